@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the game and runs it on Content/. Extra arguments go to the game.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+cd "$here"
+scripts/install-deps.sh
+scripts/configure.sh
+export CCACHE_BASEDIR="$here" CCACHE_NOHASHDIR=1
+cmake --build build --target game
+if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null 2>&1; then
+  exec xvfb-run -a -s "-screen 0 1280x720x24" ./build/game "$@"
+fi
+exec ./build/game "$@"
