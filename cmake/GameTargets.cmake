@@ -20,9 +20,15 @@ function(game_finish_engine_target)
   target_link_libraries(game_engine INTERFACE "$<LINK_GROUP:RESCAN,${joined}>" game_options)
 endfunction()
 
-# game_add_test_suite(<name>): every *Test.cpp under the folder goes into test_<name>;
-# every *GlTest.cpp into test_<name>_gl, labelled gl (needs an OpenGL context under Xvfb).
+# game_add_test_suite(<name> [LIBS <libs>...]): every *Test.cpp under the folder goes into
+# test_<name>; every *GlTest.cpp into test_<name>_gl, labelled gl (needs an OpenGL context
+# under Xvfb). Without LIBS the tests link every subsystem (game_engine); a suite of a
+# self-contained library names just that library, so it builds on its own.
 function(game_add_test_suite name)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  if(NOT ARG_LIBS)
+    set(ARG_LIBS game_engine)
+  endif()
   file(GLOB_RECURSE all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   set(plain "")
   set(gl "")
@@ -35,7 +41,7 @@ function(game_add_test_suite name)
   endforeach()
   if(plain)
     add_executable(test_${name} ${plain})
-    target_link_libraries(test_${name} PRIVATE game_test_support game_engine)
+    target_link_libraries(test_${name} PRIVATE game_test_support ${ARG_LIBS})
     set_target_properties(test_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST
                          WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
@@ -43,7 +49,7 @@ function(game_add_test_suite name)
   endif()
   if(gl)
     add_executable(test_${name}_gl ${gl})
-    target_link_libraries(test_${name}_gl PRIVATE game_test_support game_engine)
+    target_link_libraries(test_${name}_gl PRIVATE game_test_support ${ARG_LIBS})
     set_target_properties(test_${name}_gl PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     gtest_discover_tests(test_${name}_gl DISCOVERY_MODE PRE_TEST
                          WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
