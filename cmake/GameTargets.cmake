@@ -6,6 +6,12 @@ function(game_add_subsystem name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  list(FILTER sources INCLUDE REGEX "\\.cpp$")
+  if(NOT sources)
+    return() # a folder whose sources have not landed yet
+  endif()
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_library(game_${name} STATIC ${sources})
   target_link_libraries(game_${name} PUBLIC game_options ${ARG_DEPS})
   set_property(GLOBAL APPEND PROPERTY GAME_SUBSYSTEM_LIBS game_${name})
