@@ -1,0 +1,59 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class WorkerJob;
+
+// One job queue of the WorkerPool: a list of pending jobs served by one thread (or by the
+// main thread, for the queue without a thread) and a list of finished jobs waiting for
+// completion.
+class JobQueue
+{
+public:
+    // withThread: start a worker thread that serves the queue.
+    explicit JobQueue(bool withThread);
+    // Stops and joins the thread. Jobs still listed are dropped without being completed.
+    ~JobQueue();
+    JobQueue(const JobQueue&) = delete;
+    JobQueue& operator=(const JobQueue&) = delete;
+
+    // Any thread. The job's reference passes to the queue.
+    void post(WorkerJob* job);
+    // Runs the work of every pending job on the calling thread, oldest first.
+    void runPending();
+    // Completes finished jobs on the calling thread (all of them when completionLimit is 0).
+    void completeFinished();
+    // Returns once no job is pending or running; polls every 100 ms.
+    void waitUntilIdle();
+
+    bool hasPendingJobs();
+    bool isRunning() const { return running.load(); }
+
+    // Visits every pending and then every finished job under the queue lock.
+    template <typename Fn>
+    void forEachJob(Fn&& fn)
+    {
+        std::lock_guard<std::mutex> lock(queueMutex);
+        for (WorkerJob* job : pendingJobs)
+            fn(job);
+        for (WorkerJob* job : finishedJobs)
+            fn(job);
+    }
+
+    int completionLimit = 0;
+
+private:
+    void threadMain();
+
+    std::thread thread;
+    std::mutex queueMutex; // guards both job lists
+    std::mutex waitMutex;  // pairs with wakeCondition
+    std::condition_variable wakeCondition;
+    std::vector<WorkerJob*> pendingJobs;  // the first one is running until its work returns
+    std::vector<WorkerJob*> finishedJobs;
+    std::atomic<bool> running{false};
+};

@@ -1,0 +1,137 @@
+#pragma once
+
+// The persistent key/value store, kept in one attribute set and stored as "Config.xml" in
+// the settings folder. Loading fills every missing key with its default, so any key can be
+// read without checking.
+
+#include "animators/Event.h"
+
+#include <dimension2d.h>
+#include <irrString.h>
+#include <path.h>
+
+#include <functional>
+#include <string>
+
+namespace irr {
+class IrrlichtDevice;
+struct SIrrlichtCreationParameters;
+namespace io { class IAttributes; class IFileSystem; }
+}
+struct PowerStatus;
+
+// Which file a load or save event is about.
+enum SettingsFileKind
+{
+    SETTINGS_FILE = 0,
+    SAVE_FILE = 1,
+    LEVEL_OR_CHECKPOINT_FILE = 2,
+    INPUT_REMAPPING_FILE = 3
+};
+
+// The value a typed setter stored; only the member of the setter's type is filled.
+struct SettingValue
+{
+    const char* narrowText = nullptr;
+    const wchar_t* wideText = nullptr;
+    float floatValue = 0.0f;
+    int intValue = 0;
+    bool boolValue = false;
+};
+
+// Copied from the settings at every load.
+extern bool joystickInputIgnored; // Joystick_IgnoreInput
+extern bool demoModeEnabled;      // System_DemoMode
+extern bool multiDadEnabled;      // System_MultiDad, when present
+
+// Makes a device from creation parameters; the first run and tests pass their own.
+using DeviceCreateFunction = std::function<irr::IrrlichtDevice*(const irr::SIrrlichtCreationParameters&)>;
+
+class Settings
+{
+public:
+    // buildDate: the program's build date, the default of System_BuildDate.
+    explicit Settings(const char* buildDate = "");
+    ~Settings();
+    Settings(const Settings&) = delete;
+    Settings& operator=(const Settings&) = delete;
+
+    // Handlers of beforeSave and afterLoadOrSave run on the main thread.
+    Event<int> beforeSave;
+    Event<int> beforeLoad;
+    Event<int> afterLoadOrSave;
+    Event<const char*, const SettingValue&> valueChanged;
+
+    // Whether the file was read. Without any device (and none can be made) the game is
+    // asked to quit (isQuitRequested) and the answer is false.
+    bool load(bool reload);
+    // Every value but System_Initialized goes back to its default.
+    void reload();
+    // Writes Config.xml, normally as a job on queue 0; synchronously without a WorkerPool,
+    // when the platform forbids it, and inside load. False when a synchronous write failed.
+    bool save();
+
+    bool hasKey(const char* key) const;
+    bool getBool(const char* key) const;
+    int getInt(const char* key) const;
+    float getFloat(const char* key) const;
+    irr::core::stringc getString(const char* key) const;
+    irr::core::stringw getStringW(const char* key) const;
+    void setInt(const char* key, int value);
+    void setBool(const char* key, bool value);
+    void setString(const char* key, const wchar_t* value);
+
+    int getVideoDriverType() const;
+    static void setVideoDriverOverride(int driverType);
+    static int getVideoDriverOverride();
+
+    irr::IrrlichtDevice* getTemporaryDevice() const { return temporaryDevice; }
+    void dropTemporaryDevice();
+    // Once per rendered frame: refreshes the window caption at most every 30 frames unless
+    // the frame rate changed.
+    void updateWindowCaption(irr::IrrlichtDevice* device);
+
+    // First-run and machine fitting.
+    void fitScreenToDesktop(irr::IrrlichtDevice* device);
+    void fitScreenToDesktop(irr::core::dimension2du desktop);
+    void checkBuild();
+    void applyFirstRunDefaults();
+    void applyFirstRunDefaults(const PowerStatus& power, const DeviceCreateFunction& createDevice);
+    void applyIntegratedGraphicsDefaults(irr::IrrlichtDevice* device);
+    void applyIntegratedGraphicsDefaults(const char* vendorText);
+    bool isBatteryPresent() const { return batteryPresent; }
+
+    bool isQuitRequested() const { return quitRequested; }
+    irr::io::IAttributes* getAttributes() const { return attributes; }
+    const irr::io::path& getFilePath() const { return filePath; }
+    int getDeviceType() const { return deviceType; }
+
+    // Puts the changeable defaults back to the program's values (they last for the process).
+    static void restoreDefaultsTable();
+
+private:
+    void addMissingDefaults();
+    // Serialises the attribute set into a fresh buffer (a snapshot that a save job owns).
+    bool serializeToBuffer(std::string& bytes) const;
+    bool writeBufferToFile(const std::string& bytes) const;
+    void postSaveJob();
+    irr::io::IFileSystem* fileSystem() const;
+
+    irr::IrrlichtDevice* temporaryDevice = nullptr; // dropped by dropTemporaryDevice
+    irr::io::IAttributes* attributes = nullptr;      // dropped by the destructor
+    int lastFps = -1;
+    int captionCounter = 0;
+    irr::io::path filePath;
+    bool synchronousSave = false;
+    bool batteryPresent = false;
+    int deviceType = 7;
+    int videoDriverType = 6;
+    bool quitRequested = false;
+    std::string buildDate;
+};
+
+// Buffers of the save system, allocated once (zero-filled) and freed by ~Settings.
+unsigned char* allocateCheckpointBuffer();
+unsigned char* allocateSaveBuffer();
+constexpr unsigned int kCheckpointBufferSize = 26214400;
+constexpr unsigned int kSaveBufferSize = 2097152;

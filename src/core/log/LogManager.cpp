@@ -1,0 +1,226 @@
+#include "core/log/LogManager.h"
+
+#include "content/JobQueue.h"
+#include "content/WorkerPool.h"
+#include "core/SettingsFolder.h"
+
+#include <EDriverFeatures.h>
+#include <IAttributes.h>
+#include <IFileSystem.h>
+#include <IOSOperator.h>
+#include <IReadFile.h>
+#include <IVideoDriver.h>
+#include <IVideoModeList.h>
+#include <IWriteFile.h>
+#include <IrrlichtDevice.h>
+
+#include <atomic>
+#include <ctime>
+
+namespace {
+
+std::atomic<LogManager*> currentLogManager{nullptr};
+
+const char* const kLineEnd = "\r\n";
+
+// The engine's driver features, in enumeration order; the block lists exactly these.
+const char* const kFeatureNames[] = {
+    "EVDF_RENDER_TO_TARGET", "EVDF_HARDWARE_TL", "EVDF_MULTITEXTURE", "EVDF_BILINEAR_FILTER",
+    "EVDF_MIP_MAP", "EVDF_MIP_MAP_AUTO_UPDATE", "EVDF_STENCIL_BUFFER", "EVDF_VERTEX_SHADER_1_1",
+    "EVDF_VERTEX_SHADER_2_0", "EVDF_VERTEX_SHADER_3_0", "EVDF_PIXEL_SHADER_1_1", "EVDF_PIXEL_SHADER_1_2",
+    "EVDF_PIXEL_SHADER_1_3", "EVDF_PIXEL_SHADER_1_4", "EVDF_PIXEL_SHADER_2_0", "EVDF_PIXEL_SHADER_3_0",
+    "EVDF_ARB_VERTEX_PROGRAM_1", "EVDF_ARB_FRAGMENT_PROGRAM_1", "EVDF_ARB_GLSL", "EVDF_HLSL",
+    "EVDF_TEXTURE_NSQUARE", "EVDF_TEXTURE_NPOT", "EVDF_FRAMEBUFFER_OBJECT", "EVDF_VERTEX_BUFFER_OBJECT",
+    "EVDF_ALPHA_TO_COVERAGE", "EVDF_COLOR_MASK", "EVDF_MULTIPLE_RENDER_TARGETS", "EVDF_MRT_BLEND",
+    "EVDF_MRT_COLOR_MASK", "EVDF_MRT_BLEND_FUNC", "EVDF_GEOMETRY_SHADER", "EVDF_OCCLUSION_QUERY",
+    "EVDF_POLYGON_OFFSET", "EVDF_BLEND_OPERATIONS", "EVDF_TEXTURE_MATRIX", "EVDF_CG",
+};
+static_assert(sizeof(kFeatureNames) / sizeof(kFeatureNames[0]) == irr::video::EVDF_COUNT,
+              "one name per engine driver feature");
+
+std::string rule(char c) { return std::string(80, c) + kLineEnd; }
+
+} // namespace
+
+void appendTimestamp(std::string& text)
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[16];
+    std::snprintf(stamp, sizeof(stamp), "[%02d:%02d:%02d] ", local.tm_hour, local.tm_min, local.tm_sec);
+    text += stamp;
+}
+
+LogManager::LogManager(irr::io::IFileSystem* fileSystem, const irr::core::stringc& versionLine)
+{
+    logFile = openLogFile(fileSystem);
+    writeBanner(versionLine);
+    currentLogManager = this;
+}
+
+LogManager::~LogManager()
+{
+    LogManager* self = this;
+    currentLogManager.compare_exchange_strong(self, nullptr);
+    // Line jobs still queued write through this object.
+    if (WorkerPool* pool = WorkerPool::getInstance())
+        if (JobQueue* queue = pool->getQueue(WorkerPool::kLogQueue))
+            queue->waitUntilIdle();
+    if (logFile)
+        logFile->drop();
+    logFile = nullptr;
+}
+
+LogManager* LogManager::getInstance() { return currentLogManager.load(); }
+
+irr::io::IWriteFile* LogManager::openLogFile(irr::io::IFileSystem* fileSystem)
+{
+    logFilePath = "Log.txt";
+    getSettingsFolder(logFilePath);
+    if (!fileSystem)
+        return nullptr;
+    bool append = true;
+    if (irr::io::IReadFile* existing = fileSystem->createAndOpenFile(logFilePath)) {
+        append = existing->getSize() / 1024 < kRestartSizeKB;
+        existing->drop();
+    }
+    return fileSystem->createAndWriteFile(logFilePath, append);
+}
+
+void LogManager::writeRaw(const std::string& text)
+{
+    if (logFile && !text.empty())
+        logFile->write(text.data(), static_cast<irr::u32>(text.size()));
+}
+
+void LogManager::writeBanner(const irr::core::stringc& versionLine)
+{
+    if (!logFile)
+        return;
+    std::string banner;
+    banner += kLineEnd;
+    banner += kLineEnd;
+    banner += rule('*');
+    banner += std::string(35, ' ') + "Log Entry" + std::string(36, ' ') + kLineEnd;
+    banner += rule('*');
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char when[64] = {};
+    asctime_r(&local, when);
+    banner += when;
+    banner += kLineEnd;
+    banner += versionLine.c_str();
+    banner += kLineEnd;
+    banner += kLineEnd;
+    writeRaw(banner);
+}
+
+void LogManager::submitLine(const char* text, irr::ELOG_LEVEL level, irr::scene::ISceneNode* object)
+{
+    if (!text || text[0] == '[')
+        return;
+    WorkerPool* pool = WorkerPool::getInstance();
+    if (!pool) {
+        writeLine(text);
+        return;
+    }
+    LogLineJob* job = new LogLineJob();
+    job->lineText = text;
+    job->user = this;
+    job->work = [](WorkerJob* j) {
+        auto* line = static_cast<LogLineJob*>(j);
+        if (LogManager* manager = static_cast<LogManager*>(line->user))
+            manager->writeLine(line->lineText.c_str());
+    };
+    pool->postToLogQueue(job);
+}
+
+void LogManager::writeLine(const char* text)
+{
+    if (!logFile || !text)
+        return;
+    // Per-thread scratch texts: a line costs no allocation once they have grown.
+    thread_local std::string copy;
+    thread_local std::string line;
+    copy = text;
+    if (copy.size() < 3)
+        return;
+    line.clear();
+    appendTimestamp(line);
+    line += copy;
+    line += kLineEnd;
+    writeRaw(line);
+}
+
+void LogManager::writeSystemInfo(irr::IrrlichtDevice* device)
+{
+    if (!device || !logFile)
+        return;
+    std::string block;
+    block += rule('-');
+    block += kLineEnd;
+
+    block += "OS: ";
+    switch (device->getType()) {
+    case irr::EIDT_WIN32: block += "Windows "; break;
+    case irr::EIDT_OSX: block += "OSX "; break;
+    case irr::EIDT_X11: block += "Linux "; break;
+    default: break;
+    }
+    irr::IOSOperator* os = device->getOSOperator();
+    if (os)
+        block += os->getOperatingSystemVersion().c_str();
+    block += kLineEnd;
+
+    irr::u32 mhz = 0;
+    if (os)
+        os->getProcessorSpeedMHz(&mhz);
+    block += "CPU Speed: " + std::to_string(mhz) + "MHz" + kLineEnd;
+
+    irr::u32 total = 0, available = 0;
+    if (os)
+        os->getSystemMemory(&total, &available);
+    block += "Memory: " + std::to_string(total) + "MB (" + std::to_string(available) + "MB available)" + kLineEnd;
+
+    irr::video::IVideoDriver* driver = device->getVideoDriver();
+    block += "Video Driver: ";
+    if (driver)
+        block += irr::core::stringc(driver->getName()).c_str();
+    block += kLineEnd;
+    if (driver)
+        block += driver->getVendorInfo().c_str();
+    block += kLineEnd;
+    block += kLineEnd;
+    block += kLineEnd;
+
+    block += rule('-');
+    block += "Supported Resolutions: ";
+    block += kLineEnd;
+    if (irr::video::IVideoModeList* modes = device->getVideoModeList()) {
+        for (irr::s32 i = 0; i < modes->getVideoModeCount(); ++i) {
+            const irr::core::dimension2du size = modes->getVideoModeResolution(i);
+            block += "(" + std::to_string(size.Width) + ", " + std::to_string(size.Height) + ") ";
+            if (i % 6 == 5)
+                block += kLineEnd;
+        }
+    }
+    block += kLineEnd;
+
+    block += rule('-');
+    for (int i = 0; i < irr::video::EVDF_COUNT; ++i) {
+        block += kFeatureNames[i];
+        block += ": ";
+        const bool supported = driver && driver->queryFeature(static_cast<irr::video::E_VIDEO_DRIVER_FEATURE>(i));
+        block += supported ? "Yes   \t-" : "No   \t-";
+        if (i % 3 == 2)
+            block += kLineEnd;
+    }
+    block += kLineEnd;
+    block += kLineEnd;
+    block += rule('-');
+    block += kLineEnd;
+    block += kLineEnd;
+    writeRaw(block);
+}
