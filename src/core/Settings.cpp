@@ -1,35 +1,686 @@
 #include "core/Settings.h"
 
+#include "content/WorkerJob.h"
+#include "content/WorkerPool.h"
+#include "core/DeviceAccess.h"
+#include "core/DeviceCreation.h"
+#include "core/SettingsFolder.h"
+#include "core/SettingsXmlWriter.h"
+#include "core/log/Log.h"
+#include "core/platform/Platform.h"
+
+#include <IAttributes.h>
+#include <IFileSystem.h>
+#include <IVideoDriver.h>
+#include <IVideoModeList.h>
+#include <IXMLReader.h>
+#include <IrrlichtDevice.h>
+#include <SIrrCreationParameters.h>
+#include <irrlicht.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
 bool joystickInputIgnored = false;
 bool demoModeEnabled = false;
 bool multiDadEnabled = false;
 
-Settings::Settings(const char* date) : buildDate(date ? date : "") {}
-Settings::~Settings() = default;
-bool Settings::load(bool) { return false; }
+namespace {
+
+// A settings file is a few kilobytes; anything far larger is not one.
+constexpr long long kMaxSettingsFileBytes = 1 << 20;
+constexpr int kDefaultVideoDriver = 6;
+
+enum class Kind { Int, Bool, Float, String };
+
+struct DefaultEntry
+{
+    const char* key;
+    Kind kind;
+    int intValue;
+    float floatValue;
+    const char* stringValue;
+};
+
+// The program's defaults, in the order they are added to a settings file.
+const DefaultEntry kProgramDefaults[] = {
+    {"Game_Language", Kind::String, 0, 0.0f, "English"},
+    {"Game_Difficulty", Kind::Int, 1, 0.0f, nullptr},
+    {"Game_RecordGIF", Kind::Bool, 0, 0.0f, nullptr},
+    {"Game_DialogueText", Kind::Int, 0, 0.0f, nullptr},
+    {"Game_CameraShake", Kind::Int, 1, 0.0f, nullptr},
+    {"Mouse_Sensitivity", Kind::Float, 0, 50.0f, nullptr},
+    {"Mouse_ScrollSensitivity", Kind::Float, 0, 0.0f, nullptr},
+    {"Mouse_ControlInvert", Kind::Int, 0, 0.0f, nullptr},
+    {"Keyboard_PauseClosesMenus", Kind::Bool, 1, 0.0f, nullptr},
+    {"Keyboard_CtrlClickRightClick", Kind::Bool, 0, 0.0f, nullptr},
+    {"Gamepad_VibrationLevel", Kind::Int, 5, 0.0f, nullptr},
+    {"Gamepad_Sensitivity", Kind::Int, 50, 0.0f, nullptr},
+    {"Gamepad_ControlInvert", Kind::Int, 0, 0.0f, nullptr},
+    {"Joystick_Sensitivity", Kind::Int, 50, 0.0f, nullptr},
+    {"Joystick_IgnoreInput", Kind::Bool, 0, 0.0f, nullptr},
+    {"Graphics_ScreenWidth", Kind::Int, 1280, 0.0f, nullptr},
+    {"Graphics_ScreenHeight", Kind::Int, 720, 0.0f, nullptr},
+    {"Graphics_FullscreenMode", Kind::Int, 1, 0.0f, nullptr},
+    {"Graphics_Overscan", Kind::Bool, 0, 0.0f, nullptr},
+    {"Graphics_Vsync", Kind::Bool, 1, 0.0f, nullptr},
+    {"Graphics_MaxFPS", Kind::Int, 60, 0.0f, nullptr},
+    {"Graphics_ShaderLevel", Kind::Int, 3, 0.0f, nullptr},
+    {"Graphics_Antialiasing", Kind::Int, 4, 0.0f, nullptr},
+    {"Graphics_Shadows", Kind::Bool, 1, 0.0f, nullptr},
+    {"Graphics_ShadowQuality", Kind::Int, 2048, 0.0f, nullptr},
+    {"Graphics_ShadowDistance", Kind::Int, 1, 0.0f, nullptr},
+    {"Graphics_Reflection", Kind::Bool, 1, 0.0f, nullptr},
+    {"Graphics_GrassQuality", Kind::Int, 3, 0.0f, nullptr},
+    {"Graphics_AOQuality", Kind::Int, 2, 0.0f, nullptr},
+    {"Graphics_MotionBlur", Kind::Bool, 1, 0.0f, nullptr},
+    {"Graphics_BloomVignette", Kind::Bool, 1, 0.0f, nullptr},
+    {"Graphics_DOF", Kind::Bool, 1, 0.0f, nullptr},
+    {"Graphics_IgnoreDesktopResolution", Kind::Bool, 0, 0.0f, nullptr},
+    {"Graphics_vFOV", Kind::Int, 60, 0.0f, nullptr},
+    {"Graphics_Particles", Kind::Int, 3, 0.0f, nullptr},
+    {"Audio_VolumeMaster", Kind::Int, 100, 0.0f, nullptr},
+    {"Audio_VolumeSFX", Kind::Int, 100, 0.0f, nullptr},
+    {"Audio_VolumeVoiceover", Kind::Int, 100, 0.0f, nullptr},
+    {"Audio_VolumeMusic", Kind::Int, 100, 0.0f, nullptr},
+    {"Audio_Subtitles", Kind::Bool, 1, 0.0f, nullptr},
+    {"Audio_MuteOnFocusLost", Kind::Bool, 1, 0.0f, nullptr},
+    {"Mod_EnablePopups", Kind::Bool, 1, 0.0f, nullptr},
+    {"Mod_ShowLevelTimer", Kind::Bool, 0, 0.0f, nullptr},
+    {"Debug_UpdateGameOnFocusLost", Kind::Bool, 0, 0.0f, nullptr},
+    {"System_BuildDate", Kind::String, 0, 0.0f, nullptr}, // the build date, given at run time
+    {"System_VideoDriver", Kind::Int, kDefaultVideoDriver, 0.0f, nullptr},
+    {"System_FPSTest", Kind::Bool, 1, 0.0f, nullptr},
+    {"System_LogTriggers", Kind::Bool, 0, 0.0f, nullptr},
+};
+constexpr std::size_t kDefaultCount = sizeof(kProgramDefaults) / sizeof(kProgramDefaults[0]);
+
+// The defaults in use. The first run lowers some of them for this machine, and that lasts
+// for the process: every later filling of defaults uses the changed values.
+DefaultEntry defaultsTable[kDefaultCount];
+bool defaultsTableReady = false;
+
+DefaultEntry* defaults()
+{
+    if (!defaultsTableReady) {
+        std::memcpy(defaultsTable, kProgramDefaults, sizeof(defaultsTable));
+        defaultsTableReady = true;
+    }
+    return defaultsTable;
+}
+
+DefaultEntry* findDefault(const char* key)
+{
+    DefaultEntry* table = defaults();
+    for (std::size_t i = 0; i < kDefaultCount; ++i)
+        if (std::strcmp(table[i].key, key) == 0)
+            return &table[i];
+    return nullptr;
+}
+
+std::atomic<int> videoDriverOverride{0};
+
+unsigned char* checkpointBuffer = nullptr;
+unsigned char* saveBuffer = nullptr;
+
+std::atomic<unsigned int> tempFileCounter{0};
+
+// Every empty attribute set of the settings comes from here.
+irr::io::IAttributes* createSettingsAttributes(irr::io::IFileSystem* fs)
+{
+    return fs ? fs->createEmptyAttributes(nullptr) : nullptr;
+}
+
+// Rebuilds the set without the attribute at skipIndex (the engine's set cannot remove one).
+void removeAttributeAt(irr::io::IAttributes* attributes, irr::io::IFileSystem* fs, irr::s32 skipIndex)
+{
+    irr::io::IAttributes* copy = createSettingsAttributes(fs);
+    if (!copy)
+        return;
+    const irr::s32 count = static_cast<irr::s32>(attributes->getAttributeCount());
+    for (irr::s32 i = 0; i < count; ++i) {
+        if (i == skipIndex)
+            continue;
+        const char* name = attributes->getAttributeName(i);
+        switch (attributes->getAttributeType(i)) {
+        case irr::io::EAT_INT: copy->addInt(name, attributes->getAttributeAsInt(i)); break;
+        case irr::io::EAT_BOOL: copy->addBool(name, attributes->getAttributeAsBool(i)); break;
+        case irr::io::EAT_FLOAT: copy->addFloat(name, attributes->getAttributeAsFloat(i)); break;
+        default: copy->addString(name, attributes->getAttributeAsStringW(i).c_str()); break;
+        }
+    }
+    attributes->clear();
+    const irr::s32 kept = static_cast<irr::s32>(copy->getAttributeCount());
+    for (irr::s32 i = 0; i < kept; ++i) {
+        const char* name = copy->getAttributeName(i);
+        switch (copy->getAttributeType(i)) {
+        case irr::io::EAT_INT: attributes->addInt(name, copy->getAttributeAsInt(i)); break;
+        case irr::io::EAT_BOOL: attributes->addBool(name, copy->getAttributeAsBool(i)); break;
+        case irr::io::EAT_FLOAT: attributes->addFloat(name, copy->getAttributeAsFloat(i)); break;
+        default: attributes->addString(name, copy->getAttributeAsStringW(i).c_str()); break;
+        }
+    }
+    copy->drop();
+}
+
+// A settings file is one "Game" element; anything else (a cut-off file, another format,
+// random bytes) is not read.
+bool isWellFormedSettingsFile(irr::io::IFileSystem* fs, const irr::io::path& path)
+{
+    irr::io::IXMLReader* reader = fs->createXMLReader(path);
+    if (!reader)
+        return false;
+    bool opened = false;
+    bool closed = false;
+    int depth = 0;
+    while (reader->read() && !closed) {
+        switch (reader->getNodeType()) {
+        case irr::io::EXN_ELEMENT:
+            if (depth == 0) {
+                if (opened || irr::core::stringw(L"Game") != reader->getNodeName())
+                    depth = -1000; // a second or foreign root element
+                opened = true;
+            }
+            if (!reader->isEmptyElement())
+                ++depth;
+            else if (depth == 0)
+                closed = true; // <Game/>: well formed, no values
+            break;
+        case irr::io::EXN_ELEMENT_END:
+            --depth;
+            if (depth == 0 && opened)
+                closed = true;
+            break;
+        default:
+            break;
+        }
+    }
+    reader->drop();
+    return opened && closed && depth == 0;
+}
+
+bool writeFileAtomically(const std::string& path, const std::string& bytes)
+{
+    const std::string temp = path + "." + std::to_string(getpid()) + "."
+                           + std::to_string(tempFileCounter.fetch_add(1)) + ".tmp";
+    FILE* file = std::fopen(temp.c_str(), "wb");
+    if (!file) {
+        logFormat("ERROR: Could not write settings file %s: %s", path.c_str(), std::strerror(errno));
+        return false;
+    }
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    ok = (std::fflush(file) == 0) && ok;
+    ok = (fsync(fileno(file)) == 0) && ok;
+    ok = (std::fclose(file) == 0) && ok;
+    if (ok && std::rename(temp.c_str(), path.c_str()) != 0)
+        ok = false;
+    if (!ok) {
+        logFormat("ERROR: Could not write settings file %s: %s", path.c_str(), std::strerror(errno));
+        std::remove(temp.c_str());
+    }
+    return ok;
+}
+
+irr::IrrlichtDevice* createNullDevice(const DeviceCreateFunction& create)
+{
+    irr::SIrrlichtCreationParameters params;
+    params.DriverType = irr::video::EDT_NULL;
+    params.WindowSize = irr::core::dimension2du(640, 480);
+    params.Bits = 16;
+    params.Fullscreen = false;
+    return create ? create(params) : createEngineDevice(params);
+}
+
+} // namespace
+
+Settings::Settings(const char* date)
+    : buildDate(date ? date : "")
+    , alive(std::make_shared<bool>(true))
+{
+}
+
+Settings::~Settings()
+{
+    alive.reset();
+    if (attributes)
+        attributes->drop();
+    attributes = nullptr;
+    dropTemporaryDevice();
+    std::free(checkpointBuffer);
+    checkpointBuffer = nullptr;
+    std::free(saveBuffer);
+    saveBuffer = nullptr;
+}
+
+irr::IrrlichtDevice* Settings::currentDevice() const
+{
+    if (irr::IrrlichtDevice* device = getGameDevice())
+        return device;
+    return temporaryDevice;
+}
+
+irr::io::IFileSystem* Settings::fileSystem() const
+{
+    irr::IrrlichtDevice* device = currentDevice();
+    return device ? device->getFileSystem() : nullptr;
+}
+
+void Settings::setTemporaryDeviceCreator(DeviceCreateFunction create)
+{
+    temporaryDeviceCreator = std::move(create);
+}
+
+bool Settings::load(bool reload)
+{
+    filePath = "Config.xml";
+    getSettingsFolder(filePath);
+
+    if (!currentDevice()) {
+        temporaryDevice = createNullDevice(temporaryDeviceCreator);
+        if (!temporaryDevice) {
+            logMessage("ERROR: Could not create a device to read the settings.");
+            quitRequested = true;
+            return false;
+        }
+    }
+    irr::io::IFileSystem* fs = fileSystem();
+
+    beforeLoad.fire(SETTINGS_FILE);
+
+    irr::io::IXMLReader* reader = nullptr;
+    bool wellFormed = false;
+    struct stat info{};
+    const bool exists = stat(filePath.c_str(), &info) == 0;
+    if (exists && info.st_size > kMaxSettingsFileBytes) {
+        logFormat("Warning: Settings file %s is too large (%lld bytes); using the defaults.", filePath.c_str(),
+                  static_cast<long long>(info.st_size));
+    } else if (exists) {
+        for (int attempt = 0; attempt < 10 && !reader; ++attempt)
+            reader = fs->createXMLReader(filePath);
+        if (!reader)
+            logFormat("Warning: Could not open settings file %s; using the defaults.", filePath.c_str());
+        else if (!(wellFormed = isWellFormedSettingsFile(fs, filePath)))
+            logFormat("Warning: Settings file %s is damaged; using the defaults and writing it anew.",
+                      filePath.c_str());
+    }
+
+    if (!attributes)
+        attributes = createSettingsAttributes(fs);
+    if (reader && wellFormed && !reload && attributes)
+        attributes->read(reader, false, L"Game");
+    if (reader)
+        reader->drop();
+
+    afterLoadOrSave.fire(SETTINGS_FILE);
+
+    if (!attributes) {
+        logMessage("ERROR: Could not create the settings store.");
+        return false;
+    }
+    if (reload) {
+        const bool hadInitialized = attributes->existsAttribute("System_Initialized");
+        const bool initialized = attributes->getAttributeAsBool("System_Initialized");
+        attributes->clear();
+        if (hadInitialized)
+            attributes->addBool("System_Initialized", initialized);
+    }
+
+    addMissingDefaults();
+
+    if (temporaryDevice) {
+        deviceType = static_cast<int>(temporaryDevice->getType());
+        fitScreenToDesktop(temporaryDevice);
+    }
+    checkBuild();
+
+    synchronousSave = true;
+    save();
+    synchronousSave = false;
+    return reader != nullptr && wellFormed;
+}
+
+void Settings::addMissingDefaults()
+{
+    // Older files stored the grass quality as a switch.
+    const irr::s32 grass = attributes->findAttribute("Graphics_GrassQuality");
+    if (grass >= 0 && attributes->getAttributeType(grass) == irr::io::EAT_BOOL)
+        removeAttributeAt(attributes, fileSystem(), grass);
+
+    const DefaultEntry* table = defaults();
+    for (std::size_t i = 0; i < kDefaultCount; ++i) {
+        const DefaultEntry& entry = table[i];
+        if (attributes->existsAttribute(entry.key))
+            continue;
+        switch (entry.kind) {
+        case Kind::Int: attributes->addInt(entry.key, entry.intValue); break;
+        case Kind::Bool: attributes->addBool(entry.key, entry.intValue != 0); break;
+        case Kind::Float: attributes->addFloat(entry.key, entry.floatValue); break;
+        case Kind::String:
+            if (std::strcmp(entry.key, "System_BuildDate") == 0)
+                attributes->addString(entry.key, buildDate.c_str());
+            else
+                attributes->addString(entry.key, entry.stringValue);
+            break;
+        }
+    }
+
+    joystickInputIgnored = attributes->getAttributeAsBool("Joystick_IgnoreInput");
+    demoModeEnabled = attributes->existsAttribute("System_DemoMode")
+                   && attributes->getAttributeAsBool("System_DemoMode");
+    triggerLoggingEnabled = attributes->getAttributeAsBool("System_LogTriggers");
+
+    videoDriverType = attributes->getAttributeAsInt("System_VideoDriver");
+    if (videoDriverType < 0 || videoDriverType > 6 || videoDriverType == 3)
+        videoDriverType = kDefaultVideoDriver;
+
+    multiDadEnabled = attributes->existsAttribute("System_MultiDad")
+                   && attributes->getAttributeAsBool("System_MultiDad");
+}
+
 void Settings::reload() { load(true); }
-bool Settings::save() { return true; }
-bool Settings::hasKey(const char*) const { return false; }
-bool Settings::getBool(const char*) const { return false; }
-int Settings::getInt(const char*) const { return 0; }
-float Settings::getFloat(const char*) const { return 0.0f; }
-irr::core::stringc Settings::getString(const char*) const { return {}; }
-irr::core::stringw Settings::getStringW(const char*) const { return {}; }
-void Settings::setInt(const char*, int) {}
-void Settings::setBool(const char*, bool) {}
-void Settings::setString(const char*, const wchar_t*) {}
-int Settings::getVideoDriverType() const { return videoDriverType; }
-void Settings::setVideoDriverOverride(int) {}
-int Settings::getVideoDriverOverride() { return 0; }
-void Settings::dropTemporaryDevice() {}
-void Settings::updateWindowCaption(irr::IrrlichtDevice*) {}
-void Settings::fitScreenToDesktop(irr::IrrlichtDevice*) {}
-void Settings::fitScreenToDesktop(irr::core::dimension2du) {}
-void Settings::checkBuild() {}
-void Settings::applyFirstRunDefaults() {}
-void Settings::applyFirstRunDefaults(const PowerStatus&, const DeviceCreateFunction&) {}
-void Settings::applyIntegratedGraphicsDefaults(irr::IrrlichtDevice*) {}
-void Settings::applyIntegratedGraphicsDefaults(const char*) {}
-void Settings::restoreDefaultsTable() {}
-unsigned char* allocateCheckpointBuffer() { return nullptr; }
-unsigned char* allocateSaveBuffer() { return nullptr; }
+
+bool Settings::serializeToBuffer(std::string& bytes) const
+{
+    bytes.clear();
+    if (!attributes)
+        return false;
+    Utf16XmlWriter* writer = new Utf16XmlWriter();
+    attributes->write(writer, true, L"Game");
+    bytes = writer->bytes();
+    writer->drop();
+    return !bytes.empty();
+}
+
+bool Settings::writeBufferToFile(const std::string& bytes) const
+{
+    return writeFileAtomically(filePath.c_str(), bytes);
+}
+
+bool Settings::save()
+{
+    std::string bytes;
+    if (!serializeToBuffer(bytes))
+        return false;
+    serializedSize = static_cast<unsigned int>(bytes.size());
+
+    Platform* platform = Platform::getInstance();
+    const bool async = !synchronousSave && WorkerPool::getInstance()
+                    && (!platform || platform->allowsAsyncSaving());
+    // Without a pool (early start-up, or shutdown after the pool is gone) the file is
+    // written here and now; a posted job would never run.
+    if (!async)
+        return writeBufferToFile(bytes);
+    postSaveJob(std::move(bytes));
+    return true;
+}
+
+void Settings::postSaveJob(std::string bytes)
+{
+    WorkerPool* pool = WorkerPool::getInstance();
+    if (!pool)
+        return;
+    // Handlers live on the main thread: they hear beforeSave when the snapshot is taken and
+    // afterLoadOrSave when the finished job is completed there.
+    beforeSave.fire(SETTINGS_FILE);
+
+    WorkerJob* job = new WorkerJob();
+    const std::string path = filePath.c_str();
+    job->work = [path, bytes = std::move(bytes)](WorkerJob*) {
+        logMessage("Worker Job: Config File");
+        writeFileAtomically(path, bytes);
+        logMessage("Worker Job: Config File Complete");
+    };
+    std::weak_ptr<bool> owner = alive;
+    job->completed = [this, owner](WorkerJob*) {
+        if (!owner.expired())
+            afterLoadOrSave.fire(SETTINGS_FILE);
+    };
+    pool->post(job, 0);
+}
+
+bool Settings::hasKey(const char* key) const
+{
+    return attributes && key && attributes->existsAttribute(key);
+}
+
+bool Settings::getBool(const char* key) const
+{
+    return attributes ? attributes->getAttributeAsBool(key) : false;
+}
+
+int Settings::getInt(const char* key) const
+{
+    return attributes ? attributes->getAttributeAsInt(key) : 0;
+}
+
+float Settings::getFloat(const char* key) const
+{
+    return attributes ? attributes->getAttributeAsFloat(key) : 0.0f;
+}
+
+irr::core::stringc Settings::getString(const char* key) const
+{
+    return attributes ? attributes->getAttributeAsString(key) : irr::core::stringc();
+}
+
+irr::core::stringw Settings::getStringW(const char* key) const
+{
+    return attributes ? attributes->getAttributeAsStringW(key) : irr::core::stringw();
+}
+
+void Settings::setInt(const char* key, int value)
+{
+    if (!attributes || !key)
+        return;
+    if (attributes->existsAttribute(key))
+        attributes->setAttribute(key, value);
+    else
+        attributes->addInt(key, value);
+    SettingValue changed;
+    changed.intValue = value;
+    valueChanged.fire(key, changed);
+}
+
+void Settings::setBool(const char* key, bool value)
+{
+    if (!attributes || !key)
+        return;
+    if (attributes->existsAttribute(key))
+        attributes->setAttribute(key, value);
+    else
+        attributes->addBool(key, value);
+    SettingValue changed;
+    changed.boolValue = value;
+    valueChanged.fire(key, changed);
+}
+
+void Settings::setString(const char* key, const wchar_t* value)
+{
+    if (!attributes || !key)
+        return;
+    if (!value)
+        value = L"";
+    if (attributes->existsAttribute(key))
+        attributes->setAttribute(key, value);
+    else
+        attributes->addString(key, value);
+    SettingValue changed;
+    changed.wideText = value;
+    valueChanged.fire(key, changed);
+}
+
+int Settings::getVideoDriverType() const
+{
+    const int forced = videoDriverOverride.load();
+    return forced != 0 ? forced : videoDriverType;
+}
+
+void Settings::setVideoDriverOverride(int driverType) { videoDriverOverride = driverType; }
+
+int Settings::getVideoDriverOverride() { return videoDriverOverride.load(); }
+
+void Settings::dropTemporaryDevice()
+{
+    if (temporaryDevice) {
+        if (getGameDevice() == temporaryDevice)
+            setGameDevice(nullptr);
+        temporaryDevice->drop();
+    }
+    temporaryDevice = nullptr;
+}
+
+void Settings::updateWindowCaption(irr::IrrlichtDevice* device)
+{
+    irr::video::IVideoDriver* driver = device ? device->getVideoDriver() : nullptr;
+    if (!driver)
+        return;
+    const int fps = driver->getFPS();
+    if (captionCounter < 100)
+        ++captionCounter;
+    if (captionCounter <= 30 && fps == lastFps)
+        return;
+    captionCounter = 0;
+    device->setWindowCaption(L"Munchkits");
+    lastFps = fps;
+}
+
+void Settings::fitScreenToDesktop(irr::IrrlichtDevice* device)
+{
+    irr::video::IVideoModeList* modes = device ? device->getVideoModeList() : nullptr;
+    if (!modes)
+        return;
+    fitScreenToDesktop(modes->getDesktopResolution());
+}
+
+void Settings::fitScreenToDesktop(irr::core::dimension2du desktop)
+{
+    desktopSize = desktop;
+    if (!attributes)
+        return;
+    const int width = static_cast<int>(desktop.Width);
+    const int height = static_cast<int>(desktop.Height);
+    if (!attributes->getAttributeAsBool("Graphics_IgnoreDesktopResolution") && width > 0 && height > 0) {
+        if (width < attributes->getAttributeAsInt("Graphics_ScreenWidth")
+            || height < attributes->getAttributeAsInt("Graphics_ScreenHeight")) {
+            attributes->setAttribute("Graphics_ScreenWidth", width);
+            attributes->setAttribute("Graphics_ScreenHeight", height);
+        }
+    }
+    if (!attributes->getAttributeAsBool("System_Initialized") && width > 0 && height > 0 && width <= 1366) {
+        findDefault("Graphics_ScreenWidth")->intValue = width;
+        findDefault("Graphics_ScreenHeight")->intValue = height;
+        attributes->setAttribute("Graphics_ScreenWidth", width);
+        attributes->setAttribute("Graphics_ScreenHeight", height);
+    }
+}
+
+void Settings::checkBuild()
+{
+    if (!attributes)
+        return;
+    if (Platform* platform = Platform::getInstance())
+        platform->adjustSettings(attributes);
+    if (irr::core::stringc(attributes->getAttributeAsString("System_BuildDate")) != buildDate.c_str()) {
+        logMessage("Build version changed since last run.");
+        attributes->setAttribute("System_BuildDate", buildDate.c_str());
+    }
+    // The Direct3D 9 driver needs its extension library, which this platform never has.
+    if (videoDriverType == 4)
+        videoDriverOverride = 5;
+}
+
+void Settings::applyFirstRunDefaults()
+{
+    applyFirstRunDefaults(queryPowerStatus(), DeviceCreateFunction());
+}
+
+void Settings::applyFirstRunDefaults(const PowerStatus& power, const DeviceCreateFunction& createDevice)
+{
+    if (power.known && power.batteryPresent)
+        batteryPresent = true;
+    if (!attributes || attributes->existsAttribute("System_Initialized"))
+        return;
+
+    setBool("System_Initialized", true);
+    save();
+
+    irr::SIrrlichtCreationParameters params;
+    params.DriverType = mapConfiguredDriver(getVideoDriverType());
+    params.WindowSize = irr::core::dimension2du(640, 480);
+    params.Bits = 16;
+    params.Fullscreen = false;
+    params.Stencilbuffer = false;
+    params.Vsync = false;
+    params.EventReceiver = nullptr;
+    irr::IrrlichtDevice* device = createDevice ? createDevice(params) : createEngineDevice(params);
+    if (device) {
+        device->run();
+        applyIntegratedGraphicsDefaults(device);
+    } else {
+        // Without the configured driver the vendor is unknown; a battery still counts.
+        logMessage("Warning: Could not open the video driver to check the graphics vendor.");
+        applyIntegratedGraphicsDefaults("");
+    }
+
+    const bool hadTemporary = temporaryDevice != nullptr;
+    reload();
+    if (!hadTemporary)
+        dropTemporaryDevice();
+
+    if (device) {
+        device->closeDevice();
+        device->run();
+        device->drop();
+    }
+}
+
+void Settings::applyIntegratedGraphicsDefaults(irr::IrrlichtDevice* device)
+{
+    irr::video::IVideoDriver* driver = device ? device->getVideoDriver() : nullptr;
+    if (!driver)
+        return;
+    applyIntegratedGraphicsDefaults(driver->getVendorInfo().c_str());
+}
+
+void Settings::applyIntegratedGraphicsDefaults(const char* vendorText)
+{
+    std::string vendor = vendorText ? vendorText : "";
+    for (char& c : vendor)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    if (vendor.find("intel") == std::string::npos && !batteryPresent)
+        return;
+    logMessage("Changing initial defaults for Intel integrated graphics.");
+    findDefault("Graphics_Antialiasing")->intValue = 2;
+    findDefault("Graphics_Vsync")->intValue = 0;
+    findDefault("Graphics_AOQuality")->intValue = 1;
+    findDefault("Graphics_MotionBlur")->intValue = 0;
+}
+
+void Settings::restoreDefaultsTable()
+{
+    std::memcpy(defaultsTable, kProgramDefaults, sizeof(defaultsTable));
+    defaultsTableReady = true;
+}
+
+unsigned char* allocateCheckpointBuffer()
+{
+    if (!checkpointBuffer)
+        checkpointBuffer = static_cast<unsigned char*>(std::calloc(kCheckpointBufferSize, 1));
+    return checkpointBuffer;
+}
+
+unsigned char* allocateSaveBuffer()
+{
+    if (!saveBuffer)
+        saveBuffer = static_cast<unsigned char*>(std::calloc(kSaveBufferSize, 1));
+    return saveBuffer;
+}

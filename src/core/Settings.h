@@ -11,6 +11,7 @@
 #include <path.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace irr {
@@ -108,13 +109,18 @@ public:
 
     // Puts the changeable defaults back to the program's values (they last for the process).
     static void restoreDefaultsTable();
+    // How the store makes its temporary null-driver device (empty: the engine's own).
+    void setTemporaryDeviceCreator(DeviceCreateFunction create);
+    // Bytes of the last serialisation.
+    unsigned int getSerializedSize() const { return serializedSize; }
 
 private:
     void addMissingDefaults();
     // Serialises the attribute set into a fresh buffer (a snapshot that a save job owns).
     bool serializeToBuffer(std::string& bytes) const;
     bool writeBufferToFile(const std::string& bytes) const;
-    void postSaveJob();
+    void postSaveJob(std::string bytes);
+    irr::IrrlichtDevice* currentDevice() const;
     irr::io::IFileSystem* fileSystem() const;
 
     irr::IrrlichtDevice* temporaryDevice = nullptr; // dropped by dropTemporaryDevice
@@ -127,7 +133,11 @@ private:
     int deviceType = 7;
     int videoDriverType = 6;
     bool quitRequested = false;
+    unsigned int serializedSize = 0;
     std::string buildDate;
+    DeviceCreateFunction temporaryDeviceCreator;
+    // Lets a save job finishing after this object is gone skip its event.
+    std::shared_ptr<bool> alive;
 };
 
 // Buffers of the save system, allocated once (zero-filled) and freed by ~Settings.
