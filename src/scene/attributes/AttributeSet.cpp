@@ -8,6 +8,7 @@
 #include <fast_atof.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -387,9 +388,9 @@ void setString(Entry& e, const char* utf8, video::IVideoDriver* driver)
         e.text = s;
         return;
     case io::EAT_COLOR: {
-        unsigned int c = 0;
-        if (std::sscanf(s, "%08x", &c) == 1)
-            setColor(e, video::SColor(c));
+        // "aarrggbb" as the writer stores it; anything else is a list of numbers.
+        if (std::strlen(s) == 8 && std::all_of(s, s + 8, [](char ch) { return std::isxdigit(static_cast<unsigned char>(ch)); }))
+            setColor(e, video::SColor(static_cast<u32>(std::strtoul(s, nullptr, 16))));
         else
             parseNumbers(e, s);
         return;
