@@ -41,12 +41,10 @@ void JobQueue::threadMain()
     while (running.load()) {
         runPending();
         std::unique_lock<std::mutex> wait(waitMutex);
-        wakeCondition.wait(wait, [this] {
-            if (!running.load())
-                return true;
-            std::lock_guard<std::mutex> queue(queueMutex);
-            return !pendingJobs.empty();
-        });
+        // pendingJobs grows only in post, which holds waitMutex too, and shrinks only on this
+        // thread: reading it under waitMutex alone cannot miss a post (and taking queueMutex
+        // here would invert post's lock order).
+        wakeCondition.wait(wait, [this] { return !running.load() || !pendingJobs.empty(); });
     }
 }
 
