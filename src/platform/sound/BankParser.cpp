@@ -1,0 +1,419 @@
+#include "platform/sound/BankParser.h"
+
+#include "platform/sound/Base64.h"
+#include "platform/sound/SampleDecoder.h"
+
+#include <irrXML.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
+namespace snd {
+
+std::string toLower(const std::string& text)
+{
+    std::string out = text;
+    for (char& c : out)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+float Curve::evaluate(float x) const
+{
+    if (points.empty())
+        return 0.f;
+    if (x <= points.front().first)
+        return points.front().second;
+    if (x >= points.back().first)
+        return points.back().second;
+    for (size_t i = 1; i < points.size(); ++i) {
+        if (x <= points[i].first) {
+            const auto& a = points[i - 1];
+            const auto& b = points[i];
+            float span = b.first - a.first;
+            float t = span > 0.f ? (x - a.first) / span : 1.f;
+            return a.second + (b.second - a.second) * t;
+        }
+    }
+    return points.back().second;
+}
+
+namespace {
+
+constexpr size_t kMaxSampleBytes = 64u * 1024u * 1024u;
+
+class MemoryReadCallBack : public irr::io::IFileReadCallBack
+{
+public:
+    MemoryReadCallBack(const char* data, size_t length) : m_data(data), m_length(length) {}
+    int read(void* buffer, int sizeToRead) override
+    {
+        size_t n = std::min(static_cast<size_t>(std::max(sizeToRead, 0)), m_length - m_pos);
+        std::memcpy(buffer, m_data + m_pos, n);
+        m_pos += n;
+        return static_cast<int>(n);
+    }
+    long getSize() const override { return static_cast<long>(m_length); }
+
+private:
+    const char* m_data;
+    size_t m_length;
+    size_t m_pos = 0;
+};
+
+struct Attr
+{
+    irr::io::IrrXMLReader* xml;
+
+    std::string text(const char* name) const
+    {
+        const char* v = xml->getAttributeValue(name);
+        return v ? std::string(v) : std::string();
+    }
+    bool has(const char* name) const { return xml->getAttributeValue(name) != nullptr; }
+    bool number(const char* name, float fallback, float& out) const
+    {
+        const char* v = xml->getAttributeValue(name);
+        if (!v || !*v) {
+            out = fallback;
+            return true;
+        }
+        char* end = nullptr;
+        float f = std::strtof(v, &end);
+        while (end && std::isspace(static_cast<unsigned char>(*end)))
+            ++end;
+        if (!end || *end || !std::isfinite(f))
+            return false;
+        out = f;
+        return true;
+    }
+    bool flag(const char* name) const
+    {
+        std::string v = toLower(text(name));
+        return v == "1" || v == "true" || v == "yes";
+    }
+};
+
+bool startsWith(const std::string& text, const char* prefix)
+{
+    return text.rfind(prefix, 0) == 0;
+}
+
+// "x y, x y, ..." (a semicolon also separates points).
+bool parsePoints(const std::string& text, std::vector<std::pair<float, float>>& out)
+{
+    std::string s = text;
+    std::replace(s.begin(), s.end(), ';', ',');
+    size_t start = 0;
+    while (start <= s.size()) {
+        size_t comma = s.find(',', start);
+        std::string item = s.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        const char* p = item.c_str();
+        char* end = nullptr;
+        float x = std::strtof(p, &end);
+        if (end == p)
+            return false;
+        const char* q = end;
+        float y = std::strtof(q, &end);
+        if (end == q)
+            return false;
+        while (*end && std::isspace(static_cast<unsigned char>(*end)))
+            ++end;
+        if (*end || !std::isfinite(x) || !std::isfinite(y))
+            return false;
+        out.emplace_back(x, y);
+        if (out.size() > 256)
+            return false;
+        if (comma == std::string::npos)
+            break;
+        start = comma + 1;
+    }
+    std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    return !out.empty();
+}
+
+bool curveTarget(const std::string& name, CurveTarget& out)
+{
+    std::string n = toLower(name);
+    if (n == "volume") out = CurveTarget::Volume;
+    else if (n == "pitch") out = CurveTarget::Pitch;
+    else if (n == "lowpass") out = CurveTarget::LowPass;
+    else if (n == "variant") out = CurveTarget::Variant;
+    else return false;
+    return true;
+}
+
+} // namespace
+
+Result parseBank(const char* data, size_t length, BankContent& out, std::string& error)
+{
+    out = BankContent{};
+    if (!data || length == 0) {
+        error = "empty bank";
+        return Result::ErrFileBad;
+    }
+    if (length > kMaxBankBytes) {
+        error = "bank is larger than the 256 MB limit";
+        return Result::ErrFileBad;
+    }
+    // Plain text is expected: a NUL byte means a binary or damaged file, which the XML
+    // reader would silently cut short.
+    if (std::memchr(data, 0, length) != nullptr) {
+        error = "bank is not XML text";
+        return Result::ErrFileBad;
+    }
+    MemoryReadCallBack callback(data, length);
+    std::unique_ptr<irr::io::IrrXMLReader> xml(irr::io::createIrrXMLReader(&callback, false));
+    if (!xml) {
+        error = "bank cannot be read";
+        return Result::ErrFileBad;
+    }
+    Attr attr{xml.get()};
+
+    enum class Scope { None, Bank, Event, Parameter, Vca, Snapshot, Sample };
+    bool sawRoot = false;
+    bool closedRoot = false;
+    Scope scope = Scope::None;
+    EventDesc* event = nullptr;
+    ParameterDesc* parameter = nullptr;
+    VcaDecl* vca = nullptr;
+    std::string sampleId;
+    bool sampleHasData = false;
+    std::map<std::string, SampleData*> samplesById;
+    std::vector<std::pair<EventDesc*, std::string>> soundRefs; // event, sample id (loop flag kept in the ref)
+    std::vector<bool> soundLoops;
+
+    auto fail = [&](const std::string& why) {
+        error = why;
+        out = BankContent{};
+        return Result::ErrFileBad;
+    };
+
+    while (xml->read()) {
+        irr::io::EXML_NODE type = xml->getNodeType();
+        if (type == irr::io::EXN_ELEMENT) {
+            std::string name = xml->getNodeName() ? xml->getNodeName() : "";
+            bool empty = xml->isEmptyElement();
+            if (!sawRoot) {
+                if (empty)
+                    closedRoot = true;
+                if (name != "SoundBank")
+                    return fail("root element is not SoundBank");
+                if (attr.text("version") != "1")
+                    return fail("unsupported bank version \"" + attr.text("version") + "\"");
+                out.name = attr.text("name");
+                if (out.name.empty())
+                    return fail("SoundBank has no name");
+                sawRoot = true;
+                scope = Scope::Bank;
+                continue;
+            }
+            if (scope == Scope::Bank && name == "Bus") {
+                BusDecl bus;
+                bus.path = attr.text("path");
+                if (!startsWith(bus.path, "bus:/"))
+                    return fail("Bus path \"" + bus.path + "\" does not begin with bus:/");
+                if (!attr.number("volume", 1.f, bus.volume) || bus.volume < 0.f)
+                    return fail("Bus " + bus.path + ": bad volume");
+                out.buses.push_back(bus);
+            } else if (scope == Scope::Bank && name == "VCA") {
+                VcaDecl decl;
+                decl.path = attr.text("path");
+                if (!startsWith(decl.path, "vca:/") || decl.path.size() < 6)
+                    return fail("VCA path \"" + decl.path + "\" does not begin with vca:/");
+                out.vcas.push_back(decl);
+                vca = &out.vcas.back();
+                if (!empty)
+                    scope = Scope::Vca;
+            } else if (scope == Scope::Vca && name == "Assign") {
+                std::string bus = attr.text("bus");
+                if (!startsWith(bus, "bus:/"))
+                    return fail("VCA " + vca->path + ": Assign bus \"" + bus + "\" does not begin with bus:/");
+                vca->busPaths.push_back(bus);
+            } else if (scope == Scope::Bank && name == "Sample") {
+                sampleId = attr.text("id");
+                if (sampleId.empty())
+                    return fail("Sample without id");
+                if (samplesById.count(sampleId))
+                    return fail("Sample \"" + sampleId + "\" defined twice");
+                if (empty)
+                    return fail("Sample \"" + sampleId + "\" has no data");
+                sampleHasData = false;
+                scope = Scope::Sample;
+            } else if (scope == Scope::Bank && (name == "Event" || name == "Snapshot")) {
+                auto desc = std::make_unique<EventDesc>();
+                desc->snapshot = name == "Snapshot";
+                desc->path = attr.text("path");
+                const char* prefix = desc->snapshot ? "snapshot:/" : "event:/";
+                if (!startsWith(desc->path, prefix) || desc->path.size() <= std::strlen(prefix))
+                    return fail(name + " path \"" + desc->path + "\" does not begin with " + prefix);
+                desc->pathLower = toLower(desc->path);
+                for (const auto& e : out.events)
+                    if (e->pathLower == desc->pathLower)
+                        return fail(name + " " + desc->path + " defined twice");
+                desc->busPath = attr.has("bus") ? attr.text("bus") : std::string("bus:/");
+                if (!startsWith(desc->busPath, "bus:/"))
+                    return fail(desc->path + ": bus \"" + desc->busPath + "\" does not begin with bus:/");
+                desc->is3D = attr.flag("3d");
+                if (!attr.number("minDistance", 1.f, desc->minDistance) ||
+                    !attr.number("maxDistance", 20.f, desc->maxDistance) || desc->minDistance <= 0.f ||
+                    desc->maxDistance <= desc->minDistance)
+                    return fail(desc->path + ": distances must satisfy 0 < minDistance < maxDistance");
+                if (!attr.number("volume", 1.f, desc->volume) || desc->volume < 0.f)
+                    return fail(desc->path + ": bad volume");
+                if (!attr.number("pitch", 1.f, desc->pitch) || desc->pitch <= 0.f || desc->pitch > 16.f)
+                    return fail(desc->path + ": pitch must lie in (0, 16]");
+                if (!attr.number("fadeOut", 0.f, desc->fadeOut) || desc->fadeOut < 0.f)
+                    return fail(desc->path + ": bad fadeOut");
+                out.events.push_back(std::move(desc));
+                event = out.events.back().get();
+                if (!empty)
+                    scope = Scope::Event;
+            } else if (scope == Scope::Event && name == "Sound" && !event->snapshot) {
+                soundRefs.emplace_back(event, attr.text("sample"));
+                soundLoops.push_back(attr.flag("loop"));
+            } else if (scope == Scope::Event && name == "Parameter" && !event->snapshot) {
+                if (event->parameters.size() >= kMaxEventParameters)
+                    return fail(event->path + ": more than 8 parameters");
+                ParameterDesc p;
+                p.name = attr.text("name");
+                if (p.name.empty())
+                    return fail(event->path + ": Parameter without name");
+                p.nameLower = toLower(p.name);
+                for (const auto& other : event->parameters)
+                    if (other.nameLower == p.nameLower)
+                        return fail(event->path + ": parameter " + p.name + " defined twice");
+                if (!attr.number("min", 0.f, p.minimum) || !attr.number("max", 1.f, p.maximum) ||
+                    p.maximum < p.minimum)
+                    return fail(event->path + ": parameter " + p.name + " has a bad range");
+                if (!attr.number("default", p.minimum, p.defaultValue))
+                    return fail(event->path + ": parameter " + p.name + " has a bad default");
+                p.defaultValue = std::clamp(p.defaultValue, p.minimum, p.maximum);
+                if (!attr.number("seekSpeed", 0.f, p.seekSpeed) || p.seekSpeed < 0.f)
+                    return fail(event->path + ": parameter " + p.name + " has a bad seekSpeed");
+                event->parameters.push_back(p);
+                parameter = &event->parameters.back();
+                if (!empty)
+                    scope = Scope::Parameter;
+            } else if (scope == Scope::Parameter && name == "Curve") {
+                Curve curve;
+                if (!curveTarget(attr.text("target"), curve.target))
+                    return fail(event->path + ": parameter " + parameter->name + ": unknown curve target \"" +
+                                attr.text("target") + "\"");
+                if (curve.target == CurveTarget::Variant && !attr.has("points"))
+                    curve.points = {{0.f, 0.f}, {1000000.f, 1000000.f}}; // the value itself
+                else if (!parsePoints(attr.text("points"), curve.points))
+                    return fail(event->path + ": parameter " + parameter->name + ": bad curve points");
+                parameter->curves.push_back(std::move(curve));
+            } else if (scope == Scope::Event && name == "UserProperty") {
+                UserPropertyData prop;
+                prop.name = attr.text("name");
+                if (prop.name.empty())
+                    return fail(event->path + ": UserProperty without name");
+                std::string kind = toLower(attr.text("type"));
+                std::string value = attr.text("value");
+                if (kind == "string") {
+                    prop.type = UserPropertyType::String;
+                    prop.stringValue = value;
+                } else if (kind == "float") {
+                    prop.type = UserPropertyType::Float;
+                    if (!attr.number("value", 0.f, prop.floatValue))
+                        return fail(event->path + ": UserProperty " + prop.name + " is not a number");
+                } else if (kind == "bool" || kind == "boolean") {
+                    prop.type = UserPropertyType::Boolean;
+                    prop.intValue = attr.flag("value") ? 1 : 0;
+                } else if (kind.empty() || kind == "int" || kind == "integer") {
+                    prop.type = UserPropertyType::Integer;
+                    float f = 0.f;
+                    if (!attr.number("value", 0.f, f) || f != std::floor(f) || std::fabs(f) > 2.0e9f)
+                        return fail(event->path + ": UserProperty " + prop.name + " is not an integer");
+                    prop.intValue = static_cast<int>(f);
+                } else {
+                    return fail(event->path + ": UserProperty " + prop.name + " has unknown type \"" + kind + "\"");
+                }
+                prop.floatValue = prop.type == UserPropertyType::Float ? prop.floatValue : static_cast<float>(prop.intValue);
+                event->userProperties.push_back(std::move(prop));
+            } else if (scope == Scope::Event && name == "BusEffect" && event->snapshot) {
+                BusEffect effect;
+                effect.busPath = attr.text("bus");
+                if (!startsWith(effect.busPath, "bus:/"))
+                    return fail(event->path + ": BusEffect bus \"" + effect.busPath + "\" does not begin with bus:/");
+                if (!attr.number("volume", 1.f, effect.volume) || effect.volume < 0.f ||
+                    !attr.number("lowPass", 24000.f, effect.lowPass) || effect.lowPass < 10.f)
+                    return fail(event->path + ": BusEffect on " + effect.busPath + " has bad values");
+                event->busEffects.push_back(effect);
+            }
+            // Unknown elements are skipped so later versions can add optional data.
+        } else if (type == irr::io::EXN_TEXT || type == irr::io::EXN_CDATA) {
+            if (scope != Scope::Sample)
+                continue;
+            if (sampleHasData)
+                return fail("Sample \"" + sampleId + "\": data is split by other nodes");
+            const char* text = xml->getNodeData();
+            size_t textLength = text ? std::strlen(text) : 0;
+            std::string bytes;
+            if (!decodeBase64(text, textLength, bytes, kMaxSampleBytes))
+                return fail("Sample \"" + sampleId + "\": data is not valid base64 (or above 64 MB)");
+            auto sample = std::make_unique<SampleData>();
+            sample->id = sampleId;
+            std::string why;
+            Result r = decodeSample(bytes, *sample, why);
+            if (r != Result::Ok) {
+                error = "Sample \"" + sampleId + "\": " + why;
+                out = BankContent{};
+                return r;
+            }
+            out.bytes += sample->samples.size() * sizeof(float);
+            samplesById[sampleId] = sample.get();
+            out.samples.push_back(std::move(sample));
+            sampleHasData = true;
+        } else if (type == irr::io::EXN_ELEMENT_END) {
+            std::string name = xml->getNodeName() ? xml->getNodeName() : "";
+            if (scope == Scope::Sample && name == "Sample") {
+                if (!sampleHasData)
+                    return fail("Sample \"" + sampleId + "\" has no data");
+                scope = Scope::Bank;
+            } else if (scope == Scope::Parameter && name == "Parameter") {
+                scope = Scope::Event;
+            } else if (scope == Scope::Event && (name == "Event" || name == "Snapshot")) {
+                scope = Scope::Bank;
+            } else if (scope == Scope::Vca && name == "VCA") {
+                scope = Scope::Bank;
+            } else if (scope == Scope::Bank && name == "SoundBank") {
+                closedRoot = true;
+                break;
+            }
+        }
+    }
+    if (!sawRoot)
+        return fail("no SoundBank element");
+    if (!closedRoot)
+        return fail("bank is truncated or badly nested (no closing SoundBank)");
+
+    for (size_t i = 0; i < soundRefs.size(); ++i) {
+        auto it = samplesById.find(soundRefs[i].second);
+        if (it == samplesById.end())
+            return fail(soundRefs[i].first->path + ": Sound refers to unknown sample \"" + soundRefs[i].second + "\"");
+        soundRefs[i].first->sounds.push_back(SoundRef{it->second, soundLoops[i]});
+    }
+    for (auto& e : out.events) {
+        if (!e->snapshot && e->sounds.empty())
+            return fail(e->path + ": event has no Sound");
+        double longest = 0.0;
+        bool loops = false;
+        for (const SoundRef& s : e->sounds) {
+            longest = std::max(longest, static_cast<double>(s.sample->frameCount) / s.sample->sampleRate);
+            loops = loops || s.loop;
+        }
+        e->oneshot = !e->snapshot && !loops;
+        e->lengthMs = static_cast<int>(std::lround(longest * 1000.0));
+    }
+    out.bytes += length;
+    return Result::Ok;
+}
+
+} // namespace snd

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "platform/sound/SoundData.h"
+
+namespace snd {
+
+// Largest bank accepted, in bytes.
+constexpr size_t kMaxBankBytes = 256u * 1024u * 1024u;
+
+// Parses a bank (XML text with its sounds embedded as base64) and decodes its sounds. On
+// failure returns the result and `error` says what is wrong; nothing is kept.
+Result parseBank(const char* data, size_t length, BankContent& out, std::string& error);
+
+} // namespace snd

@@ -1,0 +1,924 @@
+#include "platform/sound/SoundEngine.h"
+
+#include "platform/sound/AudioOutput.h"
+#include "platform/sound/Bank.h"
+#include "platform/sound/BankParser.h"
+#include "platform/sound/Bus.h"
+#include "platform/sound/DSP.h"
+#include "platform/sound/EventDescription.h"
+#include "platform/sound/EventInstance.h"
+#include "platform/sound/Fft.h"
+#include "platform/sound/Mixer.h"
+#include "platform/sound/SoundLog.h"
+#include "platform/sound/VCA.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace snd {
+
+namespace {
+
+std::mutex g_registryMutex;
+std::vector<std::shared_ptr<SoundEngine>> g_registry;
+
+constexpr size_t kMaxActive = 4096;
+constexpr uint32_t kBusGroupFlag = 0x80000000u;
+constexpr long long kInstanceBytes = static_cast<long long>(sizeof(SoundEngine::InstanceSlot));
+
+Result copyPath(const std::string& text, char* out, int size, int* retrieved)
+{
+    if (retrieved)
+        *retrieved = static_cast<int>(text.size()) + 1;
+    if (!out)
+        return size == 0 ? Result::Ok : Result::ErrInvalidParam;
+    if (size <= 0)
+        return Result::ErrInvalidParam;
+    size_t n = std::min(text.size(), static_cast<size_t>(size - 1));
+    std::memcpy(out, text.data(), n);
+    out[n] = '\0';
+    return n < text.size() ? Result::ErrTruncated : Result::Ok;
+}
+
+std::string parentPath(const std::string& path)
+{
+    // "bus:/a/b" -> "bus:/a"; "bus:/a" -> "bus:/".
+    size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos || slash < 5)
+        return "bus:/";
+    if (slash == 4)
+        return "bus:/";
+    return path.substr(0, slash);
+}
+
+std::string normaliseBusPath(std::string path)
+{
+    while (path.size() > 5 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+} // namespace
+
+std::shared_ptr<SoundEngine> registerEngine()
+{
+    auto engine = std::make_shared<SoundEngine>();
+    std::lock_guard<std::mutex> lock(g_registryMutex);
+    g_registry.push_back(engine);
+    return engine;
+}
+
+void unregisterEngine(const std::shared_ptr<SoundEngine>& engine)
+{
+    std::lock_guard<std::mutex> lock(g_registryMutex);
+    g_registry.erase(std::remove(g_registry.begin(), g_registry.end(), engine), g_registry.end());
+}
+
+SoundEngine::SoundEngine()
+{
+    m_mixer = std::make_unique<Mixer>(*this);
+    m_buses.reserve(kMaxBuses);
+    m_active.reserve(kMaxActive);
+    bool created = false;
+    ensureBus("bus:/", 0, created);
+    memoryAdd(static_cast<long long>(kMaxBuses) * Mixer::kBlockFrames * 2 * sizeof(float));
+}
+
+SoundEngine::~SoundEngine()
+{
+    shutdown();
+    memoryRemove(static_cast<long long>(kMaxBuses) * Mixer::kBlockFrames * 2 * sizeof(float));
+}
+
+void SoundEngine::shutdown()
+{
+    stopOutput();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (auto& bank : m_banks)
+        if (bank->content)
+            memoryRemove(static_cast<long long>(bank->content->bytes));
+    memoryRemove(kInstanceBytes * static_cast<long long>(m_instances.size()));
+    m_banks.clear();
+    m_descPtrs.clear();
+    m_descByPath.clear();
+    m_instances.clear();
+    m_freeInstances.clear();
+    m_active.clear();
+    m_dsps.clear();
+    m_initialized = false;
+}
+
+Result SoundEngine::startOutput()
+{
+    stopOutput();
+    OutputType type;
+    int driver;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        type = m_outputType;
+        driver = m_driver;
+    }
+    auto output = std::make_unique<AudioOutput>(*m_mixer);
+    output->open(type, driver);
+    m_output = std::move(output);
+    return Result::Ok;
+}
+
+void SoundEngine::stopOutput()
+{
+    if (m_output) {
+        m_output->close();
+        m_output.reset();
+    }
+}
+
+Result SoundEngine::initialize(int maxChannels, unsigned /*studioFlags*/, unsigned /*coreFlags*/)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_initialized)
+            return Result::ErrAlreadyInitialized;
+        if (maxChannels <= 0 || maxChannels > static_cast<int>(kMaxActive))
+            return Result::ErrInvalidParam;
+        m_maxChannels = maxChannels;
+        m_initialized = true;
+    }
+    return startOutput();
+}
+
+Result SoundEngine::update()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_initialized)
+        return Result::ErrNotInitialized;
+    for (uint32_t i = 0; i < m_instances.size(); ++i) {
+        InstanceSlot& s = m_instances[i];
+        if (s.alive && s.released && !s.active && s.state == PlaybackState::Stopped)
+            freeInstance(i);
+    }
+    return Result::Ok;
+}
+
+int SoundEngine::ensureBus(const std::string& rawPath, uint32_t bankIndex, bool& created)
+{
+    std::string path = normaliseBusPath(rawPath);
+    std::string key = toLower(path);
+    created = false;
+    auto it = m_busByPath.find(key);
+    if (it != m_busByPath.end())
+        return it->second;
+    int parent = -1;
+    if (key != "bus:/") {
+        bool parentCreated = false;
+        parent = ensureBus(parentPath(path), bankIndex, parentCreated);
+        if (parent < 0)
+            return -1;
+    }
+    if (m_buses.size() >= static_cast<size_t>(kMaxBuses))
+        return -1;
+    BusSlot bus;
+    bus.path = path;
+    bus.pathLower = key;
+    bus.parent = parent;
+    bus.bankIndex = bankIndex;
+    m_buses.push_back(bus);
+    int index = static_cast<int>(m_buses.size()) - 1;
+    m_busByPath[key] = index;
+    created = true;
+    return index;
+}
+
+void SoundEngine::recomputeVcaGains()
+{
+    for (BusSlot& b : m_buses)
+        b.vcaGain = 1.f;
+    for (const VcaSlot& v : m_vcas)
+        for (int b : v.buses)
+            m_buses[static_cast<size_t>(b)].vcaGain *= v.volume;
+}
+
+void SoundEngine::setVcaVolume(VcaSlot& vca, float volume)
+{
+    vca.volume = volume;
+    recomputeVcaGains();
+}
+
+Result SoundEngine::loadBank(const char* data, size_t length, const std::string& label, Bank* bankOut)
+{
+    if (bankOut)
+        *bankOut = Bank{};
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_initialized)
+            return Result::ErrNotInitialized;
+    }
+    // Parsing and decoding run without the lock, so a worker thread can load while the
+    // main thread and the mixer go on.
+    auto content = std::make_unique<BankContent>();
+    std::string error;
+    Result r = parseBank(data, length, *content, error);
+    if (r != Result::Ok) {
+        logLine("ERROR: sound bank \"" + label + "\": " + error);
+        return r;
+    }
+
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const auto& b : m_banks)
+        if (b->content && b->content->name == content->name) {
+            logLine("ERROR: sound bank \"" + label + "\": a bank named \"" + content->name + "\" is already loaded");
+            return Result::ErrBankAlreadyLoaded;
+        }
+    // Count the buses this bank would add so that nothing is registered when they do not fit.
+    {
+        std::vector<std::string> wanted;
+        auto want = [&](std::string p) {
+            p = normaliseBusPath(p);
+            for (;;) {
+                std::string key = toLower(p);
+                if (m_busByPath.count(key) || std::find(wanted.begin(), wanted.end(), key) != wanted.end())
+                    break;
+                wanted.push_back(key);
+                if (key == "bus:/")
+                    break;
+                p = parentPath(p);
+            }
+        };
+        for (const BusDecl& b : content->buses)
+            want(b.path);
+        for (const VcaDecl& v : content->vcas)
+            for (const std::string& p : v.busPaths)
+                want(p);
+        for (const auto& e : content->events) {
+            want(e->busPath);
+            for (const BusEffect& fx : e->busEffects)
+                want(fx.busPath);
+        }
+        if (m_buses.size() + wanted.size() > static_cast<size_t>(kMaxBuses)) {
+            logLine("ERROR: sound bank \"" + label + "\": more than 256 buses in all");
+            return Result::ErrTooMany;
+        }
+    }
+
+    uint32_t bankIndex = static_cast<uint32_t>(m_banks.size());
+    auto slot = std::make_unique<BankSlot>();
+    slot->path = label;
+    for (const BusDecl& decl : content->buses) {
+        bool created = false;
+        int b = ensureBus(decl.path, bankIndex, created);
+        if (created)
+            m_buses[static_cast<size_t>(b)].volume = decl.volume;
+        if (std::find(slot->buses.begin(), slot->buses.end(), b) == slot->buses.end())
+            slot->buses.push_back(b);
+    }
+    for (const VcaDecl& decl : content->vcas) {
+        std::string key = toLower(decl.path);
+        int v;
+        auto it = m_vcaByPath.find(key);
+        if (it == m_vcaByPath.end()) {
+            VcaSlot vca;
+            vca.path = decl.path;
+            vca.pathLower = key;
+            m_vcas.push_back(vca);
+            v = static_cast<int>(m_vcas.size()) - 1;
+            m_vcaByPath[key] = v;
+        } else {
+            v = it->second;
+        }
+        for (const std::string& p : decl.busPaths) {
+            bool created = false;
+            int b = ensureBus(p, bankIndex, created);
+            auto& list = m_vcas[static_cast<size_t>(v)].buses;
+            if (std::find(list.begin(), list.end(), b) == list.end())
+                list.push_back(b);
+        }
+    }
+    recomputeVcaGains();
+    for (auto& e : content->events) {
+        bool created = false;
+        e->bus = ensureBus(e->busPath, bankIndex, created);
+        for (BusEffect& fx : e->busEffects)
+            fx.bus = ensureBus(fx.busPath, bankIndex, created);
+        e->bankIndex = bankIndex;
+        if (m_descByPath.count(e->pathLower)) {
+            logLine("Warning: sound bank \"" + label + "\": " + e->path + " is already loaded from another bank; skipped");
+            continue;
+        }
+        uint32_t index = static_cast<uint32_t>(m_descPtrs.size());
+        m_descPtrs.push_back(e.get());
+        m_descInstanceCounts.push_back(0);
+        m_descByPath[e->pathLower] = index;
+        slot->events.push_back(index);
+    }
+    memoryAdd(static_cast<long long>(content->bytes));
+    slot->content = std::move(content);
+    m_banks.push_back(std::move(slot));
+    if (bankOut)
+        *bankOut = makeHandle<Bank>(bankIndex, 1);
+    return Result::Ok;
+}
+
+bool SoundEngine::bankValid(uint32_t index, uint32_t gen)
+{
+    return gen == 1 && index < m_banks.size();
+}
+
+Result SoundEngine::bankGetPath(uint32_t index, uint32_t gen, char* path, int size, int* retrieved)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!bankValid(index, gen))
+        return Result::ErrInvalidHandle;
+    return copyPath(m_banks[index]->path, path, size, retrieved);
+}
+
+Result SoundEngine::bankEventList(uint32_t index, uint32_t gen, EventDescription* array, int capacity, int* count)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!bankValid(index, gen))
+        return Result::ErrInvalidHandle;
+    const auto& events = m_banks[index]->events;
+    int n = 0;
+    if (array && capacity > 0)
+        for (; n < capacity && n < static_cast<int>(events.size()); ++n)
+            array[n] = makeHandle<EventDescription>(events[static_cast<size_t>(n)], 1);
+    if (count)
+        *count = array ? n : static_cast<int>(events.size());
+    return Result::Ok;
+}
+
+Result SoundEngine::bankBusList(uint32_t index, uint32_t gen, Bus* array, int capacity, int* count)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!bankValid(index, gen))
+        return Result::ErrInvalidHandle;
+    const auto& buses = m_banks[index]->buses;
+    int n = 0;
+    if (array && capacity > 0)
+        for (; n < capacity && n < static_cast<int>(buses.size()); ++n)
+            array[n] = makeHandle<Bus>(static_cast<uint32_t>(buses[static_cast<size_t>(n)]), 1);
+    if (count)
+        *count = array ? n : static_cast<int>(buses.size());
+    return Result::Ok;
+}
+
+Result SoundEngine::getEvent(const char* path, EventDescription* out)
+{
+    if (out)
+        *out = EventDescription{};
+    if (!path || !out)
+        return Result::ErrInvalidParam;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_initialized)
+        return Result::ErrNotInitialized;
+    auto it = m_descByPath.find(toLower(path));
+    if (it == m_descByPath.end())
+        return Result::ErrEventNotFound;
+    *out = makeHandle<EventDescription>(it->second, 1);
+    return Result::Ok;
+}
+
+Result SoundEngine::getBus(const char* path, Bus* out)
+{
+    if (out)
+        *out = Bus{};
+    if (!path || !out)
+        return Result::ErrInvalidParam;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_initialized)
+        return Result::ErrNotInitialized;
+    auto it = m_busByPath.find(toLower(normaliseBusPath(path)));
+    if (it == m_busByPath.end())
+        return Result::ErrBusNotFound;
+    *out = makeHandle<Bus>(static_cast<uint32_t>(it->second), 1);
+    return Result::Ok;
+}
+
+Result SoundEngine::getVCA(const char* path, VCA* out)
+{
+    if (out)
+        *out = VCA{};
+    if (!path || !out)
+        return Result::ErrInvalidParam;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_initialized)
+        return Result::ErrNotInitialized;
+    auto it = m_vcaByPath.find(toLower(path));
+    if (it == m_vcaByPath.end())
+        return Result::ErrVcaNotFound;
+    *out = makeHandle<VCA>(static_cast<uint32_t>(it->second), 1);
+    return Result::Ok;
+}
+
+Result SoundEngine::getBankCount(int* count)
+{
+    if (!count)
+        return Result::ErrInvalidParam;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    *count = static_cast<int>(m_banks.size());
+    return Result::Ok;
+}
+
+Result SoundEngine::getBankList(Bank* array, int capacity, int* count)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    int n = 0;
+    if (array)
+        for (; n < capacity && n < static_cast<int>(m_banks.size()); ++n)
+            array[n] = makeHandle<Bank>(static_cast<uint32_t>(n), 1);
+    if (count)
+        *count = array ? n : static_cast<int>(m_banks.size());
+    return Result::Ok;
+}
+
+Result SoundEngine::setListener(int listener, const Attributes3D& attributes)
+{
+    if (listener != 0)
+        return Result::ErrInvalidParam;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_listener = attributes;
+    return Result::Ok;
+}
+
+Result SoundEngine::getListener(int listener, Attributes3D* attributes)
+{
+    if (listener != 0 || !attributes)
+        return Result::ErrInvalidParam;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    *attributes = m_listener;
+    return Result::Ok;
+}
+
+const EventDesc* SoundEngine::descOf(uint32_t index, uint32_t gen)
+{
+    if (gen != 1 || index >= m_descPtrs.size())
+        return nullptr;
+    return m_descPtrs[index];
+}
+
+Result SoundEngine::descCreateInstance(uint32_t index, uint32_t gen, EventInstance* out)
+{
+    if (out)
+        *out = EventInstance{};
+    if (!out)
+        return Result::ErrInvalidParam;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const EventDesc* desc = descOf(index, gen);
+    if (!desc)
+        return Result::ErrInvalidHandle;
+    uint32_t slotIndex;
+    if (!m_freeInstances.empty()) {
+        slotIndex = m_freeInstances.back();
+        m_freeInstances.pop_back();
+    } else {
+        if (m_instances.size() >= static_cast<size_t>(kMaxInstances)) {
+            logLine("ERROR: sound: more than 65536 event instances exist; " + desc->path + " not created");
+            return Result::ErrTooMany;
+        }
+        m_instances.emplace_back();
+        memoryAdd(kInstanceBytes);
+        slotIndex = static_cast<uint32_t>(m_instances.size()) - 1;
+        m_mixer->ensureVoiceCapacity(slotIndex + 1);
+    }
+    InstanceSlot& s = m_instances[slotIndex];
+    uint32_t generation = s.generation + 1;
+    if (generation == 0)
+        generation = 1;
+    s = InstanceSlot{};
+    s.generation = generation;
+    s.alive = true;
+    s.desc = desc;
+    s.descIndex = index;
+    s.attributes.position = m_listener.position;
+    for (size_t i = 0; i < desc->parameters.size(); ++i)
+        s.paramTarget[i] = s.paramValue[i] = desc->parameters[i].defaultValue;
+    ++m_descInstanceCounts[index];
+    *out = makeHandle<EventInstance>(slotIndex, generation);
+    return Result::Ok;
+}
+
+void SoundEngine::deactivate(uint32_t index)
+{
+    InstanceSlot& s = m_instances[index];
+    if (!s.active)
+        return;
+    s.active = false;
+    auto it = std::find(m_active.begin(), m_active.end(), index);
+    if (it != m_active.end()) {
+        *it = m_active.back();
+        m_active.pop_back();
+    }
+}
+
+void SoundEngine::freeInstance(uint32_t index)
+{
+    InstanceSlot& s = m_instances[index];
+    deactivate(index);
+    for (int k = 0; k < s.dspCount; ++k)
+        dropDspRef(s.dsps[k]);
+    s.dspCount = 0;
+    if (s.descIndex < m_descInstanceCounts.size())
+        --m_descInstanceCounts[s.descIndex];
+    s.alive = false;
+    s.desc = nullptr;
+    m_freeInstances.push_back(index);
+}
+
+Result SoundEngine::descReleaseAll(uint32_t index, uint32_t gen)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const EventDesc* desc = descOf(index, gen);
+    if (!desc)
+        return Result::ErrInvalidHandle;
+    for (uint32_t i = 0; i < m_instances.size(); ++i) {
+        InstanceSlot& s = m_instances[i];
+        if (s.alive && s.descIndex == index) {
+            s.state = PlaybackState::Stopped;
+            ++s.controlSerial;
+            freeInstance(i);
+        }
+    }
+    return Result::Ok;
+}
+
+Result SoundEngine::descInstanceCount(uint32_t index, uint32_t gen, int* count)
+{
+    if (!count)
+        return Result::ErrInvalidParam;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!descOf(index, gen))
+        return Result::ErrInvalidHandle;
+    *count = m_descInstanceCounts[index];
+    return Result::Ok;
+}
+
+Result SoundEngine::descSampleData(uint32_t index, uint32_t gen, bool /*load*/)
+{
+    // Sample data is decoded when its bank loads and stays resident with the bank, so there
+    // is nothing to fetch or drop here.
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return descOf(index, gen) ? Result::Ok : Result::ErrInvalidHandle;
+}
+
+SoundEngine::InstanceSlot* SoundEngine::instanceOf(uint32_t index, uint32_t gen)
+{
+    if (index >= m_instances.size())
+        return nullptr;
+    InstanceSlot& s = m_instances[index];
+    return s.alive && s.generation == gen ? &s : nullptr;
+}
+
+Result SoundEngine::instanceStart(uint32_t index, uint32_t gen)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    InstanceSlot* s = instanceOf(index, gen);
+    if (!s)
+        return Result::ErrInvalidHandle;
+    if (!s->active) {
+        if (m_active.size() >= kMaxActive) {
+            logLine("ERROR: sound: more than 4096 voices playing; " + s->desc->path + " not started");
+            return Result::ErrTooMany;
+        }
+        m_active.push_back(index);
+        s->active = true;
+    }
+    ++s->startSerial;
+    ++s->controlSerial;
+    s->stopFade = false;
+    s->state = PlaybackState::Starting;
+    s->positionMs = 0;
+    return Result::Ok;
+}
+
+Result SoundEngine::instanceStop(uint32_t index, uint32_t gen, StopMode mode)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    InstanceSlot* s = instanceOf(index, gen);
+    if (!s)
+        return Result::ErrInvalidHandle;
+    if (s->state == PlaybackState::Stopped)
+        return Result::Ok;
+    if (mode == StopMode::AllowFadeOut && s->desc->fadeOut > 0.f) {
+        s->stopFade = true;
+        s->state = PlaybackState::Stopping;
+        return Result::Ok;
+    }
+    ++s->controlSerial;
+    s->state = PlaybackState::Stopped;
+    deactivate(index);
+    if (s->released)
+        freeInstance(index);
+    return Result::Ok;
+}
+
+Result SoundEngine::instanceRelease(uint32_t index, uint32_t gen)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    InstanceSlot* s = instanceOf(index, gen);
+    if (!s)
+        return Result::ErrInvalidHandle;
+    s->released = true;
+    if (!s->active && s->state == PlaybackState::Stopped)
+        freeInstance(index);
+    return Result::Ok;
+}
+
+Result SoundEngine::instanceDescription(uint32_t index, uint32_t gen, EventDescription* out)
+{
+    if (out)
+        *out = EventDescription{};
+    if (!out)
+        return Result::ErrInvalidParam;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    InstanceSlot* s = instanceOf(index, gen);
+    if (!s)
+        return Result::ErrInvalidHandle;
+    *out = makeHandle<EventDescription>(s->descIndex, 1);
+    return Result::Ok;
+}
+
+namespace {
+
+int findParameter(const EventDesc& desc, const char* name)
+{
+    if (!name)
+        return -1;
+    std::string key = toLower(name);
+    for (size_t i = 0; i < desc.parameters.size(); ++i)
+        if (desc.parameters[i].nameLower == key)
+            return static_cast<int>(i);
+    return -1;
+}
+
+} // namespace
+
+Result SoundEngine::instanceSetParameter(uint32_t index, uint32_t gen, const char* name, float value, bool jump)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    InstanceSlot* s = instanceOf(index, gen);
+    if (!s)
+        return Result::ErrInvalidHandle;
+    int p = findParameter(*s->desc, name);
+    if (p < 0)
+        return Result::ErrParameterNotFound;
+    if (!std::isfinite(value))
+        return Result::ErrInvalidParam;
+    const ParameterDesc& param = s->desc->parameters[static_cast<size_t>(p)];
+    s->paramTarget[p] = std::clamp(value, param.minimum, param.maximum);
+    if (jump || !s->active) {
+        // Not yet playing: the value is in effect from the start.
+        s->paramJump[p] = true;
+        s->paramValue[p] = s->paramTarget[p];
+    }
+    return Result::Ok;
+}
+
+Result SoundEngine::instanceGetParameter(uint32_t index, uint32_t gen, const char* name, float* value, float* finalValue)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    InstanceSlot* s = instanceOf(index, gen);
+    if (!s)
+        return Result::ErrInvalidHandle;
+    int p = findParameter(*s->desc, name);
+    if (p < 0)
+        return Result::ErrParameterNotFound;
+    if (value)
+        *value = s->paramTarget[p];
+    if (finalValue)
+        *finalValue = s->paramValue[p];
+    return Result::Ok;
+}
+
+Result SoundEngine::instanceSetTimeline(uint32_t index, uint32_t gen, int ms)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    InstanceSlot* s = instanceOf(index, gen);
+    if (!s)
+        return Result::ErrInvalidHandle;
+    if (ms < 0)
+        return Result::ErrInvalidParam;
+    ++s->seekSerial;
+    s->seekMs = ms;
+    s->positionMs = ms;
+    return Result::Ok;
+}
+
+SoundEngine::BusSlot* SoundEngine::busOf(uint32_t index, uint32_t gen)
+{
+    return gen == 1 && index < m_buses.size() ? &m_buses[index] : nullptr;
+}
+
+SoundEngine::VcaSlot* SoundEngine::vcaOf(uint32_t index, uint32_t gen)
+{
+    return gen == 1 && index < m_vcas.size() ? &m_vcas[index] : nullptr;
+}
+
+Result SoundEngine::groupDsps(uint32_t index, uint32_t gen, int*& dsps, int*& count)
+{
+    if (index & kBusGroupFlag) {
+        BusSlot* bus = busOf(index & ~kBusGroupFlag, gen);
+        if (!bus)
+            return Result::ErrInvalidHandle;
+        dsps = bus->dsps;
+        count = &bus->dspCount;
+        return Result::Ok;
+    }
+    InstanceSlot* s = instanceOf(index, gen);
+    if (!s)
+        return Result::ErrInvalidHandle;
+    dsps = s->dsps;
+    count = &s->dspCount;
+    return Result::Ok;
+}
+
+Result SoundEngine::groupAddDsp(uint32_t index, uint32_t gen, int position, uint32_t dspIndex, uint32_t dspGen)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    int* dsps = nullptr;
+    int* count = nullptr;
+    Result r = groupDsps(index, gen, dsps, count);
+    if (r != Result::Ok)
+        return r;
+    DspSlot* dsp = dspOf(dspIndex, dspGen);
+    if (!dsp)
+        return Result::ErrInvalidHandle;
+    for (int k = 0; k < *count; ++k)
+        if (dsps[k] == static_cast<int>(dspIndex))
+            return Result::ErrInvalidParam; // already in this chain
+    if (*count >= kMaxGroupDsps)
+        return Result::ErrTooMany;
+    int at = std::clamp(position, 0, *count);
+    for (int k = *count; k > at; --k)
+        dsps[k] = dsps[k - 1];
+    dsps[at] = static_cast<int>(dspIndex);
+    ++*count;
+    ++dsp->refs;
+    return Result::Ok;
+}
+
+Result SoundEngine::groupRemoveDsp(uint32_t index, uint32_t gen, uint32_t dspIndex, uint32_t dspGen)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    int* dsps = nullptr;
+    int* count = nullptr;
+    Result r = groupDsps(index, gen, dsps, count);
+    if (r != Result::Ok)
+        return r;
+    if (!dspOf(dspIndex, dspGen))
+        return Result::ErrInvalidHandle;
+    for (int k = 0; k < *count; ++k) {
+        if (dsps[k] == static_cast<int>(dspIndex)) {
+            for (int m = k; m + 1 < *count; ++m)
+                dsps[m] = dsps[m + 1];
+            --*count;
+            dropDspRef(static_cast<int>(dspIndex));
+            return Result::Ok;
+        }
+    }
+    return Result::ErrDspNotFound;
+}
+
+Result SoundEngine::createDsp(DspType type, DSP* out)
+{
+    if (out)
+        *out = DSP{};
+    if (!out)
+        return Result::ErrInvalidParam;
+    if (type != DspType::Fft)
+        return Result::ErrUnsupported;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    uint32_t index;
+    if (!m_freeDsps.empty()) {
+        index = m_freeDsps.back();
+        m_freeDsps.pop_back();
+    } else {
+        m_dsps.emplace_back();
+        index = static_cast<uint32_t>(m_dsps.size()) - 1;
+    }
+    DspSlot& d = m_dsps[index];
+    uint32_t generation = d.generation + 1;
+    if (generation == 0)
+        generation = 1;
+    d = DspSlot{};
+    d.generation = generation;
+    d.alive = true;
+    d.type = type;
+    d.refs = 1;
+    d.creatorRef = true;
+    d.ring.assign(static_cast<size_t>(kMaxFftWindow) * 2, 0.f);
+    *out = makeHandle<DSP>(index, generation);
+    return Result::Ok;
+}
+
+SoundEngine::DspSlot* SoundEngine::dspOf(uint32_t index, uint32_t gen)
+{
+    if (index >= m_dsps.size())
+        return nullptr;
+    DspSlot& d = m_dsps[index];
+    return d.alive && d.generation == gen ? &d : nullptr;
+}
+
+void SoundEngine::dropDspRef(int dspIndex)
+{
+    if (dspIndex < 0 || static_cast<size_t>(dspIndex) >= m_dsps.size())
+        return;
+    DspSlot& d = m_dsps[static_cast<size_t>(dspIndex)];
+    if (!d.alive || --d.refs > 0)
+        return;
+    d.alive = false;
+    d.ring.clear();
+    d.ring.shrink_to_fit();
+    for (auto& s : d.spectrum)
+        s.clear();
+    m_freeDsps.push_back(static_cast<uint32_t>(dspIndex));
+}
+
+Result SoundEngine::dspRelease(uint32_t index, uint32_t gen)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    DspSlot* d = dspOf(index, gen);
+    if (!d || !d->creatorRef)
+        return Result::ErrInvalidHandle;
+    d->creatorRef = false;
+    dropDspRef(static_cast<int>(index));
+    return Result::Ok;
+}
+
+Result SoundEngine::dspSpectrum(uint32_t index, uint32_t gen, void** data, unsigned* length)
+{
+    if (!data)
+        return Result::ErrInvalidParam;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    DspSlot* d = dspOf(index, gen);
+    if (!d)
+        return Result::ErrInvalidHandle;
+    const int n = d->window;
+    d->linear.resize(static_cast<size_t>(n));
+    for (int c = 0; c < kMaxSpectrumChannels; ++c) {
+        d->spectrum[c].resize(static_cast<size_t>(n));
+        // Oldest to newest frame of the last window.
+        int start = (d->ringPos - n + kMaxFftWindow) % kMaxFftWindow;
+        for (int i = 0; i < n; ++i)
+            d->linear[static_cast<size_t>(i)] = d->ring[static_cast<size_t>((start + i) % kMaxFftWindow) * 2 + c];
+        magnitudeSpectrum(d->linear.data(), n, d->scratch, d->spectrum[c].data());
+        d->fft.spectrum[c] = d->spectrum[c].data();
+    }
+    d->fft.length = n;
+    d->fft.numChannels = kMaxSpectrumChannels;
+    *data = &d->fft;
+    if (length)
+        *length = sizeof(DspParameterFft);
+    return Result::Ok;
+}
+
+Result SoundEngine::setSoftwareChannels(int count)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_initialized)
+        return Result::ErrAlreadyInitialized;
+    if (count < 0 || count > static_cast<int>(kMaxActive))
+        return Result::ErrInvalidParam;
+    m_softwareChannels = count;
+    return Result::Ok;
+}
+
+Result SoundEngine::setOutput(OutputType type)
+{
+    bool running;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_outputType = type;
+        running = m_initialized;
+    }
+    // A live change reopens the output; voices keep their state in the mixer.
+    return running ? startOutput() : Result::Ok;
+}
+
+Result SoundEngine::setDriver(int driver)
+{
+    if (driver < 0)
+        return Result::ErrInvalidParam;
+    bool running;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_driver = driver;
+        running = m_initialized && m_outputType == OutputType::AutoDetect;
+    }
+    return running ? startOutput() : Result::Ok;
+}
+
+Result SoundEngine::renderOutput(float* out, int frames)
+{
+    if (!out || frames < 0)
+        return Result::ErrInvalidParam;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_initialized)
+            return Result::ErrNotInitialized;
+        if (m_outputType != OutputType::NoSoundManual)
+            return Result::ErrUnsupported;
+    }
+    m_mixer->render(out, frames);
+    return Result::Ok;
+}
+
+} // namespace snd

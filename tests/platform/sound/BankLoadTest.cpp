@@ -1,0 +1,296 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "SoundTestKit.h"
+#include "common/TempDir.h"
+#include "platform/sound/Bank.h"
+#include "platform/sound/Bus.h"
+#include "platform/sound/EventDescription.h"
+#include "platform/sound/EventInstance.h"
+#include "platform/sound/VCA.h"
+
+using namespace soundtest;
+using snd::Result;
+
+namespace {
+
+const char* kDemoBank = "Content/Sound/Demo.bank";
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string oneEvent(const std::string& attrs = "")
+{
+    return sampleXml("s", constant(0.5f, 4800)) + "<Event path=\"event:/A\" " + attrs + "><Sound sample=\"s\"/></Event>\n";
+}
+
+} // namespace
+
+TEST(SoundBank, DemoBankLoadsFromFileWithItsEventsBusesAndVcas)
+{
+    ManualSystem sys;
+    snd::Bank bank;
+    ASSERT_EQ(sys.studio.loadBankFile(kDemoBank, 0, &bank), Result::Ok);
+    ASSERT_TRUE(bank.isValid());
+
+    int count = 0;
+    ASSERT_EQ(bank.getEventCount(&count), Result::Ok);
+    EXPECT_EQ(count, 8);
+    std::vector<snd::EventDescription> list(8192);
+    ASSERT_EQ(bank.getEventList(list.data(), 8192, &count), Result::Ok);
+    std::vector<std::string> paths;
+    for (int i = 0; i < count; ++i) {
+        char path[256];
+        ASSERT_EQ(list[static_cast<size_t>(i)].getPath(path, 256, nullptr), Result::Ok);
+        paths.emplace_back(path);
+    }
+    EXPECT_NE(std::find(paths.begin(), paths.end(), "event:/Foley/Footstep"), paths.end());
+    EXPECT_NE(std::find(paths.begin(), paths.end(), "snapshot:/Paused"), paths.end());
+
+    for (const char* vca : {"vca:/Master", "vca:/sounds", "vca:/music", "vca:/voiceovers", "vca:/Vibrations"}) {
+        snd::VCA v;
+        EXPECT_EQ(sys.studio.getVCA(vca, &v), Result::Ok) << vca;
+    }
+    int busCount = 0;
+    ASSERT_EQ(bank.getBusCount(&busCount), Result::Ok);
+    std::vector<snd::Bus> buses(static_cast<size_t>(busCount));
+    ASSERT_EQ(bank.getBusList(buses.data(), busCount, &busCount), Result::Ok);
+    std::vector<std::string> busPaths;
+    for (const snd::Bus& b : buses) {
+        char path[256];
+        ASSERT_EQ(b.getPath(path, 256, nullptr), Result::Ok);
+        busPaths.emplace_back(path);
+    }
+    for (const char* p : {"bus:/PortController", "bus:/PortVibrations", "bus:/PortVibrations/HDOnly",
+                          "bus:/sounds/SoundsMinusUI/Foley"})
+        EXPECT_NE(std::find(busPaths.begin(), busPaths.end(), p), busPaths.end()) << p;
+
+    snd::EventDescription step;
+    ASSERT_EQ(sys.studio.getEvent("event:/Foley/Footstep", &step), Result::Ok);
+    snd::UserProperty prop;
+    int props = 0;
+    ASSERT_EQ(step.getUserPropertyCount(&props), Result::Ok);
+    ASSERT_EQ(props, 1);
+    ASSERT_EQ(step.getUserPropertyByIndex(0, &prop), Result::Ok);
+    EXPECT_STREQ(prop.name, "MultiInstrument");
+    bool oneshot = false, is3d = false;
+    step.isOneshot(&oneshot);
+    step.is3D(&is3d);
+    EXPECT_TRUE(oneshot);
+    EXPECT_TRUE(is3d);
+    float maxDistance = 0.f;
+    step.getMaximumDistance(&maxDistance);
+    EXPECT_FLOAT_EQ(maxDistance, 25.f);
+
+    snd::EventDescription wind;
+    ASSERT_EQ(sys.studio.getEvent("event:/Ambience/Wind", &wind), Result::Ok);
+    wind.isOneshot(&oneshot);
+    EXPECT_FALSE(oneshot);
+    int length = 0;
+    wind.getLength(&length);
+    EXPECT_EQ(length, 2000);
+
+    // Every demo event plays and makes sound.
+    for (const std::string& path : paths) {
+        if (path.rfind("event:/", 0) != 0)
+            continue;
+        snd::EventDescription d;
+        ASSERT_EQ(sys.studio.getEvent(path.c_str(), &d), Result::Ok);
+        snd::EventInstance inst;
+        ASSERT_EQ(d.createInstance(&inst), Result::Ok);
+        inst.start();
+        auto out = sys.render(0.05);
+        EXPECT_GT(peak(out, 0) + peak(out, 1), 0.001f) << path;
+        inst.stop(snd::StopMode::Immediate);
+        inst.release();
+    }
+}
+
+TEST(SoundBank, LoadsFromMemoryAndRefusesTheSameBankTwice)
+{
+    ManualSystem sys;
+    std::string bytes = readFile(kDemoBank);
+    ASSERT_FALSE(bytes.empty());
+    snd::Bank bank;
+    ASSERT_EQ(sys.studio.loadBankMemory(bytes.data(), bytes.size(), snd::LoadMemoryMode::Copy, 0, &bank), Result::Ok);
+    bytes.assign(bytes.size(), 'x'); // the copy must not depend on the caller's buffer
+    snd::EventDescription d;
+    EXPECT_EQ(sys.studio.getEvent("event:/UI/Click", &d), Result::Ok);
+
+    LogCapture log;
+    snd::Bank again;
+    EXPECT_EQ(sys.studio.loadBankFile(kDemoBank, 0, &again), Result::ErrBankAlreadyLoaded);
+    EXPECT_FALSE(again);
+    EXPECT_TRUE(log.contains("already loaded"));
+    int banks = 0;
+    sys.studio.getBankCount(&banks);
+    EXPECT_EQ(banks, 1);
+}
+
+TEST(SoundBank, LookupsIgnoreCaseAndUnknownPathsFail)
+{
+    ManualSystem sys;
+    ASSERT_EQ(sys.studio.loadBankFile(kDemoBank, 0, nullptr), Result::Ok);
+    snd::EventDescription d;
+    EXPECT_EQ(sys.studio.getEvent("EVENT:/ui/click", &d), Result::Ok);
+    EXPECT_EQ(sys.studio.getEvent("event:/No/Such", &d), Result::ErrEventNotFound);
+    EXPECT_EQ(snd::toInt(Result::ErrEventNotFound), 74);
+    EXPECT_FALSE(d);
+    EXPECT_STRNE(snd::errorString(74), snd::errorString(0));
+    EXPECT_STRNE(snd::errorString(12345), "");
+    snd::Bus bus;
+    EXPECT_EQ(sys.studio.getBus("bus:/", &bus), Result::Ok);
+    EXPECT_EQ(sys.studio.getBus("bus:/nowhere", &bus), Result::ErrBusNotFound);
+    snd::VCA vca;
+    EXPECT_EQ(sys.studio.getVCA("vca:/nowhere", &vca), Result::ErrVcaNotFound);
+}
+
+TEST(SoundBank, CorruptBanksFailWithAResultAndALogLine)
+{
+    std::string goodWav = makeWav(constant(0.5f, 480), 1, 48000);
+    std::string truncatedWav = goodWav.substr(0, 30);
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"empty", "", "empty bank"},
+        {"binary", std::string("\x01\x02\x00\x7f\xff garbage", 14), "not XML text"},
+        {"wrong root", "<Other version=\"1\" name=\"x\"/>", "root element"},
+        {"wrong version", "<SoundBank version=\"9\" name=\"x\"/>", "version"},
+        {"no name", "<SoundBank version=\"1\"/>", "no name"},
+        {"truncated xml", bankXml("T", oneEvent()).substr(0, bankXml("T", oneEvent()).size() / 2), "truncated"},
+        {"bad base64", bankXml("T", "<Sample id=\"s\">@@@@</Sample>"), "base64"},
+        {"sound is not audio", bankXml("T", "<Sample id=\"s\">" + base64("this is not a sound file at all") + "</Sample>"),
+         "Sample \"s\""},
+        {"truncated sound", bankXml("T", "<Sample id=\"s\">" + base64(truncatedWav) + "</Sample>"), "Sample \"s\""},
+        {"unknown sample", bankXml("T", "<Event path=\"event:/A\"><Sound sample=\"zz\"/></Event>"), "unknown sample"},
+        {"event without sound", bankXml("T", "<Event path=\"event:/A\"></Event>"), "no Sound"},
+        {"bad prefix", bankXml("T", sampleXml("s", constant(0.5f, 48)) + "<Event path=\"A\"><Sound sample=\"s\"/></Event>"),
+         "event:/"},
+        {"bad distances", bankXml("T", oneEvent("3d=\"1\" minDistance=\"5\" maxDistance=\"2\"")), "distances"},
+        {"bad number", bankXml("T", oneEvent("volume=\"loud\"")), "volume"},
+        {"duplicate event", bankXml("T", oneEvent() + "<Event path=\"event:/a\"><Sound sample=\"s\"/></Event>"),
+         "twice"},
+        {"bad curve", bankXml("T", sampleXml("s", constant(0.5f, 48)) +
+                                       "<Event path=\"event:/A\"><Sound sample=\"s\"/><Parameter name=\"P\">"
+                                       "<Curve target=\"volume\" points=\"0 1, x\"/></Parameter></Event>"),
+         "curve"},
+        {"bad bus", bankXml("T", "<Bus path=\"sounds\"/>"), "bus:/"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ManualSystem sys;
+        LogCapture log;
+        snd::Bank bank;
+        Result r = sys.studio.loadBankMemory(c.bytes.data(), c.bytes.size(), snd::LoadMemoryMode::Copy, 0, &bank);
+        EXPECT_NE(r, Result::Ok);
+        EXPECT_FALSE(bank);
+        ASSERT_FALSE(log.lines().empty());
+        EXPECT_TRUE(log.contains("ERROR: sound bank")) << log.lines().front();
+        EXPECT_TRUE(log.contains(c.logged)) << log.lines().front();
+        int banks = -1;
+        sys.studio.getBankCount(&banks);
+        EXPECT_EQ(banks, 0);
+        // Nothing of a failed bank is registered.
+        snd::EventDescription d;
+        EXPECT_EQ(sys.studio.getEvent("event:/A", &d), Result::ErrEventNotFound);
+    }
+}
+
+TEST(SoundBank, MissingFileFailsWithNotFound)
+{
+    ManualSystem sys;
+    LogCapture log;
+    EXPECT_EQ(sys.studio.loadBankFile("Content/Sound/NoSuch.bank", 0, nullptr), Result::ErrFileNotFound);
+    EXPECT_TRUE(log.contains("NoSuch.bank"));
+}
+
+TEST(SoundBank, AcceptsWavStereoAndUnknownElementsAndCountsMemory)
+{
+    ManualSystem sys;
+    int before = 0, maxBefore = 0;
+    snd::memoryGetStats(&before, &maxBefore, true);
+    std::vector<float> stereo;
+    for (int i = 0; i < 4800; ++i) {
+        stereo.push_back(0.25f);
+        stereo.push_back(-0.25f);
+    }
+    std::string bank = bankXml("S", "<FutureThing a=\"b\"/>" + sampleXml("st", stereo, 2, 44100) +
+                                        "<Event path=\"event:/Stereo\"><Sound sample=\"st\"/></Event>");
+    ASSERT_EQ(sys.load(bank), Result::Ok);
+    int now = 0, maxNow = 0;
+    snd::memoryGetStats(&now, &maxNow, true);
+    EXPECT_GT(now, before);
+    EXPECT_GE(maxNow, now);
+
+    snd::EventDescription d;
+    ASSERT_EQ(sys.studio.getEvent("event:/Stereo", &d), Result::Ok);
+    int length = 0;
+    d.getLength(&length);
+    EXPECT_EQ(length, 109); // 4800 frames at 44.1 kHz
+    snd::EventInstance inst;
+    d.createInstance(&inst);
+    inst.start();
+    auto out = sys.render(0.05);
+    // A 2D stereo sound keeps its channels apart.
+    EXPECT_NEAR(out[2000], 0.25f, 1e-4f);
+    EXPECT_NEAR(out[2001], -0.25f, 1e-4f);
+}
+
+TEST(SoundBank, LoadsOnAWorkerThreadWhileTheMainThreadPlays)
+{
+    ManualSystem sys;
+    ASSERT_EQ(sys.load(bankXml("Early", oneEvent("bus=\"bus:/sounds\""))), Result::Ok);
+    snd::EventDescription early;
+    ASSERT_EQ(sys.studio.getEvent("event:/A", &early), Result::Ok);
+
+    std::atomic<bool> done{false};
+    Result loaded = Result::ErrNotInitialized;
+    std::thread worker([&] {
+        loaded = sys.studio.loadBankFile(kDemoBank, 0, nullptr);
+        done = true;
+    });
+    int rounds = 0;
+    while (!done.load() || rounds < 3) {
+        snd::EventInstance inst;
+        ASSERT_EQ(early.createInstance(&inst), Result::Ok);
+        inst.start();
+        inst.release();
+        sys.render(0.01);
+        snd::EventDescription probe;
+        sys.studio.getEvent("event:/UI/Click", &probe);
+        ++rounds;
+    }
+    worker.join();
+    ASSERT_EQ(loaded, Result::Ok);
+    snd::EventDescription click;
+    EXPECT_EQ(sys.studio.getEvent("event:/UI/Click", &click), Result::Ok);
+    // The demo bank met the bus the first bank made and used it.
+    snd::Bus sounds;
+    EXPECT_EQ(sys.studio.getBus("bus:/sounds", &sounds), Result::Ok);
+}
+
+TEST(SoundBank, PathsAreTruncatedToTheBuffer)
+{
+    ManualSystem sys;
+    ASSERT_EQ(sys.load(bankXml("P", oneEvent())), Result::Ok);
+    snd::EventDescription d;
+    ASSERT_EQ(sys.studio.getEvent("event:/A", &d), Result::Ok);
+    char small[5];
+    int needed = 0;
+    EXPECT_EQ(d.getPath(small, 5, &needed), Result::ErrTruncated);
+    EXPECT_STREQ(small, "even");
+    EXPECT_EQ(needed, 9);
+}

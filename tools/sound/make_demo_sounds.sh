@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Synthesises the demo sounds into Content/Sound/Source and builds Content/Sound/Demo.bank
+# from Content/Sound/Demo.bank.xml. Needs sox (with Ogg Vorbis and FLAC) and espeak-ng.
+# The output is committed; run this again only after changing the sounds or the manifest.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+src="$here/Content/Sound/Source"
+mkdir -p "$src"
+rate=22050
+
+# Short interface blips.
+sox -n -r $rate -c 1 "$src/Click.flac" synth 0.06 sine 1800 fade t 0 0.06 0.05 gain -6
+sox -n -r $rate -c 1 "$src/Select.flac" synth 0.12 sine 900:1400 fade t 0.005 0.12 0.08 gain -8
+
+# Wind: filtered noise with a slow swell, looped by the event.
+sox -n -r $rate -c 1 -C 0 "$src/Wind.ogg" synth 2.0 brownnoise lowpass 700 tremolo 0.5 40 fade t 0.05 2.0 0.05 gain -4
+
+# Three footstep variants: short noise thumps of different colour.
+sox -n -r $rate -c 1 "$src/Step1.flac" synth 0.09 pinknoise lowpass 900 fade t 0 0.09 0.08 gain -3
+sox -n -r $rate -c 1 "$src/Step2.flac" synth 0.10 pinknoise lowpass 1300 fade t 0 0.10 0.09 gain -3
+sox -n -r $rate -c 1 "$src/Step3.flac" synth 0.08 brownnoise lowpass 1600 fade t 0 0.08 0.07 gain -2
+
+# Music: a four-note phrase of plucked tones, looped by the event.
+sox -n -r $rate -c 1 "$src/n1.wav" synth 0.5 pluck C4 fade t 0 0.5 0.2
+sox -n -r $rate -c 1 "$src/n2.wav" synth 0.5 pluck E4 fade t 0 0.5 0.2
+sox -n -r $rate -c 1 "$src/n3.wav" synth 0.5 pluck G4 fade t 0 0.5 0.2
+sox -n -r $rate -c 1 "$src/n4.wav" synth 0.5 pluck C5 fade t 0 0.5 0.2
+sox "$src/n1.wav" "$src/n2.wav" "$src/n3.wav" "$src/n4.wav" -C 0 "$src/Theme.ogg" gain -6
+rm -f "$src"/n?.wav
+
+# A low hum for the controller-vibration bus.
+sox -n -r $rate -c 1 "$src/Rumble.flac" synth 0.5 sine 60 gain -3
+
+# A spoken line.
+espeak-ng -v en -s 150 -w "$src/voice.wav" "Hello there. Welcome to the meadow."
+sox "$src/voice.wav" -r $rate -c 1 -C 0 "$src/Hello.ogg" gain -n -3
+rm -f "$src/voice.wav"
+
+python3 "$here/tools/sound/build_bank.py" "$here/Content/Sound/Demo.bank.xml" "$here/Content/Sound/Demo.bank"
