@@ -180,13 +180,14 @@ bool isWellFormedSettingsFile(irr::io::IFileSystem* fs, const irr::io::path& pat
         return false;
     bool opened = false;
     bool closed = false;
+    bool valid = true;
     int depth = 0;
-    while (reader->read() && !closed) {
+    while (valid && reader->read()) {
         switch (reader->getNodeType()) {
         case irr::io::EXN_ELEMENT:
             if (depth == 0) {
-                if (opened || irr::core::stringw(L"Game") != reader->getNodeName())
-                    depth = -1000; // a second or foreign root element
+                // Exactly one root, and it is "Game".
+                valid = !opened && irr::core::stringw(L"Game") == reader->getNodeName();
                 opened = true;
             }
             if (!reader->isEmptyElement())
@@ -195,8 +196,9 @@ bool isWellFormedSettingsFile(irr::io::IFileSystem* fs, const irr::io::path& pat
                 closed = true; // <Game/>: well formed, no values
             break;
         case irr::io::EXN_ELEMENT_END:
+            valid = depth > 0;
             --depth;
-            if (depth == 0 && opened)
+            if (depth == 0)
                 closed = true;
             break;
         default:
@@ -204,7 +206,7 @@ bool isWellFormedSettingsFile(irr::io::IFileSystem* fs, const irr::io::path& pat
         }
     }
     reader->drop();
-    return opened && closed && depth == 0;
+    return valid && opened && closed && depth == 0;
 }
 
 bool writeFileAtomically(const std::string& path, const std::string& bytes)
