@@ -1,1 +1,6 @@
-int main() { return 0; }
+#include "core/Game.h"
+
+int main(int argc, char** argv)
+{
+    return gameMain(argc, argv);
+}

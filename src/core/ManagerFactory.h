@@ -1,0 +1,46 @@
+#pragma once
+
+// Where the Game gets its device, its platform layer and its managers, and how it reads the
+// window's state. The default makes the real ones; tests substitute recording managers or
+// a windowless device.
+
+#include <memory>
+
+namespace irr {
+class IrrlichtDevice;
+namespace gui { class IGUIEnvironment; }
+}
+
+class CameraManager;
+class EffectHandler;
+class LevelManager;
+class PhysicsManager;
+class Platform;
+class SaveManager;
+class ScreenManager;
+class ShaderManager;
+class SoundManager;
+struct DeviceCreationContext;
+
+class ManagerFactory
+{
+public:
+    virtual ~ManagerFactory();
+
+    virtual std::unique_ptr<Platform> createPlatform();
+    // Fills context.device (and the screen size); 0 on success, -1 when no device opens.
+    virtual int createDevice(DeviceCreationContext& context);
+
+    virtual std::unique_ptr<ScreenManager> createScreenManager(irr::gui::IGUIEnvironment* environment);
+    virtual std::unique_ptr<LevelManager> createLevelManager();
+    virtual std::unique_ptr<SoundManager> createSoundManager(int mode);
+    virtual std::unique_ptr<SaveManager> createSaveManager();
+    virtual std::unique_ptr<PhysicsManager> createPhysicsManager();
+    virtual std::unique_ptr<EffectHandler> createEffectHandler(irr::IrrlichtDevice* device);
+    virtual std::unique_ptr<ShaderManager> createShaderManager();
+    virtual CameraManager* createCameraManager(int playerIndex); // the Game deletes it
+
+    virtual bool isWindowFocused(irr::IrrlichtDevice* device);
+    virtual bool isWindowActive(irr::IrrlichtDevice* device);
+    virtual bool isWindowMinimized(irr::IrrlichtDevice* device);
+};

@@ -1,0 +1,60 @@
+#pragma once
+
+// The stacks of screens per player and UI layer, and the GUI drawn over the scene. This
+// first form answers the Game's queries for an empty screen stack; screens join it later.
+
+#include "animators/Event.h"
+
+namespace irr {
+struct SEvent;
+namespace gui { class IGUIEnvironment; }
+}
+class InputManager;
+
+class ScreenManager
+{
+public:
+    explicit ScreenManager(irr::gui::IGUIEnvironment* environment);
+    virtual ~ScreenManager();
+    ScreenManager(const ScreenManager&) = delete;
+    ScreenManager& operator=(const ScreenManager&) = delete;
+
+    // Fonts, notification definitions and the shared GUI resources.
+    virtual void init();
+    // One tick of screen logic; opens the pause screen when the platform asks for it.
+    virtual void update();
+    virtual void updateDebugStats();
+    // The GUI of a rendered frame.
+    virtual void render();
+    virtual void onRenderSkipped();
+    virtual void renderLoadingFrame();
+    // Drops every screen, clears the GUI and fires the Game's screensReset.
+    virtual void reset();
+    // Kind 7: the loading-splash state (true while the splash fades out after start-up).
+    virtual void setUIState(int kind, bool value);
+
+    virtual void onLevelLoading();
+    virtual void onLevelLoaded();
+    virtual void onLevelUnloading();
+    virtual void onLevelUnloaded();
+
+    virtual bool isGameBlockedByScreen() const;
+    virtual bool doesActiveScreenLetGameRun() const;
+    virtual bool isInputForScreens() const;
+    virtual bool isMenuInputActive() const;
+    virtual bool isCutscenePlaying() const;
+    virtual bool isUIVisible() const { return uiVisible; }
+    bool isLoadingSplashActive() const { return loadingSplashActive; }
+
+    // Fired with the new state when the pause screen opens or closes.
+    Event<bool> paused;
+
+protected:
+    // While no screen is open, Escape asks the game to quit.
+    void onEngineEvent(const irr::SEvent& event);
+
+    irr::gui::IGUIEnvironment* environment; // the device's; not grabbed, it outlives us
+    bool uiVisible = true;
+    bool loadingSplashActive = false;
+    InputManager* inputSource = nullptr; // whose engineEvent we listen to
+};

@@ -1,0 +1,6 @@
+#include "levels/SaveManager.h"
+
+SaveManager::SaveManager() = default;
+SaveManager::~SaveManager() = default;
+void SaveManager::init() {}
+void SaveManager::setSavingEnabled(bool enabled) { savingEnabled = enabled; }
