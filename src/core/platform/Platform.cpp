@@ -100,7 +100,12 @@ irr::core::stringw Platform::getLocalTimeText(bool withDate, bool withTime, bool
     std::fputs(stamp, stdout);
     std::tm local{};
     localtime_r(&now, &local);
+    return formatLocalTimeText(local, withDate, withTime, twelveHour);
+}
 
+irr::core::stringw formatLocalTimeText(const struct tm& localTime, bool withDate, bool withTime, bool twelveHour)
+{
+    std::tm local = localTime;
     const char* suffix = "";
     if (twelveHour) {
         if (local.tm_hour == 0) {

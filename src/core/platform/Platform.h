@@ -105,6 +105,9 @@ public:
     virtual bool isFullscreenForced() { return false; }              // 64
 };
 
+// The local-time text of getLocalTimeText for a given broken-down local time.
+irr::core::stringw formatLocalTimeText(const struct tm& localTime, bool withDate, bool withTime, bool twelveHour);
+
 // The processor mask that pins a thread: the bits of mask for processors below both
 // hardwareThreads and 32. hardwareThreads 0 (unknown) gives 0: leave the thread alone.
 unsigned int threadAffinityMask(unsigned int mask, unsigned int hardwareThreads);
