@@ -540,13 +540,19 @@ void SceneObject::setTags(const c8* text)
     SceneObject* registryOwner = isTypeDerived(m_typeId, SOT_CLASS) ? this : m_enclosingClass;
     const std::vector<s32> oldIds = m_tagIds;
 
+    // Normal form: no blanks, no empty parts between commas, each comma followed by one space.
     core::stringc normal;
-    for (const c8* p = (*given == ',') ? given + 1 : given; *p; ++p)
-        if (*p != ' ')
-            normal.append(*p);
-    while (normal.find(",,") >= 0)
-        normal.replace(",,", ",");
-    normal.replace(",", ", ");
+    for (const c8* p = (*given == ',') ? given + 1 : given; *p; ++p) {
+        if (*p == ' ')
+            continue;
+        if (*p == ',') {
+            if (normal.size() >= 2 && normal[normal.size() - 2] == ',')
+                continue; // a doubled comma
+            normal.append(", ");
+            continue;
+        }
+        normal.append(*p);
+    }
     m_tagText = normal;
 
     m_tagIds = m_tagText.empty() ? std::vector<s32>() : parseTagList(core::stringc(m_tagText).c_str(), false);
