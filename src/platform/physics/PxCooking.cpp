@@ -1,0 +1,182 @@
+#include "platform/physics/PxCooking.h"
+
+#include "platform/physics/PxFoundation.h"
+#include "platform/physics/PxPhysics.h"
+
+#include <LinearMath/btConvexHullComputer.h>
+
+#include <cstring>
+
+namespace px {
+namespace {
+
+constexpr PxU32 kConvexTag = 0x58435850;   // "PXCX"
+constexpr PxU32 kTriangleTag = 0x4d545850; // "PXTM"
+constexpr PxU32 kFormatVersion = 1;
+// Caps what a reader allocates for one mesh.
+constexpr PxU32 kMaxVertices = 1u << 22;
+constexpr PxU32 kMaxTriangles = 1u << 23;
+
+template <typename T>
+void put(PxOutputStream& out, const T& v) { out.write(&v, sizeof(T)); }
+
+template <typename T>
+bool get(PxInputStream& in, T& v) { return in.read(&v, sizeof(T)) == sizeof(T); }
+
+PxU32 triangleIndex(const PxTriangleMeshDesc& d, PxU32 tri, PxU32 corner) {
+    const auto* base = static_cast<const PxU8*>(d.triangles.data) + std::size_t(tri) * d.triangles.stride;
+    if (d.flags.isSet(PxMeshFlag::e16_BIT_INDICES)) return reinterpret_cast<const PxU16*>(base)[corner];
+    return reinterpret_cast<const PxU32*>(base)[corner];
+}
+
+} // namespace
+
+PxU32 PxDefaultMemoryOutputStream::write(const void* src, PxU32 count) {
+    const auto* b = static_cast<const PxU8*>(src);
+    data_.insert(data_.end(), b, b + count);
+    return count;
+}
+
+PxU32 PxDefaultMemoryInputData::read(void* dest, PxU32 count) {
+    const PxU32 n = count < length_ - pos_ ? count : length_ - pos_;
+    std::memcpy(dest, data_ + pos_, n);
+    pos_ += n;
+    return n;
+}
+
+bool PxTriangleMeshDesc::isValid() const {
+    if (!points.data || points.count < 3 || points.stride < 12) return false;
+    if (!triangles.data || triangles.count < 1) return false;
+    const PxU32 indexSize = flags.isSet(PxMeshFlag::e16_BIT_INDICES) ? 2 : 4;
+    return triangles.stride >= 3 * indexSize;
+}
+
+PxCookingParams::PxCookingParams(const PxTolerancesScale& scale) : areaTestEpsilon(0.06f * scale.length * scale.length) {}
+
+bool PxCooking::cookConvexMesh(const PxConvexMeshDesc& desc, PxOutputStream& stream) const {
+    if (!desc.isValid()) {
+        PX_REPORT(eINVALID_PARAMETER, "cookConvexMesh: invalid convex mesh description");
+        return false;
+    }
+    std::vector<PxVec3> hull;
+    if (desc.flags.isSet(PxConvexFlag::eCOMPUTE_CONVEX)) {
+        std::vector<float> coords;
+        coords.reserve(desc.points.count * 3);
+        for (PxU32 i = 0; i < desc.points.count; ++i) {
+            const PxVec3& p = desc.points.at<PxVec3>(i);
+            coords.insert(coords.end(), {p.x, p.y, p.z});
+        }
+        btConvexHullComputer computer;
+        computer.compute(coords.data(), 3 * sizeof(float), int(desc.points.count), 0, 0);
+        for (int i = 0; i < computer.vertices.size(); ++i) {
+            const btVector3& v = computer.vertices[i];
+            hull.emplace_back(v.x(), v.y(), v.z());
+        }
+        if (computer.faces.size() < 4) hull.clear(); // flat or degenerate point set
+    } else {
+        for (PxU32 i = 0; i < desc.points.count; ++i) hull.push_back(desc.points.at<PxVec3>(i));
+    }
+    if (hull.size() < 4) {
+        PX_REPORT(eINVALID_PARAMETER, "cookConvexMesh: the points do not span a volume");
+        return false;
+    }
+    if (hull.size() > desc.vertexLimit) {
+        PX_REPORT(eDEBUG_WARNING, "cookConvexMesh: hull has %u vertices, more than the limit %u",
+                  unsigned(hull.size()), unsigned(desc.vertexLimit));
+    }
+    put(stream, kConvexTag);
+    put(stream, kFormatVersion);
+    put(stream, PxU32(hull.size()));
+    stream.write(hull.data(), PxU32(hull.size() * sizeof(PxVec3)));
+    return true;
+}
+
+bool PxCooking::cookTriangleMesh(const PxTriangleMeshDesc& desc, PxOutputStream& stream) const {
+    if (!desc.isValid()) {
+        PX_REPORT(eINVALID_PARAMETER, "cookTriangleMesh: invalid triangle mesh description");
+        return false;
+    }
+    for (PxU32 t = 0; t < desc.triangles.count; ++t)
+        for (PxU32 c = 0; c < 3; ++c)
+            if (triangleIndex(desc, t, c) >= desc.points.count) {
+                PX_REPORT(eINVALID_PARAMETER, "cookTriangleMesh: triangle %u names vertex %u of %u", unsigned(t),
+                          unsigned(triangleIndex(desc, t, c)), unsigned(desc.points.count));
+                return false;
+            }
+    const bool hasMaterials = desc.materialIndices.data != nullptr;
+    put(stream, kTriangleTag);
+    put(stream, kFormatVersion);
+    put(stream, desc.points.count);
+    put(stream, desc.triangles.count);
+    put(stream, PxU32(hasMaterials ? 1 : 0));
+    for (PxU32 i = 0; i < desc.points.count; ++i) put(stream, desc.points.at<PxVec3>(i));
+    const bool flip = desc.flags.isSet(PxMeshFlag::eFLIPNORMALS);
+    for (PxU32 t = 0; t < desc.triangles.count; ++t) {
+        const PxU32 a = triangleIndex(desc, t, 0), b = triangleIndex(desc, t, 1), c = triangleIndex(desc, t, 2);
+        put(stream, a);
+        put(stream, flip ? c : b);
+        put(stream, flip ? b : c);
+    }
+    if (hasMaterials) {
+        for (PxU32 t = 0; t < desc.triangles.count; ++t) {
+            const auto* p = static_cast<const PxU8*>(desc.materialIndices.data) + std::size_t(t) * desc.materialIndices.stride;
+            put(stream, *reinterpret_cast<const PxU16*>(p));
+        }
+    }
+    return true;
+}
+
+PxCooking* PxCreateCooking(PxU32 version, PxFoundation&, const PxCookingParams& params) {
+    if (version != PX_PHYSICS_VERSION) return nullptr;
+    return new PxCooking(params);
+}
+
+namespace detail {
+
+bool readConvexBytes(PxInputStream& in, std::vector<PxVec3>& vertices) {
+    PxU32 tag = 0, version = 0, count = 0;
+    if (!get(in, tag) || !get(in, version) || !get(in, count) || tag != kConvexTag || version != kFormatVersion) {
+        PX_REPORT(eINVALID_PARAMETER, "createConvexMesh: the data is not a cooked convex mesh");
+        return false;
+    }
+    if (count < 4 || count > kMaxVertices) {
+        PX_REPORT(eINVALID_PARAMETER, "createConvexMesh: vertex count %u out of range", unsigned(count));
+        return false;
+    }
+    vertices.resize(count);
+    if (in.read(vertices.data(), count * sizeof(PxVec3)) != count * sizeof(PxVec3)) {
+        PX_REPORT(eINVALID_PARAMETER, "createConvexMesh: cooked data ends early");
+        return false;
+    }
+    return true;
+}
+
+bool readTriangleBytes(PxInputStream& in, std::vector<PxVec3>& vertices, std::vector<PxU32>& indices, std::vector<PxU16>& materials) {
+    PxU32 tag = 0, version = 0, nv = 0, nt = 0, hasMaterials = 0;
+    if (!get(in, tag) || !get(in, version) || !get(in, nv) || !get(in, nt) || !get(in, hasMaterials) ||
+        tag != kTriangleTag || version != kFormatVersion) {
+        PX_REPORT(eINVALID_PARAMETER, "createTriangleMesh: the data is not a cooked triangle mesh");
+        return false;
+    }
+    if (nv < 3 || nv > kMaxVertices || nt < 1 || nt > kMaxTriangles || hasMaterials > 1) {
+        PX_REPORT(eINVALID_PARAMETER, "createTriangleMesh: counts out of range (%u vertices, %u triangles)", unsigned(nv), unsigned(nt));
+        return false;
+    }
+    vertices.resize(nv);
+    indices.resize(std::size_t(nt) * 3);
+    materials.resize(hasMaterials ? nt : 0);
+    const PxU32 vb = nv * sizeof(PxVec3), ib = nt * 3 * sizeof(PxU32), mb = PxU32(materials.size() * sizeof(PxU16));
+    if (in.read(vertices.data(), vb) != vb || in.read(indices.data(), ib) != ib || (mb && in.read(materials.data(), mb) != mb)) {
+        PX_REPORT(eINVALID_PARAMETER, "createTriangleMesh: cooked data ends early");
+        return false;
+    }
+    for (PxU32 i : indices)
+        if (i >= nv) {
+            PX_REPORT(eINVALID_PARAMETER, "createTriangleMesh: index %u out of range", unsigned(i));
+            return false;
+        }
+    return true;
+}
+
+} // namespace detail
+} // namespace px

@@ -1,0 +1,108 @@
+#pragma once
+// Cooking turns mesh descriptions into the byte form that PxPhysics creates meshes from.
+// The byte form is this layer's own; readers check every size against the bytes they have.
+#include "platform/physics/PxMath.h"
+
+#include <vector>
+
+namespace px {
+
+class PxFoundation;
+struct PxTolerancesScale;
+
+class PxOutputStream {
+public:
+    virtual ~PxOutputStream() = default;
+    virtual PxU32 write(const void* src, PxU32 count) = 0;
+};
+
+class PxInputStream {
+public:
+    virtual ~PxInputStream() = default;
+    // Bytes actually read.
+    virtual PxU32 read(void* dest, PxU32 count) = 0;
+};
+
+class PxDefaultMemoryOutputStream : public PxOutputStream {
+public:
+    PxU32 write(const void* src, PxU32 count) override;
+    PxU32 getSize() const { return PxU32(data_.size()); }
+    PxU8* getData() { return data_.data(); }
+    const PxU8* getData() const { return data_.data(); }
+
+private:
+    std::vector<PxU8> data_;
+};
+
+class PxDefaultMemoryInputData : public PxInputStream {
+public:
+    PxDefaultMemoryInputData(const PxU8* data, PxU32 length) : data_(data), length_(length) {}
+    PxU32 read(void* dest, PxU32 count) override;
+    PxU32 getLength() const { return length_; }
+    void seek(PxU32 offset) { pos_ = offset < length_ ? offset : length_; }
+    PxU32 tell() const { return pos_; }
+
+private:
+    const PxU8* data_;
+    PxU32 length_;
+    PxU32 pos_ = 0;
+};
+
+struct PxConvexFlag {
+    enum Enum : PxU16 { e16_BIT_INDICES = 1, eCOMPUTE_CONVEX = 2, eINFLATE_CONVEX = 4 };
+};
+using PxConvexFlags = PxFlags<PxConvexFlag::Enum, PxU16>;
+PX_FLAGS_OPERATORS(PxConvexFlag::Enum, PxU16)
+
+struct PxConvexMeshDesc {
+    PxBoundedData points;
+    PxConvexFlags flags;
+    PxU16 vertexLimit = 256;
+    bool isValid() const { return points.count >= 4 && points.data && points.stride >= 12 && vertexLimit >= 4; }
+};
+
+struct PxMeshFlag {
+    enum Enum : PxU16 { eFLIPNORMALS = 1, e16_BIT_INDICES = 2 };
+};
+using PxMeshFlags = PxFlags<PxMeshFlag::Enum, PxU16>;
+PX_FLAGS_OPERATORS(PxMeshFlag::Enum, PxU16)
+
+struct PxTriangleMeshDesc {
+    PxBoundedData points;
+    PxBoundedData triangles;
+    PxTypedStridedData materialIndices;
+    PxMeshFlags flags;
+    bool isValid() const;
+};
+
+struct PxCookingParams {
+    explicit PxCookingParams(const PxTolerancesScale& scale);
+    PxReal areaTestEpsilon;
+    PxReal meshSizePerformanceTradeOff = 0.55f;
+    PxU32 meshPreprocessParams = 0;
+    PxReal meshWeldTolerance = 0;
+};
+
+class PxCooking {
+public:
+    explicit PxCooking(const PxCookingParams& params) : params_(params) {}
+    void release() { delete this; }
+    const PxCookingParams& getParams() const { return params_; }
+    void setParams(const PxCookingParams& p) { params_ = p; }
+    // False for an invalid description or a degenerate hull; nothing is written then.
+    bool cookConvexMesh(const PxConvexMeshDesc& desc, PxOutputStream& stream) const;
+    bool cookTriangleMesh(const PxTriangleMeshDesc& desc, PxOutputStream& stream) const;
+
+private:
+    PxCookingParams params_;
+};
+
+PxCooking* PxCreateCooking(PxU32 version, PxFoundation& foundation, const PxCookingParams& params);
+
+namespace detail {
+// Readers of the cooked byte form; false (with a report) for truncated or oversized data.
+bool readConvexBytes(PxInputStream& in, std::vector<PxVec3>& vertices);
+bool readTriangleBytes(PxInputStream& in, std::vector<PxVec3>& vertices, std::vector<PxU32>& indices, std::vector<PxU16>& materials);
+} // namespace detail
+
+} // namespace px

@@ -1,0 +1,77 @@
+#pragma once
+// Cooked collision meshes: convex hulls, triangle meshes with per-triangle material
+// indices, and height fields. Each is shared by the shapes that use it.
+#include "platform/physics/PxBase.h"
+
+#include <memory>
+#include <vector>
+
+class btBvhTriangleMeshShape;
+class btTriangleIndexVertexArray;
+
+namespace px {
+
+class PxConvexMesh : public PxRefCounted {
+public:
+    explicit PxConvexMesh(std::vector<PxVec3> vertices);
+    PxU32 getNbVertices() const { return PxU32(vertices_.size()); }
+    const PxVec3* getVertices() const { return vertices_.data(); }
+    PxBounds3 getLocalBounds() const;
+
+private:
+    std::vector<PxVec3> vertices_;
+};
+
+class PxTriangleMesh : public PxRefCounted {
+public:
+    PxTriangleMesh(std::vector<PxVec3> vertices, std::vector<PxU32> indices, std::vector<PxU16> materials);
+    ~PxTriangleMesh() override;
+    PxU32 getNbVertices() const { return PxU32(vertices_.size()); }
+    const PxVec3* getVertices() const { return vertices_.data(); }
+    PxU32 getNbTriangles() const { return PxU32(indices_.size() / 3); }
+    const PxU32* getTriangles() const { return indices_.data(); }
+    // 0xffff when the mesh has no per-triangle materials or the index is out of range.
+    PxU16 getTriangleMaterialIndex(PxU32 triangleIndex) const;
+    PxBounds3 getLocalBounds() const;
+    // The unscaled collision tree, shared by every shape of this mesh.
+    btBvhTriangleMeshShape* bvhShape() const { return bvh_.get(); }
+
+private:
+    std::vector<PxVec3> vertices_;
+    std::vector<PxU32> indices_;
+    std::vector<PxU16> materials_;
+    std::unique_ptr<btTriangleIndexVertexArray> arrays_;
+    std::unique_ptr<btBvhTriangleMeshShape> bvh_;
+};
+
+struct PxHeightFieldSample {
+    PxI16 height = 0;
+    // Low 7 bits: material index; top bit: tessellation flag.
+    PxU8 materialIndex0 = 0;
+    PxU8 materialIndex1 = 0;
+};
+
+struct PxHeightFieldDesc {
+    PxU32 nbRows = 0;
+    PxU32 nbColumns = 0;
+    PxTypedStridedData samples;
+    bool isValid() const { return nbRows >= 2 && nbColumns >= 2 && samples.data && samples.stride >= sizeof(PxHeightFieldSample); }
+};
+
+class PxHeightField : public PxRefCounted {
+public:
+    PxHeightField(PxU32 rows, PxU32 columns, std::vector<PxHeightFieldSample> samples);
+    PxU32 getNbRows() const { return rows_; }
+    PxU32 getNbColumns() const { return columns_; }
+    PxReal getHeight(PxReal row, PxReal column) const;
+    const PxHeightFieldSample& getSample(PxU32 row, PxU32 column) const { return samples_[row * columns_ + column]; }
+    PxI16 getMinHeight() const { return minHeight_; }
+    PxI16 getMaxHeight() const { return maxHeight_; }
+
+private:
+    PxU32 rows_, columns_;
+    std::vector<PxHeightFieldSample> samples_;
+    PxI16 minHeight_ = 0, maxHeight_ = 0;
+};
+
+} // namespace px

@@ -1,0 +1,738 @@
+#include "platform/physics/PxScene.h"
+
+#include "platform/physics/PxFoundation.h"
+#include "platform/physics/PxRigidActor.h"
+#include "platform/physics/PxSceneInternals.h"
+#include "platform/physics/PxStepHooks.h"
+
+#include <algorithm>
+
+namespace px {
+
+namespace {
+thread_local bool tStepping = false;
+
+PxFilterObjectAttributes attributesOf(const PxShape& shape) {
+    PxFilterObjectAttributes a = PxFilterObjectType::eRIGID_STATIC;
+    if (auto* body = dynamic_cast<const PxRigidBody*>(shape.getActor())) {
+        a = PxFilterObjectType::eRIGID_DYNAMIC;
+        if (body->isKinematic()) a |= PxFilterObjectFlag::eKINEMATIC;
+    }
+    if (shape.getFlags().isSet(PxShapeFlag::eTRIGGER_SHAPE)) a |= PxFilterObjectFlag::eTRIGGER;
+    return a;
+}
+
+bool isKinematicOrStatic(const PxRigidActor* a) {
+    auto* body = dynamic_cast<const PxRigidBody*>(a);
+    return !body || body->isKinematic();
+}
+
+PxU32 packColor(const btVector3& c) {
+    auto ch = [](btScalar v) { return PxU32(std::clamp(v, btScalar(0), btScalar(1)) * 255.0f + 0.5f); };
+    return 0xff000000u | (ch(c.x()) << 16) | (ch(c.y()) << 8) | ch(c.z());
+}
+
+class LineCollector : public btIDebugDraw {
+public:
+    LineCollector(PxRenderBuffer& out, const PxBounds3* cull) : out_(out), cull_(cull) {}
+    void drawLine(const btVector3& from, const btVector3& to, const btVector3& color) override {
+        const PxVec3 a = bt::fromBt(from), b = bt::fromBt(to);
+        if (cull_) {
+            PxBounds3 seg(a.minimum(b), a.maximum(b));
+            if (!seg.intersects(*cull_)) return;
+        }
+        PxDebugLine l;
+        l.pos0 = a;
+        l.pos1 = b;
+        l.color0 = l.color1 = packColor(color);
+        out_.lines.push_back(l);
+    }
+    void drawContactPoint(const btVector3&, const btVector3&, btScalar, int, const btVector3&) override {}
+    void reportErrorWarning(const char* text) override { PX_REPORT(eDEBUG_WARNING, "%s", text); }
+    void draw3dText(const btVector3&, const char*) override {}
+    void setDebugMode(int) override {}
+    int getDebugMode() const override { return DBG_DrawWireframe; }
+
+private:
+    PxRenderBuffer& out_;
+    const PxBounds3* cull_;
+};
+
+// Friction and restitution of two materials meet as their average.
+btScalar averageFriction(const btCollisionObject* a, const btCollisionObject* b) { return (a->getFriction() + b->getFriction()) * 0.5f; }
+btScalar averageRestitution(const btCollisionObject* a, const btCollisionObject* b) {
+    return (a->getRestitution() + b->getRestitution()) * 0.5f;
+}
+
+} // namespace
+
+bool isSteppingThread() { return tStepping; }
+
+PxFilterFlags PxDefaultSimulationFilterShader(PxFilterObjectAttributes a0, PxFilterData, PxFilterObjectAttributes a1, PxFilterData,
+                                              PxPairFlags& pairFlags, const void*, PxU32) {
+    if (PxFilterObjectIsTrigger(a0) || PxFilterObjectIsTrigger(a1)) {
+        pairFlags = PxPairFlag::eTRIGGER_DEFAULT;
+        return PxFilterFlag::eDEFAULT;
+    }
+    pairFlags = PxPairFlag::eCONTACT_DEFAULT;
+    return PxFilterFlag::eDEFAULT;
+}
+
+PxU32 PxContactPair::extractContacts(PxContactPairPoint* userBuffer, PxU32 bufferSize) const {
+    const PxU32 n = std::min<PxU32>(contactCount, bufferSize);
+    for (PxU32 i = 0; i < n; ++i) userBuffer[i] = points[i];
+    return n;
+}
+
+PxVec3 PxContactSet::getPoint(PxU32 i) const {
+    const auto* p = static_cast<const btManifoldPoint*>(points_[i]);
+    return bt::fromBt((p->getPositionWorldOnA() + p->getPositionWorldOnB()) * 0.5f);
+}
+PxVec3 PxContactSet::getNormal(PxU32 i) const {
+    const auto* p = static_cast<const btManifoldPoint*>(points_[i]);
+    const PxVec3 n = bt::fromBt(p->m_normalWorldOnB);
+    return swapped_ ? -n : n;
+}
+PxReal PxContactSet::getSeparation(PxU32 i) const { return static_cast<const btManifoldPoint*>(points_[i])->getDistance(); }
+
+bool PxSceneDesc::isValid() const {
+    return filterShader != nullptr && gravity.isFinite() && tolerancesScale.isValid();
+}
+
+// ---------------------------------------------------------------------------------------------
+SceneInternals::SceneInternals(PxScene& s) : scene(s) {
+    config = std::make_unique<btSoftBodyRigidBodyCollisionConfiguration>();
+    dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
+    broadphase = std::make_unique<btDbvtBroadphase>();
+    solver = std::make_unique<btSequentialImpulseConstraintSolver>();
+    world = std::make_unique<LayerWorld>(*this, dispatcher.get(), broadphase.get(), solver.get(), config.get());
+    world->getPairCache()->setOverlapFilterCallback(&filter);
+    world->getDispatchInfo().m_useContinuous = true;
+    gCalculateCombinedFrictionCallback = averageFriction;
+    gCalculateCombinedRestitutionCallback = averageRestitution;
+}
+
+SceneInternals::~SceneInternals() = default;
+
+PairRecord* SceneInternals::findPair(const PxShape* a, const PxShape* b) {
+    const PairKey key = a < b ? PairKey{a, b} : PairKey{b, a};
+    auto it = pairs.find(key);
+    return it == pairs.end() ? nullptr : &it->second;
+}
+
+PairRecord* SceneInternals::pairFor(PxShape* a, PxShape* b) {
+    if (!a || !b || a == b) return nullptr;
+    if (a > b) std::swap(a, b);
+    auto [it, inserted] = pairs.try_emplace(PairKey{a, b});
+    PairRecord& rec = it->second;
+    if (!inserted) return &rec;
+    rec.shapes[0] = a;
+    rec.shapes[1] = b;
+    rec.id = nextPairId++;
+    rec.attributes[0] = attributesOf(*a);
+    rec.attributes[1] = attributesOf(*b);
+    rec.data[0] = a->getSimulationFilterData();
+    rec.data[1] = b->getSimulationFilterData();
+    const bool ta = a->getFlags().isSet(PxShapeFlag::eTRIGGER_SHAPE), tb = b->getFlags().isSet(PxShapeFlag::eTRIGGER_SHAPE);
+    rec.trigger = ta || tb;
+    const PxRigidActor* aa = a->getActor();
+    const PxRigidActor* ab = b->getActor();
+    if (!a->collides() || !b->collides() || (ta && tb) || aa == ab || !aa || !ab ||
+        aa->getActorFlags().isSet(PxActorFlag::eDISABLE_SIMULATION) || ab->getActorFlags().isSet(PxActorFlag::eDISABLE_SIMULATION)) {
+        rec.killed = true;
+        return &rec;
+    }
+    const PxSceneDesc& d = scene.getDesc();
+    PxPairFlags flags;
+    PxFilterFlags ff = d.filterShader(rec.attributes[0], rec.data[0], rec.attributes[1], rec.data[1], flags, d.filterShaderData,
+                                      d.filterShaderDataSize);
+    if (!(ff & (PxFilterFlag::eKILL | PxFilterFlag::eSUPPRESS)) && (ff & PxFilterFlag::eCALLBACK) && d.filterCallback) {
+        ff = d.filterCallback->pairFound(rec.id, rec.attributes[0], rec.data[0], aa, a, rec.attributes[1], rec.data[1], ab, b, flags);
+    }
+    rec.filterFlags = ff;
+    rec.flags = flags;
+    rec.killed = (ff & (PxFilterFlag::eKILL | PxFilterFlag::eSUPPRESS)) ||
+                 (!rec.trigger && !flags.isSet(PxPairFlag::eDETECT_DISCRETE_CONTACT));
+    ++stats.nbNewPairs;
+    return &rec;
+}
+
+PxShape* SceneInternals::shapeOf(const btCollisionObject* o, int childIndex) {
+    switch (o->getUserIndex()) {
+    case kStaticShape: return static_cast<PxShape*>(o->getUserPointer());
+    case kRigidBody: {
+        auto* body = static_cast<PxRigidBody*>(o->getUserPointer());
+        const auto& shapes = body->shapes();
+        if (!body->usesCompound()) return shapes.empty() ? nullptr : shapes[0];
+        return childIndex >= 0 && std::size_t(childIndex) < shapes.size() ? shapes[std::size_t(childIndex)] : nullptr;
+    }
+    default: return nullptr;
+    }
+}
+
+void SceneInternals::shapesOf(const btCollisionObject* o, std::vector<PxShape*>& out) {
+    out.clear();
+    if (o->getUserIndex() == kStaticShape) out.push_back(static_cast<PxShape*>(o->getUserPointer()));
+    else if (o->getUserIndex() == kRigidBody) out = static_cast<PxRigidBody*>(o->getUserPointer())->shapes();
+}
+
+btCollisionObject* SceneInternals::objectOf(const PxShape* shape) {
+    if (shape->btObject()) return shape->btObject();
+    if (auto* body = dynamic_cast<const PxRigidBody*>(shape->getActor())) return body->btBody();
+    return nullptr;
+}
+
+bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const {
+    auto* o0 = static_cast<btCollisionObject*>(p0->m_clientObject);
+    auto* o1 = static_cast<btCollisionObject*>(p1->m_clientObject);
+    const int k0 = o0->getUserIndex(), k1 = o1->getUserIndex();
+    if (k0 == kCloth || k1 == kCloth) return stepHooks::clothCollidesWith(k0 == kCloth ? o0 : o1, k0 == kCloth ? o1 : o0);
+    if ((k0 != kStaticShape && k0 != kRigidBody) || (k1 != kStaticShape && k1 != kRigidBody)) return false;
+    thread_local std::vector<PxShape*> s0, s1;
+    SceneInternals::shapesOf(o0, s0);
+    SceneInternals::shapesOf(o1, s1);
+    if (s0.empty() || s1.empty()) return false;
+    const PxRigidActor* a0 = s0[0]->getActor();
+    const PxRigidActor* a1 = s1[0]->getActor();
+    if (a0 == a1) return false;
+    const bool fixed0 = isKinematicOrStatic(a0), fixed1 = isKinematicOrStatic(a1);
+    if (fixed0 && fixed1) {
+        const bool static0 = k0 == kStaticShape, static1 = k1 == kStaticShape;
+        if (static0 && static1) return false;
+        bool anyTrigger = false;
+        for (PxShape* s : s0) anyTrigger |= s->getFlags().isSet(PxShapeFlag::eTRIGGER_SHAPE);
+        for (PxShape* s : s1) anyTrigger |= s->getFlags().isSet(PxShapeFlag::eTRIGGER_SHAPE);
+        const PxSceneFlags f = in_.scene.getFlags();
+        const bool allowed = anyTrigger || ((static0 || static1) ? f.isSet(PxSceneFlag::eENABLE_KINEMATIC_STATIC_PAIRS)
+                                                                   : f.isSet(PxSceneFlag::eENABLE_KINEMATIC_PAIRS));
+        if (!allowed) return false;
+    }
+    bool any = false;
+    for (PxShape* a : s0)
+        for (PxShape* b : s1) {
+            PairRecord* rec = in_.pairFor(a, b);
+            any |= rec && !rec->killed;
+        }
+    return any;
+}
+
+void LayerWorld::performDiscreteCollisionDetection() {
+    btSoftRigidDynamicsWorld::performDiscreteCollisionDetection();
+    in_.afterNarrowphase();
+}
+
+namespace {
+PxContactPairPoint toPoint(const btManifoldPoint& p, bool swapped) {
+    PxContactPairPoint c;
+    c.position = bt::fromBt((p.getPositionWorldOnA() + p.getPositionWorldOnB()) * 0.5f);
+    c.normal = bt::fromBt(p.m_normalWorldOnB);
+    c.separation = p.getDistance();
+    c.impulse = c.normal * p.getAppliedImpulse();
+    c.internalFaceIndex0 = p.m_index0 >= 0 ? PxU32(p.m_index0) : 0xffffffffu;
+    c.internalFaceIndex1 = p.m_index1 >= 0 ? PxU32(p.m_index1) : 0xffffffffu;
+    if (swapped) {
+        c.normal = -c.normal;
+        c.impulse = -c.impulse;
+        std::swap(c.internalFaceIndex0, c.internalFaceIndex1);
+    }
+    return c;
+}
+
+bool wantsPoints(const PairRecord& r) {
+    return r.flags & (PxPairFlag::eNOTIFY_TOUCH_FOUND | PxPairFlag::eNOTIFY_TOUCH_PERSISTS | PxPairFlag::eNOTIFY_TOUCH_LOST);
+}
+
+PxReal touchDistance(const PairRecord& r) { return r.shapes[0]->getContactOffset() + r.shapes[1]->getContactOffset(); }
+
+// Face indices only mean something for meshes and height fields; other shapes report none.
+PxU32 faceIndexFor(const PxShape* s, PxU32 raw) {
+    const auto t = s->getGeometryType();
+    return (t == PxGeometryType::eTRIANGLEMESH || t == PxGeometryType::eHEIGHTFIELD) ? raw : 0xffffffffu;
+}
+
+struct ModifyEntry {
+    PairRecord* rec;
+    btPersistentManifold* manifold;
+    int index;
+    bool swapped;
+};
+} // namespace
+
+void SceneInternals::afterNarrowphase() {
+    thread_local std::vector<ModifyEntry> modify;
+    modify.clear();
+    const int n = dispatcher->getNumManifolds();
+    for (int m = 0; m < n; ++m) {
+        btPersistentManifold* man = dispatcher->getManifoldByIndexInternal(m);
+        const btCollisionObject* o0 = man->getBody0();
+        const btCollisionObject* o1 = man->getBody1();
+        if (o0->getUserIndex() == kCloth || o1->getUserIndex() == kCloth) continue;
+        for (int i = man->getNumContacts() - 1; i >= 0; --i) {
+            btManifoldPoint& pt = man->getContactPoint(i);
+            PxShape* s0 = shapeOf(o0, o0->getUserIndex() == kRigidBody ? pt.m_index0 : -1);
+            PxShape* s1 = shapeOf(o1, o1->getUserIndex() == kRigidBody ? pt.m_index1 : -1);
+            PairRecord* rec = pairFor(s0, s1);
+            if (!rec || rec->killed) {
+                man->removeContactPoint(i);
+                continue;
+            }
+            const bool swapped = rec->shapes[0] != s0;
+            if (rec->trigger) {
+                if (pt.getDistance() <= 0) rec->touchedNow = true;
+                man->removeContactPoint(i);
+                continue;
+            }
+            if (pt.getDistance() <= touchDistance(*rec)) rec->touchedNow = true;
+            if (!rec->flags.isSet(PxPairFlag::eSOLVE_CONTACT)) {
+                if (wantsPoints(*rec)) {
+                    PxContactPairPoint c = toPoint(pt, swapped);
+                    c.impulse = PxVec3(0);
+                    c.internalFaceIndex0 = faceIndexFor(rec->shapes[0], c.internalFaceIndex0);
+                    c.internalFaceIndex1 = faceIndexFor(rec->shapes[1], c.internalFaceIndex1);
+                    rec->points.push_back(c);
+                }
+                man->removeContactPoint(i);
+                continue;
+            }
+            if (rec->flags.isSet(PxPairFlag::eMODIFY_CONTACTS) && scene.getDesc().contactModifyCallback)
+                modify.push_back({rec, man, i, swapped});
+        }
+    }
+    if (modify.empty()) return;
+    // One modify pair per shape pair, with every contact point of that pair.
+    std::stable_sort(modify.begin(), modify.end(), [](const ModifyEntry& a, const ModifyEntry& b) { return a.rec->id < b.rec->id; });
+    thread_local std::vector<void*> points;
+    thread_local std::vector<PxReal> maxImpulse;
+    thread_local std::vector<PxContactModifyPair> modPairs;
+    points.resize(modify.size());
+    maxImpulse.assign(modify.size(), PX_MAX_F32);
+    modPairs.clear();
+    for (std::size_t i = 0; i < modify.size(); ++i) points[i] = &modify[i].manifold->getContactPoint(modify[i].index);
+    for (std::size_t i = 0; i < modify.size();) {
+        std::size_t j = i;
+        while (j < modify.size() && modify[j].rec == modify[i].rec) ++j;
+        PxContactModifyPair p;
+        for (int k = 0; k < 2; ++k) {
+            p.shape[k] = modify[i].rec->shapes[k];
+            p.actor[k] = p.shape[k]->getActor();
+            p.transform[k] = p.actor[k]->getGlobalPose() * p.shape[k]->getLocalPose();
+        }
+        p.contacts.bind(points.data() + i, modify[i].swapped, maxImpulse.data() + i, PxU32(j - i));
+        modPairs.push_back(p);
+        i = j;
+    }
+    scene.getDesc().contactModifyCallback->onContactModify(modPairs.data(), PxU32(modPairs.size()));
+    // Removal shifts later points of a manifold, so remove from the highest index down.
+    thread_local std::vector<std::pair<btPersistentManifold*, int>> removals;
+    removals.clear();
+    for (std::size_t i = 0; i < modify.size(); ++i)
+        if (maxImpulse[i] <= 0) removals.emplace_back(modify[i].manifold, modify[i].index);
+    std::sort(removals.begin(), removals.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first < b.first : a.second > b.second;
+    });
+    for (auto& [man, idx] : removals) man->removeContactPoint(idx);
+}
+
+void SceneInternals::queueContact(PairRecord& rec, PxPairFlags events, PxContactPairFlags flags) {
+    PendingContact c;
+    c.header.actors[0] = rec.shapes[0]->getActor();
+    c.header.actors[1] = rec.shapes[1]->getActor();
+    c.pair.shapes[0] = rec.shapes[0];
+    c.pair.shapes[1] = rec.shapes[1];
+    c.pair.events = events;
+    c.pair.flags = flags;
+    if (rec.flags.isSet(PxPairFlag::eNOTIFY_CONTACT_POINTS)) c.points = rec.points;
+    c.pair.contactCount = PxU16(std::min<std::size_t>(c.points.size(), 0xffff));
+    c.order = rec.id;
+    contacts.push_back(std::move(c));
+}
+
+void SceneInternals::queueTrigger(PairRecord& rec, PxPairFlag::Enum status, PxTriggerPairFlags flags) {
+    const int t = rec.shapes[0]->getFlags().isSet(PxShapeFlag::eTRIGGER_SHAPE) ? 0 : 1;
+    PxTriggerPair p;
+    p.triggerShape = rec.shapes[t];
+    p.triggerActor = rec.shapes[t]->getActor();
+    p.otherShape = rec.shapes[1 - t];
+    p.otherActor = rec.shapes[1 - t]->getActor();
+    p.status = status;
+    p.flags = flags;
+    triggers.push_back(p);
+}
+
+void SceneInternals::dropShapePairs(const PxShape* shape, bool removed) {
+    for (auto it = pairs.begin(); it != pairs.end();) {
+        PairRecord& rec = it->second;
+        if (rec.shapes[0] != shape && rec.shapes[1] != shape) {
+            ++it;
+            continue;
+        }
+        if (rec.touching && !rec.killed) {
+            const bool first = rec.shapes[0] == shape;
+            if (rec.trigger) {
+                PxTriggerPairFlags f;
+                if (removed) {
+                    const bool triggerGoes = rec.shapes[first ? 0 : 1]->getFlags().isSet(PxShapeFlag::eTRIGGER_SHAPE);
+                    f = triggerGoes ? PxTriggerPairFlags(PxTriggerPairFlag::eREMOVED_SHAPE_TRIGGER)
+                                    : PxTriggerPairFlags(PxTriggerPairFlag::eREMOVED_SHAPE_OTHER);
+                }
+                queueTrigger(rec, PxPairFlag::eNOTIFY_TOUCH_LOST, f);
+            } else if (rec.flags.isSet(PxPairFlag::eNOTIFY_TOUCH_LOST)) {
+                rec.points.clear();
+                PxContactPairFlags f;
+                if (removed) f = first ? PxContactPairFlags(PxContactPairFlag::eREMOVED_SHAPE_0) : PxContactPairFlags(PxContactPairFlag::eREMOVED_SHAPE_1);
+                queueContact(rec, PxPairFlag::eNOTIFY_TOUCH_LOST, f);
+                if (removed) contacts.back().header.flags = first ? PxContactPairHeaderFlags(PxContactPairHeaderFlag::eREMOVED_ACTOR_0)
+                                                                  : PxContactPairHeaderFlags(PxContactPairHeaderFlag::eREMOVED_ACTOR_1);
+            }
+        }
+        if ((rec.filterFlags & PxFilterFlag::eNOTIFY) == PxFilterFlag::eNOTIFY && scene.getDesc().filterCallback)
+            scene.getDesc().filterCallback->pairLost(rec.id, rec.attributes[0], rec.data[0], rec.attributes[1], rec.data[1], removed);
+        it = pairs.erase(it);
+    }
+    // Removed shapes may still be named by reports that wait for delivery: those keep the
+    // pointer for identity only, flagged as removed.
+}
+
+void SceneInternals::afterStep(PxReal dt) {
+    // Contact points of solved pairs, now carrying the solver's impulses.
+    const int n = dispatcher->getNumManifolds();
+    for (int m = 0; m < n; ++m) {
+        btPersistentManifold* man = dispatcher->getManifoldByIndexInternal(m);
+        const btCollisionObject* o0 = man->getBody0();
+        const btCollisionObject* o1 = man->getBody1();
+        if (o0->getUserIndex() == kCloth || o1->getUserIndex() == kCloth) continue;
+        for (int i = 0; i < man->getNumContacts(); ++i) {
+            const btManifoldPoint& pt = man->getContactPoint(i);
+            PxShape* s0 = shapeOf(o0, o0->getUserIndex() == kRigidBody ? pt.m_index0 : -1);
+            PxShape* s1 = shapeOf(o1, o1->getUserIndex() == kRigidBody ? pt.m_index1 : -1);
+            if (!s0 || !s1) continue;
+            PairRecord* rec = findPair(s0, s1);
+            if (!rec || rec->killed || rec->trigger || !wantsPoints(*rec)) continue;
+            PxContactPairPoint c = toPoint(pt, rec->shapes[0] != s0);
+            c.internalFaceIndex0 = faceIndexFor(rec->shapes[0], c.internalFaceIndex0);
+            c.internalFaceIndex1 = faceIndexFor(rec->shapes[1], c.internalFaceIndex1);
+            rec->points.push_back(c);
+        }
+    }
+    for (auto it = pairs.begin(); it != pairs.end();) {
+        PairRecord& rec = it->second;
+        btCollisionObject* o0 = objectOf(rec.shapes[0]);
+        btCollisionObject* o1 = objectOf(rec.shapes[1]);
+        if (!rec.killed) {
+            // Pairs of resting bodies are not tested again; they keep touching.
+            if (!rec.touchedNow && rec.touching && o0 && o1 && !o0->isActive() && !o1->isActive()) rec.touchedNow = true;
+            const bool found = rec.touchedNow && !rec.touching, lost = !rec.touchedNow && rec.touching;
+            const bool persists = rec.touchedNow && rec.touching;
+            if (found) ++stats.nbNewTouches;
+            if (lost) ++stats.nbLostTouches;
+            if (rec.trigger) {
+                if (found && rec.flags.isSet(PxPairFlag::eNOTIFY_TOUCH_FOUND)) queueTrigger(rec, PxPairFlag::eNOTIFY_TOUCH_FOUND, {});
+                if (lost && rec.flags.isSet(PxPairFlag::eNOTIFY_TOUCH_LOST)) queueTrigger(rec, PxPairFlag::eNOTIFY_TOUCH_LOST, {});
+            } else {
+                PxPairFlags events;
+                if (found && rec.flags.isSet(PxPairFlag::eNOTIFY_TOUCH_FOUND)) events |= PxPairFlag::eNOTIFY_TOUCH_FOUND;
+                if (persists && rec.flags.isSet(PxPairFlag::eNOTIFY_TOUCH_PERSISTS)) events |= PxPairFlag::eNOTIFY_TOUCH_PERSISTS;
+                if (lost && rec.flags.isSet(PxPairFlag::eNOTIFY_TOUCH_LOST)) events |= PxPairFlag::eNOTIFY_TOUCH_LOST;
+                if (events) {
+                    if (lost) rec.points.clear();
+                    queueContact(rec, events, {});
+                }
+                if (rec.touchedNow) ++stats.nbDiscreteContactPairsTotal;
+            }
+            rec.touching = rec.touchedNow;
+        }
+        rec.touchedNow = false;
+        rec.points.clear();
+        // A pair lives while the bounds of its shapes' objects overlap.
+        bool overlapping = false;
+        if (o0 && o1 && o0->getBroadphaseHandle() && o1->getBroadphaseHandle()) {
+            const btBroadphaseProxy* p0 = o0->getBroadphaseHandle();
+            const btBroadphaseProxy* p1 = o1->getBroadphaseHandle();
+            overlapping = TestAabbAgainstAabb2(p0->m_aabbMin, p0->m_aabbMax, p1->m_aabbMin, p1->m_aabbMax);
+        }
+        if (!rec.touching && !overlapping) {
+            ++stats.nbLostPairs;
+            it = pairs.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    stepHooks::afterStep(*this, dt);
+}
+
+void SceneInternals::runStep() {
+    tStepping = true;
+    const PxReal dt = elapsed;
+    stats = PxSimulationStatistics();
+    ++stepIndex;
+    if (dt > 0) {
+        stepHooks::beforeStep(*this, dt);
+        for (PxRigidBody* b : bodies) b->preStep(dt);
+        world->stepSimulation(dt, 0, dt);
+        for (PxRigidBody* b : bodies) b->postStep();
+        afterStep(dt);
+        lastDt = dt;
+    }
+    drawDebug();
+    for (PxActor* a : actors) {
+        if (a->getType() == PxActorType::eRIGID_STATIC) ++stats.nbStaticBodies;
+        if (auto* b = dynamic_cast<PxRigidBody*>(a)) {
+            ++stats.nbDynamicBodies;
+            if (b->btBody()->isActive()) {
+                if (b->isKinematic()) ++stats.nbActiveKinematicBodies;
+                else ++stats.nbActiveDynamicBodies;
+            }
+        }
+        if (auto* r = dynamic_cast<PxRigidActor*>(a))
+            for (PxShape* s : r->shapes())
+                if (s->getGeometryType() >= 0 && s->getGeometryType() < PxGeometryType::eGEOMETRY_COUNT) ++stats.nbShapes[s->getGeometryType()];
+    }
+    stats.nbActiveConstraints = PxU32(joints.size());
+    stats.stepTime = dt;
+    tStepping = false;
+}
+
+void SceneInternals::drawDebug() {
+    PxRenderBuffer& rb = scene.renderBuffer_;
+    rb.clear();
+    if (scene.visualization_[PxVisualizationParameter::eSCALE] <= 0 || scene.visualization_[PxVisualizationParameter::eCOLLISION_SHAPES] <= 0)
+        return;
+    const bool cull = scene.visualization_[PxVisualizationParameter::eCULL_BOX] > 0 && !scene.cullingBox_.isEmpty();
+    LineCollector collector(rb, cull ? &scene.cullingBox_ : nullptr);
+    world->setDebugDrawer(&collector);
+    world->debugDrawWorld();
+    world->setDebugDrawer(nullptr);
+}
+
+void SceneInternals::deliverEvents() {
+    PxSimulationEventCallback* cb = scene.getDesc().simulationEventCallback;
+    std::vector<PendingContact> c;
+    std::vector<PxTriggerPair> t;
+    std::vector<PxConstraintInfo> b;
+    c.swap(contacts);
+    t.swap(triggers);
+    b.swap(breaks);
+    if (!cb) return;
+    if (!b.empty()) cb->onConstraintBreak(b.data(), PxU32(b.size()));
+    // One header per actor pair, its shape pairs together, in the order the pairs were found.
+    std::stable_sort(c.begin(), c.end(), [](const PendingContact& x, const PendingContact& y) {
+        if (x.header.actors[0] != y.header.actors[0]) return x.header.actors[0] < y.header.actors[0];
+        if (x.header.actors[1] != y.header.actors[1]) return x.header.actors[1] < y.header.actors[1];
+        return x.order < y.order;
+    });
+    std::vector<PxContactPair> group;
+    for (std::size_t i = 0; i < c.size();) {
+        std::size_t j = i;
+        group.clear();
+        PxContactPairHeader header = c[i].header;
+        while (j < c.size() && c[j].header.actors[0] == header.actors[0] && c[j].header.actors[1] == header.actors[1]) {
+            c[j].pair.points = c[j].points.data();
+            header.flags |= c[j].header.flags;
+            group.push_back(c[j].pair);
+            ++j;
+        }
+        cb->onContact(header, group.data(), PxU32(group.size()));
+        i = j;
+    }
+    if (!t.empty()) cb->onTrigger(t.data(), PxU32(t.size()));
+}
+
+void StepTask::run() { in_.runStep(); }
+
+void StepTask::release() { in_.completeStep(); }
+
+void SceneInternals::completeStep() {
+    PxBaseTask* c = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        c = completion;
+        completion = nullptr;
+        resultsReady = true;
+    }
+    done.notify_all();
+    if (!c) return;
+    if (auto* light = dynamic_cast<PxLightCpuTask*>(c)) light->removeReference();
+    else if (c->getTaskManager()) c->getTaskManager()->submit(*c);
+    else {
+        c->run();
+        c->release();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+PxScene::PxScene(PxPhysics& physics, const PxSceneDesc& desc)
+    : physics_(physics), desc_(desc), gravity_(desc.gravity), in_(std::make_unique<SceneInternals>(*this)) {
+    in_->taskManager = std::make_unique<PxTaskManager>(desc.cpuDispatcher);
+    in_->world->setGravity(bt::toBt(gravity_));
+    in_->world->getWorldInfo().m_gravity = bt::toBt(gravity_);
+}
+
+PxScene::~PxScene() = default;
+
+void PxScene::release() {
+    if (isSimulating()) fetchResults(true);
+    // Controllers own actors of this scene; they go first.
+    while (!in_->controllerManagers.empty()) stepHooks::releaseControllerManager(*in_->controllerManagers.back());
+    while (!in_->joints.empty()) stepHooks::releaseJoint(*in_->joints.back());
+    while (!in_->actors.empty()) in_->actors.back()->release();
+    delete this;
+}
+
+bool PxScene::isSimulating() const {
+    std::lock_guard<std::mutex> lock(in_->mutex);
+    return in_->simulating;
+}
+
+void PxScene::addActor(PxActor& actor) {
+    if (isSimulating()) {
+        PX_REPORT(eINVALID_OPERATION, "addActor: not allowed while the scene is simulating");
+        return;
+    }
+    if (actor.getScene()) {
+        PX_REPORT(eINVALID_OPERATION, "addActor: the actor is already in a scene");
+        return;
+    }
+    actor.setSceneInternal(this);
+    in_->actors.push_back(&actor);
+    if (auto* r = dynamic_cast<PxRigidActor*>(&actor)) {
+        if (auto* b = dynamic_cast<PxRigidBody*>(r)) in_->bodies.push_back(b);
+        r->addToWorld();
+    } else {
+        stepHooks::addSpecialActor(*in_, actor);
+    }
+}
+
+void PxScene::removeActor(PxActor& actor, bool) {
+    if (actor.getScene() != this) return;
+    if (isSimulating() && !isSteppingThread()) {
+        PX_REPORT(eINVALID_OPERATION, "removeActor: not allowed while the scene is simulating");
+        return;
+    }
+    if (auto* r = dynamic_cast<PxRigidActor*>(&actor)) {
+        for (PxShape* s : r->shapes()) in_->dropShapePairs(s, true);
+        stepHooks::actorRemoved(*in_, *r);
+        r->removeFromWorld();
+        if (auto* b = dynamic_cast<PxRigidBody*>(r)) in_->bodies.erase(std::find(in_->bodies.begin(), in_->bodies.end(), b));
+    } else {
+        stepHooks::removeSpecialActor(*in_, actor);
+    }
+    in_->actors.erase(std::find(in_->actors.begin(), in_->actors.end(), &actor));
+    actor.setSceneInternal(nullptr);
+}
+
+namespace {
+bool selected(const PxActor* a, PxActorTypeSelectionFlags types) {
+    switch (a->getType()) {
+    case PxActorType::eRIGID_STATIC: return types.isSet(PxActorTypeSelectionFlag::eRIGID_STATIC);
+    case PxActorType::eRIGID_DYNAMIC: return types.isSet(PxActorTypeSelectionFlag::eRIGID_DYNAMIC);
+    case PxActorType::ePARTICLE_SYSTEM: return types.isSet(PxActorTypeSelectionFlag::ePARTICLE_SYSTEM);
+    case PxActorType::ePARTICLE_FLUID: return types.isSet(PxActorTypeSelectionFlag::ePARTICLE_FLUID);
+    case PxActorType::eCLOTH: return types.isSet(PxActorTypeSelectionFlag::eCLOTH);
+    default: return false;
+    }
+}
+} // namespace
+
+PxU32 PxScene::getNbActors(PxActorTypeSelectionFlags types) const {
+    return PxU32(std::count_if(in_->actors.begin(), in_->actors.end(), [&](PxActor* a) { return selected(a, types); }));
+}
+
+PxU32 PxScene::getActors(PxActorTypeSelectionFlags types, PxActor** buffer, PxU32 bufferSize, PxU32 startIndex) const {
+    PxU32 seen = 0, written = 0;
+    for (PxActor* a : in_->actors) {
+        if (!selected(a, types)) continue;
+        if (seen++ < startIndex) continue;
+        if (written == bufferSize) break;
+        buffer[written++] = a;
+    }
+    return written;
+}
+
+void PxScene::resetFiltering(PxActor& actor) {
+    if (auto* r = dynamic_cast<PxRigidActor*>(&actor)) resetFiltering(*r, r->shapes().data(), r->getNbShapes());
+}
+
+void PxScene::resetFiltering(PxRigidActor& actor, PxShape* const* shapes, PxU32 shapeCount) {
+    if (actor.getScene() != this) return;
+    for (PxU32 i = 0; i < shapeCount; ++i) in_->dropShapePairs(shapes[i], false);
+    // Re-inserting the objects into the broadphase finds their overlapping pairs again now.
+    for (PxU32 i = 0; i < shapeCount; ++i) {
+        btCollisionObject* o = SceneInternals::objectOf(shapes[i]);
+        if (o && o->getBroadphaseHandle()) in_->world->refreshBroadphaseProxy(o);
+    }
+}
+
+void PxScene::simulate(PxReal elapsedTime, PxBaseTask* completionTask, void*, PxU32, bool) {
+    {
+        std::lock_guard<std::mutex> lock(in_->mutex);
+        if (in_->simulating) {
+            PX_REPORT(eINVALID_OPERATION, "simulate: the previous step has not been fetched");
+            return;
+        }
+        if (!(elapsedTime >= 0) || !std::isfinite(elapsedTime)) {
+            PX_REPORT(eINVALID_PARAMETER, "simulate: elapsed time must be finite and not negative");
+            return;
+        }
+        in_->simulating = true;
+        in_->resultsReady = false;
+        in_->elapsed = elapsedTime;
+        in_->completion = completionTask;
+    }
+    if (auto* light = dynamic_cast<PxLightCpuTask*>(completionTask)) light->addReference();
+    PxCpuDispatcher* d = desc_.cpuDispatcher;
+    if (d && d->getWorkerCount() > 0) {
+        d->submitTask(in_->stepTask);
+    } else {
+        in_->runStep();
+        in_->completeStep();
+    }
+}
+
+bool PxScene::checkResults(bool block) {
+    std::unique_lock<std::mutex> lock(in_->mutex);
+    if (!in_->simulating) return false;
+    if (block) in_->done.wait(lock, [this] { return in_->resultsReady; });
+    return in_->resultsReady;
+}
+
+bool PxScene::fetchResults(bool block, PxU32* errorState) {
+    if (errorState) *errorState = 0;
+    {
+        std::unique_lock<std::mutex> lock(in_->mutex);
+        if (!in_->simulating) return false;
+        if (!in_->resultsReady) {
+            if (!block) return false;
+            in_->done.wait(lock, [this] { return in_->resultsReady; });
+        }
+    }
+    in_->deliverEvents();
+    std::lock_guard<std::mutex> lock(in_->mutex);
+    in_->simulating = false;
+    in_->resultsReady = false;
+    return true;
+}
+
+void PxScene::getSimulationStatistics(PxSimulationStatistics& stats) const { stats = in_->stats; }
+PxTaskManager* PxScene::getTaskManager() const { return in_->taskManager.get(); }
+PxCpuDispatcher* PxScene::getCpuDispatcher() const { return desc_.cpuDispatcher; }
+
+void PxScene::setGravity(const PxVec3& g) {
+    gravity_ = g;
+    in_->world->setGravity(bt::toBt(g));
+    in_->world->getWorldInfo().m_gravity = bt::toBt(g);
+    // Bullet only updates awake bodies; resting ones must fall the new way when woken.
+    for (PxRigidBody* b : in_->bodies)
+        if (!b->getActorFlags().isSet(PxActorFlag::eDISABLE_GRAVITY) && !b->isKinematic()) b->btBody()->setGravity(bt::toBt(g));
+}
+
+bool PxScene::setVisualizationParameter(PxVisualizationParameter::Enum param, PxReal value) {
+    if (param < 0 || param >= PxVisualizationParameter::eNUM_VALUES || !(value >= 0)) return false;
+    visualization_[param] = value;
+    return true;
+}
+
+PxReal PxScene::getVisualizationParameter(PxVisualizationParameter::Enum param) const {
+    return param >= 0 && param < PxVisualizationParameter::eNUM_VALUES ? visualization_[param] : 0.0f;
+}
+
+} // namespace px

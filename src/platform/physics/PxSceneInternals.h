@@ -1,0 +1,151 @@
+#pragma once
+// Internal: the Bullet world behind a scene, its pair table and its event buffers.
+#include "platform/physics/PxBullet.h"
+#include "platform/physics/PxScene.h"
+#include "platform/physics/PxTask.h"
+
+#include <BulletSoftBody/btSoftRigidDynamicsWorld.h>
+#include <BulletSoftBody/btSoftBodyRigidBodyCollisionConfiguration.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <unordered_map>
+
+namespace px {
+
+class PxRigidBody;
+class PxJoint;
+class PxCloth;
+class PxParticleBase;
+class PxControllerManager;
+struct SceneInternals;
+
+// What a Bullet collision object stands for (its user index).
+enum BtObjectKind { kStaticShape = 1, kRigidBody = 2, kCloth = 3 };
+
+struct PairKey {
+    const PxShape* a;
+    const PxShape* b;
+    bool operator==(const PairKey& o) const { return a == o.a && b == o.b; }
+};
+struct PairKeyHash {
+    std::size_t operator()(const PairKey& k) const {
+        const auto x = reinterpret_cast<std::uintptr_t>(k.a), y = reinterpret_cast<std::uintptr_t>(k.b);
+        return std::size_t(x * 0x9e3779b97f4a7c15ull ^ (y + 0x632be59bd9b4e019ull + (x << 6)));
+    }
+};
+
+// The filter result and touch state of one shape pair, alive while their bounds overlap.
+struct PairRecord {
+    PxShape* shapes[2] = {nullptr, nullptr};
+    PxU32 id = 0;
+    PxPairFlags flags;
+    PxFilterFlags filterFlags;
+    PxFilterObjectAttributes attributes[2] = {0, 0};
+    PxFilterData data[2];
+    bool killed = false;
+    bool trigger = false;
+    bool touching = false;
+    bool touchedNow = false;
+    std::vector<PxContactPairPoint> points;
+};
+
+class LayerWorld : public btSoftRigidDynamicsWorld {
+public:
+    LayerWorld(SceneInternals& in, btDispatcher* d, btBroadphaseInterface* b, btConstraintSolver* s, btCollisionConfiguration* c)
+        : btSoftRigidDynamicsWorld(d, b, s, c), in_(in) {}
+    void performDiscreteCollisionDetection() override;
+
+private:
+    SceneInternals& in_;
+};
+
+class PairFilter : public btOverlapFilterCallback {
+public:
+    explicit PairFilter(SceneInternals& in) : in_(in) {}
+    bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
+
+private:
+    SceneInternals& in_;
+};
+
+class StepTask : public PxBaseTask {
+public:
+    explicit StepTask(SceneInternals& in) : in_(in) {}
+    void run() override;
+    const char* getName() const override { return "SimulationStep"; }
+    void release() override;
+
+private:
+    SceneInternals& in_;
+};
+
+// A contact report waiting for delivery; points are kept per pair.
+struct PendingContact {
+    PxContactPairHeader header;
+    PxContactPair pair;
+    std::vector<PxContactPairPoint> points;
+    PxU32 order = 0;
+};
+
+struct SceneInternals {
+    explicit SceneInternals(PxScene& s);
+    ~SceneInternals();
+
+    PxScene& scene;
+    std::unique_ptr<btSoftBodyRigidBodyCollisionConfiguration> config;
+    std::unique_ptr<btCollisionDispatcher> dispatcher;
+    std::unique_ptr<btDbvtBroadphase> broadphase;
+    std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
+    std::unique_ptr<LayerWorld> world;
+    PairFilter filter{*this};
+    std::unordered_map<PairKey, PairRecord, PairKeyHash> pairs;
+    PxU32 nextPairId = 1;
+    PxU32 stepIndex = 0;
+
+    std::vector<PxActor*> actors;
+    std::vector<PxRigidBody*> bodies;
+    std::vector<PxJoint*> joints;
+    std::vector<PxCloth*> cloths;
+    std::vector<PxParticleBase*> particleSystems;
+    std::vector<PxControllerManager*> controllerManagers;
+
+    std::unique_ptr<PxTaskManager> taskManager;
+    StepTask stepTask{*this};
+    mutable std::mutex mutex;
+    std::condition_variable done;
+    bool simulating = false;
+    bool resultsReady = false;
+    PxBaseTask* completion = nullptr;
+    PxReal elapsed = 0;
+    PxReal lastDt = 1.0f / 60.0f;
+
+    std::vector<PendingContact> contacts;
+    std::vector<PxTriggerPair> triggers;
+    std::vector<PxConstraintInfo> breaks;
+    PxSimulationStatistics stats;
+
+    // The pair record of two shapes, made (running the filter shader) when missing.
+    PairRecord* pairFor(PxShape* a, PxShape* b);
+    PairRecord* findPair(const PxShape* a, const PxShape* b);
+    // Forgets every pair of the shape; touching pairs report lost (as removed when it goes).
+    void dropShapePairs(const PxShape* shape, bool removed);
+    static PxShape* shapeOf(const btCollisionObject* object, int childIndex);
+    static void shapesOf(const btCollisionObject* object, std::vector<PxShape*>& out);
+    static btCollisionObject* objectOf(const PxShape* shape);
+
+    void runStep();
+    void afterNarrowphase();
+    void afterStep(PxReal dt);
+    void queueContact(PairRecord& rec, PxPairFlags events, PxContactPairFlags flags);
+    void queueTrigger(PairRecord& rec, PxPairFlag::Enum status, PxTriggerPairFlags flags);
+    void deliverEvents();
+    void drawDebug();
+    void completeStep();
+};
+
+// Raised for the duration of a step on the thread that runs it.
+bool isSteppingThread();
+
+} // namespace px

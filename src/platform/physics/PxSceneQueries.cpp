@@ -1,0 +1,216 @@
+#include "platform/physics/PxFoundation.h"
+#include "platform/physics/PxQueryCore.h"
+#include "platform/physics/PxRigidActor.h"
+#include "platform/physics/PxSceneInternals.h"
+
+#include <algorithm>
+
+namespace px {
+
+namespace {
+
+struct AabbCollector : btBroadphaseAabbCallback {
+    std::vector<btCollisionObject*>* out;
+    bool process(const btBroadphaseProxy* p) override {
+        out->push_back(static_cast<btCollisionObject*>(p->m_clientObject));
+        return true;
+    }
+};
+
+struct RayCollector : btBroadphaseRayCallback {
+    std::vector<btCollisionObject*>* out;
+    bool process(const btBroadphaseProxy* p) override {
+        out->push_back(static_cast<btCollisionObject*>(p->m_clientObject));
+        return true;
+    }
+};
+
+// Shape passes the query flags and the default word test; returns the hit type to use.
+PxQueryHitType::Enum preFilterShape(PxShape* s, const PxQueryFilterData& fd, PxQueryFilterCallback* cb, PxHitFlags& hitFlags) {
+    if (!s->getFlags().isSet(PxShapeFlag::eSCENE_QUERY_SHAPE)) return PxQueryHitType::eNONE;
+    PxRigidActor* actor = s->getActor();
+    const bool isStatic = actor->getType() == PxActorType::eRIGID_STATIC;
+    if (isStatic ? !fd.flags.isSet(PxQueryFlag::eSTATIC) : !fd.flags.isSet(PxQueryFlag::eDYNAMIC)) return PxQueryHitType::eNONE;
+    const PxFilterData& q = fd.data;
+    if (q.word0 | q.word1 | q.word2 | q.word3) {
+        const PxFilterData sd = s->getQueryFilterData();
+        if (!((q.word0 & sd.word0) | (q.word1 & sd.word1) | (q.word2 & sd.word2) | (q.word3 & sd.word3))) return PxQueryHitType::eNONE;
+    }
+    if (fd.flags.isSet(PxQueryFlag::ePREFILTER) && cb) return cb->preFilter(fd.data, s, actor, hitFlags);
+    return PxQueryHitType::eBLOCK;
+}
+
+template <typename Hit>
+class Gatherer {
+public:
+    Gatherer(PxHitCallback<Hit>& out, const PxQueryFilterData& fd, PxQueryFilterCallback* cb) : out_(out), fd_(fd), cb_(cb) {
+        out_.hasBlock = false;
+        out_.nbTouches = 0;
+    }
+    // Returns false when the query may stop.
+    bool add(Hit hit, PxQueryHitType::Enum type) {
+        if (fd_.flags.isSet(PxQueryFlag::ePOSTFILTER) && cb_) type = cb_->postFilter(fd_.data, hit);
+        if (type == PxQueryHitType::eNONE) return true;
+        if (fd_.flags.isSet(PxQueryFlag::eANY_HIT)) {
+            out_.block = hit;
+            out_.hasBlock = true;
+            return false;
+        }
+        if (fd_.flags.isSet(PxQueryFlag::eNO_BLOCK)) type = PxQueryHitType::eTOUCH;
+        if (type == PxQueryHitType::eBLOCK) {
+            if (!out_.hasBlock || distanceOf(hit) < distanceOf(out_.block)) {
+                out_.block = hit;
+                out_.hasBlock = true;
+            }
+        } else {
+            touches_.push_back(hit);
+        }
+        return true;
+    }
+    bool finish() {
+        std::stable_sort(touches_.begin(), touches_.end(), [](const Hit& a, const Hit& b) { return distanceOf(a) < distanceOf(b); });
+        for (const Hit& t : touches_) {
+            // Touches beyond the blocking hit are hidden by it.
+            if (out_.hasBlock && distanceOf(t) > distanceOf(out_.block)) break;
+            if (out_.nbTouches >= out_.maxNbTouches || !out_.touches) break;
+            out_.touches[out_.nbTouches++] = t;
+        }
+        return out_.hasAnyHits();
+    }
+
+private:
+    static PxReal distanceOf(const PxQueryHit&) { return 0; }
+    static PxReal distanceOf(const PxLocationHit& h) { return h.distance; }
+    PxHitCallback<Hit>& out_;
+    const PxQueryFilterData& fd_;
+    PxQueryFilterCallback* cb_;
+    std::vector<Hit> touches_;
+};
+
+PxTransform shapePose(const PxShape* s) { return s->getActor()->getGlobalPose() * s->getLocalPose(); }
+bt::ShapeAt shapeAt(const PxShape* s, const PxTransform& pose) { return {s->btShape(), bt::toBt(pose * s->btOffset())}; }
+
+void candidatesInBounds(SceneInternals& in, const PxBounds3& b, std::vector<btCollisionObject*>& out) {
+    out.clear();
+    AabbCollector c;
+    c.out = &out;
+    in.broadphase->aabbTest(bt::toBt(b.minimum), bt::toBt(b.maximum), c);
+}
+
+} // namespace
+
+bool PxScene::raycast(const PxVec3& origin, const PxVec3& unitDir, PxReal distance, PxRaycastCallback& hitCall, PxHitFlags hitFlags,
+                      const PxQueryFilterData& filterData, PxQueryFilterCallback* filterCall, const PxQueryCache*) const {
+    hitCall.hasBlock = false;
+    hitCall.nbTouches = 0;
+    if (unitDir.isZero() || !unitDir.isFinite() || !origin.isFinite() || !(distance >= 0)) return false;
+    const PxReal dist = std::min(distance, 1e12f);
+    std::vector<btCollisionObject*> objects;
+    RayCollector rc;
+    rc.out = &objects;
+    const btVector3 dir = bt::toBt(unitDir);
+    rc.m_rayDirectionInverse = btVector3(dir.x() == 0 ? BT_LARGE_FLOAT : 1 / dir.x(), dir.y() == 0 ? BT_LARGE_FLOAT : 1 / dir.y(),
+                                         dir.z() == 0 ? BT_LARGE_FLOAT : 1 / dir.z());
+    for (int i = 0; i < 3; ++i) rc.m_signs[i] = rc.m_rayDirectionInverse[i] < 0;
+    rc.m_lambda_max = dist;
+    in_->broadphase->rayTest(bt::toBt(origin), bt::toBt(origin + unitDir * dist), rc);
+    Gatherer<PxRaycastHit> g(hitCall, filterData, filterCall);
+    std::vector<PxShape*> shapes;
+    for (btCollisionObject* o : objects) {
+        SceneInternals::shapesOf(o, shapes);
+        for (PxShape* s : shapes) {
+            PxHitFlags hf = hitFlags;
+            const PxQueryHitType::Enum type = preFilterShape(s, filterData, filterCall, hf);
+            if (type == PxQueryHitType::eNONE) continue;
+            const PxTransform pose = shapePose(s);
+            PxRaycastHit hit;
+            if (!detail::raycastAt(origin, unitDir, s->getGeometry().any(), pose, shapeAt(s, pose), dist, hf, hit)) continue;
+            hit.actor = s->getActor();
+            hit.shape = s;
+            if (!g.add(hit, type)) return g.finish();
+        }
+    }
+    return g.finish();
+}
+
+bool PxScene::sweep(const PxGeometry& geometry, const PxTransform& pose, const PxVec3& unitDir, PxReal distance, PxSweepCallback& hitCall,
+                    PxHitFlags hitFlags, const PxQueryFilterData& filterData, PxQueryFilterCallback* filterCall, const PxQueryCache*,
+                    PxReal inflation) const {
+    hitCall.hasBlock = false;
+    hitCall.nbTouches = 0;
+    if (!bt::isConvex(geometry.getType()) || !isGeometryValid(geometry)) {
+        PX_REPORT(eINVALID_PARAMETER, "sweep: the swept geometry must be a valid sphere, capsule, box or convex mesh");
+        return false;
+    }
+    if (!(distance >= 0) || !std::isfinite(distance) || !unitDir.isFinite() || unitDir.isZero() || !pose.isValid()) return false;
+    PxGeometryHolder g(geometry);
+    if (inflation > 0) {
+        if (geometry.getType() == PxGeometryType::eSPHERE) g = PxSphereGeometry(g.sphere().radius + inflation);
+        else if (geometry.getType() == PxGeometryType::eCAPSULE) g = PxCapsuleGeometry(g.capsule().radius + inflation, g.capsule().halfHeight);
+        else if (geometry.getType() == PxGeometryType::eBOX) g = PxBoxGeometry(g.box().halfExtents + PxVec3(inflation));
+    }
+    PxTransform offset;
+    std::vector<float> data;
+    auto cast = bt::makeShape(g.any(), offset, data);
+    const btTransform from = bt::toBt(pose);
+    PxBounds3 bounds = bt::worldBounds(g.any(), pose);
+    bounds.include(bt::worldBounds(g.any(), PxTransform(pose.p + unitDir * distance, pose.q)));
+    std::vector<btCollisionObject*> objects;
+    candidatesInBounds(*in_, bounds, objects);
+    Gatherer<PxSweepHit> gather(hitCall, filterData, filterCall);
+    std::vector<PxShape*> shapes;
+    for (btCollisionObject* o : objects) {
+        SceneInternals::shapesOf(o, shapes);
+        for (PxShape* s : shapes) {
+            PxHitFlags hf = hitFlags;
+            const PxQueryHitType::Enum type = preFilterShape(s, filterData, filterCall, hf);
+            if (type == PxQueryHitType::eNONE) continue;
+            bt::SweepResult r;
+            if (!bt::sweep(*static_cast<const btConvexShape*>(cast.get()), from, unitDir, distance, shapeAt(s, shapePose(s)),
+                           !hf.isSet(PxHitFlag::eASSUME_NO_INITIAL_OVERLAP), hf.isSet(PxHitFlag::eMTD), r))
+                continue;
+            PxSweepHit hit;
+            hit.actor = s->getActor();
+            hit.shape = s;
+            hit.distance = r.distance;
+            hit.normal = r.normal;
+            hit.position = r.position;
+            hit.faceIndex = r.triangle >= 0 ? PxU32(r.triangle) : 0xffffffffu;
+            hit.flags = PxHitFlag::eDISTANCE | PxHitFlag::eNORMAL | PxHitFlag::ePOSITION;
+            if (r.initialOverlap) hit.flags |= PxHitFlag::eINITIAL_OVERLAP;
+            if (!gather.add(hit, type)) return gather.finish();
+        }
+    }
+    return gather.finish();
+}
+
+bool PxScene::overlap(const PxGeometry& geometry, const PxTransform& pose, PxOverlapCallback& hitCall, const PxQueryFilterData& filterData,
+                      PxQueryFilterCallback* filterCall) const {
+    hitCall.hasBlock = false;
+    hitCall.nbTouches = 0;
+    if (!isGeometryValid(geometry) || !pose.isValid()) return false;
+    PxTransform offset;
+    std::vector<float> data;
+    auto shape = bt::makeShape(geometry, offset, data);
+    const bt::ShapeAt a{shape.get(), bt::toBt(pose * offset)};
+    std::vector<btCollisionObject*> objects;
+    candidatesInBounds(*in_, bt::worldBounds(geometry, pose), objects);
+    Gatherer<PxOverlapHit> gather(hitCall, filterData, filterCall);
+    std::vector<PxShape*> shapes;
+    for (btCollisionObject* o : objects) {
+        SceneInternals::shapesOf(o, shapes);
+        for (PxShape* s : shapes) {
+            PxHitFlags hf;
+            const PxQueryHitType::Enum type = preFilterShape(s, filterData, filterCall, hf);
+            if (type == PxQueryHitType::eNONE) continue;
+            if (!bt::penetration(a, shapeAt(s, shapePose(s)), nullptr, nullptr)) continue;
+            PxOverlapHit hit;
+            hit.actor = s->getActor();
+            hit.shape = s;
+            if (!gather.add(hit, type)) return gather.finish();
+        }
+    }
+    return gather.finish();
+}
+
+} // namespace px

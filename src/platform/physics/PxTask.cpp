@@ -1,0 +1,97 @@
+#include "platform/physics/PxTask.h"
+
+#include <pthread.h>
+#include <sched.h>
+
+namespace px {
+
+void PxLightCpuTask::setContinuation(PxTaskManager& tm, PxBaseTask* continuation) {
+    tm_ = &tm;
+    continuation_ = continuation;
+    refCount_ = 1;
+    if (auto* light = dynamic_cast<PxLightCpuTask*>(continuation)) light->addReference();
+}
+
+void PxLightCpuTask::setContinuation(PxBaseTask* continuation) {
+    if (continuation) setContinuation(*continuation->getTaskManager(), continuation);
+}
+
+void PxLightCpuTask::addReference() { refCount_.fetch_add(1); }
+
+void PxLightCpuTask::removeReference() {
+    if (refCount_.fetch_sub(1) == 1 && tm_) tm_->submit(*this);
+}
+
+void PxLightCpuTask::release() {
+    PxBaseTask* next = continuation_;
+    continuation_ = nullptr;
+    if (auto* light = dynamic_cast<PxLightCpuTask*>(next)) light->removeReference();
+}
+
+void PxTaskManager::submit(PxBaseTask& task) {
+    if (dispatcher_) {
+        dispatcher_->submitTask(task);
+    } else {
+        task.run();
+        task.release();
+    }
+}
+
+PxDefaultCpuDispatcher::PxDefaultCpuDispatcher(PxU32 numThreads, const PxU32* affinityMasks) {
+    for (PxU32 i = 0; i < numThreads; ++i) {
+        threads_.emplace_back([this, i] { workerLoop(i); });
+        if (affinityMasks && affinityMasks[i]) {
+            cpu_set_t set;
+            CPU_ZERO(&set);
+            for (int bit = 0; bit < 32; ++bit)
+                if (affinityMasks[i] & (1u << bit)) CPU_SET(bit, &set);
+            // A mask naming cores the machine lacks is refused by the system; the thread then
+            // keeps its default placement.
+            pthread_setaffinity_np(threads_.back().native_handle(), sizeof(set), &set);
+        }
+    }
+}
+
+PxDefaultCpuDispatcher::~PxDefaultCpuDispatcher() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    for (auto& t : threads_) t.join();
+}
+
+void PxDefaultCpuDispatcher::submitTask(PxBaseTask& task) {
+    if (threads_.empty()) {
+        task.run();
+        task.release();
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        queue_.push_back(&task);
+    }
+    wake_.notify_one();
+}
+
+void PxDefaultCpuDispatcher::workerLoop(PxU32) {
+    for (;;) {
+        PxBaseTask* task = nullptr;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+            // Queued work is finished before the threads stop, so no completion is lost.
+            if (queue_.empty()) return;
+            task = queue_.front();
+            queue_.pop_front();
+        }
+        task->run();
+        task->release();
+    }
+}
+
+PxDefaultCpuDispatcher* PxDefaultCpuDispatcherCreate(PxU32 numThreads, PxU32* affinityMasks) {
+    return new PxDefaultCpuDispatcher(numThreads, affinityMasks);
+}
+
+} // namespace px

@@ -1,0 +1,89 @@
+#pragma once
+// Tasks and the CPU dispatcher that runs them. A light task runs once its reference count
+// drops to zero; its release passes completion on to its continuation.
+#include "platform/physics/PxMath.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace px {
+
+class PxTaskManager;
+class PxCpuDispatcher;
+
+class PxBaseTask {
+public:
+    virtual ~PxBaseTask() = default;
+    virtual void run() = 0;
+    virtual const char* getName() const = 0;
+    // Called by the dispatcher after run.
+    virtual void release() = 0;
+    PxTaskManager* getTaskManager() const { return tm_; }
+
+protected:
+    PxTaskManager* tm_ = nullptr;
+};
+
+class PxLightCpuTask : public PxBaseTask {
+public:
+    // Reference count 1, continuation given (or none).
+    void setContinuation(PxTaskManager& tm, PxBaseTask* continuation);
+    // Same task manager as the continuation's.
+    void setContinuation(PxBaseTask* continuation);
+    PxBaseTask* getContinuation() const { return continuation_; }
+    void addReference();
+    // The last reference submits the task to its task manager's dispatcher.
+    void removeReference();
+    PxI32 getReference() const { return refCount_.load(); }
+    void release() override;
+
+private:
+    PxBaseTask* continuation_ = nullptr;
+    std::atomic<PxI32> refCount_{0};
+};
+
+class PxCpuDispatcher {
+public:
+    virtual ~PxCpuDispatcher() = default;
+    virtual void submitTask(PxBaseTask& task) = 0;
+    virtual PxU32 getWorkerCount() const = 0;
+};
+
+class PxTaskManager {
+public:
+    explicit PxTaskManager(PxCpuDispatcher* dispatcher) : dispatcher_(dispatcher) {}
+    PxCpuDispatcher* getCpuDispatcher() const { return dispatcher_; }
+    void setCpuDispatcher(PxCpuDispatcher* d) { dispatcher_ = d; }
+    // Runs the task on the dispatcher, or at once on this thread without one.
+    void submit(PxBaseTask& task);
+
+private:
+    PxCpuDispatcher* dispatcher_;
+};
+
+// Worker threads that run submitted tasks in submission order. With no worker threads every
+// task runs at once on the thread that submits it: the deterministic mode used by tests.
+class PxDefaultCpuDispatcher : public PxCpuDispatcher {
+public:
+    PxDefaultCpuDispatcher(PxU32 numThreads, const PxU32* affinityMasks);
+    ~PxDefaultCpuDispatcher() override;
+    void submitTask(PxBaseTask& task) override;
+    PxU32 getWorkerCount() const override { return PxU32(threads_.size()); }
+    void release() { delete this; }
+
+private:
+    void workerLoop(PxU32 index);
+    std::vector<std::thread> threads_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<PxBaseTask*> queue_;
+    bool stopping_ = false;
+};
+
+PxDefaultCpuDispatcher* PxDefaultCpuDispatcherCreate(PxU32 numThreads, PxU32* affinityMasks = nullptr);
+
+} // namespace px
