@@ -1,0 +1,145 @@
+#include "core/util/NodeLabels.h"
+
+#include "common/NullDeviceTest.h"
+
+#include <ISceneManager.h>
+#include <ISceneNode.h>
+#include <ISceneNodeFactory.h>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+// A second scene-node factory that names two made-up types, the way the game's object
+// factory names its own.
+class NamingFactory : public irr::scene::ISceneNodeFactory
+{
+public:
+    static constexpr irr::scene::ESCENE_NODE_TYPE kLight = static_cast<irr::scene::ESCENE_NODE_TYPE>(2100);
+    static constexpr irr::scene::ESCENE_NODE_TYPE kNameless = static_cast<irr::scene::ESCENE_NODE_TYPE>(2101);
+
+    irr::scene::ISceneNode* addSceneNode(irr::scene::ESCENE_NODE_TYPE, irr::scene::ISceneNode*) override { return nullptr; }
+    irr::scene::ISceneNode* addSceneNode(const irr::c8*, irr::scene::ISceneNode*) override { return nullptr; }
+    irr::u32 getCreatableSceneNodeTypeCount() const override { return 1; }
+    const irr::c8* getCreateableSceneNodeTypeName(irr::u32) const override { return "light"; }
+    irr::scene::ESCENE_NODE_TYPE getCreateableSceneNodeType(irr::u32) const override { return kLight; }
+    const irr::c8* getCreateableSceneNodeTypeName(irr::scene::ESCENE_NODE_TYPE type) const override
+    {
+        return type == kLight ? "light" : nullptr;
+    }
+};
+
+// A plain node whose type code the test chooses.
+class TypedNode : public irr::scene::ISceneNode
+{
+public:
+    TypedNode(irr::scene::ISceneManager* smgr, irr::scene::ESCENE_NODE_TYPE type, const char* name, irr::s32 id)
+        : ISceneNode(nullptr, smgr, id), m_type(type)
+    {
+        setName(name);
+    }
+    void render() override {}
+    const irr::core::aabbox3df& getBoundingBox() const override { return m_box; }
+    irr::scene::ESCENE_NODE_TYPE getType() const override { return m_type; }
+
+private:
+    irr::scene::ESCENE_NODE_TYPE m_type;
+    irr::core::aabbox3df m_box;
+};
+
+std::map<irr::scene::ISceneNode*, irr::scene::ISceneNode*> enclosing;
+
+irr::scene::ISceneNode* lookupEnclosing(irr::scene::ISceneNode* node)
+{
+    auto it = enclosing.find(node);
+    return it == enclosing.end() ? nullptr : it->second;
+}
+
+class NodeLabelsTest : public test::NullDeviceTest
+{
+protected:
+    void SetUp() override
+    {
+        NullDeviceTest::SetUp();
+        NamingFactory* factory = new NamingFactory();
+        smgr()->registerSceneNodeFactory(factory);
+        factory->drop();
+        setEnclosingClassLookup(lookupEnclosing);
+    }
+    void TearDown() override
+    {
+        setEnclosingClassLookup(nullptr);
+        enclosing.clear();
+        for (TypedNode* node : nodes)
+            node->drop();
+        NullDeviceTest::TearDown();
+    }
+    TypedNode* node(const char* name, irr::s32 id, irr::scene::ESCENE_NODE_TYPE type = NamingFactory::kLight)
+    {
+        nodes.push_back(new TypedNode(smgr(), type, name, id));
+        return nodes.back();
+    }
+
+    std::vector<TypedNode*> nodes;
+};
+
+TEST_F(NodeLabelsTest, LabelsNameTheNodeAndItsId)
+{
+    struct Case { const char* name; irr::s32 id; bool force; const char* label; };
+    const Case cases[] = {
+        {"Door", 12, false, "Door_12"},
+        {"Door", 0, false, "Door"},
+        {"Door", 0, true, "Door_0"},
+        {"Door", -1, false, "Door"},
+        {"", 0, false, "(Light)"},
+        {"", 5, false, "(Light)_5"},
+    };
+    for (const Case& c : cases) {
+        irr::core::stringc text = "x:";
+        appendSceneNodeLabel(text, node(c.name, c.id), c.force);
+        EXPECT_EQ(text, irr::core::stringc("x:") + c.label) << c.label;
+        EXPECT_EQ(getSceneNodeLabel(node(c.name, c.id), c.force), c.label);
+    }
+    irr::core::stringc text;
+    appendSceneNodeName(text, node("", 0, NamingFactory::kNameless));
+    EXPECT_EQ(text, "()");
+    EXPECT_EQ(getSceneNodeLabel(nullptr, true), "");
+}
+
+TEST_F(NodeLabelsTest, ClassIdsJoinTheLabelAndTheReference)
+{
+    TypedNode* outer = node("Outer", 2);
+    TypedNode* inner = node("Inner", 7);
+    TypedNode* lamp = node("Lamp", 3);
+    enclosing[inner] = outer;
+    enclosing[lamp] = inner;
+
+    irr::core::stringc label;
+    appendSceneNodeLabelWithClasses(label, lamp, false);
+    EXPECT_EQ(label, "Lamp_7.2.3");
+
+    irr::core::stringc reference;
+    appendObjectReferenceText(lamp, reference);
+    EXPECT_EQ(reference, "@2.7.3");
+
+    irr::core::stringc top;
+    appendObjectReferenceText(outer, top);
+    EXPECT_EQ(top, "@2");
+
+    irr::core::stringc none;
+    appendObjectReferenceText(node("NoId", 0), none);
+    appendObjectReferenceText(nullptr, none);
+    EXPECT_EQ(none, "");
+}
+
+TEST(NodeNumbersTest, UniqueNumbersCountUpFromTheirStart)
+{
+    const unsigned int first = nextUniqueNumber();
+    EXPECT_GE(first, 60708091u);
+    EXPECT_EQ(nextUniqueNumber(), first + 1);
+    EXPECT_EQ(nextUniqueNumber(), first + 2);
+}
+
+} // namespace
