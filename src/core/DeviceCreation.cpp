@@ -14,12 +14,33 @@
 #include <irrlicht.h>
 
 #include <algorithm>
+#include <atomic>
+
+#include <X11/Xlib.h>
 
 irr::core::dimension2du desktopSize(0, 0);
 
 namespace {
 
 const char* const kContentProbe = "Content/Models/Editor/Transparent.dds";
+
+// Xlib's own handler ends the process on any error. Some GLX servers (software ones among
+// them) answer a swap-interval request with an error after the context is in use; the game
+// runs on, so errors are logged and the request is ignored.
+std::atomic<int> reportedXErrors{0};
+
+int logXError(Display*, XErrorEvent* event)
+{
+    if (reportedXErrors.fetch_add(1) < 10)
+        logFormat("Warning: X error %d (request %d.%d) ignored.", static_cast<int>(event->error_code),
+                  static_cast<int>(event->request_code), static_cast<int>(event->minor_code));
+    return 0;
+}
+
+void installXErrorHandler()
+{
+    XSetErrorHandler(logXError);
+}
 
 } // namespace
 
@@ -132,7 +153,12 @@ int createGameDevice(DeviceCreationContext& context)
     irr::SIrrlichtCreationParameters params = buildDeviceParameters(context);
     const bool antialiasRequested = params.AntiAlias != 0;
 
+    if (params.DriverType != irr::video::EDT_NULL)
+        installXErrorHandler();
     irr::IrrlichtDevice* device = createDeviceWithFallbacks(params, context.createDevice);
+    // Again, in case the engine put its own handler in place while it opened the window.
+    if (params.DriverType != irr::video::EDT_NULL)
+        installXErrorHandler();
     if (!device) {
         context.device = nullptr;
         return -1;
