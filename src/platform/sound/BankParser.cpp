@@ -1,9 +1,9 @@
 #include "platform/sound/BankParser.h"
 
 #include "platform/sound/Base64.h"
+#include "platform/sound/BankXmlReader.h"
 #include "platform/sound/SampleDecoder.h"
 
-#include <irrXML.h>
 
 #include <algorithm>
 #include <cctype>
@@ -46,38 +46,20 @@ namespace {
 
 constexpr size_t kMaxSampleBytes = 64u * 1024u * 1024u;
 
-class MemoryReadCallBack : public irr::io::IFileReadCallBack
-{
-public:
-    MemoryReadCallBack(const char* data, size_t length) : m_data(data), m_length(length) {}
-    int read(void* buffer, int sizeToRead) override
-    {
-        size_t n = std::min(static_cast<size_t>(std::max(sizeToRead, 0)), m_length - m_pos);
-        std::memcpy(buffer, m_data + m_pos, n);
-        m_pos += n;
-        return static_cast<int>(n);
-    }
-    long getSize() const override { return static_cast<long>(m_length); }
-
-private:
-    const char* m_data;
-    size_t m_length;
-    size_t m_pos = 0;
-};
-
 struct Attr
 {
-    irr::io::IrrXMLReader* xml;
+    BankXmlReader* xml;
 
     std::string text(const char* name) const
     {
-        const char* v = xml->getAttributeValue(name);
-        return v ? std::string(v) : std::string();
+        const std::string* v = xml->attribute(name);
+        return v ? *v : std::string();
     }
-    bool has(const char* name) const { return xml->getAttributeValue(name) != nullptr; }
+    bool has(const char* name) const { return xml->attribute(name) != nullptr; }
     bool number(const char* name, float fallback, float& out) const
     {
-        const char* v = xml->getAttributeValue(name);
+        const std::string* value = xml->attribute(name);
+        const char* v = value ? value->c_str() : nullptr;
         if (!v || !*v) {
             out = fallback;
             return true;
@@ -160,19 +142,14 @@ Result parseBank(const char* data, size_t length, BankContent& out, std::string&
         error = "bank is larger than the 256 MB limit";
         return Result::ErrFileBad;
     }
-    // Plain text is expected: a NUL byte means a binary or damaged file, which the XML
-    // reader would silently cut short.
+    // Plain text is expected: a NUL byte means a binary or damaged file.
     if (std::memchr(data, 0, length) != nullptr) {
         error = "bank is not XML text";
         return Result::ErrFileBad;
     }
-    MemoryReadCallBack callback(data, length);
-    std::unique_ptr<irr::io::IrrXMLReader> xml(irr::io::createIrrXMLReader(&callback, false));
-    if (!xml) {
-        error = "bank cannot be read";
-        return Result::ErrFileBad;
-    }
-    Attr attr{xml.get()};
+    BankXmlReader reader(data, length);
+    BankXmlReader* xml = &reader;
+    Attr attr{xml};
 
     enum class Scope { None, Bank, Event, Parameter, Vca, Snapshot, Sample };
     bool sawRoot = false;
@@ -193,10 +170,14 @@ Result parseBank(const char* data, size_t length, BankContent& out, std::string&
         return Result::ErrFileBad;
     };
 
-    while (xml->read()) {
-        irr::io::EXML_NODE type = xml->getNodeType();
-        if (type == irr::io::EXN_ELEMENT) {
-            std::string name = xml->getNodeName() ? xml->getNodeName() : "";
+    for (;;) {
+        BankXmlReader::Node type = xml->next();
+        if (type == BankXmlReader::Node::End)
+            break;
+        if (type == BankXmlReader::Node::Error)
+            return fail("XML error: " + xml->error());
+        if (type == BankXmlReader::Node::Element) {
+            std::string name = xml->name();
             bool empty = xml->isEmptyElement();
             if (!sawRoot) {
                 if (empty)
@@ -348,13 +329,13 @@ Result parseBank(const char* data, size_t length, BankContent& out, std::string&
                 event->busEffects.push_back(effect);
             }
             // Unknown elements are skipped so later versions can add optional data.
-        } else if (type == irr::io::EXN_TEXT || type == irr::io::EXN_CDATA) {
+        } else if (type == BankXmlReader::Node::Text) {
             if (scope != Scope::Sample)
                 continue;
             if (sampleHasData)
                 return fail("Sample \"" + sampleId + "\": data is split by other nodes");
-            const char* text = xml->getNodeData();
-            size_t textLength = text ? std::strlen(text) : 0;
+            const char* text = xml->text().c_str();
+            size_t textLength = xml->text().size();
             std::string bytes;
             if (!decodeBase64(text, textLength, bytes, kMaxSampleBytes))
                 return fail("Sample \"" + sampleId + "\": data is not valid base64 (or above 64 MB)");
@@ -371,8 +352,8 @@ Result parseBank(const char* data, size_t length, BankContent& out, std::string&
             samplesById[sampleId] = sample.get();
             out.samples.push_back(std::move(sample));
             sampleHasData = true;
-        } else if (type == irr::io::EXN_ELEMENT_END) {
-            std::string name = xml->getNodeName() ? xml->getNodeName() : "";
+        } else if (type == BankXmlReader::Node::ElementEnd) {
+            std::string name = xml->name();
             if (scope == Scope::Sample && name == "Sample") {
                 if (!sampleHasData)
                     return fail("Sample \"" + sampleId + "\" has no data");

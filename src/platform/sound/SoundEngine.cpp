@@ -224,6 +224,8 @@ Result SoundEngine::loadBank(const char* data, size_t length, const std::string&
     }
 
     std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_initialized)
+        return Result::ErrNotInitialized; // released while this bank was being decoded
     for (const auto& b : m_banks)
         if (b->content && b->content->name == content->name) {
             logLine("ERROR: sound bank \"" + label + "\": a bank named \"" + content->name + "\" is already loaded");

@@ -170,7 +170,7 @@ TEST(SoundBank, CorruptBanksFailWithAResultAndALogLine)
         {"wrong root", "<Other version=\"1\" name=\"x\"/>", "root element"},
         {"wrong version", "<SoundBank version=\"9\" name=\"x\"/>", "version"},
         {"no name", "<SoundBank version=\"1\"/>", "no name"},
-        {"truncated xml", bankXml("T", oneEvent()).substr(0, bankXml("T", oneEvent()).size() / 2), "truncated"},
+        {"truncated xml", bankXml("T", oneEvent()).substr(0, bankXml("T", oneEvent()).size() / 2), "document ends inside"},
         {"bad base64", bankXml("T", "<Sample id=\"s\">@@@@</Sample>"), "base64"},
         {"sound is not audio", bankXml("T", "<Sample id=\"s\">" + base64("this is not a sound file at all") + "</Sample>"),
          "Sample \"s\""},
@@ -293,4 +293,36 @@ TEST(SoundBank, PathsAreTruncatedToTheBuffer)
     EXPECT_EQ(d.getPath(small, 5, &needed), Result::ErrTruncated);
     EXPECT_STREQ(small, "even");
     EXPECT_EQ(needed, 9);
+}
+
+TEST(SoundBank, DamagedCopiesOfABankNeverCrashTheLoader)
+{
+    const std::string good = bankXml("Fuzz", "<Bus path=\"bus:/a/b\"/><VCA path=\"vca:/v\"><Assign bus=\"bus:/a\"/></VCA>" +
+                                                 oneEvent("3d=\"1\"") +
+                                                 "<Snapshot path=\"snapshot:/S\"><BusEffect bus=\"bus:/a\" volume=\"0.5\"/></Snapshot>");
+    ManualSystem sys;
+    LogCapture log; // keeps the expected error lines out of the test output
+    uint32_t seed = 1234567u;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    int loaded = 0;
+    for (int round = 0; round < 400; ++round) {
+        std::string bytes = good;
+        if (round % 4 == 0) {
+            bytes.resize(next() % bytes.size());
+        } else {
+            for (int k = 0; k < 1 + round % 5; ++k)
+                bytes[next() % bytes.size()] = static_cast<char>(next() & 0xFF);
+        }
+        // Each damaged copy is its own bank name candidate; a copy that still parses loads once.
+        Result r = sys.studio.loadBankMemory(bytes.data(), bytes.size(), snd::LoadMemoryMode::Copy, 0, nullptr);
+        if (r == Result::Ok)
+            ++loaded;
+    }
+    int banks = 0;
+    sys.studio.getBankCount(&banks);
+    EXPECT_EQ(banks, loaded);
+    sys.render(0.02);
 }
