@@ -647,6 +647,14 @@ void SceneObject::onTagRemoved(s32 tagId)
         sceneServices().notifyTagRemoved(this, tagId);
 }
 
+PropertyDescriptor* getAttributeByReference(scene::ISceneNode* object, const c8* attributeName, s32 category)
+{
+    SceneObject* sceneObject = isSceneObjectType(object);
+    if (!sceneObject || category != 0)
+        return nullptr;
+    return sceneObject->getAttribute(attributeName);
+}
+
 // ---- iteration -------------------------------------------------------------------------------
 
 SceneObjectIterator::SceneObjectIterator(scene::ISceneNode* root)

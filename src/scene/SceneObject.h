@@ -155,6 +155,10 @@ protected:
 // object of the type or derived from it.
 SceneObject* findSceneObjectAncestor(irr::scene::ISceneNode* node, irr::s32 type);
 
+// An attribute named by an attribute reference (its name and category): only scene-object
+// attributes (category 0) of scene objects are found.
+PropertyDescriptor* getAttributeByReference(irr::scene::ISceneNode* object, const irr::c8* attributeName, irr::s32 category);
+
 // The descendants of a root, each after its children; class instances below the root are
 // listed but not entered.
 class SceneObjectIterator

@@ -341,6 +341,16 @@ TEST_F(PropertyBindingTest, AttributeNameChoiceWritesAnEnumOnlyForAKnownName)
     set->drop();
 }
 
+TEST_F(PropertyBindingTest, AttributesByReferenceOnlyForSceneObjectAttributes)
+{
+    Probe* p = make();
+    EXPECT_EQ(getAttributeByReference(p, "Count", 0), p->getAttribute("Count"));
+    EXPECT_EQ(getAttributeByReference(p, "Count", 1), nullptr);
+    EXPECT_EQ(getAttributeByReference(p, "Nothing", 0), nullptr);
+    EXPECT_EQ(getAttributeByReference(smgr()->addEmptySceneNode(), "Name", 0), nullptr);
+    EXPECT_EQ(getAttributeByReference(nullptr, "Name", 0), nullptr);
+}
+
 TEST(PropertyCategories, NamesAreKeptOnceAndSorted)
 {
     static PropertyCategory reset("6- Reset");
