@@ -46,6 +46,90 @@ void writeRing(SoundEngine::DspSlot& dsp, const float* frames, int count, uint64
     }
 }
 
+struct KernelArgs
+{
+    const float* data;
+    int64_t count;
+    bool loop;
+    double position;
+    double step;
+    int frames;
+    float startL, startR, targetL, targetR;
+    float a;
+    float* filter;
+    float* dest;
+    float* capture;
+};
+
+// Resamples (linear), filters and pans one voice into `dest`, ramping the gains across the
+// block. Returns true when a one-shot reached its end; the rest of the block is then silent.
+template <bool Stereo, bool KeepStereo, bool Filtered>
+bool mixKernel(KernelArgs& k)
+{
+    const float* data = k.data;
+    const double end = static_cast<double>(k.count);
+    const float inv = 1.f / static_cast<float>(k.frames);
+    const float dl = (k.targetL - k.startL) * inv;
+    const float dr = (k.targetR - k.startR) * inv;
+    float f0 = k.filter[0], f1 = k.filter[1];
+    double pos = k.position;
+    bool ended = false;
+    int i = 0;
+    for (; i < k.frames; ++i) {
+        int64_t i0 = static_cast<int64_t>(pos);
+        float frac = static_cast<float>(pos - static_cast<double>(i0));
+        int64_t i1 = i0 + 1 < k.count ? i0 + 1 : (k.loop ? 0 : k.count - 1);
+        float l, r;
+        if constexpr (Stereo) {
+            float l0 = data[i0 * 2], r0 = data[i0 * 2 + 1];
+            l = l0 + (data[i1 * 2] - l0) * frac;
+            r = r0 + (data[i1 * 2 + 1] - r0) * frac;
+            if constexpr (!KeepStereo)
+                l = r = 0.5f * (l + r);
+        } else {
+            float s0 = data[i0];
+            l = r = s0 + (data[i1] - s0) * frac;
+        }
+        if constexpr (Filtered) {
+            f0 += k.a * (l - f0);
+            if constexpr (KeepStereo) {
+                f1 += k.a * (r - f1);
+                r = f1;
+            } else {
+                f1 = f0;
+                r = f0;
+            }
+            l = f0;
+        }
+        const float g = static_cast<float>(i + 1);
+        const float outL = l * (k.startL + dl * g);
+        const float outR = r * (k.startR + dr * g);
+        k.dest[i * 2] += outL;
+        k.dest[i * 2 + 1] += outR;
+        if (k.capture) {
+            k.capture[i * 2] = outL;
+            k.capture[i * 2 + 1] = outR;
+        }
+        pos += k.step;
+        if (pos >= end) {
+            if (k.loop) {
+                pos = std::fmod(pos, end);
+            } else {
+                pos = end;
+                ended = true;
+                ++i;
+                break;
+            }
+        }
+    }
+    if (ended && k.capture)
+        std::fill(k.capture + i * 2, k.capture + k.frames * 2, 0.f);
+    k.filter[0] = f0;
+    k.filter[1] = f1;
+    k.position = pos;
+    return ended;
+}
+
 } // namespace
 
 Mixer::Mixer(SoundEngine& engine)
@@ -310,56 +394,17 @@ void Mixer::mixVoice(Job& job, Voice& v, int frames, float* dest, float* capture
 
     const bool stereoSource = s.channels == 2;
     const bool keepStereo = stereoSource && !d.is3D;
-    const float inv = 1.f / static_cast<float>(frames);
-    double pos = v.position;
-    for (int i = 0; i < frames; ++i) {
-        int64_t i0 = static_cast<int64_t>(pos);
-        float frac = static_cast<float>(pos - static_cast<double>(i0));
-        int64_t i1 = i0 + 1;
-        if (i1 >= count)
-            i1 = ref.loop ? 0 : count - 1;
-        float l, r;
-        if (stereoSource) {
-            float l0 = data[i0 * 2], r0 = data[i0 * 2 + 1];
-            float l1 = data[i1 * 2], r1 = data[i1 * 2 + 1];
-            l = l0 + (l1 - l0) * frac;
-            r = r0 + (r1 - r0) * frac;
-            if (!keepStereo)
-                l = r = 0.5f * (l + r);
-        } else {
-            float s0 = data[i0], s1 = data[i1];
-            l = r = s0 + (s1 - s0) * frac;
-        }
-        if (filtered) {
-            v.filter[0] += a * (l - v.filter[0]);
-            v.filter[1] += a * (r - v.filter[1]);
-            l = v.filter[0];
-            r = v.filter[1];
-        }
-        float t = static_cast<float>(i + 1) * inv;
-        float gl = startL + (targetL - startL) * t;
-        float gr = startR + (targetR - startR) * t;
-        float outL = l * gl, outR = r * gr;
-        dest[i * 2] += outL;
-        dest[i * 2 + 1] += outR;
-        if (capture) {
-            capture[i * 2] = outL;
-            capture[i * 2 + 1] = outR;
-        }
-        pos += step;
-        if (pos >= static_cast<double>(count)) {
-            if (ref.loop) {
-                pos = std::fmod(pos, static_cast<double>(count));
-            } else {
-                pos = static_cast<double>(count);
-                v.finished = true;
-                if (capture)
-                    std::fill(capture + (i + 1) * 2, capture + frames * 2, 0.f);
-                break;
-            }
-        }
-    }
-    v.position = pos;
+    KernelArgs k{data, count, ref.loop, v.position, step, frames, startL, startR, targetL, targetR, a, v.filter, dest, capture};
+    bool ended;
+    if (stereoSource && keepStereo)
+        ended = filtered ? mixKernel<true, true, true>(k) : mixKernel<true, true, false>(k);
+    else if (stereoSource)
+        ended = filtered ? mixKernel<true, false, true>(k) : mixKernel<true, false, false>(k);
+    else
+        ended = filtered ? mixKernel<false, false, true>(k) : mixKernel<false, false, false>(k);
+    v.position = k.position;
+    if (ended)
+        v.finished = true;
 }
 
 void Mixer::renderBlock(float* out, int frames)
@@ -440,7 +485,7 @@ void Mixer::renderBlock(float* out, int frames)
             std::fill_n(capture, frames * 2, 0.f);
         }
         if (job.loudness < 0.f) {
-            job.positionMs = -1;
+            // Paused: the voice keeps its place and its capture stays silent.
         } else if (job.audible) {
             int bus = std::clamp(job.desc->bus, 0, std::max(m_busCount - 1, 0));
             mixVoice(job, v, frames, m_busBuffers.data() + stride * static_cast<size_t>(bus), capture);
@@ -525,7 +570,7 @@ void Mixer::publish(int frames)
             if (slot.startSerial == job.startSerial) {
                 for (size_t i = 0; i < job.desc->parameters.size(); ++i)
                     slot.paramValue[i] = v.param[i];
-                if (slot.seekSerial == job.seekSerial && job.positionMs >= 0)
+                if (slot.seekSerial == job.seekSerial)
                     slot.positionMs = job.desc->snapshot ? 0 : job.positionMs;
             }
         }
