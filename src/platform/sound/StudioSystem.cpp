@@ -9,6 +9,7 @@
 #include "platform/sound/SoundLog.h"
 #include "platform/sound/VCA.h"
 
+#include <filesystem>
 #include <fstream>
 #include <vector>
 
@@ -73,9 +74,14 @@ Result StudioSystem::loadBankFile(const char* path, unsigned /*flags*/, Bank* ba
         return Result::ErrInvalidHandle;
     if (!path)
         return Result::ErrInvalidParam;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        logLine(std::string("ERROR: sound bank \"") + path + "\": file not found");
+        return Result::ErrFileNotFound;
+    }
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) {
-        logLine(std::string("ERROR: sound bank \"") + path + "\": file not found");
+        logLine(std::string("ERROR: sound bank \"") + path + "\": cannot be opened");
         return Result::ErrFileNotFound;
     }
     std::streamoff size = in.tellg();

@@ -209,12 +209,14 @@ TEST(SoundBank, CorruptBanksFailWithAResultAndALogLine)
     }
 }
 
-TEST(SoundBank, MissingFileFailsWithNotFound)
+TEST(SoundBank, MissingFilesAndFoldersFailWithNotFound)
 {
     ManualSystem sys;
     LogCapture log;
     EXPECT_EQ(sys.studio.loadBankFile("Content/Sound/NoSuch.bank", 0, nullptr), Result::ErrFileNotFound);
     EXPECT_TRUE(log.contains("NoSuch.bank"));
+    EXPECT_EQ(sys.studio.loadBankFile("Content/Sound", 0, nullptr), Result::ErrFileNotFound);
+    EXPECT_EQ(sys.studio.loadBankFile(nullptr, 0, nullptr), Result::ErrInvalidParam);
 }
 
 TEST(SoundBank, AcceptsWavStereoAndUnknownElementsAndCountsMemory)

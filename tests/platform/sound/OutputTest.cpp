@@ -12,8 +12,9 @@ using snd::Result;
 namespace {
 
 // Plays the demo voice line through the real output path (SDL; the dummy driver in tests, a
-// sound card where SDL_AUDIODRIVER names one) and waits until the mixer has moved it on.
-void playsThroughOutput(snd::OutputType type)
+// sound card where SDL_AUDIODRIVER names one, e.g. SDL_AUDIODRIVER=pulseaudio) and waits until
+// the mixer has moved it on, or with `toTheEnd` until the line has finished.
+void playsThroughOutput(snd::OutputType type, bool toTheEnd)
 {
     snd::StudioSystem studio;
     ASSERT_EQ(snd::StudioSystem::create(&studio), Result::Ok);
@@ -40,6 +41,16 @@ void playsThroughOutput(snd::OutputType type)
         inst.getTimelinePosition(&position);
     }
     EXPECT_GE(position, 100);
+    if (toTheEnd) {
+        snd::PlaybackState state = snd::PlaybackState::Playing;
+        while (state != snd::PlaybackState::Stopped && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            studio.update();
+            inst.getPlaybackState(&state);
+        }
+        EXPECT_EQ(state, snd::PlaybackState::Stopped);
+        inst.start(); // again, for the device-change check below
+    }
 
     // A device change reopens the output without stopping the voice.
     ASSERT_EQ(core.setOutput(snd::OutputType::AutoDetect), Result::Ok);
@@ -55,12 +66,12 @@ void playsThroughOutput(snd::OutputType type)
 
 TEST(SoundOutput, PlaysTheDemoBankThroughSdlAudio)
 {
-    playsThroughOutput(snd::OutputType::AutoDetect);
+    playsThroughOutput(snd::OutputType::AutoDetect, true);
 }
 
 TEST(SoundOutput, RunsWithoutADevice)
 {
-    playsThroughOutput(snd::OutputType::NoSound);
+    playsThroughOutput(snd::OutputType::NoSound, false);
 }
 
 TEST(SoundOutput, RejectsAWrongHeaderVersionAndDoubleInitialisation)
