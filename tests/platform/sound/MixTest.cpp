@@ -252,3 +252,34 @@ TEST_F(SoundMix, ChannelBudgetKeepsTheLoudestVoices)
     EXPECT_EQ(s, snd::PlaybackState::Playing);
     studio.release();
 }
+
+TEST(SoundMixDeterminism, DeviceFreeRendersRepeatExactly)
+{
+    auto run = [] {
+        ManualSystem sys;
+        EXPECT_EQ(sys.studio.loadBankFile("Content/Sound/Demo.bank", 0, nullptr), Result::Ok);
+        std::vector<float> all;
+        for (int step = 0; step < 6; ++step) {
+            for (const char* path : {"event:/Foley/Footstep", "event:/Ambience/Wind"}) {
+                snd::EventDescription d;
+                sys.studio.getEvent(path, &d);
+                snd::EventInstance inst;
+                d.createInstance(&inst);
+                snd::Attributes3D a;
+                a.position = {static_cast<float>(step) - 3.f, 0.f, 2.f};
+                inst.set3DAttributes(a);
+                inst.setParameterByName("Occlusion", static_cast<float>(step % 3));
+                inst.start();
+                inst.release();
+            }
+            auto out = sys.render(0.1);
+            all.insert(all.end(), out.begin(), out.end());
+        }
+        return all;
+    };
+    auto first = run();
+    auto second = run();
+    ASSERT_EQ(first.size(), second.size());
+    EXPECT_TRUE(first == second);
+    EXPECT_GT(peak(first, 0), 0.01f);
+}
