@@ -8,6 +8,7 @@
 #include "core/SettingsXmlWriter.h"
 #include "core/log/Log.h"
 #include "core/platform/Platform.h"
+#include "scene/attributes/AttributeSet.h"
 
 #include <IAttributes.h>
 #include <IFileSystem.h>
@@ -134,9 +135,9 @@ unsigned char* saveBuffer = nullptr;
 std::atomic<unsigned int> tempFileCounter{0};
 
 // Every empty attribute set of the settings comes from here.
-irr::io::IAttributes* createSettingsAttributes(irr::io::IFileSystem* fs)
+irr::io::IAttributes* createSettingsAttributes(irr::io::IFileSystem*)
 {
-    return fs ? fs->createEmptyAttributes(nullptr) : nullptr;
+    return createAttributeSet(nullptr);
 }
 
 // Rebuilds the set without the attribute at skipIndex (the engine's set cannot remove one).
