@@ -1,0 +1,503 @@
+#include "platform/physics/PxJoint.h"
+
+#include "platform/physics/PxFoundation.h"
+#include "platform/physics/PxRigidActor.h"
+#include "platform/physics/PxSceneInternals.h"
+
+#include <BulletDynamics/ConstraintSolver/btGeneric6DofSpring2Constraint.h>
+
+#include <algorithm>
+
+namespace px {
+
+namespace {
+
+bool finiteNonNegative(PxReal v) { return std::isfinite(v) && v >= 0; }
+
+// Keeps two points of two bodies within [min, max] of each other (either end optional), as a
+// spring when stiffness is given.
+class DistanceConstraint : public btTypedConstraint {
+public:
+    DistanceConstraint(btRigidBody& a, const btVector3& pivotA, btRigidBody& b, const btVector3& pivotB)
+        : btTypedConstraint(POINT2POINT_CONSTRAINT_TYPE, a, b), pivotA_(pivotA), pivotB_(pivotB) {}
+    bool minOn = false, maxOn = false, spring = false;
+    btScalar minDistance = 0, maxDistance = 0, stiffness = 0, damping = 0;
+
+    void getInfo1(btConstraintInfo1* info) override {
+        info->m_numConstraintRows = rowNeeded() ? 1 : 0;
+        info->nub = info->m_numConstraintRows ? 5 : 6;
+    }
+    void getInfo2(btConstraintInfo2* info) override {
+        const btVector3 pa = m_rbA.getCenterOfMassTransform() * pivotA_, pb = m_rbB.getCenterOfMassTransform() * pivotB_;
+        btVector3 delta = pb - pa;
+        const btScalar d = delta.length();
+        const btVector3 n = d > SIMD_EPSILON ? delta / d : btVector3(0, 1, 0);
+        const btVector3 ra = pa - m_rbA.getCenterOfMassPosition(), rb = pb - m_rbB.getCenterOfMassPosition();
+        // Row velocity is the rate of change of the distance.
+        for (int i = 0; i < 3; ++i) {
+            info->m_J1linearAxis[i] = -n[i];
+            info->m_J2linearAxis[i] = n[i];
+        }
+        const btVector3 ja = -ra.cross(n), jb = rb.cross(n);
+        for (int i = 0; i < 3; ++i) {
+            info->m_J1angularAxis[i] = ja[i];
+            info->m_J2angularAxis[i] = jb[i];
+        }
+        const bool over = maxOn && d > maxDistance;
+        const btScalar target = over ? maxDistance : minDistance;
+        btScalar erp = info->erp;
+        if (spring && stiffness > 0) {
+            const btScalar h = 1.0f / info->fps;
+            erp = h * stiffness / (h * stiffness + damping);
+            info->cfm[0] = 1.0f / (h * (h * stiffness + damping));
+        }
+        info->m_constraintError[0] = info->fps * erp * (target - d);
+        info->m_lowerLimit[0] = over ? -SIMD_INFINITY : 0;
+        info->m_upperLimit[0] = over ? 0 : SIMD_INFINITY;
+    }
+    void setParam(int, btScalar, int) override {}
+    btScalar getParam(int, int) const override { return 0; }
+
+private:
+    bool rowNeeded() const {
+        const btVector3 pa = m_rbA.getCenterOfMassTransform() * pivotA_, pb = m_rbB.getCenterOfMassTransform() * pivotB_;
+        const btScalar d = (pb - pa).length();
+        return (maxOn && d > maxDistance) || (minOn && d < minDistance);
+    }
+    btVector3 pivotA_, pivotB_;
+};
+
+btRigidBody* bodyOf(PxRigidActor* a) {
+    auto* b = dynamic_cast<PxRigidBody*>(a);
+    return b ? b->btBody() : nullptr;
+}
+
+// A joint frame in the Bullet body's frame (centre of mass), or in world space for the world.
+PxTransform bodyFrame(PxRigidActor* a, const PxTransform& local) {
+    if (!a) return local;
+    if (auto* b = dynamic_cast<PxRigidBody*>(a)) return b->getCMassLocalPose().getInverse() * local;
+    return a->getGlobalPose() * local;
+}
+
+void lockAll(btGeneric6DofSpring2Constraint& c) {
+    for (int i = 0; i < 3; ++i) {
+        c.setLimit(i, 0, 0);
+        c.setLimit(i + 3, 0, 0);
+    }
+}
+
+template <typename T>
+T* finishCreate(T* j, PxRigidActor* a0, PxRigidActor* a1) {
+    auto* b0 = dynamic_cast<PxRigidBody*>(a0);
+    auto* b1 = dynamic_cast<PxRigidBody*>(a1);
+    if ((!b0 && !b1) || (a0 && a0 == a1)) {
+        PX_REPORT(eINVALID_PARAMETER, "joint create: at least one actor must be a dynamic body, and the actors must differ");
+        delete j;
+        return nullptr;
+    }
+    return j;
+}
+
+} // namespace
+
+bool PxJointLimitParameters::isValid() const {
+    return std::isfinite(restitution) && restitution >= 0 && restitution <= 1 && finiteNonNegative(stiffness) && finiteNonNegative(damping) &&
+           finiteNonNegative(bounceThreshold) && finiteNonNegative(contactDistance);
+}
+
+PxJointLinearLimit::PxJointLinearLimit(const PxTolerancesScale& scale, PxReal extent, PxReal contactDist) : value(extent) {
+    contactDistance = contactDist == -1 ? 0.01f * scale.length : contactDist;
+}
+bool PxJointLinearLimit::isValid() const { return PxJointLimitParameters::isValid() && std::isfinite(value) && value > 0; }
+
+PxJointLinearLimitPair::PxJointLinearLimitPair(const PxTolerancesScale& scale, PxReal lowerLimit, PxReal upperLimit, PxReal contactDist)
+    : upper(upperLimit), lower(lowerLimit) {
+    contactDistance = contactDist == -1 ? std::min(0.01f * scale.length, 0.49f * (upperLimit - lowerLimit)) : contactDist;
+    bounceThreshold = 2.0f * scale.length;
+}
+bool PxJointLinearLimitPair::isValid() const {
+    return PxJointLimitParameters::isValid() && std::isfinite(upper) && std::isfinite(lower) && upper >= lower &&
+           contactDistance <= upper - lower;
+}
+
+PxJointAngularLimitPair::PxJointAngularLimitPair(PxReal lowerLimit, PxReal upperLimit, PxReal contactDist)
+    : upper(upperLimit), lower(lowerLimit) {
+    contactDistance = contactDist == -1 ? std::min(0.1f, 0.49f * (upperLimit - lowerLimit)) : contactDist;
+    bounceThreshold = 0.5f;
+}
+bool PxJointAngularLimitPair::isValid() const {
+    return PxJointLimitParameters::isValid() && std::isfinite(upper) && std::isfinite(lower) && upper >= lower &&
+           contactDistance <= upper - lower;
+}
+
+PxJointLimitCone::PxJointLimitCone(PxReal yLimitAngle, PxReal zLimitAngle, PxReal contactDist) : yAngle(yLimitAngle), zAngle(zLimitAngle) {
+    contactDistance = contactDist == -1 ? std::min(0.1f, 0.49f * std::min(yLimitAngle, zLimitAngle)) : contactDist;
+    bounceThreshold = 0.5f;
+}
+bool PxJointLimitCone::isValid() const {
+    return PxJointLimitParameters::isValid() && yAngle > 0 && yAngle < PxPi && zAngle > 0 && zAngle < PxPi;
+}
+
+// ---------------------------------------------------------------------------------------------
+void PxConstraint::getForce(PxVec3& linear, PxVec3& angular) const {
+    linear = joint_.lastForce;
+    angular = joint_.lastTorque;
+}
+PxConstraintFlags PxConstraint::getFlags() const { return joint_.getConstraintFlags(); }
+void PxConstraint::setFlags(PxConstraintFlags flags) { joint_.setConstraintFlags(flags); }
+void PxConstraint::setFlag(PxConstraintFlag::Enum flag, bool value) { joint_.setConstraintFlag(flag, value); }
+
+PxJoint::PxJoint(PxU16 type, PxRigidActor* a0, const PxTransform& f0, PxRigidActor* a1, const PxTransform& f1)
+    : PxBase(type), actors_{a0, a1}, local_{f0.getNormalized(), f1.getNormalized()} {
+    scene_ = a0 && a0->getScene() ? a0->getScene() : a1 ? a1->getScene() : nullptr;
+    if (scene_) scene_->internals().joints.push_back(this);
+}
+
+PxJoint::~PxJoint() {
+    if (bt_ && scene_) scene_->internals().world->removeConstraint(bt_.get());
+    if (scene_) {
+        auto& js = scene_->internals().joints;
+        js.erase(std::remove(js.begin(), js.end(), this), js.end());
+    }
+}
+
+void PxJoint::release() { delete this; }
+
+void PxJoint::rebuild() {
+    if (bt_ && scene_) scene_->internals().world->removeConstraint(bt_.get());
+    bt_.reset();
+    if (!scene_ || flags_.isSet(PxConstraintFlag::eBROKEN)) return;
+    btRigidBody* a = bodyOf(actors_[0]);
+    btRigidBody* b = bodyOf(actors_[1]);
+    if ((!a && !b) || (a && !a->getBroadphaseHandle()) || (b && !b->getBroadphaseHandle())) return;
+    PxTransform fa = bodyFrame(actors_[0], local_[0]), fb = bodyFrame(actors_[1], local_[1]);
+    btRigidBody& ra = a ? *a : btTypedConstraint::getFixedBody();
+    btRigidBody& rb = b ? *b : btTypedConstraint::getFixedBody();
+    bt_ = makeConstraint(ra, fa, rb, fb);
+    if (!feedback_) feedback_ = std::make_unique<btJointFeedback>();
+    bt_->setJointFeedback(feedback_.get());
+    bt_->enableFeedback(true);
+    scene_->internals().world->addConstraint(bt_.get(), !flags_.isSet(PxConstraintFlag::eCOLLISION_ENABLED));
+    if (a) a->activate(true);
+    if (b) b->activate(true);
+}
+
+void PxJoint::setActors(PxRigidActor* a0, PxRigidActor* a1) {
+    actors_[0] = a0;
+    actors_[1] = a1;
+    rebuild();
+}
+
+void PxJoint::setLocalPose(PxJointActorIndex::Enum actor, const PxTransform& localPose) {
+    if (!localPose.isValid()) {
+        PX_REPORT(eINVALID_PARAMETER, "PxJoint::setLocalPose: invalid pose");
+        return;
+    }
+    local_[actor] = localPose.getNormalized();
+    rebuild();
+}
+
+PxTransform PxJoint::getRelativeTransform() const {
+    const PxTransform w0 = actors_[0] ? actors_[0]->getGlobalPose() * local_[0] : local_[0];
+    const PxTransform w1 = actors_[1] ? actors_[1]->getGlobalPose() * local_[1] : local_[1];
+    return w0.getInverse() * w1;
+}
+
+void PxJoint::setBreakForce(PxReal force, PxReal torque) {
+    if (!(force >= 0) || !(torque >= 0)) {
+        PX_REPORT(eINVALID_PARAMETER, "PxJoint::setBreakForce: values must not be negative");
+        return;
+    }
+    breakForce_ = force;
+    breakTorque_ = torque;
+}
+
+void PxJoint::setConstraintFlags(PxConstraintFlags flags) {
+    const bool collisionChanged = flags.isSet(PxConstraintFlag::eCOLLISION_ENABLED) != flags_.isSet(PxConstraintFlag::eCOLLISION_ENABLED);
+    flags_ = flags;
+    if (collisionChanged) rebuild();
+}
+
+void PxJoint::setConstraintFlag(PxConstraintFlag::Enum flag, bool value) {
+    PxConstraintFlags f = flags_;
+    if (value) f.set(flag);
+    else f.clear(flag);
+    setConstraintFlags(f);
+}
+
+void PxJoint::actorGone(PxRigidActor& actor) {
+    if (bt_ && scene_) scene_->internals().world->removeConstraint(bt_.get());
+    bt_.reset();
+    if (actors_[0] == &actor) actors_[0] = nullptr;
+    if (actors_[1] == &actor) actors_[1] = nullptr;
+}
+
+void PxJoint::afterStep(PxReal) {
+    if (!bt_) {
+        lastForce = lastTorque = PxVec3(0);
+        return;
+    }
+    // Force and torque at the joint frame, as applied to body 1 (Bullet reports them at body A's
+    // centre of mass, for body A).
+    const PxVec3 f = bt::fromBt(feedback_->m_appliedForceBodyA);
+    PxVec3 t = bt::fromBt(feedback_->m_appliedTorqueBodyA);
+    const btRigidBody& a = bt_->getRigidBodyA();
+    const PxTransform anchor = actors_[0] ? actors_[0]->getGlobalPose() * local_[0] : local_[0];
+    t -= (anchor.p - bt::fromBt(a.getCenterOfMassPosition())).cross(f);
+    lastForce = -f;
+    lastTorque = -t;
+    if (lastForce.magnitude() > breakForce_ || lastTorque.magnitude() > breakTorque_) {
+        flags_.set(PxConstraintFlag::eBROKEN);
+        scene_->internals().world->removeConstraint(bt_.get());
+        bt_.reset();
+        PxConstraintInfo info;
+        info.constraint = &constraint_;
+        info.externalReference = this;
+        info.type = getConcreteType();
+        scene_->internals().breaks.push_back(info);
+        return;
+    }
+    // Projection: a body that strays beyond the linear tolerance is moved back onto the joint.
+    if (flags_ & PxConstraintFlag::ePROJECTION) {
+        const PxTransform w1 = actors_[1] ? actors_[1]->getGlobalPose() * local_[1] : local_[1];
+        const PxVec3 error = w1.p - anchor.p;
+        const PxReal e = error.magnitude();
+        if (e > projectionLinear_) {
+            auto* b1 = dynamic_cast<PxRigidBody*>(actors_[1]);
+            auto* b0 = dynamic_cast<PxRigidBody*>(actors_[0]);
+            const PxVec3 fix = error * ((e - projectionLinear_) / e);
+            if (b1 && !b1->isKinematic()) {
+                PxTransform p = b1->getGlobalPose();
+                p.p -= fix;
+                b1->setGlobalPose(p, false);
+            } else if (b0 && !b0->isKinematic()) {
+                PxTransform p = b0->getGlobalPose();
+                p.p += fix;
+                b0->setGlobalPose(p, false);
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+PxFixedJoint::PxFixedJoint(PxRigidActor* a0, const PxTransform& f0, PxRigidActor* a1, const PxTransform& f1)
+    : PxJoint(PxJointConcreteType::eFIXED, a0, f0, a1, f1) {}
+
+std::unique_ptr<btTypedConstraint> PxFixedJoint::makeConstraint(btRigidBody& a, const PxTransform& fa, btRigidBody& b, const PxTransform& fb) {
+    auto c = std::make_unique<btGeneric6DofSpring2Constraint>(a, b, bt::toBt(fa), bt::toBt(fb));
+    lockAll(*c);
+    return c;
+}
+
+PxSphericalJoint::PxSphericalJoint(PxRigidActor* a0, const PxTransform& f0, PxRigidActor* a1, const PxTransform& f1)
+    : PxJoint(PxJointConcreteType::eSPHERICAL, a0, f0, a1, f1) {}
+
+void PxSphericalJoint::setLimitCone(const PxJointLimitCone& limit) {
+    if (!limit.isValid()) {
+        PX_REPORT(eINVALID_PARAMETER, "PxSphericalJoint::setLimitCone: invalid limit");
+        return;
+    }
+    cone_ = limit;
+    rebuild();
+}
+
+void PxSphericalJoint::setSphericalJointFlag(PxSphericalJointFlag::Enum flag, bool value) {
+    if (value) jflags_.set(flag);
+    else jflags_.clear(flag);
+    rebuild();
+}
+
+std::unique_ptr<btTypedConstraint> PxSphericalJoint::makeConstraint(btRigidBody& a, const PxTransform& fa, btRigidBody& b,
+                                                                    const PxTransform& fb) {
+    auto c = std::make_unique<btGeneric6DofSpring2Constraint>(a, b, bt::toBt(fa), bt::toBt(fb));
+    for (int i = 0; i < 3; ++i) c->setLimit(i, 0, 0);
+    c->setLimit(3, 1, -1); // twist free
+    if (jflags_.isSet(PxSphericalJointFlag::eLIMIT_ENABLED)) {
+        // The cone is bounded per swing axis.
+        c->setLimit(4, -cone_.yAngle, cone_.yAngle);
+        c->setLimit(5, -cone_.zAngle, cone_.zAngle);
+    } else {
+        c->setLimit(4, 1, -1);
+        c->setLimit(5, 1, -1);
+    }
+    return c;
+}
+
+PxRevoluteJoint::PxRevoluteJoint(PxRigidActor* a0, const PxTransform& f0, PxRigidActor* a1, const PxTransform& f1)
+    : PxJoint(PxJointConcreteType::eREVOLUTE, a0, f0, a1, f1) {}
+
+void PxRevoluteJoint::setLimit(const PxJointAngularLimitPair& limit) {
+    if (!limit.isValid()) {
+        PX_REPORT(eINVALID_PARAMETER, "PxRevoluteJoint::setLimit: invalid limit");
+        return;
+    }
+    limit_ = limit;
+    rebuild();
+}
+
+void PxRevoluteJoint::setRevoluteJointFlag(PxRevoluteJointFlag::Enum flag, bool value) {
+    if (value) jflags_.set(flag);
+    else jflags_.clear(flag);
+    rebuild();
+}
+
+PxReal PxRevoluteJoint::getAngle() const {
+    const PxQuat q = getRelativeTransform().q;
+    return 2.0f * std::atan2(q.x, q.w);
+}
+
+std::unique_ptr<btTypedConstraint> PxRevoluteJoint::makeConstraint(btRigidBody& a, const PxTransform& fa, btRigidBody& b, const PxTransform& fb) {
+    auto c = std::make_unique<btGeneric6DofSpring2Constraint>(a, b, bt::toBt(fa), bt::toBt(fb));
+    lockAll(*c);
+    if (jflags_.isSet(PxRevoluteJointFlag::eLIMIT_ENABLED)) c->setLimit(3, limit_.lower, limit_.upper);
+    else c->setLimit(3, 1, -1);
+    if (jflags_.isSet(PxRevoluteJointFlag::eDRIVE_ENABLED)) {
+        c->enableMotor(3, true);
+        c->setTargetVelocity(3, driveVelocity_);
+        c->setMaxMotorForce(3, std::min(driveForceLimit_, 1e30f));
+    }
+    return c;
+}
+
+PxPrismaticJoint::PxPrismaticJoint(PxRigidActor* a0, const PxTransform& f0, PxRigidActor* a1, const PxTransform& f1)
+    : PxJoint(PxJointConcreteType::ePRISMATIC, a0, f0, a1, f1), limit_(PxTolerancesScale(), -PX_MAX_F32 / 3, PX_MAX_F32 / 3) {}
+
+void PxPrismaticJoint::setLimit(const PxJointLinearLimitPair& limit) {
+    if (!limit.isValid()) {
+        PX_REPORT(eINVALID_PARAMETER, "PxPrismaticJoint::setLimit: invalid limit");
+        return;
+    }
+    limit_ = limit;
+    rebuild();
+}
+
+void PxPrismaticJoint::setPrismaticJointFlag(PxPrismaticJointFlag::Enum flag, bool value) {
+    if (value) jflags_.set(flag);
+    else jflags_.clear(flag);
+    rebuild();
+}
+
+PxReal PxPrismaticJoint::getPosition() const { return getRelativeTransform().p.x; }
+
+std::unique_ptr<btTypedConstraint> PxPrismaticJoint::makeConstraint(btRigidBody& a, const PxTransform& fa, btRigidBody& b, const PxTransform& fb) {
+    auto c = std::make_unique<btGeneric6DofSpring2Constraint>(a, b, bt::toBt(fa), bt::toBt(fb));
+    lockAll(*c);
+    if (jflags_.isSet(PxPrismaticJointFlag::eLIMIT_ENABLED)) c->setLimit(0, limit_.lower, limit_.upper);
+    else c->setLimit(0, 1, -1);
+    return c;
+}
+
+PxDistanceJoint::PxDistanceJoint(PxRigidActor* a0, const PxTransform& f0, PxRigidActor* a1, const PxTransform& f1)
+    : PxJoint(PxJointConcreteType::eDISTANCE, a0, f0, a1, f1) {}
+
+PxReal PxDistanceJoint::getDistance() const { return getRelativeTransform().p.magnitude(); }
+
+void PxDistanceJoint::setDistanceJointFlag(PxDistanceJointFlag::Enum flag, bool value) {
+    if (value) jflags_.set(flag);
+    else jflags_.clear(flag);
+    rebuild();
+}
+
+std::unique_ptr<btTypedConstraint> PxDistanceJoint::makeConstraint(btRigidBody& a, const PxTransform& fa, btRigidBody& b, const PxTransform& fb) {
+    auto c = std::make_unique<DistanceConstraint>(a, bt::toBt(fa.p), b, bt::toBt(fb.p));
+    c->minOn = jflags_.isSet(PxDistanceJointFlag::eMIN_DISTANCE_ENABLED);
+    c->maxOn = jflags_.isSet(PxDistanceJointFlag::eMAX_DISTANCE_ENABLED);
+    c->spring = jflags_.isSet(PxDistanceJointFlag::eSPRING_ENABLED);
+    c->minDistance = min_;
+    c->maxDistance = max_ + tolerance_ * 0; // the tolerance only widens the reporting band
+    c->stiffness = stiffness_;
+    c->damping = damping_;
+    return c;
+}
+
+PxD6Joint::PxD6Joint(PxRigidActor* a0, const PxTransform& f0, PxRigidActor* a1, const PxTransform& f1)
+    : PxJoint(PxJointConcreteType::eD6, a0, f0, a1, f1) {}
+
+void PxD6Joint::setMotion(PxD6Axis::Enum axis, PxD6Motion::Enum type) {
+    if (axis < 0 || axis >= PxD6Axis::eCOUNT) return;
+    motion_[axis] = type;
+    rebuild();
+}
+
+std::unique_ptr<btTypedConstraint> PxD6Joint::makeConstraint(btRigidBody& a, const PxTransform& fa, btRigidBody& b, const PxTransform& fb) {
+    auto c = std::make_unique<btGeneric6DofSpring2Constraint>(a, b, bt::toBt(fa), bt::toBt(fb));
+    for (int i = 0; i < 6; ++i) {
+        const PxD6Motion::Enum m = motion_[i];
+        if (m == PxD6Motion::eFREE) {
+            c->setLimit(i, 1, -1);
+        } else if (m == PxD6Motion::eLOCKED) {
+            c->setLimit(i, 0, 0);
+        } else if (i < 3) {
+            c->setLimit(i, -linear_.value, linear_.value);
+        } else if (i == 3) {
+            c->setLimit(i, twist_.lower, twist_.upper);
+        } else {
+            const PxReal angle = i == 4 ? swing_.yAngle : swing_.zAngle;
+            c->setLimit(i, -angle, angle);
+        }
+    }
+    // Drives: X, Y, Z on the linear axes; twist on X rotation; swing on the two swing axes;
+    // slerp on all three rotations.
+    auto drive = [&](int axis, const PxD6JointDrive& d, PxReal targetPos, PxReal targetVel) {
+        if (d.stiffness <= 0 && d.damping <= 0) return;
+        if (d.stiffness > 0) {
+            c->enableSpring(axis, true);
+            c->setStiffness(axis, d.stiffness);
+            c->setDamping(axis, d.damping);
+            c->setEquilibriumPoint(axis, targetPos);
+        }
+        if (targetVel != 0 || d.damping > 0) {
+            c->enableMotor(axis, true);
+            c->setTargetVelocity(axis, targetVel);
+            c->setMaxMotorForce(axis, std::min(d.forceLimit, 1e30f));
+        }
+    };
+    const PxVec3 p = drivePose_.p;
+    drive(0, drives_[PxD6Drive::eX], p.x, driveLinear_.x);
+    drive(1, drives_[PxD6Drive::eY], p.y, driveLinear_.y);
+    drive(2, drives_[PxD6Drive::eZ], p.z, driveLinear_.z);
+    const PxQuat q = drivePose_.q;
+    const PxReal twist = 2.0f * std::atan2(q.x, q.w);
+    const PxD6JointDrive& twistDrive = drives_[PxD6Drive::eSLERP].stiffness > 0 ? drives_[PxD6Drive::eSLERP] : drives_[PxD6Drive::eTWIST];
+    const PxD6JointDrive& swingDrive = drives_[PxD6Drive::eSLERP].stiffness > 0 ? drives_[PxD6Drive::eSLERP] : drives_[PxD6Drive::eSWING];
+    drive(3, twistDrive, twist, driveAngular_.x);
+    drive(4, swingDrive, 2.0f * std::asin(std::clamp(q.y, -1.0f, 1.0f)), driveAngular_.y);
+    drive(5, swingDrive, 2.0f * std::asin(std::clamp(q.z, -1.0f, 1.0f)), driveAngular_.z);
+    return c;
+}
+
+// ---------------------------------------------------------------------------------------------
+template <typename T>
+static T* create(PxRigidActor* a0, const PxTransform& f0, PxRigidActor* a1, const PxTransform& f1) {
+    if (!f0.isValid() || !f1.isValid()) {
+        PX_REPORT(eINVALID_PARAMETER, "joint create: invalid local frame");
+        return nullptr;
+    }
+    auto* j = finishCreate(new T(a0, f0, a1, f1), a0, a1);
+    if (j) {
+        if (!j->getScene()) PX_REPORT(eDEBUG_WARNING, "joint create: the actors are in no scene; the joint does nothing");
+        j->setLocalPose(PxJointActorIndex::eACTOR0, f0); // builds the constraint
+    }
+    return j;
+}
+
+PxFixedJoint* PxFixedJointCreate(PxPhysics&, PxRigidActor* a0, const PxTransform& f0, PxRigidActor* a1, const PxTransform& f1) {
+    return create<PxFixedJoint>(a0, f0, a1, f1);
+}
+PxSphericalJoint* PxSphericalJointCreate(PxPhysics&, PxRigidActor* a0, const PxTransform& f0, PxRigidActor* a1, const PxTransform& f1) {
+    return create<PxSphericalJoint>(a0, f0, a1, f1);
+}
+PxRevoluteJoint* PxRevoluteJointCreate(PxPhysics&, PxRigidActor* a0, const PxTransform& f0, PxRigidActor* a1, const PxTransform& f1) {
+    return create<PxRevoluteJoint>(a0, f0, a1, f1);
+}
+PxPrismaticJoint* PxPrismaticJointCreate(PxPhysics&, PxRigidActor* a0, const PxTransform& f0, PxRigidActor* a1, const PxTransform& f1) {
+    return create<PxPrismaticJoint>(a0, f0, a1, f1);
+}
+PxDistanceJoint* PxDistanceJointCreate(PxPhysics&, PxRigidActor* a0, const PxTransform& f0, PxRigidActor* a1, const PxTransform& f1) {
+    return create<PxDistanceJoint>(a0, f0, a1, f1);
+}
+PxD6Joint* PxD6JointCreate(PxPhysics&, PxRigidActor* a0, const PxTransform& f0, PxRigidActor* a1, const PxTransform& f1) {
+    return create<PxD6Joint>(a0, f0, a1, f1);
+}
+
+} // namespace px

@@ -1,0 +1,323 @@
+#pragma once
+// Joints between two rigid actors (or one actor and the world): fixed, spherical, revolute,
+// prismatic, distance and D6, with limits, drives, projection and break forces. Joint frames
+// put the joint's axis along local X (twist, hinge and slide axis).
+#include "platform/physics/PxBase.h"
+#include "platform/physics/PxPhysics.h"
+
+#include <memory>
+
+class btTypedConstraint;
+class btRigidBody;
+struct btJointFeedback;
+
+namespace px {
+
+class PxRigidActor;
+class PxScene;
+class PxJoint;
+
+struct PxJointActorIndex {
+    enum Enum { eACTOR0, eACTOR1 };
+};
+
+struct PxConstraintFlag {
+    enum Enum : PxU16 {
+        eBROKEN = 1,
+        ePROJECT_TO_ACTOR0 = 2,
+        ePROJECT_TO_ACTOR1 = 4,
+        ePROJECTION = ePROJECT_TO_ACTOR0 | ePROJECT_TO_ACTOR1,
+        eCOLLISION_ENABLED = 8,
+        eREPORTING = 16,
+        eVISUALIZATION = 32,
+        eDRIVE_LIMITS_ARE_FORCES = 64,
+    };
+};
+using PxConstraintFlags = PxFlags<PxConstraintFlag::Enum, PxU16>;
+PX_FLAGS_OPERATORS(PxConstraintFlag::Enum, PxU16)
+
+// The solver side of a joint: its flags and the force it applied in the last step.
+class PxConstraint {
+public:
+    explicit PxConstraint(PxJoint& joint) : joint_(joint) {}
+    void getForce(PxVec3& linear, PxVec3& angular) const;
+    PxConstraintFlags getFlags() const;
+    void setFlags(PxConstraintFlags flags);
+    void setFlag(PxConstraintFlag::Enum flag, bool value);
+    PxJoint& getJoint() const { return joint_; }
+
+private:
+    PxJoint& joint_;
+};
+
+struct PxJointLimitParameters {
+    PxReal restitution = 0;
+    PxReal bounceThreshold = 0;
+    PxReal stiffness = 0;
+    PxReal damping = 0;
+    PxReal contactDistance = 0;
+    bool isValid() const;
+    bool isSoft() const { return stiffness > 0; }
+};
+
+struct PxJointLinearLimit : PxJointLimitParameters {
+    // A contact distance of -1 takes 1% of the tolerance length.
+    PxJointLinearLimit(const PxTolerancesScale& scale, PxReal extent, PxReal contactDist = -1);
+    bool isValid() const;
+    PxReal value;
+};
+
+struct PxJointLinearLimitPair : PxJointLimitParameters {
+    PxJointLinearLimitPair(const PxTolerancesScale& scale, PxReal lowerLimit, PxReal upperLimit, PxReal contactDist = -1);
+    bool isValid() const;
+    PxReal upper, lower;
+};
+
+struct PxJointAngularLimitPair : PxJointLimitParameters {
+    PxJointAngularLimitPair(PxReal lowerLimit, PxReal upperLimit, PxReal contactDist = -1);
+    bool isValid() const;
+    PxReal upper, lower;
+};
+
+struct PxJointLimitCone : PxJointLimitParameters {
+    PxJointLimitCone(PxReal yLimitAngle, PxReal zLimitAngle, PxReal contactDist = -1);
+    bool isValid() const;
+    PxReal yAngle, zAngle;
+};
+
+class PxJoint : public PxBase {
+public:
+    ~PxJoint() override;
+    void release() override;
+    void setActors(PxRigidActor* actor0, PxRigidActor* actor1);
+    void getActors(PxRigidActor*& actor0, PxRigidActor*& actor1) const { actor0 = actors_[0]; actor1 = actors_[1]; }
+    void setLocalPose(PxJointActorIndex::Enum actor, const PxTransform& localPose);
+    PxTransform getLocalPose(PxJointActorIndex::Enum actor) const { return local_[actor]; }
+    // Pose of frame 1 seen from frame 0.
+    PxTransform getRelativeTransform() const;
+    // A value of PX_MAX_F32 (the default) never breaks.
+    void setBreakForce(PxReal force, PxReal torque);
+    void getBreakForce(PxReal& force, PxReal& torque) const { force = breakForce_; torque = breakTorque_; }
+    void setConstraintFlags(PxConstraintFlags flags);
+    void setConstraintFlag(PxConstraintFlag::Enum flag, bool value);
+    PxConstraintFlags getConstraintFlags() const { return flags_; }
+    PxConstraint* getConstraint() { return &constraint_; }
+    PxScene* getScene() const { return scene_; }
+    void setName(const char* name) { name_ = name; }
+    const char* getName() const { return name_; }
+    void* userData = nullptr;
+
+    // Internal.
+    void afterStep(PxReal dt);
+    void actorGone(PxRigidActor& actor);
+    PxVec3 lastForce, lastTorque;
+
+protected:
+    PxJoint(PxU16 type, PxRigidActor* a0, const PxTransform& f0, PxRigidActor* a1, const PxTransform& f1);
+    // Builds the Bullet constraint from the current settings (and puts it in the world).
+    void rebuild();
+    virtual std::unique_ptr<btTypedConstraint> makeConstraint(btRigidBody& a, const PxTransform& frameA, btRigidBody& b,
+                                                              const PxTransform& frameB) = 0;
+    PxRigidActor* actors_[2];
+    PxTransform local_[2];
+    PxReal breakForce_ = PX_MAX_F32, breakTorque_ = PX_MAX_F32;
+    PxConstraintFlags flags_;
+    PxReal projectionLinear_ = 1e10f, projectionAngular_ = PxPi;
+    PxScene* scene_ = nullptr;
+    const char* name_ = nullptr;
+    PxConstraint constraint_{*this};
+    std::unique_ptr<btTypedConstraint> bt_;
+    std::unique_ptr<btJointFeedback> feedback_;
+    bool collisionInWorld_ = false;
+};
+
+class PxFixedJoint : public PxJoint {
+public:
+    PxFixedJoint(PxRigidActor* a0, const PxTransform& f0, PxRigidActor* a1, const PxTransform& f1);
+    void setProjectionLinearTolerance(PxReal t) { projectionLinear_ = t; }
+    PxReal getProjectionLinearTolerance() const { return projectionLinear_; }
+    void setProjectionAngularTolerance(PxReal t) { projectionAngular_ = t; }
+    PxReal getProjectionAngularTolerance() const { return projectionAngular_; }
+
+protected:
+    std::unique_ptr<btTypedConstraint> makeConstraint(btRigidBody& a, const PxTransform& fa, btRigidBody& b, const PxTransform& fb) override;
+};
+
+struct PxSphericalJointFlag {
+    enum Enum : PxU16 { eLIMIT_ENABLED = 2 };
+};
+using PxSphericalJointFlags = PxFlags<PxSphericalJointFlag::Enum, PxU16>;
+
+class PxSphericalJoint : public PxJoint {
+public:
+    PxSphericalJoint(PxRigidActor* a0, const PxTransform& f0, PxRigidActor* a1, const PxTransform& f1);
+    void setLimitCone(const PxJointLimitCone& limit);
+    PxJointLimitCone getLimitCone() const { return cone_; }
+    void setSphericalJointFlag(PxSphericalJointFlag::Enum flag, bool value);
+    PxSphericalJointFlags getSphericalJointFlags() const { return jflags_; }
+    void setProjectionLinearTolerance(PxReal t) { projectionLinear_ = t; }
+    PxReal getProjectionLinearTolerance() const { return projectionLinear_; }
+
+protected:
+    std::unique_ptr<btTypedConstraint> makeConstraint(btRigidBody& a, const PxTransform& fa, btRigidBody& b, const PxTransform& fb) override;
+
+private:
+    PxJointLimitCone cone_{PxPi / 2, PxPi / 2};
+    PxSphericalJointFlags jflags_;
+};
+
+struct PxRevoluteJointFlag {
+    enum Enum : PxU16 { eLIMIT_ENABLED = 1, eDRIVE_ENABLED = 2, eDRIVE_FREESPIN = 4 };
+};
+using PxRevoluteJointFlags = PxFlags<PxRevoluteJointFlag::Enum, PxU16>;
+
+class PxRevoluteJoint : public PxJoint {
+public:
+    PxRevoluteJoint(PxRigidActor* a0, const PxTransform& f0, PxRigidActor* a1, const PxTransform& f1);
+    void setLimit(const PxJointAngularLimitPair& limit);
+    PxJointAngularLimitPair getLimit() const { return limit_; }
+    void setRevoluteJointFlag(PxRevoluteJointFlag::Enum flag, bool value);
+    PxRevoluteJointFlags getRevoluteJointFlags() const { return jflags_; }
+    void setDriveVelocity(PxReal v) { driveVelocity_ = v; rebuild(); }
+    void setDriveForceLimit(PxReal f) { driveForceLimit_ = f; rebuild(); }
+    // Rotation of frame 1 about frame 0's X axis, in radians.
+    PxReal getAngle() const;
+    void setProjectionLinearTolerance(PxReal t) { projectionLinear_ = t; }
+    void setProjectionAngularTolerance(PxReal t) { projectionAngular_ = t; }
+    PxReal getProjectionLinearTolerance() const { return projectionLinear_; }
+    PxReal getProjectionAngularTolerance() const { return projectionAngular_; }
+
+protected:
+    std::unique_ptr<btTypedConstraint> makeConstraint(btRigidBody& a, const PxTransform& fa, btRigidBody& b, const PxTransform& fb) override;
+
+private:
+    PxJointAngularLimitPair limit_{-PxPi / 2, PxPi / 2};
+    PxRevoluteJointFlags jflags_;
+    PxReal driveVelocity_ = 0, driveForceLimit_ = PX_MAX_F32;
+};
+
+struct PxPrismaticJointFlag {
+    enum Enum : PxU16 { eLIMIT_ENABLED = 2 };
+};
+using PxPrismaticJointFlags = PxFlags<PxPrismaticJointFlag::Enum, PxU16>;
+
+class PxPrismaticJoint : public PxJoint {
+public:
+    PxPrismaticJoint(PxRigidActor* a0, const PxTransform& f0, PxRigidActor* a1, const PxTransform& f1);
+    void setLimit(const PxJointLinearLimitPair& limit);
+    PxJointLinearLimitPair getLimit() const { return limit_; }
+    void setPrismaticJointFlag(PxPrismaticJointFlag::Enum flag, bool value);
+    PxPrismaticJointFlags getPrismaticJointFlags() const { return jflags_; }
+    // Offset of frame 1 along frame 0's X axis.
+    PxReal getPosition() const;
+    void setProjectionLinearTolerance(PxReal t) { projectionLinear_ = t; }
+    void setProjectionAngularTolerance(PxReal t) { projectionAngular_ = t; }
+
+protected:
+    std::unique_ptr<btTypedConstraint> makeConstraint(btRigidBody& a, const PxTransform& fa, btRigidBody& b, const PxTransform& fb) override;
+
+private:
+    PxJointLinearLimitPair limit_;
+    PxPrismaticJointFlags jflags_;
+};
+
+struct PxDistanceJointFlag {
+    enum Enum : PxU16 { eMAX_DISTANCE_ENABLED = 2, eMIN_DISTANCE_ENABLED = 4, eSPRING_ENABLED = 8 };
+};
+using PxDistanceJointFlags = PxFlags<PxDistanceJointFlag::Enum, PxU16>;
+
+class PxDistanceJoint : public PxJoint {
+public:
+    PxDistanceJoint(PxRigidActor* a0, const PxTransform& f0, PxRigidActor* a1, const PxTransform& f1);
+    PxReal getDistance() const;
+    void setMinDistance(PxReal d) { min_ = d; rebuild(); }
+    PxReal getMinDistance() const { return min_; }
+    void setMaxDistance(PxReal d) { max_ = d; rebuild(); }
+    PxReal getMaxDistance() const { return max_; }
+    void setTolerance(PxReal t) { tolerance_ = t; rebuild(); }
+    void setStiffness(PxReal k) { stiffness_ = k; rebuild(); }
+    PxReal getStiffness() const { return stiffness_; }
+    void setDamping(PxReal c) { damping_ = c; rebuild(); }
+    PxReal getDamping() const { return damping_; }
+    void setDistanceJointFlag(PxDistanceJointFlag::Enum flag, bool value);
+    PxDistanceJointFlags getDistanceJointFlags() const { return jflags_; }
+
+protected:
+    std::unique_ptr<btTypedConstraint> makeConstraint(btRigidBody& a, const PxTransform& fa, btRigidBody& b, const PxTransform& fb) override;
+
+private:
+    PxReal min_ = 0, max_ = 0, tolerance_ = 0.025f, stiffness_ = 0, damping_ = 0;
+    PxDistanceJointFlags jflags_ = PxDistanceJointFlags(PxDistanceJointFlag::eMAX_DISTANCE_ENABLED);
+};
+
+struct PxD6Axis {
+    enum Enum { eX = 0, eY = 1, eZ = 2, eTWIST = 3, eSWING1 = 4, eSWING2 = 5, eCOUNT = 6 };
+};
+struct PxD6Motion {
+    enum Enum { eLOCKED = 0, eLIMITED = 1, eFREE = 2 };
+};
+struct PxD6Drive {
+    enum Enum { eX = 0, eY = 1, eZ = 2, eSWING = 3, eTWIST = 4, eSLERP = 5, eCOUNT = 6 };
+};
+struct PxD6JointDriveFlag {
+    enum Enum : PxU32 { eACCELERATION = 1 };
+};
+using PxD6JointDriveFlags = PxFlags<PxD6JointDriveFlag::Enum, PxU32>;
+
+struct PxD6JointDrive {
+    PxD6JointDrive() = default;
+    PxD6JointDrive(PxReal driveStiffness, PxReal driveDamping, PxReal driveForceLimit, bool isAcceleration = false)
+        : stiffness(driveStiffness), damping(driveDamping), forceLimit(driveForceLimit),
+          flags(isAcceleration ? PxD6JointDriveFlags(PxD6JointDriveFlag::eACCELERATION) : PxD6JointDriveFlags()) {}
+    PxReal stiffness = 0, damping = 0, forceLimit = PX_MAX_F32;
+    PxD6JointDriveFlags flags;
+};
+
+class PxD6Joint : public PxJoint {
+public:
+    PxD6Joint(PxRigidActor* a0, const PxTransform& f0, PxRigidActor* a1, const PxTransform& f1);
+    void setMotion(PxD6Axis::Enum axis, PxD6Motion::Enum type);
+    PxD6Motion::Enum getMotion(PxD6Axis::Enum axis) const { return motion_[axis]; }
+    void setLinearLimit(const PxJointLinearLimit& limit) { linear_ = limit; rebuild(); }
+    PxJointLinearLimit getLinearLimit() const { return linear_; }
+    void setTwistLimit(const PxJointAngularLimitPair& limit) { twist_ = limit; rebuild(); }
+    PxJointAngularLimitPair getTwistLimit() const { return twist_; }
+    void setSwingLimit(const PxJointLimitCone& limit) { swing_ = limit; rebuild(); }
+    PxJointLimitCone getSwingLimit() const { return swing_; }
+    void setDrive(PxD6Drive::Enum index, const PxD6JointDrive& drive) { drives_[index] = drive; rebuild(); }
+    PxD6JointDrive getDrive(PxD6Drive::Enum index) const { return drives_[index]; }
+    void setDrivePosition(const PxTransform& pose) { drivePose_ = pose; rebuild(); }
+    PxTransform getDrivePosition() const { return drivePose_; }
+    void setDriveVelocity(const PxVec3& linear, const PxVec3& angular) { driveLinear_ = linear; driveAngular_ = angular; rebuild(); }
+    void setProjectionLinearTolerance(PxReal t) { projectionLinear_ = t; }
+    void setProjectionAngularTolerance(PxReal t) { projectionAngular_ = t; }
+
+protected:
+    std::unique_ptr<btTypedConstraint> makeConstraint(btRigidBody& a, const PxTransform& fa, btRigidBody& b, const PxTransform& fb) override;
+
+private:
+    PxD6Motion::Enum motion_[6] = {PxD6Motion::eLOCKED, PxD6Motion::eLOCKED, PxD6Motion::eLOCKED,
+                                   PxD6Motion::eLOCKED, PxD6Motion::eLOCKED, PxD6Motion::eLOCKED};
+    PxJointLinearLimit linear_{PxTolerancesScale(), PX_MAX_F32};
+    PxJointAngularLimitPair twist_{-PxPi / 2, PxPi / 2};
+    PxJointLimitCone swing_{PxPi / 2, PxPi / 2};
+    PxD6JointDrive drives_[6];
+    PxTransform drivePose_;
+    PxVec3 driveLinear_, driveAngular_;
+};
+
+// Null (with a report) when neither actor is a dynamic body, or an actor is not in a scene.
+PxFixedJoint* PxFixedJointCreate(PxPhysics& physics, PxRigidActor* actor0, const PxTransform& localFrame0, PxRigidActor* actor1,
+                                 const PxTransform& localFrame1);
+PxSphericalJoint* PxSphericalJointCreate(PxPhysics& physics, PxRigidActor* actor0, const PxTransform& localFrame0, PxRigidActor* actor1,
+                                         const PxTransform& localFrame1);
+PxRevoluteJoint* PxRevoluteJointCreate(PxPhysics& physics, PxRigidActor* actor0, const PxTransform& localFrame0, PxRigidActor* actor1,
+                                       const PxTransform& localFrame1);
+PxPrismaticJoint* PxPrismaticJointCreate(PxPhysics& physics, PxRigidActor* actor0, const PxTransform& localFrame0, PxRigidActor* actor1,
+                                         const PxTransform& localFrame1);
+PxDistanceJoint* PxDistanceJointCreate(PxPhysics& physics, PxRigidActor* actor0, const PxTransform& localFrame0, PxRigidActor* actor1,
+                                       const PxTransform& localFrame1);
+PxD6Joint* PxD6JointCreate(PxPhysics& physics, PxRigidActor* actor0, const PxTransform& localFrame0, PxRigidActor* actor1,
+                           const PxTransform& localFrame1);
+
+} // namespace px

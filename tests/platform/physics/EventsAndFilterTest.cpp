@@ -1,0 +1,270 @@
+#include "PhysicsTestWorld.h"
+
+#include "platform/physics/PxTask.h"
+
+namespace pxtest {
+namespace {
+
+// A filter shader following the game's category words: word0 what a shape is, word1 what it
+// collides with; triggers report found and lost; characters (128, 256) report persists.
+PxFilterFlags gameShader(PxFilterObjectAttributes a0, PxFilterData d0, PxFilterObjectAttributes a1, PxFilterData d1, PxPairFlags& flags,
+                         const void*, PxU32) {
+    const bool layer = d0.word0 >= 0x10000000u || d1.word0 >= 0x10000000u;
+    const bool m0 = (d0.word0 & d1.word1) != 0, m1 = (d0.word1 & d1.word0) != 0;
+    if (PxFilterObjectIsTrigger(a0) || PxFilterObjectIsTrigger(a1)) {
+        if ((m0 && m1) || layer) {
+            flags = PxPairFlag::eTRIGGER_DEFAULT;
+            return PxFilterFlag::eDEFAULT;
+        }
+        return PxFilterFlag::eKILL;
+    }
+    flags = PxPairFlag::eSOLVE_CONTACT | PxPairFlag::eDETECT_DISCRETE_CONTACT | PxPairFlag::eNOTIFY_CONTACT_POINTS;
+    const bool collide = (m0 && m1) || (layer && (m0 || m1)) || (d0.word2 && d1.word2 && d0.word2 != d1.word2);
+    if (!collide) return PxFilterFlag::eKILL;
+    flags |= PxPairFlag::eNOTIFY_TOUCH_FOUND | PxPairFlag::eNOTIFY_TOUCH_LOST;
+    if ((d0.word1 | d1.word1) & 0x800) flags |= PxPairFlag::eDETECT_CCD_CONTACT;
+    if (d0.word0 == 8 || d1.word0 == 8) flags.clear(PxPairFlag::eSOLVE_CONTACT);
+    if ((d0.word0 | d1.word0) & (128 | 256)) {
+        flags |= PxPairFlag::eNOTIFY_TOUCH_PERSISTS;
+        if ((d0.word1 | d1.word1) & 1024) flags |= PxPairFlag::eMODIFY_CONTACTS;
+    }
+    return PxFilterFlag::eDEFAULT;
+}
+
+struct Recorder : PxSimulationEventCallback {
+    struct Contact {
+        PxShape* s0;
+        PxShape* s1;
+        PxPairFlags events;
+        std::vector<PxContactPairPoint> points;
+    };
+    void onContact(const PxContactPairHeader&, const PxContactPair* pairs, PxU32 n) override {
+        for (PxU32 i = 0; i < n; ++i) {
+            Contact c{pairs[i].shapes[0], pairs[i].shapes[1], pairs[i].events, {}};
+            c.points.resize(pairs[i].contactCount);
+            pairs[i].extractContacts(c.points.data(), PxU32(c.points.size()));
+            contacts.push_back(c);
+        }
+    }
+    void onTrigger(PxTriggerPair* pairs, PxU32 n) override { triggers.insert(triggers.end(), pairs, pairs + n); }
+    void onConstraintBreak(PxConstraintInfo* c, PxU32 n) override { breaks += n; }
+    int count(PxPairFlag::Enum e) const {
+        int k = 0;
+        for (auto& c : contacts) k += c.events.isSet(e) ? 1 : 0;
+        return k;
+    }
+    std::vector<Contact> contacts;
+    std::vector<PxTriggerPair> triggers;
+    int breaks = 0;
+};
+
+class EventsTest : public PhysicsTest {
+protected:
+    PxRigidDynamic* ball(const PxVec3& p, PxFilterData d, PxReal r = 0.5f) {
+        PxRigidDynamic* b = physics().createRigidDynamic(PxTransform(p));
+        PxShape* s = b->createShape(PxSphereGeometry(r), material());
+        s->setSimulationFilterData(d);
+        PxRigidBodyExt::updateMassAndInertia(*b, 1);
+        scene->addActor(*b);
+        return b;
+    }
+    PxRigidStatic* floor(PxFilterData d) {
+        PxRigidStatic* f = addStaticBox({0, -0.5f, 0}, {10, 0.5f, 10});
+        PxShape* s;
+        f->getShapes(&s, 1);
+        s->setSimulationFilterData(d);
+        return f;
+    }
+    Recorder rec;
+};
+
+TEST_F(EventsTest, FilterTableDecidesWhichPairsCollideAndReport) {
+    struct Case {
+        const char* name;
+        PxFilterData falling, ground;
+        bool collides;
+    } cases[] = {
+        {"moving on static", {1, 399, 0, 0}, {2, 397, 0, 0}, true},
+        {"static words on static", {2, 397, 0, 0}, {2, 397, 0, 0}, false},
+        {"player-only object on static", {16, 264, 0, 0}, {2, 397, 0, 0}, false},
+        {"player-only object on player", {16, 264, 0, 0}, {258, 415, 0, 0}, true},
+        {"layer 2 object on moving with layer bit", {0x20000000, 0, 0, 0}, {1, 0x20000000, 0, 0}, true},
+        {"different groups", {4, 0, 1, 0}, {4, 0, 2, 0}, true},
+        {"raycast only", {0, 0, 0, 0}, {2, 397, 0, 0}, false},
+    };
+    for (const Case& c : cases) {
+        makeScene(gameShader, &rec);
+        floor(c.ground);
+        PxRigidDynamic* b = ball({0, 0.6f, 0}, c.falling);
+        step(60);
+        EXPECT_EQ(b->getGlobalPose().p.y > 0.3f, c.collides) << c.name;
+        EXPECT_EQ(rec.count(PxPairFlag::eNOTIFY_TOUCH_FOUND) == 1, c.collides) << c.name;
+        scene->release();
+        scene = nullptr;
+        rec = Recorder();
+    }
+}
+
+TEST_F(EventsTest, TriggerReportsFoundOnceAndLostOnce) {
+    makeScene(gameShader, &rec);
+    PxRigidStatic* volume = physics().createRigidStatic(PxTransform(PxVec3(0, 5, 0)));
+    PxShape* t = volume->createShape(PxBoxGeometry(2, 1, 2), material(), PxShapeFlag::eTRIGGER_SHAPE | PxShapeFlag::eVISUALIZATION);
+    t->setSimulationFilterData({8, 903, 0, 0});
+    scene->addActor(*volume);
+    PxRigidDynamic* b = ball({0, 9, 0}, {1, 399, 0, 0}, 0.3f);
+    step(120); // falls through the volume and on
+    ASSERT_EQ(rec.triggers.size(), 2u);
+    EXPECT_EQ(rec.triggers[0].status, PxPairFlag::eNOTIFY_TOUCH_FOUND);
+    EXPECT_EQ(rec.triggers[1].status, PxPairFlag::eNOTIFY_TOUCH_LOST);
+    EXPECT_EQ(rec.triggers[0].triggerShape, t);
+    EXPECT_EQ(rec.triggers[0].otherActor, b);
+    EXPECT_LT(b->getGlobalPose().p.y, 3.0f);
+}
+
+TEST_F(EventsTest, RemovedShapeEndsTriggerPairWithRemovedFlag) {
+    makeScene(gameShader, &rec);
+    PxRigidStatic* volume = physics().createRigidStatic(PxTransform(PxVec3(0)));
+    volume->createShape(PxBoxGeometry(2, 2, 2), material(), PxShapeFlag::eTRIGGER_SHAPE)->setSimulationFilterData({8, 903, 0, 0});
+    scene->addActor(*volume);
+    PxRigidDynamic* b = ball({0, 0, 0}, {1, 399, 0, 0});
+    b->setActorFlag(PxActorFlag::eDISABLE_GRAVITY, true);
+    step(2);
+    ASSERT_EQ(rec.triggers.size(), 1u);
+    b->release();
+    step(1);
+    ASSERT_EQ(rec.triggers.size(), 2u);
+    EXPECT_EQ(rec.triggers[1].status, PxPairFlag::eNOTIFY_TOUCH_LOST);
+    EXPECT_TRUE(rec.triggers[1].flags.isSet(PxTriggerPairFlag::eREMOVED_SHAPE_OTHER));
+}
+
+TEST_F(EventsTest, ContactEventsCarryPointsWithPlausibleImpulse) {
+    makeScene(gameShader, &rec);
+    floor({2, 397, 0, 0});
+    PxRigidDynamic* b = ball({0, 0.5f, 0}, {1, 399, 0, 0});
+    step(30);
+    ASSERT_EQ(rec.count(PxPairFlag::eNOTIFY_TOUCH_FOUND), 1);
+    // Resting: the impulse per step carries the weight, m g dt, along the normal.
+    rec.contacts.clear();
+    b->setLinearVelocity(PxVec3(0)); // keep awake
+    step(1);
+    PxVec3 impulse(0);
+    for (auto& c : rec.contacts)
+        for (auto& p : c.points) {
+            impulse += p.impulse;
+            EXPECT_NEAR(std::fabs(p.normal.y), 1.0f, 1e-3f);
+            EXPECT_LT(p.separation, 0.05f);
+        }
+    const PxReal weight = b->getMass() * 9.81f / 60.0f;
+    if (!rec.contacts.empty()) EXPECT_NEAR(std::fabs(impulse.y), weight, weight * 0.5f);
+    // Lifted away, the pair reports lost exactly once.
+    b->setGlobalPose(PxTransform(PxVec3(0, 5, 0)));
+    step(2);
+    EXPECT_EQ(rec.count(PxPairFlag::eNOTIFY_TOUCH_LOST), 1);
+}
+
+TEST_F(EventsTest, ReportOnlyPairIsNotSolved) {
+    makeScene(gameShader, &rec);
+    floor({8, 903, 0, 0}); // a trigger volume's words on a simulation shape
+    PxRigidDynamic* b = ball({0, 0.6f, 0}, {1, 399, 0, 0});
+    step(40);
+    EXPECT_LT(b->getGlobalPose().p.y, 0.0f);
+    EXPECT_GE(rec.count(PxPairFlag::eNOTIFY_TOUCH_FOUND), 1);
+}
+
+struct NoPush : PxContactModifyCallback {
+    void onContactModify(PxContactModifyPair* const pairs, PxU32 n) override {
+        for (PxU32 i = 0; i < n; ++i)
+            for (PxU32 k = 0; k < pairs[i].contacts.size(); ++k) pairs[i].contacts.setMaxImpulse(k, 0);
+        calls += n;
+    }
+    int calls = 0;
+};
+
+TEST_F(EventsTest, ModifiedContactsWithZeroImpulsePushNothing) {
+    NoPush modify;
+    makeScene(gameShader, &rec, nullptr, &modify);
+    addGround();
+    PxRigidDynamic* pusher = physics().createRigidDynamic(PxTransform(PxVec3(-2, 0.5f, 0)));
+    pusher->createShape(PxBoxGeometry(0.5f, 0.5f, 0.5f), material())->setSimulationFilterData({128 | 1, 399, 0, 0});
+    pusher->setRigidBodyFlag(PxRigidBodyFlag::eKINEMATIC, true);
+    scene->addActor(*pusher);
+    PxRigidDynamic* crate = ball({0, 0.5f, 0}, {1, 399 | 1024, 0, 0});
+    for (int i = 1; i <= 40; ++i) {
+        pusher->setKinematicTarget(PxTransform(PxVec3(-2 + i * 0.05f, 0.5f, 0)));
+        step(1);
+    }
+    EXPECT_GT(modify.calls, 0);
+    EXPECT_NEAR(crate->getGlobalPose().p.x, 0.0f, 0.05f);
+}
+
+TEST_F(EventsTest, ThreadedSteppingMatchesSingleThreaded) {
+    auto run = [&](PxCpuDispatcher* d) {
+        makeScene(gameShader, nullptr, d);
+        floor({2, 397, 0, 0});
+        std::vector<PxRigidDynamic*> boxes;
+        for (int i = 0; i < 8; ++i) {
+            PxRigidDynamic* b = addBox({i * 0.3f, 1.0f + i, 0.1f * i}, {0.4f, 0.4f, 0.4f});
+            PxShape* s;
+            b->getShapes(&s, 1);
+            s->setSimulationFilterData({1, 399, 0, 0});
+            boxes.push_back(b);
+        }
+        // A chain of steps the way the game runs them: each completion starts the next.
+        struct Chain : PxLightCpuTask {
+            PxScene* scene;
+            int remaining;
+            PxSync* done;
+            const char* getName() const override { return "Chain"; }
+            void run() override {
+                scene->fetchResults(true);
+                if (--remaining > 0) {
+                    setContinuation(*scene->getTaskManager(), nullptr);
+                    scene->simulate(1.0f / 60.0f, this);
+                    removeReference();
+                } else {
+                    done->set();
+                }
+            }
+        } chain;
+        PxSync sync;
+        chain.scene = scene;
+        chain.remaining = 120;
+        chain.done = &sync;
+        chain.setContinuation(*scene->getTaskManager(), nullptr);
+        scene->simulate(1.0f / 60.0f, &chain);
+        chain.removeReference();
+        sync.wait();
+        std::vector<PxTransform> poses;
+        for (auto* b : boxes) poses.push_back(b->getGlobalPose());
+        scene->release();
+        scene = nullptr;
+        return poses;
+    };
+    const auto single = run(nullptr);
+    PxDefaultCpuDispatcher* d = PxDefaultCpuDispatcherCreate(2);
+    const auto threaded = run(d);
+    d->release();
+    ASSERT_EQ(single.size(), threaded.size());
+    for (std::size_t i = 0; i < single.size(); ++i) {
+        EXPECT_EQ(single[i].p, threaded[i].p) << i;
+        EXPECT_EQ(single[i].q.w, threaded[i].q.w) << i;
+    }
+}
+
+TEST_F(EventsTest, DebugLinesFollowTheVisualisationSwitch) {
+    makeScene();
+    addBox({0, 2, 0}, {0.5f, 0.5f, 0.5f});
+    step(1);
+    EXPECT_EQ(scene->getRenderBuffer().getNbLines(), 0u);
+    scene->setVisualizationParameter(PxVisualizationParameter::eSCALE, 1);
+    scene->setVisualizationParameter(PxVisualizationParameter::eCOLLISION_SHAPES, 1);
+    step(1);
+    EXPECT_GE(scene->getRenderBuffer().getNbLines(), 12u);
+    scene->setVisualizationParameter(PxVisualizationParameter::eCULL_BOX, 1);
+    scene->setVisualizationCullingBox(PxBounds3(PxVec3(50), PxVec3(60)));
+    step(1);
+    EXPECT_EQ(scene->getRenderBuffer().getNbLines(), 0u);
+}
+
+} // namespace
+} // namespace pxtest
