@@ -565,54 +565,6 @@ std::vector<double> AttributeSet::getAttributeAsNumbers(s32 index) const
     return e ? e->nums : std::vector<double>();
 }
 
-void AttributeSet::copyAttribute(io::IAttributes& from, s32 index)
-{
-    if (index < 0 || index >= static_cast<s32>(from.getAttributeCount()))
-        return;
-    const c8* name = from.getAttributeName(index);
-    if (auto* own = dynamic_cast<AttributeSet*>(&from)) {
-        const Entry* src = own->at(index);
-        Entry& e = append(name, src->type);
-        e.textKind = src->textKind;
-        e.nums = src->nums;
-        e.text = src->text;
-        e.literals = src->literals;
-        e.array = src->array;
-        e.flag = src->flag;
-        e.setTexture(src->texture);
-        e.pointer = src->pointer;
-        return;
-    }
-    const E_ATTRIBUTE_TYPE type = from.getAttributeType(index);
-    switch (type) {
-    case io::EAT_STRING: addString(name, from.getAttributeAsStringW(index).c_str()); return;
-    case io::EAT_STRINGWARRAY: addArray(name, from.getAttributeAsArray(index)); return;
-    case io::EAT_ENUM: {
-        core::array<core::stringc> lits;
-        from.getAttributeEnumerationLiteralsOfEnumeration(index, lits);
-        Entry& e = append(name, io::EAT_ENUM);
-        for (u32 i = 0; i < lits.size(); ++i)
-            e.literals.push_back(lits[i]);
-        e.text = from.getAttributeAsString(index).c_str();
-        return;
-    }
-    case io::EAT_TEXTURE: addTexture(name, from.getAttributeAsTexture(index), from.getAttributeAsString(index)); return;
-    case io::EAT_USER_POINTER: addUserPointer(name, from.getAttributeAsUserPointer(index)); return;
-    default: break;
-    }
-    Entry& e = append(name, type < io::EAT_COUNT ? type : io::EAT_STRING);
-    setString(e, text::toStringC(from.getAttributeAsStringW(index).c_str()).c_str(), m_driver);
-}
-
-void AttributeSet::moveToEnd(s32 index)
-{
-    if (index < 0 || index >= static_cast<s32>(m_entries.size()))
-        return;
-    Entry* e = m_entries[index];
-    m_entries.erase(m_entries.begin() + index);
-    m_entries.push_back(e);
-}
-
 u32 AttributeSet::getAttributeCount() const { return static_cast<u32>(m_entries.size()); }
 
 const AttributeSet::c8* AttributeSet::getAttributeName(s32 index)

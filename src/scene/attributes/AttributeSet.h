@@ -47,9 +47,6 @@ public:
     std::string getValueText(s32 index) const;
     // Sets the attribute's value from its XML text, as the kind parses it.
     void setValueText(s32 index, const char* utf8);
-    // Appends a copy of another set's attribute (any implementation of the interface).
-    void copyAttribute(irr::io::IAttributes& from, s32 index);
-    void moveToEnd(s32 index);
     // Adds the attribute of one element of the attribute XML: kind is the element name,
     // attribute answers the element's XML attributes ("name", "value", "count" ...) as UTF-8
     // or null. False for an element name that is no attribute kind.
