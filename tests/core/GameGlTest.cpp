@@ -13,8 +13,8 @@
 namespace {
 
 // The whole game on a real OpenGL window: it starts, runs its frames at the cap and ends
-// with exit code 0 when Escape is pressed.
-TEST(GameGlTest, RunsFramesAndEndsOnEscape)
+// with exit code 0 when Escape is pressed or the window closes.
+void runUntil(bool closeWindow)
 {
     test::TempDir tmp;
     setSettingsFolderOverride(tmp.path().string());
@@ -23,12 +23,15 @@ TEST(GameGlTest, RunsFramesAndEndsOnEscape)
     {
         int ticks = 0;
         bool openGl = false;
+        bool closeWindow = false;
         void onTick()
         {
             ++ticks;
             if (ticks == 1)
                 openGl = game.getVideoDriver()->getDriverType() == irr::video::EDT_OPENGL;
-            if (ticks == 20) {
+            if (ticks == 20 && closeWindow) {
+                game.getDevice()->closeDevice();
+            } else if (ticks == 20) {
                 irr::SEvent escape{};
                 escape.EventType = irr::EET_KEY_INPUT_EVENT;
                 escape.KeyInput.Key = irr::KEY_ESCAPE;
@@ -37,6 +40,7 @@ TEST(GameGlTest, RunsFramesAndEndsOnEscape)
             }
         }
     } driver;
+    driver.closeWindow = closeWindow;
     game.tick.addHandler(&driver, &Driver::onTick);
     // The window may never get the focus under a bare X server: keep running without it.
     tmp.write("Config.xml", "<?xml version=\"1.0\"?>\n<Game>\n"
@@ -55,6 +59,16 @@ TEST(GameGlTest, RunsFramesAndEndsOnEscape)
 
     game.tick.clear();
     setSettingsFolderOverride("");
+}
+
+TEST(GameGlTest, RunsFramesAndEndsOnEscape)
+{
+    runUntil(false);
+}
+
+TEST(GameGlTest, RunsFramesAndEndsWhenTheWindowCloses)
+{
+    runUntil(true);
 }
 
 } // namespace
