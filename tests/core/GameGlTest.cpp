@@ -47,7 +47,7 @@ void runUntil(bool closeWindow)
                             "<bool name=\"System_Initialized\" value=\"true\" />\n"
                             "<string name=\"System_BuildDate\" value=\"" +
                                 std::string(Game::getBuildDate().c_str()) + "\" />\n"
-                            "<int name=\"Graphics_FullscreenMode\" value=\"0\" />\n<bool name=\"Graphics_Vsync\" value=\"false\" />\n"
+                            "<int name=\"Graphics_FullscreenMode\" value=\"0\" />\n"
                             "<bool name=\"Debug_UpdateGameOnFocusLost\" value=\"true\" />\n</Game>\n");
 
     const char* argv[] = {"game"};
