@@ -15,6 +15,7 @@
 #include <IrrlichtDevice.h>
 
 #include <atomic>
+#include <cstdio>
 #include <ctime>
 
 namespace {
@@ -39,6 +40,38 @@ static_assert(sizeof(kFeatureNames) / sizeof(kFeatureNames[0]) == irr::video::EV
               "one name per engine driver feature");
 
 std::string rule(char c) { return std::string(80, c) + kLineEnd; }
+
+// The log file as an engine write file that hands every write to the system at once: the
+// lines just before a crash or a kill are the ones that matter most.
+class FlushingWriteFile : public irr::io::IWriteFile
+{
+public:
+    FlushingWriteFile(FILE* file, const irr::io::path& name) : m_file(file), m_name(name) {}
+    ~FlushingWriteFile() override { std::fclose(m_file); }
+
+    irr::s32 write(const void* buffer, irr::u32 sizeToWrite) override
+    {
+        const std::size_t written = std::fwrite(buffer, 1, sizeToWrite, m_file);
+        std::fflush(m_file);
+        return static_cast<irr::s32>(written);
+    }
+    bool seek(long finalPos, bool relativeMovement) override
+    {
+        return std::fseek(m_file, finalPos, relativeMovement ? SEEK_CUR : SEEK_SET) == 0;
+    }
+    long getPos() const override { return std::ftell(m_file); }
+    const irr::io::path& getFileName() const override { return m_name; }
+
+    static FlushingWriteFile* open(const irr::io::path& name, bool append)
+    {
+        FILE* file = std::fopen(name.c_str(), append ? "ab" : "wb");
+        return file ? new FlushingWriteFile(file, name) : nullptr;
+    }
+
+private:
+    FILE* m_file;
+    irr::io::path m_name;
+};
 
 } // namespace
 
@@ -85,7 +118,7 @@ irr::io::IWriteFile* LogManager::openLogFile(irr::io::IFileSystem* fileSystem)
         append = existing->getSize() / 1024 < kRestartSizeKB;
         existing->drop();
     }
-    return fileSystem->createAndWriteFile(logFilePath, append);
+    return FlushingWriteFile::open(logFilePath, append);
 }
 
 void LogManager::writeRaw(const std::string& text)
