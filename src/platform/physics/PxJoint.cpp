@@ -21,7 +21,7 @@ public:
     DistanceConstraint(btRigidBody& a, const btVector3& pivotA, btRigidBody& b, const btVector3& pivotB)
         : btTypedConstraint(POINT2POINT_CONSTRAINT_TYPE, a, b), pivotA_(pivotA), pivotB_(pivotB) {}
     bool minOn = false, maxOn = false, spring = false;
-    btScalar minDistance = 0, maxDistance = 0, stiffness = 0, damping = 0;
+    btScalar minDistance = 0, maxDistance = 0, stiffness = 0, damping = 0, tolerance = 0.025f;
 
     void getInfo1(btConstraintInfo1* info) override {
         info->m_numConstraintRows = rowNeeded() ? 1 : 0;
@@ -43,15 +43,18 @@ public:
             info->m_J1angularAxis[i] = ja[i];
             info->m_J2angularAxis[i] = jb[i];
         }
-        const bool over = maxOn && d > maxDistance;
+        const bool over = maxOn && d > maxDistance - tolerance;
         const btScalar target = over ? maxDistance : minDistance;
+        // Within the tolerance band the row only limits the approach speed, so the limit is met
+        // without an impulse spike.
+        const bool inside = over ? d < maxDistance : d > minDistance;
         btScalar erp = info->erp;
         if (spring && stiffness > 0) {
             const btScalar h = 1.0f / info->fps;
             erp = h * stiffness / (h * stiffness + damping);
             info->cfm[0] = 1.0f / (h * (h * stiffness + damping));
         }
-        info->m_constraintError[0] = info->fps * erp * (target - d);
+        info->m_constraintError[0] = info->fps * (inside ? 1.0f : erp) * (target - d);
         info->m_lowerLimit[0] = over ? -SIMD_INFINITY : 0;
         info->m_upperLimit[0] = over ? 0 : SIMD_INFINITY;
     }
@@ -62,7 +65,7 @@ private:
     bool rowNeeded() const {
         const btVector3 pa = m_rbA.getCenterOfMassTransform() * pivotA_, pb = m_rbB.getCenterOfMassTransform() * pivotB_;
         const btScalar d = (pb - pa).length();
-        return (maxOn && d > maxDistance) || (minOn && d < minDistance);
+        return (maxOn && d > maxDistance - tolerance) || (minOn && d < minDistance + tolerance);
     }
     btVector3 pivotA_, pivotB_;
 };
@@ -404,7 +407,8 @@ std::unique_ptr<btTypedConstraint> PxDistanceJoint::makeConstraint(btRigidBody& 
     c->maxOn = jflags_.isSet(PxDistanceJointFlag::eMAX_DISTANCE_ENABLED);
     c->spring = jflags_.isSet(PxDistanceJointFlag::eSPRING_ENABLED);
     c->minDistance = min_;
-    c->maxDistance = max_ + tolerance_ * 0; // the tolerance only widens the reporting band
+    c->maxDistance = max_;
+    c->tolerance = tolerance_;
     c->stiffness = stiffness_;
     c->damping = damping_;
     return c;
