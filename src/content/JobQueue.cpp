@@ -15,6 +15,17 @@ JobQueue::JobQueue(bool withThread)
 
 JobQueue::~JobQueue()
 {
+    stop();
+    for (WorkerJob* job : pendingJobs)
+        job->drop();
+    for (WorkerJob* job : finishedJobs)
+        job->drop();
+    pendingJobs.clear();
+    finishedJobs.clear();
+}
+
+void JobQueue::stop()
+{
     if (running.load()) {
         {
             // The stop is published under waitMutex so a thread about to wait cannot miss it.
@@ -22,15 +33,9 @@ JobQueue::~JobQueue()
             running.exchange(false);
             wakeCondition.notify_all();
         }
-        if (thread.joinable())
-            thread.join();
     }
-    for (WorkerJob* job : pendingJobs)
-        job->drop();
-    for (WorkerJob* job : finishedJobs)
-        job->drop();
-    pendingJobs.clear();
-    finishedJobs.clear();
+    if (thread.joinable())
+        thread.join();
 }
 
 void JobQueue::threadMain()

@@ -18,6 +18,8 @@ public:
     explicit JobQueue(bool withThread);
     // Stops and joins the thread. Jobs still listed are dropped without being completed.
     ~JobQueue();
+    // Stops and joins the thread; the queue still takes posts, which then never run.
+    void stop();
     JobQueue(const JobQueue&) = delete;
     JobQueue& operator=(const JobQueue&) = delete;
 

@@ -46,6 +46,9 @@ WorkerPool::~WorkerPool()
         waitForQueue(queues[i].get());
         queues[i]->completeFinished();
     }
+    // Every thread ends before any queue goes, so a job still running can post anywhere.
+    for (int i = 0; i < kMainThreadQueue; ++i)
+        queues[i]->stop();
     for (int i = 0; i < kMainThreadQueue; ++i)
         queues[i].reset();
     // Work that job threads handed over can still be waiting: run it here, since nobody

@@ -200,6 +200,26 @@ TEST(WorkerPoolTest, DestroyingThePoolRunsAndCompletesPendingJobs)
     EXPECT_EQ(WorkerPool::getInstance(), nullptr);
 }
 
+TEST(WorkerPoolTest, JobPostedDuringDestructionIsReleasedWithoutCompletion)
+{
+    std::atomic<int> deleted{0};
+    std::atomic<bool> lateCompleted{false};
+    {
+        WorkerPool pool;
+        auto* poster = new CountedJob(deleted);
+        poster->work = [&](WorkerJob*) {
+            // Queue 0 has already been waited for when this runs.
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            auto* late = new CountedJob(deleted);
+            late->completed = [&lateCompleted](WorkerJob*) { lateCompleted = true; };
+            WorkerPool::getInstance()->post(late, 0);
+        };
+        pool.post(poster, 1);
+    }
+    EXPECT_FALSE(lateCompleted.load());
+    EXPECT_EQ(deleted.load(), 2);
+}
+
 TEST(WorkerPoolTest, SubJobsFinishWithTheirParent)
 {
     WorkerPool pool;
