@@ -1,5 +1,6 @@
 #include "platform/physics/PxStepHooks.h"
 
+#include "platform/physics/PxController.h"
 #include "platform/physics/PxJoint.h"
 #include "platform/physics/PxSceneInternals.h"
 
@@ -21,6 +22,6 @@ void actorRemoved(SceneInternals& in, PxRigidActor& actor) {
     }
 }
 void releaseJoint(PxJoint& joint) { joint.release(); }
-void releaseControllerManager(PxControllerManager&) {}
+void releaseControllerManager(PxControllerManager& m) { m.release(); }
 
 } // namespace px::stepHooks

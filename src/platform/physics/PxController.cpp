@@ -1,0 +1,442 @@
+#include "platform/physics/PxController.h"
+
+#include "platform/physics/PxExtensions.h"
+#include "platform/physics/PxFoundation.h"
+#include "platform/physics/PxGeometryQuery.h"
+#include "platform/physics/PxPhysics.h"
+#include "platform/physics/PxScene.h"
+#include "platform/physics/PxSceneInternals.h"
+
+#include <algorithm>
+
+namespace px {
+
+namespace {
+constexpr int kMaxIterations = 6;
+void* markerValue() { return reinterpret_cast<void*>(kControllerShapeMarker); }
+
+// Lets the controller's sweeps skip its own actor and every controller actor (controllers meet
+// controllers through their own shapes), then asks the user's filter.
+class MoveFilter : public PxQueryFilterCallback {
+public:
+    MoveFilter(const PxControllerManager& m, PxQueryFilterCallback* user, PxQueryFlags flags) : manager_(m), user_(user), flags_(flags) {}
+    PxQueryHitType::Enum preFilter(const PxFilterData& fd, const PxShape* shape, const PxRigidActor* actor, PxHitFlags& hf) override {
+        if (manager_.controllerOfActor(actor)) return PxQueryHitType::eNONE;
+        if (shape->getFlags().isSet(PxShapeFlag::eTRIGGER_SHAPE)) return PxQueryHitType::eNONE;
+        if (user_ && flags_.isSet(PxQueryFlag::ePREFILTER)) {
+            const PxQueryHitType::Enum t = user_->preFilter(fd, shape, actor, hf);
+            return t == PxQueryHitType::eNONE ? t : PxQueryHitType::eBLOCK;
+        }
+        return PxQueryHitType::eBLOCK;
+    }
+    PxQueryHitType::Enum postFilter(const PxFilterData& fd, const PxQueryHit& hit) override {
+        // Resting contacts the move leaves behind are not obstacles.
+        const auto& lh = static_cast<const PxLocationHit&>(hit);
+        if (lh.distance <= 0 && lh.normal.dot(dir) > -0.1f) return PxQueryHitType::eNONE;
+        if (user_ && flags_.isSet(PxQueryFlag::ePOSTFILTER)) return user_->postFilter(fd, hit) == PxQueryHitType::eNONE ? PxQueryHitType::eNONE : PxQueryHitType::eBLOCK;
+        return PxQueryHitType::eBLOCK;
+    }
+
+    PxVec3 dir;
+
+private:
+    const PxControllerManager& manager_;
+    PxQueryFilterCallback* user_;
+    PxQueryFlags flags_;
+};
+
+PxVec3 toV(const PxExtendedVec3& v) { return toVec3(v); }
+} // namespace
+
+bool PxControllerDesc::isValid() const {
+    return upDirection.isFinite() && std::fabs(upDirection.magnitude() - 1) < 1e-3f && contactOffset > 0 && stepOffset >= 0 &&
+           slopeLimit >= 0 && std::isfinite(position.x) && std::isfinite(position.y) && std::isfinite(position.z);
+}
+
+// One move: the passes share the filters, the flags and the hit reporting.
+struct PxController::Move {
+    PxController& c;
+    const PxControllerFilters& filters;
+    MoveFilter filter;
+    PxVec3 pos;
+    PxControllerCollisionFlags flags;
+    PxShape* groundShape = nullptr;
+    PxRigidActor* groundActor = nullptr;
+    PxController* groundController = nullptr;
+    PxVec3 groundNormal;
+    std::vector<const void*> reported;
+
+    Move(PxController& ctl, const PxControllerFilters& f)
+        : c(ctl), filters(f), filter(ctl.manager_, f.mFilterCallback, f.mFilterFlags), pos(toV(ctl.position_)) {}
+
+    struct Hit {
+        PxReal distance = PX_MAX_F32;
+        PxVec3 normal, point;
+        PxShape* shape = nullptr;
+        PxRigidActor* actor = nullptr;
+        PxController* other = nullptr;
+        PxU32 face = 0xffffffffu;
+    };
+
+    bool sweep(const PxVec3& dir, PxReal dist, Hit& out) {
+        filter.dir = dir;
+        const PxGeometryHolder g = c.queryGeometry(c.desc_.contactOffset);
+        const PxTransform pose(pos, c.shapePose().q);
+        PxQueryFilterData fd;
+        fd.flags = (filters.mFilterFlags & (PxQueryFlag::eSTATIC | PxQueryFlag::eDYNAMIC)) | PxQueryFlag::ePREFILTER | PxQueryFlag::ePOSTFILTER;
+        if (filters.mFilterData) fd.data = *filters.mFilterData;
+        PxSweepBuffer buf;
+        bool any = false;
+        if (c.getScene()->sweep(g.any(), pose, dir, dist, buf, PxHitFlag::eDEFAULT | PxHitFlag::eMTD, fd, &filter)) {
+            out.distance = buf.block.distance;
+            out.normal = buf.block.normal;
+            out.point = buf.block.position;
+            out.shape = buf.block.shape;
+            out.actor = buf.block.actor;
+            out.face = buf.block.faceIndex;
+            any = true;
+        }
+        for (PxU32 i = 0; i < c.manager_.getNbControllers(); ++i) {
+            PxController* o = c.manager_.getController(i);
+            if (o == &c) continue;
+            if (filters.mCCTFilterCallback && !filters.mCCTFilterCallback->filter(c, *o)) continue;
+            PxSweepHit h;
+            if (PxGeometryQuery::sweep(dir, dist, g.any(), pose, o->queryGeometry(0).any(), o->shapePose(), h,
+                                       PxHitFlag::eDEFAULT | PxHitFlag::eMTD) &&
+                h.distance < out.distance && !(h.distance <= 0 && h.normal.dot(dir) > -0.1f)) {
+                out = Hit();
+                out.distance = h.distance;
+                out.normal = h.normal;
+                out.point = h.position;
+                out.other = o;
+                any = true;
+            }
+        }
+        return any;
+    }
+
+    void report(const Hit& h, const PxVec3& dir, PxReal length) {
+        PxUserControllerHitReport* r = c.desc_.reportCallback;
+        if (!r) return;
+        const void* key = h.other ? static_cast<const void*>(h.other) : h.shape;
+        if (std::find(reported.begin(), reported.end(), key) != reported.end()) return;
+        reported.push_back(key);
+        if (h.other) {
+            PxControllersHit hit;
+            hit.controller = &c;
+            hit.other = h.other;
+            hit.worldPos = toExtended(h.point);
+            hit.worldNormal = h.normal;
+            hit.dir = dir;
+            hit.length = length;
+            r->onControllerHit(hit);
+        } else {
+            PxControllerShapeHit hit;
+            hit.controller = &c;
+            hit.shape = h.shape;
+            hit.actor = h.actor;
+            hit.worldPos = toExtended(h.point);
+            hit.worldNormal = h.normal;
+            hit.dir = dir;
+            hit.length = length;
+            hit.triangleIndex = h.face;
+            r->onShapeHit(hit);
+        }
+    }
+
+    bool walkable(const PxVec3& n) const { return c.desc_.slopeLimit <= 0 || n.dot(c.up_) >= c.desc_.slopeLimit; }
+
+    // Collide and slide along motion; returns the flags of what was hit. lastHit gets the
+    // final contact of the pass.
+    bool slide(PxVec3 motion, bool sidePass, Hit* lastHit) {
+        bool hitSomething = false;
+        for (int i = 0; i < kMaxIterations; ++i) {
+            const PxReal len = motion.magnitude();
+            if (len < 1e-6f) break;
+            const PxVec3 dir = motion / len;
+            Hit h;
+            if (!sweep(dir, len, h)) {
+                pos += motion;
+                break;
+            }
+            hitSomething = true;
+            if (lastHit) *lastHit = h;
+            report(h, dir, len);
+            if (h.distance <= 0) {
+                // Started inside something: push out along the separating direction.
+                pos += h.normal * (-h.distance + 1e-4f);
+                continue;
+            }
+            pos += dir * h.distance;
+            PxVec3 rest = motion - dir * h.distance;
+            PxVec3 n = h.normal;
+            if (sidePass && !walkable(n)) {
+                // Steep surfaces block like walls: no climbing up them sideways.
+                n -= c.up_ * n.dot(c.up_);
+                if (n.normalize() < 1e-6f) break;
+            }
+            motion = rest - n * rest.dot(n);
+            if (sidePass) motion -= c.up_ * std::max(0.0f, motion.dot(c.up_));
+        }
+        return hitSomething;
+    }
+};
+
+PxControllerCollisionFlags PxController::move(const PxVec3& disp, PxReal, PxReal, const PxControllerFilters& filters, const void*) {
+    if (!disp.isFinite()) {
+        PX_REPORT(eINVALID_PARAMETER, "PxController::move: displacement is not finite");
+        return {};
+    }
+    Move m(*this, filters);
+    const PxVec3 start = m.pos;
+    // Riding: follow the motion of what the controller stood on since the last move.
+    if (rideActor_ && rideActor_->getScene()) {
+        const PxVec3 foot = rideActor_->getGlobalPose().transform(rideLocal_);
+        const PxVec3 now = m.pos - up_ * getHalfHeightAlongUp();
+        PxVec3 delta = foot - now;
+        if (delta.magnitude() < 10.0f) m.slide(delta, false, nullptr);
+    }
+    const PxReal vertical = disp.dot(up_);
+    const PxVec3 side = disp - up_ * vertical;
+    const bool moveSide = side.magnitudeSquared() > 1e-12f;
+    const PxReal lift = moveSide ? desc_.stepOffset : 0.0f;
+    // Up pass.
+    const PxReal upDist = std::max(vertical, 0.0f) + lift;
+    PxReal lifted = 0;
+    if (upDist > 0) {
+        const PxVec3 before = m.pos;
+        Move::Hit h;
+        if (m.slide(up_ * upDist, false, &h) && vertical > 0) m.flags |= PxControllerCollisionFlag::eCOLLISION_UP;
+        lifted = std::min(lift, (m.pos - before).dot(up_));
+    }
+    // Side pass.
+    if (moveSide && m.slide(side, true, nullptr)) m.flags |= PxControllerCollisionFlag::eCOLLISION_SIDES;
+    // Down pass: back down by the lift and the downward part of the move.
+    const PxReal downDist = std::max(-vertical, 0.0f) + lifted;
+    Move::Hit ground;
+    if (downDist > 0 && m.slide(-up_ * downDist, false, &ground)) {
+        m.flags |= PxControllerCollisionFlag::eCOLLISION_DOWN;
+        PxControllerBehaviorFlags behaviour;
+        if (desc_.behaviorCallback) {
+            if (ground.other) behaviour = desc_.behaviorCallback->getBehaviorFlags(*ground.other);
+            else if (ground.shape) behaviour = desc_.behaviorCallback->getBehaviorFlags(*ground.shape, *ground.actor);
+        }
+        const bool steep = !m.walkable(ground.normal);
+        if ((steep && desc_.nonWalkableMode == PxControllerNonWalkableMode::ePREVENT_CLIMBING_AND_FORCE_SLIDING) ||
+            behaviour.isSet(PxControllerBehaviorFlag::eCCT_SLIDE)) {
+            // Slide down the slope by the part of the downward motion that the surface turns.
+            PxVec3 along = -up_ * std::max(downDist - lifted, 0.0f);
+            if (along.isZero()) along = -up_ * desc_.contactOffset;
+            along -= ground.normal * along.dot(ground.normal);
+            m.slide(along, false, nullptr);
+        }
+        m.groundShape = ground.shape;
+        m.groundActor = ground.actor;
+        m.groundController = ground.other;
+        m.groundNormal = ground.normal;
+        rideActor_ = behaviour.isSet(PxControllerBehaviorFlag::eCCT_CAN_RIDE_ON_OBJECT) ? ground.actor : nullptr;
+    } else {
+        rideActor_ = nullptr;
+    }
+    if (moveSide && lifted > 0 && !(m.flags & PxControllerCollisionFlag::eCOLLISION_DOWN) && vertical >= 0) {
+        // A lift for a step that was never met: undo it so walking off an edge does not float.
+    }
+    position_ = toExtended(m.pos);
+    if (rideActor_) rideLocal_ = rideActor_->getGlobalPose().transformInv(m.pos - up_ * getHalfHeightAlongUp());
+    state_.deltaXP = m.pos - start;
+    state_.touchedShape = m.groundShape;
+    state_.touchedActor = m.groundActor;
+    state_.collisionFlags = m.flags;
+    state_.standOnAnotherCCT = m.groundController != nullptr;
+    state_.isMovingUp = vertical > 0;
+    actor_->setKinematicTarget(shapePose());
+    return m.flags;
+}
+
+// ---------------------------------------------------------------------------------------------
+PxController::PxController(PxControllerManager& manager, const PxControllerDesc& desc)
+    : manager_(manager), type_(desc.getType()), position_(desc.position), up_(desc.upDirection.getNormalized()), userData_(desc.userData) {
+    static_cast<PxControllerDesc&>(desc_) = desc;
+}
+
+PxController::~PxController() {
+    if (actor_) actor_->release();
+}
+
+void PxController::release() {
+    manager_.forget(this);
+    delete this;
+}
+
+PxScene* PxController::getScene() const { return &manager_.getScene(); }
+
+PxTransform PxController::shapePose() const { return PxTransform(toV(position_), PxQuat::fromTo(PxVec3(1, 0, 0), up_)); }
+
+void PxController::updateActorShape() {
+    PxPhysics* physics = PxGetPhysics();
+    if (!actor_) {
+        actor_ = physics->createRigidDynamic(shapePose());
+        actor_->setRigidBodyFlag(PxRigidBodyFlag::eKINEMATIC, true);
+    } else {
+        while (actor_->getNbShapes()) {
+            PxShape* s;
+            actor_->getShapes(&s, 1);
+            actor_->detachShape(*s);
+        }
+    }
+    PxMaterial* mat = desc_.material;
+    PxMaterial* fallback = nullptr;
+    if (!mat) mat = fallback = physics->createMaterial(0.5f, 0.5f, 0);
+    const PxGeometryHolder g = queryGeometry(0);
+    if (PxShape* s = actor_->createShape(g.any(), *mat)) s->userData = markerValue();
+    if (fallback) fallback->release();
+    PxRigidBodyExt::updateMassAndInertia(*actor_, desc_.density);
+    if (!actor_->getScene()) manager_.getScene().addActor(*actor_);
+    actor_->setGlobalPose(shapePose());
+}
+
+bool PxController::setPosition(const PxExtendedVec3& p) {
+    position_ = p;
+    rideActor_ = nullptr;
+    actor_->setGlobalPose(shapePose());
+    return true;
+}
+
+PxExtendedVec3 PxController::getFootPosition() const {
+    const PxVec3 f = toV(position_) - up_ * (getHalfHeightAlongUp() + desc_.contactOffset);
+    return toExtended(f);
+}
+
+bool PxController::setFootPosition(const PxExtendedVec3& p) {
+    return setPosition(toExtended(toV(p) + up_ * (getHalfHeightAlongUp() + desc_.contactOffset)));
+}
+
+void PxController::setUpDirection(const PxVec3& up) {
+    if (up.isZero() || !up.isFinite()) return;
+    up_ = up.getNormalized();
+    actor_->setGlobalPose(shapePose());
+}
+
+PxCapsuleController::PxCapsuleController(PxControllerManager& m, const PxCapsuleControllerDesc& d)
+    : PxController(m, d), radius_(d.radius), height_(d.height), climbing_(d.climbingMode) {
+    updateActorShape();
+}
+
+bool PxCapsuleController::setRadius(PxReal r) {
+    if (!(r > 0)) return false;
+    radius_ = r;
+    updateActorShape();
+    return true;
+}
+
+bool PxCapsuleController::setHeight(PxReal h) {
+    if (!(h >= 0)) return false;
+    height_ = h;
+    updateActorShape();
+    return true;
+}
+
+void PxCapsuleController::resize(PxReal height) {
+    // Keeps the foot where it is.
+    const PxExtendedVec3 foot = getFootPosition();
+    setHeight(height);
+    setFootPosition(foot);
+}
+
+PxGeometryHolder PxCapsuleController::queryGeometry(PxReal inflation) const {
+    return PxCapsuleGeometry(radius_ + inflation, std::max(height_ * 0.5f, 0.0f));
+}
+
+PxBoxController::PxBoxController(PxControllerManager& m, const PxBoxControllerDesc& d)
+    : PxController(m, d), halfHeight_(d.halfHeight), halfSide_(d.halfSideExtent), halfForward_(d.halfForwardExtent) {
+    updateActorShape();
+}
+
+bool PxBoxController::setHalfHeight(PxReal v) {
+    if (!(v > 0)) return false;
+    halfHeight_ = v;
+    updateActorShape();
+    return true;
+}
+bool PxBoxController::setHalfSideExtent(PxReal v) {
+    if (!(v > 0)) return false;
+    halfSide_ = v;
+    updateActorShape();
+    return true;
+}
+bool PxBoxController::setHalfForwardExtent(PxReal v) {
+    if (!(v > 0)) return false;
+    halfForward_ = v;
+    updateActorShape();
+    return true;
+}
+
+void PxBoxController::resize(PxReal height) {
+    const PxExtendedVec3 foot = getFootPosition();
+    setHalfHeight(height * 0.5f);
+    setFootPosition(foot);
+}
+
+PxGeometryHolder PxBoxController::queryGeometry(PxReal inflation) const {
+    return PxBoxGeometry(halfHeight_ + inflation, halfSide_ + inflation, halfForward_ + inflation);
+}
+
+// ---------------------------------------------------------------------------------------------
+PxControllerManager::PxControllerManager(PxScene& scene) : scene_(scene) { scene.internals().controllerManagers.push_back(this); }
+
+PxControllerManager::~PxControllerManager() {
+    purgeControllers();
+    auto& list = scene_.internals().controllerManagers;
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+}
+
+void PxControllerManager::release() { delete this; }
+
+void PxControllerManager::purgeControllers() {
+    while (!controllers_.empty()) controllers_.back()->release();
+}
+
+PxController* PxControllerManager::createController(const PxControllerDesc& desc) {
+    if (!desc.isValid()) {
+        PX_REPORT(eINVALID_PARAMETER, "createController: invalid controller description");
+        return nullptr;
+    }
+    PxController* c = desc.getType() == PxControllerShapeType::eCAPSULE
+                          ? static_cast<PxController*>(new PxCapsuleController(*this, static_cast<const PxCapsuleControllerDesc&>(desc)))
+                          : new PxBoxController(*this, static_cast<const PxBoxControllerDesc&>(desc));
+    controllers_.push_back(c);
+    return c;
+}
+
+void PxControllerManager::forget(PxController* c) { controllers_.erase(std::remove(controllers_.begin(), controllers_.end(), c), controllers_.end()); }
+
+PxController* PxControllerManager::controllerOfActor(const PxActor* a) const {
+    for (PxController* c : controllers_)
+        if (c->getActor() == a) return c;
+    return nullptr;
+}
+
+void PxControllerManager::computeInteractions(PxReal, PxControllerFilterCallback* cb) {
+    for (std::size_t i = 0; i < controllers_.size(); ++i)
+        for (std::size_t j = i + 1; j < controllers_.size(); ++j) {
+            PxController* a = controllers_[i];
+            PxController* b = controllers_[j];
+            if (cb && !cb->filter(*a, *b)) continue;
+            PxVec3 dir;
+            PxReal depth = 0;
+            if (!PxGeometryQuery::computePenetration(dir, depth, a->queryGeometry(0).any(), a->shapePose(), b->queryGeometry(0).any(),
+                                                     b->shapePose()))
+                continue;
+            // Each gives way by half, sideways only.
+            const PxVec3 up = a->getUpDirection();
+            PxVec3 push = dir - up * dir.dot(up);
+            if (push.normalize() < 1e-6f) continue;
+            const PxVec3 half = push * (depth * 0.5f + 1e-4f);
+            a->setPosition(toExtended(toVec3(a->getPosition()) + half));
+            b->setPosition(toExtended(toVec3(b->getPosition()) - half));
+        }
+}
+
+PxControllerManager* PxCreateControllerManager(PxScene& scene, bool) { return new PxControllerManager(scene); }
+
+} // namespace px
