@@ -24,6 +24,8 @@
 #include "physics/PhysicsManager.h"
 #include "render/EffectHandler.h"
 #include "render/ShaderManager.h"
+#include "scene/SceneObjectFactory.h"
+#include "scene/SceneServices.h"
 #include "sound/SoundManager.h"
 
 #include <IFileArchive.h>
@@ -360,8 +362,11 @@ int Game::init2()
 
     logStep("Creating Object Factories.");
     guiElementFactory = new GUIElementFactory(device->getGUIEnvironment(), true);
-    // The scene-object factory is created here (registered with the scene manager) by the
-    // scene framework; sceneObjectFactory stays null until then.
+    // Registers itself with the scene manager, which keeps its own reference; ours is dropped
+    // at shutdown.
+    sceneObjectFactory = new SceneObjectFactory(device->getSceneManager());
+    sceneServices().isRuntimeActive = [this] { return isRuntimeActive(); };
+    sceneServices().getTimeMs = [this] { return getTimeMs(); };
     animatorFactory = new AnimatorFactory(device->getSceneManager(), true);
     registerMeshLoaders(device->getSceneManager());
     if (platform)
@@ -797,6 +802,8 @@ int Game::shutdown()
     shaderManager.reset();
     effectHandler.reset();
 
+    sceneServices().isRuntimeActive = nullptr;
+    sceneServices().getTimeMs = nullptr;
     if (sceneObjectFactory) {
         sceneObjectFactory->drop();
         sceneObjectFactory = nullptr;
