@@ -144,6 +144,46 @@ struct PxController::Move {
         }
     }
 
+    // Moves along motion until the first contact (pushing out of any overlap first).
+    bool moveToContact(const PxVec3& motion, Hit& out) {
+        const PxReal len = motion.magnitude();
+        if (len < 1e-6f) return false;
+        const PxVec3 dir = motion / len;
+        for (int i = 0; i < 3; ++i) {
+            Hit h;
+            if (!sweep(dir, len, h)) {
+                pos += motion;
+                return false;
+            }
+            report(h, dir, len);
+            if (h.distance < -c.desc_.contactOffset) {
+                // Deep inside something: push out along the separating direction first.
+                pos += h.normal * (-h.distance + 1e-4f);
+                continue;
+            }
+            // Touching within the contact offset counts as touching here.
+            pos += dir * std::max(h.distance, 0.0f);
+            out = h;
+            return true;
+        }
+        return false;
+    }
+
+    // The normal of the surface under a contact: contacts on edges and corners have normals
+    // that say nothing about the slope, so the face just inside the contact is probed.
+    PxVec3 surfaceNormal(const Hit& h) const {
+        if (!h.shape || !h.actor) return h.normal;
+        PxVec3 inward = -(h.normal - c.up_ * h.normal.dot(c.up_));
+        inward.normalize();
+        const PxVec3 origin = h.point + inward * 0.01f + c.up_ * 0.05f;
+        PxRaycastHit r;
+        const PxTransform pose = h.actor->getGlobalPose() * h.shape->getLocalPose();
+        if (PxGeometryQuery::raycast(origin, -c.up_, h.shape->getGeometry().any(), pose, 0.2f, PxHitFlag::eDEFAULT, 1, &r) &&
+            r.distance > 0)
+            return r.normal;
+        return h.normal;
+    }
+
     bool walkable(const PxVec3& n) const { return c.desc_.slopeLimit <= 0 || n.dot(c.up_) >= c.desc_.slopeLimit; }
 
     // Collide and slide along motion; returns the flags of what was hit. lastHit gets the
@@ -162,13 +202,13 @@ struct PxController::Move {
             hitSomething = true;
             if (lastHit) *lastHit = h;
             report(h, dir, len);
-            if (h.distance <= 0) {
-                // Started inside something: push out along the separating direction.
+            if (h.distance < -c.desc_.contactOffset) {
+                // Started deep inside something: push out along the separating direction.
                 pos += h.normal * (-h.distance + 1e-4f);
                 continue;
             }
-            pos += dir * h.distance;
-            PxVec3 rest = motion - dir * h.distance;
+            pos += dir * std::max(h.distance, 0.0f);
+            PxVec3 rest = motion - dir * std::max(h.distance, 0.0f);
             PxVec3 n = h.normal;
             if (sidePass && !walkable(n)) {
                 // Steep surfaces block like walls: no climbing up them sideways.
@@ -199,22 +239,45 @@ PxControllerCollisionFlags PxController::move(const PxVec3& disp, PxReal, PxReal
     const PxReal vertical = disp.dot(up_);
     const PxVec3 side = disp - up_ * vertical;
     const bool moveSide = side.magnitudeSquared() > 1e-12f;
-    const PxReal lift = moveSide ? desc_.stepOffset : 0.0f;
-    // Up pass.
-    const PxReal upDist = std::max(vertical, 0.0f) + lift;
-    PxReal lifted = 0;
-    if (upDist > 0) {
-        const PxVec3 before = m.pos;
-        Move::Hit h;
-        if (m.slide(up_ * upDist, false, &h) && vertical > 0) m.flags |= PxControllerCollisionFlag::eCOLLISION_UP;
-        lifted = std::min(lift, (m.pos - before).dot(up_));
-    }
-    // Side pass.
-    if (moveSide && m.slide(side, true, nullptr)) m.flags |= PxControllerCollisionFlag::eCOLLISION_SIDES;
-    // Down pass: back down by the lift and the downward part of the move.
-    const PxReal downDist = std::max(-vertical, 0.0f) + lifted;
+    const PxReal startHeight = m.pos.dot(up_);
+    const PxVec3 afterRide = m.pos;
     Move::Hit ground;
-    if (downDist > 0 && m.slide(-up_ * downDist, false, &ground)) {
+    bool grounded = false;
+    PxReal lifted = 0;
+    // First with the step offset; when that lands higher than a step may be (or on a slope too
+    // steep to walk up), again without it.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const PxReal lift = moveSide && attempt == 0 ? desc_.stepOffset : 0.0f;
+        m.pos = afterRide;
+        m.flags = PxControllerCollisionFlags();
+        // Up pass.
+        const PxReal upDist = std::max(vertical, 0.0f) + lift;
+        lifted = 0;
+        if (upDist > 0) {
+            const PxVec3 before = m.pos;
+            Move::Hit h;
+            if (m.slide(up_ * upDist, false, &h) && vertical > 0) m.flags |= PxControllerCollisionFlag::eCOLLISION_UP;
+            lifted = std::min(lift, (m.pos - before).dot(up_));
+        }
+        // Side pass.
+        if (moveSide && m.slide(side, true, nullptr)) m.flags |= PxControllerCollisionFlag::eCOLLISION_SIDES;
+        // Down pass: back down by the lift and the downward part of the move.
+        const PxReal downDist = std::max(-vertical, 0.0f) + lifted;
+        ground = Move::Hit();
+        grounded = downDist > 0 && m.moveToContact(-up_ * downDist, ground);
+        if (grounded) ground.normal = m.surfaceNormal(ground);
+        if (lift > 0 && grounded) {
+            // How far above the starting foot the controller now stands: its own rise, or the
+            // height of the contact under it, whichever is more.
+            const PxReal startFoot = startHeight - getHalfHeightAlongUp() - desc_.contactOffset;
+            const PxReal rise = std::max(m.pos.dot(up_) - startHeight, ground.point.dot(up_) - startFoot) - std::max(vertical, 0.0f);
+            const bool tooHigh = rise > desc_.stepOffset + 1e-3f;
+            const bool steepClimb = !m.walkable(ground.normal) && rise > 1e-3f;
+            if (tooHigh || steepClimb) continue;
+        }
+        break;
+    }
+    if (grounded) {
         m.flags |= PxControllerCollisionFlag::eCOLLISION_DOWN;
         PxControllerBehaviorFlags behaviour;
         if (desc_.behaviorCallback) {
@@ -225,8 +288,7 @@ PxControllerCollisionFlags PxController::move(const PxVec3& disp, PxReal, PxReal
         if ((steep && desc_.nonWalkableMode == PxControllerNonWalkableMode::ePREVENT_CLIMBING_AND_FORCE_SLIDING) ||
             behaviour.isSet(PxControllerBehaviorFlag::eCCT_SLIDE)) {
             // Slide down the slope by the part of the downward motion that the surface turns.
-            PxVec3 along = -up_ * std::max(downDist - lifted, 0.0f);
-            if (along.isZero()) along = -up_ * desc_.contactOffset;
+            PxVec3 along = -up_ * std::max(-vertical, desc_.contactOffset);
             along -= ground.normal * along.dot(ground.normal);
             m.slide(along, false, nullptr);
         }
@@ -237,9 +299,6 @@ PxControllerCollisionFlags PxController::move(const PxVec3& disp, PxReal, PxReal
         rideActor_ = behaviour.isSet(PxControllerBehaviorFlag::eCCT_CAN_RIDE_ON_OBJECT) ? ground.actor : nullptr;
     } else {
         rideActor_ = nullptr;
-    }
-    if (moveSide && lifted > 0 && !(m.flags & PxControllerCollisionFlag::eCOLLISION_DOWN) && vertical >= 0) {
-        // A lift for a step that was never met: undo it so walking off an edge does not float.
     }
     position_ = toExtended(m.pos);
     if (rideActor_) rideLocal_ = rideActor_->getGlobalPose().transformInv(m.pos - up_ * getHalfHeightAlongUp());

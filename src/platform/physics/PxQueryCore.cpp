@@ -128,7 +128,11 @@ bool sweep(const btConvexShape& cast, const btTransform& from, const PxVec3& uni
     if (!cb.hasHit()) return false;
     out.distance = cb.m_closestHitFraction * maxDist;
     out.normal = fromBt(cb.m_hitNormalWorld).getNormalized();
-    if (out.normal.dot(unitDir) > 0) out.normal = -out.normal;
+    // A shape resting on a surface and moving off it touches at the start; that is no hit.
+    if (out.normal.dot(unitDir) >= 0) {
+        if (out.distance < 1e-3f * std::max(maxDist, 1.0f)) return false;
+        out.normal = -out.normal;
+    }
     out.position = fromBt(cb.m_hitPointWorld);
     out.triangle = cb.triangle;
     return true;

@@ -63,8 +63,7 @@ TEST_F(ControllerTest, StandsOnGroundWithFootAtContactOffset) {
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(s->userData), kControllerShapeMarker);
 }
 
-// Not yet passing: the lifted side pass still stops at the low step.
-TEST_F(ControllerTest, DISABLED_ClimbsStepBelowStepOffsetAndStopsAtHigherOne) {
+TEST_F(ControllerTest, ClimbsStepBelowStepOffsetAndStopsAtHigherOne) {
     struct Case {
         PxReal stepHeight;
         bool climbs;
@@ -87,16 +86,13 @@ TEST_F(ControllerTest, DISABLED_ClimbsStepBelowStepOffsetAndStopsAtHigherOne) {
     }
 }
 
-// Not yet passing: forced sliding does not move the controller down the slope.
-TEST_F(ControllerTest, DISABLED_SlidesDownSlopeSteeperThanItsLimit) {
+TEST_F(ControllerTest, SlidesDownSlopeSteeperThanItsLimit) {
     const PxQuat tilt(0.9f, PxVec3(0, 0, 1)); // about 52 degrees, steeper than the 45 degree limit
-    addStaticBox({0, 0, 0}, {4, 0.2f, 2}, tilt);
-    PxController* c = capsule({-0.5f, 4, 0});
+    addStaticBox({0, 2, 0}, {4, 0.2f, 2}, tilt);
+    PxController* c = capsule({-0.5f, 5, 0});
     walk(c, PxVec3(0), 120);
     // The slope falls towards -x; the controller ends lower and further down it.
     EXPECT_LT(c->getFootPosition().x, -1.5);
-    PxController* gentle = nullptr;
-    (void)gentle;
 }
 
 TEST_F(ControllerTest, RidesMovingPlatformAndReportsHits) {
