@@ -27,6 +27,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -172,42 +174,181 @@ void removeAttributeAt(irr::io::IAttributes* attributes, irr::io::IFileSystem* f
     copy->drop();
 }
 
-// A settings file is one "Game" element; anything else (a cut-off file, another format,
-// random bytes) is not read.
-bool isWellFormedSettingsFile(irr::io::IFileSystem* fs, const irr::io::path& path)
+// The file's characters, decoded by its byte-order mark the way the engine's XML reader
+// decodes them (no mark: 8-bit). False for a UTF-16 or UTF-32 file cut inside a character.
+bool decodeXmlText(const std::string& bytes, std::u32string& out)
 {
-    irr::io::IXMLReader* reader = fs->createXMLReader(path);
-    if (!reader)
-        return false;
-    bool opened = false;
-    bool closed = false;
-    bool valid = true;
-    int depth = 0;
-    while (valid && reader->read()) {
-        switch (reader->getNodeType()) {
-        case irr::io::EXN_ELEMENT:
-            if (depth == 0) {
-                // Exactly one root, and it is "Game".
-                valid = !opened && irr::core::stringw(L"Game") == reader->getNodeName();
-                opened = true;
-            }
-            if (!reader->isEmptyElement())
-                ++depth;
-            else if (depth == 0)
-                closed = true; // <Game/>: well formed, no values
-            break;
-        case irr::io::EXN_ELEMENT_END:
-            valid = depth > 0;
-            --depth;
-            if (depth == 0)
-                closed = true;
-            break;
-        default:
-            break;
-        }
+    auto byte = [&bytes](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    const std::size_t n = bytes.size();
+    out.clear();
+    if (n >= 4 && byte(0) == 0xFF && byte(1) == 0xFE && byte(2) == 0 && byte(3) == 0) {
+        if (n % 4)
+            return false;
+        for (std::size_t i = 4; i < n; i += 4)
+            out += static_cast<char32_t>(byte(i) | byte(i + 1) << 8 | byte(i + 2) << 16 | static_cast<char32_t>(byte(i + 3)) << 24);
+    } else if (n >= 4 && byte(0) == 0 && byte(1) == 0 && byte(2) == 0xFE && byte(3) == 0xFF) {
+        if (n % 4)
+            return false;
+        for (std::size_t i = 4; i < n; i += 4)
+            out += static_cast<char32_t>(static_cast<char32_t>(byte(i)) << 24 | byte(i + 1) << 16 | byte(i + 2) << 8 | byte(i + 3));
+    } else if (n >= 2 && ((byte(0) == 0xFF && byte(1) == 0xFE) || (byte(0) == 0xFE && byte(1) == 0xFF))) {
+        if (n % 2)
+            return false;
+        const bool little = byte(0) == 0xFF;
+        for (std::size_t i = 2; i < n; i += 2)
+            out += static_cast<char32_t>(little ? (byte(i) | byte(i + 1) << 8) : (byte(i) << 8 | byte(i + 1)));
+    } else {
+        const std::size_t skip = (n >= 3 && byte(0) == 0xEF && byte(1) == 0xBB && byte(2) == 0xBF) ? 3 : 0;
+        for (std::size_t i = skip; i < n; ++i)
+            out += static_cast<char32_t>(byte(i));
     }
-    reader->drop();
-    return valid && opened && closed && depth == 0;
+    return true;
+}
+
+// A settings file is exactly one "Game" element of well-formed markup. The engine's XML
+// reader runs past the end of its buffer on some damaged files (a tag cut off at the end,
+// an attribute value without quotes), so nothing reaches it that has not passed this check.
+bool isWellFormedSettingsText(const std::u32string& t)
+{
+    const std::size_t n = t.size();
+    auto isSpace = [](char32_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    auto isNameChar = [](char32_t c) {
+        return c > 0x7F || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'
+            || c == ':' || c == '-' || c == '.';
+    };
+    auto startsWith = [&t, n](std::size_t i, const char* text) {
+        for (std::size_t k = 0; text[k]; ++k)
+            if (i + k >= n || t[i + k] != static_cast<char32_t>(text[k]))
+                return false;
+        return true;
+    };
+    auto find = [&t](std::size_t from, const char* text) {
+        std::u32string needle;
+        for (const char* c = text; *c; ++c)
+            needle += static_cast<char32_t>(*c);
+        return t.find(needle, from);
+    };
+
+    std::vector<std::u32string> open;
+    bool rootSeen = false;
+    bool rootClosed = false;
+    std::size_t i = 0;
+    while (i < n) {
+        if (t[i] != '<') {
+            // Outside the root only blanks may stand.
+            if (open.empty() && !isSpace(t[i]))
+                return false;
+            ++i;
+            continue;
+        }
+        const char* terminator = nullptr;
+        if (startsWith(i, "<?"))
+            terminator = "?>";
+        else if (startsWith(i, "<!--"))
+            terminator = "-->";
+        else if (startsWith(i, "<![CDATA["))
+            terminator = "]]>";
+        else if (startsWith(i, "<!"))
+            return false;
+        if (terminator) {
+            const std::size_t end = find(i + 2, terminator);
+            if (end == std::u32string::npos)
+                return false;
+            i = end + std::char_traits<char>::length(terminator);
+            continue;
+        }
+
+        std::size_t j = i + 1;
+        const bool closing = j < n && t[j] == '/';
+        if (closing)
+            ++j;
+        const std::size_t nameStart = j;
+        while (j < n && isNameChar(t[j]))
+            ++j;
+        if (j == nameStart)
+            return false;
+        const std::u32string name = t.substr(nameStart, j - nameStart);
+
+        if (closing) {
+            while (j < n && isSpace(t[j]))
+                ++j;
+            if (j >= n || t[j] != '>' || open.empty() || open.back() != name)
+                return false;
+            open.pop_back();
+            if (open.empty())
+                rootClosed = true;
+            i = j + 1;
+            continue;
+        }
+
+        if (open.empty()) {
+            // Exactly one root, and it is "Game".
+            if (rootSeen || name != U"Game")
+                return false;
+            rootSeen = true;
+        }
+        bool empty = false;
+        for (;;) {
+            while (j < n && isSpace(t[j]))
+                ++j;
+            if (j >= n)
+                return false;
+            if (t[j] == '>') {
+                ++j;
+                break;
+            }
+            if (t[j] == '/') {
+                if (j + 1 >= n || t[j + 1] != '>')
+                    return false;
+                empty = true;
+                j += 2;
+                break;
+            }
+            const std::size_t attrStart = j;
+            while (j < n && isNameChar(t[j]))
+                ++j;
+            if (j == attrStart)
+                return false;
+            while (j < n && isSpace(t[j]))
+                ++j;
+            if (j >= n || t[j] != '=')
+                return false;
+            ++j;
+            while (j < n && isSpace(t[j]))
+                ++j;
+            if (j >= n || (t[j] != '"' && t[j] != '\''))
+                return false;
+            const char32_t quote = t[j++];
+            while (j < n && t[j] != quote && t[j] != '<')
+                ++j;
+            if (j >= n || t[j] != quote)
+                return false;
+            ++j;
+        }
+        if (empty) {
+            if (open.empty())
+                rootClosed = true;
+        } else {
+            open.push_back(name);
+        }
+        i = j;
+    }
+    return rootSeen && rootClosed && open.empty();
+}
+
+bool readWholeFile(const irr::io::path& path, std::string& bytes)
+{
+    std::ifstream in(path.c_str(), std::ios::binary);
+    if (!in)
+        return false;
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+bool isWellFormedSettingsFile(const std::string& bytes)
+{
+    std::u32string text;
+    return decodeXmlText(bytes, text) && isWellFormedSettingsText(text);
 }
 
 bool writeFileAtomically(const std::string& path, const std::string& bytes)
@@ -299,25 +440,26 @@ bool Settings::load(bool reload)
     beforeLoad.fire(SETTINGS_FILE);
 
     irr::io::IXMLReader* reader = nullptr;
-    bool wellFormed = false;
     struct stat info{};
+    std::string bytes;
     const bool exists = stat(filePath.c_str(), &info) == 0;
     if (exists && info.st_size > kMaxSettingsFileBytes) {
         logFormat("Warning: Settings file %s is too large (%lld bytes); using the defaults.", filePath.c_str(),
                   static_cast<long long>(info.st_size));
+    } else if (exists && !readWholeFile(filePath, bytes)) {
+        logFormat("Warning: Could not open settings file %s; using the defaults.", filePath.c_str());
+    } else if (exists && !isWellFormedSettingsFile(bytes)) {
+        logFormat("Warning: Settings file %s is damaged; using the defaults and writing it anew.", filePath.c_str());
     } else if (exists) {
         for (int attempt = 0; attempt < 10 && !reader; ++attempt)
             reader = fs->createXMLReader(filePath);
         if (!reader)
             logFormat("Warning: Could not open settings file %s; using the defaults.", filePath.c_str());
-        else if (!(wellFormed = isWellFormedSettingsFile(fs, filePath)))
-            logFormat("Warning: Settings file %s is damaged; using the defaults and writing it anew.",
-                      filePath.c_str());
     }
 
     if (!attributes)
         attributes = createSettingsAttributes(fs);
-    if (reader && wellFormed && !reload && attributes)
+    if (reader && !reload && attributes)
         attributes->read(reader, false, L"Game");
     if (reader)
         reader->drop();
@@ -347,7 +489,7 @@ bool Settings::load(bool reload)
     synchronousSave = true;
     save();
     synchronousSave = false;
-    return reader != nullptr && wellFormed;
+    return reader != nullptr;
 }
 
 void Settings::addMissingDefaults()

@@ -204,6 +204,11 @@ TEST_F(SettingsTest, DamagedFilesGiveDefaultsAWarningAndAGoodFile)
         {"foreign root", "<?xml version=\"1.0\"?>\n<Other><int name=\"Graphics_MaxFPS\" value=\"30\" /></Other>"},
         {"two roots", "<Game></Game><Game><int name=\"Graphics_MaxFPS\" value=\"30\" /></Game>"},
         {"too large", "<Game>" + std::string(2 << 20, ' ') + "</Game>"},
+        {"value without quotes", "<Game><int name=Graphics_MaxFPS value=30 /></Game>"},
+        {"comment never closed", "<Game><!-- <int name=\"Graphics_MaxFPS\" value=\"30\" /></Game>"},
+        {"wrong closing tag", "<Game><int name=\"Graphics_MaxFPS\" value=\"30\"></Game>"},
+        {"UTF-16 cut inside a character", std::string("\xFF\xFE<\0G\0a\0m\0e\0>\0<", 14)},
+        {"UTF-16 cut inside a tag", std::string("\xFF\xFE<\0G\0a\0m\0e\0>\0<\0i\0n\0", 18)},
     };
     for (const Case& c : cases) {
         writeConfig(c.bytes);
