@@ -1,5 +1,6 @@
 #include "platform/physics/PxPhysics.h"
 
+#include "platform/physics/PxCloth.h"
 #include "platform/physics/PxCooking.h"
 #include "platform/physics/PxFoundation.h"
 #include "platform/physics/PxMeshes.h"
@@ -131,6 +132,10 @@ PxHeightField* PxPhysics::createHeightField(const PxHeightFieldDesc& desc) {
     const auto* base = static_cast<const PxU8*>(desc.samples.data);
     for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = *reinterpret_cast<const PxHeightFieldSample*>(base + i * desc.samples.stride);
     return new PxHeightField(desc.nbRows, desc.nbColumns, std::move(samples));
+}
+
+PxCloth* PxPhysics::createCloth(const PxTransform& globalPose, PxClothFabric& fabric, const PxClothParticle* particles, PxU32 flags) {
+    return PxCreateCloth(*this, globalPose, fabric, particles, PxClothFlags(PxU16(flags)));
 }
 
 } // namespace px

@@ -50,6 +50,10 @@ public:
     PxConvexMesh* createConvexMesh(PxInputStream& stream);
     PxTriangleMesh* createTriangleMesh(PxInputStream& stream);
     PxHeightField* createHeightField(const PxHeightFieldDesc& desc);
+    // Null (with a report) for an invalid pose or particle count.
+    PxCloth* createCloth(const PxTransform& globalPose, PxClothFabric& fabric, const PxClothParticle* particles, PxU32 flags);
+    PxParticleSystem* createParticleSystem(PxU32 maxParticles, bool perParticleRestOffset = false);
+    PxParticleFluid* createParticleFluid(PxU32 maxParticles, bool perParticleRestOffset = false);
 
     // Registration of optional modules; every module is always present in this layer.
     bool articulationsRegistered = false, heightFieldsRegistered = false, clothRegistered = false, particlesRegistered = false;

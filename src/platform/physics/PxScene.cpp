@@ -108,6 +108,9 @@ SceneInternals::SceneInternals(PxScene& s) : scene(s) {
     world = std::make_unique<LayerWorld>(*this, dispatcher.get(), broadphase.get(), solver.get(), config.get());
     world->getPairCache()->setOverlapFilterCallback(&filter);
     world->getDispatchInfo().m_useContinuous = true;
+    world->getWorldInfo().m_sparsesdf.Initialize();
+    world->getWorldInfo().m_dispatcher = dispatcher.get();
+    world->getWorldInfo().m_broadphase = broadphase.get();
     gCalculateCombinedFrictionCallback = averageFriction;
     gCalculateCombinedRestitutionCallback = averageRestitution;
 }

@@ -1,0 +1,202 @@
+#include "platform/physics/PxCloth.h"
+
+#include "platform/physics/PxBullet.h"
+#include "platform/physics/PxFoundation.h"
+#include "platform/physics/PxSceneInternals.h"
+
+#include <BulletSoftBody/btSoftBody.h>
+
+#include <algorithm>
+#include <set>
+
+namespace px {
+
+namespace {
+// One Bullet world info serves cloths made before they join a scene; the scene's replaces it.
+btSoftBodyWorldInfo& detachedWorldInfo() {
+    static btSoftBodyWorldInfo info;
+    return info;
+}
+} // namespace
+
+bool PxClothMeshDesc::isValid() const {
+    if (!points.data || points.count < 3 || points.stride < 12) return false;
+    if (!triangles.data || triangles.count == 0) return false;
+    const PxU32 indexSize = flags.isSet(PxMeshFlag::e16_BIT_INDICES) ? 2 : 4;
+    return triangles.stride >= 3 * indexSize && (!invMasses.data || invMasses.stride >= 4);
+}
+
+PxClothFabric* PxClothFabricCreate(PxPhysics&, const PxClothMeshDesc& desc, const PxVec3&, bool useGeodesicTether) {
+    if (!desc.isValid()) {
+        PX_REPORT(eINVALID_PARAMETER, "PxClothFabricCreate: invalid cloth mesh description");
+        return nullptr;
+    }
+    std::vector<PxU32> tris;
+    tris.reserve(desc.triangles.count * 3);
+    const bool small = desc.flags.isSet(PxMeshFlag::e16_BIT_INDICES);
+    for (PxU32 t = 0; t < desc.triangles.count; ++t)
+        for (PxU32 c = 0; c < 3; ++c) {
+            const auto* base = static_cast<const PxU8*>(desc.triangles.data) + std::size_t(t) * desc.triangles.stride;
+            const PxU32 i = small ? reinterpret_cast<const PxU16*>(base)[c] : reinterpret_cast<const PxU32*>(base)[c];
+            if (i >= desc.points.count) {
+                PX_REPORT(eINVALID_PARAMETER, "PxClothFabricCreate: triangle %u names particle %u of %u", unsigned(t), unsigned(i),
+                          unsigned(desc.points.count));
+                return nullptr;
+            }
+            tris.push_back(i);
+        }
+    return new PxClothFabric(desc.points.count, std::move(tris), useGeodesicTether);
+}
+
+PxCloth::PxCloth(PxPhysics&, const PxTransform& pose, PxClothFabric& fabric, const PxClothParticle* particles, PxClothFlags flags)
+    : PxActor(PxConcreteType::eCLOTH), fabric_(&fabric), pose_(pose), flags_(flags) {
+    fabric.acquireReference();
+    const PxU32 n = fabric.getNbParticles();
+    std::vector<btVector3> x(n);
+    std::vector<btScalar> m(n);
+    for (PxU32 i = 0; i < n; ++i) {
+        x[i] = bt::toBt(pose_.transform(particles[i].pos));
+        m[i] = particles[i].invWeight > 0 ? 1.0f / particles[i].invWeight : 0.0f;
+    }
+    soft_ = std::make_unique<btSoftBody>(&detachedWorldInfo(), int(n), x.data(), m.data());
+    soft_->setUserPointer(this);
+    soft_->setUserIndex(kCloth);
+    // Every triangle edge becomes a stretch constraint, once.
+    std::set<std::pair<PxU32, PxU32>> edges;
+    const auto& t = fabric.triangles();
+    for (std::size_t i = 0; i + 2 < t.size(); i += 3) {
+        for (int e = 0; e < 3; ++e) {
+            PxU32 a = t[i + e], b = t[i + (e + 1) % 3];
+            if (a > b) std::swap(a, b);
+            if (edges.insert({a, b}).second) soft_->appendLink(int(a), int(b));
+        }
+        soft_->appendFace(int(t[i]), int(t[i + 1]), int(t[i + 2]));
+    }
+    soft_->generateBendingConstraints(2);
+    soft_->m_materials[0]->m_kLST = 1.0f;
+    soft_->m_cfg.kDP = 0.0f;
+    setSolverFrequency(60);
+    applyCollisionConfig();
+}
+
+PxCloth::~PxCloth() { fabric_->release(); }
+
+void PxCloth::applyCollisionConfig() {
+    soft_->m_cfg.collisions = flags_.isSet(PxClothFlag::eSCENE_COLLISION) ? int(btSoftBody::fCollision::SDF_RS) : 0;
+}
+
+void PxCloth::setClothFlag(PxClothFlag::Enum flag, bool value) {
+    if (value) flags_.set(flag);
+    else flags_.clear(flag);
+    applyCollisionConfig();
+}
+
+PxU32 PxCloth::getNbParticles() const { return PxU32(soft_->m_nodes.size()); }
+
+void PxCloth::setSolverFrequency(PxReal frequency) {
+    if (!(frequency > 0)) {
+        PX_REPORT(eINVALID_PARAMETER, "PxCloth::setSolverFrequency: frequency must be positive");
+        return;
+    }
+    frequency_ = frequency;
+}
+
+void PxCloth::beforeStep(PxReal dt) {
+    // The solver frequency sets the constraint iterations of a step.
+    soft_->m_cfg.piterations = std::clamp(int(std::ceil(frequency_ * dt * 4.0f)), 1, 64);
+    lastDt = dt;
+    if (!acceleration_.isZero()) soft_->addForce(bt::toBt(acceleration_ * soft_->getTotalMass() / std::max<int>(1, soft_->m_nodes.size())));
+}
+
+PxClothParticleData* PxCloth::lockParticleData(PxDataAccessFlags flags) {
+    if (locked_) {
+        PX_REPORT(eINVALID_OPERATION, "PxCloth::lockParticleData: the data is locked already");
+        return nullptr;
+    }
+    locked_ = true;
+    const PxU32 n = getNbParticles();
+    lock_.cloth_ = this;
+    lock_.writable_ = flags.isSet(PxDataAccessFlag::eWRITABLE);
+    lock_.current_.resize(n);
+    lock_.previous_.resize(n);
+    for (PxU32 i = 0; i < n; ++i) {
+        const btSoftBody::Node& node = soft_->m_nodes[int(i)];
+        lock_.current_[i] = PxClothParticle(pose_.transformInv(bt::fromBt(node.m_x)), node.m_im);
+        lock_.previous_[i] = PxClothParticle(pose_.transformInv(bt::fromBt(node.m_x - node.m_v * lastDt)), node.m_im);
+    }
+    lock_.particles = lock_.current_.data();
+    lock_.previousParticles = lock_.previous_.data();
+    return &lock_;
+}
+
+void PxClothParticleData::unlock() {
+    if (cloth_) cloth_->unlockData(*this);
+}
+
+void PxCloth::unlockData(PxClothParticleData& data) {
+    if (!locked_) return;
+    locked_ = false;
+    if (data.writable_) setParticles(data.current_.data(), data.previous_.data());
+}
+
+void PxCloth::setParticles(const PxClothParticle* current, const PxClothParticle* previous) {
+    const PxU32 n = getNbParticles();
+    for (PxU32 i = 0; i < n; ++i) {
+        btSoftBody::Node& node = soft_->m_nodes[int(i)];
+        if (current) {
+            node.m_x = bt::toBt(pose_.transform(current[i].pos));
+            soft_->setMass(int(i), current[i].invWeight > 0 ? 1.0f / current[i].invWeight : 0.0f);
+        }
+        if (previous) {
+            const btVector3 prev = bt::toBt(pose_.transform(previous[i].pos));
+            node.m_v = (node.m_x - prev) / lastDt;
+        }
+        node.m_q = node.m_x;
+    }
+    soft_->updateBounds();
+}
+
+void PxCloth::setGlobalPose(const PxTransform& pose) {
+    if (!pose.isValid()) {
+        PX_REPORT(eINVALID_PARAMETER, "PxCloth::setGlobalPose: invalid pose");
+        return;
+    }
+    const PxTransform move = pose * pose_.getInverse();
+    pose_ = pose.getNormalized();
+    for (int i = 0; i < soft_->m_nodes.size(); ++i) {
+        btSoftBody::Node& node = soft_->m_nodes[i];
+        node.m_x = bt::toBt(move.transform(bt::fromBt(node.m_x)));
+        node.m_q = node.m_x;
+    }
+    soft_->updateBounds();
+}
+
+PxBounds3 PxCloth::getWorldBounds(PxReal inflation) const {
+    btVector3 mn, mx;
+    soft_->getAabb(mn, mx);
+    PxBounds3 b(bt::fromBt(mn), bt::fromBt(mx));
+    const PxVec3 c = b.getCenter(), e = b.getExtents() * inflation;
+    return PxBounds3(c - e, c + e);
+}
+
+void PxCloth::attach(SceneInternals& in) {
+    soft_->m_worldInfo = &in.world->getWorldInfo();
+    in.world->addSoftBody(soft_.get());
+    in.cloths.push_back(this);
+}
+
+void PxCloth::detach(SceneInternals& in) {
+    in.world->removeSoftBody(soft_.get());
+    soft_->m_worldInfo = &detachedWorldInfo();
+    in.cloths.erase(std::remove(in.cloths.begin(), in.cloths.end(), this), in.cloths.end());
+}
+
+PxCloth* PxCreateCloth(PxPhysics& physics, const PxTransform& pose, PxClothFabric& fabric, const PxClothParticle* particles, PxClothFlags flags) {
+    if (!pose.isValid() || !particles) {
+        PX_REPORT(eINVALID_PARAMETER, "createCloth: invalid pose or no particles");
+        return nullptr;
+    }
+    return new PxCloth(physics, pose.getNormalized(), fabric, particles, flags);
+}
+
+} // namespace px
