@@ -3,6 +3,7 @@
 #include "core/log/Log.h"
 #include "core/log/LogManager.h"
 #include "core/util/NodeLabels.h"
+#include "scene/SceneObject.h"
 
 #include "common/NullDeviceTest.h"
 
@@ -20,6 +21,20 @@
 #include <vector>
 
 namespace {
+
+// A class instance as the level framework makes them: a scene object of the class type.
+class ClassInstance : public SceneObject
+{
+public:
+    ClassInstance(irr::scene::ISceneNode* parent, irr::scene::ISceneManager* smgr, irr::s32 id)
+        : SceneObject(parent, smgr, id, SOT_CLASS)
+    {
+    }
+    irr::scene::ESCENE_NODE_TYPE getType() const override
+    {
+        return static_cast<irr::scene::ESCENE_NODE_TYPE>(SOT_CLASS);
+    }
+};
 
 // Stands in for the InputManager: keeps every log line the engine logger hands over.
 struct LineCatcher : irr::IEventReceiver
@@ -118,7 +133,7 @@ TEST_F(LogCallsTest, FormattedLinesStopAtTheirBuffer)
     EXPECT_EQ(catcher.lines[0], std::string(1023, 'z'));
 }
 
-// A named node with an id, inside two ClassObjects.
+// A named scene object with an id, inside two class instances.
 class LogWithObjectTest : public test::NullDeviceTest
 {
 protected:
@@ -126,18 +141,16 @@ protected:
     {
         NullDeviceTest::SetUp();
         setSettingsFolderOverride(tmp().file("Settings"));
-        outer = smgr()->addEmptySceneNode(nullptr, 4);
-        inner = smgr()->addEmptySceneNode(nullptr, 9);
-        door = smgr()->addEmptySceneNode(nullptr, 12);
+        SceneObject* outer = new ClassInstance(smgr()->getRootSceneNode(), smgr(), 4);
+        SceneObject* inner = new ClassInstance(outer, smgr(), 9);
+        door = new SceneObject(inner, smgr(), 12);
         door->setName("Door");
-        setEnclosingClassLookup([](irr::scene::ISceneNode* node) -> irr::scene::ISceneNode* {
-            return node == current->door ? current->inner : node == current->inner ? current->outer : nullptr;
-        });
-        current = this;
+        outer->drop();
+        inner->drop();
+        door->drop(); // the scene root keeps them
     }
     void TearDown() override
     {
-        setEnclosingClassLookup(nullptr);
         setSettingsFolderOverride("");
         triggerLoggingEnabled = false;
         NullDeviceTest::TearDown();
@@ -156,12 +169,8 @@ protected:
         return {echoed, at == std::string::npos ? std::string() : all.substr(at + 11)};
     }
 
-    static LogWithObjectTest* current;
-    irr::scene::ISceneNode* outer = nullptr;
-    irr::scene::ISceneNode* inner = nullptr;
     irr::scene::ISceneNode* door = nullptr;
 };
-LogWithObjectTest* LogWithObjectTest::current = nullptr;
 
 TEST_F(LogWithObjectTest, TriggerLinesNameTheObjectAndStayOutOfTheFile)
 {

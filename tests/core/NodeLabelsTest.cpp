@@ -1,4 +1,5 @@
 #include "core/util/NodeLabels.h"
+#include "scene/SceneObject.h"
 
 #include "common/NullDeviceTest.h"
 
@@ -8,9 +9,22 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 
 namespace {
+
+// A class instance as the level framework makes them: a scene object of the class type.
+class ClassInstance : public SceneObject
+{
+public:
+    ClassInstance(irr::scene::ISceneNode* parent, irr::scene::ISceneManager* smgr, irr::s32 id)
+        : SceneObject(parent, smgr, id, SOT_CLASS)
+    {
+    }
+    irr::scene::ESCENE_NODE_TYPE getType() const override
+    {
+        return static_cast<irr::scene::ESCENE_NODE_TYPE>(SOT_CLASS);
+    }
+};
 
 // A second scene-node factory that names two made-up types, the way the game's object
 // factory names its own.
@@ -49,14 +63,6 @@ private:
     irr::core::aabbox3df m_box;
 };
 
-std::map<irr::scene::ISceneNode*, irr::scene::ISceneNode*> enclosing;
-
-irr::scene::ISceneNode* lookupEnclosing(irr::scene::ISceneNode* node)
-{
-    auto it = enclosing.find(node);
-    return it == enclosing.end() ? nullptr : it->second;
-}
-
 class NodeLabelsTest : public test::NullDeviceTest
 {
 protected:
@@ -66,12 +72,9 @@ protected:
         NamingFactory* factory = new NamingFactory();
         smgr()->registerSceneNodeFactory(factory);
         factory->drop();
-        setEnclosingClassLookup(lookupEnclosing);
     }
     void TearDown() override
     {
-        setEnclosingClassLookup(nullptr);
-        enclosing.clear();
         for (TypedNode* node : nodes)
             node->drop();
         NullDeviceTest::TearDown();
@@ -110,11 +113,16 @@ TEST_F(NodeLabelsTest, LabelsNameTheNodeAndItsId)
 
 TEST_F(NodeLabelsTest, ClassIdsJoinTheLabelAndTheReference)
 {
-    TypedNode* outer = node("Outer", 2);
-    TypedNode* inner = node("Inner", 7);
-    TypedNode* lamp = node("Lamp", 3);
-    enclosing[inner] = outer;
-    enclosing[lamp] = inner;
+    // Scene objects under two class instances (drop order: the scene root owns them).
+    SceneObject* outer = new ClassInstance(smgr()->getRootSceneNode(), smgr(), 2);
+    SceneObject* inner = new ClassInstance(outer, smgr(), 7);
+    SceneObject* lamp = new SceneObject(inner, smgr(), 3);
+    outer->drop();
+    inner->drop();
+    lamp->drop();
+    outer->setName("Outer");
+    inner->setName("Inner");
+    lamp->setName("Lamp");
 
     irr::core::stringc label;
     appendSceneNodeLabelWithClasses(label, lamp, false);
@@ -127,6 +135,11 @@ TEST_F(NodeLabelsTest, ClassIdsJoinTheLabelAndTheReference)
     irr::core::stringc top;
     appendObjectReferenceText(outer, top);
     EXPECT_EQ(top, "@2");
+
+    // Engine nodes have no enclosing class.
+    irr::core::stringc plain;
+    appendSceneNodeLabelWithClasses(plain, node("Plain", 5), false);
+    EXPECT_EQ(plain, "Plain_5");
 
     irr::core::stringc none;
     appendObjectReferenceText(node("NoId", 0), none);

@@ -1,16 +1,15 @@
 #include "core/util/NodeLabels.h"
 
+#include "scene/SceneObject.h"
+
 #include <ISceneManager.h>
 #include <ISceneNode.h>
 #include <ISceneNodeFactory.h>
 
-#include <atomic>
 #include <cstring>
 #include <vector>
 
 namespace {
-
-std::atomic<EnclosingClassLookup> enclosingClassLookup{nullptr};
 
 // Starts one below the first number handed out.
 unsigned int uniqueNumberCounter = 60708090u;
@@ -22,12 +21,10 @@ void appendInt(irr::core::stringc& text, int value)
 
 } // namespace
 
-void setEnclosingClassLookup(EnclosingClassLookup lookup) { enclosingClassLookup = lookup; }
-
 irr::scene::ISceneNode* getEnclosingClass(irr::scene::ISceneNode* node)
 {
-    EnclosingClassLookup lookup = enclosingClassLookup.load();
-    return (node && lookup) ? lookup(node) : nullptr;
+    SceneObject* object = isSceneObjectType(node);
+    return object ? object->getEnclosingClass() : nullptr;
 }
 
 void appendSceneNodeName(irr::core::stringc& text, irr::scene::ISceneNode* node)

@@ -6,10 +6,7 @@
 
 namespace irr { namespace scene { class ISceneNode; } }
 
-// The ClassObject a node sits in (null at top level). The scene-object framework installs
-// its lookup; without one every node counts as top level.
-using EnclosingClassLookup = irr::scene::ISceneNode* (*)(irr::scene::ISceneNode* node);
-void setEnclosingClassLookup(EnclosingClassLookup lookup);
+// The ClassObject a scene object sits in; null at top level and for engine nodes.
 irr::scene::ISceneNode* getEnclosingClass(irr::scene::ISceneNode* node);
 
 // The node's name, or "(" + its type name with a capital first letter + ")" when unnamed.
