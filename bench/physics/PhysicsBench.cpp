@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
@@ -117,6 +118,10 @@ void BM_BulletFallingBoxes(benchmark::State& state) {
             info.m_startWorldTransform.setOrigin(boxPosition(i));
             info.m_friction = 0.5f;
             auto* b = new btRigidBody(info);
+            // The same body settings the layer gives by default: sleep below 0.1 units per
+            // second, angular damping 0.05 per second.
+            b->setSleepingThresholds(0.1f, 0.1f);
+            b->setDamping(0, 1.0f - std::pow(1.0f + 0.05f / 60.0f, -60.0f));
             world->addRigidBody(b);
             bodies.push_back(b);
         }

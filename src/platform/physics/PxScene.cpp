@@ -23,8 +23,7 @@ PxFilterObjectAttributes attributesOf(const PxShape& shape) {
 }
 
 bool isKinematicOrStatic(const PxRigidActor* a) {
-    auto* body = dynamic_cast<const PxRigidBody*>(a);
-    return !body || body->isKinematic();
+    return a->getType() != PxActorType::eRIGID_DYNAMIC || static_cast<const PxRigidBody*>(a)->isKinematic();
 }
 
 PxU32 packColor(const btVector3& c) {
@@ -181,7 +180,8 @@ void SceneInternals::shapesOf(const btCollisionObject* o, std::vector<PxShape*>&
 
 btCollisionObject* SceneInternals::objectOf(const PxShape* shape) {
     if (shape->btObject()) return shape->btObject();
-    if (auto* body = dynamic_cast<const PxRigidBody*>(shape->getActor())) return body->btBody();
+    const PxRigidActor* a = shape->getActor();
+    if (a && a->getType() == PxActorType::eRIGID_DYNAMIC) return static_cast<const PxRigidBody*>(a)->btBody();
     return nullptr;
 }
 
@@ -270,11 +270,20 @@ void SceneInternals::afterNarrowphase() {
         const btCollisionObject* o0 = man->getBody0();
         const btCollisionObject* o1 = man->getBody1();
         if (o0->getUserIndex() == kCloth || o1->getUserIndex() == kCloth) continue;
+        PxShape* lastS0 = nullptr;
+        PxShape* lastS1 = nullptr;
+        PairRecord* lastRec = nullptr;
         for (int i = man->getNumContacts() - 1; i >= 0; --i) {
             btManifoldPoint& pt = man->getContactPoint(i);
             PxShape* s0 = shapeOf(o0, o0->getUserIndex() == kRigidBody ? pt.m_index0 : -1);
             PxShape* s1 = shapeOf(o1, o1->getUserIndex() == kRigidBody ? pt.m_index1 : -1);
-            PairRecord* rec = pairFor(s0, s1);
+            // Points of one manifold nearly always belong to one shape pair.
+            if (s0 != lastS0 || s1 != lastS1 || !lastRec) {
+                lastS0 = s0;
+                lastS1 = s1;
+                lastRec = pairFor(s0, s1);
+            }
+            PairRecord* rec = lastRec;
             if (!rec || rec->killed) {
                 man->removeContactPoint(i);
                 continue;
@@ -404,12 +413,20 @@ void SceneInternals::afterStep(PxReal dt) {
         const btCollisionObject* o0 = man->getBody0();
         const btCollisionObject* o1 = man->getBody1();
         if (o0->getUserIndex() == kCloth || o1->getUserIndex() == kCloth) continue;
+        PxShape* lastS0 = nullptr;
+        PxShape* lastS1 = nullptr;
+        PairRecord* lastRec = nullptr;
         for (int i = 0; i < man->getNumContacts(); ++i) {
             const btManifoldPoint& pt = man->getContactPoint(i);
             PxShape* s0 = shapeOf(o0, o0->getUserIndex() == kRigidBody ? pt.m_index0 : -1);
             PxShape* s1 = shapeOf(o1, o1->getUserIndex() == kRigidBody ? pt.m_index1 : -1);
             if (!s0 || !s1) continue;
-            PairRecord* rec = findPair(s0, s1);
+            if (s0 != lastS0 || s1 != lastS1 || !lastRec) {
+                lastS0 = s0;
+                lastS1 = s1;
+                lastRec = findPair(s0, s1);
+            }
+            PairRecord* rec = lastRec;
             if (!rec || rec->killed || rec->trigger || !wantsPoints(*rec)) continue;
             PxContactPairPoint c = toPoint(pt, rec->shapes[0] != s0);
             c.internalFaceIndex0 = faceIndexFor(rec->shapes[0], c.internalFaceIndex0);
@@ -478,17 +495,19 @@ void SceneInternals::runStep() {
     }
     drawDebug();
     for (PxActor* a : actors) {
-        if (a->getType() == PxActorType::eRIGID_STATIC) ++stats.nbStaticBodies;
-        if (auto* b = dynamic_cast<PxRigidBody*>(a)) {
+        const PxActorType::Enum t = a->getType();
+        if (t != PxActorType::eRIGID_STATIC && t != PxActorType::eRIGID_DYNAMIC) continue;
+        if (t == PxActorType::eRIGID_STATIC) {
+            ++stats.nbStaticBodies;
+        } else {
+            auto* b = static_cast<PxRigidBody*>(a);
             ++stats.nbDynamicBodies;
             if (b->btBody()->isActive()) {
                 if (b->isKinematic()) ++stats.nbActiveKinematicBodies;
                 else ++stats.nbActiveDynamicBodies;
             }
         }
-        if (auto* r = dynamic_cast<PxRigidActor*>(a))
-            for (PxShape* s : r->shapes())
-                if (s->getGeometryType() >= 0 && s->getGeometryType() < PxGeometryType::eGEOMETRY_COUNT) ++stats.nbShapes[s->getGeometryType()];
+        for (PxShape* s : static_cast<PxRigidActor*>(a)->shapes()) ++stats.nbShapes[s->getGeometryType()];
     }
     stats.nbActiveConstraints = PxU32(joints.size());
     stats.stepTime = dt;
