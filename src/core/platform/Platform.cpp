@@ -58,6 +58,8 @@ Platform::Platform() { currentPlatform = this; }
 
 Platform::~Platform()
 {
+    // The ticker thread calls into this object.
+    Platform::stopLoadingTicker();
     Platform* self = this;
     currentPlatform.compare_exchange_strong(self, nullptr);
 }
