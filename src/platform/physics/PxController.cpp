@@ -486,6 +486,19 @@ void PxControllerManager::computeInteractions(PxReal, PxControllerFilterCallback
             if (!PxGeometryQuery::computePenetration(dir, depth, a->queryGeometry(0).any(), a->shapePose(), b->queryGeometry(0).any(),
                                                      b->shapePose()))
                 continue;
+            for (int k = 0; k < 2; ++k) {
+                PxController* self = k == 0 ? a : b;
+                PxController* other = k == 0 ? b : a;
+                if (!self->reportCallback()) continue;
+                PxControllersHit hit;
+                hit.controller = self;
+                hit.other = other;
+                hit.worldNormal = k == 0 ? dir : -dir;
+                hit.dir = -hit.worldNormal;
+                hit.worldPos = toExtended((toVec3(a->getPosition()) + toVec3(b->getPosition())) * 0.5f);
+                hit.length = depth;
+                self->reportCallback()->onControllerHit(hit);
+            }
             // Each gives way by half, sideways only.
             const PxVec3 up = a->getUpDirection();
             PxVec3 push = dir - up * dir.dot(up);

@@ -177,6 +177,8 @@ public:
     virtual PxGeometryHolder queryGeometry(PxReal inflation) const = 0;
     PxTransform shapePose() const;
     PxControllerManager& getManager() const { return manager_; }
+    PxUserControllerHitReport* reportCallback() const { return desc_.reportCallback; }
+    PxControllerBehaviorCallback* behaviorCallback() const { return desc_.behaviorCallback; }
 
 protected:
     void updateActorShape();

@@ -5,6 +5,7 @@
 #include "platform/physics/PxMeshes.h"
 
 #include <BulletCollision/CollisionShapes/btCompoundShape.h>
+#include <LinearMath/btConvexHullComputer.h>
 
 namespace px {
 
@@ -25,7 +26,33 @@ PxReal volumeOf(const PxShape& s) {
         const PxReal r = g.capsule().radius, hh = g.capsule().halfHeight;
         return PxPi * r * r * (2.0f * hh) + 4.0f / 3.0f * PxPi * r * r * r;
     }
-    case PxGeometryType::eCONVEXMESH:
+    case PxGeometryType::eCONVEXMESH: {
+        // Sum of the tetrahedra from the hull's centre to each face.
+        const auto& c = g.convexMesh();
+        std::vector<float> coords;
+        PxVec3 centre(0);
+        for (PxU32 i = 0; i < c.convexMesh->getNbVertices(); ++i) {
+            const PxVec3 p = c.convexMesh->getVertices()[i].multiply(c.scale.scale);
+            coords.insert(coords.end(), {p.x, p.y, p.z});
+            centre += p;
+        }
+        centre = centre / PxReal(std::max<PxU32>(1, c.convexMesh->getNbVertices()));
+        btConvexHullComputer hull;
+        hull.compute(coords.data(), 3 * sizeof(float), int(c.convexMesh->getNbVertices()), 0, 0);
+        PxReal volume = 0;
+        for (int f = 0; f < hull.faces.size(); ++f) {
+            const btConvexHullComputer::Edge* first = &hull.edges[hull.faces[f]];
+            const PxVec3 a = bt::fromBt(hull.vertices[first->getSourceVertex()]);
+            const btConvexHullComputer::Edge* e = first->getNextEdgeOfFace();
+            while (e->getTargetVertex() != first->getSourceVertex()) {
+                const PxVec3 b = bt::fromBt(hull.vertices[e->getSourceVertex()]);
+                const PxVec3 d = bt::fromBt(hull.vertices[e->getTargetVertex()]);
+                volume += std::fabs((a - centre).dot((b - centre).cross(d - centre))) / 6.0f;
+                e = e->getNextEdgeOfFace();
+            }
+        }
+        return volume;
+    }
     case PxGeometryType::eTRIANGLEMESH: {
         // Box of the bounds: meshes are rarely the mass-defining shape.
         btVector3 mn, mx;
