@@ -1,36 +1,88 @@
 #include "animators/AnimatorFactory.h"
 
-#include <ISceneManager.h>
+#include "animators/AnimatorRoot.h"
+#include "scene/SceneServices.h"
 
-AnimatorFactory::AnimatorFactory(irr::scene::ISceneManager* smgr, bool registerSelf) : sceneManager(smgr)
+#include <ISceneManager.h>
+#include <ISceneNode.h>
+
+#include <cstring>
+
+using namespace irr;
+
+const c8* const animatorTypeNames[] = {
+    "moveStraight", "moveSpline", "animateFrame", "animateTexture", "animateUVs",
+    "animateColor", "animateSpline", "animateAttribute", "parentToObject", "attachToMeshBone",
+    "controlMeshBone", "physicsForce", "moveFlyCircle", "moveRotation", "rotateTowards", nullptr,
+};
+
+namespace {
+
+AnimatorCreateFn creators[kAnimatorTypeCount] = {};
+
+s32 loadIndexOf(scene::ISceneNodeAnimator* animator)
 {
+    AnimatorRoot* root = animatorRootCast(animator);
+    return root ? root->getListIndex() : -1;
+}
+
+} // namespace
+
+void registerAnimatorType(s32 type, AnimatorCreateFn create)
+{
+    if (type >= ANIMATOR_MOVE_STRAIGHT && type < ANIMATOR_MOVE_STRAIGHT + static_cast<s32>(kAnimatorTypeCount))
+        creators[type - ANIMATOR_MOVE_STRAIGHT] = create;
+}
+
+AnimatorFactory::AnimatorFactory(scene::ISceneManager* smgr, bool registerSelf) : sceneManager(smgr)
+{
+    sceneServices().getAnimatorLoadIndex = &loadIndexOf;
     if (sceneManager && registerSelf)
         sceneManager->registerSceneNodeAnimatorFactory(this);
 }
 
-// The animator types join the table here as the animator subsystem grows them; until then
-// no name is known and the engine's own factory answers.
-irr::scene::ISceneNodeAnimator* AnimatorFactory::createSceneNodeAnimator(irr::scene::ESCENE_NODE_ANIMATOR_TYPE,
-                                                                         irr::scene::ISceneNode*)
+scene::ISceneNodeAnimator* AnimatorFactory::createSceneNodeAnimator(scene::ESCENE_NODE_ANIMATOR_TYPE type,
+                                                                    scene::ISceneNode* target)
 {
-    return nullptr;
+    const s32 index = static_cast<s32>(type) - ANIMATOR_MOVE_STRAIGHT;
+    if (index < 0 || index >= static_cast<s32>(kAnimatorTypeCount) || !creators[index])
+        return nullptr;
+    scene::ISceneNodeAnimator* animator = creators[index](target, sceneManager);
+    if (animator && target)
+        target->addAnimator(animator);
+    return animator;
 }
 
-irr::scene::ISceneNodeAnimator* AnimatorFactory::createSceneNodeAnimator(const char*, irr::scene::ISceneNode*)
+scene::ISceneNodeAnimator* AnimatorFactory::createSceneNodeAnimator(const char* typeName, scene::ISceneNode* target)
 {
-    return nullptr;
+    for (u32 i = 0; typeName && i < kAnimatorTypeCount; ++i)
+        if (std::strcmp(animatorTypeNames[i], typeName) == 0)
+            return createSceneNodeAnimator(static_cast<scene::ESCENE_NODE_ANIMATOR_TYPE>(ANIMATOR_MOVE_STRAIGHT + i), target);
+    return createSceneNodeAnimator(scene::ESNAT_UNKNOWN, target);
 }
 
-irr::u32 AnimatorFactory::getCreatableSceneNodeAnimatorTypeCount() const { return 0; }
-
-irr::scene::ESCENE_NODE_ANIMATOR_TYPE AnimatorFactory::getCreateableSceneNodeAnimatorType(irr::u32) const
+u32 AnimatorFactory::getCreatableSceneNodeAnimatorTypeCount() const
 {
-    return irr::scene::ESNAT_UNKNOWN;
+    return kAnimatorTypeCount;
 }
 
-const irr::c8* AnimatorFactory::getCreateableSceneNodeAnimatorTypeName(irr::u32) const { return nullptr; }
-
-const irr::c8* AnimatorFactory::getCreateableSceneNodeAnimatorTypeName(irr::scene::ESCENE_NODE_ANIMATOR_TYPE) const
+scene::ESCENE_NODE_ANIMATOR_TYPE AnimatorFactory::getCreateableSceneNodeAnimatorType(u32 index) const
 {
-    return nullptr;
+    return static_cast<scene::ESCENE_NODE_ANIMATOR_TYPE>(index + ANIMATOR_MOVE_STRAIGHT);
+}
+
+const c8* AnimatorFactory::getCreateableSceneNodeAnimatorTypeName(u32 index) const
+{
+    return index < kAnimatorTypeCount ? animatorTypeNames[index] : nullptr;
+}
+
+const c8* AnimatorFactory::getCreateableSceneNodeAnimatorTypeName(scene::ESCENE_NODE_ANIMATOR_TYPE type) const
+{
+    const s32 t = static_cast<s32>(type);
+    if (t >= ANIMATOR_MOVE_STRAIGHT) {
+        const s32 index = t - ANIMATOR_MOVE_STRAIGHT;
+        return index < static_cast<s32>(kAnimatorTypeCount) ? animatorTypeNames[index] : nullptr;
+    }
+    scene::ISceneNodeAnimatorFactory* engine = sceneManager ? sceneManager->getDefaultSceneNodeAnimatorFactory() : nullptr;
+    return engine ? engine->getCreateableSceneNodeAnimatorTypeName(type) : nullptr;
 }

@@ -1,10 +1,21 @@
 #include "scene/SceneLog.h"
 
+#include "scene/SceneServices.h"
+
 #include <cstdarg>
 #include <cstdio>
 
 void sceneLog(const char* text)
 {
+    sceneLogWithObject(text, nullptr);
+}
+
+void sceneLogWithObject(const char* text, irr::scene::ISceneNode* object)
+{
+    if (sceneServices().logLine) {
+        sceneServices().logLine(text ? text : "", object);
+        return;
+    }
     std::fprintf(stderr, "%s\n", text ? text : "");
 }
 

@@ -1,6 +1,7 @@
 #include "scene/SceneObject.h"
 
 #include "scene/AttributeWriteFlags.h"
+#include "scene/ObjectReference.h"
 #include "scene/SceneServices.h"
 #include "scene/Tags.h"
 
@@ -84,6 +85,7 @@ SceneObject::~SceneObject()
         services.removeFromTypeLists(this, m_typeId);
     if (services.removeFromLevelTagLists)
         services.removeFromLevelTagLists(this);
+    SceneObjectHandle::objectDestroyed(this);
 }
 
 // ---- attribute declarations ----------------------------------------------------------------

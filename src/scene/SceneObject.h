@@ -20,6 +20,8 @@ struct SAttributeReadWriteOptions;
 // enclosing class instance and sub-level, three switches that turn drawing, animation and
 // transform updates off, cloning, a reset to the state it was loaded with, and the hooks
 // derived classes fill in. A plain SceneObject is an invisible group node.
+class ObjectReference;
+
 class SceneObject : public SceneNodeBase
 {
 public:
@@ -104,6 +106,10 @@ public:
     void setLoadIndex(irr::s32 index) { m_loadIndex = index; }
     SceneObject* getEnclosingClass() const { return m_enclosingClass; }
     SceneObject* getEnclosingSubLevel() const { return m_enclosingSubLevel; }
+    // The object of an id seen from here: the enclosing class instances outward, then the
+    // level (typeFilter 0 = any type).
+    SceneObject* findObjectById(irr::s32 id, irr::s32 typeFilter);
+    SceneObject* resolveReference(ObjectReference& reference, irr::s32 typeFilter);
     bool hasSceneObjectChildren() const;
     bool hasNonDebugChildren() const;
     // Animators, transform (and nothing below) for classes that animate their children themselves.

@@ -1,6 +1,7 @@
 #include "scene/SceneObjectTypes.h"
 
 #include "scene/SceneObject.h"
+#include "scene/VariableObject.h"
 
 #include <ISceneNode.h>
 
@@ -23,7 +24,7 @@ SceneObjectTypeInfo typeTable[kCreatableSceneObjectTypeCount] = {
     {SOT_MARKER, "MarkerObject", nullptr},
     {SOT_SPLINE, "SplineObject", nullptr},
     {SOT_DATA_BINDING, "DataBindingObject", nullptr},
-    {SOT_VARIABLE, "VariableObject", nullptr},
+    {SOT_VARIABLE, "VariableObject", &createVariableObject},
     {SOT_LEVEL_INFO, "LevelInfo", nullptr},
     {SOT_CHECKPOINT, "CheckpointObject", nullptr},
     {SOT_FORCE_VOLUME, "ForceVolume", nullptr},

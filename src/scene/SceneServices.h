@@ -1,14 +1,17 @@
 #pragma once
 
+#include <irrString.h>
 #include <irrTypes.h>
 
 #include <functional>
+#include <vector>
 
 namespace irr {
 namespace io { class IAttributes; }
 namespace scene { class ISceneNode; class ISceneNodeAnimator; }
 }
 class SceneObject;
+class ObjectRegistry;
 
 // What scene objects need from the Game, the level manager and its registries, the trigger
 // conditions and the content loader. Each of those fills in its hooks when it starts and
@@ -22,6 +25,11 @@ struct SceneServices
     std::function<irr::u32()> getTimeMs;
     std::function<irr::s32(SceneObject* object, irr::s32 requestedId)> registerObjectId;
     std::function<void(irr::scene::ISceneNode* node)> removeScriptAttributeAnimators;
+    // Game time of the current frame in seconds, and the next unique number for new ids.
+    std::function<irr::f32()> getFrameDelta;
+    std::function<irr::s32()> nextUniqueNumber;
+    // The game's log route; text goes to standard error without it. object may be null.
+    std::function<void(const irr::c8* text, irr::scene::ISceneNode* object)> logLine;
 
     // Level manager: set exactly while a LevelManager exists.
     std::function<void(SceneObject* object, irr::s32 typeId)> addToTypeLists;
@@ -37,6 +45,32 @@ struct SceneServices
     // A class instance's registry: the object with its ids and tag lists.
     std::function<void(SceneObject* classObject, SceneObject* object)> addToClassRegistry;
     std::function<void(SceneObject* classObject, SceneObject* object)> removeFromClassRegistry;
+    // The level-wide id registry, and a class instance's own one.
+    std::function<ObjectRegistry*()> getLevelRegistry;
+    std::function<ObjectRegistry*(SceneObject* classObject)> getClassRegistry;
+    // Gives an object created at run time its place in the id and class registries.
+    std::function<void(SceneObject* object)> registerSpawnedObject;
+    // The objects tagged "Elements" need collecting again.
+    std::function<void()> setElementsDirty;
+    // The current level: its file name, whether it is loading, whether a player made it.
+    std::function<irr::core::stringc()> getLevelFileName;
+    std::function<bool()> isLevelLoading;
+    std::function<bool()> isUserLevel;
+
+    // Save manager: set exactly while one exists. A save category's attribute set of the
+    // active slot (null when the slot has none); a number that changes whenever the active
+    // slot or its progress is replaced, so that kept sets and indices are fetched again.
+    std::function<irr::io::IAttributes*(irr::s32 category)> getSaveCategory;
+    std::function<irr::u32()> getSaveGeneration;
+    std::function<void()> queueSave;
+    std::function<void(irr::s32 category)> rerunChallengeChecks;
+    // False when the item is not in the inventory.
+    std::function<bool(const irr::c8* item, irr::s32& count)> getInventoryCount;
+    std::function<void(const irr::c8* item, irr::s32 count)> setInventoryCount;
+
+    // Trigger expressions: the objects an expression text matches, seen from the context.
+    std::function<void(const irr::c8* text, SceneObject* context, bool includeHidden, std::vector<SceneObject*>& out)>
+        evaluateExpression;
 
     // Trigger conditions that watch tags.
     std::function<void(SceneObject* object, irr::s32 tagId)> notifyTagAdded;

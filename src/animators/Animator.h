@@ -1,0 +1,58 @@
+#pragma once
+
+#include "animators/AnimatorRoot.h"
+#include "scene/ObjectReference.h"
+
+#include <irrString.h>
+
+namespace irr::scene {
+class ISceneNode;
+}
+
+// The base of every animator the factory creates: a name, a speed multiplier read from a
+// variable, the editor switch and removal that waits for the animator's own next step, so
+// an animator may ask for its removal from inside its own step or an event handler.
+class Animator : public AnimatorRoot
+{
+public:
+    Animator() = default;
+
+    void serializeAttributes(irr::io::IAttributes* out, irr::io::SAttributeReadWriteOptions* options = 0) const override;
+    void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options = 0) override;
+    // The base step, which every derived step ends with: carries out a pending removal.
+    // The node may release the animator there, so nothing may touch it afterwards.
+    void animateNode(irr::scene::ISceneNode* node, irr::u32 timeMs) override;
+
+    // Animators that attach themselves elsewhere re-apply that state here.
+    virtual void onEnable() {}
+
+    // The frame's game-time step (seconds) times the speed variable's value, when there is one.
+    irr::f32 getScaledDelta(irr::scene::ISceneNode* context);
+
+    const irr::c8* getName() const { return Name.c_str(); }
+    void setName(const irr::c8* name) { Name = name ? name : ""; }
+    ObjectReference& getSpeedReference() { return speedReference; }
+    bool supportsSpeedReference() const { return speedReferenceSupported; }
+    bool isEnabledInEditor() const { return EnabledInEditor; }
+    void setEnabledInEditor(bool enabled) { EnabledInEditor = enabled; }
+    irr::f32 getProgress() const { return progress; }
+    void markForRemoval() { removalPending = true; }
+    bool isRemovalPending() const { return removalPending; }
+    void setRemoveWhenFinished(bool remove) { removeWhenFinished = remove; }
+    bool getRemoveWhenFinished() const { return removeWhenFinished; }
+
+protected:
+    irr::core::stringc Name;
+    ObjectReference speedReference;
+    irr::f32 progress = 0.f;
+    bool previousEnabled = false;
+    bool EnabledInEditor = true;
+    bool speedReferenceSupported = false;
+    bool removalPending = false;
+    bool removeWhenFinished = false;
+};
+
+// Off while a physics object re-enables its node's animators; removals asked for meanwhile
+// wait for the animator's next step.
+void setAnimatorRemovalAllowed(bool allowed);
+bool isAnimatorRemovalAllowed();

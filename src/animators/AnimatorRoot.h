@@ -1,0 +1,40 @@
+#pragma once
+
+#include <ISceneNodeAnimator.h>
+
+// What the game adds to every animator of its own beside the engine's interface: an id,
+// the animator's position in the file it was loaded from, and the enabled and reversed
+// switches. Engine animators lack these, so code that walks a node's animator list tests
+// each entry with a checked cast.
+class AnimatorRoot : public irr::scene::ISceneNodeAnimator
+{
+public:
+    // Writes "ID", "Enabled" and "Reversed".
+    void serializeAttributes(irr::io::IAttributes* out, irr::io::SAttributeReadWriteOptions* options = 0) const override;
+    // "ID" and "Enabled" always (a missing one reads as the set's default); "Reversed" only when present.
+    void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options = 0) override;
+    irr::scene::ESCENE_NODE_ANIMATOR_TYPE getType() const override { return irr::scene::ESNAT_UNKNOWN; }
+    bool OnEvent(const irr::SEvent&) override { return false; }
+
+    virtual irr::s32 getID() const { return ID; }
+    virtual void setID(irr::s32 id) { ID = id; }
+    // The animator's position among its node's animators in the loaded file; -1 when made at run time.
+    virtual irr::s32 getListIndex() const { return listIndex; }
+    virtual void setListIndex(irr::s32 index) { listIndex = index; }
+    virtual bool isEnabled() const { return Enabled; }
+    virtual void setEnabled(bool enabled) { Enabled = enabled; }
+    virtual bool isReversed() const { return Reversed; }
+    virtual void setReversed(bool reversed) { Reversed = reversed; }
+
+protected:
+    irr::s32 ID = 0;
+    irr::s32 listIndex = -1;
+    bool Enabled = true;
+    bool Reversed = false;
+};
+
+// The animator as one of the game's, or null for an engine animator.
+inline AnimatorRoot* animatorRootCast(irr::scene::ISceneNodeAnimator* animator)
+{
+    return dynamic_cast<AnimatorRoot*>(animator);
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "animators/Animator.h"
+#include "animators/Callback.h"
+#include "animators/Event.h"
+
+// An animator made by code that runs for a fixed time and reports its progress (0..1)
+// through Events; it starts disabled and its creator enables it. The delay clock runs first,
+// then the elapsed time. A looping one wraps and never stops by itself.
+class TimedAnimator : public Animator
+{
+public:
+    TimedAnimator(irr::scene::ISceneNode* owner, irr::f32 duration, irr::s32 id);
+    TimedAnimator(irr::scene::ISceneNode* owner, irr::f32 duration, irr::s32 id, const Callback<>& onFinished,
+                  const Callback<irr::f32>& onProgress);
+
+    void animateNode(irr::scene::ISceneNode* node, irr::u32 timeMs) override;
+    irr::scene::ISceneNodeAnimator* createClone(irr::scene::ISceneNode* node, irr::scene::ISceneManager* newManager = 0) override;
+
+    // Runs the end notifications at once; nothing when disabled.
+    void stop();
+    // stop() with the cancelled flag up during its notifications.
+    void cancel();
+    bool isCancelled() const { return cancelled; }
+
+    Event<> finished;
+    Event<irr::f32> progressed;
+    Event<TimedAnimator*> stopped;
+    Event<TimedAnimator*, irr::f32> progressedWithSender;
+    Callback<TimedAnimator*> stepCallback;
+    // For the creating code; never read here.
+    irr::core::stringc userText;
+    void* userData1 = nullptr;
+    void* userData2 = nullptr;
+
+    irr::f32 getDuration() const { return duration; }
+    irr::f32 getElapsed() const { return elapsed; }
+    irr::scene::ISceneNode* getOwnerNode() const { return ownerNode; }
+    void setStartDelay(irr::f32 seconds) { startDelay = seconds; }
+    void setLoop(bool looping) { loop = looping; }
+
+private:
+    irr::f32 duration;
+    irr::scene::ISceneNode* ownerNode; // the node this animator is attached to
+    irr::f32 elapsed = 0.f;
+    irr::f32 startDelay = 0.f;
+    irr::f32 delayClock = 0.f;
+    bool cancelled = false;
+    bool loop = false;
+};

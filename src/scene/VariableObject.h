@@ -1,0 +1,203 @@
+#pragma once
+
+#include "animators/AttributeValue.h"
+#include "scene/ObjectReference.h"
+#include "scene/SceneObject.h"
+
+#include <irrString.h>
+
+#include <vector>
+
+namespace irr::io {
+class IAttributes;
+}
+
+// What a variable's value is.
+enum VariableType : irr::s32
+{
+    VT_FLOAT = 0, VT_INTEGER, VT_OBJECT_ID, VT_STRING, VT_COLOR, VT_VECTOR3,
+};
+
+// Where a variable's value comes from.
+enum VariableObjectType : irr::s32
+{
+    VOT_DEFAULT = 0, VOT_INVENTORY, VOT_OBJECT_ATTRIBUTE, VOT_SAVE_ATTRIBUTE, VOT_CLASS_DEFINITION, VOT_TIMER,
+    VOT_CLOSEST_OBJECT, VOT_VISIBLE_OBJECT_COUNT, VOT_RANDOM_OBJECT_ID, VOT_RELATIVE_HEIGHT, VOT_EXPRESSION,
+    VOT_REMOVE_OVER_TIME, VOT_NAV_DISTANCE,
+};
+
+// The save categories a variable can be stored in.
+enum SaveCategory : irr::s32
+{
+    SAVE_STATS = 0, SAVE_SAVE, SAVE_VARIABLES, SAVE_ACHIEVEMENTS, SAVE_INVENTORY, SAVE_SENSED, SAVE_SCANNED,
+    SAVE_CAPTURED, SAVE_SELECTABLE, SAVE_NEW_INFO, SAVE_BLORVIN, SAVE_BLORVIN_HISTORY, SAVE_BLORVIN_LIMBS,
+    SAVE_QUESTS, SAVE_DIALOGUE, SAVE_BARN_INVENTORY, SAVE_DECAY_RUNNING, SAVE_STORE,
+};
+
+extern const irr::c8* const variableTypeLiterals[];
+extern const irr::c8* const variableObjectTypeLiterals[];
+extern const irr::c8* const saveCategoryLiterals[];
+
+// A list of objects held by handles: entries whose object is gone read as null.
+using ObjectHandleList = std::vector<SceneObjectHandle>;
+
+// The objects an expression text matches, seen from the variable. Trigger expressions
+// evaluate it when they are present; otherwise the text is read as a comma-separated list
+// of object references.
+struct VariableExpression
+{
+    irr::core::stringc text;
+    ObjectHandleList matched;
+
+    void evaluate(SceneObject* context, bool includeHidden);
+};
+
+// A level's named, typed variable: a number, an integer, an object or a list of objects, a
+// text, a colour or a vector. Triggers, animators and saves read and write it by name or by
+// reference. Save Attribute and Inventory variables keep their value in the save; class
+// instances carry their own variables, found from the innermost class outward.
+class VariableObject : public SceneObject
+{
+public:
+    VariableObject(irr::scene::ISceneNode* parent, irr::scene::ISceneManager* manager, irr::s32 id = -1);
+    ~VariableObject() override;
+
+    // ---- engine node operations
+    void OnRegisterSceneNode() override {}
+    void OnAnimate(irr::u32 timeMs) override;
+    void render() override {}
+    irr::scene::ESCENE_NODE_TYPE getType() const override { return static_cast<irr::scene::ESCENE_NODE_TYPE>(SOT_VARIABLE); }
+    irr::scene::ISceneNode* clone(irr::scene::ISceneNode* newParent = 0, irr::scene::ISceneManager* newManager = 0) override;
+    void serializeAttributes(irr::io::IAttributes* out, irr::io::SAttributeReadWriteOptions* options = 0) const override;
+    void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options = 0) override;
+    void registerAttributes() override;
+    irr::s32 getEditorState() const override { return isTrueConst() ? 0 : 1; }
+    void writeSpecialAttribute(const irr::c8* name, irr::io::IAttributes* out,
+                               irr::io::SAttributeReadWriteOptions* options) const override;
+
+    // ---- reading
+    irr::f32 getValue();
+    bool isTrue();
+    const wchar_t* getValueText();
+    const irr::video::SColorf& getColorValue() const { return m_value.colour; }
+    const irr::core::vector3df& getVector3Value() const { return m_value.vector3; }
+    bool containsObject(SceneObject* object);
+    void refreshObjectList();
+    // The live objects of an Object ID value.
+    std::vector<SceneObject*> getObjectList() const;
+
+    // ---- writing
+    void setValue(irr::f32 value);
+    void setValueFromText(const wchar_t* text);
+    void setValueFromText(const irr::core::stringw& text) { setValueFromText(text.c_str()); }
+    void setValueText(const irr::c8* text);
+    void setValueText(const wchar_t* text);
+    void setColorValue(const irr::video::SColorf& colour);
+    void setVector3Value(const irr::core::vector3df& vector);
+    void setObjectValue(SceneObject* object);
+    void setObjectIdValue(irr::s32 id);
+    void setObjectReferenceValue(const ObjectReference& reference);
+    void setObjectListValue(const std::vector<SceneObject*>& objects);
+    void removeObjectFromList(const irr::c8* referenceText);
+    void setVariableType(irr::s32 type);
+
+    // ---- state
+    irr::s32 getVariableType() const { return m_variableType; }
+    irr::s32 getVariableObjectType() const { return m_variableObjectType; }
+    void setVariableObjectType(irr::s32 kind) { m_variableObjectType = kind; }
+    PropertyValueKind getValueKind() const { return m_valueKind; }
+    ObjectReference& getValueReference() { return m_valueReference; }
+    const irr::c8* getValueExpressionText() const { return m_valueExpression.text.c_str(); }
+    const irr::c8* getNarrowText() const { return m_value.text.c_str(); }
+    void setRange(irr::f32 minimum, irr::f32 maximum) { m_rangeMin = minimum; m_rangeMax = maximum; }
+    const irr::core::stringc& getSaveAttributeName() const { return m_saveAttributeName; }
+    void setSaveAttributeName(const irr::c8* name);
+    irr::s32 getSaveCategoryType() const { return m_saveCategoryType; }
+    bool isChanged() const { return m_changed; }
+    bool wasChangedLastUpdate() const { return m_changedLastUpdate; }
+    // Both flags together: the value changed during this update or the previous one.
+    bool hasChangedRecently() const { return m_changed || m_changedLastUpdate; }
+    void clearChanged() { m_changed = m_changedLastUpdate = false; }
+    bool getAllowMultiple() const { return m_allowMultiple; }
+    void setAllowMultiple(bool allow) { m_allowMultiple = allow; }
+    bool getRandomizeValue() const { return m_randomizeValue; }
+    void setRandomizeValue(bool randomize) { m_randomizeValue = randomize; }
+    const irr::c8* getCompareExpression() const { return m_compareObjectIds.c_str(); }
+    void setCompareExpression(const irr::c8* text) { m_compareObjectIds = text ? text : ""; }
+    const irr::c8* getSecondaryCompareExpression() const { return m_secondaryCompareObjectIds.c_str(); }
+    void setSecondaryCompareExpression(const irr::c8* text) { m_secondaryCompareObjectIds = text ? text : ""; }
+    const irr::c8* getTagExpression() const { return m_tagExpression.c_str(); }
+    void setTagExpression(const irr::c8* text) { m_tagExpression = text ? text : ""; }
+
+    // Sum of the (signed) character codes of the name's last 15 characters.
+    static irr::s32 hashName(const irr::c8* name);
+    irr::s32 getNameHash();
+    // The save category set the variable uses now (null without a save manager, or where the
+    // level may not write it); fetched again whenever the active slot or its progress changes.
+    irr::io::IAttributes* getSaveAttributes();
+
+private:
+    bool isTrueConst() const;
+    bool isSaveBound() const { return m_variableObjectType == VOT_SAVE_ATTRIBUTE || m_variableObjectType == VOT_INVENTORY; }
+    // The index of the save attribute, checked against its name; -1 when the set lacks it.
+    irr::s32 findSaveAttribute(irr::io::IAttributes* set);
+    bool mayWriteInventory() const;
+    void storeTextInSave(const irr::c8* text);
+    void setObjectKinds();
+    void setNumberFromId(irr::s32 id);
+    void rebindValueDescriptor();
+    void readDefaultValue(irr::io::IAttributes* in);
+    void joinRegistry();
+    void leaveRegistry();
+    void queueSave();
+
+    irr::s32 m_variableType = VT_FLOAT;
+    irr::s32 m_variableObjectType = VOT_DEFAULT;
+    PropertyValueKind m_valueKind = PVK_FLOAT;
+    AttributeValue m_value;
+    VariableExpression m_valueExpression;
+    ObjectReference m_valueReference;
+    // Settings of the computed kinds.
+    ObjectReference m_objectId;
+    irr::core::stringc m_compareObjectIds;
+    irr::core::stringc m_secondaryCompareObjectIds;
+    irr::core::stringc m_tagExpression;
+    AttributeValue m_defaultValue;
+
+    irr::s32 m_nameHash = -1;
+    irr::f32 m_rangeMin = 0.f;
+    irr::f32 m_rangeMax = 0.f;
+    irr::io::IAttributes* m_saveAttributes = nullptr; // valid while m_saveGeneration is current
+    irr::u32 m_saveGeneration = 0;
+    bool m_saveAttributesFetched = false;
+    bool m_warnedUserLevelCategory = false;
+    irr::s32 m_boundCategory = SAVE_SAVE;
+    irr::core::stringc m_saveAttributeName;
+    irr::s32 m_saveAttributeIndex = -1;
+    bool m_generateNameForObject = false;
+    bool m_keepValueOnClassReset = false;
+    ObjectHandleList m_objectList;
+    ObjectHandleList m_assignedList;
+    irr::s32 m_saveCategoryType = SAVE_SAVE;
+    bool m_allowMultiple = false;
+    bool m_ignoreVisibility = false;
+    bool m_prioritizeAwayFromPlayer = false;
+    bool m_randomizeValue = true;
+    irr::f32 m_timerMultiplier = 1.f;
+    bool m_needsRegistration = true;
+    bool m_changed = false;
+    bool m_changedLastUpdate = false;
+    irr::s32 m_valueAttributeIndex = -1;
+    // Where the variable entered a variable list: a class instance (by handle) or the level.
+    SceneObjectHandle m_registeredClass;
+    bool m_registeredInLevel = false;
+};
+
+irr::scene::ISceneNode* createVariableObject(irr::scene::ISceneNode* parent, irr::scene::ISceneManager* manager);
+
+// Variables by name, from the context's innermost class instance outward, then level-wide
+// (only Object ID variables there).
+VariableObject* findVariableByName(const irr::c8* name, irr::scene::ISceneNode* context);
+// The same search; the found variable's value reference, and the variable through out.
+ObjectReference* findVariableReferenceByName(const irr::c8* name, irr::scene::ISceneNode* context,
+                                             VariableObject** variable);

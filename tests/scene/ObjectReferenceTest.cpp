@@ -1,0 +1,282 @@
+#include "scene/ObjectReference.h"
+#include "scene/ObjectRegistry.h"
+#include "scene/VariableObject.h"
+
+#include "scene/ObjectRegistryTestLevel.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace irr;
+using test::TestClassObject;
+
+namespace {
+
+// level: 12 (plain), 3 = class { 5 = class { 12, 7 }, 7 }, 40 (plain)
+class ObjectReferenceTest : public test::TestLevel
+{
+protected:
+    void SetUp() override
+    {
+        TestLevel::SetUp();
+        levelTwelve = addObject(nullptr, 12);
+        outer = addClass(nullptr, 3);
+        inner = addClass(outer, 5);
+        innerTwelve = addObject(inner, 12);
+        innerSeven = addObject(inner, 7);
+        outerSeven = addObject(outer, 7);
+        plain = addObject(nullptr, 40);
+        registerAll();
+    }
+
+    SceneObject* resolve(const char* text, scene::ISceneNode* context, s32 filter = 0)
+    {
+        ObjectReference reference(text);
+        return resolveObjectReference(context, reference, filter);
+    }
+
+    SceneObject* levelTwelve = nullptr;
+    TestClassObject* outer = nullptr;
+    TestClassObject* inner = nullptr;
+    SceneObject* innerTwelve = nullptr;
+    SceneObject* innerSeven = nullptr;
+    SceneObject* outerSeven = nullptr;
+    SceneObject* plain = nullptr;
+};
+
+} // namespace
+
+TEST(ObjectReferenceParse, TextFormsSetTheirFlags)
+{
+    struct Case
+    {
+        const char* text;
+        bool isSet, isNone, rooted, hasName, cacheable, singleName;
+        u8 classParts;
+        std::vector<s32> ids;
+    };
+    const Case cases[] = {
+        {"0", false, true, false, false, true, false, 0, {0}},
+        {"", false, false, false, false, true, false, 0, {}},
+        {"12", true, false, false, false, true, false, 0, {12}},
+        {"3.5.12", true, false, false, false, true, false, 0, {3, 5, 12}},
+        {"@3..5.", true, false, true, false, true, false, 0, {3, 5}},
+        {"class", true, false, false, true, true, true, 1, {0}},
+        {"3.class", true, false, false, true, true, false, 2, {3, 0}},
+        {"target", true, false, false, true, false, true, 0, {0}},
+        {"1.2.3.4.5.6.7.8.class", true, false, false, true, true, false, 0, {1, 2, 3, 4, 5, 6, 7, 8, 0}},
+        {"-4", true, false, false, true, false, true, 0, {0}},
+    };
+    for (const Case& c : cases) {
+        ObjectReference r(c.text);
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(r.isSet(), c.isSet);
+        EXPECT_EQ(r.isNone(), c.isNone);
+        EXPECT_EQ(r.isRooted(), c.rooted);
+        EXPECT_EQ(r.hasNamePart(), c.hasName);
+        EXPECT_EQ(r.isCacheable(), c.cacheable);
+        EXPECT_EQ(r.isSingleName(), c.singleName);
+        EXPECT_EQ(r.getClassParts(), c.classParts);
+        ASSERT_EQ(r.getParsedIds().size(), c.ids.size());
+        for (u32 i = 0; i < c.ids.size(); ++i)
+            EXPECT_EQ(r.getParsedIds()[i], c.ids[i]);
+        EXPECT_STREQ(r.getText(), c.text);
+    }
+}
+
+TEST(ObjectReferenceParse, SetIdPathJoinsIdsAndKeepsParts)
+{
+    ObjectReference r("a.b");
+    core::array<s32> ids;
+    r.setIdPath(ids);
+    EXPECT_STREQ(r.getText(), "0");
+    EXPECT_TRUE(r.isNone());
+    ids.push_back(3);
+    ids.push_back(9);
+    r.setIdPath(ids);
+    EXPECT_STREQ(r.getText(), "3.9");
+    EXPECT_TRUE(r.isSet());
+    EXPECT_FALSE(r.hasNamePart());
+    EXPECT_EQ(r.getPartCount(), 2u) << "the parts stay as they were";
+}
+
+TEST_F(ObjectReferenceTest, NoneResolvesToNothing)
+{
+    ObjectReference r("0");
+    EXPECT_FALSE(r.isSet());
+    EXPECT_EQ(r.resolve(innerSeven, 0), nullptr);
+    EXPECT_EQ(resolve("0", innerSeven), nullptr);
+}
+
+TEST_F(ObjectReferenceTest, ResolutionDependsOnTheContext)
+{
+    struct Case
+    {
+        const char* text;
+        scene::ISceneNode* context;
+        SceneObject* expected;
+    };
+    const Case cases[] = {
+        {"12", innerSeven, innerTwelve},        // inside the instance: its own id space
+        {"12", plain, levelTwelve},             // outside any instance: level-wide
+        {"12", nullptr, levelTwelve},           // no context: level-wide
+        {"7", outer, outerSeven},               // the class itself starts the search
+        {"7", inner, innerSeven},
+        {"@3.5.12", plain, innerTwelve},        // rooted: the same from anywhere
+        {"@3.5.12", innerSeven, innerTwelve},
+        {"@3.7", innerTwelve, outerSeven},
+        {"3.5.12", plain, innerTwelve},         // an unrooted path from outside walks level-wide
+        {"5.12", outerSeven, innerTwelve},      // a path from inside the outer class
+        {"40.12", plain, nullptr},              // 40 is no class
+        {"3.99", plain, nullptr},
+        {"class", innerSeven, inner},
+        {"class", inner, inner},                // from the instance itself
+        {"class", outerSeven, outer},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(resolve(c.text, c.context), c.expected);
+    }
+}
+
+TEST_F(ObjectReferenceTest, TypeFilterRejectsOtherTypes)
+{
+    EXPECT_EQ(resolve("3", plain, SOT_CLASS), outer);
+    EXPECT_EQ(resolve("40", plain, SOT_CLASS), nullptr);
+    EXPECT_EQ(resolve("3", plain, SOT_SUB_LEVEL), outer) << "a class instance derives from the sub-level";
+}
+
+TEST_F(ObjectReferenceTest, SetObjectWritesTheRootedPath)
+{
+    ObjectReference r;
+    r.setObject(innerTwelve);
+    EXPECT_STREQ(r.getText(), "@3.5.12");
+    EXPECT_TRUE(r.isRooted());
+    EXPECT_EQ(r.getCachedObject(), innerTwelve);
+    EXPECT_EQ(r.resolve(plain, 0), innerTwelve);
+
+    SceneObject* unnamed = addObject(nullptr, 0);
+    ObjectReference keep("40");
+    keep.setObject(unnamed);
+    EXPECT_STREQ(keep.getText(), "40") << "an object without id leaves the text";
+}
+
+TEST_F(ObjectReferenceTest, CachedObjectIsNotTrustedAfterItIsGone)
+{
+    ObjectReference r("40");
+    ASSERT_EQ(r.resolve(levelTwelve, 0), plain);
+    EXPECT_EQ(r.getCachedObject(), plain);
+    plain->remove(); // the last reference: the object is destroyed
+    plain = nullptr;
+    EXPECT_EQ(r.getCachedObject(), nullptr);
+    EXPECT_EQ(r.resolve(levelTwelve, 0), nullptr) << "the registry entry went with the object";
+}
+
+TEST_F(ObjectReferenceTest, ANumericReferenceAnswersFromItsCache)
+{
+    ObjectReference r("40");
+    ASSERT_EQ(r.resolve(levelTwelve, 0), plain);
+    // Re-registering id 40 elsewhere does not reach a cached numeric reference...
+    level.unregisterId(plain);
+    EXPECT_EQ(r.resolve(levelTwelve, 0), plain);
+    // ...until the context or the filter changes.
+    EXPECT_EQ(r.resolve(levelTwelve, SOT_SCENE_OBJECT), nullptr);
+}
+
+TEST_F(ObjectReferenceTest, ANameFollowsTheVariableEachTime)
+{
+    auto* variable = new VariableObject(root(), smgr(), 900);
+    variable->drop();
+    variable->setName("target");
+    variable->setObjectValue(plain);
+    variable->OnAnimate(0); // joins the level's variable list
+
+    ObjectReference r("target");
+    EXPECT_EQ(r.resolve(levelTwelve, 0), plain);
+    variable->setObjectValue(levelTwelve);
+    EXPECT_EQ(r.resolve(levelTwelve, 0), levelTwelve);
+    EXPECT_EQ(r.getCachedObject(), variable) << "the variable is cached, not its value";
+
+    ObjectReference path("3.target");
+    EXPECT_FALSE(path.isCacheable());
+    variable->setObjectValue(innerTwelve); // "@3.5.12": a rooted value replaces the ids before it
+    EXPECT_EQ(path.resolve(plain, 0), innerTwelve);
+
+    ObjectReference missing("3.nothing");
+    EXPECT_EQ(missing.resolve(plain, 0), nullptr) << "an unknown name empties the whole path";
+}
+
+TEST_F(ObjectReferenceTest, VariablesNamingEachOtherEndInNothing)
+{
+    auto* a = new VariableObject(root(), smgr(), 901);
+    a->drop();
+    a->setName("a");
+    a->setObjectReferenceValue(ObjectReference("a"));
+    a->OnAnimate(0);
+    ObjectReference r("a");
+    EXPECT_EQ(r.resolve(plain, 0), nullptr);
+    ObjectReference path("3.a");
+    EXPECT_EQ(path.resolve(plain, 0), nullptr);
+}
+
+TEST_F(ObjectReferenceTest, ClassPartBeyondTheEighthIsAName)
+{
+    ObjectReference r("1.2.3.4.5.6.7.8.class");
+    EXPECT_EQ(r.getClassParts(), 0);
+    EXPECT_EQ(r.resolve(innerSeven, 0), nullptr);
+}
+
+TEST_F(ObjectReferenceTest, LevelWideMissIsReportedOnceQuietFormsNever)
+{
+    EXPECT_EQ(resolve("77", plain), nullptr);
+    EXPECT_EQ(resolve("77", plain), nullptr);
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0], "ERROR: Could not find SceneNode ID: 77");
+    EXPECT_EQ(findObjectByIdFromQuiet(plain, 78, 0), nullptr);
+    EXPECT_EQ(log.size(), 1u);
+    EXPECT_EQ(resolve("99", innerSeven), nullptr) << "inside a class, then level-wide";
+    EXPECT_EQ(log.size(), 2u);
+    EXPECT_EQ(findObjectByIdFrom(innerSeven, 12, 0), innerTwelve);
+}
+
+TEST(ObjectReferencePools, ReleasingTwiceKeepsOneEntry)
+{
+    clearReferencePools();
+    ObjectReference* r = acquireObjectReference();
+    r->parse("1.2.3");
+    releaseObjectReference(r);
+    releaseObjectReference(r);
+    EXPECT_EQ(getPooledReferenceCount(), 1u);
+    EXPECT_EQ(getPooledStringCount(), 3u) << "its parts went back to the string pool";
+    EXPECT_EQ(acquireObjectReference(), r);
+    EXPECT_STREQ(r->getText(), "");
+    releaseObjectReference(r);
+
+    setReferencePooling(false);
+    ObjectReference* fresh = acquireObjectReference();
+    EXPECT_EQ(fresh, r);
+    releaseObjectReference(fresh); // deleted, not pooled
+    EXPECT_EQ(getPooledReferenceCount(), 0u);
+    setReferencePooling(true);
+    clearReferencePools();
+    EXPECT_EQ(getPooledStringCount(), 0u);
+}
+
+TEST(ObjectReferencePools, ThreadsShareThePoolsSafely)
+{
+    clearReferencePools();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([] {
+            for (int i = 0; i < 2000; ++i) {
+                ObjectReference* r = acquireObjectReference();
+                r->parse(i % 2 ? "3.5.12" : "@7.8");
+                releaseObjectReference(r);
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_LE(getPooledReferenceCount(), 4u);
+    clearReferencePools();
+}
