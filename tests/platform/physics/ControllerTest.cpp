@@ -119,8 +119,43 @@ TEST_F(ControllerTest, ControllersBlockEachOtherAndInteractionsSeparateThem) {
     EXPECT_LT(a->getPosition().x, 1.3);
     EXPECT_FALSE(hits.controllers.empty());
     b->setPosition(toExtended(toVec3(a->getPosition()) + PxVec3(0.3f, 0, 0)));
+    hits.controllers.clear();
     manager->computeInteractions(1.0f / 60);
     EXPECT_GT(b->getPosition().x - a->getPosition().x, 0.79);
+    EXPECT_EQ(hits.controllers.size(), 2u); // each hears of the other
+}
+
+TEST_F(ControllerTest, BoxControllerWithFilterIgnoresFilteredShapes) {
+    PxBoxControllerDesc d;
+    d.halfHeight = 0.9f;
+    d.halfSideExtent = 0.3f;
+    d.halfForwardExtent = 0.3f;
+    d.stepOffset = 0.2f;
+    d.contactOffset = 0.05f;
+    d.reportCallback = &hits;
+    d.material = &material();
+    PxController* c = manager->createController(d);
+    ASSERT_NE(c, nullptr);
+    c->setFootPosition(PxExtendedVec3(0, 0, 0));
+    EXPECT_NEAR(c->getPosition().y, 0.95, 1e-5);
+    PxRigidStatic* wall = addStaticBox({2, 1, 0}, {0.2f, 1, 2});
+    struct IgnoreWall : PxQueryFilterCallback {
+        PxQueryHitType::Enum preFilter(const PxFilterData&, const PxShape*, const PxRigidActor* a, PxHitFlags&) override {
+            return a == wall ? PxQueryHitType::eNONE : PxQueryHitType::eBLOCK;
+        }
+        PxQueryHitType::Enum postFilter(const PxFilterData&, const PxQueryHit&) override { return PxQueryHitType::eBLOCK; }
+        PxRigidActor* wall = nullptr;
+    } filter;
+    filter.wall = wall;
+    PxControllerFilters blocked, passing(nullptr, &filter);
+    for (int i = 0; i < 40; ++i) c->move(PxVec3(0.05f, -0.1f, 0), 1e-4f, 1.0f / 60, blocked);
+    EXPECT_LT(c->getPosition().x, 1.6);
+    for (int i = 0; i < 40; ++i) c->move(PxVec3(0.05f, -0.1f, 0), 1e-4f, 1.0f / 60, passing);
+    EXPECT_GT(c->getPosition().x, 2.5);
+    // A negative or zero size is refused.
+    PxCapsuleControllerDesc bad;
+    bad.radius = 0;
+    EXPECT_EQ(manager->createController(bad), nullptr);
 }
 
 } // namespace

@@ -171,6 +171,17 @@ TEST_F(EventsTest, ReportOnlyPairIsNotSolved) {
     EXPECT_GE(rec.count(PxPairFlag::eNOTIFY_TOUCH_FOUND), 1);
 }
 
+TEST_F(EventsTest, CharacterPairsReportPersistsEveryStepWhileTouching) {
+    makeScene(gameShader, &rec);
+    floor({2, 397, 0, 0});
+    PxRigidDynamic* b = ball({0, 0.5f, 0}, {128 | 2, 399, 0, 0});
+    b->setSleepThreshold(0); // stays awake, so every step tests the pair
+    step(20);
+    EXPECT_EQ(rec.count(PxPairFlag::eNOTIFY_TOUCH_FOUND), 1);
+    EXPECT_GE(rec.count(PxPairFlag::eNOTIFY_TOUCH_PERSISTS), 18);
+    EXPECT_EQ(rec.count(PxPairFlag::eNOTIFY_TOUCH_LOST), 0);
+}
+
 struct NoPush : PxContactModifyCallback {
     void onContactModify(PxContactModifyPair* const pairs, PxU32 n) override {
         for (PxU32 i = 0; i < n; ++i)

@@ -52,6 +52,30 @@ TEST_F(QueryTest, RaycastAllCollectsTouchesThroughPreFilter) {
     EXPECT_GE(filter.pre, 2);
 }
 
+TEST_F(QueryTest, PostFilterCanDropAHit) {
+    struct SkipCrate : PxQueryFilterCallback {
+        PxQueryHitType::Enum preFilter(const PxFilterData&, const PxShape*, const PxRigidActor*, PxHitFlags&) override {
+            return PxQueryHitType::eBLOCK;
+        }
+        PxQueryHitType::Enum postFilter(const PxFilterData&, const PxQueryHit& hit) override {
+            return hit.actor == crate ? PxQueryHitType::eNONE : PxQueryHitType::eBLOCK;
+        }
+        PxRigidActor* crate = nullptr;
+    } filter;
+    filter.crate = crate;
+    PxRaycastBuffer hit;
+    const PxQueryFilterData fd(PxQueryFlag::eSTATIC | PxQueryFlag::eDYNAMIC | PxQueryFlag::ePREFILTER | PxQueryFlag::ePOSTFILTER);
+    ASSERT_TRUE(scene->raycast({0, 0.5f, 0}, {1, 0, 0}, 10, hit, PxHitFlag::eDEFAULT, fd, &filter));
+    EXPECT_EQ(hit.block.actor, wall);
+    // Query words: a shape whose query words share no bit with the query's is skipped.
+    PxShape* crateShape;
+    crate->getShapes(&crateShape, 1);
+    crateShape->setQueryFilterData({4, 0, 0, 0});
+    ASSERT_TRUE(scene->raycast({0, 0.5f, 0}, {1, 0, 0}, 10, hit, PxHitFlag::eDEFAULT, PxQueryFilterData({4, 0, 0, 0}, PxQueryFlag::eDYNAMIC)));
+    EXPECT_EQ(hit.block.actor, crate);
+    EXPECT_FALSE(scene->raycast({0, 0.5f, 0}, {1, 0, 0}, 10, hit, PxHitFlag::eDEFAULT, PxQueryFilterData({8, 0, 0, 0}, PxQueryFlag::eDYNAMIC)));
+}
+
 TEST_F(QueryTest, SweepHitsAndReportsInitialOverlapDepth) {
     PxSweepBuffer hit;
     ASSERT_TRUE(scene->sweep(PxSphereGeometry(0.25f), PxTransform(PxVec3(0, 3, 0)), {0, -1, 0}, 10, hit));
