@@ -1,0 +1,140 @@
+#include "scene/ObjectRegistry.h"
+#include "scene/Tags.h"
+#include "scene/VariableObject.h"
+
+#include "scene/ObjectRegistryTestLevel.h"
+
+#include <gtest/gtest.h>
+
+using namespace irr;
+using test::TestClassObject;
+
+namespace {
+
+using ObjectRegistryTest = test::TestLevel;
+
+} // namespace
+
+TEST_F(ObjectRegistryTest, ChildWinsOverParentAndEarlierChildOverLater)
+{
+    SceneObject* parent = addObject(nullptr, 7);
+    SceneObject* child = addObject(parent, 7);
+    SceneObject* first = addObject(nullptr, 8);
+    SceneObject* second = addObject(nullptr, 8);
+    registerAll();
+    EXPECT_EQ(level.findObjectById(7, 0), child);
+    EXPECT_EQ(level.findObjectById(8, 0), first);
+    (void)second;
+}
+
+TEST_F(ObjectRegistryTest, NestedClassIsEnteredButNotItsContents)
+{
+    TestClassObject* cls = addClass(nullptr, 3);
+    SceneObject* inside = addObject(cls, 21);
+    registerAll();
+    EXPECT_EQ(level.findObjectById(3, 0), cls);
+    EXPECT_EQ(level.findObjectById(21, 0), nullptr);
+    EXPECT_EQ(cls->registry.findObjectById(21, 0), inside);
+    EXPECT_EQ(cls->registry.findObjectById(3, 0), cls) << "a class answers to its own id in its registry";
+}
+
+TEST_F(ObjectRegistryTest, MissesAreReportedOncePerIdUntilRebuilt)
+{
+    addObject(nullptr, 1);
+    registerAll();
+    EXPECT_EQ(level.findObjectById(0, 0), nullptr);
+    EXPECT_EQ(level.findObjectById(-1, 0), nullptr);
+    EXPECT_TRUE(log.empty()) << "ids 0 and -1 are never looked up";
+
+    level.findObjectById(55, 0);
+    level.findObjectById(55, 0);
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0], "ERROR: Could not find SceneNode ID: 55");
+    registerAll();
+    level.findObjectById(55, 0);
+    EXPECT_EQ(log.size(), 2u);
+
+    {
+        QuietLookup quiet;
+        level.findObjectById(56, 0);
+    }
+    EXPECT_EQ(log.size(), 2u);
+    level.findObjectById(56, 0);
+    EXPECT_EQ(log.size(), 3u) << "a quiet miss is not remembered";
+
+    runtime = false;
+    level.findObjectById(57, 0);
+    EXPECT_EQ(log.size(), 3u) << "outside run mode nothing is reported";
+
+    runtime = true;
+    TestClassObject* cls = addClass(nullptr, 4);
+    registerAll();
+    cls->registry.findObjectById(58, 0);
+    EXPECT_EQ(log.size(), 3u) << "class registries are quiet";
+}
+
+TEST_F(ObjectRegistryTest, UnregisteredIdStaysTakenUntilRebuild)
+{
+    SceneObject* a = addObject(nullptr, 9);
+    registerAll();
+    level.unregisterId(a);
+    EXPECT_EQ(level.findObjectById(9, 0), nullptr);
+    EXPECT_TRUE(log.empty());
+    SceneObject* b = addObject(nullptr, 9);
+    level.registerIds(root(), b);
+    EXPECT_EQ(level.findObjectById(9, 0), nullptr) << "the key stays taken";
+    registerAll();
+    EXPECT_EQ(level.findObjectById(9, 0), a) << "after a rebuild the first in the tree wins again";
+}
+
+TEST_F(ObjectRegistryTest, ObjectListsCollectOneClassAndKeepVariablesApart)
+{
+    TestClassObject* outer = addClass(nullptr, 1);
+    SceneObject* sibling = addObject(outer, 2);
+    TestClassObject* inner = addClass(outer, 3);
+    addObject(inner, 4);
+    auto* variable = new VariableObject(outer, smgr(), 5);
+    variable->drop();
+
+    ObjectRegistry registry;
+    registry.collectObjects(outer);
+    const std::vector<SceneObject*> expected = {outer, sibling, variable};
+    EXPECT_EQ(registry.getObjects(), expected);
+    ASSERT_EQ(registry.getVariables().size(), 1u);
+    registry.addObject(variable);
+    EXPECT_EQ(registry.getVariables().size(), 1u);
+    registry.removeObject(sibling);
+    registry.removeObject(sibling);
+    const std::vector<SceneObject*> rest = {outer, variable};
+    EXPECT_EQ(registry.getObjects(), rest);
+}
+
+TEST_F(ObjectRegistryTest, TagListsAndTheElementsTag)
+{
+    int dirty = 0;
+    sceneServices().setElementsDirty = [&dirty] { ++dirty; };
+    SceneObject* a = addObject(nullptr, 1);
+    SceneObject* b = addObject(nullptr, 2);
+    const s32 fire = getTagId("Fire");
+    const s32 elements = getTagId("Elements");
+
+    ObjectRegistry registry;
+    EXPECT_EQ(registry.addToTagList(a, fire), 0);
+    EXPECT_EQ(registry.addToTagList(b, fire), 1);
+    EXPECT_EQ(registry.addToTagList(a, fire), 0) << "no duplicate";
+    EXPECT_GE(registry.getTagListCount(), static_cast<u32>(fire + 1));
+    registry.removeFromTagList(a, fire);
+    EXPECT_EQ(dirty, 0);
+    registry.addToTagList(a, elements);
+    registry.removeFromTagList(a, elements);
+    EXPECT_EQ(dirty, 1);
+    registry.removeFromTagList(a, 100000); // no list: nothing
+    EXPECT_EQ(registry.getTagList(fire), std::vector<SceneObject*>{b});
+
+    b->setTags("Fire, Water");
+    registry.clear();
+    registry.addToTagLists(b);
+    EXPECT_EQ(registry.getTagList(getTagId("Water")), std::vector<SceneObject*>{b});
+    registry.removeFromTagLists(b);
+    EXPECT_TRUE(registry.getTagList(fire).empty());
+}
