@@ -481,6 +481,7 @@ void SceneInternals::afterStep(PxReal dt) {
 }
 
 void SceneInternals::runStep() {
+    std::lock_guard<std::mutex> stepLock(stepMutex);
     tStepping = true;
     const PxReal dt = elapsed;
     stats = PxSimulationStatistics();

@@ -114,6 +114,9 @@ struct SceneInternals {
     std::unique_ptr<PxTaskManager> taskManager;
     StepTask stepTask{*this};
     mutable std::mutex mutex;
+    // Held for the whole of a step; queries from other threads wait on it rather than read a
+    // world that is being stepped.
+    mutable std::mutex stepMutex;
     std::condition_variable done;
     bool simulating = false;
     bool resultsReady = false;

@@ -87,6 +87,13 @@ private:
     std::vector<Hit> touches_;
 };
 
+// Blocks while a step runs on another thread.
+std::unique_lock<std::mutex> queryLock(SceneInternals& in) {
+    std::unique_lock<std::mutex> lock(in.stepMutex, std::defer_lock);
+    if (!isSteppingThread()) lock.lock();
+    return lock;
+}
+
 PxTransform shapePose(const PxShape* s) { return s->getActor()->getGlobalPose() * s->getLocalPose(); }
 bt::ShapeAt shapeAt(const PxShape* s, const PxTransform& pose) { return {s->btShape(), bt::toBt(pose * s->btOffset())}; }
 
@@ -105,6 +112,7 @@ bool PxScene::raycast(const PxVec3& origin, const PxVec3& unitDir, PxReal distan
     hitCall.nbTouches = 0;
     if (unitDir.isZero() || !unitDir.isFinite() || !origin.isFinite() || !(distance >= 0)) return false;
     const PxReal dist = std::min(distance, 1e12f);
+    const auto lock = queryLock(*in_);
     std::vector<btCollisionObject*> objects;
     RayCollector rc;
     rc.out = &objects;
@@ -143,6 +151,7 @@ bool PxScene::sweep(const PxGeometry& geometry, const PxTransform& pose, const P
         return false;
     }
     if (!(distance >= 0) || !std::isfinite(distance) || !unitDir.isFinite() || unitDir.isZero() || !pose.isValid()) return false;
+    const auto lock = queryLock(*in_);
     PxGeometryHolder g(geometry);
     if (inflation > 0) {
         if (geometry.getType() == PxGeometryType::eSPHERE) g = PxSphereGeometry(g.sphere().radius + inflation);
@@ -189,6 +198,7 @@ bool PxScene::overlap(const PxGeometry& geometry, const PxTransform& pose, PxOve
     hitCall.hasBlock = false;
     hitCall.nbTouches = 0;
     if (!isGeometryValid(geometry) || !pose.isValid()) return false;
+    const auto lock = queryLock(*in_);
     PxTransform offset;
     std::vector<float> data;
     auto shape = bt::makeShape(geometry, offset, data);

@@ -244,7 +244,15 @@ TEST_F(EventsTest, ThreadedSteppingMatchesSingleThreaded) {
         chain.setContinuation(*scene->getTaskManager(), nullptr);
         scene->simulate(1.0f / 60.0f, &chain);
         chain.removeReference();
-        sync.wait();
+        // Queries made while the chain runs wait for the step in progress instead of reading a
+        // world that is being changed.
+        int queries = 0;
+        while (!sync.wait(0)) {
+            PxRaycastBuffer hit;
+            EXPECT_TRUE(scene->raycast({0.1f, 30, 0.1f}, {0, -1, 0}, 60, hit));
+            ++queries;
+        }
+        EXPECT_GT(queries, 0);
         std::vector<PxTransform> poses;
         for (auto* b : boxes) poses.push_back(b->getGlobalPose());
         scene->release();
