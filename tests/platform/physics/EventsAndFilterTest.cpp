@@ -252,7 +252,7 @@ TEST_F(EventsTest, ThreadedSteppingMatchesSingleThreaded) {
             EXPECT_TRUE(scene->raycast({0.1f, 30, 0.1f}, {0, -1, 0}, 60, hit));
             ++queries;
         }
-        EXPECT_GT(queries, 0);
+        if (d) EXPECT_GT(queries, 0); // single-threaded, the chain is done before simulate returns
         std::vector<PxTransform> poses;
         for (auto* b : boxes) poses.push_back(b->getGlobalPose());
         scene->release();
