@@ -82,6 +82,14 @@ PxTransform bodyFrame(PxRigidActor* a, const PxTransform& local) {
     return a->getGlobalPose() * local;
 }
 
+// A limit with stiffness is a spring past its bound, not a hard stop.
+void softenLimit(btGeneric6DofSpring2Constraint& c, int axis, const PxJointLimitParameters& p) {
+    if (!p.isSoft()) return;
+    const btScalar h = 1.0f / 60.0f;
+    c.setParam(BT_CONSTRAINT_STOP_ERP, h * p.stiffness / (h * p.stiffness + p.damping), axis);
+    c.setParam(BT_CONSTRAINT_STOP_CFM, 1.0f / (h * (h * p.stiffness + p.damping)), axis);
+}
+
 void lockAll(btGeneric6DofSpring2Constraint& c) {
     for (int i = 0; i < 3; ++i) {
         c.setLimit(i, 0, 0);
@@ -319,6 +327,8 @@ std::unique_ptr<btTypedConstraint> PxSphericalJoint::makeConstraint(btRigidBody&
         // The cone is bounded per swing axis.
         c->setLimit(4, -cone_.yAngle, cone_.yAngle);
         c->setLimit(5, -cone_.zAngle, cone_.zAngle);
+        softenLimit(*c, 4, cone_);
+        softenLimit(*c, 5, cone_);
     } else {
         c->setLimit(4, 1, -1);
         c->setLimit(5, 1, -1);
@@ -352,8 +362,12 @@ PxReal PxRevoluteJoint::getAngle() const {
 std::unique_ptr<btTypedConstraint> PxRevoluteJoint::makeConstraint(btRigidBody& a, const PxTransform& fa, btRigidBody& b, const PxTransform& fb) {
     auto c = std::make_unique<btGeneric6DofSpring2Constraint>(a, b, bt::toBt(fa), bt::toBt(fb));
     lockAll(*c);
-    if (jflags_.isSet(PxRevoluteJointFlag::eLIMIT_ENABLED)) c->setLimit(3, limit_.lower, limit_.upper);
-    else c->setLimit(3, 1, -1);
+    if (jflags_.isSet(PxRevoluteJointFlag::eLIMIT_ENABLED)) {
+        c->setLimit(3, limit_.lower, limit_.upper);
+        softenLimit(*c, 3, limit_);
+    } else {
+        c->setLimit(3, 1, -1);
+    }
     if (jflags_.isSet(PxRevoluteJointFlag::eDRIVE_ENABLED)) {
         c->enableMotor(3, true);
         c->setTargetVelocity(3, driveVelocity_);
@@ -385,8 +399,12 @@ PxReal PxPrismaticJoint::getPosition() const { return getRelativeTransform().p.x
 std::unique_ptr<btTypedConstraint> PxPrismaticJoint::makeConstraint(btRigidBody& a, const PxTransform& fa, btRigidBody& b, const PxTransform& fb) {
     auto c = std::make_unique<btGeneric6DofSpring2Constraint>(a, b, bt::toBt(fa), bt::toBt(fb));
     lockAll(*c);
-    if (jflags_.isSet(PxPrismaticJointFlag::eLIMIT_ENABLED)) c->setLimit(0, limit_.lower, limit_.upper);
-    else c->setLimit(0, 1, -1);
+    if (jflags_.isSet(PxPrismaticJointFlag::eLIMIT_ENABLED)) {
+        c->setLimit(0, limit_.lower, limit_.upper);
+        softenLimit(*c, 0, limit_);
+    } else {
+        c->setLimit(0, 1, -1);
+    }
     return c;
 }
 
@@ -433,11 +451,14 @@ std::unique_ptr<btTypedConstraint> PxD6Joint::makeConstraint(btRigidBody& a, con
             c->setLimit(i, 0, 0);
         } else if (i < 3) {
             c->setLimit(i, -linear_.value, linear_.value);
+            softenLimit(*c, i, linear_);
         } else if (i == 3) {
             c->setLimit(i, twist_.lower, twist_.upper);
+            softenLimit(*c, i, twist_);
         } else {
             const PxReal angle = i == 4 ? swing_.yAngle : swing_.zAngle;
             c->setLimit(i, -angle, angle);
+            softenLimit(*c, i, swing_);
         }
     }
     // Drives: X, Y, Z on the linear axes; twist on X rotation; swing on the two swing axes;

@@ -488,7 +488,17 @@ void SceneInternals::runStep() {
     ++stepIndex;
     if (dt > 0) {
         stepHooks::beforeStep(*this, dt);
-        for (PxRigidBody* b : bodies) b->preStep(dt);
+        // Bullet solves every body with one iteration count: the most any awake body asks for.
+        PxU32 iterations = 10;
+        for (PxRigidBody* b : bodies) {
+            b->preStep(dt);
+            if (b->getType() == PxActorType::eRIGID_DYNAMIC && b->btBody()->isActive()) {
+                PxU32 pos = 0, vel = 0;
+                static_cast<PxRigidDynamic*>(b)->getSolverIterationCounts(pos, vel);
+                iterations = std::max(iterations, pos);
+            }
+        }
+        world->getSolverInfo().m_numIterations = int(iterations);
         world->stepSimulation(dt, 0, dt);
         for (PxRigidBody* b : bodies) b->postStep();
         afterStep(dt);
