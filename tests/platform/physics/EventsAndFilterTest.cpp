@@ -182,6 +182,47 @@ TEST_F(EventsTest, CharacterPairsReportPersistsEveryStepWhileTouching) {
     EXPECT_EQ(rec.count(PxPairFlag::eNOTIFY_TOUCH_LOST), 0);
 }
 
+// Shader that hands every pair to the filter callback, which lets pairs collide only while
+// allowed; resetFiltering makes it decide again.
+PxFilterFlags askCallback(PxFilterObjectAttributes, PxFilterData, PxFilterObjectAttributes, PxFilterData, PxPairFlags& flags, const void*, PxU32) {
+    flags = PxPairFlag::eCONTACT_DEFAULT | PxPairFlag::eNOTIFY_TOUCH_FOUND;
+    return PxFilterFlag::eCALLBACK;
+}
+
+struct Gate : PxSimulationFilterCallback {
+    PxFilterFlags pairFound(PxU32, PxFilterObjectAttributes, PxFilterData, const PxActor* a0, const PxShape* s0, PxFilterObjectAttributes,
+                            PxFilterData, const PxActor* a1, const PxShape* s1, PxPairFlags&) override {
+        ++calls;
+        EXPECT_EQ(s0->getActor(), a0);
+        EXPECT_EQ(s1->getActor(), a1);
+        return allow ? PxFilterFlags() : PxFilterFlags(PxFilterFlag::eKILL);
+    }
+    bool allow = false;
+    int calls = 0;
+};
+
+TEST_F(EventsTest, FilterCallbackDecidesAgainAfterResetFiltering) {
+    Gate gate;
+    PxSceneDesc desc(physics().getTolerancesScale());
+    desc.gravity = PxVec3(0, -9.81f, 0);
+    desc.filterShader = askCallback;
+    desc.filterCallback = &gate;
+    desc.simulationEventCallback = &rec;
+    scene = physics().createScene(desc);
+    addStaticBox({0, -0.5f, 0}, {10, 0.5f, 10});
+    PxRigidDynamic* b = ball({0, 0.6f, 0}, {});
+    step(10);
+    EXPECT_LT(b->getGlobalPose().p.y, 0.5f); // sinking: the pair was killed
+    EXPECT_GE(gate.calls, 1);
+    gate.allow = true;
+    b->setGlobalPose(PxTransform(PxVec3(0, 2, 0)));
+    b->setLinearVelocity(PxVec3(0));
+    scene->resetFiltering(*b);
+    step(60);
+    EXPECT_NEAR(b->getGlobalPose().p.y, 0.5f, 0.05f);
+    EXPECT_EQ(rec.count(PxPairFlag::eNOTIFY_TOUCH_FOUND), 1);
+}
+
 struct NoPush : PxContactModifyCallback {
     void onContactModify(PxContactModifyPair* const pairs, PxU32 n) override {
         for (PxU32 i = 0; i < n; ++i)
