@@ -128,7 +128,6 @@ protected:
     PxConstraint constraint_{*this};
     std::unique_ptr<btTypedConstraint> bt_;
     std::unique_ptr<btJointFeedback> feedback_;
-    bool collisionInWorld_ = false;
 };
 
 class PxFixedJoint : public PxJoint {

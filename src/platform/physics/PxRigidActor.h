@@ -152,7 +152,7 @@ public:
     void preStep(PxReal dt);
     void postStep();
     bool isKinematic() const { return bodyFlags_.isSet(PxRigidBodyFlag::eKINEMATIC); }
-    // Index of the Bullet compound child of a shape, or -1 when the body has one plain shape.
+    // Whether the Bullet body holds its shapes in a compound (in shape order) or one plain shape.
     bool usesCompound() const { return compound_ != nullptr; }
     void refreshMassProperties();
 

@@ -143,7 +143,6 @@ TEST_F(JointTest, EachJointKindHoldsItsLimitUnderLoadAndBreaksAboveItsForce) {
         PxReal maxDrop; // how far below the anchor the weight may hang
         PxReal startY;
     };
-    const PxTransform anchorFrame(PxVec3(0, 10, 0));
     const Case cases[] = {
         {"fixed", [](PxPhysics& p, PxRigidActor* b) -> PxJoint* {
              return PxFixedJointCreate(p, nullptr, PxTransform(PxVec3(0, 10, 0)), b, PxTransform(PxVec3(0)));
