@@ -136,7 +136,8 @@ void PxRigidStatic::syncShapeObjects() {
         }
         obj->setCollisionShape(s->btShape());
         obj->setWorldTransform(bt::toBt(pose_ * s->getLocalPose() * s->btOffset()));
-        obj->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
+        obj->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT |
+                               (s->getFlags().isSet(PxShapeFlag::eSIMULATION_SHAPE) ? 0 : btCollisionObject::CF_NO_CONTACT_RESPONSE));
         PxMaterial* m = nullptr;
         if (s->getMaterials(&m, 1) && m) {
             obj->setFriction((m->getStaticFriction() + m->getDynamicFriction()) * 0.5f);
@@ -167,6 +168,13 @@ void PxRigidStatic::shapesChanged() {
     for (PxShape* s : shapes_)
         if (s->btObject() && s->btObject()->getBroadphaseHandle()) world.removeCollisionObject(s->btObject());
     addToWorld();
+}
+
+void PxRigidStatic::refreshContactResponse() {
+    for (PxShape* s : shapes_)
+        if (s->btObject())
+            s->btObject()->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT |
+                                             (s->getFlags().isSet(PxShapeFlag::eSIMULATION_SHAPE) ? 0 : btCollisionObject::CF_NO_CONTACT_RESPONSE));
 }
 
 void PxRigidStatic::setGlobalPose(const PxTransform& pose, bool) {
@@ -234,6 +242,14 @@ void PxRigidBody::rebuildCollisionShape() {
         body_->setRestitution(m->getRestitution());
     }
     applyCcd();
+    refreshContactResponse();
+}
+
+void PxRigidBody::refreshContactResponse() {
+    const bool anySimulation = std::any_of(shapes_.begin(), shapes_.end(),
+                                           [](PxShape* s) { return s->getFlags().isSet(PxShapeFlag::eSIMULATION_SHAPE); });
+    const int flags = body_->getCollisionFlags();
+    body_->setCollisionFlags(anySimulation ? flags & ~btCollisionObject::CF_NO_CONTACT_RESPONSE : flags | btCollisionObject::CF_NO_CONTACT_RESPONSE);
 }
 
 void PxRigidBody::applyCcd() {

@@ -74,6 +74,8 @@ public:
     // Internal.
     const std::vector<PxShape*>& shapes() const { return shapes_; }
     virtual void shapesChanged() = 0;
+    // Shapes that only detect (triggers, query shapes) must not stop moving bodies.
+    virtual void refreshContactResponse() = 0;
     virtual void addToWorld() = 0;
     virtual void removeFromWorld() = 0;
     PxShape* removeShapeInternal(PxShape& shape);
@@ -91,6 +93,7 @@ public:
     PxTransform getGlobalPose() const override { return pose_; }
     void setGlobalPose(const PxTransform& pose, bool autowake = true) override;
     void shapesChanged() override;
+    void refreshContactResponse() override;
     void addToWorld() override;
     void removeFromWorld() override;
 
@@ -146,6 +149,7 @@ public:
     // Internal.
     btRigidBody* btBody() const { return body_.get(); }
     void shapesChanged() override;
+    void refreshContactResponse() override;
     void addToWorld() override;
     void removeFromWorld() override;
     // Runs before each step: kinematic targets, damping for the step length, speed limits.

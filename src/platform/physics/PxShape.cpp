@@ -150,6 +150,7 @@ void PxShape::setFlags(PxShapeFlags flags) {
     const bool filteringChanged = (flags & (PxShapeFlag::eSIMULATION_SHAPE | PxShapeFlag::eTRIGGER_SHAPE)) !=
                                   (flags_ & (PxShapeFlag::eSIMULATION_SHAPE | PxShapeFlag::eTRIGGER_SHAPE));
     flags_ = flags;
+    if (actor_) actor_->refreshContactResponse();
     if (filteringChanged) refilter();
 }
 

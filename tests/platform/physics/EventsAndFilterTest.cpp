@@ -121,6 +121,19 @@ TEST_F(EventsTest, TriggerReportsFoundOnceAndLostOnce) {
     EXPECT_LT(b->getGlobalPose().p.y, 3.0f);
 }
 
+TEST_F(EventsTest, FastContinuousBodyPassesThroughTriggerAndStopsOnFloor) {
+    makeScene(gameShader, &rec);
+    floor({2, 397, 0, 0});
+    PxRigidStatic* volume = physics().createRigidStatic(PxTransform(PxVec3(0, 5, 0)));
+    volume->createShape(PxBoxGeometry(3, 1, 3), material(), PxShapeFlag::eTRIGGER_SHAPE)->setSimulationFilterData({8, 903, 0, 0});
+    scene->addActor(*volume);
+    PxRigidDynamic* b = ball({0, 9, 0}, {1, 399 | 0x800, 0, 0}, 0.1f);
+    b->setRigidBodyFlag(PxRigidBodyFlag::eENABLE_CCD, true);
+    b->setLinearVelocity(PxVec3(0, -150, 0));
+    step(30);
+    EXPECT_NEAR(b->getGlobalPose().p.y, 0.1f, 0.05f);
+}
+
 TEST_F(EventsTest, RemovedShapeEndsTriggerPairWithRemovedFlag) {
     makeScene(gameShader, &rec);
     PxRigidStatic* volume = physics().createRigidStatic(PxTransform(PxVec3(0)));
