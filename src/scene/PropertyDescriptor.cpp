@@ -570,7 +570,8 @@ void PropertyDescriptor::setObjectReference(const ObjectReference& reference)
 
 // ---- look-ups and readers --------------------------------------------------------------------
 
-s32 findStringIndex(const c8* text, const c8* const* literals)
+// The game's text helpers define the same look-up; where both libraries are linked, theirs serves.
+__attribute__((weak)) s32 findStringIndex(const c8* text, const c8* const* literals)
 {
     if (!text || !literals)
         return -1;

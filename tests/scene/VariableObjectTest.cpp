@@ -426,3 +426,41 @@ TEST_F(VariableObjectTest, LookUpByNameFromInsideOut)
     levelVar->remove();
     EXPECT_EQ(findVariableByName("door", root()), nullptr) << "a destroyed variable leaves its list";
 }
+
+TEST_F(VariableObjectTest, ClassResetKeepsTheValueOnlyWhenAsked)
+{
+    SetPtr loaded = attributes({{"Name", "count"}, {"VariableValue", "1"}});
+    loaded->addVector2d("VariableRange", core::vector2df(0, 50));
+    sceneServices().getPreloadedSceneItem = [&loaded](SceneObject*, s32) -> io::IAttributes* { return loaded.get(); };
+    VariableObject* v = addVariable(nullptr, 1, "");
+    v->deserializeAttributes(loaded.get());
+    v->setValue(20.f);
+    v->setRange(0, 5);
+    v->resetToLoadedState();
+    EXPECT_EQ(v->getValue(), 1.f);
+
+    loaded->addBool("KeepValueOnClassReset", true);
+    v->deserializeAttributes(loaded.get());
+    v->setValue(20.f);
+    v->setRange(0, 5);
+    v->resetToLoadedState();
+    EXPECT_EQ(v->getValue(), 20.f) << "the value survives";
+    v->setValue(60.f);
+    EXPECT_EQ(v->getValue(), 50.f) << "every other setting is read again";
+}
+
+TEST_F(VariableObjectTest, CloneCopiesThroughAttributes)
+{
+    VariableObject* v = addVariable(nullptr, 8, "hue");
+    v->setVariableType(VT_COLOR);
+    v->setColorValue(video::SColorf(0.5f, 0.25f, 1.f, 1.f));
+    v->setAllowMultiple(true);
+    runtime = true;
+    auto* copy = dynamic_cast<VariableObject*>(v->clone());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->getID(), 8) << "in run mode the id is kept";
+    EXPECT_STREQ(copy->getName(), "hue");
+    EXPECT_EQ(copy->getVariableType(), VT_COLOR);
+    EXPECT_EQ(copy->getColorValue().g, 0.25f);
+    EXPECT_FALSE(copy->getAllowMultiple()) << "AllowMultiple is written for Object ID variables only";
+}
