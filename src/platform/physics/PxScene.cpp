@@ -11,6 +11,8 @@ namespace px {
 
 namespace {
 thread_local bool tStepping = false;
+// Set while Bullet sweeps fast bodies: only pairs that asked for continuous detection count.
+thread_local bool tContinuousSweep = false;
 
 PxFilterObjectAttributes attributesOf(const PxShape& shape) {
     PxFilterObjectAttributes a = PxFilterObjectType::eRIGID_STATIC;
@@ -214,9 +216,23 @@ bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProx
     for (PxShape* a : s0)
         for (PxShape* b : s1) {
             PairRecord* rec = in_.pairFor(a, b);
-            any |= rec && !rec->killed;
+            if (!rec || rec->killed) continue;
+            if (tContinuousSweep && (rec->trigger || !rec->flags.isSet(PxPairFlag::eDETECT_CCD_CONTACT))) continue;
+            any = true;
         }
     return any;
+}
+
+void LayerWorld::integrateTransforms(btScalar timeStep) {
+    tContinuousSweep = true;
+    btSoftRigidDynamicsWorld::integrateTransforms(timeStep);
+    tContinuousSweep = false;
+}
+
+void LayerWorld::createPredictiveContacts(btScalar timeStep) {
+    tContinuousSweep = true;
+    btSoftRigidDynamicsWorld::createPredictiveContacts(timeStep);
+    tContinuousSweep = false;
 }
 
 void LayerWorld::performDiscreteCollisionDetection() {

@@ -57,6 +57,10 @@ public:
         : btSoftRigidDynamicsWorld(d, b, s, c), in_(in) {}
     void performDiscreteCollisionDetection() override;
 
+protected:
+    void integrateTransforms(btScalar timeStep) override;
+    void createPredictiveContacts(btScalar timeStep) override;
+
 private:
     SceneInternals& in_;
 };

@@ -114,14 +114,28 @@ TEST_F(RigidBodyTest, SleepAndWake) {
     EXPECT_TRUE(box->isSleeping());
 }
 
-TEST_F(RigidBodyTest, ContinuousCollisionStopsAFastSmallBody) {
-    makeScene();
-    addStaticBox({0, 0, 0}, {5, 0.05f, 5});
-    PxRigidDynamic* bullet = addBox({0, 3, 0}, {0.05f, 0.05f, 0.05f});
-    bullet->setRigidBodyFlag(PxRigidBodyFlag::eENABLE_CCD, true);
-    bullet->setLinearVelocity(PxVec3(0, -400, 0));
-    step(10);
-    EXPECT_GT(bullet->getGlobalPose().p.y, 0.0f);
+PxFilterFlags ccdShader(PxFilterObjectAttributes a0, PxFilterData d0, PxFilterObjectAttributes a1, PxFilterData d1, PxPairFlags& flags,
+                        const void* data, PxU32 size) {
+    const PxFilterFlags f = PxDefaultSimulationFilterShader(a0, d0, a1, d1, flags, data, size);
+    if ((d0.word1 | d1.word1) & 0x800) flags |= PxPairFlag::eDETECT_CCD_CONTACT;
+    return f;
+}
+
+TEST_F(RigidBodyTest, ContinuousCollisionOnlyWhereThePairAsksForIt) {
+    for (bool asks : {true, false}) {
+        makeScene(ccdShader);
+        addStaticBox({0, 0, 0}, {5, 0.05f, 5});
+        PxRigidDynamic* bullet = addBox({0, 3, 0}, {0.05f, 0.05f, 0.05f});
+        PxShape* s;
+        bullet->getShapes(&s, 1);
+        s->setSimulationFilterData({1, asks ? 0x800u : 0u, 0, 0});
+        bullet->setRigidBodyFlag(PxRigidBodyFlag::eENABLE_CCD, true);
+        bullet->setLinearVelocity(PxVec3(0, -400, 0));
+        step(10);
+        EXPECT_EQ(bullet->getGlobalPose().p.y > 0.0f, asks);
+        scene->release();
+        scene = nullptr;
+    }
 }
 
 TEST_F(RigidBodyTest, InvalidInputIsReportedAndRefused) {
