@@ -5,6 +5,8 @@
 
 #include <LinearMath/btConvexHullComputer.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace px {
@@ -81,8 +83,26 @@ bool PxCooking::cookConvexMesh(const PxConvexMeshDesc& desc, PxOutputStream& str
         return false;
     }
     if (hull.size() > desc.vertexLimit) {
-        PX_REPORT(eDEBUG_WARNING, "cookConvexMesh: hull has %u vertices, more than the limit %u",
-                  unsigned(hull.size()), unsigned(desc.vertexLimit));
+        // Too many corners: keep the support vertices along evenly spread directions, which
+        // keeps the hull's extent in every direction, then take the hull of those.
+        std::vector<PxVec3> kept;
+        const PxU32 dirs = desc.vertexLimit;
+        for (PxU32 i = 0; i < dirs; ++i) {
+            const PxReal y = 1.0f - 2.0f * (i + 0.5f) / dirs;
+            const PxReal r = std::sqrt(std::max(0.0f, 1.0f - y * y));
+            const PxReal phi = PxReal(i) * 2.39996323f; // golden angle
+            const PxVec3 d(r * std::cos(phi), y, r * std::sin(phi));
+            const PxVec3* best = &hull[0];
+            for (const PxVec3& v : hull)
+                if (v.dot(d) > best->dot(d)) best = &v;
+            if (std::find(kept.begin(), kept.end(), *best) == kept.end()) kept.push_back(*best);
+        }
+        std::vector<float> coords;
+        for (const PxVec3& v : kept) coords.insert(coords.end(), {v.x, v.y, v.z});
+        btConvexHullComputer reduced;
+        reduced.compute(coords.data(), 3 * sizeof(float), int(kept.size()), 0, 0);
+        hull.clear();
+        for (int i = 0; i < reduced.vertices.size(); ++i) hull.emplace_back(reduced.vertices[i].x(), reduced.vertices[i].y(), reduced.vertices[i].z());
     }
     put(stream, kConvexTag);
     put(stream, kFormatVersion);

@@ -39,6 +39,30 @@ TEST_F(ShapeTest, ConvexHullDropsInteriorPointsAndRests) {
     EXPECT_NEAR(body->getGlobalPose().p.y, 1.0f, 0.03f);
 }
 
+TEST_F(ShapeTest, ConvexHullKeepsToItsVertexLimit) {
+    // Points on a sphere: every one is a hull corner.
+    std::vector<PxVec3> pts;
+    for (int i = 0; i < 600; ++i) {
+        const PxReal y = 1.0f - 2.0f * (i + 0.5f) / 600, r = std::sqrt(1 - y * y), phi = i * 2.39996323f;
+        pts.emplace_back(r * std::cos(phi), y, r * std::sin(phi));
+    }
+    PxConvexMeshDesc d;
+    d.points = {PxU32(pts.size()), sizeof(PxVec3), pts.data()};
+    d.flags = PxConvexFlag::eCOMPUTE_CONVEX;
+    d.vertexLimit = 64;
+    PxDefaultMemoryOutputStream out;
+    ASSERT_TRUE(Sdk::get().cooking->cookConvexMesh(d, out));
+    PxDefaultMemoryInputData in(out.getData(), out.getSize());
+    PxConvexMesh* hull = physics().createConvexMesh(in);
+    ASSERT_NE(hull, nullptr);
+    EXPECT_LE(hull->getNbVertices(), 64u);
+    EXPECT_GE(hull->getNbVertices(), 32u);
+    const PxBounds3 b = hull->getLocalBounds();
+    EXPECT_NEAR(b.maximum.y, 1.0f, 0.05f);
+    EXPECT_NEAR(b.minimum.x, -1.0f, 0.05f);
+    hull->release();
+}
+
 TEST_F(ShapeTest, BadCookedBytesAreRefusedWithAReport) {
     PxConvexMesh* hull = cookCube(1, false);
     ASSERT_NE(hull, nullptr);
