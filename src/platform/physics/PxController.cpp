@@ -4,6 +4,7 @@
 #include "platform/physics/PxFoundation.h"
 #include "platform/physics/PxGeometryQuery.h"
 #include "platform/physics/PxPhysics.h"
+#include "platform/physics/PxQueryCore.h"
 #include "platform/physics/PxScene.h"
 #include "platform/physics/PxSceneInternals.h"
 
@@ -178,8 +179,9 @@ struct PxController::Move {
         const PxVec3 origin = h.point + inward * 0.01f + c.up_ * 0.05f;
         PxRaycastHit r;
         const PxTransform pose = h.actor->getGlobalPose() * h.shape->getLocalPose();
-        if (PxGeometryQuery::raycast(origin, -c.up_, h.shape->getGeometry().any(), pose, 0.2f, PxHitFlag::eDEFAULT, 1, &r) &&
-            r.distance > 0)
+        // The shape's own Bullet form: building one per probe would copy whole height fields.
+        const bt::ShapeAt at{h.shape->btShape(), bt::toBt(pose * h.shape->btOffset())};
+        if (detail::raycastAt(origin, -c.up_, h.shape->getGeometry().any(), pose, at, 0.2f, PxHitFlag::eDEFAULT, r) && r.distance > 0)
             return r.normal;
         return h.normal;
     }
