@@ -63,6 +63,19 @@ TEST_F(ControllerTest, StandsOnGroundWithFootAtContactOffset) {
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(s->userData), kControllerShapeMarker);
 }
 
+TEST_F(ControllerTest, UpDirectionTurnsTheControllerAndItsPasses) {
+    addStaticBox({-0.5f, 5, 0}, {0.5f, 5, 5}); // a wall whose face at x = 0 becomes the floor
+    PxController* c = capsule({3, 5, 0});
+    c->setUpDirection(PxVec3(1, 0, 0));
+    c->setFootPosition(PxExtendedVec3(3, 5, 0));
+    EXPECT_NEAR(c->getPosition().x, 3 + 0.4f + 0.5f + 0.05f, 1e-4);
+    PxControllerCollisionFlags f;
+    for (int i = 0; i < 30; ++i) f = c->move(PxVec3(-0.2f, 0, 0), 1e-4f, 1.0f / 60, PxControllerFilters());
+    EXPECT_TRUE(f.isSet(PxControllerCollisionFlag::eCOLLISION_DOWN));
+    EXPECT_NEAR(c->getFootPosition().x, 0.0, 0.02);
+    EXPECT_NEAR(c->getFootPosition().y, 5.0, 1e-3);
+}
+
 TEST_F(ControllerTest, ClimbsStepBelowStepOffsetAndStopsAtHigherOne) {
     struct Case {
         PxReal stepHeight;
