@@ -21,7 +21,7 @@ struct PxConcreteType {
         eCLOTH,
         ePARTICLE_SYSTEM,
         ePARTICLE_FLUID,
-        ePHYSX_CORE_COUNT,
+        eCORE_COUNT,
     };
 };
 
