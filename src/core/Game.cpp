@@ -14,6 +14,7 @@
 #include "core/log/Log.h"
 #include "core/log/LogManager.h"
 #include "core/platform/Platform.h"
+#include "core/util/NodeLabels.h"
 #include "gui/GUIElementFactory.h"
 #include "gui/ScreenManager.h"
 #include "input/InputManager.h"
@@ -24,6 +25,7 @@
 #include "physics/PhysicsManager.h"
 #include "render/EffectHandler.h"
 #include "render/ShaderManager.h"
+#include "scene/ObjectReference.h"
 #include "scene/SceneObjectFactory.h"
 #include "scene/SceneServices.h"
 #include "sound/SoundManager.h"
@@ -365,8 +367,7 @@ int Game::init2()
     // Registers itself with the scene manager, which keeps its own reference; ours is dropped
     // at shutdown.
     sceneObjectFactory = new SceneObjectFactory(device->getSceneManager());
-    sceneServices().isRuntimeActive = [this] { return isRuntimeActive(); };
-    sceneServices().getTimeMs = [this] { return getTimeMs(); };
+    connectSceneServices();
     animatorFactory = new AnimatorFactory(device->getSceneManager(), true);
     registerMeshLoaders(device->getSceneManager());
     if (platform)
@@ -726,6 +727,31 @@ void Game::updateCharactersAfterPhysics()
     // post-physics step here, once the scene framework keeps that registry.
 }
 
+void Game::connectSceneServices()
+{
+    SceneServices& services = sceneServices();
+    services.isRuntimeActive = [this] { return isRuntimeActive(); };
+    services.getTimeMs = [this] { return getTimeMs(); };
+    services.getFrameDelta = [this] { return getDeltaTime(); };
+    services.nextUniqueNumber = [] { return static_cast<irr::s32>(nextUniqueNumber()); };
+    services.logLine = [](const irr::c8* text, irr::scene::ISceneNode* object) {
+        if (object)
+            logWithObject(text, object, true, irr::ELL_INFORMATION);
+        else
+            logConcat(text, nullptr, irr::ELL_INFORMATION);
+    };
+}
+
+void Game::disconnectSceneServices()
+{
+    SceneServices& services = sceneServices();
+    services.isRuntimeActive = nullptr;
+    services.getTimeMs = nullptr;
+    services.getFrameDelta = nullptr;
+    services.nextUniqueNumber = nullptr;
+    services.logLine = nullptr;
+}
+
 int Game::shutdown()
 {
     logMessage("Shutting down game and closing Irrlicht device.");
@@ -802,8 +828,7 @@ int Game::shutdown()
     shaderManager.reset();
     effectHandler.reset();
 
-    sceneServices().isRuntimeActive = nullptr;
-    sceneServices().getTimeMs = nullptr;
+    disconnectSceneServices();
     if (sceneObjectFactory) {
         sceneObjectFactory->drop();
         sceneObjectFactory = nullptr;
@@ -828,7 +853,7 @@ int Game::shutdown()
         setDevice(nullptr);
         old->drop();
     }
-    // The scene framework's reference pools are emptied here once they exist.
+    clearReferencePools();
     return 0;
 }
 

@@ -193,6 +193,9 @@ public:
     ManagerFactory& getManagerFactory() const { return *managerFactory; }
 
 private:
+    // Hooks through which scene objects reach the Game (runtime flag, clock, frame step, log).
+    void connectSceneServices();
+    void disconnectSceneServices();
     void pumpSplashFrame();
     void pauseEngineTimer();
     void resumeEngineTimer();
