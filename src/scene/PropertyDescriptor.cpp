@@ -1,5 +1,7 @@
 #include "scene/PropertyDescriptor.h"
 
+#include "core/util/TextUtils.h"
+
 #include "scene/ObjectReference.h"
 #include "scene/attributes/AttributeSet.h"
 #include "scene/attributes/TextCodec.h"
@@ -569,17 +571,6 @@ void PropertyDescriptor::setObjectReference(const ObjectReference& reference)
 }
 
 // ---- look-ups and readers --------------------------------------------------------------------
-
-// The game's text helpers define the same look-up; where both libraries are linked, theirs serves.
-__attribute__((weak)) s32 findStringIndex(const c8* text, const c8* const* literals)
-{
-    if (!text || !literals)
-        return -1;
-    for (s32 i = 0; literals[i]; ++i)
-        if (std::strcmp(text, literals[i]) == 0)
-            return i;
-    return -1;
-}
 
 s32 findLiteralIndex(const c8* text, const c8* const* literals)
 {

@@ -141,8 +141,7 @@ private:
     CallbackBase m_setterStorage;
 };
 
-// Position of the exactly equal literal: -1 (findStringIndex) or 0 (findLiteralIndex) when absent.
-irr::s32 findStringIndex(const irr::c8* text, const irr::c8* const* literals);
+// Position of the exactly equal literal, 0 when absent (findStringIndex answers -1).
 irr::s32 findLiteralIndex(const irr::c8* text, const irr::c8* const* literals);
 // ASCII letters compared without case, lengths equal; -1 when none matches.
 irr::s32 findNameIndexNoCase(const irr::c8* text, const irr::core::array<irr::core::stringc>& names);

@@ -1,3 +1,4 @@
+#include "core/util/TextUtils.h"
 #include "scene/ObjectReference.h"
 #include "scene/PropertyDescriptor.h"
 #include "scene/SceneObject.h"
