@@ -4,7 +4,15 @@
 #include <memory>
 
 class JobQueue;
+class SceneFileLoader;
 class WorkerJob;
+namespace irr::scene { class ISceneNode; }
+
+// Drops the pool's scene loader (reference counted).
+struct SceneFileLoaderRelease
+{
+    void operator()(SceneFileLoader* loader) const;
+};
 
 // True on the thread that constructed the WorkerPool (the main thread).
 bool isMainThread();
@@ -47,8 +55,15 @@ public:
 
     JobQueue* getQueue(int index) const;
 
+    // Main thread: reads a level, sub-level or class file (".irr" XML, or ".irrblvl" binary)
+    // into the scene under rootNode (null: the scene root). False when the file cannot be
+    // opened or read.
+    bool loadScene(const char* path, irr::scene::ISceneNode* rootNode = nullptr);
+    SceneFileLoader* getSceneLoader();
+
 private:
     void waitForQueue(JobQueue* queue);
 
     std::array<std::unique_ptr<JobQueue>, kQueueCount> queues;
+    std::unique_ptr<SceneFileLoader, SceneFileLoaderRelease> sceneLoader; // made on first use
 };

@@ -1,0 +1,23 @@
+// The WorkerPool's scene-loading entry, kept beside the loader it drives.
+#include "content/WorkerPool.h"
+#include "content/scene/SceneFileLoader.h"
+
+void SceneFileLoaderRelease::operator()(SceneFileLoader* loader) const
+{
+    if (loader)
+        loader->drop();
+}
+
+SceneFileLoader* WorkerPool::getSceneLoader()
+{
+    if (!sceneLoader)
+        sceneLoader.reset(new SceneFileLoader());
+    return sceneLoader.get();
+}
+
+bool WorkerPool::loadScene(const char* path, irr::scene::ISceneNode* rootNode)
+{
+    // The level manager's user-data serializer and the background preload of the same file
+    // join here once they exist.
+    return getSceneLoader()->loadScene(path, nullptr, rootNode);
+}

@@ -1,0 +1,270 @@
+#include "core/util/FileUtils.h"
+
+#include "core/DeviceAccess.h"
+#include "core/log/Log.h"
+
+#include <IFileList.h>
+#include <IFileSystem.h>
+#include <IrrlichtDevice.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <strings.h>
+#include <sys/stat.h>
+
+using namespace irr;
+
+namespace {
+
+io::IFileSystem* currentFileSystem()
+{
+    IrrlichtDevice* device = getGameDevice();
+    return device ? device->getFileSystem() : nullptr;
+}
+
+core::stringw widen(const core::stringc& text)
+{
+    core::stringw out;
+    out.reserve(text.size() + 1);
+    for (u32 i = 0; i < text.size(); ++i)
+        out.append(static_cast<wchar_t>(static_cast<unsigned char>(text[i])));
+    return out;
+}
+
+core::stringc narrow(const core::stringw& text)
+{
+    core::stringc out;
+    out.reserve(text.size() + 1);
+    for (u32 i = 0; i < text.size(); ++i)
+        out.append(static_cast<c8>(text[i]));
+    return out;
+}
+
+bool isSeparator(wchar_t c) { return c == L'/' || c == L'\\'; }
+
+s32 lastSeparator(const core::stringw& path)
+{
+    for (s32 i = static_cast<s32>(path.size()) - 1; i >= 0; --i)
+        if (isSeparator(path[i]))
+            return i;
+    return -1;
+}
+
+// Narrow texts of the engine's wide paths are UTF-8 here.
+std::string toNarrowPath(const core::stringw& path)
+{
+    std::string out;
+    for (u32 i = 0; i < path.size(); ++i) {
+        const u32 c = static_cast<u32>(path[i]);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+void collectFrom(io::IFileSystem* fs, const io::path& workingDir, const core::stringw& folder,
+                 core::array<core::stringw>& files, bool recurse)
+{
+    const io::path folderNarrow = toNarrowPath(folder).c_str();
+    if (!fs->changeWorkingDirectoryTo(workingDir + "/" + folderNarrow)) {
+        fs->changeWorkingDirectoryTo(workingDir);
+        return;
+    }
+    io::IFileList* list = fs->createFileList();
+    if (!list) {
+        fs->changeWorkingDirectoryTo(workingDir);
+        return;
+    }
+    core::array<core::stringw> ownFiles;
+    core::array<core::stringw> subFolders;
+    for (u32 i = 0; i < list->getFileCount(); ++i) {
+        const io::path& name = list->getFileName(i);
+        if (name == "." || name == "..")
+            continue;
+        core::stringw joined = folder;
+        joined += core::stringw(name.c_str());
+        // The list knows what each entry is; a folder may have a dot in its name and a file
+        // may have none.
+        if (list->isDirectory(i))
+            subFolders.push_back(joined);
+        else
+            ownFiles.push_back(joined);
+    }
+    list->drop();
+    fs->changeWorkingDirectoryTo(workingDir);
+
+    if (recurse)
+        for (u32 i = 0; i < subFolders.size(); ++i)
+            collectFrom(fs, workingDir, subFolders[i] + L"/", files, recurse);
+    for (u32 i = 0; i < ownFiles.size(); ++i)
+        files.push_back(ownFiles[i]);
+}
+
+bool existsThroughEngine(const core::stringc& path)
+{
+    io::IFileSystem* fs = currentFileSystem();
+    if (!fs)
+        return true;
+    return fs->existFile(path.c_str());
+}
+
+} // namespace
+
+void collectFilesRecursive(const core::stringw& folder, core::array<core::stringw>& files, bool recurse)
+{
+    io::IFileSystem* fs = currentFileSystem();
+    if (!fs)
+        return;
+    const io::path workingDir = fs->getWorkingDirectory();
+    collectFrom(fs, workingDir, folder, files, recurse);
+    fs->changeWorkingDirectoryTo(workingDir);
+}
+
+void createDirectories(const core::stringc& path)
+{
+    std::string text(path.c_str());
+    for (char& c : text)
+        if (c == '\\')
+            c = '/';
+    const bool absolute = !text.empty() && text[0] == '/';
+    std::string prefix;
+    bool first = true;
+    size_t pos = 0;
+    while (pos <= text.size()) {
+        size_t end = text.find('/', pos);
+        if (end == std::string::npos)
+            end = text.size();
+        if (end > pos) {
+            const std::string piece = text.substr(pos, end - pos);
+            if (first) {
+                prefix = absolute ? "/" + piece : piece;
+                first = false;
+            } else {
+                prefix += "/" + piece;
+                ::mkdir(prefix.c_str(), 0755);
+            }
+        }
+        pos = end + 1;
+    }
+}
+
+bool fileExists(const core::stringc& path)
+{
+    return existsThroughEngine(path);
+}
+
+bool fileExistsIfDevice(const core::stringc& path)
+{
+    if (!getGameDevice())
+        return false;
+    return fileExists(path);
+}
+
+bool deleteFile(const core::stringw& path)
+{
+    return std::remove(toNarrowPath(path).c_str()) == 0;
+}
+
+core::stringw getFileBaseName(const core::stringw& path)
+{
+    const s32 slash = lastSeparator(path);
+    core::stringw name = slash > 0 ? path.subString(static_cast<u32>(slash + 1), path.size()) : path;
+    const s32 dot = name.findLast(L'.');
+    if (dot >= 0)
+        name = name.subString(0, static_cast<u32>(dot));
+    return name;
+}
+
+core::stringc getFileBaseNameNarrow(const core::stringc& path)
+{
+    return narrow(getFileBaseName(widen(path)));
+}
+
+core::stringc getFolderNarrow(const core::stringw& path)
+{
+    const s32 slash = lastSeparator(path);
+    if (slash <= 0)
+        return core::stringc();
+    return narrow(path.subString(0, static_cast<u32>(slash + 1)));
+}
+
+void stripFolderAndExtension(core::stringc& path)
+{
+    const s32 slash = path.findLast('/');
+    const s32 dot = path.findLast('.');
+    if (slash < 0 || dot <= slash + 1)
+        return;
+    path = path.subString(static_cast<u32>(slash + 1), static_cast<u32>(dot - slash - 1));
+}
+
+bool selectLowDetailVariant(core::stringc& path)
+{
+    const s32 dot = path.findLast('.');
+    core::stringc base = dot >= 0 ? path.subString(0, static_cast<u32>(dot)) : path;
+    const core::stringc extension = dot >= 0 ? path.subString(static_cast<u32>(dot), path.size()) : core::stringc();
+    const core::stringc candidate = base + "Low" + extension;
+    if (!existsThroughEngine(candidate))
+        return false;
+    path = candidate;
+    return true;
+}
+
+bool isAllowedContentPath(const char* path, const char* sourceFile, const char* attributeName, const char* userFolder)
+{
+    if (!path || !*path)
+        return true;
+    const char* reason = nullptr;
+    std::string text(path);
+    for (char& c : text)
+        if (c == '\\')
+            c = '/';
+    if (text[0] == '/')
+        reason = "absolute path";
+    else if (text.size() >= 2 && std::isalpha(static_cast<unsigned char>(text[0])) && text[1] == ':')
+        reason = "drive letter";
+    else if (text.find(':') != std::string::npos)
+        reason = "':' in path";
+    if (!reason) {
+        size_t pos = 0;
+        while (pos <= text.size()) {
+            size_t end = text.find('/', pos);
+            if (end == std::string::npos)
+                end = text.size();
+            if (text.compare(pos, end - pos, "..") == 0) {
+                reason = "'..' in path";
+                break;
+            }
+            pos = end + 1;
+        }
+    }
+    if (!reason) {
+        auto startsWithFolder = [&text](const char* folder) {
+            const size_t n = std::strlen(folder);
+            return n > 0 && text.size() > n && strncasecmp(text.c_str(), folder, n) == 0;
+        };
+        // A user-made level's own paths resolve inside its folder, which a relative path
+        // without ".." cannot leave.
+        if (!userFolder && !startsWithFolder("Content/"))
+            reason = "outside Content/";
+    }
+    if (!reason)
+        return true;
+    logFormat("Warning: \"%s\": path \"%s\" of \"%s\" refused (%s); not loaded.", sourceFile ? sourceFile : "",
+              path, attributeName ? attributeName : "", reason);
+    return false;
+}
