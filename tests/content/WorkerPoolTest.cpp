@@ -68,10 +68,19 @@ TEST(WorkerPoolTest, JobPassesThroughEveryStepOnItsThread)
     WorkerPool pool;
     Trace trace;
     std::atomic<int> deleted{0};
+    // Holds the job thread until the posting side has looked.
+    std::atomic<bool> released{false};
+    auto* gate = new CountedJob(deleted);
+    gate->work = [&released](WorkerJob*) {
+        while (!released.load())
+            std::this_thread::yield();
+    };
+    pool.post(gate, 0);
     pool.post(tracedJob(trace, deleted), 0);
     // queued runs on the posting thread before post returns.
     EXPECT_EQ(trace.snapshot(), std::vector<std::string>{"queued"});
     EXPECT_EQ(trace.queuedThread, std::this_thread::get_id());
+    released = true;
 
     pool.getQueue(0)->waitUntilIdle();
     EXPECT_EQ(trace.snapshot(), (std::vector<std::string>{"queued", "work"}));
@@ -81,7 +90,7 @@ TEST(WorkerPoolTest, JobPassesThroughEveryStepOnItsThread)
     pool.update();
     EXPECT_EQ(trace.snapshot(), (std::vector<std::string>{"queued", "work", "completed", "finished"}));
     EXPECT_EQ(trace.completedThread, std::this_thread::get_id());
-    EXPECT_EQ(deleted.load(), 1);
+    EXPECT_EQ(deleted.load(), 2);
 }
 
 TEST(WorkerPoolTest, EveryQueueRunsAndCompletesItsJobs)
@@ -204,12 +213,17 @@ TEST(WorkerPoolTest, JobPostedDuringDestructionIsReleasedWithoutCompletion)
 {
     std::atomic<int> deleted{0};
     std::atomic<bool> lateCompleted{false};
+    std::atomic<bool> queue0Completed{false};
     {
         WorkerPool pool;
+        // Completed by the destructor once it has waited for queue 0.
+        auto* first = new CountedJob(deleted);
+        first->completed = [&queue0Completed](WorkerJob*) { queue0Completed = true; };
+        pool.post(first, 0);
         auto* poster = new CountedJob(deleted);
         poster->work = [&](WorkerJob*) {
-            // Queue 0 has already been waited for when this runs.
-            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            while (!queue0Completed.load())
+                std::this_thread::yield();
             auto* late = new CountedJob(deleted);
             late->completed = [&lateCompleted](WorkerJob*) { lateCompleted = true; };
             WorkerPool::getInstance()->post(late, 0);
@@ -217,7 +231,7 @@ TEST(WorkerPoolTest, JobPostedDuringDestructionIsReleasedWithoutCompletion)
         pool.post(poster, 1);
     }
     EXPECT_FALSE(lateCompleted.load());
-    EXPECT_EQ(deleted.load(), 2);
+    EXPECT_EQ(deleted.load(), 3);
 }
 
 TEST(WorkerPoolTest, SubJobsFinishWithTheirParent)
