@@ -1,3 +1,4 @@
+#include "animators/AnimatorRoot.h"
 #include "core/DeviceAccess.h"
 #include "core/SettingsFolder.h"
 #include "core/log/Log.h"
@@ -196,6 +197,40 @@ TEST_F(LogWithObjectTest, OrdinaryLinesAreWrittenAndEchoed)
     EXPECT_NE(file.find("] Plain  -->()\r\n"), std::string::npos) << file;
     EXPECT_NE(file.find("] No object\r\n"), std::string::npos);
     EXPECT_NE(file.find("] Flag off\r\n"), std::string::npos);
+}
+
+// An animator of the game's own with a chosen id and switch.
+class SwitchAnimator : public AnimatorRoot
+{
+public:
+    SwitchAnimator(irr::s32 id, bool enabled)
+    {
+        setID(id);
+        setEnabled(enabled);
+    }
+    void animateNode(irr::scene::ISceneNode*, irr::u32) override {}
+    irr::scene::ISceneNodeAnimator* createClone(irr::scene::ISceneNode*, irr::scene::ISceneManager*) override
+    {
+        return nullptr;
+    }
+};
+
+TEST_F(LogCallsTest, AnimatorSwitchIsFoundByIdFirstMatchWinning)
+{
+    irr::scene::ISceneNode* node = device()->getSceneManager()->addEmptySceneNode();
+    // An engine animator first: it has no id and is passed over.
+    irr::scene::ISceneNodeAnimator* engine = device()->getSceneManager()->createRotationAnimator({0, 1, 0});
+    node->addAnimator(engine);
+    engine->drop();
+    for (auto [id, enabled] : {std::pair{5, false}, std::pair{5, true}, std::pair{6, true}}) {
+        SwitchAnimator* animator = new SwitchAnimator(id, enabled);
+        node->addAnimator(animator);
+        animator->drop();
+    }
+    EXPECT_FALSE(isAnimatorEnabledById(node, 5)); // the first of the two with id 5
+    EXPECT_TRUE(isAnimatorEnabledById(node, 6));
+    EXPECT_FALSE(isAnimatorEnabledById(node, 7));
+    EXPECT_FALSE(isAnimatorEnabledById(nullptr, 5));
 }
 
 TEST(FiniteVectorTest, NanAndInfinityAreNotFinite)

@@ -1,5 +1,6 @@
 #include "core/log/Log.h"
 
+#include "animators/AnimatorRoot.h"
 #include "core/DeviceAccess.h"
 #include "core/log/LogManager.h"
 #include "core/util/NodeLabels.h"
@@ -157,6 +158,19 @@ void logWithObject(const char* text, irr::scene::ISceneNode* object, bool withOb
     if (!triggerLoggingEnabled && line.size() > 0 && line[0] == '[')
         return;
     echoLogLine(line.c_str());
+}
+
+bool isAnimatorEnabledById(irr::scene::ISceneNode* node, irr::s32 animatorId)
+{
+    if (!node)
+        return false;
+    for (irr::scene::ISceneNodeAnimator* animator : node->getAnimators()) {
+        // Engine animators carry no id.
+        AnimatorRoot* root = animatorRootCast(animator);
+        if (root && root->getID() == animatorId)
+            return root->isEnabled();
+    }
+    return false;
 }
 
 bool isFiniteVector(const irr::core::vector3df& v)

@@ -31,3 +31,6 @@ void logWithObject(const char* text, irr::scene::ISceneNode* object, bool withOb
 void echoLogLine(const char* text);
 
 bool isFiniteVector(const irr::core::vector3df& v);
+// The enabled switch of the node's first animator with that id; false for a null node or
+// when no animator of the game's own has it.
+bool isAnimatorEnabledById(irr::scene::ISceneNode* node, irr::s32 animatorId);
