@@ -5,10 +5,11 @@
 #include "core/DeviceAccess.h"
 #include "core/DeviceCreation.h"
 #include "core/SettingsFolder.h"
-#include "core/SettingsXmlWriter.h"
 #include "core/log/Log.h"
 #include "core/platform/Platform.h"
 #include "scene/attributes/AttributeSet.h"
+#include "scene/attributes/AttributeXml.h"
+#include "scene/attributes/XmlWriter.h"
 
 #include <IAttributes.h>
 #include <IFileSystem.h>
@@ -537,10 +538,10 @@ bool Settings::serializeToBuffer(std::string& bytes) const
     bytes.clear();
     if (!attributes)
         return false;
-    Utf16XmlWriter* writer = new Utf16XmlWriter();
-    attributes->write(writer, true, L"Game");
-    bytes = writer->bytes();
-    writer->drop();
+    XmlWriter writer;
+    writer.writeHeader();
+    writeAttributesXml(writer, *attributes, "Game");
+    bytes = writer.bytes();
     return !bytes.empty();
 }
 
