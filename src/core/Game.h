@@ -164,6 +164,7 @@ public:
     bool isRuntimeActive() const { return runtimeActive; }
     void setHudMenuOpen(bool open) { hudMenuOpen = open; }
     void setUpdateOnFocusLost(bool update) { updateOnFocusLost = update; }
+    bool isUpdateOnFocusLost() const { return updateOnFocusLost; }
     bool isInitializing() const { return initializing; }
     bool isQuitRequested() const { return quitRequested; }
     bool isRestartRequested() const { return restartRequested; }
