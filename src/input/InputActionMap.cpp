@@ -1,0 +1,679 @@
+#include "input/InputActionMap.h"
+
+#include "core/Game.h"
+#include "core/Settings.h"
+#include "core/SettingsFolder.h"
+#include "core/platform/Platform.h"
+#include "input/InputManager.h"
+#include "input/devices/GamepadDevice.h"
+#include "input/devices/JoystickDevice.h"
+#include "input/devices/KeyboardDevice.h"
+#include "input/devices/MotionControllerDevice.h"
+#include "input/devices/MouseDevice.h"
+#include "input/devices/TouchDevice.h"
+#include "levels/LevelManager.h"
+#include "levels/LoadingScreen.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+const char* const kBuiltInActionNames[InputActionMap::BUILT_IN_ACTION_COUNT] = {
+    "Pause Game",     "FPS Camera Up",    "FPS Camera Down",  "FPS Camera Left",    "FPS Camera Right",
+    "FPS Camera Zoom", "Camera Up",       "Camera Down",      "Camera Left",        "Camera Right",
+    "Camera Zoom In", "Camera Zoom Out",  "Walk Forward",     "Walk Backward",      "Walk Right",
+    "Walk Left",      "Jump",             "Crouch",           "Sprint",             "Interact",
+    "Interact Secondary", "Fire Primary", "Fire Secondary",   "Node Pick",          "Remap Count",
+    "Menu Up",        "Menu Down",        "Menu Left",        "Menu Right",         "Menu Confirm",
+    "Menu Back",      "Menu Toggle",      "Menu Skip",
+};
+
+irr::f32 clampUnit(irr::f32 value) { return value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value); }
+
+} // namespace
+
+InputActionMap::InputActionMap(InputManager* manager, irr::s32 playerIndex, irr::s32 mapIndex, irr::s32 gamepadIndex)
+    : manager(manager),
+      mouse(manager ? manager->getMouse() : nullptr),
+      keyboard(manager ? manager->getKeyboard() : nullptr),
+      touch(manager ? manager->getTouch() : nullptr),
+      gamepad(manager ? manager->getGamepad() : nullptr),
+      joystick(manager ? manager->getJoystick() : nullptr),
+      motionController(manager ? manager->getMotionController() : nullptr),
+      gamepadIndex(gamepadIndex),
+      playerIndex(playerIndex),
+      mapIndex(mapIndex),
+      currentDevice(mouse)
+{
+    for (irr::s32 i = 0; i < BUILT_IN_ACTION_COUNT; ++i)
+        names.emplace_back(kBuiltInActionNames[i]);
+    rebuildNamePointers();
+
+    if (Settings* settings = game.getSettings()) {
+        mouseSensitivity = static_cast<irr::s32>(settings->getFloat("Mouse_Sensitivity"));
+        gamepadSensitivity = settings->getInt("Gamepad_Sensitivity");
+        joystickSensitivity = settings->getInt("Joystick_Sensitivity");
+        mouseInvert = settings->getInt("Mouse_ControlInvert");
+        gamepadInvert = settings->getInt("Gamepad_ControlInvert");
+        pauseClosesMenus = settings->getBool("Keyboard_PauseClosesMenus");
+    }
+
+    for (irr::core::matrix4& pose : handPose) {
+        pose.makeIdentity();
+        pose.setTranslation(irr::core::vector3df(0.0f, -1000.0f, 0.0f));
+    }
+
+    remapPath = kRemapFileName;
+    getSettingsFolder(remapPath);
+
+    loadBindings();
+}
+
+InputActionMap::~InputActionMap() = default;
+
+// ---- actions and bindings ----
+
+void InputActionMap::rebuildNamePointers()
+{
+    namePointers.clear();
+    for (const std::string& name : names)
+        namePointers.push_back(name.c_str());
+    namePointers.push_back(nullptr);
+}
+
+irr::s32 InputActionMap::getActionCount() const
+{
+    return static_cast<irr::s32>(names.size()) + (nameListEnded ? 1 : 0);
+}
+
+irr::core::stringc InputActionMap::getActionName(irr::s32 action) const
+{
+    if (action < 0 || action >= getActionCount())
+        return "INVALID ACTION";
+    if (action >= static_cast<irr::s32>(names.size()))
+        return ""; // the unnamed entry that ends the list
+    return names[action].c_str();
+}
+
+void InputActionMap::getActionName(irr::s32 action, irr::core::stringc& out) const { out = getActionName(action); }
+
+irr::s32 InputActionMap::findAction(const char* name) const
+{
+    if (!name)
+        return -1;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (names[i] == name)
+            return static_cast<irr::s32>(i);
+    return -1;
+}
+
+const char* InputActionMap::getActionCategories(irr::s32 action) const
+{
+    return isValidAction(action) ? slots[action].categories.c_str() : "";
+}
+
+irr::u32 InputActionMap::getBindingCount(irr::s32 action) const
+{
+    return isValidAction(action) ? static_cast<irr::u32>(slots[action].bindings.size()) : 0;
+}
+
+InputBinding* InputActionMap::getBinding(irr::s32 action, irr::u32 i)
+{
+    if (!isValidAction(action) || slots[action].bindings.empty())
+        return nullptr;
+    auto& bindings = slots[action].bindings;
+    return (i < bindings.size() ? bindings[i] : bindings[0]).get();
+}
+
+InputBinding* InputActionMap::findBinding(irr::s32 action, InputDevice* device)
+{
+    if (!isValidAction(action) || !device)
+        return nullptr;
+    InputDevice* paired = device->getPairedDevice();
+    for (auto& binding : slots[action].bindings)
+        if (binding->device == device || (paired && binding->device == paired))
+            return binding.get();
+    return nullptr;
+}
+
+InputBinding* InputActionMap::findCurrentDeviceBinding(irr::s32 action) { return findBinding(action, currentDevice); }
+
+const char* InputActionMap::getActionButtonIcon(irr::s32 action)
+{
+    if (!isValidAction(action) || !currentDevice)
+        return nullptr;
+    InputDevice* candidates[2] = {currentDevice, currentDevice->getPairedDevice()};
+    for (InputDevice* device : candidates) {
+        if (!device)
+            continue;
+        // Only the bindings on exactly this device: the paired device is asked on its own.
+        for (auto& binding : slots[action].bindings)
+            if (binding->device == device)
+                if (const char* icon = device->getButtonIcon(binding->buttonIndex))
+                    return icon;
+    }
+    return nullptr;
+}
+
+irr::s32 InputActionMap::getJoystickButtonCode(irr::s32 action)
+{
+    InputBinding* binding = findBinding(action, joystick);
+    if (!binding)
+        return 2;
+    if (binding->buttonIndex == 6)
+        return 1;
+    if (binding->buttonIndex == 7)
+        return 0;
+    return 2;
+}
+
+bool InputActionMap::shareButton(irr::s32 a, irr::s32 b)
+{
+    InputBinding* first = findBinding(a, currentDevice);
+    InputBinding* second = findBinding(b, currentDevice);
+    return first && second && first->buttonIndex == second->buttonIndex;
+}
+
+irr::f32 InputActionMap::getActionFrameValue(irr::s32 action) const
+{
+    return isValidAction(action) ? slots[action].holdTime : 0.0f;
+}
+
+// ---- state queries ----
+
+bool InputActionMap::isBindingAllowed(const InputBinding* binding) const
+{
+    if (!binding || !binding->device)
+        return false;
+    auto scheme = deviceSchemes.find(binding->device);
+    if (scheme != deviceSchemes.end() && binding->schemeIndex != scheme->second)
+        return false;
+    InputDevice* device = binding->device;
+    if (device == mouse)
+        return !touchMode;
+    if (device == keyboard)
+        return true;
+    if (device == gamepad)
+        return gamepad->isPadConnected(gamepadIndex);
+    if (device == joystick)
+        return !joystickInputIgnored && joystick->isPadConnected(joystickIndex);
+    if (device == touch)
+        return touchMode;
+    if (device == motionController)
+        return motionController->getPadCount() != 0;
+    return false;
+}
+
+bool InputActionMap::isBlocked(irr::s32 action) const
+{
+    return isValidAction(action) && slots[action].blockCount > 0;
+}
+
+bool InputActionMap::isScrollAction(irr::s32 action) const
+{
+    return action >= 0 && (action == scrollUpAction || action == scrollDownAction);
+}
+
+void InputActionMap::switchTo(InputDevice* device, const InputBinding& binding)
+{
+    if (device && device->canSwitchDevice(binding))
+        currentDevice = device;
+}
+
+bool InputActionMap::isActionEnabled(irr::s32 action)
+{
+    if (!isValidAction(action))
+        return false;
+    const InputContextQueries* queries = manager ? &manager->getContextQueries() : nullptr;
+    if (queries && queries->isPlayerActionAllowed && !queries->isPlayerActionAllowed(action))
+        return false;
+    if (disabled || isBlocked(action))
+        return false;
+    return isActionAllowedInContext(action);
+}
+
+bool InputActionMap::isActionAllowed(irr::s32 action)
+{
+    return isValidAction(action) && !isBlocked(action) && isActionAllowedInContext(action);
+}
+
+bool InputActionMap::isActionUnblocked(irr::s32 action) const { return !isBlocked(action); }
+
+bool InputActionMap::isActionAllowedInContext(irr::s32 action)
+{
+    const InputContextQueries* queries = manager ? &manager->getContextQueries() : nullptr;
+    if (!queries || !queries->isAimCursorBlocked || !queries->isAimCursorBlocked())
+        return true;
+    if (action >= 0 && action <= 20)
+        return true;
+    if (action >= MENU_UP && action <= MENU_SKIP)
+        return true;
+    const irr::s32 aimingActions[] = {scopeUiAction,    journalUiAction,  journalLeftAction, journalRightAction,
+                                      lureSelectAction, toolSelectAction, cycleTrapUpAction, cycleTrapDownAction,
+                                      scrollUpAction,   scrollDownAction};
+    for (irr::s32 allowed : aimingActions)
+        if (allowed >= 0 && action == allowed)
+            return true;
+    for (irr::s32 allowed : cycleTrapActions)
+        if (allowed >= 0 && action == allowed)
+            return true;
+    if (action == FIRE_PRIMARY)
+        return !shareButton(FIRE_PRIMARY, INTERACT);
+    if (action == FIRE_SECONDARY)
+        return !shareButton(FIRE_SECONDARY, INTERACT_SECONDARY);
+    return false;
+}
+
+irr::f32 InputActionMap::getActionValue(irr::s32 action, InputDevice* filter)
+{
+    if (action < 0 || !isActionEnabled(action))
+        return 0.0f;
+    irr::f32 best = 0.0f;
+    for (auto& binding : slots[action].bindings) {
+        if (!isBindingAllowed(binding.get()) || (filter && binding->device != filter))
+            continue;
+        const irr::f32 value = binding->device->getValue(*binding);
+        if (std::fabs(value) > std::fabs(best)) {
+            best = value;
+            if (std::fabs(value) > 0.5f)
+                switchTo(binding->device, *binding);
+        }
+    }
+    return best;
+}
+
+bool InputActionMap::isActionDown(irr::s32 action)
+{
+    if (!isActionEnabled(action))
+        return false;
+    return slots[action].forcedDown || getActionValue(action) != 0.0f;
+}
+
+bool InputActionMap::isActionDownInGame(irr::s32 action)
+{
+    if (game.isGameBlocked())
+        return false;
+    return isActionDown(action);
+}
+
+bool InputActionMap::isActionUp(irr::s32 action)
+{
+    if (isValidAction(action) && slots[action].forcedDown)
+        return false;
+    return !isActionDown(action);
+}
+
+bool InputActionMap::wasActionPressed(irr::s32 action)
+{
+    return isActionEnabled(action) && wasBindingPressed(action);
+}
+
+bool InputActionMap::wasActionReleased(irr::s32 action)
+{
+    return isActionEnabled(action) && !isActionDown(action) && slots[action].wasDown;
+}
+
+bool InputActionMap::isBindingHeld(irr::s32 action)
+{
+    if (!isValidAction(action))
+        return false;
+    if (slots[action].forcedDown)
+        return true;
+    for (auto& binding : slots[action].bindings)
+        if (isBindingAllowed(binding.get()) && binding->device->isHeld(*binding))
+            return true;
+    return false;
+}
+
+bool InputActionMap::isPauseKeyClosingMenus() const
+{
+    if (!pauseClosesMenus || !manager)
+        return false;
+    const InputContextQueries& queries = manager->getContextQueries();
+    return queries.isPauseKeyClosingMenus && queries.isPauseKeyClosingMenus();
+}
+
+bool InputActionMap::wasBindingPressed(irr::s32 action, InputDevice** reported)
+{
+    if (!isValidAction(action))
+        return false;
+    if (slots[action].forcedDown)
+        return true;
+    const bool pauseRule = isPauseKeyClosingMenus();
+    bool result = false;
+    for (auto& binding : slots[action].bindings) {
+        if (!isBindingAllowed(binding.get()) || !binding->device->wasPressed(*binding))
+            continue;
+        // While a menu-like screen is open the keyboard's pause key closes it instead.
+        if (pauseRule && action == PAUSE_GAME && binding->device == keyboard)
+            continue;
+        result = true;
+        if (reported)
+            *reported = binding->device;
+        switchTo(binding->device, *binding);
+    }
+    if (pauseRule && action == MENU_BACK) {
+        for (auto& binding : slots[PAUSE_GAME].bindings) {
+            if (binding->device != keyboard || !isBindingAllowed(binding.get()) || !keyboard->wasPressed(*binding))
+                continue;
+            result = true;
+            if (reported)
+                *reported = keyboard;
+            switchTo(keyboard, *binding);
+        }
+    }
+    return result;
+}
+
+void InputActionMap::markActionTriggered(irr::s32 action)
+{
+    if (isValidAction(action))
+        slots[action].triggerRequest = true;
+}
+
+// ---- menu and pause ----
+
+bool InputActionMap::wasMenuCodePressed(irr::u32 code)
+{
+    if (!game.isRuntimeActive() || code < 1000 || code > 1007)
+        return false;
+    const irr::s32 action = static_cast<irr::s32>(code) - 975;
+    InputDevice* reported = nullptr;
+    const bool pressed = isActionEnabled(action) && wasBindingPressed(action, &reported);
+    if (reported)
+        currentDevice = reported;
+    return pressed;
+}
+
+bool InputActionMap::isMenuCodeDown(irr::u32 code)
+{
+    if (!game.isRuntimeActive() || code < 1000 || code > 1007)
+        return false;
+    return isActionDown(static_cast<irr::s32>(code) - 975);
+}
+
+bool InputActionMap::wasMenuConfirmPressed()
+{
+    if (!game.isRuntimeActive())
+        return false;
+    InputDevice* reported = nullptr;
+    const bool pressed = isActionEnabled(MENU_CONFIRM) && wasBindingPressed(MENU_CONFIRM, &reported);
+    if (reported)
+        currentDevice = reported;
+    return pressed;
+}
+
+bool InputActionMap::wasMenuBackPressed()
+{
+    if (!game.isRuntimeActive())
+        return false;
+    InputDevice* reported = nullptr;
+    const bool pressed = isActionEnabled(MENU_BACK) && wasBindingPressed(MENU_BACK, &reported);
+    if (reported)
+        currentDevice = reported;
+    return pressed;
+}
+
+bool InputActionMap::wasMenuSkipPressed()
+{
+    if (!game.isRuntimeActive() || !game.isChangingLevel())
+        return false;
+    const InputContextQueries* queries = manager ? &manager->getContextQueries() : nullptr;
+    if (queries && queries->isPlayerActionAllowed && !queries->isPlayerActionAllowed(MENU_SKIP))
+        return false;
+    if (disabled || isBlocked(MENU_SKIP) || !isActionAllowedInContext(MENU_SKIP))
+        return false;
+    return slots[MENU_SKIP].forcedDown || getActionValue(MENU_SKIP) != 0.0f;
+}
+
+bool InputActionMap::isLevelBusy() const
+{
+    // Without a LevelManager no level is loading or faded out.
+    LevelManager* levels = game.getLevelManager();
+    if (!levels)
+        return false;
+    if (levels->isLoading() || levels->isUnloading())
+        return true;
+    LoadingScreen* loading = levels->getLoadingScreen();
+    return loading && loading->isFullyFaded();
+}
+
+bool InputActionMap::wasPausePressed()
+{
+    if (!game.isRuntimeActive() || isLevelBusy())
+        return false;
+    // Pause works while actions are blocked: the block counter is not asked.
+    return wasBindingPressed(PAUSE_GAME);
+}
+
+// ---- current device ----
+
+irr::s32 InputActionMap::getDeviceScheme(InputDevice* device) const
+{
+    auto it = deviceSchemes.find(device);
+    return it == deviceSchemes.end() ? 0 : it->second;
+}
+
+void InputActionMap::setDeviceScheme(InputDevice* device, irr::s32 scheme) { deviceSchemes[device] = scheme; }
+
+bool InputActionMap::isUsingKeyboardMouse() const
+{
+    return currentDevice && (currentDevice == keyboard || currentDevice == mouse);
+}
+bool InputActionMap::isUsingMouse() const { return currentDevice && currentDevice == mouse; }
+bool InputActionMap::isUsingTouch() const { return currentDevice && currentDevice == touch; }
+bool InputActionMap::isUsingGamepad() const { return currentDevice && currentDevice == gamepad; }
+bool InputActionMap::isUsingJoystick() const { return currentDevice && currentDevice == joystick; }
+bool InputActionMap::isUsingGamepadOrJoystick() const { return isUsingGamepad() || isUsingJoystick(); }
+bool InputActionMap::isPointerInputActive() const { return isUsingMouse() || isUsingTouch(); }
+
+// ---- blocking ----
+
+void InputActionMap::setActionBlocked(irr::s32 action, bool unblock)
+{
+    if (!isValidAction(action) || !blockCountsReady)
+        return;
+    irr::s32& count = slots[action].blockCount;
+    if (!unblock)
+        ++count;
+    else if (count > 0)
+        --count;
+}
+
+void InputActionMap::blockActionByName(const char* name, bool unblock) { setActionBlocked(findAction(name), unblock); }
+
+void InputActionMap::setCameraActionsBlocked(bool unblock)
+{
+    for (irr::s32 action = 1; action <= 11; ++action)
+        setActionBlocked(action, unblock);
+}
+
+bool InputActionMap::isBlockableAction(irr::s32 action) const
+{
+    return action != PAUSE_GAME && !(action >= MENU_UP && action <= MENU_SKIP) && !isScrollAction(action);
+}
+
+void InputActionMap::setGameplayActionsBlocked(bool unblock)
+{
+    for (irr::s32 action = 0; action < kMaxActions; ++action)
+        if (isBlockableAction(action))
+            setActionBlocked(action, unblock);
+}
+
+void InputActionMap::setActionsBlockedByCategory(const char* category, bool unblock)
+{
+    if (!category)
+        return;
+    for (irr::s32 action = 0; action < kMaxActions; ++action)
+        if (!slots[action].categories.empty() && slots[action].categories.find(category) != std::string::npos)
+            setActionBlocked(action, unblock);
+}
+
+void InputActionMap::clearBlocks()
+{
+    blockCountsReady = true;
+    for (ActionSlot& slot : slots)
+        slot.blockCount = 0;
+}
+
+// ---- frame ----
+
+void InputActionMap::update()
+{
+    if (mouse && (mouse->isLeftButtonDown() || mouse->getMotionX() != 0.0f || mouse->getMotionY() != 0.0f))
+        currentDevice = mouse;
+    wasMenuConfirmPressed();
+    if (motionController)
+        deviceSchemes[motionController] = 0;
+    // The active-joystick follow-up joins here once joysticks report input.
+    Platform* platform = Platform::getInstance();
+    disabled = platform && platform->wantsMenuInput();
+    for (ActionSlot& slot : slots) {
+        slot.forcedDown = slot.triggerRequest;
+        slot.triggerRequest = false;
+    }
+}
+
+void InputActionMap::endFrame(irr::f32 frameDelta)
+{
+    for (irr::s32 action = 0; action < kMaxActions; ++action) {
+        const bool down = isActionDown(action);
+        ActionSlot& slot = slots[action];
+        slot.wasDown = down;
+        slot.holdTime = down ? slot.holdTime + frameDelta : 0.0f;
+    }
+}
+
+void InputActionMap::reset()
+{
+    blockCountsReady = true;
+    for (ActionSlot& slot : slots) {
+        slot.blockCount = 0;
+        slot.wasDown = false;
+        slot.forcedDown = false;
+        slot.triggerRequest = false;
+        slot.holdTime = 0.0f;
+    }
+}
+
+// ---- look and orbit ----
+
+irr::f32 InputActionMap::getSensitivityFactor(InputDevice* device, irr::s32 sensitivity) const
+{
+    const bool stick = device && (device == gamepad || device == joystick);
+    const irr::f32 low = stick ? 0.5f : 0.0625f;
+    const irr::f32 high = stick ? 4.0f : 8.0f;
+    const irr::f32 s = static_cast<irr::f32>(sensitivity);
+    if (s > 50.0f) {
+        const irr::f32 t = clampUnit((s - 50.0f) / 50.0f);
+        return 1.0f + (high - 1.0f) * t * t * t * t;
+    }
+    if (s < 50.0f) {
+        const irr::f32 t = clampUnit(s / 50.0f);
+        return 1.0f + (low - 1.0f) * (1.0f - t);
+    }
+    return 1.0f;
+}
+
+irr::f32 InputActionMap::readStick(InputDevice* device, irr::s32 pad, irr::s32 code)
+{
+    if (!device)
+        return 0.0f;
+    InputBinding binding(device, pad, code);
+    return device->getValue(binding);
+}
+
+void InputActionMap::readSticks(irr::f32& horizontal, irr::f32& vertical, bool withSensitivity)
+{
+    const irr::f32 jf = withSensitivity ? getSensitivityFactor(joystick, joystickSensitivity) : 1.0f;
+    const irr::f32 gf = withSensitivity ? getSensitivityFactor(gamepad, gamepadSensitivity) : 1.0f;
+    horizontal = (readStick(joystick, joystickIndex, 36) - readStick(joystick, joystickIndex, 37)) * jf
+               + readStick(gamepad, gamepadIndex, 26) * gf;
+    vertical = (readStick(joystick, joystickIndex, 42) - readStick(joystick, joystickIndex, 43)) * jf
+             - readStick(gamepad, gamepadIndex, 27) * gf;
+    // The response grows with the cube of the deflection: fine aim near the centre.
+    const irr::f32 m = clampUnit(std::sqrt(horizontal * horizontal + vertical * vertical));
+    const irr::f32 scale = m * m * (manager ? manager->getFrameDelta() : 0.0f) * 200.0f;
+    horizontal *= scale;
+    vertical *= scale;
+}
+
+void InputActionMap::applyInvert(irr::core::vector2df& pair, irr::s32 invert) const
+{
+    if (invert == 1 || invert == 3)
+        pair.Y = -pair.Y;
+    if (invert == 2 || invert == 3)
+        pair.X = -pair.X;
+}
+
+irr::core::vector2df& InputActionMap::getLookInput(irr::core::vector2df& out, bool ignoreBlocking)
+{
+    out.set(0.0f, 0.0f);
+    const irr::f32 mf = getSensitivityFactor(mouse, mouseSensitivity);
+    const bool keyboardMouse = isUsingKeyboardMouse();
+
+    if (mouse && mouse->getCaptureRequests() == 0) {
+        irr::core::vector2df motion(mouse->getMotionY() * mf * 0.2f, mouse->getMotionX() * mf * 0.2f);
+        if (keyboardMouse)
+            applyInvert(motion, mouseInvert);
+        out += motion;
+    }
+
+    if (keyboardMouse) {
+        const irr::f32 h = 2.0f * mf * (getActionValue(FPS_CAMERA_RIGHT, keyboard) - getActionValue(FPS_CAMERA_LEFT, keyboard));
+        const irr::f32 v = 2.0f * mf * (getActionValue(FPS_CAMERA_DOWN, keyboard) - getActionValue(FPS_CAMERA_UP, keyboard));
+        irr::core::vector2df keys(v, h);
+        applyInvert(keys, mouseInvert);
+        out += keys;
+    }
+
+    irr::f32 h = 0.0f, v = 0.0f;
+    readSticks(h, v, true);
+    irr::core::vector2df sticks(v * 0.5f, h);
+    applyInvert(sticks, gamepadInvert);
+    out += sticks;
+
+    // A touch drag replaces the rest once touch input exists.
+
+    if (!ignoreBlocking) {
+        if (!isActionEnabled(FPS_CAMERA_DOWN) || !isActionEnabled(FPS_CAMERA_UP))
+            out.X = 0.0f;
+        if (!isActionEnabled(FPS_CAMERA_LEFT) || !isActionEnabled(FPS_CAMERA_RIGHT))
+            out.Y = 0.0f;
+    }
+    return out;
+}
+
+irr::core::vector2df& InputActionMap::getOrbitInput(irr::core::vector2df& out, bool ignoreBlocking)
+{
+    irr::f32 h = 0.0f, v = 0.0f;
+    readSticks(h, v, false);
+    out.set(v, h);
+    applyInvert(out, isUsingKeyboardMouse() ? mouseInvert : gamepadInvert);
+    if (!ignoreBlocking) {
+        if (!isActionEnabled(CAMERA_DOWN) || !isActionEnabled(CAMERA_UP))
+            out.X = 0.0f;
+        if (!isActionEnabled(CAMERA_LEFT) || !isActionEnabled(CAMERA_RIGHT))
+            out.Y = 0.0f;
+    }
+    return out;
+}
+
+void InputActionMap::cacheNamedActions()
+{
+    scopeUiAction = findAction("Scope UI");
+    journalUiAction = findAction("Journal UI");
+    journalLeftAction = findAction("Journal Left");
+    journalRightAction = findAction("Journal Right");
+    scrollUpAction = findAction("Scroll Up");
+    scrollDownAction = findAction("Scroll Down");
+    toolSelectAction = findAction("Tool Select");
+    lureSelectAction = findAction("Lure Select");
+    for (irr::s32 i = 0; i < 6; ++i) {
+        const std::string name = "Cycle Trap " + std::to_string(i + 1);
+        cycleTrapActions[i] = findAction(name.c_str());
+    }
+    cycleTrapUpAction = findAction("Cycle Trap Up");
+    cycleTrapDownAction = findAction("Cycle Trap Down");
+}

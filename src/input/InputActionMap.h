@@ -1,0 +1,237 @@
+#pragma once
+
+// One player's table of named input actions, each bound to any number of device buttons or
+// axes. Gameplay, screens and cameras ask a map whether action n is down, went down or up
+// this frame, or how far it is pushed; the map answers from its bindings, filtered by the
+// devices the player may use and by blocking. Bindings come from the remapping files.
+
+#include "input/InputDevice.h"
+
+#include <irrString.h>
+#include <matrix4.h>
+#include <path.h>
+#include <vector2d.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class InputManager;
+class KeyboardDevice;
+class MouseDevice;
+class TouchDevice;
+class GamepadDevice;
+class JoystickDevice;
+class MotionControllerDevice;
+
+class InputActionMap
+{
+public:
+    static constexpr irr::s32 kMaxActions = 100;
+    static constexpr const char* kDefaultFile = "Content/Input/Default.xml";
+    static constexpr const char* kRemapFileName = "InputRemapping.xml";
+
+    // The built-in actions; other parts of the game address them by number.
+    enum Action : irr::s32
+    {
+        PAUSE_GAME = 0,
+        FPS_CAMERA_UP, FPS_CAMERA_DOWN, FPS_CAMERA_LEFT, FPS_CAMERA_RIGHT, FPS_CAMERA_ZOOM,
+        CAMERA_UP, CAMERA_DOWN, CAMERA_LEFT, CAMERA_RIGHT, CAMERA_ZOOM_IN, CAMERA_ZOOM_OUT,
+        WALK_FORWARD, WALK_BACKWARD, WALK_RIGHT, WALK_LEFT, JUMP, CROUCH, SPRINT,
+        INTERACT, INTERACT_SECONDARY, FIRE_PRIMARY, FIRE_SECONDARY, NODE_PICK, REMAP_COUNT,
+        MENU_UP, MENU_DOWN, MENU_LEFT, MENU_RIGHT, MENU_CONFIRM, MENU_BACK, MENU_TOGGLE, MENU_SKIP,
+        BUILT_IN_ACTION_COUNT
+    };
+
+    // Reads the settings, then the bindings: the user's remapping file when it exists,
+    // otherwise the defaults.
+    InputActionMap(InputManager* manager, irr::s32 playerIndex, irr::s32 mapIndex, irr::s32 gamepadIndex);
+    ~InputActionMap();
+    InputActionMap(const InputActionMap&) = delete;
+    InputActionMap& operator=(const InputActionMap&) = delete;
+
+    // ---- files ----
+    void loadBindings();
+    // The defaults define the actions and categories; the file then gives the bindings. An
+    // unreadable or damaged file keeps the default bindings.
+    void load(const irr::io::path& path);
+    // One file into the map; false when it cannot be opened or is not a whole remapping file.
+    bool read(const irr::io::path& path);
+    // Writes the user's remapping file; false (and a log line) when it cannot be written.
+    bool save();
+    void resetToDefaults();
+    // The last action named so, ignoring ASCII case, or a new one; -1 when the map is full.
+    irr::s32 findOrAddAction(const char* name);
+    // A copy of the binding appended to the action; null for an action outside the slots.
+    InputBinding* addBinding(irr::s32 action, const InputBinding& binding);
+    void clearBindings();
+    void removeInvalidBindings();
+    const irr::io::path& getRemapPath() const { return remapPath; }
+    irr::s32 getVersion() const { return version; }
+
+    // ---- actions and bindings ----
+    // The named actions and the one unnamed entry that ends the name list.
+    irr::s32 getActionCount() const;
+    // Null-terminated: usable as enumeration literals.
+    const char* const* getActionNames() const { return namePointers.data(); }
+    irr::core::stringc getActionName(irr::s32 action) const;
+    void getActionName(irr::s32 action, irr::core::stringc& out) const;
+    irr::s32 findAction(const char* name) const;
+    // Empty when the action has none.
+    const char* getActionCategories(irr::s32 action) const;
+    irr::u32 getBindingCount(irr::s32 action) const;
+    // The i-th binding, the first when i is out of range; null when the action has none.
+    InputBinding* getBinding(irr::s32 action, irr::u32 i);
+    InputBinding* findBinding(irr::s32 action, InputDevice* device);
+    InputBinding* findCurrentDeviceBinding(irr::s32 action);
+    const char* getActionButtonIcon(irr::s32 action);
+    irr::s32 getJoystickButtonCode(irr::s32 action);
+    bool shareButton(irr::s32 a, irr::s32 b);
+    irr::f32 getActionFrameValue(irr::s32 action) const;
+
+    // ---- state queries ----
+    bool isActionEnabled(irr::s32 action);
+    bool isActionAllowed(irr::s32 action);
+    bool isActionUnblocked(irr::s32 action) const;
+    bool isActionAllowedInContext(irr::s32 action);
+    bool isActionDown(irr::s32 action);
+    bool isActionDownInGame(irr::s32 action);
+    bool isActionUp(irr::s32 action);
+    bool wasActionPressed(irr::s32 action);
+    bool wasActionReleased(irr::s32 action);
+    bool isBindingHeld(irr::s32 action);
+    // The strongest allowed binding's value (signed), only of the filter device when given.
+    irr::f32 getActionValue(irr::s32 action, InputDevice* filter = nullptr);
+    // reported: the device of the last binding that went down.
+    bool wasBindingPressed(irr::s32 action, InputDevice** reported = nullptr);
+    // The action is down and pressed during the next tick.
+    void markActionTriggered(irr::s32 action);
+
+    // ---- menu and pause ----
+    bool wasMenuCodePressed(irr::u32 code);
+    bool isMenuCodeDown(irr::u32 code);
+    bool wasMenuConfirmPressed();
+    bool wasMenuBackPressed();
+    bool wasMenuSkipPressed();
+    bool wasPausePressed();
+
+    // ---- current device ----
+    InputDevice* getCurrentDevice() const { return currentDevice; }
+    void setCurrentDevice(InputDevice* device) { currentDevice = device; }
+    irr::s32 getDeviceScheme(InputDevice* device) const;
+    void setDeviceScheme(InputDevice* device, irr::s32 scheme);
+    bool isUsingKeyboardMouse() const;
+    bool isUsingMouse() const;
+    bool isUsingTouch() const;
+    bool isUsingGamepad() const;
+    bool isUsingJoystick() const;
+    bool isUsingGamepadOrJoystick() const;
+    bool isPointerInputActive() const;
+    bool isUsingPointerDevice() const { return false; }
+    void setTouchMode(bool on) { touchMode = on; }
+    bool isTouchMode() const { return touchMode; }
+
+    // ---- blocking ----
+    // Adds one to the action's block count, or takes one away when unblock is set, never
+    // below 0.
+    void setActionBlocked(irr::s32 action, bool unblock);
+    void blockActionByName(const char* name, bool unblock);
+    void setCameraActionsBlocked(bool unblock);
+    void setGameplayActionsBlocked(bool unblock);
+    void setActionsBlockedByCategory(const char* category, bool unblock);
+    void clearBlocks();
+    bool isBlockableAction(irr::s32 action) const;
+    static bool isCameraActionIndex(irr::s32 action) { return action >= 1 && action <= 11; }
+    static bool isMovementActionIndex(irr::s32 action) { return action >= 12 && action <= 18; }
+
+    // ---- look and orbit ----
+    // Both fill the pair (vertical, horizontal) and return it.
+    irr::core::vector2df& getLookInput(irr::core::vector2df& out, bool ignoreBlocking);
+    irr::core::vector2df& getOrbitInput(irr::core::vector2df& out, bool ignoreBlocking);
+    irr::f32 getSensitivityFactor(InputDevice* device, irr::s32 sensitivity) const;
+
+    // ---- settings ----
+    void setGamepadSensitivity(irr::s32 value) { gamepadSensitivity = value; }
+    void setJoystickSensitivity(irr::s32 value) { joystickSensitivity = value; }
+    void setMouseInvert(irr::s32 value) { mouseInvert = value; }
+    void setGamepadInvert(irr::s32 value) { gamepadInvert = value; }
+    void setPauseClosesMenus(bool value) { pauseClosesMenus = value; }
+    irr::s32 getMouseSensitivity() const { return mouseSensitivity; }
+
+    irr::s32 getPlayerIndex() const { return playerIndex; }
+    irr::s32 getMapIndex() const { return mapIndex; }
+    irr::s32 getGamepadIndex() const { return gamepadIndex; }
+    irr::s32 getJoystickIndex() const { return joystickIndex; }
+    // One per hand of a motion controller; gameplay picks nodes with them.
+    irr::core::matrix4& getHandPose(irr::u32 hand) { return handPose[hand & 1]; }
+
+    // ---- frame ----
+    void update();
+    void endFrame(irr::f32 frameDelta);
+    void reset();
+
+private:
+    struct ActionSlot
+    {
+        std::vector<std::unique_ptr<InputBinding>> bindings;
+        std::string categories;
+        irr::s32 blockCount = 0;
+        bool wasDown = false;
+        bool forcedDown = false;
+        bool triggerRequest = false;
+        irr::f32 holdTime = 0.0f;
+    };
+
+    bool isValidAction(irr::s32 action) const { return action >= 0 && action < kMaxActions; }
+    bool isBindingAllowed(const InputBinding* binding) const;
+    bool isBlocked(irr::s32 action) const;
+    bool isScrollAction(irr::s32 action) const;
+    bool isPauseKeyClosingMenus() const;
+    bool isLevelBusy() const;
+    void switchTo(InputDevice* device, const InputBinding& binding);
+    irr::f32 readStick(InputDevice* device, irr::s32 pad, irr::s32 code);
+    void readSticks(irr::f32& horizontal, irr::f32& vertical, bool withSensitivity);
+    void applyInvert(irr::core::vector2df& pair, irr::s32 invert) const;
+    void cacheNamedActions();
+    void rebuildNamePointers();
+    void appendDefaultMenuBindings();
+
+    InputManager* manager; // not owned; owns this map
+    MouseDevice* mouse;
+    KeyboardDevice* keyboard;
+    TouchDevice* touch;
+    GamepadDevice* gamepad;
+    JoystickDevice* joystick;
+    MotionControllerDevice* motionController;
+
+    irr::s32 mouseSensitivity = 50;
+    irr::s32 gamepadSensitivity = 50;
+    irr::s32 joystickSensitivity = 50;
+    irr::s32 mouseInvert = 0;   // 1 horizontal, 2 vertical, 3 both
+    irr::s32 gamepadInvert = 0;
+    bool pauseClosesMenus = true;
+    irr::s32 gamepadIndex;
+    irr::s32 joystickIndex = -1;
+    bool touchMode = false;
+
+    ActionSlot slots[kMaxActions];
+    std::vector<std::string> names;          // the named actions
+    std::vector<const char*> namePointers;   // names, then null
+    bool nameListEnded = false;              // a file was read: the unnamed entry exists
+    bool blockCountsReady = false;           // the first reset or clearBlocks made them
+
+    bool disabled = false; // the platform overlay has the input
+    irr::s32 playerIndex;
+    irr::s32 mapIndex;
+    std::map<InputDevice*, irr::s32> deviceSchemes;
+    InputDevice* currentDevice;
+    irr::core::matrix4 handPose[2];
+    irr::io::path remapPath;
+    irr::s32 version = 0;
+
+    irr::s32 scopeUiAction = -1, journalUiAction = -1, journalLeftAction = -1, journalRightAction = -1;
+    irr::s32 scrollUpAction = -1, scrollDownAction = -1, toolSelectAction = -1, lureSelectAction = -1;
+    irr::s32 cycleTrapActions[6] = {-1, -1, -1, -1, -1, -1};
+    irr::s32 cycleTrapUpAction = -1, cycleTrapDownAction = -1;
+};

@@ -1,0 +1,170 @@
+#include "input/InputDevice.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+std::vector<InputDevice*>& deviceList()
+{
+    static std::vector<InputDevice*> devices;
+    return devices;
+}
+
+char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equalsIgnoringAsciiCase(const char* a, const char* b)
+{
+    for (; *a && *b; ++a, ++b)
+        if (lowerAscii(*a) != lowerAscii(*b))
+            return false;
+    return *a == *b;
+}
+
+irr::core::stringc narrow(const irr::core::stringw& text)
+{
+    irr::core::stringc out;
+    out.reserve(text.size() + 1);
+    for (irr::u32 i = 0; i < text.size(); ++i)
+        out.append(static_cast<char>(text[i]));
+    return out;
+}
+
+} // namespace
+
+InputDevice::InputDevice() { deviceList().push_back(this); }
+
+InputDevice::~InputDevice()
+{
+    std::vector<InputDevice*>& devices = deviceList();
+    devices.erase(std::remove(devices.begin(), devices.end(), this), devices.end());
+}
+
+bool InputDevice::captureBinding(InputBinding& out)
+{
+    if (getPadCount() <= 0)
+        return false;
+    const irr::s32 count = getButtonCount();
+    for (irr::s32 b = 0; b < count; ++b) {
+        InputBinding binding(this, 0, b);
+        if (wasPressed(binding)) {
+            out = binding;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool InputDevice::isHeld(const InputBinding& binding)
+{
+    const irr::f32 value = getValue(binding);
+    return value != 0.0f || std::isnan(value);
+}
+
+irr::f32 InputDevice::getScaledValue(const InputBinding& binding) { return getValue(binding) * binding.multiplier; }
+
+irr::s32 InputDevice::getButtonIndex(const wchar_t* name)
+{
+    if (!name)
+        return -1;
+    auto it = buttonIndexByName.find(irr::core::stringw(name));
+    return it == buttonIndexByName.end() ? -1 : it->second;
+}
+
+const wchar_t* InputDevice::getButtonName(irr::s32 index)
+{
+    for (const auto& entry : buttonIndexByName)
+        if (entry.second == index)
+            return entry.first.c_str();
+    return nullptr;
+}
+
+const char* InputDevice::getButtonIcon(irr::s32 index)
+{
+    auto it = buttonIcons.find(index);
+    return it == buttonIcons.end() ? nullptr : it->second;
+}
+
+irr::core::stringw InputDevice::getDisplayName() { return getName(); }
+irr::core::stringw InputDevice::getRemapName() { return getDisplayName(); }
+
+void InputDevice::initButtonNames()
+{
+    if (buttonNames.empty())
+        for (const auto& entry : buttonIndexByName)
+            buttonNames.push_back(entry.first.c_str());
+    buttonNames.push_back(nullptr);
+    if (buttonNames8.empty())
+        for (const auto& entry : buttonIndexByName8)
+            buttonNames8.push_back(entry.first.c_str());
+    buttonNames8.push_back(nullptr);
+}
+
+const std::vector<const char*>& InputDevice::getButtonNameList() { return buttonNames8; }
+irr::f32 InputDevice::getAuxValue() { return 0.0f; }
+irr::s32 InputDevice::getStandardButtonIndex(irr::s32) { return 0; }
+
+irr::s32 InputDevice::getConnectedPadCount()
+{
+    irr::s32 count = 0;
+    const irr::s32 pads = getPadCount();
+    for (irr::s32 i = 0; i < pads; ++i)
+        if (isPadConnected(i))
+            ++count;
+    return count;
+}
+
+bool InputDevice::isPadConnected(irr::s32) { return true; }
+bool InputDevice::isRemappable() { return true; }
+InputDevice* InputDevice::getPairedDevice() { return pairedDevice; }
+void InputDevice::setPairedDevice(InputDevice* device) { pairedDevice = device; }
+bool InputDevice::canSwitchDevice(const InputBinding&) { return true; }
+void InputDevice::drawOverlay() {}
+
+void InputDevice::addButtonName(const wchar_t* name, irr::s32 index)
+{
+    if (!name)
+        return;
+    const irr::core::stringw wide(name);
+    auto wideIt = buttonIndexByName.insert_or_assign(wide, index).first;
+    buttonNames.push_back(wideIt->first.c_str());
+    auto narrowIt = buttonIndexByName8.insert_or_assign(narrow(wide), index).first;
+    buttonNames8.push_back(narrowIt->first.c_str());
+}
+
+void InputDevice::setButtonIcon(irr::s32 index, const char* path) { buttonIcons[index] = path; }
+
+irr::u32 getInputDeviceCount() { return static_cast<irr::u32>(deviceList().size()); }
+
+InputDevice* getInputDevice(irr::u32 index)
+{
+    const std::vector<InputDevice*>& devices = deviceList();
+    return index < devices.size() ? devices[index] : nullptr;
+}
+
+InputDevice* findInputDeviceByName(const char* name)
+{
+    if (!name)
+        return nullptr;
+    for (InputDevice* device : deviceList())
+        if (equalsIgnoringAsciiCase(narrow(device->getName()).c_str(), name))
+            return device;
+    return nullptr;
+}
+
+irr::core::stringw getInputDeviceName(InputDevice* device)
+{
+    const std::vector<InputDevice*>& devices = deviceList();
+    if (device && std::find(devices.begin(), devices.end(), device) != devices.end())
+        return device->getName();
+    return irr::core::stringw();
+}
+
+void notifyInputDevices()
+{
+    // A copy: an overlay may not create or destroy devices, but the list must not shift
+    // under the walk if it does.
+    const std::vector<InputDevice*> devices = deviceList();
+    for (InputDevice* device : devices)
+        device->drawOverlay();
+}

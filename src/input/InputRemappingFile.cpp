@@ -1,0 +1,436 @@
+// The remapping files of an InputActionMap: the shipped defaults and the player's own file
+// in the settings folder, one format. The defaults are read first, so they define the
+// actions and categories; the player's file then gives the bindings.
+
+#include "input/InputActionMap.h"
+
+#include "core/Game.h"
+#include "core/Settings.h"
+#include "core/log/Log.h"
+#include "input/InputManager.h"
+#include "input/devices/GamepadDevice.h"
+#include "input/devices/JoystickDevice.h"
+#include "input/devices/KeyboardDevice.h"
+#include "input/devices/MotionControllerDevice.h"
+#include "input/devices/MouseDevice.h"
+#include "input/devices/TouchDevice.h"
+
+#include <IFileSystem.h>
+#include <IrrlichtDevice.h>
+#include <IXMLReader.h>
+#include <fast_atof.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::size_t kMaxNameLength = 255;
+
+char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equalsIgnoringAsciiCase(const char* a, const char* b)
+{
+    for (; *a && *b; ++a, ++b)
+        if (lowerAscii(*a) != lowerAscii(*b))
+            return false;
+    return *a == *b;
+}
+
+bool equalsIgnoringAsciiCase(const wchar_t* a, const wchar_t* b)
+{
+    auto lower = [](wchar_t c) { return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c - L'A' + L'a') : c; };
+    for (; *a && *b; ++a, ++b)
+        if (lower(*a) != lower(*b))
+            return false;
+    return *a == *b;
+}
+
+// The files hold UTF-16 text; names are stored as UTF-8.
+std::string toUtf8(const wchar_t* text)
+{
+    std::string out;
+    for (; text && *text; ++text) {
+        const char32_t c = static_cast<char32_t>(*text);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+std::u32string fromUtf8(const std::string& text)
+{
+    std::u32string out;
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        char32_t code = c;
+        std::size_t extra = 0;
+        if (c >= 0xF0) { code = c & 0x07; extra = 3; }
+        else if (c >= 0xE0) { code = c & 0x0F; extra = 2; }
+        else if (c >= 0xC0) { code = c & 0x1F; extra = 1; }
+        ++i;
+        for (std::size_t k = 0; k < extra && i < text.size(); ++k, ++i)
+            code = (code << 6) | (static_cast<unsigned char>(text[i]) & 0x3F);
+        out += code;
+    }
+    return out;
+}
+
+std::string truncateName(std::string text)
+{
+    if (text.size() > kMaxNameLength)
+        text.resize(kMaxNameLength);
+    return text;
+}
+
+// UTF-16LE with a byte-order mark: the encoding of the XML files the game writes.
+class Utf16Text
+{
+public:
+    Utf16Text() { bytes = "\xFF\xFE"; }
+    void put(const std::u32string& text)
+    {
+        for (char32_t c : text) {
+            if (c >= 0x10000) {
+                const char32_t v = c - 0x10000;
+                unit(static_cast<char16_t>(0xD800 + (v >> 10)));
+                unit(static_cast<char16_t>(0xDC00 + (v & 0x3FF)));
+            } else {
+                unit(static_cast<char16_t>(c));
+            }
+        }
+    }
+    void put(const char* ascii) { put(fromUtf8(ascii)); }
+    void putAttribute(const char* name, const std::string& value)
+    {
+        put(" ");
+        put(name);
+        put("=\"");
+        std::u32string escaped;
+        for (char32_t c : fromUtf8(value)) {
+            switch (c) {
+            case U'&': escaped += U"&amp;"; break;
+            case U'<': escaped += U"&lt;"; break;
+            case U'>': escaped += U"&gt;"; break;
+            case U'"': escaped += U"&quot;"; break;
+            default: escaped += c; break;
+            }
+        }
+        put(escaped);
+        put("\"");
+    }
+    // A comment may not hold "--" nor end in "-": a blank goes between such hyphens.
+    void putComment(const std::string& text)
+    {
+        std::u32string safe;
+        for (char32_t c : fromUtf8(text)) {
+            if (c == U'-' && !safe.empty() && safe.back() == U'-')
+                safe += U' ';
+            safe += c;
+        }
+        put("<!--");
+        put(safe);
+        put("-->");
+    }
+    void lineBreak() { put("\r\n"); }
+    const std::string& data() const { return bytes; }
+
+private:
+    void unit(char16_t u)
+    {
+        bytes += static_cast<char>(u & 0xFF);
+        bytes += static_cast<char>(u >> 8);
+    }
+    std::string bytes;
+};
+
+// Written beside the target and renamed over it, so a failed write leaves the old file.
+bool writeFileReplacing(const std::string& path, const std::string& bytes)
+{
+    const std::string temp = path + "." + std::to_string(getpid()) + ".tmp";
+    FILE* file = std::fopen(temp.c_str(), "wb");
+    if (!file) {
+        logFormat("ERROR: Could not write input remapping file %s: %s", path.c_str(), std::strerror(errno));
+        return false;
+    }
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    ok = (std::fflush(file) == 0) && ok;
+    ok = (fsync(fileno(file)) == 0) && ok;
+    ok = (std::fclose(file) == 0) && ok;
+    if (ok && std::rename(temp.c_str(), path.c_str()) != 0)
+        ok = false;
+    if (!ok) {
+        logFormat("ERROR: Could not write input remapping file %s: %s", path.c_str(), std::strerror(errno));
+        std::remove(temp.c_str());
+    }
+    return ok;
+}
+
+} // namespace
+
+void InputActionMap::loadBindings()
+{
+    irr::IrrlichtDevice* device = manager ? manager->getDevice() : nullptr;
+    irr::io::IFileSystem* fileSystem = device ? device->getFileSystem() : nullptr;
+    if (fileSystem && fileSystem->existFile(remapPath))
+        load(remapPath);
+    else
+        load(kDefaultFile);
+    cacheNamedActions();
+}
+
+void InputActionMap::load(const irr::io::path& path)
+{
+    for (ActionSlot& slot : slots)
+        slot.categories.clear();
+    read(kDefaultFile);
+    clearBindings();
+    const bool isDefault = equalsIgnoringAsciiCase(path.c_str(), kDefaultFile);
+    if (!read(path) && !isDefault) {
+        // Better the shipped controls than none: the player's file stays for them to mend.
+        logFormat("Warning: Input remapping file %s could not be read, using the default controls", path.c_str());
+        clearBindings();
+        read(kDefaultFile);
+    }
+    if (path == remapPath && version < 1) {
+        appendDefaultMenuBindings();
+        save();
+    }
+    cacheNamedActions();
+}
+
+void InputActionMap::appendDefaultMenuBindings()
+{
+    // Files from before the menu actions had stick bindings gain them.
+    const struct { irr::s32 action, gamepadCode, joystickCode; } menuSticks[] = {
+        {MENU_UP, 18, 35}, {MENU_DOWN, 19, 34}, {MENU_LEFT, 17, 33}, {MENU_RIGHT, 16, 32},
+    };
+    for (const auto& entry : menuSticks)
+        addBinding(entry.action, InputBinding(gamepad, 0, entry.gamepadCode));
+    for (const auto& entry : menuSticks)
+        addBinding(entry.action, InputBinding(joystick, 0, entry.joystickCode));
+}
+
+void InputActionMap::resetToDefaults()
+{
+    load(kDefaultFile);
+    save();
+}
+
+irr::s32 InputActionMap::findOrAddAction(const char* name)
+{
+    if (!name)
+        return -1;
+    const std::string wanted = truncateName(name);
+    for (std::size_t i = names.size(); i-- > 0;)
+        if (equalsIgnoringAsciiCase(names[i].c_str(), wanted.c_str()))
+            return static_cast<irr::s32>(i);
+    // One slot stays for the unnamed entry that ends the name list.
+    if (static_cast<irr::s32>(names.size()) >= kMaxActions - 1) {
+        logFormat("Warning: Too many input actions, \"%s\" is ignored", wanted.c_str());
+        return -1;
+    }
+    names.push_back(wanted);
+    rebuildNamePointers();
+    return static_cast<irr::s32>(names.size()) - 1;
+}
+
+InputBinding* InputActionMap::addBinding(irr::s32 action, const InputBinding& binding)
+{
+    if (!isValidAction(action))
+        return nullptr;
+    slots[action].bindings.push_back(std::make_unique<InputBinding>(binding));
+    return slots[action].bindings.back().get();
+}
+
+void InputActionMap::clearBindings()
+{
+    for (ActionSlot& slot : slots)
+        slot.bindings.clear();
+}
+
+void InputActionMap::removeInvalidBindings()
+{
+    for (ActionSlot& slot : slots) {
+        auto& bindings = slot.bindings;
+        std::erase_if(bindings, [](const std::unique_ptr<InputBinding>& b) { return !b->valid || !b->device; });
+    }
+}
+
+bool InputActionMap::read(const irr::io::path& path)
+{
+    Settings* settings = game.getSettings();
+    const bool isDefault = equalsIgnoringAsciiCase(path.c_str(), kDefaultFile);
+    if (!isDefault && settings)
+        settings->beforeLoad.fire(INPUT_REMAPPING_FILE);
+
+    irr::IrrlichtDevice* device = manager ? manager->getDevice() : nullptr;
+    irr::io::IFileSystem* fileSystem = device ? device->getFileSystem() : nullptr;
+    irr::io::IXMLReader* reader = fileSystem ? fileSystem->createXMLReader(path) : nullptr;
+    bool whole = false;
+    if (!reader) {
+        if (isDefault)
+            logFormat("Warning: Could not open the default controls file %s", path.c_str());
+    } else {
+        bool rootSeen = false;
+        bool versionRead = false;
+        int depth = 0;
+        bool unbalanced = false;
+        while (reader->read()) {
+            const irr::io::EXML_NODE type = reader->getNodeType();
+            if (type == irr::io::EXN_ELEMENT_END) {
+                if (--depth < 0)
+                    unbalanced = true;
+                continue;
+            }
+            if (type != irr::io::EXN_ELEMENT)
+                continue;
+            if (!reader->isEmptyElement())
+                ++depth;
+            const irr::core::stringw element = reader->getNodeName();
+            if (element == L"InputMapping") {
+                rootSeen = true;
+                if (!versionRead) {
+                    version = reader->getAttributeValueAsInt(L"version");
+                    versionRead = true;
+                }
+            } else if (element == L"ButtonCategories") {
+                irr::s32 action = -1;
+                for (irr::u32 i = 0; i < reader->getAttributeCount(); ++i) {
+                    const wchar_t* name = reader->getAttributeName(i);
+                    if (equalsIgnoringAsciiCase(name, L"actionName"))
+                        action = findOrAddAction(toUtf8(reader->getAttributeValue(i)).c_str());
+                    else if (equalsIgnoringAsciiCase(name, L"categories") && action >= 0)
+                        slots[action].categories = truncateName(toUtf8(reader->getAttributeValue(i)));
+                }
+            } else if (element == L"ButtonMapping") {
+                InputBinding binding;
+                irr::s32 action = -1;
+                irr::core::stringw buttonName, modifierName;
+                for (irr::u32 i = 0; i < reader->getAttributeCount(); ++i) {
+                    const wchar_t* name = reader->getAttributeName(i);
+                    const wchar_t* value = reader->getAttributeValue(i);
+                    const std::string text = toUtf8(value);
+                    if (equalsIgnoringAsciiCase(name, L"actionName")) {
+                        action = findOrAddAction(text.c_str());
+                    } else if (equalsIgnoringAsciiCase(name, L"deviceName")) {
+                        binding.device = findInputDeviceByName(text.c_str());
+                    } else if (equalsIgnoringAsciiCase(name, L"buttonIndex")) {
+                        binding.buttonIndex = irr::core::strtol10(text.c_str());
+                        binding.indexGiven = true;
+                    } else if (equalsIgnoringAsciiCase(name, L"buttonName")) {
+                        buttonName = value;
+                    } else if (equalsIgnoringAsciiCase(name, L"modifierButtonName")) {
+                        modifierName = value;
+                    } else if (equalsIgnoringAsciiCase(name, L"multiplier")) {
+                        binding.multiplier = irr::core::fast_atof(text.c_str());
+                    } else if (equalsIgnoringAsciiCase(name, L"schemeIndex")) {
+                        binding.schemeIndex = irr::core::strtol10(text.c_str());
+                    } else if (equalsIgnoringAsciiCase(name, L"param1")) {
+                        binding.param1 = irr::core::fast_atof(text.c_str());
+                    } else if (equalsIgnoringAsciiCase(name, L"param2")) {
+                        binding.param2 = irr::core::fast_atof(text.c_str());
+                    } else if (equalsIgnoringAsciiCase(name, L"param3")) {
+                        binding.param3 = irr::core::fast_atof(text.c_str());
+                    } else if (equalsIgnoringAsciiCase(name, L"param4")) {
+                        binding.param4 = irr::core::fast_atof(text.c_str());
+                    } else if (equalsIgnoringAsciiCase(name, L"debug")) {
+                        binding.debug = irr::core::strtol10(text.c_str()) != 0;
+                    }
+                }
+                InputDevice* bound = binding.device;
+                if (!bound)
+                    continue;
+                if (!buttonName.empty())
+                    binding.buttonIndex = bound->getButtonIndex(buttonName.c_str());
+                if (!modifierName.empty())
+                    binding.modifierButtonIndex = bound->getButtonIndex(modifierName.c_str());
+                if (bound == gamepad)
+                    binding.deviceIndex = gamepadIndex;
+                else if (bound == joystick || bound == motionController)
+                    binding.deviceIndex = joystickIndex;
+                else if (bound == mouse && joystickIndex > 0)
+                    binding.deviceIndex = joystickIndex;
+                if (action >= 0)
+                    addBinding(action, binding);
+            }
+        }
+        reader->drop();
+        whole = rootSeen && depth == 0 && !unbalanced;
+        // The list of names ends in one unnamed entry, however often files are read.
+        nameListEnded = true;
+    }
+
+    if (!isDefault && settings)
+        settings->afterLoadOrSave.fire(INPUT_REMAPPING_FILE);
+    return whole;
+}
+
+bool InputActionMap::save()
+{
+    logFormat("Writing player controls XML: Player %d", playerIndex);
+    Settings* settings = game.getSettings();
+    if (settings)
+        settings->beforeSave.fire(INPUT_REMAPPING_FILE);
+
+    removeInvalidBindings();
+    Utf16Text text;
+    text.put("<?xml version=\"1.0\"?>");
+    text.lineBreak();
+    text.put("<InputMapping version=\"1\">");
+    text.lineBreak();
+    text.lineBreak();
+    for (irr::s32 action = 0; action < kMaxActions; ++action) {
+        const irr::core::stringc name = getActionName(action);
+        text.putComment(std::string(" ") + name.c_str() + " ");
+        text.lineBreak();
+        for (const auto& binding : slots[action].bindings) {
+            text.put("<ButtonMapping");
+            if (!name.empty())
+                text.putAttribute("actionName", name.c_str());
+            const irr::core::stringw deviceName = getInputDeviceName(binding->device);
+            if (!deviceName.empty())
+                text.putAttribute("deviceName", toUtf8(deviceName.c_str()));
+            if (binding->schemeIndex != 0)
+                text.putAttribute("schemeIndex", std::to_string(binding->schemeIndex));
+            if (binding->indexGiven) {
+                text.putAttribute("buttonIndex", std::to_string(binding->buttonIndex));
+            } else if (const wchar_t* buttonName = binding->device->getButtonName(binding->buttonIndex)) {
+                text.putAttribute("buttonName", toUtf8(buttonName));
+            }
+            if (std::fabs(binding->multiplier - 1.0f) > 0.000001f) {
+                char value[64];
+                std::snprintf(value, sizeof(value), "%0.6f", binding->multiplier);
+                text.putAttribute("multiplier", value);
+            }
+            text.put(" />");
+            text.lineBreak();
+        }
+        text.lineBreak();
+    }
+    text.put("</InputMapping>");
+    text.lineBreak();
+
+    if (!writeFileReplacing(remapPath.c_str(), text.data()))
+        return false;
+    if (settings)
+        settings->afterLoadOrSave.fire(INPUT_REMAPPING_FILE);
+    return true;
+}

@@ -1,0 +1,517 @@
+#include "input/devices/MouseDevice.h"
+
+#include "core/Game.h"
+#include "core/ManagerFactory.h"
+#include "core/Settings.h"
+#include "gui/ScreenManager.h"
+#include "input/InputActionMap.h"
+#include "input/InputManager.h"
+#include "input/devices/KeyboardDevice.h"
+#include "physics/PhysicsManager.h"
+
+#include <ICursorControl.h>
+#include <IEventReceiver.h>
+#include <IrrlichtDevice.h>
+#include <IVideoDriver.h>
+
+#include <cmath>
+
+namespace {
+
+#define MOUSE_ICON(file) "Content/Screens/Input/KeyboardMouse/Light/" file
+
+struct MouseName
+{
+    const wchar_t* name;
+    irr::s32 code;
+    const char* icon;
+};
+
+const MouseName kMouseNames[] = {
+    {L"MOUSE_LEFT", MouseDevice::LEFT, MOUSE_ICON("Keyboard_White_Mouse_Left.dds")},
+    {L"MOUSE_MIDDLE", MouseDevice::MIDDLE, MOUSE_ICON("Keyboard_White_Mouse_Middle.dds")},
+    {L"MOUSE_RIGHT", MouseDevice::RIGHT, MOUSE_ICON("Keyboard_White_Mouse_Right.dds")},
+    {L"MOUSE_XBUTTON1", MouseDevice::XBUTTON1, nullptr},
+    {L"MOUSE_XBUTTON2", MouseDevice::XBUTTON2, nullptr},
+    {L"MOUSE_X_POS", MouseDevice::X_POS, MOUSE_ICON("Keyboard_White_Mouse_Simple.dds")},
+    {L"MOUSE_X_NEG", MouseDevice::X_NEG, MOUSE_ICON("Keyboard_White_Mouse_Simple.dds")},
+    {L"MOUSE_Y_POS", MouseDevice::Y_POS, MOUSE_ICON("Keyboard_White_Mouse_Simple.dds")},
+    {L"MOUSE_Y_NEG", MouseDevice::Y_NEG, MOUSE_ICON("Keyboard_White_Mouse_Simple.dds")},
+    {L"MOUSE_X", MouseDevice::X, MOUSE_ICON("Keyboard_White_Mouse_Simple.dds")},
+    {L"MOUSE_Y", MouseDevice::Y, MOUSE_ICON("Keyboard_White_Mouse_Simple.dds")},
+    {L"MOUSE_WHEEL", MouseDevice::WHEEL, MOUSE_ICON("Keyboard_White_Mouse_Middle.dds")},
+    {L"MOUSE_WHEEL_SMOOTHED", MouseDevice::WHEEL_SMOOTHED, MOUSE_ICON("Keyboard_White_Mouse_Middle.dds")},
+    {L"MOUSE_WHEEL_POS", MouseDevice::WHEEL_POS, MOUSE_ICON("Keyboard_White_Mouse_Middle.dds")},
+    {L"MOUSE_WHEEL_NEG", MouseDevice::WHEEL_NEG, MOUSE_ICON("Keyboard_White_Mouse_Middle.dds")},
+    {L"MOUSE_MIDDLE_HOLD", MouseDevice::MIDDLE_HOLD, MOUSE_ICON("Keyboard_White_Mouse_Middle.dds")},
+};
+#undef MOUSE_ICON
+
+// The margin kept between a confined cursor and the window's edge outside fullscreen mode.
+constexpr irr::s32 kClipMargin = 40;
+
+bool isDown(ButtonState state) { return state == ButtonState::Held || state == ButtonState::Pressed; }
+
+void pressButton(ButtonState& state)
+{
+    state = (state == ButtonState::Up || state == ButtonState::Released) ? ButtonState::Pressed : ButtonState::Held;
+}
+
+void releaseButton(ButtonState& state)
+{
+    if (state != ButtonState::Up)
+        state = ButtonState::Released;
+}
+
+bool isWindowFocused(irr::IrrlichtDevice* device) { return device && game.getManagerFactory().isWindowFocused(device); }
+
+} // namespace
+
+void MouseState::reset(irr::gui::ICursorControl* cursor, irr::s32 screenWidth, irr::s32 screenHeight)
+{
+    idleTime = 100.0f;
+    middleHoldTime = 0.0f;
+    middleHold = false;
+    middleHoldPrevious = false;
+    for (ButtonState& state : buttons)
+        state = ButtonState::Up;
+    if (!cursor)
+        return;
+    const irr::core::position2di position = cursor->getPosition();
+    cursorX = previousX = position.X;
+    cursorY = previousY = position.Y;
+    motionX = motionY = 0.0f;
+    wheel = wheelTarget = wheelSmoothed = wheelSmoothedDelta = 0.0f;
+    restoreX = -(screenWidth / 2); // counts as nothing to restore
+    restoreY = screenHeight / 2;
+}
+
+MouseDevice::MouseDevice(InputManager* manager) : manager(manager)
+{
+    if (Settings* settings = game.getSettings())
+        fullscreenMode = settings->getInt("Graphics_FullscreenMode") != 0;
+    auto record = std::make_unique<MouseState>();
+    for (ButtonState& state : record->buttons)
+        state = ButtonState::Up;
+    states.push_back(std::move(record));
+}
+
+MouseDevice::~MouseDevice()
+{
+    if (cursorClipped)
+        clipCursor(false);
+}
+
+void MouseDevice::initButtonNames()
+{
+    for (const MouseName& entry : kMouseNames) {
+        addButtonName(entry.name, entry.code);
+        if (entry.icon)
+            setButtonIcon(entry.code, entry.icon);
+    }
+    InputDevice::initButtonNames();
+}
+
+irr::s32 MouseDevice::getPadCount()
+{
+    return rawMouseEnabled ? static_cast<irr::s32>(states.size()) - 1 : 1;
+}
+
+bool MouseDevice::isPadConnected(irr::s32 pad)
+{
+    if (!rawMouseEnabled)
+        return pad == 0;
+    if (pad < 0 || pad >= static_cast<irr::s32>(states.size()) - 1)
+        return false;
+    return states[pad + 1]->connected;
+}
+
+const MouseState& MouseDevice::selectState(const InputBinding& binding) const
+{
+    const irr::s32 index = perPlayerMice ? binding.deviceIndex + 1 : 0;
+    if (index < 0 || index >= static_cast<irr::s32>(states.size()))
+        return *states[0];
+    return *states[index];
+}
+
+irr::f32 MouseDevice::getValue(const InputBinding& binding)
+{
+    const MouseState& state = selectState(binding);
+    const irr::s32 code = binding.buttonIndex;
+    if (code >= 0 && code < MouseState::kButtonCount) {
+        if (binding.modifierButtonIndex != 0) {
+            const irr::s32 modifier = binding.modifierButtonIndex;
+            if (modifier < 0 || modifier >= MouseState::kButtonCount || state.buttons[modifier] == ButtonState::Up)
+                return 0.0f;
+        }
+        return state.buttons[code] != ButtonState::Up ? 1.0f : 0.0f;
+    }
+    switch (code) {
+    case X_POS: return state.motionX > 0.0f ? state.motionX : 0.0f;
+    case X_NEG: return state.motionX < 0.0f ? -state.motionX : 0.0f;
+    case Y_POS: return state.motionY > 0.0f ? state.motionY : 0.0f;
+    case Y_NEG: return state.motionY < 0.0f ? -state.motionY : 0.0f;
+    case X: return state.motionX;
+    case Y: return state.motionY;
+    case WHEEL: return state.wheel;
+    case WHEEL_SMOOTHED: return state.wheelSmoothedDelta;
+    case WHEEL_POS: return state.wheel > 0.0f ? state.wheel : 0.0f;
+    case WHEEL_NEG: return state.wheel < 0.0f ? -state.wheel : 0.0f;
+    case MIDDLE_HOLD: return (state.middleHold && !state.middleHoldPrevious) ? 1.0f : 0.0f;
+    default: return 0.0f;
+    }
+}
+
+bool MouseDevice::wasPressed(const InputBinding& binding)
+{
+    const MouseState& state = selectState(binding);
+    const irr::s32 code = binding.buttonIndex;
+    if (code >= 0 && code < MouseState::kButtonCount) {
+        if (binding.modifierButtonIndex != 0) {
+            const irr::s32 modifier = binding.modifierButtonIndex;
+            if (modifier < 0 || modifier >= MouseState::kButtonCount || state.buttons[modifier] == ButtonState::Up)
+                return false;
+        }
+        return state.buttons[code] == ButtonState::Pressed;
+    }
+    switch (code) {
+    case WHEEL_POS: return state.wheel > 0.0f;
+    case WHEEL_NEG: return state.wheel < 0.0f;
+    case MIDDLE_HOLD: return state.middleHold && !state.middleHoldPrevious;
+    default: return false;
+    }
+}
+
+bool MouseDevice::captureBinding(InputBinding& out)
+{
+    if (getPadCount() <= 0)
+        return false;
+    bool haveMotion = false;
+    InputBinding motion;
+    irr::f32 largest = 0.0f;
+    for (irr::s32 code = 0; code < CODE_COUNT; ++code) {
+        InputBinding binding(this, 0, code);
+        if (code >= X_POS && code <= Y_NEG) {
+            const irr::f32 value = std::fabs(getValue(binding));
+            if (value > largest) {
+                largest = value;
+                if (value > 4.0f) {
+                    // Screen y grows downwards: moving up is captured as the positive half.
+                    if (code == Y_POS)
+                        binding.buttonIndex = Y_NEG;
+                    else if (code == Y_NEG)
+                        binding.buttonIndex = Y_POS;
+                    motion = binding;
+                    haveMotion = true;
+                }
+            }
+            continue;
+        }
+        if (code >= X && code <= WHEEL_SMOOTHED)
+            continue;
+        if (getValue(binding) != 0.0f) {
+            out = binding;
+            return true;
+        }
+    }
+    if (haveMotion)
+        out = motion;
+    return haveMotion;
+}
+
+bool MouseDevice::onEvent(const irr::SEvent& event)
+{
+    if (event.EventType != irr::EET_MOUSE_INPUT_EVENT || frameUpdated)
+        return false;
+    MouseState& state = *states[0];
+    const irr::EMOUSE_INPUT_EVENT kind = event.MouseInput.Event;
+    if (kind == irr::EMIE_MOUSE_MOVED)
+        state.idleTime = 0.0f;
+    else if (kind == irr::EMIE_MOUSE_WHEEL)
+        state.wheel += event.MouseInput.Wheel;
+
+    bool ctrlClick = false;
+    if (kind == irr::EMIE_LMOUSE_PRESSED_DOWN) {
+        Settings* settings = game.getSettings();
+        KeyboardDevice* keyboard = manager ? manager->getKeyboard() : nullptr;
+        if (settings && keyboard && settings->getBool("Keyboard_CtrlClickRightClick")
+            && (keyboard->isKeyDown(17) || keyboard->isKeyDown(162) || keyboard->isKeyDown(163))) {
+            ctrlClick = true;
+            ctrlClickActive = true;
+        }
+    }
+
+    switch (kind) {
+    case irr::EMIE_LMOUSE_PRESSED_DOWN:
+        pressButton(state.buttons[ctrlClick ? RIGHT : LEFT]);
+        break;
+    case irr::EMIE_LMOUSE_LEFT_UP:
+        if (ctrlClickActive) {
+            // The release that ends a Ctrl click ends the right press it started.
+            releaseButton(state.buttons[RIGHT]);
+            ctrlClickActive = false;
+        } else {
+            releaseButton(state.buttons[LEFT]);
+        }
+        break;
+    case irr::EMIE_MMOUSE_PRESSED_DOWN: pressButton(state.buttons[MIDDLE]); break;
+    case irr::EMIE_MMOUSE_LEFT_UP: releaseButton(state.buttons[MIDDLE]); break;
+    case irr::EMIE_RMOUSE_PRESSED_DOWN: pressButton(state.buttons[RIGHT]); break;
+    case irr::EMIE_RMOUSE_LEFT_UP: releaseButton(state.buttons[RIGHT]); break;
+    default: break;
+    }
+
+    // The extra buttons have no events of their own; they follow the state bits of every
+    // mouse event.
+    const irr::u32 bits = event.MouseInput.ButtonStates;
+    const struct { irr::u32 mask; irr::s32 code; } extras[] = {{irr::EMBSM_EXTRA1, XBUTTON1}, {irr::EMBSM_EXTRA2, XBUTTON2}};
+    for (const auto& extra : extras) {
+        ButtonState& button = state.buttons[extra.code];
+        if ((bits & extra.mask) != 0) {
+            if (button == ButtonState::Up)
+                button = ButtonState::Pressed;
+        } else if (button == ButtonState::Held) {
+            button = ButtonState::Released;
+        }
+    }
+    return false;
+}
+
+irr::core::dimension2du MouseDevice::screenSize() const
+{
+    if (device && device->getVideoDriver())
+        return device->getVideoDriver()->getScreenSize();
+    return irr::core::dimension2du(0, 0);
+}
+
+void MouseDevice::update(irr::f32 frameDelta)
+{
+    frameUpdated = true;
+    if (!cursorControl)
+        return;
+
+    const irr::core::position2df relative = cursorControl->getRelativePosition();
+    const irr::core::dimension2du size = screenSize();
+    const irr::s32 width = static_cast<irr::s32>(size.Width);
+    const irr::s32 height = static_cast<irr::s32>(size.Height);
+    MouseState& state = *states[0];
+    state.idleTime += frameDelta;
+
+    const bool focused = isWindowFocused(device);
+    ScreenManager* screens = game.getScreenManager();
+    const bool blocked = screens && screens->isGameBlockedByScreen();
+    const bool running = game.isRuntimeActive();
+    const bool inUse = isMouseInUse();
+
+    bool hide = !inUse || (running && !blocked && focused);
+    bool clip = running && !blocked && focused && !perPlayerMice;
+    if (blocked && inUse && isPlayerMouse())
+        hide = false;
+    const InputContextQueries* queries = manager ? &manager->getContextQueries() : nullptr;
+    if (queries && queries->levelKeepsCursor && queries->levelKeepsCursor()) {
+        hide = false;
+        clip = false;
+    }
+    if (captureRequests > 0 && running && !game.isGameBlocked() && !game.isMenuCoveringGame()) {
+        hide = true;
+        clip = true;
+    }
+    if (game.isUpdateOnFocusLost() && !focused) {
+        hide = false;
+        clip = false;
+    }
+    InputActionMap* map = manager ? manager->getActionMap(0, 0) : nullptr;
+    InputDevice* current = map ? map->getCurrentDevice() : nullptr;
+    if (current != this && current != getPairedDevice())
+        hide = true;
+
+    if (running && clip && !cursorClipped && screens && !blocked && focused)
+        clipCursor(true);
+    if (cursorClipped && !fullscreenMode && (!running || blocked || !focused || !clip))
+        clipCursor(false);
+
+    if (hide && cursorControl->isVisible()) {
+        const irr::core::position2di position = cursorControl->getPosition();
+        state.restoreX = position.X;
+        state.restoreY = position.Y;
+        cursorControl->setVisible(false);
+    } else if (!hide && !cursorControl->isVisible()) {
+        cursorControl->setVisible(true);
+        restoreCursorPosition();
+    }
+
+    const bool outsideMiddle = relative.X < 0.4f || relative.X > 0.6f || relative.Y < 0.4f || relative.Y > 0.6f;
+    if (clip && hide && focused && mouseInputActive && outsideMiddle) {
+        const irr::core::position2di before = cursorControl->getPosition();
+        cursorControl->setPosition(0.5f, 0.5f);
+        state.previousX = state.cursorX + (width / 2 - before.X);
+        state.previousY = state.cursorY + (height / 2 - before.Y);
+        const irr::core::position2di after = cursorControl->getPosition();
+        state.cursorX = after.X;
+        state.cursorY = after.Y;
+    } else {
+        state.previousX = state.cursorX;
+        state.previousY = state.cursorY;
+        if (cursorClipped)
+            keepCursorInsideClip();
+        const irr::core::position2di position = cursorControl->getPosition();
+        state.cursorX = position.X;
+        state.cursorY = position.Y;
+    }
+    state.motionX = static_cast<irr::f32>(state.cursorX - state.previousX);
+    state.motionY = static_cast<irr::f32>(state.cursorY - state.previousY);
+
+    if (states.size() > 1) {
+        irr::f32 sumX = 0.0f, sumY = 0.0f;
+        for (std::size_t i = 1; i < states.size(); ++i) {
+            sumX += states[i]->motionX;
+            sumY += states[i]->motionY;
+        }
+        state.motionX = sumX;
+        state.motionY = sumY;
+    }
+    updateWheelAndHold();
+}
+
+void MouseDevice::clipCursor(bool on)
+{
+    // The engine's cursor control cannot confine the system cursor; a confined cursor is
+    // kept inside the rectangle at every tick instead (and recentred while hidden).
+    cursorClipped = on;
+}
+
+void MouseDevice::keepCursorInsideClip()
+{
+    const irr::core::dimension2du size = screenSize();
+    const irr::s32 margin = fullscreenMode ? 0 : kClipMargin;
+    irr::s32 left = margin, top = margin;
+    irr::s32 right = static_cast<irr::s32>(size.Width) - margin, bottom = static_cast<irr::s32>(size.Height) - margin;
+    if (right <= left || bottom <= top)
+        return; // a window smaller than its margins has no inside to keep to
+    const irr::core::position2di position = cursorControl->getPosition();
+    irr::core::position2di inside = position;
+    inside.X = inside.X < left ? left : (inside.X > right ? right : inside.X);
+    inside.Y = inside.Y < top ? top : (inside.Y > bottom ? bottom : inside.Y);
+    if (inside != position)
+        cursorControl->setPosition(inside);
+}
+
+void MouseDevice::updateWheelAndHold()
+{
+    for (const std::unique_ptr<MouseState>& record : states) {
+        MouseState& state = *record;
+        state.wheelSmoothedDelta = 0.0f;
+        state.wheelTarget += state.wheel * 40.0f;
+        const irr::f32 gap = state.wheelTarget - state.wheelSmoothed;
+        if (std::fabs(gap) > 0.1f) {
+            state.wheelSmoothedDelta = gap;
+            state.wheelSmoothed += gap * 0.4f;
+        }
+        state.middleHoldPrevious = state.middleHold;
+        if (state.buttons[MIDDLE] == ButtonState::Held) {
+            // The hold is measured in physics steps, so that it takes one second of play.
+            state.middleHoldTime += globalPhysicsStep;
+            state.middleHold = state.middleHoldTime > 1.0f;
+        } else {
+            state.middleHold = false;
+            state.middleHoldTime = 0.0f;
+        }
+    }
+}
+
+void MouseDevice::endFrame()
+{
+    frameUpdated = false;
+    severalMice = rawMouseEnabled && getConnectedPadCount() > 1;
+    perPlayerMice = severalMice && manager && manager->getTotalMapCount() > 1;
+    for (const std::unique_ptr<MouseState>& record : states) {
+        for (ButtonState& button : record->buttons) {
+            if (button == ButtonState::Pressed)
+                button = ButtonState::Held;
+            else if (button == ButtonState::Released)
+                button = ButtonState::Up;
+        }
+        record->wheel = 0.0f;
+    }
+}
+
+void MouseDevice::resetMice()
+{
+    const irr::core::dimension2du size = screenSize();
+    for (const std::unique_ptr<MouseState>& record : states)
+        record->reset(cursorControl, static_cast<irr::s32>(size.Width), static_cast<irr::s32>(size.Height));
+    mouseInputActive = true;
+}
+
+void MouseDevice::reset(irr::IrrlichtDevice* engineDevice)
+{
+    if (engineDevice)
+        device = engineDevice;
+    cursorControl = device ? device->getCursorControl() : nullptr;
+    resetMice();
+    clipCursor(false);
+}
+
+MouseState* MouseDevice::getMouseState(irr::s32 index)
+{
+    if (index < 0 || index >= static_cast<irr::s32>(states.size()))
+        return states[0].get();
+    return states[index].get();
+}
+
+bool MouseDevice::isLeftButtonDown() const { return isDown(states[0]->buttons[LEFT]); }
+bool MouseDevice::wasLeftButtonPressed() const { return states[0]->buttons[LEFT] == ButtonState::Pressed; }
+bool MouseDevice::wasLeftButtonReleased() const { return states[0]->buttons[LEFT] == ButtonState::Released; }
+bool MouseDevice::isLeftButtonUp() const
+{
+    const ButtonState state = states[0]->buttons[LEFT];
+    return state == ButtonState::Up || state == ButtonState::Released;
+}
+bool MouseDevice::isRightButtonDown() const { return isDown(states[0]->buttons[RIGHT]); }
+bool MouseDevice::wasRightButtonPressed() const { return states[0]->buttons[RIGHT] == ButtonState::Pressed; }
+bool MouseDevice::isMiddleButtonDown() const { return isDown(states[0]->buttons[MIDDLE]); }
+
+bool MouseDevice::motionSuppressed() const { return game.isUpdateOnFocusLost() && !isWindowFocused(device); }
+irr::f32 MouseDevice::getMotionX() const { return motionSuppressed() ? 0.0f : states[0]->motionX; }
+irr::f32 MouseDevice::getMotionY() const { return motionSuppressed() ? 0.0f : states[0]->motionY; }
+irr::f32 MouseDevice::getMotionSum() const { return getMotionX() + getMotionY() + states[0]->wheel; }
+
+bool MouseDevice::isMouseInUse() const { return keyboardMouseActive || states[0]->idleTime < 5.0f; }
+
+bool MouseDevice::isPlayerMouse() const
+{
+    InputActionMap* map = manager ? manager->getActionMap(0, 0) : nullptr;
+    if (!map)
+        return false;
+    InputDevice* current = map->getCurrentDevice();
+    return current == this || (current && current == const_cast<MouseDevice*>(this)->getPairedDevice());
+}
+
+void MouseDevice::requestCursor(bool open)
+{
+    if (open)
+        ++captureRequests;
+    else if (captureRequests > 0)
+        --captureRequests;
+}
+
+void MouseDevice::centerCursor()
+{
+    if (cursorControl)
+        cursorControl->setPosition(0.5f, 0.5f);
+}
+
+void MouseDevice::setCursorPosition(irr::core::position2di position)
+{
+    states[0]->restoreX = position.X;
+    states[0]->restoreY = position.Y;
+}
+
+void MouseDevice::restoreCursorPosition()
+{
+    MouseState& state = *states[0];
+    if (!cursorControl || state.restoreX <= -10)
+        return;
+    cursorControl->setPosition(state.restoreX, state.restoreY);
+    state.restoreX = -100;
+}

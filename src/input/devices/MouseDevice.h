@@ -1,0 +1,134 @@
+#pragma once
+
+// The mouse: the system cursor of the game window (shown, hidden, kept inside the window and
+// recentred for mouse look) and the buttons, motion and wheel as bindable inputs. Record 0
+// is the system cursor; records for separate physical mice follow it when such input exists.
+
+#include "input/InputDevice.h"
+
+#include <position2d.h>
+
+#include <memory>
+
+namespace irr {
+struct SEvent;
+class IrrlichtDevice;
+namespace gui { class ICursorControl; }
+}
+class InputManager;
+
+struct MouseState
+{
+    static constexpr irr::s32 kButtonCount = 255;
+
+    // Fills every field but the restore position from the cursor (when there is one).
+    void reset(irr::gui::ICursorControl* cursor, irr::s32 screenWidth, irr::s32 screenHeight);
+
+    ButtonState buttons[kButtonCount];
+    irr::s32 cursorX = 0, cursorY = 0;
+    irr::s32 previousX = 0, previousY = 0;
+    irr::f32 motionX = 0.0f, motionY = 0.0f;
+    irr::f32 wheel = 0.0f;         // steps since the last end of frame
+    irr::f32 wheelTarget = 0.0f;   // accumulated steps times 40
+    irr::f32 wheelSmoothed = 0.0f;
+    irr::f32 wheelSmoothedDelta = 0.0f;
+    irr::s32 restoreX = 0, restoreY = 0; // restoreX of -10 or less: nothing to restore
+    irr::f32 idleTime = 100.0f;
+    irr::f32 middleHoldTime = 0.0f;
+    bool middleHold = false;
+    bool middleHoldPrevious = false;
+    bool connected = false;
+};
+
+class MouseDevice : public InputDevice
+{
+public:
+    enum Code : irr::s32
+    {
+        LEFT = 1, RIGHT = 2, MIDDLE = 4, XBUTTON1 = 5, XBUTTON2 = 6,
+        X_POS = 255, X_NEG, Y_POS, Y_NEG, X, Y, WHEEL, WHEEL_SMOOTHED, WHEEL_POS, WHEEL_NEG, MIDDLE_HOLD,
+        CODE_COUNT
+    };
+
+    explicit MouseDevice(InputManager* manager);
+    ~MouseDevice() override;
+
+    irr::f32 getValue(const InputBinding& binding) override;
+    bool wasPressed(const InputBinding& binding) override;
+    bool captureBinding(InputBinding& out) override;
+    irr::s32 getDeviceType() override { return 2; }
+    irr::core::stringw getName() override { return L"Mouse"; }
+    void initButtonNames() override;
+    irr::s32 getButtonCount() override { return CODE_COUNT; }
+    irr::s32 getStandardButtonIndex(irr::s32) override { return 0; }
+    irr::s32 getPadCount() override;
+    bool isPadConnected(irr::s32 pad) override;
+    bool hasMultiplePads() override { return severalMice; }
+    bool supportsRumble() override { return false; }
+    bool isRemappable() override { return severalMice; }
+    bool canSwitchDevice(const InputBinding&) override { return true; }
+    void drawOverlay() override {}
+
+    // Never consumes an event.
+    bool onEvent(const irr::SEvent& event);
+    void update(irr::f32 frameDelta);
+    void endFrame();
+    // Resets every record, frees the cursor and takes the device's cursor control.
+    void reset(irr::IrrlichtDevice* device);
+    void resetMice();
+    void setMouseInputActive(bool active) { mouseInputActive = active; }
+    void setKeyboardMouseActive(bool active) { keyboardMouseActive = active; }
+    bool isMouseInputActive() const { return mouseInputActive; }
+
+    MouseState* getMouseState(irr::s32 index);
+    bool isLeftButtonDown() const;
+    bool wasLeftButtonPressed() const;
+    bool wasLeftButtonReleased() const;
+    bool isLeftButtonUp() const;
+    bool isRightButtonDown() const;
+    bool wasRightButtonPressed() const;
+    bool isMiddleButtonDown() const;
+    irr::s32 getCursorX() const { return states[0]->cursorX; }
+    irr::s32 getCursorY() const { return states[0]->cursorY; }
+    irr::core::position2di getCursorPosition() const { return {states[0]->cursorX, states[0]->cursorY}; }
+    irr::core::position2di getPosition() const { return getCursorPosition(); }
+    irr::core::position2di getPreviousPosition() const { return {states[0]->previousX, states[0]->previousY}; }
+    irr::f32 getWheel() const { return states[0]->wheel; }
+    // 0 while the window is unfocused and the game keeps updating without focus.
+    irr::f32 getMotionX() const;
+    irr::f32 getMotionY() const;
+    irr::f32 getMotionSum() const;
+    bool isMouseInUse() const;
+    bool isPlayerMouse() const;
+    // Raise (true) or lower (false) the count of open cursor requests, never below 0.
+    void requestCursor(bool open);
+    irr::s32 getCaptureRequests() const { return captureRequests; }
+    void centerCursor();
+    void setCursorPosition(irr::core::position2di position);
+    void restoreCursorPosition();
+    bool isCursorClipped() const { return cursorClipped; }
+
+private:
+    const MouseState& selectState(const InputBinding& binding) const;
+    void clipCursor(bool on);
+    void keepCursorInsideClip();
+    void updateWheelAndHold();
+    bool motionSuppressed() const;
+    irr::core::dimension2du screenSize() const;
+
+    InputManager* manager;                              // not owned; owns this device
+    irr::IrrlichtDevice* device = nullptr;              // the engine device, set by reset
+    irr::gui::ICursorControl* cursorControl = nullptr;  // the device's; not grabbed
+    std::vector<std::unique_ptr<MouseState>> states;
+    bool frameUpdated = false;
+    irr::s32 captureRequests = 0;
+    bool cursorClipped = false;
+    bool mouseInputActive = true;
+    bool keyboardMouseActive = true;
+    // Separate physical mice; without a source of such input the system cursor stands alone.
+    bool rawMouseEnabled = false;
+    bool severalMice = false;
+    bool perPlayerMice = false;
+    bool fullscreenMode = false;
+    bool ctrlClickActive = false;
+};
