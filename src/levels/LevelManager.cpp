@@ -1,5 +1,6 @@
 #include "levels/LevelManager.h"
 
+#include "content/WorkerPool.h"
 #include "core/Game.h"
 #include "core/log/Log.h"
 #include "levels/LoadingScreen.h"
@@ -18,6 +19,10 @@ void LevelManager::updateRunning() {}
 void LevelManager::loadInitialLevel()
 {
     logMessage("Loading initial level.");
+    // Until the level list and its queue exist, the first level is the demo level.
+    if (WorkerPool* pool = game.getWorkerPool())
+        if (!pool->loadScene(kInitialLevelPath))
+            logFormat("ERROR: the first level \"%s\" could not be loaded.", kInitialLevelPath);
 }
 
 void LevelManager::unloadLevel(bool)

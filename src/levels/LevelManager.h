@@ -15,6 +15,8 @@ extern bool debugUpdateOnFocusLost;
 class LevelManager
 {
 public:
+    static constexpr const char* kInitialLevelPath = "Content/Levels/Demo.irr";
+
     LevelManager();
     virtual ~LevelManager();
     LevelManager(const LevelManager&) = delete;

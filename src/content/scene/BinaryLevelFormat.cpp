@@ -145,8 +145,10 @@ bool NodeReader::readNode(ByteReader& in, scene::ISceneNode* parent, bool top, i
         return false;
     if (node && node != rootNode) {
         const bool hasAttributes = in.offset() - blockStart > 4;
-        if (!options.levelLoaderForm || hasAttributes)
+        if (!options.levelLoaderForm || hasAttributes) {
+            boundEngineNodeAttributes(*scratch, node);
             node->deserializeAttributes(scratch);
+        }
     }
 
     std::uint32_t materialCount = 0;
@@ -574,7 +576,8 @@ void applyContentPathRule(AttributeSet& set, const char* fileName)
     for (s32 i = 0; i < count; ++i) {
         const io::E_ATTRIBUTE_TYPE kind = set.getAttributeType(i);
         const bool isTexture = kind == io::EAT_TEXTURE;
-        const bool isPath = kind == io::EAT_STRING && set.getTextKind(i) == TextKind::Path;
+        const bool isPath = kind == io::EAT_STRING &&
+                            (set.getTextKind(i) == TextKind::Path || std::strcmp(set.getAttributeName(i), "Mesh") == 0);
         if (!isTexture && !isPath)
             continue;
         const char* path = set.getStoredText(i);
@@ -584,6 +587,22 @@ void applyContentPathRule(AttributeSet& set, const char* fileName)
             set.setAttribute(i, static_cast<video::ITexture*>(nullptr), "");
         else
             set.setAttribute(i, "");
+    }
+}
+
+void boundEngineNodeAttributes(AttributeSet& set, scene::ISceneNode* node)
+{
+    if (!node || node->getType() != scene::ESNT_SPHERE)
+        return;
+    // The sphere's mesh holds about PolyCountX * PolyCountY vertices.
+    constexpr s32 kMaxPolyCount = 1024;
+    for (const c8* name : {"PolyCountX", "PolyCountY"}) {
+        const s32 index = set.findAttribute(name);
+        if (index < 0)
+            continue;
+        const s32 value = set.getAttributeAsInt(index);
+        if (value > kMaxPolyCount || value < 0)
+            set.setAttribute(index, value < 0 ? 0 : kMaxPolyCount);
     }
 }
 

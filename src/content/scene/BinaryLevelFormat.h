@@ -111,7 +111,11 @@ using SubLevelLoadedFn = void (*)(irr::scene::ISceneNode* subLevel);
 void setSubLevelLoadedHandler(SubLevelLoadedFn handler);
 void notifySubLevelLoaded(irr::scene::ISceneNode* node);
 
-// Clears texture names and content-path texts of the set that break the content-path rule.
+// Clears texture names, content-path texts and mesh file names of the set that break the
+// content-path rule.
 void applyContentPathRule(AttributeSet& set, const char* fileName);
+// Bounds the values that the engine's own node types size their geometry by, before the
+// node reads them: the engine trusts them, and a damaged file could ask for any amount.
+void boundEngineNodeAttributes(AttributeSet& set, irr::scene::ISceneNode* node);
 
 } // namespace binlevel

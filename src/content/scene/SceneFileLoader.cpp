@@ -284,8 +284,10 @@ void SceneFileLoader::readSceneNode(XmlReader& reader, scene::ISceneNode* parent
                 }
             } else {
                 AttributeSet* set = readAttributeElement(reader, false);
-                if (node && !inherited)
+                if (node && !inherited) {
+                    binlevel::boundEngineNodeAttributes(*set, node);
                     node->deserializeAttributes(set);
+                }
                 recycle(set);
             }
         } else if (named(reader, "materials")) {

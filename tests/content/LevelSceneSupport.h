@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+
+namespace irr {
+class IrrlichtDevice;
+namespace scene { class ISceneManager; class ISceneNode; }
+}
+
+namespace test {
+
+// A null-driver device whose scene manager knows the game's scene objects and animators,
+// as the Game sets it up. The caller drops it.
+irr::IrrlichtDevice* createLevelDevice();
+// Registers the game's factories with an existing device's scene manager.
+void addGameFactories(irr::scene::ISceneManager* smgr);
+
+// A text form of a scene tree for comparing two trees: per node its type name, every
+// attribute as written (kind, name, value), its materials and animators, then its non-debug
+// children. The root's own attributes are left out unless withRoot is set.
+std::string dumpSceneTree(irr::scene::ISceneManager* smgr, irr::scene::ISceneNode* node = nullptr, bool withRoot = false);
+// Number of nodes below the node (itself not counted).
+int countDescendants(irr::scene::ISceneNode* node);
+
+} // namespace test
