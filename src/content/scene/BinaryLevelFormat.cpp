@@ -95,18 +95,22 @@ struct NodeReader
     scene::ISceneNode* rootNode;
     scene::ISceneUserDataSerializer* serializer;
     const ReadOptions& options;
-    AttributeSet* scratch; // null while only checking
+    // Scratch sets for node, material and animator blocks, so that each keeps its layout
+    // from one record to the next; all null while only checking.
+    AttributeSet* nodeSet = nullptr;
+    AttributeSet* materialSet = nullptr;
+    AttributeSet* animatorSet = nullptr;
     s32 loadCounter = -1;
 
     bool readNode(ByteReader& in, scene::ISceneNode* parent, bool top, int depth);
-    bool readBlock(ByteReader& in, bool apply)
+    // Reads a block into the set when the node exists, else only checks it.
+    bool readBlock(ByteReader& in, AttributeSet* set, bool apply)
     {
-        if (!apply || !scratch)
+        if (!apply || !set)
             return readAttributeBlock(in, nullptr);
-        scratch->clear();
-        if (!readAttributeBlock(in, scratch))
+        if (!readAttributeBlock(in, set))
             return false;
-        applyContentPathRule(*scratch, options.fileName);
+        applyContentPathRule(*set, options.fileName);
         return true;
     }
 };
@@ -121,7 +125,7 @@ bool NodeReader::readNode(ByteReader& in, scene::ISceneNode* parent, bool top, i
     if (type == kUnknownCode)
         type = kEmptyCode;
 
-    const bool creating = scratch != nullptr;
+    const bool creating = nodeSet != nullptr;
     scene::ISceneNode* node = nullptr;
     if (creating) {
         if (top) {
@@ -141,13 +145,13 @@ bool NodeReader::readNode(ByteReader& in, scene::ISceneNode* parent, bool top, i
 
     // The node's own attributes; a given root keeps its own.
     const size_t blockStart = in.offset();
-    if (!readBlock(in, node != nullptr))
+    if (!readBlock(in, nodeSet, node != nullptr))
         return false;
     if (node && node != rootNode) {
         const bool hasAttributes = in.offset() - blockStart > 4;
         if (!options.levelLoaderForm || hasAttributes) {
-            boundEngineNodeAttributes(*scratch, node);
-            node->deserializeAttributes(scratch);
+            boundEngineNodeAttributes(*nodeSet, node);
+            node->deserializeAttributes(nodeSet);
         }
     }
 
@@ -157,10 +161,10 @@ bool NodeReader::readNode(ByteReader& in, scene::ISceneNode* parent, bool top, i
     if (materialCount > in.remaining() / 4)
         return in.fail("material count larger than the file");
     for (std::uint32_t i = 0; i < materialCount; ++i) {
-        if (!readBlock(in, node != nullptr))
+        if (!readBlock(in, materialSet, node != nullptr))
             return false;
         if (node && driver && i < node->getMaterialCount())
-            driver->fillMaterialStructureFromAttributes(node->getMaterial(i), scratch);
+            driver->fillMaterialStructureFromAttributes(node->getMaterial(i), materialSet);
     }
 
     std::uint32_t animatorCount = 0;
@@ -169,17 +173,17 @@ bool NodeReader::readNode(ByteReader& in, scene::ISceneNode* parent, bool top, i
     if (animatorCount > in.remaining() / 4)
         return in.fail("animator count larger than the file");
     for (std::uint32_t i = 0; i < animatorCount; ++i) {
-        if (!readBlock(in, node != nullptr))
+        if (!readBlock(in, animatorSet, node != nullptr))
             return false;
         if (!node)
             continue;
-        const core::stringc typeName = scratch->getAttributeAsString("Type");
+        const core::stringc typeName = animatorSet->getAttributeAsString("Type");
         scene::ISceneNodeAnimator* animator = smgr->createSceneNodeAnimator(typeName.c_str(), node);
         if (!animator) {
             logFormat("Warning: \"%s\": unknown animator type \"%s\" skipped.", options.fileName, typeName.c_str());
             continue;
         }
-        animator->deserializeAttributes(scratch);
+        animator->deserializeAttributes(animatorSet);
         animator->drop(); // the node keeps it
     }
 
@@ -373,6 +377,132 @@ void writeAttributeBlock(ByteWriter& out, io::IAttributes& attributes)
     }
 }
 
+namespace {
+
+// One attribute of a checked block: its name (zero-terminated, inside the file's bytes), its
+// kind and where its value starts.
+struct AttributeSlot
+{
+    const c8* name;
+    std::uint32_t kind;
+    size_t valueOffset;
+};
+
+// The kind an attribute of the file's kind has in the set once read.
+io::E_ATTRIBUTE_TYPE storedKind(std::uint32_t kind)
+{
+    switch (kind) {
+    case io::EAT_INT: case io::EAT_FLOAT: case io::EAT_BOOL: case io::EAT_ENUM: case io::EAT_COLOR:
+    case io::EAT_COLORF: case io::EAT_VECTOR3D: case io::EAT_POSITION2D: case io::EAT_VECTOR2D:
+    case io::EAT_QUATERNION: case io::EAT_BBOX: case io::EAT_DIMENSION2D: case io::EAT_TEXTURE:
+        return static_cast<io::E_ATTRIBUTE_TYPE>(kind);
+    default: return io::EAT_STRING;
+    }
+}
+
+bool skipValue(ByteReader& in, std::uint32_t kind)
+{
+    std::string unused;
+    switch (kind) {
+    case io::EAT_BOOL: return in.take(1) != nullptr;
+    case io::EAT_INT: case io::EAT_FLOAT: case io::EAT_COLOR: return in.take(4) != nullptr;
+    case io::EAT_POSITION2D: case io::EAT_VECTOR2D: case io::EAT_DIMENSION2D: return in.take(8) != nullptr;
+    case io::EAT_VECTOR3D: return in.take(12) != nullptr;
+    case io::EAT_COLORF: case io::EAT_QUATERNION: return in.take(16) != nullptr;
+    case io::EAT_BBOX: return in.take(24) != nullptr;
+    case io::EAT_ENUM: return readNarrow(in, kMaxEnumBytes, "enumeration literal too long or not terminated", unused);
+    case io::EAT_TEXTURE: return readWide(in, kMaxTextureBytes, "texture name too long or not terminated", unused, false);
+    default: return readWide(in, kMaxTextBytes, "text value damaged", unused, false);
+    }
+}
+
+// Reads one checked value into the set: in place at index, or appended when index is -1.
+void applyValue(ByteReader in, const AttributeSlot& slot, AttributeSet& out, s32 index, std::string& text)
+{
+    const c8* n = slot.name;
+    f32 f[6] = {};
+    std::int32_t a = 0, b = 0;
+    std::uint32_t u = 0, v = 0;
+    std::uint8_t flag = 0;
+    switch (slot.kind) {
+    case io::EAT_INT:
+        in.s32(a);
+        index < 0 ? out.addInt(n, a) : out.setAttribute(index, static_cast<s32>(a));
+        break;
+    case io::EAT_FLOAT:
+        readFloats(in, f, 1);
+        index < 0 ? out.addFloat(n, f[0]) : out.setAttribute(index, f[0]);
+        break;
+    case io::EAT_BOOL:
+        in.byte(flag);
+        index < 0 ? out.addBool(n, flag != 0) : out.setAttribute(index, flag != 0);
+        break;
+    case io::EAT_ENUM:
+        readNarrow(in, kMaxEnumBytes, "", text);
+        index < 0 ? out.addEnum(n, text.c_str(), nullptr) : out.setAttribute(index, text.c_str(), nullptr);
+        break;
+    case io::EAT_COLOR:
+        in.u32(u);
+        index < 0 ? out.addColor(n, video::SColor(u)) : out.setAttribute(index, video::SColor(u));
+        break;
+    case io::EAT_COLORF: {
+        readFloats(in, f, 4);
+        const video::SColorf c(f[0], f[1], f[2], f[3]);
+        index < 0 ? out.addColorf(n, c) : out.setAttribute(index, c);
+        break;
+    }
+    case io::EAT_VECTOR3D: {
+        readFloats(in, f, 3);
+        const core::vector3df value(f[0], f[1], f[2]);
+        index < 0 ? out.addVector3d(n, value) : out.setAttribute(index, value);
+        break;
+    }
+    case io::EAT_POSITION2D: {
+        in.s32(a);
+        in.s32(b);
+        const core::position2di value(a, b);
+        index < 0 ? out.addPosition2d(n, value) : out.setAttribute(index, value);
+        break;
+    }
+    case io::EAT_VECTOR2D: {
+        readFloats(in, f, 2);
+        const core::vector2df value(f[0], f[1]);
+        index < 0 ? out.addVector2d(n, value) : out.setAttribute(index, value);
+        break;
+    }
+    case io::EAT_QUATERNION: {
+        readFloats(in, f, 4);
+        const core::quaternion value(f[0], f[1], f[2], f[3]);
+        index < 0 ? out.addQuaternion(n, value) : out.setAttribute(index, value);
+        break;
+    }
+    case io::EAT_BBOX: {
+        readFloats(in, f, 6);
+        const core::aabbox3df value(f[0], f[1], f[2], f[3], f[4], f[5]);
+        index < 0 ? out.addBox3d(n, value) : out.setAttribute(index, value);
+        break;
+    }
+    case io::EAT_DIMENSION2D: {
+        in.u32(u);
+        in.u32(v);
+        const core::dimension2du value(u, v);
+        index < 0 ? out.addDimension2d(n, value) : out.setAttribute(index, value);
+        break;
+    }
+    case io::EAT_TEXTURE:
+        readWide(in, kMaxTextureBytes, "", text, true);
+        index < 0 ? out.addTexture(n, nullptr, text.c_str())
+                  : out.setAttribute(index, static_cast<video::ITexture*>(nullptr), text.c_str());
+        break;
+    default:
+        readWide(in, kMaxTextBytes, "", text, true);
+        index < 0 ? out.addString(n, text.c_str()) : out.setAttribute(index, text.c_str());
+        break;
+    }
+}
+
+} // namespace
+
 bool readAttributeBlock(ByteReader& in, AttributeSet* out)
 {
     std::int32_t count = 0;
@@ -380,115 +510,44 @@ bool readAttributeBlock(ByteReader& in, AttributeSet* out)
         return false;
     if (count < 0 || static_cast<size_t>(count) > in.remaining() / kMinAttributeBytes)
         return in.fail("attribute count larger than the file");
-    std::string name;
-    std::string textValue;
+    // First the whole block is checked and its attributes noted; the set is touched only after.
+    thread_local std::vector<AttributeSlot> slots;
+    thread_local std::string text;
+    slots.clear();
     for (std::int32_t i = 0; i < count; ++i) {
-        if (!readNarrow(in, kMaxNameBytes, "attribute name too long or not terminated", name))
+        std::uint32_t nameLength = 0;
+        if (!in.u32(nameLength))
             return false;
+        if (nameLength == 0 || nameLength > kMaxNameBytes)
+            return in.fail("attribute name too long or not terminated");
+        const unsigned char* name = in.take(nameLength);
+        if (!name)
+            return false;
+        if (std::memchr(name, 0, nameLength) != name + nameLength - 1)
+            return in.fail("attribute name too long or not terminated");
         std::uint32_t kind = 0;
         if (!in.u32(kind))
             return false;
         if (kind > kMaxKind)
             return in.fail("unknown attribute kind");
-        const c8* n = name.c_str();
-        f32 f[6] = {};
-        switch (kind) {
-        case io::EAT_INT: {
-            std::int32_t v = 0;
-            if (!in.s32(v))
-                return false;
-            if (out)
-                out->addInt(n, v);
-            break;
-        }
-        case io::EAT_FLOAT:
-            if (!readFloats(in, f, 1))
-                return false;
-            if (out)
-                out->addFloat(n, f[0]);
-            break;
-        case io::EAT_BOOL: {
-            std::uint8_t v = 0;
-            if (!in.byte(v))
-                return false;
-            if (out)
-                out->addBool(n, v != 0);
-            break;
-        }
-        case io::EAT_ENUM:
-            if (!readNarrow(in, kMaxEnumBytes, "enumeration literal too long or not terminated", textValue))
-                return false;
-            if (out)
-                out->addEnum(n, textValue.c_str(), nullptr);
-            break;
-        case io::EAT_COLOR: {
-            std::uint32_t v = 0;
-            if (!in.u32(v))
-                return false;
-            if (out)
-                out->addColor(n, video::SColor(v));
-            break;
-        }
-        case io::EAT_COLORF:
-            if (!readFloats(in, f, 4))
-                return false;
-            if (out)
-                out->addColorf(n, video::SColorf(f[0], f[1], f[2], f[3]));
-            break;
-        case io::EAT_VECTOR3D:
-            if (!readFloats(in, f, 3))
-                return false;
-            if (out)
-                out->addVector3d(n, core::vector3df(f[0], f[1], f[2]));
-            break;
-        case io::EAT_POSITION2D: {
-            std::int32_t x = 0, y = 0;
-            if (!in.s32(x) || !in.s32(y))
-                return false;
-            if (out)
-                out->addPosition2d(n, core::position2di(x, y));
-            break;
-        }
-        case io::EAT_VECTOR2D:
-            if (!readFloats(in, f, 2))
-                return false;
-            if (out)
-                out->addVector2d(n, core::vector2df(f[0], f[1]));
-            break;
-        case io::EAT_QUATERNION:
-            if (!readFloats(in, f, 4))
-                return false;
-            if (out)
-                out->addQuaternion(n, core::quaternion(f[0], f[1], f[2], f[3]));
-            break;
-        case io::EAT_BBOX:
-            if (!readFloats(in, f, 6))
-                return false;
-            if (out)
-                out->addBox3d(n, core::aabbox3df(f[0], f[1], f[2], f[3], f[4], f[5]));
-            break;
-        case io::EAT_DIMENSION2D: {
-            std::uint32_t w = 0, h = 0;
-            if (!in.u32(w) || !in.u32(h))
-                return false;
-            if (out)
-                out->addDimension2d(n, core::dimension2du(w, h));
-            break;
-        }
-        case io::EAT_TEXTURE:
-            if (!readWide(in, kMaxTextureBytes, "texture name too long or not terminated", textValue, out != nullptr))
-                return false;
-            if (out)
-                out->addTexture(n, nullptr, textValue.c_str());
-            break;
-        default:
-            if (!readWide(in, kMaxTextBytes, "text value damaged", textValue, out != nullptr))
-                return false;
-            if (out)
-                out->addString(n, textValue.c_str());
-            break;
-        }
+        slots.push_back({reinterpret_cast<const c8*>(name), kind, in.offset()});
+        if (!skipValue(in, kind))
+            return false;
     }
+    if (!out)
+        return true;
+
+    // Consecutive objects of one class write the same attributes: then the set's own
+    // attributes take the new values in place, with nothing made or freed.
+    bool sameLayout = out->getAttributeCount() == static_cast<u32>(count);
+    for (std::int32_t i = 0; sameLayout && i < count; ++i)
+        sameLayout = out->getAttributeType(i) == storedKind(slots[i].kind) &&
+                     out->getTextKind(i) == TextKind::Plain &&
+                     std::strcmp(out->getAttributeName(i), slots[i].name) == 0;
+    if (!sameLayout)
+        out->clear();
+    for (std::int32_t i = 0; i < count; ++i)
+        applyValue(in.from(slots[i].valueOffset), slots[i], *out, sameLayout ? i : -1, text);
     return true;
 }
 
@@ -500,18 +559,23 @@ bool readBinaryScene(const void* data, size_t size, scene::ISceneManager* smgr, 
     // Check the whole record first, so that a damaged file creates nothing at all.
     {
         ByteReader check(data, size);
-        NodeReader checker{smgr, nullptr, rootNode, nullptr, options, nullptr};
+        NodeReader checker{smgr, nullptr, rootNode, nullptr, options};
         if (!checker.readNode(check, nullptr, true, 0) || check.remaining() != 0) {
             logFormat("ERROR: binary level \"%s\" is damaged (%s at byte %zu of %zu); not loaded.", options.fileName,
                       check.failed() ? check.error() : "bytes after the root record", check.offset(), size);
             return false;
         }
     }
-    AttributeSet* scratch = createAttributeSet(smgr->getVideoDriver());
-    NodeReader reader{smgr, smgr->getVideoDriver(), rootNode, serializer, options, scratch};
+    video::IVideoDriver* driver = smgr->getVideoDriver();
+    NodeReader reader{smgr, driver, rootNode, serializer, options};
+    reader.nodeSet = createAttributeSet(driver);
+    reader.materialSet = createAttributeSet(driver);
+    reader.animatorSet = createAttributeSet(driver);
     ByteReader in(data, size);
     const bool ok = reader.readNode(in, nullptr, true, 0);
-    scratch->drop();
+    reader.nodeSet->drop();
+    reader.materialSet->drop();
+    reader.animatorSet->drop();
     return ok;
 }
 

@@ -58,6 +58,8 @@ public:
     // A pointer to the next size bytes, or null when fewer remain.
     const unsigned char* take(size_t size);
     bool fail(const char* reason);
+    // A reader of the same bytes from an offset on.
+    ByteReader from(size_t offset) const { return ByteReader(m_data + offset, offset <= m_size ? m_size - offset : 0); }
 
     size_t remaining() const { return m_size - m_pos; }
     size_t offset() const { return m_pos; }
@@ -75,8 +77,9 @@ private:
 // from that folder on, so that a level moves with the game.
 void writeAttributeBlock(ByteWriter& out, irr::io::IAttributes& attributes);
 
-// Reads one attribute block into out (which the caller cleared), or only checks it when out
-// is null. Kinds 25 to 27 and every kind without a fixed size come back as strings holding
+// Reads one attribute block into out, or only checks it when out is null. A set that holds
+// the same attributes (names and kinds in order) takes the new values in place; any other
+// set is emptied first. Nothing is changed when the block is damaged. Kinds 25 to 27 and every kind without a fixed size come back as strings holding
 // their text form. False (with the reader's error set) for a damaged block.
 bool readAttributeBlock(ByteReader& in, AttributeSet* out);
 
