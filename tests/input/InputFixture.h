@@ -1,0 +1,121 @@
+#pragma once
+
+// An initialised InputManager on a null-driver device with its settings folder in a
+// temporary folder, and a frame stepper that feeds it synthetic engine events.
+
+#include "common/NullDeviceTest.h"
+#include "core/Game.h"
+#include "core/ManagerFactory.h"
+#include "core/SettingsFolder.h"
+#include "input/InputActionMap.h"
+#include "input/InputManager.h"
+#include "input/devices/KeyboardDevice.h"
+#include "input/devices/MouseDevice.h"
+
+#include <IEventReceiver.h>
+#include <IrrlichtDevice.h>
+
+#include <memory>
+
+namespace test {
+
+// The window's focus as the tests want it.
+class FocusFactory : public ManagerFactory
+{
+public:
+    bool focused = true;
+    bool isWindowFocused(irr::IrrlichtDevice*) override { return focused; }
+};
+
+class InputTest : public NullDeviceTest
+{
+protected:
+    static constexpr float kTick = 1.0f / 60.0f;
+
+    void SetUp() override
+    {
+        NullDeviceTest::SetUp();
+        setSettingsFolderOverride(tmp().file("Settings"));
+        auto factory = std::make_unique<FocusFactory>();
+        focus = factory.get();
+        game.setManagerFactory(std::move(factory));
+        game.setRuntimeActive(true);
+        start();
+    }
+
+    void TearDown() override
+    {
+        stop();
+        game.setRuntimeActive(false);
+        game.setManagerFactory(nullptr);
+        setSettingsFolderOverride("");
+        NullDeviceTest::TearDown();
+    }
+
+    // A fresh manager, as after a restart of the game.
+    void start()
+    {
+        input = std::make_unique<InputManager>();
+        input->init(device());
+        input->reset();
+    }
+    void stop()
+    {
+        device()->setEventReceiver(nullptr);
+        input.reset();
+    }
+    void restart()
+    {
+        stop();
+        start();
+    }
+
+    InputActionMap& map() { return *input->getActionMap(0, 0); }
+    KeyboardDevice& keyboard() { return *input->getKeyboard(); }
+    MouseDevice& mouse() { return *input->getMouse(); }
+
+    void post(const irr::SEvent& event) { device()->postEventFromUser(event); }
+    void key(irr::EKEY_CODE code, bool down)
+    {
+        irr::SEvent event{};
+        event.EventType = irr::EET_KEY_INPUT_EVENT;
+        event.KeyInput.Key = code;
+        event.KeyInput.PressedDown = down;
+        post(event);
+    }
+    void mouseEvent(irr::EMOUSE_INPUT_EVENT kind, float wheel = 0.0f, irr::u32 buttons = 0)
+    {
+        irr::SEvent event{};
+        event.EventType = irr::EET_MOUSE_INPUT_EVENT;
+        event.MouseInput.Event = kind;
+        event.MouseInput.Wheel = wheel;
+        event.MouseInput.ButtonStates = buttons;
+        post(event);
+    }
+    // Moves the system cursor and tells the manager, as the window system would.
+    void moveCursor(int x, int y)
+    {
+        device()->getCursorControl()->setPosition(x, y);
+        irr::SEvent event{};
+        event.EventType = irr::EET_MOUSE_INPUT_EVENT;
+        event.MouseInput.Event = irr::EMIE_MOUSE_MOVED;
+        event.MouseInput.X = x;
+        event.MouseInput.Y = y;
+        post(event);
+    }
+
+    // A game tick: events posted before it are seen by the queries after it.
+    void beginTick(float delta = kTick) { input->update(delta); }
+    // The end of the rendered frame.
+    void endTick() { input->endFrame(); }
+    void tick(float delta = kTick)
+    {
+        beginTick(delta);
+        endTick();
+    }
+
+    std::unique_ptr<InputManager> input;
+    FocusFactory* focus = nullptr; // owned by the Game
+};
+
+} // namespace test

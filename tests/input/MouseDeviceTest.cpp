@@ -1,0 +1,221 @@
+#include "InputFixture.h"
+
+#include "core/Settings.h"
+#include "input/devices/GamepadDevice.h"
+
+#include <ICursorControl.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using test::InputTest;
+
+class MouseTest : public InputTest
+{
+protected:
+    InputBinding bind(irr::s32 code) { return InputBinding(&mouse(), 0, code); }
+    irr::gui::ICursorControl* cursor() { return device()->getCursorControl(); }
+};
+
+TEST_F(MouseTest, ButtonEdgesFollowTheFrames)
+{
+    struct Step
+    {
+        std::vector<irr::EMOUSE_INPUT_EVENT> events;
+        ButtonState state;
+    } steps[] = {
+        {{irr::EMIE_LMOUSE_PRESSED_DOWN}, ButtonState::Pressed},
+        {{}, ButtonState::Held},
+        {{irr::EMIE_LMOUSE_LEFT_UP}, ButtonState::Released},
+        {{}, ButtonState::Up},
+        {{irr::EMIE_LMOUSE_PRESSED_DOWN, irr::EMIE_LMOUSE_LEFT_UP}, ButtonState::Released},
+        {{}, ButtonState::Up},
+    };
+    for (const Step& step : steps) {
+        for (irr::EMOUSE_INPUT_EVENT kind : step.events)
+            mouseEvent(kind);
+        beginTick();
+        EXPECT_EQ(mouse().getMouseState(0)->buttons[MouseDevice::LEFT], step.state);
+        EXPECT_EQ(mouse().wasPressed(bind(MouseDevice::LEFT)), step.state == ButtonState::Pressed);
+        EXPECT_EQ(mouse().getValue(bind(MouseDevice::LEFT)), step.state == ButtonState::Up ? 0.0f : 1.0f);
+        EXPECT_EQ(mouse().isLeftButtonUp(), step.state == ButtonState::Up || step.state == ButtonState::Released);
+        endTick();
+    }
+}
+
+TEST_F(MouseTest, ExtraButtonsFollowTheStateBits)
+{
+    mouseEvent(irr::EMIE_MOUSE_MOVED, 0.0f, irr::EMBSM_EXTRA1);
+    beginTick();
+    EXPECT_TRUE(mouse().wasPressed(bind(MouseDevice::XBUTTON1)));
+    EXPECT_EQ(mouse().getValue(bind(MouseDevice::XBUTTON2)), 0.0f);
+    endTick();
+    mouseEvent(irr::EMIE_MOUSE_MOVED, 0.0f, 0);
+    beginTick();
+    EXPECT_EQ(mouse().getMouseState(0)->buttons[MouseDevice::XBUTTON1], ButtonState::Released);
+    endTick();
+}
+
+TEST_F(MouseTest, CtrlClickIsARightClickOnlyWhenTheSettingIsOn)
+{
+    // Without a Settings store the setting counts as off.
+    key(irr::KEY_CONTROL, true);
+    beginTick();
+    endTick();
+    mouseEvent(irr::EMIE_LMOUSE_PRESSED_DOWN);
+    beginTick();
+    EXPECT_TRUE(mouse().wasLeftButtonPressed());
+    EXPECT_FALSE(mouse().wasRightButtonPressed());
+    endTick();
+    mouseEvent(irr::EMIE_LMOUSE_LEFT_UP);
+    tick();
+    tick();
+}
+
+TEST_F(MouseTest, WheelNotchIsSmoothedOverTheFollowingTicks)
+{
+    mouseEvent(irr::EMIE_MOUSE_WHEEL, 1.0f);
+    beginTick();
+    EXPECT_EQ(mouse().getValue(bind(MouseDevice::WHEEL)), 1.0f);
+    EXPECT_TRUE(mouse().wasPressed(bind(MouseDevice::WHEEL_POS)));
+    EXPECT_FALSE(mouse().wasPressed(bind(MouseDevice::WHEEL_NEG)));
+    EXPECT_FLOAT_EQ(mouse().getValue(bind(MouseDevice::WHEEL_SMOOTHED)), 40.0f);
+    endTick();
+
+    beginTick();
+    EXPECT_EQ(mouse().getValue(bind(MouseDevice::WHEEL)), 0.0f);
+    EXPECT_FLOAT_EQ(mouse().getValue(bind(MouseDevice::WHEEL_SMOOTHED)), 24.0f);
+    endTick();
+    float sum = 64.0f;
+    for (int i = 0; i < 60; ++i) {
+        beginTick();
+        sum += mouse().getValue(bind(MouseDevice::WHEEL_SMOOTHED));
+        endTick();
+    }
+    EXPECT_NEAR(sum, 100.0f, 0.3f);
+    EXPECT_EQ(mouse().getValue(bind(MouseDevice::WHEEL_SMOOTHED)), 0.0f);
+}
+
+TEST_F(MouseTest, MiddleHoldFiresOnceAfterASecond)
+{
+    auto countHoldTicks = [&](int ticks) {
+        int fired = 0;
+        for (int i = 0; i < ticks; ++i) {
+            beginTick();
+            if (mouse().wasPressed(bind(MouseDevice::MIDDLE_HOLD))) {
+                ++fired;
+                EXPECT_EQ(mouse().getValue(bind(MouseDevice::MIDDLE_HOLD)), 1.0f);
+            }
+            endTick();
+        }
+        return fired;
+    };
+    mouseEvent(irr::EMIE_MMOUSE_PRESSED_DOWN);
+    EXPECT_EQ(countHoldTicks(50), 0);
+    EXPECT_EQ(countHoldTicks(100), 1);
+    mouseEvent(irr::EMIE_MMOUSE_LEFT_UP);
+    tick();
+    mouseEvent(irr::EMIE_MMOUSE_PRESSED_DOWN);
+    EXPECT_EQ(countHoldTicks(150), 1);
+}
+
+TEST_F(MouseTest, PlayingRecentresTheHiddenCursorAndMeasuresTheMove)
+{
+    // 800 x 600: the middle is (400, 300).
+    moveCursor(400, 300);
+    tick();
+    EXPECT_FALSE(cursor()->isVisible());
+
+    moveCursor(560, 300); // relative x 0.7
+    beginTick();
+    EXPECT_EQ(mouse().getMotionX(), 160.0f);
+    EXPECT_EQ(mouse().getMotionY(), 0.0f);
+    EXPECT_EQ(cursor()->getPosition(), irr::core::position2di(400, 300));
+    endTick();
+
+    moveCursor(410, 290); // inside the middle band: measured from the middle
+    beginTick();
+    EXPECT_EQ(mouse().getMotionX(), 10.0f);
+    EXPECT_EQ(mouse().getMotionY(), -10.0f);
+    EXPECT_EQ(mouse().getValue(bind(MouseDevice::Y_NEG)), 10.0f);
+    EXPECT_EQ(mouse().getValue(bind(MouseDevice::Y_POS)), 0.0f);
+    endTick();
+}
+
+TEST_F(MouseTest, WithoutFocusTheCursorIsNeitherHiddenNorHeld)
+{
+    focus->focused = false;
+    moveCursor(560, 300);
+    tick();
+    EXPECT_TRUE(cursor()->isVisible());
+    EXPECT_FALSE(mouse().isCursorClipped());
+    EXPECT_EQ(cursor()->getPosition(), irr::core::position2di(560, 300));
+}
+
+TEST_F(MouseTest, LevelThatKeepsTheCursorNeverHidesOrHoldsIt)
+{
+    input->getContextQueries().levelKeepsCursor = [] { return true; };
+    moveCursor(700, 500);
+    tick();
+    EXPECT_TRUE(cursor()->isVisible());
+    EXPECT_FALSE(mouse().isCursorClipped());
+    EXPECT_EQ(cursor()->getPosition(), irr::core::position2di(700, 500));
+
+    // An open cursor request (a scope, a special camera) still takes it.
+    mouse().requestCursor(true);
+    tick();
+    EXPECT_FALSE(cursor()->isVisible());
+    mouse().requestCursor(false);
+    mouse().requestCursor(false);
+    EXPECT_EQ(mouse().getCaptureRequests(), 0);
+}
+
+TEST_F(MouseTest, GamepadPlayerHidesTheCursorAndMouseUseRestoresIt)
+{
+    game.setRuntimeActive(false); // in menus: the cursor shows while the mouse is in use
+    moveCursor(123, 234);
+    tick();
+    EXPECT_TRUE(cursor()->isVisible());
+
+    map().setCurrentDevice(input->getGamepad());
+    tick();
+    EXPECT_FALSE(cursor()->isVisible());
+    cursor()->setPosition(400, 300); // the cursor drifts while hidden
+
+    map().setCurrentDevice(&mouse());
+    tick();
+    EXPECT_TRUE(cursor()->isVisible());
+    EXPECT_EQ(cursor()->getPosition(), irr::core::position2di(123, 234));
+}
+
+TEST_F(MouseTest, CaptureTakesButtonsBeforeMotion)
+{
+    // The keyboard and mouse pair is captured through the keyboard, its remappable half.
+    input->setCaptureMode(true);
+    moveCursor(400, 300);
+    tick();
+    game.setRuntimeActive(false); // a menu: the cursor moves freely
+    InputBinding captured;
+    for (int i = 0; i < 3; ++i)
+        tick();
+    EXPECT_FALSE(input->getLastBinding(captured));
+    moveCursor(400, 280); // moving up, on the fifth tick: the first on which capture looks
+    tick();
+    ASSERT_TRUE(input->getLastBinding(captured));
+    EXPECT_EQ(captured.device, &mouse());
+    EXPECT_EQ(captured.buttonIndex, MouseDevice::Y_POS); // up is captured as the positive half
+
+    input->setCaptureMode(false);
+    input->setCaptureMode(true);
+    mouseEvent(irr::EMIE_RMOUSE_PRESSED_DOWN);
+    for (int i = 0; i < 4; ++i)
+        tick();
+    EXPECT_FALSE(input->getLastBinding(captured));
+    moveCursor(450, 280); // a button wins over motion
+    tick();
+    ASSERT_TRUE(input->getLastBinding(captured));
+    EXPECT_EQ(captured.buttonIndex, MouseDevice::RIGHT);
+}
+
+} // namespace
