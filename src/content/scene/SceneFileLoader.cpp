@@ -254,7 +254,7 @@ void SceneFileLoader::readSceneNode(XmlReader& reader, scene::ISceneNode* parent
         } else {
             node = m_sceneManager->addSceneNode(typeName, parent);
             if (!node)
-                logConcat("Could not create scene node of unknown type", (std::string(" ") + typeName).c_str());
+                logConcat("Could not create scene node of unknown type", typeName);
             else if (SceneObject* object = isSceneObjectType(node))
                 object->setLoadIndex(m_loadCounter);
         }
@@ -299,7 +299,7 @@ void SceneFileLoader::readSceneNode(XmlReader& reader, scene::ISceneNode* parent
         } else if (named(reader, "node") || named(reader, "irr_scene")) {
             readSceneNode(reader, node, serializer);
         } else {
-            logConcat("Found unknown element in irrlicht scene file", (std::string(" ") + reader.getNodeName()).c_str());
+            logConcat("Found unknown element in irrlicht scene file", reader.getNodeName());
         }
     }
     if (!closed)
