@@ -301,3 +301,15 @@ TEST_F(SceneFileLoaderTest, StockEngineSceneFilesLoad)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SceneFileLoaderTest, ThePoolKeepsNoAttributeSetsAfterALoad)
+{
+    WorkerPool pool;
+    ASSERT_TRUE(pool.loadScene(kDemoLevel));
+    EXPECT_EQ(pool.getSceneLoader()->pooledSetCount(), 0u);
+    EXPECT_FALSE(pool.loadScene("Content/Levels/NoSuchLevel.irr"));
+}
+
+} // namespace
