@@ -996,8 +996,7 @@ bool Game::isMenuCoveringGame() const { return screenManager && screenManager->i
 
 bool Game::arePlayerControlsLocked() const
 {
-    // The InputManager's controls lock joins here with the action maps.
-    return false;
+    return inputManager && inputManager->arePlayerControlsLocked();
 }
 
 bool Game::isGameBlocked() const
