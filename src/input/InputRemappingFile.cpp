@@ -14,6 +14,7 @@
 #include "input/devices/MotionControllerDevice.h"
 #include "input/devices/MouseDevice.h"
 #include "input/devices/TouchDevice.h"
+#include "scene/attributes/TextCodec.h"
 
 #include <IFileSystem.h>
 #include <IrrlichtDevice.h>
@@ -50,48 +51,7 @@ bool equalsIgnoringAsciiCase(const wchar_t* a, const wchar_t* b)
     return *a == *b;
 }
 
-// The files hold UTF-16 text; names are stored as UTF-8.
-std::string toUtf8(const wchar_t* text)
-{
-    std::string out;
-    for (; text && *text; ++text) {
-        const char32_t c = static_cast<char32_t>(*text);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
-std::u32string fromUtf8(const std::string& text)
-{
-    std::u32string out;
-    for (std::size_t i = 0; i < text.size();) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        char32_t code = c;
-        std::size_t extra = 0;
-        if (c >= 0xF0) { code = c & 0x07; extra = 3; }
-        else if (c >= 0xE0) { code = c & 0x0F; extra = 2; }
-        else if (c >= 0xC0) { code = c & 0x1F; extra = 1; }
-        ++i;
-        for (std::size_t k = 0; k < extra && i < text.size(); ++k, ++i)
-            code = (code << 6) | (static_cast<unsigned char>(text[i]) & 0x3F);
-        out += code;
-    }
-    return out;
-}
+std::string toUtf8(const wchar_t* wide) { return wide ? text::wideToUtf8(wide) : std::string(); }
 
 std::string truncateName(std::string text)
 {
@@ -100,65 +60,51 @@ std::string truncateName(std::string text)
     return text;
 }
 
-// UTF-16LE with a byte-order mark: the encoding of the XML files the game writes.
-class Utf16Text
+// The file's text, gathered as UTF-8 and written as UTF-16LE with a byte-order mark, the
+// encoding of the XML files the game writes.
+class RemapText
 {
 public:
-    Utf16Text() { bytes = "\xFF\xFE"; }
-    void put(const std::u32string& text)
-    {
-        for (char32_t c : text) {
-            if (c >= 0x10000) {
-                const char32_t v = c - 0x10000;
-                unit(static_cast<char16_t>(0xD800 + (v >> 10)));
-                unit(static_cast<char16_t>(0xDC00 + (v & 0x3FF)));
-            } else {
-                unit(static_cast<char16_t>(c));
-            }
-        }
-    }
-    void put(const char* ascii) { put(fromUtf8(ascii)); }
+    void put(std::string_view utf8) { text += utf8; }
     void putAttribute(const char* name, const std::string& value)
     {
-        put(" ");
-        put(name);
-        put("=\"");
-        std::u32string escaped;
-        for (char32_t c : fromUtf8(value)) {
+        text += ' ';
+        text += name;
+        text += "=\"";
+        for (char c : value) {
             switch (c) {
-            case U'&': escaped += U"&amp;"; break;
-            case U'<': escaped += U"&lt;"; break;
-            case U'>': escaped += U"&gt;"; break;
-            case U'"': escaped += U"&quot;"; break;
-            default: escaped += c; break;
+            case '&': text += "&amp;"; break;
+            case '<': text += "&lt;"; break;
+            case '>': text += "&gt;"; break;
+            case '"': text += "&quot;"; break;
+            default: text += c; break;
             }
         }
-        put(escaped);
-        put("\"");
+        text += '"';
     }
     // A comment may not hold "--" nor end in "-": a blank goes between such hyphens.
-    void putComment(const std::string& text)
+    void putComment(const std::string& comment)
     {
-        std::u32string safe;
-        for (char32_t c : fromUtf8(text)) {
-            if (c == U'-' && !safe.empty() && safe.back() == U'-')
-                safe += U' ';
-            safe += c;
+        text += "<!--";
+        for (char c : comment) {
+            if (c == '-' && text.back() == '-')
+                text += ' ';
+            text += c;
         }
-        put("<!--");
-        put(safe);
-        put("-->");
+        if (text.back() == '-')
+            text += ' ';
+        text += "-->";
     }
-    void lineBreak() { put("\r\n"); }
-    const std::string& data() const { return bytes; }
+    void lineBreak() { text += "\r\n"; }
+    std::string bytes() const
+    {
+        std::string out = "\xFF\xFE";
+        text::appendUtf16le(out, text);
+        return out;
+    }
 
 private:
-    void unit(char16_t u)
-    {
-        bytes += static_cast<char>(u & 0xFF);
-        bytes += static_cast<char>(u >> 8);
-    }
-    std::string bytes;
+    std::string text;
 };
 
 // Written beside the target and renamed over it, so a failed write leaves the old file.
@@ -391,7 +337,7 @@ bool InputActionMap::save()
         settings->beforeSave.fire(INPUT_REMAPPING_FILE);
 
     removeInvalidBindings();
-    Utf16Text text;
+    RemapText text;
     text.put("<?xml version=\"1.0\"?>");
     text.lineBreak();
     text.put("<InputMapping version=\"1\">");
@@ -428,7 +374,7 @@ bool InputActionMap::save()
     text.put("</InputMapping>");
     text.lineBreak();
 
-    if (!writeFileReplacing(remapPath.c_str(), text.data()))
+    if (!writeFileReplacing(remapPath.c_str(), text.bytes()))
         return false;
     if (settings)
         settings->afterLoadOrSave.fire(INPUT_REMAPPING_FILE);
