@@ -313,3 +313,24 @@ TEST_F(SceneFileLoaderTest, ThePoolKeepsNoAttributeSetsAfterALoad)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SceneFileLoaderTest, TruncatedXmlLevelsLoadTheirCompletePart)
+{
+    const std::string text = test::TempDir::read(kDemoLevel);
+    ASSERT_GT(text.size(), 1000u);
+    int previous = 0;
+    for (size_t length = 0; length <= text.size(); ++length) {
+        loadXmlText(text.substr(0, length));
+        // A longer piece of the same file never yields fewer objects.
+        const int count = test::countDescendants(root());
+        EXPECT_GE(count, previous) << "length " << length;
+        previous = count;
+        root()->removeAll();
+    }
+    EXPECT_TRUE(loadXmlText(text));
+    EXPECT_EQ(test::countDescendants(root()), 8);
+}
+
+} // namespace

@@ -132,7 +132,8 @@ bool NodeReader::readNode(ByteReader& in, scene::ISceneNode* parent, bool top, i
             node = rootNode ? rootNode : smgr->getRootSceneNode();
         } else if (parent) {
             ++loadCounter;
-            const c8* name = smgr->getSceneNodeTypeName(static_cast<scene::ESCENE_NODE_TYPE>(type));
+            // Type codes are four characters or small ids; anything past 31 bits names no type.
+            const c8* name = type <= 0x7fffffffu ? smgr->getSceneNodeTypeName(static_cast<scene::ESCENE_NODE_TYPE>(type)) : nullptr;
             node = name ? smgr->addSceneNode(name, parent) : nullptr;
             if (!node)
                 logFormat("Warning: \"%s\": could not create scene node of type %s (code %u); its subtree is skipped.",

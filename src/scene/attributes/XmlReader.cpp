@@ -32,6 +32,84 @@ private:
     size_t m_pos = 0;
 };
 
+bool isXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Where the markup starting at the '<' at i ends, or npos when the engine's parser would
+// look past the end of the text for it: its scans for the end of a tag, declaration or
+// comment do not watch for the end of the buffer.
+size_t endOfMarkup(const std::string& t, size_t i)
+{
+    const size_t n = t.size();
+    const size_t npos = std::string::npos;
+    size_t p = i + 1;
+    if (p >= n)
+        return npos;
+    if (t[p] == '/' || t[p] == '?') {
+        const size_t close = t.find('>', p);
+        return close == npos ? npos : close + 1;
+    }
+    if (t[p] == '!') {
+        if (p + 1 < n && t[p + 1] == '[') {
+            const size_t close = t.find("]]>", p);
+            return close == npos ? npos : close + 3;
+        }
+        // Comments nest by counting every '<' and '>', as the parser does.
+        int depth = 1;
+        for (++p; p < n; ++p) {
+            if (t[p] == '>' && --depth == 0)
+                return p + 1;
+            if (t[p] == '<')
+                ++depth;
+        }
+        return npos;
+    }
+    // An element: its name, then attributes of the form name=quoted value.
+    while (p < n && t[p] != '>' && !isXmlSpace(t[p]))
+        ++p;
+    while (p < n) {
+        if (t[p] == '>')
+            return p + 1;
+        if (isXmlSpace(t[p])) {
+            ++p;
+        } else if (t[p] == '/') {
+            return p + 1 < n ? p + 2 : npos;
+        } else {
+            while (p < n && !isXmlSpace(t[p]) && t[p] != '=')
+                ++p;
+            if (p >= n)
+                return npos;
+            ++p;
+            while (p < n && t[p] != '"' && t[p] != '\'')
+                ++p;
+            if (p >= n)
+                return n; // the parser stops at the end of the text here
+            const char quote = t[p++];
+            while (p < n && t[p] != quote)
+                ++p;
+            if (p >= n)
+                return n;
+            ++p;
+        }
+    }
+    return npos;
+}
+
+// Drops an incomplete piece of markup at the end of a cut-off file (and anything after it),
+// which the parser could not read without running past its buffer. True when it cut.
+bool cutIncompleteMarkup(std::string& text)
+{
+    size_t i = 0;
+    while ((i = text.find('<', i)) != std::string::npos) {
+        const size_t end = endOfMarkup(text, i);
+        if (end == std::string::npos) {
+            text.resize(i);
+            return true;
+        }
+        i = end;
+    }
+    return false;
+}
+
 } // namespace
 
 std::unique_ptr<XmlReader> XmlReader::open(const std::string& path)
@@ -61,6 +139,8 @@ std::unique_ptr<XmlReader> XmlReader::fromBytes(std::string_view bytes, const st
     std::unique_ptr<XmlReader> reader(new XmlReader);
     reader->m_name = name;
     reader->m_text = text::decodeToUtf8(bytes);
+    if (cutIncompleteMarkup(reader->m_text))
+        sceneLogFormat("Warning: \"%s\" ends inside a tag; read up to it.", name.c_str());
     // The parser reads everything while it is created; the callback only lives that long.
     MemoryCallback callback(reader->m_text);
     reader->m_reader = irr::io::createIrrXMLReader(&callback, false);
