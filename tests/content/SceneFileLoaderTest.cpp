@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 
 using namespace irr;
 
@@ -331,6 +332,25 @@ TEST_F(SceneFileLoaderTest, TruncatedXmlLevelsLoadTheirCompletePart)
     }
     EXPECT_TRUE(loadXmlText(text));
     EXPECT_EQ(test::countDescendants(root()), 8);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SceneFileLoaderTest, CorruptedXmlLevelsNeverCrash)
+{
+    const std::string text = test::TempDir::read(kDemoLevel);
+    std::mt19937 random(61213u);
+    const char noise[] = "<>/=\"' \n!?[]-ab\0";
+    for (int round = 0; round < 2000; ++round) {
+        std::string damaged = text;
+        for (int k = 0; k < 1 + round % 4; ++k)
+            damaged[random() % damaged.size()] = noise[random() % (sizeof(noise) - 1)];
+        damaged.resize(damaged.size() - random() % 64);
+        loadXmlText(damaged);
+        root()->removeAll();
+    }
 }
 
 } // namespace
