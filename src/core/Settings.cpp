@@ -7,6 +7,7 @@
 #include "core/SettingsFolder.h"
 #include "core/log/Log.h"
 #include "core/platform/Platform.h"
+#include "core/util/FileUtils.h"
 #include "scene/attributes/AttributeSet.h"
 #include "scene/attributes/AttributeXml.h"
 #include "scene/attributes/XmlWriter.h"
@@ -134,8 +135,6 @@ std::atomic<int> videoDriverOverride{0};
 
 unsigned char* checkpointBuffer = nullptr;
 unsigned char* saveBuffer = nullptr;
-
-std::atomic<unsigned int> tempFileCounter{0};
 
 // Every empty attribute set of the settings comes from here.
 irr::io::IAttributes* createSettingsAttributes(irr::io::IFileSystem*)
@@ -352,27 +351,6 @@ bool isWellFormedSettingsFile(const std::string& bytes)
     return decodeXmlText(bytes, text) && isWellFormedSettingsText(text);
 }
 
-bool writeFileAtomically(const std::string& path, const std::string& bytes)
-{
-    const std::string temp = path + "." + std::to_string(getpid()) + "."
-                           + std::to_string(tempFileCounter.fetch_add(1)) + ".tmp";
-    FILE* file = std::fopen(temp.c_str(), "wb");
-    if (!file) {
-        logFormat("ERROR: Could not write settings file %s: %s", path.c_str(), std::strerror(errno));
-        return false;
-    }
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    ok = (std::fflush(file) == 0) && ok;
-    ok = (fsync(fileno(file)) == 0) && ok;
-    ok = (std::fclose(file) == 0) && ok;
-    if (ok && std::rename(temp.c_str(), path.c_str()) != 0)
-        ok = false;
-    if (!ok) {
-        logFormat("ERROR: Could not write settings file %s: %s", path.c_str(), std::strerror(errno));
-        std::remove(temp.c_str());
-    }
-    return ok;
-}
 
 irr::IrrlichtDevice* createNullDevice(const DeviceCreateFunction& create)
 {
@@ -547,7 +525,7 @@ bool Settings::serializeToBuffer(std::string& bytes) const
 
 bool Settings::writeBufferToFile(const std::string& bytes) const
 {
-    return writeFileAtomically(filePath.c_str(), bytes);
+    return writeFileAtomically(filePath.c_str(), bytes, "settings file");
 }
 
 bool Settings::save()
@@ -581,7 +559,7 @@ void Settings::postSaveJob(std::string bytes)
     const std::string path = filePath.c_str();
     job->work = [path, bytes = std::move(bytes)](WorkerJob*) {
         logMessage("Worker Job: Config File");
-        writeFileAtomically(path, bytes);
+        writeFileAtomically(path, bytes, "settings file");
         logMessage("Worker Job: Config File Complete");
     };
     std::weak_ptr<bool> owner = alive;

@@ -7,6 +7,7 @@
 #include "core/Game.h"
 #include "core/Settings.h"
 #include "core/log/Log.h"
+#include "core/util/FileUtils.h"
 #include "input/InputManager.h"
 #include "input/devices/GamepadDevice.h"
 #include "input/devices/JoystickDevice.h"
@@ -108,26 +109,6 @@ private:
 };
 
 // Written beside the target and renamed over it, so a failed write leaves the old file.
-bool writeFileReplacing(const std::string& path, const std::string& bytes)
-{
-    const std::string temp = path + "." + std::to_string(getpid()) + ".tmp";
-    FILE* file = std::fopen(temp.c_str(), "wb");
-    if (!file) {
-        logFormat("ERROR: Could not write input remapping file %s: %s", path.c_str(), std::strerror(errno));
-        return false;
-    }
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    ok = (std::fflush(file) == 0) && ok;
-    ok = (fsync(fileno(file)) == 0) && ok;
-    ok = (std::fclose(file) == 0) && ok;
-    if (ok && std::rename(temp.c_str(), path.c_str()) != 0)
-        ok = false;
-    if (!ok) {
-        logFormat("ERROR: Could not write input remapping file %s: %s", path.c_str(), std::strerror(errno));
-        std::remove(temp.c_str());
-    }
-    return ok;
-}
 
 } // namespace
 
@@ -374,7 +355,7 @@ bool InputActionMap::save()
     text.put("</InputMapping>");
     text.lineBreak();
 
-    if (!writeFileReplacing(remapPath.c_str(), text.bytes()))
+    if (!writeFileAtomically(remapPath.c_str(), text.bytes(), "input remapping file"))
         return false;
     if (settings)
         settings->afterLoadOrSave.fire(INPUT_REMAPPING_FILE);

@@ -4,6 +4,7 @@
 #include "content/scene/SceneFileLoader.h"
 #include "content/scene/SceneFileWriter.h"
 #include "core/log/Log.h"
+#include "core/util/FileUtils.h"
 #include "scene/SceneObject.h"
 
 #include <IReadFile.h>
@@ -16,28 +17,6 @@
 
 using namespace irr;
 
-bool writeFileReplacing(const std::string& path, const std::string& bytes)
-{
-    const std::string temporary = path + ".tmp";
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (!file) {
-        logFormat("ERROR: could not write \"%s\": %s", path.c_str(), std::strerror(errno));
-        return false;
-    }
-    const size_t written = std::fwrite(bytes.data(), 1, bytes.size(), file);
-    const bool closed = std::fclose(file) == 0;
-    if (written != bytes.size() || !closed) {
-        logFormat("ERROR: could not write \"%s\" in full.", path.c_str());
-        std::remove(temporary.c_str());
-        return false;
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        logFormat("ERROR: could not replace \"%s\": %s", path.c_str(), std::strerror(errno));
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
-}
 
 LevelSerializer::LevelSerializer(scene::ISceneManager* smgr)
     : m_sceneManager(smgr), m_fileSystem(smgr ? smgr->getFileSystem() : nullptr),
@@ -79,7 +58,7 @@ u32 LevelSerializer::saveScene(const char* path, scene::ISceneUserDataSerializer
     if (!path || !*path || !m_sceneManager)
         return 0;
     const std::string bytes = sceneBytes(serializer, binary);
-    if (!writeFileReplacing(path, bytes))
+    if (!writeFileAtomically(path, bytes, "level file"))
         return 0;
     return static_cast<u32>(bytes.size());
 }

@@ -70,6 +70,3 @@ private:
     SceneFileLoader* m_xmlLoader;      // one reference
     CheckpointHooks m_hooks;
 };
-
-// Writes the bytes to a file beside the path and renames it into place. False (logged) on failure.
-bool writeFileReplacing(const std::string& path, const std::string& bytes);

@@ -13,6 +13,10 @@
 #include <string>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <mutex>
 
 using namespace irr;
 
@@ -267,4 +271,33 @@ bool isAllowedContentPath(const char* path, const char* sourceFile, const char* 
     logFormat("Warning: \"%s\": path \"%s\" of \"%s\" refused (%s); not loaded.", sourceFile ? sourceFile : "",
               path, attributeName ? attributeName : "", reason);
     return false;
+}
+
+bool writeFileAtomically(const std::string& path, const std::string& bytes, const char* what)
+{
+    // Writes are rare and short; taking them one at a time lets two saves of one file (a job's
+    // and the shutdown's) share the per-process temporary name without meeting in it.
+    static std::mutex writeMutex;
+    std::lock_guard<std::mutex> lock(writeMutex);
+    const std::string temp = path + "." + std::to_string(getpid()) + ".tmp";
+    if (!what)
+        what = "file";
+    std::FILE* file = std::fopen(temp.c_str(), "wb");
+    if (!file) {
+        logFormat("ERROR: Could not write %s %s: %s", what, path.c_str(), std::strerror(errno));
+        return false;
+    }
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    ok = (std::fflush(file) == 0) && ok;
+    ok = (fsync(fileno(file)) == 0) && ok;
+    ok = (std::fclose(file) == 0) && ok;
+    if (ok && std::rename(temp.c_str(), path.c_str()) != 0)
+        ok = false;
+    if (!ok) {
+        const int error = errno;
+        logFormat("ERROR: Could not write %s %s: %s", what, path.c_str(),
+                  error ? std::strerror(error) : "short write");
+        std::remove(temp.c_str());
+    }
+    return ok;
 }

@@ -3,6 +3,8 @@
 #include <irrArray.h>
 #include <irrString.h>
 
+#include <string>
+
 // File work that many parts share: listing a content folder, creating folder chains, testing
 // and deleting files, taking paths apart, choosing a low-detail variant of an asset, and the
 // one check that every path read from a level, save, definition or settings file passes.
@@ -36,3 +38,8 @@ bool selectLowDetailVariant(irr::core::stringc& path);
 // breaks the rule logs a warning naming the file and the attribute, and answers false.
 bool isAllowedContentPath(const char* path, const char* sourceFile, const char* attributeName,
                           const char* userFolder = nullptr);
+
+// Writes the bytes to a temporary file beside the path ("<path>.<pid>.tmp"), flushes it to disk and renames
+// it over the path, so a failed write never leaves half a file and the old one survives.
+// A failure logs "ERROR: Could not write <what> <path>: <reason>" and answers false.
+bool writeFileAtomically(const std::string& path, const std::string& bytes, const char* what = "file");

@@ -1,12 +1,7 @@
 #include "scene/attributes/XmlWriter.h"
 
-#include "scene/SceneLog.h"
+#include "core/util/FileUtils.h"
 #include "scene/attributes/TextCodec.h"
-
-#include <cstdio>
-#include <fstream>
-#include <system_error>
-#include <filesystem>
 
 XmlWriter::XmlWriter()
 {
@@ -93,27 +88,5 @@ void XmlWriter::writeLineBreak()
 
 bool XmlWriter::saveToFile(const std::string& path) const
 {
-    const std::string temp = path + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) {
-            sceneLogFormat("ERROR: Could not open \"%s\" for writing.", temp.c_str());
-            return false;
-        }
-        out.write(m_bytes.data(), static_cast<std::streamsize>(m_bytes.size()));
-        out.flush();
-        if (!out) {
-            sceneLogFormat("ERROR: Could not write \"%s\".", temp.c_str());
-            std::remove(temp.c_str());
-            return false;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(temp, path, ec);
-    if (ec) {
-        sceneLogFormat("ERROR: Could not replace \"%s\": %s", path.c_str(), ec.message().c_str());
-        std::remove(temp.c_str());
-        return false;
-    }
-    return true;
+    return writeFileAtomically(path, m_bytes, "file");
 }
