@@ -1,5 +1,7 @@
 #include "input/InputDevice.h"
 
+#include "core/util/TextUtils.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -11,15 +13,6 @@ std::vector<InputDevice*>& deviceList()
     return devices;
 }
 
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equalsIgnoringAsciiCase(const char* a, const char* b)
-{
-    for (; *a && *b; ++a, ++b)
-        if (lowerAscii(*a) != lowerAscii(*b))
-            return false;
-    return *a == *b;
-}
 
 irr::core::stringc narrow(const irr::core::stringw& text)
 {

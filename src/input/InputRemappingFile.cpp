@@ -8,6 +8,7 @@
 #include "core/Settings.h"
 #include "core/log/Log.h"
 #include "core/util/FileUtils.h"
+#include "core/util/TextUtils.h"
 #include "input/InputManager.h"
 #include "input/devices/GamepadDevice.h"
 #include "input/devices/JoystickDevice.h"
@@ -33,24 +34,7 @@ namespace {
 
 constexpr std::size_t kMaxNameLength = 255;
 
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool equalsIgnoringAsciiCase(const char* a, const char* b)
-{
-    for (; *a && *b; ++a, ++b)
-        if (lowerAscii(*a) != lowerAscii(*b))
-            return false;
-    return *a == *b;
-}
-
-bool equalsIgnoringAsciiCase(const wchar_t* a, const wchar_t* b)
-{
-    auto lower = [](wchar_t c) { return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c - L'A' + L'a') : c; };
-    for (; *a && *b; ++a, ++b)
-        if (lower(*a) != lower(*b))
-            return false;
-    return *a == *b;
-}
 
 std::string toUtf8(const wchar_t* wide) { return wide ? text::wideToUtf8(wide) : std::string(); }
 

@@ -216,3 +216,21 @@ bool stringsEqual(const char* a, const char* b)
         return a == b;
     return std::strcmp(a, b) == 0;
 }
+
+bool equalsIgnoringAsciiCase(const char* a, const char* b)
+{
+    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    for (; *a && *b; ++a, ++b)
+        if (lower(*a) != lower(*b))
+            return false;
+    return *a == *b;
+}
+
+bool equalsIgnoringAsciiCase(const wchar_t* a, const wchar_t* b)
+{
+    auto lower = [](wchar_t c) { return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c - L'A' + L'a') : c; };
+    for (; *a && *b; ++a, ++b)
+        if (lower(*a) != lower(*b))
+            return false;
+    return *a == *b;
+}

@@ -34,3 +34,6 @@ bool isOneOf(int value, ...);
 irr::core::stringw getContentRelativePath(const irr::core::stringw& path);
 // Both null, or both equal byte for byte.
 bool stringsEqual(const char* a, const char* b);
+// Equal when only the case of ASCII letters differs (device, button and action names).
+bool equalsIgnoringAsciiCase(const char* a, const char* b);
+bool equalsIgnoringAsciiCase(const wchar_t* a, const wchar_t* b);
