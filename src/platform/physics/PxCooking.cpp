@@ -41,7 +41,8 @@ PxU32 PxDefaultMemoryOutputStream::write(const void* src, PxU32 count) {
 
 PxU32 PxDefaultMemoryInputData::read(void* dest, PxU32 count) {
     const PxU32 n = count < length_ - pos_ ? count : length_ - pos_;
-    std::memcpy(dest, data_ + pos_, n);
+    // An empty stream may have no buffer at all, and memcpy takes no null pointer even for zero bytes.
+    if (n > 0) std::memcpy(dest, data_ + pos_, n);
     pos_ += n;
     return n;
 }
