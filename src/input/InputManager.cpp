@@ -5,6 +5,7 @@
 #include "core/log/LogManager.h"
 #include "core/platform/Platform.h"
 #include "core/Settings.h"
+#include "input/EventKeyCode.h"
 #include "input/InputActionMap.h"
 #include "input/devices/GamepadDevice.h"
 #include "input/devices/JoystickDevice.h"
@@ -473,7 +474,7 @@ void InputManager::sendQueuedGuiKeys()
     for (irr::u32 code : queuedMenuKeys) {
         irr::SEvent key{};
         key.EventType = irr::EET_KEY_INPUT_EVENT;
-        key.KeyInput.Key = static_cast<irr::EKEY_CODE>(code);
+        setEventKeyCode(key.KeyInput, code);
         key.KeyInput.PressedDown = true;
         target->OnEvent(key);
     }

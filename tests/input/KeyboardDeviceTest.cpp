@@ -1,5 +1,7 @@
 #include "InputFixture.h"
 
+#include "input/EventKeyCode.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -84,6 +86,17 @@ TEST_F(InputTest, KeyCodesOutsideTheTableReadNothing)
         EXPECT_FALSE(keyboard().wasPressed(binding)) << code;
     }
     EXPECT_FALSE(input->isKeyDown(255));
+    // A key event carrying a code past the key table (as the menu navigation codes are)
+    // changes no key.
+    irr::SEvent navigation{};
+    navigation.EventType = irr::EET_KEY_INPUT_EVENT;
+    setEventKeyCode(navigation.KeyInput, MENU_NAV_CONFIRM);
+    navigation.KeyInput.PressedDown = true;
+    post(navigation);
+    beginTick();
+    for (irr::u32 code = 0; code < static_cast<irr::u32>(KeyboardDevice::kKeyCount); ++code)
+        EXPECT_FALSE(input->isKeyDown(code)) << code;
+    endTick();
     // The scaled value carries the binding's multiplier.
     key(irr::KEY_KEY_B, true);
     beginTick();

@@ -1,6 +1,7 @@
 #include "InputFixture.h"
 
 #include "core/platform/Platform.h"
+#include "input/EventKeyCode.h"
 
 #include <IGUIElement.h>
 #include <IGUIEnvironment.h>
@@ -26,7 +27,7 @@ public:
         if (event.EventType != irr::EET_KEY_INPUT_EVENT)
             return false; // a consumed focus event would refuse the focus
         if (event.KeyInput.PressedDown)
-            codes.push_back(static_cast<irr::u32>(event.KeyInput.Key));
+            codes.push_back(eventKeyCode(event.KeyInput));
         return true;
     }
     int count(irr::u32 code) const { return static_cast<int>(std::count(codes.begin(), codes.end(), code)); }

@@ -1,5 +1,7 @@
 #include "input/devices/KeyboardDevice.h"
 
+#include "input/EventKeyCode.h"
+
 #include <IEventReceiver.h>
 
 #include <deque>
@@ -169,7 +171,7 @@ bool KeyboardDevice::onEvent(const irr::SEvent& event)
 {
     if (event.EventType != irr::EET_KEY_INPUT_EVENT || frameUpdated)
         return false;
-    const irr::u32 key = static_cast<irr::u32>(event.KeyInput.Key);
+    const irr::u32 key = eventKeyCode(event.KeyInput);
     if (key >= static_cast<irr::u32>(kKeyCount))
         return false;
     ButtonState& state = keyStates[key];
