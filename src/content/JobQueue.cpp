@@ -97,21 +97,47 @@ void JobQueue::completeFinished()
             job = finishedJobs.front();
             finishedJobs.erase(finishedJobs.begin());
         }
-        for (WorkerJob* sub : job->subJobs) {
-            if (sub->finished)
-                sub->finished(sub);
-            sub->drop();
-        }
-        job->subJobs.clear();
-        if (job->completed)
-            job->completed(job);
-        if (job->finished)
-            job->finished(job);
-        job->drop();
+        complete(job);
         ++count;
         if (completionLimit != 0 && count >= completionLimit)
             return;
     }
+}
+
+void JobQueue::waitAndComplete(WorkerJob* job)
+{
+    if (!job)
+        return;
+    while (!takeFinished(job))
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    complete(job);
+}
+
+bool JobQueue::takeFinished(WorkerJob* job)
+{
+    std::lock_guard<std::mutex> queue(queueMutex);
+    for (auto it = finishedJobs.begin(); it != finishedJobs.end(); ++it) {
+        if (*it == job) {
+            finishedJobs.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
+void JobQueue::complete(WorkerJob* job)
+{
+    for (WorkerJob* sub : job->subJobs) {
+        if (sub->finished)
+            sub->finished(sub);
+        sub->drop();
+    }
+    job->subJobs.clear();
+    if (job->completed)
+        job->completed(job);
+    if (job->finished)
+        job->finished(job);
+    job->drop();
 }
 
 bool JobQueue::hasPendingJobs()

@@ -29,6 +29,9 @@ public:
     void runPending();
     // Completes finished jobs on the calling thread (all of them when completionLimit is 0).
     void completeFinished();
+    // Waits until this one job has run, then completes it on the calling thread; other
+    // finished jobs stay listed for whoever completes them. Polls every 100 ms.
+    void waitAndComplete(WorkerJob* job);
     // Returns once no job is pending or running; polls every 100 ms.
     void waitUntilIdle();
 
@@ -50,6 +53,8 @@ public:
 
 private:
     void threadMain();
+    bool takeFinished(WorkerJob* job);
+    static void complete(WorkerJob* job);
 
     std::thread thread;
     std::mutex queueMutex; // guards both job lists

@@ -90,8 +90,9 @@ void WorkerPool::runOnMainThreadAndWait(WorkerJob* job)
     if (!job || !queue)
         return;
     queue->post(job);
-    queue->waitUntilIdle();
-    queue->completeFinished();
+    // Only this job: another job thread handing work over at the same time completes its
+    // own, so neither returns while its completion still runs on the other thread.
+    queue->waitAndComplete(job);
 }
 
 void WorkerPool::processMainThreadJobs()

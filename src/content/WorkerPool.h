@@ -42,7 +42,8 @@ public:
     void post(WorkerJob* job, int queueIndex);
     void postToLogQueue(WorkerJob* job);
     // Job threads only: posts to queue 4, waits until the main thread has run it, then
-    // completes queue 4's finished jobs on the calling thread.
+    // completes it on the calling thread. Jobs that other job threads handed over are left
+    // to them.
     void runOnMainThreadAndWait(WorkerJob* job);
     // Runs queue 4's pending jobs on the calling (main) thread.
     void processMainThreadJobs();

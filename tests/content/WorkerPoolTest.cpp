@@ -346,4 +346,42 @@ TEST(WorkerPoolTest, PostsFromManyThreadsAllArrive)
     EXPECT_EQ(deleted.load(), 100);
 }
 
+
+TEST(WorkerPoolTest, EachJobThreadWaitsForTheCompletionOfItsOwnHandedOverWork)
+{
+    WorkerPool pool;
+    std::atomic<int> deleted{0};
+    // Plain values: each is written by its own handed-over job's completion and read by the
+    // job thread that handed it over, once the hand-over returns.
+    int results[2] = {0, 0};
+    int seen[2] = {-1, -1};
+    for (int q = 0; q < 2; ++q) {
+        auto* outer = new CountedJob(deleted);
+        outer->work = [&, q](WorkerJob*) {
+            auto* inner = new CountedJob(deleted);
+            inner->completed = [&, q](WorkerJob*) {
+                // A slow completion: the other job thread wakes meanwhile.
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                results[q] = q + 1;
+            };
+            WorkerPool::getInstance()->runOnMainThreadAndWait(inner);
+            seen[q] = results[q];
+        };
+        pool.post(outer, q);
+    }
+    // Both hand-overs wait in queue 4 before the main thread serves them in one go.
+    auto handedOver = [&pool] {
+        int count = 0;
+        pool.getQueue(WorkerPool::kMainThreadQueue)->forEachJob([&count](WorkerJob*) { ++count; });
+        return count;
+    };
+    while (handedOver() < 2)
+        std::this_thread::yield();
+    pool.processMainThreadJobs();
+    pool.flushAll();
+    EXPECT_EQ(seen[0], 1);
+    EXPECT_EQ(seen[1], 2);
+    EXPECT_EQ(deleted.load(), 4);
+}
+
 } // namespace
