@@ -224,6 +224,9 @@ TEST(WorkerPoolTest, JobPostedDuringDestructionIsReleasedWithoutCompletion)
         poster->work = [&](WorkerJob*) {
             while (!queue0Completed.load())
                 std::this_thread::yield();
+            // The flag goes up while queue 0's completion loop still runs. Work handed to the
+            // main thread now runs only once the destructor waits for queue 1, after that loop.
+            WorkerPool::getInstance()->runOnMainThreadAndWait(new CountedJob(deleted));
             auto* late = new CountedJob(deleted);
             late->completed = [&lateCompleted](WorkerJob*) { lateCompleted = true; };
             WorkerPool::getInstance()->post(late, 0);
@@ -231,7 +234,7 @@ TEST(WorkerPoolTest, JobPostedDuringDestructionIsReleasedWithoutCompletion)
         pool.post(poster, 1);
     }
     EXPECT_FALSE(lateCompleted.load());
-    EXPECT_EQ(deleted.load(), 3);
+    EXPECT_EQ(deleted.load(), 4);
 }
 
 TEST(WorkerPoolTest, SubJobsFinishWithTheirParent)
