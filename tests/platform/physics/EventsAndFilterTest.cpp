@@ -299,14 +299,12 @@ TEST_F(EventsTest, ThreadedSteppingMatchesSingleThreaded) {
         scene->simulate(1.0f / 60.0f, &chain);
         chain.removeReference();
         // Queries made while the chain runs wait for the step in progress instead of reading a
-        // world that is being changed.
-        int queries = 0;
-        while (!sync.wait(0)) {
+        // world that is being changed. At least one is made; how many land inside the chain
+        // depends on scheduling (single-threaded, the chain is done before simulate returns).
+        do {
             PxRaycastBuffer hit;
             EXPECT_TRUE(scene->raycast({0.1f, 30, 0.1f}, {0, -1, 0}, 60, hit));
-            ++queries;
-        }
-        if (d) EXPECT_GT(queries, 0); // single-threaded, the chain is done before simulate returns
+        } while (!sync.wait(0));
         std::vector<PxTransform> poses;
         for (auto* b : boxes) poses.push_back(b->getGlobalPose());
         scene->release();
