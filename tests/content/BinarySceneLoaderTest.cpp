@@ -25,22 +25,9 @@ using namespace irr;
 
 namespace {
 
-class BinarySceneLoaderTest : public test::NullDeviceTest
+class BinarySceneLoaderTest : public test::LevelSceneTest
 {
 protected:
-    void SetUp() override
-    {
-        test::NullDeviceTest::SetUp();
-        sceneServices() = SceneServices();
-        test::addGameFactories(smgr());
-        setGameDevice(device());
-    }
-    void TearDown() override
-    {
-        setGameDevice(nullptr);
-        test::NullDeviceTest::TearDown();
-    }
-    scene::ISceneNode* root() const { return smgr()->getRootSceneNode(); }
 
     bool readBytes(const std::string& bytes, scene::ISceneNode* rootNode = nullptr)
     {

@@ -1,8 +1,10 @@
 #include "LevelSceneSupport.h"
 
 #include "animators/AnimatorFactory.h"
+#include "core/DeviceAccess.h"
 #include "common/NullDeviceTest.h"
 #include "scene/SceneObjectFactory.h"
+#include "scene/SceneServices.h"
 #include "scene/attributes/AttributeSet.h"
 #include "scene/attributes/TextCodec.h"
 
@@ -93,5 +95,21 @@ int countDescendants(scene::ISceneNode* node)
         count += 1 + countDescendants(child);
     return count;
 }
+
+void LevelSceneTest::SetUp()
+{
+    NullDeviceTest::SetUp();
+    sceneServices() = SceneServices();
+    addGameFactories(smgr());
+    setGameDevice(device());
+}
+
+void LevelSceneTest::TearDown()
+{
+    setGameDevice(nullptr);
+    NullDeviceTest::TearDown();
+}
+
+irr::scene::ISceneNode* LevelSceneTest::root() const { return smgr()->getRootSceneNode(); }
 
 } // namespace test

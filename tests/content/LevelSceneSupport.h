@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/NullDeviceTest.h"
+
 #include <string>
 
 namespace irr {
@@ -21,5 +23,15 @@ void addGameFactories(irr::scene::ISceneManager* smgr);
 std::string dumpSceneTree(irr::scene::ISceneManager* smgr, irr::scene::ISceneNode* node = nullptr, bool withRoot = false);
 // Number of nodes below the node (itself not counted).
 int countDescendants(irr::scene::ISceneNode* node);
+
+// A null-driver device set up as the Game sets it up for a level: the game's factories,
+// no scene services, and the device current for logging and the file helpers.
+class LevelSceneTest : public NullDeviceTest
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    irr::scene::ISceneNode* root() const;
+};
 
 } // namespace test

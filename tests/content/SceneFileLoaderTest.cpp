@@ -34,23 +34,9 @@ namespace {
 
 constexpr const char* kDemoLevel = "Content/Levels/Demo.irr";
 
-class SceneFileLoaderTest : public test::NullDeviceTest
+class SceneFileLoaderTest : public test::LevelSceneTest
 {
 protected:
-    void SetUp() override
-    {
-        test::NullDeviceTest::SetUp();
-        sceneServices() = SceneServices();
-        test::addGameFactories(smgr());
-        setGameDevice(device());
-    }
-    void TearDown() override
-    {
-        setGameDevice(nullptr);
-        test::NullDeviceTest::TearDown();
-    }
-
-    scene::ISceneNode* root() const { return smgr()->getRootSceneNode(); }
     scene::ISceneNode* named(const char* name) const { return smgr()->getSceneNodeFromName(name); }
     bool loadXmlText(const std::string& xml, scene::ISceneNode* rootNode = nullptr)
     {

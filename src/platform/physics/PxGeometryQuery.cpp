@@ -57,12 +57,7 @@ bool PxGeometryQuery::sweep(const PxVec3& unitDir, PxReal maxDist, const PxGeome
     if (!bt::sweep(*static_cast<const btConvexShape*>(a.shape.get()), a.at.pose, unitDir, maxDist, b.at,
                    !hitFlags.isSet(PxHitFlag::eASSUME_NO_INITIAL_OVERLAP), hitFlags.isSet(PxHitFlag::eMTD), r))
         return false;
-    hit.distance = r.distance;
-    hit.normal = r.normal;
-    hit.position = r.position;
-    hit.faceIndex = r.triangle >= 0 ? PxU32(r.triangle) : 0xffffffffu;
-    hit.flags = PxHitFlag::eDISTANCE | PxHitFlag::eNORMAL | PxHitFlag::ePOSITION;
-    if (r.initialOverlap) hit.flags |= PxHitFlag::eINITIAL_OVERLAP;
+    bt::fillSweepHit(r, hit);
     return true;
 }
 

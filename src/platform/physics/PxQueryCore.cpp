@@ -138,4 +138,13 @@ bool sweep(const btConvexShape& cast, const btTransform& from, const PxVec3& uni
     return true;
 }
 
+void fillSweepHit(const SweepResult& result, PxSweepHit& hit) {
+    hit.distance = result.distance;
+    hit.normal = result.normal;
+    hit.position = result.position;
+    hit.faceIndex = result.triangle >= 0 ? PxU32(result.triangle) : 0xffffffffu;
+    hit.flags = PxHitFlag::eDISTANCE | PxHitFlag::eNORMAL | PxHitFlag::ePOSITION;
+    if (result.initialOverlap) hit.flags |= PxHitFlag::eINITIAL_OVERLAP;
+}
+
 } // namespace px::bt

@@ -31,6 +31,8 @@ struct SweepResult {
 // cast must be convex. Starting inside gives distance 0 (minus the depth with mtd).
 bool sweep(const btConvexShape& cast, const btTransform& from, const PxVec3& unitDir, PxReal maxDist, const ShapeAt& target,
            bool checkInitialOverlap, bool mtd, SweepResult& out);
+// Distance, normal, position, face and flags of a sweep hit; actor and shape stay as they are.
+void fillSweepHit(const SweepResult& result, PxSweepHit& hit);
 
 bool isConvex(PxGeometryType::Enum t);
 

@@ -181,12 +181,7 @@ bool PxScene::sweep(const PxGeometry& geometry, const PxTransform& pose, const P
             PxSweepHit hit;
             hit.actor = s->getActor();
             hit.shape = s;
-            hit.distance = r.distance;
-            hit.normal = r.normal;
-            hit.position = r.position;
-            hit.faceIndex = r.triangle >= 0 ? PxU32(r.triangle) : 0xffffffffu;
-            hit.flags = PxHitFlag::eDISTANCE | PxHitFlag::eNORMAL | PxHitFlag::ePOSITION;
-            if (r.initialOverlap) hit.flags |= PxHitFlag::eINITIAL_OVERLAP;
+            bt::fillSweepHit(r, hit);
             if (!gather.add(hit, type)) return gather.finish();
         }
     }
