@@ -1,39 +1,51 @@
-# One static library per subsystem folder, its sources found under the folder.
-# game_add_subsystem(<name> [DEPS <link items>...]) makes the target game_<name>.
-set_property(GLOBAL PROPERTY GAME_SUBSYSTEM_LIBS "")
+# One static library per subsystem folder, its sources found under the folder, stacked in layers:
+# game_add_subsystem(<name> [DEPS <subsystems>...] [LIBS <link items>...] [EXCLUDE <file names>...])
+# makes the target game_<name>, linked to the subsystems below it that it uses (each declared
+# before it, so the graph is a stack by construction) and to outside libraries. Files named in
+# EXCLUDE (a program's main, say) stay out of the library.
+set_property(GLOBAL PROPERTY GAME_LAYER_GRAPH "")
 
 function(game_add_subsystem name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;LIBS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
-  list(FILTER sources INCLUDE REGEX "\\.cpp$")
-  if(NOT sources)
+  foreach(excluded ${ARG_EXCLUDE})
+    list(FILTER sources EXCLUDE REGEX "/${excluded}$")
+  endforeach()
+  set(compiled ${sources})
+  list(FILTER compiled INCLUDE REGEX "\\.cpp$")
+  if(NOT compiled)
     return() # a folder whose sources have not landed yet
   endif()
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
-       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  set(dep_targets "")
+  foreach(dep ${ARG_DEPS})
+    if(NOT TARGET game_${dep})
+      message(FATAL_ERROR "game_${name} depends on ${dep}, which is not declared before it: "
+                          "a library may only use the libraries below it.")
+    endif()
+    list(APPEND dep_targets game_${dep})
+  endforeach()
   add_library(game_${name} STATIC ${sources})
-  target_link_libraries(game_${name} PUBLIC game_options ${ARG_DEPS})
-  set_property(GLOBAL APPEND PROPERTY GAME_SUBSYSTEM_LIBS game_${name})
+  target_link_libraries(game_${name} PUBLIC game_options ${dep_targets} ${ARG_LIBS})
+  string(JOIN " " deps_text ${ARG_DEPS})
+  set_property(GLOBAL APPEND PROPERTY GAME_LAYER_GRAPH "${name}: ${deps_text}")
 endfunction()
 
-# game_engine links every subsystem library; they call each other through the Game,
-# so the static libraries are rescanned as one group.
-function(game_finish_engine_target)
-  get_property(libs GLOBAL PROPERTY GAME_SUBSYSTEM_LIBS)
-  add_library(game_engine INTERFACE)
-  list(JOIN libs "," joined)
-  target_link_libraries(game_engine INTERFACE "$<LINK_GROUP:RESCAN,${joined}>" game_options)
+# Writes the declared stack, one line per library ("name: dep dep ..."), in declaration order;
+# the include check (cmake/CheckLayers.cmake) reads it.
+function(game_write_layer_graph file)
+  get_property(graph GLOBAL PROPERTY GAME_LAYER_GRAPH)
+  string(JOIN "\n" text ${graph})
+  file(GENERATE OUTPUT ${file} CONTENT "${text}\n")
 endfunction()
 
-# game_add_test_suite(<name> [LIBS <libs>...]): every *Test.cpp under the folder goes into
+# game_add_test_suite(<name> LIBS <libs>...): every *Test.cpp under the folder goes into
 # test_<name>; every *GlTest.cpp into test_<name>_gl, labelled gl (needs an OpenGL context
-# under Xvfb). Without LIBS the tests link every subsystem (game_engine); a suite of a
-# self-contained library names just that library, so it builds on its own.
+# under Xvfb). A suite links the library under test, which brings what it stands on.
 function(game_add_test_suite name)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   if(NOT ARG_LIBS)
-    set(ARG_LIBS game_engine)
+    message(FATAL_ERROR "test_${name}: name the library under test with LIBS")
   endif()
   file(GLOB_RECURSE all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   set(plain "")

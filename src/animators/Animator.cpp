@@ -1,10 +1,11 @@
 #include "animators/Animator.h"
 
+#include "core/RunState.h"
+
+#include "core/attributes/AttributeSet.h"
 #include "scene/AttributeWriteFlags.h"
 #include "scene/SceneObjectTypes.h"
-#include "scene/SceneServices.h"
 #include "scene/VariableObject.h"
-#include "scene/attributes/AttributeSet.h"
 
 #include <IAttributes.h>
 #include <ISceneNode.h>
@@ -67,14 +68,13 @@ void Animator::animateNode(scene::ISceneNode* node, u32)
 
 f32 Animator::getScaledDelta(scene::ISceneNode* context)
 {
-    SceneServices& services = sceneServices();
-    const f32 delta = services.getFrameDelta ? services.getFrameDelta() : 0.f;
+    const f32 delta = runState().getDeltaTime();
     if (!speedReference.isSet())
         return delta;
     auto* variable = static_cast<VariableObject*>(speedReference.resolve(context, SOT_VARIABLE));
     if (variable)
         return delta * variable->getValue();
-    if (services.isRuntimeActive && services.isRuntimeActive()) {
+    if (runState().runtimeActive) {
         // Not looked up again every frame: the variable is gone for this level.
         const core::array<s32>& ids = speedReference.getParsedIds();
         if (!(ids.size() == 1 && ids[0] == 0))

@@ -1,6 +1,7 @@
 #include "animators/TimedAnimator.h"
 
-#include "scene/SceneServices.h"
+#include "core/RunState.h"
+
 
 using namespace irr;
 
@@ -36,7 +37,7 @@ void TimedAnimator::animateNode(scene::ISceneNode* node, u32 timeMs)
         progressedWithSender.fire(this, p);
         if (!stepCallback.empty())
             stepCallback(this);
-        const f32 delta = sceneServices().getFrameDelta ? sceneServices().getFrameDelta() : 0.f;
+        const f32 delta = runState().getDeltaTime();
         delayClock += delta;
         if (delayClock >= startDelay)
             elapsed += delta;

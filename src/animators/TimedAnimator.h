@@ -1,8 +1,8 @@
 #pragma once
 
 #include "animators/Animator.h"
-#include "animators/Callback.h"
-#include "animators/Event.h"
+#include "core/Callback.h"
+#include "core/Event.h"
 
 // An animator made by code that runs for a fixed time and reports its progress (0..1)
 // through Events; it starts disabled and its creator enables it. The delay clock runs first,

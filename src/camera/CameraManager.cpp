@@ -1,11 +1,10 @@
 #include "camera/CameraManager.h"
 
-#include "core/Game.h"
 #include "core/Settings.h"
 
 CameraManager::CameraManager(int index) : playerIndex(index)
 {
-    if (Settings* settings = game.getSettings()) {
+    if (Settings* settings = Settings::getInstance()) {
         verticalFov = settings->getInt("Graphics_vFOV");
         cameraShake = settings->getInt("Game_CameraShake");
     }

@@ -1,16 +1,15 @@
 #include "core/Settings.h"
 
-#include "content/WorkerJob.h"
-#include "content/WorkerPool.h"
 #include "core/DeviceAccess.h"
-#include "core/DeviceCreation.h"
 #include "core/SettingsFolder.h"
+#include "core/attributes/AttributeSet.h"
+#include "core/attributes/AttributeXml.h"
+#include "core/attributes/XmlWriter.h"
+#include "core/jobs/WorkerJob.h"
+#include "core/jobs/WorkerPool.h"
 #include "core/log/Log.h"
 #include "core/platform/Platform.h"
 #include "core/util/FileUtils.h"
-#include "scene/attributes/AttributeSet.h"
-#include "scene/attributes/AttributeXml.h"
-#include "scene/attributes/XmlWriter.h"
 
 #include <IAttributes.h>
 #include <IFileSystem.h>
@@ -34,11 +33,14 @@
 #include <memory>
 #include <string>
 
+irr::core::dimension2du desktopSize(0, 0);
 bool joystickInputIgnored = false;
 bool demoModeEnabled = false;
 bool multiDadEnabled = false;
 
 namespace {
+
+Settings* currentSettings = nullptr;
 
 // A settings file is a few kilobytes; anything far larger is not one.
 constexpr long long kMaxSettingsFileBytes = 1 << 20;
@@ -364,6 +366,24 @@ irr::IrrlichtDevice* createNullDevice(const DeviceCreateFunction& create)
 
 } // namespace
 
+irr::IrrlichtDevice* createEngineDevice(const irr::SIrrlichtCreationParameters& params)
+{
+    return irr::createDeviceEx(params);
+}
+
+irr::video::E_DRIVER_TYPE mapConfiguredDriver(int configuredType)
+{
+    switch (configuredType) {
+    case irr::video::EDT_NULL: return irr::video::EDT_NULL;
+    case irr::video::EDT_SOFTWARE: return irr::video::EDT_SOFTWARE;
+    case irr::video::EDT_BURNINGSVIDEO: return irr::video::EDT_BURNINGSVIDEO;
+    default: return irr::video::EDT_OPENGL; // the Direct3D types, OpenGL and anything unknown
+    }
+}
+
+Settings* Settings::getInstance() { return currentSettings; }
+void Settings::setInstance(Settings* settings) { currentSettings = settings; }
+
 Settings::Settings(const char* date)
     : buildDate(date ? date : "")
     , alive(std::make_shared<bool>(true))
@@ -372,6 +392,8 @@ Settings::Settings(const char* date)
 
 Settings::~Settings()
 {
+    if (currentSettings == this)
+        currentSettings = nullptr;
     alive.reset();
     if (attributes)
         attributes->drop();

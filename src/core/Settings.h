@@ -4,8 +4,9 @@
 // the settings folder. Loading fills every missing key with its default, so any key can be
 // read without checking.
 
-#include "animators/Event.h"
+#include "core/Event.h"
 
+#include <EDriverTypes.h>
 #include <dimension2d.h>
 #include <irrString.h>
 #include <path.h>
@@ -45,8 +46,17 @@ extern bool joystickInputIgnored; // Joystick_IgnoreInput
 extern bool demoModeEnabled;      // System_DemoMode
 extern bool multiDadEnabled;      // System_MultiDad, when present
 
+// The desktop resolution the settings measured; zero until measured.
+extern irr::core::dimension2du desktopSize;
+
 // Makes a device from creation parameters; the first run and tests pass their own.
 using DeviceCreateFunction = std::function<irr::IrrlichtDevice*(const irr::SIrrlichtCreationParameters&)>;
+// The engine's own createDeviceEx.
+irr::IrrlichtDevice* createEngineDevice(const irr::SIrrlichtCreationParameters& params);
+
+// The engine driver that a configured driver type stands for: the Direct3D types and any
+// unknown value map to OpenGL; null, software and OpenGL stay.
+irr::video::E_DRIVER_TYPE mapConfiguredDriver(int configuredType);
 
 class Settings
 {
@@ -56,6 +66,10 @@ public:
     ~Settings();
     Settings(const Settings&) = delete;
     Settings& operator=(const Settings&) = delete;
+
+    // The settings of the running game, set by the Game; null outside a run.
+    static Settings* getInstance();
+    static void setInstance(Settings* settings);
 
     // Handlers of beforeSave and afterLoadOrSave run on the main thread.
     Event<int> beforeSave;

@@ -1,8 +1,7 @@
 #include "gui/ScreenManager.h"
 
-#include "core/Game.h"
+#include "core/RunState.h"
 #include "core/platform/Platform.h"
-
 #include "input/InputManager.h"
 
 #include <IEventReceiver.h>
@@ -13,13 +12,13 @@ ScreenManager::ScreenManager(irr::gui::IGUIEnvironment* env) : environment(env) 
 ScreenManager::~ScreenManager()
 {
     // The InputManager outlives the ScreenManager in the shutdown order; check anyway.
-    if (inputSource && inputSource == game.getInputManager())
+    if (inputSource && inputSource == InputManager::getInstance())
         inputSource->engineEvent.removeHandler(this, &ScreenManager::onEngineEvent);
 }
 
 void ScreenManager::init()
 {
-    inputSource = game.getInputManager();
+    inputSource = InputManager::getInstance();
     if (inputSource)
         inputSource->engineEvent.addHandler(this, &ScreenManager::onEngineEvent);
 }
@@ -28,7 +27,8 @@ void ScreenManager::onEngineEvent(const irr::SEvent& event)
 {
     if (event.EventType == irr::EET_KEY_INPUT_EVENT && event.KeyInput.Key == irr::KEY_ESCAPE &&
         event.KeyInput.PressedDown)
-        game.requestQuit();
+        if (services.requestQuit)
+            services.requestQuit();
 }
 
 void ScreenManager::update() {}
@@ -53,7 +53,7 @@ void ScreenManager::reset()
 {
     if (environment)
         environment->clear();
-    game.screensReset.fire();
+    runState().screensReset.fire();
 }
 
 void ScreenManager::setUIState(int kind, bool value)
@@ -69,7 +69,7 @@ void ScreenManager::onLevelUnloaded() {}
 
 bool ScreenManager::isGameBlockedByScreen() const
 {
-    return game.isLevelLoading();
+    return services.isLevelLoading && services.isLevelLoading();
 }
 
 bool ScreenManager::doesActiveScreenLetGameRun() const { return false; }

@@ -3,13 +3,23 @@
 // The stacks of screens per player and UI layer, and the GUI drawn over the scene. This
 // first form answers the Game's queries for an empty screen stack; screens join it later.
 
-#include "animators/Event.h"
+#include "core/Event.h"
+
+#include <functional>
 
 namespace irr {
 struct SEvent;
 namespace gui { class IGUIEnvironment; }
 }
 class InputManager;
+
+// What the screens ask of the game around them. An answer that is not set counts as the neutral
+// one (no level loading); a quit request without a hook is dropped.
+struct ScreenServices
+{
+    std::function<void()> requestQuit;
+    std::function<bool()> isLevelLoading;
+};
 
 class ScreenManager
 {
@@ -28,7 +38,7 @@ public:
     virtual void render();
     virtual void onRenderSkipped();
     virtual void renderLoadingFrame();
-    // Drops every screen, clears the GUI and fires the Game's screensReset.
+    // Drops every screen, clears the GUI and fires the run state's screensReset.
     virtual void reset();
     // Kind 7: the loading-splash state (true while the splash fades out after start-up).
     virtual void setUIState(int kind, bool value);
@@ -49,6 +59,8 @@ public:
     // Fired with the new state when the pause screen opens or closes.
     Event<bool> paused;
 
+    ScreenServices& getServices() { return services; }
+
 protected:
     // While no screen is open, Escape asks the game to quit.
     void onEngineEvent(const irr::SEvent& event);
@@ -57,4 +69,5 @@ protected:
     bool uiVisible = true;
     bool loadingSplashActive = false;
     InputManager* inputSource = nullptr; // whose engineEvent we listen to
+    ScreenServices services;
 };

@@ -1,6 +1,6 @@
 #include "input/InputActionMap.h"
 
-#include "core/Game.h"
+#include "core/RunState.h"
 #include "core/Settings.h"
 #include "core/SettingsFolder.h"
 #include "core/platform/Platform.h"
@@ -11,8 +11,6 @@
 #include "input/devices/MotionControllerDevice.h"
 #include "input/devices/MouseDevice.h"
 #include "input/devices/TouchDevice.h"
-#include "levels/LevelManager.h"
-#include "levels/LoadingScreen.h"
 
 #include <cmath>
 #include <cstring>
@@ -50,7 +48,7 @@ InputActionMap::InputActionMap(InputManager* manager, irr::s32 playerIndex, irr:
         names.emplace_back(kBuiltInActionNames[i]);
     rebuildNamePointers();
 
-    if (Settings* settings = game.getSettings()) {
+    if (Settings* settings = Settings::getInstance()) {
         mouseSensitivity = static_cast<irr::s32>(settings->getFloat("Mouse_Sensitivity"));
         gamepadSensitivity = settings->getInt("Gamepad_Sensitivity");
         joystickSensitivity = settings->getInt("Joystick_Sensitivity");
@@ -292,7 +290,8 @@ bool InputActionMap::isActionDown(irr::s32 action)
 
 bool InputActionMap::isActionDownInGame(irr::s32 action)
 {
-    if (game.isGameBlocked())
+    const InputContextQueries* queries = manager ? &manager->getContextQueries() : nullptr;
+    if (queries && queries->isGameBlocked && queries->isGameBlocked())
         return false;
     return isActionDown(action);
 }
@@ -376,7 +375,7 @@ void InputActionMap::markActionTriggered(irr::s32 action)
 
 bool InputActionMap::wasMenuCodePressed(irr::u32 code)
 {
-    if (!game.isRuntimeActive() || code < 1000 || code > 1007)
+    if (!runState().runtimeActive || code < 1000 || code > 1007)
         return false;
     const irr::s32 action = static_cast<irr::s32>(code) - 975;
     InputDevice* reported = nullptr;
@@ -388,14 +387,14 @@ bool InputActionMap::wasMenuCodePressed(irr::u32 code)
 
 bool InputActionMap::isMenuCodeDown(irr::u32 code)
 {
-    if (!game.isRuntimeActive() || code < 1000 || code > 1007)
+    if (!runState().runtimeActive || code < 1000 || code > 1007)
         return false;
     return isActionDown(static_cast<irr::s32>(code) - 975);
 }
 
 bool InputActionMap::wasMenuConfirmPressed()
 {
-    if (!game.isRuntimeActive())
+    if (!runState().runtimeActive)
         return false;
     InputDevice* reported = nullptr;
     const bool pressed = isActionEnabled(MENU_CONFIRM) && wasBindingPressed(MENU_CONFIRM, &reported);
@@ -406,7 +405,7 @@ bool InputActionMap::wasMenuConfirmPressed()
 
 bool InputActionMap::wasMenuBackPressed()
 {
-    if (!game.isRuntimeActive())
+    if (!runState().runtimeActive)
         return false;
     InputDevice* reported = nullptr;
     const bool pressed = isActionEnabled(MENU_BACK) && wasBindingPressed(MENU_BACK, &reported);
@@ -417,9 +416,9 @@ bool InputActionMap::wasMenuBackPressed()
 
 bool InputActionMap::wasMenuSkipPressed()
 {
-    if (!game.isRuntimeActive() || !game.isChangingLevel())
-        return false;
     const InputContextQueries* queries = manager ? &manager->getContextQueries() : nullptr;
+    if (!runState().runtimeActive || !queries || !queries->isChangingLevel || !queries->isChangingLevel())
+        return false;
     if (queries && queries->isPlayerActionAllowed && !queries->isPlayerActionAllowed(MENU_SKIP))
         return false;
     if (disabled || isBlocked(MENU_SKIP) || !isActionAllowedInContext(MENU_SKIP))
@@ -429,19 +428,13 @@ bool InputActionMap::wasMenuSkipPressed()
 
 bool InputActionMap::isLevelBusy() const
 {
-    // Without a LevelManager no level is loading or faded out.
-    LevelManager* levels = game.getLevelManager();
-    if (!levels)
-        return false;
-    if (levels->isLoading() || levels->isUnloading())
-        return true;
-    LoadingScreen* loading = levels->getLoadingScreen();
-    return loading && loading->isFullyFaded();
+    const InputContextQueries* queries = manager ? &manager->getContextQueries() : nullptr;
+    return queries && queries->isLevelBusy && queries->isLevelBusy();
 }
 
 bool InputActionMap::wasPausePressed()
 {
-    if (!game.isRuntimeActive() || isLevelBusy())
+    if (!runState().runtimeActive || isLevelBusy())
         return false;
     // Pause works while actions are blocked: the block counter is not asked.
     return wasBindingPressed(PAUSE_GAME);

@@ -1,10 +1,8 @@
 #include "input/InputManager.h"
 
-#include "core/Game.h"
-#include "core/log/Log.h"
-#include "core/log/LogManager.h"
-#include "core/platform/Platform.h"
+#include "core/RunState.h"
 #include "core/Settings.h"
+#include "core/platform/Platform.h"
 #include "input/EventKeyCode.h"
 #include "input/InputActionMap.h"
 #include "input/devices/GamepadDevice.h"
@@ -13,7 +11,6 @@
 #include "input/devices/MotionControllerDevice.h"
 #include "input/devices/MouseDevice.h"
 #include "input/devices/TouchDevice.h"
-#include "levels/LevelManager.h"
 
 #include <IGUIElement.h>
 #include <IGUIEnvironment.h>
@@ -36,23 +33,19 @@ const irr::u32 kDirectionKeys[4][2] = {
     {irr::KEY_KEY_D, irr::KEY_RIGHT},
 };
 
-bool isLevelLoading()
-{
-    // Without a LevelManager no level can be loading.
-    LevelManager* levels = game.getLevelManager();
-    return levels && levels->isLoading();
-}
+InputManager* currentInputManager = nullptr;
 
 } // namespace
 
-InputManager::InputManager()
-    : mainThreadId(std::this_thread::get_id())
-{
-    logLinesWaiting = false;
-}
+InputManager::InputManager() = default;
+
+InputManager* InputManager::getInstance() { return currentInputManager; }
+void InputManager::setInstance(InputManager* manager) { currentInputManager = manager; }
 
 InputManager::~InputManager()
 {
+    if (currentInputManager == this)
+        currentInputManager = nullptr;
     // The maps hold bindings that point at the devices: they go first.
     playerMaps.clear();
     defaultMap.reset();
@@ -85,9 +78,6 @@ void InputManager::init(irr::IrrlichtDevice* engineDevice)
     motionController = std::make_unique<MotionControllerDevice>();
     motionController->initButtonNames();
 
-    if (device)
-        device->setEventReceiver(this);
-
     for (irr::u32 k = 0; k < 8; ++k)
         menuHoldTime[k] = menuRepeatTime[k] = 0.0f;
 
@@ -100,7 +90,7 @@ void InputManager::init(irr::IrrlichtDevice* engineDevice)
     initialised = true;
 }
 
-void InputManager::update() { update(game.getDeltaTime()); }
+void InputManager::update() { update(runState().getDeltaTime()); }
 
 void InputManager::update(irr::f32 delta)
 {
@@ -126,7 +116,7 @@ void InputManager::update(irr::f32 delta)
 
     updateMenuNavigation(delta < 0.0f ? 0.0f : (delta > kMenuMaxDelta ? kMenuMaxDelta : delta));
 
-    if (game.isRuntimeActive())
+    if (runState().runtimeActive)
         detectDeviceChange();
     updateBindingCapture();
 }
@@ -218,49 +208,12 @@ const char* const* InputManager::getActionNames()
     return actionNamesCopy.data();
 }
 
-std::size_t InputManager::getPendingLogLineCount()
-{
-    std::lock_guard<std::mutex> lock(logQueueMutex);
-    return pendingLogLines.size();
-}
-
-void InputManager::flushPendingLogLines()
-{
-    if (!logLinesWaiting.exchange(false))
-        return;
-    std::vector<std::string> lines;
-    {
-        std::lock_guard<std::mutex> lock(logQueueMutex);
-        lines.swap(pendingLogLines);
-    }
-    LogManager* manager = LogManager::getInstance();
-    if (!manager)
-        return;
-    for (const std::string& line : lines) {
-        manager->submitLine(line.c_str(), irr::ELL_INFORMATION, nullptr);
-        echoLogLine(line.c_str());
-    }
-}
-
 bool InputManager::OnEvent(const irr::SEvent& event)
 {
-    if (event.EventType == irr::EET_LOG_TEXT_EVENT && std::this_thread::get_id() != mainThreadId) {
-        std::lock_guard<std::mutex> lock(logQueueMutex);
-        pendingLogLines.emplace_back(event.LogEvent.Text ? event.LogEvent.Text : "");
-        logLinesWaiting = true;
-        return true;
-    }
-    // The log route works from the moment this is the device's receiver, well before the
-    // input side is initialised: start-up lines belong in the log file.
-    if (!initialised) {
-        if (event.EventType == irr::EET_LOG_TEXT_EVENT)
-            if (LogManager* manager = LogManager::getInstance())
-                manager->submitLine(event.LogEvent.Text, event.LogEvent.Level, nullptr);
-        flushPendingLogLines();
+    if (!initialised)
         return false;
-    }
 
-    if (!isLevelLoading())
+    if (!contextQueries.isLevelLoading || !contextQueries.isLevelLoading())
         engineEvent.fire(event);
 
     InputActionMap* first = getActionMap(0, 0);
@@ -282,13 +235,6 @@ bool InputManager::OnEvent(const irr::SEvent& event)
 
     bool consumed = mouse->onEvent(event);
     consumed = keyboard->onEvent(event) || consumed;
-
-    if (event.EventType == irr::EET_LOG_TEXT_EVENT) {
-        if (LogManager* manager = LogManager::getInstance())
-            manager->submitLine(event.LogEvent.Text, event.LogEvent.Level, nullptr);
-    }
-
-    flushPendingLogLines();
     return consumed;
 }
 

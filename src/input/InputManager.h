@@ -1,22 +1,18 @@
 #pragma once
 
-// The one object through which the game receives input. It is the engine device's event
-// receiver, owns one device of each kind and every player's action maps, runs their tick
-// and end of frame in a fixed order, turns the menu actions into the navigation key codes
-// 1000 to 1007 for the GUI, captures bindings for the key-remap screen, and carries the log
-// lines that other threads write to the LogManager on the main thread.
+// The one object through which the game receives input. It takes the engine device's input
+// events (from the device's EventRouter), owns one device of each kind and every player's
+// action maps, runs their tick and end of frame in a fixed order, turns the menu actions into
+// the navigation key codes 1000 to 1007 for the GUI and captures bindings for the key-remap
+// screen.
 
-#include "animators/Event.h"
+#include "core/Event.h"
 
 #include <IEventReceiver.h>
 #include <irrTypes.h>
 
-#include <atomic>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <string>
-#include <thread>
 #include <vector>
 
 #include "input/InputDevice.h"
@@ -48,9 +44,23 @@ enum MenuNavigationCode : irr::u32
 };
 
 // What the input asks of the game around it. Each answer that is not set counts as the
-// neutral one (allowed, not blocked, nothing open).
+// neutral one (allowed, not blocked, nothing open or loading, the window focused).
 struct InputContextQueries
 {
+    // The window has the keyboard focus.
+    std::function<bool()> isWindowFocused;
+    // A screen or the HUD menu blocks the game (the world may still run behind it).
+    std::function<bool()> isGameBlocked;
+    // A screen of the stack blocks the game.
+    std::function<bool()> isScreenBlockingGame;
+    // A menu takes the input over the game.
+    std::function<bool()> isMenuCoveringGame;
+    // A cutscene plays or a level change is pending.
+    std::function<bool()> isChangingLevel;
+    // A level is loading.
+    std::function<bool()> isLevelLoading;
+    // A level is loading or unloading, or the level fade covers the screen fully.
+    std::function<bool()> isLevelBusy;
     // Player 0's object lets the action act now (true without a player object).
     std::function<bool(irr::s32 action)> isPlayerActionAllowed;
     // The HUD's aim cursor limits the actions to the aiming ones.
@@ -69,16 +79,18 @@ struct InputContextQueries
 class InputManager : public irr::IEventReceiver
 {
 public:
-    // Records the constructing thread as the main thread: construct on the main thread.
     InputManager();
     ~InputManager() override;
     InputManager(const InputManager&) = delete;
     InputManager& operator=(const InputManager&) = delete;
 
-    // Creates the devices and the first maps and becomes the device's event receiver.
-    // Cannot fail.
+    // The InputManager of the running game, set by the Game; null outside a run.
+    static InputManager* getInstance();
+    static void setInstance(InputManager* manager);
+
+    // Creates the devices and the first maps. Cannot fail.
     void init(irr::IrrlichtDevice* device);
-    // Once per game tick while a frame is due, with the Game's frame delta.
+    // Once per game tick while a frame is due, with the frame delta of the run state.
     void update();
     void update(irr::f32 frameDelta);
     // After each rendered frame.
@@ -98,9 +110,8 @@ public:
     Event<const irr::SEvent&> engineEvent;
 
     bool isInitialised() const { return initialised; }
-    // Number of lines from other threads still waiting for the main thread.
-    std::size_t getPendingLogLineCount();
     InputContextQueries& getContextQueries() { return contextQueries; }
+    const InputContextQueries& getContextQueries() const { return contextQueries; }
     irr::IrrlichtDevice* getDevice() const { return device; }
     // The frame delta of the current tick, in seconds.
     irr::f32 getFrameDelta() const { return frameDelta; }
@@ -152,7 +163,6 @@ public:
     const std::vector<irr::SEvent>& getMouseEvents() const { return mouseEvents; }
 
 private:
-    void flushPendingLogLines();
     void updateMenuNavigation(irr::f32 delta);
     void detectDeviceChange();
     void updateBindingCapture();
@@ -179,10 +189,6 @@ private:
     InputContextQueries contextQueries;
     std::vector<const char*> actionNamesCopy;
 
-    std::thread::id mainThreadId;
-    std::mutex logQueueMutex; // guards pendingLogLines
-    std::vector<std::string> pendingLogLines;
-    std::atomic<bool> logLinesWaiting{false};
     bool initialised = false;
     bool captureMode = false;
     irr::s32 captureDelay = 0;

@@ -4,8 +4,8 @@
 
 #include "input/InputActionMap.h"
 
-#include "core/Game.h"
 #include "core/Settings.h"
+#include "core/attributes/TextCodec.h"
 #include "core/log/Log.h"
 #include "core/util/FileUtils.h"
 #include "core/util/TextUtils.h"
@@ -16,7 +16,6 @@
 #include "input/devices/MotionControllerDevice.h"
 #include "input/devices/MouseDevice.h"
 #include "input/devices/TouchDevice.h"
-#include "scene/attributes/TextCodec.h"
 
 #include <IFileSystem.h>
 #include <IrrlichtDevice.h>
@@ -187,7 +186,7 @@ void InputActionMap::removeInvalidBindings()
 
 bool InputActionMap::read(const irr::io::path& path)
 {
-    Settings* settings = game.getSettings();
+    Settings* settings = Settings::getInstance();
     const bool isDefault = equalsIgnoringAsciiCase(path.c_str(), kDefaultFile);
     if (!isDefault && settings)
         settings->beforeLoad.fire(INPUT_REMAPPING_FILE);
@@ -297,7 +296,7 @@ bool InputActionMap::read(const irr::io::path& path)
 bool InputActionMap::save()
 {
     logFormat("Writing player controls XML: Player %d", playerIndex);
-    Settings* settings = game.getSettings();
+    Settings* settings = Settings::getInstance();
     if (settings)
         settings->beforeSave.fire(INPUT_REMAPPING_FILE);
 

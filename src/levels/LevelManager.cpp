@@ -1,7 +1,8 @@
 #include "levels/LevelManager.h"
 
-#include "content/WorkerPool.h"
-#include "core/Game.h"
+#include "content/scene/SceneLoading.h"
+#include "core/RunState.h"
+#include "core/jobs/WorkerPool.h"
 #include "core/log/Log.h"
 #include "levels/LoadingScreen.h"
 
@@ -20,8 +21,8 @@ void LevelManager::loadInitialLevel()
 {
     logMessage("Loading initial level.");
     // Until the level list and its queue exist, the first level is the demo level.
-    if (WorkerPool* pool = game.getWorkerPool())
-        if (!pool->loadScene(kInitialLevelPath))
+    if (WorkerPool::getInstance())
+        if (!loadScene(kInitialLevelPath))
             logFormat("ERROR: the first level \"%s\" could not be loaded.", kInitialLevelPath);
 }
 
@@ -30,8 +31,8 @@ void LevelManager::unloadLevel(bool)
     unloading = true;
     beforeUnload.fire();
     afterUnload.fire();
-    // Player 0 cleared empties the Game's player list.
-    game.setPlayer(nullptr, 0);
+    // Player 0 cleared empties the run state's player list.
+    runState().setPlayer(nullptr, 0);
     unloading = false;
 }
 

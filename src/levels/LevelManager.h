@@ -3,7 +3,7 @@
 // Loads, unloads and switches levels and runs the level-event queue. This first form keeps
 // the seams the Game calls; levels, progress and the queue fill it later.
 
-#include "animators/Event.h"
+#include "core/Event.h"
 
 #include <memory>
 

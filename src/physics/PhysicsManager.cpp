@@ -1,13 +1,6 @@
 #include "physics/PhysicsManager.h"
 
-#include "core/Game.h"
-
-float globalPhysicsStep = 0.0167f;
-
-PhysicsManager::PhysicsManager() : stepLength(globalPhysicsStep)
-{
-    game.setRuntimeActive(true);
-}
+PhysicsManager::PhysicsManager() : stepLength(globalPhysicsStep) {}
 
 PhysicsManager::~PhysicsManager() = default;
 
@@ -20,7 +13,7 @@ void PhysicsManager::fetchSimulation(bool)
     if (!simulationRunning)
         return;
     simulationRunning = false;
-    game.updateCharactersAfterPhysics();
+    simulationFetched.fire();
 }
 
 void PhysicsManager::finishSimulation() { simulationRunning = false; }

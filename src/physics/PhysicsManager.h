@@ -3,13 +3,12 @@
 // The physics world and its stepping. This first form keeps the step timing that the Game
 // drives; the world, actors and queries join it later.
 
-// The length of one physics step in seconds, set by the Game from the frame cap.
-extern float globalPhysicsStep;
+#include "core/Event.h"
+#include "core/RunState.h"
 
 class PhysicsManager
 {
 public:
-    // Marks the game's runtime as active.
     PhysicsManager();
     virtual ~PhysicsManager();
     PhysicsManager(const PhysicsManager&) = delete;
@@ -21,8 +20,8 @@ public:
     virtual void accumulateStep();
     // Starts one step of the simulation (step length x time scale).
     virtual void beginSimulation();
-    // Waits for the step started in the previous tick and fetches its results; nothing
-    // happens when no step runs.
+    // Waits for the step started in the previous tick, fetches its results and fires
+    // simulationFetched; nothing happens when no step runs.
     virtual void fetchSimulation(bool wait);
     // Ends a running step (the restart path).
     virtual void finishSimulation();
@@ -34,6 +33,9 @@ public:
     void setSimulationEnabled(bool enabled) { simulationEnabled = enabled; }
     float getStepLength() const { return stepLength; }
     bool isSimulationRunning() const { return simulationRunning; }
+
+    // After a step's results are in, on the main thread: the characters' post-physics step.
+    Event<> simulationFetched;
 
 protected:
     float stepLength;

@@ -1,6 +1,6 @@
 #include "render/EffectHandler.h"
 
-#include "core/Game.h"
+#include "core/RunState.h"
 
 #include <IrrlichtDevice.h>
 #include <ISceneManager.h>
@@ -53,7 +53,7 @@ void EffectHandler::render()
     irr::scene::ISceneManager* smgr = device->getSceneManager();
     if (smgr->getActiveCamera()) {
         smgr->drawAll();
-        game.viewRendered.fire();
+        runState().viewRendered.fire();
     }
 }
 

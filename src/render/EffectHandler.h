@@ -3,7 +3,7 @@
 // The render pipeline: offscreen and main passes, shadows, post effects and the views. This
 // first form draws the scene and keeps the state the Game configures and resets.
 
-#include "animators/Event.h"
+#include "core/Event.h"
 
 #include <dimension2d.h>
 #include <vector3d.h>
@@ -42,7 +42,7 @@ public:
     bool postEffectNeedsDepth(int group) const;
 
     virtual void renderOffscreenPass();
-    // The main render; fires the Game's viewRendered once per view.
+    // The main render; fires the run state's viewRendered once per view.
     virtual void render();
     virtual void redrawLastFrame();
     // Set before the main render to keep the frame's final image for redrawLastFrame.

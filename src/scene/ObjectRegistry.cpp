@@ -1,5 +1,8 @@
 #include "scene/ObjectRegistry.h"
 
+#include "core/RunState.h"
+
+#include "core/log/Log.h"
 #include "scene/SceneLog.h"
 #include "scene/SceneObject.h"
 #include "scene/SceneObjectTypes.h"
@@ -36,7 +39,7 @@ bool removeFirst(std::vector<SceneObject*>& list, SceneObject* object)
 
 bool runtimeActive()
 {
-    return sceneServices().isRuntimeActive && sceneServices().isRuntimeActive();
+    return runState().runtimeActive;
 }
 
 } // namespace
@@ -121,7 +124,10 @@ SceneObject* ObjectRegistry::reportMissingId(s32 id, scene::ISceneNode* context)
         m_missingIds.emplace(id, id);
         char line[64];
         std::snprintf(line, sizeof(line), "ERROR: Could not find SceneNode ID: %d", id);
-        sceneLogWithObject(line, context);
+        if (context)
+            logWithObject(line, context);
+        else
+            logConcat(line, nullptr);
     }
     return nullptr;
 }

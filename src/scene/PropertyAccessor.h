@@ -1,6 +1,6 @@
 #pragma once
 
-#include "animators/Callback.h"
+#include "core/Callback.h"
 
 // Getter and setter Callbacks of bound properties. They share Callback's storage, copying and
 // retargeting; a getter also returns its value. Each is a member delegate on the object that

@@ -2,9 +2,9 @@
 
 #include "core/util/TextUtils.h"
 
+#include "core/attributes/AttributeSet.h"
+#include "core/attributes/TextCodec.h"
 #include "scene/ObjectReference.h"
-#include "scene/attributes/AttributeSet.h"
-#include "scene/attributes/TextCodec.h"
 
 #include <IAttributes.h>
 

@@ -1,30 +1,27 @@
 #include "scene/SceneLog.h"
 
-#include "scene/SceneServices.h"
+#include "core/log/Log.h"
+#include "core/log/LogManager.h"
+#include "scene/NodeLabels.h"
 
-#include <cstdarg>
-#include <cstdio>
+#include <ISceneNode.h>
 
-void sceneLog(const char* text)
+void logWithObject(const char* text, irr::scene::ISceneNode* object, bool withObject, irr::ELOG_LEVEL level)
 {
-    sceneLogWithObject(text, nullptr);
-}
-
-void sceneLogWithObject(const char* text, irr::scene::ISceneNode* object)
-{
-    if (sceneServices().logLine) {
-        sceneServices().logLine(text ? text : "", object);
-        return;
+    // Reused across calls so repeated trigger lines do not allocate.
+    static irr::core::stringc line;
+    line = text ? text : "";
+    if (object && withObject) {
+        line += "  -->";
+        appendSceneNodeName(line, object);
+        if (object->getID() > 0) {
+            line += "_";
+            appendObjectReferenceText(object, line);
+        }
     }
-    std::fprintf(stderr, "%s\n", text ? text : "");
-}
-
-void sceneLogFormat(const char* format, ...)
-{
-    char buffer[1024];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(buffer, sizeof(buffer), format, args);
-    va_end(args);
-    sceneLog(buffer);
+    if (LogManager* manager = LogManager::getInstance())
+        manager->submitLine(line.c_str(), level, object);
+    if (!triggerLoggingEnabled && line.size() > 0 && line[0] == '[')
+        return;
+    echoLogLine(line.c_str());
 }

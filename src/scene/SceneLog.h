@@ -1,10 +1,11 @@
 #pragma once
 
+#include <ILogger.h>
+
 namespace irr::scene { class ISceneNode; }
 
-// The scene framework's one logging call: the game's log route when it is set (SceneServices),
-// standard error otherwise; every message of this folder goes through it.
-void sceneLog(const char* text);
-// The same line naming the object it concerns.
-void sceneLogWithObject(const char* text, irr::scene::ISceneNode* object);
-void sceneLogFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Main thread only: hands the line straight to the LogManager and echoes it, with the object's
+// name and reference appended when asked ("  -->name_@ids"). Lines that begin with "[" are
+// trigger activity: echoed only while trigger logging is on.
+void logWithObject(const char* text, irr::scene::ISceneNode* object, bool withObject = true,
+                   irr::ELOG_LEVEL level = irr::ELL_INFORMATION);

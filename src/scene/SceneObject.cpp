@@ -1,5 +1,7 @@
 #include "scene/SceneObject.h"
 
+#include "core/RunState.h"
+
 #include "scene/AttributeWriteFlags.h"
 #include "scene/ObjectReference.h"
 #include "scene/SceneServices.h"
@@ -391,8 +393,8 @@ void SceneObject::setVisible(bool visible)
     }
     IsVisible = visible;
     // Animators and the transform catch up at once instead of on the next frame.
-    if (visible && !wasVisible && sceneServices().getTimeMs)
-        OnAnimate(sceneServices().getTimeMs());
+    if (visible && !wasVisible && runState().gameTimer)
+        OnAnimate(runState().getTimeMs());
 }
 
 void SceneObject::updateAbsolutePosition()
@@ -442,7 +444,7 @@ void SceneObject::cloneMembers(scene::ISceneNode* source, scene::ISceneManager* 
     SceneObject* from = dynamic_cast<SceneObject*>(source);
     if (from)
         setTags(from->getTags());
-    if (from && sceneServices().isRuntimeActive && sceneServices().isRuntimeActive()) {
+    if (from && runState().runtimeActive) {
         // Every class instance has its own id space, so inside another one the id is free.
         SceneObject* ownClass = findSceneObjectAncestor(this, SOT_CLASS);
         if (ownClass && ownClass != findSceneObjectAncestor(from, SOT_CLASS))

@@ -1,6 +1,6 @@
 #include "scene/SceneObjectFactory.h"
 
-#include "scene/SceneLog.h"
+#include "core/log/Log.h"
 #include "scene/SceneObject.h"
 #include "scene/SceneObjectTypes.h"
 
@@ -41,7 +41,7 @@ scene::ISceneNode* SceneObjectFactory::addSceneNode(scene::ESCENE_NODE_TYPE type
                                                        video::SColor(0, 0, 0, 0));
     }
     if (!info->create) {
-        sceneLogFormat("Warning: scene object type \"%s\" has no class registered; node not created.", info->name);
+        logFormat("Warning: scene object type \"%s\" has no class registered; node not created.", info->name);
         return nullptr;
     }
     scene::ISceneNode* node = info->create(parent, m_sceneManager);

@@ -13,23 +13,16 @@ namespace scene { class ISceneNode; class ISceneNodeAnimator; }
 class SceneObject;
 class ObjectRegistry;
 
-// What scene objects need from the Game, the level manager and its registries, the trigger
-// conditions and the content loader. Each of those fills in its hooks when it starts and
+// What scene objects need from the libraries above them: the level manager and its registries,
+// the save manager, the trigger conditions and the content loader. Each of those fills in its hooks when it starts and
 // clears them when it goes; an empty hook means that service does not exist (start-up,
 // shutdown, tools and tests), and the object then does without it.
 struct SceneServices
 {
-    // Game: the runtime flag, the device timer, id registration while binary levels are baked,
-    // and removal of the attribute animators that scripts added.
-    std::function<bool()> isRuntimeActive;
-    std::function<irr::u32()> getTimeMs;
+    // Id registration while binary levels are baked, and removal of the attribute animators
+    // that scripts added.
     std::function<irr::s32(SceneObject* object, irr::s32 requestedId)> registerObjectId;
     std::function<void(irr::scene::ISceneNode* node)> removeScriptAttributeAnimators;
-    // Game time of the current frame in seconds, and the next unique number for new ids.
-    std::function<irr::f32()> getFrameDelta;
-    std::function<irr::s32()> nextUniqueNumber;
-    // The game's log route; text goes to standard error without it. object may be null.
-    std::function<void(const irr::c8* text, irr::scene::ISceneNode* object)> logLine;
 
     // Level manager: set exactly while a LevelManager exists.
     std::function<void(SceneObject* object, irr::s32 typeId)> addToTypeLists;

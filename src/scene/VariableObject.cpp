@@ -1,11 +1,14 @@
 #include "scene/VariableObject.h"
 
+#include "core/RunState.h"
+#include "scene/NodeLabels.h"
+
+#include "core/attributes/AttributeSet.h"
+#include "core/attributes/TextCodec.h"
 #include "scene/AttributeWriteFlags.h"
 #include "scene/ObjectRegistry.h"
 #include "scene/SceneLog.h"
 #include "scene/SceneServices.h"
-#include "scene/attributes/AttributeSet.h"
-#include "scene/attributes/TextCodec.h"
 
 #include <IAttributes.h>
 #include <ISceneManager.h>
@@ -32,7 +35,7 @@ namespace {
 
 bool runMode()
 {
-    return sceneServices().isRuntimeActive && sceneServices().isRuntimeActive();
+    return runState().runtimeActive;
 }
 
 bool userLevel()
@@ -344,7 +347,7 @@ io::IAttributes* VariableObject::getSaveAttributes()
             char line[256];
             std::snprintf(line, sizeof(line), "Warning: variable \"%s\" of a user-made level cannot use save category \"%s\"",
                           getName(), m_boundCategory >= 0 && m_boundCategory <= SAVE_STORE ? saveCategoryLiterals[m_boundCategory] : "?");
-            sceneLogWithObject(line, this);
+            logWithObject(line, this);
         }
         return nullptr;
     }
@@ -684,8 +687,8 @@ void VariableObject::setObjectValue(SceneObject* object)
 {
     setObjectKinds();
     SceneServices& services = sceneServices();
-    if (object && (object->getID() == 0 || object->getID() == -1) && services.nextUniqueNumber) {
-        object->setID(services.nextUniqueNumber());
+    if (object && (object->getID() == 0 || object->getID() == -1)) {
+        object->setID(static_cast<irr::s32>(nextUniqueNumber()));
         if (services.registerSpawnedObject)
             services.registerSpawnedObject(object);
     }
@@ -954,7 +957,7 @@ void VariableObject::deserializeAttributes(io::IAttributes* in, io::SAttributeRe
 
     if (m_variableObjectType == VOT_SAVE_ATTRIBUTE) {
         if (runMode() && m_saveAttributeName.empty())
-            sceneLogWithObject("ERROR: Save attribute name must be specified for variable object", this);
+            logWithObject("ERROR: Save attribute name must be specified for variable object", this);
         readDefaultValue(in);
     }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "animators/AttributeValue.h"
+#include "scene/AttributeValue.h"
 #include "scene/ObjectReference.h"
 #include "scene/SceneObject.h"
 

@@ -1,12 +1,12 @@
 #include "animators/Animator.h"
 #include "animators/AnimatorFactory.h"
+#include "core/attributes/AttributeSet.h"
+#include "core/attributes/AttributeXml.h"
+#include "core/attributes/TextCodec.h"
+#include "core/attributes/XmlReader.h"
+#include "core/attributes/XmlWriter.h"
 #include "scene/SceneObjectFactory.h"
 #include "scene/VariableObject.h"
-#include "scene/attributes/AttributeSet.h"
-#include "scene/attributes/AttributeXml.h"
-#include "scene/attributes/TextCodec.h"
-#include "scene/attributes/XmlReader.h"
-#include "scene/attributes/XmlWriter.h"
 
 #include "scene/ObjectRegistryTestLevel.h"
 
@@ -219,7 +219,7 @@ TEST_F(AnimatorFactoryTest, LevelWithVariablesAndAnimatorsRunsAndWritesBackEqual
     EXPECT_EQ(sceneServices().getAnimatorLoadIndex(*mill->getAnimators().getLast()), 1);
 
     // The test clock: three frames of 0.1 s at speed 2 and rate 1.5; the second animator is off.
-    frameDelta = 0.1f;
+    setFrameDelta(0.1f);
     for (int i = 0; i < 3; ++i)
         root()->OnAnimate(static_cast<u32>(i * 100));
     EXPECT_NEAR(mill->getPosition().X, 0.9f, 1e-5f);

@@ -1,7 +1,7 @@
 #include "animators/Animator.h"
 #include "animators/TimedAnimator.h"
+#include "core/attributes/AttributeSet.h"
 #include "scene/VariableObject.h"
-#include "scene/attributes/AttributeSet.h"
 
 #include "scene/ObjectRegistryTestLevel.h"
 
@@ -119,7 +119,7 @@ TEST_F(AnimatorTest, AttributesForFileAndEditor)
 
 TEST_F(AnimatorTest, SpeedVariableScalesTheStep)
 {
-    frameDelta = 0.5f;
+    setFrameDelta(0.5f);
     SceneObject* node = addObject(nullptr, 1);
     auto* speed = new VariableObject(root(), smgr(), 50);
     speed->drop();
@@ -144,7 +144,7 @@ TEST_F(AnimatorTest, SpeedVariableScalesTheStep)
 
 TEST_F(AnimatorTest, TimedAnimatorWaitsThenRises)
 {
-    frameDelta = 0.25f;
+    setFrameDelta(0.25f);
     SceneObject* node = addObject(nullptr, 1);
     auto* timed = new TimedAnimator(node, 2.f, 7);
     node->addAnimator(timed);
@@ -175,7 +175,7 @@ TEST_F(AnimatorTest, TimedAnimatorWaitsThenRises)
 
 TEST_F(AnimatorTest, LoopingNeverFinishes)
 {
-    frameDelta = 0.3f;
+    setFrameDelta(0.3f);
     SceneObject* node = addObject(nullptr, 1);
     auto* timed = new TimedAnimator(node, 1.f, 1);
     node->addAnimator(timed);
@@ -195,7 +195,7 @@ TEST_F(AnimatorTest, LoopingNeverFinishes)
 
 TEST_F(AnimatorTest, CancelAndRemoval)
 {
-    frameDelta = 0.1f;
+    setFrameDelta(0.1f);
     SceneObject* node = addObject(nullptr, 1);
     auto* timed = new TimedAnimator(node, 1.f, 9);
     node->addAnimator(timed);
@@ -239,7 +239,7 @@ TEST_F(AnimatorTest, CancelAndRemoval)
 
 TEST_F(AnimatorTest, HandlerMayRemoveItsAnimatorDuringTheStep)
 {
-    frameDelta = 0.1f;
+    setFrameDelta(0.1f);
     SceneObject* node = addObject(nullptr, 1);
     auto* timed = new TimedAnimator(node, 1.f, 1);
     node->addAnimator(timed);

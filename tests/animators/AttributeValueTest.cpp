@@ -1,6 +1,6 @@
-#include "animators/AttributeValue.h"
 #include "animators/Easing.h"
-#include "scene/attributes/AttributeSet.h"
+#include "core/attributes/AttributeSet.h"
+#include "scene/AttributeValue.h"
 
 #include <gtest/gtest.h>
 

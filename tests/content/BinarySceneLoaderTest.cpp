@@ -6,9 +6,9 @@
 #include "content/scene/LevelSerializer.h"
 #include "content/scene/SceneFileLoader.h"
 #include "core/DeviceAccess.h"
+#include "core/attributes/AttributeSet.h"
 #include "scene/SceneObject.h"
 #include "scene/SceneServices.h"
-#include "scene/attributes/AttributeSet.h"
 
 #include <IAttributes.h>
 #include <IFileSystem.h>

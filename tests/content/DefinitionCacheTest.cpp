@@ -1,6 +1,6 @@
 #include "common/TempDir.h"
 #include "content/scene/DefinitionCache.h"
-#include "scene/attributes/AttributeSet.h"
+#include "core/attributes/AttributeSet.h"
 
 #include <gtest/gtest.h>
 

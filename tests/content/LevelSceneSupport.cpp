@@ -1,12 +1,13 @@
 #include "LevelSceneSupport.h"
 
 #include "animators/AnimatorFactory.h"
-#include "core/DeviceAccess.h"
 #include "common/NullDeviceTest.h"
+#include "content/scene/SceneLoading.h"
+#include "core/DeviceAccess.h"
+#include "core/attributes/AttributeSet.h"
+#include "core/attributes/TextCodec.h"
 #include "scene/SceneObjectFactory.h"
 #include "scene/SceneServices.h"
-#include "scene/attributes/AttributeSet.h"
-#include "scene/attributes/TextCodec.h"
 
 #include <IAttributes.h>
 #include <ISceneManager.h>
@@ -106,6 +107,8 @@ void LevelSceneTest::SetUp()
 
 void LevelSceneTest::TearDown()
 {
+    // The game's loader is made again for the next test's device.
+    releaseSceneLoader();
     setGameDevice(nullptr);
     NullDeviceTest::TearDown();
 }

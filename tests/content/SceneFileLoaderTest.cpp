@@ -2,16 +2,16 @@
 
 #include "animators/AnimatorRoot.h"
 #include "common/NullDeviceTest.h"
-#include "content/WorkerPool.h"
 #include "content/scene/BinaryLevelFormat.h"
 #include "content/scene/LevelSerializer.h"
 #include "content/scene/SceneFileLoader.h"
+#include "content/scene/SceneLoading.h"
 #include "core/DeviceAccess.h"
-#include "core/util/SceneSearch.h"
+#include "core/attributes/AttributeSet.h"
 #include "scene/SceneObject.h"
+#include "scene/SceneSearch.h"
 #include "scene/SceneServices.h"
 #include "scene/VariableObject.h"
-#include "scene/attributes/AttributeSet.h"
 
 #include "animators/AnimatorFactory.h"
 
@@ -51,11 +51,10 @@ s32 loadIndexOf(scene::ISceneNode* node)
     return object ? object->getLoadIndex() : -2;
 }
 
-TEST_F(SceneFileLoaderTest, TheDemoLevelLoadsThroughThePoolWithEveryNodeIndexedAndAnimated)
+TEST_F(SceneFileLoaderTest, TheDemoLevelLoadsThroughTheGameEntryWithEveryNodeIndexedAndAnimated)
 {
-    WorkerPool pool;
     smgr()->getParameters()->setAttribute(scene::COLLADA_CREATE_SCENE_INSTANCES, true);
-    ASSERT_TRUE(pool.loadScene(kDemoLevel));
+    ASSERT_TRUE(loadScene(kDemoLevel));
     EXPECT_TRUE(smgr()->getParameters()->getAttributeAsBool(scene::COLLADA_CREATE_SCENE_INSTANCES));
 
     EXPECT_STREQ(root()->getName(), "root") << "the scene's own attributes go to the root";
@@ -291,12 +290,12 @@ TEST_F(SceneFileLoaderTest, StockEngineSceneFilesLoad)
 
 namespace {
 
-TEST_F(SceneFileLoaderTest, ThePoolKeepsNoAttributeSetsAfterALoad)
+TEST_F(SceneFileLoaderTest, TheGameLoaderKeepsNoAttributeSetsAfterALoad)
 {
-    WorkerPool pool;
-    ASSERT_TRUE(pool.loadScene(kDemoLevel));
-    EXPECT_EQ(pool.getSceneLoader()->pooledSetCount(), 0u);
-    EXPECT_FALSE(pool.loadScene("Content/Levels/NoSuchLevel.irr"));
+    ASSERT_TRUE(loadScene(kDemoLevel));
+    EXPECT_EQ(getSceneLoader()->pooledSetCount(), 0u);
+    EXPECT_FALSE(loadScene("Content/Levels/NoSuchLevel.irr"));
+    releaseSceneLoader();
 }
 
 } // namespace

@@ -2,9 +2,9 @@
 
 #include "common/NullDeviceTest.h"
 #include "core/DeviceAccess.h"
-#include "core/util/SceneSearch.h"
 #include "scene/SceneObject.h"
 #include "scene/SceneObjectTypes.h"
+#include "scene/SceneSearch.h"
 #include "scene/SceneServices.h"
 
 #include <IGUIElement.h>

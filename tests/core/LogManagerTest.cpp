@@ -1,9 +1,10 @@
-#include "content/WorkerPool.h"
 #include "core/DeviceAccess.h"
 #include "core/SettingsFolder.h"
+#include "core/jobs/JobQueue.h"
+#include "core/jobs/WorkerPool.h"
+#include "core/log/EventRouter.h"
 #include "core/log/Log.h"
 #include "core/log/LogManager.h"
-#include "input/InputManager.h"
 
 #include "common/NullDeviceTest.h"
 
@@ -216,17 +217,20 @@ TEST_F(LogManagerTest, ResolutionsAreWrittenSixToALine)
     EXPECT_LT(i, lines.size());
 }
 
-// Lines logged on job threads wait in the InputManager until the main thread's next event,
-// then reach the file in the order they were queued; lines beginning "[" never do.
-TEST_F(LogManagerTest, LinesFromSeveralThreadsReachTheFileThroughTheMainThread)
+// Lines logged on job threads go straight to the log queue through the device's event router:
+// each thread's lines reach the file in its order with no main-thread event at all, the
+// engine echoes every one, and lines beginning "[" never reach the file.
+TEST_F(LogManagerTest, LinesFromSeveralThreadsReachTheFileWithoutTheMainThread)
 {
-    InputManager input;
-    device()->setEventReceiver(&input);
+    EventRouter router;
+    device()->setEventReceiver(&router);
     device()->getLogger()->setLogLevel(irr::ELL_INFORMATION);
     setGameDevice(device());
+    std::string echoed;
     {
         WorkerPool pool;
         LogManager log(fileSystem(), "v");
+        testing::internal::CaptureStdout();
         std::vector<std::thread> threads;
         for (int t = 0; t < 4; ++t) {
             threads.emplace_back([t] {
@@ -238,32 +242,26 @@ TEST_F(LogManagerTest, LinesFromSeveralThreadsReachTheFileThroughTheMainThread)
         }
         for (std::thread& thread : threads)
             thread.join();
-        EXPECT_EQ(input.getPendingLogLineCount(), 160u);
+        // The log queue's own thread writes the file: wait for it, nothing else.
+        pool.getQueue(WorkerPool::kLogQueue)->waitUntilIdle();
+        echoed = testing::internal::GetCapturedStdout();
 
-        testing::internal::CaptureStdout();
-        logMessage("main thread line"); // the next main-thread event hands the queue on
-        const std::string echoed = testing::internal::GetCapturedStdout();
-        EXPECT_EQ(input.getPendingLogLineCount(), 0u);
-        EXPECT_NE(echoed.find("thread 3 line 19\n"), std::string::npos);
-        EXPECT_NE(echoed.find("[Trigger] thread 0 line 0\n"), std::string::npos);
-        pool.flushAll();
-    }
-    device()->setEventReceiver(nullptr);
-
-    const std::string all = test::TempDir::read(logPath);
-    EXPECT_EQ(all.find("[Trigger]"), std::string::npos);
-    EXPECT_NE(all.find("] main thread line\r\n"), std::string::npos);
-    for (int t = 0; t < 4; ++t) {
-        std::size_t last = 0;
-        for (int i = 0; i < 20; ++i) {
-            const std::size_t at = all.find("] thread " + std::to_string(t) + " line " + std::to_string(i) + "\r\n");
-            ASSERT_NE(at, std::string::npos) << t << " " << i;
-            EXPECT_GT(at, last);
-            last = at;
+        const std::string written = test::TempDir::read(logPath);
+        for (int t = 0; t < 4; ++t) {
+            std::size_t last = 0;
+            for (int i = 0; i < 20; ++i) {
+                const std::size_t at = written.find("] thread " + std::to_string(t) + " line " + std::to_string(i) + "\r\n");
+                ASSERT_NE(at, std::string::npos) << t << " " << i;
+                EXPECT_GT(at, last);
+                last = at;
+            }
         }
+        EXPECT_EQ(written.find("[Trigger]"), std::string::npos);
     }
-    // The main-thread line that carried the queue is submitted before the queued lines.
-    EXPECT_LT(all.find("] main thread line"), all.find("] thread 0 line 0"));
+    setGameDevice(nullptr);
+    device()->setEventReceiver(nullptr);
+    EXPECT_NE(echoed.find("thread 3 line 19\n"), std::string::npos);
+    EXPECT_NE(echoed.find("[Trigger] thread 0 line 0\n"), std::string::npos);
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "core/Game.h"
+#include "core/RunState.h"
 #include "core/util/ScreenUtils.h"
 
 #include <gtest/gtest.h>
@@ -8,8 +8,8 @@ namespace {
 class ScreenUtilsTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { game.setScreenSize(1280, 720, 0.0f, 0.0f); }
-    void TearDown() override { game.setScreenSize(1280, 720, 1.0f, 1080.0f); }
+    void SetUp() override { runState().setScreenSize(1280, 720, 0.0f, 0.0f); }
+    void TearDown() override { runState().setScreenSize(1280, 720, 1.0f, 1080.0f); }
 };
 
 TEST_F(ScreenUtilsTest, ScalingByScreenHeight)
@@ -24,10 +24,10 @@ TEST_F(ScreenUtilsTest, ScalingByScreenHeight)
         {720, 30, 20}, {720, 1, 1}, {720, -10, -6}, {1080, 37, 37}, {1080, 0, 0}, {2160, 15, 30},
     };
     for (const Case& c : cases) {
-        game.setScreenSize(1920, c.height, 0.0f, 0.0f);
+        runState().setScreenSize(1920, c.height, 0.0f, 0.0f);
         EXPECT_EQ(scaleToScreen(c.value), c.expected) << c.height << " " << c.value;
     }
-    game.setScreenSize(1280, 720, 0.0f, 0.0f);
+    runState().setScreenSize(1280, 720, 0.0f, 0.0f);
     EXPECT_EQ(scaleValueToScreen(30.9f), 20);
     EXPECT_EQ(scaleSizeToScreen(30, 60), irr::core::dimension2di(20, 40));
     EXPECT_EQ(scaleRectToScreen(0, 30, 60, 90), irr::core::recti(0, 20, 40, 60));
@@ -35,10 +35,10 @@ TEST_F(ScreenUtilsTest, ScalingByScreenHeight)
 
 TEST_F(ScreenUtilsTest, ReferenceHeightChangesTheFactor)
 {
-    game.setScreenSize(1280, 720, 0.0f, 720.0f);
+    runState().setScreenSize(1280, 720, 0.0f, 720.0f);
     EXPECT_EQ(scaleToScreen(30), 30);
-    game.setScreenSize(1280, 720, 0.0f, -5.0f); // ignored
-    EXPECT_EQ(game.getUIReferenceHeight(), 720.0f);
+    runState().setScreenSize(1280, 720, 0.0f, -5.0f); // ignored
+    EXPECT_EQ(runState().uiReferenceHeight, 720.0f);
 }
 
 TEST_F(ScreenUtilsTest, RenderTargetConversionWithoutOffscreenIsIdentity)

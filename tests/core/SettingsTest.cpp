@@ -1,9 +1,8 @@
-#include "content/JobQueue.h"
-#include "content/WorkerPool.h"
 #include "core/DeviceAccess.h"
-#include "core/DeviceCreation.h"
 #include "core/Settings.h"
 #include "core/SettingsFolder.h"
+#include "core/jobs/JobQueue.h"
+#include "core/jobs/WorkerPool.h"
 #include "core/log/Log.h"
 #include "core/platform/Platform.h"
 

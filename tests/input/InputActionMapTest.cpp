@@ -119,7 +119,7 @@ TEST_F(InputTest, StrongestBindingWinsAndTakesTheCurrentDevice)
     map().addBinding(action, InputBinding(&keyboard(), 0, irr::KEY_KEY_K));
     map().addBinding(action, InputBinding(&mouse(), 0, MouseDevice::X));
     map().setCurrentDevice(&keyboard());
-    game.setRuntimeActive(false); // the cursor stays where it is moved
+    runState().runtimeActive = false; // the cursor stays where it is moved
     moveCursor(400, 300);
     tick();
     key(irr::KEY_KEY_K, true);
@@ -270,7 +270,7 @@ TEST_F(InputTest, MenuCodesStandForTheMenuActions)
     endTick();
 
     // Menu queries answer only while the game runs.
-    game.setRuntimeActive(false);
+    runState().runtimeActive = false;
     beginTick();
     EXPECT_FALSE(map().isMenuCodeDown(1004));
     endTick();

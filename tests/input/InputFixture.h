@@ -4,8 +4,7 @@
 // temporary folder, and a frame stepper that feeds it synthetic engine events.
 
 #include "common/NullDeviceTest.h"
-#include "core/Game.h"
-#include "core/ManagerFactory.h"
+#include "core/RunState.h"
 #include "core/SettingsFolder.h"
 #include "input/InputActionMap.h"
 #include "input/InputManager.h"
@@ -20,11 +19,9 @@
 namespace test {
 
 // The window's focus as the tests want it.
-class FocusFactory : public ManagerFactory
+struct Focus
 {
-public:
     bool focused = true;
-    bool isWindowFocused(irr::IrrlichtDevice*) override { return focused; }
 };
 
 class InputTest : public NullDeviceTest
@@ -36,18 +33,14 @@ protected:
     {
         NullDeviceTest::SetUp();
         setSettingsFolderOverride(tmp().file("Settings"));
-        auto factory = std::make_unique<FocusFactory>();
-        focus = factory.get();
-        game.setManagerFactory(std::move(factory));
-        game.setRuntimeActive(true);
+        runState().runtimeActive = true;
         start();
     }
 
     void TearDown() override
     {
         stop();
-        game.setRuntimeActive(false);
-        game.setManagerFactory(nullptr);
+        runState().runtimeActive = false;
         setSettingsFolderOverride("");
         NullDeviceTest::TearDown();
     }
@@ -56,6 +49,8 @@ protected:
     void start()
     {
         input = std::make_unique<InputManager>();
+        input->getContextQueries().isWindowFocused = [this] { return focus->focused; };
+        device()->setEventReceiver(input.get());
         input->init(device());
         input->reset();
     }
@@ -115,7 +110,8 @@ protected:
     }
 
     std::unique_ptr<InputManager> input;
-    FocusFactory* focus = nullptr; // owned by the Game
+    Focus window;
+    Focus* focus = &window;
 };
 
 } // namespace test

@@ -173,7 +173,7 @@ TEST_F(MouseTest, LevelThatKeepsTheCursorNeverHidesOrHoldsIt)
 
 TEST_F(MouseTest, GamepadPlayerHidesTheCursorAndMouseUseRestoresIt)
 {
-    game.setRuntimeActive(false); // in menus: the cursor shows while the mouse is in use
+    runState().runtimeActive = false; // in menus: the cursor shows while the mouse is in use
     moveCursor(123, 234);
     tick();
     EXPECT_TRUE(cursor()->isVisible());
@@ -195,7 +195,7 @@ TEST_F(MouseTest, CaptureTakesButtonsBeforeMotion)
     input->setCaptureMode(true);
     moveCursor(400, 300);
     tick();
-    game.setRuntimeActive(false); // a menu: the cursor moves freely
+    runState().runtimeActive = false; // a menu: the cursor moves freely
     InputBinding captured;
     for (int i = 0; i < 3; ++i)
         tick();

@@ -1,11 +1,11 @@
+#include "core/attributes/AttributeSet.h"
+#include "core/attributes/AttributeXml.h"
+#include "core/attributes/XmlReader.h"
+#include "core/attributes/XmlWriter.h"
 #include "scene/ObjectReference.h"
 #include "scene/SceneObject.h"
 #include "scene/SceneObjectFactory.h"
 #include "scene/SceneServices.h"
-#include "scene/attributes/AttributeSet.h"
-#include "scene/attributes/AttributeXml.h"
-#include "scene/attributes/XmlReader.h"
-#include "scene/attributes/XmlWriter.h"
 
 #include "common/NullDeviceTest.h"
 

@@ -1,6 +1,6 @@
+#include "core/attributes/AttributeSet.h"
 #include "scene/AnchorSceneNode.h"
 #include "scene/NodeBase.h"
-#include "scene/attributes/AttributeSet.h"
 
 #include "common/NullDeviceTest.h"
 

@@ -231,12 +231,12 @@ TEST_F(ObjectReferenceTest, LevelWideMissIsReportedOnceQuietFormsNever)
 {
     EXPECT_EQ(resolve("77", plain), nullptr);
     EXPECT_EQ(resolve("77", plain), nullptr);
-    ASSERT_EQ(log.size(), 1u);
-    EXPECT_EQ(log[0], "ERROR: Could not find SceneNode ID: 77");
+    ASSERT_EQ(log().size(), 1u);
+    EXPECT_EQ(log()[0], "ERROR: Could not find SceneNode ID: 77  -->()_@40") << "named after the asking object";
     EXPECT_EQ(findObjectByIdFromQuiet(plain, 78, 0), nullptr);
-    EXPECT_EQ(log.size(), 1u);
+    EXPECT_EQ(log().size(), 1u);
     EXPECT_EQ(resolve("99", innerSeven), nullptr) << "inside a class, then level-wide";
-    EXPECT_EQ(log.size(), 2u);
+    EXPECT_EQ(log().size(), 2u);
     EXPECT_EQ(findObjectByIdFrom(innerSeven, 12, 0), innerTwelve);
 }
 

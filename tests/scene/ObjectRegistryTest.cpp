@@ -44,33 +44,33 @@ TEST_F(ObjectRegistryTest, MissesAreReportedOncePerIdUntilRebuilt)
     registerAll();
     EXPECT_EQ(level.findObjectById(0, 0), nullptr);
     EXPECT_EQ(level.findObjectById(-1, 0), nullptr);
-    EXPECT_TRUE(log.empty()) << "ids 0 and -1 are never looked up";
+    EXPECT_TRUE(log().empty()) << "ids 0 and -1 are never looked up";
 
     level.findObjectById(55, 0);
     level.findObjectById(55, 0);
-    ASSERT_EQ(log.size(), 1u);
-    EXPECT_EQ(log[0], "ERROR: Could not find SceneNode ID: 55");
+    ASSERT_EQ(log().size(), 1u);
+    EXPECT_EQ(log()[0], "ERROR: Could not find SceneNode ID: 55");
     registerAll();
     level.findObjectById(55, 0);
-    EXPECT_EQ(log.size(), 2u);
+    EXPECT_EQ(log().size(), 2u);
 
     {
         QuietLookup quiet;
         level.findObjectById(56, 0);
     }
-    EXPECT_EQ(log.size(), 2u);
+    EXPECT_EQ(log().size(), 2u);
     level.findObjectById(56, 0);
-    EXPECT_EQ(log.size(), 3u) << "a quiet miss is not remembered";
+    EXPECT_EQ(log().size(), 3u) << "a quiet miss is not remembered";
 
     runtime = false;
     level.findObjectById(57, 0);
-    EXPECT_EQ(log.size(), 3u) << "outside run mode nothing is reported";
+    EXPECT_EQ(log().size(), 3u) << "outside run mode nothing is reported";
 
     runtime = true;
     TestClassObject* cls = addClass(nullptr, 4);
     registerAll();
     cls->registry.findObjectById(58, 0);
-    EXPECT_EQ(log.size(), 3u) << "class registries are quiet";
+    EXPECT_EQ(log().size(), 3u) << "class registries are quiet";
 }
 
 TEST_F(ObjectRegistryTest, UnregisteredIdStaysTakenUntilRebuild)
@@ -79,7 +79,7 @@ TEST_F(ObjectRegistryTest, UnregisteredIdStaysTakenUntilRebuild)
     registerAll();
     level.unregisterId(a);
     EXPECT_EQ(level.findObjectById(9, 0), nullptr);
-    EXPECT_TRUE(log.empty());
+    EXPECT_TRUE(log().empty());
     SceneObject* b = addObject(nullptr, 9);
     level.registerIds(root(), b);
     EXPECT_EQ(level.findObjectById(9, 0), nullptr) << "the key stays taken";

@@ -1,13 +1,23 @@
 #pragma once
 
+#include "core/DeviceAccess.h"
+#include "core/RunState.h"
+#include "core/SettingsFolder.h"
+#include "core/log/EventRouter.h"
+#include "core/log/LogManager.h"
 #include "scene/ObjectRegistry.h"
 #include "scene/SceneObject.h"
 #include "scene/SceneServices.h"
 
+#include "common/FrameClock.h"
 #include "common/NullDeviceTest.h"
 
+#include <ILogger.h>
 #include <ISceneManager.h>
+#include <IrrlichtDevice.h>
 
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -29,7 +39,8 @@ public:
 };
 
 // A level on the null device: the level-wide registry and the class registries answer through
-// the scene hooks, the run flag and the frame step are the test's, and log lines are kept.
+// the scene hooks, the run flag and the frame clock are the test's, and the game's log route
+// writes Log.txt in the test's folder.
 class TestLevel : public NullDeviceTest
 {
 protected:
@@ -43,9 +54,12 @@ protected:
             auto* c = dynamic_cast<TestClassObject*>(cls);
             return c ? &c->registry : nullptr;
         };
-        s.isRuntimeActive = [this] { return runtime; };
-        s.getFrameDelta = [this] { return frameDelta; };
-        s.logLine = [this](const irr::c8* text, irr::scene::ISceneNode*) { log.push_back(text); };
+        runtime = true;
+        setSettingsFolderOverride(tmp().file("Settings"));
+        device()->getLogger()->setLogLevel(irr::ELL_INFORMATION);
+        device()->setEventReceiver(&router);
+        setGameDevice(device());
+        logManager = std::make_unique<LogManager>(fileSystem(), "TestLevel");
     }
     void TearDown() override
     {
@@ -53,8 +67,35 @@ protected:
         smgr()->getRootSceneNode()->removeAll();
         sceneServices() = SceneServices();
         level.clear();
+        runtime = false;
+        logManager.reset();
+        setGameDevice(nullptr);
+        device()->setEventReceiver(nullptr);
+        setSettingsFolderOverride("");
         NullDeviceTest::TearDown();
     }
+
+    // The lines written to the log so far, without their time stamps.
+    std::vector<std::string> log() const
+    {
+        std::istringstream text(TempDir::read(tmp().file("Settings/Log.txt")));
+        std::vector<std::string> lines;
+        std::string line;
+        bool pastBanner = false;
+        while (std::getline(text, line)) {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            if (!pastBanner) {
+                pastBanner = line == "TestLevel";
+                continue;
+            }
+            // "[hh:mm:ss] " in front of every line.
+            if (line.size() > 11 && line[0] == '[' && line[9] == ']')
+                lines.push_back(line.substr(11));
+        }
+        return lines;
+    }
+    void setFrameDelta(float seconds) { clock.setFrameDelta(seconds); }
 
     irr::scene::ISceneNode* root() const { return smgr()->getRootSceneNode(); }
 
@@ -86,9 +127,10 @@ protected:
     }
 
     ObjectRegistry level;
-    bool runtime = true;
-    float frameDelta = 0.f;
-    std::vector<std::string> log;
+    bool& runtime = runState().runtimeActive;
+    FrameClock clock;
+    EventRouter router;
+    std::unique_ptr<LogManager> logManager;
 };
 
 } // namespace test

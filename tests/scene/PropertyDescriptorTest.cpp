@@ -1,9 +1,9 @@
+#include "core/attributes/AttributeSet.h"
 #include "core/util/TextUtils.h"
 #include "scene/ObjectReference.h"
 #include "scene/PropertyDescriptor.h"
 #include "scene/SceneObject.h"
 #include "scene/SceneServices.h"
-#include "scene/attributes/AttributeSet.h"
 
 #include "common/NullDeviceTest.h"
 

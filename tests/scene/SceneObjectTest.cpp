@@ -1,10 +1,11 @@
+#include "core/attributes/AttributeSet.h"
 #include "scene/AttributeWriteFlags.h"
 #include "scene/SceneObject.h"
 #include "scene/SceneObjectFactory.h"
 #include "scene/SceneServices.h"
 #include "scene/Tags.h"
-#include "scene/attributes/AttributeSet.h"
 
+#include "common/FrameClock.h"
 #include "common/NullDeviceTest.h"
 
 #include <ISceneManager.h>
@@ -59,6 +60,7 @@ protected:
     void TearDown() override
     {
         sceneServices() = SceneServices();
+        runState().runtimeActive = false;
         test::NullDeviceTest::TearDown();
     }
     template <typename T = SceneObject>
@@ -111,7 +113,8 @@ TEST_F(SceneObjectTest, PlainObjectsWriteOnlyWhatIsNotDefault)
 
 TEST_F(SceneObjectTest, BecomingVisibleAnimatesOnceAtOnce)
 {
-    sceneServices().getTimeMs = [] { return 1000u; };
+    test::FrameClock clock;
+    clock.setTimeMs(1000);
     SceneObject* object = make();
     auto* animator = new CountingAnimator;
     object->addAnimator(animator);
@@ -153,8 +156,8 @@ TEST_F(SceneObjectTest, CloneIdsFollowTheRuntimeFlag)
     source->setID(50);
     source->setTags("a, b");
     make(source);
-    bool running = false;
-    sceneServices().isRuntimeActive = [&] { return running; };
+    bool& running = runState().runtimeActive;
+    running = false;
     sceneServices().registerObjectId = [&](SceneObject*, s32) { return running ? 0 : 4242; };
 
     scene::ISceneNode* baked = source->clone();

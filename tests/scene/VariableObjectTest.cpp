@@ -1,7 +1,8 @@
+#include "core/attributes/AttributeSet.h"
+#include "core/attributes/TextCodec.h"
 #include "scene/AttributeWriteFlags.h"
+#include "scene/NodeLabels.h"
 #include "scene/VariableObject.h"
-#include "scene/attributes/AttributeSet.h"
-#include "scene/attributes/TextCodec.h"
 
 #include "scene/ObjectRegistryTestLevel.h"
 
@@ -209,7 +210,7 @@ TEST_F(VariableObjectTest, ObjectSetters)
     SceneObject* inside = addObject(cls, 12);
     SceneObject* spawned = addObject(nullptr, -1);
     int registered = 0;
-    sceneServices().nextUniqueNumber = [] { return 70001; };
+    const s32 nextNumber = static_cast<s32>(nextUniqueNumber()) + 1;
     sceneServices().registerSpawnedObject = [&registered](SceneObject*) { ++registered; };
     registerAll();
 
@@ -225,7 +226,7 @@ TEST_F(VariableObjectTest, ObjectSetters)
     EXPECT_FALSE(v->isChanged()) << "the same object changes nothing";
 
     v->setObjectValue(spawned);
-    EXPECT_EQ(spawned->getID(), 70001) << "an object without id gets one";
+    EXPECT_EQ(spawned->getID(), nextNumber) << "an object without id gets the next unique number";
     EXPECT_EQ(registered, 1);
     v->setObjectValue(nullptr);
     EXPECT_FALSE(v->isTrue());
@@ -239,7 +240,7 @@ TEST_F(VariableObjectTest, ObjectSetters)
     VariableObject* many = addVariable(nullptr, 2, "many");
     many->setAllowMultiple(true);
     many->setObjectListValue({spawned, inside});
-    EXPECT_STREQ(many->getValueExpressionText(), "@70001, @3.12, ");
+    EXPECT_EQ(std::string(many->getValueExpressionText()), "@" + std::to_string(nextNumber) + ", @3.12, ");
     many->OnAnimate(0);
     many->OnAnimate(0);
     many->setObjectListValue({inside, spawned});
@@ -342,7 +343,7 @@ TEST_F(VariableObjectTest, UserLevelsWriteOnlyTheirVariables)
     global->setValue(1.f);
     EXPECT_EQ(slot.count(SAVE_ACHIEVEMENTS), 0u);
     EXPECT_EQ(global->getValue(), 1.f) << "the value lives on in the variable";
-    EXPECT_EQ(log.size(), 1u);
+    EXPECT_EQ(log().size(), 1u);
 
     VariableObject* own = addVariable(nullptr, 2, "");
     SetPtr ownIn = attributes({{"VariableObjectType", "Save Attribute"}, {"SaveCategoryType", "Variables"},
@@ -396,8 +397,8 @@ TEST_F(VariableObjectTest, EmptySaveNameIsReportedInRunMode)
     VariableObject* v = addVariable(nullptr, 1, "");
     SetPtr in = attributes({{"VariableObjectType", "Save Attribute"}});
     v->deserializeAttributes(in.get());
-    ASSERT_EQ(log.size(), 1u);
-    EXPECT_EQ(log[0], "ERROR: Save attribute name must be specified for variable object");
+    ASSERT_EQ(log().size(), 1u);
+    EXPECT_EQ(log()[0].rfind("ERROR: Save attribute name must be specified for variable object  -->", 0), 0u) << log()[0];
 }
 
 TEST_F(VariableObjectTest, LookUpByNameFromInsideOut)

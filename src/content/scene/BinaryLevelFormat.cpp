@@ -1,13 +1,13 @@
 #include "content/scene/BinaryLevelFormat.h"
 
 #include "animators/AnimatorRoot.h"
+#include "core/attributes/AttributeSet.h"
+#include "core/attributes/TextCodec.h"
 #include "core/log/Log.h"
 #include "core/util/FileUtils.h"
 #include "core/util/TextUtils.h"
 #include "scene/SceneObject.h"
 #include "scene/SceneObjectTypes.h"
-#include "scene/attributes/AttributeSet.h"
-#include "scene/attributes/TextCodec.h"
 
 #include <IAttributes.h>
 #include <ISceneManager.h>

@@ -2,11 +2,11 @@
 
 #include "content/scene/SceneFileLoader.h"
 #include "core/DeviceAccess.h"
+#include "core/attributes/AttributeSet.h"
+#include "core/attributes/AttributeXml.h"
+#include "core/attributes/TextCodec.h"
+#include "core/attributes/XmlReader.h"
 #include "core/util/FileUtils.h"
-#include "scene/attributes/AttributeSet.h"
-#include "scene/attributes/AttributeXml.h"
-#include "scene/attributes/TextCodec.h"
-#include "scene/attributes/XmlReader.h"
 
 #include <IFileSystem.h>
 #include <IReadFile.h>

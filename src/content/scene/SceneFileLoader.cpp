@@ -3,12 +3,12 @@
 #include "animators/AnimatorRoot.h"
 #include "content/scene/BinaryLevelFormat.h"
 #include "core/DeviceAccess.h"
+#include "core/attributes/AttributeSet.h"
+#include "core/attributes/AttributeXml.h"
+#include "core/attributes/XmlReader.h"
 #include "core/log/Log.h"
 #include "scene/SceneObject.h"
 #include "scene/SceneObjectTypes.h"
-#include "scene/attributes/AttributeSet.h"
-#include "scene/attributes/AttributeXml.h"
-#include "scene/attributes/XmlReader.h"
 
 #include <IFileSystem.h>
 #include <IReadFile.h>

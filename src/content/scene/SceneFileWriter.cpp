@@ -1,10 +1,10 @@
 #include "content/scene/SceneFileWriter.h"
 
+#include "core/attributes/AttributeSet.h"
+#include "core/attributes/AttributeXml.h"
+#include "core/attributes/TextCodec.h"
+#include "core/attributes/XmlWriter.h"
 #include "core/util/TextUtils.h"
-#include "scene/attributes/AttributeSet.h"
-#include "scene/attributes/AttributeXml.h"
-#include "scene/attributes/TextCodec.h"
-#include "scene/attributes/XmlWriter.h"
 
 #include <IAttributes.h>
 #include <ISceneManager.h>

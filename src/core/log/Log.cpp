@@ -1,15 +1,9 @@
 #include "core/log/Log.h"
 
-#include "animators/AnimatorRoot.h"
 #include "core/DeviceAccess.h"
-#include "core/log/LogManager.h"
-#include "core/util/NodeLabels.h"
 
 #include <IrrlichtDevice.h>
-#include <ISceneNode.h>
 
-#include <atomic>
-#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -138,43 +132,4 @@ void logConcatWide(const char* first, const wchar_t* second, irr::ELOG_LEVEL lev
 void echoLogLine(const char* text)
 {
     std::printf("%s\n", text ? text : "");
-}
-
-void logWithObject(const char* text, irr::scene::ISceneNode* object, bool withObject, irr::ELOG_LEVEL level)
-{
-    // Reused across calls so repeated trigger lines do not allocate.
-    static irr::core::stringc line;
-    line = text ? text : "";
-    if (object && withObject) {
-        line += "  -->";
-        appendSceneNodeName(line, object);
-        if (object->getID() > 0) {
-            line += "_";
-            appendObjectReferenceText(object, line);
-        }
-    }
-    if (LogManager* manager = LogManager::getInstance())
-        manager->submitLine(line.c_str(), level, object);
-    if (!triggerLoggingEnabled && line.size() > 0 && line[0] == '[')
-        return;
-    echoLogLine(line.c_str());
-}
-
-bool isAnimatorEnabledById(irr::scene::ISceneNode* node, irr::s32 animatorId)
-{
-    if (!node)
-        return false;
-    for (irr::scene::ISceneNodeAnimator* animator : node->getAnimators()) {
-        // Engine animators carry no id.
-        AnimatorRoot* root = animatorRootCast(animator);
-        if (root && root->getID() == animatorId)
-            return root->isEnabled();
-    }
-    return false;
-}
-
-bool isFiniteVector(const irr::core::vector3df& v)
-{
-    return std::isfinite(static_cast<double>(v.X)) && std::isfinite(static_cast<double>(v.Y))
-        && std::isfinite(static_cast<double>(v.Z));
 }

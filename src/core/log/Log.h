@@ -1,16 +1,10 @@
 #pragma once
 
-// The logging calls every part of the game uses. Once the Game has a device (setGameDevice), a line goes
-// to the device's logger, whose log event reaches the InputManager and from there the
-// LogManager; before that it goes to standard output.
+// The logging calls every part of the game uses. Once the Game has a device (setGameDevice), a
+// line goes to the device's logger, whose log event the device's EventRouter hands straight to
+// the LogManager, from any thread; before that it goes to standard output.
 
 #include <ILogger.h>
-#include <vector3d.h>
-
-namespace irr {
-class IrrlichtDevice;
-namespace scene { class ISceneNode; }
-}
 
 // Set by Settings after every load; trigger activity is logged (and echoed) only while it is on.
 extern bool triggerLoggingEnabled;
@@ -22,15 +16,6 @@ void logFormatWide(const wchar_t* format, ...);
 // Either part may be null. Callers use these only while a device exists.
 void logConcat(const char* first, const char* second, irr::ELOG_LEVEL level = irr::ELL_INFORMATION);
 void logConcatWide(const char* first, const wchar_t* second, irr::ELOG_LEVEL level = irr::ELL_INFORMATION);
-// Main thread only: hands the line straight to the LogManager, naming the object when asked.
-void logWithObject(const char* text, irr::scene::ISceneNode* object, bool withObject,
-                   irr::ELOG_LEVEL level = irr::ELL_INFORMATION);
-
 // Writes a line that bypassed the engine logger to standard output (and the debugger output,
 // which the desktop build does not have).
 void echoLogLine(const char* text);
-
-bool isFiniteVector(const irr::core::vector3df& v);
-// The enabled switch of the node's first animator with that id; false for a null node or
-// when no animator of the game's own has it.
-bool isAnimatorEnabledById(irr::scene::ISceneNode* node, irr::s32 animatorId);

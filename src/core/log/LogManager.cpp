@@ -1,8 +1,8 @@
 #include "core/log/LogManager.h"
 
-#include "content/JobQueue.h"
-#include "content/WorkerPool.h"
 #include "core/SettingsFolder.h"
+#include "core/jobs/JobQueue.h"
+#include "core/jobs/WorkerPool.h"
 
 #include <EDriverFeatures.h>
 #include <IAttributes.h>

@@ -4,7 +4,7 @@
 // reaches it with the time of day in front, written by a job on the WorkerPool's log queue.
 // Lines whose text begins with "[" never reach the file.
 
-#include "content/WorkerJob.h"
+#include "core/jobs/WorkerJob.h"
 
 #include <ILogger.h>
 #include <irrString.h>
@@ -33,7 +33,8 @@ public:
     // The LogManager that currently exists, or null.
     static LogManager* getInstance();
 
-    // Main thread only. The level and the object take no part in what is written.
+    // Any thread: posts the line to the WorkerPool's log queue, or writes it at once while no
+    // pool exists. The level and the object take no part in what is written.
     void submitLine(const char* text, irr::ELOG_LEVEL level, irr::scene::ISceneNode* object);
     // Any thread: writes one time-stamped line; texts under 3 characters are dropped.
     void writeLine(const char* text);

@@ -1,6 +1,6 @@
 #include "core/util/ScreenUtils.h"
 
-#include "core/Game.h"
+#include "core/RunState.h"
 
 #include <ITexture.h>
 
@@ -10,8 +10,9 @@ namespace {
 
 float screenFactor()
 {
-    const float reference = game.getUIReferenceHeight();
-    return reference != 0.0f ? static_cast<float>(game.getScreenHeight()) / reference : 1.0f;
+    const RunState& state = runState();
+    const float reference = state.uiReferenceHeight;
+    return reference != 0.0f ? static_cast<float>(state.screenHeight) / reference : 1.0f;
 }
 
 int half(int v) { return v / 2; } // rounds toward zero
@@ -50,16 +51,18 @@ irr::core::recti scaleRectToScreen(int left, int top, int right, int bottom)
 
 irr::core::position2di screenToRenderTarget(const irr::core::position2di& point)
 {
-    const float sx = static_cast<float>(game.getScreenWidth()) / static_cast<float>(game.getRenderWidth());
-    const float sy = static_cast<float>(game.getScreenHeight()) / static_cast<float>(game.getRenderHeight());
+    const RunState& state = runState();
+    const float sx = static_cast<float>(state.screenWidth) / static_cast<float>(state.getRenderWidth());
+    const float sy = static_cast<float>(state.screenHeight) / static_cast<float>(state.getRenderHeight());
     return irr::core::position2di(static_cast<int>(static_cast<float>(point.X) / sx),
                                   static_cast<int>(static_cast<float>(point.Y) / sy));
 }
 
 irr::core::position2di renderTargetToScreen(const irr::core::position2di& point)
 {
-    const float sx = static_cast<float>(game.getScreenWidth()) / static_cast<float>(game.getRenderWidth());
-    const float sy = static_cast<float>(game.getScreenHeight()) / static_cast<float>(game.getRenderHeight());
+    const RunState& state = runState();
+    const float sx = static_cast<float>(state.screenWidth) / static_cast<float>(state.getRenderWidth());
+    const float sy = static_cast<float>(state.screenHeight) / static_cast<float>(state.getRenderHeight());
     return irr::core::position2di(static_cast<int>(sx * static_cast<float>(point.X)),
                                   static_cast<int>(sy * static_cast<float>(point.Y)));
 }

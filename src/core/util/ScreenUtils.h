@@ -1,6 +1,6 @@
 #pragma once
 
-// The user interface is laid out for the Game's UI reference height (1080 by default) and
+// The user interface is laid out for the run state's UI reference height (1080 by default) and
 // scaled to the real screen height; horizontal values scale by the same factor, so layouts
 // keep their proportions. Rectangles are engine rectangles (right and bottom exclusive).
 

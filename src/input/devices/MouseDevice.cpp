@@ -1,13 +1,10 @@
 #include "input/devices/MouseDevice.h"
 
-#include "core/Game.h"
-#include "core/ManagerFactory.h"
+#include "core/RunState.h"
 #include "core/Settings.h"
-#include "gui/ScreenManager.h"
 #include "input/InputActionMap.h"
 #include "input/InputManager.h"
 #include "input/devices/KeyboardDevice.h"
-#include "physics/PhysicsManager.h"
 
 #include <ICursorControl.h>
 #include <IEventReceiver.h>
@@ -63,7 +60,7 @@ void releaseButton(ButtonState& state)
         state = ButtonState::Released;
 }
 
-bool isWindowFocused(irr::IrrlichtDevice* device) { return device && game.getManagerFactory().isWindowFocused(device); }
+bool ask(const std::function<bool()>& query) { return query && query(); }
 
 } // namespace
 
@@ -88,7 +85,7 @@ void MouseState::reset(irr::gui::ICursorControl* cursor, irr::s32 screenWidth, i
 
 MouseDevice::MouseDevice(InputManager* manager) : manager(manager)
 {
-    if (Settings* settings = game.getSettings())
+    if (Settings* settings = Settings::getInstance())
         fullscreenMode = settings->getInt("Graphics_FullscreenMode") != 0;
     auto record = std::make_unique<MouseState>();
     for (ButtonState& state : record->buttons)
@@ -232,7 +229,7 @@ bool MouseDevice::onEvent(const irr::SEvent& event)
 
     bool ctrlClick = false;
     if (kind == irr::EMIE_LMOUSE_PRESSED_DOWN) {
-        Settings* settings = game.getSettings();
+        Settings* settings = Settings::getInstance();
         KeyboardDevice* keyboard = manager ? manager->getKeyboard() : nullptr;
         if (settings && keyboard && settings->getBool("Keyboard_CtrlClickRightClick")
             && (keyboard->isKeyDown(17) || keyboard->isKeyDown(162) || keyboard->isKeyDown(163))) {
@@ -297,26 +294,28 @@ void MouseDevice::update(irr::f32 frameDelta)
     MouseState& state = *states[0];
     state.idleTime += frameDelta;
 
-    const bool focused = isWindowFocused(device);
-    ScreenManager* screens = game.getScreenManager();
-    const bool blocked = screens && screens->isGameBlockedByScreen();
-    const bool running = game.isRuntimeActive();
+    const bool focused = isWindowFocused();
+    const InputContextQueries* queries = manager ? &manager->getContextQueries() : nullptr;
+    // Without screens (no query) nothing blocks, and the cursor is never confined.
+    const bool screens = queries && queries->isScreenBlockingGame;
+    const bool blocked = screens && queries->isScreenBlockingGame();
+    const bool running = runState().runtimeActive;
     const bool inUse = isMouseInUse();
 
     bool hide = !inUse || (running && !blocked && focused);
     bool clip = running && !blocked && focused && !perPlayerMice;
     if (blocked && inUse && isPlayerMouse())
         hide = false;
-    const InputContextQueries* queries = manager ? &manager->getContextQueries() : nullptr;
-    if (queries && queries->levelKeepsCursor && queries->levelKeepsCursor()) {
+    if (queries && ask(queries->levelKeepsCursor)) {
         hide = false;
         clip = false;
     }
-    if (captureRequests > 0 && running && !game.isGameBlocked() && !game.isMenuCoveringGame()) {
+    if (captureRequests > 0 && running && !(queries && ask(queries->isGameBlocked))
+        && !(queries && ask(queries->isMenuCoveringGame))) {
         hide = true;
         clip = true;
     }
-    if (game.isUpdateOnFocusLost() && !focused) {
+    if (runState().updateOnFocusLost && !focused) {
         hide = false;
         clip = false;
     }
@@ -471,7 +470,15 @@ bool MouseDevice::isRightButtonDown() const { return isDown(states[0]->buttons[R
 bool MouseDevice::wasRightButtonPressed() const { return states[0]->buttons[RIGHT] == ButtonState::Pressed; }
 bool MouseDevice::isMiddleButtonDown() const { return isDown(states[0]->buttons[MIDDLE]); }
 
-bool MouseDevice::motionSuppressed() const { return game.isUpdateOnFocusLost() && !isWindowFocused(device); }
+bool MouseDevice::motionSuppressed() const { return runState().updateOnFocusLost && !isWindowFocused(); }
+
+bool MouseDevice::isWindowFocused() const
+{
+    if (!device)
+        return false;
+    const InputContextQueries* queries = manager ? &manager->getContextQueries() : nullptr;
+    return !queries || !queries->isWindowFocused || queries->isWindowFocused();
+}
 irr::f32 MouseDevice::getMotionX() const { return motionSuppressed() ? 0.0f : states[0]->motionX; }
 irr::f32 MouseDevice::getMotionY() const { return motionSuppressed() ? 0.0f : states[0]->motionY; }
 irr::f32 MouseDevice::getMotionSum() const { return getMotionX() + getMotionY() + states[0]->wheel; }

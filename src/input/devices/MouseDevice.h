@@ -114,6 +114,8 @@ private:
     void keepCursorInsideClip();
     void updateWheelAndHold();
     bool motionSuppressed() const;
+    // The window has the focus (the input context says so; true when it does not ask).
+    bool isWindowFocused() const;
     irr::core::dimension2du screenSize() const;
 
     InputManager* manager;                              // not owned; owns this device

@@ -1,0 +1,215 @@
+#include "app/DeviceCreation.h"
+
+#include "core/DeviceAccess.h"
+#include "core/Settings.h"
+#include "core/log/Log.h"
+#include "core/log/LogManager.h"
+#include "core/platform/Platform.h"
+
+#include <IAttributes.h>
+#include <IFileSystem.h>
+#include <ILogger.h>
+#include <IVideoDriver.h>
+#include <IrrlichtDevice.h>
+#include <irrlicht.h>
+
+#include <algorithm>
+#include <atomic>
+
+#include <X11/Xlib.h>
+
+namespace {
+
+const char* const kContentProbe = "Content/Models/Editor/Transparent.dds";
+
+// Xlib's own handler ends the process on any error. Some GLX servers (software ones among
+// them) answer a swap-interval request with an error after the context is in use; the game
+// runs on, so errors are logged and the request is ignored.
+std::atomic<int> reportedXErrors{0};
+
+int logXError(Display*, XErrorEvent* event)
+{
+    if (reportedXErrors.fetch_add(1) < 10)
+        logFormat("Warning: X error %d (request %d.%d) ignored.", static_cast<int>(event->error_code),
+                  static_cast<int>(event->request_code), static_cast<int>(event->minor_code));
+    return 0;
+}
+
+void installXErrorHandler()
+{
+    XSetErrorHandler(logXError);
+}
+
+} // namespace
+
+irr::SIrrlichtCreationParameters buildDeviceParameters(DeviceCreationContext& context)
+{
+    Settings& settings = *context.settings;
+    int fullscreenMode = settings.getInt("Graphics_FullscreenMode");
+    if (fullscreenMode == 2) {
+        fullscreenMode = 1;
+        settings.setInt("Graphics_FullscreenMode", 1);
+    }
+    if (context.platform && context.platform->isFullscreenForced())
+        fullscreenMode = 1;
+    int screenWidth = settings.getInt("Graphics_ScreenWidth");
+    int screenHeight = settings.getInt("Graphics_ScreenHeight");
+    if (screenWidth <= 0 || screenHeight <= 0) {
+        logFormat("Warning: Screen size %d x %d in the settings is not usable; using 1280 x 720.", screenWidth,
+                  screenHeight);
+        screenWidth = 1280;
+        screenHeight = 720;
+    }
+
+    irr::SIrrlichtCreationParameters params;
+    params.DeviceType = irr::EIDT_BEST;
+    params.DriverType = mapConfiguredDriver(settings.getVideoDriverType());
+    params.WindowSize = irr::core::dimension2du(static_cast<irr::u32>(screenWidth), static_cast<irr::u32>(screenHeight));
+    params.Fullscreen = fullscreenMode == 1;
+    // Fullscreen covers the desktop at its own resolution, so the display mode never changes.
+    if (params.Fullscreen && desktopSize.Width > 0 && desktopSize.Height > 0)
+        params.WindowSize = desktopSize;
+    params.Bits = 32;
+    params.ZBufferBits = 24;
+    params.Stencilbuffer = false;
+    params.AntiAlias = static_cast<irr::u8>(std::max(0, std::min(255, settings.getInt("Graphics_Antialiasing"))));
+    params.Vsync = settings.getBool("Graphics_Vsync");
+    params.Doublebuffer = true;
+    params.EventReceiver = nullptr;
+    params.WindowId = nullptr;
+    params.LoggingLevel = irr::ELL_INFORMATION;
+    params.DisplayAdapter = 0;
+    params.DriverMultithreaded = true;
+    params.UsePerformanceTimer = true;
+
+    bool quit = false;
+    if (context.platform)
+        context.platform->adjustDeviceParameters(params, context.consoleArgument, quit);
+    else if (context.consoleArgument.size() > 0) {
+        params.DeviceType = irr::EIDT_CONSOLE;
+        params.DriverType = irr::video::EDT_NULL;
+        quit = true;
+    }
+    context.quitRequested = quit;
+    return params;
+}
+
+irr::IrrlichtDevice* createDeviceWithFallbacks(irr::SIrrlichtCreationParameters params, const DeviceCreator& create)
+{
+    const DeviceCreator& make = create;
+    auto attempt = [&](const irr::SIrrlichtCreationParameters& p) -> irr::IrrlichtDevice* {
+        return make ? make(p) : createEngineDevice(p);
+    };
+    if (irr::IrrlichtDevice* device = attempt(params))
+        return device;
+    if (params.Fullscreen) {
+        params.Fullscreen = false;
+        if (irr::IrrlichtDevice* device = attempt(params))
+            return device;
+    }
+    if (params.AntiAlias != 0) {
+        params.AntiAlias = 0;
+        if (irr::IrrlichtDevice* device = attempt(params))
+            return device;
+    }
+    if (params.DriverType == irr::video::EDT_NULL)
+        return nullptr;
+    // The software renderers need no graphics driver of the system.
+    const irr::video::E_DRIVER_TYPE softwareDrivers[] = {irr::video::EDT_BURNINGSVIDEO, irr::video::EDT_SOFTWARE};
+    for (irr::video::E_DRIVER_TYPE driver : softwareDrivers) {
+        if (params.DriverType == driver)
+            continue;
+        params.DriverType = driver;
+        logMessage(driver == irr::video::EDT_BURNINGSVIDEO ? "Warning: Falling back to the Burning's Video renderer."
+                                                           : "Warning: Falling back to the software renderer.");
+        if (irr::IrrlichtDevice* device = attempt(params))
+            return device;
+    }
+    return nullptr;
+}
+
+int createGameDevice(DeviceCreationContext& context)
+{
+    if (!context.settings)
+        return -1;
+    Settings& settings = *context.settings;
+    irr::SIrrlichtCreationParameters params = buildDeviceParameters(context);
+    const bool antialiasRequested = params.AntiAlias != 0;
+
+    if (params.DriverType != irr::video::EDT_NULL)
+        installXErrorHandler();
+    irr::IrrlichtDevice* device = createDeviceWithFallbacks(params, context.createDevice);
+    // Again, in case the engine put its own handler in place while it opened the window.
+    if (params.DriverType != irr::video::EDT_NULL)
+        installXErrorHandler();
+    if (!device) {
+        context.device = nullptr;
+        return -1;
+    }
+
+    irr::video::IVideoDriver* driver = device->getVideoDriver();
+    context.screenSize = driver->getScreenSize();
+    context.aspectRatio = context.screenSize.Height > 0
+                        ? static_cast<float>(context.screenSize.Width) / static_cast<float>(context.screenSize.Height)
+                        : 1.0f;
+    // The driver may grant less anti-aliasing than asked; the settings keep what it gave.
+    // The null driver renders nothing and says nothing about it.
+    if (driver->getDriverType() != irr::video::EDT_NULL)
+        settings.setInt("Graphics_Antialiasing", driver->getDriverAttributes().getAttributeAsInt("AntiAlias"));
+
+    context.device = device;
+    setGameDevice(device);
+    if (context.platform)
+        context.platform->onDeviceCreated(device);
+    const bool console = device->getType() == irr::EIDT_CONSOLE;
+    if (!console)
+        device->run();
+    context.contentDirectory = locateContent(device);
+    if (context.platform && context.mountedArchives)
+        context.platform->mountContentArchives(device, *context.mountedArchives);
+
+    if (driver->getDriverType() != irr::video::EDT_OPENGL)
+        driver->getMaterial2D().AntiAliasing = irr::video::EAAM_FULL_BASIC;
+    driver->enableMaterial2D(true);
+    driver->setMinHardwareBufferVertexCount(0);
+
+    if (context.eventReceiver)
+        device->setEventReceiver(context.eventReceiver);
+
+    if (!console) {
+        if (!params.Fullscreen)
+            device->setResizable(false);
+        else if (antialiasRequested)
+            desktopSize = driver->getScreenSize();
+    }
+
+    if (context.logManager)
+        context.logManager->writeSystemInfo(device);
+    return 0;
+}
+
+irr::core::stringc locateContent(irr::IrrlichtDevice* device)
+{
+    irr::IrrlichtDevice* temporary = nullptr;
+    if (!device) {
+        irr::SIrrlichtCreationParameters params;
+        params.DriverType = irr::video::EDT_NULL;
+        params.WindowSize = irr::core::dimension2du(640, 480);
+        params.Bits = 16;
+        params.LoggingLevel = irr::ELL_ERROR;
+        temporary = createEngineDevice(params);
+        if (!temporary)
+            return irr::core::stringc();
+        device = temporary;
+    }
+    irr::io::IFileSystem* fs = device->getFileSystem();
+    if (!fs->existFile(kContentProbe)) {
+        device->getLogger()->log("Could not load texture, changing working directory (must be running from bin folder.)",
+                                 irr::ELL_INFORMATION);
+        fs->changeWorkingDirectoryTo("../../aa/Vantrel/");
+    }
+    irr::core::stringc directory = fs->getWorkingDirectory();
+    if (temporary)
+        temporary->drop();
+    return directory;
+}

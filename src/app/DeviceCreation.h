@@ -1,0 +1,56 @@
+#pragma once
+
+// Turning the settings into an engine device, with fall-backs, and finding the content.
+
+#include <dimension2d.h>
+#include <irrArray.h>
+#include <irrString.h>
+#include <SIrrCreationParameters.h>
+
+#include "core/Settings.h"
+
+#include <functional>
+
+namespace irr {
+class IrrlichtDevice;
+class IEventReceiver;
+namespace io { class IFileArchive; }
+}
+class Settings;
+class Platform;
+class LogManager;
+
+using DeviceCreator = DeviceCreateFunction;
+
+// What device creation needs from the Game and gives back to it.
+struct DeviceCreationContext
+{
+    Settings* settings = nullptr;            // required
+    Platform* platform = nullptr;            // may be null
+    irr::IEventReceiver* eventReceiver = nullptr; // the InputManager
+    LogManager* logManager = nullptr;        // may be null
+    irr::core::stringc consoleArgument;      // a tool-mode word: the null driver, no window
+    irr::core::array<irr::io::IFileArchive*>* mountedArchives = nullptr;
+    DeviceCreator createDevice;              // empty: createEngineDevice
+
+    // Results.
+    irr::IrrlichtDevice* device = nullptr;   // the caller owns the reference
+    irr::core::dimension2du screenSize;
+    float aspectRatio = 1.0f;
+    bool quitRequested = false;              // tool modes end the run after start-up
+    irr::core::stringc contentDirectory;
+};
+
+// The creation parameters the settings ask for (before fall-backs).
+irr::SIrrlichtCreationParameters buildDeviceParameters(DeviceCreationContext& context);
+// Tries the parameters, then the fall-backs: windowed without anti-aliasing, then the
+// software renderers. Null when every one fails.
+irr::IrrlichtDevice* createDeviceWithFallbacks(irr::SIrrlichtCreationParameters params,
+                                               const DeviceCreator& create);
+// The whole creation: parameters, fall-backs, preparing the new device, the content folder
+// and archives, and the log's system block. 0 on success, -1 when no device could be made.
+int createGameDevice(DeviceCreationContext& context);
+
+// Makes sure the working directory holds the Content tree; answers the working directory.
+// Uses the given device, or a temporary null device when there is none.
+irr::core::stringc locateContent(irr::IrrlichtDevice* device);

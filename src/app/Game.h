@@ -1,0 +1,249 @@
+#pragma once
+
+// The one global object of the game: it owns the engine device and every manager, runs the
+// start-up, the frame and the shutdown, and answers the rest of the game's questions about
+// the frame through its accessors.
+
+#include "core/log/EventRouter.h"
+
+#include <dimension2d.h>
+#include <irrArray.h>
+#include <irrMap.h>
+#include <irrString.h>
+#include <path.h>
+#include <SColor.h>
+
+#include <memory>
+
+namespace irr {
+class IrrlichtDevice;
+namespace io { class IFileSystem; class IFileArchive; }
+namespace scene { class ISceneManager; class ISceneNodeFactory; }
+namespace video { class IVideoDriver; class ITexture; }
+}
+
+class CameraManager;
+class EffectHandler;
+class InputManager;
+class LanguageManager;
+class LevelManager;
+class LogManager;
+class ManagerFactory;
+class PhysicsManager;
+class Platform;
+class PlayerObject;
+class ProfilingManager;
+class SaveManager;
+class ScreenManager;
+class Settings;
+class ShaderManager;
+class SoundManager;
+class Timer;
+class WorkerPool;
+class AnimatorFactory;
+class GUIElementFactory;
+
+// The result of the last Game::update; -1 asks for a restart.
+extern int exitCode;
+// Set from the first argument ("novr" or "console-"): no VR placeholders are made.
+extern bool noVrFlag;
+// The whole first argument when it names a console tool mode ("console-...").
+extern irr::core::stringc consoleArgument;
+
+// One run: start-up, the frame loop, shutdown. 0 after an orderly end, -1 when start-up
+// failed (no shutdown then).
+int runGame();
+// The process entry: joins the arguments, stores the command line, notes the first
+// argument's flags and runs the game again for as long as a run asks for a restart.
+int gameMain(int argc, const char* const* argv);
+// Every argument followed by one blank (empty and null arguments included).
+irr::core::stringc joinCommandLine(int argc, const char* const* argv);
+
+class Game
+{
+public:
+    Game();
+    ~Game();
+    Game(const Game&) = delete;
+    Game& operator=(const Game&) = delete;
+
+    // The frame's events (initialized, preTick, tick, runningTick, endOfTick, viewRendered,
+    // screensReset, focusRegained) and the state other libraries read of the frame live in
+    // RunState, so that every library can reach them without the Game.
+
+    // ---- start-up ----
+    int init();
+    int preInit();
+    int init2();
+    void logStep(const char* text);
+    void showLoadingSplash(bool show);
+    void registerMeshLoaders(irr::scene::ISceneManager* sceneManager);
+
+    // ---- frame and shutdown ----
+    bool run();
+    int update();
+    int render();
+    bool shouldUpdate() const;
+    bool shouldRender() const;
+    bool beginScene();
+    int shutdown();
+    void requestRestart() { restartRequested = true; }
+    void requestQuit();
+    void updateCharactersAfterPhysics();
+
+    // ---- command line ----
+    void setCommandLine(const char* text);
+    irr::core::stringc getCommandLineValue(const char* key) const;
+    const irr::core::map<irr::core::stringc, irr::core::stringc>& getCommandLine() const { return commandLine; }
+    static irr::core::stringc getBuildDate();
+    static irr::core::stringc getBuildVersionString();
+
+    // ---- accessors ----
+    irr::IrrlichtDevice* getDevice() const { return device; }
+    irr::io::IFileSystem* getFileSystem() const;
+    irr::scene::ISceneManager* getSceneManager() const;
+    irr::video::IVideoDriver* getVideoDriver() const;
+
+    PhysicsManager* getPhysicsManager() const { return physicsManager.get(); }
+    InputManager* getInputManager() const { return inputManager.get(); }
+    WorkerPool* getWorkerPool() const { return workerPool.get(); }
+    LevelManager* getLevelManager() const { return levelManager.get(); }
+    ScreenManager* getScreenManager() const { return screenManager.get(); }
+    ShaderManager* getShaderManager() const { return shaderManager.get(); }
+    EffectHandler* getEffectHandler() const { return effectHandler.get(); }
+    SoundManager* getSoundManager() const { return soundManager.get(); }
+    Settings* getSettings() const { return settings.get(); }
+    LanguageManager* getLanguageManager() const { return languageManager; }
+    Platform* getPlatform() const { return platform.get(); }
+    LogManager* getLogManager() const { return logManager.get(); }
+    SaveManager* getSaveManager() const { return saveManager.get(); }
+    ProfilingManager* getProfilingManager() const { return profilingManager.get(); }
+    Timer* getGameTimer() const { return gameTimer.get(); }
+    irr::u32 getCameraCount() const { return cameras.size(); }
+
+    int getScreenWidth() const;
+    int getScreenHeight() const;
+    int getRenderWidth() const;
+    int getRenderHeight() const;
+    irr::core::dimension2du getRenderTargetSize() const;
+    bool setRenderTarget(irr::video::ITexture* texture, bool clearBackBuffer, bool clearDepth,
+                         irr::video::SColor color);
+    irr::video::ITexture* getRenderTarget() const { return renderTarget; }
+    void setScreenSize(int width, int height, float uiScale, float referenceHeight);
+    irr::core::dimension2du getScreenSize() const;
+    float getAspectRatio() const;
+    float getUIReferenceHeight() const;
+    float getUIScale() const;
+    void setFrameSkip(int count) { frameSkip = count; }
+    int getFrameSkip() const { return frameSkip; }
+    int getDifficulty() const { return difficulty; }
+    int getFullscreenMode() const { return fullscreenMode; }
+    bool getVsync() const { return vsync; }
+
+    float getDeltaTime() const;
+    float getDeltaTimeClamped() const;
+    float getUnscaledDeltaTime() const;
+    irr::u32 getTimeMs() const;
+    float getTimeSeconds() const;
+    // index 0 to 2; the engine timer runs at the product of the three factors.
+    void setTimeScaleFactor(int index, float value);
+    float getTimeScale() const { return timeScale; }
+
+    CameraManager* getCamera(irr::u32 playerIndex) const;
+    PlayerObject* getPlayer(irr::u32 playerIndex) const;
+    irr::u32 getPlayerCount() const;
+    void setPlayer(PlayerObject* player, irr::u32 index);
+
+    void setRuntimeActive(bool active);
+    bool isRuntimeActive() const;
+    void setHudMenuOpen(bool open) { hudMenuOpen = open; }
+    void setUpdateOnFocusLost(bool update);
+    bool isUpdateOnFocusLost() const;
+    bool isInitializing() const { return initializing; }
+    bool isQuitRequested() const { return quitRequested; }
+    bool isRestartRequested() const { return restartRequested; }
+    bool isFocusPaused() const;
+    bool isMainThread() const;
+    bool isLevelLoading() const;
+    bool isLevelUnloading() const;
+    bool isFadeVisible() const;
+    bool isFullyFaded() const;
+    bool isTransitioning() const;
+    bool isChangingLevel() const;
+    bool isDebugTimeScaleActive() const;
+    bool isMenuCoveringGame() const;
+    bool arePlayerControlsLocked() const;
+    bool isGameBlocked() const;
+    bool isWorldRunning() const;
+    bool canGameplayUpdate() const;
+    Timer* getPhysicsProfileTimer() const;
+    int getShaderMaterialUniformToggle() const;
+    void silenceAudio();
+    const irr::core::stringc& getContentDirectory() const { return contentDirectory; }
+    irr::core::array<irr::io::IFileArchive*>& getMountedArchives() { return mountedArchives; }
+
+    // Where the device, the platform and the managers come from. The Game keeps the
+    // factory it is given (null restores the default); tests pass their own.
+    void setManagerFactory(std::unique_ptr<ManagerFactory> factory);
+    ManagerFactory& getManagerFactory() const { return *managerFactory; }
+
+private:
+    // Fills the services through which the input and the screens reach the managers above them.
+    void connectServices();
+    void pumpSplashFrame();
+    void pauseEngineTimer();
+    void resumeEngineTimer();
+    bool isConsoleDevice() const;
+    int createDevice();
+    void setDevice(irr::IrrlichtDevice* newDevice);
+    void wireHandlers();
+
+    irr::IrrlichtDevice* device = nullptr; // the Game holds one reference
+    // The device's event receiver: log lines to the LogManager, the rest to the InputManager.
+    EventRouter eventRouter;
+    std::unique_ptr<PhysicsManager> physicsManager;
+    std::unique_ptr<InputManager> inputManager;
+    // The scene-object factory is made by the scene framework; its place at start-up and
+    // shutdown is kept here.
+    irr::scene::ISceneNodeFactory* sceneObjectFactory = nullptr;
+    AnimatorFactory* animatorFactory = nullptr;       // one reference, dropped at shutdown
+    GUIElementFactory* guiElementFactory = nullptr;   // one reference, dropped at shutdown
+    std::unique_ptr<WorkerPool> workerPool;
+    std::unique_ptr<LevelManager> levelManager;
+    std::unique_ptr<ScreenManager> screenManager;
+    std::unique_ptr<ShaderManager> shaderManager;
+    std::unique_ptr<EffectHandler> effectHandler;
+    irr::core::array<CameraManager*> cameras;          // owned
+    std::unique_ptr<SoundManager> soundManager;
+    std::unique_ptr<Settings> settings;
+    LanguageManager* languageManager = nullptr;        // made by the language services
+    std::unique_ptr<Platform> platform;                // survives restarts
+    std::unique_ptr<LogManager> logManager;
+    std::unique_ptr<SaveManager> saveManager;
+    std::unique_ptr<ProfilingManager> profilingManager;
+    struct OculusRenderer {};
+    struct ViveRenderer { virtual ~ViveRenderer() = default; };
+    std::unique_ptr<OculusRenderer> oculusRenderer;
+    std::unique_ptr<ViveRenderer> viveRenderer;
+    std::unique_ptr<Timer> gameTimer;
+    float timeScaleFactors[3] = {1.0f, 1.0f, 1.0f};
+    float timeScale = 1.0f;
+    irr::u32 savedEngineTime = 0;
+    int frameSkip = 0;
+    int fullscreenMode = 0;
+    int difficulty = 1;
+    bool vsync = false;
+    bool hudMenuOpen = false;
+    bool quitRequested = false;
+    bool initializing = false;
+    bool restartRequested = false;
+    irr::core::map<irr::core::stringc, irr::core::stringc> commandLine;
+    irr::core::stringc contentDirectory;
+    irr::video::ITexture* renderTarget = nullptr;
+    irr::core::array<irr::io::IFileArchive*> mountedArchives;
+
+    std::unique_ptr<ManagerFactory> managerFactory;
+    bool overlayFrameCaptured = false; // the platform overlay's first frame kept its image
+};
+
+extern Game game;

@@ -1,0 +1,50 @@
+#include "app/Game.h"
+
+#include <cstring>
+
+irr::core::stringc joinCommandLine(int argc, const char* const* argv)
+{
+    irr::core::stringc text;
+    for (int i = 0; i < argc; ++i) {
+        if (argv && argv[i])
+            text += argv[i];
+        text += " ";
+    }
+    return text;
+}
+
+int runGame()
+{
+    // Desktop Linux has no process-wide DPI awareness switch: windows get real pixels.
+    exitCode = 0;
+    if (game.init() < 0)
+        return -1;
+    while (game.run()) {
+        exitCode = game.update();
+        game.render();
+        if (exitCode == -1)
+            break;
+    }
+    game.shutdown();
+    return 0;
+}
+
+int gameMain(int argc, const char* const* argv)
+{
+    game.setCommandLine(joinCommandLine(argc, argv).c_str());
+    if (argc >= 2 && argv[1] && argv[1][0]) {
+        if (std::strstr(argv[1], "novr")) {
+            noVrFlag = true;
+        } else if (std::strstr(argv[1], "console-")) {
+            noVrFlag = true;
+            consoleArgument = argv[1];
+        }
+    }
+    exitCode = -1;
+    for (;;) {
+        if (runGame() < 0)
+            return -1;
+        if (exitCode != -1)
+            return 0;
+    }
+}

@@ -1,0 +1,73 @@
+#include "core/RunState.h"
+
+#include "core/Timer.h"
+
+#include <ITimer.h>
+
+float globalPhysicsStep = 0.0167f;
+
+RunState& runState()
+{
+    static RunState state;
+    return state;
+}
+
+float RunState::getDeltaTime() const
+{
+    if (!gameTimer)
+        return 0.0f;
+    const float speed = engineTimer ? engineTimer->getSpeed() : 1.0f;
+    return gameTimer->getElapsed() * speed;
+}
+
+float RunState::getDeltaTimeClamped() const
+{
+    const float dt = getDeltaTime();
+    return dt > 1.0f ? 1.0f : dt;
+}
+
+float RunState::getUnscaledDeltaTime() const { return gameTimer ? gameTimer->getElapsed() : 0.0f; }
+irr::u32 RunState::getTimeMs() const { return gameTimer ? gameTimer->getMilliseconds() : 0; }
+float RunState::getTimeSeconds() const { return gameTimer ? gameTimer->getSeconds() : 0.0f; }
+
+void RunState::setScreenSize(int width, int height, float scale, float referenceHeight)
+{
+    screenWidth = width;
+    screenHeight = height;
+    screenSize.set(static_cast<irr::u32>(width > 0 ? width : 0), static_cast<irr::u32>(height > 0 ? height : 0));
+    aspectRatio = height != 0 ? static_cast<float>(width) / static_cast<float>(height) : 1.0f;
+    if (scale > 0.0f)
+        uiScale = scale;
+    if (referenceHeight > 0.0f)
+        uiReferenceHeight = referenceHeight;
+}
+
+int RunState::getRenderWidth() const
+{
+    irr::core::dimension2du size;
+    if (offscreenSize && offscreenSize(size))
+        return static_cast<int>(size.Width);
+    return screenWidth;
+}
+
+int RunState::getRenderHeight() const
+{
+    irr::core::dimension2du size;
+    if (offscreenSize && offscreenSize(size))
+        return static_cast<int>(size.Height);
+    return screenHeight;
+}
+
+PlayerObject* RunState::getPlayer(irr::u32 index) const
+{
+    return index < players.size() ? players[index] : nullptr;
+}
+
+void RunState::setPlayer(PlayerObject* player, irr::u32 index)
+{
+    while (players.size() < index + 1)
+        players.push_back(nullptr);
+    players[index] = player;
+    if (players[0] == nullptr)
+        players.clear();
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+// What the frame loop publishes for every library below the Game: the clock of the current
+// tick, the run flags, the screen's measures, the players and the frame's events. The Game
+// writes it on the main thread; the rest of the game reads it and listens to its events.
+
+#include "core/Event.h"
+
+#include <dimension2d.h>
+#include <irrArray.h>
+#include <irrTypes.h>
+
+#include <functional>
+
+namespace irr { class ITimer; }
+class PlayerObject;
+class Timer;
+
+// The length of one physics step in seconds, set by the Game from the frame cap.
+extern float globalPhysicsStep;
+
+class RunState
+{
+public:
+    // ---- the clock ----
+    // The game's frame timer (null outside a run) and the engine timer whose speed scales
+    // game time (null without a device). Both belong to the Game.
+    Timer* gameTimer = nullptr;
+    irr::ITimer* engineTimer = nullptr;
+
+    // Scaled seconds of the current tick (the frame timer's elapsed time times the engine
+    // timer's speed); 0 without a frame timer.
+    float getDeltaTime() const;
+    float getDeltaTimeClamped() const; // at most 1 s
+    float getUnscaledDeltaTime() const;
+    irr::u32 getTimeMs() const;
+    float getTimeSeconds() const;
+
+    // ---- run flags ----
+    // The level runs its objects (set once physics exists, cleared while levels are baked).
+    bool runtimeActive = false;
+    // The window lost the focus and the timers stand still.
+    bool paused = false;
+    // The game keeps updating without the window focus (a debug setting).
+    bool updateOnFocusLost = false;
+
+    // ---- the screen ----
+    int screenWidth = 1280;
+    int screenHeight = 720;
+    float uiReferenceHeight = 1080.0f; // the height layouts are made for
+    float uiScale = 1.0f;
+    float aspectRatio = 1.0f;
+    irr::core::dimension2du screenSize;
+    // Values of 0 or less leave the scale and the reference height unchanged.
+    void setScreenSize(int width, int height, float scale, float referenceHeight);
+    // The size the scene is drawn at: the offscreen target's while the render pipeline
+    // draws offscreen (the hook then fills size and answers true), the screen's otherwise.
+    std::function<bool(irr::core::dimension2du& size)> offscreenSize;
+    int getRenderWidth() const;
+    int getRenderHeight() const;
+
+    // ---- players ----
+    // Not owned: they belong to the level. Clearing player 0 clears them all.
+    PlayerObject* getPlayer(irr::u32 index) const;
+    void setPlayer(PlayerObject* player, irr::u32 index);
+    irr::u32 getPlayerCount() const { return players.size(); }
+
+    // ---- the frame's events, fired by the Game without arguments ----
+    Event<> initialized;
+    Event<> preTick;
+    Event<> runningTick;
+    Event<> tick;
+    Event<> endOfTick;
+    Event<> viewRendered;
+    Event<> screensReset;
+    Event<> focusRegained;
+
+private:
+    irr::core::array<PlayerObject*> players;
+};
+
+RunState& runState();

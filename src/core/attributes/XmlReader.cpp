@@ -1,0 +1,170 @@
+#include "core/attributes/XmlReader.h"
+
+#include "core/attributes/TextCodec.h"
+#include "core/log/Log.h"
+
+#include <cstring>
+#include <fstream>
+
+namespace {
+
+// The largest XML file the game reads; levels stay far below it.
+constexpr std::uintmax_t kMaxXmlFileBytes = 256u << 20;
+
+class MemoryCallback final : public irr::io::IFileReadCallBack
+{
+public:
+    explicit MemoryCallback(const std::string& data) : m_data(data) {}
+    int read(void* buffer, int sizeToRead) override
+    {
+        if (sizeToRead <= 0)
+            return 0;
+        const size_t left = m_data.size() - m_pos;
+        const size_t n = std::min(left, static_cast<size_t>(sizeToRead));
+        std::memcpy(buffer, m_data.data() + m_pos, n);
+        m_pos += n;
+        return static_cast<int>(n);
+    }
+    long getSize() const override { return static_cast<long>(m_data.size()); }
+
+private:
+    const std::string& m_data;
+    size_t m_pos = 0;
+};
+
+bool isXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Where the markup starting at the '<' at i ends, or npos when the engine's parser would
+// look past the end of the text for it: its scans for the end of a tag, declaration or
+// comment do not watch for the end of the buffer.
+size_t endOfMarkup(const std::string& t, size_t i)
+{
+    const size_t n = t.size();
+    const size_t npos = std::string::npos;
+    size_t p = i + 1;
+    if (p >= n)
+        return npos;
+    if (t[p] == '/' || t[p] == '?') {
+        const size_t close = t.find('>', p);
+        return close == npos ? npos : close + 1;
+    }
+    if (t[p] == '!') {
+        if (p + 1 < n && t[p + 1] == '[') {
+            const size_t close = t.find("]]>", p);
+            return close == npos ? npos : close + 3;
+        }
+        // Comments nest by counting every '<' and '>', as the parser does.
+        int depth = 1;
+        for (++p; p < n; ++p) {
+            if (t[p] == '>' && --depth == 0)
+                return p + 1;
+            if (t[p] == '<')
+                ++depth;
+        }
+        return npos;
+    }
+    // An element: its name, then attributes of the form name=quoted value.
+    while (p < n && t[p] != '>' && !isXmlSpace(t[p]))
+        ++p;
+    while (p < n) {
+        if (t[p] == '>')
+            return p + 1;
+        if (isXmlSpace(t[p])) {
+            ++p;
+        } else if (t[p] == '/') {
+            return p + 1 < n ? p + 2 : npos;
+        } else {
+            while (p < n && !isXmlSpace(t[p]) && t[p] != '=')
+                ++p;
+            if (p >= n)
+                return npos;
+            ++p;
+            while (p < n && t[p] != '"' && t[p] != '\'')
+                ++p;
+            if (p >= n)
+                return n; // the parser stops at the end of the text here
+            const char quote = t[p++];
+            while (p < n && t[p] != quote)
+                ++p;
+            if (p >= n)
+                return n;
+            ++p;
+        }
+    }
+    return npos;
+}
+
+// Drops an incomplete piece of markup at the end of a cut-off file (and anything after it),
+// which the parser could not read without running past its buffer. True when it cut.
+bool cutIncompleteMarkup(std::string& text)
+{
+    size_t i = 0;
+    while ((i = text.find('<', i)) != std::string::npos) {
+        const size_t end = endOfMarkup(text, i);
+        if (end == std::string::npos) {
+            text.resize(i);
+            return true;
+        }
+        i = end;
+    }
+    return false;
+}
+
+} // namespace
+
+std::unique_ptr<XmlReader> XmlReader::open(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) {
+        logFormat("ERROR: Could not open \"%s\".", path.c_str());
+        return nullptr;
+    }
+    const std::streamoff size = in.tellg();
+    if (size < 0 || static_cast<std::uintmax_t>(size) > kMaxXmlFileBytes) {
+        logFormat("ERROR: \"%s\" is too large to read as XML.", path.c_str());
+        return nullptr;
+    }
+    std::string bytes(static_cast<size_t>(size), '\0');
+    in.seekg(0);
+    in.read(bytes.data(), size);
+    if (!in) {
+        logFormat("ERROR: Could not read \"%s\".", path.c_str());
+        return nullptr;
+    }
+    return fromBytes(bytes, path);
+}
+
+std::unique_ptr<XmlReader> XmlReader::fromBytes(std::string_view bytes, const std::string& name)
+{
+    std::unique_ptr<XmlReader> reader(new XmlReader);
+    reader->m_name = name;
+    reader->m_text = text::decodeToUtf8(bytes);
+    if (cutIncompleteMarkup(reader->m_text))
+        logFormat("Warning: \"%s\" ends inside a tag; read up to it.", name.c_str());
+    // The parser reads everything while it is created; the callback only lives that long.
+    MemoryCallback callback(reader->m_text);
+    reader->m_reader = irr::io::createIrrXMLReader(&callback, false);
+    if (!reader->m_reader) {
+        logFormat("ERROR: Could not parse \"%s\" as XML.", name.c_str());
+        return nullptr;
+    }
+    return reader;
+}
+
+XmlReader::~XmlReader()
+{
+    delete m_reader;
+}
+
+void XmlReader::skipElement()
+{
+    if (getNodeType() != irr::io::EXN_ELEMENT || isEmptyElement())
+        return;
+    int depth = 1;
+    while (depth > 0 && read()) {
+        if (getNodeType() == irr::io::EXN_ELEMENT && !isEmptyElement())
+            ++depth;
+        else if (getNodeType() == irr::io::EXN_ELEMENT_END)
+            --depth;
+    }
+}

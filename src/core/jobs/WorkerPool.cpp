@@ -1,0 +1,138 @@
+#include "core/jobs/WorkerPool.h"
+
+#include "core/jobs/JobQueue.h"
+#include "core/jobs/WorkerJob.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+std::atomic<WorkerPool*> currentPool{nullptr};
+std::atomic<std::thread::id> mainThreadId{};
+
+} // namespace
+
+bool isMainThread()
+{
+    return std::this_thread::get_id() == mainThreadId.load();
+}
+
+WorkerPool::WorkerPool()
+{
+    for (int i = 0; i < kQueueCount; ++i)
+        queues[i] = std::make_unique<JobQueue>(i != kMainThreadQueue);
+    mainThreadId = std::this_thread::get_id();
+    currentPool = this;
+}
+
+void WorkerPool::waitForQueue(JobQueue* queue)
+{
+    // A job of this queue may itself wait for the main thread (runOnMainThreadAndWait):
+    // keep serving that work while waiting, or neither side could go on.
+    while (queue->hasPendingJobs()) {
+        if (isMainThread())
+            processMainThreadJobs();
+        if (!queue->hasPendingJobs())
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
+WorkerPool::~WorkerPool()
+{
+    for (int i = 0; i < kMainThreadQueue; ++i) {
+        waitForQueue(queues[i].get());
+        queues[i]->completeFinished();
+    }
+    // Every thread ends before any queue goes, so a job still running can post anywhere.
+    for (int i = 0; i < kMainThreadQueue; ++i)
+        queues[i]->stop();
+    for (int i = 0; i < kMainThreadQueue; ++i)
+        queues[i].reset();
+    // Work that job threads handed over can still be waiting: run it here, since nobody
+    // else will.
+    queues[kMainThreadQueue]->runPending();
+    queues[kMainThreadQueue]->completeFinished();
+    queues[kMainThreadQueue].reset();
+    WorkerPool* self = this;
+    currentPool.compare_exchange_strong(self, nullptr);
+}
+
+WorkerPool* WorkerPool::getInstance() { return currentPool.load(); }
+
+JobQueue* WorkerPool::getQueue(int index) const
+{
+    return (index >= 0 && index < kQueueCount) ? queues[index].get() : nullptr;
+}
+
+void WorkerPool::post(WorkerJob* job, int queueIndex)
+{
+    JobQueue* queue = getQueue(queueIndex);
+    if (!job || !queue)
+        return;
+    queue->post(job);
+}
+
+void WorkerPool::postToLogQueue(WorkerJob* job)
+{
+    JobQueue* queue = getQueue(kLogQueue);
+    if (!job || !queue)
+        return;
+    job->queue = queue;
+    queue->post(job);
+}
+
+void WorkerPool::runOnMainThreadAndWait(WorkerJob* job)
+{
+    JobQueue* queue = getQueue(kMainThreadQueue);
+    if (!job || !queue)
+        return;
+    queue->post(job);
+    // Only this job: another job thread handing work over at the same time completes its
+    // own, so neither returns while its completion still runs on the other thread.
+    queue->waitAndComplete(job);
+}
+
+void WorkerPool::processMainThreadJobs()
+{
+    if (JobQueue* queue = getQueue(kMainThreadQueue))
+        queue->runPending();
+}
+
+void WorkerPool::update()
+{
+    // Work handed over by job threads is served every tick too, not only while loading
+    // frames are drawn, so a job waiting for the main thread never stalls.
+    processMainThreadJobs();
+    for (int i = 0; i < kMainThreadQueue; ++i)
+        if (queues[i])
+            queues[i]->completeFinished();
+}
+
+void WorkerPool::flushQueue0()
+{
+    if (JobQueue* queue = getQueue(0)) {
+        waitForQueue(queue);
+        queue->completeFinished();
+    }
+}
+
+void WorkerPool::flushAll()
+{
+    for (int i = 0; i < kMainThreadQueue; ++i) {
+        if (JobQueue* queue = getQueue(i)) {
+            waitForQueue(queue);
+            queue->completeFinished();
+        }
+    }
+}
+
+bool WorkerPool::hasPendingJobs()
+{
+    for (int i = 0; i < kMainThreadQueue; ++i)
+        if (queues[i] && queues[i]->hasPendingJobs())
+            return true;
+    return false;
+}

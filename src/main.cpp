@@ -1,6 +1,0 @@
-#include "core/Game.h"
-
-int main(int argc, char** argv)
-{
-    return gameMain(argc, argv);
-}

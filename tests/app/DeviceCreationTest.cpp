@@ -1,0 +1,209 @@
+#include "app/DeviceCreation.h"
+#include "core/DeviceAccess.h"
+#include "core/Settings.h"
+#include "core/SettingsFolder.h"
+#include "core/platform/Platform.h"
+
+#include "common/TempDir.h"
+
+#include <IAttributes.h>
+#include <IVideoDriver.h>
+#include <IrrlichtDevice.h>
+#include <irrlicht.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+// Answers device requests from a script: the attempts it should refuse fail, the rest get a
+// null-driver device. Records every request.
+struct FakeCreator
+{
+    int refuseFirst = 0;                 // refuse this many attempts
+    bool refuseAll = false;
+    std::vector<irr::SIrrlichtCreationParameters> requests;
+
+    irr::IrrlichtDevice* operator()(const irr::SIrrlichtCreationParameters& params)
+    {
+        requests.push_back(params);
+        if (refuseAll || static_cast<int>(requests.size()) <= refuseFirst)
+            return nullptr;
+        irr::SIrrlichtCreationParameters real = params;
+        real.DriverType = irr::video::EDT_NULL;
+        real.DeviceType = irr::EIDT_BEST;
+        real.LoggingLevel = irr::ELL_NONE;
+        return irr::createDeviceEx(real);
+    }
+};
+
+class DeviceCreationTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (const char* display = std::getenv("DISPLAY"))
+            savedDisplay = display;
+        unsetenv("DISPLAY");
+        setGameDevice(nullptr);
+        setSettingsFolderOverride(tmp.file("Settings"));
+        Settings::restoreDefaultsTable();
+        Settings::setVideoDriverOverride(0);
+        settings = std::make_unique<Settings>("date");
+        settings->setTemporaryDeviceCreator([](const irr::SIrrlichtCreationParameters& p) {
+            irr::SIrrlichtCreationParameters quiet = p;
+            quiet.LoggingLevel = irr::ELL_NONE;
+            return irr::createDeviceEx(quiet);
+        });
+        testing::internal::CaptureStdout();
+        settings->load(false);
+        settings->dropTemporaryDevice();
+        testing::internal::GetCapturedStdout();
+        desktopSize = irr::core::dimension2du(0, 0);
+    }
+    void TearDown() override
+    {
+        setGameDevice(nullptr);
+        if (context.device)
+            context.device->drop();
+        settings.reset();
+        setSettingsFolderOverride("");
+        if (!savedDisplay.empty())
+            setenv("DISPLAY", savedDisplay.c_str(), 1);
+    }
+
+    int create(FakeCreator& fake)
+    {
+        context.settings = settings.get();
+        context.platform = &platform;
+        context.mountedArchives = &archives;
+        context.createDevice = [&fake](const irr::SIrrlichtCreationParameters& p) { return fake(p); };
+        testing::internal::CaptureStdout();
+        const int result = createGameDevice(context);
+        output = testing::internal::GetCapturedStdout();
+        return result;
+    }
+
+    test::TempDir tmp;
+    std::string savedDisplay;
+    std::unique_ptr<Settings> settings;
+    Platform platform;
+    irr::core::array<irr::io::IFileArchive*> archives;
+    DeviceCreationContext context;
+    std::string output;
+};
+
+TEST_F(DeviceCreationTest, SettingsBecomeTheCreationParameters)
+{
+    settings->setInt("Graphics_FullscreenMode", 0);
+    settings->setInt("Graphics_ScreenWidth", 1024);
+    settings->setInt("Graphics_ScreenHeight", 600);
+    settings->setBool("Graphics_Vsync", false);
+    FakeCreator fake;
+    ASSERT_EQ(create(fake), 0);
+    ASSERT_EQ(fake.requests.size(), 1u);
+    const irr::SIrrlichtCreationParameters& p = fake.requests[0];
+    EXPECT_EQ(p.DriverType, irr::video::EDT_OPENGL); // configured 6 maps to OpenGL here
+    EXPECT_EQ(p.WindowSize, irr::core::dimension2du(1024, 600));
+    EXPECT_FALSE(p.Fullscreen);
+    EXPECT_EQ(p.Bits, 32);
+    EXPECT_EQ(p.ZBufferBits, 24);
+    EXPECT_FALSE(p.Stencilbuffer);
+    EXPECT_EQ(p.AntiAlias, 4);
+    EXPECT_FALSE(p.Vsync);
+    EXPECT_TRUE(p.DriverMultithreaded);
+    EXPECT_EQ(context.device, getGameDevice());
+    EXPECT_EQ(context.screenSize, irr::core::dimension2du(1024, 600));
+    EXPECT_FLOAT_EQ(context.aspectRatio, 1024.0f / 600.0f);
+    EXPECT_FALSE(context.quitRequested);
+}
+
+TEST_F(DeviceCreationTest, FullscreenModeTwoIsStoredBackAsOne)
+{
+    settings->setInt("Graphics_FullscreenMode", 2);
+    desktopSize = irr::core::dimension2du(1920, 1080);
+    FakeCreator fake;
+    ASSERT_EQ(create(fake), 0);
+    EXPECT_EQ(settings->getInt("Graphics_FullscreenMode"), 1);
+    EXPECT_TRUE(fake.requests[0].Fullscreen);
+    // Fullscreen covers the desktop at its own resolution.
+    EXPECT_EQ(fake.requests[0].WindowSize, irr::core::dimension2du(1920, 1080));
+}
+
+TEST_F(DeviceCreationTest, FallBacksEndWithTheSoftwareRenderers)
+{
+    struct Case
+    {
+        const char* name;
+        int refuse;
+        bool refuseAll;
+        int expectedResult;
+        std::size_t attempts;
+        irr::video::E_DRIVER_TYPE lastDriver;
+        bool lastFullscreen;
+        int lastAntiAlias;
+    };
+    const Case cases[] = {
+        {"first try works", 0, false, 0, 1, irr::video::EDT_OPENGL, true, 4},
+        {"windowed works", 1, false, 0, 2, irr::video::EDT_OPENGL, false, 4},
+        {"without anti-aliasing", 2, false, 0, 3, irr::video::EDT_OPENGL, false, 0},
+        {"Burning's Video", 3, false, 0, 4, irr::video::EDT_BURNINGSVIDEO, false, 0},
+        {"software", 4, false, 0, 5, irr::video::EDT_SOFTWARE, false, 0},
+        {"nothing works", 0, true, -1, 5, irr::video::EDT_SOFTWARE, false, 0},
+    };
+    for (const Case& c : cases) {
+        if (context.device)
+            context.device->drop();
+        context = DeviceCreationContext();
+        setGameDevice(nullptr);
+        settings->setInt("Graphics_FullscreenMode", 1);
+        settings->setInt("Graphics_Antialiasing", 4);
+        FakeCreator fake;
+        fake.refuseFirst = c.refuse;
+        fake.refuseAll = c.refuseAll;
+        EXPECT_EQ(create(fake), c.expectedResult) << c.name;
+        ASSERT_EQ(fake.requests.size(), c.attempts) << c.name;
+        const irr::SIrrlichtCreationParameters& last = fake.requests.back();
+        EXPECT_EQ(last.DriverType, c.lastDriver) << c.name;
+        EXPECT_EQ(last.Fullscreen, c.lastFullscreen) << c.name;
+        EXPECT_EQ(last.AntiAlias, c.lastAntiAlias) << c.name;
+        EXPECT_EQ(context.device != nullptr, c.expectedResult == 0) << c.name;
+    }
+}
+
+TEST_F(DeviceCreationTest, ToolModesGetTheNullDriverWithoutAWindowAndEndTheRun)
+{
+    context.consoleArgument = "bakelevels";
+    FakeCreator fake;
+    ASSERT_EQ(create(fake), 0);
+    EXPECT_EQ(fake.requests[0].DriverType, irr::video::EDT_NULL);
+    EXPECT_EQ(fake.requests[0].DeviceType, irr::EIDT_CONSOLE);
+    EXPECT_TRUE(context.quitRequested);
+    // A driver that draws nothing says nothing about anti-aliasing: the setting stays.
+    EXPECT_EQ(settings->getInt("Graphics_Antialiasing"), 4);
+}
+
+TEST_F(DeviceCreationTest, ConsoleDeviceOpensWithTheEngine)
+{
+    irr::SIrrlichtCreationParameters params;
+    context.settings = settings.get();
+    context.consoleArgument = "bake";
+    params = buildDeviceParameters(context);
+    testing::internal::CaptureStdout();
+    irr::IrrlichtDevice* device = createDeviceWithFallbacks(params, DeviceCreator());
+    testing::internal::GetCapturedStdout();
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->getType(), irr::EIDT_CONSOLE);
+    device->drop();
+}
+
+TEST_F(DeviceCreationTest, ContentIsFoundFromTheRepositoryRoot)
+{
+    // Tests run from the checkout's root, where Content/ lives.
+    const irr::core::stringc directory = locateContent(nullptr);
+    EXPECT_FALSE(directory.empty());
+}
+
+} // namespace

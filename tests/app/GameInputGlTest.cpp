@@ -1,0 +1,161 @@
+#include "app/Game.h"
+#include "app/ManagerFactory.h"
+#include "common/TempDir.h"
+#include "core/RunState.h"
+#include "core/SettingsFolder.h"
+#include "core/platform/Platform.h"
+#include "input/InputActionMap.h"
+#include "input/InputManager.h"
+#include "input/devices/KeyboardDevice.h"
+#include "input/devices/MouseDevice.h"
+
+#include <IEventReceiver.h>
+#include <IrrlichtDevice.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace {
+
+// Hands the test each end of an input frame: the moment between two ticks at which the
+// window system's events arrive in a real run.
+class ScriptPlatform : public Platform
+{
+public:
+    std::function<void(int frame)> onFrameEnd;
+    int frames = 0;
+    void endInputFrame() override
+    {
+        ++frames;
+        if (onFrameEnd)
+            onFrameEnd(frames);
+    }
+};
+
+class ScriptFactory : public ManagerFactory
+{
+public:
+    explicit ScriptFactory(ScriptPlatform** out) : out(out) {}
+    std::unique_ptr<Platform> createPlatform() override
+    {
+        auto platform = std::make_unique<ScriptPlatform>();
+        *out = platform.get();
+        return platform;
+    }
+    ScriptPlatform** out;
+};
+
+void postKey(irr::EKEY_CODE code, bool down)
+{
+    irr::SEvent event{};
+    event.EventType = irr::EET_KEY_INPUT_EVENT;
+    event.KeyInput.Key = code;
+    event.KeyInput.PressedDown = down;
+    game.getDevice()->postEventFromUser(event);
+}
+
+void postMouse(irr::EMOUSE_INPUT_EVENT kind)
+{
+    irr::SEvent event{};
+    event.EventType = irr::EET_MOUSE_INPUT_EVENT;
+    event.MouseInput.Event = kind;
+    game.getDevice()->postEventFromUser(event);
+}
+
+InputActionMap& playerMap() { return *game.getInputManager()->getActionMap(0, 0); }
+
+// The whole game on a real window: keys and mouse buttons reach the player's action map, and
+// a remapped key is still remapped after the game starts again.
+TEST(GameInputGlTest, KeysReachTheActionMapAndRemappingSurvivesARestart)
+{
+    test::TempDir tmp;
+    setSettingsFolderOverride(tmp.path().string());
+    tmp.write("Config.xml", "<?xml version=\"1.0\"?>\n<Game>\n"
+                            "<bool name=\"System_Initialized\" value=\"true\" />\n"
+                            "<string name=\"System_BuildDate\" value=\"" +
+                                std::string(Game::getBuildDate().c_str()) + "\" />\n"
+                            "<int name=\"Graphics_FullscreenMode\" value=\"0\" />\n"
+                            "<bool name=\"Keyboard_CtrlClickRightClick\" value=\"true\" />\n"
+                            "<bool name=\"Debug_UpdateGameOnFocusLost\" value=\"true\" />\n</Game>\n");
+    ScriptPlatform* platform = nullptr;
+    game.setManagerFactory(std::make_unique<ScriptFactory>(&platform));
+
+    struct Probe
+    {
+        int jumpPressedTicks = 0;
+        int jumpDownTicks = 0;
+        int rightClicks = 0;
+        int leftClicks = 0;
+        void onTick()
+        {
+            if (playerMap().wasActionPressed(InputActionMap::JUMP))
+                ++jumpPressedTicks;
+            if (playerMap().isActionDown(InputActionMap::JUMP))
+                ++jumpDownTicks;
+            MouseDevice* mouse = game.getInputManager()->getMouse();
+            rightClicks += mouse->wasRightButtonPressed() ? 1 : 0;
+            leftClicks += mouse->wasLeftButtonPressed() ? 1 : 0;
+        }
+    } first, second;
+
+    // First run: Space jumps; Ctrl and a left click make a right click; then Jump moves to J.
+    runState().tick.addHandler(&first, &Probe::onTick);
+    const char* argv[] = {"game"};
+    auto firstScript = [&](int frame) {
+        switch (frame) {
+        case 2: postKey(irr::KEY_SPACE, true); break;
+        case 5: postKey(irr::KEY_SPACE, false); break;
+        case 7: postKey(irr::KEY_CONTROL, true); break;
+        case 8: postMouse(irr::EMIE_LMOUSE_PRESSED_DOWN); break;
+        case 9: postMouse(irr::EMIE_LMOUSE_LEFT_UP); postKey(irr::KEY_CONTROL, false); break;
+        case 10: {
+            InputActionMap& map = playerMap();
+            for (irr::u32 i = 0; i < map.getBindingCount(InputActionMap::JUMP); ++i)
+                if (map.getBinding(InputActionMap::JUMP, i)->device == game.getInputManager()->getKeyboard())
+                    map.getBinding(InputActionMap::JUMP, i)->valid = false;
+            map.addBinding(InputActionMap::JUMP, InputBinding(game.getInputManager()->getKeyboard(), 0, irr::KEY_KEY_J));
+            map.save();
+            break;
+        }
+        case 12: game.getDevice()->closeDevice(); break;
+        }
+    };
+    // The platform is made by the first start-up; the script joins it before any frame ends.
+    struct Joiner
+    {
+        ScriptPlatform** platform;
+        std::function<void(int)>* script;
+        void onInitialized() { (*platform)->onFrameEnd = *script; }
+    };
+    std::function<void(int)> script = firstScript;
+    Joiner joiner{&platform, &script};
+    runState().initialized.addHandler(&joiner, &Joiner::onInitialized);
+    EXPECT_EQ(gameMain(1, argv), 0);
+    runState().tick.clear();
+
+    EXPECT_EQ(first.jumpPressedTicks, 1);
+    EXPECT_GE(first.jumpDownTicks, 3);
+    EXPECT_EQ(first.rightClicks, 1);
+    EXPECT_EQ(first.leftClicks, 0);
+
+    // Second run: J jumps, Space no longer does.
+    runState().tick.addHandler(&second, &Probe::onTick);
+    script = [&](int frame) {
+        switch (frame) {
+        case 2: postKey(irr::KEY_SPACE, true); break;
+        case 3: postKey(irr::KEY_SPACE, false); break;
+        case 5: postKey(irr::KEY_KEY_J, true); break;
+        case 8: game.getDevice()->closeDevice(); break;
+        }
+    };
+    EXPECT_EQ(gameMain(1, argv), 0);
+    EXPECT_EQ(second.jumpPressedTicks, 1);
+
+    runState().tick.clear();
+    runState().initialized.clear();
+    game.setManagerFactory(nullptr);
+    setSettingsFolderOverride("");
+}
+
+} // namespace

@@ -1,0 +1,105 @@
+#include "core/DeviceAccess.h"
+#include "core/SettingsFolder.h"
+#include "core/jobs/JobQueue.h"
+#include "core/jobs/WorkerPool.h"
+#include "core/log/EventRouter.h"
+#include "core/log/Log.h"
+#include "core/log/LogManager.h"
+
+#include "common/NullDeviceTest.h"
+
+#include <ILogger.h>
+#include <IrrlichtDevice.h>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Stands in for the InputManager: keeps the kinds of event it is handed and consumes key events.
+struct InputRecorder : irr::IEventReceiver
+{
+    std::vector<irr::EEVENT_TYPE> events;
+    bool OnEvent(const irr::SEvent& event) override
+    {
+        events.push_back(event.EventType);
+        return event.EventType == irr::EET_KEY_INPUT_EVENT;
+    }
+};
+
+class EventRouterTest : public test::NullDeviceTest
+{
+protected:
+    void SetUp() override
+    {
+        NullDeviceTest::SetUp();
+        setSettingsFolderOverride(tmp().file("Settings"));
+        device()->getLogger()->setLogLevel(irr::ELL_INFORMATION);
+        device()->setEventReceiver(&router);
+        setGameDevice(device());
+    }
+    void TearDown() override
+    {
+        setGameDevice(nullptr);
+        device()->setEventReceiver(nullptr);
+        setSettingsFolderOverride("");
+        NullDeviceTest::TearDown();
+    }
+    std::string logFile() const { return test::TempDir::read(tmp().file("Settings/Log.txt")); }
+
+    EventRouter router;
+    InputRecorder input;
+};
+
+// Start-up lines come before any input exists and belong in the log file; the engine prints
+// them too, since the router leaves them unconsumed.
+TEST_F(EventRouterTest, MainThreadLinesReachTheLogBeforeAnyInput)
+{
+    testing::internal::CaptureStdout();
+    {
+        LogManager log(fileSystem(), "VERSION");
+        logMessage("Creating Irrlicht Device.");
+    }
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("Creating Irrlicht Device.\n"), std::string::npos);
+    EXPECT_NE(logFile().find("] Creating Irrlicht Device.\r\n"), std::string::npos);
+}
+
+// A line written on a job thread reaches Log.txt on its own: no main-thread event follows it,
+// and the input never sees it.
+TEST_F(EventRouterTest, AJobThreadLineReachesTheFileWithNoLaterMainThreadEvent)
+{
+    router.setInputReceiver(&input);
+    {
+        WorkerPool pool;
+        LogManager log(fileSystem(), "VERSION");
+        testing::internal::CaptureStdout();
+        std::thread job([] { logMessage("Worker Job: from a job"); });
+        job.join();
+        pool.getQueue(WorkerPool::kLogQueue)->waitUntilIdle();
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "Worker Job: from a job\n");
+        EXPECT_NE(logFile().find("] Worker Job: from a job\r\n"), std::string::npos);
+    }
+    EXPECT_TRUE(input.events.empty());
+}
+
+// Everything but a log line goes to the input receiver, whose answer the device gets.
+TEST_F(EventRouterTest, InputEventsGoToTheInputAndLogLinesNever)
+{
+    irr::SEvent key{};
+    key.EventType = irr::EET_KEY_INPUT_EVENT;
+    irr::SEvent user{};
+    user.EventType = irr::EET_USER_EVENT;
+
+    EXPECT_FALSE(router.OnEvent(key)) << "no input yet: nothing consumes";
+    router.setInputReceiver(&input);
+    EXPECT_TRUE(router.OnEvent(key));
+    EXPECT_FALSE(router.OnEvent(user));
+    testing::internal::CaptureStdout();
+    logMessage("a line, not input");
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(input.events, (std::vector<irr::EEVENT_TYPE>{irr::EET_KEY_INPUT_EVENT, irr::EET_USER_EVENT}));
+}
+
+} // namespace

@@ -1,0 +1,390 @@
+#include "core/jobs/JobQueue.h"
+#include "core/jobs/WorkerJob.h"
+#include "core/jobs/WorkerPool.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Records what happened to a job, and on which thread, under a lock.
+struct Trace
+{
+    std::mutex mutex;
+    std::vector<std::string> steps;
+    std::thread::id workThread;
+    std::thread::id completedThread;
+    std::thread::id queuedThread;
+
+    void add(const std::string& step)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        steps.push_back(step);
+    }
+    std::vector<std::string> snapshot()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return steps;
+    }
+};
+
+// A job that notes its destruction.
+class CountedJob : public WorkerJob
+{
+public:
+    explicit CountedJob(std::atomic<int>& deleted) : deletedCount(deleted) {}
+    ~CountedJob() override { ++deletedCount; }
+
+private:
+    std::atomic<int>& deletedCount;
+};
+
+WorkerJob* tracedJob(Trace& trace, std::atomic<int>& deleted)
+{
+    auto* job = new CountedJob(deleted);
+    job->queued = [&trace](WorkerJob*) {
+        trace.queuedThread = std::this_thread::get_id();
+        trace.add("queued");
+    };
+    job->work = [&trace](WorkerJob*) {
+        trace.workThread = std::this_thread::get_id();
+        trace.add("work");
+    };
+    job->completed = [&trace](WorkerJob*) {
+        trace.completedThread = std::this_thread::get_id();
+        trace.add("completed");
+    };
+    job->finished = [&trace](WorkerJob*) { trace.add("finished"); };
+    return job;
+}
+
+TEST(WorkerPoolTest, JobPassesThroughEveryStepOnItsThread)
+{
+    WorkerPool pool;
+    Trace trace;
+    std::atomic<int> deleted{0};
+    // Holds the job thread until the posting side has looked.
+    std::atomic<bool> released{false};
+    auto* gate = new CountedJob(deleted);
+    gate->work = [&released](WorkerJob*) {
+        while (!released.load())
+            std::this_thread::yield();
+    };
+    pool.post(gate, 0);
+    pool.post(tracedJob(trace, deleted), 0);
+    // queued runs on the posting thread before post returns.
+    EXPECT_EQ(trace.snapshot(), std::vector<std::string>{"queued"});
+    EXPECT_EQ(trace.queuedThread, std::this_thread::get_id());
+    released = true;
+
+    pool.getQueue(0)->waitUntilIdle();
+    EXPECT_EQ(trace.snapshot(), (std::vector<std::string>{"queued", "work"}));
+    EXPECT_NE(trace.workThread, std::this_thread::get_id());
+    EXPECT_EQ(deleted.load(), 0);
+
+    pool.update();
+    EXPECT_EQ(trace.snapshot(), (std::vector<std::string>{"queued", "work", "completed", "finished"}));
+    EXPECT_EQ(trace.completedThread, std::this_thread::get_id());
+    EXPECT_EQ(deleted.load(), 2);
+}
+
+TEST(WorkerPoolTest, EveryQueueRunsAndCompletesItsJobs)
+{
+    WorkerPool pool;
+    std::atomic<int> deleted{0};
+    std::atomic<int> worked{0};
+    std::atomic<int> completed{0};
+    for (int queue = 0; queue < 4; ++queue) {
+        for (int i = 0; i < 10; ++i) {
+            auto* job = new CountedJob(deleted);
+            job->work = [&worked](WorkerJob*) { ++worked; };
+            job->completed = [&completed](WorkerJob*) { ++completed; };
+            pool.post(job, queue);
+        }
+    }
+    pool.flushAll();
+    EXPECT_EQ(worked.load(), 40);
+    EXPECT_EQ(completed.load(), 40);
+    EXPECT_EQ(deleted.load(), 40);
+    EXPECT_FALSE(pool.hasPendingJobs());
+}
+
+TEST(WorkerPoolTest, JobsOfOneQueueRunInPostingOrder)
+{
+    WorkerPool pool;
+    std::vector<int> order; // written only by queue 2's thread, read after the flush
+    std::atomic<int> deleted{0};
+    for (int i = 0; i < 50; ++i) {
+        auto* job = new CountedJob(deleted);
+        job->work = [&order, i](WorkerJob*) { order.push_back(i); };
+        pool.postToLogQueue(job);
+        EXPECT_EQ(job->queue, pool.getQueue(WorkerPool::kLogQueue));
+    }
+    pool.flushAll();
+    ASSERT_EQ(order.size(), 50u);
+    for (int i = 0; i < 50; ++i)
+        EXPECT_EQ(order[i], i);
+}
+
+TEST(WorkerPoolTest, JobWithoutCallbacksIsStillCompletedAndDeleted)
+{
+    WorkerPool pool;
+    std::atomic<int> deleted{0};
+    pool.post(new CountedJob(deleted), 1);
+    pool.flushAll();
+    EXPECT_EQ(deleted.load(), 1);
+}
+
+TEST(WorkerPoolTest, WaitUntilIdleReturnsOnlyAfterWorkReturned)
+{
+    WorkerPool pool;
+    std::atomic<bool> workDone{false};
+    std::atomic<int> deleted{0};
+    auto* job = new CountedJob(deleted);
+    job->work = [&workDone](WorkerJob*) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        workDone = true;
+    };
+    pool.post(job, 0);
+    pool.getQueue(0)->waitUntilIdle();
+    EXPECT_TRUE(workDone.load());
+    pool.update();
+}
+
+TEST(WorkerPoolTest, CompletingWithNothingFinishedReturnsAtOnce)
+{
+    WorkerPool pool;
+    pool.update();
+    pool.getQueue(3)->completeFinished();
+    EXPECT_FALSE(pool.hasPendingJobs());
+}
+
+TEST(WorkerPoolTest, NullJobsAndUnknownQueuesAreIgnored)
+{
+    WorkerPool pool;
+    pool.post(nullptr, 0);
+    pool.postToLogQueue(nullptr);
+    pool.runOnMainThreadAndWait(nullptr);
+
+    std::atomic<int> deleted{0};
+    bool anyCallback = false;
+    for (int index : {-1, 5, 99}) {
+        auto* job = new CountedJob(deleted);
+        job->queued = [&anyCallback](WorkerJob*) { anyCallback = true; };
+        pool.post(job, index);
+        // The queue did not take the reference.
+        job->drop();
+    }
+    EXPECT_FALSE(anyCallback);
+    EXPECT_EQ(deleted.load(), 3);
+}
+
+TEST(WorkerPoolTest, DestroyingThePoolRunsAndCompletesPendingJobs)
+{
+    std::atomic<int> worked{0};
+    std::atomic<int> completed{0};
+    std::atomic<int> deleted{0};
+    {
+        WorkerPool pool;
+        for (int queue = 0; queue < 4; ++queue) {
+            for (int i = 0; i < 5; ++i) {
+                auto* job = new CountedJob(deleted);
+                job->work = [&worked](WorkerJob*) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                    ++worked;
+                };
+                job->completed = [&completed](WorkerJob*) { ++completed; };
+                pool.post(job, queue);
+            }
+        }
+    }
+    EXPECT_EQ(worked.load(), 20);
+    EXPECT_EQ(completed.load(), 20);
+    EXPECT_EQ(deleted.load(), 20);
+    EXPECT_EQ(WorkerPool::getInstance(), nullptr);
+}
+
+TEST(WorkerPoolTest, JobPostedDuringDestructionIsReleasedWithoutCompletion)
+{
+    std::atomic<int> deleted{0};
+    std::atomic<bool> lateCompleted{false};
+    std::atomic<bool> queue0Completed{false};
+    {
+        WorkerPool pool;
+        // Completed by the destructor once it has waited for queue 0.
+        auto* first = new CountedJob(deleted);
+        first->completed = [&queue0Completed](WorkerJob*) { queue0Completed = true; };
+        pool.post(first, 0);
+        auto* poster = new CountedJob(deleted);
+        poster->work = [&](WorkerJob*) {
+            while (!queue0Completed.load())
+                std::this_thread::yield();
+            // The flag goes up while queue 0's completion loop still runs. Work handed to the
+            // main thread now runs only once the destructor waits for queue 1, after that loop.
+            WorkerPool::getInstance()->runOnMainThreadAndWait(new CountedJob(deleted));
+            auto* late = new CountedJob(deleted);
+            late->completed = [&lateCompleted](WorkerJob*) { lateCompleted = true; };
+            WorkerPool::getInstance()->post(late, 0);
+        };
+        pool.post(poster, 1);
+    }
+    EXPECT_FALSE(lateCompleted.load());
+    EXPECT_EQ(deleted.load(), 4);
+}
+
+TEST(WorkerPoolTest, SubJobsFinishWithTheirParent)
+{
+    WorkerPool pool;
+    std::vector<std::string> order;
+    std::atomic<int> deleted{0};
+    auto* parent = new CountedJob(deleted);
+    for (int i = 0; i < 2; ++i) {
+        auto* sub = new CountedJob(deleted);
+        sub->finished = [&order, i](WorkerJob*) { order.push_back("sub" + std::to_string(i)); };
+        parent->subJobs.push_back(sub);
+    }
+    parent->completed = [&order](WorkerJob*) { order.push_back("completed"); };
+    parent->finished = [&order](WorkerJob*) { order.push_back("finished"); };
+    pool.post(parent, 0);
+    pool.flushQueue0();
+    EXPECT_EQ(order, (std::vector<std::string>{"sub0", "sub1", "completed", "finished"}));
+    EXPECT_EQ(deleted.load(), 3);
+}
+
+TEST(WorkerPoolTest, MainThreadWorkHandedOverByAJobRunsAtTheNextTick)
+{
+    WorkerPool pool;
+    std::atomic<int> deleted{0};
+    std::thread::id mainWorkThread;
+    std::thread::id handoverCompletedThread;
+    std::thread::id jobThread;
+    std::atomic<bool> jobReturned{false};
+
+    auto* outer = new CountedJob(deleted);
+    outer->work = [&](WorkerJob*) {
+        jobThread = std::this_thread::get_id();
+        EXPECT_FALSE(isMainThread());
+        auto* inner = new CountedJob(deleted);
+        inner->work = [&](WorkerJob*) { mainWorkThread = std::this_thread::get_id(); };
+        inner->completed = [&](WorkerJob*) { handoverCompletedThread = std::this_thread::get_id(); };
+        WorkerPool::getInstance()->runOnMainThreadAndWait(inner);
+        jobReturned = true;
+    };
+    pool.post(outer, 0);
+    EXPECT_TRUE(isMainThread());
+
+    // The main thread ticks; the handed-over work runs in one of these ticks.
+    while (!jobReturned.load()) {
+        pool.update();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    pool.flushAll();
+    EXPECT_EQ(mainWorkThread, std::this_thread::get_id());
+    EXPECT_EQ(handoverCompletedThread, jobThread);
+    EXPECT_EQ(deleted.load(), 2);
+}
+
+TEST(WorkerPoolTest, FlushServesMainThreadWorkOfTheJobItWaitsFor)
+{
+    WorkerPool pool;
+    std::atomic<int> deleted{0};
+    std::atomic<bool> innerRan{false};
+    auto* outer = new CountedJob(deleted);
+    outer->work = [&](WorkerJob*) {
+        auto* inner = new CountedJob(deleted);
+        inner->work = [&](WorkerJob*) { innerRan = true; };
+        WorkerPool::getInstance()->runOnMainThreadAndWait(inner);
+    };
+    pool.post(outer, 0);
+    // Without serving queue 4 while it waits, this flush would never return.
+    pool.flushQueue0();
+    EXPECT_TRUE(innerRan.load());
+    EXPECT_EQ(deleted.load(), 2);
+}
+
+TEST(WorkerPoolTest, CompletionLimitBoundsOneCall)
+{
+    WorkerPool pool;
+    std::atomic<int> completed{0};
+    std::atomic<int> deleted{0};
+    pool.getQueue(0)->completionLimit = 2;
+    for (int i = 0; i < 5; ++i) {
+        auto* job = new CountedJob(deleted);
+        job->completed = [&completed](WorkerJob*) { ++completed; };
+        pool.post(job, 0);
+    }
+    pool.getQueue(0)->waitUntilIdle();
+    pool.update();
+    EXPECT_EQ(completed.load(), 2);
+    pool.update();
+    EXPECT_EQ(completed.load(), 4);
+    pool.update();
+    EXPECT_EQ(completed.load(), 5);
+}
+
+TEST(WorkerPoolTest, PostsFromManyThreadsAllArrive)
+{
+    WorkerPool pool;
+    std::atomic<int> worked{0};
+    std::atomic<int> deleted{0};
+    std::vector<std::thread> posters;
+    for (int t = 0; t < 4; ++t) {
+        posters.emplace_back([&pool, &worked, &deleted, t] {
+            for (int i = 0; i < 25; ++i) {
+                auto* job = new CountedJob(deleted);
+                job->work = [&worked](WorkerJob*) { ++worked; };
+                pool.post(job, (t + i) % 4);
+            }
+        });
+    }
+    for (std::thread& poster : posters)
+        poster.join();
+    pool.flushAll();
+    EXPECT_EQ(worked.load(), 100);
+    EXPECT_EQ(deleted.load(), 100);
+}
+
+
+TEST(WorkerPoolTest, EachJobThreadWaitsForTheCompletionOfItsOwnHandedOverWork)
+{
+    WorkerPool pool;
+    std::atomic<int> deleted{0};
+    // Plain values: each is written by its own handed-over job's completion and read by the
+    // job thread that handed it over, once the hand-over returns.
+    int results[2] = {0, 0};
+    int seen[2] = {-1, -1};
+    for (int q = 0; q < 2; ++q) {
+        auto* outer = new CountedJob(deleted);
+        outer->work = [&, q](WorkerJob*) {
+            auto* inner = new CountedJob(deleted);
+            inner->completed = [&, q](WorkerJob*) {
+                // A slow completion: the other job thread wakes meanwhile.
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                results[q] = q + 1;
+            };
+            WorkerPool::getInstance()->runOnMainThreadAndWait(inner);
+            seen[q] = results[q];
+        };
+        pool.post(outer, q);
+    }
+    // Both hand-overs wait in queue 4 before the main thread serves them in one go.
+    auto handedOver = [&pool] {
+        int count = 0;
+        pool.getQueue(WorkerPool::kMainThreadQueue)->forEachJob([&count](WorkerJob*) { ++count; });
+        return count;
+    };
+    while (handedOver() < 2)
+        std::this_thread::yield();
+    pool.processMainThreadJobs();
+    pool.flushAll();
+    EXPECT_EQ(seen[0], 1);
+    EXPECT_EQ(seen[1], 2);
+    EXPECT_EQ(deleted.load(), 4);
+}
+
+} // namespace

@@ -1,0 +1,8 @@
+#pragma once
+
+#include "high/High.h"
+
+struct Low
+{
+    High* owner = nullptr;
+};
