@@ -3,6 +3,9 @@
 #include "core/util/FileUtils.h"
 
 #include <IFileSystem.h>
+#include <ILogger.h>
+#include <IReadFile.h>
+#include <IrrlichtDevice.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -152,6 +155,61 @@ TEST_F(FileUtilsDeviceTest, CollectingAskesTheListWhatEachEntryIs)
     EXPECT_TRUE((nested == std::vector<std::wstring>{L"Root/Sub/b.xml", L"Root/v1.2/c.xml"}) ||
                 (nested == std::vector<std::wstring>{L"Root/v1.2/c.xml", L"Root/Sub/b.xml"}));
     EXPECT_EQ(flat.size(), 2u);
+}
+
+} // namespace
+
+namespace {
+
+// Only a regular file is read; a folder, a missing file, a device or an oversized file is
+// refused with one line naming it, never a crash or an absurd size.
+TEST_F(FileUtilsDeviceTest, WholeFileReaderTakesOnlyRegularFiles)
+{
+    device()->getLogger()->setLogLevel(ELL_INFORMATION);
+    tmp().write("level.irr", "<irr_scene/>");
+    std::filesystem::create_directories(tmp().file("Folder.irr"));
+    struct Case
+    {
+        std::string path;
+        std::size_t limit;
+        bool read;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {tmp().file("level.irr"), 64, true, ""},
+        {tmp().file("level.irr"), 4, false, "is too large to read (12 bytes, at most 4)"},
+        {tmp().file("Folder.irr"), 64, false, "it is a folder, not a file"},
+        {tmp().file("missing.irr"), 64, false, "it does not exist"},
+        {"/dev/null", 64, false, "it is not a regular file"},
+    };
+    for (const Case& c : cases) {
+        std::string bytes = "stale";
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(readWholeFile(c.path, bytes, c.limit, "level"), c.read) << c.path;
+        const std::string logged = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(bytes, c.read ? "<irr_scene/>" : "") << c.path;
+        if (*c.logged)
+            EXPECT_NE(logged.find(c.logged), std::string::npos) << logged;
+        else
+            EXPECT_EQ(logged, "");
+    }
+
+    // A folder the engine opened (its reader opens folders as if they were files) is refused
+    // by its name on disk instead of being read as a file of absurd size.
+    io::IReadFile* folder = fileSystem()->createAndOpenFile(tmp().file("Folder.irr").c_str());
+    if (folder) {
+        std::string bytes;
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(readWholeFile(folder, bytes, 64, "level"));
+        EXPECT_NE(testing::internal::GetCapturedStdout().find("it is a folder, not a file"), std::string::npos);
+        folder->drop();
+    }
+    io::IReadFile* file = fileSystem()->createAndOpenFile(tmp().file("level.irr").c_str());
+    ASSERT_NE(file, nullptr);
+    std::string bytes;
+    EXPECT_TRUE(readWholeFile(file, bytes, 64, "level"));
+    EXPECT_EQ(bytes, "<irr_scene/>");
+    file->drop();
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "content/scene/BinaryLevelFormat.h"
 #include "content/scene/SceneFileLoader.h"
 #include "core/log/Log.h"
+#include "core/util/FileUtils.h"
 
 #include <IFileSystem.h>
 #include <IReadFile.h>
@@ -69,7 +70,7 @@ bool BinarySceneLoader::loadScene(io::IReadFile* file, scene::ISceneUserDataSeri
     if (!file || !m_sceneManager)
         return false;
     std::string bytes;
-    if (!readWholeFile(file, bytes))
+    if (!readWholeFile(file, bytes, kMaxSceneFileBytes, "level"))
         return false;
     const std::string name = file->getFileName().c_str();
     io::IAttributes* parameters = m_sceneManager->getParameters();

@@ -36,7 +36,7 @@ std::unique_ptr<XmlReader> openXml(const std::string& path)
     if (!file)
         return nullptr;
     std::string bytes;
-    const bool read = readWholeFile(file, bytes);
+    const bool read = readWholeFile(file, bytes, kMaxSceneFileBytes, "definition");
     file->drop();
     return read ? XmlReader::fromBytes(bytes, path) : nullptr;
 }

@@ -7,6 +7,7 @@
 #include "core/attributes/AttributeXml.h"
 #include "core/attributes/XmlReader.h"
 #include "core/log/Log.h"
+#include "core/util/FileUtils.h"
 #include "scene/SceneObject.h"
 #include "scene/SceneObjectTypes.h"
 
@@ -53,22 +54,6 @@ void AttributeSetDropper::operator()(AttributeSet* set) const
 {
     if (set)
         set->drop();
-}
-
-bool readWholeFile(io::IReadFile* file, std::string& bytes)
-{
-    const long size = file->getSize();
-    if (size < 0 || static_cast<size_t>(size) > kMaxSceneFileBytes) {
-        logFormat("ERROR: \"%s\" is too large to load (%ld bytes).", file->getFileName().c_str(), size);
-        return false;
-    }
-    bytes.resize(static_cast<size_t>(size));
-    file->seek(0);
-    if (size > 0 && file->read(bytes.data(), static_cast<u32>(size)) != static_cast<s32>(size)) {
-        logFormat("ERROR: \"%s\" could not be read in full.", file->getFileName().c_str());
-        return false;
-    }
-    return true;
 }
 
 scene::ISceneNode* isTriggerBehaviorOrWaypoint(scene::ISceneNode* node)
@@ -147,7 +132,7 @@ bool SceneFileLoader::loadScene(const char* path, scene::ISceneUserDataSerialize
         result = loadBinaryScene(file, serializer, rootNode);
     } else {
         std::string bytes;
-        result = readWholeFile(file, bytes) && loadXmlScene(bytes, filePath, serializer, rootNode);
+        result = readWholeFile(file, bytes, kMaxSceneFileBytes, "level") && loadXmlScene(bytes, filePath, serializer, rootNode);
     }
     file->drop();
     return result;
@@ -158,7 +143,7 @@ bool SceneFileLoader::loadBinaryScene(io::IReadFile* file, scene::ISceneUserData
     if (!file || (!m_sceneManager && !refreshSceneManager()))
         return false;
     std::string bytes;
-    if (!readWholeFile(file, bytes))
+    if (!readWholeFile(file, bytes, kMaxSceneFileBytes, "level"))
         return false;
     const std::string name = file->getFileName().c_str();
     ColladaInstancesOff colladaOff(m_sceneManager);
@@ -187,7 +172,7 @@ bool SceneFileLoader::loadScene(io::IReadFile* file, scene::ISceneUserDataSerial
     if (!refreshSceneManager())
         return false;
     std::string bytes;
-    if (!readWholeFile(file, bytes))
+    if (!readWholeFile(file, bytes, kMaxSceneFileBytes, "level"))
         return false;
     return loadXmlScene(bytes, file->getFileName().c_str(), serializer, rootNode);
 }

@@ -85,7 +85,5 @@ private:
 
 // Files larger than this are refused rather than read into memory.
 constexpr size_t kMaxSceneFileBytes = 256u << 20;
-// Reads a whole engine file into bytes; false (logged) when it is too large or short.
-bool readWholeFile(irr::io::IReadFile* file, std::string& bytes);
 // The scene object when the node's type id is one of the trigger family, a behaviour or a waypoint.
 irr::scene::ISceneNode* isTriggerBehaviorOrWaypoint(irr::scene::ISceneNode* node);

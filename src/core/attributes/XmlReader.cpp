@@ -2,9 +2,10 @@
 
 #include "core/attributes/TextCodec.h"
 #include "core/log/Log.h"
+#include "core/util/FileUtils.h"
 
+#include <cstdint>
 #include <cstring>
-#include <fstream>
 
 namespace {
 
@@ -114,23 +115,9 @@ bool cutIncompleteMarkup(std::string& text)
 
 std::unique_ptr<XmlReader> XmlReader::open(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) {
-        logFormat("ERROR: Could not open \"%s\".", path.c_str());
+    std::string bytes;
+    if (!readWholeFile(path, bytes, kMaxXmlFileBytes, "XML file"))
         return nullptr;
-    }
-    const std::streamoff size = in.tellg();
-    if (size < 0 || static_cast<std::uintmax_t>(size) > kMaxXmlFileBytes) {
-        logFormat("ERROR: \"%s\" is too large to read as XML.", path.c_str());
-        return nullptr;
-    }
-    std::string bytes(static_cast<size_t>(size), '\0');
-    in.seekg(0);
-    in.read(bytes.data(), size);
-    if (!in) {
-        logFormat("ERROR: Could not read \"%s\".", path.c_str());
-        return nullptr;
-    }
     return fromBytes(bytes, path);
 }
 

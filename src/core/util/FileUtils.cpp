@@ -5,6 +5,7 @@
 
 #include <IFileList.h>
 #include <IFileSystem.h>
+#include <IReadFile.h>
 #include <IrrlichtDevice.h>
 
 #include <cctype>
@@ -300,4 +301,80 @@ bool writeFileAtomically(const std::string& path, const std::string& bytes, cons
         std::remove(temp.c_str());
     }
     return ok;
+}
+
+namespace {
+
+// Empty when the path may be read; otherwise why not. A path that does not exist on disk at
+// all is left to the caller (the engine may find it in an archive).
+const char* refusalOnDisk(const char* path, bool mustExist)
+{
+    struct stat info{};
+    if (stat(path, &info) != 0)
+        return mustExist ? "it does not exist or cannot be reached" : nullptr;
+    if (S_ISDIR(info.st_mode))
+        return "it is a folder, not a file";
+    if (!S_ISREG(info.st_mode))
+        return "it is not a regular file";
+    return nullptr;
+}
+
+} // namespace
+
+bool readWholeFile(const std::string& path, std::string& bytes, std::size_t maxBytes, const char* what)
+{
+    bytes.clear();
+    if (const char* why = refusalOnDisk(path.c_str(), true)) {
+        logFormat("ERROR: Could not read %s \"%s\": %s.", what, path.c_str(), why);
+        return false;
+    }
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+        logFormat("ERROR: Could not open %s \"%s\": %s.", what, path.c_str(), std::strerror(errno));
+        return false;
+    }
+    bool ok = std::fseek(file, 0, SEEK_END) == 0;
+    const long size = ok ? std::ftell(file) : -1;
+    if (size < 0 || static_cast<unsigned long>(size) > maxBytes) {
+        if (size >= 0)
+            logFormat("ERROR: %s \"%s\" is too large to read (%ld bytes, at most %zu).", what, path.c_str(), size, maxBytes);
+        else
+            logFormat("ERROR: Could not read %s \"%s\".", what, path.c_str());
+        std::fclose(file);
+        return false;
+    }
+    bytes.resize(static_cast<std::size_t>(size));
+    ok = std::fseek(file, 0, SEEK_SET) == 0
+      && (size == 0 || std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size());
+    std::fclose(file);
+    if (!ok) {
+        logFormat("ERROR: Could not read %s \"%s\" in full.", what, path.c_str());
+        bytes.clear();
+    }
+    return ok;
+}
+
+bool readWholeFile(io::IReadFile* file, std::string& bytes, std::size_t maxBytes, const char* what)
+{
+    bytes.clear();
+    if (!file)
+        return false;
+    const char* name = file->getFileName().c_str();
+    if (const char* why = refusalOnDisk(name, false)) {
+        logFormat("ERROR: Could not read %s \"%s\": %s.", what, name, why);
+        return false;
+    }
+    const long size = file->getSize();
+    if (size < 0 || static_cast<unsigned long>(size) > maxBytes) {
+        logFormat("ERROR: %s \"%s\" is too large to read (%ld bytes, at most %zu).", what, name, size, maxBytes);
+        return false;
+    }
+    bytes.resize(static_cast<std::size_t>(size));
+    file->seek(0);
+    if (size > 0 && file->read(bytes.data(), static_cast<u32>(size)) != static_cast<s32>(size)) {
+        logFormat("ERROR: Could not read %s \"%s\" in full.", what, name);
+        bytes.clear();
+        return false;
+    }
+    return true;
 }

@@ -3,7 +3,10 @@
 #include <irrArray.h>
 #include <irrString.h>
 
+#include <cstddef>
 #include <string>
+
+namespace irr::io { class IReadFile; }
 
 // File work that many parts share: listing a content folder, creating folder chains, testing
 // and deleting files, taking paths apart, choosing a low-detail variant of an asset, and the
@@ -38,6 +41,14 @@ bool selectLowDetailVariant(irr::core::stringc& path);
 // breaks the rule logs a warning naming the file and the attribute, and answers false.
 bool isAllowedContentPath(const char* path, const char* sourceFile, const char* attributeName,
                           const char* userFolder = nullptr);
+
+// Reads a whole file into bytes. Refuses, with one log line naming the path, anything but a
+// regular file (a folder, a device, a missing file) and a file larger than maxBytes; what names
+// the kind of file in that line ("settings file", "level"). False when refused or unreadable.
+bool readWholeFile(const std::string& path, std::string& bytes, std::size_t maxBytes, const char* what = "file");
+// The same for a file the engine opened, which may lie in a mounted archive; a name that is a
+// folder or device on disk is refused as above.
+bool readWholeFile(irr::io::IReadFile* file, std::string& bytes, std::size_t maxBytes, const char* what = "file");
 
 // Writes the bytes to a temporary file beside the path ("<path>.<pid>.tmp"), flushes it to disk and renames
 // it over the path, so a failed write never leaves half a file and the old one survives.
