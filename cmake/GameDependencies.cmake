@@ -33,4 +33,8 @@ target_link_libraries(game_options INTERFACE dep_irrlicht Threads::Threads)
 if(GAME_SANITIZER)
   target_compile_options(game_options INTERFACE -fsanitize=${GAME_SANITIZER} -fno-omit-frame-pointer)
   target_link_options(game_options INTERFACE -fsanitize=${GAME_SANITIZER})
+  if(GAME_SANITIZER MATCHES "undefined")
+    # Undefined behaviour stops the program, so that tests and fuzzers see it as a failure.
+    target_compile_options(game_options INTERFACE -fno-sanitize-recover=undefined)
+  endif()
 endif()
