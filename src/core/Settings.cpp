@@ -1,9 +1,11 @@
 #include "core/Settings.h"
 
 #include "core/DeviceAccess.h"
+#include "core/SaveBuffers.h"
 #include "core/SettingsFolder.h"
 #include "core/attributes/AttributeSet.h"
 #include "core/attributes/AttributeXml.h"
+#include "core/attributes/XmlReader.h"
 #include "core/attributes/XmlWriter.h"
 #include "core/jobs/WorkerJob.h"
 #include "core/jobs/WorkerPool.h"
@@ -15,7 +17,6 @@
 #include <IFileSystem.h>
 #include <IVideoDriver.h>
 #include <IVideoModeList.h>
-#include <IXMLReader.h>
 #include <IrrlichtDevice.h>
 #include <SIrrCreationParameters.h>
 #include <irrlicht.h>
@@ -135,225 +136,6 @@ DefaultEntry* findDefault(const char* key)
 
 std::atomic<int> videoDriverOverride{0};
 
-unsigned char* checkpointBuffer = nullptr;
-unsigned char* saveBuffer = nullptr;
-
-// Every empty attribute set of the settings comes from here.
-irr::io::IAttributes* createSettingsAttributes(irr::io::IFileSystem*)
-{
-    return createAttributeSet(nullptr);
-}
-
-// Rebuilds the set without the attribute at skipIndex (the engine's set cannot remove one).
-void removeAttributeAt(irr::io::IAttributes* attributes, irr::io::IFileSystem* fs, irr::s32 skipIndex)
-{
-    irr::io::IAttributes* copy = createSettingsAttributes(fs);
-    if (!copy)
-        return;
-    const irr::s32 count = static_cast<irr::s32>(attributes->getAttributeCount());
-    for (irr::s32 i = 0; i < count; ++i) {
-        if (i == skipIndex)
-            continue;
-        const char* name = attributes->getAttributeName(i);
-        switch (attributes->getAttributeType(i)) {
-        case irr::io::EAT_INT: copy->addInt(name, attributes->getAttributeAsInt(i)); break;
-        case irr::io::EAT_BOOL: copy->addBool(name, attributes->getAttributeAsBool(i)); break;
-        case irr::io::EAT_FLOAT: copy->addFloat(name, attributes->getAttributeAsFloat(i)); break;
-        default: copy->addString(name, attributes->getAttributeAsStringW(i).c_str()); break;
-        }
-    }
-    attributes->clear();
-    const irr::s32 kept = static_cast<irr::s32>(copy->getAttributeCount());
-    for (irr::s32 i = 0; i < kept; ++i) {
-        const char* name = copy->getAttributeName(i);
-        switch (copy->getAttributeType(i)) {
-        case irr::io::EAT_INT: attributes->addInt(name, copy->getAttributeAsInt(i)); break;
-        case irr::io::EAT_BOOL: attributes->addBool(name, copy->getAttributeAsBool(i)); break;
-        case irr::io::EAT_FLOAT: attributes->addFloat(name, copy->getAttributeAsFloat(i)); break;
-        default: attributes->addString(name, copy->getAttributeAsStringW(i).c_str()); break;
-        }
-    }
-    copy->drop();
-}
-
-// The file's characters, decoded by its byte-order mark the way the engine's XML reader
-// decodes them (no mark: 8-bit). False for a UTF-16 or UTF-32 file cut inside a character.
-bool decodeXmlText(const std::string& bytes, std::u32string& out)
-{
-    auto byte = [&bytes](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-    const std::size_t n = bytes.size();
-    out.clear();
-    if (n >= 4 && byte(0) == 0xFF && byte(1) == 0xFE && byte(2) == 0 && byte(3) == 0) {
-        if (n % 4)
-            return false;
-        for (std::size_t i = 4; i < n; i += 4)
-            out += static_cast<char32_t>(byte(i) | byte(i + 1) << 8 | byte(i + 2) << 16 | static_cast<char32_t>(byte(i + 3)) << 24);
-    } else if (n >= 4 && byte(0) == 0 && byte(1) == 0 && byte(2) == 0xFE && byte(3) == 0xFF) {
-        if (n % 4)
-            return false;
-        for (std::size_t i = 4; i < n; i += 4)
-            out += static_cast<char32_t>(static_cast<char32_t>(byte(i)) << 24 | byte(i + 1) << 16 | byte(i + 2) << 8 | byte(i + 3));
-    } else if (n >= 2 && ((byte(0) == 0xFF && byte(1) == 0xFE) || (byte(0) == 0xFE && byte(1) == 0xFF))) {
-        if (n % 2)
-            return false;
-        const bool little = byte(0) == 0xFF;
-        for (std::size_t i = 2; i < n; i += 2)
-            out += static_cast<char32_t>(little ? (byte(i) | byte(i + 1) << 8) : (byte(i) << 8 | byte(i + 1)));
-    } else {
-        const std::size_t skip = (n >= 3 && byte(0) == 0xEF && byte(1) == 0xBB && byte(2) == 0xBF) ? 3 : 0;
-        for (std::size_t i = skip; i < n; ++i)
-            out += static_cast<char32_t>(byte(i));
-    }
-    return true;
-}
-
-// A settings file is exactly one "Game" element of well-formed markup. The engine's XML
-// reader runs past the end of its buffer on some damaged files (a tag cut off at the end,
-// an attribute value without quotes), so nothing reaches it that has not passed this check.
-bool isWellFormedSettingsText(const std::u32string& t)
-{
-    const std::size_t n = t.size();
-    auto isSpace = [](char32_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    auto isNameChar = [](char32_t c) {
-        return c > 0x7F || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'
-            || c == ':' || c == '-' || c == '.';
-    };
-    auto startsWith = [&t, n](std::size_t i, const char* text) {
-        for (std::size_t k = 0; text[k]; ++k)
-            if (i + k >= n || t[i + k] != static_cast<char32_t>(text[k]))
-                return false;
-        return true;
-    };
-    auto find = [&t](std::size_t from, const char* text) {
-        std::u32string needle;
-        for (const char* c = text; *c; ++c)
-            needle += static_cast<char32_t>(*c);
-        return t.find(needle, from);
-    };
-
-    std::vector<std::u32string> open;
-    bool rootSeen = false;
-    bool rootClosed = false;
-    std::size_t i = 0;
-    while (i < n) {
-        if (t[i] != '<') {
-            // Outside the root only blanks may stand.
-            if (open.empty() && !isSpace(t[i]))
-                return false;
-            ++i;
-            continue;
-        }
-        const char* terminator = nullptr;
-        if (startsWith(i, "<?"))
-            terminator = "?>";
-        else if (startsWith(i, "<!--"))
-            terminator = "-->";
-        else if (startsWith(i, "<![CDATA["))
-            terminator = "]]>";
-        else if (startsWith(i, "<!"))
-            return false;
-        if (terminator) {
-            const std::size_t end = find(i + 2, terminator);
-            if (end == std::u32string::npos)
-                return false;
-            i = end + std::char_traits<char>::length(terminator);
-            continue;
-        }
-
-        std::size_t j = i + 1;
-        const bool closing = j < n && t[j] == '/';
-        if (closing)
-            ++j;
-        const std::size_t nameStart = j;
-        while (j < n && isNameChar(t[j]))
-            ++j;
-        if (j == nameStart)
-            return false;
-        const std::u32string name = t.substr(nameStart, j - nameStart);
-
-        if (closing) {
-            while (j < n && isSpace(t[j]))
-                ++j;
-            if (j >= n || t[j] != '>' || open.empty() || open.back() != name)
-                return false;
-            open.pop_back();
-            if (open.empty())
-                rootClosed = true;
-            i = j + 1;
-            continue;
-        }
-
-        if (open.empty()) {
-            // Exactly one root, and it is "Game".
-            if (rootSeen || name != U"Game")
-                return false;
-            rootSeen = true;
-        }
-        bool empty = false;
-        for (;;) {
-            while (j < n && isSpace(t[j]))
-                ++j;
-            if (j >= n)
-                return false;
-            if (t[j] == '>') {
-                ++j;
-                break;
-            }
-            if (t[j] == '/') {
-                if (j + 1 >= n || t[j + 1] != '>')
-                    return false;
-                empty = true;
-                j += 2;
-                break;
-            }
-            const std::size_t attrStart = j;
-            while (j < n && isNameChar(t[j]))
-                ++j;
-            if (j == attrStart)
-                return false;
-            while (j < n && isSpace(t[j]))
-                ++j;
-            if (j >= n || t[j] != '=')
-                return false;
-            ++j;
-            while (j < n && isSpace(t[j]))
-                ++j;
-            if (j >= n || (t[j] != '"' && t[j] != '\''))
-                return false;
-            const char32_t quote = t[j++];
-            while (j < n && t[j] != quote && t[j] != '<')
-                ++j;
-            if (j >= n || t[j] != quote)
-                return false;
-            ++j;
-        }
-        if (empty) {
-            if (open.empty())
-                rootClosed = true;
-        } else {
-            open.push_back(name);
-        }
-        i = j;
-    }
-    return rootSeen && rootClosed && open.empty();
-}
-
-bool readWholeFile(const irr::io::path& path, std::string& bytes)
-{
-    std::ifstream in(path.c_str(), std::ios::binary);
-    if (!in)
-        return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
-
-bool isWellFormedSettingsFile(const std::string& bytes)
-{
-    std::u32string text;
-    return decodeXmlText(bytes, text) && isWellFormedSettingsText(text);
-}
-
-
 irr::IrrlichtDevice* createNullDevice(const DeviceCreateFunction& create)
 {
     irr::SIrrlichtCreationParameters params;
@@ -399,10 +181,7 @@ Settings::~Settings()
         attributes->drop();
     attributes = nullptr;
     dropTemporaryDevice();
-    std::free(checkpointBuffer);
-    checkpointBuffer = nullptr;
-    std::free(saveBuffer);
-    saveBuffer = nullptr;
+    freeSaveBuffers();
 }
 
 irr::IrrlichtDevice* Settings::currentDevice() const
@@ -412,11 +191,7 @@ irr::IrrlichtDevice* Settings::currentDevice() const
     return temporaryDevice;
 }
 
-irr::io::IFileSystem* Settings::fileSystem() const
-{
-    irr::IrrlichtDevice* device = currentDevice();
-    return device ? device->getFileSystem() : nullptr;
-}
+irr::io::IAttributes* Settings::getAttributes() const { return attributes; }
 
 void Settings::setTemporaryDeviceCreator(DeviceCreateFunction create)
 {
@@ -436,34 +211,13 @@ bool Settings::load(bool reload)
             return false;
         }
     }
-    irr::io::IFileSystem* fs = fileSystem();
-
     beforeLoad.fire(SETTINGS_FILE);
 
-    irr::io::IXMLReader* reader = nullptr;
-    struct stat info{};
-    std::string bytes;
-    const bool exists = stat(filePath.c_str(), &info) == 0;
-    if (exists && info.st_size > kMaxSettingsFileBytes) {
-        logFormat("Warning: Settings file %s is too large (%lld bytes); using the defaults.", filePath.c_str(),
-                  static_cast<long long>(info.st_size));
-    } else if (exists && !readWholeFile(filePath, bytes)) {
-        logFormat("Warning: Could not open settings file %s; using the defaults.", filePath.c_str());
-    } else if (exists && !isWellFormedSettingsFile(bytes)) {
-        logFormat("Warning: Settings file %s is damaged; using the defaults and writing it anew.", filePath.c_str());
-    } else if (exists) {
-        for (int attempt = 0; attempt < 10 && !reader; ++attempt)
-            reader = fs->createXMLReader(filePath);
-        if (!reader)
-            logFormat("Warning: Could not open settings file %s; using the defaults.", filePath.c_str());
-    }
-
+    std::unique_ptr<XmlReader> reader = readFile();
     if (!attributes)
-        attributes = createSettingsAttributes(fs);
-    if (reader && !reload && attributes)
-        attributes->read(reader, false, L"Game");
-    if (reader)
-        reader->drop();
+        attributes = createAttributeSet();
+    if (reader && !reload && reader->readToRoot())
+        readAttributesXml(*reader, *attributes, "Game");
 
     afterLoadOrSave.fire(SETTINGS_FILE);
 
@@ -493,12 +247,47 @@ bool Settings::load(bool reload)
     return reader != nullptr;
 }
 
+std::unique_ptr<XmlReader> Settings::readFile()
+{
+    struct stat info{};
+    if (stat(filePath.c_str(), &info) != 0)
+        return nullptr; // the first run: nothing to read
+    const std::string path = filePath.c_str();
+    std::string bytes;
+    if (!readWholeFile(path, bytes, kMaxSettingsFileBytes, "settings file")) {
+        if (S_ISREG(info.st_mode))
+            keepDamagedFile();
+        else
+            logFormat("Warning: Could not read settings file %s; using the defaults.", path.c_str());
+        return nullptr;
+    }
+    std::unique_ptr<XmlReader> reader = XmlReader::fromBytes(bytes, path);
+    // A damaged file is not half-read: exactly one well-formed "Game" element or nothing.
+    if (!reader || !reader->isWellFormed("Game")) {
+        keepDamagedFile();
+        return nullptr;
+    }
+    return reader;
+}
+
+void Settings::keepDamagedFile()
+{
+    // The defaults are written over the file at the end of the load: keep what the player had.
+    const std::string path = filePath.c_str();
+    const std::string kept = path + ".damaged";
+    if (std::rename(path.c_str(), kept.c_str()) == 0)
+        logFormat("Warning: Settings file %s is damaged; kept as %s, using the defaults and writing it anew.",
+                  path.c_str(), kept.c_str());
+    else
+        logFormat("Warning: Settings file %s is damaged (and could not be kept as %s: %s); using the defaults and "
+                  "writing it anew.", path.c_str(), kept.c_str(), std::strerror(errno));
+}
+
 void Settings::addMissingDefaults()
 {
     // Older files stored the grass quality as a switch.
-    const irr::s32 grass = attributes->findAttribute("Graphics_GrassQuality");
-    if (grass >= 0 && attributes->getAttributeType(grass) == irr::io::EAT_BOOL)
-        removeAttributeAt(attributes, fileSystem(), grass);
+    if (attributes->getAttributeType("Graphics_GrassQuality") == irr::io::EAT_BOOL)
+        attributes->removeAttribute("Graphics_GrassQuality");
 
     const DefaultEntry* table = defaults();
     for (std::size_t i = 0; i < kDefaultCount; ++i) {
@@ -622,46 +411,44 @@ irr::core::stringw Settings::getStringW(const char* key) const
     return attributes ? attributes->getAttributeAsStringW(key) : irr::core::stringw();
 }
 
-void Settings::setInt(const char* key, int value)
+namespace {
+
+SettingValue describe(int value)
 {
-    if (!attributes || !key)
-        return;
-    if (attributes->existsAttribute(key))
-        attributes->setAttribute(key, value);
-    else
-        attributes->addInt(key, value);
-    SettingValue changed;
-    changed.intValue = value;
-    valueChanged.fire(key, changed);
+    SettingValue described;
+    described.intValue = value;
+    return described;
 }
 
-void Settings::setBool(const char* key, bool value)
+SettingValue describe(bool value)
 {
-    if (!attributes || !key)
-        return;
-    if (attributes->existsAttribute(key))
-        attributes->setAttribute(key, value);
-    else
-        attributes->addBool(key, value);
-    SettingValue changed;
-    changed.boolValue = value;
-    valueChanged.fire(key, changed);
+    SettingValue described;
+    described.boolValue = value;
+    return described;
 }
 
-void Settings::setString(const char* key, const wchar_t* value)
+SettingValue describe(const wchar_t* value)
+{
+    SettingValue described;
+    described.wideText = value;
+    return described;
+}
+
+} // namespace
+
+template <typename T>
+void Settings::setValue(const char* key, T value)
 {
     if (!attributes || !key)
         return;
-    if (!value)
-        value = L"";
-    if (attributes->existsAttribute(key))
-        attributes->setAttribute(key, value);
-    else
-        attributes->addString(key, value);
-    SettingValue changed;
-    changed.wideText = value;
-    valueChanged.fire(key, changed);
+    // Setting a key that does not exist adds it.
+    attributes->setAttribute(key, value);
+    valueChanged.fire(key, describe(value));
 }
+
+void Settings::setInt(const char* key, int value) { setValue(key, value); }
+void Settings::setBool(const char* key, bool value) { setValue(key, value); }
+void Settings::setString(const char* key, const wchar_t* value) { setValue(key, value ? value : L""); }
 
 int Settings::getVideoDriverType() const
 {
@@ -815,18 +602,4 @@ void Settings::restoreDefaultsTable()
 {
     std::memcpy(defaultsTable, kProgramDefaults, sizeof(defaultsTable));
     defaultsTableReady = true;
-}
-
-unsigned char* allocateCheckpointBuffer()
-{
-    if (!checkpointBuffer)
-        checkpointBuffer = static_cast<unsigned char*>(std::calloc(kCheckpointBufferSize, 1));
-    return checkpointBuffer;
-}
-
-unsigned char* allocateSaveBuffer()
-{
-    if (!saveBuffer)
-        saveBuffer = static_cast<unsigned char*>(std::calloc(kSaveBufferSize, 1));
-    return saveBuffer;
 }

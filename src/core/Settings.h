@@ -2,7 +2,8 @@
 
 // The persistent key/value store, kept in one attribute set and stored as "Config.xml" in
 // the settings folder. Loading fills every missing key with its default, so any key can be
-// read without checking.
+// read without checking. A damaged file is kept beside it as "Config.xml.damaged" and the
+// defaults take its place.
 
 #include "core/Event.h"
 
@@ -20,6 +21,8 @@ class IrrlichtDevice;
 struct SIrrlichtCreationParameters;
 namespace io { class IAttributes; class IFileSystem; }
 }
+class AttributeSet;
+class XmlReader;
 struct PowerStatus;
 
 // Which file a load or save event is about.
@@ -117,7 +120,7 @@ public:
     bool isBatteryPresent() const { return batteryPresent; }
 
     bool isQuitRequested() const { return quitRequested; }
-    irr::io::IAttributes* getAttributes() const { return attributes; }
+    irr::io::IAttributes* getAttributes() const;
     const irr::io::path& getFilePath() const { return filePath; }
     int getDeviceType() const { return deviceType; }
 
@@ -129,16 +132,20 @@ public:
     unsigned int getSerializedSize() const { return serializedSize; }
 
 private:
+    // The well-formed file's reader, or null (first run, unreadable or damaged file).
+    std::unique_ptr<XmlReader> readFile();
+    void keepDamagedFile();
     void addMissingDefaults();
+    template <typename T>
+    void setValue(const char* key, T value);
     // Serialises the attribute set into a fresh buffer (a snapshot that a save job owns).
     bool serializeToBuffer(std::string& bytes) const;
     bool writeBufferToFile(const std::string& bytes) const;
     void postSaveJob(std::string bytes);
     irr::IrrlichtDevice* currentDevice() const;
-    irr::io::IFileSystem* fileSystem() const;
 
     irr::IrrlichtDevice* temporaryDevice = nullptr; // dropped by dropTemporaryDevice
-    irr::io::IAttributes* attributes = nullptr;      // dropped by the destructor
+    AttributeSet* attributes = nullptr;              // dropped by the destructor
     int lastFps = -1;
     int captionCounter = 0;
     irr::io::path filePath;
@@ -153,9 +160,3 @@ private:
     // Lets a save job finishing after this object is gone skip its event.
     std::shared_ptr<bool> alive;
 };
-
-// Buffers of the save system, allocated once (zero-filled) and freed by ~Settings.
-unsigned char* allocateCheckpointBuffer();
-unsigned char* allocateSaveBuffer();
-constexpr unsigned int kCheckpointBufferSize = 26214400;
-constexpr unsigned int kSaveBufferSize = 2097152;

@@ -8,6 +8,10 @@
 #include <IXMLWriter.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+#include <memory>
+
 using namespace irr;
 
 namespace {
@@ -232,4 +236,114 @@ TEST(XmlReaderInput, DecodesEveryEncodingAndRejectsMissingFiles)
     }
     EXPECT_EQ(loadAttributeFile(tmp.file("missing.xml")), nullptr);
     EXPECT_EQ(loadAttributeFile(tmp.write("other.xml", "<settings/>")), nullptr);
+}
+
+// What reaches the engine's parser is well-formed UTF-8 without a cut-off piece of markup: a
+// UTF-8 mark followed by a UTF-16 one no longer makes the parser read the text as UTF-16, and
+// the inputs that once made it read past its buffer read as what they are.
+TEST(XmlReaderInput, TheParserNeverSeesAnotherEncodingOrACutOffTag)
+{
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        const char* firstElement; // null: none
+    };
+    const Case cases[] = {
+        {"UTF-8 mark then UTF-16 mark", std::string("\xEF\xBB\xBF\xFF\xFE<\0a\0", 9), nullptr},
+        {"UTF-8 mark then UTF-32 mark", std::string("\xEF\xBB\xBF\xFF\xFE\0\0<a/>", 11), nullptr},
+        {"open tag with attribute", "<a b", nullptr},
+        {"unclosed comment", "<!--", nullptr},
+        {"lone bracket", "<", nullptr},
+        {"unclosed declaration", "<?", nullptr},
+        {"unclosed end tag", "</a", nullptr},
+        {"invalid UTF-8 in a name", "<r\xC0\x80x/>", "r\xEF\xBF\xBDx"},
+        {"complete element after noise", "\x80\xFD\xFF<b c=\"1\"/>", "b"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::internal::CaptureStdout();
+        std::unique_ptr<XmlReader> reader = XmlReader::fromBytes(c.bytes, c.name);
+        testing::internal::GetCapturedStdout();
+        ASSERT_NE(reader, nullptr);
+        const bool found = reader->readToRoot();
+        EXPECT_EQ(found, c.firstElement != nullptr);
+        if (found && c.firstElement)
+            EXPECT_STREQ(reader->getNodeName(), c.firstElement);
+        while (reader->read()) {
+        }
+    }
+}
+
+TEST(XmlReaderInput, WellFormedMeansOneClosedRootWithQuotedValues)
+{
+    struct Case
+    {
+        std::string text;
+        const char* root;
+        bool wellFormed;
+    };
+    const Case cases[] = {
+        {"<?xml version=\"1.0\"?>\n<Game>\n<int name=\"a\" value=\"1\" />\n</Game>\n", "Game", true},
+        {"<Game><!-- note --><![CDATA[x<y]]></Game>", "Game", true},
+        {"<Game/>", nullptr, true},
+        {"<Other/>", "Game", false},
+        {"<Game></Game><Game/>", "Game", false},
+        {"<Game><int name=a /></Game>", "Game", false},
+        {"<Game><int></Game>", "Game", false},
+        {"<Game><!-- never closed</Game>", "Game", false},
+        {"<Game></Game><Ga", "Game", false},
+        {"text <Game/>", "Game", false},
+        {"", "Game", false},
+        {std::string("\xFF\xFE<\0G\0/\0>\0", 10), "G", true},
+    };
+    for (const Case& c : cases) {
+        testing::internal::CaptureStdout();
+        std::unique_ptr<XmlReader> reader = XmlReader::fromBytes(c.text, "case");
+        testing::internal::GetCapturedStdout();
+        ASSERT_NE(reader, nullptr);
+        EXPECT_EQ(reader->isWellFormed(c.root), c.wellFormed) << c.text;
+    }
+}
+
+// Values far outside a kind's range saturate instead of converting with undefined behaviour.
+TEST(AttributeSetConversions, OutOfRangeNumbersSaturate)
+{
+    AttributeSet* set = createAttributeSet();
+    set->addDimension2d("size", irr::core::dimension2du(0xFFFFFFFFu, 7));
+    EXPECT_EQ(set->getAttributeAsDimension2d("size"), irr::core::dimension2du(0xFFFFFFFFu, 7));
+    set->addFloat("huge", 1e10f);
+    EXPECT_EQ(set->getAttributeAsInt("huge"), INT32_MAX);
+    set->addFloat("tiny", -1e10f);
+    EXPECT_EQ(set->getAttributeAsInt("tiny"), INT32_MIN);
+    set->addFloat("nan", std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ(set->getAttributeAsInt("nan"), 0);
+    set->addColorf("bright", irr::video::SColorf(1e30f, 0.0f, 1.0f, 1.0f));
+    const irr::video::SColor bright = set->getAttributeAsColor("bright");
+    EXPECT_EQ(bright.getGreen(), 0u);
+    EXPECT_EQ(bright.getBlue(), 255u);
+    set->addRect("box", irr::core::rect<irr::s32>(0, 0, 1, 1));
+    set->setValueText(set->findAttribute("box"), "-9999999999, 5, 99999999999, 6");
+    EXPECT_EQ(set->getAttributeAsRect("box"), irr::core::rect<irr::s32>(INT32_MIN, 5, INT32_MAX, 6));
+    set->addString("big text", "99999999999");
+    EXPECT_EQ(set->getAttributeAsInt("big text"), INT32_MAX);
+    set->addPosition2d("spot", irr::core::position2di(0, 0));
+    set->setAttribute("spot", 1e20f);
+    EXPECT_EQ(set->getAttributeAsInt("spot"), INT32_MAX);
+    set->drop();
+}
+
+TEST(AttributeSetConversions, RemovingAnAttributeKeepsTheOthersInOrder)
+{
+    AttributeSet* set = createAttributeSet();
+    set->addInt("a", 1);
+    set->addBool("b", true);
+    set->addString("c", "three");
+    EXPECT_TRUE(set->removeAttribute("b"));
+    EXPECT_FALSE(set->removeAttribute("b"));
+    ASSERT_EQ(set->getAttributeCount(), 2u);
+    EXPECT_STREQ(set->getAttributeName(0), "a");
+    EXPECT_STREQ(set->getAttributeName(1), "c");
+    EXPECT_EQ(set->getAttributeAsString("c"), irr::core::stringc("three"));
+    set->drop();
 }

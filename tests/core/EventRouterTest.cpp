@@ -36,6 +36,7 @@ protected:
     {
         NullDeviceTest::SetUp();
         setSettingsFolderOverride(tmp().file("Settings"));
+        takeEarlyProblemLines(); // what earlier tests of this process reported without a log
         device()->getLogger()->setLogLevel(irr::ELL_INFORMATION);
         device()->setEventReceiver(&router);
         setGameDevice(device());

@@ -53,6 +53,7 @@ protected:
         NullDeviceTest::SetUp();
         setSettingsFolderOverride(tmp().file("Settings"));
         logPath = tmp().file("Settings/Log.txt");
+        takeEarlyProblemLines(); // what earlier tests of this process reported without a log
     }
     void TearDown() override
     {

@@ -105,6 +105,16 @@ TEST_F(LogCallsTest, ConcatJoinsBothPartsWhateverTheirLength)
     EXPECT_EQ(catcher.lines[2], std::string(400, 'w'));
 }
 
+// Wide text reaches the logger as UTF-8, whatever its characters.
+TEST_F(LogCallsTest, WideTextArrivesAsUtf8)
+{
+    catchLines();
+    logConcatWide("Language: ", L"Fran\u00e7ais \u65e5\u672c");
+    logFormatWide(L"%ls!", L"\u00e9t\u00e9");
+    EXPECT_EQ(catcher.lines, (std::vector<std::string>{"Language: Fran\xC3\xA7" "ais \xE6\x97\xA5\xE6\x9C\xAC",
+                                                        "\xC3\xA9t\xC3\xA9!"}));
+}
+
 TEST_F(LogCallsTest, FormattedLinesStopAtTheirBuffer)
 {
     catchLines();

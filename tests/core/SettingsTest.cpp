@@ -1,14 +1,18 @@
 #include "core/DeviceAccess.h"
+#include "core/SaveBuffers.h"
 #include "core/Settings.h"
 #include "core/SettingsFolder.h"
 #include "core/jobs/JobQueue.h"
 #include "core/jobs/WorkerPool.h"
 #include "core/log/Log.h"
+#include "core/log/LogManager.h"
 #include "core/platform/Platform.h"
 
+#include "common/NullDeviceTest.h"
 #include "common/TempDir.h"
 
 #include <IAttributes.h>
+#include <IFileSystem.h>
 #include <IrrlichtDevice.h>
 #include <SIrrCreationParameters.h>
 #include <irrlicht.h>
@@ -16,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -220,6 +225,40 @@ TEST_F(SettingsTest, DamagedFilesGiveDefaultsAWarningAndAGoodFile)
         EXPECT_EQ(lastOutput.find("Warning: "), std::string::npos) << c.name << ": " << lastOutput;
         EXPECT_EQ(again->getInt("Graphics_ShadowQuality"), 2048) << c.name;
     }
+}
+
+// The player's damaged file is kept beside the new one, and the warning (given before the log
+// file opens) reaches Log.txt once it does.
+TEST_F(SettingsTest, DamagedFileIsKeptAndItsWarningReachesTheLog)
+{
+    takeEarlyProblemLines();
+    const std::string damaged = "<Game><int name=\"Graphics_MaxFPS\" value=\"30\" /><int na";
+    writeConfig(damaged);
+    auto settings = loaded();
+    EXPECT_EQ(test::TempDir::read(configPath + ".damaged"), damaged);
+    EXPECT_EQ(settings->getInt("Graphics_MaxFPS"), 60);
+    EXPECT_NE(configText().find("Graphics_MaxFPS"), std::string::npos) << "the defaults are written anew";
+    irr::IrrlichtDevice* device = test::createNullDevice();
+    {
+        testing::internal::CaptureStdout();
+        LogManager log(device->getFileSystem(), "VERSION");
+        testing::internal::GetCapturedStdout();
+    }
+    device->drop();
+    const std::string logged = test::TempDir::read(tmp.file("Settings/Log.txt"));
+    EXPECT_NE(logged.find("] Warning: Settings file " + configPath + " is damaged; kept as " + configPath + ".damaged"),
+              std::string::npos) << logged;
+}
+
+// A folder where the settings file should be is no settings file: the defaults serve, and
+// nothing crashes or renames the folder.
+TEST_F(SettingsTest, AFolderInPlaceOfTheFileGivesTheDefaults)
+{
+    std::filesystem::create_directories(configPath);
+    auto settings = loaded();
+    EXPECT_NE(lastOutput.find("it is a folder, not a file"), std::string::npos) << lastOutput;
+    EXPECT_EQ(settings->getInt("Graphics_MaxFPS"), 60);
+    EXPECT_TRUE(std::filesystem::is_directory(configPath));
 }
 
 TEST_F(SettingsTest, UnwritableFolderMakesSaveReportFailure)

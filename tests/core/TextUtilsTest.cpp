@@ -1,7 +1,11 @@
+#include "core/util/MathUtils.h"
 #include "core/util/TextUtils.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <string>
 
 namespace {
@@ -105,6 +109,38 @@ TEST(TextUtilsTest, ContentRelativePath)
               irr::core::stringw(L"Content/Levels/Town"));
     EXPECT_EQ(getContentRelativePath(L"C:\\game\\content\\Levels"), irr::core::stringw(L"content\\Levels"));
     EXPECT_EQ(getContentRelativePath(L"/tmp/ContentX/a"), irr::core::stringw(L"/tmp/ContentX/a"));
+}
+
+} // namespace
+
+namespace {
+
+// Numbers beyond 32 bits (in text or in floats) saturate instead of overflowing.
+TEST(TextUtilsTest, OutOfRangeNumbersSaturate)
+{
+    EXPECT_STREQ(formatVector3(irr::core::vector3df(1e20f, -1e20f, std::nanf("")), true, false).c_str(),
+                 "2147483647, -2147483648, 0");
+    irr::core::array<int> out;
+    parseIntList("99999999999,-99999999999,7", out);
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_EQ(out[0], INT32_MAX);
+    EXPECT_EQ(out[1], INT32_MIN);
+    EXPECT_EQ(out[2], 7);
+    EXPECT_EQ(parseRectFromName("B_x2147483647_y0_w99999999999_h1"), irr::core::recti(INT32_MAX, 0, INT32_MAX, 1));
+    // An endless time shows the clock's limit of 3.2e16 seconds.
+    EXPECT_STREQ(formatTimeHMS(std::numeric_limits<float>::infinity(), true, false, false).c_str(),
+                 "8888888888888:53:20.000");
+    EXPECT_STREQ(formatTimeHMS(std::nanf(""), false, false, false).c_str(), "0:00:00");
+
+    struct Case
+    {
+        const char* text;
+        int expected;
+    };
+    const Case cases[] = {{"  +42x", 42}, {"-7", -7}, {"2147483648", INT32_MAX}, {"-2147483649", INT32_MIN},
+                          {"123456789012345678901234567890", INT32_MAX}, {"", 0}, {"abc", 0}, {nullptr, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(parseIntSaturated(c.text), c.expected) << (c.text ? c.text : "(null)");
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "core/RunState.h"
 #include "core/SettingsFolder.h"
 #include "core/log/EventRouter.h"
+#include "core/log/Log.h"
 #include "core/log/LogManager.h"
 #include "scene/ObjectRegistry.h"
 #include "scene/SceneObject.h"
@@ -59,6 +60,7 @@ protected:
         device()->getLogger()->setLogLevel(irr::ELL_INFORMATION);
         device()->setEventReceiver(&router);
         setGameDevice(device());
+        takeEarlyProblemLines(); // what earlier tests of this process reported without a log
         logManager = std::make_unique<LogManager>(fileSystem(), "TestLevel");
     }
     void TearDown() override

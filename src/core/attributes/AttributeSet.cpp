@@ -1,6 +1,7 @@
 #include "core/attributes/AttributeSet.h"
 
 #include "core/attributes/TextCodec.h"
+#include "core/util/MathUtils.h"
 
 #include <ITexture.h>
 #include <IVideoDriver.h>
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -115,6 +117,17 @@ void initNumbers(Entry& e)
 
 double num(const Entry& e, size_t i) { return i < e.nums.size() ? e.nums[i] : 0.0; }
 
+// An integer as an integer kind stores it: 32 bits, saturated; dimension2d holds unsigned
+// values in the same bits, as the engine's sets do.
+double toStoredInteger(const Entry& e, double v)
+{
+    if (e.type == io::EAT_DIMENSION2D)
+        return static_cast<double>(static_cast<s32>(saturateToU32(v)));
+    return static_cast<double>(saturateToS32(v));
+}
+
+u32 storedUnsigned(double stored) { return static_cast<u32>(saturateToS32(stored)); }
+
 // Stores values into a number entry as its kind holds them: integer kinds truncate.
 void storeNumbers(Entry& e, std::initializer_list<double> values)
 {
@@ -126,7 +139,7 @@ void storeNumbers(Entry& e, std::initializer_list<double> values)
     for (double v : values) {
         if (i >= e.nums.size())
             break;
-        e.nums[i++] = isFloat ? static_cast<double>(static_cast<f32>(v)) : static_cast<double>(static_cast<s32>(v));
+        e.nums[i++] = isFloat ? static_cast<double>(static_cast<f32>(v)) : toStoredInteger(e, v);
     }
 }
 
@@ -140,7 +153,7 @@ std::string formatFloat(double v)
 std::string formatInt(double v)
 {
     char buf[32];
-    std::snprintf(buf, sizeof(buf), "%d", static_cast<s32>(v));
+    std::snprintf(buf, sizeof(buf), "%d", saturateToS32(v));
     return buf;
 }
 
@@ -179,13 +192,21 @@ void parseNumbers(Entry& e, const char* p)
                 while (*p >= '0' && *p <= '9')
                     ++p;
             }
-            value = static_cast<double>(static_cast<s32>(std::clamp<long>(l, INT32_MIN, INT32_MAX)));
+            value = toStoredInteger(e, static_cast<double>(l));
         }
         if (isList)
             e.nums.push_back(value);
         else
             e.nums[i] = value;
     }
+}
+
+// The engine's colour conversion (rounded, each channel's low byte kept), without its
+// undefined behaviour for components far outside 0 to 1.
+video::SColor toColor(const video::SColorf& c)
+{
+    auto channel = [](f32 x) { return static_cast<u32>(saturateToS32(std::floor(double(x) * 255.0 + 0.5))) & 0xFF; };
+    return video::SColor(channel(c.a), channel(c.r), channel(c.g), channel(c.b));
 }
 
 video::SColorf numbersToColorf(const Entry& e)
@@ -219,14 +240,14 @@ s32 getInt(const Entry& e)
 {
     switch (e.type) {
     case io::EAT_BOOL: return e.flag ? 1 : 0;
-    case io::EAT_STRING: return std::atoi(e.text.c_str());
+    case io::EAT_STRING: return parseIntSaturated(e.text.c_str());
     case io::EAT_ENUM: return enumIndex(e);
     case io::EAT_COLOR:
     case io::EAT_COLORF: return static_cast<s32>(getColor(e).color);
     default: break;
     }
     if (isNumberKind(e.type))
-        return static_cast<s32>(num(e, 0));
+        return saturateToS32(num(e, 0));
     return 0;
 }
 
@@ -261,7 +282,7 @@ bool getBool(const Entry& e)
 video::SColor getColor(const Entry& e)
 {
     if (isNumberKind(e.type))
-        return numbersToColorf(e).toSColor();
+        return toColor(numbersToColorf(e));
     return video::SColor(0);
 }
 
@@ -329,12 +350,12 @@ void setFloat(Entry& e, f32 v)
     case io::EAT_STRING: e.text = formatFloat(v); return;
     case io::EAT_ENUM:
     case io::EAT_COLOR:
-    case io::EAT_COLORF: setInt(e, static_cast<s32>(v)); return;
+    case io::EAT_COLORF: setInt(e, saturateToS32(v)); return;
     default: break;
     }
     if (isNumberKind(e.type))
         for (double& n : e.nums)
-            n = isFloatKind(e.type) ? static_cast<double>(v) : static_cast<double>(static_cast<s32>(v));
+            n = isFloatKind(e.type) ? static_cast<double>(v) : toStoredInteger(e, v);
 }
 
 void setBool(Entry& e, bool v)
@@ -448,10 +469,10 @@ core::plane3df getPlane(const Entry& e)
 core::rect<s32> getRect(const Entry& e)
 {
     core::rect<s32> r;
-    r.UpperLeftCorner.X = static_cast<s32>(num(e, 0));
-    r.UpperLeftCorner.Y = static_cast<s32>(num(e, 1));
-    r.LowerRightCorner.X = e.nums.size() > 2 ? static_cast<s32>(num(e, 2)) : r.UpperLeftCorner.X;
-    r.LowerRightCorner.Y = e.nums.size() > 3 ? static_cast<s32>(num(e, 3)) : r.UpperLeftCorner.Y;
+    r.UpperLeftCorner.X = saturateToS32(num(e, 0));
+    r.UpperLeftCorner.Y = saturateToS32(num(e, 1));
+    r.LowerRightCorner.X = e.nums.size() > 2 ? saturateToS32(num(e, 2)) : r.UpperLeftCorner.X;
+    r.LowerRightCorner.Y = e.nums.size() > 3 ? saturateToS32(num(e, 3)) : r.UpperLeftCorner.Y;
     return r;
 }
 
@@ -481,9 +502,9 @@ AttributeSet::Entry* AttributeSet::find(const c8* name) const
 {
     if (!name)
         return nullptr;
-    for (Entry* e : m_entries)
+    for (const std::unique_ptr<Entry>& e : m_entries)
         if (e->name == name)
-            return e;
+            return e.get();
     return nullptr;
 }
 
@@ -491,17 +512,16 @@ AttributeSet::Entry* AttributeSet::at(s32 index) const
 {
     if (index < 0 || index >= static_cast<s32>(m_entries.size()))
         return nullptr;
-    return m_entries[index];
+    return m_entries[index].get();
 }
 
 AttributeSet::Entry& AttributeSet::append(const c8* name, E_ATTRIBUTE_TYPE type)
 {
-    auto* e = new Entry;
-    e->name = name ? name : "";
-    e->type = type;
-    initNumbers(*e);
-    m_entries.push_back(e);
-    return *e;
+    Entry& e = *m_entries.emplace_back(std::make_unique<Entry>());
+    e.name = name ? name : "";
+    e.type = type;
+    initNumbers(e);
+    return e;
 }
 
 void AttributeSet::addText(const c8* attributeName, const c8* text, TextKind kind)
@@ -612,10 +632,17 @@ AttributeSet::s32 AttributeSet::findAttribute(const c8* attributeName) const
     return -1;
 }
 
+bool AttributeSet::removeAttribute(const c8* attributeName)
+{
+    const s32 index = findAttribute(attributeName);
+    if (index < 0)
+        return false;
+    m_entries.erase(m_entries.begin() + index);
+    return true;
+}
+
 void AttributeSet::clear()
 {
-    for (Entry* e : m_entries)
-        delete e;
     m_entries.clear();
 }
 
@@ -766,9 +793,7 @@ void AttributeSet::setAttribute(const c8* attributeName, const c8* value)
         return;
     }
     if (!value) {
-        const s32 i = findAttribute(attributeName);
-        delete m_entries[i];
-        m_entries.erase(m_entries.begin() + i);
+        removeAttribute(attributeName);
         return;
     }
     ::setString(*e, value, m_driver);
@@ -1008,11 +1033,11 @@ GAME_NUMBER_KIND(core::vector3df, addVector3d, getAttributeAsVector3d, io::EAT_V
 GAME_NUMBER_KIND(core::vector2df, addVector2d, getAttributeAsVector2d, io::EAT_VECTOR2D,
                  core::vector2df(num(e, 0), num(e, 1)), v.X, v.Y)
 GAME_NUMBER_KIND(core::position2di, addPosition2d, getAttributeAsPosition2d, io::EAT_POSITION2D,
-                 core::position2di(static_cast<s32>(num(e, 0)), static_cast<s32>(num(e, 1))), double(v.X), double(v.Y))
+                 core::position2di(saturateToS32(num(e, 0)), saturateToS32(num(e, 1))), double(v.X), double(v.Y))
 GAME_NUMBER_KIND(core::rect<s32>, addRect, getAttributeAsRect, io::EAT_RECT, getRect(e),
                  double(v.UpperLeftCorner.X), double(v.UpperLeftCorner.Y), double(v.LowerRightCorner.X), double(v.LowerRightCorner.Y))
 GAME_NUMBER_KIND(core::dimension2d<u32>, addDimension2d, getAttributeAsDimension2d, io::EAT_DIMENSION2D,
-                 core::dimension2d<u32>(static_cast<u32>(num(e, 0)), static_cast<u32>(num(e, 1))), double(v.Width), double(v.Height))
+                 core::dimension2d<u32>(storedUnsigned(num(e, 0)), storedUnsigned(num(e, 1))), double(v.Width), double(v.Height))
 GAME_NUMBER_KIND(core::aabbox3df, addBox3d, getAttributeAsBox3d, io::EAT_BBOX,
                  core::aabbox3df(num(e, 0), num(e, 1), num(e, 2), num(e, 3), num(e, 4), num(e, 5)),
                  v.MinEdge.X, v.MinEdge.Y, v.MinEdge.Z, v.MaxEdge.X, v.MaxEdge.Y, v.MaxEdge.Z)

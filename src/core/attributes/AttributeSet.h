@@ -3,6 +3,7 @@
 #include <IAttributes.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,9 @@ public:
     const wchar_t* getAttributeTypeString(s32 index) override;
     bool existsAttribute(const c8* attributeName) override;
     s32 findAttribute(const c8* attributeName) const override;
+    // Removes the first attribute of that name; the ones after it move up by one. False when
+    // there is none.
+    bool removeAttribute(const c8* attributeName);
     void clear() override;
     bool read(irr::io::IXMLReader* reader, bool readCurrentElementOnly = false, const wchar_t* elementName = 0) override;
     bool write(irr::io::IXMLWriter* writer, bool writeXMLHeader = false, const wchar_t* elementName = 0) override;
@@ -229,7 +233,7 @@ private:
     Entry& append(const c8* name, irr::io::E_ATTRIBUTE_TYPE type);
 
     irr::video::IVideoDriver* m_driver; // grabbed in the constructor, dropped in the destructor
-    std::vector<Entry*> m_entries;      // owned
+    std::vector<std::unique_ptr<Entry>> m_entries;
 };
 
 // The one way the game makes an empty attribute set; the caller drops it.

@@ -45,6 +45,11 @@ char32_t nextUtf8(std::string_view s, size_t& i)
             return kReplacement;
         cp = (cp << 6) | (static_cast<unsigned char>(s[i++]) & 0x3F);
     }
+    // Overlong forms (a second spelling of a smaller character, "\xC0\x80" for a NUL among
+    // them), surrogates and values past Unicode are not characters.
+    static constexpr char32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
+    if (cp < kSmallest[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        return kReplacement;
     return cp;
 }
 
@@ -103,6 +108,8 @@ std::string decodeToUtf8(std::string_view bytes)
     auto byte = [&bytes](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(bytes[i])); };
     std::string out;
     const size_t n = bytes.size();
+    // UTF-16 and UTF-32 text grows at most by half and by a quarter as UTF-8.
+    out.reserve(n + n / 2);
     if (n >= 4 && byte(0) == 0xFF && byte(1) == 0xFE && byte(2) == 0 && byte(3) == 0) {
         for (size_t i = 4; i + 3 < n; i += 4)
             appendUtf8(out, byte(i) | byte(i + 1) << 8 | byte(i + 2) << 16 | byte(i + 3) << 24);
@@ -131,8 +138,21 @@ std::string decodeToUtf8(std::string_view bytes)
         }
         return out;
     }
-    size_t start = (n >= 3 && byte(0) == 0xEF && byte(1) == 0xBB && byte(2) == 0xBF) ? 3 : 0;
-    out.assign(bytes.substr(start));
+    const size_t start = (n >= 3 && byte(0) == 0xEF && byte(1) == 0xBB && byte(2) == 0xBF) ? 3 : 0;
+    const std::string_view body = bytes.substr(start);
+    // Valid UTF-8 is taken as it is; anything else is decoded sequence by sequence, so that
+    // what follows holds only well-formed UTF-8 (bytes such as a second byte-order mark of
+    // another encoding become U+FFFD and cannot be mistaken for one).
+    size_t i = 0;
+    while (i < body.size() && static_cast<unsigned char>(body[i]) < 0x80)
+        ++i;
+    if (i == body.size()) {
+        out.assign(body);
+        return out;
+    }
+    out.assign(body.substr(0, i));
+    while (i < body.size())
+        appendUtf8(out, nextUtf8(body, i));
     return out;
 }
 

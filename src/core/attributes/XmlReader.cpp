@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -111,6 +113,125 @@ bool cutIncompleteMarkup(std::string& text)
     return false;
 }
 
+bool isNameChar(char c)
+{
+    const auto u = static_cast<unsigned char>(c);
+    // Bytes of multi-byte UTF-8 sequences count as name characters.
+    return u > 0x7F || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'
+        || c == ':' || c == '-' || c == '.';
+}
+
+bool wellFormed(std::string_view t, const char* rootName)
+{
+    const size_t n = t.size();
+    const size_t npos = std::string_view::npos;
+    std::vector<std::string_view> open;
+    bool rootSeen = false;
+    bool rootClosed = false;
+    size_t i = 0;
+    while (i < n) {
+        if (t[i] != '<') {
+            // Outside the root only blanks may stand.
+            if (open.empty() && !isXmlSpace(t[i]))
+                return false;
+            ++i;
+            continue;
+        }
+        const std::string_view rest = t.substr(i);
+        const char* terminator = nullptr;
+        if (rest.starts_with("<?"))
+            terminator = "?>";
+        else if (rest.starts_with("<!--"))
+            terminator = "-->";
+        else if (rest.starts_with("<![CDATA["))
+            terminator = "]]>";
+        else if (rest.starts_with("<!"))
+            return false;
+        if (terminator) {
+            const size_t end = t.find(terminator, i + 2);
+            if (end == npos)
+                return false;
+            i = end + std::strlen(terminator);
+            continue;
+        }
+
+        size_t j = i + 1;
+        const bool closing = j < n && t[j] == '/';
+        if (closing)
+            ++j;
+        const size_t nameStart = j;
+        while (j < n && isNameChar(t[j]))
+            ++j;
+        if (j == nameStart)
+            return false;
+        const std::string_view name = t.substr(nameStart, j - nameStart);
+
+        if (closing) {
+            while (j < n && isXmlSpace(t[j]))
+                ++j;
+            if (j >= n || t[j] != '>' || open.empty() || open.back() != name)
+                return false;
+            open.pop_back();
+            if (open.empty())
+                rootClosed = true;
+            i = j + 1;
+            continue;
+        }
+
+        if (open.empty()) {
+            if (rootSeen || (rootName && name != rootName))
+                return false;
+            rootSeen = true;
+        }
+        bool empty = false;
+        for (;;) {
+            while (j < n && isXmlSpace(t[j]))
+                ++j;
+            if (j >= n)
+                return false;
+            if (t[j] == '>') {
+                ++j;
+                break;
+            }
+            if (t[j] == '/') {
+                if (j + 1 >= n || t[j + 1] != '>')
+                    return false;
+                empty = true;
+                j += 2;
+                break;
+            }
+            const size_t attributeStart = j;
+            while (j < n && isNameChar(t[j]))
+                ++j;
+            if (j == attributeStart)
+                return false;
+            while (j < n && isXmlSpace(t[j]))
+                ++j;
+            if (j >= n || t[j] != '=')
+                return false;
+            ++j;
+            while (j < n && isXmlSpace(t[j]))
+                ++j;
+            if (j >= n || (t[j] != '"' && t[j] != '\''))
+                return false;
+            const char quote = t[j++];
+            while (j < n && t[j] != quote && t[j] != '<')
+                ++j;
+            if (j >= n || t[j] != quote)
+                return false;
+            ++j;
+        }
+        if (empty) {
+            if (open.empty())
+                rootClosed = true;
+        } else {
+            open.push_back(name);
+        }
+        i = j;
+    }
+    return rootSeen && rootClosed && open.empty();
+}
+
 } // namespace
 
 std::unique_ptr<XmlReader> XmlReader::open(const std::string& path)
@@ -126,7 +247,8 @@ std::unique_ptr<XmlReader> XmlReader::fromBytes(std::string_view bytes, const st
     std::unique_ptr<XmlReader> reader(new XmlReader);
     reader->m_name = name;
     reader->m_text = text::decodeToUtf8(bytes);
-    if (cutIncompleteMarkup(reader->m_text))
+    reader->m_cut = cutIncompleteMarkup(reader->m_text);
+    if (reader->m_cut)
         logFormat("Warning: \"%s\" ends inside a tag; read up to it.", name.c_str());
     // The parser reads everything while it is created; the callback only lives that long.
     MemoryCallback callback(reader->m_text);
@@ -142,6 +264,16 @@ XmlReader::~XmlReader()
 {
     delete m_reader;
 }
+
+bool XmlReader::readToRoot()
+{
+    while (read())
+        if (getNodeType() == irr::io::EXN_ELEMENT)
+            return true;
+    return false;
+}
+
+bool XmlReader::isWellFormed(const char* rootName) const { return !m_cut && wellFormed(m_text, rootName); }
 
 void XmlReader::skipElement()
 {

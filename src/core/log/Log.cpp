@@ -1,6 +1,8 @@
 #include "core/log/Log.h"
 
 #include "core/DeviceAccess.h"
+#include "core/attributes/TextCodec.h"
+#include "core/log/LogManager.h"
 
 #include <IrrlichtDevice.h>
 
@@ -8,7 +10,9 @@
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include <mutex>
 #include <string>
+#include <vector>
 
 bool triggerLoggingEnabled = false;
 
@@ -23,19 +27,39 @@ irr::ILogger* currentLogger()
 constexpr std::size_t kFormatBuffer = 1024;
 constexpr std::size_t kConcatStack = 256;
 
-} // namespace
+// Problems reported before the log file exists (a damaged settings file, a device that would
+// not open): the first LogManager writes them after its banner, so Log.txt tells of them too.
+constexpr std::size_t kMaxEarlyProblems = 64;
+std::mutex earlyProblemsMutex; // guards earlyProblems
+std::vector<std::string> earlyProblems;
 
-void logMessage(const char* text, irr::ELOG_LEVEL level)
+void keepIfEarlyProblem(const char* text)
 {
-    if (!text)
-        text = "";
+    if (LogManager::getInstance())
+        return;
+    if (std::strncmp(text, "ERROR", 5) != 0 && std::strncmp(text, "Warning", 7) != 0)
+        return;
+    std::lock_guard<std::mutex> lock(earlyProblemsMutex);
+    if (earlyProblems.size() < kMaxEarlyProblems)
+        earlyProblems.emplace_back(text);
+}
+
+// The one way out for a finished line: the device's logger (which hands it to the log file and
+// prints it), or standard output while there is no device.
+void emit(const char* text, irr::ELOG_LEVEL level)
+{
+    keepIfEarlyProblem(text);
     if (irr::ILogger* logger = currentLogger()) {
         logger->log(text, level);
         return;
     }
     std::fputs(text, stdout);
-    std::fputs("\n", stdout);
+    std::fputc('\n', stdout);
 }
+
+} // namespace
+
+void logMessage(const char* text, irr::ELOG_LEVEL level) { emit(text ? text : "", level); }
 
 void logFormat(const char* format, ...)
 {
@@ -44,11 +68,7 @@ void logFormat(const char* format, ...)
     va_start(args, format);
     std::vsnprintf(buffer, sizeof(buffer), format, args);
     va_end(args);
-    if (irr::ILogger* logger = currentLogger()) {
-        logger->log(buffer, irr::ELL_INFORMATION);
-        return;
-    }
-    std::printf("%s\n", buffer);
+    emit(buffer, irr::ELL_INFORMATION);
 }
 
 void logFormatWide(const wchar_t* format, ...)
@@ -59,61 +79,32 @@ void logFormatWide(const wchar_t* format, ...)
     if (std::vswprintf(buffer, kFormatBuffer, format, args) < 0)
         buffer[kFormatBuffer - 1] = L'\0'; // vswprintf leaves the buffer unterminated on overflow
     va_end(args);
-    if (irr::ILogger* logger = currentLogger()) {
-        logger->log(buffer, irr::ELL_INFORMATION);
-        return;
-    }
-    // Standard output is a narrow stream here; the wide text goes out as UTF-8.
-    std::string narrow;
-    for (const wchar_t* c = buffer; *c; ++c) {
-        const unsigned long cp = static_cast<unsigned long>(*c);
-        if (cp < 0x80) {
-            narrow += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            narrow += static_cast<char>(0xC0 | (cp >> 6));
-            narrow += static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            narrow += static_cast<char>(0xE0 | (cp >> 12));
-            narrow += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            narrow += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            narrow += static_cast<char>(0xF0 | (cp >> 18));
-            narrow += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            narrow += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            narrow += static_cast<char>(0x80 | (cp & 0x3F));
-        }
-    }
-    std::printf("%s\n", narrow.c_str());
+    emit(text::wideToUtf8(buffer).c_str(), irr::ELL_INFORMATION);
 }
 
 namespace {
 
 void logJoined(const char* first, std::size_t firstLen, const char* second, std::size_t secondLen,
-               const wchar_t* wideSecond, irr::ELOG_LEVEL level)
+               irr::ELOG_LEVEL level)
 {
-    irr::ILogger* logger = currentLogger();
-    if (!logger)
+    if (!currentLogger())
         return;
     const std::size_t total = firstLen + secondLen;
     auto fill = [&](char* out) {
         if (firstLen)
             std::memcpy(out, first, firstLen);
-        if (wideSecond) {
-            for (std::size_t i = 0; i < secondLen; ++i)
-                out[firstLen + i] = static_cast<char>(wideSecond[i] & 0xFF);
-        } else if (secondLen) {
+        if (secondLen)
             std::memcpy(out + firstLen, second, secondLen);
-        }
         out[total] = '\0';
     };
     if (total < kConcatStack) {
         char line[kConcatStack];
         fill(line);
-        logger->log(line, level);
+        emit(line, level);
     } else {
         std::string line(total, '\0');
         fill(line.data());
-        logger->log(line.c_str(), level);
+        emit(line.c_str(), level);
     }
 }
 
@@ -121,15 +112,24 @@ void logJoined(const char* first, std::size_t firstLen, const char* second, std:
 
 void logConcat(const char* first, const char* second, irr::ELOG_LEVEL level)
 {
-    logJoined(first, first ? std::strlen(first) : 0, second, second ? std::strlen(second) : 0, nullptr, level);
+    logJoined(first, first ? std::strlen(first) : 0, second, second ? std::strlen(second) : 0, level);
 }
 
 void logConcatWide(const char* first, const wchar_t* second, irr::ELOG_LEVEL level)
 {
-    logJoined(first, first ? std::strlen(first) : 0, nullptr, second ? std::wcslen(second) : 0, second, level);
+    const std::string narrow = second ? text::wideToUtf8(second) : std::string();
+    logJoined(first, first ? std::strlen(first) : 0, narrow.data(), narrow.size(), level);
 }
 
 void echoLogLine(const char* text)
 {
     std::printf("%s\n", text ? text : "");
+}
+
+std::vector<std::string> takeEarlyProblemLines()
+{
+    std::lock_guard<std::mutex> lock(earlyProblemsMutex);
+    std::vector<std::string> lines;
+    lines.swap(earlyProblems);
+    return lines;
 }

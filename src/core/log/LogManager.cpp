@@ -3,6 +3,7 @@
 #include "core/SettingsFolder.h"
 #include "core/jobs/JobQueue.h"
 #include "core/jobs/WorkerPool.h"
+#include "core/log/Log.h"
 
 #include <EDriverFeatures.h>
 #include <IAttributes.h>
@@ -89,6 +90,8 @@ LogManager::LogManager(irr::io::IFileSystem* fileSystem, const irr::core::string
 {
     logFile = openLogFile(fileSystem);
     writeBanner(versionLine);
+    for (const std::string& line : takeEarlyProblemLines())
+        writeLine(line.c_str());
     currentLogManager = this;
 }
 

@@ -1,6 +1,7 @@
 #include "core/util/FileUtils.h"
 
 #include "core/DeviceAccess.h"
+#include "core/attributes/TextCodec.h"
 #include "core/log/Log.h"
 
 #include <IFileList.h>
@@ -29,23 +30,9 @@ io::IFileSystem* currentFileSystem()
     return device ? device->getFileSystem() : nullptr;
 }
 
-core::stringw widen(const core::stringc& text)
-{
-    core::stringw out;
-    out.reserve(text.size() + 1);
-    for (u32 i = 0; i < text.size(); ++i)
-        out.append(static_cast<wchar_t>(static_cast<unsigned char>(text[i])));
-    return out;
-}
-
-core::stringc narrow(const core::stringw& text)
-{
-    core::stringc out;
-    out.reserve(text.size() + 1);
-    for (u32 i = 0; i < text.size(); ++i)
-        out.append(static_cast<c8>(text[i]));
-    return out;
-}
+// Paths are UTF-8 in narrow text; wide text holds one code point per character.
+core::stringw widen(const core::stringc& text) { return text::toStringW(text.c_str()); }
+core::stringc narrow(const core::stringw& text) { return text::toStringC(text.c_str()); }
 
 bool isSeparator(wchar_t c) { return c == L'/' || c == L'\\'; }
 
@@ -57,35 +44,10 @@ s32 lastSeparator(const core::stringw& path)
     return -1;
 }
 
-// Narrow texts of the engine's wide paths are UTF-8 here.
-std::string toNarrowPath(const core::stringw& path)
-{
-    std::string out;
-    for (u32 i = 0; i < path.size(); ++i) {
-        const u32 c = static_cast<u32>(path[i]);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
 void collectFrom(io::IFileSystem* fs, const io::path& workingDir, const core::stringw& folder,
                  core::array<core::stringw>& files, bool recurse)
 {
-    const io::path folderNarrow = toNarrowPath(folder).c_str();
+    const io::path folderNarrow = narrow(folder);
     if (!fs->changeWorkingDirectoryTo(workingDir + "/" + folderNarrow)) {
         fs->changeWorkingDirectoryTo(workingDir);
         return;
@@ -102,7 +64,7 @@ void collectFrom(io::IFileSystem* fs, const io::path& workingDir, const core::st
         if (name == "." || name == "..")
             continue;
         core::stringw joined = folder;
-        joined += core::stringw(name.c_str());
+        joined += widen(name);
         // The list knows what each entry is; a folder may have a dot in its name and a file
         // may have none.
         if (list->isDirectory(i))
@@ -182,7 +144,7 @@ bool fileExistsIfDevice(const core::stringc& path)
 
 bool deleteFile(const core::stringw& path)
 {
-    return std::remove(toNarrowPath(path).c_str()) == 0;
+    return std::remove(narrow(path).c_str()) == 0;
 }
 
 core::stringw getFileBaseName(const core::stringw& path)

@@ -1,6 +1,10 @@
 #include "core/util/TextUtils.h"
 
+#include "core/attributes/TextCodec.h"
+#include "core/util/MathUtils.h"
+
 #include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -30,13 +34,16 @@ stringc formatTimeHMS(float seconds, bool fraction, bool notAvailable, bool stri
 {
     if (seconds == 0.0f && notAvailable)
         return stringc("N/A");
-    const long long s = static_cast<long long>(seconds);
+    // Whole seconds of any float, NaN and the infinities included, without overflow: a
+    // thousand million years is beyond any clock of the game.
+    const double limited = std::isnan(seconds) ? 0.0 : std::clamp(static_cast<double>(seconds), -3.2e16, 3.2e16);
+    const long long s = static_cast<long long>(limited);
     const long long h = s / 3600;
     const long long m = (s / 60) % 60;
     const long long sec = s % 60;
     char buffer[64];
     if (fraction) {
-        const long long ms = static_cast<long long>((seconds - static_cast<float>(s)) * 1000.0f);
+        const long long ms = static_cast<long long>((limited - static_cast<double>(s)) * 1000.0);
         std::snprintf(buffer, sizeof buffer, "%lld:%02lld:%02lld.%03lld", h, m, sec, ms);
     } else {
         std::snprintf(buffer, sizeof buffer, "%lld:%02lld:%02lld", h, m, sec);
@@ -54,19 +61,14 @@ stringc formatTimeHMS(float seconds, bool fraction, bool notAvailable, bool stri
 
 stringw formatTimeHMSWide(float seconds, bool fraction, bool notAvailable, bool strip)
 {
-    const stringc narrow = formatTimeHMS(seconds, fraction, notAvailable, strip);
-    stringw wide;
-    for (irr::u32 i = 0; i < narrow.size(); ++i)
-        wide.append(static_cast<wchar_t>(static_cast<unsigned char>(narrow[i])));
-    return wide;
+    return text::toStringW(formatTimeHMS(seconds, fraction, notAvailable, strip).c_str());
 }
 
 stringc formatVector3(const irr::core::vector3df& v, bool integer, bool braces)
 {
     char buffer[256];
     if (integer)
-        std::snprintf(buffer, sizeof buffer, "%d, %d, %d", static_cast<int>(v.X), static_cast<int>(v.Y),
-                      static_cast<int>(v.Z));
+        std::snprintf(buffer, sizeof buffer, "%d, %d, %d", saturateToS32(v.X), saturateToS32(v.Y), saturateToS32(v.Z));
     else
         std::snprintf(buffer, sizeof buffer, "%0.6f, %0.6f, %0.6f", v.X, v.Y, v.Z);
     if (!braces)
@@ -90,7 +92,7 @@ void parseIntList(const stringc& text, irr::core::array<int>& out)
         const char* end = std::strchr(p, ',');
         const std::size_t length = end ? static_cast<std::size_t>(end - p) : std::strlen(p);
         if (length > 0)
-            out.push_back(std::atoi(std::string(p, length).c_str()));
+            out.push_back(parseIntSaturated(std::string(p, length).c_str()));
         p += length;
         if (*p == ',')
             ++p;
@@ -106,7 +108,7 @@ int atoiWithout(const stringc& piece, char drop)
         if (piece[i] != drop)
             kept += piece[i];
     }
-    return std::atoi(kept.c_str());
+    return parseIntSaturated(kept.c_str());
 }
 
 } // namespace
@@ -131,7 +133,7 @@ irr::core::recti parseRectFromName(const stringc& name)
     const int y = atoiWithout(pieces[n - 3], 'y');
     const int w = atoiWithout(pieces[n - 2], 'w');
     const int h = atoiWithout(pieces[n - 1], 'h');
-    return irr::core::recti(x, y, x + w, y + h);
+    return irr::core::recti(x, y, saturateToS32(double(x) + w), saturateToS32(double(y) + h));
 }
 
 int findStringIndex(const char* text, const char* const* table)
