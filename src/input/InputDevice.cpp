@@ -1,5 +1,6 @@
 #include "input/InputDevice.h"
 
+#include "core/attributes/TextCodec.h"
 #include "core/util/TextUtils.h"
 
 #include <algorithm>
@@ -7,30 +8,32 @@
 
 namespace {
 
-std::vector<InputDevice*>& deviceList()
-{
-    static std::vector<InputDevice*> devices;
-    return devices;
-}
+// The list lives exactly as long as some device does (the InputManager's devices, in the game),
+// so that a manager going last at exit never writes to a list already destroyed.
+std::vector<InputDevice*>* listedDevices = nullptr;
 
+// A copy of the list (empty without devices): callers may walk it while devices come and go.
+std::vector<InputDevice*> deviceList() { return listedDevices ? *listedDevices : std::vector<InputDevice*>(); }
 
-irr::core::stringc narrow(const irr::core::stringw& text)
-{
-    irr::core::stringc out;
-    out.reserve(text.size() + 1);
-    for (irr::u32 i = 0; i < text.size(); ++i)
-        out.append(static_cast<char>(text[i]));
-    return out;
-}
+irr::core::stringc narrow(const irr::core::stringw& text) { return text::toStringC(text.c_str()); }
 
 } // namespace
 
-InputDevice::InputDevice() { deviceList().push_back(this); }
+InputDevice::InputDevice()
+{
+    if (!listedDevices)
+        listedDevices = new std::vector<InputDevice*>;
+    listedDevices->push_back(this);
+}
 
 InputDevice::~InputDevice()
 {
-    std::vector<InputDevice*>& devices = deviceList();
+    std::vector<InputDevice*>& devices = *listedDevices;
     devices.erase(std::remove(devices.begin(), devices.end(), this), devices.end());
+    if (devices.empty()) {
+        delete listedDevices;
+        listedDevices = nullptr;
+    }
 }
 
 bool InputDevice::captureBinding(InputBinding& out)
@@ -127,19 +130,20 @@ void InputDevice::addButtonName(const wchar_t* name, irr::s32 index)
 
 void InputDevice::setButtonIcon(irr::s32 index, const char* path) { buttonIcons[index] = path; }
 
-irr::u32 getInputDeviceCount() { return static_cast<irr::u32>(deviceList().size()); }
+irr::u32 getInputDeviceCount() { return listedDevices ? static_cast<irr::u32>(listedDevices->size()) : 0; }
 
 InputDevice* getInputDevice(irr::u32 index)
 {
-    const std::vector<InputDevice*>& devices = deviceList();
-    return index < devices.size() ? devices[index] : nullptr;
+    return listedDevices && index < listedDevices->size() ? (*listedDevices)[index] : nullptr;
 }
 
 InputDevice* findInputDeviceByName(const char* name)
 {
     if (!name)
         return nullptr;
-    for (InputDevice* device : deviceList())
+    if (!listedDevices)
+        return nullptr;
+    for (InputDevice* device : *listedDevices)
         if (equalsIgnoringAsciiCase(narrow(device->getName()).c_str(), name))
             return device;
     return nullptr;
@@ -147,16 +151,15 @@ InputDevice* findInputDeviceByName(const char* name)
 
 irr::core::stringw getInputDeviceName(InputDevice* device)
 {
-    const std::vector<InputDevice*>& devices = deviceList();
-    if (device && std::find(devices.begin(), devices.end(), device) != devices.end())
+    if (device && listedDevices && std::find(listedDevices->begin(), listedDevices->end(), device) != listedDevices->end())
         return device->getName();
     return irr::core::stringw();
 }
 
 void notifyInputDevices()
 {
-    // A copy: an overlay may not create or destroy devices, but the list must not shift
-    // under the walk if it does.
+    // An overlay may not create or destroy devices, but the list must not shift under the
+    // walk if it does: the walk goes over a copy.
     const std::vector<InputDevice*> devices = deviceList();
     for (InputDevice* device : devices)
         device->drawOverlay();

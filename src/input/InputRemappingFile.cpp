@@ -6,8 +6,10 @@
 
 #include "core/Settings.h"
 #include "core/attributes/TextCodec.h"
+#include "core/attributes/XmlReader.h"
 #include "core/log/Log.h"
 #include "core/util/FileUtils.h"
+#include "core/util/MathUtils.h"
 #include "core/util/TextUtils.h"
 #include "input/InputManager.h"
 #include "input/devices/GamepadDevice.h"
@@ -18,15 +20,17 @@
 #include "input/devices/TouchDevice.h"
 
 #include <IFileSystem.h>
+#include <IReadFile.h>
 #include <IrrlichtDevice.h>
-#include <IXMLReader.h>
 #include <fast_atof.h>
 
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 
 namespace {
@@ -35,13 +39,37 @@ constexpr std::size_t kMaxNameLength = 255;
 
 
 
-std::string toUtf8(const wchar_t* wide) { return wide ? text::wideToUtf8(wide) : std::string(); }
+// The controls files are a few kilobytes; anything far larger is not one.
+constexpr std::size_t kMaxControlsFileBytes = 1 << 20;
 
-std::string truncateName(std::string text)
+std::string truncateName(const char* text)
 {
-    if (text.size() > kMaxNameLength)
-        text.resize(kMaxNameLength);
-    return text;
+    std::string name = text ? text : "";
+    if (name.size() > kMaxNameLength)
+        name.resize(kMaxNameLength);
+    return name;
+}
+
+// A controls file through the engine's file system (the shipped defaults may lie in an archive),
+// read whole and checked like every XML file; null (logged) when it cannot be read.
+std::unique_ptr<XmlReader> openControlsFile(InputManager* manager, const irr::io::path& path, bool isDefault)
+{
+    irr::IrrlichtDevice* device = manager ? manager->getDevice() : nullptr;
+    irr::io::IFileSystem* fileSystem = device ? device->getFileSystem() : nullptr;
+    std::string bytes;
+    bool read = false;
+    if (irr::io::IReadFile* file = fileSystem ? fileSystem->createAndOpenFile(path) : nullptr) {
+        read = readWholeFile(file, bytes, kMaxControlsFileBytes, "controls file");
+        file->drop();
+    } else if (!fileSystem) {
+        read = readWholeFile(path.c_str(), bytes, kMaxControlsFileBytes, "controls file");
+    }
+    if (!read) {
+        if (isDefault)
+            logFormat("Warning: Could not open the default controls file %s", path.c_str());
+        return nullptr;
+    }
+    return XmlReader::fromBytes(bytes, path.c_str());
 }
 
 // The file's text, gathered as UTF-8 and written as UTF-16LE with a byte-order mark, the
@@ -191,14 +219,9 @@ bool InputActionMap::read(const irr::io::path& path)
     if (!isDefault && settings)
         settings->beforeLoad.fire(INPUT_REMAPPING_FILE);
 
-    irr::IrrlichtDevice* device = manager ? manager->getDevice() : nullptr;
-    irr::io::IFileSystem* fileSystem = device ? device->getFileSystem() : nullptr;
-    irr::io::IXMLReader* reader = fileSystem ? fileSystem->createXMLReader(path) : nullptr;
+    std::unique_ptr<XmlReader> reader = openControlsFile(manager, path, isDefault);
     bool whole = false;
-    if (!reader) {
-        if (isDefault)
-            logFormat("Warning: Could not open the default controls file %s", path.c_str());
-    } else {
+    if (reader) {
         bool rootSeen = false;
         bool versionRead = false;
         int depth = 0;
@@ -214,55 +237,54 @@ bool InputActionMap::read(const irr::io::path& path)
                 continue;
             if (!reader->isEmptyElement())
                 ++depth;
-            const irr::core::stringw element = reader->getNodeName();
-            if (element == L"InputMapping") {
+            const std::string_view element = reader->getNodeName();
+            if (element == "InputMapping") {
                 rootSeen = true;
                 if (!versionRead) {
-                    version = reader->getAttributeValueAsInt(L"version");
+                    version = parseIntSaturated(reader->getAttributeValueSafe("version"));
                     versionRead = true;
                 }
-            } else if (element == L"ButtonCategories") {
+            } else if (element == "ButtonCategories") {
                 irr::s32 action = -1;
-                for (irr::u32 i = 0; i < reader->getAttributeCount(); ++i) {
-                    const wchar_t* name = reader->getAttributeName(i);
-                    if (equalsIgnoringAsciiCase(name, L"actionName"))
-                        action = findOrAddAction(toUtf8(reader->getAttributeValue(i)).c_str());
-                    else if (equalsIgnoringAsciiCase(name, L"categories") && action >= 0)
-                        slots[action].categories = truncateName(toUtf8(reader->getAttributeValue(i)));
+                for (int i = 0; i < reader->getAttributeCount(); ++i) {
+                    const char* name = reader->getAttributeName(i);
+                    if (equalsIgnoringAsciiCase(name, "actionName"))
+                        action = findOrAddAction(reader->getAttributeValue(i));
+                    else if (equalsIgnoringAsciiCase(name, "categories") && action >= 0)
+                        slots[action].categories = truncateName(reader->getAttributeValue(i));
                 }
-            } else if (element == L"ButtonMapping") {
+            } else if (element == "ButtonMapping") {
                 InputBinding binding;
                 irr::s32 action = -1;
                 irr::core::stringw buttonName, modifierName;
-                for (irr::u32 i = 0; i < reader->getAttributeCount(); ++i) {
-                    const wchar_t* name = reader->getAttributeName(i);
-                    const wchar_t* value = reader->getAttributeValue(i);
-                    const std::string text = toUtf8(value);
-                    if (equalsIgnoringAsciiCase(name, L"actionName")) {
-                        action = findOrAddAction(text.c_str());
-                    } else if (equalsIgnoringAsciiCase(name, L"deviceName")) {
-                        binding.device = findInputDeviceByName(text.c_str());
-                    } else if (equalsIgnoringAsciiCase(name, L"buttonIndex")) {
-                        binding.buttonIndex = irr::core::strtol10(text.c_str());
+                for (int i = 0; i < reader->getAttributeCount(); ++i) {
+                    const char* name = reader->getAttributeName(i);
+                    const char* value = reader->getAttributeValue(i);
+                    if (equalsIgnoringAsciiCase(name, "actionName")) {
+                        action = findOrAddAction(value);
+                    } else if (equalsIgnoringAsciiCase(name, "deviceName")) {
+                        binding.device = findInputDeviceByName(value);
+                    } else if (equalsIgnoringAsciiCase(name, "buttonIndex")) {
+                        binding.buttonIndex = parseIntSaturated(value);
                         binding.indexGiven = true;
-                    } else if (equalsIgnoringAsciiCase(name, L"buttonName")) {
-                        buttonName = value;
-                    } else if (equalsIgnoringAsciiCase(name, L"modifierButtonName")) {
-                        modifierName = value;
-                    } else if (equalsIgnoringAsciiCase(name, L"multiplier")) {
-                        binding.multiplier = irr::core::fast_atof(text.c_str());
-                    } else if (equalsIgnoringAsciiCase(name, L"schemeIndex")) {
-                        binding.schemeIndex = irr::core::strtol10(text.c_str());
-                    } else if (equalsIgnoringAsciiCase(name, L"param1")) {
-                        binding.param1 = irr::core::fast_atof(text.c_str());
-                    } else if (equalsIgnoringAsciiCase(name, L"param2")) {
-                        binding.param2 = irr::core::fast_atof(text.c_str());
-                    } else if (equalsIgnoringAsciiCase(name, L"param3")) {
-                        binding.param3 = irr::core::fast_atof(text.c_str());
-                    } else if (equalsIgnoringAsciiCase(name, L"param4")) {
-                        binding.param4 = irr::core::fast_atof(text.c_str());
-                    } else if (equalsIgnoringAsciiCase(name, L"debug")) {
-                        binding.debug = irr::core::strtol10(text.c_str()) != 0;
+                    } else if (equalsIgnoringAsciiCase(name, "buttonName")) {
+                        buttonName = text::toStringW(value);
+                    } else if (equalsIgnoringAsciiCase(name, "modifierButtonName")) {
+                        modifierName = text::toStringW(value);
+                    } else if (equalsIgnoringAsciiCase(name, "multiplier")) {
+                        binding.multiplier = irr::core::fast_atof(value);
+                    } else if (equalsIgnoringAsciiCase(name, "schemeIndex")) {
+                        binding.schemeIndex = parseIntSaturated(value);
+                    } else if (equalsIgnoringAsciiCase(name, "param1")) {
+                        binding.param1 = irr::core::fast_atof(value);
+                    } else if (equalsIgnoringAsciiCase(name, "param2")) {
+                        binding.param2 = irr::core::fast_atof(value);
+                    } else if (equalsIgnoringAsciiCase(name, "param3")) {
+                        binding.param3 = irr::core::fast_atof(value);
+                    } else if (equalsIgnoringAsciiCase(name, "param4")) {
+                        binding.param4 = irr::core::fast_atof(value);
+                    } else if (equalsIgnoringAsciiCase(name, "debug")) {
+                        binding.debug = parseIntSaturated(value) != 0;
                     }
                 }
                 InputDevice* bound = binding.device;
@@ -282,8 +304,9 @@ bool InputActionMap::read(const irr::io::path& path)
                     addBinding(action, binding);
             }
         }
-        reader->drop();
         whole = rootSeen && depth == 0 && !unbalanced;
+        if (!whole && isDefault)
+            logFormat("Warning: The default controls file %s is damaged; only its readable part is used.", path.c_str());
         // The list of names ends in one unnamed entry, however often files are read.
         nameListEnded = true;
     }
@@ -317,13 +340,13 @@ bool InputActionMap::save()
                 text.putAttribute("actionName", name.c_str());
             const irr::core::stringw deviceName = getInputDeviceName(binding->device);
             if (!deviceName.empty())
-                text.putAttribute("deviceName", toUtf8(deviceName.c_str()));
+                text.putAttribute("deviceName", text::wideToUtf8(deviceName.c_str()));
             if (binding->schemeIndex != 0)
                 text.putAttribute("schemeIndex", std::to_string(binding->schemeIndex));
             if (binding->indexGiven) {
                 text.putAttribute("buttonIndex", std::to_string(binding->buttonIndex));
             } else if (const wchar_t* buttonName = binding->device->getButtonName(binding->buttonIndex)) {
-                text.putAttribute("buttonName", toUtf8(buttonName));
+                text.putAttribute("buttonName", text::wideToUtf8(buttonName));
             }
             if (std::fabs(binding->multiplier - 1.0f) > 0.000001f) {
                 char value[64];

@@ -140,6 +140,8 @@ TEST_F(RemappingTest, DamagedUserFileKeepsTheDefaults)
         "\x01\x02\x03 not xml at all",
         "<InputMapping version=\"1\"><ButtonMapping actionName=\"Jump\" deviceName=\"Keyboard\" buttonName=\"KEY_KEY_Q\" />",
         "<Settings><ButtonMapping actionName=\"Jump\" deviceName=\"Keyboard\" buttonName=\"KEY_KEY_Q\" /></Settings>",
+        // Inputs that once made the XML parser read past its buffer.
+        "<a b", "<!--", "<", "<?", "</a", std::string("\xEF\xBB\xBF\xFF\xFE<\0a\0", 9),
     };
     for (const std::string& text : damaged) {
         writeUserFile(text);
@@ -154,6 +156,35 @@ TEST_F(RemappingTest, DamagedUserFileKeepsTheDefaults)
         // The player's file stays for them to mend.
         EXPECT_EQ(test::TempDir::read(userFile()), text);
     }
+}
+
+// A folder where the player's file should be is no file: the shipped controls serve.
+TEST_F(RemappingTest, AFolderInPlaceOfTheUserFileGivesTheDefaults)
+{
+    std::filesystem::create_directories(userFile());
+    testing::internal::CaptureStdout();
+    restart();
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("it is a folder, not a file"), std::string::npos) << log;
+    EXPECT_NE(log.find("Warning: Input remapping file"), std::string::npos) << log;
+    ASSERT_GT(map().getBindingCount(InputActionMap::JUMP), 0u);
+    EXPECT_EQ(map().getBinding(InputActionMap::JUMP, 0)->buttonIndex, irr::KEY_SPACE);
+}
+
+// Damaged shipped controls are reported, not passed over in silence.
+TEST_F(RemappingTest, DamagedDefaultsAreReported)
+{
+    const std::filesystem::path home = std::filesystem::current_path();
+    tmp().write("Game/Content/Input/Default.xml",
+                "<InputMapping version=\"1\"><ButtonMapping actionName=\"Jump\" deviceName=\"Keyboard\" buttonName=\"KEY_SPACE\"");
+    std::filesystem::current_path(tmp().file("Game"));
+    testing::internal::CaptureStdout();
+    restart();
+    const std::string log = testing::internal::GetCapturedStdout();
+    std::filesystem::current_path(home);
+    EXPECT_NE(log.find("Warning: The default controls file Content/Input/Default.xml is damaged"), std::string::npos)
+        << log;
+    restart();
 }
 
 TEST_F(RemappingTest, RepeatedResetsKeepTheActionList)
