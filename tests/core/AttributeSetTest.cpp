@@ -259,6 +259,12 @@ TEST(XmlReaderInput, TheParserNeverSeesAnotherEncodingOrACutOffTag)
         {"unclosed end tag", "</a", nullptr},
         {"invalid UTF-8 in a name", "<r\xC0\x80x/>", "r\xEF\xBF\xBDx"},
         {"complete element after noise", "\x80\xFD\xFF<b c=\"1\"/>", "b"},
+        {"NUL inside a tag", std::string("<\0\0a b=\"1\"/>", 11), nullptr},
+        {"comment too short for its marks", "<r/><!-->", "r"},
+        {"declaration too short for its marks", "<!><r/>", nullptr},
+        {"character section ending inside its mark", "<![abcd]]><r/>", nullptr},
+        {"character section of its own", "<![CDATA[x]]><r/>", "r"},
+        {"NUL after a whole element", std::string("<c/>\0<d", 8), "c"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

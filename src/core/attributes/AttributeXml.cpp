@@ -12,8 +12,10 @@ using namespace irr;
 
 bool readAttributesXml(XmlReader& reader, AttributeSet& out, const char* elementName)
 {
-    if (reader.getNodeType() != io::EXN_ELEMENT || std::strcmp(reader.getNodeName(), elementName) != 0)
+    if (!elementName || reader.getNodeType() != io::EXN_ELEMENT || std::strcmp(reader.getNodeName(), elementName) != 0)
         return false;
+    // A copy: the name given may be the reader's own text, which changes as it reads on.
+    const std::string element = elementName;
     if (reader.isEmptyElement())
         return true;
     while (reader.read()) {
@@ -31,14 +33,14 @@ bool readAttributesXml(XmlReader& reader, AttributeSet& out, const char* element
             break;
         }
         case io::EXN_ELEMENT_END:
-            if (std::strcmp(reader.getNodeName(), elementName) == 0)
+            if (element == reader.getNodeName())
                 return true;
             break;
         default:
             break;
         }
     }
-    logFormat("Warning: \"%s\": <%s> is not closed.", reader.name().c_str(), elementName);
+    logFormat("Warning: \"%s\": <%s> is not closed.", reader.name().c_str(), element.c_str());
     return true;
 }
 

@@ -38,8 +38,9 @@ private:
 bool isXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // Where the markup starting at the '<' at i ends, or npos when the engine's parser would
-// look past the end of the text for it: its scans for the end of a tag, declaration or
-// comment do not watch for the end of the buffer.
+// misread it: its scans for the end of a tag, declaration or comment do not watch for the end
+// of the buffer, and it takes the text of a character section or comment as a length that
+// comes out negative (an allocation of gigabytes) when the section is too short.
 size_t endOfMarkup(const std::string& t, size_t i)
 {
     const size_t n = t.size();
@@ -53,14 +54,22 @@ size_t endOfMarkup(const std::string& t, size_t i)
     }
     if (t[p] == '!') {
         if (p + 1 < n && t[p + 1] == '[') {
-            const size_t close = t.find("]]>", p);
-            return close == npos ? npos : close + 3;
+            // The parser steps over the eight characters after the '!' ("[CDATA[" and one more)
+            // and ends the section at the first "]]>" whose '>' lies past them; a section that
+            // ends sooner would have a negative length.
+            const size_t body = p + 8;
+            const size_t close = body <= n ? t.find("]]>", body - 2) : npos;
+            if (close == npos || close < body)
+                return npos;
+            return close + 3;
         }
-        // Comments nest by counting every '<' and '>', as the parser does.
+        // Comments nest by counting every '<' and '>', as the parser does; it takes the text
+        // between the "<!--" and "-->" without checking that there is room for both.
+        const size_t open = p + 1;
         int depth = 1;
         for (++p; p < n; ++p) {
             if (t[p] == '>' && --depth == 0)
-                return p + 1;
+                return p + 1 - open >= 5 ? p + 1 : npos;
             if (t[p] == '<')
                 ++depth;
         }
@@ -247,8 +256,17 @@ std::unique_ptr<XmlReader> XmlReader::fromBytes(std::string_view bytes, const st
     std::unique_ptr<XmlReader> reader(new XmlReader);
     reader->m_name = name;
     reader->m_text = text::decodeToUtf8(bytes);
-    reader->m_cut = cutIncompleteMarkup(reader->m_text);
-    if (reader->m_cut)
+    // XML has no U+0000: the parser takes one for the end of the text, and inside a tag it
+    // misreads the tag's length. The text ends there.
+    const size_t nul = reader->m_text.find('\0');
+    if (nul != std::string::npos) {
+        reader->m_text.resize(nul);
+        reader->m_cut = true;
+        logFormat("Warning: \"%s\" holds a NUL character; read up to it.", name.c_str());
+    }
+    const bool cut = cutIncompleteMarkup(reader->m_text);
+    reader->m_cut = reader->m_cut || cut;
+    if (cut)
         logFormat("Warning: \"%s\" ends inside a tag; read up to it.", name.c_str());
     // The parser reads everything while it is created; the callback only lives that long.
     MemoryCallback callback(reader->m_text);
