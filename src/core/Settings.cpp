@@ -378,7 +378,7 @@ void Settings::postSaveJob(std::string bytes)
         if (!owner.expired())
             afterLoadOrSave.fire(SETTINGS_FILE);
     };
-    pool->post(job, 0);
+    pool->post(job, JobQueueId::Content);
 }
 
 bool Settings::hasKey(const char* key) const

@@ -78,7 +78,7 @@ TEST_F(EventRouterTest, AJobThreadLineReachesTheFileWithNoLaterMainThreadEvent)
         testing::internal::CaptureStdout();
         std::thread job([] { logMessage("Worker Job: from a job"); });
         job.join();
-        pool.getQueue(WorkerPool::kLogQueue)->waitUntilIdle();
+        pool.getQueue(JobQueueId::Log)->waitUntilIdle();
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "Worker Job: from a job\n");
         EXPECT_NE(logFile().find("] Worker Job: from a job\r\n"), std::string::npos);
     }

@@ -244,7 +244,7 @@ TEST_F(LogManagerTest, LinesFromSeveralThreadsReachTheFileWithoutTheMainThread)
         for (std::thread& thread : threads)
             thread.join();
         // The log queue's own thread writes the file: wait for it, nothing else.
-        pool.getQueue(WorkerPool::kLogQueue)->waitUntilIdle();
+        pool.getQueue(JobQueueId::Log)->waitUntilIdle();
         echoed = testing::internal::GetCapturedStdout();
 
         const std::string written = test::TempDir::read(logPath);

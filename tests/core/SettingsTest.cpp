@@ -364,7 +364,7 @@ TEST_F(SettingsTest, LoadAndJobSavesReportTheSettingsFileKind)
         settings->setInt("Graphics_MaxFPS", 75);
         testing::internal::CaptureStdout();
         EXPECT_TRUE(settings->save());
-        pool.getQueue(0)->waitUntilIdle();
+        pool.getQueue(JobQueueId::Content)->waitUntilIdle();
         EXPECT_EQ(events.entries, std::vector<std::string>{"beforeSave 0"});
         pool.update();
         const std::string output = testing::internal::GetCapturedStdout();

@@ -75,14 +75,14 @@ TEST(WorkerPoolTest, JobPassesThroughEveryStepOnItsThread)
         while (!released.load())
             std::this_thread::yield();
     };
-    pool.post(gate, 0);
-    pool.post(tracedJob(trace, deleted), 0);
+    pool.post(gate, JobQueueId::Content);
+    pool.post(tracedJob(trace, deleted), JobQueueId::Content);
     // queued runs on the posting thread before post returns.
     EXPECT_EQ(trace.snapshot(), std::vector<std::string>{"queued"});
     EXPECT_EQ(trace.queuedThread, std::this_thread::get_id());
     released = true;
 
-    pool.getQueue(0)->waitUntilIdle();
+    pool.getQueue(JobQueueId::Content)->waitUntilIdle();
     EXPECT_EQ(trace.snapshot(), (std::vector<std::string>{"queued", "work"}));
     EXPECT_NE(trace.workThread, std::this_thread::get_id());
     EXPECT_EQ(deleted.load(), 0);
@@ -104,7 +104,7 @@ TEST(WorkerPoolTest, EveryQueueRunsAndCompletesItsJobs)
             auto* job = new CountedJob(deleted);
             job->work = [&worked](WorkerJob*) { ++worked; };
             job->completed = [&completed](WorkerJob*) { ++completed; };
-            pool.post(job, queue);
+            pool.post(job, static_cast<JobQueueId>(queue));
         }
     }
     pool.flushAll();
@@ -123,7 +123,7 @@ TEST(WorkerPoolTest, JobsOfOneQueueRunInPostingOrder)
         auto* job = new CountedJob(deleted);
         job->work = [&order, i](WorkerJob*) { order.push_back(i); };
         pool.postToLogQueue(job);
-        EXPECT_EQ(job->queue, pool.getQueue(WorkerPool::kLogQueue));
+        EXPECT_EQ(job->queue, pool.getQueue(JobQueueId::Log));
     }
     pool.flushAll();
     ASSERT_EQ(order.size(), 50u);
@@ -135,7 +135,7 @@ TEST(WorkerPoolTest, JobWithoutCallbacksIsStillCompletedAndDeleted)
 {
     WorkerPool pool;
     std::atomic<int> deleted{0};
-    pool.post(new CountedJob(deleted), 1);
+    pool.post(new CountedJob(deleted), JobQueueId::TextureReload);
     pool.flushAll();
     EXPECT_EQ(deleted.load(), 1);
 }
@@ -150,8 +150,8 @@ TEST(WorkerPoolTest, WaitUntilIdleReturnsOnlyAfterWorkReturned)
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
         workDone = true;
     };
-    pool.post(job, 0);
-    pool.getQueue(0)->waitUntilIdle();
+    pool.post(job, JobQueueId::Content);
+    pool.getQueue(JobQueueId::Content)->waitUntilIdle();
     EXPECT_TRUE(workDone.load());
     pool.update();
 }
@@ -160,14 +160,14 @@ TEST(WorkerPoolTest, CompletingWithNothingFinishedReturnsAtOnce)
 {
     WorkerPool pool;
     pool.update();
-    pool.getQueue(3)->completeFinished();
+    pool.getQueue(JobQueueId::SaveSlots)->completeFinished();
     EXPECT_FALSE(pool.hasPendingJobs());
 }
 
 TEST(WorkerPoolTest, NullJobsAndUnknownQueuesAreIgnored)
 {
     WorkerPool pool;
-    pool.post(nullptr, 0);
+    pool.post(nullptr, JobQueueId::Content);
     pool.postToLogQueue(nullptr);
     pool.runOnMainThreadAndWait(nullptr);
 
@@ -176,7 +176,7 @@ TEST(WorkerPoolTest, NullJobsAndUnknownQueuesAreIgnored)
     for (int index : {-1, 5, 99}) {
         auto* job = new CountedJob(deleted);
         job->queued = [&anyCallback](WorkerJob*) { anyCallback = true; };
-        pool.post(job, index);
+        pool.post(job, static_cast<JobQueueId>(index));
         // The queue did not take the reference.
         job->drop();
     }
@@ -199,7 +199,7 @@ TEST(WorkerPoolTest, DestroyingThePoolRunsAndCompletesPendingJobs)
                     ++worked;
                 };
                 job->completed = [&completed](WorkerJob*) { ++completed; };
-                pool.post(job, queue);
+                pool.post(job, static_cast<JobQueueId>(queue));
             }
         }
     }
@@ -219,7 +219,7 @@ TEST(WorkerPoolTest, JobPostedDuringDestructionIsReleasedWithoutCompletion)
         // Completed by the destructor once it has waited for queue 0.
         auto* first = new CountedJob(deleted);
         first->completed = [&queue0Completed](WorkerJob*) { queue0Completed = true; };
-        pool.post(first, 0);
+        pool.post(first, JobQueueId::Content);
         auto* poster = new CountedJob(deleted);
         poster->work = [&](WorkerJob*) {
             while (!queue0Completed.load())
@@ -229,9 +229,9 @@ TEST(WorkerPoolTest, JobPostedDuringDestructionIsReleasedWithoutCompletion)
             WorkerPool::getInstance()->runOnMainThreadAndWait(new CountedJob(deleted));
             auto* late = new CountedJob(deleted);
             late->completed = [&lateCompleted](WorkerJob*) { lateCompleted = true; };
-            WorkerPool::getInstance()->post(late, 0);
+            WorkerPool::getInstance()->post(late, JobQueueId::Content);
         };
-        pool.post(poster, 1);
+        pool.post(poster, JobQueueId::TextureReload);
     }
     EXPECT_FALSE(lateCompleted.load());
     EXPECT_EQ(deleted.load(), 4);
@@ -250,7 +250,7 @@ TEST(WorkerPoolTest, SubJobsFinishWithTheirParent)
     }
     parent->completed = [&order](WorkerJob*) { order.push_back("completed"); };
     parent->finished = [&order](WorkerJob*) { order.push_back("finished"); };
-    pool.post(parent, 0);
+    pool.post(parent, JobQueueId::Content);
     pool.flushQueue0();
     EXPECT_EQ(order, (std::vector<std::string>{"sub0", "sub1", "completed", "finished"}));
     EXPECT_EQ(deleted.load(), 3);
@@ -275,7 +275,7 @@ TEST(WorkerPoolTest, MainThreadWorkHandedOverByAJobRunsAtTheNextTick)
         WorkerPool::getInstance()->runOnMainThreadAndWait(inner);
         jobReturned = true;
     };
-    pool.post(outer, 0);
+    pool.post(outer, JobQueueId::Content);
     EXPECT_TRUE(isMainThread());
 
     // The main thread ticks; the handed-over work runs in one of these ticks.
@@ -300,7 +300,7 @@ TEST(WorkerPoolTest, FlushServesMainThreadWorkOfTheJobItWaitsFor)
         inner->work = [&](WorkerJob*) { innerRan = true; };
         WorkerPool::getInstance()->runOnMainThreadAndWait(inner);
     };
-    pool.post(outer, 0);
+    pool.post(outer, JobQueueId::Content);
     // Without serving queue 4 while it waits, this flush would never return.
     pool.flushQueue0();
     EXPECT_TRUE(innerRan.load());
@@ -312,13 +312,13 @@ TEST(WorkerPoolTest, CompletionLimitBoundsOneCall)
     WorkerPool pool;
     std::atomic<int> completed{0};
     std::atomic<int> deleted{0};
-    pool.getQueue(0)->completionLimit = 2;
+    pool.getQueue(JobQueueId::Content)->completionLimit = 2;
     for (int i = 0; i < 5; ++i) {
         auto* job = new CountedJob(deleted);
         job->completed = [&completed](WorkerJob*) { ++completed; };
-        pool.post(job, 0);
+        pool.post(job, JobQueueId::Content);
     }
-    pool.getQueue(0)->waitUntilIdle();
+    pool.getQueue(JobQueueId::Content)->waitUntilIdle();
     pool.update();
     EXPECT_EQ(completed.load(), 2);
     pool.update();
@@ -338,7 +338,7 @@ TEST(WorkerPoolTest, PostsFromManyThreadsAllArrive)
             for (int i = 0; i < 25; ++i) {
                 auto* job = new CountedJob(deleted);
                 job->work = [&worked](WorkerJob*) { ++worked; };
-                pool.post(job, (t + i) % 4);
+                pool.post(job, static_cast<JobQueueId>((t + i) % 4));
             }
         });
     }
@@ -370,12 +370,12 @@ TEST(WorkerPoolTest, EachJobThreadWaitsForTheCompletionOfItsOwnHandedOverWork)
             WorkerPool::getInstance()->runOnMainThreadAndWait(inner);
             seen[q] = results[q];
         };
-        pool.post(outer, q);
+        pool.post(outer, static_cast<JobQueueId>(q));
     }
     // Both hand-overs wait in queue 4 before the main thread serves them in one go.
     auto handedOver = [&pool] {
         int count = 0;
-        pool.getQueue(WorkerPool::kMainThreadQueue)->forEachJob([&count](WorkerJob*) { ++count; });
+        pool.getQueue(JobQueueId::MainThread)->forEachJob([&count](WorkerJob*) { ++count; });
         return count;
     };
     while (handedOver() < 2)

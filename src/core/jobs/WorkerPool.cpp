@@ -10,6 +10,8 @@
 namespace {
 
 std::atomic<WorkerPool*> currentPool{nullptr};
+// The queues with a thread of their own come first; MainThread is the last.
+constexpr int kWorkerQueueCount = static_cast<int>(JobQueueId::MainThread);
 std::atomic<std::thread::id> mainThreadId{};
 
 } // namespace
@@ -22,7 +24,7 @@ bool isMainThread()
 WorkerPool::WorkerPool()
 {
     for (int i = 0; i < kQueueCount; ++i)
-        queues[i] = std::make_unique<JobQueue>(i != kMainThreadQueue);
+        queues[i] = std::make_unique<JobQueue>(i != static_cast<int>(JobQueueId::MainThread));
     mainThreadId = std::this_thread::get_id();
     currentPool = this;
 }
@@ -42,34 +44,35 @@ void WorkerPool::waitForQueue(JobQueue* queue)
 
 WorkerPool::~WorkerPool()
 {
-    for (int i = 0; i < kMainThreadQueue; ++i) {
+    for (int i = 0; i < kWorkerQueueCount; ++i) {
         waitForQueue(queues[i].get());
         queues[i]->completeFinished();
     }
     // Every thread ends before any queue goes, so a job still running can post anywhere.
-    for (int i = 0; i < kMainThreadQueue; ++i)
+    for (int i = 0; i < kWorkerQueueCount; ++i)
         queues[i]->stop();
-    for (int i = 0; i < kMainThreadQueue; ++i)
+    for (int i = 0; i < kWorkerQueueCount; ++i)
         queues[i].reset();
     // Work that job threads handed over can still be waiting: run it here, since nobody
     // else will.
-    queues[kMainThreadQueue]->runPending();
-    queues[kMainThreadQueue]->completeFinished();
-    queues[kMainThreadQueue].reset();
+    queues[static_cast<int>(JobQueueId::MainThread)]->runPending();
+    queues[static_cast<int>(JobQueueId::MainThread)]->completeFinished();
+    queues[static_cast<int>(JobQueueId::MainThread)].reset();
     WorkerPool* self = this;
     currentPool.compare_exchange_strong(self, nullptr);
 }
 
 WorkerPool* WorkerPool::getInstance() { return currentPool.load(); }
 
-JobQueue* WorkerPool::getQueue(int index) const
+JobQueue* WorkerPool::getQueue(JobQueueId queue) const
 {
+    const int index = static_cast<int>(queue);
     return (index >= 0 && index < kQueueCount) ? queues[index].get() : nullptr;
 }
 
-void WorkerPool::post(WorkerJob* job, int queueIndex)
+void WorkerPool::post(WorkerJob* job, JobQueueId queueId)
 {
-    JobQueue* queue = getQueue(queueIndex);
+    JobQueue* queue = getQueue(queueId);
     if (!job || !queue)
         return;
     queue->post(job);
@@ -77,7 +80,7 @@ void WorkerPool::post(WorkerJob* job, int queueIndex)
 
 void WorkerPool::postToLogQueue(WorkerJob* job)
 {
-    JobQueue* queue = getQueue(kLogQueue);
+    JobQueue* queue = getQueue(JobQueueId::Log);
     if (!job || !queue)
         return;
     job->queue = queue;
@@ -86,7 +89,7 @@ void WorkerPool::postToLogQueue(WorkerJob* job)
 
 void WorkerPool::runOnMainThreadAndWait(WorkerJob* job)
 {
-    JobQueue* queue = getQueue(kMainThreadQueue);
+    JobQueue* queue = getQueue(JobQueueId::MainThread);
     if (!job || !queue)
         return;
     queue->post(job);
@@ -97,7 +100,7 @@ void WorkerPool::runOnMainThreadAndWait(WorkerJob* job)
 
 void WorkerPool::processMainThreadJobs()
 {
-    if (JobQueue* queue = getQueue(kMainThreadQueue))
+    if (JobQueue* queue = getQueue(JobQueueId::MainThread))
         queue->runPending();
 }
 
@@ -106,14 +109,14 @@ void WorkerPool::update()
     // Work handed over by job threads is served every tick too, not only while loading
     // frames are drawn, so a job waiting for the main thread never stalls.
     processMainThreadJobs();
-    for (int i = 0; i < kMainThreadQueue; ++i)
+    for (int i = 0; i < kWorkerQueueCount; ++i)
         if (queues[i])
             queues[i]->completeFinished();
 }
 
 void WorkerPool::flushQueue0()
 {
-    if (JobQueue* queue = getQueue(0)) {
+    if (JobQueue* queue = getQueue(JobQueueId::Content)) {
         waitForQueue(queue);
         queue->completeFinished();
     }
@@ -121,8 +124,8 @@ void WorkerPool::flushQueue0()
 
 void WorkerPool::flushAll()
 {
-    for (int i = 0; i < kMainThreadQueue; ++i) {
-        if (JobQueue* queue = getQueue(i)) {
+    for (int i = 0; i < kWorkerQueueCount; ++i) {
+        if (JobQueue* queue = queueAt(i)) {
             waitForQueue(queue);
             queue->completeFinished();
         }
@@ -131,7 +134,7 @@ void WorkerPool::flushAll()
 
 bool WorkerPool::hasPendingJobs()
 {
-    for (int i = 0; i < kMainThreadQueue; ++i)
+    for (int i = 0; i < kWorkerQueueCount; ++i)
         if (queues[i] && queues[i]->hasPendingJobs())
             return true;
     return false;

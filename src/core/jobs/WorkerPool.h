@@ -9,17 +9,22 @@ class WorkerJob;
 // True on the thread that constructed the WorkerPool (the main thread).
 bool isMainThread();
 
-// Runs work off the main thread on five job queues:
-// 0 content, settings and saves; 1 texture reloads; 2 log writes; 3 platform queries of the
-// save-slot screen; 4 work that job threads hand to the main thread (no thread of its own).
-// Queues 0 to 3 have one worker thread each. Finished jobs are completed on the main thread
-// once per tick.
+// The job queues, by what runs on them.
+enum class JobQueueId : int
+{
+    Content = 0,       // content, settings and saves
+    TextureReload = 1, // textures loaded again
+    Log = 2,           // writes to the log file
+    SaveSlots = 3,     // platform queries of the save-slot screen
+    MainThread = 4,    // work job threads hand to the main thread; no thread of its own
+};
+
+// Runs work off the main thread on the five job queues. Every queue but MainThread has one
+// worker thread. Finished jobs are completed on the main thread once per tick.
 class WorkerPool
 {
 public:
     static constexpr int kQueueCount = 5;
-    static constexpr int kMainThreadQueue = 4;
-    static constexpr int kLogQueue = 2;
 
     WorkerPool();
     ~WorkerPool();
@@ -29,9 +34,8 @@ public:
     // The pool that currently exists, or null.
     static WorkerPool* getInstance();
 
-    // The caller's reference passes to the queue. Nothing happens for a null job or a queue
-    // index outside 0 to 4.
-    void post(WorkerJob* job, int queueIndex);
+    // The caller's reference passes to the queue. Nothing happens for a null job.
+    void post(WorkerJob* job, JobQueueId queue);
     void postToLogQueue(WorkerJob* job);
     // Job threads only: posts to queue 4, waits until the main thread has run it, then
     // completes it on the calling thread. Jobs that other job threads handed over are left
@@ -46,10 +50,11 @@ public:
     void flushAll();
     bool hasPendingJobs();
 
-    JobQueue* getQueue(int index) const;
+    JobQueue* getQueue(JobQueueId queue) const;
 
 private:
     void waitForQueue(JobQueue* queue);
+    JobQueue* queueAt(int index) const { return queues[index].get(); }
 
     std::array<std::unique_ptr<JobQueue>, kQueueCount> queues;
 };

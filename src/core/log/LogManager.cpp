@@ -101,7 +101,7 @@ LogManager::~LogManager()
     currentLogManager.compare_exchange_strong(self, nullptr);
     // Line jobs still queued write through this object.
     if (WorkerPool* pool = WorkerPool::getInstance())
-        if (JobQueue* queue = pool->getQueue(WorkerPool::kLogQueue))
+        if (JobQueue* queue = pool->getQueue(JobQueueId::Log))
             queue->waitUntilIdle();
     if (logFile)
         logFile->drop();
