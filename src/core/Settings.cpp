@@ -45,7 +45,10 @@ Settings* currentSettings = nullptr;
 
 // A settings file is a few kilobytes; anything far larger is not one.
 constexpr long long kMaxSettingsFileBytes = 1 << 20;
-constexpr int kDefaultVideoDriver = 6;
+// Configured driver types are the engine's E_DRIVER_TYPE values, plus 6, which stood for a
+// Direct3D 11 driver: the default, which this engine runs on OpenGL (mapConfiguredDriver).
+constexpr int kDirect3D11Driver = 6;
+constexpr int kDefaultVideoDriver = kDirect3D11Driver;
 
 enum class Kind { Int, Bool, Float, String };
 
@@ -313,7 +316,7 @@ void Settings::addMissingDefaults()
     triggerLoggingEnabled = attributes->getAttributeAsBool("System_LogTriggers");
 
     videoDriverType = attributes->getAttributeAsInt("System_VideoDriver");
-    if (videoDriverType < 0 || videoDriverType > 6 || videoDriverType == 3)
+    if (videoDriverType < 0 || videoDriverType > kDirect3D11Driver || videoDriverType == irr::video::EDT_DIRECT3D8)
         videoDriverType = kDefaultVideoDriver;
 
     multiDadEnabled = attributes->existsAttribute("System_MultiDad")
@@ -526,8 +529,8 @@ void Settings::checkBuild()
         attributes->setAttribute("System_BuildDate", buildDate.c_str());
     }
     // The Direct3D 9 driver needs its extension library, which this platform never has.
-    if (videoDriverType == 4)
-        videoDriverOverride = 5;
+    if (videoDriverType == irr::video::EDT_DIRECT3D9)
+        videoDriverOverride = irr::video::EDT_OPENGL;
 }
 
 void Settings::applyFirstRunDefaults()

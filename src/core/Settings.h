@@ -7,6 +7,7 @@
 
 #include "core/Event.h"
 
+#include <EDeviceTypes.h>
 #include <EDriverTypes.h>
 #include <dimension2d.h>
 #include <irrString.h>
@@ -151,8 +152,8 @@ private:
     irr::io::path filePath;
     bool synchronousSave = false;
     bool batteryPresent = false;
-    int deviceType = 7;
-    int videoDriverType = 6;
+    int deviceType = irr::EIDT_BEST;
+    int videoDriverType = 6; // the default, a Direct3D 11 driver, run on OpenGL
     bool quitRequested = false;
     unsigned int serializedSize = 0;
     std::string buildDate;

@@ -82,8 +82,7 @@ void InputManager::init(irr::IrrlichtDevice* engineDevice)
         menuHoldTime[k] = menuRepeatTime[k] = 0.0f;
 
     defaultMap = std::make_unique<InputActionMap>(this, 0, 0, 0);
-    InputActionMap* first = new InputActionMap(this, 0, 0, 0);
-    addActionMap(first, 0);
+    InputActionMap* first = addActionMap(std::make_unique<InputActionMap>(this, 0, 0, 0), 0);
 
     lastDevice = first->getCurrentDevice();
     lastScheme = first->getDeviceScheme(lastDevice);
@@ -270,15 +269,13 @@ irr::u32 InputManager::getTotalMapCount() const
     return count;
 }
 
-void InputManager::addActionMap(InputActionMap* map, irr::s32 player)
+InputActionMap* InputManager::addActionMap(std::unique_ptr<InputActionMap> map, irr::s32 player)
 {
-    if (!map || player < 0) {
-        delete map;
-        return;
-    }
+    if (!map || player < 0)
+        return nullptr;
     if (static_cast<irr::s32>(playerMaps.size()) <= player)
         playerMaps.resize(player + 1);
-    playerMaps[player].emplace_back(map);
+    return playerMaps[player].emplace_back(std::move(map)).get();
 }
 
 bool InputManager::isKeyDown(irr::u32 key) const { return keyboard && keyboard->isKeyDown(key); }

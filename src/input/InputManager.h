@@ -124,8 +124,8 @@ public:
     // 0 for a player without an entry.
     irr::u32 getActionMapCountOrZero(irr::s32 player) const;
     irr::u32 getTotalMapCount() const;
-    // Takes ownership.
-    void addActionMap(InputActionMap* map, irr::s32 player);
+    // Answers the map now held, or null (the map goes) for a negative player.
+    InputActionMap* addActionMap(std::unique_ptr<InputActionMap> map, irr::s32 player);
     InputActionMap* getDefaultMap() const { return defaultMap.get(); }
 
     // ---- keyboard by key code ----
