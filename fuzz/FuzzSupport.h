@@ -1,0 +1,19 @@
+#pragma once
+
+// What several fuzz targets share: a null-driver device that the game's code reaches as its
+// current device (logging quiet), and a private scratch folder for files the decoders read.
+
+#include <string>
+
+namespace irr { class IrrlichtDevice; }
+
+namespace fuzz {
+
+// Made once, on first use; the game's current device from then on.
+irr::IrrlichtDevice* nullDevice();
+// A folder of this process under the system's temporary folder, made once.
+const std::string& scratchFolder();
+// Writes the bytes to a file in the scratch folder; answers its path.
+std::string writeScratchFile(const std::string& name, const void* data, std::size_t size);
+
+} // namespace fuzz
