@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 using namespace irr;
 
@@ -22,11 +23,12 @@ const c8* const propertyValueKindNames[] = {
 
 namespace {
 
-// The stored text of an attribute as UTF-8; without a copy when the set is ours.
+// The stored text of an attribute as UTF-8; without a copy (or an empty engine string, which
+// allocates too) when the set is ours.
 struct StoredText
 {
     const c8* text = "";
-    core::stringc copy;
+    std::optional<core::stringc> copy;
 };
 
 void storedText(io::IAttributes* in, AttributeSet* own, s32 index, StoredText& out)
@@ -37,8 +39,8 @@ void storedText(io::IAttributes* in, AttributeSet* own, s32 index, StoredText& o
             return;
         }
     }
-    out.copy = in->getAttributeAsString(index);
-    out.text = out.copy.c_str();
+    out.copy.emplace(in->getAttributeAsString(index));
+    out.text = out.copy->c_str();
 }
 
 void addText(io::IAttributes* out, AttributeSet* own, const c8* name, const c8* text, TextKind kind)
