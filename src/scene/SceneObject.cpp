@@ -14,6 +14,7 @@
 #include <ISceneNodeAnimator.h>
 
 #include <algorithm>
+#include <functional>
 #include <cstring>
 
 using namespace irr;
@@ -436,24 +437,38 @@ void SceneObject::setTags(const c8* text)
     if (m_tagText == given)
         return;
     SceneObject* registryOwner = isTypeDerived(m_typeId, SOT_CLASS) ? this : m_enclosingClass;
-    const std::vector<s32> oldIds = m_tagIds;
+    std::string ownText;
+    const std::less_equal<const c8*> notAfter;
+    if (notAfter(m_tagText.data(), given) && notAfter(given, m_tagText.data() + m_tagText.size())) {
+        ownText = given; // a part of the old text, which is rebuilt below
+        given = ownText.c_str();
+    }
 
     // Normal form: no blanks, no empty parts between commas, each comma followed by one space.
-    core::stringc normal;
+    // Built in place at its largest size (every comma may become two characters), once.
+    const size_t givenLength = std::strlen(given);
+    m_tagText.resize(givenLength * 2);
+    size_t length = 0;
     for (const c8* p = (*given == ',') ? given + 1 : given; *p; ++p) {
         if (*p == ' ')
             continue;
         if (*p == ',') {
-            if (normal.size() >= 2 && normal[normal.size() - 2] == ',')
+            if (length >= 2 && m_tagText[length - 2] == ',')
                 continue; // a doubled comma
-            normal.append(", ");
+            m_tagText[length++] = ',';
+            m_tagText[length++] = ' ';
             continue;
         }
-        normal.append(*p);
+        m_tagText[length++] = *p;
     }
-    m_tagText = normal;
+    m_tagText.resize(length);
 
-    m_tagIds = m_tagText.empty() ? std::vector<s32>() : parseTagList(core::stringc(m_tagText).c_str(), false);
+    std::vector<s32> oldIds;
+    oldIds.swap(m_tagIds);
+    if (!m_tagText.empty()) {
+        m_tagIds.reserve(static_cast<size_t>(std::count(m_tagText.begin(), m_tagText.end(), ',')) + 1);
+        appendTagIds(m_tagText.c_str(), false, m_tagIds);
+    }
     std::sort(m_tagIds.begin(), m_tagIds.end());
     rebuildTagMasks();
 

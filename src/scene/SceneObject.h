@@ -9,6 +9,7 @@
 #include <irrString.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace irr::io {
@@ -157,7 +158,7 @@ protected:
     bool m_readingAttributes = false;
     bool m_resettingToLoadedState = false;
     irr::s32 m_typeId;
-    irr::core::stringc m_tagText;
+    std::string m_tagText; // empty without an allocation, as most objects' are
     std::uint64_t m_tagMaskLow = 0;
     std::uint64_t m_tagMaskHigh = 0;
     std::vector<irr::s32> m_tagIds;
