@@ -250,11 +250,13 @@ public:
         if constexpr (std::is_member_object_pointer_v<A> && std::is_member_object_pointer_v<S>) {
             bindNestedMember(d, first, second);
         } else if constexpr (std::is_member_object_pointer_v<A>) {
+            using Held = Bind<typename Field<A>::Type>;
+            using Taken = Bind<typename Member<S>::Type>;
+            // A text member is set through a C text, an integer member through any integer.
+            static_assert(std::is_same_v<typename Held::Value, typename Taken::Value> || Held::accessor == Taken::accessor,
+                          "the setter must take the member's type");
             bindMember(d, first);
             bindSetter(d, second);
-            static_assert(std::is_same_v<typename Bind<typename Field<A>::Type>::Value, typename Bind<typename Member<S>::Type>::Value>
-                              || Bind<typename Field<A>::Type>::accessor == Bind<typename Member<S>::Type>::accessor,
-                          "the setter must take the member's type");
         } else {
             static_assert(Member<A>::getter, "the first accessor must be a getter");
             static_assert(std::is_same_v<typename Bind<typename Member<A>::Type>::Value, typename Bind<typename Member<S>::Type>::Value>,

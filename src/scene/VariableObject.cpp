@@ -820,7 +820,7 @@ void VariableObject::OnAnimate(u32)
 
 // ---- attributes ------------------------------------------------------------------------------------
 
-void VariableObject::rebindValueDescriptor()
+void VariableObject::chooseValueForm()
 {
     switch (m_variableType) {
     case VT_OBJECT_ID:
@@ -964,7 +964,7 @@ void VariableObject::deserializeAttributes(io::IAttributes* in, io::SAttributeRe
         m_valueKind = PVK_INT;
     }
 
-    rebindValueDescriptor();
+    chooseValueForm();
     m_changed = !(sceneServices().isLevelLoading && sceneServices().isLevelLoading());
     m_changedLastUpdate = false;
 }

@@ -148,8 +148,9 @@ private:
     void storeTextInSave(const irr::c8* text);
     void setObjectKinds();
     void setNumberFromId(irr::s32 id);
-    void rebindValueDescriptor();
-    // "VariableValue" is bound to the member of the value's type, one form per type.
+    // "VariableValue" is bound to the member of the value's type, one form per type; the form
+    // follows the type as the last read left it.
+    void chooseValueForm();
     enum ValueForm : irr::u8 { VF_NUMBER = 0, VF_WIDE_TEXT, VF_COLOUR, VF_VECTOR3 };
     static const PropertyTable& valueForms();
     static const PropertyDescriptor& valueFormOf(const PropertyDescriptor& declared, const void* owner);
