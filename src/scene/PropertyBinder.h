@@ -10,9 +10,12 @@
 //           t.add("Glow", &Lamp::m_glow, &Lamp::setGlow);             // a member, set through a setter
 //           t.add("Mode", &Lamp::m_mode).enumeration(lampModeLiterals);
 //           t.add("Target", &Lamp::getTarget, &Lamp::setTarget).as(PVK_IDS);
+//           t.add("Range", &Lamp::m_limits, &Limits::range);           // a member of a member
 //       });
 //       return table;
 //   }
+//
+// and the class answers it from its getPropertyTable() override.
 //
 // The kind follows from the accessor's or the member's type: s32 (and u32) int, f32 float,
 // bool, const c8* and core::stringc string, const wchar_t* and core::stringw wide string,

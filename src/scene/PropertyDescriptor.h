@@ -8,6 +8,7 @@
 #include <vector2d.h>
 #include <vector3d.h>
 
+#include <cstddef>
 #include <vector>
 
 namespace irr::io {
