@@ -2,8 +2,9 @@
 
 #include "core/RunState.h"
 
-#include "core/attributes/AttributeSet.h"
+#include "scene/AttributeFilter.h"
 #include "scene/AttributeWriteFlags.h"
+#include "scene/PropertyBinder.h"
 #include "scene/SceneObjectTypes.h"
 #include "scene/VariableObject.h"
 
@@ -26,35 +27,34 @@ bool isAnimatorRemovalAllowed()
     return removalAllowed;
 }
 
-void Animator::serializeAttributes(io::IAttributes* out, io::SAttributeReadWriteOptions* options) const
+const PropertyTable& Animator::properties()
 {
-    if (!out)
-        return;
-    const bool forEditor = hasWriteFlag(options, io::EARWF_FOR_EDITOR);
-    if (forEditor || !Name.empty())
-        out->addString("Name", Name.c_str());
-    AnimatorRoot::serializeAttributes(out, options);
-    out->addBool("EnabledInEditor", EnabledInEditor);
-    if (speedReferenceSupported && (forEditor || speedReference.isSet())) {
-        if (auto* set = dynamic_cast<AttributeSet*>(out))
-            set->addIds("SpeedVariableID", speedReference.getText());
-        else
-            out->addString("SpeedVariableID", speedReference.getText());
-    }
+    // The name comes before the root's attributes in every file.
+    static const PropertyTable table = makePropertyTable<Animator>(nullptr, [](auto& t) {
+        t.add("Name", &Animator::Name);
+        t.inherit(AnimatorRoot::properties());
+        t.add("EnabledInEditor", &Animator::EnabledInEditor);
+        // A set without it clears the reference.
+        t.add("SpeedVariableID", &Animator::speedReference).readWhenMissing();
+    });
+    return table;
 }
 
-void Animator::deserializeAttributes(io::IAttributes* in, io::SAttributeReadWriteOptions* options)
+void Animator::chooseAttributesToWrite(AttributeFilter& filter, io::SAttributeReadWriteOptions* options) const
 {
-    if (!in)
-        return;
-    // The name is written with the animator, so it is read back with it too.
-    if (in->existsAttribute("Name"))
-        Name = in->getAttributeAsString("Name");
-    AnimatorRoot::deserializeAttributes(in, options);
-    if (in->existsAttribute("EnabledInEditor"))
-        EnabledInEditor = in->getAttributeAsBool("EnabledInEditor");
-    if (speedReferenceSupported)
-        speedReference.parse(in->getAttributeAsString("SpeedVariableID").c_str());
+    AnimatorRoot::chooseAttributesToWrite(filter, options);
+    const bool forEditor = hasWriteFlag(options, io::EARWF_FOR_EDITOR);
+    if (!forEditor && Name.empty())
+        filter.skip("Name");
+    if (!speedReferenceSupported || !(forEditor || speedReference.isSet()))
+        filter.skip("SpeedVariableID");
+}
+
+void Animator::chooseAttributesToRead(AttributeFilter& filter) const
+{
+    AnimatorRoot::chooseAttributesToRead(filter);
+    if (!speedReferenceSupported)
+        filter.skip("SpeedVariableID");
 }
 
 void Animator::animateNode(scene::ISceneNode* node, u32)

@@ -17,8 +17,12 @@ class Animator : public AnimatorRoot
 public:
     Animator() = default;
 
-    void serializeAttributes(irr::io::IAttributes* out, irr::io::SAttributeReadWriteOptions* options = 0) const override;
-    void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options = 0) override;
+    // "Name" (for a file only when there is one), the root's attributes, "EnabledInEditor",
+    // and "SpeedVariableID" for classes that honour it (for a file only when it is set).
+    const PropertyTable& getPropertyTable() const override { return properties(); }
+    static const PropertyTable& properties();
+    void chooseAttributesToWrite(AttributeFilter& filter, irr::io::SAttributeReadWriteOptions* options) const override;
+    void chooseAttributesToRead(AttributeFilter& filter) const override;
     // The base step, which every derived step ends with: carries out a pending removal.
     // The node may release the animator there, so nothing may touch it afterwards.
     void animateNode(irr::scene::ISceneNode* node, irr::u32 timeMs) override;

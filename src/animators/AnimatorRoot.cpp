@@ -1,24 +1,34 @@
 #include "animators/AnimatorRoot.h"
 
-#include <IAttributes.h>
+#include "scene/AttributeFilter.h"
+#include "scene/PropertyBinder.h"
 
 using namespace irr;
 
-void AnimatorRoot::serializeAttributes(io::IAttributes* out, io::SAttributeReadWriteOptions*) const
+const PropertyTable& AnimatorRoot::properties()
+{
+    static const PropertyTable table = makePropertyTable<AnimatorRoot>(nullptr, [](auto& t) {
+        t.add("ID", &AnimatorRoot::ID).readWhenMissing();
+        t.add("Enabled", &AnimatorRoot::Enabled).readWhenMissing();
+        t.add("Reversed", &AnimatorRoot::Reversed);
+    });
+    return table;
+}
+
+void AnimatorRoot::serializeAttributes(io::IAttributes* out, io::SAttributeReadWriteOptions* options) const
 {
     if (!out)
         return;
-    out->addInt("ID", ID);
-    out->addBool("Enabled", Enabled);
-    out->addBool("Reversed", Reversed);
+    AttributeFilter filter;
+    chooseAttributesToWrite(filter, options);
+    getPropertyTable().write(this, out, &filter);
 }
 
 void AnimatorRoot::deserializeAttributes(io::IAttributes* in, io::SAttributeReadWriteOptions*)
 {
     if (!in)
         return;
-    ID = in->getAttributeAsInt("ID");
-    Enabled = in->getAttributeAsBool("Enabled");
-    if (in->existsAttribute("Reversed"))
-        Reversed = in->getAttributeAsBool("Reversed");
+    AttributeFilter filter;
+    chooseAttributesToRead(filter);
+    getPropertyTable().read(this, in, &filter);
 }

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "scene/PropertyTable.h"
+
 #include <ISceneNodeAnimator.h>
+
+class AttributeFilter;
 
 // What the game adds to every animator of its own beside the engine's interface: an id,
 // the animator's position in the file it was loaded from, and the enabled and reversed
@@ -9,10 +13,22 @@
 class AnimatorRoot : public irr::scene::ISceneNodeAnimator
 {
 public:
-    // Writes "ID", "Enabled" and "Reversed".
+    // Every accessor of an animator class receives the animator as an AnimatorRoot.
+    using PropertyOwner = AnimatorRoot;
+
+    // Writes the class's attribute table: "ID", "Enabled" and "Reversed" for the root.
     void serializeAttributes(irr::io::IAttributes* out, irr::io::SAttributeReadWriteOptions* options = 0) const override;
-    // "ID" and "Enabled" always (a missing one reads as the set's default); "Reversed" only when present.
+    // Reads the table: "ID" and "Enabled" always (a missing one reads as the set's default),
+    // "Reversed" only when present.
     void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options = 0) override;
+    // The class's attribute table; each class with attributes of its own overrides this with
+    // its static properties().
+    virtual const PropertyTable& getPropertyTable() const { return properties(); }
+    static const PropertyTable& properties();
+    // What a write leaves out this time; a derived class adds its own after its base's.
+    virtual void chooseAttributesToWrite(AttributeFilter& /*filter*/, irr::io::SAttributeReadWriteOptions* /*options*/) const {}
+    // What a read leaves alone this time.
+    virtual void chooseAttributesToRead(AttributeFilter& /*filter*/) const {}
     irr::scene::ESCENE_NODE_ANIMATOR_TYPE getType() const override { return irr::scene::ESNAT_UNKNOWN; }
     bool OnEvent(const irr::SEvent&) override { return false; }
 

@@ -94,57 +94,57 @@ void AttributeValue::copyKind(const AttributeValue& other, PropertyValueKind kin
     }
 }
 
-void AttributeValue::readProperty(const PropertyDescriptor* d, PropertyValueKind kind)
+void AttributeValue::readProperty(const PropertyRef& p, PropertyValueKind kind)
 {
-    if (!d)
+    if (!p)
         return;
     switch (kind) {
-    case PVK_INT: integer = d->getInt(); return;
-    case PVK_FLOAT: number = d->getFloat(); return;
-    case PVK_BOOL: flag = d->getBool(); return;
+    case PVK_INT: integer = p.get<s32>(); return;
+    case PVK_FLOAT: number = p.get<f32>(); return;
+    case PVK_BOOL: flag = p.get<bool>(); return;
     case PVK_ENUM:
-        text = d->getEnumLiteral();
-        integer = d->getInt();
+        text = p.getEnumLiteral();
+        integer = p.get<s32>();
         return;
-    case PVK_COLOR: d->getColor(packedColour); return;
-    case PVK_COLORF: colour = d->getColorf(); return;
-    case PVK_VECTOR3D: vector3 = d->getVector3d(); return;
-    case PVK_VECTOR2D: vector2 = d->getVector2d(); return;
-    case PVK_DIMENSION2D: size = d->getDimension2d(); return;
-    case PVK_IDS: reference.parse(d->getObjectReference().getText()); return;
+    case PVK_COLOR: p.get(packedColour); return;
+    case PVK_COLORF: colour = p.get<video::SColorf>(); return;
+    case PVK_VECTOR3D: vector3 = p.get<core::vector3df>(); return;
+    case PVK_VECTOR2D: vector2 = p.get<core::vector2df>(); return;
+    case PVK_DIMENSION2D: size = p.get<core::dimension2du>(); return;
+    case PVK_IDS: reference.parse(p.getObjectReference().getText()); return;
     case PVK_STRING:
-        if (const wchar_t* wide = d->getStringW()) {
+        if (const wchar_t* wide = p.getStringW()) {
             wideText = wide;
             text = text::toStringC(wide);
         } else {
-            text = d->getString();
+            text = p.getString();
         }
         return;
-    default: text = d->getString(); return;
+    default: text = p.getString(); return;
     }
 }
 
-void AttributeValue::writeProperty(PropertyDescriptor* d, PropertyValueKind kind) const
+void AttributeValue::writeProperty(const PropertyRef& p, PropertyValueKind kind) const
 {
-    if (!d)
+    if (!p)
         return;
     switch (kind) {
-    case PVK_INT: d->setInt(integer); return;
-    case PVK_FLOAT: d->setFloat(number); return;
-    case PVK_BOOL: d->setBool(flag); return;
+    case PVK_INT: p.set(integer); return;
+    case PVK_FLOAT: p.set(number); return;
+    case PVK_BOOL: p.set(flag); return;
     case PVK_ENUM:
         if (integer >= 0)
-            d->setInt(integer);
+            p.set(integer);
         else
-            d->setString(text.c_str());
+            p.setString(text.c_str());
         return;
-    case PVK_COLOR: d->setColor(packedColour); return;
-    case PVK_COLORF: d->setColorf(colour); return;
-    case PVK_VECTOR3D: d->setVector3d(vector3); return;
-    case PVK_VECTOR2D: d->setVector2d(vector2); return;
-    case PVK_DIMENSION2D: d->setDimension2d(size); return;
-    case PVK_IDS: d->setObjectReference(reference); return;
-    default: d->setString(text.c_str()); return;
+    case PVK_COLOR: p.set(packedColour); return;
+    case PVK_COLORF: p.set(colour); return;
+    case PVK_VECTOR3D: p.set(vector3); return;
+    case PVK_VECTOR2D: p.set(vector2); return;
+    case PVK_DIMENSION2D: p.set(size); return;
+    case PVK_IDS: p.setObjectReference(reference); return;
+    default: p.setString(text.c_str()); return;
     }
 }
 

@@ -24,8 +24,9 @@ public:
 
     // Copies only what the kind uses.
     void copyKind(const AttributeValue& other, PropertyValueKind kind);
-    void readProperty(const PropertyDescriptor* descriptor, PropertyValueKind kind);
-    void writeProperty(PropertyDescriptor* descriptor, PropertyValueKind kind) const;
+    // An empty property reads and writes nothing.
+    void readProperty(const PropertyRef& property, PropertyValueKind kind);
+    void writeProperty(const PropertyRef& property, PropertyValueKind kind) const;
     // literals: the enumeration's literal table, or null.
     void readAttribute(irr::io::IAttributes* in, const irr::c8* name, PropertyValueKind kind,
                        const irr::c8* const* literals);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 using namespace irr;
 
@@ -20,42 +21,33 @@ const c8* const propertyValueKindNames[] = {
     "expression", "path", "ids", nullptr,
 };
 
-std::vector<const c8*> attributeSkipList;
-std::vector<core::stringc> specialAttributeNames;
-u32 attributeCountHint[kAttributeCountHintSize] = {};
-
 namespace {
 
-template <typename T>
-T& member(void* field)
-{
-    return *static_cast<T*>(field);
-}
-
-// The stored text of an attribute as UTF-8; without a copy when the set is ours.
+// The stored text of an attribute as UTF-8; without a copy (or an empty engine string, which
+// allocates too) when the set is ours.
 struct StoredText
 {
     const c8* text = "";
-    core::stringc copy;
+    std::optional<core::stringc> copy;
 };
 
-void storedText(io::IAttributes* in, s32 index, StoredText& out)
+void storedText(io::IAttributes* in, AttributeSet* own, s32 index, StoredText& out)
 {
-    if (auto* own = dynamic_cast<AttributeSet*>(in)) {
+    if (own) {
         if (const c8* t = own->getStoredText(index)) {
             out.text = t;
             return;
         }
     }
-    out.copy = in->getAttributeAsString(index);
-    out.text = out.copy.c_str();
+    out.copy.emplace(in->getAttributeAsString(index));
+    out.text = out.copy->c_str();
 }
 
-void addText(io::IAttributes* out, const c8* name, const c8* text, TextKind kind)
+void addText(io::IAttributes* out, AttributeSet* own, const c8* name, const c8* text, TextKind kind)
 {
     if (!text)
         text = "";
-    if (auto* own = dynamic_cast<AttributeSet*>(out))
+    if (own)
         own->addText(name, text, kind);
     else
         out->addString(name, text);
@@ -70,167 +62,231 @@ s32 literalCount(const c8* const* literals)
     return n;
 }
 
+// An enumeration's index accessor trades the same 32-bit integer as an integer accessor.
+bool accepts(PropertyAccessorKind bound, PropertyAccessorKind wanted)
+{
+    return bound == wanted || (wanted == PAK_INT && bound == PAK_ENUM);
+}
+
+// The accessor and field kind of each type the typed operations trade, and its zero value.
+template <typename T>
+struct Typed;
+template <>
+struct Typed<s32>
+{
+    static constexpr PropertyAccessorKind kind = PAK_INT;
+    static s32 zero() { return 0; }
+};
+template <>
+struct Typed<f32>
+{
+    static constexpr PropertyAccessorKind kind = PAK_FLOAT;
+    static f32 zero() { return 0.f; }
+};
+template <>
+struct Typed<bool>
+{
+    static constexpr PropertyAccessorKind kind = PAK_BOOL;
+    static bool zero() { return false; }
+};
+template <>
+struct Typed<video::SColor>
+{
+    static constexpr PropertyAccessorKind kind = PAK_COLOR;
+    static video::SColor zero() { return video::SColor(0); }
+};
+template <>
+struct Typed<video::SColorf>
+{
+    static constexpr PropertyAccessorKind kind = PAK_COLORF;
+    static video::SColorf zero() { return video::SColorf(0.f, 0.f, 0.f, 1.f); }
+};
+template <>
+struct Typed<core::vector2df>
+{
+    static constexpr PropertyAccessorKind kind = PAK_VECTOR2D;
+    static core::vector2df zero() { return core::vector2df(0.f, 0.f); }
+};
+template <>
+struct Typed<core::vector3df>
+{
+    static constexpr PropertyAccessorKind kind = PAK_VECTOR3D;
+    static core::vector3df zero() { return core::vector3df(0.f, 0.f, 0.f); }
+};
+template <>
+struct Typed<core::dimension2du>
+{
+    static constexpr PropertyAccessorKind kind = PAK_DIMENSION2D;
+    static core::dimension2du zero() { return core::dimension2du(0, 0); }
+};
+
 } // namespace
 
-void PropertyDescriptor::initTemplate(PropertyDescriptor& templ)
+template <typename R>
+R PropertyDescriptor::callGetter(const void* owner) const
 {
-    templ.reset();
+    R value{};
+    getter(*this, owner, &value);
+    return value;
 }
 
-void PropertyDescriptor::copyBinding(const PropertyDescriptor& templ)
+// ---- typed access --------------------------------------------------------------------------
+
+template <typename T>
+bool PropertyDescriptor::get(const void* owner, T& out) const
 {
-    getter = templ.getter;
-    setter = templ.setter;
-    getterKind = templ.getterKind;
-    setterKind = templ.setterKind;
-    wideText = templ.wideText;
-    valueKind = templ.valueKind;
-    writeKind = templ.valueKind;
+    if (getter && accepts(getterKind, Typed<T>::kind)) {
+        getter(*this, owner, &out);
+        return true;
+    }
+    if (field && fieldKind == Typed<T>::kind) {
+        out = *fieldOf<T>(owner);
+        return true;
+    }
+    return false;
 }
 
-void PropertyTemplate::bind(CallbackBase& get, CallbackBase& set, PropertyAccessorKind accessor, PropertyValueKind kind)
+template <typename T>
+T PropertyDescriptor::get(const void* owner) const
 {
-    m_getterStorage.moveFrom(get);
-    m_setterStorage.moveFrom(set);
-    getter = &m_getterStorage;
-    setter = &m_setterStorage;
-    getterKind = accessor;
-    setterKind = accessor;
-    valueKind = kind;
-    writeKind = kind;
+    T value = Typed<T>::zero();
+    get(owner, value);
+    return value;
 }
 
-void PropertyTemplate::bindSetter(CallbackBase& set, PropertyAccessorKind accessor, PropertyValueKind kind)
+template <typename T>
+void PropertyDescriptor::set(void* owner, const T& value) const
 {
-    m_setterStorage.moveFrom(set);
-    setter = &m_setterStorage;
-    setterKind = accessor;
-    valueKind = kind;
-    writeKind = kind;
+    if (setter && accepts(setterKind, Typed<T>::kind))
+        callSetter<T>(owner, value);
+    else if (field && fieldKind == Typed<T>::kind)
+        *fieldOf<T>(owner) = value;
 }
 
-void PropertyTemplate::setStringAccessors(PropertyGetter<const c8*> get, PropertySetter<const c8*> set)
-{
-    bind(get, set, PAK_TEXT, PVK_STRING);
-    wideText = false;
-}
+#define GAME_PROPERTY_TYPED(T)                                                  \
+    template bool PropertyDescriptor::get<T>(const void*, T&) const;            \
+    template T PropertyDescriptor::get<T>(const void*) const;                   \
+    template void PropertyDescriptor::set<T>(void*, const T&) const;
 
-void PropertyTemplate::setObjectReferenceAccessors(PropertyGetter<ObjectReference> get, PropertySetter<ObjectReference> set)
-{
-    bind(get, set, PAK_REFERENCE, PVK_IDS);
-    wideText = false;
-}
+GAME_PROPERTY_TYPED(s32)
+GAME_PROPERTY_TYPED(f32)
+GAME_PROPERTY_TYPED(bool)
+GAME_PROPERTY_TYPED(video::SColor)
+GAME_PROPERTY_TYPED(video::SColorf)
+GAME_PROPERTY_TYPED(core::vector2df)
+GAME_PROPERTY_TYPED(core::vector3df)
+GAME_PROPERTY_TYPED(core::dimension2du)
 
-void PropertyTemplate::setStringWAccessors(PropertyGetter<const wchar_t*> get, PropertySetter<const wchar_t*> set)
-{
-    bind(get, set, PAK_WIDE_TEXT, PVK_STRING);
-    wideText = true;
-}
+#undef GAME_PROPERTY_TYPED
 
 // ---- reading -------------------------------------------------------------------------------
 
-void PropertyDescriptor::read(io::IAttributes* in)
+void PropertyDescriptor::read(void* owner, io::IAttributes* in) const
+{
+    read(owner, in, dynamic_cast<AttributeSet*>(in));
+}
+
+void PropertyDescriptor::read(void* owner, io::IAttributes* in, AttributeSet* own) const
 {
     if (!in || !name)
         return;
+    // A missing attribute has index -1, which every getter of a set answers with its default.
     const s32 index = in->findAttribute(name);
-    if (index < 0)
+    if (index < 0 && !readWhenMissing)
         return;
     switch (valueKind) {
     case PVK_INT:
-        if (setterKind == PAK_INT)
-            callSetter<s32>(in->getAttributeAsInt(index));
-        else if (field)
-            member<s32>(field) = in->getAttributeAsInt(index);
+        if (setsInt())
+            callSetter<s32>(owner, in->getAttributeAsInt(index));
+        else if (holds(PAK_INT))
+            *fieldOf<s32>(owner) = in->getAttributeAsInt(index);
         return;
     case PVK_FLOAT:
-        if (setterKind == PAK_FLOAT)
-            callSetter<f32>(in->getAttributeAsFloat(index));
-        else if (field)
-            member<f32>(field) = in->getAttributeAsFloat(index);
+        if (sets(PAK_FLOAT))
+            callSetter<f32>(owner, in->getAttributeAsFloat(index));
+        else if (holds(PAK_FLOAT))
+            *fieldOf<f32>(owner) = in->getAttributeAsFloat(index);
         return;
     case PVK_STRING:
     case PVK_EXPRESSION:
     case PVK_PATH:
     case PVK_IDS: {
-        if (setterKind == PAK_TEXT) {
-            StoredText t;
-            storedText(in, index, t);
-            callSetter<const c8*>(t.text);
-        } else if (setterKind == PAK_WIDE_TEXT) {
+        StoredText t;
+        if (sets(PAK_TEXT)) {
+            storedText(in, own, index, t);
+            callSetter<const c8*>(owner, t.text);
+        } else if (sets(PAK_WIDE_TEXT)) {
             const core::stringw w = in->getAttributeAsStringW(index);
-            callSetter<const wchar_t*>(w.c_str());
-        } else if (setterKind == PAK_REFERENCE) {
-            StoredText t;
-            storedText(in, index, t);
-            callSetter<ObjectReference>(ObjectReference(t.text));
-        } else if (field) {
-            StoredText t;
-            storedText(in, index, t);
-            if (valueKind == PVK_IDS)
-                member<ObjectReference>(field).parse(t.text);
-            else if (wideText)
-                member<core::stringw>(field) = in->getAttributeAsStringW(index);
-            else
-                member<core::stringc>(field) = t.text;
+            callSetter<const wchar_t*>(owner, w.c_str());
+        } else if (sets(PAK_REFERENCE)) {
+            storedText(in, own, index, t);
+            callSetter<ObjectReference>(owner, ObjectReference(t.text));
+        } else if (holds(PAK_REFERENCE)) {
+            storedText(in, own, index, t);
+            fieldOf<ObjectReference>(owner)->parse(t.text);
+        } else if (holds(PAK_WIDE_TEXT)) {
+            *fieldOf<core::stringw>(owner) = in->getAttributeAsStringW(index);
+        } else if (holds(PAK_TEXT)) {
+            storedText(in, own, index, t);
+            *fieldOf<core::stringc>(owner) = t.text;
         }
         return;
     }
     case PVK_BOOL:
-        if (setterKind == PAK_BOOL)
-            callSetter<bool>(in->getAttributeAsBool(index));
-        else if (field)
-            member<bool>(field) = in->getAttributeAsBool(index);
+        if (sets(PAK_BOOL))
+            callSetter<bool>(owner, in->getAttributeAsBool(index));
+        else if (holds(PAK_BOOL))
+            *fieldOf<bool>(owner) = in->getAttributeAsBool(index);
         return;
     case PVK_ENUM: {
         s32 position = in->getAttributeAsEnumeration(index, enumLiterals);
-        if (setterKind == PAK_ENUM) {
-            callSetter<s32>(position);
-        } else if (setterKind == PAK_INT) {
+        if (sets(PAK_ENUM)) {
+            callSetter<s32>(owner, position);
+        } else if (sets(PAK_INT)) {
             if (position < 0) {
                 StoredText t;
-                storedText(in, index, t);
+                storedText(in, own, index, t);
                 position = findStringIndex(t.text, enumLiterals);
             }
-            callSetter<s32>(position);
-        } else if (field) {
-            member<s32>(field) = position;
+            callSetter<s32>(owner, position);
+        } else if (holds(PAK_INT)) {
+            *fieldOf<s32>(owner) = position;
         }
         return;
     }
     case PVK_COLOR:
-        if (setterKind == PAK_COLOR)
-            callSetter<video::SColor>(in->getAttributeAsColor(index));
-        else if (field)
-            member<video::SColor>(field) = in->getAttributeAsColor(index);
+        if (sets(PAK_COLOR))
+            callSetter<video::SColor>(owner, in->getAttributeAsColor(index));
+        else if (holds(PAK_COLOR))
+            *fieldOf<video::SColor>(owner) = in->getAttributeAsColor(index);
         return;
     case PVK_COLORF:
-        if (setterKind == PAK_COLORF)
-            callSetter<video::SColorf>(in->getAttributeAsColorf(index));
-        else if (field)
-            member<video::SColorf>(field) = in->getAttributeAsColorf(index);
+        if (sets(PAK_COLORF))
+            callSetter<video::SColorf>(owner, in->getAttributeAsColorf(index));
+        else if (holds(PAK_COLORF))
+            *fieldOf<video::SColorf>(owner) = in->getAttributeAsColorf(index);
         return;
     case PVK_VECTOR3D:
-        if (setterKind == PAK_VECTOR3D)
-            callSetter<core::vector3df>(in->getAttributeAsVector3d(index));
-        else if (field)
-            member<core::vector3df>(field) = in->getAttributeAsVector3d(index);
+        if (sets(PAK_VECTOR3D))
+            callSetter<core::vector3df>(owner, in->getAttributeAsVector3d(index));
+        else if (holds(PAK_VECTOR3D))
+            *fieldOf<core::vector3df>(owner) = in->getAttributeAsVector3d(index);
         return;
     case PVK_VECTOR2D:
-        if (setterKind == PAK_VECTOR2D)
-            callSetter<core::vector2df>(in->getAttributeAsVector2d(index));
-        else if (field)
-            member<core::vector2df>(field) = in->getAttributeAsVector2d(index);
+        if (sets(PAK_VECTOR2D))
+            callSetter<core::vector2df>(owner, in->getAttributeAsVector2d(index));
+        else if (holds(PAK_VECTOR2D))
+            *fieldOf<core::vector2df>(owner) = in->getAttributeAsVector2d(index);
         return;
     case PVK_BOX3D:
-        if (field)
-            member<core::aabbox3df>(field) = in->getAttributeAsBox3d(index);
+        if (holds(PAK_BOX3D))
+            *fieldOf<core::aabbox3df>(owner) = in->getAttributeAsBox3d(index);
         return;
     case PVK_DIMENSION2D:
-        if (setterKind == PAK_DIMENSION2D)
-            callSetter<core::dimension2du>(in->getAttributeAsDimension2d(index));
-        else if (field)
-            member<core::dimension2du>(field) = in->getAttributeAsDimension2d(index);
+        if (sets(PAK_DIMENSION2D))
+            callSetter<core::dimension2du>(owner, in->getAttributeAsDimension2d(index));
+        else if (holds(PAK_DIMENSION2D))
+            *fieldOf<core::dimension2du>(owner) = in->getAttributeAsDimension2d(index);
         return;
     default:
         return;
@@ -239,107 +295,113 @@ void PropertyDescriptor::read(io::IAttributes* in)
 
 // ---- writing -------------------------------------------------------------------------------
 
-void PropertyDescriptor::write(io::IAttributes* out) const
+void PropertyDescriptor::write(const void* owner, io::IAttributes* out) const
+{
+    write(owner, out, dynamic_cast<AttributeSet*>(out));
+}
+
+void PropertyDescriptor::write(const void* owner, io::IAttributes* out, AttributeSet* own) const
 {
     if (!out || !name)
         return;
-    switch (writeKind) {
+    switch (valueKind) {
     case PVK_INT:
-        if (getterKind == PAK_INT)
-            out->addInt(name, callGetter<s32>());
-        else if (field)
-            out->addInt(name, member<s32>(field));
+        if (getsInt())
+            out->addInt(name, callGetter<s32>(owner));
+        else if (holds(PAK_INT))
+            out->addInt(name, *fieldOf<s32>(owner));
         return;
     case PVK_FLOAT:
-        if (getterKind == PAK_FLOAT)
-            out->addFloat(name, callGetter<f32>());
-        else if (field)
-            out->addFloat(name, member<f32>(field));
+        if (gets(PAK_FLOAT))
+            out->addFloat(name, callGetter<f32>(owner));
+        else if (holds(PAK_FLOAT))
+            out->addFloat(name, *fieldOf<f32>(owner));
         return;
     case PVK_STRING:
-        if (getterKind == PAK_TEXT) {
-            const c8* t = callGetter<const c8*>();
+        if (gets(PAK_TEXT)) {
+            const c8* t = callGetter<const c8*>(owner);
             out->addString(name, t ? t : "");
-        } else if (getterKind == PAK_WIDE_TEXT) {
-            const wchar_t* t = callGetter<const wchar_t*>();
+        } else if (gets(PAK_WIDE_TEXT)) {
+            const wchar_t* t = callGetter<const wchar_t*>(owner);
             out->addString(name, t ? t : L"");
-        } else if (field) {
-            if (wideText)
-                out->addString(name, member<core::stringw>(field).c_str());
-            else
-                out->addString(name, member<core::stringc>(field).c_str());
+        } else if (holds(PAK_WIDE_TEXT)) {
+            out->addString(name, fieldOf<core::stringw>(owner)->c_str());
+        } else if (holds(PAK_TEXT)) {
+            out->addString(name, fieldOf<core::stringc>(owner)->c_str());
         }
         return;
     case PVK_BOOL:
-        if (getterKind == PAK_BOOL)
-            out->addBool(name, callGetter<bool>());
-        else if (field)
-            out->addBool(name, member<bool>(field));
+        if (gets(PAK_BOOL))
+            out->addBool(name, callGetter<bool>(owner));
+        else if (holds(PAK_BOOL))
+            out->addBool(name, *fieldOf<bool>(owner));
         return;
     case PVK_ENUM:
-        if (getterKind == PAK_ENUM || getterKind == PAK_INT)
-            out->addEnum(name, callGetter<s32>(), enumLiterals);
-        else if (field)
-            out->addEnum(name, member<s32>(field), enumLiterals);
+        if (getsInt())
+            out->addEnum(name, callGetter<s32>(owner), enumLiterals);
+        else if (holds(PAK_INT))
+            out->addEnum(name, *fieldOf<s32>(owner), enumLiterals);
         return;
     case PVK_COLOR:
-        if (getterKind == PAK_COLOR)
-            out->addColor(name, callGetter<video::SColor>());
-        else if (field)
-            out->addColor(name, member<video::SColor>(field));
+        if (gets(PAK_COLOR))
+            out->addColor(name, callGetter<video::SColor>(owner));
+        else if (holds(PAK_COLOR))
+            out->addColor(name, *fieldOf<video::SColor>(owner));
         return;
     case PVK_COLORF:
-        if (getterKind == PAK_COLORF)
-            out->addColorf(name, callGetter<video::SColorf>());
-        else if (field)
-            out->addColorf(name, member<video::SColorf>(field));
+        if (gets(PAK_COLORF))
+            out->addColorf(name, callGetter<video::SColorf>(owner));
+        else if (holds(PAK_COLORF))
+            out->addColorf(name, *fieldOf<video::SColorf>(owner));
         return;
     case PVK_VECTOR3D:
-        if (getterKind == PAK_VECTOR3D)
-            out->addVector3d(name, callGetter<core::vector3df>());
-        else if (field)
-            out->addVector3d(name, member<core::vector3df>(field));
+        if (gets(PAK_VECTOR3D))
+            out->addVector3d(name, callGetter<core::vector3df>(owner));
+        else if (holds(PAK_VECTOR3D))
+            out->addVector3d(name, *fieldOf<core::vector3df>(owner));
         return;
     case PVK_VECTOR2D:
-        if (getterKind == PAK_VECTOR2D)
-            out->addVector2d(name, callGetter<core::vector2df>());
-        else if (field)
-            out->addVector2d(name, member<core::vector2df>(field));
+        if (gets(PAK_VECTOR2D))
+            out->addVector2d(name, callGetter<core::vector2df>(owner));
+        else if (holds(PAK_VECTOR2D))
+            out->addVector2d(name, *fieldOf<core::vector2df>(owner));
         return;
     case PVK_BOX3D:
-        if (field)
-            out->addBox3d(name, member<core::aabbox3df>(field));
+        if (holds(PAK_BOX3D))
+            out->addBox3d(name, *fieldOf<core::aabbox3df>(owner));
         return;
     case PVK_DIMENSION2D:
-        if (getterKind == PAK_DIMENSION2D)
-            out->addDimension2d(name, callGetter<core::dimension2du>());
-        else if (field)
-            out->addDimension2d(name, member<core::dimension2du>(field));
+        if (gets(PAK_DIMENSION2D))
+            out->addDimension2d(name, callGetter<core::dimension2du>(owner));
+        else if (holds(PAK_DIMENSION2D))
+            out->addDimension2d(name, *fieldOf<core::dimension2du>(owner));
         return;
     case PVK_EXPRESSION:
-        if (getterKind == PAK_TEXT)
-            addText(out, name, callGetter<const c8*>(), TextKind::Expression);
+        if (gets(PAK_TEXT))
+            addText(out, own, name, callGetter<const c8*>(owner), TextKind::Expression);
+        else if (holds(PAK_TEXT))
+            addText(out, own, name, fieldOf<core::stringc>(owner)->c_str(), TextKind::Expression);
         return;
     case PVK_PATH:
-        if (getterKind == PAK_WIDE_TEXT) {
-            const wchar_t* w = callGetter<const wchar_t*>();
-            addText(out, name, text::wideToUtf8(w ? w : L"").c_str(), TextKind::Path);
-        } else if (getterKind == PAK_TEXT) {
-            addText(out, name, callGetter<const c8*>(), TextKind::Path);
-        } else if (field && valueKind == PVK_STRING) {
-            addText(out, name, member<core::stringc>(field).c_str(), TextKind::Path);
+        if (gets(PAK_WIDE_TEXT)) {
+            const wchar_t* w = callGetter<const wchar_t*>(owner);
+            addText(out, own, name, text::wideToUtf8(w ? w : L"").c_str(), TextKind::Path);
+        } else if (gets(PAK_TEXT)) {
+            addText(out, own, name, callGetter<const c8*>(owner), TextKind::Path);
+        } else if (holds(PAK_TEXT)) {
+            addText(out, own, name, fieldOf<core::stringc>(owner)->c_str(), TextKind::Path);
         }
         return;
     case PVK_IDS:
-        if (getterKind == PAK_REFERENCE) {
-            const ObjectReference reference = callGetter<ObjectReference>();
-            addText(out, name, reference.getText(), TextKind::Ids);
-        } else if (getterKind == PAK_TEXT) {
-            addText(out, name, callGetter<const c8*>(), TextKind::Ids);
-        } else if (field && valueKind == PVK_STRING) {
-            addText(out, name, member<core::stringc>(field).c_str(), TextKind::Ids);
-        } else if (field && valueKind == PVK_IDS) {
-            addText(out, name, member<ObjectReference>(field).getText(), TextKind::Ids);
+        if (gets(PAK_REFERENCE)) {
+            const ObjectReference reference = callGetter<ObjectReference>(owner);
+            addText(out, own, name, reference.getText(), TextKind::Ids);
+        } else if (gets(PAK_TEXT)) {
+            addText(out, own, name, callGetter<const c8*>(owner), TextKind::Ids);
+        } else if (holds(PAK_TEXT)) {
+            addText(out, own, name, fieldOf<core::stringc>(owner)->c_str(), TextKind::Ids);
+        } else if (holds(PAK_REFERENCE)) {
+            addText(out, own, name, fieldOf<ObjectReference>(owner)->getText(), TextKind::Ids);
         }
         return;
     default:
@@ -347,147 +409,26 @@ void PropertyDescriptor::write(io::IAttributes* out) const
     }
 }
 
-// ---- typed access --------------------------------------------------------------------------
+// ---- text and reference access -----------------------------------------------------------------
 
-s32 PropertyDescriptor::getInt() const
-{
-    if (getterKind == PAK_INT)
-        return callGetter<s32>();
-    return field ? member<s32>(field) : 0;
-}
-
-void PropertyDescriptor::setInt(s32 value)
-{
-    if (setterKind == PAK_INT)
-        callSetter<s32>(value);
-    else if (field)
-        member<s32>(field) = value;
-}
-
-f32 PropertyDescriptor::getFloat() const
-{
-    if (getterKind == PAK_FLOAT)
-        return callGetter<f32>();
-    return field ? member<f32>(field) : 0.f;
-}
-
-void PropertyDescriptor::setFloat(f32 value)
-{
-    if (setterKind == PAK_FLOAT)
-        callSetter<f32>(value);
-    else if (field)
-        member<f32>(field) = value;
-}
-
-bool PropertyDescriptor::getBool() const
-{
-    if (getterKind == PAK_BOOL)
-        return callGetter<bool>();
-    return field ? member<bool>(field) : false;
-}
-
-void PropertyDescriptor::setBool(bool value)
-{
-    if (setterKind == PAK_BOOL)
-        callSetter<bool>(value);
-    else if (field)
-        member<bool>(field) = value;
-}
-
-void PropertyDescriptor::getColor(video::SColor& out) const
-{
-    if (getterKind == PAK_COLOR)
-        out = callGetter<video::SColor>();
-    else if (field)
-        out = member<video::SColor>(field);
-}
-
-void PropertyDescriptor::setColor(video::SColor value)
-{
-    if (setterKind == PAK_COLOR)
-        callSetter<video::SColor>(value);
-    else if (field)
-        member<video::SColor>(field) = value;
-}
-
-video::SColorf PropertyDescriptor::getColorf() const
-{
-    if (getterKind == PAK_COLORF)
-        return callGetter<video::SColorf>();
-    return field ? member<video::SColorf>(field) : video::SColorf(0, 0, 0, 1);
-}
-
-void PropertyDescriptor::setColorf(const video::SColorf& value)
-{
-    if (setterKind == PAK_COLORF)
-        callSetter<video::SColorf>(value);
-    else if (field)
-        member<video::SColorf>(field) = value;
-}
-
-core::vector2df PropertyDescriptor::getVector2d() const
-{
-    if (getterKind == PAK_VECTOR2D)
-        return callGetter<core::vector2df>();
-    return field ? member<core::vector2df>(field) : core::vector2df(0, 0);
-}
-
-void PropertyDescriptor::setVector2d(const core::vector2df& value)
-{
-    if (setterKind == PAK_VECTOR2D)
-        callSetter<core::vector2df>(value);
-    else if (field)
-        member<core::vector2df>(field) = value;
-}
-
-core::vector3df PropertyDescriptor::getVector3d() const
-{
-    if (getterKind == PAK_VECTOR3D)
-        return callGetter<core::vector3df>();
-    return field ? member<core::vector3df>(field) : core::vector3df(0, 0, 0);
-}
-
-void PropertyDescriptor::setVector3d(const core::vector3df& value)
-{
-    if (setterKind == PAK_VECTOR3D)
-        callSetter<core::vector3df>(value);
-    else if (field)
-        member<core::vector3df>(field) = value;
-}
-
-core::dimension2du PropertyDescriptor::getDimension2d() const
-{
-    if (getterKind == PAK_DIMENSION2D)
-        return callGetter<core::dimension2du>();
-    return field ? member<core::dimension2du>(field) : core::dimension2du(0, 0);
-}
-
-void PropertyDescriptor::setDimension2d(const core::dimension2du& value)
-{
-    if (setterKind == PAK_DIMENSION2D)
-        callSetter<core::dimension2du>(value);
-    else if (field)
-        member<core::dimension2du>(field) = value;
-}
-
-const wchar_t* PropertyDescriptor::getStringW() const
+const wchar_t* PropertyDescriptor::getStringW(const void* owner) const
 {
     if (!wideText)
         return nullptr;
-    if (getterKind == PAK_WIDE_TEXT)
-        return callGetter<const wchar_t*>();
-    if (field)
-        return member<core::stringw>(field).c_str();
+    if (gets(PAK_WIDE_TEXT))
+        return callGetter<const wchar_t*>(owner);
+    if (holds(PAK_WIDE_TEXT))
+        return fieldOf<core::stringw>(owner)->c_str();
     return nullptr;
 }
 
-const c8* PropertyDescriptor::getEnumLiteral() const
+const c8* PropertyDescriptor::getEnumLiteral(const void* owner) const
 {
     s32 index;
-    if (getterKind == PAK_ENUM || getterKind == PAK_INT)
-        index = callGetter<s32>();
-    else if (field)
-        index = member<s32>(field);
+    if (getsInt())
+        index = callGetter<s32>(owner);
+    else if (holds(PAK_INT))
+        index = *fieldOf<s32>(owner);
     else
         return "";
     // Bounded by the table itself: enums have any number of literals.
@@ -496,78 +437,78 @@ const c8* PropertyDescriptor::getEnumLiteral() const
     return enumLiterals[index];
 }
 
-core::stringc PropertyDescriptor::getString() const
+core::stringc PropertyDescriptor::getString(const void* owner) const
 {
-    if (getterKind == PAK_TEXT) {
-        const c8* t = callGetter<const c8*>();
+    if (gets(PAK_TEXT)) {
+        const c8* t = callGetter<const c8*>(owner);
         return t ? t : "";
     }
-    if (valueKind == PVK_IDS && getterKind == PAK_REFERENCE)
-        return callGetter<ObjectReference>().getText();
-    if (!field)
-        return "";
-    switch (valueKind) {
-    case PVK_STRING:
-    case PVK_EXPRESSION:
-    case PVK_PATH:
-        if (wideText)
-            return text::toStringC(member<core::stringw>(field).c_str());
-        return member<core::stringc>(field);
-    case PVK_IDS: return member<ObjectReference>(field).getText();
+    if (valueKind == PVK_IDS && gets(PAK_REFERENCE))
+        return callGetter<ObjectReference>(owner).getText();
+    switch (field ? fieldKind : PAK_NONE) {
+    case PAK_TEXT: return *fieldOf<core::stringc>(owner);
+    case PAK_WIDE_TEXT: return text::toStringC(fieldOf<core::stringw>(owner)->c_str());
+    case PAK_REFERENCE: return fieldOf<ObjectReference>(owner)->getText();
     default: return "";
     }
 }
 
-void PropertyDescriptor::setString(const c8* value)
+void PropertyDescriptor::setString(void* owner, const c8* value) const
 {
     const c8* t = value ? value : "";
-    if (setterKind == PAK_TEXT) {
-        callSetter<const c8*>(t);
+    if (sets(PAK_TEXT)) {
+        callSetter<const c8*>(owner, t);
         return;
     }
-    if (valueKind == PVK_IDS && setterKind == PAK_REFERENCE) {
-        callSetter<ObjectReference>(ObjectReference(t));
+    if (valueKind == PVK_IDS && sets(PAK_REFERENCE)) {
+        callSetter<ObjectReference>(owner, ObjectReference(t));
         return;
     }
-    if (valueKind == PVK_ENUM && setterKind == PAK_INT) {
-        callSetter<s32>(findLiteralIndex(t, enumLiterals));
+    if (valueKind == PVK_ENUM && setsInt()) {
+        callSetter<s32>(owner, findLiteralIndex(t, enumLiterals));
         return;
     }
-    if (!field)
+    switch (field ? fieldKind : PAK_NONE) {
+    case PAK_TEXT: *fieldOf<core::stringc>(owner) = t; return;
+    case PAK_WIDE_TEXT: *fieldOf<core::stringw>(owner) = text::toStringW(t); return;
+    case PAK_REFERENCE: fieldOf<ObjectReference>(owner)->parse(t); return;
+    case PAK_INT:
+        if (valueKind == PVK_ENUM)
+            *fieldOf<s32>(owner) = findLiteralIndex(t, enumLiterals);
         return;
-    switch (valueKind) {
-    case PVK_STRING:
-    case PVK_PATH:
-        if (wideText)
-            member<core::stringw>(field) = text::toStringW(t);
-        else
-            member<core::stringc>(field) = t;
-        return;
-    case PVK_ENUM: member<s32>(field) = findLiteralIndex(t, enumLiterals); return;
-    case PVK_IDS: member<ObjectReference>(field).parse(t); return;
     default: return;
     }
 }
 
-ObjectReference PropertyDescriptor::getObjectReference() const
+ObjectReference PropertyDescriptor::getObjectReference(const void* owner) const
 {
-    if (getterKind == PAK_REFERENCE)
-        return callGetter<ObjectReference>();
-    if (getterKind == PAK_TEXT)
-        return ObjectReference(callGetter<const c8*>());
-    if (field && valueKind == PVK_IDS)
-        return member<ObjectReference>(field);
+    if (gets(PAK_REFERENCE))
+        return callGetter<ObjectReference>(owner);
+    if (gets(PAK_TEXT))
+        return ObjectReference(callGetter<const c8*>(owner));
+    if (holds(PAK_REFERENCE))
+        return *fieldOf<ObjectReference>(owner);
     return ObjectReference();
 }
 
-void PropertyDescriptor::setObjectReference(const ObjectReference& reference)
+void PropertyDescriptor::setObjectReference(void* owner, const ObjectReference& reference) const
 {
-    if (setterKind == PAK_REFERENCE)
-        callSetter<ObjectReference>(reference);
-    else if (setterKind == PAK_TEXT)
-        callSetter<const c8*>(reference.getText());
-    else if (field && valueKind == PVK_IDS)
-        member<ObjectReference>(field).parse(reference.getText());
+    if (sets(PAK_REFERENCE))
+        callSetter<ObjectReference>(owner, reference);
+    else if (sets(PAK_TEXT))
+        callSetter<const c8*>(owner, reference.getText());
+    else if (holds(PAK_REFERENCE))
+        fieldOf<ObjectReference>(owner)->parse(reference.getText());
+}
+
+core::stringc PropertyRef::getString() const
+{
+    return m_descriptor->getString(m_owner);
+}
+
+ObjectReference PropertyRef::getObjectReference() const
+{
+    return m_descriptor->getObjectReference(m_owner);
 }
 
 // ---- look-ups and readers --------------------------------------------------------------------

@@ -2,8 +2,10 @@
 
 #include "core/RunState.h"
 
+#include "scene/AttributeFilter.h"
 #include "scene/AttributeWriteFlags.h"
 #include "scene/ObjectReference.h"
+#include "scene/PropertyBinder.h"
 #include "scene/SceneServices.h"
 #include "scene/Tags.h"
 
@@ -12,6 +14,7 @@
 #include <ISceneNodeAnimator.h>
 
 #include <algorithm>
+#include <functional>
 #include <cstring>
 
 using namespace irr;
@@ -42,30 +45,6 @@ SceneObject* ancestorOrSelf(scene::ISceneNode* node, s32 type)
     return findSceneObjectAncestor(node, type);
 }
 
-s32 countHintIndex(s32 typeId)
-{
-    if (typeId == SOT_SCENE_OBJECT)
-        return 0;
-    const s32 index = typeId - 2000;
-    return index > 0 && index < kAttributeCountHintSize ? index : -1;
-}
-
-bool onSkipList(const c8* name)
-{
-    for (const c8* skipped : attributeSkipList)
-        if (skipped && std::strcmp(skipped, name) == 0)
-            return true;
-    return false;
-}
-
-bool onSpecialList(const c8* name)
-{
-    for (const core::stringc& special : specialAttributeNames)
-        if (special == name)
-            return true;
-    return false;
-}
-
 } // namespace
 
 // ---- life ------------------------------------------------------------------------------------
@@ -77,7 +56,6 @@ SceneObject::SceneObject(scene::ISceneNode* parent, scene::ISceneManager* manage
     m_enclosingSubLevel = findSceneObjectAncestor(this, SOT_SUB_LEVEL);
     if (sceneServices().addToTypeLists)
         sceneServices().addToTypeLists(this, m_typeId);
-    SceneObject::registerAttributes();
 }
 
 SceneObject::~SceneObject()
@@ -90,162 +68,71 @@ SceneObject::~SceneObject()
     SceneObjectHandle::objectDestroyed(this);
 }
 
-// ---- attribute declarations ----------------------------------------------------------------
+// ---- attributes ------------------------------------------------------------------------------
 
-PropertyDescriptor& SceneObject::addAttribute()
+const PropertyTable& SceneObject::plainProperties()
 {
-    const s32 hintIndex = countHintIndex(m_typeId);
-    const u32 hint = hintIndex >= 0 ? attributeCountHint[hintIndex] : 0;
-    if (m_attributes.capacity() < hint)
-        m_attributes.reserve(hint);
-    if (m_attributes.size() == m_attributes.capacity())
-        m_attributes.reserve(m_attributes.size() + 1);
-    m_attributes.emplace_back();
-    if (hintIndex >= 0 && m_attributes.size() > attributeCountHint[hintIndex])
-        attributeCountHint[hintIndex] = static_cast<u32>(m_attributes.size());
-    return m_attributes.back();
+    using scene::ISceneNode;
+    static const PropertyTable table = makePropertyTable<SceneObject>(nullptr, [](auto& t) {
+        t.add("Name", &ISceneNode::getName, overload<const c8*>(&ISceneNode::setName));
+        t.add("Id", &ISceneNode::getID, &ISceneNode::setID);
+        t.add("Position", &ISceneNode::getPosition, &ISceneNode::setPosition);
+        t.add("Rotation", &ISceneNode::getRotation, &ISceneNode::setRotation);
+        t.add("Scale", &ISceneNode::getScale, &ISceneNode::setScale);
+        t.add("AbsolutePosition", &ISceneNode::getAbsolutePosition, &SceneObject::setWorldPosition);
+        t.add("AbsoluteRotation", &SceneObject::getAbsoluteRotation, &SceneObject::setWorldRotation);
+        t.add("Tags", &SceneObject::getTags, &SceneObject::setTags);
+        t.add("Visible", &SceneObject::getVisibleFlag, &ISceneNode::setVisible);
+    });
+    return table;
 }
 
-PropertyDescriptor& SceneObject::declareAttribute(const c8* name, const PropertyDescriptor& templ, void* field, void* owner)
+const PropertyTable& SceneObject::properties()
 {
-    PropertyDescriptor& d = addAttribute();
-    d.name = name;
-    d.copyBinding(templ);
-    d.field = field;
-    d.owner = owner;
-    return d;
+    static const PropertyTable table = makePropertyTable<SceneObject>(&plainProperties(), [](auto& t) {
+        t.add("AutomaticCulling", &SceneObject::getCullingValue, &SceneObject::setCullingValue).enumeration(automaticCullingLiterals);
+    });
+    return table;
 }
 
-PropertyDescriptor& SceneObject::declareAttribute(const c8* name, PropertyValueKind kind, void* field, void* owner)
+const PropertyTable& SceneObject::getPropertyTable() const
 {
-    PropertyDescriptor& d = addAttribute();
-    d.name = name;
-    d.valueKind = kind;
-    d.writeKind = kind;
-    d.field = field;
-    d.owner = owner;
-    return d;
-}
-
-void SceneObject::registerAttributes()
-{
-    using V3 = core::vector3df;
-    void* self = static_cast<SceneObject*>(this);
-
-    static PropertyTemplate nameTemplate;
-    if (nameTemplate.isUnbound())
-        nameTemplate.setStringAccessors(PropertyGetter<const c8*>(this, &scene::ISceneNode::getName),
-                                        PropertySetter<const c8*>(this, static_cast<void (scene::ISceneNode::*)(const c8*)>(&scene::ISceneNode::setName)));
-    declareAttribute("Name", nameTemplate, &Name, self);
-
-    static PropertyTemplate idTemplate;
-    if (idTemplate.isUnbound())
-        idTemplate.setIntAccessors(PropertyGetter<s32>(this, &scene::ISceneNode::getID), PropertySetter<s32>(this, &scene::ISceneNode::setID));
-    declareAttribute("Id", idTemplate, &ID, self);
-
-    static PropertyTemplate positionTemplate;
-    if (positionTemplate.isUnbound())
-        positionTemplate.setVector3dAccessors(PropertyGetter<V3>(this, &scene::ISceneNode::getPosition),
-                                              PropertySetter<V3>(this, &scene::ISceneNode::setPosition));
-    declareAttribute("Position", positionTemplate, &RelativeTranslation, self);
-
-    static PropertyTemplate rotationTemplate;
-    if (rotationTemplate.isUnbound())
-        rotationTemplate.setVector3dAccessors(PropertyGetter<V3>(this, &scene::ISceneNode::getRotation),
-                                              PropertySetter<V3>(this, &scene::ISceneNode::setRotation));
-    declareAttribute("Rotation", rotationTemplate, &RelativeRotation, self);
-
-    static PropertyTemplate scaleTemplate;
-    if (scaleTemplate.isUnbound())
-        scaleTemplate.setVector3dAccessors(PropertyGetter<V3>(this, &scene::ISceneNode::getScale),
-                                           PropertySetter<V3>(this, &scene::ISceneNode::setScale));
-    declareAttribute("Scale", scaleTemplate, &RelativeScale, self);
-
-    static PropertyTemplate absolutePositionTemplate;
-    if (absolutePositionTemplate.isUnbound())
-        absolutePositionTemplate.setVector3dAccessors(PropertyGetter<V3>(this, &scene::ISceneNode::getAbsolutePosition),
-                                                      PropertySetter<V3>(this, &SceneObject::setWorldPosition));
-    declareAttribute("AbsolutePosition", absolutePositionTemplate, nullptr, self);
-
-    static PropertyTemplate absoluteRotationTemplate;
-    if (absoluteRotationTemplate.isUnbound())
-        absoluteRotationTemplate.setVector3dAccessors(PropertyGetter<V3>(this, &SceneObject::getAbsoluteRotation),
-                                                      PropertySetter<V3>(this, &SceneObject::setWorldRotation));
-    declareAttribute("AbsoluteRotation", absoluteRotationTemplate, nullptr, self);
-
-    static PropertyTemplate tagsTemplate;
-    if (tagsTemplate.isUnbound())
-        tagsTemplate.setStringAccessors(PropertyGetter<const c8*>(this, &SceneObject::getTags),
-                                        PropertySetter<const c8*>(this, &SceneObject::setTags));
-    declareAttribute("Tags", tagsTemplate, nullptr, self);
-
-    static PropertyTemplate visibleTemplate;
-    if (visibleTemplate.isUnbound())
-        visibleTemplate.setBoolAccessors(PropertyGetter<bool>(this, &SceneObject::getVisibleFlag),
-                                         PropertySetter<bool>(this, &scene::ISceneNode::setVisible));
-    declareAttribute("Visible", visibleTemplate, &IsVisible, self);
-
-    if (m_typeId != SOT_SCENE_OBJECT) {
-        static PropertyTemplate cullingTemplate;
-        if (cullingTemplate.isUnbound())
-            cullingTemplate.setEnumAccessors(PropertyGetter<s32>(this, &SceneObject::getCullingValue),
-                                             PropertySetter<s32>(this, &SceneObject::setCullingValue));
-        PropertyDescriptor& culling = declareAttribute("AutomaticCulling", cullingTemplate, &AutomaticCullingState, self);
-        culling.valueKind = PVK_ENUM;
-        culling.writeKind = PVK_ENUM;
-        culling.enumLiterals = automaticCullingLiterals;
-    }
+    // Only the plain group object leaves culling out; every other type starts from it.
+    return m_typeId == SOT_SCENE_OBJECT ? plainProperties() : properties();
 }
 
 s32 SceneObject::getAttributeIndex(const c8* name) const
 {
-    if (!name)
-        return -1;
-    for (size_t i = 0; i < m_attributes.size(); ++i)
-        if (m_attributes[i].name && std::strcmp(m_attributes[i].name, name) == 0)
-            return static_cast<s32>(i);
-    return -1;
+    return getPropertyTable().indexOf(name);
 }
 
-PropertyDescriptor* SceneObject::getAttribute(const c8* name)
+PropertyRef SceneObject::getAttribute(const c8* name)
 {
-    const s32 i = getAttributeIndex(name);
-    return i < 0 ? nullptr : &m_attributes[static_cast<size_t>(i)];
+    return PropertyRef(getPropertyTable().find(name), this);
 }
 
 void SceneObject::getAttributeNames(core::array<const c8*>& names) const
 {
-    names.clear();
-    for (const PropertyDescriptor& d : m_attributes)
-        names.push_back(d.name);
-    names.push_back(nullptr);
+    getPropertyTable().getNames(names);
 }
 
-void SceneObject::readAttributes(io::IAttributes* in)
+void SceneObject::readAttributes(io::IAttributes* in, const AttributeFilter* filter)
 {
-    if (attributeSkipList.empty()) {
-        for (PropertyDescriptor& d : m_attributes)
-            d.read(in);
-        return;
-    }
-    for (PropertyDescriptor& d : m_attributes)
-        if (!d.name || !onSkipList(d.name))
-            d.read(in);
-    attributeSkipList.clear();
+    getPropertyTable().read(this, in, filter);
 }
 
-void SceneObject::writeAttributes(io::IAttributes* out, io::SAttributeReadWriteOptions* options) const
+void SceneObject::writeAttributes(io::IAttributes* out, const AttributeFilter& filter, io::SAttributeReadWriteOptions* options) const
 {
-    for (const PropertyDescriptor& d : m_attributes) {
-        if (!d.name)
-            continue;
-        if (onSpecialList(d.name))
-            writeSpecialAttribute(d.name, out, options);
-        else if (!onSkipList(d.name))
-            d.write(out);
-    }
-    attributeSkipList.clear();
-    specialAttributeNames.clear();
+    struct Context
+    {
+        const SceneObject* object;
+        io::SAttributeReadWriteOptions* options;
+    } context{this, options};
+    auto writeItself = [](const void* c, const c8* name, io::IAttributes* set) {
+        const auto* self = static_cast<const Context*>(c);
+        self->object->writeSpecialAttribute(name, set, self->options);
+    };
+    getPropertyTable().write(this, out, &filter, writeItself, &context);
 }
 
 void SceneObject::writeAttributeNameChoice(io::IAttributes* out, const c8* attributeName, SceneObject* other,
@@ -272,37 +159,45 @@ void SceneObject::writeAttributeNameChoice(io::IAttributes* out, const c8* attri
     out->addString(attributeName, text ? text : "");
 }
 
+void SceneObject::chooseAttributesToWrite(AttributeFilter& filter, io::SAttributeReadWriteOptions* options) const
+{
+    const bool forEditor = hasWriteFlag(options, io::EARWF_FOR_EDITOR);
+    if (!forEditor) {
+        if (Name.empty())
+            filter.skip("Name");
+        if (ID == 0 || ID == -1)
+            filter.skip("Id");
+    }
+    filter.skip("AbsolutePosition");
+    filter.skip("AbsoluteRotation");
+    if (!forEditor) {
+        if (AutomaticCullingState == 1)
+            filter.skip("AutomaticCulling");
+        filter.skip("DebugDataVisible");
+        if (!IsDebugObject)
+            filter.skip("IsDebugObject");
+        if (m_tagText.empty())
+            filter.skip("Tags");
+    }
+}
+
 void SceneObject::serializeAttributes(io::IAttributes* out, io::SAttributeReadWriteOptions* options) const
 {
     if (!out)
         return;
-    const bool forEditor = hasWriteFlag(options, io::EARWF_FOR_EDITOR);
-    if (!forEditor) {
-        if (Name.empty())
-            attributeSkipList.push_back("Name");
-        if (ID == 0 || ID == -1)
-            attributeSkipList.push_back("Id");
-    }
-    attributeSkipList.push_back("AbsolutePosition");
-    attributeSkipList.push_back("AbsoluteRotation");
-    if (!forEditor) {
-        if (AutomaticCullingState == 1)
-            attributeSkipList.push_back("AutomaticCulling");
-        attributeSkipList.push_back("DebugDataVisible");
-        if (!IsDebugObject)
-            attributeSkipList.push_back("IsDebugObject");
-        if (m_tagText.empty())
-            attributeSkipList.push_back("Tags");
-    }
-    writeAttributes(out, options);
+    AttributeFilter filter;
+    chooseAttributesToWrite(filter, options);
+    writeAttributes(out, filter, options);
 }
 
 void SceneObject::deserializeAttributes(io::IAttributes* in, io::SAttributeReadWriteOptions*)
 {
     if (!in)
         return;
+    AttributeFilter filter;
+    chooseAttributesToRead(filter);
     m_readingAttributes = true;
-    readAttributes(in);
+    readAttributes(in, &filter);
     m_readingAttributes = false;
     updateAbsolutePosition();
 }
@@ -469,8 +364,8 @@ core::stringc SceneObject::getDefinitionPath()
     SceneObject* data = getDataObject();
     if (!data)
         return "";
-    PropertyDescriptor* path = data->getAttribute("DefinitionPath");
-    return path ? path->getString() : core::stringc();
+    const PropertyRef path = data->getAttribute("DefinitionPath");
+    return path ? path.getString() : core::stringc();
 }
 
 s32 SceneObject::getEditorState() const
@@ -542,24 +437,38 @@ void SceneObject::setTags(const c8* text)
     if (m_tagText == given)
         return;
     SceneObject* registryOwner = isTypeDerived(m_typeId, SOT_CLASS) ? this : m_enclosingClass;
-    const std::vector<s32> oldIds = m_tagIds;
+    std::string ownText;
+    const std::less_equal<const c8*> notAfter;
+    if (notAfter(m_tagText.data(), given) && notAfter(given, m_tagText.data() + m_tagText.size())) {
+        ownText = given; // a part of the old text, which is rebuilt below
+        given = ownText.c_str();
+    }
 
     // Normal form: no blanks, no empty parts between commas, each comma followed by one space.
-    core::stringc normal;
+    // Built in place at its largest size (every comma may become two characters), once.
+    const size_t givenLength = std::strlen(given);
+    m_tagText.resize(givenLength * 2);
+    size_t length = 0;
     for (const c8* p = (*given == ',') ? given + 1 : given; *p; ++p) {
         if (*p == ' ')
             continue;
         if (*p == ',') {
-            if (normal.size() >= 2 && normal[normal.size() - 2] == ',')
+            if (length >= 2 && m_tagText[length - 2] == ',')
                 continue; // a doubled comma
-            normal.append(", ");
+            m_tagText[length++] = ',';
+            m_tagText[length++] = ' ';
             continue;
         }
-        normal.append(*p);
+        m_tagText[length++] = *p;
     }
-    m_tagText = normal;
+    m_tagText.resize(length);
 
-    m_tagIds = m_tagText.empty() ? std::vector<s32>() : parseTagList(core::stringc(m_tagText).c_str(), false);
+    std::vector<s32> oldIds;
+    oldIds.swap(m_tagIds);
+    if (!m_tagText.empty()) {
+        m_tagIds.reserve(static_cast<size_t>(std::count(m_tagText.begin(), m_tagText.end(), ',')) + 1);
+        appendTagIds(m_tagText.c_str(), false, m_tagIds);
+    }
     std::sort(m_tagIds.begin(), m_tagIds.end());
     rebuildTagMasks();
 
@@ -651,11 +560,11 @@ void SceneObject::onTagRemoved(s32 tagId)
         sceneServices().notifyTagRemoved(this, tagId);
 }
 
-PropertyDescriptor* getAttributeByReference(scene::ISceneNode* object, const c8* attributeName, s32 category)
+PropertyRef getAttributeByReference(scene::ISceneNode* object, const c8* attributeName, s32 category)
 {
     SceneObject* sceneObject = isSceneObjectType(object);
     if (!sceneObject || category != 0)
-        return nullptr;
+        return PropertyRef();
     return sceneObject->getAttribute(attributeName);
 }
 

@@ -2,18 +2,21 @@
 
 #include "scene/NodeBase.h"
 #include "scene/PropertyDescriptor.h"
+#include "scene/PropertyTable.h"
 #include "scene/SceneObjectTypes.h"
 
 #include <irrArray.h>
 #include <irrString.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace irr::io {
 class IAttributes;
 struct SAttributeReadWriteOptions;
 }
+class AttributeFilter;
 
 // The base of every level object: a scene node with a type id, bound attributes that level
 // files, saves, the editor and the attribute animator read and write by name, tags, its
@@ -25,6 +28,9 @@ class ObjectReference;
 class SceneObject : public SceneNodeBase
 {
 public:
+    // Every accessor of a scene-object class receives the object as a SceneObject.
+    using PropertyOwner = SceneObject;
+
     SceneObject(irr::scene::ISceneNode* parent, irr::scene::ISceneManager* manager, irr::s32 id = -1,
                 irr::s32 typeId = SOT_SCENE_OBJECT);
     ~SceneObject() override;
@@ -51,14 +57,16 @@ public:
     // Around the drawing of an animated mesh node this object owns.
     virtual void onChildMeshPreRender(irr::scene::ISceneNode* /*mesh*/) {}
     virtual void onChildMeshPostRender(irr::scene::ISceneNode* /*mesh*/) {}
-    // Declares the class's attributes; each class calls its own at the end of its constructor.
-    virtual void registerAttributes();
+    // The class's attribute table. Each class with attributes of its own overrides this with
+    // its static properties(), whose table starts with its base class's.
+    virtual const PropertyTable& getPropertyTable() const;
     virtual void extraHook() {}
     // Queues every child whose debug-object flag is set for deletion.
     virtual void removeDebugChildren();
     virtual irr::s32 getAttributeIndex(const irr::c8* name) const;
-    virtual PropertyDescriptor* getAttribute(const irr::c8* name);
-    // Empties the list, then appends every attribute name in declaration order and a null entry.
+    // The object's attribute of that name (empty when it has none).
+    virtual PropertyRef getAttribute(const irr::c8* name);
+    // Empties the list, then appends every attribute name in table order and a null entry.
     virtual void getAttributeNames(irr::core::array<const irr::c8*>& names) const;
     virtual void resetToLoadedState();
     virtual const irr::c8* getTags() const { return m_tagText.c_str(); }
@@ -73,17 +81,25 @@ public:
     // For the editor: 1 for a hidden plain object, else 0 (derived classes 0 to 5).
     virtual irr::s32 getEditorState() const;
     virtual void onSettingChanged(const irr::c8* /*key*/, const irr::c8* /*value*/) {}
-    // Writes an attribute named on specialAttributeNames.
+    // Writes an attribute that the write's filter names for the object itself.
     virtual void writeSpecialAttribute(const irr::c8* /*name*/, irr::io::IAttributes* /*out*/,
                                        irr::io::SAttributeReadWriteOptions* /*options*/) const {}
+    // What serializeAttributes leaves out this time and writes itself: the base skips the
+    // attributes at their defaults; a derived class adds its own after calling its base's.
+    virtual void chooseAttributesToWrite(AttributeFilter& filter, irr::io::SAttributeReadWriteOptions* options) const;
+    // What deserializeAttributes leaves alone this time; the base reads everything.
+    virtual void chooseAttributesToRead(AttributeFilter& /*filter*/) const {}
 
     // ---- attributes
-    PropertyDescriptor& addAttribute();
-    irr::u32 getAttributeCount() const { return static_cast<irr::u32>(m_attributes.size()); }
-    size_t getAttributeCapacity() const { return m_attributes.capacity(); }
-    const PropertyDescriptor& getAttributeAt(irr::u32 index) const { return m_attributes[index]; }
-    void readAttributes(irr::io::IAttributes* in);
-    void writeAttributes(irr::io::IAttributes* out, irr::io::SAttributeReadWriteOptions* options) const;
+    // The table of a plain scene object, and the one every other type starts from (the plain
+    // one and "AutomaticCulling").
+    static const PropertyTable& plainProperties();
+    static const PropertyTable& properties();
+    irr::u32 getAttributeCount() const { return getPropertyTable().size(); }
+    const PropertyDescriptor& getAttributeAt(irr::u32 index) const { return getPropertyTable()[index]; }
+    void readAttributes(irr::io::IAttributes* in, const AttributeFilter* filter = nullptr);
+    void writeAttributes(irr::io::IAttributes* out, const AttributeFilter& filter,
+                         irr::io::SAttributeReadWriteOptions* options) const;
     // Writes text as an enum over the other object's sorted attribute names when asked and it
     // names one of them (in any letter case); otherwise as a plain string.
     void writeAttributeNameChoice(irr::io::IAttributes* out, const irr::c8* attributeName, SceneObject* other,
@@ -136,17 +152,13 @@ public:
     std::uint64_t getTagMaskHigh() const { return m_tagMaskHigh; }
 
 protected:
-    // Appends a descriptor bound through templ (when it has accessors) with its field and owner.
-    PropertyDescriptor& declareAttribute(const irr::c8* name, const PropertyDescriptor& templ, void* field, void* owner);
-    PropertyDescriptor& declareAttribute(const irr::c8* name, PropertyValueKind kind, void* field, void* owner);
-
     bool m_transformUpdateEnabled = true;
     bool m_renderEnabled = true;
     bool m_animateEnabled = true;
     bool m_readingAttributes = false;
     bool m_resettingToLoadedState = false;
     irr::s32 m_typeId;
-    irr::core::stringc m_tagText;
+    std::string m_tagText; // empty without an allocation, as most objects' are
     std::uint64_t m_tagMaskLow = 0;
     std::uint64_t m_tagMaskHigh = 0;
     std::vector<irr::s32> m_tagIds;
@@ -154,7 +166,6 @@ protected:
     irr::s32 m_loadIndex = -1;
     SceneObject* m_enclosingClass = nullptr;    // an ancestor; gone only after this object
     SceneObject* m_enclosingSubLevel = nullptr; // likewise
-    std::vector<PropertyDescriptor> m_attributes;
 };
 
 // The nearest ancestor (not the node itself; the scene root ends the search) that is a scene
@@ -163,7 +174,7 @@ SceneObject* findSceneObjectAncestor(irr::scene::ISceneNode* node, irr::s32 type
 
 // An attribute named by an attribute reference (its name and category): only scene-object
 // attributes (category 0) of scene objects are found.
-PropertyDescriptor* getAttributeByReference(irr::scene::ISceneNode* object, const irr::c8* attributeName, irr::s32 category);
+PropertyRef getAttributeByReference(irr::scene::ISceneNode* object, const irr::c8* attributeName, irr::s32 category);
 
 // The descendants of a root, each after its children; class instances below the root are
 // listed but not entered.

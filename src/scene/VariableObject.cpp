@@ -5,8 +5,10 @@
 
 #include "core/attributes/AttributeSet.h"
 #include "core/attributes/TextCodec.h"
+#include "scene/AttributeFilter.h"
 #include "scene/AttributeWriteFlags.h"
 #include "scene/ObjectRegistry.h"
+#include "scene/PropertyBinder.h"
 #include "scene/SceneLog.h"
 #include "scene/SceneServices.h"
 
@@ -141,7 +143,6 @@ void VariableExpression::evaluate(SceneObject* context, bool includeHidden)
 VariableObject::VariableObject(scene::ISceneNode* parent, scene::ISceneManager* manager, s32 id)
     : SceneObject(parent, manager, id, SOT_VARIABLE)
 {
-    VariableObject::registerAttributes();
 }
 
 VariableObject::~VariableObject()
@@ -154,49 +155,46 @@ scene::ISceneNode* createVariableObject(scene::ISceneNode* parent, scene::IScene
     return new VariableObject(parent, manager, -1);
 }
 
-void VariableObject::registerAttributes()
+const PropertyTable& VariableObject::properties()
 {
-    void* self = static_cast<VariableObject*>(this);
-    declareAttribute("VariableObjectType", PVK_ENUM, &m_variableObjectType, self).enumLiterals = variableObjectTypeLiterals;
-    declareAttribute("VariableType", PVK_ENUM, &m_variableType, self).enumLiterals = variableTypeLiterals;
-    declareAttribute("VariableValue", PVK_FLOAT, &m_value.number, self);
-    m_valueAttributeIndex = static_cast<s32>(getAttributeCount()) - 1;
-    declareAttribute("AllowMultiple", PVK_BOOL, &m_allowMultiple, self);
-    declareAttribute("IgnoreVisibility", PVK_BOOL, &m_ignoreVisibility, self);
-    declareAttribute("KeepValueOnClassReset", PVK_BOOL, &m_keepValueOnClassReset, self);
-    declareAttribute("ObjectID", PVK_IDS, &m_objectId, self);
+    using V = VariableObject;
+    static const PropertyTable table = makePropertyTable<V>(&SceneObject::properties(), [](auto& t) {
+        t.add("VariableObjectType", &V::m_variableObjectType).enumeration(variableObjectTypeLiterals);
+        t.add("VariableType", &V::m_variableType).enumeration(variableTypeLiterals);
+        t.add("VariableValue", &V::m_value, &AttributeValue::number).resolvedBy(&V::valueFormOf);
+        t.add("AllowMultiple", &V::m_allowMultiple);
+        t.add("IgnoreVisibility", &V::m_ignoreVisibility);
+        t.add("KeepValueOnClassReset", &V::m_keepValueOnClassReset);
+        t.add("ObjectID", &V::m_objectId);
+        t.add("CompareObjectIDs", &V::getCompareExpression, &V::setCompareExpression).as(PVK_EXPRESSION);
+        t.add("SecondaryCompareObjectIDs", &V::getSecondaryCompareExpression, &V::setSecondaryCompareExpression).as(PVK_EXPRESSION);
+        t.add("TagExpression", &V::getTagExpression, &V::setTagExpression);
+        t.add("PrioritizeAwayFromPlayer", &V::m_prioritizeAwayFromPlayer);
+        // The source expression of an Expression variable shares the compare text.
+        t.add("SourceExpression", &V::getCompareExpression, &V::setCompareExpression).as(PVK_EXPRESSION);
+        t.add("SaveCategoryType", &V::m_saveCategoryType).enumeration(saveCategoryLiterals);
+        t.add("TimerMultiplier", &V::m_timerMultiplier);
+        t.add("RandomizeValue", &V::getRandomizeValue, &V::setRandomizeValue);
+    });
+    return table;
+}
 
-    static PropertyTemplate compareTemplate;
-    if (compareTemplate.isUnbound())
-        compareTemplate.setStringAccessors(PropertyGetter<const c8*>(this, &VariableObject::getCompareExpression),
-                                           PropertySetter<const c8*>(this, &VariableObject::setCompareExpression));
-    PropertyDescriptor& compare = declareAttribute("CompareObjectIDs", compareTemplate, nullptr, self);
-    compare.valueKind = compare.writeKind = PVK_EXPRESSION;
+const PropertyTable& VariableObject::valueForms()
+{
+    using V = VariableObject;
+    // Indexed by ValueForm.
+    static const PropertyTable forms = makePropertyTable<V>(nullptr, [](auto& t) {
+        t.add("VariableValue", &V::m_value, &AttributeValue::number);
+        t.add("VariableValue", &V::m_value, &AttributeValue::wideText);
+        t.add("VariableValue", &V::m_value, &AttributeValue::colour);
+        t.add("VariableValue", &V::m_value, &AttributeValue::vector3);
+    });
+    return forms;
+}
 
-    static PropertyTemplate secondaryTemplate;
-    if (secondaryTemplate.isUnbound())
-        secondaryTemplate.setStringAccessors(PropertyGetter<const c8*>(this, &VariableObject::getSecondaryCompareExpression),
-                                             PropertySetter<const c8*>(this, &VariableObject::setSecondaryCompareExpression));
-    PropertyDescriptor& secondary = declareAttribute("SecondaryCompareObjectIDs", secondaryTemplate, nullptr, self);
-    secondary.valueKind = secondary.writeKind = PVK_EXPRESSION;
-
-    static PropertyTemplate tagTemplate;
-    if (tagTemplate.isUnbound())
-        tagTemplate.setStringAccessors(PropertyGetter<const c8*>(this, &VariableObject::getTagExpression),
-                                       PropertySetter<const c8*>(this, &VariableObject::setTagExpression));
-    declareAttribute("TagExpression", tagTemplate, nullptr, self);
-
-    declareAttribute("PrioritizeAwayFromPlayer", PVK_BOOL, &m_prioritizeAwayFromPlayer, self);
-    PropertyDescriptor& source = declareAttribute("SourceExpression", compareTemplate, nullptr, self);
-    source.valueKind = source.writeKind = PVK_EXPRESSION;
-    declareAttribute("SaveCategoryType", PVK_ENUM, &m_saveCategoryType, self).enumLiterals = saveCategoryLiterals;
-    declareAttribute("TimerMultiplier", PVK_FLOAT, &m_timerMultiplier, self);
-
-    static PropertyTemplate randomizeTemplate;
-    if (randomizeTemplate.isUnbound())
-        randomizeTemplate.setBoolAccessors(PropertyGetter<bool>(this, &VariableObject::getRandomizeValue),
-                                           PropertySetter<bool>(this, &VariableObject::setRandomizeValue));
-    declareAttribute("RandomizeValue", randomizeTemplate, nullptr, self);
+const PropertyDescriptor& VariableObject::valueFormOf(const PropertyDescriptor&, const void* owner)
+{
+    return valueForms()[propertyOwnerCast<VariableObject>(owner)->m_valueForm];
 }
 
 // ---- registration and look-up ------------------------------------------------------------------
@@ -822,31 +820,14 @@ void VariableObject::OnAnimate(u32)
 
 // ---- attributes ------------------------------------------------------------------------------------
 
-void VariableObject::rebindValueDescriptor()
+void VariableObject::chooseValueForm()
 {
-    if (m_valueAttributeIndex < 0)
-        return;
-    PropertyDescriptor& d = m_attributes[static_cast<size_t>(m_valueAttributeIndex)];
-    d.wideText = false;
     switch (m_variableType) {
     case VT_OBJECT_ID:
-    case VT_STRING:
-        d.valueKind = d.writeKind = PVK_STRING;
-        d.field = &m_value.wideText;
-        d.wideText = true;
-        break;
-    case VT_COLOR:
-        d.valueKind = d.writeKind = PVK_COLORF;
-        d.field = &m_value.colour;
-        break;
-    case VT_VECTOR3:
-        d.valueKind = d.writeKind = PVK_VECTOR3D;
-        d.field = &m_value.vector3;
-        break;
-    default:
-        d.valueKind = d.writeKind = PVK_FLOAT;
-        d.field = &m_value.number;
-        break;
+    case VT_STRING: m_valueForm = VF_WIDE_TEXT; break;
+    case VT_COLOR: m_valueForm = VF_COLOUR; break;
+    case VT_VECTOR3: m_valueForm = VF_VECTOR3; break;
+    default: m_valueForm = VF_NUMBER; break;
     }
 }
 
@@ -893,8 +874,6 @@ void VariableObject::deserializeAttributes(io::IAttributes* in, io::SAttributeRe
     if (!in)
         return;
     const bool keepValue = m_keepValueOnClassReset && m_resettingToLoadedState;
-    if (keepValue)
-        attributeSkipList.push_back("VariableValue");
     SceneObject::deserializeAttributes(in, options);
 
     m_nameHash = hashName(getName());
@@ -985,44 +964,58 @@ void VariableObject::deserializeAttributes(io::IAttributes* in, io::SAttributeRe
         m_valueKind = PVK_INT;
     }
 
-    rebindValueDescriptor();
+    chooseValueForm();
     m_changed = !(sceneServices().isLevelLoading && sceneServices().isLevelLoading());
     m_changedLastUpdate = false;
+}
+
+void VariableObject::chooseAttributesToRead(AttributeFilter& filter) const
+{
+    SceneObject::chooseAttributesToRead(filter);
+    // A class reset keeps the value the variable has reached when it is asked to.
+    if (m_keepValueOnClassReset && m_resettingToLoadedState)
+        filter.skip("VariableValue");
+}
+
+void VariableObject::chooseAttributesToWrite(AttributeFilter& filter, io::SAttributeReadWriteOptions* options) const
+{
+    SceneObject::chooseAttributesToWrite(filter, options);
+    const bool forEditor = hasWriteFlag(options, io::EARWF_FOR_EDITOR);
+    const s32 kind = m_variableObjectType;
+    const bool objectId = m_variableType == VT_OBJECT_ID;
+    if (kind != VOT_RANDOM_OBJECT_ID)
+        filter.skip("RandomizeValue");
+    if (kind != VOT_SAVE_ATTRIBUTE)
+        filter.skip("SaveCategoryType");
+    if (kind != VOT_CLOSEST_OBJECT && kind != VOT_VISIBLE_OBJECT_COUNT && kind != VOT_RANDOM_OBJECT_ID)
+        filter.skip("TagExpression");
+    if (!objectId)
+        filter.skip("AllowMultiple");
+    if (!objectId || !(m_ignoreVisibility || forEditor))
+        filter.skip("IgnoreVisibility");
+    if (!(m_keepValueOnClassReset || forEditor))
+        filter.skip("KeepValueOnClassReset");
+    if (kind != VOT_TIMER)
+        filter.skip("TimerMultiplier");
+    if (kind != VOT_CLOSEST_OBJECT)
+        filter.skip("PrioritizeAwayFromPlayer");
+    if (kind != VOT_OBJECT_ATTRIBUTE && kind != VOT_CLOSEST_OBJECT && kind != VOT_RELATIVE_HEIGHT && kind != VOT_NAV_DISTANCE)
+        filter.skip("ObjectID");
+    if (kind != VOT_CLOSEST_OBJECT && kind != VOT_VISIBLE_OBJECT_COUNT && kind != VOT_RANDOM_OBJECT_ID
+        && kind != VOT_RELATIVE_HEIGHT && kind != VOT_NAV_DISTANCE)
+        filter.skip("CompareObjectIDs");
+    if (kind != VOT_CLOSEST_OBJECT)
+        filter.skip("SecondaryCompareObjectIDs");
+    if (kind != VOT_EXPRESSION)
+        filter.skip("SourceExpression");
+    filter.writeItself("VariableValue");
 }
 
 void VariableObject::serializeAttributes(io::IAttributes* out, io::SAttributeReadWriteOptions* options) const
 {
     if (!out)
         return;
-    const bool forEditor = hasWriteFlag(options, io::EARWF_FOR_EDITOR);
     const s32 kind = m_variableObjectType;
-    const bool objectId = m_variableType == VT_OBJECT_ID;
-    if (kind != VOT_RANDOM_OBJECT_ID)
-        attributeSkipList.push_back("RandomizeValue");
-    if (kind != VOT_SAVE_ATTRIBUTE)
-        attributeSkipList.push_back("SaveCategoryType");
-    if (kind != VOT_CLOSEST_OBJECT && kind != VOT_VISIBLE_OBJECT_COUNT && kind != VOT_RANDOM_OBJECT_ID)
-        attributeSkipList.push_back("TagExpression");
-    if (!objectId)
-        attributeSkipList.push_back("AllowMultiple");
-    if (!objectId || !(m_ignoreVisibility || forEditor))
-        attributeSkipList.push_back("IgnoreVisibility");
-    if (!(m_keepValueOnClassReset || forEditor))
-        attributeSkipList.push_back("KeepValueOnClassReset");
-    if (kind != VOT_TIMER)
-        attributeSkipList.push_back("TimerMultiplier");
-    if (kind != VOT_CLOSEST_OBJECT)
-        attributeSkipList.push_back("PrioritizeAwayFromPlayer");
-    if (kind != VOT_OBJECT_ATTRIBUTE && kind != VOT_CLOSEST_OBJECT && kind != VOT_RELATIVE_HEIGHT && kind != VOT_NAV_DISTANCE)
-        attributeSkipList.push_back("ObjectID");
-    if (kind != VOT_CLOSEST_OBJECT && kind != VOT_VISIBLE_OBJECT_COUNT && kind != VOT_RANDOM_OBJECT_ID
-        && kind != VOT_RELATIVE_HEIGHT && kind != VOT_NAV_DISTANCE)
-        attributeSkipList.push_back("CompareObjectIDs");
-    if (kind != VOT_CLOSEST_OBJECT)
-        attributeSkipList.push_back("SecondaryCompareObjectIDs");
-    if (kind != VOT_EXPRESSION)
-        attributeSkipList.push_back("SourceExpression");
-    specialAttributeNames.push_back("VariableValue");
     SceneObject::serializeAttributes(out, options);
 
     auto* ours = dynamic_cast<AttributeSet*>(out);

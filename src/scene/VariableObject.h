@@ -70,10 +70,13 @@ public:
     irr::scene::ISceneNode* clone(irr::scene::ISceneNode* newParent = 0, irr::scene::ISceneManager* newManager = 0) override;
     void serializeAttributes(irr::io::IAttributes* out, irr::io::SAttributeReadWriteOptions* options = 0) const override;
     void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options = 0) override;
-    void registerAttributes() override;
     irr::s32 getEditorState() const override { return isTrueConst() ? 0 : 1; }
     void writeSpecialAttribute(const irr::c8* name, irr::io::IAttributes* out,
                                irr::io::SAttributeReadWriteOptions* options) const override;
+    void chooseAttributesToWrite(AttributeFilter& filter, irr::io::SAttributeReadWriteOptions* options) const override;
+    void chooseAttributesToRead(AttributeFilter& filter) const override;
+    const PropertyTable& getPropertyTable() const override { return properties(); }
+    static const PropertyTable& properties();
 
     // ---- reading
     irr::f32 getValue();
@@ -145,7 +148,12 @@ private:
     void storeTextInSave(const irr::c8* text);
     void setObjectKinds();
     void setNumberFromId(irr::s32 id);
-    void rebindValueDescriptor();
+    // "VariableValue" is bound to the member of the value's type, one form per type; the form
+    // follows the type as the last read left it.
+    void chooseValueForm();
+    enum ValueForm : irr::u8 { VF_NUMBER = 0, VF_WIDE_TEXT, VF_COLOUR, VF_VECTOR3 };
+    static const PropertyTable& valueForms();
+    static const PropertyDescriptor& valueFormOf(const PropertyDescriptor& declared, const void* owner);
     void readDefaultValue(irr::io::IAttributes* in);
     void joinRegistry();
     void leaveRegistry();
@@ -187,7 +195,7 @@ private:
     bool m_needsRegistration = true;
     bool m_changed = false;
     bool m_changedLastUpdate = false;
-    irr::s32 m_valueAttributeIndex = -1;
+    ValueForm m_valueForm = VF_NUMBER;
     // Where the variable entered a variable list: a class instance (by handle) or the level.
     SceneObjectHandle m_registeredClass;
     bool m_registeredInLevel = false;

@@ -1,6 +1,7 @@
 #include "animators/Animator.h"
 #include "animators/TimedAnimator.h"
 #include "core/attributes/AttributeSet.h"
+#include "scene/PropertyBinder.h"
 #include "scene/VariableObject.h"
 
 #include "scene/ObjectRegistryTestLevel.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace irr;
@@ -35,6 +37,24 @@ public:
         return new SpeedProbe(speedReferenceSupported);
     }
     f32 lastDelta = -1.f;
+};
+
+// An animator class with attributes of its own, declared the way animator classes do.
+class DistanceProbe : public SpeedProbe
+{
+public:
+    DistanceProbe() : SpeedProbe(true) {}
+    const PropertyTable& getPropertyTable() const override { return properties(); }
+    static const PropertyTable& properties()
+    {
+        static const PropertyTable table = makePropertyTable<DistanceProbe>(&Animator::properties(), [](auto& t) {
+            t.add("Distance", &DistanceProbe::distance);
+            t.add("Target", &DistanceProbe::target);
+        });
+        return table;
+    }
+    f32 distance = 0.f;
+    ObjectReference target;
 };
 
 class AnimatorTest : public test::TestLevel
@@ -115,6 +135,26 @@ TEST_F(AnimatorTest, AttributesForFileAndEditor)
     EXPECT_TRUE(copy.isReversed());
     EXPECT_EQ(copy.getID(), 0);
     EXPECT_FALSE(copy.isEnabled());
+    EXPECT_FALSE(copy.getSpeedReference().isSet()) << "a set without it clears the speed variable";
+}
+
+TEST_F(AnimatorTest, AClassWritesItsAttributesAfterTheBase)
+{
+    DistanceProbe probe;
+    probe.setName("Walk");
+    probe.distance = 4.5f;
+    probe.target.parse("@2.7");
+    SetPtr out = write(probe, io::EARWF_FOR_FILE);
+    std::vector<std::string> names;
+    for (u32 i = 0; i < out->getAttributeCount(); ++i)
+        names.push_back(out->getAttributeName(static_cast<s32>(i)));
+    EXPECT_EQ(names, (std::vector<std::string>{"Name", "ID", "Enabled", "Reversed", "EnabledInEditor", "Distance", "Target"}));
+
+    DistanceProbe copy;
+    copy.deserializeAttributes(out.get());
+    EXPECT_EQ(copy.distance, 4.5f);
+    EXPECT_STREQ(copy.target.getText(), "@2.7");
+    EXPECT_STREQ(copy.getName(), "Walk");
 }
 
 TEST_F(AnimatorTest, SpeedVariableScalesTheStep)

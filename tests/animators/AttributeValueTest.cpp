@@ -1,6 +1,7 @@
 #include "animators/Easing.h"
 #include "core/attributes/AttributeSet.h"
 #include "scene/AttributeValue.h"
+#include "scene/PropertyBinder.h"
 
 #include <gtest/gtest.h>
 
@@ -167,43 +168,46 @@ TEST(AttributeValue, EngineAttributeSets)
 TEST(AttributeValue, PropertiesOfAnObject)
 {
     static const c8* const modes[] = {"idle", "walk", nullptr};
-    s32 mode = 0;
-    f32 speed = 0.f;
-    core::stringw label;
-    PropertyDescriptor modeD, speedD, labelD;
-    modeD.name = "Mode";
-    modeD.valueKind = modeD.writeKind = PVK_ENUM;
-    modeD.enumLiterals = modes;
-    modeD.field = &mode;
-    speedD.name = "Speed";
-    speedD.valueKind = speedD.writeKind = PVK_FLOAT;
-    speedD.field = &speed;
-    labelD.name = "Label";
-    labelD.valueKind = labelD.writeKind = PVK_STRING;
-    labelD.wideText = true;
-    labelD.field = &label;
+    struct Holder
+    {
+        s32 mode = 0;
+        f32 speed = 0.f;
+        core::stringw label;
+    };
+    static const PropertyTable table = makePropertyTable<Holder>(nullptr, [](auto& t) {
+        t.add("Mode", &Holder::mode).enumeration(modes);
+        t.add("Speed", &Holder::speed);
+        t.add("Label", &Holder::label);
+    });
+    Holder holder;
+    s32& mode = holder.mode;
+    f32& speed = holder.speed;
+    core::stringw& label = holder.label;
+    const PropertyRef modeD(table.find("Mode"), &holder);
+    const PropertyRef speedD(table.find("Speed"), &holder);
+    const PropertyRef labelD(table.find("Label"), &holder);
 
     AttributeValue v;
     v.integer = 1;
-    v.writeProperty(&modeD, PVK_ENUM);
+    v.writeProperty(modeD, PVK_ENUM);
     EXPECT_EQ(mode, 1);
     v.integer = -1;
     v.text = "idle";
-    v.writeProperty(&modeD, PVK_ENUM);
+    v.writeProperty(modeD, PVK_ENUM);
     EXPECT_EQ(mode, 0) << "a negative index writes by literal";
     AttributeValue read;
     mode = 1;
-    read.readProperty(&modeD, PVK_ENUM);
+    read.readProperty(modeD, PVK_ENUM);
     EXPECT_EQ(read.text, "walk");
     EXPECT_EQ(read.integer, 1);
 
     v.number = 3.5f;
-    v.writeProperty(&speedD, PVK_FLOAT);
+    v.writeProperty(speedD, PVK_FLOAT);
     EXPECT_EQ(speed, 3.5f);
     label = L"Bär";
-    read.readProperty(&labelD, PVK_STRING);
+    read.readProperty(labelD, PVK_STRING);
     EXPECT_EQ(read.wideText, core::stringw(L"Bär"));
     EXPECT_EQ(read.text, "Bär");
-    read.readProperty(nullptr, PVK_FLOAT);
-    EXPECT_EQ(read.text, "Bär") << "no descriptor, no change";
+    read.readProperty(PropertyRef(), PVK_FLOAT);
+    EXPECT_EQ(read.text, "Bär") << "no property, no change";
 }

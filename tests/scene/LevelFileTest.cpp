@@ -3,6 +3,7 @@
 #include "core/attributes/XmlReader.h"
 #include "core/attributes/XmlWriter.h"
 #include "scene/ObjectReference.h"
+#include "scene/PropertyBinder.h"
 #include "scene/SceneObject.h"
 #include "scene/SceneObjectFactory.h"
 #include "scene/SceneServices.h"
@@ -26,10 +27,7 @@ const c8* const kModes[] = {"idle", "walk", "run", nullptr};
 class LevelProbe : public SceneObject
 {
 public:
-    LevelProbe(scene::ISceneNode* parent, scene::ISceneManager* manager) : SceneObject(parent, manager, -1, SOT_MARKER)
-    {
-        LevelProbe::registerAttributes();
-    }
+    LevelProbe(scene::ISceneNode* parent, scene::ISceneManager* manager) : SceneObject(parent, manager, -1, SOT_MARKER) {}
     scene::ESCENE_NODE_TYPE getType() const override { return static_cast<scene::ESCENE_NODE_TYPE>(SOT_MARKER); }
 
     const c8* getFilter() const { return filter.c_str(); }
@@ -37,28 +35,25 @@ public:
     const c8* getFile() const { return file.c_str(); }
     void setFile(const c8* v) { file = v; }
 
-    void registerAttributes() override
+    const PropertyTable& getPropertyTable() const override { return properties(); }
+    static const PropertyTable& properties()
     {
-        void* self = static_cast<LevelProbe*>(this);
-        declareAttribute("Count", PVK_INT, &count, self);
-        declareAttribute("Speed", PVK_FLOAT, &speed, self);
-        declareAttribute("Armed", PVK_BOOL, &armed, self);
-        declareAttribute("Mode", PVK_ENUM, &mode, self).enumLiterals = kModes;
-        declareAttribute("Tint", PVK_COLOR, &tint, self);
-        declareAttribute("Glow", PVK_COLORF, &glow, self);
-        declareAttribute("Offset", PVK_VECTOR2D, &offset, self);
-        declareAttribute("Bounds", PVK_BOX3D, &bounds, self);
-        declareAttribute("Size", PVK_DIMENSION2D, &size, self);
-        static PropertyTemplate filterT, fileT;
-        if (filterT.isUnbound())
-            filterT.setStringAccessors(PropertyGetter<const c8*>(this, &LevelProbe::getFilter), PropertySetter<const c8*>(this, &LevelProbe::setFilter));
-        PropertyDescriptor& f = declareAttribute("Filter", filterT, nullptr, self);
-        f.valueKind = f.writeKind = PVK_EXPRESSION;
-        if (fileT.isUnbound())
-            fileT.setStringAccessors(PropertyGetter<const c8*>(this, &LevelProbe::getFile), PropertySetter<const c8*>(this, &LevelProbe::setFile));
-        PropertyDescriptor& p = declareAttribute("File", fileT, nullptr, self);
-        p.valueKind = p.writeKind = PVK_PATH;
-        declareAttribute("Link", PVK_IDS, &link, self);
+        using P = LevelProbe;
+        static const PropertyTable table = makePropertyTable<P>(&SceneObject::properties(), [](auto& t) {
+            t.add("Count", &P::count);
+            t.add("Speed", &P::speed);
+            t.add("Armed", &P::armed);
+            t.add("Mode", &P::mode).enumeration(kModes);
+            t.add("Tint", &P::tint);
+            t.add("Glow", &P::glow);
+            t.add("Offset", &P::offset);
+            t.add("Bounds", &P::bounds);
+            t.add("Size", &P::size);
+            t.add("Filter", &P::getFilter, &P::setFilter).as(PVK_EXPRESSION);
+            t.add("File", &P::getFile, &P::setFile).as(PVK_PATH);
+            t.add("Link", &P::link);
+        });
+        return table;
     }
 
     s32 count = 0;

@@ -4,8 +4,13 @@
 
 #include "common/NullDeviceTest.h"
 
+#include <IBillboardSceneNode.h>
+#include <ICameraSceneNode.h>
 #include <ISceneManager.h>
 #include <gtest/gtest.h>
+
+#include <typeinfo>
+#include <vector>
 
 using namespace irr;
 
@@ -44,6 +49,14 @@ protected:
     }
 };
 
+// Node classes enough to outnumber what the extensions look-up keeps.
+template <int N>
+class NumberedNode : public TestNode
+{
+public:
+    using TestNode::TestNode;
+};
+
 std::vector<s32> childIds(scene::ISceneNode* node)
 {
     std::vector<s32> ids;
@@ -53,6 +66,32 @@ std::vector<s32> childIds(scene::ISceneNode* node)
 }
 
 } // namespace
+
+TEST_F(NodeBaseTest, ExtensionsAreFoundForGameNodesOnlyAndAlwaysTheSame)
+{
+    scene::ISceneNode* root = smgr()->getRootSceneNode();
+    auto add = [&](scene::ISceneNode* node) {
+        node->drop(); // the root holds it
+        return node;
+    };
+    std::vector<scene::ISceneNode*> nodes = {
+        root, smgr()->addEmptySceneNode(), static_cast<scene::ISceneNode*>(smgr()->addCameraSceneNode()),
+        static_cast<scene::ISceneNode*>(smgr()->addBillboardSceneNode()),
+        add(new TestNode(root, smgr())), add(new NumberedNode<8>(root, smgr())), add(new NumberedNode<1>(root, smgr())),
+        add(new NumberedNode<2>(root, smgr())), add(new NumberedNode<3>(root, smgr())), add(new NumberedNode<4>(root, smgr())),
+        add(new NumberedNode<5>(root, smgr())), add(new NumberedNode<6>(root, smgr())), add(new NumberedNode<7>(root, smgr())),
+    };
+    for (int round = 0; round < 3; ++round)
+        for (scene::ISceneNode* node : nodes) {
+            SCOPED_TRACE(node->getDebugName() ? node->getDebugName() : typeid(*node).name());
+            EXPECT_EQ(nodeExtensions(node), dynamic_cast<NodeExtensions*>(node));
+            EXPECT_EQ(nodeExtensions(static_cast<const scene::ISceneNode*>(node)), dynamic_cast<const NodeExtensions*>(node));
+        }
+    EXPECT_EQ(nodeExtensions(root), nullptr);
+    EXPECT_NE(nodeExtensions(nodes[5]), nullptr);
+    EXPECT_EQ(nodeExtensions(nodes[5])->asSceneNode(), nodes[5]);
+    EXPECT_EQ(nodeExtensions(static_cast<scene::ISceneNode*>(nullptr)), nullptr);
+}
 
 TEST_F(NodeBaseTest, ChildOfAnIdentityParentTakesItsRelativeTransformExactly)
 {

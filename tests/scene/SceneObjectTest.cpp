@@ -12,7 +12,10 @@
 #include <ISceneNodeAnimator.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <string>
+#include <thread>
 
 using namespace irr;
 
@@ -390,4 +393,64 @@ TEST_F(TagTest, ParseTagListSkipsReferencesOnRequest)
     EXPECT_EQ(parseTagList("@Camp/Fire,#7,12ab,door", true), (std::vector<s32>{getTagId("door")}));
     EXPECT_TRUE(parseTagList(" , ,, ", false).empty());
     EXPECT_STREQ(removeTagFromText("a, bb, b", "b").c_str(), "a, bb, ");
+}
+
+TEST_F(TagTest, ParseTagListReadsBlanksAndDoubleBarsAsBefore)
+{
+    // Blanks go before "||" is read as "|", taken from the left: three bars stay two.
+    EXPECT_EQ(parseTagList(" fire | | ice ,\tc|||d\r\n", false),
+              (std::vector<s32>{getTagId("fire|ice"), getTagId("c||d")}));
+    EXPECT_EQ(splitTagText("a||b, c"), (std::vector<core::stringc>{"a||b", "c"})) << "splitting keeps the bars";
+
+    // A name longer than the scanner's own buffer, with blanks and a doubled bar past its end.
+    std::string name;
+    for (int i = 0; i < 300; ++i)
+        name += static_cast<char>('a' + i % 26);
+    name.insert(130, "|");
+    std::string spaced;
+    for (size_t i = 0; i < name.size(); ++i) {
+        spaced += name[i] == '|' ? std::string("||") : std::string(1, name[i]);
+        if (i % 7 == 0)
+            spaced += ' ';
+    }
+    const std::vector<s32> ids = parseTagList((spaced + ", x").c_str(), false);
+    ASSERT_EQ(ids.size(), 2u);
+    EXPECT_STREQ(getTagName(ids[0]), name.c_str());
+    EXPECT_EQ(ids[1], getTagId("x"));
+}
+
+TEST_F(TagTest, SetTagsMayBeGivenPartOfItsOwnText)
+{
+    SceneObject* object = make();
+    object->setTags("a, b, c");
+    object->setTags(object->getTags() + 3);
+    EXPECT_STREQ(object->getTags(), "b, c");
+    std::vector<s32> bc = {getTagId("b"), getTagId("c")};
+    std::sort(bc.begin(), bc.end());
+    EXPECT_EQ(object->getTagIds(), bc);
+}
+
+TEST(TagIds, ThreadsInterningTheSameNamesAgreeOnTheirIds)
+{
+    constexpr int kThreads = 4;
+    constexpr int kNames = 200;
+    std::vector<std::vector<s32>> seen(kThreads, std::vector<s32>(kNames));
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([t, &seen] {
+            // Each thread walks the names from another starting point, so new names race.
+            for (int k = 0; k < kNames; ++k) {
+                const int n = (k + t * 37) % kNames;
+                seen[t][n] = getTagId(("tag-thread-" + std::to_string(n)).c_str());
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    std::vector<s32> ids = seen[0];
+    for (int t = 1; t < kThreads; ++t)
+        EXPECT_EQ(seen[t], ids);
+    for (int n = 0; n < kNames; ++n)
+        EXPECT_EQ(getTagName(ids[n]), "tag-thread-" + std::to_string(n));
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end()) << "one id per name";
 }

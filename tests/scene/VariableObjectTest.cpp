@@ -284,6 +284,44 @@ TEST_F(VariableObjectTest, FileReadsAndWritesBack)
     }
 }
 
+TEST_F(VariableObjectTest, TheValueAttributeFollowsTheVariableType)
+{
+    struct Case
+    {
+        const char* type;
+        const char* value;
+        PropertyValueKind kind;
+    };
+    const Case cases[] = {
+        {"Float", "2.5", PVK_FLOAT}, {"Integer", "-4", PVK_FLOAT}, {"Object ID", "@3.12", PVK_STRING},
+        {"String", "Grün", PVK_STRING}, {"Color", "ff204060", PVK_COLORF}, {"Vector3", nullptr, PVK_VECTOR3D},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        VariableObject* v = addVariable(nullptr, 1, "");
+        EXPECT_EQ(v->getAttribute("VariableValue").valueKind(), PVK_FLOAT) << "a new variable holds a number";
+        SetPtr in = attributes({{"VariableType", c.type}});
+        if (c.value)
+            in->addString("VariableValue", c.value);
+        else
+            in->addVector3d("VariableValue", core::vector3df(1, 2, 3));
+        v->deserializeAttributes(in.get());
+        const PropertyRef value = v->getAttribute("VariableValue");
+        EXPECT_EQ(value.valueKind(), c.kind);
+        EXPECT_STREQ(value.name(), "VariableValue");
+        switch (c.kind) {
+        case PVK_FLOAT: EXPECT_EQ(value.get<f32>(), v->getValue()); break;
+        case PVK_STRING: EXPECT_STREQ(::text::wideToUtf8(value.getStringW()).c_str(), text(v).c_str()); break;
+        case PVK_COLORF: EXPECT_EQ(value.get<video::SColorf>().g, v->getColorValue().g); break;
+        default: EXPECT_EQ(value.get<core::vector3df>(), core::vector3df(1, 2, 3)); break;
+        }
+        EXPECT_EQ(value.get<core::vector3df>() == core::vector3df(0, 0, 0), c.kind != PVK_VECTOR3D)
+            << "another type's member is never read as this one";
+    }
+    // Variables of one class share their table; the form is each variable's own.
+    EXPECT_EQ(&addVariable(nullptr, 3, "")->getPropertyTable(), &VariableObject::properties());
+}
+
 TEST_F(VariableObjectTest, SaveAttributeIsSeededOnceAndKeptBySave)
 {
     VariableObject* v = addVariable(nullptr, 1, "");
