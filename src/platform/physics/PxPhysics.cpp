@@ -98,8 +98,9 @@ PxShape* PxPhysics::createShape(const PxGeometry& geometry, const PxMaterial& ma
 }
 
 PxShape* PxPhysics::createShape(const PxGeometry& geometry, PxMaterial* const* materials, PxU16 count, bool, PxShapeFlags flags) {
-    if (!isGeometryValid(geometry)) {
-        PX_REPORT(eINVALID_PARAMETER, "createShape: invalid geometry");
+    char why[256];
+    if (!detail::checkGeometry(geometry, why, sizeof(why))) {
+        PX_REPORT(eINVALID_PARAMETER, "createShape: invalid geometry: %s", why);
         return nullptr;
     }
     if (!materials || !count || !materials[0]) {
