@@ -2,6 +2,7 @@
 
 #include "platform/physics/PxFoundation.h"
 #include "platform/physics/PxGeometry.h"
+#include "platform/physics/PxMeshes.h"
 #include "platform/physics/PxPhysics.h"
 
 #include <LinearMath/btConvexHullComputer.h>
@@ -15,6 +16,7 @@ namespace {
 
 constexpr PxU32 kConvexTag = 0x58435850;   // "PXCX"
 constexpr PxU32 kTriangleTag = 0x4d545850; // "PXTM"
+constexpr PxU32 kHeightFieldTag = 0x46485850; // "PXHF"
 constexpr PxU32 kFormatVersion = 1;
 
 template <typename T>
@@ -195,6 +197,22 @@ bool PxCooking::cookTriangleMesh(const PxTriangleMeshDesc& desc, PxOutputStream&
     return true;
 }
 
+bool PxCooking::cookHeightField(const PxHeightFieldDesc& desc, PxOutputStream& stream) const {
+    if (!desc.isValid()) {
+        PX_REPORT(eINVALID_PARAMETER, "cookHeightField: invalid height field description (%u x %u samples)", unsigned(desc.nbRows),
+                  unsigned(desc.nbColumns));
+        return false;
+    }
+    put(stream, kHeightFieldTag);
+    put(stream, kFormatVersion);
+    put(stream, desc.nbRows);
+    put(stream, desc.nbColumns);
+    const auto* base = static_cast<const PxU8*>(desc.samples.data);
+    for (std::size_t i = 0; i < std::size_t(desc.nbRows) * desc.nbColumns; ++i)
+        put(stream, *reinterpret_cast<const PxHeightFieldSample*>(base + i * desc.samples.stride));
+    return true;
+}
+
 PxCooking* PxCreateCooking(PxU32 version, PxFoundation&, const PxCookingParams& params) {
     if (version != PX_PHYSICS_VERSION) return nullptr;
     return new PxCooking(params);
@@ -253,6 +271,24 @@ bool readTriangleBytes(PxInputStream& in, std::vector<PxVec3>& vertices, std::ve
             PX_REPORT(eINVALID_PARAMETER, "createTriangleMesh: index %u out of range", unsigned(i));
             return false;
         }
+    return true;
+}
+
+bool readHeightFieldBytes(PxInputStream& in, PxU32& rows, PxU32& columns, std::vector<PxHeightFieldSample>& samples) {
+    PxU32 tag = 0, version = 0;
+    if (!get(in, tag) || !get(in, version) || !get(in, rows) || !get(in, columns) || tag != kHeightFieldTag || version != kFormatVersion) {
+        PX_REPORT(eINVALID_PARAMETER, "createHeightField: the data is not a cooked height field");
+        return false;
+    }
+    const PxU64 count = PxU64(rows) * columns;
+    if (rows < 2 || columns < 2 || count > PX_MAX_HEIGHTFIELD_SAMPLES) {
+        PX_REPORT(eINVALID_PARAMETER, "createHeightField: %u x %u samples out of range", unsigned(rows), unsigned(columns));
+        return false;
+    }
+    if (count * sizeof(PxHeightFieldSample) > bytesLeft(in) || !readArray(in, samples, std::size_t(count))) {
+        PX_REPORT(eINVALID_PARAMETER, "createHeightField: cooked data ends early (%u x %u samples)", unsigned(rows), unsigned(columns));
+        return false;
+    }
     return true;
 }
 

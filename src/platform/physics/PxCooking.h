@@ -9,6 +9,8 @@ namespace px {
 
 class PxFoundation;
 struct PxTolerancesScale;
+struct PxHeightFieldDesc;
+struct PxHeightFieldSample;
 
 class PxOutputStream {
 public:
@@ -101,6 +103,7 @@ public:
     // False for an invalid description or a degenerate hull; nothing is written then.
     bool cookConvexMesh(const PxConvexMeshDesc& desc, PxOutputStream& stream) const;
     bool cookTriangleMesh(const PxTriangleMeshDesc& desc, PxOutputStream& stream) const;
+    bool cookHeightField(const PxHeightFieldDesc& desc, PxOutputStream& stream) const;
 
 private:
     PxCookingParams params_;
@@ -120,6 +123,7 @@ namespace detail {
 // non-finite data. Every vertex they accept lies within PX_MAX_GEOMETRY_EXTENT.
 bool readConvexBytes(PxInputStream& in, std::vector<PxVec3>& vertices);
 bool readTriangleBytes(PxInputStream& in, std::vector<PxVec3>& vertices, std::vector<PxU32>& indices, std::vector<PxU16>& materials);
+bool readHeightFieldBytes(PxInputStream& in, PxU32& rows, PxU32& columns, std::vector<PxHeightFieldSample>& samples);
 } // namespace detail
 
 } // namespace px

@@ -54,11 +54,20 @@ struct PxHeightFieldSample {
     PxU8 materialIndex1 = 0;
 };
 
+static_assert(sizeof(PxHeightFieldSample) == 4, "the cooked form stores samples as they lie in memory");
+
+// 8192 x 8192 samples: a field far larger than any level, whose samples and their copy in each
+// shape still fit in memory.
+constexpr std::size_t PX_MAX_HEIGHTFIELD_SAMPLES = std::size_t(1) << 26;
+
 struct PxHeightFieldDesc {
     PxU32 nbRows = 0;
     PxU32 nbColumns = 0;
     PxTypedStridedData samples;
-    bool isValid() const { return nbRows >= 2 && nbColumns >= 2 && samples.data && samples.stride >= sizeof(PxHeightFieldSample); }
+    bool isValid() const {
+        return nbRows >= 2 && nbColumns >= 2 && std::size_t(nbRows) * nbColumns <= PX_MAX_HEIGHTFIELD_SAMPLES && samples.data &&
+               samples.stride >= sizeof(PxHeightFieldSample);
+    }
 };
 
 class PxHeightField : public PxRefCounted {

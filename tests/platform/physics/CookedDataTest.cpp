@@ -1,4 +1,4 @@
-// Readers of cooked mesh bytes: whatever a header claims, they check it against the bytes there
+// Readers of cooked mesh and height field bytes: whatever a header claims, they check it against the bytes there
 // are before allocating, and refuse vertices no geometry may have.
 #include "PhysicsTestWorld.h"
 
@@ -83,9 +83,9 @@ protected:
 };
 
 TEST_F(CookedDataTest, HeadersClaimingMoreThanTheBytesAreRefusedBeforeAllocating) {
-    constexpr PxU32 kConvex = 0x58435850, kTriangles = 0x4d545850;
+    constexpr PxU32 kConvex = 0x58435850, kTriangles = 0x4d545850, kHeightField = 0x46485850;
     constexpr PxReal kNaN = std::numeric_limits<PxReal>::quiet_NaN();
-    enum Reader { eConvex, eTriangles };
+    enum Reader { eConvex, eTriangles, eHeightField };
     struct Case {
         const char* name;
         Reader reader;
@@ -110,6 +110,11 @@ TEST_F(CookedDataTest, HeadersClaimingMoreThanTheBytesAreRefusedBeforeAllocating
         {"infinite mesh vertex", eTriangles, withFloat(cookedTriangle(), 20 + 2 * 12 + 8, std::numeric_limits<PxReal>::infinity()),
          "vertex 2 is not finite"},
         {"index beyond the vertices", eTriangles, badIndex, "index 3 out of range"},
+        {"short height field within the cap", eHeightField, words({kHeightField, 1, 8192, 8192, 0}), "ends early"},
+        // 65536 x 65536 is 0 in 32 bits.
+        {"height field whose sample count wraps", eHeightField, words({kHeightField, 1, 65536, 65536, 0}), "65536 x 65536 samples out of range"},
+        {"height field of one row", eHeightField, words({kHeightField, 1, 1, 4, 0, 0, 0, 0}), "1 x 4 samples out of range"},
+        {"not a height field", eHeightField, words({kTriangles, 1, 2, 2}), "not a cooked height field"},
     };
     for (const Case& c : cases) {
         for (bool knownLength : {true, false}) {
@@ -118,8 +123,9 @@ TEST_F(CookedDataTest, HeadersClaimingMoreThanTheBytesAreRefusedBeforeAllocating
             OpaqueStream opaque(c.bytes);
             PxInputStream& in = knownLength ? static_cast<PxInputStream&>(memory) : opaque;
             std::size_t largest = 0;
-            const bool made = c.reader == eConvex ? readWatched([&] { return physics().createConvexMesh(in); }, largest)
-                                                  : readWatched([&] { return physics().createTriangleMesh(in); }, largest);
+            const bool made = c.reader == eConvex      ? readWatched([&] { return physics().createConvexMesh(in); }, largest)
+                              : c.reader == eTriangles ? readWatched([&] { return physics().createTriangleMesh(in); }, largest)
+                                                       : readWatched([&] { return physics().createHeightField(in); }, largest);
             EXPECT_FALSE(made) << c.name;
             // A stream that cannot tell its length is read in chunks of 64 KiB.
             EXPECT_LT(largest, std::size_t(128 * 1024)) << c.name << (knownLength ? "" : " (unknown length)");
@@ -134,6 +140,41 @@ TEST_F(CookedDataTest, HeadersClaimingMoreThanTheBytesAreRefusedBeforeAllocating
     ASSERT_NE(mesh, nullptr);
     EXPECT_EQ(mesh->getNbTriangles(), 1u);
     mesh->release();
+}
+
+TEST_F(CookedDataTest, HeightFieldComesBackFromItsCookedBytes) {
+    // 3 rows of 4 columns, every sample different, material bytes with the tessellation bit.
+    std::vector<PxHeightFieldSample> samples(12);
+    for (PxU32 i = 0; i < 12; ++i) samples[i] = {PxI16(int(i) * 100 - 500), PxU8(i | 0x80), PxU8(11 - i)};
+    PxHeightFieldDesc d;
+    d.nbRows = 3;
+    d.nbColumns = 4;
+    d.samples = {sizeof(PxHeightFieldSample), samples.data()};
+    PxDefaultMemoryOutputStream out;
+    ASSERT_TRUE(Sdk::get().cooking->cookHeightField(d, out));
+    EXPECT_EQ(out.getSize(), 16u + 12 * 4);
+    PxDefaultMemoryInputData in(out.getData(), out.getSize());
+    PxHeightField* hf = physics().createHeightField(in);
+    ASSERT_NE(hf, nullptr);
+    EXPECT_EQ(hf->getNbRows(), 3u);
+    EXPECT_EQ(hf->getNbColumns(), 4u);
+    for (PxU32 r = 0; r < 3; ++r)
+        for (PxU32 c = 0; c < 4; ++c) {
+            const PxHeightFieldSample& s = hf->getSample(r, c);
+            EXPECT_EQ(s.height, samples[r * 4 + c].height);
+            EXPECT_EQ(s.materialIndex0, samples[r * 4 + c].materialIndex0);
+            EXPECT_EQ(s.materialIndex1, samples[r * 4 + c].materialIndex1);
+        }
+    EXPECT_EQ(hf->getMinHeight(), -500);
+    EXPECT_EQ(hf->getMaxHeight(), 600);
+    hf->release();
+    // A description beyond the sample cap is not cooked (nor read: its samples are never touched).
+    d.nbRows = d.nbColumns = 8193;
+    PxDefaultMemoryOutputStream none;
+    EXPECT_FALSE(Sdk::get().cooking->cookHeightField(d, none));
+    EXPECT_EQ(none.getSize(), 0u);
+    EXPECT_EQ(physics().createHeightField(d), nullptr);
+    EXPECT_EQ(Sdk::get().errors.messages.size(), 2u);
 }
 
 TEST_F(CookedDataTest, CookingRefusesWhatNoReaderWouldTake) {
