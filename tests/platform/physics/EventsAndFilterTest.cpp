@@ -322,6 +322,14 @@ TEST_F(EventsTest, ThreadedSteppingMatchesSingleThreaded) {
     }
 }
 
+TEST_F(EventsTest, DispatcherStartsNoMoreThanItsCapOfThreads) {
+    PxDefaultCpuDispatcher* d = PxDefaultCpuDispatcherCreate(100000);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->getWorkerCount(), 64u);
+    EXPECT_EQ(Sdk::get().errors.messages.size(), 1u);
+    d->release();
+}
+
 TEST_F(EventsTest, DebugLinesFollowTheVisualisationSwitch) {
     makeScene();
     addBox({0, 2, 0}, {0.5f, 0.5f, 0.5f});
