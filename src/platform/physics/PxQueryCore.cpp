@@ -79,11 +79,11 @@ bool clipToBounds(const ShapeAt& target, const btVector3& from, const btVector3&
             continue;
         }
         btScalar a = (mn[i] - from[i]) / d[i], b = (mx[i] - from[i]) / d[i];
+        if (std::isnan(a) || std::isnan(b)) return false;
         if (a > b) std::swap(a, b);
         t0 = std::max(t0, a);
         t1 = std::min(t1, b);
     }
-    // NaN bounds fail here too.
     return t0 <= t1;
 }
 
