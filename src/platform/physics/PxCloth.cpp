@@ -2,11 +2,13 @@
 
 #include "platform/physics/PxBullet.h"
 #include "platform/physics/PxFoundation.h"
+#include "platform/physics/PxGeometry.h"
 #include "platform/physics/PxSceneInternals.h"
 
 #include <BulletSoftBody/btSoftBody.h>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 namespace px {
@@ -20,8 +22,8 @@ btSoftBodyWorldInfo& detachedWorldInfo() {
 } // namespace
 
 bool PxClothMeshDesc::isValid() const {
-    if (!points.data || points.count < 3 || points.stride < 12) return false;
-    if (!triangles.data || triangles.count == 0) return false;
+    if (!points.data || points.count < 3 || points.count > PX_MAX_MESH_VERTICES || points.stride < 12) return false;
+    if (!triangles.data || triangles.count == 0 || triangles.count > PX_MAX_MESH_TRIANGLES) return false;
     const PxU32 indexSize = flags.isSet(PxMeshFlag::e16_BIT_INDICES) ? 2 : 4;
     return triangles.stride >= 3 * indexSize && (!invMasses.data || invMasses.stride >= 4);
 }
@@ -32,7 +34,7 @@ PxClothFabric* PxClothFabricCreate(PxPhysics&, const PxClothMeshDesc& desc, cons
         return nullptr;
     }
     std::vector<PxU32> tris;
-    tris.reserve(desc.triangles.count * 3);
+    tris.reserve(std::size_t(desc.triangles.count) * 3);
     const bool small = desc.flags.isSet(PxMeshFlag::e16_BIT_INDICES);
     for (PxU32 t = 0; t < desc.triangles.count; ++t)
         for (PxU32 c = 0; c < 3; ++c) {
@@ -94,8 +96,8 @@ void PxCloth::setClothFlag(PxClothFlag::Enum flag, bool value) {
 PxU32 PxCloth::getNbParticles() const { return PxU32(soft_->m_nodes.size()); }
 
 void PxCloth::setSolverFrequency(PxReal frequency) {
-    if (!(frequency > 0)) {
-        PX_REPORT(eINVALID_PARAMETER, "PxCloth::setSolverFrequency: frequency must be positive");
+    if (!(frequency > 0) || !std::isfinite(frequency)) {
+        PX_REPORT(eINVALID_PARAMETER, "PxCloth::setSolverFrequency: frequency %g must be finite and positive", double(frequency));
         return;
     }
     frequency_ = frequency;
@@ -103,7 +105,8 @@ void PxCloth::setSolverFrequency(PxReal frequency) {
 
 void PxCloth::beforeStep(PxReal dt) {
     // The solver frequency sets the constraint iterations of a step.
-    soft_->m_cfg.piterations = std::clamp(int(std::ceil(frequency_ * dt * 4.0f)), 1, 64);
+    // Clamped before the conversion: a long step at a high frequency is beyond int.
+    soft_->m_cfg.piterations = int(std::clamp(std::ceil(frequency_ * dt * 4.0f), 1.0f, 64.0f));
     lastDt = dt;
     if (!acceleration_.isZero()) soft_->addForce(bt::toBt(acceleration_ * soft_->getTotalMass() / std::max<int>(1, soft_->m_nodes.size())));
 }
@@ -195,6 +198,14 @@ PxCloth* PxCreateCloth(PxPhysics& physics, const PxTransform& pose, PxClothFabri
     if (!pose.isValid() || !particles) {
         PX_REPORT(eINVALID_PARAMETER, "createCloth: invalid pose or no particles");
         return nullptr;
+    }
+    for (PxU32 i = 0; i < fabric.getNbParticles(); ++i) {
+        const PxClothParticle& p = particles[i];
+        if (!p.pos.isFinite() || !(p.pos.abs().maxElement() <= PX_MAX_GEOMETRY_EXTENT) || !std::isfinite(p.invWeight) || p.invWeight < 0) {
+            PX_REPORT(eINVALID_PARAMETER, "createCloth: particle %u lies beyond %g or has an inverse weight %g that is not finite and not negative",
+                      unsigned(i), double(PX_MAX_GEOMETRY_EXTENT), double(p.invWeight));
+            return nullptr;
+        }
     }
     return new PxCloth(physics, pose.getNormalized(), fabric, particles, flags);
 }

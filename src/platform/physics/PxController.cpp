@@ -50,8 +50,18 @@ PxVec3 toV(const PxExtendedVec3& v) { return toVec3(v); }
 } // namespace
 
 bool PxControllerDesc::isValid() const {
-    return upDirection.isFinite() && std::fabs(upDirection.magnitude() - 1) < 1e-3f && contactOffset > 0 && stepOffset >= 0 &&
-           slopeLimit >= 0 && std::isfinite(position.x) && std::isfinite(position.y) && std::isfinite(position.z);
+    return upDirection.isFinite() && std::fabs(upDirection.magnitude() - 1) < 1e-3f && contactOffset > 0 && std::isfinite(contactOffset) &&
+           stepOffset >= 0 && std::isfinite(stepOffset) && slopeLimit >= 0 && std::isfinite(position.x) && std::isfinite(position.y) &&
+           std::isfinite(position.z);
+}
+
+bool PxCapsuleControllerDesc::isValid() const {
+    return PxControllerDesc::isValid() && radius > 0 && isGeometryValid(PxCapsuleGeometry(radius + contactOffset, height * 0.5f));
+}
+
+bool PxBoxControllerDesc::isValid() const {
+    return PxControllerDesc::isValid() && halfHeight > 0 && halfSideExtent > 0 && halfForwardExtent > 0 &&
+           isGeometryValid(PxBoxGeometry(halfHeight + contactOffset, halfSideExtent + contactOffset, halfForwardExtent + contactOffset));
 }
 
 // One move: the passes share the filters, the flags and the hit reporting.
@@ -384,14 +394,14 @@ PxCapsuleController::PxCapsuleController(PxControllerManager& m, const PxCapsule
 }
 
 bool PxCapsuleController::setRadius(PxReal r) {
-    if (!(r > 0)) return false;
+    if (!(r > 0) || !isGeometryValid(PxCapsuleGeometry(r + desc_.contactOffset, height_ * 0.5f))) return false;
     radius_ = r;
     updateActorShape();
     return true;
 }
 
 bool PxCapsuleController::setHeight(PxReal h) {
-    if (!(h >= 0)) return false;
+    if (!isGeometryValid(PxCapsuleGeometry(radius_ + desc_.contactOffset, h * 0.5f))) return false;
     height_ = h;
     updateActorShape();
     return true;
@@ -414,19 +424,19 @@ PxBoxController::PxBoxController(PxControllerManager& m, const PxBoxControllerDe
 }
 
 bool PxBoxController::setHalfHeight(PxReal v) {
-    if (!(v > 0)) return false;
+    if (!(v > 0) || !isGeometryValid(PxBoxGeometry(PxVec3(v, halfSide_, halfForward_) + PxVec3(desc_.contactOffset)))) return false;
     halfHeight_ = v;
     updateActorShape();
     return true;
 }
 bool PxBoxController::setHalfSideExtent(PxReal v) {
-    if (!(v > 0)) return false;
+    if (!(v > 0) || !isGeometryValid(PxBoxGeometry(PxVec3(halfHeight_, v, halfForward_) + PxVec3(desc_.contactOffset)))) return false;
     halfSide_ = v;
     updateActorShape();
     return true;
 }
 bool PxBoxController::setHalfForwardExtent(PxReal v) {
-    if (!(v > 0)) return false;
+    if (!(v > 0) || !isGeometryValid(PxBoxGeometry(PxVec3(halfHeight_, halfSide_, v) + PxVec3(desc_.contactOffset)))) return false;
     halfForward_ = v;
     updateActorShape();
     return true;

@@ -116,7 +116,8 @@ protected:
 
 struct PxCapsuleControllerDesc : PxControllerDesc {
     PxCapsuleControllerDesc() : PxControllerDesc(PxControllerShapeType::eCAPSULE) {}
-    bool isValid() const override { return PxControllerDesc::isValid() && radius > 0 && height >= 0; }
+    // Positive sizes (the height may be 0); the shape, grown by the contact offset, a valid capsule.
+    bool isValid() const override;
     PxReal radius = 0;
     PxReal height = 0; // of the cylinder between the two caps
     PxCapsuleClimbingMode::Enum climbingMode = PxCapsuleClimbingMode::eEASY;
@@ -124,7 +125,8 @@ struct PxCapsuleControllerDesc : PxControllerDesc {
 
 struct PxBoxControllerDesc : PxControllerDesc {
     PxBoxControllerDesc() : PxControllerDesc(PxControllerShapeType::eBOX) {}
-    bool isValid() const override { return PxControllerDesc::isValid() && halfHeight > 0 && halfSideExtent > 0 && halfForwardExtent > 0; }
+    // Positive sizes; the shape, grown by the contact offset, a valid box.
+    bool isValid() const override;
     PxReal halfHeight = 1;
     PxReal halfSideExtent = 0.5f;
     PxReal halfForwardExtent = 0.5f;

@@ -1,6 +1,8 @@
 #include "platform/physics/PxCooking.h"
 
 #include "platform/physics/PxFoundation.h"
+#include "platform/physics/PxGeometry.h"
+#include "platform/physics/PxMeshes.h"
 #include "platform/physics/PxPhysics.h"
 
 #include <LinearMath/btConvexHullComputer.h>
@@ -14,16 +16,45 @@ namespace {
 
 constexpr PxU32 kConvexTag = 0x58435850;   // "PXCX"
 constexpr PxU32 kTriangleTag = 0x4d545850; // "PXTM"
+constexpr PxU32 kHeightFieldTag = 0x46485850; // "PXHF"
 constexpr PxU32 kFormatVersion = 1;
-// Caps what a reader allocates for one mesh.
-constexpr PxU32 kMaxVertices = 1u << 22;
-constexpr PxU32 kMaxTriangles = 1u << 23;
 
 template <typename T>
 void put(PxOutputStream& out, const T& v) { out.write(&v, sizeof(T)); }
 
 template <typename T>
 bool get(PxInputStream& in, T& v) { return in.read(&v, sizeof(T)) == sizeof(T); }
+
+// Bytes left in a stream that knows its length; for one that does not, as many as asked.
+PxU64 bytesLeft(PxInputStream& in) {
+    if (const auto* d = dynamic_cast<const PxInputData*>(&in)) return d->getLength() - std::min(d->tell(), d->getLength());
+    return ~PxU64(0);
+}
+
+// Reads count items. The array grows only as the bytes arrive, so a stream of unknown length
+// whose header claims more than it holds costs no more memory than it really has.
+template <typename T>
+bool readArray(PxInputStream& in, std::vector<T>& out, std::size_t count) {
+    constexpr std::size_t kChunk = (64 * 1024) / sizeof(T);
+    out.clear();
+    while (out.size() < count) {
+        const std::size_t at = out.size(), n = std::min(kChunk, count - at);
+        out.resize(at + n);
+        const PxU32 bytes = PxU32(n * sizeof(T));
+        if (in.read(out.data() + at, bytes) != bytes) return false;
+    }
+    return true;
+}
+
+bool usablePoint(const PxVec3& p) { return p.isFinite() && p.abs().maxElement() <= PX_MAX_GEOMETRY_EXTENT; }
+
+// Index of the first point that is not finite or lies beyond the geometry extent; count when none.
+template <typename Get>
+PxU32 firstUnusablePoint(PxU32 count, Get get) {
+    for (PxU32 i = 0; i < count; ++i)
+        if (!usablePoint(get(i))) return i;
+    return count;
+}
 
 PxU32 triangleIndex(const PxTriangleMeshDesc& d, PxU32 tri, PxU32 corner) {
     const auto* base = static_cast<const PxU8*>(d.triangles.data) + std::size_t(tri) * d.triangles.stride;
@@ -61,10 +92,19 @@ bool PxCooking::cookConvexMesh(const PxConvexMeshDesc& desc, PxOutputStream& str
         PX_REPORT(eINVALID_PARAMETER, "cookConvexMesh: invalid convex mesh description");
         return false;
     }
+    if (desc.points.count > PX_MAX_MESH_VERTICES) {
+        PX_REPORT(eINVALID_PARAMETER, "cookConvexMesh: %u points, more than %u", unsigned(desc.points.count), unsigned(PX_MAX_MESH_VERTICES));
+        return false;
+    }
+    const PxU32 bad = firstUnusablePoint(desc.points.count, [&](PxU32 i) { return desc.points.at<PxVec3>(i); });
+    if (bad < desc.points.count) {
+        PX_REPORT(eINVALID_PARAMETER, "cookConvexMesh: point %u is not finite or lies beyond %g", unsigned(bad), double(PX_MAX_GEOMETRY_EXTENT));
+        return false;
+    }
     std::vector<PxVec3> hull;
     if (desc.flags.isSet(PxConvexFlag::eCOMPUTE_CONVEX)) {
         std::vector<float> coords;
-        coords.reserve(desc.points.count * 3);
+        coords.reserve(std::size_t(desc.points.count) * 3);
         for (PxU32 i = 0; i < desc.points.count; ++i) {
             const PxVec3& p = desc.points.at<PxVec3>(i);
             coords.insert(coords.end(), {p.x, p.y, p.z});
@@ -117,6 +157,16 @@ bool PxCooking::cookTriangleMesh(const PxTriangleMeshDesc& desc, PxOutputStream&
         PX_REPORT(eINVALID_PARAMETER, "cookTriangleMesh: invalid triangle mesh description");
         return false;
     }
+    if (desc.points.count > PX_MAX_MESH_VERTICES || desc.triangles.count > PX_MAX_MESH_TRIANGLES) {
+        PX_REPORT(eINVALID_PARAMETER, "cookTriangleMesh: %u points and %u triangles, more than %u and %u", unsigned(desc.points.count),
+                  unsigned(desc.triangles.count), unsigned(PX_MAX_MESH_VERTICES), unsigned(PX_MAX_MESH_TRIANGLES));
+        return false;
+    }
+    const PxU32 bad = firstUnusablePoint(desc.points.count, [&](PxU32 i) { return desc.points.at<PxVec3>(i); });
+    if (bad < desc.points.count) {
+        PX_REPORT(eINVALID_PARAMETER, "cookTriangleMesh: point %u is not finite or lies beyond %g", unsigned(bad), double(PX_MAX_GEOMETRY_EXTENT));
+        return false;
+    }
     for (PxU32 t = 0; t < desc.triangles.count; ++t)
         for (PxU32 c = 0; c < 3; ++c)
             if (triangleIndex(desc, t, c) >= desc.points.count) {
@@ -147,6 +197,22 @@ bool PxCooking::cookTriangleMesh(const PxTriangleMeshDesc& desc, PxOutputStream&
     return true;
 }
 
+bool PxCooking::cookHeightField(const PxHeightFieldDesc& desc, PxOutputStream& stream) const {
+    if (!desc.isValid()) {
+        PX_REPORT(eINVALID_PARAMETER, "cookHeightField: invalid height field description (%u x %u samples)", unsigned(desc.nbRows),
+                  unsigned(desc.nbColumns));
+        return false;
+    }
+    put(stream, kHeightFieldTag);
+    put(stream, kFormatVersion);
+    put(stream, desc.nbRows);
+    put(stream, desc.nbColumns);
+    const auto* base = static_cast<const PxU8*>(desc.samples.data);
+    for (std::size_t i = 0; i < std::size_t(desc.nbRows) * desc.nbColumns; ++i)
+        put(stream, *reinterpret_cast<const PxHeightFieldSample*>(base + i * desc.samples.stride));
+    return true;
+}
+
 PxCooking* PxCreateCooking(PxU32 version, PxFoundation&, const PxCookingParams& params) {
     if (version != PX_PHYSICS_VERSION) return nullptr;
     return new PxCooking(params);
@@ -160,13 +226,18 @@ bool readConvexBytes(PxInputStream& in, std::vector<PxVec3>& vertices) {
         PX_REPORT(eINVALID_PARAMETER, "createConvexMesh: the data is not a cooked convex mesh");
         return false;
     }
-    if (count < 4 || count > kMaxVertices) {
+    if (count < 4 || count > PX_MAX_CONVEX_VERTICES) {
         PX_REPORT(eINVALID_PARAMETER, "createConvexMesh: vertex count %u out of range", unsigned(count));
         return false;
     }
-    vertices.resize(count);
-    if (in.read(vertices.data(), count * sizeof(PxVec3)) != count * sizeof(PxVec3)) {
-        PX_REPORT(eINVALID_PARAMETER, "createConvexMesh: cooked data ends early");
+    const PxU64 needed = PxU64(count) * sizeof(PxVec3), left = bytesLeft(in);
+    if (needed > left || !readArray(in, vertices, count)) {
+        PX_REPORT(eINVALID_PARAMETER, "createConvexMesh: cooked data ends early (%u vertices)", unsigned(count));
+        return false;
+    }
+    const PxU32 bad = firstUnusablePoint(count, [&](PxU32 i) { return vertices[i]; });
+    if (bad < count) {
+        PX_REPORT(eINVALID_PARAMETER, "createConvexMesh: vertex %u is not finite or lies beyond %g", unsigned(bad), double(PX_MAX_GEOMETRY_EXTENT));
         return false;
     }
     return true;
@@ -179,16 +250,20 @@ bool readTriangleBytes(PxInputStream& in, std::vector<PxVec3>& vertices, std::ve
         PX_REPORT(eINVALID_PARAMETER, "createTriangleMesh: the data is not a cooked triangle mesh");
         return false;
     }
-    if (nv < 3 || nv > kMaxVertices || nt < 1 || nt > kMaxTriangles || hasMaterials > 1) {
-        PX_REPORT(eINVALID_PARAMETER, "createTriangleMesh: counts out of range (%u vertices, %u triangles)", unsigned(nv), unsigned(nt));
+    if (nv < 3 || nv > PX_MAX_MESH_VERTICES || nt < 1 || nt > PX_MAX_MESH_TRIANGLES || hasMaterials > 1) {
+        PX_REPORT(eINVALID_PARAMETER, "createTriangleMesh: counts out of range (%u vertices, %u triangles, material flag %u)", unsigned(nv),
+                  unsigned(nt), unsigned(hasMaterials));
         return false;
     }
-    vertices.resize(nv);
-    indices.resize(std::size_t(nt) * 3);
-    materials.resize(hasMaterials ? nt : 0);
-    const PxU32 vb = nv * sizeof(PxVec3), ib = nt * 3 * sizeof(PxU32), mb = PxU32(materials.size() * sizeof(PxU16));
-    if (in.read(vertices.data(), vb) != vb || in.read(indices.data(), ib) != ib || (mb && in.read(materials.data(), mb) != mb)) {
-        PX_REPORT(eINVALID_PARAMETER, "createTriangleMesh: cooked data ends early");
+    const PxU64 needed = PxU64(nv) * sizeof(PxVec3) + PxU64(nt) * 3 * sizeof(PxU32) + (hasMaterials ? PxU64(nt) * sizeof(PxU16) : 0);
+    if (needed > bytesLeft(in) || !readArray(in, vertices, nv) || !readArray(in, indices, std::size_t(nt) * 3) ||
+        !readArray(in, materials, hasMaterials ? nt : 0)) {
+        PX_REPORT(eINVALID_PARAMETER, "createTriangleMesh: cooked data ends early (%u vertices, %u triangles)", unsigned(nv), unsigned(nt));
+        return false;
+    }
+    const PxU32 bad = firstUnusablePoint(nv, [&](PxU32 i) { return vertices[i]; });
+    if (bad < nv) {
+        PX_REPORT(eINVALID_PARAMETER, "createTriangleMesh: vertex %u is not finite or lies beyond %g", unsigned(bad), double(PX_MAX_GEOMETRY_EXTENT));
         return false;
     }
     for (PxU32 i : indices)
@@ -196,6 +271,24 @@ bool readTriangleBytes(PxInputStream& in, std::vector<PxVec3>& vertices, std::ve
             PX_REPORT(eINVALID_PARAMETER, "createTriangleMesh: index %u out of range", unsigned(i));
             return false;
         }
+    return true;
+}
+
+bool readHeightFieldBytes(PxInputStream& in, PxU32& rows, PxU32& columns, std::vector<PxHeightFieldSample>& samples) {
+    PxU32 tag = 0, version = 0;
+    if (!get(in, tag) || !get(in, version) || !get(in, rows) || !get(in, columns) || tag != kHeightFieldTag || version != kFormatVersion) {
+        PX_REPORT(eINVALID_PARAMETER, "createHeightField: the data is not a cooked height field");
+        return false;
+    }
+    const PxU64 count = PxU64(rows) * columns;
+    if (rows < 2 || columns < 2 || count > PX_MAX_HEIGHTFIELD_SAMPLES) {
+        PX_REPORT(eINVALID_PARAMETER, "createHeightField: %u x %u samples out of range", unsigned(rows), unsigned(columns));
+        return false;
+    }
+    if (count * sizeof(PxHeightFieldSample) > bytesLeft(in) || !readArray(in, samples, std::size_t(count))) {
+        PX_REPORT(eINVALID_PARAMETER, "createHeightField: cooked data ends early (%u x %u samples)", unsigned(rows), unsigned(columns));
+        return false;
+    }
     return true;
 }
 

@@ -9,6 +9,8 @@ namespace px {
 
 class PxFoundation;
 struct PxTolerancesScale;
+struct PxHeightFieldDesc;
+struct PxHeightFieldSample;
 
 class PxOutputStream {
 public:
@@ -34,13 +36,22 @@ private:
     std::vector<PxU8> data_;
 };
 
-class PxDefaultMemoryInputData : public PxInputStream {
+// A stream that knows its length: readers check what a header claims against the bytes left
+// before they allocate anything.
+class PxInputData : public PxInputStream {
+public:
+    virtual PxU32 getLength() const = 0;
+    virtual void seek(PxU32 offset) = 0;
+    virtual PxU32 tell() const = 0;
+};
+
+class PxDefaultMemoryInputData : public PxInputData {
 public:
     PxDefaultMemoryInputData(const PxU8* data, PxU32 length) : data_(data), length_(length) {}
     PxU32 read(void* dest, PxU32 count) override;
-    PxU32 getLength() const { return length_; }
-    void seek(PxU32 offset) { pos_ = offset < length_ ? offset : length_; }
-    PxU32 tell() const { return pos_; }
+    PxU32 getLength() const override { return length_; }
+    void seek(PxU32 offset) override { pos_ = offset < length_ ? offset : length_; }
+    PxU32 tell() const override { return pos_; }
 
 private:
     const PxU8* data_;
@@ -92,6 +103,7 @@ public:
     // False for an invalid description or a degenerate hull; nothing is written then.
     bool cookConvexMesh(const PxConvexMeshDesc& desc, PxOutputStream& stream) const;
     bool cookTriangleMesh(const PxTriangleMeshDesc& desc, PxOutputStream& stream) const;
+    bool cookHeightField(const PxHeightFieldDesc& desc, PxOutputStream& stream) const;
 
 private:
     PxCookingParams params_;
@@ -99,10 +111,19 @@ private:
 
 PxCooking* PxCreateCooking(PxU32 version, PxFoundation& foundation, const PxCookingParams& params);
 
+// What the cooked form may hold; cooking refuses more, readers refuse more before allocating.
+// Convex hulls keep to the 16-bit vertex limit of their description.
+constexpr PxU32 PX_MAX_CONVEX_VERTICES = 0xffff;
+// Bullet's quantized mesh tree numbers triangles in 21 bits.
+constexpr PxU32 PX_MAX_MESH_TRIANGLES = 1u << 21;
+constexpr PxU32 PX_MAX_MESH_VERTICES = 1u << 22;
+
 namespace detail {
-// Readers of the cooked byte form; false (with a report) for truncated or oversized data.
+// Readers of the cooked byte form; false (with a report) for truncated, oversized or
+// non-finite data. Every vertex they accept lies within PX_MAX_GEOMETRY_EXTENT.
 bool readConvexBytes(PxInputStream& in, std::vector<PxVec3>& vertices);
 bool readTriangleBytes(PxInputStream& in, std::vector<PxVec3>& vertices, std::vector<PxU32>& indices, std::vector<PxU16>& materials);
+bool readHeightFieldBytes(PxInputStream& in, PxU32& rows, PxU32& columns, std::vector<PxHeightFieldSample>& samples);
 } // namespace detail
 
 } // namespace px

@@ -5,6 +5,18 @@
 
 namespace px {
 
+// Limits every geometry keeps, so that no size reaches float overflow in bounds, poses or
+// Bullet's own arithmetic.
+// Float positions 1e5 m from the origin are 0.008 m apart, still finer than the default contact
+// offset (0.02 m); a shape reaching farther cannot rest or touch reliably.
+constexpr PxReal PX_MAX_GEOMETRY_EXTENT = 1e5f;
+// Bullet divides query coordinates by a mesh's scale: a millionth keeps the quotient for anything
+// within the extent (1e11) far from overflow.
+constexpr PxReal PX_MIN_MESH_SCALE = 1e-6f;
+// Bullet finds height field cells by dividing by the cell size and rounding to int; a millimetre
+// keeps that within range and above the float spacing of positions a few kilometres out.
+constexpr PxReal PX_MIN_HEIGHTFIELD_CELL_SIZE = 1e-3f;
+
 class PxConvexMesh;
 class PxTriangleMesh;
 class PxHeightField;
@@ -26,7 +38,7 @@ class PxSphereGeometry : public PxGeometry {
 public:
     PxSphereGeometry() : PxGeometry(PxGeometryType::eSPHERE) {}
     explicit PxSphereGeometry(PxReal r) : PxGeometry(PxGeometryType::eSPHERE), radius(r) {}
-    bool isValid() const { return std::isfinite(radius) && radius > 0; }
+    bool isValid() const;
     PxReal radius = 0;
 };
 
@@ -35,7 +47,7 @@ public:
     PxBoxGeometry() : PxGeometry(PxGeometryType::eBOX) {}
     PxBoxGeometry(PxReal hx, PxReal hy, PxReal hz) : PxGeometry(PxGeometryType::eBOX), halfExtents(hx, hy, hz) {}
     explicit PxBoxGeometry(const PxVec3& h) : PxGeometry(PxGeometryType::eBOX), halfExtents(h) {}
-    bool isValid() const { return halfExtents.isFinite() && halfExtents.x > 0 && halfExtents.y > 0 && halfExtents.z > 0; }
+    bool isValid() const;
     PxVec3 halfExtents;
 };
 
@@ -43,7 +55,7 @@ class PxCapsuleGeometry : public PxGeometry {
 public:
     PxCapsuleGeometry() : PxGeometry(PxGeometryType::eCAPSULE) {}
     PxCapsuleGeometry(PxReal r, PxReal hh) : PxGeometry(PxGeometryType::eCAPSULE), radius(r), halfHeight(hh) {}
-    bool isValid() const { return std::isfinite(radius) && std::isfinite(halfHeight) && radius > 0 && halfHeight >= 0; }
+    bool isValid() const;
     PxReal radius = 0;
     PxReal halfHeight = 0;
 };
@@ -68,7 +80,7 @@ public:
     PxConvexMeshGeometry() : PxGeometry(PxGeometryType::eCONVEXMESH) {}
     explicit PxConvexMeshGeometry(PxConvexMesh* mesh, const PxMeshScale& s = PxMeshScale())
         : PxGeometry(PxGeometryType::eCONVEXMESH), scale(s), convexMesh(mesh) {}
-    bool isValid() const { return convexMesh && scale.scale.isFinite() && scale.scale.minElement() > 0; }
+    bool isValid() const;
     PxMeshScale scale;
     PxConvexMesh* convexMesh = nullptr;
 };
@@ -78,7 +90,7 @@ public:
     PxTriangleMeshGeometry() : PxGeometry(PxGeometryType::eTRIANGLEMESH) {}
     explicit PxTriangleMeshGeometry(PxTriangleMesh* mesh, const PxMeshScale& s = PxMeshScale())
         : PxGeometry(PxGeometryType::eTRIANGLEMESH), scale(s), triangleMesh(mesh) {}
-    bool isValid() const { return triangleMesh && scale.scale.isFinite() && scale.scale.minElement() > 0; }
+    bool isValid() const;
     PxMeshScale scale;
     PxTriangleMesh* triangleMesh = nullptr;
 };
@@ -89,7 +101,9 @@ public:
     PxHeightFieldGeometry(PxHeightField* hf, PxReal heightScale_, PxReal rowScale_, PxReal columnScale_)
         : PxGeometry(PxGeometryType::eHEIGHTFIELD), heightField(hf), heightScale(heightScale_), rowScale(rowScale_),
           columnScale(columnScale_) {}
-    bool isValid() const { return heightField && heightScale > 0 && rowScale > 0 && columnScale > 0; }
+    // Each scale finite and positive, cells no narrower than PX_MIN_HEIGHTFIELD_CELL_SIZE, and the
+    // field (its real sample heights times heightScale) within PX_MAX_GEOMETRY_EXTENT.
+    bool isValid() const;
     PxHeightField* heightField = nullptr;
     PxReal heightScale = 1;
     PxReal rowScale = 1;
@@ -121,7 +135,14 @@ private:
     PxGeometryType::Enum type_ = PxGeometryType::eINVALID;
 };
 
-// Whether the geometry's values are usable (positive sizes, meshes present).
+// Whether the geometry's values are usable: finite positive sizes and scales within the limits
+// above, meshes present.
 bool isGeometryValid(const PxGeometry& g);
+
+namespace detail {
+// As isGeometryValid; when the geometry is not usable, why is written to the text, naming the
+// value at fault.
+bool checkGeometry(const PxGeometry& g, char* why, std::size_t whySize);
+} // namespace detail
 
 } // namespace px

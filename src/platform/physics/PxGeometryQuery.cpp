@@ -32,14 +32,14 @@ PxGeometryHolder inflated(const PxGeometry& g, PxReal inflation) {
 } // namespace
 
 bool PxGeometryQuery::overlap(const PxGeometry& g0, const PxTransform& p0, const PxGeometry& g1, const PxTransform& p1) {
-    if (!isGeometryValid(g0) || !isGeometryValid(g1)) return false;
+    if (!isGeometryValid(g0) || !isGeometryValid(g1) || !p0.isValid() || !p1.isValid()) return false;
     Built a(g0, p0), b(g1, p1);
     return bt::penetration(a.at, b.at, nullptr, nullptr);
 }
 
 bool PxGeometryQuery::computePenetration(PxVec3& direction, PxReal& depth, const PxGeometry& g0, const PxTransform& p0,
                                          const PxGeometry& g1, const PxTransform& p1) {
-    if (!isGeometryValid(g0) || !isGeometryValid(g1)) return false;
+    if (!isGeometryValid(g0) || !isGeometryValid(g1) || !p0.isValid() || !p1.isValid()) return false;
     Built a(g0, p0), b(g1, p1);
     return bt::penetration(a.at, b.at, &direction, &depth);
 }
@@ -50,8 +50,10 @@ bool PxGeometryQuery::sweep(const PxVec3& unitDir, PxReal maxDist, const PxGeome
         PX_REPORT(eINVALID_PARAMETER, "PxGeometryQuery::sweep: the swept geometry must be a valid sphere, capsule, box or convex mesh");
         return false;
     }
-    if (!(maxDist >= 0) || !std::isfinite(maxDist)) return false;
+    if (!(maxDist >= 0) || !std::isfinite(maxDist) || !unitDir.isFinite() || unitDir.isZero() || !p0.isValid() || !p1.isValid()) return false;
     const PxGeometryHolder g = inflated(g0, inflation);
+    // The inflation may push a size beyond what a geometry may be.
+    if (!isGeometryValid(g.any())) return false;
     Built a(g.any(), p0), b(g1, p1);
     bt::SweepResult r;
     if (!bt::sweep(*static_cast<const btConvexShape*>(a.shape.get()), a.at.pose, unitDir, maxDist, b.at,
@@ -110,12 +112,17 @@ bool raycastAt(const PxVec3& origin, const PxVec3& unitDir, const PxGeometry& ge
 
 PxU32 PxGeometryQuery::raycast(const PxVec3& origin, const PxVec3& unitDir, const PxGeometry& geom, const PxTransform& pose,
                                PxReal maxDist, PxHitFlags hitFlags, PxU32 maxHits, PxRaycastHit* rayHits) {
-    if (maxHits == 0 || !rayHits || !isGeometryValid(geom) || !(maxDist >= 0) || unitDir.isZero()) return 0;
+    if (maxHits == 0 || !rayHits || !isGeometryValid(geom) || !pose.isValid() || !origin.isFinite() || !unitDir.isFinite() ||
+        unitDir.isZero() || !(maxDist >= 0))
+        return 0;
+    // As scene rays: far enough for any world, near enough that the end point stays finite.
+    maxDist = std::min(maxDist, 1e12f);
     Built b(geom, pose);
     return detail::raycastAt(origin, unitDir, geom, pose, b.at, maxDist, hitFlags, rayHits[0]) ? 1 : 0;
 }
 
 PxBounds3 PxGeometryQuery::getWorldBounds(const PxGeometry& geom, const PxTransform& pose, PxReal inflation) {
+    if (!isGeometryValid(geom) || !pose.isValid()) return PxBounds3::empty();
     PxBounds3 b = bt::worldBounds(geom, pose);
     if (!b.isEmpty() && inflation != 1.0f) {
         const PxVec3 c = b.getCenter(), e = b.getExtents() * inflation;

@@ -3,21 +3,19 @@
 #include <btBulletCollisionCommon.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace px {
 
 PxConvexMesh::PxConvexMesh(std::vector<PxVec3> vertices)
-    : PxRefCounted(PxConcreteType::eCONVEX_MESH), vertices_(std::move(vertices)) {}
-
-PxBounds3 PxConvexMesh::getLocalBounds() const {
-    PxBounds3 b;
-    for (const PxVec3& v : vertices_) b.include(v);
-    return b;
+    : PxRefCounted(PxConcreteType::eCONVEX_MESH), vertices_(std::move(vertices)) {
+    for (const PxVec3& v : vertices_) bounds_.include(v);
 }
 
 PxTriangleMesh::PxTriangleMesh(std::vector<PxVec3> vertices, std::vector<PxU32> indices, std::vector<PxU16> materials)
     : PxRefCounted(PxConcreteType::eTRIANGLE_MESH), vertices_(std::move(vertices)), indices_(std::move(indices)),
       materials_(std::move(materials)) {
+    for (const PxVec3& v : vertices_) bounds_.include(v);
     btIndexedMesh part;
     part.m_numTriangles = int(indices_.size() / 3);
     part.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(indices_.data());
@@ -38,12 +36,6 @@ PxU16 PxTriangleMesh::getTriangleMaterialIndex(PxU32 triangleIndex) const {
     return triangleIndex < materials_.size() ? materials_[triangleIndex] : PxU16(0xffff);
 }
 
-PxBounds3 PxTriangleMesh::getLocalBounds() const {
-    PxBounds3 b;
-    for (const PxVec3& v : vertices_) b.include(v);
-    return b;
-}
-
 PxHeightField::PxHeightField(PxU32 rows, PxU32 columns, std::vector<PxHeightFieldSample> samples)
     : PxRefCounted(PxConcreteType::eHEIGHTFIELD), rows_(rows), columns_(columns), samples_(std::move(samples)) {
     if (!samples_.empty()) {
@@ -55,8 +47,9 @@ PxHeightField::PxHeightField(PxU32 rows, PxU32 columns, std::vector<PxHeightFiel
 }
 
 PxReal PxHeightField::getHeight(PxReal row, PxReal column) const {
-    const PxReal r = std::clamp(row, 0.0f, PxReal(rows_ - 1));
-    const PxReal c = std::clamp(column, 0.0f, PxReal(columns_ - 1));
+    // NaN reads as 0, so that the conversions to cell indices below stay on the grid.
+    const PxReal r = std::isnan(row) ? 0.0f : std::clamp(row, 0.0f, PxReal(rows_ - 1));
+    const PxReal c = std::isnan(column) ? 0.0f : std::clamp(column, 0.0f, PxReal(columns_ - 1));
     const PxU32 r0 = std::min(PxU32(r), rows_ - 2), c0 = std::min(PxU32(c), columns_ - 2);
     const PxReal fr = r - r0, fc = c - c0;
     const PxReal h00 = getSample(r0, c0).height, h10 = getSample(r0 + 1, c0).height;

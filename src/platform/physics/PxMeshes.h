@@ -16,10 +16,11 @@ public:
     explicit PxConvexMesh(std::vector<PxVec3> vertices);
     PxU32 getNbVertices() const { return PxU32(vertices_.size()); }
     const PxVec3* getVertices() const { return vertices_.data(); }
-    PxBounds3 getLocalBounds() const;
+    const PxBounds3& getLocalBounds() const { return bounds_; }
 
 private:
     std::vector<PxVec3> vertices_;
+    PxBounds3 bounds_;
 };
 
 class PxTriangleMesh : public PxRefCounted {
@@ -32,7 +33,8 @@ public:
     const PxU32* getTriangles() const { return indices_.data(); }
     // 0xffff when the mesh has no per-triangle materials or the index is out of range.
     PxU16 getTriangleMaterialIndex(PxU32 triangleIndex) const;
-    PxBounds3 getLocalBounds() const;
+    // Kept from creation: every geometry check reads it.
+    const PxBounds3& getLocalBounds() const { return bounds_; }
     // The unscaled collision tree, shared by every shape of this mesh.
     btBvhTriangleMeshShape* bvhShape() const { return bvh_.get(); }
 
@@ -40,6 +42,7 @@ private:
     std::vector<PxVec3> vertices_;
     std::vector<PxU32> indices_;
     std::vector<PxU16> materials_;
+    PxBounds3 bounds_;
     std::unique_ptr<btTriangleIndexVertexArray> arrays_;
     std::unique_ptr<btBvhTriangleMeshShape> bvh_;
 };
@@ -51,11 +54,20 @@ struct PxHeightFieldSample {
     PxU8 materialIndex1 = 0;
 };
 
+static_assert(sizeof(PxHeightFieldSample) == 4, "the cooked form stores samples as they lie in memory");
+
+// 8192 x 8192 samples: a field far larger than any level, whose samples and their copy in each
+// shape still fit in memory.
+constexpr std::size_t PX_MAX_HEIGHTFIELD_SAMPLES = std::size_t(1) << 26;
+
 struct PxHeightFieldDesc {
     PxU32 nbRows = 0;
     PxU32 nbColumns = 0;
     PxTypedStridedData samples;
-    bool isValid() const { return nbRows >= 2 && nbColumns >= 2 && samples.data && samples.stride >= sizeof(PxHeightFieldSample); }
+    bool isValid() const {
+        return nbRows >= 2 && nbColumns >= 2 && std::size_t(nbRows) * nbColumns <= PX_MAX_HEIGHTFIELD_SAMPLES && samples.data &&
+               samples.stride >= sizeof(PxHeightFieldSample);
+    }
 };
 
 class PxHeightField : public PxRefCounted {

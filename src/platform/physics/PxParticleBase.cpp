@@ -5,6 +5,8 @@
 #include "platform/physics/PxSceneInternals.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <unordered_map>
 
 namespace px {
@@ -48,6 +50,11 @@ bool PxParticleBase::createParticles(const PxParticleCreationData& data) {
         const PxU32 index = data.indexBuffer[i];
         if (index >= valid_.size() || valid_[index]) {
             PX_REPORT(eINVALID_PARAMETER, "createParticles: index %u is out of range or in use", unsigned(index));
+            return false;
+        }
+        if (!data.positionBuffer[i].isFinite() || (data.velocityBuffer && !data.velocityBuffer[i].isFinite()) ||
+            (data.restOffsetBuffer && !std::isfinite(data.restOffsetBuffer[i]))) {
+            PX_REPORT(eINVALID_PARAMETER, "createParticles: particle %u has a position, velocity or rest offset that is not finite", unsigned(i));
             return false;
         }
     }
@@ -257,23 +264,31 @@ void PxParticleBase::step(SceneInternals& in, PxReal dt) {
 
 void PxParticleFluid::fluidPass(PxReal dt) {
     const PxReal h = std::max(restDistance_, 1e-4f);
-    // Neighbours through a hash of cells one rest distance wide.
-    std::unordered_map<std::int64_t, std::vector<PxU32>> grid;
-    auto key = [h](const PxVec3& p) {
-        const std::int64_t x = std::int64_t(std::floor(p.x / h)), y = std::int64_t(std::floor(p.y / h)), z = std::int64_t(std::floor(p.z / h));
-        return (x * 73856093) ^ (y * 19349663) ^ (z * 83492791);
+    // Neighbours through a hash of cells one rest distance wide. A particle whose cell number is
+    // beyond 2^30 (or NaN) cannot be converted to one and takes no part; below that the hash
+    // products stay within 64 bits.
+    using Cell = std::array<std::int64_t, 3>;
+    auto cellOf = [h](const PxVec3& p, Cell& cell) {
+        for (unsigned a = 0; a < 3; ++a) {
+            const PxReal c = std::floor(p[a] / h);
+            if (!(std::fabs(c) < PxReal(1 << 30))) return false;
+            cell[a] = std::int64_t(c);
+        }
+        return true;
     };
+    auto key = [](const Cell& c) { return (c[0] * 73856093) ^ (c[1] * 19349663) ^ (c[2] * 83492791); };
+    std::unordered_map<std::int64_t, std::vector<PxU32>> grid;
+    Cell cell;
     for (PxU32 i = 0; i < range_; ++i)
-        if (valid_[i]) grid[key(positions_[i])].push_back(i);
+        if (valid_[i] && cellOf(positions_[i], cell)) grid[key(cell)].push_back(i);
     const PxReal push = std::clamp(stiffness_ * dt, 0.0f, 0.5f);
     const PxReal blend = std::clamp(viscosity_ * dt * 0.1f, 0.0f, 0.5f);
     for (PxU32 i = 0; i < range_; ++i) {
-        if (!valid_[i]) continue;
-        const PxVec3 pi = positions_[i];
+        if (!valid_[i] || !cellOf(positions_[i], cell)) continue;
         for (int dx = -1; dx <= 1; ++dx)
             for (int dy = -1; dy <= 1; ++dy)
                 for (int dz = -1; dz <= 1; ++dz) {
-                    auto it = grid.find(key(pi + PxVec3(dx * h, dy * h, dz * h)));
+                    auto it = grid.find(key({cell[0] + dx, cell[1] + dy, cell[2] + dz}));
                     if (it == grid.end()) continue;
                     for (PxU32 j : it->second) {
                         if (j <= i) continue;

@@ -98,8 +98,9 @@ PxShape* PxPhysics::createShape(const PxGeometry& geometry, const PxMaterial& ma
 }
 
 PxShape* PxPhysics::createShape(const PxGeometry& geometry, PxMaterial* const* materials, PxU16 count, bool, PxShapeFlags flags) {
-    if (!isGeometryValid(geometry)) {
-        PX_REPORT(eINVALID_PARAMETER, "createShape: invalid geometry");
+    char why[256];
+    if (!detail::checkGeometry(geometry, why, sizeof(why))) {
+        PX_REPORT(eINVALID_PARAMETER, "createShape: invalid geometry: %s", why);
         return nullptr;
     }
     if (!materials || !count || !materials[0]) {
@@ -124,14 +125,22 @@ PxTriangleMesh* PxPhysics::createTriangleMesh(PxInputStream& stream) {
 }
 
 PxHeightField* PxPhysics::createHeightField(const PxHeightFieldDesc& desc) {
-    if (!desc.isValid() || std::size_t(desc.nbRows) * desc.nbColumns > (1u << 26)) {
-        PX_REPORT(eINVALID_PARAMETER, "createHeightField: invalid height field description");
+    if (!desc.isValid()) {
+        PX_REPORT(eINVALID_PARAMETER, "createHeightField: invalid height field description (%u x %u samples)", unsigned(desc.nbRows),
+                  unsigned(desc.nbColumns));
         return nullptr;
     }
     std::vector<PxHeightFieldSample> samples(std::size_t(desc.nbRows) * desc.nbColumns);
     const auto* base = static_cast<const PxU8*>(desc.samples.data);
     for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = *reinterpret_cast<const PxHeightFieldSample*>(base + i * desc.samples.stride);
     return new PxHeightField(desc.nbRows, desc.nbColumns, std::move(samples));
+}
+
+PxHeightField* PxPhysics::createHeightField(PxInputStream& stream) {
+    PxU32 rows = 0, columns = 0;
+    std::vector<PxHeightFieldSample> samples;
+    if (!detail::readHeightFieldBytes(stream, rows, columns, samples)) return nullptr;
+    return new PxHeightField(rows, columns, std::move(samples));
 }
 
 PxCloth* PxPhysics::createCloth(const PxTransform& globalPose, PxClothFabric& fabric, const PxClothParticle* particles, PxU32 flags) {

@@ -50,6 +50,7 @@ public:
     PxConvexMesh* createConvexMesh(PxInputStream& stream);
     PxTriangleMesh* createTriangleMesh(PxInputStream& stream);
     PxHeightField* createHeightField(const PxHeightFieldDesc& desc);
+    PxHeightField* createHeightField(PxInputStream& stream);
     // Null (with a report) for an invalid pose or particle count.
     PxCloth* createCloth(const PxTransform& globalPose, PxClothFabric& fabric, const PxClothParticle* particles, PxU32 flags);
     PxParticleSystem* createParticleSystem(PxU32 maxParticles, bool perParticleRestOffset = false);

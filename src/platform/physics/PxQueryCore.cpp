@@ -3,6 +3,9 @@
 #include <BulletCollision/CollisionDispatch/btCollisionWorld.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace px::bt {
 
 namespace {
@@ -59,6 +62,31 @@ struct ClosestCast : btCollisionWorld::ClosestConvexResultCallback {
     }
 };
 
+// Cuts the segment from + (to - from) * t, t in [t0, t1], to the shape's bounds (slightly
+// fattened, so that a surface on the bounds still counts). False when the segment misses them.
+bool clipToBounds(const ShapeAt& target, const btVector3& from, const btVector3& to, btScalar& t0, btScalar& t1) {
+    btVector3 mn, mx;
+    target.shape->getAabb(target.pose, mn, mx);
+    const btVector3 pad(0.01f, 0.01f, 0.01f);
+    mn -= pad;
+    mx += pad;
+    const btVector3 d = to - from;
+    t0 = 0;
+    t1 = 1;
+    for (int i = 0; i < 3; ++i) {
+        if (std::fabs(d[i]) < 1e-12f) {
+            if (from[i] < mn[i] || from[i] > mx[i]) return false;
+            continue;
+        }
+        btScalar a = (mn[i] - from[i]) / d[i], b = (mx[i] - from[i]) / d[i];
+        if (std::isnan(a) || std::isnan(b)) return false;
+        if (a > b) std::swap(a, b);
+        t0 = std::max(t0, a);
+        t1 = std::min(t1, b);
+    }
+    return t0 <= t1;
+}
+
 } // namespace
 
 bool isConvex(PxGeometryType::Enum t) {
@@ -82,7 +110,16 @@ bool penetration(const ShapeAt& a, const ShapeAt& b, PxVec3* normal, PxReal* dep
 }
 
 bool raycast(const ShapeAt& target, const PxVec3& origin, const PxVec3& unitDir, PxReal maxDist, bool bothSides, RayResult& out) {
-    const btVector3 from = toBt(origin), to = toBt(origin + unitDir * maxDist);
+    btVector3 from = toBt(origin), to = toBt(origin + unitDir * maxDist);
+    // Bullet walks a height field ray cell by cell along its whole length, on the grid or off
+    // it, so a long ray (or fine cells) would take for ever: the walk keeps to the field's bounds.
+    btScalar t0 = 0, t1 = 1;
+    if (target.shape->getShapeType() == TERRAIN_SHAPE_PROXYTYPE) {
+        if (!clipToBounds(target, from, to, t0, t1)) return false;
+        const btVector3 d = to - from;
+        to = from + d * t1;
+        from = from + d * t0;
+    }
     ClosestRay cb(from, to);
     if (!bothSides) cb.m_flags |= btTriangleRaycastCallback::kF_FilterBackfaces;
     btCollisionObject o;
@@ -91,7 +128,7 @@ bool raycast(const ShapeAt& target, const PxVec3& origin, const PxVec3& unitDir,
     btCollisionWorld::rayTestSingle(btTransform(btQuaternion::getIdentity(), from), btTransform(btQuaternion::getIdentity(), to), &o,
                                     target.shape, target.pose, cb);
     if (!cb.hasHit()) return false;
-    out.distance = cb.m_closestHitFraction * maxDist;
+    out.distance = (t0 + cb.m_closestHitFraction * (t1 - t0)) * maxDist;
     out.normal = fromBt(cb.m_hitNormalWorld).getNormalized();
     if (out.normal.dot(unitDir) > 0 && bothSides) out.normal = -out.normal;
     out.triangle = cb.triangle;

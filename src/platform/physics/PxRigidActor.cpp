@@ -45,8 +45,9 @@ PxShape* PxRigidActor::createShape(const PxGeometry& geometry, const PxMaterial&
 }
 
 PxShape* PxRigidActor::createShape(const PxGeometry& geometry, PxMaterial* const* materials, PxU16 materialCount, PxShapeFlags flags) {
-    if (!isGeometryValid(geometry)) {
-        PX_REPORT(eINVALID_PARAMETER, "createShape: invalid geometry");
+    char why[256];
+    if (!detail::checkGeometry(geometry, why, sizeof(why))) {
+        PX_REPORT(eINVALID_PARAMETER, "createShape: invalid geometry: %s", why);
         return nullptr;
     }
     if (!materials || materialCount == 0 || !materials[0]) {

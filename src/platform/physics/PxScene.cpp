@@ -29,7 +29,8 @@ bool isKinematicOrStatic(const PxRigidActor* a) {
 }
 
 PxU32 packColor(const btVector3& c) {
-    auto ch = [](btScalar v) { return PxU32(std::clamp(v, btScalar(0), btScalar(1)) * 255.0f + 0.5f); };
+    // NaN is black: clamp passes it through, and its conversion to an integer is undefined.
+    auto ch = [](btScalar v) { return std::isnan(v) ? 0u : PxU32(std::clamp(v, btScalar(0), btScalar(1)) * 255.0f + 0.5f); };
     return 0xff000000u | (ch(c.x()) << 16) | (ch(c.y()) << 8) | ch(c.z());
 }
 

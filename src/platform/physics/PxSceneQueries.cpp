@@ -158,6 +158,8 @@ bool PxScene::sweep(const PxGeometry& geometry, const PxTransform& pose, const P
         else if (geometry.getType() == PxGeometryType::eCAPSULE) g = PxCapsuleGeometry(g.capsule().radius + inflation, g.capsule().halfHeight);
         else if (geometry.getType() == PxGeometryType::eBOX) g = PxBoxGeometry(g.box().halfExtents + PxVec3(inflation));
     }
+    // The inflation may push a size beyond what a geometry may be.
+    if (!isGeometryValid(g.any())) return false;
     PxTransform offset;
     std::vector<float> data;
     auto cast = bt::makeShape(g.any(), offset, data);

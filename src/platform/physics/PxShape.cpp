@@ -45,8 +45,13 @@ void PxShape::rebuildBtShape() {
 }
 
 void PxShape::setGeometry(const PxGeometry& geometry) {
-    if (geometry.getType() != geometry_.getType() || !isGeometryValid(geometry)) {
-        PX_REPORT(eINVALID_PARAMETER, "setGeometry: the new geometry must be valid and of the same type");
+    if (geometry.getType() != geometry_.getType()) {
+        PX_REPORT(eINVALID_PARAMETER, "setGeometry: the new geometry must be of the same type");
+        return;
+    }
+    char why[256];
+    if (!detail::checkGeometry(geometry, why, sizeof(why))) {
+        PX_REPORT(eINVALID_PARAMETER, "setGeometry: invalid geometry: %s", why);
         return;
     }
     PxRefCounted* old = meshOf(geometry_);

@@ -1,5 +1,7 @@
 #include "platform/physics/PxTask.h"
 
+#include "platform/physics/PxFoundation.h"
+
 #include <pthread.h>
 #include <sched.h>
 
@@ -91,6 +93,13 @@ void PxDefaultCpuDispatcher::workerLoop(PxU32) {
 }
 
 PxDefaultCpuDispatcher* PxDefaultCpuDispatcherCreate(PxU32 numThreads, PxU32* affinityMasks) {
+    // Workers beyond the cores of any machine only add switching; a mistyped count must not
+    // exhaust the process's threads.
+    constexpr PxU32 kMaxThreads = 64;
+    if (numThreads > kMaxThreads) {
+        PX_REPORT(eDEBUG_WARNING, "PxDefaultCpuDispatcherCreate: %u threads asked, %u started", unsigned(numThreads), unsigned(kMaxThreads));
+        numThreads = kMaxThreads;
+    }
     return new PxDefaultCpuDispatcher(numThreads, affinityMasks);
 }
 

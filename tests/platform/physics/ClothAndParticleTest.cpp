@@ -3,6 +3,8 @@
 #include "platform/physics/PxCloth.h"
 #include "platform/physics/PxParticleBase.h"
 
+#include <limits>
+
 namespace pxtest {
 namespace {
 
@@ -58,6 +60,48 @@ TEST_F(ClothTest, ClothPinnedAtTwoCornersHangs) {
     EXPECT_EQ(cloth->getNbParticles(), PxU32(n * n));
 }
 
+TEST_F(ClothTest, ValuesBeyondRangeAreRefusedOrClampedBeforeTheSolverSeesThem) {
+    makeScene();
+    std::vector<PxClothParticle> particles = {{PxVec3(0, 0, 0), 1}, {PxVec3(1, 0, 0), 1}, {PxVec3(0, 0, 1), 0}};
+    const PxU32 tri[] = {0, 2, 1};
+    PxClothMeshDesc desc;
+    desc.points = {3, sizeof(PxClothParticle), particles.data()};
+    desc.triangles = {1, 3 * sizeof(PxU32), tri};
+    PxClothFabric* fabric = PxClothFabricCreate(physics(), desc, PxVec3(0, -1, 0));
+    ASSERT_NE(fabric, nullptr);
+    struct Case {
+        const char* name;
+        PxClothParticle particle;
+    };
+    const Case cases[] = {
+        {"NaN position", {PxVec3(0, std::numeric_limits<PxReal>::quiet_NaN(), 0), 1}},
+        {"position beyond the world", {PxVec3(2e5f, 0, 0), 1}},
+        {"infinite inverse weight", {PxVec3(1, 0, 0), std::numeric_limits<PxReal>::infinity()}},
+        {"negative inverse weight", {PxVec3(1, 0, 0), -1}},
+    };
+    for (const Case& c : cases) {
+        std::vector<PxClothParticle> bad = particles;
+        bad[1] = c.particle;
+        Sdk::get().errors.messages.clear();
+        EXPECT_EQ(physics().createCloth(PxTransform(), *fabric, bad.data(), 0), nullptr) << c.name;
+        EXPECT_EQ(Sdk::get().errors.messages.size(), 1u) << c.name;
+    }
+    PxCloth* cloth = physics().createCloth(PxTransform(PxVec3(0, 2, 0)), *fabric, particles.data(), 0);
+    ASSERT_NE(cloth, nullptr);
+    fabric->release();
+    Sdk::get().errors.messages.clear();
+    cloth->setSolverFrequency(std::numeric_limits<PxReal>::infinity());
+    EXPECT_EQ(Sdk::get().errors.messages.size(), 1u);
+    // Finite but huge: the iteration count it asks for is beyond int, and is held to the most.
+    cloth->setSolverFrequency(3e38f);
+    scene->addActor(*cloth);
+    step(5);
+    PxClothParticleData* data = cloth->lockParticleData();
+    EXPECT_TRUE(data->particles[0].pos.isFinite());
+    EXPECT_LT(data->particles[0].pos.y, 0.0f); // falling
+    data->unlock();
+}
+
 class ParticleTest : public PhysicsTest {};
 
 TEST_F(ParticleTest, ParticlesFallAndComeToRestOnGround) {
@@ -109,6 +153,37 @@ TEST_F(ParticleTest, ParticlesFallAndComeToRestOnGround) {
         scene->release();
         scene = nullptr;
     }
+}
+
+TEST_F(ParticleTest, FluidLeavesOutParticlesBeyondItsCellRange) {
+    makeScene();
+    PxParticleFluid* fluid = physics().createParticleFluid(8);
+    ASSERT_NE(fluid, nullptr);
+    fluid->setRestParticleDistance(0.1f);
+    fluid->setActorFlag(PxActorFlag::eDISABLE_GRAVITY, true);
+    scene->addActor(*fluid);
+    // Two close neighbours, and one so far out that its cell number is beyond any integer.
+    const PxU32 idx[] = {0, 1, 2};
+    const PxVec3 pos[] = {{0, 0, 0}, {0.05f, 0, 0}, {3e37f, 0, 0}};
+    PxParticleCreationData data;
+    data.numParticles = 3;
+    data.indexBuffer = PxStrideIterator<const PxU32>(idx);
+    data.positionBuffer = PxStrideIterator<const PxVec3>(pos);
+    ASSERT_TRUE(fluid->createParticles(data));
+    step(10);
+    PxParticleReadData* rd = fluid->lockParticleReadData();
+    EXPECT_GT((rd->positionBuffer[1] - rd->positionBuffer[0]).magnitude(), 0.05f); // pushed apart
+    EXPECT_EQ(rd->positionBuffer[2].x, 3e37f);
+    rd->unlock();
+    // A particle that is not finite is refused whole.
+    const PxU32 more[] = {3};
+    const PxVec3 nan[] = {{std::numeric_limits<PxReal>::quiet_NaN(), 0, 0}};
+    data.numParticles = 1;
+    data.indexBuffer = PxStrideIterator<const PxU32>(more);
+    data.positionBuffer = PxStrideIterator<const PxVec3>(nan);
+    Sdk::get().errors.messages.clear();
+    EXPECT_FALSE(fluid->createParticles(data));
+    EXPECT_EQ(Sdk::get().errors.messages.size(), 1u);
 }
 
 } // namespace

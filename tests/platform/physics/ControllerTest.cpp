@@ -2,6 +2,8 @@
 
 #include "platform/physics/PxController.h"
 
+#include <limits>
+
 namespace pxtest {
 namespace {
 
@@ -169,6 +171,27 @@ TEST_F(ControllerTest, BoxControllerWithFilterIgnoresFilteredShapes) {
     PxCapsuleControllerDesc bad;
     bad.radius = 0;
     EXPECT_EQ(manager->createController(bad), nullptr);
+}
+
+TEST_F(ControllerTest, SizesBeyondTheGeometryLimitsAreRefused) {
+    constexpr PxReal kInf = std::numeric_limits<PxReal>::infinity();
+    PxCapsuleControllerDesc desc;
+    desc.radius = kInf;
+    EXPECT_EQ(manager->createController(desc), nullptr);
+    desc.radius = 0.4f;
+    desc.contactOffset = kInf;
+    EXPECT_EQ(manager->createController(desc), nullptr);
+    PxBoxControllerDesc box;
+    box.halfHeight = 2e5f;
+    EXPECT_EQ(manager->createController(box), nullptr);
+    // A live controller keeps its size and its shape when asked for one beyond the limits.
+    auto* c = static_cast<PxCapsuleController*>(capsule({0, 1, 0}));
+    for (PxReal r : {kInf, 1e30f, std::numeric_limits<PxReal>::quiet_NaN()}) EXPECT_FALSE(c->setRadius(r)) << r;
+    EXPECT_FALSE(c->setHeight(kInf));
+    EXPECT_EQ(c->getRadius(), 0.4f);
+    EXPECT_EQ(c->getActor()->getNbShapes(), 1u);
+    EXPECT_TRUE(c->setRadius(0.5f));
+    EXPECT_EQ(c->getActor()->getNbShapes(), 1u);
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include "platform/physics/PxTask.h"
 
+#include <deque>
+
 namespace pxtest {
 namespace {
 
@@ -263,6 +265,26 @@ TEST_F(EventsTest, ModifiedContactsWithZeroImpulsePushNothing) {
 }
 
 TEST_F(EventsTest, ThreadedSteppingMatchesSingleThreaded) {
+    // A chain of steps the way the game runs them: each completion starts the next.
+    struct Chain : PxLightCpuTask {
+        PxScene* scene;
+        int remaining;
+        PxSync done;
+        const char* getName() const override { return "Chain"; }
+        void run() override {
+            scene->fetchResults(true);
+            if (--remaining > 0) {
+                setContinuation(*scene->getTaskManager(), nullptr);
+                scene->simulate(1.0f / 60.0f, this);
+                removeReference();
+            } else {
+                done.set();
+            }
+        }
+    };
+    // The chains outlive each run: the worker that ran the last step still releases its task
+    // after the wait below has returned, until the dispatcher's threads are joined.
+    std::deque<Chain> chains;
     auto run = [&](PxCpuDispatcher* d) {
         makeScene(gameShader, nullptr, d);
         floor({2, 397, 0, 0});
@@ -274,27 +296,9 @@ TEST_F(EventsTest, ThreadedSteppingMatchesSingleThreaded) {
             s->setSimulationFilterData({1, 399, 0, 0});
             boxes.push_back(b);
         }
-        // A chain of steps the way the game runs them: each completion starts the next.
-        struct Chain : PxLightCpuTask {
-            PxScene* scene;
-            int remaining;
-            PxSync* done;
-            const char* getName() const override { return "Chain"; }
-            void run() override {
-                scene->fetchResults(true);
-                if (--remaining > 0) {
-                    setContinuation(*scene->getTaskManager(), nullptr);
-                    scene->simulate(1.0f / 60.0f, this);
-                    removeReference();
-                } else {
-                    done->set();
-                }
-            }
-        } chain;
-        PxSync sync;
+        Chain& chain = chains.emplace_back();
         chain.scene = scene;
         chain.remaining = 120;
-        chain.done = &sync;
         chain.setContinuation(*scene->getTaskManager(), nullptr);
         scene->simulate(1.0f / 60.0f, &chain);
         chain.removeReference();
@@ -304,7 +308,7 @@ TEST_F(EventsTest, ThreadedSteppingMatchesSingleThreaded) {
         do {
             PxRaycastBuffer hit;
             EXPECT_TRUE(scene->raycast({0.1f, 30, 0.1f}, {0, -1, 0}, 60, hit));
-        } while (!sync.wait(0));
+        } while (!chain.done.wait(0));
         std::vector<PxTransform> poses;
         for (auto* b : boxes) poses.push_back(b->getGlobalPose());
         scene->release();
@@ -320,6 +324,14 @@ TEST_F(EventsTest, ThreadedSteppingMatchesSingleThreaded) {
         EXPECT_EQ(single[i].p, threaded[i].p) << i;
         EXPECT_EQ(single[i].q.w, threaded[i].q.w) << i;
     }
+}
+
+TEST_F(EventsTest, DispatcherStartsNoMoreThanItsCapOfThreads) {
+    PxDefaultCpuDispatcher* d = PxDefaultCpuDispatcherCreate(100000);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->getWorkerCount(), 64u);
+    EXPECT_EQ(Sdk::get().errors.messages.size(), 1u);
+    d->release();
 }
 
 TEST_F(EventsTest, DebugLinesFollowTheVisualisationSwitch) {

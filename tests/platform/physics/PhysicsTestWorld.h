@@ -53,6 +53,8 @@ protected:
     PxRigidDynamic* addBox(const PxVec3& pos, const PxVec3& half, PxReal density = 1);
     PxRigidStatic* addStaticBox(const PxVec3& pos, const PxVec3& half, const PxQuat& rot = PxQuat());
     PxTriangleMesh* cookGrid(int cells, PxReal size);
+    // A cube of the given half size, its hull computed (the interior points dropped).
+    PxConvexMesh* cookCube(PxReal half, bool withInterior = false);
     PxPhysics& physics() { return *Sdk::get().physics; }
     PxMaterial& material() { return *Sdk::get().material; }
     PxScene* scene = nullptr;

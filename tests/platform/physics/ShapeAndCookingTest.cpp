@@ -7,21 +7,7 @@
 namespace pxtest {
 namespace {
 
-class ShapeTest : public PhysicsTest {
-protected:
-    PxConvexMesh* cookCube(PxReal half, bool withInterior) {
-        std::vector<PxVec3> pts;
-        for (int i = 0; i < 8; ++i) pts.emplace_back(i & 1 ? half : -half, i & 2 ? half : -half, i & 4 ? half : -half);
-        if (withInterior) pts.insert(pts.end(), {PxVec3(0), PxVec3(half * 0.5f, 0, 0), PxVec3(0, -half * 0.3f, half * 0.2f)});
-        PxConvexMeshDesc d;
-        d.points = {PxU32(pts.size()), sizeof(PxVec3), pts.data()};
-        d.flags = PxConvexFlag::eCOMPUTE_CONVEX;
-        PxDefaultMemoryOutputStream out;
-        if (!Sdk::get().cooking->cookConvexMesh(d, out)) return nullptr;
-        PxDefaultMemoryInputData in(out.getData(), out.getSize());
-        return physics().createConvexMesh(in);
-    }
-};
+using ShapeTest = PhysicsTest;
 
 TEST_F(ShapeTest, ConvexHullDropsInteriorPointsAndRests) {
     makeScene();
