@@ -11,6 +11,7 @@
 #include "core/Random.h"
 #include "core/RunState.h"
 #include "core/Settings.h"
+#include "core/SettingsFolder.h"
 #include "core/Timer.h"
 #include "core/jobs/WorkerPool.h"
 #include "core/log/Log.h"
@@ -45,6 +46,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <thread>
 
 Game game;
@@ -169,6 +171,13 @@ bool Game::isConsoleDevice() const
 
 int Game::init()
 {
+    // Without a home folder the settings, the log and the saves would land in the working
+    // directory; the user is told on standard error, as no log file can exist yet.
+    std::string reason;
+    if (findSettingsFolder(&reason).empty()) {
+        std::fprintf(stderr, "ERROR: Cannot start: there is no folder for the settings. %s\n", reason.c_str());
+        return -1;
+    }
     if (!platform)
         platform = managerFactory->createPlatform();
     if (platform)

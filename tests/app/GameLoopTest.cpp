@@ -1,6 +1,7 @@
 #include "app/DeviceCreation.h"
 #include "app/Game.h"
 #include "app/ManagerFactory.h"
+#include "app/ProcessScope.h"
 #include "camera/CameraManager.h"
 #include "common/NullDeviceTest.h"
 #include "common/TempDir.h"
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
@@ -305,6 +307,38 @@ TEST_F(GameLoopTest, FailedPhysicsStopsTheStartUp)
     EXPECT_EQ(game.init(), -1);
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "Level.loadInitialLevel"), 0);
+}
+
+TEST_F(GameLoopTest, WithoutAHomeFolderTheStartUpStopsBeforeWritingAnything)
+{
+    const long nobody = test::userWithoutEntry();
+    ASSERT_GE(nobody, 0);
+    setSettingsFolderOverride("");
+    setSettingsFolderUser(nobody);
+    test::ScopedVariable home("HOME", nullptr);
+    test::ScopedVariable data("XDG_DATA_HOME", nullptr);
+    const std::filesystem::path workingDirectory = tmp.path() / "work";
+    std::filesystem::create_directory(workingDirectory);
+    test::ScopedWorkingDirectory inside(workingDirectory);
+
+    // Should the start-up go on, the first frame ends the run.
+    struct Quitter
+    {
+        void onTick() { game.requestQuit(); }
+    } quitter;
+    runState().tick.addHandler(&quitter, &Quitter::onTick);
+    testing::internal::CaptureStderr();
+    const char* argv[] = {"game"};
+    const int result = gameMain(1, argv);
+    const std::string err = testing::internal::GetCapturedStderr();
+    setSettingsFolderUser(-1);
+
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(err.rfind("ERROR: Cannot start: there is no folder for the settings. HOME is not set", 0), 0u) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_TRUE(std::filesystem::is_empty(workingDirectory)) << "nothing lands in the working directory";
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "Platform()"), 0) << "the start-up stops before anything is made";
+    EXPECT_EQ(scenario.devicesMade, 0);
 }
 
 TEST_F(GameLoopTest, FrameCapFromSettings)
