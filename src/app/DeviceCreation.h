@@ -10,6 +10,8 @@
 #include "core/Settings.h"
 
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace irr {
 class IrrlichtDevice;
@@ -51,6 +53,11 @@ irr::IrrlichtDevice* createDeviceWithFallbacks(irr::SIrrlichtCreationParameters 
 // and archives, and the log's system block. 0 on success, -1 when no device could be made.
 int createGameDevice(DeviceCreationContext& context);
 
-// Makes sure the working directory holds the Content tree; answers the working directory.
-// Uses the given device, or a temporary null device when there is none.
-irr::core::stringc locateContent(irr::IrrlichtDevice* device);
+// The game reads "Content/..." relative to the working directory. When the working directory
+// lacks the Content tree, the first folder that holds it becomes the working directory: the
+// executable's own folder, then the one above it (build/game runs from the checkout). Answers
+// the working directory; when no folder holds the tree, one error line names those tried.
+// executablePath: empty for this process's own (/proc/self/exe).
+irr::core::stringc locateContent(const std::string& executablePath = std::string());
+// The folders locateContent tries, in order, each once.
+std::vector<std::string> contentCandidates(const std::string& workingDirectory, const std::string& executablePath);

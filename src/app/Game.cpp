@@ -199,7 +199,8 @@ int Game::preInit()
         platform = managerFactory->createPlatform();
 
     workerPool = std::make_unique<WorkerPool>();
-    contentDirectory = locateContent(device);
+    // Before anything reads a Content path.
+    contentDirectory = locateContent();
 
     if (!noVrFlag) {
         logStep("Creating Oculus Renderer.");
@@ -239,7 +240,6 @@ int Game::preInit()
         return -1;
     }
 
-    contentDirectory = locateContent(device);
     if (platform)
         platform->onDeviceReady();
 
