@@ -1,5 +1,6 @@
 #include "app/Game.h"
 
+#include <cstdio>
 #include <cstring>
 
 irr::core::stringc joinCommandLine(int argc, const char* const* argv)
@@ -29,8 +30,16 @@ int runGame()
     return 0;
 }
 
+void lineBufferStandardOutput()
+{
+    // Standard output carries the engine's log. Sent to a file or a pipe it would be fully
+    // buffered, and the last lines before a kill or a crash, the ones that matter, would be lost.
+    std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
+}
+
 int gameMain(int argc, const char* const* argv)
 {
+    lineBufferStandardOutput();
     game.setCommandLine(joinCommandLine(argc, argv).c_str());
     if (argc >= 2 && argv[1] && argv[1][0]) {
         if (std::strstr(argv[1], "novr")) {

@@ -20,8 +20,10 @@
 #include <IrrlichtDevice.h>
 #include <ITimer.h>
 #include <gtest/gtest.h>
+#include <stdio_ext.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -617,6 +619,15 @@ TEST_F(GameLoopTest, QuitRequestsAndEscape)
     game.getDevice()->postEventFromUser(escape);
     EXPECT_TRUE(game.isQuitRequested());
     EXPECT_FALSE(game.run());
+}
+
+TEST(StandardOutputTest, IsLineBufferedWhateverItGoesTo)
+{
+    std::fflush(stdout);
+    std::setvbuf(stdout, nullptr, _IOFBF, BUFSIZ); // as for a file or a pipe
+    ASSERT_EQ(__flbf(stdout), 0);
+    lineBufferStandardOutput();
+    EXPECT_NE(__flbf(stdout), 0);
 }
 
 TEST_F(GameLoopTest, TimeScaleAndDeltaTime)
