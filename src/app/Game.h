@@ -53,7 +53,8 @@ extern irr::core::stringc consoleArgument;
 // One run: start-up, the frame loop, shutdown. 0 after an orderly end, -1 when start-up
 // failed (no shutdown then).
 int runGame();
-// The process entry: line-buffers standard output, joins the arguments, stores the command line, notes the first
+// The process entry: line-buffers standard output, lets SIGINT and SIGTERM ask for the
+// normal quit (QuitSignals.h), joins the arguments, stores the command line, notes the first
 // argument's flags and runs the game again for as long as a run asks for a restart.
 int gameMain(int argc, const char* const* argv);
 // Makes standard output line-buffered, whatever it is connected to.

@@ -1,5 +1,8 @@
 #include "app/Game.h"
 
+#include "app/QuitSignals.h"
+#include "core/log/Log.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -20,7 +23,13 @@ int runGame()
     exitCode = 0;
     if (game.init() < 0)
         return -1;
-    while (game.run()) {
+    for (;;) {
+        if (const int signalNumber = takeQuitSignal()) {
+            logFormat("Signal %d (%s) received: quitting.", signalNumber, strsignal(signalNumber));
+            game.requestQuit();
+        }
+        if (!game.run())
+            break;
         exitCode = game.update();
         game.render();
         if (exitCode == -1)
@@ -40,6 +49,7 @@ void lineBufferStandardOutput()
 int gameMain(int argc, const char* const* argv)
 {
     lineBufferStandardOutput();
+    const QuitSignalScope quitSignals;
     game.setCommandLine(joinCommandLine(argc, argv).c_str());
     if (argc >= 2 && argv[1] && argv[1][0]) {
         if (std::strstr(argv[1], "novr")) {

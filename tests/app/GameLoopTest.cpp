@@ -2,10 +2,12 @@
 #include "app/Game.h"
 #include "app/ManagerFactory.h"
 #include "app/ProcessScope.h"
+#include "app/QuitSignals.h"
 #include "camera/CameraManager.h"
 #include "common/NullDeviceTest.h"
 #include "common/TempDir.h"
 #include "core/RunState.h"
+#include "core/Settings.h"
 #include "core/SettingsFolder.h"
 #include "core/Timer.h"
 #include "core/platform/Platform.h"
@@ -17,12 +19,14 @@
 #include "render/ShaderManager.h"
 #include "sound/SoundManager.h"
 
+#include <ILogger.h>
 #include <IrrlichtDevice.h>
 #include <ITimer.h>
 #include <gtest/gtest.h>
 #include <stdio_ext.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <regex>
@@ -619,6 +623,73 @@ TEST_F(GameLoopTest, QuitRequestsAndEscape)
     game.getDevice()->postEventFromUser(escape);
     EXPECT_TRUE(game.isQuitRequested());
     EXPECT_FALSE(game.run());
+}
+
+TEST_F(GameLoopTest, InterruptAndTerminateTakeTheNormalQuitAndSaveTheSettings)
+{
+    for (int signalNumber : {SIGINT, SIGTERM}) {
+        calls.clear();
+        struct Driver
+        {
+            int signalNumber;
+            std::string configPath;
+            int ticks = 0;
+            void onTick()
+            {
+                ++ticks;
+                game.getGameTimer()->setInterval(0.0f);
+                if (ticks == 3) {
+                    // The test device keeps only errors; the quit's line is information.
+                    game.getDevice()->getLogger()->setLogLevel(irr::ELL_INFORMATION);
+                    // Only the shutdown writes the file again.
+                    game.getSettings()->setInt("Audio_VolumeMaster", 37);
+                    std::filesystem::remove(configPath);
+                    std::raise(signalNumber);
+                }
+            }
+        } driver{signalNumber, tmp.file("Config.xml")};
+        runState().tick.addHandler(&driver, &Driver::onTick);
+        testing::internal::CaptureStdout();
+        const char* argv[] = {"game"};
+        const int result = gameMain(1, argv);
+        const std::string out = testing::internal::GetCapturedStdout();
+        runState().tick.removeHandler(&driver, &Driver::onTick);
+
+        EXPECT_EQ(result, 0) << signalNumber;
+        EXPECT_EQ(driver.ticks, 3) << "the next pass of the frame loop quits";
+        const std::string line =
+            "Signal " + std::to_string(signalNumber) + " (" + strsignal(signalNumber) + ") received: quitting.";
+        EXPECT_NE(out.find(line), std::string::npos) << out;
+        EXPECT_NE(test::TempDir::read(tmp.file("Log.txt")).find(line), std::string::npos);
+        EXPECT_TRUE(inOrder({"Level.unloadLevel(full)", "~LevelManager", "Sound.release", "~Platform"}));
+        EXPECT_EQ(game.getPlatform(), nullptr) << "a normal end, not a restart";
+        // The settings file is UTF-16LE; its ASCII characters are every other byte.
+        std::string config;
+        const std::string bytes = test::TempDir::read(tmp.file("Config.xml"));
+        for (std::size_t i = 0; i < bytes.size(); i += 2)
+            config += bytes[i];
+        EXPECT_NE(config.find("name=\"Audio_VolumeMaster\" value=\"37\""), std::string::npos) << config;
+
+        // The game's handlers are gone again once it returns.
+        struct sigaction now{};
+        sigaction(signalNumber, nullptr, &now);
+        EXPECT_EQ(now.sa_handler, SIG_DFL) << signalNumber;
+    }
+}
+
+TEST(QuitSignalDeathTest, ASecondSignalWhileQuittingEndsTheProcessAtOnce)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            installQuitSignalHandlers();
+            std::raise(SIGINT);
+            if (takeQuitSignal() != SIGINT)
+                std::_Exit(2);
+            std::raise(SIGTERM);
+            std::_Exit(0); // not reached: the second signal ends the process
+        },
+        testing::KilledBySignal(SIGTERM), "Second signal while quitting: ending at once.");
 }
 
 TEST(StandardOutputTest, IsLineBufferedWhateverItGoesTo)
