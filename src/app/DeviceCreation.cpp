@@ -49,6 +49,17 @@ void installXErrorHandler()
 
 } // namespace
 
+std::unique_ptr<DisplayConnection> DisplayConnection::open()
+{
+    Display* display = XOpenDisplay(nullptr);
+    return display ? std::unique_ptr<DisplayConnection>(new DisplayConnection(display)) : nullptr;
+}
+
+DisplayConnection::~DisplayConnection()
+{
+    XCloseDisplay(m_display);
+}
+
 irr::SIrrlichtCreationParameters buildDeviceParameters(DeviceCreationContext& context)
 {
     Settings& settings = *context.settings;
@@ -109,12 +120,16 @@ irr::IrrlichtDevice* createDeviceWithFallbacks(irr::SIrrlichtCreationParameters 
     };
     if (irr::IrrlichtDevice* device = attempt(params))
         return device;
+    // Each retry is said, so that an engine error just above it is not taken for the outcome.
     if (params.Fullscreen) {
         params.Fullscreen = false;
+        logMessage("Warning: Could not create the device fullscreen; retrying in a window.");
         if (irr::IrrlichtDevice* device = attempt(params))
             return device;
     }
     if (params.AntiAlias != 0) {
+        logFormat("Warning: Could not create the device with anti-aliasing %d; retrying without.",
+                  static_cast<int>(params.AntiAlias));
         params.AntiAlias = 0;
         if (irr::IrrlichtDevice* device = attempt(params))
             return device;

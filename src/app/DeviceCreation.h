@@ -10,6 +10,7 @@
 #include "core/Settings.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@ namespace io { class IFileArchive; }
 class Settings;
 class Platform;
 class LogManager;
+struct _XDisplay;
 
 using DeviceCreator = DeviceCreateFunction;
 
@@ -52,6 +54,26 @@ irr::IrrlichtDevice* createDeviceWithFallbacks(irr::SIrrlichtCreationParameters 
 // The whole creation: parameters, fall-backs, preparing the new device, the content folder
 // and archives, and the log's system block. 0 on success, -1 when no device could be made.
 int createGameDevice(DeviceCreationContext& context);
+
+// One connection to the X display, held while the game runs. An X server whose last client
+// leaves resets itself and refuses new connections while it does. At start-up the devices come
+// one after another (the settings' null device asks for the video modes, the first run's probe
+// device reads the graphics vendor, then the game's own device), each closing its connection
+// just before the next opens one; with no other client, as under xvfb-run, the next device
+// would now and then find no display. Held for the process, the connection keeps the server up.
+class DisplayConnection
+{
+public:
+    // Null when there is no display to connect to (no DISPLAY, no server).
+    static std::unique_ptr<DisplayConnection> open();
+    ~DisplayConnection();
+    DisplayConnection(const DisplayConnection&) = delete;
+    DisplayConnection& operator=(const DisplayConnection&) = delete;
+
+private:
+    explicit DisplayConnection(_XDisplay* display) : m_display(display) {}
+    _XDisplay* m_display; // closed by the destructor
+};
 
 // The game reads "Content/..." relative to the working directory. When the working directory
 // lacks the Content tree, the first folder that holds it becomes the working directory: the

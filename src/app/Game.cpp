@@ -178,6 +178,10 @@ int Game::init()
         std::fprintf(stderr, "ERROR: Cannot start: there is no folder for the settings. %s\n", reason.c_str());
         return -1;
     }
+    // Held before the first device opens and through restarts, so that the devices made one
+    // after another never leave the X server without a client.
+    if (!displayConnection)
+        displayConnection = DisplayConnection::open();
     if (!platform)
         platform = managerFactory->createPlatform();
     if (platform)
@@ -878,6 +882,8 @@ int Game::shutdown()
         setDevice(nullptr);
         old->drop();
     }
+    if (!restartRequested)
+        displayConnection.reset();
     clearReferencePools();
     return 0;
 }

@@ -23,6 +23,7 @@ namespace video { class IVideoDriver; class ITexture; }
 }
 
 class CameraManager;
+class DisplayConnection;
 class EffectHandler;
 class InputManager;
 class LanguageManager;
@@ -221,6 +222,7 @@ private:
     std::unique_ptr<Settings> settings;
     LanguageManager* languageManager = nullptr;        // made by the language services
     std::unique_ptr<Platform> platform;                // survives restarts
+    std::unique_ptr<DisplayConnection> displayConnection; // survives restarts; see DeviceCreation.h
     std::unique_ptr<LogManager> logManager;
     std::unique_ptr<SaveManager> saveManager;
     std::unique_ptr<ProfilingManager> profilingManager;

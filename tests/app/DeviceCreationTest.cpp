@@ -148,14 +148,19 @@ TEST_F(DeviceCreationTest, FallBacksEndWithTheSoftwareRenderers)
         irr::video::E_DRIVER_TYPE lastDriver;
         bool lastFullscreen;
         int lastAntiAlias;
+        std::vector<std::string> retries; // the log's lines, in order
     };
+    const std::string window = "Warning: Could not create the device fullscreen; retrying in a window.";
+    const std::string plain = "Warning: Could not create the device with anti-aliasing 4; retrying without.";
+    const std::string burning = "Warning: Falling back to the Burning's Video renderer.";
+    const std::string software = "Warning: Falling back to the software renderer.";
     const Case cases[] = {
-        {"first try works", 0, false, 0, 1, irr::video::EDT_OPENGL, true, 4},
-        {"windowed works", 1, false, 0, 2, irr::video::EDT_OPENGL, false, 4},
-        {"without anti-aliasing", 2, false, 0, 3, irr::video::EDT_OPENGL, false, 0},
-        {"Burning's Video", 3, false, 0, 4, irr::video::EDT_BURNINGSVIDEO, false, 0},
-        {"software", 4, false, 0, 5, irr::video::EDT_SOFTWARE, false, 0},
-        {"nothing works", 0, true, -1, 5, irr::video::EDT_SOFTWARE, false, 0},
+        {"first try works", 0, false, 0, 1, irr::video::EDT_OPENGL, true, 4, {}},
+        {"windowed works", 1, false, 0, 2, irr::video::EDT_OPENGL, false, 4, {window}},
+        {"without anti-aliasing", 2, false, 0, 3, irr::video::EDT_OPENGL, false, 0, {window, plain}},
+        {"Burning's Video", 3, false, 0, 4, irr::video::EDT_BURNINGSVIDEO, false, 0, {window, plain, burning}},
+        {"software", 4, false, 0, 5, irr::video::EDT_SOFTWARE, false, 0, {window, plain, burning, software}},
+        {"nothing works", 0, true, -1, 5, irr::video::EDT_SOFTWARE, false, 0, {window, plain, burning, software}},
     };
     for (const Case& c : cases) {
         if (context.device)
@@ -174,6 +179,13 @@ TEST_F(DeviceCreationTest, FallBacksEndWithTheSoftwareRenderers)
         EXPECT_EQ(last.Fullscreen, c.lastFullscreen) << c.name;
         EXPECT_EQ(last.AntiAlias, c.lastAntiAlias) << c.name;
         EXPECT_EQ(context.device != nullptr, c.expectedResult == 0) << c.name;
+        std::vector<std::string> lines;
+        for (std::size_t start = 0, end; (end = output.find('\n', start)) != std::string::npos; start = end + 1) {
+            const std::string line = output.substr(start, end - start);
+            if (line.rfind("Warning: ", 0) == 0)
+                lines.push_back(line);
+        }
+        EXPECT_EQ(lines, c.retries) << c.name;
     }
 }
 
