@@ -347,6 +347,19 @@ TEST_F(GameLoopTest, WithoutAHomeFolderTheStartUpStopsBeforeWritingAnything)
     EXPECT_EQ(scenario.devicesMade, 0);
 }
 
+TEST_F(GameLoopTest, AFolderWhereTheLogShouldBeLeavesTheGameWithoutALogFile)
+{
+    std::filesystem::create_directory(tmp.path() / "Log.txt");
+    testing::internal::CaptureStderr();
+    const int result = game.init();
+    game.shutdown();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(err, "Warning: Could not open the log file " + tmp.file("Log.txt")
+                       + " (a folder is in its place); running without a log file.\n");
+    EXPECT_TRUE(std::filesystem::is_empty(tmp.path() / "Log.txt"));
+}
+
 TEST_F(GameLoopTest, FrameCapFromSettings)
 {
     struct Case
