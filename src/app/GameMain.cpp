@@ -27,6 +27,11 @@ int runGame()
         if (const int signalNumber = takeQuitSignal()) {
             logFormat("Signal %d (%s) received: quitting.", signalNumber, strsignal(signalNumber));
             game.requestQuit();
+            // Straight to the shutdown, which saves the settings before its first call to the
+            // display: a Ctrl-C in a terminal reaches an X server started from it (xvfb-run) too,
+            // and once that is gone the next display call ends the process.
+            if (game.isQuitRequested())
+                break;
         }
         if (!game.run())
             break;
