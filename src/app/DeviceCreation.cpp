@@ -13,8 +13,15 @@
 #include <IrrlichtDevice.h>
 #include <irrlicht.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
 
 #include <X11/Xlib.h>
 
@@ -41,6 +48,17 @@ void installXErrorHandler()
 }
 
 } // namespace
+
+std::unique_ptr<DisplayConnection> DisplayConnection::open()
+{
+    Display* display = XOpenDisplay(nullptr);
+    return display ? std::unique_ptr<DisplayConnection>(new DisplayConnection(display)) : nullptr;
+}
+
+DisplayConnection::~DisplayConnection()
+{
+    XCloseDisplay(m_display);
+}
 
 irr::SIrrlichtCreationParameters buildDeviceParameters(DeviceCreationContext& context)
 {
@@ -102,12 +120,16 @@ irr::IrrlichtDevice* createDeviceWithFallbacks(irr::SIrrlichtCreationParameters 
     };
     if (irr::IrrlichtDevice* device = attempt(params))
         return device;
+    // Each retry is said, so that an engine error just above it is not taken for the outcome.
     if (params.Fullscreen) {
         params.Fullscreen = false;
+        logMessage("Warning: Could not create the device fullscreen; retrying in a window.");
         if (irr::IrrlichtDevice* device = attempt(params))
             return device;
     }
     if (params.AntiAlias != 0) {
+        logFormat("Warning: Could not create the device with anti-aliasing %d; retrying without.",
+                  static_cast<int>(params.AntiAlias));
         params.AntiAlias = 0;
         if (irr::IrrlichtDevice* device = attempt(params))
             return device;
@@ -164,7 +186,7 @@ int createGameDevice(DeviceCreationContext& context)
     const bool console = device->getType() == irr::EIDT_CONSOLE;
     if (!console)
         device->run();
-    context.contentDirectory = locateContent(device);
+    context.contentDirectory = locateContent();
     if (context.platform && context.mountedArchives)
         context.platform->mountContentArchives(device, *context.mountedArchives);
 
@@ -188,28 +210,64 @@ int createGameDevice(DeviceCreationContext& context)
     return 0;
 }
 
-irr::core::stringc locateContent(irr::IrrlichtDevice* device)
+std::vector<std::string> contentCandidates(const std::string& workingDirectory, const std::string& executablePath)
 {
-    irr::IrrlichtDevice* temporary = nullptr;
-    if (!device) {
-        irr::SIrrlichtCreationParameters params;
-        params.DriverType = irr::video::EDT_NULL;
-        params.WindowSize = irr::core::dimension2du(640, 480);
-        params.Bits = 16;
-        params.LoggingLevel = irr::ELL_ERROR;
-        temporary = createEngineDevice(params);
-        if (!temporary)
-            return irr::core::stringc();
-        device = temporary;
+    std::vector<std::string> folders;
+    auto add = [&folders](const std::filesystem::path& folder) {
+        if (folder.empty())
+            return;
+        std::string text = folder.lexically_normal().string();
+        // "/a/b/" and "/a/b" are one folder.
+        if (text.size() > 1 && text.back() == '/')
+            text.pop_back();
+        if (std::find(folders.begin(), folders.end(), text) == folders.end())
+            folders.push_back(text);
+    };
+    add(workingDirectory);
+    if (!executablePath.empty()) {
+        const std::filesystem::path executable = std::filesystem::path(executablePath).lexically_normal();
+        const std::filesystem::path executableFolder = executable.parent_path();
+        add(executableFolder);
+        add(executableFolder.parent_path());
     }
-    irr::io::IFileSystem* fs = device->getFileSystem();
-    if (!fs->existFile(kContentProbe)) {
-        device->getLogger()->log("Could not load texture, changing working directory (must be running from bin folder.)",
-                                 irr::ELL_INFORMATION);
-        fs->changeWorkingDirectoryTo("../../aa/Vantrel/");
+    return folders;
+}
+
+irr::core::stringc locateContent(const std::string& executablePath)
+{
+    std::error_code error;
+    const std::string workingDirectory = std::filesystem::current_path(error).string();
+    std::string executable = executablePath;
+    if (executable.empty())
+        executable = std::filesystem::read_symlink("/proc/self/exe", error).string();
+
+    const std::vector<std::string> folders = contentCandidates(workingDirectory, executable);
+    for (const std::string& folder : folders) {
+        struct stat info{};
+        if (stat((folder + "/" + kContentProbe).c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+            continue;
+        if (folder == workingDirectory)
+            return folder.c_str();
+        if (chdir(folder.c_str()) != 0) {
+            logFormat("Warning: Content found in %s, but it cannot become the working directory: %s", folder.c_str(),
+                      std::strerror(errno));
+            continue;
+        }
+        logFormat("Content found in %s; running from there.", folder.c_str());
+        return folder.c_str();
     }
-    irr::core::stringc directory = fs->getWorkingDirectory();
-    if (temporary)
-        temporary->drop();
-    return directory;
+
+    // Start-up asks more than once; the same miss is told once.
+    std::string line = std::string("ERROR: No Content folder found (looked for ") + kContentProbe + " in";
+    for (std::size_t i = 0; i < folders.size(); ++i)
+        line += (i == 0 ? " " : ", ") + folders[i];
+    line += "); start the game from the folder that holds Content/.";
+    static std::mutex reportedMutex;
+    static std::string reported;
+    std::lock_guard<std::mutex> lock(reportedMutex);
+    if (line != reported) {
+        logMessage(line.c_str());
+        reported = line;
+    }
+    return workingDirectory.c_str();
 }

@@ -10,6 +10,9 @@
 #include "core/Settings.h"
 
 #include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace irr {
 class IrrlichtDevice;
@@ -19,6 +22,7 @@ namespace io { class IFileArchive; }
 class Settings;
 class Platform;
 class LogManager;
+struct _XDisplay;
 
 using DeviceCreator = DeviceCreateFunction;
 
@@ -51,6 +55,31 @@ irr::IrrlichtDevice* createDeviceWithFallbacks(irr::SIrrlichtCreationParameters 
 // and archives, and the log's system block. 0 on success, -1 when no device could be made.
 int createGameDevice(DeviceCreationContext& context);
 
-// Makes sure the working directory holds the Content tree; answers the working directory.
-// Uses the given device, or a temporary null device when there is none.
-irr::core::stringc locateContent(irr::IrrlichtDevice* device);
+// One connection to the X display, held while the game runs. An X server whose last client
+// leaves resets itself and refuses new connections while it does. At start-up the devices come
+// one after another (the settings' null device asks for the video modes, the first run's probe
+// device reads the graphics vendor, then the game's own device), each closing its connection
+// just before the next opens one; with no other client, as under xvfb-run, the next device
+// would now and then find no display. Held for the process, the connection keeps the server up.
+class DisplayConnection
+{
+public:
+    // Null when there is no display to connect to (no DISPLAY, no server).
+    static std::unique_ptr<DisplayConnection> open();
+    ~DisplayConnection();
+    DisplayConnection(const DisplayConnection&) = delete;
+    DisplayConnection& operator=(const DisplayConnection&) = delete;
+
+private:
+    explicit DisplayConnection(_XDisplay* display) : m_display(display) {}
+    _XDisplay* m_display; // closed by the destructor
+};
+
+// The game reads "Content/..." relative to the working directory. When the working directory
+// lacks the Content tree, the first folder that holds it becomes the working directory: the
+// executable's own folder, then the one above it (build/game runs from the checkout). Answers
+// the working directory; when no folder holds the tree, one error line names those tried.
+// executablePath: empty for this process's own (/proc/self/exe).
+irr::core::stringc locateContent(const std::string& executablePath = std::string());
+// The folders locateContent tries, in order, each once.
+std::vector<std::string> contentCandidates(const std::string& workingDirectory, const std::string& executablePath);

@@ -11,6 +11,7 @@
 #include "core/Random.h"
 #include "core/RunState.h"
 #include "core/Settings.h"
+#include "core/SettingsFolder.h"
 #include "core/Timer.h"
 #include "core/jobs/WorkerPool.h"
 #include "core/log/Log.h"
@@ -45,6 +46,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <thread>
 
 Game game;
@@ -169,6 +171,17 @@ bool Game::isConsoleDevice() const
 
 int Game::init()
 {
+    // Without a home folder the settings, the log and the saves would land in the working
+    // directory; the user is told on standard error, as no log file can exist yet.
+    std::string reason;
+    if (findSettingsFolder(&reason).empty()) {
+        std::fprintf(stderr, "ERROR: Cannot start: there is no folder for the settings. %s\n", reason.c_str());
+        return -1;
+    }
+    // Held before the first device opens and through restarts, so that the devices made one
+    // after another never leave the X server without a client.
+    if (!displayConnection)
+        displayConnection = DisplayConnection::open();
     if (!platform)
         platform = managerFactory->createPlatform();
     if (platform)
@@ -190,7 +203,8 @@ int Game::preInit()
         platform = managerFactory->createPlatform();
 
     workerPool = std::make_unique<WorkerPool>();
-    contentDirectory = locateContent(device);
+    // Before anything reads a Content path.
+    contentDirectory = locateContent();
 
     if (!noVrFlag) {
         logStep("Creating Oculus Renderer.");
@@ -230,7 +244,6 @@ int Game::preInit()
         return -1;
     }
 
-    contentDirectory = locateContent(device);
     if (platform)
         platform->onDeviceReady();
 
@@ -869,6 +882,8 @@ int Game::shutdown()
         setDevice(nullptr);
         old->drop();
     }
+    if (!restartRequested)
+        displayConnection.reset();
     clearReferencePools();
     return 0;
 }

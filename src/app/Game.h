@@ -23,6 +23,7 @@ namespace video { class IVideoDriver; class ITexture; }
 }
 
 class CameraManager;
+class DisplayConnection;
 class EffectHandler;
 class InputManager;
 class LanguageManager;
@@ -53,9 +54,12 @@ extern irr::core::stringc consoleArgument;
 // One run: start-up, the frame loop, shutdown. 0 after an orderly end, -1 when start-up
 // failed (no shutdown then).
 int runGame();
-// The process entry: joins the arguments, stores the command line, notes the first
+// The process entry: line-buffers standard output, lets SIGINT and SIGTERM ask for the
+// normal quit (QuitSignals.h), joins the arguments, stores the command line, notes the first
 // argument's flags and runs the game again for as long as a run asks for a restart.
 int gameMain(int argc, const char* const* argv);
+// Makes standard output line-buffered, whatever it is connected to.
+void lineBufferStandardOutput();
 // Every argument followed by one blank (empty and null arguments included).
 irr::core::stringc joinCommandLine(int argc, const char* const* argv);
 
@@ -218,6 +222,7 @@ private:
     std::unique_ptr<Settings> settings;
     LanguageManager* languageManager = nullptr;        // made by the language services
     std::unique_ptr<Platform> platform;                // survives restarts
+    std::unique_ptr<DisplayConnection> displayConnection; // survives restarts; see DeviceCreation.h
     std::unique_ptr<LogManager> logManager;
     std::unique_ptr<SaveManager> saveManager;
     std::unique_ptr<ProfilingManager> profilingManager;

@@ -1,5 +1,9 @@
 #include "app/Game.h"
 
+#include "app/QuitSignals.h"
+#include "core/log/Log.h"
+
+#include <cstdio>
 #include <cstring>
 
 irr::core::stringc joinCommandLine(int argc, const char* const* argv)
@@ -19,7 +23,18 @@ int runGame()
     exitCode = 0;
     if (game.init() < 0)
         return -1;
-    while (game.run()) {
+    for (;;) {
+        if (const int signalNumber = takeQuitSignal()) {
+            logFormat("Signal %d (%s) received: quitting.", signalNumber, strsignal(signalNumber));
+            game.requestQuit();
+            // Straight to the shutdown, which saves the settings before its first call to the
+            // display: a Ctrl-C in a terminal reaches an X server started from it (xvfb-run) too,
+            // and once that is gone the next display call ends the process.
+            if (game.isQuitRequested())
+                break;
+        }
+        if (!game.run())
+            break;
         exitCode = game.update();
         game.render();
         if (exitCode == -1)
@@ -29,8 +44,17 @@ int runGame()
     return 0;
 }
 
+void lineBufferStandardOutput()
+{
+    // Standard output carries the engine's log. Sent to a file or a pipe it would be fully
+    // buffered, and the last lines before a kill or a crash, the ones that matter, would be lost.
+    std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
+}
+
 int gameMain(int argc, const char* const* argv)
 {
+    lineBufferStandardOutput();
+    const QuitSignalScope quitSignals;
     game.setCommandLine(joinCommandLine(argc, argv).c_str());
     if (argc >= 2 && argv[1] && argv[1][0]) {
         if (std::strstr(argv[1], "novr")) {

@@ -3,16 +3,21 @@
 #include "core/log/Log.h"
 #include "core/platform/Platform.h"
 
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 namespace {
 
 std::mutex overrideMutex;
 std::string folderOverride;
+std::atomic<long> userOverride{-1};
 
 // Creates every missing folder along path, each readable by the user only.
 bool makeFolders(const std::string& path)
@@ -31,16 +36,45 @@ bool makeFolders(const std::string& path)
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-std::string settingsFolder()
+unsigned int lookupUser()
+{
+    const long forced = userOverride.load();
+    return forced >= 0 ? static_cast<unsigned int>(forced) : static_cast<unsigned int>(geteuid());
+}
+
+std::string withSlash(std::string folder)
+{
+    if (folder.back() != '/')
+        folder += '/';
+    return folder;
+}
+
+} // namespace
+
+std::string findHomeFolder(unsigned int userId)
+{
+    // A relative or empty HOME would put the settings inside the working directory.
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/')
+        return home;
+    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(static_cast<std::size_t>(size > 0 ? size : 16384));
+    passwd entry{};
+    passwd* found = nullptr;
+    while (getpwuid_r(static_cast<uid_t>(userId), &entry, buffer.data(), buffer.size(), &found) == ERANGE
+           && buffer.size() < (1u << 20))
+        buffer.resize(buffer.size() * 2);
+    if (found && found->pw_dir && found->pw_dir[0] == '/')
+        return found->pw_dir;
+    return std::string();
+}
+
+std::string findSettingsFolder(std::string* reason)
 {
     {
         std::lock_guard<std::mutex> lock(overrideMutex);
-        if (!folderOverride.empty()) {
-            std::string folder = folderOverride;
-            if (folder.back() != '/')
-                folder += '/';
-            return folder;
-        }
+        if (!folderOverride.empty())
+            return withSlash(folderOverride);
     }
     std::string base;
     const char* data = std::getenv("XDG_DATA_HOME");
@@ -48,15 +82,18 @@ std::string settingsFolder()
     if (data && data[0] == '/') {
         base = data;
     } else {
-        const char* home = std::getenv("HOME");
-        base = std::string(home && home[0] ? home : ".") + "/.local/share";
+        const unsigned int user = lookupUser();
+        const std::string home = findHomeFolder(user);
+        if (home.empty()) {
+            if (reason)
+                *reason = "HOME is not set to an absolute path and the password database has no home folder for user "
+                        + std::to_string(user) + "; set HOME or XDG_DATA_HOME.";
+            return std::string();
+        }
+        base = withSlash(home) + ".local/share";
     }
-    if (base.back() != '/')
-        base += '/';
-    return base + "Munchkits/Settings/";
+    return withSlash(base) + "Munchkits/Settings/";
 }
-
-} // namespace
 
 void setSettingsFolderOverride(const std::string& folder)
 {
@@ -64,9 +101,20 @@ void setSettingsFolderOverride(const std::string& folder)
     folderOverride = folder;
 }
 
+void setSettingsFolderUser(long userId)
+{
+    userOverride = userId;
+}
+
 std::string getSettingsFilePath(const std::string& fileName)
 {
-    const std::string folder = settingsFolder();
+    std::string reason;
+    const std::string folder = findSettingsFolder(&reason);
+    if (folder.empty()) {
+        const std::string line = "ERROR: No settings folder for " + fileName + ": " + reason;
+        logMessage(line.c_str());
+        return std::string();
+    }
     if (!makeFolders(folder.substr(0, folder.size() - 1))) {
         const std::string line = "Warning: Could not create the settings folder " + folder + ": " + std::strerror(errno);
         logMessage(line.c_str());
@@ -79,6 +127,7 @@ std::string getSettingsFilePath(const std::string& fileName)
 
 bool getSettingsFolder(irr::io::path& path)
 {
-    path = getSettingsFilePath(path.c_str()).c_str();
-    return true;
+    const std::string full = getSettingsFilePath(path.c_str());
+    path = full.c_str();
+    return !full.empty();
 }

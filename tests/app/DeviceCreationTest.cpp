@@ -4,6 +4,7 @@
 #include "core/SettingsFolder.h"
 #include "core/platform/Platform.h"
 
+#include "app/ProcessScope.h"
 #include "common/TempDir.h"
 
 #include <IAttributes.h>
@@ -14,6 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
 #include <vector>
 
 namespace {
@@ -144,14 +148,19 @@ TEST_F(DeviceCreationTest, FallBacksEndWithTheSoftwareRenderers)
         irr::video::E_DRIVER_TYPE lastDriver;
         bool lastFullscreen;
         int lastAntiAlias;
+        std::vector<std::string> retries; // the log's lines, in order
     };
+    const std::string window = "Warning: Could not create the device fullscreen; retrying in a window.";
+    const std::string plain = "Warning: Could not create the device with anti-aliasing 4; retrying without.";
+    const std::string burning = "Warning: Falling back to the Burning's Video renderer.";
+    const std::string software = "Warning: Falling back to the software renderer.";
     const Case cases[] = {
-        {"first try works", 0, false, 0, 1, irr::video::EDT_OPENGL, true, 4},
-        {"windowed works", 1, false, 0, 2, irr::video::EDT_OPENGL, false, 4},
-        {"without anti-aliasing", 2, false, 0, 3, irr::video::EDT_OPENGL, false, 0},
-        {"Burning's Video", 3, false, 0, 4, irr::video::EDT_BURNINGSVIDEO, false, 0},
-        {"software", 4, false, 0, 5, irr::video::EDT_SOFTWARE, false, 0},
-        {"nothing works", 0, true, -1, 5, irr::video::EDT_SOFTWARE, false, 0},
+        {"first try works", 0, false, 0, 1, irr::video::EDT_OPENGL, true, 4, {}},
+        {"windowed works", 1, false, 0, 2, irr::video::EDT_OPENGL, false, 4, {window}},
+        {"without anti-aliasing", 2, false, 0, 3, irr::video::EDT_OPENGL, false, 0, {window, plain}},
+        {"Burning's Video", 3, false, 0, 4, irr::video::EDT_BURNINGSVIDEO, false, 0, {window, plain, burning}},
+        {"software", 4, false, 0, 5, irr::video::EDT_SOFTWARE, false, 0, {window, plain, burning, software}},
+        {"nothing works", 0, true, -1, 5, irr::video::EDT_SOFTWARE, false, 0, {window, plain, burning, software}},
     };
     for (const Case& c : cases) {
         if (context.device)
@@ -170,6 +179,13 @@ TEST_F(DeviceCreationTest, FallBacksEndWithTheSoftwareRenderers)
         EXPECT_EQ(last.Fullscreen, c.lastFullscreen) << c.name;
         EXPECT_EQ(last.AntiAlias, c.lastAntiAlias) << c.name;
         EXPECT_EQ(context.device != nullptr, c.expectedResult == 0) << c.name;
+        std::vector<std::string> lines;
+        for (std::size_t start = 0, end; (end = output.find('\n', start)) != std::string::npos; start = end + 1) {
+            const std::string line = output.substr(start, end - start);
+            if (line.rfind("Warning: ", 0) == 0)
+                lines.push_back(line);
+        }
+        EXPECT_EQ(lines, c.retries) << c.name;
     }
 }
 
@@ -199,11 +215,82 @@ TEST_F(DeviceCreationTest, ConsoleDeviceOpensWithTheEngine)
     device->drop();
 }
 
-TEST_F(DeviceCreationTest, ContentIsFoundFromTheRepositoryRoot)
+TEST(ContentLocationTest, TheWorkingDirectoryThenTheExecutablesFolderThenTheOneAbove)
 {
-    // Tests run from the checkout's root, where Content/ lives.
-    const irr::core::stringc directory = locateContent(nullptr);
-    EXPECT_FALSE(directory.empty());
+    test::TempDir tmp;
+    const std::filesystem::path root = tmp.path();
+    tmp.write("game/Content/Models/Editor/Transparent.dds", "DDS ");
+    tmp.write("flat/Content/Models/Editor/Transparent.dds", "DDS ");
+    tmp.write("elsewhere/Content/readme.txt", "a Content folder without the game's files");
+    std::filesystem::create_directories(root / "empty");
+    struct Case
+    {
+        const char* name;
+        const char* workingDirectory;
+        const char* executable;
+        const char* expected; // the working directory afterwards
+        const char* line;     // what the log says, "" for nothing
+    };
+    const Case cases[] = {
+        {"content in the working directory", "game", "other/bin/game", "game", ""},
+        {"beside the executable's folder", "elsewhere", "game/build/game", "game",
+         "Content found in @/game; running from there."},
+        {"beside the executable", "empty", "flat/game", "flat", "Content found in @/flat; running from there."},
+        {"nowhere", "elsewhere", "other/bin/game", "elsewhere",
+         "ERROR: No Content folder found (looked for Content/Models/Editor/Transparent.dds in @/elsewhere, "
+         "@/other/bin, @/other); start the game from the folder that holds Content/."},
+    };
+    for (const Case& c : cases) {
+        test::ScopedWorkingDirectory start(root / c.workingDirectory);
+        testing::internal::CaptureStdout();
+        const irr::core::stringc answer = locateContent((root / c.executable).string());
+        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string expected = (root / c.expected).string();
+        EXPECT_EQ(std::filesystem::current_path().string(), expected) << c.name;
+        EXPECT_EQ(std::string(answer.c_str()), expected) << c.name;
+        std::string line = c.line;
+        for (std::size_t at = line.find('@'); at != std::string::npos; at = line.find('@'))
+            line.replace(at, 1, root.string());
+        EXPECT_EQ(out, line.empty() ? "" : line + "\n") << c.name;
+    }
+}
+
+TEST(ContentLocationTest, EachFolderIsTriedOnce)
+{
+    struct Case
+    {
+        const char* workingDirectory;
+        const char* executable;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"/work/game/build", "/work/game/build/game", {"/work/game/build", "/work/game"}},
+        {"/work/game/", "/work/game/build/game", {"/work/game", "/work/game/build"}},
+        {"/tmp", "/work/game/build/./game", {"/tmp", "/work/game/build", "/work/game"}},
+        {"/tmp", "", {"/tmp"}}, // no executable path: only the working directory
+        {"/", "/game", {"/"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(contentCandidates(c.workingDirectory, c.executable), c.expected)
+            << c.workingDirectory << " " << c.executable;
+}
+
+// The real program, started from another folder as a new user would, in its tool mode (no
+// window, ends after start-up): it finds the checkout's Content beside build/.
+TEST(ContentLocationTest, TheGameStartedFromAnotherFolderRunsFromTheCheckout)
+{
+    test::TempDir tmp;
+    const std::string output = tmp.file("output.txt");
+    const std::map<std::string, std::string> environment = {
+        {"HOME", tmp.path().string()}, {"XDG_DATA_HOME", ""}, {"DISPLAY", ""}};
+    const int status = test::runProgram({GAME_EXECUTABLE, "console-check"}, tmp.path().string(), environment, output);
+    const std::string text = test::TempDir::read(output);
+    EXPECT_EQ(status, 0) << text;
+    const std::string checkout = std::filesystem::current_path().string(); // tests run from the checkout
+    EXPECT_NE(text.find("Content found in " + checkout + "; running from there."), std::string::npos) << text;
+    EXPECT_EQ(text.find("No Content folder found"), std::string::npos) << text;
+    EXPECT_EQ(text.find("could not be loaded"), std::string::npos) << text;
+    EXPECT_TRUE(std::filesystem::exists(tmp.file(".local/share/Munchkits/Settings/Config.xml")));
 }
 
 } // namespace

@@ -1,15 +1,21 @@
 #include "app/Game.h"
+#include "app/ManagerFactory.h"
 #include "common/TempDir.h"
 #include "core/RunState.h"
 #include "core/SettingsFolder.h"
 #include "core/Timer.h"
+#include "core/platform/Platform.h"
+#include "levels/LevelManager.h"
 
 #include <IEventReceiver.h>
 #include <IVideoDriver.h>
 #include <IrrlichtDevice.h>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -70,6 +76,78 @@ TEST(GameGlTest, RunsFramesAndEndsOnEscape)
 TEST(GameGlTest, RunsFramesAndEndsWhenTheWindowCloses)
 {
     runUntil(true);
+}
+
+// Under xvfb-run the game is the X server's only client, and a server whose last client leaves
+// resets itself, refusing connections for a moment. The first run makes device after device
+// (the settings' null device, the probe that reads the graphics vendor, the game's own), and a
+// restart makes the game's device again: none of these switches may leave the server empty.
+// A reset also forgets every atom, so an atom made before the game starts shows there was none.
+TEST(GameGlTest, TheFirstRunAndARestartNeverLeaveTheDisplayWithoutAClient)
+{
+    test::TempDir tmp;
+    setSettingsFolderOverride(tmp.path().string()); // no Config.xml: the first run
+    const char* const markName = "MUNCHKITS_TEST_NO_RESET";
+    Display* marker = XOpenDisplay(nullptr);
+    ASSERT_NE(marker, nullptr) << "needs an X display";
+    XInternAtom(marker, markName, False);
+    XSync(marker, False);
+
+    // The marking connection goes once the game has begun, before its first device.
+    struct MarkerClosingFactory : ManagerFactory
+    {
+        Display** marker;
+        explicit MarkerClosingFactory(Display** m) : marker(m) {}
+        std::unique_ptr<Platform> createPlatform() override
+        {
+            if (*marker) {
+                XCloseDisplay(*marker);
+                *marker = nullptr;
+            }
+            return ManagerFactory::createPlatform();
+        }
+    };
+    game.setManagerFactory(std::make_unique<MarkerClosingFactory>(&marker));
+
+    struct Driver
+    {
+        const char* markName;
+        int ticks = 0;
+        bool markKept = false;
+        void onTick()
+        {
+            ++ticks;
+            if (ticks == 2) {
+                game.requestRestart();
+            } else if (ticks == 4) {
+                Display* look = XOpenDisplay(nullptr);
+                markKept = look && XInternAtom(look, markName, True) != None;
+                if (look)
+                    XCloseDisplay(look);
+                game.requestQuit();
+            }
+        }
+    } driver{markName};
+    runState().tick.addHandler(&driver, &Driver::onTick);
+    // The window may never get the focus under a bare X server: keep running without it.
+    debugUpdateOnFocusLost = true;
+
+    testing::internal::CaptureStdout();
+    const char* argv[] = {"game"};
+    const int result = gameMain(1, argv);
+    const std::string out = testing::internal::GetCapturedStdout();
+    debugUpdateOnFocusLost = false;
+    runState().tick.clear();
+    game.setManagerFactory(nullptr);
+    setSettingsFolderOverride("");
+    if (marker)
+        XCloseDisplay(marker);
+
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(driver.ticks, 4);
+    EXPECT_NE(out.find("Using renderer: OpenGL"), std::string::npos) << "the first run's probe ran";
+    EXPECT_EQ(out.find("Could not open display"), std::string::npos) << out;
+    EXPECT_TRUE(driver.markKept) << "the X server reset while the game ran";
 }
 
 } // namespace

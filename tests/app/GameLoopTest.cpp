@@ -1,10 +1,13 @@
 #include "app/DeviceCreation.h"
 #include "app/Game.h"
 #include "app/ManagerFactory.h"
+#include "app/ProcessScope.h"
+#include "app/QuitSignals.h"
 #include "camera/CameraManager.h"
 #include "common/NullDeviceTest.h"
 #include "common/TempDir.h"
 #include "core/RunState.h"
+#include "core/Settings.h"
 #include "core/SettingsFolder.h"
 #include "core/Timer.h"
 #include "core/platform/Platform.h"
@@ -16,11 +19,16 @@
 #include "render/ShaderManager.h"
 #include "sound/SoundManager.h"
 
+#include <ILogger.h>
 #include <IrrlichtDevice.h>
 #include <ITimer.h>
 #include <gtest/gtest.h>
+#include <stdio_ext.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
@@ -307,6 +315,51 @@ TEST_F(GameLoopTest, FailedPhysicsStopsTheStartUp)
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "Level.loadInitialLevel"), 0);
 }
 
+TEST_F(GameLoopTest, WithoutAHomeFolderTheStartUpStopsBeforeWritingAnything)
+{
+    const long nobody = test::userWithoutEntry();
+    ASSERT_GE(nobody, 0);
+    setSettingsFolderOverride("");
+    setSettingsFolderUser(nobody);
+    test::ScopedVariable home("HOME", nullptr);
+    test::ScopedVariable data("XDG_DATA_HOME", nullptr);
+    const std::filesystem::path workingDirectory = tmp.path() / "work";
+    std::filesystem::create_directory(workingDirectory);
+    test::ScopedWorkingDirectory inside(workingDirectory);
+
+    // Should the start-up go on, the first frame ends the run.
+    struct Quitter
+    {
+        void onTick() { game.requestQuit(); }
+    } quitter;
+    runState().tick.addHandler(&quitter, &Quitter::onTick);
+    testing::internal::CaptureStderr();
+    const char* argv[] = {"game"};
+    const int result = gameMain(1, argv);
+    const std::string err = testing::internal::GetCapturedStderr();
+    setSettingsFolderUser(-1);
+
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(err.rfind("ERROR: Cannot start: there is no folder for the settings. HOME is not set", 0), 0u) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_TRUE(std::filesystem::is_empty(workingDirectory)) << "nothing lands in the working directory";
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "Platform()"), 0) << "the start-up stops before anything is made";
+    EXPECT_EQ(scenario.devicesMade, 0);
+}
+
+TEST_F(GameLoopTest, AFolderWhereTheLogShouldBeLeavesTheGameWithoutALogFile)
+{
+    std::filesystem::create_directory(tmp.path() / "Log.txt");
+    testing::internal::CaptureStderr();
+    const int result = game.init();
+    game.shutdown();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(err, "Warning: Could not open the log file " + tmp.file("Log.txt")
+                       + " (a folder is in its place); running without a log file.\n");
+    EXPECT_TRUE(std::filesystem::is_empty(tmp.path() / "Log.txt"));
+}
+
 TEST_F(GameLoopTest, FrameCapFromSettings)
 {
     struct Case
@@ -583,6 +636,82 @@ TEST_F(GameLoopTest, QuitRequestsAndEscape)
     game.getDevice()->postEventFromUser(escape);
     EXPECT_TRUE(game.isQuitRequested());
     EXPECT_FALSE(game.run());
+}
+
+TEST_F(GameLoopTest, InterruptAndTerminateTakeTheNormalQuitAndSaveTheSettings)
+{
+    for (int signalNumber : {SIGINT, SIGTERM}) {
+        calls.clear();
+        struct Driver
+        {
+            int signalNumber;
+            std::string configPath;
+            int ticks = 0;
+            void onTick()
+            {
+                ++ticks;
+                game.getGameTimer()->setInterval(0.0f);
+                if (ticks == 3) {
+                    // The test device keeps only errors; the quit's line is information.
+                    game.getDevice()->getLogger()->setLogLevel(irr::ELL_INFORMATION);
+                    // Only the shutdown writes the file again.
+                    game.getSettings()->setInt("Audio_VolumeMaster", 37);
+                    std::filesystem::remove(configPath);
+                    std::raise(signalNumber);
+                }
+            }
+        } driver{signalNumber, tmp.file("Config.xml")};
+        runState().tick.addHandler(&driver, &Driver::onTick);
+        testing::internal::CaptureStdout();
+        const char* argv[] = {"game"};
+        const int result = gameMain(1, argv);
+        const std::string out = testing::internal::GetCapturedStdout();
+        runState().tick.removeHandler(&driver, &Driver::onTick);
+
+        EXPECT_EQ(result, 0) << signalNumber;
+        EXPECT_EQ(driver.ticks, 3) << "the next pass of the frame loop quits";
+        const std::string line =
+            "Signal " + std::to_string(signalNumber) + " (" + strsignal(signalNumber) + ") received: quitting.";
+        EXPECT_NE(out.find(line), std::string::npos) << out;
+        EXPECT_NE(test::TempDir::read(tmp.file("Log.txt")).find(line), std::string::npos);
+        EXPECT_TRUE(inOrder({"Level.unloadLevel(full)", "~LevelManager", "Sound.release", "~Platform"}));
+        EXPECT_EQ(game.getPlatform(), nullptr) << "a normal end, not a restart";
+        // The settings file is UTF-16LE; its ASCII characters are every other byte.
+        std::string config;
+        const std::string bytes = test::TempDir::read(tmp.file("Config.xml"));
+        for (std::size_t i = 0; i < bytes.size(); i += 2)
+            config += bytes[i];
+        EXPECT_NE(config.find("name=\"Audio_VolumeMaster\" value=\"37\""), std::string::npos) << config;
+
+        // The game's handlers are gone again once it returns.
+        struct sigaction now{};
+        sigaction(signalNumber, nullptr, &now);
+        EXPECT_EQ(now.sa_handler, SIG_DFL) << signalNumber;
+    }
+}
+
+TEST(QuitSignalDeathTest, ASecondSignalWhileQuittingEndsTheProcessAtOnce)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            installQuitSignalHandlers();
+            std::raise(SIGINT);
+            if (takeQuitSignal() != SIGINT)
+                std::_Exit(2);
+            std::raise(SIGTERM);
+            std::_Exit(0); // not reached: the second signal ends the process
+        },
+        testing::KilledBySignal(SIGTERM), "Second signal while quitting: ending at once.");
+}
+
+TEST(StandardOutputTest, IsLineBufferedWhateverItGoesTo)
+{
+    std::fflush(stdout);
+    std::setvbuf(stdout, nullptr, _IOFBF, BUFSIZ); // as for a file or a pipe
+    ASSERT_EQ(__flbf(stdout), 0);
+    lineBufferStandardOutput();
+    EXPECT_NE(__flbf(stdout), 0);
 }
 
 TEST_F(GameLoopTest, TimeScaleAndDeltaTime)

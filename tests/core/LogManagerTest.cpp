@@ -14,7 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -157,13 +161,43 @@ TEST_F(LogManagerTest, LinesGoThroughTheLogQueueWhenThePoolExists)
     }
 }
 
-TEST_F(LogManagerTest, UnopenableFileSkipsEverythingQuietly)
+TEST_F(LogManagerTest, UnopenableFileIsSaidOnceOnStandardErrorAndTheGameGoesOn)
 {
-    std::filesystem::create_directories(tmp().path() / "Settings" / "Log.txt"); // a folder in the way
-    LogManager log(fileSystem(), "v");
-    EXPECT_FALSE(log.isOpen());
-    log.submitLine("still fine", irr::ELL_INFORMATION, nullptr);
-    log.writeSystemInfo(device());
+    const std::filesystem::path settings = tmp().path() / "Settings";
+    struct Case
+    {
+        const char* name;
+        std::function<void()> block;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a folder", [&] { std::filesystem::create_directories(settings / "Log.txt" / "inside"); },
+         "a folder is in its place"},
+        {"a pipe", [&] { ASSERT_EQ(mkfifo((settings / "Log.txt").c_str(), 0600), 0); }, "it is not a regular file"},
+        {"a link into a missing folder",
+         [&] { std::filesystem::create_symlink(tmp().path() / "gone" / "Log.txt", settings / "Log.txt"); },
+         "No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(settings);
+        std::filesystem::create_directories(settings);
+        c.block();
+        testing::internal::CaptureStderr();
+        {
+            LogManager log(fileSystem(), "v");
+            EXPECT_FALSE(log.isOpen()) << c.name;
+            log.submitLine("still fine", irr::ELL_INFORMATION, nullptr);
+            log.writeSystemInfo(device());
+        }
+        {
+            LogManager again(fileSystem(), "v"); // a restart finds the same: nothing more is said
+        }
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err, "Warning: Could not open the log file " + logPath + " (" + c.reason
+                           + "); running without a log file.\n")
+            << c.name;
+        EXPECT_FALSE(std::filesystem::is_regular_file(tmp().path() / "gone" / "Log.txt")) << c.name;
+    }
 }
 
 TEST_F(LogManagerTest, SystemBlockDescribesDriverModesAndEngineFeatures)

@@ -9,15 +9,20 @@
 #include <IAttributes.h>
 #include <IFileSystem.h>
 #include <IOSOperator.h>
-#include <IReadFile.h>
 #include <IVideoDriver.h>
 #include <IVideoModeList.h>
 #include <IWriteFile.h>
 #include <IrrlichtDevice.h>
 
+#include <sys/stat.h>
+
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <mutex>
+#include <string>
 
 namespace {
 
@@ -74,6 +79,22 @@ private:
     irr::io::path m_name;
 };
 
+// The log file cannot say that it is missing, so standard error does, once for each cause:
+// every run of a process after a restart would find the same.
+void reportMissingLogFile(const char* path, const char* reason)
+{
+    static std::mutex reportedMutex;
+    static std::string reported;
+    char line[1024];
+    std::snprintf(line, sizeof(line), "Warning: Could not open the log file %s (%s); running without a log file.\n",
+                  path, reason);
+    std::lock_guard<std::mutex> lock(reportedMutex);
+    if (reported == line)
+        return;
+    reported = line;
+    std::fputs(line, stderr);
+}
+
 } // namespace
 
 void appendTimestamp(std::string& text)
@@ -113,15 +134,24 @@ LogManager* LogManager::getInstance() { return currentLogManager.load(); }
 irr::io::IWriteFile* LogManager::openLogFile(irr::io::IFileSystem* fileSystem)
 {
     logFilePath = "Log.txt";
-    getSettingsFolder(logFilePath);
-    if (!fileSystem)
+    // Without a settings folder there is no place for the file; that has been logged already.
+    if (!getSettingsFolder(logFilePath) || !fileSystem)
         return nullptr;
+    const char* path = logFilePath.c_str();
     bool append = true;
-    if (irr::io::IReadFile* existing = fileSystem->createAndOpenFile(logFilePath)) {
-        append = existing->getSize() / 1024 < kRestartSizeKB;
-        existing->drop();
+    struct stat info{};
+    if (stat(path, &info) == 0) {
+        // A folder cannot be written, and a pipe or a device would block or swallow the lines.
+        if (!S_ISREG(info.st_mode)) {
+            reportMissingLogFile(path, S_ISDIR(info.st_mode) ? "a folder is in its place" : "it is not a regular file");
+            return nullptr;
+        }
+        append = info.st_size / 1024 < kRestartSizeKB;
     }
-    return FlushingWriteFile::open(logFilePath, append);
+    FlushingWriteFile* file = FlushingWriteFile::open(logFilePath, append);
+    if (!file)
+        reportMissingLogFile(path, std::strerror(errno));
+    return file;
 }
 
 void LogManager::writeRaw(const std::string& text)

@@ -3,6 +3,8 @@
 // Owns "Log.txt" in the settings folder: a banner for each run, then every line that
 // reaches it with the time of day in front, written by a job on the WorkerPool's log queue.
 // Lines whose text begins with "[" never reach the file.
+// When the file cannot be opened (a folder in its place, say) standard error says so once,
+// naming the path and why, and the game runs on without a log file.
 
 #include "core/jobs/WorkerJob.h"
 
