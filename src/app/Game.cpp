@@ -1,6 +1,7 @@
 #include "app/Game.h"
 
 #include "animators/AnimatorFactory.h"
+#include "app/BuildInfo.h"
 #include "app/DeviceCreation.h"
 #include "app/ManagerFactory.h"
 #include "camera/CameraManager.h"
@@ -125,19 +126,19 @@ irr::core::stringc Game::getCommandLineValue(const char* key) const
     return node ? node->getValue() : irr::core::stringc();
 }
 
-irr::core::stringc Game::getBuildDate()
-{
-    return irr::core::stringc("2021-02-18T10:03:59");
-}
+irr::core::stringc Game::getBuildDate() { return irr::core::stringc(kBuildStamp); }
 
 irr::core::stringc Game::getBuildVersionString()
 {
-    const char* buildDateText = "2021/02/18 10:03:11";
-    const char* blank = std::strchr(buildDateText, ' ');
+    // The first word of the build's date text, then the version and the build number.
+    const char* blank = std::strchr(kBuildDateText, ' ');
+    const irr::u32 dateLength = blank ? static_cast<irr::u32>(blank - kBuildDateText) : 0;
     irr::core::stringc text("[");
-    text += irr::core::stringc(buildDateText, static_cast<irr::u32>(blank - buildDateText));
-    text += "] Rev. 1.06.";
-    text += irr::core::stringc(56953);
+    text += irr::core::stringc(kBuildDateText, dateLength);
+    text += "] Rev. ";
+    text += kBuildVersion;
+    text += ".";
+    text += irr::core::stringc(kBuildNumber);
     return text;
 }
 
@@ -374,18 +375,19 @@ int Game::init2()
     effectHandler->setShadowDistance(static_cast<float>(settings->getInt("Graphics_ShadowDistance")));
     effectHandler->setShadowQuality(settings->getInt("Graphics_ShadowQuality"));
     effectHandler->setPlanarReflection(settings->getBool("Graphics_Reflection"));
-    for (int group : {0, 3, 2, 4, 1})
+    for (int group : {EffectHandler::AmbientOcclusion, EffectHandler::ColourGrading, EffectHandler::BloomVignette,
+                      EffectHandler::DepthOfField, EffectHandler::MotionBlur})
         effectHandler->setPostEffectNeedsDepth(group);
 
     logStep("Creating ShaderManager.");
     shaderManager = managerFactory->createShaderManager();
     shaderManager->init();
     effectHandler->createPostEffects();
-    effectHandler->setPostEffectEnabled(0, settings->getInt("Graphics_AOQuality") != 0);
-    effectHandler->setPostEffectEnabled(1, settings->getBool("Graphics_MotionBlur"));
-    effectHandler->setPostEffectEnabled(2, settings->getBool("Graphics_BloomVignette"));
-    effectHandler->setPostEffectEnabled(4, settings->getBool("Graphics_DOF"));
-    effectHandler->setPostEffectEnabled(3, true);
+    effectHandler->setPostEffectEnabled(EffectHandler::AmbientOcclusion, settings->getInt("Graphics_AOQuality") != 0);
+    effectHandler->setPostEffectEnabled(EffectHandler::MotionBlur, settings->getBool("Graphics_MotionBlur"));
+    effectHandler->setPostEffectEnabled(EffectHandler::BloomVignette, settings->getBool("Graphics_BloomVignette"));
+    effectHandler->setPostEffectEnabled(EffectHandler::DepthOfField, settings->getBool("Graphics_DOF"));
+    effectHandler->setPostEffectEnabled(EffectHandler::ColourGrading, true);
     PlayerStatus::loadSuspicionTable();
 
     logStep("Creating Object Factories.");
@@ -402,8 +404,7 @@ int Game::init2()
     screenManager->init();
     const int playerCount = settings->hasKey("System_MultiDad") ? 4 : 1;
     for (int i = 0; i < playerCount; ++i) {
-        CameraManager* camera = managerFactory->createCameraManager(i);
-        cameras.push_back(camera);
+        CameraManager* camera = cameras.emplace_back(managerFactory->createCameraManager(i)).get();
         screenManager->paused.addHandler(camera, &CameraManager::onScreenPauseChanged);
     }
 
@@ -425,8 +426,8 @@ void Game::wireHandlers()
 {
     // The order inside each event is the order of reaction: after an unload the screens
     // react before physics, render state, sound and input.
-    for (irr::u32 i = 0; i < cameras.size(); ++i)
-        levelManager->beforeUnload.addHandler(cameras[i], &CameraManager::onLevelUnloading);
+    for (const std::unique_ptr<CameraManager>& camera : cameras)
+        levelManager->beforeUnload.addHandler(camera.get(), &CameraManager::onLevelUnloading);
     levelManager->beforeUnload.addHandler(screenManager.get(), &ScreenManager::onLevelUnloading);
     levelManager->beforeUnload.addHandler(effectHandler.get(), &EffectHandler::onLevelUnloading);
 
@@ -436,8 +437,8 @@ void Game::wireHandlers()
     levelManager->afterUnload.addHandler(soundManager.get(), &SoundManager::onLevelUnload);
     // The InputManager's stopAllRumble joins here with the rumble services.
 
-    for (irr::u32 i = 0; i < cameras.size(); ++i)
-        levelManager->beforeLoad.addHandler(cameras[i], &CameraManager::onLevelLoading);
+    for (const std::unique_ptr<CameraManager>& camera : cameras)
+        levelManager->beforeLoad.addHandler(camera.get(), &CameraManager::onLevelLoading);
     levelManager->beforeLoad.addHandler(screenManager.get(), &ScreenManager::onLevelLoading);
     levelManager->beforeLoad.addHandler(effectHandler.get(), &EffectHandler::onLevelLoading);
 
@@ -478,7 +479,7 @@ void Game::showLoadingSplash(bool show)
     if (!device || isConsoleDevice())
         return;
     if (show && screenManager)
-        screenManager->setUIState(7, false);
+        screenManager->setUIState(ScreenManager::LoadingSplash, false);
 
     irr::ITimer* timer = device->getTimer();
     timer->tick();
@@ -523,7 +524,7 @@ void Game::showLoadingSplash(bool show)
         if (loading)
             loading->startFade(1, 0.7f, "Content/Screens/Backgrounds/LoadingSplash.dds");
         if (screenManager)
-            screenManager->setUIState(7, true);
+            screenManager->setUIState(ScreenManager::LoadingSplash, true);
     }
 }
 
@@ -664,10 +665,9 @@ int Game::update()
             device->getSceneManager()->getRootSceneNode()->OnAnimate(timer->getTime());
         }
         const float frameTime = (device ? device->getTimer()->getSpeed() : 1.0f) * gameTimer->getElapsed();
-        for (irr::u32 i = 0; i < cameras.size(); ++i) {
-            if (cameras[i])
-                cameras[i]->update(frameTime);
-        }
+        for (const std::unique_ptr<CameraManager>& camera : cameras)
+            if (camera)
+                camera->update(frameTime);
         runState().runningTick.fire();
     }
 
@@ -816,8 +816,6 @@ int Game::shutdown()
     PlayerStatus::freeSuspicionTable();
     physicsManager.reset();
 
-    for (irr::u32 i = 0; i < cameras.size(); ++i)
-        delete cameras[i];
     cameras.clear();
 
     if (soundManager)
@@ -948,8 +946,8 @@ void Game::setTimeScaleFactor(int index, float value)
 CameraManager* Game::getCamera(irr::u32 playerIndex) const
 {
     if (effectHandler && effectHandler->isSplitView())
-        return playerIndex < cameras.size() ? cameras[playerIndex] : nullptr;
-    return cameras.empty() ? nullptr : cameras[0];
+        return playerIndex < cameras.size() ? cameras[playerIndex].get() : nullptr;
+    return cameras.empty() ? nullptr : cameras[0].get();
 }
 
 PlayerObject* Game::getPlayer(irr::u32 playerIndex) const { return runState().getPlayer(playerIndex); }

@@ -14,6 +14,7 @@
 #include <SColor.h>
 
 #include <memory>
+#include <vector>
 
 namespace irr {
 class IrrlichtDevice;
@@ -123,7 +124,7 @@ public:
     SaveManager* getSaveManager() const { return saveManager.get(); }
     ProfilingManager* getProfilingManager() const { return profilingManager.get(); }
     Timer* getGameTimer() const { return gameTimer.get(); }
-    irr::u32 getCameraCount() const { return cameras.size(); }
+    irr::u32 getCameraCount() const { return static_cast<irr::u32>(cameras.size()); }
 
     int getScreenWidth() const;
     int getScreenHeight() const;
@@ -217,7 +218,7 @@ private:
     std::unique_ptr<ScreenManager> screenManager;
     std::unique_ptr<ShaderManager> shaderManager;
     std::unique_ptr<EffectHandler> effectHandler;
-    irr::core::array<CameraManager*> cameras;          // owned
+    std::vector<std::unique_ptr<CameraManager>> cameras;
     std::unique_ptr<SoundManager> soundManager;
     std::unique_ptr<Settings> settings;
     LanguageManager* languageManager = nullptr;        // made by the language services

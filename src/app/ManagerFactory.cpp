@@ -48,7 +48,10 @@ std::unique_ptr<ShaderManager> ManagerFactory::createShaderManager()
     return std::make_unique<ShaderManager>();
 }
 
-CameraManager* ManagerFactory::createCameraManager(int playerIndex) { return new CameraManager(playerIndex); }
+std::unique_ptr<CameraManager> ManagerFactory::createCameraManager(int playerIndex)
+{
+    return std::make_unique<CameraManager>(playerIndex);
+}
 
 bool ManagerFactory::isWindowFocused(irr::IrrlichtDevice* device) { return device && device->isWindowFocused(); }
 bool ManagerFactory::isWindowActive(irr::IrrlichtDevice* device) { return device && device->isWindowActive(); }

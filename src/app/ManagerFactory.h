@@ -38,7 +38,7 @@ public:
     virtual std::unique_ptr<PhysicsManager> createPhysicsManager();
     virtual std::unique_ptr<EffectHandler> createEffectHandler(irr::IrrlichtDevice* device);
     virtual std::unique_ptr<ShaderManager> createShaderManager();
-    virtual CameraManager* createCameraManager(int playerIndex); // the Game deletes it
+    virtual std::unique_ptr<CameraManager> createCameraManager(int playerIndex);
 
     virtual bool isWindowFocused(irr::IrrlichtDevice* device);
     virtual bool isWindowActive(irr::IrrlichtDevice* device);

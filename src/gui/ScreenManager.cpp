@@ -58,7 +58,7 @@ void ScreenManager::reset()
 
 void ScreenManager::setUIState(int kind, bool value)
 {
-    if (kind == 7)
+    if (kind == LoadingSplash)
         loadingSplashActive = value;
 }
 

@@ -40,7 +40,11 @@ public:
     virtual void renderLoadingFrame();
     // Drops every screen, clears the GUI and fires the run state's screensReset.
     virtual void reset();
-    // Kind 7: the loading-splash state (true while the splash fades out after start-up).
+    // The kinds of UI state setUIState switches.
+    enum UIState : int
+    {
+        LoadingSplash = 7, // true while the splash fades out after start-up
+    };
     virtual void setUIState(int kind, bool value);
 
     virtual void onLevelLoading();

@@ -17,7 +17,16 @@ namespace video { class ITexture; }
 class EffectHandler
 {
 public:
-    static constexpr int PostEffectGroups = 5; // ambient occlusion, motion blur, bloom, grading, depth of field
+    // The post-effect groups, each switched on and off as a whole.
+    enum PostEffectGroup : int
+    {
+        AmbientOcclusion = 0,
+        MotionBlur = 1,
+        BloomVignette = 2,
+        ColourGrading = 3,
+        DepthOfField = 4,
+    };
+    static constexpr int PostEffectGroups = 5;
     static constexpr int OffscreenRows = 4;
 
     explicit EffectHandler(irr::IrrlichtDevice* device);
@@ -35,7 +44,7 @@ public:
     bool hasPlanarReflection() const { return planarReflection; }
 
     virtual void createPostEffects();
-    // group: 0 to 4; other values are ignored.
+    // group: a PostEffectGroup; other values are ignored.
     void setPostEffectEnabled(int group, bool enabled);
     void setPostEffectNeedsDepth(int group);
     bool isPostEffectEnabled(int group) const;

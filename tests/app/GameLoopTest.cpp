@@ -193,7 +193,7 @@ public:
         return std::make_unique<RecEffect>(d);
     }
     std::unique_ptr<ShaderManager> createShaderManager() override { return std::make_unique<RecShader>(); }
-    CameraManager* createCameraManager(int i) override { return new RecCamera(i); }
+    std::unique_ptr<CameraManager> createCameraManager(int i) override { return std::make_unique<RecCamera>(i); }
     bool isWindowFocused(irr::IrrlichtDevice*) override { return scenario.focused; }
     bool isWindowActive(irr::IrrlichtDevice*) override { return scenario.active; }
     bool isWindowMinimized(irr::IrrlichtDevice*) override { return scenario.minimized; }
