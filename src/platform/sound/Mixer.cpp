@@ -187,7 +187,7 @@ void Mixer::collect()
         bm.gain = src.volume * src.vcaGain;
         bm.paused = src.paused;
         bm.mute = src.mute;
-        bm.metered = src.dspCount > 0;
+        bm.metered = src.dsps.count > 0;
     }
     m_jobs.clear();
     for (uint32_t index : m_engine.m_active) {
@@ -205,7 +205,7 @@ void Mixer::collect()
         job.volume = slot.volume;
         job.paused = slot.paused;
         job.stopFade = slot.stopFade;
-        job.metered = slot.dspCount > 0;
+        job.metered = slot.dsps.count > 0;
         job.attributes = slot.attributes;
         for (int i = 0; i < kMaxEventParameters; ++i) {
             job.paramTarget[i] = slot.paramTarget[i];
@@ -576,15 +576,15 @@ void Mixer::publish(int frames)
         }
         if (job.captureSlot >= 0) {
             const float* capture = m_capture.data() + stride * static_cast<size_t>(job.captureSlot);
-            for (int k = 0; k < slot.dspCount; ++k)
-                if (SoundEngine::DspSlot* dsp = &m_engine.m_dsps[static_cast<size_t>(slot.dsps[k])]; dsp->alive)
+            for (int k = 0; k < slot.dsps.count; ++k)
+                if (SoundEngine::DspSlot* dsp = &m_engine.m_dsps[static_cast<size_t>(slot.dsps.units[k])]; dsp->alive)
                     writeRing(*dsp, capture, frames, block);
         }
     }
     for (int b = 0; b < m_busCount && b < static_cast<int>(m_engine.m_buses.size()); ++b) {
         const SoundEngine::BusSlot& bus = m_engine.m_buses[static_cast<size_t>(b)];
-        for (int k = 0; k < bus.dspCount; ++k) {
-            SoundEngine::DspSlot& dsp = m_engine.m_dsps[static_cast<size_t>(bus.dsps[k])];
+        for (int k = 0; k < bus.dsps.count; ++k) {
+            SoundEngine::DspSlot& dsp = m_engine.m_dsps[static_cast<size_t>(bus.dsps.units[k])];
             if (dsp.alive)
                 writeRing(dsp, m_busBuffers.data() + stride * static_cast<size_t>(b), frames, block);
         }

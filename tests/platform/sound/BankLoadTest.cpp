@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -284,17 +285,45 @@ TEST(SoundBank, LoadsOnAWorkerThreadWhileTheMainThreadPlays)
     EXPECT_EQ(sys.studio.getBus("bus:/sounds", &sounds), Result::Ok);
 }
 
-TEST(SoundBank, PathsAreTruncatedToTheBuffer)
+TEST(SoundBank, EveryKindAnswersItsPathTheSameWay)
 {
     ManualSystem sys;
-    ASSERT_EQ(sys.load(bankXml("P", oneEvent())), Result::Ok);
-    snd::EventDescription d;
-    ASSERT_EQ(sys.studio.getEvent("event:/A", &d), Result::Ok);
-    char small[5];
-    int needed = 0;
-    EXPECT_EQ(d.getPath(small, 5, &needed), Result::ErrTruncated);
-    EXPECT_STREQ(small, "even");
-    EXPECT_EQ(needed, 9);
+    const std::string text = bankXml("P", "<VCA path=\"vca:/v\"><Assign bus=\"bus:/b\"/></VCA>" + oneEvent());
+    snd::Bank bank;
+    ASSERT_EQ(sys.studio.loadBankMemory(text.data(), text.size(), snd::LoadMemoryMode::Copy, 0, &bank), Result::Ok);
+    snd::EventDescription event;
+    snd::Bus bus;
+    snd::VCA vca;
+    ASSERT_EQ(sys.studio.getEvent("event:/A", &event), Result::Ok);
+    ASSERT_EQ(sys.studio.getBus("bus:/b", &bus), Result::Ok);
+    ASSERT_EQ(sys.studio.getVCA("vca:/v", &vca), Result::Ok);
+    struct Case
+    {
+        const char* kind;
+        std::function<Result(char*, int, int*)> getPath;
+        std::string path;
+    };
+    const Case cases[] = {
+        {"bank", [&](char* p, int n, int* r) { return bank.getPath(p, n, r); }, "(memory)"},
+        {"event", [&](char* p, int n, int* r) { return event.getPath(p, n, r); }, "event:/A"},
+        {"bus", [&](char* p, int n, int* r) { return bus.getPath(p, n, r); }, "bus:/b"},
+        {"vca", [&](char* p, int n, int* r) { return vca.getPath(p, n, r); }, "vca:/v"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const int needed = static_cast<int>(c.path.size()) + 1;
+        int retrieved = 0;
+        // A null buffer of size 0 asks for the size only.
+        EXPECT_EQ(c.getPath(nullptr, 0, &retrieved), Result::Ok);
+        EXPECT_EQ(retrieved, needed);
+        EXPECT_EQ(c.getPath(nullptr, 8, &retrieved), Result::ErrInvalidParam);
+        char small[5];
+        EXPECT_EQ(c.getPath(small, 5, &retrieved), Result::ErrTruncated);
+        EXPECT_EQ(std::string(small), c.path.substr(0, 4));
+        char exact[64];
+        EXPECT_EQ(c.getPath(exact, needed, nullptr), Result::Ok);
+        EXPECT_EQ(std::string(exact), c.path);
+    }
 }
 
 TEST(SoundBank, DamagedCopiesOfABankNeverCrashTheLoader)
