@@ -20,6 +20,9 @@ bool isNameChar(char c)
            c == '-' || c == '.' || static_cast<unsigned char>(c) >= 0x80;
 }
 
+// The game's shared UTF-8/16/32 codec is in core, above this layer, which must build without
+// the game; bank text is UTF-8 already and only character references need encoding, so this
+// one direction is kept here.
 void appendUtf8(std::string& out, unsigned long cp)
 {
     if (cp < 0x80) {
