@@ -173,13 +173,13 @@ BankXmlReader::Node BankXmlReader::next()
             return fail("unterminated CDATA section");
         }
         if (startsWith("<?")) {
-            for (size_t i = m_pos + 2; i + 2 <= m_length; ++i)
-                if (m_data[i] == '?' && m_data[i + 1] == '>') {
-                    m_pos = i + 2;
-                    break;
-                }
-            if (m_pos < m_length && startsWith("<?"))
+            size_t end = 0;
+            for (size_t i = m_pos + 2; i + 2 <= m_length && !end; ++i)
+                if (m_data[i] == '?' && m_data[i + 1] == '>')
+                    end = i + 2;
+            if (!end)
                 return fail("unterminated processing instruction");
+            m_pos = end;
             continue;
         }
         if (startsWith("<!"))

@@ -232,16 +232,16 @@ void Mixer::startVoice(Voice& v, const Job& job)
         v.param[i] = job.paramTarget[i];
     v.sound = 0;
     if (d.sounds.size() > 1) {
-        int chosen = -1;
-        for (size_t i = 0; i < d.parameters.size() && chosen < 0; ++i)
+        bool picked = false;
+        for (size_t i = 0; i < d.parameters.size() && !picked; ++i)
             for (const Curve& c : d.parameters[i].curves)
                 if (c.target == CurveTarget::Variant) {
-                    chosen = static_cast<int>(std::floor(c.evaluate(v.param[i])));
+                    v.sound = variantIndex(c.evaluate(v.param[i]), d.sounds.size());
+                    picked = true;
                     break;
                 }
-        if (chosen < 0)
-            chosen = static_cast<int>(random() % d.sounds.size());
-        v.sound = std::clamp(chosen, 0, static_cast<int>(d.sounds.size()) - 1);
+        if (!picked)
+            v.sound = static_cast<int>(random() % d.sounds.size());
     }
 }
 
@@ -253,6 +253,11 @@ float Mixer::pitchOf(const Job& job, const Voice& v) const
         for (const Curve& c : d.parameters[i].curves)
             if (c.target == CurveTarget::Pitch)
                 pitch *= std::max(0.f, c.evaluate(v.param[i]));
+    // Factors past the float range multiply to infinity, and one of them times a zero factor
+    // to NaN, whose true value is that zero: it would stop the play position from being a
+    // frame index at all.
+    if (std::isnan(pitch))
+        return 0.f;
     return std::clamp(pitch, 0.f, 16.f);
 }
 
@@ -313,6 +318,10 @@ void Mixer::prepareVoice(Job& job, Voice& v, float blockSeconds)
         for (const Curve& c : d.parameters[i].curves)
             if (c.target == CurveTarget::Volume)
                 gain *= std::max(0.f, c.evaluate(v.param[i]));
+    // A level past the float range would fill the bus with infinities and NaN that its filter
+    // keeps for good; such a voice is silent instead.
+    if (!std::isfinite(gain))
+        gain = 0.f;
     job.finalVolume = gain * v.fade;
 
     float left = 1.f, right = 1.f;

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <unordered_set>
 
 namespace snd {
 
@@ -243,7 +244,10 @@ Result SoundEngine::loadBank(const char* data, size_t length, const std::string&
     // main thread and the mixer go on.
     auto content = std::make_unique<BankContent>();
     std::string error;
-    Result r = parseBank(data, length, *content, error);
+    std::vector<std::string> warnings;
+    Result r = parseBank(data, length, *content, error, warnings);
+    for (const std::string& warning : warnings)
+        logLine("Warning: sound bank \"" + label + "\": " + warning);
     if (r != Result::Ok) {
         logLine("ERROR: sound bank \"" + label + "\": " + error);
         return r;
@@ -258,18 +262,15 @@ Result SoundEngine::loadBank(const char* data, size_t length, const std::string&
             return Result::ErrBankAlreadyLoaded;
         }
     // Count the buses this bank would add so that nothing is registered when they do not fit.
+    // The count stops at the first bus too many: a path of a million levels costs no more.
     {
-        std::vector<std::string> wanted;
-        auto want = [&](std::string p) {
-            p = normaliseBusPath(p);
-            for (;;) {
+        const size_t room = static_cast<size_t>(kMaxBuses) - std::min(m_buses.size(), static_cast<size_t>(kMaxBuses));
+        std::unordered_set<std::string> wanted;
+        auto want = [&](const std::string& path) {
+            for (std::string p = normaliseBusPath(path); wanted.size() <= room; p = normaliseBusPath(parentPath(p))) {
                 std::string key = toLower(p);
-                if (m_busByPath.count(key) || std::find(wanted.begin(), wanted.end(), key) != wanted.end())
-                    break;
-                wanted.push_back(key);
-                if (key == "bus:/")
-                    break;
-                p = parentPath(p);
+                if (m_busByPath.count(key) || !wanted.insert(key).second || key == "bus:/")
+                    return;
             }
         };
         for (const BusDecl& b : content->buses)
@@ -282,7 +283,7 @@ Result SoundEngine::loadBank(const char* data, size_t length, const std::string&
             for (const BusEffect& fx : e->busEffects)
                 want(fx.busPath);
         }
-        if (m_buses.size() + wanted.size() > static_cast<size_t>(kMaxBuses)) {
+        if (wanted.size() > room) {
             logLine("ERROR: sound bank \"" + label + "\": more than 256 buses in all");
             return Result::ErrTooMany;
         }

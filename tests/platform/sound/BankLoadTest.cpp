@@ -34,6 +34,34 @@ std::string oneEvent(const std::string& attrs = "")
     return sampleXml("s", constant(0.5f, 4800)) + "<Event path=\"event:/A\" " + attrs + "><Sound sample=\"s\"/></Event>\n";
 }
 
+// A Sun/NeXT audio file: one libsndfile reads, but banks do not carry.
+std::string auFile()
+{
+    auto be32 = [](uint32_t v) {
+        return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                           static_cast<char>(v)};
+    };
+    std::string pcm(960, '\x10');
+    return ".snd" + be32(24) + be32(static_cast<uint32_t>(pcm.size())) + be32(3) + be32(8000) + be32(1) + pcm;
+}
+
+std::string curves(int count)
+{
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += "<Curve target=\"volume\" points=\"0 1\"/>";
+    return sampleXml("s", constant(0.5f, 48)) + "<Event path=\"event:/A\"><Sound sample=\"s\"/><Parameter name=\"P\">" + text +
+           "</Parameter></Event>";
+}
+
+std::string deepBusPath(int levels)
+{
+    std::string path = "bus:/";
+    for (int i = 0; i < levels; ++i)
+        path += "a/";
+    return path + "end";
+}
+
 } // namespace
 
 TEST(SoundBank, DemoBankLoadsFromFileWithItsEventsBusesAndVcas)
@@ -189,6 +217,14 @@ TEST(SoundBank, CorruptBanksFailWithAResultAndALogLine)
                                        "<Curve target=\"volume\" points=\"0 1, x\"/></Parameter></Event>"),
          "curve"},
         {"bad bus", bankXml("T", "<Bus path=\"sounds\"/>"), "bus:/"},
+        {"sound in a format banks do not carry", bankXml("T", "<Sample id=\"s\">" + base64(auFile()) + "</Sample>"),
+         "not a WAV, FLAC or Ogg Vorbis stream"},
+        {"damaged ogg vorbis headers",
+         bankXml("T", "<Sample id=\"s\">" + base64("OggS" + std::string(200, '\x01')) + "</Sample>"), "headers are damaged"},
+        {"too many curves", bankXml("T", curves(17)), "more than 16 curves"},
+        {"bus path deeper than the bus limit", bankXml("T", "<Bus path=\"" + deepBusPath(300) + "\"/>"),
+         "more than 256 buses"},
+        {"bus path too long", bankXml("T", oneEvent("bus=\"" + deepBusPath(200000) + "\"")), "longer than 1024 bytes"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -230,7 +266,9 @@ TEST(SoundBank, AcceptsWavStereoAndUnknownElementsAndCountsMemory)
         stereo.push_back(0.25f);
         stereo.push_back(-0.25f);
     }
-    std::string bank = bankXml("S", "<FutureThing a=\"b\"/>" + sampleXml("st", stereo, 2, 44100) +
+    // A processing instruction right after the declaration is skipped like any other.
+    std::string bank = "<?xml version=\"1.0\"?><?tool keep?>" +
+                       bankXml("S", "<FutureThing a=\"b\"/>" + sampleXml("st", stereo, 2, 44100) +
                                         "<Event path=\"event:/Stereo\"><Sound sample=\"st\"/></Event>");
     ASSERT_EQ(sys.load(bank), Result::Ok);
     int now = 0, maxNow = 0;
