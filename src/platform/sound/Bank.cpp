@@ -2,55 +2,71 @@
 
 #include "platform/sound/Bus.h"
 #include "platform/sound/EventDescription.h"
-#include "platform/sound/SoundEngine.h"
+#include "platform/sound/HandleAccess.h"
 
 namespace snd {
 
+namespace {
+
+// Fills up to `capacity` handles; without an array only the count is answered.
+template <class H, class Id>
+Result list(SoundEngine& e, const std::vector<Id>& ids, H* array, int capacity, int* count)
+{
+    int n = 0;
+    if (array && capacity > 0)
+        for (; n < capacity && n < static_cast<int>(ids.size()); ++n)
+            array[n] = e.makeHandle<H>(static_cast<uint32_t>(ids[static_cast<size_t>(n)]), 1);
+    if (count)
+        *count = array ? n : static_cast<int>(ids.size());
+    return Result::Ok;
+}
+
+} // namespace
+
 bool Bank::isValid() const
 {
-    auto e = engine();
-    if (!e)
-        return false;
-    std::lock_guard<std::mutex> lock(e->m_mutex);
-    return e->bankValid(m_index, m_generation);
+    return isLive(*this);
 }
 
 Result Bank::getPath(char* path, int size, int* retrieved) const
 {
-    auto e = engine();
-    return e ? e->bankGetPath(m_index, m_generation, path, size, retrieved) : Result::ErrInvalidHandle;
+    return withObject(*this, [&](SoundEngine::BankSlot& b) { return copyPath(b.path, path, size, retrieved); });
 }
 
 Result Bank::getEventCount(int* count) const
 {
     if (!count)
         return Result::ErrInvalidParam;
-    auto e = engine();
-    return e ? e->bankEventList(m_index, m_generation, nullptr, 0, count) : Result::ErrInvalidHandle;
+    return withObject(*this, [&](SoundEngine& e, SoundEngine::BankSlot& b) {
+        return list<EventDescription>(e, b.events, nullptr, 0, count);
+    });
 }
 
 Result Bank::getEventList(EventDescription* array, int capacity, int* count) const
 {
     if (!array || capacity < 0)
         return Result::ErrInvalidParam;
-    auto e = engine();
-    return e ? e->bankEventList(m_index, m_generation, array, capacity, count) : Result::ErrInvalidHandle;
+    return withObject(*this, [&](SoundEngine& e, SoundEngine::BankSlot& b) {
+        return list(e, b.events, array, capacity, count);
+    });
 }
 
 Result Bank::getBusCount(int* count) const
 {
     if (!count)
         return Result::ErrInvalidParam;
-    auto e = engine();
-    return e ? e->bankBusList(m_index, m_generation, nullptr, 0, count) : Result::ErrInvalidHandle;
+    return withObject(*this, [&](SoundEngine& e, SoundEngine::BankSlot& b) {
+        return list<Bus>(e, b.buses, nullptr, 0, count);
+    });
 }
 
 Result Bank::getBusList(Bus* array, int capacity, int* count) const
 {
     if (!array || capacity < 0)
         return Result::ErrInvalidParam;
-    auto e = engine();
-    return e ? e->bankBusList(m_index, m_generation, array, capacity, count) : Result::ErrInvalidHandle;
+    return withObject(*this, [&](SoundEngine& e, SoundEngine::BankSlot& b) {
+        return list(e, b.buses, array, capacity, count);
+    });
 }
 
 } // namespace snd

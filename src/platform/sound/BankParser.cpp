@@ -8,9 +8,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <unordered_set>
 
 namespace snd {
 
@@ -32,19 +34,33 @@ float Curve::evaluate(float x) const
         return points.back().second;
     for (size_t i = 1; i < points.size(); ++i) {
         if (x <= points[i].first) {
-            const auto& a = points[i - 1];
-            const auto& b = points[i];
-            float span = b.first - a.first;
-            float t = span > 0.f ? (x - a.first) / span : 1.f;
-            return a.second + (b.second - a.second) * t;
+            // In double: the differences of two floats far apart overflow a float, and the
+            // result, between the two points, is finite again.
+            const double ax = points[i - 1].first, ay = points[i - 1].second;
+            const double bx = points[i].first, by = points[i].second;
+            const double span = bx - ax;
+            const double t = span > 0.0 ? (x - ax) / span : 1.0;
+            return static_cast<float>(ay + (by - ay) * t);
         }
     }
     return points.back().second;
 }
 
+int variantIndex(float value, size_t count)
+{
+    const double index = std::floor(static_cast<double>(value));
+    if (!(index > 0.0)) // also NaN
+        return 0;
+    const double last = static_cast<double>(count - 1);
+    return static_cast<int>(std::min(index, last));
+}
+
 namespace {
 
 constexpr size_t kMaxSampleBytes = 64u * 1024u * 1024u;
+// The mixer walks every curve of a playing event each block.
+constexpr size_t kMaxCurves = 16;
+constexpr size_t kMaxBusPathBytes = 1024;
 
 struct Attr
 {
@@ -118,6 +134,30 @@ bool parsePoints(const std::string& text, std::vector<std::pair<float, float>>& 
     return !out.empty();
 }
 
+// Each level of a bus path becomes a bus named by its own prefix, so a long path would be
+// stored once per level.
+const char* busPathProblem(const std::string& path)
+{
+    if (!startsWith(path, "bus:/"))
+        return "does not begin with bus:/";
+    if (path.size() > kMaxBusPathBytes)
+        return "is longer than 1024 bytes";
+    return nullptr;
+}
+
+// A value as a log line shows it: at most its first 80 bytes.
+std::string shown(const std::string& text)
+{
+    return text.size() <= 80 ? text : text.substr(0, 80) + "...";
+}
+
+std::string formatValue(float value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
+    return text;
+}
+
 bool curveTarget(const std::string& name, CurveTarget& out)
 {
     std::string n = toLower(name);
@@ -131,7 +171,7 @@ bool curveTarget(const std::string& name, CurveTarget& out)
 
 } // namespace
 
-Result parseBank(const char* data, size_t length, BankContent& out, std::string& error)
+Result parseBank(const char* data, size_t length, BankContent& out, std::string& error, std::vector<std::string>& warnings)
 {
     out = BankContent{};
     if (!data || length == 0) {
@@ -161,6 +201,8 @@ Result parseBank(const char* data, size_t length, BankContent& out, std::string&
     std::string sampleId;
     bool sampleHasData = false;
     std::map<std::string, SampleData*> samplesById;
+    std::unordered_set<std::string> eventPaths;
+    size_t soundValues = 0; // decoded floats of all samples so far
     std::vector<std::pair<EventDesc*, std::string>> soundRefs; // event, sample id (loop flag kept in the ref)
     std::vector<bool> soundLoops;
 
@@ -196,8 +238,8 @@ Result parseBank(const char* data, size_t length, BankContent& out, std::string&
             if (scope == Scope::Bank && name == "Bus") {
                 BusDecl bus;
                 bus.path = attr.text("path");
-                if (!startsWith(bus.path, "bus:/"))
-                    return fail("Bus path \"" + bus.path + "\" does not begin with bus:/");
+                if (const char* why = busPathProblem(bus.path))
+                    return fail("Bus path \"" + shown(bus.path) + "\" " + why);
                 if (!attr.number("volume", 1.f, bus.volume) || bus.volume < 0.f)
                     return fail("Bus " + bus.path + ": bad volume");
                 out.buses.push_back(bus);
@@ -212,8 +254,8 @@ Result parseBank(const char* data, size_t length, BankContent& out, std::string&
                     scope = Scope::Vca;
             } else if (scope == Scope::Vca && name == "Assign") {
                 std::string bus = attr.text("bus");
-                if (!startsWith(bus, "bus:/"))
-                    return fail("VCA " + vca->path + ": Assign bus \"" + bus + "\" does not begin with bus:/");
+                if (const char* why = busPathProblem(bus))
+                    return fail("VCA " + vca->path + ": Assign bus \"" + shown(bus) + "\" " + why);
                 vca->busPaths.push_back(bus);
             } else if (scope == Scope::Bank && name == "Sample") {
                 sampleId = attr.text("id");
@@ -233,12 +275,11 @@ Result parseBank(const char* data, size_t length, BankContent& out, std::string&
                 if (!startsWith(desc->path, prefix) || desc->path.size() <= std::strlen(prefix))
                     return fail(name + " path \"" + desc->path + "\" does not begin with " + prefix);
                 desc->pathLower = toLower(desc->path);
-                for (const auto& e : out.events)
-                    if (e->pathLower == desc->pathLower)
-                        return fail(name + " " + desc->path + " defined twice");
+                if (!eventPaths.insert(desc->pathLower).second)
+                    return fail(name + " " + desc->path + " defined twice");
                 desc->busPath = attr.has("bus") ? attr.text("bus") : std::string("bus:/");
-                if (!startsWith(desc->busPath, "bus:/"))
-                    return fail(desc->path + ": bus \"" + desc->busPath + "\" does not begin with bus:/");
+                if (const char* why = busPathProblem(desc->busPath))
+                    return fail(desc->path + ": bus \"" + shown(desc->busPath) + "\" " + why);
                 desc->is3D = attr.flag("3d");
                 if (!attr.number("minDistance", 1.f, desc->minDistance) ||
                     !attr.number("maxDistance", 20.f, desc->maxDistance) || desc->minDistance <= 0.f ||
@@ -281,6 +322,8 @@ Result parseBank(const char* data, size_t length, BankContent& out, std::string&
                 if (!empty)
                     scope = Scope::Parameter;
             } else if (scope == Scope::Parameter && name == "Curve") {
+                if (parameter->curves.size() >= kMaxCurves)
+                    return fail(event->path + ": parameter " + parameter->name + ": more than 16 curves");
                 Curve curve;
                 if (!curveTarget(attr.text("target"), curve.target))
                     return fail(event->path + ": parameter " + parameter->name + ": unknown curve target \"" +
@@ -289,6 +332,15 @@ Result parseBank(const char* data, size_t length, BankContent& out, std::string&
                     curve.points = {{0.f, 0.f}, {1000000.f, 1000000.f}}; // the value itself
                 else if (!parsePoints(attr.text("points"), curve.points))
                     return fail(event->path + ": parameter " + parameter->name + ": bad curve points");
+                if (curve.target == CurveTarget::Variant)
+                    for (auto& point : curve.points)
+                        if (std::fabs(point.second) > kMaxVariantValue) {
+                            const float saturated = std::copysign(kMaxVariantValue, point.second);
+                            warnings.push_back(event->path + ": parameter " + parameter->name + ": variant value " +
+                                               formatValue(point.second) + " saturated to " +
+                                               std::to_string(static_cast<long>(saturated)));
+                            point.second = saturated;
+                        }
                 parameter->curves.push_back(std::move(curve));
             } else if (scope == Scope::Event && name == "UserProperty") {
                 UserPropertyData prop;
@@ -321,8 +373,10 @@ Result parseBank(const char* data, size_t length, BankContent& out, std::string&
             } else if (scope == Scope::Event && name == "BusEffect" && event->snapshot) {
                 BusEffect effect;
                 effect.busPath = attr.text("bus");
-                if (!startsWith(effect.busPath, "bus:/"))
-                    return fail(event->path + ": BusEffect bus \"" + effect.busPath + "\" does not begin with bus:/");
+                if (const char* why = busPathProblem(effect.busPath))
+                    return fail(event->path + ": BusEffect bus \"" + shown(effect.busPath) + "\" " + why);
+                if (event->busEffects.size() >= static_cast<size_t>(kMaxBuses))
+                    return fail(event->path + ": more than 256 BusEffects");
                 if (!attr.number("volume", 1.f, effect.volume) || effect.volume < 0.f ||
                     !attr.number("lowPass", 24000.f, effect.lowPass) || effect.lowPass < 10.f)
                     return fail(event->path + ": BusEffect on " + effect.busPath + " has bad values");
@@ -342,12 +396,13 @@ Result parseBank(const char* data, size_t length, BankContent& out, std::string&
             auto sample = std::make_unique<SampleData>();
             sample->id = sampleId;
             std::string why;
-            Result r = decodeSample(bytes, *sample, why);
+            Result r = decodeSample(bytes, *sample, why, kMaxBankSoundBytes / sizeof(float) - soundValues);
             if (r != Result::Ok) {
                 error = "Sample \"" + sampleId + "\": " + why;
                 out = BankContent{};
                 return r;
             }
+            soundValues += sample->samples.size();
             out.bytes += sample->samples.size() * sizeof(float);
             samplesById[sampleId] = sample.get();
             out.samples.push_back(std::move(sample));

@@ -20,6 +20,9 @@ bool isNameChar(char c)
            c == '-' || c == '.' || static_cast<unsigned char>(c) >= 0x80;
 }
 
+// The game's shared UTF-8/16/32 codec is in core, above this layer, which must build without
+// the game; bank text is UTF-8 already and only character references need encoding, so this
+// one direction is kept here.
 void appendUtf8(std::string& out, unsigned long cp)
 {
     if (cp < 0x80) {
@@ -170,13 +173,13 @@ BankXmlReader::Node BankXmlReader::next()
             return fail("unterminated CDATA section");
         }
         if (startsWith("<?")) {
-            for (size_t i = m_pos + 2; i + 2 <= m_length; ++i)
-                if (m_data[i] == '?' && m_data[i + 1] == '>') {
-                    m_pos = i + 2;
-                    break;
-                }
-            if (m_pos < m_length && startsWith("<?"))
+            size_t end = 0;
+            for (size_t i = m_pos + 2; i + 2 <= m_length && !end; ++i)
+                if (m_data[i] == '?' && m_data[i + 1] == '>')
+                    end = i + 2;
+            if (!end)
                 return fail("unterminated processing instruction");
+            m_pos = end;
             continue;
         }
         if (startsWith("<!"))

@@ -1,55 +1,27 @@
 #include "platform/sound/Bus.h"
 
 #include "platform/sound/ChannelGroup.h"
-#include "platform/sound/SoundEngine.h"
+#include "platform/sound/HandleAccess.h"
 
 #include <cmath>
-#include <cstring>
 
 namespace snd {
 
-namespace {
-
-constexpr uint32_t kBusGroupFlag = 0x80000000u;
-
-template <class Fn>
-Result withBus(const std::shared_ptr<SoundEngine>& e, uint32_t index, uint32_t gen, Fn fn)
-{
-    if (!e)
-        return Result::ErrInvalidHandle;
-    std::lock_guard<std::mutex> lock(e->m_mutex);
-    SoundEngine::BusSlot* b = e->busOf(index, gen);
-    if (!b)
-        return Result::ErrInvalidHandle;
-    return fn(*b);
-}
-
-} // namespace
-
 bool Bus::isValid() const
 {
-    return withBus(engine(), m_index, m_generation, [](SoundEngine::BusSlot&) { return Result::Ok; }) == Result::Ok;
+    return isLive(*this);
 }
 
 Result Bus::getPath(char* path, int size, int* retrieved) const
 {
-    return withBus(engine(), m_index, m_generation, [&](SoundEngine::BusSlot& b) {
-        if (retrieved)
-            *retrieved = static_cast<int>(b.path.size()) + 1;
-        if (!path || size <= 0)
-            return Result::ErrInvalidParam;
-        size_t n = std::min(b.path.size(), static_cast<size_t>(size - 1));
-        std::memcpy(path, b.path.data(), n);
-        path[n] = '\0';
-        return n < b.path.size() ? Result::ErrTruncated : Result::Ok;
-    });
+    return withObject(*this, [&](SoundEngine::BusSlot& b) { return copyPath(b.path, path, size, retrieved); });
 }
 
 Result Bus::getVolume(float* volume) const
 {
     if (!volume)
         return Result::ErrInvalidParam;
-    return withBus(engine(), m_index, m_generation, [&](SoundEngine::BusSlot& b) {
+    return withObject(*this, [&](SoundEngine::BusSlot& b) {
         *volume = b.volume;
         return Result::Ok;
     });
@@ -59,7 +31,7 @@ Result Bus::setVolume(float volume)
 {
     if (!std::isfinite(volume) || volume < 0.f)
         return Result::ErrInvalidParam;
-    return withBus(engine(), m_index, m_generation, [&](SoundEngine::BusSlot& b) {
+    return withObject(*this, [&](SoundEngine::BusSlot& b) {
         b.volume = volume;
         return Result::Ok;
     });
@@ -69,7 +41,7 @@ Result Bus::getPaused(bool* paused) const
 {
     if (!paused)
         return Result::ErrInvalidParam;
-    return withBus(engine(), m_index, m_generation, [&](SoundEngine::BusSlot& b) {
+    return withObject(*this, [&](SoundEngine::BusSlot& b) {
         *paused = b.paused;
         return Result::Ok;
     });
@@ -77,7 +49,7 @@ Result Bus::getPaused(bool* paused) const
 
 Result Bus::setPaused(bool paused)
 {
-    return withBus(engine(), m_index, m_generation, [&](SoundEngine::BusSlot& b) {
+    return withObject(*this, [&](SoundEngine::BusSlot& b) {
         b.paused = paused;
         return Result::Ok;
     });
@@ -87,7 +59,7 @@ Result Bus::getMute(bool* mute) const
 {
     if (!mute)
         return Result::ErrInvalidParam;
-    return withBus(engine(), m_index, m_generation, [&](SoundEngine::BusSlot& b) {
+    return withObject(*this, [&](SoundEngine::BusSlot& b) {
         *mute = b.mute;
         return Result::Ok;
     });
@@ -95,7 +67,7 @@ Result Bus::getMute(bool* mute) const
 
 Result Bus::setMute(bool mute)
 {
-    return withBus(engine(), m_index, m_generation, [&](SoundEngine::BusSlot& b) {
+    return withObject(*this, [&](SoundEngine::BusSlot& b) {
         b.mute = mute;
         return Result::Ok;
     });
@@ -105,10 +77,9 @@ Result Bus::getChannelGroup(ChannelGroup* group) const
 {
     if (!group)
         return Result::ErrInvalidParam;
-    *group = ChannelGroup{};
-    auto e = engine();
-    return withBus(e, m_index, m_generation, [&](SoundEngine::BusSlot&) {
-        *group = e->makeHandle<ChannelGroup>(m_index | kBusGroupFlag, m_generation);
+    clearHandle(group);
+    return withObject(*this, [&](SoundEngine& e, SoundEngine::BusSlot&) {
+        *group = e.makeHandle<ChannelGroup>(m_index | SoundEngine::kBusGroupFlag, m_generation);
         return Result::Ok;
     });
 }

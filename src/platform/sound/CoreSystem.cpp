@@ -2,56 +2,50 @@
 
 #include "platform/sound/AudioOutput.h"
 #include "platform/sound/DSP.h"
-#include "platform/sound/SoundEngine.h"
+#include "platform/sound/HandleAccess.h"
 
 namespace snd {
 
 bool CoreSystem::isValid() const
 {
-    return static_cast<bool>(engine());
+    return isLive(*this);
 }
 
 Result CoreSystem::setSoftwareChannels(int count)
 {
-    auto e = engine();
-    return e ? e->setSoftwareChannels(count) : Result::ErrInvalidHandle;
+    return callSystem(*this, &SoundEngine::setSoftwareChannels, count);
 }
 
 Result CoreSystem::getSoftwareChannels(int* count) const
 {
     if (!count)
         return Result::ErrInvalidParam;
-    auto e = engine();
-    if (!e)
-        return Result::ErrInvalidHandle;
-    std::lock_guard<std::mutex> lock(e->m_mutex);
-    *count = e->m_softwareChannels;
-    return Result::Ok;
+    return withObject(*this, [&](SoundEngine& e) {
+        *count = e.m_softwareChannels;
+        return Result::Ok;
+    });
 }
 
 Result CoreSystem::setOutput(OutputType type)
 {
-    auto e = engine();
-    return e ? e->setOutput(type) : Result::ErrInvalidHandle;
+    return callSystem(*this, &SoundEngine::setOutput, type);
 }
 
 Result CoreSystem::getOutput(OutputType* type) const
 {
     if (!type)
         return Result::ErrInvalidParam;
-    auto e = engine();
-    if (!e)
-        return Result::ErrInvalidHandle;
-    std::lock_guard<std::mutex> lock(e->m_mutex);
-    *type = e->m_outputType;
-    return Result::Ok;
+    return withObject(*this, [&](SoundEngine& e) {
+        *type = e.m_outputType;
+        return Result::Ok;
+    });
 }
 
 Result CoreSystem::getNumDrivers(int* count) const
 {
     if (!count)
         return Result::ErrInvalidParam;
-    if (!engine())
+    if (!isValid())
         return Result::ErrInvalidHandle;
     *count = AudioOutput::driverCount();
     return Result::Ok;
@@ -59,38 +53,30 @@ Result CoreSystem::getNumDrivers(int* count) const
 
 Result CoreSystem::setDriver(int driver)
 {
-    auto e = engine();
-    return e ? e->setDriver(driver) : Result::ErrInvalidHandle;
+    return callSystem(*this, &SoundEngine::setDriver, driver);
 }
 
 Result CoreSystem::getDriver(int* driver) const
 {
     if (!driver)
         return Result::ErrInvalidParam;
-    auto e = engine();
-    if (!e)
-        return Result::ErrInvalidHandle;
-    std::lock_guard<std::mutex> lock(e->m_mutex);
-    *driver = e->m_driver;
-    return Result::Ok;
+    return withObject(*this, [&](SoundEngine& e) {
+        *driver = e.m_driver;
+        return Result::Ok;
+    });
 }
 
 Result CoreSystem::createDSPByType(DspType type, DSP* dsp)
 {
-    auto e = engine();
-    if (!e) {
-        if (dsp)
-            *dsp = DSP{};
-        return Result::ErrInvalidHandle;
-    }
-    return e->createDsp(type, dsp);
+    clearHandle(dsp);
+    return callSystem(*this, &SoundEngine::createDsp, type, dsp);
 }
 
 Result CoreSystem::getSampleRate(int* rate) const
 {
     if (!rate)
         return Result::ErrInvalidParam;
-    if (!engine())
+    if (!isValid())
         return Result::ErrInvalidHandle;
     *rate = kMixRate;
     return Result::Ok;
@@ -98,8 +84,7 @@ Result CoreSystem::getSampleRate(int* rate) const
 
 Result CoreSystem::renderOutput(float* out, int frames)
 {
-    auto e = engine();
-    return e ? e->renderOutput(out, frames) : Result::ErrInvalidHandle;
+    return callSystem(*this, &SoundEngine::renderOutput, out, frames);
 }
 
 } // namespace snd

@@ -1,35 +1,19 @@
 #include "platform/sound/DSP.h"
 
-#include "platform/sound/SoundEngine.h"
+#include "platform/sound/HandleAccess.h"
 
 namespace snd {
 
-namespace {
-
-template <class Fn>
-Result withDsp(const std::shared_ptr<SoundEngine>& e, uint32_t index, uint32_t gen, Fn fn)
-{
-    if (!e)
-        return Result::ErrInvalidHandle;
-    std::lock_guard<std::mutex> lock(e->m_mutex);
-    SoundEngine::DspSlot* d = e->dspOf(index, gen);
-    if (!d)
-        return Result::ErrInvalidHandle;
-    return fn(*d);
-}
-
-} // namespace
-
 bool DSP::isValid() const
 {
-    return withDsp(engine(), m_index, m_generation, [](SoundEngine::DspSlot&) { return Result::Ok; }) == Result::Ok;
+    return isLive(*this);
 }
 
 Result DSP::getType(DspType* type) const
 {
     if (!type)
         return Result::ErrInvalidParam;
-    return withDsp(engine(), m_index, m_generation, [&](SoundEngine::DspSlot& d) {
+    return withObject(*this, [&](SoundEngine::DspSlot& d) {
         *type = d.type;
         return Result::Ok;
     });
@@ -37,7 +21,7 @@ Result DSP::getType(DspType* type) const
 
 Result DSP::setMeteringEnabled(bool input, bool output)
 {
-    return withDsp(engine(), m_index, m_generation, [&](SoundEngine::DspSlot& d) {
+    return withObject(*this, [&](SoundEngine::DspSlot& d) {
         d.meterIn = input;
         d.meterOut = output;
         return Result::Ok;
@@ -46,7 +30,7 @@ Result DSP::setMeteringEnabled(bool input, bool output)
 
 Result DSP::getMeteringEnabled(bool* input, bool* output) const
 {
-    return withDsp(engine(), m_index, m_generation, [&](SoundEngine::DspSlot& d) {
+    return withObject(*this, [&](SoundEngine::DspSlot& d) {
         if (input)
             *input = d.meterIn;
         if (output)
@@ -57,7 +41,7 @@ Result DSP::getMeteringEnabled(bool* input, bool* output) const
 
 Result DSP::setParameterInt(int index, int value)
 {
-    return withDsp(engine(), m_index, m_generation, [&](SoundEngine::DspSlot& d) {
+    return withObject(*this, [&](SoundEngine::DspSlot& d) {
         if (index != DspFftWindowSize)
             return Result::ErrInvalidParam;
         bool powerOfTwo = value > 0 && (value & (value - 1)) == 0;
@@ -72,7 +56,7 @@ Result DSP::getParameterInt(int index, int* value) const
 {
     if (!value)
         return Result::ErrInvalidParam;
-    return withDsp(engine(), m_index, m_generation, [&](SoundEngine::DspSlot& d) {
+    return withObject(*this, [&](SoundEngine::DspSlot& d) {
         if (index != DspFftWindowSize)
             return Result::ErrInvalidParam;
         *value = d.window;
@@ -82,16 +66,14 @@ Result DSP::getParameterInt(int index, int* value) const
 
 Result DSP::getParameterData(int index, void** data, unsigned* length)
 {
-    if (index != DspFftSpectrumData)
+    if (index != DspFftSpectrumData || !data)
         return Result::ErrInvalidParam;
-    auto e = engine();
-    return e ? e->dspSpectrum(m_index, m_generation, data, length) : Result::ErrInvalidHandle;
+    return call(*this, &SoundEngine::dspSpectrum, data, length);
 }
 
 Result DSP::release()
 {
-    auto e = engine();
-    return e ? e->dspRelease(m_index, m_generation) : Result::ErrInvalidHandle;
+    return call(*this, &SoundEngine::dspRelease);
 }
 
 } // namespace snd

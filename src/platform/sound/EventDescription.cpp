@@ -1,26 +1,11 @@
 #include "platform/sound/EventDescription.h"
 
 #include "platform/sound/EventInstance.h"
-#include "platform/sound/SoundEngine.h"
-
-#include <cstring>
+#include "platform/sound/HandleAccess.h"
 
 namespace snd {
 
 namespace {
-
-// Runs `fn` on the description with the engine locked.
-template <class Fn>
-Result withDesc(const std::shared_ptr<SoundEngine>& e, uint32_t index, uint32_t gen, Fn fn)
-{
-    if (!e)
-        return Result::ErrInvalidHandle;
-    std::lock_guard<std::mutex> lock(e->m_mutex);
-    const EventDesc* d = e->descOf(index, gen);
-    if (!d)
-        return Result::ErrInvalidHandle;
-    return fn(*d);
-}
 
 void fillProperty(const UserPropertyData& data, UserProperty* out)
 {
@@ -37,39 +22,27 @@ void fillProperty(const UserPropertyData& data, UserProperty* out)
 
 bool EventDescription::isValid() const
 {
-    return withDesc(engine(), m_index, m_generation, [](const EventDesc&) { return Result::Ok; }) == Result::Ok;
+    return isLive(*this);
 }
 
 Result EventDescription::createInstance(EventInstance* instance) const
 {
-    auto e = engine();
-    if (!e) {
-        if (instance)
-            *instance = EventInstance{};
-        return Result::ErrInvalidHandle;
-    }
-    return e->descCreateInstance(m_index, m_generation, instance);
+    if (!instance)
+        return Result::ErrInvalidParam;
+    clearHandle(instance);
+    return call(*this, &SoundEngine::descCreateInstance, instance);
 }
 
 Result EventDescription::getPath(char* path, int size, int* retrieved) const
 {
-    return withDesc(engine(), m_index, m_generation, [&](const EventDesc& d) {
-        if (retrieved)
-            *retrieved = static_cast<int>(d.path.size()) + 1;
-        if (!path || size <= 0)
-            return Result::ErrInvalidParam;
-        size_t n = std::min(d.path.size(), static_cast<size_t>(size - 1));
-        std::memcpy(path, d.path.data(), n);
-        path[n] = '\0';
-        return n < d.path.size() ? Result::ErrTruncated : Result::Ok;
-    });
+    return withObject(*this, [&](const EventDesc& d) { return copyPath(d.path, path, size, retrieved); });
 }
 
 Result EventDescription::getLength(int* milliseconds) const
 {
     if (!milliseconds)
         return Result::ErrInvalidParam;
-    return withDesc(engine(), m_index, m_generation, [&](const EventDesc& d) {
+    return withObject(*this, [&](const EventDesc& d) {
         *milliseconds = d.lengthMs;
         return Result::Ok;
     });
@@ -79,7 +52,7 @@ Result EventDescription::getMinimumDistance(float* distance) const
 {
     if (!distance)
         return Result::ErrInvalidParam;
-    return withDesc(engine(), m_index, m_generation, [&](const EventDesc& d) {
+    return withObject(*this, [&](const EventDesc& d) {
         *distance = d.minDistance;
         return Result::Ok;
     });
@@ -89,7 +62,7 @@ Result EventDescription::getMaximumDistance(float* distance) const
 {
     if (!distance)
         return Result::ErrInvalidParam;
-    return withDesc(engine(), m_index, m_generation, [&](const EventDesc& d) {
+    return withObject(*this, [&](const EventDesc& d) {
         *distance = d.maxDistance;
         return Result::Ok;
     });
@@ -99,7 +72,7 @@ Result EventDescription::isOneshot(bool* oneshot) const
 {
     if (!oneshot)
         return Result::ErrInvalidParam;
-    return withDesc(engine(), m_index, m_generation, [&](const EventDesc& d) {
+    return withObject(*this, [&](const EventDesc& d) {
         *oneshot = d.oneshot;
         return Result::Ok;
     });
@@ -109,7 +82,7 @@ Result EventDescription::is3D(bool* is3d) const
 {
     if (!is3d)
         return Result::ErrInvalidParam;
-    return withDesc(engine(), m_index, m_generation, [&](const EventDesc& d) {
+    return withObject(*this, [&](const EventDesc& d) {
         *is3d = d.is3D;
         return Result::Ok;
     });
@@ -119,41 +92,44 @@ Result EventDescription::isSnapshot(bool* snapshot) const
 {
     if (!snapshot)
         return Result::ErrInvalidParam;
-    return withDesc(engine(), m_index, m_generation, [&](const EventDesc& d) {
+    return withObject(*this, [&](const EventDesc& d) {
         *snapshot = d.snapshot;
         return Result::Ok;
     });
 }
 
+// Sample data is decoded when its bank loads and stays resident with the bank, so there is
+// nothing to fetch or drop here.
 Result EventDescription::loadSampleData() const
 {
-    auto e = engine();
-    return e ? e->descSampleData(m_index, m_generation, true) : Result::ErrInvalidHandle;
+    return isLive(*this) ? Result::Ok : Result::ErrInvalidHandle;
 }
 
 Result EventDescription::unloadSampleData() const
 {
-    auto e = engine();
-    return e ? e->descSampleData(m_index, m_generation, false) : Result::ErrInvalidHandle;
+    return isLive(*this) ? Result::Ok : Result::ErrInvalidHandle;
 }
 
 Result EventDescription::releaseAllInstances() const
 {
-    auto e = engine();
-    return e ? e->descReleaseAll(m_index, m_generation) : Result::ErrInvalidHandle;
+    return call(*this, &SoundEngine::descReleaseAll);
 }
 
 Result EventDescription::getInstanceCount(int* count) const
 {
-    auto e = engine();
-    return e ? e->descInstanceCount(m_index, m_generation, count) : Result::ErrInvalidHandle;
+    if (!count)
+        return Result::ErrInvalidParam;
+    return withObject(*this, [&](SoundEngine& e, const EventDesc&) {
+        *count = e.m_descInstanceCounts[m_index];
+        return Result::Ok;
+    });
 }
 
 Result EventDescription::getUserPropertyCount(int* count) const
 {
     if (!count)
         return Result::ErrInvalidParam;
-    return withDesc(engine(), m_index, m_generation, [&](const EventDesc& d) {
+    return withObject(*this, [&](const EventDesc& d) {
         *count = static_cast<int>(d.userProperties.size());
         return Result::Ok;
     });
@@ -163,7 +139,7 @@ Result EventDescription::getUserPropertyByIndex(int index, UserProperty* propert
 {
     if (!property)
         return Result::ErrInvalidParam;
-    return withDesc(engine(), m_index, m_generation, [&](const EventDesc& d) {
+    return withObject(*this, [&](const EventDesc& d) {
         if (index < 0 || index >= static_cast<int>(d.userProperties.size()))
             return Result::ErrInvalidParam;
         fillProperty(d.userProperties[static_cast<size_t>(index)], property);
@@ -175,7 +151,7 @@ Result EventDescription::getUserProperty(const char* name, UserProperty* propert
 {
     if (!property || !name)
         return Result::ErrInvalidParam;
-    return withDesc(engine(), m_index, m_generation, [&](const EventDesc& d) {
+    return withObject(*this, [&](const EventDesc& d) {
         for (const UserPropertyData& p : d.userProperties)
             if (p.name == name) {
                 fillProperty(p, property);

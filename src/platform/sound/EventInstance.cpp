@@ -2,71 +2,67 @@
 
 #include "platform/sound/ChannelGroup.h"
 #include "platform/sound/EventDescription.h"
-#include "platform/sound/SoundEngine.h"
+#include "platform/sound/HandleAccess.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace snd {
 
 namespace {
 
-template <class Fn>
-Result withInstance(const std::shared_ptr<SoundEngine>& e, uint32_t index, uint32_t gen, Fn fn)
-{
-    if (!e)
-        return Result::ErrInvalidHandle;
-    std::lock_guard<std::mutex> lock(e->m_mutex);
-    SoundEngine::InstanceSlot* s = e->instanceOf(index, gen);
-    if (!s)
-        return Result::ErrInvalidHandle;
-    return fn(*s);
-}
-
 bool finite(const Vector3& v)
 {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+int findParameter(const EventDesc& desc, const char* name)
+{
+    if (!name)
+        return -1;
+    std::string key = toLower(name);
+    for (size_t i = 0; i < desc.parameters.size(); ++i)
+        if (desc.parameters[i].nameLower == key)
+            return static_cast<int>(i);
+    return -1;
 }
 
 } // namespace
 
 bool EventInstance::isValid() const
 {
-    return withInstance(engine(), m_index, m_generation, [](SoundEngine::InstanceSlot&) { return Result::Ok; }) ==
-           Result::Ok;
+    return isLive(*this);
 }
 
 Result EventInstance::start()
 {
-    auto e = engine();
-    return e ? e->instanceStart(m_index, m_generation) : Result::ErrInvalidHandle;
+    return call(*this, &SoundEngine::instanceStart);
 }
 
 Result EventInstance::stop(StopMode mode)
 {
-    auto e = engine();
-    return e ? e->instanceStop(m_index, m_generation, mode) : Result::ErrInvalidHandle;
+    return call(*this, &SoundEngine::instanceStop, mode);
 }
 
 Result EventInstance::release()
 {
-    auto e = engine();
-    return e ? e->instanceRelease(m_index, m_generation) : Result::ErrInvalidHandle;
+    return call(*this, &SoundEngine::instanceRelease);
 }
 
 Result EventInstance::getDescription(EventDescription* description) const
 {
-    auto e = engine();
-    if (!e) {
-        if (description)
-            *description = EventDescription{};
-        return Result::ErrInvalidHandle;
-    }
-    return e->instanceDescription(m_index, m_generation, description);
+    if (!description)
+        return Result::ErrInvalidParam;
+    clearHandle(description);
+    return withObject(*this, [&](SoundEngine& e, SoundEngine::InstanceSlot& s) {
+        *description = e.makeHandle<EventDescription>(s.descIndex, 1);
+        return Result::Ok;
+    });
 }
 
 Result EventInstance::getVolume(float* volume, float* finalVolume) const
 {
-    return withInstance(engine(), m_index, m_generation, [&](SoundEngine::InstanceSlot& s) {
+    return withObject(*this, [&](SoundEngine::InstanceSlot& s) {
         if (volume)
             *volume = s.volume;
         if (finalVolume)
@@ -79,7 +75,7 @@ Result EventInstance::setVolume(float volume)
 {
     if (!std::isfinite(volume) || volume < 0.f)
         return Result::ErrInvalidParam;
-    return withInstance(engine(), m_index, m_generation, [&](SoundEngine::InstanceSlot& s) {
+    return withObject(*this, [&](SoundEngine::InstanceSlot& s) {
         s.volume = volume;
         return Result::Ok;
     });
@@ -90,7 +86,7 @@ Result EventInstance::set3DAttributes(const Attributes3D& attributes)
     if (!finite(attributes.position) || !finite(attributes.velocity) || !finite(attributes.forward) ||
         !finite(attributes.up))
         return Result::ErrInvalidParam;
-    return withInstance(engine(), m_index, m_generation, [&](SoundEngine::InstanceSlot& s) {
+    return withObject(*this, [&](SoundEngine::InstanceSlot& s) {
         s.attributes = attributes;
         return Result::Ok;
     });
@@ -100,7 +96,7 @@ Result EventInstance::get3DAttributes(Attributes3D* attributes) const
 {
     if (!attributes)
         return Result::ErrInvalidParam;
-    return withInstance(engine(), m_index, m_generation, [&](SoundEngine::InstanceSlot& s) {
+    return withObject(*this, [&](SoundEngine::InstanceSlot& s) {
         *attributes = s.attributes;
         return Result::Ok;
     });
@@ -110,7 +106,7 @@ Result EventInstance::getPaused(bool* paused) const
 {
     if (!paused)
         return Result::ErrInvalidParam;
-    return withInstance(engine(), m_index, m_generation, [&](SoundEngine::InstanceSlot& s) {
+    return withObject(*this, [&](SoundEngine::InstanceSlot& s) {
         *paused = s.paused;
         return Result::Ok;
     });
@@ -118,7 +114,7 @@ Result EventInstance::getPaused(bool* paused) const
 
 Result EventInstance::setPaused(bool paused)
 {
-    return withInstance(engine(), m_index, m_generation, [&](SoundEngine::InstanceSlot& s) {
+    return withObject(*this, [&](SoundEngine::InstanceSlot& s) {
         s.paused = paused;
         return Result::Ok;
     });
@@ -128,7 +124,7 @@ Result EventInstance::getTimelinePosition(int* milliseconds) const
 {
     if (!milliseconds)
         return Result::ErrInvalidParam;
-    return withInstance(engine(), m_index, m_generation, [&](SoundEngine::InstanceSlot& s) {
+    return withObject(*this, [&](SoundEngine::InstanceSlot& s) {
         *milliseconds = s.positionMs;
         return Result::Ok;
     });
@@ -136,15 +132,21 @@ Result EventInstance::getTimelinePosition(int* milliseconds) const
 
 Result EventInstance::setTimelinePosition(int milliseconds)
 {
-    auto e = engine();
-    return e ? e->instanceSetTimeline(m_index, m_generation, milliseconds) : Result::ErrInvalidHandle;
+    return withObject(*this, [&](SoundEngine::InstanceSlot& s) {
+        if (milliseconds < 0)
+            return Result::ErrInvalidParam;
+        ++s.seekSerial;
+        s.seekMs = milliseconds;
+        s.positionMs = milliseconds;
+        return Result::Ok;
+    });
 }
 
 Result EventInstance::getPlaybackState(PlaybackState* state) const
 {
     if (!state)
         return Result::ErrInvalidParam;
-    return withInstance(engine(), m_index, m_generation, [&](SoundEngine::InstanceSlot& s) {
+    return withObject(*this, [&](SoundEngine::InstanceSlot& s) {
         *state = s.state;
         return Result::Ok;
     });
@@ -154,24 +156,44 @@ Result EventInstance::getChannelGroup(ChannelGroup* group) const
 {
     if (!group)
         return Result::ErrInvalidParam;
-    *group = ChannelGroup{};
-    auto e = engine();
-    return withInstance(e, m_index, m_generation, [&](SoundEngine::InstanceSlot&) {
-        *group = e->makeHandle<ChannelGroup>(m_index, m_generation);
+    clearHandle(group);
+    return withObject(*this, [&](SoundEngine& e, SoundEngine::InstanceSlot&) {
+        *group = e.makeHandle<ChannelGroup>(m_index, m_generation);
         return Result::Ok;
     });
 }
 
 Result EventInstance::getParameterByName(const char* name, float* value, float* finalValue) const
 {
-    auto e = engine();
-    return e ? e->instanceGetParameter(m_index, m_generation, name, value, finalValue) : Result::ErrInvalidHandle;
+    return withObject(*this, [&](SoundEngine::InstanceSlot& s) {
+        int p = findParameter(*s.desc, name);
+        if (p < 0)
+            return Result::ErrParameterNotFound;
+        if (value)
+            *value = s.paramTarget[p];
+        if (finalValue)
+            *finalValue = s.paramValue[p];
+        return Result::Ok;
+    });
 }
 
 Result EventInstance::setParameterByName(const char* name, float value, bool ignoreSeekSpeed)
 {
-    auto e = engine();
-    return e ? e->instanceSetParameter(m_index, m_generation, name, value, ignoreSeekSpeed) : Result::ErrInvalidHandle;
+    return withObject(*this, [&](SoundEngine::InstanceSlot& s) {
+        int p = findParameter(*s.desc, name);
+        if (p < 0)
+            return Result::ErrParameterNotFound;
+        if (!std::isfinite(value))
+            return Result::ErrInvalidParam;
+        const ParameterDesc& param = s.desc->parameters[static_cast<size_t>(p)];
+        s.paramTarget[p] = std::clamp(value, param.minimum, param.maximum);
+        if (ignoreSeekSpeed || !s.active) {
+            // Not yet playing: the value is in effect from the start.
+            s.paramJump[p] = true;
+            s.paramValue[p] = s.paramTarget[p];
+        }
+        return Result::Ok;
+    });
 }
 
 } // namespace snd

@@ -187,7 +187,7 @@ void Mixer::collect()
         bm.gain = src.volume * src.vcaGain;
         bm.paused = src.paused;
         bm.mute = src.mute;
-        bm.metered = src.dspCount > 0;
+        bm.metered = src.dsps.count > 0;
     }
     m_jobs.clear();
     for (uint32_t index : m_engine.m_active) {
@@ -205,7 +205,7 @@ void Mixer::collect()
         job.volume = slot.volume;
         job.paused = slot.paused;
         job.stopFade = slot.stopFade;
-        job.metered = slot.dspCount > 0;
+        job.metered = slot.dsps.count > 0;
         job.attributes = slot.attributes;
         for (int i = 0; i < kMaxEventParameters; ++i) {
             job.paramTarget[i] = slot.paramTarget[i];
@@ -232,16 +232,16 @@ void Mixer::startVoice(Voice& v, const Job& job)
         v.param[i] = job.paramTarget[i];
     v.sound = 0;
     if (d.sounds.size() > 1) {
-        int chosen = -1;
-        for (size_t i = 0; i < d.parameters.size() && chosen < 0; ++i)
+        bool picked = false;
+        for (size_t i = 0; i < d.parameters.size() && !picked; ++i)
             for (const Curve& c : d.parameters[i].curves)
                 if (c.target == CurveTarget::Variant) {
-                    chosen = static_cast<int>(std::floor(c.evaluate(v.param[i])));
+                    v.sound = variantIndex(c.evaluate(v.param[i]), d.sounds.size());
+                    picked = true;
                     break;
                 }
-        if (chosen < 0)
-            chosen = static_cast<int>(random() % d.sounds.size());
-        v.sound = std::clamp(chosen, 0, static_cast<int>(d.sounds.size()) - 1);
+        if (!picked)
+            v.sound = static_cast<int>(random() % d.sounds.size());
     }
 }
 
@@ -253,6 +253,11 @@ float Mixer::pitchOf(const Job& job, const Voice& v) const
         for (const Curve& c : d.parameters[i].curves)
             if (c.target == CurveTarget::Pitch)
                 pitch *= std::max(0.f, c.evaluate(v.param[i]));
+    // Factors past the float range multiply to infinity, and one of them times a zero factor
+    // to NaN, whose true value is that zero: it would stop the play position from being a
+    // frame index at all.
+    if (std::isnan(pitch))
+        return 0.f;
     return std::clamp(pitch, 0.f, 16.f);
 }
 
@@ -313,6 +318,10 @@ void Mixer::prepareVoice(Job& job, Voice& v, float blockSeconds)
         for (const Curve& c : d.parameters[i].curves)
             if (c.target == CurveTarget::Volume)
                 gain *= std::max(0.f, c.evaluate(v.param[i]));
+    // A level past the float range would fill the bus with infinities and NaN that its filter
+    // keeps for good; such a voice is silent instead.
+    if (!std::isfinite(gain))
+        gain = 0.f;
     job.finalVolume = gain * v.fade;
 
     float left = 1.f, right = 1.f;
@@ -576,15 +585,15 @@ void Mixer::publish(int frames)
         }
         if (job.captureSlot >= 0) {
             const float* capture = m_capture.data() + stride * static_cast<size_t>(job.captureSlot);
-            for (int k = 0; k < slot.dspCount; ++k)
-                if (SoundEngine::DspSlot* dsp = &m_engine.m_dsps[static_cast<size_t>(slot.dsps[k])]; dsp->alive)
+            for (int k = 0; k < slot.dsps.count; ++k)
+                if (SoundEngine::DspSlot* dsp = &m_engine.m_dsps[static_cast<size_t>(slot.dsps.units[k])]; dsp->alive)
                     writeRing(*dsp, capture, frames, block);
         }
     }
     for (int b = 0; b < m_busCount && b < static_cast<int>(m_engine.m_buses.size()); ++b) {
         const SoundEngine::BusSlot& bus = m_engine.m_buses[static_cast<size_t>(b)];
-        for (int k = 0; k < bus.dspCount; ++k) {
-            SoundEngine::DspSlot& dsp = m_engine.m_dsps[static_cast<size_t>(bus.dsps[k])];
+        for (int k = 0; k < bus.dsps.count; ++k) {
+            SoundEngine::DspSlot& dsp = m_engine.m_dsps[static_cast<size_t>(bus.dsps.units[k])];
             if (dsp.alive)
                 writeRing(dsp, m_busBuffers.data() + stride * static_cast<size_t>(b), frames, block);
         }

@@ -33,6 +33,14 @@ enum class CurveTarget : int
     Variant = 3, // index into the event's sounds (floored)
 };
 
+// Variant values are indices; beyond 2^24 a float no longer tells neighbouring indices apart,
+// so the bank reader saturates variant curve values to +-kMaxVariantValue.
+constexpr float kMaxVariantValue = 16777216.f;
+
+// The sound among `count` (at least 1) that a variant value picks: the value floored, and
+// values before the first or past the last sound pick that sound.
+int variantIndex(float value, size_t count);
+
 // Piecewise-linear map of a parameter value, flat beyond its first and last points.
 struct Curve
 {

@@ -8,6 +8,7 @@
 #include "platform/sound/EventDescription.h"
 #include "platform/sound/EventInstance.h"
 #include "platform/sound/Fft.h"
+#include "platform/sound/HandleAccess.h"
 #include "platform/sound/Mixer.h"
 #include "platform/sound/SoundLog.h"
 #include "platform/sound/VCA.h"
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <unordered_set>
 
 namespace snd {
 
@@ -24,22 +26,7 @@ std::mutex g_registryMutex;
 std::vector<std::shared_ptr<SoundEngine>> g_registry;
 
 constexpr size_t kMaxActive = 4096;
-constexpr uint32_t kBusGroupFlag = 0x80000000u;
 constexpr long long kInstanceBytes = static_cast<long long>(sizeof(SoundEngine::InstanceSlot));
-
-Result copyPath(const std::string& text, char* out, int size, int* retrieved)
-{
-    if (retrieved)
-        *retrieved = static_cast<int>(text.size()) + 1;
-    if (!out)
-        return size == 0 ? Result::Ok : Result::ErrInvalidParam;
-    if (size <= 0)
-        return Result::ErrInvalidParam;
-    size_t n = std::min(text.size(), static_cast<size_t>(size - 1));
-    std::memcpy(out, text.data(), n);
-    out[n] = '\0';
-    return n < text.size() ? Result::ErrTruncated : Result::Ok;
-}
 
 std::string parentPath(const std::string& path)
 {
@@ -59,7 +46,47 @@ std::string normaliseBusPath(std::string path)
     return path;
 }
 
+// The path look-ups of the studio system: one per kind of named object.
+template <class H, class Map, class Key>
+Result findByPath(SoundEngine& e, const char* path, H* out, const Map& byPath, Key key, Result notFound)
+{
+    if (!path || !out)
+        return Result::ErrInvalidParam;
+    std::lock_guard<std::mutex> lock(e.m_mutex);
+    if (!e.m_initialized)
+        return Result::ErrNotInitialized;
+    auto it = byPath.find(key(path));
+    if (it == byPath.end())
+        return notFound;
+    *out = e.makeHandle<H>(static_cast<uint32_t>(it->second), 1);
+    return Result::Ok;
+}
+
+std::string lowerKey(const char* path)
+{
+    return toLower(path);
+}
+
+std::string busKey(const char* path)
+{
+    return toLower(normaliseBusPath(path));
+}
+
 } // namespace
+
+Result copyPath(const std::string& text, char* out, int size, int* retrieved)
+{
+    if (retrieved)
+        *retrieved = static_cast<int>(text.size()) + 1;
+    if (!out)
+        return size == 0 ? Result::Ok : Result::ErrInvalidParam;
+    if (size <= 0)
+        return Result::ErrInvalidParam;
+    size_t n = std::min(text.size(), static_cast<size_t>(size - 1));
+    std::memcpy(out, text.data(), n);
+    out[n] = '\0';
+    return n < text.size() ? Result::ErrTruncated : Result::Ok;
+}
 
 std::shared_ptr<SoundEngine> registerEngine()
 {
@@ -217,7 +244,10 @@ Result SoundEngine::loadBank(const char* data, size_t length, const std::string&
     // main thread and the mixer go on.
     auto content = std::make_unique<BankContent>();
     std::string error;
-    Result r = parseBank(data, length, *content, error);
+    std::vector<std::string> warnings;
+    Result r = parseBank(data, length, *content, error, warnings);
+    for (const std::string& warning : warnings)
+        logLine("Warning: sound bank \"" + label + "\": " + warning);
     if (r != Result::Ok) {
         logLine("ERROR: sound bank \"" + label + "\": " + error);
         return r;
@@ -232,18 +262,15 @@ Result SoundEngine::loadBank(const char* data, size_t length, const std::string&
             return Result::ErrBankAlreadyLoaded;
         }
     // Count the buses this bank would add so that nothing is registered when they do not fit.
+    // The count stops at the first bus too many: a path of a million levels costs no more.
     {
-        std::vector<std::string> wanted;
-        auto want = [&](std::string p) {
-            p = normaliseBusPath(p);
-            for (;;) {
+        const size_t room = static_cast<size_t>(kMaxBuses) - std::min(m_buses.size(), static_cast<size_t>(kMaxBuses));
+        std::unordered_set<std::string> wanted;
+        auto want = [&](const std::string& path) {
+            for (std::string p = normaliseBusPath(path); wanted.size() <= room; p = normaliseBusPath(parentPath(p))) {
                 std::string key = toLower(p);
-                if (m_busByPath.count(key) || std::find(wanted.begin(), wanted.end(), key) != wanted.end())
-                    break;
-                wanted.push_back(key);
-                if (key == "bus:/")
-                    break;
-                p = parentPath(p);
+                if (m_busByPath.count(key) || !wanted.insert(key).second || key == "bus:/")
+                    return;
             }
         };
         for (const BusDecl& b : content->buses)
@@ -256,7 +283,7 @@ Result SoundEngine::loadBank(const char* data, size_t length, const std::string&
             for (const BusEffect& fx : e->busEffects)
                 want(fx.busPath);
         }
-        if (m_buses.size() + wanted.size() > static_cast<size_t>(kMaxBuses)) {
+        if (wanted.size() > room) {
             logLine("ERROR: sound bank \"" + label + "\": more than 256 buses in all");
             return Result::ErrTooMany;
         }
@@ -320,95 +347,24 @@ Result SoundEngine::loadBank(const char* data, size_t length, const std::string&
     return Result::Ok;
 }
 
-bool SoundEngine::bankValid(uint32_t index, uint32_t gen)
+SoundEngine::BankSlot* SoundEngine::bankOf(uint32_t index, uint32_t gen)
 {
-    return gen == 1 && index < m_banks.size();
-}
-
-Result SoundEngine::bankGetPath(uint32_t index, uint32_t gen, char* path, int size, int* retrieved)
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (!bankValid(index, gen))
-        return Result::ErrInvalidHandle;
-    return copyPath(m_banks[index]->path, path, size, retrieved);
-}
-
-Result SoundEngine::bankEventList(uint32_t index, uint32_t gen, EventDescription* array, int capacity, int* count)
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (!bankValid(index, gen))
-        return Result::ErrInvalidHandle;
-    const auto& events = m_banks[index]->events;
-    int n = 0;
-    if (array && capacity > 0)
-        for (; n < capacity && n < static_cast<int>(events.size()); ++n)
-            array[n] = makeHandle<EventDescription>(events[static_cast<size_t>(n)], 1);
-    if (count)
-        *count = array ? n : static_cast<int>(events.size());
-    return Result::Ok;
-}
-
-Result SoundEngine::bankBusList(uint32_t index, uint32_t gen, Bus* array, int capacity, int* count)
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (!bankValid(index, gen))
-        return Result::ErrInvalidHandle;
-    const auto& buses = m_banks[index]->buses;
-    int n = 0;
-    if (array && capacity > 0)
-        for (; n < capacity && n < static_cast<int>(buses.size()); ++n)
-            array[n] = makeHandle<Bus>(static_cast<uint32_t>(buses[static_cast<size_t>(n)]), 1);
-    if (count)
-        *count = array ? n : static_cast<int>(buses.size());
-    return Result::Ok;
+    return gen == 1 && index < m_banks.size() ? m_banks[index].get() : nullptr;
 }
 
 Result SoundEngine::getEvent(const char* path, EventDescription* out)
 {
-    if (out)
-        *out = EventDescription{};
-    if (!path || !out)
-        return Result::ErrInvalidParam;
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (!m_initialized)
-        return Result::ErrNotInitialized;
-    auto it = m_descByPath.find(toLower(path));
-    if (it == m_descByPath.end())
-        return Result::ErrEventNotFound;
-    *out = makeHandle<EventDescription>(it->second, 1);
-    return Result::Ok;
+    return findByPath(*this, path, out, m_descByPath, lowerKey, Result::ErrEventNotFound);
 }
 
 Result SoundEngine::getBus(const char* path, Bus* out)
 {
-    if (out)
-        *out = Bus{};
-    if (!path || !out)
-        return Result::ErrInvalidParam;
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (!m_initialized)
-        return Result::ErrNotInitialized;
-    auto it = m_busByPath.find(toLower(normaliseBusPath(path)));
-    if (it == m_busByPath.end())
-        return Result::ErrBusNotFound;
-    *out = makeHandle<Bus>(static_cast<uint32_t>(it->second), 1);
-    return Result::Ok;
+    return findByPath(*this, path, out, m_busByPath, busKey, Result::ErrBusNotFound);
 }
 
 Result SoundEngine::getVCA(const char* path, VCA* out)
 {
-    if (out)
-        *out = VCA{};
-    if (!path || !out)
-        return Result::ErrInvalidParam;
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (!m_initialized)
-        return Result::ErrNotInitialized;
-    auto it = m_vcaByPath.find(toLower(path));
-    if (it == m_vcaByPath.end())
-        return Result::ErrVcaNotFound;
-    *out = makeHandle<VCA>(static_cast<uint32_t>(it->second), 1);
-    return Result::Ok;
+    return findByPath(*this, path, out, m_vcaByPath, lowerKey, Result::ErrVcaNotFound);
 }
 
 Result SoundEngine::getBankCount(int* count)
@@ -452,28 +408,54 @@ Result SoundEngine::getListener(int listener, Attributes3D* attributes)
 
 const EventDesc* SoundEngine::descOf(uint32_t index, uint32_t gen)
 {
-    if (gen != 1 || index >= m_descPtrs.size())
-        return nullptr;
-    return m_descPtrs[index];
+    return gen == 1 && index < m_descPtrs.size() ? m_descPtrs[index] : nullptr;
 }
 
-Result SoundEngine::descCreateInstance(uint32_t index, uint32_t gen, EventInstance* out)
+SoundEngine::InstanceSlot* SoundEngine::instanceOf(uint32_t index, uint32_t gen)
 {
-    if (out)
-        *out = EventInstance{};
-    if (!out)
-        return Result::ErrInvalidParam;
-    std::lock_guard<std::mutex> lock(m_mutex);
-    const EventDesc* desc = descOf(index, gen);
-    if (!desc)
-        return Result::ErrInvalidHandle;
+    if (index >= m_instances.size())
+        return nullptr;
+    InstanceSlot& s = m_instances[index];
+    return s.alive && s.generation == gen ? &s : nullptr;
+}
+
+SoundEngine::BusSlot* SoundEngine::busOf(uint32_t index, uint32_t gen)
+{
+    return gen == 1 && index < m_buses.size() ? &m_buses[index] : nullptr;
+}
+
+SoundEngine::VcaSlot* SoundEngine::vcaOf(uint32_t index, uint32_t gen)
+{
+    return gen == 1 && index < m_vcas.size() ? &m_vcas[index] : nullptr;
+}
+
+SoundEngine::DspSlot* SoundEngine::dspOf(uint32_t index, uint32_t gen)
+{
+    if (index >= m_dsps.size())
+        return nullptr;
+    DspSlot& d = m_dsps[index];
+    return d.alive && d.generation == gen ? &d : nullptr;
+}
+
+SoundEngine::DspChain* SoundEngine::groupOf(uint32_t index, uint32_t gen)
+{
+    if (index & kBusGroupFlag) {
+        BusSlot* bus = busOf(index & ~kBusGroupFlag, gen);
+        return bus ? &bus->dsps : nullptr;
+    }
+    InstanceSlot* s = instanceOf(index, gen);
+    return s ? &s->dsps : nullptr;
+}
+
+Result SoundEngine::descCreateInstance(uint32_t index, const EventDesc& desc, EventInstance* out)
+{
     uint32_t slotIndex;
     if (!m_freeInstances.empty()) {
         slotIndex = m_freeInstances.back();
         m_freeInstances.pop_back();
     } else {
         if (m_instances.size() >= static_cast<size_t>(kMaxInstances)) {
-            logLine("ERROR: sound: more than 65536 event instances exist; " + desc->path + " not created");
+            logLine("ERROR: sound: more than 65536 event instances exist; " + desc.path + " not created");
             return Result::ErrTooMany;
         }
         m_instances.emplace_back();
@@ -488,11 +470,11 @@ Result SoundEngine::descCreateInstance(uint32_t index, uint32_t gen, EventInstan
     s = InstanceSlot{};
     s.generation = generation;
     s.alive = true;
-    s.desc = desc;
+    s.desc = &desc;
     s.descIndex = index;
     s.attributes.position = m_listener.position;
-    for (size_t i = 0; i < desc->parameters.size(); ++i)
-        s.paramTarget[i] = s.paramValue[i] = desc->parameters[i].defaultValue;
+    for (size_t i = 0; i < desc.parameters.size(); ++i)
+        s.paramTarget[i] = s.paramValue[i] = desc.parameters[i].defaultValue;
     ++m_descInstanceCounts[index];
     *out = makeHandle<EventInstance>(slotIndex, generation);
     return Result::Ok;
@@ -515,9 +497,9 @@ void SoundEngine::freeInstance(uint32_t index)
 {
     InstanceSlot& s = m_instances[index];
     deactivate(index);
-    for (int k = 0; k < s.dspCount; ++k)
-        dropDspRef(s.dsps[k]);
-    s.dspCount = 0;
+    for (int k = 0; k < s.dsps.count; ++k)
+        dropDspRef(s.dsps.units[k]);
+    s.dsps.count = 0;
     if (s.descIndex < m_descInstanceCounts.size())
         --m_descInstanceCounts[s.descIndex];
     s.alive = false;
@@ -525,12 +507,8 @@ void SoundEngine::freeInstance(uint32_t index)
     m_freeInstances.push_back(index);
 }
 
-Result SoundEngine::descReleaseAll(uint32_t index, uint32_t gen)
+Result SoundEngine::descReleaseAll(uint32_t index, const EventDesc& /*desc*/)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    const EventDesc* desc = descOf(index, gen);
-    if (!desc)
-        return Result::ErrInvalidHandle;
     for (uint32_t i = 0; i < m_instances.size(); ++i) {
         InstanceSlot& s = m_instances[i];
         if (s.alive && s.descIndex == index) {
@@ -542,236 +520,79 @@ Result SoundEngine::descReleaseAll(uint32_t index, uint32_t gen)
     return Result::Ok;
 }
 
-Result SoundEngine::descInstanceCount(uint32_t index, uint32_t gen, int* count)
+Result SoundEngine::instanceStart(uint32_t index, InstanceSlot& s)
 {
-    if (!count)
-        return Result::ErrInvalidParam;
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (!descOf(index, gen))
-        return Result::ErrInvalidHandle;
-    *count = m_descInstanceCounts[index];
-    return Result::Ok;
-}
-
-Result SoundEngine::descSampleData(uint32_t index, uint32_t gen, bool /*load*/)
-{
-    // Sample data is decoded when its bank loads and stays resident with the bank, so there
-    // is nothing to fetch or drop here.
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return descOf(index, gen) ? Result::Ok : Result::ErrInvalidHandle;
-}
-
-SoundEngine::InstanceSlot* SoundEngine::instanceOf(uint32_t index, uint32_t gen)
-{
-    if (index >= m_instances.size())
-        return nullptr;
-    InstanceSlot& s = m_instances[index];
-    return s.alive && s.generation == gen ? &s : nullptr;
-}
-
-Result SoundEngine::instanceStart(uint32_t index, uint32_t gen)
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    InstanceSlot* s = instanceOf(index, gen);
-    if (!s)
-        return Result::ErrInvalidHandle;
-    if (!s->active) {
+    if (!s.active) {
         if (m_active.size() >= kMaxActive) {
-            logLine("ERROR: sound: more than 4096 voices playing; " + s->desc->path + " not started");
+            logLine("ERROR: sound: more than 4096 voices playing; " + s.desc->path + " not started");
             return Result::ErrTooMany;
         }
         m_active.push_back(index);
-        s->active = true;
+        s.active = true;
     }
-    ++s->startSerial;
-    ++s->controlSerial;
-    s->stopFade = false;
-    s->state = PlaybackState::Starting;
-    s->positionMs = 0;
+    ++s.startSerial;
+    ++s.controlSerial;
+    s.stopFade = false;
+    s.state = PlaybackState::Starting;
+    s.positionMs = 0;
     return Result::Ok;
 }
 
-Result SoundEngine::instanceStop(uint32_t index, uint32_t gen, StopMode mode)
+Result SoundEngine::instanceStop(uint32_t index, InstanceSlot& s, StopMode mode)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    InstanceSlot* s = instanceOf(index, gen);
-    if (!s)
-        return Result::ErrInvalidHandle;
-    if (s->state == PlaybackState::Stopped)
+    if (s.state == PlaybackState::Stopped)
         return Result::Ok;
-    if (mode == StopMode::AllowFadeOut && s->desc->fadeOut > 0.f) {
-        s->stopFade = true;
-        s->state = PlaybackState::Stopping;
+    if (mode == StopMode::AllowFadeOut && s.desc->fadeOut > 0.f) {
+        s.stopFade = true;
+        s.state = PlaybackState::Stopping;
         return Result::Ok;
     }
-    ++s->controlSerial;
-    s->state = PlaybackState::Stopped;
+    ++s.controlSerial;
+    s.state = PlaybackState::Stopped;
     deactivate(index);
-    if (s->released)
+    if (s.released)
         freeInstance(index);
     return Result::Ok;
 }
 
-Result SoundEngine::instanceRelease(uint32_t index, uint32_t gen)
+Result SoundEngine::instanceRelease(uint32_t index, InstanceSlot& s)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    InstanceSlot* s = instanceOf(index, gen);
-    if (!s)
-        return Result::ErrInvalidHandle;
-    s->released = true;
-    if (!s->active && s->state == PlaybackState::Stopped)
+    s.released = true;
+    if (!s.active && s.state == PlaybackState::Stopped)
         freeInstance(index);
     return Result::Ok;
 }
 
-Result SoundEngine::instanceDescription(uint32_t index, uint32_t gen, EventDescription* out)
+Result SoundEngine::groupAddDsp(uint32_t /*index*/, DspChain& chain, int position, const DSP& unit)
 {
-    if (out)
-        *out = EventDescription{};
-    if (!out)
-        return Result::ErrInvalidParam;
-    std::lock_guard<std::mutex> lock(m_mutex);
-    InstanceSlot* s = instanceOf(index, gen);
-    if (!s)
-        return Result::ErrInvalidHandle;
-    *out = makeHandle<EventDescription>(s->descIndex, 1);
-    return Result::Ok;
-}
-
-namespace {
-
-int findParameter(const EventDesc& desc, const char* name)
-{
-    if (!name)
-        return -1;
-    std::string key = toLower(name);
-    for (size_t i = 0; i < desc.parameters.size(); ++i)
-        if (desc.parameters[i].nameLower == key)
-            return static_cast<int>(i);
-    return -1;
-}
-
-} // namespace
-
-Result SoundEngine::instanceSetParameter(uint32_t index, uint32_t gen, const char* name, float value, bool jump)
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    InstanceSlot* s = instanceOf(index, gen);
-    if (!s)
-        return Result::ErrInvalidHandle;
-    int p = findParameter(*s->desc, name);
-    if (p < 0)
-        return Result::ErrParameterNotFound;
-    if (!std::isfinite(value))
-        return Result::ErrInvalidParam;
-    const ParameterDesc& param = s->desc->parameters[static_cast<size_t>(p)];
-    s->paramTarget[p] = std::clamp(value, param.minimum, param.maximum);
-    if (jump || !s->active) {
-        // Not yet playing: the value is in effect from the start.
-        s->paramJump[p] = true;
-        s->paramValue[p] = s->paramTarget[p];
-    }
-    return Result::Ok;
-}
-
-Result SoundEngine::instanceGetParameter(uint32_t index, uint32_t gen, const char* name, float* value, float* finalValue)
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    InstanceSlot* s = instanceOf(index, gen);
-    if (!s)
-        return Result::ErrInvalidHandle;
-    int p = findParameter(*s->desc, name);
-    if (p < 0)
-        return Result::ErrParameterNotFound;
-    if (value)
-        *value = s->paramTarget[p];
-    if (finalValue)
-        *finalValue = s->paramValue[p];
-    return Result::Ok;
-}
-
-Result SoundEngine::instanceSetTimeline(uint32_t index, uint32_t gen, int ms)
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    InstanceSlot* s = instanceOf(index, gen);
-    if (!s)
-        return Result::ErrInvalidHandle;
-    if (ms < 0)
-        return Result::ErrInvalidParam;
-    ++s->seekSerial;
-    s->seekMs = ms;
-    s->positionMs = ms;
-    return Result::Ok;
-}
-
-SoundEngine::BusSlot* SoundEngine::busOf(uint32_t index, uint32_t gen)
-{
-    return gen == 1 && index < m_buses.size() ? &m_buses[index] : nullptr;
-}
-
-SoundEngine::VcaSlot* SoundEngine::vcaOf(uint32_t index, uint32_t gen)
-{
-    return gen == 1 && index < m_vcas.size() ? &m_vcas[index] : nullptr;
-}
-
-Result SoundEngine::groupDsps(uint32_t index, uint32_t gen, int*& dsps, int*& count)
-{
-    if (index & kBusGroupFlag) {
-        BusSlot* bus = busOf(index & ~kBusGroupFlag, gen);
-        if (!bus)
-            return Result::ErrInvalidHandle;
-        dsps = bus->dsps;
-        count = &bus->dspCount;
-        return Result::Ok;
-    }
-    InstanceSlot* s = instanceOf(index, gen);
-    if (!s)
-        return Result::ErrInvalidHandle;
-    dsps = s->dsps;
-    count = &s->dspCount;
-    return Result::Ok;
-}
-
-Result SoundEngine::groupAddDsp(uint32_t index, uint32_t gen, int position, uint32_t dspIndex, uint32_t dspGen)
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    int* dsps = nullptr;
-    int* count = nullptr;
-    Result r = groupDsps(index, gen, dsps, count);
-    if (r != Result::Ok)
-        return r;
-    DspSlot* dsp = dspOf(dspIndex, dspGen);
+    const uint32_t dspIndex = indexOf(unit);
+    DspSlot* dsp = owns(unit) ? dspOf(dspIndex, generationOf(unit)) : nullptr;
     if (!dsp)
         return Result::ErrInvalidHandle;
-    for (int k = 0; k < *count; ++k)
-        if (dsps[k] == static_cast<int>(dspIndex))
+    for (int k = 0; k < chain.count; ++k)
+        if (chain.units[k] == static_cast<int>(dspIndex))
             return Result::ErrInvalidParam; // already in this chain
-    if (*count >= kMaxGroupDsps)
+    if (chain.count >= kMaxGroupDsps)
         return Result::ErrTooMany;
-    int at = std::clamp(position, 0, *count);
-    for (int k = *count; k > at; --k)
-        dsps[k] = dsps[k - 1];
-    dsps[at] = static_cast<int>(dspIndex);
-    ++*count;
+    int at = std::clamp(position, 0, chain.count);
+    for (int k = chain.count; k > at; --k)
+        chain.units[k] = chain.units[k - 1];
+    chain.units[at] = static_cast<int>(dspIndex);
+    ++chain.count;
     ++dsp->refs;
     return Result::Ok;
 }
 
-Result SoundEngine::groupRemoveDsp(uint32_t index, uint32_t gen, uint32_t dspIndex, uint32_t dspGen)
+Result SoundEngine::groupRemoveDsp(uint32_t /*index*/, DspChain& chain, const DSP& unit)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    int* dsps = nullptr;
-    int* count = nullptr;
-    Result r = groupDsps(index, gen, dsps, count);
-    if (r != Result::Ok)
-        return r;
-    if (!dspOf(dspIndex, dspGen))
+    const uint32_t dspIndex = indexOf(unit);
+    if (!owns(unit) || !dspOf(dspIndex, generationOf(unit)))
         return Result::ErrInvalidHandle;
-    for (int k = 0; k < *count; ++k) {
-        if (dsps[k] == static_cast<int>(dspIndex)) {
-            for (int m = k; m + 1 < *count; ++m)
-                dsps[m] = dsps[m + 1];
-            --*count;
+    for (int k = 0; k < chain.count; ++k) {
+        if (chain.units[k] == static_cast<int>(dspIndex)) {
+            for (int m = k; m + 1 < chain.count; ++m)
+                chain.units[m] = chain.units[m + 1];
+            --chain.count;
             dropDspRef(static_cast<int>(dspIndex));
             return Result::Ok;
         }
@@ -781,8 +602,6 @@ Result SoundEngine::groupRemoveDsp(uint32_t index, uint32_t gen, uint32_t dspInd
 
 Result SoundEngine::createDsp(DspType type, DSP* out)
 {
-    if (out)
-        *out = DSP{};
     if (!out)
         return Result::ErrInvalidParam;
     if (type != DspType::Fft)
@@ -811,14 +630,6 @@ Result SoundEngine::createDsp(DspType type, DSP* out)
     return Result::Ok;
 }
 
-SoundEngine::DspSlot* SoundEngine::dspOf(uint32_t index, uint32_t gen)
-{
-    if (index >= m_dsps.size())
-        return nullptr;
-    DspSlot& d = m_dsps[index];
-    return d.alive && d.generation == gen ? &d : nullptr;
-}
-
 void SoundEngine::dropDspRef(int dspIndex)
 {
     if (dspIndex < 0 || static_cast<size_t>(dspIndex) >= m_dsps.size())
@@ -834,39 +645,31 @@ void SoundEngine::dropDspRef(int dspIndex)
     m_freeDsps.push_back(static_cast<uint32_t>(dspIndex));
 }
 
-Result SoundEngine::dspRelease(uint32_t index, uint32_t gen)
+Result SoundEngine::dspRelease(uint32_t index, DspSlot& d)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    DspSlot* d = dspOf(index, gen);
-    if (!d || !d->creatorRef)
+    if (!d.creatorRef)
         return Result::ErrInvalidHandle;
-    d->creatorRef = false;
+    d.creatorRef = false;
     dropDspRef(static_cast<int>(index));
     return Result::Ok;
 }
 
-Result SoundEngine::dspSpectrum(uint32_t index, uint32_t gen, void** data, unsigned* length)
+Result SoundEngine::dspSpectrum(uint32_t /*index*/, DspSlot& d, void** data, unsigned* length)
 {
-    if (!data)
-        return Result::ErrInvalidParam;
-    std::lock_guard<std::mutex> lock(m_mutex);
-    DspSlot* d = dspOf(index, gen);
-    if (!d)
-        return Result::ErrInvalidHandle;
-    const int n = d->window;
-    d->linear.resize(static_cast<size_t>(n));
+    const int n = d.window;
+    d.linear.resize(static_cast<size_t>(n));
     for (int c = 0; c < kMaxSpectrumChannels; ++c) {
-        d->spectrum[c].resize(static_cast<size_t>(n));
+        d.spectrum[c].resize(static_cast<size_t>(n));
         // Oldest to newest frame of the last window.
-        int start = (d->ringPos - n + kMaxFftWindow) % kMaxFftWindow;
+        int start = (d.ringPos - n + kMaxFftWindow) % kMaxFftWindow;
         for (int i = 0; i < n; ++i)
-            d->linear[static_cast<size_t>(i)] = d->ring[static_cast<size_t>((start + i) % kMaxFftWindow) * 2 + c];
-        magnitudeSpectrum(d->linear.data(), n, d->scratch, d->spectrum[c].data());
-        d->fft.spectrum[c] = d->spectrum[c].data();
+            d.linear[static_cast<size_t>(i)] = d.ring[static_cast<size_t>((start + i) % kMaxFftWindow) * 2 + c];
+        magnitudeSpectrum(d.linear.data(), n, d.scratch, d.spectrum[c].data());
+        d.fft.spectrum[c] = d.spectrum[c].data();
     }
-    d->fft.length = n;
-    d->fft.numChannels = kMaxSpectrumChannels;
-    *data = &d->fft;
+    d.fft.length = n;
+    d.fft.numChannels = kMaxSpectrumChannels;
+    *data = &d.fft;
     if (length)
         *length = sizeof(DspParameterFft);
     return Result::Ok;

@@ -42,6 +42,13 @@ public:
     SoundEngine();
     ~SoundEngine();
 
+    // The DSP units attached to one channel group (a bus or an event instance), head first.
+    struct DspChain
+    {
+        int units[kMaxGroupDsps] = {};
+        int count = 0;
+    };
+
     struct InstanceSlot
     {
         uint32_t generation = 0;
@@ -65,8 +72,7 @@ public:
         float paramValue[kMaxEventParameters] = {};
         float finalVolume = 0.f;
         bool active = false; // in m_active: the mixer runs it
-        int dsps[kMaxGroupDsps] = {};
-        int dspCount = 0;
+        DspChain dsps;
     };
 
     struct BusSlot
@@ -79,8 +85,7 @@ public:
         bool paused = false;
         bool mute = false;
         uint32_t bankIndex = 0;
-        int dsps[kMaxGroupDsps] = {};
-        int dspCount = 0;
+        DspChain dsps;
     };
 
     struct VcaSlot
@@ -118,7 +123,7 @@ public:
         std::vector<int> buses;
     };
 
-    // --- studio system ---
+    // --- the whole system (each operation takes the lock itself) ---
     Result initialize(int maxChannels, unsigned studioFlags, unsigned coreFlags);
     Result update();
     void shutdown();
@@ -130,50 +135,37 @@ public:
     Result getBankList(Bank* array, int capacity, int* count);
     Result setListener(int listener, const Attributes3D& attributes);
     Result getListener(int listener, Attributes3D* attributes);
-
-    // --- banks ---
-    Result bankGetPath(uint32_t index, uint32_t gen, char* path, int size, int* retrieved);
-    Result bankEventList(uint32_t index, uint32_t gen, EventDescription* array, int capacity, int* count);
-    Result bankBusList(uint32_t index, uint32_t gen, Bus* array, int capacity, int* count);
-    bool bankValid(uint32_t index, uint32_t gen);
-
-    // --- event descriptions ---
-    const EventDesc* descOf(uint32_t index, uint32_t gen); // caller holds m_mutex
-    Result descCreateInstance(uint32_t index, uint32_t gen, EventInstance* out);
-    Result descReleaseAll(uint32_t index, uint32_t gen);
-    Result descInstanceCount(uint32_t index, uint32_t gen, int* count);
-    Result descSampleData(uint32_t index, uint32_t gen, bool load);
-
-    // --- instances ---
-    InstanceSlot* instanceOf(uint32_t index, uint32_t gen); // caller holds m_mutex
-    Result instanceStart(uint32_t index, uint32_t gen);
-    Result instanceStop(uint32_t index, uint32_t gen, StopMode mode);
-    Result instanceRelease(uint32_t index, uint32_t gen);
-    Result instanceDescription(uint32_t index, uint32_t gen, EventDescription* out);
-    Result instanceSetParameter(uint32_t index, uint32_t gen, const char* name, float value, bool jump);
-    Result instanceGetParameter(uint32_t index, uint32_t gen, const char* name, float* value, float* finalValue);
-    Result instanceSetTimeline(uint32_t index, uint32_t gen, int ms);
-
-    // --- buses and VCAs ---
-    BusSlot* busOf(uint32_t index, uint32_t gen); // caller holds m_mutex
-    VcaSlot* vcaOf(uint32_t index, uint32_t gen); // caller holds m_mutex
-    void setVcaVolume(VcaSlot& vca, float volume); // caller holds m_mutex
-
-    // --- channel groups and DSP ---
-    Result groupDsps(uint32_t index, uint32_t gen, int*& dsps, int*& count); // caller holds m_mutex
-    Result groupAddDsp(uint32_t index, uint32_t gen, int position, uint32_t dspIndex, uint32_t dspGen);
-    Result groupRemoveDsp(uint32_t index, uint32_t gen, uint32_t dspIndex, uint32_t dspGen);
-    Result createDsp(DspType type, DSP* out);
-    DspSlot* dspOf(uint32_t index, uint32_t gen); // caller holds m_mutex
-    Result dspRelease(uint32_t index, uint32_t gen);
-    Result dspSpectrum(uint32_t index, uint32_t gen, void** data, unsigned* length);
-
-    // --- core ---
     Result setSoftwareChannels(int count);
     Result setOutput(OutputType type);
     Result setDriver(int driver);
     Result renderOutput(float* out, int frames);
+    Result createDsp(DspType type, DSP* out);
 
+    // --- what each kind of handle names, or null (caller holds m_mutex) ---
+    BankSlot* bankOf(uint32_t index, uint32_t gen);
+    const EventDesc* descOf(uint32_t index, uint32_t gen);
+    InstanceSlot* instanceOf(uint32_t index, uint32_t gen);
+    BusSlot* busOf(uint32_t index, uint32_t gen);
+    VcaSlot* vcaOf(uint32_t index, uint32_t gen);
+    DspSlot* dspOf(uint32_t index, uint32_t gen);
+    DspChain* groupOf(uint32_t index, uint32_t gen);
+
+    // --- operations on one live object: `index` is its slot (caller holds m_mutex) ---
+    Result descCreateInstance(uint32_t index, const EventDesc& desc, EventInstance* out);
+    Result descReleaseAll(uint32_t index, const EventDesc& desc);
+    Result instanceStart(uint32_t index, InstanceSlot& s);
+    Result instanceStop(uint32_t index, InstanceSlot& s, StopMode mode);
+    Result instanceRelease(uint32_t index, InstanceSlot& s);
+    Result groupAddDsp(uint32_t index, DspChain& chain, int position, const DSP& dsp);
+    Result groupRemoveDsp(uint32_t index, DspChain& chain, const DSP& dsp);
+    Result dspRelease(uint32_t index, DspSlot& d);
+    Result dspSpectrum(uint32_t index, DspSlot& d, void** data, unsigned* length);
+    void setVcaVolume(VcaSlot& vca, float volume);
+
+    // Channel groups of buses carry this bit in their slot index; those of instances do not.
+    static constexpr uint32_t kBusGroupFlag = 0x80000000u;
+
+    static std::shared_ptr<SoundEngine> of(const SoundHandle& h) { return h.m_engine.lock(); }
     static uint32_t indexOf(const SoundHandle& h) { return h.m_index; }
     static uint32_t generationOf(const SoundHandle& h) { return h.m_generation; }
     bool owns(const SoundHandle& h) const { return h.m_engine.lock().get() == this; }

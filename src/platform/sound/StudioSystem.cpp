@@ -5,7 +5,7 @@
 #include "platform/sound/Bus.h"
 #include "platform/sound/CoreSystem.h"
 #include "platform/sound/EventDescription.h"
-#include "platform/sound/SoundEngine.h"
+#include "platform/sound/HandleAccess.h"
 #include "platform/sound/SoundLog.h"
 #include "platform/sound/VCA.h"
 
@@ -29,30 +29,27 @@ Result StudioSystem::create(StudioSystem* system, unsigned headerVersion)
 
 bool StudioSystem::isValid() const
 {
-    return static_cast<bool>(engine());
+    return isLive(*this);
 }
 
 Result StudioSystem::getCoreSystem(CoreSystem* core) const
 {
     if (!core)
         return Result::ErrInvalidParam;
-    auto e = engine();
-    if (!e)
-        return Result::ErrInvalidHandle;
-    *core = e->makeHandle<CoreSystem>(0, 1);
-    return Result::Ok;
+    return withObject(*this, [&](SoundEngine& e) {
+        *core = e.makeHandle<CoreSystem>(0, 1);
+        return Result::Ok;
+    });
 }
 
 Result StudioSystem::initialize(int maxChannels, unsigned studioFlags, unsigned coreFlags, void* /*extraDriverData*/)
 {
-    auto e = engine();
-    return e ? e->initialize(maxChannels, studioFlags, coreFlags) : Result::ErrInvalidHandle;
+    return callSystem(*this, &SoundEngine::initialize, maxChannels, studioFlags, coreFlags);
 }
 
 Result StudioSystem::update()
 {
-    auto e = engine();
-    return e ? e->update() : Result::ErrInvalidHandle;
+    return callSystem(*this, &SoundEngine::update);
 }
 
 Result StudioSystem::release()
@@ -67,8 +64,7 @@ Result StudioSystem::release()
 
 Result StudioSystem::loadBankFile(const char* path, unsigned /*flags*/, Bank* bank)
 {
-    if (bank)
-        *bank = Bank{};
+    clearHandle(bank);
     auto e = engine();
     if (!e)
         return Result::ErrInvalidHandle;
@@ -100,8 +96,7 @@ Result StudioSystem::loadBankFile(const char* path, unsigned /*flags*/, Bank* ba
 
 Result StudioSystem::loadBankMemory(const char* buffer, size_t length, LoadMemoryMode /*mode*/, unsigned /*flags*/, Bank* bank)
 {
-    if (bank)
-        *bank = Bank{};
+    clearHandle(bank);
     auto e = engine();
     if (!e)
         return Result::ErrInvalidHandle;
@@ -112,59 +107,40 @@ Result StudioSystem::loadBankMemory(const char* buffer, size_t length, LoadMemor
 
 Result StudioSystem::getEvent(const char* path, EventDescription* description) const
 {
-    auto e = engine();
-    if (!e) {
-        if (description)
-            *description = EventDescription{};
-        return Result::ErrInvalidHandle;
-    }
-    return e->getEvent(path, description);
+    clearHandle(description);
+    return callSystem(*this, &SoundEngine::getEvent, path, description);
 }
 
 Result StudioSystem::getBus(const char* path, Bus* bus) const
 {
-    auto e = engine();
-    if (!e) {
-        if (bus)
-            *bus = Bus{};
-        return Result::ErrInvalidHandle;
-    }
-    return e->getBus(path, bus);
+    clearHandle(bus);
+    return callSystem(*this, &SoundEngine::getBus, path, bus);
 }
 
 Result StudioSystem::getVCA(const char* path, VCA* vca) const
 {
-    auto e = engine();
-    if (!e) {
-        if (vca)
-            *vca = VCA{};
-        return Result::ErrInvalidHandle;
-    }
-    return e->getVCA(path, vca);
+    clearHandle(vca);
+    return callSystem(*this, &SoundEngine::getVCA, path, vca);
 }
 
 Result StudioSystem::getBankCount(int* count) const
 {
-    auto e = engine();
-    return e ? e->getBankCount(count) : Result::ErrInvalidHandle;
+    return callSystem(*this, &SoundEngine::getBankCount, count);
 }
 
 Result StudioSystem::getBankList(Bank* array, int capacity, int* count) const
 {
-    auto e = engine();
-    return e ? e->getBankList(array, capacity, count) : Result::ErrInvalidHandle;
+    return callSystem(*this, &SoundEngine::getBankList, array, capacity, count);
 }
 
 Result StudioSystem::setListenerAttributes(int listener, const Attributes3D& attributes)
 {
-    auto e = engine();
-    return e ? e->setListener(listener, attributes) : Result::ErrInvalidHandle;
+    return callSystem(*this, &SoundEngine::setListener, listener, attributes);
 }
 
 Result StudioSystem::getListenerAttributes(int listener, Attributes3D* attributes) const
 {
-    auto e = engine();
-    return e ? e->getListener(listener, attributes) : Result::ErrInvalidHandle;
+    return callSystem(*this, &SoundEngine::getListener, listener, attributes);
 }
 
 } // namespace snd

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -31,6 +32,34 @@ std::string readFile(const std::string& path)
 std::string oneEvent(const std::string& attrs = "")
 {
     return sampleXml("s", constant(0.5f, 4800)) + "<Event path=\"event:/A\" " + attrs + "><Sound sample=\"s\"/></Event>\n";
+}
+
+// A Sun/NeXT audio file: one libsndfile reads, but banks do not carry.
+std::string auFile()
+{
+    auto be32 = [](uint32_t v) {
+        return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                           static_cast<char>(v)};
+    };
+    std::string pcm(960, '\x10');
+    return ".snd" + be32(24) + be32(static_cast<uint32_t>(pcm.size())) + be32(3) + be32(8000) + be32(1) + pcm;
+}
+
+std::string curves(int count)
+{
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += "<Curve target=\"volume\" points=\"0 1\"/>";
+    return sampleXml("s", constant(0.5f, 48)) + "<Event path=\"event:/A\"><Sound sample=\"s\"/><Parameter name=\"P\">" + text +
+           "</Parameter></Event>";
+}
+
+std::string deepBusPath(int levels)
+{
+    std::string path = "bus:/";
+    for (int i = 0; i < levels; ++i)
+        path += "a/";
+    return path + "end";
 }
 
 } // namespace
@@ -188,6 +217,14 @@ TEST(SoundBank, CorruptBanksFailWithAResultAndALogLine)
                                        "<Curve target=\"volume\" points=\"0 1, x\"/></Parameter></Event>"),
          "curve"},
         {"bad bus", bankXml("T", "<Bus path=\"sounds\"/>"), "bus:/"},
+        {"sound in a format banks do not carry", bankXml("T", "<Sample id=\"s\">" + base64(auFile()) + "</Sample>"),
+         "not a WAV, FLAC or Ogg Vorbis stream"},
+        {"damaged ogg vorbis headers",
+         bankXml("T", "<Sample id=\"s\">" + base64("OggS" + std::string(200, '\x01')) + "</Sample>"), "headers are damaged"},
+        {"too many curves", bankXml("T", curves(17)), "more than 16 curves"},
+        {"bus path deeper than the bus limit", bankXml("T", "<Bus path=\"" + deepBusPath(300) + "\"/>"),
+         "more than 256 buses"},
+        {"bus path too long", bankXml("T", oneEvent("bus=\"" + deepBusPath(200000) + "\"")), "longer than 1024 bytes"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -229,7 +266,9 @@ TEST(SoundBank, AcceptsWavStereoAndUnknownElementsAndCountsMemory)
         stereo.push_back(0.25f);
         stereo.push_back(-0.25f);
     }
-    std::string bank = bankXml("S", "<FutureThing a=\"b\"/>" + sampleXml("st", stereo, 2, 44100) +
+    // A processing instruction right after the declaration is skipped like any other.
+    std::string bank = "<?xml version=\"1.0\"?><?tool keep?>" +
+                       bankXml("S", "<FutureThing a=\"b\"/>" + sampleXml("st", stereo, 2, 44100) +
                                         "<Event path=\"event:/Stereo\"><Sound sample=\"st\"/></Event>");
     ASSERT_EQ(sys.load(bank), Result::Ok);
     int now = 0, maxNow = 0;
@@ -284,17 +323,45 @@ TEST(SoundBank, LoadsOnAWorkerThreadWhileTheMainThreadPlays)
     EXPECT_EQ(sys.studio.getBus("bus:/sounds", &sounds), Result::Ok);
 }
 
-TEST(SoundBank, PathsAreTruncatedToTheBuffer)
+TEST(SoundBank, EveryKindAnswersItsPathTheSameWay)
 {
     ManualSystem sys;
-    ASSERT_EQ(sys.load(bankXml("P", oneEvent())), Result::Ok);
-    snd::EventDescription d;
-    ASSERT_EQ(sys.studio.getEvent("event:/A", &d), Result::Ok);
-    char small[5];
-    int needed = 0;
-    EXPECT_EQ(d.getPath(small, 5, &needed), Result::ErrTruncated);
-    EXPECT_STREQ(small, "even");
-    EXPECT_EQ(needed, 9);
+    const std::string text = bankXml("P", "<VCA path=\"vca:/v\"><Assign bus=\"bus:/b\"/></VCA>" + oneEvent());
+    snd::Bank bank;
+    ASSERT_EQ(sys.studio.loadBankMemory(text.data(), text.size(), snd::LoadMemoryMode::Copy, 0, &bank), Result::Ok);
+    snd::EventDescription event;
+    snd::Bus bus;
+    snd::VCA vca;
+    ASSERT_EQ(sys.studio.getEvent("event:/A", &event), Result::Ok);
+    ASSERT_EQ(sys.studio.getBus("bus:/b", &bus), Result::Ok);
+    ASSERT_EQ(sys.studio.getVCA("vca:/v", &vca), Result::Ok);
+    struct Case
+    {
+        const char* kind;
+        std::function<Result(char*, int, int*)> getPath;
+        std::string path;
+    };
+    const Case cases[] = {
+        {"bank", [&](char* p, int n, int* r) { return bank.getPath(p, n, r); }, "(memory)"},
+        {"event", [&](char* p, int n, int* r) { return event.getPath(p, n, r); }, "event:/A"},
+        {"bus", [&](char* p, int n, int* r) { return bus.getPath(p, n, r); }, "bus:/b"},
+        {"vca", [&](char* p, int n, int* r) { return vca.getPath(p, n, r); }, "vca:/v"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const int needed = static_cast<int>(c.path.size()) + 1;
+        int retrieved = 0;
+        // A null buffer of size 0 asks for the size only.
+        EXPECT_EQ(c.getPath(nullptr, 0, &retrieved), Result::Ok);
+        EXPECT_EQ(retrieved, needed);
+        EXPECT_EQ(c.getPath(nullptr, 8, &retrieved), Result::ErrInvalidParam);
+        char small[5];
+        EXPECT_EQ(c.getPath(small, 5, &retrieved), Result::ErrTruncated);
+        EXPECT_EQ(std::string(small), c.path.substr(0, 4));
+        char exact[64];
+        EXPECT_EQ(c.getPath(exact, needed, nullptr), Result::Ok);
+        EXPECT_EQ(std::string(exact), c.path);
+    }
 }
 
 TEST(SoundBank, DamagedCopiesOfABankNeverCrashTheLoader)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "SoundTestKit.h"
 #include "platform/sound/EventDescription.h"
 #include "platform/sound/EventInstance.h"
@@ -234,6 +236,78 @@ TEST_F(SoundPlayback, VariantParameterChoosesTheSound)
         inst.stop(StopMode::Immediate);
         inst.release();
     }
+}
+
+TEST(SoundPlaybackRanges, VariantValuesSaturateToTheFirstAndLastSound)
+{
+    ManualSystem sys;
+    LogCapture log;
+    ASSERT_EQ(sys.load(bankXml("Saturated",
+                               sampleXml("low", constant(0.25f, 4800)) + sampleXml("high", constant(0.75f, 4800)) +
+                                   "<Event path=\"event:/Pick\"><Sound sample=\"low\"/><Sound sample=\"high\"/>"
+                                   "  <Parameter name=\"Pick\" min=\"-1\" max=\"1\" default=\"0\">"
+                                   "    <Curve target=\"variant\" points=\"-1 -3e20, 0 0.5, 1 3e20\"/></Parameter></Event>")),
+              Result::Ok);
+    EXPECT_TRUE(log.contains("Warning: sound bank \"(memory)\": event:/Pick: parameter Pick: variant value 3e+20 "
+                             "saturated to 16777216"));
+    EXPECT_TRUE(log.contains("variant value -3e+20 saturated to -16777216"));
+    snd::EventDescription d;
+    ASSERT_EQ(sys.studio.getEvent("event:/Pick", &d), Result::Ok);
+    struct Case
+    {
+        float pick;
+        float expected;
+    };
+    // Past the last sound plays the last; before the first, the first (never one at random).
+    for (Case c : {Case{1.f, 0.75f}, Case{-1.f, 0.25f}, Case{-0.5f, 0.25f}, Case{0.f, 0.25f}}) {
+        snd::EventInstance inst;
+        ASSERT_EQ(d.createInstance(&inst), Result::Ok);
+        inst.setParameterByName("Pick", c.pick);
+        inst.start();
+        auto out = sys.render(0.05);
+        EXPECT_NEAR(level(out, 0), c.expected, 1e-3f) << c.pick;
+        inst.stop(StopMode::Immediate);
+        inst.release();
+    }
+}
+
+TEST(SoundPlaybackRanges, CurvesPastTheFloatRangeLeaveTheMixFinite)
+{
+    ManualSystem sys;
+    // Pitch and volume factors that overflow a float: alone (infinity) and times zero (NaN).
+    ASSERT_EQ(sys.load(bankXml("Huge", sampleXml("s", constant(0.5f, 48000)) +
+                                           "<Event path=\"event:/Pitch\"><Sound sample=\"s\"/>"
+                                           "  <Parameter name=\"P\" min=\"0\" max=\"1\" default=\"0.5\">"
+                                           "    <Curve target=\"pitch\" points=\"0 -3e38, 1 3e38\"/>"
+                                           "    <Curve target=\"pitch\" points=\"0 3e38\"/>"
+                                           "    <Curve target=\"pitch\" points=\"0 0\"/></Parameter></Event>"
+                                           "<Event path=\"event:/Volume\"><Sound sample=\"s\"/>"
+                                           "  <Parameter name=\"P\" min=\"0\" max=\"1\" default=\"0\">"
+                                           "    <Curve target=\"volume\" points=\"0 3e38\"/>"
+                                           "    <Curve target=\"volume\" points=\"0 3e38\"/></Parameter></Event>"
+                                           "<Event path=\"event:/Plain\"><Sound sample=\"s\"/></Event>")),
+              Result::Ok);
+    auto play = [&](const char* path) {
+        snd::EventDescription d;
+        EXPECT_EQ(sys.studio.getEvent(path, &d), Result::Ok);
+        snd::EventInstance inst;
+        EXPECT_EQ(d.createInstance(&inst), Result::Ok);
+        inst.start();
+        return inst;
+    };
+    auto pitch = play("event:/Pitch");
+    auto volume = play("event:/Volume");
+    auto out = sys.render(0.05);
+    for (float sample : out)
+        ASSERT_TRUE(std::isfinite(sample));
+    // The pitch voice holds its first frame (pitch 0); the volume voice is silent.
+    EXPECT_NEAR(level(out, 0, 100), 0.5f, 1e-3f);
+    pitch.stop(StopMode::Immediate);
+    volume.stop(StopMode::Immediate);
+    // The master bus keeps working for the sounds that follow.
+    play("event:/Plain");
+    out = sys.render(0.05);
+    EXPECT_NEAR(level(out, 0, 100), 0.5f, 1e-3f);
 }
 
 TEST_F(SoundPlayback, LowPassParameterMufflesHighFrequencies)
