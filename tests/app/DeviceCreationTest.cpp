@@ -4,7 +4,7 @@
 #include "core/SettingsFolder.h"
 #include "core/platform/Platform.h"
 
-#include "app/ProcessScope.h"
+#include "common/ProcessScope.h"
 #include "common/TempDir.h"
 
 #include <IAttributes.h>
@@ -48,9 +48,6 @@ class DeviceCreationTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (const char* display = std::getenv("DISPLAY"))
-            savedDisplay = display;
-        unsetenv("DISPLAY");
         setGameDevice(nullptr);
         setSettingsFolderOverride(tmp.file("Settings"));
         Settings::restoreDefaultsTable();
@@ -74,8 +71,6 @@ protected:
             context.device->drop();
         settings.reset();
         setSettingsFolderOverride("");
-        if (!savedDisplay.empty())
-            setenv("DISPLAY", savedDisplay.c_str(), 1);
     }
 
     int create(FakeCreator& fake)
@@ -91,7 +86,8 @@ protected:
     }
 
     test::TempDir tmp;
-    std::string savedDisplay;
+    // The desktop size comes from the tests, not from whatever display is around.
+    test::ScopedVariable noDisplay{"DISPLAY", nullptr};
     std::unique_ptr<Settings> settings;
     Platform platform;
     irr::core::array<irr::io::IFileArchive*> archives;

@@ -1,7 +1,7 @@
 #include "app/DeviceCreation.h"
 #include "app/Game.h"
 #include "app/ManagerFactory.h"
-#include "app/ProcessScope.h"
+#include "common/ProcessScope.h"
 #include "app/QuitSignals.h"
 #include "camera/CameraManager.h"
 #include "common/NullDeviceTest.h"

@@ -1,5 +1,6 @@
 #include "core/SettingsFolder.h"
 
+#include "common/ProcessScope.h"
 #include "common/TempDir.h"
 
 #include <pwd.h>
@@ -14,31 +15,7 @@
 
 namespace {
 
-// Sets or removes an environment variable for one scope.
-class ScopedVariable
-{
-public:
-    ScopedVariable(const char* name, const char* value) : m_name(name)
-    {
-        if (const char* old = std::getenv(name))
-            m_saved = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedVariable()
-    {
-        if (m_saved)
-            setenv(m_name.c_str(), m_saved->c_str(), 1);
-        else
-            unsetenv(m_name.c_str());
-    }
-
-private:
-    std::string m_name;
-    std::optional<std::string> m_saved;
-};
+using test::ScopedVariable;
 
 // A user id the password database has no entry for.
 long userWithoutEntry()

@@ -9,6 +9,7 @@
 #include "core/platform/Platform.h"
 
 #include "common/NullDeviceTest.h"
+#include "common/ProcessScope.h"
 #include "common/TempDir.h"
 
 #include <IAttributes.h>
@@ -60,10 +61,6 @@ class SettingsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (const char* display = std::getenv("DISPLAY"))
-            savedDisplay = display;
-        // The desktop size comes from the tests, not from whatever display is around.
-        unsetenv("DISPLAY");
         setGameDevice(nullptr);
         setSettingsFolderOverride(tmp.file("Settings"));
         configPath = tmp.file("Settings/Config.xml");
@@ -75,8 +72,6 @@ protected:
         setSettingsFolderOverride("");
         Settings::restoreDefaultsTable();
         Settings::setVideoDriverOverride(0);
-        if (!savedDisplay.empty())
-            setenv("DISPLAY", savedDisplay.c_str(), 1);
     }
 
     std::unique_ptr<Settings> makeSettings(const char* buildDate = "Jan  1 2026")
@@ -102,7 +97,8 @@ protected:
 
     test::TempDir tmp;
     std::string configPath;
-    std::string savedDisplay;
+    // The desktop size comes from the tests, not from whatever display is around.
+    test::ScopedVariable noDisplay{"DISPLAY", nullptr};
     std::string lastOutput;
 };
 
