@@ -4,6 +4,8 @@
 #include "core/attributes/AttributeSet.h"
 #include "core/attributes/TextCodec.h"
 #include "core/log/Log.h"
+#include "core/util/ByteReader.h"
+#include "core/util/ByteWriter.h"
 #include "core/util/FileUtils.h"
 #include "core/util/TextUtils.h"
 #include "scene/SceneObject.h"
@@ -41,7 +43,8 @@ std::string utf8Of(const core::stringw& wide)
 void writeText(ByteWriter& out, const std::string& utf8)
 {
     std::string units;
-    appendUtf16leWithZero(units, utf8);
+    text::appendUtf16le(units, utf8);
+    units.append(2, '\0');
     out.u32(static_cast<std::uint32_t>(units.size()));
     out.raw(units.data(), units.size());
 }
@@ -75,8 +78,10 @@ bool readWide(ByteReader& in, std::uint32_t cap, const char* what, std::string& 
         return false;
     if (p[length - 2] != 0 || p[length - 1] != 0)
         return in.fail(what);
-    if (convert)
-        outUtf8 = utf16leToUtf8(p, length - 2);
+    if (convert) {
+        outUtf8.clear();
+        text::appendUtf8FromUtf16le(outUtf8, std::string_view(reinterpret_cast<const char*>(p), length - 2));
+    }
     return true;
 }
 
@@ -206,105 +211,6 @@ bool NodeReader::readNode(ByteReader& in, scene::ISceneNode* parent, bool top, i
 
 } // namespace
 
-void ByteWriter::u32(std::uint32_t v)
-{
-    const char b[4] = {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16), static_cast<char>(v >> 24)};
-    m_bytes.append(b, 4);
-}
-
-void ByteWriter::f32(float v)
-{
-    std::uint32_t bits;
-    std::memcpy(&bits, &v, 4);
-    u32(bits);
-}
-
-const unsigned char* ByteReader::take(size_t size)
-{
-    if (m_error)
-        return nullptr;
-    if (size > m_size - m_pos) {
-        fail("file ends early");
-        return nullptr;
-    }
-    const unsigned char* p = m_data + m_pos;
-    m_pos += size;
-    return p;
-}
-
-bool ByteReader::fail(const char* reason)
-{
-    if (!m_error)
-        m_error = reason;
-    return false;
-}
-
-bool ByteReader::u32(std::uint32_t& v)
-{
-    const unsigned char* p = take(4);
-    if (!p)
-        return false;
-    v = static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 | static_cast<std::uint32_t>(p[2]) << 16 |
-        static_cast<std::uint32_t>(p[3]) << 24;
-    return true;
-}
-
-bool ByteReader::s32(std::int32_t& v)
-{
-    std::uint32_t u = 0;
-    if (!u32(u))
-        return false;
-    v = static_cast<std::int32_t>(u);
-    return true;
-}
-
-bool ByteReader::f32(float& v)
-{
-    std::uint32_t u = 0;
-    if (!u32(u))
-        return false;
-    std::memcpy(&v, &u, 4);
-    return true;
-}
-
-bool ByteReader::byte(std::uint8_t& v)
-{
-    const unsigned char* p = take(1);
-    if (!p)
-        return false;
-    v = *p;
-    return true;
-}
-
-std::string utf16leToUtf8(const unsigned char* data, size_t bytes)
-{
-    std::wstring wide;
-    wide.reserve(bytes / 2);
-    for (size_t i = 0; i + 1 < bytes; i += 2) {
-        std::uint32_t unit = data[i] | (static_cast<std::uint32_t>(data[i + 1]) << 8);
-        if (unit >= 0xD800 && unit < 0xDC00 && i + 3 < bytes) {
-            const std::uint32_t low = data[i + 2] | (static_cast<std::uint32_t>(data[i + 3]) << 8);
-            if (low >= 0xDC00 && low < 0xE000) {
-                unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
-                i += 2;
-            } else {
-                unit = 0xFFFD;
-            }
-        } else if (unit >= 0xD800 && unit < 0xE000) {
-            unit = 0xFFFD;
-        }
-        wide.push_back(static_cast<wchar_t>(unit));
-    }
-    return text::wideToUtf8(wide);
-}
-
-void appendUtf16leWithZero(std::string& out, const std::string& utf8)
-{
-    text::appendUtf16le(out, utf8);
-    out.push_back('\0');
-    out.push_back('\0');
-}
-
 void writeAttributeBlock(ByteWriter& out, io::IAttributes& attributes)
 {
     const s32 count = static_cast<s32>(attributes.getAttributeCount());
@@ -314,19 +220,19 @@ void writeAttributeBlock(ByteWriter& out, io::IAttributes& attributes)
         const size_t nameLength = name ? std::strlen(name) : 0;
         out.u32(static_cast<std::uint32_t>(nameLength + 1));
         out.raw(name ? name : "", nameLength);
-        out.byte(0);
+        out.u8(0);
         const io::E_ATTRIBUTE_TYPE kind = attributes.getAttributeType(i);
         out.u32(static_cast<std::uint32_t>(kind));
         switch (kind) {
         case io::EAT_INT: out.s32(attributes.getAttributeAsInt(i)); break;
         case io::EAT_FLOAT: out.f32(attributes.getAttributeAsFloat(i)); break;
-        case io::EAT_BOOL: out.byte(attributes.getAttributeAsBool(i) ? 1 : 0); break;
+        case io::EAT_BOOL: out.u8(attributes.getAttributeAsBool(i) ? 1 : 0); break;
         case io::EAT_ENUM: {
             const c8* literal = attributes.getAttributeAsEnumeration(i);
             const size_t length = literal ? std::strlen(literal) : 0;
             out.u32(static_cast<std::uint32_t>(length + 1));
             out.raw(literal ? literal : "", length);
-            out.byte(0);
+            out.u8(0);
             break;
         }
         case io::EAT_COLOR: out.u32(attributes.getAttributeAsColor(i).color); break;
@@ -435,7 +341,7 @@ void applyValue(ByteReader in, const AttributeSlot& slot, AttributeSet& out, s32
         index < 0 ? out.addFloat(n, f[0]) : out.setAttribute(index, f[0]);
         break;
     case io::EAT_BOOL:
-        in.byte(flag);
+        in.u8(flag);
         index < 0 ? out.addBool(n, flag != 0) : out.setAttribute(index, flag != 0);
         break;
     case io::EAT_ENUM:

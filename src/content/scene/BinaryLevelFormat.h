@@ -11,6 +11,8 @@ namespace io { class IAttributes; }
 namespace scene { class ISceneManager; class ISceneNode; class ISceneUserDataSerializer; }
 }
 class AttributeSet;
+class ByteReader;
+class ByteWriter;
 
 // The byte layout of binary levels and checkpoint scenes: one node record (type code,
 // attribute block, material blocks, animator blocks, child records), little-endian, texts of
@@ -28,51 +30,6 @@ constexpr int kMaxDepth = 256;
 // The largest kind number a record may carry: the engine's kinds and the three text kinds.
 constexpr std::uint32_t kMaxKind = 27;
 
-// Appends little-endian values to a byte string.
-class ByteWriter
-{
-public:
-    void u32(std::uint32_t v);
-    void s32(std::int32_t v) { u32(static_cast<std::uint32_t>(v)); }
-    void f32(float v);
-    void byte(std::uint8_t v) { m_bytes.push_back(static_cast<char>(v)); }
-    void raw(const void* data, size_t size) { m_bytes.append(static_cast<const char*>(data), size); }
-    const std::string& bytes() const { return m_bytes; }
-    std::string& bytes() { return m_bytes; }
-
-private:
-    std::string m_bytes;
-};
-
-// Reads little-endian values with bounds checks. The first failure sticks: later reads fail
-// too, and error() says what went wrong and offset() where.
-class ByteReader
-{
-public:
-    ByteReader(const void* data, size_t size) : m_data(static_cast<const unsigned char*>(data)), m_size(size) {}
-
-    bool u32(std::uint32_t& v);
-    bool s32(std::int32_t& v);
-    bool f32(float& v);
-    bool byte(std::uint8_t& v);
-    // A pointer to the next size bytes, or null when fewer remain.
-    const unsigned char* take(size_t size);
-    bool fail(const char* reason);
-    // A reader of the same bytes from an offset on.
-    ByteReader from(size_t offset) const { return ByteReader(m_data + offset, offset <= m_size ? m_size - offset : 0); }
-
-    size_t remaining() const { return m_size - m_pos; }
-    size_t offset() const { return m_pos; }
-    bool failed() const { return m_error != nullptr; }
-    const char* error() const { return m_error ? m_error : ""; }
-
-private:
-    const unsigned char* m_data;
-    size_t m_size;
-    size_t m_pos = 0;
-    const char* m_error = nullptr;
-};
-
 // Writes one attribute block. Texture names below an absolute "Content" folder are written
 // from that folder on, so that a level moves with the game.
 void writeAttributeBlock(ByteWriter& out, irr::io::IAttributes& attributes);
@@ -82,10 +39,6 @@ void writeAttributeBlock(ByteWriter& out, irr::io::IAttributes& attributes);
 // set is emptied first. Nothing is changed when the block is damaged. Kinds 25 to 27 and every kind without a fixed size come back as strings holding
 // their text form. False (with the reader's error set) for a damaged block.
 bool readAttributeBlock(ByteReader& in, AttributeSet* out);
-
-// UTF-16LE bytes (with the terminating zero unit) to UTF-8 and back.
-std::string utf16leToUtf8(const unsigned char* data, size_t bytes);
-void appendUtf16leWithZero(std::string& out, const std::string& utf8);
 
 // How a caller reads node records.
 struct ReadOptions

@@ -3,6 +3,7 @@
 #include "content/scene/BinaryLevelFormat.h"
 #include "content/scene/SceneFileLoader.h"
 #include "core/log/Log.h"
+#include "core/util/ByteWriter.h"
 #include "core/util/FileUtils.h"
 
 #include <IFileSystem.h>
@@ -32,10 +33,10 @@ BinarySceneLoader::~BinarySceneLoader()
 
 std::string BinarySceneLoader::writeSceneBytes(scene::ISceneUserDataSerializer* serializer, scene::ISceneNode* node)
 {
-    binlevel::ByteWriter out;
+    ByteWriter out;
     if (m_sceneManager && node)
         binlevel::writeNodeRecord(out, m_sceneManager, node, serializer);
-    return std::move(out.bytes());
+    return out.take();
 }
 
 bool BinarySceneLoader::writeScene(io::IWriteFile* file, scene::ISceneUserDataSerializer* serializer, scene::ISceneNode* node)
