@@ -3,6 +3,7 @@
 #include "common/NullDeviceTest.h"
 #include "content/scene/BinaryLevelFormat.h"
 #include "content/scene/BinarySceneLoader.h"
+#include "content/scene/LevelNodeStep.h"
 #include "content/scene/LevelSerializer.h"
 #include "content/scene/SceneFileLoader.h"
 #include "core/DeviceAccess.h"
@@ -33,9 +34,11 @@ protected:
 
     bool readBytes(const std::string& bytes, scene::ISceneNode* rootNode = nullptr)
     {
-        binlevel::ReadOptions options;
+        LevelNodeOptions options;
         options.fileName = "test.irrblvl";
-        return binlevel::readBinaryScene(bytes.data(), bytes.size(), smgr(), rootNode, nullptr, options);
+        options.levelLoader = false;
+        LevelNodeStep step(smgr(), rootNode, nullptr, options);
+        return binlevel::readLevel(bytes.data(), bytes.size(), step);
     }
 
     std::string demoBytes()

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+
+namespace irr::scene { class ISceneNode; }
+class AttributeSet;
+
+// What the attributes of a level file may ask of the game and the engine, applied to every
+// attribute block before anything reads it.
+
+// Clears the texture names, content paths and engine file names ("Mesh") of the set that
+// break the content-path rule; each refusal is logged naming the file and the attribute.
+void applyContentPathRule(AttributeSet& set, const char* fileName);
+// Bounds the values that the engine's own node types size their geometry by, before the
+// node reads them: the engine trusts them, and a damaged file could ask for any amount.
+void boundEngineNodeAttributes(AttributeSet& set, irr::scene::ISceneNode* node);
+
+// A name or type text from a file as a log line may show it: printable ASCII, at most
+// maxLength characters, everything else as "?", so that a damaged file never writes its raw
+// bytes to the terminal.
+std::string printableExcerpt(const char* text, std::size_t maxLength = 48);
