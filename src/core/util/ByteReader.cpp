@@ -2,18 +2,10 @@
 
 #include <cstring>
 
-const unsigned char* ByteReader::take(std::size_t size)
+const unsigned char* ByteReader::takeFailed()
 {
-    if (m_error)
-        return nullptr;
-    // Compared with what remains, so that no size can wrap the position around.
-    if (size > m_size - m_pos) {
-        fail("the data ends early");
-        return nullptr;
-    }
-    const unsigned char* p = m_data + m_pos;
-    m_pos += size;
-    return p;
+    fail("the data ends early");
+    return nullptr;
 }
 
 bool ByteReader::fail(const char* reason)
@@ -38,16 +30,6 @@ bool ByteReader::u16(std::uint16_t& v)
     if (!p)
         return false;
     v = static_cast<std::uint16_t>(p[0] | p[1] << 8);
-    return true;
-}
-
-bool ByteReader::u32(std::uint32_t& v)
-{
-    const unsigned char* p = take(4);
-    if (!p)
-        return false;
-    v = static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-        static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
     return true;
 }
 

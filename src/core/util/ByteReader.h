@@ -15,12 +15,28 @@ public:
 
     bool u8(std::uint8_t& v);
     bool u16(std::uint16_t& v);
-    bool u32(std::uint32_t& v);
+    bool u32(std::uint32_t& v)
+    {
+        const unsigned char* p = take(4);
+        if (!p)
+            return false;
+        v = static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+            static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+        return true;
+    }
     bool s32(std::int32_t& v);
     bool u64(std::uint64_t& v);
     bool f32(float& v);
-    // The next size bytes, or null (failed) when fewer remain.
-    const unsigned char* take(std::size_t size);
+    // The next size bytes, or null (failed) when fewer remain. Compared with what remains, so
+    // that no size can wrap the position around.
+    const unsigned char* take(std::size_t size)
+    {
+        if (m_error || size > m_size - m_pos)
+            return takeFailed();
+        const unsigned char* p = m_data + m_pos;
+        m_pos += size;
+        return p;
+    }
     bool skip(std::size_t size) { return take(size) != nullptr; }
     // A count of items that each take at least itemBytes of what follows, at most cap: a
     // count the remaining bytes cannot hold fails with reason, so that no caller sizes an
@@ -41,6 +57,8 @@ public:
     const char* error() const { return m_error ? m_error : ""; }
 
 private:
+    const unsigned char* takeFailed();
+
     const unsigned char* m_data;
     std::size_t m_size;
     std::size_t m_pos = 0;
