@@ -9,6 +9,66 @@
 
 using namespace irr;
 
+namespace {
+
+// String attributes that the engine's own node types open as files: mesh scene nodes (plain,
+// animated, octree, water) load "Mesh", a terrain loads its "Heightmap".
+constexpr const c8* kEngineFileAttributes[] = {"Mesh", "Heightmap"};
+
+bool isEngineFileAttribute(const c8* name)
+{
+    for (const c8* fileAttribute : kEngineFileAttributes)
+        if (std::strcmp(name, fileAttribute) == 0)
+            return true;
+    return false;
+}
+
+// A value that an engine node type sizes its geometry or a loop by, and the range it may
+// take. The node reads a missing attribute as 0, so the lower bound holds for that too.
+struct EngineBound
+{
+    scene::ESCENE_NODE_TYPE type;
+    const c8* attribute;
+    s32 min;
+    s32 max;
+};
+
+constexpr EngineBound kEngineBounds[] = {
+    // The sphere's mesh holds about PolyCountX * PolyCountY vertices; "PolyCount" is the
+    // older name that stands for both when they are 0.
+    {scene::ESNT_SPHERE, "PolyCountX", 0, 1024},
+    {scene::ESNT_SPHERE, "PolyCountY", 0, 1024},
+    {scene::ESNT_SPHERE, "PolyCount", 0, 1024},
+    // The dome has (H + 1) * (V + 1) vertices under 16-bit indices; a resolution of 0
+    // divides by zero and makes its index count wrap to four billion.
+    {scene::ESNT_SKY_DOME, "HorizontalResolution", 1, 255},
+    {scene::ESNT_SKY_DOME, "VerticalResolution", 1, 255},
+    // Every new vertex of the light's mesh is searched among all earlier ones: the work
+    // grows with the square of the subdivisions, which the node reads as unsigned.
+    {scene::ESNT_VOLUME_LIGHT, "subDivideU", 1, 128},
+    {scene::ESNT_VOLUME_LIGHT, "subDivideV", 1, 128},
+    // One smoothing pass over every vertex of the height map per step.
+    {scene::ESNT_TERRAIN, "SmoothFactor", 0, 16},
+    // Fewer polygons per node split the mesh into ever more octree nodes.
+    {scene::ESNT_OCTREE, "MinimalPolysPerNode", 32, 1 << 20},
+};
+
+// Sets an integer whatever kind the attribute has: when its kind cannot hold the number
+// (an enumeration, a number list without components), it is replaced by an integer.
+void setBoundedInt(AttributeSet& set, const c8* name, s32 index, s32 value)
+{
+    if (index >= 0) {
+        set.setAttribute(index, value);
+        if (set.getAttributeAsInt(index) == value)
+            return;
+        // Removing the first attribute of the name is what the engine does for a text of null.
+        set.setAttribute(name, static_cast<const c8*>(nullptr));
+    }
+    set.addInt(name, value);
+}
+
+} // namespace
+
 void applyContentPathRule(AttributeSet& set, const char* fileName)
 {
     const s32 count = static_cast<s32>(set.getAttributeCount());
@@ -16,7 +76,7 @@ void applyContentPathRule(AttributeSet& set, const char* fileName)
         const io::E_ATTRIBUTE_TYPE kind = set.getAttributeType(i);
         const bool isTexture = kind == io::EAT_TEXTURE;
         const bool isPath = kind == io::EAT_STRING &&
-                            (set.getTextKind(i) == TextKind::Path || std::strcmp(set.getAttributeName(i), "Mesh") == 0);
+                            (set.getTextKind(i) == TextKind::Path || isEngineFileAttribute(set.getAttributeName(i)));
         if (!isTexture && !isPath)
             continue;
         const char* path = set.getStoredText(i);
@@ -31,17 +91,16 @@ void applyContentPathRule(AttributeSet& set, const char* fileName)
 
 void boundEngineNodeAttributes(AttributeSet& set, scene::ISceneNode* node)
 {
-    if (!node || node->getType() != scene::ESNT_SPHERE)
+    if (!node)
         return;
-    // The sphere's mesh holds about PolyCountX * PolyCountY vertices.
-    constexpr s32 kMaxPolyCount = 1024;
-    for (const c8* name : {"PolyCountX", "PolyCountY"}) {
-        const s32 index = set.findAttribute(name);
-        if (index < 0)
+    const scene::ESCENE_NODE_TYPE type = node->getType();
+    for (const EngineBound& bound : kEngineBounds) {
+        if (bound.type != type)
             continue;
-        const s32 value = set.getAttributeAsInt(index);
-        if (value > kMaxPolyCount || value < 0)
-            set.setAttribute(index, value < 0 ? 0 : kMaxPolyCount);
+        const s32 index = set.findAttribute(bound.attribute);
+        const s32 value = index >= 0 ? set.getAttributeAsInt(index) : 0;
+        if (value < bound.min || value > bound.max)
+            setBoundedInt(set, bound.attribute, index, value < bound.min ? bound.min : bound.max);
     }
 }
 

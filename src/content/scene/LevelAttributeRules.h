@@ -8,11 +8,13 @@ class AttributeSet;
 // What the attributes of a level file may ask of the game and the engine, applied to every
 // attribute block before anything reads it.
 
-// Clears the texture names, content paths and engine file names ("Mesh") of the set that
-// break the content-path rule; each refusal is logged naming the file and the attribute.
+// Clears the texture names, content paths and the file names that engine node types open
+// ("Mesh", "Heightmap") of the set that break the content-path rule; each refusal is logged
+// naming the file and the attribute.
 void applyContentPathRule(AttributeSet& set, const char* fileName);
-// Bounds the values that the engine's own node types size their geometry by, before the
-// node reads them: the engine trusts them, and a damaged file could ask for any amount.
+// Bounds the values that the engine's own node types size their geometry or a loop by,
+// before the node reads them: the engine trusts them, and a damaged file could ask for any
+// amount (a 50 GB sky dome, a terrain smoothed for ever).
 void boundEngineNodeAttributes(AttributeSet& set, irr::scene::ISceneNode* node);
 
 // A name or type text from a file as a log line may show it: printable ASCII, at most
