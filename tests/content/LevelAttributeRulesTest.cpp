@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -194,6 +195,45 @@ TEST_F(LevelAttributeRulesTest, FilesThatEngineNodesOpenFollowTheContentPathRule
             EXPECT_TRUE(named) << nameOf(form) << ": " << c.what << ": a warning names the file and the attribute";
         }
     }
+}
+
+TEST_F(LevelAttributeRulesTest, FloatsAreFiniteAndWithinTheRangeTheEngineConverts)
+{
+    // A colour of 1e30 read as a packed colour, a NaN read as an integer: the conversions
+    // overflow. Both forms keep every float finite and within the bound.
+    const f32 nan = std::numeric_limits<f32>::quiet_NaN();
+    const f32 inf = std::numeric_limits<f32>::infinity();
+    AttributeSet* set = createAttributeSet();
+    set->addString("Name", "Board");
+    set->addVector3d("Position", core::vector3df(nan, 1e30f, -inf));
+    set->addColorf("Shade_Top", video::SColorf(1e30f, nan, 0.5f, 1));
+    ByteWriter out;
+    out.u32(MAKE_IRR_ID('e', 'm', 't', 'y'));
+    out.u32(0);
+    out.u32(0);
+    out.u32(0);
+    out.u32(1);
+    out.u32(scene::ESNT_BILLBOARD);
+    binlevel::writeAttributeBlock(out, *set);
+    set->drop();
+    out.u32(0);
+    out.u32(0);
+    out.u32(0);
+    LevelNodeOptions options;
+    options.fileName = "numbers.irrblvl";
+    {
+        LevelNodeStep step(smgr(), nullptr, nullptr, options);
+        ASSERT_TRUE(binlevel::readLevel(out.bytes().data(), out.size(), step));
+    }
+    scene::ISceneNode* binary = smgr()->getSceneNodeFromName("Board");
+    ASSERT_NE(binary, nullptr);
+    EXPECT_EQ(binary->getPosition(), core::vector3df(0, kMaxLevelNumber, -kMaxLevelNumber));
+
+    scene::ISceneNode* xml = load(Form::Xml, "billBoard",
+                                  R"(<string name="Name" value="Board" /><vector3d name="Position" value="1e39, 99999999999, -1e39" />
+                                     <colorf name="Shade_Top" value="1e38, 1e38, 1e38, 1e38" /><float name="Width" value="-1e39" />)");
+    ASSERT_NE(xml, nullptr);
+    EXPECT_EQ(xml->getPosition(), core::vector3df(kMaxLevelNumber, kMaxLevelNumber, -kMaxLevelNumber));
 }
 
 } // namespace

@@ -384,3 +384,31 @@ TEST_F(SceneFileLoaderTest, AFileThatIsNoSceneIsRefusedInOneLineThatNeverShowsIt
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SceneFileLoaderTest, DeclarationsTheXmlParserCannotReadAreRefused)
+{
+    // A "<!" construct closed within four characters made the engine's parser size a name
+    // by a negative length (a 4 GB request and a read past the text).
+    struct Case
+    {
+        const char* markup;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"<!>", false},      {"<!a>", false},          {"<!ab>", false},
+        {"<!abc>", false},   {"<!<>>", false},         {"<!abcd>", true},
+        {"<!-- a note -->", true}, {"<![CDATA[x]]>", true},
+    };
+    for (const Case& c : cases) {
+        const std::string xml = std::string("<?xml version=\"1.0\"?>\n<irr_scene>") + c.markup +
+                                "<node type=\"SceneObject\"><attributes><string name=\"Name\" value=\"Kept\" /></attributes></node></irr_scene>";
+        EXPECT_EQ(loadXmlText(xml), c.loads) << c.markup;
+        EXPECT_EQ(named("Kept") != nullptr, c.loads) << c.markup;
+        root()->removeAll();
+    }
+}
+
+} // namespace
+

@@ -1,5 +1,6 @@
 #include "content/scene/BinaryLevelFormat.h"
 
+#include "content/scene/LevelAttributeRules.h"
 #include "content/scene/LevelNodeStep.h"
 #include "core/attributes/AttributeSet.h"
 #include "core/attributes/TextCodec.h"
@@ -82,11 +83,14 @@ bool readWide(ByteReader& in, std::uint32_t cap, const char* what, std::string& 
     return true;
 }
 
+// Bounded as they are read: no float of a level is NaN or out of the game's range.
 bool readFloats(ByteReader& in, f32* values, int count)
 {
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count; ++i) {
         if (!in.f32(values[i]))
             return false;
+        values[i] = boundLevelNumber(values[i]);
+    }
     return true;
 }
 

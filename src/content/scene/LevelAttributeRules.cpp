@@ -5,7 +5,9 @@
 
 #include <ISceneNode.h>
 
+#include <cstdio>
 #include <cstring>
+#include <vector>
 
 using namespace irr;
 
@@ -101,6 +103,43 @@ void boundEngineNodeAttributes(AttributeSet& set, scene::ISceneNode* node)
         const s32 value = index >= 0 ? set.getAttributeAsInt(index) : 0;
         if (value < bound.min || value > bound.max)
             setBoundedInt(set, bound.attribute, index, value < bound.min ? bound.min : bound.max);
+    }
+}
+
+namespace {
+
+double boundedNumber(double value)
+{
+    if (!(value == value))
+        return 0.0;
+    return value > kMaxLevelNumber ? kMaxLevelNumber : value < -kMaxLevelNumber ? -kMaxLevelNumber : value;
+}
+
+} // namespace
+
+void boundNumbers(AttributeSet& set)
+{
+    const s32 count = static_cast<s32>(set.getAttributeCount());
+    for (s32 i = 0; i < count; ++i) {
+        switch (set.getAttributeType(i)) {
+        case io::EAT_FLOAT: case io::EAT_COLORF: case io::EAT_VECTOR3D: case io::EAT_VECTOR2D: case io::EAT_MATRIX:
+        case io::EAT_QUATERNION: case io::EAT_BBOX: case io::EAT_PLANE: case io::EAT_TRIANGLE3D: case io::EAT_LINE2D:
+        case io::EAT_LINE3D: case io::EAT_FLOATARRAY: break;
+        default: continue;
+        }
+        const std::vector<double> numbers = set.getAttributeAsNumbers(i);
+        bool bounded = true;
+        for (double n : numbers)
+            bounded = bounded && n == boundedNumber(n);
+        if (bounded)
+            continue;
+        std::string text;
+        for (double n : numbers) {
+            char number[32];
+            std::snprintf(number, sizeof(number), "%s%.9g", text.empty() ? "" : ", ", boundedNumber(n));
+            text += number;
+        }
+        set.setValueText(i, text.c_str());
     }
 }
 

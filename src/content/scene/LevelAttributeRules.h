@@ -17,6 +17,21 @@ void applyContentPathRule(AttributeSet& set, const char* fileName);
 // amount (a 50 GB sky dome, a terrain smoothed for ever).
 void boundEngineNodeAttributes(AttributeSet& set, irr::scene::ISceneNode* node);
 
+// Float values in a level lie within +-kMaxLevelNumber: past 2^23 a float has no fraction left
+// and nothing in a level is that far, and the engine's and the attribute set's conversions of
+// floats to integers and colours overflow (undefined behaviour) well before 2^31.
+constexpr float kMaxLevelNumber = 8388608.0f;
+// A float of a level file as the game keeps it: NaN becomes 0, the rest is bounded.
+inline float boundLevelNumber(float value)
+{
+    if (!(value == value))
+        return 0.0f;
+    return value > kMaxLevelNumber ? kMaxLevelNumber : value < -kMaxLevelNumber ? -kMaxLevelNumber : value;
+}
+// Bounds every component of the set's float kinds so (the binary reader bounds them as it
+// decodes; parsed text can hold anything).
+void boundNumbers(AttributeSet& set);
+
 // A name or type text from a file as a log line may show it: printable ASCII, at most
 // maxLength characters, everything else as "?", so that a damaged file never writes its raw
 // bytes to the terminal.

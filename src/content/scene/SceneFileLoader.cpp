@@ -61,6 +61,27 @@ const char* notASceneDocument(std::string_view text)
     return nullptr;
 }
 
+// Where the text holds a declaration or comment ("<!" not starting a CDATA section) that the
+// engine's XML parser cannot read: one whose closing '>' (found by counting '<' and '>', as the
+// parser does) comes fewer than four characters after the "<!" makes the parser size a name
+// by a negative length, four gigabytes. npos when there is none. Only the four characters
+// after each "<!" are looked at, so any text is checked in one pass.
+size_t unreadableDeclaration(std::string_view text)
+{
+    for (size_t at = text.find("<!"); at != std::string_view::npos; at = text.find("<!", at + 2)) {
+        if (at + 2 < text.size() && text[at + 2] == '[')
+            continue;
+        int depth = 1;
+        for (size_t i = at + 2; i < text.size() && i < at + 6; ++i) {
+            if (text[i] == '<')
+                ++depth;
+            else if (text[i] == '>' && --depth == 0)
+                return at;
+        }
+    }
+    return std::string_view::npos;
+}
+
 // UTF-16LE with its mark, as the game writes its XML; not UTF-32LE, whose mark begins alike.
 bool isUtf16le(std::string_view bytes)
 {
@@ -143,6 +164,7 @@ private:
         }
         set->clear();
         readAttributesXml(m_reader, *set);
+        boundNumbers(*set);
         switch (part) {
         case LevelNodeStep::Part::Attributes: m_step.attributes(node, set); break;
         case LevelNodeStep::Part::Material: m_step.material(node, index, set); break;
@@ -309,6 +331,10 @@ bool SceneFileLoader::readXml(std::string_view bytes, const std::string& name, L
     }
     if (const char* problem = notASceneDocument(text)) {
         logFormat("ERROR: \"%s\" is not a scene file (%s); not loaded.", name.c_str(), problem);
+        return false;
+    }
+    if (const size_t at = unreadableDeclaration(text); at != std::string_view::npos) {
+        logFormat("ERROR: \"%s\" holds markup the XML parser cannot read (at character %zu); not loaded.", name.c_str(), at);
         return false;
     }
     auto reader = XmlReader::fromBytes(text, name);
