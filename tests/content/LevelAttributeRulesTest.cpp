@@ -7,6 +7,7 @@
 #include "core/attributes/AttributeSet.h"
 #include "core/attributes/AttributeXml.h"
 #include "core/attributes/XmlReader.h"
+#include "core/util/ByteReader.h"
 #include "core/util/ByteWriter.h"
 
 #include <IFileSystem.h>
@@ -178,6 +179,7 @@ TEST_F(LevelAttributeRulesTest, FilesThatEngineNodesOpenFollowTheContentPathRule
         {"a climb hidden inside the content folder", "Content/../Content/Terrain/Ramp.bmp", false},
         {"a drive letter", "C:/Content/Terrain/Ramp.bmp", false},
         {"a path outside the content folder", "Terrain/Ramp.bmp", false},
+        {"control characters, which never reach the log", "Content/\x1b[2J\x07Terrain/Ramp.bmp", false},
         {"the content path", "Content/Terrain/Ramp.bmp", true},
     };
     for (Form form : {Form::Xml, Form::Binary}) {
@@ -193,6 +195,8 @@ TEST_F(LevelAttributeRulesTest, FilesThatEngineNodesOpenFollowTheContentPathRule
             for (const std::string& line : log.lines())
                 named = named || (line.find("level.irr") != std::string::npos && line.find("Heightmap") != std::string::npos);
             EXPECT_TRUE(named) << nameOf(form) << ": " << c.what << ": a warning names the file and the attribute";
+            for (const std::string& line : log.lines())
+                EXPECT_EQ(line.find_first_of("\x1b\x07"), std::string::npos) << line;
         }
     }
 }
@@ -234,6 +238,23 @@ TEST_F(LevelAttributeRulesTest, FloatsAreFiniteAndWithinTheRangeTheEngineConvert
                                      <colorf name="Shade_Top" value="1e38, 1e38, 1e38, 1e38" /><float name="Width" value="-1e39" />)");
     ASSERT_NE(xml, nullptr);
     EXPECT_EQ(xml->getPosition(), core::vector3df(kMaxLevelNumber, kMaxLevelNumber, -kMaxLevelNumber));
+}
+
+TEST_F(LevelAttributeRulesTest, SizesBeyondWhatTheAttributeSetHoldsAreBounded)
+{
+    // A binary size is unsigned; the set holds sizes as signed integers.
+    ByteWriter out;
+    out.s32(1);
+    out.u32(5);
+    out.raw("Size", 5);
+    out.u32(io::EAT_DIMENSION2D);
+    out.u32(3000000000u);
+    out.u32(7);
+    AttributeSet* set = createAttributeSet();
+    ByteReader in(out.bytes().data(), out.size());
+    ASSERT_TRUE(binlevel::readAttributeBlock(in, set));
+    EXPECT_EQ(set->getAttributeAsDimension2d("Size"), core::dimension2du(0x7fffffffu, 7));
+    set->drop();
 }
 
 } // namespace

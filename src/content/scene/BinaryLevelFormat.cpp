@@ -321,7 +321,9 @@ bool decodeValue(ByteReader& in, const c8* n, std::uint32_t kind, AttributeSet& 
     case io::EAT_DIMENSION2D: {
         if (!in.u32(u) || !in.u32(v))
             return false;
-        const core::dimension2du value(u, v);
+        // The attribute set holds sizes as signed integers; past that they have no meaning.
+        constexpr std::uint32_t kMaxSize = 0x7fffffffu;
+        const core::dimension2du value(u > kMaxSize ? kMaxSize : u, v > kMaxSize ? kMaxSize : v);
         index < 0 ? out.addDimension2d(n, value) : out.setAttribute(index, value);
         return true;
     }

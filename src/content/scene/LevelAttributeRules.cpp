@@ -1,10 +1,12 @@
 #include "content/scene/LevelAttributeRules.h"
 
 #include "core/attributes/AttributeSet.h"
+#include "core/log/Log.h"
 #include "core/util/FileUtils.h"
 
 #include <ISceneNode.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -82,7 +84,17 @@ void applyContentPathRule(AttributeSet& set, const char* fileName)
         if (!isTexture && !isPath)
             continue;
         const char* path = set.getStoredText(i);
-        if (isAllowedContentPath(path, fileName, set.getAttributeName(i)))
+        if (!path || !*path)
+            continue;
+        // A path with control characters names no content file, and its bytes stay out of the log.
+        const bool printable = std::none_of(path, path + std::strlen(path), [](char c) {
+            return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+        });
+        const std::string name = printableExcerpt(set.getAttributeName(i));
+        if (!printable)
+            logFormat("Warning: \"%s\": path \"%s\" of \"%s\" refused (control characters); not loaded.", fileName,
+                      printableExcerpt(path).c_str(), name.c_str());
+        else if (isAllowedContentPath(path, fileName, name.c_str()))
             continue;
         if (isTexture)
             set.setAttribute(i, static_cast<video::ITexture*>(nullptr), "");
