@@ -129,24 +129,44 @@ double boundedNumber(double value)
 
 } // namespace
 
+namespace {
+
+bool inBounds(f32 value) { return value == boundLevelNumber(value); }
+
+// Whether every component of a float kind lies within bounds, read without a copy for the
+// kinds that levels hold for every object.
+bool numbersInBounds(AttributeSet& set, s32 i)
+{
+    switch (set.getAttributeType(i)) {
+    case io::EAT_FLOAT: return inBounds(set.getAttributeAsFloat(i));
+    case io::EAT_VECTOR3D: {
+        const core::vector3df v = set.getAttributeAsVector3d(i);
+        return inBounds(v.X) && inBounds(v.Y) && inBounds(v.Z);
+    }
+    case io::EAT_VECTOR2D: {
+        const core::vector2df v = set.getAttributeAsVector2d(i);
+        return inBounds(v.X) && inBounds(v.Y);
+    }
+    case io::EAT_COLORF: case io::EAT_QUATERNION: case io::EAT_MATRIX: case io::EAT_BBOX: case io::EAT_PLANE:
+    case io::EAT_TRIANGLE3D: case io::EAT_LINE2D: case io::EAT_LINE3D: case io::EAT_FLOATARRAY:
+        for (double n : set.getAttributeAsNumbers(i))
+            if (n != boundedNumber(n))
+                return false;
+        return true;
+    default: return true;
+    }
+}
+
+} // namespace
+
 void boundNumbers(AttributeSet& set)
 {
     const s32 count = static_cast<s32>(set.getAttributeCount());
     for (s32 i = 0; i < count; ++i) {
-        switch (set.getAttributeType(i)) {
-        case io::EAT_FLOAT: case io::EAT_COLORF: case io::EAT_VECTOR3D: case io::EAT_VECTOR2D: case io::EAT_MATRIX:
-        case io::EAT_QUATERNION: case io::EAT_BBOX: case io::EAT_PLANE: case io::EAT_TRIANGLE3D: case io::EAT_LINE2D:
-        case io::EAT_LINE3D: case io::EAT_FLOATARRAY: break;
-        default: continue;
-        }
-        const std::vector<double> numbers = set.getAttributeAsNumbers(i);
-        bool bounded = true;
-        for (double n : numbers)
-            bounded = bounded && n == boundedNumber(n);
-        if (bounded)
+        if (numbersInBounds(set, i))
             continue;
         std::string text;
-        for (double n : numbers) {
+        for (double n : set.getAttributeAsNumbers(i)) {
             char number[32];
             std::snprintf(number, sizeof(number), "%s%.9g", text.empty() ? "" : ", ", boundedNumber(n));
             text += number;
