@@ -1,8 +1,12 @@
-// Loading the same generated level of 10,000 objects from its XML and its binary form.
+// Loading the same generated level of 10,000 objects from its XML and its binary form, and
+// only reading and decoding the binary form, with every allocation of the timed part counted.
 #include "animators/AnimatorFactory.h"
+#include "content/scene/BinaryLevelFormat.h"
+#include "content/scene/LevelNodeStep.h"
 #include "content/scene/LevelSerializer.h"
 #include "content/scene/SceneFileLoader.h"
 #include "core/DeviceAccess.h"
+#include "core/util/FileUtils.h"
 #include "scene/SceneObject.h"
 #include "scene/SceneObjectFactory.h"
 #include "scene/SceneServices.h"
@@ -16,10 +20,43 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <new>
 #include <string>
 
 using namespace irr;
+
+namespace {
+
+// Per thread, so that counting adds no locked instruction to every allocation: the timed
+// work runs on the benchmark's thread.
+thread_local std::size_t allocations = 0;
+
+void* countedAllocation(std::size_t size)
+{
+    ++allocations;
+    return std::malloc(size ? size : 1);
+}
+
+} // namespace
+
+// Every allocation of the program (the engine's included) passes through these.
+void* operator new(std::size_t size)
+{
+    if (void* p = countedAllocation(size))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return countedAllocation(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return countedAllocation(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace {
 
@@ -76,6 +113,37 @@ const GeneratedLevel& level()
     return generated;
 }
 
+// Times one round of work and counts its allocations; the rest of the round is not timed.
+class TimedRound
+{
+public:
+    explicit TimedRound(benchmark::State& state) : m_state(state)
+    {
+        m_allocations = allocations;
+        m_start = std::chrono::steady_clock::now();
+    }
+    void end()
+    {
+        const auto end = std::chrono::steady_clock::now();
+        m_state.SetIterationTime(std::chrono::duration<double>(end - m_start).count());
+        s_allocations += allocations - m_allocations;
+    }
+    // Allocations per object over every timed round so far.
+    static void report(benchmark::State& state)
+    {
+        state.SetItemsProcessed(state.iterations() * kObjectCount);
+        state.counters["allocs_per_object"] =
+            state.iterations() ? static_cast<double>(s_allocations) / (static_cast<double>(state.iterations()) * kObjectCount) : 0;
+        s_allocations = 0;
+    }
+
+private:
+    benchmark::State& m_state;
+    std::size_t m_allocations;
+    std::chrono::steady_clock::time_point m_start;
+    static inline std::size_t s_allocations = 0;
+};
+
 void loadLevel(benchmark::State& state, const std::string& path)
 {
     sceneServices() = SceneServices();
@@ -87,15 +155,14 @@ void loadLevel(benchmark::State& state, const std::string& path)
     device->getSceneManager()->getRootSceneNode()->removeAll();
     // Only the load is timed; emptying the scene for the next round is not.
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        TimedRound round(state);
         const bool loaded = loader.loadScene(path.c_str(), nullptr, nullptr);
-        const auto end = std::chrono::steady_clock::now();
-        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        round.end();
         if (!loaded)
             state.SkipWithError("the level did not load");
         device->getSceneManager()->getRootSceneNode()->removeAll();
     }
-    state.SetItemsProcessed(state.iterations() * kObjectCount);
+    TimedRound::report(state);
     setGameDevice(nullptr);
     device->drop();
 }
@@ -103,7 +170,28 @@ void loadLevel(benchmark::State& state, const std::string& path)
 void BM_LoadLevelXml(benchmark::State& state) { loadLevel(state, level().xmlPath); }
 void BM_LoadLevelBinary(benchmark::State& state) { loadLevel(state, level().binaryPath); }
 
+// What loading the binary form costs before anything is made: the file read, checked, and
+// every record and value decoded.
+void BM_ReadLevelBytes(benchmark::State& state)
+{
+    const std::string& path = level().binaryPath;
+    LevelNodeOptions options;
+    options.fileName = path.c_str();
+    for (auto _ : state) {
+        TimedRound round(state);
+        std::string bytes;
+        bool read = readWholeFile(path, bytes, kMaxSceneFileBytes, "level");
+        LevelNodeStep step(options);
+        read = read && binlevel::readLevel(bytes.data(), bytes.size(), step);
+        round.end();
+        if (!read)
+            state.SkipWithError("the level did not read");
+    }
+    TimedRound::report(state);
+}
+
 } // namespace
 
+BENCHMARK(BM_ReadLevelBytes)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_LoadLevelXml)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_LoadLevelBinary)->Unit(benchmark::kMillisecond)->UseManualTime();

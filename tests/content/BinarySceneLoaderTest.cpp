@@ -3,10 +3,13 @@
 #include "common/NullDeviceTest.h"
 #include "content/scene/BinaryLevelFormat.h"
 #include "content/scene/BinarySceneLoader.h"
+#include "content/scene/LevelNodeStep.h"
 #include "content/scene/LevelSerializer.h"
 #include "content/scene/SceneFileLoader.h"
 #include "core/DeviceAccess.h"
 #include "core/attributes/AttributeSet.h"
+#include "core/util/ByteReader.h"
+#include "core/util/ByteWriter.h"
 #include "scene/SceneObject.h"
 #include "scene/SceneServices.h"
 
@@ -31,9 +34,11 @@ protected:
 
     bool readBytes(const std::string& bytes, scene::ISceneNode* rootNode = nullptr)
     {
-        binlevel::ReadOptions options;
+        LevelNodeOptions options;
         options.fileName = "test.irrblvl";
-        return binlevel::readBinaryScene(bytes.data(), bytes.size(), smgr(), rootNode, nullptr, options);
+        options.levelLoader = false;
+        LevelNodeStep step(smgr(), rootNode, nullptr, options);
+        return binlevel::readLevel(bytes.data(), bytes.size(), step);
     }
 
     std::string demoBytes()
@@ -51,7 +56,7 @@ TEST_F(BinarySceneLoaderTest, EmptyTextsAndNamesHaveTheirMinimalForms)
 {
     AttributeSet* set = createAttributeSet();
     set->addString("", "");
-    binlevel::ByteWriter out;
+    ByteWriter out;
     binlevel::writeAttributeBlock(out, *set);
     set->drop();
     const std::string expected("\x01\0\0\0" "\x01\0\0\0" "\0" "\x02\0\0\0" "\x02\0\0\0" "\0\0", 19);
@@ -68,11 +73,11 @@ TEST_F(BinarySceneLoaderTest, KindsWithoutAFixedSizeComeBackAsTheirText)
     set->addVector3d("V", core::vector3df(1.5f, -2, 3));
     set->addEnum("Mode", "run", nullptr);
     set->addBool("B", true);
-    binlevel::ByteWriter out;
+    ByteWriter out;
     binlevel::writeAttributeBlock(out, *set);
 
     AttributeSet* back = createAttributeSet();
-    binlevel::ByteReader in(out.bytes().data(), out.bytes().size());
+    ByteReader in(out.bytes().data(), out.bytes().size());
     ASSERT_TRUE(binlevel::readAttributeBlock(in, back));
     EXPECT_EQ(in.remaining(), 0u);
     ASSERT_EQ(back->getAttributeCount(), set->getAttributeCount());

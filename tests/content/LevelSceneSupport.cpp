@@ -14,6 +14,7 @@
 #include <ISceneNode.h>
 #include <ISceneNodeAnimator.h>
 #include <IVideoDriver.h>
+#include <ILogger.h>
 #include <IrrlichtDevice.h>
 
 using namespace irr;
@@ -95,6 +96,26 @@ int countDescendants(scene::ISceneNode* node)
     for (scene::ISceneNode* child : node->getChildren())
         count += 1 + countDescendants(child);
     return count;
+}
+
+LogLines::LogLines(IrrlichtDevice* device) : m_device(device)
+{
+    m_device->setEventReceiver(this);
+    m_device->getLogger()->setLogLevel(ELL_INFORMATION);
+}
+
+LogLines::~LogLines()
+{
+    m_device->getLogger()->setLogLevel(ELL_ERROR);
+    m_device->setEventReceiver(nullptr);
+}
+
+bool LogLines::OnEvent(const SEvent& event)
+{
+    if (event.EventType != EET_LOG_TEXT_EVENT)
+        return false;
+    m_lines.emplace_back(event.LogEvent.Text);
+    return true;
 }
 
 void LevelSceneTest::SetUp()

@@ -2,7 +2,10 @@
 
 #include "common/NullDeviceTest.h"
 
+#include <IEventReceiver.h>
+
 #include <string>
+#include <vector>
 
 namespace irr {
 class IrrlichtDevice;
@@ -23,6 +26,21 @@ void addGameFactories(irr::scene::ISceneManager* smgr);
 std::string dumpSceneTree(irr::scene::ISceneManager* smgr, irr::scene::ISceneNode* node = nullptr, bool withRoot = false);
 // Number of nodes below the node (itself not counted).
 int countDescendants(irr::scene::ISceneNode* node);
+
+// Catches the game's log lines while it lives (the device logs at information level then).
+class LogLines : public irr::IEventReceiver
+{
+public:
+    explicit LogLines(irr::IrrlichtDevice* device);
+    ~LogLines() override;
+    bool OnEvent(const irr::SEvent& event) override;
+    const std::vector<std::string>& lines() const { return m_lines; }
+    void clear() { m_lines.clear(); }
+
+private:
+    irr::IrrlichtDevice* m_device;
+    std::vector<std::string> m_lines;
+};
 
 // A null-driver device set up as the Game sets it up for a level: the game's factories,
 // no scene services, and the device current for logging and the file helpers.

@@ -19,6 +19,7 @@
 #include <IBillboardSceneNode.h>
 #include <IMeshSceneNode.h>
 #include <IFileSystem.h>
+#include <IVideoDriver.h>
 #include <ISceneManager.h>
 #include <ISceneNode.h>
 #include <ISceneNodeAnimator.h>
@@ -292,8 +293,10 @@ namespace {
 
 TEST_F(SceneFileLoaderTest, TheGameLoaderKeepsNoAttributeSetsAfterALoad)
 {
+    // Attribute sets hold the video driver; none may outlive the load and, with it, the device.
+    const s32 driverReferences = driver()->getReferenceCount();
     ASSERT_TRUE(loadScene(kDemoLevel));
-    EXPECT_EQ(getSceneLoader()->pooledSetCount(), 0u);
+    EXPECT_EQ(driver()->getReferenceCount(), driverReferences);
     EXPECT_FALSE(loadScene("Content/Levels/NoSuchLevel.irr"));
     releaseSceneLoader();
 }
@@ -339,3 +342,73 @@ TEST_F(SceneFileLoaderTest, CorruptedXmlLevelsNeverCrash)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SceneFileLoaderTest, AFileThatIsNoSceneIsRefusedInOneLineThatNeverShowsItsBytes)
+{
+    // Every input carries the marker "Secret", which no log line may echo.
+    smgr()->addSceneNode("SceneObject", root())->setName("Secret");
+    LevelSerializer serializer(smgr());
+    const std::string baked = serializer.sceneBytes(nullptr, true);
+    root()->removeAll();
+    std::string utf16;
+    for (char c : std::string("Secret text\n"))
+        utf16 += std::string(1, c) + '\0';
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"baked.irr", baked},
+        {"garbage.irr", std::string("\x01\x02<Secret\x7f\x1b[2J>\xff<node type=\"Secret\">", 32)},
+        {"text.irr", "Secret text, not a level <irr_scene>"},
+        {"settings.irr", "<?xml version=\"1.0\"?>\n<!-- a > b --><settings><node type=\"Secret\"/></settings>"},
+        {"utf16.irr", "\xFF\xFE" + utf16},
+        {"empty.irr", ""},
+        {"xml.irrblvl", "<?xml version=\"1.0\"?><irr_scene><node type=\"Secret\"/></irr_scene>"},
+        {"garbage.irrblvl", std::string("Secret\x1b[2J\x01\x02\x03", 11)},
+        {"empty.irrblvl", ""},
+    };
+    for (const Case& c : cases) {
+        const std::string path = tmp().write(c.name, c.bytes);
+        test::LogLines log(device());
+        SceneFileLoader loader(smgr());
+        EXPECT_FALSE(loader.loadScene(path.c_str(), nullptr, nullptr)) << c.name;
+        EXPECT_EQ(test::countDescendants(root()), 0) << c.name;
+        ASSERT_EQ(log.lines().size(), 1u) << c.name << ": " << (log.lines().empty() ? "" : log.lines()[1]);
+        EXPECT_NE(log.lines()[0].find(c.name), std::string::npos) << log.lines()[0];
+        EXPECT_EQ(log.lines()[0].find("Secret"), std::string::npos) << log.lines()[0];
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SceneFileLoaderTest, DeclarationsTheXmlParserCannotReadAreRefused)
+{
+    // A "<!" construct closed within four characters made the engine's parser size a name
+    // by a negative length (a 4 GB request and a read past the text).
+    struct Case
+    {
+        const char* markup;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"<!>", false},      {"<!a>", false},          {"<!ab>", false},
+        {"<!abc>", false},   {"<!<>>", false},         {"<!abcd>", true},
+        {"<!-- a note -->", true}, {"<![CDATA[x]]>", true},
+    };
+    for (const Case& c : cases) {
+        const std::string xml = std::string("<?xml version=\"1.0\"?>\n<irr_scene>") + c.markup +
+                                "<node type=\"SceneObject\"><attributes><string name=\"Name\" value=\"Kept\" /></attributes></node></irr_scene>";
+        EXPECT_EQ(loadXmlText(xml), c.loads) << c.markup;
+        EXPECT_EQ(named("Kept") != nullptr, c.loads) << c.markup;
+        root()->removeAll();
+    }
+}
+
+} // namespace
+

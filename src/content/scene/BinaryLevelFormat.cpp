@@ -1,13 +1,14 @@
 #include "content/scene/BinaryLevelFormat.h"
 
-#include "animators/AnimatorRoot.h"
+#include "content/scene/LevelAttributeRules.h"
+#include "content/scene/LevelNodeStep.h"
 #include "core/attributes/AttributeSet.h"
 #include "core/attributes/TextCodec.h"
 #include "core/log/Log.h"
+#include "core/util/ByteReader.h"
+#include "core/util/ByteWriter.h"
 #include "core/util/FileUtils.h"
 #include "core/util/TextUtils.h"
-#include "scene/SceneObject.h"
-#include "scene/SceneObjectTypes.h"
 
 #include <IAttributes.h>
 #include <ISceneManager.h>
@@ -17,6 +18,9 @@
 #include <IVideoDriver.h>
 
 #include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
 
 using namespace irr;
 
@@ -24,10 +28,6 @@ namespace binlevel {
 
 namespace {
 
-SubLevelLoadedFn subLevelLoaded = nullptr;
-
-constexpr u32 kUnknownCode = MAKE_IRR_ID('u', 'n', 'k', 'n');
-constexpr u32 kEmptyCode = MAKE_IRR_ID('e', 'm', 't', 'y');
 // The smallest node record: type, empty attribute block and three zero counts.
 constexpr size_t kMinNodeRecordBytes = 20;
 // The smallest attribute: name length, one zero byte, kind, one value byte.
@@ -41,7 +41,8 @@ std::string utf8Of(const core::stringw& wide)
 void writeText(ByteWriter& out, const std::string& utf8)
 {
     std::string units;
-    appendUtf16leWithZero(units, utf8);
+    text::appendUtf16le(units, utf8);
+    units.append(2, '\0');
     out.u32(static_cast<std::uint32_t>(units.size()));
     out.raw(units.data(), units.size());
 }
@@ -75,235 +76,25 @@ bool readWide(ByteReader& in, std::uint32_t cap, const char* what, std::string& 
         return false;
     if (p[length - 2] != 0 || p[length - 1] != 0)
         return in.fail(what);
-    if (convert)
-        outUtf8 = utf16leToUtf8(p, length - 2);
+    if (convert) {
+        outUtf8.clear();
+        text::appendUtf8FromUtf16le(outUtf8, std::string_view(reinterpret_cast<const char*>(p), length - 2));
+    }
     return true;
 }
 
+// Bounded as they are read: no float of a level is NaN or out of the game's range.
 bool readFloats(ByteReader& in, f32* values, int count)
 {
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count; ++i) {
         if (!in.f32(values[i]))
             return false;
-    return true;
-}
-
-struct NodeReader
-{
-    scene::ISceneManager* smgr;
-    video::IVideoDriver* driver;
-    scene::ISceneNode* rootNode;
-    scene::ISceneUserDataSerializer* serializer;
-    const ReadOptions& options;
-    // Scratch sets for node, material and animator blocks, so that each keeps its layout
-    // from one record to the next; all null while only checking.
-    AttributeSet* nodeSet = nullptr;
-    AttributeSet* materialSet = nullptr;
-    AttributeSet* animatorSet = nullptr;
-    s32 loadCounter = -1;
-
-    bool readNode(ByteReader& in, scene::ISceneNode* parent, bool top, int depth);
-    // Reads a block into the set when the node exists, else only checks it.
-    bool readBlock(ByteReader& in, AttributeSet* set, bool apply)
-    {
-        if (!apply || !set)
-            return readAttributeBlock(in, nullptr);
-        if (!readAttributeBlock(in, set))
-            return false;
-        applyContentPathRule(*set, options.fileName);
-        return true;
+        values[i] = boundLevelNumber(values[i]);
     }
-};
-
-bool NodeReader::readNode(ByteReader& in, scene::ISceneNode* parent, bool top, int depth)
-{
-    if (depth > kMaxDepth)
-        return in.fail("nodes nested too deeply");
-    std::uint32_t type = 0;
-    if (!in.u32(type))
-        return false;
-    if (type == kUnknownCode)
-        type = kEmptyCode;
-
-    const bool creating = nodeSet != nullptr;
-    scene::ISceneNode* node = nullptr;
-    if (creating) {
-        if (top) {
-            node = rootNode ? rootNode : smgr->getRootSceneNode();
-        } else if (parent) {
-            ++loadCounter;
-            // Type codes are four characters or small ids; anything past 31 bits names no type.
-            const c8* name = type <= 0x7fffffffu ? smgr->getSceneNodeTypeName(static_cast<scene::ESCENE_NODE_TYPE>(type)) : nullptr;
-            node = name ? smgr->addSceneNode(name, parent) : nullptr;
-            if (!node)
-                logFormat("Warning: \"%s\": could not create scene node of type %s (code %u); its subtree is skipped.",
-                          options.fileName, name ? name : "(unknown)", type);
-            else if (options.levelLoaderForm)
-                if (SceneObject* object = isSceneObjectType(node))
-                    object->setLoadIndex(loadCounter);
-        }
-    }
-
-    // The node's own attributes; a given root keeps its own.
-    const size_t blockStart = in.offset();
-    if (!readBlock(in, nodeSet, node != nullptr))
-        return false;
-    if (node && node != rootNode) {
-        const bool hasAttributes = in.offset() - blockStart > 4;
-        if (!options.levelLoaderForm || hasAttributes) {
-            boundEngineNodeAttributes(*nodeSet, node);
-            node->deserializeAttributes(nodeSet);
-        }
-    }
-
-    std::uint32_t materialCount = 0;
-    if (!in.u32(materialCount))
-        return false;
-    if (materialCount > in.remaining() / 4)
-        return in.fail("material count larger than the file");
-    for (std::uint32_t i = 0; i < materialCount; ++i) {
-        if (!readBlock(in, materialSet, node != nullptr))
-            return false;
-        if (node && driver && i < node->getMaterialCount())
-            driver->fillMaterialStructureFromAttributes(node->getMaterial(i), materialSet);
-    }
-
-    std::uint32_t animatorCount = 0;
-    if (!in.u32(animatorCount))
-        return false;
-    if (animatorCount > in.remaining() / 4)
-        return in.fail("animator count larger than the file");
-    for (std::uint32_t i = 0; i < animatorCount; ++i) {
-        if (!readBlock(in, animatorSet, node != nullptr))
-            return false;
-        if (!node)
-            continue;
-        const core::stringc typeName = animatorSet->getAttributeAsString("Type");
-        scene::ISceneNodeAnimator* animator = smgr->createSceneNodeAnimator(typeName.c_str(), node);
-        if (!animator) {
-            logFormat("Warning: \"%s\": unknown animator type \"%s\" skipped.", options.fileName, typeName.c_str());
-            continue;
-        }
-        animator->deserializeAttributes(animatorSet);
-        animator->drop(); // the node keeps it
-    }
-
-    std::uint32_t childCount = 0;
-    if (!in.u32(childCount))
-        return false;
-    if (childCount > in.remaining() / kMinNodeRecordBytes)
-        return in.fail("child count larger than the file");
-    for (std::uint32_t i = 0; i < childCount; ++i)
-        if (!readNode(in, node, false, depth + 1))
-            return false;
-
-    if (node && options.levelLoaderForm && node->getType() == static_cast<scene::ESCENE_NODE_TYPE>(SOT_SUB_LEVEL))
-        notifySubLevelLoaded(node);
-    if (node && serializer)
-        serializer->OnCreateNode(node);
     return true;
 }
 
 } // namespace
-
-void ByteWriter::u32(std::uint32_t v)
-{
-    const char b[4] = {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16), static_cast<char>(v >> 24)};
-    m_bytes.append(b, 4);
-}
-
-void ByteWriter::f32(float v)
-{
-    std::uint32_t bits;
-    std::memcpy(&bits, &v, 4);
-    u32(bits);
-}
-
-const unsigned char* ByteReader::take(size_t size)
-{
-    if (m_error)
-        return nullptr;
-    if (size > m_size - m_pos) {
-        fail("file ends early");
-        return nullptr;
-    }
-    const unsigned char* p = m_data + m_pos;
-    m_pos += size;
-    return p;
-}
-
-bool ByteReader::fail(const char* reason)
-{
-    if (!m_error)
-        m_error = reason;
-    return false;
-}
-
-bool ByteReader::u32(std::uint32_t& v)
-{
-    const unsigned char* p = take(4);
-    if (!p)
-        return false;
-    v = static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 | static_cast<std::uint32_t>(p[2]) << 16 |
-        static_cast<std::uint32_t>(p[3]) << 24;
-    return true;
-}
-
-bool ByteReader::s32(std::int32_t& v)
-{
-    std::uint32_t u = 0;
-    if (!u32(u))
-        return false;
-    v = static_cast<std::int32_t>(u);
-    return true;
-}
-
-bool ByteReader::f32(float& v)
-{
-    std::uint32_t u = 0;
-    if (!u32(u))
-        return false;
-    std::memcpy(&v, &u, 4);
-    return true;
-}
-
-bool ByteReader::byte(std::uint8_t& v)
-{
-    const unsigned char* p = take(1);
-    if (!p)
-        return false;
-    v = *p;
-    return true;
-}
-
-std::string utf16leToUtf8(const unsigned char* data, size_t bytes)
-{
-    std::wstring wide;
-    wide.reserve(bytes / 2);
-    for (size_t i = 0; i + 1 < bytes; i += 2) {
-        std::uint32_t unit = data[i] | (static_cast<std::uint32_t>(data[i + 1]) << 8);
-        if (unit >= 0xD800 && unit < 0xDC00 && i + 3 < bytes) {
-            const std::uint32_t low = data[i + 2] | (static_cast<std::uint32_t>(data[i + 3]) << 8);
-            if (low >= 0xDC00 && low < 0xE000) {
-                unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
-                i += 2;
-            } else {
-                unit = 0xFFFD;
-            }
-        } else if (unit >= 0xD800 && unit < 0xE000) {
-            unit = 0xFFFD;
-        }
-        wide.push_back(static_cast<wchar_t>(unit));
-    }
-    return text::wideToUtf8(wide);
-}
-
-void appendUtf16leWithZero(std::string& out, const std::string& utf8)
-{
-    text::appendUtf16le(out, utf8);
-    out.push_back('\0');
-    out.push_back('\0');
-}
 
 void writeAttributeBlock(ByteWriter& out, io::IAttributes& attributes)
 {
@@ -314,19 +105,19 @@ void writeAttributeBlock(ByteWriter& out, io::IAttributes& attributes)
         const size_t nameLength = name ? std::strlen(name) : 0;
         out.u32(static_cast<std::uint32_t>(nameLength + 1));
         out.raw(name ? name : "", nameLength);
-        out.byte(0);
+        out.u8(0);
         const io::E_ATTRIBUTE_TYPE kind = attributes.getAttributeType(i);
         out.u32(static_cast<std::uint32_t>(kind));
         switch (kind) {
         case io::EAT_INT: out.s32(attributes.getAttributeAsInt(i)); break;
         case io::EAT_FLOAT: out.f32(attributes.getAttributeAsFloat(i)); break;
-        case io::EAT_BOOL: out.byte(attributes.getAttributeAsBool(i) ? 1 : 0); break;
+        case io::EAT_BOOL: out.u8(attributes.getAttributeAsBool(i) ? 1 : 0); break;
         case io::EAT_ENUM: {
             const c8* literal = attributes.getAttributeAsEnumeration(i);
             const size_t length = literal ? std::strlen(literal) : 0;
             out.u32(static_cast<std::uint32_t>(length + 1));
             out.raw(literal ? literal : "", length);
-            out.byte(0);
+            out.u8(0);
             break;
         }
         case io::EAT_COLOR: out.u32(attributes.getAttributeAsColor(i).color); break;
@@ -380,15 +171,6 @@ void writeAttributeBlock(ByteWriter& out, io::IAttributes& attributes)
 
 namespace {
 
-// One attribute of a checked block: its name (zero-terminated, inside the file's bytes), its
-// kind and where its value starts.
-struct AttributeSlot
-{
-    const c8* name;
-    std::uint32_t kind;
-    size_t valueOffset;
-};
-
 // The kind an attribute of the file's kind has in the set once read.
 io::E_ATTRIBUTE_TYPE storedKind(std::uint32_t kind)
 {
@@ -401,183 +183,294 @@ io::E_ATTRIBUTE_TYPE storedKind(std::uint32_t kind)
     }
 }
 
-bool skipValue(ByteReader& in, std::uint32_t kind)
+bool skipValue(ByteReader& in, std::uint32_t kind, std::string& scratch)
 {
-    std::string unused;
     switch (kind) {
-    case io::EAT_BOOL: return in.take(1) != nullptr;
-    case io::EAT_INT: case io::EAT_FLOAT: case io::EAT_COLOR: return in.take(4) != nullptr;
-    case io::EAT_POSITION2D: case io::EAT_VECTOR2D: case io::EAT_DIMENSION2D: return in.take(8) != nullptr;
-    case io::EAT_VECTOR3D: return in.take(12) != nullptr;
-    case io::EAT_COLORF: case io::EAT_QUATERNION: return in.take(16) != nullptr;
-    case io::EAT_BBOX: return in.take(24) != nullptr;
-    case io::EAT_ENUM: return readNarrow(in, kMaxEnumBytes, "enumeration literal too long or not terminated", unused);
-    case io::EAT_TEXTURE: return readWide(in, kMaxTextureBytes, "texture name too long or not terminated", unused, false);
-    default: return readWide(in, kMaxTextBytes, "text value damaged", unused, false);
+    case io::EAT_BOOL: return in.skip(1);
+    case io::EAT_INT: case io::EAT_FLOAT: case io::EAT_COLOR: return in.skip(4);
+    case io::EAT_POSITION2D: case io::EAT_VECTOR2D: case io::EAT_DIMENSION2D: return in.skip(8);
+    case io::EAT_VECTOR3D: return in.skip(12);
+    case io::EAT_COLORF: case io::EAT_QUATERNION: return in.skip(16);
+    case io::EAT_BBOX: return in.skip(24);
+    case io::EAT_ENUM: return readNarrow(in, kMaxEnumBytes, "enumeration literal too long or not terminated", scratch);
+    case io::EAT_TEXTURE: return readWide(in, kMaxTextureBytes, "texture name too long or not terminated", scratch, false);
+    default: return readWide(in, kMaxTextBytes, "text value damaged", scratch, false);
     }
 }
 
-// Reads one checked value into the set: in place at index, or appended when index is -1.
-void applyValue(ByteReader in, const AttributeSlot& slot, AttributeSet& out, s32 index, std::string& text)
+// Reads one attribute's name and kind; the name stays inside the reader's bytes.
+bool readHead(ByteReader& in, const c8*& name, std::uint32_t& kind)
 {
-    const c8* n = slot.name;
+    std::uint32_t nameLength = 0;
+    if (!in.u32(nameLength))
+        return false;
+    if (nameLength == 0 || nameLength > kMaxNameBytes)
+        return in.fail("attribute name too long or not terminated");
+    const unsigned char* p = in.take(nameLength);
+    if (!p)
+        return false;
+    if (std::memchr(p, 0, nameLength) != p + nameLength - 1)
+        return in.fail("attribute name too long or not terminated");
+    name = reinterpret_cast<const c8*>(p);
+    if (!in.u32(kind))
+        return false;
+    if (kind > kMaxKind)
+        return in.fail("unknown attribute kind");
+    return true;
+}
+
+bool readCount(ByteReader& in, std::int32_t& count)
+{
+    if (!in.s32(count))
+        return false;
+    if (count < 0 || static_cast<size_t>(count) > in.remaining() / kMinAttributeBytes)
+        return in.fail("attribute count larger than the file");
+    return true;
+}
+
+// Checks one attribute block and reads past it.
+bool checkBlock(ByteReader& in, std::string& scratch)
+{
+    std::int32_t count = 0;
+    if (!readCount(in, count))
+        return false;
+    for (std::int32_t i = 0; i < count; ++i) {
+        const c8* name = nullptr;
+        std::uint32_t kind = 0;
+        if (!readHead(in, name, kind) || !skipValue(in, kind, scratch))
+            return false;
+    }
+    return true;
+}
+
+// Reads one value into the set: in place at index, or appended when index is -1.
+bool decodeValue(ByteReader& in, const c8* n, std::uint32_t kind, AttributeSet& out, s32 index, std::string& text)
+{
     f32 f[6] = {};
     std::int32_t a = 0, b = 0;
     std::uint32_t u = 0, v = 0;
     std::uint8_t flag = 0;
-    switch (slot.kind) {
+    switch (kind) {
     case io::EAT_INT:
-        in.s32(a);
+        if (!in.s32(a))
+            return false;
         index < 0 ? out.addInt(n, a) : out.setAttribute(index, static_cast<s32>(a));
-        break;
+        return true;
     case io::EAT_FLOAT:
-        readFloats(in, f, 1);
+        if (!readFloats(in, f, 1))
+            return false;
         index < 0 ? out.addFloat(n, f[0]) : out.setAttribute(index, f[0]);
-        break;
+        return true;
     case io::EAT_BOOL:
-        in.byte(flag);
+        if (!in.u8(flag))
+            return false;
         index < 0 ? out.addBool(n, flag != 0) : out.setAttribute(index, flag != 0);
-        break;
+        return true;
     case io::EAT_ENUM:
-        readNarrow(in, kMaxEnumBytes, "", text);
+        if (!readNarrow(in, kMaxEnumBytes, "enumeration literal too long or not terminated", text))
+            return false;
         index < 0 ? out.addEnum(n, text.c_str(), nullptr) : out.setAttribute(index, text.c_str(), nullptr);
-        break;
+        return true;
     case io::EAT_COLOR:
-        in.u32(u);
+        if (!in.u32(u))
+            return false;
         index < 0 ? out.addColor(n, video::SColor(u)) : out.setAttribute(index, video::SColor(u));
-        break;
+        return true;
     case io::EAT_COLORF: {
-        readFloats(in, f, 4);
+        if (!readFloats(in, f, 4))
+            return false;
         const video::SColorf c(f[0], f[1], f[2], f[3]);
         index < 0 ? out.addColorf(n, c) : out.setAttribute(index, c);
-        break;
+        return true;
     }
     case io::EAT_VECTOR3D: {
-        readFloats(in, f, 3);
+        if (!readFloats(in, f, 3))
+            return false;
         const core::vector3df value(f[0], f[1], f[2]);
         index < 0 ? out.addVector3d(n, value) : out.setAttribute(index, value);
-        break;
+        return true;
     }
     case io::EAT_POSITION2D: {
-        in.s32(a);
-        in.s32(b);
+        if (!in.s32(a) || !in.s32(b))
+            return false;
         const core::position2di value(a, b);
         index < 0 ? out.addPosition2d(n, value) : out.setAttribute(index, value);
-        break;
+        return true;
     }
     case io::EAT_VECTOR2D: {
-        readFloats(in, f, 2);
+        if (!readFloats(in, f, 2))
+            return false;
         const core::vector2df value(f[0], f[1]);
         index < 0 ? out.addVector2d(n, value) : out.setAttribute(index, value);
-        break;
+        return true;
     }
     case io::EAT_QUATERNION: {
-        readFloats(in, f, 4);
+        if (!readFloats(in, f, 4))
+            return false;
         const core::quaternion value(f[0], f[1], f[2], f[3]);
         index < 0 ? out.addQuaternion(n, value) : out.setAttribute(index, value);
-        break;
+        return true;
     }
     case io::EAT_BBOX: {
-        readFloats(in, f, 6);
+        if (!readFloats(in, f, 6))
+            return false;
         const core::aabbox3df value(f[0], f[1], f[2], f[3], f[4], f[5]);
         index < 0 ? out.addBox3d(n, value) : out.setAttribute(index, value);
-        break;
+        return true;
     }
     case io::EAT_DIMENSION2D: {
-        in.u32(u);
-        in.u32(v);
-        const core::dimension2du value(u, v);
+        if (!in.u32(u) || !in.u32(v))
+            return false;
+        // The attribute set holds sizes as signed integers; past that they have no meaning.
+        constexpr std::uint32_t kMaxSize = 0x7fffffffu;
+        const core::dimension2du value(u > kMaxSize ? kMaxSize : u, v > kMaxSize ? kMaxSize : v);
         index < 0 ? out.addDimension2d(n, value) : out.setAttribute(index, value);
-        break;
+        return true;
     }
     case io::EAT_TEXTURE:
-        readWide(in, kMaxTextureBytes, "", text, true);
+        if (!readWide(in, kMaxTextureBytes, "texture name too long or not terminated", text, true))
+            return false;
         index < 0 ? out.addTexture(n, nullptr, text.c_str())
                   : out.setAttribute(index, static_cast<video::ITexture*>(nullptr), text.c_str());
-        break;
+        return true;
     default:
-        readWide(in, kMaxTextBytes, "", text, true);
+        if (!readWide(in, kMaxTextBytes, "text value damaged", text, true))
+            return false;
         index < 0 ? out.addString(n, text.c_str()) : out.setAttribute(index, text.c_str());
-        break;
+        return true;
     }
 }
+
+// Decodes one block in a single pass. Consecutive objects of one class write the same
+// attributes: then the set's own attributes take the new values in place, with nothing made
+// or freed; at the first attribute that differs the set is emptied and the block read again
+// from its start.
+bool decodeBlock(ByteReader& in, AttributeSet& out, std::string& text)
+{
+    const size_t start = in.offset();
+    std::int32_t count = 0;
+    if (!readCount(in, count))
+        return false;
+    bool inPlace = out.getAttributeCount() == static_cast<u32>(count);
+    if (!inPlace)
+        out.clear();
+    for (std::int32_t i = 0; i < count; ++i) {
+        const c8* name = nullptr;
+        std::uint32_t kind = 0;
+        if (!readHead(in, name, kind))
+            return false;
+        if (inPlace && !(out.getAttributeType(i) == storedKind(kind) && out.getTextKind(i) == TextKind::Plain &&
+                         std::strcmp(out.getAttributeName(i), name) == 0)) {
+            inPlace = false;
+            out.clear();
+            if (!in.seek(start) || !readCount(in, count))
+                return false;
+            i = -1;
+            continue;
+        }
+        if (!decodeValue(in, name, kind, out, inPlace ? i : -1, text))
+            return false;
+    }
+    return true;
+}
+
+// Walks one node record and its children: only checking when step is null, else handing
+// every part to the step.
+class RecordWalker
+{
+public:
+    explicit RecordWalker(LevelNodeStep* step) : m_step(step) {}
+
+    bool record(ByteReader& in, const LevelNodeStep::Node* parent, int depth)
+    {
+        if (depth > kMaxLevelNodeDepth)
+            return in.fail("nodes nested too deeply");
+        std::uint32_t type = 0;
+        if (!in.u32(type))
+            return false;
+        LevelNodeStep::Node node;
+        if (m_step)
+            node = parent ? m_step->child(*parent, type) : m_step->top();
+
+        if (!block(in, node, LevelNodeStep::Part::Attributes, 0))
+            return false;
+        std::uint32_t materialCount = 0;
+        if (!in.count(materialCount, 4, UINT32_MAX, "material count larger than the file"))
+            return false;
+        for (std::uint32_t i = 0; i < materialCount; ++i)
+            if (!block(in, node, LevelNodeStep::Part::Material, i))
+                return false;
+        std::uint32_t animatorCount = 0;
+        if (!in.count(animatorCount, 4, UINT32_MAX, "animator count larger than the file"))
+            return false;
+        for (std::uint32_t i = 0; i < animatorCount; ++i)
+            if (!block(in, node, LevelNodeStep::Part::Animator, i))
+                return false;
+        std::uint32_t childCount = 0;
+        if (!in.count(childCount, kMinNodeRecordBytes, UINT32_MAX, "child count larger than the file"))
+            return false;
+        for (std::uint32_t i = 0; i < childCount; ++i)
+            if (!record(in, &node, depth + 1))
+                return false;
+        if (m_step)
+            m_step->finish(node);
+        return true;
+    }
+
+private:
+    bool block(ByteReader& in, const LevelNodeStep::Node& node, LevelNodeStep::Part part, std::uint32_t index)
+    {
+        AttributeSet* set = m_step ? m_step->setFor(node, part) : nullptr;
+        if (!set)
+            return checkBlock(in, m_text);
+        if (!decodeBlock(in, *set, m_text))
+            return false;
+        switch (part) {
+        case LevelNodeStep::Part::Attributes: m_step->attributes(node, set); break;
+        case LevelNodeStep::Part::Material: m_step->material(node, index, set); break;
+        case LevelNodeStep::Part::Animator: m_step->animator(node, set); break;
+        case LevelNodeStep::Part::UserData: m_step->userData(node, set); break;
+        }
+        return true;
+    }
+
+    LevelNodeStep* m_step;
+    std::string m_text; // the current text value, its room kept from one value to the next
+};
 
 } // namespace
 
 bool readAttributeBlock(ByteReader& in, AttributeSet* out)
 {
-    std::int32_t count = 0;
-    if (!in.s32(count))
-        return false;
-    if (count < 0 || static_cast<size_t>(count) > in.remaining() / kMinAttributeBytes)
-        return in.fail("attribute count larger than the file");
-    // First the whole block is checked and its attributes noted; the set is touched only after.
-    thread_local std::vector<AttributeSlot> slots;
-    thread_local std::string text;
-    slots.clear();
-    for (std::int32_t i = 0; i < count; ++i) {
-        std::uint32_t nameLength = 0;
-        if (!in.u32(nameLength))
-            return false;
-        if (nameLength == 0 || nameLength > kMaxNameBytes)
-            return in.fail("attribute name too long or not terminated");
-        const unsigned char* name = in.take(nameLength);
-        if (!name)
-            return false;
-        if (std::memchr(name, 0, nameLength) != name + nameLength - 1)
-            return in.fail("attribute name too long or not terminated");
-        std::uint32_t kind = 0;
-        if (!in.u32(kind))
-            return false;
-        if (kind > kMaxKind)
-            return in.fail("unknown attribute kind");
-        slots.push_back({reinterpret_cast<const c8*>(name), kind, in.offset()});
-        if (!skipValue(in, kind))
-            return false;
+    std::string text;
+    // Checked first, so that a damaged block leaves the set as it was.
+    ByteReader checked = in;
+    if (!checkBlock(checked, text) || !out) {
+        in = checked;
+        return !checked.failed();
     }
-    if (!out)
-        return true;
-
-    // Consecutive objects of one class write the same attributes: then the set's own
-    // attributes take the new values in place, with nothing made or freed.
-    bool sameLayout = out->getAttributeCount() == static_cast<u32>(count);
-    for (std::int32_t i = 0; sameLayout && i < count; ++i)
-        sameLayout = out->getAttributeType(i) == storedKind(slots[i].kind) &&
-                     out->getTextKind(i) == TextKind::Plain &&
-                     std::strcmp(out->getAttributeName(i), slots[i].name) == 0;
-    if (!sameLayout)
-        out->clear();
-    for (std::int32_t i = 0; i < count; ++i)
-        applyValue(in.from(slots[i].valueOffset), slots[i], *out, sameLayout ? i : -1, text);
-    return true;
+    return decodeBlock(in, *out, text);
 }
 
-bool readBinaryScene(const void* data, size_t size, scene::ISceneManager* smgr, scene::ISceneNode* rootNode,
-                     scene::ISceneUserDataSerializer* serializer, const ReadOptions& options)
+bool readLevel(const void* data, size_t size, LevelNodeStep& step)
 {
-    if (!smgr)
-        return false;
-    // Check the whole record first, so that a damaged file creates nothing at all.
     {
         ByteReader check(data, size);
-        NodeReader checker{smgr, nullptr, rootNode, nullptr, options};
-        if (!checker.readNode(check, nullptr, true, 0) || check.remaining() != 0) {
-            logFormat("ERROR: binary level \"%s\" is damaged (%s at byte %zu of %zu); not loaded.", options.fileName,
+        RecordWalker checker(nullptr);
+        if (!checker.record(check, nullptr, 0) || check.remaining() != 0) {
+            logFormat("ERROR: binary level \"%s\" is damaged (%s at byte %zu of %zu); not loaded.", step.fileName(),
                       check.failed() ? check.error() : "bytes after the root record", check.offset(), size);
             return false;
         }
     }
-    video::IVideoDriver* driver = smgr->getVideoDriver();
-    NodeReader reader{smgr, driver, rootNode, serializer, options};
-    reader.nodeSet = createAttributeSet(driver);
-    reader.materialSet = createAttributeSet(driver);
-    reader.animatorSet = createAttributeSet(driver);
     ByteReader in(data, size);
-    const bool ok = reader.readNode(in, nullptr, true, 0);
-    reader.nodeSet->drop();
-    reader.materialSet->drop();
-    reader.animatorSet->drop();
-    return ok;
+    RecordWalker reader(&step);
+    if (!reader.record(in, nullptr, 0)) {
+        logFormat("ERROR: binary level \"%s\" could not be decoded (%s at byte %zu).", step.fileName(), in.error(),
+                  in.offset());
+        return false;
+    }
+    return true;
 }
 
 void writeNodeRecord(ByteWriter& out, scene::ISceneManager* smgr, scene::ISceneNode* node,
@@ -625,50 +518,6 @@ void writeNodeRecord(ByteWriter& out, scene::ISceneManager* smgr, scene::ISceneN
     if (serializer)
         if (io::IAttributes* userData = serializer->createUserData(node))
             userData->drop();
-}
-
-void setSubLevelLoadedHandler(SubLevelLoadedFn handler) { subLevelLoaded = handler; }
-
-void notifySubLevelLoaded(scene::ISceneNode* node)
-{
-    if (subLevelLoaded && node)
-        subLevelLoaded(node);
-}
-
-void applyContentPathRule(AttributeSet& set, const char* fileName)
-{
-    const s32 count = static_cast<s32>(set.getAttributeCount());
-    for (s32 i = 0; i < count; ++i) {
-        const io::E_ATTRIBUTE_TYPE kind = set.getAttributeType(i);
-        const bool isTexture = kind == io::EAT_TEXTURE;
-        const bool isPath = kind == io::EAT_STRING &&
-                            (set.getTextKind(i) == TextKind::Path || std::strcmp(set.getAttributeName(i), "Mesh") == 0);
-        if (!isTexture && !isPath)
-            continue;
-        const char* path = set.getStoredText(i);
-        if (isAllowedContentPath(path, fileName, set.getAttributeName(i)))
-            continue;
-        if (isTexture)
-            set.setAttribute(i, static_cast<video::ITexture*>(nullptr), "");
-        else
-            set.setAttribute(i, "");
-    }
-}
-
-void boundEngineNodeAttributes(AttributeSet& set, scene::ISceneNode* node)
-{
-    if (!node || node->getType() != scene::ESNT_SPHERE)
-        return;
-    // The sphere's mesh holds about PolyCountX * PolyCountY vertices.
-    constexpr s32 kMaxPolyCount = 1024;
-    for (const c8* name : {"PolyCountX", "PolyCountY"}) {
-        const s32 index = set.findAttribute(name);
-        if (index < 0)
-            continue;
-        const s32 value = set.getAttributeAsInt(index);
-        if (value > kMaxPolyCount || value < 0)
-            set.setAttribute(index, value < 0 ? 0 : kMaxPolyCount);
-    }
 }
 
 } // namespace binlevel

@@ -1,16 +1,16 @@
 #pragma once
 
-#include <irrTypes.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
 namespace irr {
 namespace io { class IAttributes; }
 namespace scene { class ISceneManager; class ISceneNode; class ISceneUserDataSerializer; }
 }
 class AttributeSet;
+class ByteReader;
+class ByteWriter;
+class LevelNodeStep;
 
 // The byte layout of binary levels and checkpoint scenes: one node record (type code,
 // attribute block, material blocks, animator blocks, child records), little-endian, texts of
@@ -24,54 +24,8 @@ constexpr std::uint32_t kMaxNameBytes = 256;
 constexpr std::uint32_t kMaxEnumBytes = 2048;
 constexpr std::uint32_t kMaxTextureBytes = 4096;
 constexpr std::uint32_t kMaxTextBytes = 16u << 20;
-constexpr int kMaxDepth = 256;
 // The largest kind number a record may carry: the engine's kinds and the three text kinds.
 constexpr std::uint32_t kMaxKind = 27;
-
-// Appends little-endian values to a byte string.
-class ByteWriter
-{
-public:
-    void u32(std::uint32_t v);
-    void s32(std::int32_t v) { u32(static_cast<std::uint32_t>(v)); }
-    void f32(float v);
-    void byte(std::uint8_t v) { m_bytes.push_back(static_cast<char>(v)); }
-    void raw(const void* data, size_t size) { m_bytes.append(static_cast<const char*>(data), size); }
-    const std::string& bytes() const { return m_bytes; }
-    std::string& bytes() { return m_bytes; }
-
-private:
-    std::string m_bytes;
-};
-
-// Reads little-endian values with bounds checks. The first failure sticks: later reads fail
-// too, and error() says what went wrong and offset() where.
-class ByteReader
-{
-public:
-    ByteReader(const void* data, size_t size) : m_data(static_cast<const unsigned char*>(data)), m_size(size) {}
-
-    bool u32(std::uint32_t& v);
-    bool s32(std::int32_t& v);
-    bool f32(float& v);
-    bool byte(std::uint8_t& v);
-    // A pointer to the next size bytes, or null when fewer remain.
-    const unsigned char* take(size_t size);
-    bool fail(const char* reason);
-    // A reader of the same bytes from an offset on.
-    ByteReader from(size_t offset) const { return ByteReader(m_data + offset, offset <= m_size ? m_size - offset : 0); }
-
-    size_t remaining() const { return m_size - m_pos; }
-    size_t offset() const { return m_pos; }
-    bool failed() const { return m_error != nullptr; }
-    const char* error() const { return m_error ? m_error : ""; }
-
-private:
-    const unsigned char* m_data;
-    size_t m_size;
-    size_t m_pos = 0;
-    const char* m_error = nullptr;
-};
 
 // Writes one attribute block. Texture names below an absolute "Content" folder are written
 // from that folder on, so that a level moves with the game.
@@ -79,46 +33,19 @@ void writeAttributeBlock(ByteWriter& out, irr::io::IAttributes& attributes);
 
 // Reads one attribute block into out, or only checks it when out is null. A set that holds
 // the same attributes (names and kinds in order) takes the new values in place; any other
-// set is emptied first. Nothing is changed when the block is damaged. Kinds 25 to 27 and every kind without a fixed size come back as strings holding
-// their text form. False (with the reader's error set) for a damaged block.
+// set is emptied first. Nothing is changed when the block is damaged. Kinds 25 to 27 and
+// every kind without a fixed size come back as strings holding their text form. False (with
+// the reader's error set) for a damaged block.
 bool readAttributeBlock(ByteReader& in, AttributeSet* out);
 
-// UTF-16LE bytes (with the terminating zero unit) to UTF-8 and back.
-std::string utf16leToUtf8(const unsigned char* data, size_t bytes);
-void appendUtf16leWithZero(std::string& out, const std::string& utf8);
-
-// How a caller reads node records.
-struct ReadOptions
-{
-    // The level loader's form: load indexes counted from 0 for the created records, the
-    // sub-level call after a type-2003 node's children, attributes applied only when the
-    // block has any.
-    bool levelLoaderForm = false;
-    // Texture names and other content paths are checked against this file's name.
-    const char* fileName = "";
-};
-
-// Reads a whole binary level into the scene: first the bytes are checked from end to end
-// (nothing is created from a damaged file), then the nodes are made. rootNode null loads
-// into the scene root; a given root keeps its own attributes. False, with a log line naming
-// the file, for a damaged file.
-bool readBinaryScene(const void* data, size_t size, irr::scene::ISceneManager* smgr, irr::scene::ISceneNode* rootNode,
-                     irr::scene::ISceneUserDataSerializer* serializer, const ReadOptions& options);
+// Reads a whole binary level through the node step: first the bytes are checked from end to
+// end, so that nothing reaches the step from a damaged file, then every record is decoded
+// once and handed over. False, with one log line naming the file and the fault, for a
+// damaged file.
+bool readLevel(const void* data, std::size_t size, LevelNodeStep& step);
 
 // Appends the node's record and its non-debug children's records.
 void writeNodeRecord(ByteWriter& out, irr::scene::ISceneManager* smgr, irr::scene::ISceneNode* node,
                      irr::scene::ISceneUserDataSerializer* serializer);
-
-// Called with every type-2003 object after its children were read by the level loader.
-using SubLevelLoadedFn = void (*)(irr::scene::ISceneNode* subLevel);
-void setSubLevelLoadedHandler(SubLevelLoadedFn handler);
-void notifySubLevelLoaded(irr::scene::ISceneNode* node);
-
-// Clears texture names, content-path texts and mesh file names of the set that break the
-// content-path rule.
-void applyContentPathRule(AttributeSet& set, const char* fileName);
-// Bounds the values that the engine's own node types size their geometry by, before the
-// node reads them: the engine trusts them, and a damaged file could ask for any amount.
-void boundEngineNodeAttributes(AttributeSet& set, irr::scene::ISceneNode* node);
 
 } // namespace binlevel

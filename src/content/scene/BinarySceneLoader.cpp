@@ -1,8 +1,10 @@
 #include "content/scene/BinarySceneLoader.h"
 
 #include "content/scene/BinaryLevelFormat.h"
+#include "content/scene/LevelNodeStep.h"
 #include "content/scene/SceneFileLoader.h"
 #include "core/log/Log.h"
+#include "core/util/ByteWriter.h"
 #include "core/util/FileUtils.h"
 
 #include <IFileSystem.h>
@@ -32,10 +34,10 @@ BinarySceneLoader::~BinarySceneLoader()
 
 std::string BinarySceneLoader::writeSceneBytes(scene::ISceneUserDataSerializer* serializer, scene::ISceneNode* node)
 {
-    binlevel::ByteWriter out;
+    ByteWriter out;
     if (m_sceneManager && node)
         binlevel::writeNodeRecord(out, m_sceneManager, node, serializer);
-    return std::move(out.bytes());
+    return out.take();
 }
 
 bool BinarySceneLoader::writeScene(io::IWriteFile* file, scene::ISceneUserDataSerializer* serializer, scene::ISceneNode* node)
@@ -73,12 +75,10 @@ bool BinarySceneLoader::loadScene(io::IReadFile* file, scene::ISceneUserDataSeri
     if (!readWholeFile(file, bytes, kMaxSceneFileBytes, "level"))
         return false;
     const std::string name = file->getFileName().c_str();
-    io::IAttributes* parameters = m_sceneManager->getParameters();
-    const bool collada = parameters->getAttributeAsBool(scene::COLLADA_CREATE_SCENE_INSTANCES);
-    parameters->setAttribute(scene::COLLADA_CREATE_SCENE_INSTANCES, false);
-    binlevel::ReadOptions options;
+    // The engine's reading of a checkpoint scene: no load indexes, no sub-level calls.
+    LevelNodeOptions options;
     options.fileName = name.c_str();
-    const bool ok = binlevel::readBinaryScene(bytes.data(), bytes.size(), m_sceneManager, rootNode, serializer, options);
-    parameters->setAttribute(scene::COLLADA_CREATE_SCENE_INSTANCES, collada);
-    return ok;
+    options.levelLoader = false;
+    LevelNodeStep step(m_sceneManager, rootNode, serializer, options);
+    return binlevel::readLevel(bytes.data(), bytes.size(), step);
 }

@@ -1,23 +1,20 @@
 #include "content/scene/SceneFileLoader.h"
 
-#include "animators/AnimatorRoot.h"
 #include "content/scene/BinaryLevelFormat.h"
+#include "content/scene/LevelAttributeRules.h"
 #include "core/DeviceAccess.h"
 #include "core/attributes/AttributeSet.h"
 #include "core/attributes/AttributeXml.h"
+#include "core/attributes/TextCodec.h"
 #include "core/attributes/XmlReader.h"
 #include "core/log/Log.h"
 #include "core/util/FileUtils.h"
-#include "scene/SceneObject.h"
 #include "scene/SceneObjectTypes.h"
 
 #include <IFileSystem.h>
 #include <IReadFile.h>
 #include <ISceneManager.h>
 #include <ISceneNode.h>
-#include <ISceneNodeAnimator.h>
-#include <ISceneUserDataSerializer.h>
-#include <IVideoDriver.h>
 #include <IrrlichtDevice.h>
 
 #include <cstring>
@@ -26,35 +23,177 @@ using namespace irr;
 
 namespace {
 
-// Stands for every node while parsing only; never dereferenced.
-scene::ISceneNode* const kParsePlaceholder = reinterpret_cast<scene::ISceneNode*>(static_cast<uintptr_t>(0x10));
-
 bool named(const XmlReader& reader, const char* name) { return std::strcmp(reader.getNodeName(), name) == 0; }
 
-// Remembers "COLLADA_CreateSceneInstances", turns it off for the load and restores it.
-class ColladaInstancesOff
+bool isMarkupSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Why the text cannot be a scene document, or null when its first element is <irr_scene>.
+// Looked at before the text is parsed, so that a file of any other kind is refused in one
+// line and never reaches the parser's (or the log's) handling of its bytes.
+const char* notASceneDocument(std::string_view text)
+{
+    size_t i = 0;
+    if (text.substr(0, 3) == "\xEF\xBB\xBF")
+        i = 3;
+    for (;;) {
+        while (i < text.size() && isMarkupSpace(text[i]))
+            ++i;
+        if (i >= text.size())
+            return "it holds no XML element";
+        if (text[i] != '<')
+            return "it does not begin with XML markup";
+        const std::string_view rest = text.substr(i);
+        // Declarations, comments and a document type may come before the document element.
+        const char* close = rest.substr(0, 4) == "<!--" ? "-->" : (rest.substr(0, 2) == "<?" || rest.substr(0, 2) == "<!") ? ">" : nullptr;
+        if (!close)
+            break;
+        const size_t end = rest.find(close, 2);
+        if (end == std::string_view::npos)
+            return "it ends inside its XML declaration";
+        i += end + std::strlen(close);
+    }
+    const std::string_view element = text.substr(i + 1);
+    constexpr std::string_view kScene = "irr_scene";
+    if (element.substr(0, kScene.size()) != kScene ||
+        (element.size() > kScene.size() && !isMarkupSpace(element[kScene.size()]) && element[kScene.size()] != '>' &&
+         element[kScene.size()] != '/'))
+        return "its first element is not <irr_scene>";
+    return nullptr;
+}
+
+// Where the text holds a declaration or comment ("<!" not starting a CDATA section) that the
+// engine's XML parser cannot read: one whose closing '>' (found by counting '<' and '>', as the
+// parser does) comes fewer than four characters after the "<!" makes the parser size a name
+// by a negative length, four gigabytes. npos when there is none. Only the four characters
+// after each "<!" are looked at, so any text is checked in one pass.
+size_t unreadableDeclaration(std::string_view text)
+{
+    for (size_t at = text.find("<!"); at != std::string_view::npos; at = text.find("<!", at + 2)) {
+        if (at + 2 < text.size() && text[at + 2] == '[')
+            continue;
+        int depth = 1;
+        for (size_t i = at + 2; i < text.size() && i < at + 6; ++i) {
+            if (text[i] == '<')
+                ++depth;
+            else if (text[i] == '>' && --depth == 0)
+                return at;
+        }
+    }
+    return std::string_view::npos;
+}
+
+// UTF-16LE with its mark, as the game writes its XML; not UTF-32LE, whose mark begins alike.
+bool isUtf16le(std::string_view bytes)
+{
+    return bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE' &&
+           !(bytes.size() >= 4 && bytes[2] == '\0' && bytes[3] == '\0');
+}
+
+// The marks of the other wide forms: UTF-16BE, UTF-32LE and UTF-32BE.
+bool hasWideMark(std::string_view bytes)
+{
+    return bytes.substr(0, 2) == "\xFE\xFF" || bytes.substr(0, 4) == std::string_view("\xFF\xFE\0\0", 4) ||
+           bytes.substr(0, 4) == std::string_view("\0\0\xFE\xFF", 4);
+}
+
+// Walks the elements of a scene document and hands every node's parts to the step.
+class XmlSceneWalker
 {
 public:
-    explicit ColladaInstancesOff(scene::ISceneManager* smgr) : m_smgr(smgr)
+    XmlSceneWalker(XmlReader& reader, LevelNodeStep& step) : m_reader(reader), m_step(step) {}
+
+    // The reader stands on the start of a "node" or "irr_scene" element.
+    void node(const LevelNodeStep::Node& node, const char* elementName, int depth)
     {
-        io::IAttributes* p = m_smgr->getParameters();
-        m_value = p->getAttributeAsBool(scene::COLLADA_CREATE_SCENE_INSTANCES);
-        p->setAttribute(scene::COLLADA_CREATE_SCENE_INSTANCES, false);
+        bool closed = m_reader.isEmptyElement();
+        while (!closed && m_reader.read()) {
+            const io::EXML_NODE type = m_reader.getNodeType();
+            if (type == io::EXN_ELEMENT_END && (named(m_reader, "node") || named(m_reader, "irr_scene"))) {
+                closed = true;
+                break;
+            }
+            if (type != io::EXN_ELEMENT)
+                continue;
+            if (named(m_reader, "attributes")) {
+                part(node, LevelNodeStep::Part::Attributes, 0);
+            } else if (named(m_reader, "materials")) {
+                parts(node, "materials", LevelNodeStep::Part::Material);
+            } else if (named(m_reader, "animators")) {
+                parts(node, "animators", LevelNodeStep::Part::Animator);
+            } else if (named(m_reader, "userData")) {
+                parts(node, "userData", LevelNodeStep::Part::UserData);
+            } else if (named(m_reader, "node") || named(m_reader, "irr_scene")) {
+                if (depth >= kMaxLevelNodeDepth) {
+                    if (!m_tooDeep)
+                        logFormat("Warning: \"%s\": nodes nested deeper than %d levels are skipped.", m_step.fileName(),
+                                  kMaxLevelNodeDepth);
+                    m_tooDeep = true;
+                    m_reader.skipElement();
+                } else if (named(m_reader, "node")) {
+                    this->node(m_step.child(node, m_reader.getAttributeValueSafe("type")), "node", depth + 1);
+                } else {
+                    this->node(m_step.alias(node), "irr_scene", depth + 1);
+                }
+            } else {
+                // Only the start is skipped: what the element holds is read as the node's.
+                if (m_unknownElements++ == 0)
+                    logFormat("Warning: \"%s\": unknown element <%s> in a scene node.", m_step.fileName(),
+                              printableExcerpt(m_reader.getNodeName()).c_str());
+            }
+        }
+        if (!closed)
+            logFormat("Warning: \"%s\": the file ends inside <%s>.", m_step.fileName(), elementName);
+        m_step.finish(node);
     }
-    ~ColladaInstancesOff() { m_smgr->getParameters()->setAttribute(scene::COLLADA_CREATE_SCENE_INSTANCES, m_value); }
+
+    // Reported once per file, not once per element, whatever a damaged file holds.
+    void finish() const
+    {
+        if (m_unknownElements > 1)
+            logFormat("Warning: \"%s\": %d more unknown elements.", m_step.fileName(), m_unknownElements - 1);
+    }
 
 private:
-    scene::ISceneManager* m_smgr;
-    bool m_value = false;
+    // The reader stands on an "attributes" element.
+    void part(const LevelNodeStep::Node& node, LevelNodeStep::Part part, u32 index)
+    {
+        AttributeSet* set = m_step.setFor(node, part);
+        if (!set) {
+            m_reader.skipElement();
+            return;
+        }
+        set->clear();
+        readAttributesXml(m_reader, *set);
+        boundNumbers(*set);
+        switch (part) {
+        case LevelNodeStep::Part::Attributes: m_step.attributes(node, set); break;
+        case LevelNodeStep::Part::Material: m_step.material(node, index, set); break;
+        case LevelNodeStep::Part::Animator: m_step.animator(node, set); break;
+        case LevelNodeStep::Part::UserData: m_step.userData(node, set); break;
+        }
+    }
+
+    // One "attributes" element per material, animator or user-data block, in order.
+    void parts(const LevelNodeStep::Node& node, const char* listName, LevelNodeStep::Part kind)
+    {
+        if (m_reader.isEmptyElement())
+            return;
+        u32 index = 0;
+        while (m_reader.read()) {
+            if (m_reader.getNodeType() == io::EXN_ELEMENT_END && named(m_reader, listName))
+                return;
+            if (m_reader.getNodeType() == io::EXN_ELEMENT && named(m_reader, "attributes"))
+                part(node, kind, index++);
+        }
+    }
+
+    XmlReader& m_reader;
+    LevelNodeStep& m_step;
+    int m_unknownElements = 0;
+    bool m_tooDeep = false;
 };
 
 } // namespace
-
-void AttributeSetDropper::operator()(AttributeSet* set) const
-{
-    if (set)
-        set->drop();
-}
 
 scene::ISceneNode* isTriggerBehaviorOrWaypoint(scene::ISceneNode* node)
 {
@@ -79,15 +218,6 @@ SceneFileLoader::SceneFileLoader(std::vector<PreloadedSceneRecord>* records)
 {
 }
 
-SceneFileLoader::~SceneFileLoader() { releasePools(); }
-
-void SceneFileLoader::releasePools()
-{
-    for (AttributeSet* set : m_setPool)
-        set->drop();
-    m_setPool.clear();
-}
-
 bool SceneFileLoader::refreshSceneManager()
 {
     m_sceneManager = m_fixedSceneManager;
@@ -106,17 +236,14 @@ bool SceneFileLoader::loadScene(const char* path, scene::ISceneUserDataSerialize
         const size_t at = filePath.find(".irrblvl");
         if (at != std::string::npos)
             filePath.replace(at, 8, ".irr");
-        auto reader = XmlReader::open(filePath);
-        if (!reader) {
-            logMessage("Unable to open scene file");
+        std::string bytes;
+        if (!readWholeFile(filePath, bytes, kMaxSceneFileBytes, "level"))
             return false;
-        }
-        m_fileName = filePath;
-        m_loadCounter = -1;
-        while (reader->read())
-            if (reader->getNodeType() == io::EXN_ELEMENT)
-                readSceneNode(*reader, kParsePlaceholder, nullptr);
-        return true;
+        LevelNodeOptions options;
+        options.fileName = filePath.c_str();
+        options.animatorListIndex = true;
+        LevelNodeStep step(*m_records, options);
+        return readXml(bytes, filePath, step);
     }
 
     if (!refreshSceneManager())
@@ -146,11 +273,10 @@ bool SceneFileLoader::loadBinaryScene(io::IReadFile* file, scene::ISceneUserData
     if (!readWholeFile(file, bytes, kMaxSceneFileBytes, "level"))
         return false;
     const std::string name = file->getFileName().c_str();
-    ColladaInstancesOff colladaOff(m_sceneManager);
-    binlevel::ReadOptions options;
-    options.levelLoaderForm = true;
+    LevelNodeOptions options;
     options.fileName = name.c_str();
-    return binlevel::readBinaryScene(bytes.data(), bytes.size(), m_sceneManager, rootNode, serializer, options);
+    LevelNodeStep step(m_sceneManager, rootNode, serializer, options);
+    return binlevel::readLevel(bytes.data(), bytes.size(), step);
 }
 
 bool SceneFileLoader::isALoadableFileExtension(const io::path& filename) const
@@ -182,194 +308,47 @@ bool SceneFileLoader::loadXmlScene(const std::string& bytes, const std::string& 
 {
     if (!m_sceneManager && !refreshSceneManager())
         return false;
-    auto reader = XmlReader::fromBytes(bytes, name);
-    if (!reader) {
-        logConcat("Scene is not a valid XML file", name.c_str());
+    LevelNodeOptions options;
+    options.fileName = name.c_str();
+    options.animatorListIndex = true;
+    LevelNodeStep step(m_sceneManager, rootNode, serializer, options);
+    return readXml(bytes, name, step);
+}
+
+bool SceneFileLoader::readXml(std::string_view bytes, const std::string& name, LevelNodeStep& step)
+{
+    // Decoded before anything looks at it. Levels the game writes are UTF-16LE: that form is
+    // decoded in one pass into a text of its final size, and the parser gets UTF-8 it only
+    // has to copy.
+    std::string utf8;
+    std::string_view text = bytes;
+    if (isUtf16le(bytes)) {
+        text::appendUtf8FromUtf16le(utf8, bytes.substr(2));
+        text = utf8;
+    } else if (hasWideMark(bytes)) {
+        utf8 = text::decodeToUtf8(bytes);
+        text = utf8;
+    }
+    if (const char* problem = notASceneDocument(text)) {
+        logFormat("ERROR: \"%s\" is not a scene file (%s); not loaded.", name.c_str(), problem);
         return false;
     }
-    m_fileName = name;
-    ColladaInstancesOff colladaOff(m_sceneManager);
-    m_loadCounter = -1;
-    bool sawScene = false;
-    while (reader->read()) {
-        if (reader->getNodeType() != io::EXN_ELEMENT)
-            continue;
-        sawScene = sawScene || named(*reader, "irr_scene");
-        readSceneNode(*reader, rootNode, serializer);
-    }
-    if (!sawScene) {
-        logConcat("Scene is not a valid XML file", name.c_str());
+    if (const size_t at = unreadableDeclaration(text); at != std::string_view::npos) {
+        logFormat("ERROR: \"%s\" holds markup the XML parser cannot read (at character %zu); not loaded.", name.c_str(), at);
         return false;
     }
+    auto reader = XmlReader::fromBytes(text, name);
+    if (!reader)
+        return false;
+    bool atElement = false;
+    while (!atElement && reader->read())
+        atElement = reader->getNodeType() == io::EXN_ELEMENT;
+    if (!atElement || !named(*reader, "irr_scene")) {
+        logFormat("ERROR: \"%s\" is not a scene file (its first element is not <irr_scene>); not loaded.", name.c_str());
+        return false;
+    }
+    XmlSceneWalker walker(*reader, step);
+    walker.node(step.top(), "irr_scene", 0);
+    walker.finish();
     return true;
-}
-
-AttributeSet* SceneFileLoader::readAttributeElement(XmlReader& reader, bool fresh)
-{
-    AttributeSet* set;
-    if (fresh || m_setPool.empty()) {
-        set = createAttributeSet(isParseOnly() || !m_sceneManager ? nullptr : m_sceneManager->getVideoDriver());
-    } else {
-        set = m_setPool.back();
-        m_setPool.pop_back();
-        set->clear();
-    }
-    readAttributesXml(reader, *set);
-    binlevel::applyContentPathRule(*set, m_fileName.c_str());
-    return set;
-}
-
-void SceneFileLoader::recycle(AttributeSet* set)
-{
-    set->clear();
-    m_setPool.push_back(set);
-}
-
-void SceneFileLoader::readSceneNode(XmlReader& reader, scene::ISceneNode* parent, scene::ISceneUserDataSerializer* serializer)
-{
-    scene::ISceneNode* node = nullptr;
-    bool inherited = false;
-    const bool parseOnly = isParseOnly();
-    std::string elementName = reader.getNodeName();
-    if (parent && elementName == "node") {
-        ++m_loadCounter;
-        const char* typeName = reader.getAttributeValueSafe("type");
-        if (parseOnly) {
-            node = kParsePlaceholder;
-        } else {
-            node = m_sceneManager->addSceneNode(typeName, parent);
-            if (!node)
-                logConcat("Could not create scene node of unknown type", typeName);
-            else if (SceneObject* object = isSceneObjectType(node))
-                object->setLoadIndex(m_loadCounter);
-        }
-    } else if (!parent && elementName == "irr_scene") {
-        node = m_sceneManager->getRootSceneNode();
-    } else {
-        node = parent;
-        inherited = true;
-    }
-
-    bool closed = reader.isEmptyElement();
-    while (!closed && reader.read()) {
-        const io::EXML_NODE type = reader.getNodeType();
-        if (type == io::EXN_ELEMENT_END && (named(reader, "node") || named(reader, "irr_scene"))) {
-            closed = true;
-            break;
-        }
-        if (type != io::EXN_ELEMENT)
-            continue;
-        if (named(reader, "attributes")) {
-            if (parseOnly) {
-                AttributeSetPtr set(readAttributeElement(reader, true));
-                if (!inherited) {
-                    PreloadedSceneRecord record;
-                    record.attributes = std::move(set);
-                    m_records->push_back(std::move(record));
-                }
-            } else {
-                AttributeSet* set = readAttributeElement(reader, false);
-                if (node && !inherited) {
-                    binlevel::boundEngineNodeAttributes(*set, node);
-                    node->deserializeAttributes(set);
-                }
-                recycle(set);
-            }
-        } else if (named(reader, "materials")) {
-            readMaterials(reader, node);
-        } else if (named(reader, "animators")) {
-            readAnimators(reader, node);
-        } else if (named(reader, "userData")) {
-            readUserData(reader, node, serializer);
-        } else if (named(reader, "node") || named(reader, "irr_scene")) {
-            readSceneNode(reader, node, serializer);
-        } else {
-            logConcat("Found unknown element in irrlicht scene file", reader.getNodeName());
-        }
-    }
-    if (!closed)
-        logFormat("Warning: \"%s\": the file ends inside <%s>.", m_fileName.c_str(), elementName.c_str());
-
-    if (node && node != kParsePlaceholder) {
-        if (node->getType() == static_cast<scene::ESCENE_NODE_TYPE>(SOT_SUB_LEVEL))
-            binlevel::notifySubLevelLoaded(node);
-        if (serializer)
-            serializer->OnCreateNode(node);
-    }
-}
-
-void SceneFileLoader::readMaterials(XmlReader& reader, scene::ISceneNode* node)
-{
-    if (reader.isEmptyElement())
-        return;
-    u32 index = 0;
-    while (reader.read()) {
-        if (reader.getNodeType() == io::EXN_ELEMENT_END && named(reader, "materials"))
-            return;
-        if (reader.getNodeType() != io::EXN_ELEMENT || !named(reader, "attributes"))
-            continue;
-        if (isParseOnly()) {
-            AttributeSetPtr set(readAttributeElement(reader, true));
-            if (!m_records->empty())
-                m_records->back().materials.push_back(std::move(set));
-        } else {
-            AttributeSet* set = readAttributeElement(reader, false);
-            video::IVideoDriver* driver = m_sceneManager->getVideoDriver();
-            if (node && driver && node->getMaterialCount() > index)
-                driver->fillMaterialStructureFromAttributes(node->getMaterial(index), set);
-            recycle(set);
-        }
-        ++index;
-    }
-}
-
-void SceneFileLoader::readAnimators(XmlReader& reader, scene::ISceneNode* node)
-{
-    if (reader.isEmptyElement())
-        return;
-    while (reader.read()) {
-        if (reader.getNodeType() == io::EXN_ELEMENT_END && named(reader, "animators"))
-            return;
-        if (reader.getNodeType() != io::EXN_ELEMENT || !named(reader, "attributes"))
-            continue;
-        if (isParseOnly()) {
-            AttributeSetPtr set(readAttributeElement(reader, true));
-            if (!m_records->empty())
-                m_records->back().animators.push_back(std::move(set));
-            continue;
-        }
-        AttributeSet* set = readAttributeElement(reader, false);
-        if (node) {
-            const core::stringc typeName = set->getAttributeAsString("Type");
-            scene::ISceneNodeAnimator* animator = m_sceneManager->createSceneNodeAnimator(typeName.c_str(), node);
-            if (animator) {
-                if (AnimatorRoot* own = animatorRootCast(animator))
-                    own->setListIndex(static_cast<s32>(node->getAnimators().getSize()) - 1);
-                animator->deserializeAttributes(set);
-                animator->drop(); // the node keeps it
-            } else {
-                logFormat("Warning: \"%s\": unknown animator type \"%s\" skipped.", m_fileName.c_str(), typeName.c_str());
-            }
-        }
-        recycle(set);
-    }
-}
-
-void SceneFileLoader::readUserData(XmlReader& reader, scene::ISceneNode* node, scene::ISceneUserDataSerializer* serializer)
-{
-    if (reader.isEmptyElement())
-        return;
-    while (reader.read()) {
-        if (reader.getNodeType() == io::EXN_ELEMENT_END && named(reader, "userData"))
-            return;
-        if (reader.getNodeType() != io::EXN_ELEMENT || !named(reader, "attributes"))
-            continue;
-        AttributeSet* set = readAttributeElement(reader, isParseOnly());
-        if (!isParseOnly() && node && serializer)
-            serializer->OnReadUserData(node, set);
-        if (isParseOnly())
-            set->drop();
-        else
-            recycle(set);
-    }
 }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "content/scene/LevelNodeStep.h"
+
 #include <ISceneLoader.h>
 
-#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace irr::scene {
@@ -11,30 +13,14 @@ class ISceneManager;
 class ISceneNode;
 class ISceneUserDataSerializer;
 }
-class AttributeSet;
 class XmlReader;
 
-struct AttributeSetDropper
-{
-    void operator()(AttributeSet* set) const;
-};
-using AttributeSetPtr = std::unique_ptr<AttributeSet, AttributeSetDropper>;
-
-// One "node" element of a scene file read without creating anything: its attributes and
-// those of its materials and animators, in file order.
-struct PreloadedSceneRecord
-{
-    AttributeSetPtr attributes;
-    std::vector<AttributeSetPtr> materials;
-    std::vector<AttributeSetPtr> animators;
-};
-
 // Reads level, sub-level and class files into the scene graph: ".irr" XML scene files and
-// baked ".irrblvl" binary levels. Every node is made by the scene manager's factories from its
-// type name (the game's scene objects first, then the engine's own node types), scene objects
-// get their load index, animators their list index. Attribute sets are reused between
-// elements. In parse-only mode nothing is created: the attributes of every node are
-// collected into records, for reading a level in the background.
+// baked ".irrblvl" binary levels. Both forms go through one LevelNodeStep: every node is made
+// by the scene manager's factories from its type (the game's scene objects first, then the
+// engine's own node types) and scene objects get their load index; animators read from XML
+// also get their list index. In parse-only mode nothing is created: the attributes of every
+// node are collected into records, for reading a level in the background.
 class SceneFileLoader : public irr::scene::ISceneLoader
 {
 public:
@@ -42,7 +28,7 @@ public:
     explicit SceneFileLoader(irr::scene::ISceneManager* smgr = nullptr);
     // Parse-only: the records are appended to the list, which the caller owns.
     explicit SceneFileLoader(std::vector<PreloadedSceneRecord>* records);
-    ~SceneFileLoader() override;
+    ~SceneFileLoader() override = default;
 
     // XML or binary by the path (".irrblvl" in it means binary). False when the file cannot
     // be opened or is not a scene.
@@ -59,28 +45,15 @@ public:
     bool loadScene(irr::io::IReadFile* file, irr::scene::ISceneUserDataSerializer* serializer = 0,
                    irr::scene::ISceneNode* rootNode = 0) override;
 
-    // Drops every pooled attribute set.
-    void releasePools();
-    size_t pooledSetCount() const { return m_setPool.size(); }
-
 private:
     bool refreshSceneManager();
-    void readSceneNode(XmlReader& reader, irr::scene::ISceneNode* parent, irr::scene::ISceneUserDataSerializer* serializer);
-    void readMaterials(XmlReader& reader, irr::scene::ISceneNode* node);
-    void readAnimators(XmlReader& reader, irr::scene::ISceneNode* node);
-    void readUserData(XmlReader& reader, irr::scene::ISceneNode* node, irr::scene::ISceneUserDataSerializer* serializer);
-    // Reads the "attributes" element the reader stands on into a pooled (or, parse-only, a
-    // fresh) set, checked against the content-path rule.
-    AttributeSet* readAttributeElement(XmlReader& reader, bool fresh);
-    void recycle(AttributeSet* set);
+    // Reads the document into the step; false when the bytes hold no scene.
+    bool readXml(std::string_view bytes, const std::string& name, LevelNodeStep& step);
     bool isParseOnly() const { return m_records != nullptr; }
 
     irr::scene::ISceneManager* m_fixedSceneManager;
     irr::scene::ISceneManager* m_sceneManager = nullptr; // taken at the start of each load
     std::vector<PreloadedSceneRecord>* m_records = nullptr;
-    std::vector<AttributeSet*> m_setPool; // one reference each
-    irr::s32 m_loadCounter = -1;
-    std::string m_fileName;
 };
 
 // Files larger than this are refused rather than read into memory.

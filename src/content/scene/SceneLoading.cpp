@@ -26,9 +26,5 @@ bool loadScene(const char* path, irr::scene::ISceneNode* rootNode)
 {
     // The level manager's user-data serializer and the background preload of the same file
     // join here once they exist.
-    SceneFileLoader* loader = getSceneLoader();
-    const bool loaded = loader->loadScene(path, nullptr, rootNode);
-    // The pooled sets hold the video driver; none may outlive the load and, with it, the device.
-    loader->releasePools();
-    return loaded;
+    return getSceneLoader()->loadScene(path, nullptr, rootNode);
 }

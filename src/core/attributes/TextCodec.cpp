@@ -156,4 +156,53 @@ std::string decodeToUtf8(std::string_view bytes)
     return out;
 }
 
+void appendUtf8FromUtf16le(std::string& out, std::string_view utf16le)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(utf16le.data());
+    const size_t units = utf16le.size() / 2;
+    auto unitAt = [bytes](size_t i) { return static_cast<char32_t>(bytes[2 * i] | bytes[2 * i + 1] << 8); };
+    // The code point at unit i and how many units it takes: a valid surrogate pair takes two.
+    auto codePoint = [&](size_t i, size_t& taken) -> char32_t {
+        const char32_t u = unitAt(i);
+        taken = 1;
+        if (u < 0xD800 || u > 0xDFFF)
+            return u;
+        if (u <= 0xDBFF && i + 1 < units) {
+            const char32_t low = unitAt(i + 1);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                taken = 2;
+                return 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00);
+            }
+        }
+        return kReplacement;
+    };
+    // Measured first, so that a long text is written into its final place with no regrowth.
+    size_t length = 0;
+    for (size_t i = 0, taken = 0; i < units; i += taken) {
+        const char32_t cp = codePoint(i, taken);
+        length += cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4;
+    }
+    const size_t start = out.size();
+    out.resize(start + length);
+    char* p = out.data() + start;
+    for (size_t i = 0, taken = 0; i < units; i += taken) {
+        const char32_t cp = codePoint(i, taken);
+        if (cp < 0x80) {
+            *p++ = static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            *p++ = static_cast<char>(0xC0 | (cp >> 6));
+            *p++ = static_cast<char>(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            *p++ = static_cast<char>(0xE0 | (cp >> 12));
+            *p++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            *p++ = static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            *p++ = static_cast<char>(0xF0 | (cp >> 18));
+            *p++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            *p++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            *p++ = static_cast<char>(0x80 | (cp & 0x3F));
+        }
+    }
+}
+
 } // namespace text

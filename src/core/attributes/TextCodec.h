@@ -22,4 +22,8 @@ void appendUtf16le(std::string& out, std::string_view utf8);
 // order with mark) into UTF-8 without mark. Malformed sequences become U+FFFD.
 std::string decodeToUtf8(std::string_view bytes);
 
+// Appends the UTF-8 form of UTF-16LE code units (no byte-order mark; an odd last byte is
+// ignored, an unpaired surrogate becomes U+FFFD). The text grows once, to its exact length.
+void appendUtf8FromUtf16le(std::string& out, std::string_view utf16le);
+
 } // namespace text
