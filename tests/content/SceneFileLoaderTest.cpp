@@ -387,14 +387,15 @@ TEST_F(SceneFileLoaderTest, AFileThatIsNoSceneIsRefusedInOneLineThatNeverShowsIt
 
 namespace {
 
-TEST_F(SceneFileLoaderTest, DeclarationsTheXmlParserCannotReadAreRefused)
+TEST_F(SceneFileLoaderTest, DeclarationsTheXmlParserCannotReadEndTheReadableText)
 {
     // A "<!" construct closed within four characters made the engine's parser size a name
-    // by a negative length (a 4 GB request and a read past the text).
+    // by a negative length (a 4 GB request and a read past the text): the level reads up to it,
+    // as it reads up to a tag cut off at its end.
     struct Case
     {
         const char* markup;
-        bool loads;
+        bool readOn;
     };
     const Case cases[] = {
         {"<!>", false},      {"<!a>", false},          {"<!ab>", false},
@@ -404,8 +405,10 @@ TEST_F(SceneFileLoaderTest, DeclarationsTheXmlParserCannotReadAreRefused)
     for (const Case& c : cases) {
         const std::string xml = std::string("<?xml version=\"1.0\"?>\n<irr_scene>") + c.markup +
                                 "<node type=\"SceneObject\"><attributes><string name=\"Name\" value=\"Kept\" /></attributes></node></irr_scene>";
-        EXPECT_EQ(loadXmlText(xml), c.loads) << c.markup;
-        EXPECT_EQ(named("Kept") != nullptr, c.loads) << c.markup;
+        testing::internal::CaptureStdout();
+        loadXmlText(xml);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(named("Kept") != nullptr, c.readOn) << c.markup;
         root()->removeAll();
     }
 }

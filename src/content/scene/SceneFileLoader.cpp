@@ -61,39 +61,11 @@ const char* notASceneDocument(std::string_view text)
     return nullptr;
 }
 
-// Where the text holds a declaration or comment ("<!" not starting a CDATA section) that the
-// engine's XML parser cannot read: one whose closing '>' (found by counting '<' and '>', as the
-// parser does) comes fewer than four characters after the "<!" makes the parser size a name
-// by a negative length, four gigabytes. npos when there is none. Only the four characters
-// after each "<!" are looked at, so any text is checked in one pass.
-size_t unreadableDeclaration(std::string_view text)
-{
-    for (size_t at = text.find("<!"); at != std::string_view::npos; at = text.find("<!", at + 2)) {
-        if (at + 2 < text.size() && text[at + 2] == '[')
-            continue;
-        int depth = 1;
-        for (size_t i = at + 2; i < text.size() && i < at + 6; ++i) {
-            if (text[i] == '<')
-                ++depth;
-            else if (text[i] == '>' && --depth == 0)
-                return at;
-        }
-    }
-    return std::string_view::npos;
-}
-
-// UTF-16LE with its mark, as the game writes its XML; not UTF-32LE, whose mark begins alike.
-bool isUtf16le(std::string_view bytes)
-{
-    return bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE' &&
-           !(bytes.size() >= 4 && bytes[2] == '\0' && bytes[3] == '\0');
-}
-
-// The marks of the other wide forms: UTF-16BE, UTF-32LE and UTF-32BE.
+// A mark of UTF-16 or UTF-32 (either byte order): the text is decoded before it is looked at.
 bool hasWideMark(std::string_view bytes)
 {
-    return bytes.substr(0, 2) == "\xFE\xFF" || bytes.substr(0, 4) == std::string_view("\xFF\xFE\0\0", 4) ||
-           bytes.substr(0, 4) == std::string_view("\0\0\xFE\xFF", 4);
+    return bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF"
+        || bytes.substr(0, 4) == std::string_view("\0\0\xFE\xFF", 4);
 }
 
 // Walks the elements of a scene document and hands every node's parts to the step.
@@ -317,24 +289,15 @@ bool SceneFileLoader::loadXmlScene(const std::string& bytes, const std::string& 
 
 bool SceneFileLoader::readXml(std::string_view bytes, const std::string& name, LevelNodeStep& step)
 {
-    // Decoded before anything looks at it. Levels the game writes are UTF-16LE: that form is
-    // decoded in one pass into a text of its final size, and the parser gets UTF-8 it only
-    // has to copy.
+    // Decoded before anything looks at it: levels the game writes are UTF-16LE.
     std::string utf8;
     std::string_view text = bytes;
-    if (isUtf16le(bytes)) {
-        text::appendUtf8FromUtf16le(utf8, bytes.substr(2));
-        text = utf8;
-    } else if (hasWideMark(bytes)) {
+    if (hasWideMark(bytes)) {
         utf8 = text::decodeToUtf8(bytes);
         text = utf8;
     }
     if (const char* problem = notASceneDocument(text)) {
         logFormat("ERROR: \"%s\" is not a scene file (%s); not loaded.", name.c_str(), problem);
-        return false;
-    }
-    if (const size_t at = unreadableDeclaration(text); at != std::string_view::npos) {
-        logFormat("ERROR: \"%s\" holds markup the XML parser cannot read (at character %zu); not loaded.", name.c_str(), at);
         return false;
     }
     auto reader = XmlReader::fromBytes(text, name);

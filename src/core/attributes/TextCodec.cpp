@@ -108,8 +108,6 @@ std::string decodeToUtf8(std::string_view bytes)
     auto byte = [&bytes](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(bytes[i])); };
     std::string out;
     const size_t n = bytes.size();
-    // UTF-16 and UTF-32 text grows at most by half and by a quarter as UTF-8.
-    out.reserve(n + n / 2);
     if (n >= 4 && byte(0) == 0xFF && byte(1) == 0xFE && byte(2) == 0 && byte(3) == 0) {
         for (size_t i = 4; i + 3 < n; i += 4)
             appendUtf8(out, byte(i) | byte(i + 1) << 8 | byte(i + 2) << 16 | byte(i + 3) << 24);
@@ -120,10 +118,15 @@ std::string decodeToUtf8(std::string_view bytes)
             appendUtf8(out, byte(i) << 24 | byte(i + 1) << 16 | byte(i + 2) << 8 | byte(i + 3));
         return out;
     }
-    const bool le16 = n >= 2 && byte(0) == 0xFF && byte(1) == 0xFE;
-    const bool be16 = n >= 2 && byte(0) == 0xFE && byte(1) == 0xFF;
-    if (le16 || be16) {
-        auto unitAt = [&](size_t i) { return le16 ? (byte(i) | byte(i + 1) << 8) : (byte(i) << 8 | byte(i + 1)); };
+    if (n >= 2 && byte(0) == 0xFF && byte(1) == 0xFE) {
+        // The form the game writes its files in.
+        appendUtf8FromUtf16le(out, bytes.substr(2));
+        return out;
+    }
+    if (n >= 2 && byte(0) == 0xFE && byte(1) == 0xFF) {
+        // UTF-16 grows at most by half as UTF-8.
+        out.reserve(n + n / 2);
+        auto unitAt = [&](size_t i) { return byte(i) << 8 | byte(i + 1); };
         for (size_t i = 2; i + 1 < n; i += 2) {
             uint32_t u = unitAt(i);
             if (u >= 0xD800 && u <= 0xDBFF && i + 3 < n) {
