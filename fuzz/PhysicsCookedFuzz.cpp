@@ -55,11 +55,11 @@ void onFree(const volatile void*) {}
 // A stream that cannot tell its length, as a file stream might be.
 class OpaqueStream : public PxInputStream {
 public:
-    explicit OpaqueStream(PxDefaultMemoryInputData& data) : data_(data) {}
-    PxU32 read(void* dest, PxU32 count) override { return data_.read(dest, count); }
+    explicit OpaqueStream(PxDefaultMemoryInputData& data) : m_data(data) {}
+    PxU32 read(void* dest, PxU32 count) override { return m_data.read(dest, count); }
 
 private:
-    PxDefaultMemoryInputData& data_;
+    PxDefaultMemoryInputData& m_data;
 };
 
 // Cooking what was read writes the bytes read, or the target stops.

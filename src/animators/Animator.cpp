@@ -31,11 +31,11 @@ const PropertyTable& Animator::properties()
 {
     // The name comes before the root's attributes in every file.
     static const PropertyTable table = makePropertyTable<Animator>(nullptr, [](auto& t) {
-        t.add("Name", &Animator::Name);
+        t.add("Name", &Animator::m_name);
         t.inherit(AnimatorRoot::properties());
-        t.add("EnabledInEditor", &Animator::EnabledInEditor);
+        t.add("EnabledInEditor", &Animator::m_enabledInEditor);
         // A set without it clears the reference.
-        t.add("SpeedVariableID", &Animator::speedReference).readWhenMissing();
+        t.add("SpeedVariableID", &Animator::m_speedReference).readWhenMissing();
     });
     return table;
 }
@@ -44,23 +44,23 @@ void Animator::chooseAttributesToWrite(AttributeFilter& filter, io::SAttributeRe
 {
     AnimatorRoot::chooseAttributesToWrite(filter, options);
     const bool forEditor = hasWriteFlag(options, io::EARWF_FOR_EDITOR);
-    if (!forEditor && Name.empty())
+    if (!forEditor && m_name.empty())
         filter.skip("Name");
-    if (!speedReferenceSupported || !(forEditor || speedReference.isSet()))
+    if (!m_speedReferenceSupported || !(forEditor || m_speedReference.isSet()))
         filter.skip("SpeedVariableID");
 }
 
 void Animator::chooseAttributesToRead(AttributeFilter& filter) const
 {
     AnimatorRoot::chooseAttributesToRead(filter);
-    if (!speedReferenceSupported)
+    if (!m_speedReferenceSupported)
         filter.skip("SpeedVariableID");
 }
 
 void Animator::animateNode(scene::ISceneNode* node, u32)
 {
-    if (removalPending && removalAllowed) {
-        removalPending = false;
+    if (m_removalPending && removalAllowed) {
+        m_removalPending = false;
         if (node)
             node->removeAnimator(this); // may release this animator: nothing follows
     }
@@ -69,16 +69,16 @@ void Animator::animateNode(scene::ISceneNode* node, u32)
 f32 Animator::getScaledDelta(scene::ISceneNode* context)
 {
     const f32 delta = runState().getDeltaTime();
-    if (!speedReference.isSet())
+    if (!m_speedReference.isSet())
         return delta;
-    auto* variable = static_cast<VariableObject*>(speedReference.resolve(context, SOT_VARIABLE));
+    auto* variable = static_cast<VariableObject*>(m_speedReference.resolve(context, SOT_VARIABLE));
     if (variable)
         return delta * variable->getValue();
     if (runState().runtimeActive) {
         // Not looked up again every frame: the variable is gone for this level.
-        const core::array<s32>& ids = speedReference.getParsedIds();
+        const core::array<s32>& ids = m_speedReference.getParsedIds();
         if (!(ids.size() == 1 && ids[0] == 0))
-            speedReference.parse("0");
+            m_speedReference.parse("0");
     }
     return delta;
 }

@@ -33,27 +33,27 @@ public:
     // The frame's game-time step (seconds) times the speed variable's value, when there is one.
     irr::f32 getScaledDelta(irr::scene::ISceneNode* context);
 
-    const irr::c8* getName() const { return Name.c_str(); }
-    void setName(const irr::c8* name) { Name = name ? name : ""; }
-    ObjectReference& getSpeedReference() { return speedReference; }
-    bool supportsSpeedReference() const { return speedReferenceSupported; }
-    bool isEnabledInEditor() const { return EnabledInEditor; }
-    void setEnabledInEditor(bool enabled) { EnabledInEditor = enabled; }
-    irr::f32 getProgress() const { return progress; }
-    void markForRemoval() { removalPending = true; }
-    bool isRemovalPending() const { return removalPending; }
-    void setRemoveWhenFinished(bool remove) { removeWhenFinished = remove; }
-    bool getRemoveWhenFinished() const { return removeWhenFinished; }
+    const irr::c8* getName() const { return m_name.c_str(); }
+    void setName(const irr::c8* name) { m_name = name ? name : ""; }
+    ObjectReference& getSpeedReference() { return m_speedReference; }
+    bool supportsSpeedReference() const { return m_speedReferenceSupported; }
+    bool isEnabledInEditor() const { return m_enabledInEditor; }
+    void setEnabledInEditor(bool enabled) { m_enabledInEditor = enabled; }
+    irr::f32 getProgress() const { return m_progress; }
+    void markForRemoval() { m_removalPending = true; }
+    bool isRemovalPending() const { return m_removalPending; }
+    void setRemoveWhenFinished(bool remove) { m_removeWhenFinished = remove; }
+    bool getRemoveWhenFinished() const { return m_removeWhenFinished; }
 
 protected:
-    irr::core::stringc Name;
-    ObjectReference speedReference;
-    irr::f32 progress = 0.f;
-    bool previousEnabled = false;
-    bool EnabledInEditor = true;
-    bool speedReferenceSupported = false;
-    bool removalPending = false;
-    bool removeWhenFinished = false;
+    irr::core::stringc m_name;
+    ObjectReference m_speedReference;
+    irr::f32 m_progress = 0.f;
+    bool m_previousEnabled = false;
+    bool m_enabledInEditor = true;
+    bool m_speedReferenceSupported = false;
+    bool m_removalPending = false;
+    bool m_removeWhenFinished = false;
 };
 
 // Off while a physics object re-enables its node's animators; removals asked for meanwhile

@@ -34,11 +34,11 @@ void registerAnimatorType(s32 type, AnimatorCreateFn create)
         creators[type - ANIMATOR_MOVE_STRAIGHT] = create;
 }
 
-AnimatorFactory::AnimatorFactory(scene::ISceneManager* smgr, bool registerSelf) : sceneManager(smgr)
+AnimatorFactory::AnimatorFactory(scene::ISceneManager* smgr, bool registerSelf) : m_sceneManager(smgr)
 {
     sceneServices().getAnimatorLoadIndex = &loadIndexOf;
-    if (sceneManager && registerSelf)
-        sceneManager->registerSceneNodeAnimatorFactory(this);
+    if (m_sceneManager && registerSelf)
+        m_sceneManager->registerSceneNodeAnimatorFactory(this);
 }
 
 scene::ISceneNodeAnimator* AnimatorFactory::createSceneNodeAnimator(scene::ESCENE_NODE_ANIMATOR_TYPE type,
@@ -47,7 +47,7 @@ scene::ISceneNodeAnimator* AnimatorFactory::createSceneNodeAnimator(scene::ESCEN
     const s32 index = static_cast<s32>(type) - ANIMATOR_MOVE_STRAIGHT;
     if (index < 0 || index >= static_cast<s32>(kAnimatorTypeCount) || !creators[index])
         return nullptr;
-    scene::ISceneNodeAnimator* animator = creators[index](target, sceneManager);
+    scene::ISceneNodeAnimator* animator = creators[index](target, m_sceneManager);
     if (animator && target)
         target->addAnimator(animator);
     return animator;
@@ -83,6 +83,6 @@ const c8* AnimatorFactory::getCreateableSceneNodeAnimatorTypeName(scene::ESCENE_
         const s32 index = t - ANIMATOR_MOVE_STRAIGHT;
         return index < static_cast<s32>(kAnimatorTypeCount) ? animatorTypeNames[index] : nullptr;
     }
-    scene::ISceneNodeAnimatorFactory* engine = sceneManager ? sceneManager->getDefaultSceneNodeAnimatorFactory() : nullptr;
+    scene::ISceneNodeAnimatorFactory* engine = m_sceneManager ? m_sceneManager->getDefaultSceneNodeAnimatorFactory() : nullptr;
     return engine ? engine->getCreateableSceneNodeAnimatorTypeName(type) : nullptr;
 }

@@ -40,5 +40,5 @@ public:
     const irr::c8* getCreateableSceneNodeAnimatorTypeName(irr::scene::ESCENE_NODE_ANIMATOR_TYPE type) const override;
 
 private:
-    irr::scene::ISceneManager* sceneManager; // not grabbed: the scene manager holds us
+    irr::scene::ISceneManager* m_sceneManager; // not grabbed: the scene manager holds us
 };

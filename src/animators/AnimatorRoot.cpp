@@ -8,9 +8,9 @@ using namespace irr;
 const PropertyTable& AnimatorRoot::properties()
 {
     static const PropertyTable table = makePropertyTable<AnimatorRoot>(nullptr, [](auto& t) {
-        t.add("ID", &AnimatorRoot::ID).readWhenMissing();
-        t.add("Enabled", &AnimatorRoot::Enabled).readWhenMissing();
-        t.add("Reversed", &AnimatorRoot::Reversed);
+        t.add("ID", &AnimatorRoot::m_id).readWhenMissing();
+        t.add("Enabled", &AnimatorRoot::m_enabled).readWhenMissing();
+        t.add("Reversed", &AnimatorRoot::m_reversed);
     });
     return table;
 }

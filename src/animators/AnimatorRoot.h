@@ -32,21 +32,21 @@ public:
     irr::scene::ESCENE_NODE_ANIMATOR_TYPE getType() const override { return irr::scene::ESNAT_UNKNOWN; }
     bool OnEvent(const irr::SEvent&) override { return false; }
 
-    virtual irr::s32 getID() const { return ID; }
-    virtual void setID(irr::s32 id) { ID = id; }
+    virtual irr::s32 getID() const { return m_id; }
+    virtual void setID(irr::s32 id) { m_id = id; }
     // The animator's position among its node's animators in the loaded file; -1 when made at run time.
-    virtual irr::s32 getListIndex() const { return listIndex; }
-    virtual void setListIndex(irr::s32 index) { listIndex = index; }
-    virtual bool isEnabled() const { return Enabled; }
-    virtual void setEnabled(bool enabled) { Enabled = enabled; }
-    virtual bool isReversed() const { return Reversed; }
-    virtual void setReversed(bool reversed) { Reversed = reversed; }
+    virtual irr::s32 getListIndex() const { return m_listIndex; }
+    virtual void setListIndex(irr::s32 index) { m_listIndex = index; }
+    virtual bool isEnabled() const { return m_enabled; }
+    virtual void setEnabled(bool enabled) { m_enabled = enabled; }
+    virtual bool isReversed() const { return m_reversed; }
+    virtual void setReversed(bool reversed) { m_reversed = reversed; }
 
 protected:
-    irr::s32 ID = 0;
-    irr::s32 listIndex = -1;
-    bool Enabled = true;
-    bool Reversed = false;
+    irr::s32 m_id = 0;
+    irr::s32 m_listIndex = -1;
+    bool m_enabled = true;
+    bool m_reversed = false;
 };
 
 // The animator as one of the game's, or null for an engine animator.

@@ -5,10 +5,10 @@
 
 using namespace irr;
 
-TimedAnimator::TimedAnimator(scene::ISceneNode* owner, f32 seconds, s32 id) : duration(seconds), ownerNode(owner)
+TimedAnimator::TimedAnimator(scene::ISceneNode* owner, f32 seconds, s32 id) : m_duration(seconds), m_ownerNode(owner)
 {
-    Enabled = false;
-    ID = id;
+    m_enabled = false;
+    m_id = id;
 }
 
 TimedAnimator::TimedAnimator(scene::ISceneNode* owner, f32 seconds, s32 id, const Callback<>& onFinished,
@@ -23,26 +23,26 @@ TimedAnimator::TimedAnimator(scene::ISceneNode* owner, f32 seconds, s32 id, cons
 
 void TimedAnimator::animateNode(scene::ISceneNode* node, u32 timeMs)
 {
-    if (!Enabled)
+    if (!m_enabled)
         return;
     // Handlers may take this animator off its node; it stays alive until the step is over.
     grab();
-    ownerNode = node;
-    if (elapsed >= duration) {
-        elapsed = duration;
+    m_ownerNode = node;
+    if (m_elapsed >= m_duration) {
+        m_elapsed = m_duration;
         stop();
     } else {
-        const f32 p = elapsed / duration;
+        const f32 p = m_elapsed / m_duration;
         progressed.fire(p);
         progressedWithSender.fire(this, p);
         if (!stepCallback.empty())
             stepCallback(this);
         const f32 delta = runState().getDeltaTime();
-        delayClock += delta;
-        if (delayClock >= startDelay)
-            elapsed += delta;
-        if (loop && elapsed >= duration)
-            elapsed -= duration;
+        m_delayClock += delta;
+        if (m_delayClock >= m_startDelay)
+            m_elapsed += delta;
+        if (m_loop && m_elapsed >= m_duration)
+            m_elapsed -= m_duration;
     }
     Animator::animateNode(node, timeMs);
     drop();
@@ -50,34 +50,34 @@ void TimedAnimator::animateNode(scene::ISceneNode* node, u32 timeMs)
 
 void TimedAnimator::stop()
 {
-    if (!Enabled)
+    if (!m_enabled)
         return;
-    elapsed = duration;
-    Enabled = false;
+    m_elapsed = m_duration;
+    m_enabled = false;
     progressed.fire(1.f);
     progressedWithSender.fire(this, 1.f);
     if (!stepCallback.empty())
         stepCallback(this);
     stopped.fire(this);
     finished.fire();
-    elapsed = 0.f;
-    delayClock = 0.f;
-    if (removeWhenFinished) {
-        removalPending = true;
-        ID = -1;
+    m_elapsed = 0.f;
+    m_delayClock = 0.f;
+    if (m_removeWhenFinished) {
+        m_removalPending = true;
+        m_id = -1;
     }
 }
 
 void TimedAnimator::cancel()
 {
-    if (!Enabled)
+    if (!m_enabled)
         return;
-    cancelled = true;
+    m_cancelled = true;
     stop();
-    cancelled = false;
+    m_cancelled = false;
 }
 
 scene::ISceneNodeAnimator* TimedAnimator::createClone(scene::ISceneNode* node, scene::ISceneManager*)
 {
-    return new TimedAnimator(node, duration, ID);
+    return new TimedAnimator(node, m_duration, m_id);
 }

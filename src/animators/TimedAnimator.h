@@ -21,7 +21,7 @@ public:
     void stop();
     // stop() with the cancelled flag up during its notifications.
     void cancel();
-    bool isCancelled() const { return cancelled; }
+    bool isCancelled() const { return m_cancelled; }
 
     Event<> finished;
     Event<irr::f32> progressed;
@@ -33,18 +33,18 @@ public:
     void* userData1 = nullptr;
     void* userData2 = nullptr;
 
-    irr::f32 getDuration() const { return duration; }
-    irr::f32 getElapsed() const { return elapsed; }
-    irr::scene::ISceneNode* getOwnerNode() const { return ownerNode; }
-    void setStartDelay(irr::f32 seconds) { startDelay = seconds; }
-    void setLoop(bool looping) { loop = looping; }
+    irr::f32 getDuration() const { return m_duration; }
+    irr::f32 getElapsed() const { return m_elapsed; }
+    irr::scene::ISceneNode* getOwnerNode() const { return m_ownerNode; }
+    void setStartDelay(irr::f32 seconds) { m_startDelay = seconds; }
+    void setLoop(bool looping) { m_loop = looping; }
 
 private:
-    irr::f32 duration;
-    irr::scene::ISceneNode* ownerNode; // the node this animator is attached to
-    irr::f32 elapsed = 0.f;
-    irr::f32 startDelay = 0.f;
-    irr::f32 delayClock = 0.f;
-    bool cancelled = false;
-    bool loop = false;
+    irr::f32 m_duration;
+    irr::scene::ISceneNode* m_ownerNode; // the node this animator is attached to
+    irr::f32 m_elapsed = 0.f;
+    irr::f32 m_startDelay = 0.f;
+    irr::f32 m_delayClock = 0.f;
+    bool m_cancelled = false;
+    bool m_loop = false;
 };

@@ -71,13 +71,13 @@ bool isPrefixCharacter(char c)
 
 } // namespace
 
-Game::Game() : managerFactory(std::make_unique<ManagerFactory>()) {}
+Game::Game() : m_managerFactory(std::make_unique<ManagerFactory>()) {}
 
 Game::~Game() = default;
 
 void Game::setManagerFactory(std::unique_ptr<ManagerFactory> factory)
 {
-    managerFactory = factory ? std::move(factory) : std::make_unique<ManagerFactory>();
+    m_managerFactory = factory ? std::move(factory) : std::make_unique<ManagerFactory>();
 }
 
 // ---------------------------------------------------------------- command line
@@ -108,11 +108,11 @@ void Game::setCommandLine(const char* text)
             currentKey = token.c_str() + prefix;
             continue;
         }
-        if (commandLine.find(currentKey)) {
+        if (m_commandLine.find(currentKey)) {
             logFormat("Command Line Arg Already Added: %s",
                       isSecretCommandLineKey(currentKey) ? "********" : token.c_str());
         } else {
-            commandLine.insert(currentKey, irr::core::stringc(token.c_str()));
+            m_commandLine.insert(currentKey, irr::core::stringc(token.c_str()));
         }
         currentKey = "";
     }
@@ -122,7 +122,7 @@ irr::core::stringc Game::getCommandLineValue(const char* key) const
 {
     if (!key)
         return irr::core::stringc();
-    const auto* node = commandLine.find(irr::core::stringc(key));
+    const auto* node = m_commandLine.find(irr::core::stringc(key));
     return node ? node->getValue() : irr::core::stringc();
 }
 
@@ -152,22 +152,22 @@ void Game::logStep(const char* text)
     std::snprintf(seconds, sizeof seconds, "%0.6f", static_cast<double>(managersTimer.getElapsed()));
     logMessage(seconds);
     logMessage(text);
-    if (platform)
-        platform->onStartupStep();
+    if (m_platform)
+        m_platform->onStartupStep();
     managersTimer.restartInterval();
     managersTimer.update();
 }
 
 void Game::setDevice(irr::IrrlichtDevice* newDevice)
 {
-    device = newDevice;
+    m_device = newDevice;
     setGameDevice(newDevice);
-    runState().engineTimer = device ? device->getTimer() : nullptr;
+    runState().engineTimer = m_device ? m_device->getTimer() : nullptr;
 }
 
 bool Game::isConsoleDevice() const
 {
-    return device && device->getType() == irr::EIDT_CONSOLE;
+    return m_device && m_device->getType() == irr::EIDT_CONSOLE;
 }
 
 int Game::init()
@@ -181,13 +181,13 @@ int Game::init()
     }
     // Held before the first device opens and through restarts, so that the devices made one
     // after another never leave the X server without a client.
-    if (!displayConnection)
-        displayConnection = DisplayConnection::open();
-    if (!platform)
-        platform = managerFactory->createPlatform();
-    if (platform)
-        platform->setThreadAffinity("gameThread", 1);
-    initializing = true;
+    if (!m_displayConnection)
+        m_displayConnection = DisplayConnection::open();
+    if (!m_platform)
+        m_platform = m_managerFactory->createPlatform();
+    if (m_platform)
+        m_platform->setThreadAffinity("gameThread", 1);
+    m_initializing = true;
     if (preInit() < 0)
         return -1;
     showLoadingSplash(true);
@@ -199,57 +199,57 @@ int Game::init()
 
 int Game::preInit()
 {
-    initializing = true;
-    if (!platform)
-        platform = managerFactory->createPlatform();
+    m_initializing = true;
+    if (!m_platform)
+        m_platform = m_managerFactory->createPlatform();
 
-    workerPool = std::make_unique<WorkerPool>();
+    m_workerPool = std::make_unique<WorkerPool>();
     // Before anything reads a Content path.
-    contentDirectory = locateContent();
+    m_contentDirectory = locateContent();
 
     if (!noVrFlag) {
         logStep("Creating Oculus Renderer.");
-        oculusRenderer = std::make_unique<OculusRenderer>();
+        m_oculusRenderer = std::make_unique<OculusRenderer>();
         logStep("Creating Vive Renderer.");
-        viveRenderer = std::make_unique<ViveRenderer>();
+        m_viveRenderer = std::make_unique<ViveRenderer>();
     }
 
     // Until the real device exists the settings' null-driver device stands in, so that
     // logging and the file system work.
-    settings = std::make_unique<Settings>(getBuildDate().c_str());
-    Settings::setInstance(settings.get());
-    settings->load(false);
-    if (settings->isQuitRequested())
-        quitRequested = true;
-    setDevice(settings->getTemporaryDevice());
+    m_settings = std::make_unique<Settings>(getBuildDate().c_str());
+    Settings::setInstance(m_settings.get());
+    m_settings->load(false);
+    if (m_settings->isQuitRequested())
+        m_quitRequested = true;
+    setDevice(m_settings->getTemporaryDevice());
 
     logStep("Creating LogManager.");
-    inputManager = std::make_unique<InputManager>();
-    InputManager::setInstance(inputManager.get());
-    eventRouter.setInputReceiver(inputManager.get());
-    if (device)
-        device->setEventReceiver(&eventRouter);
-    logManager = std::make_unique<LogManager>(device ? device->getFileSystem() : nullptr,
+    m_inputManager = std::make_unique<InputManager>();
+    InputManager::setInstance(m_inputManager.get());
+    m_eventRouter.setInputReceiver(m_inputManager.get());
+    if (m_device)
+        m_device->setEventReceiver(&m_eventRouter);
+    m_logManager = std::make_unique<LogManager>(m_device ? m_device->getFileSystem() : nullptr,
                                               getBuildVersionString());
 
     logStep("Creating Irrlicht Device.");
-    if (device)
-        device->setEventReceiver(nullptr);
+    if (m_device)
+        m_device->setEventReceiver(nullptr);
     setDevice(nullptr);
-    settings->dropTemporaryDevice();
-    settings->applyFirstRunDefaults();
+    m_settings->dropTemporaryDevice();
+    m_settings->applyFirstRunDefaults();
 
     if (createDevice() < 0) {
-        setDevice(settings->getTemporaryDevice());
+        setDevice(m_settings->getTemporaryDevice());
         logMessage("ERROR: Could not initialize Irrlicht Device, shutting down.\n");
         return -1;
     }
 
-    if (platform)
-        platform->onDeviceReady();
+    if (m_platform)
+        m_platform->onDeviceReady();
 
     // Any cap but 0 (none) and 30 counts as 60 frames per second.
-    int maxFps = settings->getInt("Graphics_MaxFPS");
+    int maxFps = m_settings->getInt("Graphics_MaxFPS");
     if (maxFps != 0 && maxFps != 30)
         maxFps = 60;
     globalPhysicsStep = 0.0167f;
@@ -260,28 +260,28 @@ int Game::preInit()
         interval = 0.0f;
         globalPhysicsStep = 0.00835f;
     }
-    gameTimer = std::make_unique<Timer>(interval, L"Game");
-    runState().gameTimer = gameTimer.get();
+    m_gameTimer = std::make_unique<Timer>(interval, L"Game");
+    runState().gameTimer = m_gameTimer.get();
 
-    difficulty = settings->getInt("Game_Difficulty");
-    runState().updateOnFocusLost = settings->getBool("Debug_UpdateGameOnFocusLost") || debugUpdateOnFocusLost;
+    m_difficulty = m_settings->getInt("Game_Difficulty");
+    runState().updateOnFocusLost = m_settings->getBool("Debug_UpdateGameOnFocusLost") || debugUpdateOnFocusLost;
 
-    if (platform)
-        platform->onBeforeScreens();
+    if (m_platform)
+        m_platform->onBeforeScreens();
     logStep("Creating ScreenManager.");
-    screenManager = managerFactory->createScreenManager(device->getGUIEnvironment());
+    m_screenManager = m_managerFactory->createScreenManager(m_device->getGUIEnvironment());
 
     logStep("Creating LevelManager.");
-    levelManager = managerFactory->createLevelManager();
+    m_levelManager = m_managerFactory->createLevelManager();
 
     logStep("Creating SoundManager.");
-    soundManager = managerFactory->createSoundManager(0);
-    soundManager->setMasterVolume(settings->getInt("Audio_VolumeMaster") * 0.01f);
-    soundManager->setSoundsVolume(settings->getInt("Audio_VolumeSFX") * 0.01f);
-    soundManager->setVoiceoverVolume(settings->getInt("Audio_VolumeVoiceover") * 0.01f);
-    soundManager->setMusicVolume(settings->getInt("Audio_VolumeMusic") * 0.01f);
-    soundManager->setVibrationLevel(settings->getInt("Gamepad_VibrationLevel") * 0.1f);
-    soundManager->initAudio();
+    m_soundManager = m_managerFactory->createSoundManager(0);
+    m_soundManager->setMasterVolume(m_settings->getInt("Audio_VolumeMaster") * 0.01f);
+    m_soundManager->setSoundsVolume(m_settings->getInt("Audio_VolumeSFX") * 0.01f);
+    m_soundManager->setVoiceoverVolume(m_settings->getInt("Audio_VolumeVoiceover") * 0.01f);
+    m_soundManager->setMusicVolume(m_settings->getInt("Audio_VolumeMusic") * 0.01f);
+    m_soundManager->setVibrationLevel(m_settings->getInt("Gamepad_VibrationLevel") * 0.1f);
+    m_soundManager->initAudio();
 
     // The LanguageManager is made here by the language services once they exist.
     logStep("Creating LanguageManager.");
@@ -292,18 +292,18 @@ int Game::preInit()
 
 int Game::createDevice()
 {
-    quitRequested = false;
+    m_quitRequested = false;
     runState().paused = false;
-    restartRequested = false;
+    m_restartRequested = false;
 
     DeviceCreationContext context;
-    context.settings = settings.get();
-    context.platform = platform.get();
-    context.eventReceiver = &eventRouter;
-    context.logManager = logManager.get();
+    context.settings = m_settings.get();
+    context.platform = m_platform.get();
+    context.eventReceiver = &m_eventRouter;
+    context.logManager = m_logManager.get();
     context.consoleArgument = consoleArgument;
-    context.mountedArchives = &mountedArchives;
-    if (managerFactory->createDevice(context) < 0 || !context.device)
+    context.mountedArchives = &m_mountedArchives;
+    if (m_managerFactory->createDevice(context) < 0 || !context.device)
         return -1;
 
     setDevice(context.device);
@@ -314,101 +314,101 @@ int Game::createDevice()
     if (context.aspectRatio > 0.0f)
         runState().aspectRatio = context.aspectRatio;
     if (context.quitRequested)
-        quitRequested = true;
+        m_quitRequested = true;
     if (context.contentDirectory.size() > 0)
-        contentDirectory = context.contentDirectory;
-    fullscreenMode = settings->getInt("Graphics_FullscreenMode");
-    vsync = settings->getBool("Graphics_Vsync");
+        m_contentDirectory = context.contentDirectory;
+    m_fullscreenMode = m_settings->getInt("Graphics_FullscreenMode");
+    m_vsync = m_settings->getBool("Graphics_Vsync");
     return 0;
 }
 
 int Game::init2()
 {
-    if (platform)
-        platform->onInitBegin();
+    if (m_platform)
+        m_platform->onInitBegin();
 
     Timer randomTimer(0.0167f, L"RandomTimer");
     randomTimer.resume();
     randomTimer.update();
 
     logStep("Creating InputManager.");
-    inputManager->init(device);
+    m_inputManager->init(m_device);
 
     logStep("Creating PhysicsManager.");
-    physicsManager = managerFactory->createPhysicsManager();
+    m_physicsManager = m_managerFactory->createPhysicsManager();
     setRuntimeActive(true);
     connectServices();
-    inputManager->reset();
+    m_inputManager->reset();
 
     // The seed is the counter time that the two steps above took.
     randomTimer.update();
     seedRandom(static_cast<std::uint32_t>(randomTimer.getAccumulatedTicks()));
 
-    saveManager = managerFactory->createSaveManager();
+    m_saveManager = m_managerFactory->createSaveManager();
 
     logStep("Initializing LevelManager.");
-    levelManager->init();
+    m_levelManager->init();
     // The WorkerPool's content caches and tool modes start here once they exist.
 
     logStep("Initializing SaveManager.");
-    saveManager->init();
+    m_saveManager->init();
 
     // The LanguageManager is made again here, with the settings and the save in place, by
     // the language services once they exist.
     logStep("Creating LanguageManager.");
 
-    levelManager->loadProgressConfig();
-    settings->updateWindowCaption(device);
+    m_levelManager->loadProgressConfig();
+    m_settings->updateWindowCaption(m_device);
 
     logStep("Creating ProfilingManager.");
-    profilingManager = std::make_unique<ProfilingManager>();
+    m_profilingManager = std::make_unique<ProfilingManager>();
 
     logStep("Creating EffectHandler.");
-    effectHandler = managerFactory->createEffectHandler(device);
+    m_effectHandler = m_managerFactory->createEffectHandler(m_device);
     runState().offscreenSize = [this](irr::core::dimension2du& size) {
-        if (!effectHandler || !effectHandler->isRenderingOffscreen())
+        if (!m_effectHandler || !m_effectHandler->isRenderingOffscreen())
             return false;
-        size = effectHandler->getOffscreenSize();
+        size = m_effectHandler->getOffscreenSize();
         return true;
     };
-    effectHandler->setShadowsEnabled(settings->getBool("Graphics_Shadows"));
-    effectHandler->setShadowDistance(static_cast<float>(settings->getInt("Graphics_ShadowDistance")));
-    effectHandler->setShadowQuality(settings->getInt("Graphics_ShadowQuality"));
-    effectHandler->setPlanarReflection(settings->getBool("Graphics_Reflection"));
+    m_effectHandler->setShadowsEnabled(m_settings->getBool("Graphics_Shadows"));
+    m_effectHandler->setShadowDistance(static_cast<float>(m_settings->getInt("Graphics_ShadowDistance")));
+    m_effectHandler->setShadowQuality(m_settings->getInt("Graphics_ShadowQuality"));
+    m_effectHandler->setPlanarReflection(m_settings->getBool("Graphics_Reflection"));
     for (int group : {EffectHandler::AmbientOcclusion, EffectHandler::ColourGrading, EffectHandler::BloomVignette,
                       EffectHandler::DepthOfField, EffectHandler::MotionBlur})
-        effectHandler->setPostEffectNeedsDepth(group);
+        m_effectHandler->setPostEffectNeedsDepth(group);
 
     logStep("Creating ShaderManager.");
-    shaderManager = managerFactory->createShaderManager();
-    shaderManager->init();
-    effectHandler->createPostEffects();
-    effectHandler->setPostEffectEnabled(EffectHandler::AmbientOcclusion, settings->getInt("Graphics_AOQuality") != 0);
-    effectHandler->setPostEffectEnabled(EffectHandler::MotionBlur, settings->getBool("Graphics_MotionBlur"));
-    effectHandler->setPostEffectEnabled(EffectHandler::BloomVignette, settings->getBool("Graphics_BloomVignette"));
-    effectHandler->setPostEffectEnabled(EffectHandler::DepthOfField, settings->getBool("Graphics_DOF"));
-    effectHandler->setPostEffectEnabled(EffectHandler::ColourGrading, true);
+    m_shaderManager = m_managerFactory->createShaderManager();
+    m_shaderManager->init();
+    m_effectHandler->createPostEffects();
+    m_effectHandler->setPostEffectEnabled(EffectHandler::AmbientOcclusion, m_settings->getInt("Graphics_AOQuality") != 0);
+    m_effectHandler->setPostEffectEnabled(EffectHandler::MotionBlur, m_settings->getBool("Graphics_MotionBlur"));
+    m_effectHandler->setPostEffectEnabled(EffectHandler::BloomVignette, m_settings->getBool("Graphics_BloomVignette"));
+    m_effectHandler->setPostEffectEnabled(EffectHandler::DepthOfField, m_settings->getBool("Graphics_DOF"));
+    m_effectHandler->setPostEffectEnabled(EffectHandler::ColourGrading, true);
     PlayerStatus::loadSuspicionTable();
 
     logStep("Creating Object Factories.");
-    guiElementFactory = new GUIElementFactory(device->getGUIEnvironment(), true);
+    m_guiElementFactory = new GUIElementFactory(m_device->getGUIEnvironment(), true);
     // Registers itself with the scene manager, which keeps its own reference; ours is dropped
     // at shutdown.
-    sceneObjectFactory = new SceneObjectFactory(device->getSceneManager());
-    animatorFactory = new AnimatorFactory(device->getSceneManager(), true);
-    registerMeshLoaders(device->getSceneManager());
-    if (platform)
-        platform->onFactoriesReady();
+    m_sceneObjectFactory = new SceneObjectFactory(m_device->getSceneManager());
+    m_animatorFactory = new AnimatorFactory(m_device->getSceneManager(), true);
+    registerMeshLoaders(m_device->getSceneManager());
+    if (m_platform)
+        m_platform->onFactoriesReady();
 
     logStep("Creating CameraManager.");
-    screenManager->init();
-    const int playerCount = settings->hasKey("System_MultiDad") ? 4 : 1;
+    m_screenManager->init();
+    const int playerCount = m_settings->hasKey("System_MultiDad") ? 4 : 1;
     for (int i = 0; i < playerCount; ++i) {
-        CameraManager* camera = cameras.emplace_back(managerFactory->createCameraManager(i)).get();
-        screenManager->paused.addHandler(camera, &CameraManager::onScreenPauseChanged);
+        CameraManager* camera = m_cameras.emplace_back(m_managerFactory->createCameraManager(i)).get();
+        m_screenManager->paused.addHandler(camera, &CameraManager::onScreenPauseChanged);
     }
 
-    if (!physicsManager->init()) {
+    if (!m_physicsManager->init()) {
         logMessage("ERROR: Could not create PhysicsManager");
         return -1;
     }
@@ -417,8 +417,8 @@ int Game::init2()
     wireHandlers();
 
     runState().initialized.fire();
-    levelManager->loadInitialLevel();
-    initializing = false;
+    m_levelManager->loadInitialLevel();
+    m_initializing = false;
     return 0;
 }
 
@@ -426,26 +426,26 @@ void Game::wireHandlers()
 {
     // The order inside each event is the order of reaction: after an unload the screens
     // react before physics, render state, sound and input.
-    for (const std::unique_ptr<CameraManager>& camera : cameras)
-        levelManager->beforeUnload.addHandler(camera.get(), &CameraManager::onLevelUnloading);
-    levelManager->beforeUnload.addHandler(screenManager.get(), &ScreenManager::onLevelUnloading);
-    levelManager->beforeUnload.addHandler(effectHandler.get(), &EffectHandler::onLevelUnloading);
+    for (const std::unique_ptr<CameraManager>& camera : m_cameras)
+        m_levelManager->beforeUnload.addHandler(camera.get(), &CameraManager::onLevelUnloading);
+    m_levelManager->beforeUnload.addHandler(m_screenManager.get(), &ScreenManager::onLevelUnloading);
+    m_levelManager->beforeUnload.addHandler(m_effectHandler.get(), &EffectHandler::onLevelUnloading);
 
-    levelManager->afterUnload.addHandler(screenManager.get(), &ScreenManager::onLevelUnloaded);
-    levelManager->afterUnload.addHandler(physicsManager.get(), &PhysicsManager::onLevelUnloaded);
-    levelManager->afterUnload.addHandler(effectHandler.get(), &EffectHandler::onLevelUnloaded);
-    levelManager->afterUnload.addHandler(soundManager.get(), &SoundManager::onLevelUnload);
+    m_levelManager->afterUnload.addHandler(m_screenManager.get(), &ScreenManager::onLevelUnloaded);
+    m_levelManager->afterUnload.addHandler(m_physicsManager.get(), &PhysicsManager::onLevelUnloaded);
+    m_levelManager->afterUnload.addHandler(m_effectHandler.get(), &EffectHandler::onLevelUnloaded);
+    m_levelManager->afterUnload.addHandler(m_soundManager.get(), &SoundManager::onLevelUnload);
     // The InputManager's stopAllRumble joins here with the rumble services.
 
-    for (const std::unique_ptr<CameraManager>& camera : cameras)
-        levelManager->beforeLoad.addHandler(camera.get(), &CameraManager::onLevelLoading);
-    levelManager->beforeLoad.addHandler(screenManager.get(), &ScreenManager::onLevelLoading);
-    levelManager->beforeLoad.addHandler(effectHandler.get(), &EffectHandler::onLevelLoading);
+    for (const std::unique_ptr<CameraManager>& camera : m_cameras)
+        m_levelManager->beforeLoad.addHandler(camera.get(), &CameraManager::onLevelLoading);
+    m_levelManager->beforeLoad.addHandler(m_screenManager.get(), &ScreenManager::onLevelLoading);
+    m_levelManager->beforeLoad.addHandler(m_effectHandler.get(), &EffectHandler::onLevelLoading);
 
-    levelManager->afterLoad.addHandler(inputManager.get(), &InputManager::reset);
-    levelManager->afterLoad.addHandler(screenManager.get(), &ScreenManager::onLevelLoaded);
+    m_levelManager->afterLoad.addHandler(m_inputManager.get(), &InputManager::reset);
+    m_levelManager->afterLoad.addHandler(m_screenManager.get(), &ScreenManager::onLevelLoaded);
 
-    physicsManager->simulationFetched.addHandler(this, &Game::updateCharactersAfterPhysics);
+    m_physicsManager->simulationFetched.addHandler(this, &Game::updateCharactersAfterPhysics);
 
     // The WorkerPool's onGameInitFinished (the tool modes) joins `initialized` here.
 }
@@ -464,24 +464,24 @@ void Game::pumpSplashFrame()
 {
     if (isConsoleDevice())
         return;
-    if (!device->run()) {
-        quitRequested = true;
+    if (!m_device->run()) {
+        m_quitRequested = true;
         return;
     }
-    if (platform)
-        platform->onDeviceRun();
+    if (m_platform)
+        m_platform->onDeviceRun();
 }
 
 void Game::showLoadingSplash(bool show)
 {
-    if (platform)
-        platform->onLoadingSplash(show);
-    if (!device || isConsoleDevice())
+    if (m_platform)
+        m_platform->onLoadingSplash(show);
+    if (!m_device || isConsoleDevice())
         return;
-    if (show && screenManager)
-        screenManager->setUIState(ScreenManager::LoadingSplash, false);
+    if (show && m_screenManager)
+        m_screenManager->setUIState(ScreenManager::LoadingSplash, false);
 
-    irr::ITimer* timer = device->getTimer();
+    irr::ITimer* timer = m_device->getTimer();
     timer->tick();
     irr::u32 last = timer->getTime();
     auto elapsedSince = [&]() {
@@ -496,23 +496,23 @@ void Game::showLoadingSplash(bool show)
         float sum = 0.0f;
         while (sum < 0.5f) {
             pumpSplashFrame();
-            if (quitRequested)
+            if (m_quitRequested)
                 break;
-            device->yield();
+            m_device->yield();
             sum += elapsedSince() * 20.0f;
         }
     }
-    LoadingScreen* loading = levelManager ? levelManager->getLoadingScreen() : nullptr;
+    LoadingScreen* loading = m_levelManager ? m_levelManager->getLoadingScreen() : nullptr;
     float sum = 0.0f;
-    while (!quitRequested && sum < 1.0f) {
+    while (!m_quitRequested && sum < 1.0f) {
         pumpSplashFrame();
-        if (quitRequested)
+        if (m_quitRequested)
             break;
         if (loading) {
             loading->setLoadProgress(1.0f);
             loading->render();
         }
-        device->yield();
+        m_device->yield();
         sum += elapsedSince() * 4.0f;
     }
     if (show) {
@@ -523,8 +523,8 @@ void Game::showLoadingSplash(bool show)
     } else {
         if (loading)
             loading->startFade(1, 0.7f, "Content/Screens/Backgrounds/LoadingSplash.dds");
-        if (screenManager)
-            screenManager->setUIState(ScreenManager::LoadingSplash, true);
+        if (m_screenManager)
+            m_screenManager->setUIState(ScreenManager::LoadingSplash, true);
     }
 }
 
@@ -532,61 +532,61 @@ void Game::showLoadingSplash(bool show)
 
 bool Game::run()
 {
-    if (!device)
+    if (!m_device)
         return false;
-    if (!isConsoleDevice() && !device->run()) {
-        quitRequested = true;
+    if (!isConsoleDevice() && !m_device->run()) {
+        m_quitRequested = true;
         return false;
     }
-    if (platform)
-        platform->onDeviceRun();
-    return !quitRequested;
+    if (m_platform)
+        m_platform->onDeviceRun();
+    return !m_quitRequested;
 }
 
 bool Game::shouldUpdate() const
 {
-    if (isUpdateOnFocusLost() || initializing || !levelManager || isFadeVisible())
+    if (isUpdateOnFocusLost() || m_initializing || !m_levelManager || isFadeVisible())
         return true;
-    return managerFactory->isWindowFocused(device) && (!platform || platform->isApplicationActive());
+    return m_managerFactory->isWindowFocused(m_device) && (!m_platform || m_platform->isApplicationActive());
 }
 
 bool Game::shouldRender() const
 {
-    if (!gameTimer || !gameTimer->isDue())
+    if (!m_gameTimer || !m_gameTimer->isDue())
         return false;
     if (isUpdateOnFocusLost())
         return true;
-    if (!levelManager || isFadeVisible())
+    if (!m_levelManager || isFadeVisible())
         return true;
-    const bool active = managerFactory->isWindowActive(device);
-    const bool focused = initializing || managerFactory->isWindowFocused(device);
-    const bool minimized = !initializing && managerFactory->isWindowMinimized(device);
+    const bool active = m_managerFactory->isWindowActive(m_device);
+    const bool focused = m_initializing || m_managerFactory->isWindowFocused(m_device);
+    const bool minimized = !m_initializing && m_managerFactory->isWindowMinimized(m_device);
     return active && focused && !minimized;
 }
 
 bool Game::beginScene()
 {
-    if (!device)
+    if (!m_device)
         return false;
-    return device->getVideoDriver()->beginScene(false, false, irr::video::SColor(0), irr::video::SExposedVideoData(),
+    return m_device->getVideoDriver()->beginScene(false, false, irr::video::SColor(0), irr::video::SExposedVideoData(),
                                                 nullptr);
 }
 
 void Game::pauseEngineTimer()
 {
-    irr::ITimer* timer = device ? device->getTimer() : nullptr;
+    irr::ITimer* timer = m_device ? m_device->getTimer() : nullptr;
     if (timer && !timer->isStopped()) {
         timer->stop();
-        timer->setTime(savedEngineTime);
+        timer->setTime(m_savedEngineTime);
     }
 }
 
 void Game::resumeEngineTimer()
 {
-    irr::ITimer* timer = device ? device->getTimer() : nullptr;
+    irr::ITimer* timer = m_device ? m_device->getTimer() : nullptr;
     if (timer && timer->isStopped()) {
         timer->start();
-        timer->setTime(savedEngineTime + 1);
+        timer->setTime(m_savedEngineTime + 1);
     }
 }
 
@@ -596,157 +596,157 @@ int Game::update()
     bool& focusPaused = runState().paused;
     if (shouldUpdate()) {
         if (focusPaused) {
-            if (gameTimer)
-                gameTimer->resume();
+            if (m_gameTimer)
+                m_gameTimer->resume();
             focusPaused = false;
             focusRegainedNow = true;
         }
         resumeEngineTimer();
     } else {
         if (!focusPaused) {
-            if (gameTimer)
-                gameTimer->pause();
+            if (m_gameTimer)
+                m_gameTimer->pause();
             focusPaused = true;
         }
         pauseEngineTimer();
     }
 
-    if (physicsManager)
-        physicsManager->fetchSimulation(true);
-    if (soundManager)
-        soundManager->updateFocusMute();
+    if (m_physicsManager)
+        m_physicsManager->fetchSimulation(true);
+    if (m_soundManager)
+        m_soundManager->updateFocusMute();
     if (focusRegainedNow) {
         runState().focusRegained.fire();
-        if (inputManager)
-            inputManager->resetInputState();
+        if (m_inputManager)
+            m_inputManager->resetInputState();
     }
 
-    if (gameTimer)
-        gameTimer->update();
-    if (!gameTimer || !gameTimer->isDue()) {
-        if (platform)
-            platform->onIdleUpdate();
-        return restartRequested ? -1 : 0;
+    if (m_gameTimer)
+        m_gameTimer->update();
+    if (!m_gameTimer || !m_gameTimer->isDue()) {
+        if (m_platform)
+            m_platform->onIdleUpdate();
+        return m_restartRequested ? -1 : 0;
     }
 
     const bool worldRuns = isWorldRunning();
-    if (worldRuns && canGameplayUpdate() && physicsManager && physicsManager->isSimulationEnabled())
+    if (worldRuns && canGameplayUpdate() && m_physicsManager && m_physicsManager->isSimulationEnabled())
         runState().preTick.fire();
 
-    if (screenManager)
-        screenManager->updateDebugStats();
-    if (physicsManager)
-        physicsManager->accumulateStep();
-    if (inputManager)
-        inputManager->update();
-    if (platform)
-        platform->tick();
-    if (screenManager)
-        screenManager->update();
-    if (workerPool)
-        workerPool->update();
-    if (levelManager)
-        levelManager->update();
+    if (m_screenManager)
+        m_screenManager->updateDebugStats();
+    if (m_physicsManager)
+        m_physicsManager->accumulateStep();
+    if (m_inputManager)
+        m_inputManager->update();
+    if (m_platform)
+        m_platform->tick();
+    if (m_screenManager)
+        m_screenManager->update();
+    if (m_workerPool)
+        m_workerPool->update();
+    if (m_levelManager)
+        m_levelManager->update();
     runState().tick.fire();
 
     if (!worldRuns) {
         pauseEngineTimer();
-        if (levelManager)
-            levelManager->updatePaused();
+        if (m_levelManager)
+            m_levelManager->updatePaused();
     } else {
         resumeEngineTimer();
-        if (levelManager)
-            levelManager->updateRunning();
-        if (device) {
-            irr::ITimer* timer = device->getTimer();
-            savedEngineTime = timer->getTime();
+        if (m_levelManager)
+            m_levelManager->updateRunning();
+        if (m_device) {
+            irr::ITimer* timer = m_device->getTimer();
+            m_savedEngineTime = timer->getTime();
             // The scene animates once per running tick, apart from drawing, so that drawing
             // one tick several times does not advance animations.
-            device->getSceneManager()->getRootSceneNode()->OnAnimate(timer->getTime());
+            m_device->getSceneManager()->getRootSceneNode()->OnAnimate(timer->getTime());
         }
-        const float frameTime = (device ? device->getTimer()->getSpeed() : 1.0f) * gameTimer->getElapsed();
-        for (const std::unique_ptr<CameraManager>& camera : cameras)
+        const float frameTime = (m_device ? m_device->getTimer()->getSpeed() : 1.0f) * m_gameTimer->getElapsed();
+        for (const std::unique_ptr<CameraManager>& camera : m_cameras)
             if (camera)
                 camera->update(frameTime);
         runState().runningTick.fire();
     }
 
     runState().endOfTick.fire();
-    if (physicsManager)
-        physicsManager->resetStepLength();
-    if (soundManager)
-        soundManager->update();
+    if (m_physicsManager)
+        m_physicsManager->resetStepLength();
+    if (m_soundManager)
+        m_soundManager->update();
 
-    const bool menuBlocks = screenManager && !screenManager->isMenuInputActive() && isGameBlocked();
-    if (worldRuns && !menuBlocks && physicsManager)
-        physicsManager->beginSimulation();
+    const bool menuBlocks = m_screenManager && !m_screenManager->isMenuInputActive() && isGameBlocked();
+    if (worldRuns && !menuBlocks && m_physicsManager)
+        m_physicsManager->beginSimulation();
 
-    return restartRequested ? -1 : 0;
+    return m_restartRequested ? -1 : 0;
 }
 
 int Game::render()
 {
-    if (quitRequested)
+    if (m_quitRequested)
         return 0;
     if (!shouldRender()) {
         // Sleep until the next frame is due instead of spinning on the device pump.
-        const float remaining = gameTimer ? gameTimer->getInterval() - gameTimer->getElapsed() : 0.0f;
+        const float remaining = m_gameTimer ? m_gameTimer->getInterval() - m_gameTimer->getElapsed() : 0.0f;
         if (remaining >= 0.001f) {
             const float capped = remaining > 0.1f ? 0.1f : remaining;
             std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long long>(capped * 1e6f)));
-        } else if (device) {
-            device->yield();
+        } else if (m_device) {
+            m_device->yield();
         }
-        if (platform)
-            platform->onRenderSkipped();
+        if (m_platform)
+            m_platform->onRenderSkipped();
         return 0;
     }
-    if (platform)
-        platform->onRenderBegin();
-    if (settings)
-        settings->updateWindowCaption(device);
+    if (m_platform)
+        m_platform->onRenderBegin();
+    if (m_settings)
+        m_settings->updateWindowCaption(m_device);
 
-    if (frameSkip > 0)
-        --frameSkip;
-    if (frameSkip == 0 && beginScene()) {
-        if (effectHandler) {
+    if (m_frameSkip > 0)
+        --m_frameSkip;
+    if (m_frameSkip == 0 && beginScene()) {
+        if (m_effectHandler) {
             // While a platform overlay has the input, its first frame keeps the final image
             // and the following ones only draw that image again.
-            const bool overlay = platform && platform->wantsMenuInput();
-            if (overlay && overlayFrameCaptured) {
-                effectHandler->redrawLastFrame();
+            const bool overlay = m_platform && m_platform->wantsMenuInput();
+            if (overlay && m_overlayFrameCaptured) {
+                m_effectHandler->redrawLastFrame();
             } else {
                 if (overlay) {
-                    effectHandler->requestCapture();
-                    overlayFrameCaptured = true;
+                    m_effectHandler->requestCapture();
+                    m_overlayFrameCaptured = true;
                 } else {
-                    overlayFrameCaptured = false;
+                    m_overlayFrameCaptured = false;
                 }
-                effectHandler->renderOffscreenPass();
-                effectHandler->render();
+                m_effectHandler->renderOffscreenPass();
+                m_effectHandler->render();
             }
         }
-        if (physicsManager)
-            physicsManager->renderDebug();
-        if (screenManager)
-            screenManager->render();
-        device->getVideoDriver()->endScene();
-    } else if (screenManager) {
-        screenManager->onRenderSkipped();
+        if (m_physicsManager)
+            m_physicsManager->renderDebug();
+        if (m_screenManager)
+            m_screenManager->render();
+        m_device->getVideoDriver()->endScene();
+    } else if (m_screenManager) {
+        m_screenManager->onRenderSkipped();
     }
 
-    if (platform)
-        platform->onRenderEnd();
-    if (gameTimer && gameTimer->isDue() && isRuntimeActive() && inputManager)
-        inputManager->endFrame();
+    if (m_platform)
+        m_platform->onRenderEnd();
+    if (m_gameTimer && m_gameTimer->isDue() && isRuntimeActive() && m_inputManager)
+        m_inputManager->endFrame();
     return 0;
 }
 
 void Game::requestQuit()
 {
-    if (platform && platform->handleQuitRequest())
+    if (m_platform && m_platform->handleQuitRequest())
         return;
-    quitRequested = true;
+    m_quitRequested = true;
 }
 
 void Game::updateCharactersAfterPhysics()
@@ -758,23 +758,23 @@ void Game::updateCharactersAfterPhysics()
 void Game::connectServices()
 {
     // What the input and the screens ask of the managers above them.
-    InputContextQueries& input = inputManager->getContextQueries();
-    input.isWindowFocused = [this] { return device && managerFactory->isWindowFocused(device); };
+    InputContextQueries& input = m_inputManager->getContextQueries();
+    input.isWindowFocused = [this] { return m_device && m_managerFactory->isWindowFocused(m_device); };
     input.isGameBlocked = [this] { return isGameBlocked(); };
-    input.isScreenBlockingGame = [this] { return screenManager && screenManager->isGameBlockedByScreen(); };
+    input.isScreenBlockingGame = [this] { return m_screenManager && m_screenManager->isGameBlockedByScreen(); };
     input.isMenuCoveringGame = [this] { return isMenuCoveringGame(); };
     input.isChangingLevel = [this] { return isChangingLevel(); };
-    input.isLevelLoading = [this] { return levelManager && levelManager->isLoading(); };
+    input.isLevelLoading = [this] { return m_levelManager && m_levelManager->isLoading(); };
     input.isLevelBusy = [this] {
-        if (!levelManager)
+        if (!m_levelManager)
             return false;
-        if (levelManager->isLoading() || levelManager->isUnloading())
+        if (m_levelManager->isLoading() || m_levelManager->isUnloading())
             return true;
-        LoadingScreen* loading = levelManager->getLoadingScreen();
+        LoadingScreen* loading = m_levelManager->getLoadingScreen();
         return loading && loading->isFullyFaded();
     };
 
-    ScreenServices& screens = screenManager->getServices();
+    ScreenServices& screens = m_screenManager->getServices();
     screens.requestQuit = [this] { requestQuit(); };
     screens.isLevelLoading = [this] { return isLevelLoading(); };
 }
@@ -782,115 +782,115 @@ void Game::connectServices()
 int Game::shutdown()
 {
     logMessage("Shutting down game and closing Irrlicht device.");
-    quitRequested = true;
+    m_quitRequested = true;
 
-    if (soundManager)
-        soundManager->silenceVcas();
+    if (m_soundManager)
+        m_soundManager->silenceVcas();
 
-    if (device) {
-        irr::io::IFileSystem* fs = device->getFileSystem();
-        for (irr::u32 i = 0; i < mountedArchives.size(); ++i)
-            fs->removeFileArchive(mountedArchives[i]);
+    if (m_device) {
+        irr::io::IFileSystem* fs = m_device->getFileSystem();
+        for (irr::u32 i = 0; i < m_mountedArchives.size(); ++i)
+            fs->removeFileArchive(m_mountedArchives[i]);
     }
-    mountedArchives.clear();
+    m_mountedArchives.clear();
 
-    if (restartRequested && physicsManager)
-        physicsManager->finishSimulation();
+    if (m_restartRequested && m_physicsManager)
+        m_physicsManager->finishSimulation();
 
     runState().setPlayer(nullptr, 0);
 
-    if (workerPool)
-        workerPool->flushAll();
+    if (m_workerPool)
+        m_workerPool->flushAll();
 
-    if (levelManager)
-        levelManager->unloadLevel(true);
-    levelManager.reset();
-    screenManager.reset();
-    workerPool.reset();
+    if (m_levelManager)
+        m_levelManager->unloadLevel(true);
+    m_levelManager.reset();
+    m_screenManager.reset();
+    m_workerPool.reset();
     releaseSceneLoader();
 
-    if (settings)
-        settings->save();
-    settings.reset();
+    if (m_settings)
+        m_settings->save();
+    m_settings.reset();
 
     PlayerStatus::freeSuspicionTable();
-    physicsManager.reset();
+    m_physicsManager.reset();
 
-    cameras.clear();
+    m_cameras.clear();
 
-    if (soundManager)
-        soundManager->release();
-    soundManager.reset();
+    if (m_soundManager)
+        m_soundManager->release();
+    m_soundManager.reset();
 
-    logManager.reset();
-    saveManager.reset();
-    languageManager = nullptr; // owned by the language services
+    m_logManager.reset();
+    m_saveManager.reset();
+    m_languageManager = nullptr; // owned by the language services
     runState().gameTimer = nullptr;
-    gameTimer.reset();
-    profilingManager.reset();
+    m_gameTimer.reset();
+    m_profilingManager.reset();
 
-    if (effectHandler) {
+    if (m_effectHandler) {
         for (int row = 0; row < EffectHandler::OffscreenRows; ++row)
-            effectHandler->setOffscreenOutput(row, nullptr);
+            m_effectHandler->setOffscreenOutput(row, nullptr);
     }
 
-    if (device) {
-        device->getGUIEnvironment()->clear();
-        irr::scene::ISceneManager* smgr = device->getSceneManager();
+    if (m_device) {
+        m_device->getGUIEnvironment()->clear();
+        irr::scene::ISceneManager* smgr = m_device->getSceneManager();
         smgr->clear();
         smgr->getMeshCache()->clear();
-        device->getVideoDriver()->removeAllHardwareBuffers();
-        device->closeDevice();
+        m_device->getVideoDriver()->removeAllHardwareBuffers();
+        m_device->closeDevice();
         if (!isConsoleDevice())
-            device->run(); // lets the window close
+            m_device->run(); // lets the window close
     }
-    renderTarget = nullptr;
+    m_renderTarget = nullptr;
 
-    eventRouter.setInputReceiver(nullptr);
+    m_eventRouter.setInputReceiver(nullptr);
     InputManager::setInstance(nullptr);
-    if (device)
-        device->setEventReceiver(nullptr);
-    inputManager.reset();
+    if (m_device)
+        m_device->setEventReceiver(nullptr);
+    m_inputManager.reset();
 
     runState().offscreenSize = nullptr;
-    shaderManager.reset();
-    effectHandler.reset();
+    m_shaderManager.reset();
+    m_effectHandler.reset();
 
-    if (sceneObjectFactory) {
-        sceneObjectFactory->drop();
-        sceneObjectFactory = nullptr;
+    if (m_sceneObjectFactory) {
+        m_sceneObjectFactory->drop();
+        m_sceneObjectFactory = nullptr;
     }
-    if (guiElementFactory) {
-        guiElementFactory->drop();
-        guiElementFactory = nullptr;
+    if (m_guiElementFactory) {
+        m_guiElementFactory->drop();
+        m_guiElementFactory = nullptr;
     }
-    if (animatorFactory) {
-        animatorFactory->drop();
-        animatorFactory = nullptr;
+    if (m_animatorFactory) {
+        m_animatorFactory->drop();
+        m_animatorFactory = nullptr;
     }
 
-    if (!restartRequested)
-        platform.reset();
+    if (!m_restartRequested)
+        m_platform.reset();
 
-    oculusRenderer.reset();
-    viveRenderer.reset();
+    m_oculusRenderer.reset();
+    m_viveRenderer.reset();
 
-    if (device) {
-        irr::IrrlichtDevice* old = device;
+    if (m_device) {
+        irr::IrrlichtDevice* old = m_device;
         setDevice(nullptr);
         old->drop();
     }
-    if (!restartRequested)
-        displayConnection.reset();
+    if (!m_restartRequested)
+        m_displayConnection.reset();
     clearReferencePools();
     return 0;
 }
 
 // ---------------------------------------------------------------- accessors
 
-irr::io::IFileSystem* Game::getFileSystem() const { return device ? device->getFileSystem() : nullptr; }
-irr::scene::ISceneManager* Game::getSceneManager() const { return device ? device->getSceneManager() : nullptr; }
-irr::video::IVideoDriver* Game::getVideoDriver() const { return device ? device->getVideoDriver() : nullptr; }
+irr::io::IFileSystem* Game::getFileSystem() const { return m_device ? m_device->getFileSystem() : nullptr; }
+irr::scene::ISceneManager* Game::getSceneManager() const { return m_device ? m_device->getSceneManager() : nullptr; }
+irr::video::IVideoDriver* Game::getVideoDriver() const { return m_device ? m_device->getVideoDriver() : nullptr; }
 
 int Game::getScreenWidth() const { return runState().screenWidth; }
 int Game::getScreenHeight() const { return runState().screenHeight; }
@@ -903,20 +903,20 @@ float Game::getUIScale() const { return runState().uiScale; }
 
 irr::core::dimension2du Game::getRenderTargetSize() const
 {
-    if (renderTarget)
-        return renderTarget->getSize();
-    if (device)
-        return device->getVideoDriver()->getCurrentRenderTargetSize();
+    if (m_renderTarget)
+        return m_renderTarget->getSize();
+    if (m_device)
+        return m_device->getVideoDriver()->getCurrentRenderTargetSize();
     return irr::core::dimension2du(1, 1);
 }
 
 bool Game::setRenderTarget(irr::video::ITexture* texture, bool clearBackBuffer, bool clearDepth,
                            irr::video::SColor color)
 {
-    if (!device)
+    if (!m_device)
         return false;
-    renderTarget = texture;
-    return device->getVideoDriver()->setRenderTarget(texture, clearBackBuffer, clearDepth, color);
+    m_renderTarget = texture;
+    return m_device->getVideoDriver()->setRenderTarget(texture, clearBackBuffer, clearDepth, color);
 }
 
 void Game::setScreenSize(int width, int height, float scale, float referenceHeight)
@@ -934,20 +934,20 @@ void Game::setTimeScaleFactor(int index, float value)
 {
     if (index < 0 || index > 2)
         return;
-    const float current = timeScaleFactors[index];
+    const float current = m_timeScaleFactors[index];
     if (value == current && !std::isnan(value) && !std::isnan(current))
         return;
-    timeScaleFactors[index] = value;
-    timeScale = timeScaleFactors[0] * timeScaleFactors[1] * timeScaleFactors[2];
-    if (device)
-        device->getTimer()->setSpeed(timeScale);
+    m_timeScaleFactors[index] = value;
+    m_timeScale = m_timeScaleFactors[0] * m_timeScaleFactors[1] * m_timeScaleFactors[2];
+    if (m_device)
+        m_device->getTimer()->setSpeed(m_timeScale);
 }
 
 CameraManager* Game::getCamera(irr::u32 playerIndex) const
 {
-    if (effectHandler && effectHandler->isSplitView())
-        return playerIndex < cameras.size() ? cameras[playerIndex].get() : nullptr;
-    return cameras.empty() ? nullptr : cameras[0].get();
+    if (m_effectHandler && m_effectHandler->isSplitView())
+        return playerIndex < m_cameras.size() ? m_cameras[playerIndex].get() : nullptr;
+    return m_cameras.empty() ? nullptr : m_cameras[0].get();
 }
 
 PlayerObject* Game::getPlayer(irr::u32 playerIndex) const { return runState().getPlayer(playerIndex); }
@@ -961,81 +961,81 @@ void Game::setUpdateOnFocusLost(bool update) { runState().updateOnFocusLost = up
 bool Game::isUpdateOnFocusLost() const { return runState().updateOnFocusLost; }
 bool Game::isFocusPaused() const { return runState().paused; }
 
-bool Game::isMainThread() const { return workerPool ? ::isMainThread() : true; }
-bool Game::isLevelLoading() const { return levelManager ? levelManager->isLoading() : true; }
-bool Game::isLevelUnloading() const { return levelManager ? levelManager->isUnloading() : true; }
+bool Game::isMainThread() const { return m_workerPool ? ::isMainThread() : true; }
+bool Game::isLevelLoading() const { return m_levelManager ? m_levelManager->isLoading() : true; }
+bool Game::isLevelUnloading() const { return m_levelManager ? m_levelManager->isUnloading() : true; }
 
 bool Game::isFadeVisible() const
 {
-    LoadingScreen* loading = levelManager ? levelManager->getLoadingScreen() : nullptr;
+    LoadingScreen* loading = m_levelManager ? m_levelManager->getLoadingScreen() : nullptr;
     return loading ? loading->isFadeVisible() : true;
 }
 
 bool Game::isFullyFaded() const
 {
-    LoadingScreen* loading = levelManager ? levelManager->getLoadingScreen() : nullptr;
+    LoadingScreen* loading = m_levelManager ? m_levelManager->getLoadingScreen() : nullptr;
     return loading ? loading->isFullyFaded() : true;
 }
 
 bool Game::isTransitioning() const
 {
-    if (!levelManager || !screenManager)
+    if (!m_levelManager || !m_screenManager)
         return false;
-    LoadingScreen* loading = levelManager->getLoadingScreen();
-    return screenManager->isCutscenePlaying() || (loading && loading->isTransitionActive());
+    LoadingScreen* loading = m_levelManager->getLoadingScreen();
+    return m_screenManager->isCutscenePlaying() || (loading && loading->isTransitionActive());
 }
 
 bool Game::isChangingLevel() const
 {
-    if (!levelManager || !screenManager)
+    if (!m_levelManager || !m_screenManager)
         return false;
-    return screenManager->isCutscenePlaying() || levelManager->isLevelChangePending();
+    return m_screenManager->isCutscenePlaying() || m_levelManager->isLevelChangePending();
 }
 
-bool Game::isDebugTimeScaleActive() const { return levelManager && levelManager->isDebugTimeScaleActive(); }
-bool Game::isMenuCoveringGame() const { return screenManager && screenManager->isInputForScreens(); }
+bool Game::isDebugTimeScaleActive() const { return m_levelManager && m_levelManager->isDebugTimeScaleActive(); }
+bool Game::isMenuCoveringGame() const { return m_screenManager && m_screenManager->isInputForScreens(); }
 
 bool Game::arePlayerControlsLocked() const
 {
-    return inputManager && inputManager->arePlayerControlsLocked();
+    return m_inputManager && m_inputManager->arePlayerControlsLocked();
 }
 
 bool Game::isGameBlocked() const
 {
-    return screenManager && (hudMenuOpen || screenManager->isGameBlockedByScreen());
+    return m_screenManager && (m_hudMenuOpen || m_screenManager->isGameBlockedByScreen());
 }
 
 bool Game::isWorldRunning() const
 {
-    return isGameBlocked() ? screenManager->doesActiveScreenLetGameRun() : true;
+    return isGameBlocked() ? m_screenManager->doesActiveScreenLetGameRun() : true;
 }
 
 bool Game::canGameplayUpdate() const
 {
-    return !screenManager || screenManager->isMenuInputActive() || !isGameBlocked();
+    return !m_screenManager || m_screenManager->isMenuInputActive() || !isGameBlocked();
 }
 
 Timer* Game::getPhysicsProfileTimer() const
 {
-    if (profilingManager && profilingManager->getTimerCount() > ProfilingManager::PhysicsTimer)
-        return profilingManager->getTimer(ProfilingManager::PhysicsTimer);
+    if (m_profilingManager && m_profilingManager->getTimerCount() > ProfilingManager::PhysicsTimer)
+        return m_profilingManager->getTimer(ProfilingManager::PhysicsTimer);
     return nullptr;
 }
 
 int Game::getShaderMaterialUniformToggle() const
 {
-    return shaderManager ? shaderManager->getMaterialUniformToggle() : 0;
+    return m_shaderManager ? m_shaderManager->getMaterialUniformToggle() : 0;
 }
 
 void Game::silenceAudio()
 {
-    if (soundManager) {
-        soundManager->setMusicVolume(0.0f);
-        soundManager->setSoundsVolume(0.0f);
-        soundManager->setVoiceoverVolume(0.0f);
-        soundManager->update();
-        soundManager->setAudioDisabled(true);
+    if (m_soundManager) {
+        m_soundManager->setMusicVolume(0.0f);
+        m_soundManager->setSoundsVolume(0.0f);
+        m_soundManager->setVoiceoverVolume(0.0f);
+        m_soundManager->update();
+        m_soundManager->setAudioDisabled(true);
     }
-    if (saveManager)
-        saveManager->setSavingEnabled(false);
+    if (m_saveManager)
+        m_saveManager->setSavingEnabled(false);
 }

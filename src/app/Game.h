@@ -92,39 +92,39 @@ public:
     bool shouldRender() const;
     bool beginScene();
     int shutdown();
-    void requestRestart() { restartRequested = true; }
+    void requestRestart() { m_restartRequested = true; }
     void requestQuit();
     void updateCharactersAfterPhysics();
 
     // ---- command line ----
     void setCommandLine(const char* text);
     irr::core::stringc getCommandLineValue(const char* key) const;
-    const irr::core::map<irr::core::stringc, irr::core::stringc>& getCommandLine() const { return commandLine; }
+    const irr::core::map<irr::core::stringc, irr::core::stringc>& getCommandLine() const { return m_commandLine; }
     static irr::core::stringc getBuildDate();
     static irr::core::stringc getBuildVersionString();
 
     // ---- accessors ----
-    irr::IrrlichtDevice* getDevice() const { return device; }
+    irr::IrrlichtDevice* getDevice() const { return m_device; }
     irr::io::IFileSystem* getFileSystem() const;
     irr::scene::ISceneManager* getSceneManager() const;
     irr::video::IVideoDriver* getVideoDriver() const;
 
-    PhysicsManager* getPhysicsManager() const { return physicsManager.get(); }
-    InputManager* getInputManager() const { return inputManager.get(); }
-    WorkerPool* getWorkerPool() const { return workerPool.get(); }
-    LevelManager* getLevelManager() const { return levelManager.get(); }
-    ScreenManager* getScreenManager() const { return screenManager.get(); }
-    ShaderManager* getShaderManager() const { return shaderManager.get(); }
-    EffectHandler* getEffectHandler() const { return effectHandler.get(); }
-    SoundManager* getSoundManager() const { return soundManager.get(); }
-    Settings* getSettings() const { return settings.get(); }
-    LanguageManager* getLanguageManager() const { return languageManager; }
-    Platform* getPlatform() const { return platform.get(); }
-    LogManager* getLogManager() const { return logManager.get(); }
-    SaveManager* getSaveManager() const { return saveManager.get(); }
-    ProfilingManager* getProfilingManager() const { return profilingManager.get(); }
-    Timer* getGameTimer() const { return gameTimer.get(); }
-    irr::u32 getCameraCount() const { return static_cast<irr::u32>(cameras.size()); }
+    PhysicsManager* getPhysicsManager() const { return m_physicsManager.get(); }
+    InputManager* getInputManager() const { return m_inputManager.get(); }
+    WorkerPool* getWorkerPool() const { return m_workerPool.get(); }
+    LevelManager* getLevelManager() const { return m_levelManager.get(); }
+    ScreenManager* getScreenManager() const { return m_screenManager.get(); }
+    ShaderManager* getShaderManager() const { return m_shaderManager.get(); }
+    EffectHandler* getEffectHandler() const { return m_effectHandler.get(); }
+    SoundManager* getSoundManager() const { return m_soundManager.get(); }
+    Settings* getSettings() const { return m_settings.get(); }
+    LanguageManager* getLanguageManager() const { return m_languageManager; }
+    Platform* getPlatform() const { return m_platform.get(); }
+    LogManager* getLogManager() const { return m_logManager.get(); }
+    SaveManager* getSaveManager() const { return m_saveManager.get(); }
+    ProfilingManager* getProfilingManager() const { return m_profilingManager.get(); }
+    Timer* getGameTimer() const { return m_gameTimer.get(); }
+    irr::u32 getCameraCount() const { return static_cast<irr::u32>(m_cameras.size()); }
 
     int getScreenWidth() const;
     int getScreenHeight() const;
@@ -133,17 +133,17 @@ public:
     irr::core::dimension2du getRenderTargetSize() const;
     bool setRenderTarget(irr::video::ITexture* texture, bool clearBackBuffer, bool clearDepth,
                          irr::video::SColor color);
-    irr::video::ITexture* getRenderTarget() const { return renderTarget; }
+    irr::video::ITexture* getRenderTarget() const { return m_renderTarget; }
     void setScreenSize(int width, int height, float uiScale, float referenceHeight);
     irr::core::dimension2du getScreenSize() const;
     float getAspectRatio() const;
     float getUIReferenceHeight() const;
     float getUIScale() const;
-    void setFrameSkip(int count) { frameSkip = count; }
-    int getFrameSkip() const { return frameSkip; }
-    int getDifficulty() const { return difficulty; }
-    int getFullscreenMode() const { return fullscreenMode; }
-    bool getVsync() const { return vsync; }
+    void setFrameSkip(int count) { m_frameSkip = count; }
+    int getFrameSkip() const { return m_frameSkip; }
+    int getDifficulty() const { return m_difficulty; }
+    int getFullscreenMode() const { return m_fullscreenMode; }
+    bool getVsync() const { return m_vsync; }
 
     float getDeltaTime() const;
     float getDeltaTimeClamped() const;
@@ -152,7 +152,7 @@ public:
     float getTimeSeconds() const;
     // index 0 to 2; the engine timer runs at the product of the three factors.
     void setTimeScaleFactor(int index, float value);
-    float getTimeScale() const { return timeScale; }
+    float getTimeScale() const { return m_timeScale; }
 
     CameraManager* getCamera(irr::u32 playerIndex) const;
     PlayerObject* getPlayer(irr::u32 playerIndex) const;
@@ -161,12 +161,12 @@ public:
 
     void setRuntimeActive(bool active);
     bool isRuntimeActive() const;
-    void setHudMenuOpen(bool open) { hudMenuOpen = open; }
+    void setHudMenuOpen(bool open) { m_hudMenuOpen = open; }
     void setUpdateOnFocusLost(bool update);
     bool isUpdateOnFocusLost() const;
-    bool isInitializing() const { return initializing; }
-    bool isQuitRequested() const { return quitRequested; }
-    bool isRestartRequested() const { return restartRequested; }
+    bool isInitializing() const { return m_initializing; }
+    bool isQuitRequested() const { return m_quitRequested; }
+    bool isRestartRequested() const { return m_restartRequested; }
     bool isFocusPaused() const;
     bool isMainThread() const;
     bool isLevelLoading() const;
@@ -184,13 +184,13 @@ public:
     Timer* getPhysicsProfileTimer() const;
     int getShaderMaterialUniformToggle() const;
     void silenceAudio();
-    const irr::core::stringc& getContentDirectory() const { return contentDirectory; }
-    irr::core::array<irr::io::IFileArchive*>& getMountedArchives() { return mountedArchives; }
+    const irr::core::stringc& getContentDirectory() const { return m_contentDirectory; }
+    irr::core::array<irr::io::IFileArchive*>& getMountedArchives() { return m_mountedArchives; }
 
     // Where the device, the platform and the managers come from. The Game keeps the
     // factory it is given (null restores the default); tests pass their own.
     void setManagerFactory(std::unique_ptr<ManagerFactory> factory);
-    ManagerFactory& getManagerFactory() const { return *managerFactory; }
+    ManagerFactory& getManagerFactory() const { return *m_managerFactory; }
 
 private:
     // Fills the services through which the input and the screens reach the managers above them.
@@ -203,53 +203,53 @@ private:
     void setDevice(irr::IrrlichtDevice* newDevice);
     void wireHandlers();
 
-    irr::IrrlichtDevice* device = nullptr; // the Game holds one reference
+    irr::IrrlichtDevice* m_device = nullptr; // the Game holds one reference
     // The device's event receiver: log lines to the LogManager, the rest to the InputManager.
-    EventRouter eventRouter;
-    std::unique_ptr<PhysicsManager> physicsManager;
-    std::unique_ptr<InputManager> inputManager;
+    EventRouter m_eventRouter;
+    std::unique_ptr<PhysicsManager> m_physicsManager;
+    std::unique_ptr<InputManager> m_inputManager;
     // The scene-object factory is made by the scene framework; its place at start-up and
     // shutdown is kept here.
-    irr::scene::ISceneNodeFactory* sceneObjectFactory = nullptr;
-    AnimatorFactory* animatorFactory = nullptr;       // one reference, dropped at shutdown
-    GUIElementFactory* guiElementFactory = nullptr;   // one reference, dropped at shutdown
-    std::unique_ptr<WorkerPool> workerPool;
-    std::unique_ptr<LevelManager> levelManager;
-    std::unique_ptr<ScreenManager> screenManager;
-    std::unique_ptr<ShaderManager> shaderManager;
-    std::unique_ptr<EffectHandler> effectHandler;
-    std::vector<std::unique_ptr<CameraManager>> cameras;
-    std::unique_ptr<SoundManager> soundManager;
-    std::unique_ptr<Settings> settings;
-    LanguageManager* languageManager = nullptr;        // made by the language services
-    std::unique_ptr<Platform> platform;                // survives restarts
-    std::unique_ptr<DisplayConnection> displayConnection; // survives restarts; see DeviceCreation.h
-    std::unique_ptr<LogManager> logManager;
-    std::unique_ptr<SaveManager> saveManager;
-    std::unique_ptr<ProfilingManager> profilingManager;
+    irr::scene::ISceneNodeFactory* m_sceneObjectFactory = nullptr;
+    AnimatorFactory* m_animatorFactory = nullptr;       // one reference, dropped at shutdown
+    GUIElementFactory* m_guiElementFactory = nullptr;   // one reference, dropped at shutdown
+    std::unique_ptr<WorkerPool> m_workerPool;
+    std::unique_ptr<LevelManager> m_levelManager;
+    std::unique_ptr<ScreenManager> m_screenManager;
+    std::unique_ptr<ShaderManager> m_shaderManager;
+    std::unique_ptr<EffectHandler> m_effectHandler;
+    std::vector<std::unique_ptr<CameraManager>> m_cameras;
+    std::unique_ptr<SoundManager> m_soundManager;
+    std::unique_ptr<Settings> m_settings;
+    LanguageManager* m_languageManager = nullptr;        // made by the language services
+    std::unique_ptr<Platform> m_platform;                // survives restarts
+    std::unique_ptr<DisplayConnection> m_displayConnection; // survives restarts; see DeviceCreation.h
+    std::unique_ptr<LogManager> m_logManager;
+    std::unique_ptr<SaveManager> m_saveManager;
+    std::unique_ptr<ProfilingManager> m_profilingManager;
     struct OculusRenderer {};
     struct ViveRenderer { virtual ~ViveRenderer() = default; };
-    std::unique_ptr<OculusRenderer> oculusRenderer;
-    std::unique_ptr<ViveRenderer> viveRenderer;
-    std::unique_ptr<Timer> gameTimer;
-    float timeScaleFactors[3] = {1.0f, 1.0f, 1.0f};
-    float timeScale = 1.0f;
-    irr::u32 savedEngineTime = 0;
-    int frameSkip = 0;
-    int fullscreenMode = 0;
-    int difficulty = 1;
-    bool vsync = false;
-    bool hudMenuOpen = false;
-    bool quitRequested = false;
-    bool initializing = false;
-    bool restartRequested = false;
-    irr::core::map<irr::core::stringc, irr::core::stringc> commandLine;
-    irr::core::stringc contentDirectory;
-    irr::video::ITexture* renderTarget = nullptr;
-    irr::core::array<irr::io::IFileArchive*> mountedArchives;
+    std::unique_ptr<OculusRenderer> m_oculusRenderer;
+    std::unique_ptr<ViveRenderer> m_viveRenderer;
+    std::unique_ptr<Timer> m_gameTimer;
+    float m_timeScaleFactors[3] = {1.0f, 1.0f, 1.0f};
+    float m_timeScale = 1.0f;
+    irr::u32 m_savedEngineTime = 0;
+    int m_frameSkip = 0;
+    int m_fullscreenMode = 0;
+    int m_difficulty = 1;
+    bool m_vsync = false;
+    bool m_hudMenuOpen = false;
+    bool m_quitRequested = false;
+    bool m_initializing = false;
+    bool m_restartRequested = false;
+    irr::core::map<irr::core::stringc, irr::core::stringc> m_commandLine;
+    irr::core::stringc m_contentDirectory;
+    irr::video::ITexture* m_renderTarget = nullptr;
+    irr::core::array<irr::io::IFileArchive*> m_mountedArchives;
 
-    std::unique_ptr<ManagerFactory> managerFactory;
-    bool overlayFrameCaptured = false; // the platform overlay's first frame kept its image
+    std::unique_ptr<ManagerFactory> m_managerFactory;
+    bool m_overlayFrameCaptured = false; // the platform overlay's first frame kept its image
 };
 
 extern Game game;

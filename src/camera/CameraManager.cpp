@@ -2,11 +2,11 @@
 
 #include "core/Settings.h"
 
-CameraManager::CameraManager(int index) : playerIndex(index)
+CameraManager::CameraManager(int index) : m_playerIndex(index)
 {
     if (Settings* settings = Settings::getInstance()) {
-        verticalFov = settings->getInt("Graphics_vFOV");
-        cameraShake = settings->getInt("Game_CameraShake");
+        m_verticalFov = settings->getInt("Graphics_vFOV");
+        m_cameraShake = settings->getInt("Game_CameraShake");
     }
 }
 

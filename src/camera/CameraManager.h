@@ -19,12 +19,12 @@ public:
     // The active camera node's absolute position; unchanged without one.
     virtual void getPosition(irr::core::vector3df& out) const;
 
-    int getPlayerIndex() const { return playerIndex; }
-    int getVerticalFov() const { return verticalFov; }
-    int getCameraShake() const { return cameraShake; }
+    int getPlayerIndex() const { return m_playerIndex; }
+    int getVerticalFov() const { return m_verticalFov; }
+    int getCameraShake() const { return m_cameraShake; }
 
 protected:
-    int playerIndex;
-    int verticalFov = 60;
-    int cameraShake = 1;
+    int m_playerIndex;
+    int m_verticalFov = 60;
+    int m_cameraShake = 1;
 };

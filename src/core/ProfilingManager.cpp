@@ -15,14 +15,14 @@ const wchar_t* const timerNames[ProfilingManager::TimerCount] = {
 
 ProfilingManager::ProfilingManager()
 {
-    timers.reallocate(TimerCount);
+    m_timers.reallocate(TimerCount);
     for (const wchar_t* name : timerNames)
-        timers.push_back(new Timer(0.0167f, name));
+        m_timers.push_back(new Timer(0.0167f, name));
 }
 
 ProfilingManager::~ProfilingManager()
 {
-    for (irr::u32 i = 0; i < timers.size(); ++i)
-        delete timers[i];
-    timers.clear();
+    for (irr::u32 i = 0; i < m_timers.size(); ++i)
+        delete m_timers[i];
+    m_timers.clear();
 }

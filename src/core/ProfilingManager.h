@@ -16,10 +16,10 @@ public:
     ProfilingManager(const ProfilingManager&) = delete;
     ProfilingManager& operator=(const ProfilingManager&) = delete;
 
-    irr::u32 getTimerCount() const { return timers.size(); }
+    irr::u32 getTimerCount() const { return m_timers.size(); }
     // Null for an index outside the list.
-    Timer* getTimer(irr::u32 index) const { return index < timers.size() ? timers[index] : nullptr; }
+    Timer* getTimer(irr::u32 index) const { return index < m_timers.size() ? m_timers[index] : nullptr; }
 
 private:
-    irr::core::array<Timer*> timers; // owned
+    irr::core::array<Timer*> m_timers; // owned
 };

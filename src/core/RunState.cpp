@@ -60,14 +60,14 @@ int RunState::getRenderHeight() const
 
 PlayerObject* RunState::getPlayer(irr::u32 index) const
 {
-    return index < players.size() ? players[index] : nullptr;
+    return index < m_players.size() ? m_players[index] : nullptr;
 }
 
 void RunState::setPlayer(PlayerObject* player, irr::u32 index)
 {
-    while (players.size() < index + 1)
-        players.push_back(nullptr);
-    players[index] = player;
-    if (players[0] == nullptr)
-        players.clear();
+    while (m_players.size() < index + 1)
+        m_players.push_back(nullptr);
+    m_players[index] = player;
+    if (m_players[0] == nullptr)
+        m_players.clear();
 }

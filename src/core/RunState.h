@@ -63,7 +63,7 @@ public:
     // Not owned: they belong to the level. Clearing player 0 clears them all.
     PlayerObject* getPlayer(irr::u32 index) const;
     void setPlayer(PlayerObject* player, irr::u32 index);
-    irr::u32 getPlayerCount() const { return players.size(); }
+    irr::u32 getPlayerCount() const { return m_players.size(); }
 
     // ---- the frame's events, fired by the Game without arguments ----
     Event<> initialized;
@@ -76,7 +76,7 @@ public:
     Event<> focusRegained;
 
 private:
-    irr::core::array<PlayerObject*> players;
+    irr::core::array<PlayerObject*> m_players;
 };
 
 RunState& runState();

@@ -170,8 +170,8 @@ Settings* Settings::getInstance() { return currentSettings; }
 void Settings::setInstance(Settings* settings) { currentSettings = settings; }
 
 Settings::Settings(const char* date)
-    : buildDate(date ? date : "")
-    , alive(std::make_shared<bool>(true))
+    : m_buildDate(date ? date : "")
+    , m_alive(std::make_shared<bool>(true))
 {
 }
 
@@ -179,10 +179,10 @@ Settings::~Settings()
 {
     if (currentSettings == this)
         currentSettings = nullptr;
-    alive.reset();
-    if (attributes)
-        attributes->drop();
-    attributes = nullptr;
+    m_alive.reset();
+    if (m_attributes)
+        m_attributes->drop();
+    m_attributes = nullptr;
     dropTemporaryDevice();
     freeSaveBuffers();
 }
@@ -191,71 +191,71 @@ irr::IrrlichtDevice* Settings::currentDevice() const
 {
     if (irr::IrrlichtDevice* device = getGameDevice())
         return device;
-    return temporaryDevice;
+    return m_temporaryDevice;
 }
 
-irr::io::IAttributes* Settings::getAttributes() const { return attributes; }
+irr::io::IAttributes* Settings::getAttributes() const { return m_attributes; }
 
 void Settings::setTemporaryDeviceCreator(DeviceCreateFunction create)
 {
-    temporaryDeviceCreator = std::move(create);
+    m_temporaryDeviceCreator = std::move(create);
 }
 
 bool Settings::load(bool reload)
 {
-    filePath = "Config.xml";
-    getSettingsFolder(filePath);
+    m_filePath = "Config.xml";
+    getSettingsFolder(m_filePath);
 
     if (!currentDevice()) {
-        temporaryDevice = createNullDevice(temporaryDeviceCreator);
-        if (!temporaryDevice) {
+        m_temporaryDevice = createNullDevice(m_temporaryDeviceCreator);
+        if (!m_temporaryDevice) {
             logMessage("ERROR: Could not create a device to read the settings.");
-            quitRequested = true;
+            m_quitRequested = true;
             return false;
         }
     }
     beforeLoad.fire(SETTINGS_FILE);
 
     std::unique_ptr<XmlReader> reader = readFile();
-    if (!attributes)
-        attributes = createAttributeSet();
+    if (!m_attributes)
+        m_attributes = createAttributeSet();
     if (reader && !reload && reader->readToRoot())
-        readAttributesXml(*reader, *attributes, "Game");
+        readAttributesXml(*reader, *m_attributes, "Game");
 
     afterLoadOrSave.fire(SETTINGS_FILE);
 
-    if (!attributes) {
+    if (!m_attributes) {
         logMessage("ERROR: Could not create the settings store.");
         return false;
     }
     if (reload) {
-        const bool hadInitialized = attributes->existsAttribute("System_Initialized");
-        const bool initialized = attributes->getAttributeAsBool("System_Initialized");
-        attributes->clear();
+        const bool hadInitialized = m_attributes->existsAttribute("System_Initialized");
+        const bool initialized = m_attributes->getAttributeAsBool("System_Initialized");
+        m_attributes->clear();
         if (hadInitialized)
-            attributes->addBool("System_Initialized", initialized);
+            m_attributes->addBool("System_Initialized", initialized);
     }
 
     addMissingDefaults();
 
-    if (temporaryDevice) {
-        deviceType = static_cast<int>(temporaryDevice->getType());
-        fitScreenToDesktop(temporaryDevice);
+    if (m_temporaryDevice) {
+        m_deviceType = static_cast<int>(m_temporaryDevice->getType());
+        fitScreenToDesktop(m_temporaryDevice);
     }
     checkBuild();
 
-    synchronousSave = true;
+    m_synchronousSave = true;
     save();
-    synchronousSave = false;
+    m_synchronousSave = false;
     return reader != nullptr;
 }
 
 std::unique_ptr<XmlReader> Settings::readFile()
 {
     struct stat info{};
-    if (stat(filePath.c_str(), &info) != 0)
+    if (stat(m_filePath.c_str(), &info) != 0)
         return nullptr; // the first run: nothing to read
-    const std::string path = filePath.c_str();
+    const std::string path = m_filePath.c_str();
     std::string bytes;
     if (!readWholeFile(path, bytes, kMaxSettingsFileBytes, "settings file")) {
         if (S_ISREG(info.st_mode))
@@ -276,7 +276,7 @@ std::unique_ptr<XmlReader> Settings::readFile()
 void Settings::keepDamagedFile()
 {
     // The defaults are written over the file at the end of the load: keep what the player had.
-    const std::string path = filePath.c_str();
+    const std::string path = m_filePath.c_str();
     const std::string kept = path + ".damaged";
     if (std::rename(path.c_str(), kept.c_str()) == 0)
         logFormat("Warning: Settings file %s is damaged; kept as %s, using the defaults and writing it anew.",
@@ -289,38 +289,38 @@ void Settings::keepDamagedFile()
 void Settings::addMissingDefaults()
 {
     // Older files stored the grass quality as a switch.
-    if (attributes->getAttributeType("Graphics_GrassQuality") == irr::io::EAT_BOOL)
-        attributes->removeAttribute("Graphics_GrassQuality");
+    if (m_attributes->getAttributeType("Graphics_GrassQuality") == irr::io::EAT_BOOL)
+        m_attributes->removeAttribute("Graphics_GrassQuality");
 
     const DefaultEntry* table = defaults();
     for (std::size_t i = 0; i < kDefaultCount; ++i) {
         const DefaultEntry& entry = table[i];
-        if (attributes->existsAttribute(entry.key))
+        if (m_attributes->existsAttribute(entry.key))
             continue;
         switch (entry.kind) {
-        case Kind::Int: attributes->addInt(entry.key, entry.intValue); break;
-        case Kind::Bool: attributes->addBool(entry.key, entry.intValue != 0); break;
-        case Kind::Float: attributes->addFloat(entry.key, entry.floatValue); break;
+        case Kind::Int: m_attributes->addInt(entry.key, entry.intValue); break;
+        case Kind::Bool: m_attributes->addBool(entry.key, entry.intValue != 0); break;
+        case Kind::Float: m_attributes->addFloat(entry.key, entry.floatValue); break;
         case Kind::String:
             if (std::strcmp(entry.key, "System_BuildDate") == 0)
-                attributes->addString(entry.key, buildDate.c_str());
+                m_attributes->addString(entry.key, m_buildDate.c_str());
             else
-                attributes->addString(entry.key, entry.stringValue);
+                m_attributes->addString(entry.key, entry.stringValue);
             break;
         }
     }
 
-    joystickInputIgnored = attributes->getAttributeAsBool("Joystick_IgnoreInput");
-    demoModeEnabled = attributes->existsAttribute("System_DemoMode")
-                   && attributes->getAttributeAsBool("System_DemoMode");
-    triggerLoggingEnabled = attributes->getAttributeAsBool("System_LogTriggers");
+    joystickInputIgnored = m_attributes->getAttributeAsBool("Joystick_IgnoreInput");
+    demoModeEnabled = m_attributes->existsAttribute("System_DemoMode")
+                   && m_attributes->getAttributeAsBool("System_DemoMode");
+    triggerLoggingEnabled = m_attributes->getAttributeAsBool("System_LogTriggers");
 
-    videoDriverType = attributes->getAttributeAsInt("System_VideoDriver");
-    if (videoDriverType < 0 || videoDriverType > kDirect3D11Driver || videoDriverType == irr::video::EDT_DIRECT3D8)
-        videoDriverType = kDefaultVideoDriver;
+    m_videoDriverType = m_attributes->getAttributeAsInt("System_VideoDriver");
+    if (m_videoDriverType < 0 || m_videoDriverType > kDirect3D11Driver || m_videoDriverType == irr::video::EDT_DIRECT3D8)
+        m_videoDriverType = kDefaultVideoDriver;
 
-    multiDadEnabled = attributes->existsAttribute("System_MultiDad")
-                   && attributes->getAttributeAsBool("System_MultiDad");
+    multiDadEnabled = m_attributes->existsAttribute("System_MultiDad")
+                   && m_attributes->getAttributeAsBool("System_MultiDad");
 }
 
 void Settings::reload() { load(true); }
@@ -328,18 +328,18 @@ void Settings::reload() { load(true); }
 bool Settings::serializeToBuffer(std::string& bytes) const
 {
     bytes.clear();
-    if (!attributes)
+    if (!m_attributes)
         return false;
     XmlWriter writer;
     writer.writeHeader();
-    writeAttributesXml(writer, *attributes, "Game");
+    writeAttributesXml(writer, *m_attributes, "Game");
     bytes = writer.bytes();
     return !bytes.empty();
 }
 
 bool Settings::writeBufferToFile(const std::string& bytes) const
 {
-    return writeFileAtomically(filePath.c_str(), bytes, "settings file");
+    return writeFileAtomically(m_filePath.c_str(), bytes, "settings file");
 }
 
 bool Settings::save()
@@ -347,10 +347,10 @@ bool Settings::save()
     std::string bytes;
     if (!serializeToBuffer(bytes))
         return false;
-    serializedSize = static_cast<unsigned int>(bytes.size());
+    m_serializedSize = static_cast<unsigned int>(bytes.size());
 
     Platform* platform = Platform::getInstance();
-    const bool async = !synchronousSave && WorkerPool::getInstance()
+    const bool async = !m_synchronousSave && WorkerPool::getInstance()
                     && (!platform || platform->allowsAsyncSaving());
     // Without a pool (early start-up, or shutdown after the pool is gone) the file is
     // written here and now; a posted job would never run.
@@ -370,13 +370,13 @@ void Settings::postSaveJob(std::string bytes)
     beforeSave.fire(SETTINGS_FILE);
 
     WorkerJob* job = new WorkerJob();
-    const std::string path = filePath.c_str();
+    const std::string path = m_filePath.c_str();
     job->work = [path, bytes = std::move(bytes)](WorkerJob*) {
         logMessage("Worker Job: Config File");
         writeFileAtomically(path, bytes, "settings file");
         logMessage("Worker Job: Config File Complete");
     };
-    std::weak_ptr<bool> owner = alive;
+    std::weak_ptr<bool> owner = m_alive;
     job->completed = [this, owner](WorkerJob*) {
         if (!owner.expired())
             afterLoadOrSave.fire(SETTINGS_FILE);
@@ -386,32 +386,32 @@ void Settings::postSaveJob(std::string bytes)
 
 bool Settings::hasKey(const char* key) const
 {
-    return attributes && key && attributes->existsAttribute(key);
+    return m_attributes && key && m_attributes->existsAttribute(key);
 }
 
 bool Settings::getBool(const char* key) const
 {
-    return attributes ? attributes->getAttributeAsBool(key) : false;
+    return m_attributes ? m_attributes->getAttributeAsBool(key) : false;
 }
 
 int Settings::getInt(const char* key) const
 {
-    return attributes ? attributes->getAttributeAsInt(key) : 0;
+    return m_attributes ? m_attributes->getAttributeAsInt(key) : 0;
 }
 
 float Settings::getFloat(const char* key) const
 {
-    return attributes ? attributes->getAttributeAsFloat(key) : 0.0f;
+    return m_attributes ? m_attributes->getAttributeAsFloat(key) : 0.0f;
 }
 
 irr::core::stringc Settings::getString(const char* key) const
 {
-    return attributes ? attributes->getAttributeAsString(key) : irr::core::stringc();
+    return m_attributes ? m_attributes->getAttributeAsString(key) : irr::core::stringc();
 }
 
 irr::core::stringw Settings::getStringW(const char* key) const
 {
-    return attributes ? attributes->getAttributeAsStringW(key) : irr::core::stringw();
+    return m_attributes ? m_attributes->getAttributeAsStringW(key) : irr::core::stringw();
 }
 
 namespace {
@@ -442,10 +442,10 @@ SettingValue describe(const wchar_t* value)
 template <typename T>
 void Settings::setValue(const char* key, T value)
 {
-    if (!attributes || !key)
+    if (!m_attributes || !key)
         return;
     // Setting a key that does not exist adds it.
-    attributes->setAttribute(key, value);
+    m_attributes->setAttribute(key, value);
     valueChanged.fire(key, describe(value));
 }
 
@@ -456,7 +456,7 @@ void Settings::setString(const char* key, const wchar_t* value) { setValue(key, 
 int Settings::getVideoDriverType() const
 {
     const int forced = videoDriverOverride.load();
-    return forced != 0 ? forced : videoDriverType;
+    return forced != 0 ? forced : m_videoDriverType;
 }
 
 void Settings::setVideoDriverOverride(int driverType) { videoDriverOverride = driverType; }
@@ -465,12 +465,12 @@ int Settings::getVideoDriverOverride() { return videoDriverOverride.load(); }
 
 void Settings::dropTemporaryDevice()
 {
-    if (temporaryDevice) {
-        if (getGameDevice() == temporaryDevice)
+    if (m_temporaryDevice) {
+        if (getGameDevice() == m_temporaryDevice)
             setGameDevice(nullptr);
-        temporaryDevice->drop();
+        m_temporaryDevice->drop();
     }
-    temporaryDevice = nullptr;
+    m_temporaryDevice = nullptr;
 }
 
 void Settings::updateWindowCaption(irr::IrrlichtDevice* device)
@@ -479,13 +479,13 @@ void Settings::updateWindowCaption(irr::IrrlichtDevice* device)
     if (!driver)
         return;
     const int fps = driver->getFPS();
-    if (captionCounter < 100)
-        ++captionCounter;
-    if (captionCounter <= 30 && fps == lastFps)
+    if (m_captionCounter < 100)
+        ++m_captionCounter;
+    if (m_captionCounter <= 30 && fps == m_lastFps)
         return;
-    captionCounter = 0;
+    m_captionCounter = 0;
     device->setWindowCaption(L"Munchkits");
-    lastFps = fps;
+    m_lastFps = fps;
 }
 
 void Settings::fitScreenToDesktop(irr::IrrlichtDevice* device)
@@ -499,37 +499,37 @@ void Settings::fitScreenToDesktop(irr::IrrlichtDevice* device)
 void Settings::fitScreenToDesktop(irr::core::dimension2du desktop)
 {
     desktopSize = desktop;
-    if (!attributes)
+    if (!m_attributes)
         return;
     const int width = static_cast<int>(desktop.Width);
     const int height = static_cast<int>(desktop.Height);
-    if (!attributes->getAttributeAsBool("Graphics_IgnoreDesktopResolution") && width > 0 && height > 0) {
-        if (width < attributes->getAttributeAsInt("Graphics_ScreenWidth")
-            || height < attributes->getAttributeAsInt("Graphics_ScreenHeight")) {
-            attributes->setAttribute("Graphics_ScreenWidth", width);
-            attributes->setAttribute("Graphics_ScreenHeight", height);
+    if (!m_attributes->getAttributeAsBool("Graphics_IgnoreDesktopResolution") && width > 0 && height > 0) {
+        if (width < m_attributes->getAttributeAsInt("Graphics_ScreenWidth")
+            || height < m_attributes->getAttributeAsInt("Graphics_ScreenHeight")) {
+            m_attributes->setAttribute("Graphics_ScreenWidth", width);
+            m_attributes->setAttribute("Graphics_ScreenHeight", height);
         }
     }
-    if (!attributes->getAttributeAsBool("System_Initialized") && width > 0 && height > 0 && width <= 1366) {
+    if (!m_attributes->getAttributeAsBool("System_Initialized") && width > 0 && height > 0 && width <= 1366) {
         findDefault("Graphics_ScreenWidth")->intValue = width;
         findDefault("Graphics_ScreenHeight")->intValue = height;
-        attributes->setAttribute("Graphics_ScreenWidth", width);
-        attributes->setAttribute("Graphics_ScreenHeight", height);
+        m_attributes->setAttribute("Graphics_ScreenWidth", width);
+        m_attributes->setAttribute("Graphics_ScreenHeight", height);
     }
 }
 
 void Settings::checkBuild()
 {
-    if (!attributes)
+    if (!m_attributes)
         return;
     if (Platform* platform = Platform::getInstance())
-        platform->adjustSettings(attributes);
-    if (irr::core::stringc(attributes->getAttributeAsString("System_BuildDate")) != buildDate.c_str()) {
+        platform->adjustSettings(m_attributes);
+    if (irr::core::stringc(m_attributes->getAttributeAsString("System_BuildDate")) != m_buildDate.c_str()) {
         logMessage("Build version changed since last run.");
-        attributes->setAttribute("System_BuildDate", buildDate.c_str());
+        m_attributes->setAttribute("System_BuildDate", m_buildDate.c_str());
     }
     // The Direct3D 9 driver needs its extension library, which this platform never has.
-    if (videoDriverType == irr::video::EDT_DIRECT3D9)
+    if (m_videoDriverType == irr::video::EDT_DIRECT3D9)
         videoDriverOverride = irr::video::EDT_OPENGL;
 }
 
@@ -541,8 +541,8 @@ void Settings::applyFirstRunDefaults()
 void Settings::applyFirstRunDefaults(const PowerStatus& power, const DeviceCreateFunction& createDevice)
 {
     if (power.known && power.batteryPresent)
-        batteryPresent = true;
-    if (!attributes || attributes->existsAttribute("System_Initialized"))
+        m_batteryPresent = true;
+    if (!m_attributes || m_attributes->existsAttribute("System_Initialized"))
         return;
 
     setBool("System_Initialized", true);
@@ -566,7 +566,7 @@ void Settings::applyFirstRunDefaults(const PowerStatus& power, const DeviceCreat
         applyIntegratedGraphicsDefaults("");
     }
 
-    const bool hadTemporary = temporaryDevice != nullptr;
+    const bool hadTemporary = m_temporaryDevice != nullptr;
     reload();
     if (!hadTemporary)
         dropTemporaryDevice();
@@ -592,7 +592,7 @@ void Settings::applyIntegratedGraphicsDefaults(const char* vendorText)
     for (char& c : vendor)
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
-    if (vendor.find("intel") == std::string::npos && !batteryPresent)
+    if (vendor.find("intel") == std::string::npos && !m_batteryPresent)
         return;
     logMessage("Changing initial defaults for Intel integrated graphics.");
     findDefault("Graphics_Antialiasing")->intValue = 2;

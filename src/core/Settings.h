@@ -104,7 +104,7 @@ public:
     static void setVideoDriverOverride(int driverType);
     static int getVideoDriverOverride();
 
-    irr::IrrlichtDevice* getTemporaryDevice() const { return temporaryDevice; }
+    irr::IrrlichtDevice* getTemporaryDevice() const { return m_temporaryDevice; }
     void dropTemporaryDevice();
     // Once per rendered frame: refreshes the window caption at most every 30 frames unless
     // the frame rate changed.
@@ -118,19 +118,19 @@ public:
     void applyFirstRunDefaults(const PowerStatus& power, const DeviceCreateFunction& createDevice);
     void applyIntegratedGraphicsDefaults(irr::IrrlichtDevice* device);
     void applyIntegratedGraphicsDefaults(const char* vendorText);
-    bool isBatteryPresent() const { return batteryPresent; }
+    bool isBatteryPresent() const { return m_batteryPresent; }
 
-    bool isQuitRequested() const { return quitRequested; }
+    bool isQuitRequested() const { return m_quitRequested; }
     irr::io::IAttributes* getAttributes() const;
-    const irr::io::path& getFilePath() const { return filePath; }
-    int getDeviceType() const { return deviceType; }
+    const irr::io::path& getFilePath() const { return m_filePath; }
+    int getDeviceType() const { return m_deviceType; }
 
     // Puts the changeable defaults back to the program's values (they last for the process).
     static void restoreDefaultsTable();
     // How the store makes its temporary null-driver device (empty: the engine's own).
     void setTemporaryDeviceCreator(DeviceCreateFunction create);
     // Bytes of the last serialisation.
-    unsigned int getSerializedSize() const { return serializedSize; }
+    unsigned int getSerializedSize() const { return m_serializedSize; }
 
 private:
     // The well-formed file's reader, or null (first run, unreadable or damaged file).
@@ -145,19 +145,19 @@ private:
     void postSaveJob(std::string bytes);
     irr::IrrlichtDevice* currentDevice() const;
 
-    irr::IrrlichtDevice* temporaryDevice = nullptr; // dropped by dropTemporaryDevice
-    AttributeSet* attributes = nullptr;              // dropped by the destructor
-    int lastFps = -1;
-    int captionCounter = 0;
-    irr::io::path filePath;
-    bool synchronousSave = false;
-    bool batteryPresent = false;
-    int deviceType = irr::EIDT_BEST;
-    int videoDriverType = 6; // the default, a Direct3D 11 driver, run on OpenGL
-    bool quitRequested = false;
-    unsigned int serializedSize = 0;
-    std::string buildDate;
-    DeviceCreateFunction temporaryDeviceCreator;
+    irr::IrrlichtDevice* m_temporaryDevice = nullptr; // dropped by dropTemporaryDevice
+    AttributeSet* m_attributes = nullptr;              // dropped by the destructor
+    int m_lastFps = -1;
+    int m_captionCounter = 0;
+    irr::io::path m_filePath;
+    bool m_synchronousSave = false;
+    bool m_batteryPresent = false;
+    int m_deviceType = irr::EIDT_BEST;
+    int m_videoDriverType = 6; // the default, a Direct3D 11 driver, run on OpenGL
+    bool m_quitRequested = false;
+    unsigned int m_serializedSize = 0;
+    std::string m_buildDate;
+    DeviceCreateFunction m_temporaryDeviceCreator;
     // Lets a save job finishing after this object is gone skip its event.
-    std::shared_ptr<bool> alive;
+    std::shared_ptr<bool> m_alive;
 };

@@ -26,71 +26,71 @@ const TimerClock& steadyTimerClock()
 }
 
 Timer::Timer(float intervalSeconds, const wchar_t* timerName, const TimerClock& timerClock)
-    : name(timerName ? timerName : L""), interval(intervalSeconds), clock(&timerClock)
+    : m_name(timerName ? timerName : L""), m_interval(intervalSeconds), m_clock(&timerClock)
 {
-    frequency = clock->frequency();
-    if (frequency <= 0)
-        frequency = 1;
+    m_frequency = m_clock->frequency();
+    if (m_frequency <= 0)
+        m_frequency = 1;
 }
 
 void Timer::update()
 {
-    const std::int64_t now = clock->counter();
-    if (paused) {
-        --averageCount;
-        intervalStart = now; // paused time is dropped
-        lastCounter = now;
+    const std::int64_t now = m_clock->counter();
+    if (m_paused) {
+        --m_averageCount;
+        m_intervalStart = now; // paused time is dropped
+        m_lastCounter = now;
     }
     // The totals grow by the time since the previous update only, so that several updates
     // within one interval do not count the same time twice.
-    const std::int64_t sinceLast = lastCounter != 0 ? now - lastCounter : 0;
-    lastCounter = now;
-    if (intervalStart == 0)
-        intervalStart = now;
+    const std::int64_t sinceLast = m_lastCounter != 0 ? now - m_lastCounter : 0;
+    m_lastCounter = now;
+    if (m_intervalStart == 0)
+        m_intervalStart = now;
 
-    const std::int64_t ticks = now - intervalStart;
-    accumulatedTicks += ticks;
-    lastTicks = ticks;
-    milliseconds = static_cast<std::uint32_t>(now / frequency * 1000 + now % frequency * 1000 / frequency);
+    const std::int64_t ticks = now - m_intervalStart;
+    m_accumulatedTicks += ticks;
+    m_lastTicks = ticks;
+    m_milliseconds = static_cast<std::uint32_t>(now / m_frequency * 1000 + now % m_frequency * 1000 / m_frequency);
 
-    elapsed = static_cast<float>(static_cast<double>(ticks) / static_cast<double>(frequency));
-    const float step = static_cast<float>(static_cast<double>(sinceLast) / static_cast<double>(frequency));
-    seconds += step;
-    sectionTotal += step;
-    averageTotal += step;
+    m_elapsed = static_cast<float>(static_cast<double>(ticks) / static_cast<double>(m_frequency));
+    const float step = static_cast<float>(static_cast<double>(sinceLast) / static_cast<double>(m_frequency));
+    m_seconds += step;
+    m_sectionTotal += step;
+    m_averageTotal += step;
 
-    if (elapsed >= interval || elapsed < 0.0f)
-        intervalStart = now;
+    if (m_elapsed >= m_interval || m_elapsed < 0.0f)
+        m_intervalStart = now;
 
-    if (static_cast<unsigned int>(averageCount) >= 1000u) {
-        averageTotal = 0.0f;
-        averageCount = 0;
+    if (static_cast<unsigned int>(m_averageCount) >= 1000u) {
+        m_averageTotal = 0.0f;
+        m_averageCount = 0;
     }
 }
 
 void Timer::restart()
 {
-    paused = false;
-    sectionTotal = 0.0f;
-    const std::int64_t now = clock->counter();
-    accumulatedTicks = now;
-    intervalStart = now;
-    lastCounter = now;
-    milliseconds = static_cast<std::uint32_t>(now / frequency * 1000 + now % frequency * 1000 / frequency);
-    seconds = static_cast<float>(static_cast<double>(now) / static_cast<double>(frequency));
+    m_paused = false;
+    m_sectionTotal = 0.0f;
+    const std::int64_t now = m_clock->counter();
+    m_accumulatedTicks = now;
+    m_intervalStart = now;
+    m_lastCounter = now;
+    m_milliseconds = static_cast<std::uint32_t>(now / m_frequency * 1000 + now % m_frequency * 1000 / m_frequency);
+    m_seconds = static_cast<float>(static_cast<double>(now) / static_cast<double>(m_frequency));
     update();
-    ++averageCount;
-    sectionTotal = 0.0f;
+    ++m_averageCount;
+    m_sectionTotal = 0.0f;
 }
 
 void Timer::restartInterval()
 {
-    paused = false;
-    intervalStart = clock->counter();
+    m_paused = false;
+    m_intervalStart = m_clock->counter();
 }
 
 void Timer::resetAverage()
 {
-    averageTotal = 0.0f;
-    averageCount = 0;
+    m_averageTotal = 0.0f;
+    m_averageCount = 0;
 }

@@ -27,40 +27,40 @@ public:
     Timer(float interval, const wchar_t* name, const TimerClock& clock = steadyTimerClock());
 
     void update();
-    bool isDue() const { return elapsed >= interval; }
+    bool isDue() const { return m_elapsed >= m_interval; }
     void restart();
     void restartInterval();
-    void pause() { paused = true; }
-    void resume() { paused = false; }
-    bool isPaused() const { return paused; }
+    void pause() { m_paused = true; }
+    void resume() { m_paused = false; }
+    bool isPaused() const { return m_paused; }
     void resetAverage();
 
-    float getElapsed() const { return elapsed; }
-    std::uint32_t getMilliseconds() const { return milliseconds; }
+    float getElapsed() const { return m_elapsed; }
+    std::uint32_t getMilliseconds() const { return m_milliseconds; }
     // Running total of real time counted by the updates, in seconds.
-    float getSeconds() const { return seconds; }
-    std::int64_t getAccumulatedTicks() const { return accumulatedTicks; }
-    float getInterval() const { return interval; }
-    void setInterval(float seconds) { interval = seconds; }
-    float getSectionTotal() const { return sectionTotal; }
-    float getAverageTotal() const { return averageTotal; }
-    int getAverageCount() const { return averageCount; }
-    const irr::core::stringw& getName() const { return name; }
+    float getSeconds() const { return m_seconds; }
+    std::int64_t getAccumulatedTicks() const { return m_accumulatedTicks; }
+    float getInterval() const { return m_interval; }
+    void setInterval(float seconds) { m_interval = seconds; }
+    float getSectionTotal() const { return m_sectionTotal; }
+    float getAverageTotal() const { return m_averageTotal; }
+    int getAverageCount() const { return m_averageCount; }
+    const irr::core::stringw& getName() const { return m_name; }
 
 private:
-    irr::core::stringw name;
-    std::int64_t intervalStart = 0; // 0: not started
-    std::int64_t lastCounter = 0;
-    std::int64_t accumulatedTicks = 0;
-    std::int64_t lastTicks = 0;
-    std::uint32_t milliseconds = 0;
-    float seconds = 0.0f;
-    float elapsed = 0.0f;
-    float interval = 0.0f;
-    float sectionTotal = 0.0f;
-    float averageTotal = 0.0f;
-    int averageCount = 0;
-    bool paused = false;
-    std::int64_t frequency = 1;
-    const TimerClock* clock;
+    irr::core::stringw m_name;
+    std::int64_t m_intervalStart = 0; // 0: not started
+    std::int64_t m_lastCounter = 0;
+    std::int64_t m_accumulatedTicks = 0;
+    std::int64_t m_lastTicks = 0;
+    std::uint32_t m_milliseconds = 0;
+    float m_seconds = 0.0f;
+    float m_elapsed = 0.0f;
+    float m_interval = 0.0f;
+    float m_sectionTotal = 0.0f;
+    float m_averageTotal = 0.0f;
+    int m_averageCount = 0;
+    bool m_paused = false;
+    std::int64_t m_frequency = 1;
+    const TimerClock* m_clock;
 };

@@ -2,10 +2,10 @@
 
 #include <IGUIEnvironment.h>
 
-GUIElementFactory::GUIElementFactory(irr::gui::IGUIEnvironment* env, bool registerSelf) : environment(env)
+GUIElementFactory::GUIElementFactory(irr::gui::IGUIEnvironment* env, bool registerSelf) : m_environment(env)
 {
-    if (environment && registerSelf)
-        environment->registerGUIElementFactory(this);
+    if (m_environment && registerSelf)
+        m_environment->registerGUIElementFactory(this);
 }
 
 // The element types join the table here as the GUI framework grows them.

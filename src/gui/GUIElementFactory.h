@@ -21,5 +21,5 @@ public:
     const irr::c8* getCreateableGUIElementTypeName(irr::gui::EGUI_ELEMENT_TYPE type) const override;
 
 private:
-    irr::gui::IGUIEnvironment* environment; // not grabbed: the environment holds us
+    irr::gui::IGUIEnvironment* m_environment; // not grabbed: the environment holds us
 };

@@ -7,28 +7,28 @@
 #include <IEventReceiver.h>
 #include <IGUIEnvironment.h>
 
-ScreenManager::ScreenManager(irr::gui::IGUIEnvironment* env) : environment(env) {}
+ScreenManager::ScreenManager(irr::gui::IGUIEnvironment* env) : m_environment(env) {}
 
 ScreenManager::~ScreenManager()
 {
     // The InputManager outlives the ScreenManager in the shutdown order; check anyway.
-    if (inputSource && inputSource == InputManager::getInstance())
-        inputSource->engineEvent.removeHandler(this, &ScreenManager::onEngineEvent);
+    if (m_inputSource && m_inputSource == InputManager::getInstance())
+        m_inputSource->engineEvent.removeHandler(this, &ScreenManager::onEngineEvent);
 }
 
 void ScreenManager::init()
 {
-    inputSource = InputManager::getInstance();
-    if (inputSource)
-        inputSource->engineEvent.addHandler(this, &ScreenManager::onEngineEvent);
+    m_inputSource = InputManager::getInstance();
+    if (m_inputSource)
+        m_inputSource->engineEvent.addHandler(this, &ScreenManager::onEngineEvent);
 }
 
 void ScreenManager::onEngineEvent(const irr::SEvent& event)
 {
     if (event.EventType == irr::EET_KEY_INPUT_EVENT && event.KeyInput.Key == irr::KEY_ESCAPE &&
         event.KeyInput.PressedDown)
-        if (services.requestQuit)
-            services.requestQuit();
+        if (m_services.requestQuit)
+            m_services.requestQuit();
 }
 
 void ScreenManager::update() {}
@@ -37,8 +37,8 @@ void ScreenManager::updateDebugStats() {}
 
 void ScreenManager::render()
 {
-    if (environment && uiVisible)
-        environment->drawAll();
+    if (m_environment && m_uiVisible)
+        m_environment->drawAll();
 }
 
 void ScreenManager::onRenderSkipped() {}
@@ -51,15 +51,15 @@ void ScreenManager::renderLoadingFrame()
 
 void ScreenManager::reset()
 {
-    if (environment)
-        environment->clear();
+    if (m_environment)
+        m_environment->clear();
     runState().screensReset.fire();
 }
 
 void ScreenManager::setUIState(int kind, bool value)
 {
     if (kind == LoadingSplash)
-        loadingSplashActive = value;
+        m_loadingSplashActive = value;
 }
 
 void ScreenManager::onLevelLoading() {}
@@ -69,7 +69,7 @@ void ScreenManager::onLevelUnloaded() {}
 
 bool ScreenManager::isGameBlockedByScreen() const
 {
-    return services.isLevelLoading && services.isLevelLoading();
+    return m_services.isLevelLoading && m_services.isLevelLoading();
 }
 
 bool ScreenManager::doesActiveScreenLetGameRun() const { return false; }

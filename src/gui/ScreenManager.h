@@ -57,21 +57,21 @@ public:
     virtual bool isInputForScreens() const;
     virtual bool isMenuInputActive() const;
     virtual bool isCutscenePlaying() const;
-    virtual bool isUIVisible() const { return uiVisible; }
-    bool isLoadingSplashActive() const { return loadingSplashActive; }
+    virtual bool isUIVisible() const { return m_uiVisible; }
+    bool isLoadingSplashActive() const { return m_loadingSplashActive; }
 
     // Fired with the new state when the pause screen opens or closes.
     Event<bool> paused;
 
-    ScreenServices& getServices() { return services; }
+    ScreenServices& getServices() { return m_services; }
 
 protected:
     // While no screen is open, Escape asks the game to quit.
     void onEngineEvent(const irr::SEvent& event);
 
-    irr::gui::IGUIEnvironment* environment; // the device's; not grabbed, it outlives us
-    bool uiVisible = true;
-    bool loadingSplashActive = false;
-    InputManager* inputSource = nullptr; // whose engineEvent we listen to
-    ScreenServices services;
+    irr::gui::IGUIEnvironment* m_environment; // the device's; not grabbed, it outlives us
+    bool m_uiVisible = true;
+    bool m_loadingSplashActive = false;
+    InputManager* m_inputSource = nullptr; // whose engineEvent we listen to
+    ScreenServices m_services;
 };

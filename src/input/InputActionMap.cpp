@@ -32,38 +32,38 @@ irr::f32 clampUnit(irr::f32 value) { return value < 0.0f ? 0.0f : (value > 1.0f 
 } // namespace
 
 InputActionMap::InputActionMap(InputManager* manager, irr::s32 playerIndex, irr::s32 mapIndex, irr::s32 gamepadIndex)
-    : manager(manager),
-      mouse(manager ? manager->getMouse() : nullptr),
-      keyboard(manager ? manager->getKeyboard() : nullptr),
-      touch(manager ? manager->getTouch() : nullptr),
-      gamepad(manager ? manager->getGamepad() : nullptr),
-      joystick(manager ? manager->getJoystick() : nullptr),
-      motionController(manager ? manager->getMotionController() : nullptr),
-      gamepadIndex(gamepadIndex),
-      playerIndex(playerIndex),
-      mapIndex(mapIndex),
-      currentDevice(mouse)
+    : m_manager(manager),
+      m_mouse(manager ? manager->getMouse() : nullptr),
+      m_keyboard(manager ? manager->getKeyboard() : nullptr),
+      m_touch(manager ? manager->getTouch() : nullptr),
+      m_gamepad(manager ? manager->getGamepad() : nullptr),
+      m_joystick(manager ? manager->getJoystick() : nullptr),
+      m_motionController(manager ? manager->getMotionController() : nullptr),
+      m_gamepadIndex(gamepadIndex),
+      m_playerIndex(playerIndex),
+      m_mapIndex(mapIndex),
+      m_currentDevice(m_mouse)
 {
     for (irr::s32 i = 0; i < BUILT_IN_ACTION_COUNT; ++i)
-        names.emplace_back(kBuiltInActionNames[i]);
+        m_names.emplace_back(kBuiltInActionNames[i]);
     rebuildNamePointers();
 
     if (Settings* settings = Settings::getInstance()) {
-        mouseSensitivity = static_cast<irr::s32>(settings->getFloat("Mouse_Sensitivity"));
-        gamepadSensitivity = settings->getInt("Gamepad_Sensitivity");
-        joystickSensitivity = settings->getInt("Joystick_Sensitivity");
-        mouseInvert = settings->getInt("Mouse_ControlInvert");
-        gamepadInvert = settings->getInt("Gamepad_ControlInvert");
-        pauseClosesMenus = settings->getBool("Keyboard_PauseClosesMenus");
+        m_mouseSensitivity = static_cast<irr::s32>(settings->getFloat("Mouse_Sensitivity"));
+        m_gamepadSensitivity = settings->getInt("Gamepad_Sensitivity");
+        m_joystickSensitivity = settings->getInt("Joystick_Sensitivity");
+        m_mouseInvert = settings->getInt("Mouse_ControlInvert");
+        m_gamepadInvert = settings->getInt("Gamepad_ControlInvert");
+        m_pauseClosesMenus = settings->getBool("Keyboard_PauseClosesMenus");
     }
 
-    for (irr::core::matrix4& pose : handPose) {
+    for (irr::core::matrix4& pose : m_handPose) {
         pose.makeIdentity();
         pose.setTranslation(irr::core::vector3df(0.0f, -1000.0f, 0.0f));
     }
 
-    remapPath = kRemapFileName;
-    getSettingsFolder(remapPath);
+    m_remapPath = kRemapFileName;
+    getSettingsFolder(m_remapPath);
 
     loadBindings();
 }
@@ -74,24 +74,24 @@ InputActionMap::~InputActionMap() = default;
 
 void InputActionMap::rebuildNamePointers()
 {
-    namePointers.clear();
-    for (const std::string& name : names)
-        namePointers.push_back(name.c_str());
-    namePointers.push_back(nullptr);
+    m_namePointers.clear();
+    for (const std::string& name : m_names)
+        m_namePointers.push_back(name.c_str());
+    m_namePointers.push_back(nullptr);
 }
 
 irr::s32 InputActionMap::getActionCount() const
 {
-    return static_cast<irr::s32>(names.size()) + (nameListEnded ? 1 : 0);
+    return static_cast<irr::s32>(m_names.size()) + (m_nameListEnded ? 1 : 0);
 }
 
 irr::core::stringc InputActionMap::getActionName(irr::s32 action) const
 {
     if (action < 0 || action >= getActionCount())
         return "INVALID ACTION";
-    if (action >= static_cast<irr::s32>(names.size()))
+    if (action >= static_cast<irr::s32>(m_names.size()))
         return ""; // the unnamed entry that ends the list
-    return names[action].c_str();
+    return m_names[action].c_str();
 }
 
 void InputActionMap::getActionName(irr::s32 action, irr::core::stringc& out) const { out = getActionName(action); }
@@ -100,27 +100,27 @@ irr::s32 InputActionMap::findAction(const char* name) const
 {
     if (!name)
         return -1;
-    for (std::size_t i = 0; i < names.size(); ++i)
-        if (names[i] == name)
+    for (std::size_t i = 0; i < m_names.size(); ++i)
+        if (m_names[i] == name)
             return static_cast<irr::s32>(i);
     return -1;
 }
 
 const char* InputActionMap::getActionCategories(irr::s32 action) const
 {
-    return isValidAction(action) ? slots[action].categories.c_str() : "";
+    return isValidAction(action) ? m_slots[action].categories.c_str() : "";
 }
 
 irr::u32 InputActionMap::getBindingCount(irr::s32 action) const
 {
-    return isValidAction(action) ? static_cast<irr::u32>(slots[action].bindings.size()) : 0;
+    return isValidAction(action) ? static_cast<irr::u32>(m_slots[action].bindings.size()) : 0;
 }
 
 InputBinding* InputActionMap::getBinding(irr::s32 action, irr::u32 i)
 {
-    if (!isValidAction(action) || slots[action].bindings.empty())
+    if (!isValidAction(action) || m_slots[action].bindings.empty())
         return nullptr;
-    auto& bindings = slots[action].bindings;
+    auto& bindings = m_slots[action].bindings;
     return (i < bindings.size() ? bindings[i] : bindings[0]).get();
 }
 
@@ -129,24 +129,24 @@ InputBinding* InputActionMap::findBinding(irr::s32 action, InputDevice* device)
     if (!isValidAction(action) || !device)
         return nullptr;
     InputDevice* paired = device->getPairedDevice();
-    for (auto& binding : slots[action].bindings)
+    for (auto& binding : m_slots[action].bindings)
         if (binding->device == device || (paired && binding->device == paired))
             return binding.get();
     return nullptr;
 }
 
-InputBinding* InputActionMap::findCurrentDeviceBinding(irr::s32 action) { return findBinding(action, currentDevice); }
+InputBinding* InputActionMap::findCurrentDeviceBinding(irr::s32 action) { return findBinding(action, m_currentDevice); }
 
 const char* InputActionMap::getActionButtonIcon(irr::s32 action)
 {
-    if (!isValidAction(action) || !currentDevice)
+    if (!isValidAction(action) || !m_currentDevice)
         return nullptr;
-    InputDevice* candidates[2] = {currentDevice, currentDevice->getPairedDevice()};
+    InputDevice* candidates[2] = {m_currentDevice, m_currentDevice->getPairedDevice()};
     for (InputDevice* device : candidates) {
         if (!device)
             continue;
         // Only the bindings on exactly this device: the paired device is asked on its own.
-        for (auto& binding : slots[action].bindings)
+        for (auto& binding : m_slots[action].bindings)
             if (binding->device == device)
                 if (const char* icon = device->getButtonIcon(binding->buttonIndex))
                     return icon;
@@ -156,7 +156,7 @@ const char* InputActionMap::getActionButtonIcon(irr::s32 action)
 
 irr::s32 InputActionMap::getJoystickButtonCode(irr::s32 action)
 {
-    InputBinding* binding = findBinding(action, joystick);
+    InputBinding* binding = findBinding(action, m_joystick);
     if (!binding)
         return 2;
     if (binding->buttonIndex == 6)
@@ -168,14 +168,14 @@ irr::s32 InputActionMap::getJoystickButtonCode(irr::s32 action)
 
 bool InputActionMap::shareButton(irr::s32 a, irr::s32 b)
 {
-    InputBinding* first = findBinding(a, currentDevice);
-    InputBinding* second = findBinding(b, currentDevice);
+    InputBinding* first = findBinding(a, m_currentDevice);
+    InputBinding* second = findBinding(b, m_currentDevice);
     return first && second && first->buttonIndex == second->buttonIndex;
 }
 
 irr::f32 InputActionMap::getActionFrameValue(irr::s32 action) const
 {
-    return isValidAction(action) ? slots[action].holdTime : 0.0f;
+    return isValidAction(action) ? m_slots[action].holdTime : 0.0f;
 }
 
 // ---- state queries ----
@@ -184,49 +184,49 @@ bool InputActionMap::isBindingAllowed(const InputBinding* binding) const
 {
     if (!binding || !binding->device)
         return false;
-    auto scheme = deviceSchemes.find(binding->device);
-    if (scheme != deviceSchemes.end() && binding->schemeIndex != scheme->second)
+    auto scheme = m_deviceSchemes.find(binding->device);
+    if (scheme != m_deviceSchemes.end() && binding->schemeIndex != scheme->second)
         return false;
     InputDevice* device = binding->device;
-    if (device == mouse)
-        return !touchMode;
-    if (device == keyboard)
+    if (device == m_mouse)
+        return !m_touchMode;
+    if (device == m_keyboard)
         return true;
-    if (device == gamepad)
-        return gamepad->isPadConnected(gamepadIndex);
-    if (device == joystick)
-        return !joystickInputIgnored && joystick->isPadConnected(joystickIndex);
-    if (device == touch)
-        return touchMode;
-    if (device == motionController)
-        return motionController->getPadCount() != 0;
+    if (device == m_gamepad)
+        return m_gamepad->isPadConnected(m_gamepadIndex);
+    if (device == m_joystick)
+        return !joystickInputIgnored && m_joystick->isPadConnected(m_joystickIndex);
+    if (device == m_touch)
+        return m_touchMode;
+    if (device == m_motionController)
+        return m_motionController->getPadCount() != 0;
     return false;
 }
 
 bool InputActionMap::isBlocked(irr::s32 action) const
 {
-    return isValidAction(action) && slots[action].blockCount > 0;
+    return isValidAction(action) && m_slots[action].blockCount > 0;
 }
 
 bool InputActionMap::isScrollAction(irr::s32 action) const
 {
-    return action >= 0 && (action == scrollUpAction || action == scrollDownAction);
+    return action >= 0 && (action == m_scrollUpAction || action == m_scrollDownAction);
 }
 
 void InputActionMap::switchTo(InputDevice* device, const InputBinding& binding)
 {
     if (device && device->canSwitchDevice(binding))
-        currentDevice = device;
+        m_currentDevice = device;
 }
 
 bool InputActionMap::isActionEnabled(irr::s32 action)
 {
     if (!isValidAction(action))
         return false;
-    const InputContextQueries* queries = manager ? &manager->getContextQueries() : nullptr;
+    const InputContextQueries* queries = m_manager ? &m_manager->getContextQueries() : nullptr;
     if (queries && queries->isPlayerActionAllowed && !queries->isPlayerActionAllowed(action))
         return false;
-    if (disabled || isBlocked(action))
+    if (m_disabled || isBlocked(action))
         return false;
     return isActionAllowedInContext(action);
 }
@@ -240,20 +240,20 @@ bool InputActionMap::isActionUnblocked(irr::s32 action) const { return !isBlocke
 
 bool InputActionMap::isActionAllowedInContext(irr::s32 action)
 {
-    const InputContextQueries* queries = manager ? &manager->getContextQueries() : nullptr;
+    const InputContextQueries* queries = m_manager ? &m_manager->getContextQueries() : nullptr;
     if (!queries || !queries->isAimCursorBlocked || !queries->isAimCursorBlocked())
         return true;
     if (action >= 0 && action <= 20)
         return true;
     if (action >= MENU_UP && action <= MENU_SKIP)
         return true;
-    const irr::s32 aimingActions[] = {scopeUiAction,    journalUiAction,  journalLeftAction, journalRightAction,
-                                      lureSelectAction, toolSelectAction, cycleTrapUpAction, cycleTrapDownAction,
-                                      scrollUpAction,   scrollDownAction};
+    const irr::s32 aimingActions[] = {m_scopeUiAction,    m_journalUiAction,  m_journalLeftAction, m_journalRightAction,
+                                      m_lureSelectAction, m_toolSelectAction, m_cycleTrapUpAction, m_cycleTrapDownAction,
+                                      m_scrollUpAction,   m_scrollDownAction};
     for (irr::s32 allowed : aimingActions)
         if (allowed >= 0 && action == allowed)
             return true;
-    for (irr::s32 allowed : cycleTrapActions)
+    for (irr::s32 allowed : m_cycleTrapActions)
         if (allowed >= 0 && action == allowed)
             return true;
     if (action == FIRE_PRIMARY)
@@ -268,7 +268,7 @@ irr::f32 InputActionMap::getActionValue(irr::s32 action, InputDevice* filter)
     if (action < 0 || !isActionEnabled(action))
         return 0.0f;
     irr::f32 best = 0.0f;
-    for (auto& binding : slots[action].bindings) {
+    for (auto& binding : m_slots[action].bindings) {
         if (!isBindingAllowed(binding.get()) || (filter && binding->device != filter))
             continue;
         const irr::f32 value = binding->device->getValue(*binding);
@@ -285,12 +285,12 @@ bool InputActionMap::isActionDown(irr::s32 action)
 {
     if (!isActionEnabled(action))
         return false;
-    return slots[action].forcedDown || getActionValue(action) != 0.0f;
+    return m_slots[action].forcedDown || getActionValue(action) != 0.0f;
 }
 
 bool InputActionMap::isActionDownInGame(irr::s32 action)
 {
-    const InputContextQueries* queries = manager ? &manager->getContextQueries() : nullptr;
+    const InputContextQueries* queries = m_manager ? &m_manager->getContextQueries() : nullptr;
     if (queries && queries->isGameBlocked && queries->isGameBlocked())
         return false;
     return isActionDown(action);
@@ -298,7 +298,7 @@ bool InputActionMap::isActionDownInGame(irr::s32 action)
 
 bool InputActionMap::isActionUp(irr::s32 action)
 {
-    if (isValidAction(action) && slots[action].forcedDown)
+    if (isValidAction(action) && m_slots[action].forcedDown)
         return false;
     return !isActionDown(action);
 }
@@ -310,16 +310,16 @@ bool InputActionMap::wasActionPressed(irr::s32 action)
 
 bool InputActionMap::wasActionReleased(irr::s32 action)
 {
-    return isActionEnabled(action) && !isActionDown(action) && slots[action].wasDown;
+    return isActionEnabled(action) && !isActionDown(action) && m_slots[action].wasDown;
 }
 
 bool InputActionMap::isBindingHeld(irr::s32 action)
 {
     if (!isValidAction(action))
         return false;
-    if (slots[action].forcedDown)
+    if (m_slots[action].forcedDown)
         return true;
-    for (auto& binding : slots[action].bindings)
+    for (auto& binding : m_slots[action].bindings)
         if (isBindingAllowed(binding.get()) && binding->device->isHeld(*binding))
             return true;
     return false;
@@ -327,9 +327,9 @@ bool InputActionMap::isBindingHeld(irr::s32 action)
 
 bool InputActionMap::isPauseKeyClosingMenus() const
 {
-    if (!pauseClosesMenus || !manager)
+    if (!m_pauseClosesMenus || !m_manager)
         return false;
-    const InputContextQueries& queries = manager->getContextQueries();
+    const InputContextQueries& queries = m_manager->getContextQueries();
     return queries.isPauseKeyClosingMenus && queries.isPauseKeyClosingMenus();
 }
 
@@ -337,15 +337,15 @@ bool InputActionMap::wasBindingPressed(irr::s32 action, InputDevice** reported)
 {
     if (!isValidAction(action))
         return false;
-    if (slots[action].forcedDown)
+    if (m_slots[action].forcedDown)
         return true;
     const bool pauseRule = isPauseKeyClosingMenus();
     bool result = false;
-    for (auto& binding : slots[action].bindings) {
+    for (auto& binding : m_slots[action].bindings) {
         if (!isBindingAllowed(binding.get()) || !binding->device->wasPressed(*binding))
             continue;
         // While a menu-like screen is open the keyboard's pause key closes it instead.
-        if (pauseRule && action == PAUSE_GAME && binding->device == keyboard)
+        if (pauseRule && action == PAUSE_GAME && binding->device == m_keyboard)
             continue;
         result = true;
         if (reported)
@@ -353,13 +353,13 @@ bool InputActionMap::wasBindingPressed(irr::s32 action, InputDevice** reported)
         switchTo(binding->device, *binding);
     }
     if (pauseRule && action == MENU_BACK) {
-        for (auto& binding : slots[PAUSE_GAME].bindings) {
-            if (binding->device != keyboard || !isBindingAllowed(binding.get()) || !keyboard->wasPressed(*binding))
+        for (auto& binding : m_slots[PAUSE_GAME].bindings) {
+            if (binding->device != m_keyboard || !isBindingAllowed(binding.get()) || !m_keyboard->wasPressed(*binding))
                 continue;
             result = true;
             if (reported)
-                *reported = keyboard;
-            switchTo(keyboard, *binding);
+                *reported = m_keyboard;
+            switchTo(m_keyboard, *binding);
         }
     }
     return result;
@@ -368,7 +368,7 @@ bool InputActionMap::wasBindingPressed(irr::s32 action, InputDevice** reported)
 void InputActionMap::markActionTriggered(irr::s32 action)
 {
     if (isValidAction(action))
-        slots[action].triggerRequest = true;
+        m_slots[action].triggerRequest = true;
 }
 
 // ---- menu and pause ----
@@ -381,7 +381,7 @@ bool InputActionMap::wasMenuCodePressed(irr::u32 code)
     InputDevice* reported = nullptr;
     const bool pressed = isActionEnabled(action) && wasBindingPressed(action, &reported);
     if (reported)
-        currentDevice = reported;
+        m_currentDevice = reported;
     return pressed;
 }
 
@@ -399,7 +399,7 @@ bool InputActionMap::wasMenuConfirmPressed()
     InputDevice* reported = nullptr;
     const bool pressed = isActionEnabled(MENU_CONFIRM) && wasBindingPressed(MENU_CONFIRM, &reported);
     if (reported)
-        currentDevice = reported;
+        m_currentDevice = reported;
     return pressed;
 }
 
@@ -410,25 +410,25 @@ bool InputActionMap::wasMenuBackPressed()
     InputDevice* reported = nullptr;
     const bool pressed = isActionEnabled(MENU_BACK) && wasBindingPressed(MENU_BACK, &reported);
     if (reported)
-        currentDevice = reported;
+        m_currentDevice = reported;
     return pressed;
 }
 
 bool InputActionMap::wasMenuSkipPressed()
 {
-    const InputContextQueries* queries = manager ? &manager->getContextQueries() : nullptr;
+    const InputContextQueries* queries = m_manager ? &m_manager->getContextQueries() : nullptr;
     if (!runState().runtimeActive || !queries || !queries->isChangingLevel || !queries->isChangingLevel())
         return false;
     if (queries && queries->isPlayerActionAllowed && !queries->isPlayerActionAllowed(MENU_SKIP))
         return false;
-    if (disabled || isBlocked(MENU_SKIP) || !isActionAllowedInContext(MENU_SKIP))
+    if (m_disabled || isBlocked(MENU_SKIP) || !isActionAllowedInContext(MENU_SKIP))
         return false;
-    return slots[MENU_SKIP].forcedDown || getActionValue(MENU_SKIP) != 0.0f;
+    return m_slots[MENU_SKIP].forcedDown || getActionValue(MENU_SKIP) != 0.0f;
 }
 
 bool InputActionMap::isLevelBusy() const
 {
-    const InputContextQueries* queries = manager ? &manager->getContextQueries() : nullptr;
+    const InputContextQueries* queries = m_manager ? &m_manager->getContextQueries() : nullptr;
     return queries && queries->isLevelBusy && queries->isLevelBusy();
 }
 
@@ -444,20 +444,20 @@ bool InputActionMap::wasPausePressed()
 
 irr::s32 InputActionMap::getDeviceScheme(InputDevice* device) const
 {
-    auto it = deviceSchemes.find(device);
-    return it == deviceSchemes.end() ? 0 : it->second;
+    auto it = m_deviceSchemes.find(device);
+    return it == m_deviceSchemes.end() ? 0 : it->second;
 }
 
-void InputActionMap::setDeviceScheme(InputDevice* device, irr::s32 scheme) { deviceSchemes[device] = scheme; }
+void InputActionMap::setDeviceScheme(InputDevice* device, irr::s32 scheme) { m_deviceSchemes[device] = scheme; }
 
 bool InputActionMap::isUsingKeyboardMouse() const
 {
-    return currentDevice && (currentDevice == keyboard || currentDevice == mouse);
+    return m_currentDevice && (m_currentDevice == m_keyboard || m_currentDevice == m_mouse);
 }
-bool InputActionMap::isUsingMouse() const { return currentDevice && currentDevice == mouse; }
-bool InputActionMap::isUsingTouch() const { return currentDevice && currentDevice == touch; }
-bool InputActionMap::isUsingGamepad() const { return currentDevice && currentDevice == gamepad; }
-bool InputActionMap::isUsingJoystick() const { return currentDevice && currentDevice == joystick; }
+bool InputActionMap::isUsingMouse() const { return m_currentDevice && m_currentDevice == m_mouse; }
+bool InputActionMap::isUsingTouch() const { return m_currentDevice && m_currentDevice == m_touch; }
+bool InputActionMap::isUsingGamepad() const { return m_currentDevice && m_currentDevice == m_gamepad; }
+bool InputActionMap::isUsingJoystick() const { return m_currentDevice && m_currentDevice == m_joystick; }
 bool InputActionMap::isUsingGamepadOrJoystick() const { return isUsingGamepad() || isUsingJoystick(); }
 bool InputActionMap::isPointerInputActive() const { return isUsingMouse() || isUsingTouch(); }
 
@@ -465,9 +465,9 @@ bool InputActionMap::isPointerInputActive() const { return isUsingMouse() || isU
 
 void InputActionMap::setActionBlocked(irr::s32 action, bool unblock)
 {
-    if (!isValidAction(action) || !blockCountsReady)
+    if (!isValidAction(action) || !m_blockCountsReady)
         return;
-    irr::s32& count = slots[action].blockCount;
+    irr::s32& count = m_slots[action].blockCount;
     if (!unblock)
         ++count;
     else if (count > 0)
@@ -499,14 +499,14 @@ void InputActionMap::setActionsBlockedByCategory(const char* category, bool unbl
     if (!category)
         return;
     for (irr::s32 action = 0; action < kMaxActions; ++action)
-        if (!slots[action].categories.empty() && slots[action].categories.find(category) != std::string::npos)
+        if (!m_slots[action].categories.empty() && m_slots[action].categories.find(category) != std::string::npos)
             setActionBlocked(action, unblock);
 }
 
 void InputActionMap::clearBlocks()
 {
-    blockCountsReady = true;
-    for (ActionSlot& slot : slots)
+    m_blockCountsReady = true;
+    for (ActionSlot& slot : m_slots)
         slot.blockCount = 0;
 }
 
@@ -514,15 +514,15 @@ void InputActionMap::clearBlocks()
 
 void InputActionMap::update()
 {
-    if (mouse && (mouse->isLeftButtonDown() || mouse->getMotionX() != 0.0f || mouse->getMotionY() != 0.0f))
-        currentDevice = mouse;
+    if (m_mouse && (m_mouse->isLeftButtonDown() || m_mouse->getMotionX() != 0.0f || m_mouse->getMotionY() != 0.0f))
+        m_currentDevice = m_mouse;
     wasMenuConfirmPressed();
-    if (motionController)
-        deviceSchemes[motionController] = 0;
+    if (m_motionController)
+        m_deviceSchemes[m_motionController] = 0;
     // The active-joystick follow-up joins here once joysticks report input.
     Platform* platform = Platform::getInstance();
-    disabled = platform && platform->wantsMenuInput();
-    for (ActionSlot& slot : slots) {
+    m_disabled = platform && platform->wantsMenuInput();
+    for (ActionSlot& slot : m_slots) {
         slot.forcedDown = slot.triggerRequest;
         slot.triggerRequest = false;
     }
@@ -532,7 +532,7 @@ void InputActionMap::endFrame(irr::f32 frameDelta)
 {
     for (irr::s32 action = 0; action < kMaxActions; ++action) {
         const bool down = isActionDown(action);
-        ActionSlot& slot = slots[action];
+        ActionSlot& slot = m_slots[action];
         slot.wasDown = down;
         slot.holdTime = down ? slot.holdTime + frameDelta : 0.0f;
     }
@@ -540,8 +540,8 @@ void InputActionMap::endFrame(irr::f32 frameDelta)
 
 void InputActionMap::reset()
 {
-    blockCountsReady = true;
-    for (ActionSlot& slot : slots) {
+    m_blockCountsReady = true;
+    for (ActionSlot& slot : m_slots) {
         slot.blockCount = 0;
         slot.wasDown = false;
         slot.forcedDown = false;
@@ -554,7 +554,7 @@ void InputActionMap::reset()
 
 irr::f32 InputActionMap::getSensitivityFactor(InputDevice* device, irr::s32 sensitivity) const
 {
-    const bool stick = device && (device == gamepad || device == joystick);
+    const bool stick = device && (device == m_gamepad || device == m_joystick);
     const irr::f32 low = stick ? 0.5f : 0.0625f;
     const irr::f32 high = stick ? 4.0f : 8.0f;
     const irr::f32 s = static_cast<irr::f32>(sensitivity);
@@ -579,15 +579,15 @@ irr::f32 InputActionMap::readStick(InputDevice* device, irr::s32 pad, irr::s32 c
 
 void InputActionMap::readSticks(irr::f32& horizontal, irr::f32& vertical, bool withSensitivity)
 {
-    const irr::f32 jf = withSensitivity ? getSensitivityFactor(joystick, joystickSensitivity) : 1.0f;
-    const irr::f32 gf = withSensitivity ? getSensitivityFactor(gamepad, gamepadSensitivity) : 1.0f;
-    horizontal = (readStick(joystick, joystickIndex, 36) - readStick(joystick, joystickIndex, 37)) * jf
-               + readStick(gamepad, gamepadIndex, 26) * gf;
-    vertical = (readStick(joystick, joystickIndex, 42) - readStick(joystick, joystickIndex, 43)) * jf
-             - readStick(gamepad, gamepadIndex, 27) * gf;
+    const irr::f32 jf = withSensitivity ? getSensitivityFactor(m_joystick, m_joystickSensitivity) : 1.0f;
+    const irr::f32 gf = withSensitivity ? getSensitivityFactor(m_gamepad, m_gamepadSensitivity) : 1.0f;
+    horizontal = (readStick(m_joystick, m_joystickIndex, 36) - readStick(m_joystick, m_joystickIndex, 37)) * jf
+               + readStick(m_gamepad, m_gamepadIndex, 26) * gf;
+    vertical = (readStick(m_joystick, m_joystickIndex, 42) - readStick(m_joystick, m_joystickIndex, 43)) * jf
+             - readStick(m_gamepad, m_gamepadIndex, 27) * gf;
     // The response grows with the cube of the deflection: fine aim near the centre.
     const irr::f32 m = clampUnit(std::sqrt(horizontal * horizontal + vertical * vertical));
-    const irr::f32 scale = m * m * (manager ? manager->getFrameDelta() : 0.0f) * 200.0f;
+    const irr::f32 scale = m * m * (m_manager ? m_manager->getFrameDelta() : 0.0f) * 200.0f;
     horizontal *= scale;
     vertical *= scale;
 }
@@ -603,28 +603,28 @@ void InputActionMap::applyInvert(irr::core::vector2df& pair, irr::s32 invert) co
 irr::core::vector2df& InputActionMap::getLookInput(irr::core::vector2df& out, bool ignoreBlocking)
 {
     out.set(0.0f, 0.0f);
-    const irr::f32 mf = getSensitivityFactor(mouse, mouseSensitivity);
+    const irr::f32 mf = getSensitivityFactor(m_mouse, m_mouseSensitivity);
     const bool keyboardMouse = isUsingKeyboardMouse();
 
-    if (mouse && mouse->getCaptureRequests() == 0) {
-        irr::core::vector2df motion(mouse->getMotionY() * mf * 0.2f, mouse->getMotionX() * mf * 0.2f);
+    if (m_mouse && m_mouse->getCaptureRequests() == 0) {
+        irr::core::vector2df motion(m_mouse->getMotionY() * mf * 0.2f, m_mouse->getMotionX() * mf * 0.2f);
         if (keyboardMouse)
-            applyInvert(motion, mouseInvert);
+            applyInvert(motion, m_mouseInvert);
         out += motion;
     }
 
     if (keyboardMouse) {
-        const irr::f32 h = 2.0f * mf * (getActionValue(FPS_CAMERA_RIGHT, keyboard) - getActionValue(FPS_CAMERA_LEFT, keyboard));
-        const irr::f32 v = 2.0f * mf * (getActionValue(FPS_CAMERA_DOWN, keyboard) - getActionValue(FPS_CAMERA_UP, keyboard));
+        const irr::f32 h = 2.0f * mf * (getActionValue(FPS_CAMERA_RIGHT, m_keyboard) - getActionValue(FPS_CAMERA_LEFT, m_keyboard));
+        const irr::f32 v = 2.0f * mf * (getActionValue(FPS_CAMERA_DOWN, m_keyboard) - getActionValue(FPS_CAMERA_UP, m_keyboard));
         irr::core::vector2df keys(v, h);
-        applyInvert(keys, mouseInvert);
+        applyInvert(keys, m_mouseInvert);
         out += keys;
     }
 
     irr::f32 h = 0.0f, v = 0.0f;
     readSticks(h, v, true);
     irr::core::vector2df sticks(v * 0.5f, h);
-    applyInvert(sticks, gamepadInvert);
+    applyInvert(sticks, m_gamepadInvert);
     out += sticks;
 
     // A touch drag replaces the rest once touch input exists.
@@ -643,7 +643,7 @@ irr::core::vector2df& InputActionMap::getOrbitInput(irr::core::vector2df& out, b
     irr::f32 h = 0.0f, v = 0.0f;
     readSticks(h, v, false);
     out.set(v, h);
-    applyInvert(out, isUsingKeyboardMouse() ? mouseInvert : gamepadInvert);
+    applyInvert(out, isUsingKeyboardMouse() ? m_mouseInvert : m_gamepadInvert);
     if (!ignoreBlocking) {
         if (!isActionEnabled(CAMERA_DOWN) || !isActionEnabled(CAMERA_UP))
             out.X = 0.0f;
@@ -655,18 +655,18 @@ irr::core::vector2df& InputActionMap::getOrbitInput(irr::core::vector2df& out, b
 
 void InputActionMap::cacheNamedActions()
 {
-    scopeUiAction = findAction("Scope UI");
-    journalUiAction = findAction("Journal UI");
-    journalLeftAction = findAction("Journal Left");
-    journalRightAction = findAction("Journal Right");
-    scrollUpAction = findAction("Scroll Up");
-    scrollDownAction = findAction("Scroll Down");
-    toolSelectAction = findAction("Tool Select");
-    lureSelectAction = findAction("Lure Select");
+    m_scopeUiAction = findAction("Scope UI");
+    m_journalUiAction = findAction("Journal UI");
+    m_journalLeftAction = findAction("Journal Left");
+    m_journalRightAction = findAction("Journal Right");
+    m_scrollUpAction = findAction("Scroll Up");
+    m_scrollDownAction = findAction("Scroll Down");
+    m_toolSelectAction = findAction("Tool Select");
+    m_lureSelectAction = findAction("Lure Select");
     for (irr::s32 i = 0; i < 6; ++i) {
         const std::string name = "Cycle Trap " + std::to_string(i + 1);
-        cycleTrapActions[i] = findAction(name.c_str());
+        m_cycleTrapActions[i] = findAction(name.c_str());
     }
-    cycleTrapUpAction = findAction("Cycle Trap Up");
-    cycleTrapDownAction = findAction("Cycle Trap Down");
+    m_cycleTrapUpAction = findAction("Cycle Trap Up");
+    m_cycleTrapDownAction = findAction("Cycle Trap Down");
 }

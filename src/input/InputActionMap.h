@@ -67,14 +67,14 @@ public:
     InputBinding* addBinding(irr::s32 action, const InputBinding& binding);
     void clearBindings();
     void removeInvalidBindings();
-    const irr::io::path& getRemapPath() const { return remapPath; }
-    irr::s32 getVersion() const { return version; }
+    const irr::io::path& getRemapPath() const { return m_remapPath; }
+    irr::s32 getVersion() const { return m_version; }
 
     // ---- actions and bindings ----
     // The named actions and the one unnamed entry that ends the name list.
     irr::s32 getActionCount() const;
     // Null-terminated: usable as enumeration literals.
-    const char* const* getActionNames() const { return namePointers.data(); }
+    const char* const* getActionNames() const { return m_namePointers.data(); }
     irr::core::stringc getActionName(irr::s32 action) const;
     void getActionName(irr::s32 action, irr::core::stringc& out) const;
     irr::s32 findAction(const char* name) const;
@@ -117,8 +117,8 @@ public:
     bool wasPausePressed();
 
     // ---- current device ----
-    InputDevice* getCurrentDevice() const { return currentDevice; }
-    void setCurrentDevice(InputDevice* device) { currentDevice = device; }
+    InputDevice* getCurrentDevice() const { return m_currentDevice; }
+    void setCurrentDevice(InputDevice* device) { m_currentDevice = device; }
     irr::s32 getDeviceScheme(InputDevice* device) const;
     void setDeviceScheme(InputDevice* device, irr::s32 scheme);
     bool isUsingKeyboardMouse() const;
@@ -129,8 +129,8 @@ public:
     bool isUsingGamepadOrJoystick() const;
     bool isPointerInputActive() const;
     bool isUsingPointerDevice() const { return false; }
-    void setTouchMode(bool on) { touchMode = on; }
-    bool isTouchMode() const { return touchMode; }
+    void setTouchMode(bool on) { m_touchMode = on; }
+    bool isTouchMode() const { return m_touchMode; }
 
     // ---- blocking ----
     // Adds one to the action's block count, or takes one away when unblock is set, never
@@ -152,19 +152,19 @@ public:
     irr::f32 getSensitivityFactor(InputDevice* device, irr::s32 sensitivity) const;
 
     // ---- settings ----
-    void setGamepadSensitivity(irr::s32 value) { gamepadSensitivity = value; }
-    void setJoystickSensitivity(irr::s32 value) { joystickSensitivity = value; }
-    void setMouseInvert(irr::s32 value) { mouseInvert = value; }
-    void setGamepadInvert(irr::s32 value) { gamepadInvert = value; }
-    void setPauseClosesMenus(bool value) { pauseClosesMenus = value; }
-    irr::s32 getMouseSensitivity() const { return mouseSensitivity; }
+    void setGamepadSensitivity(irr::s32 value) { m_gamepadSensitivity = value; }
+    void setJoystickSensitivity(irr::s32 value) { m_joystickSensitivity = value; }
+    void setMouseInvert(irr::s32 value) { m_mouseInvert = value; }
+    void setGamepadInvert(irr::s32 value) { m_gamepadInvert = value; }
+    void setPauseClosesMenus(bool value) { m_pauseClosesMenus = value; }
+    irr::s32 getMouseSensitivity() const { return m_mouseSensitivity; }
 
-    irr::s32 getPlayerIndex() const { return playerIndex; }
-    irr::s32 getMapIndex() const { return mapIndex; }
-    irr::s32 getGamepadIndex() const { return gamepadIndex; }
-    irr::s32 getJoystickIndex() const { return joystickIndex; }
+    irr::s32 getPlayerIndex() const { return m_playerIndex; }
+    irr::s32 getMapIndex() const { return m_mapIndex; }
+    irr::s32 getGamepadIndex() const { return m_gamepadIndex; }
+    irr::s32 getJoystickIndex() const { return m_joystickIndex; }
     // One per hand of a motion controller; gameplay picks nodes with them.
-    irr::core::matrix4& getHandPose(irr::u32 hand) { return handPose[hand & 1]; }
+    irr::core::matrix4& getHandPose(irr::u32 hand) { return m_handPose[hand & 1]; }
 
     // ---- frame ----
     void update();
@@ -197,41 +197,41 @@ private:
     void rebuildNamePointers();
     void appendDefaultMenuBindings();
 
-    InputManager* manager; // not owned; owns this map
-    MouseDevice* mouse;
-    KeyboardDevice* keyboard;
-    TouchDevice* touch;
-    GamepadDevice* gamepad;
-    JoystickDevice* joystick;
-    MotionControllerDevice* motionController;
+    InputManager* m_manager; // not owned; owns this map
+    MouseDevice* m_mouse;
+    KeyboardDevice* m_keyboard;
+    TouchDevice* m_touch;
+    GamepadDevice* m_gamepad;
+    JoystickDevice* m_joystick;
+    MotionControllerDevice* m_motionController;
 
-    irr::s32 mouseSensitivity = 50;
-    irr::s32 gamepadSensitivity = 50;
-    irr::s32 joystickSensitivity = 50;
-    irr::s32 mouseInvert = 0;   // 1 horizontal, 2 vertical, 3 both
-    irr::s32 gamepadInvert = 0;
-    bool pauseClosesMenus = true;
-    irr::s32 gamepadIndex;
-    irr::s32 joystickIndex = -1;
-    bool touchMode = false;
+    irr::s32 m_mouseSensitivity = 50;
+    irr::s32 m_gamepadSensitivity = 50;
+    irr::s32 m_joystickSensitivity = 50;
+    irr::s32 m_mouseInvert = 0;   // 1 horizontal, 2 vertical, 3 both
+    irr::s32 m_gamepadInvert = 0;
+    bool m_pauseClosesMenus = true;
+    irr::s32 m_gamepadIndex;
+    irr::s32 m_joystickIndex = -1;
+    bool m_touchMode = false;
 
-    ActionSlot slots[kMaxActions];
-    std::vector<std::string> names;          // the named actions
-    std::vector<const char*> namePointers;   // names, then null
-    bool nameListEnded = false;              // a file was read: the unnamed entry exists
-    bool blockCountsReady = false;           // the first reset or clearBlocks made them
+    ActionSlot m_slots[kMaxActions];
+    std::vector<std::string> m_names;          // the named actions
+    std::vector<const char*> m_namePointers;   // names, then null
+    bool m_nameListEnded = false;              // a file was read: the unnamed entry exists
+    bool m_blockCountsReady = false;           // the first reset or clearBlocks made them
 
-    bool disabled = false; // the platform overlay has the input
-    irr::s32 playerIndex;
-    irr::s32 mapIndex;
-    std::map<InputDevice*, irr::s32> deviceSchemes;
-    InputDevice* currentDevice;
-    irr::core::matrix4 handPose[2];
-    irr::io::path remapPath;
-    irr::s32 version = 0;
+    bool m_disabled = false; // the platform overlay has the input
+    irr::s32 m_playerIndex;
+    irr::s32 m_mapIndex;
+    std::map<InputDevice*, irr::s32> m_deviceSchemes;
+    InputDevice* m_currentDevice;
+    irr::core::matrix4 m_handPose[2];
+    irr::io::path m_remapPath;
+    irr::s32 m_version = 0;
 
-    irr::s32 scopeUiAction = -1, journalUiAction = -1, journalLeftAction = -1, journalRightAction = -1;
-    irr::s32 scrollUpAction = -1, scrollDownAction = -1, toolSelectAction = -1, lureSelectAction = -1;
-    irr::s32 cycleTrapActions[6] = {-1, -1, -1, -1, -1, -1};
-    irr::s32 cycleTrapUpAction = -1, cycleTrapDownAction = -1;
+    irr::s32 m_scopeUiAction = -1, m_journalUiAction = -1, m_journalLeftAction = -1, m_journalRightAction = -1;
+    irr::s32 m_scrollUpAction = -1, m_scrollDownAction = -1, m_toolSelectAction = -1, m_lureSelectAction = -1;
+    irr::s32 m_cycleTrapActions[6] = {-1, -1, -1, -1, -1, -1};
+    irr::s32 m_cycleTrapUpAction = -1, m_cycleTrapDownAction = -1;
 };

@@ -63,13 +63,13 @@ irr::s32 InputDevice::getButtonIndex(const wchar_t* name)
 {
     if (!name)
         return -1;
-    auto it = buttonIndexByName.find(irr::core::stringw(name));
-    return it == buttonIndexByName.end() ? -1 : it->second;
+    auto it = m_buttonIndexByName.find(irr::core::stringw(name));
+    return it == m_buttonIndexByName.end() ? -1 : it->second;
 }
 
 const wchar_t* InputDevice::getButtonName(irr::s32 index)
 {
-    for (const auto& entry : buttonIndexByName)
+    for (const auto& entry : m_buttonIndexByName)
         if (entry.second == index)
             return entry.first.c_str();
     return nullptr;
@@ -77,8 +77,8 @@ const wchar_t* InputDevice::getButtonName(irr::s32 index)
 
 const char* InputDevice::getButtonIcon(irr::s32 index)
 {
-    auto it = buttonIcons.find(index);
-    return it == buttonIcons.end() ? nullptr : it->second;
+    auto it = m_buttonIcons.find(index);
+    return it == m_buttonIcons.end() ? nullptr : it->second;
 }
 
 irr::core::stringw InputDevice::getDisplayName() { return getName(); }
@@ -86,17 +86,17 @@ irr::core::stringw InputDevice::getRemapName() { return getDisplayName(); }
 
 void InputDevice::initButtonNames()
 {
-    if (buttonNames.empty())
-        for (const auto& entry : buttonIndexByName)
-            buttonNames.push_back(entry.first.c_str());
-    buttonNames.push_back(nullptr);
-    if (buttonNames8.empty())
-        for (const auto& entry : buttonIndexByName8)
-            buttonNames8.push_back(entry.first.c_str());
-    buttonNames8.push_back(nullptr);
+    if (m_buttonNames.empty())
+        for (const auto& entry : m_buttonIndexByName)
+            m_buttonNames.push_back(entry.first.c_str());
+    m_buttonNames.push_back(nullptr);
+    if (m_buttonNames8.empty())
+        for (const auto& entry : m_buttonIndexByName8)
+            m_buttonNames8.push_back(entry.first.c_str());
+    m_buttonNames8.push_back(nullptr);
 }
 
-const std::vector<const char*>& InputDevice::getButtonNameList() { return buttonNames8; }
+const std::vector<const char*>& InputDevice::getButtonNameList() { return m_buttonNames8; }
 irr::f32 InputDevice::getAuxValue() { return 0.0f; }
 irr::s32 InputDevice::getStandardButtonIndex(irr::s32) { return 0; }
 
@@ -112,8 +112,8 @@ irr::s32 InputDevice::getConnectedPadCount()
 
 bool InputDevice::isPadConnected(irr::s32) { return true; }
 bool InputDevice::isRemappable() { return true; }
-InputDevice* InputDevice::getPairedDevice() { return pairedDevice; }
-void InputDevice::setPairedDevice(InputDevice* device) { pairedDevice = device; }
+InputDevice* InputDevice::getPairedDevice() { return m_pairedDevice; }
+void InputDevice::setPairedDevice(InputDevice* device) { m_pairedDevice = device; }
 bool InputDevice::canSwitchDevice(const InputBinding&) { return true; }
 void InputDevice::drawOverlay() {}
 
@@ -122,13 +122,13 @@ void InputDevice::addButtonName(const wchar_t* name, irr::s32 index)
     if (!name)
         return;
     const irr::core::stringw wide(name);
-    auto wideIt = buttonIndexByName.insert_or_assign(wide, index).first;
-    buttonNames.push_back(wideIt->first.c_str());
-    auto narrowIt = buttonIndexByName8.insert_or_assign(narrow(wide), index).first;
-    buttonNames8.push_back(narrowIt->first.c_str());
+    auto wideIt = m_buttonIndexByName.insert_or_assign(wide, index).first;
+    m_buttonNames.push_back(wideIt->first.c_str());
+    auto narrowIt = m_buttonIndexByName8.insert_or_assign(narrow(wide), index).first;
+    m_buttonNames8.push_back(narrowIt->first.c_str());
 }
 
-void InputDevice::setButtonIcon(irr::s32 index, const char* path) { buttonIcons[index] = path; }
+void InputDevice::setButtonIcon(irr::s32 index, const char* path) { m_buttonIcons[index] = path; }
 
 irr::u32 getInputDeviceCount() { return listedDevices ? static_cast<irr::u32>(listedDevices->size()) : 0; }
 

@@ -99,13 +99,13 @@ public:
     void setButtonIcon(irr::s32 index, const char* path);
 
 private:
-    InputDevice* pairedDevice = nullptr; // not owned
+    InputDevice* m_pairedDevice = nullptr; // not owned
     // std::map keeps its nodes in place, so the name lists can point at the stored keys.
-    std::map<irr::core::stringw, irr::s32> buttonIndexByName;
-    std::vector<const wchar_t*> buttonNames;
-    std::map<irr::core::stringc, irr::s32> buttonIndexByName8;
-    std::vector<const char*> buttonNames8;
-    std::map<irr::s32, const char*> buttonIcons;
+    std::map<irr::core::stringw, irr::s32> m_buttonIndexByName;
+    std::vector<const wchar_t*> m_buttonNames;
+    std::map<irr::core::stringc, irr::s32> m_buttonIndexByName8;
+    std::vector<const char*> m_buttonNames8;
+    std::map<irr::s32, const char*> m_buttonIcons;
 };
 
 // The global device list, in order of construction.

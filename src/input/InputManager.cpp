@@ -47,71 +47,71 @@ InputManager::~InputManager()
     if (currentInputManager == this)
         currentInputManager = nullptr;
     // The maps hold bindings that point at the devices: they go first.
-    playerMaps.clear();
-    defaultMap.reset();
-    mouse.reset();
-    keyboard.reset();
-    gamepad.reset();
-    touch.reset();
-    joystick.reset();
-    motionController.reset();
+    m_playerMaps.clear();
+    m_defaultMap.reset();
+    m_mouse.reset();
+    m_keyboard.reset();
+    m_gamepad.reset();
+    m_touch.reset();
+    m_joystick.reset();
+    m_motionController.reset();
 }
 
 void InputManager::init(irr::IrrlichtDevice* engineDevice)
 {
-    device = engineDevice;
-    cursorControl = device ? device->getCursorControl() : nullptr;
+    m_device = engineDevice;
+    m_cursorControl = m_device ? m_device->getCursorControl() : nullptr;
 
-    mouse = std::make_unique<MouseDevice>(this);
-    mouse->initButtonNames();
-    keyboard = std::make_unique<KeyboardDevice>();
-    keyboard->initButtonNames();
-    keyboard->setPairedDevice(mouse.get());
-    mouse->setPairedDevice(keyboard.get());
+    m_mouse = std::make_unique<MouseDevice>(this);
+    m_mouse->initButtonNames();
+    m_keyboard = std::make_unique<KeyboardDevice>();
+    m_keyboard->initButtonNames();
+    m_keyboard->setPairedDevice(m_mouse.get());
+    m_mouse->setPairedDevice(m_keyboard.get());
 
-    touch = std::make_unique<TouchDevice>();
-    touch->initButtonNames();
-    gamepad = std::make_unique<GamepadDevice>();
-    gamepad->initButtonNames();
-    joystick = std::make_unique<JoystickDevice>();
-    joystick->initButtonNames();
-    motionController = std::make_unique<MotionControllerDevice>();
-    motionController->initButtonNames();
+    m_touch = std::make_unique<TouchDevice>();
+    m_touch->initButtonNames();
+    m_gamepad = std::make_unique<GamepadDevice>();
+    m_gamepad->initButtonNames();
+    m_joystick = std::make_unique<JoystickDevice>();
+    m_joystick->initButtonNames();
+    m_motionController = std::make_unique<MotionControllerDevice>();
+    m_motionController->initButtonNames();
 
     for (irr::u32 k = 0; k < 8; ++k)
-        menuHoldTime[k] = menuRepeatTime[k] = 0.0f;
+        m_menuHoldTime[k] = m_menuRepeatTime[k] = 0.0f;
 
-    defaultMap = std::make_unique<InputActionMap>(this, 0, 0, 0);
+    m_defaultMap = std::make_unique<InputActionMap>(this, 0, 0, 0);
     InputActionMap* first = addActionMap(std::make_unique<InputActionMap>(this, 0, 0, 0), 0);
 
-    lastDevice = first->getCurrentDevice();
-    lastScheme = first->getDeviceScheme(lastDevice);
-    initialised = true;
+    m_lastDevice = first->getCurrentDevice();
+    m_lastScheme = first->getDeviceScheme(m_lastDevice);
+    m_initialised = true;
 }
 
 void InputManager::update() { update(runState().getDeltaTime()); }
 
 void InputManager::update(irr::f32 delta)
 {
-    if (!initialised)
+    if (!m_initialised)
         return;
-    frameDelta = delta;
+    m_frameDelta = delta;
 
     if (Platform* platform = Platform::getInstance())
         platform->updateInput();
 
-    mouse->update(delta);
-    keyboard->update();
+    m_mouse->update(delta);
+    m_keyboard->update();
 
-    for (auto& maps : playerMaps)
+    for (auto& maps : m_playerMaps)
         for (auto& map : maps)
             map->update();
 
     bool keyboardMouse = false;
-    if (!playerMaps.empty())
-        for (auto& map : playerMaps[0])
+    if (!m_playerMaps.empty())
+        for (auto& map : m_playerMaps[0])
             keyboardMouse = keyboardMouse || map->isUsingKeyboardMouse();
-    mouse->setKeyboardMouseActive(keyboardMouse);
+    m_mouse->setKeyboardMouseActive(keyboardMouse);
 
     updateMenuNavigation(delta < 0.0f ? 0.0f : (delta > kMenuMaxDelta ? kMenuMaxDelta : delta));
 
@@ -125,11 +125,11 @@ void InputManager::detectDeviceChange()
     InputActionMap* map = getActionMap(0, 0);
     InputDevice* current = map->getCurrentDevice();
     const irr::s32 scheme = map->getDeviceScheme(current);
-    const bool deviceSwitched = current && current != lastDevice && current->getPairedDevice() != lastDevice;
-    if (deviceSwitched || scheme != lastScheme) {
-        InputDevice* previous = lastDevice;
-        lastDevice = current;
-        lastScheme = scheme;
+    const bool deviceSwitched = current && current != m_lastDevice && current->getPairedDevice() != m_lastDevice;
+    if (deviceSwitched || scheme != m_lastScheme) {
+        InputDevice* previous = m_lastDevice;
+        m_lastDevice = current;
+        m_lastScheme = scheme;
         if (previous)
             deviceChanged.fire();
     }
@@ -137,11 +137,11 @@ void InputManager::detectDeviceChange()
 
 void InputManager::updateBindingCapture()
 {
-    if (!captureMode || bindingCaptured)
+    if (!m_captureMode || m_bindingCaptured)
         return;
-    if (captureDelay < 5)
-        ++captureDelay;
-    if (captureDelay < 5)
+    if (m_captureDelay < 5)
+        ++m_captureDelay;
+    if (m_captureDelay < 5)
         return;
     // Every device is asked; the last one in list order that took a binding wins.
     bool captured = false;
@@ -154,43 +154,43 @@ void InputManager::updateBindingCapture()
         if (!took && candidate->getPairedDevice())
             took = candidate->getPairedDevice()->captureBinding(binding);
         if (took) {
-            capturedBinding = binding;
+            m_capturedBinding = binding;
             captured = true;
         }
     }
     if (captured) {
-        captureDelay = 0;
-        bindingCaptured = true;
+        m_captureDelay = 0;
+        m_bindingCaptured = true;
     }
 }
 
 void InputManager::endFrame()
 {
-    if (!initialised)
+    if (!m_initialised)
         return;
-    mouseEvents.clear();
-    for (auto& maps : playerMaps)
+    m_mouseEvents.clear();
+    for (auto& maps : m_playerMaps)
         for (auto& map : maps)
-            map->endFrame(frameDelta);
-    mouse->endFrame();
-    keyboard->endFrame();
+            map->endFrame(m_frameDelta);
+    m_mouse->endFrame();
+    m_keyboard->endFrame();
     if (Platform* platform = Platform::getInstance())
         platform->endInputFrame();
 }
 
 void InputManager::resetInputState()
 {
-    if (keyboard)
-        keyboard->reset();
-    if (mouse)
-        mouse->reset(device);
+    if (m_keyboard)
+        m_keyboard->reset();
+    if (m_mouse)
+        m_mouse->reset(m_device);
     for (irr::u32 k = 0; k < 8; ++k)
-        menuHoldTime[k] = menuRepeatTime[k] = 0.0f;
+        m_menuHoldTime[k] = m_menuRepeatTime[k] = 0.0f;
 }
 
 void InputManager::reset()
 {
-    for (auto& maps : playerMaps)
+    for (auto& maps : m_playerMaps)
         for (auto& map : maps)
             map->reset();
     resetInputState();
@@ -198,73 +198,73 @@ void InputManager::reset()
 
 const char* const* InputManager::getActionNames()
 {
-    InputActionMap* map = !playerMaps.empty() && !playerMaps[0].empty() ? playerMaps[0][0].get() : defaultMap.get();
-    actionNamesCopy.clear();
+    InputActionMap* map = !m_playerMaps.empty() && !m_playerMaps[0].empty() ? m_playerMaps[0][0].get() : m_defaultMap.get();
+    m_actionNamesCopy.clear();
     if (map)
         for (const char* const* name = map->getActionNames(); *name; ++name)
-            actionNamesCopy.push_back(*name);
-    actionNamesCopy.push_back(nullptr);
-    return actionNamesCopy.data();
+            m_actionNamesCopy.push_back(*name);
+    m_actionNamesCopy.push_back(nullptr);
+    return m_actionNamesCopy.data();
 }
 
 bool InputManager::OnEvent(const irr::SEvent& event)
 {
-    if (!initialised)
+    if (!m_initialised)
         return false;
 
-    if (!contextQueries.isLevelLoading || !contextQueries.isLevelLoading())
+    if (!m_contextQueries.isLevelLoading || !m_contextQueries.isLevelLoading())
         engineEvent.fire(event);
 
     InputActionMap* first = getActionMap(0, 0);
     if (event.EventType == irr::EET_MOUSE_INPUT_EVENT) {
-        if (mouseEvents.size() < kMaxMouseEvents)
-            mouseEvents.push_back(event);
+        if (m_mouseEvents.size() < kMaxMouseEvents)
+            m_mouseEvents.push_back(event);
         const irr::EMOUSE_INPUT_EVENT kind = event.MouseInput.Event;
         const bool press = kind == irr::EMIE_LMOUSE_PRESSED_DOWN || kind == irr::EMIE_RMOUSE_PRESSED_DOWN
                         || kind == irr::EMIE_MMOUSE_PRESSED_DOWN;
         // The engine delivers no touch input, so no mouse event can stem from a touch.
         if (press || (event.MouseInput.ButtonStates & (irr::EMBSM_EXTRA1 | irr::EMBSM_EXTRA2)) != 0) {
-            mouse->setMouseInputActive(true);
+            m_mouse->setMouseInputActive(true);
             first->setTouchMode(false);
         }
     } else if (event.EventType == irr::EET_KEY_INPUT_EVENT) {
-        mouse->setMouseInputActive(true);
+        m_mouse->setMouseInputActive(true);
         first->setTouchMode(false);
     }
 
-    bool consumed = mouse->onEvent(event);
-    consumed = keyboard->onEvent(event) || consumed;
+    bool consumed = m_mouse->onEvent(event);
+    consumed = m_keyboard->onEvent(event) || consumed;
     return consumed;
 }
 
 InputActionMap* InputManager::getActionMap(irr::s32 mapIndex, irr::s32 player)
 {
-    if (player < 0 || player >= static_cast<irr::s32>(playerMaps.size()))
-        return defaultMap.get();
-    auto& maps = playerMaps[player];
+    if (player < 0 || player >= static_cast<irr::s32>(m_playerMaps.size()))
+        return m_defaultMap.get();
+    auto& maps = m_playerMaps[player];
     if (mapIndex < 0 || mapIndex >= static_cast<irr::s32>(maps.size()))
-        return defaultMap.get();
+        return m_defaultMap.get();
     return maps[mapIndex].get();
 }
 
 irr::u32 InputManager::getActionMapCount(irr::s32 player) const
 {
-    if (player < 0 || player >= static_cast<irr::s32>(playerMaps.size()))
+    if (player < 0 || player >= static_cast<irr::s32>(m_playerMaps.size()))
         return 1;
-    return static_cast<irr::u32>(playerMaps[player].size());
+    return static_cast<irr::u32>(m_playerMaps[player].size());
 }
 
 irr::u32 InputManager::getActionMapCountOrZero(irr::s32 player) const
 {
-    if (player < 0 || player >= static_cast<irr::s32>(playerMaps.size()))
+    if (player < 0 || player >= static_cast<irr::s32>(m_playerMaps.size()))
         return 0;
-    return static_cast<irr::u32>(playerMaps[player].size());
+    return static_cast<irr::u32>(m_playerMaps[player].size());
 }
 
 irr::u32 InputManager::getTotalMapCount() const
 {
     irr::u32 count = 0;
-    for (const auto& maps : playerMaps)
+    for (const auto& maps : m_playerMaps)
         count += static_cast<irr::u32>(maps.size());
     return count;
 }
@@ -273,19 +273,19 @@ InputActionMap* InputManager::addActionMap(std::unique_ptr<InputActionMap> map, 
 {
     if (!map || player < 0)
         return nullptr;
-    if (static_cast<irr::s32>(playerMaps.size()) <= player)
-        playerMaps.resize(player + 1);
-    return playerMaps[player].emplace_back(std::move(map)).get();
+    if (static_cast<irr::s32>(m_playerMaps.size()) <= player)
+        m_playerMaps.resize(player + 1);
+    return m_playerMaps[player].emplace_back(std::move(map)).get();
 }
 
-bool InputManager::isKeyDown(irr::u32 key) const { return keyboard && keyboard->isKeyDown(key); }
-bool InputManager::wasKeyPressed(irr::u32 key) const { return keyboard && keyboard->wasKeyPressed(key); }
-bool InputManager::wasKeyReleased(irr::u32 key) const { return keyboard && keyboard->wasKeyReleased(key); }
+bool InputManager::isKeyDown(irr::u32 key) const { return m_keyboard && m_keyboard->isKeyDown(key); }
+bool InputManager::wasKeyPressed(irr::u32 key) const { return m_keyboard && m_keyboard->wasKeyPressed(key); }
+bool InputManager::wasKeyReleased(irr::u32 key) const { return m_keyboard && m_keyboard->wasKeyReleased(key); }
 bool InputManager::isKeyUp(irr::u32 key) const
 {
-    if (!keyboard)
+    if (!m_keyboard)
         return true;
-    const ButtonState state = keyboard->getKeyState(key);
+    const ButtonState state = m_keyboard->getKeyState(key);
     return state == ButtonState::Up || state == ButtonState::Released;
 }
 
@@ -297,45 +297,45 @@ bool InputManager::platformWantsMenuInput() const
 
 bool InputManager::anyPlayerZeroMap(bool (InputActionMap::*query)(irr::u32), irr::u32 code)
 {
-    if (playerMaps.empty() || playerMaps[0].empty())
-        return (defaultMap.get()->*query)(code);
+    if (m_playerMaps.empty() || m_playerMaps[0].empty())
+        return (m_defaultMap.get()->*query)(code);
     bool any = false;
-    for (auto& map : playerMaps[0])
+    for (auto& map : m_playerMaps[0])
         any = ((*map).*query)(code) || any;
     return any;
 }
 
 bool InputManager::isMenuNavigationPressed(irr::u32 code)
 {
-    if (!initialised || platformWantsMenuInput())
+    if (!m_initialised || platformWantsMenuInput())
         return false;
     if (code >= MENU_NAV_UP && code <= MENU_NAV_RIGHT) {
         const irr::u32 k = code - MENU_NAV_UP;
-        if (keyboard->wasKeyPressed(kDirectionKeys[k][0]) || keyboard->wasKeyPressed(kDirectionKeys[k][1]))
+        if (m_keyboard->wasKeyPressed(kDirectionKeys[k][0]) || m_keyboard->wasKeyPressed(kDirectionKeys[k][1]))
             return true;
         // The pad's cross and the joystick's hat, on pad 0.
-        if (gamepad->wasPressed(InputBinding(gamepad.get(), 0, static_cast<irr::s32>(k))))
+        if (m_gamepad->wasPressed(InputBinding(m_gamepad.get(), 0, static_cast<irr::s32>(k))))
             return true;
-        if (!joystickInputIgnored && joystick->wasPressed(InputBinding(joystick.get(), 0, 50 + static_cast<irr::s32>(k))))
+        if (!joystickInputIgnored && m_joystick->wasPressed(InputBinding(m_joystick.get(), 0, 50 + static_cast<irr::s32>(k))))
             return true;
         return false;
     }
     if (code == MENU_NAV_CONFIRM) {
-        if (keyboard->wasKeyPressed(irr::KEY_RETURN) || keyboard->wasKeyPressed(irr::KEY_SPACE))
+        if (m_keyboard->wasKeyPressed(irr::KEY_RETURN) || m_keyboard->wasKeyPressed(irr::KEY_SPACE))
             return true;
-        for (auto& maps : playerMaps)
+        for (auto& maps : m_playerMaps)
             for (auto& map : maps)
                 if (map->wasMenuConfirmPressed())
                     return true;
         return false;
     }
     if (code == MENU_NAV_BACK) {
-        const bool backAllowed = playerMaps.empty() || playerMaps[0].empty()
-                              || playerMaps[0][0]->isActionEnabled(InputActionMap::MENU_BACK);
-        if (backAllowed && (keyboard->wasKeyPressed(irr::KEY_ESCAPE) || keyboard->wasKeyPressed(irr::KEY_BACK)
-                            || mouse->wasRightButtonPressed()))
+        const bool backAllowed = m_playerMaps.empty() || m_playerMaps[0].empty()
+                              || m_playerMaps[0][0]->isActionEnabled(InputActionMap::MENU_BACK);
+        if (backAllowed && (m_keyboard->wasKeyPressed(irr::KEY_ESCAPE) || m_keyboard->wasKeyPressed(irr::KEY_BACK)
+                            || m_mouse->wasRightButtonPressed()))
             return true;
-        for (auto& maps : playerMaps)
+        for (auto& maps : m_playerMaps)
             for (auto& map : maps)
                 if (map->wasMenuBackPressed())
                     return true;
@@ -346,21 +346,21 @@ bool InputManager::isMenuNavigationPressed(irr::u32 code)
 
 bool InputManager::isMenuNavigationHeld(irr::u32 code)
 {
-    if (!initialised || platformWantsMenuInput())
+    if (!m_initialised || platformWantsMenuInput())
         return false;
     if (code < MENU_NAV_UP || code > MENU_NAV_RIGHT)
         return false;
     const irr::u32 k = code - MENU_NAV_UP;
-    if (keyboard->isKeyDown(kDirectionKeys[k][0]) || keyboard->isKeyDown(kDirectionKeys[k][1]))
+    if (m_keyboard->isKeyDown(kDirectionKeys[k][0]) || m_keyboard->isKeyDown(kDirectionKeys[k][1]))
         return true;
-    if (gamepad->isHeld(InputBinding(gamepad.get(), 0, static_cast<irr::s32>(k))))
+    if (m_gamepad->isHeld(InputBinding(m_gamepad.get(), 0, static_cast<irr::s32>(k))))
         return true;
-    return !joystickInputIgnored && joystick->isHeld(InputBinding(joystick.get(), 0, 50 + static_cast<irr::s32>(k)));
+    return !joystickInputIgnored && m_joystick->isHeld(InputBinding(m_joystick.get(), 0, 50 + static_cast<irr::s32>(k)));
 }
 
 void InputManager::updateMenuNavigation(irr::f32 delta)
 {
-    queuedMenuKeys.clear();
+    m_queuedMenuKeys.clear();
     for (irr::u32 code = MENU_NAV_UP; code <= MENU_NAV_SKIP; ++code) {
         const irr::u32 k = code - MENU_NAV_UP;
         const bool pressed = anyPlayerZeroMap(&InputActionMap::wasMenuCodePressed, code);
@@ -368,17 +368,17 @@ void InputManager::updateMenuNavigation(irr::f32 delta)
         const bool held = code < MENU_NAV_CONFIRM && anyPlayerZeroMap(&InputActionMap::isMenuCodeDown, code);
         bool repeating = false;
         if (!held) {
-            menuHoldTime[k] = 0.0f;
-            menuRepeatTime[k] = 0.0f;
+            m_menuHoldTime[k] = 0.0f;
+            m_menuRepeatTime[k] = 0.0f;
             if (!pressed)
                 continue;
         } else {
-            menuHoldTime[k] += delta;
-            if (menuHoldTime[k] >= kMenuRepeatDelay) {
-                menuRepeatTime[k] += delta;
-                if (menuRepeatTime[k] >= kMenuRepeatInterval) {
-                    irr::f32 rest = menuRepeatTime[k] - kMenuRepeatInterval;
-                    menuRepeatTime[k] = rest < 0.0f ? 0.0f : (rest > kMenuRepeatInterval ? kMenuRepeatInterval : rest);
+            m_menuHoldTime[k] += delta;
+            if (m_menuHoldTime[k] >= kMenuRepeatDelay) {
+                m_menuRepeatTime[k] += delta;
+                if (m_menuRepeatTime[k] >= kMenuRepeatInterval) {
+                    irr::f32 rest = m_menuRepeatTime[k] - kMenuRepeatInterval;
+                    m_menuRepeatTime[k] = rest < 0.0f ? 0.0f : (rest > kMenuRepeatInterval ? kMenuRepeatInterval : rest);
                     repeating = true;
                 }
             }
@@ -388,8 +388,8 @@ void InputManager::updateMenuNavigation(irr::f32 delta)
 
         // A diagonal goes the way of its stronger axis.
         bool send = true;
-        const irr::f32 horizontal = std::fabs(gamepad->getValue(InputBinding(gamepad.get(), 0, 24)));
-        const irr::f32 vertical = std::fabs(gamepad->getValue(InputBinding(gamepad.get(), 0, 25)));
+        const irr::f32 horizontal = std::fabs(m_gamepad->getValue(InputBinding(m_gamepad.get(), 0, 24)));
+        const irr::f32 vertical = std::fabs(m_gamepad->getValue(InputBinding(m_gamepad.get(), 0, 25)));
         if (code == MENU_NAV_UP || code == MENU_NAV_DOWN) {
             if (isMenuNavigationHeld(MENU_NAV_LEFT) || isMenuNavigationHeld(MENU_NAV_RIGHT))
                 send = vertical > horizontal;
@@ -398,23 +398,23 @@ void InputManager::updateMenuNavigation(irr::f32 delta)
                 send = horizontal > vertical;
         }
         if (send)
-            queuedMenuKeys.push_back(code);
+            m_queuedMenuKeys.push_back(code);
     }
     sendQueuedGuiKeys();
 }
 
 void InputManager::sendQueuedGuiKeys()
 {
-    if (queuedMenuKeys.empty())
+    if (m_queuedMenuKeys.empty())
         return;
     irr::gui::IGUIElement* target = nullptr;
-    if (contextQueries.menuKeyTarget)
-        target = contextQueries.menuKeyTarget();
-    else if (device && device->getGUIEnvironment())
-        target = device->getGUIEnvironment()->getFocus();
+    if (m_contextQueries.menuKeyTarget)
+        target = m_contextQueries.menuKeyTarget();
+    else if (m_device && m_device->getGUIEnvironment())
+        target = m_device->getGUIEnvironment()->getFocus();
     if (!target)
         return;
-    for (irr::u32 code : queuedMenuKeys) {
+    for (irr::u32 code : m_queuedMenuKeys) {
         irr::SEvent key{};
         key.EventType = irr::EET_KEY_INPUT_EVENT;
         setEventKeyCode(key.KeyInput, code);
@@ -425,10 +425,10 @@ void InputManager::sendQueuedGuiKeys()
 
 bool InputManager::wasPausePressed()
 {
-    if (playerMaps.empty())
+    if (m_playerMaps.empty())
         return false;
     bool any = false;
-    for (auto& map : playerMaps[0])
+    for (auto& map : m_playerMaps[0])
         any = map->wasPausePressed() || any;
     return any;
 }
@@ -440,24 +440,24 @@ bool InputManager::isCameraTurnAllowed()
 
 bool InputManager::arePlayerControlsLocked()
 {
-    if (playerMaps.empty() || playerMaps[0].empty())
+    if (m_playerMaps.empty() || m_playerMaps[0].empty())
         return false;
-    return !playerMaps[0][0]->isActionAllowed(InputActionMap::FPS_CAMERA_UP);
+    return !m_playerMaps[0][0]->isActionAllowed(InputActionMap::FPS_CAMERA_UP);
 }
 
 void InputManager::setCaptureMode(bool on)
 {
-    if (on == captureMode)
+    if (on == m_captureMode)
         return;
-    captureMode = on;
-    bindingCaptured = false;
-    captureDelay = 0;
+    m_captureMode = on;
+    m_bindingCaptured = false;
+    m_captureDelay = 0;
 }
 
 bool InputManager::getLastBinding(InputBinding& out) const
 {
-    if (!bindingCaptured)
+    if (!m_bindingCaptured)
         return false;
-    out = capturedBinding;
+    out = m_capturedBinding;
     return true;
 }

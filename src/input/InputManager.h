@@ -109,12 +109,12 @@ public:
     // Every engine event while no level is loading; a handler may stop the rest.
     Event<const irr::SEvent&> engineEvent;
 
-    bool isInitialised() const { return initialised; }
-    InputContextQueries& getContextQueries() { return contextQueries; }
-    const InputContextQueries& getContextQueries() const { return contextQueries; }
-    irr::IrrlichtDevice* getDevice() const { return device; }
+    bool isInitialised() const { return m_initialised; }
+    InputContextQueries& getContextQueries() { return m_contextQueries; }
+    const InputContextQueries& getContextQueries() const { return m_contextQueries; }
+    irr::IrrlichtDevice* getDevice() const { return m_device; }
     // The frame delta of the current tick, in seconds.
-    irr::f32 getFrameDelta() const { return frameDelta; }
+    irr::f32 getFrameDelta() const { return m_frameDelta; }
 
     // ---- maps ----
     // The default map for a player or index without an entry (after initialisation).
@@ -126,7 +126,7 @@ public:
     irr::u32 getTotalMapCount() const;
     // Answers the map now held, or null (the map goes) for a negative player.
     InputActionMap* addActionMap(std::unique_ptr<InputActionMap> map, irr::s32 player);
-    InputActionMap* getDefaultMap() const { return defaultMap.get(); }
+    InputActionMap* getDefaultMap() const { return m_defaultMap.get(); }
 
     // ---- keyboard by key code ----
     bool isKeyDown(irr::u32 key) const;
@@ -140,7 +140,7 @@ public:
     bool platformWantsMenuInput() const;
     // Hands the queued codes to the GUI as key events.
     void sendQueuedGuiKeys();
-    const std::vector<irr::u32>& getQueuedMenuKeys() const { return queuedMenuKeys; }
+    const std::vector<irr::u32>& getQueuedMenuKeys() const { return m_queuedMenuKeys; }
 
     bool wasPausePressed();
     bool isCameraTurnAllowed();
@@ -151,16 +151,16 @@ public:
     bool getLastBinding(InputBinding& out) const;
 
     // ---- devices ----
-    MouseDevice* getMouse() const { return mouse.get(); }
-    KeyboardDevice* getKeyboard() const { return keyboard.get(); }
-    TouchDevice* getTouch() const { return touch.get(); }
-    GamepadDevice* getGamepad() const { return gamepad.get(); }
-    JoystickDevice* getJoystick() const { return joystick.get(); }
-    MotionControllerDevice* getMotionController() const { return motionController.get(); }
-    irr::gui::ICursorControl* getCursorControl() const { return cursorControl; }
+    MouseDevice* getMouse() const { return m_mouse.get(); }
+    KeyboardDevice* getKeyboard() const { return m_keyboard.get(); }
+    TouchDevice* getTouch() const { return m_touch.get(); }
+    GamepadDevice* getGamepad() const { return m_gamepad.get(); }
+    JoystickDevice* getJoystick() const { return m_joystick.get(); }
+    MotionControllerDevice* getMotionController() const { return m_motionController.get(); }
+    irr::gui::ICursorControl* getCursorControl() const { return m_cursorControl; }
 
     // The mouse events of the current frame (at most 100), for the GUI's replay.
-    const std::vector<irr::SEvent>& getMouseEvents() const { return mouseEvents; }
+    const std::vector<irr::SEvent>& getMouseEvents() const { return m_mouseEvents; }
 
 private:
     void updateMenuNavigation(irr::f32 delta);
@@ -168,30 +168,30 @@ private:
     void updateBindingCapture();
     bool anyPlayerZeroMap(bool (InputActionMap::*query)(irr::u32), irr::u32 code);
 
-    irr::IrrlichtDevice* device = nullptr;              // not grabbed: it owns us as receiver
-    irr::gui::ICursorControl* cursorControl = nullptr;  // the device's
-    std::vector<std::vector<std::unique_ptr<InputActionMap>>> playerMaps;
-    std::unique_ptr<InputActionMap> defaultMap;
-    std::unique_ptr<MouseDevice> mouse;
-    std::unique_ptr<KeyboardDevice> keyboard;
-    std::unique_ptr<TouchDevice> touch;
-    std::unique_ptr<GamepadDevice> gamepad;
-    std::unique_ptr<JoystickDevice> joystick;
-    std::unique_ptr<MotionControllerDevice> motionController;
+    irr::IrrlichtDevice* m_device = nullptr;              // not grabbed: it owns us as receiver
+    irr::gui::ICursorControl* m_cursorControl = nullptr;  // the device's
+    std::vector<std::vector<std::unique_ptr<InputActionMap>>> m_playerMaps;
+    std::unique_ptr<InputActionMap> m_defaultMap;
+    std::unique_ptr<MouseDevice> m_mouse;
+    std::unique_ptr<KeyboardDevice> m_keyboard;
+    std::unique_ptr<TouchDevice> m_touch;
+    std::unique_ptr<GamepadDevice> m_gamepad;
+    std::unique_ptr<JoystickDevice> m_joystick;
+    std::unique_ptr<MotionControllerDevice> m_motionController;
 
-    irr::f32 menuHoldTime[8] = {};
-    irr::f32 menuRepeatTime[8] = {};
-    std::vector<irr::u32> queuedMenuKeys;
-    InputDevice* lastDevice = nullptr;
-    irr::s32 lastScheme = 0;
-    std::vector<irr::SEvent> mouseEvents;
-    irr::f32 frameDelta = 0.0f;
-    InputContextQueries contextQueries;
-    std::vector<const char*> actionNamesCopy;
+    irr::f32 m_menuHoldTime[8] = {};
+    irr::f32 m_menuRepeatTime[8] = {};
+    std::vector<irr::u32> m_queuedMenuKeys;
+    InputDevice* m_lastDevice = nullptr;
+    irr::s32 m_lastScheme = 0;
+    std::vector<irr::SEvent> m_mouseEvents;
+    irr::f32 m_frameDelta = 0.0f;
+    InputContextQueries m_contextQueries;
+    std::vector<const char*> m_actionNamesCopy;
 
-    bool initialised = false;
-    bool captureMode = false;
-    irr::s32 captureDelay = 0;
-    bool bindingCaptured = false;
-    InputBinding capturedBinding;
+    bool m_initialised = false;
+    bool m_captureMode = false;
+    irr::s32 m_captureDelay = 0;
+    bool m_bindingCaptured = false;
+    InputBinding m_capturedBinding;
 };

@@ -77,46 +77,46 @@ std::unique_ptr<XmlReader> openControlsFile(InputManager* manager, const irr::io
 class RemapText
 {
 public:
-    void put(std::string_view utf8) { text += utf8; }
+    void put(std::string_view utf8) { m_text += utf8; }
     void putAttribute(const char* name, const std::string& value)
     {
-        text += ' ';
-        text += name;
-        text += "=\"";
+        m_text += ' ';
+        m_text += name;
+        m_text += "=\"";
         for (char c : value) {
             switch (c) {
-            case '&': text += "&amp;"; break;
-            case '<': text += "&lt;"; break;
-            case '>': text += "&gt;"; break;
-            case '"': text += "&quot;"; break;
-            default: text += c; break;
+            case '&': m_text += "&amp;"; break;
+            case '<': m_text += "&lt;"; break;
+            case '>': m_text += "&gt;"; break;
+            case '"': m_text += "&quot;"; break;
+            default: m_text += c; break;
             }
         }
-        text += '"';
+        m_text += '"';
     }
     // A comment may not hold "--" nor end in "-": a blank goes between such hyphens.
     void putComment(const std::string& comment)
     {
-        text += "<!--";
+        m_text += "<!--";
         for (char c : comment) {
-            if (c == '-' && text.back() == '-')
-                text += ' ';
-            text += c;
+            if (c == '-' && m_text.back() == '-')
+                m_text += ' ';
+            m_text += c;
         }
-        if (text.back() == '-')
-            text += ' ';
-        text += "-->";
+        if (m_text.back() == '-')
+            m_text += ' ';
+        m_text += "-->";
     }
-    void lineBreak() { text += "\r\n"; }
+    void lineBreak() { m_text += "\r\n"; }
     std::string bytes() const
     {
         std::string out = "\xFF\xFE";
-        text::appendUtf16le(out, text);
+        text::appendUtf16le(out, m_text);
         return out;
     }
 
 private:
-    std::string text;
+    std::string m_text;
 };
 
 // Written beside the target and renamed over it, so a failed write leaves the old file.
@@ -125,10 +125,10 @@ private:
 
 void InputActionMap::loadBindings()
 {
-    irr::IrrlichtDevice* device = manager ? manager->getDevice() : nullptr;
+    irr::IrrlichtDevice* device = m_manager ? m_manager->getDevice() : nullptr;
     irr::io::IFileSystem* fileSystem = device ? device->getFileSystem() : nullptr;
-    if (fileSystem && fileSystem->existFile(remapPath))
-        load(remapPath);
+    if (fileSystem && fileSystem->existFile(m_remapPath))
+        load(m_remapPath);
     else
         load(kDefaultFile);
     cacheNamedActions();
@@ -136,7 +136,7 @@ void InputActionMap::loadBindings()
 
 void InputActionMap::load(const irr::io::path& path)
 {
-    for (ActionSlot& slot : slots)
+    for (ActionSlot& slot : m_slots)
         slot.categories.clear();
     read(kDefaultFile);
     clearBindings();
@@ -147,7 +147,7 @@ void InputActionMap::load(const irr::io::path& path)
         clearBindings();
         read(kDefaultFile);
     }
-    if (path == remapPath && version < 1) {
+    if (path == m_remapPath && m_version < 1) {
         appendDefaultMenuBindings();
         save();
     }
@@ -161,9 +161,9 @@ void InputActionMap::appendDefaultMenuBindings()
         {MENU_UP, 18, 35}, {MENU_DOWN, 19, 34}, {MENU_LEFT, 17, 33}, {MENU_RIGHT, 16, 32},
     };
     for (const auto& entry : menuSticks)
-        addBinding(entry.action, InputBinding(gamepad, 0, entry.gamepadCode));
+        addBinding(entry.action, InputBinding(m_gamepad, 0, entry.gamepadCode));
     for (const auto& entry : menuSticks)
-        addBinding(entry.action, InputBinding(joystick, 0, entry.joystickCode));
+        addBinding(entry.action, InputBinding(m_joystick, 0, entry.joystickCode));
 }
 
 void InputActionMap::resetToDefaults()
@@ -177,36 +177,36 @@ irr::s32 InputActionMap::findOrAddAction(const char* name)
     if (!name)
         return -1;
     const std::string wanted = truncateName(name);
-    for (std::size_t i = names.size(); i-- > 0;)
-        if (equalsIgnoringAsciiCase(names[i].c_str(), wanted.c_str()))
+    for (std::size_t i = m_names.size(); i-- > 0;)
+        if (equalsIgnoringAsciiCase(m_names[i].c_str(), wanted.c_str()))
             return static_cast<irr::s32>(i);
     // One slot stays for the unnamed entry that ends the name list.
-    if (static_cast<irr::s32>(names.size()) >= kMaxActions - 1) {
+    if (static_cast<irr::s32>(m_names.size()) >= kMaxActions - 1) {
         logFormat("Warning: Too many input actions, \"%s\" is ignored", wanted.c_str());
         return -1;
     }
-    names.push_back(wanted);
+    m_names.push_back(wanted);
     rebuildNamePointers();
-    return static_cast<irr::s32>(names.size()) - 1;
+    return static_cast<irr::s32>(m_names.size()) - 1;
 }
 
 InputBinding* InputActionMap::addBinding(irr::s32 action, const InputBinding& binding)
 {
     if (!isValidAction(action))
         return nullptr;
-    slots[action].bindings.push_back(std::make_unique<InputBinding>(binding));
-    return slots[action].bindings.back().get();
+    m_slots[action].bindings.push_back(std::make_unique<InputBinding>(binding));
+    return m_slots[action].bindings.back().get();
 }
 
 void InputActionMap::clearBindings()
 {
-    for (ActionSlot& slot : slots)
+    for (ActionSlot& slot : m_slots)
         slot.bindings.clear();
 }
 
 void InputActionMap::removeInvalidBindings()
 {
-    for (ActionSlot& slot : slots) {
+    for (ActionSlot& slot : m_slots) {
         auto& bindings = slot.bindings;
         std::erase_if(bindings, [](const std::unique_ptr<InputBinding>& b) { return !b->valid || !b->device; });
     }
@@ -219,7 +219,7 @@ bool InputActionMap::read(const irr::io::path& path)
     if (!isDefault && settings)
         settings->beforeLoad.fire(INPUT_REMAPPING_FILE);
 
-    std::unique_ptr<XmlReader> reader = openControlsFile(manager, path, isDefault);
+    std::unique_ptr<XmlReader> reader = openControlsFile(m_manager, path, isDefault);
     bool whole = false;
     if (reader) {
         bool rootSeen = false;
@@ -241,7 +241,7 @@ bool InputActionMap::read(const irr::io::path& path)
             if (element == "InputMapping") {
                 rootSeen = true;
                 if (!versionRead) {
-                    version = parseIntSaturated(reader->getAttributeValueSafe("version"));
+                    m_version = parseIntSaturated(reader->getAttributeValueSafe("version"));
                     versionRead = true;
                 }
             } else if (element == "ButtonCategories") {
@@ -251,7 +251,7 @@ bool InputActionMap::read(const irr::io::path& path)
                     if (equalsIgnoringAsciiCase(name, "actionName"))
                         action = findOrAddAction(reader->getAttributeValue(i));
                     else if (equalsIgnoringAsciiCase(name, "categories") && action >= 0)
-                        slots[action].categories = truncateName(reader->getAttributeValue(i));
+                        m_slots[action].categories = truncateName(reader->getAttributeValue(i));
                 }
             } else if (element == "ButtonMapping") {
                 InputBinding binding;
@@ -294,12 +294,12 @@ bool InputActionMap::read(const irr::io::path& path)
                     binding.buttonIndex = bound->getButtonIndex(buttonName.c_str());
                 if (!modifierName.empty())
                     binding.modifierButtonIndex = bound->getButtonIndex(modifierName.c_str());
-                if (bound == gamepad)
-                    binding.deviceIndex = gamepadIndex;
-                else if (bound == joystick || bound == motionController)
-                    binding.deviceIndex = joystickIndex;
-                else if (bound == mouse && joystickIndex > 0)
-                    binding.deviceIndex = joystickIndex;
+                if (bound == m_gamepad)
+                    binding.deviceIndex = m_gamepadIndex;
+                else if (bound == m_joystick || bound == m_motionController)
+                    binding.deviceIndex = m_joystickIndex;
+                else if (bound == m_mouse && m_joystickIndex > 0)
+                    binding.deviceIndex = m_joystickIndex;
                 if (action >= 0)
                     addBinding(action, binding);
             }
@@ -308,7 +308,7 @@ bool InputActionMap::read(const irr::io::path& path)
         if (!whole && isDefault)
             logFormat("Warning: The default controls file %s is damaged; only its readable part is used.", path.c_str());
         // The list of names ends in one unnamed entry, however often files are read.
-        nameListEnded = true;
+        m_nameListEnded = true;
     }
 
     if (!isDefault && settings)
@@ -318,7 +318,7 @@ bool InputActionMap::read(const irr::io::path& path)
 
 bool InputActionMap::save()
 {
-    logFormat("Writing player controls XML: Player %d", playerIndex);
+    logFormat("Writing player controls XML: Player %d", m_playerIndex);
     Settings* settings = Settings::getInstance();
     if (settings)
         settings->beforeSave.fire(INPUT_REMAPPING_FILE);
@@ -334,7 +334,7 @@ bool InputActionMap::save()
         const irr::core::stringc name = getActionName(action);
         text.putComment(std::string(" ") + name.c_str() + " ");
         text.lineBreak();
-        for (const auto& binding : slots[action].bindings) {
+        for (const auto& binding : m_slots[action].bindings) {
             text.put("<ButtonMapping");
             if (!name.empty())
                 text.putAttribute("actionName", name.c_str());
@@ -361,7 +361,7 @@ bool InputActionMap::save()
     text.put("</InputMapping>");
     text.lineBreak();
 
-    if (!writeFileAtomically(remapPath.c_str(), text.bytes(), "input remapping file"))
+    if (!writeFileAtomically(m_remapPath.c_str(), text.bytes(), "input remapping file"))
         return false;
     if (settings)
         settings->afterLoadOrSave.fire(INPUT_REMAPPING_FILE);

@@ -8,7 +8,7 @@
 
 bool debugUpdateOnFocusLost = false;
 
-LevelManager::LevelManager() : loadingScreen(std::make_unique<LoadingScreen>()) {}
+LevelManager::LevelManager() : m_loadingScreen(std::make_unique<LoadingScreen>()) {}
 
 LevelManager::~LevelManager() = default;
 
@@ -28,12 +28,12 @@ void LevelManager::loadInitialLevel()
 
 void LevelManager::unloadLevel(bool)
 {
-    unloading = true;
+    m_unloading = true;
     beforeUnload.fire();
     afterUnload.fire();
     // Player 0 cleared empties the run state's player list.
     runState().setPlayer(nullptr, 0);
-    unloading = false;
+    m_unloading = false;
 }
 
 void LevelManager::loadProgressConfig() {}

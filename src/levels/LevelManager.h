@@ -35,11 +35,11 @@ public:
     virtual void unloadLevel(bool full);
     virtual void loadProgressConfig();
 
-    bool isLoading() const { return loading; }
-    bool isUnloading() const { return unloading; }
-    bool isLevelChangePending() const { return levelChangePending; }
-    bool isDebugTimeScaleActive() const { return debugTimeScaleActive; }
-    LoadingScreen* getLoadingScreen() const { return loadingScreen.get(); }
+    bool isLoading() const { return m_loading; }
+    bool isUnloading() const { return m_unloading; }
+    bool isLevelChangePending() const { return m_levelChangePending; }
+    bool isDebugTimeScaleActive() const { return m_debugTimeScaleActive; }
+    LoadingScreen* getLoadingScreen() const { return m_loadingScreen.get(); }
 
     // The level events of the Game's wiring, each fired without arguments.
     Event<> beforeUnload;
@@ -48,9 +48,9 @@ public:
     Event<> afterLoad;
 
 protected:
-    std::unique_ptr<LoadingScreen> loadingScreen;
-    bool loading = false;
-    bool unloading = false;
-    bool levelChangePending = false;
-    bool debugTimeScaleActive = false;
+    std::unique_ptr<LoadingScreen> m_loadingScreen;
+    bool m_loading = false;
+    bool m_unloading = false;
+    bool m_levelChangePending = false;
+    bool m_debugTimeScaleActive = false;
 };

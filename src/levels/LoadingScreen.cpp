@@ -5,16 +5,16 @@ LoadingScreen::~LoadingScreen() = default;
 
 void LoadingScreen::setLoadProgress(float progress)
 {
-    loadProgress = progress < 0.0f ? 0.0f : (progress > 1.0f ? 1.0f : progress);
+    m_loadProgress = progress < 0.0f ? 0.0f : (progress > 1.0f ? 1.0f : progress);
 }
 
 void LoadingScreen::render() {}
 
 void LoadingScreen::startFade(int kind, float duration, const char* texturePath)
 {
-    fadeKind = kind;
-    fadeDuration = duration;
-    fadeTexture = texturePath ? texturePath : "";
+    m_fadeKind = kind;
+    m_fadeDuration = duration;
+    m_fadeTexture = texturePath ? texturePath : "";
 }
 
 // No screen fade runs until the fades are drawn.

@@ -13,7 +13,7 @@ public:
 
     // Clamped to 0..1.
     virtual void setLoadProgress(float progress);
-    float getLoadProgress() const { return loadProgress; }
+    float getLoadProgress() const { return m_loadProgress; }
     virtual void render();
     // kind: 1 fades the screen out of the texture over duration seconds.
     virtual void startFade(int kind, float duration, const char* texturePath);
@@ -23,8 +23,8 @@ public:
     virtual bool isTransitionActive() const;
 
 protected:
-    float loadProgress = 0.0f;
-    int fadeKind = 0;
-    float fadeDuration = 0.0f;
-    irr::core::stringc fadeTexture;
+    float m_loadProgress = 0.0f;
+    int m_fadeKind = 0;
+    float m_fadeDuration = 0.0f;
+    irr::core::stringc m_fadeTexture;
 };

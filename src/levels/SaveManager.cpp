@@ -3,4 +3,4 @@
 SaveManager::SaveManager() = default;
 SaveManager::~SaveManager() = default;
 void SaveManager::init() {}
-void SaveManager::setSavingEnabled(bool enabled) { savingEnabled = enabled; }
+void SaveManager::setSavingEnabled(bool enabled) { m_savingEnabled = enabled; }

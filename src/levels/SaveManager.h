@@ -13,8 +13,8 @@ public:
     virtual void init();
     // false stops every further save.
     virtual void setSavingEnabled(bool enabled);
-    bool isSavingEnabled() const { return savingEnabled; }
+    bool isSavingEnabled() const { return m_savingEnabled; }
 
 protected:
-    bool savingEnabled = true;
+    bool m_savingEnabled = true;
 };

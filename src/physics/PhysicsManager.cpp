@@ -1,21 +1,21 @@
 #include "physics/PhysicsManager.h"
 
-PhysicsManager::PhysicsManager() : stepLength(globalPhysicsStep) {}
+PhysicsManager::PhysicsManager() : m_stepLength(globalPhysicsStep) {}
 
 PhysicsManager::~PhysicsManager() = default;
 
 bool PhysicsManager::init() { return true; }
 void PhysicsManager::accumulateStep() {}
-void PhysicsManager::beginSimulation() { simulationRunning = true; }
+void PhysicsManager::beginSimulation() { m_simulationRunning = true; }
 
 void PhysicsManager::fetchSimulation(bool)
 {
-    if (!simulationRunning)
+    if (!m_simulationRunning)
         return;
-    simulationRunning = false;
+    m_simulationRunning = false;
     simulationFetched.fire();
 }
 
-void PhysicsManager::finishSimulation() { simulationRunning = false; }
+void PhysicsManager::finishSimulation() { m_simulationRunning = false; }
 void PhysicsManager::renderDebug() {}
 void PhysicsManager::onLevelUnloaded() {}

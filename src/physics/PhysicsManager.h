@@ -27,18 +27,18 @@ public:
     virtual void finishSimulation();
     virtual void renderDebug();
     virtual void onLevelUnloaded();
-    void resetStepLength() { stepLength = globalPhysicsStep; }
+    void resetStepLength() { m_stepLength = globalPhysicsStep; }
 
-    bool isSimulationEnabled() const { return simulationEnabled; }
-    void setSimulationEnabled(bool enabled) { simulationEnabled = enabled; }
-    float getStepLength() const { return stepLength; }
-    bool isSimulationRunning() const { return simulationRunning; }
+    bool isSimulationEnabled() const { return m_simulationEnabled; }
+    void setSimulationEnabled(bool enabled) { m_simulationEnabled = enabled; }
+    float getStepLength() const { return m_stepLength; }
+    bool isSimulationRunning() const { return m_simulationRunning; }
 
     // After a step's results are in, on the main thread: the characters' post-physics step.
     Event<> simulationFetched;
 
 protected:
-    float stepLength;
-    bool simulationEnabled = true;
-    bool simulationRunning = false;
+    float m_stepLength;
+    bool m_simulationEnabled = true;
+    bool m_simulationRunning = false;
 };

@@ -7,7 +7,7 @@
 #include <ITexture.h>
 #include <IVideoDriver.h>
 
-EffectHandler::EffectHandler(irr::IrrlichtDevice* dev) : device(dev) {}
+EffectHandler::EffectHandler(irr::IrrlichtDevice* dev) : m_device(dev) {}
 
 EffectHandler::~EffectHandler()
 {
@@ -15,42 +15,42 @@ EffectHandler::~EffectHandler()
         setOffscreenOutput(row, nullptr);
 }
 
-void EffectHandler::createPostEffects() { postEffectsCreated = true; }
+void EffectHandler::createPostEffects() { m_postEffectsCreated = true; }
 
 void EffectHandler::setPostEffectEnabled(int group, bool enabled)
 {
     if (group >= 0 && group < PostEffectGroups)
-        postEffectEnabled[group] = enabled;
+        m_postEffectEnabled[group] = enabled;
 }
 
 void EffectHandler::setPostEffectNeedsDepth(int group)
 {
     if (group >= 0 && group < PostEffectGroups)
-        postEffectDepth[group] = true;
+        m_postEffectDepth[group] = true;
 }
 
 bool EffectHandler::isPostEffectEnabled(int group) const
 {
-    return group >= 0 && group < PostEffectGroups && postEffectEnabled[group];
+    return group >= 0 && group < PostEffectGroups && m_postEffectEnabled[group];
 }
 
 bool EffectHandler::postEffectNeedsDepth(int group) const
 {
-    return group >= 0 && group < PostEffectGroups && postEffectDepth[group];
+    return group >= 0 && group < PostEffectGroups && m_postEffectDepth[group];
 }
 
 void EffectHandler::renderOffscreenPass() {}
 
 void EffectHandler::render()
 {
-    captureRequested = false;
-    if (!device)
+    m_captureRequested = false;
+    if (!m_device)
         return;
-    irr::video::IVideoDriver* driver = device->getVideoDriver();
+    irr::video::IVideoDriver* driver = m_device->getVideoDriver();
     // The frame begins without clearing; the main pass clears the back buffer itself.
     driver->setRenderTarget(static_cast<irr::video::ITexture*>(nullptr), true, true,
                             irr::video::SColor(255, 24, 28, 36));
-    irr::scene::ISceneManager* smgr = device->getSceneManager();
+    irr::scene::ISceneManager* smgr = m_device->getSceneManager();
     if (smgr->getActiveCamera()) {
         smgr->drawAll();
         runState().viewRendered.fire();
@@ -61,18 +61,18 @@ void EffectHandler::redrawLastFrame() {}
 
 void EffectHandler::setOffscreenOutput(int row, irr::video::ITexture* texture)
 {
-    if (row < 0 || row >= OffscreenRows || offscreenOutputs[row] == texture)
+    if (row < 0 || row >= OffscreenRows || m_offscreenOutputs[row] == texture)
         return;
     if (texture)
         texture->grab();
-    if (offscreenOutputs[row])
-        offscreenOutputs[row]->drop();
-    offscreenOutputs[row] = texture;
+    if (m_offscreenOutputs[row])
+        m_offscreenOutputs[row]->drop();
+    m_offscreenOutputs[row] = texture;
 }
 
 irr::video::ITexture* EffectHandler::getOffscreenOutput(int row) const
 {
-    return row >= 0 && row < OffscreenRows ? offscreenOutputs[row] : nullptr;
+    return row >= 0 && row < OffscreenRows ? m_offscreenOutputs[row] : nullptr;
 }
 
 void EffectHandler::onLevelUnloading() {}
@@ -80,20 +80,20 @@ void EffectHandler::onLevelUnloading() {}
 void EffectHandler::onLevelLoading()
 {
     // The effect cameras belong to the old scene; they are made again on demand.
-    shadowCamera = weatherCamera = rippleCamera = nullptr;
+    m_shadowCamera = m_weatherCamera = m_rippleCamera = nullptr;
 }
 
 void EffectHandler::onLevelUnloaded()
 {
-    screenshotTarget = nullptr;
-    thumbnailTarget = nullptr;
-    shadowCamera = weatherCamera = rippleCamera = nullptr;
+    m_screenshotTarget = nullptr;
+    m_thumbnailTarget = nullptr;
+    m_shadowCamera = m_weatherCamera = m_rippleCamera = nullptr;
     effectCamerasChanged.clear();
-    renderListCounters[0] = renderListCounters[1] = 0;
+    m_renderListCounters[0] = m_renderListCounters[1] = 0;
     // Far away, so that the next placement always counts as a change.
-    effectCameraPlacement.set(-10000.0f, -10000.0f, -10000.0f);
-    postEffectExtra[0] = 0.4f;
-    postEffectExtra[1] = 0.0f;
-    effectCameraReplacePending = false;
-    effectCameraReplaceValue = 0.0f;
+    m_effectCameraPlacement.set(-10000.0f, -10000.0f, -10000.0f);
+    m_postEffectExtra[0] = 0.4f;
+    m_postEffectExtra[1] = 0.0f;
+    m_effectCameraReplacePending = false;
+    m_effectCameraReplaceValue = 0.0f;
 }

@@ -34,14 +34,14 @@ public:
     EffectHandler(const EffectHandler&) = delete;
     EffectHandler& operator=(const EffectHandler&) = delete;
 
-    void setShadowsEnabled(bool enabled) { shadowsEnabled = enabled; }
-    void setShadowDistance(float distance) { shadowDistance = distance; }
-    void setShadowQuality(int quality) { shadowQuality = quality; }
-    void setPlanarReflection(bool enabled) { planarReflection = enabled; }
-    bool areShadowsEnabled() const { return shadowsEnabled; }
-    float getShadowDistance() const { return shadowDistance; }
-    int getShadowQuality() const { return shadowQuality; }
-    bool hasPlanarReflection() const { return planarReflection; }
+    void setShadowsEnabled(bool enabled) { m_shadowsEnabled = enabled; }
+    void setShadowDistance(float distance) { m_shadowDistance = distance; }
+    void setShadowQuality(int quality) { m_shadowQuality = quality; }
+    void setPlanarReflection(bool enabled) { m_planarReflection = enabled; }
+    bool areShadowsEnabled() const { return m_shadowsEnabled; }
+    float getShadowDistance() const { return m_shadowDistance; }
+    int getShadowQuality() const { return m_shadowQuality; }
+    bool hasPlanarReflection() const { return m_planarReflection; }
 
     virtual void createPostEffects();
     // group: a PostEffectGroup; other values are ignored.
@@ -55,12 +55,12 @@ public:
     virtual void render();
     virtual void redrawLastFrame();
     // Set before the main render to keep the frame's final image for redrawLastFrame.
-    void requestCapture() { captureRequested = true; }
-    bool isCaptureRequested() const { return captureRequested; }
+    void requestCapture() { m_captureRequested = true; }
+    bool isCaptureRequested() const { return m_captureRequested; }
 
-    bool isSplitView() const { return splitView; }
-    bool isRenderingOffscreen() const { return renderingOffscreen; }
-    irr::core::dimension2du getOffscreenSize() const { return offscreenSize; }
+    bool isSplitView() const { return m_splitView; }
+    bool isRenderingOffscreen() const { return m_renderingOffscreen; }
+    irr::core::dimension2du getOffscreenSize() const { return m_offscreenSize; }
     // row: 0 to 3; null clears it. The texture is grabbed while it is held.
     void setOffscreenOutput(int row, irr::video::ITexture* texture);
     irr::video::ITexture* getOffscreenOutput(int row) const;
@@ -73,29 +73,29 @@ public:
     Event<> effectCamerasChanged;
 
 protected:
-    irr::IrrlichtDevice* device; // not grabbed: the Game deletes us before dropping it
-    bool shadowsEnabled = true;
-    float shadowDistance = 1.0f;
-    int shadowQuality = 2048;
-    bool planarReflection = true;
-    bool postEffectsCreated = false;
-    bool postEffectEnabled[PostEffectGroups] = {};
-    bool postEffectDepth[PostEffectGroups] = {};
-    bool captureRequested = false;
-    bool splitView = false;
-    bool renderingOffscreen = false;
-    irr::core::dimension2du offscreenSize;
-    irr::video::ITexture* offscreenOutputs[OffscreenRows] = {};
+    irr::IrrlichtDevice* m_device; // not grabbed: the Game deletes us before dropping it
+    bool m_shadowsEnabled = true;
+    float m_shadowDistance = 1.0f;
+    int m_shadowQuality = 2048;
+    bool m_planarReflection = true;
+    bool m_postEffectsCreated = false;
+    bool m_postEffectEnabled[PostEffectGroups] = {};
+    bool m_postEffectDepth[PostEffectGroups] = {};
+    bool m_captureRequested = false;
+    bool m_splitView = false;
+    bool m_renderingOffscreen = false;
+    irr::core::dimension2du m_offscreenSize;
+    irr::video::ITexture* m_offscreenOutputs[OffscreenRows] = {};
 
     // Reset around level changes.
-    irr::scene::ICameraSceneNode* shadowCamera = nullptr;
-    irr::scene::ICameraSceneNode* weatherCamera = nullptr;
-    irr::scene::ICameraSceneNode* rippleCamera = nullptr;
-    irr::video::ITexture* screenshotTarget = nullptr;
-    irr::video::ITexture* thumbnailTarget = nullptr;
-    int renderListCounters[2] = {};
-    irr::core::vector3df effectCameraPlacement;
-    float postEffectExtra[2] = {};
-    bool effectCameraReplacePending = false;
-    float effectCameraReplaceValue = 0.0f;
+    irr::scene::ICameraSceneNode* m_shadowCamera = nullptr;
+    irr::scene::ICameraSceneNode* m_weatherCamera = nullptr;
+    irr::scene::ICameraSceneNode* m_rippleCamera = nullptr;
+    irr::video::ITexture* m_screenshotTarget = nullptr;
+    irr::video::ITexture* m_thumbnailTarget = nullptr;
+    int m_renderListCounters[2] = {};
+    irr::core::vector3df m_effectCameraPlacement;
+    float m_postEffectExtra[2] = {};
+    bool m_effectCameraReplacePending = false;
+    float m_effectCameraReplaceValue = 0.0f;
 };

@@ -16,8 +16,8 @@ public:
     // The material type for a shader flag word; the engine's solid material until the
     // shaders exist.
     virtual irr::video::E_MATERIAL_TYPE getMaterialType(irr::u32 flags, int variant, bool flag) const;
-    int getMaterialUniformToggle() const { return materialUniformToggle; }
+    int getMaterialUniformToggle() const { return m_materialUniformToggle; }
 
 protected:
-    int materialUniformToggle = 0;
+    int m_materialUniformToggle = 0;
 };

@@ -17,12 +17,12 @@ public:
     virtual void setSoundsVolume(float volume);
     virtual void setVoiceoverVolume(float volume);
     virtual void setMusicVolume(float volume);
-    void setVibrationLevel(float level) { vibrationLevel = level; }
-    float getVibrationLevel() const { return vibrationLevel; }
-    float getMasterVolume() const { return masterVolume; }
-    float getSoundsVolume() const { return soundsVolume; }
-    float getVoiceoverVolume() const { return voiceoverVolume; }
-    float getMusicVolume() const { return musicVolume; }
+    void setVibrationLevel(float level) { m_vibrationLevel = level; }
+    float getVibrationLevel() const { return m_vibrationLevel; }
+    float getMasterVolume() const { return m_masterVolume; }
+    float getSoundsVolume() const { return m_soundsVolume; }
+    float getVoiceoverVolume() const { return m_voiceoverVolume; }
+    float getMusicVolume() const { return m_musicVolume; }
 
     virtual void update();
     // Mutes every mixer group while the game is inactive (Audio_MuteOnFocusLost), restores
@@ -33,15 +33,15 @@ public:
     virtual void setAudioDisabled(bool disabled);
     virtual void release();
 
-    bool isAudioInitialised() const { return audioInitialised; }
-    bool isAudioDisabled() const { return audioDisabled; }
+    bool isAudioInitialised() const { return m_audioInitialised; }
+    bool isAudioDisabled() const { return m_audioDisabled; }
 
 protected:
-    float masterVolume = 1.0f;
-    float soundsVolume = 1.0f;
-    float voiceoverVolume = 1.0f;
-    float musicVolume = 1.0f;
-    float vibrationLevel = 0.5f;
-    bool audioInitialised = false;
-    bool audioDisabled = false;
+    float m_masterVolume = 1.0f;
+    float m_soundsVolume = 1.0f;
+    float m_voiceoverVolume = 1.0f;
+    float m_musicVolume = 1.0f;
+    float m_vibrationLevel = 0.5f;
+    bool m_audioInitialised = false;
+    bool m_audioDisabled = false;
 };

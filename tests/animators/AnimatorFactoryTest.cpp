@@ -27,10 +27,10 @@ namespace {
 class Pusher : public Animator
 {
 public:
-    Pusher() { speedReferenceSupported = true; }
+    Pusher() { m_speedReferenceSupported = true; }
     void animateNode(scene::ISceneNode* node, u32 timeMs) override
     {
-        if (Enabled && node) {
+        if (m_enabled && node) {
             core::vector3df p = node->getPosition();
             p.X += rate * getScaledDelta(node);
             node->setPosition(p);
@@ -75,10 +75,10 @@ protected:
     {
         TestLevel::SetUp();
         registerAnimatorType(ANIMATOR_MOVE_STRAIGHT, &createPusher);
-        factory = new AnimatorFactory(smgr(), true);
-        factory->drop(); // the scene manager holds it
-        nodeFactory = new SceneObjectFactory(smgr());
-        nodeFactory->drop();
+        m_factory = new AnimatorFactory(smgr(), true);
+        m_factory->drop(); // the scene manager holds it
+        m_nodeFactory = new SceneObjectFactory(smgr());
+        m_nodeFactory->drop();
     }
     void TearDown() override
     {
@@ -86,8 +86,8 @@ protected:
         TestLevel::TearDown();
     }
 
-    AnimatorFactory* factory = nullptr;
-    SceneObjectFactory* nodeFactory = nullptr;
+    AnimatorFactory* m_factory = nullptr;
+    SceneObjectFactory* m_nodeFactory = nullptr;
 };
 
 // Nodes by their type names and animators by their "Type", as the content loader does.
@@ -175,25 +175,25 @@ bool saveLevel(const std::string& path, scene::ISceneManager* smgr, SceneObjectF
 
 TEST_F(AnimatorFactoryTest, TypesByNameAndId)
 {
-    EXPECT_EQ(factory->getCreatableSceneNodeAnimatorTypeCount(), 15u);
-    EXPECT_EQ(factory->getCreateableSceneNodeAnimatorType(14), static_cast<scene::ESCENE_NODE_ANIMATOR_TYPE>(1014));
-    EXPECT_STREQ(factory->getCreateableSceneNodeAnimatorTypeName(13), "moveRotation");
-    EXPECT_STREQ(factory->getCreateableSceneNodeAnimatorTypeName(static_cast<scene::ESCENE_NODE_ANIMATOR_TYPE>(1007)), "animateAttribute");
-    EXPECT_EQ(factory->getCreateableSceneNodeAnimatorTypeName(static_cast<scene::ESCENE_NODE_ANIMATOR_TYPE>(1015)), nullptr);
-    EXPECT_STREQ(factory->getCreateableSceneNodeAnimatorTypeName(scene::ESNAT_FLY_CIRCLE), "flyCircle")
+    EXPECT_EQ(m_factory->getCreatableSceneNodeAnimatorTypeCount(), 15u);
+    EXPECT_EQ(m_factory->getCreateableSceneNodeAnimatorType(14), static_cast<scene::ESCENE_NODE_ANIMATOR_TYPE>(1014));
+    EXPECT_STREQ(m_factory->getCreateableSceneNodeAnimatorTypeName(13), "moveRotation");
+    EXPECT_STREQ(m_factory->getCreateableSceneNodeAnimatorTypeName(static_cast<scene::ESCENE_NODE_ANIMATOR_TYPE>(1007)), "animateAttribute");
+    EXPECT_EQ(m_factory->getCreateableSceneNodeAnimatorTypeName(static_cast<scene::ESCENE_NODE_ANIMATOR_TYPE>(1015)), nullptr);
+    EXPECT_STREQ(m_factory->getCreateableSceneNodeAnimatorTypeName(scene::ESNAT_FLY_CIRCLE), "flyCircle")
         << "lower types are the engine's";
 
     SceneObject* node = addObject(nullptr, 1);
-    scene::ISceneNodeAnimator* byName = factory->createSceneNodeAnimator("moveStraight", node);
+    scene::ISceneNodeAnimator* byName = m_factory->createSceneNodeAnimator("moveStraight", node);
     ASSERT_NE(byName, nullptr);
     EXPECT_EQ(node->getAnimators().getSize(), 1u) << "added to the node";
     byName->drop();
-    scene::ISceneNodeAnimator* byId = factory->createSceneNodeAnimator(static_cast<scene::ESCENE_NODE_ANIMATOR_TYPE>(1000), nullptr);
+    scene::ISceneNodeAnimator* byId = m_factory->createSceneNodeAnimator(static_cast<scene::ESCENE_NODE_ANIMATOR_TYPE>(1000), nullptr);
     ASSERT_NE(byId, nullptr);
     byId->drop();
-    EXPECT_EQ(factory->createSceneNodeAnimator("MoveStraight", node), nullptr) << "names are case-sensitive";
-    EXPECT_EQ(factory->createSceneNodeAnimator("moveSpline", node), nullptr) << "a type not yet registered";
-    EXPECT_EQ(factory->createSceneNodeAnimator(static_cast<scene::ESCENE_NODE_ANIMATOR_TYPE>(999), node), nullptr);
+    EXPECT_EQ(m_factory->createSceneNodeAnimator("MoveStraight", node), nullptr) << "names are case-sensitive";
+    EXPECT_EQ(m_factory->createSceneNodeAnimator("moveSpline", node), nullptr) << "a type not yet registered";
+    EXPECT_EQ(m_factory->createSceneNodeAnimator(static_cast<scene::ESCENE_NODE_ANIMATOR_TYPE>(999), node), nullptr);
     EXPECT_EQ(node->getAnimators().getSize(), 1u);
     EXPECT_EQ(sceneServices().getAnimatorLoadIndex(*node->getAnimators().begin()), -1);
 }
@@ -237,7 +237,7 @@ TEST_F(AnimatorFactoryTest, LevelWithVariablesAndAnimatorsRunsAndWritesBackEqual
     mill->setPosition(core::vector3df(0, 0, 0));
 
     const std::string first = tmp().file("first.irr");
-    ASSERT_TRUE(saveLevel(first, smgr(), *nodeFactory, *factory));
+    ASSERT_TRUE(saveLevel(first, smgr(), *m_nodeFactory, *m_factory));
 
     IrrlichtDevice* other = test::createNullDevice();
     ASSERT_NE(other, nullptr);

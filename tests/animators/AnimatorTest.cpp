@@ -26,7 +26,7 @@ using SetPtr = std::unique_ptr<AttributeSet, Drop>;
 class SpeedProbe : public Animator
 {
 public:
-    explicit SpeedProbe(bool supportsSpeed) { speedReferenceSupported = supportsSpeed; }
+    explicit SpeedProbe(bool supportsSpeed) { m_speedReferenceSupported = supportsSpeed; }
     void animateNode(scene::ISceneNode* node, u32 timeMs) override
     {
         lastDelta = getScaledDelta(node);
@@ -34,7 +34,7 @@ public:
     }
     scene::ISceneNodeAnimator* createClone(scene::ISceneNode*, scene::ISceneManager*) override
     {
-        return new SpeedProbe(speedReferenceSupported);
+        return new SpeedProbe(m_speedReferenceSupported);
     }
     f32 lastDelta = -1.f;
 };

@@ -49,58 +49,58 @@ protected:
     void SetUp() override
     {
         setGameDevice(nullptr);
-        setSettingsFolderOverride(tmp.file("Settings"));
+        setSettingsFolderOverride(m_tmp.file("Settings"));
         Settings::restoreDefaultsTable();
         Settings::setVideoDriverOverride(0);
-        settings = std::make_unique<Settings>("date");
-        settings->setTemporaryDeviceCreator([](const irr::SIrrlichtCreationParameters& p) {
+        m_settings = std::make_unique<Settings>("date");
+        m_settings->setTemporaryDeviceCreator([](const irr::SIrrlichtCreationParameters& p) {
             irr::SIrrlichtCreationParameters quiet = p;
             quiet.LoggingLevel = irr::ELL_NONE;
             return irr::createDeviceEx(quiet);
         });
         testing::internal::CaptureStdout();
-        settings->load(false);
-        settings->dropTemporaryDevice();
+        m_settings->load(false);
+        m_settings->dropTemporaryDevice();
         testing::internal::GetCapturedStdout();
         desktopSize = irr::core::dimension2du(0, 0);
     }
     void TearDown() override
     {
         setGameDevice(nullptr);
-        if (context.device)
-            context.device->drop();
-        settings.reset();
+        if (m_context.device)
+            m_context.device->drop();
+        m_settings.reset();
         setSettingsFolderOverride("");
     }
 
     int create(FakeCreator& fake)
     {
-        context.settings = settings.get();
-        context.platform = &platform;
-        context.mountedArchives = &archives;
-        context.createDevice = [&fake](const irr::SIrrlichtCreationParameters& p) { return fake(p); };
+        m_context.settings = m_settings.get();
+        m_context.platform = &m_platform;
+        m_context.mountedArchives = &m_archives;
+        m_context.createDevice = [&fake](const irr::SIrrlichtCreationParameters& p) { return fake(p); };
         testing::internal::CaptureStdout();
-        const int result = createGameDevice(context);
-        output = testing::internal::GetCapturedStdout();
+        const int result = createGameDevice(m_context);
+        m_output = testing::internal::GetCapturedStdout();
         return result;
     }
 
-    test::TempDir tmp;
+    test::TempDir m_tmp;
     // The desktop size comes from the tests, not from whatever display is around.
-    test::ScopedVariable noDisplay{"DISPLAY", nullptr};
-    std::unique_ptr<Settings> settings;
-    Platform platform;
-    irr::core::array<irr::io::IFileArchive*> archives;
-    DeviceCreationContext context;
-    std::string output;
+    test::ScopedVariable m_noDisplay{"DISPLAY", nullptr};
+    std::unique_ptr<Settings> m_settings;
+    Platform m_platform;
+    irr::core::array<irr::io::IFileArchive*> m_archives;
+    DeviceCreationContext m_context;
+    std::string m_output;
 };
 
 TEST_F(DeviceCreationTest, SettingsBecomeTheCreationParameters)
 {
-    settings->setInt("Graphics_FullscreenMode", 0);
-    settings->setInt("Graphics_ScreenWidth", 1024);
-    settings->setInt("Graphics_ScreenHeight", 600);
-    settings->setBool("Graphics_Vsync", false);
+    m_settings->setInt("Graphics_FullscreenMode", 0);
+    m_settings->setInt("Graphics_ScreenWidth", 1024);
+    m_settings->setInt("Graphics_ScreenHeight", 600);
+    m_settings->setBool("Graphics_Vsync", false);
     FakeCreator fake;
     ASSERT_EQ(create(fake), 0);
     ASSERT_EQ(fake.requests.size(), 1u);
@@ -114,19 +114,19 @@ TEST_F(DeviceCreationTest, SettingsBecomeTheCreationParameters)
     EXPECT_EQ(p.AntiAlias, 4);
     EXPECT_FALSE(p.Vsync);
     EXPECT_TRUE(p.DriverMultithreaded);
-    EXPECT_EQ(context.device, getGameDevice());
-    EXPECT_EQ(context.screenSize, irr::core::dimension2du(1024, 600));
-    EXPECT_FLOAT_EQ(context.aspectRatio, 1024.0f / 600.0f);
-    EXPECT_FALSE(context.quitRequested);
+    EXPECT_EQ(m_context.device, getGameDevice());
+    EXPECT_EQ(m_context.screenSize, irr::core::dimension2du(1024, 600));
+    EXPECT_FLOAT_EQ(m_context.aspectRatio, 1024.0f / 600.0f);
+    EXPECT_FALSE(m_context.quitRequested);
 }
 
 TEST_F(DeviceCreationTest, FullscreenModeTwoIsStoredBackAsOne)
 {
-    settings->setInt("Graphics_FullscreenMode", 2);
+    m_settings->setInt("Graphics_FullscreenMode", 2);
     desktopSize = irr::core::dimension2du(1920, 1080);
     FakeCreator fake;
     ASSERT_EQ(create(fake), 0);
-    EXPECT_EQ(settings->getInt("Graphics_FullscreenMode"), 1);
+    EXPECT_EQ(m_settings->getInt("Graphics_FullscreenMode"), 1);
     EXPECT_TRUE(fake.requests[0].Fullscreen);
     // Fullscreen covers the desktop at its own resolution.
     EXPECT_EQ(fake.requests[0].WindowSize, irr::core::dimension2du(1920, 1080));
@@ -159,12 +159,12 @@ TEST_F(DeviceCreationTest, FallBacksEndWithTheSoftwareRenderers)
         {"nothing works", 0, true, -1, 5, irr::video::EDT_SOFTWARE, false, 0, {window, plain, burning, software}},
     };
     for (const Case& c : cases) {
-        if (context.device)
-            context.device->drop();
-        context = DeviceCreationContext();
+        if (m_context.device)
+            m_context.device->drop();
+        m_context = DeviceCreationContext();
         setGameDevice(nullptr);
-        settings->setInt("Graphics_FullscreenMode", 1);
-        settings->setInt("Graphics_Antialiasing", 4);
+        m_settings->setInt("Graphics_FullscreenMode", 1);
+        m_settings->setInt("Graphics_Antialiasing", 4);
         FakeCreator fake;
         fake.refuseFirst = c.refuse;
         fake.refuseAll = c.refuseAll;
@@ -174,10 +174,10 @@ TEST_F(DeviceCreationTest, FallBacksEndWithTheSoftwareRenderers)
         EXPECT_EQ(last.DriverType, c.lastDriver) << c.name;
         EXPECT_EQ(last.Fullscreen, c.lastFullscreen) << c.name;
         EXPECT_EQ(last.AntiAlias, c.lastAntiAlias) << c.name;
-        EXPECT_EQ(context.device != nullptr, c.expectedResult == 0) << c.name;
+        EXPECT_EQ(m_context.device != nullptr, c.expectedResult == 0) << c.name;
         std::vector<std::string> lines;
-        for (std::size_t start = 0, end; (end = output.find('\n', start)) != std::string::npos; start = end + 1) {
-            const std::string line = output.substr(start, end - start);
+        for (std::size_t start = 0, end; (end = m_output.find('\n', start)) != std::string::npos; start = end + 1) {
+            const std::string line = m_output.substr(start, end - start);
             if (line.rfind("Warning: ", 0) == 0)
                 lines.push_back(line);
         }
@@ -187,22 +187,22 @@ TEST_F(DeviceCreationTest, FallBacksEndWithTheSoftwareRenderers)
 
 TEST_F(DeviceCreationTest, ToolModesGetTheNullDriverWithoutAWindowAndEndTheRun)
 {
-    context.consoleArgument = "bakelevels";
+    m_context.consoleArgument = "bakelevels";
     FakeCreator fake;
     ASSERT_EQ(create(fake), 0);
     EXPECT_EQ(fake.requests[0].DriverType, irr::video::EDT_NULL);
     EXPECT_EQ(fake.requests[0].DeviceType, irr::EIDT_CONSOLE);
-    EXPECT_TRUE(context.quitRequested);
+    EXPECT_TRUE(m_context.quitRequested);
     // A driver that draws nothing says nothing about anti-aliasing: the setting stays.
-    EXPECT_EQ(settings->getInt("Graphics_Antialiasing"), 4);
+    EXPECT_EQ(m_settings->getInt("Graphics_Antialiasing"), 4);
 }
 
 TEST_F(DeviceCreationTest, ConsoleDeviceOpensWithTheEngine)
 {
     irr::SIrrlichtCreationParameters params;
-    context.settings = settings.get();
-    context.consoleArgument = "bake";
-    params = buildDeviceParameters(context);
+    m_context.settings = m_settings.get();
+    m_context.consoleArgument = "bake";
+    params = buildDeviceParameters(m_context);
     testing::internal::CaptureStdout();
     irr::IrrlichtDevice* device = createDeviceWithFallbacks(params, DeviceCreator());
     testing::internal::GetCapturedStdout();

@@ -228,7 +228,7 @@ protected:
     {
         calls.clear();
         scenario = Scenario();
-        setSettingsFolderOverride(tmp.path().string());
+        setSettingsFolderOverride(m_tmp.path().string());
         game.setManagerFactory(std::make_unique<RecordingFactory>());
         noVrFlag = false;
     }
@@ -254,7 +254,7 @@ protected:
     void writeSettings(const std::string& entries)
     {
         // An initialised file of this build, so that no first-run reset replaces the entries.
-        tmp.write("Config.xml", "<?xml version=\"1.0\"?>\n<Game>\n"
+        m_tmp.write("Config.xml", "<?xml version=\"1.0\"?>\n<Game>\n"
                                 "<bool name=\"System_Initialized\" value=\"true\" />\n"
                                 "<string name=\"System_BuildDate\" value=\"" +
                                     std::string(Game::getBuildDate().c_str()) + "\" />\n" + entries + "</Game>\n");
@@ -268,7 +268,7 @@ protected:
         calls.clear();
     }
 
-    test::TempDir tmp;
+    test::TempDir m_tmp;
 };
 
 TEST_F(GameLoopTest, StartUpCreatesTheManagersInOrder)
@@ -323,7 +323,7 @@ TEST_F(GameLoopTest, WithoutAHomeFolderTheStartUpStopsBeforeWritingAnything)
     setSettingsFolderUser(nobody);
     test::ScopedVariable home("HOME", nullptr);
     test::ScopedVariable data("XDG_DATA_HOME", nullptr);
-    const std::filesystem::path workingDirectory = tmp.path() / "work";
+    const std::filesystem::path workingDirectory = m_tmp.path() / "work";
     std::filesystem::create_directory(workingDirectory);
     test::ScopedWorkingDirectory inside(workingDirectory);
 
@@ -349,15 +349,15 @@ TEST_F(GameLoopTest, WithoutAHomeFolderTheStartUpStopsBeforeWritingAnything)
 
 TEST_F(GameLoopTest, AFolderWhereTheLogShouldBeLeavesTheGameWithoutALogFile)
 {
-    std::filesystem::create_directory(tmp.path() / "Log.txt");
+    std::filesystem::create_directory(m_tmp.path() / "Log.txt");
     testing::internal::CaptureStderr();
     const int result = game.init();
     game.shutdown();
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(result, 0);
-    EXPECT_EQ(err, "Warning: Could not open the log file " + tmp.file("Log.txt")
+    EXPECT_EQ(err, "Warning: Could not open the log file " + m_tmp.file("Log.txt")
                        + " (a folder is in its place); running without a log file.\n");
-    EXPECT_TRUE(std::filesystem::is_empty(tmp.path() / "Log.txt"));
+    EXPECT_TRUE(std::filesystem::is_empty(m_tmp.path() / "Log.txt"));
 }
 
 TEST_F(GameLoopTest, FrameCapFromSettings)
@@ -660,7 +660,7 @@ TEST_F(GameLoopTest, InterruptAndTerminateTakeTheNormalQuitAndSaveTheSettings)
                     std::raise(signalNumber);
                 }
             }
-        } driver{signalNumber, tmp.file("Config.xml")};
+        } driver{signalNumber, m_tmp.file("Config.xml")};
         runState().tick.addHandler(&driver, &Driver::onTick);
         testing::internal::CaptureStdout();
         const char* argv[] = {"game"};
@@ -673,12 +673,12 @@ TEST_F(GameLoopTest, InterruptAndTerminateTakeTheNormalQuitAndSaveTheSettings)
         const std::string line =
             "Signal " + std::to_string(signalNumber) + " (" + strsignal(signalNumber) + ") received: quitting.";
         EXPECT_NE(out.find(line), std::string::npos) << out;
-        EXPECT_NE(test::TempDir::read(tmp.file("Log.txt")).find(line), std::string::npos);
+        EXPECT_NE(test::TempDir::read(m_tmp.file("Log.txt")).find(line), std::string::npos);
         EXPECT_TRUE(inOrder({"Level.unloadLevel(full)", "~LevelManager", "Sound.release", "~Platform"}));
         EXPECT_EQ(game.getPlatform(), nullptr) << "a normal end, not a restart";
         // The settings file is UTF-16LE; its ASCII characters are every other byte.
         std::string config;
-        const std::string bytes = test::TempDir::read(tmp.file("Config.xml"));
+        const std::string bytes = test::TempDir::read(m_tmp.file("Config.xml"));
         for (std::size_t i = 0; i < bytes.size(); i += 2)
             config += bytes[i];
         EXPECT_NE(config.find("name=\"Audio_VolumeMaster\" value=\"37\""), std::string::npos) << config;

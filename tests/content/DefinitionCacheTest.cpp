@@ -18,9 +18,9 @@ std::string definitionXml(const char* body)
 class DefinitionCacheTest : public ::testing::Test
 {
 protected:
-    std::string write(const std::string& name, const char* body) { return dir.write(name, definitionXml(body)); }
-    test::TempDir dir;
-    DefinitionCache cache;
+    std::string write(const std::string& name, const char* body) { return m_dir.write(name, definitionXml(body)); }
+    test::TempDir m_dir;
+    DefinitionCache m_cache;
 };
 
 TEST_F(DefinitionCacheTest, AFileIsReadOnceAndSharedByPath)
@@ -32,11 +32,11 @@ TEST_F(DefinitionCacheTest, AFileIsReadOnceAndSharedByPath)
 <Attribute type="nonsense" name="AlsoIgnored" value="1" />
 <Attribute type="stringwarray" name="Lines" count="2" value0="one" value1="two" />
 )");
-    Definition* first = cache.get(path.c_str());
+    Definition* first = m_cache.get(path.c_str());
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(cache.get(path.c_str()), first);
-    EXPECT_EQ(cache.getByName(path.c_str()), first);
-    EXPECT_EQ(cache.fileReadCount(), 1u);
+    EXPECT_EQ(m_cache.get(path.c_str()), first);
+    EXPECT_EQ(m_cache.getByName(path.c_str()), first);
+    EXPECT_EQ(m_cache.fileReadCount(), 1u);
 
     AttributeSet& set = *first->attributes;
     ASSERT_EQ(set.getAttributeCount(), 5u);
@@ -53,18 +53,18 @@ TEST_F(DefinitionCacheTest, AFileIsReadOnceAndSharedByPath)
 TEST_F(DefinitionCacheTest, PathsDifferingInCaseAreTwoEntriesAndMissingFilesAreTriedOnce)
 {
     write("Case.xml", R"(<Attribute type="int" name="A" value="1" />)");
-    std::filesystem::copy_file(dir.file("Case.xml"), dir.file("case.xml"));
-    Definition* upper = cache.get(dir.file("Case.xml").c_str());
-    Definition* lower = cache.get(dir.file("case.xml").c_str());
+    std::filesystem::copy_file(m_dir.file("Case.xml"), m_dir.file("case.xml"));
+    Definition* upper = m_cache.get(m_dir.file("Case.xml").c_str());
+    Definition* lower = m_cache.get(m_dir.file("case.xml").c_str());
     ASSERT_NE(upper, nullptr);
     ASSERT_NE(lower, nullptr);
     EXPECT_NE(upper, lower);
 
-    const size_t reads = cache.fileReadCount();
-    EXPECT_EQ(cache.get(dir.file("Missing.xml").c_str()), nullptr);
-    EXPECT_EQ(cache.get(dir.file("Missing.xml").c_str()), nullptr);
-    EXPECT_EQ(cache.fileReadCount(), reads + 1);
-    EXPECT_EQ(cache.get(""), nullptr);
+    const size_t reads = m_cache.fileReadCount();
+    EXPECT_EQ(m_cache.get(m_dir.file("Missing.xml").c_str()), nullptr);
+    EXPECT_EQ(m_cache.get(m_dir.file("Missing.xml").c_str()), nullptr);
+    EXPECT_EQ(m_cache.fileReadCount(), reads + 1);
+    EXPECT_EQ(m_cache.get(""), nullptr);
 }
 
 TEST_F(DefinitionCacheTest, FindByNamePrefersTheExactFileName)
@@ -96,29 +96,29 @@ TEST_F(DefinitionCacheTest, StringListsSkipThePath)
 <Attribute type="int" name="B" value="2" />)");
     core::array<core::stringc> list;
     list.push_back("stale");
-    cache.getStringList(path.c_str(), list);
+    m_cache.getStringList(path.c_str(), list);
     ASSERT_EQ(list.size(), 2u);
     EXPECT_STREQ(list[0].c_str(), "first");
     EXPECT_STREQ(list[1].c_str(), "2");
     core::array<core::stringw> wide;
-    cache.getWideStringList(dir.file("none.xml").c_str(), wide);
+    m_cache.getWideStringList(m_dir.file("none.xml").c_str(), wide);
     EXPECT_EQ(wide.size(), 0u);
 }
 
 TEST_F(DefinitionCacheTest, ClearReadsChangedFilesAgainAndReloadsTheList)
 {
     const std::string path = write("Changing.xml", R"(<Attribute type="int" name="V" value="1" />)");
-    EXPECT_EQ(cache.get(path.c_str())->attributes->getAttributeAsInt("V"), 1);
+    EXPECT_EQ(m_cache.get(path.c_str())->attributes->getAttributeAsInt("V"), 1);
     write("Changing.xml", R"(<Attribute type="int" name="V" value="2" />)");
-    EXPECT_EQ(cache.get(path.c_str())->attributes->getAttributeAsInt("V"), 1) << "kept until cleared";
-    cache.clear();
+    EXPECT_EQ(m_cache.get(path.c_str())->attributes->getAttributeAsInt("V"), 1) << "kept until cleared";
+    m_cache.clear();
     // The game's own list names the demo definitions, loaded again by clear.
-    EXPECT_NE(cache.findByName("lantern"), nullptr);
-    EXPECT_EQ(cache.findByName("changing"), nullptr);
-    EXPECT_EQ(cache.get(path.c_str())->attributes->getAttributeAsInt("V"), 2);
+    EXPECT_NE(m_cache.findByName("lantern"), nullptr);
+    EXPECT_EQ(m_cache.findByName("changing"), nullptr);
+    EXPECT_EQ(m_cache.get(path.c_str())->attributes->getAttributeAsInt("V"), 2);
 
     // A list may only name content paths.
-    const std::string list = dir.write("List.xml", "<attributes>\n<path name=\"Bad\" value=\"" + path +
+    const std::string list = m_dir.write("List.xml", "<attributes>\n<path name=\"Bad\" value=\"" + path +
                                                        "\" />\n<path name=\"Up\" value=\"../x.xml\" /></attributes>\n");
     DefinitionCache strict;
     strict.preloadDefinitions(list.c_str());

@@ -55,14 +55,14 @@ protected:
         test::NullDeviceTest::SetUp();
         sceneServices() = SceneServices();
         setGameDevice(device());
-        root = smgr()->getRootSceneNode();
-        level = new TypedObject(root, smgr(), SOT_SUB_LEVEL, "Level");
-        trigger = new TypedObject(level, smgr(), SOT_TRIGGER, "Trigger");
-        classObject = new TypedObject(level, smgr(), SOT_CLASS, "Class");
-        inner = new TypedObject(classObject, smgr(), SOT_CHECKPOINT, "Inner");
-        nested = new TypedObject(classObject, smgr(), SOT_CLASS, "Nested");
-        deep = new TypedObject(nested, smgr(), SOT_TRIGGER, "Deep");
-        loose = new TypedObject(root, smgr(), SOT_SCENE_OBJECT, "Loose");
+        m_root = smgr()->getRootSceneNode();
+        m_level = new TypedObject(m_root, smgr(), SOT_SUB_LEVEL, "Level");
+        m_trigger = new TypedObject(m_level, smgr(), SOT_TRIGGER, "Trigger");
+        m_classObject = new TypedObject(m_level, smgr(), SOT_CLASS, "Class");
+        m_inner = new TypedObject(m_classObject, smgr(), SOT_CHECKPOINT, "Inner");
+        m_nested = new TypedObject(m_classObject, smgr(), SOT_CLASS, "Nested");
+        m_deep = new TypedObject(m_nested, smgr(), SOT_TRIGGER, "Deep");
+        m_loose = new TypedObject(m_root, smgr(), SOT_SCENE_OBJECT, "Loose");
     }
     void TearDown() override
     {
@@ -78,26 +78,26 @@ protected:
         return out;
     }
 
-    scene::ISceneNode* root = nullptr;
-    scene::ISceneNode *level, *trigger, *classObject, *inner, *nested, *deep, *loose;
+    scene::ISceneNode* m_root = nullptr;
+    scene::ISceneNode *m_level, *m_trigger, *m_classObject, *m_inner, *m_nested, *m_deep, *m_loose;
 };
 
 TEST_F(SceneSearchTest, FindingByTypeAndAncestry)
 {
-    EXPECT_EQ(findSceneNodeByType(nullptr, SOT_TRIGGER), trigger);
-    EXPECT_EQ(findSceneNodeByType(classObject, SOT_TRIGGER), inner) << "a checkpoint is a trigger";
+    EXPECT_EQ(findSceneNodeByType(nullptr, SOT_TRIGGER), m_trigger);
+    EXPECT_EQ(findSceneNodeByType(m_classObject, SOT_TRIGGER), m_inner) << "a checkpoint is a trigger";
     EXPECT_EQ(findSceneNodeByType(nullptr, SOT_MARKER), nullptr);
 
-    EXPECT_EQ(findParentOfType(deep, SOT_CLASS), nested);
-    EXPECT_EQ(findParentOfType(deep, SOT_SUB_LEVEL), nested) << "a class object is a sub-level";
-    EXPECT_EQ(findParentOfType(root, SOT_SCENE_OBJECT), nullptr);
+    EXPECT_EQ(findParentOfType(m_deep, SOT_CLASS), m_nested);
+    EXPECT_EQ(findParentOfType(m_deep, SOT_SUB_LEVEL), m_nested) << "a class object is a sub-level";
+    EXPECT_EQ(findParentOfType(m_root, SOT_SCENE_OBJECT), nullptr);
     EXPECT_EQ(findParentOfType(nullptr, SOT_CLASS), nullptr);
 
-    EXPECT_EQ(findAncestorOrSelfOfType(nested, SOT_CLASS), nested);
-    EXPECT_EQ(findAncestorOrSelfOfExactType(deep, SOT_SUB_LEVEL), level);
-    EXPECT_EQ(findEnclosingSubLevel(inner), classObject);
-    EXPECT_EQ(findAncestorOrSelfOfType(root, SOT_SCENE_OBJECT), nullptr) << "the root is never tested";
-    EXPECT_EQ(findAncestorOrSelfOfType(loose, SOT_CLASS), nullptr) << "a child of the root tests only itself";
+    EXPECT_EQ(findAncestorOrSelfOfType(m_nested, SOT_CLASS), m_nested);
+    EXPECT_EQ(findAncestorOrSelfOfExactType(m_deep, SOT_SUB_LEVEL), m_level);
+    EXPECT_EQ(findEnclosingSubLevel(m_inner), m_classObject);
+    EXPECT_EQ(findAncestorOrSelfOfType(m_root, SOT_SCENE_OBJECT), nullptr) << "the root is never tested";
+    EXPECT_EQ(findAncestorOrSelfOfType(m_loose, SOT_CLASS), nullptr) << "a child of the root tests only itself";
 
     // A detached chain ends without reaching any root.
     TypedObject* detached = new TypedObject(nullptr, smgr(), SOT_SCENE_OBJECT, "Detached");
@@ -107,8 +107,8 @@ TEST_F(SceneSearchTest, FindingByTypeAndAncestry)
     EXPECT_EQ(getChildIndex(child), 0);
     detached->drop();
 
-    EXPECT_EQ(getChildIndex(nested), 1);
-    EXPECT_EQ(getChildIndex(loose), 1);
+    EXPECT_EQ(getChildIndex(m_nested), 1);
+    EXPECT_EQ(getChildIndex(m_loose), 1);
     EXPECT_EQ(getChildIndex(nullptr), -1);
 }
 
@@ -124,33 +124,33 @@ TEST_F(SceneSearchTest, Collecting)
     EXPECT_EQ(names(triggers), "Trigger Inner Deep");
 
     SceneNodeArray inClass;
-    collectSceneNodesOfTypeInOwnClass(SOT_TRIGGER, inClass, classObject);
+    collectSceneNodesOfTypeInOwnClass(SOT_TRIGGER, inClass, m_classObject);
     EXPECT_EQ(names(inClass), "Inner") << "the nested class is not entered";
     SceneNodeArray other;
-    collectSceneNodesOfTypeInClass(any, other, nested, classObject);
+    collectSceneNodesOfTypeInClass(any, other, m_nested, m_classObject);
     EXPECT_EQ(other.size(), 0u) << "started at a class other than the permitted one";
 
     SceneNodeArray children;
-    collectChildrenOfType(any, children, level);
+    collectChildrenOfType(any, children, m_level);
     EXPECT_EQ(names(children), "Trigger Class");
 
     SceneNodeArray tree;
-    collectSceneNodeTree(tree, classObject);
-    collectSceneNodeTree(tree, classObject);
+    collectSceneNodeTree(tree, m_classObject);
+    collectSceneNodeTree(tree, m_classObject);
     EXPECT_EQ(names(tree), "Class Inner Nested Deep");
 
-    inner->setPosition(core::vector3df(10, 0, 0));
-    deep->setPosition(core::vector3df(10, 0, 0)); // equal distance: the earlier one stays
-    updateAbsolutePositionTree(root);
-    EXPECT_EQ(deep->getAbsolutePosition(), core::vector3df(10, 0, 0));
+    m_inner->setPosition(core::vector3df(10, 0, 0));
+    m_deep->setPosition(core::vector3df(10, 0, 0)); // equal distance: the earlier one stays
+    updateAbsolutePositionTree(m_root);
+    EXPECT_EQ(m_deep->getAbsolutePosition(), core::vector3df(10, 0, 0));
     SceneNodeArray candidates;
     candidates.push_back(nullptr);
-    candidates.push_back(inner);
-    candidates.push_back(deep);
-    candidates.push_back(loose);
-    EXPECT_EQ(findNearestObjectOfType(candidates, core::vector3df(9, 0, 0), SOT_TRIGGER), inner);
-    EXPECT_EQ(findNearestObjectOfType(candidates, core::vector3df(9, 0, 0), 0), inner);
-    EXPECT_EQ(findNearestObjectOfType(candidates, core::vector3df(0, 0, 0), 0), loose);
+    candidates.push_back(m_inner);
+    candidates.push_back(m_deep);
+    candidates.push_back(m_loose);
+    EXPECT_EQ(findNearestObjectOfType(candidates, core::vector3df(9, 0, 0), SOT_TRIGGER), m_inner);
+    EXPECT_EQ(findNearestObjectOfType(candidates, core::vector3df(9, 0, 0), 0), m_inner);
+    EXPECT_EQ(findNearestObjectOfType(candidates, core::vector3df(0, 0, 0), 0), m_loose);
     EXPECT_EQ(findNearestObjectOfType(SceneNodeArray(), core::vector3df(), 0), nullptr);
 }
 
@@ -158,17 +158,17 @@ TEST_F(SceneSearchTest, Visiting)
 {
     std::string visited;
     forEachSceneNode([&](scene::ISceneNode* n, int arg) { visited += std::string(n->getName()) + std::to_string(arg) + " "; },
-                     7, classObject);
+                     7, m_classObject);
     EXPECT_EQ(visited, "Class7 Inner7 Nested7 Deep7 ");
     int calls = 0;
-    forEachSceneNodeCopy([&](scene::ISceneNode*, int arg) { calls += 1 + arg; }, level);
+    forEachSceneNodeCopy([&](scene::ISceneNode*, int arg) { calls += 1 + arg; }, m_level);
     EXPECT_EQ(calls, 6);
     calls = 0;
-    applyToSceneNode([&](scene::ISceneNode*, int) { ++calls; }, 0, level);
+    applyToSceneNode([&](scene::ISceneNode*, int) { ++calls; }, 0, m_level);
     applyToSceneNode([&](scene::ISceneNode*, int) { ++calls; }, 0, nullptr);
     EXPECT_EQ(calls, 1);
-    EXPECT_THROW(forEachSceneNode(SceneNodeVisitor(), 0, level), std::bad_function_call);
-    EXPECT_TRUE(walkToRoot(deep));
+    EXPECT_THROW(forEachSceneNode(SceneNodeVisitor(), 0, m_level), std::bad_function_call);
+    EXPECT_TRUE(walkToRoot(m_deep));
     EXPECT_TRUE(walkToRoot(nullptr));
 
     // An animator that removes itself while the tree is animated.
@@ -186,14 +186,14 @@ TEST_F(SceneSearchTest, Visiting)
     int shots = 0;
     for (int i = 0; i < 2; ++i) {
         auto* a = new OneShot(&shots);
-        inner->addAnimator(a);
+        m_inner->addAnimator(a);
         a->drop();
     }
-    inner->setPosition(core::vector3df(0, 4, 0));
-    animateSceneNodeTree(level, 1000);
+    m_inner->setPosition(core::vector3df(0, 4, 0));
+    animateSceneNodeTree(m_level, 1000);
     EXPECT_EQ(shots, 2);
-    EXPECT_EQ(inner->getAnimators().getSize(), 0u);
-    EXPECT_EQ(inner->getAbsolutePosition(), core::vector3df(0, 4, 0));
+    EXPECT_EQ(m_inner->getAnimators().getSize(), 0u);
+    EXPECT_EQ(m_inner->getAbsolutePosition(), core::vector3df(0, 4, 0));
 }
 
 TEST_F(SceneSearchTest, GuiElementsByName)

@@ -38,7 +38,7 @@ protected:
         setSettingsFolderOverride(tmp().file("Settings"));
         takeEarlyProblemLines(); // what earlier tests of this process reported without a log
         device()->getLogger()->setLogLevel(irr::ELL_INFORMATION);
-        device()->setEventReceiver(&router);
+        device()->setEventReceiver(&m_router);
         setGameDevice(device());
     }
     void TearDown() override
@@ -50,8 +50,8 @@ protected:
     }
     std::string logFile() const { return test::TempDir::read(tmp().file("Settings/Log.txt")); }
 
-    EventRouter router;
-    InputRecorder input;
+    EventRouter m_router;
+    InputRecorder m_input;
 };
 
 // Start-up lines come before any input exists and belong in the log file; the engine prints
@@ -71,7 +71,7 @@ TEST_F(EventRouterTest, MainThreadLinesReachTheLogBeforeAnyInput)
 // and the input never sees it.
 TEST_F(EventRouterTest, AJobThreadLineReachesTheFileWithNoLaterMainThreadEvent)
 {
-    router.setInputReceiver(&input);
+    m_router.setInputReceiver(&m_input);
     {
         WorkerPool pool;
         LogManager log(fileSystem(), "VERSION");
@@ -82,7 +82,7 @@ TEST_F(EventRouterTest, AJobThreadLineReachesTheFileWithNoLaterMainThreadEvent)
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "Worker Job: from a job\n");
         EXPECT_NE(logFile().find("] Worker Job: from a job\r\n"), std::string::npos);
     }
-    EXPECT_TRUE(input.events.empty());
+    EXPECT_TRUE(m_input.events.empty());
 }
 
 // Everything but a log line goes to the input receiver, whose answer the device gets.
@@ -93,14 +93,14 @@ TEST_F(EventRouterTest, InputEventsGoToTheInputAndLogLinesNever)
     irr::SEvent user{};
     user.EventType = irr::EET_USER_EVENT;
 
-    EXPECT_FALSE(router.OnEvent(key)) << "no input yet: nothing consumes";
-    router.setInputReceiver(&input);
-    EXPECT_TRUE(router.OnEvent(key));
-    EXPECT_FALSE(router.OnEvent(user));
+    EXPECT_FALSE(m_router.OnEvent(key)) << "no input yet: nothing consumes";
+    m_router.setInputReceiver(&m_input);
+    EXPECT_TRUE(m_router.OnEvent(key));
+    EXPECT_FALSE(m_router.OnEvent(user));
     testing::internal::CaptureStdout();
     logMessage("a line, not input");
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(input.events, (std::vector<irr::EEVENT_TYPE>{irr::EET_KEY_INPUT_EVENT, irr::EET_USER_EVENT}));
+    EXPECT_EQ(m_input.events, (std::vector<irr::EEVENT_TYPE>{irr::EET_KEY_INPUT_EVENT, irr::EET_USER_EVENT}));
 }
 
 } // namespace

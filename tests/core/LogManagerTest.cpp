@@ -56,7 +56,7 @@ protected:
     {
         NullDeviceTest::SetUp();
         setSettingsFolderOverride(tmp().file("Settings"));
-        logPath = tmp().file("Settings/Log.txt");
+        m_logPath = tmp().file("Settings/Log.txt");
         takeEarlyProblemLines(); // what earlier tests of this process reported without a log
     }
     void TearDown() override
@@ -66,7 +66,7 @@ protected:
         NullDeviceTest::TearDown();
     }
 
-    std::string logPath;
+    std::string m_logPath;
 };
 
 TEST_F(LogManagerTest, NewFileStartsWithTheBannerInAMissingFolder)
@@ -75,7 +75,7 @@ TEST_F(LogManagerTest, NewFileStartsWithTheBannerInAMissingFolder)
         LogManager log(fileSystem(), "Munchkits 1.0 (test)");
         EXPECT_TRUE(log.isOpen());
     }
-    const std::vector<std::string> lines = splitLines(test::TempDir::read(logPath));
+    const std::vector<std::string> lines = splitLines(test::TempDir::read(m_logPath));
     ASSERT_EQ(lines.size(), 8u);
     EXPECT_EQ(lines[0], "");
     EXPECT_EQ(lines[1], "");
@@ -105,7 +105,7 @@ TEST_F(LogManagerTest, LinesCarryTheTimeOfDayAndShortOrBracketedOnesAreDropped)
         for (const Case& c : cases)
             log.submitLine(c.text, irr::ELL_INFORMATION, nullptr);
     }
-    const std::string all = test::TempDir::read(logPath);
+    const std::string all = test::TempDir::read(m_logPath);
     const std::vector<std::string> lines = splitLines(afterBanner(all));
     ASSERT_EQ(lines.size(), 2u);
     const std::regex stamp(R"(\[\d\d:\d\d:\d\d\] (.*))");
@@ -124,7 +124,7 @@ TEST_F(LogManagerTest, SizeLimitDecidesBetweenAppendingAndStartingAnew)
     for (const Case& c : cases) {
         std::filesystem::create_directories(tmp().path() / "Settings");
         {
-            std::ofstream out(logPath, std::ios::binary | std::ios::trunc);
+            std::ofstream out(m_logPath, std::ios::binary | std::ios::trunc);
             std::string chunk(1 << 20, 'x');
             std::size_t left = c.size;
             while (left > 0) {
@@ -134,7 +134,7 @@ TEST_F(LogManagerTest, SizeLimitDecidesBetweenAppendingAndStartingAnew)
             }
         }
         { LogManager log(fileSystem(), "v"); }
-        const std::uintmax_t after = std::filesystem::file_size(logPath);
+        const std::uintmax_t after = std::filesystem::file_size(m_logPath);
         if (c.kept)
             EXPECT_GT(after, c.size) << c.size;
         else
@@ -151,7 +151,7 @@ TEST_F(LogManagerTest, LinesGoThroughTheLogQueueWhenThePoolExists)
             log.submitLine(("line " + std::to_string(i)).c_str(), irr::ELL_INFORMATION, nullptr);
         pool.flushAll();
     }
-    const std::string all = test::TempDir::read(logPath);
+    const std::string all = test::TempDir::read(m_logPath);
     std::size_t last = 0;
     for (int i = 0; i < 100; ++i) {
         const std::size_t at = all.find("] line " + std::to_string(i) + "\r\n");
@@ -193,7 +193,7 @@ TEST_F(LogManagerTest, UnopenableFileIsSaidOnceOnStandardErrorAndTheGameGoesOn)
             LogManager again(fileSystem(), "v"); // a restart finds the same: nothing more is said
         }
         const std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(err, "Warning: Could not open the log file " + logPath + " (" + c.reason
+        EXPECT_EQ(err, "Warning: Could not open the log file " + m_logPath + " (" + c.reason
                            + "); running without a log file.\n")
             << c.name;
         EXPECT_FALSE(std::filesystem::is_regular_file(tmp().path() / "gone" / "Log.txt")) << c.name;
@@ -207,7 +207,7 @@ TEST_F(LogManagerTest, SystemBlockDescribesDriverModesAndEngineFeatures)
         log.writeSystemInfo(device());
         log.writeSystemInfo(nullptr); // nothing without a device
     }
-    const std::string block = afterBanner(test::TempDir::read(logPath));
+    const std::string block = afterBanner(test::TempDir::read(m_logPath));
     const std::vector<std::string> lines = splitLines(block);
     ASSERT_GE(lines.size(), 10u);
     EXPECT_EQ(lines[0], std::string(80, '-'));
@@ -242,7 +242,7 @@ TEST_F(LogManagerTest, ResolutionsAreWrittenSixToALine)
         LogManager log(fileSystem(), "VERSION");
         log.writeSystemInfo(device());
     }
-    const std::string block = afterBanner(test::TempDir::read(logPath));
+    const std::string block = afterBanner(test::TempDir::read(m_logPath));
     const std::size_t at = block.find("Supported Resolutions: \r\n");
     ASSERT_NE(at, std::string::npos);
     const std::vector<std::string> lines = splitLines(block.substr(at));
@@ -281,7 +281,7 @@ TEST_F(LogManagerTest, LinesFromSeveralThreadsReachTheFileWithoutTheMainThread)
         pool.getQueue(JobQueueId::Log)->waitUntilIdle();
         echoed = testing::internal::GetCapturedStdout();
 
-        const std::string written = test::TempDir::read(logPath);
+        const std::string written = test::TempDir::read(m_logPath);
         for (int t = 0; t < 4; ++t) {
             std::size_t last = 0;
             for (int i = 0; i < 20; ++i) {

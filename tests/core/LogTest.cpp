@@ -46,11 +46,11 @@ protected:
     }
     void catchLines()
     {
-        device()->setEventReceiver(&catcher);
+        device()->setEventReceiver(&m_catcher);
         setGameDevice(device());
     }
 
-    LineCatcher catcher;
+    LineCatcher m_catcher;
 };
 
 TEST_F(LogCallsTest, WithoutADeviceLinesGoToStandardOutputUnchanged)
@@ -71,7 +71,7 @@ TEST_F(LogCallsTest, WithADeviceLinesGoThroughTheEngineLogger)
     logFormat("formatted %s %d", "x", 7);
     logFormatWide(L"wide %d", 3);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    EXPECT_EQ(catcher.lines, (std::vector<std::string>{"plain", "formatted x 7", "wide 3"}));
+    EXPECT_EQ(m_catcher.lines, (std::vector<std::string>{"plain", "formatted x 7", "wide 3"}));
 }
 
 TEST_F(LogCallsTest, ConcatJoinsBothPartsWhateverTheirLength)
@@ -90,19 +90,19 @@ TEST_F(LogCallsTest, ConcatJoinsBothPartsWhateverTheirLength)
         {nullptr, nullptr, ""},
     };
     for (const Case& c : cases) {
-        catcher.lines.clear();
+        m_catcher.lines.clear();
         logConcat(c.first, c.second);
-        ASSERT_EQ(catcher.lines.size(), 1u);
-        EXPECT_EQ(catcher.lines[0], c.expected);
+        ASSERT_EQ(m_catcher.lines.size(), 1u);
+        EXPECT_EQ(m_catcher.lines[0], c.expected);
     }
-    catcher.lines.clear();
+    m_catcher.lines.clear();
     logConcatWide("prefix ", L"ascii wide");
     logConcat("prefix ", "ascii wide");
     std::wstring longWide(400, L'w');
     logConcatWide(nullptr, longWide.c_str());
-    ASSERT_EQ(catcher.lines.size(), 3u);
-    EXPECT_EQ(catcher.lines[0], catcher.lines[1]);
-    EXPECT_EQ(catcher.lines[2], std::string(400, 'w'));
+    ASSERT_EQ(m_catcher.lines.size(), 3u);
+    EXPECT_EQ(m_catcher.lines[0], m_catcher.lines[1]);
+    EXPECT_EQ(m_catcher.lines[2], std::string(400, 'w'));
 }
 
 // Wide text reaches the logger as UTF-8, whatever its characters.
@@ -111,7 +111,7 @@ TEST_F(LogCallsTest, WideTextArrivesAsUtf8)
     catchLines();
     logConcatWide("Language: ", L"Fran\u00e7ais \u65e5\u672c");
     logFormatWide(L"%ls!", L"\u00e9t\u00e9");
-    EXPECT_EQ(catcher.lines, (std::vector<std::string>{"Language: Fran\xC3\xA7" "ais \xE6\x97\xA5\xE6\x9C\xAC",
+    EXPECT_EQ(m_catcher.lines, (std::vector<std::string>{"Language: Fran\xC3\xA7" "ais \xE6\x97\xA5\xE6\x9C\xAC",
                                                         "\xC3\xA9t\xC3\xA9!"}));
 }
 
@@ -120,8 +120,8 @@ TEST_F(LogCallsTest, FormattedLinesStopAtTheirBuffer)
     catchLines();
     const std::string huge(5000, 'z');
     logFormat("%s", huge.c_str());
-    ASSERT_EQ(catcher.lines.size(), 1u);
-    EXPECT_EQ(catcher.lines[0], std::string(1023, 'z'));
+    ASSERT_EQ(m_catcher.lines.size(), 1u);
+    EXPECT_EQ(m_catcher.lines[0], std::string(1023, 'z'));
 }
 
 TEST(FiniteVectorTest, NanAndInfinityAreNotFinite)

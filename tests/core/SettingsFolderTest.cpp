@@ -37,16 +37,16 @@ class SettingsFolderTest : public ::testing::Test
 protected:
     void SetUp() override { setSettingsFolderOverride(""); }
     void TearDown() override { setSettingsFolderUser(-1); }
-    test::TempDir tmp;
+    test::TempDir m_tmp;
 };
 
 TEST_F(SettingsFolderTest, DataHomeThenHomeThenThePasswordDatabase)
 {
     const std::string own = ownHomeFromDatabase();
     ASSERT_FALSE(own.empty()) << "the test user needs a password entry";
-    const std::string data = tmp.file("data");
+    const std::string data = m_tmp.file("data");
     const std::string dataWithSlash = data + "/";
-    const std::string home = tmp.file("home");
+    const std::string home = m_tmp.file("home");
     struct Case
     {
         const char* name;
@@ -97,17 +97,17 @@ TEST_F(SettingsFolderTest, WithoutAnyHomeFolderNothingIsWrittenAndTheReasonIsGiv
     EXPECT_EQ(out.rfind("ERROR: No settings folder for Config.xml: ", 0), 0u) << out;
 
     // A HOME of the process's own still wins over the database.
-    ScopedVariable homeAgain("HOME", tmp.path().c_str());
-    EXPECT_EQ(findHomeFolder(static_cast<unsigned int>(nobody)), tmp.path().string());
+    ScopedVariable homeAgain("HOME", m_tmp.path().c_str());
+    EXPECT_EQ(findHomeFolder(static_cast<unsigned int>(nobody)), m_tmp.path().string());
 }
 
 TEST_F(SettingsFolderTest, TheOverrideWinsAndIsNotCreatedUntilAFileIsAsked)
 {
-    setSettingsFolderOverride(tmp.file("over"));
-    EXPECT_EQ(findSettingsFolder(), tmp.file("over") + "/");
-    EXPECT_FALSE(std::filesystem::exists(tmp.file("over")));
-    EXPECT_EQ(getSettingsFilePath("Log.txt"), tmp.file("over") + "/Log.txt");
-    EXPECT_TRUE(std::filesystem::is_directory(tmp.file("over")));
+    setSettingsFolderOverride(m_tmp.file("over"));
+    EXPECT_EQ(findSettingsFolder(), m_tmp.file("over") + "/");
+    EXPECT_FALSE(std::filesystem::exists(m_tmp.file("over")));
+    EXPECT_EQ(getSettingsFilePath("Log.txt"), m_tmp.file("over") + "/Log.txt");
+    EXPECT_TRUE(std::filesystem::is_directory(m_tmp.file("over")));
     setSettingsFolderOverride("");
 }
 

@@ -62,8 +62,8 @@ protected:
     void SetUp() override
     {
         setGameDevice(nullptr);
-        setSettingsFolderOverride(tmp.file("Settings"));
-        configPath = tmp.file("Settings/Config.xml");
+        setSettingsFolderOverride(m_tmp.file("Settings"));
+        m_configPath = m_tmp.file("Settings/Config.xml");
         Settings::restoreDefaultsTable();
         Settings::setVideoDriverOverride(0);
     }
@@ -85,21 +85,21 @@ protected:
         auto settings = makeSettings(buildDate);
         testing::internal::CaptureStdout();
         settings->load(false);
-        lastOutput = testing::internal::GetCapturedStdout();
+        m_lastOutput = testing::internal::GetCapturedStdout();
         return settings;
     }
     void writeConfig(const std::string& bytes)
     {
-        std::filesystem::create_directories(tmp.path() / "Settings");
-        std::ofstream(configPath, std::ios::binary) << bytes;
+        std::filesystem::create_directories(m_tmp.path() / "Settings");
+        std::ofstream(m_configPath, std::ios::binary) << bytes;
     }
-    std::string configText() const { return asciiOfUtf16(test::TempDir::read(configPath)); }
+    std::string configText() const { return asciiOfUtf16(test::TempDir::read(m_configPath)); }
 
-    test::TempDir tmp;
-    std::string configPath;
+    test::TempDir m_tmp;
+    std::string m_configPath;
     // The desktop size comes from the tests, not from whatever display is around.
-    test::ScopedVariable noDisplay{"DISPLAY", nullptr};
-    std::string lastOutput;
+    test::ScopedVariable m_noDisplay{"DISPLAY", nullptr};
+    std::string m_lastOutput;
 };
 
 TEST_F(SettingsTest, MissingFileGivesEveryDefaultAndIsWritten)
@@ -145,7 +145,7 @@ TEST_F(SettingsTest, MissingFileGivesEveryDefaultAndIsWritten)
     EXPECT_EQ(settings->getAttributes()->getAttributeCount(), 48u);
 
     // Written at the end of the load: UTF-16LE with a byte-order mark, one "Game" element.
-    const std::string bytes = test::TempDir::read(configPath);
+    const std::string bytes = test::TempDir::read(m_configPath);
     ASSERT_GE(bytes.size(), 2u);
     EXPECT_EQ(static_cast<unsigned char>(bytes[0]), 0xFF);
     EXPECT_EQ(static_cast<unsigned char>(bytes[1]), 0xFE);
@@ -213,12 +213,12 @@ TEST_F(SettingsTest, DamagedFilesGiveDefaultsAWarningAndAGoodFile)
     for (const Case& c : cases) {
         writeConfig(c.bytes);
         auto settings = loaded();
-        EXPECT_NE(lastOutput.find("Warning: "), std::string::npos) << c.name;
-        EXPECT_NE(lastOutput.find(configPath), std::string::npos) << c.name << ": " << lastOutput;
+        EXPECT_NE(m_lastOutput.find("Warning: "), std::string::npos) << c.name;
+        EXPECT_NE(m_lastOutput.find(m_configPath), std::string::npos) << c.name << ": " << m_lastOutput;
         EXPECT_EQ(settings->getInt("Graphics_MaxFPS"), 60) << c.name;
         // The file written anew reads back cleanly.
         auto again = loaded();
-        EXPECT_EQ(lastOutput.find("Warning: "), std::string::npos) << c.name << ": " << lastOutput;
+        EXPECT_EQ(m_lastOutput.find("Warning: "), std::string::npos) << c.name << ": " << m_lastOutput;
         EXPECT_EQ(again->getInt("Graphics_ShadowQuality"), 2048) << c.name;
     }
 }
@@ -231,7 +231,7 @@ TEST_F(SettingsTest, DamagedFileIsKeptAndItsWarningReachesTheLog)
     const std::string damaged = "<Game><int name=\"Graphics_MaxFPS\" value=\"30\" /><int na";
     writeConfig(damaged);
     auto settings = loaded();
-    EXPECT_EQ(test::TempDir::read(configPath + ".damaged"), damaged);
+    EXPECT_EQ(test::TempDir::read(m_configPath + ".damaged"), damaged);
     EXPECT_EQ(settings->getInt("Graphics_MaxFPS"), 60);
     EXPECT_NE(configText().find("Graphics_MaxFPS"), std::string::npos) << "the defaults are written anew";
     irr::IrrlichtDevice* device = test::createNullDevice();
@@ -241,8 +241,8 @@ TEST_F(SettingsTest, DamagedFileIsKeptAndItsWarningReachesTheLog)
         testing::internal::GetCapturedStdout();
     }
     device->drop();
-    const std::string logged = test::TempDir::read(tmp.file("Settings/Log.txt"));
-    EXPECT_NE(logged.find("] Warning: Settings file " + configPath + " is damaged; kept as " + configPath + ".damaged"),
+    const std::string logged = test::TempDir::read(m_tmp.file("Settings/Log.txt"));
+    EXPECT_NE(logged.find("] Warning: Settings file " + m_configPath + " is damaged; kept as " + m_configPath + ".damaged"),
               std::string::npos) << logged;
 }
 
@@ -250,19 +250,19 @@ TEST_F(SettingsTest, DamagedFileIsKeptAndItsWarningReachesTheLog)
 // nothing crashes or renames the folder.
 TEST_F(SettingsTest, AFolderInPlaceOfTheFileGivesTheDefaults)
 {
-    std::filesystem::create_directories(configPath);
+    std::filesystem::create_directories(m_configPath);
     auto settings = loaded();
-    EXPECT_NE(lastOutput.find("it is a folder, not a file"), std::string::npos) << lastOutput;
+    EXPECT_NE(m_lastOutput.find("it is a folder, not a file"), std::string::npos) << m_lastOutput;
     EXPECT_EQ(settings->getInt("Graphics_MaxFPS"), 60);
-    EXPECT_TRUE(std::filesystem::is_directory(configPath));
+    EXPECT_TRUE(std::filesystem::is_directory(m_configPath));
 }
 
 TEST_F(SettingsTest, UnwritableFolderMakesSaveReportFailure)
 {
-    tmp.write("blocker", "a file where the settings folder should go");
-    setSettingsFolderOverride(tmp.file("blocker/Settings"));
+    m_tmp.write("blocker", "a file where the settings folder should go");
+    setSettingsFolderOverride(m_tmp.file("blocker/Settings"));
     auto settings = loaded();
-    EXPECT_NE(lastOutput.find("ERROR: Could not write settings file"), std::string::npos) << lastOutput;
+    EXPECT_NE(m_lastOutput.find("ERROR: Could not write settings file"), std::string::npos) << m_lastOutput;
     testing::internal::CaptureStdout();
     EXPECT_FALSE(settings->save());
     testing::internal::GetCapturedStdout();
@@ -395,9 +395,9 @@ TEST_F(SettingsTest, LargeStoresAreWrittenWhole)
     for (int i = 0; i < 40; ++i)
         settings->setString(("Long_" + std::to_string(i)).c_str(), longText.c_str());
     EXPECT_TRUE(settings->save());
-    EXPECT_GT(test::TempDir::read(configPath).size(), 51200u * 3);
+    EXPECT_GT(test::TempDir::read(m_configPath).size(), 51200u * 3);
     auto again = loaded();
-    EXPECT_EQ(lastOutput.find("Warning"), std::string::npos);
+    EXPECT_EQ(m_lastOutput.find("Warning"), std::string::npos);
     EXPECT_EQ(again->getStringW("Long_39"), irr::core::stringw(longText.c_str()));
 }
 
@@ -433,10 +433,10 @@ TEST_F(SettingsTest, NewBuildIsNotedOnce)
 {
     loaded("Mar  3 2026");
     auto second = loaded("Apr  4 2026");
-    EXPECT_NE(lastOutput.find("Build version changed since last run.\n"), std::string::npos);
+    EXPECT_NE(m_lastOutput.find("Build version changed since last run.\n"), std::string::npos);
     EXPECT_EQ(second->getString("System_BuildDate"), "Apr  4 2026");
     loaded("Apr  4 2026");
-    EXPECT_EQ(lastOutput.find("Build version changed"), std::string::npos);
+    EXPECT_EQ(m_lastOutput.find("Build version changed"), std::string::npos);
 }
 
 TEST_F(SettingsTest, ScreenSizeIsFittedToTheDesktop)
@@ -494,7 +494,7 @@ TEST_F(SettingsTest, FirstRunLowersDefaultsForIntegratedGraphicsOrABattery)
     };
     for (const Case& c : cases) {
         Settings::restoreDefaultsTable();
-        std::filesystem::remove(configPath);
+        std::filesystem::remove(m_configPath);
         auto settings = loaded();
         EXPECT_FALSE(settings->hasKey("System_Initialized"));
         if (c.vendor) {
@@ -566,7 +566,7 @@ TEST_F(SettingsTest, LoadCopiesFlagsIntoTheirGlobals)
     EXPECT_TRUE(joystickInputIgnored);
     EXPECT_TRUE(multiDadEnabled);
     EXPECT_TRUE(demoModeEnabled);
-    std::filesystem::remove(configPath);
+    std::filesystem::remove(m_configPath);
     loaded();
     EXPECT_FALSE(triggerLoggingEnabled);
     EXPECT_FALSE(joystickInputIgnored);
@@ -591,11 +591,11 @@ TEST_F(SettingsTest, SettingsFolderIsPrivateAndUnderTheDataHome)
     setSettingsFolderOverride("");
     const char* saved = std::getenv("XDG_DATA_HOME");
     const std::string savedValue = saved ? saved : "";
-    setenv("XDG_DATA_HOME", tmp.file("data").c_str(), 1);
+    setenv("XDG_DATA_HOME", m_tmp.file("data").c_str(), 1);
     irr::io::path path = "Config.xml";
     EXPECT_TRUE(getSettingsFolder(path));
-    EXPECT_EQ(std::string(path.c_str()), tmp.file("data") + "/Munchkits/Settings/Config.xml");
-    const auto perms = std::filesystem::status(tmp.file("data/Munchkits/Settings")).permissions();
+    EXPECT_EQ(std::string(path.c_str()), m_tmp.file("data") + "/Munchkits/Settings/Config.xml");
+    const auto perms = std::filesystem::status(m_tmp.file("data/Munchkits/Settings")).permissions();
     EXPECT_EQ(perms & std::filesystem::perms::all, std::filesystem::perms::owner_all);
     if (saved)
         setenv("XDG_DATA_HOME", savedValue.c_str(), 1);

@@ -37,11 +37,11 @@ struct Trace
 class CountedJob : public WorkerJob
 {
 public:
-    explicit CountedJob(std::atomic<int>& deleted) : deletedCount(deleted) {}
-    ~CountedJob() override { ++deletedCount; }
+    explicit CountedJob(std::atomic<int>& deleted) : m_deletedCount(deleted) {}
+    ~CountedJob() override { ++m_deletedCount; }
 
 private:
-    std::atomic<int>& deletedCount;
+    std::atomic<int>& m_deletedCount;
 };
 
 WorkerJob* tracedJob(Trace& trace, std::atomic<int>& deleted)

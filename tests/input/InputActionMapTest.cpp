@@ -56,11 +56,11 @@ TEST_F(InputTest, UnknownActionsAnswerFalseOrZero)
     // Out of range on a bound action gives the first binding.
     EXPECT_EQ(map().getBinding(InputActionMap::JUMP, 99), map().getBinding(InputActionMap::JUMP, 0));
     // Requests for players or maps that do not exist get the default map.
-    EXPECT_EQ(input->getActionMap(5, 3), input->getDefaultMap());
-    EXPECT_EQ(input->getActionMap(-1, 0), input->getDefaultMap());
-    EXPECT_NE(input->getActionMap(0, 0), input->getDefaultMap());
-    EXPECT_EQ(input->getActionMapCount(3), 1u);
-    EXPECT_EQ(input->getActionMapCountOrZero(3), 0u);
+    EXPECT_EQ(m_input->getActionMap(5, 3), m_input->getDefaultMap());
+    EXPECT_EQ(m_input->getActionMap(-1, 0), m_input->getDefaultMap());
+    EXPECT_NE(m_input->getActionMap(0, 0), m_input->getDefaultMap());
+    EXPECT_EQ(m_input->getActionMapCount(3), 1u);
+    EXPECT_EQ(m_input->getActionMapCountOrZero(3), 0u);
 }
 
 TEST_F(InputTest, JumpKeyReachesTheActionMapAcrossTicks)
@@ -192,10 +192,10 @@ TEST_F(InputTest, GameplayBlockLeavesPauseMenusAndScrolling)
     EXPECT_FALSE(map().isActionUnblocked(1));
     EXPECT_FALSE(map().isActionUnblocked(11));
     EXPECT_TRUE(map().isActionUnblocked(12));
-    EXPECT_TRUE(input->arePlayerControlsLocked());
-    EXPECT_FALSE(input->isCameraTurnAllowed());
+    EXPECT_TRUE(m_input->arePlayerControlsLocked());
+    EXPECT_FALSE(m_input->isCameraTurnAllowed());
     map().setCameraActionsBlocked(true);
-    EXPECT_FALSE(input->arePlayerControlsLocked());
+    EXPECT_FALSE(m_input->arePlayerControlsLocked());
 
     map().setActionsBlockedByCategory("Movement", false);
     EXPECT_FALSE(map().isActionUnblocked(InputActionMap::WALK_LEFT));
@@ -204,7 +204,7 @@ TEST_F(InputTest, GameplayBlockLeavesPauseMenusAndScrolling)
 
 TEST_F(InputTest, BlocksNeedTheFirstReset)
 {
-    InputActionMap fresh(input.get(), 1, 0, 0);
+    InputActionMap fresh(m_input.get(), 1, 0, 0);
     fresh.setActionBlocked(3, false);
     EXPECT_TRUE(fresh.isActionUnblocked(3));
     fresh.reset();
@@ -215,7 +215,7 @@ TEST_F(InputTest, BlocksNeedTheFirstReset)
 TEST_F(InputTest, PauseKeyClosesMenusWhileOneIsOpen)
 {
     bool menuOpen = true;
-    input->getContextQueries().isPauseKeyClosingMenus = [&] { return menuOpen; };
+    m_input->getContextQueries().isPauseKeyClosingMenus = [&] { return menuOpen; };
     // Menu Back on its own keys only, so that the pause key's part shows.
     for (irr::u32 i = 0; i < map().getBindingCount(InputActionMap::MENU_BACK); ++i)
         map().getBinding(InputActionMap::MENU_BACK, i)->valid = false;
@@ -233,7 +233,7 @@ TEST_F(InputTest, PauseKeyClosesMenusWhileOneIsOpen)
     key(irr::KEY_ESCAPE, true);
     beginTick();
     EXPECT_TRUE(map().wasPausePressed());
-    EXPECT_TRUE(input->wasPausePressed());
+    EXPECT_TRUE(m_input->wasPausePressed());
     EXPECT_FALSE(map().wasMenuBackPressed());
     endTick();
     key(irr::KEY_ESCAPE, false);
@@ -278,7 +278,7 @@ TEST_F(InputTest, MenuCodesStandForTheMenuActions)
 
 TEST_F(InputTest, AimCursorLetsOnlyAimingActionsThrough)
 {
-    input->getContextQueries().isAimCursorBlocked = [] { return true; };
+    m_input->getContextQueries().isAimCursorBlocked = [] { return true; };
     EXPECT_TRUE(map().isActionAllowedInContext(InputActionMap::JUMP));
     EXPECT_TRUE(map().isActionAllowedInContext(InputActionMap::MENU_BACK));
     EXPECT_TRUE(map().isActionAllowedInContext(map().findAction("Cycle Trap 3")));
@@ -294,7 +294,7 @@ TEST_F(InputTest, AimCursorLetsOnlyAimingActionsThrough)
 
 TEST_F(InputTest, PlayerObjectCanRefuseAnAction)
 {
-    input->getContextQueries().isPlayerActionAllowed = [](irr::s32 action) { return action != InputActionMap::JUMP; };
+    m_input->getContextQueries().isPlayerActionAllowed = [](irr::s32 action) { return action != InputActionMap::JUMP; };
     key(irr::KEY_SPACE, true);
     key(irr::KEY_KEY_C, true);
     beginTick();
@@ -312,7 +312,7 @@ TEST_F(InputTest, KeyboardToMouseIsNoDeviceChangeButGamepadIs)
         int* count;
         void onChange() { ++*count; }
     } counter{&changes};
-    input->deviceChanged.addHandler(&counter, &Counter::onChange);
+    m_input->deviceChanged.addHandler(&counter, &Counter::onChange);
 
     key(irr::KEY_SPACE, true);
     tick();
@@ -328,10 +328,10 @@ TEST_F(InputTest, KeyboardToMouseIsNoDeviceChangeButGamepadIs)
     tick();
     EXPECT_EQ(changes, 0);
 
-    map().setCurrentDevice(input->getGamepad());
+    map().setCurrentDevice(m_input->getGamepad());
     tick();
     EXPECT_EQ(changes, 1);
-    map().setDeviceScheme(input->getGamepad(), 2);
+    map().setDeviceScheme(m_input->getGamepad(), 2);
     tick();
     EXPECT_EQ(changes, 2);
 }
@@ -340,9 +340,9 @@ TEST_F(InputTest, MouseEventsOfAFrameAreKeptUpToAHundred)
 {
     for (int i = 0; i < 120; ++i)
         mouseEvent(irr::EMIE_MOUSE_MOVED);
-    EXPECT_EQ(input->getMouseEvents().size(), 100u);
+    EXPECT_EQ(m_input->getMouseEvents().size(), 100u);
     tick();
-    EXPECT_TRUE(input->getMouseEvents().empty());
+    EXPECT_TRUE(m_input->getMouseEvents().empty());
 }
 
 } // namespace

@@ -48,16 +48,16 @@ protected:
     // A fresh manager, as after a restart of the game.
     void start()
     {
-        input = std::make_unique<InputManager>();
-        input->getContextQueries().isWindowFocused = [this] { return focus->focused; };
-        device()->setEventReceiver(input.get());
-        input->init(device());
-        input->reset();
+        m_input = std::make_unique<InputManager>();
+        m_input->getContextQueries().isWindowFocused = [this] { return m_focus->focused; };
+        device()->setEventReceiver(m_input.get());
+        m_input->init(device());
+        m_input->reset();
     }
     void stop()
     {
         device()->setEventReceiver(nullptr);
-        input.reset();
+        m_input.reset();
     }
     void restart()
     {
@@ -65,9 +65,9 @@ protected:
         start();
     }
 
-    InputActionMap& map() { return *input->getActionMap(0, 0); }
-    KeyboardDevice& keyboard() { return *input->getKeyboard(); }
-    MouseDevice& mouse() { return *input->getMouse(); }
+    InputActionMap& map() { return *m_input->getActionMap(0, 0); }
+    KeyboardDevice& keyboard() { return *m_input->getKeyboard(); }
+    MouseDevice& mouse() { return *m_input->getMouse(); }
 
     void post(const irr::SEvent& event) { device()->postEventFromUser(event); }
     void key(irr::EKEY_CODE code, bool down)
@@ -100,18 +100,18 @@ protected:
     }
 
     // A game tick: events posted before it are seen by the queries after it.
-    void beginTick(float delta = kTick) { input->update(delta); }
+    void beginTick(float delta = kTick) { m_input->update(delta); }
     // The end of the rendered frame.
-    void endTick() { input->endFrame(); }
+    void endTick() { m_input->endFrame(); }
     void tick(float delta = kTick)
     {
         beginTick(delta);
         endTick();
     }
 
-    std::unique_ptr<InputManager> input;
-    Focus window;
-    Focus* focus = &window;
+    std::unique_ptr<InputManager> m_input;
+    Focus m_window;
+    Focus* m_focus = &m_window;
 };
 
 } // namespace test

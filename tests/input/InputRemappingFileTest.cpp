@@ -82,7 +82,7 @@ TEST_F(RemappingTest, UserFileGivesBindingsAndDefaultsGiveActions)
     EXPECT_STREQ(map().getActionCategories(InputActionMap::WALK_FORWARD), "Movement");
     EXPECT_EQ(map().getBindingCount(InputActionMap::WALK_FORWARD), 0u);
     ASSERT_EQ(map().getBindingCount(InputActionMap::JUMP), 3u);
-    EXPECT_EQ(map().getBinding(InputActionMap::JUMP, 0)->device, static_cast<InputDevice*>(input->getGamepad()));
+    EXPECT_EQ(map().getBinding(InputActionMap::JUMP, 0)->device, static_cast<InputDevice*>(m_input->getGamepad()));
     EXPECT_EQ(map().getBinding(InputActionMap::JUMP, 0)->buttonIndex, 13);
     EXPECT_EQ(map().getBinding(InputActionMap::JUMP, 1)->multiplier, -1.0f);
     EXPECT_EQ(map().getBinding(InputActionMap::JUMP, 2)->buttonIndex, -1); // a name the keyboard does not know
@@ -122,9 +122,9 @@ TEST_F(RemappingTest, OldUserFileGainsTheMenuStickBindingsOnce)
     restart();
     EXPECT_EQ(map().getVersion(), 1);
     ASSERT_EQ(map().getBindingCount(InputActionMap::MENU_UP), 3u);
-    EXPECT_EQ(map().getBinding(InputActionMap::MENU_UP, 1)->device, static_cast<InputDevice*>(input->getGamepad()));
+    EXPECT_EQ(map().getBinding(InputActionMap::MENU_UP, 1)->device, static_cast<InputDevice*>(m_input->getGamepad()));
     EXPECT_EQ(map().getBinding(InputActionMap::MENU_UP, 1)->buttonIndex, 18);
-    EXPECT_EQ(map().getBinding(InputActionMap::MENU_UP, 2)->device, static_cast<InputDevice*>(input->getJoystick()));
+    EXPECT_EQ(map().getBinding(InputActionMap::MENU_UP, 2)->device, static_cast<InputDevice*>(m_input->getJoystick()));
     EXPECT_EQ(map().getBinding(InputActionMap::MENU_UP, 2)->buttonIndex, 35);
     EXPECT_EQ(map().getBindingCount(InputActionMap::MENU_RIGHT), 2u);
     EXPECT_NE(readUserFile().find("<InputMapping version=\"1\">"), std::string::npos);

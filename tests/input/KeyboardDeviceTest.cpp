@@ -41,10 +41,10 @@ TEST_F(InputTest, KeyEdgesFollowTheFrames)
         EXPECT_EQ(keyboard().getKeyState(irr::KEY_KEY_G), step.state);
         EXPECT_EQ(keyboard().wasPressed(binding), step.pressed);
         EXPECT_EQ(keyboard().getValue(binding), step.value);
-        EXPECT_EQ(input->wasKeyPressed(irr::KEY_KEY_G), step.pressed);
-        EXPECT_EQ(input->isKeyDown(irr::KEY_KEY_G), step.state == ButtonState::Pressed || step.state == ButtonState::Held);
-        EXPECT_EQ(input->wasKeyReleased(irr::KEY_KEY_G), step.state == ButtonState::Released);
-        EXPECT_EQ(input->isKeyUp(irr::KEY_KEY_G), step.state == ButtonState::Up || step.state == ButtonState::Released);
+        EXPECT_EQ(m_input->wasKeyPressed(irr::KEY_KEY_G), step.pressed);
+        EXPECT_EQ(m_input->isKeyDown(irr::KEY_KEY_G), step.state == ButtonState::Pressed || step.state == ButtonState::Held);
+        EXPECT_EQ(m_input->wasKeyReleased(irr::KEY_KEY_G), step.state == ButtonState::Released);
+        EXPECT_EQ(m_input->isKeyUp(irr::KEY_KEY_G), step.state == ButtonState::Up || step.state == ButtonState::Released);
         endTick();
     }
 }
@@ -85,7 +85,7 @@ TEST_F(InputTest, KeyCodesOutsideTheTableReadNothing)
         EXPECT_EQ(keyboard().getValue(binding), 0.0f) << code;
         EXPECT_FALSE(keyboard().wasPressed(binding)) << code;
     }
-    EXPECT_FALSE(input->isKeyDown(255));
+    EXPECT_FALSE(m_input->isKeyDown(255));
     // A key event carrying a code past the key table (as the menu navigation codes are)
     // changes no key.
     irr::SEvent navigation{};
@@ -95,7 +95,7 @@ TEST_F(InputTest, KeyCodesOutsideTheTableReadNothing)
     post(navigation);
     beginTick();
     for (irr::u32 code = 0; code < static_cast<irr::u32>(KeyboardDevice::kKeyCount); ++code)
-        EXPECT_FALSE(input->isKeyDown(code)) << code;
+        EXPECT_FALSE(m_input->isKeyDown(code)) << code;
     endTick();
     // The scaled value carries the binding's multiplier.
     key(irr::KEY_KEY_B, true);

@@ -20,7 +20,7 @@ TEST_F(InputTest, SensitivityFactorsFollowTheirCurves)
         {false, 150, 8.0f},  {false, -20, 0.0625f}, {true, 0, 0.5f},   {true, 50, 1.0f},    {true, 100, 4.0f},
     };
     for (const Case& c : cases) {
-        InputDevice* device = c.stick ? static_cast<InputDevice*>(input->getGamepad()) : &mouse();
+        InputDevice* device = c.stick ? static_cast<InputDevice*>(m_input->getGamepad()) : &mouse();
         EXPECT_FLOAT_EQ(map().getSensitivityFactor(device, c.sensitivity), c.factor)
             << (c.stick ? "stick " : "mouse ") << c.sensitivity;
     }
@@ -70,7 +70,7 @@ TEST_F(LookTest, MouseInversionAppliesOnlyWhileKeyboardOrMouseIsCurrent)
     irr::core::vector2df pair = look();
     EXPECT_FLOAT_EQ(pair.X, 2.0f);
     EXPECT_FLOAT_EQ(pair.Y, -2.0f);
-    map().setCurrentDevice(input->getGamepad());
+    map().setCurrentDevice(m_input->getGamepad());
     pair = look();
     EXPECT_FLOAT_EQ(pair.X, -2.0f);
     EXPECT_FLOAT_EQ(pair.Y, 2.0f);

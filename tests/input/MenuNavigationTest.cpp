@@ -47,11 +47,11 @@ protected:
     {
         InputTest::SetUp();
         irr::gui::IGUIEnvironment* gui = device()->getGUIEnvironment();
-        recorder = new KeyRecorder(gui);
-        recorder->drop(); // the GUI root holds it
-        gui->setFocus(recorder);
+        m_recorder = new KeyRecorder(gui);
+        m_recorder->drop(); // the GUI root holds it
+        gui->setFocus(m_recorder);
     }
-    KeyRecorder* recorder = nullptr;
+    KeyRecorder* m_recorder = nullptr;
 };
 
 TEST_F(MenuNavigationTest, HeldDirectionRepeatsAfterAQuarterSecond)
@@ -59,9 +59,9 @@ TEST_F(MenuNavigationTest, HeldDirectionRepeatsAfterAQuarterSecond)
     key(irr::KEY_DOWN, true);
     std::vector<int> sendingTicks;
     for (int t = 1; t <= 60; ++t) {
-        const int before = recorder->count(MENU_NAV_DOWN);
+        const int before = m_recorder->count(MENU_NAV_DOWN);
         tick(1.0f / 60.0f);
-        const int sent = recorder->count(MENU_NAV_DOWN) - before;
+        const int sent = m_recorder->count(MENU_NAV_DOWN) - before;
         ASSERT_LE(sent, 1) << "tick " << t; // never twice in one tick
         if (sent)
             sendingTicks.push_back(t);
@@ -79,10 +79,10 @@ TEST_F(MenuNavigationTest, HeldDirectionRepeatsAfterAQuarterSecond)
     key(irr::KEY_DOWN, false);
     tick();
     tick();
-    const int total = recorder->count(MENU_NAV_DOWN);
+    const int total = m_recorder->count(MENU_NAV_DOWN);
     key(irr::KEY_DOWN, true);
     tick();
-    EXPECT_EQ(recorder->count(MENU_NAV_DOWN), total + 1); // a new press starts over
+    EXPECT_EQ(m_recorder->count(MENU_NAV_DOWN), total + 1); // a new press starts over
 }
 
 TEST_F(MenuNavigationTest, LongFramesRepeatNoFasterThanShortOnes)
@@ -90,7 +90,7 @@ TEST_F(MenuNavigationTest, LongFramesRepeatNoFasterThanShortOnes)
     key(irr::KEY_UP, true);
     for (int t = 0; t < 10; ++t)
         tick(0.5f); // clamped to 0.033 s a tick
-    EXPECT_EQ(recorder->count(MENU_NAV_UP), 1 + 1);
+    EXPECT_EQ(m_recorder->count(MENU_NAV_UP), 1 + 1);
 }
 
 TEST_F(MenuNavigationTest, ConfirmNeverRepeats)
@@ -98,7 +98,7 @@ TEST_F(MenuNavigationTest, ConfirmNeverRepeats)
     key(irr::KEY_RETURN, true);
     for (int t = 0; t < 60; ++t)
         tick();
-    EXPECT_EQ(recorder->count(MENU_NAV_CONFIRM), 1);
+    EXPECT_EQ(m_recorder->count(MENU_NAV_CONFIRM), 1);
 }
 
 TEST_F(MenuNavigationTest, TwoDirectionsHeldOnKeysSendNeitherAxis)
@@ -107,8 +107,8 @@ TEST_F(MenuNavigationTest, TwoDirectionsHeldOnKeysSendNeitherAxis)
     key(irr::KEY_DOWN, true);
     key(irr::KEY_RIGHT, true);
     tick();
-    EXPECT_EQ(recorder->count(MENU_NAV_DOWN), 0);
-    EXPECT_EQ(recorder->count(MENU_NAV_RIGHT), 0);
+    EXPECT_EQ(m_recorder->count(MENU_NAV_DOWN), 0);
+    EXPECT_EQ(m_recorder->count(MENU_NAV_RIGHT), 0);
 }
 
 TEST_F(MenuNavigationTest, FixedInputsAnswerDirectly)
@@ -116,16 +116,16 @@ TEST_F(MenuNavigationTest, FixedInputsAnswerDirectly)
     key(irr::KEY_KEY_W, true);
     key(irr::KEY_ESCAPE, true);
     beginTick();
-    EXPECT_TRUE(input->isMenuNavigationPressed(MENU_NAV_UP));
-    EXPECT_TRUE(input->isMenuNavigationHeld(MENU_NAV_UP));
-    EXPECT_TRUE(input->isMenuNavigationPressed(MENU_NAV_BACK));
-    EXPECT_FALSE(input->isMenuNavigationHeld(MENU_NAV_BACK));
-    EXPECT_FALSE(input->isMenuNavigationPressed(MENU_NAV_TOGGLE));
+    EXPECT_TRUE(m_input->isMenuNavigationPressed(MENU_NAV_UP));
+    EXPECT_TRUE(m_input->isMenuNavigationHeld(MENU_NAV_UP));
+    EXPECT_TRUE(m_input->isMenuNavigationPressed(MENU_NAV_BACK));
+    EXPECT_FALSE(m_input->isMenuNavigationHeld(MENU_NAV_BACK));
+    EXPECT_FALSE(m_input->isMenuNavigationPressed(MENU_NAV_TOGGLE));
     endTick();
 
     beginTick();
-    EXPECT_FALSE(input->isMenuNavigationPressed(MENU_NAV_UP));
-    EXPECT_TRUE(input->isMenuNavigationHeld(MENU_NAV_UP));
+    EXPECT_FALSE(m_input->isMenuNavigationPressed(MENU_NAV_UP));
+    EXPECT_TRUE(m_input->isMenuNavigationHeld(MENU_NAV_UP));
     endTick();
 
     // Back is refused while the first map does not let Menu Back act.
@@ -134,24 +134,24 @@ TEST_F(MenuNavigationTest, FixedInputsAnswerDirectly)
     map().setActionBlocked(InputActionMap::MENU_BACK, false);
     key(irr::KEY_BACK, true);
     beginTick();
-    EXPECT_FALSE(input->isMenuNavigationPressed(MENU_NAV_BACK));
+    EXPECT_FALSE(m_input->isMenuNavigationPressed(MENU_NAV_BACK));
     endTick();
 }
 
 TEST_F(MenuNavigationTest, PlatformOverlayTakesTheMenuInput)
 {
     OverlayPlatform overlay;
-    EXPECT_TRUE(input->platformWantsMenuInput());
+    EXPECT_TRUE(m_input->platformWantsMenuInput());
     key(irr::KEY_DOWN, true);
     key(irr::KEY_RETURN, true);
     beginTick();
     for (irr::u32 code = MENU_NAV_UP; code <= MENU_NAV_SKIP; ++code) {
-        EXPECT_FALSE(input->isMenuNavigationPressed(code)) << code;
-        EXPECT_FALSE(input->isMenuNavigationHeld(code)) << code;
+        EXPECT_FALSE(m_input->isMenuNavigationPressed(code)) << code;
+        EXPECT_FALSE(m_input->isMenuNavigationHeld(code)) << code;
     }
     endTick();
     for (irr::u32 code = MENU_NAV_UP; code <= MENU_NAV_SKIP; ++code)
-        EXPECT_EQ(recorder->count(code), 0) << code; // the maps are disabled meanwhile too
+        EXPECT_EQ(m_recorder->count(code), 0) << code; // the maps are disabled meanwhile too
 }
 
 TEST_F(MenuNavigationTest, FocusRegainedStartsTheTimersAgain)
@@ -159,11 +159,11 @@ TEST_F(MenuNavigationTest, FocusRegainedStartsTheTimersAgain)
     key(irr::KEY_LEFT, true);
     for (int t = 0; t < 14; ++t)
         tick();
-    input->resetInputState(); // all keys up
+    m_input->resetInputState(); // all keys up
     key(irr::KEY_LEFT, true);
     for (int t = 0; t < 14; ++t)
         tick();
-    EXPECT_EQ(recorder->count(MENU_NAV_LEFT), 2);
+    EXPECT_EQ(m_recorder->count(MENU_NAV_LEFT), 2);
 }
 
 } // namespace

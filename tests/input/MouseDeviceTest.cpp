@@ -145,7 +145,7 @@ TEST_F(MouseTest, PlayingRecentresTheHiddenCursorAndMeasuresTheMove)
 
 TEST_F(MouseTest, WithoutFocusTheCursorIsNeitherHiddenNorHeld)
 {
-    focus->focused = false;
+    m_focus->focused = false;
     moveCursor(560, 300);
     tick();
     EXPECT_TRUE(cursor()->isVisible());
@@ -155,7 +155,7 @@ TEST_F(MouseTest, WithoutFocusTheCursorIsNeitherHiddenNorHeld)
 
 TEST_F(MouseTest, LevelThatKeepsTheCursorNeverHidesOrHoldsIt)
 {
-    input->getContextQueries().levelKeepsCursor = [] { return true; };
+    m_input->getContextQueries().levelKeepsCursor = [] { return true; };
     moveCursor(700, 500);
     tick();
     EXPECT_TRUE(cursor()->isVisible());
@@ -178,7 +178,7 @@ TEST_F(MouseTest, GamepadPlayerHidesTheCursorAndMouseUseRestoresIt)
     tick();
     EXPECT_TRUE(cursor()->isVisible());
 
-    map().setCurrentDevice(input->getGamepad());
+    map().setCurrentDevice(m_input->getGamepad());
     tick();
     EXPECT_FALSE(cursor()->isVisible());
     cursor()->setPosition(400, 300); // the cursor drifts while hidden
@@ -192,29 +192,29 @@ TEST_F(MouseTest, GamepadPlayerHidesTheCursorAndMouseUseRestoresIt)
 TEST_F(MouseTest, CaptureTakesButtonsBeforeMotion)
 {
     // The keyboard and mouse pair is captured through the keyboard, its remappable half.
-    input->setCaptureMode(true);
+    m_input->setCaptureMode(true);
     moveCursor(400, 300);
     tick();
     runState().runtimeActive = false; // a menu: the cursor moves freely
     InputBinding captured;
     for (int i = 0; i < 3; ++i)
         tick();
-    EXPECT_FALSE(input->getLastBinding(captured));
+    EXPECT_FALSE(m_input->getLastBinding(captured));
     moveCursor(400, 280); // moving up, on the fifth tick: the first on which capture looks
     tick();
-    ASSERT_TRUE(input->getLastBinding(captured));
+    ASSERT_TRUE(m_input->getLastBinding(captured));
     EXPECT_EQ(captured.device, &mouse());
     EXPECT_EQ(captured.buttonIndex, MouseDevice::Y_POS); // up is captured as the positive half
 
-    input->setCaptureMode(false);
-    input->setCaptureMode(true);
+    m_input->setCaptureMode(false);
+    m_input->setCaptureMode(true);
     mouseEvent(irr::EMIE_RMOUSE_PRESSED_DOWN);
     for (int i = 0; i < 4; ++i)
         tick();
-    EXPECT_FALSE(input->getLastBinding(captured));
+    EXPECT_FALSE(m_input->getLastBinding(captured));
     moveCursor(450, 280); // a button wins over motion
     tick();
-    ASSERT_TRUE(input->getLastBinding(captured));
+    ASSERT_TRUE(m_input->getLastBinding(captured));
     EXPECT_EQ(captured.buttonIndex, MouseDevice::RIGHT);
 }
 

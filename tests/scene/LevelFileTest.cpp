@@ -145,15 +145,15 @@ protected:
         test::NullDeviceTest::SetUp();
         sceneServices() = SceneServices();
         registerSceneObjectClass(SOT_MARKER, &createLevelProbe);
-        factory = new SceneObjectFactory(smgr());
+        m_factory = new SceneObjectFactory(smgr());
     }
     void TearDown() override
     {
-        factory->drop();
+        m_factory->drop();
         registerSceneObjectClass(SOT_MARKER, nullptr);
         test::NullDeviceTest::TearDown();
     }
-    SceneObjectFactory* factory = nullptr;
+    SceneObjectFactory* m_factory = nullptr;
 };
 
 } // namespace
@@ -200,7 +200,7 @@ TEST_F(LevelFileTest, AHandWrittenLevelLoadsWritesBackAndReadsAgainToAnEqualTree
     EXPECT_NE(dynamic_cast<SceneObject*>(*camp->getChildren().getLast()), nullptr) << "\"empty\" is a plain object";
 
     const std::string first = tmp().file("first.irr");
-    ASSERT_TRUE(saveLevel(first, smgr(), *factory));
+    ASSERT_TRUE(saveLevel(first, smgr(), *m_factory));
     const std::string firstBytes = test::TempDir::read(first);
     ASSERT_GE(firstBytes.size(), 2u);
     EXPECT_EQ(static_cast<unsigned char>(firstBytes[0]), 0xFF);

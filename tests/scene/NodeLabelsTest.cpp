@@ -82,17 +82,17 @@ protected:
     }
     void TearDown() override
     {
-        for (TypedNode* node : nodes)
+        for (TypedNode* node : m_nodes)
             node->drop();
         NullDeviceTest::TearDown();
     }
     TypedNode* node(const char* name, irr::s32 id, irr::scene::ESCENE_NODE_TYPE type = NamingFactory::kLight)
     {
-        nodes.push_back(new TypedNode(smgr(), type, name, id));
-        return nodes.back();
+        m_nodes.push_back(new TypedNode(smgr(), type, name, id));
+        return m_nodes.back();
     }
 
-    std::vector<TypedNode*> nodes;
+    std::vector<TypedNode*> m_nodes;
 };
 
 TEST_F(NodeLabelsTest, LabelsNameTheNodeAndItsId)
@@ -172,11 +172,11 @@ protected:
         setSettingsFolderOverride(tmp().file("Settings"));
         SceneObject* outer = new ClassInstance(smgr()->getRootSceneNode(), smgr(), 4);
         SceneObject* inner = new ClassInstance(outer, smgr(), 9);
-        door = new SceneObject(inner, smgr(), 12);
-        door->setName("Door");
+        m_door = new SceneObject(inner, smgr(), 12);
+        m_door->setName("Door");
         outer->drop();
         inner->drop();
-        door->drop(); // the scene root keeps them
+        m_door->drop(); // the scene root keeps them
     }
     void TearDown() override
     {
@@ -198,7 +198,7 @@ protected:
         return {echoed, at == std::string::npos ? std::string() : all.substr(at + 11)};
     }
 
-    irr::scene::ISceneNode* door = nullptr;
+    irr::scene::ISceneNode* m_door = nullptr;
 };
 
 TEST_F(LogWithObjectTest, TriggerLinesNameTheObjectAndStayOutOfTheFile)
@@ -206,7 +206,7 @@ TEST_F(LogWithObjectTest, TriggerLinesNameTheObjectAndStayOutOfTheFile)
     const std::string expected = "[Trigger] opened  -->Door_@4.9.12";
     for (bool logTriggers : {false, true}) {
         triggerLoggingEnabled = logTriggers;
-        auto [echoed, file] = run([this] { logWithObject("[Trigger] opened", door, true); });
+        auto [echoed, file] = run([this] { logWithObject("[Trigger] opened", m_door, true); });
         EXPECT_EQ(file, "") << logTriggers;
         EXPECT_EQ(echoed, logTriggers ? expected + "\n" : "") << logTriggers;
     }
@@ -218,7 +218,7 @@ TEST_F(LogWithObjectTest, OrdinaryLinesAreWrittenAndEchoed)
     auto [echoed, file] = run([&] {
         logWithObject("Plain", unnamed, true);
         logWithObject("No object", nullptr, true);
-        logWithObject("Flag off", door, false);
+        logWithObject("Flag off", m_door, false);
     });
     // The engine's own factory names no types: an unnamed node shows empty parentheses.
     EXPECT_EQ(echoed, "Plain  -->()\nNo object\nFlag off\n");

@@ -20,13 +20,13 @@ protected:
     void SetUp() override
     {
         TestLevel::SetUp();
-        levelTwelve = addObject(nullptr, 12);
-        outer = addClass(nullptr, 3);
-        inner = addClass(outer, 5);
-        innerTwelve = addObject(inner, 12);
-        innerSeven = addObject(inner, 7);
-        outerSeven = addObject(outer, 7);
-        plain = addObject(nullptr, 40);
+        m_levelTwelve = addObject(nullptr, 12);
+        m_outer = addClass(nullptr, 3);
+        m_inner = addClass(m_outer, 5);
+        m_innerTwelve = addObject(m_inner, 12);
+        m_innerSeven = addObject(m_inner, 7);
+        m_outerSeven = addObject(m_outer, 7);
+        m_plain = addObject(nullptr, 40);
         registerAll();
     }
 
@@ -36,13 +36,13 @@ protected:
         return resolveObjectReference(context, reference, filter);
     }
 
-    SceneObject* levelTwelve = nullptr;
-    TestClassObject* outer = nullptr;
-    TestClassObject* inner = nullptr;
-    SceneObject* innerTwelve = nullptr;
-    SceneObject* innerSeven = nullptr;
-    SceneObject* outerSeven = nullptr;
-    SceneObject* plain = nullptr;
+    SceneObject* m_levelTwelve = nullptr;
+    TestClassObject* m_outer = nullptr;
+    TestClassObject* m_inner = nullptr;
+    SceneObject* m_innerTwelve = nullptr;
+    SceneObject* m_innerSeven = nullptr;
+    SceneObject* m_outerSeven = nullptr;
+    SceneObject* m_plain = nullptr;
 };
 
 } // namespace
@@ -105,8 +105,8 @@ TEST_F(ObjectReferenceTest, NoneResolvesToNothing)
 {
     ObjectReference r("0");
     EXPECT_FALSE(r.isSet());
-    EXPECT_EQ(r.resolve(innerSeven, 0), nullptr);
-    EXPECT_EQ(resolve("0", innerSeven), nullptr);
+    EXPECT_EQ(r.resolve(m_innerSeven, 0), nullptr);
+    EXPECT_EQ(resolve("0", m_innerSeven), nullptr);
 }
 
 TEST_F(ObjectReferenceTest, ResolutionDependsOnTheContext)
@@ -118,21 +118,21 @@ TEST_F(ObjectReferenceTest, ResolutionDependsOnTheContext)
         SceneObject* expected;
     };
     const Case cases[] = {
-        {"12", innerSeven, innerTwelve},        // inside the instance: its own id space
-        {"12", plain, levelTwelve},             // outside any instance: level-wide
-        {"12", nullptr, levelTwelve},           // no context: level-wide
-        {"7", outer, outerSeven},               // the class itself starts the search
-        {"7", inner, innerSeven},
-        {"@3.5.12", plain, innerTwelve},        // rooted: the same from anywhere
-        {"@3.5.12", innerSeven, innerTwelve},
-        {"@3.7", innerTwelve, outerSeven},
-        {"3.5.12", plain, innerTwelve},         // an unrooted path from outside walks level-wide
-        {"5.12", outerSeven, innerTwelve},      // a path from inside the outer class
-        {"40.12", plain, nullptr},              // 40 is no class
-        {"3.99", plain, nullptr},
-        {"class", innerSeven, inner},
-        {"class", inner, inner},                // from the instance itself
-        {"class", outerSeven, outer},
+        {"12", m_innerSeven, m_innerTwelve},        // inside the instance: its own id space
+        {"12", m_plain, m_levelTwelve},             // outside any instance: level-wide
+        {"12", nullptr, m_levelTwelve},           // no context: level-wide
+        {"7", m_outer, m_outerSeven},               // the class itself starts the search
+        {"7", m_inner, m_innerSeven},
+        {"@3.5.12", m_plain, m_innerTwelve},        // rooted: the same from anywhere
+        {"@3.5.12", m_innerSeven, m_innerTwelve},
+        {"@3.7", m_innerTwelve, m_outerSeven},
+        {"3.5.12", m_plain, m_innerTwelve},         // an unrooted path from outside walks level-wide
+        {"5.12", m_outerSeven, m_innerTwelve},      // a path from inside the outer class
+        {"40.12", m_plain, nullptr},              // 40 is no class
+        {"3.99", m_plain, nullptr},
+        {"class", m_innerSeven, m_inner},
+        {"class", m_inner, m_inner},                // from the instance itself
+        {"class", m_outerSeven, m_outer},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -142,19 +142,19 @@ TEST_F(ObjectReferenceTest, ResolutionDependsOnTheContext)
 
 TEST_F(ObjectReferenceTest, TypeFilterRejectsOtherTypes)
 {
-    EXPECT_EQ(resolve("3", plain, SOT_CLASS), outer);
-    EXPECT_EQ(resolve("40", plain, SOT_CLASS), nullptr);
-    EXPECT_EQ(resolve("3", plain, SOT_SUB_LEVEL), outer) << "a class instance derives from the sub-level";
+    EXPECT_EQ(resolve("3", m_plain, SOT_CLASS), m_outer);
+    EXPECT_EQ(resolve("40", m_plain, SOT_CLASS), nullptr);
+    EXPECT_EQ(resolve("3", m_plain, SOT_SUB_LEVEL), m_outer) << "a class instance derives from the sub-level";
 }
 
 TEST_F(ObjectReferenceTest, SetObjectWritesTheRootedPath)
 {
     ObjectReference r;
-    r.setObject(innerTwelve);
+    r.setObject(m_innerTwelve);
     EXPECT_STREQ(r.getText(), "@3.5.12");
     EXPECT_TRUE(r.isRooted());
-    EXPECT_EQ(r.getCachedObject(), innerTwelve);
-    EXPECT_EQ(r.resolve(plain, 0), innerTwelve);
+    EXPECT_EQ(r.getCachedObject(), m_innerTwelve);
+    EXPECT_EQ(r.resolve(m_plain, 0), m_innerTwelve);
 
     SceneObject* unnamed = addObject(nullptr, 0);
     ObjectReference keep("40");
@@ -165,23 +165,23 @@ TEST_F(ObjectReferenceTest, SetObjectWritesTheRootedPath)
 TEST_F(ObjectReferenceTest, CachedObjectIsNotTrustedAfterItIsGone)
 {
     ObjectReference r("40");
-    ASSERT_EQ(r.resolve(levelTwelve, 0), plain);
-    EXPECT_EQ(r.getCachedObject(), plain);
-    plain->remove(); // the last reference: the object is destroyed
-    plain = nullptr;
+    ASSERT_EQ(r.resolve(m_levelTwelve, 0), m_plain);
+    EXPECT_EQ(r.getCachedObject(), m_plain);
+    m_plain->remove(); // the last reference: the object is destroyed
+    m_plain = nullptr;
     EXPECT_EQ(r.getCachedObject(), nullptr);
-    EXPECT_EQ(r.resolve(levelTwelve, 0), nullptr) << "the registry entry went with the object";
+    EXPECT_EQ(r.resolve(m_levelTwelve, 0), nullptr) << "the registry entry went with the object";
 }
 
 TEST_F(ObjectReferenceTest, ANumericReferenceAnswersFromItsCache)
 {
     ObjectReference r("40");
-    ASSERT_EQ(r.resolve(levelTwelve, 0), plain);
+    ASSERT_EQ(r.resolve(m_levelTwelve, 0), m_plain);
     // Re-registering id 40 elsewhere does not reach a cached numeric reference...
-    level.unregisterId(plain);
-    EXPECT_EQ(r.resolve(levelTwelve, 0), plain);
+    m_level.unregisterId(m_plain);
+    EXPECT_EQ(r.resolve(m_levelTwelve, 0), m_plain);
     // ...until the context or the filter changes.
-    EXPECT_EQ(r.resolve(levelTwelve, SOT_SCENE_OBJECT), nullptr);
+    EXPECT_EQ(r.resolve(m_levelTwelve, SOT_SCENE_OBJECT), nullptr);
 }
 
 TEST_F(ObjectReferenceTest, ANameFollowsTheVariableEachTime)
@@ -189,22 +189,22 @@ TEST_F(ObjectReferenceTest, ANameFollowsTheVariableEachTime)
     auto* variable = new VariableObject(root(), smgr(), 900);
     variable->drop();
     variable->setName("target");
-    variable->setObjectValue(plain);
+    variable->setObjectValue(m_plain);
     variable->OnAnimate(0); // joins the level's variable list
 
     ObjectReference r("target");
-    EXPECT_EQ(r.resolve(levelTwelve, 0), plain);
-    variable->setObjectValue(levelTwelve);
-    EXPECT_EQ(r.resolve(levelTwelve, 0), levelTwelve);
+    EXPECT_EQ(r.resolve(m_levelTwelve, 0), m_plain);
+    variable->setObjectValue(m_levelTwelve);
+    EXPECT_EQ(r.resolve(m_levelTwelve, 0), m_levelTwelve);
     EXPECT_EQ(r.getCachedObject(), variable) << "the variable is cached, not its value";
 
     ObjectReference path("3.target");
     EXPECT_FALSE(path.isCacheable());
-    variable->setObjectValue(innerTwelve); // "@3.5.12": a rooted value replaces the ids before it
-    EXPECT_EQ(path.resolve(plain, 0), innerTwelve);
+    variable->setObjectValue(m_innerTwelve); // "@3.5.12": a rooted value replaces the ids before it
+    EXPECT_EQ(path.resolve(m_plain, 0), m_innerTwelve);
 
     ObjectReference missing("3.nothing");
-    EXPECT_EQ(missing.resolve(plain, 0), nullptr) << "an unknown name empties the whole path";
+    EXPECT_EQ(missing.resolve(m_plain, 0), nullptr) << "an unknown name empties the whole path";
 }
 
 TEST_F(ObjectReferenceTest, VariablesNamingEachOtherEndInNothing)
@@ -215,29 +215,29 @@ TEST_F(ObjectReferenceTest, VariablesNamingEachOtherEndInNothing)
     a->setObjectReferenceValue(ObjectReference("a"));
     a->OnAnimate(0);
     ObjectReference r("a");
-    EXPECT_EQ(r.resolve(plain, 0), nullptr);
+    EXPECT_EQ(r.resolve(m_plain, 0), nullptr);
     ObjectReference path("3.a");
-    EXPECT_EQ(path.resolve(plain, 0), nullptr);
+    EXPECT_EQ(path.resolve(m_plain, 0), nullptr);
 }
 
 TEST_F(ObjectReferenceTest, ClassPartBeyondTheEighthIsAName)
 {
     ObjectReference r("1.2.3.4.5.6.7.8.class");
     EXPECT_EQ(r.getClassParts(), 0);
-    EXPECT_EQ(r.resolve(innerSeven, 0), nullptr);
+    EXPECT_EQ(r.resolve(m_innerSeven, 0), nullptr);
 }
 
 TEST_F(ObjectReferenceTest, LevelWideMissIsReportedOnceQuietFormsNever)
 {
-    EXPECT_EQ(resolve("77", plain), nullptr);
-    EXPECT_EQ(resolve("77", plain), nullptr);
+    EXPECT_EQ(resolve("77", m_plain), nullptr);
+    EXPECT_EQ(resolve("77", m_plain), nullptr);
     ASSERT_EQ(log().size(), 1u);
     EXPECT_EQ(log()[0], "ERROR: Could not find SceneNode ID: 77  -->()_@40") << "named after the asking object";
-    EXPECT_EQ(findObjectByIdFromQuiet(plain, 78, 0), nullptr);
+    EXPECT_EQ(findObjectByIdFromQuiet(m_plain, 78, 0), nullptr);
     EXPECT_EQ(log().size(), 1u);
-    EXPECT_EQ(resolve("99", innerSeven), nullptr) << "inside a class, then level-wide";
+    EXPECT_EQ(resolve("99", m_innerSeven), nullptr) << "inside a class, then level-wide";
     EXPECT_EQ(log().size(), 2u);
-    EXPECT_EQ(findObjectByIdFrom(innerSeven, 12, 0), innerTwelve);
+    EXPECT_EQ(findObjectByIdFrom(m_innerSeven, 12, 0), m_innerTwelve);
 }
 
 TEST(ObjectReferencePools, ReleasingTwiceKeepsOneEntry)

@@ -22,8 +22,8 @@ TEST_F(ObjectRegistryTest, ChildWinsOverParentAndEarlierChildOverLater)
     SceneObject* first = addObject(nullptr, 8);
     SceneObject* second = addObject(nullptr, 8);
     registerAll();
-    EXPECT_EQ(level.findObjectById(7, 0), child);
-    EXPECT_EQ(level.findObjectById(8, 0), first);
+    EXPECT_EQ(m_level.findObjectById(7, 0), child);
+    EXPECT_EQ(m_level.findObjectById(8, 0), first);
     (void)second;
 }
 
@@ -32,8 +32,8 @@ TEST_F(ObjectRegistryTest, NestedClassIsEnteredButNotItsContents)
     TestClassObject* cls = addClass(nullptr, 3);
     SceneObject* inside = addObject(cls, 21);
     registerAll();
-    EXPECT_EQ(level.findObjectById(3, 0), cls);
-    EXPECT_EQ(level.findObjectById(21, 0), nullptr);
+    EXPECT_EQ(m_level.findObjectById(3, 0), cls);
+    EXPECT_EQ(m_level.findObjectById(21, 0), nullptr);
     EXPECT_EQ(cls->registry.findObjectById(21, 0), inside);
     EXPECT_EQ(cls->registry.findObjectById(3, 0), cls) << "a class answers to its own id in its registry";
 }
@@ -42,31 +42,31 @@ TEST_F(ObjectRegistryTest, MissesAreReportedOncePerIdUntilRebuilt)
 {
     addObject(nullptr, 1);
     registerAll();
-    EXPECT_EQ(level.findObjectById(0, 0), nullptr);
-    EXPECT_EQ(level.findObjectById(-1, 0), nullptr);
+    EXPECT_EQ(m_level.findObjectById(0, 0), nullptr);
+    EXPECT_EQ(m_level.findObjectById(-1, 0), nullptr);
     EXPECT_TRUE(log().empty()) << "ids 0 and -1 are never looked up";
 
-    level.findObjectById(55, 0);
-    level.findObjectById(55, 0);
+    m_level.findObjectById(55, 0);
+    m_level.findObjectById(55, 0);
     ASSERT_EQ(log().size(), 1u);
     EXPECT_EQ(log()[0], "ERROR: Could not find SceneNode ID: 55");
     registerAll();
-    level.findObjectById(55, 0);
+    m_level.findObjectById(55, 0);
     EXPECT_EQ(log().size(), 2u);
 
     {
         QuietLookup quiet;
-        level.findObjectById(56, 0);
+        m_level.findObjectById(56, 0);
     }
     EXPECT_EQ(log().size(), 2u);
-    level.findObjectById(56, 0);
+    m_level.findObjectById(56, 0);
     EXPECT_EQ(log().size(), 3u) << "a quiet miss is not remembered";
 
-    runtime = false;
-    level.findObjectById(57, 0);
+    m_runtime = false;
+    m_level.findObjectById(57, 0);
     EXPECT_EQ(log().size(), 3u) << "outside run mode nothing is reported";
 
-    runtime = true;
+    m_runtime = true;
     TestClassObject* cls = addClass(nullptr, 4);
     registerAll();
     cls->registry.findObjectById(58, 0);
@@ -77,14 +77,14 @@ TEST_F(ObjectRegistryTest, UnregisteredIdStaysTakenUntilRebuild)
 {
     SceneObject* a = addObject(nullptr, 9);
     registerAll();
-    level.unregisterId(a);
-    EXPECT_EQ(level.findObjectById(9, 0), nullptr);
+    m_level.unregisterId(a);
+    EXPECT_EQ(m_level.findObjectById(9, 0), nullptr);
     EXPECT_TRUE(log().empty());
     SceneObject* b = addObject(nullptr, 9);
-    level.registerIds(root(), b);
-    EXPECT_EQ(level.findObjectById(9, 0), nullptr) << "the key stays taken";
+    m_level.registerIds(root(), b);
+    EXPECT_EQ(m_level.findObjectById(9, 0), nullptr) << "the key stays taken";
     registerAll();
-    EXPECT_EQ(level.findObjectById(9, 0), a) << "after a rebuild the first in the tree wins again";
+    EXPECT_EQ(m_level.findObjectById(9, 0), a) << "after a rebuild the first in the tree wins again";
 }
 
 TEST_F(ObjectRegistryTest, ObjectListsCollectOneClassAndKeepVariablesApart)

@@ -50,27 +50,27 @@ protected:
         NullDeviceTest::SetUp();
         SceneServices& s = sceneServices();
         s = SceneServices();
-        s.getLevelRegistry = [this] { return &level; };
+        s.getLevelRegistry = [this] { return &m_level; };
         s.getClassRegistry = [](SceneObject* cls) -> ObjectRegistry* {
             auto* c = dynamic_cast<TestClassObject*>(cls);
             return c ? &c->registry : nullptr;
         };
-        runtime = true;
+        m_runtime = true;
         setSettingsFolderOverride(tmp().file("Settings"));
         device()->getLogger()->setLogLevel(irr::ELL_INFORMATION);
-        device()->setEventReceiver(&router);
+        device()->setEventReceiver(&m_router);
         setGameDevice(device());
         takeEarlyProblemLines(); // what earlier tests of this process reported without a log
-        logManager = std::make_unique<LogManager>(fileSystem(), "TestLevel");
+        m_logManager = std::make_unique<LogManager>(fileSystem(), "TestLevel");
     }
     void TearDown() override
     {
         // Objects go with the device; the hooks must not outlive this fixture.
         smgr()->getRootSceneNode()->removeAll();
         sceneServices() = SceneServices();
-        level.clear();
-        runtime = false;
-        logManager.reset();
+        m_level.clear();
+        m_runtime = false;
+        m_logManager.reset();
         setGameDevice(nullptr);
         device()->setEventReceiver(nullptr);
         setSettingsFolderOverride("");
@@ -97,7 +97,7 @@ protected:
         }
         return lines;
     }
-    void setFrameDelta(float seconds) { clock.setFrameDelta(seconds); }
+    void setFrameDelta(float seconds) { m_clock.setFrameDelta(seconds); }
 
     irr::scene::ISceneNode* root() const { return smgr()->getRootSceneNode(); }
 
@@ -116,7 +116,7 @@ protected:
     // Fills the level's id map and every class instance's, as the level manager does after a load.
     void registerAll()
     {
-        level.rebuildIds(nullptr, root());
+        m_level.rebuildIds(nullptr, root());
         registerClasses(root());
     }
     void registerClasses(irr::scene::ISceneNode* node)
@@ -128,11 +128,11 @@ protected:
         }
     }
 
-    ObjectRegistry level;
-    bool& runtime = runState().runtimeActive;
-    FrameClock clock;
-    EventRouter router;
-    std::unique_ptr<LogManager> logManager;
+    ObjectRegistry m_level;
+    bool& m_runtime = runState().runtimeActive;
+    FrameClock m_clock;
+    EventRouter m_router;
+    std::unique_ptr<LogManager> m_logManager;
 };
 
 } // namespace test

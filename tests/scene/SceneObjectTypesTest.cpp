@@ -48,35 +48,35 @@ protected:
     void SetUp() override
     {
         test::NullDeviceTest::SetUp();
-        factory = new SceneObjectFactory(smgr());
+        m_factory = new SceneObjectFactory(smgr());
     }
     void TearDown() override
     {
-        factory->drop();
+        m_factory->drop();
         test::NullDeviceTest::TearDown();
     }
-    SceneObjectFactory* factory = nullptr;
+    SceneObjectFactory* m_factory = nullptr;
 };
 
 TEST_F(SceneObjectFactoryTest, NamesAndIndicesMapToTypes)
 {
-    EXPECT_EQ(factory->getTypeFromName("skyBox"), static_cast<scene::ESCENE_NODE_TYPE>(SOT_SKYBOX));
-    EXPECT_EQ(factory->getTypeFromName("empty"), scene::ESNT_EMPTY);
-    EXPECT_EQ(factory->getTypeFromName("Empty"), scene::ESNT_UNKNOWN);
-    EXPECT_EQ(factory->getTypeFromName(nullptr), scene::ESNT_UNKNOWN);
-    EXPECT_EQ(factory->getTypeFromName("PhysicsObject"), static_cast<scene::ESCENE_NODE_TYPE>(SOT_PHYSICS));
-    EXPECT_EQ(factory->getTypeFromName("DynamicNode"), scene::ESNT_UNKNOWN) << "kind-test ids are not created";
-    EXPECT_EQ(factory->getCreatableSceneNodeTypeCount(), 39u);
-    EXPECT_EQ(factory->getCreateableSceneNodeType(19), static_cast<scene::ESCENE_NODE_TYPE>(SOT_PARTICLE));
-    EXPECT_EQ(factory->getCreateableSceneNodeType(39), scene::ESNT_UNKNOWN);
-    EXPECT_STREQ(factory->getCreateableSceneNodeTypeName(38u), "GrassObject");
-    EXPECT_EQ(factory->getCreateableSceneNodeTypeName(39u), nullptr);
-    EXPECT_STREQ(factory->getCreateableSceneNodeTypeName(scene::ESNT_SKY_BOX), "SkyboxObject");
-    EXPECT_STREQ(factory->getCreateableSceneNodeTypeName(scene::ESNT_LIGHT), "light");
-    EXPECT_STREQ(factory->getCreateableSceneNodeTypeName(scene::ESNT_EMPTY), "SceneObject");
-    EXPECT_STREQ(factory->getCreateableSceneNodeTypeName(scene::ESNT_CUBE), "cube") << "the engine's factory answers";
+    EXPECT_EQ(m_factory->getTypeFromName("skyBox"), static_cast<scene::ESCENE_NODE_TYPE>(SOT_SKYBOX));
+    EXPECT_EQ(m_factory->getTypeFromName("empty"), scene::ESNT_EMPTY);
+    EXPECT_EQ(m_factory->getTypeFromName("Empty"), scene::ESNT_UNKNOWN);
+    EXPECT_EQ(m_factory->getTypeFromName(nullptr), scene::ESNT_UNKNOWN);
+    EXPECT_EQ(m_factory->getTypeFromName("PhysicsObject"), static_cast<scene::ESCENE_NODE_TYPE>(SOT_PHYSICS));
+    EXPECT_EQ(m_factory->getTypeFromName("DynamicNode"), scene::ESNT_UNKNOWN) << "kind-test ids are not created";
+    EXPECT_EQ(m_factory->getCreatableSceneNodeTypeCount(), 39u);
+    EXPECT_EQ(m_factory->getCreateableSceneNodeType(19), static_cast<scene::ESCENE_NODE_TYPE>(SOT_PARTICLE));
+    EXPECT_EQ(m_factory->getCreateableSceneNodeType(39), scene::ESNT_UNKNOWN);
+    EXPECT_STREQ(m_factory->getCreateableSceneNodeTypeName(38u), "GrassObject");
+    EXPECT_EQ(m_factory->getCreateableSceneNodeTypeName(39u), nullptr);
+    EXPECT_STREQ(m_factory->getCreateableSceneNodeTypeName(scene::ESNT_SKY_BOX), "SkyboxObject");
+    EXPECT_STREQ(m_factory->getCreateableSceneNodeTypeName(scene::ESNT_LIGHT), "light");
+    EXPECT_STREQ(m_factory->getCreateableSceneNodeTypeName(scene::ESNT_EMPTY), "SceneObject");
+    EXPECT_STREQ(m_factory->getCreateableSceneNodeTypeName(scene::ESNT_CUBE), "cube") << "the engine's factory answers";
     for (u32 i = 0; i < 39; ++i)
-        EXPECT_EQ(factory->getTypeFromName(factory->getCreateableSceneNodeTypeName(i)), factory->getCreateableSceneNodeType(i));
+        EXPECT_EQ(m_factory->getTypeFromName(m_factory->getCreateableSceneNodeTypeName(i)), m_factory->getCreateableSceneNodeType(i));
     EXPECT_STREQ(sceneObjectTypeNames[40], "ManualCameraObject");
     EXPECT_EQ(sceneObjectTypeNames[41], nullptr);
 }
@@ -92,20 +92,20 @@ TEST_F(SceneObjectFactoryTest, CreatesThroughTheSceneManager)
     EXPECT_EQ(plain->getID(), -1);
     EXPECT_NE(dynamic_cast<SceneObject*>(smgr()->addSceneNode("empty")), nullptr);
 
-    EXPECT_EQ(factory->addSceneNode(static_cast<scene::ESCENE_NODE_TYPE>(SOT_PRECIPITATION)), nullptr);
-    EXPECT_EQ(factory->addSceneNode(static_cast<scene::ESCENE_NODE_TYPE>(SOT_DYNAMIC_NODE)), nullptr);
+    EXPECT_EQ(m_factory->addSceneNode(static_cast<scene::ESCENE_NODE_TYPE>(SOT_PRECIPITATION)), nullptr);
+    EXPECT_EQ(m_factory->addSceneNode(static_cast<scene::ESCENE_NODE_TYPE>(SOT_DYNAMIC_NODE)), nullptr);
 
-    factory->addPlaceholder();
-    scene::ISceneNode* placeholder = factory->addSceneNode(static_cast<scene::ESCENE_NODE_TYPE>(SOT_PHYSICS), plain);
+    m_factory->addPlaceholder();
+    scene::ISceneNode* placeholder = m_factory->addSceneNode(static_cast<scene::ESCENE_NODE_TYPE>(SOT_PHYSICS), plain);
     ASSERT_NE(placeholder, nullptr);
     EXPECT_EQ(placeholder->getType(), scene::ESNT_EMPTY);
     EXPECT_EQ(placeholder->getParent(), plain);
-    factory->removePlaceholder();
+    m_factory->removePlaceholder();
 }
 
 TEST_F(SceneObjectFactoryTest, TheVolumeLightIsNeverTakenForASceneObject)
 {
-    scene::ISceneNode* light = factory->addSceneNode(static_cast<scene::ESCENE_NODE_TYPE>(SOT_VOLUME_LIGHT));
+    scene::ISceneNode* light = m_factory->addSceneNode(static_cast<scene::ESCENE_NODE_TYPE>(SOT_VOLUME_LIGHT));
     ASSERT_NE(light, nullptr);
     EXPECT_EQ(light->getType(), scene::ESNT_VOLUME_LIGHT);
     EXPECT_EQ(isSceneObjectType(light), nullptr);

@@ -33,28 +33,28 @@ protected:
         TestLevel::SetUp();
         SceneServices& s = sceneServices();
         s.getSaveCategory = [this](s32 category) -> io::IAttributes* {
-            SetPtr& set = slot[category];
+            SetPtr& set = m_slot[category];
             if (!set)
                 set.reset(createAttributeSet());
             return set.get();
         };
-        s.getSaveGeneration = [this] { return generation; };
-        s.queueSave = [this] { ++savesQueued; };
+        s.getSaveGeneration = [this] { return m_generation; };
+        s.queueSave = [this] { ++m_savesQueued; };
         s.getInventoryCount = [this](const c8* item, s32& count) {
-            auto it = inventory.find(item);
-            if (it == inventory.end())
+            auto it = m_inventory.find(item);
+            if (it == m_inventory.end())
                 return false;
             count = it->second;
             return true;
         };
-        s.setInventoryCount = [this](const c8* item, s32 count) { inventory[item] = count; };
-        s.isUserLevel = [this] { return userLevel; };
+        s.setInventoryCount = [this](const c8* item, s32 count) { m_inventory[item] = count; };
+        s.isUserLevel = [this] { return m_userLevel; };
         s.getLevelFileName = [] { return core::stringc("Meadow.irr"); };
     }
     void TearDown() override
     {
         TestLevel::TearDown();
-        slot.clear();
+        m_slot.clear();
     }
 
     VariableObject* addVariable(scene::ISceneNode* parent, s32 id, const c8* name)
@@ -81,11 +81,11 @@ protected:
     }
     std::string text(VariableObject* v) { return ::text::wideToUtf8(v->getValueText()); }
 
-    std::map<s32, SetPtr> slot;
-    u32 generation = 1;
-    int savesQueued = 0;
-    std::map<std::string, s32> inventory;
-    bool userLevel = false;
+    std::map<s32, SetPtr> m_slot;
+    u32 m_generation = 1;
+    int m_savesQueued = 0;
+    std::map<std::string, s32> m_inventory;
+    bool m_userLevel = false;
 };
 
 } // namespace
@@ -329,14 +329,14 @@ TEST_F(VariableObjectTest, SaveAttributeIsSeededOnceAndKeptBySave)
                             {"SaveAttributeName", "MeadowGates"}});
     in->addFloat("DefaultValue", 3.f);
     v->deserializeAttributes(in.get());
-    io::IAttributes* variables = slot[SAVE_VARIABLES].get();
+    io::IAttributes* variables = m_slot[SAVE_VARIABLES].get();
     ASSERT_NE(variables, nullptr);
     EXPECT_EQ(variables->getAttributeAsFloat("MeadowGates"), 3.f);
     EXPECT_EQ(v->getValue(), 3.f);
 
     v->setValue(7.f);
     EXPECT_EQ(variables->getAttributeAsFloat("MeadowGates"), 7.f);
-    EXPECT_EQ(savesQueued, 1);
+    EXPECT_EQ(m_savesQueued, 1);
     v->deserializeAttributes(in.get());
     EXPECT_EQ(v->getValue(), 7.f) << "the save keeps its value over the default";
 
@@ -363,23 +363,23 @@ TEST_F(VariableObjectTest, SaveIndexIsCheckedAndRebound)
     EXPECT_EQ(v->getValue(), 4.f) << "a stale index is not trusted";
 
     // Another slot becomes active.
-    slot.erase(SAVE_SAVE);
-    ++generation;
+    m_slot.erase(SAVE_SAVE);
+    ++m_generation;
     sceneServices().getSaveCategory(SAVE_SAVE)->addFloat("Keys", 11.f);
     EXPECT_EQ(v->getValue(), 11.f);
     v->setValue(12.f);
-    EXPECT_EQ(slot[SAVE_SAVE]->getAttributeAsFloat("Keys"), 12.f);
+    EXPECT_EQ(m_slot[SAVE_SAVE]->getAttributeAsFloat("Keys"), 12.f);
 }
 
 TEST_F(VariableObjectTest, UserLevelsWriteOnlyTheirVariables)
 {
-    userLevel = true;
+    m_userLevel = true;
     VariableObject* global = addVariable(nullptr, 1, "");
     SetPtr in = attributes({{"VariableObjectType", "Save Attribute"}, {"SaveCategoryType", "Achievements"},
                             {"SaveAttributeName", "AllGold"}});
     global->deserializeAttributes(in.get());
     global->setValue(1.f);
-    EXPECT_EQ(slot.count(SAVE_ACHIEVEMENTS), 0u);
+    EXPECT_EQ(m_slot.count(SAVE_ACHIEVEMENTS), 0u);
     EXPECT_EQ(global->getValue(), 1.f) << "the value lives on in the variable";
     EXPECT_EQ(log().size(), 1u);
 
@@ -388,21 +388,21 @@ TEST_F(VariableObjectTest, UserLevelsWriteOnlyTheirVariables)
                                {"SaveAttributeName", "Tower"}});
     own->deserializeAttributes(ownIn.get());
     own->setValue(5.f);
-    EXPECT_EQ(slot[SAVE_VARIABLES]->getAttributeAsFloat("Tower"), 5.f);
+    EXPECT_EQ(m_slot[SAVE_VARIABLES]->getAttributeAsFloat("Tower"), 5.f);
 
-    inventory["Content/Items/Apple.xml"] = 2;
+    m_inventory["Content/Items/Apple.xml"] = 2;
     VariableObject* apples = addVariable(nullptr, 3, "");
     SetPtr appleIn = attributes({{"VariableObjectType", "Inventory"}});
     appleIn->addPath("DefinitionPath", "Content/Items/Apple.xml");
     apples->deserializeAttributes(appleIn.get());
     EXPECT_EQ(apples->getValue(), 2.f);
     apples->setValue(40.f);
-    EXPECT_EQ(inventory["Content/Items/Apple.xml"], 2);
+    EXPECT_EQ(m_inventory["Content/Items/Apple.xml"], 2);
 }
 
 TEST_F(VariableObjectTest, InventoryVariablesAreIntegers)
 {
-    inventory["Content/Items/Apple.xml"] = 3;
+    m_inventory["Content/Items/Apple.xml"] = 3;
     VariableObject* v = addVariable(nullptr, 1, "");
     SetPtr in = attributes({{"VariableObjectType", "Inventory"}, {"VariableType", "String"}});
     in->addPath("DefinitionPath", "Content/Items/Apple.xml");
@@ -410,7 +410,7 @@ TEST_F(VariableObjectTest, InventoryVariablesAreIntegers)
     EXPECT_EQ(v->getVariableType(), VT_INTEGER);
     EXPECT_EQ(v->getValue(), 3.f);
     v->setValue(5.f);
-    EXPECT_EQ(inventory["Content/Items/Apple.xml"], 5);
+    EXPECT_EQ(m_inventory["Content/Items/Apple.xml"], 5);
     EXPECT_EQ(write(v)->getAttributeAsString("DefinitionPath"), "Content/Items/Apple.xml");
 }
 
@@ -494,7 +494,7 @@ TEST_F(VariableObjectTest, CloneCopiesThroughAttributes)
     v->setVariableType(VT_COLOR);
     v->setColorValue(video::SColorf(0.5f, 0.25f, 1.f, 1.f));
     v->setAllowMultiple(true);
-    runtime = true;
+    m_runtime = true;
     auto* copy = dynamic_cast<VariableObject*>(v->clone());
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->getID(), 8) << "in run mode the id is kept";

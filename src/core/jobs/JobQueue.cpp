@@ -8,34 +8,34 @@
 JobQueue::JobQueue(bool withThread)
 {
     if (withThread) {
-        running.exchange(true);
-        thread = std::thread([this] { threadMain(); });
+        m_running.exchange(true);
+        m_thread = std::thread([this] { threadMain(); });
     }
 }
 
 JobQueue::~JobQueue()
 {
     stop();
-    for (WorkerJob* job : pendingJobs)
+    for (WorkerJob* job : m_pendingJobs)
         job->drop();
-    for (WorkerJob* job : finishedJobs)
+    for (WorkerJob* job : m_finishedJobs)
         job->drop();
-    pendingJobs.clear();
-    finishedJobs.clear();
+    m_pendingJobs.clear();
+    m_finishedJobs.clear();
 }
 
 void JobQueue::stop()
 {
-    if (running.load()) {
+    if (m_running.load()) {
         {
             // The stop is published under waitMutex so a thread about to wait cannot miss it.
-            std::lock_guard<std::mutex> wait(waitMutex);
-            running.exchange(false);
-            wakeCondition.notify_all();
+            std::lock_guard<std::mutex> wait(m_waitMutex);
+            m_running.exchange(false);
+            m_wakeCondition.notify_all();
         }
     }
-    if (thread.joinable())
-        thread.join();
+    if (m_thread.joinable())
+        m_thread.join();
 }
 
 void JobQueue::threadMain()
@@ -43,13 +43,13 @@ void JobQueue::threadMain()
     // Processor 0 belongs to the game thread.
     if (Platform* platform = Platform::getInstance())
         platform->setThreadAffinity("JobThread", 0xFFFFFFFEu);
-    while (running.load()) {
+    while (m_running.load()) {
         runPending();
-        std::unique_lock<std::mutex> wait(waitMutex);
+        std::unique_lock<std::mutex> wait(m_waitMutex);
         // pendingJobs grows only in post, which holds waitMutex too, and shrinks only on this
         // thread: reading it under waitMutex alone cannot miss a post (and taking queueMutex
         // here would invert post's lock order).
-        wakeCondition.wait(wait, [this] { return !running.load() || !pendingJobs.empty(); });
+        m_wakeCondition.wait(wait, [this] { return !m_running.load() || !m_pendingJobs.empty(); });
     }
 }
 
@@ -57,12 +57,12 @@ void JobQueue::post(WorkerJob* job)
 {
     if (!job)
         return;
-    std::lock_guard<std::mutex> queue(queueMutex);
+    std::lock_guard<std::mutex> queue(m_queueMutex);
     if (job->queued)
         job->queued(job);
-    std::lock_guard<std::mutex> wait(waitMutex);
-    pendingJobs.push_back(job);
-    wakeCondition.notify_all();
+    std::lock_guard<std::mutex> wait(m_waitMutex);
+    m_pendingJobs.push_back(job);
+    m_wakeCondition.notify_all();
 }
 
 void JobQueue::runPending()
@@ -70,17 +70,17 @@ void JobQueue::runPending()
     for (;;) {
         WorkerJob* job = nullptr;
         {
-            std::lock_guard<std::mutex> queue(queueMutex);
-            if (pendingJobs.empty())
+            std::lock_guard<std::mutex> queue(m_queueMutex);
+            if (m_pendingJobs.empty())
                 return;
-            job = pendingJobs.front();
+            job = m_pendingJobs.front();
         }
         if (job->work)
             job->work(job);
         {
-            std::lock_guard<std::mutex> queue(queueMutex);
-            finishedJobs.push_back(job);
-            pendingJobs.erase(pendingJobs.begin());
+            std::lock_guard<std::mutex> queue(m_queueMutex);
+            m_finishedJobs.push_back(job);
+            m_pendingJobs.erase(m_pendingJobs.begin());
         }
     }
 }
@@ -91,11 +91,11 @@ void JobQueue::completeFinished()
     for (;;) {
         WorkerJob* job = nullptr;
         {
-            std::lock_guard<std::mutex> queue(queueMutex);
-            if (finishedJobs.empty())
+            std::lock_guard<std::mutex> queue(m_queueMutex);
+            if (m_finishedJobs.empty())
                 return;
-            job = finishedJobs.front();
-            finishedJobs.erase(finishedJobs.begin());
+            job = m_finishedJobs.front();
+            m_finishedJobs.erase(m_finishedJobs.begin());
         }
         complete(job);
         ++count;
@@ -115,10 +115,10 @@ void JobQueue::waitAndComplete(WorkerJob* job)
 
 bool JobQueue::takeFinished(WorkerJob* job)
 {
-    std::lock_guard<std::mutex> queue(queueMutex);
-    for (auto it = finishedJobs.begin(); it != finishedJobs.end(); ++it) {
+    std::lock_guard<std::mutex> queue(m_queueMutex);
+    for (auto it = m_finishedJobs.begin(); it != m_finishedJobs.end(); ++it) {
         if (*it == job) {
-            finishedJobs.erase(it);
+            m_finishedJobs.erase(it);
             return true;
         }
     }
@@ -142,8 +142,8 @@ void JobQueue::complete(WorkerJob* job)
 
 bool JobQueue::hasPendingJobs()
 {
-    std::lock_guard<std::mutex> queue(queueMutex);
-    return !pendingJobs.empty();
+    std::lock_guard<std::mutex> queue(m_queueMutex);
+    return !m_pendingJobs.empty();
 }
 
 void JobQueue::waitUntilIdle()

@@ -36,16 +36,16 @@ public:
     void waitUntilIdle();
 
     bool hasPendingJobs();
-    bool isRunning() const { return running.load(); }
+    bool isRunning() const { return m_running.load(); }
 
     // Visits every pending and then every finished job under the queue lock.
     template <typename Fn>
     void forEachJob(Fn&& fn)
     {
-        std::lock_guard<std::mutex> lock(queueMutex);
-        for (WorkerJob* job : pendingJobs)
+        std::lock_guard<std::mutex> lock(m_queueMutex);
+        for (WorkerJob* job : m_pendingJobs)
             fn(job);
-        for (WorkerJob* job : finishedJobs)
+        for (WorkerJob* job : m_finishedJobs)
             fn(job);
     }
 
@@ -56,11 +56,11 @@ private:
     bool takeFinished(WorkerJob* job);
     static void complete(WorkerJob* job);
 
-    std::thread thread;
-    std::mutex queueMutex; // guards both job lists
-    std::mutex waitMutex;  // pairs with wakeCondition
-    std::condition_variable wakeCondition;
-    std::vector<WorkerJob*> pendingJobs;  // the first one is running until its work returns
-    std::vector<WorkerJob*> finishedJobs;
-    std::atomic<bool> running{false};
+    std::thread m_thread;
+    std::mutex m_queueMutex; // guards both job lists
+    std::mutex m_waitMutex;  // pairs with wakeCondition
+    std::condition_variable m_wakeCondition;
+    std::vector<WorkerJob*> m_pendingJobs;  // the first one is running until its work returns
+    std::vector<WorkerJob*> m_finishedJobs;
+    std::atomic<bool> m_running{false};
 };

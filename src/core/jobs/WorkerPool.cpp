@@ -24,7 +24,7 @@ bool isMainThread()
 WorkerPool::WorkerPool()
 {
     for (int i = 0; i < kQueueCount; ++i)
-        queues[i] = std::make_unique<JobQueue>(i != static_cast<int>(JobQueueId::MainThread));
+        m_queues[i] = std::make_unique<JobQueue>(i != static_cast<int>(JobQueueId::MainThread));
     mainThreadId = std::this_thread::get_id();
     currentPool = this;
 }
@@ -45,19 +45,19 @@ void WorkerPool::waitForQueue(JobQueue* queue)
 WorkerPool::~WorkerPool()
 {
     for (int i = 0; i < kWorkerQueueCount; ++i) {
-        waitForQueue(queues[i].get());
-        queues[i]->completeFinished();
+        waitForQueue(m_queues[i].get());
+        m_queues[i]->completeFinished();
     }
     // Every thread ends before any queue goes, so a job still running can post anywhere.
     for (int i = 0; i < kWorkerQueueCount; ++i)
-        queues[i]->stop();
+        m_queues[i]->stop();
     for (int i = 0; i < kWorkerQueueCount; ++i)
-        queues[i].reset();
+        m_queues[i].reset();
     // Work that job threads handed over can still be waiting: run it here, since nobody
     // else will.
-    queues[static_cast<int>(JobQueueId::MainThread)]->runPending();
-    queues[static_cast<int>(JobQueueId::MainThread)]->completeFinished();
-    queues[static_cast<int>(JobQueueId::MainThread)].reset();
+    m_queues[static_cast<int>(JobQueueId::MainThread)]->runPending();
+    m_queues[static_cast<int>(JobQueueId::MainThread)]->completeFinished();
+    m_queues[static_cast<int>(JobQueueId::MainThread)].reset();
     WorkerPool* self = this;
     currentPool.compare_exchange_strong(self, nullptr);
 }
@@ -67,7 +67,7 @@ WorkerPool* WorkerPool::getInstance() { return currentPool.load(); }
 JobQueue* WorkerPool::getQueue(JobQueueId queue) const
 {
     const int index = static_cast<int>(queue);
-    return (index >= 0 && index < kQueueCount) ? queues[index].get() : nullptr;
+    return (index >= 0 && index < kQueueCount) ? m_queues[index].get() : nullptr;
 }
 
 void WorkerPool::post(WorkerJob* job, JobQueueId queueId)
@@ -110,8 +110,8 @@ void WorkerPool::update()
     // frames are drawn, so a job waiting for the main thread never stalls.
     processMainThreadJobs();
     for (int i = 0; i < kWorkerQueueCount; ++i)
-        if (queues[i])
-            queues[i]->completeFinished();
+        if (m_queues[i])
+            m_queues[i]->completeFinished();
 }
 
 void WorkerPool::flushQueue0()
@@ -135,7 +135,7 @@ void WorkerPool::flushAll()
 bool WorkerPool::hasPendingJobs()
 {
     for (int i = 0; i < kWorkerQueueCount; ++i)
-        if (queues[i] && queues[i]->hasPendingJobs())
+        if (m_queues[i] && m_queues[i]->hasPendingJobs())
             return true;
     return false;
 }

@@ -54,7 +54,7 @@ public:
 
 private:
     void waitForQueue(JobQueue* queue);
-    JobQueue* queueAt(int index) const { return queues[index].get(); }
+    JobQueue* queueAt(int index) const { return m_queues[index].get(); }
 
-    std::array<std::unique_ptr<JobQueue>, kQueueCount> queues;
+    std::array<std::unique_ptr<JobQueue>, kQueueCount> m_queues;
 };

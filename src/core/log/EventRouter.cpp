@@ -9,6 +9,6 @@ bool EventRouter::OnEvent(const irr::SEvent& event)
             manager->submitLine(event.LogEvent.Text, event.LogEvent.Level, nullptr);
         return false;
     }
-    irr::IEventReceiver* receiver = input.load();
+    irr::IEventReceiver* receiver = m_input.load();
     return receiver && receiver->OnEvent(event);
 }

@@ -12,12 +12,12 @@ class EventRouter : public irr::IEventReceiver
 {
 public:
     // Null: input events go nowhere (start-up, shutdown).
-    void setInputReceiver(irr::IEventReceiver* receiver) { input = receiver; }
-    irr::IEventReceiver* getInputReceiver() const { return input; }
+    void setInputReceiver(irr::IEventReceiver* receiver) { m_input = receiver; }
+    irr::IEventReceiver* getInputReceiver() const { return m_input; }
 
     bool OnEvent(const irr::SEvent& event) override;
 
 private:
     // Set on the main thread; job threads only ever reach the log branch.
-    std::atomic<irr::IEventReceiver*> input{nullptr};
+    std::atomic<irr::IEventReceiver*> m_input{nullptr};
 };

@@ -109,7 +109,7 @@ void appendTimestamp(std::string& text)
 
 LogManager::LogManager(irr::io::IFileSystem* fileSystem, const irr::core::stringc& versionLine)
 {
-    logFile = openLogFile(fileSystem);
+    m_logFile = openLogFile(fileSystem);
     writeBanner(versionLine);
     for (const std::string& line : takeEarlyProblemLines())
         writeLine(line.c_str());
@@ -124,20 +124,20 @@ LogManager::~LogManager()
     if (WorkerPool* pool = WorkerPool::getInstance())
         if (JobQueue* queue = pool->getQueue(JobQueueId::Log))
             queue->waitUntilIdle();
-    if (logFile)
-        logFile->drop();
-    logFile = nullptr;
+    if (m_logFile)
+        m_logFile->drop();
+    m_logFile = nullptr;
 }
 
 LogManager* LogManager::getInstance() { return currentLogManager.load(); }
 
 irr::io::IWriteFile* LogManager::openLogFile(irr::io::IFileSystem* fileSystem)
 {
-    logFilePath = "Log.txt";
+    m_logFilePath = "Log.txt";
     // Without a settings folder there is no place for the file; that has been logged already.
-    if (!getSettingsFolder(logFilePath) || !fileSystem)
+    if (!getSettingsFolder(m_logFilePath) || !fileSystem)
         return nullptr;
-    const char* path = logFilePath.c_str();
+    const char* path = m_logFilePath.c_str();
     bool append = true;
     struct stat info{};
     if (stat(path, &info) == 0) {
@@ -148,7 +148,7 @@ irr::io::IWriteFile* LogManager::openLogFile(irr::io::IFileSystem* fileSystem)
         }
         append = info.st_size / 1024 < kRestartSizeKB;
     }
-    FlushingWriteFile* file = FlushingWriteFile::open(logFilePath, append);
+    FlushingWriteFile* file = FlushingWriteFile::open(m_logFilePath, append);
     if (!file)
         reportMissingLogFile(path, std::strerror(errno));
     return file;
@@ -156,13 +156,13 @@ irr::io::IWriteFile* LogManager::openLogFile(irr::io::IFileSystem* fileSystem)
 
 void LogManager::writeRaw(const std::string& text)
 {
-    if (logFile && !text.empty())
-        logFile->write(text.data(), static_cast<irr::u32>(text.size()));
+    if (m_logFile && !text.empty())
+        m_logFile->write(text.data(), static_cast<irr::u32>(text.size()));
 }
 
 void LogManager::writeBanner(const irr::core::stringc& versionLine)
 {
-    if (!logFile)
+    if (!m_logFile)
         return;
     std::string banner;
     banner += kLineEnd;
@@ -205,7 +205,7 @@ void LogManager::submitLine(const char* text, irr::ELOG_LEVEL level, irr::scene:
 
 void LogManager::writeLine(const char* text)
 {
-    if (!logFile || !text)
+    if (!m_logFile || !text)
         return;
     // Per-thread scratch texts: a line costs no allocation once they have grown.
     thread_local std::string copy;
@@ -222,7 +222,7 @@ void LogManager::writeLine(const char* text)
 
 void LogManager::writeSystemInfo(irr::IrrlichtDevice* device)
 {
-    if (!device || !logFile)
+    if (!device || !m_logFile)
         return;
     std::string block;
     block += rule('-');

@@ -43,16 +43,16 @@ public:
     // Once, after the device was created: the machine, driver, modes and driver features.
     void writeSystemInfo(irr::IrrlichtDevice* device);
 
-    bool isOpen() const { return logFile != nullptr; }
-    const irr::io::path& getLogFilePath() const { return logFilePath; }
+    bool isOpen() const { return m_logFile != nullptr; }
+    const irr::io::path& getLogFilePath() const { return m_logFilePath; }
 
 private:
     irr::io::IWriteFile* openLogFile(irr::io::IFileSystem* fileSystem);
     void writeBanner(const irr::core::stringc& versionLine);
     void writeRaw(const std::string& text);
 
-    irr::io::IWriteFile* logFile = nullptr; // dropped by the destructor, which closes the file
-    irr::io::path logFilePath;
+    irr::io::IWriteFile* m_logFile = nullptr; // dropped by the destructor, which closes the file
+    irr::io::path m_logFilePath;
 };
 
 // Appends "[hh:mm:ss] " of the current local time.

@@ -94,7 +94,7 @@ bool isDown(ButtonState state) { return state == ButtonState::Held || state == B
 
 KeyboardDevice::KeyboardDevice()
 {
-    for (ButtonState& state : keyStates)
+    for (ButtonState& state : m_keyStates)
         state = ButtonState::Up;
 }
 
@@ -148,13 +148,13 @@ bool KeyboardDevice::isModifierSatisfied(const InputBinding& binding) const
     const irr::s32 modifier = binding.modifierButtonIndex;
     if (modifier == 0)
         return true;
-    return modifier > 0 && modifier < kKeyCount && keyStates[modifier] != ButtonState::Up;
+    return modifier > 0 && modifier < kKeyCount && m_keyStates[modifier] != ButtonState::Up;
 }
 
 irr::f32 KeyboardDevice::getValue(const InputBinding& binding)
 {
     const irr::s32 key = binding.buttonIndex;
-    if (key < 1 || key >= kKeyCount || keyStates[key] == ButtonState::Up)
+    if (key < 1 || key >= kKeyCount || m_keyStates[key] == ButtonState::Up)
         return 0.0f;
     return isModifierSatisfied(binding) ? 1.0f : 0.0f;
 }
@@ -164,17 +164,17 @@ bool KeyboardDevice::wasPressed(const InputBinding& binding)
     const irr::s32 key = binding.buttonIndex;
     if (key < 0 || key >= kKeyCount || !isModifierSatisfied(binding))
         return false;
-    return keyStates[key] == ButtonState::Pressed;
+    return m_keyStates[key] == ButtonState::Pressed;
 }
 
 bool KeyboardDevice::onEvent(const irr::SEvent& event)
 {
-    if (event.EventType != irr::EET_KEY_INPUT_EVENT || frameUpdated)
+    if (event.EventType != irr::EET_KEY_INPUT_EVENT || m_frameUpdated)
         return false;
     const irr::u32 key = eventKeyCode(event.KeyInput);
     if (key >= static_cast<irr::u32>(kKeyCount))
         return false;
-    ButtonState& state = keyStates[key];
+    ButtonState& state = m_keyStates[key];
     if (event.KeyInput.PressedDown) {
         // The keyboard's auto-repeat keeps a held key held; a key released and pressed
         // again within one frame is pressed once more.
@@ -187,8 +187,8 @@ bool KeyboardDevice::onEvent(const irr::SEvent& event)
 
 void KeyboardDevice::endFrame()
 {
-    frameUpdated = false;
-    for (ButtonState& state : keyStates) {
+    m_frameUpdated = false;
+    for (ButtonState& state : m_keyStates) {
         if (state == ButtonState::Pressed)
             state = ButtonState::Held;
         else if (state == ButtonState::Released)
@@ -198,14 +198,14 @@ void KeyboardDevice::endFrame()
 
 void KeyboardDevice::reset()
 {
-    for (ButtonState& state : keyStates)
+    for (ButtonState& state : m_keyStates)
         state = ButtonState::Up;
 }
 
 ButtonState KeyboardDevice::getKeyState(irr::u32 key) const
 {
     key &= 0xFF;
-    return key < static_cast<irr::u32>(kKeyCount) ? keyStates[key] : ButtonState::Up;
+    return key < static_cast<irr::u32>(kKeyCount) ? m_keyStates[key] : ButtonState::Up;
 }
 
 bool KeyboardDevice::isKeyDown(irr::u32 key) const { return isDown(getKeyState(key)); }

@@ -32,7 +32,7 @@ public:
 
     // Never consumes an event.
     bool onEvent(const irr::SEvent& event);
-    void update() { frameUpdated = true; }
+    void update() { m_frameUpdated = true; }
     void endFrame();
     // All keys up; the frame flag stays as it is.
     void reset();
@@ -45,8 +45,8 @@ public:
 private:
     bool isModifierSatisfied(const InputBinding& binding) const;
 
-    ButtonState keyStates[kKeyCount];
+    ButtonState m_keyStates[kKeyCount];
     // Set by the tick's update, cleared at the end of the frame: key events in between are
     // dropped, so a query never sees a state change in the middle of a tick.
-    bool frameUpdated = false;
+    bool m_frameUpdated = false;
 };

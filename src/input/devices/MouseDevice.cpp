@@ -83,19 +83,19 @@ void MouseState::reset(irr::gui::ICursorControl* cursor, irr::s32 screenWidth, i
     restoreY = screenHeight / 2;
 }
 
-MouseDevice::MouseDevice(InputManager* manager) : manager(manager)
+MouseDevice::MouseDevice(InputManager* manager) : m_manager(manager)
 {
     if (Settings* settings = Settings::getInstance())
-        fullscreenMode = settings->getInt("Graphics_FullscreenMode") != 0;
+        m_fullscreenMode = settings->getInt("Graphics_FullscreenMode") != 0;
     auto record = std::make_unique<MouseState>();
     for (ButtonState& state : record->buttons)
         state = ButtonState::Up;
-    states.push_back(std::move(record));
+    m_states.push_back(std::move(record));
 }
 
 MouseDevice::~MouseDevice()
 {
-    if (cursorClipped)
+    if (m_cursorClipped)
         clipCursor(false);
 }
 
@@ -111,24 +111,24 @@ void MouseDevice::initButtonNames()
 
 irr::s32 MouseDevice::getPadCount()
 {
-    return rawMouseEnabled ? static_cast<irr::s32>(states.size()) - 1 : 1;
+    return m_rawMouseEnabled ? static_cast<irr::s32>(m_states.size()) - 1 : 1;
 }
 
 bool MouseDevice::isPadConnected(irr::s32 pad)
 {
-    if (!rawMouseEnabled)
+    if (!m_rawMouseEnabled)
         return pad == 0;
-    if (pad < 0 || pad >= static_cast<irr::s32>(states.size()) - 1)
+    if (pad < 0 || pad >= static_cast<irr::s32>(m_states.size()) - 1)
         return false;
-    return states[pad + 1]->connected;
+    return m_states[pad + 1]->connected;
 }
 
 const MouseState& MouseDevice::selectState(const InputBinding& binding) const
 {
-    const irr::s32 index = perPlayerMice ? binding.deviceIndex + 1 : 0;
-    if (index < 0 || index >= static_cast<irr::s32>(states.size()))
-        return *states[0];
-    return *states[index];
+    const irr::s32 index = m_perPlayerMice ? binding.deviceIndex + 1 : 0;
+    if (index < 0 || index >= static_cast<irr::s32>(m_states.size()))
+        return *m_states[0];
+    return *m_states[index];
 }
 
 irr::f32 MouseDevice::getValue(const InputBinding& binding)
@@ -218,9 +218,9 @@ bool MouseDevice::captureBinding(InputBinding& out)
 
 bool MouseDevice::onEvent(const irr::SEvent& event)
 {
-    if (event.EventType != irr::EET_MOUSE_INPUT_EVENT || frameUpdated)
+    if (event.EventType != irr::EET_MOUSE_INPUT_EVENT || m_frameUpdated)
         return false;
-    MouseState& state = *states[0];
+    MouseState& state = *m_states[0];
     const irr::EMOUSE_INPUT_EVENT kind = event.MouseInput.Event;
     if (kind == irr::EMIE_MOUSE_MOVED)
         state.idleTime = 0.0f;
@@ -230,11 +230,11 @@ bool MouseDevice::onEvent(const irr::SEvent& event)
     bool ctrlClick = false;
     if (kind == irr::EMIE_LMOUSE_PRESSED_DOWN) {
         Settings* settings = Settings::getInstance();
-        KeyboardDevice* keyboard = manager ? manager->getKeyboard() : nullptr;
+        KeyboardDevice* keyboard = m_manager ? m_manager->getKeyboard() : nullptr;
         if (settings && keyboard && settings->getBool("Keyboard_CtrlClickRightClick")
             && (keyboard->isKeyDown(17) || keyboard->isKeyDown(162) || keyboard->isKeyDown(163))) {
             ctrlClick = true;
-            ctrlClickActive = true;
+            m_ctrlClickActive = true;
         }
     }
 
@@ -243,10 +243,10 @@ bool MouseDevice::onEvent(const irr::SEvent& event)
         pressButton(state.buttons[ctrlClick ? RIGHT : LEFT]);
         break;
     case irr::EMIE_LMOUSE_LEFT_UP:
-        if (ctrlClickActive) {
+        if (m_ctrlClickActive) {
             // The release that ends a Ctrl click ends the right press it started.
             releaseButton(state.buttons[RIGHT]);
-            ctrlClickActive = false;
+            m_ctrlClickActive = false;
         } else {
             releaseButton(state.buttons[LEFT]);
         }
@@ -276,26 +276,26 @@ bool MouseDevice::onEvent(const irr::SEvent& event)
 
 irr::core::dimension2du MouseDevice::screenSize() const
 {
-    if (device && device->getVideoDriver())
-        return device->getVideoDriver()->getScreenSize();
+    if (m_device && m_device->getVideoDriver())
+        return m_device->getVideoDriver()->getScreenSize();
     return irr::core::dimension2du(0, 0);
 }
 
 void MouseDevice::update(irr::f32 frameDelta)
 {
-    frameUpdated = true;
-    if (!cursorControl)
+    m_frameUpdated = true;
+    if (!m_cursorControl)
         return;
 
-    const irr::core::position2df relative = cursorControl->getRelativePosition();
+    const irr::core::position2df relative = m_cursorControl->getRelativePosition();
     const irr::core::dimension2du size = screenSize();
     const irr::s32 width = static_cast<irr::s32>(size.Width);
     const irr::s32 height = static_cast<irr::s32>(size.Height);
-    MouseState& state = *states[0];
+    MouseState& state = *m_states[0];
     state.idleTime += frameDelta;
 
     const bool focused = isWindowFocused();
-    const InputContextQueries* queries = manager ? &manager->getContextQueries() : nullptr;
+    const InputContextQueries* queries = m_manager ? &m_manager->getContextQueries() : nullptr;
     // Without screens (no query) nothing blocks, and the cursor is never confined.
     const bool screens = queries && queries->isScreenBlockingGame;
     const bool blocked = screens && queries->isScreenBlockingGame();
@@ -303,14 +303,14 @@ void MouseDevice::update(irr::f32 frameDelta)
     const bool inUse = isMouseInUse();
 
     bool hide = !inUse || (running && !blocked && focused);
-    bool clip = running && !blocked && focused && !perPlayerMice;
+    bool clip = running && !blocked && focused && !m_perPlayerMice;
     if (blocked && inUse && isPlayerMouse())
         hide = false;
     if (queries && ask(queries->levelKeepsCursor)) {
         hide = false;
         clip = false;
     }
-    if (captureRequests > 0 && running && !(queries && ask(queries->isGameBlocked))
+    if (m_captureRequests > 0 && running && !(queries && ask(queries->isGameBlocked))
         && !(queries && ask(queries->isMenuCoveringGame))) {
         hide = true;
         clip = true;
@@ -319,52 +319,52 @@ void MouseDevice::update(irr::f32 frameDelta)
         hide = false;
         clip = false;
     }
-    InputActionMap* map = manager ? manager->getActionMap(0, 0) : nullptr;
+    InputActionMap* map = m_manager ? m_manager->getActionMap(0, 0) : nullptr;
     InputDevice* current = map ? map->getCurrentDevice() : nullptr;
     if (current != this && current != getPairedDevice())
         hide = true;
 
-    if (running && clip && !cursorClipped && screens && !blocked && focused)
+    if (running && clip && !m_cursorClipped && screens && !blocked && focused)
         clipCursor(true);
-    if (cursorClipped && !fullscreenMode && (!running || blocked || !focused || !clip))
+    if (m_cursorClipped && !m_fullscreenMode && (!running || blocked || !focused || !clip))
         clipCursor(false);
 
-    if (hide && cursorControl->isVisible()) {
-        const irr::core::position2di position = cursorControl->getPosition();
+    if (hide && m_cursorControl->isVisible()) {
+        const irr::core::position2di position = m_cursorControl->getPosition();
         state.restoreX = position.X;
         state.restoreY = position.Y;
-        cursorControl->setVisible(false);
-    } else if (!hide && !cursorControl->isVisible()) {
-        cursorControl->setVisible(true);
+        m_cursorControl->setVisible(false);
+    } else if (!hide && !m_cursorControl->isVisible()) {
+        m_cursorControl->setVisible(true);
         restoreCursorPosition();
     }
 
     const bool outsideMiddle = relative.X < 0.4f || relative.X > 0.6f || relative.Y < 0.4f || relative.Y > 0.6f;
-    if (clip && hide && focused && mouseInputActive && outsideMiddle) {
-        const irr::core::position2di before = cursorControl->getPosition();
-        cursorControl->setPosition(0.5f, 0.5f);
+    if (clip && hide && focused && m_mouseInputActive && outsideMiddle) {
+        const irr::core::position2di before = m_cursorControl->getPosition();
+        m_cursorControl->setPosition(0.5f, 0.5f);
         state.previousX = state.cursorX + (width / 2 - before.X);
         state.previousY = state.cursorY + (height / 2 - before.Y);
-        const irr::core::position2di after = cursorControl->getPosition();
+        const irr::core::position2di after = m_cursorControl->getPosition();
         state.cursorX = after.X;
         state.cursorY = after.Y;
     } else {
         state.previousX = state.cursorX;
         state.previousY = state.cursorY;
-        if (cursorClipped)
+        if (m_cursorClipped)
             keepCursorInsideClip();
-        const irr::core::position2di position = cursorControl->getPosition();
+        const irr::core::position2di position = m_cursorControl->getPosition();
         state.cursorX = position.X;
         state.cursorY = position.Y;
     }
     state.motionX = static_cast<irr::f32>(state.cursorX - state.previousX);
     state.motionY = static_cast<irr::f32>(state.cursorY - state.previousY);
 
-    if (states.size() > 1) {
+    if (m_states.size() > 1) {
         irr::f32 sumX = 0.0f, sumY = 0.0f;
-        for (std::size_t i = 1; i < states.size(); ++i) {
-            sumX += states[i]->motionX;
-            sumY += states[i]->motionY;
+        for (std::size_t i = 1; i < m_states.size(); ++i) {
+            sumX += m_states[i]->motionX;
+            sumY += m_states[i]->motionY;
         }
         state.motionX = sumX;
         state.motionY = sumY;
@@ -376,28 +376,28 @@ void MouseDevice::clipCursor(bool on)
 {
     // The engine's cursor control cannot confine the system cursor; a confined cursor is
     // kept inside the rectangle at every tick instead (and recentred while hidden).
-    cursorClipped = on;
+    m_cursorClipped = on;
 }
 
 void MouseDevice::keepCursorInsideClip()
 {
     const irr::core::dimension2du size = screenSize();
-    const irr::s32 margin = fullscreenMode ? 0 : kClipMargin;
+    const irr::s32 margin = m_fullscreenMode ? 0 : kClipMargin;
     irr::s32 left = margin, top = margin;
     irr::s32 right = static_cast<irr::s32>(size.Width) - margin, bottom = static_cast<irr::s32>(size.Height) - margin;
     if (right <= left || bottom <= top)
         return; // a window smaller than its margins has no inside to keep to
-    const irr::core::position2di position = cursorControl->getPosition();
+    const irr::core::position2di position = m_cursorControl->getPosition();
     irr::core::position2di inside = position;
     inside.X = inside.X < left ? left : (inside.X > right ? right : inside.X);
     inside.Y = inside.Y < top ? top : (inside.Y > bottom ? bottom : inside.Y);
     if (inside != position)
-        cursorControl->setPosition(inside);
+        m_cursorControl->setPosition(inside);
 }
 
 void MouseDevice::updateWheelAndHold()
 {
-    for (const std::unique_ptr<MouseState>& record : states) {
+    for (const std::unique_ptr<MouseState>& record : m_states) {
         MouseState& state = *record;
         state.wheelSmoothedDelta = 0.0f;
         state.wheelTarget += state.wheel * 40.0f;
@@ -420,10 +420,10 @@ void MouseDevice::updateWheelAndHold()
 
 void MouseDevice::endFrame()
 {
-    frameUpdated = false;
-    severalMice = rawMouseEnabled && getConnectedPadCount() > 1;
-    perPlayerMice = severalMice && manager && manager->getTotalMapCount() > 1;
-    for (const std::unique_ptr<MouseState>& record : states) {
+    m_frameUpdated = false;
+    m_severalMice = m_rawMouseEnabled && getConnectedPadCount() > 1;
+    m_perPlayerMice = m_severalMice && m_manager && m_manager->getTotalMapCount() > 1;
+    for (const std::unique_ptr<MouseState>& record : m_states) {
         for (ButtonState& button : record->buttons) {
             if (button == ButtonState::Pressed)
                 button = ButtonState::Held;
@@ -437,57 +437,57 @@ void MouseDevice::endFrame()
 void MouseDevice::resetMice()
 {
     const irr::core::dimension2du size = screenSize();
-    for (const std::unique_ptr<MouseState>& record : states)
-        record->reset(cursorControl, static_cast<irr::s32>(size.Width), static_cast<irr::s32>(size.Height));
-    mouseInputActive = true;
+    for (const std::unique_ptr<MouseState>& record : m_states)
+        record->reset(m_cursorControl, static_cast<irr::s32>(size.Width), static_cast<irr::s32>(size.Height));
+    m_mouseInputActive = true;
 }
 
 void MouseDevice::reset(irr::IrrlichtDevice* engineDevice)
 {
     if (engineDevice)
-        device = engineDevice;
-    cursorControl = device ? device->getCursorControl() : nullptr;
+        m_device = engineDevice;
+    m_cursorControl = m_device ? m_device->getCursorControl() : nullptr;
     resetMice();
     clipCursor(false);
 }
 
 MouseState* MouseDevice::getMouseState(irr::s32 index)
 {
-    if (index < 0 || index >= static_cast<irr::s32>(states.size()))
-        return states[0].get();
-    return states[index].get();
+    if (index < 0 || index >= static_cast<irr::s32>(m_states.size()))
+        return m_states[0].get();
+    return m_states[index].get();
 }
 
-bool MouseDevice::isLeftButtonDown() const { return isDown(states[0]->buttons[LEFT]); }
-bool MouseDevice::wasLeftButtonPressed() const { return states[0]->buttons[LEFT] == ButtonState::Pressed; }
-bool MouseDevice::wasLeftButtonReleased() const { return states[0]->buttons[LEFT] == ButtonState::Released; }
+bool MouseDevice::isLeftButtonDown() const { return isDown(m_states[0]->buttons[LEFT]); }
+bool MouseDevice::wasLeftButtonPressed() const { return m_states[0]->buttons[LEFT] == ButtonState::Pressed; }
+bool MouseDevice::wasLeftButtonReleased() const { return m_states[0]->buttons[LEFT] == ButtonState::Released; }
 bool MouseDevice::isLeftButtonUp() const
 {
-    const ButtonState state = states[0]->buttons[LEFT];
+    const ButtonState state = m_states[0]->buttons[LEFT];
     return state == ButtonState::Up || state == ButtonState::Released;
 }
-bool MouseDevice::isRightButtonDown() const { return isDown(states[0]->buttons[RIGHT]); }
-bool MouseDevice::wasRightButtonPressed() const { return states[0]->buttons[RIGHT] == ButtonState::Pressed; }
-bool MouseDevice::isMiddleButtonDown() const { return isDown(states[0]->buttons[MIDDLE]); }
+bool MouseDevice::isRightButtonDown() const { return isDown(m_states[0]->buttons[RIGHT]); }
+bool MouseDevice::wasRightButtonPressed() const { return m_states[0]->buttons[RIGHT] == ButtonState::Pressed; }
+bool MouseDevice::isMiddleButtonDown() const { return isDown(m_states[0]->buttons[MIDDLE]); }
 
 bool MouseDevice::motionSuppressed() const { return runState().updateOnFocusLost && !isWindowFocused(); }
 
 bool MouseDevice::isWindowFocused() const
 {
-    if (!device)
+    if (!m_device)
         return false;
-    const InputContextQueries* queries = manager ? &manager->getContextQueries() : nullptr;
+    const InputContextQueries* queries = m_manager ? &m_manager->getContextQueries() : nullptr;
     return !queries || !queries->isWindowFocused || queries->isWindowFocused();
 }
-irr::f32 MouseDevice::getMotionX() const { return motionSuppressed() ? 0.0f : states[0]->motionX; }
-irr::f32 MouseDevice::getMotionY() const { return motionSuppressed() ? 0.0f : states[0]->motionY; }
-irr::f32 MouseDevice::getMotionSum() const { return getMotionX() + getMotionY() + states[0]->wheel; }
+irr::f32 MouseDevice::getMotionX() const { return motionSuppressed() ? 0.0f : m_states[0]->motionX; }
+irr::f32 MouseDevice::getMotionY() const { return motionSuppressed() ? 0.0f : m_states[0]->motionY; }
+irr::f32 MouseDevice::getMotionSum() const { return getMotionX() + getMotionY() + m_states[0]->wheel; }
 
-bool MouseDevice::isMouseInUse() const { return keyboardMouseActive || states[0]->idleTime < 5.0f; }
+bool MouseDevice::isMouseInUse() const { return m_keyboardMouseActive || m_states[0]->idleTime < 5.0f; }
 
 bool MouseDevice::isPlayerMouse() const
 {
-    InputActionMap* map = manager ? manager->getActionMap(0, 0) : nullptr;
+    InputActionMap* map = m_manager ? m_manager->getActionMap(0, 0) : nullptr;
     if (!map)
         return false;
     InputDevice* current = map->getCurrentDevice();
@@ -497,28 +497,28 @@ bool MouseDevice::isPlayerMouse() const
 void MouseDevice::requestCursor(bool open)
 {
     if (open)
-        ++captureRequests;
-    else if (captureRequests > 0)
-        --captureRequests;
+        ++m_captureRequests;
+    else if (m_captureRequests > 0)
+        --m_captureRequests;
 }
 
 void MouseDevice::centerCursor()
 {
-    if (cursorControl)
-        cursorControl->setPosition(0.5f, 0.5f);
+    if (m_cursorControl)
+        m_cursorControl->setPosition(0.5f, 0.5f);
 }
 
 void MouseDevice::setCursorPosition(irr::core::position2di position)
 {
-    states[0]->restoreX = position.X;
-    states[0]->restoreY = position.Y;
+    m_states[0]->restoreX = position.X;
+    m_states[0]->restoreY = position.Y;
 }
 
 void MouseDevice::restoreCursorPosition()
 {
-    MouseState& state = *states[0];
-    if (!cursorControl || state.restoreX <= -10)
+    MouseState& state = *m_states[0];
+    if (!m_cursorControl || state.restoreX <= -10)
         return;
-    cursorControl->setPosition(state.restoreX, state.restoreY);
+    m_cursorControl->setPosition(state.restoreX, state.restoreY);
     state.restoreX = -100;
 }

@@ -63,9 +63,9 @@ public:
     irr::s32 getStandardButtonIndex(irr::s32) override { return 0; }
     irr::s32 getPadCount() override;
     bool isPadConnected(irr::s32 pad) override;
-    bool hasMultiplePads() override { return severalMice; }
+    bool hasMultiplePads() override { return m_severalMice; }
     bool supportsRumble() override { return false; }
-    bool isRemappable() override { return severalMice; }
+    bool isRemappable() override { return m_severalMice; }
     bool canSwitchDevice(const InputBinding&) override { return true; }
     void drawOverlay() override {}
 
@@ -76,9 +76,9 @@ public:
     // Resets every record, frees the cursor and takes the device's cursor control.
     void reset(irr::IrrlichtDevice* device);
     void resetMice();
-    void setMouseInputActive(bool active) { mouseInputActive = active; }
-    void setKeyboardMouseActive(bool active) { keyboardMouseActive = active; }
-    bool isMouseInputActive() const { return mouseInputActive; }
+    void setMouseInputActive(bool active) { m_mouseInputActive = active; }
+    void setKeyboardMouseActive(bool active) { m_keyboardMouseActive = active; }
+    bool isMouseInputActive() const { return m_mouseInputActive; }
 
     MouseState* getMouseState(irr::s32 index);
     bool isLeftButtonDown() const;
@@ -88,12 +88,12 @@ public:
     bool isRightButtonDown() const;
     bool wasRightButtonPressed() const;
     bool isMiddleButtonDown() const;
-    irr::s32 getCursorX() const { return states[0]->cursorX; }
-    irr::s32 getCursorY() const { return states[0]->cursorY; }
-    irr::core::position2di getCursorPosition() const { return {states[0]->cursorX, states[0]->cursorY}; }
+    irr::s32 getCursorX() const { return m_states[0]->cursorX; }
+    irr::s32 getCursorY() const { return m_states[0]->cursorY; }
+    irr::core::position2di getCursorPosition() const { return {m_states[0]->cursorX, m_states[0]->cursorY}; }
     irr::core::position2di getPosition() const { return getCursorPosition(); }
-    irr::core::position2di getPreviousPosition() const { return {states[0]->previousX, states[0]->previousY}; }
-    irr::f32 getWheel() const { return states[0]->wheel; }
+    irr::core::position2di getPreviousPosition() const { return {m_states[0]->previousX, m_states[0]->previousY}; }
+    irr::f32 getWheel() const { return m_states[0]->wheel; }
     // 0 while the window is unfocused and the game keeps updating without focus.
     irr::f32 getMotionX() const;
     irr::f32 getMotionY() const;
@@ -102,11 +102,11 @@ public:
     bool isPlayerMouse() const;
     // Raise (true) or lower (false) the count of open cursor requests, never below 0.
     void requestCursor(bool open);
-    irr::s32 getCaptureRequests() const { return captureRequests; }
+    irr::s32 getCaptureRequests() const { return m_captureRequests; }
     void centerCursor();
     void setCursorPosition(irr::core::position2di position);
     void restoreCursorPosition();
-    bool isCursorClipped() const { return cursorClipped; }
+    bool isCursorClipped() const { return m_cursorClipped; }
 
 private:
     const MouseState& selectState(const InputBinding& binding) const;
@@ -118,19 +118,19 @@ private:
     bool isWindowFocused() const;
     irr::core::dimension2du screenSize() const;
 
-    InputManager* manager;                              // not owned; owns this device
-    irr::IrrlichtDevice* device = nullptr;              // the engine device, set by reset
-    irr::gui::ICursorControl* cursorControl = nullptr;  // the device's; not grabbed
-    std::vector<std::unique_ptr<MouseState>> states;
-    bool frameUpdated = false;
-    irr::s32 captureRequests = 0;
-    bool cursorClipped = false;
-    bool mouseInputActive = true;
-    bool keyboardMouseActive = true;
+    InputManager* m_manager;                              // not owned; owns this device
+    irr::IrrlichtDevice* m_device = nullptr;              // the engine device, set by reset
+    irr::gui::ICursorControl* m_cursorControl = nullptr;  // the device's; not grabbed
+    std::vector<std::unique_ptr<MouseState>> m_states;
+    bool m_frameUpdated = false;
+    irr::s32 m_captureRequests = 0;
+    bool m_cursorClipped = false;
+    bool m_mouseInputActive = true;
+    bool m_keyboardMouseActive = true;
     // Separate physical mice; without a source of such input the system cursor stands alone.
-    bool rawMouseEnabled = false;
-    bool severalMice = false;
-    bool perPlayerMice = false;
-    bool fullscreenMode = false;
-    bool ctrlClickActive = false;
+    bool m_rawMouseEnabled = false;
+    bool m_severalMice = false;
+    bool m_perPlayerMice = false;
+    bool m_fullscreenMode = false;
+    bool m_ctrlClickActive = false;
 };

@@ -34,44 +34,44 @@ class PxBase {
 public:
     virtual ~PxBase() = default;
     virtual void release() = 0;
-    PxU16 getConcreteType() const { return type_; }
+    PxU16 getConcreteType() const { return m_type; }
 
 protected:
-    explicit PxBase(PxU16 type) : type_(type) {}
-    PxU16 type_;
+    explicit PxBase(PxU16 type) : m_type(type) {}
+    PxU16 m_type;
 };
 
 // Objects shared by reference (meshes, materials): release drops one reference.
 class PxRefCounted : public PxBase {
 public:
-    void acquireReference() { refs_.fetch_add(1); }
-    PxU32 getReferenceCount() const { return refs_.load(); }
+    void acquireReference() { m_refs.fetch_add(1); }
+    PxU32 getReferenceCount() const { return m_refs.load(); }
     void release() override {
-        if (refs_.fetch_sub(1) == 1) delete this;
+        if (m_refs.fetch_sub(1) == 1) delete this;
     }
 
 protected:
     explicit PxRefCounted(PxU16 type) : PxBase(type) {}
 
 private:
-    std::atomic<PxU32> refs_{1};
+    std::atomic<PxU32> m_refs{1};
 };
 
 class PxMaterial : public PxRefCounted {
 public:
     PxMaterial(PxReal staticFriction, PxReal dynamicFriction, PxReal restitution)
-        : PxRefCounted(PxConcreteType::eMATERIAL), staticFriction_(staticFriction), dynamicFriction_(dynamicFriction),
-          restitution_(restitution) {}
-    PxReal getStaticFriction() const { return staticFriction_; }
-    PxReal getDynamicFriction() const { return dynamicFriction_; }
-    PxReal getRestitution() const { return restitution_; }
-    void setStaticFriction(PxReal v) { staticFriction_ = v; }
-    void setDynamicFriction(PxReal v) { dynamicFriction_ = v; }
-    void setRestitution(PxReal v) { restitution_ = v; }
+        : PxRefCounted(PxConcreteType::eMATERIAL), m_staticFriction(staticFriction), m_dynamicFriction(dynamicFriction),
+          m_restitution(restitution) {}
+    PxReal getStaticFriction() const { return m_staticFriction; }
+    PxReal getDynamicFriction() const { return m_dynamicFriction; }
+    PxReal getRestitution() const { return m_restitution; }
+    void setStaticFriction(PxReal v) { m_staticFriction = v; }
+    void setDynamicFriction(PxReal v) { m_dynamicFriction = v; }
+    void setRestitution(PxReal v) { m_restitution = v; }
     void* userData = nullptr;
 
 private:
-    PxReal staticFriction_, dynamicFriction_, restitution_;
+    PxReal m_staticFriction, m_dynamicFriction, m_restitution;
 };
 
 } // namespace px

@@ -51,18 +51,18 @@ PxClothFabric* PxClothFabricCreate(PxPhysics&, const PxClothMeshDesc& desc, cons
 }
 
 PxCloth::PxCloth(PxPhysics&, const PxTransform& pose, PxClothFabric& fabric, const PxClothParticle* particles, PxClothFlags flags)
-    : PxActor(PxConcreteType::eCLOTH), fabric_(&fabric), pose_(pose), flags_(flags) {
+    : PxActor(PxConcreteType::eCLOTH), m_fabric(&fabric), m_pose(pose), m_flags(flags) {
     fabric.acquireReference();
     const PxU32 n = fabric.getNbParticles();
     std::vector<btVector3> x(n);
     std::vector<btScalar> m(n);
     for (PxU32 i = 0; i < n; ++i) {
-        x[i] = bt::toBt(pose_.transform(particles[i].pos));
+        x[i] = bt::toBt(m_pose.transform(particles[i].pos));
         m[i] = particles[i].invWeight > 0 ? 1.0f / particles[i].invWeight : 0.0f;
     }
-    soft_ = std::make_unique<btSoftBody>(&detachedWorldInfo(), int(n), x.data(), m.data());
-    soft_->setUserPointer(this);
-    soft_->setUserIndex(kCloth);
+    m_soft = std::make_unique<btSoftBody>(&detachedWorldInfo(), int(n), x.data(), m.data());
+    m_soft->setUserPointer(this);
+    m_soft->setUserIndex(kCloth);
     // Every triangle edge becomes a stretch constraint, once.
     std::set<std::pair<PxU32, PxU32>> edges;
     const auto& t = fabric.triangles();
@@ -70,93 +70,93 @@ PxCloth::PxCloth(PxPhysics&, const PxTransform& pose, PxClothFabric& fabric, con
         for (int e = 0; e < 3; ++e) {
             PxU32 a = t[i + e], b = t[i + (e + 1) % 3];
             if (a > b) std::swap(a, b);
-            if (edges.insert({a, b}).second) soft_->appendLink(int(a), int(b));
+            if (edges.insert({a, b}).second) m_soft->appendLink(int(a), int(b));
         }
-        soft_->appendFace(int(t[i]), int(t[i + 1]), int(t[i + 2]));
+        m_soft->appendFace(int(t[i]), int(t[i + 1]), int(t[i + 2]));
     }
-    soft_->generateBendingConstraints(2);
-    soft_->m_materials[0]->m_kLST = 1.0f;
-    soft_->m_cfg.kDP = 0.0f;
+    m_soft->generateBendingConstraints(2);
+    m_soft->m_materials[0]->m_kLST = 1.0f;
+    m_soft->m_cfg.kDP = 0.0f;
     setSolverFrequency(60);
     applyCollisionConfig();
 }
 
-PxCloth::~PxCloth() { fabric_->release(); }
+PxCloth::~PxCloth() { m_fabric->release(); }
 
 void PxCloth::applyCollisionConfig() {
-    soft_->m_cfg.collisions = flags_.isSet(PxClothFlag::eSCENE_COLLISION) ? int(btSoftBody::fCollision::SDF_RS) : 0;
+    m_soft->m_cfg.collisions = m_flags.isSet(PxClothFlag::eSCENE_COLLISION) ? int(btSoftBody::fCollision::SDF_RS) : 0;
 }
 
 void PxCloth::setClothFlag(PxClothFlag::Enum flag, bool value) {
-    if (value) flags_.set(flag);
-    else flags_.clear(flag);
+    if (value) m_flags.set(flag);
+    else m_flags.clear(flag);
     applyCollisionConfig();
 }
 
-PxU32 PxCloth::getNbParticles() const { return PxU32(soft_->m_nodes.size()); }
+PxU32 PxCloth::getNbParticles() const { return PxU32(m_soft->m_nodes.size()); }
 
 void PxCloth::setSolverFrequency(PxReal frequency) {
     if (!(frequency > 0) || !std::isfinite(frequency)) {
         PX_REPORT(eINVALID_PARAMETER, "PxCloth::setSolverFrequency: frequency %g must be finite and positive", double(frequency));
         return;
     }
-    frequency_ = frequency;
+    m_frequency = frequency;
 }
 
 void PxCloth::beforeStep(PxReal dt) {
     // The solver frequency sets the constraint iterations of a step.
     // Clamped before the conversion: a long step at a high frequency is beyond int.
-    soft_->m_cfg.piterations = int(std::clamp(std::ceil(frequency_ * dt * 4.0f), 1.0f, 64.0f));
+    m_soft->m_cfg.piterations = int(std::clamp(std::ceil(m_frequency * dt * 4.0f), 1.0f, 64.0f));
     lastDt = dt;
-    if (!acceleration_.isZero()) soft_->addForce(bt::toBt(acceleration_ * soft_->getTotalMass() / std::max<int>(1, soft_->m_nodes.size())));
+    if (!m_acceleration.isZero()) m_soft->addForce(bt::toBt(m_acceleration * m_soft->getTotalMass() / std::max<int>(1, m_soft->m_nodes.size())));
 }
 
 PxClothParticleData* PxCloth::lockParticleData(PxDataAccessFlags flags) {
-    if (locked_) {
+    if (m_locked) {
         PX_REPORT(eINVALID_OPERATION, "PxCloth::lockParticleData: the data is locked already");
         return nullptr;
     }
-    locked_ = true;
+    m_locked = true;
     const PxU32 n = getNbParticles();
-    lock_.cloth_ = this;
-    lock_.writable_ = flags.isSet(PxDataAccessFlag::eWRITABLE);
-    lock_.current_.resize(n);
-    lock_.previous_.resize(n);
+    m_lock.m_cloth = this;
+    m_lock.m_writable = flags.isSet(PxDataAccessFlag::eWRITABLE);
+    m_lock.m_current.resize(n);
+    m_lock.m_previous.resize(n);
     for (PxU32 i = 0; i < n; ++i) {
-        const btSoftBody::Node& node = soft_->m_nodes[int(i)];
-        lock_.current_[i] = PxClothParticle(pose_.transformInv(bt::fromBt(node.m_x)), node.m_im);
-        lock_.previous_[i] = PxClothParticle(pose_.transformInv(bt::fromBt(node.m_x - node.m_v * lastDt)), node.m_im);
+        const btSoftBody::Node& node = m_soft->m_nodes[int(i)];
+        m_lock.m_current[i] = PxClothParticle(m_pose.transformInv(bt::fromBt(node.m_x)), node.m_im);
+        m_lock.m_previous[i] = PxClothParticle(m_pose.transformInv(bt::fromBt(node.m_x - node.m_v * lastDt)), node.m_im);
     }
-    lock_.particles = lock_.current_.data();
-    lock_.previousParticles = lock_.previous_.data();
-    return &lock_;
+    m_lock.particles = m_lock.m_current.data();
+    m_lock.previousParticles = m_lock.m_previous.data();
+    return &m_lock;
 }
 
 void PxClothParticleData::unlock() {
-    if (cloth_) cloth_->unlockData(*this);
+    if (m_cloth) m_cloth->unlockData(*this);
 }
 
 void PxCloth::unlockData(PxClothParticleData& data) {
-    if (!locked_) return;
-    locked_ = false;
-    if (data.writable_) setParticles(data.current_.data(), data.previous_.data());
+    if (!m_locked) return;
+    m_locked = false;
+    if (data.m_writable) setParticles(data.m_current.data(), data.m_previous.data());
 }
 
 void PxCloth::setParticles(const PxClothParticle* current, const PxClothParticle* previous) {
     const PxU32 n = getNbParticles();
     for (PxU32 i = 0; i < n; ++i) {
-        btSoftBody::Node& node = soft_->m_nodes[int(i)];
+        btSoftBody::Node& node = m_soft->m_nodes[int(i)];
         if (current) {
-            node.m_x = bt::toBt(pose_.transform(current[i].pos));
-            soft_->setMass(int(i), current[i].invWeight > 0 ? 1.0f / current[i].invWeight : 0.0f);
+            node.m_x = bt::toBt(m_pose.transform(current[i].pos));
+            m_soft->setMass(int(i), current[i].invWeight > 0 ? 1.0f / current[i].invWeight : 0.0f);
         }
         if (previous) {
-            const btVector3 prev = bt::toBt(pose_.transform(previous[i].pos));
+            const btVector3 prev = bt::toBt(m_pose.transform(previous[i].pos));
             node.m_v = (node.m_x - prev) / lastDt;
         }
         node.m_q = node.m_x;
     }
-    soft_->updateBounds();
+    m_soft->updateBounds();
 }
 
 void PxCloth::setGlobalPose(const PxTransform& pose) {
@@ -164,33 +164,33 @@ void PxCloth::setGlobalPose(const PxTransform& pose) {
         PX_REPORT(eINVALID_PARAMETER, "PxCloth::setGlobalPose: invalid pose");
         return;
     }
-    const PxTransform move = pose * pose_.getInverse();
-    pose_ = pose.getNormalized();
-    for (int i = 0; i < soft_->m_nodes.size(); ++i) {
-        btSoftBody::Node& node = soft_->m_nodes[i];
+    const PxTransform move = pose * m_pose.getInverse();
+    m_pose = pose.getNormalized();
+    for (int i = 0; i < m_soft->m_nodes.size(); ++i) {
+        btSoftBody::Node& node = m_soft->m_nodes[i];
         node.m_x = bt::toBt(move.transform(bt::fromBt(node.m_x)));
         node.m_q = node.m_x;
     }
-    soft_->updateBounds();
+    m_soft->updateBounds();
 }
 
 PxBounds3 PxCloth::getWorldBounds(PxReal inflation) const {
     btVector3 mn, mx;
-    soft_->getAabb(mn, mx);
+    m_soft->getAabb(mn, mx);
     PxBounds3 b(bt::fromBt(mn), bt::fromBt(mx));
     const PxVec3 c = b.getCenter(), e = b.getExtents() * inflation;
     return PxBounds3(c - e, c + e);
 }
 
 void PxCloth::attach(SceneInternals& in) {
-    soft_->m_worldInfo = &in.world->getWorldInfo();
-    in.world->addSoftBody(soft_.get());
+    m_soft->m_worldInfo = &in.world->getWorldInfo();
+    in.world->addSoftBody(m_soft.get());
     in.cloths.push_back(this);
 }
 
 void PxCloth::detach(SceneInternals& in) {
-    in.world->removeSoftBody(soft_.get());
-    soft_->m_worldInfo = &detachedWorldInfo();
+    in.world->removeSoftBody(m_soft.get());
+    m_soft->m_worldInfo = &detachedWorldInfo();
     in.cloths.erase(std::remove(in.cloths.begin(), in.cloths.end(), this), in.cloths.end());
 }
 

@@ -34,15 +34,15 @@ struct PxClothMeshDesc {
 class PxClothFabric : public PxRefCounted {
 public:
     PxClothFabric(PxU32 particles, std::vector<PxU32> triangles, bool tethers)
-        : PxRefCounted(PxConcreteType::eCLOTH_FABRIC), particles_(particles), triangles_(std::move(triangles)), tethers_(tethers) {}
-    PxU32 getNbParticles() const { return particles_; }
-    const std::vector<PxU32>& triangles() const { return triangles_; }
-    bool usesTethers() const { return tethers_; }
+        : PxRefCounted(PxConcreteType::eCLOTH_FABRIC), m_particles(particles), m_triangles(std::move(triangles)), m_tethers(tethers) {}
+    PxU32 getNbParticles() const { return m_particles; }
+    const std::vector<PxU32>& triangles() const { return m_triangles; }
+    bool usesTethers() const { return m_tethers; }
 
 private:
-    PxU32 particles_;
-    std::vector<PxU32> triangles_;
-    bool tethers_;
+    PxU32 m_particles;
+    std::vector<PxU32> m_triangles;
+    bool m_tethers;
 };
 
 // Null (with a report) for an invalid description.
@@ -71,9 +71,9 @@ public:
 
 private:
     friend class PxCloth;
-    PxCloth* cloth_ = nullptr;
-    bool writable_ = false;
-    std::vector<PxClothParticle> current_, previous_;
+    PxCloth* m_cloth = nullptr;
+    bool m_writable = false;
+    std::vector<PxClothParticle> m_current, m_previous;
 };
 
 class PxCloth : public PxActor {
@@ -81,26 +81,26 @@ public:
     PxCloth(PxPhysics& physics, const PxTransform& pose, PxClothFabric& fabric, const PxClothParticle* particles, PxClothFlags flags);
     ~PxCloth() override;
     PxActorType::Enum getType() const override { return PxActorType::eCLOTH; }
-    PxClothFabric* getFabric() const { return fabric_; }
+    PxClothFabric* getFabric() const { return m_fabric; }
     PxU32 getNbParticles() const;
     // Null while the data is locked already.
     PxClothParticleData* lockParticleData(PxDataAccessFlags flags = PxDataAccessFlag::eREADABLE);
     // Previous positions set the velocities (current minus previous over the last step).
     void setParticles(const PxClothParticle* currentParticles, const PxClothParticle* previousParticles);
-    PxTransform getGlobalPose() const { return pose_; }
+    PxTransform getGlobalPose() const { return m_pose; }
     // Moves the cloth's frame; the particles keep their positions in it.
     void setGlobalPose(const PxTransform& pose);
     void setTargetPose(const PxTransform& pose) { setGlobalPose(pose); }
     void setSolverFrequency(PxReal frequency);
-    PxReal getSolverFrequency() const { return frequency_; }
-    void setExternalAcceleration(const PxVec3& a) { acceleration_ = a; }
-    PxVec3 getExternalAcceleration() const { return acceleration_; }
+    PxReal getSolverFrequency() const { return m_frequency; }
+    void setExternalAcceleration(const PxVec3& a) { m_acceleration = a; }
+    PxVec3 getExternalAcceleration() const { return m_acceleration; }
     void setClothFlag(PxClothFlag::Enum flag, bool value);
-    PxClothFlags getClothFlags() const { return flags_; }
+    PxClothFlags getClothFlags() const { return m_flags; }
     PxBounds3 getWorldBounds(PxReal inflation = 1.01f) const override;
 
     // Internal.
-    btSoftBody* btSoft() const { return soft_.get(); }
+    btSoftBody* btSoft() const { return m_soft.get(); }
     void attach(SceneInternals& in);
     void detach(SceneInternals& in);
     void beforeStep(PxReal dt);
@@ -109,14 +109,14 @@ public:
 
 private:
     void applyCollisionConfig();
-    PxClothFabric* fabric_;
-    PxTransform pose_;
-    PxClothFlags flags_;
-    PxReal frequency_ = 60;
-    PxVec3 acceleration_;
-    std::unique_ptr<btSoftBody> soft_;
-    PxClothParticleData lock_;
-    bool locked_ = false;
+    PxClothFabric* m_fabric;
+    PxTransform m_pose;
+    PxClothFlags m_flags;
+    PxReal m_frequency = 60;
+    PxVec3 m_acceleration;
+    std::unique_ptr<btSoftBody> m_soft;
+    PxClothParticleData m_lock;
+    bool m_locked = false;
 };
 
 PxCloth* PxCreateCloth(PxPhysics& physics, const PxTransform& globalPose, PxClothFabric& fabric, const PxClothParticle* particles,

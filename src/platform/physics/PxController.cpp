@@ -20,12 +20,12 @@ void* markerValue() { return reinterpret_cast<void*>(kControllerShapeMarker); }
 // controllers through their own shapes), then asks the user's filter.
 class MoveFilter : public PxQueryFilterCallback {
 public:
-    MoveFilter(const PxControllerManager& m, PxQueryFilterCallback* user, PxQueryFlags flags) : manager_(m), user_(user), flags_(flags) {}
+    MoveFilter(const PxControllerManager& m, PxQueryFilterCallback* user, PxQueryFlags flags) : m_manager(m), m_user(user), m_flags(flags) {}
     PxQueryHitType::Enum preFilter(const PxFilterData& fd, const PxShape* shape, const PxRigidActor* actor, PxHitFlags& hf) override {
-        if (manager_.controllerOfActor(actor)) return PxQueryHitType::eNONE;
+        if (m_manager.controllerOfActor(actor)) return PxQueryHitType::eNONE;
         if (shape->getFlags().isSet(PxShapeFlag::eTRIGGER_SHAPE)) return PxQueryHitType::eNONE;
-        if (user_ && flags_.isSet(PxQueryFlag::ePREFILTER)) {
-            const PxQueryHitType::Enum t = user_->preFilter(fd, shape, actor, hf);
+        if (m_user && m_flags.isSet(PxQueryFlag::ePREFILTER)) {
+            const PxQueryHitType::Enum t = m_user->preFilter(fd, shape, actor, hf);
             return t == PxQueryHitType::eNONE ? t : PxQueryHitType::eBLOCK;
         }
         return PxQueryHitType::eBLOCK;
@@ -34,16 +34,16 @@ public:
         // Resting contacts the move leaves behind are not obstacles.
         const auto& lh = static_cast<const PxLocationHit&>(hit);
         if (lh.distance <= 0 && lh.normal.dot(dir) > -0.1f) return PxQueryHitType::eNONE;
-        if (user_ && flags_.isSet(PxQueryFlag::ePOSTFILTER)) return user_->postFilter(fd, hit) == PxQueryHitType::eNONE ? PxQueryHitType::eNONE : PxQueryHitType::eBLOCK;
+        if (m_user && m_flags.isSet(PxQueryFlag::ePOSTFILTER)) return m_user->postFilter(fd, hit) == PxQueryHitType::eNONE ? PxQueryHitType::eNONE : PxQueryHitType::eBLOCK;
         return PxQueryHitType::eBLOCK;
     }
 
     PxVec3 dir;
 
 private:
-    const PxControllerManager& manager_;
-    PxQueryFilterCallback* user_;
-    PxQueryFlags flags_;
+    const PxControllerManager& m_manager;
+    PxQueryFilterCallback* m_user;
+    PxQueryFlags m_flags;
 };
 
 PxVec3 toV(const PxExtendedVec3& v) { return toVec3(v); }
@@ -78,7 +78,7 @@ struct PxController::Move {
     std::vector<const void*> reported;
 
     Move(PxController& ctl, const PxControllerFilters& f)
-        : c(ctl), filters(f), filter(ctl.manager_, f.mFilterCallback, f.mFilterFlags), pos(toV(ctl.position_)) {}
+        : c(ctl), filters(f), filter(ctl.m_manager, f.mFilterCallback, f.mFilterFlags), pos(toV(ctl.m_position)) {}
 
     struct Hit {
         PxReal distance = PX_MAX_F32;
@@ -91,7 +91,7 @@ struct PxController::Move {
 
     bool sweep(const PxVec3& dir, PxReal dist, Hit& out) {
         filter.dir = dir;
-        const PxGeometryHolder g = c.queryGeometry(c.desc_.contactOffset);
+        const PxGeometryHolder g = c.queryGeometry(c.m_desc.contactOffset);
         const PxTransform pose(pos, c.shapePose().q);
         PxQueryFilterData fd;
         fd.flags = (filters.mFilterFlags & (PxQueryFlag::eSTATIC | PxQueryFlag::eDYNAMIC)) | PxQueryFlag::ePREFILTER | PxQueryFlag::ePOSTFILTER;
@@ -107,8 +107,8 @@ struct PxController::Move {
             out.face = buf.block.faceIndex;
             any = true;
         }
-        for (PxU32 i = 0; i < c.manager_.getNbControllers(); ++i) {
-            PxController* o = c.manager_.getController(i);
+        for (PxU32 i = 0; i < c.m_manager.getNbControllers(); ++i) {
+            PxController* o = c.m_manager.getController(i);
             if (o == &c) continue;
             if (filters.mCCTFilterCallback && !filters.mCCTFilterCallback->filter(c, *o)) continue;
             PxSweepHit h;
@@ -127,7 +127,7 @@ struct PxController::Move {
     }
 
     void report(const Hit& h, const PxVec3& dir, PxReal length) {
-        PxUserControllerHitReport* r = c.desc_.reportCallback;
+        PxUserControllerHitReport* r = c.m_desc.reportCallback;
         if (!r) return;
         const void* key = h.other ? static_cast<const void*>(h.other) : h.shape;
         if (std::find(reported.begin(), reported.end(), key) != reported.end()) return;
@@ -167,7 +167,7 @@ struct PxController::Move {
                 return false;
             }
             report(h, dir, len);
-            if (h.distance < -c.desc_.contactOffset) {
+            if (h.distance < -c.m_desc.contactOffset) {
                 // Deep inside something: push out along the separating direction first.
                 pos += h.normal * (-h.distance + 1e-4f);
                 continue;
@@ -184,19 +184,19 @@ struct PxController::Move {
     // that say nothing about the slope, so the face just inside the contact is probed.
     PxVec3 surfaceNormal(const Hit& h) const {
         if (!h.shape || !h.actor) return h.normal;
-        PxVec3 inward = -(h.normal - c.up_ * h.normal.dot(c.up_));
+        PxVec3 inward = -(h.normal - c.m_up * h.normal.dot(c.m_up));
         inward.normalize();
-        const PxVec3 origin = h.point + inward * 0.01f + c.up_ * 0.05f;
+        const PxVec3 origin = h.point + inward * 0.01f + c.m_up * 0.05f;
         PxRaycastHit r;
         const PxTransform pose = h.actor->getGlobalPose() * h.shape->getLocalPose();
         // The shape's own Bullet form: building one per probe would copy whole height fields.
         const bt::ShapeAt at{h.shape->btShape(), bt::toBt(pose * h.shape->btOffset())};
-        if (detail::raycastAt(origin, -c.up_, h.shape->getGeometry().any(), pose, at, 0.2f, PxHitFlag::eDEFAULT, r) && r.distance > 0)
+        if (detail::raycastAt(origin, -c.m_up, h.shape->getGeometry().any(), pose, at, 0.2f, PxHitFlag::eDEFAULT, r) && r.distance > 0)
             return r.normal;
         return h.normal;
     }
 
-    bool walkable(const PxVec3& n) const { return c.desc_.slopeLimit <= 0 || n.dot(c.up_) >= c.desc_.slopeLimit; }
+    bool walkable(const PxVec3& n) const { return c.m_desc.slopeLimit <= 0 || n.dot(c.m_up) >= c.m_desc.slopeLimit; }
 
     // Collide and slide along motion; returns the flags of what was hit. lastHit gets the
     // final contact of the pass.
@@ -214,7 +214,7 @@ struct PxController::Move {
             hitSomething = true;
             if (lastHit) *lastHit = h;
             report(h, dir, len);
-            if (h.distance < -c.desc_.contactOffset) {
+            if (h.distance < -c.m_desc.contactOffset) {
                 // Started deep inside something: push out along the separating direction.
                 pos += h.normal * (-h.distance + 1e-4f);
                 continue;
@@ -224,11 +224,11 @@ struct PxController::Move {
             PxVec3 n = h.normal;
             if (sidePass && !walkable(n)) {
                 // Steep surfaces block like walls: no climbing up them sideways.
-                n -= c.up_ * n.dot(c.up_);
+                n -= c.m_up * n.dot(c.m_up);
                 if (n.normalize() < 1e-6f) break;
             }
             motion = rest - n * rest.dot(n);
-            if (sidePass) motion -= c.up_ * std::max(0.0f, motion.dot(c.up_));
+            if (sidePass) motion -= c.m_up * std::max(0.0f, motion.dot(c.m_up));
         }
         return hitSomething;
     }
@@ -242,16 +242,16 @@ PxControllerCollisionFlags PxController::move(const PxVec3& disp, PxReal, PxReal
     Move m(*this, filters);
     const PxVec3 start = m.pos;
     // Riding: follow the motion of what the controller stood on since the last move.
-    if (rideActor_ && rideActor_->getScene()) {
-        const PxVec3 foot = rideActor_->getGlobalPose().transform(rideLocal_);
-        const PxVec3 now = m.pos - up_ * getHalfHeightAlongUp();
+    if (m_rideActor && m_rideActor->getScene()) {
+        const PxVec3 foot = m_rideActor->getGlobalPose().transform(m_rideLocal);
+        const PxVec3 now = m.pos - m_up * getHalfHeightAlongUp();
         PxVec3 delta = foot - now;
         if (delta.magnitude() < 10.0f) m.slide(delta, false, nullptr);
     }
-    const PxReal vertical = disp.dot(up_);
-    const PxVec3 side = disp - up_ * vertical;
+    const PxReal vertical = disp.dot(m_up);
+    const PxVec3 side = disp - m_up * vertical;
     const bool moveSide = side.magnitudeSquared() > 1e-12f;
-    const PxReal startHeight = m.pos.dot(up_);
+    const PxReal startHeight = m.pos.dot(m_up);
     const PxVec3 afterRide = m.pos;
     Move::Hit ground;
     bool grounded = false;
@@ -259,7 +259,7 @@ PxControllerCollisionFlags PxController::move(const PxVec3& disp, PxReal, PxReal
     // First with the step offset; when that lands higher than a step may be (or on a slope too
     // steep to walk up), again without it.
     for (int attempt = 0; attempt < 2; ++attempt) {
-        const PxReal lift = moveSide && attempt == 0 ? desc_.stepOffset : 0.0f;
+        const PxReal lift = moveSide && attempt == 0 ? m_desc.stepOffset : 0.0f;
         m.pos = afterRide;
         m.flags = PxControllerCollisionFlags();
         // Up pass.
@@ -268,22 +268,22 @@ PxControllerCollisionFlags PxController::move(const PxVec3& disp, PxReal, PxReal
         if (upDist > 0) {
             const PxVec3 before = m.pos;
             Move::Hit h;
-            if (m.slide(up_ * upDist, false, &h) && vertical > 0) m.flags |= PxControllerCollisionFlag::eCOLLISION_UP;
-            lifted = std::min(lift, (m.pos - before).dot(up_));
+            if (m.slide(m_up * upDist, false, &h) && vertical > 0) m.flags |= PxControllerCollisionFlag::eCOLLISION_UP;
+            lifted = std::min(lift, (m.pos - before).dot(m_up));
         }
         // Side pass.
         if (moveSide && m.slide(side, true, nullptr)) m.flags |= PxControllerCollisionFlag::eCOLLISION_SIDES;
         // Down pass: back down by the lift and the downward part of the move.
         const PxReal downDist = std::max(-vertical, 0.0f) + lifted;
         ground = Move::Hit();
-        grounded = downDist > 0 && m.moveToContact(-up_ * downDist, ground);
+        grounded = downDist > 0 && m.moveToContact(-m_up * downDist, ground);
         if (grounded) ground.normal = m.surfaceNormal(ground);
         if (lift > 0 && grounded) {
             // How far above the starting foot the controller now stands: its own rise, or the
             // height of the contact under it, whichever is more.
-            const PxReal startFoot = startHeight - getHalfHeightAlongUp() - desc_.contactOffset;
-            const PxReal rise = std::max(m.pos.dot(up_) - startHeight, ground.point.dot(up_) - startFoot) - std::max(vertical, 0.0f);
-            const bool tooHigh = rise > desc_.stepOffset + 1e-3f;
+            const PxReal startFoot = startHeight - getHalfHeightAlongUp() - m_desc.contactOffset;
+            const PxReal rise = std::max(m.pos.dot(m_up) - startHeight, ground.point.dot(m_up) - startFoot) - std::max(vertical, 0.0f);
+            const bool tooHigh = rise > m_desc.stepOffset + 1e-3f;
             const bool steepClimb = !m.walkable(ground.normal) && rise > 1e-3f;
             if (tooHigh || steepClimb) continue;
         }
@@ -292,15 +292,15 @@ PxControllerCollisionFlags PxController::move(const PxVec3& disp, PxReal, PxReal
     if (grounded) {
         m.flags |= PxControllerCollisionFlag::eCOLLISION_DOWN;
         PxControllerBehaviorFlags behaviour;
-        if (desc_.behaviorCallback) {
-            if (ground.other) behaviour = desc_.behaviorCallback->getBehaviorFlags(*ground.other);
-            else if (ground.shape) behaviour = desc_.behaviorCallback->getBehaviorFlags(*ground.shape, *ground.actor);
+        if (m_desc.behaviorCallback) {
+            if (ground.other) behaviour = m_desc.behaviorCallback->getBehaviorFlags(*ground.other);
+            else if (ground.shape) behaviour = m_desc.behaviorCallback->getBehaviorFlags(*ground.shape, *ground.actor);
         }
         const bool steep = !m.walkable(ground.normal);
-        if ((steep && desc_.nonWalkableMode == PxControllerNonWalkableMode::ePREVENT_CLIMBING_AND_FORCE_SLIDING) ||
+        if ((steep && m_desc.nonWalkableMode == PxControllerNonWalkableMode::ePREVENT_CLIMBING_AND_FORCE_SLIDING) ||
             behaviour.isSet(PxControllerBehaviorFlag::eCCT_SLIDE)) {
             // Slide down the slope by the part of the downward motion that the surface turns.
-            PxVec3 along = -up_ * std::max(-vertical, desc_.contactOffset);
+            PxVec3 along = -m_up * std::max(-vertical, m_desc.contactOffset);
             along -= ground.normal * along.dot(ground.normal);
             m.slide(along, false, nullptr);
         }
@@ -308,101 +308,101 @@ PxControllerCollisionFlags PxController::move(const PxVec3& disp, PxReal, PxReal
         m.groundActor = ground.actor;
         m.groundController = ground.other;
         m.groundNormal = ground.normal;
-        rideActor_ = behaviour.isSet(PxControllerBehaviorFlag::eCCT_CAN_RIDE_ON_OBJECT) ? ground.actor : nullptr;
+        m_rideActor = behaviour.isSet(PxControllerBehaviorFlag::eCCT_CAN_RIDE_ON_OBJECT) ? ground.actor : nullptr;
     } else {
-        rideActor_ = nullptr;
+        m_rideActor = nullptr;
     }
-    position_ = toExtended(m.pos);
-    if (rideActor_) rideLocal_ = rideActor_->getGlobalPose().transformInv(m.pos - up_ * getHalfHeightAlongUp());
-    state_.deltaXP = m.pos - start;
-    state_.touchedShape = m.groundShape;
-    state_.touchedActor = m.groundActor;
-    state_.collisionFlags = m.flags;
-    state_.standOnAnotherCCT = m.groundController != nullptr;
-    state_.isMovingUp = vertical > 0;
-    actor_->setKinematicTarget(shapePose());
+    m_position = toExtended(m.pos);
+    if (m_rideActor) m_rideLocal = m_rideActor->getGlobalPose().transformInv(m.pos - m_up * getHalfHeightAlongUp());
+    m_state.deltaXP = m.pos - start;
+    m_state.touchedShape = m.groundShape;
+    m_state.touchedActor = m.groundActor;
+    m_state.collisionFlags = m.flags;
+    m_state.standOnAnotherCCT = m.groundController != nullptr;
+    m_state.isMovingUp = vertical > 0;
+    m_actor->setKinematicTarget(shapePose());
     return m.flags;
 }
 
 // ---------------------------------------------------------------------------------------------
 PxController::PxController(PxControllerManager& manager, const PxControllerDesc& desc)
-    : manager_(manager), type_(desc.getType()), position_(desc.position), up_(desc.upDirection.getNormalized()), userData_(desc.userData) {
-    static_cast<PxControllerDesc&>(desc_) = desc;
+    : m_manager(manager), m_type(desc.getType()), m_position(desc.position), m_up(desc.upDirection.getNormalized()), m_userData(desc.userData) {
+    static_cast<PxControllerDesc&>(m_desc) = desc;
 }
 
 PxController::~PxController() {
-    if (actor_) actor_->release();
+    if (m_actor) m_actor->release();
 }
 
 void PxController::release() {
-    manager_.forget(this);
+    m_manager.forget(this);
     delete this;
 }
 
-PxScene* PxController::getScene() const { return &manager_.getScene(); }
+PxScene* PxController::getScene() const { return &m_manager.getScene(); }
 
-PxTransform PxController::shapePose() const { return PxTransform(toV(position_), PxQuat::fromTo(PxVec3(1, 0, 0), up_)); }
+PxTransform PxController::shapePose() const { return PxTransform(toV(m_position), PxQuat::fromTo(PxVec3(1, 0, 0), m_up)); }
 
 void PxController::updateActorShape() {
     PxPhysics* physics = PxGetPhysics();
-    if (!actor_) {
-        actor_ = physics->createRigidDynamic(shapePose());
-        actor_->setRigidBodyFlag(PxRigidBodyFlag::eKINEMATIC, true);
+    if (!m_actor) {
+        m_actor = physics->createRigidDynamic(shapePose());
+        m_actor->setRigidBodyFlag(PxRigidBodyFlag::eKINEMATIC, true);
     } else {
-        while (actor_->getNbShapes()) {
+        while (m_actor->getNbShapes()) {
             PxShape* s;
-            actor_->getShapes(&s, 1);
-            actor_->detachShape(*s);
+            m_actor->getShapes(&s, 1);
+            m_actor->detachShape(*s);
         }
     }
-    PxMaterial* mat = desc_.material;
+    PxMaterial* mat = m_desc.material;
     PxMaterial* fallback = nullptr;
     if (!mat) mat = fallback = physics->createMaterial(0.5f, 0.5f, 0);
     const PxGeometryHolder g = queryGeometry(0);
-    if (PxShape* s = actor_->createShape(g.any(), *mat)) s->userData = markerValue();
+    if (PxShape* s = m_actor->createShape(g.any(), *mat)) s->userData = markerValue();
     if (fallback) fallback->release();
-    PxRigidBodyExt::updateMassAndInertia(*actor_, desc_.density);
-    if (!actor_->getScene()) manager_.getScene().addActor(*actor_);
-    actor_->setGlobalPose(shapePose());
+    PxRigidBodyExt::updateMassAndInertia(*m_actor, m_desc.density);
+    if (!m_actor->getScene()) m_manager.getScene().addActor(*m_actor);
+    m_actor->setGlobalPose(shapePose());
 }
 
 bool PxController::setPosition(const PxExtendedVec3& p) {
-    position_ = p;
-    rideActor_ = nullptr;
-    actor_->setGlobalPose(shapePose());
+    m_position = p;
+    m_rideActor = nullptr;
+    m_actor->setGlobalPose(shapePose());
     return true;
 }
 
 PxExtendedVec3 PxController::getFootPosition() const {
-    const PxVec3 f = toV(position_) - up_ * (getHalfHeightAlongUp() + desc_.contactOffset);
+    const PxVec3 f = toV(m_position) - m_up * (getHalfHeightAlongUp() + m_desc.contactOffset);
     return toExtended(f);
 }
 
 bool PxController::setFootPosition(const PxExtendedVec3& p) {
-    return setPosition(toExtended(toV(p) + up_ * (getHalfHeightAlongUp() + desc_.contactOffset)));
+    return setPosition(toExtended(toV(p) + m_up * (getHalfHeightAlongUp() + m_desc.contactOffset)));
 }
 
 void PxController::setUpDirection(const PxVec3& up) {
     if (up.isZero() || !up.isFinite()) return;
-    up_ = up.getNormalized();
-    actor_->setGlobalPose(shapePose());
+    m_up = up.getNormalized();
+    m_actor->setGlobalPose(shapePose());
 }
 
 PxCapsuleController::PxCapsuleController(PxControllerManager& m, const PxCapsuleControllerDesc& d)
-    : PxController(m, d), radius_(d.radius), height_(d.height), climbing_(d.climbingMode) {
+    : PxController(m, d), m_radius(d.radius), m_height(d.height), m_climbing(d.climbingMode) {
     updateActorShape();
 }
 
 bool PxCapsuleController::setRadius(PxReal r) {
-    if (!(r > 0) || !isGeometryValid(PxCapsuleGeometry(r + desc_.contactOffset, height_ * 0.5f))) return false;
-    radius_ = r;
+    if (!(r > 0) || !isGeometryValid(PxCapsuleGeometry(r + m_desc.contactOffset, m_height * 0.5f))) return false;
+    m_radius = r;
     updateActorShape();
     return true;
 }
 
 bool PxCapsuleController::setHeight(PxReal h) {
-    if (!isGeometryValid(PxCapsuleGeometry(radius_ + desc_.contactOffset, h * 0.5f))) return false;
-    height_ = h;
+    if (!isGeometryValid(PxCapsuleGeometry(m_radius + m_desc.contactOffset, h * 0.5f))) return false;
+    m_height = h;
     updateActorShape();
     return true;
 }
@@ -415,29 +415,29 @@ void PxCapsuleController::resize(PxReal height) {
 }
 
 PxGeometryHolder PxCapsuleController::queryGeometry(PxReal inflation) const {
-    return PxCapsuleGeometry(radius_ + inflation, std::max(height_ * 0.5f, 0.0f));
+    return PxCapsuleGeometry(m_radius + inflation, std::max(m_height * 0.5f, 0.0f));
 }
 
 PxBoxController::PxBoxController(PxControllerManager& m, const PxBoxControllerDesc& d)
-    : PxController(m, d), halfHeight_(d.halfHeight), halfSide_(d.halfSideExtent), halfForward_(d.halfForwardExtent) {
+    : PxController(m, d), m_halfHeight(d.halfHeight), m_halfSide(d.halfSideExtent), m_halfForward(d.halfForwardExtent) {
     updateActorShape();
 }
 
 bool PxBoxController::setHalfHeight(PxReal v) {
-    if (!(v > 0) || !isGeometryValid(PxBoxGeometry(PxVec3(v, halfSide_, halfForward_) + PxVec3(desc_.contactOffset)))) return false;
-    halfHeight_ = v;
+    if (!(v > 0) || !isGeometryValid(PxBoxGeometry(PxVec3(v, m_halfSide, m_halfForward) + PxVec3(m_desc.contactOffset)))) return false;
+    m_halfHeight = v;
     updateActorShape();
     return true;
 }
 bool PxBoxController::setHalfSideExtent(PxReal v) {
-    if (!(v > 0) || !isGeometryValid(PxBoxGeometry(PxVec3(halfHeight_, v, halfForward_) + PxVec3(desc_.contactOffset)))) return false;
-    halfSide_ = v;
+    if (!(v > 0) || !isGeometryValid(PxBoxGeometry(PxVec3(m_halfHeight, v, m_halfForward) + PxVec3(m_desc.contactOffset)))) return false;
+    m_halfSide = v;
     updateActorShape();
     return true;
 }
 bool PxBoxController::setHalfForwardExtent(PxReal v) {
-    if (!(v > 0) || !isGeometryValid(PxBoxGeometry(PxVec3(halfHeight_, halfSide_, v) + PxVec3(desc_.contactOffset)))) return false;
-    halfForward_ = v;
+    if (!(v > 0) || !isGeometryValid(PxBoxGeometry(PxVec3(m_halfHeight, m_halfSide, v) + PxVec3(m_desc.contactOffset)))) return false;
+    m_halfForward = v;
     updateActorShape();
     return true;
 }
@@ -449,22 +449,22 @@ void PxBoxController::resize(PxReal height) {
 }
 
 PxGeometryHolder PxBoxController::queryGeometry(PxReal inflation) const {
-    return PxBoxGeometry(halfHeight_ + inflation, halfSide_ + inflation, halfForward_ + inflation);
+    return PxBoxGeometry(m_halfHeight + inflation, m_halfSide + inflation, m_halfForward + inflation);
 }
 
 // ---------------------------------------------------------------------------------------------
-PxControllerManager::PxControllerManager(PxScene& scene) : scene_(scene) { scene.internals().controllerManagers.push_back(this); }
+PxControllerManager::PxControllerManager(PxScene& scene) : m_scene(scene) { scene.internals().controllerManagers.push_back(this); }
 
 PxControllerManager::~PxControllerManager() {
     purgeControllers();
-    auto& list = scene_.internals().controllerManagers;
+    auto& list = m_scene.internals().controllerManagers;
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
 }
 
 void PxControllerManager::release() { delete this; }
 
 void PxControllerManager::purgeControllers() {
-    while (!controllers_.empty()) controllers_.back()->release();
+    while (!m_controllers.empty()) m_controllers.back()->release();
 }
 
 PxController* PxControllerManager::createController(const PxControllerDesc& desc) {
@@ -475,23 +475,23 @@ PxController* PxControllerManager::createController(const PxControllerDesc& desc
     PxController* c = desc.getType() == PxControllerShapeType::eCAPSULE
                           ? static_cast<PxController*>(new PxCapsuleController(*this, static_cast<const PxCapsuleControllerDesc&>(desc)))
                           : new PxBoxController(*this, static_cast<const PxBoxControllerDesc&>(desc));
-    controllers_.push_back(c);
+    m_controllers.push_back(c);
     return c;
 }
 
-void PxControllerManager::forget(PxController* c) { controllers_.erase(std::remove(controllers_.begin(), controllers_.end(), c), controllers_.end()); }
+void PxControllerManager::forget(PxController* c) { m_controllers.erase(std::remove(m_controllers.begin(), m_controllers.end(), c), m_controllers.end()); }
 
 PxController* PxControllerManager::controllerOfActor(const PxActor* a) const {
-    for (PxController* c : controllers_)
+    for (PxController* c : m_controllers)
         if (c->getActor() == a) return c;
     return nullptr;
 }
 
 void PxControllerManager::computeInteractions(PxReal, PxControllerFilterCallback* cb) {
-    for (std::size_t i = 0; i < controllers_.size(); ++i)
-        for (std::size_t j = i + 1; j < controllers_.size(); ++j) {
-            PxController* a = controllers_[i];
-            PxController* b = controllers_[j];
+    for (std::size_t i = 0; i < m_controllers.size(); ++i)
+        for (std::size_t j = i + 1; j < m_controllers.size(); ++j) {
+            PxController* a = m_controllers[i];
+            PxController* b = m_controllers[j];
             if (cb && !cb->filter(*a, *b)) continue;
             PxVec3 dir;
             PxReal depth = 0;

@@ -92,7 +92,7 @@ struct PxControllerFilters {
 struct PxControllerDesc {
     virtual ~PxControllerDesc() = default;
     virtual bool isValid() const;
-    PxControllerShapeType::Enum getType() const { return type; }
+    PxControllerShapeType::Enum getType() const { return m_type; }
     PxExtendedVec3 position;
     PxVec3 upDirection{0, 1, 0};
     PxReal slopeLimit = 0.707f; // cosine of the steepest walkable slope; 0 for none
@@ -110,8 +110,8 @@ struct PxControllerDesc {
     void* userData = nullptr;
 
 protected:
-    explicit PxControllerDesc(PxControllerShapeType::Enum t) : type(t) {}
-    PxControllerShapeType::Enum type;
+    explicit PxControllerDesc(PxControllerShapeType::Enum t) : m_type(t) {}
+    PxControllerShapeType::Enum m_type;
 };
 
 struct PxCapsuleControllerDesc : PxControllerDesc {
@@ -147,56 +147,56 @@ public:
     PxController(PxControllerManager& manager, const PxControllerDesc& desc);
     virtual ~PxController();
     void release();
-    PxControllerShapeType::Enum getType() const { return type_; }
+    PxControllerShapeType::Enum getType() const { return m_type; }
     PxControllerCollisionFlags move(const PxVec3& disp, PxReal minDist, PxReal elapsedTime, const PxControllerFilters& filters,
                                     const void* obstacles = nullptr);
     // Centre of the shape.
     bool setPosition(const PxExtendedVec3& position);
-    const PxExtendedVec3& getPosition() const { return position_; }
+    const PxExtendedVec3& getPosition() const { return m_position; }
     // Bottom of the shape, lowered by the contact offset.
     bool setFootPosition(const PxExtendedVec3& position);
     PxExtendedVec3 getFootPosition() const;
-    PxRigidDynamic* getActor() const { return actor_; }
-    void setStepOffset(PxReal offset) { desc_.stepOffset = offset; }
-    PxReal getStepOffset() const { return desc_.stepOffset; }
-    void setNonWalkableMode(PxControllerNonWalkableMode::Enum m) { desc_.nonWalkableMode = m; }
-    PxControllerNonWalkableMode::Enum getNonWalkableMode() const { return desc_.nonWalkableMode; }
-    PxReal getContactOffset() const { return desc_.contactOffset; }
-    void setContactOffset(PxReal o) { desc_.contactOffset = o; }
-    PxVec3 getUpDirection() const { return up_; }
+    PxRigidDynamic* getActor() const { return m_actor; }
+    void setStepOffset(PxReal offset) { m_desc.stepOffset = offset; }
+    PxReal getStepOffset() const { return m_desc.stepOffset; }
+    void setNonWalkableMode(PxControllerNonWalkableMode::Enum m) { m_desc.nonWalkableMode = m; }
+    PxControllerNonWalkableMode::Enum getNonWalkableMode() const { return m_desc.nonWalkableMode; }
+    PxReal getContactOffset() const { return m_desc.contactOffset; }
+    void setContactOffset(PxReal o) { m_desc.contactOffset = o; }
+    PxVec3 getUpDirection() const { return m_up; }
     void setUpDirection(const PxVec3& up);
-    PxReal getSlopeLimit() const { return desc_.slopeLimit; }
-    void setSlopeLimit(PxReal cosine) { desc_.slopeLimit = cosine; }
+    PxReal getSlopeLimit() const { return m_desc.slopeLimit; }
+    void setSlopeLimit(PxReal cosine) { m_desc.slopeLimit = cosine; }
     void invalidateCache() {}
     PxScene* getScene() const;
-    void* getUserData() const { return userData_; }
-    void setUserData(void* d) { userData_ = d; }
-    void getState(PxControllerState& state) const { state = state_; }
+    void* getUserData() const { return m_userData; }
+    void setUserData(void* d) { m_userData = d; }
+    void getState(PxControllerState& state) const { state = m_state; }
     // Half the extent along the up direction, caps included.
     virtual PxReal getHalfHeightAlongUp() const = 0;
     virtual void resize(PxReal height) = 0;
     // The shape for queries, in the controller's frame (X along up).
     virtual PxGeometryHolder queryGeometry(PxReal inflation) const = 0;
     PxTransform shapePose() const;
-    PxControllerManager& getManager() const { return manager_; }
-    PxUserControllerHitReport* reportCallback() const { return desc_.reportCallback; }
-    PxControllerBehaviorCallback* behaviorCallback() const { return desc_.behaviorCallback; }
+    PxControllerManager& getManager() const { return m_manager; }
+    PxUserControllerHitReport* reportCallback() const { return m_desc.reportCallback; }
+    PxControllerBehaviorCallback* behaviorCallback() const { return m_desc.behaviorCallback; }
 
 protected:
     void updateActorShape();
-    PxControllerManager& manager_;
+    PxControllerManager& m_manager;
     struct StoredDesc : PxControllerDesc {
         StoredDesc() : PxControllerDesc(PxControllerShapeType::eCAPSULE) {}
-    } desc_;
-    PxControllerShapeType::Enum type_;
-    PxExtendedVec3 position_;
-    PxVec3 up_{0, 1, 0};
-    PxRigidDynamic* actor_ = nullptr;
-    void* userData_ = nullptr;
-    PxControllerState state_;
+    } m_desc;
+    PxControllerShapeType::Enum m_type;
+    PxExtendedVec3 m_position;
+    PxVec3 m_up{0, 1, 0};
+    PxRigidDynamic* m_actor = nullptr;
+    void* m_userData = nullptr;
+    PxControllerState m_state;
     // Riding: the ground actor and the foot in its frame after the last move.
-    PxRigidActor* rideActor_ = nullptr;
-    PxVec3 rideLocal_;
+    PxRigidActor* m_rideActor = nullptr;
+    PxVec3 m_rideLocal;
 
 private:
     struct Move;
@@ -206,36 +206,36 @@ private:
 class PxCapsuleController : public PxController {
 public:
     PxCapsuleController(PxControllerManager& m, const PxCapsuleControllerDesc& d);
-    PxReal getRadius() const { return radius_; }
+    PxReal getRadius() const { return m_radius; }
     bool setRadius(PxReal r);
-    PxReal getHeight() const { return height_; }
+    PxReal getHeight() const { return m_height; }
     bool setHeight(PxReal h);
-    PxCapsuleClimbingMode::Enum getClimbingMode() const { return climbing_; }
-    bool setClimbingMode(PxCapsuleClimbingMode::Enum m) { climbing_ = m; return true; }
-    PxReal getHalfHeightAlongUp() const override { return radius_ + height_ * 0.5f; }
+    PxCapsuleClimbingMode::Enum getClimbingMode() const { return m_climbing; }
+    bool setClimbingMode(PxCapsuleClimbingMode::Enum m) { m_climbing = m; return true; }
+    PxReal getHalfHeightAlongUp() const override { return m_radius + m_height * 0.5f; }
     void resize(PxReal height) override;
     PxGeometryHolder queryGeometry(PxReal inflation) const override;
 
 private:
-    PxReal radius_, height_;
-    PxCapsuleClimbingMode::Enum climbing_;
+    PxReal m_radius, m_height;
+    PxCapsuleClimbingMode::Enum m_climbing;
 };
 
 class PxBoxController : public PxController {
 public:
     PxBoxController(PxControllerManager& m, const PxBoxControllerDesc& d);
-    PxReal getHalfHeight() const { return halfHeight_; }
-    PxReal getHalfSideExtent() const { return halfSide_; }
-    PxReal getHalfForwardExtent() const { return halfForward_; }
+    PxReal getHalfHeight() const { return m_halfHeight; }
+    PxReal getHalfSideExtent() const { return m_halfSide; }
+    PxReal getHalfForwardExtent() const { return m_halfForward; }
     bool setHalfHeight(PxReal v);
     bool setHalfSideExtent(PxReal v);
     bool setHalfForwardExtent(PxReal v);
-    PxReal getHalfHeightAlongUp() const override { return halfHeight_; }
+    PxReal getHalfHeightAlongUp() const override { return m_halfHeight; }
     void resize(PxReal height) override;
     PxGeometryHolder queryGeometry(PxReal inflation) const override;
 
 private:
-    PxReal halfHeight_, halfSide_, halfForward_;
+    PxReal m_halfHeight, m_halfSide, m_halfForward;
 };
 
 class PxControllerManager {
@@ -243,11 +243,11 @@ public:
     explicit PxControllerManager(PxScene& scene);
     ~PxControllerManager();
     void release();
-    PxScene& getScene() const { return scene_; }
+    PxScene& getScene() const { return m_scene; }
     // Null (with a report) for an invalid description.
     PxController* createController(const PxControllerDesc& desc);
-    PxU32 getNbControllers() const { return PxU32(controllers_.size()); }
-    PxController* getController(PxU32 index) const { return index < controllers_.size() ? controllers_[index] : nullptr; }
+    PxU32 getNbControllers() const { return PxU32(m_controllers.size()); }
+    PxController* getController(PxU32 index) const { return index < m_controllers.size() ? m_controllers[index] : nullptr; }
     // Separates overlapping controllers and reports their hits to each other.
     void computeInteractions(PxReal elapsedTime, PxControllerFilterCallback* cctFilterCb = nullptr);
     void purgeControllers();
@@ -257,8 +257,8 @@ public:
     PxController* controllerOfActor(const PxActor* a) const;
 
 private:
-    PxScene& scene_;
-    std::vector<PxController*> controllers_;
+    PxScene& m_scene;
+    std::vector<PxController*> m_controllers;
 };
 
 PxControllerManager* PxCreateControllerManager(PxScene& scene, bool lockingEnabled = false);

@@ -66,15 +66,15 @@ PxU32 triangleIndex(const PxTriangleMeshDesc& d, PxU32 tri, PxU32 corner) {
 
 PxU32 PxDefaultMemoryOutputStream::write(const void* src, PxU32 count) {
     const auto* b = static_cast<const PxU8*>(src);
-    data_.insert(data_.end(), b, b + count);
+    m_data.insert(m_data.end(), b, b + count);
     return count;
 }
 
 PxU32 PxDefaultMemoryInputData::read(void* dest, PxU32 count) {
-    const PxU32 n = count < length_ - pos_ ? count : length_ - pos_;
+    const PxU32 n = count < m_length - m_pos ? count : m_length - m_pos;
     // An empty stream may have no buffer at all, and memcpy takes no null pointer even for zero bytes.
-    if (n > 0) std::memcpy(dest, data_ + pos_, n);
-    pos_ += n;
+    if (n > 0) std::memcpy(dest, m_data + m_pos, n);
+    m_pos += n;
     return n;
 }
 

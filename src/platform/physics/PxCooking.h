@@ -28,12 +28,12 @@ public:
 class PxDefaultMemoryOutputStream : public PxOutputStream {
 public:
     PxU32 write(const void* src, PxU32 count) override;
-    PxU32 getSize() const { return PxU32(data_.size()); }
-    PxU8* getData() { return data_.data(); }
-    const PxU8* getData() const { return data_.data(); }
+    PxU32 getSize() const { return PxU32(m_data.size()); }
+    PxU8* getData() { return m_data.data(); }
+    const PxU8* getData() const { return m_data.data(); }
 
 private:
-    std::vector<PxU8> data_;
+    std::vector<PxU8> m_data;
 };
 
 // A stream that knows its length: readers check what a header claims against the bytes left
@@ -47,16 +47,16 @@ public:
 
 class PxDefaultMemoryInputData : public PxInputData {
 public:
-    PxDefaultMemoryInputData(const PxU8* data, PxU32 length) : data_(data), length_(length) {}
+    PxDefaultMemoryInputData(const PxU8* data, PxU32 length) : m_data(data), m_length(length) {}
     PxU32 read(void* dest, PxU32 count) override;
-    PxU32 getLength() const override { return length_; }
-    void seek(PxU32 offset) override { pos_ = offset < length_ ? offset : length_; }
-    PxU32 tell() const override { return pos_; }
+    PxU32 getLength() const override { return m_length; }
+    void seek(PxU32 offset) override { m_pos = offset < m_length ? offset : m_length; }
+    PxU32 tell() const override { return m_pos; }
 
 private:
-    const PxU8* data_;
-    PxU32 length_;
-    PxU32 pos_ = 0;
+    const PxU8* m_data;
+    PxU32 m_length;
+    PxU32 m_pos = 0;
 };
 
 struct PxConvexFlag {
@@ -96,17 +96,17 @@ struct PxCookingParams {
 
 class PxCooking {
 public:
-    explicit PxCooking(const PxCookingParams& params) : params_(params) {}
+    explicit PxCooking(const PxCookingParams& params) : m_params(params) {}
     void release() { delete this; }
-    const PxCookingParams& getParams() const { return params_; }
-    void setParams(const PxCookingParams& p) { params_ = p; }
+    const PxCookingParams& getParams() const { return m_params; }
+    void setParams(const PxCookingParams& p) { m_params = p; }
     // False for an invalid description or a degenerate hull; nothing is written then.
     bool cookConvexMesh(const PxConvexMeshDesc& desc, PxOutputStream& stream) const;
     bool cookTriangleMesh(const PxTriangleMeshDesc& desc, PxOutputStream& stream) const;
     bool cookHeightField(const PxHeightFieldDesc& desc, PxOutputStream& stream) const;
 
 private:
-    PxCookingParams params_;
+    PxCookingParams m_params;
 };
 
 PxCooking* PxCreateCooking(PxU32 version, PxFoundation& foundation, const PxCookingParams& params);

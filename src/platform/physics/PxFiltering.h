@@ -161,22 +161,22 @@ public:
 // The contacts of one pair as the solver is about to see them.
 class PxContactSet {
 public:
-    PxU32 size() const { return count_; }
+    PxU32 size() const { return m_count; }
     PxVec3 getPoint(PxU32 i) const;
     PxVec3 getNormal(PxU32 i) const;
     PxReal getSeparation(PxU32 i) const;
-    PxReal getMaxImpulse(PxU32 i) const { return maxImpulse_[i]; }
+    PxReal getMaxImpulse(PxU32 i) const { return m_maxImpulse[i]; }
     // A maximum impulse of 0 keeps the contact from pushing either body.
-    void setMaxImpulse(PxU32 i, PxReal v) { maxImpulse_[i] = v; }
-    void ignore(PxU32 i) { maxImpulse_[i] = 0; }
+    void setMaxImpulse(PxU32 i, PxReal v) { m_maxImpulse[i] = v; }
+    void ignore(PxU32 i) { m_maxImpulse[i] = 0; }
     // Internal: bound to the pair's contacts by the scene.
-    void bind(void* const* points, bool swapped, PxReal* maxImpulse, PxU32 count) { points_ = points; swapped_ = swapped; maxImpulse_ = maxImpulse; count_ = count; }
+    void bind(void* const* points, bool swapped, PxReal* maxImpulse, PxU32 count) { m_points = points; m_swapped = swapped; m_maxImpulse = maxImpulse; m_count = count; }
 
 private:
-    void* const* points_ = nullptr;
-    bool swapped_ = false;
-    PxReal* maxImpulse_ = nullptr;
-    PxU32 count_ = 0;
+    void* const* m_points = nullptr;
+    bool m_swapped = false;
+    PxReal* m_maxImpulse = nullptr;
+    PxU32 m_count = 0;
 };
 
 struct PxContactModifyPair {

@@ -54,32 +54,32 @@ PxU32 PxFoundation::getNbPhysicalCores() const {
 }
 
 void* PxFoundation::allocate(std::size_t size, const char* typeName) {
-    return allocator_.allocate(size, reportAllocationNames_ ? typeName : "<allocation names disabled>", __FILE__, __LINE__);
+    return m_allocator.allocate(size, m_reportAllocationNames ? typeName : "<allocation names disabled>", __FILE__, __LINE__);
 }
 
-void PxFoundation::deallocate(void* ptr) { allocator_.deallocate(ptr); }
+void PxFoundation::deallocate(void* ptr) { m_allocator.deallocate(ptr); }
 
 void PxSetAssertHandler(PxAssertHandler& handler) { gAssertHandler = &handler; }
 PxAssertHandler& PxGetAssertHandler() { return *gAssertHandler.load(); }
 
 void PxSync::set() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    set_ = true;
-    signal_.notify_all();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_set = true;
+    m_signal.notify_all();
 }
 
 void PxSync::reset() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    set_ = false;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_set = false;
 }
 
 bool PxSync::wait(PxU32 milliseconds) {
-    std::unique_lock<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(m_mutex);
     if (milliseconds == waitForever) {
-        signal_.wait(lock, [this] { return set_; });
+        m_signal.wait(lock, [this] { return m_set; });
         return true;
     }
-    return signal_.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return set_; });
+    return m_signal.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return m_set; });
 }
 
 namespace detail {

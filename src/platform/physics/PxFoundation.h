@@ -45,21 +45,21 @@ public:
 
 class PxFoundation {
 public:
-    PxFoundation(PxAllocatorCallback& allocator, PxErrorCallback& errors) : allocator_(allocator), errors_(errors) {}
+    PxFoundation(PxAllocatorCallback& allocator, PxErrorCallback& errors) : m_allocator(allocator), m_errors(errors) {}
     void release();
-    PxErrorCallback& getErrorCallback() const { return errors_; }
-    PxAllocatorCallback& getAllocatorCallback() const { return allocator_; }
-    void setReportAllocationNames(bool value) { reportAllocationNames_ = value; }
-    bool getReportAllocationNames() const { return reportAllocationNames_; }
+    PxErrorCallback& getErrorCallback() const { return m_errors; }
+    PxAllocatorCallback& getAllocatorCallback() const { return m_allocator; }
+    void setReportAllocationNames(bool value) { m_reportAllocationNames = value; }
+    bool getReportAllocationNames() const { return m_reportAllocationNames; }
     // Cores the machine has (hardware threads when the count of physical cores is unknown).
     PxU32 getNbPhysicalCores() const;
     void* allocate(std::size_t size, const char* typeName);
     void deallocate(void* ptr);
 
 private:
-    PxAllocatorCallback& allocator_;
-    PxErrorCallback& errors_;
-    bool reportAllocationNames_ = true;
+    PxAllocatorCallback& m_allocator;
+    PxErrorCallback& m_errors;
+    bool m_reportAllocationNames = true;
 };
 
 // Null when a foundation already exists or the version is not the one this layer provides.
@@ -78,9 +78,9 @@ public:
     bool wait(PxU32 milliseconds = waitForever);
 
 private:
-    std::mutex mutex_;
-    std::condition_variable signal_;
-    bool set_ = false;
+    std::mutex m_mutex;
+    std::condition_variable m_signal;
+    bool m_set = false;
 };
 
 namespace detail {

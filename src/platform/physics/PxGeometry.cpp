@@ -61,16 +61,16 @@ bool checkHeightField(const PxHeightFieldGeometry& g, char* why, std::size_t siz
 } // namespace
 
 void PxGeometryHolder::storeAny(const PxGeometry& g) {
-    type_ = g.getType();
-    switch (type_) {
-    case PxGeometryType::eSPHERE: new (storage_) PxSphereGeometry(static_cast<const PxSphereGeometry&>(g)); break;
-    case PxGeometryType::eBOX: new (storage_) PxBoxGeometry(static_cast<const PxBoxGeometry&>(g)); break;
-    case PxGeometryType::eCAPSULE: new (storage_) PxCapsuleGeometry(static_cast<const PxCapsuleGeometry&>(g)); break;
-    case PxGeometryType::ePLANE: new (storage_) PxPlaneGeometry(static_cast<const PxPlaneGeometry&>(g)); break;
-    case PxGeometryType::eCONVEXMESH: new (storage_) PxConvexMeshGeometry(static_cast<const PxConvexMeshGeometry&>(g)); break;
-    case PxGeometryType::eTRIANGLEMESH: new (storage_) PxTriangleMeshGeometry(static_cast<const PxTriangleMeshGeometry&>(g)); break;
-    case PxGeometryType::eHEIGHTFIELD: new (storage_) PxHeightFieldGeometry(static_cast<const PxHeightFieldGeometry&>(g)); break;
-    default: type_ = PxGeometryType::eINVALID; break;
+    m_type = g.getType();
+    switch (m_type) {
+    case PxGeometryType::eSPHERE: new (m_storage) PxSphereGeometry(static_cast<const PxSphereGeometry&>(g)); break;
+    case PxGeometryType::eBOX: new (m_storage) PxBoxGeometry(static_cast<const PxBoxGeometry&>(g)); break;
+    case PxGeometryType::eCAPSULE: new (m_storage) PxCapsuleGeometry(static_cast<const PxCapsuleGeometry&>(g)); break;
+    case PxGeometryType::ePLANE: new (m_storage) PxPlaneGeometry(static_cast<const PxPlaneGeometry&>(g)); break;
+    case PxGeometryType::eCONVEXMESH: new (m_storage) PxConvexMeshGeometry(static_cast<const PxConvexMeshGeometry&>(g)); break;
+    case PxGeometryType::eTRIANGLEMESH: new (m_storage) PxTriangleMeshGeometry(static_cast<const PxTriangleMeshGeometry&>(g)); break;
+    case PxGeometryType::eHEIGHTFIELD: new (m_storage) PxHeightFieldGeometry(static_cast<const PxHeightFieldGeometry&>(g)); break;
+    default: m_type = PxGeometryType::eINVALID; break;
     }
 }
 

@@ -27,11 +27,11 @@ struct PxGeometryType {
 
 class PxGeometry {
 public:
-    PxGeometryType::Enum getType() const { return type_; }
+    PxGeometryType::Enum getType() const { return m_type; }
 
 protected:
-    explicit PxGeometry(PxGeometryType::Enum t) : type_(t) {}
-    PxGeometryType::Enum type_;
+    explicit PxGeometry(PxGeometryType::Enum t) : m_type(t) {}
+    PxGeometryType::Enum m_type;
 };
 
 class PxSphereGeometry : public PxGeometry {
@@ -115,8 +115,8 @@ class PxGeometryHolder {
 public:
     PxGeometryHolder() = default;
     PxGeometryHolder(const PxGeometry& g) { storeAny(g); }
-    PxGeometryType::Enum getType() const { return type_; }
-    const PxGeometry& any() const { return *reinterpret_cast<const PxGeometry*>(storage_); }
+    PxGeometryType::Enum getType() const { return m_type; }
+    const PxGeometry& any() const { return *reinterpret_cast<const PxGeometry*>(m_storage); }
     const PxSphereGeometry& sphere() const { return as<PxSphereGeometry>(); }
     const PxBoxGeometry& box() const { return as<PxBoxGeometry>(); }
     const PxCapsuleGeometry& capsule() const { return as<PxCapsuleGeometry>(); }
@@ -128,11 +128,11 @@ public:
 
 private:
     template <typename T>
-    const T& as() const { return *reinterpret_cast<const T*>(storage_); }
+    const T& as() const { return *reinterpret_cast<const T*>(m_storage); }
     static constexpr std::size_t kSize = sizeof(PxHeightFieldGeometry) > sizeof(PxTriangleMeshGeometry)
                                              ? sizeof(PxHeightFieldGeometry) : sizeof(PxTriangleMeshGeometry);
-    alignas(8) unsigned char storage_[kSize + 16] = {};
-    PxGeometryType::Enum type_ = PxGeometryType::eINVALID;
+    alignas(8) unsigned char m_storage[kSize + 16] = {};
+    PxGeometryType::Enum m_type = PxGeometryType::eINVALID;
 };
 
 // Whether the geometry's values are usable: finite positive sizes and scales within the limits

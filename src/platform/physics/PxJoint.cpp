@@ -19,7 +19,7 @@ bool finiteNonNegative(PxReal v) { return std::isfinite(v) && v >= 0; }
 class DistanceConstraint : public btTypedConstraint {
 public:
     DistanceConstraint(btRigidBody& a, const btVector3& pivotA, btRigidBody& b, const btVector3& pivotB)
-        : btTypedConstraint(POINT2POINT_CONSTRAINT_TYPE, a, b), pivotA_(pivotA), pivotB_(pivotB) {}
+        : btTypedConstraint(POINT2POINT_CONSTRAINT_TYPE, a, b), m_pivotA(pivotA), m_pivotB(pivotB) {}
     bool minOn = false, maxOn = false, spring = false;
     btScalar minDistance = 0, maxDistance = 0, stiffness = 0, damping = 0, tolerance = 0.025f;
 
@@ -28,7 +28,7 @@ public:
         info->nub = info->m_numConstraintRows ? 5 : 6;
     }
     void getInfo2(btConstraintInfo2* info) override {
-        const btVector3 pa = m_rbA.getCenterOfMassTransform() * pivotA_, pb = m_rbB.getCenterOfMassTransform() * pivotB_;
+        const btVector3 pa = m_rbA.getCenterOfMassTransform() * m_pivotA, pb = m_rbB.getCenterOfMassTransform() * m_pivotB;
         btVector3 delta = pb - pa;
         const btScalar d = delta.length();
         const btVector3 n = d > SIMD_EPSILON ? delta / d : btVector3(0, 1, 0);
@@ -63,11 +63,11 @@ public:
 
 private:
     bool rowNeeded() const {
-        const btVector3 pa = m_rbA.getCenterOfMassTransform() * pivotA_, pb = m_rbB.getCenterOfMassTransform() * pivotB_;
+        const btVector3 pa = m_rbA.getCenterOfMassTransform() * m_pivotA, pb = m_rbB.getCenterOfMassTransform() * m_pivotB;
         const btScalar d = (pb - pa).length();
         return (maxOn && d > maxDistance - tolerance) || (minOn && d < minDistance + tolerance);
     }
-    btVector3 pivotA_, pivotB_;
+    btVector3 m_pivotA, m_pivotB;
 };
 
 btRigidBody* bodyOf(PxRigidActor* a) {
@@ -151,23 +151,23 @@ bool PxJointLimitCone::isValid() const {
 
 // ---------------------------------------------------------------------------------------------
 void PxConstraint::getForce(PxVec3& linear, PxVec3& angular) const {
-    linear = joint_.lastForce;
-    angular = joint_.lastTorque;
+    linear = m_joint.lastForce;
+    angular = m_joint.lastTorque;
 }
-PxConstraintFlags PxConstraint::getFlags() const { return joint_.getConstraintFlags(); }
-void PxConstraint::setFlags(PxConstraintFlags flags) { joint_.setConstraintFlags(flags); }
-void PxConstraint::setFlag(PxConstraintFlag::Enum flag, bool value) { joint_.setConstraintFlag(flag, value); }
+PxConstraintFlags PxConstraint::getFlags() const { return m_joint.getConstraintFlags(); }
+void PxConstraint::setFlags(PxConstraintFlags flags) { m_joint.setConstraintFlags(flags); }
+void PxConstraint::setFlag(PxConstraintFlag::Enum flag, bool value) { m_joint.setConstraintFlag(flag, value); }
 
 PxJoint::PxJoint(PxU16 type, PxRigidActor* a0, const PxTransform& f0, PxRigidActor* a1, const PxTransform& f1)
-    : PxBase(type), actors_{a0, a1}, local_{f0.getNormalized(), f1.getNormalized()} {
-    scene_ = a0 && a0->getScene() ? a0->getScene() : a1 ? a1->getScene() : nullptr;
-    if (scene_) scene_->internals().joints.push_back(this);
+    : PxBase(type), m_actors{a0, a1}, m_local{f0.getNormalized(), f1.getNormalized()} {
+    m_scene = a0 && a0->getScene() ? a0->getScene() : a1 ? a1->getScene() : nullptr;
+    if (m_scene) m_scene->internals().joints.push_back(this);
 }
 
 PxJoint::~PxJoint() {
-    if (bt_ && scene_) scene_->internals().world->removeConstraint(bt_.get());
-    if (scene_) {
-        auto& js = scene_->internals().joints;
+    if (m_bt && m_scene) m_scene->internals().world->removeConstraint(m_bt.get());
+    if (m_scene) {
+        auto& js = m_scene->internals().joints;
         js.erase(std::remove(js.begin(), js.end(), this), js.end());
     }
 }
@@ -175,27 +175,27 @@ PxJoint::~PxJoint() {
 void PxJoint::release() { delete this; }
 
 void PxJoint::rebuild() {
-    if (bt_ && scene_) scene_->internals().world->removeConstraint(bt_.get());
-    bt_.reset();
-    if (!scene_ || flags_.isSet(PxConstraintFlag::eBROKEN)) return;
-    btRigidBody* a = bodyOf(actors_[0]);
-    btRigidBody* b = bodyOf(actors_[1]);
+    if (m_bt && m_scene) m_scene->internals().world->removeConstraint(m_bt.get());
+    m_bt.reset();
+    if (!m_scene || m_flags.isSet(PxConstraintFlag::eBROKEN)) return;
+    btRigidBody* a = bodyOf(m_actors[0]);
+    btRigidBody* b = bodyOf(m_actors[1]);
     if ((!a && !b) || (a && !a->getBroadphaseHandle()) || (b && !b->getBroadphaseHandle())) return;
-    PxTransform fa = bodyFrame(actors_[0], local_[0]), fb = bodyFrame(actors_[1], local_[1]);
+    PxTransform fa = bodyFrame(m_actors[0], m_local[0]), fb = bodyFrame(m_actors[1], m_local[1]);
     btRigidBody& ra = a ? *a : btTypedConstraint::getFixedBody();
     btRigidBody& rb = b ? *b : btTypedConstraint::getFixedBody();
-    bt_ = makeConstraint(ra, fa, rb, fb);
-    if (!feedback_) feedback_ = std::make_unique<btJointFeedback>();
-    bt_->setJointFeedback(feedback_.get());
-    bt_->enableFeedback(true);
-    scene_->internals().world->addConstraint(bt_.get(), !flags_.isSet(PxConstraintFlag::eCOLLISION_ENABLED));
+    m_bt = makeConstraint(ra, fa, rb, fb);
+    if (!m_feedback) m_feedback = std::make_unique<btJointFeedback>();
+    m_bt->setJointFeedback(m_feedback.get());
+    m_bt->enableFeedback(true);
+    m_scene->internals().world->addConstraint(m_bt.get(), !m_flags.isSet(PxConstraintFlag::eCOLLISION_ENABLED));
     if (a) a->activate(true);
     if (b) b->activate(true);
 }
 
 void PxJoint::setActors(PxRigidActor* a0, PxRigidActor* a1) {
-    actors_[0] = a0;
-    actors_[1] = a1;
+    m_actors[0] = a0;
+    m_actors[1] = a1;
     rebuild();
 }
 
@@ -204,13 +204,13 @@ void PxJoint::setLocalPose(PxJointActorIndex::Enum actor, const PxTransform& loc
         PX_REPORT(eINVALID_PARAMETER, "PxJoint::setLocalPose: invalid pose");
         return;
     }
-    local_[actor] = localPose.getNormalized();
+    m_local[actor] = localPose.getNormalized();
     rebuild();
 }
 
 PxTransform PxJoint::getRelativeTransform() const {
-    const PxTransform w0 = actors_[0] ? actors_[0]->getGlobalPose() * local_[0] : local_[0];
-    const PxTransform w1 = actors_[1] ? actors_[1]->getGlobalPose() * local_[1] : local_[1];
+    const PxTransform w0 = m_actors[0] ? m_actors[0]->getGlobalPose() * m_local[0] : m_local[0];
+    const PxTransform w1 = m_actors[1] ? m_actors[1]->getGlobalPose() * m_local[1] : m_local[1];
     return w0.getInverse() * w1;
 }
 
@@ -219,64 +219,64 @@ void PxJoint::setBreakForce(PxReal force, PxReal torque) {
         PX_REPORT(eINVALID_PARAMETER, "PxJoint::setBreakForce: values must not be negative");
         return;
     }
-    breakForce_ = force;
-    breakTorque_ = torque;
+    m_breakForce = force;
+    m_breakTorque = torque;
 }
 
 void PxJoint::setConstraintFlags(PxConstraintFlags flags) {
-    const bool collisionChanged = flags.isSet(PxConstraintFlag::eCOLLISION_ENABLED) != flags_.isSet(PxConstraintFlag::eCOLLISION_ENABLED);
-    flags_ = flags;
+    const bool collisionChanged = flags.isSet(PxConstraintFlag::eCOLLISION_ENABLED) != m_flags.isSet(PxConstraintFlag::eCOLLISION_ENABLED);
+    m_flags = flags;
     if (collisionChanged) rebuild();
 }
 
 void PxJoint::setConstraintFlag(PxConstraintFlag::Enum flag, bool value) {
-    PxConstraintFlags f = flags_;
+    PxConstraintFlags f = m_flags;
     if (value) f.set(flag);
     else f.clear(flag);
     setConstraintFlags(f);
 }
 
 void PxJoint::actorGone(PxRigidActor& actor) {
-    if (bt_ && scene_) scene_->internals().world->removeConstraint(bt_.get());
-    bt_.reset();
-    if (actors_[0] == &actor) actors_[0] = nullptr;
-    if (actors_[1] == &actor) actors_[1] = nullptr;
+    if (m_bt && m_scene) m_scene->internals().world->removeConstraint(m_bt.get());
+    m_bt.reset();
+    if (m_actors[0] == &actor) m_actors[0] = nullptr;
+    if (m_actors[1] == &actor) m_actors[1] = nullptr;
 }
 
 void PxJoint::afterStep(PxReal) {
-    if (!bt_) {
+    if (!m_bt) {
         lastForce = lastTorque = PxVec3(0);
         return;
     }
     // Force and torque at the joint frame, as applied to body 1 (Bullet reports them at body A's
     // centre of mass, for body A).
-    const PxVec3 f = bt::fromBt(feedback_->m_appliedForceBodyA);
-    PxVec3 t = bt::fromBt(feedback_->m_appliedTorqueBodyA);
-    const btRigidBody& a = bt_->getRigidBodyA();
-    const PxTransform anchor = actors_[0] ? actors_[0]->getGlobalPose() * local_[0] : local_[0];
+    const PxVec3 f = bt::fromBt(m_feedback->m_appliedForceBodyA);
+    PxVec3 t = bt::fromBt(m_feedback->m_appliedTorqueBodyA);
+    const btRigidBody& a = m_bt->getRigidBodyA();
+    const PxTransform anchor = m_actors[0] ? m_actors[0]->getGlobalPose() * m_local[0] : m_local[0];
     t -= (anchor.p - bt::fromBt(a.getCenterOfMassPosition())).cross(f);
     lastForce = -f;
     lastTorque = -t;
-    if (lastForce.magnitude() > breakForce_ || lastTorque.magnitude() > breakTorque_) {
-        flags_.set(PxConstraintFlag::eBROKEN);
-        scene_->internals().world->removeConstraint(bt_.get());
-        bt_.reset();
+    if (lastForce.magnitude() > m_breakForce || lastTorque.magnitude() > m_breakTorque) {
+        m_flags.set(PxConstraintFlag::eBROKEN);
+        m_scene->internals().world->removeConstraint(m_bt.get());
+        m_bt.reset();
         PxConstraintInfo info;
-        info.constraint = &constraint_;
+        info.constraint = &m_constraint;
         info.externalReference = this;
         info.type = getConcreteType();
-        scene_->internals().breaks.push_back(info);
+        m_scene->internals().breaks.push_back(info);
         return;
     }
     // Projection: a body that strays beyond the linear tolerance is moved back onto the joint.
-    if (flags_ & PxConstraintFlag::ePROJECTION) {
-        const PxTransform w1 = actors_[1] ? actors_[1]->getGlobalPose() * local_[1] : local_[1];
+    if (m_flags & PxConstraintFlag::ePROJECTION) {
+        const PxTransform w1 = m_actors[1] ? m_actors[1]->getGlobalPose() * m_local[1] : m_local[1];
         const PxVec3 error = w1.p - anchor.p;
         const PxReal e = error.magnitude();
-        if (e > projectionLinear_) {
-            auto* b1 = dynamic_cast<PxRigidBody*>(actors_[1]);
-            auto* b0 = dynamic_cast<PxRigidBody*>(actors_[0]);
-            const PxVec3 fix = error * ((e - projectionLinear_) / e);
+        if (e > m_projectionLinear) {
+            auto* b1 = dynamic_cast<PxRigidBody*>(m_actors[1]);
+            auto* b0 = dynamic_cast<PxRigidBody*>(m_actors[0]);
+            const PxVec3 fix = error * ((e - m_projectionLinear) / e);
             if (b1 && !b1->isKinematic()) {
                 PxTransform p = b1->getGlobalPose();
                 p.p -= fix;
@@ -308,13 +308,13 @@ void PxSphericalJoint::setLimitCone(const PxJointLimitCone& limit) {
         PX_REPORT(eINVALID_PARAMETER, "PxSphericalJoint::setLimitCone: invalid limit");
         return;
     }
-    cone_ = limit;
+    m_cone = limit;
     rebuild();
 }
 
 void PxSphericalJoint::setSphericalJointFlag(PxSphericalJointFlag::Enum flag, bool value) {
-    if (value) jflags_.set(flag);
-    else jflags_.clear(flag);
+    if (value) m_jflags.set(flag);
+    else m_jflags.clear(flag);
     rebuild();
 }
 
@@ -323,12 +323,12 @@ std::unique_ptr<btTypedConstraint> PxSphericalJoint::makeConstraint(btRigidBody&
     auto c = std::make_unique<btGeneric6DofSpring2Constraint>(a, b, bt::toBt(fa), bt::toBt(fb));
     for (int i = 0; i < 3; ++i) c->setLimit(i, 0, 0);
     c->setLimit(3, 1, -1); // twist free
-    if (jflags_.isSet(PxSphericalJointFlag::eLIMIT_ENABLED)) {
+    if (m_jflags.isSet(PxSphericalJointFlag::eLIMIT_ENABLED)) {
         // The cone is bounded per swing axis.
-        c->setLimit(4, -cone_.yAngle, cone_.yAngle);
-        c->setLimit(5, -cone_.zAngle, cone_.zAngle);
-        softenLimit(*c, 4, cone_);
-        softenLimit(*c, 5, cone_);
+        c->setLimit(4, -m_cone.yAngle, m_cone.yAngle);
+        c->setLimit(5, -m_cone.zAngle, m_cone.zAngle);
+        softenLimit(*c, 4, m_cone);
+        softenLimit(*c, 5, m_cone);
     } else {
         c->setLimit(4, 1, -1);
         c->setLimit(5, 1, -1);
@@ -344,13 +344,13 @@ void PxRevoluteJoint::setLimit(const PxJointAngularLimitPair& limit) {
         PX_REPORT(eINVALID_PARAMETER, "PxRevoluteJoint::setLimit: invalid limit");
         return;
     }
-    limit_ = limit;
+    m_limit = limit;
     rebuild();
 }
 
 void PxRevoluteJoint::setRevoluteJointFlag(PxRevoluteJointFlag::Enum flag, bool value) {
-    if (value) jflags_.set(flag);
-    else jflags_.clear(flag);
+    if (value) m_jflags.set(flag);
+    else m_jflags.clear(flag);
     rebuild();
 }
 
@@ -362,35 +362,35 @@ PxReal PxRevoluteJoint::getAngle() const {
 std::unique_ptr<btTypedConstraint> PxRevoluteJoint::makeConstraint(btRigidBody& a, const PxTransform& fa, btRigidBody& b, const PxTransform& fb) {
     auto c = std::make_unique<btGeneric6DofSpring2Constraint>(a, b, bt::toBt(fa), bt::toBt(fb));
     lockAll(*c);
-    if (jflags_.isSet(PxRevoluteJointFlag::eLIMIT_ENABLED)) {
-        c->setLimit(3, limit_.lower, limit_.upper);
-        softenLimit(*c, 3, limit_);
+    if (m_jflags.isSet(PxRevoluteJointFlag::eLIMIT_ENABLED)) {
+        c->setLimit(3, m_limit.lower, m_limit.upper);
+        softenLimit(*c, 3, m_limit);
     } else {
         c->setLimit(3, 1, -1);
     }
-    if (jflags_.isSet(PxRevoluteJointFlag::eDRIVE_ENABLED)) {
+    if (m_jflags.isSet(PxRevoluteJointFlag::eDRIVE_ENABLED)) {
         c->enableMotor(3, true);
-        c->setTargetVelocity(3, driveVelocity_);
-        c->setMaxMotorForce(3, std::min(driveForceLimit_, 1e30f));
+        c->setTargetVelocity(3, m_driveVelocity);
+        c->setMaxMotorForce(3, std::min(m_driveForceLimit, 1e30f));
     }
     return c;
 }
 
 PxPrismaticJoint::PxPrismaticJoint(PxRigidActor* a0, const PxTransform& f0, PxRigidActor* a1, const PxTransform& f1)
-    : PxJoint(PxJointConcreteType::ePRISMATIC, a0, f0, a1, f1), limit_(PxTolerancesScale(), -PX_MAX_F32 / 3, PX_MAX_F32 / 3) {}
+    : PxJoint(PxJointConcreteType::ePRISMATIC, a0, f0, a1, f1), m_limit(PxTolerancesScale(), -PX_MAX_F32 / 3, PX_MAX_F32 / 3) {}
 
 void PxPrismaticJoint::setLimit(const PxJointLinearLimitPair& limit) {
     if (!limit.isValid()) {
         PX_REPORT(eINVALID_PARAMETER, "PxPrismaticJoint::setLimit: invalid limit");
         return;
     }
-    limit_ = limit;
+    m_limit = limit;
     rebuild();
 }
 
 void PxPrismaticJoint::setPrismaticJointFlag(PxPrismaticJointFlag::Enum flag, bool value) {
-    if (value) jflags_.set(flag);
-    else jflags_.clear(flag);
+    if (value) m_jflags.set(flag);
+    else m_jflags.clear(flag);
     rebuild();
 }
 
@@ -399,9 +399,9 @@ PxReal PxPrismaticJoint::getPosition() const { return getRelativeTransform().p.x
 std::unique_ptr<btTypedConstraint> PxPrismaticJoint::makeConstraint(btRigidBody& a, const PxTransform& fa, btRigidBody& b, const PxTransform& fb) {
     auto c = std::make_unique<btGeneric6DofSpring2Constraint>(a, b, bt::toBt(fa), bt::toBt(fb));
     lockAll(*c);
-    if (jflags_.isSet(PxPrismaticJointFlag::eLIMIT_ENABLED)) {
-        c->setLimit(0, limit_.lower, limit_.upper);
-        softenLimit(*c, 0, limit_);
+    if (m_jflags.isSet(PxPrismaticJointFlag::eLIMIT_ENABLED)) {
+        c->setLimit(0, m_limit.lower, m_limit.upper);
+        softenLimit(*c, 0, m_limit);
     } else {
         c->setLimit(0, 1, -1);
     }
@@ -414,21 +414,21 @@ PxDistanceJoint::PxDistanceJoint(PxRigidActor* a0, const PxTransform& f0, PxRigi
 PxReal PxDistanceJoint::getDistance() const { return getRelativeTransform().p.magnitude(); }
 
 void PxDistanceJoint::setDistanceJointFlag(PxDistanceJointFlag::Enum flag, bool value) {
-    if (value) jflags_.set(flag);
-    else jflags_.clear(flag);
+    if (value) m_jflags.set(flag);
+    else m_jflags.clear(flag);
     rebuild();
 }
 
 std::unique_ptr<btTypedConstraint> PxDistanceJoint::makeConstraint(btRigidBody& a, const PxTransform& fa, btRigidBody& b, const PxTransform& fb) {
     auto c = std::make_unique<DistanceConstraint>(a, bt::toBt(fa.p), b, bt::toBt(fb.p));
-    c->minOn = jflags_.isSet(PxDistanceJointFlag::eMIN_DISTANCE_ENABLED);
-    c->maxOn = jflags_.isSet(PxDistanceJointFlag::eMAX_DISTANCE_ENABLED);
-    c->spring = jflags_.isSet(PxDistanceJointFlag::eSPRING_ENABLED);
-    c->minDistance = min_;
-    c->maxDistance = max_;
-    c->tolerance = tolerance_;
-    c->stiffness = stiffness_;
-    c->damping = damping_;
+    c->minOn = m_jflags.isSet(PxDistanceJointFlag::eMIN_DISTANCE_ENABLED);
+    c->maxOn = m_jflags.isSet(PxDistanceJointFlag::eMAX_DISTANCE_ENABLED);
+    c->spring = m_jflags.isSet(PxDistanceJointFlag::eSPRING_ENABLED);
+    c->minDistance = m_min;
+    c->maxDistance = m_max;
+    c->tolerance = m_tolerance;
+    c->stiffness = m_stiffness;
+    c->damping = m_damping;
     return c;
 }
 
@@ -437,28 +437,28 @@ PxD6Joint::PxD6Joint(PxRigidActor* a0, const PxTransform& f0, PxRigidActor* a1, 
 
 void PxD6Joint::setMotion(PxD6Axis::Enum axis, PxD6Motion::Enum type) {
     if (axis < 0 || axis >= PxD6Axis::eCOUNT) return;
-    motion_[axis] = type;
+    m_motion[axis] = type;
     rebuild();
 }
 
 std::unique_ptr<btTypedConstraint> PxD6Joint::makeConstraint(btRigidBody& a, const PxTransform& fa, btRigidBody& b, const PxTransform& fb) {
     auto c = std::make_unique<btGeneric6DofSpring2Constraint>(a, b, bt::toBt(fa), bt::toBt(fb));
     for (int i = 0; i < 6; ++i) {
-        const PxD6Motion::Enum m = motion_[i];
+        const PxD6Motion::Enum m = m_motion[i];
         if (m == PxD6Motion::eFREE) {
             c->setLimit(i, 1, -1);
         } else if (m == PxD6Motion::eLOCKED) {
             c->setLimit(i, 0, 0);
         } else if (i < 3) {
-            c->setLimit(i, -linear_.value, linear_.value);
-            softenLimit(*c, i, linear_);
+            c->setLimit(i, -m_linear.value, m_linear.value);
+            softenLimit(*c, i, m_linear);
         } else if (i == 3) {
-            c->setLimit(i, twist_.lower, twist_.upper);
-            softenLimit(*c, i, twist_);
+            c->setLimit(i, m_twist.lower, m_twist.upper);
+            softenLimit(*c, i, m_twist);
         } else {
-            const PxReal angle = i == 4 ? swing_.yAngle : swing_.zAngle;
+            const PxReal angle = i == 4 ? m_swing.yAngle : m_swing.zAngle;
             c->setLimit(i, -angle, angle);
-            softenLimit(*c, i, swing_);
+            softenLimit(*c, i, m_swing);
         }
     }
     // Drives: X, Y, Z on the linear axes; twist on X rotation; swing on the two swing axes;
@@ -477,17 +477,17 @@ std::unique_ptr<btTypedConstraint> PxD6Joint::makeConstraint(btRigidBody& a, con
             c->setMaxMotorForce(axis, std::min(d.forceLimit, 1e30f));
         }
     };
-    const PxVec3 p = drivePose_.p;
-    drive(0, drives_[PxD6Drive::eX], p.x, driveLinear_.x);
-    drive(1, drives_[PxD6Drive::eY], p.y, driveLinear_.y);
-    drive(2, drives_[PxD6Drive::eZ], p.z, driveLinear_.z);
-    const PxQuat q = drivePose_.q;
+    const PxVec3 p = m_drivePose.p;
+    drive(0, m_drives[PxD6Drive::eX], p.x, m_driveLinear.x);
+    drive(1, m_drives[PxD6Drive::eY], p.y, m_driveLinear.y);
+    drive(2, m_drives[PxD6Drive::eZ], p.z, m_driveLinear.z);
+    const PxQuat q = m_drivePose.q;
     const PxReal twist = 2.0f * std::atan2(q.x, q.w);
-    const PxD6JointDrive& twistDrive = drives_[PxD6Drive::eSLERP].stiffness > 0 ? drives_[PxD6Drive::eSLERP] : drives_[PxD6Drive::eTWIST];
-    const PxD6JointDrive& swingDrive = drives_[PxD6Drive::eSLERP].stiffness > 0 ? drives_[PxD6Drive::eSLERP] : drives_[PxD6Drive::eSWING];
-    drive(3, twistDrive, twist, driveAngular_.x);
-    drive(4, swingDrive, 2.0f * std::asin(std::clamp(q.y, -1.0f, 1.0f)), driveAngular_.y);
-    drive(5, swingDrive, 2.0f * std::asin(std::clamp(q.z, -1.0f, 1.0f)), driveAngular_.z);
+    const PxD6JointDrive& twistDrive = m_drives[PxD6Drive::eSLERP].stiffness > 0 ? m_drives[PxD6Drive::eSLERP] : m_drives[PxD6Drive::eTWIST];
+    const PxD6JointDrive& swingDrive = m_drives[PxD6Drive::eSLERP].stiffness > 0 ? m_drives[PxD6Drive::eSLERP] : m_drives[PxD6Drive::eSWING];
+    drive(3, twistDrive, twist, m_driveAngular.x);
+    drive(4, swingDrive, 2.0f * std::asin(std::clamp(q.y, -1.0f, 1.0f)), m_driveAngular.y);
+    drive(5, swingDrive, 2.0f * std::asin(std::clamp(q.z, -1.0f, 1.0f)), m_driveAngular.z);
     return c;
 }
 

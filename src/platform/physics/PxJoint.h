@@ -39,15 +39,15 @@ PX_FLAGS_OPERATORS(PxConstraintFlag::Enum, PxU16)
 // The solver side of a joint: its flags and the force it applied in the last step.
 class PxConstraint {
 public:
-    explicit PxConstraint(PxJoint& joint) : joint_(joint) {}
+    explicit PxConstraint(PxJoint& joint) : m_joint(joint) {}
     void getForce(PxVec3& linear, PxVec3& angular) const;
     PxConstraintFlags getFlags() const;
     void setFlags(PxConstraintFlags flags);
     void setFlag(PxConstraintFlag::Enum flag, bool value);
-    PxJoint& getJoint() const { return joint_; }
+    PxJoint& getJoint() const { return m_joint; }
 
 private:
-    PxJoint& joint_;
+    PxJoint& m_joint;
 };
 
 struct PxJointLimitParameters {
@@ -90,21 +90,21 @@ public:
     ~PxJoint() override;
     void release() override;
     void setActors(PxRigidActor* actor0, PxRigidActor* actor1);
-    void getActors(PxRigidActor*& actor0, PxRigidActor*& actor1) const { actor0 = actors_[0]; actor1 = actors_[1]; }
+    void getActors(PxRigidActor*& actor0, PxRigidActor*& actor1) const { actor0 = m_actors[0]; actor1 = m_actors[1]; }
     void setLocalPose(PxJointActorIndex::Enum actor, const PxTransform& localPose);
-    PxTransform getLocalPose(PxJointActorIndex::Enum actor) const { return local_[actor]; }
+    PxTransform getLocalPose(PxJointActorIndex::Enum actor) const { return m_local[actor]; }
     // Pose of frame 1 seen from frame 0.
     PxTransform getRelativeTransform() const;
     // A value of PX_MAX_F32 (the default) never breaks.
     void setBreakForce(PxReal force, PxReal torque);
-    void getBreakForce(PxReal& force, PxReal& torque) const { force = breakForce_; torque = breakTorque_; }
+    void getBreakForce(PxReal& force, PxReal& torque) const { force = m_breakForce; torque = m_breakTorque; }
     void setConstraintFlags(PxConstraintFlags flags);
     void setConstraintFlag(PxConstraintFlag::Enum flag, bool value);
-    PxConstraintFlags getConstraintFlags() const { return flags_; }
-    PxConstraint* getConstraint() { return &constraint_; }
-    PxScene* getScene() const { return scene_; }
-    void setName(const char* name) { name_ = name; }
-    const char* getName() const { return name_; }
+    PxConstraintFlags getConstraintFlags() const { return m_flags; }
+    PxConstraint* getConstraint() { return &m_constraint; }
+    PxScene* getScene() const { return m_scene; }
+    void setName(const char* name) { m_name = name; }
+    const char* getName() const { return m_name; }
     void* userData = nullptr;
 
     // Internal.
@@ -118,25 +118,25 @@ protected:
     void rebuild();
     virtual std::unique_ptr<btTypedConstraint> makeConstraint(btRigidBody& a, const PxTransform& frameA, btRigidBody& b,
                                                               const PxTransform& frameB) = 0;
-    PxRigidActor* actors_[2];
-    PxTransform local_[2];
-    PxReal breakForce_ = PX_MAX_F32, breakTorque_ = PX_MAX_F32;
-    PxConstraintFlags flags_;
-    PxReal projectionLinear_ = 1e10f, projectionAngular_ = PxPi;
-    PxScene* scene_ = nullptr;
-    const char* name_ = nullptr;
-    PxConstraint constraint_{*this};
-    std::unique_ptr<btTypedConstraint> bt_;
-    std::unique_ptr<btJointFeedback> feedback_;
+    PxRigidActor* m_actors[2];
+    PxTransform m_local[2];
+    PxReal m_breakForce = PX_MAX_F32, m_breakTorque = PX_MAX_F32;
+    PxConstraintFlags m_flags;
+    PxReal m_projectionLinear = 1e10f, m_projectionAngular = PxPi;
+    PxScene* m_scene = nullptr;
+    const char* m_name = nullptr;
+    PxConstraint m_constraint{*this};
+    std::unique_ptr<btTypedConstraint> m_bt;
+    std::unique_ptr<btJointFeedback> m_feedback;
 };
 
 class PxFixedJoint : public PxJoint {
 public:
     PxFixedJoint(PxRigidActor* a0, const PxTransform& f0, PxRigidActor* a1, const PxTransform& f1);
-    void setProjectionLinearTolerance(PxReal t) { projectionLinear_ = t; }
-    PxReal getProjectionLinearTolerance() const { return projectionLinear_; }
-    void setProjectionAngularTolerance(PxReal t) { projectionAngular_ = t; }
-    PxReal getProjectionAngularTolerance() const { return projectionAngular_; }
+    void setProjectionLinearTolerance(PxReal t) { m_projectionLinear = t; }
+    PxReal getProjectionLinearTolerance() const { return m_projectionLinear; }
+    void setProjectionAngularTolerance(PxReal t) { m_projectionAngular = t; }
+    PxReal getProjectionAngularTolerance() const { return m_projectionAngular; }
 
 protected:
     std::unique_ptr<btTypedConstraint> makeConstraint(btRigidBody& a, const PxTransform& fa, btRigidBody& b, const PxTransform& fb) override;
@@ -151,18 +151,18 @@ class PxSphericalJoint : public PxJoint {
 public:
     PxSphericalJoint(PxRigidActor* a0, const PxTransform& f0, PxRigidActor* a1, const PxTransform& f1);
     void setLimitCone(const PxJointLimitCone& limit);
-    PxJointLimitCone getLimitCone() const { return cone_; }
+    PxJointLimitCone getLimitCone() const { return m_cone; }
     void setSphericalJointFlag(PxSphericalJointFlag::Enum flag, bool value);
-    PxSphericalJointFlags getSphericalJointFlags() const { return jflags_; }
-    void setProjectionLinearTolerance(PxReal t) { projectionLinear_ = t; }
-    PxReal getProjectionLinearTolerance() const { return projectionLinear_; }
+    PxSphericalJointFlags getSphericalJointFlags() const { return m_jflags; }
+    void setProjectionLinearTolerance(PxReal t) { m_projectionLinear = t; }
+    PxReal getProjectionLinearTolerance() const { return m_projectionLinear; }
 
 protected:
     std::unique_ptr<btTypedConstraint> makeConstraint(btRigidBody& a, const PxTransform& fa, btRigidBody& b, const PxTransform& fb) override;
 
 private:
-    PxJointLimitCone cone_{PxPi / 2, PxPi / 2};
-    PxSphericalJointFlags jflags_;
+    PxJointLimitCone m_cone{PxPi / 2, PxPi / 2};
+    PxSphericalJointFlags m_jflags;
 };
 
 struct PxRevoluteJointFlag {
@@ -174,25 +174,25 @@ class PxRevoluteJoint : public PxJoint {
 public:
     PxRevoluteJoint(PxRigidActor* a0, const PxTransform& f0, PxRigidActor* a1, const PxTransform& f1);
     void setLimit(const PxJointAngularLimitPair& limit);
-    PxJointAngularLimitPair getLimit() const { return limit_; }
+    PxJointAngularLimitPair getLimit() const { return m_limit; }
     void setRevoluteJointFlag(PxRevoluteJointFlag::Enum flag, bool value);
-    PxRevoluteJointFlags getRevoluteJointFlags() const { return jflags_; }
-    void setDriveVelocity(PxReal v) { driveVelocity_ = v; rebuild(); }
-    void setDriveForceLimit(PxReal f) { driveForceLimit_ = f; rebuild(); }
+    PxRevoluteJointFlags getRevoluteJointFlags() const { return m_jflags; }
+    void setDriveVelocity(PxReal v) { m_driveVelocity = v; rebuild(); }
+    void setDriveForceLimit(PxReal f) { m_driveForceLimit = f; rebuild(); }
     // Rotation of frame 1 about frame 0's X axis, in radians.
     PxReal getAngle() const;
-    void setProjectionLinearTolerance(PxReal t) { projectionLinear_ = t; }
-    void setProjectionAngularTolerance(PxReal t) { projectionAngular_ = t; }
-    PxReal getProjectionLinearTolerance() const { return projectionLinear_; }
-    PxReal getProjectionAngularTolerance() const { return projectionAngular_; }
+    void setProjectionLinearTolerance(PxReal t) { m_projectionLinear = t; }
+    void setProjectionAngularTolerance(PxReal t) { m_projectionAngular = t; }
+    PxReal getProjectionLinearTolerance() const { return m_projectionLinear; }
+    PxReal getProjectionAngularTolerance() const { return m_projectionAngular; }
 
 protected:
     std::unique_ptr<btTypedConstraint> makeConstraint(btRigidBody& a, const PxTransform& fa, btRigidBody& b, const PxTransform& fb) override;
 
 private:
-    PxJointAngularLimitPair limit_{-PxPi / 2, PxPi / 2};
-    PxRevoluteJointFlags jflags_;
-    PxReal driveVelocity_ = 0, driveForceLimit_ = PX_MAX_F32;
+    PxJointAngularLimitPair m_limit{-PxPi / 2, PxPi / 2};
+    PxRevoluteJointFlags m_jflags;
+    PxReal m_driveVelocity = 0, m_driveForceLimit = PX_MAX_F32;
 };
 
 struct PxPrismaticJointFlag {
@@ -204,20 +204,20 @@ class PxPrismaticJoint : public PxJoint {
 public:
     PxPrismaticJoint(PxRigidActor* a0, const PxTransform& f0, PxRigidActor* a1, const PxTransform& f1);
     void setLimit(const PxJointLinearLimitPair& limit);
-    PxJointLinearLimitPair getLimit() const { return limit_; }
+    PxJointLinearLimitPair getLimit() const { return m_limit; }
     void setPrismaticJointFlag(PxPrismaticJointFlag::Enum flag, bool value);
-    PxPrismaticJointFlags getPrismaticJointFlags() const { return jflags_; }
+    PxPrismaticJointFlags getPrismaticJointFlags() const { return m_jflags; }
     // Offset of frame 1 along frame 0's X axis.
     PxReal getPosition() const;
-    void setProjectionLinearTolerance(PxReal t) { projectionLinear_ = t; }
-    void setProjectionAngularTolerance(PxReal t) { projectionAngular_ = t; }
+    void setProjectionLinearTolerance(PxReal t) { m_projectionLinear = t; }
+    void setProjectionAngularTolerance(PxReal t) { m_projectionAngular = t; }
 
 protected:
     std::unique_ptr<btTypedConstraint> makeConstraint(btRigidBody& a, const PxTransform& fa, btRigidBody& b, const PxTransform& fb) override;
 
 private:
-    PxJointLinearLimitPair limit_;
-    PxPrismaticJointFlags jflags_;
+    PxJointLinearLimitPair m_limit;
+    PxPrismaticJointFlags m_jflags;
 };
 
 struct PxDistanceJointFlag {
@@ -229,24 +229,24 @@ class PxDistanceJoint : public PxJoint {
 public:
     PxDistanceJoint(PxRigidActor* a0, const PxTransform& f0, PxRigidActor* a1, const PxTransform& f1);
     PxReal getDistance() const;
-    void setMinDistance(PxReal d) { min_ = d; rebuild(); }
-    PxReal getMinDistance() const { return min_; }
-    void setMaxDistance(PxReal d) { max_ = d; rebuild(); }
-    PxReal getMaxDistance() const { return max_; }
-    void setTolerance(PxReal t) { tolerance_ = t; rebuild(); }
-    void setStiffness(PxReal k) { stiffness_ = k; rebuild(); }
-    PxReal getStiffness() const { return stiffness_; }
-    void setDamping(PxReal c) { damping_ = c; rebuild(); }
-    PxReal getDamping() const { return damping_; }
+    void setMinDistance(PxReal d) { m_min = d; rebuild(); }
+    PxReal getMinDistance() const { return m_min; }
+    void setMaxDistance(PxReal d) { m_max = d; rebuild(); }
+    PxReal getMaxDistance() const { return m_max; }
+    void setTolerance(PxReal t) { m_tolerance = t; rebuild(); }
+    void setStiffness(PxReal k) { m_stiffness = k; rebuild(); }
+    PxReal getStiffness() const { return m_stiffness; }
+    void setDamping(PxReal c) { m_damping = c; rebuild(); }
+    PxReal getDamping() const { return m_damping; }
     void setDistanceJointFlag(PxDistanceJointFlag::Enum flag, bool value);
-    PxDistanceJointFlags getDistanceJointFlags() const { return jflags_; }
+    PxDistanceJointFlags getDistanceJointFlags() const { return m_jflags; }
 
 protected:
     std::unique_ptr<btTypedConstraint> makeConstraint(btRigidBody& a, const PxTransform& fa, btRigidBody& b, const PxTransform& fb) override;
 
 private:
-    PxReal min_ = 0, max_ = 0, tolerance_ = 0.025f, stiffness_ = 0, damping_ = 0;
-    PxDistanceJointFlags jflags_ = PxDistanceJointFlags(PxDistanceJointFlag::eMAX_DISTANCE_ENABLED);
+    PxReal m_min = 0, m_max = 0, m_tolerance = 0.025f, m_stiffness = 0, m_damping = 0;
+    PxDistanceJointFlags m_jflags = PxDistanceJointFlags(PxDistanceJointFlag::eMAX_DISTANCE_ENABLED);
 };
 
 struct PxD6Axis {
@@ -276,33 +276,33 @@ class PxD6Joint : public PxJoint {
 public:
     PxD6Joint(PxRigidActor* a0, const PxTransform& f0, PxRigidActor* a1, const PxTransform& f1);
     void setMotion(PxD6Axis::Enum axis, PxD6Motion::Enum type);
-    PxD6Motion::Enum getMotion(PxD6Axis::Enum axis) const { return motion_[axis]; }
-    void setLinearLimit(const PxJointLinearLimit& limit) { linear_ = limit; rebuild(); }
-    PxJointLinearLimit getLinearLimit() const { return linear_; }
-    void setTwistLimit(const PxJointAngularLimitPair& limit) { twist_ = limit; rebuild(); }
-    PxJointAngularLimitPair getTwistLimit() const { return twist_; }
-    void setSwingLimit(const PxJointLimitCone& limit) { swing_ = limit; rebuild(); }
-    PxJointLimitCone getSwingLimit() const { return swing_; }
-    void setDrive(PxD6Drive::Enum index, const PxD6JointDrive& drive) { drives_[index] = drive; rebuild(); }
-    PxD6JointDrive getDrive(PxD6Drive::Enum index) const { return drives_[index]; }
-    void setDrivePosition(const PxTransform& pose) { drivePose_ = pose; rebuild(); }
-    PxTransform getDrivePosition() const { return drivePose_; }
-    void setDriveVelocity(const PxVec3& linear, const PxVec3& angular) { driveLinear_ = linear; driveAngular_ = angular; rebuild(); }
-    void setProjectionLinearTolerance(PxReal t) { projectionLinear_ = t; }
-    void setProjectionAngularTolerance(PxReal t) { projectionAngular_ = t; }
+    PxD6Motion::Enum getMotion(PxD6Axis::Enum axis) const { return m_motion[axis]; }
+    void setLinearLimit(const PxJointLinearLimit& limit) { m_linear = limit; rebuild(); }
+    PxJointLinearLimit getLinearLimit() const { return m_linear; }
+    void setTwistLimit(const PxJointAngularLimitPair& limit) { m_twist = limit; rebuild(); }
+    PxJointAngularLimitPair getTwistLimit() const { return m_twist; }
+    void setSwingLimit(const PxJointLimitCone& limit) { m_swing = limit; rebuild(); }
+    PxJointLimitCone getSwingLimit() const { return m_swing; }
+    void setDrive(PxD6Drive::Enum index, const PxD6JointDrive& drive) { m_drives[index] = drive; rebuild(); }
+    PxD6JointDrive getDrive(PxD6Drive::Enum index) const { return m_drives[index]; }
+    void setDrivePosition(const PxTransform& pose) { m_drivePose = pose; rebuild(); }
+    PxTransform getDrivePosition() const { return m_drivePose; }
+    void setDriveVelocity(const PxVec3& linear, const PxVec3& angular) { m_driveLinear = linear; m_driveAngular = angular; rebuild(); }
+    void setProjectionLinearTolerance(PxReal t) { m_projectionLinear = t; }
+    void setProjectionAngularTolerance(PxReal t) { m_projectionAngular = t; }
 
 protected:
     std::unique_ptr<btTypedConstraint> makeConstraint(btRigidBody& a, const PxTransform& fa, btRigidBody& b, const PxTransform& fb) override;
 
 private:
-    PxD6Motion::Enum motion_[6] = {PxD6Motion::eLOCKED, PxD6Motion::eLOCKED, PxD6Motion::eLOCKED,
+    PxD6Motion::Enum m_motion[6] = {PxD6Motion::eLOCKED, PxD6Motion::eLOCKED, PxD6Motion::eLOCKED,
                                    PxD6Motion::eLOCKED, PxD6Motion::eLOCKED, PxD6Motion::eLOCKED};
-    PxJointLinearLimit linear_{PxTolerancesScale(), PX_MAX_F32};
-    PxJointAngularLimitPair twist_{-PxPi / 2, PxPi / 2};
-    PxJointLimitCone swing_{PxPi / 2, PxPi / 2};
-    PxD6JointDrive drives_[6];
-    PxTransform drivePose_;
-    PxVec3 driveLinear_, driveAngular_;
+    PxJointLinearLimit m_linear{PxTolerancesScale(), PX_MAX_F32};
+    PxJointAngularLimitPair m_twist{-PxPi / 2, PxPi / 2};
+    PxJointLimitCone m_swing{PxPi / 2, PxPi / 2};
+    PxD6JointDrive m_drives[6];
+    PxTransform m_drivePose;
+    PxVec3 m_driveLinear, m_driveAngular;
 };
 
 // Null (with a report) when neither actor is a dynamic body, or an actor is not in a scene.

@@ -155,27 +155,27 @@ template <typename E, typename S>
 class PxFlags {
 public:
     constexpr PxFlags() = default;
-    constexpr PxFlags(E e) : bits_(static_cast<S>(e)) {}
-    constexpr explicit PxFlags(S bits) : bits_(bits) {}
-    constexpr bool isSet(E e) const { return (bits_ & static_cast<S>(e)) == static_cast<S>(e); }
-    constexpr PxFlags& set(E e) { bits_ |= static_cast<S>(e); return *this; }
-    constexpr PxFlags& clear(E e) { bits_ &= ~static_cast<S>(e); return *this; }
-    constexpr PxFlags operator|(PxFlags o) const { return PxFlags(S(bits_ | o.bits_)); }
-    constexpr PxFlags operator|(E e) const { return PxFlags(S(bits_ | static_cast<S>(e))); }
-    constexpr PxFlags operator&(PxFlags o) const { return PxFlags(S(bits_ & o.bits_)); }
-    constexpr PxFlags operator&(E e) const { return PxFlags(S(bits_ & static_cast<S>(e))); }
-    constexpr PxFlags operator~() const { return PxFlags(S(~bits_)); }
-    constexpr PxFlags& operator|=(PxFlags o) { bits_ |= o.bits_; return *this; }
-    constexpr PxFlags& operator&=(PxFlags o) { bits_ &= o.bits_; return *this; }
-    constexpr bool operator==(PxFlags o) const { return bits_ == o.bits_; }
-    constexpr bool operator!=(PxFlags o) const { return bits_ != o.bits_; }
-    constexpr bool operator==(E e) const { return bits_ == static_cast<S>(e); }
-    constexpr bool operator!=(E e) const { return bits_ != static_cast<S>(e); }
-    constexpr explicit operator bool() const { return bits_ != 0; }
-    constexpr operator S() const { return bits_; }
-    constexpr S bits() const { return bits_; }
+    constexpr PxFlags(E e) : m_bits(static_cast<S>(e)) {}
+    constexpr explicit PxFlags(S bits) : m_bits(bits) {}
+    constexpr bool isSet(E e) const { return (m_bits & static_cast<S>(e)) == static_cast<S>(e); }
+    constexpr PxFlags& set(E e) { m_bits |= static_cast<S>(e); return *this; }
+    constexpr PxFlags& clear(E e) { m_bits &= ~static_cast<S>(e); return *this; }
+    constexpr PxFlags operator|(PxFlags o) const { return PxFlags(S(m_bits | o.m_bits)); }
+    constexpr PxFlags operator|(E e) const { return PxFlags(S(m_bits | static_cast<S>(e))); }
+    constexpr PxFlags operator&(PxFlags o) const { return PxFlags(S(m_bits & o.m_bits)); }
+    constexpr PxFlags operator&(E e) const { return PxFlags(S(m_bits & static_cast<S>(e))); }
+    constexpr PxFlags operator~() const { return PxFlags(S(~m_bits)); }
+    constexpr PxFlags& operator|=(PxFlags o) { m_bits |= o.m_bits; return *this; }
+    constexpr PxFlags& operator&=(PxFlags o) { m_bits &= o.m_bits; return *this; }
+    constexpr bool operator==(PxFlags o) const { return m_bits == o.m_bits; }
+    constexpr bool operator!=(PxFlags o) const { return m_bits != o.m_bits; }
+    constexpr bool operator==(E e) const { return m_bits == static_cast<S>(e); }
+    constexpr bool operator!=(E e) const { return m_bits != static_cast<S>(e); }
+    constexpr explicit operator bool() const { return m_bits != 0; }
+    constexpr operator S() const { return m_bits; }
+    constexpr S bits() const { return m_bits; }
 private:
-    S bits_ = 0;
+    S m_bits = 0;
 };
 
 #define PX_FLAGS_OPERATORS(E, S)                                                                              \
@@ -189,18 +189,18 @@ class PxStrideIterator {
     using Byte = std::conditional_t<std::is_const_v<T>, const std::uint8_t, std::uint8_t>;
 public:
     PxStrideIterator() = default;
-    explicit PxStrideIterator(T* ptr, PxU32 stride = sizeof(T)) : ptr_(ptr), stride_(stride) {}
+    explicit PxStrideIterator(T* ptr, PxU32 stride = sizeof(T)) : m_ptr(ptr), m_stride(stride) {}
     template <typename U>
-    PxStrideIterator(const PxStrideIterator<U>& o) : ptr_(o.ptr()), stride_(o.stride()) {}
-    T& operator[](PxU32 i) const { return *reinterpret_cast<T*>(reinterpret_cast<Byte*>(ptr_) + std::size_t(i) * stride_); }
-    T& operator*() const { return *ptr_; }
-    PxStrideIterator& operator++() { ptr_ = reinterpret_cast<T*>(reinterpret_cast<Byte*>(ptr_) + stride_); return *this; }
-    explicit operator bool() const { return ptr_ != nullptr; }
-    T* ptr() const { return ptr_; }
-    PxU32 stride() const { return stride_; }
+    PxStrideIterator(const PxStrideIterator<U>& o) : m_ptr(o.ptr()), m_stride(o.stride()) {}
+    T& operator[](PxU32 i) const { return *reinterpret_cast<T*>(reinterpret_cast<Byte*>(m_ptr) + std::size_t(i) * m_stride); }
+    T& operator*() const { return *m_ptr; }
+    PxStrideIterator& operator++() { m_ptr = reinterpret_cast<T*>(reinterpret_cast<Byte*>(m_ptr) + m_stride); return *this; }
+    explicit operator bool() const { return m_ptr != nullptr; }
+    T* ptr() const { return m_ptr; }
+    PxU32 stride() const { return m_stride; }
 private:
-    T* ptr_ = nullptr;
-    PxU32 stride_ = sizeof(T);
+    T* m_ptr = nullptr;
+    PxU32 m_stride = sizeof(T);
 };
 
 // The data of a mesh or particle description: a count, a byte stride and a pointer.

@@ -14,37 +14,37 @@ namespace px {
 class PxConvexMesh : public PxRefCounted {
 public:
     explicit PxConvexMesh(std::vector<PxVec3> vertices);
-    PxU32 getNbVertices() const { return PxU32(vertices_.size()); }
-    const PxVec3* getVertices() const { return vertices_.data(); }
-    const PxBounds3& getLocalBounds() const { return bounds_; }
+    PxU32 getNbVertices() const { return PxU32(m_vertices.size()); }
+    const PxVec3* getVertices() const { return m_vertices.data(); }
+    const PxBounds3& getLocalBounds() const { return m_bounds; }
 
 private:
-    std::vector<PxVec3> vertices_;
-    PxBounds3 bounds_;
+    std::vector<PxVec3> m_vertices;
+    PxBounds3 m_bounds;
 };
 
 class PxTriangleMesh : public PxRefCounted {
 public:
     PxTriangleMesh(std::vector<PxVec3> vertices, std::vector<PxU32> indices, std::vector<PxU16> materials);
     ~PxTriangleMesh() override;
-    PxU32 getNbVertices() const { return PxU32(vertices_.size()); }
-    const PxVec3* getVertices() const { return vertices_.data(); }
-    PxU32 getNbTriangles() const { return PxU32(indices_.size() / 3); }
-    const PxU32* getTriangles() const { return indices_.data(); }
+    PxU32 getNbVertices() const { return PxU32(m_vertices.size()); }
+    const PxVec3* getVertices() const { return m_vertices.data(); }
+    PxU32 getNbTriangles() const { return PxU32(m_indices.size() / 3); }
+    const PxU32* getTriangles() const { return m_indices.data(); }
     // 0xffff when the mesh has no per-triangle materials or the index is out of range.
     PxU16 getTriangleMaterialIndex(PxU32 triangleIndex) const;
     // Kept from creation: every geometry check reads it.
-    const PxBounds3& getLocalBounds() const { return bounds_; }
+    const PxBounds3& getLocalBounds() const { return m_bounds; }
     // The unscaled collision tree, shared by every shape of this mesh.
-    btBvhTriangleMeshShape* bvhShape() const { return bvh_.get(); }
+    btBvhTriangleMeshShape* bvhShape() const { return m_bvh.get(); }
 
 private:
-    std::vector<PxVec3> vertices_;
-    std::vector<PxU32> indices_;
-    std::vector<PxU16> materials_;
-    PxBounds3 bounds_;
-    std::unique_ptr<btTriangleIndexVertexArray> arrays_;
-    std::unique_ptr<btBvhTriangleMeshShape> bvh_;
+    std::vector<PxVec3> m_vertices;
+    std::vector<PxU32> m_indices;
+    std::vector<PxU16> m_materials;
+    PxBounds3 m_bounds;
+    std::unique_ptr<btTriangleIndexVertexArray> m_arrays;
+    std::unique_ptr<btBvhTriangleMeshShape> m_bvh;
 };
 
 struct PxHeightFieldSample {
@@ -73,17 +73,17 @@ struct PxHeightFieldDesc {
 class PxHeightField : public PxRefCounted {
 public:
     PxHeightField(PxU32 rows, PxU32 columns, std::vector<PxHeightFieldSample> samples);
-    PxU32 getNbRows() const { return rows_; }
-    PxU32 getNbColumns() const { return columns_; }
+    PxU32 getNbRows() const { return m_rows; }
+    PxU32 getNbColumns() const { return m_columns; }
     PxReal getHeight(PxReal row, PxReal column) const;
-    const PxHeightFieldSample& getSample(PxU32 row, PxU32 column) const { return samples_[row * columns_ + column]; }
-    PxI16 getMinHeight() const { return minHeight_; }
-    PxI16 getMaxHeight() const { return maxHeight_; }
+    const PxHeightFieldSample& getSample(PxU32 row, PxU32 column) const { return m_samples[row * m_columns + column]; }
+    PxI16 getMinHeight() const { return m_minHeight; }
+    PxI16 getMaxHeight() const { return m_maxHeight; }
 
 private:
-    PxU32 rows_, columns_;
-    std::vector<PxHeightFieldSample> samples_;
-    PxI16 minHeight_ = 0, maxHeight_ = 0;
+    PxU32 m_rows, m_columns;
+    std::vector<PxHeightFieldSample> m_samples;
+    PxI16 m_minHeight = 0, m_maxHeight = 0;
 };
 
 } // namespace px

@@ -24,21 +24,21 @@ struct Collector : btBroadphaseAabbCallback {
 } // namespace
 
 void PxParticleReadData::unlock() {
-    if (owner_) owner_->unlockData();
+    if (m_owner) m_owner->unlockData();
 }
 
 PxParticleBase::PxParticleBase(PxU16 type, PxU32 maxParticles, bool perParticleRestOffset) : PxActor(type) {
     const PxU32 n = std::min(maxParticles, kMaxParticleCapacity);
-    positions_.resize(n);
-    velocities_.resize(n);
-    normals_.resize(n);
-    restOffsets_.resize(n, 0);
-    flags_.resize(n);
-    valid_.resize(n, 0);
-    bitmap_.resize((n + 31) / 32, 0);
-    baseFlags_ = PxParticleBaseFlag::eENABLED | PxParticleBaseFlag::eCOLLISION_WITH_DYNAMIC_ACTORS;
-    if (perParticleRestOffset) baseFlags_ |= PxParticleBaseFlag::ePER_PARTICLE_REST_OFFSET;
-    readFlags_ = PxParticleReadDataFlag::ePOSITION_BUFFER | PxParticleReadDataFlag::eFLAGS_BUFFER;
+    m_positions.resize(n);
+    m_velocities.resize(n);
+    m_normals.resize(n);
+    m_restOffsets.resize(n, 0);
+    m_flags.resize(n);
+    m_valid.resize(n, 0);
+    m_bitmap.resize((n + 31) / 32, 0);
+    m_baseFlags = PxParticleBaseFlag::eENABLED | PxParticleBaseFlag::eCOLLISION_WITH_DYNAMIC_ACTORS;
+    if (perParticleRestOffset) m_baseFlags |= PxParticleBaseFlag::ePER_PARTICLE_REST_OFFSET;
+    m_readFlags = PxParticleReadDataFlag::ePOSITION_BUFFER | PxParticleReadDataFlag::eFLAGS_BUFFER;
 }
 
 bool PxParticleBase::createParticles(const PxParticleCreationData& data) {
@@ -48,7 +48,7 @@ bool PxParticleBase::createParticles(const PxParticleCreationData& data) {
     }
     for (PxU32 i = 0; i < data.numParticles; ++i) {
         const PxU32 index = data.indexBuffer[i];
-        if (index >= valid_.size() || valid_[index]) {
+        if (index >= m_valid.size() || m_valid[index]) {
             PX_REPORT(eINVALID_PARAMETER, "createParticles: index %u is out of range or in use", unsigned(index));
             return false;
         }
@@ -60,15 +60,15 @@ bool PxParticleBase::createParticles(const PxParticleCreationData& data) {
     }
     for (PxU32 i = 0; i < data.numParticles; ++i) {
         const PxU32 index = data.indexBuffer[i];
-        valid_[index] = 1;
-        bitmap_[index / 32] |= 1u << (index % 32);
-        positions_[index] = data.positionBuffer[i];
-        velocities_[index] = data.velocityBuffer ? data.velocityBuffer[i] : PxVec3(0);
-        restOffsets_[index] = data.restOffsetBuffer ? data.restOffsetBuffer[i] : 0.0f;
-        flags_[index] = PxParticleFlags(PxParticleFlag::eVALID);
-        normals_[index] = PxVec3(0);
-        ++validCount_;
-        range_ = std::max(range_, index + 1);
+        m_valid[index] = 1;
+        m_bitmap[index / 32] |= 1u << (index % 32);
+        m_positions[index] = data.positionBuffer[i];
+        m_velocities[index] = data.velocityBuffer ? data.velocityBuffer[i] : PxVec3(0);
+        m_restOffsets[index] = data.restOffsetBuffer ? data.restOffsetBuffer[i] : 0.0f;
+        m_flags[index] = PxParticleFlags(PxParticleFlag::eVALID);
+        m_normals[index] = PxVec3(0);
+        ++m_validCount;
+        m_range = std::max(m_range, index + 1);
     }
     return true;
 }
@@ -76,35 +76,35 @@ bool PxParticleBase::createParticles(const PxParticleCreationData& data) {
 void PxParticleBase::releaseParticles(PxU32 numParticles, const PxStrideIterator<const PxU32>& indexBuffer) {
     for (PxU32 i = 0; i < numParticles; ++i) {
         const PxU32 index = indexBuffer[i];
-        if (index >= valid_.size() || !valid_[index]) continue;
-        valid_[index] = 0;
-        bitmap_[index / 32] &= ~(1u << (index % 32));
-        flags_[index] = PxParticleFlags();
-        --validCount_;
+        if (index >= m_valid.size() || !m_valid[index]) continue;
+        m_valid[index] = 0;
+        m_bitmap[index / 32] &= ~(1u << (index % 32));
+        m_flags[index] = PxParticleFlags();
+        --m_validCount;
     }
-    while (range_ > 0 && !valid_[range_ - 1]) --range_;
+    while (m_range > 0 && !m_valid[m_range - 1]) --m_range;
 }
 
 void PxParticleBase::releaseParticles() {
-    std::fill(valid_.begin(), valid_.end(), 0);
-    std::fill(bitmap_.begin(), bitmap_.end(), 0);
-    std::fill(flags_.begin(), flags_.end(), PxParticleFlags());
-    validCount_ = range_ = 0;
+    std::fill(m_valid.begin(), m_valid.end(), 0);
+    std::fill(m_bitmap.begin(), m_bitmap.end(), 0);
+    std::fill(m_flags.begin(), m_flags.end(), PxParticleFlags());
+    m_validCount = m_range = 0;
 }
 
 void PxParticleBase::setPositions(PxU32 n, const PxStrideIterator<const PxU32>& idx, const PxStrideIterator<const PxVec3>& pos) {
     for (PxU32 i = 0; i < n; ++i)
-        if (idx[i] < valid_.size() && valid_[idx[i]]) positions_[idx[i]] = pos[i];
+        if (idx[i] < m_valid.size() && m_valid[idx[i]]) m_positions[idx[i]] = pos[i];
 }
 
 void PxParticleBase::setVelocities(PxU32 n, const PxStrideIterator<const PxU32>& idx, const PxStrideIterator<const PxVec3>& vel) {
     for (PxU32 i = 0; i < n; ++i)
-        if (idx[i] < valid_.size() && valid_[idx[i]]) velocities_[idx[i]] = vel[i];
+        if (idx[i] < m_valid.size() && m_valid[idx[i]]) m_velocities[idx[i]] = vel[i];
 }
 
 void PxParticleBase::setRestOffsets(PxU32 n, const PxStrideIterator<const PxU32>& idx, const PxStrideIterator<const PxF32>& r) {
     for (PxU32 i = 0; i < n; ++i)
-        if (idx[i] < valid_.size() && valid_[idx[i]]) restOffsets_[idx[i]] = r[i];
+        if (idx[i] < m_valid.size() && m_valid[idx[i]]) m_restOffsets[idx[i]] = r[i];
 }
 
 void PxParticleBase::addForces(PxU32 n, const PxStrideIterator<const PxU32>& idx, const PxStrideIterator<const PxVec3>& f,
@@ -113,64 +113,64 @@ void PxParticleBase::addForces(PxU32 n, const PxStrideIterator<const PxU32>& idx
     const PxReal dt = 1.0f / 60.0f;
     for (PxU32 i = 0; i < n; ++i) {
         const PxU32 k = idx[i];
-        if (k >= valid_.size() || !valid_[k]) continue;
+        if (k >= m_valid.size() || !m_valid[k]) continue;
         switch (mode) {
-        case PxForceMode::eFORCE: velocities_[k] += f[i] * (dt / mass_); break;
-        case PxForceMode::eIMPULSE: velocities_[k] += f[i] / mass_; break;
-        case PxForceMode::eVELOCITY_CHANGE: velocities_[k] += f[i]; break;
-        case PxForceMode::eACCELERATION: velocities_[k] += f[i] * dt; break;
+        case PxForceMode::eFORCE: m_velocities[k] += f[i] * (dt / m_mass); break;
+        case PxForceMode::eIMPULSE: m_velocities[k] += f[i] / m_mass; break;
+        case PxForceMode::eVELOCITY_CHANGE: m_velocities[k] += f[i]; break;
+        case PxForceMode::eACCELERATION: m_velocities[k] += f[i] * dt; break;
         }
     }
 }
 
 PxParticleReadData* PxParticleBase::lockParticleReadData(PxDataAccessFlags) {
-    if (locked_) {
+    if (m_locked) {
         PX_REPORT(eINVALID_OPERATION, "lockParticleReadData: the data is locked already");
         return nullptr;
     }
-    locked_ = true;
-    read_ = PxParticleReadData();
-    read_.owner_ = this;
-    read_.numValidParticles = validCount_;
-    read_.validParticleRange = range_;
-    read_.validParticleBitmap = bitmap_.data();
-    read_.positionBuffer = PxStrideIterator<const PxVec3>(positions_.data());
-    if (readFlags_.isSet(PxParticleReadDataFlag::eVELOCITY_BUFFER)) read_.velocityBuffer = PxStrideIterator<const PxVec3>(velocities_.data());
-    if (baseFlags_.isSet(PxParticleBaseFlag::ePER_PARTICLE_REST_OFFSET)) read_.restOffsetBuffer = PxStrideIterator<const PxF32>(restOffsets_.data());
-    read_.flagsBuffer = PxStrideIterator<const PxParticleFlags>(flags_.data());
-    if (readFlags_.isSet(PxParticleReadDataFlag::eCOLLISION_NORMAL_BUFFER))
-        read_.collisionNormalBuffer = PxStrideIterator<const PxVec3>(normals_.data());
-    return &read_;
+    m_locked = true;
+    m_read = PxParticleReadData();
+    m_read.m_owner = this;
+    m_read.numValidParticles = m_validCount;
+    m_read.validParticleRange = m_range;
+    m_read.validParticleBitmap = m_bitmap.data();
+    m_read.positionBuffer = PxStrideIterator<const PxVec3>(m_positions.data());
+    if (m_readFlags.isSet(PxParticleReadDataFlag::eVELOCITY_BUFFER)) m_read.velocityBuffer = PxStrideIterator<const PxVec3>(m_velocities.data());
+    if (m_baseFlags.isSet(PxParticleBaseFlag::ePER_PARTICLE_REST_OFFSET)) m_read.restOffsetBuffer = PxStrideIterator<const PxF32>(m_restOffsets.data());
+    m_read.flagsBuffer = PxStrideIterator<const PxParticleFlags>(m_flags.data());
+    if (m_readFlags.isSet(PxParticleReadDataFlag::eCOLLISION_NORMAL_BUFFER))
+        m_read.collisionNormalBuffer = PxStrideIterator<const PxVec3>(m_normals.data());
+    return &m_read;
 }
 
 void PxParticleBase::setParticleBaseFlag(PxParticleBaseFlag::Enum flag, bool value) {
-    if (value) baseFlags_.set(flag);
-    else baseFlags_.clear(flag);
-    shapeFilter_.clear();
+    if (value) m_baseFlags.set(flag);
+    else m_baseFlags.clear(flag);
+    m_shapeFilter.clear();
 }
 
 void PxParticleBase::setParticleReadDataFlag(PxParticleReadDataFlag::Enum flag, bool value) {
-    if (value) readFlags_.set(flag);
-    else readFlags_.clear(flag);
+    if (value) m_readFlags.set(flag);
+    else m_readFlags.clear(flag);
 }
 
 PxBounds3 PxParticleBase::getWorldBounds(PxReal inflation) const {
     PxBounds3 b;
-    for (PxU32 i = 0; i < range_; ++i)
-        if (valid_[i]) b.include(positions_[i]);
+    for (PxU32 i = 0; i < m_range; ++i)
+        if (m_valid[i]) b.include(m_positions[i]);
     if (b.isEmpty()) return b;
-    const PxVec3 c = b.getCenter(), e = b.getExtents() * inflation + PxVec3(restOffset_);
+    const PxVec3 c = b.getCenter(), e = b.getExtents() * inflation + PxVec3(m_restOffset);
     return PxBounds3(c - e, c + e);
 }
 
 bool PxParticleBase::passesFilter(SceneInternals& in, const PxShape* shape) {
-    auto it = shapeFilter_.find(shape);
-    if (it != shapeFilter_.end()) return it->second;
+    auto it = m_shapeFilter.find(shape);
+    if (it != m_shapeFilter.end()) return it->second;
     bool pass = shape->getFlags().isSet(PxShapeFlag::eSIMULATION_SHAPE) && shape->getActor();
     if (pass) {
         const bool isStatic = shape->getActor()->getType() == PxActorType::eRIGID_STATIC;
         auto* body = dynamic_cast<const PxRigidBody*>(shape->getActor());
-        if (!isStatic && !baseFlags_.isSet(PxParticleBaseFlag::eCOLLISION_WITH_DYNAMIC_ACTORS)) pass = false;
+        if (!isStatic && !m_baseFlags.isSet(PxParticleBaseFlag::eCOLLISION_WITH_DYNAMIC_ACTORS)) pass = false;
         if (pass) {
             PxFilterObjectAttributes self = getType() == PxActorType::ePARTICLE_FLUID ? PxFilterObjectType::ePARTICLE_FLUID
                                                                                           : PxFilterObjectType::ePARTICLE_SYSTEM;
@@ -178,41 +178,41 @@ bool PxParticleBase::passesFilter(SceneInternals& in, const PxShape* shape) {
             if (body && body->isKinematic()) other |= PxFilterObjectFlag::eKINEMATIC;
             PxPairFlags pf;
             const PxSceneDesc& d = in.scene.getDesc();
-            const PxFilterFlags ff = d.filterShader(self, filter_, other, shape->getSimulationFilterData(), pf, d.filterShaderData,
+            const PxFilterFlags ff = d.filterShader(self, m_filter, other, shape->getSimulationFilterData(), pf, d.filterShaderData,
                                                     d.filterShaderDataSize);
             pass = !(ff & (PxFilterFlag::eKILL | PxFilterFlag::eSUPPRESS));
         }
     }
-    shapeFilter_[shape] = pass;
+    m_shapeFilter[shape] = pass;
     return pass;
 }
 
 void PxParticleBase::step(SceneInternals& in, PxReal dt) {
-    if (!baseFlags_.isSet(PxParticleBaseFlag::eENABLED) || validCount_ == 0 || dt <= 0) return;
+    if (!m_baseFlags.isSet(PxParticleBaseFlag::eENABLED) || m_validCount == 0 || dt <= 0) return;
     // Shapes may have come and gone since the last step; their filter answers are asked again.
-    shapeFilter_.clear();
-    PxVec3 accel = acceleration_;
-    if (!actorFlags_.isSet(PxActorFlag::eDISABLE_GRAVITY)) accel += in.scene.getGravity();
-    const PxReal damp = 1.0f / (1.0f + damping_ * dt);
+    m_shapeFilter.clear();
+    PxVec3 accel = m_acceleration;
+    if (!m_actorFlags.isSet(PxActorFlag::eDISABLE_GRAVITY)) accel += in.scene.getGravity();
+    const PxReal damp = 1.0f / (1.0f + m_damping * dt);
     std::vector<btCollisionObject*> candidates;
     std::vector<PxShape*> shapes;
-    for (PxU32 i = 0; i < range_; ++i) {
-        if (!valid_[i]) continue;
-        PxVec3& p = positions_[i];
-        PxVec3& v = velocities_[i];
+    for (PxU32 i = 0; i < m_range; ++i) {
+        if (!m_valid[i]) continue;
+        PxVec3& p = m_positions[i];
+        PxVec3& v = m_velocities[i];
         v = (v + accel * dt) * damp;
-        flags_[i] = PxParticleFlags(PxParticleFlag::eVALID);
-        normals_[i] = PxVec3(0);
+        m_flags[i] = PxParticleFlags(PxParticleFlag::eVALID);
+        m_normals[i] = PxVec3(0);
         PxVec3 motion = v * dt;
         const PxReal len = motion.magnitude();
-        if (len > maxMotion_ && maxMotion_ > 0) motion *= maxMotion_ / len;
-        const PxReal radius = std::max(baseFlags_.isSet(PxParticleBaseFlag::ePER_PARTICLE_REST_OFFSET) ? restOffsets_[i] : restOffset_, 1e-4f);
+        if (len > m_maxMotion && m_maxMotion > 0) motion *= m_maxMotion / len;
+        const PxReal radius = std::max(m_baseFlags.isSet(PxParticleBaseFlag::ePER_PARTICLE_REST_OFFSET) ? m_restOffsets[i] : m_restOffset, 1e-4f);
         btSphereShape sphere(radius);
         // Up to two contacts a step: the first hit, then the slide along it.
         for (int pass = 0; pass < 2; ++pass) {
             const PxReal m = motion.magnitude();
             PxBounds3 b(p.minimum(p + motion), p.maximum(p + motion));
-            b.fattenFast(radius + contactOffset_);
+            b.fattenFast(radius + m_contactOffset);
             candidates.clear();
             Collector c;
             c.out = &candidates;
@@ -239,9 +239,9 @@ void PxParticleBase::step(SceneInternals& in, PxReal dt) {
                 break;
             }
             const bool isStatic = bestShape->getActor()->getType() == PxActorType::eRIGID_STATIC;
-            flags_[i] |= isStatic ? PxParticleFlag::eCOLLISION_WITH_STATIC : PxParticleFlag::eCOLLISION_WITH_DYNAMIC;
+            m_flags[i] |= isStatic ? PxParticleFlag::eCOLLISION_WITH_STATIC : PxParticleFlag::eCOLLISION_WITH_DYNAMIC;
             const PxVec3 n = best.normal;
-            normals_[i] = n;
+            m_normals[i] = n;
             if (best.distance < 0) {
                 p += n * (-best.distance); // pushed out of the shape it started in
             } else {
@@ -251,8 +251,8 @@ void PxParticleBase::step(SceneInternals& in, PxReal dt) {
             const PxReal vn = v.dot(n);
             if (vn < 0) {
                 PxVec3 vt = v - n * vn;
-                vt *= std::max(0.0f, 1.0f - dynamicFriction_);
-                v = vt - n * (vn * restitution_);
+                vt *= std::max(0.0f, 1.0f - m_dynamicFriction);
+                v = vt - n * (vn * m_restitution);
             }
             const PxVec3 rest = motion - dir * std::max(best.distance, 0.0f);
             motion = rest - n * rest.dot(n);
@@ -263,7 +263,7 @@ void PxParticleBase::step(SceneInternals& in, PxReal dt) {
 }
 
 void PxParticleFluid::fluidPass(PxReal dt) {
-    const PxReal h = std::max(restDistance_, 1e-4f);
+    const PxReal h = std::max(m_restDistance, 1e-4f);
     // Neighbours through a hash of cells one rest distance wide. A particle whose cell number is
     // beyond 2^30 (or NaN) cannot be converted to one and takes no part; below that the hash
     // products stay within 64 bits.
@@ -279,12 +279,12 @@ void PxParticleFluid::fluidPass(PxReal dt) {
     auto key = [](const Cell& c) { return (c[0] * 73856093) ^ (c[1] * 19349663) ^ (c[2] * 83492791); };
     std::unordered_map<std::int64_t, std::vector<PxU32>> grid;
     Cell cell;
-    for (PxU32 i = 0; i < range_; ++i)
-        if (valid_[i] && cellOf(positions_[i], cell)) grid[key(cell)].push_back(i);
-    const PxReal push = std::clamp(stiffness_ * dt, 0.0f, 0.5f);
-    const PxReal blend = std::clamp(viscosity_ * dt * 0.1f, 0.0f, 0.5f);
-    for (PxU32 i = 0; i < range_; ++i) {
-        if (!valid_[i] || !cellOf(positions_[i], cell)) continue;
+    for (PxU32 i = 0; i < m_range; ++i)
+        if (m_valid[i] && cellOf(m_positions[i], cell)) grid[key(cell)].push_back(i);
+    const PxReal push = std::clamp(m_stiffness * dt, 0.0f, 0.5f);
+    const PxReal blend = std::clamp(m_viscosity * dt * 0.1f, 0.0f, 0.5f);
+    for (PxU32 i = 0; i < m_range; ++i) {
+        if (!m_valid[i] || !cellOf(m_positions[i], cell)) continue;
         for (int dx = -1; dx <= 1; ++dx)
             for (int dy = -1; dy <= 1; ++dy)
                 for (int dz = -1; dz <= 1; ++dz) {
@@ -292,16 +292,16 @@ void PxParticleFluid::fluidPass(PxReal dt) {
                     if (it == grid.end()) continue;
                     for (PxU32 j : it->second) {
                         if (j <= i) continue;
-                        PxVec3 d = positions_[j] - positions_[i];
+                        PxVec3 d = m_positions[j] - m_positions[i];
                         const PxReal dist = d.magnitude();
                         if (dist >= h || dist < 1e-7f) continue;
                         d = d / dist;
                         const PxVec3 corr = d * ((h - dist) * 0.5f * push);
-                        positions_[i] -= corr;
-                        positions_[j] += corr;
-                        const PxVec3 dv = (velocities_[j] - velocities_[i]) * blend;
-                        velocities_[i] += dv;
-                        velocities_[j] -= dv;
+                        m_positions[i] -= corr;
+                        m_positions[j] += corr;
+                        const PxVec3 dv = (m_velocities[j] - m_velocities[i]) * blend;
+                        m_velocities[i] += dv;
+                        m_velocities[j] -= dv;
                     }
                 }
     }

@@ -75,13 +75,13 @@ public:
 
 private:
     friend class PxParticleBase;
-    PxParticleBase* owner_ = nullptr;
+    PxParticleBase* m_owner = nullptr;
 };
 
 class PxParticleBase : public PxActor {
 public:
     PxParticleBase(PxU16 type, PxU32 maxParticles, bool perParticleRestOffset);
-    PxU32 getMaxParticles() const { return PxU32(valid_.size()); }
+    PxU32 getMaxParticles() const { return PxU32(m_valid.size()); }
     // False (creating nothing) for an index at or beyond the maximum or already in use.
     bool createParticles(const PxParticleCreationData& data);
     void releaseParticles(PxU32 numParticles, const PxStrideIterator<const PxU32>& indexBuffer);
@@ -94,57 +94,57 @@ public:
     // Null while locked already.
     PxParticleReadData* lockParticleReadData(PxDataAccessFlags flags = PxDataAccessFlag::eREADABLE);
 
-    PxReal getDamping() const { return damping_; }
-    void setDamping(PxReal v) { damping_ = v; }
-    PxVec3 getExternalAcceleration() const { return acceleration_; }
-    void setExternalAcceleration(const PxVec3& v) { acceleration_ = v; }
-    PxReal getParticleMass() const { return mass_; }
-    void setParticleMass(PxReal v) { mass_ = v; }
-    PxReal getRestitution() const { return restitution_; }
-    void setRestitution(PxReal v) { restitution_ = v; }
-    PxReal getDynamicFriction() const { return dynamicFriction_; }
-    void setDynamicFriction(PxReal v) { dynamicFriction_ = v; }
-    PxReal getStaticFriction() const { return staticFriction_; }
-    void setStaticFriction(PxReal v) { staticFriction_ = v; }
-    PxReal getMaxMotionDistance() const { return maxMotion_; }
-    void setMaxMotionDistance(PxReal v) { maxMotion_ = v; }
-    PxReal getRestOffset() const { return restOffset_; }
-    void setRestOffset(PxReal v) { restOffset_ = v; }
-    PxReal getContactOffset() const { return contactOffset_; }
-    void setContactOffset(PxReal v) { contactOffset_ = v; }
-    PxReal getGridSize() const { return gridSize_; }
-    void setGridSize(PxReal v) { gridSize_ = v; }
-    void setSimulationFilterData(const PxFilterData& d) { filter_ = d; shapeFilter_.clear(); }
-    PxFilterData getSimulationFilterData() const { return filter_; }
-    void resetFiltering() { shapeFilter_.clear(); }
+    PxReal getDamping() const { return m_damping; }
+    void setDamping(PxReal v) { m_damping = v; }
+    PxVec3 getExternalAcceleration() const { return m_acceleration; }
+    void setExternalAcceleration(const PxVec3& v) { m_acceleration = v; }
+    PxReal getParticleMass() const { return m_mass; }
+    void setParticleMass(PxReal v) { m_mass = v; }
+    PxReal getRestitution() const { return m_restitution; }
+    void setRestitution(PxReal v) { m_restitution = v; }
+    PxReal getDynamicFriction() const { return m_dynamicFriction; }
+    void setDynamicFriction(PxReal v) { m_dynamicFriction = v; }
+    PxReal getStaticFriction() const { return m_staticFriction; }
+    void setStaticFriction(PxReal v) { m_staticFriction = v; }
+    PxReal getMaxMotionDistance() const { return m_maxMotion; }
+    void setMaxMotionDistance(PxReal v) { m_maxMotion = v; }
+    PxReal getRestOffset() const { return m_restOffset; }
+    void setRestOffset(PxReal v) { m_restOffset = v; }
+    PxReal getContactOffset() const { return m_contactOffset; }
+    void setContactOffset(PxReal v) { m_contactOffset = v; }
+    PxReal getGridSize() const { return m_gridSize; }
+    void setGridSize(PxReal v) { m_gridSize = v; }
+    void setSimulationFilterData(const PxFilterData& d) { m_filter = d; m_shapeFilter.clear(); }
+    PxFilterData getSimulationFilterData() const { return m_filter; }
+    void resetFiltering() { m_shapeFilter.clear(); }
     void setParticleBaseFlag(PxParticleBaseFlag::Enum flag, bool value);
-    PxParticleBaseFlags getParticleBaseFlags() const { return baseFlags_; }
+    PxParticleBaseFlags getParticleBaseFlags() const { return m_baseFlags; }
     void setParticleReadDataFlag(PxParticleReadDataFlag::Enum flag, bool value);
-    PxParticleReadDataFlags getParticleReadDataFlags() const { return readFlags_; }
+    PxParticleReadDataFlags getParticleReadDataFlags() const { return m_readFlags; }
     PxBounds3 getWorldBounds(PxReal inflation = 1.01f) const override;
 
     // Internal.
     void step(SceneInternals& in, PxReal dt);
-    void unlockData() { locked_ = false; }
+    void unlockData() { m_locked = false; }
 
 protected:
     virtual void fluidPass(PxReal) {}
     bool passesFilter(SceneInternals& in, const PxShape* shape);
-    std::vector<PxVec3> positions_, velocities_, normals_;
-    std::vector<PxF32> restOffsets_;
-    std::vector<PxParticleFlags> flags_;
-    std::vector<PxU8> valid_;
-    std::vector<PxU32> bitmap_;
-    PxU32 validCount_ = 0, range_ = 0;
-    PxReal damping_ = 0, mass_ = 0.001f, restitution_ = 0.5f, dynamicFriction_ = 0.05f, staticFriction_ = 0;
-    PxReal maxMotion_ = 0.06f, restOffset_ = 0.004f, contactOffset_ = 0.008f, gridSize_ = 0.6f;
-    PxVec3 acceleration_;
-    PxFilterData filter_;
-    PxParticleBaseFlags baseFlags_;
-    PxParticleReadDataFlags readFlags_;
-    std::unordered_map<const PxShape*, bool> shapeFilter_;
-    PxParticleReadData read_;
-    bool locked_ = false;
+    std::vector<PxVec3> m_positions, m_velocities, m_normals;
+    std::vector<PxF32> m_restOffsets;
+    std::vector<PxParticleFlags> m_flags;
+    std::vector<PxU8> m_valid;
+    std::vector<PxU32> m_bitmap;
+    PxU32 m_validCount = 0, m_range = 0;
+    PxReal m_damping = 0, m_mass = 0.001f, m_restitution = 0.5f, m_dynamicFriction = 0.05f, m_staticFriction = 0;
+    PxReal m_maxMotion = 0.06f, m_restOffset = 0.004f, m_contactOffset = 0.008f, m_gridSize = 0.6f;
+    PxVec3 m_acceleration;
+    PxFilterData m_filter;
+    PxParticleBaseFlags m_baseFlags;
+    PxParticleReadDataFlags m_readFlags;
+    std::unordered_map<const PxShape*, bool> m_shapeFilter;
+    PxParticleReadData m_read;
+    bool m_locked = false;
 };
 
 class PxParticleSystem : public PxParticleBase {
@@ -159,18 +159,18 @@ public:
     PxParticleFluid(PxU32 maxParticles, bool perParticleRestOffset)
         : PxParticleBase(PxConcreteType::ePARTICLE_FLUID, maxParticles, perParticleRestOffset) {}
     PxActorType::Enum getType() const override { return PxActorType::ePARTICLE_FLUID; }
-    PxReal getStiffness() const { return stiffness_; }
-    void setStiffness(PxReal v) { stiffness_ = v; }
-    PxReal getViscosity() const { return viscosity_; }
-    void setViscosity(PxReal v) { viscosity_ = v; }
-    PxReal getRestParticleDistance() const { return restDistance_; }
-    void setRestParticleDistance(PxReal v) { restDistance_ = v; }
+    PxReal getStiffness() const { return m_stiffness; }
+    void setStiffness(PxReal v) { m_stiffness = v; }
+    PxReal getViscosity() const { return m_viscosity; }
+    void setViscosity(PxReal v) { m_viscosity = v; }
+    PxReal getRestParticleDistance() const { return m_restDistance; }
+    void setRestParticleDistance(PxReal v) { m_restDistance = v; }
 
 protected:
     void fluidPass(PxReal dt) override;
 
 private:
-    PxReal stiffness_ = 20, viscosity_ = 6, restDistance_ = 0.02f;
+    PxReal m_stiffness = 20, m_viscosity = 6, m_restDistance = 0.02f;
 };
 
 } // namespace px

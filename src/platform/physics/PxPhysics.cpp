@@ -15,7 +15,7 @@ namespace {
 std::atomic<PxPhysics*> gPhysics{nullptr};
 }
 
-PxPhysics::PxPhysics(PxFoundation& foundation, const PxTolerancesScale& scale) : foundation_(foundation), scale_(scale) {}
+PxPhysics::PxPhysics(PxFoundation& foundation, const PxTolerancesScale& scale) : m_foundation(foundation), m_scale(scale) {}
 
 PxPhysics::~PxPhysics() {
     PxPhysics* expected = this;
@@ -107,7 +107,7 @@ PxShape* PxPhysics::createShape(const PxGeometry& geometry, PxMaterial* const* m
         PX_REPORT(eINVALID_PARAMETER, "createShape: a shape needs at least one material");
         return nullptr;
     }
-    return new PxShape(geometry, materials, count, flags, 0.02f * scale_.length);
+    return new PxShape(geometry, materials, count, flags, 0.02f * m_scale.length);
 }
 
 PxConvexMesh* PxPhysics::createConvexMesh(PxInputStream& stream) {

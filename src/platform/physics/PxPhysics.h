@@ -35,8 +35,8 @@ public:
     PxPhysics(PxFoundation& foundation, const PxTolerancesScale& scale);
     ~PxPhysics();
     void release();
-    PxFoundation& getFoundation() const { return foundation_; }
-    const PxTolerancesScale& getTolerancesScale() const { return scale_; }
+    PxFoundation& getFoundation() const { return m_foundation; }
+    const PxTolerancesScale& getTolerancesScale() const { return m_scale; }
 
     PxScene* createScene(const PxSceneDesc& desc);
     PxRigidStatic* createRigidStatic(const PxTransform& pose);
@@ -60,8 +60,8 @@ public:
     bool articulationsRegistered = false, heightFieldsRegistered = false, clothRegistered = false, particlesRegistered = false;
 
 private:
-    PxFoundation& foundation_;
-    PxTolerancesScale scale_;
+    PxFoundation& m_foundation;
+    PxTolerancesScale m_scale;
 };
 
 // Null when the version differs, the scale is invalid or physics exists already.

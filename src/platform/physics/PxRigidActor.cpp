@@ -17,14 +17,14 @@ PxReal defaultContactOffset() {
 } // namespace
 
 void PxActor::release() {
-    if (scene_) scene_->removeActor(*this);
-    if (scene_) return; // refused while the scene steps
+    if (m_scene) m_scene->removeActor(*this);
+    if (m_scene) return; // refused while the scene steps
     delete this;
 }
 
 void PxActor::setActorFlag(PxActorFlag::Enum flag, bool value) {
-    if (value) actorFlags_.set(flag);
-    else actorFlags_.clear(flag);
+    if (value) m_actorFlags.set(flag);
+    else m_actorFlags.clear(flag);
 }
 
 void PxActor::setActorFlags(PxActorFlags flags) {
@@ -33,7 +33,7 @@ void PxActor::setActorFlags(PxActorFlags flags) {
 
 // ---------------------------------------------------------------------------------------------
 PxRigidActor::~PxRigidActor() {
-    for (PxShape* s : shapes_) {
+    for (PxShape* s : m_shapes) {
         s->setActorInternal(nullptr);
         delete s;
     }
@@ -75,25 +75,25 @@ bool PxRigidActor::attachShape(PxShape& shape) {
         return false;
     }
     shape.setActorInternal(this);
-    shapes_.push_back(&shape);
+    m_shapes.push_back(&shape);
     shapesChanged();
     return true;
 }
 
 PxShape* PxRigidActor::removeShapeInternal(PxShape& shape) {
-    auto it = std::find(shapes_.begin(), shapes_.end(), &shape);
-    if (it == shapes_.end()) return nullptr;
-    if (scene_) scene_->internals().dropShapePairs(&shape, true);
-    shapes_.erase(it);
+    auto it = std::find(m_shapes.begin(), m_shapes.end(), &shape);
+    if (it == m_shapes.end()) return nullptr;
+    if (m_scene) m_scene->internals().dropShapePairs(&shape, true);
+    m_shapes.erase(it);
     return &shape;
 }
 
 void PxRigidActor::detachShape(PxShape& shape, bool wakeOnLostTouch) {
-    if (scene_ && scene_->isSimulating() && !isSteppingThread()) {
+    if (m_scene && m_scene->isSimulating() && !isSteppingThread()) {
         PX_REPORT(eINVALID_OPERATION, "detachShape: not allowed while the scene is simulating");
         return;
     }
-    const bool inWorld = scene_ != nullptr;
+    const bool inWorld = m_scene != nullptr;
     if (inWorld) removeFromWorld();
     if (!removeShapeInternal(shape)) {
         if (inWorld) addToWorld();
@@ -107,14 +107,14 @@ void PxRigidActor::detachShape(PxShape& shape, bool wakeOnLostTouch) {
 
 PxU32 PxRigidActor::getShapes(PxShape** buffer, PxU32 bufferSize, PxU32 startIndex) const {
     PxU32 n = 0;
-    for (PxU32 i = startIndex; i < shapes_.size() && n < bufferSize; ++i) buffer[n++] = shapes_[i];
+    for (PxU32 i = startIndex; i < m_shapes.size() && n < bufferSize; ++i) buffer[n++] = m_shapes[i];
     return n;
 }
 
 PxBounds3 PxRigidActor::getWorldBounds(PxReal inflation) const {
     PxBounds3 b;
     const PxTransform pose = getGlobalPose();
-    for (PxShape* s : shapes_) b.include(bt::worldBounds(s->getGeometry().any(), pose * s->getLocalPose()));
+    for (PxShape* s : m_shapes) b.include(bt::worldBounds(s->getGeometry().any(), pose * s->getLocalPose()));
     if (!b.isEmpty() && inflation != 1.0f) {
         const PxVec3 c = b.getCenter(), e = b.getExtents() * inflation;
         b = PxBounds3(c - e, c + e);
@@ -123,12 +123,12 @@ PxBounds3 PxRigidActor::getWorldBounds(PxReal inflation) const {
 }
 
 // ---------------------------------------------------------------------------------------------
-PxRigidStatic::PxRigidStatic(const PxTransform& pose) : PxRigidActor(PxConcreteType::eRIGID_STATIC), pose_(pose) {}
+PxRigidStatic::PxRigidStatic(const PxTransform& pose) : PxRigidActor(PxConcreteType::eRIGID_STATIC), m_pose(pose) {}
 
 PxRigidStatic::~PxRigidStatic() = default;
 
 void PxRigidStatic::syncShapeObjects() {
-    for (PxShape* s : shapes_) {
+    for (PxShape* s : m_shapes) {
         auto& obj = s->btObjectSlot();
         if (!obj) {
             obj = std::make_unique<btCollisionObject>();
@@ -136,7 +136,7 @@ void PxRigidStatic::syncShapeObjects() {
             obj->setUserIndex(kStaticShape);
         }
         obj->setCollisionShape(s->btShape());
-        obj->setWorldTransform(bt::toBt(pose_ * s->getLocalPose() * s->btOffset()));
+        obj->setWorldTransform(bt::toBt(m_pose * s->getLocalPose() * s->btOffset()));
         obj->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT |
                                (s->getFlags().isSet(PxShapeFlag::eSIMULATION_SHAPE) ? 0 : btCollisionObject::CF_NO_CONTACT_RESPONSE));
         PxMaterial* m = nullptr;
@@ -149,8 +149,8 @@ void PxRigidStatic::syncShapeObjects() {
 
 void PxRigidStatic::addToWorld() {
     syncShapeObjects();
-    for (PxShape* s : shapes_) {
-        scene_->internals().world->addCollisionObject(s->btObject());
+    for (PxShape* s : m_shapes) {
+        m_scene->internals().world->addCollisionObject(s->btObject());
         // Static objects never move by themselves; marking them at rest lets Bullet skip
         // pairs of a static object and a resting body.
         s->btObject()->forceActivationState(ISLAND_SLEEPING);
@@ -158,21 +158,21 @@ void PxRigidStatic::addToWorld() {
 }
 
 void PxRigidStatic::removeFromWorld() {
-    for (PxShape* s : shapes_)
-        if (s->btObject() && s->btObject()->getBroadphaseHandle()) scene_->internals().world->removeCollisionObject(s->btObject());
+    for (PxShape* s : m_shapes)
+        if (s->btObject() && s->btObject()->getBroadphaseHandle()) m_scene->internals().world->removeCollisionObject(s->btObject());
 }
 
 void PxRigidStatic::shapesChanged() {
-    if (!scene_) return;
+    if (!m_scene) return;
     // Shapes may have been added or replaced: put the whole set back into the world.
-    btCollisionWorld& world = *scene_->internals().world;
-    for (PxShape* s : shapes_)
+    btCollisionWorld& world = *m_scene->internals().world;
+    for (PxShape* s : m_shapes)
         if (s->btObject() && s->btObject()->getBroadphaseHandle()) world.removeCollisionObject(s->btObject());
     addToWorld();
 }
 
 void PxRigidStatic::refreshContactResponse() {
-    for (PxShape* s : shapes_)
+    for (PxShape* s : m_shapes)
         if (s->btObject())
             s->btObject()->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT |
                                              (s->getFlags().isSet(PxShapeFlag::eSIMULATION_SHAPE) ? 0 : btCollisionObject::CF_NO_CONTACT_RESPONSE));
@@ -183,30 +183,30 @@ void PxRigidStatic::setGlobalPose(const PxTransform& pose, bool) {
         PX_REPORT(eINVALID_PARAMETER, "setGlobalPose: invalid pose");
         return;
     }
-    pose_ = pose.getNormalized();
-    if (!scene_) return;
-    for (PxShape* s : shapes_) {
-        s->btObject()->setWorldTransform(bt::toBt(pose_ * s->getLocalPose() * s->btOffset()));
-        scene_->internals().world->updateSingleAabb(s->btObject());
+    m_pose = pose.getNormalized();
+    if (!m_scene) return;
+    for (PxShape* s : m_shapes) {
+        s->btObject()->setWorldTransform(bt::toBt(m_pose * s->getLocalPose() * s->btOffset()));
+        m_scene->internals().world->updateSingleAabb(s->btObject());
     }
 }
 
 // ---------------------------------------------------------------------------------------------
 PxRigidBody::PxRigidBody(PxU16 type, const PxTransform& pose) : PxRigidActor(type) {
-    emptyShape_ = std::make_unique<btCompoundShape>();
-    btRigidBody::btRigidBodyConstructionInfo info(mass_, nullptr, emptyShape_.get(), bt::toBt(inertia_));
+    m_emptyShape = std::make_unique<btCompoundShape>();
+    btRigidBody::btRigidBodyConstructionInfo info(m_mass, nullptr, m_emptyShape.get(), bt::toBt(m_inertia));
     info.m_startWorldTransform = bt::toBt(pose);
     info.m_friction = 0.5f;
-    body_ = std::make_unique<btRigidBody>(info);
-    body_->setUserPointer(this);
-    body_->setUserIndex(kRigidBody);
-    body_->setDamping(0, 0);
+    m_body = std::make_unique<btRigidBody>(info);
+    m_body->setUserPointer(this);
+    m_body->setUserIndex(kRigidBody);
+    m_body->setDamping(0, 0);
 }
 
 PxRigidBody::~PxRigidBody() = default;
 
 PxTransform PxRigidBody::getGlobalPose() const {
-    return bt::fromBt(body_->getWorldTransform()) * cmass_.getInverse();
+    return bt::fromBt(m_body->getWorldTransform()) * m_cmass.getInverse();
 }
 
 void PxRigidBody::setGlobalPose(const PxTransform& pose, bool autowake) {
@@ -214,99 +214,99 @@ void PxRigidBody::setGlobalPose(const PxTransform& pose, bool autowake) {
         PX_REPORT(eINVALID_PARAMETER, "setGlobalPose: invalid pose");
         return;
     }
-    const btTransform t = bt::toBt(pose.getNormalized() * cmass_);
-    body_->setWorldTransform(t);
-    body_->setInterpolationWorldTransform(t);
-    hasTarget_ = false;
-    if (autowake && !isKinematic()) body_->activate(true);
-    if (scene_ && body_->getBroadphaseHandle()) scene_->internals().world->updateSingleAabb(body_.get());
+    const btTransform t = bt::toBt(pose.getNormalized() * m_cmass);
+    m_body->setWorldTransform(t);
+    m_body->setInterpolationWorldTransform(t);
+    m_hasTarget = false;
+    if (autowake && !isKinematic()) m_body->activate(true);
+    if (m_scene && m_body->getBroadphaseHandle()) m_scene->internals().world->updateSingleAabb(m_body.get());
 }
 
 void PxRigidBody::rebuildCollisionShape() {
-    const bool single = shapes_.size() == 1 && cmass_.p.isZero() && cmass_.q.isIdentity() &&
-                        shapes_[0]->getLocalPose().p.isZero() && shapes_[0]->getLocalPose().q.isIdentity() &&
-                        shapes_[0]->btOffset().p.isZero();
-    compound_.reset();
-    if (shapes_.empty()) {
-        body_->setCollisionShape(emptyShape_.get());
+    const bool single = m_shapes.size() == 1 && m_cmass.p.isZero() && m_cmass.q.isIdentity() &&
+                        m_shapes[0]->getLocalPose().p.isZero() && m_shapes[0]->getLocalPose().q.isIdentity() &&
+                        m_shapes[0]->btOffset().p.isZero();
+    m_compound.reset();
+    if (m_shapes.empty()) {
+        m_body->setCollisionShape(m_emptyShape.get());
     } else if (single) {
-        body_->setCollisionShape(shapes_[0]->btShape());
+        m_body->setCollisionShape(m_shapes[0]->btShape());
     } else {
-        compound_ = std::make_unique<btCompoundShape>(true, int(shapes_.size()));
-        const PxTransform toBody = cmass_.getInverse();
-        for (PxShape* s : shapes_) compound_->addChildShape(bt::toBt(toBody * s->getLocalPose() * s->btOffset()), s->btShape());
-        body_->setCollisionShape(compound_.get());
+        m_compound = std::make_unique<btCompoundShape>(true, int(m_shapes.size()));
+        const PxTransform toBody = m_cmass.getInverse();
+        for (PxShape* s : m_shapes) m_compound->addChildShape(bt::toBt(toBody * s->getLocalPose() * s->btOffset()), s->btShape());
+        m_body->setCollisionShape(m_compound.get());
     }
     PxMaterial* m = nullptr;
-    if (!shapes_.empty() && shapes_[0]->getMaterials(&m, 1) && m) {
-        body_->setFriction((m->getStaticFriction() + m->getDynamicFriction()) * 0.5f);
-        body_->setRestitution(m->getRestitution());
+    if (!m_shapes.empty() && m_shapes[0]->getMaterials(&m, 1) && m) {
+        m_body->setFriction((m->getStaticFriction() + m->getDynamicFriction()) * 0.5f);
+        m_body->setRestitution(m->getRestitution());
     }
     applyCcd();
     refreshContactResponse();
 }
 
 void PxRigidBody::refreshContactResponse() {
-    const bool anySimulation = std::any_of(shapes_.begin(), shapes_.end(),
+    const bool anySimulation = std::any_of(m_shapes.begin(), m_shapes.end(),
                                            [](PxShape* s) { return s->getFlags().isSet(PxShapeFlag::eSIMULATION_SHAPE); });
-    const int flags = body_->getCollisionFlags();
-    body_->setCollisionFlags(anySimulation ? flags & ~btCollisionObject::CF_NO_CONTACT_RESPONSE : flags | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+    const int flags = m_body->getCollisionFlags();
+    m_body->setCollisionFlags(anySimulation ? flags & ~btCollisionObject::CF_NO_CONTACT_RESPONSE : flags | btCollisionObject::CF_NO_CONTACT_RESPONSE);
 }
 
 void PxRigidBody::applyCcd() {
-    const bool on = scene_ && scene_->getFlags().isSet(PxSceneFlag::eENABLE_CCD) && bodyFlags_.isSet(PxRigidBodyFlag::eENABLE_CCD) &&
-                    !isKinematic() && !shapes_.empty();
+    const bool on = m_scene && m_scene->getFlags().isSet(PxSceneFlag::eENABLE_CCD) && m_bodyFlags.isSet(PxRigidBodyFlag::eENABLE_CCD) &&
+                    !isKinematic() && !m_shapes.empty();
     if (!on) {
-        body_->setCcdMotionThreshold(0);
-        body_->setCcdSweptSphereRadius(0);
+        m_body->setCcdMotionThreshold(0);
+        m_body->setCcdSweptSphereRadius(0);
         return;
     }
     btVector3 mn, mx;
-    body_->getCollisionShape()->getAabb(btTransform::getIdentity(), mn, mx);
+    m_body->getCollisionShape()->getAabb(btTransform::getIdentity(), mn, mx);
     const btScalar r = (mx - mn).minAxis() == 0 ? (mx.x() - mn.x()) * 0.5f
                                                  : std::min({mx.x() - mn.x(), mx.y() - mn.y(), mx.z() - mn.z()}) * 0.5f;
-    body_->setCcdMotionThreshold(r * 0.5f);
-    body_->setCcdSweptSphereRadius(r * 0.8f);
+    m_body->setCcdMotionThreshold(r * 0.5f);
+    m_body->setCcdSweptSphereRadius(r * 0.8f);
 }
 
 void PxRigidBody::addToWorld() {
     rebuildCollisionShape();
-    if (shapes_.empty()) return; // a body without shapes takes no part in the simulation
-    LayerWorld& world = *scene_->internals().world;
-    world.addRigidBody(body_.get());
+    if (m_shapes.empty()) return; // a body without shapes takes no part in the simulation
+    LayerWorld& world = *m_scene->internals().world;
+    world.addRigidBody(m_body.get());
     refreshMassProperties();
-    if (isKinematic()) body_->forceActivationState(DISABLE_DEACTIVATION);
-    if (actorFlags_.isSet(PxActorFlag::eDISABLE_GRAVITY) || isKinematic()) body_->setGravity(btVector3(0, 0, 0));
-    else body_->setGravity(world.getGravity());
+    if (isKinematic()) m_body->forceActivationState(DISABLE_DEACTIVATION);
+    if (m_actorFlags.isSet(PxActorFlag::eDISABLE_GRAVITY) || isKinematic()) m_body->setGravity(btVector3(0, 0, 0));
+    else m_body->setGravity(world.getGravity());
 }
 
 void PxRigidBody::removeFromWorld() {
-    if (body_->getBroadphaseHandle()) scene_->internals().world->removeRigidBody(body_.get());
+    if (m_body->getBroadphaseHandle()) m_scene->internals().world->removeRigidBody(m_body.get());
 }
 
 void PxRigidBody::shapesChanged() {
-    if (!scene_) {
+    if (!m_scene) {
         rebuildCollisionShape();
         return;
     }
-    const btVector3 v = body_->getLinearVelocity(), w = body_->getAngularVelocity();
+    const btVector3 v = m_body->getLinearVelocity(), w = m_body->getAngularVelocity();
     removeFromWorld();
     addToWorld();
-    body_->setLinearVelocity(v);
-    body_->setAngularVelocity(w);
+    m_body->setLinearVelocity(v);
+    m_body->setAngularVelocity(w);
 }
 
 void PxRigidBody::refreshMassProperties() {
     if (isKinematic()) {
-        body_->setMassProps(0, btVector3(0, 0, 0));
+        m_body->setMassProps(0, btVector3(0, 0, 0));
         // Kinematic bodies move every step; Bullet must not treat them as fixed world geometry.
-        body_->setCollisionFlags((body_->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT) & ~btCollisionObject::CF_STATIC_OBJECT);
+        m_body->setCollisionFlags((m_body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT) & ~btCollisionObject::CF_STATIC_OBJECT);
     } else {
-        body_->setCollisionFlags(body_->getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT));
-        body_->setMassProps(mass_, bt::toBt(inertia_));
-        body_->setCollisionFlags(body_->getCollisionFlags() & ~btCollisionObject::CF_STATIC_OBJECT);
+        m_body->setCollisionFlags(m_body->getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT));
+        m_body->setMassProps(m_mass, bt::toBt(m_inertia));
+        m_body->setCollisionFlags(m_body->getCollisionFlags() & ~btCollisionObject::CF_STATIC_OBJECT);
     }
-    body_->updateInertiaTensor();
+    m_body->updateInertiaTensor();
 }
 
 void PxRigidBody::setMass(PxReal mass) {
@@ -314,7 +314,7 @@ void PxRigidBody::setMass(PxReal mass) {
         PX_REPORT(eINVALID_PARAMETER, "setMass: mass must be finite and not negative");
         return;
     }
-    mass_ = mass;
+    m_mass = mass;
     refreshMassProperties();
 }
 
@@ -323,7 +323,7 @@ void PxRigidBody::setMassSpaceInertiaTensor(const PxVec3& m) {
         PX_REPORT(eINVALID_PARAMETER, "setMassSpaceInertiaTensor: components must be finite and not negative");
         return;
     }
-    inertia_ = m;
+    m_inertia = m;
     refreshMassProperties();
 }
 
@@ -333,24 +333,24 @@ void PxRigidBody::setCMassLocalPose(const PxTransform& pose) {
         return;
     }
     const PxTransform global = getGlobalPose();
-    cmass_ = pose.getNormalized();
-    const btTransform t = bt::toBt(global * cmass_);
-    body_->setWorldTransform(t);
-    body_->setInterpolationWorldTransform(t);
+    m_cmass = pose.getNormalized();
+    const btTransform t = bt::toBt(global * m_cmass);
+    m_body->setWorldTransform(t);
+    m_body->setInterpolationWorldTransform(t);
     shapesChanged();
 }
 
-PxVec3 PxRigidBody::getLinearVelocity() const { return bt::fromBt(body_->getLinearVelocity()); }
-PxVec3 PxRigidBody::getAngularVelocity() const { return bt::fromBt(body_->getAngularVelocity()); }
+PxVec3 PxRigidBody::getLinearVelocity() const { return bt::fromBt(m_body->getLinearVelocity()); }
+PxVec3 PxRigidBody::getAngularVelocity() const { return bt::fromBt(m_body->getAngularVelocity()); }
 
 void PxRigidBody::setLinearVelocity(const PxVec3& v, bool autowake) {
-    body_->setLinearVelocity(bt::toBt(v));
-    if (autowake && !v.isZero() && !isKinematic()) body_->activate(true);
+    m_body->setLinearVelocity(bt::toBt(v));
+    if (autowake && !v.isZero() && !isKinematic()) m_body->activate(true);
 }
 
 void PxRigidBody::setAngularVelocity(const PxVec3& v, bool autowake) {
-    body_->setAngularVelocity(bt::toBt(v));
-    if (autowake && !v.isZero() && !isKinematic()) body_->activate(true);
+    m_body->setAngularVelocity(bt::toBt(v));
+    if (autowake && !v.isZero() && !isKinematic()) m_body->activate(true);
 }
 
 void PxRigidBody::addForce(const PxVec3& f, PxForceMode::Enum mode, bool autowake) {
@@ -363,12 +363,12 @@ void PxRigidBody::addForce(const PxVec3& f, PxForceMode::Enum mode, bool autowak
         return;
     }
     switch (mode) {
-    case PxForceMode::eFORCE: body_->applyCentralForce(bt::toBt(f)); break;
-    case PxForceMode::eIMPULSE: body_->applyCentralImpulse(bt::toBt(f)); break;
-    case PxForceMode::eVELOCITY_CHANGE: body_->setLinearVelocity(body_->getLinearVelocity() + bt::toBt(f)); break;
-    case PxForceMode::eACCELERATION: body_->applyCentralForce(bt::toBt(f * mass_)); break;
+    case PxForceMode::eFORCE: m_body->applyCentralForce(bt::toBt(f)); break;
+    case PxForceMode::eIMPULSE: m_body->applyCentralImpulse(bt::toBt(f)); break;
+    case PxForceMode::eVELOCITY_CHANGE: m_body->setLinearVelocity(m_body->getLinearVelocity() + bt::toBt(f)); break;
+    case PxForceMode::eACCELERATION: m_body->applyCentralForce(bt::toBt(f * m_mass)); break;
     }
-    if (autowake) body_->activate(true);
+    if (autowake) m_body->activate(true);
 }
 
 void PxRigidBody::addTorque(const PxVec3& t, PxForceMode::Enum mode, bool autowake) {
@@ -381,51 +381,51 @@ void PxRigidBody::addTorque(const PxVec3& t, PxForceMode::Enum mode, bool autowa
         return;
     }
     switch (mode) {
-    case PxForceMode::eFORCE: body_->applyTorque(bt::toBt(t)); break;
-    case PxForceMode::eIMPULSE: body_->applyTorqueImpulse(bt::toBt(t)); break;
-    case PxForceMode::eVELOCITY_CHANGE: body_->setAngularVelocity(body_->getAngularVelocity() + bt::toBt(t)); break;
+    case PxForceMode::eFORCE: m_body->applyTorque(bt::toBt(t)); break;
+    case PxForceMode::eIMPULSE: m_body->applyTorqueImpulse(bt::toBt(t)); break;
+    case PxForceMode::eVELOCITY_CHANGE: m_body->setAngularVelocity(m_body->getAngularVelocity() + bt::toBt(t)); break;
     case PxForceMode::eACCELERATION: {
         // Torque that gives this angular acceleration: the world inertia tensor times it.
-        const btMatrix3x3& r = body_->getWorldTransform().getBasis();
+        const btMatrix3x3& r = m_body->getWorldTransform().getBasis();
         const btVector3 local = r.transpose() * bt::toBt(t);
-        body_->applyTorque(r * (local * bt::toBt(inertia_)));
+        m_body->applyTorque(r * (local * bt::toBt(m_inertia)));
         break;
     }
     }
-    if (autowake) body_->activate(true);
+    if (autowake) m_body->activate(true);
 }
 
 void PxRigidBody::clearForce(PxForceMode::Enum) {
-    const btVector3 torque = body_->getTotalTorque();
-    body_->clearForces();
-    body_->applyTorque(torque);
+    const btVector3 torque = m_body->getTotalTorque();
+    m_body->clearForces();
+    m_body->applyTorque(torque);
 }
 
 void PxRigidBody::clearTorque(PxForceMode::Enum) {
-    const btVector3 force = body_->getTotalForce();
-    body_->clearForces();
-    body_->applyCentralForce(force);
+    const btVector3 force = m_body->getTotalForce();
+    m_body->clearForces();
+    m_body->applyCentralForce(force);
 }
 
 void PxRigidBody::setRigidBodyFlag(PxRigidBodyFlag::Enum flag, bool value) {
     const bool wasKinematic = isKinematic();
-    if (value) bodyFlags_.set(flag);
-    else bodyFlags_.clear(flag);
+    if (value) m_bodyFlags.set(flag);
+    else m_bodyFlags.clear(flag);
     if (flag == PxRigidBodyFlag::eKINEMATIC && wasKinematic != value) {
-        hasTarget_ = false;
+        m_hasTarget = false;
         refreshMassProperties();
         if (value) {
-            body_->setLinearVelocity(btVector3(0, 0, 0));
-            body_->setAngularVelocity(btVector3(0, 0, 0));
-            body_->forceActivationState(DISABLE_DEACTIVATION);
-            body_->setGravity(btVector3(0, 0, 0));
+            m_body->setLinearVelocity(btVector3(0, 0, 0));
+            m_body->setAngularVelocity(btVector3(0, 0, 0));
+            m_body->forceActivationState(DISABLE_DEACTIVATION);
+            m_body->setGravity(btVector3(0, 0, 0));
         } else {
-            body_->forceActivationState(ACTIVE_TAG);
-            body_->setDeactivationTime(0);
-            if (scene_ && !actorFlags_.isSet(PxActorFlag::eDISABLE_GRAVITY)) body_->setGravity(bt::toBt(scene_->getGravity()));
+            m_body->forceActivationState(ACTIVE_TAG);
+            m_body->setDeactivationTime(0);
+            if (m_scene && !m_actorFlags.isSet(PxActorFlag::eDISABLE_GRAVITY)) m_body->setGravity(bt::toBt(m_scene->getGravity()));
         }
         // Kinematic pairs are filtered differently.
-        if (scene_) scene_->resetFiltering(*this);
+        if (m_scene) m_scene->resetFiltering(*this);
     }
     applyCcd();
 }
@@ -438,41 +438,41 @@ void PxRigidBody::setActorFlag(PxActorFlag::Enum flag, bool value) {
     PxActor::setActorFlag(flag, value);
     if (flag == PxActorFlag::eDISABLE_GRAVITY) {
         if (value) {
-            body_->setFlags(body_->getFlags() | BT_DISABLE_WORLD_GRAVITY);
-            body_->setGravity(btVector3(0, 0, 0));
+            m_body->setFlags(m_body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+            m_body->setGravity(btVector3(0, 0, 0));
         } else {
-            body_->setFlags(body_->getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
-            if (scene_ && !isKinematic()) body_->setGravity(bt::toBt(scene_->getGravity()));
+            m_body->setFlags(m_body->getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
+            if (m_scene && !isKinematic()) m_body->setGravity(bt::toBt(m_scene->getGravity()));
         }
     }
 }
 
 void PxRigidBody::preStep(PxReal dt) {
     if (isKinematic()) {
-        if (hasTarget_) {
+        if (m_hasTarget) {
             // Bullet derives the kinematic velocity from the move between the last pose and this one.
-            body_->setWorldTransform(bt::toBt(target_ * cmass_));
+            m_body->setWorldTransform(bt::toBt(m_target * m_cmass));
         }
         return;
     }
-    if (dampingDt_ != dt) {
+    if (m_dampingDt != dt) {
         // v' = v / (1 + c dt) per step, expressed as Bullet's (1 - d)^dt.
         auto convert = [dt](PxReal c) { return c <= 0 ? 0.0f : std::clamp(1.0f - std::pow(1.0f + c * dt, -1.0f / dt), 0.0f, 1.0f); };
-        body_->setDamping(convert(linearDamping_), convert(angularDamping_));
-        dampingDt_ = dt;
+        m_body->setDamping(convert(m_linearDamping), convert(m_angularDamping));
+        m_dampingDt = dt;
     }
-    const btVector3 w = body_->getAngularVelocity();
+    const btVector3 w = m_body->getAngularVelocity();
     const btScalar w2 = w.length2();
-    if (w2 > maxAngularVelocity_ * maxAngularVelocity_) body_->setAngularVelocity(w * (maxAngularVelocity_ / std::sqrt(w2)));
+    if (w2 > m_maxAngularVelocity * m_maxAngularVelocity) m_body->setAngularVelocity(w * (m_maxAngularVelocity / std::sqrt(w2)));
 }
 
 void PxRigidBody::postStep() {
-    if (hasTarget_) {
-        hasTarget_ = false;
-        body_->setInterpolationWorldTransform(body_->getWorldTransform());
+    if (m_hasTarget) {
+        m_hasTarget = false;
+        m_body->setInterpolationWorldTransform(m_body->getWorldTransform());
     } else if (isKinematic()) {
-        body_->setLinearVelocity(btVector3(0, 0, 0));
-        body_->setAngularVelocity(btVector3(0, 0, 0));
+        m_body->setLinearVelocity(btVector3(0, 0, 0));
+        m_body->setAngularVelocity(btVector3(0, 0, 0));
     }
 }
 
@@ -492,47 +492,47 @@ void PxRigidDynamic::setKinematicTarget(const PxTransform& destination) {
         PX_REPORT(eINVALID_PARAMETER, "setKinematicTarget: invalid pose");
         return;
     }
-    target_ = destination.getNormalized();
-    hasTarget_ = true;
+    m_target = destination.getNormalized();
+    m_hasTarget = true;
 }
 
 bool PxRigidDynamic::getKinematicTarget(PxTransform& target) const {
-    if (!hasTarget_) return false;
-    target = target_;
+    if (!m_hasTarget) return false;
+    target = m_target;
     return true;
 }
 
 bool PxRigidDynamic::isSleeping() const {
-    return body_->getActivationState() == ISLAND_SLEEPING || (!body_->getBroadphaseHandle() && !isKinematic());
+    return m_body->getActivationState() == ISLAND_SLEEPING || (!m_body->getBroadphaseHandle() && !isKinematic());
 }
 
 void PxRigidDynamic::wakeUp() {
-    if (!isKinematic()) body_->activate(true);
+    if (!isKinematic()) m_body->activate(true);
 }
 
 void PxRigidDynamic::putToSleep() {
     if (isKinematic()) return;
-    body_->setLinearVelocity(btVector3(0, 0, 0));
-    body_->setAngularVelocity(btVector3(0, 0, 0));
-    body_->clearForces();
-    body_->forceActivationState(ISLAND_SLEEPING);
+    m_body->setLinearVelocity(btVector3(0, 0, 0));
+    m_body->setAngularVelocity(btVector3(0, 0, 0));
+    m_body->clearForces();
+    m_body->forceActivationState(ISLAND_SLEEPING);
 }
 
 void PxRigidDynamic::setSleepThreshold(PxReal threshold) {
-    sleepThreshold_ = threshold;
+    m_sleepThreshold = threshold;
     // The threshold is a kinetic energy per unit mass; Bullet compares speeds.
     const PxReal v = std::sqrt(std::max(0.0f, 2.0f * threshold));
-    body_->setSleepingThresholds(v, v);
+    m_body->setSleepingThresholds(v, v);
 }
 
 void PxRigidDynamic::setSolverIterationCounts(PxU32 positionIters, PxU32 velocityIters) {
-    positionIters_ = std::clamp<PxU32>(positionIters, 1, 255);
-    velocityIters_ = std::clamp<PxU32>(velocityIters, 1, 255);
+    m_positionIters = std::clamp<PxU32>(positionIters, 1, 255);
+    m_velocityIters = std::clamp<PxU32>(velocityIters, 1, 255);
 }
 
 void PxRigidDynamic::getSolverIterationCounts(PxU32& positionIters, PxU32& velocityIters) const {
-    positionIters = positionIters_;
-    velocityIters = velocityIters_;
+    positionIters = m_positionIters;
+    velocityIters = m_velocityIters;
 }
 
 } // namespace px

@@ -30,25 +30,25 @@ struct PxForceMode {
 class PxActor : public PxBase {
 public:
     virtual PxActorType::Enum getType() const = 0;
-    PxScene* getScene() const { return scene_; }
+    PxScene* getScene() const { return m_scene; }
     // Removes the actor from its scene and destroys it with its shapes.
     void release() override;
-    void setName(const char* name) { name_ = name; }
-    const char* getName() const { return name_; }
+    void setName(const char* name) { m_name = name; }
+    const char* getName() const { return m_name; }
     virtual void setActorFlag(PxActorFlag::Enum flag, bool value);
     void setActorFlags(PxActorFlags flags);
-    PxActorFlags getActorFlags() const { return actorFlags_; }
+    PxActorFlags getActorFlags() const { return m_actorFlags; }
     virtual PxBounds3 getWorldBounds(PxReal inflation = 1.01f) const = 0;
     void* userData = nullptr;
 
     // Internal: set by the scene when the actor is added or removed.
-    void setSceneInternal(PxScene* s) { scene_ = s; }
+    void setSceneInternal(PxScene* s) { m_scene = s; }
 
 protected:
-    explicit PxActor(PxU16 type) : PxBase(type), actorFlags_(PxActorFlag::eVISUALIZATION) {}
-    PxScene* scene_ = nullptr;
-    PxActorFlags actorFlags_;
-    const char* name_ = nullptr;
+    explicit PxActor(PxU16 type) : PxBase(type), m_actorFlags(PxActorFlag::eVISUALIZATION) {}
+    PxScene* m_scene = nullptr;
+    PxActorFlags m_actorFlags;
+    const char* m_name = nullptr;
 };
 
 class PxRigidActor : public PxActor {
@@ -67,12 +67,12 @@ public:
     bool attachShape(PxShape& shape);
     // Detaches and destroys the shape; contacts it had are reported lost.
     void detachShape(PxShape& shape, bool wakeOnLostTouch = true);
-    PxU32 getNbShapes() const { return PxU32(shapes_.size()); }
+    PxU32 getNbShapes() const { return PxU32(m_shapes.size()); }
     PxU32 getShapes(PxShape** buffer, PxU32 bufferSize, PxU32 startIndex = 0) const;
     PxBounds3 getWorldBounds(PxReal inflation = 1.01f) const override;
 
     // Internal.
-    const std::vector<PxShape*>& shapes() const { return shapes_; }
+    const std::vector<PxShape*>& shapes() const { return m_shapes; }
     virtual void shapesChanged() = 0;
     // Shapes that only detect (triggers, query shapes) must not stop moving bodies.
     virtual void refreshContactResponse() = 0;
@@ -82,7 +82,7 @@ public:
 
 protected:
     explicit PxRigidActor(PxU16 type) : PxActor(type) {}
-    std::vector<PxShape*> shapes_;
+    std::vector<PxShape*> m_shapes;
 };
 
 class PxRigidStatic : public PxRigidActor {
@@ -90,7 +90,7 @@ public:
     explicit PxRigidStatic(const PxTransform& pose);
     ~PxRigidStatic() override;
     PxActorType::Enum getType() const override { return PxActorType::eRIGID_STATIC; }
-    PxTransform getGlobalPose() const override { return pose_; }
+    PxTransform getGlobalPose() const override { return m_pose; }
     void setGlobalPose(const PxTransform& pose, bool autowake = true) override;
     void shapesChanged() override;
     void refreshContactResponse() override;
@@ -99,7 +99,7 @@ public:
 
 private:
     void syncShapeObjects();
-    PxTransform pose_;
+    PxTransform m_pose;
 };
 
 struct PxRigidBodyFlag {
@@ -114,26 +114,26 @@ public:
     void setGlobalPose(const PxTransform& pose, bool autowake = true) override;
 
     void setMass(PxReal mass);
-    PxReal getMass() const { return mass_; }
-    PxReal getInvMass() const { return mass_ > 0 ? 1.0f / mass_ : 0.0f; }
+    PxReal getMass() const { return m_mass; }
+    PxReal getInvMass() const { return m_mass > 0 ? 1.0f / m_mass : 0.0f; }
     // Principal moments of inertia, in the frame of the centre of mass.
     void setMassSpaceInertiaTensor(const PxVec3& m);
-    PxVec3 getMassSpaceInertiaTensor() const { return inertia_; }
+    PxVec3 getMassSpaceInertiaTensor() const { return m_inertia; }
     void setCMassLocalPose(const PxTransform& pose);
-    PxTransform getCMassLocalPose() const { return cmass_; }
+    PxTransform getCMassLocalPose() const { return m_cmass; }
 
     PxVec3 getLinearVelocity() const;
     void setLinearVelocity(const PxVec3& v, bool autowake = true);
     PxVec3 getAngularVelocity() const;
     void setAngularVelocity(const PxVec3& v, bool autowake = true);
-    void setLinearDamping(PxReal d) { linearDamping_ = d; dampingDt_ = -1; }
-    PxReal getLinearDamping() const { return linearDamping_; }
-    void setAngularDamping(PxReal d) { angularDamping_ = d; dampingDt_ = -1; }
-    PxReal getAngularDamping() const { return angularDamping_; }
-    void setMaxAngularVelocity(PxReal v) { maxAngularVelocity_ = v; }
-    PxReal getMaxAngularVelocity() const { return maxAngularVelocity_; }
-    void setMaxDepenetrationVelocity(PxReal v) { maxDepenetrationVelocity_ = v; }
-    PxReal getMaxDepenetrationVelocity() const { return maxDepenetrationVelocity_; }
+    void setLinearDamping(PxReal d) { m_linearDamping = d; m_dampingDt = -1; }
+    PxReal getLinearDamping() const { return m_linearDamping; }
+    void setAngularDamping(PxReal d) { m_angularDamping = d; m_dampingDt = -1; }
+    PxReal getAngularDamping() const { return m_angularDamping; }
+    void setMaxAngularVelocity(PxReal v) { m_maxAngularVelocity = v; }
+    PxReal getMaxAngularVelocity() const { return m_maxAngularVelocity; }
+    void setMaxDepenetrationVelocity(PxReal v) { m_maxDepenetrationVelocity = v; }
+    PxReal getMaxDepenetrationVelocity() const { return m_maxDepenetrationVelocity; }
 
     // Ignored (with a report) on kinematic bodies.
     void addForce(const PxVec3& force, PxForceMode::Enum mode = PxForceMode::eFORCE, bool autowake = true);
@@ -143,11 +143,11 @@ public:
 
     void setRigidBodyFlag(PxRigidBodyFlag::Enum flag, bool value);
     void setRigidBodyFlags(PxRigidBodyFlags flags);
-    PxRigidBodyFlags getRigidBodyFlags() const { return bodyFlags_; }
+    PxRigidBodyFlags getRigidBodyFlags() const { return m_bodyFlags; }
     void setActorFlag(PxActorFlag::Enum flag, bool value) override;
 
     // Internal.
-    btRigidBody* btBody() const { return body_.get(); }
+    btRigidBody* btBody() const { return m_body.get(); }
     void shapesChanged() override;
     void refreshContactResponse() override;
     void addToWorld() override;
@@ -155,9 +155,9 @@ public:
     // Runs before each step: kinematic targets, damping for the step length, speed limits.
     void preStep(PxReal dt);
     void postStep();
-    bool isKinematic() const { return bodyFlags_.isSet(PxRigidBodyFlag::eKINEMATIC); }
+    bool isKinematic() const { return m_bodyFlags.isSet(PxRigidBodyFlag::eKINEMATIC); }
     // Whether the Bullet body holds its shapes in a compound (in shape order) or one plain shape.
-    bool usesCompound() const { return compound_ != nullptr; }
+    bool usesCompound() const { return m_compound != nullptr; }
     void refreshMassProperties();
 
 protected:
@@ -165,19 +165,19 @@ protected:
     ~PxRigidBody() override;
     void rebuildCollisionShape();
     void applyCcd();
-    std::unique_ptr<btRigidBody> body_;
-    std::unique_ptr<btCompoundShape> compound_;
-    std::unique_ptr<btCompoundShape> emptyShape_;
-    PxReal mass_ = 1;
-    PxVec3 inertia_{1, 1, 1};
-    PxTransform cmass_;
-    PxRigidBodyFlags bodyFlags_;
-    PxReal linearDamping_ = 0, angularDamping_ = 0.05f;
-    PxReal dampingDt_ = -1;
-    PxReal maxAngularVelocity_ = 7;
-    PxReal maxDepenetrationVelocity_ = PX_MAX_F32;
-    bool hasTarget_ = false;
-    PxTransform target_;
+    std::unique_ptr<btRigidBody> m_body;
+    std::unique_ptr<btCompoundShape> m_compound;
+    std::unique_ptr<btCompoundShape> m_emptyShape;
+    PxReal m_mass = 1;
+    PxVec3 m_inertia{1, 1, 1};
+    PxTransform m_cmass;
+    PxRigidBodyFlags m_bodyFlags;
+    PxReal m_linearDamping = 0, m_angularDamping = 0.05f;
+    PxReal m_dampingDt = -1;
+    PxReal m_maxAngularVelocity = 7;
+    PxReal m_maxDepenetrationVelocity = PX_MAX_F32;
+    bool m_hasTarget = false;
+    PxTransform m_target;
 };
 
 class PxRigidDynamic : public PxRigidBody {
@@ -191,13 +191,13 @@ public:
     void wakeUp();
     void putToSleep();
     void setSleepThreshold(PxReal threshold);
-    PxReal getSleepThreshold() const { return sleepThreshold_; }
+    PxReal getSleepThreshold() const { return m_sleepThreshold; }
     void setSolverIterationCounts(PxU32 positionIters, PxU32 velocityIters = 1);
     void getSolverIterationCounts(PxU32& positionIters, PxU32& velocityIters) const;
 
 private:
-    PxReal sleepThreshold_;
-    PxU32 positionIters_ = 4, velocityIters_ = 1;
+    PxReal m_sleepThreshold;
+    PxU32 m_positionIters = 4, m_velocityIters = 1;
 };
 
 } // namespace px

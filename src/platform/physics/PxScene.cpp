@@ -36,18 +36,18 @@ PxU32 packColor(const btVector3& c) {
 
 class LineCollector : public btIDebugDraw {
 public:
-    LineCollector(PxRenderBuffer& out, const PxBounds3* cull) : out_(out), cull_(cull) {}
+    LineCollector(PxRenderBuffer& out, const PxBounds3* cull) : m_out(out), m_cull(cull) {}
     void drawLine(const btVector3& from, const btVector3& to, const btVector3& color) override {
         const PxVec3 a = bt::fromBt(from), b = bt::fromBt(to);
-        if (cull_) {
+        if (m_cull) {
             PxBounds3 seg(a.minimum(b), a.maximum(b));
-            if (!seg.intersects(*cull_)) return;
+            if (!seg.intersects(*m_cull)) return;
         }
         PxDebugLine l;
         l.pos0 = a;
         l.pos1 = b;
         l.color0 = l.color1 = packColor(color);
-        out_.lines.push_back(l);
+        m_out.lines.push_back(l);
     }
     void drawContactPoint(const btVector3&, const btVector3&, btScalar, int, const btVector3&) override {}
     void reportErrorWarning(const char* text) override { PX_REPORT(eDEBUG_WARNING, "%s", text); }
@@ -56,8 +56,8 @@ public:
     int getDebugMode() const override { return DBG_DrawWireframe; }
 
 private:
-    PxRenderBuffer& out_;
-    const PxBounds3* cull_;
+    PxRenderBuffer& m_out;
+    const PxBounds3* m_cull;
 };
 
 // Friction and restitution of two materials meet as their average.
@@ -87,15 +87,15 @@ PxU32 PxContactPair::extractContacts(PxContactPairPoint* userBuffer, PxU32 buffe
 }
 
 PxVec3 PxContactSet::getPoint(PxU32 i) const {
-    const auto* p = static_cast<const btManifoldPoint*>(points_[i]);
+    const auto* p = static_cast<const btManifoldPoint*>(m_points[i]);
     return bt::fromBt((p->getPositionWorldOnA() + p->getPositionWorldOnB()) * 0.5f);
 }
 PxVec3 PxContactSet::getNormal(PxU32 i) const {
-    const auto* p = static_cast<const btManifoldPoint*>(points_[i]);
+    const auto* p = static_cast<const btManifoldPoint*>(m_points[i]);
     const PxVec3 n = bt::fromBt(p->m_normalWorldOnB);
-    return swapped_ ? -n : n;
+    return m_swapped ? -n : n;
 }
-PxReal PxContactSet::getSeparation(PxU32 i) const { return static_cast<const btManifoldPoint*>(points_[i])->getDistance(); }
+PxReal PxContactSet::getSeparation(PxU32 i) const { return static_cast<const btManifoldPoint*>(m_points[i])->getDistance(); }
 
 bool PxSceneDesc::isValid() const {
     return filterShader != nullptr && gravity.isFinite() && tolerancesScale.isValid();
@@ -208,7 +208,7 @@ bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProx
         bool anyTrigger = false;
         for (PxShape* s : s0) anyTrigger |= s->getFlags().isSet(PxShapeFlag::eTRIGGER_SHAPE);
         for (PxShape* s : s1) anyTrigger |= s->getFlags().isSet(PxShapeFlag::eTRIGGER_SHAPE);
-        const PxSceneFlags f = in_.scene.getFlags();
+        const PxSceneFlags f = m_in.scene.getFlags();
         const bool allowed = anyTrigger || ((static0 || static1) ? f.isSet(PxSceneFlag::eENABLE_KINEMATIC_STATIC_PAIRS)
                                                                    : f.isSet(PxSceneFlag::eENABLE_KINEMATIC_PAIRS));
         if (!allowed) return false;
@@ -216,7 +216,7 @@ bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProx
     bool any = false;
     for (PxShape* a : s0)
         for (PxShape* b : s1) {
-            PairRecord* rec = in_.pairFor(a, b);
+            PairRecord* rec = m_in.pairFor(a, b);
             if (!rec || rec->killed) continue;
             if (tContinuousSweep && (rec->trigger || !rec->flags.isSet(PxPairFlag::eDETECT_CCD_CONTACT))) continue;
             any = true;
@@ -238,7 +238,7 @@ void LayerWorld::createPredictiveContacts(btScalar timeStep) {
 
 void LayerWorld::performDiscreteCollisionDetection() {
     btSoftRigidDynamicsWorld::performDiscreteCollisionDetection();
-    in_.afterNarrowphase();
+    m_in.afterNarrowphase();
 }
 
 namespace {
@@ -543,12 +543,12 @@ void SceneInternals::runStep() {
 }
 
 void SceneInternals::drawDebug() {
-    PxRenderBuffer& rb = scene.renderBuffer_;
+    PxRenderBuffer& rb = scene.m_renderBuffer;
     rb.clear();
-    if (scene.visualization_[PxVisualizationParameter::eSCALE] <= 0 || scene.visualization_[PxVisualizationParameter::eCOLLISION_SHAPES] <= 0)
+    if (scene.m_visualization[PxVisualizationParameter::eSCALE] <= 0 || scene.m_visualization[PxVisualizationParameter::eCOLLISION_SHAPES] <= 0)
         return;
-    const bool cull = scene.visualization_[PxVisualizationParameter::eCULL_BOX] > 0 && !scene.cullingBox_.isEmpty();
-    LineCollector collector(rb, cull ? &scene.cullingBox_ : nullptr);
+    const bool cull = scene.m_visualization[PxVisualizationParameter::eCULL_BOX] > 0 && !scene.m_cullingBox.isEmpty();
+    LineCollector collector(rb, cull ? &scene.m_cullingBox : nullptr);
     world->setDebugDrawer(&collector);
     world->debugDrawWorld();
     world->setDebugDrawer(nullptr);
@@ -587,9 +587,9 @@ void SceneInternals::deliverEvents() {
     if (!t.empty()) cb->onTrigger(t.data(), PxU32(t.size()));
 }
 
-void StepTask::run() { in_.runStep(); }
+void StepTask::run() { m_in.runStep(); }
 
-void StepTask::release() { in_.completeStep(); }
+void StepTask::release() { m_in.completeStep(); }
 
 void SceneInternals::completeStep() {
     PxBaseTask* c = nullptr;
@@ -611,10 +611,10 @@ void SceneInternals::completeStep() {
 
 // ---------------------------------------------------------------------------------------------
 PxScene::PxScene(PxPhysics& physics, const PxSceneDesc& desc)
-    : physics_(physics), desc_(desc), gravity_(desc.gravity), in_(std::make_unique<SceneInternals>(*this)) {
-    in_->taskManager = std::make_unique<PxTaskManager>(desc.cpuDispatcher);
-    in_->world->setGravity(bt::toBt(gravity_));
-    in_->world->getWorldInfo().m_gravity = bt::toBt(gravity_);
+    : m_physics(physics), m_desc(desc), m_gravity(desc.gravity), m_in(std::make_unique<SceneInternals>(*this)) {
+    m_in->taskManager = std::make_unique<PxTaskManager>(desc.cpuDispatcher);
+    m_in->world->setGravity(bt::toBt(m_gravity));
+    m_in->world->getWorldInfo().m_gravity = bt::toBt(m_gravity);
 }
 
 PxScene::~PxScene() = default;
@@ -622,15 +622,15 @@ PxScene::~PxScene() = default;
 void PxScene::release() {
     if (isSimulating()) fetchResults(true);
     // Controllers own actors of this scene; they go first.
-    while (!in_->controllerManagers.empty()) stepHooks::releaseControllerManager(*in_->controllerManagers.back());
-    while (!in_->joints.empty()) stepHooks::releaseJoint(*in_->joints.back());
-    while (!in_->actors.empty()) in_->actors.back()->release();
+    while (!m_in->controllerManagers.empty()) stepHooks::releaseControllerManager(*m_in->controllerManagers.back());
+    while (!m_in->joints.empty()) stepHooks::releaseJoint(*m_in->joints.back());
+    while (!m_in->actors.empty()) m_in->actors.back()->release();
     delete this;
 }
 
 bool PxScene::isSimulating() const {
-    std::lock_guard<std::mutex> lock(in_->mutex);
-    return in_->simulating;
+    std::lock_guard<std::mutex> lock(m_in->mutex);
+    return m_in->simulating;
 }
 
 void PxScene::addActor(PxActor& actor) {
@@ -643,12 +643,12 @@ void PxScene::addActor(PxActor& actor) {
         return;
     }
     actor.setSceneInternal(this);
-    in_->actors.push_back(&actor);
+    m_in->actors.push_back(&actor);
     if (auto* r = dynamic_cast<PxRigidActor*>(&actor)) {
-        if (auto* b = dynamic_cast<PxRigidBody*>(r)) in_->bodies.push_back(b);
+        if (auto* b = dynamic_cast<PxRigidBody*>(r)) m_in->bodies.push_back(b);
         r->addToWorld();
     } else {
-        stepHooks::addSpecialActor(*in_, actor);
+        stepHooks::addSpecialActor(*m_in, actor);
     }
 }
 
@@ -659,14 +659,14 @@ void PxScene::removeActor(PxActor& actor, bool) {
         return;
     }
     if (auto* r = dynamic_cast<PxRigidActor*>(&actor)) {
-        for (PxShape* s : r->shapes()) in_->dropShapePairs(s, true);
-        stepHooks::actorRemoved(*in_, *r);
+        for (PxShape* s : r->shapes()) m_in->dropShapePairs(s, true);
+        stepHooks::actorRemoved(*m_in, *r);
         r->removeFromWorld();
-        if (auto* b = dynamic_cast<PxRigidBody*>(r)) in_->bodies.erase(std::find(in_->bodies.begin(), in_->bodies.end(), b));
+        if (auto* b = dynamic_cast<PxRigidBody*>(r)) m_in->bodies.erase(std::find(m_in->bodies.begin(), m_in->bodies.end(), b));
     } else {
-        stepHooks::removeSpecialActor(*in_, actor);
+        stepHooks::removeSpecialActor(*m_in, actor);
     }
-    in_->actors.erase(std::find(in_->actors.begin(), in_->actors.end(), &actor));
+    m_in->actors.erase(std::find(m_in->actors.begin(), m_in->actors.end(), &actor));
     actor.setSceneInternal(nullptr);
 }
 
@@ -684,12 +684,12 @@ bool selected(const PxActor* a, PxActorTypeSelectionFlags types) {
 } // namespace
 
 PxU32 PxScene::getNbActors(PxActorTypeSelectionFlags types) const {
-    return PxU32(std::count_if(in_->actors.begin(), in_->actors.end(), [&](PxActor* a) { return selected(a, types); }));
+    return PxU32(std::count_if(m_in->actors.begin(), m_in->actors.end(), [&](PxActor* a) { return selected(a, types); }));
 }
 
 PxU32 PxScene::getActors(PxActorTypeSelectionFlags types, PxActor** buffer, PxU32 bufferSize, PxU32 startIndex) const {
     PxU32 seen = 0, written = 0;
-    for (PxActor* a : in_->actors) {
+    for (PxActor* a : m_in->actors) {
         if (!selected(a, types)) continue;
         if (seen++ < startIndex) continue;
         if (written == bufferSize) break;
@@ -704,18 +704,18 @@ void PxScene::resetFiltering(PxActor& actor) {
 
 void PxScene::resetFiltering(PxRigidActor& actor, PxShape* const* shapes, PxU32 shapeCount) {
     if (actor.getScene() != this) return;
-    for (PxU32 i = 0; i < shapeCount; ++i) in_->dropShapePairs(shapes[i], false);
+    for (PxU32 i = 0; i < shapeCount; ++i) m_in->dropShapePairs(shapes[i], false);
     // Re-inserting the objects into the broadphase finds their overlapping pairs again now.
     for (PxU32 i = 0; i < shapeCount; ++i) {
         btCollisionObject* o = SceneInternals::objectOf(shapes[i]);
-        if (o && o->getBroadphaseHandle()) in_->world->refreshBroadphaseProxy(o);
+        if (o && o->getBroadphaseHandle()) m_in->world->refreshBroadphaseProxy(o);
     }
 }
 
 void PxScene::simulate(PxReal elapsedTime, PxBaseTask* completionTask, void*, PxU32, bool) {
     {
-        std::lock_guard<std::mutex> lock(in_->mutex);
-        if (in_->simulating) {
+        std::lock_guard<std::mutex> lock(m_in->mutex);
+        if (m_in->simulating) {
             PX_REPORT(eINVALID_OPERATION, "simulate: the previous step has not been fetched");
             return;
         }
@@ -723,66 +723,66 @@ void PxScene::simulate(PxReal elapsedTime, PxBaseTask* completionTask, void*, Px
             PX_REPORT(eINVALID_PARAMETER, "simulate: elapsed time must be finite and not negative");
             return;
         }
-        in_->simulating = true;
-        in_->resultsReady = false;
-        in_->elapsed = elapsedTime;
-        in_->completion = completionTask;
+        m_in->simulating = true;
+        m_in->resultsReady = false;
+        m_in->elapsed = elapsedTime;
+        m_in->completion = completionTask;
     }
     if (auto* light = dynamic_cast<PxLightCpuTask*>(completionTask)) light->addReference();
-    PxCpuDispatcher* d = desc_.cpuDispatcher;
+    PxCpuDispatcher* d = m_desc.cpuDispatcher;
     if (d && d->getWorkerCount() > 0) {
-        d->submitTask(in_->stepTask);
+        d->submitTask(m_in->stepTask);
     } else {
-        in_->runStep();
-        in_->completeStep();
+        m_in->runStep();
+        m_in->completeStep();
     }
 }
 
 bool PxScene::checkResults(bool block) {
-    std::unique_lock<std::mutex> lock(in_->mutex);
-    if (!in_->simulating) return false;
-    if (block) in_->done.wait(lock, [this] { return in_->resultsReady; });
-    return in_->resultsReady;
+    std::unique_lock<std::mutex> lock(m_in->mutex);
+    if (!m_in->simulating) return false;
+    if (block) m_in->done.wait(lock, [this] { return m_in->resultsReady; });
+    return m_in->resultsReady;
 }
 
 bool PxScene::fetchResults(bool block, PxU32* errorState) {
     if (errorState) *errorState = 0;
     {
-        std::unique_lock<std::mutex> lock(in_->mutex);
-        if (!in_->simulating) return false;
-        if (!in_->resultsReady) {
+        std::unique_lock<std::mutex> lock(m_in->mutex);
+        if (!m_in->simulating) return false;
+        if (!m_in->resultsReady) {
             if (!block) return false;
-            in_->done.wait(lock, [this] { return in_->resultsReady; });
+            m_in->done.wait(lock, [this] { return m_in->resultsReady; });
         }
     }
-    in_->deliverEvents();
-    std::lock_guard<std::mutex> lock(in_->mutex);
-    in_->simulating = false;
-    in_->resultsReady = false;
+    m_in->deliverEvents();
+    std::lock_guard<std::mutex> lock(m_in->mutex);
+    m_in->simulating = false;
+    m_in->resultsReady = false;
     return true;
 }
 
-void PxScene::getSimulationStatistics(PxSimulationStatistics& stats) const { stats = in_->stats; }
-PxTaskManager* PxScene::getTaskManager() const { return in_->taskManager.get(); }
-PxCpuDispatcher* PxScene::getCpuDispatcher() const { return desc_.cpuDispatcher; }
+void PxScene::getSimulationStatistics(PxSimulationStatistics& stats) const { stats = m_in->stats; }
+PxTaskManager* PxScene::getTaskManager() const { return m_in->taskManager.get(); }
+PxCpuDispatcher* PxScene::getCpuDispatcher() const { return m_desc.cpuDispatcher; }
 
 void PxScene::setGravity(const PxVec3& g) {
-    gravity_ = g;
-    in_->world->setGravity(bt::toBt(g));
-    in_->world->getWorldInfo().m_gravity = bt::toBt(g);
+    m_gravity = g;
+    m_in->world->setGravity(bt::toBt(g));
+    m_in->world->getWorldInfo().m_gravity = bt::toBt(g);
     // Bullet only updates awake bodies; resting ones must fall the new way when woken.
-    for (PxRigidBody* b : in_->bodies)
+    for (PxRigidBody* b : m_in->bodies)
         if (!b->getActorFlags().isSet(PxActorFlag::eDISABLE_GRAVITY) && !b->isKinematic()) b->btBody()->setGravity(bt::toBt(g));
 }
 
 bool PxScene::setVisualizationParameter(PxVisualizationParameter::Enum param, PxReal value) {
     if (param < 0 || param >= PxVisualizationParameter::eNUM_VALUES || !(value >= 0)) return false;
-    visualization_[param] = value;
+    m_visualization[param] = value;
     return true;
 }
 
 PxReal PxScene::getVisualizationParameter(PxVisualizationParameter::Enum param) const {
-    return param >= 0 && param < PxVisualizationParameter::eNUM_VALUES ? visualization_[param] : 0.0f;
+    return param >= 0 && param < PxVisualizationParameter::eNUM_VALUES ? m_visualization[param] : 0.0f;
 }
 
 } // namespace px

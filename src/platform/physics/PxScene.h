@@ -102,7 +102,7 @@ public:
     // Fetches a running step, then destroys the scene with every actor, joint and controller
     // still in it.
     void release();
-    PxPhysics& getPhysics() const { return physics_; }
+    PxPhysics& getPhysics() const { return m_physics; }
 
     void addActor(PxActor& actor);
     void removeActor(PxActor& actor, bool wakeOnLostTouch = true);
@@ -136,32 +136,32 @@ public:
                  const PxQueryFilterData& filterData = PxQueryFilterData(), PxQueryFilterCallback* filterCall = nullptr) const;
 
     void setGravity(const PxVec3& g);
-    PxVec3 getGravity() const { return gravity_; }
+    PxVec3 getGravity() const { return m_gravity; }
     bool setVisualizationParameter(PxVisualizationParameter::Enum param, PxReal value);
     PxReal getVisualizationParameter(PxVisualizationParameter::Enum param) const;
-    void setVisualizationCullingBox(const PxBounds3& box) { cullingBox_ = box; }
-    PxBounds3 getVisualizationCullingBox() const { return cullingBox_; }
+    void setVisualizationCullingBox(const PxBounds3& box) { m_cullingBox = box; }
+    PxBounds3 getVisualizationCullingBox() const { return m_cullingBox; }
     // Lines of the last step's debug visualisation.
-    const PxRenderBuffer& getRenderBuffer() const { return renderBuffer_; }
+    const PxRenderBuffer& getRenderBuffer() const { return m_renderBuffer; }
 
-    void setSimulationEventCallback(PxSimulationEventCallback* cb) { desc_.simulationEventCallback = cb; }
-    PxSimulationEventCallback* getSimulationEventCallback() const { return desc_.simulationEventCallback; }
-    void setContactModifyCallback(PxContactModifyCallback* cb) { desc_.contactModifyCallback = cb; }
-    PxSceneFlags getFlags() const { return desc_.flags; }
-    const PxSceneDesc& getDesc() const { return desc_; }
+    void setSimulationEventCallback(PxSimulationEventCallback* cb) { m_desc.simulationEventCallback = cb; }
+    PxSimulationEventCallback* getSimulationEventCallback() const { return m_desc.simulationEventCallback; }
+    void setContactModifyCallback(PxContactModifyCallback* cb) { m_desc.contactModifyCallback = cb; }
+    PxSceneFlags getFlags() const { return m_desc.flags; }
+    const PxSceneDesc& getDesc() const { return m_desc; }
     void* userData = nullptr;
 
     // Internal.
-    SceneInternals& internals() const { return *in_; }
+    SceneInternals& internals() const { return *m_in; }
 
 private:
-    PxPhysics& physics_;
-    PxSceneDesc desc_;
-    PxVec3 gravity_;
-    PxReal visualization_[PxVisualizationParameter::eNUM_VALUES] = {};
-    PxBounds3 cullingBox_;
-    PxRenderBuffer renderBuffer_;
-    std::unique_ptr<SceneInternals> in_;
+    PxPhysics& m_physics;
+    PxSceneDesc m_desc;
+    PxVec3 m_gravity;
+    PxReal m_visualization[PxVisualizationParameter::eNUM_VALUES] = {};
+    PxBounds3 m_cullingBox;
+    PxRenderBuffer m_renderBuffer;
+    std::unique_ptr<SceneInternals> m_in;
     friend struct SceneInternals;
 };
 

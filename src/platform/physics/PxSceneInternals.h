@@ -54,7 +54,7 @@ struct PairRecord {
 class LayerWorld : public btSoftRigidDynamicsWorld {
 public:
     LayerWorld(SceneInternals& in, btDispatcher* d, btBroadphaseInterface* b, btConstraintSolver* s, btCollisionConfiguration* c)
-        : btSoftRigidDynamicsWorld(d, b, s, c), in_(in) {}
+        : btSoftRigidDynamicsWorld(d, b, s, c), m_in(in) {}
     void performDiscreteCollisionDetection() override;
 
 protected:
@@ -62,27 +62,27 @@ protected:
     void createPredictiveContacts(btScalar timeStep) override;
 
 private:
-    SceneInternals& in_;
+    SceneInternals& m_in;
 };
 
 class PairFilter : public btOverlapFilterCallback {
 public:
-    explicit PairFilter(SceneInternals& in) : in_(in) {}
+    explicit PairFilter(SceneInternals& in) : m_in(in) {}
     bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
 
 private:
-    SceneInternals& in_;
+    SceneInternals& m_in;
 };
 
 class StepTask : public PxBaseTask {
 public:
-    explicit StepTask(SceneInternals& in) : in_(in) {}
+    explicit StepTask(SceneInternals& in) : m_in(in) {}
     void run() override;
     const char* getName() const override { return "SimulationStep"; }
     void release() override;
 
 private:
-    SceneInternals& in_;
+    SceneInternals& m_in;
 };
 
 // A contact report waiting for delivery; points are kept per pair.

@@ -43,48 +43,48 @@ PxQueryHitType::Enum preFilterShape(PxShape* s, const PxQueryFilterData& fd, PxQ
 template <typename Hit>
 class Gatherer {
 public:
-    Gatherer(PxHitCallback<Hit>& out, const PxQueryFilterData& fd, PxQueryFilterCallback* cb) : out_(out), fd_(fd), cb_(cb) {
-        out_.hasBlock = false;
-        out_.nbTouches = 0;
+    Gatherer(PxHitCallback<Hit>& out, const PxQueryFilterData& fd, PxQueryFilterCallback* cb) : m_out(out), m_fd(fd), m_cb(cb) {
+        m_out.hasBlock = false;
+        m_out.nbTouches = 0;
     }
     // Returns false when the query may stop.
     bool add(Hit hit, PxQueryHitType::Enum type) {
-        if (fd_.flags.isSet(PxQueryFlag::ePOSTFILTER) && cb_) type = cb_->postFilter(fd_.data, hit);
+        if (m_fd.flags.isSet(PxQueryFlag::ePOSTFILTER) && m_cb) type = m_cb->postFilter(m_fd.data, hit);
         if (type == PxQueryHitType::eNONE) return true;
-        if (fd_.flags.isSet(PxQueryFlag::eANY_HIT)) {
-            out_.block = hit;
-            out_.hasBlock = true;
+        if (m_fd.flags.isSet(PxQueryFlag::eANY_HIT)) {
+            m_out.block = hit;
+            m_out.hasBlock = true;
             return false;
         }
-        if (fd_.flags.isSet(PxQueryFlag::eNO_BLOCK)) type = PxQueryHitType::eTOUCH;
+        if (m_fd.flags.isSet(PxQueryFlag::eNO_BLOCK)) type = PxQueryHitType::eTOUCH;
         if (type == PxQueryHitType::eBLOCK) {
-            if (!out_.hasBlock || distanceOf(hit) < distanceOf(out_.block)) {
-                out_.block = hit;
-                out_.hasBlock = true;
+            if (!m_out.hasBlock || distanceOf(hit) < distanceOf(m_out.block)) {
+                m_out.block = hit;
+                m_out.hasBlock = true;
             }
         } else {
-            touches_.push_back(hit);
+            m_touches.push_back(hit);
         }
         return true;
     }
     bool finish() {
-        std::stable_sort(touches_.begin(), touches_.end(), [](const Hit& a, const Hit& b) { return distanceOf(a) < distanceOf(b); });
-        for (const Hit& t : touches_) {
+        std::stable_sort(m_touches.begin(), m_touches.end(), [](const Hit& a, const Hit& b) { return distanceOf(a) < distanceOf(b); });
+        for (const Hit& t : m_touches) {
             // Touches beyond the blocking hit are hidden by it.
-            if (out_.hasBlock && distanceOf(t) > distanceOf(out_.block)) break;
-            if (out_.nbTouches >= out_.maxNbTouches || !out_.touches) break;
-            out_.touches[out_.nbTouches++] = t;
+            if (m_out.hasBlock && distanceOf(t) > distanceOf(m_out.block)) break;
+            if (m_out.nbTouches >= m_out.maxNbTouches || !m_out.touches) break;
+            m_out.touches[m_out.nbTouches++] = t;
         }
-        return out_.hasAnyHits();
+        return m_out.hasAnyHits();
     }
 
 private:
     static PxReal distanceOf(const PxQueryHit&) { return 0; }
     static PxReal distanceOf(const PxLocationHit& h) { return h.distance; }
-    PxHitCallback<Hit>& out_;
-    const PxQueryFilterData& fd_;
-    PxQueryFilterCallback* cb_;
-    std::vector<Hit> touches_;
+    PxHitCallback<Hit>& m_out;
+    const PxQueryFilterData& m_fd;
+    PxQueryFilterCallback* m_cb;
+    std::vector<Hit> m_touches;
 };
 
 // Blocks while a step runs on another thread.
@@ -112,7 +112,7 @@ bool PxScene::raycast(const PxVec3& origin, const PxVec3& unitDir, PxReal distan
     hitCall.nbTouches = 0;
     if (unitDir.isZero() || !unitDir.isFinite() || !origin.isFinite() || !(distance >= 0)) return false;
     const PxReal dist = std::min(distance, 1e12f);
-    const auto lock = queryLock(*in_);
+    const auto lock = queryLock(*m_in);
     std::vector<btCollisionObject*> objects;
     RayCollector rc;
     rc.out = &objects;
@@ -121,7 +121,7 @@ bool PxScene::raycast(const PxVec3& origin, const PxVec3& unitDir, PxReal distan
                                          dir.z() == 0 ? BT_LARGE_FLOAT : 1 / dir.z());
     for (int i = 0; i < 3; ++i) rc.m_signs[i] = rc.m_rayDirectionInverse[i] < 0;
     rc.m_lambda_max = dist;
-    in_->broadphase->rayTest(bt::toBt(origin), bt::toBt(origin + unitDir * dist), rc);
+    m_in->broadphase->rayTest(bt::toBt(origin), bt::toBt(origin + unitDir * dist), rc);
     Gatherer<PxRaycastHit> g(hitCall, filterData, filterCall);
     std::vector<PxShape*> shapes;
     for (btCollisionObject* o : objects) {
@@ -151,7 +151,7 @@ bool PxScene::sweep(const PxGeometry& geometry, const PxTransform& pose, const P
         return false;
     }
     if (!(distance >= 0) || !std::isfinite(distance) || !unitDir.isFinite() || unitDir.isZero() || !pose.isValid()) return false;
-    const auto lock = queryLock(*in_);
+    const auto lock = queryLock(*m_in);
     PxGeometryHolder g(geometry);
     if (inflation > 0) {
         if (geometry.getType() == PxGeometryType::eSPHERE) g = PxSphereGeometry(g.sphere().radius + inflation);
@@ -167,7 +167,7 @@ bool PxScene::sweep(const PxGeometry& geometry, const PxTransform& pose, const P
     PxBounds3 bounds = bt::worldBounds(g.any(), pose);
     bounds.include(bt::worldBounds(g.any(), PxTransform(pose.p + unitDir * distance, pose.q)));
     std::vector<btCollisionObject*> objects;
-    candidatesInBounds(*in_, bounds, objects);
+    candidatesInBounds(*m_in, bounds, objects);
     Gatherer<PxSweepHit> gather(hitCall, filterData, filterCall);
     std::vector<PxShape*> shapes;
     for (btCollisionObject* o : objects) {
@@ -195,13 +195,13 @@ bool PxScene::overlap(const PxGeometry& geometry, const PxTransform& pose, PxOve
     hitCall.hasBlock = false;
     hitCall.nbTouches = 0;
     if (!isGeometryValid(geometry) || !pose.isValid()) return false;
-    const auto lock = queryLock(*in_);
+    const auto lock = queryLock(*m_in);
     PxTransform offset;
     std::vector<float> data;
     auto shape = bt::makeShape(geometry, offset, data);
     const bt::ShapeAt a{shape.get(), bt::toBt(pose * offset)};
     std::vector<btCollisionObject*> objects;
-    candidatesInBounds(*in_, bt::worldBounds(geometry, pose), objects);
+    candidatesInBounds(*m_in, bt::worldBounds(geometry, pose), objects);
     Gatherer<PxOverlapHit> gather(hitCall, filterData, filterCall);
     std::vector<PxShape*> shapes;
     for (btCollisionObject* o : objects) {

@@ -20,32 +20,32 @@ PxRefCounted* meshOf(const PxGeometryHolder& g) {
 } // namespace
 
 PxShape::PxShape(const PxGeometry& geometry, PxMaterial* const* materials, PxU16 materialCount, PxShapeFlags flags, PxReal contactOffset)
-    : PxBase(PxConcreteType::eSHAPE), geometry_(geometry), flags_(flags), contactOffset_(contactOffset) {
-    if (PxRefCounted* mesh = meshOf(geometry_)) mesh->acquireReference();
+    : PxBase(PxConcreteType::eSHAPE), m_geometry(geometry), m_flags(flags), m_contactOffset(contactOffset) {
+    if (PxRefCounted* mesh = meshOf(m_geometry)) mesh->acquireReference();
     setMaterials(materials, materialCount);
     rebuildBtShape();
 }
 
 PxShape::~PxShape() {
-    btObject_.reset();
-    bt_.reset();
-    if (PxRefCounted* mesh = meshOf(geometry_)) mesh->release();
-    for (PxMaterial* m : materials_) m->release();
+    m_btObject.reset();
+    m_bt.reset();
+    if (PxRefCounted* mesh = meshOf(m_geometry)) mesh->release();
+    for (PxMaterial* m : m_materials) m->release();
 }
 
 void PxShape::release() {
-    if (actor_) actor_->detachShape(*this);
+    if (m_actor) m_actor->detachShape(*this);
     else delete this;
 }
 
 void PxShape::rebuildBtShape() {
-    heightData_.clear();
-    bt_ = bt::makeShape(geometry_.any(), btOffset_, heightData_);
-    bt_->setUserPointer(this);
+    m_heightData.clear();
+    m_bt = bt::makeShape(m_geometry.any(), m_btOffset, m_heightData);
+    m_bt->setUserPointer(this);
 }
 
 void PxShape::setGeometry(const PxGeometry& geometry) {
-    if (geometry.getType() != geometry_.getType()) {
+    if (geometry.getType() != m_geometry.getType()) {
         PX_REPORT(eINVALID_PARAMETER, "setGeometry: the new geometry must be of the same type");
         return;
     }
@@ -54,21 +54,21 @@ void PxShape::setGeometry(const PxGeometry& geometry) {
         PX_REPORT(eINVALID_PARAMETER, "setGeometry: invalid geometry: %s", why);
         return;
     }
-    PxRefCounted* old = meshOf(geometry_);
-    geometry_.storeAny(geometry);
-    if (PxRefCounted* mesh = meshOf(geometry_)) mesh->acquireReference();
+    PxRefCounted* old = meshOf(m_geometry);
+    m_geometry.storeAny(geometry);
+    if (PxRefCounted* mesh = meshOf(m_geometry)) mesh->acquireReference();
     if (old) old->release();
     // The Bullet objects point at the old shape until the actor rebuilds them.
-    std::unique_ptr<btCollisionShape> keep = std::move(bt_);
+    std::unique_ptr<btCollisionShape> keep = std::move(m_bt);
     rebuildBtShape();
-    if (btObject_) btObject_->setCollisionShape(bt_.get());
-    if (actor_) actor_->shapesChanged();
+    if (m_btObject) m_btObject->setCollisionShape(m_bt.get());
+    if (m_actor) m_actor->shapesChanged();
 }
 
 #define PX_GET_GEOMETRY(Name, Type, Enum, Accessor) \
     bool PxShape::Name(Type& g) const {             \
-        if (geometry_.getType() != PxGeometryType::Enum) return false; \
-        g = geometry_.Accessor();                   \
+        if (m_geometry.getType() != PxGeometryType::Enum) return false; \
+        g = m_geometry.Accessor();                   \
         return true;                                \
     }
 PX_GET_GEOMETRY(getSphereGeometry, PxSphereGeometry, eSPHERE, sphere)
@@ -85,50 +85,50 @@ void PxShape::setLocalPose(const PxTransform& pose) {
         PX_REPORT(eINVALID_PARAMETER, "setLocalPose: invalid pose");
         return;
     }
-    localPose_ = pose.getNormalized();
-    if (actor_) actor_->shapesChanged();
+    m_localPose = pose.getNormalized();
+    if (m_actor) m_actor->shapesChanged();
 }
 
 void PxShape::setSimulationFilterData(const PxFilterData& data) {
-    simFilter_ = data;
+    m_simFilter = data;
     // New words take effect when the pair is filtered again.
     refilter();
 }
 
 void PxShape::refilter() {
-    if (!actor_ || !actor_->getScene()) return;
+    if (!m_actor || !m_actor->getScene()) return;
     PxShape* self = this;
-    actor_->getScene()->resetFiltering(*actor_, &self, 1);
+    m_actor->getScene()->resetFiltering(*m_actor, &self, 1);
 }
 
 void PxShape::setMaterials(PxMaterial* const* materials, PxU16 count) {
     for (PxU16 i = 0; i < count; ++i)
         if (materials[i]) materials[i]->acquireReference();
-    for (PxMaterial* m : materials_) m->release();
-    materials_.clear();
+    for (PxMaterial* m : m_materials) m->release();
+    m_materials.clear();
     for (PxU16 i = 0; i < count; ++i)
-        if (materials[i]) materials_.push_back(materials[i]);
-    if (btObject_ && !materials_.empty()) {
-        btObject_->setFriction((materials_[0]->getStaticFriction() + materials_[0]->getDynamicFriction()) * 0.5f);
-        btObject_->setRestitution(materials_[0]->getRestitution());
+        if (materials[i]) m_materials.push_back(materials[i]);
+    if (m_btObject && !m_materials.empty()) {
+        m_btObject->setFriction((m_materials[0]->getStaticFriction() + m_materials[0]->getDynamicFriction()) * 0.5f);
+        m_btObject->setRestitution(m_materials[0]->getRestitution());
     }
-    if (actor_) actor_->shapesChanged();
+    if (m_actor) m_actor->shapesChanged();
 }
 
 PxU32 PxShape::getMaterials(PxMaterial** buffer, PxU32 size, PxU32 start) const {
     PxU32 n = 0;
-    for (PxU32 i = start; i < materials_.size() && n < size; ++i) buffer[n++] = materials_[i];
+    for (PxU32 i = start; i < m_materials.size() && n < size; ++i) buffer[n++] = m_materials[i];
     return n;
 }
 
 PxMaterial* PxShape::getMaterialFromInternalFaceIndex(PxU32 faceIndex) const {
-    if (materials_.empty()) return nullptr;
+    if (m_materials.empty()) return nullptr;
     PxU32 index = 0;
-    if (geometry_.getType() == PxGeometryType::eTRIANGLEMESH) {
-        const PxU16 m = geometry_.triangleMesh().triangleMesh->getTriangleMaterialIndex(faceIndex);
+    if (m_geometry.getType() == PxGeometryType::eTRIANGLEMESH) {
+        const PxU16 m = m_geometry.triangleMesh().triangleMesh->getTriangleMaterialIndex(faceIndex);
         index = m == 0xffff ? 0 : m;
-    } else if (geometry_.getType() == PxGeometryType::eHEIGHTFIELD) {
-        const PxHeightField& hf = *geometry_.heightField().heightField;
+    } else if (m_geometry.getType() == PxGeometryType::eHEIGHTFIELD) {
+        const PxHeightField& hf = *m_geometry.heightField().heightField;
         // Two triangles per cell, cells numbered row by row.
         const PxU32 cell = faceIndex / 2, cols = hf.getNbColumns() - 1;
         const PxU32 row = cols ? cell / cols : 0, col = cols ? cell % cols : 0;
@@ -137,11 +137,11 @@ PxMaterial* PxShape::getMaterialFromInternalFaceIndex(PxU32 faceIndex) const {
             index = (faceIndex & 1 ? s.materialIndex1 : s.materialIndex0) & 0x7f;
         }
     }
-    return index < materials_.size() ? materials_[index] : materials_[0];
+    return index < m_materials.size() ? m_materials[index] : m_materials[0];
 }
 
 void PxShape::setFlag(PxShapeFlag::Enum flag, bool value) {
-    PxShapeFlags f = flags_;
+    PxShapeFlags f = m_flags;
     if (value) f.set(flag);
     else f.clear(flag);
     setFlags(f);
@@ -153,9 +153,9 @@ void PxShape::setFlags(PxShapeFlags flags) {
         return;
     }
     const bool filteringChanged = (flags & (PxShapeFlag::eSIMULATION_SHAPE | PxShapeFlag::eTRIGGER_SHAPE)) !=
-                                  (flags_ & (PxShapeFlag::eSIMULATION_SHAPE | PxShapeFlag::eTRIGGER_SHAPE));
-    flags_ = flags;
-    if (actor_) actor_->refreshContactResponse();
+                                  (m_flags & (PxShapeFlag::eSIMULATION_SHAPE | PxShapeFlag::eTRIGGER_SHAPE));
+    m_flags = flags;
+    if (m_actor) m_actor->refreshContactResponse();
     if (filteringChanged) refilter();
 }
 

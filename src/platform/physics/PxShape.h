@@ -27,8 +27,8 @@ public:
     // Detaches from the actor (if any) and destroys the shape.
     void release() override;
 
-    PxGeometryType::Enum getGeometryType() const { return geometry_.getType(); }
-    PxGeometryHolder getGeometry() const { return geometry_; }
+    PxGeometryType::Enum getGeometryType() const { return m_geometry.getType(); }
+    PxGeometryHolder getGeometry() const { return m_geometry; }
     void setGeometry(const PxGeometry& geometry);
     bool getSphereGeometry(PxSphereGeometry& g) const;
     bool getBoxGeometry(PxBoxGeometry& g) const;
@@ -38,62 +38,62 @@ public:
     bool getTriangleMeshGeometry(PxTriangleMeshGeometry& g) const;
     bool getHeightFieldGeometry(PxHeightFieldGeometry& g) const;
 
-    PxRigidActor* getActor() const { return actor_; }
+    PxRigidActor* getActor() const { return m_actor; }
     void setLocalPose(const PxTransform& pose);
-    PxTransform getLocalPose() const { return localPose_; }
+    PxTransform getLocalPose() const { return m_localPose; }
 
     void setSimulationFilterData(const PxFilterData& data);
-    PxFilterData getSimulationFilterData() const { return simFilter_; }
-    void setQueryFilterData(const PxFilterData& data) { queryFilter_ = data; }
-    PxFilterData getQueryFilterData() const { return queryFilter_; }
+    PxFilterData getSimulationFilterData() const { return m_simFilter; }
+    void setQueryFilterData(const PxFilterData& data) { m_queryFilter = data; }
+    PxFilterData getQueryFilterData() const { return m_queryFilter; }
 
     void setMaterials(PxMaterial* const* materials, PxU16 count);
-    PxU16 getNbMaterials() const { return PxU16(materials_.size()); }
+    PxU16 getNbMaterials() const { return PxU16(m_materials.size()); }
     PxU32 getMaterials(PxMaterial** buffer, PxU32 size, PxU32 start = 0) const;
     // The material of a triangle of a mesh or height field shape, from the face index of a hit.
     PxMaterial* getMaterialFromInternalFaceIndex(PxU32 faceIndex) const;
 
-    void setContactOffset(PxReal v) { contactOffset_ = v; }
-    PxReal getContactOffset() const { return contactOffset_; }
-    void setRestOffset(PxReal v) { restOffset_ = v; }
-    PxReal getRestOffset() const { return restOffset_; }
+    void setContactOffset(PxReal v) { m_contactOffset = v; }
+    PxReal getContactOffset() const { return m_contactOffset; }
+    void setRestOffset(PxReal v) { m_restOffset = v; }
+    PxReal getRestOffset() const { return m_restOffset; }
 
     void setFlag(PxShapeFlag::Enum flag, bool value);
     void setFlags(PxShapeFlags flags);
-    PxShapeFlags getFlags() const { return flags_; }
+    PxShapeFlags getFlags() const { return m_flags; }
     bool isExclusive() const { return true; }
 
-    void setName(const char* name) { name_ = name; }
-    const char* getName() const { return name_; }
+    void setName(const char* name) { m_name = name; }
+    const char* getName() const { return m_name; }
 
     void* userData = nullptr;
 
     // Internal: the Bullet form of the geometry, the transform from the shape's frame to the
     // Bullet shape's frame (height fields are centred in Bullet), and for shapes of static
     // actors the collision object that places them in the world.
-    btCollisionShape* btShape() const { return bt_.get(); }
-    const PxTransform& btOffset() const { return btOffset_; }
-    btCollisionObject* btObject() const { return btObject_.get(); }
-    std::unique_ptr<btCollisionObject>& btObjectSlot() { return btObject_; }
-    void setActorInternal(PxRigidActor* actor) { actor_ = actor; }
-    bool collides() const { return flags_.isSet(PxShapeFlag::eSIMULATION_SHAPE) || flags_.isSet(PxShapeFlag::eTRIGGER_SHAPE); }
+    btCollisionShape* btShape() const { return m_bt.get(); }
+    const PxTransform& btOffset() const { return m_btOffset; }
+    btCollisionObject* btObject() const { return m_btObject.get(); }
+    std::unique_ptr<btCollisionObject>& btObjectSlot() { return m_btObject; }
+    void setActorInternal(PxRigidActor* actor) { m_actor = actor; }
+    bool collides() const { return m_flags.isSet(PxShapeFlag::eSIMULATION_SHAPE) || m_flags.isSet(PxShapeFlag::eTRIGGER_SHAPE); }
 
 private:
     void rebuildBtShape();
     void refilter();
-    PxGeometryHolder geometry_;
-    PxTransform localPose_;
-    PxFilterData simFilter_, queryFilter_;
-    PxShapeFlags flags_;
-    std::vector<PxMaterial*> materials_;
-    PxReal contactOffset_;
-    PxReal restOffset_ = 0;
-    PxRigidActor* actor_ = nullptr;
-    const char* name_ = nullptr;
-    std::unique_ptr<btCollisionShape> bt_;
-    std::vector<float> heightData_;
-    PxTransform btOffset_;
-    std::unique_ptr<btCollisionObject> btObject_;
+    PxGeometryHolder m_geometry;
+    PxTransform m_localPose;
+    PxFilterData m_simFilter, m_queryFilter;
+    PxShapeFlags m_flags;
+    std::vector<PxMaterial*> m_materials;
+    PxReal m_contactOffset;
+    PxReal m_restOffset = 0;
+    PxRigidActor* m_actor = nullptr;
+    const char* m_name = nullptr;
+    std::unique_ptr<btCollisionShape> m_bt;
+    std::vector<float> m_heightData;
+    PxTransform m_btOffset;
+    std::unique_ptr<btCollisionObject> m_btObject;
 };
 
 } // namespace px

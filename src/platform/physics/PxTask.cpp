@@ -8,9 +8,9 @@
 namespace px {
 
 void PxLightCpuTask::setContinuation(PxTaskManager& tm, PxBaseTask* continuation) {
-    tm_ = &tm;
-    continuation_ = continuation;
-    refCount_ = 1;
+    m_tm = &tm;
+    m_continuation = continuation;
+    m_refCount = 1;
     if (auto* light = dynamic_cast<PxLightCpuTask*>(continuation)) light->addReference();
 }
 
@@ -18,21 +18,21 @@ void PxLightCpuTask::setContinuation(PxBaseTask* continuation) {
     if (continuation) setContinuation(*continuation->getTaskManager(), continuation);
 }
 
-void PxLightCpuTask::addReference() { refCount_.fetch_add(1); }
+void PxLightCpuTask::addReference() { m_refCount.fetch_add(1); }
 
 void PxLightCpuTask::removeReference() {
-    if (refCount_.fetch_sub(1) == 1 && tm_) tm_->submit(*this);
+    if (m_refCount.fetch_sub(1) == 1 && m_tm) m_tm->submit(*this);
 }
 
 void PxLightCpuTask::release() {
-    PxBaseTask* next = continuation_;
-    continuation_ = nullptr;
+    PxBaseTask* next = m_continuation;
+    m_continuation = nullptr;
     if (auto* light = dynamic_cast<PxLightCpuTask*>(next)) light->removeReference();
 }
 
 void PxTaskManager::submit(PxBaseTask& task) {
-    if (dispatcher_) {
-        dispatcher_->submitTask(task);
+    if (m_dispatcher) {
+        m_dispatcher->submitTask(task);
     } else {
         task.run();
         task.release();
@@ -41,7 +41,7 @@ void PxTaskManager::submit(PxBaseTask& task) {
 
 PxDefaultCpuDispatcher::PxDefaultCpuDispatcher(PxU32 numThreads, const PxU32* affinityMasks) {
     for (PxU32 i = 0; i < numThreads; ++i) {
-        threads_.emplace_back([this, i] { workerLoop(i); });
+        m_threads.emplace_back([this, i] { workerLoop(i); });
         if (affinityMasks && affinityMasks[i]) {
             cpu_set_t set;
             CPU_ZERO(&set);
@@ -49,43 +49,43 @@ PxDefaultCpuDispatcher::PxDefaultCpuDispatcher(PxU32 numThreads, const PxU32* af
                 if (affinityMasks[i] & (1u << bit)) CPU_SET(bit, &set);
             // A mask naming cores the machine lacks is refused by the system; the thread then
             // keeps its default placement.
-            pthread_setaffinity_np(threads_.back().native_handle(), sizeof(set), &set);
+            pthread_setaffinity_np(m_threads.back().native_handle(), sizeof(set), &set);
         }
     }
 }
 
 PxDefaultCpuDispatcher::~PxDefaultCpuDispatcher() {
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        stopping_ = true;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stopping = true;
     }
-    wake_.notify_all();
-    for (auto& t : threads_) t.join();
+    m_wake.notify_all();
+    for (auto& t : m_threads) t.join();
 }
 
 void PxDefaultCpuDispatcher::submitTask(PxBaseTask& task) {
-    if (threads_.empty()) {
+    if (m_threads.empty()) {
         task.run();
         task.release();
         return;
     }
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        queue_.push_back(&task);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_queue.push_back(&task);
     }
-    wake_.notify_one();
+    m_wake.notify_one();
 }
 
 void PxDefaultCpuDispatcher::workerLoop(PxU32) {
     for (;;) {
         PxBaseTask* task = nullptr;
         {
-            std::unique_lock<std::mutex> lock(mutex_);
-            wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_wake.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
             // Queued work is finished before the threads stop, so no completion is lost.
-            if (queue_.empty()) return;
-            task = queue_.front();
-            queue_.pop_front();
+            if (m_queue.empty()) return;
+            task = m_queue.front();
+            m_queue.pop_front();
         }
         task->run();
         task->release();

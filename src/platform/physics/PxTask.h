@@ -22,10 +22,10 @@ public:
     virtual const char* getName() const = 0;
     // Called by the dispatcher after run.
     virtual void release() = 0;
-    PxTaskManager* getTaskManager() const { return tm_; }
+    PxTaskManager* getTaskManager() const { return m_tm; }
 
 protected:
-    PxTaskManager* tm_ = nullptr;
+    PxTaskManager* m_tm = nullptr;
 };
 
 class PxLightCpuTask : public PxBaseTask {
@@ -34,16 +34,16 @@ public:
     void setContinuation(PxTaskManager& tm, PxBaseTask* continuation);
     // Same task manager as the continuation's.
     void setContinuation(PxBaseTask* continuation);
-    PxBaseTask* getContinuation() const { return continuation_; }
+    PxBaseTask* getContinuation() const { return m_continuation; }
     void addReference();
     // The last reference submits the task to its task manager's dispatcher.
     void removeReference();
-    PxI32 getReference() const { return refCount_.load(); }
+    PxI32 getReference() const { return m_refCount.load(); }
     void release() override;
 
 private:
-    PxBaseTask* continuation_ = nullptr;
-    std::atomic<PxI32> refCount_{0};
+    PxBaseTask* m_continuation = nullptr;
+    std::atomic<PxI32> m_refCount{0};
 };
 
 class PxCpuDispatcher {
@@ -55,14 +55,14 @@ public:
 
 class PxTaskManager {
 public:
-    explicit PxTaskManager(PxCpuDispatcher* dispatcher) : dispatcher_(dispatcher) {}
-    PxCpuDispatcher* getCpuDispatcher() const { return dispatcher_; }
-    void setCpuDispatcher(PxCpuDispatcher* d) { dispatcher_ = d; }
+    explicit PxTaskManager(PxCpuDispatcher* dispatcher) : m_dispatcher(dispatcher) {}
+    PxCpuDispatcher* getCpuDispatcher() const { return m_dispatcher; }
+    void setCpuDispatcher(PxCpuDispatcher* d) { m_dispatcher = d; }
     // Runs the task on the dispatcher, or at once on this thread without one.
     void submit(PxBaseTask& task);
 
 private:
-    PxCpuDispatcher* dispatcher_;
+    PxCpuDispatcher* m_dispatcher;
 };
 
 // Worker threads that run submitted tasks in submission order. With no worker threads every
@@ -72,16 +72,16 @@ public:
     PxDefaultCpuDispatcher(PxU32 numThreads, const PxU32* affinityMasks);
     ~PxDefaultCpuDispatcher() override;
     void submitTask(PxBaseTask& task) override;
-    PxU32 getWorkerCount() const override { return PxU32(threads_.size()); }
+    PxU32 getWorkerCount() const override { return PxU32(m_threads.size()); }
     void release() { delete this; }
 
 private:
     void workerLoop(PxU32 index);
-    std::vector<std::thread> threads_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<PxBaseTask*> queue_;
-    bool stopping_ = false;
+    std::vector<std::thread> m_threads;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<PxBaseTask*> m_queue;
+    bool m_stopping = false;
 };
 
 PxDefaultCpuDispatcher* PxDefaultCpuDispatcherCreate(PxU32 numThreads, PxU32* affinityMasks = nullptr);

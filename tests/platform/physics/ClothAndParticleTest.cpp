@@ -34,7 +34,7 @@ TEST_F(ClothTest, ClothPinnedAtTwoCornersHangs) {
     ASSERT_NE(cloth, nullptr);
     fabric->release();
     cloth->setSolverFrequency(60);
-    scene->addActor(*cloth);
+    m_scene->addActor(*cloth);
     step(180);
     PxClothParticleData* data = cloth->lockParticleData();
     ASSERT_NE(data, nullptr);
@@ -94,7 +94,7 @@ TEST_F(ClothTest, ValuesBeyondRangeAreRefusedOrClampedBeforeTheSolverSeesThem) {
     EXPECT_EQ(Sdk::get().errors.messages.size(), 1u);
     // Finite but huge: the iteration count it asks for is beyond int, and is held to the most.
     cloth->setSolverFrequency(3e38f);
-    scene->addActor(*cloth);
+    m_scene->addActor(*cloth);
     step(5);
     PxClothParticleData* data = cloth->lockParticleData();
     EXPECT_TRUE(data->particles[0].pos.isFinite());
@@ -115,7 +115,7 @@ TEST_F(ParticleTest, ParticlesFallAndComeToRestOnGround) {
         ps->setRestOffset(0.05f);
         ps->setMaxMotionDistance(0.5f);
         ps->setParticleReadDataFlag(PxParticleReadDataFlag::eVELOCITY_BUFFER, true);
-        scene->addActor(*ps);
+        m_scene->addActor(*ps);
         std::vector<PxU32> idx;
         std::vector<PxVec3> pos;
         for (PxU32 i = 0; i < 20; ++i) {
@@ -150,8 +150,8 @@ TEST_F(ParticleTest, ParticlesFallAndComeToRestOnGround) {
         EXPECT_EQ(rd->validParticleRange, 37u); // highest remaining index is 36
         rd->unlock();
         (void)box;
-        scene->release();
-        scene = nullptr;
+        m_scene->release();
+        m_scene = nullptr;
     }
 }
 
@@ -161,7 +161,7 @@ TEST_F(ParticleTest, FluidLeavesOutParticlesBeyondItsCellRange) {
     ASSERT_NE(fluid, nullptr);
     fluid->setRestParticleDistance(0.1f);
     fluid->setActorFlag(PxActorFlag::eDISABLE_GRAVITY, true);
-    scene->addActor(*fluid);
+    m_scene->addActor(*fluid);
     // Two close neighbours, and one so far out that its cell number is beyond any integer.
     const PxU32 idx[] = {0, 1, 2};
     const PxVec3 pos[] = {{0, 0, 0}, {0.05f, 0, 0}, {3e37f, 0, 0}};

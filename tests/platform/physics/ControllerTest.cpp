@@ -27,7 +27,7 @@ protected:
         PhysicsTest::SetUp();
         makeScene();
         addGround();
-        manager = PxCreateControllerManager(*scene);
+        m_manager = PxCreateControllerManager(*m_scene);
     }
     PxController* capsule(const PxVec3& foot, PxReal stepOffset = 0.5f) {
         PxCapsuleControllerDesc d;
@@ -37,10 +37,10 @@ protected:
         d.contactOffset = 0.05f;
         d.slopeLimit = std::cos(0.785f);
         d.nonWalkableMode = PxControllerNonWalkableMode::ePREVENT_CLIMBING_AND_FORCE_SLIDING;
-        d.reportCallback = &hits;
-        d.behaviorCallback = &behaviour;
+        d.reportCallback = &m_hits;
+        d.behaviorCallback = &m_behaviour;
         d.material = &material();
-        PxController* c = manager->createController(d);
+        PxController* c = m_manager->createController(d);
         c->setFootPosition(toExtended(foot));
         return c;
     }
@@ -49,9 +49,9 @@ protected:
         for (int i = 0; i < frames; ++i) f = c->move(perFrame + PxVec3(0, -0.2f, 0), 1e-4f, 1.0f / 60, PxControllerFilters());
         return f;
     }
-    PxControllerManager* manager = nullptr;
-    Hits hits;
-    RideAll behaviour;
+    PxControllerManager* m_manager = nullptr;
+    Hits m_hits;
+    RideAll m_behaviour;
 };
 
 TEST_F(ControllerTest, StandsOnGroundWithFootAtContactOffset) {
@@ -94,7 +94,7 @@ TEST_F(ControllerTest, ClimbsStepBelowStepOffsetAndStopsAtHigherOne) {
         } else {
             EXPECT_NEAR(foot.y, 0.0f, 0.05f) << k.stepHeight;
             EXPECT_LT(foot.x, 2.0) << k.stepHeight;
-            EXPECT_NE(std::find(hits.shapes.begin(), hits.shapes.end(), step), hits.shapes.end());
+            EXPECT_NE(std::find(m_hits.shapes.begin(), m_hits.shapes.end(), step), m_hits.shapes.end());
         }
         c->release();
         step->release();
@@ -116,8 +116,8 @@ TEST_F(ControllerTest, RidesMovingPlatformAndReportsHits) {
     PxController* c = capsule({0, 0.8f, 0});
     walk(c, PxVec3(0), 5);
     EXPECT_NEAR(c->getFootPosition().y, 0.75f, 0.05f);
-    EXPECT_FALSE(hits.shapes.empty());
-    EXPECT_EQ(hits.shapes.back(), platform);
+    EXPECT_FALSE(m_hits.shapes.empty());
+    EXPECT_EQ(m_hits.shapes.back(), platform);
     for (int i = 1; i <= 60; ++i) {
         platform->setKinematicTarget(PxTransform(PxVec3(i * 0.02f, 0.5f + i * 0.01f, 0)));
         step(1);
@@ -132,12 +132,12 @@ TEST_F(ControllerTest, ControllersBlockEachOtherAndInteractionsSeparateThem) {
     PxController* b = capsule({2, 0, 0});
     walk(a, PxVec3(0.05f, 0, 0), 60);
     EXPECT_LT(a->getPosition().x, 1.3);
-    EXPECT_FALSE(hits.controllers.empty());
+    EXPECT_FALSE(m_hits.controllers.empty());
     b->setPosition(toExtended(toVec3(a->getPosition()) + PxVec3(0.3f, 0, 0)));
-    hits.controllers.clear();
-    manager->computeInteractions(1.0f / 60);
+    m_hits.controllers.clear();
+    m_manager->computeInteractions(1.0f / 60);
     EXPECT_GT(b->getPosition().x - a->getPosition().x, 0.79);
-    EXPECT_EQ(hits.controllers.size(), 2u); // each hears of the other
+    EXPECT_EQ(m_hits.controllers.size(), 2u); // each hears of the other
 }
 
 TEST_F(ControllerTest, BoxControllerWithFilterIgnoresFilteredShapes) {
@@ -147,9 +147,9 @@ TEST_F(ControllerTest, BoxControllerWithFilterIgnoresFilteredShapes) {
     d.halfForwardExtent = 0.3f;
     d.stepOffset = 0.2f;
     d.contactOffset = 0.05f;
-    d.reportCallback = &hits;
+    d.reportCallback = &m_hits;
     d.material = &material();
-    PxController* c = manager->createController(d);
+    PxController* c = m_manager->createController(d);
     ASSERT_NE(c, nullptr);
     c->setFootPosition(PxExtendedVec3(0, 0, 0));
     EXPECT_NEAR(c->getPosition().y, 0.95, 1e-5);
@@ -170,20 +170,20 @@ TEST_F(ControllerTest, BoxControllerWithFilterIgnoresFilteredShapes) {
     // A negative or zero size is refused.
     PxCapsuleControllerDesc bad;
     bad.radius = 0;
-    EXPECT_EQ(manager->createController(bad), nullptr);
+    EXPECT_EQ(m_manager->createController(bad), nullptr);
 }
 
 TEST_F(ControllerTest, SizesBeyondTheGeometryLimitsAreRefused) {
     constexpr PxReal kInf = std::numeric_limits<PxReal>::infinity();
     PxCapsuleControllerDesc desc;
     desc.radius = kInf;
-    EXPECT_EQ(manager->createController(desc), nullptr);
+    EXPECT_EQ(m_manager->createController(desc), nullptr);
     desc.radius = 0.4f;
     desc.contactOffset = kInf;
-    EXPECT_EQ(manager->createController(desc), nullptr);
+    EXPECT_EQ(m_manager->createController(desc), nullptr);
     PxBoxControllerDesc box;
     box.halfHeight = 2e5f;
-    EXPECT_EQ(manager->createController(box), nullptr);
+    EXPECT_EQ(m_manager->createController(box), nullptr);
     // A live controller keeps its size and its shape when asked for one beyond the limits.
     auto* c = static_cast<PxCapsuleController*>(capsule({0, 1, 0}));
     for (PxReal r : {kInf, 1e30f, std::numeric_limits<PxReal>::quiet_NaN()}) EXPECT_FALSE(c->setRadius(r)) << r;

@@ -32,11 +32,11 @@ namespace {
 // A stream that cannot tell its length, as a file or socket stream might be.
 class OpaqueStream : public PxInputStream {
 public:
-    explicit OpaqueStream(const std::vector<PxU8>& bytes) : data_(bytes.data(), PxU32(bytes.size())) {}
-    PxU32 read(void* dest, PxU32 count) override { return data_.read(dest, count); }
+    explicit OpaqueStream(const std::vector<PxU8>& bytes) : m_data(bytes.data(), PxU32(bytes.size())) {}
+    PxU32 read(void* dest, PxU32 count) override { return m_data.read(dest, count); }
 
 private:
-    PxDefaultMemoryInputData data_;
+    PxDefaultMemoryInputData m_data;
 };
 
 std::vector<PxU8> words(std::initializer_list<PxU32> values) {

@@ -67,7 +67,7 @@ protected:
         PxShape* s = b->createShape(PxSphereGeometry(r), material());
         s->setSimulationFilterData(d);
         PxRigidBodyExt::updateMassAndInertia(*b, 1);
-        scene->addActor(*b);
+        m_scene->addActor(*b);
         return b;
     }
     PxRigidStatic* floor(PxFilterData d) {
@@ -77,7 +77,7 @@ protected:
         s->setSimulationFilterData(d);
         return f;
     }
-    Recorder rec;
+    Recorder m_rec;
 };
 
 TEST_F(EventsTest, FilterTableDecidesWhichPairsCollideAndReport) {
@@ -95,40 +95,40 @@ TEST_F(EventsTest, FilterTableDecidesWhichPairsCollideAndReport) {
         {"raycast only", {0, 0, 0, 0}, {2, 397, 0, 0}, false},
     };
     for (const Case& c : cases) {
-        makeScene(gameShader, &rec);
+        makeScene(gameShader, &m_rec);
         floor(c.ground);
         PxRigidDynamic* b = ball({0, 0.6f, 0}, c.falling);
         step(60);
         EXPECT_EQ(b->getGlobalPose().p.y > 0.3f, c.collides) << c.name;
-        EXPECT_EQ(rec.count(PxPairFlag::eNOTIFY_TOUCH_FOUND) == 1, c.collides) << c.name;
-        scene->release();
-        scene = nullptr;
-        rec = Recorder();
+        EXPECT_EQ(m_rec.count(PxPairFlag::eNOTIFY_TOUCH_FOUND) == 1, c.collides) << c.name;
+        m_scene->release();
+        m_scene = nullptr;
+        m_rec = Recorder();
     }
 }
 
 TEST_F(EventsTest, TriggerReportsFoundOnceAndLostOnce) {
-    makeScene(gameShader, &rec);
+    makeScene(gameShader, &m_rec);
     PxRigidStatic* volume = physics().createRigidStatic(PxTransform(PxVec3(0, 5, 0)));
     PxShape* t = volume->createShape(PxBoxGeometry(2, 1, 2), material(), PxShapeFlag::eTRIGGER_SHAPE | PxShapeFlag::eVISUALIZATION);
     t->setSimulationFilterData({8, 903, 0, 0});
-    scene->addActor(*volume);
+    m_scene->addActor(*volume);
     PxRigidDynamic* b = ball({0, 9, 0}, {1, 399, 0, 0}, 0.3f);
     step(120); // falls through the volume and on
-    ASSERT_EQ(rec.triggers.size(), 2u);
-    EXPECT_EQ(rec.triggers[0].status, PxPairFlag::eNOTIFY_TOUCH_FOUND);
-    EXPECT_EQ(rec.triggers[1].status, PxPairFlag::eNOTIFY_TOUCH_LOST);
-    EXPECT_EQ(rec.triggers[0].triggerShape, t);
-    EXPECT_EQ(rec.triggers[0].otherActor, b);
+    ASSERT_EQ(m_rec.triggers.size(), 2u);
+    EXPECT_EQ(m_rec.triggers[0].status, PxPairFlag::eNOTIFY_TOUCH_FOUND);
+    EXPECT_EQ(m_rec.triggers[1].status, PxPairFlag::eNOTIFY_TOUCH_LOST);
+    EXPECT_EQ(m_rec.triggers[0].triggerShape, t);
+    EXPECT_EQ(m_rec.triggers[0].otherActor, b);
     EXPECT_LT(b->getGlobalPose().p.y, 3.0f);
 }
 
 TEST_F(EventsTest, FastContinuousBodyPassesThroughTriggerAndStopsOnFloor) {
-    makeScene(gameShader, &rec);
+    makeScene(gameShader, &m_rec);
     floor({2, 397, 0, 0});
     PxRigidStatic* volume = physics().createRigidStatic(PxTransform(PxVec3(0, 5, 0)));
     volume->createShape(PxBoxGeometry(3, 1, 3), material(), PxShapeFlag::eTRIGGER_SHAPE)->setSimulationFilterData({8, 903, 0, 0});
-    scene->addActor(*volume);
+    m_scene->addActor(*volume);
     PxRigidDynamic* b = ball({0, 9, 0}, {1, 399 | 0x800, 0, 0}, 0.1f);
     b->setRigidBodyFlag(PxRigidBodyFlag::eENABLE_CCD, true);
     b->setLinearVelocity(PxVec3(0, -150, 0));
@@ -137,64 +137,64 @@ TEST_F(EventsTest, FastContinuousBodyPassesThroughTriggerAndStopsOnFloor) {
 }
 
 TEST_F(EventsTest, RemovedShapeEndsTriggerPairWithRemovedFlag) {
-    makeScene(gameShader, &rec);
+    makeScene(gameShader, &m_rec);
     PxRigidStatic* volume = physics().createRigidStatic(PxTransform(PxVec3(0)));
     volume->createShape(PxBoxGeometry(2, 2, 2), material(), PxShapeFlag::eTRIGGER_SHAPE)->setSimulationFilterData({8, 903, 0, 0});
-    scene->addActor(*volume);
+    m_scene->addActor(*volume);
     PxRigidDynamic* b = ball({0, 0, 0}, {1, 399, 0, 0});
     b->setActorFlag(PxActorFlag::eDISABLE_GRAVITY, true);
     step(2);
-    ASSERT_EQ(rec.triggers.size(), 1u);
+    ASSERT_EQ(m_rec.triggers.size(), 1u);
     b->release();
     step(1);
-    ASSERT_EQ(rec.triggers.size(), 2u);
-    EXPECT_EQ(rec.triggers[1].status, PxPairFlag::eNOTIFY_TOUCH_LOST);
-    EXPECT_TRUE(rec.triggers[1].flags.isSet(PxTriggerPairFlag::eREMOVED_SHAPE_OTHER));
+    ASSERT_EQ(m_rec.triggers.size(), 2u);
+    EXPECT_EQ(m_rec.triggers[1].status, PxPairFlag::eNOTIFY_TOUCH_LOST);
+    EXPECT_TRUE(m_rec.triggers[1].flags.isSet(PxTriggerPairFlag::eREMOVED_SHAPE_OTHER));
 }
 
 TEST_F(EventsTest, ContactEventsCarryPointsWithPlausibleImpulse) {
-    makeScene(gameShader, &rec);
+    makeScene(gameShader, &m_rec);
     floor({2, 397, 0, 0});
     PxRigidDynamic* b = ball({0, 0.5f, 0}, {1, 399, 0, 0});
     step(30);
-    ASSERT_EQ(rec.count(PxPairFlag::eNOTIFY_TOUCH_FOUND), 1);
+    ASSERT_EQ(m_rec.count(PxPairFlag::eNOTIFY_TOUCH_FOUND), 1);
     // Resting: the impulse per step carries the weight, m g dt, along the normal.
-    rec.contacts.clear();
+    m_rec.contacts.clear();
     b->setLinearVelocity(PxVec3(0)); // keep awake
     step(1);
     PxVec3 impulse(0);
-    for (auto& c : rec.contacts)
+    for (auto& c : m_rec.contacts)
         for (auto& p : c.points) {
             impulse += p.impulse;
             EXPECT_NEAR(std::fabs(p.normal.y), 1.0f, 1e-3f);
             EXPECT_LT(p.separation, 0.05f);
         }
     const PxReal weight = b->getMass() * 9.81f / 60.0f;
-    if (!rec.contacts.empty()) EXPECT_NEAR(std::fabs(impulse.y), weight, weight * 0.5f);
+    if (!m_rec.contacts.empty()) EXPECT_NEAR(std::fabs(impulse.y), weight, weight * 0.5f);
     // Lifted away, the pair reports lost exactly once.
     b->setGlobalPose(PxTransform(PxVec3(0, 5, 0)));
     step(2);
-    EXPECT_EQ(rec.count(PxPairFlag::eNOTIFY_TOUCH_LOST), 1);
+    EXPECT_EQ(m_rec.count(PxPairFlag::eNOTIFY_TOUCH_LOST), 1);
 }
 
 TEST_F(EventsTest, ReportOnlyPairIsNotSolved) {
-    makeScene(gameShader, &rec);
+    makeScene(gameShader, &m_rec);
     floor({8, 903, 0, 0}); // a trigger volume's words on a simulation shape
     PxRigidDynamic* b = ball({0, 0.6f, 0}, {1, 399, 0, 0});
     step(40);
     EXPECT_LT(b->getGlobalPose().p.y, 0.0f);
-    EXPECT_GE(rec.count(PxPairFlag::eNOTIFY_TOUCH_FOUND), 1);
+    EXPECT_GE(m_rec.count(PxPairFlag::eNOTIFY_TOUCH_FOUND), 1);
 }
 
 TEST_F(EventsTest, CharacterPairsReportPersistsEveryStepWhileTouching) {
-    makeScene(gameShader, &rec);
+    makeScene(gameShader, &m_rec);
     floor({2, 397, 0, 0});
     PxRigidDynamic* b = ball({0, 0.5f, 0}, {128 | 2, 399, 0, 0});
     b->setSleepThreshold(0); // stays awake, so every step tests the pair
     step(20);
-    EXPECT_EQ(rec.count(PxPairFlag::eNOTIFY_TOUCH_FOUND), 1);
-    EXPECT_GE(rec.count(PxPairFlag::eNOTIFY_TOUCH_PERSISTS), 18);
-    EXPECT_EQ(rec.count(PxPairFlag::eNOTIFY_TOUCH_LOST), 0);
+    EXPECT_EQ(m_rec.count(PxPairFlag::eNOTIFY_TOUCH_FOUND), 1);
+    EXPECT_GE(m_rec.count(PxPairFlag::eNOTIFY_TOUCH_PERSISTS), 18);
+    EXPECT_EQ(m_rec.count(PxPairFlag::eNOTIFY_TOUCH_LOST), 0);
 }
 
 // Shader that hands every pair to the filter callback, which lets pairs collide only while
@@ -222,8 +222,8 @@ TEST_F(EventsTest, FilterCallbackDecidesAgainAfterResetFiltering) {
     desc.gravity = PxVec3(0, -9.81f, 0);
     desc.filterShader = askCallback;
     desc.filterCallback = &gate;
-    desc.simulationEventCallback = &rec;
-    scene = physics().createScene(desc);
+    desc.simulationEventCallback = &m_rec;
+    m_scene = physics().createScene(desc);
     addStaticBox({0, -0.5f, 0}, {10, 0.5f, 10});
     PxRigidDynamic* b = ball({0, 0.6f, 0}, {});
     step(10);
@@ -232,10 +232,10 @@ TEST_F(EventsTest, FilterCallbackDecidesAgainAfterResetFiltering) {
     gate.allow = true;
     b->setGlobalPose(PxTransform(PxVec3(0, 2, 0)));
     b->setLinearVelocity(PxVec3(0));
-    scene->resetFiltering(*b);
+    m_scene->resetFiltering(*b);
     step(60);
     EXPECT_NEAR(b->getGlobalPose().p.y, 0.5f, 0.05f);
-    EXPECT_EQ(rec.count(PxPairFlag::eNOTIFY_TOUCH_FOUND), 1);
+    EXPECT_EQ(m_rec.count(PxPairFlag::eNOTIFY_TOUCH_FOUND), 1);
 }
 
 struct NoPush : PxContactModifyCallback {
@@ -249,12 +249,12 @@ struct NoPush : PxContactModifyCallback {
 
 TEST_F(EventsTest, ModifiedContactsWithZeroImpulsePushNothing) {
     NoPush modify;
-    makeScene(gameShader, &rec, nullptr, &modify);
+    makeScene(gameShader, &m_rec, nullptr, &modify);
     addGround();
     PxRigidDynamic* pusher = physics().createRigidDynamic(PxTransform(PxVec3(-2, 0.5f, 0)));
     pusher->createShape(PxBoxGeometry(0.5f, 0.5f, 0.5f), material())->setSimulationFilterData({128 | 1, 399, 0, 0});
     pusher->setRigidBodyFlag(PxRigidBodyFlag::eKINEMATIC, true);
-    scene->addActor(*pusher);
+    m_scene->addActor(*pusher);
     PxRigidDynamic* crate = ball({0, 0.5f, 0}, {1, 399 | 1024, 0, 0});
     for (int i = 1; i <= 40; ++i) {
         pusher->setKinematicTarget(PxTransform(PxVec3(-2 + i * 0.05f, 0.5f, 0)));
@@ -297,22 +297,22 @@ TEST_F(EventsTest, ThreadedSteppingMatchesSingleThreaded) {
             boxes.push_back(b);
         }
         Chain& chain = chains.emplace_back();
-        chain.scene = scene;
+        chain.scene = m_scene;
         chain.remaining = 120;
-        chain.setContinuation(*scene->getTaskManager(), nullptr);
-        scene->simulate(1.0f / 60.0f, &chain);
+        chain.setContinuation(*m_scene->getTaskManager(), nullptr);
+        m_scene->simulate(1.0f / 60.0f, &chain);
         chain.removeReference();
         // Queries made while the chain runs wait for the step in progress instead of reading a
         // world that is being changed. At least one is made; how many land inside the chain
         // depends on scheduling (single-threaded, the chain is done before simulate returns).
         do {
             PxRaycastBuffer hit;
-            EXPECT_TRUE(scene->raycast({0.1f, 30, 0.1f}, {0, -1, 0}, 60, hit));
+            EXPECT_TRUE(m_scene->raycast({0.1f, 30, 0.1f}, {0, -1, 0}, 60, hit));
         } while (!chain.done.wait(0));
         std::vector<PxTransform> poses;
         for (auto* b : boxes) poses.push_back(b->getGlobalPose());
-        scene->release();
-        scene = nullptr;
+        m_scene->release();
+        m_scene = nullptr;
         return poses;
     };
     const auto single = run(nullptr);
@@ -338,15 +338,15 @@ TEST_F(EventsTest, DebugLinesFollowTheVisualisationSwitch) {
     makeScene();
     addBox({0, 2, 0}, {0.5f, 0.5f, 0.5f});
     step(1);
-    EXPECT_EQ(scene->getRenderBuffer().getNbLines(), 0u);
-    scene->setVisualizationParameter(PxVisualizationParameter::eSCALE, 1);
-    scene->setVisualizationParameter(PxVisualizationParameter::eCOLLISION_SHAPES, 1);
+    EXPECT_EQ(m_scene->getRenderBuffer().getNbLines(), 0u);
+    m_scene->setVisualizationParameter(PxVisualizationParameter::eSCALE, 1);
+    m_scene->setVisualizationParameter(PxVisualizationParameter::eCOLLISION_SHAPES, 1);
     step(1);
-    EXPECT_GE(scene->getRenderBuffer().getNbLines(), 12u);
-    scene->setVisualizationParameter(PxVisualizationParameter::eCULL_BOX, 1);
-    scene->setVisualizationCullingBox(PxBounds3(PxVec3(50), PxVec3(60)));
+    EXPECT_GE(m_scene->getRenderBuffer().getNbLines(), 12u);
+    m_scene->setVisualizationParameter(PxVisualizationParameter::eCULL_BOX, 1);
+    m_scene->setVisualizationCullingBox(PxBounds3(PxVec3(50), PxVec3(60)));
     step(1);
-    EXPECT_EQ(scene->getRenderBuffer().getNbLines(), 0u);
+    EXPECT_EQ(m_scene->getRenderBuffer().getNbLines(), 0u);
 }
 
 } // namespace

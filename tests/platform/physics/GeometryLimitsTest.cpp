@@ -101,13 +101,13 @@ TEST_F(GeometryLimitsTest, RaysFromAfarFindAHeightFieldWithoutWalkingTheWholeWay
         PxShape* shape = ground->createShape(PxHeightFieldGeometry(hf, 0.1f, c.cell, c.cell), material());
         ASSERT_NE(shape, nullptr) << c.name;
         hf->release();
-        scene->addActor(*ground);
+        m_scene->addActor(*ground);
         // Down a shallow slope onto the middle of the field, which lies flat at height 1.
         const PxVec3 target(2 * c.cell, 1, 2 * c.cell);
         const PxVec3 dir = PxVec3(1, -0.001f, 0).getNormalized();
         const PxVec3 origin = target - dir * c.approach;
         PxRaycastBuffer hit;
-        ASSERT_TRUE(scene->raycast(origin, dir, 1e12f, hit)) << c.name;
+        ASSERT_TRUE(m_scene->raycast(origin, dir, 1e12f, hit)) << c.name;
         EXPECT_NEAR(hit.block.position.y, 1.0f, 1e-3f) << c.name;
         EXPECT_NEAR(hit.block.distance, c.approach, c.approach * 1e-5f + 4 * c.cell) << c.name;
         PxRaycastHit direct;
@@ -115,8 +115,8 @@ TEST_F(GeometryLimitsTest, RaysFromAfarFindAHeightFieldWithoutWalkingTheWholeWay
             << c.name;
         EXPECT_NEAR(direct.distance, hit.block.distance, 1e-2f) << c.name;
         // Passing high over the field, the same ray misses.
-        EXPECT_FALSE(scene->raycast(origin + PxVec3(0, 1, 0), PxVec3(1, 0, 0), 1e12f, hit)) << c.name;
-        scene->removeActor(*ground);
+        EXPECT_FALSE(m_scene->raycast(origin + PxVec3(0, 1, 0), PxVec3(1, 0, 0), 1e12f, hit)) << c.name;
+        m_scene->removeActor(*ground);
         ground->release();
     }
 }

@@ -19,8 +19,8 @@ Sdk& Sdk::get() {
 void PhysicsTest::SetUp() { Sdk::get().errors.messages.clear(); }
 
 void PhysicsTest::TearDown() {
-    if (scene) scene->release();
-    scene = nullptr;
+    if (m_scene) m_scene->release();
+    m_scene = nullptr;
 }
 
 void PhysicsTest::makeScene(PxSimulationFilterShader shader, PxSimulationEventCallback* events, PxCpuDispatcher* dispatcher,
@@ -32,14 +32,14 @@ void PhysicsTest::makeScene(PxSimulationFilterShader shader, PxSimulationEventCa
     desc.cpuDispatcher = dispatcher;
     desc.contactModifyCallback = modify;
     desc.flags = PxSceneFlag::eENABLE_CCD;
-    scene = physics().createScene(desc);
-    ASSERT_NE(scene, nullptr);
+    m_scene = physics().createScene(desc);
+    ASSERT_NE(m_scene, nullptr);
 }
 
 void PhysicsTest::step(int count, PxReal dt) {
     for (int i = 0; i < count; ++i) {
-        scene->simulate(dt);
-        ASSERT_TRUE(scene->fetchResults(true));
+        m_scene->simulate(dt);
+        ASSERT_TRUE(m_scene->fetchResults(true));
     }
 }
 
@@ -47,7 +47,7 @@ PxRigidStatic* PhysicsTest::addGround(PxReal y) {
     // The plane's normal is its local +X; turned to face up.
     PxRigidStatic* g = physics().createRigidStatic(PxTransform(PxVec3(0, y, 0), PxQuat(PxHalfPi, PxVec3(0, 0, 1))));
     g->createShape(PxPlaneGeometry(), material());
-    scene->addActor(*g);
+    m_scene->addActor(*g);
     return g;
 }
 
@@ -55,14 +55,14 @@ PxRigidDynamic* PhysicsTest::addBox(const PxVec3& pos, const PxVec3& half, PxRea
     PxRigidDynamic* b = physics().createRigidDynamic(PxTransform(pos));
     b->createShape(PxBoxGeometry(half), material());
     PxRigidBodyExt::updateMassAndInertia(*b, density);
-    scene->addActor(*b);
+    m_scene->addActor(*b);
     return b;
 }
 
 PxRigidStatic* PhysicsTest::addStaticBox(const PxVec3& pos, const PxVec3& half, const PxQuat& rot) {
     PxRigidStatic* s = physics().createRigidStatic(PxTransform(pos, rot));
     s->createShape(PxBoxGeometry(half), material());
-    scene->addActor(*s);
+    m_scene->addActor(*s);
     return s;
 }
 

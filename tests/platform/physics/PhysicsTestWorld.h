@@ -57,7 +57,7 @@ protected:
     PxConvexMesh* cookCube(PxReal half, bool withInterior = false);
     PxPhysics& physics() { return *Sdk::get().physics; }
     PxMaterial& material() { return *Sdk::get().material; }
-    PxScene* scene = nullptr;
+    PxScene* m_scene = nullptr;
 };
 
 } // namespace pxtest

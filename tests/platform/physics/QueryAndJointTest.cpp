@@ -12,24 +12,24 @@ protected:
         PhysicsTest::SetUp();
         makeScene();
         addGround();
-        wall = addStaticBox({5, 1, 0}, {0.5f, 1, 2});
-        crate = addBox({2, 0.5f, 0}, {0.5f, 0.5f, 0.5f});
+        m_wall = addStaticBox({5, 1, 0}, {0.5f, 1, 2});
+        m_crate = addBox({2, 0.5f, 0}, {0.5f, 0.5f, 0.5f});
     }
-    PxRigidStatic* wall = nullptr;
-    PxRigidDynamic* crate = nullptr;
+    PxRigidStatic* m_wall = nullptr;
+    PxRigidDynamic* m_crate = nullptr;
 };
 
 TEST_F(QueryTest, RaycastFindsClosestBlockingHitAndHonoursQueryFlags) {
     PxRaycastBuffer hit;
-    ASSERT_TRUE(scene->raycast({0, 0.5f, 0}, {1, 0, 0}, 10, hit));
-    EXPECT_EQ(hit.block.actor, crate);
+    ASSERT_TRUE(m_scene->raycast({0, 0.5f, 0}, {1, 0, 0}, 10, hit));
+    EXPECT_EQ(hit.block.actor, m_crate);
     EXPECT_NEAR(hit.block.distance, 1.5f, 1e-3f);
     EXPECT_NEAR(hit.block.normal.x, -1.0f, 1e-3f);
-    ASSERT_TRUE(scene->raycast({0, 0.5f, 0}, {1, 0, 0}, 10, hit, PxHitFlag::eDEFAULT, PxQueryFilterData(PxQueryFlag::eSTATIC)));
-    EXPECT_EQ(hit.block.actor, wall);
+    ASSERT_TRUE(m_scene->raycast({0, 0.5f, 0}, {1, 0, 0}, 10, hit, PxHitFlag::eDEFAULT, PxQueryFilterData(PxQueryFlag::eSTATIC)));
+    EXPECT_EQ(hit.block.actor, m_wall);
     EXPECT_NEAR(hit.block.distance, 4.5f, 1e-3f);
-    EXPECT_FALSE(scene->raycast({0, 0.5f, 0}, {1, 0, 0}, 1.0f, hit));
-    EXPECT_FALSE(scene->raycast({0, 0.5f, 0}, {0, 0, 0}, 10, hit)); // no direction: nothing
+    EXPECT_FALSE(m_scene->raycast({0, 0.5f, 0}, {1, 0, 0}, 1.0f, hit));
+    EXPECT_FALSE(m_scene->raycast({0, 0.5f, 0}, {0, 0, 0}, 10, hit)); // no direction: nothing
 }
 
 TEST_F(QueryTest, RaycastAllCollectsTouchesThroughPreFilter) {
@@ -44,11 +44,11 @@ TEST_F(QueryTest, RaycastAllCollectsTouchesThroughPreFilter) {
     PxRaycastHit touches[8];
     PxRaycastBuffer all(touches, 8);
     const PxQueryFilterData fd(PxQueryFlag::eSTATIC | PxQueryFlag::eDYNAMIC | PxQueryFlag::ePREFILTER);
-    ASSERT_TRUE(scene->raycast({0, 0.5f, 0}, {1, 0, 0}, 10, all, PxHitFlag::eDEFAULT, fd, &filter));
+    ASSERT_TRUE(m_scene->raycast({0, 0.5f, 0}, {1, 0, 0}, 10, all, PxHitFlag::eDEFAULT, fd, &filter));
     EXPECT_FALSE(all.hasBlock);
     ASSERT_EQ(all.getNbTouches(), 2u);
-    EXPECT_EQ(all.getTouch(0).actor, crate);
-    EXPECT_EQ(all.getTouch(1).actor, wall);
+    EXPECT_EQ(all.getTouch(0).actor, m_crate);
+    EXPECT_EQ(all.getTouch(1).actor, m_wall);
     EXPECT_GE(filter.pre, 2);
 }
 
@@ -62,48 +62,48 @@ TEST_F(QueryTest, PostFilterCanDropAHit) {
         }
         PxRigidActor* crate = nullptr;
     } filter;
-    filter.crate = crate;
+    filter.crate = m_crate;
     PxRaycastBuffer hit;
     const PxQueryFilterData fd(PxQueryFlag::eSTATIC | PxQueryFlag::eDYNAMIC | PxQueryFlag::ePREFILTER | PxQueryFlag::ePOSTFILTER);
-    ASSERT_TRUE(scene->raycast({0, 0.5f, 0}, {1, 0, 0}, 10, hit, PxHitFlag::eDEFAULT, fd, &filter));
-    EXPECT_EQ(hit.block.actor, wall);
+    ASSERT_TRUE(m_scene->raycast({0, 0.5f, 0}, {1, 0, 0}, 10, hit, PxHitFlag::eDEFAULT, fd, &filter));
+    EXPECT_EQ(hit.block.actor, m_wall);
     // Query words: a shape whose query words share no bit with the query's is skipped.
     PxShape* crateShape;
-    crate->getShapes(&crateShape, 1);
+    m_crate->getShapes(&crateShape, 1);
     crateShape->setQueryFilterData({4, 0, 0, 0});
-    ASSERT_TRUE(scene->raycast({0, 0.5f, 0}, {1, 0, 0}, 10, hit, PxHitFlag::eDEFAULT, PxQueryFilterData({4, 0, 0, 0}, PxQueryFlag::eDYNAMIC)));
-    EXPECT_EQ(hit.block.actor, crate);
-    EXPECT_FALSE(scene->raycast({0, 0.5f, 0}, {1, 0, 0}, 10, hit, PxHitFlag::eDEFAULT, PxQueryFilterData({8, 0, 0, 0}, PxQueryFlag::eDYNAMIC)));
+    ASSERT_TRUE(m_scene->raycast({0, 0.5f, 0}, {1, 0, 0}, 10, hit, PxHitFlag::eDEFAULT, PxQueryFilterData({4, 0, 0, 0}, PxQueryFlag::eDYNAMIC)));
+    EXPECT_EQ(hit.block.actor, m_crate);
+    EXPECT_FALSE(m_scene->raycast({0, 0.5f, 0}, {1, 0, 0}, 10, hit, PxHitFlag::eDEFAULT, PxQueryFilterData({8, 0, 0, 0}, PxQueryFlag::eDYNAMIC)));
 }
 
 TEST_F(QueryTest, SweepHitsAndReportsInitialOverlapDepth) {
     PxSweepBuffer hit;
-    ASSERT_TRUE(scene->sweep(PxSphereGeometry(0.25f), PxTransform(PxVec3(0, 3, 0)), {0, -1, 0}, 10, hit));
+    ASSERT_TRUE(m_scene->sweep(PxSphereGeometry(0.25f), PxTransform(PxVec3(0, 3, 0)), {0, -1, 0}, 10, hit));
     EXPECT_NEAR(hit.block.distance, 2.75f, 0.02f);
     EXPECT_NEAR(hit.block.normal.y, 1.0f, 1e-2f);
     // Starting inside the crate: distance 0, or with MTD the push-out direction and depth.
-    ASSERT_TRUE(scene->sweep(PxSphereGeometry(0.25f), PxTransform(PxVec3(2, 0.8f, 0)), {1, 0, 0}, 1, hit, PxHitFlag::eDEFAULT,
+    ASSERT_TRUE(m_scene->sweep(PxSphereGeometry(0.25f), PxTransform(PxVec3(2, 0.8f, 0)), {1, 0, 0}, 1, hit, PxHitFlag::eDEFAULT,
                              PxQueryFilterData(PxQueryFlag::eDYNAMIC)));
     EXPECT_EQ(hit.block.distance, 0.0f);
     EXPECT_TRUE(hit.block.flags.isSet(PxHitFlag::eINITIAL_OVERLAP));
-    ASSERT_TRUE(scene->sweep(PxSphereGeometry(0.25f), PxTransform(PxVec3(2, 0.8f, 0)), {1, 0, 0}, 1, hit, PxHitFlag::eDEFAULT | PxHitFlag::eMTD,
+    ASSERT_TRUE(m_scene->sweep(PxSphereGeometry(0.25f), PxTransform(PxVec3(2, 0.8f, 0)), {1, 0, 0}, 1, hit, PxHitFlag::eDEFAULT | PxHitFlag::eMTD,
                              PxQueryFilterData(PxQueryFlag::eDYNAMIC)));
     EXPECT_NEAR(hit.block.normal.y, 1.0f, 0.05f);
     EXPECT_NEAR(hit.block.distance, -(0.25f + 0.2f), 0.03f);
-    EXPECT_FALSE(scene->sweep(PxSphereGeometry(0.25f), PxTransform(PxVec3(0, 3, 0)), {0, -1, 0}, -1, hit));
+    EXPECT_FALSE(m_scene->sweep(PxSphereGeometry(0.25f), PxTransform(PxVec3(0, 3, 0)), {0, -1, 0}, -1, hit));
 }
 
 TEST_F(QueryTest, OverlapAnyAndAll) {
     PxOverlapHit buf[8];
     PxOverlapBuffer all(buf, 8);
     const PxQueryFilterData touchAll(PxQueryFlag::eSTATIC | PxQueryFlag::eDYNAMIC | PxQueryFlag::eNO_BLOCK);
-    ASSERT_TRUE(scene->overlap(PxBoxGeometry(2, 0.6f, 0.5f), PxTransform(PxVec3(3.5f, 0.5f, 0)), all, touchAll));
+    ASSERT_TRUE(m_scene->overlap(PxBoxGeometry(2, 0.6f, 0.5f), PxTransform(PxVec3(3.5f, 0.5f, 0)), all, touchAll));
     EXPECT_EQ(all.getNbTouches(), 3u); // ground, wall and crate
     PxOverlapBuffer any;
-    ASSERT_TRUE(scene->overlap(PxSphereGeometry(0.2f), PxTransform(PxVec3(2, 0.5f, 0)), any,
+    ASSERT_TRUE(m_scene->overlap(PxSphereGeometry(0.2f), PxTransform(PxVec3(2, 0.5f, 0)), any,
                                PxQueryFilterData(PxQueryFlag::eDYNAMIC | PxQueryFlag::eANY_HIT)));
-    EXPECT_EQ(any.block.actor, crate);
-    EXPECT_FALSE(scene->overlap(PxSphereGeometry(0.2f), PxTransform(PxVec3(-3, 2, 0)), any));
+    EXPECT_EQ(any.block.actor, m_crate);
+    EXPECT_FALSE(m_scene->overlap(PxSphereGeometry(0.2f), PxTransform(PxVec3(-3, 2, 0)), any));
 }
 
 TEST_F(QueryTest, GeometryQueriesWithoutScene) {
@@ -124,7 +124,7 @@ protected:
         PxRigidDynamic* b = physics().createRigidDynamic(PxTransform(p));
         b->createShape(PxBoxGeometry(0.2f, 0.2f, 0.2f), material());
         PxRigidBodyExt::setMassAndUpdateInertia(*b, mass);
-        scene->addActor(*b);
+        m_scene->addActor(*b);
         return b;
     }
 };
@@ -203,8 +203,8 @@ TEST_F(JointTest, EachJointKindHoldsItsLimitUnderLoadAndBreaksAboveItsForce) {
         EXPECT_LT(w->getGlobalPose().p.y, 10 - c.maxDrop - 1) << c.name;
         EXPECT_EQ(rec.breaks, 1) << c.name;
         j->release();
-        scene->release();
-        scene = nullptr;
+        m_scene->release();
+        m_scene = nullptr;
     }
 }
 

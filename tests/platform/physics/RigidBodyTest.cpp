@@ -35,7 +35,7 @@ TEST_F(RigidBodyTest, BoxRestsOnCookedTriangleMeshGround) {
     PxRigidStatic* ground = physics().createRigidStatic(PxTransform(PxVec3(0)));
     ASSERT_NE(ground->createShape(PxTriangleMeshGeometry(mesh), material()), nullptr);
     mesh->release(); // the shape holds its own reference
-    scene->addActor(*ground);
+    m_scene->addActor(*ground);
     PxRigidDynamic* box = addBox({0.3f, 2, 0.2f}, {0.25f, 0.25f, 0.25f});
     step(180);
     EXPECT_NEAR(box->getGlobalPose().p.y, 0.25f, 0.03f);
@@ -43,7 +43,7 @@ TEST_F(RigidBodyTest, BoxRestsOnCookedTriangleMeshGround) {
 
 TEST_F(RigidBodyTest, ForceModesChangeVelocityAsTheirUnitsSay) {
     makeScene();
-    scene->setGravity(PxVec3(0));
+    m_scene->setGravity(PxVec3(0));
     struct Case {
         PxForceMode::Enum mode;
         PxReal expectedSpeed; // after one 1/60 s step, mass 2, vector (6, 0, 0)
@@ -58,7 +58,7 @@ TEST_F(RigidBodyTest, ForceModesChangeVelocityAsTheirUnitsSay) {
         b->createShape(PxSphereGeometry(0.5f), material());
         PxRigidBodyExt::setMassAndUpdateInertia(*b, 2.0f);
         b->setLinearDamping(0);
-        scene->addActor(*b);
+        m_scene->addActor(*b);
         EXPECT_FLOAT_EQ(b->getMass(), 2.0f);
         b->addForce(PxVec3(6, 0, 0), c.mode);
         step(1);
@@ -95,7 +95,7 @@ TEST_F(RigidBodyTest, MultiShapeBodyWithOffsetShapesTumblesOntoItsWideSide) {
     top->setLocalPose(PxTransform(PxVec3(0.05f, 1, 0)));
     bottom->setLocalPose(PxTransform(PxVec3(0, -1, 0)));
     PxRigidBodyExt::updateMassAndInertia(*d, 1);
-    scene->addActor(*d);
+    m_scene->addActor(*d);
     EXPECT_NEAR(d->getCMassLocalPose().p.y, 0, 1e-3f);
     step(400);
     EXPECT_NEAR(PxShapeExt::getGlobalPose(*top, *d).p.y, 0.5f, 0.05f);
@@ -133,8 +133,8 @@ TEST_F(RigidBodyTest, ContinuousCollisionOnlyWhereThePairAsksForIt) {
         bullet->setLinearVelocity(PxVec3(0, -400, 0));
         step(10);
         EXPECT_EQ(bullet->getGlobalPose().p.y > 0.0f, asks);
-        scene->release();
-        scene = nullptr;
+        m_scene->release();
+        m_scene = nullptr;
     }
 }
 

@@ -20,7 +20,7 @@ TEST_F(ShapeTest, ConvexHullDropsInteriorPointsAndRests) {
     hull->release();
     PxRigidBodyExt::updateMassAndInertia(*body, 1);
     EXPECT_NEAR(body->getMass(), 2.0f, 0.05f); // volume of a 1 x 2 x 1 box
-    scene->addActor(*body);
+    m_scene->addActor(*body);
     step(200);
     EXPECT_NEAR(body->getGlobalPose().p.y, 1.0f, 0.03f);
 }
@@ -107,13 +107,13 @@ TEST_F(ShapeTest, TriangleMaterialsAndFaceIndexFromRaycast) {
     PxRigidStatic* ground = physics().createRigidStatic(PxTransform());
     PxShape* shape = ground->createShape(PxTriangleMeshGeometry(mesh), both, 2);
     ASSERT_NE(shape, nullptr);
-    scene->addActor(*ground);
+    m_scene->addActor(*ground);
     PxRaycastBuffer hit;
-    ASSERT_TRUE(scene->raycast({-0.8f, 1, -0.5f}, {0, -1, 0}, 5, hit));
+    ASSERT_TRUE(m_scene->raycast({-0.8f, 1, -0.5f}, {0, -1, 0}, 5, hit));
     EXPECT_EQ(hit.block.faceIndex, 0u);
     EXPECT_EQ(shape->getMaterialFromInternalFaceIndex(hit.block.faceIndex), left);
     EXPECT_TRUE(hit.block.flags.isSet(PxHitFlag::eUV));
-    ASSERT_TRUE(scene->raycast({0.8f, 1, 0.5f}, {0, -1, 0}, 5, hit));
+    ASSERT_TRUE(m_scene->raycast({0.8f, 1, 0.5f}, {0, -1, 0}, 5, hit));
     EXPECT_EQ(hit.block.faceIndex, 1u);
     EXPECT_EQ(shape->getMaterialFromInternalFaceIndex(hit.block.faceIndex), right);
     EXPECT_NEAR(hit.block.distance, 1.0f, 1e-4f);
@@ -137,11 +137,11 @@ TEST_F(ShapeTest, HeightFieldCarriesBodiesAtItsSampleHeights) {
     PxRigidStatic* ground = physics().createRigidStatic(PxTransform());
     ASSERT_NE(ground->createShape(PxHeightFieldGeometry(hf, 0.1f, 2, 2), material()), nullptr);
     hf->release();
-    scene->addActor(*ground);
+    m_scene->addActor(*ground);
     PxRaycastBuffer hit;
-    ASSERT_TRUE(scene->raycast({2, 5, 2}, {0, -1, 0}, 10, hit));
+    ASSERT_TRUE(m_scene->raycast({2, 5, 2}, {0, -1, 0}, 10, hit));
     EXPECT_NEAR(hit.block.position.y, 2.0f, 1e-3f);
-    ASSERT_TRUE(scene->raycast({0.5f, 5, 0.5f}, {0, -1, 0}, 10, hit));
+    ASSERT_TRUE(m_scene->raycast({0.5f, 5, 0.5f}, {0, -1, 0}, 10, hit));
     EXPECT_NEAR(hit.block.position.y, 1.0f, 1e-3f);
     PxRigidDynamic* b = addBox({2, 3, 2}, {0.2f, 0.2f, 0.2f}); // onto the top of the bump
     step(120);
@@ -152,14 +152,14 @@ TEST_F(ShapeTest, CapsuleLiesAlongLocalX) {
     makeScene();
     PxRigidStatic* s = physics().createRigidStatic(PxTransform());
     s->createShape(PxCapsuleGeometry(0.5f, 1), material());
-    scene->addActor(*s);
+    m_scene->addActor(*s);
     PxRaycastBuffer hit;
-    ASSERT_TRUE(scene->raycast({5, 0, 0}, {-1, 0, 0}, 10, hit));
+    ASSERT_TRUE(m_scene->raycast({5, 0, 0}, {-1, 0, 0}, 10, hit));
     EXPECT_NEAR(hit.block.distance, 3.5f, 1e-3f);
-    ASSERT_TRUE(scene->raycast({0, 5, 0}, {0, -1, 0}, 10, hit));
+    ASSERT_TRUE(m_scene->raycast({0, 5, 0}, {0, -1, 0}, 10, hit));
     EXPECT_NEAR(hit.block.distance, 4.5f, 0.01f);
     // A ray starting inside a solid hits it at once.
-    ASSERT_TRUE(scene->raycast({0.2f, 0, 0}, {0, 1, 0}, 10, hit));
+    ASSERT_TRUE(m_scene->raycast({0.2f, 0, 0}, {0, 1, 0}, 10, hit));
     EXPECT_EQ(hit.block.distance, 0.0f);
 }
 

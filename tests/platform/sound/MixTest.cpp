@@ -27,12 +27,12 @@ std::string mixBank()
 class SoundMix : public ::testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_EQ(sys.load(mixBank()), Result::Ok); }
+    void SetUp() override { ASSERT_EQ(m_sys.load(mixBank()), Result::Ok); }
 
     snd::EventInstance play(const char* path, snd::Vector3 at = {})
     {
         snd::EventDescription d;
-        EXPECT_EQ(sys.studio.getEvent(path, &d), Result::Ok);
+        EXPECT_EQ(m_sys.studio.getEvent(path, &d), Result::Ok);
         snd::EventInstance inst;
         EXPECT_EQ(d.createInstance(&inst), Result::Ok);
         snd::Attributes3D a;
@@ -45,12 +45,12 @@ protected:
     // Steady level of the next 20 ms, both channels.
     std::pair<float, float> steady()
     {
-        sys.render(0.02); // let gain ramps settle
-        auto out = sys.render(0.02);
+        m_sys.render(0.02); // let gain ramps settle
+        auto out = m_sys.render(0.02);
         return {level(out, 0), level(out, 1)};
     }
 
-    ManualSystem sys;
+    ManualSystem m_sys;
 };
 
 } // namespace
@@ -101,7 +101,7 @@ TEST_F(SoundMix, PansToTheSideOfTheSoundAndFollowsTheListener)
     // Turn the listener around: the same sound is now on its right.
     snd::Attributes3D listener;
     listener.forward = {0.f, 0.f, -1.f};
-    sys.studio.setListenerAttributes(0, listener);
+    m_sys.studio.setListenerAttributes(0, listener);
     std::tie(l, r) = steady();
     EXPECT_GT(r, 0.05f);
     EXPECT_LT(l, r * 0.01f);
@@ -109,13 +109,13 @@ TEST_F(SoundMix, PansToTheSideOfTheSoundAndFollowsTheListener)
     // Half-way to the side: both ears, the near one louder.
     a.position = {-2.f, 0.f, -2.f};
     listener.forward = {0.f, 0.f, 1.f};
-    sys.studio.setListenerAttributes(0, listener);
+    m_sys.studio.setListenerAttributes(0, listener);
     inst.set3DAttributes(a);
     std::tie(l, r) = steady();
     EXPECT_GT(l, r);
     EXPECT_GT(r, 0.2f * l);
 
-    EXPECT_EQ(sys.studio.setListenerAttributes(1, listener), Result::ErrInvalidParam);
+    EXPECT_EQ(m_sys.studio.setListenerAttributes(1, listener), Result::ErrInvalidParam);
 }
 
 TEST_F(SoundMix, TwoDimensionalEventsIgnorePosition)
@@ -130,12 +130,12 @@ TEST_F(SoundMix, BusAndVcaVolumesMultiply)
 {
     play("event:/Flat");
     snd::Bus sounds, foley, master;
-    ASSERT_EQ(sys.studio.getBus("bus:/sounds", &sounds), Result::Ok);
-    ASSERT_EQ(sys.studio.getBus("bus:/sounds/Foley", &foley), Result::Ok);
-    ASSERT_EQ(sys.studio.getBus("bus:/", &master), Result::Ok);
+    ASSERT_EQ(m_sys.studio.getBus("bus:/sounds", &sounds), Result::Ok);
+    ASSERT_EQ(m_sys.studio.getBus("bus:/sounds/Foley", &foley), Result::Ok);
+    ASSERT_EQ(m_sys.studio.getBus("bus:/", &master), Result::Ok);
     snd::VCA vcaSounds, vcaMaster;
-    ASSERT_EQ(sys.studio.getVCA("vca:/sounds", &vcaSounds), Result::Ok);
-    ASSERT_EQ(sys.studio.getVCA("vca:/Master", &vcaMaster), Result::Ok);
+    ASSERT_EQ(m_sys.studio.getVCA("vca:/sounds", &vcaSounds), Result::Ok);
+    ASSERT_EQ(m_sys.studio.getVCA("vca:/Master", &vcaMaster), Result::Ok);
 
     struct Case
     {
@@ -169,9 +169,9 @@ TEST_F(SoundMix, BusAndVcaVolumesMultiply)
 TEST_F(SoundMix, BusPauseFreezesAndMuteSilencesButKeepsTime)
 {
     auto inst = play("event:/Flat");
-    sys.render(0.05);
+    m_sys.render(0.05);
     snd::Bus sounds;
-    sys.studio.getBus("bus:/sounds", &sounds);
+    m_sys.studio.getBus("bus:/sounds", &sounds);
 
     int before = 0, after = 0;
     inst.getTimelinePosition(&before);
@@ -200,7 +200,7 @@ TEST_F(SoundMix, SnapshotShapesItsBusWhilePlaying)
 {
     play("event:/Flat");
     snd::EventDescription d;
-    ASSERT_EQ(sys.studio.getEvent("snapshot:/Quiet", &d), Result::Ok);
+    ASSERT_EQ(m_sys.studio.getEvent("snapshot:/Quiet", &d), Result::Ok);
     bool snapshot = false;
     d.isSnapshot(&snapshot);
     EXPECT_TRUE(snapshot);

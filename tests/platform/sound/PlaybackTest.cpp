@@ -44,12 +44,12 @@ std::string playbackBank()
 class SoundPlayback : public ::testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_EQ(sys.load(playbackBank()), Result::Ok); }
+    void SetUp() override { ASSERT_EQ(m_sys.load(playbackBank()), Result::Ok); }
 
     snd::EventInstance make(const char* path)
     {
         snd::EventDescription d;
-        EXPECT_EQ(sys.studio.getEvent(path, &d), Result::Ok);
+        EXPECT_EQ(m_sys.studio.getEvent(path, &d), Result::Ok);
         snd::EventInstance inst;
         EXPECT_EQ(d.createInstance(&inst), Result::Ok);
         return inst;
@@ -69,7 +69,7 @@ protected:
         return ms;
     }
 
-    ManualSystem sys;
+    ManualSystem m_sys;
 };
 
 } // namespace
@@ -86,12 +86,12 @@ TEST_F(SoundPlayback, OneShotPlaysForItsLengthAndStops)
     ASSERT_EQ(inst.start(), Result::Ok);
     EXPECT_EQ(state(inst), PlaybackState::Starting);
 
-    auto out = sys.render(0.2);
+    auto out = m_sys.render(0.2);
     EXPECT_EQ(state(inst), PlaybackState::Playing);
     EXPECT_NEAR(level(out, 0), 0.5f, 1e-3f);
     EXPECT_NEAR(position(inst), 200, 11);
 
-    out = sys.render(0.1);
+    out = m_sys.render(0.1);
     EXPECT_EQ(state(inst), PlaybackState::Stopped);
     EXPECT_NEAR(level(out, 0, 0, 2300), 0.5f, 1e-3f); // the last 50 ms of sound
     EXPECT_EQ(peak(out, 0, 2500), 0.f);                // then silence
@@ -102,7 +102,7 @@ TEST_F(SoundPlayback, LoopKeepsPlayingAndItsTimelineWraps)
 {
     auto inst = make("event:/Loop");
     inst.start();
-    auto out = sys.render(0.55);
+    auto out = m_sys.render(0.55);
     EXPECT_EQ(state(inst), PlaybackState::Playing);
     EXPECT_GT(level(out, 0, 24000), 0.49f);
     EXPECT_LT(position(inst), 100);
@@ -113,10 +113,10 @@ TEST_F(SoundPlayback, PitchAndSampleRateConversionStretchTime)
 {
     auto inst = make("event:/Slow");
     inst.start();
-    sys.render(0.4);
+    m_sys.render(0.4);
     EXPECT_EQ(state(inst), PlaybackState::Playing); // half speed: 0.5 s of sound
     EXPECT_NEAR(position(inst), 200, 11);
-    sys.render(0.15);
+    m_sys.render(0.15);
     EXPECT_EQ(state(inst), PlaybackState::Stopped);
 }
 
@@ -124,15 +124,15 @@ TEST_F(SoundPlayback, TimelineSeekMovesThePlayPosition)
 {
     auto inst = make("event:/Ramp"); // the sample value is its own position in seconds
     inst.start();
-    sys.render(0.05);
+    m_sys.render(0.05);
     ASSERT_EQ(inst.setTimelinePosition(600), Result::Ok);
     EXPECT_EQ(position(inst), 600);
-    auto out = sys.render(0.05);
+    auto out = m_sys.render(0.05);
     EXPECT_NEAR(out[2 * 100], 0.602f, 0.01f);
     EXPECT_NEAR(position(inst), 650, 11);
     EXPECT_EQ(inst.setTimelinePosition(-5), Result::ErrInvalidParam);
     ASSERT_EQ(inst.setTimelinePosition(5000), Result::Ok); // past the end of a one-shot
-    sys.render(0.02);
+    m_sys.render(0.02);
     EXPECT_EQ(state(inst), PlaybackState::Stopped);
 }
 
@@ -140,18 +140,18 @@ TEST_F(SoundPlayback, PauseFreezesTheInstanceAndResumeContinues)
 {
     auto inst = make("event:/OneShot");
     inst.start();
-    sys.render(0.1);
+    m_sys.render(0.1);
     ASSERT_EQ(inst.setPaused(true), Result::Ok);
     bool paused = false;
     inst.getPaused(&paused);
     EXPECT_TRUE(paused);
     int at = position(inst);
-    auto out = sys.render(0.5);
+    auto out = m_sys.render(0.5);
     EXPECT_LT(peak(out, 0, 512), 1e-6f);
     EXPECT_EQ(position(inst), at);
     EXPECT_EQ(state(inst), PlaybackState::Playing);
     inst.setPaused(false);
-    out = sys.render(0.1);
+    out = m_sys.render(0.1);
     EXPECT_NEAR(level(out, 0, 600), 0.5f, 1e-3f);
     EXPECT_NEAR(position(inst), at + 100, 11);
 }
@@ -160,30 +160,30 @@ TEST_F(SoundPlayback, StopFadesOutOrCutsAtOnce)
 {
     auto fading = make("event:/Fading");
     fading.start();
-    sys.render(0.05);
+    m_sys.render(0.05);
     ASSERT_EQ(fading.stop(StopMode::AllowFadeOut), Result::Ok);
     EXPECT_EQ(state(fading), PlaybackState::Stopping);
-    auto out = sys.render(0.05);
+    auto out = m_sys.render(0.05);
     EXPECT_EQ(state(fading), PlaybackState::Stopping);
     EXPECT_GT(level(out, 0, 0, 600), level(out, 0, 1800)); // falling
     EXPECT_GT(level(out, 0, 1800), 0.05f);
-    out = sys.render(0.08);
+    out = m_sys.render(0.08);
     EXPECT_EQ(state(fading), PlaybackState::Stopped);
     EXPECT_EQ(peak(out, 0, 2600), 0.f);
 
     // Without a fade-out time, allowing it still stops at once.
     auto loop = make("event:/Loop");
     loop.start();
-    sys.render(0.02);
+    m_sys.render(0.02);
     loop.stop(StopMode::AllowFadeOut);
     EXPECT_EQ(state(loop), PlaybackState::Stopped);
 
     auto cut = make("event:/Fading");
     cut.start();
-    sys.render(0.05);
+    m_sys.render(0.05);
     cut.stop(StopMode::Immediate);
     EXPECT_EQ(state(cut), PlaybackState::Stopped);
-    out = sys.render(0.05);
+    out = m_sys.render(0.05);
     EXPECT_EQ(peak(out, 0), 0.f);
 }
 
@@ -194,18 +194,18 @@ TEST_F(SoundPlayback, ParameterMovesAtItsSeekSpeed)
     ASSERT_EQ(inst.getParameterByName("Level", &value, &final), Result::Ok);
     EXPECT_EQ(value, 0.f);
     inst.start();
-    auto out = sys.render(0.05);
+    auto out = m_sys.render(0.05);
     EXPECT_EQ(peak(out, 0), 0.f);
 
     ASSERT_EQ(inst.setParameterByName("Level", 1.f), Result::Ok);
     inst.getParameterByName("Level", &value, &final);
     EXPECT_EQ(value, 1.f);
     EXPECT_EQ(final, 0.f);
-    out = sys.render(0.5);
+    out = m_sys.render(0.5);
     inst.getParameterByName("Level", &value, &final);
     EXPECT_NEAR(final, 0.5f, 0.02f);
     EXPECT_NEAR(level(out, 0, 23000, 24000), 0.25f, 0.02f); // volume 0.5 x sample 0.5
-    sys.render(0.6);
+    m_sys.render(0.6);
     inst.getParameterByName("Level", &value, &final);
     EXPECT_EQ(final, 1.f);
 
@@ -213,7 +213,7 @@ TEST_F(SoundPlayback, ParameterMovesAtItsSeekSpeed)
     ASSERT_EQ(inst.setParameterByName("level", -3.f, true), Result::Ok);
     inst.getParameterByName("Level", &value, nullptr);
     EXPECT_EQ(value, 0.f);
-    out = sys.render(0.05);
+    out = m_sys.render(0.05);
     EXPECT_LT(level(out, 0, 1024), 1e-6f);
 
     EXPECT_EQ(inst.setParameterByName("Nope", 1.f), Result::ErrParameterNotFound);
@@ -231,7 +231,7 @@ TEST_F(SoundPlayback, VariantParameterChoosesTheSound)
         auto inst = make("event:/Variants");
         inst.setParameterByName("Pick", c.pick);
         inst.start();
-        auto out = sys.render(0.05);
+        auto out = m_sys.render(0.05);
         EXPECT_NEAR(level(out, 0), c.expected, 1e-3f) << c.pick;
         inst.stop(StopMode::Immediate);
         inst.release();
@@ -314,12 +314,12 @@ TEST_F(SoundPlayback, LowPassParameterMufflesHighFrequencies)
 {
     auto clear = make("event:/Muffled");
     clear.start();
-    auto open = sys.render(0.1);
+    auto open = m_sys.render(0.1);
     clear.stop(StopMode::Immediate);
     auto muffled = make("event:/Muffled");
     muffled.setParameterByName("Occlusion", 2.f);
     muffled.start();
-    auto closed = sys.render(0.1);
+    auto closed = m_sys.render(0.1);
     EXPECT_GT(level(open, 0, 1000), 0.25f);
     EXPECT_LT(level(closed, 0, 1000), level(open, 0, 1000) * 0.2f);
 }
@@ -328,15 +328,15 @@ TEST_F(SoundPlayback, ReleasedInstancePlaysToItsEndThenItsHandleFails)
 {
     auto inst = make("event:/OneShot");
     inst.start();
-    sys.render(0.1);
+    m_sys.render(0.1);
     ASSERT_EQ(inst.release(), Result::Ok);
     EXPECT_TRUE(inst.isValid());
-    auto out = sys.render(0.1);
+    auto out = m_sys.render(0.1);
     EXPECT_EQ(state(inst), PlaybackState::Playing);
     EXPECT_NEAR(level(out, 0), 0.5f, 1e-3f);
     EXPECT_EQ(inst.setPaused(false), Result::Ok); // still usable meanwhile
 
-    sys.render(0.1); // ends, and the update frees it
+    m_sys.render(0.1); // ends, and the update frees it
     EXPECT_FALSE(inst.isValid());
     PlaybackState s;
     EXPECT_EQ(inst.getPlaybackState(&s), Result::ErrInvalidHandle);
@@ -362,7 +362,7 @@ TEST_F(SoundPlayback, ReleasingAStoppedInstanceFreesItAndSoDoesStoppingAReleased
     auto looping = make("event:/Loop");
     looping.start();
     looping.release();
-    sys.render(0.3);
+    m_sys.render(0.3);
     EXPECT_TRUE(looping.isValid()); // a released loop keeps playing
     looping.stop(StopMode::Immediate);
     EXPECT_FALSE(looping.isValid());
@@ -376,7 +376,7 @@ TEST_F(SoundPlayback, ReleaseAllInstancesStopsAndFreesThem)
     a.start();
     b.start();
     other.start();
-    sys.render(0.02);
+    m_sys.render(0.02);
     snd::EventDescription d;
     a.getDescription(&d);
     int count = 0;
@@ -396,16 +396,16 @@ TEST_F(SoundPlayback, HandlesOfAReleasedSystemFailHarmlessly)
     snd::EventDescription d;
     inst.getDescription(&d);
     inst.start();
-    sys.render(0.01);
-    ASSERT_EQ(sys.studio.release(), Result::Ok);
+    m_sys.render(0.01);
+    ASSERT_EQ(m_sys.studio.release(), Result::Ok);
     EXPECT_FALSE(inst.isValid());
     EXPECT_EQ(inst.start(), Result::ErrInvalidHandle);
     EXPECT_FALSE(d.isValid());
     snd::EventInstance none;
     EXPECT_EQ(d.createInstance(&none), Result::ErrInvalidHandle);
     EXPECT_FALSE(none);
-    EXPECT_EQ(sys.studio.update(), Result::ErrInvalidHandle);
-    EXPECT_EQ(sys.studio.release(), Result::ErrInvalidHandle);
+    EXPECT_EQ(m_sys.studio.update(), Result::ErrInvalidHandle);
+    EXPECT_EQ(m_sys.studio.release(), Result::ErrInvalidHandle);
     // A default handle is "none" and fails the same way.
     snd::EventInstance empty;
     EXPECT_FALSE(empty);
@@ -416,9 +416,9 @@ TEST_F(SoundPlayback, RestartingAPlayingInstanceBeginsAgain)
 {
     auto inst = make("event:/OneShot");
     inst.start();
-    sys.render(0.2);
+    m_sys.render(0.2);
     inst.start();
-    sys.render(0.1);
+    m_sys.render(0.1);
     EXPECT_EQ(state(inst), PlaybackState::Playing);
     EXPECT_NEAR(position(inst), 100, 11);
 }
@@ -429,7 +429,7 @@ TEST_F(SoundPlayback, InstanceVolumeScalesTheOutput)
     ASSERT_EQ(inst.setVolume(0.5f), Result::Ok);
     EXPECT_EQ(inst.setVolume(-1.f), Result::ErrInvalidParam);
     inst.start();
-    auto out = sys.render(0.05);
+    auto out = m_sys.render(0.05);
     EXPECT_NEAR(level(out, 0), 0.25f, 1e-3f);
     float volume = 0.f, final = 0.f;
     inst.getVolume(&volume, &final);
