@@ -5,7 +5,9 @@
 
 #include <string>
 
-namespace irr { class IrrlichtDevice; }
+namespace irr {
+class IrrlichtDevice;
+}
 
 namespace fuzz {
 

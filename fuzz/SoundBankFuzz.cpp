@@ -83,8 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(studio.initialize(64, 0, 0, nullptr) == snd::Result::Ok);
 
     snd::Bank bank;
-    const snd::Result loaded = studio.loadBankMemory(reinterpret_cast<const char*>(data), size,
-                                                     snd::LoadMemoryMode::Copy, 0, &bank);
+    const snd::Result loaded =
+        studio.loadBankMemory(reinterpret_cast<const char*>(data), size, snd::LoadMemoryMode::Copy, 0, &bank);
     int banks = -1;
     check(studio.getBankCount(&banks) == snd::Result::Ok);
     if (loaded == snd::Result::Ok) {

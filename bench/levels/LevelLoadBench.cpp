@@ -133,7 +133,9 @@ public:
     {
         state.SetItemsProcessed(state.iterations() * kObjectCount);
         state.counters["allocs_per_object"] =
-            state.iterations() ? static_cast<double>(s_allocations) / (static_cast<double>(state.iterations()) * kObjectCount) : 0;
+            state.iterations()
+                ? static_cast<double>(s_allocations) / (static_cast<double>(state.iterations()) * kObjectCount)
+                : 0;
         s_allocations = 0;
     }
 

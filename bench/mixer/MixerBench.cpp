@@ -45,8 +45,8 @@ std::string base64(const std::string& in)
     std::string out;
     size_t i = 0;
     for (; i + 2 < in.size(); i += 3) {
-        uint32_t v = (static_cast<uint8_t>(in[i]) << 16) | (static_cast<uint8_t>(in[i + 1]) << 8) |
-                     static_cast<uint8_t>(in[i + 2]);
+        uint32_t v = (static_cast<uint8_t>(in[i]) << 16) | (static_cast<uint8_t>(in[i + 1]) << 8)
+                     | static_cast<uint8_t>(in[i + 2]);
         out += t[v >> 18];
         out += t[(v >> 12) & 63];
         out += t[(v >> 6) & 63];
@@ -71,10 +71,12 @@ std::string benchBank()
     for (size_t i = 0; i < tone.size(); ++i)
         tone[i] = 0.2f * static_cast<float>(std::sin(2.0 * std::numbers::pi * 330.0 * i / 44100.0));
     return "<SoundBank version=\"1\" name=\"Bench\"><Bus path=\"bus:/sounds/World\"/>"
-           "<Sample id=\"tone\">" + base64(wavBytes(tone, 44100)) + "</Sample>"
-           "<Event path=\"event:/Loop3D\" bus=\"bus:/sounds/World\" 3d=\"1\" minDistance=\"1\" maxDistance=\"200\">"
-           "<Sound sample=\"tone\" loop=\"1\"/><Parameter name=\"Occlusion\" min=\"0\" max=\"2\">"
-           "<Curve target=\"lowpass\" points=\"0 22000, 1 2500, 2 800\"/></Parameter></Event></SoundBank>";
+           "<Sample id=\"tone\">"
+           + base64(wavBytes(tone, 44100))
+           + "</Sample>"
+             "<Event path=\"event:/Loop3D\" bus=\"bus:/sounds/World\" 3d=\"1\" minDistance=\"1\" maxDistance=\"200\">"
+             "<Sound sample=\"tone\" loop=\"1\"/><Parameter name=\"Occlusion\" min=\"0\" max=\"2\">"
+             "<Curve target=\"lowpass\" points=\"0 22000, 1 2500, 2 800\"/></Parameter></Event></SoundBank>";
 }
 
 // Ten seconds of 128 simultaneous looping 3D voices, rendered without a device. Reports the

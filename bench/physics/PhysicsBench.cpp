@@ -22,10 +22,12 @@ constexpr int kSteps = 600;
 constexpr int kCells = 40;
 constexpr float kCell = 1.0f;
 
-void groundGrid(std::vector<float>& v, std::vector<int>& idx) {
+void groundGrid(std::vector<float>& v, std::vector<int>& idx)
+{
     const float half = kCells * kCell * 0.5f;
     for (int z = 0; z <= kCells; ++z)
-        for (int x = 0; x <= kCells; ++x) v.insert(v.end(), {x * kCell - half, 0.0f, z * kCell - half});
+        for (int x = 0; x <= kCells; ++x)
+            v.insert(v.end(), {x * kCell - half, 0.0f, z * kCell - half});
     for (int z = 0; z < kCells; ++z)
         for (int x = 0; x < kCells; ++x) {
             const int a = z * (kCells + 1) + x, b = a + 1, c = a + kCells + 1, d = c + 1;
@@ -33,17 +35,26 @@ void groundGrid(std::vector<float>& v, std::vector<int>& idx) {
         }
 }
 
-btVector3 boxPosition(int i) { return btVector3(float(i % 10) * 1.5f - 7, 1.0f + float(i / 100) * 1.2f, float((i / 10) % 10) * 1.5f - 7); }
+btVector3 boxPosition(int i)
+{
+    return btVector3(float(i % 10) * 1.5f - 7, 1.0f + float(i / 100) * 1.2f, float((i / 10) % 10) * 1.5f - 7);
+}
 
-struct Errors : px::PxErrorCallback {
+struct Errors : px::PxErrorCallback
+{
     void reportError(px::PxErrorCode::Enum, const char*, const char*, int) override {}
 };
-struct Alloc : px::PxAllocatorCallback {
-    void* allocate(std::size_t size, const char*, const char*, int) override { return std::aligned_alloc(16, (size + 15) & ~std::size_t(15)); }
+struct Alloc : px::PxAllocatorCallback
+{
+    void* allocate(std::size_t size, const char*, const char*, int) override
+    {
+        return std::aligned_alloc(16, (size + 15) & ~std::size_t(15));
+    }
     void deallocate(void* p) override { std::free(p); }
 };
 
-void BM_LayerFallingBoxes(benchmark::State& state) {
+void BM_LayerFallingBoxes(benchmark::State& state)
+{
     using namespace px;
     static Errors errors;
     static Alloc alloc;
@@ -90,7 +101,8 @@ void BM_LayerFallingBoxes(benchmark::State& state) {
     mesh->release();
 }
 
-void BM_BulletFallingBoxes(benchmark::State& state) {
+void BM_BulletFallingBoxes(benchmark::State& state)
+{
     std::vector<float> v;
     std::vector<int> idx;
     groundGrid(v, idx);
@@ -126,7 +138,8 @@ void BM_BulletFallingBoxes(benchmark::State& state) {
             bodies.push_back(b);
         }
         state.ResumeTiming();
-        for (int s = 0; s < kSteps; ++s) world->stepSimulation(1.0f / 60.0f, 0, 1.0f / 60.0f);
+        for (int s = 0; s < kSteps; ++s)
+            world->stepSimulation(1.0f / 60.0f, 0, 1.0f / 60.0f);
         state.PauseTiming();
         for (btRigidBody* b : bodies) {
             world->removeRigidBody(b);

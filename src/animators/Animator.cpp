@@ -17,15 +17,9 @@ namespace {
 bool removalAllowed = true;
 }
 
-void setAnimatorRemovalAllowed(bool allowed)
-{
-    removalAllowed = allowed;
-}
+void setAnimatorRemovalAllowed(bool allowed) { removalAllowed = allowed; }
 
-bool isAnimatorRemovalAllowed()
-{
-    return removalAllowed;
-}
+bool isAnimatorRemovalAllowed() { return removalAllowed; }
 
 const PropertyTable& Animator::properties()
 {

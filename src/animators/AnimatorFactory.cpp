@@ -11,9 +11,10 @@
 using namespace irr;
 
 const c8* const animatorTypeNames[] = {
-    "moveStraight", "moveSpline", "animateFrame", "animateTexture", "animateUVs",
-    "animateColor", "animateSpline", "animateAttribute", "parentToObject", "attachToMeshBone",
-    "controlMeshBone", "physicsForce", "moveFlyCircle", "moveRotation", "rotateTowards", nullptr,
+    "moveStraight",   "moveSpline",       "animateFrame",    "animateTexture",
+    "animateUVs",     "animateColor",     "animateSpline",   "animateAttribute",
+    "parentToObject", "attachToMeshBone", "controlMeshBone", "physicsForce",
+    "moveFlyCircle",  "moveRotation",     "rotateTowards",   nullptr,
 };
 
 namespace {
@@ -57,14 +58,12 @@ scene::ISceneNodeAnimator* AnimatorFactory::createSceneNodeAnimator(const char* 
 {
     for (u32 i = 0; typeName && i < kAnimatorTypeCount; ++i)
         if (std::strcmp(animatorTypeNames[i], typeName) == 0)
-            return createSceneNodeAnimator(static_cast<scene::ESCENE_NODE_ANIMATOR_TYPE>(ANIMATOR_MOVE_STRAIGHT + i), target);
+            return createSceneNodeAnimator(static_cast<scene::ESCENE_NODE_ANIMATOR_TYPE>(ANIMATOR_MOVE_STRAIGHT + i),
+                                           target);
     return createSceneNodeAnimator(scene::ESNAT_UNKNOWN, target);
 }
 
-u32 AnimatorFactory::getCreatableSceneNodeAnimatorTypeCount() const
-{
-    return kAnimatorTypeCount;
-}
+u32 AnimatorFactory::getCreatableSceneNodeAnimatorTypeCount() const { return kAnimatorTypeCount; }
 
 scene::ESCENE_NODE_ANIMATOR_TYPE AnimatorFactory::getCreateableSceneNodeAnimatorType(u32 index) const
 {
@@ -83,6 +82,7 @@ const c8* AnimatorFactory::getCreateableSceneNodeAnimatorTypeName(scene::ESCENE_
         const s32 index = t - ANIMATOR_MOVE_STRAIGHT;
         return index < static_cast<s32>(kAnimatorTypeCount) ? animatorTypeNames[index] : nullptr;
     }
-    scene::ISceneNodeAnimatorFactory* engine = m_sceneManager ? m_sceneManager->getDefaultSceneNodeAnimatorFactory() : nullptr;
+    scene::ISceneNodeAnimatorFactory* engine =
+        m_sceneManager ? m_sceneManager->getDefaultSceneNodeAnimatorFactory() : nullptr;
     return engine ? engine->getCreateableSceneNodeAnimatorTypeName(type) : nullptr;
 }

@@ -2,15 +2,30 @@
 
 #include <ISceneNodeAnimatorFactory.h>
 
-namespace irr { namespace scene { class ISceneManager; } }
+namespace irr {
+namespace scene {
+class ISceneManager;
+}
+} // namespace irr
 
 // The game's animator types, in the order of their ids 1000 to 1014.
 enum AnimatorTypeId : irr::s32
 {
-    ANIMATOR_MOVE_STRAIGHT = 1000, ANIMATOR_MOVE_SPLINE, ANIMATOR_ANIMATE_FRAME, ANIMATOR_ANIMATE_TEXTURE,
-    ANIMATOR_ANIMATE_UVS, ANIMATOR_ANIMATE_COLOR, ANIMATOR_ANIMATE_SPLINE, ANIMATOR_ANIMATE_ATTRIBUTE,
-    ANIMATOR_PARENT_TO_OBJECT, ANIMATOR_ATTACH_TO_MESH_BONE, ANIMATOR_CONTROL_MESH_BONE, ANIMATOR_PHYSICS_FORCE,
-    ANIMATOR_MOVE_FLY_CIRCLE, ANIMATOR_MOVE_ROTATION, ANIMATOR_ROTATE_TOWARDS,
+    ANIMATOR_MOVE_STRAIGHT = 1000,
+    ANIMATOR_MOVE_SPLINE,
+    ANIMATOR_ANIMATE_FRAME,
+    ANIMATOR_ANIMATE_TEXTURE,
+    ANIMATOR_ANIMATE_UVS,
+    ANIMATOR_ANIMATE_COLOR,
+    ANIMATOR_ANIMATE_SPLINE,
+    ANIMATOR_ANIMATE_ATTRIBUTE,
+    ANIMATOR_PARENT_TO_OBJECT,
+    ANIMATOR_ATTACH_TO_MESH_BONE,
+    ANIMATOR_CONTROL_MESH_BONE,
+    ANIMATOR_PHYSICS_FORCE,
+    ANIMATOR_MOVE_FLY_CIRCLE,
+    ANIMATOR_MOVE_ROTATION,
+    ANIMATOR_ROTATE_TOWARDS,
 };
 constexpr irr::u32 kAnimatorTypeCount = 15;
 // The type names level files use, index = type - 1000, then null.
@@ -18,7 +33,8 @@ extern const irr::c8* const animatorTypeNames[];
 
 // Makes one animator of a type with the defaults the factory gives it, for the node (which
 // may be null). The result carries the creation reference.
-using AnimatorCreateFn = irr::scene::ISceneNodeAnimator* (*)(irr::scene::ISceneNode* node, irr::scene::ISceneManager* manager);
+using AnimatorCreateFn = irr::scene::ISceneNodeAnimator* (*)(irr::scene::ISceneNode* node,
+                                                             irr::scene::ISceneManager* manager);
 // Each animator class registers its type as it joins the game; a type without a function creates nothing.
 void registerAnimatorType(irr::s32 type, AnimatorCreateFn create);
 

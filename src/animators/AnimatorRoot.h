@@ -17,7 +17,8 @@ public:
     using PropertyOwner = AnimatorRoot;
 
     // Writes the class's attribute table: "ID", "Enabled" and "Reversed" for the root.
-    void serializeAttributes(irr::io::IAttributes* out, irr::io::SAttributeReadWriteOptions* options = 0) const override;
+    void serializeAttributes(irr::io::IAttributes* out,
+                             irr::io::SAttributeReadWriteOptions* options = 0) const override;
     // Reads the table: "ID" and "Enabled" always (a missing one reads as the set's default),
     // "Reversed" only when present.
     void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options = 0) override;
@@ -26,7 +27,9 @@ public:
     virtual const PropertyTable& getPropertyTable() const { return properties(); }
     static const PropertyTable& properties();
     // What a write leaves out this time; a derived class adds its own after its base's.
-    virtual void chooseAttributesToWrite(AttributeFilter& /*filter*/, irr::io::SAttributeReadWriteOptions* /*options*/) const {}
+    virtual void chooseAttributesToWrite(AttributeFilter& /*filter*/,
+                                         irr::io::SAttributeReadWriteOptions* /*options*/) const
+    {}
     // What a read leaves alone this time.
     virtual void chooseAttributesToRead(AttributeFilter& /*filter*/) const {}
     irr::scene::ESCENE_NODE_ANIMATOR_TYPE getType() const override { return irr::scene::ESNAT_UNKNOWN; }

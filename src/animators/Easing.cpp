@@ -5,8 +5,8 @@
 using irr::f32;
 using irr::s32;
 
-const irr::c8* const easeTypeLiterals[] = {"None", "Back", "Bounce", "Circle", "Cubic", "Elastic", "Exponent",
-                                           "Linear", "Quad", "Quart", "Quint", "Sine", nullptr};
+const irr::c8* const easeTypeLiterals[] = {"None",   "Back", "Bounce", "Circle", "Cubic", "Elastic", "Exponent",
+                                           "Linear", "Quad", "Quart",  "Quint",  "Sine",  nullptr};
 const irr::c8* const easeCurveLiterals[] = {"Ease In/Out", "Ease In", "Ease Out", nullptr};
 
 namespace {

@@ -5,14 +5,26 @@
 // The shape of an eased progress; the literal names index the values.
 enum EaseType : irr::s32
 {
-    EASE_NONE = 0, EASE_BACK, EASE_BOUNCE, EASE_CIRCLE, EASE_CUBIC, EASE_ELASTIC, EASE_EXPONENT,
-    EASE_LINEAR, EASE_QUAD, EASE_QUART, EASE_QUINT, EASE_SINE,
+    EASE_NONE = 0,
+    EASE_BACK,
+    EASE_BOUNCE,
+    EASE_CIRCLE,
+    EASE_CUBIC,
+    EASE_ELASTIC,
+    EASE_EXPONENT,
+    EASE_LINEAR,
+    EASE_QUAD,
+    EASE_QUART,
+    EASE_QUINT,
+    EASE_SINE,
 };
 
 // Which end of the progress is eased.
 enum EaseCurve : irr::s32
 {
-    EASE_IN_OUT = 0, EASE_IN, EASE_OUT,
+    EASE_IN_OUT = 0,
+    EASE_IN,
+    EASE_OUT,
 };
 
 // Null-terminated literal tables, for attribute lists that offer the two choices by name.

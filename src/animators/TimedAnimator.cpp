@@ -2,7 +2,6 @@
 
 #include "core/RunState.h"
 
-
 using namespace irr;
 
 TimedAnimator::TimedAnimator(scene::ISceneNode* owner, f32 seconds, s32 id) : m_duration(seconds), m_ownerNode(owner)

@@ -15,7 +15,8 @@ public:
                   const Callback<irr::f32>& onProgress);
 
     void animateNode(irr::scene::ISceneNode* node, irr::u32 timeMs) override;
-    irr::scene::ISceneNodeAnimator* createClone(irr::scene::ISceneNode* node, irr::scene::ISceneManager* newManager = 0) override;
+    irr::scene::ISceneNodeAnimator* createClone(irr::scene::ISceneNode* node,
+                                                irr::scene::ISceneManager* newManager = 0) override;
 
     // Runs the end notifications at once; nothing when disabled.
     void stop();

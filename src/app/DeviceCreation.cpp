@@ -42,10 +42,7 @@ int logXError(Display*, XErrorEvent* event)
     return 0;
 }
 
-void installXErrorHandler()
-{
-    XSetErrorHandler(logXError);
-}
+void installXErrorHandler() { XSetErrorHandler(logXError); }
 
 } // namespace
 
@@ -55,10 +52,7 @@ std::unique_ptr<DisplayConnection> DisplayConnection::open()
     return display ? std::unique_ptr<DisplayConnection>(new DisplayConnection(display)) : nullptr;
 }
 
-DisplayConnection::~DisplayConnection()
-{
-    XCloseDisplay(m_display);
-}
+DisplayConnection::~DisplayConnection() { XCloseDisplay(m_display); }
 
 irr::SIrrlichtCreationParameters buildDeviceParameters(DeviceCreationContext& context)
 {
@@ -82,7 +76,8 @@ irr::SIrrlichtCreationParameters buildDeviceParameters(DeviceCreationContext& co
     irr::SIrrlichtCreationParameters params;
     params.DeviceType = irr::EIDT_BEST;
     params.DriverType = mapConfiguredDriver(settings.getVideoDriverType());
-    params.WindowSize = irr::core::dimension2du(static_cast<irr::u32>(screenWidth), static_cast<irr::u32>(screenHeight));
+    params.WindowSize =
+        irr::core::dimension2du(static_cast<irr::u32>(screenWidth), static_cast<irr::u32>(screenHeight));
     params.Fullscreen = fullscreenMode == 1;
     // Fullscreen covers the desktop at its own resolution, so the display mode never changes.
     if (params.Fullscreen && desktopSize.Width > 0 && desktopSize.Height > 0)
@@ -171,9 +166,9 @@ int createGameDevice(DeviceCreationContext& context)
 
     irr::video::IVideoDriver* driver = device->getVideoDriver();
     context.screenSize = driver->getScreenSize();
-    context.aspectRatio = context.screenSize.Height > 0
-                        ? static_cast<float>(context.screenSize.Width) / static_cast<float>(context.screenSize.Height)
-                        : 1.0f;
+    context.aspectRatio = context.screenSize.Height > 0 ? static_cast<float>(context.screenSize.Width)
+                                                              / static_cast<float>(context.screenSize.Height)
+                                                        : 1.0f;
     // The driver may grant less anti-aliasing than asked; the settings keep what it gave.
     // The null driver renders nothing and says nothing about it.
     if (driver->getDriverType() != irr::video::EDT_NULL)
@@ -243,7 +238,8 @@ irr::core::stringc locateContent(const std::string& executablePath)
 
     const std::vector<std::string> folders = contentCandidates(workingDirectory, executable);
     for (const std::string& folder : folders) {
-        struct stat info{};
+        struct stat info
+        {};
         if (stat((folder + "/" + kContentProbe).c_str(), &info) != 0 || !S_ISREG(info.st_mode))
             continue;
         if (folder == workingDirectory)

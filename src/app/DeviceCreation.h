@@ -2,10 +2,10 @@
 
 // Turning the settings into an engine device, with fall-backs, and finding the content.
 
+#include <SIrrCreationParameters.h>
 #include <dimension2d.h>
 #include <irrArray.h>
 #include <irrString.h>
-#include <SIrrCreationParameters.h>
 
 #include "core/Settings.h"
 
@@ -17,8 +17,10 @@
 namespace irr {
 class IrrlichtDevice;
 class IEventReceiver;
-namespace io { class IFileArchive; }
+namespace io {
+class IFileArchive;
 }
+} // namespace irr
 class Settings;
 class Platform;
 class LogManager;
@@ -29,19 +31,19 @@ using DeviceCreator = DeviceCreateFunction;
 // What device creation needs from the Game and gives back to it.
 struct DeviceCreationContext
 {
-    Settings* settings = nullptr;            // required
-    Platform* platform = nullptr;            // may be null
+    Settings* settings = nullptr;                 // required
+    Platform* platform = nullptr;                 // may be null
     irr::IEventReceiver* eventReceiver = nullptr; // the InputManager
-    LogManager* logManager = nullptr;        // may be null
-    irr::core::stringc consoleArgument;      // a tool-mode word: the null driver, no window
+    LogManager* logManager = nullptr;             // may be null
+    irr::core::stringc consoleArgument;           // a tool-mode word: the null driver, no window
     irr::core::array<irr::io::IFileArchive*>* mountedArchives = nullptr;
-    DeviceCreator createDevice;              // empty: createEngineDevice
+    DeviceCreator createDevice; // empty: createEngineDevice
 
     // Results.
-    irr::IrrlichtDevice* device = nullptr;   // the caller owns the reference
+    irr::IrrlichtDevice* device = nullptr; // the caller owns the reference
     irr::core::dimension2du screenSize;
     float aspectRatio = 1.0f;
-    bool quitRequested = false;              // tool modes end the run after start-up
+    bool quitRequested = false; // tool modes end the run after start-up
     irr::core::stringc contentDirectory;
 };
 
@@ -49,8 +51,7 @@ struct DeviceCreationContext
 irr::SIrrlichtCreationParameters buildDeviceParameters(DeviceCreationContext& context);
 // Tries the parameters, then the fall-backs: windowed without anti-aliasing, then the
 // software renderers. Null when every one fails.
-irr::IrrlichtDevice* createDeviceWithFallbacks(irr::SIrrlichtCreationParameters params,
-                                               const DeviceCreator& create);
+irr::IrrlichtDevice* createDeviceWithFallbacks(irr::SIrrlichtCreationParameters params, const DeviceCreator& create);
 // The whole creation: parameters, fall-backs, preparing the new device, the content folder
 // and archives, and the log's system block. 0 on success, -1 when no device could be made.
 int createGameDevice(DeviceCreationContext& context);

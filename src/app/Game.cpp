@@ -59,15 +59,9 @@ irr::core::stringc consoleArgument;
 namespace {
 
 // Command-line values that must never appear in a log line.
-bool isSecretCommandLineKey(const irr::core::stringc& key)
-{
-    return key == "AUTH_PASSWORD" || key == "clientsecret";
-}
+bool isSecretCommandLineKey(const irr::core::stringc& key) { return key == "AUTH_PASSWORD" || key == "clientsecret"; }
 
-bool isPrefixCharacter(char c)
-{
-    return c == '-' || c == ',' || c == '/' || c == '+';
-}
+bool isPrefixCharacter(char c) { return c == '-' || c == ',' || c == '/' || c == '+'; }
 
 } // namespace
 
@@ -165,10 +159,7 @@ void Game::setDevice(irr::IrrlichtDevice* newDevice)
     runState().engineTimer = m_device ? m_device->getTimer() : nullptr;
 }
 
-bool Game::isConsoleDevice() const
-{
-    return m_device && m_device->getType() == irr::EIDT_CONSOLE;
-}
+bool Game::isConsoleDevice() const { return m_device && m_device->getType() == irr::EIDT_CONSOLE; }
 
 int Game::init()
 {
@@ -229,8 +220,8 @@ int Game::preInit()
     m_eventRouter.setInputReceiver(m_inputManager.get());
     if (m_device)
         m_device->setEventReceiver(&m_eventRouter);
-    m_logManager = std::make_unique<LogManager>(m_device ? m_device->getFileSystem() : nullptr,
-                                              getBuildVersionString());
+    m_logManager =
+        std::make_unique<LogManager>(m_device ? m_device->getFileSystem() : nullptr, getBuildVersionString());
 
     logStep("Creating Irrlicht Device.");
     if (m_device)
@@ -308,8 +299,8 @@ int Game::createDevice()
 
     setDevice(context.device);
     if (context.screenSize.Width > 0 && context.screenSize.Height > 0) {
-        setScreenSize(static_cast<int>(context.screenSize.Width), static_cast<int>(context.screenSize.Height),
-                      0.0f, 0.0f);
+        setScreenSize(static_cast<int>(context.screenSize.Width), static_cast<int>(context.screenSize.Height), 0.0f,
+                      0.0f);
     }
     if (context.aspectRatio > 0.0f)
         runState().aspectRatio = context.aspectRatio;
@@ -383,7 +374,8 @@ int Game::init2()
     m_shaderManager = m_managerFactory->createShaderManager();
     m_shaderManager->init();
     m_effectHandler->createPostEffects();
-    m_effectHandler->setPostEffectEnabled(EffectHandler::AmbientOcclusion, m_settings->getInt("Graphics_AOQuality") != 0);
+    m_effectHandler->setPostEffectEnabled(EffectHandler::AmbientOcclusion,
+                                          m_settings->getInt("Graphics_AOQuality") != 0);
     m_effectHandler->setPostEffectEnabled(EffectHandler::MotionBlur, m_settings->getBool("Graphics_MotionBlur"));
     m_effectHandler->setPostEffectEnabled(EffectHandler::BloomVignette, m_settings->getBool("Graphics_BloomVignette"));
     m_effectHandler->setPostEffectEnabled(EffectHandler::DepthOfField, m_settings->getBool("Graphics_DOF"));
@@ -569,7 +561,7 @@ bool Game::beginScene()
     if (!m_device)
         return false;
     return m_device->getVideoDriver()->beginScene(false, false, irr::video::SColor(0), irr::video::SExposedVideoData(),
-                                                nullptr);
+                                                  nullptr);
 }
 
 void Game::pauseEngineTimer()
@@ -995,20 +987,14 @@ bool Game::isChangingLevel() const
 bool Game::isDebugTimeScaleActive() const { return m_levelManager && m_levelManager->isDebugTimeScaleActive(); }
 bool Game::isMenuCoveringGame() const { return m_screenManager && m_screenManager->isInputForScreens(); }
 
-bool Game::arePlayerControlsLocked() const
-{
-    return m_inputManager && m_inputManager->arePlayerControlsLocked();
-}
+bool Game::arePlayerControlsLocked() const { return m_inputManager && m_inputManager->arePlayerControlsLocked(); }
 
 bool Game::isGameBlocked() const
 {
     return m_screenManager && (m_hudMenuOpen || m_screenManager->isGameBlockedByScreen());
 }
 
-bool Game::isWorldRunning() const
-{
-    return isGameBlocked() ? m_screenManager->doesActiveScreenLetGameRun() : true;
-}
+bool Game::isWorldRunning() const { return isGameBlocked() ? m_screenManager->doesActiveScreenLetGameRun() : true; }
 
 bool Game::canGameplayUpdate() const
 {

@@ -6,22 +6,31 @@
 
 #include "core/log/EventRouter.h"
 
+#include <SColor.h>
 #include <dimension2d.h>
 #include <irrArray.h>
 #include <irrMap.h>
 #include <irrString.h>
 #include <path.h>
-#include <SColor.h>
 
 #include <memory>
 #include <vector>
 
 namespace irr {
 class IrrlichtDevice;
-namespace io { class IFileSystem; class IFileArchive; }
-namespace scene { class ISceneManager; class ISceneNodeFactory; }
-namespace video { class IVideoDriver; class ITexture; }
-}
+namespace io {
+class IFileSystem;
+class IFileArchive;
+} // namespace io
+namespace scene {
+class ISceneManager;
+class ISceneNodeFactory;
+} // namespace scene
+namespace video {
+class IVideoDriver;
+class ITexture;
+} // namespace video
+} // namespace irr
 
 class CameraManager;
 class DisplayConnection;
@@ -211,8 +220,8 @@ private:
     // The scene-object factory is made by the scene framework; its place at start-up and
     // shutdown is kept here.
     irr::scene::ISceneNodeFactory* m_sceneObjectFactory = nullptr;
-    AnimatorFactory* m_animatorFactory = nullptr;       // one reference, dropped at shutdown
-    GUIElementFactory* m_guiElementFactory = nullptr;   // one reference, dropped at shutdown
+    AnimatorFactory* m_animatorFactory = nullptr;     // one reference, dropped at shutdown
+    GUIElementFactory* m_guiElementFactory = nullptr; // one reference, dropped at shutdown
     std::unique_ptr<WorkerPool> m_workerPool;
     std::unique_ptr<LevelManager> m_levelManager;
     std::unique_ptr<ScreenManager> m_screenManager;
@@ -221,14 +230,18 @@ private:
     std::vector<std::unique_ptr<CameraManager>> m_cameras;
     std::unique_ptr<SoundManager> m_soundManager;
     std::unique_ptr<Settings> m_settings;
-    LanguageManager* m_languageManager = nullptr;        // made by the language services
-    std::unique_ptr<Platform> m_platform;                // survives restarts
+    LanguageManager* m_languageManager = nullptr;           // made by the language services
+    std::unique_ptr<Platform> m_platform;                   // survives restarts
     std::unique_ptr<DisplayConnection> m_displayConnection; // survives restarts; see DeviceCreation.h
     std::unique_ptr<LogManager> m_logManager;
     std::unique_ptr<SaveManager> m_saveManager;
     std::unique_ptr<ProfilingManager> m_profilingManager;
-    struct OculusRenderer {};
-    struct ViveRenderer { virtual ~ViveRenderer() = default; };
+    struct OculusRenderer
+    {};
+    struct ViveRenderer
+    {
+        virtual ~ViveRenderer() = default;
+    };
     std::unique_ptr<OculusRenderer> m_oculusRenderer;
     std::unique_ptr<ViveRenderer> m_viveRenderer;
     std::unique_ptr<Timer> m_gameTimer;

@@ -33,20 +33,14 @@ std::unique_ptr<SoundManager> ManagerFactory::createSoundManager(int mode)
 
 std::unique_ptr<SaveManager> ManagerFactory::createSaveManager() { return std::make_unique<SaveManager>(); }
 
-std::unique_ptr<PhysicsManager> ManagerFactory::createPhysicsManager()
-{
-    return std::make_unique<PhysicsManager>();
-}
+std::unique_ptr<PhysicsManager> ManagerFactory::createPhysicsManager() { return std::make_unique<PhysicsManager>(); }
 
 std::unique_ptr<EffectHandler> ManagerFactory::createEffectHandler(irr::IrrlichtDevice* device)
 {
     return std::make_unique<EffectHandler>(device);
 }
 
-std::unique_ptr<ShaderManager> ManagerFactory::createShaderManager()
-{
-    return std::make_unique<ShaderManager>();
-}
+std::unique_ptr<ShaderManager> ManagerFactory::createShaderManager() { return std::make_unique<ShaderManager>(); }
 
 std::unique_ptr<CameraManager> ManagerFactory::createCameraManager(int playerIndex)
 {

@@ -8,8 +8,10 @@
 
 namespace irr {
 class IrrlichtDevice;
-namespace gui { class IGUIEnvironment; }
+namespace gui {
+class IGUIEnvironment;
 }
+} // namespace irr
 
 class CameraManager;
 class EffectHandler;

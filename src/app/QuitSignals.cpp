@@ -28,7 +28,8 @@ void onQuitSignal(int signalNumber)
     // signal, still blocked inside this handler, ends the process as soon as the handler returns.
     static const char text[] = "Second signal while quitting: ending at once.\n";
     [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, text, sizeof(text) - 1);
-    struct sigaction defaultAction{};
+    struct sigaction defaultAction
+    {};
     defaultAction.sa_handler = SIG_DFL;
     sigemptyset(&defaultAction.sa_mask);
     sigaction(signalNumber, &defaultAction, nullptr);
@@ -41,7 +42,8 @@ void installQuitSignalHandlers()
 {
     firstSignal = 0;
     pendingSignal = 0;
-    struct sigaction action{};
+    struct sigaction action
+    {};
     action.sa_handler = onQuitSignal;
     sigemptyset(&action.sa_mask);
     // Both signals wait while either handler runs, so the two never interleave.
@@ -63,7 +65,4 @@ void restoreQuitSignalHandlers()
     installed = false;
 }
 
-int takeQuitSignal()
-{
-    return pendingSignal.exchange(0);
-}
+int takeQuitSignal() { return pendingSignal.exchange(0); }

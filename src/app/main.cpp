@@ -1,6 +1,3 @@
 #include "app/Game.h"
 
-int main(int argc, char** argv)
-{
-    return gameMain(argc, argv);
-}
+int main(int argc, char** argv) { return gameMain(argc, argv); }

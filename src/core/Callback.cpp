@@ -71,7 +71,4 @@ bool CallbackBase::operator==(const CallbackBase& other) const
     return m_target->equals(*other.m_target);
 }
 
-void CallbackBase::throwUninitialized()
-{
-    throw std::runtime_error("Invoking uninitialized callback.");
-}
+void CallbackBase::throwUninitialized() { throw std::runtime_error("Invoking uninitialized callback."); }

@@ -35,7 +35,7 @@ class CallbackBase
 public:
     // Room for an ordinary member delegate (operations table, object, member pointer).
     // Member pointers are two words wide on this ABI, so the delegate needs 32 bytes.
-    static constexpr std::size_t LocalSize = sizeof(void*) * 2 + sizeof(void (CallbackTarget::*)());
+    static constexpr std::size_t LocalSize = sizeof(void*) * 2 + sizeof(void(CallbackTarget::*)());
 
     CallbackBase() = default;
     CallbackBase(const CallbackBase& other);
@@ -56,7 +56,11 @@ public:
 
     // The bound object of a member delegate (null for free functions and empty Callbacks).
     void* getObject() const { return m_target ? m_target->target(false, nullptr) : nullptr; }
-    void rebind(void* object) { if (m_target) m_target->target(true, object); }
+    void rebind(void* object)
+    {
+        if (m_target)
+            m_target->target(true, object);
+    }
 
     // Equal when both are empty, or both hold targets of one kind that compare equal.
     bool operator==(const CallbackBase& other) const;
@@ -137,10 +141,7 @@ public:
         return const_cast<std::remove_const_t<C>*>(m_object);
     }
     void invoke(Args... args) override { (m_object->*m_fn)(std::forward<Args>(args)...); }
-    bool operator==(const MemberTarget& other) const
-    {
-        return m_object == other.m_object && m_fn == other.m_fn;
-    }
+    bool operator==(const MemberTarget& other) const { return m_object == other.m_object && m_fn == other.m_fn; }
 
 private:
     C* m_object;

@@ -1,6 +1,8 @@
 #pragma once
 
-namespace irr { class IrrlichtDevice; }
+namespace irr {
+class IrrlichtDevice;
+}
 
 // The Game's current engine device, for the services that reach it from anywhere (logging,
 // settings). The Game sets it whenever its device changes, null while there is none; it is

@@ -179,10 +179,7 @@ void EventBase::clear()
 
 EventLinks::EventLinks(RemoveFn remove, EventBase& event) : m_remove(remove), m_event(&event) {}
 
-EventLinks::~EventLinks()
-{
-    clear();
-}
+EventLinks::~EventLinks() { clear(); }
 
 void EventLinks::add(OwnerLinkList& owner, EventBase::Handle handle)
 {

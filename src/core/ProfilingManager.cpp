@@ -6,9 +6,9 @@ namespace {
 
 // Leading blanks indent sub-sections on the debug screens.
 const wchar_t* const timerNames[ProfilingManager::TimerCount] = {
-    L"GameplayUpdate", L"  PhysObjects", L"  Characters", L"  Behaviors", L"  Triggers",
-    L"  Variables", L"  GIF", L"Editor", L"Sound", L"*CharacterMovement", L"*Physics",
-    L"Rendering", L"  Depth", L"  Shadow", L"  Scene", L"    SetConstants", L"  EndScene (GPU)",
+    L"GameplayUpdate", L"  PhysObjects", L"  Characters", L"  Behaviors",        L"  Triggers",       L"  Variables",
+    L"  GIF",          L"Editor",        L"Sound",        L"*CharacterMovement", L"*Physics",         L"Rendering",
+    L"  Depth",        L"  Shadow",      L"  Scene",      L"    SetConstants",   L"  EndScene (GPU)",
 };
 
 } // namespace

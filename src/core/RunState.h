@@ -12,7 +12,9 @@
 
 #include <functional>
 
-namespace irr { class ITimer; }
+namespace irr {
+class ITimer;
+}
 class PlayerObject;
 class Timer;
 

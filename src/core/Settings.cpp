@@ -50,7 +50,13 @@ constexpr long long kMaxSettingsFileBytes = 1 << 20;
 constexpr int kDirect3D11Driver = 6;
 constexpr int kDefaultVideoDriver = kDirect3D11Driver;
 
-enum class Kind { Int, Bool, Float, String };
+enum class Kind
+{
+    Int,
+    Bool,
+    Float,
+    String
+};
 
 struct DefaultEntry
 {
@@ -169,11 +175,7 @@ irr::video::E_DRIVER_TYPE mapConfiguredDriver(int configuredType)
 Settings* Settings::getInstance() { return currentSettings; }
 void Settings::setInstance(Settings* settings) { currentSettings = settings; }
 
-Settings::Settings(const char* date)
-    : m_buildDate(date ? date : "")
-    , m_alive(std::make_shared<bool>(true))
-{
-}
+Settings::Settings(const char* date) : m_buildDate(date ? date : ""), m_alive(std::make_shared<bool>(true)) {}
 
 Settings::~Settings()
 {
@@ -196,10 +198,7 @@ irr::IrrlichtDevice* Settings::currentDevice() const
 
 irr::io::IAttributes* Settings::getAttributes() const { return m_attributes; }
 
-void Settings::setTemporaryDeviceCreator(DeviceCreateFunction create)
-{
-    m_temporaryDeviceCreator = std::move(create);
-}
+void Settings::setTemporaryDeviceCreator(DeviceCreateFunction create) { m_temporaryDeviceCreator = std::move(create); }
 
 bool Settings::load(bool reload)
 {
@@ -252,7 +251,8 @@ bool Settings::load(bool reload)
 
 std::unique_ptr<XmlReader> Settings::readFile()
 {
-    struct stat info{};
+    struct stat info
+    {};
     if (stat(m_filePath.c_str(), &info) != 0)
         return nullptr; // the first run: nothing to read
     const std::string path = m_filePath.c_str();
@@ -283,7 +283,8 @@ void Settings::keepDamagedFile()
                   path.c_str(), kept.c_str());
     else
         logFormat("Warning: Settings file %s is damaged (and could not be kept as %s: %s); using the defaults and "
-                  "writing it anew.", path.c_str(), kept.c_str(), std::strerror(errno));
+                  "writing it anew.",
+                  path.c_str(), kept.c_str(), std::strerror(errno));
 }
 
 void Settings::addMissingDefaults()
@@ -311,16 +312,17 @@ void Settings::addMissingDefaults()
     }
 
     joystickInputIgnored = m_attributes->getAttributeAsBool("Joystick_IgnoreInput");
-    demoModeEnabled = m_attributes->existsAttribute("System_DemoMode")
-                   && m_attributes->getAttributeAsBool("System_DemoMode");
+    demoModeEnabled =
+        m_attributes->existsAttribute("System_DemoMode") && m_attributes->getAttributeAsBool("System_DemoMode");
     triggerLoggingEnabled = m_attributes->getAttributeAsBool("System_LogTriggers");
 
     m_videoDriverType = m_attributes->getAttributeAsInt("System_VideoDriver");
-    if (m_videoDriverType < 0 || m_videoDriverType > kDirect3D11Driver || m_videoDriverType == irr::video::EDT_DIRECT3D8)
+    if (m_videoDriverType < 0 || m_videoDriverType > kDirect3D11Driver
+        || m_videoDriverType == irr::video::EDT_DIRECT3D8)
         m_videoDriverType = kDefaultVideoDriver;
 
-    multiDadEnabled = m_attributes->existsAttribute("System_MultiDad")
-                   && m_attributes->getAttributeAsBool("System_MultiDad");
+    multiDadEnabled =
+        m_attributes->existsAttribute("System_MultiDad") && m_attributes->getAttributeAsBool("System_MultiDad");
 }
 
 void Settings::reload() { load(true); }
@@ -350,8 +352,7 @@ bool Settings::save()
     m_serializedSize = static_cast<unsigned int>(bytes.size());
 
     Platform* platform = Platform::getInstance();
-    const bool async = !m_synchronousSave && WorkerPool::getInstance()
-                    && (!platform || platform->allowsAsyncSaving());
+    const bool async = !m_synchronousSave && WorkerPool::getInstance() && (!platform || platform->allowsAsyncSaving());
     // Without a pool (early start-up, or shutdown after the pool is gone) the file is
     // written here and now; a posted job would never run.
     if (!async)
@@ -384,25 +385,13 @@ void Settings::postSaveJob(std::string bytes)
     pool->post(job, JobQueueId::Content);
 }
 
-bool Settings::hasKey(const char* key) const
-{
-    return m_attributes && key && m_attributes->existsAttribute(key);
-}
+bool Settings::hasKey(const char* key) const { return m_attributes && key && m_attributes->existsAttribute(key); }
 
-bool Settings::getBool(const char* key) const
-{
-    return m_attributes ? m_attributes->getAttributeAsBool(key) : false;
-}
+bool Settings::getBool(const char* key) const { return m_attributes ? m_attributes->getAttributeAsBool(key) : false; }
 
-int Settings::getInt(const char* key) const
-{
-    return m_attributes ? m_attributes->getAttributeAsInt(key) : 0;
-}
+int Settings::getInt(const char* key) const { return m_attributes ? m_attributes->getAttributeAsInt(key) : 0; }
 
-float Settings::getFloat(const char* key) const
-{
-    return m_attributes ? m_attributes->getAttributeAsFloat(key) : 0.0f;
-}
+float Settings::getFloat(const char* key) const { return m_attributes ? m_attributes->getAttributeAsFloat(key) : 0.0f; }
 
 irr::core::stringc Settings::getString(const char* key) const
 {
@@ -533,10 +522,7 @@ void Settings::checkBuild()
         videoDriverOverride = irr::video::EDT_OPENGL;
 }
 
-void Settings::applyFirstRunDefaults()
-{
-    applyFirstRunDefaults(queryPowerStatus(), DeviceCreateFunction());
-}
+void Settings::applyFirstRunDefaults() { applyFirstRunDefaults(queryPowerStatus(), DeviceCreateFunction()); }
 
 void Settings::applyFirstRunDefaults(const PowerStatus& power, const DeviceCreateFunction& createDevice)
 {

@@ -20,8 +20,11 @@
 namespace irr {
 class IrrlichtDevice;
 struct SIrrlichtCreationParameters;
-namespace io { class IAttributes; class IFileSystem; }
-}
+namespace io {
+class IAttributes;
+class IFileSystem;
+} // namespace io
+} // namespace irr
 class AttributeSet;
 class XmlReader;
 struct PowerStatus;
@@ -146,7 +149,7 @@ private:
     irr::IrrlichtDevice* currentDevice() const;
 
     irr::IrrlichtDevice* m_temporaryDevice = nullptr; // dropped by dropTemporaryDevice
-    AttributeSet* m_attributes = nullptr;              // dropped by the destructor
+    AttributeSet* m_attributes = nullptr;             // dropped by the destructor
     int m_lastFps = -1;
     int m_captionCounter = 0;
     irr::io::path m_filePath;

@@ -3,14 +3,14 @@
 #include "core/log/Log.h"
 #include "core/platform/Platform.h"
 
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -32,7 +32,8 @@ bool makeFolders(const std::string& path)
         if (mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST)
             return false;
     }
-    struct stat info{};
+    struct stat info
+    {};
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
@@ -87,7 +88,7 @@ std::string findSettingsFolder(std::string* reason)
         if (home.empty()) {
             if (reason)
                 *reason = "HOME is not set to an absolute path and the password database has no home folder for user "
-                        + std::to_string(user) + "; set HOME or XDG_DATA_HOME.";
+                          + std::to_string(user) + "; set HOME or XDG_DATA_HOME.";
             return std::string();
         }
         base = withSlash(home) + ".local/share";
@@ -101,10 +102,7 @@ void setSettingsFolderOverride(const std::string& folder)
     folderOverride = folder;
 }
 
-void setSettingsFolderUser(long userId)
-{
-    userOverride = userId;
-}
+void setSettingsFolderUser(long userId) { userOverride = userId; }
 
 std::string getSettingsFilePath(const std::string& fileName)
 {
@@ -116,7 +114,8 @@ std::string getSettingsFilePath(const std::string& fileName)
         return std::string();
     }
     if (!makeFolders(folder.substr(0, folder.size() - 1))) {
-        const std::string line = "Warning: Could not create the settings folder " + folder + ": " + std::strerror(errno);
+        const std::string line =
+            "Warning: Could not create the settings folder " + folder + ": " + std::strerror(errno);
         logMessage(line.c_str());
     }
     const std::string path = folder + fileName;

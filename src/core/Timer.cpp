@@ -10,9 +10,9 @@ public:
     std::int64_t counter() const override
     {
         // Never 0, which marks an interval that has not started.
-        return std::chrono::duration_cast<std::chrono::nanoseconds>(
-                   std::chrono::steady_clock::now().time_since_epoch())
-                   .count() + 1;
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+                   .count()
+               + 1;
     }
     std::int64_t frequency() const override { return 1000000000; }
 };

@@ -14,10 +14,7 @@ irr::gui::IGUIElement* GUIElementFactory::addGUIElement(irr::gui::EGUI_ELEMENT_T
     return nullptr;
 }
 
-irr::gui::IGUIElement* GUIElementFactory::addGUIElement(const irr::c8*, irr::gui::IGUIElement*)
-{
-    return nullptr;
-}
+irr::gui::IGUIElement* GUIElementFactory::addGUIElement(const irr::c8*, irr::gui::IGUIElement*) { return nullptr; }
 
 irr::s32 GUIElementFactory::getCreatableGUIElementTypeCount() const { return 0; }
 
@@ -28,7 +25,4 @@ irr::gui::EGUI_ELEMENT_TYPE GUIElementFactory::getCreateableGUIElementType(irr::
 
 const irr::c8* GUIElementFactory::getCreateableGUIElementTypeName(irr::s32) const { return nullptr; }
 
-const irr::c8* GUIElementFactory::getCreateableGUIElementTypeName(irr::gui::EGUI_ELEMENT_TYPE) const
-{
-    return nullptr;
-}
+const irr::c8* GUIElementFactory::getCreateableGUIElementTypeName(irr::gui::EGUI_ELEMENT_TYPE) const { return nullptr; }

@@ -2,7 +2,11 @@
 
 #include <IGUIElementFactory.h>
 
-namespace irr { namespace gui { class IGUIEnvironment; } }
+namespace irr {
+namespace gui {
+class IGUIEnvironment;
+}
+} // namespace irr
 
 // Makes the game's GUI element types by name for the GUI environment.
 class GUIElementFactory : public irr::gui::IGUIElementFactory
@@ -13,8 +17,7 @@ public:
 
     irr::gui::IGUIElement* addGUIElement(irr::gui::EGUI_ELEMENT_TYPE type,
                                          irr::gui::IGUIElement* parent = nullptr) override;
-    irr::gui::IGUIElement* addGUIElement(const irr::c8* typeName,
-                                         irr::gui::IGUIElement* parent = nullptr) override;
+    irr::gui::IGUIElement* addGUIElement(const irr::c8* typeName, irr::gui::IGUIElement* parent = nullptr) override;
     irr::s32 getCreatableGUIElementTypeCount() const override;
     irr::gui::EGUI_ELEMENT_TYPE getCreateableGUIElementType(irr::s32 index) const override;
     const irr::c8* getCreateableGUIElementTypeName(irr::s32 index) const override;

@@ -25,8 +25,8 @@ void ScreenManager::init()
 
 void ScreenManager::onEngineEvent(const irr::SEvent& event)
 {
-    if (event.EventType == irr::EET_KEY_INPUT_EVENT && event.KeyInput.Key == irr::KEY_ESCAPE &&
-        event.KeyInput.PressedDown)
+    if (event.EventType == irr::EET_KEY_INPUT_EVENT && event.KeyInput.Key == irr::KEY_ESCAPE
+        && event.KeyInput.PressedDown)
         if (m_services.requestQuit)
             m_services.requestQuit();
 }
@@ -67,10 +67,7 @@ void ScreenManager::onLevelLoaded() {}
 void ScreenManager::onLevelUnloading() {}
 void ScreenManager::onLevelUnloaded() {}
 
-bool ScreenManager::isGameBlockedByScreen() const
-{
-    return m_services.isLevelLoading && m_services.isLevelLoading();
-}
+bool ScreenManager::isGameBlockedByScreen() const { return m_services.isLevelLoading && m_services.isLevelLoading(); }
 
 bool ScreenManager::doesActiveScreenLetGameRun() const { return false; }
 bool ScreenManager::isInputForScreens() const { return false; }

@@ -9,8 +9,10 @@
 
 namespace irr {
 struct SEvent;
-namespace gui { class IGUIEnvironment; }
+namespace gui {
+class IGUIEnvironment;
 }
+} // namespace irr
 class InputManager;
 
 // What the screens ask of the game around them. An answer that is not set counts as the neutral

@@ -18,13 +18,39 @@
 namespace {
 
 const char* const kBuiltInActionNames[InputActionMap::BUILT_IN_ACTION_COUNT] = {
-    "Pause Game",     "FPS Camera Up",    "FPS Camera Down",  "FPS Camera Left",    "FPS Camera Right",
-    "FPS Camera Zoom", "Camera Up",       "Camera Down",      "Camera Left",        "Camera Right",
-    "Camera Zoom In", "Camera Zoom Out",  "Walk Forward",     "Walk Backward",      "Walk Right",
-    "Walk Left",      "Jump",             "Crouch",           "Sprint",             "Interact",
-    "Interact Secondary", "Fire Primary", "Fire Secondary",   "Node Pick",          "Remap Count",
-    "Menu Up",        "Menu Down",        "Menu Left",        "Menu Right",         "Menu Confirm",
-    "Menu Back",      "Menu Toggle",      "Menu Skip",
+    "Pause Game",
+    "FPS Camera Up",
+    "FPS Camera Down",
+    "FPS Camera Left",
+    "FPS Camera Right",
+    "FPS Camera Zoom",
+    "Camera Up",
+    "Camera Down",
+    "Camera Left",
+    "Camera Right",
+    "Camera Zoom In",
+    "Camera Zoom Out",
+    "Walk Forward",
+    "Walk Backward",
+    "Walk Right",
+    "Walk Left",
+    "Jump",
+    "Crouch",
+    "Sprint",
+    "Interact",
+    "Interact Secondary",
+    "Fire Primary",
+    "Fire Secondary",
+    "Node Pick",
+    "Remap Count",
+    "Menu Up",
+    "Menu Down",
+    "Menu Left",
+    "Menu Right",
+    "Menu Confirm",
+    "Menu Back",
+    "Menu Toggle",
+    "Menu Skip",
 };
 
 irr::f32 clampUnit(irr::f32 value) { return value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value); }
@@ -32,17 +58,11 @@ irr::f32 clampUnit(irr::f32 value) { return value < 0.0f ? 0.0f : (value > 1.0f 
 } // namespace
 
 InputActionMap::InputActionMap(InputManager* manager, irr::s32 playerIndex, irr::s32 mapIndex, irr::s32 gamepadIndex)
-    : m_manager(manager),
-      m_mouse(manager ? manager->getMouse() : nullptr),
-      m_keyboard(manager ? manager->getKeyboard() : nullptr),
-      m_touch(manager ? manager->getTouch() : nullptr),
-      m_gamepad(manager ? manager->getGamepad() : nullptr),
-      m_joystick(manager ? manager->getJoystick() : nullptr),
-      m_motionController(manager ? manager->getMotionController() : nullptr),
-      m_gamepadIndex(gamepadIndex),
-      m_playerIndex(playerIndex),
-      m_mapIndex(mapIndex),
-      m_currentDevice(m_mouse)
+    : m_manager(manager), m_mouse(manager ? manager->getMouse() : nullptr),
+      m_keyboard(manager ? manager->getKeyboard() : nullptr), m_touch(manager ? manager->getTouch() : nullptr),
+      m_gamepad(manager ? manager->getGamepad() : nullptr), m_joystick(manager ? manager->getJoystick() : nullptr),
+      m_motionController(manager ? manager->getMotionController() : nullptr), m_gamepadIndex(gamepadIndex),
+      m_playerIndex(playerIndex), m_mapIndex(mapIndex), m_currentDevice(m_mouse)
 {
     for (irr::s32 i = 0; i < BUILT_IN_ACTION_COUNT; ++i)
         m_names.emplace_back(kBuiltInActionNames[i]);
@@ -247,9 +267,9 @@ bool InputActionMap::isActionAllowedInContext(irr::s32 action)
         return true;
     if (action >= MENU_UP && action <= MENU_SKIP)
         return true;
-    const irr::s32 aimingActions[] = {m_scopeUiAction,    m_journalUiAction,  m_journalLeftAction, m_journalRightAction,
-                                      m_lureSelectAction, m_toolSelectAction, m_cycleTrapUpAction, m_cycleTrapDownAction,
-                                      m_scrollUpAction,   m_scrollDownAction};
+    const irr::s32 aimingActions[] = {
+        m_scopeUiAction,    m_journalUiAction,   m_journalLeftAction,   m_journalRightAction, m_lureSelectAction,
+        m_toolSelectAction, m_cycleTrapUpAction, m_cycleTrapDownAction, m_scrollUpAction,     m_scrollDownAction};
     for (irr::s32 allowed : aimingActions)
         if (allowed >= 0 && action == allowed)
             return true;
@@ -303,10 +323,7 @@ bool InputActionMap::isActionUp(irr::s32 action)
     return !isActionDown(action);
 }
 
-bool InputActionMap::wasActionPressed(irr::s32 action)
-{
-    return isActionEnabled(action) && wasBindingPressed(action);
-}
+bool InputActionMap::wasActionPressed(irr::s32 action) { return isActionEnabled(action) && wasBindingPressed(action); }
 
 bool InputActionMap::wasActionReleased(irr::s32 action)
 {
@@ -582,9 +599,9 @@ void InputActionMap::readSticks(irr::f32& horizontal, irr::f32& vertical, bool w
     const irr::f32 jf = withSensitivity ? getSensitivityFactor(m_joystick, m_joystickSensitivity) : 1.0f;
     const irr::f32 gf = withSensitivity ? getSensitivityFactor(m_gamepad, m_gamepadSensitivity) : 1.0f;
     horizontal = (readStick(m_joystick, m_joystickIndex, 36) - readStick(m_joystick, m_joystickIndex, 37)) * jf
-               + readStick(m_gamepad, m_gamepadIndex, 26) * gf;
+                 + readStick(m_gamepad, m_gamepadIndex, 26) * gf;
     vertical = (readStick(m_joystick, m_joystickIndex, 42) - readStick(m_joystick, m_joystickIndex, 43)) * jf
-             - readStick(m_gamepad, m_gamepadIndex, 27) * gf;
+               - readStick(m_gamepad, m_gamepadIndex, 27) * gf;
     // The response grows with the cube of the deflection: fine aim near the centre.
     const irr::f32 m = clampUnit(std::sqrt(horizontal * horizontal + vertical * vertical));
     const irr::f32 scale = m * m * (m_manager ? m_manager->getFrameDelta() : 0.0f) * 200.0f;
@@ -614,8 +631,10 @@ irr::core::vector2df& InputActionMap::getLookInput(irr::core::vector2df& out, bo
     }
 
     if (keyboardMouse) {
-        const irr::f32 h = 2.0f * mf * (getActionValue(FPS_CAMERA_RIGHT, m_keyboard) - getActionValue(FPS_CAMERA_LEFT, m_keyboard));
-        const irr::f32 v = 2.0f * mf * (getActionValue(FPS_CAMERA_DOWN, m_keyboard) - getActionValue(FPS_CAMERA_UP, m_keyboard));
+        const irr::f32 h =
+            2.0f * mf * (getActionValue(FPS_CAMERA_RIGHT, m_keyboard) - getActionValue(FPS_CAMERA_LEFT, m_keyboard));
+        const irr::f32 v =
+            2.0f * mf * (getActionValue(FPS_CAMERA_DOWN, m_keyboard) - getActionValue(FPS_CAMERA_UP, m_keyboard));
         irr::core::vector2df keys(v, h);
         applyInvert(keys, m_mouseInvert);
         out += keys;

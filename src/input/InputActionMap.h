@@ -36,11 +36,38 @@ public:
     enum Action : irr::s32
     {
         PAUSE_GAME = 0,
-        FPS_CAMERA_UP, FPS_CAMERA_DOWN, FPS_CAMERA_LEFT, FPS_CAMERA_RIGHT, FPS_CAMERA_ZOOM,
-        CAMERA_UP, CAMERA_DOWN, CAMERA_LEFT, CAMERA_RIGHT, CAMERA_ZOOM_IN, CAMERA_ZOOM_OUT,
-        WALK_FORWARD, WALK_BACKWARD, WALK_RIGHT, WALK_LEFT, JUMP, CROUCH, SPRINT,
-        INTERACT, INTERACT_SECONDARY, FIRE_PRIMARY, FIRE_SECONDARY, NODE_PICK, REMAP_COUNT,
-        MENU_UP, MENU_DOWN, MENU_LEFT, MENU_RIGHT, MENU_CONFIRM, MENU_BACK, MENU_TOGGLE, MENU_SKIP,
+        FPS_CAMERA_UP,
+        FPS_CAMERA_DOWN,
+        FPS_CAMERA_LEFT,
+        FPS_CAMERA_RIGHT,
+        FPS_CAMERA_ZOOM,
+        CAMERA_UP,
+        CAMERA_DOWN,
+        CAMERA_LEFT,
+        CAMERA_RIGHT,
+        CAMERA_ZOOM_IN,
+        CAMERA_ZOOM_OUT,
+        WALK_FORWARD,
+        WALK_BACKWARD,
+        WALK_RIGHT,
+        WALK_LEFT,
+        JUMP,
+        CROUCH,
+        SPRINT,
+        INTERACT,
+        INTERACT_SECONDARY,
+        FIRE_PRIMARY,
+        FIRE_SECONDARY,
+        NODE_PICK,
+        REMAP_COUNT,
+        MENU_UP,
+        MENU_DOWN,
+        MENU_LEFT,
+        MENU_RIGHT,
+        MENU_CONFIRM,
+        MENU_BACK,
+        MENU_TOGGLE,
+        MENU_SKIP,
         BUILT_IN_ACTION_COUNT
     };
 
@@ -208,7 +235,7 @@ private:
     irr::s32 m_mouseSensitivity = 50;
     irr::s32 m_gamepadSensitivity = 50;
     irr::s32 m_joystickSensitivity = 50;
-    irr::s32 m_mouseInvert = 0;   // 1 horizontal, 2 vertical, 3 both
+    irr::s32 m_mouseInvert = 0; // 1 horizontal, 2 vertical, 3 both
     irr::s32 m_gamepadInvert = 0;
     bool m_pauseClosesMenus = true;
     irr::s32 m_gamepadIndex;
@@ -216,10 +243,10 @@ private:
     bool m_touchMode = false;
 
     ActionSlot m_slots[kMaxActions];
-    std::vector<std::string> m_names;          // the named actions
-    std::vector<const char*> m_namePointers;   // names, then null
-    bool m_nameListEnded = false;              // a file was read: the unnamed entry exists
-    bool m_blockCountsReady = false;           // the first reset or clearBlocks made them
+    std::vector<std::string> m_names;        // the named actions
+    std::vector<const char*> m_namePointers; // names, then null
+    bool m_nameListEnded = false;            // a file was read: the unnamed entry exists
+    bool m_blockCountsReady = false;         // the first reset or clearBlocks made them
 
     bool m_disabled = false; // the platform overlay has the input
     irr::s32 m_playerIndex;

@@ -151,7 +151,8 @@ InputDevice* findInputDeviceByName(const char* name)
 
 irr::core::stringw getInputDeviceName(InputDevice* device)
 {
-    if (device && listedDevices && std::find(listedDevices->begin(), listedDevices->end(), device) != listedDevices->end())
+    if (device && listedDevices
+        && std::find(listedDevices->begin(), listedDevices->end(), device) != listedDevices->end())
         return device->getName();
     return irr::core::stringw();
 }

@@ -27,8 +27,7 @@ struct InputBinding
     InputBinding() = default;
     InputBinding(InputDevice* device, irr::s32 deviceIndex, irr::s32 buttonIndex)
         : device(device), deviceIndex(deviceIndex), buttonIndex(buttonIndex)
-    {
-    }
+    {}
 
     InputDevice* device = nullptr; // null: unbound
     irr::s32 deviceIndex = 0;      // which pad, joystick or mouse of the device

@@ -198,7 +198,8 @@ void InputManager::reset()
 
 const char* const* InputManager::getActionNames()
 {
-    InputActionMap* map = !m_playerMaps.empty() && !m_playerMaps[0].empty() ? m_playerMaps[0][0].get() : m_defaultMap.get();
+    InputActionMap* map =
+        !m_playerMaps.empty() && !m_playerMaps[0].empty() ? m_playerMaps[0][0].get() : m_defaultMap.get();
     m_actionNamesCopy.clear();
     if (map)
         for (const char* const* name = map->getActionNames(); *name; ++name)
@@ -221,7 +222,7 @@ bool InputManager::OnEvent(const irr::SEvent& event)
             m_mouseEvents.push_back(event);
         const irr::EMOUSE_INPUT_EVENT kind = event.MouseInput.Event;
         const bool press = kind == irr::EMIE_LMOUSE_PRESSED_DOWN || kind == irr::EMIE_RMOUSE_PRESSED_DOWN
-                        || kind == irr::EMIE_MMOUSE_PRESSED_DOWN;
+                           || kind == irr::EMIE_MMOUSE_PRESSED_DOWN;
         // The engine delivers no touch input, so no mouse event can stem from a touch.
         if (press || (event.MouseInput.ButtonStates & (irr::EMBSM_EXTRA1 | irr::EMBSM_EXTRA2)) != 0) {
             m_mouse->setMouseInputActive(true);
@@ -316,7 +317,8 @@ bool InputManager::isMenuNavigationPressed(irr::u32 code)
         // The pad's cross and the joystick's hat, on pad 0.
         if (m_gamepad->wasPressed(InputBinding(m_gamepad.get(), 0, static_cast<irr::s32>(k))))
             return true;
-        if (!joystickInputIgnored && m_joystick->wasPressed(InputBinding(m_joystick.get(), 0, 50 + static_cast<irr::s32>(k))))
+        if (!joystickInputIgnored
+            && m_joystick->wasPressed(InputBinding(m_joystick.get(), 0, 50 + static_cast<irr::s32>(k))))
             return true;
         return false;
     }
@@ -331,9 +333,10 @@ bool InputManager::isMenuNavigationPressed(irr::u32 code)
     }
     if (code == MENU_NAV_BACK) {
         const bool backAllowed = m_playerMaps.empty() || m_playerMaps[0].empty()
-                              || m_playerMaps[0][0]->isActionEnabled(InputActionMap::MENU_BACK);
-        if (backAllowed && (m_keyboard->wasKeyPressed(irr::KEY_ESCAPE) || m_keyboard->wasKeyPressed(irr::KEY_BACK)
-                            || m_mouse->wasRightButtonPressed()))
+                                 || m_playerMaps[0][0]->isActionEnabled(InputActionMap::MENU_BACK);
+        if (backAllowed
+            && (m_keyboard->wasKeyPressed(irr::KEY_ESCAPE) || m_keyboard->wasKeyPressed(irr::KEY_BACK)
+                || m_mouse->wasRightButtonPressed()))
             return true;
         for (auto& maps : m_playerMaps)
             for (auto& map : maps)
@@ -355,7 +358,8 @@ bool InputManager::isMenuNavigationHeld(irr::u32 code)
         return true;
     if (m_gamepad->isHeld(InputBinding(m_gamepad.get(), 0, static_cast<irr::s32>(k))))
         return true;
-    return !joystickInputIgnored && m_joystick->isHeld(InputBinding(m_joystick.get(), 0, 50 + static_cast<irr::s32>(k)));
+    return !joystickInputIgnored
+           && m_joystick->isHeld(InputBinding(m_joystick.get(), 0, 50 + static_cast<irr::s32>(k)));
 }
 
 void InputManager::updateMenuNavigation(irr::f32 delta)
@@ -378,7 +382,8 @@ void InputManager::updateMenuNavigation(irr::f32 delta)
                 m_menuRepeatTime[k] += delta;
                 if (m_menuRepeatTime[k] >= kMenuRepeatInterval) {
                     irr::f32 rest = m_menuRepeatTime[k] - kMenuRepeatInterval;
-                    m_menuRepeatTime[k] = rest < 0.0f ? 0.0f : (rest > kMenuRepeatInterval ? kMenuRepeatInterval : rest);
+                    m_menuRepeatTime[k] =
+                        rest < 0.0f ? 0.0f : (rest > kMenuRepeatInterval ? kMenuRepeatInterval : rest);
                     repeating = true;
                 }
             }

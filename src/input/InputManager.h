@@ -19,8 +19,11 @@
 
 namespace irr {
 class IrrlichtDevice;
-namespace gui { class ICursorControl; class IGUIElement; }
-}
+namespace gui {
+class ICursorControl;
+class IGUIElement;
+} // namespace gui
+} // namespace irr
 
 class InputActionMap;
 class KeyboardDevice;
@@ -168,8 +171,8 @@ private:
     void updateBindingCapture();
     bool anyPlayerZeroMap(bool (InputActionMap::*query)(irr::u32), irr::u32 code);
 
-    irr::IrrlichtDevice* m_device = nullptr;              // not grabbed: it owns us as receiver
-    irr::gui::ICursorControl* m_cursorControl = nullptr;  // the device's
+    irr::IrrlichtDevice* m_device = nullptr;             // not grabbed: it owns us as receiver
+    irr::gui::ICursorControl* m_cursorControl = nullptr; // the device's
     std::vector<std::vector<std::unique_ptr<InputActionMap>>> m_playerMaps;
     std::unique_ptr<InputActionMap> m_defaultMap;
     std::unique_ptr<MouseDevice> m_mouse;

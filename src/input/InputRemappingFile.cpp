@@ -37,8 +37,6 @@ namespace {
 
 constexpr std::size_t kMaxNameLength = 255;
 
-
-
 // The controls files are a few kilobytes; anything far larger is not one.
 constexpr std::size_t kMaxControlsFileBytes = 1 << 20;
 
@@ -157,8 +155,14 @@ void InputActionMap::load(const irr::io::path& path)
 void InputActionMap::appendDefaultMenuBindings()
 {
     // Files from before the menu actions had stick bindings gain them.
-    const struct { irr::s32 action, gamepadCode, joystickCode; } menuSticks[] = {
-        {MENU_UP, 18, 35}, {MENU_DOWN, 19, 34}, {MENU_LEFT, 17, 33}, {MENU_RIGHT, 16, 32},
+    const struct
+    {
+        irr::s32 action, gamepadCode, joystickCode;
+    } menuSticks[] = {
+        {MENU_UP, 18, 35},
+        {MENU_DOWN, 19, 34},
+        {MENU_LEFT, 17, 33},
+        {MENU_RIGHT, 16, 32},
     };
     for (const auto& entry : menuSticks)
         addBinding(entry.action, InputBinding(m_gamepad, 0, entry.gamepadCode));
@@ -306,7 +310,8 @@ bool InputActionMap::read(const irr::io::path& path)
         }
         whole = rootSeen && depth == 0 && !unbalanced;
         if (!whole && isDefault)
-            logFormat("Warning: The default controls file %s is damaged; only its readable part is used.", path.c_str());
+            logFormat("Warning: The default controls file %s is damaged; only its readable part is used.",
+                      path.c_str());
         // The list of names ends in one unnamed entry, however often files are read.
         m_nameListEnded = true;
     }

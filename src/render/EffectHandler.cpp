@@ -2,10 +2,10 @@
 
 #include "core/RunState.h"
 
-#include <IrrlichtDevice.h>
 #include <ISceneManager.h>
 #include <ITexture.h>
 #include <IVideoDriver.h>
+#include <IrrlichtDevice.h>
 
 EffectHandler::EffectHandler(irr::IrrlichtDevice* dev) : m_device(dev) {}
 

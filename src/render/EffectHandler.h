@@ -10,9 +10,13 @@
 
 namespace irr {
 class IrrlichtDevice;
-namespace scene { class ICameraSceneNode; }
-namespace video { class ITexture; }
+namespace scene {
+class ICameraSceneNode;
 }
+namespace video {
+class ITexture;
+}
+} // namespace irr
 
 class EffectHandler
 {

@@ -14,7 +14,8 @@ public:
     const irr::core::aabbox3d<irr::f32>& getBoundingBox() const override { return m_box; }
     const irr::core::matrix4& getAbsoluteTransformation() const override;
     void updateAbsolutePosition() override;
-    irr::scene::ISceneNode* clone(irr::scene::ISceneNode* newParent = 0, irr::scene::ISceneManager* newManager = 0) override;
+    irr::scene::ISceneNode* clone(irr::scene::ISceneNode* newParent = 0,
+                                  irr::scene::ISceneManager* newManager = 0) override;
 
     const irr::core::matrix4& getAnchorParentTransformation() const;
     void setAnchored(bool anchored);

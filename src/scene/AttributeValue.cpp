@@ -148,7 +148,8 @@ void AttributeValue::writeProperty(const PropertyRef& p, PropertyValueKind kind)
     }
 }
 
-void AttributeValue::readAttribute(io::IAttributes* in, const c8* name, PropertyValueKind kind, const c8* const* literals)
+void AttributeValue::readAttribute(io::IAttributes* in, const c8* name, PropertyValueKind kind,
+                                   const c8* const* literals)
 {
     if (!in || !name)
         return;
@@ -217,7 +218,8 @@ void AttributeValue::writeAttribute(io::IAttributes* out, const c8* name, Proper
     }
 }
 
-AttributeValue& AttributeValue::lerp(PropertyValueKind kind, const AttributeValue& from, const AttributeValue& to, f32 t)
+AttributeValue& AttributeValue::lerp(PropertyValueKind kind, const AttributeValue& from, const AttributeValue& to,
+                                     f32 t)
 {
     const f32 s = 1.f - t;
     switch (kind) {
@@ -240,7 +242,9 @@ AttributeValue& AttributeValue::lerp(PropertyValueKind kind, const AttributeValu
         colour.g = d * from.colour.g + c * to.colour.g;
         colour.b = d * from.colour.b + c * to.colour.b;
         colour.a = d * from.colour.a + c * to.colour.a;
-        auto channel = [d, c](u32 a, u32 b) { return static_cast<u32>(d * static_cast<f32>(a) + c * static_cast<f32>(b) + 0.5f); };
+        auto channel = [d, c](u32 a, u32 b) {
+            return static_cast<u32>(d * static_cast<f32>(a) + c * static_cast<f32>(b) + 0.5f);
+        };
         const video::SColor& p = from.packedColour;
         const video::SColor& q = to.packedColour;
         packedColour.set(channel(p.getAlpha(), q.getAlpha()), channel(p.getRed(), q.getRed()),

@@ -40,10 +40,7 @@ NodeExtensions* findExtensions(irr::scene::ISceneNode* node)
 
 } // namespace
 
-NodeExtensions* nodeExtensions(irr::scene::ISceneNode* node)
-{
-    return node ? findExtensions(node) : nullptr;
-}
+NodeExtensions* nodeExtensions(irr::scene::ISceneNode* node) { return node ? findExtensions(node) : nullptr; }
 
 const NodeExtensions* nodeExtensions(const irr::scene::ISceneNode* node)
 {

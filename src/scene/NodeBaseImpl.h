@@ -288,7 +288,8 @@ void NodeBase<Interface>::deserializeAttributes(irr::io::IAttributes* in, irr::i
     if (in->getAttributeType("AutomaticCulling") == irr::io::EAT_INT)
         this->AutomaticCullingState = static_cast<irr::u32>(in->getAttributeAsInt("AutomaticCulling"));
     else
-        this->AutomaticCullingState = static_cast<irr::u32>(in->getAttributeAsEnumeration("AutomaticCulling", automaticCullingLiterals));
+        this->AutomaticCullingState =
+            static_cast<irr::u32>(in->getAttributeAsEnumeration("AutomaticCulling", automaticCullingLiterals));
     this->DebugDataVisible = static_cast<irr::u32>(in->getAttributeAsInt("DebugDataVisible"));
     this->IsDebugObject = in->getAttributeAsBool("IsDebugObject");
     updateAbsolutePosition();

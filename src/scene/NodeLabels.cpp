@@ -14,10 +14,7 @@ namespace {
 // Starts one below the first number handed out.
 unsigned int uniqueNumberCounter = 60708090u;
 
-void appendInt(irr::core::stringc& text, int value)
-{
-    text += irr::core::stringc(value);
-}
+void appendInt(irr::core::stringc& text, int value) { text += irr::core::stringc(value); }
 
 } // namespace
 
@@ -105,7 +102,4 @@ void appendObjectReferenceText(irr::scene::ISceneNode* node, irr::core::stringc&
     appendInt(text, id);
 }
 
-unsigned int nextUniqueNumber()
-{
-    return ++uniqueNumberCounter;
-}
+unsigned int nextUniqueNumber() { return ++uniqueNumberCounter; }

@@ -4,7 +4,11 @@
 
 #include <irrString.h>
 
-namespace irr { namespace scene { class ISceneNode; } }
+namespace irr {
+namespace scene {
+class ISceneNode;
+}
+} // namespace irr
 
 // The ClassObject a scene object sits in; null at top level and for engine nodes.
 irr::scene::ISceneNode* getEnclosingClass(irr::scene::ISceneNode* node);

@@ -168,10 +168,7 @@ ObjectReference& ObjectReference::operator=(const ObjectReference& other)
     return *this;
 }
 
-ObjectReference::~ObjectReference()
-{
-    releaseParts();
-}
+ObjectReference::~ObjectReference() { releaseParts(); }
 
 void ObjectReference::releaseParts()
 {

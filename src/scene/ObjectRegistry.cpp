@@ -23,10 +23,7 @@ namespace {
 
 const std::vector<SceneObject*> kNoObjects;
 
-bool isClassNode(scene::ISceneNode* node)
-{
-    return sceneObjectCast(node, SOT_CLASS) != nullptr;
-}
+bool isClassNode(scene::ISceneNode* node) { return sceneObjectCast(node, SOT_CLASS) != nullptr; }
 
 bool removeFirst(std::vector<SceneObject*>& list, SceneObject* object)
 {
@@ -37,10 +34,7 @@ bool removeFirst(std::vector<SceneObject*>& list, SceneObject* object)
     return true;
 }
 
-bool runtimeActive()
-{
-    return runState().runtimeActive;
-}
+bool runtimeActive() { return runState().runtimeActive; }
 
 } // namespace
 

@@ -256,13 +256,15 @@ public:
             using Held = Bind<typename Field<A>::Type>;
             using Taken = Bind<typename Member<S>::Type>;
             // A text member is set through a C text, an integer member through any integer.
-            static_assert(std::is_same_v<typename Held::Value, typename Taken::Value> || Held::accessor == Taken::accessor,
-                          "the setter must take the member's type");
+            static_assert(
+                std::is_same_v<typename Held::Value, typename Taken::Value> || Held::accessor == Taken::accessor,
+                "the setter must take the member's type");
             bindMember(d, first);
             bindSetter(d, second);
         } else {
             static_assert(Member<A>::getter, "the first accessor must be a getter");
-            static_assert(std::is_same_v<typename Bind<typename Member<A>::Type>::Value, typename Bind<typename Member<S>::Type>::Value>,
+            static_assert(std::is_same_v<typename Bind<typename Member<A>::Type>::Value,
+                                         typename Bind<typename Member<S>::Type>::Value>,
                           "the getter and the setter must trade the same type");
             bindGetter(d, first);
             bindSetter(d, second);

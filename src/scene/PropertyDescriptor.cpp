@@ -15,10 +15,10 @@
 using namespace irr;
 
 const c8* const propertyValueKindNames[] = {
-    "int", "float", "string", "bool", "enum", "color", "colorf", "vector3d", "position",
-    "vector2d", "rect", "matrix", "quaternion", "box3d", "plane", "triangle", "line2d", "line3d",
-    "stringwarray", "floatlist", "intlist", "binary", "texture", "userPointer", "dimension2d",
-    "expression", "path", "ids", nullptr,
+    "int",         "float",      "string",       "bool",      "enum",       "color",  "colorf",  "vector3d",
+    "position",    "vector2d",   "rect",         "matrix",    "quaternion", "box3d",  "plane",   "triangle",
+    "line2d",      "line3d",     "stringwarray", "floatlist", "intlist",    "binary", "texture", "userPointer",
+    "dimension2d", "expression", "path",         "ids",       nullptr,
 };
 
 namespace {
@@ -163,9 +163,9 @@ void PropertyDescriptor::set(void* owner, const T& value) const
         *fieldOf<T>(owner) = value;
 }
 
-#define GAME_PROPERTY_TYPED(T)                                                  \
-    template bool PropertyDescriptor::get<T>(const void*, T&) const;            \
-    template T PropertyDescriptor::get<T>(const void*) const;                   \
+#define GAME_PROPERTY_TYPED(T)                                                                                         \
+    template bool PropertyDescriptor::get<T>(const void*, T&) const;                                                   \
+    template T PropertyDescriptor::get<T>(const void*) const;                                                          \
     template void PropertyDescriptor::set<T>(void*, const T&) const;
 
 GAME_PROPERTY_TYPED(s32)
@@ -288,8 +288,7 @@ void PropertyDescriptor::read(void* owner, io::IAttributes* in, AttributeSet* ow
         else if (holds(PAK_DIMENSION2D))
             *fieldOf<core::dimension2du>(owner) = in->getAttributeAsDimension2d(index);
         return;
-    default:
-        return;
+    default: return;
     }
 }
 
@@ -404,8 +403,7 @@ void PropertyDescriptor::write(const void* owner, io::IAttributes* out, Attribut
             addText(out, own, name, fieldOf<ObjectReference>(owner)->getText(), TextKind::Ids);
         }
         return;
-    default:
-        return;
+    default: return;
     }
 }
 
@@ -501,15 +499,9 @@ void PropertyDescriptor::setObjectReference(void* owner, const ObjectReference& 
         fieldOf<ObjectReference>(owner)->parse(reference.getText());
 }
 
-core::stringc PropertyRef::getString() const
-{
-    return m_descriptor->getString(m_owner);
-}
+core::stringc PropertyRef::getString() const { return m_descriptor->getString(m_owner); }
 
-ObjectReference PropertyRef::getObjectReference() const
-{
-    return m_descriptor->getObjectReference(m_owner);
-}
+ObjectReference PropertyRef::getObjectReference() const { return m_descriptor->getObjectReference(m_owner); }
 
 // ---- look-ups and readers --------------------------------------------------------------------
 
@@ -530,8 +522,10 @@ s32 findNameIndexNoCase(const c8* text, const core::array<core::stringc>& names)
         bool same = true;
         for (size_t k = 0; k < length && same; ++k) {
             char a = text[k], b = names[i][k];
-            if (a >= 'A' && a <= 'Z') a = char(a - 'A' + 'a');
-            if (b >= 'A' && b <= 'Z') b = char(b - 'A' + 'a');
+            if (a >= 'A' && a <= 'Z')
+                a = char(a - 'A' + 'a');
+            if (b >= 'A' && b <= 'Z')
+                b = char(b - 'A' + 'a');
             same = a == b;
         }
         if (same)
@@ -540,14 +534,14 @@ s32 findNameIndexNoCase(const c8* text, const core::array<core::stringc>& names)
     return -1;
 }
 
-#define GAME_READ_ATTRIBUTE(Fn, Type, getter)                                   \
-    bool Fn(const c8* name, io::IAttributes* in, Type& out)                     \
-    {                                                                           \
-        const s32 index = in ? in->findAttribute(name) : -1;                    \
-        if (index < 0)                                                          \
-            return false;                                                       \
-        out = in->getter(index);                                                \
-        return true;                                                            \
+#define GAME_READ_ATTRIBUTE(Fn, Type, getter)                                                                          \
+    bool Fn(const c8* name, io::IAttributes* in, Type& out)                                                            \
+    {                                                                                                                  \
+        const s32 index = in ? in->findAttribute(name) : -1;                                                           \
+        if (index < 0)                                                                                                 \
+            return false;                                                                                              \
+        out = in->getter(index);                                                                                       \
+        return true;                                                                                                   \
     }
 
 GAME_READ_ATTRIBUTE(readIntAttribute, s32, getAttributeAsInt)

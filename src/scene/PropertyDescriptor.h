@@ -21,10 +21,34 @@ class ObjectReference;
 // engine's order; 25-27 are the game's text kinds.
 enum PropertyValueKind : irr::s32
 {
-    PVK_INT = 0, PVK_FLOAT, PVK_STRING, PVK_BOOL, PVK_ENUM, PVK_COLOR, PVK_COLORF, PVK_VECTOR3D,
-    PVK_POSITION, PVK_VECTOR2D, PVK_RECT, PVK_MATRIX, PVK_QUATERNION, PVK_BOX3D, PVK_PLANE,
-    PVK_TRIANGLE, PVK_LINE2D, PVK_LINE3D, PVK_STRINGWARRAY, PVK_FLOATLIST, PVK_INTLIST, PVK_BINARY,
-    PVK_TEXTURE, PVK_USERPOINTER, PVK_DIMENSION2D, PVK_EXPRESSION, PVK_PATH, PVK_IDS,
+    PVK_INT = 0,
+    PVK_FLOAT,
+    PVK_STRING,
+    PVK_BOOL,
+    PVK_ENUM,
+    PVK_COLOR,
+    PVK_COLORF,
+    PVK_VECTOR3D,
+    PVK_POSITION,
+    PVK_VECTOR2D,
+    PVK_RECT,
+    PVK_MATRIX,
+    PVK_QUATERNION,
+    PVK_BOX3D,
+    PVK_PLANE,
+    PVK_TRIANGLE,
+    PVK_LINE2D,
+    PVK_LINE3D,
+    PVK_STRINGWARRAY,
+    PVK_FLOATLIST,
+    PVK_INTLIST,
+    PVK_BINARY,
+    PVK_TEXTURE,
+    PVK_USERPOINTER,
+    PVK_DIMENSION2D,
+    PVK_EXPRESSION,
+    PVK_PATH,
+    PVK_IDS,
     PVK_END = 28,
     PVK_UNBOUND = 29,
 };
@@ -36,8 +60,20 @@ extern const irr::c8* const propertyValueKindNames[];
 // C texts; text fields are engine strings (core::stringc, core::stringw for PAK_WIDE_TEXT).
 enum PropertyAccessorKind : irr::s32
 {
-    PAK_NONE = 0, PAK_INT, PAK_ENUM, PAK_FLOAT, PAK_BOOL, PAK_TEXT, PAK_REFERENCE, PAK_WIDE_TEXT,
-    PAK_VECTOR2D, PAK_VECTOR3D, PAK_COLORF, PAK_COLOR, PAK_DIMENSION2D, PAK_BOX3D,
+    PAK_NONE = 0,
+    PAK_INT,
+    PAK_ENUM,
+    PAK_FLOAT,
+    PAK_BOOL,
+    PAK_TEXT,
+    PAK_REFERENCE,
+    PAK_WIDE_TEXT,
+    PAK_VECTOR2D,
+    PAK_VECTOR3D,
+    PAK_COLORF,
+    PAK_COLOR,
+    PAK_DIMENSION2D,
+    PAK_BOX3D,
 };
 
 // One attribute of a class: its name, its kinds, and how to reach the value on an object of
@@ -56,9 +92,9 @@ public:
     // Room for one member function pointer (two words on this ABI) or a member pointer.
     static constexpr size_t kMemberSize = 2 * sizeof(void*);
 
-    const irr::c8* name = nullptr;                  // static text, not owned
-    const irr::c8* const* enumLiterals = nullptr;   // static, null-terminated; index = value
-    PropertyValueKind valueKind = PVK_UNBOUND;      // how the attribute is read and written
+    const irr::c8* name = nullptr;                // static text, not owned
+    const irr::c8* const* enumLiterals = nullptr; // static, null-terminated; index = value
+    PropertyValueKind valueKind = PVK_UNBOUND;    // how the attribute is read and written
     PropertyAccessorKind getterKind = PAK_NONE;
     PropertyAccessorKind setterKind = PAK_NONE;
     PropertyAccessorKind fieldKind = PAK_NONE;
@@ -116,13 +152,22 @@ private:
     bool setsInt() const { return sets(PAK_INT) || sets(PAK_ENUM); }
 
     template <typename T>
-    const T* fieldOf(const void* owner) const { return static_cast<const T*>(field(*this, owner)); }
+    const T* fieldOf(const void* owner) const
+    {
+        return static_cast<const T*>(field(*this, owner));
+    }
     template <typename T>
-    T* fieldOf(void* owner) const { return static_cast<T*>(field(*this, owner)); }
+    T* fieldOf(void* owner) const
+    {
+        return static_cast<T*>(field(*this, owner));
+    }
     template <typename R>
     R callGetter(const void* owner) const;
     template <typename T>
-    void callSetter(void* owner, const T& value) const { setter(*this, owner, &value); }
+    void callSetter(void* owner, const T& value) const
+    {
+        setter(*this, owner, &value);
+    }
 };
 
 extern template bool PropertyDescriptor::get<irr::s32>(const void*, irr::s32&) const;
@@ -159,8 +204,7 @@ public:
     // owner: the object as its class's property owner type.
     PropertyRef(const PropertyDescriptor* descriptor, void* owner)
         : m_descriptor(descriptor ? &descriptor->forOwner(owner) : nullptr), m_owner(owner)
-    {
-    }
+    {}
 
     explicit operator bool() const { return m_descriptor != nullptr; }
     bool operator==(const PropertyRef& other) const = default;
@@ -172,17 +216,29 @@ public:
     void read(irr::io::IAttributes* in) const { m_descriptor->read(m_owner, in); }
     void write(irr::io::IAttributes* out) const { m_descriptor->write(m_owner, out); }
     template <typename T>
-    bool get(T& out) const { return m_descriptor->get(m_owner, out); }
+    bool get(T& out) const
+    {
+        return m_descriptor->get(m_owner, out);
+    }
     template <typename T>
-    T get() const { return m_descriptor->get<T>(m_owner); }
+    T get() const
+    {
+        return m_descriptor->get<T>(m_owner);
+    }
     template <typename T>
-    void set(const T& value) const { m_descriptor->set(m_owner, value); }
+    void set(const T& value) const
+    {
+        m_descriptor->set(m_owner, value);
+    }
     const wchar_t* getStringW() const { return m_descriptor->getStringW(m_owner); }
     const irr::c8* getEnumLiteral() const { return m_descriptor->getEnumLiteral(m_owner); }
     irr::core::stringc getString() const;
     void setString(const irr::c8* text) const { m_descriptor->setString(m_owner, text); }
     ObjectReference getObjectReference() const;
-    void setObjectReference(const ObjectReference& reference) const { m_descriptor->setObjectReference(m_owner, reference); }
+    void setObjectReference(const ObjectReference& reference) const
+    {
+        m_descriptor->setObjectReference(m_owner, reference);
+    }
 
 private:
     const PropertyDescriptor* m_descriptor = nullptr;

@@ -2,7 +2,9 @@
 
 #include <ILogger.h>
 
-namespace irr::scene { class ISceneNode; }
+namespace irr::scene {
+class ISceneNode;
+}
 
 // Main thread only: hands the line straight to the LogManager and echoes it, with the object's
 // name and reference appended when asked ("  -->name_@ids"). Lines that begin with "[" are

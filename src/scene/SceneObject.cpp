@@ -14,8 +14,8 @@
 #include <ISceneNodeAnimator.h>
 
 #include <algorithm>
-#include <functional>
 #include <cstring>
+#include <functional>
 
 using namespace irr;
 
@@ -90,7 +90,8 @@ const PropertyTable& SceneObject::plainProperties()
 const PropertyTable& SceneObject::properties()
 {
     static const PropertyTable table = makePropertyTable<SceneObject>(&plainProperties(), [](auto& t) {
-        t.add("AutomaticCulling", &SceneObject::getCullingValue, &SceneObject::setCullingValue).enumeration(automaticCullingLiterals);
+        t.add("AutomaticCulling", &SceneObject::getCullingValue, &SceneObject::setCullingValue)
+            .enumeration(automaticCullingLiterals);
     });
     return table;
 }
@@ -101,27 +102,19 @@ const PropertyTable& SceneObject::getPropertyTable() const
     return m_typeId == SOT_SCENE_OBJECT ? plainProperties() : properties();
 }
 
-s32 SceneObject::getAttributeIndex(const c8* name) const
-{
-    return getPropertyTable().indexOf(name);
-}
+s32 SceneObject::getAttributeIndex(const c8* name) const { return getPropertyTable().indexOf(name); }
 
-PropertyRef SceneObject::getAttribute(const c8* name)
-{
-    return PropertyRef(getPropertyTable().find(name), this);
-}
+PropertyRef SceneObject::getAttribute(const c8* name) { return PropertyRef(getPropertyTable().find(name), this); }
 
-void SceneObject::getAttributeNames(core::array<const c8*>& names) const
-{
-    getPropertyTable().getNames(names);
-}
+void SceneObject::getAttributeNames(core::array<const c8*>& names) const { getPropertyTable().getNames(names); }
 
 void SceneObject::readAttributes(io::IAttributes* in, const AttributeFilter* filter)
 {
     getPropertyTable().read(this, in, filter);
 }
 
-void SceneObject::writeAttributes(io::IAttributes* out, const AttributeFilter& filter, io::SAttributeReadWriteOptions* options) const
+void SceneObject::writeAttributes(io::IAttributes* out, const AttributeFilter& filter,
+                                  io::SAttributeReadWriteOptions* options) const
 {
     struct Context
     {
@@ -354,10 +347,7 @@ void SceneObject::removeDebugChildren()
             SceneManager->addToDeletionQueue(child);
 }
 
-SceneObject* SceneObject::getDataObject()
-{
-    return m_enclosingClass ? m_enclosingClass->getDataObject() : nullptr;
-}
+SceneObject* SceneObject::getDataObject() { return m_enclosingClass ? m_enclosingClass->getDataObject() : nullptr; }
 
 core::stringc SceneObject::getDefinitionPath()
 {
@@ -368,10 +358,7 @@ core::stringc SceneObject::getDefinitionPath()
     return path ? path.getString() : core::stringc();
 }
 
-s32 SceneObject::getEditorState() const
-{
-    return (getType() == scene::ESNT_EMPTY && !IsVisible) ? 1 : 0;
-}
+s32 SceneObject::getEditorState() const { return (getType() == scene::ESNT_EMPTY && !IsVisible) ? 1 : 0; }
 
 s32 SceneObject::getCachedType()
 {

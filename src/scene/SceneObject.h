@@ -15,7 +15,7 @@
 namespace irr::io {
 class IAttributes;
 struct SAttributeReadWriteOptions;
-}
+} // namespace irr::io
 class AttributeFilter;
 
 // The base of every level object: a scene node with a type id, bound attributes that level
@@ -46,9 +46,11 @@ public:
     void setParentAt(irr::scene::ISceneNode* newParent, irr::s32 index) override;
     void updateAbsolutePosition() override;
     irr::scene::ESCENE_NODE_TYPE getType() const override { return irr::scene::ESNT_EMPTY; }
-    irr::scene::ISceneNode* clone(irr::scene::ISceneNode* newParent = 0, irr::scene::ISceneManager* newManager = 0) override;
+    irr::scene::ISceneNode* clone(irr::scene::ISceneNode* newParent = 0,
+                                  irr::scene::ISceneManager* newManager = 0) override;
     void cloneMembers(irr::scene::ISceneNode* source, irr::scene::ISceneManager* newManager) override;
-    void serializeAttributes(irr::io::IAttributes* out, irr::io::SAttributeReadWriteOptions* options = 0) const override;
+    void serializeAttributes(irr::io::IAttributes* out,
+                             irr::io::SAttributeReadWriteOptions* options = 0) const override;
     void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options = 0) override;
 
     // ---- the game's own operations
@@ -83,7 +85,8 @@ public:
     virtual void onSettingChanged(const irr::c8* /*key*/, const irr::c8* /*value*/) {}
     // Writes an attribute that the write's filter names for the object itself.
     virtual void writeSpecialAttribute(const irr::c8* /*name*/, irr::io::IAttributes* /*out*/,
-                                       irr::io::SAttributeReadWriteOptions* /*options*/) const {}
+                                       irr::io::SAttributeReadWriteOptions* /*options*/) const
+    {}
     // What serializeAttributes leaves out this time and writes itself: the base skips the
     // attributes at their defaults; a derived class adds its own after calling its base's.
     virtual void chooseAttributesToWrite(AttributeFilter& filter, irr::io::SAttributeReadWriteOptions* options) const;

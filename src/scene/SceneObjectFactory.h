@@ -14,7 +14,8 @@ public:
     // Registers itself with the manager (which keeps a reference of its own).
     explicit SceneObjectFactory(irr::scene::ISceneManager* manager);
 
-    irr::scene::ISceneNode* addSceneNode(irr::scene::ESCENE_NODE_TYPE type, irr::scene::ISceneNode* parent = 0) override;
+    irr::scene::ISceneNode* addSceneNode(irr::scene::ESCENE_NODE_TYPE type,
+                                         irr::scene::ISceneNode* parent = 0) override;
     irr::scene::ISceneNode* addSceneNode(const irr::c8* typeName, irr::scene::ISceneNode* parent = 0) override;
     irr::u32 getCreatableSceneNodeTypeCount() const override;
     irr::scene::ESCENE_NODE_TYPE getCreateableSceneNodeType(irr::u32 idx) const override;
@@ -26,7 +27,11 @@ public:
     // While above 0, every type but class instances is made as a plain SceneObject (sub-levels
     // whose load condition is false keep their structure without their behaviour).
     void addPlaceholder() { ++m_placeholderCount; }
-    void removePlaceholder() { if (m_placeholderCount > 0) --m_placeholderCount; }
+    void removePlaceholder()
+    {
+        if (m_placeholderCount > 0)
+            --m_placeholderCount;
+    }
     irr::s32 getPlaceholderCount() const { return m_placeholderCount; }
 
 private:

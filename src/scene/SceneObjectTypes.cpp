@@ -59,15 +59,48 @@ SceneObjectTypeInfo typeTable[kCreatableSceneObjectTypeCount] = {
 } // namespace
 
 const c8* const sceneObjectTypeNames[] = {
-    "SceneObject", "SkyboxObject", "light", "SubLevelObject", "InstancedObject", "JointObject",
-    "MarkerObject", "SplineObject", "DataBindingObject", "VariableObject", "LevelInfo",
-    "CheckpointObject", "ForceVolume", "PhysicsObject", "AdvancedPhysicsObject", "TriggerObject",
-    "TriggerEventObject", "ConditionalTrigger", "BillboardObject", "ParticleObject", "SoundObject",
-    "CutsceneObject", "CameraTriggerVolume", "CameraObject", "CameraPathObject",
-    "CameraSplineObject", "PlayerObject", "BlorvinObject", "MunchkitsObject", "CharacterObject",
-    "CharacterBehaviorObject", "WaypointObject", "NavMeshObject", "TextObject",
-    "VolumeLightObject", "NodePickObject", "ClassObject", "DataObject", "GrassObject",
-    "DynamicNode", "ManualCameraObject", nullptr,
+    "SceneObject",
+    "SkyboxObject",
+    "light",
+    "SubLevelObject",
+    "InstancedObject",
+    "JointObject",
+    "MarkerObject",
+    "SplineObject",
+    "DataBindingObject",
+    "VariableObject",
+    "LevelInfo",
+    "CheckpointObject",
+    "ForceVolume",
+    "PhysicsObject",
+    "AdvancedPhysicsObject",
+    "TriggerObject",
+    "TriggerEventObject",
+    "ConditionalTrigger",
+    "BillboardObject",
+    "ParticleObject",
+    "SoundObject",
+    "CutsceneObject",
+    "CameraTriggerVolume",
+    "CameraObject",
+    "CameraPathObject",
+    "CameraSplineObject",
+    "PlayerObject",
+    "BlorvinObject",
+    "MunchkitsObject",
+    "CharacterObject",
+    "CharacterBehaviorObject",
+    "WaypointObject",
+    "NavMeshObject",
+    "TextObject",
+    "VolumeLightObject",
+    "NodePickObject",
+    "ClassObject",
+    "DataObject",
+    "GrassObject",
+    "DynamicNode",
+    "ManualCameraObject",
+    nullptr,
 };
 
 const SceneObjectTypeInfo& creatableSceneObjectType(u32 index)
@@ -92,9 +125,11 @@ bool isTypeDerived(s32 a, s32 b)
     case SOT_JOINT: return a == SOT_NODE_PICK;
     case SOT_SPLINE: return a == SOT_WAYPOINT;
     case SOT_PHYSICS:
-        return a == SOT_ADVANCED_PHYSICS || a == SOT_PLAYER || a == SOT_BLORVIN || a == SOT_MUNCHKITS || a == SOT_CHARACTER;
+        return a == SOT_ADVANCED_PHYSICS || a == SOT_PLAYER || a == SOT_BLORVIN || a == SOT_MUNCHKITS
+               || a == SOT_CHARACTER;
     case SOT_TRIGGER:
-        return a == SOT_CHECKPOINT || a == SOT_FORCE_VOLUME || a == SOT_CONDITIONAL_TRIGGER || a == SOT_CAMERA_TRIGGER_VOLUME;
+        return a == SOT_CHECKPOINT || a == SOT_FORCE_VOLUME || a == SOT_CONDITIONAL_TRIGGER
+               || a == SOT_CAMERA_TRIGGER_VOLUME;
     case SOT_CHARACTER: return a == SOT_PLAYER || a == SOT_BLORVIN || a == SOT_MUNCHKITS;
     case SOT_DYNAMIC_NODE: return a == SOT_PHYSICS || isTypeDerived(a, SOT_PHYSICS);
     case SOT_BEHAVIOR_GROUP: return a == SOT_TRIGGER || a == SOT_CHARACTER_BEHAVIOR || a == SOT_WAYPOINT;

@@ -6,7 +6,7 @@
 namespace irr::scene {
 class ISceneManager;
 class ISceneNode;
-}
+} // namespace irr::scene
 class SceneObject;
 
 // Type ids of the game's scene objects: the engine's empty-node code for the plain object,
@@ -71,7 +71,8 @@ SceneObject* sceneObjectCast(irr::scene::ISceneNode* node, irr::s32 type);
 
 // Makes one object of a class for the factory: under parent, in manager, with id -1 and the
 // class's type id. The node is returned with its creation reference.
-using SceneObjectCreateFn = irr::scene::ISceneNode* (*)(irr::scene::ISceneNode* parent, irr::scene::ISceneManager* manager);
+using SceneObjectCreateFn = irr::scene::ISceneNode* (*)(irr::scene::ISceneNode* parent,
+                                                        irr::scene::ISceneManager* manager);
 
 // One row of the type table: every creatable scene-object class, in factory order.
 struct SceneObjectTypeInfo

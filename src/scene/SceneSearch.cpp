@@ -45,10 +45,7 @@ bool matches(scene::ISceneNode* node, s32 type)
     return code == type || isTypeDerived(code, type);
 }
 
-bool matchesOrAny(scene::ISceneNode* node, s32 type)
-{
-    return type == kAnyType || matches(node, type);
-}
+bool matchesOrAny(scene::ISceneNode* node, s32 type) { return type == kAnyType || matches(node, type); }
 
 bool namesEqual(const char* a, const char* b)
 {
@@ -180,7 +177,8 @@ void collectSceneNodesOfType(s32 type, SceneNodeArray& out, scene::ISceneNode* s
         collectSceneNodesOfType(type, out, child);
 }
 
-void collectSceneNodesOfTypeInClass(s32 type, SceneNodeArray& out, scene::ISceneNode* start, scene::ISceneNode* permitted)
+void collectSceneNodesOfTypeInClass(s32 type, SceneNodeArray& out, scene::ISceneNode* start,
+                                    scene::ISceneNode* permitted)
 {
     if (!start)
         start = gameSceneRoot();
@@ -225,10 +223,7 @@ void forEachSceneNode(const SceneNodeVisitor& visit, int argument, scene::IScene
         forEachSceneNode(visit, argument, child);
 }
 
-void forEachSceneNodeCopy(SceneNodeVisitor visit, scene::ISceneNode* start)
-{
-    forEachSceneNode(visit, 0, start);
-}
+void forEachSceneNodeCopy(SceneNodeVisitor visit, scene::ISceneNode* start) { forEachSceneNode(visit, 0, start); }
 
 void applyToSceneNode(const SceneNodeVisitor& visit, int argument, scene::ISceneNode* node)
 {
@@ -255,7 +250,8 @@ void forEachGUIElement(const std::function<void(gui::IGUIElement*, int)>& visit,
         visitGui(visit, argument, start);
 }
 
-void forEachGUIElement(const std::function<void(gui::IGUIElement*, float)>& visit, float argument, gui::IGUIElement* start)
+void forEachGUIElement(const std::function<void(gui::IGUIElement*, float)>& visit, float argument,
+                       gui::IGUIElement* start)
 {
     if (!start)
         start = gameGuiRoot();

@@ -7,9 +7,13 @@
 #include <functional>
 
 namespace irr {
-namespace scene { class ISceneNode; }
-namespace gui { class IGUIElement; }
+namespace scene {
+class ISceneNode;
 }
+namespace gui {
+class IGUIElement;
+}
+} // namespace irr
 
 // Finding, collecting and visiting nodes of the scene graph and elements of the GUI tree.
 // A null start means the root of the Game's scene (or GUI). A node matches type T when its
@@ -46,7 +50,8 @@ void collectSceneNodeTree(SceneNodeArray& out, irr::scene::ISceneNode* node);
 void forEachSceneNode(const SceneNodeVisitor& visit, int argument, irr::scene::ISceneNode* start = nullptr);
 void forEachSceneNodeCopy(SceneNodeVisitor visit, irr::scene::ISceneNode* start);
 void applyToSceneNode(const SceneNodeVisitor& visit, int argument, irr::scene::ISceneNode* node);
-void forEachGUIElement(const std::function<void(irr::gui::IGUIElement*)>& visit, irr::gui::IGUIElement* start = nullptr);
+void forEachGUIElement(const std::function<void(irr::gui::IGUIElement*)>& visit,
+                       irr::gui::IGUIElement* start = nullptr);
 void forEachGUIElement(const std::function<void(irr::gui::IGUIElement*, int)>& visit, int argument,
                        irr::gui::IGUIElement* start = nullptr);
 void forEachGUIElement(const std::function<void(irr::gui::IGUIElement*, float)>& visit, float argument,

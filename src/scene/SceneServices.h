@@ -7,9 +7,14 @@
 #include <vector>
 
 namespace irr {
-namespace io { class IAttributes; }
-namespace scene { class ISceneNode; class ISceneNodeAnimator; }
+namespace io {
+class IAttributes;
 }
+namespace scene {
+class ISceneNode;
+class ISceneNodeAnimator;
+} // namespace scene
+} // namespace irr
 class SceneObject;
 class ObjectRegistry;
 
@@ -71,7 +76,8 @@ struct SceneServices
 
     // Content loader: the attribute sets kept from a sub-level's file.
     std::function<irr::io::IAttributes*(SceneObject* subLevel, irr::s32 index)> getPreloadedSceneItem;
-    std::function<irr::io::IAttributes*(SceneObject* subLevel, irr::s32 index, irr::s32 animatorIndex)> getPreloadedSceneEntry;
+    std::function<irr::io::IAttributes*(SceneObject* subLevel, irr::s32 index, irr::s32 animatorIndex)>
+        getPreloadedSceneEntry;
     // The animator's own position in its loaded file, -1 for one made at run time.
     std::function<irr::s32(irr::scene::ISceneNodeAnimator* animator)> getAnimatorLoadIndex;
 

@@ -49,10 +49,7 @@ s32 internTag(std::string_view name)
     return id;
 }
 
-bool isBlank(c8 c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
+bool isBlank(c8 c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // One part of a tag text with its blanks removed, in a buffer on the stack unless it is long.
 class TagPart
@@ -157,9 +154,8 @@ u32 getTagCount()
 std::vector<core::stringc> splitTagText(const c8* text)
 {
     std::vector<core::stringc> parts;
-    forEachTagPart(text, false, [&](std::string_view part) {
-        parts.emplace_back(part.data(), static_cast<u32>(part.size()));
-    });
+    forEachTagPart(text, false,
+                   [&](std::string_view part) { parts.emplace_back(part.data(), static_cast<u32>(part.size())); });
     return parts;
 }
 
@@ -200,7 +196,4 @@ void TagRef::set(const c8* tagName)
     id = static_cast<u32>(getTagId(name.c_str()));
 }
 
-void TagRef::resolve()
-{
-    id = static_cast<u32>(getTagId(name.c_str()));
-}
+void TagRef::resolve() { id = static_cast<u32>(getTagId(name.c_str())); }

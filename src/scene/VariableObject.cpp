@@ -16,9 +16,9 @@
 #include <ISceneManager.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cmath>
 #include <cstring>
 #include <cwctype>
 
@@ -26,24 +26,19 @@ using namespace irr;
 
 const c8* const variableTypeLiterals[] = {"Float", "Integer", "Object ID", "String", "Color", "Vector3", nullptr};
 const c8* const variableObjectTypeLiterals[] = {
-    "Default", "Inventory", "Object Attribute", "Save Attribute", "Class Definition", "Timer", "ClosestObject",
-    "VisibleObjectCount", "RandomObjectID", "RelativeHeight", "Expression", "RemoveOverTime", "NavDistance", nullptr};
+    "Default",    "Inventory",      "Object Attribute",   "Save Attribute", "Class Definition",
+    "Timer",      "ClosestObject",  "VisibleObjectCount", "RandomObjectID", "RelativeHeight",
+    "Expression", "RemoveOverTime", "NavDistance",        nullptr};
 const c8* const saveCategoryLiterals[] = {
-    "Stats", "Save", "Variables", "Achievements", "Inventory", "Sensed", "Scanned", "Captured", "Selectable",
-    "NewInfo", "Blorvin", "BlorvinHistory", "BlorvinLimbs", "Quests", "Dialogue", "BarnInventory",
-    "DecayRunning", "Store", nullptr};
+    "Stats",    "Save",          "Variables",    "Achievements", "Inventory",      "Sensed",       "Scanned",
+    "Captured", "Selectable",    "NewInfo",      "Blorvin",      "BlorvinHistory", "BlorvinLimbs", "Quests",
+    "Dialogue", "BarnInventory", "DecayRunning", "Store",        nullptr};
 
 namespace {
 
-bool runMode()
-{
-    return runState().runtimeActive;
-}
+bool runMode() { return runState().runtimeActive; }
 
-bool userLevel()
-{
-    return sceneServices().isUserLevel && sceneServices().isUserLevel();
-}
+bool userLevel() { return sceneServices().isUserLevel && sceneServices().isUserLevel(); }
 
 bool equalsNoCase(const wchar_t* a, const wchar_t* b)
 {
@@ -142,13 +137,9 @@ void VariableExpression::evaluate(SceneObject* context, bool includeHidden)
 
 VariableObject::VariableObject(scene::ISceneNode* parent, scene::ISceneManager* manager, s32 id)
     : SceneObject(parent, manager, id, SOT_VARIABLE)
-{
-}
+{}
 
-VariableObject::~VariableObject()
-{
-    leaveRegistry();
-}
+VariableObject::~VariableObject() { leaveRegistry(); }
 
 scene::ISceneNode* createVariableObject(scene::ISceneNode* parent, scene::ISceneManager* manager)
 {
@@ -167,7 +158,8 @@ const PropertyTable& VariableObject::properties()
         t.add("KeepValueOnClassReset", &V::m_keepValueOnClassReset);
         t.add("ObjectID", &V::m_objectId);
         t.add("CompareObjectIDs", &V::getCompareExpression, &V::setCompareExpression).as(PVK_EXPRESSION);
-        t.add("SecondaryCompareObjectIDs", &V::getSecondaryCompareExpression, &V::setSecondaryCompareExpression).as(PVK_EXPRESSION);
+        t.add("SecondaryCompareObjectIDs", &V::getSecondaryCompareExpression, &V::setSecondaryCompareExpression)
+            .as(PVK_EXPRESSION);
         t.add("TagExpression", &V::getTagExpression, &V::setTagExpression);
         t.add("PrioritizeAwayFromPlayer", &V::m_prioritizeAwayFromPlayer);
         // The source expression of an Expression variable shares the compare text.
@@ -343,8 +335,10 @@ io::IAttributes* VariableObject::getSaveAttributes()
         if (!m_warnedUserLevelCategory) {
             m_warnedUserLevelCategory = true;
             char line[256];
-            std::snprintf(line, sizeof(line), "Warning: variable \"%s\" of a user-made level cannot use save category \"%s\"",
-                          getName(), m_boundCategory >= 0 && m_boundCategory <= SAVE_STORE ? saveCategoryLiterals[m_boundCategory] : "?");
+            std::snprintf(line, sizeof(line),
+                          "Warning: variable \"%s\" of a user-made level cannot use save category \"%s\"", getName(),
+                          m_boundCategory >= 0 && m_boundCategory <= SAVE_STORE ? saveCategoryLiterals[m_boundCategory]
+                                                                                : "?");
             logWithObject(line, this);
         }
         return nullptr;
@@ -367,10 +361,7 @@ s32 VariableObject::findSaveAttribute(io::IAttributes* set)
     return m_saveAttributeIndex;
 }
 
-bool VariableObject::mayWriteInventory() const
-{
-    return sceneServices().setInventoryCount && !userLevel();
-}
+bool VariableObject::mayWriteInventory() const { return sceneServices().setInventoryCount && !userLevel(); }
 
 void VariableObject::queueSave()
 {
@@ -511,8 +502,8 @@ std::vector<SceneObject*> VariableObject::getObjectList() const
 void VariableObject::setNumberFromId(s32 id)
 {
     const core::array<s32>& ids = m_valueReference.getIds();
-    const bool exactlyThisId = m_valueReference.getPartCount() <= 1 && ids.size() == 1 && ids[0] == id
-                               && !m_valueReference.hasNamePart();
+    const bool exactlyThisId =
+        m_valueReference.getPartCount() <= 1 && ids.size() == 1 && ids[0] == id && !m_valueReference.hasNamePart();
     if (!exactlyThisId)
         m_valueReference.setSingleId(id);
     m_valueExpression.text = m_valueReference.getText();
@@ -999,7 +990,8 @@ void VariableObject::chooseAttributesToWrite(AttributeFilter& filter, io::SAttri
         filter.skip("TimerMultiplier");
     if (kind != VOT_CLOSEST_OBJECT)
         filter.skip("PrioritizeAwayFromPlayer");
-    if (kind != VOT_OBJECT_ATTRIBUTE && kind != VOT_CLOSEST_OBJECT && kind != VOT_RELATIVE_HEIGHT && kind != VOT_NAV_DISTANCE)
+    if (kind != VOT_OBJECT_ATTRIBUTE && kind != VOT_CLOSEST_OBJECT && kind != VOT_RELATIVE_HEIGHT
+        && kind != VOT_NAV_DISTANCE)
         filter.skip("ObjectID");
     if (kind != VOT_CLOSEST_OBJECT && kind != VOT_VISIBLE_OBJECT_COUNT && kind != VOT_RANDOM_OBJECT_ID
         && kind != VOT_RELATIVE_HEIGHT && kind != VOT_NAV_DISTANCE)
@@ -1051,11 +1043,13 @@ void VariableObject::serializeAttributes(io::IAttributes* out, io::SAttributeRea
     } else if (kind == VOT_INVENTORY) {
         addPath("DefinitionPath", m_saveAttributeName.c_str());
     }
-    if ((m_variableType == VT_FLOAT || m_variableType == VT_INTEGER) && kind != VOT_INVENTORY && kind != VOT_CLOSEST_OBJECT)
+    if ((m_variableType == VT_FLOAT || m_variableType == VT_INTEGER) && kind != VOT_INVENTORY
+        && kind != VOT_CLOSEST_OBJECT)
         out->addVector2d("VariableRange", core::vector2df(m_rangeMin, m_rangeMax));
 }
 
-void VariableObject::writeSpecialAttribute(const c8* name, io::IAttributes* out, io::SAttributeReadWriteOptions* options) const
+void VariableObject::writeSpecialAttribute(const c8* name, io::IAttributes* out,
+                                           io::SAttributeReadWriteOptions* options) const
 {
     if (!out || std::strcmp(name, "VariableValue") != 0)
         return;

@@ -15,23 +15,53 @@ class IAttributes;
 // What a variable's value is.
 enum VariableType : irr::s32
 {
-    VT_FLOAT = 0, VT_INTEGER, VT_OBJECT_ID, VT_STRING, VT_COLOR, VT_VECTOR3,
+    VT_FLOAT = 0,
+    VT_INTEGER,
+    VT_OBJECT_ID,
+    VT_STRING,
+    VT_COLOR,
+    VT_VECTOR3,
 };
 
 // Where a variable's value comes from.
 enum VariableObjectType : irr::s32
 {
-    VOT_DEFAULT = 0, VOT_INVENTORY, VOT_OBJECT_ATTRIBUTE, VOT_SAVE_ATTRIBUTE, VOT_CLASS_DEFINITION, VOT_TIMER,
-    VOT_CLOSEST_OBJECT, VOT_VISIBLE_OBJECT_COUNT, VOT_RANDOM_OBJECT_ID, VOT_RELATIVE_HEIGHT, VOT_EXPRESSION,
-    VOT_REMOVE_OVER_TIME, VOT_NAV_DISTANCE,
+    VOT_DEFAULT = 0,
+    VOT_INVENTORY,
+    VOT_OBJECT_ATTRIBUTE,
+    VOT_SAVE_ATTRIBUTE,
+    VOT_CLASS_DEFINITION,
+    VOT_TIMER,
+    VOT_CLOSEST_OBJECT,
+    VOT_VISIBLE_OBJECT_COUNT,
+    VOT_RANDOM_OBJECT_ID,
+    VOT_RELATIVE_HEIGHT,
+    VOT_EXPRESSION,
+    VOT_REMOVE_OVER_TIME,
+    VOT_NAV_DISTANCE,
 };
 
 // The save categories a variable can be stored in.
 enum SaveCategory : irr::s32
 {
-    SAVE_STATS = 0, SAVE_SAVE, SAVE_VARIABLES, SAVE_ACHIEVEMENTS, SAVE_INVENTORY, SAVE_SENSED, SAVE_SCANNED,
-    SAVE_CAPTURED, SAVE_SELECTABLE, SAVE_NEW_INFO, SAVE_BLORVIN, SAVE_BLORVIN_HISTORY, SAVE_BLORVIN_LIMBS,
-    SAVE_QUESTS, SAVE_DIALOGUE, SAVE_BARN_INVENTORY, SAVE_DECAY_RUNNING, SAVE_STORE,
+    SAVE_STATS = 0,
+    SAVE_SAVE,
+    SAVE_VARIABLES,
+    SAVE_ACHIEVEMENTS,
+    SAVE_INVENTORY,
+    SAVE_SENSED,
+    SAVE_SCANNED,
+    SAVE_CAPTURED,
+    SAVE_SELECTABLE,
+    SAVE_NEW_INFO,
+    SAVE_BLORVIN,
+    SAVE_BLORVIN_HISTORY,
+    SAVE_BLORVIN_LIMBS,
+    SAVE_QUESTS,
+    SAVE_DIALOGUE,
+    SAVE_BARN_INVENTORY,
+    SAVE_DECAY_RUNNING,
+    SAVE_STORE,
 };
 
 extern const irr::c8* const variableTypeLiterals[];
@@ -66,9 +96,14 @@ public:
     void OnRegisterSceneNode() override {}
     void OnAnimate(irr::u32 timeMs) override;
     void render() override {}
-    irr::scene::ESCENE_NODE_TYPE getType() const override { return static_cast<irr::scene::ESCENE_NODE_TYPE>(SOT_VARIABLE); }
-    irr::scene::ISceneNode* clone(irr::scene::ISceneNode* newParent = 0, irr::scene::ISceneManager* newManager = 0) override;
-    void serializeAttributes(irr::io::IAttributes* out, irr::io::SAttributeReadWriteOptions* options = 0) const override;
+    irr::scene::ESCENE_NODE_TYPE getType() const override
+    {
+        return static_cast<irr::scene::ESCENE_NODE_TYPE>(SOT_VARIABLE);
+    }
+    irr::scene::ISceneNode* clone(irr::scene::ISceneNode* newParent = 0,
+                                  irr::scene::ISceneManager* newManager = 0) override;
+    void serializeAttributes(irr::io::IAttributes* out,
+                             irr::io::SAttributeReadWriteOptions* options = 0) const override;
     void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options = 0) override;
     irr::s32 getEditorState() const override { return isTrueConst() ? 0 : 1; }
     void writeSpecialAttribute(const irr::c8* name, irr::io::IAttributes* out,
@@ -112,7 +147,11 @@ public:
     ObjectReference& getValueReference() { return m_valueReference; }
     const irr::c8* getValueExpressionText() const { return m_valueExpression.text.c_str(); }
     const irr::c8* getNarrowText() const { return m_value.text.c_str(); }
-    void setRange(irr::f32 minimum, irr::f32 maximum) { m_rangeMin = minimum; m_rangeMax = maximum; }
+    void setRange(irr::f32 minimum, irr::f32 maximum)
+    {
+        m_rangeMin = minimum;
+        m_rangeMax = maximum;
+    }
     const irr::core::stringc& getSaveAttributeName() const { return m_saveAttributeName; }
     void setSaveAttributeName(const irr::c8* name);
     irr::s32 getSaveCategoryType() const { return m_saveCategoryType; }
@@ -141,7 +180,10 @@ public:
 
 private:
     bool isTrueConst() const;
-    bool isSaveBound() const { return m_variableObjectType == VOT_SAVE_ATTRIBUTE || m_variableObjectType == VOT_INVENTORY; }
+    bool isSaveBound() const
+    {
+        return m_variableObjectType == VOT_SAVE_ATTRIBUTE || m_variableObjectType == VOT_INVENTORY;
+    }
     // The index of the save attribute, checked against its name; -1 when the set lacks it.
     irr::s32 findSaveAttribute(irr::io::IAttributes* set);
     bool mayWriteInventory() const;
@@ -151,7 +193,13 @@ private:
     // "VariableValue" is bound to the member of the value's type, one form per type; the form
     // follows the type as the last read left it.
     void chooseValueForm();
-    enum ValueForm : irr::u8 { VF_NUMBER = 0, VF_WIDE_TEXT, VF_COLOUR, VF_VECTOR3 };
+    enum ValueForm : irr::u8
+    {
+        VF_NUMBER = 0,
+        VF_WIDE_TEXT,
+        VF_COLOUR,
+        VF_VECTOR3
+    };
     static const PropertyTable& valueForms();
     static const PropertyDescriptor& valueFormOf(const PropertyDescriptor& declared, const void* owner);
     void readDefaultValue(irr::io::IAttributes* in);

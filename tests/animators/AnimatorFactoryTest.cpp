@@ -1,5 +1,5 @@
-#include "animators/Animator.h"
 #include "animators/AnimatorFactory.h"
+#include "animators/Animator.h"
 #include "core/attributes/AttributeSet.h"
 #include "core/attributes/AttributeXml.h"
 #include "core/attributes/TextCodec.h"
@@ -63,10 +63,7 @@ public:
     f32 rate = 1.f;
 };
 
-scene::ISceneNodeAnimator* createPusher(scene::ISceneNode*, scene::ISceneManager*)
-{
-    return new Pusher();
-}
+scene::ISceneNodeAnimator* createPusher(scene::ISceneNode*, scene::ISceneManager*) { return new Pusher(); }
 
 class AnimatorFactoryTest : public test::TestLevel
 {
@@ -110,12 +107,15 @@ void loadNodes(XmlReader& reader, scene::ISceneManager* smgr, scene::ISceneNode*
             set->drop();
         } else if (std::strcmp(reader.getNodeName(), "animators") == 0) {
             s32 index = 0;
-            while (reader.read() && !(reader.getNodeType() == io::EXN_ELEMENT_END && std::strcmp(reader.getNodeName(), "animators") == 0)) {
+            while (reader.read()
+                   && !(reader.getNodeType() == io::EXN_ELEMENT_END
+                        && std::strcmp(reader.getNodeName(), "animators") == 0)) {
                 if (reader.getNodeType() != io::EXN_ELEMENT)
                     continue;
                 AttributeSet* set = createAttributeSet();
                 readAttributesXml(reader, *set);
-                scene::ISceneNodeAnimator* a = smgr->createSceneNodeAnimator(set->getAttributeAsString("Type").c_str(), parent);
+                scene::ISceneNodeAnimator* a =
+                    smgr->createSceneNodeAnimator(set->getAttributeAsString("Type").c_str(), parent);
                 ASSERT_NE(a, nullptr);
                 a->deserializeAttributes(set);
                 if (AnimatorRoot* root = animatorRootCast(a))
@@ -158,7 +158,8 @@ void writeNode(XmlWriter& writer, scene::ISceneNode* node, SceneObjectFactory& n
     writer.writeLineBreak();
 }
 
-bool saveLevel(const std::string& path, scene::ISceneManager* smgr, SceneObjectFactory& nodes, AnimatorFactory& animators)
+bool saveLevel(const std::string& path, scene::ISceneManager* smgr, SceneObjectFactory& nodes,
+               AnimatorFactory& animators)
 {
     XmlWriter writer;
     writer.writeHeader();
@@ -178,8 +179,10 @@ TEST_F(AnimatorFactoryTest, TypesByNameAndId)
     EXPECT_EQ(m_factory->getCreatableSceneNodeAnimatorTypeCount(), 15u);
     EXPECT_EQ(m_factory->getCreateableSceneNodeAnimatorType(14), static_cast<scene::ESCENE_NODE_ANIMATOR_TYPE>(1014));
     EXPECT_STREQ(m_factory->getCreateableSceneNodeAnimatorTypeName(13), "moveRotation");
-    EXPECT_STREQ(m_factory->getCreateableSceneNodeAnimatorTypeName(static_cast<scene::ESCENE_NODE_ANIMATOR_TYPE>(1007)), "animateAttribute");
-    EXPECT_EQ(m_factory->getCreateableSceneNodeAnimatorTypeName(static_cast<scene::ESCENE_NODE_ANIMATOR_TYPE>(1015)), nullptr);
+    EXPECT_STREQ(m_factory->getCreateableSceneNodeAnimatorTypeName(static_cast<scene::ESCENE_NODE_ANIMATOR_TYPE>(1007)),
+                 "animateAttribute");
+    EXPECT_EQ(m_factory->getCreateableSceneNodeAnimatorTypeName(static_cast<scene::ESCENE_NODE_ANIMATOR_TYPE>(1015)),
+              nullptr);
     EXPECT_STREQ(m_factory->getCreateableSceneNodeAnimatorTypeName(scene::ESNAT_FLY_CIRCLE), "flyCircle")
         << "lower types are the engine's";
 
@@ -188,7 +191,8 @@ TEST_F(AnimatorFactoryTest, TypesByNameAndId)
     ASSERT_NE(byName, nullptr);
     EXPECT_EQ(node->getAnimators().getSize(), 1u) << "added to the node";
     byName->drop();
-    scene::ISceneNodeAnimator* byId = m_factory->createSceneNodeAnimator(static_cast<scene::ESCENE_NODE_ANIMATOR_TYPE>(1000), nullptr);
+    scene::ISceneNodeAnimator* byId =
+        m_factory->createSceneNodeAnimator(static_cast<scene::ESCENE_NODE_ANIMATOR_TYPE>(1000), nullptr);
     ASSERT_NE(byId, nullptr);
     byId->drop();
     EXPECT_EQ(m_factory->createSceneNodeAnimator("MoveStraight", node), nullptr) << "names are case-sensitive";

@@ -148,7 +148,8 @@ TEST_F(AnimatorTest, AClassWritesItsAttributesAfterTheBase)
     std::vector<std::string> names;
     for (u32 i = 0; i < out->getAttributeCount(); ++i)
         names.push_back(out->getAttributeName(static_cast<s32>(i)));
-    EXPECT_EQ(names, (std::vector<std::string>{"Name", "ID", "Enabled", "Reversed", "EnabledInEditor", "Distance", "Target"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"Name", "ID", "Enabled", "Reversed", "EnabledInEditor", "Distance", "Target"}));
 
     DistanceProbe copy;
     copy.deserializeAttributes(out.get());

@@ -1,5 +1,5 @@
-#include "animators/AnimatorRoot.h"
 #include "animators/AnimatorUtils.h"
+#include "animators/AnimatorRoot.h"
 
 #include "common/NullDeviceTest.h"
 

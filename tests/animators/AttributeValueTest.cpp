@@ -1,6 +1,6 @@
+#include "scene/AttributeValue.h"
 #include "animators/Easing.h"
 #include "core/attributes/AttributeSet.h"
-#include "scene/AttributeValue.h"
 #include "scene/PropertyBinder.h"
 
 #include <gtest/gtest.h>
@@ -88,7 +88,8 @@ TEST(AttributeValue, RotationBlendTakesTheShortArc)
         return std::fabs(qa.dotProduct(qb)) > 0.99999f;
     };
     v.slerpRotation(from, to, 0.5f);
-    EXPECT_TRUE(sameRotation(v.vector3, core::vector3df(0, 180, 0))) << v.vector3.X << " " << v.vector3.Y << " " << v.vector3.Z;
+    EXPECT_TRUE(sameRotation(v.vector3, core::vector3df(0, 180, 0)))
+        << v.vector3.X << " " << v.vector3.Y << " " << v.vector3.Z;
     v.slerpRotation(from, to, 0.995f);
     EXPECT_TRUE(sameRotation(v.vector3, to.vector3)) << "near the end snaps to the end";
     v.slerpRotation(from, to, 0.25f);
@@ -140,9 +141,9 @@ TEST(AttributeValue, EngineAttributeSets)
     all.vector3 = core::vector3df(1, 2, 3);
     all.vector2 = core::vector2df(4, 5);
     all.size = core::dimension2du(6, 7);
-    const Case kinds[] = {{PVK_INT, "i"}, {PVK_FLOAT, "f"}, {PVK_BOOL, "b"}, {PVK_STRING, "s"},
-                          {PVK_COLOR, "c"}, {PVK_COLORF, "cf"}, {PVK_VECTOR3D, "v3"}, {PVK_VECTOR2D, "v2"},
-                          {PVK_DIMENSION2D, "d"}, {PVK_PATH, "p"}, {PVK_EXPRESSION, "e"}};
+    const Case kinds[] = {{PVK_INT, "i"},         {PVK_FLOAT, "f"},   {PVK_BOOL, "b"},      {PVK_STRING, "s"},
+                          {PVK_COLOR, "c"},       {PVK_COLORF, "cf"}, {PVK_VECTOR3D, "v3"}, {PVK_VECTOR2D, "v2"},
+                          {PVK_DIMENSION2D, "d"}, {PVK_PATH, "p"},    {PVK_EXPRESSION, "e"}};
     for (const Case& c : kinds) {
         all.writeAttribute(set.get(), c.name, c.kind, nullptr);
         AttributeValue back;

@@ -44,17 +44,23 @@ TEST(CommandLineTest, ParsingTable)
         const char* output;
     };
     const Case cases[] = {
-        {"= joins a key and its value; the first occurrence wins", {"game", "-a=1", "-a", "2"},
-         {{"a", "1"}}, "Command Line Arg Already Added: 2\n"},
+        {"= joins a key and its value; the first occurrence wins",
+         {"game", "-a=1", "-a", "2"},
+         {{"a", "1"}},
+         "Command Line Arg Already Added: 2\n"},
         {"a key without a value is dropped", {"game", "-x", "-y", "3"}, {{"y", "3"}}, ""},
         {"a stray value goes under the empty key", {"game", "value"}, {{"", "value"}}, ""},
         {"a lone dash is a value", {"game", "-k", "-"}, {{"k", "-"}}, ""},
-        {"every prefix character is removed", {"game", "--/k", "v", "+p", "1", ",c", "2"},
-         {{"c", "2"}, {"k", "v"}, {"p", "1"}}, ""},
+        {"every prefix character is removed",
+         {"game", "--/k", "v", "+p", "1", ",c", "2"},
+         {{"c", "2"}, {"k", "v"}, {"p", "1"}},
+         ""},
         {"an empty argument is an empty value", {"game", "-k", "", "v"}, {{"", "v"}, {"k", ""}}, ""},
         {"keys are case-sensitive", {"game", "-Key", "1", "-key", "2"}, {{"Key", "1"}, {"key", "2"}}, ""},
-        {"a program path with blanks adds values", {"/opt/my game/game", "-w", "1"},
-         {{"", "game/game"}, {"w", "1"}}, ""},
+        {"a program path with blanks adds values",
+         {"/opt/my game/game", "-w", "1"},
+         {{"", "game/game"}, {"w", "1"}},
+         ""},
         {"no arguments at all", {}, {}, ""},
     };
     for (const Case& c : cases) {

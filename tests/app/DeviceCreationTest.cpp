@@ -26,7 +26,7 @@ namespace {
 // null-driver device. Records every request.
 struct FakeCreator
 {
-    int refuseFirst = 0;                 // refuse this many attempts
+    int refuseFirst = 0; // refuse this many attempts
     bool refuseAll = false;
     std::vector<irr::SIrrlichtCreationParameters> requests;
 

@@ -52,10 +52,11 @@ void runUntil(bool closeWindow)
     // The window may never get the focus under a bare X server: keep running without it.
     tmp.write("Config.xml", "<?xml version=\"1.0\"?>\n<Game>\n"
                             "<bool name=\"System_Initialized\" value=\"true\" />\n"
-                            "<string name=\"System_BuildDate\" value=\"" +
-                                std::string(Game::getBuildDate().c_str()) + "\" />\n"
-                            "<int name=\"Graphics_FullscreenMode\" value=\"0\" />\n"
-                            "<bool name=\"Debug_UpdateGameOnFocusLost\" value=\"true\" />\n</Game>\n");
+                            "<string name=\"System_BuildDate\" value=\""
+                                + std::string(Game::getBuildDate().c_str())
+                                + "\" />\n"
+                                  "<int name=\"Graphics_FullscreenMode\" value=\"0\" />\n"
+                                  "<bool name=\"Debug_UpdateGameOnFocusLost\" value=\"true\" />\n</Game>\n");
 
     const char* argv[] = {"game"};
     EXPECT_EQ(gameMain(1, argv), 0);
@@ -68,15 +69,9 @@ void runUntil(bool closeWindow)
     setSettingsFolderOverride("");
 }
 
-TEST(GameGlTest, RunsFramesAndEndsOnEscape)
-{
-    runUntil(false);
-}
+TEST(GameGlTest, RunsFramesAndEndsOnEscape) { runUntil(false); }
 
-TEST(GameGlTest, RunsFramesAndEndsWhenTheWindowCloses)
-{
-    runUntil(true);
-}
+TEST(GameGlTest, RunsFramesAndEndsWhenTheWindowCloses) { runUntil(true); }
 
 // Under xvfb-run the game is the X server's only client, and a server whose last client leaves
 // resets itself, refusing connections for a moment. The first run makes device after device

@@ -73,11 +73,12 @@ TEST(GameInputGlTest, KeysReachTheActionMapAndRemappingSurvivesARestart)
     setSettingsFolderOverride(tmp.path().string());
     tmp.write("Config.xml", "<?xml version=\"1.0\"?>\n<Game>\n"
                             "<bool name=\"System_Initialized\" value=\"true\" />\n"
-                            "<string name=\"System_BuildDate\" value=\"" +
-                                std::string(Game::getBuildDate().c_str()) + "\" />\n"
-                            "<int name=\"Graphics_FullscreenMode\" value=\"0\" />\n"
-                            "<bool name=\"Keyboard_CtrlClickRightClick\" value=\"true\" />\n"
-                            "<bool name=\"Debug_UpdateGameOnFocusLost\" value=\"true\" />\n</Game>\n");
+                            "<string name=\"System_BuildDate\" value=\""
+                                + std::string(Game::getBuildDate().c_str())
+                                + "\" />\n"
+                                  "<int name=\"Graphics_FullscreenMode\" value=\"0\" />\n"
+                                  "<bool name=\"Keyboard_CtrlClickRightClick\" value=\"true\" />\n"
+                                  "<bool name=\"Debug_UpdateGameOnFocusLost\" value=\"true\" />\n</Game>\n");
     ScriptPlatform* platform = nullptr;
     game.setManagerFactory(std::make_unique<ScriptFactory>(&platform));
 
@@ -108,13 +109,17 @@ TEST(GameInputGlTest, KeysReachTheActionMapAndRemappingSurvivesARestart)
         case 5: postKey(irr::KEY_SPACE, false); break;
         case 7: postKey(irr::KEY_CONTROL, true); break;
         case 8: postMouse(irr::EMIE_LMOUSE_PRESSED_DOWN); break;
-        case 9: postMouse(irr::EMIE_LMOUSE_LEFT_UP); postKey(irr::KEY_CONTROL, false); break;
+        case 9:
+            postMouse(irr::EMIE_LMOUSE_LEFT_UP);
+            postKey(irr::KEY_CONTROL, false);
+            break;
         case 10: {
             InputActionMap& map = playerMap();
             for (irr::u32 i = 0; i < map.getBindingCount(InputActionMap::JUMP); ++i)
                 if (map.getBinding(InputActionMap::JUMP, i)->device == game.getInputManager()->getKeyboard())
                     map.getBinding(InputActionMap::JUMP, i)->valid = false;
-            map.addBinding(InputActionMap::JUMP, InputBinding(game.getInputManager()->getKeyboard(), 0, irr::KEY_KEY_J));
+            map.addBinding(InputActionMap::JUMP,
+                           InputBinding(game.getInputManager()->getKeyboard(), 0, irr::KEY_KEY_J));
             map.save();
             break;
         }

@@ -1,10 +1,10 @@
 #include "app/DeviceCreation.h"
 #include "app/Game.h"
 #include "app/ManagerFactory.h"
-#include "common/ProcessScope.h"
 #include "app/QuitSignals.h"
 #include "camera/CameraManager.h"
 #include "common/NullDeviceTest.h"
+#include "common/ProcessScope.h"
 #include "common/TempDir.h"
 #include "core/RunState.h"
 #include "core/Settings.h"
@@ -20,8 +20,8 @@
 #include "sound/SoundManager.h"
 
 #include <ILogger.h>
-#include <IrrlichtDevice.h>
 #include <ITimer.h>
+#include <IrrlichtDevice.h>
 #include <gtest/gtest.h>
 #include <stdio_ext.h>
 
@@ -45,8 +45,8 @@ struct Scenario
     bool focused = true;
     bool active = true;
     bool minimized = false;
-    bool blocked = false;        // a screen blocks the game
-    bool screenLetsRun = false;  // ... but lets the world run
+    bool blocked = false;       // a screen blocks the game
+    bool screenLetsRun = false; // ... but lets the world run
     bool menuInput = false;
     bool platformTakesQuit = false;
     bool physicsInitFails = false;
@@ -59,7 +59,11 @@ class RecScreen : public ScreenManager
 public:
     using ScreenManager::ScreenManager;
     ~RecScreen() override { record("~ScreenManager"); }
-    void init() override { record("Screen.init"); ScreenManager::init(); }
+    void init() override
+    {
+        record("Screen.init");
+        ScreenManager::init();
+    }
     void update() override { record("Screen.update"); }
     void updateDebugStats() override { record("Screen.updateDebugStats"); }
     void render() override { record("Screen.render"); }
@@ -117,7 +121,11 @@ class RecPhysics : public PhysicsManager
 public:
     RecPhysics() { record("PhysicsManager()"); }
     ~RecPhysics() override { record("~PhysicsManager"); }
-    bool init() override { record("Physics.init"); return !scenario.physicsInitFails; }
+    bool init() override
+    {
+        record("Physics.init");
+        return !scenario.physicsInitFails;
+    }
     void accumulateStep() override { record("Physics.accumulateStep"); }
     void beginSimulation() override { record("Physics.beginSimulation"); }
     void fetchSimulation(bool) override { record("Physics.fetchSimulation"); }
@@ -242,8 +250,9 @@ protected:
             game.shutdown();
         }
         game.setManagerFactory(nullptr);
-        for (Event<>* e : {&runState().initialized, &runState().preTick, &runState().runningTick, &runState().tick, &runState().endOfTick,
-                           &runState().viewRendered, &runState().screensReset, &runState().focusRegained})
+        for (Event<>* e :
+             {&runState().initialized, &runState().preTick, &runState().runningTick, &runState().tick,
+              &runState().endOfTick, &runState().viewRendered, &runState().screensReset, &runState().focusRegained})
             e->clear();
         game.setUpdateOnFocusLost(false);
         game.setHudMenuOpen(false);
@@ -255,9 +264,9 @@ protected:
     {
         // An initialised file of this build, so that no first-run reset replaces the entries.
         m_tmp.write("Config.xml", "<?xml version=\"1.0\"?>\n<Game>\n"
-                                "<bool name=\"System_Initialized\" value=\"true\" />\n"
-                                "<string name=\"System_BuildDate\" value=\"" +
-                                    std::string(Game::getBuildDate().c_str()) + "\" />\n" + entries + "</Game>\n");
+                                  "<bool name=\"System_Initialized\" value=\"true\" />\n"
+                                  "<string name=\"System_BuildDate\" value=\""
+                                      + std::string(Game::getBuildDate().c_str()) + "\" />\n" + entries + "</Game>\n");
     }
 
     // Start-up, then every update is due.
@@ -276,8 +285,8 @@ TEST_F(GameLoopTest, StartUpCreatesTheManagersInOrder)
     ASSERT_EQ(game.init(), 0);
     EXPECT_TRUE(inOrder({"Platform()", "ScreenManager()", "LevelManager()", "SoundManager(0)", "Sound.initAudio",
                          "PhysicsManager()", "SaveManager()", "Level.init", "Save.init", "Level.loadProgressConfig",
-                         "EffectHandler()", "ShaderManager()", "Shader.init", "Effect.createPostEffects",
-                         "Screen.init", "CameraManager(0)", "Physics.init", "Level.loadInitialLevel"}));
+                         "EffectHandler()", "ShaderManager()", "Shader.init", "Effect.createPostEffects", "Screen.init",
+                         "CameraManager(0)", "Physics.init", "Level.loadInitialLevel"}));
     EXPECT_FALSE(game.isInitializing());
     EXPECT_TRUE(game.isRuntimeActive()) << "set once physics exists";
     EXPECT_EQ(game.getCameraCount(), 1u);
@@ -298,7 +307,11 @@ TEST_F(GameLoopTest, InitializedFiresOnceBeforeTheInitialLevel)
     struct Probe
     {
         int fired = 0;
-        void onInitialized() { ++fired; record("initialized"); }
+        void onInitialized()
+        {
+            ++fired;
+            record("initialized");
+        }
     } probe;
     runState().initialized.addHandler(&probe, &Probe::onInitialized);
     ASSERT_EQ(game.init(), 0);
@@ -368,8 +381,11 @@ TEST_F(GameLoopTest, FrameCapFromSettings)
         float interval;
         float physicsStep;
     };
-    const Case cases[] = {{"45", 0.0167f, 0.0167f}, {"-5", 0.0167f, 0.0167f}, {"30", 0.0334f, 0.0167f},
-                          {"0", 0.0f, 0.00835f}, {"60", 0.0167f, 0.0167f}};
+    const Case cases[] = {{"45", 0.0167f, 0.0167f},
+                          {"-5", 0.0167f, 0.0167f},
+                          {"30", 0.0334f, 0.0167f},
+                          {"0", 0.0f, 0.00835f},
+                          {"60", 0.0167f, 0.0167f}};
     for (const Case& c : cases) {
         writeSettings(std::string("<int name=\"Graphics_MaxFPS\" value=\"") + c.value + "\" />\n");
         ASSERT_EQ(game.init(), 0) << c.value;
@@ -429,10 +445,20 @@ TEST_F(GameLoopTest, RunningTickOrder)
     runState().endOfTick.addHandler(&probe, &Probe::endOfTick);
 
     EXPECT_EQ(game.update(), 0);
-    const std::vector<std::string> expected = {
-        "Physics.fetchSimulation", "Sound.updateFocusMute", "preTick", "Screen.updateDebugStats",
-        "Physics.accumulateStep", "Screen.update", "Level.update", "tick", "Level.updateRunning",
-        "Camera.update", "runningTick", "endOfTick", "Sound.update", "Physics.beginSimulation"};
+    const std::vector<std::string> expected = {"Physics.fetchSimulation",
+                                               "Sound.updateFocusMute",
+                                               "preTick",
+                                               "Screen.updateDebugStats",
+                                               "Physics.accumulateStep",
+                                               "Screen.update",
+                                               "Level.update",
+                                               "tick",
+                                               "Level.updateRunning",
+                                               "Camera.update",
+                                               "runningTick",
+                                               "endOfTick",
+                                               "Sound.update",
+                                               "Physics.beginSimulation"};
     EXPECT_EQ(calls, expected);
     EXPECT_FALSE(game.getDevice()->getTimer()->isStopped());
 }
@@ -454,9 +480,16 @@ TEST_F(GameLoopTest, PausedTickKeepsTheWorldStill)
 
     scenario.blocked = true; // the pause screen: blocks and does not let the world run
     game.update();
-    const std::vector<std::string> expected = {
-        "Physics.fetchSimulation", "Sound.updateFocusMute", "Screen.updateDebugStats", "Physics.accumulateStep",
-        "Screen.update", "Level.update", "tick", "Level.updatePaused", "endOfTick", "Sound.update"};
+    const std::vector<std::string> expected = {"Physics.fetchSimulation",
+                                               "Sound.updateFocusMute",
+                                               "Screen.updateDebugStats",
+                                               "Physics.accumulateStep",
+                                               "Screen.update",
+                                               "Level.update",
+                                               "tick",
+                                               "Level.updatePaused",
+                                               "endOfTick",
+                                               "Sound.update"};
     EXPECT_EQ(calls, expected);
     irr::ITimer* timer = game.getDevice()->getTimer();
     EXPECT_TRUE(timer->isStopped());
@@ -548,8 +581,8 @@ TEST_F(GameLoopTest, LevelEventsReachTheManagersInWiringOrder)
     calls.clear();
     game.getLevelManager()->unloadLevel(false);
     const std::vector<std::string> expected = {
-        "Level.unloadLevel", "Camera.onLevelUnloading", "Screen.onLevelUnloading", "Effect.onLevelUnloading",
-        "Screen.onLevelUnloaded", "Physics.onLevelUnloaded", "Effect.onLevelUnloaded", "Sound.onLevelUnload"};
+        "Level.unloadLevel",      "Camera.onLevelUnloading", "Screen.onLevelUnloading", "Effect.onLevelUnloading",
+        "Screen.onLevelUnloaded", "Physics.onLevelUnloaded", "Effect.onLevelUnloaded",  "Sound.onLevelUnload"};
     EXPECT_EQ(calls, expected);
     calls.clear();
     game.getLevelManager()->beforeLoad.fire();
@@ -566,11 +599,25 @@ TEST_F(GameLoopTest, ShutdownDeletesInOrderAndKeepsThePlatformForARestart)
     calls.clear();
     game.requestRestart();
     EXPECT_EQ(game.shutdown(), 0);
-    const std::vector<std::string> expected = {
-        "Sound.silenceVcas", "Physics.finishSimulation", "Level.unloadLevel(full)", "Camera.onLevelUnloading",
-        "Screen.onLevelUnloading", "Effect.onLevelUnloading", "Screen.onLevelUnloaded", "Physics.onLevelUnloaded",
-        "Effect.onLevelUnloaded", "Sound.onLevelUnload", "~LevelManager", "~ScreenManager", "~PhysicsManager",
-        "~CameraManager", "Sound.release", "~SoundManager", "~SaveManager", "~ShaderManager", "~EffectHandler"};
+    const std::vector<std::string> expected = {"Sound.silenceVcas",
+                                               "Physics.finishSimulation",
+                                               "Level.unloadLevel(full)",
+                                               "Camera.onLevelUnloading",
+                                               "Screen.onLevelUnloading",
+                                               "Effect.onLevelUnloading",
+                                               "Screen.onLevelUnloaded",
+                                               "Physics.onLevelUnloaded",
+                                               "Effect.onLevelUnloaded",
+                                               "Sound.onLevelUnload",
+                                               "~LevelManager",
+                                               "~ScreenManager",
+                                               "~PhysicsManager",
+                                               "~CameraManager",
+                                               "Sound.release",
+                                               "~SoundManager",
+                                               "~SaveManager",
+                                               "~ShaderManager",
+                                               "~EffectHandler"};
     EXPECT_EQ(calls, expected);
     EXPECT_EQ(game.getPlatform(), platform);
     EXPECT_EQ(game.getDevice(), nullptr);
@@ -684,7 +731,8 @@ TEST_F(GameLoopTest, InterruptAndTerminateTakeTheNormalQuitAndSaveTheSettings)
         EXPECT_NE(config.find("name=\"Audio_VolumeMaster\" value=\"37\""), std::string::npos) << config;
 
         // The game's handlers are gone again once it returns.
-        struct sigaction now{};
+        struct sigaction now
+        {};
         sigaction(signalNumber, nullptr, &now);
         EXPECT_EQ(now.sa_handler, SIG_DFL) << signalNumber;
     }

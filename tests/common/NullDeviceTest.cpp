@@ -1,8 +1,8 @@
 #include "NullDeviceTest.h"
 
-#include <IrrlichtDevice.h>
 #include <ILogger.h>
 #include <ISceneManager.h>
+#include <IrrlichtDevice.h>
 #include <irrlicht.h>
 
 namespace test {

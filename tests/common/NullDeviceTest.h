@@ -6,10 +6,16 @@
 
 namespace irr {
 class IrrlichtDevice;
-namespace scene { class ISceneManager; }
-namespace video { class IVideoDriver; }
-namespace io { class IFileSystem; }
+namespace scene {
+class ISceneManager;
 }
+namespace video {
+class IVideoDriver;
+}
+namespace io {
+class IFileSystem;
+}
+} // namespace irr
 
 namespace test {
 

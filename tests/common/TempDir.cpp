@@ -29,10 +29,7 @@ TempDir::~TempDir()
     std::filesystem::remove_all(m_path, ec);
 }
 
-std::string TempDir::file(const std::string& name) const
-{
-    return (m_path / name).string();
-}
+std::string TempDir::file(const std::string& name) const { return (m_path / name).string(); }
 
 std::string TempDir::write(const std::string& name, const std::string& bytes) const
 {

@@ -31,7 +31,6 @@ namespace {
 class BinarySceneLoaderTest : public test::LevelSceneTest
 {
 protected:
-
     bool readBytes(const std::string& bytes, scene::ISceneNode* rootNode = nullptr)
     {
         LevelNodeOptions options;
@@ -59,7 +58,13 @@ TEST_F(BinarySceneLoaderTest, EmptyTextsAndNamesHaveTheirMinimalForms)
     ByteWriter out;
     binlevel::writeAttributeBlock(out, *set);
     set->drop();
-    const std::string expected("\x01\0\0\0" "\x01\0\0\0" "\0" "\x02\0\0\0" "\x02\0\0\0" "\0\0", 19);
+    const std::string expected("\x01\0\0\0"
+                               "\x01\0\0\0"
+                               "\0"
+                               "\x02\0\0\0"
+                               "\x02\0\0\0"
+                               "\0\0",
+                               19);
     EXPECT_EQ(out.bytes(), expected);
 }
 
@@ -199,10 +204,12 @@ TEST_F(BinarySceneLoaderTest, OversizedNamesAndCountsAreRefused)
     const Case cases[] = {
         {"huge attribute count", u32le(0x736d6772) + u32le(0x7fffffff)},
         {"negative attribute count", u32le(0x736d6772) + u32le(0xffffffff)},
-        {"name over its cap", u32le(0x736d6772) + u32le(1) + u32le(301) + longName + std::string(1, '\0') + u32le(0) + u32le(0)},
+        {"name over its cap",
+         u32le(0x736d6772) + u32le(1) + u32le(301) + longName + std::string(1, '\0') + u32le(0) + u32le(0)},
         {"name without its zero", u32le(0x736d6772) + u32le(1) + u32le(2) + "ab" + u32le(0) + u32le(0)},
         {"unknown kind", u32le(0x736d6772) + u32le(1) + u32le(2) + std::string("a\0", 2) + u32le(99) + u32le(0)},
-        {"odd text length", u32le(0x736d6772) + u32le(1) + u32le(2) + std::string("a\0", 2) + u32le(2) + u32le(3) + "abc"},
+        {"odd text length",
+         u32le(0x736d6772) + u32le(1) + u32le(2) + std::string("a\0", 2) + u32le(2) + u32le(3) + "abc"},
         {"huge child count", u32le(0x736d6772) + u32le(0) + u32le(0) + u32le(0) + u32le(1000000)},
         {"huge material count", u32le(0x736d6772) + u32le(0) + u32le(0xfffffff0)},
     };
@@ -235,7 +242,9 @@ TEST_F(BinarySceneLoaderTest, CheckpointMarksMoveToTheNewCheckpoint)
     LevelSerializer serializer(smgr());
     std::vector<std::string> calls;
     CheckpointHooks& hooks = serializer.checkpointHooks();
-    hooks.setActiveCheckpoint = [&](SceneObject* c, bool on) { calls.push_back(std::string(c->getName()) + (on ? "+" : "-")); };
+    hooks.setActiveCheckpoint = [&](SceneObject* c, bool on) {
+        calls.push_back(std::string(c->getName()) + (on ? "+" : "-"));
+    };
     hooks.playSound = [&](s32 id) { calls.push_back("sound" + std::to_string(id)); };
     hooks.saveCheckpoint = [&](SceneObject* c) { calls.push_back(std::string("save ") + c->getName()); };
     hooks.markConditionMet = [&](SceneObject* c) { calls.push_back(std::string("met ") + c->getName()); };
@@ -247,8 +256,8 @@ TEST_F(BinarySceneLoaderTest, CheckpointMarksMoveToTheNewCheckpoint)
     serializer.setCheckpoint(first);
     serializer.setCheckpoint(first);
     serializer.setCheckpoint(second);
-    const std::vector<std::string> expected = {"One+", "sound15", "save One", "met One",
-                                               "One-", "Two+", "sound15", "save Two", "met Two"};
+    const std::vector<std::string> expected = {"One+", "sound15", "save One", "met One", "One-",
+                                               "Two+", "sound15", "save Two", "met Two"};
     EXPECT_EQ(calls, expected);
     EXPECT_EQ(serializer.getCheckpoint(), second);
 

@@ -1,5 +1,5 @@
-#include "common/TempDir.h"
 #include "content/scene/DefinitionCache.h"
+#include "common/TempDir.h"
 #include "core/attributes/AttributeSet.h"
 
 #include <gtest/gtest.h>
@@ -118,8 +118,9 @@ TEST_F(DefinitionCacheTest, ClearReadsChangedFilesAgainAndReloadsTheList)
     EXPECT_EQ(m_cache.get(path.c_str())->attributes->getAttributeAsInt("V"), 2);
 
     // A list may only name content paths.
-    const std::string list = m_dir.write("List.xml", "<attributes>\n<path name=\"Bad\" value=\"" + path +
-                                                       "\" />\n<path name=\"Up\" value=\"../x.xml\" /></attributes>\n");
+    const std::string list =
+        m_dir.write("List.xml", "<attributes>\n<path name=\"Bad\" value=\"" + path
+                                    + "\" />\n<path name=\"Up\" value=\"../x.xml\" /></attributes>\n");
     DefinitionCache strict;
     strict.preloadDefinitions(list.c_str());
     EXPECT_EQ(strict.size(), 0u);

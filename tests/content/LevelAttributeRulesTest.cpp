@@ -28,7 +28,11 @@ using namespace irr;
 
 namespace {
 
-enum class Form { Xml, Binary };
+enum class Form
+{
+    Xml,
+    Binary
+};
 const char* nameOf(Form form) { return form == Form::Xml ? "XML" : "binary"; }
 
 class LevelAttributeRulesTest : public test::LevelSceneTest
@@ -54,8 +58,8 @@ protected:
     scene::ISceneNode* load(Form form, const char* type, const std::string& attributeXml)
     {
         root()->removeAll();
-        const std::string xml = std::string("<?xml version=\"1.0\"?><irr_scene><node type=\"") + type +
-                                "\"><attributes>" + attributeXml + "</attributes></node></irr_scene>";
+        const std::string xml = std::string("<?xml version=\"1.0\"?><irr_scene><node type=\"") + type
+                                + "\"><attributes>" + attributeXml + "</attributes></node></irr_scene>";
         bool loaded = false;
         if (form == Form::Xml) {
             SceneFileLoader loader(smgr());
@@ -129,29 +133,40 @@ TEST_F(LevelAttributeRulesTest, EngineNodeValuesThatSizeAllocationsOrLoopsAreBou
         std::vector<std::pair<const char*, s32>> expected;
     };
     const Case cases[] = {
-        {"a sky dome of 50 GB", "skyDome",
+        {"a sky dome of 50 GB",
+         "skyDome",
          R"(<int name="HorizontalResolution" value="2000000000" /><int name="VerticalResolution" value="900000" />)",
          {{"HorizontalResolution", 255}, {"VerticalResolution", 255}}},
-        {"a sky dome of no rows, whose index count wraps", "skyDome",
+        {"a sky dome of no rows, whose index count wraps",
+         "skyDome",
          R"(<int name="HorizontalResolution" value="8" /><int name="VerticalResolution" value="0" />)",
          {{"HorizontalResolution", 8}, {"VerticalResolution", 1}}},
-        {"a sky dome without resolutions", "skyDome", R"(<float name="Radius" value="10" />)",
+        {"a sky dome without resolutions",
+         "skyDome",
+         R"(<float name="Radius" value="10" />)",
          {{"HorizontalResolution", 1}, {"VerticalResolution", 1}}},
-        {"a sky dome resolution as text", "skyDome",
+        {"a sky dome resolution as text",
+         "skyDome",
          R"(<string name="HorizontalResolution" value="-7" /><enum name="VerticalResolution" value="x" />)",
          {{"HorizontalResolution", 1}, {"VerticalResolution", 1}}},
-        {"a volume light of huge and negative subdivisions", "volumeLight",
+        {"a volume light of huge and negative subdivisions",
+         "volumeLight",
          R"(<int name="subDivideU" value="2000000000" /><int name="subDivideV" value="-1" />)",
          {{"subDivideU", 128}, {"subDivideV", 1}}},
-        {"a sphere of huge polygon counts", "sphere",
+        {"a sphere of huge polygon counts",
+         "sphere",
          R"(<int name="PolyCountX" value="5000" /><int name="PolyCountY" value="-3" />)",
          {{"PolyCountX", 1024}, {"PolyCountY", 0}}},
-        {"a sphere sized by the older attribute", "sphere", R"(<int name="PolyCount" value="100000000" />)",
+        {"a sphere sized by the older attribute",
+         "sphere",
+         R"(<int name="PolyCount" value="100000000" />)",
          {{"PolyCountX", 1024}, {"PolyCountY", 1024}}},
-        {"a terrain smoothed for ever", "terrain",
+        {"a terrain smoothed for ever",
+         "terrain",
          R"(<string name="Heightmap" value="Content/Terrain/Ramp.bmp" /><int name="SmoothFactor" value="2000000000" />)",
          {{"SmoothFactor", 16}}},
-        {"a sky dome in range stays as written", "skyDome",
+        {"a sky dome in range stays as written",
+         "skyDome",
          R"(<int name="HorizontalResolution" value="16" /><int name="VerticalResolution" value="8" />)",
          {{"HorizontalResolution", 16}, {"VerticalResolution", 8}}},
     };
@@ -185,15 +200,15 @@ TEST_F(LevelAttributeRulesTest, FilesThatEngineNodesOpenFollowTheContentPathRule
     for (Form form : {Form::Xml, Form::Binary}) {
         for (const Case& c : cases) {
             test::LogLines log(device());
-            scene::ISceneNode* node =
-                load(form, "terrain", "<string name=\"Heightmap\" value=\"" + c.path + "\" />");
+            scene::ISceneNode* node = load(form, "terrain", "<string name=\"Heightmap\" value=\"" + c.path + "\" />");
             ASSERT_NE(node, nullptr) << nameOf(form) << ": " << c.what;
             EXPECT_EQ(hasHeightMap(node), c.allowed) << nameOf(form) << ": " << c.what;
             if (c.allowed)
                 continue;
             bool named = false;
             for (const std::string& line : log.lines())
-                named = named || (line.find("level.irr") != std::string::npos && line.find("Heightmap") != std::string::npos);
+                named = named
+                        || (line.find("level.irr") != std::string::npos && line.find("Heightmap") != std::string::npos);
             EXPECT_TRUE(named) << nameOf(form) << ": " << c.what << ": a warning names the file and the attribute";
             for (const std::string& line : log.lines())
                 EXPECT_EQ(line.find_first_of("\x1b\x07"), std::string::npos) << line;
@@ -233,8 +248,9 @@ TEST_F(LevelAttributeRulesTest, FloatsAreFiniteAndWithinTheRangeTheEngineConvert
     ASSERT_NE(binary, nullptr);
     EXPECT_EQ(binary->getPosition(), core::vector3df(0, kMaxLevelNumber, -kMaxLevelNumber));
 
-    scene::ISceneNode* xml = load(Form::Xml, "billBoard",
-                                  R"(<string name="Name" value="Board" /><vector3d name="Position" value="1e39, 99999999999, -1e39" />
+    scene::ISceneNode* xml =
+        load(Form::Xml, "billBoard",
+             R"(<string name="Name" value="Board" /><vector3d name="Position" value="1e39, 99999999999, -1e39" />
                                      <colorf name="Shade_Top" value="1e38, 1e38, 1e38, 1e38" /><float name="Width" value="-1e39" />)");
     ASSERT_NE(xml, nullptr);
     EXPECT_EQ(xml->getPosition(), core::vector3df(kMaxLevelNumber, kMaxLevelNumber, -kMaxLevelNumber));

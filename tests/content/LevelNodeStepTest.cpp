@@ -29,7 +29,8 @@ namespace {
 class SubLevelProbe : public SceneObject
 {
 public:
-    SubLevelProbe(scene::ISceneNode* parent, scene::ISceneManager* smgr) : SceneObject(parent, smgr, -1, SOT_SUB_LEVEL) {}
+    SubLevelProbe(scene::ISceneNode* parent, scene::ISceneManager* smgr) : SceneObject(parent, smgr, -1, SOT_SUB_LEVEL)
+    {}
     scene::ESCENE_NODE_TYPE getType() const override { return static_cast<scene::ESCENE_NODE_TYPE>(SOT_SUB_LEVEL); }
 };
 
@@ -102,8 +103,9 @@ protected:
     {
         LevelSceneTest::SetUp();
         (new SubLevelProbeFactory(smgr()))->drop();
-        registerAnimatorType(ANIMATOR_MOVE_STRAIGHT,
-                             [](scene::ISceneNode*, scene::ISceneManager*) -> scene::ISceneNodeAnimator* { return new Marker(); });
+        registerAnimatorType(
+            ANIMATOR_MOVE_STRAIGHT,
+            [](scene::ISceneNode*, scene::ISceneManager*) -> scene::ISceneNodeAnimator* { return new Marker(); });
         subLevelsLoaded.clear();
         LevelNodeStep::setSubLevelLoadedHandler(&noteSubLevel);
     }
@@ -254,9 +256,9 @@ TEST_F(LevelNodeStepTest, AnUnknownTypeCodeTakesItsSubtreeWithIt)
     ByteWriter block;
     binlevel::writeAttributeBlock(block, *named);
     named->drop();
-    const std::string bytes = u32le(objectCode) + empty + u32le(2) +                  // the root, two children
-                              u32le(0x00FFFFFF) + empty + u32le(1) + u32le(objectCode) + empty + u32le(0) +
-                              u32le(objectCode) + block.bytes() + u32le(0) + u32le(0) + u32le(0);
+    const std::string bytes = u32le(objectCode) + empty + u32le(2) + // the root, two children
+                              u32le(0x00FFFFFF) + empty + u32le(1) + u32le(objectCode) + empty + u32le(0)
+                              + u32le(objectCode) + block.bytes() + u32le(0) + u32le(0) + u32le(0);
     LevelNodeOptions options;
     options.fileName = "unknown.irrblvl";
     ASSERT_TRUE(readBinary(bytes, options));

@@ -10,11 +10,11 @@
 #include "scene/SceneServices.h"
 
 #include <IAttributes.h>
+#include <ILogger.h>
 #include <ISceneManager.h>
 #include <ISceneNode.h>
 #include <ISceneNodeAnimator.h>
 #include <IVideoDriver.h>
-#include <ILogger.h>
 #include <IrrlichtDevice.h>
 
 using namespace irr;

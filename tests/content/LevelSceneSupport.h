@@ -9,8 +9,11 @@
 
 namespace irr {
 class IrrlichtDevice;
-namespace scene { class ISceneManager; class ISceneNode; }
-}
+namespace scene {
+class ISceneManager;
+class ISceneNode;
+} // namespace scene
+} // namespace irr
 
 namespace test {
 
@@ -23,7 +26,8 @@ void addGameFactories(irr::scene::ISceneManager* smgr);
 // A text form of a scene tree for comparing two trees: per node its type name, every
 // attribute as written (kind, name, value), its materials and animators, then its non-debug
 // children. The root's own attributes are left out unless withRoot is set.
-std::string dumpSceneTree(irr::scene::ISceneManager* smgr, irr::scene::ISceneNode* node = nullptr, bool withRoot = false);
+std::string dumpSceneTree(irr::scene::ISceneManager* smgr, irr::scene::ISceneNode* node = nullptr,
+                          bool withRoot = false);
 // Number of nodes below the node (itself not counted).
 int countDescendants(irr::scene::ISceneNode* node);
 

@@ -1,17 +1,16 @@
-#include "common/NullDeviceTest.h"
 #include "content/mesh/NullMeshLoader.h"
+#include "common/NullDeviceTest.h"
 
+#include <IFileSystem.h>
 #include <IMeshCache.h>
 #include <IReadFile.h>
 #include <ISceneManager.h>
-#include <IFileSystem.h>
 #include <gtest/gtest.h>
 
 namespace {
 
 class NullMeshLoaderTest : public test::NullDeviceTest
-{
-};
+{};
 
 TEST_F(NullMeshLoaderTest, AcceptsNoFile)
 {

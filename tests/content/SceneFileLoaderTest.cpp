@@ -17,12 +17,12 @@
 
 #include <IAttributes.h>
 #include <IBillboardSceneNode.h>
-#include <IMeshSceneNode.h>
 #include <IFileSystem.h>
-#include <IVideoDriver.h>
+#include <IMeshSceneNode.h>
 #include <ISceneManager.h>
 #include <ISceneNode.h>
 #include <ISceneNodeAnimator.h>
+#include <IVideoDriver.h>
 #include <IrrlichtDevice.h>
 #include <gtest/gtest.h>
 
@@ -62,7 +62,8 @@ TEST_F(SceneFileLoaderTest, TheDemoLevelLoadsThroughTheGameEntryWithEveryNodeInd
     EXPECT_EQ(test::countDescendants(root()), 8);
 
     // Load indexes count the created nodes in document order.
-    const char* order[] = {"Courtyard", "Plinth", "Lantern", "Signpost", "LanternsLit", "Gate", "GateLeft", "GateRight"};
+    const char* order[] = {"Courtyard",   "Plinth", "Lantern",  "Signpost",
+                           "LanternsLit", "Gate",   "GateLeft", "GateRight"};
     for (s32 i = 0; i < 8; ++i) {
         scene::ISceneNode* node = named(order[i]);
         ASSERT_NE(node, nullptr) << order[i];
@@ -157,10 +158,11 @@ TEST_F(SceneFileLoaderTest, AnimatorsTakeTheirListIndex)
         void animateNode(scene::ISceneNode*, u32) override {}
         scene::ISceneNodeAnimator* createClone(scene::ISceneNode*, scene::ISceneManager*) override { return nullptr; }
     };
-    registerAnimatorType(ANIMATOR_MOVE_STRAIGHT, [](scene::ISceneNode*, scene::ISceneManager*) -> scene::ISceneNodeAnimator* {
-        return new Marker();
-    });
-    ASSERT_TRUE(loadXmlText(R"(<irr_scene><node type="SceneObject"><attributes><string name="Name" value="N" /></attributes>
+    registerAnimatorType(
+        ANIMATOR_MOVE_STRAIGHT,
+        [](scene::ISceneNode*, scene::ISceneManager*) -> scene::ISceneNodeAnimator* { return new Marker(); });
+    ASSERT_TRUE(
+        loadXmlText(R"(<irr_scene><node type="SceneObject"><attributes><string name="Name" value="N" /></attributes>
 <animators><attributes><string name="Type" value="rotation" /></attributes>
 <attributes><string name="Type" value="moveStraight" /><int name="ID" value="7" /></attributes></animators>
 </node></irr_scene>)"));
@@ -284,7 +286,8 @@ TEST_F(SceneFileLoaderTest, StockEngineSceneFilesLoad)
     EXPECT_EQ(named("StockSphere")->getParent(), named("StockGroup"));
     ASSERT_NE(named("StockBoard"), nullptr);
     EXPECT_EQ(named("StockBoard")->getType(), scene::ESNT_BILLBOARD);
-    EXPECT_NE(isSceneObjectType(named("StockGroup")), nullptr) << "the engine's empty node comes back as a plain object";
+    EXPECT_NE(isSceneObjectType(named("StockGroup")), nullptr)
+        << "the engine's empty node comes back as a plain object";
 }
 
 } // namespace
@@ -398,13 +401,13 @@ TEST_F(SceneFileLoaderTest, DeclarationsTheXmlParserCannotReadEndTheReadableText
         bool readOn;
     };
     const Case cases[] = {
-        {"<!>", false},      {"<!a>", false},          {"<!ab>", false},
-        {"<!abc>", false},   {"<!<>>", false},         {"<!abcd>", true},
-        {"<!-- a note -->", true}, {"<![CDATA[x]]>", true},
+        {"<!>", false},   {"<!a>", false},   {"<!ab>", false},          {"<!abc>", false},
+        {"<!<>>", false}, {"<!abcd>", true}, {"<!-- a note -->", true}, {"<![CDATA[x]]>", true},
     };
     for (const Case& c : cases) {
-        const std::string xml = std::string("<?xml version=\"1.0\"?>\n<irr_scene>") + c.markup +
-                                "<node type=\"SceneObject\"><attributes><string name=\"Name\" value=\"Kept\" /></attributes></node></irr_scene>";
+        const std::string xml = std::string("<?xml version=\"1.0\"?>\n<irr_scene>") + c.markup
+                                + "<node type=\"SceneObject\"><attributes><string name=\"Name\" value=\"Kept\" "
+                                  "/></attributes></node></irr_scene>";
         testing::internal::CaptureStdout();
         loadXmlText(xml);
         testing::internal::GetCapturedStdout();
@@ -414,4 +417,3 @@ TEST_F(SceneFileLoaderTest, DeclarationsTheXmlParserCannotReadEndTheReadableText
 }
 
 } // namespace
-

@@ -8,8 +8,8 @@
 #include "scene/SceneServices.h"
 
 #include <IGUIElement.h>
-#include <IGUIStaticText.h>
 #include <IGUIEnvironment.h>
+#include <IGUIStaticText.h>
 #include <ISceneManager.h>
 #include <ISceneNode.h>
 #include <ISceneNodeAnimator.h>
@@ -157,8 +157,9 @@ TEST_F(SceneSearchTest, Collecting)
 TEST_F(SceneSearchTest, Visiting)
 {
     std::string visited;
-    forEachSceneNode([&](scene::ISceneNode* n, int arg) { visited += std::string(n->getName()) + std::to_string(arg) + " "; },
-                     7, m_classObject);
+    forEachSceneNode(
+        [&](scene::ISceneNode* n, int arg) { visited += std::string(n->getName()) + std::to_string(arg) + " "; }, 7,
+        m_classObject);
     EXPECT_EQ(visited, "Class7 Inner7 Nested7 Deep7 ");
     int calls = 0;
     forEachSceneNodeCopy([&](scene::ISceneNode*, int arg) { calls += 1 + arg; }, m_level);

@@ -41,7 +41,8 @@ AttributeSet* makeEveryKind()
     set->addQuaternion("Quat", core::quaternion(0.f, 0.5f, 0.f, 0.75f));
     set->addBox3d("Box", core::aabbox3df(-1, -2, -3, 4, 5, 6));
     set->addPlane3d("Plane", core::plane3df(core::vector3df(0, 1, 0), -2.f));
-    set->addTriangle3d("Tri", core::triangle3df(core::vector3df(0, 0, 0), core::vector3df(1, 0, 0), core::vector3df(0, 1, 0)));
+    set->addTriangle3d("Tri",
+                       core::triangle3df(core::vector3df(0, 0, 0), core::vector3df(1, 0, 0), core::vector3df(0, 1, 0)));
     set->addLine2d("Line2", core::line2df(0, 1, 2, 3));
     set->addLine3d("Line3", core::line3df(0, 1, 2, 3, 4, 5));
     core::array<core::stringw> items;
@@ -112,7 +113,8 @@ TEST(AttributeSetXml, EveryKindRoundTripsThroughAFileOnDisk)
     written->drop();
 }
 
-class EngineWrittenAttributes : public test::NullDeviceTest {};
+class EngineWrittenAttributes : public test::NullDeviceTest
+{};
 
 TEST_F(EngineWrittenAttributes, FilesOfTheEnginesOwnWriterStillRead)
 {
@@ -210,14 +212,20 @@ TEST(XmlReaderInput, DecodesEveryEncodingAndRejectsMissingFiles)
     std::string utf16 = "\xFF\xFE";
     std::string utf32 = std::string("\xFF\xFE\0\0", 4);
     for (unsigned char c : std::string("<attributes><string name=\"N\" value=\"")) {
-        utf16 += static_cast<char>(c); utf16 += '\0';
-        utf32 += static_cast<char>(c); utf32 += std::string(3, '\0');
+        utf16 += static_cast<char>(c);
+        utf16 += '\0';
+        utf32 += static_cast<char>(c);
+        utf32 += std::string(3, '\0');
     }
-    utf16 += "\xC4"; utf16 += '\0';
-    utf32 += "\xC4"; utf32 += std::string(3, '\0');
+    utf16 += "\xC4";
+    utf16 += '\0';
+    utf32 += "\xC4";
+    utf32 += std::string(3, '\0');
     for (unsigned char c : std::string("\"/></attributes>")) {
-        utf16 += static_cast<char>(c); utf16 += '\0';
-        utf32 += static_cast<char>(c); utf32 += std::string(3, '\0');
+        utf16 += static_cast<char>(c);
+        utf16 += '\0';
+        utf32 += static_cast<char>(c);
+        utf32 += std::string(3, '\0');
     }
     const Case cases[] = {
         {"utf8", xml},

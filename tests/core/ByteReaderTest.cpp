@@ -57,12 +57,36 @@ TEST(ByteReaderTest, TruncatedDataFailsAtTheReadThatRunsOutAndStaysFailed)
         bool (*read)(ByteReader&);
     };
     const Case cases[] = {
-        {"u8 of nothing", 0, [](ByteReader& r) { std::uint8_t v; return r.u8(v); }},
-        {"u16 of one byte", 1, [](ByteReader& r) { std::uint16_t v; return r.u16(v); }},
-        {"u32 of three", 3, [](ByteReader& r) { std::uint32_t v; return r.u32(v); }},
-        {"s32 of three", 3, [](ByteReader& r) { std::int32_t v; return r.s32(v); }},
-        {"u64 of seven", 7, [](ByteReader& r) { std::uint64_t v; return r.u64(v); }},
-        {"f32 of two", 2, [](ByteReader& r) { float v; return r.f32(v); }},
+        {"u8 of nothing", 0,
+         [](ByteReader& r) {
+             std::uint8_t v;
+             return r.u8(v);
+         }},
+        {"u16 of one byte", 1,
+         [](ByteReader& r) {
+             std::uint16_t v;
+             return r.u16(v);
+         }},
+        {"u32 of three", 3,
+         [](ByteReader& r) {
+             std::uint32_t v;
+             return r.u32(v);
+         }},
+        {"s32 of three", 3,
+         [](ByteReader& r) {
+             std::int32_t v;
+             return r.s32(v);
+         }},
+        {"u64 of seven", 7,
+         [](ByteReader& r) {
+             std::uint64_t v;
+             return r.u64(v);
+         }},
+        {"f32 of two", 2,
+         [](ByteReader& r) {
+             float v;
+             return r.f32(v);
+         }},
         {"take of one more", 5, [](ByteReader& r) { return r.take(6) != nullptr; }},
         {"skip of one more", 5, [](ByteReader& r) { return r.skip(6); }},
     };
@@ -103,12 +127,12 @@ TEST(ByteReaderTest, LengthsAndCountsBeyondTheDataNeverWrapAround)
         bool ok;
     };
     const Case cases[] = {
-        {15, 4, 100, true},           // 15 items of 4 bytes fit the 60 bytes after the count
-        {16, 4, 100, false},          // one more does not
+        {15, 4, 100, true},  // 15 items of 4 bytes fit the 60 bytes after the count
+        {16, 4, 100, false}, // one more does not
         {0xFFFFFFFFu, 4, 0xFFFFFFFFu, false},
         {0x40000001u, 4, 0xFFFFFFFFu, false}, // 4 * n wraps to 4 in 32 bits
-        {60, 1, 59, false},           // over the cap though the bytes would hold it
-        {1000, 0, 1000, true},        // items that take no bytes are bounded by the cap alone
+        {60, 1, 59, false},                   // over the cap though the bytes would hold it
+        {1000, 0, 1000, true},                // items that take no bytes are bounded by the cap alone
         {1001, 0, 1000, false},
     };
     for (const Case& c : cases) {

@@ -52,7 +52,10 @@ TEST(CallbackTest, MemberDelegateLivesLocallyAndCopiesKeepTheirOwnTarget)
 TEST(CallbackTest, FreeFunctionHasNoObject)
 {
     static int seen = 0;
-    struct Fn { static void set(int v) { seen = v; } };
+    struct Fn
+    {
+        static void set(int v) { seen = v; }
+    };
     Callback<int> cb(&Fn::set);
     EXPECT_TRUE(cb.isLocal());
     cb.rebind(&seen); // ignored

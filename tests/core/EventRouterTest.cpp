@@ -1,8 +1,8 @@
+#include "core/log/EventRouter.h"
 #include "core/DeviceAccess.h"
 #include "core/SettingsFolder.h"
 #include "core/jobs/JobQueue.h"
 #include "core/jobs/WorkerPool.h"
-#include "core/log/EventRouter.h"
 #include "core/log/Log.h"
 #include "core/log/LogManager.h"
 

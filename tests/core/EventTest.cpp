@@ -15,8 +15,18 @@ struct Recorder
     std::string log;
     std::vector<EventBase::Handle> handles;
 
-    void a() { log += "A"; if (onA) onA(*this); }
-    void b() { log += "B"; if (onB) onB(*this); }
+    void a()
+    {
+        log += "A";
+        if (onA)
+            onA(*this);
+    }
+    void b()
+    {
+        log += "B";
+        if (onB)
+            onB(*this);
+    }
     void c() { log += "C"; }
     void d() { log += "D"; }
 
@@ -69,20 +79,22 @@ TEST(EventTest, HandlersChangingTheListDuringAFire)
         std::uint64_t countAfter;
     };
     const Case cases[] = {
-        {"B removes itself", nullptr, [](Recorder& r) { r.event.removeHandler(&r, &Recorder::b); },
-         "ABC", "AC", 2},
-        {"A removes C", [](Recorder& r) { r.event.removeHandler(&r, &Recorder::c); }, nullptr,
-         "AB", "AB", 2},
-        {"A adds D", [](Recorder& r) {
+        {"B removes itself", nullptr, [](Recorder& r) { r.event.removeHandler(&r, &Recorder::b); }, "ABC", "AC", 2},
+        {"A removes C", [](Recorder& r) { r.event.removeHandler(&r, &Recorder::c); }, nullptr, "AB", "AB", 2},
+        {"A adds D",
+         [](Recorder& r) {
              r.event.addHandler(&r, &Recorder::d);
              r.onA = nullptr;
-         }, nullptr, "ABCD", "ABCD", 4},
+         },
+         nullptr, "ABCD", "ABCD", 4},
         {"B stops", nullptr, [](Recorder& r) { r.event.stop(); }, "AB", "AB", 3},
         {"A clears", [](Recorder& r) { r.event.clear(); }, nullptr, "A", "", 0},
-        {"A removes itself and B", [](Recorder& r) {
+        {"A removes itself and B",
+         [](Recorder& r) {
              r.event.removeHandler(&r, &Recorder::a);
              r.event.removeHandler(&r, &Recorder::b);
-         }, nullptr, "AC", "C", 1},
+         },
+         nullptr, "AC", "C", 1},
     };
     for (const Case& c : cases) {
         Recorder r;
@@ -170,7 +182,10 @@ TEST(EventTest, FreeFunctionHandlersAndHandleRemoval)
 {
     static int calls = 0;
     calls = 0;
-    struct Fn { static void bump(int by) { calls += by; } };
+    struct Fn
+    {
+        static void bump(int by) { calls += by; }
+    };
     Event<int> event;
     EventBase::Handle h1 = event.addHandler(&Fn::bump);
     EventBase::Handle h2 = event.addHandler(&Fn::bump);

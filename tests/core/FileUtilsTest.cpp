@@ -1,6 +1,6 @@
+#include "core/util/FileUtils.h"
 #include "common/NullDeviceTest.h"
 #include "core/DeviceAccess.h"
-#include "core/util/FileUtils.h"
 
 #include <IFileSystem.h>
 #include <ILogger.h>
@@ -149,11 +149,11 @@ TEST_F(FileUtilsDeviceTest, CollectingAskesTheListWhatEachEntryIs)
     // file without a dot is a file.
     ASSERT_EQ(got.size(), 4u);
     const std::vector<std::wstring> own(got.end() - 2, got.end());
-    EXPECT_TRUE((own == std::vector<std::wstring>{L"Root/a.xml", L"Root/README"}) ||
-                (own == std::vector<std::wstring>{L"Root/README", L"Root/a.xml"}));
+    EXPECT_TRUE((own == std::vector<std::wstring>{L"Root/a.xml", L"Root/README"})
+                || (own == std::vector<std::wstring>{L"Root/README", L"Root/a.xml"}));
     const std::vector<std::wstring> nested(got.begin(), got.begin() + 2);
-    EXPECT_TRUE((nested == std::vector<std::wstring>{L"Root/Sub/b.xml", L"Root/v1.2/c.xml"}) ||
-                (nested == std::vector<std::wstring>{L"Root/v1.2/c.xml", L"Root/Sub/b.xml"}));
+    EXPECT_TRUE((nested == std::vector<std::wstring>{L"Root/Sub/b.xml", L"Root/v1.2/c.xml"})
+                || (nested == std::vector<std::wstring>{L"Root/v1.2/c.xml", L"Root/Sub/b.xml"}));
     EXPECT_EQ(flat.size(), 2u);
 }
 

@@ -1,10 +1,10 @@
+#include "core/log/LogManager.h"
 #include "core/DeviceAccess.h"
 #include "core/SettingsFolder.h"
 #include "core/jobs/JobQueue.h"
 #include "core/jobs/WorkerPool.h"
 #include "core/log/EventRouter.h"
 #include "core/log/Log.h"
-#include "core/log/LogManager.h"
 
 #include "common/NullDeviceTest.h"
 
@@ -83,7 +83,8 @@ TEST_F(LogManagerTest, NewFileStartsWithTheBannerInAMissingFolder)
     EXPECT_EQ(lines[3], std::string(35, ' ') + "Log Entry" + std::string(36, ' '));
     EXPECT_EQ(lines[4], std::string(80, '*'));
     // asctime form, ended by its own line feed before the CR LF.
-    EXPECT_TRUE(std::regex_match(lines[5], std::regex(R"([A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9]\d \d\d:\d\d:\d\d \d{4}\n)")))
+    EXPECT_TRUE(
+        std::regex_match(lines[5], std::regex(R"([A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9]\d \d\d:\d\d:\d\d \d{4}\n)")))
         << lines[5];
     EXPECT_EQ(lines[6], "Munchkits 1.0 (test)");
     EXPECT_EQ(lines[7], "");
@@ -93,7 +94,11 @@ TEST_F(LogManagerTest, LinesCarryTheTimeOfDayAndShortOrBracketedOnesAreDropped)
 {
     {
         LogManager log(fileSystem(), "VERSION");
-        struct Case { const char* text; bool written; };
+        struct Case
+        {
+            const char* text;
+            bool written;
+        };
         const Case cases[] = {
             {"ab", false},
             {"abc", true},
@@ -119,7 +124,11 @@ TEST_F(LogManagerTest, LinesCarryTheTimeOfDayAndShortOrBracketedOnesAreDropped)
 
 TEST_F(LogManagerTest, SizeLimitDecidesBetweenAppendingAndStartingAnew)
 {
-    struct Case { std::size_t size; bool kept; };
+    struct Case
+    {
+        std::size_t size;
+        bool kept;
+    };
     const Case cases[] = {{11534335, true}, {11534336, false}};
     for (const Case& c : cases) {
         std::filesystem::create_directories(tmp().path() / "Settings");
@@ -133,7 +142,9 @@ TEST_F(LogManagerTest, SizeLimitDecidesBetweenAppendingAndStartingAnew)
                 left -= n;
             }
         }
-        { LogManager log(fileSystem(), "v"); }
+        {
+            LogManager log(fileSystem(), "v");
+        }
         const std::uintmax_t after = std::filesystem::file_size(m_logPath);
         if (c.kept)
             EXPECT_GT(after, c.size) << c.size;
@@ -285,7 +296,8 @@ TEST_F(LogManagerTest, LinesFromSeveralThreadsReachTheFileWithoutTheMainThread)
         for (int t = 0; t < 4; ++t) {
             std::size_t last = 0;
             for (int i = 0; i < 20; ++i) {
-                const std::size_t at = written.find("] thread " + std::to_string(t) + " line " + std::to_string(i) + "\r\n");
+                const std::size_t at =
+                    written.find("] thread " + std::to_string(t) + " line " + std::to_string(i) + "\r\n");
                 ASSERT_NE(at, std::string::npos) << t << " " << i;
                 EXPECT_GT(at, last);
                 last = at;

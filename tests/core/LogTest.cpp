@@ -1,5 +1,5 @@
-#include "core/DeviceAccess.h"
 #include "core/log/Log.h"
+#include "core/DeviceAccess.h"
 #include "core/util/MathUtils.h"
 
 #include "common/NullDeviceTest.h"
@@ -81,7 +81,12 @@ TEST_F(LogCallsTest, ConcatJoinsBothPartsWhateverTheirLength)
     const std::string long300(300, 'b');
     const std::string part100(100, 'c');
     const std::string part150(150, 'd');
-    struct Case { const char* first; const char* second; std::string expected; };
+    struct Case
+    {
+        const char* first;
+        const char* second;
+        std::string expected;
+    };
     const Case cases[] = {
         {oneChar.c_str(), long300.c_str(), oneChar + long300},
         {part100.c_str(), part150.c_str(), part100 + part150},
@@ -111,8 +116,9 @@ TEST_F(LogCallsTest, WideTextArrivesAsUtf8)
     catchLines();
     logConcatWide("Language: ", L"Fran\u00e7ais \u65e5\u672c");
     logFormatWide(L"%ls!", L"\u00e9t\u00e9");
-    EXPECT_EQ(m_catcher.lines, (std::vector<std::string>{"Language: Fran\xC3\xA7" "ais \xE6\x97\xA5\xE6\x9C\xAC",
-                                                        "\xC3\xA9t\xC3\xA9!"}));
+    EXPECT_EQ(m_catcher.lines, (std::vector<std::string>{"Language: Fran\xC3\xA7"
+                                                         "ais \xE6\x97\xA5\xE6\x9C\xAC",
+                                                         "\xC3\xA9t\xC3\xA9!"}));
 }
 
 TEST_F(LogCallsTest, FormattedLinesStopAtTheirBuffer)
@@ -129,10 +135,14 @@ TEST(FiniteVectorTest, NanAndInfinityAreNotFinite)
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float snan = std::numeric_limits<float>::signaling_NaN();
     const float inf = std::numeric_limits<float>::infinity();
-    struct Case { irr::core::vector3df v; bool finite; };
+    struct Case
+    {
+        irr::core::vector3df v;
+        bool finite;
+    };
     const Case cases[] = {
         {{1.0f, -2.5f, 1e30f}, true}, {{nan, 0, 0}, false}, {{0, snan, 0}, false},
-        {{0, 0, -inf}, false}, {{inf, 0, 0}, false}, {{0, 0, 0}, true},
+        {{0, 0, -inf}, false},        {{inf, 0, 0}, false}, {{0, 0, 0}, true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(isFiniteVector(c.v), c.finite) << c.v.X << " " << c.v.Y << " " << c.v.Z;

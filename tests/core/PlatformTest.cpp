@@ -1,5 +1,5 @@
-#include "core/DeviceAccess.h"
 #include "core/platform/Platform.h"
+#include "core/DeviceAccess.h"
 
 #include "common/NullDeviceTest.h"
 
@@ -35,28 +35,51 @@ std::string makeZip(const std::string& name, const std::string& data)
     const unsigned long crc = crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size()));
     std::string zip;
     put32(zip, 0x04034b50);
-    put16(zip, 10); put16(zip, 0); put16(zip, 0); put16(zip, 0); put16(zip, 0);
-    put32(zip, crc); put32(zip, data.size()); put32(zip, data.size());
-    put16(zip, name.size()); put16(zip, 0);
+    put16(zip, 10);
+    put16(zip, 0);
+    put16(zip, 0);
+    put16(zip, 0);
+    put16(zip, 0);
+    put32(zip, crc);
+    put32(zip, data.size());
+    put32(zip, data.size());
+    put16(zip, name.size());
+    put16(zip, 0);
     zip += name;
     zip += data;
     const unsigned long central = zip.size();
     put32(zip, 0x02014b50);
-    put16(zip, 20); put16(zip, 10); put16(zip, 0); put16(zip, 0); put16(zip, 0); put16(zip, 0);
-    put32(zip, crc); put32(zip, data.size()); put32(zip, data.size());
-    put16(zip, name.size()); put16(zip, 0); put16(zip, 0); put16(zip, 0); put16(zip, 0);
-    put32(zip, 0); put32(zip, 0);
+    put16(zip, 20);
+    put16(zip, 10);
+    put16(zip, 0);
+    put16(zip, 0);
+    put16(zip, 0);
+    put16(zip, 0);
+    put32(zip, crc);
+    put32(zip, data.size());
+    put32(zip, data.size());
+    put16(zip, name.size());
+    put16(zip, 0);
+    put16(zip, 0);
+    put16(zip, 0);
+    put16(zip, 0);
+    put32(zip, 0);
+    put32(zip, 0);
     zip += name;
     const unsigned long centralSize = zip.size() - central;
     put32(zip, 0x06054b50);
-    put16(zip, 0); put16(zip, 0); put16(zip, 1); put16(zip, 1);
-    put32(zip, centralSize); put32(zip, central); put16(zip, 0);
+    put16(zip, 0);
+    put16(zip, 0);
+    put16(zip, 1);
+    put16(zip, 1);
+    put32(zip, centralSize);
+    put32(zip, central);
+    put16(zip, 0);
     return zip;
 }
 
 class PlatformTest : public test::NullDeviceTest
-{
-};
+{};
 
 TEST_F(PlatformTest, NumberedArchivesMountUntilTheFirstGap)
 {
@@ -101,16 +124,17 @@ TEST_F(PlatformTest, PatchArchivesFollowTheNumberedOnes)
 
 TEST(PlatformTimeTest, LocalTimeTextForms)
 {
-    struct Case { int hour, minute, second; bool date, time, twelve; const wchar_t* expected; };
+    struct Case
+    {
+        int hour, minute, second;
+        bool date, time, twelve;
+        const wchar_t* expected;
+    };
     const Case cases[] = {
-        {0, 30, 5, true, true, true, L"2026/03/07 12:30 AM"},
-        {11, 59, 0, false, true, true, L"11:59 AM"},
-        {12, 0, 0, false, true, true, L"12:00 PM"},
-        {23, 5, 0, true, true, true, L"2026/03/07 11:05 PM"},
-        {23, 5, 0, true, false, true, L"2026/03/07"},
-        {9, 8, 7, true, true, false, L"2026-03-07_090807"},
-        {9, 8, 7, true, false, false, L"2026-03-07"},
-        {9, 8, 7, false, true, false, L"090807"},
+        {0, 30, 5, true, true, true, L"2026/03/07 12:30 AM"}, {11, 59, 0, false, true, true, L"11:59 AM"},
+        {12, 0, 0, false, true, true, L"12:00 PM"},           {23, 5, 0, true, true, true, L"2026/03/07 11:05 PM"},
+        {23, 5, 0, true, false, true, L"2026/03/07"},         {9, 8, 7, true, true, false, L"2026-03-07_090807"},
+        {9, 8, 7, true, false, false, L"2026-03-07"},         {9, 8, 7, false, true, false, L"090807"},
     };
     for (const Case& c : cases) {
         std::tm when{};
@@ -134,9 +158,13 @@ TEST(PlatformTimeTest, LocalTimeTextForms)
 
 TEST(PlatformAffinityTest, MasksKeepOnlyExistingProcessors)
 {
-    struct Case { unsigned int mask, threads, expected; };
+    struct Case
+    {
+        unsigned int mask, threads, expected;
+    };
     const Case cases[] = {
-        {0xFFFFFFFEu, 4, 0xEu}, {1u, 4, 1u}, {0xFFFFFFFEu, 1, 0u}, {0xFFFFFFFFu, 0, 0u},
+        {0xFFFFFFFEu, 4, 0xEu},         {1u, 4, 1u},
+        {0xFFFFFFFEu, 1, 0u},           {0xFFFFFFFFu, 0, 0u},
         {0xFFFFFFFFu, 64, 0xFFFFFFFFu}, {0xFFFFFFFEu, 32, 0xFFFFFFFEu},
     };
     for (const Case& c : cases)
@@ -165,7 +193,12 @@ TEST(PlatformAffinityTest, JobThreadsLeaveTheFirstProcessor)
 TEST(PlatformPowerTest, OnlySystemBatteriesCount)
 {
     test::TempDir sys;
-    struct Supply { const char* name; const char* type; const char* scope; };
+    struct Supply
+    {
+        const char* name;
+        const char* type;
+        const char* scope;
+    };
     auto make = [&sys](const Supply& s) {
         std::filesystem::create_directories(sys.path() / s.name);
         sys.write(std::string(s.name) + "/type", std::string(s.type) + "\n");

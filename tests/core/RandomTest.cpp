@@ -1,5 +1,5 @@
-#include "core/ProfilingManager.h"
 #include "core/Random.h"
+#include "core/ProfilingManager.h"
 #include "core/Timer.h"
 #include "core/util/TextUtils.h"
 
@@ -57,8 +57,8 @@ TEST(RandomTest, UnseededGeneratorAnswersZero)
 {
     // A fresh process: the threadsafe style runs the statement in a newly started binary.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(std::exit(randomNext() == 0 && randomIntBetween(0, 1000) == 0 ? 0 : 1),
-                ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(std::exit(randomNext() == 0 && randomIntBetween(0, 1000) == 0 ? 0 : 1), ::testing::ExitedWithCode(0),
+                "");
 }
 
 TEST(ProfilingManagerTest, SeventeenNamedTimersWithPhysicsAtTen)

@@ -1,5 +1,5 @@
-#include "core/RunState.h"
 #include "core/util/ScreenUtils.h"
+#include "core/RunState.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
+#include "core/Settings.h"
 #include "core/DeviceAccess.h"
 #include "core/SaveBuffers.h"
-#include "core/Settings.h"
 #include "core/SettingsFolder.h"
 #include "core/jobs/JobQueue.h"
 #include "core/jobs/WorkerPool.h"
@@ -109,27 +109,47 @@ TEST_F(SettingsTest, MissingFileGivesEveryDefaultAndIsWritten)
     EXPECT_FALSE(settings->load(false));
     testing::internal::GetCapturedStdout();
 
-    struct IntCase { const char* key; int value; };
+    struct IntCase
+    {
+        const char* key;
+        int value;
+    };
     const IntCase ints[] = {
-        {"Game_Difficulty", 1}, {"Game_DialogueText", 0}, {"Game_CameraShake", 1}, {"Mouse_ControlInvert", 0},
-        {"Gamepad_VibrationLevel", 5}, {"Gamepad_Sensitivity", 50}, {"Joystick_Sensitivity", 50},
-        {"Graphics_ScreenWidth", 1280}, {"Graphics_ScreenHeight", 720}, {"Graphics_FullscreenMode", 1},
-        {"Graphics_MaxFPS", 60}, {"Graphics_ShaderLevel", 3}, {"Graphics_Antialiasing", 4},
-        {"Graphics_ShadowQuality", 2048}, {"Graphics_ShadowDistance", 1}, {"Graphics_GrassQuality", 3},
-        {"Graphics_AOQuality", 2}, {"Graphics_vFOV", 60}, {"Graphics_Particles", 3}, {"Audio_VolumeMaster", 100},
-        {"Audio_VolumeSFX", 100}, {"Audio_VolumeVoiceover", 100}, {"Audio_VolumeMusic", 100},
-        {"System_VideoDriver", 6},
+        {"Game_Difficulty", 1},         {"Game_DialogueText", 0},         {"Game_CameraShake", 1},
+        {"Mouse_ControlInvert", 0},     {"Gamepad_VibrationLevel", 5},    {"Gamepad_Sensitivity", 50},
+        {"Joystick_Sensitivity", 50},   {"Graphics_ScreenWidth", 1280},   {"Graphics_ScreenHeight", 720},
+        {"Graphics_FullscreenMode", 1}, {"Graphics_MaxFPS", 60},          {"Graphics_ShaderLevel", 3},
+        {"Graphics_Antialiasing", 4},   {"Graphics_ShadowQuality", 2048}, {"Graphics_ShadowDistance", 1},
+        {"Graphics_GrassQuality", 3},   {"Graphics_AOQuality", 2},        {"Graphics_vFOV", 60},
+        {"Graphics_Particles", 3},      {"Audio_VolumeMaster", 100},      {"Audio_VolumeSFX", 100},
+        {"Audio_VolumeVoiceover", 100}, {"Audio_VolumeMusic", 100},       {"System_VideoDriver", 6},
     };
     for (const IntCase& c : ints)
         EXPECT_EQ(settings->getInt(c.key), c.value) << c.key;
-    struct BoolCase { const char* key; bool value; };
+    struct BoolCase
+    {
+        const char* key;
+        bool value;
+    };
     const BoolCase bools[] = {
-        {"Game_RecordGIF", false}, {"Keyboard_PauseClosesMenus", true}, {"Keyboard_CtrlClickRightClick", false},
-        {"Joystick_IgnoreInput", false}, {"Graphics_Overscan", false}, {"Graphics_Vsync", true},
-        {"Graphics_Shadows", true}, {"Graphics_Reflection", true}, {"Graphics_MotionBlur", true},
-        {"Graphics_BloomVignette", true}, {"Graphics_DOF", true}, {"Graphics_IgnoreDesktopResolution", false},
-        {"Audio_Subtitles", true}, {"Audio_MuteOnFocusLost", true}, {"Mod_EnablePopups", true},
-        {"Mod_ShowLevelTimer", false}, {"Debug_UpdateGameOnFocusLost", false}, {"System_FPSTest", true},
+        {"Game_RecordGIF", false},
+        {"Keyboard_PauseClosesMenus", true},
+        {"Keyboard_CtrlClickRightClick", false},
+        {"Joystick_IgnoreInput", false},
+        {"Graphics_Overscan", false},
+        {"Graphics_Vsync", true},
+        {"Graphics_Shadows", true},
+        {"Graphics_Reflection", true},
+        {"Graphics_MotionBlur", true},
+        {"Graphics_BloomVignette", true},
+        {"Graphics_DOF", true},
+        {"Graphics_IgnoreDesktopResolution", false},
+        {"Audio_Subtitles", true},
+        {"Audio_MuteOnFocusLost", true},
+        {"Mod_EnablePopups", true},
+        {"Mod_ShowLevelTimer", false},
+        {"Debug_UpdateGameOnFocusLost", false},
+        {"System_FPSTest", true},
         {"System_LogTriggers", false},
     };
     for (const BoolCase& c : bools) {
@@ -196,7 +216,11 @@ TEST_F(SettingsTest, DamagedFilesGiveDefaultsAWarningAndAGoodFile)
     std::string random;
     for (int i = 0; i < 4096; ++i)
         random += static_cast<char>((i * 7919 + 13) & 0xFF);
-    struct Case { const char* name; std::string bytes; };
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+    };
     const Case cases[] = {
         {"empty", ""},
         {"random bytes", random},
@@ -242,8 +266,10 @@ TEST_F(SettingsTest, DamagedFileIsKeptAndItsWarningReachesTheLog)
     }
     device->drop();
     const std::string logged = test::TempDir::read(m_tmp.file("Settings/Log.txt"));
-    EXPECT_NE(logged.find("] Warning: Settings file " + m_configPath + " is damaged; kept as " + m_configPath + ".damaged"),
-              std::string::npos) << logged;
+    EXPECT_NE(
+        logged.find("] Warning: Settings file " + m_configPath + " is damaged; kept as " + m_configPath + ".damaged"),
+        std::string::npos)
+        << logged;
 }
 
 // A folder where the settings file should be is no settings file: the defaults serve, and
@@ -271,7 +297,12 @@ TEST_F(SettingsTest, UnwritableFolderMakesSaveReportFailure)
 
 TEST_F(SettingsTest, VideoDriverIsValidated)
 {
-    struct Case { int stored; int expected; int forced; };
+    struct Case
+    {
+        int stored;
+        int expected;
+        int forced;
+    };
     const Case cases[] = {{3, 6, 0}, {9, 6, 0}, {-1, 6, 0}, {5, 5, 0}, {0, 0, 0}, {6, 6, 0}, {4, 5, 5}};
     for (const Case& c : cases) {
         Settings::setVideoDriverOverride(0);
@@ -288,7 +319,8 @@ TEST_F(SettingsTest, VideoDriverIsValidated)
 
 TEST_F(SettingsTest, GrassQualityStoredAsASwitchBecomesTheNumberThree)
 {
-    writeConfig("<Game><bool name=\"Graphics_GrassQuality\" value=\"true\" /><int name=\"Graphics_MaxFPS\" value=\"30\" /></Game>");
+    writeConfig("<Game><bool name=\"Graphics_GrassQuality\" value=\"true\" /><int name=\"Graphics_MaxFPS\" "
+                "value=\"30\" /></Game>");
     auto settings = loaded();
     const irr::s32 index = settings->getAttributes()->findAttribute("Graphics_GrassQuality");
     ASSERT_GE(index, 0);
@@ -417,7 +449,10 @@ TEST_F(SettingsTest, FinalSaveAfterThePoolIsGoneIsWrittenAtOnce)
 
 TEST_F(SettingsTest, PlatformWithoutAsyncSavingGetsSynchronousWrites)
 {
-    struct NoAsync : Platform { bool allowsAsyncSaving() override { return false; } };
+    struct NoAsync : Platform
+    {
+        bool allowsAsyncSaving() override { return false; }
+    };
     NoAsync platform;
     auto settings = loaded();
     WorkerPool pool;
@@ -462,7 +497,7 @@ TEST_F(SettingsTest, ScreenSizeIsFittedToTheDesktop)
         std::string file = "<Game>";
         if (c.storedWidth)
             file += "<int name=\"Graphics_ScreenWidth\" value=\"" + std::to_string(c.storedWidth)
-                  + "\" /><int name=\"Graphics_ScreenHeight\" value=\"" + std::to_string(c.storedHeight) + "\" />";
+                    + "\" /><int name=\"Graphics_ScreenHeight\" value=\"" + std::to_string(c.storedHeight) + "\" />";
         if (c.initialised)
             file += "<bool name=\"System_Initialized\" value=\"true\" />";
         if (c.ignoreDesktop)
@@ -549,9 +584,8 @@ TEST_F(SettingsTest, FirstRunWithoutTheConfiguredDriverStillHonoursTheBattery)
     battery.known = true;
     battery.batteryPresent = true;
     testing::internal::CaptureStdout();
-    settings->applyFirstRunDefaults(battery, [](const irr::SIrrlichtCreationParameters&) -> irr::IrrlichtDevice* {
-        return nullptr;
-    });
+    settings->applyFirstRunDefaults(
+        battery, [](const irr::SIrrlichtCreationParameters&) -> irr::IrrlichtDevice* { return nullptr; });
     const std::string output = testing::internal::GetCapturedStdout();
     EXPECT_NE(output.find("Warning: "), std::string::npos);
     EXPECT_EQ(settings->getInt("Graphics_Antialiasing"), 2);
@@ -559,8 +593,9 @@ TEST_F(SettingsTest, FirstRunWithoutTheConfiguredDriverStillHonoursTheBattery)
 
 TEST_F(SettingsTest, LoadCopiesFlagsIntoTheirGlobals)
 {
-    writeConfig("<Game><bool name=\"System_LogTriggers\" value=\"true\" /><bool name=\"Joystick_IgnoreInput\" value=\"true\" />"
-                "<bool name=\"System_MultiDad\" value=\"true\" /><bool name=\"System_DemoMode\" value=\"true\" /></Game>");
+    writeConfig(
+        "<Game><bool name=\"System_LogTriggers\" value=\"true\" /><bool name=\"Joystick_IgnoreInput\" value=\"true\" />"
+        "<bool name=\"System_MultiDad\" value=\"true\" /><bool name=\"System_DemoMode\" value=\"true\" /></Game>");
     loaded();
     EXPECT_TRUE(triggerLoggingEnabled);
     EXPECT_TRUE(joystickInputIgnored);
@@ -577,9 +612,8 @@ TEST_F(SettingsTest, LoadCopiesFlagsIntoTheirGlobals)
 TEST_F(SettingsTest, NoDeviceAtAllAsksToQuit)
 {
     Settings settings;
-    settings.setTemporaryDeviceCreator([](const irr::SIrrlichtCreationParameters&) -> irr::IrrlichtDevice* {
-        return nullptr;
-    });
+    settings.setTemporaryDeviceCreator(
+        [](const irr::SIrrlichtCreationParameters&) -> irr::IrrlichtDevice* { return nullptr; });
     testing::internal::CaptureStdout();
     EXPECT_FALSE(settings.load(false));
     testing::internal::GetCapturedStdout();

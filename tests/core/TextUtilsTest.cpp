@@ -1,5 +1,5 @@
-#include "core/util/MathUtils.h"
 #include "core/util/TextUtils.h"
+#include "core/util/MathUtils.h"
 
 #include <gtest/gtest.h>
 
@@ -19,14 +19,10 @@ TEST(TextUtilsTest, FormatTimeHMSTable)
         const char* expected;
     };
     const Case cases[] = {
-        {3725.5f, false, false, false, "1:02:05"},
-        {3725.5f, true, false, false, "1:02:05.500"},
-        {65.0f, false, false, true, "01:05"},
-        {5.25f, true, false, true, "5.250"},
-        {0.0f, false, false, false, "0:00:00"},
-        {0.0f, false, true, false, "N/A"},
-        {360000.0f, false, false, false, "100:00:00"},
-        {59.999f, false, false, false, "0:00:59"},
+        {3725.5f, false, false, false, "1:02:05"},     {3725.5f, true, false, false, "1:02:05.500"},
+        {65.0f, false, false, true, "01:05"},          {5.25f, true, false, true, "5.250"},
+        {0.0f, false, false, false, "0:00:00"},        {0.0f, false, true, false, "N/A"},
+        {360000.0f, false, false, false, "100:00:00"}, {59.999f, false, false, false, "0:00:59"},
     };
     for (const Case& c : cases) {
         EXPECT_STREQ(formatTimeHMS(c.seconds, c.fraction, c.notAvailable, c.strip).c_str(), c.expected)
@@ -105,8 +101,7 @@ TEST(TextUtilsTest, ToUpperWide)
 
 TEST(TextUtilsTest, ContentRelativePath)
 {
-    EXPECT_EQ(getContentRelativePath(L"/home/me/game/Content/Levels/Town"),
-              irr::core::stringw(L"Content/Levels/Town"));
+    EXPECT_EQ(getContentRelativePath(L"/home/me/game/Content/Levels/Town"), irr::core::stringw(L"Content/Levels/Town"));
     EXPECT_EQ(getContentRelativePath(L"C:\\game\\content\\Levels"), irr::core::stringw(L"content\\Levels"));
     EXPECT_EQ(getContentRelativePath(L"/tmp/ContentX/a"), irr::core::stringw(L"/tmp/ContentX/a"));
 }
@@ -137,8 +132,14 @@ TEST(TextUtilsTest, OutOfRangeNumbersSaturate)
         const char* text;
         int expected;
     };
-    const Case cases[] = {{"  +42x", 42}, {"-7", -7}, {"2147483648", INT32_MAX}, {"-2147483649", INT32_MIN},
-                          {"123456789012345678901234567890", INT32_MAX}, {"", 0}, {"abc", 0}, {nullptr, 0}};
+    const Case cases[] = {{"  +42x", 42},
+                          {"-7", -7},
+                          {"2147483648", INT32_MAX},
+                          {"-2147483649", INT32_MIN},
+                          {"123456789012345678901234567890", INT32_MAX},
+                          {"", 0},
+                          {"abc", 0},
+                          {nullptr, 0}};
     for (const Case& c : cases)
         EXPECT_EQ(parseIntSaturated(c.text), c.expected) << (c.text ? c.text : "(null)");
 }

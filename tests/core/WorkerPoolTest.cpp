@@ -1,6 +1,6 @@
+#include "core/jobs/WorkerPool.h"
 #include "core/jobs/JobQueue.h"
 #include "core/jobs/WorkerJob.h"
-#include "core/jobs/WorkerPool.h"
 
 #include <gtest/gtest.h>
 
@@ -348,7 +348,6 @@ TEST(WorkerPoolTest, PostsFromManyThreadsAllArrive)
     EXPECT_EQ(worked.load(), 100);
     EXPECT_EQ(deleted.load(), 100);
 }
-
 
 TEST(WorkerPoolTest, EachJobThreadWaitsForTheCompletionOfItsOwnHandedOverWork)
 {

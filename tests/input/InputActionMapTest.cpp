@@ -13,9 +13,10 @@ using test::InputTest;
 TEST_F(InputTest, DefaultControlsNameEveryAction)
 {
     const char* named[] = {
-        "Pause Game", "FPS Camera Up", "Walk Forward", "Jump", "Node Pick", "Remap Count", "Menu Skip",
-        "Scope UI", "Journal UI", "Journal Left", "Journal Right", "Scroll Up", "Scroll Down", "Tool Select",
-        "Lure Select", "Tool Interact", "Cycle Trap 1", "Cycle Trap 6", "Cycle Trap Up", "Cycle Trap Down",
+        "Pause Game",    "FPS Camera Up", "Walk Forward", "Jump",          "Node Pick",
+        "Remap Count",   "Menu Skip",     "Scope UI",     "Journal UI",    "Journal Left",
+        "Journal Right", "Scroll Up",     "Scroll Down",  "Tool Select",   "Lure Select",
+        "Tool Interact", "Cycle Trap 1",  "Cycle Trap 6", "Cycle Trap Up", "Cycle Trap Down",
     };
     for (const char* name : named) {
         EXPECT_GE(map().findAction(name), 0) << name;
@@ -182,7 +183,8 @@ TEST_F(InputTest, GameplayBlockLeavesPauseMenusAndScrolling)
     map().setGameplayActionsBlocked(false);
     for (irr::s32 action = 0; action < map().getActionCount(); ++action) {
         const std::string name = map().getActionName(action).c_str();
-        const bool keeps = action == 0 || (action >= 25 && action <= 32) || name == "Scroll Up" || name == "Scroll Down";
+        const bool keeps =
+            action == 0 || (action >= 25 && action <= 32) || name == "Scroll Up" || name == "Scroll Down";
         EXPECT_EQ(map().isActionUnblocked(action), keeps) << name;
     }
     map().setGameplayActionsBlocked(true);

@@ -68,15 +68,16 @@ TEST_F(RemappingTest, RemappedKeySurvivesARestart)
 
 TEST_F(RemappingTest, UserFileGivesBindingsAndDefaultsGiveActions)
 {
-    writeUserFile("<?xml version=\"1.0\"?>\n<InputMapping version=\"1\">\n"
-                  "<ButtonMapping actionName=\"Jump\" deviceName=\"GAMEPAD\" buttonName=\"GAMEPAD_Y\" />\n"
-                  "<ButtonMapping ACTIONNAME=\"jump\" deviceName=\"keyboard\" buttonName=\"KEY_KEY_Q\" multiplier=\"-1\" />\n"
-                  "<ButtonMapping actionName=\"Jump\" buttonName=\"KEY_KEY_W\" />\n"
-                  "<ButtonMapping actionName=\"Jump\" deviceName=\"Trackball\" buttonName=\"KEY_KEY_W\" />\n"
-                  "<ButtonMapping deviceName=\"Keyboard\" buttonName=\"KEY_KEY_W\" />\n"
-                  "<ButtonMapping actionName=\"Jump\" deviceName=\"Keyboard\" buttonName=\"KEY_NOPE\" />\n"
-                  "<ButtonMapping actionName=\"Dodge\" deviceName=\"Keyboard\" buttonIndex=\"71\" />\n"
-                  "</InputMapping>\n");
+    writeUserFile(
+        "<?xml version=\"1.0\"?>\n<InputMapping version=\"1\">\n"
+        "<ButtonMapping actionName=\"Jump\" deviceName=\"GAMEPAD\" buttonName=\"GAMEPAD_Y\" />\n"
+        "<ButtonMapping ACTIONNAME=\"jump\" deviceName=\"keyboard\" buttonName=\"KEY_KEY_Q\" multiplier=\"-1\" />\n"
+        "<ButtonMapping actionName=\"Jump\" buttonName=\"KEY_KEY_W\" />\n"
+        "<ButtonMapping actionName=\"Jump\" deviceName=\"Trackball\" buttonName=\"KEY_KEY_W\" />\n"
+        "<ButtonMapping deviceName=\"Keyboard\" buttonName=\"KEY_KEY_W\" />\n"
+        "<ButtonMapping actionName=\"Jump\" deviceName=\"Keyboard\" buttonName=\"KEY_NOPE\" />\n"
+        "<ButtonMapping actionName=\"Dodge\" deviceName=\"Keyboard\" buttonIndex=\"71\" />\n"
+        "</InputMapping>\n");
     restart();
     EXPECT_GE(action("Scope UI"), 0);
     EXPECT_STREQ(map().getActionCategories(InputActionMap::WALK_FORWARD), "Movement");
@@ -94,16 +95,19 @@ TEST_F(RemappingTest, UserFileGivesBindingsAndDefaultsGiveActions)
 
 TEST_F(RemappingTest, WrittenFileKeepsIndicesNamesAndMultipliers)
 {
-    writeUserFile("<InputMapping version=\"1\">"
-                  "<ButtonMapping actionName=\"Jump\" deviceName=\"Keyboard\" buttonIndex=\"71\" />"
-                  "<ButtonMapping actionName=\"Jump\" deviceName=\"Keyboard\" buttonName=\"KEY_KEY_H\" multiplier=\"-1.0\" />"
-                  "<ButtonMapping actionName=\"Jump\" deviceName=\"Keyboard\" buttonName=\"KEY_KEY_I\" multiplier=\"1.0\" schemeIndex=\"2\" />"
-                  "</InputMapping>");
+    writeUserFile(
+        "<InputMapping version=\"1\">"
+        "<ButtonMapping actionName=\"Jump\" deviceName=\"Keyboard\" buttonIndex=\"71\" />"
+        "<ButtonMapping actionName=\"Jump\" deviceName=\"Keyboard\" buttonName=\"KEY_KEY_H\" multiplier=\"-1.0\" />"
+        "<ButtonMapping actionName=\"Jump\" deviceName=\"Keyboard\" buttonName=\"KEY_KEY_I\" multiplier=\"1.0\" "
+        "schemeIndex=\"2\" />"
+        "</InputMapping>");
     restart();
     ASSERT_TRUE(map().save());
     const std::string text = readUserFile();
     EXPECT_NE(text.find("<InputMapping version=\"1\">"), std::string::npos);
-    EXPECT_NE(text.find("<ButtonMapping actionName=\"Jump\" deviceName=\"Keyboard\" buttonIndex=\"71\" />"), std::string::npos);
+    EXPECT_NE(text.find("<ButtonMapping actionName=\"Jump\" deviceName=\"Keyboard\" buttonIndex=\"71\" />"),
+              std::string::npos);
     EXPECT_NE(text.find("buttonName=\"KEY_KEY_H\" multiplier=\"-1.000000\" />"), std::string::npos);
     EXPECT_NE(text.find("schemeIndex=\"2\" buttonName=\"KEY_KEY_I\" />"), std::string::npos);
     EXPECT_EQ(text.find("KEY_KEY_G"), std::string::npos); // index 71 stays an index
@@ -138,10 +142,16 @@ TEST_F(RemappingTest, DamagedUserFileKeepsTheDefaults)
     const std::string damaged[] = {
         "",
         "\x01\x02\x03 not xml at all",
-        "<InputMapping version=\"1\"><ButtonMapping actionName=\"Jump\" deviceName=\"Keyboard\" buttonName=\"KEY_KEY_Q\" />",
+        "<InputMapping version=\"1\"><ButtonMapping actionName=\"Jump\" deviceName=\"Keyboard\" "
+        "buttonName=\"KEY_KEY_Q\" />",
         "<Settings><ButtonMapping actionName=\"Jump\" deviceName=\"Keyboard\" buttonName=\"KEY_KEY_Q\" /></Settings>",
         // Inputs that once made the XML parser read past its buffer.
-        "<a b", "<!--", "<", "<?", "</a", std::string("\xEF\xBB\xBF\xFF\xFE<\0a\0", 9),
+        "<a b",
+        "<!--",
+        "<",
+        "<?",
+        "</a",
+        std::string("\xEF\xBB\xBF\xFF\xFE<\0a\0", 9),
     };
     for (const std::string& text : damaged) {
         writeUserFile(text);
@@ -175,8 +185,8 @@ TEST_F(RemappingTest, AFolderInPlaceOfTheUserFileGivesTheDefaults)
 TEST_F(RemappingTest, DamagedDefaultsAreReported)
 {
     const std::filesystem::path home = std::filesystem::current_path();
-    tmp().write("Game/Content/Input/Default.xml",
-                "<InputMapping version=\"1\"><ButtonMapping actionName=\"Jump\" deviceName=\"Keyboard\" buttonName=\"KEY_SPACE\"");
+    tmp().write("Game/Content/Input/Default.xml", "<InputMapping version=\"1\"><ButtonMapping actionName=\"Jump\" "
+                                                  "deviceName=\"Keyboard\" buttonName=\"KEY_SPACE\"");
     std::filesystem::current_path(tmp().file("Game"));
     testing::internal::CaptureStdout();
     restart();
@@ -203,8 +213,8 @@ TEST_F(RemappingTest, TooManyActionsAreIgnoredNotStoredPastTheSlots)
 {
     std::string text = "<InputMapping version=\"1\">";
     for (int i = 0; i < 120; ++i)
-        text += "<ButtonMapping actionName=\"Extra " + std::to_string(i) +
-                "\" deviceName=\"Keyboard\" buttonName=\"KEY_KEY_Q\" />";
+        text += "<ButtonMapping actionName=\"Extra " + std::to_string(i)
+                + "\" deviceName=\"Keyboard\" buttonName=\"KEY_KEY_Q\" />";
     text += "</InputMapping>";
     writeUserFile(text);
     testing::internal::CaptureStdout();
@@ -219,7 +229,8 @@ TEST_F(RemappingTest, HyphensInActionNamesCannotBreakTheFile)
 {
     writeUserFile("<InputMapping version=\"1\">"
                   "<ButtonMapping actionName=\"Dash--Attack-\" deviceName=\"Keyboard\" buttonName=\"KEY_KEY_Z\" />"
-                  "<ButtonMapping actionName=\"Say &quot;Hi&quot; &amp; &lt;wave&gt;\" deviceName=\"Keyboard\" buttonName=\"KEY_KEY_X\" />"
+                  "<ButtonMapping actionName=\"Say &quot;Hi&quot; &amp; &lt;wave&gt;\" deviceName=\"Keyboard\" "
+                  "buttonName=\"KEY_KEY_X\" />"
                   "</InputMapping>");
     restart();
     ASSERT_TRUE(map().save());

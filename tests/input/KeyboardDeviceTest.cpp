@@ -15,17 +15,17 @@ struct KeyStep
 {
     std::vector<bool> events; // true: key down, false: key up
     ButtonState state;
-    bool pressed;  // wasPressed of a binding
-    float value;   // getValue of a binding
+    bool pressed; // wasPressed of a binding
+    float value;  // getValue of a binding
 };
 
 TEST_F(InputTest, KeyEdgesFollowTheFrames)
 {
     const KeyStep steps[] = {
         {{true}, ButtonState::Pressed, true, 1.0f},
-        {{true, true}, ButtonState::Held, false, 1.0f},   // the keyboard's auto-repeat keeps it held
+        {{true, true}, ButtonState::Held, false, 1.0f}, // the keyboard's auto-repeat keeps it held
         {{}, ButtonState::Held, false, 1.0f},
-        {{false}, ButtonState::Released, false, 1.0f},     // still counts as down in that tick
+        {{false}, ButtonState::Released, false, 1.0f}, // still counts as down in that tick
         {{}, ButtonState::Up, false, 0.0f},
         {{true, false}, ButtonState::Released, false, 1.0f}, // pressed and let go between ticks
         {{}, ButtonState::Up, false, 0.0f},
@@ -42,9 +42,11 @@ TEST_F(InputTest, KeyEdgesFollowTheFrames)
         EXPECT_EQ(keyboard().wasPressed(binding), step.pressed);
         EXPECT_EQ(keyboard().getValue(binding), step.value);
         EXPECT_EQ(m_input->wasKeyPressed(irr::KEY_KEY_G), step.pressed);
-        EXPECT_EQ(m_input->isKeyDown(irr::KEY_KEY_G), step.state == ButtonState::Pressed || step.state == ButtonState::Held);
+        EXPECT_EQ(m_input->isKeyDown(irr::KEY_KEY_G),
+                  step.state == ButtonState::Pressed || step.state == ButtonState::Held);
         EXPECT_EQ(m_input->wasKeyReleased(irr::KEY_KEY_G), step.state == ButtonState::Released);
-        EXPECT_EQ(m_input->isKeyUp(irr::KEY_KEY_G), step.state == ButtonState::Up || step.state == ButtonState::Released);
+        EXPECT_EQ(m_input->isKeyUp(irr::KEY_KEY_G),
+                  step.state == ButtonState::Up || step.state == ButtonState::Released);
         endTick();
     }
 }
@@ -114,8 +116,8 @@ TEST_F(InputTest, KeyNamesResolveBothWays)
         const wchar_t* name;
         irr::s32 code;
     } cases[] = {
-        {L"KEY_KANA", 21}, {L"KEY_HANGUEL", 21}, {L"KEY_HANGUL", 21}, {L"KEY_KEY_0", 48}, {L"KEY_KEY_Z", 90},
-        {L"KEY_NUMPAD9", 105}, {L"KEY_F24", 135}, {L"KEY_OEM_CLEAR", 254}, {L"key_escape", -1}, {L"MOUSE_LEFT", -1},
+        {L"KEY_KANA", 21},     {L"KEY_HANGUEL", 21}, {L"KEY_HANGUL", 21},     {L"KEY_KEY_0", 48},  {L"KEY_KEY_Z", 90},
+        {L"KEY_NUMPAD9", 105}, {L"KEY_F24", 135},    {L"KEY_OEM_CLEAR", 254}, {L"key_escape", -1}, {L"MOUSE_LEFT", -1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(keyboard().getButtonIndex(c.name), c.code) << irr::core::stringc(c.name).c_str();

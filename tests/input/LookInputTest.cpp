@@ -17,7 +17,7 @@ TEST_F(InputTest, SensitivityFactorsFollowTheirCurves)
         float factor;
     } cases[] = {
         {false, 0, 0.0625f}, {false, 25, 0.53125f}, {false, 50, 1.0f}, {false, 75, 1.4375f}, {false, 100, 8.0f},
-        {false, 150, 8.0f},  {false, -20, 0.0625f}, {true, 0, 0.5f},   {true, 50, 1.0f},    {true, 100, 4.0f},
+        {false, 150, 8.0f},  {false, -20, 0.0625f}, {true, 0, 0.5f},   {true, 50, 1.0f},     {true, 100, 4.0f},
     };
     for (const Case& c : cases) {
         InputDevice* device = c.stick ? static_cast<InputDevice*>(m_input->getGamepad()) : &mouse();

@@ -20,8 +20,7 @@ public:
     explicit KeyRecorder(irr::gui::IGUIEnvironment* environment)
         : IGUIElement(irr::gui::EGUIET_ELEMENT, environment, environment->getRootGUIElement(), -1,
                       irr::core::recti(0, 0, 10, 10))
-    {
-    }
+    {}
     bool OnEvent(const irr::SEvent& event) override
     {
         if (event.EventType != irr::EET_KEY_INPUT_EVENT)

@@ -27,7 +27,8 @@ const c8* const kModes[] = {"idle", "walk", "run", nullptr};
 class LevelProbe : public SceneObject
 {
 public:
-    LevelProbe(scene::ISceneNode* parent, scene::ISceneManager* manager) : SceneObject(parent, manager, -1, SOT_MARKER) {}
+    LevelProbe(scene::ISceneNode* parent, scene::ISceneManager* manager) : SceneObject(parent, manager, -1, SOT_MARKER)
+    {}
     scene::ESCENE_NODE_TYPE getType() const override { return static_cast<scene::ESCENE_NODE_TYPE>(SOT_MARKER); }
 
     const c8* getFilter() const { return filter.c_str(); }

@@ -1,6 +1,6 @@
+#include "scene/NodeBase.h"
 #include "core/attributes/AttributeSet.h"
 #include "scene/AnchorSceneNode.h"
-#include "scene/NodeBase.h"
 
 #include "common/NullDeviceTest.h"
 
@@ -19,10 +19,8 @@ namespace {
 class TestNode : public SceneNodeBase
 {
 public:
-    TestNode(scene::ISceneNode* parent, scene::ISceneManager* manager, s32 id = -1)
-        : SceneNodeBase(parent, manager, id)
-    {
-    }
+    TestNode(scene::ISceneNode* parent, scene::ISceneManager* manager, s32 id = -1) : SceneNodeBase(parent, manager, id)
+    {}
     void render() override {}
     const core::aabbox3df& getBoundingBox() const override { return m_box; }
     scene::ISceneNode* clone(scene::ISceneNode* newParent, scene::ISceneManager* newManager) override
@@ -75,17 +73,26 @@ TEST_F(NodeBaseTest, ExtensionsAreFoundForGameNodesOnlyAndAlwaysTheSame)
         return node;
     };
     std::vector<scene::ISceneNode*> nodes = {
-        root, smgr()->addEmptySceneNode(), static_cast<scene::ISceneNode*>(smgr()->addCameraSceneNode()),
+        root,
+        smgr()->addEmptySceneNode(),
+        static_cast<scene::ISceneNode*>(smgr()->addCameraSceneNode()),
         static_cast<scene::ISceneNode*>(smgr()->addBillboardSceneNode()),
-        add(new TestNode(root, smgr())), add(new NumberedNode<8>(root, smgr())), add(new NumberedNode<1>(root, smgr())),
-        add(new NumberedNode<2>(root, smgr())), add(new NumberedNode<3>(root, smgr())), add(new NumberedNode<4>(root, smgr())),
-        add(new NumberedNode<5>(root, smgr())), add(new NumberedNode<6>(root, smgr())), add(new NumberedNode<7>(root, smgr())),
+        add(new TestNode(root, smgr())),
+        add(new NumberedNode<8>(root, smgr())),
+        add(new NumberedNode<1>(root, smgr())),
+        add(new NumberedNode<2>(root, smgr())),
+        add(new NumberedNode<3>(root, smgr())),
+        add(new NumberedNode<4>(root, smgr())),
+        add(new NumberedNode<5>(root, smgr())),
+        add(new NumberedNode<6>(root, smgr())),
+        add(new NumberedNode<7>(root, smgr())),
     };
     for (int round = 0; round < 3; ++round)
         for (scene::ISceneNode* node : nodes) {
             SCOPED_TRACE(node->getDebugName() ? node->getDebugName() : typeid(*node).name());
             EXPECT_EQ(nodeExtensions(node), dynamic_cast<NodeExtensions*>(node));
-            EXPECT_EQ(nodeExtensions(static_cast<const scene::ISceneNode*>(node)), dynamic_cast<const NodeExtensions*>(node));
+            EXPECT_EQ(nodeExtensions(static_cast<const scene::ISceneNode*>(node)),
+                      dynamic_cast<const NodeExtensions*>(node));
         }
     EXPECT_EQ(nodeExtensions(root), nullptr);
     EXPECT_NE(nodeExtensions(nodes[5]), nullptr);

@@ -1,7 +1,7 @@
+#include "scene/NodeLabels.h"
 #include "core/SettingsFolder.h"
 #include "core/log/Log.h"
 #include "core/log/LogManager.h"
-#include "scene/NodeLabels.h"
 #include "scene/SceneLog.h"
 #include "scene/SceneObject.h"
 
@@ -25,8 +25,7 @@ class ClassInstance : public SceneObject
 public:
     ClassInstance(irr::scene::ISceneNode* parent, irr::scene::ISceneManager* smgr, irr::s32 id)
         : SceneObject(parent, smgr, id, SOT_CLASS)
-    {
-    }
+    {}
     irr::scene::ESCENE_NODE_TYPE getType() const override
     {
         return static_cast<irr::scene::ESCENE_NODE_TYPE>(SOT_CLASS);
@@ -41,7 +40,10 @@ public:
     static constexpr irr::scene::ESCENE_NODE_TYPE kLight = static_cast<irr::scene::ESCENE_NODE_TYPE>(2100);
     static constexpr irr::scene::ESCENE_NODE_TYPE kNameless = static_cast<irr::scene::ESCENE_NODE_TYPE>(2101);
 
-    irr::scene::ISceneNode* addSceneNode(irr::scene::ESCENE_NODE_TYPE, irr::scene::ISceneNode*) override { return nullptr; }
+    irr::scene::ISceneNode* addSceneNode(irr::scene::ESCENE_NODE_TYPE, irr::scene::ISceneNode*) override
+    {
+        return nullptr;
+    }
     irr::scene::ISceneNode* addSceneNode(const irr::c8*, irr::scene::ISceneNode*) override { return nullptr; }
     irr::u32 getCreatableSceneNodeTypeCount() const override { return 1; }
     const irr::c8* getCreateableSceneNodeTypeName(irr::u32) const override { return "light"; }
@@ -97,14 +99,16 @@ protected:
 
 TEST_F(NodeLabelsTest, LabelsNameTheNodeAndItsId)
 {
-    struct Case { const char* name; irr::s32 id; bool force; const char* label; };
+    struct Case
+    {
+        const char* name;
+        irr::s32 id;
+        bool force;
+        const char* label;
+    };
     const Case cases[] = {
-        {"Door", 12, false, "Door_12"},
-        {"Door", 0, false, "Door"},
-        {"Door", 0, true, "Door_0"},
-        {"Door", -1, false, "Door"},
-        {"", 0, false, "(Light)"},
-        {"", 5, false, "(Light)_5"},
+        {"Door", 12, false, "Door_12"}, {"Door", 0, false, "Door"}, {"Door", 0, true, "Door_0"},
+        {"Door", -1, false, "Door"},    {"", 0, false, "(Light)"},  {"", 5, false, "(Light)_5"},
     };
     for (const Case& c : cases) {
         irr::core::stringc text = "x:";

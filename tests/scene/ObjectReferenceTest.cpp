@@ -118,20 +118,20 @@ TEST_F(ObjectReferenceTest, ResolutionDependsOnTheContext)
         SceneObject* expected;
     };
     const Case cases[] = {
-        {"12", m_innerSeven, m_innerTwelve},        // inside the instance: its own id space
-        {"12", m_plain, m_levelTwelve},             // outside any instance: level-wide
-        {"12", nullptr, m_levelTwelve},           // no context: level-wide
-        {"7", m_outer, m_outerSeven},               // the class itself starts the search
+        {"12", m_innerSeven, m_innerTwelve}, // inside the instance: its own id space
+        {"12", m_plain, m_levelTwelve},      // outside any instance: level-wide
+        {"12", nullptr, m_levelTwelve},      // no context: level-wide
+        {"7", m_outer, m_outerSeven},        // the class itself starts the search
         {"7", m_inner, m_innerSeven},
-        {"@3.5.12", m_plain, m_innerTwelve},        // rooted: the same from anywhere
+        {"@3.5.12", m_plain, m_innerTwelve}, // rooted: the same from anywhere
         {"@3.5.12", m_innerSeven, m_innerTwelve},
         {"@3.7", m_innerTwelve, m_outerSeven},
-        {"3.5.12", m_plain, m_innerTwelve},         // an unrooted path from outside walks level-wide
-        {"5.12", m_outerSeven, m_innerTwelve},      // a path from inside the outer class
-        {"40.12", m_plain, nullptr},              // 40 is no class
+        {"3.5.12", m_plain, m_innerTwelve},    // an unrooted path from outside walks level-wide
+        {"5.12", m_outerSeven, m_innerTwelve}, // a path from inside the outer class
+        {"40.12", m_plain, nullptr},           // 40 is no class
         {"3.99", m_plain, nullptr},
         {"class", m_innerSeven, m_inner},
-        {"class", m_inner, m_inner},                // from the instance itself
+        {"class", m_inner, m_inner}, // from the instance itself
         {"class", m_outerSeven, m_outer},
     };
     for (const Case& c : cases) {

@@ -34,7 +34,10 @@ public:
     {
         registry.setQuietMissingIds(true);
     }
-    irr::scene::ESCENE_NODE_TYPE getType() const override { return static_cast<irr::scene::ESCENE_NODE_TYPE>(SOT_CLASS); }
+    irr::scene::ESCENE_NODE_TYPE getType() const override
+    {
+        return static_cast<irr::scene::ESCENE_NODE_TYPE>(SOT_CLASS);
+    }
 
     ObjectRegistry registry;
 };

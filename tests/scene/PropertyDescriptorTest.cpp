@@ -11,7 +11,6 @@
 #include <ISceneManager.h>
 #include <gtest/gtest.h>
 
-
 using namespace irr;
 
 namespace {
@@ -19,7 +18,12 @@ namespace {
 const c8* const kModes[] = {"idle", "walk", "run", nullptr};
 const c8* const kNine[] = {"a", "b", "c", "d", "e", "f", "g", "h", "i", nullptr};
 
-enum class Stance : s32 { Stand, Crouch, Prone };
+enum class Stance : s32
+{
+    Stand,
+    Crouch,
+    Prone
+};
 const c8* const kStances[] = {"stand", "crouch", "prone", nullptr};
 
 // An object with one attribute of every value kind, declared in every form classes use.
@@ -34,7 +38,11 @@ public:
     };
 
     s32 getCount() const { return count; }
-    void setCount(s32 v) { count = v; ++countSets; }
+    void setCount(s32 v)
+    {
+        count = v;
+        ++countSets;
+    }
     s32 getMode() const { return mode; }
     void setMode(s32 v) { mode = v; }
     const wchar_t* getWide() const { return wide.c_str(); }
@@ -52,7 +60,11 @@ public:
     void setOnly(const c8* v) { only = v; }
     Stance getStance() const { return stance; }
     void setStance(Stance v) { stance = v; }
-    void setGuarded(bool v) { guarded = v; ++guardedSets; }
+    void setGuarded(bool v)
+    {
+        guarded = v;
+        ++guardedSets;
+    }
 
     const PropertyTable& getPropertyTable() const override { return properties(); }
     static const PropertyTable& properties()
@@ -170,12 +182,12 @@ TEST_F(PropertyBindingTest, EveryValueKindWritesAndReadsBack)
         const char* name;
         const char* kind;
     };
-    const Kind kinds[] = {{"Count", "int"}, {"Speed", "float"}, {"Label", "string"}, {"Wide", "string"},
-                          {"Armed", "bool"}, {"Mode", "enum"}, {"Tint", "color"}, {"Glow", "colorf"},
-                          {"Offset", "vector2d"}, {"Target", "vector3d"}, {"Bounds", "box3d"},
-                          {"Size", "dimension2d"}, {"Filter", "expression"}, {"File", "path"}, {"Link", "ids"},
-                          {"Flags", "int"}, {"Stance", "enum"}, {"Reach", "float"}, {"Guarded", "bool"},
-                          {"Note", "expression"}};
+    const Kind kinds[] = {
+        {"Count", "int"},         {"Speed", "float"},     {"Label", "string"}, {"Wide", "string"},
+        {"Armed", "bool"},        {"Mode", "enum"},       {"Tint", "color"},   {"Glow", "colorf"},
+        {"Offset", "vector2d"},   {"Target", "vector3d"}, {"Bounds", "box3d"}, {"Size", "dimension2d"},
+        {"Filter", "expression"}, {"File", "path"},       {"Link", "ids"},     {"Flags", "int"},
+        {"Stance", "enum"},       {"Reach", "float"},     {"Guarded", "bool"}, {"Note", "expression"}};
     for (const Kind& k : kinds) {
         SCOPED_TRACE(k.name);
         EXPECT_STREQ(set->getKindName(set->findAttribute(k.name)), k.kind);

@@ -1,6 +1,6 @@
+#include "scene/SceneObject.h"
 #include "core/attributes/AttributeSet.h"
 #include "scene/AttributeWriteFlags.h"
-#include "scene/SceneObject.h"
 #include "scene/SceneObjectFactory.h"
 #include "scene/SceneServices.h"
 #include "scene/Tags.h"
@@ -101,14 +101,16 @@ TEST_F(SceneObjectTest, PlainObjectsWriteOnlyWhatIsNotDefault)
     io::SAttributeReadWriteOptions forEditor;
     forEditor.Flags = io::EARWF_FOR_EDITOR | EARWF_FULL_STATE;
     plain->serializeAttributes(editor, &forEditor);
-    EXPECT_EQ(names(editor), (std::vector<std::string>{"Name", "Id", "Position", "Rotation", "Scale", "Tags", "Visible"}));
+    EXPECT_EQ(names(editor),
+              (std::vector<std::string>{"Name", "Id", "Position", "Rotation", "Scale", "Tags", "Visible"}));
 
     plain->setName("Gate");
     plain->setID(12);
     plain->setTags("door");
     AttributeSet* named = createAttributeSet();
     plain->serializeAttributes(named, &forFile);
-    EXPECT_EQ(names(named), (std::vector<std::string>{"Name", "Id", "Position", "Rotation", "Scale", "Tags", "Visible"}));
+    EXPECT_EQ(names(named),
+              (std::vector<std::string>{"Name", "Id", "Position", "Rotation", "Scale", "Tags", "Visible"}));
     file->drop();
     editor->drop();
     named->drop();
@@ -196,8 +198,12 @@ TEST_F(SceneObjectTest, ReparentingMovesRegistriesExceptWhileReading)
     std::vector<std::string> calls;
     sceneServices().findOwningClassObject = [&](SceneObject* o) { return owner.count(o) ? owner[o] : nullptr; };
     sceneServices().setOwningClassObject = [&](SceneObject* o, SceneObject* c) { owner[o] = c; };
-    sceneServices().removeFromClassRegistry = [&](SceneObject* c, SceneObject*) { calls.push_back(c == first ? "-first" : "-second"); };
-    sceneServices().addToClassRegistry = [&](SceneObject* c, SceneObject*) { calls.push_back(c == first ? "+first" : "+second"); };
+    sceneServices().removeFromClassRegistry = [&](SceneObject* c, SceneObject*) {
+        calls.push_back(c == first ? "-first" : "-second");
+    };
+    sceneServices().addToClassRegistry = [&](SceneObject* c, SceneObject*) {
+        calls.push_back(c == first ? "+first" : "+second");
+    };
 
     SceneObject* object = make();
     object->setParent(first);

@@ -1,6 +1,6 @@
+#include "scene/SceneObjectTypes.h"
 #include "scene/SceneObject.h"
 #include "scene/SceneObjectFactory.h"
-#include "scene/SceneObjectTypes.h"
 
 #include "common/NullDeviceTest.h"
 
@@ -18,23 +18,40 @@ TEST(SceneObjectKinds, IsTypeDerivedFollowsTheClassTree)
         bool derived;
     };
     const Case cases[] = {
-        {SOT_CLASS, SOT_SUB_LEVEL, true},       {SOT_CLASS, SOT_CLASS, true},
-        {SOT_SUB_LEVEL, SOT_CLASS, false},      {SOT_CLASS, SOT_SCENE_OBJECT, true},
-        {SOT_BLORVIN, SOT_DYNAMIC_NODE, true},  {SOT_ADVANCED_PHYSICS, SOT_CHARACTER, false},
-        {SOT_PHYSICS, SOT_DYNAMIC_NODE, true},  {SOT_ADVANCED_PHYSICS, SOT_DYNAMIC_NODE, true},
-        {SOT_PLAYER, SOT_CHARACTER, true},      {SOT_PLAYER, SOT_PHYSICS, true},
-        {SOT_MUNCHKITS, SOT_PHYSICS, true},     {SOT_CHARACTER, SOT_PHYSICS, true},
-        {SOT_TRIGGER_EVENT, SOT_TRIGGER, false}, {SOT_TRIGGER_EVENT, SOT_BEHAVIOR_GROUP, false},
-        {SOT_CHARACTER_BEHAVIOR, SOT_BEHAVIOR_GROUP, true}, {SOT_WAYPOINT, SOT_BEHAVIOR_GROUP, true},
-        {SOT_TRIGGER, SOT_BEHAVIOR_GROUP, true}, {SOT_CHECKPOINT, SOT_BEHAVIOR_GROUP, false},
-        {SOT_CHECKPOINT, SOT_TRIGGER, true},    {SOT_FORCE_VOLUME, SOT_TRIGGER, true},
-        {SOT_CONDITIONAL_TRIGGER, SOT_TRIGGER, true}, {SOT_CAMERA_TRIGGER_VOLUME, SOT_TRIGGER, true},
-        {SOT_MANUAL_CAMERA, SOT_CAMERA, false}, {SOT_WAYPOINT, SOT_SPLINE, true},
-        {SOT_NODE_PICK, SOT_JOINT, true},       {SOT_JOINT, SOT_NODE_PICK, false},
-        {SOT_VOLUME_LIGHT, SOT_SCENE_OBJECT, true}, {2046, SOT_SCENE_OBJECT, false},
-        {1999, SOT_SCENE_OBJECT, false},        {2000, SOT_SCENE_OBJECT, true},
-        {SOT_SCENE_OBJECT, SOT_SCENE_OBJECT, true}, {SOT_SCENE_OBJECT, SOT_CLASS, false},
-        {SOT_CLASS, SOT_SPLINE, false},         {SOT_DATA, SOT_SUB_LEVEL, false},
+        {SOT_CLASS, SOT_SUB_LEVEL, true},
+        {SOT_CLASS, SOT_CLASS, true},
+        {SOT_SUB_LEVEL, SOT_CLASS, false},
+        {SOT_CLASS, SOT_SCENE_OBJECT, true},
+        {SOT_BLORVIN, SOT_DYNAMIC_NODE, true},
+        {SOT_ADVANCED_PHYSICS, SOT_CHARACTER, false},
+        {SOT_PHYSICS, SOT_DYNAMIC_NODE, true},
+        {SOT_ADVANCED_PHYSICS, SOT_DYNAMIC_NODE, true},
+        {SOT_PLAYER, SOT_CHARACTER, true},
+        {SOT_PLAYER, SOT_PHYSICS, true},
+        {SOT_MUNCHKITS, SOT_PHYSICS, true},
+        {SOT_CHARACTER, SOT_PHYSICS, true},
+        {SOT_TRIGGER_EVENT, SOT_TRIGGER, false},
+        {SOT_TRIGGER_EVENT, SOT_BEHAVIOR_GROUP, false},
+        {SOT_CHARACTER_BEHAVIOR, SOT_BEHAVIOR_GROUP, true},
+        {SOT_WAYPOINT, SOT_BEHAVIOR_GROUP, true},
+        {SOT_TRIGGER, SOT_BEHAVIOR_GROUP, true},
+        {SOT_CHECKPOINT, SOT_BEHAVIOR_GROUP, false},
+        {SOT_CHECKPOINT, SOT_TRIGGER, true},
+        {SOT_FORCE_VOLUME, SOT_TRIGGER, true},
+        {SOT_CONDITIONAL_TRIGGER, SOT_TRIGGER, true},
+        {SOT_CAMERA_TRIGGER_VOLUME, SOT_TRIGGER, true},
+        {SOT_MANUAL_CAMERA, SOT_CAMERA, false},
+        {SOT_WAYPOINT, SOT_SPLINE, true},
+        {SOT_NODE_PICK, SOT_JOINT, true},
+        {SOT_JOINT, SOT_NODE_PICK, false},
+        {SOT_VOLUME_LIGHT, SOT_SCENE_OBJECT, true},
+        {2046, SOT_SCENE_OBJECT, false},
+        {1999, SOT_SCENE_OBJECT, false},
+        {2000, SOT_SCENE_OBJECT, true},
+        {SOT_SCENE_OBJECT, SOT_SCENE_OBJECT, true},
+        {SOT_SCENE_OBJECT, SOT_CLASS, false},
+        {SOT_CLASS, SOT_SPLINE, false},
+        {SOT_DATA, SOT_SUB_LEVEL, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.type << " as " << c.base);
@@ -76,7 +93,8 @@ TEST_F(SceneObjectFactoryTest, NamesAndIndicesMapToTypes)
     EXPECT_STREQ(m_factory->getCreateableSceneNodeTypeName(scene::ESNT_EMPTY), "SceneObject");
     EXPECT_STREQ(m_factory->getCreateableSceneNodeTypeName(scene::ESNT_CUBE), "cube") << "the engine's factory answers";
     for (u32 i = 0; i < 39; ++i)
-        EXPECT_EQ(m_factory->getTypeFromName(m_factory->getCreateableSceneNodeTypeName(i)), m_factory->getCreateableSceneNodeType(i));
+        EXPECT_EQ(m_factory->getTypeFromName(m_factory->getCreateableSceneNodeTypeName(i)),
+                  m_factory->getCreateableSceneNodeType(i));
     EXPECT_STREQ(sceneObjectTypeNames[40], "ManualCameraObject");
     EXPECT_EQ(sceneObjectTypeNames[41], nullptr);
 }
@@ -118,7 +136,10 @@ TEST_F(SceneObjectFactoryTest, TheVolumeLightIsNeverTakenForASceneObject)
         using ISceneNode::ISceneNode;
         void render() override {}
         const core::aabbox3df& getBoundingBox() const override { return box; }
-        scene::ESCENE_NODE_TYPE getType() const override { return static_cast<scene::ESCENE_NODE_TYPE>(SOT_VOLUME_LIGHT); }
+        scene::ESCENE_NODE_TYPE getType() const override
+        {
+            return static_cast<scene::ESCENE_NODE_TYPE>(SOT_VOLUME_LIGHT);
+        }
         core::aabbox3df box;
     };
     auto* impostor = new Impostor(smgr()->getRootSceneNode(), smgr());

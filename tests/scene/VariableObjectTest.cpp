@@ -1,8 +1,8 @@
+#include "scene/VariableObject.h"
 #include "core/attributes/AttributeSet.h"
 #include "core/attributes/TextCodec.h"
 #include "scene/AttributeWriteFlags.h"
 #include "scene/NodeLabels.h"
-#include "scene/VariableObject.h"
 
 #include "scene/ObjectRegistryTestLevel.h"
 
@@ -96,7 +96,8 @@ TEST_F(VariableObjectTest, RangesClamp)
     {
         f32 min, max, given, stored;
     };
-    const Case cases[] = {{0, 10, 12, 10}, {0, 10, -3, 0}, {0, 0, -50, -50}, {0, 0, 1e6f, 1e6f}, {5, 2, 3, 2}, {5, 2, 9, 2}};
+    const Case cases[] = {{0, 10, 12, 10},    {0, 10, -3, 0}, {0, 0, -50, -50},
+                          {0, 0, 1e6f, 1e6f}, {5, 2, 3, 2},   {5, 2, 9, 2}};
     for (const Case& c : cases) {
         VariableObject* v = addVariable(nullptr, 1, "v");
         v->setRange(c.min, c.max);
@@ -115,9 +116,8 @@ TEST_F(VariableObjectTest, TruthAndTextByType)
         bool truth;
     };
     const Case cases[] = {
-        {VT_FLOAT, -1.f, "-1.000000", false}, {VT_FLOAT, 0.5f, "0.500000", true},
-        {VT_FLOAT, 0.1f, "0.100000", true},   {VT_FLOAT, 0.f, "0.000000", false},
-        {VT_INTEGER, 3.9f, "3", true},       {VT_INTEGER, -2.5f, "-2", false},
+        {VT_FLOAT, -1.f, "-1.000000", false}, {VT_FLOAT, 0.5f, "0.500000", true}, {VT_FLOAT, 0.1f, "0.100000", true},
+        {VT_FLOAT, 0.f, "0.000000", false},   {VT_INTEGER, 3.9f, "3", true},      {VT_INTEGER, -2.5f, "-2", false},
     };
     for (const Case& c : cases) {
         VariableObject* v = addVariable(nullptr, 1, "v");
@@ -257,11 +257,8 @@ TEST_F(VariableObjectTest, FileReadsAndWritesBack)
         bool truth;
     };
     const Case cases[] = {
-        {"Float", "2.5", "2.500000", true},
-        {"Integer", "-4", "-4", false},
-        {"Object ID", "00", "0", false},
-        {"Object ID", "@3.12", "@3.12", true},
-        {"String", "Grün", "Grün", true},
+        {"Float", "2.5", "2.500000", true},    {"Integer", "-4", "-4", false},   {"Object ID", "00", "0", false},
+        {"Object ID", "@3.12", "@3.12", true}, {"String", "Grün", "Grün", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.type) + " " + c.value);
@@ -293,7 +290,7 @@ TEST_F(VariableObjectTest, TheValueAttributeFollowsTheVariableType)
         PropertyValueKind kind;
     };
     const Case cases[] = {
-        {"Float", "2.5", PVK_FLOAT}, {"Integer", "-4", PVK_FLOAT}, {"Object ID", "@3.12", PVK_STRING},
+        {"Float", "2.5", PVK_FLOAT},    {"Integer", "-4", PVK_FLOAT},      {"Object ID", "@3.12", PVK_STRING},
         {"String", "Grün", PVK_STRING}, {"Color", "ff204060", PVK_COLORF}, {"Vector3", nullptr, PVK_VECTOR3D},
     };
     for (const Case& c : cases) {
@@ -325,7 +322,8 @@ TEST_F(VariableObjectTest, TheValueAttributeFollowsTheVariableType)
 TEST_F(VariableObjectTest, SaveAttributeIsSeededOnceAndKeptBySave)
 {
     VariableObject* v = addVariable(nullptr, 1, "");
-    SetPtr in = attributes({{"VariableObjectType", "Save Attribute"}, {"SaveCategoryType", "Variables"},
+    SetPtr in = attributes({{"VariableObjectType", "Save Attribute"},
+                            {"SaveCategoryType", "Variables"},
                             {"SaveAttributeName", "MeadowGates"}});
     in->addFloat("DefaultValue", 3.f);
     v->deserializeAttributes(in.get());
@@ -375,7 +373,8 @@ TEST_F(VariableObjectTest, UserLevelsWriteOnlyTheirVariables)
 {
     m_userLevel = true;
     VariableObject* global = addVariable(nullptr, 1, "");
-    SetPtr in = attributes({{"VariableObjectType", "Save Attribute"}, {"SaveCategoryType", "Achievements"},
+    SetPtr in = attributes({{"VariableObjectType", "Save Attribute"},
+                            {"SaveCategoryType", "Achievements"},
                             {"SaveAttributeName", "AllGold"}});
     global->deserializeAttributes(in.get());
     global->setValue(1.f);
@@ -384,8 +383,8 @@ TEST_F(VariableObjectTest, UserLevelsWriteOnlyTheirVariables)
     EXPECT_EQ(log().size(), 1u);
 
     VariableObject* own = addVariable(nullptr, 2, "");
-    SetPtr ownIn = attributes({{"VariableObjectType", "Save Attribute"}, {"SaveCategoryType", "Variables"},
-                               {"SaveAttributeName", "Tower"}});
+    SetPtr ownIn = attributes(
+        {{"VariableObjectType", "Save Attribute"}, {"SaveCategoryType", "Variables"}, {"SaveAttributeName", "Tower"}});
     own->deserializeAttributes(ownIn.get());
     own->setValue(5.f);
     EXPECT_EQ(m_slot[SAVE_VARIABLES]->getAttributeAsFloat("Tower"), 5.f);
@@ -436,7 +435,8 @@ TEST_F(VariableObjectTest, EmptySaveNameIsReportedInRunMode)
     SetPtr in = attributes({{"VariableObjectType", "Save Attribute"}});
     v->deserializeAttributes(in.get());
     ASSERT_EQ(log().size(), 1u);
-    EXPECT_EQ(log()[0].rfind("ERROR: Save attribute name must be specified for variable object  -->", 0), 0u) << log()[0];
+    EXPECT_EQ(log()[0].rfind("ERROR: Save attribute name must be specified for variable object  -->", 0), 0u)
+        << log()[0];
 }
 
 TEST_F(VariableObjectTest, LookUpByNameFromInsideOut)

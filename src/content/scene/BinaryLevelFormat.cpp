@@ -33,10 +33,7 @@ constexpr size_t kMinNodeRecordBytes = 20;
 // The smallest attribute: name length, one zero byte, kind, one value byte.
 constexpr size_t kMinAttributeBytes = 10;
 
-std::string utf8Of(const core::stringw& wide)
-{
-    return text::wideToUtf8(std::wstring_view(wide.c_str(), wide.size()));
-}
+std::string utf8Of(const core::stringw& wide) { return text::wideToUtf8(std::wstring_view(wide.c_str(), wide.size())); }
 
 void writeText(ByteWriter& out, const std::string& utf8)
 {
@@ -123,38 +120,53 @@ void writeAttributeBlock(ByteWriter& out, io::IAttributes& attributes)
         case io::EAT_COLOR: out.u32(attributes.getAttributeAsColor(i).color); break;
         case io::EAT_COLORF: {
             const video::SColorf c = attributes.getAttributeAsColorf(i);
-            out.f32(c.r); out.f32(c.g); out.f32(c.b); out.f32(c.a);
+            out.f32(c.r);
+            out.f32(c.g);
+            out.f32(c.b);
+            out.f32(c.a);
             break;
         }
         case io::EAT_VECTOR3D: {
             const core::vector3df v = attributes.getAttributeAsVector3d(i);
-            out.f32(v.X); out.f32(v.Y); out.f32(v.Z);
+            out.f32(v.X);
+            out.f32(v.Y);
+            out.f32(v.Z);
             break;
         }
         case io::EAT_POSITION2D: {
             const core::position2di p = attributes.getAttributeAsPosition2d(i);
-            out.s32(p.X); out.s32(p.Y);
+            out.s32(p.X);
+            out.s32(p.Y);
             break;
         }
         case io::EAT_VECTOR2D: {
             const core::vector2df v = attributes.getAttributeAsVector2d(i);
-            out.f32(v.X); out.f32(v.Y);
+            out.f32(v.X);
+            out.f32(v.Y);
             break;
         }
         case io::EAT_QUATERNION: {
             const core::quaternion q = attributes.getAttributeAsQuaternion(i);
-            out.f32(q.X); out.f32(q.Y); out.f32(q.Z); out.f32(q.W);
+            out.f32(q.X);
+            out.f32(q.Y);
+            out.f32(q.Z);
+            out.f32(q.W);
             break;
         }
         case io::EAT_BBOX: {
             const core::aabbox3df b = attributes.getAttributeAsBox3d(i);
-            out.f32(b.MinEdge.X); out.f32(b.MinEdge.Y); out.f32(b.MinEdge.Z);
-            out.f32(b.MaxEdge.X); out.f32(b.MaxEdge.Y); out.f32(b.MaxEdge.Z);
+            out.f32(b.MinEdge.X);
+            out.f32(b.MinEdge.Y);
+            out.f32(b.MinEdge.Z);
+            out.f32(b.MaxEdge.X);
+            out.f32(b.MaxEdge.Y);
+            out.f32(b.MaxEdge.Z);
             break;
         }
         case io::EAT_DIMENSION2D: {
             const core::dimension2du d = attributes.getAttributeAsDimension2d(i);
-            out.u32(d.Width); out.u32(d.Height);
+            out.u32(d.Width);
+            out.u32(d.Height);
             break;
         }
         case io::EAT_TEXTURE: {
@@ -175,10 +187,19 @@ namespace {
 io::E_ATTRIBUTE_TYPE storedKind(std::uint32_t kind)
 {
     switch (kind) {
-    case io::EAT_INT: case io::EAT_FLOAT: case io::EAT_BOOL: case io::EAT_ENUM: case io::EAT_COLOR:
-    case io::EAT_COLORF: case io::EAT_VECTOR3D: case io::EAT_POSITION2D: case io::EAT_VECTOR2D:
-    case io::EAT_QUATERNION: case io::EAT_BBOX: case io::EAT_DIMENSION2D: case io::EAT_TEXTURE:
-        return static_cast<io::E_ATTRIBUTE_TYPE>(kind);
+    case io::EAT_INT:
+    case io::EAT_FLOAT:
+    case io::EAT_BOOL:
+    case io::EAT_ENUM:
+    case io::EAT_COLOR:
+    case io::EAT_COLORF:
+    case io::EAT_VECTOR3D:
+    case io::EAT_POSITION2D:
+    case io::EAT_VECTOR2D:
+    case io::EAT_QUATERNION:
+    case io::EAT_BBOX:
+    case io::EAT_DIMENSION2D:
+    case io::EAT_TEXTURE: return static_cast<io::E_ATTRIBUTE_TYPE>(kind);
     default: return io::EAT_STRING;
     }
 }
@@ -187,13 +208,19 @@ bool skipValue(ByteReader& in, std::uint32_t kind, std::string& scratch)
 {
     switch (kind) {
     case io::EAT_BOOL: return in.skip(1);
-    case io::EAT_INT: case io::EAT_FLOAT: case io::EAT_COLOR: return in.skip(4);
-    case io::EAT_POSITION2D: case io::EAT_VECTOR2D: case io::EAT_DIMENSION2D: return in.skip(8);
+    case io::EAT_INT:
+    case io::EAT_FLOAT:
+    case io::EAT_COLOR: return in.skip(4);
+    case io::EAT_POSITION2D:
+    case io::EAT_VECTOR2D:
+    case io::EAT_DIMENSION2D: return in.skip(8);
     case io::EAT_VECTOR3D: return in.skip(12);
-    case io::EAT_COLORF: case io::EAT_QUATERNION: return in.skip(16);
+    case io::EAT_COLORF:
+    case io::EAT_QUATERNION: return in.skip(16);
     case io::EAT_BBOX: return in.skip(24);
     case io::EAT_ENUM: return readNarrow(in, kMaxEnumBytes, "enumeration literal too long or not terminated", scratch);
-    case io::EAT_TEXTURE: return readWide(in, kMaxTextureBytes, "texture name too long or not terminated", scratch, false);
+    case io::EAT_TEXTURE:
+        return readWide(in, kMaxTextureBytes, "texture name too long or not terminated", scratch, false);
     default: return readWide(in, kMaxTextBytes, "text value damaged", scratch, false);
     }
 }
@@ -359,8 +386,9 @@ bool decodeBlock(ByteReader& in, AttributeSet& out, std::string& text)
         std::uint32_t kind = 0;
         if (!readHead(in, name, kind))
             return false;
-        if (inPlace && !(out.getAttributeType(i) == storedKind(kind) && out.getTextKind(i) == TextKind::Plain &&
-                         std::strcmp(out.getAttributeName(i), name) == 0)) {
+        if (inPlace
+            && !(out.getAttributeType(i) == storedKind(kind) && out.getTextKind(i) == TextKind::Plain
+                 && std::strcmp(out.getAttributeName(i), name) == 0)) {
             inPlace = false;
             out.clear();
             if (!in.seek(start) || !readCount(in, count))

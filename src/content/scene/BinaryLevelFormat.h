@@ -4,9 +4,15 @@
 #include <cstdint>
 
 namespace irr {
-namespace io { class IAttributes; }
-namespace scene { class ISceneManager; class ISceneNode; class ISceneUserDataSerializer; }
+namespace io {
+class IAttributes;
 }
+namespace scene {
+class ISceneManager;
+class ISceneNode;
+class ISceneUserDataSerializer;
+} // namespace scene
+} // namespace irr
 class AttributeSet;
 class ByteReader;
 class ByteWriter;

@@ -40,7 +40,8 @@ std::string BinarySceneLoader::writeSceneBytes(scene::ISceneUserDataSerializer* 
     return out.take();
 }
 
-bool BinarySceneLoader::writeScene(io::IWriteFile* file, scene::ISceneUserDataSerializer* serializer, scene::ISceneNode* node)
+bool BinarySceneLoader::writeScene(io::IWriteFile* file, scene::ISceneUserDataSerializer* serializer,
+                                   scene::ISceneNode* node)
 {
     if (!file || !node)
         return false;
@@ -67,7 +68,8 @@ bool BinarySceneLoader::isALoadableFileFormat(io::IReadFile* file) const
     return file && isALoadableFileExtension(file->getFileName());
 }
 
-bool BinarySceneLoader::loadScene(io::IReadFile* file, scene::ISceneUserDataSerializer* serializer, scene::ISceneNode* rootNode)
+bool BinarySceneLoader::loadScene(io::IReadFile* file, scene::ISceneUserDataSerializer* serializer,
+                                  scene::ISceneNode* rootNode)
 {
     if (!file || !m_sceneManager)
         return false;

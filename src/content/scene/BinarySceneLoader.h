@@ -5,10 +5,19 @@
 #include <string>
 
 namespace irr {
-namespace io { class IFileSystem; class IWriteFile; }
-namespace scene { class ISceneManager; class ISceneNode; class ISceneUserDataSerializer; }
-namespace video { class IVideoDriver; }
+namespace io {
+class IFileSystem;
+class IWriteFile;
+} // namespace io
+namespace scene {
+class ISceneManager;
+class ISceneNode;
+class ISceneUserDataSerializer;
+} // namespace scene
+namespace video {
+class IVideoDriver;
 }
+} // namespace irr
 
 // Writes and reads baked binary levels (".irrblvl") and checkpoint scenes. Registered with
 // the scene manager as a scene loader, so that loading a scene by file name reads them too.
@@ -20,7 +29,8 @@ public:
 
     // The record of the node and its non-debug descendants. False when the file took fewer
     // bytes than were written.
-    bool writeScene(irr::io::IWriteFile* file, irr::scene::ISceneUserDataSerializer* serializer, irr::scene::ISceneNode* node);
+    bool writeScene(irr::io::IWriteFile* file, irr::scene::ISceneUserDataSerializer* serializer,
+                    irr::scene::ISceneNode* node);
     // The same record as bytes.
     std::string writeSceneBytes(irr::scene::ISceneUserDataSerializer* serializer, irr::scene::ISceneNode* node);
 

@@ -153,8 +153,9 @@ void DefinitionCache::load(const core::stringc& path)
         const char* type = reader->getAttributeValueSafe("type");
         if (std::strcmp(type, "userPointer") == 0)
             continue;
-        definition->attributes->addFromXmlElement(type, reader->getAttributeValueSafe("name"),
-                                                  [&reader](const char* key) { return reader->getAttributeValue(key); });
+        definition->attributes->addFromXmlElement(
+            type, reader->getAttributeValueSafe("name"),
+            [&reader](const char* key) { return reader->getAttributeValue(key); });
     }
     m_entries[path.c_str()] = std::move(definition);
 }

@@ -79,17 +79,16 @@ void applyContentPathRule(AttributeSet& set, const char* fileName)
     for (s32 i = 0; i < count; ++i) {
         const io::E_ATTRIBUTE_TYPE kind = set.getAttributeType(i);
         const bool isTexture = kind == io::EAT_TEXTURE;
-        const bool isPath = kind == io::EAT_STRING &&
-                            (set.getTextKind(i) == TextKind::Path || isEngineFileAttribute(set.getAttributeName(i)));
+        const bool isPath = kind == io::EAT_STRING
+                            && (set.getTextKind(i) == TextKind::Path || isEngineFileAttribute(set.getAttributeName(i)));
         if (!isTexture && !isPath)
             continue;
         const char* path = set.getStoredText(i);
         if (!path || !*path)
             continue;
         // A path with control characters names no content file, and its bytes stay out of the log.
-        const bool printable = std::none_of(path, path + std::strlen(path), [](char c) {
-            return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
-        });
+        const bool printable = std::none_of(path, path + std::strlen(path),
+                                            [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
         const std::string name = printableExcerpt(set.getAttributeName(i));
         if (!printable)
             logFormat("Warning: \"%s\": path \"%s\" of \"%s\" refused (control characters); not loaded.", fileName,
@@ -147,8 +146,15 @@ bool numbersInBounds(AttributeSet& set, s32 i)
         const core::vector2df v = set.getAttributeAsVector2d(i);
         return inBounds(v.X) && inBounds(v.Y);
     }
-    case io::EAT_COLORF: case io::EAT_QUATERNION: case io::EAT_MATRIX: case io::EAT_BBOX: case io::EAT_PLANE:
-    case io::EAT_TRIANGLE3D: case io::EAT_LINE2D: case io::EAT_LINE3D: case io::EAT_FLOATARRAY:
+    case io::EAT_COLORF:
+    case io::EAT_QUATERNION:
+    case io::EAT_MATRIX:
+    case io::EAT_BBOX:
+    case io::EAT_PLANE:
+    case io::EAT_TRIANGLE3D:
+    case io::EAT_LINE2D:
+    case io::EAT_LINE3D:
+    case io::EAT_FLOATARRAY:
         for (double n : set.getAttributeAsNumbers(i))
             if (n != boundedNumber(n))
                 return false;

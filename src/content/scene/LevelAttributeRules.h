@@ -2,7 +2,9 @@
 
 #include <string>
 
-namespace irr::scene { class ISceneNode; }
+namespace irr::scene {
+class ISceneNode;
+}
 class AttributeSet;
 
 // What the attributes of a level file may ask of the game and the engine, applied to every

@@ -45,10 +45,10 @@ LevelNodeStep::LevelNodeStep(scene::ISceneManager* smgr, scene::ISceneNode* root
 
 LevelNodeStep::LevelNodeStep(std::vector<PreloadedSceneRecord>& records, const LevelNodeOptions& options)
     : m_destination(Destination::Records), m_options(options), m_records(&records)
-{
-}
+{}
 
-LevelNodeStep::LevelNodeStep(const LevelNodeOptions& options) : m_destination(Destination::Nowhere), m_options(options) {}
+LevelNodeStep::LevelNodeStep(const LevelNodeOptions& options) : m_destination(Destination::Nowhere), m_options(options)
+{}
 
 LevelNodeStep::~LevelNodeStep()
 {
@@ -217,8 +217,7 @@ void LevelNodeStep::animator(const Node& node, AttributeSet* set)
         return;
     const s32 typeIndex = set->findAttribute("Type");
     const char* typeName = typeIndex >= 0 ? set->getStoredText(typeIndex) : nullptr;
-    scene::ISceneNodeAnimator* animator =
-        m_sceneManager->createSceneNodeAnimator(typeName ? typeName : "", node.scene);
+    scene::ISceneNodeAnimator* animator = m_sceneManager->createSceneNodeAnimator(typeName ? typeName : "", node.scene);
     if (!animator) {
         logFormat("Warning: \"%s\": unknown animator type \"%s\" skipped.", m_options.fileName,
                   printableExcerpt(typeName).c_str());
@@ -244,7 +243,8 @@ void LevelNodeStep::finish(const Node& node)
 {
     if (m_destination != Destination::Scene || !node.scene || !node.finishes)
         return;
-    if (m_options.levelLoader && subLevelLoaded && node.scene->getType() == static_cast<scene::ESCENE_NODE_TYPE>(SOT_SUB_LEVEL))
+    if (m_options.levelLoader && subLevelLoaded
+        && node.scene->getType() == static_cast<scene::ESCENE_NODE_TYPE>(SOT_SUB_LEVEL))
         subLevelLoaded(node.scene);
     if (m_serializer)
         m_serializer->OnCreateNode(node.scene);

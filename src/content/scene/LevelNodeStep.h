@@ -9,7 +9,7 @@ namespace irr::scene {
 class ISceneManager;
 class ISceneNode;
 class ISceneUserDataSerializer;
-}
+} // namespace irr::scene
 class AttributeSet;
 
 struct AttributeSetDropper
@@ -58,7 +58,13 @@ struct LevelNodeOptions
 class LevelNodeStep
 {
 public:
-    enum class Part { Attributes, Material, Animator, UserData };
+    enum class Part
+    {
+        Attributes,
+        Material,
+        Animator,
+        UserData
+    };
 
     // The node a reader is filling. A node that could not be made is missing: the reader
     // reads its parts and children past it, and nothing of that subtree is made.
@@ -118,7 +124,12 @@ public:
     static void setSubLevelLoadedHandler(SubLevelLoadedFn handler);
 
 private:
-    enum class Destination { Scene, Records, Nowhere };
+    enum class Destination
+    {
+        Scene,
+        Records,
+        Nowhere
+    };
 
     Node made(irr::scene::ISceneNode* node, const char* typeName, irr::u32 typeCode);
     AttributeSet* scratch(Part part);

@@ -17,7 +17,6 @@
 
 using namespace irr;
 
-
 LevelSerializer::LevelSerializer(scene::ISceneManager* smgr)
     : m_sceneManager(smgr), m_fileSystem(smgr ? smgr->getFileSystem() : nullptr),
       m_driver(smgr ? smgr->getVideoDriver() : nullptr),

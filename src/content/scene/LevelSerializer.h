@@ -8,10 +8,19 @@
 #include <string>
 
 namespace irr {
-namespace io { class IFileSystem; class IReadFile; class IWriteFile; }
-namespace scene { class ISceneManager; class ISceneUserDataSerializer; }
-namespace video { class IVideoDriver; }
+namespace io {
+class IFileSystem;
+class IReadFile;
+class IWriteFile;
+} // namespace io
+namespace scene {
+class ISceneManager;
+class ISceneUserDataSerializer;
+} // namespace scene
+namespace video {
+class IVideoDriver;
 }
+} // namespace irr
 class BinarySceneLoader;
 class SceneFileLoader;
 class SceneObject;

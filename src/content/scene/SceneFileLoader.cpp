@@ -44,7 +44,9 @@ const char* notASceneDocument(std::string_view text)
             return "it does not begin with XML markup";
         const std::string_view rest = text.substr(i);
         // Declarations, comments and a document type may come before the document element.
-        const char* close = rest.substr(0, 4) == "<!--" ? "-->" : (rest.substr(0, 2) == "<?" || rest.substr(0, 2) == "<!") ? ">" : nullptr;
+        const char* close = rest.substr(0, 4) == "<!--"                                ? "-->"
+                            : (rest.substr(0, 2) == "<?" || rest.substr(0, 2) == "<!") ? ">"
+                                                                                       : nullptr;
         if (!close)
             break;
         const size_t end = rest.find(close, 2);
@@ -54,9 +56,9 @@ const char* notASceneDocument(std::string_view text)
     }
     const std::string_view element = text.substr(i + 1);
     constexpr std::string_view kScene = "irr_scene";
-    if (element.substr(0, kScene.size()) != kScene ||
-        (element.size() > kScene.size() && !isMarkupSpace(element[kScene.size()]) && element[kScene.size()] != '>' &&
-         element[kScene.size()] != '/'))
+    if (element.substr(0, kScene.size()) != kScene
+        || (element.size() > kScene.size() && !isMarkupSpace(element[kScene.size()]) && element[kScene.size()] != '>'
+            && element[kScene.size()] != '/'))
         return "its first element is not <irr_scene>";
     return nullptr;
 }
@@ -65,7 +67,7 @@ const char* notASceneDocument(std::string_view text)
 bool hasWideMark(std::string_view bytes)
 {
     return bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF"
-        || bytes.substr(0, 4) == std::string_view("\0\0\xFE\xFF", 4);
+           || bytes.substr(0, 4) == std::string_view("\0\0\xFE\xFF", 4);
 }
 
 // Walks the elements of a scene document and hands every node's parts to the step.
@@ -187,8 +189,7 @@ SceneFileLoader::SceneFileLoader(scene::ISceneManager* smgr) : m_fixedSceneManag
 
 SceneFileLoader::SceneFileLoader(std::vector<PreloadedSceneRecord>* records)
     : m_fixedSceneManager(nullptr), m_records(records)
-{
-}
+{}
 
 bool SceneFileLoader::refreshSceneManager()
 {
@@ -200,7 +201,8 @@ bool SceneFileLoader::refreshSceneManager()
     return m_sceneManager != nullptr;
 }
 
-bool SceneFileLoader::loadScene(const char* path, scene::ISceneUserDataSerializer* serializer, scene::ISceneNode* rootNode)
+bool SceneFileLoader::loadScene(const char* path, scene::ISceneUserDataSerializer* serializer,
+                                scene::ISceneNode* rootNode)
 {
     std::string filePath = path ? path : "";
     if (isParseOnly()) {
@@ -231,13 +233,15 @@ bool SceneFileLoader::loadScene(const char* path, scene::ISceneUserDataSerialize
         result = loadBinaryScene(file, serializer, rootNode);
     } else {
         std::string bytes;
-        result = readWholeFile(file, bytes, kMaxSceneFileBytes, "level") && loadXmlScene(bytes, filePath, serializer, rootNode);
+        result = readWholeFile(file, bytes, kMaxSceneFileBytes, "level")
+                 && loadXmlScene(bytes, filePath, serializer, rootNode);
     }
     file->drop();
     return result;
 }
 
-bool SceneFileLoader::loadBinaryScene(io::IReadFile* file, scene::ISceneUserDataSerializer* serializer, scene::ISceneNode* rootNode)
+bool SceneFileLoader::loadBinaryScene(io::IReadFile* file, scene::ISceneUserDataSerializer* serializer,
+                                      scene::ISceneNode* rootNode)
 {
     if (!file || (!m_sceneManager && !refreshSceneManager()))
         return false;
@@ -261,7 +265,8 @@ bool SceneFileLoader::isALoadableFileExtension(const io::path& filename) const
 
 bool SceneFileLoader::isALoadableFileFormat(io::IReadFile*) const { return true; }
 
-bool SceneFileLoader::loadScene(io::IReadFile* file, scene::ISceneUserDataSerializer* serializer, scene::ISceneNode* rootNode)
+bool SceneFileLoader::loadScene(io::IReadFile* file, scene::ISceneUserDataSerializer* serializer,
+                                scene::ISceneNode* rootNode)
 {
     if (!file) {
         logMessage("Unable to open scene file");
@@ -307,7 +312,8 @@ bool SceneFileLoader::readXml(std::string_view bytes, const std::string& name, L
     while (!atElement && reader->read())
         atElement = reader->getNodeType() == io::EXN_ELEMENT;
     if (!atElement || !named(*reader, "irr_scene")) {
-        logFormat("ERROR: \"%s\" is not a scene file (its first element is not <irr_scene>); not loaded.", name.c_str());
+        logFormat("ERROR: \"%s\" is not a scene file (its first element is not <irr_scene>); not loaded.",
+                  name.c_str());
         return false;
     }
     XmlSceneWalker walker(*reader, step);

@@ -12,7 +12,7 @@ namespace irr::scene {
 class ISceneManager;
 class ISceneNode;
 class ISceneUserDataSerializer;
-}
+} // namespace irr::scene
 class XmlReader;
 
 // Reads level, sub-level and class files into the scene graph: ".irr" XML scene files and
@@ -32,12 +32,13 @@ public:
 
     // XML or binary by the path (".irrblvl" in it means binary). False when the file cannot
     // be opened or is not a scene.
-    bool loadScene(const char* path, irr::scene::ISceneUserDataSerializer* serializer, irr::scene::ISceneNode* rootNode);
+    bool loadScene(const char* path, irr::scene::ISceneUserDataSerializer* serializer,
+                   irr::scene::ISceneNode* rootNode);
     bool loadBinaryScene(irr::io::IReadFile* file, irr::scene::ISceneUserDataSerializer* serializer,
                          irr::scene::ISceneNode* rootNode);
     // XML from bytes already in memory (name is used for log lines).
-    bool loadXmlScene(const std::string& bytes, const std::string& name, irr::scene::ISceneUserDataSerializer* serializer,
-                      irr::scene::ISceneNode* rootNode);
+    bool loadXmlScene(const std::string& bytes, const std::string& name,
+                      irr::scene::ISceneUserDataSerializer* serializer, irr::scene::ISceneNode* rootNode);
 
     // ISceneLoader: the XML form.
     bool isALoadableFileExtension(const irr::io::path& filename) const override;

@@ -97,7 +97,8 @@ void writeNode(XmlWriter& writer, scene::ISceneManager* smgr, scene::ISceneNode*
 
 } // namespace
 
-std::string writeXmlScene(scene::ISceneManager* smgr, scene::ISceneNode* node, scene::ISceneUserDataSerializer* serializer)
+std::string writeXmlScene(scene::ISceneManager* smgr, scene::ISceneNode* node,
+                          scene::ISceneUserDataSerializer* serializer)
 {
     XmlWriter writer;
     writer.writeHeader();

@@ -6,7 +6,7 @@ namespace irr::scene {
 class ISceneManager;
 class ISceneNode;
 class ISceneUserDataSerializer;
-}
+} // namespace irr::scene
 
 // Writes a scene (the node's attributes, then every non-debug descendant with its
 // attributes, materials, animators and user data) as the engine's XML scene format, in the

@@ -3,7 +3,9 @@
 // The game's scene-loading entry: the one SceneFileLoader through which level, sub-level and
 // class files reach the scene on the main thread.
 
-namespace irr::scene { class ISceneNode; }
+namespace irr::scene {
+class ISceneNode;
+}
 class SceneFileLoader;
 
 // Main thread: reads a level, sub-level or class file (".irr" XML, or ".irrblvl" binary) into

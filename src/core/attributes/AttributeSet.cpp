@@ -65,21 +65,21 @@ struct KindInfo
 
 // Indexed by E_ATTRIBUTE_TYPE.
 constexpr KindInfo kKinds[] = {
-    {"int", 1, false},      {"float", 1, true},      {"string", 0, false},  {"bool", 0, false},
-    {"enum", 0, false},     {"color", 4, false},     {"colorf", 4, true},   {"vector3d", 3, true},
-    {"position", 2, false}, {"vector2d", 2, true},   {"rect", 4, false},    {"matrix", 16, true},
-    {"quaternion", 4, true}, {"box3d", 6, true},     {"plane", 4, true},    {"triangle", 9, true},
-    {"line2d", 4, true},    {"line3d", 6, true},     {"stringwarray", 0, false}, {"floatlist", -1, true},
-    {"intlist", -1, false}, {"binary", 0, false},    {"texture", 0, false}, {"userPointer", 0, false},
+    {"int", 1, false},         {"float", 1, true},    {"string", 0, false},       {"bool", 0, false},
+    {"enum", 0, false},        {"color", 4, false},   {"colorf", 4, true},        {"vector3d", 3, true},
+    {"position", 2, false},    {"vector2d", 2, true}, {"rect", 4, false},         {"matrix", 16, true},
+    {"quaternion", 4, true},   {"box3d", 6, true},    {"plane", 4, true},         {"triangle", 9, true},
+    {"line2d", 4, true},       {"line3d", 6, true},   {"stringwarray", 0, false}, {"floatlist", -1, true},
+    {"intlist", -1, false},    {"binary", 0, false},  {"texture", 0, false},      {"userPointer", 0, false},
     {"dimension2d", 2, false},
 };
 static_assert(sizeof(kKinds) / sizeof(kKinds[0]) == io::EAT_COUNT);
 
 constexpr const wchar_t* kKindNamesW[] = {
-    L"int", L"float", L"string", L"bool", L"enum", L"color", L"colorf", L"vector3d", L"position",
-    L"vector2d", L"rect", L"matrix", L"quaternion", L"box3d", L"plane", L"triangle", L"line2d",
-    L"line3d", L"stringwarray", L"floatlist", L"intlist", L"binary", L"texture", L"userPointer",
-    L"dimension2d",
+    L"int",      L"float",    L"string",      L"bool",        L"enum",         L"color",      L"colorf",
+    L"vector3d", L"position", L"vector2d",    L"rect",        L"matrix",       L"quaternion", L"box3d",
+    L"plane",    L"triangle", L"line2d",      L"line3d",      L"stringwarray", L"floatlist",  L"intlist",
+    L"binary",   L"texture",  L"userPointer", L"dimension2d",
 };
 
 const char* textKindName(TextKind kind)
@@ -226,9 +226,12 @@ s32 enumIndex(const Entry& e)
 
 int hexDigit(char h)
 {
-    if (h >= '0' && h <= '9') return h - '0';
-    if (h >= 'a' && h <= 'f') return h - 'a' + 10;
-    if (h >= 'A' && h <= 'F') return h - 'A' + 10;
+    if (h >= '0' && h <= '9')
+        return h - '0';
+    if (h >= 'a' && h <= 'f')
+        return h - 'a' + 10;
+    if (h >= 'A' && h <= 'F')
+        return h - 'A' + 10;
     return 0;
 }
 
@@ -410,7 +413,8 @@ void setString(Entry& e, const char* utf8, video::IVideoDriver* driver)
         return;
     case io::EAT_COLOR: {
         // "aarrggbb" as the writer stores it; anything else is a list of numbers.
-        if (std::strlen(s) == 8 && std::all_of(s, s + 8, [](char ch) { return std::isxdigit(static_cast<unsigned char>(ch)); }))
+        if (std::strlen(s) == 8
+            && std::all_of(s, s + 8, [](char ch) { return std::isxdigit(static_cast<unsigned char>(ch)); }))
             setColor(e, video::SColor(static_cast<u32>(std::strtoul(s, nullptr, 16))));
         else
             parseNumbers(e, s);
@@ -480,10 +484,7 @@ core::rect<s32> getRect(const Entry& e)
 
 // ---- the set ---------------------------------------------------------------------------
 
-AttributeSet* createAttributeSet(video::IVideoDriver* driver)
-{
-    return new AttributeSet(driver);
-}
+AttributeSet* createAttributeSet(video::IVideoDriver* driver) { return new AttributeSet(driver); }
 
 AttributeSet::AttributeSet(video::IVideoDriver* driver) : m_driver(driver)
 {
@@ -641,10 +642,7 @@ bool AttributeSet::removeAttribute(const c8* attributeName)
     return true;
 }
 
-void AttributeSet::clear()
-{
-    m_entries.clear();
-}
+void AttributeSet::clear() { m_entries.clear(); }
 
 // ---- the engine's XML interfaces ---------------------------------------------------------
 
@@ -762,27 +760,62 @@ bool AttributeSet::write(io::IXMLWriter* writer, bool writeXMLHeader, const wcha
 // converts (numbers between number kinds, texts parsed by the kind); an attribute that cannot
 // hold the value takes the value's own kind.
 
-#define GAME_ATTR_BY_NAME(expr_missing, expr_found)          \
-    Entry* e = find(attributeName);                          \
-    if (!e) {                                                \
-        expr_missing;                                        \
-    } else {                                                 \
-        expr_found;                                          \
+#define GAME_ATTR_BY_NAME(expr_missing, expr_found)                                                                    \
+    Entry* e = find(attributeName);                                                                                    \
+    if (!e) {                                                                                                          \
+        expr_missing;                                                                                                  \
+    } else {                                                                                                           \
+        expr_found;                                                                                                    \
     }
 
-void AttributeSet::addInt(const c8* attributeName, s32 value) { append(attributeName, io::EAT_INT).nums = {double(value)}; }
-void AttributeSet::setAttribute(const c8* attributeName, s32 value) { GAME_ATTR_BY_NAME(addInt(attributeName, value), ::setInt(*e, value)) }
-AttributeSet::s32 AttributeSet::getAttributeAsInt(const c8* attributeName) const { const Entry* e = find(attributeName); return e ? ::getInt(*e) : 0; }
-AttributeSet::s32 AttributeSet::getAttributeAsInt(s32 index) const { const Entry* e = at(index); return e ? ::getInt(*e) : 0; }
-void AttributeSet::setAttribute(s32 index, s32 value) { if (Entry* e = at(index)) ::setInt(*e, value); }
+void AttributeSet::addInt(const c8* attributeName, s32 value)
+{
+    append(attributeName, io::EAT_INT).nums = {double(value)};
+}
+void AttributeSet::setAttribute(const c8* attributeName, s32 value){
+    GAME_ATTR_BY_NAME(addInt(attributeName, value), ::setInt(*e, value))} AttributeSet::s32
+    AttributeSet::getAttributeAsInt(const c8* attributeName) const
+{
+    const Entry* e = find(attributeName);
+    return e ? ::getInt(*e) : 0;
+}
+AttributeSet::s32 AttributeSet::getAttributeAsInt(s32 index) const
+{
+    const Entry* e = at(index);
+    return e ? ::getInt(*e) : 0;
+}
+void AttributeSet::setAttribute(s32 index, s32 value)
+{
+    if (Entry* e = at(index))
+        ::setInt(*e, value);
+}
 
-void AttributeSet::addFloat(const c8* attributeName, f32 value) { append(attributeName, io::EAT_FLOAT).nums = {double(value)}; }
-void AttributeSet::setAttribute(const c8* attributeName, f32 value) { GAME_ATTR_BY_NAME(addFloat(attributeName, value), ::setFloat(*e, value)) }
-AttributeSet::f32 AttributeSet::getAttributeAsFloat(const c8* attributeName) { const Entry* e = find(attributeName); return e ? ::getFloat(*e) : 0.f; }
-AttributeSet::f32 AttributeSet::getAttributeAsFloat(s32 index) { const Entry* e = at(index); return e ? ::getFloat(*e) : 0.f; }
-void AttributeSet::setAttribute(s32 index, f32 value) { if (Entry* e = at(index)) ::setFloat(*e, value); }
+void AttributeSet::addFloat(const c8* attributeName, f32 value)
+{
+    append(attributeName, io::EAT_FLOAT).nums = {double(value)};
+}
+void AttributeSet::setAttribute(const c8* attributeName, f32 value){
+    GAME_ATTR_BY_NAME(addFloat(attributeName, value), ::setFloat(*e, value))} AttributeSet::f32
+    AttributeSet::getAttributeAsFloat(const c8* attributeName)
+{
+    const Entry* e = find(attributeName);
+    return e ? ::getFloat(*e) : 0.f;
+}
+AttributeSet::f32 AttributeSet::getAttributeAsFloat(s32 index)
+{
+    const Entry* e = at(index);
+    return e ? ::getFloat(*e) : 0.f;
+}
+void AttributeSet::setAttribute(s32 index, f32 value)
+{
+    if (Entry* e = at(index))
+        ::setFloat(*e, value);
+}
 
-void AttributeSet::addString(const c8* attributeName, const c8* value) { append(attributeName, io::EAT_STRING).text = value ? value : ""; }
+void AttributeSet::addString(const c8* attributeName, const c8* value)
+{
+    append(attributeName, io::EAT_STRING).text = value ? value : "";
+}
 void AttributeSet::setAttribute(const c8* attributeName, const c8* value)
 {
     Entry* e = find(attributeName);
@@ -816,7 +849,11 @@ core::stringc AttributeSet::getAttributeAsString(s32 index)
     const Entry* e = at(index);
     return e ? core::stringc(::getString(*e).c_str()) : core::stringc();
 }
-void AttributeSet::setAttribute(s32 index, const c8* value) { if (Entry* e = at(index)) ::setString(*e, value, m_driver); }
+void AttributeSet::setAttribute(s32 index, const c8* value)
+{
+    if (Entry* e = at(index))
+        ::setString(*e, value, m_driver);
+}
 void AttributeSet::addString(const c8* attributeName, const wchar_t* value)
 {
     append(attributeName, io::EAT_STRING).text = value ? text::wideToUtf8(value) : std::string();
@@ -883,7 +920,10 @@ void fromHex(const std::string& hex, void* outData, s32 maxSize)
 }
 } // namespace
 
-void AttributeSet::addBinary(const c8* attributeName, void* data, s32 dataSizeInBytes) { append(attributeName, io::EAT_BINARY).text = toHex(data, dataSizeInBytes); }
+void AttributeSet::addBinary(const c8* attributeName, void* data, s32 dataSizeInBytes)
+{
+    append(attributeName, io::EAT_BINARY).text = toHex(data, dataSizeInBytes);
+}
 void AttributeSet::setAttribute(const c8* attributeName, void* data, s32 dataSizeInBytes)
 {
     GAME_ATTR_BY_NAME(addBinary(attributeName, data, dataSizeInBytes), e->text = toHex(data, dataSizeInBytes))
@@ -898,14 +938,19 @@ void AttributeSet::getAttributeAsBinaryData(s32 index, void* outData, s32 maxSiz
     const Entry* e = at(index);
     fromHex(e ? e->text : std::string(), outData, maxSizeInBytes);
 }
-void AttributeSet::setAttribute(s32 index, void* data, s32 dataSizeInBytes) { if (Entry* e = at(index)) e->text = toHex(data, dataSizeInBytes); }
-
-void AttributeSet::addArray(const c8* attributeName, const core::array<core::stringw>& value) { append(attributeName, io::EAT_STRINGWARRAY).array = value; }
-void AttributeSet::setAttribute(const c8* attributeName, const core::array<core::stringw>& value)
+void AttributeSet::setAttribute(s32 index, void* data, s32 dataSizeInBytes)
 {
-    GAME_ATTR_BY_NAME(addArray(attributeName, value), e->array = value)
+    if (Entry* e = at(index))
+        e->text = toHex(data, dataSizeInBytes);
 }
-core::array<core::stringw> AttributeSet::getAttributeAsArray(const c8* attributeName)
+
+void AttributeSet::addArray(const c8* attributeName, const core::array<core::stringw>& value)
+{
+    append(attributeName, io::EAT_STRINGWARRAY).array = value;
+}
+void AttributeSet::setAttribute(const c8* attributeName, const core::array<core::stringw>& value){GAME_ATTR_BY_NAME(
+    addArray(attributeName, value),
+    e->array = value)} core::array<core::stringw> AttributeSet::getAttributeAsArray(const c8* attributeName)
 {
     const Entry* e = find(attributeName);
     return e ? e->array : core::array<core::stringw>();
@@ -915,13 +960,32 @@ core::array<core::stringw> AttributeSet::getAttributeAsArray(s32 index)
     const Entry* e = at(index);
     return e ? e->array : core::array<core::stringw>();
 }
-void AttributeSet::setAttribute(s32 index, const core::array<core::stringw>& value) { if (Entry* e = at(index)) e->array = value; }
+void AttributeSet::setAttribute(s32 index, const core::array<core::stringw>& value)
+{
+    if (Entry* e = at(index))
+        e->array = value;
+}
 
 void AttributeSet::addBool(const c8* attributeName, bool value) { append(attributeName, io::EAT_BOOL).flag = value; }
-void AttributeSet::setAttribute(const c8* attributeName, bool value) { GAME_ATTR_BY_NAME(addBool(attributeName, value), ::setBool(*e, value)) }
-bool AttributeSet::getAttributeAsBool(const c8* attributeName) { const Entry* e = find(attributeName); return e && ::getBool(*e); }
-bool AttributeSet::getAttributeAsBool(s32 index) { const Entry* e = at(index); return e && ::getBool(*e); }
-void AttributeSet::setAttribute(s32 index, bool value) { if (Entry* e = at(index)) ::setBool(*e, value); }
+void AttributeSet::setAttribute(const c8* attributeName, bool value)
+{
+    GAME_ATTR_BY_NAME(addBool(attributeName, value), ::setBool(*e, value))
+}
+bool AttributeSet::getAttributeAsBool(const c8* attributeName)
+{
+    const Entry* e = find(attributeName);
+    return e && ::getBool(*e);
+}
+bool AttributeSet::getAttributeAsBool(s32 index)
+{
+    const Entry* e = at(index);
+    return e && ::getBool(*e);
+}
+void AttributeSet::setAttribute(s32 index, bool value)
+{
+    if (Entry* e = at(index))
+        ::setBool(*e, value);
+}
 
 namespace {
 void setEnum(Entry& e, const char* value, const char* const* literals)
@@ -948,13 +1012,15 @@ void AttributeSet::addEnum(const c8* attributeName, s32 enumValue, const c8* con
 }
 void AttributeSet::setAttribute(const c8* attributeName, const c8* enumValue, const c8* const* enumerationLiterals)
 {
-    GAME_ATTR_BY_NAME(addEnum(attributeName, enumValue, enumerationLiterals), setEnum(*e, enumValue, enumerationLiterals))
+    GAME_ATTR_BY_NAME(addEnum(attributeName, enumValue, enumerationLiterals),
+                      setEnum(*e, enumValue, enumerationLiterals))
 }
 const AttributeSet::c8* AttributeSet::getAttributeAsEnumeration(const c8* attributeName)
 {
     return getAttributeAsEnumeration(findAttribute(attributeName));
 }
-AttributeSet::s32 AttributeSet::getAttributeAsEnumeration(const c8* attributeName, const c8* const* enumerationLiteralsToUse)
+AttributeSet::s32 AttributeSet::getAttributeAsEnumeration(const c8* attributeName,
+                                                          const c8* const* enumerationLiteralsToUse)
 {
     return getAttributeAsEnumeration(findAttribute(attributeName), enumerationLiteralsToUse);
 }
@@ -975,7 +1041,8 @@ const AttributeSet::c8* AttributeSet::getAttributeAsEnumeration(s32 index)
         return nullptr;
     return e->text.c_str();
 }
-void AttributeSet::getAttributeEnumerationLiteralsOfEnumeration(const c8* attributeName, core::array<core::stringc>& outLiterals)
+void AttributeSet::getAttributeEnumerationLiteralsOfEnumeration(const c8* attributeName,
+                                                                core::array<core::stringc>& outLiterals)
 {
     getAttributeEnumerationLiteralsOfEnumeration(findAttribute(attributeName), outLiterals);
 }
@@ -995,37 +1062,40 @@ void AttributeSet::setAttribute(s32 index, const c8* enumValue, const c8* const*
 }
 
 // Number kinds: an attribute of another number kind converts, anything else takes the new kind.
-#define GAME_NUMBER_KIND(Kind, AddName, GetName, EATYPE, getExpr, ...)                  \
-    void AttributeSet::AddName(const c8* attributeName, Kind v) { storeNumbers(append(attributeName, EATYPE), {__VA_ARGS__}); } \
-    void AttributeSet::setAttribute(const c8* attributeName, Kind v)                                \
-    {                                                                                               \
-        Entry* e = find(attributeName);                                                             \
-        if (!e)                                                                                     \
-            AddName(attributeName, v);                                                              \
-        else                                                                                        \
-            setAttribute(findAttribute(attributeName), v);                                          \
-    }                                                                                               \
-    Kind AttributeSet::GetName(const c8* attributeName) { return GetName(findAttribute(attributeName)); } \
-    Kind AttributeSet::GetName(s32 index)                                                           \
-    {                                                                                               \
-        const Entry* found = at(index);                                                             \
-        if (!found || !isNumberKind(found->type))                                                   \
-            return Kind();                                                                          \
-        const Entry& e = *found;                                                                    \
-        return getExpr;                                                                             \
-    }                                                                                               \
-    void AttributeSet::setAttribute(s32 index, Kind v)                                              \
-    {                                                                                               \
-        Entry* e = at(index);                                                                       \
-        if (!e)                                                                                     \
-            return;                                                                                 \
-        if (!isNumberKind(e->type)) {                                                               \
-            e->type = EATYPE;                                                                       \
-            e->textKind = TextKind::Plain;                                                          \
-            e->text.clear();                                                                        \
-            initNumbers(*e);                                                                        \
-        }                                                                                           \
-        storeNumbers(*e, {__VA_ARGS__});                                                               \
+#define GAME_NUMBER_KIND(Kind, AddName, GetName, EATYPE, getExpr, ...)                                                 \
+    void AttributeSet::AddName(const c8* attributeName, Kind v)                                                        \
+    {                                                                                                                  \
+        storeNumbers(append(attributeName, EATYPE), {__VA_ARGS__});                                                    \
+    }                                                                                                                  \
+    void AttributeSet::setAttribute(const c8* attributeName, Kind v)                                                   \
+    {                                                                                                                  \
+        Entry* e = find(attributeName);                                                                                \
+        if (!e)                                                                                                        \
+            AddName(attributeName, v);                                                                                 \
+        else                                                                                                           \
+            setAttribute(findAttribute(attributeName), v);                                                             \
+    }                                                                                                                  \
+    Kind AttributeSet::GetName(const c8* attributeName) { return GetName(findAttribute(attributeName)); }              \
+    Kind AttributeSet::GetName(s32 index)                                                                              \
+    {                                                                                                                  \
+        const Entry* found = at(index);                                                                                \
+        if (!found || !isNumberKind(found->type))                                                                      \
+            return Kind();                                                                                             \
+        const Entry& e = *found;                                                                                       \
+        return getExpr;                                                                                                \
+    }                                                                                                                  \
+    void AttributeSet::setAttribute(s32 index, Kind v)                                                                 \
+    {                                                                                                                  \
+        Entry* e = at(index);                                                                                          \
+        if (!e)                                                                                                        \
+            return;                                                                                                    \
+        if (!isNumberKind(e->type)) {                                                                                  \
+            e->type = EATYPE;                                                                                          \
+            e->textKind = TextKind::Plain;                                                                             \
+            e->text.clear();                                                                                           \
+            initNumbers(*e);                                                                                           \
+        }                                                                                                              \
+        storeNumbers(*e, {__VA_ARGS__});                                                                               \
     }
 
 GAME_NUMBER_KIND(core::vector3df, addVector3d, getAttributeAsVector3d, io::EAT_VECTOR3D,
@@ -1034,24 +1104,26 @@ GAME_NUMBER_KIND(core::vector2df, addVector2d, getAttributeAsVector2d, io::EAT_V
                  core::vector2df(num(e, 0), num(e, 1)), v.X, v.Y)
 GAME_NUMBER_KIND(core::position2di, addPosition2d, getAttributeAsPosition2d, io::EAT_POSITION2D,
                  core::position2di(saturateToS32(num(e, 0)), saturateToS32(num(e, 1))), double(v.X), double(v.Y))
-GAME_NUMBER_KIND(core::rect<s32>, addRect, getAttributeAsRect, io::EAT_RECT, getRect(e),
-                 double(v.UpperLeftCorner.X), double(v.UpperLeftCorner.Y), double(v.LowerRightCorner.X), double(v.LowerRightCorner.Y))
+GAME_NUMBER_KIND(core::rect<s32>, addRect, getAttributeAsRect, io::EAT_RECT, getRect(e), double(v.UpperLeftCorner.X),
+                 double(v.UpperLeftCorner.Y), double(v.LowerRightCorner.X), double(v.LowerRightCorner.Y))
 GAME_NUMBER_KIND(core::dimension2d<u32>, addDimension2d, getAttributeAsDimension2d, io::EAT_DIMENSION2D,
-                 core::dimension2d<u32>(storedUnsigned(num(e, 0)), storedUnsigned(num(e, 1))), double(v.Width), double(v.Height))
+                 core::dimension2d<u32>(storedUnsigned(num(e, 0)), storedUnsigned(num(e, 1))), double(v.Width),
+                 double(v.Height))
 GAME_NUMBER_KIND(core::aabbox3df, addBox3d, getAttributeAsBox3d, io::EAT_BBOX,
-                 core::aabbox3df(num(e, 0), num(e, 1), num(e, 2), num(e, 3), num(e, 4), num(e, 5)),
-                 v.MinEdge.X, v.MinEdge.Y, v.MinEdge.Z, v.MaxEdge.X, v.MaxEdge.Y, v.MaxEdge.Z)
-GAME_NUMBER_KIND(core::plane3df, addPlane3d, getAttributeAsPlane3d, io::EAT_PLANE, getPlane(e),
-                 v.Normal.X, v.Normal.Y, v.Normal.Z, v.D)
+                 core::aabbox3df(num(e, 0), num(e, 1), num(e, 2), num(e, 3), num(e, 4), num(e, 5)), v.MinEdge.X,
+                 v.MinEdge.Y, v.MinEdge.Z, v.MaxEdge.X, v.MaxEdge.Y, v.MaxEdge.Z)
+GAME_NUMBER_KIND(core::plane3df, addPlane3d, getAttributeAsPlane3d, io::EAT_PLANE, getPlane(e), v.Normal.X, v.Normal.Y,
+                 v.Normal.Z, v.D)
 GAME_NUMBER_KIND(core::triangle3df, addTriangle3d, getAttributeAsTriangle3d, io::EAT_TRIANGLE3D, getTriangle(e),
-                 v.pointA.X, v.pointA.Y, v.pointA.Z, v.pointB.X, v.pointB.Y, v.pointB.Z, v.pointC.X, v.pointC.Y, v.pointC.Z)
+                 v.pointA.X, v.pointA.Y, v.pointA.Z, v.pointB.X, v.pointB.Y, v.pointB.Z, v.pointC.X, v.pointC.Y,
+                 v.pointC.Z)
 GAME_NUMBER_KIND(core::line2df, addLine2d, getAttributeAsLine2d, io::EAT_LINE2D,
                  core::line2df(num(e, 0), num(e, 1), num(e, 2), num(e, 3)), v.start.X, v.start.Y, v.end.X, v.end.Y)
 GAME_NUMBER_KIND(core::line3df, addLine3d, getAttributeAsLine3d, io::EAT_LINE3D,
-                 core::line3df(num(e, 0), num(e, 1), num(e, 2), num(e, 3), num(e, 4), num(e, 5)),
-                 v.start.X, v.start.Y, v.start.Z, v.end.X, v.end.Y, v.end.Z)
-GAME_NUMBER_KIND(core::quaternion, addQuaternion, getAttributeAsQuaternion, io::EAT_QUATERNION, getQuaternion(e),
-                 v.X, v.Y, v.Z, v.W)
+                 core::line3df(num(e, 0), num(e, 1), num(e, 2), num(e, 3), num(e, 4), num(e, 5)), v.start.X, v.start.Y,
+                 v.start.Z, v.end.X, v.end.Y, v.end.Z)
+GAME_NUMBER_KIND(core::quaternion, addQuaternion, getAttributeAsQuaternion, io::EAT_QUATERNION, getQuaternion(e), v.X,
+                 v.Y, v.Z, v.W)
 
 void AttributeSet::addMatrix(const c8* attributeName, const core::matrix4& v)
 {
@@ -1066,7 +1138,10 @@ void AttributeSet::setAttribute(const c8* attributeName, const core::matrix4& v)
     else
         setAttribute(findAttribute(attributeName), v);
 }
-core::matrix4 AttributeSet::getAttributeAsMatrix(const c8* attributeName) { return getAttributeAsMatrix(findAttribute(attributeName)); }
+core::matrix4 AttributeSet::getAttributeAsMatrix(const c8* attributeName)
+{
+    return getAttributeAsMatrix(findAttribute(attributeName));
+}
 core::matrix4 AttributeSet::getAttributeAsMatrix(s32 index)
 {
     const Entry* e = at(index);
@@ -1092,7 +1167,10 @@ void AttributeSet::setAttribute(s32 index, const core::matrix4& v)
         e->nums[i] = v[i];
 }
 
-void AttributeSet::addColor(const c8* attributeName, video::SColor value) { ::setColor(append(attributeName, io::EAT_COLOR), value); }
+void AttributeSet::addColor(const c8* attributeName, video::SColor value)
+{
+    ::setColor(append(attributeName, io::EAT_COLOR), value);
+}
 void AttributeSet::setAttribute(const c8* attributeName, video::SColor color)
 {
     if (!find(attributeName))
@@ -1100,7 +1178,10 @@ void AttributeSet::setAttribute(const c8* attributeName, video::SColor color)
     else
         setAttribute(findAttribute(attributeName), color);
 }
-video::SColor AttributeSet::getAttributeAsColor(const c8* attributeName) { return getAttributeAsColor(findAttribute(attributeName)); }
+video::SColor AttributeSet::getAttributeAsColor(const c8* attributeName)
+{
+    return getAttributeAsColor(findAttribute(attributeName));
+}
 video::SColor AttributeSet::getAttributeAsColor(s32 index)
 {
     const Entry* e = at(index);
@@ -1120,7 +1201,10 @@ void AttributeSet::setAttribute(s32 index, video::SColor color)
     ::setColor(*e, color);
 }
 
-void AttributeSet::addColorf(const c8* attributeName, video::SColorf value) { ::setColorf(append(attributeName, io::EAT_COLORF), value); }
+void AttributeSet::addColorf(const c8* attributeName, video::SColorf value)
+{
+    ::setColorf(append(attributeName, io::EAT_COLORF), value);
+}
 void AttributeSet::setAttribute(const c8* attributeName, video::SColorf color)
 {
     if (!find(attributeName))
@@ -1128,7 +1212,10 @@ void AttributeSet::setAttribute(const c8* attributeName, video::SColorf color)
     else
         setAttribute(findAttribute(attributeName), color);
 }
-video::SColorf AttributeSet::getAttributeAsColorf(const c8* attributeName) { return getAttributeAsColorf(findAttribute(attributeName)); }
+video::SColorf AttributeSet::getAttributeAsColorf(const c8* attributeName)
+{
+    return getAttributeAsColorf(findAttribute(attributeName));
+}
 video::SColorf AttributeSet::getAttributeAsColorf(s32 index)
 {
     const Entry* e = at(index);
@@ -1156,11 +1243,14 @@ void AttributeSet::addTexture(const c8* attributeName, video::ITexture* texture,
     e.setTexture(texture);
     e.text = filename.c_str();
 }
-void AttributeSet::setAttribute(const c8* attributeName, video::ITexture* texture, const io::path& filename)
+void AttributeSet::setAttribute(const c8* attributeName, video::ITexture* texture,
+                                const io::path& filename){GAME_ATTR_BY_NAME(
+    addTexture(attributeName, texture, filename),
+    setAttribute(findAttribute(attributeName), texture,
+                 filename))} video::ITexture* AttributeSet::getAttributeAsTexture(const c8* attributeName)
 {
-    GAME_ATTR_BY_NAME(addTexture(attributeName, texture, filename), setAttribute(findAttribute(attributeName), texture, filename))
+    return getAttributeAsTexture(findAttribute(attributeName));
 }
-video::ITexture* AttributeSet::getAttributeAsTexture(const c8* attributeName) { return getAttributeAsTexture(findAttribute(attributeName)); }
 video::ITexture* AttributeSet::getAttributeAsTexture(s32 index)
 {
     Entry* e = at(index);
@@ -1182,12 +1272,19 @@ void AttributeSet::setAttribute(s32 index, video::ITexture* texture, const io::p
     e->text = filename.c_str();
 }
 
-void AttributeSet::addUserPointer(const c8* attributeName, void* userPointer) { append(attributeName, io::EAT_USER_POINTER).pointer = userPointer; }
+void AttributeSet::addUserPointer(const c8* attributeName, void* userPointer)
+{
+    append(attributeName, io::EAT_USER_POINTER).pointer = userPointer;
+}
 void AttributeSet::setAttribute(const c8* attributeName, void* userPointer)
 {
-    GAME_ATTR_BY_NAME(addUserPointer(attributeName, userPointer), setAttribute(findAttribute(attributeName), userPointer))
+    GAME_ATTR_BY_NAME(addUserPointer(attributeName, userPointer),
+                      setAttribute(findAttribute(attributeName), userPointer))
 }
-void* AttributeSet::getAttributeAsUserPointer(const c8* attributeName) { return getAttributeAsUserPointer(findAttribute(attributeName)); }
+void* AttributeSet::getAttributeAsUserPointer(const c8* attributeName)
+{
+    return getAttributeAsUserPointer(findAttribute(attributeName));
+}
 void* AttributeSet::getAttributeAsUserPointer(s32 index)
 {
     const Entry* e = at(index);

@@ -10,11 +10,17 @@
 namespace irr::video {
 class ITexture;
 class IVideoDriver;
-}
+} // namespace irr::video
 
 // Texts that this system stores under their own kind names beside the engine's "string":
 // tag expressions, content paths and object-reference texts. They read back as strings.
-enum class TextKind : unsigned char { Plain, Expression, Path, Ids };
+enum class TextKind : unsigned char
+{
+    Plain,
+    Expression,
+    Path,
+    Ids
+};
 
 // The game's attribute set: every attribute kind of the engine's interface plus the three
 // text kinds above. Values keep the engine's conversions between kinds (a vector read as a
@@ -67,7 +73,8 @@ public:
     // there is none.
     bool removeAttribute(const c8* attributeName);
     void clear() override;
-    bool read(irr::io::IXMLReader* reader, bool readCurrentElementOnly = false, const wchar_t* elementName = 0) override;
+    bool read(irr::io::IXMLReader* reader, bool readCurrentElementOnly = false,
+              const wchar_t* elementName = 0) override;
     bool write(irr::io::IXMLWriter* writer, bool writeXMLHeader = false, const wchar_t* elementName = 0) override;
 
     void addInt(const c8* attributeName, s32 value) override;
@@ -120,8 +127,10 @@ public:
     s32 getAttributeAsEnumeration(const c8* attributeName, const c8* const* enumerationLiteralsToUse) override;
     s32 getAttributeAsEnumeration(s32 index, const c8* const* enumerationLiteralsToUse) override;
     const c8* getAttributeAsEnumeration(s32 index) override;
-    void getAttributeEnumerationLiteralsOfEnumeration(const c8* attributeName, irr::core::array<irr::core::stringc>& outLiterals) override;
-    void getAttributeEnumerationLiteralsOfEnumeration(s32 index, irr::core::array<irr::core::stringc>& outLiterals) override;
+    void getAttributeEnumerationLiteralsOfEnumeration(const c8* attributeName,
+                                                      irr::core::array<irr::core::stringc>& outLiterals) override;
+    void getAttributeEnumerationLiteralsOfEnumeration(s32 index,
+                                                      irr::core::array<irr::core::stringc>& outLiterals) override;
     void setAttribute(s32 index, const c8* enumValue, const c8* const* enumerationLiterals) override;
 
     void addColor(const c8* attributeName, irr::video::SColor value) override;
@@ -208,8 +217,10 @@ public:
     irr::core::line3df getAttributeAsLine3d(s32 index) override;
     void setAttribute(s32 index, irr::core::line3df v) override;
 
-    void addTexture(const c8* attributeName, irr::video::ITexture* texture, const irr::io::path& filename = "") override;
-    void setAttribute(const c8* attributeName, irr::video::ITexture* texture, const irr::io::path& filename = "") override;
+    void addTexture(const c8* attributeName, irr::video::ITexture* texture,
+                    const irr::io::path& filename = "") override;
+    void setAttribute(const c8* attributeName, irr::video::ITexture* texture,
+                      const irr::io::path& filename = "") override;
     irr::video::ITexture* getAttributeAsTexture(const c8* attributeName) override;
     irr::video::ITexture* getAttributeAsTexture(s32 index) override;
     void setAttribute(s32 index, irr::video::ITexture* texture, const irr::io::path& filename = "") override;

@@ -23,12 +23,11 @@ bool readAttributesXml(XmlReader& reader, AttributeSet& out, const char* element
         case io::EXN_ELEMENT: {
             const char* kind = reader.getNodeName();
             const char* name = reader.getAttributeValueSafe("name");
-            const bool known = out.addFromXmlElement(kind, name, [&reader](const char* key) {
-                return reader.getAttributeValue(key);
-            });
+            const bool known =
+                out.addFromXmlElement(kind, name, [&reader](const char* key) { return reader.getAttributeValue(key); });
             if (!known)
-                logFormat("Warning: \"%s\": unknown attribute kind \"%s\" for \"%s\" skipped.",
-                               reader.name().c_str(), kind, name);
+                logFormat("Warning: \"%s\": unknown attribute kind \"%s\" for \"%s\" skipped.", reader.name().c_str(),
+                          kind, name);
             reader.skipElement();
             break;
         }
@@ -36,8 +35,7 @@ bool readAttributesXml(XmlReader& reader, AttributeSet& out, const char* element
             if (element == reader.getNodeName())
                 return true;
             break;
-        default:
-            break;
+        default: break;
         }
     }
     logFormat("Warning: \"%s\": <%s> is not closed.", reader.name().c_str(), element.c_str());

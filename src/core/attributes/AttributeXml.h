@@ -22,4 +22,5 @@ void writeAttributesXml(XmlWriter& writer, irr::io::IAttributes& attributes, con
 
 // A file whose root element is the attribute element. Null (logged) when it cannot be read.
 AttributeSet* loadAttributeFile(const std::string& path, const char* elementName = "attributes");
-bool saveAttributeFile(const std::string& path, irr::io::IAttributes& attributes, const char* elementName = "attributes");
+bool saveAttributeFile(const std::string& path, irr::io::IAttributes& attributes,
+                       const char* elementName = "attributes");

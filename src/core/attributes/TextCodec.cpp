@@ -36,10 +36,17 @@ char32_t nextUtf8(std::string_view s, size_t& i)
         return b0;
     int extra = 0;
     char32_t cp = 0;
-    if ((b0 & 0xE0) == 0xC0) { extra = 1; cp = b0 & 0x1F; }
-    else if ((b0 & 0xF0) == 0xE0) { extra = 2; cp = b0 & 0x0F; }
-    else if ((b0 & 0xF8) == 0xF0) { extra = 3; cp = b0 & 0x07; }
-    else return kReplacement;
+    if ((b0 & 0xE0) == 0xC0) {
+        extra = 1;
+        cp = b0 & 0x1F;
+    } else if ((b0 & 0xF0) == 0xE0) {
+        extra = 2;
+        cp = b0 & 0x0F;
+    } else if ((b0 & 0xF8) == 0xF0) {
+        extra = 3;
+        cp = b0 & 0x07;
+    } else
+        return kReplacement;
     for (int k = 0; k < extra; ++k) {
         if (i >= s.size() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80)
             return kReplacement;
@@ -73,10 +80,7 @@ std::string wideToUtf8(std::wstring_view wide)
     return out;
 }
 
-irr::core::stringw toStringW(std::string_view utf8)
-{
-    return irr::core::stringw(utf8ToWide(utf8).c_str());
-}
+irr::core::stringw toStringW(std::string_view utf8) { return irr::core::stringw(utf8ToWide(utf8).c_str()); }
 
 irr::core::stringc toStringC(const wchar_t* wide)
 {

@@ -127,7 +127,7 @@ bool isNameChar(char c)
     const auto u = static_cast<unsigned char>(c);
     // Bytes of multi-byte UTF-8 sequences count as name characters.
     return u > 0x7F || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'
-        || c == ':' || c == '-' || c == '.';
+           || c == ':' || c == '-' || c == '.';
 }
 
 bool wellFormed(std::string_view t, const char* rootName)
@@ -278,10 +278,7 @@ std::unique_ptr<XmlReader> XmlReader::fromBytes(std::string_view bytes, const st
     return reader;
 }
 
-XmlReader::~XmlReader()
-{
-    delete m_reader;
-}
+XmlReader::~XmlReader() { delete m_reader; }
 
 bool XmlReader::readToRoot()
 {

@@ -49,6 +49,6 @@ private:
 
     std::string m_name;
     std::string m_text;
-    bool m_cut = false; // an incomplete piece of markup was cut off the end
+    bool m_cut = false;                        // an incomplete piece of markup was cut off the end
     irr::io::IrrXMLReader* m_reader = nullptr; // deleted in the destructor
 };

@@ -86,7 +86,4 @@ void XmlWriter::writeLineBreak()
     m_atLineStart = true;
 }
 
-bool XmlWriter::saveToFile(const std::string& path) const
-{
-    return writeFileAtomically(path, m_bytes, "file");
-}
+bool XmlWriter::saveToFile(const std::string& path) const { return writeFileAtomically(path, m_bytes, "file"); }

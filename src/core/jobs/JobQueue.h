@@ -60,7 +60,7 @@ private:
     std::mutex m_queueMutex; // guards both job lists
     std::mutex m_waitMutex;  // pairs with wakeCondition
     std::condition_variable m_wakeCondition;
-    std::vector<WorkerJob*> m_pendingJobs;  // the first one is running until its work returns
+    std::vector<WorkerJob*> m_pendingJobs; // the first one is running until its work returns
     std::vector<WorkerJob*> m_finishedJobs;
     std::atomic<bool> m_running{false};
 };

@@ -16,10 +16,7 @@ std::atomic<std::thread::id> mainThreadId{};
 
 } // namespace
 
-bool isMainThread()
-{
-    return std::this_thread::get_id() == mainThreadId.load();
-}
+bool isMainThread() { return std::this_thread::get_id() == mainThreadId.load(); }
 
 WorkerPool::WorkerPool()
 {

@@ -121,10 +121,7 @@ void logConcatWide(const char* first, const wchar_t* second, irr::ELOG_LEVEL lev
     logJoined(first, first ? std::strlen(first) : 0, narrow.data(), narrow.size(), level);
 }
 
-void echoLogLine(const char* text)
-{
-    std::printf("%s\n", text ? text : "");
-}
+void echoLogLine(const char* text) { std::printf("%s\n", text ? text : ""); }
 
 std::vector<std::string> takeEarlyProblemLines()
 {

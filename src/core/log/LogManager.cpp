@@ -32,15 +32,42 @@ const char* const kLineEnd = "\r\n";
 
 // The engine's driver features, in enumeration order; the block lists exactly these.
 const char* const kFeatureNames[] = {
-    "EVDF_RENDER_TO_TARGET", "EVDF_HARDWARE_TL", "EVDF_MULTITEXTURE", "EVDF_BILINEAR_FILTER",
-    "EVDF_MIP_MAP", "EVDF_MIP_MAP_AUTO_UPDATE", "EVDF_STENCIL_BUFFER", "EVDF_VERTEX_SHADER_1_1",
-    "EVDF_VERTEX_SHADER_2_0", "EVDF_VERTEX_SHADER_3_0", "EVDF_PIXEL_SHADER_1_1", "EVDF_PIXEL_SHADER_1_2",
-    "EVDF_PIXEL_SHADER_1_3", "EVDF_PIXEL_SHADER_1_4", "EVDF_PIXEL_SHADER_2_0", "EVDF_PIXEL_SHADER_3_0",
-    "EVDF_ARB_VERTEX_PROGRAM_1", "EVDF_ARB_FRAGMENT_PROGRAM_1", "EVDF_ARB_GLSL", "EVDF_HLSL",
-    "EVDF_TEXTURE_NSQUARE", "EVDF_TEXTURE_NPOT", "EVDF_FRAMEBUFFER_OBJECT", "EVDF_VERTEX_BUFFER_OBJECT",
-    "EVDF_ALPHA_TO_COVERAGE", "EVDF_COLOR_MASK", "EVDF_MULTIPLE_RENDER_TARGETS", "EVDF_MRT_BLEND",
-    "EVDF_MRT_COLOR_MASK", "EVDF_MRT_BLEND_FUNC", "EVDF_GEOMETRY_SHADER", "EVDF_OCCLUSION_QUERY",
-    "EVDF_POLYGON_OFFSET", "EVDF_BLEND_OPERATIONS", "EVDF_TEXTURE_MATRIX", "EVDF_CG",
+    "EVDF_RENDER_TO_TARGET",
+    "EVDF_HARDWARE_TL",
+    "EVDF_MULTITEXTURE",
+    "EVDF_BILINEAR_FILTER",
+    "EVDF_MIP_MAP",
+    "EVDF_MIP_MAP_AUTO_UPDATE",
+    "EVDF_STENCIL_BUFFER",
+    "EVDF_VERTEX_SHADER_1_1",
+    "EVDF_VERTEX_SHADER_2_0",
+    "EVDF_VERTEX_SHADER_3_0",
+    "EVDF_PIXEL_SHADER_1_1",
+    "EVDF_PIXEL_SHADER_1_2",
+    "EVDF_PIXEL_SHADER_1_3",
+    "EVDF_PIXEL_SHADER_1_4",
+    "EVDF_PIXEL_SHADER_2_0",
+    "EVDF_PIXEL_SHADER_3_0",
+    "EVDF_ARB_VERTEX_PROGRAM_1",
+    "EVDF_ARB_FRAGMENT_PROGRAM_1",
+    "EVDF_ARB_GLSL",
+    "EVDF_HLSL",
+    "EVDF_TEXTURE_NSQUARE",
+    "EVDF_TEXTURE_NPOT",
+    "EVDF_FRAMEBUFFER_OBJECT",
+    "EVDF_VERTEX_BUFFER_OBJECT",
+    "EVDF_ALPHA_TO_COVERAGE",
+    "EVDF_COLOR_MASK",
+    "EVDF_MULTIPLE_RENDER_TARGETS",
+    "EVDF_MRT_BLEND",
+    "EVDF_MRT_COLOR_MASK",
+    "EVDF_MRT_BLEND_FUNC",
+    "EVDF_GEOMETRY_SHADER",
+    "EVDF_OCCLUSION_QUERY",
+    "EVDF_POLYGON_OFFSET",
+    "EVDF_BLEND_OPERATIONS",
+    "EVDF_TEXTURE_MATRIX",
+    "EVDF_CG",
 };
 static_assert(sizeof(kFeatureNames) / sizeof(kFeatureNames[0]) == irr::video::EVDF_COUNT,
               "one name per engine driver feature");
@@ -139,7 +166,8 @@ irr::io::IWriteFile* LogManager::openLogFile(irr::io::IFileSystem* fileSystem)
         return nullptr;
     const char* path = m_logFilePath.c_str();
     bool append = true;
-    struct stat info{};
+    struct stat info
+    {};
     if (stat(path, &info) == 0) {
         // A folder cannot be written, and a pipe or a device would block or swallow the lines.
         if (!S_ISREG(info.st_mode)) {

@@ -16,9 +16,14 @@
 
 namespace irr {
 class IrrlichtDevice;
-namespace io { class IFileSystem; class IWriteFile; }
-namespace scene { class ISceneNode; }
+namespace io {
+class IFileSystem;
+class IWriteFile;
+} // namespace io
+namespace scene {
+class ISceneNode;
 }
+} // namespace irr
 
 class LogManager
 {

@@ -46,7 +46,8 @@ char* base64Encode(const unsigned char* bytes, int n, int* outLength)
     const long long length = (static_cast<long long>(n) + pad) * 4 / 3;
     if (outLength)
         *outLength = length <= INT_MAX ? static_cast<int>(length) : 0;
-    char* text = length <= INT_MAX - 1 ? static_cast<char*>(std::malloc(static_cast<std::size_t>(length) + 1)) : nullptr;
+    char* text =
+        length <= INT_MAX - 1 ? static_cast<char*>(std::malloc(static_cast<std::size_t>(length) + 1)) : nullptr;
     if (!text) {
         reportOutOfMemory("ERROR: base64 could not allocate enough memory.");
         return nullptr;
@@ -92,7 +93,8 @@ unsigned char* base64Decode(const char* text, int n, int* outSize)
     for (int i = 0; i < n - pad; ++i) {
         if (table.value[static_cast<unsigned char>(text[i])] < 0) {
             std::printf("ERROR: You passed an invalid base64 string (character %d is not base64). "
-                        "You get NULL back.\n", i);
+                        "You get NULL back.\n",
+                        i);
             return nullptr;
         }
     }

@@ -11,7 +11,9 @@
 class ByteReader
 {
 public:
-    ByteReader(const void* data, std::size_t size) : m_data(static_cast<const unsigned char*>(data)), m_size(data ? size : 0) {}
+    ByteReader(const void* data, std::size_t size)
+        : m_data(static_cast<const unsigned char*>(data)), m_size(data ? size : 0)
+    {}
 
     bool u8(std::uint8_t& v);
     bool u16(std::uint16_t& v);
@@ -20,8 +22,8 @@ public:
         const unsigned char* p = take(4);
         if (!p)
             return false;
-        v = static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-            static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+        v = static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8
+            | static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
         return true;
     }
     bool s32(std::int32_t& v);

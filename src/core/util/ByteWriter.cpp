@@ -10,7 +10,8 @@ void ByteWriter::u16(std::uint16_t v)
 
 void ByteWriter::u32(std::uint32_t v)
 {
-    const char b[4] = {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16), static_cast<char>(v >> 24)};
+    const char b[4] = {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
+                       static_cast<char>(v >> 24)};
     m_bytes.append(b, 4);
 }
 

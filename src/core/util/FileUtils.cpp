@@ -130,10 +130,7 @@ void createDirectories(const core::stringc& path)
     }
 }
 
-bool fileExists(const core::stringc& path)
-{
-    return existsThroughEngine(path);
-}
+bool fileExists(const core::stringc& path) { return existsThroughEngine(path); }
 
 bool fileExistsIfDevice(const core::stringc& path)
 {
@@ -142,10 +139,7 @@ bool fileExistsIfDevice(const core::stringc& path)
     return fileExists(path);
 }
 
-bool deleteFile(const core::stringw& path)
-{
-    return std::remove(narrow(path).c_str()) == 0;
-}
+bool deleteFile(const core::stringw& path) { return std::remove(narrow(path).c_str()) == 0; }
 
 core::stringw getFileBaseName(const core::stringw& path)
 {
@@ -157,10 +151,7 @@ core::stringw getFileBaseName(const core::stringw& path)
     return name;
 }
 
-core::stringc getFileBaseNameNarrow(const core::stringc& path)
-{
-    return narrow(getFileBaseName(widen(path)));
-}
+core::stringc getFileBaseNameNarrow(const core::stringc& path) { return narrow(getFileBaseName(widen(path))); }
 
 core::stringc getFolderNarrow(const core::stringw& path)
 {
@@ -231,8 +222,8 @@ bool isAllowedContentPath(const char* path, const char* sourceFile, const char* 
     }
     if (!reason)
         return true;
-    logFormat("Warning: \"%s\": path \"%s\" of \"%s\" refused (%s); not loaded.", sourceFile ? sourceFile : "",
-              path, attributeName ? attributeName : "", reason);
+    logFormat("Warning: \"%s\": path \"%s\" of \"%s\" refused (%s); not loaded.", sourceFile ? sourceFile : "", path,
+              attributeName ? attributeName : "", reason);
     return false;
 }
 
@@ -258,8 +249,7 @@ bool writeFileAtomically(const std::string& path, const std::string& bytes, cons
         ok = false;
     if (!ok) {
         const int error = errno;
-        logFormat("ERROR: Could not write %s %s: %s", what, path.c_str(),
-                  error ? std::strerror(error) : "short write");
+        logFormat("ERROR: Could not write %s %s: %s", what, path.c_str(), error ? std::strerror(error) : "short write");
         std::remove(temp.c_str());
     }
     return ok;
@@ -271,7 +261,8 @@ namespace {
 // all is left to the caller (the engine may find it in an archive).
 const char* refusalOnDisk(const char* path, bool mustExist)
 {
-    struct stat info{};
+    struct stat info
+    {};
     if (stat(path, &info) != 0)
         return mustExist ? "it does not exist or cannot be reached" : nullptr;
     if (S_ISDIR(info.st_mode))
@@ -299,7 +290,8 @@ bool readWholeFile(const std::string& path, std::string& bytes, std::size_t maxB
     const long size = ok ? std::ftell(file) : -1;
     if (size < 0 || static_cast<unsigned long>(size) > maxBytes) {
         if (size >= 0)
-            logFormat("ERROR: %s \"%s\" is too large to read (%ld bytes, at most %zu).", what, path.c_str(), size, maxBytes);
+            logFormat("ERROR: %s \"%s\" is too large to read (%ld bytes, at most %zu).", what, path.c_str(), size,
+                      maxBytes);
         else
             logFormat("ERROR: Could not read %s \"%s\".", what, path.c_str());
         std::fclose(file);
@@ -307,7 +299,7 @@ bool readWholeFile(const std::string& path, std::string& bytes, std::size_t maxB
     }
     bytes.resize(static_cast<std::size_t>(size));
     ok = std::fseek(file, 0, SEEK_SET) == 0
-      && (size == 0 || std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size());
+         && (size == 0 || std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size());
     std::fclose(file);
     if (!ok) {
         logFormat("ERROR: Could not read %s \"%s\" in full.", what, path.c_str());

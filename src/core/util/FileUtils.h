@@ -6,7 +6,9 @@
 #include <cstddef>
 #include <string>
 
-namespace irr::io { class IReadFile; }
+namespace irr::io {
+class IReadFile;
+}
 
 // File work that many parts share: listing a content folder, creating folder chains, testing
 // and deleting files, taking paths apart, choosing a low-detail variant of an asset, and the

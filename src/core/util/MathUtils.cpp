@@ -7,7 +7,7 @@
 bool isFiniteVector(const irr::core::vector3df& v)
 {
     return std::isfinite(static_cast<double>(v.X)) && std::isfinite(static_cast<double>(v.Y))
-        && std::isfinite(static_cast<double>(v.Z));
+           && std::isfinite(static_cast<double>(v.Z));
 }
 
 irr::s32 saturateToS32(double value)

@@ -29,15 +29,9 @@ int anchor(int low, int high, int mode)
 
 } // namespace
 
-int scaleToScreen(int value)
-{
-    return static_cast<int>(screenFactor() * static_cast<float>(value) + 0.5f);
-}
+int scaleToScreen(int value) { return static_cast<int>(screenFactor() * static_cast<float>(value) + 0.5f); }
 
-int scaleValueToScreen(float value)
-{
-    return scaleToScreen(static_cast<int>(value));
-}
+int scaleValueToScreen(float value) { return scaleToScreen(static_cast<int>(value)); }
 
 irr::core::dimension2di scaleSizeToScreen(int width, int height)
 {
@@ -115,12 +109,12 @@ irr::core::recti alignRectToRect(const irr::core::recti& rect, const irr::core::
 irr::core::recti scaleRectBetweenRects(const irr::core::recti& rect, const irr::core::recti& destination,
                                        const irr::core::recti& source, int horizontalMode, int verticalMode)
 {
-    const int ax = horizontalMode == 1 ? source.LowerRightCorner.X
-                 : horizontalMode == 2 ? half(source.UpperLeftCorner.X + source.LowerRightCorner.X)
-                                       : source.UpperLeftCorner.X;
-    const int ay = verticalMode == 1 ? source.LowerRightCorner.Y
-                 : verticalMode == 2 ? half(source.UpperLeftCorner.Y + source.LowerRightCorner.Y)
-                                     : source.UpperLeftCorner.Y;
+    const int ax = horizontalMode == 1   ? source.LowerRightCorner.X
+                   : horizontalMode == 2 ? half(source.UpperLeftCorner.X + source.LowerRightCorner.X)
+                                         : source.UpperLeftCorner.X;
+    const int ay = verticalMode == 1   ? source.LowerRightCorner.Y
+                   : verticalMode == 2 ? half(source.UpperLeftCorner.Y + source.LowerRightCorner.Y)
+                                       : source.UpperLeftCorner.Y;
     const float sx = static_cast<float>(destination.getWidth()) / static_cast<float>(source.getWidth());
     const float sy = static_cast<float>(destination.getHeight()) / static_cast<float>(source.getHeight());
     auto scaleX = [&](int e) { return ax + static_cast<int>(std::floor(static_cast<float>(e - ax) * sx + 0.5f)); };
@@ -145,18 +139,22 @@ irr::core::recti lerpRect(const irr::core::recti& a, const irr::core::recti& b, 
         return a;
     if (t >= 1.0f)
         return b;
-    auto mix = [t](int from, int to) { return static_cast<int>(static_cast<float>(to - from) * t + static_cast<float>(from)); };
-    return irr::core::recti(mix(a.UpperLeftCorner.X, b.UpperLeftCorner.X), mix(a.UpperLeftCorner.Y, b.UpperLeftCorner.Y),
-                            mix(a.LowerRightCorner.X, b.LowerRightCorner.X),
-                            mix(a.LowerRightCorner.Y, b.LowerRightCorner.Y));
+    auto mix = [t](int from, int to) {
+        return static_cast<int>(static_cast<float>(to - from) * t + static_cast<float>(from));
+    };
+    return irr::core::recti(
+        mix(a.UpperLeftCorner.X, b.UpperLeftCorner.X), mix(a.UpperLeftCorner.Y, b.UpperLeftCorner.Y),
+        mix(a.LowerRightCorner.X, b.LowerRightCorner.X), mix(a.LowerRightCorner.Y, b.LowerRightCorner.Y));
 }
 
 irr::core::recti scaleRectAboutCenter2D(const irr::core::recti& rect, const irr::core::vector2df& scale, float t)
 {
     const int cx = half(rect.UpperLeftCorner.X + rect.LowerRightCorner.X);
     const int cy = half(rect.UpperLeftCorner.Y + rect.LowerRightCorner.Y);
-    const int hx = half(static_cast<int>(static_cast<float>(rect.LowerRightCorner.X - rect.UpperLeftCorner.X) * scale.X));
-    const int hy = half(static_cast<int>(static_cast<float>(rect.LowerRightCorner.Y - rect.UpperLeftCorner.Y) * scale.Y));
+    const int hx =
+        half(static_cast<int>(static_cast<float>(rect.LowerRightCorner.X - rect.UpperLeftCorner.X) * scale.X));
+    const int hy =
+        half(static_cast<int>(static_cast<float>(rect.LowerRightCorner.Y - rect.UpperLeftCorner.Y) * scale.Y));
     return lerpRect(rect, irr::core::recti(cx - hx, cy - hy, cx + hx, cy + hy), t);
 }
 

@@ -9,7 +9,11 @@
 #include <rect.h>
 #include <vector2d.h>
 
-namespace irr { namespace video { class ITexture; } }
+namespace irr {
+namespace video {
+class ITexture;
+}
+} // namespace irr
 
 int scaleToScreen(int value);
 int scaleValueToScreen(float value);

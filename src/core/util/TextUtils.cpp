@@ -79,10 +79,7 @@ stringc formatVector3(const irr::core::vector3df& v, bool integer, bool braces)
     return text;
 }
 
-float toFloat(const stringc& text)
-{
-    return static_cast<float>(std::atof(text.c_str()));
-}
+float toFloat(const stringc& text) { return static_cast<float>(std::atof(text.c_str())); }
 
 void parseIntList(const stringc& text, irr::core::array<int>& out)
 {

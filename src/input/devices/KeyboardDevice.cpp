@@ -20,37 +20,36 @@ struct KeyName
 // Registration order matters: names that share a code are found by name, and the first
 // in ascending name order answers for the code.
 const KeyName kLeadingNames[] = {
-    {L"KEY_LBUTTON", 1},  {L"KEY_RBUTTON", 2},      {L"KEY_CANCEL", 3},   {L"KEY_MBUTTON", 4},
-    {L"KEY_XBUTTON1", 5}, {L"KEY_XBUTTON2", 6},     {L"KEY_BACK", 8},     {L"KEY_TAB", 9},
-    {L"KEY_CLEAR", 12},   {L"KEY_RETURN", 13},      {L"KEY_SHIFT", 16},   {L"KEY_CONTROL", 17},
-    {L"KEY_MENU", 18},    {L"KEY_PAUSE", 19},       {L"KEY_CAPITAL", 20}, {L"KEY_KANA", 21},
-    {L"KEY_HANGUEL", 21}, {L"KEY_HANGUL", 21},      {L"KEY_JUNJA", 23},   {L"KEY_FINAL", 24},
-    {L"KEY_HANJA", 25},   {L"KEY_KANJI", 25},       {L"KEY_ESCAPE", 27},  {L"KEY_CONVERT", 28},
-    {L"KEY_NONCONVERT", 29}, {L"KEY_ACCEPT", 30},   {L"KEY_MODECHANGE", 31}, {L"KEY_SPACE", 32},
-    {L"KEY_PRIOR", 33},   {L"KEY_NEXT", 34},        {L"KEY_END", 35},     {L"KEY_HOME", 36},
-    {L"KEY_LEFT", 37},    {L"KEY_UP", 38},          {L"KEY_RIGHT", 39},   {L"KEY_DOWN", 40},
-    {L"KEY_SELECT", 41},  {L"KEY_PRINT", 42},       {L"KEY_EXECUT", 43},  {L"KEY_SNAPSHOT", 44},
-    {L"KEY_INSERT", 45},  {L"KEY_DELETE", 46},      {L"KEY_HELP", 47},
+    {L"KEY_LBUTTON", 1},  {L"KEY_RBUTTON", 2},     {L"KEY_CANCEL", 3},  {L"KEY_MBUTTON", 4},  {L"KEY_XBUTTON1", 5},
+    {L"KEY_XBUTTON2", 6}, {L"KEY_BACK", 8},        {L"KEY_TAB", 9},     {L"KEY_CLEAR", 12},   {L"KEY_RETURN", 13},
+    {L"KEY_SHIFT", 16},   {L"KEY_CONTROL", 17},    {L"KEY_MENU", 18},   {L"KEY_PAUSE", 19},   {L"KEY_CAPITAL", 20},
+    {L"KEY_KANA", 21},    {L"KEY_HANGUEL", 21},    {L"KEY_HANGUL", 21}, {L"KEY_JUNJA", 23},   {L"KEY_FINAL", 24},
+    {L"KEY_HANJA", 25},   {L"KEY_KANJI", 25},      {L"KEY_ESCAPE", 27}, {L"KEY_CONVERT", 28}, {L"KEY_NONCONVERT", 29},
+    {L"KEY_ACCEPT", 30},  {L"KEY_MODECHANGE", 31}, {L"KEY_SPACE", 32},  {L"KEY_PRIOR", 33},   {L"KEY_NEXT", 34},
+    {L"KEY_END", 35},     {L"KEY_HOME", 36},       {L"KEY_LEFT", 37},   {L"KEY_UP", 38},      {L"KEY_RIGHT", 39},
+    {L"KEY_DOWN", 40},    {L"KEY_SELECT", 41},     {L"KEY_PRINT", 42},  {L"KEY_EXECUT", 43},  {L"KEY_SNAPSHOT", 44},
+    {L"KEY_INSERT", 45},  {L"KEY_DELETE", 46},     {L"KEY_HELP", 47},
 };
 
 const KeyName kMiddleNames[] = {
-    {L"KEY_LWIN", 91}, {L"KEY_RWIN", 92}, {L"KEY_APPS", 93}, {L"KEY_SLEEP", 95},
+    {L"KEY_LWIN", 91},
+    {L"KEY_RWIN", 92},
+    {L"KEY_APPS", 93},
+    {L"KEY_SLEEP", 95},
 };
 
 const KeyName kKeypadOperatorNames[] = {
-    {L"KEY_MULTIPLY", 106}, {L"KEY_ADD", 107}, {L"KEY_SEPARATOR", 108},
+    {L"KEY_MULTIPLY", 106}, {L"KEY_ADD", 107},     {L"KEY_SEPARATOR", 108},
     {L"KEY_SUBTRACT", 109}, {L"KEY_DECIMAL", 110}, {L"KEY_DIVIDE", 111},
 };
 
 const KeyName kTrailingNames[] = {
-    {L"KEY_NUMLOCK", 144}, {L"KEY_SCROLL", 145},  {L"KEY_LSHIFT", 160},  {L"KEY_RSHIFT", 161},
-    {L"KEY_LCONTROL", 162}, {L"KEY_RCONTROL", 163}, {L"KEY_LMENU", 164}, {L"KEY_RMENU", 165},
-    {L"KEY_OEM_1", 186},   {L"KEY_PLUS", 187},    {L"KEY_COMMA", 188},   {L"KEY_MINUS", 189},
-    {L"KEY_PERIOD", 190},  {L"KEY_OEM_2", 191},   {L"KEY_OEM_3", 192},   {L"KEY_OEM_4", 219},
-    {L"KEY_OEM_5", 220},   {L"KEY_OEM_6", 221},   {L"KEY_OEM_7", 222},   {L"KEY_OEM_8", 223},
-    {L"KEY_OEM_AX", 225},  {L"KEY_OEM_102", 226}, {L"KEY_ATTN", 246},    {L"KEY_CRSEL", 247},
-    {L"KEY_EXSEL", 248},   {L"KEY_EREOF", 249},   {L"KEY_PLAY", 250},    {L"KEY_ZOOM", 251},
-    {L"KEY_PA1", 253},     {L"KEY_OEM_CLEAR", 254},
+    {L"KEY_NUMLOCK", 144},  {L"KEY_SCROLL", 145},  {L"KEY_LSHIFT", 160}, {L"KEY_RSHIFT", 161}, {L"KEY_LCONTROL", 162},
+    {L"KEY_RCONTROL", 163}, {L"KEY_LMENU", 164},   {L"KEY_RMENU", 165},  {L"KEY_OEM_1", 186},  {L"KEY_PLUS", 187},
+    {L"KEY_COMMA", 188},    {L"KEY_MINUS", 189},   {L"KEY_PERIOD", 190}, {L"KEY_OEM_2", 191},  {L"KEY_OEM_3", 192},
+    {L"KEY_OEM_4", 219},    {L"KEY_OEM_5", 220},   {L"KEY_OEM_6", 221},  {L"KEY_OEM_7", 222},  {L"KEY_OEM_8", 223},
+    {L"KEY_OEM_AX", 225},   {L"KEY_OEM_102", 226}, {L"KEY_ATTN", 246},   {L"KEY_CRSEL", 247},  {L"KEY_EXSEL", 248},
+    {L"KEY_EREOF", 249},    {L"KEY_PLAY", 250},    {L"KEY_ZOOM", 251},   {L"KEY_PA1", 253},    {L"KEY_OEM_CLEAR", 254},
 };
 
 struct KeyIcon
@@ -59,7 +58,10 @@ struct KeyIcon
     const char* path;
 };
 
-#define KEY_ICON(code, file) {code, "Content/Screens/Input/KeyboardMouse/Light/" file}
+#define KEY_ICON(code, file)                                                                                           \
+    {                                                                                                                  \
+        code, "Content/Screens/Input/KeyboardMouse/Light/" file                                                        \
+    }
 const KeyIcon kFixedIcons[] = {
     KEY_ICON(1, "Keyboard_White_Mouse_Left.dds"),   KEY_ICON(2, "Keyboard_White_Mouse_Right.dds"),
     KEY_ICON(4, "Keyboard_White_Mouse_Middle.dds"), KEY_ICON(8, "Keyboard_White_Backspace_Alt.dds"),
@@ -102,14 +104,12 @@ void KeyboardDevice::initButtonNames()
 {
     for (const KeyName& key : kLeadingNames)
         addButtonName(key.name, key.code);
-    for (irr::s32 code = 48; code <= 57; ++code)
-        {
+    for (irr::s32 code = 48; code <= 57; ++code) {
         irr::core::stringw name(L"KEY_KEY_");
         name.append(wchar_t(L'0' + (code - 48)));
         addButtonName(name.c_str(), code);
     }
-    for (irr::s32 code = 65; code <= 90; ++code)
-        {
+    for (irr::s32 code = 65; code <= 90; ++code) {
         irr::core::stringw name(L"KEY_KEY_");
         name.append(wchar_t(L'A' + (code - 65)));
         addButtonName(name.c_str(), code);

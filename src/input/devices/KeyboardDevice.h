@@ -5,7 +5,9 @@
 
 #include "input/InputDevice.h"
 
-namespace irr { struct SEvent; }
+namespace irr {
+struct SEvent;
+}
 
 class KeyboardDevice : public InputDevice
 {

@@ -8,8 +8,8 @@
 
 #include <ICursorControl.h>
 #include <IEventReceiver.h>
-#include <IrrlichtDevice.h>
 #include <IVideoDriver.h>
+#include <IrrlichtDevice.h>
 
 #include <cmath>
 
@@ -109,10 +109,7 @@ void MouseDevice::initButtonNames()
     InputDevice::initButtonNames();
 }
 
-irr::s32 MouseDevice::getPadCount()
-{
-    return m_rawMouseEnabled ? static_cast<irr::s32>(m_states.size()) - 1 : 1;
-}
+irr::s32 MouseDevice::getPadCount() { return m_rawMouseEnabled ? static_cast<irr::s32>(m_states.size()) - 1 : 1; }
 
 bool MouseDevice::isPadConnected(irr::s32 pad)
 {
@@ -239,9 +236,7 @@ bool MouseDevice::onEvent(const irr::SEvent& event)
     }
 
     switch (kind) {
-    case irr::EMIE_LMOUSE_PRESSED_DOWN:
-        pressButton(state.buttons[ctrlClick ? RIGHT : LEFT]);
-        break;
+    case irr::EMIE_LMOUSE_PRESSED_DOWN: pressButton(state.buttons[ctrlClick ? RIGHT : LEFT]); break;
     case irr::EMIE_LMOUSE_LEFT_UP:
         if (m_ctrlClickActive) {
             // The release that ends a Ctrl click ends the right press it started.
@@ -261,7 +256,11 @@ bool MouseDevice::onEvent(const irr::SEvent& event)
     // The extra buttons have no events of their own; they follow the state bits of every
     // mouse event.
     const irr::u32 bits = event.MouseInput.ButtonStates;
-    const struct { irr::u32 mask; irr::s32 code; } extras[] = {{irr::EMBSM_EXTRA1, XBUTTON1}, {irr::EMBSM_EXTRA2, XBUTTON2}};
+    const struct
+    {
+        irr::u32 mask;
+        irr::s32 code;
+    } extras[] = {{irr::EMBSM_EXTRA1, XBUTTON1}, {irr::EMBSM_EXTRA2, XBUTTON2}};
     for (const auto& extra : extras) {
         ButtonState& button = state.buttons[extra.code];
         if ((bits & extra.mask) != 0) {

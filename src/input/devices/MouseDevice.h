@@ -13,8 +13,10 @@
 namespace irr {
 struct SEvent;
 class IrrlichtDevice;
-namespace gui { class ICursorControl; }
+namespace gui {
+class ICursorControl;
 }
+} // namespace irr
 class InputManager;
 
 struct MouseState
@@ -28,8 +30,8 @@ struct MouseState
     irr::s32 cursorX = 0, cursorY = 0;
     irr::s32 previousX = 0, previousY = 0;
     irr::f32 motionX = 0.0f, motionY = 0.0f;
-    irr::f32 wheel = 0.0f;         // steps since the last end of frame
-    irr::f32 wheelTarget = 0.0f;   // accumulated steps times 40
+    irr::f32 wheel = 0.0f;       // steps since the last end of frame
+    irr::f32 wheelTarget = 0.0f; // accumulated steps times 40
     irr::f32 wheelSmoothed = 0.0f;
     irr::f32 wheelSmoothedDelta = 0.0f;
     irr::s32 restoreX = 0, restoreY = 0; // restoreX of -10 or less: nothing to restore
@@ -45,8 +47,22 @@ class MouseDevice : public InputDevice
 public:
     enum Code : irr::s32
     {
-        LEFT = 1, RIGHT = 2, MIDDLE = 4, XBUTTON1 = 5, XBUTTON2 = 6,
-        X_POS = 255, X_NEG, Y_POS, Y_NEG, X, Y, WHEEL, WHEEL_SMOOTHED, WHEEL_POS, WHEEL_NEG, MIDDLE_HOLD,
+        LEFT = 1,
+        RIGHT = 2,
+        MIDDLE = 4,
+        XBUTTON1 = 5,
+        XBUTTON2 = 6,
+        X_POS = 255,
+        X_NEG,
+        Y_POS,
+        Y_NEG,
+        X,
+        Y,
+        WHEEL,
+        WHEEL_SMOOTHED,
+        WHEEL_POS,
+        WHEEL_NEG,
+        MIDDLE_HOLD,
         CODE_COUNT
     };
 
@@ -118,9 +134,9 @@ private:
     bool isWindowFocused() const;
     irr::core::dimension2du screenSize() const;
 
-    InputManager* m_manager;                              // not owned; owns this device
-    irr::IrrlichtDevice* m_device = nullptr;              // the engine device, set by reset
-    irr::gui::ICursorControl* m_cursorControl = nullptr;  // the device's; not grabbed
+    InputManager* m_manager;                             // not owned; owns this device
+    irr::IrrlichtDevice* m_device = nullptr;             // the engine device, set by reset
+    irr::gui::ICursorControl* m_cursorControl = nullptr; // the device's; not grabbed
     std::vector<std::unique_ptr<MouseState>> m_states;
     bool m_frameUpdated = false;
     irr::s32 m_captureRequests = 0;

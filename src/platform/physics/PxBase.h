@@ -6,8 +6,10 @@
 
 namespace px {
 
-struct PxConcreteType {
-    enum Enum : PxU16 {
+struct PxConcreteType
+{
+    enum Enum : PxU16
+    {
         eUNDEFINED,
         eHEIGHTFIELD,
         eCONVEX_MESH,
@@ -26,11 +28,21 @@ struct PxConcreteType {
 };
 
 // Joint kinds, numbered after the core kinds.
-struct PxJointConcreteType {
-    enum Enum : PxU16 { eSPHERICAL = 256, eREVOLUTE = 257, ePRISMATIC = 258, eFIXED = 259, eDISTANCE = 260, eD6 = 261 };
+struct PxJointConcreteType
+{
+    enum Enum : PxU16
+    {
+        eSPHERICAL = 256,
+        eREVOLUTE = 257,
+        ePRISMATIC = 258,
+        eFIXED = 259,
+        eDISTANCE = 260,
+        eD6 = 261
+    };
 };
 
-class PxBase {
+class PxBase
+{
 public:
     virtual ~PxBase() = default;
     virtual void release() = 0;
@@ -42,12 +54,15 @@ protected:
 };
 
 // Objects shared by reference (meshes, materials): release drops one reference.
-class PxRefCounted : public PxBase {
+class PxRefCounted : public PxBase
+{
 public:
     void acquireReference() { m_refs.fetch_add(1); }
     PxU32 getReferenceCount() const { return m_refs.load(); }
-    void release() override {
-        if (m_refs.fetch_sub(1) == 1) delete this;
+    void release() override
+    {
+        if (m_refs.fetch_sub(1) == 1)
+            delete this;
     }
 
 protected:
@@ -57,11 +72,13 @@ private:
     std::atomic<PxU32> m_refs{1};
 };
 
-class PxMaterial : public PxRefCounted {
+class PxMaterial : public PxRefCounted
+{
 public:
     PxMaterial(PxReal staticFriction, PxReal dynamicFriction, PxReal restitution)
         : PxRefCounted(PxConcreteType::eMATERIAL), m_staticFriction(staticFriction), m_dynamicFriction(dynamicFriction),
-          m_restitution(restitution) {}
+          m_restitution(restitution)
+    {}
     PxReal getStaticFriction() const { return m_staticFriction; }
     PxReal getDynamicFriction() const { return m_dynamicFriction; }
     PxReal getRestitution() const { return m_restitution; }

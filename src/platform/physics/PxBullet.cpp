@@ -13,7 +13,8 @@ namespace {
 constexpr float kHullMargin = 0.01f;
 } // namespace
 
-std::unique_ptr<btCollisionShape> makeShape(const PxGeometry& g, PxTransform& offset, std::vector<float>& heightData) {
+std::unique_ptr<btCollisionShape> makeShape(const PxGeometry& g, PxTransform& offset, std::vector<float>& heightData)
+{
     offset = PxTransform();
     switch (g.getType()) {
     case PxGeometryType::eSPHERE:
@@ -29,8 +30,7 @@ std::unique_ptr<btCollisionShape> makeShape(const PxGeometry& g, PxTransform& of
         const auto& c = static_cast<const PxCapsuleGeometry&>(g);
         return std::make_unique<btCapsuleShapeX>(c.radius, 2.0f * c.halfHeight);
     }
-    case PxGeometryType::ePLANE:
-        return std::make_unique<btStaticPlaneShape>(btVector3(1, 0, 0), 0);
+    case PxGeometryType::ePLANE: return std::make_unique<btStaticPlaneShape>(btVector3(1, 0, 0), 0);
     case PxGeometryType::eCONVEXMESH: {
         const auto& c = static_cast<const PxConvexMeshGeometry&>(g);
         const PxVec3 s = c.scale.scale;
@@ -52,19 +52,22 @@ std::unique_ptr<btCollisionShape> makeShape(const PxGeometry& g, PxTransform& of
         // Bullet walks X fastest; rows run along X here, so the samples are transposed.
         heightData.resize(std::size_t(rows) * cols);
         for (PxU32 r = 0; r < rows; ++r)
-            for (PxU32 c = 0; c < cols; ++c) heightData[std::size_t(c) * rows + r] = f.getSample(r, c).height * h.heightScale;
+            for (PxU32 c = 0; c < cols; ++c)
+                heightData[std::size_t(c) * rows + r] = f.getSample(r, c).height * h.heightScale;
         const float mn = f.getMinHeight() * h.heightScale, mx = f.getMaxHeight() * h.heightScale;
-        auto shape = std::make_unique<btHeightfieldTerrainShape>(int(rows), int(cols), heightData.data(), 1.0f, mn, mx, 1, PHY_FLOAT, false);
+        auto shape = std::make_unique<btHeightfieldTerrainShape>(int(rows), int(cols), heightData.data(), 1.0f, mn, mx,
+                                                                 1, PHY_FLOAT, false);
         shape->setLocalScaling(btVector3(h.rowScale, 1, h.columnScale));
-        offset = PxTransform(PxVec3((rows - 1) * h.rowScale * 0.5f, (mn + mx) * 0.5f, (cols - 1) * h.columnScale * 0.5f));
+        offset =
+            PxTransform(PxVec3((rows - 1) * h.rowScale * 0.5f, (mn + mx) * 0.5f, (cols - 1) * h.columnScale * 0.5f));
         return shape;
     }
-    default:
-        return nullptr;
+    default: return nullptr;
     }
 }
 
-PxBounds3 worldBounds(const PxGeometry& g, const PxTransform& pose, PxReal inflation) {
+PxBounds3 worldBounds(const PxGeometry& g, const PxTransform& pose, PxReal inflation)
+{
     if (g.getType() == PxGeometryType::ePLANE) {
         const PxReal big = PX_MAX_F32 * 0.25f;
         return PxBounds3(PxVec3(-big), PxVec3(big));
@@ -73,7 +76,8 @@ PxBounds3 worldBounds(const PxGeometry& g, const PxTransform& pose, PxReal infla
     std::vector<float> data;
     auto shape = makeShape(g, offset, data);
     PxBounds3 b;
-    if (!shape) return b;
+    if (!shape)
+        return b;
     btVector3 mn, mx;
     shape->getAabb(toBt(pose * offset), mn, mx);
     b = PxBounds3(fromBt(mn), fromBt(mx));

@@ -14,14 +14,16 @@ namespace px {
 
 struct SceneInternals;
 
-struct PxClothParticle {
+struct PxClothParticle
+{
     PxClothParticle() = default;
     PxClothParticle(const PxVec3& p, PxReal w) : pos(p), invWeight(w) {}
     PxVec3 pos;
     PxReal invWeight = 1;
 };
 
-struct PxClothMeshDesc {
+struct PxClothMeshDesc
+{
     PxBoundedData points;
     PxBoundedData invMasses;
     PxBoundedData triangles;
@@ -31,10 +33,13 @@ struct PxClothMeshDesc {
 };
 
 // The constraint layout of a cloth: its particle count and the edges joining them.
-class PxClothFabric : public PxRefCounted {
+class PxClothFabric : public PxRefCounted
+{
 public:
     PxClothFabric(PxU32 particles, std::vector<PxU32> triangles, bool tethers)
-        : PxRefCounted(PxConcreteType::eCLOTH_FABRIC), m_particles(particles), m_triangles(std::move(triangles)), m_tethers(tethers) {}
+        : PxRefCounted(PxConcreteType::eCLOTH_FABRIC), m_particles(particles), m_triangles(std::move(triangles)),
+          m_tethers(tethers)
+    {}
     PxU32 getNbParticles() const { return m_particles; }
     const std::vector<PxU32>& triangles() const { return m_triangles; }
     bool usesTethers() const { return m_tethers; }
@@ -46,16 +51,29 @@ private:
 };
 
 // Null (with a report) for an invalid description.
-PxClothFabric* PxClothFabricCreate(PxPhysics& physics, const PxClothMeshDesc& desc, const PxVec3& gravityDir, bool useGeodesicTether = true);
+PxClothFabric* PxClothFabricCreate(PxPhysics& physics, const PxClothMeshDesc& desc, const PxVec3& gravityDir,
+                                   bool useGeodesicTether = true);
 
-struct PxClothFlag {
-    enum Enum : PxU16 { eGPU = 1, eSWEPT_CONTACT = 2, eSCENE_COLLISION = 4 };
+struct PxClothFlag
+{
+    enum Enum : PxU16
+    {
+        eGPU = 1,
+        eSWEPT_CONTACT = 2,
+        eSCENE_COLLISION = 4
+    };
 };
 using PxClothFlags = PxFlags<PxClothFlag::Enum, PxU16>;
 PX_FLAGS_OPERATORS(PxClothFlag::Enum, PxU16)
 
-struct PxDataAccessFlag {
-    enum Enum : PxU8 { eREADABLE = 1, eWRITABLE = 2, eDEVICE = 4 };
+struct PxDataAccessFlag
+{
+    enum Enum : PxU8
+    {
+        eREADABLE = 1,
+        eWRITABLE = 2,
+        eDEVICE = 4
+    };
 };
 using PxDataAccessFlags = PxFlags<PxDataAccessFlag::Enum, PxU8>;
 PX_FLAGS_OPERATORS(PxDataAccessFlag::Enum, PxU8)
@@ -63,7 +81,8 @@ PX_FLAGS_OPERATORS(PxDataAccessFlag::Enum, PxU8)
 class PxCloth;
 
 // Particle data locked for reading (and writing when asked); unlock writes changes back.
-class PxClothParticleData {
+class PxClothParticleData
+{
 public:
     PxClothParticle* particles = nullptr;
     PxClothParticle* previousParticles = nullptr;
@@ -76,9 +95,11 @@ private:
     std::vector<PxClothParticle> m_current, m_previous;
 };
 
-class PxCloth : public PxActor {
+class PxCloth : public PxActor
+{
 public:
-    PxCloth(PxPhysics& physics, const PxTransform& pose, PxClothFabric& fabric, const PxClothParticle* particles, PxClothFlags flags);
+    PxCloth(PxPhysics& physics, const PxTransform& pose, PxClothFabric& fabric, const PxClothParticle* particles,
+            PxClothFlags flags);
     ~PxCloth() override;
     PxActorType::Enum getType() const override { return PxActorType::eCLOTH; }
     PxClothFabric* getFabric() const { return m_fabric; }
@@ -119,7 +140,7 @@ private:
     bool m_locked = false;
 };
 
-PxCloth* PxCreateCloth(PxPhysics& physics, const PxTransform& globalPose, PxClothFabric& fabric, const PxClothParticle* particles,
-                       PxClothFlags flags = PxClothFlags());
+PxCloth* PxCreateCloth(PxPhysics& physics, const PxTransform& globalPose, PxClothFabric& fabric,
+                       const PxClothParticle* particles, PxClothFlags flags = PxClothFlags());
 
 } // namespace px

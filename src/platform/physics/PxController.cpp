@@ -18,23 +18,34 @@ void* markerValue() { return reinterpret_cast<void*>(kControllerShapeMarker); }
 
 // Lets the controller's sweeps skip its own actor and every controller actor (controllers meet
 // controllers through their own shapes), then asks the user's filter.
-class MoveFilter : public PxQueryFilterCallback {
+class MoveFilter : public PxQueryFilterCallback
+{
 public:
-    MoveFilter(const PxControllerManager& m, PxQueryFilterCallback* user, PxQueryFlags flags) : m_manager(m), m_user(user), m_flags(flags) {}
-    PxQueryHitType::Enum preFilter(const PxFilterData& fd, const PxShape* shape, const PxRigidActor* actor, PxHitFlags& hf) override {
-        if (m_manager.controllerOfActor(actor)) return PxQueryHitType::eNONE;
-        if (shape->getFlags().isSet(PxShapeFlag::eTRIGGER_SHAPE)) return PxQueryHitType::eNONE;
+    MoveFilter(const PxControllerManager& m, PxQueryFilterCallback* user, PxQueryFlags flags)
+        : m_manager(m), m_user(user), m_flags(flags)
+    {}
+    PxQueryHitType::Enum preFilter(const PxFilterData& fd, const PxShape* shape, const PxRigidActor* actor,
+                                   PxHitFlags& hf) override
+    {
+        if (m_manager.controllerOfActor(actor))
+            return PxQueryHitType::eNONE;
+        if (shape->getFlags().isSet(PxShapeFlag::eTRIGGER_SHAPE))
+            return PxQueryHitType::eNONE;
         if (m_user && m_flags.isSet(PxQueryFlag::ePREFILTER)) {
             const PxQueryHitType::Enum t = m_user->preFilter(fd, shape, actor, hf);
             return t == PxQueryHitType::eNONE ? t : PxQueryHitType::eBLOCK;
         }
         return PxQueryHitType::eBLOCK;
     }
-    PxQueryHitType::Enum postFilter(const PxFilterData& fd, const PxQueryHit& hit) override {
+    PxQueryHitType::Enum postFilter(const PxFilterData& fd, const PxQueryHit& hit) override
+    {
         // Resting contacts the move leaves behind are not obstacles.
         const auto& lh = static_cast<const PxLocationHit&>(hit);
-        if (lh.distance <= 0 && lh.normal.dot(dir) > -0.1f) return PxQueryHitType::eNONE;
-        if (m_user && m_flags.isSet(PxQueryFlag::ePOSTFILTER)) return m_user->postFilter(fd, hit) == PxQueryHitType::eNONE ? PxQueryHitType::eNONE : PxQueryHitType::eBLOCK;
+        if (lh.distance <= 0 && lh.normal.dot(dir) > -0.1f)
+            return PxQueryHitType::eNONE;
+        if (m_user && m_flags.isSet(PxQueryFlag::ePOSTFILTER))
+            return m_user->postFilter(fd, hit) == PxQueryHitType::eNONE ? PxQueryHitType::eNONE
+                                                                        : PxQueryHitType::eBLOCK;
         return PxQueryHitType::eBLOCK;
     }
 
@@ -49,23 +60,29 @@ private:
 PxVec3 toV(const PxExtendedVec3& v) { return toVec3(v); }
 } // namespace
 
-bool PxControllerDesc::isValid() const {
-    return upDirection.isFinite() && std::fabs(upDirection.magnitude() - 1) < 1e-3f && contactOffset > 0 && std::isfinite(contactOffset) &&
-           stepOffset >= 0 && std::isfinite(stepOffset) && slopeLimit >= 0 && std::isfinite(position.x) && std::isfinite(position.y) &&
-           std::isfinite(position.z);
+bool PxControllerDesc::isValid() const
+{
+    return upDirection.isFinite() && std::fabs(upDirection.magnitude() - 1) < 1e-3f && contactOffset > 0
+           && std::isfinite(contactOffset) && stepOffset >= 0 && std::isfinite(stepOffset) && slopeLimit >= 0
+           && std::isfinite(position.x) && std::isfinite(position.y) && std::isfinite(position.z);
 }
 
-bool PxCapsuleControllerDesc::isValid() const {
-    return PxControllerDesc::isValid() && radius > 0 && isGeometryValid(PxCapsuleGeometry(radius + contactOffset, height * 0.5f));
+bool PxCapsuleControllerDesc::isValid() const
+{
+    return PxControllerDesc::isValid() && radius > 0
+           && isGeometryValid(PxCapsuleGeometry(radius + contactOffset, height * 0.5f));
 }
 
-bool PxBoxControllerDesc::isValid() const {
-    return PxControllerDesc::isValid() && halfHeight > 0 && halfSideExtent > 0 && halfForwardExtent > 0 &&
-           isGeometryValid(PxBoxGeometry(halfHeight + contactOffset, halfSideExtent + contactOffset, halfForwardExtent + contactOffset));
+bool PxBoxControllerDesc::isValid() const
+{
+    return PxControllerDesc::isValid() && halfHeight > 0 && halfSideExtent > 0 && halfForwardExtent > 0
+           && isGeometryValid(PxBoxGeometry(halfHeight + contactOffset, halfSideExtent + contactOffset,
+                                            halfForwardExtent + contactOffset));
 }
 
 // One move: the passes share the filters, the flags and the hit reporting.
-struct PxController::Move {
+struct PxController::Move
+{
     PxController& c;
     const PxControllerFilters& filters;
     MoveFilter filter;
@@ -78,9 +95,11 @@ struct PxController::Move {
     std::vector<const void*> reported;
 
     Move(PxController& ctl, const PxControllerFilters& f)
-        : c(ctl), filters(f), filter(ctl.m_manager, f.mFilterCallback, f.mFilterFlags), pos(toV(ctl.m_position)) {}
+        : c(ctl), filters(f), filter(ctl.m_manager, f.mFilterCallback, f.mFilterFlags), pos(toV(ctl.m_position))
+    {}
 
-    struct Hit {
+    struct Hit
+    {
         PxReal distance = PX_MAX_F32;
         PxVec3 normal, point;
         PxShape* shape = nullptr;
@@ -89,13 +108,16 @@ struct PxController::Move {
         PxU32 face = 0xffffffffu;
     };
 
-    bool sweep(const PxVec3& dir, PxReal dist, Hit& out) {
+    bool sweep(const PxVec3& dir, PxReal dist, Hit& out)
+    {
         filter.dir = dir;
         const PxGeometryHolder g = c.queryGeometry(c.m_desc.contactOffset);
         const PxTransform pose(pos, c.shapePose().q);
         PxQueryFilterData fd;
-        fd.flags = (filters.mFilterFlags & (PxQueryFlag::eSTATIC | PxQueryFlag::eDYNAMIC)) | PxQueryFlag::ePREFILTER | PxQueryFlag::ePOSTFILTER;
-        if (filters.mFilterData) fd.data = *filters.mFilterData;
+        fd.flags = (filters.mFilterFlags & (PxQueryFlag::eSTATIC | PxQueryFlag::eDYNAMIC)) | PxQueryFlag::ePREFILTER
+                   | PxQueryFlag::ePOSTFILTER;
+        if (filters.mFilterData)
+            fd.data = *filters.mFilterData;
         PxSweepBuffer buf;
         bool any = false;
         if (c.getScene()->sweep(g.any(), pose, dir, dist, buf, PxHitFlag::eDEFAULT | PxHitFlag::eMTD, fd, &filter)) {
@@ -109,12 +131,14 @@ struct PxController::Move {
         }
         for (PxU32 i = 0; i < c.m_manager.getNbControllers(); ++i) {
             PxController* o = c.m_manager.getController(i);
-            if (o == &c) continue;
-            if (filters.mCCTFilterCallback && !filters.mCCTFilterCallback->filter(c, *o)) continue;
+            if (o == &c)
+                continue;
+            if (filters.mCCTFilterCallback && !filters.mCCTFilterCallback->filter(c, *o))
+                continue;
             PxSweepHit h;
             if (PxGeometryQuery::sweep(dir, dist, g.any(), pose, o->queryGeometry(0).any(), o->shapePose(), h,
-                                       PxHitFlag::eDEFAULT | PxHitFlag::eMTD) &&
-                h.distance < out.distance && !(h.distance <= 0 && h.normal.dot(dir) > -0.1f)) {
+                                       PxHitFlag::eDEFAULT | PxHitFlag::eMTD)
+                && h.distance < out.distance && !(h.distance <= 0 && h.normal.dot(dir) > -0.1f)) {
                 out = Hit();
                 out.distance = h.distance;
                 out.normal = h.normal;
@@ -126,11 +150,14 @@ struct PxController::Move {
         return any;
     }
 
-    void report(const Hit& h, const PxVec3& dir, PxReal length) {
+    void report(const Hit& h, const PxVec3& dir, PxReal length)
+    {
         PxUserControllerHitReport* r = c.m_desc.reportCallback;
-        if (!r) return;
+        if (!r)
+            return;
         const void* key = h.other ? static_cast<const void*>(h.other) : h.shape;
-        if (std::find(reported.begin(), reported.end(), key) != reported.end()) return;
+        if (std::find(reported.begin(), reported.end(), key) != reported.end())
+            return;
         reported.push_back(key);
         if (h.other) {
             PxControllersHit hit;
@@ -156,9 +183,11 @@ struct PxController::Move {
     }
 
     // Moves along motion until the first contact (pushing out of any overlap first).
-    bool moveToContact(const PxVec3& motion, Hit& out) {
+    bool moveToContact(const PxVec3& motion, Hit& out)
+    {
         const PxReal len = motion.magnitude();
-        if (len < 1e-6f) return false;
+        if (len < 1e-6f)
+            return false;
         const PxVec3 dir = motion / len;
         for (int i = 0; i < 3; ++i) {
             Hit h;
@@ -182,8 +211,10 @@ struct PxController::Move {
 
     // The normal of the surface under a contact: contacts on edges and corners have normals
     // that say nothing about the slope, so the face just inside the contact is probed.
-    PxVec3 surfaceNormal(const Hit& h) const {
-        if (!h.shape || !h.actor) return h.normal;
+    PxVec3 surfaceNormal(const Hit& h) const
+    {
+        if (!h.shape || !h.actor)
+            return h.normal;
         PxVec3 inward = -(h.normal - c.m_up * h.normal.dot(c.m_up));
         inward.normalize();
         const PxVec3 origin = h.point + inward * 0.01f + c.m_up * 0.05f;
@@ -191,7 +222,8 @@ struct PxController::Move {
         const PxTransform pose = h.actor->getGlobalPose() * h.shape->getLocalPose();
         // The shape's own Bullet form: building one per probe would copy whole height fields.
         const bt::ShapeAt at{h.shape->btShape(), bt::toBt(pose * h.shape->btOffset())};
-        if (detail::raycastAt(origin, -c.m_up, h.shape->getGeometry().any(), pose, at, 0.2f, PxHitFlag::eDEFAULT, r) && r.distance > 0)
+        if (detail::raycastAt(origin, -c.m_up, h.shape->getGeometry().any(), pose, at, 0.2f, PxHitFlag::eDEFAULT, r)
+            && r.distance > 0)
             return r.normal;
         return h.normal;
     }
@@ -200,11 +232,13 @@ struct PxController::Move {
 
     // Collide and slide along motion; returns the flags of what was hit. lastHit gets the
     // final contact of the pass.
-    bool slide(PxVec3 motion, bool sidePass, Hit* lastHit) {
+    bool slide(PxVec3 motion, bool sidePass, Hit* lastHit)
+    {
         bool hitSomething = false;
         for (int i = 0; i < kMaxIterations; ++i) {
             const PxReal len = motion.magnitude();
-            if (len < 1e-6f) break;
+            if (len < 1e-6f)
+                break;
             const PxVec3 dir = motion / len;
             Hit h;
             if (!sweep(dir, len, h)) {
@@ -212,7 +246,8 @@ struct PxController::Move {
                 break;
             }
             hitSomething = true;
-            if (lastHit) *lastHit = h;
+            if (lastHit)
+                *lastHit = h;
             report(h, dir, len);
             if (h.distance < -c.m_desc.contactOffset) {
                 // Started deep inside something: push out along the separating direction.
@@ -225,16 +260,20 @@ struct PxController::Move {
             if (sidePass && !walkable(n)) {
                 // Steep surfaces block like walls: no climbing up them sideways.
                 n -= c.m_up * n.dot(c.m_up);
-                if (n.normalize() < 1e-6f) break;
+                if (n.normalize() < 1e-6f)
+                    break;
             }
             motion = rest - n * rest.dot(n);
-            if (sidePass) motion -= c.m_up * std::max(0.0f, motion.dot(c.m_up));
+            if (sidePass)
+                motion -= c.m_up * std::max(0.0f, motion.dot(c.m_up));
         }
         return hitSomething;
     }
 };
 
-PxControllerCollisionFlags PxController::move(const PxVec3& disp, PxReal, PxReal, const PxControllerFilters& filters, const void*) {
+PxControllerCollisionFlags PxController::move(const PxVec3& disp, PxReal, PxReal, const PxControllerFilters& filters,
+                                              const void*)
+{
     if (!disp.isFinite()) {
         PX_REPORT(eINVALID_PARAMETER, "PxController::move: displacement is not finite");
         return {};
@@ -246,7 +285,8 @@ PxControllerCollisionFlags PxController::move(const PxVec3& disp, PxReal, PxReal
         const PxVec3 foot = m_rideActor->getGlobalPose().transform(m_rideLocal);
         const PxVec3 now = m.pos - m_up * getHalfHeightAlongUp();
         PxVec3 delta = foot - now;
-        if (delta.magnitude() < 10.0f) m.slide(delta, false, nullptr);
+        if (delta.magnitude() < 10.0f)
+            m.slide(delta, false, nullptr);
     }
     const PxReal vertical = disp.dot(m_up);
     const PxVec3 side = disp - m_up * vertical;
@@ -268,24 +308,29 @@ PxControllerCollisionFlags PxController::move(const PxVec3& disp, PxReal, PxReal
         if (upDist > 0) {
             const PxVec3 before = m.pos;
             Move::Hit h;
-            if (m.slide(m_up * upDist, false, &h) && vertical > 0) m.flags |= PxControllerCollisionFlag::eCOLLISION_UP;
+            if (m.slide(m_up * upDist, false, &h) && vertical > 0)
+                m.flags |= PxControllerCollisionFlag::eCOLLISION_UP;
             lifted = std::min(lift, (m.pos - before).dot(m_up));
         }
         // Side pass.
-        if (moveSide && m.slide(side, true, nullptr)) m.flags |= PxControllerCollisionFlag::eCOLLISION_SIDES;
+        if (moveSide && m.slide(side, true, nullptr))
+            m.flags |= PxControllerCollisionFlag::eCOLLISION_SIDES;
         // Down pass: back down by the lift and the downward part of the move.
         const PxReal downDist = std::max(-vertical, 0.0f) + lifted;
         ground = Move::Hit();
         grounded = downDist > 0 && m.moveToContact(-m_up * downDist, ground);
-        if (grounded) ground.normal = m.surfaceNormal(ground);
+        if (grounded)
+            ground.normal = m.surfaceNormal(ground);
         if (lift > 0 && grounded) {
             // How far above the starting foot the controller now stands: its own rise, or the
             // height of the contact under it, whichever is more.
             const PxReal startFoot = startHeight - getHalfHeightAlongUp() - m_desc.contactOffset;
-            const PxReal rise = std::max(m.pos.dot(m_up) - startHeight, ground.point.dot(m_up) - startFoot) - std::max(vertical, 0.0f);
+            const PxReal rise =
+                std::max(m.pos.dot(m_up) - startHeight, ground.point.dot(m_up) - startFoot) - std::max(vertical, 0.0f);
             const bool tooHigh = rise > m_desc.stepOffset + 1e-3f;
             const bool steepClimb = !m.walkable(ground.normal) && rise > 1e-3f;
-            if (tooHigh || steepClimb) continue;
+            if (tooHigh || steepClimb)
+                continue;
         }
         break;
     }
@@ -293,12 +338,14 @@ PxControllerCollisionFlags PxController::move(const PxVec3& disp, PxReal, PxReal
         m.flags |= PxControllerCollisionFlag::eCOLLISION_DOWN;
         PxControllerBehaviorFlags behaviour;
         if (m_desc.behaviorCallback) {
-            if (ground.other) behaviour = m_desc.behaviorCallback->getBehaviorFlags(*ground.other);
-            else if (ground.shape) behaviour = m_desc.behaviorCallback->getBehaviorFlags(*ground.shape, *ground.actor);
+            if (ground.other)
+                behaviour = m_desc.behaviorCallback->getBehaviorFlags(*ground.other);
+            else if (ground.shape)
+                behaviour = m_desc.behaviorCallback->getBehaviorFlags(*ground.shape, *ground.actor);
         }
         const bool steep = !m.walkable(ground.normal);
-        if ((steep && m_desc.nonWalkableMode == PxControllerNonWalkableMode::ePREVENT_CLIMBING_AND_FORCE_SLIDING) ||
-            behaviour.isSet(PxControllerBehaviorFlag::eCCT_SLIDE)) {
+        if ((steep && m_desc.nonWalkableMode == PxControllerNonWalkableMode::ePREVENT_CLIMBING_AND_FORCE_SLIDING)
+            || behaviour.isSet(PxControllerBehaviorFlag::eCCT_SLIDE)) {
             // Slide down the slope by the part of the downward motion that the surface turns.
             PxVec3 along = -m_up * std::max(-vertical, m_desc.contactOffset);
             along -= ground.normal * along.dot(ground.normal);
@@ -313,7 +360,8 @@ PxControllerCollisionFlags PxController::move(const PxVec3& disp, PxReal, PxReal
         m_rideActor = nullptr;
     }
     m_position = toExtended(m.pos);
-    if (m_rideActor) m_rideLocal = m_rideActor->getGlobalPose().transformInv(m.pos - m_up * getHalfHeightAlongUp());
+    if (m_rideActor)
+        m_rideLocal = m_rideActor->getGlobalPose().transformInv(m.pos - m_up * getHalfHeightAlongUp());
     m_state.deltaXP = m.pos - start;
     m_state.touchedShape = m.groundShape;
     m_state.touchedActor = m.groundActor;
@@ -326,24 +374,33 @@ PxControllerCollisionFlags PxController::move(const PxVec3& disp, PxReal, PxReal
 
 // ---------------------------------------------------------------------------------------------
 PxController::PxController(PxControllerManager& manager, const PxControllerDesc& desc)
-    : m_manager(manager), m_type(desc.getType()), m_position(desc.position), m_up(desc.upDirection.getNormalized()), m_userData(desc.userData) {
+    : m_manager(manager), m_type(desc.getType()), m_position(desc.position), m_up(desc.upDirection.getNormalized()),
+      m_userData(desc.userData)
+{
     static_cast<PxControllerDesc&>(m_desc) = desc;
 }
 
-PxController::~PxController() {
-    if (m_actor) m_actor->release();
+PxController::~PxController()
+{
+    if (m_actor)
+        m_actor->release();
 }
 
-void PxController::release() {
+void PxController::release()
+{
     m_manager.forget(this);
     delete this;
 }
 
 PxScene* PxController::getScene() const { return &m_manager.getScene(); }
 
-PxTransform PxController::shapePose() const { return PxTransform(toV(m_position), PxQuat::fromTo(PxVec3(1, 0, 0), m_up)); }
+PxTransform PxController::shapePose() const
+{
+    return PxTransform(toV(m_position), PxQuat::fromTo(PxVec3(1, 0, 0), m_up));
+}
 
-void PxController::updateActorShape() {
+void PxController::updateActorShape()
+{
     PxPhysics* physics = PxGetPhysics();
     if (!m_actor) {
         m_actor = physics->createRigidDynamic(shapePose());
@@ -357,105 +414,136 @@ void PxController::updateActorShape() {
     }
     PxMaterial* mat = m_desc.material;
     PxMaterial* fallback = nullptr;
-    if (!mat) mat = fallback = physics->createMaterial(0.5f, 0.5f, 0);
+    if (!mat)
+        mat = fallback = physics->createMaterial(0.5f, 0.5f, 0);
     const PxGeometryHolder g = queryGeometry(0);
-    if (PxShape* s = m_actor->createShape(g.any(), *mat)) s->userData = markerValue();
-    if (fallback) fallback->release();
+    if (PxShape* s = m_actor->createShape(g.any(), *mat))
+        s->userData = markerValue();
+    if (fallback)
+        fallback->release();
     PxRigidBodyExt::updateMassAndInertia(*m_actor, m_desc.density);
-    if (!m_actor->getScene()) m_manager.getScene().addActor(*m_actor);
+    if (!m_actor->getScene())
+        m_manager.getScene().addActor(*m_actor);
     m_actor->setGlobalPose(shapePose());
 }
 
-bool PxController::setPosition(const PxExtendedVec3& p) {
+bool PxController::setPosition(const PxExtendedVec3& p)
+{
     m_position = p;
     m_rideActor = nullptr;
     m_actor->setGlobalPose(shapePose());
     return true;
 }
 
-PxExtendedVec3 PxController::getFootPosition() const {
+PxExtendedVec3 PxController::getFootPosition() const
+{
     const PxVec3 f = toV(m_position) - m_up * (getHalfHeightAlongUp() + m_desc.contactOffset);
     return toExtended(f);
 }
 
-bool PxController::setFootPosition(const PxExtendedVec3& p) {
+bool PxController::setFootPosition(const PxExtendedVec3& p)
+{
     return setPosition(toExtended(toV(p) + m_up * (getHalfHeightAlongUp() + m_desc.contactOffset)));
 }
 
-void PxController::setUpDirection(const PxVec3& up) {
-    if (up.isZero() || !up.isFinite()) return;
+void PxController::setUpDirection(const PxVec3& up)
+{
+    if (up.isZero() || !up.isFinite())
+        return;
     m_up = up.getNormalized();
     m_actor->setGlobalPose(shapePose());
 }
 
 PxCapsuleController::PxCapsuleController(PxControllerManager& m, const PxCapsuleControllerDesc& d)
-    : PxController(m, d), m_radius(d.radius), m_height(d.height), m_climbing(d.climbingMode) {
+    : PxController(m, d), m_radius(d.radius), m_height(d.height), m_climbing(d.climbingMode)
+{
     updateActorShape();
 }
 
-bool PxCapsuleController::setRadius(PxReal r) {
-    if (!(r > 0) || !isGeometryValid(PxCapsuleGeometry(r + m_desc.contactOffset, m_height * 0.5f))) return false;
+bool PxCapsuleController::setRadius(PxReal r)
+{
+    if (!(r > 0) || !isGeometryValid(PxCapsuleGeometry(r + m_desc.contactOffset, m_height * 0.5f)))
+        return false;
     m_radius = r;
     updateActorShape();
     return true;
 }
 
-bool PxCapsuleController::setHeight(PxReal h) {
-    if (!isGeometryValid(PxCapsuleGeometry(m_radius + m_desc.contactOffset, h * 0.5f))) return false;
+bool PxCapsuleController::setHeight(PxReal h)
+{
+    if (!isGeometryValid(PxCapsuleGeometry(m_radius + m_desc.contactOffset, h * 0.5f)))
+        return false;
     m_height = h;
     updateActorShape();
     return true;
 }
 
-void PxCapsuleController::resize(PxReal height) {
+void PxCapsuleController::resize(PxReal height)
+{
     // Keeps the foot where it is.
     const PxExtendedVec3 foot = getFootPosition();
     setHeight(height);
     setFootPosition(foot);
 }
 
-PxGeometryHolder PxCapsuleController::queryGeometry(PxReal inflation) const {
+PxGeometryHolder PxCapsuleController::queryGeometry(PxReal inflation) const
+{
     return PxCapsuleGeometry(m_radius + inflation, std::max(m_height * 0.5f, 0.0f));
 }
 
 PxBoxController::PxBoxController(PxControllerManager& m, const PxBoxControllerDesc& d)
-    : PxController(m, d), m_halfHeight(d.halfHeight), m_halfSide(d.halfSideExtent), m_halfForward(d.halfForwardExtent) {
+    : PxController(m, d), m_halfHeight(d.halfHeight), m_halfSide(d.halfSideExtent), m_halfForward(d.halfForwardExtent)
+{
     updateActorShape();
 }
 
-bool PxBoxController::setHalfHeight(PxReal v) {
-    if (!(v > 0) || !isGeometryValid(PxBoxGeometry(PxVec3(v, m_halfSide, m_halfForward) + PxVec3(m_desc.contactOffset)))) return false;
+bool PxBoxController::setHalfHeight(PxReal v)
+{
+    if (!(v > 0)
+        || !isGeometryValid(PxBoxGeometry(PxVec3(v, m_halfSide, m_halfForward) + PxVec3(m_desc.contactOffset))))
+        return false;
     m_halfHeight = v;
     updateActorShape();
     return true;
 }
-bool PxBoxController::setHalfSideExtent(PxReal v) {
-    if (!(v > 0) || !isGeometryValid(PxBoxGeometry(PxVec3(m_halfHeight, v, m_halfForward) + PxVec3(m_desc.contactOffset)))) return false;
+bool PxBoxController::setHalfSideExtent(PxReal v)
+{
+    if (!(v > 0)
+        || !isGeometryValid(PxBoxGeometry(PxVec3(m_halfHeight, v, m_halfForward) + PxVec3(m_desc.contactOffset))))
+        return false;
     m_halfSide = v;
     updateActorShape();
     return true;
 }
-bool PxBoxController::setHalfForwardExtent(PxReal v) {
-    if (!(v > 0) || !isGeometryValid(PxBoxGeometry(PxVec3(m_halfHeight, m_halfSide, v) + PxVec3(m_desc.contactOffset)))) return false;
+bool PxBoxController::setHalfForwardExtent(PxReal v)
+{
+    if (!(v > 0) || !isGeometryValid(PxBoxGeometry(PxVec3(m_halfHeight, m_halfSide, v) + PxVec3(m_desc.contactOffset))))
+        return false;
     m_halfForward = v;
     updateActorShape();
     return true;
 }
 
-void PxBoxController::resize(PxReal height) {
+void PxBoxController::resize(PxReal height)
+{
     const PxExtendedVec3 foot = getFootPosition();
     setHalfHeight(height * 0.5f);
     setFootPosition(foot);
 }
 
-PxGeometryHolder PxBoxController::queryGeometry(PxReal inflation) const {
+PxGeometryHolder PxBoxController::queryGeometry(PxReal inflation) const
+{
     return PxBoxGeometry(m_halfHeight + inflation, m_halfSide + inflation, m_halfForward + inflation);
 }
 
 // ---------------------------------------------------------------------------------------------
-PxControllerManager::PxControllerManager(PxScene& scene) : m_scene(scene) { scene.internals().controllerManagers.push_back(this); }
+PxControllerManager::PxControllerManager(PxScene& scene) : m_scene(scene)
+{
+    scene.internals().controllerManagers.push_back(this);
+}
 
-PxControllerManager::~PxControllerManager() {
+PxControllerManager::~PxControllerManager()
+{
     purgeControllers();
     auto& list = m_scene.internals().controllerManagers;
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
@@ -463,45 +551,57 @@ PxControllerManager::~PxControllerManager() {
 
 void PxControllerManager::release() { delete this; }
 
-void PxControllerManager::purgeControllers() {
-    while (!m_controllers.empty()) m_controllers.back()->release();
+void PxControllerManager::purgeControllers()
+{
+    while (!m_controllers.empty())
+        m_controllers.back()->release();
 }
 
-PxController* PxControllerManager::createController(const PxControllerDesc& desc) {
+PxController* PxControllerManager::createController(const PxControllerDesc& desc)
+{
     if (!desc.isValid()) {
         PX_REPORT(eINVALID_PARAMETER, "createController: invalid controller description");
         return nullptr;
     }
     PxController* c = desc.getType() == PxControllerShapeType::eCAPSULE
-                          ? static_cast<PxController*>(new PxCapsuleController(*this, static_cast<const PxCapsuleControllerDesc&>(desc)))
+                          ? static_cast<PxController*>(
+                              new PxCapsuleController(*this, static_cast<const PxCapsuleControllerDesc&>(desc)))
                           : new PxBoxController(*this, static_cast<const PxBoxControllerDesc&>(desc));
     m_controllers.push_back(c);
     return c;
 }
 
-void PxControllerManager::forget(PxController* c) { m_controllers.erase(std::remove(m_controllers.begin(), m_controllers.end(), c), m_controllers.end()); }
+void PxControllerManager::forget(PxController* c)
+{
+    m_controllers.erase(std::remove(m_controllers.begin(), m_controllers.end(), c), m_controllers.end());
+}
 
-PxController* PxControllerManager::controllerOfActor(const PxActor* a) const {
+PxController* PxControllerManager::controllerOfActor(const PxActor* a) const
+{
     for (PxController* c : m_controllers)
-        if (c->getActor() == a) return c;
+        if (c->getActor() == a)
+            return c;
     return nullptr;
 }
 
-void PxControllerManager::computeInteractions(PxReal, PxControllerFilterCallback* cb) {
+void PxControllerManager::computeInteractions(PxReal, PxControllerFilterCallback* cb)
+{
     for (std::size_t i = 0; i < m_controllers.size(); ++i)
         for (std::size_t j = i + 1; j < m_controllers.size(); ++j) {
             PxController* a = m_controllers[i];
             PxController* b = m_controllers[j];
-            if (cb && !cb->filter(*a, *b)) continue;
+            if (cb && !cb->filter(*a, *b))
+                continue;
             PxVec3 dir;
             PxReal depth = 0;
-            if (!PxGeometryQuery::computePenetration(dir, depth, a->queryGeometry(0).any(), a->shapePose(), b->queryGeometry(0).any(),
-                                                     b->shapePose()))
+            if (!PxGeometryQuery::computePenetration(dir, depth, a->queryGeometry(0).any(), a->shapePose(),
+                                                     b->queryGeometry(0).any(), b->shapePose()))
                 continue;
             for (int k = 0; k < 2; ++k) {
                 PxController* self = k == 0 ? a : b;
                 PxController* other = k == 0 ? b : a;
-                if (!self->reportCallback()) continue;
+                if (!self->reportCallback())
+                    continue;
                 PxControllersHit hit;
                 hit.controller = self;
                 hit.other = other;
@@ -514,7 +614,8 @@ void PxControllerManager::computeInteractions(PxReal, PxControllerFilterCallback
             // Each gives way by half, sideways only.
             const PxVec3 up = a->getUpDirection();
             PxVec3 push = dir - up * dir.dot(up);
-            if (push.normalize() < 1e-6f) continue;
+            if (push.normalize() < 1e-6f)
+                continue;
             const PxVec3 half = push * (depth * 0.5f + 1e-4f);
             a->setPosition(toExtended(toVec3(a->getPosition()) + half));
             b->setPosition(toExtended(toVec3(b->getPosition()) - half));

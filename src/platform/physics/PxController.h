@@ -12,51 +12,84 @@ namespace px {
 class PxScene;
 class PxController;
 class PxControllerManager;
-struct PxObstacle {};
+struct PxObstacle
+{};
 
 // Marker the controllers put in their shapes' user data.
 constexpr std::uintptr_t kControllerShapeMarker = 0x53544343;
 
-struct PxControllerShapeType {
-    enum Enum { eBOX, eCAPSULE };
+struct PxControllerShapeType
+{
+    enum Enum
+    {
+        eBOX,
+        eCAPSULE
+    };
 };
-struct PxControllerNonWalkableMode {
-    enum Enum { ePREVENT_CLIMBING, ePREVENT_CLIMBING_AND_FORCE_SLIDING };
+struct PxControllerNonWalkableMode
+{
+    enum Enum
+    {
+        ePREVENT_CLIMBING,
+        ePREVENT_CLIMBING_AND_FORCE_SLIDING
+    };
 };
-struct PxCapsuleClimbingMode {
-    enum Enum { eEASY, eCONSTRAINED };
+struct PxCapsuleClimbingMode
+{
+    enum Enum
+    {
+        eEASY,
+        eCONSTRAINED
+    };
 };
-struct PxControllerCollisionFlag {
-    enum Enum : PxU8 { eCOLLISION_SIDES = 1, eCOLLISION_UP = 2, eCOLLISION_DOWN = 4 };
+struct PxControllerCollisionFlag
+{
+    enum Enum : PxU8
+    {
+        eCOLLISION_SIDES = 1,
+        eCOLLISION_UP = 2,
+        eCOLLISION_DOWN = 4
+    };
 };
 using PxControllerCollisionFlags = PxFlags<PxControllerCollisionFlag::Enum, PxU8>;
 PX_FLAGS_OPERATORS(PxControllerCollisionFlag::Enum, PxU8)
-struct PxControllerBehaviorFlag {
-    enum Enum : PxU8 { eCCT_CAN_RIDE_ON_OBJECT = 1, eCCT_SLIDE = 2, eCCT_USER_DEFINED_RIDE = 4 };
+struct PxControllerBehaviorFlag
+{
+    enum Enum : PxU8
+    {
+        eCCT_CAN_RIDE_ON_OBJECT = 1,
+        eCCT_SLIDE = 2,
+        eCCT_USER_DEFINED_RIDE = 4
+    };
 };
 using PxControllerBehaviorFlags = PxFlags<PxControllerBehaviorFlag::Enum, PxU8>;
 PX_FLAGS_OPERATORS(PxControllerBehaviorFlag::Enum, PxU8)
 
-struct PxControllerHit {
+struct PxControllerHit
+{
     PxController* controller = nullptr;
     PxExtendedVec3 worldPos;
     PxVec3 worldNormal;
     PxVec3 dir;
     PxReal length = 0;
 };
-struct PxControllerShapeHit : PxControllerHit {
+struct PxControllerShapeHit : PxControllerHit
+{
     PxShape* shape = nullptr;
     PxRigidActor* actor = nullptr;
     PxU32 triangleIndex = 0xffffffffu;
 };
-struct PxControllersHit : PxControllerHit {
+struct PxControllersHit : PxControllerHit
+{
     PxController* other = nullptr;
 };
-struct PxControllerObstacleHit : PxControllerHit {
+struct PxControllerObstacleHit : PxControllerHit
+{
     const void* userData = nullptr;
 };
 
-class PxUserControllerHitReport {
+class PxUserControllerHitReport
+{
 public:
     virtual ~PxUserControllerHitReport() = default;
     virtual void onShapeHit(const PxControllerShapeHit& hit) = 0;
@@ -64,7 +97,8 @@ public:
     virtual void onObstacleHit(const PxControllerObstacleHit& hit) = 0;
 };
 
-class PxControllerBehaviorCallback {
+class PxControllerBehaviorCallback
+{
 public:
     virtual ~PxControllerBehaviorCallback() = default;
     virtual PxControllerBehaviorFlags getBehaviorFlags(const PxShape& shape, const PxActor& actor) = 0;
@@ -72,24 +106,28 @@ public:
     virtual PxControllerBehaviorFlags getBehaviorFlags(const PxObstacle& obstacle) = 0;
 };
 
-class PxControllerFilterCallback {
+class PxControllerFilterCallback
+{
 public:
     virtual ~PxControllerFilterCallback() = default;
     // False: the two controllers pass through each other.
     virtual bool filter(const PxController& a, const PxController& b) = 0;
 };
 
-struct PxControllerFilters {
+struct PxControllerFilters
+{
     explicit PxControllerFilters(const PxFilterData* filterData = nullptr, PxQueryFilterCallback* cb = nullptr,
                                  PxControllerFilterCallback* cctFilterCb = nullptr)
-        : mFilterData(filterData), mFilterCallback(cb), mCCTFilterCallback(cctFilterCb) {}
+        : mFilterData(filterData), mFilterCallback(cb), mCCTFilterCallback(cctFilterCb)
+    {}
     const PxFilterData* mFilterData;
     PxQueryFilterCallback* mFilterCallback;
     PxQueryFlags mFilterFlags = PxQueryFlag::eSTATIC | PxQueryFlag::eDYNAMIC | PxQueryFlag::ePREFILTER;
     PxControllerFilterCallback* mCCTFilterCallback;
 };
 
-struct PxControllerDesc {
+struct PxControllerDesc
+{
     virtual ~PxControllerDesc() = default;
     virtual bool isValid() const;
     PxControllerShapeType::Enum getType() const { return m_type; }
@@ -114,7 +152,8 @@ protected:
     PxControllerShapeType::Enum m_type;
 };
 
-struct PxCapsuleControllerDesc : PxControllerDesc {
+struct PxCapsuleControllerDesc : PxControllerDesc
+{
     PxCapsuleControllerDesc() : PxControllerDesc(PxControllerShapeType::eCAPSULE) {}
     // Positive sizes (the height may be 0); the shape, grown by the contact offset, a valid capsule.
     bool isValid() const override;
@@ -123,7 +162,8 @@ struct PxCapsuleControllerDesc : PxControllerDesc {
     PxCapsuleClimbingMode::Enum climbingMode = PxCapsuleClimbingMode::eEASY;
 };
 
-struct PxBoxControllerDesc : PxControllerDesc {
+struct PxBoxControllerDesc : PxControllerDesc
+{
     PxBoxControllerDesc() : PxControllerDesc(PxControllerShapeType::eBOX) {}
     // Positive sizes; the shape, grown by the contact offset, a valid box.
     bool isValid() const override;
@@ -132,7 +172,8 @@ struct PxBoxControllerDesc : PxControllerDesc {
     PxReal halfForwardExtent = 0.5f;
 };
 
-struct PxControllerState {
+struct PxControllerState
+{
     PxVec3 deltaXP;
     PxShape* touchedShape = nullptr;
     PxRigidActor* touchedActor = nullptr;
@@ -142,14 +183,15 @@ struct PxControllerState {
     bool isMovingUp = false;
 };
 
-class PxController {
+class PxController
+{
 public:
     PxController(PxControllerManager& manager, const PxControllerDesc& desc);
     virtual ~PxController();
     void release();
     PxControllerShapeType::Enum getType() const { return m_type; }
-    PxControllerCollisionFlags move(const PxVec3& disp, PxReal minDist, PxReal elapsedTime, const PxControllerFilters& filters,
-                                    const void* obstacles = nullptr);
+    PxControllerCollisionFlags move(const PxVec3& disp, PxReal minDist, PxReal elapsedTime,
+                                    const PxControllerFilters& filters, const void* obstacles = nullptr);
     // Centre of the shape.
     bool setPosition(const PxExtendedVec3& position);
     const PxExtendedVec3& getPosition() const { return m_position; }
@@ -185,7 +227,8 @@ public:
 protected:
     void updateActorShape();
     PxControllerManager& m_manager;
-    struct StoredDesc : PxControllerDesc {
+    struct StoredDesc : PxControllerDesc
+    {
         StoredDesc() : PxControllerDesc(PxControllerShapeType::eCAPSULE) {}
     } m_desc;
     PxControllerShapeType::Enum m_type;
@@ -203,7 +246,8 @@ private:
     friend struct Move;
 };
 
-class PxCapsuleController : public PxController {
+class PxCapsuleController : public PxController
+{
 public:
     PxCapsuleController(PxControllerManager& m, const PxCapsuleControllerDesc& d);
     PxReal getRadius() const { return m_radius; }
@@ -211,7 +255,11 @@ public:
     PxReal getHeight() const { return m_height; }
     bool setHeight(PxReal h);
     PxCapsuleClimbingMode::Enum getClimbingMode() const { return m_climbing; }
-    bool setClimbingMode(PxCapsuleClimbingMode::Enum m) { m_climbing = m; return true; }
+    bool setClimbingMode(PxCapsuleClimbingMode::Enum m)
+    {
+        m_climbing = m;
+        return true;
+    }
     PxReal getHalfHeightAlongUp() const override { return m_radius + m_height * 0.5f; }
     void resize(PxReal height) override;
     PxGeometryHolder queryGeometry(PxReal inflation) const override;
@@ -221,7 +269,8 @@ private:
     PxCapsuleClimbingMode::Enum m_climbing;
 };
 
-class PxBoxController : public PxController {
+class PxBoxController : public PxController
+{
 public:
     PxBoxController(PxControllerManager& m, const PxBoxControllerDesc& d);
     PxReal getHalfHeight() const { return m_halfHeight; }
@@ -238,7 +287,8 @@ private:
     PxReal m_halfHeight, m_halfSide, m_halfForward;
 };
 
-class PxControllerManager {
+class PxControllerManager
+{
 public:
     explicit PxControllerManager(PxScene& scene);
     ~PxControllerManager();
@@ -247,7 +297,10 @@ public:
     // Null (with a report) for an invalid description.
     PxController* createController(const PxControllerDesc& desc);
     PxU32 getNbControllers() const { return PxU32(m_controllers.size()); }
-    PxController* getController(PxU32 index) const { return index < m_controllers.size() ? m_controllers[index] : nullptr; }
+    PxController* getController(PxU32 index) const
+    {
+        return index < m_controllers.size() ? m_controllers[index] : nullptr;
+    }
     // Separates overlapping controllers and reports their hits to each other.
     void computeInteractions(PxReal elapsedTime, PxControllerFilterCallback* cctFilterCb = nullptr);
     void purgeControllers();

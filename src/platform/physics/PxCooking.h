@@ -12,20 +12,23 @@ struct PxTolerancesScale;
 struct PxHeightFieldDesc;
 struct PxHeightFieldSample;
 
-class PxOutputStream {
+class PxOutputStream
+{
 public:
     virtual ~PxOutputStream() = default;
     virtual PxU32 write(const void* src, PxU32 count) = 0;
 };
 
-class PxInputStream {
+class PxInputStream
+{
 public:
     virtual ~PxInputStream() = default;
     // Bytes actually read.
     virtual PxU32 read(void* dest, PxU32 count) = 0;
 };
 
-class PxDefaultMemoryOutputStream : public PxOutputStream {
+class PxDefaultMemoryOutputStream : public PxOutputStream
+{
 public:
     PxU32 write(const void* src, PxU32 count) override;
     PxU32 getSize() const { return PxU32(m_data.size()); }
@@ -38,14 +41,16 @@ private:
 
 // A stream that knows its length: readers check what a header claims against the bytes left
 // before they allocate anything.
-class PxInputData : public PxInputStream {
+class PxInputData : public PxInputStream
+{
 public:
     virtual PxU32 getLength() const = 0;
     virtual void seek(PxU32 offset) = 0;
     virtual PxU32 tell() const = 0;
 };
 
-class PxDefaultMemoryInputData : public PxInputData {
+class PxDefaultMemoryInputData : public PxInputData
+{
 public:
     PxDefaultMemoryInputData(const PxU8* data, PxU32 length) : m_data(data), m_length(length) {}
     PxU32 read(void* dest, PxU32 count) override;
@@ -59,26 +64,39 @@ private:
     PxU32 m_pos = 0;
 };
 
-struct PxConvexFlag {
-    enum Enum : PxU16 { e16_BIT_INDICES = 1, eCOMPUTE_CONVEX = 2, eINFLATE_CONVEX = 4 };
+struct PxConvexFlag
+{
+    enum Enum : PxU16
+    {
+        e16_BIT_INDICES = 1,
+        eCOMPUTE_CONVEX = 2,
+        eINFLATE_CONVEX = 4
+    };
 };
 using PxConvexFlags = PxFlags<PxConvexFlag::Enum, PxU16>;
 PX_FLAGS_OPERATORS(PxConvexFlag::Enum, PxU16)
 
-struct PxConvexMeshDesc {
+struct PxConvexMeshDesc
+{
     PxBoundedData points;
     PxConvexFlags flags;
     PxU16 vertexLimit = 256;
     bool isValid() const { return points.count >= 4 && points.data && points.stride >= 12 && vertexLimit >= 4; }
 };
 
-struct PxMeshFlag {
-    enum Enum : PxU16 { eFLIPNORMALS = 1, e16_BIT_INDICES = 2 };
+struct PxMeshFlag
+{
+    enum Enum : PxU16
+    {
+        eFLIPNORMALS = 1,
+        e16_BIT_INDICES = 2
+    };
 };
 using PxMeshFlags = PxFlags<PxMeshFlag::Enum, PxU16>;
 PX_FLAGS_OPERATORS(PxMeshFlag::Enum, PxU16)
 
-struct PxTriangleMeshDesc {
+struct PxTriangleMeshDesc
+{
     PxBoundedData points;
     PxBoundedData triangles;
     PxTypedStridedData materialIndices;
@@ -86,7 +104,8 @@ struct PxTriangleMeshDesc {
     bool isValid() const;
 };
 
-struct PxCookingParams {
+struct PxCookingParams
+{
     explicit PxCookingParams(const PxTolerancesScale& scale);
     PxReal areaTestEpsilon;
     PxReal meshSizePerformanceTradeOff = 0.55f;
@@ -94,7 +113,8 @@ struct PxCookingParams {
     PxReal meshWeldTolerance = 0;
 };
 
-class PxCooking {
+class PxCooking
+{
 public:
     explicit PxCooking(const PxCookingParams& params) : m_params(params) {}
     void release() { delete this; }
@@ -122,7 +142,8 @@ namespace detail {
 // Readers of the cooked byte form; false (with a report) for truncated, oversized or
 // non-finite data. Every vertex they accept lies within PX_MAX_GEOMETRY_EXTENT.
 bool readConvexBytes(PxInputStream& in, std::vector<PxVec3>& vertices);
-bool readTriangleBytes(PxInputStream& in, std::vector<PxVec3>& vertices, std::vector<PxU32>& indices, std::vector<PxU16>& materials);
+bool readTriangleBytes(PxInputStream& in, std::vector<PxVec3>& vertices, std::vector<PxU32>& indices,
+                       std::vector<PxU16>& materials);
 bool readHeightFieldBytes(PxInputStream& in, PxU32& rows, PxU32& columns, std::vector<PxHeightFieldSample>& samples);
 } // namespace detail
 

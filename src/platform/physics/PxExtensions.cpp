@@ -11,7 +11,8 @@ namespace px {
 
 namespace {
 
-PxReal volumeOf(const PxShape& s) {
+PxReal volumeOf(const PxShape& s)
+{
     const PxGeometryHolder g = s.getGeometry();
     switch (g.getType()) {
     case PxGeometryType::eSPHERE: {
@@ -64,14 +65,17 @@ PxReal volumeOf(const PxShape& s) {
     }
 }
 
-bool computeMass(PxRigidBody& body, PxReal density, PxReal targetMass, bool includeNonSim) {
+bool computeMass(PxRigidBody& body, PxReal density, PxReal targetMass, bool includeNonSim)
+{
     std::vector<PxShape*> used;
     std::vector<btScalar> masses;
     btCompoundShape compound(false);
     for (PxShape* s : body.shapes()) {
-        if (!includeNonSim && !s->getFlags().isSet(PxShapeFlag::eSIMULATION_SHAPE)) continue;
+        if (!includeNonSim && !s->getFlags().isSet(PxShapeFlag::eSIMULATION_SHAPE))
+            continue;
         const PxReal m = volumeOf(*s) * density;
-        if (m <= 0) continue;
+        if (m <= 0)
+            continue;
         used.push_back(s);
         masses.push_back(m);
         compound.addChildShape(bt::toBt(s->getLocalPose() * s->btOffset()), s->btShape());
@@ -92,7 +96,8 @@ bool computeMass(PxRigidBody& body, PxReal density, PxReal targetMass, bool incl
     btVector3 inertia;
     compound.calculatePrincipalAxisTransform(masses.data(), principal, inertia);
     PxReal total = 0;
-    for (btScalar m : masses) total += m;
+    for (btScalar m : masses)
+        total += m;
     const PxReal scale = targetMass > 0 ? targetMass / total : 1.0f;
     const PxTransform cmass = bt::fromBt(principal).getNormalized();
     body.setCMassLocalPose(cmass);
@@ -103,46 +108,64 @@ bool computeMass(PxRigidBody& body, PxReal density, PxReal targetMass, bool incl
 
 } // namespace
 
-bool PxRigidBodyExt::updateMassAndInertia(PxRigidBody& body, PxReal density, const PxVec3* massLocalPose, bool includeNonSimShapes) {
+bool PxRigidBodyExt::updateMassAndInertia(PxRigidBody& body, PxReal density, const PxVec3* massLocalPose,
+                                          bool includeNonSimShapes)
+{
     if (!(density > 0)) {
         PX_REPORT(eINVALID_PARAMETER, "updateMassAndInertia: density must be positive");
         return false;
     }
     const bool ok = computeMass(body, density, 0, includeNonSimShapes);
-    if (ok && massLocalPose) body.setCMassLocalPose(PxTransform(*massLocalPose, body.getCMassLocalPose().q));
+    if (ok && massLocalPose)
+        body.setCMassLocalPose(PxTransform(*massLocalPose, body.getCMassLocalPose().q));
     return ok;
 }
 
-bool PxRigidBodyExt::setMassAndUpdateInertia(PxRigidBody& body, PxReal mass, const PxVec3* massLocalPose, bool includeNonSimShapes) {
+bool PxRigidBodyExt::setMassAndUpdateInertia(PxRigidBody& body, PxReal mass, const PxVec3* massLocalPose,
+                                             bool includeNonSimShapes)
+{
     if (!(mass > 0)) {
         PX_REPORT(eINVALID_PARAMETER, "setMassAndUpdateInertia: mass must be positive");
         return false;
     }
     const bool ok = computeMass(body, 1.0f, mass, includeNonSimShapes);
-    if (ok && massLocalPose) body.setCMassLocalPose(PxTransform(*massLocalPose, body.getCMassLocalPose().q));
+    if (ok && massLocalPose)
+        body.setCMassLocalPose(PxTransform(*massLocalPose, body.getCMassLocalPose().q));
     return ok;
 }
 
-void PxRigidBodyExt::addForceAtPos(PxRigidBody& body, const PxVec3& force, const PxVec3& pos, PxForceMode::Enum mode, bool wakeup) {
+void PxRigidBodyExt::addForceAtPos(PxRigidBody& body, const PxVec3& force, const PxVec3& pos, PxForceMode::Enum mode,
+                                   bool wakeup)
+{
     const PxTransform com = body.getGlobalPose() * body.getCMassLocalPose();
     const PxVec3 torque = (pos - com.p).cross(force);
     body.addForce(force, mode, wakeup);
-    body.addTorque(torque, mode == PxForceMode::eVELOCITY_CHANGE ? PxForceMode::eIMPULSE
-                               : mode == PxForceMode::eACCELERATION ? PxForceMode::eFORCE : mode, wakeup);
+    body.addTorque(torque,
+                   mode == PxForceMode::eVELOCITY_CHANGE ? PxForceMode::eIMPULSE
+                   : mode == PxForceMode::eACCELERATION  ? PxForceMode::eFORCE
+                                                         : mode,
+                   wakeup);
 }
 
-void PxRigidBodyExt::addForceAtLocalPos(PxRigidBody& body, const PxVec3& force, const PxVec3& pos, PxForceMode::Enum mode, bool wakeup) {
+void PxRigidBodyExt::addForceAtLocalPos(PxRigidBody& body, const PxVec3& force, const PxVec3& pos,
+                                        PxForceMode::Enum mode, bool wakeup)
+{
     addForceAtPos(body, force, body.getGlobalPose().transform(pos), mode, wakeup);
 }
 
-PxVec3 PxRigidBodyExt::getVelocityAtPos(const PxRigidBody& body, const PxVec3& pos) {
+PxVec3 PxRigidBodyExt::getVelocityAtPos(const PxRigidBody& body, const PxVec3& pos)
+{
     const PxTransform com = body.getGlobalPose() * body.getCMassLocalPose();
     return body.getLinearVelocity() + body.getAngularVelocity().cross(pos - com.p);
 }
 
-PxTransform PxShapeExt::getGlobalPose(const PxShape& shape, const PxRigidActor& actor) { return actor.getGlobalPose() * shape.getLocalPose(); }
+PxTransform PxShapeExt::getGlobalPose(const PxShape& shape, const PxRigidActor& actor)
+{
+    return actor.getGlobalPose() * shape.getLocalPose();
+}
 
-PxBounds3 PxShapeExt::getWorldBounds(const PxShape& shape, const PxRigidActor& actor, PxReal inflation) {
+PxBounds3 PxShapeExt::getWorldBounds(const PxShape& shape, const PxRigidActor& actor, PxReal inflation)
+{
     PxBounds3 b = bt::worldBounds(shape.getGeometry().any(), getGlobalPose(shape, actor));
     if (!b.isEmpty() && inflation != 1.0f) {
         const PxVec3 c = b.getCenter(), e = b.getExtents() * inflation;

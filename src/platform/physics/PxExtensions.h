@@ -4,7 +4,8 @@
 
 namespace px {
 
-class PxRigidBodyExt {
+class PxRigidBodyExt
+{
 public:
     // Mass, centre of mass and inertia from the simulation shapes at the given density.
     static bool updateMassAndInertia(PxRigidBody& body, PxReal density, const PxVec3* massLocalPose = nullptr,
@@ -19,7 +20,8 @@ public:
     static PxVec3 getVelocityAtPos(const PxRigidBody& body, const PxVec3& pos);
 };
 
-class PxShapeExt {
+class PxShapeExt
+{
 public:
     static PxTransform getGlobalPose(const PxShape& shape, const PxRigidActor& actor);
     static PxBounds3 getWorldBounds(const PxShape& shape, const PxRigidActor& actor, PxReal inflation = 1.01f);

@@ -8,8 +8,10 @@
 
 namespace px {
 
-struct PxErrorCode {
-    enum Enum {
+struct PxErrorCode
+{
+    enum Enum
+    {
         eNO_ERROR = 0,
         eDEBUG_INFO = 1,
         eDEBUG_WARNING = 2,
@@ -22,7 +24,8 @@ struct PxErrorCode {
     };
 };
 
-class PxAllocatorCallback {
+class PxAllocatorCallback
+{
 public:
     virtual ~PxAllocatorCallback() = default;
     // Must return 16-byte aligned memory.
@@ -30,20 +33,23 @@ public:
     virtual void deallocate(void* ptr) = 0;
 };
 
-class PxErrorCallback {
+class PxErrorCallback
+{
 public:
     virtual ~PxErrorCallback() = default;
     virtual void reportError(PxErrorCode::Enum code, const char* message, const char* file, int line) = 0;
 };
 
-class PxAssertHandler {
+class PxAssertHandler
+{
 public:
     virtual ~PxAssertHandler() = default;
     // Setting ignore silences this assertion site from then on.
     virtual void operator()(const char* expression, const char* file, int line, bool& ignore) = 0;
 };
 
-class PxFoundation {
+class PxFoundation
+{
 public:
     PxFoundation(PxAllocatorCallback& allocator, PxErrorCallback& errors) : m_allocator(allocator), m_errors(errors) {}
     void release();
@@ -69,7 +75,8 @@ void PxSetAssertHandler(PxAssertHandler& handler);
 PxAssertHandler& PxGetAssertHandler();
 
 // A manual-reset event: wait returns once set, until reset.
-class PxSync {
+class PxSync
+{
 public:
     static constexpr PxU32 waitForever = 0xffffffffu;
     void set();
@@ -91,10 +98,11 @@ void assertFailed(const char* expression, const char* file, int line, bool& igno
 } // namespace detail
 
 #define PX_REPORT(code, ...) ::px::detail::reportError(::px::PxErrorCode::code, __FILE__, __LINE__, __VA_ARGS__)
-#define PX_CHECK_ASSERT(cond, text)                                             \
-    do {                                                                        \
-        static bool pxIgnore_ = false;                                          \
-        if (!(cond) && !pxIgnore_) ::px::detail::assertFailed(text, __FILE__, __LINE__, pxIgnore_); \
+#define PX_CHECK_ASSERT(cond, text)                                                                                    \
+    do {                                                                                                               \
+        static bool pxIgnore_ = false;                                                                                 \
+        if (!(cond) && !pxIgnore_)                                                                                     \
+            ::px::detail::assertFailed(text, __FILE__, __LINE__, pxIgnore_);                                           \
     } while (0)
 
 } // namespace px

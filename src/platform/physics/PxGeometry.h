@@ -21,11 +21,24 @@ class PxConvexMesh;
 class PxTriangleMesh;
 class PxHeightField;
 
-struct PxGeometryType {
-    enum Enum { eSPHERE, ePLANE, eCAPSULE, eBOX, eCONVEXMESH, eTRIANGLEMESH, eHEIGHTFIELD, eGEOMETRY_COUNT, eINVALID = -1 };
+struct PxGeometryType
+{
+    enum Enum
+    {
+        eSPHERE,
+        ePLANE,
+        eCAPSULE,
+        eBOX,
+        eCONVEXMESH,
+        eTRIANGLEMESH,
+        eHEIGHTFIELD,
+        eGEOMETRY_COUNT,
+        eINVALID = -1
+    };
 };
 
-class PxGeometry {
+class PxGeometry
+{
 public:
     PxGeometryType::Enum getType() const { return m_type; }
 
@@ -34,7 +47,8 @@ protected:
     PxGeometryType::Enum m_type;
 };
 
-class PxSphereGeometry : public PxGeometry {
+class PxSphereGeometry : public PxGeometry
+{
 public:
     PxSphereGeometry() : PxGeometry(PxGeometryType::eSPHERE) {}
     explicit PxSphereGeometry(PxReal r) : PxGeometry(PxGeometryType::eSPHERE), radius(r) {}
@@ -42,7 +56,8 @@ public:
     PxReal radius = 0;
 };
 
-class PxBoxGeometry : public PxGeometry {
+class PxBoxGeometry : public PxGeometry
+{
 public:
     PxBoxGeometry() : PxGeometry(PxGeometryType::eBOX) {}
     PxBoxGeometry(PxReal hx, PxReal hy, PxReal hz) : PxGeometry(PxGeometryType::eBOX), halfExtents(hx, hy, hz) {}
@@ -51,7 +66,8 @@ public:
     PxVec3 halfExtents;
 };
 
-class PxCapsuleGeometry : public PxGeometry {
+class PxCapsuleGeometry : public PxGeometry
+{
 public:
     PxCapsuleGeometry() : PxGeometry(PxGeometryType::eCAPSULE) {}
     PxCapsuleGeometry(PxReal r, PxReal hh) : PxGeometry(PxGeometryType::eCAPSULE), radius(r), halfHeight(hh) {}
@@ -60,14 +76,16 @@ public:
     PxReal halfHeight = 0;
 };
 
-class PxPlaneGeometry : public PxGeometry {
+class PxPlaneGeometry : public PxGeometry
+{
 public:
     PxPlaneGeometry() : PxGeometry(PxGeometryType::ePLANE) {}
     bool isValid() const { return true; }
 };
 
 // Scale of a mesh along its own axes.
-struct PxMeshScale {
+struct PxMeshScale
+{
     PxMeshScale() = default;
     explicit PxMeshScale(PxReal s) : scale(s) {}
     explicit PxMeshScale(const PxVec3& s) : scale(s) {}
@@ -75,32 +93,38 @@ struct PxMeshScale {
     PxVec3 scale{1, 1, 1};
 };
 
-class PxConvexMeshGeometry : public PxGeometry {
+class PxConvexMeshGeometry : public PxGeometry
+{
 public:
     PxConvexMeshGeometry() : PxGeometry(PxGeometryType::eCONVEXMESH) {}
     explicit PxConvexMeshGeometry(PxConvexMesh* mesh, const PxMeshScale& s = PxMeshScale())
-        : PxGeometry(PxGeometryType::eCONVEXMESH), scale(s), convexMesh(mesh) {}
+        : PxGeometry(PxGeometryType::eCONVEXMESH), scale(s), convexMesh(mesh)
+    {}
     bool isValid() const;
     PxMeshScale scale;
     PxConvexMesh* convexMesh = nullptr;
 };
 
-class PxTriangleMeshGeometry : public PxGeometry {
+class PxTriangleMeshGeometry : public PxGeometry
+{
 public:
     PxTriangleMeshGeometry() : PxGeometry(PxGeometryType::eTRIANGLEMESH) {}
     explicit PxTriangleMeshGeometry(PxTriangleMesh* mesh, const PxMeshScale& s = PxMeshScale())
-        : PxGeometry(PxGeometryType::eTRIANGLEMESH), scale(s), triangleMesh(mesh) {}
+        : PxGeometry(PxGeometryType::eTRIANGLEMESH), scale(s), triangleMesh(mesh)
+    {}
     bool isValid() const;
     PxMeshScale scale;
     PxTriangleMesh* triangleMesh = nullptr;
 };
 
-class PxHeightFieldGeometry : public PxGeometry {
+class PxHeightFieldGeometry : public PxGeometry
+{
 public:
     PxHeightFieldGeometry() : PxGeometry(PxGeometryType::eHEIGHTFIELD) {}
     PxHeightFieldGeometry(PxHeightField* hf, PxReal heightScale_, PxReal rowScale_, PxReal columnScale_)
         : PxGeometry(PxGeometryType::eHEIGHTFIELD), heightField(hf), heightScale(heightScale_), rowScale(rowScale_),
-          columnScale(columnScale_) {}
+          columnScale(columnScale_)
+    {}
     // Each scale finite and positive, cells no narrower than PX_MIN_HEIGHTFIELD_CELL_SIZE, and the
     // field (its real sample heights times heightScale) within PX_MAX_GEOMETRY_EXTENT.
     bool isValid() const;
@@ -111,7 +135,8 @@ public:
 };
 
 // Holds any one geometry by value.
-class PxGeometryHolder {
+class PxGeometryHolder
+{
 public:
     PxGeometryHolder() = default;
     PxGeometryHolder(const PxGeometry& g) { storeAny(g); }
@@ -128,9 +153,13 @@ public:
 
 private:
     template <typename T>
-    const T& as() const { return *reinterpret_cast<const T*>(m_storage); }
+    const T& as() const
+    {
+        return *reinterpret_cast<const T*>(m_storage);
+    }
     static constexpr std::size_t kSize = sizeof(PxHeightFieldGeometry) > sizeof(PxTriangleMeshGeometry)
-                                             ? sizeof(PxHeightFieldGeometry) : sizeof(PxTriangleMeshGeometry);
+                                             ? sizeof(PxHeightFieldGeometry)
+                                             : sizeof(PxTriangleMeshGeometry);
     alignas(8) unsigned char m_storage[kSize + 16] = {};
     PxGeometryType::Enum m_type = PxGeometryType::eINVALID;
 };

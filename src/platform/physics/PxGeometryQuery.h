@@ -5,10 +5,12 @@
 
 namespace px {
 
-class PxGeometryQuery {
+class PxGeometryQuery
+{
 public:
     // Whether the two geometries intersect (touching counts when they penetrate).
-    static bool overlap(const PxGeometry& geom0, const PxTransform& pose0, const PxGeometry& geom1, const PxTransform& pose1);
+    static bool overlap(const PxGeometry& geom0, const PxTransform& pose0, const PxGeometry& geom1,
+                        const PxTransform& pose1);
     // Sweeps geom0 (sphere, capsule, box or convex) along unitDir against geom1. A sweep that
     // starts inside geom1 hits at distance 0 with eINITIAL_OVERLAP set; with eMTD its normal is
     // the direction that separates geom0 and its distance minus the depth.

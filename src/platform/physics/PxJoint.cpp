@@ -16,19 +16,24 @@ bool finiteNonNegative(PxReal v) { return std::isfinite(v) && v >= 0; }
 
 // Keeps two points of two bodies within [min, max] of each other (either end optional), as a
 // spring when stiffness is given.
-class DistanceConstraint : public btTypedConstraint {
+class DistanceConstraint : public btTypedConstraint
+{
 public:
     DistanceConstraint(btRigidBody& a, const btVector3& pivotA, btRigidBody& b, const btVector3& pivotB)
-        : btTypedConstraint(POINT2POINT_CONSTRAINT_TYPE, a, b), m_pivotA(pivotA), m_pivotB(pivotB) {}
+        : btTypedConstraint(POINT2POINT_CONSTRAINT_TYPE, a, b), m_pivotA(pivotA), m_pivotB(pivotB)
+    {}
     bool minOn = false, maxOn = false, spring = false;
     btScalar minDistance = 0, maxDistance = 0, stiffness = 0, damping = 0, tolerance = 0.025f;
 
-    void getInfo1(btConstraintInfo1* info) override {
+    void getInfo1(btConstraintInfo1* info) override
+    {
         info->m_numConstraintRows = rowNeeded() ? 1 : 0;
         info->nub = info->m_numConstraintRows ? 5 : 6;
     }
-    void getInfo2(btConstraintInfo2* info) override {
-        const btVector3 pa = m_rbA.getCenterOfMassTransform() * m_pivotA, pb = m_rbB.getCenterOfMassTransform() * m_pivotB;
+    void getInfo2(btConstraintInfo2* info) override
+    {
+        const btVector3 pa = m_rbA.getCenterOfMassTransform() * m_pivotA,
+                        pb = m_rbB.getCenterOfMassTransform() * m_pivotB;
         btVector3 delta = pb - pa;
         const btScalar d = delta.length();
         const btVector3 n = d > SIMD_EPSILON ? delta / d : btVector3(0, 1, 0);
@@ -62,35 +67,44 @@ public:
     btScalar getParam(int, int) const override { return 0; }
 
 private:
-    bool rowNeeded() const {
-        const btVector3 pa = m_rbA.getCenterOfMassTransform() * m_pivotA, pb = m_rbB.getCenterOfMassTransform() * m_pivotB;
+    bool rowNeeded() const
+    {
+        const btVector3 pa = m_rbA.getCenterOfMassTransform() * m_pivotA,
+                        pb = m_rbB.getCenterOfMassTransform() * m_pivotB;
         const btScalar d = (pb - pa).length();
         return (maxOn && d > maxDistance - tolerance) || (minOn && d < minDistance + tolerance);
     }
     btVector3 m_pivotA, m_pivotB;
 };
 
-btRigidBody* bodyOf(PxRigidActor* a) {
+btRigidBody* bodyOf(PxRigidActor* a)
+{
     auto* b = dynamic_cast<PxRigidBody*>(a);
     return b ? b->btBody() : nullptr;
 }
 
 // A joint frame in the Bullet body's frame (centre of mass), or in world space for the world.
-PxTransform bodyFrame(PxRigidActor* a, const PxTransform& local) {
-    if (!a) return local;
-    if (auto* b = dynamic_cast<PxRigidBody*>(a)) return b->getCMassLocalPose().getInverse() * local;
+PxTransform bodyFrame(PxRigidActor* a, const PxTransform& local)
+{
+    if (!a)
+        return local;
+    if (auto* b = dynamic_cast<PxRigidBody*>(a))
+        return b->getCMassLocalPose().getInverse() * local;
     return a->getGlobalPose() * local;
 }
 
 // A limit with stiffness is a spring past its bound, not a hard stop.
-void softenLimit(btGeneric6DofSpring2Constraint& c, int axis, const PxJointLimitParameters& p) {
-    if (!p.isSoft()) return;
+void softenLimit(btGeneric6DofSpring2Constraint& c, int axis, const PxJointLimitParameters& p)
+{
+    if (!p.isSoft())
+        return;
     const btScalar h = 1.0f / 60.0f;
     c.setParam(BT_CONSTRAINT_STOP_ERP, h * p.stiffness / (h * p.stiffness + p.damping), axis);
     c.setParam(BT_CONSTRAINT_STOP_CFM, 1.0f / (h * (h * p.stiffness + p.damping)), axis);
 }
 
-void lockAll(btGeneric6DofSpring2Constraint& c) {
+void lockAll(btGeneric6DofSpring2Constraint& c)
+{
     for (int i = 0; i < 3; ++i) {
         c.setLimit(i, 0, 0);
         c.setLimit(i + 3, 0, 0);
@@ -98,11 +112,13 @@ void lockAll(btGeneric6DofSpring2Constraint& c) {
 }
 
 template <typename T>
-T* finishCreate(T* j, PxRigidActor* a0, PxRigidActor* a1) {
+T* finishCreate(T* j, PxRigidActor* a0, PxRigidActor* a1)
+{
     auto* b0 = dynamic_cast<PxRigidBody*>(a0);
     auto* b1 = dynamic_cast<PxRigidBody*>(a1);
     if ((!b0 && !b1) || (a0 && a0 == a1)) {
-        PX_REPORT(eINVALID_PARAMETER, "joint create: at least one actor must be a dynamic body, and the actors must differ");
+        PX_REPORT(eINVALID_PARAMETER,
+                  "joint create: at least one actor must be a dynamic body, and the actors must differ");
         delete j;
         return nullptr;
     }
@@ -111,46 +127,62 @@ T* finishCreate(T* j, PxRigidActor* a0, PxRigidActor* a1) {
 
 } // namespace
 
-bool PxJointLimitParameters::isValid() const {
-    return std::isfinite(restitution) && restitution >= 0 && restitution <= 1 && finiteNonNegative(stiffness) && finiteNonNegative(damping) &&
-           finiteNonNegative(bounceThreshold) && finiteNonNegative(contactDistance);
+bool PxJointLimitParameters::isValid() const
+{
+    return std::isfinite(restitution) && restitution >= 0 && restitution <= 1 && finiteNonNegative(stiffness)
+           && finiteNonNegative(damping) && finiteNonNegative(bounceThreshold) && finiteNonNegative(contactDistance);
 }
 
-PxJointLinearLimit::PxJointLinearLimit(const PxTolerancesScale& scale, PxReal extent, PxReal contactDist) : value(extent) {
+PxJointLinearLimit::PxJointLinearLimit(const PxTolerancesScale& scale, PxReal extent, PxReal contactDist)
+    : value(extent)
+{
     contactDistance = contactDist == -1 ? 0.01f * scale.length : contactDist;
 }
-bool PxJointLinearLimit::isValid() const { return PxJointLimitParameters::isValid() && std::isfinite(value) && value > 0; }
+bool PxJointLinearLimit::isValid() const
+{
+    return PxJointLimitParameters::isValid() && std::isfinite(value) && value > 0;
+}
 
-PxJointLinearLimitPair::PxJointLinearLimitPair(const PxTolerancesScale& scale, PxReal lowerLimit, PxReal upperLimit, PxReal contactDist)
-    : upper(upperLimit), lower(lowerLimit) {
-    contactDistance = contactDist == -1 ? std::min(0.01f * scale.length, 0.49f * (upperLimit - lowerLimit)) : contactDist;
+PxJointLinearLimitPair::PxJointLinearLimitPair(const PxTolerancesScale& scale, PxReal lowerLimit, PxReal upperLimit,
+                                               PxReal contactDist)
+    : upper(upperLimit), lower(lowerLimit)
+{
+    contactDistance =
+        contactDist == -1 ? std::min(0.01f * scale.length, 0.49f * (upperLimit - lowerLimit)) : contactDist;
     bounceThreshold = 2.0f * scale.length;
 }
-bool PxJointLinearLimitPair::isValid() const {
-    return PxJointLimitParameters::isValid() && std::isfinite(upper) && std::isfinite(lower) && upper >= lower &&
-           contactDistance <= upper - lower;
+bool PxJointLinearLimitPair::isValid() const
+{
+    return PxJointLimitParameters::isValid() && std::isfinite(upper) && std::isfinite(lower) && upper >= lower
+           && contactDistance <= upper - lower;
 }
 
 PxJointAngularLimitPair::PxJointAngularLimitPair(PxReal lowerLimit, PxReal upperLimit, PxReal contactDist)
-    : upper(upperLimit), lower(lowerLimit) {
+    : upper(upperLimit), lower(lowerLimit)
+{
     contactDistance = contactDist == -1 ? std::min(0.1f, 0.49f * (upperLimit - lowerLimit)) : contactDist;
     bounceThreshold = 0.5f;
 }
-bool PxJointAngularLimitPair::isValid() const {
-    return PxJointLimitParameters::isValid() && std::isfinite(upper) && std::isfinite(lower) && upper >= lower &&
-           contactDistance <= upper - lower;
+bool PxJointAngularLimitPair::isValid() const
+{
+    return PxJointLimitParameters::isValid() && std::isfinite(upper) && std::isfinite(lower) && upper >= lower
+           && contactDistance <= upper - lower;
 }
 
-PxJointLimitCone::PxJointLimitCone(PxReal yLimitAngle, PxReal zLimitAngle, PxReal contactDist) : yAngle(yLimitAngle), zAngle(zLimitAngle) {
+PxJointLimitCone::PxJointLimitCone(PxReal yLimitAngle, PxReal zLimitAngle, PxReal contactDist)
+    : yAngle(yLimitAngle), zAngle(zLimitAngle)
+{
     contactDistance = contactDist == -1 ? std::min(0.1f, 0.49f * std::min(yLimitAngle, zLimitAngle)) : contactDist;
     bounceThreshold = 0.5f;
 }
-bool PxJointLimitCone::isValid() const {
+bool PxJointLimitCone::isValid() const
+{
     return PxJointLimitParameters::isValid() && yAngle > 0 && yAngle < PxPi && zAngle > 0 && zAngle < PxPi;
 }
 
 // ---------------------------------------------------------------------------------------------
-void PxConstraint::getForce(PxVec3& linear, PxVec3& angular) const {
+void PxConstraint::getForce(PxVec3& linear, PxVec3& angular) const
+{
     linear = m_joint.lastForce;
     angular = m_joint.lastTorque;
 }
@@ -159,13 +191,17 @@ void PxConstraint::setFlags(PxConstraintFlags flags) { m_joint.setConstraintFlag
 void PxConstraint::setFlag(PxConstraintFlag::Enum flag, bool value) { m_joint.setConstraintFlag(flag, value); }
 
 PxJoint::PxJoint(PxU16 type, PxRigidActor* a0, const PxTransform& f0, PxRigidActor* a1, const PxTransform& f1)
-    : PxBase(type), m_actors{a0, a1}, m_local{f0.getNormalized(), f1.getNormalized()} {
+    : PxBase(type), m_actors{a0, a1}, m_local{f0.getNormalized(), f1.getNormalized()}
+{
     m_scene = a0 && a0->getScene() ? a0->getScene() : a1 ? a1->getScene() : nullptr;
-    if (m_scene) m_scene->internals().joints.push_back(this);
+    if (m_scene)
+        m_scene->internals().joints.push_back(this);
 }
 
-PxJoint::~PxJoint() {
-    if (m_bt && m_scene) m_scene->internals().world->removeConstraint(m_bt.get());
+PxJoint::~PxJoint()
+{
+    if (m_bt && m_scene)
+        m_scene->internals().world->removeConstraint(m_bt.get());
     if (m_scene) {
         auto& js = m_scene->internals().joints;
         js.erase(std::remove(js.begin(), js.end(), this), js.end());
@@ -174,32 +210,41 @@ PxJoint::~PxJoint() {
 
 void PxJoint::release() { delete this; }
 
-void PxJoint::rebuild() {
-    if (m_bt && m_scene) m_scene->internals().world->removeConstraint(m_bt.get());
+void PxJoint::rebuild()
+{
+    if (m_bt && m_scene)
+        m_scene->internals().world->removeConstraint(m_bt.get());
     m_bt.reset();
-    if (!m_scene || m_flags.isSet(PxConstraintFlag::eBROKEN)) return;
+    if (!m_scene || m_flags.isSet(PxConstraintFlag::eBROKEN))
+        return;
     btRigidBody* a = bodyOf(m_actors[0]);
     btRigidBody* b = bodyOf(m_actors[1]);
-    if ((!a && !b) || (a && !a->getBroadphaseHandle()) || (b && !b->getBroadphaseHandle())) return;
+    if ((!a && !b) || (a && !a->getBroadphaseHandle()) || (b && !b->getBroadphaseHandle()))
+        return;
     PxTransform fa = bodyFrame(m_actors[0], m_local[0]), fb = bodyFrame(m_actors[1], m_local[1]);
     btRigidBody& ra = a ? *a : btTypedConstraint::getFixedBody();
     btRigidBody& rb = b ? *b : btTypedConstraint::getFixedBody();
     m_bt = makeConstraint(ra, fa, rb, fb);
-    if (!m_feedback) m_feedback = std::make_unique<btJointFeedback>();
+    if (!m_feedback)
+        m_feedback = std::make_unique<btJointFeedback>();
     m_bt->setJointFeedback(m_feedback.get());
     m_bt->enableFeedback(true);
     m_scene->internals().world->addConstraint(m_bt.get(), !m_flags.isSet(PxConstraintFlag::eCOLLISION_ENABLED));
-    if (a) a->activate(true);
-    if (b) b->activate(true);
+    if (a)
+        a->activate(true);
+    if (b)
+        b->activate(true);
 }
 
-void PxJoint::setActors(PxRigidActor* a0, PxRigidActor* a1) {
+void PxJoint::setActors(PxRigidActor* a0, PxRigidActor* a1)
+{
     m_actors[0] = a0;
     m_actors[1] = a1;
     rebuild();
 }
 
-void PxJoint::setLocalPose(PxJointActorIndex::Enum actor, const PxTransform& localPose) {
+void PxJoint::setLocalPose(PxJointActorIndex::Enum actor, const PxTransform& localPose)
+{
     if (!localPose.isValid()) {
         PX_REPORT(eINVALID_PARAMETER, "PxJoint::setLocalPose: invalid pose");
         return;
@@ -208,13 +253,15 @@ void PxJoint::setLocalPose(PxJointActorIndex::Enum actor, const PxTransform& loc
     rebuild();
 }
 
-PxTransform PxJoint::getRelativeTransform() const {
+PxTransform PxJoint::getRelativeTransform() const
+{
     const PxTransform w0 = m_actors[0] ? m_actors[0]->getGlobalPose() * m_local[0] : m_local[0];
     const PxTransform w1 = m_actors[1] ? m_actors[1]->getGlobalPose() * m_local[1] : m_local[1];
     return w0.getInverse() * w1;
 }
 
-void PxJoint::setBreakForce(PxReal force, PxReal torque) {
+void PxJoint::setBreakForce(PxReal force, PxReal torque)
+{
     if (!(force >= 0) || !(torque >= 0)) {
         PX_REPORT(eINVALID_PARAMETER, "PxJoint::setBreakForce: values must not be negative");
         return;
@@ -223,27 +270,38 @@ void PxJoint::setBreakForce(PxReal force, PxReal torque) {
     m_breakTorque = torque;
 }
 
-void PxJoint::setConstraintFlags(PxConstraintFlags flags) {
-    const bool collisionChanged = flags.isSet(PxConstraintFlag::eCOLLISION_ENABLED) != m_flags.isSet(PxConstraintFlag::eCOLLISION_ENABLED);
+void PxJoint::setConstraintFlags(PxConstraintFlags flags)
+{
+    const bool collisionChanged =
+        flags.isSet(PxConstraintFlag::eCOLLISION_ENABLED) != m_flags.isSet(PxConstraintFlag::eCOLLISION_ENABLED);
     m_flags = flags;
-    if (collisionChanged) rebuild();
+    if (collisionChanged)
+        rebuild();
 }
 
-void PxJoint::setConstraintFlag(PxConstraintFlag::Enum flag, bool value) {
+void PxJoint::setConstraintFlag(PxConstraintFlag::Enum flag, bool value)
+{
     PxConstraintFlags f = m_flags;
-    if (value) f.set(flag);
-    else f.clear(flag);
+    if (value)
+        f.set(flag);
+    else
+        f.clear(flag);
     setConstraintFlags(f);
 }
 
-void PxJoint::actorGone(PxRigidActor& actor) {
-    if (m_bt && m_scene) m_scene->internals().world->removeConstraint(m_bt.get());
+void PxJoint::actorGone(PxRigidActor& actor)
+{
+    if (m_bt && m_scene)
+        m_scene->internals().world->removeConstraint(m_bt.get());
     m_bt.reset();
-    if (m_actors[0] == &actor) m_actors[0] = nullptr;
-    if (m_actors[1] == &actor) m_actors[1] = nullptr;
+    if (m_actors[0] == &actor)
+        m_actors[0] = nullptr;
+    if (m_actors[1] == &actor)
+        m_actors[1] = nullptr;
 }
 
-void PxJoint::afterStep(PxReal) {
+void PxJoint::afterStep(PxReal)
+{
     if (!m_bt) {
         lastForce = lastTorque = PxVec3(0);
         return;
@@ -292,18 +350,23 @@ void PxJoint::afterStep(PxReal) {
 
 // ---------------------------------------------------------------------------------------------
 PxFixedJoint::PxFixedJoint(PxRigidActor* a0, const PxTransform& f0, PxRigidActor* a1, const PxTransform& f1)
-    : PxJoint(PxJointConcreteType::eFIXED, a0, f0, a1, f1) {}
+    : PxJoint(PxJointConcreteType::eFIXED, a0, f0, a1, f1)
+{}
 
-std::unique_ptr<btTypedConstraint> PxFixedJoint::makeConstraint(btRigidBody& a, const PxTransform& fa, btRigidBody& b, const PxTransform& fb) {
+std::unique_ptr<btTypedConstraint> PxFixedJoint::makeConstraint(btRigidBody& a, const PxTransform& fa, btRigidBody& b,
+                                                                const PxTransform& fb)
+{
     auto c = std::make_unique<btGeneric6DofSpring2Constraint>(a, b, bt::toBt(fa), bt::toBt(fb));
     lockAll(*c);
     return c;
 }
 
 PxSphericalJoint::PxSphericalJoint(PxRigidActor* a0, const PxTransform& f0, PxRigidActor* a1, const PxTransform& f1)
-    : PxJoint(PxJointConcreteType::eSPHERICAL, a0, f0, a1, f1) {}
+    : PxJoint(PxJointConcreteType::eSPHERICAL, a0, f0, a1, f1)
+{}
 
-void PxSphericalJoint::setLimitCone(const PxJointLimitCone& limit) {
+void PxSphericalJoint::setLimitCone(const PxJointLimitCone& limit)
+{
     if (!limit.isValid()) {
         PX_REPORT(eINVALID_PARAMETER, "PxSphericalJoint::setLimitCone: invalid limit");
         return;
@@ -312,16 +375,21 @@ void PxSphericalJoint::setLimitCone(const PxJointLimitCone& limit) {
     rebuild();
 }
 
-void PxSphericalJoint::setSphericalJointFlag(PxSphericalJointFlag::Enum flag, bool value) {
-    if (value) m_jflags.set(flag);
-    else m_jflags.clear(flag);
+void PxSphericalJoint::setSphericalJointFlag(PxSphericalJointFlag::Enum flag, bool value)
+{
+    if (value)
+        m_jflags.set(flag);
+    else
+        m_jflags.clear(flag);
     rebuild();
 }
 
-std::unique_ptr<btTypedConstraint> PxSphericalJoint::makeConstraint(btRigidBody& a, const PxTransform& fa, btRigidBody& b,
-                                                                    const PxTransform& fb) {
+std::unique_ptr<btTypedConstraint> PxSphericalJoint::makeConstraint(btRigidBody& a, const PxTransform& fa,
+                                                                    btRigidBody& b, const PxTransform& fb)
+{
     auto c = std::make_unique<btGeneric6DofSpring2Constraint>(a, b, bt::toBt(fa), bt::toBt(fb));
-    for (int i = 0; i < 3; ++i) c->setLimit(i, 0, 0);
+    for (int i = 0; i < 3; ++i)
+        c->setLimit(i, 0, 0);
     c->setLimit(3, 1, -1); // twist free
     if (m_jflags.isSet(PxSphericalJointFlag::eLIMIT_ENABLED)) {
         // The cone is bounded per swing axis.
@@ -337,9 +405,11 @@ std::unique_ptr<btTypedConstraint> PxSphericalJoint::makeConstraint(btRigidBody&
 }
 
 PxRevoluteJoint::PxRevoluteJoint(PxRigidActor* a0, const PxTransform& f0, PxRigidActor* a1, const PxTransform& f1)
-    : PxJoint(PxJointConcreteType::eREVOLUTE, a0, f0, a1, f1) {}
+    : PxJoint(PxJointConcreteType::eREVOLUTE, a0, f0, a1, f1)
+{}
 
-void PxRevoluteJoint::setLimit(const PxJointAngularLimitPair& limit) {
+void PxRevoluteJoint::setLimit(const PxJointAngularLimitPair& limit)
+{
     if (!limit.isValid()) {
         PX_REPORT(eINVALID_PARAMETER, "PxRevoluteJoint::setLimit: invalid limit");
         return;
@@ -348,18 +418,24 @@ void PxRevoluteJoint::setLimit(const PxJointAngularLimitPair& limit) {
     rebuild();
 }
 
-void PxRevoluteJoint::setRevoluteJointFlag(PxRevoluteJointFlag::Enum flag, bool value) {
-    if (value) m_jflags.set(flag);
-    else m_jflags.clear(flag);
+void PxRevoluteJoint::setRevoluteJointFlag(PxRevoluteJointFlag::Enum flag, bool value)
+{
+    if (value)
+        m_jflags.set(flag);
+    else
+        m_jflags.clear(flag);
     rebuild();
 }
 
-PxReal PxRevoluteJoint::getAngle() const {
+PxReal PxRevoluteJoint::getAngle() const
+{
     const PxQuat q = getRelativeTransform().q;
     return 2.0f * std::atan2(q.x, q.w);
 }
 
-std::unique_ptr<btTypedConstraint> PxRevoluteJoint::makeConstraint(btRigidBody& a, const PxTransform& fa, btRigidBody& b, const PxTransform& fb) {
+std::unique_ptr<btTypedConstraint> PxRevoluteJoint::makeConstraint(btRigidBody& a, const PxTransform& fa,
+                                                                   btRigidBody& b, const PxTransform& fb)
+{
     auto c = std::make_unique<btGeneric6DofSpring2Constraint>(a, b, bt::toBt(fa), bt::toBt(fb));
     lockAll(*c);
     if (m_jflags.isSet(PxRevoluteJointFlag::eLIMIT_ENABLED)) {
@@ -377,9 +453,12 @@ std::unique_ptr<btTypedConstraint> PxRevoluteJoint::makeConstraint(btRigidBody& 
 }
 
 PxPrismaticJoint::PxPrismaticJoint(PxRigidActor* a0, const PxTransform& f0, PxRigidActor* a1, const PxTransform& f1)
-    : PxJoint(PxJointConcreteType::ePRISMATIC, a0, f0, a1, f1), m_limit(PxTolerancesScale(), -PX_MAX_F32 / 3, PX_MAX_F32 / 3) {}
+    : PxJoint(PxJointConcreteType::ePRISMATIC, a0, f0, a1, f1),
+      m_limit(PxTolerancesScale(), -PX_MAX_F32 / 3, PX_MAX_F32 / 3)
+{}
 
-void PxPrismaticJoint::setLimit(const PxJointLinearLimitPair& limit) {
+void PxPrismaticJoint::setLimit(const PxJointLinearLimitPair& limit)
+{
     if (!limit.isValid()) {
         PX_REPORT(eINVALID_PARAMETER, "PxPrismaticJoint::setLimit: invalid limit");
         return;
@@ -388,15 +467,20 @@ void PxPrismaticJoint::setLimit(const PxJointLinearLimitPair& limit) {
     rebuild();
 }
 
-void PxPrismaticJoint::setPrismaticJointFlag(PxPrismaticJointFlag::Enum flag, bool value) {
-    if (value) m_jflags.set(flag);
-    else m_jflags.clear(flag);
+void PxPrismaticJoint::setPrismaticJointFlag(PxPrismaticJointFlag::Enum flag, bool value)
+{
+    if (value)
+        m_jflags.set(flag);
+    else
+        m_jflags.clear(flag);
     rebuild();
 }
 
 PxReal PxPrismaticJoint::getPosition() const { return getRelativeTransform().p.x; }
 
-std::unique_ptr<btTypedConstraint> PxPrismaticJoint::makeConstraint(btRigidBody& a, const PxTransform& fa, btRigidBody& b, const PxTransform& fb) {
+std::unique_ptr<btTypedConstraint> PxPrismaticJoint::makeConstraint(btRigidBody& a, const PxTransform& fa,
+                                                                    btRigidBody& b, const PxTransform& fb)
+{
     auto c = std::make_unique<btGeneric6DofSpring2Constraint>(a, b, bt::toBt(fa), bt::toBt(fb));
     lockAll(*c);
     if (m_jflags.isSet(PxPrismaticJointFlag::eLIMIT_ENABLED)) {
@@ -409,17 +493,23 @@ std::unique_ptr<btTypedConstraint> PxPrismaticJoint::makeConstraint(btRigidBody&
 }
 
 PxDistanceJoint::PxDistanceJoint(PxRigidActor* a0, const PxTransform& f0, PxRigidActor* a1, const PxTransform& f1)
-    : PxJoint(PxJointConcreteType::eDISTANCE, a0, f0, a1, f1) {}
+    : PxJoint(PxJointConcreteType::eDISTANCE, a0, f0, a1, f1)
+{}
 
 PxReal PxDistanceJoint::getDistance() const { return getRelativeTransform().p.magnitude(); }
 
-void PxDistanceJoint::setDistanceJointFlag(PxDistanceJointFlag::Enum flag, bool value) {
-    if (value) m_jflags.set(flag);
-    else m_jflags.clear(flag);
+void PxDistanceJoint::setDistanceJointFlag(PxDistanceJointFlag::Enum flag, bool value)
+{
+    if (value)
+        m_jflags.set(flag);
+    else
+        m_jflags.clear(flag);
     rebuild();
 }
 
-std::unique_ptr<btTypedConstraint> PxDistanceJoint::makeConstraint(btRigidBody& a, const PxTransform& fa, btRigidBody& b, const PxTransform& fb) {
+std::unique_ptr<btTypedConstraint> PxDistanceJoint::makeConstraint(btRigidBody& a, const PxTransform& fa,
+                                                                   btRigidBody& b, const PxTransform& fb)
+{
     auto c = std::make_unique<DistanceConstraint>(a, bt::toBt(fa.p), b, bt::toBt(fb.p));
     c->minOn = m_jflags.isSet(PxDistanceJointFlag::eMIN_DISTANCE_ENABLED);
     c->maxOn = m_jflags.isSet(PxDistanceJointFlag::eMAX_DISTANCE_ENABLED);
@@ -433,15 +523,20 @@ std::unique_ptr<btTypedConstraint> PxDistanceJoint::makeConstraint(btRigidBody& 
 }
 
 PxD6Joint::PxD6Joint(PxRigidActor* a0, const PxTransform& f0, PxRigidActor* a1, const PxTransform& f1)
-    : PxJoint(PxJointConcreteType::eD6, a0, f0, a1, f1) {}
+    : PxJoint(PxJointConcreteType::eD6, a0, f0, a1, f1)
+{}
 
-void PxD6Joint::setMotion(PxD6Axis::Enum axis, PxD6Motion::Enum type) {
-    if (axis < 0 || axis >= PxD6Axis::eCOUNT) return;
+void PxD6Joint::setMotion(PxD6Axis::Enum axis, PxD6Motion::Enum type)
+{
+    if (axis < 0 || axis >= PxD6Axis::eCOUNT)
+        return;
     m_motion[axis] = type;
     rebuild();
 }
 
-std::unique_ptr<btTypedConstraint> PxD6Joint::makeConstraint(btRigidBody& a, const PxTransform& fa, btRigidBody& b, const PxTransform& fb) {
+std::unique_ptr<btTypedConstraint> PxD6Joint::makeConstraint(btRigidBody& a, const PxTransform& fa, btRigidBody& b,
+                                                             const PxTransform& fb)
+{
     auto c = std::make_unique<btGeneric6DofSpring2Constraint>(a, b, bt::toBt(fa), bt::toBt(fb));
     for (int i = 0; i < 6; ++i) {
         const PxD6Motion::Enum m = m_motion[i];
@@ -464,7 +559,8 @@ std::unique_ptr<btTypedConstraint> PxD6Joint::makeConstraint(btRigidBody& a, con
     // Drives: X, Y, Z on the linear axes; twist on X rotation; swing on the two swing axes;
     // slerp on all three rotations.
     auto drive = [&](int axis, const PxD6JointDrive& d, PxReal targetPos, PxReal targetVel) {
-        if (d.stiffness <= 0 && d.damping <= 0) return;
+        if (d.stiffness <= 0 && d.damping <= 0)
+            return;
         if (d.stiffness > 0) {
             c->enableSpring(axis, true);
             c->setStiffness(axis, d.stiffness);
@@ -483,8 +579,10 @@ std::unique_ptr<btTypedConstraint> PxD6Joint::makeConstraint(btRigidBody& a, con
     drive(2, m_drives[PxD6Drive::eZ], p.z, m_driveLinear.z);
     const PxQuat q = m_drivePose.q;
     const PxReal twist = 2.0f * std::atan2(q.x, q.w);
-    const PxD6JointDrive& twistDrive = m_drives[PxD6Drive::eSLERP].stiffness > 0 ? m_drives[PxD6Drive::eSLERP] : m_drives[PxD6Drive::eTWIST];
-    const PxD6JointDrive& swingDrive = m_drives[PxD6Drive::eSLERP].stiffness > 0 ? m_drives[PxD6Drive::eSLERP] : m_drives[PxD6Drive::eSWING];
+    const PxD6JointDrive& twistDrive =
+        m_drives[PxD6Drive::eSLERP].stiffness > 0 ? m_drives[PxD6Drive::eSLERP] : m_drives[PxD6Drive::eTWIST];
+    const PxD6JointDrive& swingDrive =
+        m_drives[PxD6Drive::eSLERP].stiffness > 0 ? m_drives[PxD6Drive::eSLERP] : m_drives[PxD6Drive::eSWING];
     drive(3, twistDrive, twist, m_driveAngular.x);
     drive(4, swingDrive, 2.0f * std::asin(std::clamp(q.y, -1.0f, 1.0f)), m_driveAngular.y);
     drive(5, swingDrive, 2.0f * std::asin(std::clamp(q.z, -1.0f, 1.0f)), m_driveAngular.z);
@@ -493,35 +591,48 @@ std::unique_ptr<btTypedConstraint> PxD6Joint::makeConstraint(btRigidBody& a, con
 
 // ---------------------------------------------------------------------------------------------
 template <typename T>
-static T* create(PxRigidActor* a0, const PxTransform& f0, PxRigidActor* a1, const PxTransform& f1) {
+static T* create(PxRigidActor* a0, const PxTransform& f0, PxRigidActor* a1, const PxTransform& f1)
+{
     if (!f0.isValid() || !f1.isValid()) {
         PX_REPORT(eINVALID_PARAMETER, "joint create: invalid local frame");
         return nullptr;
     }
     auto* j = finishCreate(new T(a0, f0, a1, f1), a0, a1);
     if (j) {
-        if (!j->getScene()) PX_REPORT(eDEBUG_WARNING, "joint create: the actors are in no scene; the joint does nothing");
+        if (!j->getScene())
+            PX_REPORT(eDEBUG_WARNING, "joint create: the actors are in no scene; the joint does nothing");
         j->setLocalPose(PxJointActorIndex::eACTOR0, f0); // builds the constraint
     }
     return j;
 }
 
-PxFixedJoint* PxFixedJointCreate(PxPhysics&, PxRigidActor* a0, const PxTransform& f0, PxRigidActor* a1, const PxTransform& f1) {
+PxFixedJoint* PxFixedJointCreate(PxPhysics&, PxRigidActor* a0, const PxTransform& f0, PxRigidActor* a1,
+                                 const PxTransform& f1)
+{
     return create<PxFixedJoint>(a0, f0, a1, f1);
 }
-PxSphericalJoint* PxSphericalJointCreate(PxPhysics&, PxRigidActor* a0, const PxTransform& f0, PxRigidActor* a1, const PxTransform& f1) {
+PxSphericalJoint* PxSphericalJointCreate(PxPhysics&, PxRigidActor* a0, const PxTransform& f0, PxRigidActor* a1,
+                                         const PxTransform& f1)
+{
     return create<PxSphericalJoint>(a0, f0, a1, f1);
 }
-PxRevoluteJoint* PxRevoluteJointCreate(PxPhysics&, PxRigidActor* a0, const PxTransform& f0, PxRigidActor* a1, const PxTransform& f1) {
+PxRevoluteJoint* PxRevoluteJointCreate(PxPhysics&, PxRigidActor* a0, const PxTransform& f0, PxRigidActor* a1,
+                                       const PxTransform& f1)
+{
     return create<PxRevoluteJoint>(a0, f0, a1, f1);
 }
-PxPrismaticJoint* PxPrismaticJointCreate(PxPhysics&, PxRigidActor* a0, const PxTransform& f0, PxRigidActor* a1, const PxTransform& f1) {
+PxPrismaticJoint* PxPrismaticJointCreate(PxPhysics&, PxRigidActor* a0, const PxTransform& f0, PxRigidActor* a1,
+                                         const PxTransform& f1)
+{
     return create<PxPrismaticJoint>(a0, f0, a1, f1);
 }
-PxDistanceJoint* PxDistanceJointCreate(PxPhysics&, PxRigidActor* a0, const PxTransform& f0, PxRigidActor* a1, const PxTransform& f1) {
+PxDistanceJoint* PxDistanceJointCreate(PxPhysics&, PxRigidActor* a0, const PxTransform& f0, PxRigidActor* a1,
+                                       const PxTransform& f1)
+{
     return create<PxDistanceJoint>(a0, f0, a1, f1);
 }
-PxD6Joint* PxD6JointCreate(PxPhysics&, PxRigidActor* a0, const PxTransform& f0, PxRigidActor* a1, const PxTransform& f1) {
+PxD6Joint* PxD6JointCreate(PxPhysics&, PxRigidActor* a0, const PxTransform& f0, PxRigidActor* a1, const PxTransform& f1)
+{
     return create<PxD6Joint>(a0, f0, a1, f1);
 }
 

@@ -4,19 +4,22 @@
 
 namespace px {
 
-PxQuat PxQuat::fromTo(const PxVec3& a, const PxVec3& b) {
+PxQuat PxQuat::fromTo(const PxVec3& a, const PxVec3& b)
+{
     const PxReal d = a.dot(b);
     if (d < -0.999999f) {
         // Opposite vectors: any axis perpendicular to a will do.
         PxVec3 axis = PxVec3(1, 0, 0).cross(a);
-        if (axis.magnitudeSquared() < 1e-6f) axis = PxVec3(0, 1, 0).cross(a);
+        if (axis.magnitudeSquared() < 1e-6f)
+            axis = PxVec3(0, 1, 0).cross(a);
         return PxQuat(PxPi, axis.getNormalized());
     }
     const PxVec3 c = a.cross(b);
     return PxQuat(c.x, c.y, c.z, 1.0f + d).getNormalized();
 }
 
-PxTransform PxTransform::operator*(const PxTransform& b) const {
+PxTransform PxTransform::operator*(const PxTransform& b) const
+{
     PX_CHECK_ASSERT(isValid() && b.isValid(), "isValid() && b.isValid()");
     return PxTransform(q.rotate(b.p) + p, q * b.q);
 }

@@ -8,14 +8,18 @@
 namespace px {
 
 PxConvexMesh::PxConvexMesh(std::vector<PxVec3> vertices)
-    : PxRefCounted(PxConcreteType::eCONVEX_MESH), m_vertices(std::move(vertices)) {
-    for (const PxVec3& v : m_vertices) m_bounds.include(v);
+    : PxRefCounted(PxConcreteType::eCONVEX_MESH), m_vertices(std::move(vertices))
+{
+    for (const PxVec3& v : m_vertices)
+        m_bounds.include(v);
 }
 
 PxTriangleMesh::PxTriangleMesh(std::vector<PxVec3> vertices, std::vector<PxU32> indices, std::vector<PxU16> materials)
     : PxRefCounted(PxConcreteType::eTRIANGLE_MESH), m_vertices(std::move(vertices)), m_indices(std::move(indices)),
-      m_materials(std::move(materials)) {
-    for (const PxVec3& v : m_vertices) m_bounds.include(v);
+      m_materials(std::move(materials))
+{
+    for (const PxVec3& v : m_vertices)
+        m_bounds.include(v);
     btIndexedMesh part;
     part.m_numTriangles = int(m_indices.size() / 3);
     part.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(m_indices.data());
@@ -32,12 +36,14 @@ PxTriangleMesh::PxTriangleMesh(std::vector<PxVec3> vertices, std::vector<PxU32> 
 
 PxTriangleMesh::~PxTriangleMesh() = default;
 
-PxU16 PxTriangleMesh::getTriangleMaterialIndex(PxU32 triangleIndex) const {
+PxU16 PxTriangleMesh::getTriangleMaterialIndex(PxU32 triangleIndex) const
+{
     return triangleIndex < m_materials.size() ? m_materials[triangleIndex] : PxU16(0xffff);
 }
 
 PxHeightField::PxHeightField(PxU32 rows, PxU32 columns, std::vector<PxHeightFieldSample> samples)
-    : PxRefCounted(PxConcreteType::eHEIGHTFIELD), m_rows(rows), m_columns(columns), m_samples(std::move(samples)) {
+    : PxRefCounted(PxConcreteType::eHEIGHTFIELD), m_rows(rows), m_columns(columns), m_samples(std::move(samples))
+{
     if (!m_samples.empty()) {
         auto [mn, mx] = std::minmax_element(m_samples.begin(), m_samples.end(),
                                             [](const auto& a, const auto& b) { return a.height < b.height; });
@@ -46,7 +52,8 @@ PxHeightField::PxHeightField(PxU32 rows, PxU32 columns, std::vector<PxHeightFiel
     }
 }
 
-PxReal PxHeightField::getHeight(PxReal row, PxReal column) const {
+PxReal PxHeightField::getHeight(PxReal row, PxReal column) const
+{
     // NaN reads as 0, so that the conversions to cell indices below stay on the grid.
     const PxReal r = std::isnan(row) ? 0.0f : std::clamp(row, 0.0f, PxReal(m_rows - 1));
     const PxReal c = std::isnan(column) ? 0.0f : std::clamp(column, 0.0f, PxReal(m_columns - 1));

@@ -11,7 +11,8 @@ class btTriangleIndexVertexArray;
 
 namespace px {
 
-class PxConvexMesh : public PxRefCounted {
+class PxConvexMesh : public PxRefCounted
+{
 public:
     explicit PxConvexMesh(std::vector<PxVec3> vertices);
     PxU32 getNbVertices() const { return PxU32(m_vertices.size()); }
@@ -23,7 +24,8 @@ private:
     PxBounds3 m_bounds;
 };
 
-class PxTriangleMesh : public PxRefCounted {
+class PxTriangleMesh : public PxRefCounted
+{
 public:
     PxTriangleMesh(std::vector<PxVec3> vertices, std::vector<PxU32> indices, std::vector<PxU16> materials);
     ~PxTriangleMesh() override;
@@ -47,7 +49,8 @@ private:
     std::unique_ptr<btBvhTriangleMeshShape> m_bvh;
 };
 
-struct PxHeightFieldSample {
+struct PxHeightFieldSample
+{
     PxI16 height = 0;
     // Low 7 bits: material index; top bit: tessellation flag.
     PxU8 materialIndex0 = 0;
@@ -60,17 +63,20 @@ static_assert(sizeof(PxHeightFieldSample) == 4, "the cooked form stores samples 
 // shape still fit in memory.
 constexpr std::size_t PX_MAX_HEIGHTFIELD_SAMPLES = std::size_t(1) << 26;
 
-struct PxHeightFieldDesc {
+struct PxHeightFieldDesc
+{
     PxU32 nbRows = 0;
     PxU32 nbColumns = 0;
     PxTypedStridedData samples;
-    bool isValid() const {
-        return nbRows >= 2 && nbColumns >= 2 && std::size_t(nbRows) * nbColumns <= PX_MAX_HEIGHTFIELD_SAMPLES && samples.data &&
-               samples.stride >= sizeof(PxHeightFieldSample);
+    bool isValid() const
+    {
+        return nbRows >= 2 && nbColumns >= 2 && std::size_t(nbRows) * nbColumns <= PX_MAX_HEIGHTFIELD_SAMPLES
+               && samples.data && samples.stride >= sizeof(PxHeightFieldSample);
     }
 };
 
-class PxHeightField : public PxRefCounted {
+class PxHeightField : public PxRefCounted
+{
 public:
     PxHeightField(PxU32 rows, PxU32 columns, std::vector<PxHeightFieldSample> samples);
     PxU32 getNbRows() const { return m_rows; }

@@ -14,20 +14,25 @@ namespace px {
 namespace {
 constexpr PxU32 kMaxParticleCapacity = 1u << 20;
 
-struct Collector : btBroadphaseAabbCallback {
+struct Collector : btBroadphaseAabbCallback
+{
     std::vector<btCollisionObject*>* out;
-    bool process(const btBroadphaseProxy* p) override {
+    bool process(const btBroadphaseProxy* p) override
+    {
         out->push_back(static_cast<btCollisionObject*>(p->m_clientObject));
         return true;
     }
 };
 } // namespace
 
-void PxParticleReadData::unlock() {
-    if (m_owner) m_owner->unlockData();
+void PxParticleReadData::unlock()
+{
+    if (m_owner)
+        m_owner->unlockData();
 }
 
-PxParticleBase::PxParticleBase(PxU16 type, PxU32 maxParticles, bool perParticleRestOffset) : PxActor(type) {
+PxParticleBase::PxParticleBase(PxU16 type, PxU32 maxParticles, bool perParticleRestOffset) : PxActor(type)
+{
     const PxU32 n = std::min(maxParticles, kMaxParticleCapacity);
     m_positions.resize(n);
     m_velocities.resize(n);
@@ -37,11 +42,13 @@ PxParticleBase::PxParticleBase(PxU16 type, PxU32 maxParticles, bool perParticleR
     m_valid.resize(n, 0);
     m_bitmap.resize((n + 31) / 32, 0);
     m_baseFlags = PxParticleBaseFlag::eENABLED | PxParticleBaseFlag::eCOLLISION_WITH_DYNAMIC_ACTORS;
-    if (perParticleRestOffset) m_baseFlags |= PxParticleBaseFlag::ePER_PARTICLE_REST_OFFSET;
+    if (perParticleRestOffset)
+        m_baseFlags |= PxParticleBaseFlag::ePER_PARTICLE_REST_OFFSET;
     m_readFlags = PxParticleReadDataFlag::ePOSITION_BUFFER | PxParticleReadDataFlag::eFLAGS_BUFFER;
 }
 
-bool PxParticleBase::createParticles(const PxParticleCreationData& data) {
+bool PxParticleBase::createParticles(const PxParticleCreationData& data)
+{
     if (!data.isValid()) {
         PX_REPORT(eINVALID_PARAMETER, "createParticles: index and position buffers are required");
         return false;
@@ -52,9 +59,11 @@ bool PxParticleBase::createParticles(const PxParticleCreationData& data) {
             PX_REPORT(eINVALID_PARAMETER, "createParticles: index %u is out of range or in use", unsigned(index));
             return false;
         }
-        if (!data.positionBuffer[i].isFinite() || (data.velocityBuffer && !data.velocityBuffer[i].isFinite()) ||
-            (data.restOffsetBuffer && !std::isfinite(data.restOffsetBuffer[i]))) {
-            PX_REPORT(eINVALID_PARAMETER, "createParticles: particle %u has a position, velocity or rest offset that is not finite", unsigned(i));
+        if (!data.positionBuffer[i].isFinite() || (data.velocityBuffer && !data.velocityBuffer[i].isFinite())
+            || (data.restOffsetBuffer && !std::isfinite(data.restOffsetBuffer[i]))) {
+            PX_REPORT(eINVALID_PARAMETER,
+                      "createParticles: particle %u has a position, velocity or rest offset that is not finite",
+                      unsigned(i));
             return false;
         }
     }
@@ -73,47 +82,62 @@ bool PxParticleBase::createParticles(const PxParticleCreationData& data) {
     return true;
 }
 
-void PxParticleBase::releaseParticles(PxU32 numParticles, const PxStrideIterator<const PxU32>& indexBuffer) {
+void PxParticleBase::releaseParticles(PxU32 numParticles, const PxStrideIterator<const PxU32>& indexBuffer)
+{
     for (PxU32 i = 0; i < numParticles; ++i) {
         const PxU32 index = indexBuffer[i];
-        if (index >= m_valid.size() || !m_valid[index]) continue;
+        if (index >= m_valid.size() || !m_valid[index])
+            continue;
         m_valid[index] = 0;
         m_bitmap[index / 32] &= ~(1u << (index % 32));
         m_flags[index] = PxParticleFlags();
         --m_validCount;
     }
-    while (m_range > 0 && !m_valid[m_range - 1]) --m_range;
+    while (m_range > 0 && !m_valid[m_range - 1])
+        --m_range;
 }
 
-void PxParticleBase::releaseParticles() {
+void PxParticleBase::releaseParticles()
+{
     std::fill(m_valid.begin(), m_valid.end(), 0);
     std::fill(m_bitmap.begin(), m_bitmap.end(), 0);
     std::fill(m_flags.begin(), m_flags.end(), PxParticleFlags());
     m_validCount = m_range = 0;
 }
 
-void PxParticleBase::setPositions(PxU32 n, const PxStrideIterator<const PxU32>& idx, const PxStrideIterator<const PxVec3>& pos) {
+void PxParticleBase::setPositions(PxU32 n, const PxStrideIterator<const PxU32>& idx,
+                                  const PxStrideIterator<const PxVec3>& pos)
+{
     for (PxU32 i = 0; i < n; ++i)
-        if (idx[i] < m_valid.size() && m_valid[idx[i]]) m_positions[idx[i]] = pos[i];
+        if (idx[i] < m_valid.size() && m_valid[idx[i]])
+            m_positions[idx[i]] = pos[i];
 }
 
-void PxParticleBase::setVelocities(PxU32 n, const PxStrideIterator<const PxU32>& idx, const PxStrideIterator<const PxVec3>& vel) {
+void PxParticleBase::setVelocities(PxU32 n, const PxStrideIterator<const PxU32>& idx,
+                                   const PxStrideIterator<const PxVec3>& vel)
+{
     for (PxU32 i = 0; i < n; ++i)
-        if (idx[i] < m_valid.size() && m_valid[idx[i]]) m_velocities[idx[i]] = vel[i];
+        if (idx[i] < m_valid.size() && m_valid[idx[i]])
+            m_velocities[idx[i]] = vel[i];
 }
 
-void PxParticleBase::setRestOffsets(PxU32 n, const PxStrideIterator<const PxU32>& idx, const PxStrideIterator<const PxF32>& r) {
+void PxParticleBase::setRestOffsets(PxU32 n, const PxStrideIterator<const PxU32>& idx,
+                                    const PxStrideIterator<const PxF32>& r)
+{
     for (PxU32 i = 0; i < n; ++i)
-        if (idx[i] < m_valid.size() && m_valid[idx[i]]) m_restOffsets[idx[i]] = r[i];
+        if (idx[i] < m_valid.size() && m_valid[idx[i]])
+            m_restOffsets[idx[i]] = r[i];
 }
 
-void PxParticleBase::addForces(PxU32 n, const PxStrideIterator<const PxU32>& idx, const PxStrideIterator<const PxVec3>& f,
-                               PxForceMode::Enum mode) {
+void PxParticleBase::addForces(PxU32 n, const PxStrideIterator<const PxU32>& idx,
+                               const PxStrideIterator<const PxVec3>& f, PxForceMode::Enum mode)
+{
     // Forces act over one step of the last length; impulses and velocity changes at once.
     const PxReal dt = 1.0f / 60.0f;
     for (PxU32 i = 0; i < n; ++i) {
         const PxU32 k = idx[i];
-        if (k >= m_valid.size() || !m_valid[k]) continue;
+        if (k >= m_valid.size() || !m_valid[k])
+            continue;
         switch (mode) {
         case PxForceMode::eFORCE: m_velocities[k] += f[i] * (dt / m_mass); break;
         case PxForceMode::eIMPULSE: m_velocities[k] += f[i] / m_mass; break;
@@ -123,7 +147,8 @@ void PxParticleBase::addForces(PxU32 n, const PxStrideIterator<const PxU32>& idx
     }
 }
 
-PxParticleReadData* PxParticleBase::lockParticleReadData(PxDataAccessFlags) {
+PxParticleReadData* PxParticleBase::lockParticleReadData(PxDataAccessFlags)
+{
     if (m_locked) {
         PX_REPORT(eINVALID_OPERATION, "lockParticleReadData: the data is locked already");
         return nullptr;
@@ -135,51 +160,68 @@ PxParticleReadData* PxParticleBase::lockParticleReadData(PxDataAccessFlags) {
     m_read.validParticleRange = m_range;
     m_read.validParticleBitmap = m_bitmap.data();
     m_read.positionBuffer = PxStrideIterator<const PxVec3>(m_positions.data());
-    if (m_readFlags.isSet(PxParticleReadDataFlag::eVELOCITY_BUFFER)) m_read.velocityBuffer = PxStrideIterator<const PxVec3>(m_velocities.data());
-    if (m_baseFlags.isSet(PxParticleBaseFlag::ePER_PARTICLE_REST_OFFSET)) m_read.restOffsetBuffer = PxStrideIterator<const PxF32>(m_restOffsets.data());
+    if (m_readFlags.isSet(PxParticleReadDataFlag::eVELOCITY_BUFFER))
+        m_read.velocityBuffer = PxStrideIterator<const PxVec3>(m_velocities.data());
+    if (m_baseFlags.isSet(PxParticleBaseFlag::ePER_PARTICLE_REST_OFFSET))
+        m_read.restOffsetBuffer = PxStrideIterator<const PxF32>(m_restOffsets.data());
     m_read.flagsBuffer = PxStrideIterator<const PxParticleFlags>(m_flags.data());
     if (m_readFlags.isSet(PxParticleReadDataFlag::eCOLLISION_NORMAL_BUFFER))
         m_read.collisionNormalBuffer = PxStrideIterator<const PxVec3>(m_normals.data());
     return &m_read;
 }
 
-void PxParticleBase::setParticleBaseFlag(PxParticleBaseFlag::Enum flag, bool value) {
-    if (value) m_baseFlags.set(flag);
-    else m_baseFlags.clear(flag);
+void PxParticleBase::setParticleBaseFlag(PxParticleBaseFlag::Enum flag, bool value)
+{
+    if (value)
+        m_baseFlags.set(flag);
+    else
+        m_baseFlags.clear(flag);
     m_shapeFilter.clear();
 }
 
-void PxParticleBase::setParticleReadDataFlag(PxParticleReadDataFlag::Enum flag, bool value) {
-    if (value) m_readFlags.set(flag);
-    else m_readFlags.clear(flag);
+void PxParticleBase::setParticleReadDataFlag(PxParticleReadDataFlag::Enum flag, bool value)
+{
+    if (value)
+        m_readFlags.set(flag);
+    else
+        m_readFlags.clear(flag);
 }
 
-PxBounds3 PxParticleBase::getWorldBounds(PxReal inflation) const {
+PxBounds3 PxParticleBase::getWorldBounds(PxReal inflation) const
+{
     PxBounds3 b;
     for (PxU32 i = 0; i < m_range; ++i)
-        if (m_valid[i]) b.include(m_positions[i]);
-    if (b.isEmpty()) return b;
+        if (m_valid[i])
+            b.include(m_positions[i]);
+    if (b.isEmpty())
+        return b;
     const PxVec3 c = b.getCenter(), e = b.getExtents() * inflation + PxVec3(m_restOffset);
     return PxBounds3(c - e, c + e);
 }
 
-bool PxParticleBase::passesFilter(SceneInternals& in, const PxShape* shape) {
+bool PxParticleBase::passesFilter(SceneInternals& in, const PxShape* shape)
+{
     auto it = m_shapeFilter.find(shape);
-    if (it != m_shapeFilter.end()) return it->second;
+    if (it != m_shapeFilter.end())
+        return it->second;
     bool pass = shape->getFlags().isSet(PxShapeFlag::eSIMULATION_SHAPE) && shape->getActor();
     if (pass) {
         const bool isStatic = shape->getActor()->getType() == PxActorType::eRIGID_STATIC;
         auto* body = dynamic_cast<const PxRigidBody*>(shape->getActor());
-        if (!isStatic && !m_baseFlags.isSet(PxParticleBaseFlag::eCOLLISION_WITH_DYNAMIC_ACTORS)) pass = false;
+        if (!isStatic && !m_baseFlags.isSet(PxParticleBaseFlag::eCOLLISION_WITH_DYNAMIC_ACTORS))
+            pass = false;
         if (pass) {
-            PxFilterObjectAttributes self = getType() == PxActorType::ePARTICLE_FLUID ? PxFilterObjectType::ePARTICLE_FLUID
-                                                                                          : PxFilterObjectType::ePARTICLE_SYSTEM;
-            PxFilterObjectAttributes other = isStatic ? PxFilterObjectType::eRIGID_STATIC : PxFilterObjectType::eRIGID_DYNAMIC;
-            if (body && body->isKinematic()) other |= PxFilterObjectFlag::eKINEMATIC;
+            PxFilterObjectAttributes self = getType() == PxActorType::ePARTICLE_FLUID
+                                                ? PxFilterObjectType::ePARTICLE_FLUID
+                                                : PxFilterObjectType::ePARTICLE_SYSTEM;
+            PxFilterObjectAttributes other =
+                isStatic ? PxFilterObjectType::eRIGID_STATIC : PxFilterObjectType::eRIGID_DYNAMIC;
+            if (body && body->isKinematic())
+                other |= PxFilterObjectFlag::eKINEMATIC;
             PxPairFlags pf;
             const PxSceneDesc& d = in.scene.getDesc();
-            const PxFilterFlags ff = d.filterShader(self, m_filter, other, shape->getSimulationFilterData(), pf, d.filterShaderData,
-                                                    d.filterShaderDataSize);
+            const PxFilterFlags ff = d.filterShader(self, m_filter, other, shape->getSimulationFilterData(), pf,
+                                                    d.filterShaderData, d.filterShaderDataSize);
             pass = !(ff & (PxFilterFlag::eKILL | PxFilterFlag::eSUPPRESS));
         }
     }
@@ -187,17 +229,21 @@ bool PxParticleBase::passesFilter(SceneInternals& in, const PxShape* shape) {
     return pass;
 }
 
-void PxParticleBase::step(SceneInternals& in, PxReal dt) {
-    if (!m_baseFlags.isSet(PxParticleBaseFlag::eENABLED) || m_validCount == 0 || dt <= 0) return;
+void PxParticleBase::step(SceneInternals& in, PxReal dt)
+{
+    if (!m_baseFlags.isSet(PxParticleBaseFlag::eENABLED) || m_validCount == 0 || dt <= 0)
+        return;
     // Shapes may have come and gone since the last step; their filter answers are asked again.
     m_shapeFilter.clear();
     PxVec3 accel = m_acceleration;
-    if (!m_actorFlags.isSet(PxActorFlag::eDISABLE_GRAVITY)) accel += in.scene.getGravity();
+    if (!m_actorFlags.isSet(PxActorFlag::eDISABLE_GRAVITY))
+        accel += in.scene.getGravity();
     const PxReal damp = 1.0f / (1.0f + m_damping * dt);
     std::vector<btCollisionObject*> candidates;
     std::vector<PxShape*> shapes;
     for (PxU32 i = 0; i < m_range; ++i) {
-        if (!m_valid[i]) continue;
+        if (!m_valid[i])
+            continue;
         PxVec3& p = m_positions[i];
         PxVec3& v = m_velocities[i];
         v = (v + accel * dt) * damp;
@@ -205,8 +251,10 @@ void PxParticleBase::step(SceneInternals& in, PxReal dt) {
         m_normals[i] = PxVec3(0);
         PxVec3 motion = v * dt;
         const PxReal len = motion.magnitude();
-        if (len > m_maxMotion && m_maxMotion > 0) motion *= m_maxMotion / len;
-        const PxReal radius = std::max(m_baseFlags.isSet(PxParticleBaseFlag::ePER_PARTICLE_REST_OFFSET) ? m_restOffsets[i] : m_restOffset, 1e-4f);
+        if (len > m_maxMotion && m_maxMotion > 0)
+            motion *= m_maxMotion / len;
+        const PxReal radius = std::max(
+            m_baseFlags.isSet(PxParticleBaseFlag::ePER_PARTICLE_REST_OFFSET) ? m_restOffsets[i] : m_restOffset, 1e-4f);
         btSphereShape sphere(radius);
         // Up to two contacts a step: the first hit, then the slide along it.
         for (int pass = 0; pass < 2; ++pass) {
@@ -223,12 +271,13 @@ void PxParticleBase::step(SceneInternals& in, PxReal dt) {
             for (btCollisionObject* o : candidates) {
                 SceneInternals::shapesOf(o, shapes);
                 for (PxShape* s : shapes) {
-                    if (!passesFilter(in, s)) continue;
+                    if (!passesFilter(in, s))
+                        continue;
                     const PxTransform pose = s->getActor()->getGlobalPose() * s->getLocalPose() * s->btOffset();
                     bt::SweepResult r;
-                    if (bt::sweep(sphere, btTransform(btQuaternion::getIdentity(), bt::toBt(p)), dir, m, {s->btShape(), bt::toBt(pose)}, true,
-                                  true, r) &&
-                        r.distance < best.distance) {
+                    if (bt::sweep(sphere, btTransform(btQuaternion::getIdentity(), bt::toBt(p)), dir, m,
+                                  {s->btShape(), bt::toBt(pose)}, true, true, r)
+                        && r.distance < best.distance) {
                         best = r;
                         bestShape = s;
                     }
@@ -256,13 +305,15 @@ void PxParticleBase::step(SceneInternals& in, PxReal dt) {
             }
             const PxVec3 rest = motion - dir * std::max(best.distance, 0.0f);
             motion = rest - n * rest.dot(n);
-            if (motion.magnitudeSquared() < 1e-12f) break;
+            if (motion.magnitudeSquared() < 1e-12f)
+                break;
         }
     }
     fluidPass(dt);
 }
 
-void PxParticleFluid::fluidPass(PxReal dt) {
+void PxParticleFluid::fluidPass(PxReal dt)
+{
     const PxReal h = std::max(m_restDistance, 1e-4f);
     // Neighbours through a hash of cells one rest distance wide. A particle whose cell number is
     // beyond 2^30 (or NaN) cannot be converted to one and takes no part; below that the hash
@@ -271,7 +322,8 @@ void PxParticleFluid::fluidPass(PxReal dt) {
     auto cellOf = [h](const PxVec3& p, Cell& cell) {
         for (unsigned a = 0; a < 3; ++a) {
             const PxReal c = std::floor(p[a] / h);
-            if (!(std::fabs(c) < PxReal(1 << 30))) return false;
+            if (!(std::fabs(c) < PxReal(1 << 30)))
+                return false;
             cell[a] = std::int64_t(c);
         }
         return true;
@@ -280,21 +332,26 @@ void PxParticleFluid::fluidPass(PxReal dt) {
     std::unordered_map<std::int64_t, std::vector<PxU32>> grid;
     Cell cell;
     for (PxU32 i = 0; i < m_range; ++i)
-        if (m_valid[i] && cellOf(m_positions[i], cell)) grid[key(cell)].push_back(i);
+        if (m_valid[i] && cellOf(m_positions[i], cell))
+            grid[key(cell)].push_back(i);
     const PxReal push = std::clamp(m_stiffness * dt, 0.0f, 0.5f);
     const PxReal blend = std::clamp(m_viscosity * dt * 0.1f, 0.0f, 0.5f);
     for (PxU32 i = 0; i < m_range; ++i) {
-        if (!m_valid[i] || !cellOf(m_positions[i], cell)) continue;
+        if (!m_valid[i] || !cellOf(m_positions[i], cell))
+            continue;
         for (int dx = -1; dx <= 1; ++dx)
             for (int dy = -1; dy <= 1; ++dy)
                 for (int dz = -1; dz <= 1; ++dz) {
                     auto it = grid.find(key({cell[0] + dx, cell[1] + dy, cell[2] + dz}));
-                    if (it == grid.end()) continue;
+                    if (it == grid.end())
+                        continue;
                     for (PxU32 j : it->second) {
-                        if (j <= i) continue;
+                        if (j <= i)
+                            continue;
                         PxVec3 d = m_positions[j] - m_positions[i];
                         const PxReal dist = d.magnitude();
-                        if (dist >= h || dist < 1e-7f) continue;
+                        if (dist >= h || dist < 1e-7f)
+                            continue;
                         d = d / dist;
                         const PxVec3 corr = d * ((h - dist) * 0.5f * push);
                         m_positions[i] -= corr;
@@ -307,17 +364,21 @@ void PxParticleFluid::fluidPass(PxReal dt) {
     }
 }
 
-PxParticleSystem* PxPhysics::createParticleSystem(PxU32 maxParticles, bool perParticleRestOffset) {
+PxParticleSystem* PxPhysics::createParticleSystem(PxU32 maxParticles, bool perParticleRestOffset)
+{
     if (maxParticles == 0 || maxParticles > kMaxParticleCapacity) {
-        PX_REPORT(eINVALID_PARAMETER, "createParticleSystem: maximum particle count %u out of range", unsigned(maxParticles));
+        PX_REPORT(eINVALID_PARAMETER, "createParticleSystem: maximum particle count %u out of range",
+                  unsigned(maxParticles));
         return nullptr;
     }
     return new PxParticleSystem(maxParticles, perParticleRestOffset);
 }
 
-PxParticleFluid* PxPhysics::createParticleFluid(PxU32 maxParticles, bool perParticleRestOffset) {
+PxParticleFluid* PxPhysics::createParticleFluid(PxU32 maxParticles, bool perParticleRestOffset)
+{
     if (maxParticles == 0 || maxParticles > kMaxParticleCapacity) {
-        PX_REPORT(eINVALID_PARAMETER, "createParticleFluid: maximum particle count %u out of range", unsigned(maxParticles));
+        PX_REPORT(eINVALID_PARAMETER, "createParticleFluid: maximum particle count %u out of range",
+                  unsigned(maxParticles));
         return nullptr;
     }
     return new PxParticleFluid(maxParticles, perParticleRestOffset);

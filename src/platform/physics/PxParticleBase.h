@@ -10,8 +10,10 @@
 
 namespace px {
 
-struct PxParticleFlag {
-    enum Enum : PxU16 {
+struct PxParticleFlag
+{
+    enum Enum : PxU16
+    {
         eVALID = 1,
         eCOLLISION_WITH_STATIC = 2,
         eCOLLISION_WITH_DYNAMIC = 4,
@@ -22,8 +24,10 @@ struct PxParticleFlag {
 using PxParticleFlags = PxFlags<PxParticleFlag::Enum, PxU16>;
 PX_FLAGS_OPERATORS(PxParticleFlag::Enum, PxU16)
 
-struct PxParticleBaseFlag {
-    enum Enum : PxU16 {
+struct PxParticleBaseFlag
+{
+    enum Enum : PxU16
+    {
         eCOLLISION_TWOWAY = 1,
         eCOLLISION_WITH_DYNAMIC_ACTORS = 2,
         eENABLED = 4,
@@ -34,8 +38,10 @@ struct PxParticleBaseFlag {
 using PxParticleBaseFlags = PxFlags<PxParticleBaseFlag::Enum, PxU16>;
 PX_FLAGS_OPERATORS(PxParticleBaseFlag::Enum, PxU16)
 
-struct PxParticleReadDataFlag {
-    enum Enum : PxU16 {
+struct PxParticleReadDataFlag
+{
+    enum Enum : PxU16
+    {
         ePOSITION_BUFFER = 1,
         eVELOCITY_BUFFER = 2,
         eREST_OFFSET_BUFFER = 4,
@@ -46,7 +52,8 @@ struct PxParticleReadDataFlag {
 using PxParticleReadDataFlags = PxFlags<PxParticleReadDataFlag::Enum, PxU16>;
 PX_FLAGS_OPERATORS(PxParticleReadDataFlag::Enum, PxU16)
 
-struct PxParticleCreationData {
+struct PxParticleCreationData
+{
     PxU32 numParticles = 0;
     PxStrideIterator<const PxU32> indexBuffer;
     PxStrideIterator<const PxVec3> positionBuffer;
@@ -60,7 +67,8 @@ class PxParticleBase;
 
 // A locked view of the particles. Valid particles have eVALID in their flags and a set bit
 // in the bitmap; indices at and above validParticleRange are all free.
-class PxParticleReadData {
+class PxParticleReadData
+{
 public:
     PxU32 numValidParticles = 0;
     PxU32 validParticleRange = 0;
@@ -78,7 +86,8 @@ private:
     PxParticleBase* m_owner = nullptr;
 };
 
-class PxParticleBase : public PxActor {
+class PxParticleBase : public PxActor
+{
 public:
     PxParticleBase(PxU16 type, PxU32 maxParticles, bool perParticleRestOffset);
     PxU32 getMaxParticles() const { return PxU32(m_valid.size()); }
@@ -86,11 +95,14 @@ public:
     bool createParticles(const PxParticleCreationData& data);
     void releaseParticles(PxU32 numParticles, const PxStrideIterator<const PxU32>& indexBuffer);
     void releaseParticles();
-    void setPositions(PxU32 numParticles, const PxStrideIterator<const PxU32>& indexBuffer, const PxStrideIterator<const PxVec3>& positionBuffer);
-    void setVelocities(PxU32 numParticles, const PxStrideIterator<const PxU32>& indexBuffer, const PxStrideIterator<const PxVec3>& velocityBuffer);
-    void setRestOffsets(PxU32 numParticles, const PxStrideIterator<const PxU32>& indexBuffer, const PxStrideIterator<const PxF32>& buffer);
-    void addForces(PxU32 numParticles, const PxStrideIterator<const PxU32>& indexBuffer, const PxStrideIterator<const PxVec3>& forceBuffer,
-                   PxForceMode::Enum mode);
+    void setPositions(PxU32 numParticles, const PxStrideIterator<const PxU32>& indexBuffer,
+                      const PxStrideIterator<const PxVec3>& positionBuffer);
+    void setVelocities(PxU32 numParticles, const PxStrideIterator<const PxU32>& indexBuffer,
+                       const PxStrideIterator<const PxVec3>& velocityBuffer);
+    void setRestOffsets(PxU32 numParticles, const PxStrideIterator<const PxU32>& indexBuffer,
+                        const PxStrideIterator<const PxF32>& buffer);
+    void addForces(PxU32 numParticles, const PxStrideIterator<const PxU32>& indexBuffer,
+                   const PxStrideIterator<const PxVec3>& forceBuffer, PxForceMode::Enum mode);
     // Null while locked already.
     PxParticleReadData* lockParticleReadData(PxDataAccessFlags flags = PxDataAccessFlag::eREADABLE);
 
@@ -114,7 +126,11 @@ public:
     void setContactOffset(PxReal v) { m_contactOffset = v; }
     PxReal getGridSize() const { return m_gridSize; }
     void setGridSize(PxReal v) { m_gridSize = v; }
-    void setSimulationFilterData(const PxFilterData& d) { m_filter = d; m_shapeFilter.clear(); }
+    void setSimulationFilterData(const PxFilterData& d)
+    {
+        m_filter = d;
+        m_shapeFilter.clear();
+    }
     PxFilterData getSimulationFilterData() const { return m_filter; }
     void resetFiltering() { m_shapeFilter.clear(); }
     void setParticleBaseFlag(PxParticleBaseFlag::Enum flag, bool value);
@@ -147,17 +163,21 @@ protected:
     bool m_locked = false;
 };
 
-class PxParticleSystem : public PxParticleBase {
+class PxParticleSystem : public PxParticleBase
+{
 public:
     PxParticleSystem(PxU32 maxParticles, bool perParticleRestOffset)
-        : PxParticleBase(PxConcreteType::ePARTICLE_SYSTEM, maxParticles, perParticleRestOffset) {}
+        : PxParticleBase(PxConcreteType::ePARTICLE_SYSTEM, maxParticles, perParticleRestOffset)
+    {}
     PxActorType::Enum getType() const override { return PxActorType::ePARTICLE_SYSTEM; }
 };
 
-class PxParticleFluid : public PxParticleBase {
+class PxParticleFluid : public PxParticleBase
+{
 public:
     PxParticleFluid(PxU32 maxParticles, bool perParticleRestOffset)
-        : PxParticleBase(PxConcreteType::ePARTICLE_FLUID, maxParticles, perParticleRestOffset) {}
+        : PxParticleBase(PxConcreteType::ePARTICLE_FLUID, maxParticles, perParticleRestOffset)
+    {}
     PxActorType::Enum getType() const override { return PxActorType::ePARTICLE_FLUID; }
     PxReal getStiffness() const { return m_stiffness; }
     void setStiffness(PxReal v) { m_stiffness = v; }

@@ -15,16 +15,20 @@ namespace {
 std::atomic<PxPhysics*> gPhysics{nullptr};
 }
 
-PxPhysics::PxPhysics(PxFoundation& foundation, const PxTolerancesScale& scale) : m_foundation(foundation), m_scale(scale) {}
+PxPhysics::PxPhysics(PxFoundation& foundation, const PxTolerancesScale& scale)
+    : m_foundation(foundation), m_scale(scale)
+{}
 
-PxPhysics::~PxPhysics() {
+PxPhysics::~PxPhysics()
+{
     PxPhysics* expected = this;
     gPhysics.compare_exchange_strong(expected, nullptr);
 }
 
 void PxPhysics::release() { delete this; }
 
-PxPhysics* PxCreateBasePhysics(PxU32 version, PxFoundation& foundation, const PxTolerancesScale& scale, bool, void*) {
+PxPhysics* PxCreateBasePhysics(PxU32 version, PxFoundation& foundation, const PxTolerancesScale& scale, bool, void*)
+{
     if (version != PX_PHYSICS_VERSION) {
         PX_REPORT(eINVALID_PARAMETER, "PxCreatePhysics: version mismatch");
         return nullptr;
@@ -42,7 +46,9 @@ PxPhysics* PxCreateBasePhysics(PxU32 version, PxFoundation& foundation, const Px
     return p;
 }
 
-PxPhysics* PxCreatePhysics(PxU32 version, PxFoundation& foundation, const PxTolerancesScale& scale, bool track, void* zones) {
+PxPhysics* PxCreatePhysics(PxU32 version, PxFoundation& foundation, const PxTolerancesScale& scale, bool track,
+                           void* zones)
+{
     PxPhysics* p = PxCreateBasePhysics(version, foundation, scale, track, zones);
     if (p) {
         PxRegisterArticulations(*p);
@@ -59,7 +65,8 @@ void PxRegisterHeightFields(PxPhysics& p) { p.heightFieldsRegistered = true; }
 void PxRegisterCloth(PxPhysics& p) { p.clothRegistered = true; }
 void PxRegisterParticles(PxPhysics& p) { p.particlesRegistered = true; }
 
-PxScene* PxPhysics::createScene(const PxSceneDesc& desc) {
+PxScene* PxPhysics::createScene(const PxSceneDesc& desc)
+{
     if (!desc.isValid()) {
         PX_REPORT(eINVALID_PARAMETER, "createScene: invalid scene description (a filter shader is required)");
         return nullptr;
@@ -67,7 +74,8 @@ PxScene* PxPhysics::createScene(const PxSceneDesc& desc) {
     return new PxScene(*this, desc);
 }
 
-PxRigidStatic* PxPhysics::createRigidStatic(const PxTransform& pose) {
+PxRigidStatic* PxPhysics::createRigidStatic(const PxTransform& pose)
+{
     if (!pose.isValid()) {
         PX_REPORT(eINVALID_PARAMETER, "createRigidStatic: invalid pose");
         return nullptr;
@@ -75,7 +83,8 @@ PxRigidStatic* PxPhysics::createRigidStatic(const PxTransform& pose) {
     return new PxRigidStatic(pose.getNormalized());
 }
 
-PxRigidDynamic* PxPhysics::createRigidDynamic(const PxTransform& pose) {
+PxRigidDynamic* PxPhysics::createRigidDynamic(const PxTransform& pose)
+{
     if (!pose.isValid()) {
         PX_REPORT(eINVALID_PARAMETER, "createRigidDynamic: invalid pose");
         return nullptr;
@@ -83,21 +92,27 @@ PxRigidDynamic* PxPhysics::createRigidDynamic(const PxTransform& pose) {
     return new PxRigidDynamic(pose.getNormalized());
 }
 
-PxMaterial* PxPhysics::createMaterial(PxReal staticFriction, PxReal dynamicFriction, PxReal restitution) {
-    if (!(staticFriction >= 0) || !(dynamicFriction >= 0) || !(restitution >= 0 && restitution <= 1) || !std::isfinite(staticFriction) ||
-        !std::isfinite(dynamicFriction)) {
-        PX_REPORT(eINVALID_PARAMETER, "createMaterial: frictions must be finite and not negative, restitution in [0, 1]");
+PxMaterial* PxPhysics::createMaterial(PxReal staticFriction, PxReal dynamicFriction, PxReal restitution)
+{
+    if (!(staticFriction >= 0) || !(dynamicFriction >= 0) || !(restitution >= 0 && restitution <= 1)
+        || !std::isfinite(staticFriction) || !std::isfinite(dynamicFriction)) {
+        PX_REPORT(eINVALID_PARAMETER,
+                  "createMaterial: frictions must be finite and not negative, restitution in [0, 1]");
         return nullptr;
     }
     return new PxMaterial(staticFriction, dynamicFriction, restitution);
 }
 
-PxShape* PxPhysics::createShape(const PxGeometry& geometry, const PxMaterial& material, bool isExclusive, PxShapeFlags flags) {
+PxShape* PxPhysics::createShape(const PxGeometry& geometry, const PxMaterial& material, bool isExclusive,
+                                PxShapeFlags flags)
+{
     PxMaterial* m = const_cast<PxMaterial*>(&material);
     return createShape(geometry, &m, 1, isExclusive, flags);
 }
 
-PxShape* PxPhysics::createShape(const PxGeometry& geometry, PxMaterial* const* materials, PxU16 count, bool, PxShapeFlags flags) {
+PxShape* PxPhysics::createShape(const PxGeometry& geometry, PxMaterial* const* materials, PxU16 count, bool,
+                                PxShapeFlags flags)
+{
     char why[256];
     if (!detail::checkGeometry(geometry, why, sizeof(why))) {
         PX_REPORT(eINVALID_PARAMETER, "createShape: invalid geometry: %s", why);
@@ -110,40 +125,50 @@ PxShape* PxPhysics::createShape(const PxGeometry& geometry, PxMaterial* const* m
     return new PxShape(geometry, materials, count, flags, 0.02f * m_scale.length);
 }
 
-PxConvexMesh* PxPhysics::createConvexMesh(PxInputStream& stream) {
+PxConvexMesh* PxPhysics::createConvexMesh(PxInputStream& stream)
+{
     std::vector<PxVec3> v;
-    if (!detail::readConvexBytes(stream, v)) return nullptr;
+    if (!detail::readConvexBytes(stream, v))
+        return nullptr;
     return new PxConvexMesh(std::move(v));
 }
 
-PxTriangleMesh* PxPhysics::createTriangleMesh(PxInputStream& stream) {
+PxTriangleMesh* PxPhysics::createTriangleMesh(PxInputStream& stream)
+{
     std::vector<PxVec3> v;
     std::vector<PxU32> i;
     std::vector<PxU16> m;
-    if (!detail::readTriangleBytes(stream, v, i, m)) return nullptr;
+    if (!detail::readTriangleBytes(stream, v, i, m))
+        return nullptr;
     return new PxTriangleMesh(std::move(v), std::move(i), std::move(m));
 }
 
-PxHeightField* PxPhysics::createHeightField(const PxHeightFieldDesc& desc) {
+PxHeightField* PxPhysics::createHeightField(const PxHeightFieldDesc& desc)
+{
     if (!desc.isValid()) {
-        PX_REPORT(eINVALID_PARAMETER, "createHeightField: invalid height field description (%u x %u samples)", unsigned(desc.nbRows),
-                  unsigned(desc.nbColumns));
+        PX_REPORT(eINVALID_PARAMETER, "createHeightField: invalid height field description (%u x %u samples)",
+                  unsigned(desc.nbRows), unsigned(desc.nbColumns));
         return nullptr;
     }
     std::vector<PxHeightFieldSample> samples(std::size_t(desc.nbRows) * desc.nbColumns);
     const auto* base = static_cast<const PxU8*>(desc.samples.data);
-    for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = *reinterpret_cast<const PxHeightFieldSample*>(base + i * desc.samples.stride);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = *reinterpret_cast<const PxHeightFieldSample*>(base + i * desc.samples.stride);
     return new PxHeightField(desc.nbRows, desc.nbColumns, std::move(samples));
 }
 
-PxHeightField* PxPhysics::createHeightField(PxInputStream& stream) {
+PxHeightField* PxPhysics::createHeightField(PxInputStream& stream)
+{
     PxU32 rows = 0, columns = 0;
     std::vector<PxHeightFieldSample> samples;
-    if (!detail::readHeightFieldBytes(stream, rows, columns, samples)) return nullptr;
+    if (!detail::readHeightFieldBytes(stream, rows, columns, samples))
+        return nullptr;
     return new PxHeightField(rows, columns, std::move(samples));
 }
 
-PxCloth* PxPhysics::createCloth(const PxTransform& globalPose, PxClothFabric& fabric, const PxClothParticle* particles, PxU32 flags) {
+PxCloth* PxPhysics::createCloth(const PxTransform& globalPose, PxClothFabric& fabric, const PxClothParticle* particles,
+                                PxU32 flags)
+{
     return PxCreateCloth(*this, globalPose, fabric, particles, PxClothFlags(PxU16(flags)));
 }
 

@@ -4,8 +4,10 @@
 
 namespace px {
 
-struct PxHitFlag {
-    enum Enum : PxU16 {
+struct PxHitFlag
+{
+    enum Enum : PxU16
+    {
         ePOSITION = 1,
         eIMPACT = ePOSITION,
         eNORMAL = 2,
@@ -24,14 +26,16 @@ struct PxHitFlag {
 using PxHitFlags = PxFlags<PxHitFlag::Enum, PxU16>;
 PX_FLAGS_OPERATORS(PxHitFlag::Enum, PxU16)
 
-struct PxQueryHit {
+struct PxQueryHit
+{
     PxRigidActor* actor = nullptr;
     PxShape* shape = nullptr;
     PxU32 faceIndex = 0xffffffffu;
 };
 using PxOverlapHit = PxQueryHit;
 
-struct PxLocationHit : PxQueryHit {
+struct PxLocationHit : PxQueryHit
+{
     PxHitFlags flags;
     PxVec3 position;
     PxVec3 normal;
@@ -39,22 +43,39 @@ struct PxLocationHit : PxQueryHit {
     bool hadInitialOverlap() const { return distance <= 0.0f; }
 };
 
-struct PxRaycastHit : PxLocationHit {
+struct PxRaycastHit : PxLocationHit
+{
     PxReal u = 0, v = 0;
 };
 using PxSweepHit = PxLocationHit;
 
-struct PxQueryHitType {
-    enum Enum { eNONE = 0, eTOUCH = 1, eBLOCK = 2 };
+struct PxQueryHitType
+{
+    enum Enum
+    {
+        eNONE = 0,
+        eTOUCH = 1,
+        eBLOCK = 2
+    };
 };
 
-struct PxQueryFlag {
-    enum Enum : PxU16 { eSTATIC = 1, eDYNAMIC = 2, ePREFILTER = 4, ePOSTFILTER = 8, eANY_HIT = 16, eNO_BLOCK = 32 };
+struct PxQueryFlag
+{
+    enum Enum : PxU16
+    {
+        eSTATIC = 1,
+        eDYNAMIC = 2,
+        ePREFILTER = 4,
+        ePOSTFILTER = 8,
+        eANY_HIT = 16,
+        eNO_BLOCK = 32
+    };
 };
 using PxQueryFlags = PxFlags<PxQueryFlag::Enum, PxU16>;
 PX_FLAGS_OPERATORS(PxQueryFlag::Enum, PxU16)
 
-struct PxQueryFilterData {
+struct PxQueryFilterData
+{
     PxQueryFilterData() : flags(PxQueryFlag::eSTATIC | PxQueryFlag::eDYNAMIC) {}
     explicit PxQueryFilterData(PxQueryFlags f) : flags(f) {}
     PxQueryFilterData(const PxFilterData& d, PxQueryFlags f) : data(d), flags(f) {}
@@ -62,20 +83,23 @@ struct PxQueryFilterData {
     PxQueryFlags flags;
 };
 
-class PxQueryFilterCallback {
+class PxQueryFilterCallback
+{
 public:
     virtual ~PxQueryFilterCallback() = default;
-    virtual PxQueryHitType::Enum preFilter(const PxFilterData& filterData, const PxShape* shape, const PxRigidActor* actor,
-                                           PxHitFlags& queryFlags) = 0;
+    virtual PxQueryHitType::Enum preFilter(const PxFilterData& filterData, const PxShape* shape,
+                                           const PxRigidActor* actor, PxHitFlags& queryFlags) = 0;
     virtual PxQueryHitType::Enum postFilter(const PxFilterData& filterData, const PxQueryHit& hit) = 0;
 };
 
 // Accepted for signature compatibility; queries always search the scene.
-struct PxQueryCache {};
+struct PxQueryCache
+{};
 
 // Results of one query: the closest blocking hit and the touching hits before it.
 template <typename Hit>
-struct PxHitCallback {
+struct PxHitCallback
+{
     PxHitCallback(Hit* touchBuffer, PxU32 maxTouches) : touches(touchBuffer), maxNbTouches(maxTouches) {}
     virtual ~PxHitCallback() = default;
     bool hasAnyHits() const { return hasBlock || nbTouches > 0; }
@@ -89,8 +113,10 @@ struct PxHitCallback {
 };
 
 template <typename Hit>
-struct PxHitBuffer : PxHitCallback<Hit> {
-    explicit PxHitBuffer(Hit* touchBuffer = nullptr, PxU32 maxTouches = 0) : PxHitCallback<Hit>(touchBuffer, maxTouches) {}
+struct PxHitBuffer : PxHitCallback<Hit>
+{
+    explicit PxHitBuffer(Hit* touchBuffer = nullptr, PxU32 maxTouches = 0) : PxHitCallback<Hit>(touchBuffer, maxTouches)
+    {}
     PxU32 getNbTouches() const { return this->nbTouches; }
     const Hit* getTouches() const { return this->touches; }
     const Hit& getTouch(PxU32 i) const { return this->touches[i]; }

@@ -6,7 +6,8 @@
 
 namespace px::bt {
 
-struct ShapeAt {
+struct ShapeAt
+{
     const btCollisionShape* shape;
     btTransform pose;
 };
@@ -14,14 +15,17 @@ struct ShapeAt {
 // Deepest penetration of a by b: normal pushes a out of b. False when they do not overlap.
 bool penetration(const ShapeAt& a, const ShapeAt& b, PxVec3* normal, PxReal* depth, PxVec3* point = nullptr);
 
-struct RayResult {
+struct RayResult
+{
     PxReal distance = PX_MAX_F32;
     PxVec3 normal;
     int triangle = -1;
 };
-bool raycast(const ShapeAt& target, const PxVec3& origin, const PxVec3& unitDir, PxReal maxDist, bool bothSides, RayResult& out);
+bool raycast(const ShapeAt& target, const PxVec3& origin, const PxVec3& unitDir, PxReal maxDist, bool bothSides,
+             RayResult& out);
 
-struct SweepResult {
+struct SweepResult
+{
     PxReal distance = PX_MAX_F32;
     PxVec3 normal;
     PxVec3 position;
@@ -29,8 +33,8 @@ struct SweepResult {
     bool initialOverlap = false;
 };
 // cast must be convex. Starting inside gives distance 0 (minus the depth with mtd).
-bool sweep(const btConvexShape& cast, const btTransform& from, const PxVec3& unitDir, PxReal maxDist, const ShapeAt& target,
-           bool checkInitialOverlap, bool mtd, SweepResult& out);
+bool sweep(const btConvexShape& cast, const btTransform& from, const PxVec3& unitDir, PxReal maxDist,
+           const ShapeAt& target, bool checkInitialOverlap, bool mtd, SweepResult& out);
 // Distance, normal, position, face and flags of a sweep hit; actor and shape stay as they are.
 void fillSweepHit(const SweepResult& result, PxSweepHit& hit);
 
@@ -40,6 +44,6 @@ bool isConvex(PxGeometryType::Enum t);
 
 namespace px::detail {
 // A ray against one geometry placed in Bullet form; fills uv for triangle meshes.
-bool raycastAt(const PxVec3& origin, const PxVec3& unitDir, const PxGeometry& geom, const PxTransform& pose, const bt::ShapeAt& at,
-               PxReal maxDist, PxHitFlags hitFlags, PxRaycastHit& hit);
+bool raycastAt(const PxVec3& origin, const PxVec3& unitDir, const PxGeometry& geom, const PxTransform& pose,
+               const bt::ShapeAt& at, PxReal maxDist, PxHitFlags hitFlags, PxRaycastHit& hit);
 } // namespace px::detail

@@ -10,41 +10,54 @@
 namespace px {
 
 namespace {
-PxReal defaultContactOffset() {
+PxReal defaultContactOffset()
+{
     PxPhysics* p = PxGetPhysics();
     return 0.02f * (p ? p->getTolerancesScale().length : 1.0f);
 }
 } // namespace
 
-void PxActor::release() {
-    if (m_scene) m_scene->removeActor(*this);
-    if (m_scene) return; // refused while the scene steps
+void PxActor::release()
+{
+    if (m_scene)
+        m_scene->removeActor(*this);
+    if (m_scene)
+        return; // refused while the scene steps
     delete this;
 }
 
-void PxActor::setActorFlag(PxActorFlag::Enum flag, bool value) {
-    if (value) m_actorFlags.set(flag);
-    else m_actorFlags.clear(flag);
+void PxActor::setActorFlag(PxActorFlag::Enum flag, bool value)
+{
+    if (value)
+        m_actorFlags.set(flag);
+    else
+        m_actorFlags.clear(flag);
 }
 
-void PxActor::setActorFlags(PxActorFlags flags) {
-    for (PxU8 bit = 1; bit; bit <<= 1) setActorFlag(PxActorFlag::Enum(bit), (flags.bits() & bit) != 0);
+void PxActor::setActorFlags(PxActorFlags flags)
+{
+    for (PxU8 bit = 1; bit; bit <<= 1)
+        setActorFlag(PxActorFlag::Enum(bit), (flags.bits() & bit) != 0);
 }
 
 // ---------------------------------------------------------------------------------------------
-PxRigidActor::~PxRigidActor() {
+PxRigidActor::~PxRigidActor()
+{
     for (PxShape* s : m_shapes) {
         s->setActorInternal(nullptr);
         delete s;
     }
 }
 
-PxShape* PxRigidActor::createShape(const PxGeometry& geometry, const PxMaterial& material, PxShapeFlags flags) {
+PxShape* PxRigidActor::createShape(const PxGeometry& geometry, const PxMaterial& material, PxShapeFlags flags)
+{
     PxMaterial* m = const_cast<PxMaterial*>(&material);
     return createShape(geometry, &m, 1, flags);
 }
 
-PxShape* PxRigidActor::createShape(const PxGeometry& geometry, PxMaterial* const* materials, PxU16 materialCount, PxShapeFlags flags) {
+PxShape* PxRigidActor::createShape(const PxGeometry& geometry, PxMaterial* const* materials, PxU16 materialCount,
+                                   PxShapeFlags flags)
+{
     char why[256];
     if (!detail::checkGeometry(geometry, why, sizeof(why))) {
         PX_REPORT(eINVALID_PARAMETER, "createShape: invalid geometry: %s", why);
@@ -59,8 +72,8 @@ PxShape* PxRigidActor::createShape(const PxGeometry& geometry, PxMaterial* const
         return nullptr;
     }
     const auto t = geometry.getType();
-    if (getType() == PxActorType::eRIGID_DYNAMIC && (t == PxGeometryType::ePLANE || t == PxGeometryType::eHEIGHTFIELD) &&
-        !static_cast<PxRigidBody*>(this)->isKinematic()) {
+    if (getType() == PxActorType::eRIGID_DYNAMIC && (t == PxGeometryType::ePLANE || t == PxGeometryType::eHEIGHTFIELD)
+        && !static_cast<PxRigidBody*>(this)->isKinematic()) {
         PX_REPORT(eINVALID_OPERATION, "createShape: planes and height fields need a static or kinematic actor");
         return nullptr;
     }
@@ -69,7 +82,8 @@ PxShape* PxRigidActor::createShape(const PxGeometry& geometry, PxMaterial* const
     return shape;
 }
 
-bool PxRigidActor::attachShape(PxShape& shape) {
+bool PxRigidActor::attachShape(PxShape& shape)
+{
     if (shape.getActor()) {
         PX_REPORT(eINVALID_OPERATION, "attachShape: the shape belongs to another actor");
         return false;
@@ -80,41 +94,53 @@ bool PxRigidActor::attachShape(PxShape& shape) {
     return true;
 }
 
-PxShape* PxRigidActor::removeShapeInternal(PxShape& shape) {
+PxShape* PxRigidActor::removeShapeInternal(PxShape& shape)
+{
     auto it = std::find(m_shapes.begin(), m_shapes.end(), &shape);
-    if (it == m_shapes.end()) return nullptr;
-    if (m_scene) m_scene->internals().dropShapePairs(&shape, true);
+    if (it == m_shapes.end())
+        return nullptr;
+    if (m_scene)
+        m_scene->internals().dropShapePairs(&shape, true);
     m_shapes.erase(it);
     return &shape;
 }
 
-void PxRigidActor::detachShape(PxShape& shape, bool wakeOnLostTouch) {
+void PxRigidActor::detachShape(PxShape& shape, bool wakeOnLostTouch)
+{
     if (m_scene && m_scene->isSimulating() && !isSteppingThread()) {
         PX_REPORT(eINVALID_OPERATION, "detachShape: not allowed while the scene is simulating");
         return;
     }
     const bool inWorld = m_scene != nullptr;
-    if (inWorld) removeFromWorld();
+    if (inWorld)
+        removeFromWorld();
     if (!removeShapeInternal(shape)) {
-        if (inWorld) addToWorld();
+        if (inWorld)
+            addToWorld();
         return;
     }
     shape.setActorInternal(nullptr);
     delete &shape;
-    if (inWorld) addToWorld();
-    else shapesChanged();
+    if (inWorld)
+        addToWorld();
+    else
+        shapesChanged();
 }
 
-PxU32 PxRigidActor::getShapes(PxShape** buffer, PxU32 bufferSize, PxU32 startIndex) const {
+PxU32 PxRigidActor::getShapes(PxShape** buffer, PxU32 bufferSize, PxU32 startIndex) const
+{
     PxU32 n = 0;
-    for (PxU32 i = startIndex; i < m_shapes.size() && n < bufferSize; ++i) buffer[n++] = m_shapes[i];
+    for (PxU32 i = startIndex; i < m_shapes.size() && n < bufferSize; ++i)
+        buffer[n++] = m_shapes[i];
     return n;
 }
 
-PxBounds3 PxRigidActor::getWorldBounds(PxReal inflation) const {
+PxBounds3 PxRigidActor::getWorldBounds(PxReal inflation) const
+{
     PxBounds3 b;
     const PxTransform pose = getGlobalPose();
-    for (PxShape* s : m_shapes) b.include(bt::worldBounds(s->getGeometry().any(), pose * s->getLocalPose()));
+    for (PxShape* s : m_shapes)
+        b.include(bt::worldBounds(s->getGeometry().any(), pose * s->getLocalPose()));
     if (!b.isEmpty() && inflation != 1.0f) {
         const PxVec3 c = b.getCenter(), e = b.getExtents() * inflation;
         b = PxBounds3(c - e, c + e);
@@ -127,7 +153,8 @@ PxRigidStatic::PxRigidStatic(const PxTransform& pose) : PxRigidActor(PxConcreteT
 
 PxRigidStatic::~PxRigidStatic() = default;
 
-void PxRigidStatic::syncShapeObjects() {
+void PxRigidStatic::syncShapeObjects()
+{
     for (PxShape* s : m_shapes) {
         auto& obj = s->btObjectSlot();
         if (!obj) {
@@ -137,8 +164,9 @@ void PxRigidStatic::syncShapeObjects() {
         }
         obj->setCollisionShape(s->btShape());
         obj->setWorldTransform(bt::toBt(m_pose * s->getLocalPose() * s->btOffset()));
-        obj->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT |
-                               (s->getFlags().isSet(PxShapeFlag::eSIMULATION_SHAPE) ? 0 : btCollisionObject::CF_NO_CONTACT_RESPONSE));
+        obj->setCollisionFlags(
+            btCollisionObject::CF_STATIC_OBJECT
+            | (s->getFlags().isSet(PxShapeFlag::eSIMULATION_SHAPE) ? 0 : btCollisionObject::CF_NO_CONTACT_RESPONSE));
         PxMaterial* m = nullptr;
         if (s->getMaterials(&m, 1) && m) {
             obj->setFriction((m->getStaticFriction() + m->getDynamicFriction()) * 0.5f);
@@ -147,7 +175,8 @@ void PxRigidStatic::syncShapeObjects() {
     }
 }
 
-void PxRigidStatic::addToWorld() {
+void PxRigidStatic::addToWorld()
+{
     syncShapeObjects();
     for (PxShape* s : m_shapes) {
         m_scene->internals().world->addCollisionObject(s->btObject());
@@ -157,34 +186,44 @@ void PxRigidStatic::addToWorld() {
     }
 }
 
-void PxRigidStatic::removeFromWorld() {
+void PxRigidStatic::removeFromWorld()
+{
     for (PxShape* s : m_shapes)
-        if (s->btObject() && s->btObject()->getBroadphaseHandle()) m_scene->internals().world->removeCollisionObject(s->btObject());
+        if (s->btObject() && s->btObject()->getBroadphaseHandle())
+            m_scene->internals().world->removeCollisionObject(s->btObject());
 }
 
-void PxRigidStatic::shapesChanged() {
-    if (!m_scene) return;
+void PxRigidStatic::shapesChanged()
+{
+    if (!m_scene)
+        return;
     // Shapes may have been added or replaced: put the whole set back into the world.
     btCollisionWorld& world = *m_scene->internals().world;
     for (PxShape* s : m_shapes)
-        if (s->btObject() && s->btObject()->getBroadphaseHandle()) world.removeCollisionObject(s->btObject());
+        if (s->btObject() && s->btObject()->getBroadphaseHandle())
+            world.removeCollisionObject(s->btObject());
     addToWorld();
 }
 
-void PxRigidStatic::refreshContactResponse() {
+void PxRigidStatic::refreshContactResponse()
+{
     for (PxShape* s : m_shapes)
         if (s->btObject())
-            s->btObject()->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT |
-                                             (s->getFlags().isSet(PxShapeFlag::eSIMULATION_SHAPE) ? 0 : btCollisionObject::CF_NO_CONTACT_RESPONSE));
+            s->btObject()->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT
+                                             | (s->getFlags().isSet(PxShapeFlag::eSIMULATION_SHAPE)
+                                                    ? 0
+                                                    : btCollisionObject::CF_NO_CONTACT_RESPONSE));
 }
 
-void PxRigidStatic::setGlobalPose(const PxTransform& pose, bool) {
+void PxRigidStatic::setGlobalPose(const PxTransform& pose, bool)
+{
     if (!pose.isValid()) {
         PX_REPORT(eINVALID_PARAMETER, "setGlobalPose: invalid pose");
         return;
     }
     m_pose = pose.getNormalized();
-    if (!m_scene) return;
+    if (!m_scene)
+        return;
     for (PxShape* s : m_shapes) {
         s->btObject()->setWorldTransform(bt::toBt(m_pose * s->getLocalPose() * s->btOffset()));
         m_scene->internals().world->updateSingleAabb(s->btObject());
@@ -192,7 +231,8 @@ void PxRigidStatic::setGlobalPose(const PxTransform& pose, bool) {
 }
 
 // ---------------------------------------------------------------------------------------------
-PxRigidBody::PxRigidBody(PxU16 type, const PxTransform& pose) : PxRigidActor(type) {
+PxRigidBody::PxRigidBody(PxU16 type, const PxTransform& pose) : PxRigidActor(type)
+{
     m_emptyShape = std::make_unique<btCompoundShape>();
     btRigidBody::btRigidBodyConstructionInfo info(m_mass, nullptr, m_emptyShape.get(), bt::toBt(m_inertia));
     info.m_startWorldTransform = bt::toBt(pose);
@@ -205,11 +245,13 @@ PxRigidBody::PxRigidBody(PxU16 type, const PxTransform& pose) : PxRigidActor(typ
 
 PxRigidBody::~PxRigidBody() = default;
 
-PxTransform PxRigidBody::getGlobalPose() const {
+PxTransform PxRigidBody::getGlobalPose() const
+{
     return bt::fromBt(m_body->getWorldTransform()) * m_cmass.getInverse();
 }
 
-void PxRigidBody::setGlobalPose(const PxTransform& pose, bool autowake) {
+void PxRigidBody::setGlobalPose(const PxTransform& pose, bool autowake)
+{
     if (!pose.isValid()) {
         PX_REPORT(eINVALID_PARAMETER, "setGlobalPose: invalid pose");
         return;
@@ -218,14 +260,17 @@ void PxRigidBody::setGlobalPose(const PxTransform& pose, bool autowake) {
     m_body->setWorldTransform(t);
     m_body->setInterpolationWorldTransform(t);
     m_hasTarget = false;
-    if (autowake && !isKinematic()) m_body->activate(true);
-    if (m_scene && m_body->getBroadphaseHandle()) m_scene->internals().world->updateSingleAabb(m_body.get());
+    if (autowake && !isKinematic())
+        m_body->activate(true);
+    if (m_scene && m_body->getBroadphaseHandle())
+        m_scene->internals().world->updateSingleAabb(m_body.get());
 }
 
-void PxRigidBody::rebuildCollisionShape() {
-    const bool single = m_shapes.size() == 1 && m_cmass.p.isZero() && m_cmass.q.isIdentity() &&
-                        m_shapes[0]->getLocalPose().p.isZero() && m_shapes[0]->getLocalPose().q.isIdentity() &&
-                        m_shapes[0]->btOffset().p.isZero();
+void PxRigidBody::rebuildCollisionShape()
+{
+    const bool single = m_shapes.size() == 1 && m_cmass.p.isZero() && m_cmass.q.isIdentity()
+                        && m_shapes[0]->getLocalPose().p.isZero() && m_shapes[0]->getLocalPose().q.isIdentity()
+                        && m_shapes[0]->btOffset().p.isZero();
     m_compound.reset();
     if (m_shapes.empty()) {
         m_body->setCollisionShape(m_emptyShape.get());
@@ -234,7 +279,8 @@ void PxRigidBody::rebuildCollisionShape() {
     } else {
         m_compound = std::make_unique<btCompoundShape>(true, int(m_shapes.size()));
         const PxTransform toBody = m_cmass.getInverse();
-        for (PxShape* s : m_shapes) m_compound->addChildShape(bt::toBt(toBody * s->getLocalPose() * s->btOffset()), s->btShape());
+        for (PxShape* s : m_shapes)
+            m_compound->addChildShape(bt::toBt(toBody * s->getLocalPose() * s->btOffset()), s->btShape());
         m_body->setCollisionShape(m_compound.get());
     }
     PxMaterial* m = nullptr;
@@ -246,16 +292,20 @@ void PxRigidBody::rebuildCollisionShape() {
     refreshContactResponse();
 }
 
-void PxRigidBody::refreshContactResponse() {
-    const bool anySimulation = std::any_of(m_shapes.begin(), m_shapes.end(),
-                                           [](PxShape* s) { return s->getFlags().isSet(PxShapeFlag::eSIMULATION_SHAPE); });
+void PxRigidBody::refreshContactResponse()
+{
+    const bool anySimulation = std::any_of(m_shapes.begin(), m_shapes.end(), [](PxShape* s) {
+        return s->getFlags().isSet(PxShapeFlag::eSIMULATION_SHAPE);
+    });
     const int flags = m_body->getCollisionFlags();
-    m_body->setCollisionFlags(anySimulation ? flags & ~btCollisionObject::CF_NO_CONTACT_RESPONSE : flags | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+    m_body->setCollisionFlags(anySimulation ? flags & ~btCollisionObject::CF_NO_CONTACT_RESPONSE
+                                            : flags | btCollisionObject::CF_NO_CONTACT_RESPONSE);
 }
 
-void PxRigidBody::applyCcd() {
-    const bool on = m_scene && m_scene->getFlags().isSet(PxSceneFlag::eENABLE_CCD) && m_bodyFlags.isSet(PxRigidBodyFlag::eENABLE_CCD) &&
-                    !isKinematic() && !m_shapes.empty();
+void PxRigidBody::applyCcd()
+{
+    const bool on = m_scene && m_scene->getFlags().isSet(PxSceneFlag::eENABLE_CCD)
+                    && m_bodyFlags.isSet(PxRigidBodyFlag::eENABLE_CCD) && !isKinematic() && !m_shapes.empty();
     if (!on) {
         m_body->setCcdMotionThreshold(0);
         m_body->setCcdSweptSphereRadius(0);
@@ -264,27 +314,35 @@ void PxRigidBody::applyCcd() {
     btVector3 mn, mx;
     m_body->getCollisionShape()->getAabb(btTransform::getIdentity(), mn, mx);
     const btScalar r = (mx - mn).minAxis() == 0 ? (mx.x() - mn.x()) * 0.5f
-                                                 : std::min({mx.x() - mn.x(), mx.y() - mn.y(), mx.z() - mn.z()}) * 0.5f;
+                                                : std::min({mx.x() - mn.x(), mx.y() - mn.y(), mx.z() - mn.z()}) * 0.5f;
     m_body->setCcdMotionThreshold(r * 0.5f);
     m_body->setCcdSweptSphereRadius(r * 0.8f);
 }
 
-void PxRigidBody::addToWorld() {
+void PxRigidBody::addToWorld()
+{
     rebuildCollisionShape();
-    if (m_shapes.empty()) return; // a body without shapes takes no part in the simulation
+    if (m_shapes.empty())
+        return; // a body without shapes takes no part in the simulation
     LayerWorld& world = *m_scene->internals().world;
     world.addRigidBody(m_body.get());
     refreshMassProperties();
-    if (isKinematic()) m_body->forceActivationState(DISABLE_DEACTIVATION);
-    if (m_actorFlags.isSet(PxActorFlag::eDISABLE_GRAVITY) || isKinematic()) m_body->setGravity(btVector3(0, 0, 0));
-    else m_body->setGravity(world.getGravity());
+    if (isKinematic())
+        m_body->forceActivationState(DISABLE_DEACTIVATION);
+    if (m_actorFlags.isSet(PxActorFlag::eDISABLE_GRAVITY) || isKinematic())
+        m_body->setGravity(btVector3(0, 0, 0));
+    else
+        m_body->setGravity(world.getGravity());
 }
 
-void PxRigidBody::removeFromWorld() {
-    if (m_body->getBroadphaseHandle()) m_scene->internals().world->removeRigidBody(m_body.get());
+void PxRigidBody::removeFromWorld()
+{
+    if (m_body->getBroadphaseHandle())
+        m_scene->internals().world->removeRigidBody(m_body.get());
 }
 
-void PxRigidBody::shapesChanged() {
+void PxRigidBody::shapesChanged()
+{
     if (!m_scene) {
         rebuildCollisionShape();
         return;
@@ -296,20 +354,24 @@ void PxRigidBody::shapesChanged() {
     m_body->setAngularVelocity(w);
 }
 
-void PxRigidBody::refreshMassProperties() {
+void PxRigidBody::refreshMassProperties()
+{
     if (isKinematic()) {
         m_body->setMassProps(0, btVector3(0, 0, 0));
         // Kinematic bodies move every step; Bullet must not treat them as fixed world geometry.
-        m_body->setCollisionFlags((m_body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT) & ~btCollisionObject::CF_STATIC_OBJECT);
+        m_body->setCollisionFlags((m_body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT)
+                                  & ~btCollisionObject::CF_STATIC_OBJECT);
     } else {
-        m_body->setCollisionFlags(m_body->getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT));
+        m_body->setCollisionFlags(m_body->getCollisionFlags()
+                                  & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT));
         m_body->setMassProps(m_mass, bt::toBt(m_inertia));
         m_body->setCollisionFlags(m_body->getCollisionFlags() & ~btCollisionObject::CF_STATIC_OBJECT);
     }
     m_body->updateInertiaTensor();
 }
 
-void PxRigidBody::setMass(PxReal mass) {
+void PxRigidBody::setMass(PxReal mass)
+{
     if (!(mass >= 0) || !std::isfinite(mass)) {
         PX_REPORT(eINVALID_PARAMETER, "setMass: mass must be finite and not negative");
         return;
@@ -318,7 +380,8 @@ void PxRigidBody::setMass(PxReal mass) {
     refreshMassProperties();
 }
 
-void PxRigidBody::setMassSpaceInertiaTensor(const PxVec3& m) {
+void PxRigidBody::setMassSpaceInertiaTensor(const PxVec3& m)
+{
     if (!m.isFinite() || m.minElement() < 0) {
         PX_REPORT(eINVALID_PARAMETER, "setMassSpaceInertiaTensor: components must be finite and not negative");
         return;
@@ -327,7 +390,8 @@ void PxRigidBody::setMassSpaceInertiaTensor(const PxVec3& m) {
     refreshMassProperties();
 }
 
-void PxRigidBody::setCMassLocalPose(const PxTransform& pose) {
+void PxRigidBody::setCMassLocalPose(const PxTransform& pose)
+{
     if (!pose.isValid()) {
         PX_REPORT(eINVALID_PARAMETER, "setCMassLocalPose: invalid pose");
         return;
@@ -343,17 +407,22 @@ void PxRigidBody::setCMassLocalPose(const PxTransform& pose) {
 PxVec3 PxRigidBody::getLinearVelocity() const { return bt::fromBt(m_body->getLinearVelocity()); }
 PxVec3 PxRigidBody::getAngularVelocity() const { return bt::fromBt(m_body->getAngularVelocity()); }
 
-void PxRigidBody::setLinearVelocity(const PxVec3& v, bool autowake) {
+void PxRigidBody::setLinearVelocity(const PxVec3& v, bool autowake)
+{
     m_body->setLinearVelocity(bt::toBt(v));
-    if (autowake && !v.isZero() && !isKinematic()) m_body->activate(true);
+    if (autowake && !v.isZero() && !isKinematic())
+        m_body->activate(true);
 }
 
-void PxRigidBody::setAngularVelocity(const PxVec3& v, bool autowake) {
+void PxRigidBody::setAngularVelocity(const PxVec3& v, bool autowake)
+{
     m_body->setAngularVelocity(bt::toBt(v));
-    if (autowake && !v.isZero() && !isKinematic()) m_body->activate(true);
+    if (autowake && !v.isZero() && !isKinematic())
+        m_body->activate(true);
 }
 
-void PxRigidBody::addForce(const PxVec3& f, PxForceMode::Enum mode, bool autowake) {
+void PxRigidBody::addForce(const PxVec3& f, PxForceMode::Enum mode, bool autowake)
+{
     if (isKinematic()) {
         PX_REPORT(eINVALID_OPERATION, "addForce: the body must not be kinematic");
         return;
@@ -368,10 +437,12 @@ void PxRigidBody::addForce(const PxVec3& f, PxForceMode::Enum mode, bool autowak
     case PxForceMode::eVELOCITY_CHANGE: m_body->setLinearVelocity(m_body->getLinearVelocity() + bt::toBt(f)); break;
     case PxForceMode::eACCELERATION: m_body->applyCentralForce(bt::toBt(f * m_mass)); break;
     }
-    if (autowake) m_body->activate(true);
+    if (autowake)
+        m_body->activate(true);
 }
 
-void PxRigidBody::addTorque(const PxVec3& t, PxForceMode::Enum mode, bool autowake) {
+void PxRigidBody::addTorque(const PxVec3& t, PxForceMode::Enum mode, bool autowake)
+{
     if (isKinematic()) {
         PX_REPORT(eINVALID_OPERATION, "addTorque: the body must not be kinematic");
         return;
@@ -392,25 +463,31 @@ void PxRigidBody::addTorque(const PxVec3& t, PxForceMode::Enum mode, bool autowa
         break;
     }
     }
-    if (autowake) m_body->activate(true);
+    if (autowake)
+        m_body->activate(true);
 }
 
-void PxRigidBody::clearForce(PxForceMode::Enum) {
+void PxRigidBody::clearForce(PxForceMode::Enum)
+{
     const btVector3 torque = m_body->getTotalTorque();
     m_body->clearForces();
     m_body->applyTorque(torque);
 }
 
-void PxRigidBody::clearTorque(PxForceMode::Enum) {
+void PxRigidBody::clearTorque(PxForceMode::Enum)
+{
     const btVector3 force = m_body->getTotalForce();
     m_body->clearForces();
     m_body->applyCentralForce(force);
 }
 
-void PxRigidBody::setRigidBodyFlag(PxRigidBodyFlag::Enum flag, bool value) {
+void PxRigidBody::setRigidBodyFlag(PxRigidBodyFlag::Enum flag, bool value)
+{
     const bool wasKinematic = isKinematic();
-    if (value) m_bodyFlags.set(flag);
-    else m_bodyFlags.clear(flag);
+    if (value)
+        m_bodyFlags.set(flag);
+    else
+        m_bodyFlags.clear(flag);
     if (flag == PxRigidBodyFlag::eKINEMATIC && wasKinematic != value) {
         m_hasTarget = false;
         refreshMassProperties();
@@ -422,19 +499,24 @@ void PxRigidBody::setRigidBodyFlag(PxRigidBodyFlag::Enum flag, bool value) {
         } else {
             m_body->forceActivationState(ACTIVE_TAG);
             m_body->setDeactivationTime(0);
-            if (m_scene && !m_actorFlags.isSet(PxActorFlag::eDISABLE_GRAVITY)) m_body->setGravity(bt::toBt(m_scene->getGravity()));
+            if (m_scene && !m_actorFlags.isSet(PxActorFlag::eDISABLE_GRAVITY))
+                m_body->setGravity(bt::toBt(m_scene->getGravity()));
         }
         // Kinematic pairs are filtered differently.
-        if (m_scene) m_scene->resetFiltering(*this);
+        if (m_scene)
+            m_scene->resetFiltering(*this);
     }
     applyCcd();
 }
 
-void PxRigidBody::setRigidBodyFlags(PxRigidBodyFlags flags) {
-    for (PxU8 bit = 1; bit; bit <<= 1) setRigidBodyFlag(PxRigidBodyFlag::Enum(bit), (flags.bits() & bit) != 0);
+void PxRigidBody::setRigidBodyFlags(PxRigidBodyFlags flags)
+{
+    for (PxU8 bit = 1; bit; bit <<= 1)
+        setRigidBodyFlag(PxRigidBodyFlag::Enum(bit), (flags.bits() & bit) != 0);
 }
 
-void PxRigidBody::setActorFlag(PxActorFlag::Enum flag, bool value) {
+void PxRigidBody::setActorFlag(PxActorFlag::Enum flag, bool value)
+{
     PxActor::setActorFlag(flag, value);
     if (flag == PxActorFlag::eDISABLE_GRAVITY) {
         if (value) {
@@ -442,12 +524,14 @@ void PxRigidBody::setActorFlag(PxActorFlag::Enum flag, bool value) {
             m_body->setGravity(btVector3(0, 0, 0));
         } else {
             m_body->setFlags(m_body->getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
-            if (m_scene && !isKinematic()) m_body->setGravity(bt::toBt(m_scene->getGravity()));
+            if (m_scene && !isKinematic())
+                m_body->setGravity(bt::toBt(m_scene->getGravity()));
         }
     }
 }
 
-void PxRigidBody::preStep(PxReal dt) {
+void PxRigidBody::preStep(PxReal dt)
+{
     if (isKinematic()) {
         if (m_hasTarget) {
             // Bullet derives the kinematic velocity from the move between the last pose and this one.
@@ -457,16 +541,20 @@ void PxRigidBody::preStep(PxReal dt) {
     }
     if (m_dampingDt != dt) {
         // v' = v / (1 + c dt) per step, expressed as Bullet's (1 - d)^dt.
-        auto convert = [dt](PxReal c) { return c <= 0 ? 0.0f : std::clamp(1.0f - std::pow(1.0f + c * dt, -1.0f / dt), 0.0f, 1.0f); };
+        auto convert = [dt](PxReal c) {
+            return c <= 0 ? 0.0f : std::clamp(1.0f - std::pow(1.0f + c * dt, -1.0f / dt), 0.0f, 1.0f);
+        };
         m_body->setDamping(convert(m_linearDamping), convert(m_angularDamping));
         m_dampingDt = dt;
     }
     const btVector3 w = m_body->getAngularVelocity();
     const btScalar w2 = w.length2();
-    if (w2 > m_maxAngularVelocity * m_maxAngularVelocity) m_body->setAngularVelocity(w * (m_maxAngularVelocity / std::sqrt(w2)));
+    if (w2 > m_maxAngularVelocity * m_maxAngularVelocity)
+        m_body->setAngularVelocity(w * (m_maxAngularVelocity / std::sqrt(w2)));
 }
 
-void PxRigidBody::postStep() {
+void PxRigidBody::postStep()
+{
     if (m_hasTarget) {
         m_hasTarget = false;
         m_body->setInterpolationWorldTransform(m_body->getWorldTransform());
@@ -477,13 +565,15 @@ void PxRigidBody::postStep() {
 }
 
 // ---------------------------------------------------------------------------------------------
-PxRigidDynamic::PxRigidDynamic(const PxTransform& pose) : PxRigidBody(PxConcreteType::eRIGID_DYNAMIC, pose) {
+PxRigidDynamic::PxRigidDynamic(const PxTransform& pose) : PxRigidBody(PxConcreteType::eRIGID_DYNAMIC, pose)
+{
     PxPhysics* p = PxGetPhysics();
     const PxReal speed = p ? p->getTolerancesScale().speed : 10.0f;
     setSleepThreshold(5e-5f * speed * speed);
 }
 
-void PxRigidDynamic::setKinematicTarget(const PxTransform& destination) {
+void PxRigidDynamic::setKinematicTarget(const PxTransform& destination)
+{
     if (!isKinematic()) {
         PX_REPORT(eINVALID_OPERATION, "setKinematicTarget: the body must be kinematic");
         return;
@@ -496,41 +586,51 @@ void PxRigidDynamic::setKinematicTarget(const PxTransform& destination) {
     m_hasTarget = true;
 }
 
-bool PxRigidDynamic::getKinematicTarget(PxTransform& target) const {
-    if (!m_hasTarget) return false;
+bool PxRigidDynamic::getKinematicTarget(PxTransform& target) const
+{
+    if (!m_hasTarget)
+        return false;
     target = m_target;
     return true;
 }
 
-bool PxRigidDynamic::isSleeping() const {
+bool PxRigidDynamic::isSleeping() const
+{
     return m_body->getActivationState() == ISLAND_SLEEPING || (!m_body->getBroadphaseHandle() && !isKinematic());
 }
 
-void PxRigidDynamic::wakeUp() {
-    if (!isKinematic()) m_body->activate(true);
+void PxRigidDynamic::wakeUp()
+{
+    if (!isKinematic())
+        m_body->activate(true);
 }
 
-void PxRigidDynamic::putToSleep() {
-    if (isKinematic()) return;
+void PxRigidDynamic::putToSleep()
+{
+    if (isKinematic())
+        return;
     m_body->setLinearVelocity(btVector3(0, 0, 0));
     m_body->setAngularVelocity(btVector3(0, 0, 0));
     m_body->clearForces();
     m_body->forceActivationState(ISLAND_SLEEPING);
 }
 
-void PxRigidDynamic::setSleepThreshold(PxReal threshold) {
+void PxRigidDynamic::setSleepThreshold(PxReal threshold)
+{
     m_sleepThreshold = threshold;
     // The threshold is a kinetic energy per unit mass; Bullet compares speeds.
     const PxReal v = std::sqrt(std::max(0.0f, 2.0f * threshold));
     m_body->setSleepingThresholds(v, v);
 }
 
-void PxRigidDynamic::setSolverIterationCounts(PxU32 positionIters, PxU32 velocityIters) {
+void PxRigidDynamic::setSolverIterationCounts(PxU32 positionIters, PxU32 velocityIters)
+{
     m_positionIters = std::clamp<PxU32>(positionIters, 1, 255);
     m_velocityIters = std::clamp<PxU32>(velocityIters, 1, 255);
 }
 
-void PxRigidDynamic::getSolverIterationCounts(PxU32& positionIters, PxU32& velocityIters) const {
+void PxRigidDynamic::getSolverIterationCounts(PxU32& positionIters, PxU32& velocityIters) const
+{
     positionIters = m_positionIters;
     velocityIters = m_velocityIters;
 }

@@ -13,21 +13,45 @@ namespace px {
 
 class PxScene;
 
-struct PxActorType {
-    enum Enum { eRIGID_STATIC, eRIGID_DYNAMIC, ePARTICLE_SYSTEM, ePARTICLE_FLUID, eARTICULATION_LINK, eCLOTH };
+struct PxActorType
+{
+    enum Enum
+    {
+        eRIGID_STATIC,
+        eRIGID_DYNAMIC,
+        ePARTICLE_SYSTEM,
+        ePARTICLE_FLUID,
+        eARTICULATION_LINK,
+        eCLOTH
+    };
 };
 
-struct PxActorFlag {
-    enum Enum : PxU8 { eVISUALIZATION = 1, eDISABLE_GRAVITY = 2, eSEND_SLEEP_NOTIFIES = 4, eDISABLE_SIMULATION = 8 };
+struct PxActorFlag
+{
+    enum Enum : PxU8
+    {
+        eVISUALIZATION = 1,
+        eDISABLE_GRAVITY = 2,
+        eSEND_SLEEP_NOTIFIES = 4,
+        eDISABLE_SIMULATION = 8
+    };
 };
 using PxActorFlags = PxFlags<PxActorFlag::Enum, PxU8>;
 PX_FLAGS_OPERATORS(PxActorFlag::Enum, PxU8)
 
-struct PxForceMode {
-    enum Enum { eFORCE = 0, eIMPULSE = 1, eVELOCITY_CHANGE = 2, eACCELERATION = 3 };
+struct PxForceMode
+{
+    enum Enum
+    {
+        eFORCE = 0,
+        eIMPULSE = 1,
+        eVELOCITY_CHANGE = 2,
+        eACCELERATION = 3
+    };
 };
 
-class PxActor : public PxBase {
+class PxActor : public PxBase
+{
 public:
     virtual PxActorType::Enum getType() const = 0;
     PxScene* getScene() const { return m_scene; }
@@ -51,7 +75,8 @@ protected:
     const char* m_name = nullptr;
 };
 
-class PxRigidActor : public PxActor {
+class PxRigidActor : public PxActor
+{
 public:
     ~PxRigidActor() override;
     virtual PxTransform getGlobalPose() const = 0;
@@ -60,9 +85,11 @@ public:
     // A new exclusive shape attached to this actor; null (with a report) for invalid geometry
     // or no material.
     PxShape* createShape(const PxGeometry& geometry, const PxMaterial& material,
-                         PxShapeFlags flags = PxShapeFlag::eVISUALIZATION | PxShapeFlag::eSCENE_QUERY_SHAPE | PxShapeFlag::eSIMULATION_SHAPE);
+                         PxShapeFlags flags = PxShapeFlag::eVISUALIZATION | PxShapeFlag::eSCENE_QUERY_SHAPE
+                                              | PxShapeFlag::eSIMULATION_SHAPE);
     PxShape* createShape(const PxGeometry& geometry, PxMaterial* const* materials, PxU16 materialCount,
-                         PxShapeFlags flags = PxShapeFlag::eVISUALIZATION | PxShapeFlag::eSCENE_QUERY_SHAPE | PxShapeFlag::eSIMULATION_SHAPE);
+                         PxShapeFlags flags = PxShapeFlag::eVISUALIZATION | PxShapeFlag::eSCENE_QUERY_SHAPE
+                                              | PxShapeFlag::eSIMULATION_SHAPE);
     // Takes ownership of a shape that belongs to no actor.
     bool attachShape(PxShape& shape);
     // Detaches and destroys the shape; contacts it had are reported lost.
@@ -85,7 +112,8 @@ protected:
     std::vector<PxShape*> m_shapes;
 };
 
-class PxRigidStatic : public PxRigidActor {
+class PxRigidStatic : public PxRigidActor
+{
 public:
     explicit PxRigidStatic(const PxTransform& pose);
     ~PxRigidStatic() override;
@@ -102,13 +130,21 @@ private:
     PxTransform m_pose;
 };
 
-struct PxRigidBodyFlag {
-    enum Enum : PxU8 { eKINEMATIC = 1, eUSE_KINEMATIC_TARGET_FOR_SCENE_QUERIES = 2, eENABLE_CCD = 4, eENABLE_CCD_FRICTION = 8 };
+struct PxRigidBodyFlag
+{
+    enum Enum : PxU8
+    {
+        eKINEMATIC = 1,
+        eUSE_KINEMATIC_TARGET_FOR_SCENE_QUERIES = 2,
+        eENABLE_CCD = 4,
+        eENABLE_CCD_FRICTION = 8
+    };
 };
 using PxRigidBodyFlags = PxFlags<PxRigidBodyFlag::Enum, PxU8>;
 PX_FLAGS_OPERATORS(PxRigidBodyFlag::Enum, PxU8)
 
-class PxRigidBody : public PxRigidActor {
+class PxRigidBody : public PxRigidActor
+{
 public:
     PxTransform getGlobalPose() const override;
     void setGlobalPose(const PxTransform& pose, bool autowake = true) override;
@@ -126,9 +162,17 @@ public:
     void setLinearVelocity(const PxVec3& v, bool autowake = true);
     PxVec3 getAngularVelocity() const;
     void setAngularVelocity(const PxVec3& v, bool autowake = true);
-    void setLinearDamping(PxReal d) { m_linearDamping = d; m_dampingDt = -1; }
+    void setLinearDamping(PxReal d)
+    {
+        m_linearDamping = d;
+        m_dampingDt = -1;
+    }
     PxReal getLinearDamping() const { return m_linearDamping; }
-    void setAngularDamping(PxReal d) { m_angularDamping = d; m_dampingDt = -1; }
+    void setAngularDamping(PxReal d)
+    {
+        m_angularDamping = d;
+        m_dampingDt = -1;
+    }
     PxReal getAngularDamping() const { return m_angularDamping; }
     void setMaxAngularVelocity(PxReal v) { m_maxAngularVelocity = v; }
     PxReal getMaxAngularVelocity() const { return m_maxAngularVelocity; }
@@ -180,7 +224,8 @@ protected:
     PxTransform m_target;
 };
 
-class PxRigidDynamic : public PxRigidBody {
+class PxRigidDynamic : public PxRigidBody
+{
 public:
     explicit PxRigidDynamic(const PxTransform& pose);
     PxActorType::Enum getType() const override { return PxActorType::eRIGID_DYNAMIC; }

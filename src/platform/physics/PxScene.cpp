@@ -14,34 +14,44 @@ thread_local bool tStepping = false;
 // Set while Bullet sweeps fast bodies: only pairs that asked for continuous detection count.
 thread_local bool tContinuousSweep = false;
 
-PxFilterObjectAttributes attributesOf(const PxShape& shape) {
+PxFilterObjectAttributes attributesOf(const PxShape& shape)
+{
     PxFilterObjectAttributes a = PxFilterObjectType::eRIGID_STATIC;
     if (auto* body = dynamic_cast<const PxRigidBody*>(shape.getActor())) {
         a = PxFilterObjectType::eRIGID_DYNAMIC;
-        if (body->isKinematic()) a |= PxFilterObjectFlag::eKINEMATIC;
+        if (body->isKinematic())
+            a |= PxFilterObjectFlag::eKINEMATIC;
     }
-    if (shape.getFlags().isSet(PxShapeFlag::eTRIGGER_SHAPE)) a |= PxFilterObjectFlag::eTRIGGER;
+    if (shape.getFlags().isSet(PxShapeFlag::eTRIGGER_SHAPE))
+        a |= PxFilterObjectFlag::eTRIGGER;
     return a;
 }
 
-bool isKinematicOrStatic(const PxRigidActor* a) {
+bool isKinematicOrStatic(const PxRigidActor* a)
+{
     return a->getType() != PxActorType::eRIGID_DYNAMIC || static_cast<const PxRigidBody*>(a)->isKinematic();
 }
 
-PxU32 packColor(const btVector3& c) {
+PxU32 packColor(const btVector3& c)
+{
     // NaN is black: clamp passes it through, and its conversion to an integer is undefined.
-    auto ch = [](btScalar v) { return std::isnan(v) ? 0u : PxU32(std::clamp(v, btScalar(0), btScalar(1)) * 255.0f + 0.5f); };
+    auto ch = [](btScalar v) {
+        return std::isnan(v) ? 0u : PxU32(std::clamp(v, btScalar(0), btScalar(1)) * 255.0f + 0.5f);
+    };
     return 0xff000000u | (ch(c.x()) << 16) | (ch(c.y()) << 8) | ch(c.z());
 }
 
-class LineCollector : public btIDebugDraw {
+class LineCollector : public btIDebugDraw
+{
 public:
     LineCollector(PxRenderBuffer& out, const PxBounds3* cull) : m_out(out), m_cull(cull) {}
-    void drawLine(const btVector3& from, const btVector3& to, const btVector3& color) override {
+    void drawLine(const btVector3& from, const btVector3& to, const btVector3& color) override
+    {
         const PxVec3 a = bt::fromBt(from), b = bt::fromBt(to);
         if (m_cull) {
             PxBounds3 seg(a.minimum(b), a.maximum(b));
-            if (!seg.intersects(*m_cull)) return;
+            if (!seg.intersects(*m_cull))
+                return;
         }
         PxDebugLine l;
         l.pos0 = a;
@@ -61,8 +71,12 @@ private:
 };
 
 // Friction and restitution of two materials meet as their average.
-btScalar averageFriction(const btCollisionObject* a, const btCollisionObject* b) { return (a->getFriction() + b->getFriction()) * 0.5f; }
-btScalar averageRestitution(const btCollisionObject* a, const btCollisionObject* b) {
+btScalar averageFriction(const btCollisionObject* a, const btCollisionObject* b)
+{
+    return (a->getFriction() + b->getFriction()) * 0.5f;
+}
+btScalar averageRestitution(const btCollisionObject* a, const btCollisionObject* b)
+{
     return (a->getRestitution() + b->getRestitution()) * 0.5f;
 }
 
@@ -70,8 +84,9 @@ btScalar averageRestitution(const btCollisionObject* a, const btCollisionObject*
 
 bool isSteppingThread() { return tStepping; }
 
-PxFilterFlags PxDefaultSimulationFilterShader(PxFilterObjectAttributes a0, PxFilterData, PxFilterObjectAttributes a1, PxFilterData,
-                                              PxPairFlags& pairFlags, const void*, PxU32) {
+PxFilterFlags PxDefaultSimulationFilterShader(PxFilterObjectAttributes a0, PxFilterData, PxFilterObjectAttributes a1,
+                                              PxFilterData, PxPairFlags& pairFlags, const void*, PxU32)
+{
     if (PxFilterObjectIsTrigger(a0) || PxFilterObjectIsTrigger(a1)) {
         pairFlags = PxPairFlag::eTRIGGER_DEFAULT;
         return PxFilterFlag::eDEFAULT;
@@ -80,29 +95,35 @@ PxFilterFlags PxDefaultSimulationFilterShader(PxFilterObjectAttributes a0, PxFil
     return PxFilterFlag::eDEFAULT;
 }
 
-PxU32 PxContactPair::extractContacts(PxContactPairPoint* userBuffer, PxU32 bufferSize) const {
+PxU32 PxContactPair::extractContacts(PxContactPairPoint* userBuffer, PxU32 bufferSize) const
+{
     const PxU32 n = std::min<PxU32>(contactCount, bufferSize);
-    for (PxU32 i = 0; i < n; ++i) userBuffer[i] = points[i];
+    for (PxU32 i = 0; i < n; ++i)
+        userBuffer[i] = points[i];
     return n;
 }
 
-PxVec3 PxContactSet::getPoint(PxU32 i) const {
+PxVec3 PxContactSet::getPoint(PxU32 i) const
+{
     const auto* p = static_cast<const btManifoldPoint*>(m_points[i]);
     return bt::fromBt((p->getPositionWorldOnA() + p->getPositionWorldOnB()) * 0.5f);
 }
-PxVec3 PxContactSet::getNormal(PxU32 i) const {
+PxVec3 PxContactSet::getNormal(PxU32 i) const
+{
     const auto* p = static_cast<const btManifoldPoint*>(m_points[i]);
     const PxVec3 n = bt::fromBt(p->m_normalWorldOnB);
     return m_swapped ? -n : n;
 }
-PxReal PxContactSet::getSeparation(PxU32 i) const { return static_cast<const btManifoldPoint*>(m_points[i])->getDistance(); }
-
-bool PxSceneDesc::isValid() const {
-    return filterShader != nullptr && gravity.isFinite() && tolerancesScale.isValid();
+PxReal PxContactSet::getSeparation(PxU32 i) const
+{
+    return static_cast<const btManifoldPoint*>(m_points[i])->getDistance();
 }
 
+bool PxSceneDesc::isValid() const { return filterShader != nullptr && gravity.isFinite() && tolerancesScale.isValid(); }
+
 // ---------------------------------------------------------------------------------------------
-SceneInternals::SceneInternals(PxScene& s) : scene(s) {
+SceneInternals::SceneInternals(PxScene& s) : scene(s)
+{
     config = std::make_unique<btSoftBodyRigidBodyCollisionConfiguration>();
     dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
     broadphase = std::make_unique<btDbvtBroadphase>();
@@ -119,18 +140,23 @@ SceneInternals::SceneInternals(PxScene& s) : scene(s) {
 
 SceneInternals::~SceneInternals() = default;
 
-PairRecord* SceneInternals::findPair(const PxShape* a, const PxShape* b) {
+PairRecord* SceneInternals::findPair(const PxShape* a, const PxShape* b)
+{
     const PairKey key = a < b ? PairKey{a, b} : PairKey{b, a};
     auto it = pairs.find(key);
     return it == pairs.end() ? nullptr : &it->second;
 }
 
-PairRecord* SceneInternals::pairFor(PxShape* a, PxShape* b) {
-    if (!a || !b || a == b) return nullptr;
-    if (a > b) std::swap(a, b);
+PairRecord* SceneInternals::pairFor(PxShape* a, PxShape* b)
+{
+    if (!a || !b || a == b)
+        return nullptr;
+    if (a > b)
+        std::swap(a, b);
     auto [it, inserted] = pairs.try_emplace(PairKey{a, b});
     PairRecord& rec = it->second;
-    if (!inserted) return &rec;
+    if (!inserted)
+        return &rec;
     rec.shapes[0] = a;
     rec.shapes[1] = b;
     rec.id = nextPairId++;
@@ -138,111 +164,138 @@ PairRecord* SceneInternals::pairFor(PxShape* a, PxShape* b) {
     rec.attributes[1] = attributesOf(*b);
     rec.data[0] = a->getSimulationFilterData();
     rec.data[1] = b->getSimulationFilterData();
-    const bool ta = a->getFlags().isSet(PxShapeFlag::eTRIGGER_SHAPE), tb = b->getFlags().isSet(PxShapeFlag::eTRIGGER_SHAPE);
+    const bool ta = a->getFlags().isSet(PxShapeFlag::eTRIGGER_SHAPE),
+               tb = b->getFlags().isSet(PxShapeFlag::eTRIGGER_SHAPE);
     rec.trigger = ta || tb;
     const PxRigidActor* aa = a->getActor();
     const PxRigidActor* ab = b->getActor();
-    if (!a->collides() || !b->collides() || (ta && tb) || aa == ab || !aa || !ab ||
-        aa->getActorFlags().isSet(PxActorFlag::eDISABLE_SIMULATION) || ab->getActorFlags().isSet(PxActorFlag::eDISABLE_SIMULATION)) {
+    if (!a->collides() || !b->collides() || (ta && tb) || aa == ab || !aa || !ab
+        || aa->getActorFlags().isSet(PxActorFlag::eDISABLE_SIMULATION)
+        || ab->getActorFlags().isSet(PxActorFlag::eDISABLE_SIMULATION)) {
         rec.killed = true;
         return &rec;
     }
     const PxSceneDesc& d = scene.getDesc();
     PxPairFlags flags;
-    PxFilterFlags ff = d.filterShader(rec.attributes[0], rec.data[0], rec.attributes[1], rec.data[1], flags, d.filterShaderData,
-                                      d.filterShaderDataSize);
+    PxFilterFlags ff = d.filterShader(rec.attributes[0], rec.data[0], rec.attributes[1], rec.data[1], flags,
+                                      d.filterShaderData, d.filterShaderDataSize);
     if (!(ff & (PxFilterFlag::eKILL | PxFilterFlag::eSUPPRESS)) && (ff & PxFilterFlag::eCALLBACK) && d.filterCallback) {
-        ff = d.filterCallback->pairFound(rec.id, rec.attributes[0], rec.data[0], aa, a, rec.attributes[1], rec.data[1], ab, b, flags);
+        ff = d.filterCallback->pairFound(rec.id, rec.attributes[0], rec.data[0], aa, a, rec.attributes[1], rec.data[1],
+                                         ab, b, flags);
     }
     rec.filterFlags = ff;
     rec.flags = flags;
-    rec.killed = (ff & (PxFilterFlag::eKILL | PxFilterFlag::eSUPPRESS)) ||
-                 (!rec.trigger && !flags.isSet(PxPairFlag::eDETECT_DISCRETE_CONTACT));
+    rec.killed = (ff & (PxFilterFlag::eKILL | PxFilterFlag::eSUPPRESS))
+                 || (!rec.trigger && !flags.isSet(PxPairFlag::eDETECT_DISCRETE_CONTACT));
     ++stats.nbNewPairs;
     return &rec;
 }
 
-PxShape* SceneInternals::shapeOf(const btCollisionObject* o, int childIndex) {
+PxShape* SceneInternals::shapeOf(const btCollisionObject* o, int childIndex)
+{
     switch (o->getUserIndex()) {
     case kStaticShape: return static_cast<PxShape*>(o->getUserPointer());
     case kRigidBody: {
         auto* body = static_cast<PxRigidBody*>(o->getUserPointer());
         const auto& shapes = body->shapes();
-        if (!body->usesCompound()) return shapes.empty() ? nullptr : shapes[0];
+        if (!body->usesCompound())
+            return shapes.empty() ? nullptr : shapes[0];
         return childIndex >= 0 && std::size_t(childIndex) < shapes.size() ? shapes[std::size_t(childIndex)] : nullptr;
     }
     default: return nullptr;
     }
 }
 
-void SceneInternals::shapesOf(const btCollisionObject* o, std::vector<PxShape*>& out) {
+void SceneInternals::shapesOf(const btCollisionObject* o, std::vector<PxShape*>& out)
+{
     out.clear();
-    if (o->getUserIndex() == kStaticShape) out.push_back(static_cast<PxShape*>(o->getUserPointer()));
-    else if (o->getUserIndex() == kRigidBody) out = static_cast<PxRigidBody*>(o->getUserPointer())->shapes();
+    if (o->getUserIndex() == kStaticShape)
+        out.push_back(static_cast<PxShape*>(o->getUserPointer()));
+    else if (o->getUserIndex() == kRigidBody)
+        out = static_cast<PxRigidBody*>(o->getUserPointer())->shapes();
 }
 
-btCollisionObject* SceneInternals::objectOf(const PxShape* shape) {
-    if (shape->btObject()) return shape->btObject();
+btCollisionObject* SceneInternals::objectOf(const PxShape* shape)
+{
+    if (shape->btObject())
+        return shape->btObject();
     const PxRigidActor* a = shape->getActor();
-    if (a && a->getType() == PxActorType::eRIGID_DYNAMIC) return static_cast<const PxRigidBody*>(a)->btBody();
+    if (a && a->getType() == PxActorType::eRIGID_DYNAMIC)
+        return static_cast<const PxRigidBody*>(a)->btBody();
     return nullptr;
 }
 
-bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const {
+bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const
+{
     auto* o0 = static_cast<btCollisionObject*>(p0->m_clientObject);
     auto* o1 = static_cast<btCollisionObject*>(p1->m_clientObject);
     const int k0 = o0->getUserIndex(), k1 = o1->getUserIndex();
-    if (k0 == kCloth || k1 == kCloth) return stepHooks::clothCollidesWith(k0 == kCloth ? o0 : o1, k0 == kCloth ? o1 : o0);
-    if ((k0 != kStaticShape && k0 != kRigidBody) || (k1 != kStaticShape && k1 != kRigidBody)) return false;
+    if (k0 == kCloth || k1 == kCloth)
+        return stepHooks::clothCollidesWith(k0 == kCloth ? o0 : o1, k0 == kCloth ? o1 : o0);
+    if ((k0 != kStaticShape && k0 != kRigidBody) || (k1 != kStaticShape && k1 != kRigidBody))
+        return false;
     thread_local std::vector<PxShape*> s0, s1;
     SceneInternals::shapesOf(o0, s0);
     SceneInternals::shapesOf(o1, s1);
-    if (s0.empty() || s1.empty()) return false;
+    if (s0.empty() || s1.empty())
+        return false;
     const PxRigidActor* a0 = s0[0]->getActor();
     const PxRigidActor* a1 = s1[0]->getActor();
-    if (a0 == a1) return false;
+    if (a0 == a1)
+        return false;
     const bool fixed0 = isKinematicOrStatic(a0), fixed1 = isKinematicOrStatic(a1);
     if (fixed0 && fixed1) {
         const bool static0 = k0 == kStaticShape, static1 = k1 == kStaticShape;
-        if (static0 && static1) return false;
+        if (static0 && static1)
+            return false;
         bool anyTrigger = false;
-        for (PxShape* s : s0) anyTrigger |= s->getFlags().isSet(PxShapeFlag::eTRIGGER_SHAPE);
-        for (PxShape* s : s1) anyTrigger |= s->getFlags().isSet(PxShapeFlag::eTRIGGER_SHAPE);
+        for (PxShape* s : s0)
+            anyTrigger |= s->getFlags().isSet(PxShapeFlag::eTRIGGER_SHAPE);
+        for (PxShape* s : s1)
+            anyTrigger |= s->getFlags().isSet(PxShapeFlag::eTRIGGER_SHAPE);
         const PxSceneFlags f = m_in.scene.getFlags();
-        const bool allowed = anyTrigger || ((static0 || static1) ? f.isSet(PxSceneFlag::eENABLE_KINEMATIC_STATIC_PAIRS)
-                                                                   : f.isSet(PxSceneFlag::eENABLE_KINEMATIC_PAIRS));
-        if (!allowed) return false;
+        const bool allowed = anyTrigger
+                             || ((static0 || static1) ? f.isSet(PxSceneFlag::eENABLE_KINEMATIC_STATIC_PAIRS)
+                                                      : f.isSet(PxSceneFlag::eENABLE_KINEMATIC_PAIRS));
+        if (!allowed)
+            return false;
     }
     bool any = false;
     for (PxShape* a : s0)
         for (PxShape* b : s1) {
             PairRecord* rec = m_in.pairFor(a, b);
-            if (!rec || rec->killed) continue;
-            if (tContinuousSweep && (rec->trigger || !rec->flags.isSet(PxPairFlag::eDETECT_CCD_CONTACT))) continue;
+            if (!rec || rec->killed)
+                continue;
+            if (tContinuousSweep && (rec->trigger || !rec->flags.isSet(PxPairFlag::eDETECT_CCD_CONTACT)))
+                continue;
             any = true;
         }
     return any;
 }
 
-void LayerWorld::integrateTransforms(btScalar timeStep) {
+void LayerWorld::integrateTransforms(btScalar timeStep)
+{
     tContinuousSweep = true;
     btSoftRigidDynamicsWorld::integrateTransforms(timeStep);
     tContinuousSweep = false;
 }
 
-void LayerWorld::createPredictiveContacts(btScalar timeStep) {
+void LayerWorld::createPredictiveContacts(btScalar timeStep)
+{
     tContinuousSweep = true;
     btSoftRigidDynamicsWorld::createPredictiveContacts(timeStep);
     tContinuousSweep = false;
 }
 
-void LayerWorld::performDiscreteCollisionDetection() {
+void LayerWorld::performDiscreteCollisionDetection()
+{
     btSoftRigidDynamicsWorld::performDiscreteCollisionDetection();
     m_in.afterNarrowphase();
 }
 
 namespace {
-PxContactPairPoint toPoint(const btManifoldPoint& p, bool swapped) {
+PxContactPairPoint toPoint(const btManifoldPoint& p, bool swapped)
+{
     PxContactPairPoint c;
     c.position = bt::fromBt((p.getPositionWorldOnA() + p.getPositionWorldOnB()) * 0.5f);
     c.normal = bt::fromBt(p.m_normalWorldOnB);
@@ -258,19 +311,23 @@ PxContactPairPoint toPoint(const btManifoldPoint& p, bool swapped) {
     return c;
 }
 
-bool wantsPoints(const PairRecord& r) {
-    return r.flags & (PxPairFlag::eNOTIFY_TOUCH_FOUND | PxPairFlag::eNOTIFY_TOUCH_PERSISTS | PxPairFlag::eNOTIFY_TOUCH_LOST);
+bool wantsPoints(const PairRecord& r)
+{
+    return r.flags
+           & (PxPairFlag::eNOTIFY_TOUCH_FOUND | PxPairFlag::eNOTIFY_TOUCH_PERSISTS | PxPairFlag::eNOTIFY_TOUCH_LOST);
 }
 
 PxReal touchDistance(const PairRecord& r) { return r.shapes[0]->getContactOffset() + r.shapes[1]->getContactOffset(); }
 
 // Face indices only mean something for meshes and height fields; other shapes report none.
-PxU32 faceIndexFor(const PxShape* s, PxU32 raw) {
+PxU32 faceIndexFor(const PxShape* s, PxU32 raw)
+{
     const auto t = s->getGeometryType();
     return (t == PxGeometryType::eTRIANGLEMESH || t == PxGeometryType::eHEIGHTFIELD) ? raw : 0xffffffffu;
 }
 
-struct ModifyEntry {
+struct ModifyEntry
+{
     PairRecord* rec;
     btPersistentManifold* manifold;
     int index;
@@ -278,7 +335,8 @@ struct ModifyEntry {
 };
 } // namespace
 
-void SceneInternals::afterNarrowphase() {
+void SceneInternals::afterNarrowphase()
+{
     thread_local std::vector<ModifyEntry> modify;
     modify.clear();
     const int n = dispatcher->getNumManifolds();
@@ -286,7 +344,8 @@ void SceneInternals::afterNarrowphase() {
         btPersistentManifold* man = dispatcher->getManifoldByIndexInternal(m);
         const btCollisionObject* o0 = man->getBody0();
         const btCollisionObject* o1 = man->getBody1();
-        if (o0->getUserIndex() == kCloth || o1->getUserIndex() == kCloth) continue;
+        if (o0->getUserIndex() == kCloth || o1->getUserIndex() == kCloth)
+            continue;
         PxShape* lastS0 = nullptr;
         PxShape* lastS1 = nullptr;
         PairRecord* lastRec = nullptr;
@@ -307,11 +366,13 @@ void SceneInternals::afterNarrowphase() {
             }
             const bool swapped = rec->shapes[0] != s0;
             if (rec->trigger) {
-                if (pt.getDistance() <= 0) rec->touchedNow = true;
+                if (pt.getDistance() <= 0)
+                    rec->touchedNow = true;
                 man->removeContactPoint(i);
                 continue;
             }
-            if (pt.getDistance() <= touchDistance(*rec)) rec->touchedNow = true;
+            if (pt.getDistance() <= touchDistance(*rec))
+                rec->touchedNow = true;
             if (!rec->flags.isSet(PxPairFlag::eSOLVE_CONTACT)) {
                 if (wantsPoints(*rec)) {
                     PxContactPairPoint c = toPoint(pt, swapped);
@@ -327,19 +388,23 @@ void SceneInternals::afterNarrowphase() {
                 modify.push_back({rec, man, i, swapped});
         }
     }
-    if (modify.empty()) return;
+    if (modify.empty())
+        return;
     // One modify pair per shape pair, with every contact point of that pair.
-    std::stable_sort(modify.begin(), modify.end(), [](const ModifyEntry& a, const ModifyEntry& b) { return a.rec->id < b.rec->id; });
+    std::stable_sort(modify.begin(), modify.end(),
+                     [](const ModifyEntry& a, const ModifyEntry& b) { return a.rec->id < b.rec->id; });
     thread_local std::vector<void*> points;
     thread_local std::vector<PxReal> maxImpulse;
     thread_local std::vector<PxContactModifyPair> modPairs;
     points.resize(modify.size());
     maxImpulse.assign(modify.size(), PX_MAX_F32);
     modPairs.clear();
-    for (std::size_t i = 0; i < modify.size(); ++i) points[i] = &modify[i].manifold->getContactPoint(modify[i].index);
+    for (std::size_t i = 0; i < modify.size(); ++i)
+        points[i] = &modify[i].manifold->getContactPoint(modify[i].index);
     for (std::size_t i = 0; i < modify.size();) {
         std::size_t j = i;
-        while (j < modify.size() && modify[j].rec == modify[i].rec) ++j;
+        while (j < modify.size() && modify[j].rec == modify[i].rec)
+            ++j;
         PxContactModifyPair p;
         for (int k = 0; k < 2; ++k) {
             p.shape[k] = modify[i].rec->shapes[k];
@@ -355,14 +420,17 @@ void SceneInternals::afterNarrowphase() {
     thread_local std::vector<std::pair<btPersistentManifold*, int>> removals;
     removals.clear();
     for (std::size_t i = 0; i < modify.size(); ++i)
-        if (maxImpulse[i] <= 0) removals.emplace_back(modify[i].manifold, modify[i].index);
+        if (maxImpulse[i] <= 0)
+            removals.emplace_back(modify[i].manifold, modify[i].index);
     std::sort(removals.begin(), removals.end(), [](const auto& a, const auto& b) {
         return a.first != b.first ? a.first < b.first : a.second > b.second;
     });
-    for (auto& [man, idx] : removals) man->removeContactPoint(idx);
+    for (auto& [man, idx] : removals)
+        man->removeContactPoint(idx);
 }
 
-void SceneInternals::queueContact(PairRecord& rec, PxPairFlags events, PxContactPairFlags flags) {
+void SceneInternals::queueContact(PairRecord& rec, PxPairFlags events, PxContactPairFlags flags)
+{
     PendingContact c;
     c.header.actors[0] = rec.shapes[0]->getActor();
     c.header.actors[1] = rec.shapes[1]->getActor();
@@ -370,13 +438,15 @@ void SceneInternals::queueContact(PairRecord& rec, PxPairFlags events, PxContact
     c.pair.shapes[1] = rec.shapes[1];
     c.pair.events = events;
     c.pair.flags = flags;
-    if (rec.flags.isSet(PxPairFlag::eNOTIFY_CONTACT_POINTS)) c.points = rec.points;
+    if (rec.flags.isSet(PxPairFlag::eNOTIFY_CONTACT_POINTS))
+        c.points = rec.points;
     c.pair.contactCount = PxU16(std::min<std::size_t>(c.points.size(), 0xffff));
     c.order = rec.id;
     contacts.push_back(std::move(c));
 }
 
-void SceneInternals::queueTrigger(PairRecord& rec, PxPairFlag::Enum status, PxTriggerPairFlags flags) {
+void SceneInternals::queueTrigger(PairRecord& rec, PxPairFlag::Enum status, PxTriggerPairFlags flags)
+{
     const int t = rec.shapes[0]->getFlags().isSet(PxShapeFlag::eTRIGGER_SHAPE) ? 0 : 1;
     PxTriggerPair p;
     p.triggerShape = rec.shapes[t];
@@ -388,7 +458,8 @@ void SceneInternals::queueTrigger(PairRecord& rec, PxPairFlag::Enum status, PxTr
     triggers.push_back(p);
 }
 
-void SceneInternals::dropShapePairs(const PxShape* shape, bool removed) {
+void SceneInternals::dropShapePairs(const PxShape* shape, bool removed)
+{
     for (auto it = pairs.begin(); it != pairs.end();) {
         PairRecord& rec = it->second;
         if (rec.shapes[0] != shape && rec.shapes[1] != shape) {
@@ -408,28 +479,35 @@ void SceneInternals::dropShapePairs(const PxShape* shape, bool removed) {
             } else if (rec.flags.isSet(PxPairFlag::eNOTIFY_TOUCH_LOST)) {
                 rec.points.clear();
                 PxContactPairFlags f;
-                if (removed) f = first ? PxContactPairFlags(PxContactPairFlag::eREMOVED_SHAPE_0) : PxContactPairFlags(PxContactPairFlag::eREMOVED_SHAPE_1);
+                if (removed)
+                    f = first ? PxContactPairFlags(PxContactPairFlag::eREMOVED_SHAPE_0)
+                              : PxContactPairFlags(PxContactPairFlag::eREMOVED_SHAPE_1);
                 queueContact(rec, PxPairFlag::eNOTIFY_TOUCH_LOST, f);
-                if (removed) contacts.back().header.flags = first ? PxContactPairHeaderFlags(PxContactPairHeaderFlag::eREMOVED_ACTOR_0)
-                                                                  : PxContactPairHeaderFlags(PxContactPairHeaderFlag::eREMOVED_ACTOR_1);
+                if (removed)
+                    contacts.back().header.flags =
+                        first ? PxContactPairHeaderFlags(PxContactPairHeaderFlag::eREMOVED_ACTOR_0)
+                              : PxContactPairHeaderFlags(PxContactPairHeaderFlag::eREMOVED_ACTOR_1);
             }
         }
         if ((rec.filterFlags & PxFilterFlag::eNOTIFY) == PxFilterFlag::eNOTIFY && scene.getDesc().filterCallback)
-            scene.getDesc().filterCallback->pairLost(rec.id, rec.attributes[0], rec.data[0], rec.attributes[1], rec.data[1], removed);
+            scene.getDesc().filterCallback->pairLost(rec.id, rec.attributes[0], rec.data[0], rec.attributes[1],
+                                                     rec.data[1], removed);
         it = pairs.erase(it);
     }
     // Removed shapes may still be named by reports that wait for delivery: those keep the
     // pointer for identity only, flagged as removed.
 }
 
-void SceneInternals::afterStep(PxReal dt) {
+void SceneInternals::afterStep(PxReal dt)
+{
     // Contact points of solved pairs, now carrying the solver's impulses.
     const int n = dispatcher->getNumManifolds();
     for (int m = 0; m < n; ++m) {
         btPersistentManifold* man = dispatcher->getManifoldByIndexInternal(m);
         const btCollisionObject* o0 = man->getBody0();
         const btCollisionObject* o1 = man->getBody1();
-        if (o0->getUserIndex() == kCloth || o1->getUserIndex() == kCloth) continue;
+        if (o0->getUserIndex() == kCloth || o1->getUserIndex() == kCloth)
+            continue;
         PxShape* lastS0 = nullptr;
         PxShape* lastS1 = nullptr;
         PairRecord* lastRec = nullptr;
@@ -437,14 +515,16 @@ void SceneInternals::afterStep(PxReal dt) {
             const btManifoldPoint& pt = man->getContactPoint(i);
             PxShape* s0 = shapeOf(o0, o0->getUserIndex() == kRigidBody ? pt.m_index0 : -1);
             PxShape* s1 = shapeOf(o1, o1->getUserIndex() == kRigidBody ? pt.m_index1 : -1);
-            if (!s0 || !s1) continue;
+            if (!s0 || !s1)
+                continue;
             if (s0 != lastS0 || s1 != lastS1 || !lastRec) {
                 lastS0 = s0;
                 lastS1 = s1;
                 lastRec = findPair(s0, s1);
             }
             PairRecord* rec = lastRec;
-            if (!rec || rec->killed || rec->trigger || !wantsPoints(*rec)) continue;
+            if (!rec || rec->killed || rec->trigger || !wantsPoints(*rec))
+                continue;
             PxContactPairPoint c = toPoint(pt, rec->shapes[0] != s0);
             c.internalFaceIndex0 = faceIndexFor(rec->shapes[0], c.internalFaceIndex0);
             c.internalFaceIndex1 = faceIndexFor(rec->shapes[1], c.internalFaceIndex1);
@@ -457,24 +537,34 @@ void SceneInternals::afterStep(PxReal dt) {
         btCollisionObject* o1 = objectOf(rec.shapes[1]);
         if (!rec.killed) {
             // Pairs of resting bodies are not tested again; they keep touching.
-            if (!rec.touchedNow && rec.touching && o0 && o1 && !o0->isActive() && !o1->isActive()) rec.touchedNow = true;
+            if (!rec.touchedNow && rec.touching && o0 && o1 && !o0->isActive() && !o1->isActive())
+                rec.touchedNow = true;
             const bool found = rec.touchedNow && !rec.touching, lost = !rec.touchedNow && rec.touching;
             const bool persists = rec.touchedNow && rec.touching;
-            if (found) ++stats.nbNewTouches;
-            if (lost) ++stats.nbLostTouches;
+            if (found)
+                ++stats.nbNewTouches;
+            if (lost)
+                ++stats.nbLostTouches;
             if (rec.trigger) {
-                if (found && rec.flags.isSet(PxPairFlag::eNOTIFY_TOUCH_FOUND)) queueTrigger(rec, PxPairFlag::eNOTIFY_TOUCH_FOUND, {});
-                if (lost && rec.flags.isSet(PxPairFlag::eNOTIFY_TOUCH_LOST)) queueTrigger(rec, PxPairFlag::eNOTIFY_TOUCH_LOST, {});
+                if (found && rec.flags.isSet(PxPairFlag::eNOTIFY_TOUCH_FOUND))
+                    queueTrigger(rec, PxPairFlag::eNOTIFY_TOUCH_FOUND, {});
+                if (lost && rec.flags.isSet(PxPairFlag::eNOTIFY_TOUCH_LOST))
+                    queueTrigger(rec, PxPairFlag::eNOTIFY_TOUCH_LOST, {});
             } else {
                 PxPairFlags events;
-                if (found && rec.flags.isSet(PxPairFlag::eNOTIFY_TOUCH_FOUND)) events |= PxPairFlag::eNOTIFY_TOUCH_FOUND;
-                if (persists && rec.flags.isSet(PxPairFlag::eNOTIFY_TOUCH_PERSISTS)) events |= PxPairFlag::eNOTIFY_TOUCH_PERSISTS;
-                if (lost && rec.flags.isSet(PxPairFlag::eNOTIFY_TOUCH_LOST)) events |= PxPairFlag::eNOTIFY_TOUCH_LOST;
+                if (found && rec.flags.isSet(PxPairFlag::eNOTIFY_TOUCH_FOUND))
+                    events |= PxPairFlag::eNOTIFY_TOUCH_FOUND;
+                if (persists && rec.flags.isSet(PxPairFlag::eNOTIFY_TOUCH_PERSISTS))
+                    events |= PxPairFlag::eNOTIFY_TOUCH_PERSISTS;
+                if (lost && rec.flags.isSet(PxPairFlag::eNOTIFY_TOUCH_LOST))
+                    events |= PxPairFlag::eNOTIFY_TOUCH_LOST;
                 if (events) {
-                    if (lost) rec.points.clear();
+                    if (lost)
+                        rec.points.clear();
                     queueContact(rec, events, {});
                 }
-                if (rec.touchedNow) ++stats.nbDiscreteContactPairsTotal;
+                if (rec.touchedNow)
+                    ++stats.nbDiscreteContactPairsTotal;
             }
             rec.touching = rec.touchedNow;
         }
@@ -497,7 +587,8 @@ void SceneInternals::afterStep(PxReal dt) {
     stepHooks::afterStep(*this, dt);
 }
 
-void SceneInternals::runStep() {
+void SceneInternals::runStep()
+{
     std::lock_guard<std::mutex> stepLock(stepMutex);
     tStepping = true;
     const PxReal dt = elapsed;
@@ -517,35 +608,42 @@ void SceneInternals::runStep() {
         }
         world->getSolverInfo().m_numIterations = int(iterations);
         world->stepSimulation(dt, 0, dt);
-        for (PxRigidBody* b : bodies) b->postStep();
+        for (PxRigidBody* b : bodies)
+            b->postStep();
         afterStep(dt);
         lastDt = dt;
     }
     drawDebug();
     for (PxActor* a : actors) {
         const PxActorType::Enum t = a->getType();
-        if (t != PxActorType::eRIGID_STATIC && t != PxActorType::eRIGID_DYNAMIC) continue;
+        if (t != PxActorType::eRIGID_STATIC && t != PxActorType::eRIGID_DYNAMIC)
+            continue;
         if (t == PxActorType::eRIGID_STATIC) {
             ++stats.nbStaticBodies;
         } else {
             auto* b = static_cast<PxRigidBody*>(a);
             ++stats.nbDynamicBodies;
             if (b->btBody()->isActive()) {
-                if (b->isKinematic()) ++stats.nbActiveKinematicBodies;
-                else ++stats.nbActiveDynamicBodies;
+                if (b->isKinematic())
+                    ++stats.nbActiveKinematicBodies;
+                else
+                    ++stats.nbActiveDynamicBodies;
             }
         }
-        for (PxShape* s : static_cast<PxRigidActor*>(a)->shapes()) ++stats.nbShapes[s->getGeometryType()];
+        for (PxShape* s : static_cast<PxRigidActor*>(a)->shapes())
+            ++stats.nbShapes[s->getGeometryType()];
     }
     stats.nbActiveConstraints = PxU32(joints.size());
     stats.stepTime = dt;
     tStepping = false;
 }
 
-void SceneInternals::drawDebug() {
+void SceneInternals::drawDebug()
+{
     PxRenderBuffer& rb = scene.m_renderBuffer;
     rb.clear();
-    if (scene.m_visualization[PxVisualizationParameter::eSCALE] <= 0 || scene.m_visualization[PxVisualizationParameter::eCOLLISION_SHAPES] <= 0)
+    if (scene.m_visualization[PxVisualizationParameter::eSCALE] <= 0
+        || scene.m_visualization[PxVisualizationParameter::eCOLLISION_SHAPES] <= 0)
         return;
     const bool cull = scene.m_visualization[PxVisualizationParameter::eCULL_BOX] > 0 && !scene.m_cullingBox.isEmpty();
     LineCollector collector(rb, cull ? &scene.m_cullingBox : nullptr);
@@ -554,7 +652,8 @@ void SceneInternals::drawDebug() {
     world->setDebugDrawer(nullptr);
 }
 
-void SceneInternals::deliverEvents() {
+void SceneInternals::deliverEvents()
+{
     PxSimulationEventCallback* cb = scene.getDesc().simulationEventCallback;
     std::vector<PendingContact> c;
     std::vector<PxTriggerPair> t;
@@ -562,12 +661,16 @@ void SceneInternals::deliverEvents() {
     c.swap(contacts);
     t.swap(triggers);
     b.swap(breaks);
-    if (!cb) return;
-    if (!b.empty()) cb->onConstraintBreak(b.data(), PxU32(b.size()));
+    if (!cb)
+        return;
+    if (!b.empty())
+        cb->onConstraintBreak(b.data(), PxU32(b.size()));
     // One header per actor pair, its shape pairs together, in the order the pairs were found.
     std::stable_sort(c.begin(), c.end(), [](const PendingContact& x, const PendingContact& y) {
-        if (x.header.actors[0] != y.header.actors[0]) return x.header.actors[0] < y.header.actors[0];
-        if (x.header.actors[1] != y.header.actors[1]) return x.header.actors[1] < y.header.actors[1];
+        if (x.header.actors[0] != y.header.actors[0])
+            return x.header.actors[0] < y.header.actors[0];
+        if (x.header.actors[1] != y.header.actors[1])
+            return x.header.actors[1] < y.header.actors[1];
         return x.order < y.order;
     });
     std::vector<PxContactPair> group;
@@ -584,14 +687,16 @@ void SceneInternals::deliverEvents() {
         cb->onContact(header, group.data(), PxU32(group.size()));
         i = j;
     }
-    if (!t.empty()) cb->onTrigger(t.data(), PxU32(t.size()));
+    if (!t.empty())
+        cb->onTrigger(t.data(), PxU32(t.size()));
 }
 
 void StepTask::run() { m_in.runStep(); }
 
 void StepTask::release() { m_in.completeStep(); }
 
-void SceneInternals::completeStep() {
+void SceneInternals::completeStep()
+{
     PxBaseTask* c = nullptr;
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -600,9 +705,12 @@ void SceneInternals::completeStep() {
         resultsReady = true;
     }
     done.notify_all();
-    if (!c) return;
-    if (auto* light = dynamic_cast<PxLightCpuTask*>(c)) light->removeReference();
-    else if (c->getTaskManager()) c->getTaskManager()->submit(*c);
+    if (!c)
+        return;
+    if (auto* light = dynamic_cast<PxLightCpuTask*>(c))
+        light->removeReference();
+    else if (c->getTaskManager())
+        c->getTaskManager()->submit(*c);
     else {
         c->run();
         c->release();
@@ -611,7 +719,8 @@ void SceneInternals::completeStep() {
 
 // ---------------------------------------------------------------------------------------------
 PxScene::PxScene(PxPhysics& physics, const PxSceneDesc& desc)
-    : m_physics(physics), m_desc(desc), m_gravity(desc.gravity), m_in(std::make_unique<SceneInternals>(*this)) {
+    : m_physics(physics), m_desc(desc), m_gravity(desc.gravity), m_in(std::make_unique<SceneInternals>(*this))
+{
     m_in->taskManager = std::make_unique<PxTaskManager>(desc.cpuDispatcher);
     m_in->world->setGravity(bt::toBt(m_gravity));
     m_in->world->getWorldInfo().m_gravity = bt::toBt(m_gravity);
@@ -619,21 +728,28 @@ PxScene::PxScene(PxPhysics& physics, const PxSceneDesc& desc)
 
 PxScene::~PxScene() = default;
 
-void PxScene::release() {
-    if (isSimulating()) fetchResults(true);
+void PxScene::release()
+{
+    if (isSimulating())
+        fetchResults(true);
     // Controllers own actors of this scene; they go first.
-    while (!m_in->controllerManagers.empty()) stepHooks::releaseControllerManager(*m_in->controllerManagers.back());
-    while (!m_in->joints.empty()) stepHooks::releaseJoint(*m_in->joints.back());
-    while (!m_in->actors.empty()) m_in->actors.back()->release();
+    while (!m_in->controllerManagers.empty())
+        stepHooks::releaseControllerManager(*m_in->controllerManagers.back());
+    while (!m_in->joints.empty())
+        stepHooks::releaseJoint(*m_in->joints.back());
+    while (!m_in->actors.empty())
+        m_in->actors.back()->release();
     delete this;
 }
 
-bool PxScene::isSimulating() const {
+bool PxScene::isSimulating() const
+{
     std::lock_guard<std::mutex> lock(m_in->mutex);
     return m_in->simulating;
 }
 
-void PxScene::addActor(PxActor& actor) {
+void PxScene::addActor(PxActor& actor)
+{
     if (isSimulating()) {
         PX_REPORT(eINVALID_OPERATION, "addActor: not allowed while the scene is simulating");
         return;
@@ -645,24 +761,29 @@ void PxScene::addActor(PxActor& actor) {
     actor.setSceneInternal(this);
     m_in->actors.push_back(&actor);
     if (auto* r = dynamic_cast<PxRigidActor*>(&actor)) {
-        if (auto* b = dynamic_cast<PxRigidBody*>(r)) m_in->bodies.push_back(b);
+        if (auto* b = dynamic_cast<PxRigidBody*>(r))
+            m_in->bodies.push_back(b);
         r->addToWorld();
     } else {
         stepHooks::addSpecialActor(*m_in, actor);
     }
 }
 
-void PxScene::removeActor(PxActor& actor, bool) {
-    if (actor.getScene() != this) return;
+void PxScene::removeActor(PxActor& actor, bool)
+{
+    if (actor.getScene() != this)
+        return;
     if (isSimulating() && !isSteppingThread()) {
         PX_REPORT(eINVALID_OPERATION, "removeActor: not allowed while the scene is simulating");
         return;
     }
     if (auto* r = dynamic_cast<PxRigidActor*>(&actor)) {
-        for (PxShape* s : r->shapes()) m_in->dropShapePairs(s, true);
+        for (PxShape* s : r->shapes())
+            m_in->dropShapePairs(s, true);
         stepHooks::actorRemoved(*m_in, *r);
         r->removeFromWorld();
-        if (auto* b = dynamic_cast<PxRigidBody*>(r)) m_in->bodies.erase(std::find(m_in->bodies.begin(), m_in->bodies.end(), b));
+        if (auto* b = dynamic_cast<PxRigidBody*>(r))
+            m_in->bodies.erase(std::find(m_in->bodies.begin(), m_in->bodies.end(), b));
     } else {
         stepHooks::removeSpecialActor(*m_in, actor);
     }
@@ -671,7 +792,8 @@ void PxScene::removeActor(PxActor& actor, bool) {
 }
 
 namespace {
-bool selected(const PxActor* a, PxActorTypeSelectionFlags types) {
+bool selected(const PxActor* a, PxActorTypeSelectionFlags types)
+{
     switch (a->getType()) {
     case PxActorType::eRIGID_STATIC: return types.isSet(PxActorTypeSelectionFlag::eRIGID_STATIC);
     case PxActorType::eRIGID_DYNAMIC: return types.isSet(PxActorTypeSelectionFlag::eRIGID_DYNAMIC);
@@ -683,36 +805,49 @@ bool selected(const PxActor* a, PxActorTypeSelectionFlags types) {
 }
 } // namespace
 
-PxU32 PxScene::getNbActors(PxActorTypeSelectionFlags types) const {
-    return PxU32(std::count_if(m_in->actors.begin(), m_in->actors.end(), [&](PxActor* a) { return selected(a, types); }));
+PxU32 PxScene::getNbActors(PxActorTypeSelectionFlags types) const
+{
+    return PxU32(
+        std::count_if(m_in->actors.begin(), m_in->actors.end(), [&](PxActor* a) { return selected(a, types); }));
 }
 
-PxU32 PxScene::getActors(PxActorTypeSelectionFlags types, PxActor** buffer, PxU32 bufferSize, PxU32 startIndex) const {
+PxU32 PxScene::getActors(PxActorTypeSelectionFlags types, PxActor** buffer, PxU32 bufferSize, PxU32 startIndex) const
+{
     PxU32 seen = 0, written = 0;
     for (PxActor* a : m_in->actors) {
-        if (!selected(a, types)) continue;
-        if (seen++ < startIndex) continue;
-        if (written == bufferSize) break;
+        if (!selected(a, types))
+            continue;
+        if (seen++ < startIndex)
+            continue;
+        if (written == bufferSize)
+            break;
         buffer[written++] = a;
     }
     return written;
 }
 
-void PxScene::resetFiltering(PxActor& actor) {
-    if (auto* r = dynamic_cast<PxRigidActor*>(&actor)) resetFiltering(*r, r->shapes().data(), r->getNbShapes());
+void PxScene::resetFiltering(PxActor& actor)
+{
+    if (auto* r = dynamic_cast<PxRigidActor*>(&actor))
+        resetFiltering(*r, r->shapes().data(), r->getNbShapes());
 }
 
-void PxScene::resetFiltering(PxRigidActor& actor, PxShape* const* shapes, PxU32 shapeCount) {
-    if (actor.getScene() != this) return;
-    for (PxU32 i = 0; i < shapeCount; ++i) m_in->dropShapePairs(shapes[i], false);
+void PxScene::resetFiltering(PxRigidActor& actor, PxShape* const* shapes, PxU32 shapeCount)
+{
+    if (actor.getScene() != this)
+        return;
+    for (PxU32 i = 0; i < shapeCount; ++i)
+        m_in->dropShapePairs(shapes[i], false);
     // Re-inserting the objects into the broadphase finds their overlapping pairs again now.
     for (PxU32 i = 0; i < shapeCount; ++i) {
         btCollisionObject* o = SceneInternals::objectOf(shapes[i]);
-        if (o && o->getBroadphaseHandle()) m_in->world->refreshBroadphaseProxy(o);
+        if (o && o->getBroadphaseHandle())
+            m_in->world->refreshBroadphaseProxy(o);
     }
 }
 
-void PxScene::simulate(PxReal elapsedTime, PxBaseTask* completionTask, void*, PxU32, bool) {
+void PxScene::simulate(PxReal elapsedTime, PxBaseTask* completionTask, void*, PxU32, bool)
+{
     {
         std::lock_guard<std::mutex> lock(m_in->mutex);
         if (m_in->simulating) {
@@ -728,7 +863,8 @@ void PxScene::simulate(PxReal elapsedTime, PxBaseTask* completionTask, void*, Px
         m_in->elapsed = elapsedTime;
         m_in->completion = completionTask;
     }
-    if (auto* light = dynamic_cast<PxLightCpuTask*>(completionTask)) light->addReference();
+    if (auto* light = dynamic_cast<PxLightCpuTask*>(completionTask))
+        light->addReference();
     PxCpuDispatcher* d = m_desc.cpuDispatcher;
     if (d && d->getWorkerCount() > 0) {
         d->submitTask(m_in->stepTask);
@@ -738,20 +874,27 @@ void PxScene::simulate(PxReal elapsedTime, PxBaseTask* completionTask, void*, Px
     }
 }
 
-bool PxScene::checkResults(bool block) {
+bool PxScene::checkResults(bool block)
+{
     std::unique_lock<std::mutex> lock(m_in->mutex);
-    if (!m_in->simulating) return false;
-    if (block) m_in->done.wait(lock, [this] { return m_in->resultsReady; });
+    if (!m_in->simulating)
+        return false;
+    if (block)
+        m_in->done.wait(lock, [this] { return m_in->resultsReady; });
     return m_in->resultsReady;
 }
 
-bool PxScene::fetchResults(bool block, PxU32* errorState) {
-    if (errorState) *errorState = 0;
+bool PxScene::fetchResults(bool block, PxU32* errorState)
+{
+    if (errorState)
+        *errorState = 0;
     {
         std::unique_lock<std::mutex> lock(m_in->mutex);
-        if (!m_in->simulating) return false;
+        if (!m_in->simulating)
+            return false;
         if (!m_in->resultsReady) {
-            if (!block) return false;
+            if (!block)
+                return false;
             m_in->done.wait(lock, [this] { return m_in->resultsReady; });
         }
     }
@@ -766,22 +909,27 @@ void PxScene::getSimulationStatistics(PxSimulationStatistics& stats) const { sta
 PxTaskManager* PxScene::getTaskManager() const { return m_in->taskManager.get(); }
 PxCpuDispatcher* PxScene::getCpuDispatcher() const { return m_desc.cpuDispatcher; }
 
-void PxScene::setGravity(const PxVec3& g) {
+void PxScene::setGravity(const PxVec3& g)
+{
     m_gravity = g;
     m_in->world->setGravity(bt::toBt(g));
     m_in->world->getWorldInfo().m_gravity = bt::toBt(g);
     // Bullet only updates awake bodies; resting ones must fall the new way when woken.
     for (PxRigidBody* b : m_in->bodies)
-        if (!b->getActorFlags().isSet(PxActorFlag::eDISABLE_GRAVITY) && !b->isKinematic()) b->btBody()->setGravity(bt::toBt(g));
+        if (!b->getActorFlags().isSet(PxActorFlag::eDISABLE_GRAVITY) && !b->isKinematic())
+            b->btBody()->setGravity(bt::toBt(g));
 }
 
-bool PxScene::setVisualizationParameter(PxVisualizationParameter::Enum param, PxReal value) {
-    if (param < 0 || param >= PxVisualizationParameter::eNUM_VALUES || !(value >= 0)) return false;
+bool PxScene::setVisualizationParameter(PxVisualizationParameter::Enum param, PxReal value)
+{
+    if (param < 0 || param >= PxVisualizationParameter::eNUM_VALUES || !(value >= 0))
+        return false;
     m_visualization[param] = value;
     return true;
 }
 
-PxReal PxScene::getVisualizationParameter(PxVisualizationParameter::Enum param) const {
+PxReal PxScene::getVisualizationParameter(PxVisualizationParameter::Enum param) const
+{
     return param >= 0 && param < PxVisualizationParameter::eNUM_VALUES ? m_visualization[param] : 0.0f;
 }
 

@@ -17,8 +17,10 @@ class PxTaskManager;
 class PxCpuDispatcher;
 struct SceneInternals;
 
-struct PxSceneFlag {
-    enum Enum : PxU32 {
+struct PxSceneFlag
+{
+    enum Enum : PxU32
+    {
         eENABLE_ACTIVETRANSFORMS = 1,
         eENABLE_CCD = 2,
         eDISABLE_CCD_RESWEEP = 4,
@@ -36,7 +38,8 @@ struct PxSceneFlag {
 using PxSceneFlags = PxFlags<PxSceneFlag::Enum, PxU32>;
 PX_FLAGS_OPERATORS(PxSceneFlag::Enum, PxU32)
 
-struct PxSceneDesc {
+struct PxSceneDesc
+{
     explicit PxSceneDesc(const PxTolerancesScale& scale) : tolerancesScale(scale) {}
     bool isValid() const;
     PxVec3 gravity;
@@ -55,7 +58,8 @@ struct PxSceneDesc {
     void* userData = nullptr;
 };
 
-struct PxSimulationStatistics {
+struct PxSimulationStatistics
+{
     PxU32 nbActiveConstraints = 0;
     PxU32 nbActiveDynamicBodies = 0;
     PxU32 nbActiveKinematicBodies = 0;
@@ -70,18 +74,27 @@ struct PxSimulationStatistics {
     PxReal stepTime = 0;
 };
 
-struct PxVisualizationParameter {
-    enum Enum { eSCALE, eCOLLISION_SHAPES, eCULL_BOX, eNUM_VALUES };
+struct PxVisualizationParameter
+{
+    enum Enum
+    {
+        eSCALE,
+        eCOLLISION_SHAPES,
+        eCULL_BOX,
+        eNUM_VALUES
+    };
 };
 
-struct PxDebugLine {
+struct PxDebugLine
+{
     PxVec3 pos0;
     PxU32 color0 = 0;
     PxVec3 pos1;
     PxU32 color1 = 0;
 };
 
-class PxRenderBuffer {
+class PxRenderBuffer
+{
 public:
     PxU32 getNbLines() const { return PxU32(lines.size()); }
     const PxDebugLine* getLines() const { return lines.data(); }
@@ -89,13 +102,22 @@ public:
     std::vector<PxDebugLine> lines;
 };
 
-struct PxActorTypeSelectionFlag {
-    enum Enum : PxU16 { eRIGID_STATIC = 1, eRIGID_DYNAMIC = 2, ePARTICLE_SYSTEM = 4, ePARTICLE_FLUID = 8, eCLOTH = 32 };
+struct PxActorTypeSelectionFlag
+{
+    enum Enum : PxU16
+    {
+        eRIGID_STATIC = 1,
+        eRIGID_DYNAMIC = 2,
+        ePARTICLE_SYSTEM = 4,
+        ePARTICLE_FLUID = 8,
+        eCLOTH = 32
+    };
 };
 using PxActorTypeSelectionFlags = PxFlags<PxActorTypeSelectionFlag::Enum, PxU16>;
 PX_FLAGS_OPERATORS(PxActorTypeSelectionFlag::Enum, PxU16)
 
-class PxScene {
+class PxScene
+{
 public:
     PxScene(PxPhysics& physics, const PxSceneDesc& desc);
     ~PxScene();
@@ -133,7 +155,8 @@ public:
                const PxQueryFilterData& filterData = PxQueryFilterData(), PxQueryFilterCallback* filterCall = nullptr,
                const PxQueryCache* cache = nullptr, PxReal inflation = 0) const;
     bool overlap(const PxGeometry& geometry, const PxTransform& pose, PxOverlapCallback& hitCall,
-                 const PxQueryFilterData& filterData = PxQueryFilterData(), PxQueryFilterCallback* filterCall = nullptr) const;
+                 const PxQueryFilterData& filterData = PxQueryFilterData(),
+                 PxQueryFilterCallback* filterCall = nullptr) const;
 
     void setGravity(const PxVec3& g);
     PxVec3 getGravity() const { return m_gravity; }

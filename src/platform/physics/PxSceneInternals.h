@@ -4,8 +4,8 @@
 #include "platform/physics/PxScene.h"
 #include "platform/physics/PxTask.h"
 
-#include <BulletSoftBody/btSoftRigidDynamicsWorld.h>
 #include <BulletSoftBody/btSoftBodyRigidBodyCollisionConfiguration.h>
+#include <BulletSoftBody/btSoftRigidDynamicsWorld.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <condition_variable>
@@ -22,22 +22,31 @@ class PxControllerManager;
 struct SceneInternals;
 
 // What a Bullet collision object stands for (its user index).
-enum BtObjectKind { kStaticShape = 1, kRigidBody = 2, kCloth = 3 };
+enum BtObjectKind
+{
+    kStaticShape = 1,
+    kRigidBody = 2,
+    kCloth = 3
+};
 
-struct PairKey {
+struct PairKey
+{
     const PxShape* a;
     const PxShape* b;
     bool operator==(const PairKey& o) const { return a == o.a && b == o.b; }
 };
-struct PairKeyHash {
-    std::size_t operator()(const PairKey& k) const {
+struct PairKeyHash
+{
+    std::size_t operator()(const PairKey& k) const
+    {
         const auto x = reinterpret_cast<std::uintptr_t>(k.a), y = reinterpret_cast<std::uintptr_t>(k.b);
         return std::size_t(x * 0x9e3779b97f4a7c15ull ^ (y + 0x632be59bd9b4e019ull + (x << 6)));
     }
 };
 
 // The filter result and touch state of one shape pair, alive while their bounds overlap.
-struct PairRecord {
+struct PairRecord
+{
     PxShape* shapes[2] = {nullptr, nullptr};
     PxU32 id = 0;
     PxPairFlags flags;
@@ -51,10 +60,13 @@ struct PairRecord {
     std::vector<PxContactPairPoint> points;
 };
 
-class LayerWorld : public btSoftRigidDynamicsWorld {
+class LayerWorld : public btSoftRigidDynamicsWorld
+{
 public:
-    LayerWorld(SceneInternals& in, btDispatcher* d, btBroadphaseInterface* b, btConstraintSolver* s, btCollisionConfiguration* c)
-        : btSoftRigidDynamicsWorld(d, b, s, c), m_in(in) {}
+    LayerWorld(SceneInternals& in, btDispatcher* d, btBroadphaseInterface* b, btConstraintSolver* s,
+               btCollisionConfiguration* c)
+        : btSoftRigidDynamicsWorld(d, b, s, c), m_in(in)
+    {}
     void performDiscreteCollisionDetection() override;
 
 protected:
@@ -65,7 +77,8 @@ private:
     SceneInternals& m_in;
 };
 
-class PairFilter : public btOverlapFilterCallback {
+class PairFilter : public btOverlapFilterCallback
+{
 public:
     explicit PairFilter(SceneInternals& in) : m_in(in) {}
     bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
@@ -74,7 +87,8 @@ private:
     SceneInternals& m_in;
 };
 
-class StepTask : public PxBaseTask {
+class StepTask : public PxBaseTask
+{
 public:
     explicit StepTask(SceneInternals& in) : m_in(in) {}
     void run() override;
@@ -86,14 +100,16 @@ private:
 };
 
 // A contact report waiting for delivery; points are kept per pair.
-struct PendingContact {
+struct PendingContact
+{
     PxContactPairHeader header;
     PxContactPair pair;
     std::vector<PxContactPairPoint> points;
     PxU32 order = 0;
 };
 
-struct SceneInternals {
+struct SceneInternals
+{
     explicit SceneInternals(PxScene& s);
     ~SceneInternals();
 

@@ -9,54 +9,71 @@ namespace px {
 
 namespace {
 
-struct AabbCollector : btBroadphaseAabbCallback {
+struct AabbCollector : btBroadphaseAabbCallback
+{
     std::vector<btCollisionObject*>* out;
-    bool process(const btBroadphaseProxy* p) override {
+    bool process(const btBroadphaseProxy* p) override
+    {
         out->push_back(static_cast<btCollisionObject*>(p->m_clientObject));
         return true;
     }
 };
 
-struct RayCollector : btBroadphaseRayCallback {
+struct RayCollector : btBroadphaseRayCallback
+{
     std::vector<btCollisionObject*>* out;
-    bool process(const btBroadphaseProxy* p) override {
+    bool process(const btBroadphaseProxy* p) override
+    {
         out->push_back(static_cast<btCollisionObject*>(p->m_clientObject));
         return true;
     }
 };
 
 // Shape passes the query flags and the default word test; returns the hit type to use.
-PxQueryHitType::Enum preFilterShape(PxShape* s, const PxQueryFilterData& fd, PxQueryFilterCallback* cb, PxHitFlags& hitFlags) {
-    if (!s->getFlags().isSet(PxShapeFlag::eSCENE_QUERY_SHAPE)) return PxQueryHitType::eNONE;
+PxQueryHitType::Enum preFilterShape(PxShape* s, const PxQueryFilterData& fd, PxQueryFilterCallback* cb,
+                                    PxHitFlags& hitFlags)
+{
+    if (!s->getFlags().isSet(PxShapeFlag::eSCENE_QUERY_SHAPE))
+        return PxQueryHitType::eNONE;
     PxRigidActor* actor = s->getActor();
     const bool isStatic = actor->getType() == PxActorType::eRIGID_STATIC;
-    if (isStatic ? !fd.flags.isSet(PxQueryFlag::eSTATIC) : !fd.flags.isSet(PxQueryFlag::eDYNAMIC)) return PxQueryHitType::eNONE;
+    if (isStatic ? !fd.flags.isSet(PxQueryFlag::eSTATIC) : !fd.flags.isSet(PxQueryFlag::eDYNAMIC))
+        return PxQueryHitType::eNONE;
     const PxFilterData& q = fd.data;
     if (q.word0 | q.word1 | q.word2 | q.word3) {
         const PxFilterData sd = s->getQueryFilterData();
-        if (!((q.word0 & sd.word0) | (q.word1 & sd.word1) | (q.word2 & sd.word2) | (q.word3 & sd.word3))) return PxQueryHitType::eNONE;
+        if (!((q.word0 & sd.word0) | (q.word1 & sd.word1) | (q.word2 & sd.word2) | (q.word3 & sd.word3)))
+            return PxQueryHitType::eNONE;
     }
-    if (fd.flags.isSet(PxQueryFlag::ePREFILTER) && cb) return cb->preFilter(fd.data, s, actor, hitFlags);
+    if (fd.flags.isSet(PxQueryFlag::ePREFILTER) && cb)
+        return cb->preFilter(fd.data, s, actor, hitFlags);
     return PxQueryHitType::eBLOCK;
 }
 
 template <typename Hit>
-class Gatherer {
+class Gatherer
+{
 public:
-    Gatherer(PxHitCallback<Hit>& out, const PxQueryFilterData& fd, PxQueryFilterCallback* cb) : m_out(out), m_fd(fd), m_cb(cb) {
+    Gatherer(PxHitCallback<Hit>& out, const PxQueryFilterData& fd, PxQueryFilterCallback* cb)
+        : m_out(out), m_fd(fd), m_cb(cb)
+    {
         m_out.hasBlock = false;
         m_out.nbTouches = 0;
     }
     // Returns false when the query may stop.
-    bool add(Hit hit, PxQueryHitType::Enum type) {
-        if (m_fd.flags.isSet(PxQueryFlag::ePOSTFILTER) && m_cb) type = m_cb->postFilter(m_fd.data, hit);
-        if (type == PxQueryHitType::eNONE) return true;
+    bool add(Hit hit, PxQueryHitType::Enum type)
+    {
+        if (m_fd.flags.isSet(PxQueryFlag::ePOSTFILTER) && m_cb)
+            type = m_cb->postFilter(m_fd.data, hit);
+        if (type == PxQueryHitType::eNONE)
+            return true;
         if (m_fd.flags.isSet(PxQueryFlag::eANY_HIT)) {
             m_out.block = hit;
             m_out.hasBlock = true;
             return false;
         }
-        if (m_fd.flags.isSet(PxQueryFlag::eNO_BLOCK)) type = PxQueryHitType::eTOUCH;
+        if (m_fd.flags.isSet(PxQueryFlag::eNO_BLOCK))
+            type = PxQueryHitType::eTOUCH;
         if (type == PxQueryHitType::eBLOCK) {
             if (!m_out.hasBlock || distanceOf(hit) < distanceOf(m_out.block)) {
                 m_out.block = hit;
@@ -67,12 +84,16 @@ public:
         }
         return true;
     }
-    bool finish() {
-        std::stable_sort(m_touches.begin(), m_touches.end(), [](const Hit& a, const Hit& b) { return distanceOf(a) < distanceOf(b); });
+    bool finish()
+    {
+        std::stable_sort(m_touches.begin(), m_touches.end(),
+                         [](const Hit& a, const Hit& b) { return distanceOf(a) < distanceOf(b); });
         for (const Hit& t : m_touches) {
             // Touches beyond the blocking hit are hidden by it.
-            if (m_out.hasBlock && distanceOf(t) > distanceOf(m_out.block)) break;
-            if (m_out.nbTouches >= m_out.maxNbTouches || !m_out.touches) break;
+            if (m_out.hasBlock && distanceOf(t) > distanceOf(m_out.block))
+                break;
+            if (m_out.nbTouches >= m_out.maxNbTouches || !m_out.touches)
+                break;
             m_out.touches[m_out.nbTouches++] = t;
         }
         return m_out.hasAnyHits();
@@ -88,16 +109,22 @@ private:
 };
 
 // Blocks while a step runs on another thread.
-std::unique_lock<std::mutex> queryLock(SceneInternals& in) {
+std::unique_lock<std::mutex> queryLock(SceneInternals& in)
+{
     std::unique_lock<std::mutex> lock(in.stepMutex, std::defer_lock);
-    if (!isSteppingThread()) lock.lock();
+    if (!isSteppingThread())
+        lock.lock();
     return lock;
 }
 
 PxTransform shapePose(const PxShape* s) { return s->getActor()->getGlobalPose() * s->getLocalPose(); }
-bt::ShapeAt shapeAt(const PxShape* s, const PxTransform& pose) { return {s->btShape(), bt::toBt(pose * s->btOffset())}; }
+bt::ShapeAt shapeAt(const PxShape* s, const PxTransform& pose)
+{
+    return {s->btShape(), bt::toBt(pose * s->btOffset())};
+}
 
-void candidatesInBounds(SceneInternals& in, const PxBounds3& b, std::vector<btCollisionObject*>& out) {
+void candidatesInBounds(SceneInternals& in, const PxBounds3& b, std::vector<btCollisionObject*>& out)
+{
     out.clear();
     AabbCollector c;
     c.out = &out;
@@ -106,20 +133,25 @@ void candidatesInBounds(SceneInternals& in, const PxBounds3& b, std::vector<btCo
 
 } // namespace
 
-bool PxScene::raycast(const PxVec3& origin, const PxVec3& unitDir, PxReal distance, PxRaycastCallback& hitCall, PxHitFlags hitFlags,
-                      const PxQueryFilterData& filterData, PxQueryFilterCallback* filterCall, const PxQueryCache*) const {
+bool PxScene::raycast(const PxVec3& origin, const PxVec3& unitDir, PxReal distance, PxRaycastCallback& hitCall,
+                      PxHitFlags hitFlags, const PxQueryFilterData& filterData, PxQueryFilterCallback* filterCall,
+                      const PxQueryCache*) const
+{
     hitCall.hasBlock = false;
     hitCall.nbTouches = 0;
-    if (unitDir.isZero() || !unitDir.isFinite() || !origin.isFinite() || !(distance >= 0)) return false;
+    if (unitDir.isZero() || !unitDir.isFinite() || !origin.isFinite() || !(distance >= 0))
+        return false;
     const PxReal dist = std::min(distance, 1e12f);
     const auto lock = queryLock(*m_in);
     std::vector<btCollisionObject*> objects;
     RayCollector rc;
     rc.out = &objects;
     const btVector3 dir = bt::toBt(unitDir);
-    rc.m_rayDirectionInverse = btVector3(dir.x() == 0 ? BT_LARGE_FLOAT : 1 / dir.x(), dir.y() == 0 ? BT_LARGE_FLOAT : 1 / dir.y(),
-                                         dir.z() == 0 ? BT_LARGE_FLOAT : 1 / dir.z());
-    for (int i = 0; i < 3; ++i) rc.m_signs[i] = rc.m_rayDirectionInverse[i] < 0;
+    rc.m_rayDirectionInverse =
+        btVector3(dir.x() == 0 ? BT_LARGE_FLOAT : 1 / dir.x(), dir.y() == 0 ? BT_LARGE_FLOAT : 1 / dir.y(),
+                  dir.z() == 0 ? BT_LARGE_FLOAT : 1 / dir.z());
+    for (int i = 0; i < 3; ++i)
+        rc.m_signs[i] = rc.m_rayDirectionInverse[i] < 0;
     rc.m_lambda_max = dist;
     m_in->broadphase->rayTest(bt::toBt(origin), bt::toBt(origin + unitDir * dist), rc);
     Gatherer<PxRaycastHit> g(hitCall, filterData, filterCall);
@@ -129,37 +161,46 @@ bool PxScene::raycast(const PxVec3& origin, const PxVec3& unitDir, PxReal distan
         for (PxShape* s : shapes) {
             PxHitFlags hf = hitFlags;
             const PxQueryHitType::Enum type = preFilterShape(s, filterData, filterCall, hf);
-            if (type == PxQueryHitType::eNONE) continue;
+            if (type == PxQueryHitType::eNONE)
+                continue;
             const PxTransform pose = shapePose(s);
             PxRaycastHit hit;
-            if (!detail::raycastAt(origin, unitDir, s->getGeometry().any(), pose, shapeAt(s, pose), dist, hf, hit)) continue;
+            if (!detail::raycastAt(origin, unitDir, s->getGeometry().any(), pose, shapeAt(s, pose), dist, hf, hit))
+                continue;
             hit.actor = s->getActor();
             hit.shape = s;
-            if (!g.add(hit, type)) return g.finish();
+            if (!g.add(hit, type))
+                return g.finish();
         }
     }
     return g.finish();
 }
 
-bool PxScene::sweep(const PxGeometry& geometry, const PxTransform& pose, const PxVec3& unitDir, PxReal distance, PxSweepCallback& hitCall,
-                    PxHitFlags hitFlags, const PxQueryFilterData& filterData, PxQueryFilterCallback* filterCall, const PxQueryCache*,
-                    PxReal inflation) const {
+bool PxScene::sweep(const PxGeometry& geometry, const PxTransform& pose, const PxVec3& unitDir, PxReal distance,
+                    PxSweepCallback& hitCall, PxHitFlags hitFlags, const PxQueryFilterData& filterData,
+                    PxQueryFilterCallback* filterCall, const PxQueryCache*, PxReal inflation) const
+{
     hitCall.hasBlock = false;
     hitCall.nbTouches = 0;
     if (!bt::isConvex(geometry.getType()) || !isGeometryValid(geometry)) {
         PX_REPORT(eINVALID_PARAMETER, "sweep: the swept geometry must be a valid sphere, capsule, box or convex mesh");
         return false;
     }
-    if (!(distance >= 0) || !std::isfinite(distance) || !unitDir.isFinite() || unitDir.isZero() || !pose.isValid()) return false;
+    if (!(distance >= 0) || !std::isfinite(distance) || !unitDir.isFinite() || unitDir.isZero() || !pose.isValid())
+        return false;
     const auto lock = queryLock(*m_in);
     PxGeometryHolder g(geometry);
     if (inflation > 0) {
-        if (geometry.getType() == PxGeometryType::eSPHERE) g = PxSphereGeometry(g.sphere().radius + inflation);
-        else if (geometry.getType() == PxGeometryType::eCAPSULE) g = PxCapsuleGeometry(g.capsule().radius + inflation, g.capsule().halfHeight);
-        else if (geometry.getType() == PxGeometryType::eBOX) g = PxBoxGeometry(g.box().halfExtents + PxVec3(inflation));
+        if (geometry.getType() == PxGeometryType::eSPHERE)
+            g = PxSphereGeometry(g.sphere().radius + inflation);
+        else if (geometry.getType() == PxGeometryType::eCAPSULE)
+            g = PxCapsuleGeometry(g.capsule().radius + inflation, g.capsule().halfHeight);
+        else if (geometry.getType() == PxGeometryType::eBOX)
+            g = PxBoxGeometry(g.box().halfExtents + PxVec3(inflation));
     }
     // The inflation may push a size beyond what a geometry may be.
-    if (!isGeometryValid(g.any())) return false;
+    if (!isGeometryValid(g.any()))
+        return false;
     PxTransform offset;
     std::vector<float> data;
     auto cast = bt::makeShape(g.any(), offset, data);
@@ -175,26 +216,31 @@ bool PxScene::sweep(const PxGeometry& geometry, const PxTransform& pose, const P
         for (PxShape* s : shapes) {
             PxHitFlags hf = hitFlags;
             const PxQueryHitType::Enum type = preFilterShape(s, filterData, filterCall, hf);
-            if (type == PxQueryHitType::eNONE) continue;
+            if (type == PxQueryHitType::eNONE)
+                continue;
             bt::SweepResult r;
-            if (!bt::sweep(*static_cast<const btConvexShape*>(cast.get()), from, unitDir, distance, shapeAt(s, shapePose(s)),
-                           !hf.isSet(PxHitFlag::eASSUME_NO_INITIAL_OVERLAP), hf.isSet(PxHitFlag::eMTD), r))
+            if (!bt::sweep(*static_cast<const btConvexShape*>(cast.get()), from, unitDir, distance,
+                           shapeAt(s, shapePose(s)), !hf.isSet(PxHitFlag::eASSUME_NO_INITIAL_OVERLAP),
+                           hf.isSet(PxHitFlag::eMTD), r))
                 continue;
             PxSweepHit hit;
             hit.actor = s->getActor();
             hit.shape = s;
             bt::fillSweepHit(r, hit);
-            if (!gather.add(hit, type)) return gather.finish();
+            if (!gather.add(hit, type))
+                return gather.finish();
         }
     }
     return gather.finish();
 }
 
-bool PxScene::overlap(const PxGeometry& geometry, const PxTransform& pose, PxOverlapCallback& hitCall, const PxQueryFilterData& filterData,
-                      PxQueryFilterCallback* filterCall) const {
+bool PxScene::overlap(const PxGeometry& geometry, const PxTransform& pose, PxOverlapCallback& hitCall,
+                      const PxQueryFilterData& filterData, PxQueryFilterCallback* filterCall) const
+{
     hitCall.hasBlock = false;
     hitCall.nbTouches = 0;
-    if (!isGeometryValid(geometry) || !pose.isValid()) return false;
+    if (!isGeometryValid(geometry) || !pose.isValid())
+        return false;
     const auto lock = queryLock(*m_in);
     PxTransform offset;
     std::vector<float> data;
@@ -209,12 +255,15 @@ bool PxScene::overlap(const PxGeometry& geometry, const PxTransform& pose, PxOve
         for (PxShape* s : shapes) {
             PxHitFlags hf;
             const PxQueryHitType::Enum type = preFilterShape(s, filterData, filterCall, hf);
-            if (type == PxQueryHitType::eNONE) continue;
-            if (!bt::penetration(a, shapeAt(s, shapePose(s)), nullptr, nullptr)) continue;
+            if (type == PxQueryHitType::eNONE)
+                continue;
+            if (!bt::penetration(a, shapeAt(s, shapePose(s)), nullptr, nullptr))
+                continue;
             PxOverlapHit hit;
             hit.actor = s->getActor();
             hit.shape = s;
-            if (!gather.add(hit, type)) return gather.finish();
+            if (!gather.add(hit, type))
+                return gather.finish();
         }
     }
     return gather.finish();

@@ -14,15 +14,25 @@ namespace px {
 
 class PxRigidActor;
 
-struct PxShapeFlag {
-    enum Enum : PxU8 { eSIMULATION_SHAPE = 1, eSCENE_QUERY_SHAPE = 2, eTRIGGER_SHAPE = 4, eVISUALIZATION = 8, ePARTICLE_DRAIN = 16 };
+struct PxShapeFlag
+{
+    enum Enum : PxU8
+    {
+        eSIMULATION_SHAPE = 1,
+        eSCENE_QUERY_SHAPE = 2,
+        eTRIGGER_SHAPE = 4,
+        eVISUALIZATION = 8,
+        ePARTICLE_DRAIN = 16
+    };
 };
 using PxShapeFlags = PxFlags<PxShapeFlag::Enum, PxU8>;
 PX_FLAGS_OPERATORS(PxShapeFlag::Enum, PxU8)
 
-class PxShape : public PxBase {
+class PxShape : public PxBase
+{
 public:
-    PxShape(const PxGeometry& geometry, PxMaterial* const* materials, PxU16 materialCount, PxShapeFlags flags, PxReal contactOffset);
+    PxShape(const PxGeometry& geometry, PxMaterial* const* materials, PxU16 materialCount, PxShapeFlags flags,
+            PxReal contactOffset);
     ~PxShape() override;
     // Detaches from the actor (if any) and destroys the shape.
     void release() override;
@@ -76,7 +86,10 @@ public:
     btCollisionObject* btObject() const { return m_btObject.get(); }
     std::unique_ptr<btCollisionObject>& btObjectSlot() { return m_btObject; }
     void setActorInternal(PxRigidActor* actor) { m_actor = actor; }
-    bool collides() const { return m_flags.isSet(PxShapeFlag::eSIMULATION_SHAPE) || m_flags.isSet(PxShapeFlag::eTRIGGER_SHAPE); }
+    bool collides() const
+    {
+        return m_flags.isSet(PxShapeFlag::eSIMULATION_SHAPE) || m_flags.isSet(PxShapeFlag::eTRIGGER_SHAPE);
+    }
 
 private:
     void rebuildBtShape();

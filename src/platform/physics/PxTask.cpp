@@ -7,30 +7,39 @@
 
 namespace px {
 
-void PxLightCpuTask::setContinuation(PxTaskManager& tm, PxBaseTask* continuation) {
+void PxLightCpuTask::setContinuation(PxTaskManager& tm, PxBaseTask* continuation)
+{
     m_tm = &tm;
     m_continuation = continuation;
     m_refCount = 1;
-    if (auto* light = dynamic_cast<PxLightCpuTask*>(continuation)) light->addReference();
+    if (auto* light = dynamic_cast<PxLightCpuTask*>(continuation))
+        light->addReference();
 }
 
-void PxLightCpuTask::setContinuation(PxBaseTask* continuation) {
-    if (continuation) setContinuation(*continuation->getTaskManager(), continuation);
+void PxLightCpuTask::setContinuation(PxBaseTask* continuation)
+{
+    if (continuation)
+        setContinuation(*continuation->getTaskManager(), continuation);
 }
 
 void PxLightCpuTask::addReference() { m_refCount.fetch_add(1); }
 
-void PxLightCpuTask::removeReference() {
-    if (m_refCount.fetch_sub(1) == 1 && m_tm) m_tm->submit(*this);
+void PxLightCpuTask::removeReference()
+{
+    if (m_refCount.fetch_sub(1) == 1 && m_tm)
+        m_tm->submit(*this);
 }
 
-void PxLightCpuTask::release() {
+void PxLightCpuTask::release()
+{
     PxBaseTask* next = m_continuation;
     m_continuation = nullptr;
-    if (auto* light = dynamic_cast<PxLightCpuTask*>(next)) light->removeReference();
+    if (auto* light = dynamic_cast<PxLightCpuTask*>(next))
+        light->removeReference();
 }
 
-void PxTaskManager::submit(PxBaseTask& task) {
+void PxTaskManager::submit(PxBaseTask& task)
+{
     if (m_dispatcher) {
         m_dispatcher->submitTask(task);
     } else {
@@ -39,14 +48,16 @@ void PxTaskManager::submit(PxBaseTask& task) {
     }
 }
 
-PxDefaultCpuDispatcher::PxDefaultCpuDispatcher(PxU32 numThreads, const PxU32* affinityMasks) {
+PxDefaultCpuDispatcher::PxDefaultCpuDispatcher(PxU32 numThreads, const PxU32* affinityMasks)
+{
     for (PxU32 i = 0; i < numThreads; ++i) {
         m_threads.emplace_back([this, i] { workerLoop(i); });
         if (affinityMasks && affinityMasks[i]) {
             cpu_set_t set;
             CPU_ZERO(&set);
             for (int bit = 0; bit < 32; ++bit)
-                if (affinityMasks[i] & (1u << bit)) CPU_SET(bit, &set);
+                if (affinityMasks[i] & (1u << bit))
+                    CPU_SET(bit, &set);
             // A mask naming cores the machine lacks is refused by the system; the thread then
             // keeps its default placement.
             pthread_setaffinity_np(m_threads.back().native_handle(), sizeof(set), &set);
@@ -54,16 +65,19 @@ PxDefaultCpuDispatcher::PxDefaultCpuDispatcher(PxU32 numThreads, const PxU32* af
     }
 }
 
-PxDefaultCpuDispatcher::~PxDefaultCpuDispatcher() {
+PxDefaultCpuDispatcher::~PxDefaultCpuDispatcher()
+{
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_stopping = true;
     }
     m_wake.notify_all();
-    for (auto& t : m_threads) t.join();
+    for (auto& t : m_threads)
+        t.join();
 }
 
-void PxDefaultCpuDispatcher::submitTask(PxBaseTask& task) {
+void PxDefaultCpuDispatcher::submitTask(PxBaseTask& task)
+{
     if (m_threads.empty()) {
         task.run();
         task.release();
@@ -76,14 +90,16 @@ void PxDefaultCpuDispatcher::submitTask(PxBaseTask& task) {
     m_wake.notify_one();
 }
 
-void PxDefaultCpuDispatcher::workerLoop(PxU32) {
+void PxDefaultCpuDispatcher::workerLoop(PxU32)
+{
     for (;;) {
         PxBaseTask* task = nullptr;
         {
             std::unique_lock<std::mutex> lock(m_mutex);
             m_wake.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
             // Queued work is finished before the threads stop, so no completion is lost.
-            if (m_queue.empty()) return;
+            if (m_queue.empty())
+                return;
             task = m_queue.front();
             m_queue.pop_front();
         }
@@ -92,12 +108,14 @@ void PxDefaultCpuDispatcher::workerLoop(PxU32) {
     }
 }
 
-PxDefaultCpuDispatcher* PxDefaultCpuDispatcherCreate(PxU32 numThreads, PxU32* affinityMasks) {
+PxDefaultCpuDispatcher* PxDefaultCpuDispatcherCreate(PxU32 numThreads, PxU32* affinityMasks)
+{
     // Workers beyond the cores of any machine only add switching; a mistyped count must not
     // exhaust the process's threads.
     constexpr PxU32 kMaxThreads = 64;
     if (numThreads > kMaxThreads) {
-        PX_REPORT(eDEBUG_WARNING, "PxDefaultCpuDispatcherCreate: %u threads asked, %u started", unsigned(numThreads), unsigned(kMaxThreads));
+        PX_REPORT(eDEBUG_WARNING, "PxDefaultCpuDispatcherCreate: %u threads asked, %u started", unsigned(numThreads),
+                  unsigned(kMaxThreads));
         numThreads = kMaxThreads;
     }
     return new PxDefaultCpuDispatcher(numThreads, affinityMasks);

@@ -15,7 +15,8 @@ namespace px {
 class PxTaskManager;
 class PxCpuDispatcher;
 
-class PxBaseTask {
+class PxBaseTask
+{
 public:
     virtual ~PxBaseTask() = default;
     virtual void run() = 0;
@@ -28,7 +29,8 @@ protected:
     PxTaskManager* m_tm = nullptr;
 };
 
-class PxLightCpuTask : public PxBaseTask {
+class PxLightCpuTask : public PxBaseTask
+{
 public:
     // Reference count 1, continuation given (or none).
     void setContinuation(PxTaskManager& tm, PxBaseTask* continuation);
@@ -46,14 +48,16 @@ private:
     std::atomic<PxI32> m_refCount{0};
 };
 
-class PxCpuDispatcher {
+class PxCpuDispatcher
+{
 public:
     virtual ~PxCpuDispatcher() = default;
     virtual void submitTask(PxBaseTask& task) = 0;
     virtual PxU32 getWorkerCount() const = 0;
 };
 
-class PxTaskManager {
+class PxTaskManager
+{
 public:
     explicit PxTaskManager(PxCpuDispatcher* dispatcher) : m_dispatcher(dispatcher) {}
     PxCpuDispatcher* getCpuDispatcher() const { return m_dispatcher; }
@@ -67,7 +71,8 @@ private:
 
 // Worker threads that run submitted tasks in submission order. With no worker threads every
 // task runs at once on the thread that submits it: the deterministic mode used by tests.
-class PxDefaultCpuDispatcher : public PxCpuDispatcher {
+class PxDefaultCpuDispatcher : public PxCpuDispatcher
+{
 public:
     PxDefaultCpuDispatcher(PxU32 numThreads, const PxU32* affinityMasks);
     ~PxDefaultCpuDispatcher() override;

@@ -9,15 +9,9 @@
 
 namespace snd {
 
-AudioOutput::AudioOutput(Mixer& mixer)
-    : m_mixer(mixer)
-{
-}
+AudioOutput::AudioOutput(Mixer& mixer) : m_mixer(mixer) {}
 
-AudioOutput::~AudioOutput()
-{
-    close();
-}
+AudioOutput::~AudioOutput() { close(); }
 
 int AudioOutput::driverCount()
 {
@@ -46,8 +40,8 @@ void AudioOutput::open(OutputType type, int driver)
         return;
     if (type == OutputType::AutoDetect) {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-            logLine(std::string("Warning: sound output: SDL audio unavailable (") + SDL_GetError() +
-                    "); running without a device");
+            logLine(std::string("Warning: sound output: SDL audio unavailable (") + SDL_GetError()
+                    + "); running without a device");
         } else {
             m_sdlAudioInit = true;
             SDL_AudioSpec want{};
@@ -65,8 +59,8 @@ void AudioOutput::open(OutputType type, int driver)
             // SDL converts from our fixed format to whatever the device wants.
             m_device = SDL_OpenAudioDevice(name, 0, &want, &have, 0);
             if (m_device == 0) {
-                logLine(std::string("Warning: sound output: no audio device (") + SDL_GetError() +
-                        "); running without a device");
+                logLine(std::string("Warning: sound output: no audio device (") + SDL_GetError()
+                        + "); running without a device");
                 SDL_QuitSubSystem(SDL_INIT_AUDIO);
                 m_sdlAudioInit = false;
             } else {

@@ -23,10 +23,7 @@ Result list(SoundEngine& e, const std::vector<Id>& ids, H* array, int capacity, 
 
 } // namespace
 
-bool Bank::isValid() const
-{
-    return isLive(*this);
-}
+bool Bank::isValid() const { return isLive(*this); }
 
 Result Bank::getPath(char* path, int size, int* retrieved) const
 {
@@ -46,27 +43,24 @@ Result Bank::getEventList(EventDescription* array, int capacity, int* count) con
 {
     if (!array || capacity < 0)
         return Result::ErrInvalidParam;
-    return withObject(*this, [&](SoundEngine& e, SoundEngine::BankSlot& b) {
-        return list(e, b.events, array, capacity, count);
-    });
+    return withObject(
+        *this, [&](SoundEngine& e, SoundEngine::BankSlot& b) { return list(e, b.events, array, capacity, count); });
 }
 
 Result Bank::getBusCount(int* count) const
 {
     if (!count)
         return Result::ErrInvalidParam;
-    return withObject(*this, [&](SoundEngine& e, SoundEngine::BankSlot& b) {
-        return list<Bus>(e, b.buses, nullptr, 0, count);
-    });
+    return withObject(
+        *this, [&](SoundEngine& e, SoundEngine::BankSlot& b) { return list<Bus>(e, b.buses, nullptr, 0, count); });
 }
 
 Result Bank::getBusList(Bus* array, int capacity, int* count) const
 {
     if (!array || capacity < 0)
         return Result::ErrInvalidParam;
-    return withObject(*this, [&](SoundEngine& e, SoundEngine::BankSlot& b) {
-        return list(e, b.buses, array, capacity, count);
-    });
+    return withObject(
+        *this, [&](SoundEngine& e, SoundEngine::BankSlot& b) { return list(e, b.buses, array, capacity, count); });
 }
 
 } // namespace snd

@@ -1,9 +1,8 @@
 #include "platform/sound/BankParser.h"
 
-#include "platform/sound/Base64.h"
 #include "platform/sound/BankXmlReader.h"
+#include "platform/sound/Base64.h"
 #include "platform/sound/SampleDecoder.h"
-
 
 #include <algorithm>
 #include <cctype>
@@ -96,10 +95,7 @@ struct Attr
     }
 };
 
-bool startsWith(const std::string& text, const char* prefix)
-{
-    return text.rfind(prefix, 0) == 0;
-}
+bool startsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
 // "x y, x y, ..." (a semicolon also separates points).
 bool parsePoints(const std::string& text, std::vector<std::pair<float, float>>& out)
@@ -146,10 +142,7 @@ const char* busPathProblem(const std::string& path)
 }
 
 // A value as a log line shows it: at most its first 80 bytes.
-std::string shown(const std::string& text)
-{
-    return text.size() <= 80 ? text : text.substr(0, 80) + "...";
-}
+std::string shown(const std::string& text) { return text.size() <= 80 ? text : text.substr(0, 80) + "..."; }
 
 std::string formatValue(float value)
 {
@@ -161,17 +154,23 @@ std::string formatValue(float value)
 bool curveTarget(const std::string& name, CurveTarget& out)
 {
     std::string n = toLower(name);
-    if (n == "volume") out = CurveTarget::Volume;
-    else if (n == "pitch") out = CurveTarget::Pitch;
-    else if (n == "lowpass") out = CurveTarget::LowPass;
-    else if (n == "variant") out = CurveTarget::Variant;
-    else return false;
+    if (n == "volume")
+        out = CurveTarget::Volume;
+    else if (n == "pitch")
+        out = CurveTarget::Pitch;
+    else if (n == "lowpass")
+        out = CurveTarget::LowPass;
+    else if (n == "variant")
+        out = CurveTarget::Variant;
+    else
+        return false;
     return true;
 }
 
 } // namespace
 
-Result parseBank(const char* data, size_t length, BankContent& out, std::string& error, std::vector<std::string>& warnings)
+Result parseBank(const char* data, size_t length, BankContent& out, std::string& error,
+                 std::vector<std::string>& warnings)
 {
     out = BankContent{};
     if (!data || length == 0) {
@@ -191,7 +190,16 @@ Result parseBank(const char* data, size_t length, BankContent& out, std::string&
     BankXmlReader* xml = &reader;
     Attr attr{xml};
 
-    enum class Scope { None, Bank, Event, Parameter, Vca, Snapshot, Sample };
+    enum class Scope
+    {
+        None,
+        Bank,
+        Event,
+        Parameter,
+        Vca,
+        Snapshot,
+        Sample
+    };
     bool sawRoot = false;
     bool closedRoot = false;
     Scope scope = Scope::None;
@@ -202,7 +210,7 @@ Result parseBank(const char* data, size_t length, BankContent& out, std::string&
     bool sampleHasData = false;
     std::map<std::string, SampleData*> samplesById;
     std::unordered_set<std::string> eventPaths;
-    size_t soundValues = 0; // decoded floats of all samples so far
+    size_t soundValues = 0;                                    // decoded floats of all samples so far
     std::vector<std::pair<EventDesc*, std::string>> soundRefs; // event, sample id (loop flag kept in the ref)
     std::vector<bool> soundLoops;
 
@@ -281,9 +289,9 @@ Result parseBank(const char* data, size_t length, BankContent& out, std::string&
                 if (const char* why = busPathProblem(desc->busPath))
                     return fail(desc->path + ": bus \"" + shown(desc->busPath) + "\" " + why);
                 desc->is3D = attr.flag("3d");
-                if (!attr.number("minDistance", 1.f, desc->minDistance) ||
-                    !attr.number("maxDistance", 20.f, desc->maxDistance) || desc->minDistance <= 0.f ||
-                    desc->maxDistance <= desc->minDistance)
+                if (!attr.number("minDistance", 1.f, desc->minDistance)
+                    || !attr.number("maxDistance", 20.f, desc->maxDistance) || desc->minDistance <= 0.f
+                    || desc->maxDistance <= desc->minDistance)
                     return fail(desc->path + ": distances must satisfy 0 < minDistance < maxDistance");
                 if (!attr.number("volume", 1.f, desc->volume) || desc->volume < 0.f)
                     return fail(desc->path + ": bad volume");
@@ -309,8 +317,7 @@ Result parseBank(const char* data, size_t length, BankContent& out, std::string&
                 for (const auto& other : event->parameters)
                     if (other.nameLower == p.nameLower)
                         return fail(event->path + ": parameter " + p.name + " defined twice");
-                if (!attr.number("min", 0.f, p.minimum) || !attr.number("max", 1.f, p.maximum) ||
-                    p.maximum < p.minimum)
+                if (!attr.number("min", 0.f, p.minimum) || !attr.number("max", 1.f, p.maximum) || p.maximum < p.minimum)
                     return fail(event->path + ": parameter " + p.name + " has a bad range");
                 if (!attr.number("default", p.minimum, p.defaultValue))
                     return fail(event->path + ": parameter " + p.name + " has a bad default");
@@ -326,8 +333,8 @@ Result parseBank(const char* data, size_t length, BankContent& out, std::string&
                     return fail(event->path + ": parameter " + parameter->name + ": more than 16 curves");
                 Curve curve;
                 if (!curveTarget(attr.text("target"), curve.target))
-                    return fail(event->path + ": parameter " + parameter->name + ": unknown curve target \"" +
-                                attr.text("target") + "\"");
+                    return fail(event->path + ": parameter " + parameter->name + ": unknown curve target \""
+                                + attr.text("target") + "\"");
                 if (curve.target == CurveTarget::Variant && !attr.has("points"))
                     curve.points = {{0.f, 0.f}, {1000000.f, 1000000.f}}; // the value itself
                 else if (!parsePoints(attr.text("points"), curve.points))
@@ -336,9 +343,9 @@ Result parseBank(const char* data, size_t length, BankContent& out, std::string&
                     for (auto& point : curve.points)
                         if (std::fabs(point.second) > kMaxVariantValue) {
                             const float saturated = std::copysign(kMaxVariantValue, point.second);
-                            warnings.push_back(event->path + ": parameter " + parameter->name + ": variant value " +
-                                               formatValue(point.second) + " saturated to " +
-                                               std::to_string(static_cast<long>(saturated)));
+                            warnings.push_back(event->path + ": parameter " + parameter->name + ": variant value "
+                                               + formatValue(point.second) + " saturated to "
+                                               + std::to_string(static_cast<long>(saturated)));
                             point.second = saturated;
                         }
                 parameter->curves.push_back(std::move(curve));
@@ -368,7 +375,8 @@ Result parseBank(const char* data, size_t length, BankContent& out, std::string&
                 } else {
                     return fail(event->path + ": UserProperty " + prop.name + " has unknown type \"" + kind + "\"");
                 }
-                prop.floatValue = prop.type == UserPropertyType::Float ? prop.floatValue : static_cast<float>(prop.intValue);
+                prop.floatValue =
+                    prop.type == UserPropertyType::Float ? prop.floatValue : static_cast<float>(prop.intValue);
                 event->userProperties.push_back(std::move(prop));
             } else if (scope == Scope::Event && name == "BusEffect" && event->snapshot) {
                 BusEffect effect;
@@ -377,8 +385,8 @@ Result parseBank(const char* data, size_t length, BankContent& out, std::string&
                     return fail(event->path + ": BusEffect bus \"" + shown(effect.busPath) + "\" " + why);
                 if (event->busEffects.size() >= static_cast<size_t>(kMaxBuses))
                     return fail(event->path + ": more than 256 BusEffects");
-                if (!attr.number("volume", 1.f, effect.volume) || effect.volume < 0.f ||
-                    !attr.number("lowPass", 24000.f, effect.lowPass) || effect.lowPass < 10.f)
+                if (!attr.number("volume", 1.f, effect.volume) || effect.volume < 0.f
+                    || !attr.number("lowPass", 24000.f, effect.lowPass) || effect.lowPass < 10.f)
                     return fail(event->path + ": BusEffect on " + effect.busPath + " has bad values");
                 event->busEffects.push_back(effect);
             }

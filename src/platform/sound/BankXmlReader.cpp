@@ -9,15 +9,12 @@ namespace {
 constexpr size_t kMaxDepth = 64;
 constexpr size_t kMaxAttributes = 64;
 
-bool isSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 bool isNameChar(char c)
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == ':' ||
-           c == '-' || c == '.' || static_cast<unsigned char>(c) >= 0x80;
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == ':'
+           || c == '-' || c == '.' || static_cast<unsigned char>(c) >= 0x80;
 }
 
 // The game's shared UTF-8/16/32 codec is in core, above this layer, which must build without
@@ -44,8 +41,7 @@ void appendUtf8(std::string& out, unsigned long cp)
 
 } // namespace
 
-BankXmlReader::BankXmlReader(const char* data, size_t length)
-    : m_data(data), m_length(data ? length : 0)
+BankXmlReader::BankXmlReader(const char* data, size_t length) : m_data(data), m_length(data ? length : 0)
 {
     if (m_length >= 3 && std::memcmp(m_data, "\xEF\xBB\xBF", 3) == 0)
         m_pos = 3;
@@ -99,11 +95,16 @@ bool BankXmlReader::decode(size_t begin, size_t end, std::string& out)
         if (!semi)
             return false;
         std::string entity(m_data + i + 1, static_cast<size_t>(semi - (m_data + i + 1)));
-        if (entity == "lt") out += '<';
-        else if (entity == "gt") out += '>';
-        else if (entity == "amp") out += '&';
-        else if (entity == "quot") out += '"';
-        else if (entity == "apos") out += '\'';
+        if (entity == "lt")
+            out += '<';
+        else if (entity == "gt")
+            out += '>';
+        else if (entity == "amp")
+            out += '&';
+        else if (entity == "quot")
+            out += '"';
+        else if (entity == "apos")
+            out += '\'';
         else if (entity.size() > 1 && entity[0] == '#') {
             bool hex = entity[1] == 'x' || entity[1] == 'X';
             const char* digits = entity.c_str() + (hex ? 2 : 1);
@@ -193,7 +194,8 @@ BankXmlReader::Node BankXmlReader::next()
                 return fail("bad end tag </" + m_name + ">");
             ++m_pos;
             if (m_open.empty() || m_open.back() != m_name)
-                return fail("</" + m_name + "> does not close " + (m_open.empty() ? std::string("anything") : "<" + m_open.back() + ">"));
+                return fail("</" + m_name + "> does not close "
+                            + (m_open.empty() ? std::string("anything") : "<" + m_open.back() + ">"));
             m_open.pop_back();
             return Node::ElementEnd;
         }

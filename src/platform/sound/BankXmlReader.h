@@ -13,7 +13,14 @@ namespace snd {
 class BankXmlReader
 {
 public:
-    enum class Node { Element, ElementEnd, Text, End, Error };
+    enum class Node
+    {
+        Element,
+        ElementEnd,
+        Text,
+        End,
+        Error
+    };
 
     BankXmlReader(const char* data, size_t length);
 

@@ -7,10 +7,7 @@
 
 namespace snd {
 
-bool Bus::isValid() const
-{
-    return isLive(*this);
-}
+bool Bus::isValid() const { return isLive(*this); }
 
 Result Bus::getPath(char* path, int size, int* retrieved) const
 {

@@ -5,10 +5,7 @@
 
 namespace snd {
 
-bool ChannelGroup::isValid() const
-{
-    return isLive(*this);
-}
+bool ChannelGroup::isValid() const { return isLive(*this); }
 
 Result ChannelGroup::getNumDSPs(int* count) const
 {
@@ -34,14 +31,8 @@ Result ChannelGroup::getDSP(int index, DSP* dsp) const
     });
 }
 
-Result ChannelGroup::addDSP(int index, const DSP& dsp)
-{
-    return call(*this, &SoundEngine::groupAddDsp, index, dsp);
-}
+Result ChannelGroup::addDSP(int index, const DSP& dsp) { return call(*this, &SoundEngine::groupAddDsp, index, dsp); }
 
-Result ChannelGroup::removeDSP(const DSP& dsp)
-{
-    return call(*this, &SoundEngine::groupRemoveDsp, dsp);
-}
+Result ChannelGroup::removeDSP(const DSP& dsp) { return call(*this, &SoundEngine::groupRemoveDsp, dsp); }
 
 } // namespace snd

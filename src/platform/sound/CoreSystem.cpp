@@ -6,10 +6,7 @@
 
 namespace snd {
 
-bool CoreSystem::isValid() const
-{
-    return isLive(*this);
-}
+bool CoreSystem::isValid() const { return isLive(*this); }
 
 Result CoreSystem::setSoftwareChannels(int count)
 {
@@ -26,10 +23,7 @@ Result CoreSystem::getSoftwareChannels(int* count) const
     });
 }
 
-Result CoreSystem::setOutput(OutputType type)
-{
-    return callSystem(*this, &SoundEngine::setOutput, type);
-}
+Result CoreSystem::setOutput(OutputType type) { return callSystem(*this, &SoundEngine::setOutput, type); }
 
 Result CoreSystem::getOutput(OutputType* type) const
 {
@@ -51,10 +45,7 @@ Result CoreSystem::getNumDrivers(int* count) const
     return Result::Ok;
 }
 
-Result CoreSystem::setDriver(int driver)
-{
-    return callSystem(*this, &SoundEngine::setDriver, driver);
-}
+Result CoreSystem::setDriver(int driver) { return callSystem(*this, &SoundEngine::setDriver, driver); }
 
 Result CoreSystem::getDriver(int* driver) const
 {

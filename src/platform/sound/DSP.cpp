@@ -4,10 +4,7 @@
 
 namespace snd {
 
-bool DSP::isValid() const
-{
-    return isLive(*this);
-}
+bool DSP::isValid() const { return isLive(*this); }
 
 Result DSP::getType(DspType* type) const
 {
@@ -71,9 +68,6 @@ Result DSP::getParameterData(int index, void** data, unsigned* length)
     return call(*this, &SoundEngine::dspSpectrum, data, length);
 }
 
-Result DSP::release()
-{
-    return call(*this, &SoundEngine::dspRelease);
-}
+Result DSP::release() { return call(*this, &SoundEngine::dspRelease); }
 
 } // namespace snd

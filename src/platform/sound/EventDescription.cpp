@@ -20,10 +20,7 @@ void fillProperty(const UserPropertyData& data, UserProperty* out)
 
 } // namespace
 
-bool EventDescription::isValid() const
-{
-    return isLive(*this);
-}
+bool EventDescription::isValid() const { return isLive(*this); }
 
 Result EventDescription::createInstance(EventInstance* instance) const
 {
@@ -100,20 +97,11 @@ Result EventDescription::isSnapshot(bool* snapshot) const
 
 // Sample data is decoded when its bank loads and stays resident with the bank, so there is
 // nothing to fetch or drop here.
-Result EventDescription::loadSampleData() const
-{
-    return isLive(*this) ? Result::Ok : Result::ErrInvalidHandle;
-}
+Result EventDescription::loadSampleData() const { return isLive(*this) ? Result::Ok : Result::ErrInvalidHandle; }
 
-Result EventDescription::unloadSampleData() const
-{
-    return isLive(*this) ? Result::Ok : Result::ErrInvalidHandle;
-}
+Result EventDescription::unloadSampleData() const { return isLive(*this) ? Result::Ok : Result::ErrInvalidHandle; }
 
-Result EventDescription::releaseAllInstances() const
-{
-    return call(*this, &SoundEngine::descReleaseAll);
-}
+Result EventDescription::releaseAllInstances() const { return call(*this, &SoundEngine::descReleaseAll); }
 
 Result EventDescription::getInstanceCount(int* count) const
 {

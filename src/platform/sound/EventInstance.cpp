@@ -11,10 +11,7 @@ namespace snd {
 
 namespace {
 
-bool finite(const Vector3& v)
-{
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
+bool finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 int findParameter(const EventDesc& desc, const char* name)
 {
@@ -29,25 +26,13 @@ int findParameter(const EventDesc& desc, const char* name)
 
 } // namespace
 
-bool EventInstance::isValid() const
-{
-    return isLive(*this);
-}
+bool EventInstance::isValid() const { return isLive(*this); }
 
-Result EventInstance::start()
-{
-    return call(*this, &SoundEngine::instanceStart);
-}
+Result EventInstance::start() { return call(*this, &SoundEngine::instanceStart); }
 
-Result EventInstance::stop(StopMode mode)
-{
-    return call(*this, &SoundEngine::instanceStop, mode);
-}
+Result EventInstance::stop(StopMode mode) { return call(*this, &SoundEngine::instanceStop, mode); }
 
-Result EventInstance::release()
-{
-    return call(*this, &SoundEngine::instanceRelease);
-}
+Result EventInstance::release() { return call(*this, &SoundEngine::instanceRelease); }
 
 Result EventInstance::getDescription(EventDescription* description) const
 {
@@ -83,8 +68,8 @@ Result EventInstance::setVolume(float volume)
 
 Result EventInstance::set3DAttributes(const Attributes3D& attributes)
 {
-    if (!finite(attributes.position) || !finite(attributes.velocity) || !finite(attributes.forward) ||
-        !finite(attributes.up))
+    if (!finite(attributes.position) || !finite(attributes.velocity) || !finite(attributes.forward)
+        || !finite(attributes.up))
         return Result::ErrInvalidParam;
     return withObject(*this, [&](SoundEngine::InstanceSlot& s) {
         s.attributes = attributes;

@@ -33,15 +33,33 @@ struct SlotOf
     static auto find(SoundEngine& e, uint32_t index, uint32_t gen) { return (e.*Find)(index, gen); }
 };
 
-template <> struct HandleKind<StudioSystem> : WholeSystem {};
-template <> struct HandleKind<CoreSystem> : WholeSystem {};
-template <> struct HandleKind<Bank> : SlotOf<&SoundEngine::bankOf> {};
-template <> struct HandleKind<EventDescription> : SlotOf<&SoundEngine::descOf> {};
-template <> struct HandleKind<EventInstance> : SlotOf<&SoundEngine::instanceOf> {};
-template <> struct HandleKind<Bus> : SlotOf<&SoundEngine::busOf> {};
-template <> struct HandleKind<VCA> : SlotOf<&SoundEngine::vcaOf> {};
-template <> struct HandleKind<DSP> : SlotOf<&SoundEngine::dspOf> {};
-template <> struct HandleKind<ChannelGroup> : SlotOf<&SoundEngine::groupOf> {};
+template <>
+struct HandleKind<StudioSystem> : WholeSystem
+{};
+template <>
+struct HandleKind<CoreSystem> : WholeSystem
+{};
+template <>
+struct HandleKind<Bank> : SlotOf<&SoundEngine::bankOf>
+{};
+template <>
+struct HandleKind<EventDescription> : SlotOf<&SoundEngine::descOf>
+{};
+template <>
+struct HandleKind<EventInstance> : SlotOf<&SoundEngine::instanceOf>
+{};
+template <>
+struct HandleKind<Bus> : SlotOf<&SoundEngine::busOf>
+{};
+template <>
+struct HandleKind<VCA> : SlotOf<&SoundEngine::vcaOf>
+{};
+template <>
+struct HandleKind<DSP> : SlotOf<&SoundEngine::dspOf>
+{};
+template <>
+struct HandleKind<ChannelGroup> : SlotOf<&SoundEngine::groupOf>
+{};
 
 // Runs `fn(object)` or `fn(system, object)` with the system locked while `h` names a live
 // object; otherwise answers ErrInvalidHandle and `fn` does not run.

@@ -23,15 +23,9 @@ Vector3 cross(const Vector3& a, const Vector3& b)
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 
-float dot(const Vector3& a, const Vector3& b)
-{
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
+float dot(const Vector3& a, const Vector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
-float length(const Vector3& a)
-{
-    return std::sqrt(dot(a, a));
-}
+float length(const Vector3& a) { return std::sqrt(dot(a, a)); }
 
 // `frames` null writes silence.
 void writeRing(SoundEngine::DspSlot& dsp, const float* frames, int count, uint64_t block)
@@ -132,8 +126,7 @@ bool mixKernel(KernelArgs& k)
 
 } // namespace
 
-Mixer::Mixer(SoundEngine& engine)
-    : m_engine(engine)
+Mixer::Mixer(SoundEngine& engine) : m_engine(engine)
 {
     m_jobs.reserve(kMaxActiveJobs);
     m_bus.resize(kMaxBuses);
@@ -150,10 +143,7 @@ void Mixer::ensureVoiceCapacity(uint32_t instanceCount)
             m_voices[chunk] = std::make_unique<Voice[]>(kInstanceChunk);
 }
 
-Mixer::Voice& Mixer::voice(uint32_t index)
-{
-    return m_voices[index / kInstanceChunk][index % kInstanceChunk];
-}
+Mixer::Voice& Mixer::voice(uint32_t index) { return m_voices[index / kInstanceChunk][index % kInstanceChunk]; }
 
 uint32_t Mixer::random()
 {
@@ -403,7 +393,8 @@ void Mixer::mixVoice(Job& job, Voice& v, int frames, float* dest, float* capture
 
     const bool stereoSource = s.channels == 2;
     const bool keepStereo = stereoSource && !d.is3D;
-    KernelArgs k{data, count, ref.loop, v.position, step, frames, startL, startR, targetL, targetR, a, v.filter, dest, capture};
+    KernelArgs k{data,   count,   ref.loop, v.position, step,     frames, startL,
+                 startR, targetL, targetR,  a,          v.filter, dest,   capture};
     bool ended;
     if (stereoSource && keepStereo)
         ended = filtered ? mixKernel<true, true, true>(k) : mixKernel<true, true, false>(k);

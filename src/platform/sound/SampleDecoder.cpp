@@ -17,10 +17,7 @@ struct MemoryStream
     sf_count_t pos = 0;
 };
 
-sf_count_t vioLength(void* user)
-{
-    return static_cast<sf_count_t>(static_cast<MemoryStream*>(user)->bytes->size());
-}
+sf_count_t vioLength(void* user) { return static_cast<sf_count_t>(static_cast<MemoryStream*>(user)->bytes->size()); }
 
 sf_count_t vioSeek(sf_count_t offset, int whence, void* user)
 {
@@ -51,17 +48,17 @@ sf_count_t vioRead(void* ptr, sf_count_t count, void* user)
     return n;
 }
 
-sf_count_t vioWrite(const void*, sf_count_t, void*)
-{
-    return 0;
-}
+sf_count_t vioWrite(const void*, sf_count_t, void*) { return 0; }
 
-sf_count_t vioTell(void* user)
-{
-    return static_cast<MemoryStream*>(user)->pos;
-}
+sf_count_t vioTell(void* user) { return static_cast<MemoryStream*>(user)->pos; }
 
-enum class Container { Wav, Flac, Ogg, Other };
+enum class Container
+{
+    Wav,
+    Flac,
+    Ogg,
+    Other
+};
 
 // Only the formats a bank may carry reach libsndfile: it reads many more, and each of its
 // readers is more code that bytes from a bank could reach.
@@ -84,8 +81,8 @@ bool acceptedFormat(int format)
     const int type = format & SF_FORMAT_TYPEMASK;
     const int subtype = format & SF_FORMAT_SUBMASK;
     if (type == SF_FORMAT_WAV || type == SF_FORMAT_WAVEX)
-        return subtype == SF_FORMAT_PCM_U8 || subtype == SF_FORMAT_PCM_16 || subtype == SF_FORMAT_PCM_24 ||
-               subtype == SF_FORMAT_PCM_32 || subtype == SF_FORMAT_FLOAT || subtype == SF_FORMAT_DOUBLE;
+        return subtype == SF_FORMAT_PCM_U8 || subtype == SF_FORMAT_PCM_16 || subtype == SF_FORMAT_PCM_24
+               || subtype == SF_FORMAT_PCM_32 || subtype == SF_FORMAT_FLOAT || subtype == SF_FORMAT_DOUBLE;
     if (type == SF_FORMAT_FLAC)
         return true;
     return type == SF_FORMAT_OGG && subtype == SF_FORMAT_VORBIS;

@@ -62,15 +62,9 @@ Result findByPath(SoundEngine& e, const char* path, H* out, const Map& byPath, K
     return Result::Ok;
 }
 
-std::string lowerKey(const char* path)
-{
-    return toLower(path);
-}
+std::string lowerKey(const char* path) { return toLower(path); }
 
-std::string busKey(const char* path)
-{
-    return toLower(normaliseBusPath(path));
-}
+std::string busKey(const char* path) { return toLower(normaliseBusPath(path)); }
 
 } // namespace
 
@@ -330,7 +324,8 @@ Result SoundEngine::loadBank(const char* data, size_t length, const std::string&
             fx.bus = ensureBus(fx.busPath, bankIndex, created);
         e->bankIndex = bankIndex;
         if (m_descByPath.count(e->pathLower)) {
-            logLine("Warning: sound bank \"" + label + "\": " + e->path + " is already loaded from another bank; skipped");
+            logLine("Warning: sound bank \"" + label + "\": " + e->path
+                    + " is already loaded from another bank; skipped");
             continue;
         }
         uint32_t index = static_cast<uint32_t>(m_descPtrs.size());

@@ -20,13 +20,12 @@ protected:
     SoundHandle() = default;
     SoundHandle(std::weak_ptr<SoundEngine> engine, uint32_t index, uint32_t generation)
         : m_engine(std::move(engine)), m_index(index), m_generation(generation)
-    {
-    }
+    {}
 
     bool sameAs(const SoundHandle& other) const
     {
-        return m_index == other.m_index && m_generation == other.m_generation &&
-               !m_engine.owner_before(other.m_engine) && !other.m_engine.owner_before(m_engine);
+        return m_index == other.m_index && m_generation == other.m_generation && !m_engine.owner_before(other.m_engine)
+               && !other.m_engine.owner_before(m_engine);
     }
     std::shared_ptr<SoundEngine> engine() const { return m_engine.lock(); }
 

@@ -28,7 +28,8 @@ const char* errorString(Result result)
     case Result::ErrMemory: return "Not enough memory or resources.";
     case Result::ErrOutputInit: return "Error initializing the output device.";
     case Result::ErrHeaderMismatch: return "The version of the caller does not match the sound library.";
-    case Result::ErrTruncated: return "The retrieved string is too long to fit in the supplied buffer and has been truncated.";
+    case Result::ErrTruncated:
+        return "The retrieved string is too long to fit in the supplied buffer and has been truncated.";
     case Result::ErrBankAlreadyLoaded: return "The specified bank has already been loaded.";
     case Result::ErrBusNotFound: return "The specified bus could not be found.";
     case Result::ErrVcaNotFound: return "The specified VCA could not be found.";
@@ -41,15 +42,9 @@ const char* errorString(Result result)
     return "Unknown error.";
 }
 
-const char* errorString(int result)
-{
-    return errorString(static_cast<Result>(result));
-}
+const char* errorString(int result) { return errorString(static_cast<Result>(result)); }
 
-void setLogFunction(LogFunction fn)
-{
-    g_logFunction.store(fn);
-}
+void setLogFunction(LogFunction fn) { g_logFunction.store(fn); }
 
 void logLine(const std::string& line)
 {
@@ -67,10 +62,7 @@ void memoryAdd(long long bytes)
     }
 }
 
-void memoryRemove(long long bytes)
-{
-    g_memCurrent.fetch_sub(bytes);
-}
+void memoryRemove(long long bytes) { g_memCurrent.fetch_sub(bytes); }
 
 Result memoryGetStats(int* currentAllocated, int* maxAllocated, bool /*blocking*/)
 {

@@ -27,10 +27,7 @@ Result StudioSystem::create(StudioSystem* system, unsigned headerVersion)
     return Result::Ok;
 }
 
-bool StudioSystem::isValid() const
-{
-    return isLive(*this);
-}
+bool StudioSystem::isValid() const { return isLive(*this); }
 
 Result StudioSystem::getCoreSystem(CoreSystem* core) const
 {
@@ -47,10 +44,7 @@ Result StudioSystem::initialize(int maxChannels, unsigned studioFlags, unsigned 
     return callSystem(*this, &SoundEngine::initialize, maxChannels, studioFlags, coreFlags);
 }
 
-Result StudioSystem::update()
-{
-    return callSystem(*this, &SoundEngine::update);
-}
+Result StudioSystem::update() { return callSystem(*this, &SoundEngine::update); }
 
 Result StudioSystem::release()
 {
@@ -94,7 +88,8 @@ Result StudioSystem::loadBankFile(const char* path, unsigned /*flags*/, Bank* ba
     return e->loadBank(bytes.data(), bytes.size(), path, bank);
 }
 
-Result StudioSystem::loadBankMemory(const char* buffer, size_t length, LoadMemoryMode /*mode*/, unsigned /*flags*/, Bank* bank)
+Result StudioSystem::loadBankMemory(const char* buffer, size_t length, LoadMemoryMode /*mode*/, unsigned /*flags*/,
+                                    Bank* bank)
 {
     clearHandle(bank);
     auto e = engine();
@@ -123,10 +118,7 @@ Result StudioSystem::getVCA(const char* path, VCA* vca) const
     return callSystem(*this, &SoundEngine::getVCA, path, vca);
 }
 
-Result StudioSystem::getBankCount(int* count) const
-{
-    return callSystem(*this, &SoundEngine::getBankCount, count);
-}
+Result StudioSystem::getBankCount(int* count) const { return callSystem(*this, &SoundEngine::getBankCount, count); }
 
 Result StudioSystem::getBankList(Bank* array, int capacity, int* count) const
 {

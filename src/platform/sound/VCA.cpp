@@ -6,10 +6,7 @@
 
 namespace snd {
 
-bool VCA::isValid() const
-{
-    return isLive(*this);
-}
+bool VCA::isValid() const { return isLive(*this); }
 
 Result VCA::getPath(char* path, int size, int* retrieved) const
 {

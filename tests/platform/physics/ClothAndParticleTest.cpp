@@ -8,15 +8,18 @@
 namespace pxtest {
 namespace {
 
-class ClothTest : public PhysicsTest {};
+class ClothTest : public PhysicsTest
+{};
 
-TEST_F(ClothTest, ClothPinnedAtTwoCornersHangs) {
+TEST_F(ClothTest, ClothPinnedAtTwoCornersHangs)
+{
     makeScene();
     constexpr int n = 10;
     constexpr PxReal spacing = 0.2f;
     std::vector<PxClothParticle> particles;
     for (int z = 0; z < n; ++z)
-        for (int x = 0; x < n; ++x) particles.emplace_back(PxVec3(x * spacing, 0, z * spacing), 1.0f);
+        for (int x = 0; x < n; ++x)
+            particles.emplace_back(PxVec3(x * spacing, 0, z * spacing), 1.0f);
     particles[0].invWeight = 0;
     particles[n - 1].invWeight = 0;
     std::vector<PxU32> tris;
@@ -60,7 +63,8 @@ TEST_F(ClothTest, ClothPinnedAtTwoCornersHangs) {
     EXPECT_EQ(cloth->getNbParticles(), PxU32(n * n));
 }
 
-TEST_F(ClothTest, ValuesBeyondRangeAreRefusedOrClampedBeforeTheSolverSeesThem) {
+TEST_F(ClothTest, ValuesBeyondRangeAreRefusedOrClampedBeforeTheSolverSeesThem)
+{
     makeScene();
     std::vector<PxClothParticle> particles = {{PxVec3(0, 0, 0), 1}, {PxVec3(1, 0, 0), 1}, {PxVec3(0, 0, 1), 0}};
     const PxU32 tri[] = {0, 2, 1};
@@ -69,7 +73,8 @@ TEST_F(ClothTest, ValuesBeyondRangeAreRefusedOrClampedBeforeTheSolverSeesThem) {
     desc.triangles = {1, 3 * sizeof(PxU32), tri};
     PxClothFabric* fabric = PxClothFabricCreate(physics(), desc, PxVec3(0, -1, 0));
     ASSERT_NE(fabric, nullptr);
-    struct Case {
+    struct Case
+    {
         const char* name;
         PxClothParticle particle;
     };
@@ -102,9 +107,11 @@ TEST_F(ClothTest, ValuesBeyondRangeAreRefusedOrClampedBeforeTheSolverSeesThem) {
     data->unlock();
 }
 
-class ParticleTest : public PhysicsTest {};
+class ParticleTest : public PhysicsTest
+{};
 
-TEST_F(ParticleTest, ParticlesFallAndComeToRestOnGround) {
+TEST_F(ParticleTest, ParticlesFallAndComeToRestOnGround)
+{
     for (bool fluid : {false, true}) {
         makeScene();
         addGround();
@@ -136,11 +143,15 @@ TEST_F(ParticleTest, ParticlesFallAndComeToRestOnGround) {
         EXPECT_EQ(rd->numValidParticles, 20u);
         EXPECT_EQ(rd->validParticleRange, 100u);
         for (PxU32 i = 0; i < rd->validParticleRange; ++i) {
-            if (!(rd->flagsBuffer[i] & PxParticleFlag::eVALID)) continue;
+            if (!(rd->flagsBuffer[i] & PxParticleFlag::eVALID))
+                continue;
             const bool onBox = i == 99;
-            EXPECT_NEAR(rd->positionBuffer[i].y, onBox ? 1.05f : 0.05f, 0.03f) << "particle " << i << (fluid ? " fluid" : "");
+            EXPECT_NEAR(rd->positionBuffer[i].y, onBox ? 1.05f : 0.05f, 0.03f)
+                << "particle " << i << (fluid ? " fluid" : "");
             EXPECT_LT(rd->velocityBuffer[i].magnitude(), 0.2f) << i;
-            EXPECT_TRUE(rd->flagsBuffer[i] & (onBox ? PxParticleFlag::eCOLLISION_WITH_DYNAMIC : PxParticleFlag::eCOLLISION_WITH_STATIC)) << i;
+            EXPECT_TRUE(rd->flagsBuffer[i]
+                        & (onBox ? PxParticleFlag::eCOLLISION_WITH_DYNAMIC : PxParticleFlag::eCOLLISION_WITH_STATIC))
+                << i;
         }
         rd->unlock();
         const PxU32 gone[] = {0, 99};
@@ -155,7 +166,8 @@ TEST_F(ParticleTest, ParticlesFallAndComeToRestOnGround) {
     }
 }
 
-TEST_F(ParticleTest, FluidLeavesOutParticlesBeyondItsCellRange) {
+TEST_F(ParticleTest, FluidLeavesOutParticlesBeyondItsCellRange)
+{
     makeScene();
     PxParticleFluid* fluid = physics().createParticleFluid(8);
     ASSERT_NE(fluid, nullptr);

@@ -7,7 +7,8 @@
 namespace pxtest {
 namespace {
 
-struct Hits : PxUserControllerHitReport {
+struct Hits : PxUserControllerHitReport
+{
     void onShapeHit(const PxControllerShapeHit& h) override { shapes.push_back(h.actor); }
     void onControllerHit(const PxControllersHit& h) override { controllers.push_back(h.other); }
     void onObstacleHit(const PxControllerObstacleHit&) override {}
@@ -15,21 +16,31 @@ struct Hits : PxUserControllerHitReport {
     std::vector<PxController*> controllers;
 };
 
-struct RideAll : PxControllerBehaviorCallback {
-    PxControllerBehaviorFlags getBehaviorFlags(const PxShape&, const PxActor&) override { return PxControllerBehaviorFlag::eCCT_CAN_RIDE_ON_OBJECT; }
-    PxControllerBehaviorFlags getBehaviorFlags(const PxController&) override { return PxControllerBehaviorFlag::eCCT_SLIDE; }
+struct RideAll : PxControllerBehaviorCallback
+{
+    PxControllerBehaviorFlags getBehaviorFlags(const PxShape&, const PxActor&) override
+    {
+        return PxControllerBehaviorFlag::eCCT_CAN_RIDE_ON_OBJECT;
+    }
+    PxControllerBehaviorFlags getBehaviorFlags(const PxController&) override
+    {
+        return PxControllerBehaviorFlag::eCCT_SLIDE;
+    }
     PxControllerBehaviorFlags getBehaviorFlags(const PxObstacle&) override { return {}; }
 };
 
-class ControllerTest : public PhysicsTest {
+class ControllerTest : public PhysicsTest
+{
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         PhysicsTest::SetUp();
         makeScene();
         addGround();
         m_manager = PxCreateControllerManager(*m_scene);
     }
-    PxController* capsule(const PxVec3& foot, PxReal stepOffset = 0.5f) {
+    PxController* capsule(const PxVec3& foot, PxReal stepOffset = 0.5f)
+    {
         PxCapsuleControllerDesc d;
         d.radius = 0.4f;
         d.height = 1.0f;
@@ -44,9 +55,11 @@ protected:
         c->setFootPosition(toExtended(foot));
         return c;
     }
-    PxControllerCollisionFlags walk(PxController* c, const PxVec3& perFrame, int frames) {
+    PxControllerCollisionFlags walk(PxController* c, const PxVec3& perFrame, int frames)
+    {
         PxControllerCollisionFlags f;
-        for (int i = 0; i < frames; ++i) f = c->move(perFrame + PxVec3(0, -0.2f, 0), 1e-4f, 1.0f / 60, PxControllerFilters());
+        for (int i = 0; i < frames; ++i)
+            f = c->move(perFrame + PxVec3(0, -0.2f, 0), 1e-4f, 1.0f / 60, PxControllerFilters());
         return f;
     }
     PxControllerManager* m_manager = nullptr;
@@ -54,7 +67,8 @@ protected:
     RideAll m_behaviour;
 };
 
-TEST_F(ControllerTest, StandsOnGroundWithFootAtContactOffset) {
+TEST_F(ControllerTest, StandsOnGroundWithFootAtContactOffset)
+{
     PxController* c = capsule({0, 1, 0});
     const PxControllerCollisionFlags f = walk(c, PxVec3(0), 20);
     EXPECT_TRUE(f.isSet(PxControllerCollisionFlag::eCOLLISION_DOWN));
@@ -65,21 +79,25 @@ TEST_F(ControllerTest, StandsOnGroundWithFootAtContactOffset) {
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(s->userData), kControllerShapeMarker);
 }
 
-TEST_F(ControllerTest, UpDirectionTurnsTheControllerAndItsPasses) {
+TEST_F(ControllerTest, UpDirectionTurnsTheControllerAndItsPasses)
+{
     addStaticBox({-0.5f, 5, 0}, {0.5f, 5, 5}); // a wall whose face at x = 0 becomes the floor
     PxController* c = capsule({3, 5, 0});
     c->setUpDirection(PxVec3(1, 0, 0));
     c->setFootPosition(PxExtendedVec3(3, 5, 0));
     EXPECT_NEAR(c->getPosition().x, 3 + 0.4f + 0.5f + 0.05f, 1e-4);
     PxControllerCollisionFlags f;
-    for (int i = 0; i < 30; ++i) f = c->move(PxVec3(-0.2f, 0, 0), 1e-4f, 1.0f / 60, PxControllerFilters());
+    for (int i = 0; i < 30; ++i)
+        f = c->move(PxVec3(-0.2f, 0, 0), 1e-4f, 1.0f / 60, PxControllerFilters());
     EXPECT_TRUE(f.isSet(PxControllerCollisionFlag::eCOLLISION_DOWN));
     EXPECT_NEAR(c->getFootPosition().x, 0.0, 0.02);
     EXPECT_NEAR(c->getFootPosition().y, 5.0, 1e-3);
 }
 
-TEST_F(ControllerTest, ClimbsStepBelowStepOffsetAndStopsAtHigherOne) {
-    struct Case {
+TEST_F(ControllerTest, ClimbsStepBelowStepOffsetAndStopsAtHigherOne)
+{
+    struct Case
+    {
         PxReal stepHeight;
         bool climbs;
     } cases[] = {{0.3f, true}, {0.9f, false}};
@@ -101,7 +119,8 @@ TEST_F(ControllerTest, ClimbsStepBelowStepOffsetAndStopsAtHigherOne) {
     }
 }
 
-TEST_F(ControllerTest, SlidesDownSlopeSteeperThanItsLimit) {
+TEST_F(ControllerTest, SlidesDownSlopeSteeperThanItsLimit)
+{
     const PxQuat tilt(0.9f, PxVec3(0, 0, 1)); // about 52 degrees, steeper than the 45 degree limit
     addStaticBox({0, 2, 0}, {4, 0.2f, 2}, tilt);
     PxController* c = capsule({-0.5f, 5, 0});
@@ -110,7 +129,8 @@ TEST_F(ControllerTest, SlidesDownSlopeSteeperThanItsLimit) {
     EXPECT_LT(c->getFootPosition().x, -1.5);
 }
 
-TEST_F(ControllerTest, RidesMovingPlatformAndReportsHits) {
+TEST_F(ControllerTest, RidesMovingPlatformAndReportsHits)
+{
     PxRigidDynamic* platform = addBox({0, 0.5f, 0}, {2, 0.25f, 2});
     platform->setRigidBodyFlag(PxRigidBodyFlag::eKINEMATIC, true);
     PxController* c = capsule({0, 0.8f, 0});
@@ -127,7 +147,8 @@ TEST_F(ControllerTest, RidesMovingPlatformAndReportsHits) {
     EXPECT_NEAR(c->getFootPosition().y, 1.35, 0.1);
 }
 
-TEST_F(ControllerTest, ControllersBlockEachOtherAndInteractionsSeparateThem) {
+TEST_F(ControllerTest, ControllersBlockEachOtherAndInteractionsSeparateThem)
+{
     PxController* a = capsule({0, 0, 0});
     PxController* b = capsule({2, 0, 0});
     walk(a, PxVec3(0.05f, 0, 0), 60);
@@ -140,7 +161,8 @@ TEST_F(ControllerTest, ControllersBlockEachOtherAndInteractionsSeparateThem) {
     EXPECT_EQ(m_hits.controllers.size(), 2u); // each hears of the other
 }
 
-TEST_F(ControllerTest, BoxControllerWithFilterIgnoresFilteredShapes) {
+TEST_F(ControllerTest, BoxControllerWithFilterIgnoresFilteredShapes)
+{
     PxBoxControllerDesc d;
     d.halfHeight = 0.9f;
     d.halfSideExtent = 0.3f;
@@ -154,18 +176,25 @@ TEST_F(ControllerTest, BoxControllerWithFilterIgnoresFilteredShapes) {
     c->setFootPosition(PxExtendedVec3(0, 0, 0));
     EXPECT_NEAR(c->getPosition().y, 0.95, 1e-5);
     PxRigidStatic* wall = addStaticBox({2, 1, 0}, {0.2f, 1, 2});
-    struct IgnoreWall : PxQueryFilterCallback {
-        PxQueryHitType::Enum preFilter(const PxFilterData&, const PxShape*, const PxRigidActor* a, PxHitFlags&) override {
+    struct IgnoreWall : PxQueryFilterCallback
+    {
+        PxQueryHitType::Enum preFilter(const PxFilterData&, const PxShape*, const PxRigidActor* a, PxHitFlags&) override
+        {
             return a == wall ? PxQueryHitType::eNONE : PxQueryHitType::eBLOCK;
         }
-        PxQueryHitType::Enum postFilter(const PxFilterData&, const PxQueryHit&) override { return PxQueryHitType::eBLOCK; }
+        PxQueryHitType::Enum postFilter(const PxFilterData&, const PxQueryHit&) override
+        {
+            return PxQueryHitType::eBLOCK;
+        }
         PxRigidActor* wall = nullptr;
     } filter;
     filter.wall = wall;
     PxControllerFilters blocked, passing(nullptr, &filter);
-    for (int i = 0; i < 40; ++i) c->move(PxVec3(0.05f, -0.1f, 0), 1e-4f, 1.0f / 60, blocked);
+    for (int i = 0; i < 40; ++i)
+        c->move(PxVec3(0.05f, -0.1f, 0), 1e-4f, 1.0f / 60, blocked);
     EXPECT_LT(c->getPosition().x, 1.6);
-    for (int i = 0; i < 40; ++i) c->move(PxVec3(0.05f, -0.1f, 0), 1e-4f, 1.0f / 60, passing);
+    for (int i = 0; i < 40; ++i)
+        c->move(PxVec3(0.05f, -0.1f, 0), 1e-4f, 1.0f / 60, passing);
     EXPECT_GT(c->getPosition().x, 2.5);
     // A negative or zero size is refused.
     PxCapsuleControllerDesc bad;
@@ -173,7 +202,8 @@ TEST_F(ControllerTest, BoxControllerWithFilterIgnoresFilteredShapes) {
     EXPECT_EQ(m_manager->createController(bad), nullptr);
 }
 
-TEST_F(ControllerTest, SizesBeyondTheGeometryLimitsAreRefused) {
+TEST_F(ControllerTest, SizesBeyondTheGeometryLimitsAreRefused)
+{
     constexpr PxReal kInf = std::numeric_limits<PxReal>::infinity();
     PxCapsuleControllerDesc desc;
     desc.radius = kInf;
@@ -186,7 +216,8 @@ TEST_F(ControllerTest, SizesBeyondTheGeometryLimitsAreRefused) {
     EXPECT_EQ(m_manager->createController(box), nullptr);
     // A live controller keeps its size and its shape when asked for one beyond the limits.
     auto* c = static_cast<PxCapsuleController*>(capsule({0, 1, 0}));
-    for (PxReal r : {kInf, 1e30f, std::numeric_limits<PxReal>::quiet_NaN()}) EXPECT_FALSE(c->setRadius(r)) << r;
+    for (PxReal r : {kInf, 1e30f, std::numeric_limits<PxReal>::quiet_NaN()})
+        EXPECT_FALSE(c->setRadius(r)) << r;
     EXPECT_FALSE(c->setHeight(kInf));
     EXPECT_EQ(c->getRadius(), 0.4f);
     EXPECT_EQ(c->getActor()->getNbShapes(), 1u);

@@ -14,13 +14,15 @@ std::atomic<bool> gWatching{false};
 std::atomic<std::size_t> gLargest{0};
 } // namespace
 
-void* operator new(std::size_t size) {
+void* operator new(std::size_t size)
+{
     if (gWatching.load(std::memory_order_relaxed)) {
         std::size_t seen = gLargest.load();
         while (size > seen && !gLargest.compare_exchange_weak(seen, size)) {
         }
     }
-    if (void* p = std::malloc(size ? size : 1)) return p;
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
     throw std::bad_alloc();
 }
 void operator delete(void* p) noexcept { std::free(p); }
@@ -30,7 +32,8 @@ namespace pxtest {
 namespace {
 
 // A stream that cannot tell its length, as a file or socket stream might be.
-class OpaqueStream : public PxInputStream {
+class OpaqueStream : public PxInputStream
+{
 public:
     explicit OpaqueStream(const std::vector<PxU8>& bytes) : m_data(bytes.data(), PxU32(bytes.size())) {}
     PxU32 read(void* dest, PxU32 count) override { return m_data.read(dest, count); }
@@ -39,15 +42,18 @@ private:
     PxDefaultMemoryInputData m_data;
 };
 
-std::vector<PxU8> words(std::initializer_list<PxU32> values) {
+std::vector<PxU8> words(std::initializer_list<PxU32> values)
+{
     std::vector<PxU8> b(values.size() * 4);
     std::memcpy(b.data(), values.begin(), b.size());
     return b;
 }
 
-class CookedDataTest : public PhysicsTest {
+class CookedDataTest : public PhysicsTest
+{
 protected:
-    std::vector<PxU8> cookedTetrahedron() {
+    std::vector<PxU8> cookedTetrahedron()
+    {
         const PxVec3 p[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
         PxConvexMeshDesc d;
         d.points = {4, sizeof(PxVec3), p};
@@ -55,7 +61,8 @@ protected:
         EXPECT_TRUE(Sdk::get().cooking->cookConvexMesh(d, out));
         return {out.getData(), out.getData() + out.getSize()};
     }
-    std::vector<PxU8> cookedTriangle() {
+    std::vector<PxU8> cookedTriangle()
+    {
         const PxVec3 p[] = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}};
         const PxU32 idx[] = {0, 2, 1};
         PxTriangleMeshDesc d;
@@ -65,28 +72,38 @@ protected:
         EXPECT_TRUE(Sdk::get().cooking->cookTriangleMesh(d, out));
         return {out.getData(), out.getData() + out.getSize()};
     }
-    static std::vector<PxU8> withFloat(std::vector<PxU8> bytes, std::size_t offset, PxReal value) {
+    static std::vector<PxU8> withFloat(std::vector<PxU8> bytes, std::size_t offset, PxReal value)
+    {
         std::memcpy(bytes.data() + offset, &value, sizeof(value));
         return bytes;
     }
     // Reads with the given reader, watching the largest allocation; true when a mesh was made.
     template <typename Read>
-    bool readWatched(Read read, std::size_t& largest) {
+    bool readWatched(Read read, std::size_t& largest)
+    {
         gLargest = 0;
         gWatching = true;
         PxRefCounted* mesh = read();
         gWatching = false;
         largest = gLargest;
-        if (mesh) mesh->release();
+        if (mesh)
+            mesh->release();
         return mesh != nullptr;
     }
 };
 
-TEST_F(CookedDataTest, HeadersClaimingMoreThanTheBytesAreRefusedBeforeAllocating) {
+TEST_F(CookedDataTest, HeadersClaimingMoreThanTheBytesAreRefusedBeforeAllocating)
+{
     constexpr PxU32 kConvex = 0x58435850, kTriangles = 0x4d545850, kHeightField = 0x46485850;
     constexpr PxReal kNaN = std::numeric_limits<PxReal>::quiet_NaN();
-    enum Reader { eConvex, eTriangles, eHeightField };
-    struct Case {
+    enum Reader
+    {
+        eConvex,
+        eTriangles,
+        eHeightField
+    };
+    struct Case
+    {
         const char* name;
         Reader reader;
         std::vector<PxU8> bytes;
@@ -103,17 +120,22 @@ TEST_F(CookedDataTest, HeadersClaimingMoreThanTheBytesAreRefusedBeforeAllocating
         {"160 MB for 21 bytes", eTriangles, asked160MB, "counts out of range"},
         {"short triangle mesh within the caps", eTriangles, shortWithinCaps, "ends early"},
         {"short convex mesh within the caps", eConvex, words({kConvex, 1, PX_MAX_CONVEX_VERTICES, 0}), "ends early"},
-        {"convex vertex count beyond the cap", eConvex, words({kConvex, 1, PX_MAX_CONVEX_VERTICES + 1}), "out of range"},
+        {"convex vertex count beyond the cap", eConvex, words({kConvex, 1, PX_MAX_CONVEX_VERTICES + 1}),
+         "out of range"},
         {"material flag neither 0 nor 1", eTriangles, words({kTriangles, 1, 3, 1, 7}), "material flag 7"},
         {"NaN convex vertex", eConvex, withFloat(cookedTetrahedron(), 12 + 12 + 4, kNaN), "vertex 1 is not finite"},
-        {"convex vertex beyond the world", eConvex, withFloat(cookedTetrahedron(), 12, -3e5f), "vertex 0 is not finite or lies beyond"},
-        {"infinite mesh vertex", eTriangles, withFloat(cookedTriangle(), 20 + 2 * 12 + 8, std::numeric_limits<PxReal>::infinity()),
+        {"convex vertex beyond the world", eConvex, withFloat(cookedTetrahedron(), 12, -3e5f),
+         "vertex 0 is not finite or lies beyond"},
+        {"infinite mesh vertex", eTriangles,
+         withFloat(cookedTriangle(), 20 + 2 * 12 + 8, std::numeric_limits<PxReal>::infinity()),
          "vertex 2 is not finite"},
         {"index beyond the vertices", eTriangles, badIndex, "index 3 out of range"},
         {"short height field within the cap", eHeightField, words({kHeightField, 1, 8192, 8192, 0}), "ends early"},
         // 65536 x 65536 is 0 in 32 bits.
-        {"height field whose sample count wraps", eHeightField, words({kHeightField, 1, 65536, 65536, 0}), "65536 x 65536 samples out of range"},
-        {"height field of one row", eHeightField, words({kHeightField, 1, 1, 4, 0, 0, 0, 0}), "1 x 4 samples out of range"},
+        {"height field whose sample count wraps", eHeightField, words({kHeightField, 1, 65536, 65536, 0}),
+         "65536 x 65536 samples out of range"},
+        {"height field of one row", eHeightField, words({kHeightField, 1, 1, 4, 0, 0, 0, 0}),
+         "1 x 4 samples out of range"},
         {"not a height field", eHeightField, words({kTriangles, 1, 2, 2}), "not a cooked height field"},
     };
     for (const Case& c : cases) {
@@ -123,14 +145,16 @@ TEST_F(CookedDataTest, HeadersClaimingMoreThanTheBytesAreRefusedBeforeAllocating
             OpaqueStream opaque(c.bytes);
             PxInputStream& in = knownLength ? static_cast<PxInputStream&>(memory) : opaque;
             std::size_t largest = 0;
-            const bool made = c.reader == eConvex      ? readWatched([&] { return physics().createConvexMesh(in); }, largest)
-                              : c.reader == eTriangles ? readWatched([&] { return physics().createTriangleMesh(in); }, largest)
-                                                       : readWatched([&] { return physics().createHeightField(in); }, largest);
+            const bool made = c.reader == eConvex ? readWatched([&] { return physics().createConvexMesh(in); }, largest)
+                              : c.reader == eTriangles
+                                  ? readWatched([&] { return physics().createTriangleMesh(in); }, largest)
+                                  : readWatched([&] { return physics().createHeightField(in); }, largest);
             EXPECT_FALSE(made) << c.name;
             // A stream that cannot tell its length is read in chunks of 64 KiB.
             EXPECT_LT(largest, std::size_t(128 * 1024)) << c.name << (knownLength ? "" : " (unknown length)");
             ASSERT_EQ(Sdk::get().errors.messages.size(), 1u) << c.name;
-            EXPECT_NE(Sdk::get().errors.messages[0].find(c.report), std::string::npos) << c.name << ": " << Sdk::get().errors.messages[0];
+            EXPECT_NE(Sdk::get().errors.messages[0].find(c.report), std::string::npos)
+                << c.name << ": " << Sdk::get().errors.messages[0];
         }
     }
     // The same bytes, well formed, still make meshes from either kind of stream.
@@ -142,10 +166,12 @@ TEST_F(CookedDataTest, HeadersClaimingMoreThanTheBytesAreRefusedBeforeAllocating
     mesh->release();
 }
 
-TEST_F(CookedDataTest, HeightFieldComesBackFromItsCookedBytes) {
+TEST_F(CookedDataTest, HeightFieldComesBackFromItsCookedBytes)
+{
     // 3 rows of 4 columns, every sample different, material bytes with the tessellation bit.
     std::vector<PxHeightFieldSample> samples(12);
-    for (PxU32 i = 0; i < 12; ++i) samples[i] = {PxI16(int(i) * 100 - 500), PxU8(i | 0x80), PxU8(11 - i)};
+    for (PxU32 i = 0; i < 12; ++i)
+        samples[i] = {PxI16(int(i) * 100 - 500), PxU8(i | 0x80), PxU8(11 - i)};
     PxHeightFieldDesc d;
     d.nbRows = 3;
     d.nbColumns = 4;
@@ -177,7 +203,8 @@ TEST_F(CookedDataTest, HeightFieldComesBackFromItsCookedBytes) {
     EXPECT_EQ(Sdk::get().errors.messages.size(), 2u);
 }
 
-TEST_F(CookedDataTest, CookingRefusesWhatNoReaderWouldTake) {
+TEST_F(CookedDataTest, CookingRefusesWhatNoReaderWouldTake)
+{
     const PxVec3 farPoints[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 2e5f}};
     const PxVec3 nanPoints[] = {{0, 0, 0}, {1, 0, 0}, {0, std::numeric_limits<PxReal>::quiet_NaN(), 0}, {0, 0, 1}};
     const PxU32 idx[] = {0, 1, 2};

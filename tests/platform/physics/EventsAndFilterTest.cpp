@@ -9,8 +9,9 @@ namespace {
 
 // A filter shader following the game's category words: word0 what a shape is, word1 what it
 // collides with; triggers report found and lost; characters (128, 256) report persists.
-PxFilterFlags gameShader(PxFilterObjectAttributes a0, PxFilterData d0, PxFilterObjectAttributes a1, PxFilterData d1, PxPairFlags& flags,
-                         const void*, PxU32) {
+PxFilterFlags gameShader(PxFilterObjectAttributes a0, PxFilterData d0, PxFilterObjectAttributes a1, PxFilterData d1,
+                         PxPairFlags& flags, const void*, PxU32)
+{
     const bool layer = d0.word0 >= 0x10000000u || d1.word0 >= 0x10000000u;
     const bool m0 = (d0.word0 & d1.word1) != 0, m1 = (d0.word1 & d1.word0) != 0;
     if (PxFilterObjectIsTrigger(a0) || PxFilterObjectIsTrigger(a1)) {
@@ -22,25 +23,32 @@ PxFilterFlags gameShader(PxFilterObjectAttributes a0, PxFilterData d0, PxFilterO
     }
     flags = PxPairFlag::eSOLVE_CONTACT | PxPairFlag::eDETECT_DISCRETE_CONTACT | PxPairFlag::eNOTIFY_CONTACT_POINTS;
     const bool collide = (m0 && m1) || (layer && (m0 || m1)) || (d0.word2 && d1.word2 && d0.word2 != d1.word2);
-    if (!collide) return PxFilterFlag::eKILL;
+    if (!collide)
+        return PxFilterFlag::eKILL;
     flags |= PxPairFlag::eNOTIFY_TOUCH_FOUND | PxPairFlag::eNOTIFY_TOUCH_LOST;
-    if ((d0.word1 | d1.word1) & 0x800) flags |= PxPairFlag::eDETECT_CCD_CONTACT;
-    if (d0.word0 == 8 || d1.word0 == 8) flags.clear(PxPairFlag::eSOLVE_CONTACT);
+    if ((d0.word1 | d1.word1) & 0x800)
+        flags |= PxPairFlag::eDETECT_CCD_CONTACT;
+    if (d0.word0 == 8 || d1.word0 == 8)
+        flags.clear(PxPairFlag::eSOLVE_CONTACT);
     if ((d0.word0 | d1.word0) & (128 | 256)) {
         flags |= PxPairFlag::eNOTIFY_TOUCH_PERSISTS;
-        if ((d0.word1 | d1.word1) & 1024) flags |= PxPairFlag::eMODIFY_CONTACTS;
+        if ((d0.word1 | d1.word1) & 1024)
+            flags |= PxPairFlag::eMODIFY_CONTACTS;
     }
     return PxFilterFlag::eDEFAULT;
 }
 
-struct Recorder : PxSimulationEventCallback {
-    struct Contact {
+struct Recorder : PxSimulationEventCallback
+{
+    struct Contact
+    {
         PxShape* s0;
         PxShape* s1;
         PxPairFlags events;
         std::vector<PxContactPairPoint> points;
     };
-    void onContact(const PxContactPairHeader&, const PxContactPair* pairs, PxU32 n) override {
+    void onContact(const PxContactPairHeader&, const PxContactPair* pairs, PxU32 n) override
+    {
         for (PxU32 i = 0; i < n; ++i) {
             Contact c{pairs[i].shapes[0], pairs[i].shapes[1], pairs[i].events, {}};
             c.points.resize(pairs[i].contactCount);
@@ -50,9 +58,11 @@ struct Recorder : PxSimulationEventCallback {
     }
     void onTrigger(PxTriggerPair* pairs, PxU32 n) override { triggers.insert(triggers.end(), pairs, pairs + n); }
     void onConstraintBreak(PxConstraintInfo* c, PxU32 n) override { breaks += n; }
-    int count(PxPairFlag::Enum e) const {
+    int count(PxPairFlag::Enum e) const
+    {
         int k = 0;
-        for (auto& c : contacts) k += c.events.isSet(e) ? 1 : 0;
+        for (auto& c : contacts)
+            k += c.events.isSet(e) ? 1 : 0;
         return k;
     }
     std::vector<Contact> contacts;
@@ -60,9 +70,11 @@ struct Recorder : PxSimulationEventCallback {
     int breaks = 0;
 };
 
-class EventsTest : public PhysicsTest {
+class EventsTest : public PhysicsTest
+{
 protected:
-    PxRigidDynamic* ball(const PxVec3& p, PxFilterData d, PxReal r = 0.5f) {
+    PxRigidDynamic* ball(const PxVec3& p, PxFilterData d, PxReal r = 0.5f)
+    {
         PxRigidDynamic* b = physics().createRigidDynamic(PxTransform(p));
         PxShape* s = b->createShape(PxSphereGeometry(r), material());
         s->setSimulationFilterData(d);
@@ -70,7 +82,8 @@ protected:
         m_scene->addActor(*b);
         return b;
     }
-    PxRigidStatic* floor(PxFilterData d) {
+    PxRigidStatic* floor(PxFilterData d)
+    {
         PxRigidStatic* f = addStaticBox({0, -0.5f, 0}, {10, 0.5f, 10});
         PxShape* s;
         f->getShapes(&s, 1);
@@ -80,8 +93,10 @@ protected:
     Recorder m_rec;
 };
 
-TEST_F(EventsTest, FilterTableDecidesWhichPairsCollideAndReport) {
-    struct Case {
+TEST_F(EventsTest, FilterTableDecidesWhichPairsCollideAndReport)
+{
+    struct Case
+    {
         const char* name;
         PxFilterData falling, ground;
         bool collides;
@@ -107,10 +122,12 @@ TEST_F(EventsTest, FilterTableDecidesWhichPairsCollideAndReport) {
     }
 }
 
-TEST_F(EventsTest, TriggerReportsFoundOnceAndLostOnce) {
+TEST_F(EventsTest, TriggerReportsFoundOnceAndLostOnce)
+{
     makeScene(gameShader, &m_rec);
     PxRigidStatic* volume = physics().createRigidStatic(PxTransform(PxVec3(0, 5, 0)));
-    PxShape* t = volume->createShape(PxBoxGeometry(2, 1, 2), material(), PxShapeFlag::eTRIGGER_SHAPE | PxShapeFlag::eVISUALIZATION);
+    PxShape* t = volume->createShape(PxBoxGeometry(2, 1, 2), material(),
+                                     PxShapeFlag::eTRIGGER_SHAPE | PxShapeFlag::eVISUALIZATION);
     t->setSimulationFilterData({8, 903, 0, 0});
     m_scene->addActor(*volume);
     PxRigidDynamic* b = ball({0, 9, 0}, {1, 399, 0, 0}, 0.3f);
@@ -123,11 +140,13 @@ TEST_F(EventsTest, TriggerReportsFoundOnceAndLostOnce) {
     EXPECT_LT(b->getGlobalPose().p.y, 3.0f);
 }
 
-TEST_F(EventsTest, FastContinuousBodyPassesThroughTriggerAndStopsOnFloor) {
+TEST_F(EventsTest, FastContinuousBodyPassesThroughTriggerAndStopsOnFloor)
+{
     makeScene(gameShader, &m_rec);
     floor({2, 397, 0, 0});
     PxRigidStatic* volume = physics().createRigidStatic(PxTransform(PxVec3(0, 5, 0)));
-    volume->createShape(PxBoxGeometry(3, 1, 3), material(), PxShapeFlag::eTRIGGER_SHAPE)->setSimulationFilterData({8, 903, 0, 0});
+    volume->createShape(PxBoxGeometry(3, 1, 3), material(), PxShapeFlag::eTRIGGER_SHAPE)
+        ->setSimulationFilterData({8, 903, 0, 0});
     m_scene->addActor(*volume);
     PxRigidDynamic* b = ball({0, 9, 0}, {1, 399 | 0x800, 0, 0}, 0.1f);
     b->setRigidBodyFlag(PxRigidBodyFlag::eENABLE_CCD, true);
@@ -136,10 +155,12 @@ TEST_F(EventsTest, FastContinuousBodyPassesThroughTriggerAndStopsOnFloor) {
     EXPECT_NEAR(b->getGlobalPose().p.y, 0.1f, 0.05f);
 }
 
-TEST_F(EventsTest, RemovedShapeEndsTriggerPairWithRemovedFlag) {
+TEST_F(EventsTest, RemovedShapeEndsTriggerPairWithRemovedFlag)
+{
     makeScene(gameShader, &m_rec);
     PxRigidStatic* volume = physics().createRigidStatic(PxTransform(PxVec3(0)));
-    volume->createShape(PxBoxGeometry(2, 2, 2), material(), PxShapeFlag::eTRIGGER_SHAPE)->setSimulationFilterData({8, 903, 0, 0});
+    volume->createShape(PxBoxGeometry(2, 2, 2), material(), PxShapeFlag::eTRIGGER_SHAPE)
+        ->setSimulationFilterData({8, 903, 0, 0});
     m_scene->addActor(*volume);
     PxRigidDynamic* b = ball({0, 0, 0}, {1, 399, 0, 0});
     b->setActorFlag(PxActorFlag::eDISABLE_GRAVITY, true);
@@ -152,7 +173,8 @@ TEST_F(EventsTest, RemovedShapeEndsTriggerPairWithRemovedFlag) {
     EXPECT_TRUE(m_rec.triggers[1].flags.isSet(PxTriggerPairFlag::eREMOVED_SHAPE_OTHER));
 }
 
-TEST_F(EventsTest, ContactEventsCarryPointsWithPlausibleImpulse) {
+TEST_F(EventsTest, ContactEventsCarryPointsWithPlausibleImpulse)
+{
     makeScene(gameShader, &m_rec);
     floor({2, 397, 0, 0});
     PxRigidDynamic* b = ball({0, 0.5f, 0}, {1, 399, 0, 0});
@@ -170,14 +192,16 @@ TEST_F(EventsTest, ContactEventsCarryPointsWithPlausibleImpulse) {
             EXPECT_LT(p.separation, 0.05f);
         }
     const PxReal weight = b->getMass() * 9.81f / 60.0f;
-    if (!m_rec.contacts.empty()) EXPECT_NEAR(std::fabs(impulse.y), weight, weight * 0.5f);
+    if (!m_rec.contacts.empty())
+        EXPECT_NEAR(std::fabs(impulse.y), weight, weight * 0.5f);
     // Lifted away, the pair reports lost exactly once.
     b->setGlobalPose(PxTransform(PxVec3(0, 5, 0)));
     step(2);
     EXPECT_EQ(m_rec.count(PxPairFlag::eNOTIFY_TOUCH_LOST), 1);
 }
 
-TEST_F(EventsTest, ReportOnlyPairIsNotSolved) {
+TEST_F(EventsTest, ReportOnlyPairIsNotSolved)
+{
     makeScene(gameShader, &m_rec);
     floor({8, 903, 0, 0}); // a trigger volume's words on a simulation shape
     PxRigidDynamic* b = ball({0, 0.6f, 0}, {1, 399, 0, 0});
@@ -186,7 +210,8 @@ TEST_F(EventsTest, ReportOnlyPairIsNotSolved) {
     EXPECT_GE(m_rec.count(PxPairFlag::eNOTIFY_TOUCH_FOUND), 1);
 }
 
-TEST_F(EventsTest, CharacterPairsReportPersistsEveryStepWhileTouching) {
+TEST_F(EventsTest, CharacterPairsReportPersistsEveryStepWhileTouching)
+{
     makeScene(gameShader, &m_rec);
     floor({2, 397, 0, 0});
     PxRigidDynamic* b = ball({0, 0.5f, 0}, {128 | 2, 399, 0, 0});
@@ -199,14 +224,19 @@ TEST_F(EventsTest, CharacterPairsReportPersistsEveryStepWhileTouching) {
 
 // Shader that hands every pair to the filter callback, which lets pairs collide only while
 // allowed; resetFiltering makes it decide again.
-PxFilterFlags askCallback(PxFilterObjectAttributes, PxFilterData, PxFilterObjectAttributes, PxFilterData, PxPairFlags& flags, const void*, PxU32) {
+PxFilterFlags askCallback(PxFilterObjectAttributes, PxFilterData, PxFilterObjectAttributes, PxFilterData,
+                          PxPairFlags& flags, const void*, PxU32)
+{
     flags = PxPairFlag::eCONTACT_DEFAULT | PxPairFlag::eNOTIFY_TOUCH_FOUND;
     return PxFilterFlag::eCALLBACK;
 }
 
-struct Gate : PxSimulationFilterCallback {
-    PxFilterFlags pairFound(PxU32, PxFilterObjectAttributes, PxFilterData, const PxActor* a0, const PxShape* s0, PxFilterObjectAttributes,
-                            PxFilterData, const PxActor* a1, const PxShape* s1, PxPairFlags&) override {
+struct Gate : PxSimulationFilterCallback
+{
+    PxFilterFlags pairFound(PxU32, PxFilterObjectAttributes, PxFilterData, const PxActor* a0, const PxShape* s0,
+                            PxFilterObjectAttributes, PxFilterData, const PxActor* a1, const PxShape* s1,
+                            PxPairFlags&) override
+    {
         ++calls;
         EXPECT_EQ(s0->getActor(), a0);
         EXPECT_EQ(s1->getActor(), a1);
@@ -216,7 +246,8 @@ struct Gate : PxSimulationFilterCallback {
     int calls = 0;
 };
 
-TEST_F(EventsTest, FilterCallbackDecidesAgainAfterResetFiltering) {
+TEST_F(EventsTest, FilterCallbackDecidesAgainAfterResetFiltering)
+{
     Gate gate;
     PxSceneDesc desc(physics().getTolerancesScale());
     desc.gravity = PxVec3(0, -9.81f, 0);
@@ -238,16 +269,20 @@ TEST_F(EventsTest, FilterCallbackDecidesAgainAfterResetFiltering) {
     EXPECT_EQ(m_rec.count(PxPairFlag::eNOTIFY_TOUCH_FOUND), 1);
 }
 
-struct NoPush : PxContactModifyCallback {
-    void onContactModify(PxContactModifyPair* const pairs, PxU32 n) override {
+struct NoPush : PxContactModifyCallback
+{
+    void onContactModify(PxContactModifyPair* const pairs, PxU32 n) override
+    {
         for (PxU32 i = 0; i < n; ++i)
-            for (PxU32 k = 0; k < pairs[i].contacts.size(); ++k) pairs[i].contacts.setMaxImpulse(k, 0);
+            for (PxU32 k = 0; k < pairs[i].contacts.size(); ++k)
+                pairs[i].contacts.setMaxImpulse(k, 0);
         calls += n;
     }
     int calls = 0;
 };
 
-TEST_F(EventsTest, ModifiedContactsWithZeroImpulsePushNothing) {
+TEST_F(EventsTest, ModifiedContactsWithZeroImpulsePushNothing)
+{
     NoPush modify;
     makeScene(gameShader, &m_rec, nullptr, &modify);
     addGround();
@@ -264,14 +299,17 @@ TEST_F(EventsTest, ModifiedContactsWithZeroImpulsePushNothing) {
     EXPECT_NEAR(crate->getGlobalPose().p.x, 0.0f, 0.05f);
 }
 
-TEST_F(EventsTest, ThreadedSteppingMatchesSingleThreaded) {
+TEST_F(EventsTest, ThreadedSteppingMatchesSingleThreaded)
+{
     // A chain of steps the way the game runs them: each completion starts the next.
-    struct Chain : PxLightCpuTask {
+    struct Chain : PxLightCpuTask
+    {
         PxScene* scene;
         int remaining;
         PxSync done;
         const char* getName() const override { return "Chain"; }
-        void run() override {
+        void run() override
+        {
             scene->fetchResults(true);
             if (--remaining > 0) {
                 setContinuation(*scene->getTaskManager(), nullptr);
@@ -310,7 +348,8 @@ TEST_F(EventsTest, ThreadedSteppingMatchesSingleThreaded) {
             EXPECT_TRUE(m_scene->raycast({0.1f, 30, 0.1f}, {0, -1, 0}, 60, hit));
         } while (!chain.done.wait(0));
         std::vector<PxTransform> poses;
-        for (auto* b : boxes) poses.push_back(b->getGlobalPose());
+        for (auto* b : boxes)
+            poses.push_back(b->getGlobalPose());
         m_scene->release();
         m_scene = nullptr;
         return poses;
@@ -326,7 +365,8 @@ TEST_F(EventsTest, ThreadedSteppingMatchesSingleThreaded) {
     }
 }
 
-TEST_F(EventsTest, DispatcherStartsNoMoreThanItsCapOfThreads) {
+TEST_F(EventsTest, DispatcherStartsNoMoreThanItsCapOfThreads)
+{
     PxDefaultCpuDispatcher* d = PxDefaultCpuDispatcherCreate(100000);
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->getWorkerCount(), 64u);
@@ -334,7 +374,8 @@ TEST_F(EventsTest, DispatcherStartsNoMoreThanItsCapOfThreads) {
     d->release();
 }
 
-TEST_F(EventsTest, DebugLinesFollowTheVisualisationSwitch) {
+TEST_F(EventsTest, DebugLinesFollowTheVisualisationSwitch)
+{
     makeScene();
     addBox({0, 2, 0}, {0.5f, 0.5f, 0.5f});
     step(1);

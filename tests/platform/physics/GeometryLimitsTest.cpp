@@ -13,12 +13,15 @@ namespace {
 constexpr PxReal kInf = std::numeric_limits<PxReal>::infinity();
 constexpr PxReal kNaN = std::numeric_limits<PxReal>::quiet_NaN();
 
-class GeometryLimitsTest : public PhysicsTest {
+class GeometryLimitsTest : public PhysicsTest
+{
 protected:
     // A square field of 5 x 5 samples, every one at the given height.
-    PxHeightField* flatField(PxI16 height, PxI16 tallest) {
+    PxHeightField* flatField(PxI16 height, PxI16 tallest)
+    {
         std::vector<PxHeightFieldSample> samples(25);
-        for (auto& s : samples) s.height = height;
+        for (auto& s : samples)
+            s.height = height;
         samples[24].height = tallest;
         PxHeightFieldDesc d;
         d.nbRows = 5;
@@ -28,23 +31,29 @@ protected:
     }
     // Whether a shape of the geometry is refused with one report, and the queries outside a
     // scene refuse it quietly.
-    void expectRefused(const PxGeometry& g, const char* name, const char* report) {
+    void expectRefused(const PxGeometry& g, const char* name, const char* report)
+    {
         Sdk::get().errors.messages.clear();
         PxRigidStatic* actor = physics().createRigidStatic(PxTransform());
         EXPECT_EQ(actor->createShape(g, material()), nullptr) << name;
         ASSERT_EQ(Sdk::get().errors.messages.size(), 1u) << name;
-        EXPECT_NE(Sdk::get().errors.messages[0].find(report), std::string::npos) << name << ": " << Sdk::get().errors.messages[0];
+        EXPECT_NE(Sdk::get().errors.messages[0].find(report), std::string::npos)
+            << name << ": " << Sdk::get().errors.messages[0];
         actor->release();
         EXPECT_FALSE(isGeometryValid(g)) << name;
         PxRaycastHit hit;
-        EXPECT_EQ(PxGeometryQuery::raycast({0, 5, 0}, {0, -1, 0}, g, PxTransform(), 10, PxHitFlag::eDEFAULT, 1, &hit), 0u) << name;
+        EXPECT_EQ(PxGeometryQuery::raycast({0, 5, 0}, {0, -1, 0}, g, PxTransform(), 10, PxHitFlag::eDEFAULT, 1, &hit),
+                  0u)
+            << name;
         EXPECT_FALSE(PxGeometryQuery::overlap(PxSphereGeometry(1), PxTransform(), g, PxTransform())) << name;
         EXPECT_TRUE(PxGeometryQuery::getWorldBounds(g, PxTransform()).isEmpty()) << name;
     }
 };
 
-TEST_F(GeometryLimitsTest, HeightFieldScalesBeyondTheLimitsAreRefused) {
-    struct Case {
+TEST_F(GeometryLimitsTest, HeightFieldScalesBeyondTheLimitsAreRefused)
+{
+    struct Case
+    {
         const char* name;
         PxReal heightScale, rowScale, columnScale;
         PxI16 tallest;
@@ -87,10 +96,12 @@ TEST_F(GeometryLimitsTest, HeightFieldScalesBeyondTheLimitsAreRefused) {
     hf->release();
 }
 
-TEST_F(GeometryLimitsTest, RaysFromAfarFindAHeightFieldWithoutWalkingTheWholeWay) {
+TEST_F(GeometryLimitsTest, RaysFromAfarFindAHeightFieldWithoutWalkingTheWholeWay)
+{
     // Bullet walked every cell along these rays, on the field or not: 1e12 cells for the longest.
     makeScene();
-    struct Case {
+    struct Case
+    {
         const char* name;
         PxReal cell, approach;
     };
@@ -111,7 +122,9 @@ TEST_F(GeometryLimitsTest, RaysFromAfarFindAHeightFieldWithoutWalkingTheWholeWay
         EXPECT_NEAR(hit.block.position.y, 1.0f, 1e-3f) << c.name;
         EXPECT_NEAR(hit.block.distance, c.approach, c.approach * 1e-5f + 4 * c.cell) << c.name;
         PxRaycastHit direct;
-        ASSERT_EQ(PxGeometryQuery::raycast(origin, dir, shape->getGeometry().any(), PxTransform(), kInf, PxHitFlag::eDEFAULT, 1, &direct), 1u)
+        ASSERT_EQ(PxGeometryQuery::raycast(origin, dir, shape->getGeometry().any(), PxTransform(), kInf,
+                                           PxHitFlag::eDEFAULT, 1, &direct),
+                  1u)
             << c.name;
         EXPECT_NEAR(direct.distance, hit.block.distance, 1e-2f) << c.name;
         // Passing high over the field, the same ray misses.
@@ -121,29 +134,34 @@ TEST_F(GeometryLimitsTest, RaysFromAfarFindAHeightFieldWithoutWalkingTheWholeWay
     }
 }
 
-TEST_F(GeometryLimitsTest, MeshScalesAndSizesBeyondTheLimitsAreRefused) {
+TEST_F(GeometryLimitsTest, MeshScalesAndSizesBeyondTheLimitsAreRefused)
+{
     PxConvexMesh* cube = cookCube(1);
     PxTriangleMesh* grid = cookGrid(2, 1);
     ASSERT_NE(cube, nullptr);
     ASSERT_NE(grid, nullptr);
-    struct Case {
+    struct Case
+    {
         const char* name;
         PxGeometryHolder geometry;
         const char* report;
     };
     const Case cases[] = {
         {"huge convex scale", PxConvexMeshGeometry(cube, PxMeshScale(1e30f)), "convex mesh scale (1e+30"},
-        {"infinite convex scale", PxConvexMeshGeometry(cube, PxMeshScale(PxVec3(1, kInf, 1))), "convex mesh scale (1, inf"},
+        {"infinite convex scale", PxConvexMeshGeometry(cube, PxMeshScale(PxVec3(1, kInf, 1))),
+         "convex mesh scale (1, inf"},
         {"vanishing convex scale", PxConvexMeshGeometry(cube, PxMeshScale(1e-30f)), "convex mesh scale (1e-30"},
         {"convex scaled beyond the world", PxConvexMeshGeometry(cube, PxMeshScale(2e5f)), "convex mesh scale (200000"},
         {"huge triangle mesh scale", PxTriangleMeshGeometry(grid, PxMeshScale(1e20f)), "triangle mesh scale (1e+20"},
-        {"flattened triangle mesh", PxTriangleMeshGeometry(grid, PxMeshScale(PxVec3(1, 0, 1))), "triangle mesh scale (1, 0, 1)"},
+        {"flattened triangle mesh", PxTriangleMeshGeometry(grid, PxMeshScale(PxVec3(1, 0, 1))),
+         "triangle mesh scale (1, 0, 1)"},
         {"no mesh", PxTriangleMeshGeometry(nullptr), "without a mesh"},
         {"huge box", PxBoxGeometry(1e30f, 1, 1), "box half extents (1e+30"},
         {"infinite sphere", PxSphereGeometry(kInf), "sphere radius inf"},
         {"capsule longer than the world", PxCapsuleGeometry(1, 1e30f), "half height 1e+30"},
     };
-    for (const Case& c : cases) expectRefused(c.geometry.any(), c.name, c.report);
+    for (const Case& c : cases)
+        expectRefused(c.geometry.any(), c.name, c.report);
     // Large but within the limits.
     EXPECT_TRUE(isGeometryValid(PxConvexMeshGeometry(cube, PxMeshScale(PxVec3(5e4f, PX_MIN_MESH_SCALE, 1)))));
     EXPECT_TRUE(isGeometryValid(PxBoxGeometry(PxVec3(PX_MAX_GEOMETRY_EXTENT))));

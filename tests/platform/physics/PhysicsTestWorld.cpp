@@ -2,7 +2,8 @@
 
 namespace pxtest {
 
-Sdk& Sdk::get() {
+Sdk& Sdk::get()
+{
     static Sdk sdk = [] {
         Sdk s;
         return s;
@@ -18,13 +19,16 @@ Sdk& Sdk::get() {
 
 void PhysicsTest::SetUp() { Sdk::get().errors.messages.clear(); }
 
-void PhysicsTest::TearDown() {
-    if (m_scene) m_scene->release();
+void PhysicsTest::TearDown()
+{
+    if (m_scene)
+        m_scene->release();
     m_scene = nullptr;
 }
 
-void PhysicsTest::makeScene(PxSimulationFilterShader shader, PxSimulationEventCallback* events, PxCpuDispatcher* dispatcher,
-                            PxContactModifyCallback* modify) {
+void PhysicsTest::makeScene(PxSimulationFilterShader shader, PxSimulationEventCallback* events,
+                            PxCpuDispatcher* dispatcher, PxContactModifyCallback* modify)
+{
     PxSceneDesc desc(physics().getTolerancesScale());
     desc.gravity = PxVec3(0, -9.81f, 0);
     desc.filterShader = shader ? shader : PxDefaultSimulationFilterShader;
@@ -36,14 +40,16 @@ void PhysicsTest::makeScene(PxSimulationFilterShader shader, PxSimulationEventCa
     ASSERT_NE(m_scene, nullptr);
 }
 
-void PhysicsTest::step(int count, PxReal dt) {
+void PhysicsTest::step(int count, PxReal dt)
+{
     for (int i = 0; i < count; ++i) {
         m_scene->simulate(dt);
         ASSERT_TRUE(m_scene->fetchResults(true));
     }
 }
 
-PxRigidStatic* PhysicsTest::addGround(PxReal y) {
+PxRigidStatic* PhysicsTest::addGround(PxReal y)
+{
     // The plane's normal is its local +X; turned to face up.
     PxRigidStatic* g = physics().createRigidStatic(PxTransform(PxVec3(0, y, 0), PxQuat(PxHalfPi, PxVec3(0, 0, 1))));
     g->createShape(PxPlaneGeometry(), material());
@@ -51,7 +57,8 @@ PxRigidStatic* PhysicsTest::addGround(PxReal y) {
     return g;
 }
 
-PxRigidDynamic* PhysicsTest::addBox(const PxVec3& pos, const PxVec3& half, PxReal density) {
+PxRigidDynamic* PhysicsTest::addBox(const PxVec3& pos, const PxVec3& half, PxReal density)
+{
     PxRigidDynamic* b = physics().createRigidDynamic(PxTransform(pos));
     b->createShape(PxBoxGeometry(half), material());
     PxRigidBodyExt::updateMassAndInertia(*b, density);
@@ -59,19 +66,22 @@ PxRigidDynamic* PhysicsTest::addBox(const PxVec3& pos, const PxVec3& half, PxRea
     return b;
 }
 
-PxRigidStatic* PhysicsTest::addStaticBox(const PxVec3& pos, const PxVec3& half, const PxQuat& rot) {
+PxRigidStatic* PhysicsTest::addStaticBox(const PxVec3& pos, const PxVec3& half, const PxQuat& rot)
+{
     PxRigidStatic* s = physics().createRigidStatic(PxTransform(pos, rot));
     s->createShape(PxBoxGeometry(half), material());
     m_scene->addActor(*s);
     return s;
 }
 
-PxTriangleMesh* PhysicsTest::cookGrid(int cells, PxReal size) {
+PxTriangleMesh* PhysicsTest::cookGrid(int cells, PxReal size)
+{
     std::vector<PxVec3> v;
     std::vector<PxU32> idx;
     const PxReal half = cells * size * 0.5f;
     for (int z = 0; z <= cells; ++z)
-        for (int x = 0; x <= cells; ++x) v.emplace_back(x * size - half, 0, z * size - half);
+        for (int x = 0; x <= cells; ++x)
+            v.emplace_back(x * size - half, 0, z * size - half);
     for (int z = 0; z < cells; ++z)
         for (int x = 0; x < cells; ++x) {
             const PxU32 a = z * (cells + 1) + x, b = a + 1, c = a + cells + 1, d = c + 1;
@@ -82,20 +92,25 @@ PxTriangleMesh* PhysicsTest::cookGrid(int cells, PxReal size) {
     desc.points = {PxU32(v.size()), sizeof(PxVec3), v.data()};
     desc.triangles = {PxU32(idx.size() / 3), 3 * sizeof(PxU32), idx.data()};
     PxDefaultMemoryOutputStream out;
-    if (!Sdk::get().cooking->cookTriangleMesh(desc, out)) return nullptr;
+    if (!Sdk::get().cooking->cookTriangleMesh(desc, out))
+        return nullptr;
     PxDefaultMemoryInputData in(out.getData(), out.getSize());
     return physics().createTriangleMesh(in);
 }
 
-PxConvexMesh* PhysicsTest::cookCube(PxReal half, bool withInterior) {
+PxConvexMesh* PhysicsTest::cookCube(PxReal half, bool withInterior)
+{
     std::vector<PxVec3> pts;
-    for (int i = 0; i < 8; ++i) pts.emplace_back(i & 1 ? half : -half, i & 2 ? half : -half, i & 4 ? half : -half);
-    if (withInterior) pts.insert(pts.end(), {PxVec3(0), PxVec3(half * 0.5f, 0, 0), PxVec3(0, -half * 0.3f, half * 0.2f)});
+    for (int i = 0; i < 8; ++i)
+        pts.emplace_back(i & 1 ? half : -half, i & 2 ? half : -half, i & 4 ? half : -half);
+    if (withInterior)
+        pts.insert(pts.end(), {PxVec3(0), PxVec3(half * 0.5f, 0, 0), PxVec3(0, -half * 0.3f, half * 0.2f)});
     PxConvexMeshDesc d;
     d.points = {PxU32(pts.size()), sizeof(PxVec3), pts.data()};
     d.flags = PxConvexFlag::eCOMPUTE_CONVEX;
     PxDefaultMemoryOutputStream out;
-    if (!Sdk::get().cooking->cookConvexMesh(d, out)) return nullptr;
+    if (!Sdk::get().cooking->cookConvexMesh(d, out))
+        return nullptr;
     PxDefaultMemoryInputData in(out.getData(), out.getSize());
     return physics().createConvexMesh(in);
 }

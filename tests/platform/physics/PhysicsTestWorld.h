@@ -19,19 +19,26 @@ namespace pxtest {
 
 using namespace px;
 
-struct RecordingErrors : PxErrorCallback {
-    void reportError(PxErrorCode::Enum code, const char* message, const char*, int) override {
+struct RecordingErrors : PxErrorCallback
+{
+    void reportError(PxErrorCode::Enum code, const char* message, const char*, int) override
+    {
         messages.push_back(std::to_string(int(code)) + " - " + message);
     }
     std::vector<std::string> messages;
 };
 
-struct AlignedAllocator : PxAllocatorCallback {
-    void* allocate(std::size_t size, const char*, const char*, int) override { return std::aligned_alloc(16, (size + 15) & ~std::size_t(15)); }
+struct AlignedAllocator : PxAllocatorCallback
+{
+    void* allocate(std::size_t size, const char*, const char*, int) override
+    {
+        return std::aligned_alloc(16, (size + 15) & ~std::size_t(15));
+    }
     void deallocate(void* p) override { std::free(p); }
 };
 
-struct Sdk {
+struct Sdk
+{
     AlignedAllocator allocator;
     RecordingErrors errors;
     PxFoundation* foundation = nullptr;
@@ -42,7 +49,8 @@ struct Sdk {
 };
 
 // A scene with the given shader (the default one when null), stepped at 1/60 s.
-class PhysicsTest : public ::testing::Test {
+class PhysicsTest : public ::testing::Test
+{
 protected:
     void SetUp() override;
     void TearDown() override;

@@ -6,9 +6,11 @@
 namespace pxtest {
 namespace {
 
-class QueryTest : public PhysicsTest {
+class QueryTest : public PhysicsTest
+{
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         PhysicsTest::SetUp();
         makeScene();
         addGround();
@@ -19,26 +21,34 @@ protected:
     PxRigidDynamic* m_crate = nullptr;
 };
 
-TEST_F(QueryTest, RaycastFindsClosestBlockingHitAndHonoursQueryFlags) {
+TEST_F(QueryTest, RaycastFindsClosestBlockingHitAndHonoursQueryFlags)
+{
     PxRaycastBuffer hit;
     ASSERT_TRUE(m_scene->raycast({0, 0.5f, 0}, {1, 0, 0}, 10, hit));
     EXPECT_EQ(hit.block.actor, m_crate);
     EXPECT_NEAR(hit.block.distance, 1.5f, 1e-3f);
     EXPECT_NEAR(hit.block.normal.x, -1.0f, 1e-3f);
-    ASSERT_TRUE(m_scene->raycast({0, 0.5f, 0}, {1, 0, 0}, 10, hit, PxHitFlag::eDEFAULT, PxQueryFilterData(PxQueryFlag::eSTATIC)));
+    ASSERT_TRUE(m_scene->raycast({0, 0.5f, 0}, {1, 0, 0}, 10, hit, PxHitFlag::eDEFAULT,
+                                 PxQueryFilterData(PxQueryFlag::eSTATIC)));
     EXPECT_EQ(hit.block.actor, m_wall);
     EXPECT_NEAR(hit.block.distance, 4.5f, 1e-3f);
     EXPECT_FALSE(m_scene->raycast({0, 0.5f, 0}, {1, 0, 0}, 1.0f, hit));
     EXPECT_FALSE(m_scene->raycast({0, 0.5f, 0}, {0, 0, 0}, 10, hit)); // no direction: nothing
 }
 
-TEST_F(QueryTest, RaycastAllCollectsTouchesThroughPreFilter) {
-    struct AllTouch : PxQueryFilterCallback {
-        PxQueryHitType::Enum preFilter(const PxFilterData&, const PxShape*, const PxRigidActor*, PxHitFlags&) override {
+TEST_F(QueryTest, RaycastAllCollectsTouchesThroughPreFilter)
+{
+    struct AllTouch : PxQueryFilterCallback
+    {
+        PxQueryHitType::Enum preFilter(const PxFilterData&, const PxShape*, const PxRigidActor*, PxHitFlags&) override
+        {
             ++pre;
             return PxQueryHitType::eTOUCH;
         }
-        PxQueryHitType::Enum postFilter(const PxFilterData&, const PxQueryHit&) override { return PxQueryHitType::eTOUCH; }
+        PxQueryHitType::Enum postFilter(const PxFilterData&, const PxQueryHit&) override
+        {
+            return PxQueryHitType::eTOUCH;
+        }
         int pre = 0;
     } filter;
     PxRaycastHit touches[8];
@@ -52,48 +62,57 @@ TEST_F(QueryTest, RaycastAllCollectsTouchesThroughPreFilter) {
     EXPECT_GE(filter.pre, 2);
 }
 
-TEST_F(QueryTest, PostFilterCanDropAHit) {
-    struct SkipCrate : PxQueryFilterCallback {
-        PxQueryHitType::Enum preFilter(const PxFilterData&, const PxShape*, const PxRigidActor*, PxHitFlags&) override {
+TEST_F(QueryTest, PostFilterCanDropAHit)
+{
+    struct SkipCrate : PxQueryFilterCallback
+    {
+        PxQueryHitType::Enum preFilter(const PxFilterData&, const PxShape*, const PxRigidActor*, PxHitFlags&) override
+        {
             return PxQueryHitType::eBLOCK;
         }
-        PxQueryHitType::Enum postFilter(const PxFilterData&, const PxQueryHit& hit) override {
+        PxQueryHitType::Enum postFilter(const PxFilterData&, const PxQueryHit& hit) override
+        {
             return hit.actor == crate ? PxQueryHitType::eNONE : PxQueryHitType::eBLOCK;
         }
         PxRigidActor* crate = nullptr;
     } filter;
     filter.crate = m_crate;
     PxRaycastBuffer hit;
-    const PxQueryFilterData fd(PxQueryFlag::eSTATIC | PxQueryFlag::eDYNAMIC | PxQueryFlag::ePREFILTER | PxQueryFlag::ePOSTFILTER);
+    const PxQueryFilterData fd(PxQueryFlag::eSTATIC | PxQueryFlag::eDYNAMIC | PxQueryFlag::ePREFILTER
+                               | PxQueryFlag::ePOSTFILTER);
     ASSERT_TRUE(m_scene->raycast({0, 0.5f, 0}, {1, 0, 0}, 10, hit, PxHitFlag::eDEFAULT, fd, &filter));
     EXPECT_EQ(hit.block.actor, m_wall);
     // Query words: a shape whose query words share no bit with the query's is skipped.
     PxShape* crateShape;
     m_crate->getShapes(&crateShape, 1);
     crateShape->setQueryFilterData({4, 0, 0, 0});
-    ASSERT_TRUE(m_scene->raycast({0, 0.5f, 0}, {1, 0, 0}, 10, hit, PxHitFlag::eDEFAULT, PxQueryFilterData({4, 0, 0, 0}, PxQueryFlag::eDYNAMIC)));
+    ASSERT_TRUE(m_scene->raycast({0, 0.5f, 0}, {1, 0, 0}, 10, hit, PxHitFlag::eDEFAULT,
+                                 PxQueryFilterData({4, 0, 0, 0}, PxQueryFlag::eDYNAMIC)));
     EXPECT_EQ(hit.block.actor, m_crate);
-    EXPECT_FALSE(m_scene->raycast({0, 0.5f, 0}, {1, 0, 0}, 10, hit, PxHitFlag::eDEFAULT, PxQueryFilterData({8, 0, 0, 0}, PxQueryFlag::eDYNAMIC)));
+    EXPECT_FALSE(m_scene->raycast({0, 0.5f, 0}, {1, 0, 0}, 10, hit, PxHitFlag::eDEFAULT,
+                                  PxQueryFilterData({8, 0, 0, 0}, PxQueryFlag::eDYNAMIC)));
 }
 
-TEST_F(QueryTest, SweepHitsAndReportsInitialOverlapDepth) {
+TEST_F(QueryTest, SweepHitsAndReportsInitialOverlapDepth)
+{
     PxSweepBuffer hit;
     ASSERT_TRUE(m_scene->sweep(PxSphereGeometry(0.25f), PxTransform(PxVec3(0, 3, 0)), {0, -1, 0}, 10, hit));
     EXPECT_NEAR(hit.block.distance, 2.75f, 0.02f);
     EXPECT_NEAR(hit.block.normal.y, 1.0f, 1e-2f);
     // Starting inside the crate: distance 0, or with MTD the push-out direction and depth.
-    ASSERT_TRUE(m_scene->sweep(PxSphereGeometry(0.25f), PxTransform(PxVec3(2, 0.8f, 0)), {1, 0, 0}, 1, hit, PxHitFlag::eDEFAULT,
-                             PxQueryFilterData(PxQueryFlag::eDYNAMIC)));
+    ASSERT_TRUE(m_scene->sweep(PxSphereGeometry(0.25f), PxTransform(PxVec3(2, 0.8f, 0)), {1, 0, 0}, 1, hit,
+                               PxHitFlag::eDEFAULT, PxQueryFilterData(PxQueryFlag::eDYNAMIC)));
     EXPECT_EQ(hit.block.distance, 0.0f);
     EXPECT_TRUE(hit.block.flags.isSet(PxHitFlag::eINITIAL_OVERLAP));
-    ASSERT_TRUE(m_scene->sweep(PxSphereGeometry(0.25f), PxTransform(PxVec3(2, 0.8f, 0)), {1, 0, 0}, 1, hit, PxHitFlag::eDEFAULT | PxHitFlag::eMTD,
-                             PxQueryFilterData(PxQueryFlag::eDYNAMIC)));
+    ASSERT_TRUE(m_scene->sweep(PxSphereGeometry(0.25f), PxTransform(PxVec3(2, 0.8f, 0)), {1, 0, 0}, 1, hit,
+                               PxHitFlag::eDEFAULT | PxHitFlag::eMTD, PxQueryFilterData(PxQueryFlag::eDYNAMIC)));
     EXPECT_NEAR(hit.block.normal.y, 1.0f, 0.05f);
     EXPECT_NEAR(hit.block.distance, -(0.25f + 0.2f), 0.03f);
     EXPECT_FALSE(m_scene->sweep(PxSphereGeometry(0.25f), PxTransform(PxVec3(0, 3, 0)), {0, -1, 0}, -1, hit));
 }
 
-TEST_F(QueryTest, OverlapAnyAndAll) {
+TEST_F(QueryTest, OverlapAnyAndAll)
+{
     PxOverlapHit buf[8];
     PxOverlapBuffer all(buf, 8);
     const PxQueryFilterData touchAll(PxQueryFlag::eSTATIC | PxQueryFlag::eDYNAMIC | PxQueryFlag::eNO_BLOCK);
@@ -101,26 +120,31 @@ TEST_F(QueryTest, OverlapAnyAndAll) {
     EXPECT_EQ(all.getNbTouches(), 3u); // ground, wall and crate
     PxOverlapBuffer any;
     ASSERT_TRUE(m_scene->overlap(PxSphereGeometry(0.2f), PxTransform(PxVec3(2, 0.5f, 0)), any,
-                               PxQueryFilterData(PxQueryFlag::eDYNAMIC | PxQueryFlag::eANY_HIT)));
+                                 PxQueryFilterData(PxQueryFlag::eDYNAMIC | PxQueryFlag::eANY_HIT)));
     EXPECT_EQ(any.block.actor, m_crate);
     EXPECT_FALSE(m_scene->overlap(PxSphereGeometry(0.2f), PxTransform(PxVec3(-3, 2, 0)), any));
 }
 
-TEST_F(QueryTest, GeometryQueriesWithoutScene) {
-    EXPECT_TRUE(PxGeometryQuery::overlap(PxSphereGeometry(1), PxTransform(PxVec3(0)), PxBoxGeometry(1, 1, 1), PxTransform(PxVec3(1.9f, 0, 0))));
-    EXPECT_FALSE(PxGeometryQuery::overlap(PxSphereGeometry(1), PxTransform(PxVec3(0)), PxBoxGeometry(1, 1, 1), PxTransform(PxVec3(2.1f, 0, 0))));
+TEST_F(QueryTest, GeometryQueriesWithoutScene)
+{
+    EXPECT_TRUE(PxGeometryQuery::overlap(PxSphereGeometry(1), PxTransform(PxVec3(0)), PxBoxGeometry(1, 1, 1),
+                                         PxTransform(PxVec3(1.9f, 0, 0))));
+    EXPECT_FALSE(PxGeometryQuery::overlap(PxSphereGeometry(1), PxTransform(PxVec3(0)), PxBoxGeometry(1, 1, 1),
+                                          PxTransform(PxVec3(2.1f, 0, 0))));
     PxSweepHit hit;
-    ASSERT_TRUE(PxGeometryQuery::sweep({1, 0, 0}, 10, PxCapsuleGeometry(0.5f, 1), PxTransform(PxVec3(0)), PxBoxGeometry(1, 1, 1),
-                                       PxTransform(PxVec3(5, 0, 0)), hit));
+    ASSERT_TRUE(PxGeometryQuery::sweep({1, 0, 0}, 10, PxCapsuleGeometry(0.5f, 1), PxTransform(PxVec3(0)),
+                                       PxBoxGeometry(1, 1, 1), PxTransform(PxVec3(5, 0, 0)), hit));
     EXPECT_NEAR(hit.distance, 2.5f, 0.02f); // capsule tip at x = 1.5, box face at x = 4
     const PxBounds3 b = PxGeometryQuery::getWorldBounds(PxSphereGeometry(2), PxTransform(PxVec3(1, 0, 0)), 1.0f);
     EXPECT_NEAR(b.minimum.x, -1.0f, 0.05f);
     EXPECT_NEAR(b.maximum.x, 3.0f, 0.05f);
 }
 
-class JointTest : public PhysicsTest {
+class JointTest : public PhysicsTest
+{
 protected:
-    PxRigidDynamic* weight(const PxVec3& p, PxReal mass) {
+    PxRigidDynamic* weight(const PxVec3& p, PxReal mass)
+    {
         PxRigidDynamic* b = physics().createRigidDynamic(PxTransform(p));
         b->createShape(PxBoxGeometry(0.2f, 0.2f, 0.2f), material());
         PxRigidBodyExt::setMassAndUpdateInertia(*b, mass);
@@ -129,55 +153,73 @@ protected:
     }
 };
 
-struct BreakRecorder : PxSimulationEventCallback {
+struct BreakRecorder : PxSimulationEventCallback
+{
     void onContact(const PxContactPairHeader&, const PxContactPair*, PxU32) override {}
     void onTrigger(PxTriggerPair*, PxU32) override {}
     void onConstraintBreak(PxConstraintInfo*, PxU32 n) override { breaks += int(n); }
     int breaks = 0;
 };
 
-TEST_F(JointTest, EachJointKindHoldsItsLimitUnderLoadAndBreaksAboveItsForce) {
-    struct Case {
+TEST_F(JointTest, EachJointKindHoldsItsLimitUnderLoadAndBreaksAboveItsForce)
+{
+    struct Case
+    {
         const char* name;
         PxJoint* (*make)(PxPhysics&, PxRigidActor*);
         PxReal maxDrop; // how far below the anchor the weight may hang
         PxReal startY;
     };
     const Case cases[] = {
-        {"fixed", [](PxPhysics& p, PxRigidActor* b) -> PxJoint* {
+        {"fixed",
+         [](PxPhysics& p, PxRigidActor* b) -> PxJoint* {
              return PxFixedJointCreate(p, nullptr, PxTransform(PxVec3(0, 10, 0)), b, PxTransform(PxVec3(0)));
-         }, 0.05f, 10.0f},
-        {"spherical with cone", [](PxPhysics& p, PxRigidActor* b) -> PxJoint* {
-             auto* j = PxSphericalJointCreate(p, nullptr, PxTransform(PxVec3(0, 10, 0)), b, PxTransform(PxVec3(0, 1, 0)));
+         },
+         0.05f, 10.0f},
+        {"spherical with cone",
+         [](PxPhysics& p, PxRigidActor* b) -> PxJoint* {
+             auto* j =
+                 PxSphericalJointCreate(p, nullptr, PxTransform(PxVec3(0, 10, 0)), b, PxTransform(PxVec3(0, 1, 0)));
              j->setLimitCone(PxJointLimitCone(0.5f, 0.5f));
              j->setSphericalJointFlag(PxSphericalJointFlag::eLIMIT_ENABLED, true);
              return j;
-         }, 1.05f, 9.0f},
-        {"revolute", [](PxPhysics& p, PxRigidActor* b) -> PxJoint* {
-             auto* j = PxRevoluteJointCreate(p, nullptr, PxTransform(PxVec3(0, 10, 0)), b, PxTransform(PxVec3(0, 1, 0)));
+         },
+         1.05f, 9.0f},
+        {"revolute",
+         [](PxPhysics& p, PxRigidActor* b) -> PxJoint* {
+             auto* j =
+                 PxRevoluteJointCreate(p, nullptr, PxTransform(PxVec3(0, 10, 0)), b, PxTransform(PxVec3(0, 1, 0)));
              j->setLimit(PxJointAngularLimitPair(-0.3f, 0.3f));
              j->setRevoluteJointFlag(PxRevoluteJointFlag::eLIMIT_ENABLED, true);
              return j;
-         }, 1.05f, 9.0f},
-        {"prismatic along y", [](PxPhysics& p, PxRigidActor* b) -> PxJoint* {
+         },
+         1.05f, 9.0f},
+        {"prismatic along y",
+         [](PxPhysics& p, PxRigidActor* b) -> PxJoint* {
              const PxQuat xToMinusY(-PxHalfPi, PxVec3(0, 0, 1));
-             auto* j = PxPrismaticJointCreate(p, nullptr, PxTransform(PxVec3(0, 10, 0), xToMinusY), b, PxTransform(PxVec3(0), xToMinusY));
+             auto* j = PxPrismaticJointCreate(p, nullptr, PxTransform(PxVec3(0, 10, 0), xToMinusY), b,
+                                              PxTransform(PxVec3(0), xToMinusY));
              j->setLimit(PxJointLinearLimitPair(PxTolerancesScale(), 0, 2));
              j->setPrismaticJointFlag(PxPrismaticJointFlag::eLIMIT_ENABLED, true);
              return j;
-         }, 2.05f, 9.0f},
-        {"distance", [](PxPhysics& p, PxRigidActor* b) -> PxJoint* {
+         },
+         2.05f, 9.0f},
+        {"distance",
+         [](PxPhysics& p, PxRigidActor* b) -> PxJoint* {
              auto* j = PxDistanceJointCreate(p, nullptr, PxTransform(PxVec3(0, 10, 0)), b, PxTransform(PxVec3(0)));
              j->setMaxDistance(1.5f);
              j->setDistanceJointFlag(PxDistanceJointFlag::eMAX_DISTANCE_ENABLED, true);
              return j;
-         }, 1.55f, 8.52f},
-        {"D6 with linear limit on y", [](PxPhysics& p, PxRigidActor* b) -> PxJoint* {
+         },
+         1.55f, 8.52f},
+        {"D6 with linear limit on y",
+         [](PxPhysics& p, PxRigidActor* b) -> PxJoint* {
              auto* j = PxD6JointCreate(p, nullptr, PxTransform(PxVec3(0, 10, 0)), b, PxTransform(PxVec3(0)));
              j->setMotion(PxD6Axis::eY, PxD6Motion::eLIMITED);
              j->setLinearLimit(PxJointLinearLimit(PxTolerancesScale(), 1.0f));
              return j;
-         }, 1.05f, 9.5f},
+         },
+         1.05f, 9.5f},
     };
     for (const Case& c : cases) {
         BreakRecorder rec;
@@ -208,10 +250,12 @@ TEST_F(JointTest, EachJointKindHoldsItsLimitUnderLoadAndBreaksAboveItsForce) {
     }
 }
 
-TEST_F(JointTest, InvalidLimitsAreRefused) {
+TEST_F(JointTest, InvalidLimitsAreRefused)
+{
     makeScene();
     PxRigidDynamic* w = weight({0, 1, 0}, 1);
-    PxRevoluteJoint* j = PxRevoluteJointCreate(physics(), nullptr, PxTransform(PxVec3(0, 2, 0)), w, PxTransform(PxVec3(0, 1, 0)));
+    PxRevoluteJoint* j =
+        PxRevoluteJointCreate(physics(), nullptr, PxTransform(PxVec3(0, 2, 0)), w, PxTransform(PxVec3(0, 1, 0)));
     ASSERT_NE(j, nullptr);
     // An empty range with a positive contact distance is not a valid limit.
     const PxJointAngularLimitPair empty(0.785f, 0.785f, 0.05f);

@@ -3,9 +3,11 @@
 namespace pxtest {
 namespace {
 
-class RigidBodyTest : public PhysicsTest {};
+class RigidBodyTest : public PhysicsTest
+{};
 
-TEST_F(RigidBodyTest, BoxComesToRestOnGround) {
+TEST_F(RigidBodyTest, BoxComesToRestOnGround)
+{
     makeScene();
     addGround();
     PxRigidDynamic* box = addBox({0, 3, 0}, {0.5f, 0.5f, 0.5f});
@@ -14,11 +16,13 @@ TEST_F(RigidBodyTest, BoxComesToRestOnGround) {
     EXPECT_LT(box->getLinearVelocity().magnitude(), 0.05f);
 }
 
-TEST_F(RigidBodyTest, StackOfBoxesStaysStanding) {
+TEST_F(RigidBodyTest, StackOfBoxesStaysStanding)
+{
     makeScene();
     addGround();
     std::vector<PxRigidDynamic*> boxes;
-    for (int i = 0; i < 6; ++i) boxes.push_back(addBox({0, 0.5f + i * 1.0f, 0}, {0.5f, 0.5f, 0.5f}));
+    for (int i = 0; i < 6; ++i)
+        boxes.push_back(addBox({0, 0.5f + i * 1.0f, 0}, {0.5f, 0.5f, 0.5f}));
     step(300);
     for (int i = 0; i < 6; ++i) {
         const PxVec3 p = boxes[i]->getGlobalPose().p;
@@ -28,7 +32,8 @@ TEST_F(RigidBodyTest, StackOfBoxesStaysStanding) {
     }
 }
 
-TEST_F(RigidBodyTest, BoxRestsOnCookedTriangleMeshGround) {
+TEST_F(RigidBodyTest, BoxRestsOnCookedTriangleMeshGround)
+{
     makeScene();
     PxTriangleMesh* mesh = cookGrid(4, 2.0f);
     ASSERT_NE(mesh, nullptr);
@@ -41,10 +46,12 @@ TEST_F(RigidBodyTest, BoxRestsOnCookedTriangleMeshGround) {
     EXPECT_NEAR(box->getGlobalPose().p.y, 0.25f, 0.03f);
 }
 
-TEST_F(RigidBodyTest, ForceModesChangeVelocityAsTheirUnitsSay) {
+TEST_F(RigidBodyTest, ForceModesChangeVelocityAsTheirUnitsSay)
+{
     makeScene();
     m_scene->setGravity(PxVec3(0));
-    struct Case {
+    struct Case
+    {
         PxForceMode::Enum mode;
         PxReal expectedSpeed; // after one 1/60 s step, mass 2, vector (6, 0, 0)
     } cases[] = {
@@ -67,7 +74,8 @@ TEST_F(RigidBodyTest, ForceModesChangeVelocityAsTheirUnitsSay) {
     }
 }
 
-TEST_F(RigidBodyTest, KinematicBodyFollowsTargetAndPushesDynamicBody) {
+TEST_F(RigidBodyTest, KinematicBodyFollowsTargetAndPushesDynamicBody)
+{
     makeScene();
     addGround();
     PxRigidDynamic* pusher = addBox({-2, 0.5f, 0}, {0.5f, 0.5f, 0.5f});
@@ -85,7 +93,8 @@ TEST_F(RigidBodyTest, KinematicBodyFollowsTargetAndPushesDynamicBody) {
     EXPECT_EQ(Sdk::get().errors.messages.size(), 1u);
 }
 
-TEST_F(RigidBodyTest, MultiShapeBodyWithOffsetShapesTumblesOntoItsWideSide) {
+TEST_F(RigidBodyTest, MultiShapeBodyWithOffsetShapesTumblesOntoItsWideSide)
+{
     makeScene();
     addGround();
     // A dumbbell: two spheres on a bar, dropped upright, must fall over and lie on both spheres.
@@ -102,7 +111,8 @@ TEST_F(RigidBodyTest, MultiShapeBodyWithOffsetShapesTumblesOntoItsWideSide) {
     EXPECT_NEAR(PxShapeExt::getGlobalPose(*bottom, *d).p.y, 0.5f, 0.05f);
 }
 
-TEST_F(RigidBodyTest, SleepAndWake) {
+TEST_F(RigidBodyTest, SleepAndWake)
+{
     makeScene();
     addGround();
     PxRigidDynamic* box = addBox({0, 0.5f, 0}, {0.5f, 0.5f, 0.5f});
@@ -114,14 +124,17 @@ TEST_F(RigidBodyTest, SleepAndWake) {
     EXPECT_TRUE(box->isSleeping());
 }
 
-PxFilterFlags ccdShader(PxFilterObjectAttributes a0, PxFilterData d0, PxFilterObjectAttributes a1, PxFilterData d1, PxPairFlags& flags,
-                        const void* data, PxU32 size) {
+PxFilterFlags ccdShader(PxFilterObjectAttributes a0, PxFilterData d0, PxFilterObjectAttributes a1, PxFilterData d1,
+                        PxPairFlags& flags, const void* data, PxU32 size)
+{
     const PxFilterFlags f = PxDefaultSimulationFilterShader(a0, d0, a1, d1, flags, data, size);
-    if ((d0.word1 | d1.word1) & 0x800) flags |= PxPairFlag::eDETECT_CCD_CONTACT;
+    if ((d0.word1 | d1.word1) & 0x800)
+        flags |= PxPairFlag::eDETECT_CCD_CONTACT;
     return f;
 }
 
-TEST_F(RigidBodyTest, ContinuousCollisionOnlyWhereThePairAsksForIt) {
+TEST_F(RigidBodyTest, ContinuousCollisionOnlyWhereThePairAsksForIt)
+{
     for (bool asks : {true, false}) {
         makeScene(ccdShader);
         addStaticBox({0, 0, 0}, {5, 0.05f, 5});
@@ -138,7 +151,8 @@ TEST_F(RigidBodyTest, ContinuousCollisionOnlyWhereThePairAsksForIt) {
     }
 }
 
-TEST_F(RigidBodyTest, InvalidInputIsReportedAndRefused) {
+TEST_F(RigidBodyTest, InvalidInputIsReportedAndRefused)
+{
     makeScene();
     PxRigidDynamic* b = physics().createRigidDynamic(PxTransform(PxVec3(0)));
     EXPECT_EQ(b->createShape(PxSphereGeometry(-1), material()), nullptr);

@@ -9,7 +9,8 @@ namespace {
 
 using ShapeTest = PhysicsTest;
 
-TEST_F(ShapeTest, ConvexHullDropsInteriorPointsAndRests) {
+TEST_F(ShapeTest, ConvexHullDropsInteriorPointsAndRests)
+{
     makeScene();
     addGround();
     PxConvexMesh* hull = cookCube(0.5f, true);
@@ -25,7 +26,8 @@ TEST_F(ShapeTest, ConvexHullDropsInteriorPointsAndRests) {
     EXPECT_NEAR(body->getGlobalPose().p.y, 1.0f, 0.03f);
 }
 
-TEST_F(ShapeTest, ConvexHullKeepsToItsVertexLimit) {
+TEST_F(ShapeTest, ConvexHullKeepsToItsVertexLimit)
+{
     // Points on a sphere: every one is a hull corner.
     std::vector<PxVec3> pts;
     for (int i = 0; i < 600; ++i) {
@@ -49,7 +51,8 @@ TEST_F(ShapeTest, ConvexHullKeepsToItsVertexLimit) {
     hull->release();
 }
 
-TEST_F(ShapeTest, BadCookedBytesAreRefusedWithAReport) {
+TEST_F(ShapeTest, BadCookedBytesAreRefusedWithAReport)
+{
     PxConvexMesh* hull = cookCube(1, false);
     ASSERT_NE(hull, nullptr);
     hull->release();
@@ -59,7 +62,8 @@ TEST_F(ShapeTest, BadCookedBytesAreRefusedWithAReport) {
     d.flags = PxConvexFlag::eCOMPUTE_CONVEX;
     PxDefaultMemoryOutputStream sink;
     EXPECT_FALSE(Sdk::get().cooking->cookConvexMesh(d, sink)); // no volume
-    struct Case {
+    struct Case
+    {
         const char* name;
         std::vector<PxU8> bytes;
     };
@@ -85,7 +89,8 @@ TEST_F(ShapeTest, BadCookedBytesAreRefusedWithAReport) {
     }
 }
 
-TEST_F(ShapeTest, TriangleMaterialsAndFaceIndexFromRaycast) {
+TEST_F(ShapeTest, TriangleMaterialsAndFaceIndexFromRaycast)
+{
     makeScene();
     // Two triangles side by side, material index 0 on the left, 1 on the right.
     const PxVec3 v[] = {{-1, 0, -1}, {0, 0, -1}, {1, 0, -1}, {-1, 0, 1}, {0, 0, 1}, {1, 0, 1}};
@@ -122,11 +127,13 @@ TEST_F(ShapeTest, TriangleMaterialsAndFaceIndexFromRaycast) {
     right->release();
 }
 
-TEST_F(ShapeTest, HeightFieldCarriesBodiesAtItsSampleHeights) {
+TEST_F(ShapeTest, HeightFieldCarriesBodiesAtItsSampleHeights)
+{
     makeScene();
     // 3 x 3 samples, every height 10 units of 0.1 (1.0), rows along x, two units apart.
     std::vector<PxHeightFieldSample> samples(9);
-    for (auto& s : samples) s.height = 10;
+    for (auto& s : samples)
+        s.height = 10;
     samples[4].height = 20; // a bump in the middle
     PxHeightFieldDesc d;
     d.nbRows = 3;
@@ -148,7 +155,8 @@ TEST_F(ShapeTest, HeightFieldCarriesBodiesAtItsSampleHeights) {
     EXPECT_NEAR(b->getGlobalPose().p.y, 2.2f, 0.03f);
 }
 
-TEST_F(ShapeTest, CapsuleLiesAlongLocalX) {
+TEST_F(ShapeTest, CapsuleLiesAlongLocalX)
+{
     makeScene();
     PxRigidStatic* s = physics().createRigidStatic(PxTransform());
     s->createShape(PxCapsuleGeometry(0.5f, 1), material());

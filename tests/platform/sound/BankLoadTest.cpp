@@ -31,7 +31,8 @@ std::string readFile(const std::string& path)
 
 std::string oneEvent(const std::string& attrs = "")
 {
-    return sampleXml("s", constant(0.5f, 4800)) + "<Event path=\"event:/A\" " + attrs + "><Sound sample=\"s\"/></Event>\n";
+    return sampleXml("s", constant(0.5f, 4800)) + "<Event path=\"event:/A\" " + attrs
+           + "><Sound sample=\"s\"/></Event>\n";
 }
 
 // A Sun/NeXT audio file: one libsndfile reads, but banks do not carry.
@@ -50,8 +51,8 @@ std::string curves(int count)
     std::string text;
     for (int i = 0; i < count; ++i)
         text += "<Curve target=\"volume\" points=\"0 1\"/>";
-    return sampleXml("s", constant(0.5f, 48)) + "<Event path=\"event:/A\"><Sound sample=\"s\"/><Parameter name=\"P\">" + text +
-           "</Parameter></Event>";
+    return sampleXml("s", constant(0.5f, 48)) + "<Event path=\"event:/A\"><Sound sample=\"s\"/><Parameter name=\"P\">"
+           + text + "</Parameter></Event>";
 }
 
 std::string deepBusPath(int levels)
@@ -199,28 +200,32 @@ TEST(SoundBank, CorruptBanksFailWithAResultAndALogLine)
         {"wrong root", "<Other version=\"1\" name=\"x\"/>", "root element"},
         {"wrong version", "<SoundBank version=\"9\" name=\"x\"/>", "version"},
         {"no name", "<SoundBank version=\"1\"/>", "no name"},
-        {"truncated xml", bankXml("T", oneEvent()).substr(0, bankXml("T", oneEvent()).size() / 2), "document ends inside"},
+        {"truncated xml", bankXml("T", oneEvent()).substr(0, bankXml("T", oneEvent()).size() / 2),
+         "document ends inside"},
         {"bad base64", bankXml("T", "<Sample id=\"s\">@@@@</Sample>"), "base64"},
-        {"sound is not audio", bankXml("T", "<Sample id=\"s\">" + base64("this is not a sound file at all") + "</Sample>"),
-         "Sample \"s\""},
+        {"sound is not audio",
+         bankXml("T", "<Sample id=\"s\">" + base64("this is not a sound file at all") + "</Sample>"), "Sample \"s\""},
         {"truncated sound", bankXml("T", "<Sample id=\"s\">" + base64(truncatedWav) + "</Sample>"), "Sample \"s\""},
         {"unknown sample", bankXml("T", "<Event path=\"event:/A\"><Sound sample=\"zz\"/></Event>"), "unknown sample"},
         {"event without sound", bankXml("T", "<Event path=\"event:/A\"></Event>"), "no Sound"},
-        {"bad prefix", bankXml("T", sampleXml("s", constant(0.5f, 48)) + "<Event path=\"A\"><Sound sample=\"s\"/></Event>"),
+        {"bad prefix",
+         bankXml("T", sampleXml("s", constant(0.5f, 48)) + "<Event path=\"A\"><Sound sample=\"s\"/></Event>"),
          "event:/"},
         {"bad distances", bankXml("T", oneEvent("3d=\"1\" minDistance=\"5\" maxDistance=\"2\"")), "distances"},
         {"bad number", bankXml("T", oneEvent("volume=\"loud\"")), "volume"},
         {"duplicate event", bankXml("T", oneEvent() + "<Event path=\"event:/a\"><Sound sample=\"s\"/></Event>"),
          "twice"},
-        {"bad curve", bankXml("T", sampleXml("s", constant(0.5f, 48)) +
-                                       "<Event path=\"event:/A\"><Sound sample=\"s\"/><Parameter name=\"P\">"
-                                       "<Curve target=\"volume\" points=\"0 1, x\"/></Parameter></Event>"),
+        {"bad curve",
+         bankXml("T", sampleXml("s", constant(0.5f, 48))
+                          + "<Event path=\"event:/A\"><Sound sample=\"s\"/><Parameter name=\"P\">"
+                            "<Curve target=\"volume\" points=\"0 1, x\"/></Parameter></Event>"),
          "curve"},
         {"bad bus", bankXml("T", "<Bus path=\"sounds\"/>"), "bus:/"},
         {"sound in a format banks do not carry", bankXml("T", "<Sample id=\"s\">" + base64(auFile()) + "</Sample>"),
          "not a WAV, FLAC or Ogg Vorbis stream"},
         {"damaged ogg vorbis headers",
-         bankXml("T", "<Sample id=\"s\">" + base64("OggS" + std::string(200, '\x01')) + "</Sample>"), "headers are damaged"},
+         bankXml("T", "<Sample id=\"s\">" + base64("OggS" + std::string(200, '\x01')) + "</Sample>"),
+         "headers are damaged"},
         {"too many curves", bankXml("T", curves(17)), "more than 16 curves"},
         {"bus path deeper than the bus limit", bankXml("T", "<Bus path=\"" + deepBusPath(300) + "\"/>"),
          "more than 256 buses"},
@@ -267,9 +272,9 @@ TEST(SoundBank, AcceptsWavStereoAndUnknownElementsAndCountsMemory)
         stereo.push_back(-0.25f);
     }
     // A processing instruction right after the declaration is skipped like any other.
-    std::string bank = "<?xml version=\"1.0\"?><?tool keep?>" +
-                       bankXml("S", "<FutureThing a=\"b\"/>" + sampleXml("st", stereo, 2, 44100) +
-                                        "<Event path=\"event:/Stereo\"><Sound sample=\"st\"/></Event>");
+    std::string bank = "<?xml version=\"1.0\"?><?tool keep?>"
+                       + bankXml("S", "<FutureThing a=\"b\"/>" + sampleXml("st", stereo, 2, 44100)
+                                          + "<Event path=\"event:/Stereo\"><Sound sample=\"st\"/></Event>");
     ASSERT_EQ(sys.load(bank), Result::Ok);
     int now = 0, maxNow = 0;
     snd::memoryGetStats(&now, &maxNow, true);
@@ -366,9 +371,9 @@ TEST(SoundBank, EveryKindAnswersItsPathTheSameWay)
 
 TEST(SoundBank, DamagedCopiesOfABankNeverCrashTheLoader)
 {
-    const std::string good = bankXml("Fuzz", "<Bus path=\"bus:/a/b\"/><VCA path=\"vca:/v\"><Assign bus=\"bus:/a\"/></VCA>" +
-                                                 oneEvent("3d=\"1\"") +
-                                                 "<Snapshot path=\"snapshot:/S\"><BusEffect bus=\"bus:/a\" volume=\"0.5\"/></Snapshot>");
+    const std::string good = bankXml(
+        "Fuzz", "<Bus path=\"bus:/a/b\"/><VCA path=\"vca:/v\"><Assign bus=\"bus:/a\"/></VCA>" + oneEvent("3d=\"1\"")
+                    + "<Snapshot path=\"snapshot:/S\"><BusEffect bus=\"bus:/a\" volume=\"0.5\"/></Snapshot>");
     ManualSystem sys;
     LogCapture log; // keeps the expected error lines out of the test output
     uint32_t seed = 1234567u;

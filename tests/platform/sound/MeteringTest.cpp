@@ -16,10 +16,11 @@ namespace {
 
 std::string toneBank()
 {
-    return bankXml("Tones", "<Bus path=\"bus:/voices\"/>" + sampleXml("tone", sine(1500.f, 0.5f, 48000, 48000)) +
-                                sampleXml("short", sine(1500.f, 0.5f, 4800, 48000)) +
-                                "<Event path=\"event:/Tone\" bus=\"bus:/voices\"><Sound sample=\"tone\" loop=\"1\"/></Event>"
-                                "<Event path=\"event:/Short\" bus=\"bus:/voices\"><Sound sample=\"short\"/></Event>");
+    return bankXml("Tones",
+                   "<Bus path=\"bus:/voices\"/>" + sampleXml("tone", sine(1500.f, 0.5f, 48000, 48000))
+                       + sampleXml("short", sine(1500.f, 0.5f, 4800, 48000))
+                       + "<Event path=\"event:/Tone\" bus=\"bus:/voices\"><Sound sample=\"tone\" loop=\"1\"/></Event>"
+                         "<Event path=\"event:/Short\" bus=\"bus:/voices\"><Sound sample=\"short\"/></Event>");
 }
 
 snd::DSP addFft(snd::CoreSystem& core, snd::ChannelGroup& group, int window)

@@ -13,15 +13,18 @@ namespace {
 
 std::string mixBank()
 {
-    return bankXml("Mix", "<Bus path=\"bus:/sounds\" volume=\"1\"/>"
-                          "<Bus path=\"bus:/sounds/Foley\"/>"
-                          "<VCA path=\"vca:/sounds\"><Assign bus=\"bus:/sounds\"/></VCA>"
-                          "<VCA path=\"vca:/Master\"><Assign bus=\"bus:/\"/></VCA>" +
-                              sampleXml("dc", constant(0.5f, 4800)) +
-                              "<Event path=\"event:/Point\" 3d=\"1\" minDistance=\"1\" maxDistance=\"10\" bus=\"bus:/sounds/Foley\">"
-                              "<Sound sample=\"dc\" loop=\"1\"/></Event>"
-                              "<Event path=\"event:/Flat\" bus=\"bus:/sounds/Foley\"><Sound sample=\"dc\" loop=\"1\"/></Event>"
-                              "<Snapshot path=\"snapshot:/Quiet\" fadeOut=\"0\"><BusEffect bus=\"bus:/sounds\" volume=\"0.5\"/></Snapshot>");
+    return bankXml(
+        "Mix",
+        "<Bus path=\"bus:/sounds\" volume=\"1\"/>"
+        "<Bus path=\"bus:/sounds/Foley\"/>"
+        "<VCA path=\"vca:/sounds\"><Assign bus=\"bus:/sounds\"/></VCA>"
+        "<VCA path=\"vca:/Master\"><Assign bus=\"bus:/\"/></VCA>"
+            + sampleXml("dc", constant(0.5f, 4800))
+            + "<Event path=\"event:/Point\" 3d=\"1\" minDistance=\"1\" maxDistance=\"10\" bus=\"bus:/sounds/Foley\">"
+              "<Sound sample=\"dc\" loop=\"1\"/></Event>"
+              "<Event path=\"event:/Flat\" bus=\"bus:/sounds/Foley\"><Sound sample=\"dc\" loop=\"1\"/></Event>"
+              "<Snapshot path=\"snapshot:/Quiet\" fadeOut=\"0\"><BusEffect bus=\"bus:/sounds\" "
+              "volume=\"0.5\"/></Snapshot>");
 }
 
 class SoundMix : public ::testing::Test
@@ -64,8 +67,8 @@ TEST_F(SoundMix, DistanceAttenuatesUpToTheMaximumDistance)
     };
     const Case cases[] = {
         {0.f, 0.5f},
-        {0.5f, 0.5f},                                  // inside the minimum distance
-        {4.f, 0.5f * (1.f / 4.f) * (6.f / 9.f)},      // tapered inverse distance
+        {0.5f, 0.5f},                            // inside the minimum distance
+        {4.f, 0.5f * (1.f / 4.f) * (6.f / 9.f)}, // tapered inverse distance
         {9.f, 0.5f * (1.f / 9.f) * (1.f / 9.f)},
         {10.f, 0.f},
         {50.f, 0.f},
@@ -142,12 +145,8 @@ TEST_F(SoundMix, BusAndVcaVolumesMultiply)
         float foley, sounds, vca, master, vcaMaster;
     };
     const Case cases[] = {
-        {1.f, 1.f, 1.f, 1.f, 1.f},
-        {0.5f, 1.f, 1.f, 1.f, 1.f},
-        {0.5f, 0.5f, 1.f, 1.f, 1.f},
-        {0.5f, 0.5f, 0.5f, 1.f, 1.f},
-        {1.f, 1.f, 0.5f, 0.5f, 0.5f},
-        {1.f, 1.f, 0.f, 1.f, 1.f},
+        {1.f, 1.f, 1.f, 1.f, 1.f},    {0.5f, 1.f, 1.f, 1.f, 1.f},   {0.5f, 0.5f, 1.f, 1.f, 1.f},
+        {0.5f, 0.5f, 0.5f, 1.f, 1.f}, {1.f, 1.f, 0.5f, 0.5f, 0.5f}, {1.f, 1.f, 0.f, 1.f, 1.f},
     };
     for (const Case& c : cases) {
         foley.setVolume(c.foley);

@@ -64,15 +64,9 @@ void playsThroughOutput(snd::OutputType type, bool toTheEnd)
 
 } // namespace
 
-TEST(SoundOutput, PlaysTheDemoBankThroughSdlAudio)
-{
-    playsThroughOutput(snd::OutputType::AutoDetect, true);
-}
+TEST(SoundOutput, PlaysTheDemoBankThroughSdlAudio) { playsThroughOutput(snd::OutputType::AutoDetect, true); }
 
-TEST(SoundOutput, RunsWithoutADevice)
-{
-    playsThroughOutput(snd::OutputType::NoSound, false);
-}
+TEST(SoundOutput, RunsWithoutADevice) { playsThroughOutput(snd::OutputType::NoSound, false); }
 
 TEST(SoundOutput, RejectsAWrongHeaderVersionAndDoubleInitialisation)
 {

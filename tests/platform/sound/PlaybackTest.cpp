@@ -17,28 +17,30 @@ namespace {
 std::string playbackBank()
 {
     return bankXml("Playback",
-                   sampleXml("quarter", constant(0.5f, 12000)) + sampleXml("tenth", constant(0.5f, 4800)) +
-                       sampleXml("low", constant(0.25f, 4800)) + sampleXml("high", constant(0.75f, 4800)) +
-                       sampleXml("ramp", [] {
-                           std::vector<float> v(48000);
-                           for (size_t i = 0; i < v.size(); ++i)
-                               v[i] = static_cast<float>(i) / 48000.f;
-                           return v;
-                       }()) +
-                       sampleXml("fast", sine(6000.f, 0.5f, 48000, 48000)) +
-                       "<Event path=\"event:/OneShot\"><Sound sample=\"quarter\"/></Event>"
-                       "<Event path=\"event:/Loop\"><Sound sample=\"tenth\" loop=\"1\"/></Event>"
-                       "<Event path=\"event:/Fading\" fadeOut=\"0.1\"><Sound sample=\"tenth\" loop=\"1\"/></Event>"
-                       "<Event path=\"event:/Ramp\"><Sound sample=\"ramp\"/></Event>"
-                       "<Event path=\"event:/Level\"><Sound sample=\"tenth\" loop=\"1\"/>"
-                       "  <Parameter name=\"Level\" min=\"0\" max=\"1\" default=\"0\" seekSpeed=\"1\">"
-                       "    <Curve target=\"volume\" points=\"0 0, 1 1\"/></Parameter></Event>"
-                       "<Event path=\"event:/Variants\"><Sound sample=\"low\"/><Sound sample=\"high\"/>"
-                       "  <Parameter name=\"Pick\" min=\"0\" max=\"1\" default=\"0\"><Curve target=\"variant\"/></Parameter></Event>"
-                       "<Event path=\"event:/Muffled\"><Sound sample=\"fast\" loop=\"1\"/>"
-                       "  <Parameter name=\"Occlusion\" min=\"0\" max=\"2\" default=\"0\">"
-                       "    <Curve target=\"lowpass\" points=\"0 22000, 1 2500, 2 500\"/></Parameter></Event>"
-                       "<Event path=\"event:/Slow\" pitch=\"0.5\"><Sound sample=\"quarter\"/></Event>");
+                   sampleXml("quarter", constant(0.5f, 12000)) + sampleXml("tenth", constant(0.5f, 4800))
+                       + sampleXml("low", constant(0.25f, 4800)) + sampleXml("high", constant(0.75f, 4800))
+                       + sampleXml("ramp",
+                                   [] {
+                                       std::vector<float> v(48000);
+                                       for (size_t i = 0; i < v.size(); ++i)
+                                           v[i] = static_cast<float>(i) / 48000.f;
+                                       return v;
+                                   }())
+                       + sampleXml("fast", sine(6000.f, 0.5f, 48000, 48000))
+                       + "<Event path=\"event:/OneShot\"><Sound sample=\"quarter\"/></Event>"
+                         "<Event path=\"event:/Loop\"><Sound sample=\"tenth\" loop=\"1\"/></Event>"
+                         "<Event path=\"event:/Fading\" fadeOut=\"0.1\"><Sound sample=\"tenth\" loop=\"1\"/></Event>"
+                         "<Event path=\"event:/Ramp\"><Sound sample=\"ramp\"/></Event>"
+                         "<Event path=\"event:/Level\"><Sound sample=\"tenth\" loop=\"1\"/>"
+                         "  <Parameter name=\"Level\" min=\"0\" max=\"1\" default=\"0\" seekSpeed=\"1\">"
+                         "    <Curve target=\"volume\" points=\"0 0, 1 1\"/></Parameter></Event>"
+                         "<Event path=\"event:/Variants\"><Sound sample=\"low\"/><Sound sample=\"high\"/>"
+                         "  <Parameter name=\"Pick\" min=\"0\" max=\"1\" default=\"0\"><Curve "
+                         "target=\"variant\"/></Parameter></Event>"
+                         "<Event path=\"event:/Muffled\"><Sound sample=\"fast\" loop=\"1\"/>"
+                         "  <Parameter name=\"Occlusion\" min=\"0\" max=\"2\" default=\"0\">"
+                         "    <Curve target=\"lowpass\" points=\"0 22000, 1 2500, 2 500\"/></Parameter></Event>"
+                         "<Event path=\"event:/Slow\" pitch=\"0.5\"><Sound sample=\"quarter\"/></Event>");
 }
 
 class SoundPlayback : public ::testing::Test
@@ -94,7 +96,7 @@ TEST_F(SoundPlayback, OneShotPlaysForItsLengthAndStops)
     out = m_sys.render(0.1);
     EXPECT_EQ(state(inst), PlaybackState::Stopped);
     EXPECT_NEAR(level(out, 0, 0, 2300), 0.5f, 1e-3f); // the last 50 ms of sound
-    EXPECT_EQ(peak(out, 0, 2500), 0.f);                // then silence
+    EXPECT_EQ(peak(out, 0, 2500), 0.f);               // then silence
     EXPECT_EQ(position(inst), 250);
 }
 
@@ -242,11 +244,12 @@ TEST(SoundPlaybackRanges, VariantValuesSaturateToTheFirstAndLastSound)
 {
     ManualSystem sys;
     LogCapture log;
-    ASSERT_EQ(sys.load(bankXml("Saturated",
-                               sampleXml("low", constant(0.25f, 4800)) + sampleXml("high", constant(0.75f, 4800)) +
-                                   "<Event path=\"event:/Pick\"><Sound sample=\"low\"/><Sound sample=\"high\"/>"
-                                   "  <Parameter name=\"Pick\" min=\"-1\" max=\"1\" default=\"0\">"
-                                   "    <Curve target=\"variant\" points=\"-1 -3e20, 0 0.5, 1 3e20\"/></Parameter></Event>")),
+    ASSERT_EQ(sys.load(bankXml(
+                  "Saturated",
+                  sampleXml("low", constant(0.25f, 4800)) + sampleXml("high", constant(0.75f, 4800))
+                      + "<Event path=\"event:/Pick\"><Sound sample=\"low\"/><Sound sample=\"high\"/>"
+                        "  <Parameter name=\"Pick\" min=\"-1\" max=\"1\" default=\"0\">"
+                        "    <Curve target=\"variant\" points=\"-1 -3e20, 0 0.5, 1 3e20\"/></Parameter></Event>")),
               Result::Ok);
     EXPECT_TRUE(log.contains("Warning: sound bank \"(memory)\": event:/Pick: parameter Pick: variant value 3e+20 "
                              "saturated to 16777216"));
@@ -275,17 +278,17 @@ TEST(SoundPlaybackRanges, CurvesPastTheFloatRangeLeaveTheMixFinite)
 {
     ManualSystem sys;
     // Pitch and volume factors that overflow a float: alone (infinity) and times zero (NaN).
-    ASSERT_EQ(sys.load(bankXml("Huge", sampleXml("s", constant(0.5f, 48000)) +
-                                           "<Event path=\"event:/Pitch\"><Sound sample=\"s\"/>"
-                                           "  <Parameter name=\"P\" min=\"0\" max=\"1\" default=\"0.5\">"
-                                           "    <Curve target=\"pitch\" points=\"0 -3e38, 1 3e38\"/>"
-                                           "    <Curve target=\"pitch\" points=\"0 3e38\"/>"
-                                           "    <Curve target=\"pitch\" points=\"0 0\"/></Parameter></Event>"
-                                           "<Event path=\"event:/Volume\"><Sound sample=\"s\"/>"
-                                           "  <Parameter name=\"P\" min=\"0\" max=\"1\" default=\"0\">"
-                                           "    <Curve target=\"volume\" points=\"0 3e38\"/>"
-                                           "    <Curve target=\"volume\" points=\"0 3e38\"/></Parameter></Event>"
-                                           "<Event path=\"event:/Plain\"><Sound sample=\"s\"/></Event>")),
+    ASSERT_EQ(sys.load(bankXml("Huge", sampleXml("s", constant(0.5f, 48000))
+                                           + "<Event path=\"event:/Pitch\"><Sound sample=\"s\"/>"
+                                             "  <Parameter name=\"P\" min=\"0\" max=\"1\" default=\"0.5\">"
+                                             "    <Curve target=\"pitch\" points=\"0 -3e38, 1 3e38\"/>"
+                                             "    <Curve target=\"pitch\" points=\"0 3e38\"/>"
+                                             "    <Curve target=\"pitch\" points=\"0 0\"/></Parameter></Event>"
+                                             "<Event path=\"event:/Volume\"><Sound sample=\"s\"/>"
+                                             "  <Parameter name=\"P\" min=\"0\" max=\"1\" default=\"0\">"
+                                             "    <Curve target=\"volume\" points=\"0 3e38\"/>"
+                                             "    <Curve target=\"volume\" points=\"0 3e38\"/></Parameter></Event>"
+                                             "<Event path=\"event:/Plain\"><Sound sample=\"s\"/></Event>")),
               Result::Ok);
     auto play = [&](const char* path) {
         snd::EventDescription d;

@@ -58,10 +58,7 @@ std::string makeWav(const std::vector<float>& samples, int channels, int rate)
     return s;
 }
 
-std::vector<float> constant(float value, int frames)
-{
-    return std::vector<float>(static_cast<size_t>(frames), value);
-}
+std::vector<float> constant(float value, int frames) { return std::vector<float>(static_cast<size_t>(frames), value); }
 
 std::vector<float> sine(float frequency, float amplitude, int frames, int rate)
 {
@@ -78,8 +75,8 @@ std::string base64(const std::string& bytes)
     std::string out;
     size_t i = 0;
     for (; i + 2 < bytes.size(); i += 3) {
-        uint32_t v = (static_cast<uint8_t>(bytes[i]) << 16) | (static_cast<uint8_t>(bytes[i + 1]) << 8) |
-                     static_cast<uint8_t>(bytes[i + 2]);
+        uint32_t v = (static_cast<uint8_t>(bytes[i]) << 16) | (static_cast<uint8_t>(bytes[i + 1]) << 8)
+                     | static_cast<uint8_t>(bytes[i + 2]);
         out += table[(v >> 18) & 63];
         out += table[(v >> 12) & 63];
         out += table[(v >> 6) & 63];
@@ -107,8 +104,8 @@ std::string sampleXml(const std::string& id, const std::vector<float>& samples, 
 
 std::string bankXml(const std::string& name, const std::string& inner)
 {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SoundBank version=\"1\" name=\"" + name + "\">\n" + inner +
-           "</SoundBank>\n";
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SoundBank version=\"1\" name=\"" + name + "\">\n" + inner
+           + "</SoundBank>\n";
 }
 
 LogCapture::LogCapture()
@@ -118,15 +115,9 @@ LogCapture::LogCapture()
     snd::setLogFunction(&capture);
 }
 
-LogCapture::~LogCapture()
-{
-    snd::setLogFunction(nullptr);
-}
+LogCapture::~LogCapture() { snd::setLogFunction(nullptr); }
 
-const std::vector<std::string>& LogCapture::lines() const
-{
-    return g_lines;
-}
+const std::vector<std::string>& LogCapture::lines() const { return g_lines; }
 
 bool LogCapture::contains(const std::string& text) const
 {
@@ -146,10 +137,7 @@ ManualSystem::ManualSystem()
     studio.setListenerAttributes(0, listener);
 }
 
-ManualSystem::~ManualSystem()
-{
-    studio.release();
-}
+ManualSystem::~ManualSystem() { studio.release(); }
 
 snd::Result ManualSystem::load(const std::string& bankText)
 {
