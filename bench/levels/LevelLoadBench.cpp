@@ -182,7 +182,7 @@ void BM_ReadLevelBytes(benchmark::State& state)
     for (auto _ : state) {
         TimedRound round(state);
         std::string bytes;
-        bool read = readWholeFile(path, bytes, kMaxSceneFileBytes, "level");
+        bool read = readWholeFile(path, bytes, binlevel::kMaxLevelFileBytes, "level");
         LevelNodeStep step(options);
         read = read && binlevel::readLevel(bytes.data(), bytes.size(), step);
         round.end();

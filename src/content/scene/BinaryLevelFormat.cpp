@@ -11,6 +11,7 @@
 #include "core/util/TextUtils.h"
 
 #include <IAttributes.h>
+#include <IReadFile.h>
 #include <ISceneManager.h>
 #include <ISceneNode.h>
 #include <ISceneNodeAnimator.h>
@@ -499,6 +500,20 @@ bool readLevel(const void* data, size_t size, LevelNodeStep& step)
         return false;
     }
     return true;
+}
+
+bool readLevelFile(io::IReadFile* file, scene::ISceneManager* smgr, scene::ISceneNode* rootNode,
+                   scene::ISceneUserDataSerializer* serializer, bool levelLoader)
+{
+    std::string bytes;
+    if (!file || !smgr || !readWholeFile(file, bytes, kMaxLevelFileBytes, "level"))
+        return false;
+    const std::string name = file->getFileName().c_str();
+    LevelNodeOptions options;
+    options.fileName = name.c_str();
+    options.levelLoader = levelLoader;
+    LevelNodeStep step(smgr, rootNode, serializer, options);
+    return readLevel(bytes.data(), bytes.size(), step);
 }
 
 void writeNodeRecord(ByteWriter& out, scene::ISceneManager* smgr, scene::ISceneNode* node,

@@ -6,7 +6,8 @@
 namespace irr {
 namespace io {
 class IAttributes;
-}
+class IReadFile;
+} // namespace io
 namespace scene {
 class ISceneManager;
 class ISceneNode;
@@ -23,6 +24,9 @@ class LevelNodeStep;
 // the non-fixed kinds as UTF-16LE with their terminating zero unit. The file has no header,
 // so the reader checks every length and count against the bytes that remain and its caps.
 namespace binlevel {
+
+// Level, sub-level and class files larger than this are refused rather than read into memory.
+constexpr std::size_t kMaxLevelFileBytes = 256u << 20;
 
 // Caps of the reader: a name fits 256 bytes with its zero byte, an enumeration literal 2048,
 // a texture name 4096 bytes of UTF-16LE.
@@ -49,6 +53,11 @@ bool readAttributeBlock(ByteReader& in, AttributeSet* out);
 // once and handed over. False, with one log line naming the file and the fault, for a
 // damaged file.
 bool readLevel(const void* data, std::size_t size, LevelNodeStep& step);
+// Reads a whole binary level file into the scene under rootNode: as the level loader does, or,
+// without levelLoader, as the engine's scene loader reads a checkpoint. False (logged) when the
+// file cannot be read or is damaged.
+bool readLevelFile(irr::io::IReadFile* file, irr::scene::ISceneManager* smgr, irr::scene::ISceneNode* rootNode,
+                   irr::scene::ISceneUserDataSerializer* serializer, bool levelLoader);
 
 // Appends the node's record and its non-debug children's records.
 void writeNodeRecord(ByteWriter& out, irr::scene::ISceneManager* smgr, irr::scene::ISceneNode* node,

@@ -71,16 +71,6 @@ bool BinarySceneLoader::isALoadableFileFormat(io::IReadFile* file) const
 bool BinarySceneLoader::loadScene(io::IReadFile* file, scene::ISceneUserDataSerializer* serializer,
                                   scene::ISceneNode* rootNode)
 {
-    if (!file || !m_sceneManager)
-        return false;
-    std::string bytes;
-    if (!readWholeFile(file, bytes, kMaxSceneFileBytes, "level"))
-        return false;
-    const std::string name = file->getFileName().c_str();
     // The engine's reading of a checkpoint scene: no load indexes, no sub-level calls.
-    LevelNodeOptions options;
-    options.fileName = name.c_str();
-    options.levelLoader = false;
-    LevelNodeStep step(m_sceneManager, rootNode, serializer, options);
-    return binlevel::readLevel(bytes.data(), bytes.size(), step);
+    return binlevel::readLevelFile(file, m_sceneManager, rootNode, serializer, false);
 }

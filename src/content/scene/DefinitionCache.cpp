@@ -1,5 +1,6 @@
 #include "content/scene/DefinitionCache.h"
 
+#include "content/scene/BinaryLevelFormat.h"
 #include "content/scene/SceneFileLoader.h"
 #include "core/DeviceAccess.h"
 #include "core/attributes/AttributeSet.h"
@@ -36,7 +37,7 @@ std::unique_ptr<XmlReader> openXml(const std::string& path)
     if (!file)
         return nullptr;
     std::string bytes;
-    const bool read = readWholeFile(file, bytes, kMaxSceneFileBytes, "definition");
+    const bool read = readWholeFile(file, bytes, binlevel::kMaxLevelFileBytes, "definition");
     file->drop();
     return read ? XmlReader::fromBytes(bytes, path) : nullptr;
 }

@@ -211,7 +211,7 @@ bool SceneFileLoader::loadScene(const char* path, scene::ISceneUserDataSerialize
         if (at != std::string::npos)
             filePath.replace(at, 8, ".irr");
         std::string bytes;
-        if (!readWholeFile(filePath, bytes, kMaxSceneFileBytes, "level"))
+        if (!readWholeFile(filePath, bytes, binlevel::kMaxLevelFileBytes, "level"))
             return false;
         LevelNodeOptions options;
         options.fileName = filePath.c_str();
@@ -233,7 +233,7 @@ bool SceneFileLoader::loadScene(const char* path, scene::ISceneUserDataSerialize
         result = loadBinaryScene(file, serializer, rootNode);
     } else {
         std::string bytes;
-        result = readWholeFile(file, bytes, kMaxSceneFileBytes, "level")
+        result = readWholeFile(file, bytes, binlevel::kMaxLevelFileBytes, "level")
                  && loadXmlScene(bytes, filePath, serializer, rootNode);
     }
     file->drop();
@@ -245,14 +245,7 @@ bool SceneFileLoader::loadBinaryScene(io::IReadFile* file, scene::ISceneUserData
 {
     if (!file || (!m_sceneManager && !refreshSceneManager()))
         return false;
-    std::string bytes;
-    if (!readWholeFile(file, bytes, kMaxSceneFileBytes, "level"))
-        return false;
-    const std::string name = file->getFileName().c_str();
-    LevelNodeOptions options;
-    options.fileName = name.c_str();
-    LevelNodeStep step(m_sceneManager, rootNode, serializer, options);
-    return binlevel::readLevel(bytes.data(), bytes.size(), step);
+    return binlevel::readLevelFile(file, m_sceneManager, rootNode, serializer, true);
 }
 
 bool SceneFileLoader::isALoadableFileExtension(const io::path& filename) const
@@ -275,7 +268,7 @@ bool SceneFileLoader::loadScene(io::IReadFile* file, scene::ISceneUserDataSerial
     if (!refreshSceneManager())
         return false;
     std::string bytes;
-    if (!readWholeFile(file, bytes, kMaxSceneFileBytes, "level"))
+    if (!readWholeFile(file, bytes, binlevel::kMaxLevelFileBytes, "level"))
         return false;
     return loadXmlScene(bytes, file->getFileName().c_str(), serializer, rootNode);
 }

@@ -57,7 +57,5 @@ private:
     std::vector<PreloadedSceneRecord>* m_records = nullptr;
 };
 
-// Files larger than this are refused rather than read into memory.
-constexpr size_t kMaxSceneFileBytes = 256u << 20;
 // The scene object when the node's type id is one of the trigger family, a behaviour or a waypoint.
 irr::scene::ISceneNode* isTriggerBehaviorOrWaypoint(irr::scene::ISceneNode* node);
