@@ -1,19 +1,14 @@
 // Any bytes loaded as a binary level, on a null-driver device with the game's factories: as the
 // level loader and as parse-only records, loading never crashes, hangs or leaks, both readings
 // agree on whether the bytes are a level, and a level that loaded is written back and loads again.
-#include "animators/AnimatorFactory.h"
+#include "LevelFuzzSupport.h"
+
 #include "content/scene/BinaryLevelFormat.h"
 #include "content/scene/LevelNodeStep.h"
 #include "content/scene/LevelSerializer.h"
-#include "core/DeviceAccess.h"
-#include "scene/SceneObjectFactory.h"
-#include "scene/SceneServices.h"
 
 #include <ISceneManager.h>
-#include <ISceneNode.h>
-#include <IVideoDriver.h>
 #include <IrrlichtDevice.h>
-#include <irrlicht.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -25,53 +20,21 @@ using namespace irr;
 
 namespace {
 
-IrrlichtDevice* device = nullptr;      // lives as long as the process
-LevelSerializer* serializer = nullptr; // likewise
+LevelSerializer* serializer = nullptr; // lives as long as the process
 
 bool load(const std::string& bytes)
 {
     LevelNodeOptions options;
     options.fileName = "fuzz.irrblvl";
-    LevelNodeStep step(device->getSceneManager(), nullptr, nullptr, options);
+    LevelNodeStep step(fuzz::levelDevice()->getSceneManager(), nullptr, nullptr, options);
     return binlevel::readLevel(bytes.data(), bytes.size(), step);
-}
-
-// Empties the scene and gives its root back the state it had before the input, so that no
-// input leans on what an earlier one left.
-void resetScene(scene::ISceneManager* smgr)
-{
-    scene::ISceneNode* root = smgr->getRootSceneNode();
-    root->removeAll();
-    root->removeAnimators();
-    root->setName("");
-    root->setID(-1);
-    root->setPosition(core::vector3df(0, 0, 0));
-    root->setRotation(core::vector3df(0, 0, 0));
-    root->setScale(core::vector3df(1, 1, 1));
-    root->setVisible(true);
-    root->setAutomaticCulling(scene::EAC_BOX);
-    root->setDebugDataVisible(scene::EDS_OFF);
-    root->setIsDebugObject(false);
-    smgr->setAmbientLight(video::SColorf(0, 0, 0, 0));
-    smgr->getVideoDriver()->setFog();
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    SIrrlichtCreationParameters params;
-    params.DriverType = video::EDT_NULL;
-    params.LoggingLevel = ELL_NONE;
-    device = createDeviceEx(params);
-    if (!device)
-        std::abort();
-    scene::ISceneManager* smgr = device->getSceneManager();
-    (new SceneObjectFactory(smgr))->drop();
-    (new AnimatorFactory(smgr, true))->drop();
-    sceneServices() = SceneServices();
-    setGameDevice(device);
-    serializer = new LevelSerializer(smgr);
+    serializer = new LevelSerializer(fuzz::levelDevice()->getSceneManager());
     return 0;
 }
 
@@ -87,16 +50,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     LevelNodeStep parse(records, options);
     const bool parsed = binlevel::readLevel(bytes.data(), bytes.size(), parse);
 
-    scene::ISceneManager* smgr = device->getSceneManager();
+    scene::ISceneManager* smgr = fuzz::levelDevice()->getSceneManager();
     const bool loaded = load(bytes);
     if (loaded != parsed)
         std::abort();
     if (loaded) {
         const std::string written = serializer->sceneBytes(nullptr, true);
-        resetScene(smgr);
+        fuzz::resetScene(smgr);
         if (!load(written))
             std::abort();
     }
-    resetScene(smgr);
+    fuzz::resetScene(smgr);
     return 0;
 }

@@ -1,0 +1,22 @@
+#pragma once
+
+// What the level fuzz targets share: a null-driver device set up as the Game sets one up for a
+// level (the game's scene-object and animator factories, no scene services, the game's current
+// device), and a way back to an empty scene between inputs.
+
+namespace irr {
+class IrrlichtDevice;
+namespace scene {
+class ISceneManager;
+}
+} // namespace irr
+
+namespace fuzz {
+
+// Made once, on first use; lives as long as the process.
+irr::IrrlichtDevice* levelDevice();
+// Empties the scene and gives its root back the state it had before the input, so that no
+// input leans on what an earlier one left.
+void resetScene(irr::scene::ISceneManager* smgr);
+
+} // namespace fuzz
