@@ -39,18 +39,20 @@ void Timer::update()
     if (m_paused) {
         --m_averageCount;
         m_intervalStart = now; // paused time is dropped
+        m_tickStart = now;
         m_lastCounter = now;
     }
     // The totals grow by the time since the previous update only, so that several updates
     // within one interval do not count the same time twice.
     const std::int64_t sinceLast = m_lastCounter != 0 ? now - m_lastCounter : 0;
     m_lastCounter = now;
-    if (m_intervalStart == 0)
+    if (m_intervalStart == 0) {
         m_intervalStart = now;
+        m_tickStart = now;
+    }
 
-    const std::int64_t ticks = now - m_intervalStart;
+    const std::int64_t ticks = now - m_tickStart;
     m_accumulatedTicks += ticks;
-    m_lastTicks = ticks;
     m_milliseconds = static_cast<std::uint32_t>(now / m_frequency * 1000 + now % m_frequency * 1000 / m_frequency);
 
     m_elapsed = static_cast<float>(static_cast<double>(ticks) / static_cast<double>(m_frequency));
@@ -59,8 +61,20 @@ void Timer::update()
     m_sectionTotal += step;
     m_averageTotal += step;
 
-    if (m_elapsed >= m_interval || m_elapsed < 0.0f)
-        m_intervalStart = now;
+    // Dueness follows a fixed schedule: each interval starts where the previous one was due
+    // to end, so a tick that comes late is made up by the next one instead of slowing the
+    // rate. Lateness of more than one interval is forgiven beyond a single catch-up tick.
+    const std::int64_t intervalTicks =
+        m_interval > 0.0f ? static_cast<std::int64_t>(static_cast<double>(m_interval) * m_frequency) : 0;
+    const std::int64_t scheduled = now - m_intervalStart;
+    m_due = scheduled >= intervalTicks || scheduled < 0;
+    if (m_due) {
+        m_tickStart = now;
+        std::int64_t next = m_intervalStart + intervalTicks;
+        if (scheduled < 0 || next < now - intervalTicks)
+            next = scheduled < 0 ? now : now - intervalTicks;
+        m_intervalStart = next;
+    }
 
     if (static_cast<unsigned int>(m_averageCount) >= 1000u) {
         m_averageTotal = 0.0f;
@@ -75,6 +89,7 @@ void Timer::restart()
     const std::int64_t now = m_clock->counter();
     m_accumulatedTicks = now;
     m_intervalStart = now;
+    m_tickStart = now;
     m_lastCounter = now;
     m_milliseconds = static_cast<std::uint32_t>(now / m_frequency * 1000 + now % m_frequency * 1000 / m_frequency);
     m_seconds = static_cast<float>(static_cast<double>(now) / static_cast<double>(m_frequency));
@@ -87,6 +102,7 @@ void Timer::restartInterval()
 {
     m_paused = false;
     m_intervalStart = m_clock->counter();
+    m_tickStart = m_intervalStart;
 }
 
 void Timer::resetAverage()

@@ -17,9 +17,10 @@ public:
 // The process's steady monotonic clock, in nanoseconds.
 const TimerClock& steadyTimerClock();
 
-// A named interval timer. "Due" means the time since the start of the current interval
-// reached the interval; an update that finds it due starts the next interval, so the
-// elapsed time of a due update is the length of the tick that just ended.
+// A named interval timer. "Due" means the current interval of a fixed schedule has ended;
+// an update that finds it due starts the next tick, so the elapsed time of a due update is
+// the real length of the tick that just ended. The schedule advances by the interval, not
+// from the time of the due update, so a late tick does not lower the rate.
 class Timer
 {
 public:
@@ -27,7 +28,7 @@ public:
     Timer(float interval, const wchar_t* name, const TimerClock& clock = steadyTimerClock());
 
     void update();
-    bool isDue() const { return m_elapsed >= m_interval; }
+    bool isDue() const { return m_due; }
     void restart();
     void restartInterval();
     void pause() { m_paused = true; }
@@ -49,10 +50,10 @@ public:
 
 private:
     irr::core::stringw m_name;
-    std::int64_t m_intervalStart = 0; // 0: not started
+    std::int64_t m_intervalStart = 0; // start of the scheduled interval; 0: not started
+    std::int64_t m_tickStart = 0;     // real start of the current tick
     std::int64_t m_lastCounter = 0;
     std::int64_t m_accumulatedTicks = 0;
-    std::int64_t m_lastTicks = 0;
     std::uint32_t m_milliseconds = 0;
     float m_seconds = 0.0f;
     float m_elapsed = 0.0f;
@@ -61,6 +62,7 @@ private:
     float m_averageTotal = 0.0f;
     int m_averageCount = 0;
     bool m_paused = false;
+    bool m_due = false;
     std::int64_t m_frequency = 1;
     const TimerClock* m_clock;
 };

@@ -225,7 +225,18 @@ TEST_F(LogManagerTest, SystemBlockDescribesDriverModesAndEngineFeatures)
     EXPECT_EQ(lines[1], "");
     EXPECT_EQ(lines[2].rfind("OS: Linux ", 0), 0u) << lines[2];
     EXPECT_TRUE(std::regex_match(lines[3], std::regex(R"(CPU Speed: \d+MHz)"))) << lines[3];
-    EXPECT_TRUE(std::regex_match(lines[4], std::regex(R"(Memory: \d+MB \(\d+MB available\))"))) << lines[4];
+    std::smatch memory;
+    ASSERT_TRUE(std::regex_match(lines[4], memory, std::regex(R"(Memory: (\d+)MB \((\d+)MB available\))"))) << lines[4];
+    {
+        // The figure is in megabytes, as labelled: it matches the kernel's total within a few.
+        std::ifstream meminfo("/proc/meminfo");
+        std::string key;
+        long long totalKb = 0;
+        meminfo >> key >> totalKb;
+        ASSERT_EQ(key, "MemTotal:");
+        EXPECT_NEAR(std::stoll(memory[1].str()), totalKb / 1024, 4) << lines[4];
+        EXPECT_LE(std::stoll(memory[2].str()), std::stoll(memory[1].str()));
+    }
     EXPECT_EQ(lines[5], "Video Driver: Irrlicht NullDevice");
     EXPECT_EQ(lines[6], "Not available on this driver.");
     EXPECT_EQ(lines[7], "");

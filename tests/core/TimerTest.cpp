@@ -29,23 +29,57 @@ TEST(TimerTest, ZeroIntervalIsAlwaysDueWithTimeSinceLastUpdate)
     EXPECT_NEAR(timer.getElapsed(), 0.003f, 1e-6f);
 }
 
-TEST(TimerTest, FrameCapIntervalIsDueEverySecondTenMsUpdate)
+// The frame cap keeps its rate whatever the update rhythm: ticks come on a fixed schedule,
+// and the elapsed times of the due ticks add up to the real time.
+TEST(TimerTest, FrameCapKeepsItsRateAtAnyUpdateStep)
+{
+    struct Case
+    {
+        int stepMs;
+        int minDue;
+        int maxDue;
+    };
+    // One second at a 1/60 s cap: 60 ticks, less at most one for an update step that
+    // cannot land on the schedule exactly.
+    const Case cases[] = {{1, 59, 60}, {3, 59, 60}, {10, 59, 60}, {16, 59, 60}};
+    for (const Case& c : cases) {
+        ManualClock clock;
+        Timer timer(1.0f / 60.0f, L"Game", clock);
+        timer.update(); // starts the schedule
+        int due = 0;
+        float dueTime = 0.0f;
+        for (int t = 0; t + c.stepMs <= 1000; t += c.stepMs) {
+            clock.advanceMs(c.stepMs);
+            timer.update();
+            if (timer.isDue()) {
+                ++due;
+                dueTime += timer.getElapsed();
+            }
+        }
+        EXPECT_GE(due, c.minDue) << "step " << c.stepMs;
+        EXPECT_LE(due, c.maxDue) << "step " << c.stepMs;
+        EXPECT_NEAR(dueTime, 1.0f, 0.02f) << "step " << c.stepMs;
+    }
+}
+
+TEST(TimerTest, LongStallCatchesUpOneTickOnly)
 {
     ManualClock clock;
-    Timer timer(0.0167f, L"Game", clock);
-    timer.update(); // starts the interval
-    int due = 0;
-    for (int i = 1; i <= 10; ++i) {
-        clock.advanceMs(10);
-        timer.update();
-        if (timer.isDue()) {
-            ++due;
-            EXPECT_NEAR(timer.getElapsed(), 0.020f, 1e-6f) << "update " << i;
-        } else {
-            EXPECT_NEAR(timer.getElapsed(), 0.010f, 1e-6f) << "update " << i;
-        }
-    }
-    EXPECT_EQ(due, 5);
+    Timer timer(0.020f, L"Game", clock);
+    timer.update();
+    clock.advanceMs(100); // five intervals late
+    timer.update();
+    ASSERT_TRUE(timer.isDue());
+    EXPECT_NEAR(timer.getElapsed(), 0.100f, 1e-6f);
+    clock.advanceMs(1);
+    timer.update();
+    EXPECT_TRUE(timer.isDue()) << "one tick is made up at once";
+    clock.advanceMs(1);
+    timer.update();
+    EXPECT_FALSE(timer.isDue()) << "the rest of the stall is forgiven";
+    clock.advanceMs(19);
+    timer.update();
+    EXPECT_TRUE(timer.isDue());
 }
 
 // The running total must follow real time however often the timer is updated within one

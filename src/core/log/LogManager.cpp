@@ -275,8 +275,9 @@ void LogManager::writeSystemInfo(irr::IrrlichtDevice* device)
 
     irr::u32 total = 0, available = 0;
     if (os)
-        os->getSystemMemory(&total, &available);
-    block += "Memory: " + std::to_string(total) + "MB (" + std::to_string(available) + "MB available)" + kLineEnd;
+        os->getSystemMemory(&total, &available); // kilobytes
+    block += "Memory: " + std::to_string(total / 1024) + "MB (" + std::to_string(available / 1024) + "MB available)"
+             + kLineEnd;
 
     irr::video::IVideoDriver* driver = device->getVideoDriver();
     block += "Video Driver: ";
