@@ -539,7 +539,16 @@ bool Game::shouldUpdate() const
 {
     if (isUpdateOnFocusLost() || m_initializing || !m_levelManager || isFadeVisible())
         return true;
-    return m_managerFactory->isWindowFocused(m_device) && (!m_platform || m_platform->isApplicationActive());
+    return hasWindowFocus() && (!m_platform || m_platform->isApplicationActive());
+}
+
+bool Game::hasWindowFocus() const
+{
+    if (m_managerFactory->isWindowFocused(m_device)) {
+        m_windowEverFocused = true;
+        return true;
+    }
+    return !m_windowEverFocused;
 }
 
 bool Game::shouldRender() const
@@ -550,8 +559,10 @@ bool Game::shouldRender() const
         return true;
     if (!m_levelManager || isFadeVisible())
         return true;
-    const bool active = m_managerFactory->isWindowActive(m_device);
-    const bool focused = m_initializing || m_managerFactory->isWindowFocused(m_device);
+    const bool focused = m_initializing || hasWindowFocus();
+    // The engine's "active" includes focus; a window that never had focus is judged by focus
+    // alone, as above.
+    const bool active = m_managerFactory->isWindowActive(m_device) || !m_windowEverFocused;
     const bool minimized = !m_initializing && m_managerFactory->isWindowMinimized(m_device);
     return active && focused && !minimized;
 }
@@ -751,7 +762,7 @@ void Game::connectServices()
 {
     // What the input and the screens ask of the managers above them.
     InputContextQueries& input = m_inputManager->getContextQueries();
-    input.isWindowFocused = [this] { return m_device && m_managerFactory->isWindowFocused(m_device); };
+    input.isWindowFocused = [this] { return m_device && hasWindowFocus(); };
     input.isGameBlocked = [this] { return isGameBlocked(); };
     input.isScreenBlockingGame = [this] { return m_screenManager && m_screenManager->isGameBlockedByScreen(); };
     input.isMenuCoveringGame = [this] { return isMenuCoveringGame(); };

@@ -99,6 +99,10 @@ public:
     int render();
     bool shouldUpdate() const;
     bool shouldRender() const;
+    // Whether the window has the input focus. A window that has never had it counts as
+    // focused: without a window manager (a headless display) focus never comes, and that is
+    // not a window the player has left.
+    bool hasWindowFocus() const;
     bool beginScene();
     int shutdown();
     void requestRestart() { m_restartRequested = true; }
@@ -255,6 +259,7 @@ private:
     bool m_hudMenuOpen = false;
     bool m_quitRequested = false;
     bool m_initializing = false;
+    mutable bool m_windowEverFocused = false;
     bool m_restartRequested = false;
     irr::core::map<irr::core::stringc, irr::core::stringc> m_commandLine;
     irr::core::stringc m_contentDirectory;

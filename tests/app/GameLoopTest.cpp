@@ -529,6 +529,8 @@ TEST_F(GameLoopTest, FocusLossPausesAndRegainFiresOnce)
 
     // A paused timer with a positive interval is never due.
     game.getGameTimer()->setInterval(0.0167f);
+    game.update(); // the window has had focus
+    calls.clear();
     scenario.focused = false;
     for (int i = 0; i < 3; ++i)
         game.update();
@@ -555,6 +557,28 @@ TEST_F(GameLoopTest, FocusLossPausesAndRegainFiresOnce)
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "tick"), 1);
     EXPECT_FALSE(game.isFocusPaused());
     EXPECT_TRUE(game.shouldRender());
+}
+
+// Without a window manager the window never receives focus; the game must run and draw all
+// the same, until the window has had focus once.
+TEST_F(GameLoopTest, WindowThatNeverHadFocusRunsAndDraws)
+{
+    initUncapped();
+    scenario.focused = false;
+    scenario.active = false;
+    calls.clear();
+    game.update();
+    EXPECT_FALSE(game.isFocusPaused());
+    EXPECT_TRUE(game.shouldRender());
+
+    scenario.focused = true;
+    scenario.active = true;
+    game.update();
+    scenario.focused = false;
+    scenario.active = false;
+    game.update();
+    EXPECT_TRUE(game.isFocusPaused()) << "focus lost after having it pauses";
+    EXPECT_FALSE(game.shouldRender());
 }
 
 TEST_F(GameLoopTest, RenderDrawsTheFrameInOrder)
