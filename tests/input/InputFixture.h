@@ -10,6 +10,7 @@
 #include "input/InputManager.h"
 #include "input/devices/KeyboardDevice.h"
 #include "input/devices/MouseDevice.h"
+#include "platform/input/ScriptedControllers.h"
 
 #include <IEventReceiver.h>
 #include <IrrlichtDevice.h>
@@ -51,7 +52,9 @@ protected:
         m_input = std::make_unique<InputManager>();
         m_input->getContextQueries().isWindowFocused = [this] { return m_focus->focused; };
         device()->setEventReceiver(m_input.get());
-        m_input->init(device());
+        auto controllers = std::make_unique<hid::ScriptedControllers>();
+        m_controllers = controllers.get();
+        m_input->init(device(), std::move(controllers));
         m_input->reset();
     }
     void stop()
@@ -110,6 +113,7 @@ protected:
     }
 
     std::unique_ptr<InputManager> m_input;
+    hid::ScriptedControllers* m_controllers = nullptr; // the manager's
     Focus m_window;
     Focus* m_focus = &m_window;
 };

@@ -433,6 +433,8 @@ void MouseDevice::endFrame()
     }
 }
 
+void MouseDevice::onDeviceChange() {}
+
 void MouseDevice::resetMice()
 {
     const irr::core::dimension2du size = screenSize();

@@ -92,6 +92,8 @@ public:
     // Resets every record, frees the cursor and takes the device's cursor control.
     void reset(irr::IrrlichtDevice* device);
     void resetMice();
+    // The platform's device-change notice: separate mice are counted again.
+    void onDeviceChange();
     void setMouseInputActive(bool active) { m_mouseInputActive = active; }
     void setKeyboardMouseActive(bool active) { m_keyboardMouseActive = active; }
     bool isMouseInputActive() const { return m_mouseInputActive; }
