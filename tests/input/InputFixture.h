@@ -10,6 +10,7 @@
 #include "input/InputManager.h"
 #include "input/devices/KeyboardDevice.h"
 #include "input/devices/MouseDevice.h"
+#include "platform/input/RawMice.h"
 #include "platform/input/ScriptedControllers.h"
 
 #include <IEventReceiver.h>
@@ -29,18 +30,22 @@ class InputTest : public NullDeviceTest
 {
 protected:
     static constexpr float kTick = 1.0f / 60.0f;
+    static constexpr const hid::RawMouseDriver* kNoRawMice[1] = {nullptr};
 
     void SetUp() override
     {
         NullDeviceTest::SetUp();
         setSettingsFolderOverride(tmp().file("Settings"));
         runState().runtimeActive = true;
+        // No separate mice unless a test brings its own: the machine's are not the test's.
+        hid::setRawMouseDrivers(kNoRawMice, 0);
         start();
     }
 
     void TearDown() override
     {
         stop();
+        hid::setRawMouseDrivers(nullptr, 0);
         runState().runtimeActive = false;
         setSettingsFolderOverride("");
         NullDeviceTest::TearDown();
