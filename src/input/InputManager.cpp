@@ -149,6 +149,7 @@ void InputManager::pumpControllers()
 {
     if (!m_controllers)
         return;
+    m_controllers->setTouchArea(runState().screenWidth, runState().screenHeight);
     const bool changed = m_controllers->pump();
     m_joystick->poll();
     hid::TouchEvent touch;

@@ -41,6 +41,9 @@ public:
     virtual bool readJoystick(int position, JoystickSnapshot& out) = 0;
 
     // ---- touch ----
+    // The window size that touch positions are given in, for back ends that report them
+    // relative to the screen.
+    virtual void setTouchArea(int /*width*/, int /*height*/) {}
     // The oldest waiting touch event; false when none waits.
     virtual bool pollTouch(TouchEvent& out) = 0;
 };

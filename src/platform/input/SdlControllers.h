@@ -28,7 +28,7 @@ public:
 
     bool isAvailable() const { return m_initialised; }
     // The window size that SDL's normalised touch positions are scaled to.
-    void setTouchArea(int width, int height);
+    void setTouchArea(int width, int height) override;
 
     bool pump() override;
     bool readPad(int slot, PadState& out) override;
