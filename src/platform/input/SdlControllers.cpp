@@ -60,6 +60,8 @@ bool validSlot(int slot) { return slot >= 0 && slot < kPadSlots; }
 
 SdlControllers::SdlControllers()
 {
+    // SDL's event subsystem would otherwise turn Ctrl+C into a quit event nobody reads.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
         logLine(std::string("Warning: game controllers unavailable: ") + SDL_GetError());
         return;
@@ -68,6 +70,7 @@ SdlControllers::SdlControllers()
     // Haptic devices only serve pads without rumble of their own; their absence is normal.
     m_hapticInitialised = SDL_InitSubSystem(SDL_INIT_HAPTIC) == 0;
     SDL_GameControllerEventState(SDL_ENABLE);
+    m_joystickCount = SDL_NumJoysticks();
     openNewPads();
 }
 
@@ -180,6 +183,13 @@ bool SdlControllers::pump()
             default: break;
             }
         }
+    }
+    // Events are lost while the queue is full (a long pause without ticks): the joystick
+    // count tells of a change as well.
+    const int joysticks = SDL_NumJoysticks();
+    if (joysticks != m_joystickCount) {
+        m_joystickCount = joysticks;
+        changed = true;
     }
     if (changed)
         openNewPads();

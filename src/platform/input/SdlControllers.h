@@ -58,6 +58,7 @@ private:
     std::vector<_SDL_Joystick*> m_joysticks; // the last list, by position
     std::deque<TouchEvent> m_touches;
     int m_touchWidth = 1280, m_touchHeight = 720;
+    int m_joystickCount = 0;
 };
 
 } // namespace hid

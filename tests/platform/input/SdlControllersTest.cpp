@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <csignal>
+
 #include "platform/input/SdlControllers.h"
 
 namespace {
@@ -142,6 +144,29 @@ TEST_F(SdlControllersTest, NothingPluggedReportsNothing)
     EXPECT_FALSE(m_controllers.readJoystick(-1, snapshot));
     hid::TouchEvent touch;
     EXPECT_FALSE(m_controllers.pollTouch(touch));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SdlControllersTest, APlugWhoseEventsWereLostIsStillSeen)
+{
+    VirtualPad pad("Quiet Pad");
+    ASSERT_GE(pad.device, 0) << SDL_GetError();
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT); // as if the queue had overflowed
+    EXPECT_TRUE(m_controllers.pump());
+    EXPECT_EQ(m_controllers.getPadName(0), "Quiet Pad");
+    EXPECT_FALSE(m_controllers.pump()) << "reported once";
+}
+
+TEST_F(SdlControllersTest, InterruptSignalsStayTheProcessOwn)
+{
+    struct sigaction current
+    {};
+    ASSERT_EQ(sigaction(SIGINT, nullptr, &current), 0);
+    EXPECT_EQ(current.sa_handler, SIG_DFL) << "SDL must not take Ctrl+C";
 }
 
 } // namespace
