@@ -272,3 +272,24 @@ TEST_F(TouchTest, ObjectTouchAsksTheSceneThroughItsQuery)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TouchTest, MoreFingersThanRecordsGrowThePoolAndRecordsAreReused)
+{
+    for (int id = 0; id < 12; ++id)
+        finger(id, 50 * id, 300, hid::TOUCH_DOWN);
+    step();
+    EXPECT_EQ(touch().countActiveTouches(), 12);
+    for (int id = 0; id < 12; ++id)
+        finger(id, 50 * id, 300, hid::TOUCH_UP);
+    step();
+    step();
+    EXPECT_EQ(touch().countActiveTouches(), 0);
+    finger(99, 10, 10, hid::TOUCH_DOWN);
+    step();
+    EXPECT_EQ(touch().countActiveTouches(), 1);
+    EXPECT_EQ(touch().getActiveTouch()->id, 99) << "the next touch becomes the primary one";
+}
+
+} // namespace

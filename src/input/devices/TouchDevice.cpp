@@ -61,21 +61,14 @@ irr::u32 TouchDevice::now() const
     return runState().engineTimer ? runState().engineTimer->getRealTime() : 0;
 }
 
-TouchPoint* TouchDevice::takeRecord(irr::s32 id)
+TouchPoint* TouchDevice::takeFreeRecord()
 {
-    TouchPoint* found = nullptr;
-    for (const auto& touch : m_touches)
-        if (touch->active && touch->id == id && (!found || touch->startTime < found->startTime))
-            found = touch.get();
-    if (found)
-        return found;
+    // The record that has been free longest is reused; the pool grows only as fingers add up.
     TouchPoint* free = nullptr;
     for (const auto& touch : m_touches)
         if (!touch->active && (!free || touch->endTime < free->endTime))
             free = touch.get();
-    if (!free)
-        free = m_touches.emplace_back(std::make_unique<TouchPoint>()).get();
-    return free;
+    return free ? free : m_touches.emplace_back(std::make_unique<TouchPoint>()).get();
 }
 
 void TouchDevice::onTouchEvent(const hid::TouchEvent& event)
@@ -86,7 +79,7 @@ void TouchDevice::onTouchEvent(const hid::TouchEvent& event)
         if (candidate->active && candidate->id == event.id && (!touch || candidate->startTime < touch->startTime))
             touch = candidate.get();
     if (!touch) {
-        touch = takeRecord(event.id);
+        touch = takeFreeRecord();
         *touch = TouchPoint();
         touch->id = event.id;
         touch->kind = event.kind;

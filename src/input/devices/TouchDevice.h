@@ -130,7 +130,7 @@ public:
     }
 
 private:
-    TouchPoint* takeRecord(irr::s32 id);
+    TouchPoint* takeFreeRecord();
     bool isStill(const TouchPoint& touch) const;
     bool isOverExclusion(const TouchPoint& touch) const;
     bool isPrimaryOnObject(const InputBinding& binding) const;
