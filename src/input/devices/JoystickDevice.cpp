@@ -188,7 +188,7 @@ void JoystickDevice::scanJoysticks()
             // The pad slots serve it: it is never reported twice.
             info.buttons = 0;
             state.controllerType = IGNORED;
-            state.isXInput = true;
+            state.servedAsPad = true;
         }
         state.detectRest = true;
         if (info.name == "Wireless Controller") {
@@ -340,7 +340,7 @@ std::string JoystickDevice::getJoystickName(irr::s32 n) const
 {
     irr::s32 seen = 0;
     for (std::size_t i = 0; i < m_states.size() && i < m_infos.size(); ++i) {
-        if (!m_states[i].isXInput)
+        if (!m_states[i].servedAsPad)
             continue;
         if (seen == n)
             return m_infos[i].name;
@@ -393,5 +393,5 @@ irr::s32 JoystickDevice::getControllerType(irr::s32 position) const
 
 bool JoystickDevice::isGameControllerAt(irr::s32 position) const
 {
-    return position >= 0 && position < static_cast<irr::s32>(m_states.size()) && m_states[position].isXInput;
+    return position >= 0 && position < static_cast<irr::s32>(m_states.size()) && m_states[position].servedAsPad;
 }

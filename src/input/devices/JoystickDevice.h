@@ -77,7 +77,7 @@ private:
         bool halfAxis[hid::kJoystickAxes] = {};
         irr::s16 restValue[hid::kJoystickAxes] = {};
         bool detectRest = false;
-        bool isXInput = false;
+        bool servedAsPad = false;
         bool takePrevious = true;
         irr::s32 controllerType = ORDINARY;
     };
