@@ -427,7 +427,7 @@ void Game::wireHandlers()
     m_levelManager->afterUnload.addHandler(m_physicsManager.get(), &PhysicsManager::onLevelUnloaded);
     m_levelManager->afterUnload.addHandler(m_effectHandler.get(), &EffectHandler::onLevelUnloaded);
     m_levelManager->afterUnload.addHandler(m_soundManager.get(), &SoundManager::onLevelUnload);
-    // The InputManager's stopAllRumble joins here with the rumble services.
+    m_levelManager->afterUnload.addHandler(m_inputManager.get(), &InputManager::stopAllRumble);
 
     for (const std::unique_ptr<CameraManager>& camera : m_cameras)
         m_levelManager->beforeLoad.addHandler(camera.get(), &CameraManager::onLevelLoading);
@@ -849,6 +849,9 @@ int Game::shutdown()
     }
     m_renderTarget = nullptr;
 
+    // No pad keeps shaking after the game has gone.
+    if (m_inputManager)
+        m_inputManager->stopAllRumble();
     m_eventRouter.setInputReceiver(nullptr);
     InputManager::setInstance(nullptr);
     if (m_device)

@@ -5,6 +5,7 @@
 #include "core/SettingsFolder.h"
 #include "core/platform/Platform.h"
 #include "input/InputManager.h"
+#include "input/RumbleController.h"
 #include "input/devices/GamepadDevice.h"
 #include "input/devices/JoystickDevice.h"
 #include "input/devices/KeyboardDevice.h"
@@ -440,6 +441,8 @@ bool InputActionMap::wasMenuSkipPressed()
         return false;
     if (m_disabled || isBlocked(MENU_SKIP) || !isActionAllowedInContext(MENU_SKIP))
         return false;
+    if (m_touchMode && m_touch && m_touch->countActiveTouches() > 0)
+        return true;
     return m_slots[MENU_SKIP].forcedDown || getActionValue(MENU_SKIP) != 0.0f;
 }
 
@@ -454,6 +457,8 @@ bool InputActionMap::wasPausePressed()
     if (!runState().runtimeActive || isLevelBusy())
         return false;
     // Pause works while actions are blocked: the block counter is not asked.
+    if (m_touchMode && m_touch && m_touch->wasPauseTouched())
+        return true;
     return wasBindingPressed(PAUSE_GAME);
 }
 
@@ -536,13 +541,28 @@ void InputActionMap::update()
     wasMenuConfirmPressed();
     if (m_motionController)
         m_deviceSchemes[m_motionController] = 0;
-    // The active-joystick follow-up joins here once joysticks report input.
+    followActiveJoystick();
     Platform* platform = Platform::getInstance();
     m_disabled = platform && platform->wantsMenuInput();
     for (ActionSlot& slot : m_slots) {
         slot.forcedDown = slot.triggerRequest;
         slot.triggerRequest = false;
     }
+}
+
+void InputActionMap::followActiveJoystick()
+{
+    // With several maps the players keep the joysticks they were given.
+    if (!m_joystick || !m_manager || m_manager->getActionMapCountOrZero(0) != 1)
+        return;
+    const irr::s32 active = m_joystick->findActiveJoystick();
+    if (active < 0 || active == m_joystickIndex)
+        return;
+    m_joystickIndex = active;
+    for (ActionSlot& slot : m_slots)
+        for (auto& binding : slot.bindings)
+            if (binding->device == m_joystick)
+                binding->deviceIndex = active;
 }
 
 void InputActionMap::endFrame(irr::f32 frameDelta)
@@ -646,7 +666,7 @@ irr::core::vector2df& InputActionMap::getLookInput(irr::core::vector2df& out, bo
     applyInvert(sticks, m_gamepadInvert);
     out += sticks;
 
-    // A touch drag replaces the rest once touch input exists.
+    readTouchDrag(out);
 
     if (!ignoreBlocking) {
         if (!isActionEnabled(FPS_CAMERA_DOWN) || !isActionEnabled(FPS_CAMERA_UP))
@@ -662,6 +682,7 @@ irr::core::vector2df& InputActionMap::getOrbitInput(irr::core::vector2df& out, b
     irr::f32 h = 0.0f, v = 0.0f;
     readSticks(h, v, false);
     out.set(v, h);
+    readTouchDrag(out);
     applyInvert(out, isUsingKeyboardMouse() ? m_mouseInvert : m_gamepadInvert);
     if (!ignoreBlocking) {
         if (!isActionEnabled(CAMERA_DOWN) || !isActionEnabled(CAMERA_UP))
@@ -670,6 +691,61 @@ irr::core::vector2df& InputActionMap::getOrbitInput(irr::core::vector2df& out, b
             out.Y = 0.0f;
     }
     return out;
+}
+
+bool InputActionMap::readTouchDrag(irr::core::vector2df& pair) const
+{
+    const TouchPoint* touch = m_touch ? m_touch->findRightSideTouch(0.5f, 0) : nullptr;
+    if (!touch)
+        return false;
+    // The motion of the last five frames, each weighed to the length of the newest frame.
+    irr::f32 sumX = 0.0f, sumY = 0.0f;
+    irr::s32 count = 0;
+    const irr::f32 newest = touch->frameTimeHistory[0];
+    if (newest != 0.0f) {
+        for (irr::s32 i = 0; i < 5 && touch->frameTimeHistory[i] != 0.0f; ++i) {
+            const irr::f32 weight = newest / touch->frameTimeHistory[i];
+            sumX += static_cast<irr::f32>(touch->motionHistory[i][0]) * weight;
+            sumY += static_cast<irr::f32>(touch->motionHistory[i][1]) * weight;
+            ++count;
+        }
+    }
+    const irr::f32 dx = sumX / static_cast<irr::f32>(count + 1);
+    const irr::f32 dy = sumY / static_cast<irr::f32>(count + 1);
+    const irr::f32 m = clampUnit(std::sqrt(dx * dx + dy * dy) / 5.0f);
+    const irr::f32 scale = 24.0f * m * runState().uiScale;
+    auto limit = [](irr::f32 v) { return v < -200.0f ? -200.0f : (v > 200.0f ? 200.0f : v); };
+    const irr::f32 delta = m_manager ? m_manager->getFrameDelta() : 0.0f;
+    pair.set(limit(dy * scale) * delta, limit(dx * scale) * delta);
+    return true;
+}
+
+bool InputActionMap::canRumble() const
+{
+    if (m_gamepad && m_gamepad->isPadConnected(m_gamepadIndex))
+        return true;
+    return !joystickInputIgnored && m_joystick && m_joystick->isPadConnected(m_joystickIndex);
+}
+
+void InputActionMap::setRumble(irr::f32 left, irr::f32 right, irr::f32 duration, irr::f32 delay)
+{
+    if (RumbleController* rumble = m_manager ? m_manager->getRumble() : nullptr; rumble && canRumble())
+        rumble->addRequest(left, right, duration, delay, m_gamepadIndex);
+}
+
+void InputActionMap::setRumbleLevels(irr::f32 left, irr::f32 right)
+{
+    if (RumbleController* rumble = m_manager ? m_manager->getRumble() : nullptr; rumble && canRumble())
+        rumble->addLevels(left, right, m_gamepadIndex);
+}
+
+void InputActionMap::queueRumble(const RumbleRequest& request)
+{
+    if (RumbleController* rumble = m_manager ? m_manager->getRumble() : nullptr; rumble && canRumble()) {
+        RumbleRequest copy = request;
+        copy.pad = m_gamepadIndex;
+        rumble->queueRequest(copy);
+    }
 }
 
 void InputActionMap::cacheNamedActions()

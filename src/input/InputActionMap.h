@@ -18,6 +18,8 @@
 #include <vector>
 
 class InputManager;
+class RumbleController;
+struct RumbleRequest;
 class KeyboardDevice;
 class MouseDevice;
 class TouchDevice;
@@ -172,6 +174,13 @@ public:
     static bool isCameraActionIndex(irr::s32 action) { return action >= 1 && action <= 11; }
     static bool isMovementActionIndex(irr::s32 action) { return action >= 12 && action <= 18; }
 
+    // ---- rumble ----
+    // Each reaches the rumble for gamepadIndex only while the gamepad reports that pad
+    // connected or, failing that, the joystick its joystickIndex (unless joysticks are ignored).
+    void setRumble(irr::f32 left, irr::f32 right, irr::f32 duration, irr::f32 delay);
+    void setRumbleLevels(irr::f32 left, irr::f32 right);
+    void queueRumble(const RumbleRequest& request);
+
     // ---- look and orbit ----
     // Both fill the pair (vertical, horizontal) and return it.
     irr::core::vector2df& getLookInput(irr::core::vector2df& out, bool ignoreBlocking);
@@ -220,6 +229,10 @@ private:
     irr::f32 readStick(InputDevice* device, irr::s32 pad, irr::s32 code);
     void readSticks(irr::f32& horizontal, irr::f32& vertical, bool withSensitivity);
     void applyInvert(irr::core::vector2df& pair, irr::s32 invert) const;
+    // A drag on the right half of the touch screen; false (pair untouched) without one.
+    bool readTouchDrag(irr::core::vector2df& pair) const;
+    bool canRumble() const;
+    void followActiveJoystick();
     void cacheNamedActions();
     void rebuildNamePointers();
     void appendDefaultMenuBindings();

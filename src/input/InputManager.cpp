@@ -2,15 +2,18 @@
 
 #include "core/RunState.h"
 #include "core/Settings.h"
+#include "core/log/Log.h"
 #include "core/platform/Platform.h"
 #include "input/EventKeyCode.h"
 #include "input/InputActionMap.h"
+#include "input/RumbleController.h"
 #include "input/devices/GamepadDevice.h"
 #include "input/devices/JoystickDevice.h"
 #include "input/devices/KeyboardDevice.h"
 #include "input/devices/MotionControllerDevice.h"
 #include "input/devices/MouseDevice.h"
 #include "input/devices/TouchDevice.h"
+#include "platform/input/SdlControllers.h"
 
 #include <IGUIElement.h>
 #include <IGUIEnvironment.h>
@@ -46,6 +49,8 @@ InputManager::~InputManager()
 {
     if (currentInputManager == this)
         currentInputManager = nullptr;
+    // The rumble drives the gamepad: it goes before the devices.
+    m_rumble.reset();
     // The maps hold bindings that point at the devices: they go first.
     m_playerMaps.clear();
     m_defaultMap.reset();
@@ -55,11 +60,19 @@ InputManager::~InputManager()
     m_touch.reset();
     m_joystick.reset();
     m_motionController.reset();
+    m_controllers.reset();
 }
 
 void InputManager::init(irr::IrrlichtDevice* engineDevice)
 {
+    init(engineDevice, std::make_unique<hid::SdlControllers>());
+}
+
+void InputManager::init(irr::IrrlichtDevice* engineDevice, std::unique_ptr<hid::ControllerBackend> controllers)
+{
+    hid::setLogFunction([](const std::string& line) { logMessage(line.c_str()); });
     m_device = engineDevice;
+    m_controllers = std::move(controllers);
     m_cursorControl = m_device ? m_device->getCursorControl() : nullptr;
 
     m_mouse = std::make_unique<MouseDevice>(this);
@@ -69,14 +82,18 @@ void InputManager::init(irr::IrrlichtDevice* engineDevice)
     m_keyboard->setPairedDevice(m_mouse.get());
     m_mouse->setPairedDevice(m_keyboard.get());
 
-    m_touch = std::make_unique<TouchDevice>();
+    m_touch = std::make_unique<TouchDevice>(this);
     m_touch->initButtonNames();
-    m_gamepad = std::make_unique<GamepadDevice>();
+    m_gamepad = std::make_unique<GamepadDevice>(m_controllers.get());
     m_gamepad->initButtonNames();
-    m_joystick = std::make_unique<JoystickDevice>();
+    m_joystick = std::make_unique<JoystickDevice>(m_controllers.get());
     m_joystick->initButtonNames();
     m_motionController = std::make_unique<MotionControllerDevice>();
     m_motionController->initButtonNames();
+
+    m_rumble = std::make_unique<RumbleController>(this);
+    if (Settings* settings = Settings::getInstance())
+        m_rumble->setStrength(static_cast<irr::f32>(settings->getInt("Gamepad_VibrationLevel")) * 0.1f);
 
     for (irr::u32 k = 0; k < 8; ++k)
         m_menuHoldTime[k] = m_menuRepeatTime[k] = 0.0f;
@@ -96,16 +113,24 @@ void InputManager::update(irr::f32 delta)
     if (!m_initialised)
         return;
     m_frameDelta = delta;
+    ++m_tickCount;
 
+    m_rumble->update(delta);
     if (Platform* platform = Platform::getInstance())
         platform->updateInput();
+    pumpControllers();
 
     m_mouse->update(delta);
     m_keyboard->update();
+    m_joystick->update(delta);
+    if (m_touch->countActiveTouches() > 0)
+        m_mouse->resetMice();
 
     for (auto& maps : m_playerMaps)
         for (auto& map : maps)
             map->update();
+
+    m_gamepad->update(delta);
 
     bool keyboardMouse = false;
     if (!m_playerMaps.empty())
@@ -118,6 +143,38 @@ void InputManager::update(irr::f32 delta)
     if (runState().runtimeActive)
         detectDeviceChange();
     updateBindingCapture();
+}
+
+void InputManager::pumpControllers()
+{
+    if (!m_controllers)
+        return;
+    m_controllers->setTouchArea(runState().screenWidth, runState().screenHeight);
+    const bool changed = m_controllers->pump();
+    m_joystick->poll();
+    hid::TouchEvent touch;
+    while (m_controllers->pollTouch(touch))
+        onTouchEvent(touch);
+    if (!changed)
+        return;
+    // Every receiver of the engine's events hears of it, as of a window message.
+    irr::SEvent event{};
+    event.EventType = irr::EET_USER_EVENT;
+    event.UserEvent.UserData1 = kDeviceChangeEvent;
+    if (m_device)
+        m_device->postEventFromUser(event);
+    else
+        OnEvent(event);
+}
+
+void InputManager::onTouchEvent(const hid::TouchEvent& event)
+{
+    if (!m_initialised)
+        return;
+    m_lastTouchTick = m_tickCount;
+    m_mouse->setMouseInputActive(false);
+    getActionMap(0, 0)->setTouchMode(true);
+    m_touch->onTouchEvent(event);
 }
 
 void InputManager::detectDeviceChange()
@@ -174,6 +231,8 @@ void InputManager::endFrame()
             map->endFrame(m_frameDelta);
     m_mouse->endFrame();
     m_keyboard->endFrame();
+    m_joystick->endFrame();
+    m_touch->endFrame(m_frameDelta);
     if (Platform* platform = Platform::getInstance())
         platform->endInputFrame();
 }
@@ -184,6 +243,8 @@ void InputManager::resetInputState()
         m_keyboard->reset();
     if (m_mouse)
         m_mouse->reset(m_device);
+    if (m_gamepad)
+        m_gamepad->update(m_frameDelta);
     for (irr::u32 k = 0; k < 8; ++k)
         m_menuHoldTime[k] = m_menuRepeatTime[k] = 0.0f;
 }
@@ -223,8 +284,9 @@ bool InputManager::OnEvent(const irr::SEvent& event)
         const irr::EMOUSE_INPUT_EVENT kind = event.MouseInput.Event;
         const bool press = kind == irr::EMIE_LMOUSE_PRESSED_DOWN || kind == irr::EMIE_RMOUSE_PRESSED_DOWN
                            || kind == irr::EMIE_MMOUSE_PRESSED_DOWN;
-        // The engine delivers no touch input, so no mouse event can stem from a touch.
-        if (press || (event.MouseInput.ButtonStates & (irr::EMBSM_EXTRA1 | irr::EMBSM_EXTRA2)) != 0) {
+        // Mouse events of the tick of a touch are the window system's copies of that touch.
+        if (m_tickCount != m_lastTouchTick
+            && (press || (event.MouseInput.ButtonStates & (irr::EMBSM_EXTRA1 | irr::EMBSM_EXTRA2)) != 0)) {
             m_mouse->setMouseInputActive(true);
             first->setTouchMode(false);
         }
@@ -233,8 +295,15 @@ bool InputManager::OnEvent(const irr::SEvent& event)
         first->setTouchMode(false);
     }
 
-    bool consumed = m_mouse->onEvent(event);
+    bool consumed = m_touch->onEvent(event);
+    consumed = m_mouse->onEvent(event) || consumed;
     consumed = m_keyboard->onEvent(event) || consumed;
+
+    if (event.EventType == irr::EET_USER_EVENT && event.UserEvent.UserData1 == kDeviceChangeEvent) {
+        m_mouse->onDeviceChange();
+        m_joystick->onDeviceChange();
+        m_gamepad->onDeviceChange(m_frameDelta);
+    }
     return consumed;
 }
 
@@ -314,8 +383,8 @@ bool InputManager::isMenuNavigationPressed(irr::u32 code)
         const irr::u32 k = code - MENU_NAV_UP;
         if (m_keyboard->wasKeyPressed(kDirectionKeys[k][0]) || m_keyboard->wasKeyPressed(kDirectionKeys[k][1]))
             return true;
-        // The pad's cross and the joystick's hat, on pad 0.
-        if (m_gamepad->wasPressed(InputBinding(m_gamepad.get(), 0, static_cast<irr::s32>(k))))
+        // The pad's cross and left stick, the joystick's hat and dominant axis, all on pad 0.
+        if (m_gamepad->wasButtonPressed(static_cast<irr::s32>(k), 0) != 0 || wasStickDirectionPressed(k))
             return true;
         if (!joystickInputIgnored
             && m_joystick->wasPressed(InputBinding(m_joystick.get(), 0, 50 + static_cast<irr::s32>(k))))
@@ -356,10 +425,44 @@ bool InputManager::isMenuNavigationHeld(irr::u32 code)
     const irr::u32 k = code - MENU_NAV_UP;
     if (m_keyboard->isKeyDown(kDirectionKeys[k][0]) || m_keyboard->isKeyDown(kDirectionKeys[k][1]))
         return true;
-    if (m_gamepad->isHeld(InputBinding(m_gamepad.get(), 0, static_cast<irr::s32>(k))))
+    if (m_gamepad->isButtonDown(static_cast<irr::s32>(k), 0))
         return true;
-    return !joystickInputIgnored
-           && m_joystick->isHeld(InputBinding(m_joystick.get(), 0, 50 + static_cast<irr::s32>(k)));
+    if (!joystickInputIgnored && m_joystick->isHeld(InputBinding(m_joystick.get(), 0, 50 + static_cast<irr::s32>(k))))
+        return true;
+    return isStickDirectionHeld(k);
+}
+
+namespace {
+// Per direction (up, down, left, right): the gamepad's left-stick axis code and the sign that
+// points that way (its y points up), and the joystick's whole-axis code and its sign (its y
+// points down).
+struct StickDirection
+{
+    irr::s32 padCode, padSign, joystickCode, joystickSign;
+};
+const StickDirection kStickDirections[4] = {{25, 1, 45, -1}, {25, -1, 45, 1}, {24, -1, 44, -1}, {24, 1, 44, 1}};
+
+irr::s32 signOf(irr::f32 value) { return value > 0.0f ? 1 : (value < 0.0f ? -1 : 0); }
+} // namespace
+
+bool InputManager::wasStickDirectionPressed(irr::u32 k)
+{
+    const StickDirection& d = kStickDirections[k];
+    if (m_gamepad->wasStickPushed(d.padCode, 0) == d.padSign)
+        return true;
+    if (joystickInputIgnored || !m_joystick->wasDominantAxisPressed(d.joystickCode, 0))
+        return false;
+    return signOf(m_joystick->getValue(InputBinding(m_joystick.get(), 0, d.joystickCode))) == d.joystickSign;
+}
+
+bool InputManager::isStickDirectionHeld(irr::u32 k)
+{
+    const StickDirection& d = kStickDirections[k];
+    if (m_gamepad->getStickDirection(d.padCode, 0) == d.padSign)
+        return true;
+    if (joystickInputIgnored || !m_joystick->isDominantAxisHeld(d.joystickCode, 0))
+        return false;
+    return signOf(m_joystick->getValue(InputBinding(m_joystick.get(), 0, d.joystickCode))) == d.joystickSign;
 }
 
 void InputManager::updateMenuNavigation(irr::f32 delta)
@@ -393,8 +496,8 @@ void InputManager::updateMenuNavigation(irr::f32 delta)
 
         // A diagonal goes the way of its stronger axis.
         bool send = true;
-        const irr::f32 horizontal = std::fabs(m_gamepad->getValue(InputBinding(m_gamepad.get(), 0, 24)));
-        const irr::f32 vertical = std::fabs(m_gamepad->getValue(InputBinding(m_gamepad.get(), 0, 25)));
+        const irr::f32 horizontal = std::fabs(m_gamepad->getAxisValue(24, 0, true));
+        const irr::f32 vertical = std::fabs(m_gamepad->getAxisValue(25, 0, true));
         if (code == MENU_NAV_UP || code == MENU_NAV_DOWN) {
             if (isMenuNavigationHeld(MENU_NAV_LEFT) || isMenuNavigationHeld(MENU_NAV_RIGHT))
                 send = vertical > horizontal;
@@ -448,6 +551,28 @@ bool InputManager::arePlayerControlsLocked()
     if (m_playerMaps.empty() || m_playerMaps[0].empty())
         return false;
     return !m_playerMaps[0][0]->isActionAllowed(InputActionMap::FPS_CAMERA_UP);
+}
+
+void InputManager::setRumble(irr::f32 left, irr::f32 right, irr::f32 duration, irr::f32 delay)
+{
+    if (m_playerMaps.empty())
+        return;
+    for (auto& map : m_playerMaps[0])
+        map->setRumble(left, right, duration, delay);
+}
+
+void InputManager::setRumbleLevels(irr::f32 left, irr::f32 right)
+{
+    if (m_playerMaps.empty())
+        return;
+    for (auto& map : m_playerMaps[0])
+        map->setRumbleLevels(left, right);
+}
+
+void InputManager::stopAllRumble()
+{
+    if (m_rumble)
+        m_rumble->stopAll();
 }
 
 void InputManager::setCaptureMode(bool on)

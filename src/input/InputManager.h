@@ -25,7 +25,13 @@ class IGUIElement;
 } // namespace gui
 } // namespace irr
 
+namespace hid {
+class ControllerBackend;
+struct TouchEvent;
+} // namespace hid
+
 class InputActionMap;
+class RumbleController;
 class KeyboardDevice;
 class MouseDevice;
 class TouchDevice;
@@ -91,8 +97,13 @@ public:
     static InputManager* getInstance();
     static void setInstance(InputManager* manager);
 
-    // Creates the devices and the first maps. Cannot fail.
+    // The engine's user event that tells of controllers or mice coming or going.
+    static constexpr irr::s32 kDeviceChangeEvent = 537;
+
+    // Creates the devices and the first maps, with SDL's controllers. Cannot fail.
     void init(irr::IrrlichtDevice* device);
+    // The same with another source of pads, joysticks and touches (null: none).
+    void init(irr::IrrlichtDevice* device, std::unique_ptr<hid::ControllerBackend> controllers);
     // Once per game tick while a frame is due, with the frame delta of the run state.
     void update();
     void update(irr::f32 frameDelta);
@@ -104,6 +115,9 @@ public:
     void reset();
 
     bool OnEvent(const irr::SEvent& event) override;
+    // A touch from the controller layer (or a test): the touch device takes it and the
+    // pointer input of player 0 turns to touch.
+    void onTouchEvent(const hid::TouchEvent& event);
     // The action names of player 0's first map; the array is overwritten by each call.
     virtual const char* const* getActionNames();
 
@@ -149,6 +163,14 @@ public:
     bool isCameraTurnAllowed();
     bool arePlayerControlsLocked();
 
+    // ---- rumble ----
+    // Passed on to every map of player 0.
+    void setRumble(irr::f32 left, irr::f32 right, irr::f32 duration, irr::f32 delay);
+    void setRumbleLevels(irr::f32 left, irr::f32 right);
+    // Both motors of every pad stop, on the gamepad and on the platform.
+    void stopAllRumble();
+    RumbleController* getRumble() const { return m_rumble.get(); }
+
     // ---- binding capture for the key-remap screen ----
     void setCaptureMode(bool on);
     bool getLastBinding(InputBinding& out) const;
@@ -161,12 +183,17 @@ public:
     JoystickDevice* getJoystick() const { return m_joystick.get(); }
     MotionControllerDevice* getMotionController() const { return m_motionController.get(); }
     irr::gui::ICursorControl* getCursorControl() const { return m_cursorControl; }
+    hid::ControllerBackend* getControllers() const { return m_controllers.get(); }
 
     // The mouse events of the current frame (at most 100), for the GUI's replay.
     const std::vector<irr::SEvent>& getMouseEvents() const { return m_mouseEvents; }
 
 private:
     void updateMenuNavigation(irr::f32 delta);
+    // Takes the controller layer's input; a device change goes out as the engine's user event.
+    void pumpControllers();
+    bool isStickDirectionHeld(irr::u32 k);
+    bool wasStickDirectionPressed(irr::u32 k);
     void detectDeviceChange();
     void updateBindingCapture();
     bool anyPlayerZeroMap(bool (InputActionMap::*query)(irr::u32), irr::u32 code);
@@ -175,12 +202,14 @@ private:
     irr::gui::ICursorControl* m_cursorControl = nullptr; // the device's
     std::vector<std::vector<std::unique_ptr<InputActionMap>>> m_playerMaps;
     std::unique_ptr<InputActionMap> m_defaultMap;
+    std::unique_ptr<hid::ControllerBackend> m_controllers;
     std::unique_ptr<MouseDevice> m_mouse;
     std::unique_ptr<KeyboardDevice> m_keyboard;
     std::unique_ptr<TouchDevice> m_touch;
     std::unique_ptr<GamepadDevice> m_gamepad;
     std::unique_ptr<JoystickDevice> m_joystick;
     std::unique_ptr<MotionControllerDevice> m_motionController;
+    std::unique_ptr<RumbleController> m_rumble;
 
     irr::f32 m_menuHoldTime[8] = {};
     irr::f32 m_menuRepeatTime[8] = {};
@@ -189,6 +218,9 @@ private:
     irr::s32 m_lastScheme = 0;
     std::vector<irr::SEvent> m_mouseEvents;
     irr::f32 m_frameDelta = 0.0f;
+    // Ticks counted to tell the mouse events that a touch made from real ones.
+    irr::s64 m_tickCount = 0;
+    irr::s64 m_lastTouchTick = -1;
     InputContextQueries m_contextQueries;
     std::vector<const char*> m_actionNamesCopy;
 

@@ -10,6 +10,8 @@
 #include "input/InputManager.h"
 #include "input/devices/KeyboardDevice.h"
 #include "input/devices/MouseDevice.h"
+#include "platform/input/RawMice.h"
+#include "platform/input/ScriptedControllers.h"
 
 #include <IEventReceiver.h>
 #include <IrrlichtDevice.h>
@@ -28,18 +30,22 @@ class InputTest : public NullDeviceTest
 {
 protected:
     static constexpr float kTick = 1.0f / 60.0f;
+    static constexpr const hid::RawMouseDriver* kNoRawMice[1] = {nullptr};
 
     void SetUp() override
     {
         NullDeviceTest::SetUp();
         setSettingsFolderOverride(tmp().file("Settings"));
         runState().runtimeActive = true;
+        // No separate mice unless a test brings its own: the machine's are not the test's.
+        hid::setRawMouseDrivers(kNoRawMice, 0);
         start();
     }
 
     void TearDown() override
     {
         stop();
+        hid::setRawMouseDrivers(nullptr, 0);
         runState().runtimeActive = false;
         setSettingsFolderOverride("");
         NullDeviceTest::TearDown();
@@ -51,7 +57,9 @@ protected:
         m_input = std::make_unique<InputManager>();
         m_input->getContextQueries().isWindowFocused = [this] { return m_focus->focused; };
         device()->setEventReceiver(m_input.get());
-        m_input->init(device());
+        auto controllers = std::make_unique<hid::ScriptedControllers>();
+        m_controllers = controllers.get();
+        m_input->init(device(), std::move(controllers));
         m_input->reset();
     }
     void stop()
@@ -110,6 +118,7 @@ protected:
     }
 
     std::unique_ptr<InputManager> m_input;
+    hid::ScriptedControllers* m_controllers = nullptr; // the manager's
     Focus m_window;
     Focus* m_focus = &m_window;
 };

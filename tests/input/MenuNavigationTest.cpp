@@ -1,7 +1,9 @@
 #include "InputFixture.h"
 
+#include "core/Settings.h"
 #include "core/platform/Platform.h"
 #include "input/EventKeyCode.h"
+#include "input/devices/JoystickDevice.h"
 
 #include <IGUIElement.h>
 #include <IGUIEnvironment.h>
@@ -135,6 +137,73 @@ TEST_F(MenuNavigationTest, FixedInputsAnswerDirectly)
     beginTick();
     EXPECT_FALSE(m_input->isMenuNavigationPressed(MENU_NAV_BACK));
     endTick();
+}
+
+TEST_F(MenuNavigationTest, PadsAndJoysticksNavigateWithoutBindings)
+{
+    m_controllers->plugPad(0, "Pad");
+    m_controllers->addJoystick("Stick", 12);
+    tick();
+    m_input->getJoystick()->scanJoysticks();
+    tick();
+    hid::ScriptedControllers::Joystick& joystick = *m_controllers->joystick(0);
+
+    // Each row: what is pushed, and the direction it must give (pressed, then held).
+    struct Row
+    {
+        const char* what;
+        uint16_t padButtons;
+        int16_t padX, padY;
+        uint16_t hat;
+        int16_t joyX, joyY;
+        irr::u32 code;
+    };
+    const Row rows[] = {
+        {"pad cross up", hid::PAD_DPAD_UP, 0, 0, hid::kHatCentred, 0, 0, MENU_NAV_UP},
+        {"left stick up", 0, 0, 30000, hid::kHatCentred, 0, 0, MENU_NAV_UP},
+        {"left stick left", 0, -30000, 5000, hid::kHatCentred, 0, 0, MENU_NAV_LEFT},
+        {"hat down", 0, 0, 0, 18000, 0, 0, MENU_NAV_DOWN},
+        {"joystick y down", 0, 0, 0, hid::kHatCentred, 4000, 30000, MENU_NAV_DOWN},
+        {"joystick x right", 0, 0, 0, hid::kHatCentred, 30000, -9000, MENU_NAV_RIGHT},
+    };
+    for (const Row& row : rows) {
+        m_controllers->setPad(0, row.padButtons, 0, 0, row.padX, row.padY);
+        joystick.state.hat = row.hat;
+        joystick.state.axes[0] = row.joyX;
+        joystick.state.axes[1] = row.joyY;
+        beginTick();
+        for (irr::u32 code = MENU_NAV_UP; code <= MENU_NAV_RIGHT; ++code) {
+            EXPECT_EQ(m_input->isMenuNavigationPressed(code), code == row.code) << row.what << " " << code;
+            EXPECT_EQ(m_input->isMenuNavigationHeld(code), code == row.code) << row.what << " " << code;
+        }
+        endTick();
+        beginTick();
+        EXPECT_FALSE(m_input->isMenuNavigationPressed(row.code)) << row.what << ": held, not pressed again";
+        EXPECT_TRUE(m_input->isMenuNavigationHeld(row.code)) << row.what;
+        endTick();
+        m_controllers->setPad(0, 0);
+        joystick.state = hid::JoystickSnapshot();
+        tick();
+    }
+
+    // With Joystick_IgnoreInput the joystick does not navigate.
+    joystickInputIgnored = true;
+    joystick.state.hat = 0;
+    beginTick();
+    EXPECT_FALSE(m_input->isMenuNavigationPressed(MENU_NAV_UP));
+    EXPECT_FALSE(m_input->isMenuNavigationHeld(MENU_NAV_UP));
+    endTick();
+    joystickInputIgnored = false;
+}
+
+TEST_F(MenuNavigationTest, DiagonalStickGoesTheWayOfItsStrongerAxis)
+{
+    m_controllers->plugPad(0, "Pad");
+    tick();
+    m_controllers->setPad(0, 0, 0, 0, 20000, -30000); // down and a little right
+    tick();
+    EXPECT_EQ(m_recorder->count(MENU_NAV_DOWN), 1);
+    EXPECT_EQ(m_recorder->count(MENU_NAV_RIGHT), 0);
 }
 
 TEST_F(MenuNavigationTest, PlatformOverlayTakesTheMenuInput)

@@ -5,6 +5,7 @@
 #include "input/InputActionMap.h"
 #include "input/InputManager.h"
 #include "input/devices/KeyboardDevice.h"
+#include "platform/input/RawMice.h"
 
 #include <ICursorControl.h>
 #include <IEventReceiver.h>
@@ -87,6 +88,7 @@ MouseDevice::MouseDevice(InputManager* manager) : m_manager(manager)
 {
     if (Settings* settings = Settings::getInstance())
         m_fullscreenMode = settings->getInt("Graphics_FullscreenMode") != 0;
+    restartRawMice();
     auto record = std::make_unique<MouseState>();
     for (ButtonState& state : record->buttons)
         state = ButtonState::Up;
@@ -95,8 +97,79 @@ MouseDevice::MouseDevice(InputManager* manager) : m_manager(manager)
 
 MouseDevice::~MouseDevice()
 {
+    hid::stopRawMice();
+    m_rawMouseCount = 0;
     if (m_cursorClipped)
         clipCursor(false);
+}
+
+void MouseDevice::restartRawMice()
+{
+    hid::stopRawMice();
+    const int count = hid::startRawMice();
+    // Raw input exists when a back end works here, even before its first mouse arrives.
+    m_rawMouseEnabled = count >= 0;
+    m_rawMouseCount = count > 0 ? count : 0;
+}
+
+void MouseDevice::pollRawMice()
+{
+    const irr::core::dimension2du size = screenSize();
+    for (const std::unique_ptr<MouseState>& record : m_states)
+        record->motionX = record->motionY = 0.0f;
+    hid::RawMouseEvent event;
+    while (hid::pollRawMouseEvent(&event)) {
+        if (event.device < 0 || event.device >= m_rawMouseCount)
+            continue;
+        const std::size_t index = static_cast<std::size_t>(event.device) + 1;
+        while (m_states.size() <= index) {
+            auto record = std::make_unique<MouseState>();
+            record->reset(m_cursorControl, static_cast<irr::s32>(size.Width), static_cast<irr::s32>(size.Height));
+            m_states.push_back(std::move(record));
+        }
+        MouseState& state = *m_states[index];
+        switch (event.type) {
+        case hid::RAW_MOUSE_RELATIVE:
+            state.connected = true;
+            if (event.item == 0) {
+                state.cursorX += event.value;
+                state.motionX += static_cast<irr::f32>(event.value);
+            } else if (event.item == 1) {
+                state.cursorY += event.value;
+                state.motionY += static_cast<irr::f32>(event.value);
+            }
+            break;
+        case hid::RAW_MOUSE_BUTTON: {
+            static const irr::s32 codes[3] = {LEFT, RIGHT, MIDDLE};
+            if (event.item < 0 || event.item > 2)
+                break;
+            if (event.value == 1)
+                pressButton(state.buttons[codes[event.item]]);
+            else if (event.value == 0)
+                releaseButton(state.buttons[codes[event.item]]);
+            break;
+        }
+        case hid::RAW_MOUSE_SCROLL: state.wheel += static_cast<irr::f32>(event.value); break;
+        case hid::RAW_MOUSE_DISCONNECT: state.connected = false; break;
+        default: break; // absolute motion is the system cursor's business
+        }
+        const irr::s32 width = static_cast<irr::s32>(size.Width), height = static_cast<irr::s32>(size.Height);
+        state.cursorX = state.cursorX < 0 ? 0 : (state.cursorX > width ? width : state.cursorX);
+        state.cursorY = state.cursorY < 0 ? 0 : (state.cursorY > height ? height : state.cursorY);
+    }
+    if (m_rawMouseEnabled) {
+        const int count = hid::countRawMice();
+        if (count >= 0 && count != m_rawMouseCount) {
+            restartRawMice();
+            resetMice();
+        }
+    }
+}
+
+void MouseDevice::onDeviceChange()
+{
+    restartRawMice();
+    resetMice();
 }
 
 void MouseDevice::initButtonNames()
@@ -109,11 +182,14 @@ void MouseDevice::initButtonNames()
     InputDevice::initButtonNames();
 }
 
-irr::s32 MouseDevice::getPadCount() { return m_rawMouseEnabled ? static_cast<irr::s32>(m_states.size()) - 1 : 1; }
+bool MouseDevice::hasRawRecords() const { return m_rawMouseEnabled && m_states.size() > 1; }
+
+irr::s32 MouseDevice::getPadCount() { return hasRawRecords() ? static_cast<irr::s32>(m_states.size()) - 1 : 1; }
 
 bool MouseDevice::isPadConnected(irr::s32 pad)
 {
-    if (!m_rawMouseEnabled)
+    // Until a raw mouse has reported, the system cursor is the one mouse.
+    if (!hasRawRecords())
         return pad == 0;
     if (pad < 0 || pad >= static_cast<irr::s32>(m_states.size()) - 1)
         return false;
@@ -285,6 +361,8 @@ void MouseDevice::update(irr::f32 frameDelta)
     m_frameUpdated = true;
     if (!m_cursorControl)
         return;
+    if (m_rawMouseEnabled)
+        pollRawMice();
 
     const irr::core::position2df relative = m_cursorControl->getRelativePosition();
     const irr::core::dimension2du size = screenSize();

@@ -2,7 +2,8 @@
 
 // The mouse: the system cursor of the game window (shown, hidden, kept inside the window and
 // recentred for mouse look) and the buttons, motion and wheel as bindable inputs. Record 0
-// is the system cursor; records for separate physical mice follow it when such input exists.
+// is the system cursor; records for separate physical mice (the raw mouse input) follow it
+// as their events come. Without raw mice the system cursor stands alone as pad 0.
 
 #include "input/InputDevice.h"
 
@@ -92,6 +93,11 @@ public:
     // Resets every record, frees the cursor and takes the device's cursor control.
     void reset(irr::IrrlichtDevice* device);
     void resetMice();
+    // The platform's device-change notice: separate mice are counted again.
+    void onDeviceChange();
+    bool isRawMouseEnabled() const { return m_rawMouseEnabled; }
+    // Mice the raw input reported at its last start.
+    irr::s32 getRawMouseCount() const { return m_rawMouseCount; }
     void setMouseInputActive(bool active) { m_mouseInputActive = active; }
     void setKeyboardMouseActive(bool active) { m_keyboardMouseActive = active; }
     bool isMouseInputActive() const { return m_mouseInputActive; }
@@ -129,6 +135,9 @@ private:
     void clipCursor(bool on);
     void keepCursorInsideClip();
     void updateWheelAndHold();
+    void restartRawMice();
+    bool hasRawRecords() const;
+    void pollRawMice();
     bool motionSuppressed() const;
     // The window has the focus (the input context says so; true when it does not ask).
     bool isWindowFocused() const;
@@ -145,6 +154,7 @@ private:
     bool m_keyboardMouseActive = true;
     // Separate physical mice; without a source of such input the system cursor stands alone.
     bool m_rawMouseEnabled = false;
+    irr::s32 m_rawMouseCount = 0;
     bool m_severalMice = false;
     bool m_perPlayerMice = false;
     bool m_fullscreenMode = false;
