@@ -7,6 +7,7 @@
 #include "camera/CameraManager.h"
 #include "content/mesh/NullMeshLoader.h"
 #include "content/scene/SceneLoading.h"
+#include "content/texture/DdsImageLoader.h"
 #include "core/DeviceAccess.h"
 #include "core/ProfilingManager.h"
 #include "core/Random.h"
@@ -298,6 +299,8 @@ int Game::createDevice()
         return -1;
 
     setDevice(context.device);
+    // Content names its textures ".dds", which the engine cannot read by itself.
+    registerDdsImageLoader(context.device->getVideoDriver());
     if (context.screenSize.Width > 0 && context.screenSize.Height > 0) {
         setScreenSize(static_cast<int>(context.screenSize.Width), static_cast<int>(context.screenSize.Height), 0.0f,
                       0.0f);
