@@ -5,6 +5,7 @@
 #include "app/DeviceCreation.h"
 #include "app/ManagerFactory.h"
 #include "camera/CameraManager.h"
+#include "content/mesh/BinaryMeshLoader.h"
 #include "content/mesh/NullMeshLoader.h"
 #include "content/scene/SceneLoading.h"
 #include "content/texture/DdsImageLoader.h"
@@ -452,7 +453,8 @@ void Game::registerMeshLoaders(irr::scene::ISceneManager* sceneManager)
     NullMeshLoader* nullLoader = new NullMeshLoader;
     sceneManager->addExternalMeshLoader(nullLoader);
     nullLoader->drop(); // the scene manager keeps the only reference
-    // The binary mesh-cache loader is added after it by the content pipeline.
+    // Added last, so the scene manager asks it first: a cache name never reaches its own loaders.
+    registerBinaryMeshLoader(sceneManager);
 }
 
 void Game::pumpSplashFrame()
