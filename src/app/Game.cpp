@@ -6,6 +6,8 @@
 #include "app/ManagerFactory.h"
 #include "camera/CameraManager.h"
 #include "content/mesh/BinaryMeshLoader.h"
+#include "content/mesh/ContentJobDecoder.h"
+#include "content/mesh/MeshBaker.h"
 #include "content/mesh/NullMeshLoader.h"
 #include "content/scene/SceneLoading.h"
 #include "content/texture/DdsImageLoader.h"
@@ -69,7 +71,11 @@ bool isPrefixCharacter(char c) { return c == '-' || c == ',' || c == '/' || c ==
 
 Game::Game() : m_managerFactory(std::make_unique<ManagerFactory>()) {}
 
-Game::~Game() = default;
+Game::~Game()
+{
+    if (m_workerPool)
+        runState().initialized.removeHandler(m_workerPool.get(), &WorkerPool::onGameInitFinished);
+}
 
 void Game::setManagerFactory(std::unique_ptr<ManagerFactory> factory)
 {
@@ -343,7 +349,10 @@ int Game::init2()
 
     logStep("Initializing LevelManager.");
     m_levelManager->init();
-    // The WorkerPool's content caches and tool modes start here once they exist.
+    m_contentDecoder = std::make_unique<ContentJobDecoder>(m_device->getSceneManager());
+    m_workerPool->setContentDecoder(m_contentDecoder.get());
+    m_workerPool->bakeMeshes = [smgr = m_device->getSceneManager()](bool all) { bakeMeshCaches(smgr, all); };
+    m_workerPool->init(m_device, consoleArgument);
 
     logStep("Initializing SaveManager.");
     m_saveManager->init();
@@ -443,7 +452,7 @@ void Game::wireHandlers()
 
     m_physicsManager->simulationFetched.addHandler(this, &Game::updateCharactersAfterPhysics);
 
-    // The WorkerPool's onGameInitFinished (the tool modes) joins `initialized` here.
+    runState().initialized.addHandler(m_workerPool.get(), &WorkerPool::onGameInitFinished);
 }
 
 void Game::registerMeshLoaders(irr::scene::ISceneManager* sceneManager)
@@ -803,7 +812,11 @@ int Game::shutdown()
         m_levelManager->unloadLevel(true);
     m_levelManager.reset();
     m_screenManager.reset();
+    // The run state outlives the pool (and this Game): its handler goes with it.
+    if (m_workerPool)
+        runState().initialized.removeHandler(m_workerPool.get(), &WorkerPool::onGameInitFinished);
     m_workerPool.reset();
+    m_contentDecoder.reset(); // after the pool, whose last jobs complete through it
     releaseSceneLoader();
 
     if (m_settings)

@@ -2,6 +2,7 @@
 
 #include "content/mesh/MeshCacheData.h"
 #include "content/texture/TextureLayerRecords.h"
+#include "content/texture/TextureRegistry.h"
 #include "core/log/Log.h"
 
 #include <ISceneManager.h>
@@ -84,16 +85,27 @@ bool captureBuffer(const scene::IMeshBuffer* buffer, const std::string& cacheNam
     return true;
 }
 
-video::ITexture* lookUpTexture(video::IVideoDriver* driver, const CachedTextureLayer& layer)
+// Where textures come from while one mesh is built.
+struct TextureSource
 {
-    return driver && layer.present ? driver->getTexture(layer.name.c_str()) : nullptr;
-}
+    video::IVideoDriver* driver = nullptr;
+    TextureRegistry* registry = nullptr;
 
-void applyLayer(const CachedTextureLayer& in, video::IVideoDriver* driver, video::SMaterialLayer& out)
+    video::ITexture* get(const CachedTextureLayer& layer) const
+    {
+        if (!layer.present)
+            return nullptr;
+        if (registry)
+            return registry->request(layer.name);
+        return driver ? driver->getTexture(layer.name.c_str()) : nullptr;
+    }
+};
+
+void applyLayer(const CachedTextureLayer& in, const TextureSource& textures, video::SMaterialLayer& out)
 {
     if (!in.present)
         return; // an absent layer keeps what the material had
-    out.Texture = lookUpTexture(driver, in);
+    out.Texture = textures.get(in);
     out.TextureWrapU = in.wrapU;
     out.TextureWrapV = in.wrapV;
     out.BilinearFilter = in.bilinear;
@@ -102,7 +114,7 @@ void applyLayer(const CachedTextureLayer& in, video::IVideoDriver* driver, video
     out.LODBias = in.lodBias;
 }
 
-video::SMaterial makeMaterial(const CachedMaterial& in, video::IVideoDriver* driver, const std::string& cacheName,
+video::SMaterial makeMaterial(const CachedMaterial& in, const TextureSource& driver, const std::string& cacheName,
                               u32 bufferIndex)
 {
     video::SMaterial material = in.material;
@@ -141,7 +153,7 @@ scene::IMeshBuffer* makeStaticBuffer(const CachedBuffer& in, const std::vector<V
     return buffer;
 }
 
-scene::IAnimatedMesh* buildStatic(const MeshCacheData& data, video::IVideoDriver* driver, const std::string& cacheName)
+scene::IAnimatedMesh* buildStatic(const MeshCacheData& data, const TextureSource& driver, const std::string& cacheName)
 {
     auto* mesh = new scene::SMesh;
     for (u32 i = 0; i < data.buffers.size(); ++i) {
@@ -163,12 +175,11 @@ scene::IAnimatedMesh* buildStatic(const MeshCacheData& data, video::IVideoDriver
 }
 
 scene::IAnimatedMesh* buildSkinned(const MeshCacheData& data, scene::ISceneManager* sceneManager,
-                                   const std::string& cacheName)
+                                   const TextureSource& driver, const std::string& cacheName)
 {
     scene::ISkinnedMesh* mesh = sceneManager->createSkinnedMesh();
     if (!mesh)
         return nullptr;
-    video::IVideoDriver* driver = sceneManager->getVideoDriver();
     for (u32 i = 0; i < data.buffers.size(); ++i) {
         const CachedBuffer& in = data.buffers[i];
         scene::SSkinMeshBuffer* buffer = mesh->addMeshBuffer();
@@ -311,14 +322,16 @@ bool capture(scene::IMesh* mesh, const std::string& cacheName, MeshCacheData& ou
     return true;
 }
 
-scene::IAnimatedMesh* build(const MeshCacheData& data, scene::ISceneManager* sceneManager, const std::string& cacheName)
+scene::IAnimatedMesh* build(const MeshCacheData& data, scene::ISceneManager* sceneManager, const std::string& cacheName,
+                            TextureRegistry* registry)
 {
     if (!sceneManager)
         return nullptr;
     TextureLayerRecords::forget(cacheName);
+    const TextureSource textures{sceneManager->getVideoDriver(), registry};
     if (data.skinned)
-        return buildSkinned(data, sceneManager, cacheName);
-    return buildStatic(data, sceneManager->getVideoDriver(), cacheName);
+        return buildSkinned(data, sceneManager, textures, cacheName);
+    return buildStatic(data, textures, cacheName);
 }
 
 } // namespace meshcache

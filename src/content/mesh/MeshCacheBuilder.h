@@ -9,6 +9,7 @@ class ISceneManager;
 } // namespace irr::scene
 
 struct MeshCacheData;
+class TextureRegistry;
 
 // The two ends of a mesh cache that touch the engine, both on the main thread: taking an
 // engine mesh apart into cache data, and making an engine mesh of decoded data.
@@ -24,9 +25,10 @@ std::string contentRelative(const std::string& path);
 bool capture(irr::scene::IMesh* mesh, const std::string& cacheName, MeshCacheData& out);
 
 // A new mesh (one reference, the caller's) holding the data, its textures looked up through
-// the driver by name; layers above the engine's four go to the side record of cacheName.
-// A skinned mesh is built completely and finalized once.
+// the driver by name, or, given a registry, requested from it so that they load on a job
+// thread; layers above the engine's four go to the side record of cacheName. A skinned mesh is
+// built completely and finalized once.
 irr::scene::IAnimatedMesh* build(const MeshCacheData& data, irr::scene::ISceneManager* sceneManager,
-                                 const std::string& cacheName);
+                                 const std::string& cacheName, TextureRegistry* textures = nullptr);
 
 } // namespace meshcache
