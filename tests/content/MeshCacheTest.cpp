@@ -361,3 +361,35 @@ TEST_F(MeshCacheTest, RefusesOverlongTextureNames)
 }
 
 } // namespace
+
+namespace {
+
+// The demo content's meshes load from the caches baked beside them, with their DDS textures.
+TEST_F(MeshCacheTest, DemoMeshesLoadFromTheirCaches)
+{
+    registerBinaryMeshLoader(smgr());
+    int checked = 0;
+    for (const char* name : {"Content/Models/Demo/Crate.obj", "Content/Models/Demo/Plant.obj"}) {
+        SCOPED_TRACE(name);
+        const std::string cacheName = std::string(name) + "cache";
+        scene::IAnimatedMesh* cached = smgr()->getMesh(cacheName.c_str());
+        scene::IAnimatedMesh* source = smgr()->getMesh(name);
+        ASSERT_NE(cached, nullptr);
+        ASSERT_NE(source, nullptr);
+        ASSERT_EQ(cached->getMeshBufferCount(), source->getMeshBufferCount());
+        for (u32 i = 0; i < source->getMeshBufferCount(); ++i) {
+            const scene::IMeshBuffer* a = source->getMeshBuffer(i);
+            const scene::IMeshBuffer* b = cached->getMeshBuffer(i);
+            EXPECT_EQ(b->getVertexCount(), a->getVertexCount());
+            EXPECT_EQ(b->getIndexCount(), a->getIndexCount());
+            EXPECT_TRUE(b->getBoundingBox().MinEdge.equals(a->getBoundingBox().MinEdge));
+            EXPECT_TRUE(b->getBoundingBox().MaxEdge.equals(a->getBoundingBox().MaxEdge));
+            ASSERT_NE(b->getMaterial().getTexture(0), nullptr);
+            EXPECT_EQ(b->getMaterial().getTexture(0), a->getMaterial().getTexture(0));
+        }
+        ++checked;
+    }
+    EXPECT_EQ(checked, 2);
+}
+
+} // namespace

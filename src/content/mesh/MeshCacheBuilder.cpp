@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <map>
 
 using namespace irr;
@@ -293,7 +294,11 @@ std::string contentRelative(const std::string& path)
     std::string text = path;
     std::replace(text.begin(), text.end(), '\\', '/');
     const std::size_t at = text.find("Content/");
-    return at == std::string::npos ? std::string() : text.substr(at);
+    if (at == std::string::npos)
+        return std::string();
+    // "Content/Models/../Textures/A.dds" names the same file as "Content/Textures/A.dds", and
+    // only the second passes the content-path rule when it is read back.
+    return std::filesystem::path(text.substr(at)).lexically_normal().generic_string();
 }
 
 bool capture(scene::IMesh* mesh, const std::string& cacheName, MeshCacheData& out)
