@@ -11,6 +11,7 @@
 #include "content/mesh/NullMeshLoader.h"
 #include "content/scene/SceneLoading.h"
 #include "content/texture/DdsImageLoader.h"
+#include "content/texture/TextureAnimation.h"
 #include "core/DeviceAccess.h"
 #include "core/ProfilingManager.h"
 #include "core/Random.h"
@@ -816,7 +817,8 @@ int Game::shutdown()
     if (m_workerPool)
         runState().initialized.removeHandler(m_workerPool.get(), &WorkerPool::onGameInitFinished);
     m_workerPool.reset();
-    m_contentDecoder.reset(); // after the pool, whose last jobs complete through it
+    m_contentDecoder.reset();       // after the pool, whose last jobs complete through it
+    TextureAnimation::clearCache(); // its prototypes point at this driver's textures
     releaseSceneLoader();
 
     if (m_settings)
