@@ -3,7 +3,9 @@
 #include "content/mesh/MeshCacheData.h"
 #include "content/texture/TextureLayerRecords.h"
 #include "content/texture/TextureRegistry.h"
+#include "core/attributes/TextCodec.h"
 #include "core/log/Log.h"
+#include "core/util/TextUtils.h"
 
 #include <ISceneManager.h>
 #include <ISkinnedMesh.h>
@@ -20,6 +22,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <strings.h>
 
 using namespace irr;
 
@@ -293,12 +296,12 @@ std::string contentRelative(const std::string& path)
 {
     std::string text = path;
     std::replace(text.begin(), text.end(), '\\', '/');
-    const std::size_t at = text.find("Content/");
-    if (at == std::string::npos)
+    const std::string relative = text::wideToUtf8(getContentRelativePath(text::toStringW(text)).c_str());
+    if (relative.size() <= 8 || strncasecmp(relative.c_str(), "Content/", 8) != 0)
         return std::string();
     // "Content/Models/../Textures/A.dds" names the same file as "Content/Textures/A.dds", and
     // only the second passes the content-path rule when it is read back.
-    return std::filesystem::path(text.substr(at)).lexically_normal().generic_string();
+    return std::filesystem::path(relative).lexically_normal().generic_string();
 }
 
 bool capture(scene::IMesh* mesh, const std::string& cacheName, MeshCacheData& out)

@@ -15,8 +15,8 @@ class TextureRegistry;
 // engine mesh apart into cache data, and making an engine mesh of decoded data.
 namespace meshcache {
 
-// The part of a path from "Content/" on, the form caches keep texture names and side records
-// in, so neither depends on where the game is installed; empty when there is none.
+// The part of a path from its Content folder on, in normal form: how caches keep texture names
+// and side records, so neither depends on where the game is installed; empty without one.
 std::string contentRelative(const std::string& path);
 
 // Static meshes through the public mesh interfaces; skinned meshes with their joints, keys and

@@ -4,6 +4,7 @@
 #include "core/DeviceAccess.h"
 #include "core/attributes/XmlReader.h"
 #include "core/log/Log.h"
+#include "core/util/TextUtils.h"
 
 #include <ITexture.h>
 #include <IVideoDriver.h>
@@ -176,9 +177,9 @@ void TextureAnimation::load(const std::string& path)
         logFormat("Texture animation frame count incorrect:%s", path.c_str());
         return;
     }
-    m_frameList.clear();
-    for (const std::string& token : splitList(frameList))
-        m_frameList.push_back(static_cast<irr::s32>(std::strtol(token.c_str(), nullptr, 10)));
+    irr::core::array<int> cells;
+    parseIntList(frameList.c_str(), cells);
+    m_frameList.assign(cells.const_pointer(), cells.const_pointer() + cells.size());
     // Cells beyond any real sheet: a count this large is a damaged file, not a list to build.
     if (m_frameList.empty() && m_frameCount > 0 && m_frameCount <= 1 << 20)
         for (irr::s32 cell = 1; cell <= m_frameCount; ++cell)
