@@ -393,3 +393,33 @@ TEST_F(MeshCacheTest, DemoMeshesLoadFromTheirCaches)
 }
 
 } // namespace
+
+namespace {
+
+// A skinned mesh the engine reads from a text ".x" file poses the same from its cache.
+TEST_F(MeshCacheTest, EngineLoadedSkinnedMeshPosesTheSameFromItsCache)
+{
+    scene::IAnimatedMesh* source = smgr()->getMesh("tests/content/data/Waver.x");
+    ASSERT_NE(source, nullptr);
+    ASSERT_EQ(source->getMeshType(), scene::EAMT_SKINNED);
+    const std::string bytes = encode(source, "Content/Models/Waver.xcache");
+    scene::IAnimatedMesh* loaded = load(bytes, "Content/Models/Waver.xcache");
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_EQ(loaded->getMeshType(), scene::EAMT_SKINNED);
+    EXPECT_EQ(static_cast<scene::ISkinnedMesh*>(loaded)->getJointCount(),
+              static_cast<scene::ISkinnedMesh*>(source)->getJointCount());
+    EXPECT_EQ(loaded->getFrameCount(), source->getFrameCount());
+    for (s32 frame : {0, 5, 9}) {
+        const scene::IMeshBuffer* a = source->getMesh(frame)->getMeshBuffer(0);
+        const scene::IMeshBuffer* b = loaded->getMesh(frame)->getMeshBuffer(0);
+        ASSERT_EQ(a->getVertexCount(), b->getVertexCount());
+        for (u32 v = 0; v < a->getVertexCount(); ++v)
+            EXPECT_TRUE(a->getPosition(v).equals(b->getPosition(v))) << "frame " << frame << " vertex " << v;
+    }
+    // The arm really moves (a skinned mesh poses itself in place, so the value is copied).
+    const core::vector3df atStart = loaded->getMesh(0)->getMeshBuffer(0)->getPosition(3);
+    EXPECT_TRUE(loaded->getMesh(9)->getMeshBuffer(0)->getPosition(3).equals(atStart + core::vector3df(0, 0.9f, 0)));
+    loaded->drop();
+}
+
+} // namespace

@@ -194,6 +194,15 @@ TEST_F(ThreadedContentTest, FileExistenceIsRememberedUntilAToolWritesFiles)
     EXPECT_TRUE(fileExists(path.c_str()));
     m_pool->init(device(), "");
     EXPECT_EQ(bakes, 1);
+
+    // The low-detail pick asks through the same remembered answers.
+    irr::core::stringc rock = tmp().file("Rock.obj").c_str();
+    EXPECT_FALSE(selectLowDetailVariant(rock));
+    tmp().write("RockLow.obj", kTriangle);
+    EXPECT_FALSE(selectLowDetailVariant(rock));
+    m_pool->forgetFileExistence();
+    EXPECT_TRUE(selectLowDetailVariant(rock));
+    EXPECT_EQ(rock, irr::core::stringc(tmp().file("RockLow.obj").c_str()));
 }
 
 TEST_F(ThreadedContentTest, MeshCacheIsFoundOnlyWhileTheSwitchIsOn)
