@@ -5,8 +5,13 @@
 #include "app/DeviceCreation.h"
 #include "app/ManagerFactory.h"
 #include "camera/CameraManager.h"
+#include "content/mesh/BinaryMeshLoader.h"
+#include "content/mesh/ContentJobDecoder.h"
+#include "content/mesh/MeshBaker.h"
 #include "content/mesh/NullMeshLoader.h"
 #include "content/scene/SceneLoading.h"
+#include "content/texture/DdsImageLoader.h"
+#include "content/texture/TextureAnimation.h"
 #include "core/DeviceAccess.h"
 #include "core/ProfilingManager.h"
 #include "core/Random.h"
@@ -67,7 +72,11 @@ bool isPrefixCharacter(char c) { return c == '-' || c == ',' || c == '/' || c ==
 
 Game::Game() : m_managerFactory(std::make_unique<ManagerFactory>()) {}
 
-Game::~Game() = default;
+Game::~Game()
+{
+    if (m_workerPool)
+        runState().initialized.removeHandler(m_workerPool.get(), &WorkerPool::onGameInitFinished);
+}
 
 void Game::setManagerFactory(std::unique_ptr<ManagerFactory> factory)
 {
@@ -298,6 +307,8 @@ int Game::createDevice()
         return -1;
 
     setDevice(context.device);
+    // Content names its textures ".dds", which the engine cannot read by itself.
+    registerDdsImageLoader(context.device->getVideoDriver());
     if (context.screenSize.Width > 0 && context.screenSize.Height > 0) {
         setScreenSize(static_cast<int>(context.screenSize.Width), static_cast<int>(context.screenSize.Height), 0.0f,
                       0.0f);
@@ -339,7 +350,10 @@ int Game::init2()
 
     logStep("Initializing LevelManager.");
     m_levelManager->init();
-    // The WorkerPool's content caches and tool modes start here once they exist.
+    m_contentDecoder = std::make_unique<ContentJobDecoder>(m_device->getSceneManager());
+    m_workerPool->setContentDecoder(m_contentDecoder.get());
+    m_workerPool->bakeMeshes = [smgr = m_device->getSceneManager()](bool all) { bakeMeshCaches(smgr, all); };
+    m_workerPool->init(m_device, consoleArgument);
 
     logStep("Initializing SaveManager.");
     m_saveManager->init();
@@ -439,7 +453,7 @@ void Game::wireHandlers()
 
     m_physicsManager->simulationFetched.addHandler(this, &Game::updateCharactersAfterPhysics);
 
-    // The WorkerPool's onGameInitFinished (the tool modes) joins `initialized` here.
+    runState().initialized.addHandler(m_workerPool.get(), &WorkerPool::onGameInitFinished);
 }
 
 void Game::registerMeshLoaders(irr::scene::ISceneManager* sceneManager)
@@ -449,7 +463,8 @@ void Game::registerMeshLoaders(irr::scene::ISceneManager* sceneManager)
     NullMeshLoader* nullLoader = new NullMeshLoader;
     sceneManager->addExternalMeshLoader(nullLoader);
     nullLoader->drop(); // the scene manager keeps the only reference
-    // The binary mesh-cache loader is added after it by the content pipeline.
+    // Added last, so the scene manager asks it first: a cache name never reaches its own loaders.
+    registerBinaryMeshLoader(sceneManager);
 }
 
 void Game::pumpSplashFrame()
@@ -809,7 +824,12 @@ int Game::shutdown()
         m_levelManager->unloadLevel(true);
     m_levelManager.reset();
     m_screenManager.reset();
+    // The run state outlives the pool (and this Game): its handler goes with it.
+    if (m_workerPool)
+        runState().initialized.removeHandler(m_workerPool.get(), &WorkerPool::onGameInitFinished);
     m_workerPool.reset();
+    m_contentDecoder.reset();       // after the pool, whose last jobs complete through it
+    TextureAnimation::clearCache(); // its prototypes point at this driver's textures
     releaseSceneLoader();
 
     if (m_settings)

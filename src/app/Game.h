@@ -51,6 +51,7 @@ class ShaderManager;
 class SoundManager;
 class Timer;
 class WorkerPool;
+class ContentJobDecoder;
 class AnimatorFactory;
 class GUIElementFactory;
 
@@ -226,6 +227,8 @@ private:
     irr::scene::ISceneNodeFactory* m_sceneObjectFactory = nullptr;
     AnimatorFactory* m_animatorFactory = nullptr;     // one reference, dropped at shutdown
     GUIElementFactory* m_guiElementFactory = nullptr; // one reference, dropped at shutdown
+    // Declared first so that it goes after the pool, whose last jobs complete through it.
+    std::unique_ptr<ContentJobDecoder> m_contentDecoder;
     std::unique_ptr<WorkerPool> m_workerPool;
     std::unique_ptr<LevelManager> m_levelManager;
     std::unique_ptr<ScreenManager> m_screenManager;

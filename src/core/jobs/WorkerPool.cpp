@@ -1,11 +1,25 @@
 #include "core/jobs/WorkerPool.h"
 
+#include "core/DeviceAccess.h"
+#include "core/attributes/TextCodec.h"
+#include "core/jobs/ContentJobs.h"
 #include "core/jobs/JobQueue.h"
 #include "core/jobs/WorkerJob.h"
+#include "core/log/Log.h"
+
+#include <IAnimatedMesh.h>
+#include <IFileSystem.h>
+#include <IMeshCache.h>
+#include <ISceneManager.h>
+#include <ITexture.h>
+#include <IVideoDriver.h>
+#include <IrrlichtDevice.h>
 
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -106,6 +120,14 @@ void WorkerPool::update()
     // Work handed over by job threads is served every tick too, not only while loading
     // frames are drawn, so a job waiting for the main thread never stalls.
     processMainThreadJobs();
+    // A changed count means someone asked for textures since the last look: some may be due.
+    if (m_contentDecoder && m_contentDecoder->textureCount() != m_textureCount)
+        reloadTextures();
+    completeQueues();
+}
+
+void WorkerPool::completeQueues()
+{
     for (int i = 0; i < kWorkerQueueCount; ++i)
         if (m_queues[i])
             m_queues[i]->completeFinished();
@@ -135,4 +157,211 @@ bool WorkerPool::hasPendingJobs()
         if (m_queues[i] && m_queues[i]->hasPendingJobs())
             return true;
     return false;
+}
+
+MeshRequestJob::~MeshRequestJob()
+{
+    if (mesh)
+        mesh->drop();
+    if (secondMesh)
+        secondMesh->drop();
+}
+
+void WorkerPool::runTool(const irr::core::stringc& consoleArgument, const char* all, const char* onlyNew,
+                         const std::function<void(bool)>& tool)
+{
+    const bool wantsAll = consoleArgument.find(all) >= 0;
+    if (!wantsAll && consoleArgument.find(onlyNew) < 0)
+        return;
+    if (!tool) {
+        logFormat("Warning: the tool \"%s\" is not available in this build", wantsAll ? all : onlyNew);
+        return;
+    }
+    tool(wantsAll);
+    // The tool has just written files: answers remembered before it would be stale.
+    forgetFileExistence();
+}
+
+void WorkerPool::init(irr::IrrlichtDevice* device, const irr::core::stringc& consoleArgument)
+{
+    m_consoleArgument = consoleArgument;
+    if (device && device->getVideoDriver())
+        device->getVideoDriver()->getTexture("Content/Models/Editor/ThreadedPlaceholder.dds");
+    if (consoleArgument.size() > 0)
+        runTool(consoleArgument, "writeBinaryMeshesAll", "writeBinaryMeshesNew", bakeMeshes);
+}
+
+void WorkerPool::onGameInitFinished()
+{
+    if (m_consoleArgument.size() > 0)
+        runTool(m_consoleArgument, "writeBinaryLevelsAll", "writeBinaryLevelsNew", bakeLevels);
+}
+
+void WorkerPool::reloadTextures()
+{
+    if (!m_contentDecoder)
+        return;
+    m_textureCount = m_contentDecoder->textureCount();
+    std::vector<std::pair<irr::video::ITexture*, std::string>> due;
+    m_contentDecoder->takeDueTextures(due);
+    ContentDecoder* decoder = m_contentDecoder;
+    for (auto& [texture, filePath] : due) {
+        auto* job = new TextureWorkerJob;
+        job->kind = 1;
+        job->textureName = texture->getName().getPath().c_str();
+        job->filePath = std::move(filePath);
+        job->target = texture;
+        texture->grab(); // dropped in finished, on this thread
+        job->work = [decoder](WorkerJob* j) {
+            auto* self = static_cast<TextureWorkerJob*>(j);
+            self->image = decoder->decodeTexture(self->filePath);
+            if (!self->image)
+                logFormat("Thread loaded texture fail: %s", self->textureName.c_str());
+        };
+        job->finished = [decoder](WorkerJob* j) {
+            auto* self = static_cast<TextureWorkerJob*>(j);
+            if (self->image)
+                decoder->finishTexture(self->target, *self->image);
+            self->image.reset();
+            self->target->drop();
+            self->target = nullptr;
+        };
+        post(job, JobQueueId::TextureReload);
+    }
+}
+
+WorkerJob* WorkerPool::findTextureJob(irr::video::ITexture* texture)
+{
+    for (int i = 0; i < kWorkerQueueCount; ++i) {
+        WorkerJob* match = nullptr;
+        if (JobQueue* queue = queueAt(i)) {
+            queue->forEachJob([&match, texture](WorkerJob* job) {
+                if (job->kind == 1 && static_cast<TextureWorkerJob*>(job)->target == texture)
+                    match = job;
+            });
+        }
+        if (match)
+            return match;
+    }
+    return nullptr;
+}
+
+void WorkerPool::waitForJob(irr::video::ITexture* texture)
+{
+    if (!texture || !m_contentDecoder)
+        return;
+    while (!m_contentDecoder->isTextureReady(texture)) {
+        if (isMainThread()) {
+            if (m_contentDecoder->textureCount() != m_textureCount)
+                reloadTextures();
+            completeQueues();
+            if (m_contentDecoder->isTextureReady(texture))
+                return;
+        }
+        if (!findTextureJob(texture))
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
+void WorkerPool::requestMeshLoad(MeshRequestJob* job, std::function<void(WorkerJob*)> callback)
+{
+    if (!job)
+        return;
+    irr::IrrlichtDevice* device = getGameDevice();
+    if (!isMainThread() || !device || !m_contentDecoder) {
+        // The engine's mesh cache may only be asked on the main thread.
+        logFormat("ERROR: Mesh request for %s refused: made off the main thread or before start-up",
+                  job->meshPath.c_str());
+        job->drop();
+        return;
+    }
+    irr::scene::IMeshCache* meshCache = device->getSceneManager()->getMeshCache();
+    irr::scene::IAnimatedMesh** targets[2] = {&job->mesh, &job->secondMesh};
+    const std::string* paths[2] = {&job->meshPath, &job->secondMeshPath};
+    // The mesh cache is asked and the reference taken here, on the main thread; the job
+    // thread only reads and decodes files.
+    for (int i = 0; i < 2; ++i) {
+        if (paths[i]->empty())
+            continue;
+        if (irr::scene::IAnimatedMesh* cached = meshCache->getMeshByName(paths[i]->c_str())) {
+            cached->grab(); // the job's reference, dropped with the job
+            *targets[i] = cached;
+            continue;
+        }
+        job->foundInCache = false;
+        const std::string cachePath = *paths[i] + "cache";
+        if (m_contentDecoder->acceptsMeshCache(cachePath))
+            job->m_parts[i].cacheFile = device->getFileSystem()->getAbsolutePath(cachePath.c_str()).c_str();
+    }
+    ContentDecoder* decoder = m_contentDecoder;
+    job->queued = nullptr;
+    job->work = [decoder](WorkerJob* j) {
+        auto* self = static_cast<MeshRequestJob*>(j);
+        for (MeshRequestJob::Part& part : self->m_parts)
+            if (!part.cacheFile.empty())
+                part.decoded = decoder->decodeMeshCache(part.cacheFile);
+    };
+    job->completed = [decoder](WorkerJob* j) {
+        auto* self = static_cast<MeshRequestJob*>(j);
+        irr::IrrlichtDevice* dev = getGameDevice();
+        if (!dev)
+            return;
+        irr::scene::IMeshCache* cache = dev->getSceneManager()->getMeshCache();
+        irr::scene::IAnimatedMesh** meshes[2] = {&self->mesh, &self->secondMesh};
+        const std::string* names[2] = {&self->meshPath, &self->secondMeshPath};
+        for (int i = 0; i < 2; ++i) {
+            MeshRequestJob::Part& part = self->m_parts[i];
+            if (*meshes[i] || names[i]->empty())
+                continue;
+            irr::scene::IAnimatedMesh* made = nullptr;
+            if (part.decoded)
+                made = decoder->buildMesh(*part.decoded, *names[i] + "cache");
+            part.decoded.reset();
+            // Loaded meanwhile by someone else: theirs is the one the cache keeps.
+            if (irr::scene::IAnimatedMesh* cached = cache->getMeshByName(names[i]->c_str())) {
+                if (made)
+                    made->drop();
+                cached->grab();
+                *meshes[i] = cached;
+                continue;
+            }
+            if (!made)
+                made = decoder->loadSourceMesh(*names[i]); // no usable cache: the source mesh
+            if (made && !cache->getMeshByName(names[i]->c_str()))
+                cache->addMesh(names[i]->c_str(), made);
+            *meshes[i] = made;
+        }
+    };
+    job->finished = std::move(callback);
+    post(job, JobQueueId::Content);
+}
+
+bool WorkerPool::hasMeshCache(const irr::core::stringc& meshPath)
+{
+    if (!m_contentDecoder)
+        return false;
+    const std::string cachePath = std::string(meshPath.c_str()) + "cache";
+    return m_contentDecoder->acceptsMeshCache(cachePath) && fileExists(text::toStringW(cachePath));
+}
+
+bool WorkerPool::fileExists(const irr::core::stringw& path)
+{
+    std::lock_guard<std::mutex> lock(m_fileExistsMutex);
+    irr::IrrlichtDevice* device = getGameDevice();
+    if (!device || !device->getFileSystem())
+        return true; // nothing can tell yet; nothing is remembered
+    const std::wstring key(path.c_str(), path.size());
+    const auto found = m_fileExists.find(key);
+    if (found != m_fileExists.end())
+        return found->second;
+    const bool exists = device->getFileSystem()->existFile(text::wideToUtf8(key).c_str());
+    m_fileExists.emplace(key, exists);
+    return exists;
+}
+
+void WorkerPool::forgetFileExistence()
+{
+    std::lock_guard<std::mutex> lock(m_fileExistsMutex);
+    m_fileExists.clear();
 }

@@ -1,9 +1,24 @@
 #pragma once
 
-#include <array>
-#include <memory>
+#include <irrString.h>
 
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace irr {
+class IrrlichtDevice;
+namespace video {
+class ITexture;
+}
+} // namespace irr
+
+class ContentDecoder;
 class JobQueue;
+class MeshRequestJob;
 class WorkerJob;
 
 // True on the thread that constructed the WorkerPool (the main thread).
@@ -52,9 +67,53 @@ public:
 
     JobQueue* getQueue(JobQueueId queue) const;
 
+    // The content pipeline's side of the texture and mesh jobs; null until the Game sets it.
+    void setContentDecoder(ContentDecoder* decoder) { m_contentDecoder = decoder; }
+    ContentDecoder* getContentDecoder() const { return m_contentDecoder; }
+
+    // What the tool modes of the console argument run; filled by the Game, which can reach
+    // the level manager and the mesh baker. Each gets true for "All", false for "New".
+    std::function<void(bool all)> bakeMeshes;
+    std::function<void(bool all)> bakeLevels;
+
+    // Main thread, once the device exists: asks the driver for the threaded-load placeholder,
+    // then runs the mesh-baking tool when the console argument asks for it.
+    void init(irr::IrrlichtDevice* device, const irr::core::stringc& consoleArgument);
+    // On the Game's initialised event: the level-baking tool, when init's console argument
+    // asks for it.
+    void onGameInitFinished();
+
+    // Main thread: posts one job per texture due for a threaded load, in request order.
+    void reloadTextures();
+    // Blocks until the texture is ready or no job for it is left; serves the main thread's
+    // completions meanwhile when called there.
+    void waitForJob(irr::video::ITexture* texture);
+    // The texture job whose target is the texture (a finished one before a pending one), or null.
+    WorkerJob* findTextureJob(irr::video::ITexture* texture);
+
+    // Main thread. The caller's callback runs on the main thread with the job's meshes set
+    // (null for a mesh that neither its cache nor its source could give).
+    void requestMeshLoad(MeshRequestJob* job, std::function<void(WorkerJob*)> callback);
+    // Whether the binary loader takes path + "cache" and that file exists.
+    bool hasMeshCache(const irr::core::stringc& meshPath);
+
+    // Any thread: whether a file exists, asked of the engine's file system once per path
+    // under the pool's lock and remembered.
+    bool fileExists(const irr::core::stringw& path);
+    // Forgets every remembered answer, for tools that have just written files.
+    void forgetFileExistence();
+
 private:
     void waitForQueue(JobQueue* queue);
     JobQueue* queueAt(int index) const { return m_queues[index].get(); }
+    void completeQueues();
+    void runTool(const irr::core::stringc& consoleArgument, const char* all, const char* onlyNew,
+                 const std::function<void(bool)>& tool);
 
     std::array<std::unique_ptr<JobQueue>, kQueueCount> m_queues;
+    ContentDecoder* m_contentDecoder = nullptr;
+    irr::core::stringc m_consoleArgument;
+    irr::u32 m_textureCount = 0; // the driver's texture count when reloadTextures last ran
+    std::mutex m_fileExistsMutex;
+    std::map<std::wstring, bool> m_fileExists;
 };

@@ -2,6 +2,7 @@
 
 #include "core/DeviceAccess.h"
 #include "core/attributes/TextCodec.h"
+#include "core/jobs/WorkerPool.h"
 #include "core/log/Log.h"
 
 #include <IFileList.h>
@@ -82,8 +83,12 @@ void collectFrom(io::IFileSystem* fs, const io::path& workingDir, const core::st
         files.push_back(ownFiles[i]);
 }
 
+// Through the pool's lock and its remembered answers while the pool exists, so that job
+// threads never reach the engine's file system unguarded.
 bool existsThroughEngine(const core::stringc& path)
 {
+    if (WorkerPool* pool = WorkerPool::getInstance())
+        return pool->fileExists(widen(path));
     io::IFileSystem* fs = currentFileSystem();
     if (!fs)
         return true;

@@ -1,0 +1,29 @@
+// Binary mesh caches as the content folder holds them: any bytes decode or are refused, read
+// either as a static or as a skinned cache, and what decodes writes back to bytes that decode
+// to the same bytes again.
+#include "content/mesh/MeshCacheData.h"
+#include "content/mesh/MeshCacheFormat.h"
+#include "core/util/ByteWriter.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    for (bool skinned : {false, true}) {
+        MeshCacheData decoded;
+        if (!meshcache::decode(data, size, "Content/Models/Fuzz.cache", skinned, decoded))
+            continue;
+        ByteWriter first;
+        if (!meshcache::encode(decoded, "fuzz", first))
+            std::abort();
+        MeshCacheData again;
+        if (!meshcache::decode(first.bytes().data(), first.size(), "fuzz", skinned, again))
+            std::abort();
+        ByteWriter second;
+        if (!meshcache::encode(again, "fuzz", second) || second.bytes() != first.bytes())
+            std::abort();
+    }
+    return 0;
+}

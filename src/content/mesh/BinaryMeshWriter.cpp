@@ -1,0 +1,79 @@
+#include "content/mesh/BinaryMeshWriter.h"
+
+#include "content/mesh/MeshCacheBuilder.h"
+#include "content/mesh/MeshCacheData.h"
+#include "content/mesh/MeshCacheFormat.h"
+#include "core/log/Log.h"
+#include "core/util/ByteWriter.h"
+
+#include <IAnimatedMesh.h>
+#include <IMeshManipulator.h>
+#include <ISceneManager.h>
+#include <ITexture.h>
+#include <IWriteFile.h>
+
+using namespace irr;
+
+namespace {
+
+bool formatHasAlpha(video::ECOLOR_FORMAT format)
+{
+    return format == video::ECF_A1R5G5B5 || format == video::ECF_A8R8G8B8 || format == video::ECF_A16B16G16R16F
+           || format == video::ECF_A32B32G32R32F;
+}
+
+// Vertex-cache order helps opaque meshes; meshes whose first texture has alpha keep their
+// order, since their triangles may be sorted for blending. Two content meshes are known to
+// depend on their authored order too.
+bool wantsVertexCacheOrder(scene::IMesh* mesh, const std::string& cacheName)
+{
+    if (mesh->getMeshBufferCount() == 0)
+        return false;
+    const video::ITexture* texture = mesh->getMeshBuffer(0)->getMaterial().getTexture(0);
+    if (!texture || formatHasAlpha(texture->getColorFormat()))
+        return false;
+    return cacheName.find("VeruzuDed") == std::string::npos && cacheName.find("Zizidoz") == std::string::npos;
+}
+
+} // namespace
+
+bool BinaryMeshWriter::encodeMesh(scene::IMesh* mesh, const std::string& cacheName, std::string& bytes)
+{
+    bytes.clear();
+    if (!mesh)
+        return false;
+    const std::string key =
+        meshcache::contentRelative(cacheName).empty() ? cacheName : meshcache::contentRelative(cacheName);
+    MeshCacheData data;
+    scene::IMesh* optimised = nullptr;
+    auto* animated = dynamic_cast<scene::IAnimatedMesh*>(mesh);
+    const bool skinned = animated && animated->getMeshType() == scene::EAMT_SKINNED;
+    if (!skinned && m_sceneManager && wantsVertexCacheOrder(mesh, cacheName))
+        optimised = m_sceneManager->getMeshManipulator()->createForsythOptimizedMesh(mesh);
+    const bool captured = meshcache::capture(optimised ? optimised : mesh, key, data);
+    if (optimised)
+        optimised->drop();
+    if (!captured)
+        return false;
+    ByteWriter out;
+    out.reserve(std::size_t(8) << 20);
+    if (!meshcache::encode(data, cacheName.c_str(), out))
+        return false;
+    bytes = out.take();
+    return true;
+}
+
+bool BinaryMeshWriter::writeMesh(io::IWriteFile* file, scene::IMesh* mesh, s32)
+{
+    if (!file || !mesh)
+        return false;
+    const std::string name = file->getFileName().c_str();
+    std::string bytes;
+    if (!encodeMesh(mesh, name, bytes))
+        return false;
+    if (file->write(bytes.data(), static_cast<u32>(bytes.size())) != static_cast<s32>(bytes.size())) {
+        logFormat("ERROR: Could not write mesh cache %s", name.c_str());
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,133 @@
+#include "content/texture/TextureRegistry.h"
+
+#include "content/texture/DdsDecoder.h"
+#include "content/texture/DdsImageLoader.h"
+#include "core/util/ByteReader.h"
+
+#include <IFileSystem.h>
+#include <IImage.h>
+#include <ITexture.h>
+#include <IVideoDriver.h>
+
+#include <algorithm>
+#include <fstream>
+
+using namespace irr;
+
+namespace {
+
+// The size a DDS file declares, read from its header alone.
+bool peekDdsSize(const std::string& path, u32& width, u32& height)
+{
+    char header[20] = {};
+    std::ifstream in(path, std::ios::binary);
+    if (!in.read(header, sizeof(header)))
+        return false;
+    ByteReader reader(header, sizeof(header));
+    u32 magic = 0, size = 0, flags = 0;
+    reader.u32(magic);
+    reader.u32(size);
+    reader.u32(flags);
+    reader.u32(height);
+    reader.u32(width);
+    return magic == 0x20534444 && width > 0 && height > 0 && width <= kDdsMaxSide && height <= kDdsMaxSide;
+}
+
+bool isDdsName(const std::string& name)
+{
+    if (name.size() < 4)
+        return false;
+    std::string extension = name.substr(name.size() - 4);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
+    return extension == ".dds";
+}
+
+} // namespace
+
+TextureRegistry::TextureRegistry(video::IVideoDriver* driver, io::IFileSystem* fileSystem)
+    : m_driver(driver), m_fileSystem(fileSystem)
+{
+    if (m_driver)
+        m_placeholder = m_driver->createImageFromFile(kPlaceholder);
+}
+
+TextureRegistry::~TextureRegistry()
+{
+    for (auto& [texture, entry] : m_entries)
+        texture->drop();
+    if (m_placeholder)
+        m_placeholder->drop();
+}
+
+video::ITexture* TextureRegistry::request(const std::string& name)
+{
+    if (!m_driver || name.empty())
+        return nullptr;
+    if (video::ITexture* known = m_driver->findTexture(name.c_str()))
+        return known;
+    // Job threads never use the working directory, so the path is made whole here.
+    const std::string filePath = m_fileSystem ? m_fileSystem->getAbsolutePath(name.c_str()).c_str() : name;
+    u32 width = 0, height = 0;
+    if (!isDdsName(name) || !peekDdsSize(filePath, width, height))
+        return m_driver->getTexture(name.c_str());
+    video::ITexture* texture = m_driver->addTexture({width, height}, name.c_str(), video::ECF_A8R8G8B8);
+    if (!texture)
+        return nullptr;
+    if (void* pixels = texture->lock(video::ETLM_WRITE_ONLY)) {
+        if (m_placeholder)
+            m_placeholder->copyToScaling(pixels, width, height, texture->getColorFormat(), texture->getPitch());
+        texture->unlock();
+    }
+    texture->grab(); // the registry's, dropped when the entry goes
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_entries[texture] = Entry{m_nextOrder++, filePath};
+    return texture;
+}
+
+void TextureRegistry::takeDue(std::vector<std::pair<video::ITexture*, std::string>>& out)
+{
+    std::vector<std::pair<u32, video::ITexture*>> due;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (auto& [texture, entry] : m_entries)
+            if (entry.order != 0)
+                due.emplace_back(entry.order, texture);
+        std::sort(due.begin(), due.end());
+        for (auto& [order, texture] : due) {
+            Entry& entry = m_entries[texture];
+            out.emplace_back(texture, entry.filePath);
+            entry.order = 0;
+        }
+    }
+}
+
+void TextureRegistry::finish(video::ITexture* texture, const DecodedImage& decoded)
+{
+    if (!texture)
+        return;
+    video::IImage* image = DdsImageLoader::createImage(m_driver, decoded);
+    const core::dimension2du size = texture->getSize();
+    if (image) {
+        if (void* pixels = texture->lock(video::ETLM_WRITE_ONLY)) {
+            image->copyToScaling(pixels, size.Width, size.Height, texture->getColorFormat(), texture->getPitch());
+            texture->unlock();
+            texture->regenerateMipMapLevels();
+        }
+        image->drop();
+    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto it = m_entries.find(texture);
+    if (it == m_entries.end())
+        return;
+    // Ready: the driver and the materials keep the texture; the registry lets go.
+    it->first->drop();
+    m_entries.erase(it);
+}
+
+bool TextureRegistry::isReady(video::ITexture* texture)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto it = m_entries.find(texture);
+    return it == m_entries.end(); // an entry lasts until its pixels are in
+}
