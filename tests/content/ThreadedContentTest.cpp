@@ -17,6 +17,7 @@
 #include <IVideoDriver.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -160,9 +161,19 @@ TEST_F(ThreadedContentTest, ThreadedTexturesBecomeReadyAfterTheirJob)
     EXPECT_EQ(registry.request("Content/Textures/Demo/Stone.dds"), stone); // one texture per name
     EXPECT_EQ(driver()->getTexture("Content/Textures/Demo/Stone.dds"), stone);
 
+    // A gate ahead of them on the texture queue keeps both jobs listed until they are looked
+    // for, however fast the worker is.
+    std::atomic<bool> open{false};
+    auto* gate = new WorkerJob();
+    gate->work = [&open](WorkerJob*) {
+        while (!open.load())
+            std::this_thread::yield();
+    };
+    m_pool->post(gate, JobQueueId::TextureReload);
     m_pool->update(); // the texture count changed: both are posted, in request order
     WorkerJob* stoneJob = m_pool->findTextureJob(stone);
     WorkerJob* leafJob = m_pool->findTextureJob(leaf);
+    open = true;
     ASSERT_NE(stoneJob, nullptr);
     ASSERT_NE(leafJob, nullptr);
     m_pool->waitForJob(stone);
