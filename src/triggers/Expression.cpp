@@ -279,6 +279,17 @@ std::unique_ptr<ExpressionNode> parseExpression(const c8* text, SceneObject* own
     return buildExpressionTree(tokenizeExpression(text), owner, context);
 }
 
+void collectExpressionMatches(SceneObject* owner, const c8* text, std::vector<SceneObject*>& out, bool includeHidden)
+{
+    if (!text || !*text)
+        return;
+    ExpressionContext context;
+    context.includeHidden = includeHidden;
+    context.resolveFrom = owner;
+    if (std::unique_ptr<ExpressionNode> tree = parseExpression(text, owner, &context))
+        tree->collectMatches(out, &context);
+}
+
 // ---- the expression ----------------------------------------------------------------------------
 
 Expression::Expression() = default;

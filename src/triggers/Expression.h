@@ -35,6 +35,10 @@ std::unique_ptr<ExpressionNode> buildExpressionTree(const ExpressionTokens& toke
 // Tokenizes and builds in one step.
 std::unique_ptr<ExpressionNode> parseExpression(const irr::c8* text, SceneObject* owner, ExpressionContext* context);
 
+// Appends every object the text names, seen from the owner (nothing for an empty text).
+void collectExpressionMatches(SceneObject* owner, const irr::c8* text, std::vector<SceneObject*>& out,
+                              bool includeHidden = false);
+
 // While alive, id look-ups of expression builds stay inside the innermost class instance and
 // report no missing ids. Scoped: the previous mode is restored when it ends, so nested uses
 // (a trigger that runs another) leave the mode as they found it.

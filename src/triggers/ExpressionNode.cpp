@@ -169,10 +169,10 @@ ReferenceOperand::ReferenceOperand(const c8* text, SceneObject* contextClass)
     : m_contextClass(contextClass), m_hasContextClass(contextClass != nullptr)
 {
     m_reference.parse(text);
-    rebind();
+    rebind(true);
 }
 
-void ReferenceOperand::rebind()
+void ReferenceOperand::rebind(bool asVariable)
 {
     SceneObject* from = m_contextClass.get();
     if (m_hasContextClass && !from) {
@@ -181,21 +181,21 @@ void ReferenceOperand::rebind()
     }
     QuietLookup quiet;
     // A single name stands for the variable itself, which answers with its own value.
-    VariableObject* variable = m_reference.isSingleName() ? m_reference.findVariable(from) : nullptr;
+    VariableObject* variable = asVariable && m_reference.isSingleName() ? m_reference.findVariable(from) : nullptr;
     bind(variable ? variable : m_reference.resolve(from, 0));
     m_classified = false;
 }
 
 bool ReferenceOperand::test(ExpressionContext* context)
 {
-    rebind();
+    rebind(true);
     cachedValue = nullptr;
     return ObjectOperand::test(context);
 }
 
 void ReferenceOperand::collect(std::vector<SceneObject*>& out, ExpressionContext* context)
 {
-    rebind();
+    rebind(false);
     ObjectOperand::collect(out, context);
 }
 

@@ -109,7 +109,9 @@ public:
     const irr::c8* getText() const { return m_reference.getText(); }
 
 private:
-    void rebind();
+    // asVariable: a single name binds the variable itself (tests answer with its value);
+    // otherwise what the reference names (collections list the variable's object).
+    void rebind(bool asVariable);
 
     ObjectReference m_reference;
     SceneObjectHandle m_contextClass;

@@ -567,11 +567,14 @@ void TriggerObject::runTimers()
     }
     if (m_minimumTimeUntilMet == 0.f)
         return;
+    // Whether the condition itself held: the wait below clears the met flag while it runs,
+    // and that must not count as unmet, or "ResetTimerIfUnmet" would restart the wait forever.
+    const bool held = m_conditionMet;
     if (m_conditionMet && m_minimumTimeUntilMet > m_preCondTimer) {
         m_conditionMet = false;
         m_preCondTimer = std::min(m_preCondTimer + frame, m_minimumTimeUntilMet);
     }
-    if (!m_conditionMet && m_resetTimerIfUnmet)
+    if (!held && m_resetTimerIfUnmet)
         m_preCondTimer = 0.f;
     if (m_preCondTimer >= m_minimumTimeUntilMet && m_metLastFrame && !m_conditionMet)
         m_preCondTimer = 0.f;
