@@ -249,7 +249,8 @@ TEST_F(TriggerTest, MinimumTimeAccumulatesOverMetPeriods)
         if (firings.size() > count)
             at.push_back(i);
     }
-    EXPECT_EQ(at, std::vector<int>{13}) << "the whole second second counts, the wait itself does not reset it";
+    EXPECT_EQ(at, std::vector<int>{13})
+        << "the second period alone must last the second; the wait does not restart itself";
 }
 
 TEST_F(TriggerTest, ATriggerThatRunsItselfStopsAtTheDepthGuard)
