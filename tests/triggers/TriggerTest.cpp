@@ -103,14 +103,14 @@ protected:
         root()->OnAnimate(runState().getTimeMs());
     }
     // The update numbers (from 1) at which something fired, after n updates.
-    std::vector<int> firingUpdates(int n, const std::function<void(int)>& before = nullptr)
+    std::vector<int> firingUpdates(int n, const std::function<void(int)>& before = nullptr, float seconds = 0.5f)
     {
         std::vector<int> at;
         for (int i = 1; i <= n; ++i) {
             if (before)
                 before(i);
             const size_t count = firings.size();
-            tick();
+            tick(seconds);
             if (firings.size() > count)
                 at.push_back(i);
         }
@@ -224,14 +224,8 @@ TEST_F(TriggerTest, MinimumTimeAccumulatesOverMetPeriods)
     set->addFloat("MinimumTimeUntilMet", 1.f);
     t->deserializeAttributes(set.get());
     // Updates of 0.2 s: met for three (0.6 s), unmet for two, met again.
-    std::vector<int> at;
-    for (int i = 1; i <= 14; ++i) {
-        switchedOn = (i >= 3 && i <= 5) || i >= 8;
-        const size_t count = firings.size();
-        tick(0.2f);
-        if (firings.size() > count)
-            at.push_back(i);
-    }
+    const auto twoPeriods = [](int i) { switchedOn = (i >= 3 && i <= 5) || i >= 8; };
+    std::vector<int> at = firingUpdates(14, twoPeriods, 0.2f);
     EXPECT_EQ(at, std::vector<int>{10}) << "0.6 s, then 0.4 s more of the second period";
 
     // With "ResetTimerIfUnmet" the first period is forgotten.
@@ -241,14 +235,7 @@ TEST_F(TriggerTest, MinimumTimeAccumulatesOverMetPeriods)
     reset->deserializeAttributes(set.get());
     t->setVisible(false);
     resetTriggerUpdateCounter();
-    at.clear();
-    for (int i = 1; i <= 14; ++i) {
-        switchedOn = (i >= 3 && i <= 5) || i >= 8;
-        const size_t count = firings.size();
-        tick(0.2f);
-        if (firings.size() > count)
-            at.push_back(i);
-    }
+    at = firingUpdates(14, twoPeriods, 0.2f);
     EXPECT_EQ(at, std::vector<int>{13})
         << "the second period alone must last the second; the wait does not restart itself";
 }
