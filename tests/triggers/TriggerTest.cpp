@@ -1,6 +1,7 @@
 #include "core/attributes/AttributeSet.h"
 #include "core/log/Log.h"
 #include "scene/AttributeWriteFlags.h"
+#include "scene/VariableObject.h"
 #include "triggers/Action.h"
 #include "triggers/Condition.h"
 #include "triggers/TriggerObject.h"
@@ -452,6 +453,30 @@ TEST_F(TriggerTest, ContactsHonourPerObjectLimits)
     EXPECT_EQ(t->getContactList()[0].object.get(), nullptr) << "held by handle";
     t->forgetObject(nullptr);
     EXPECT_TRUE(t->getContactList().empty());
+}
+
+TEST_F(TriggerTest, QueuedPerObjectEventsFireAndStoreTheirObject)
+{
+    TriggerObject* t = addTrigger(nullptr, 7, CT_MANUAL_ACTIVATION_ONLY, AT_SEND_EVENT);
+    VariableObject* picked = addVariable(nullptr, 30, "Picked", 0.f);
+    picked->setVariableType(VT_OBJECT_ID);
+    SceneObject* ball = addObject(nullptr, 40);
+    SceneObject* gone = addObject(nullptr, 41);
+    registerAll();
+    picked->OnAnimate(0);
+    auto set = write(t);
+    set->addIds("TriggeredObjectStoreVarID", "Picked");
+    set->setAttribute("ApplyEventPerObject", true);
+    t->deserializeAttributes(set.get());
+
+    t->getCondition()->queueEventObject(ball);
+    t->getCondition()->queueEventObject(gone);
+    gone->remove();
+    t->getCondition()->fireQueuedEvents();
+    ASSERT_EQ(firings.size(), 1u) << "the destroyed object's event is dropped";
+    EXPECT_EQ(picked->getObjectList(), std::vector<SceneObject*>{ball});
+    t->getCondition()->fireQueuedEvents();
+    EXPECT_EQ(firings.size(), 1u) << "the queue empties";
 }
 
 } // namespace
