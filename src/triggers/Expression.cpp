@@ -102,6 +102,11 @@ ExpressionTokens tokenizeExpression(const c8* text)
         } else {
             token.depth = depth;
         }
+        // A range spelled out up to the cap leaves no room for its operator.
+        if (tokens.size() >= kMaxExpressionTokens) {
+            cut = true;
+            break;
+        }
         tokens.push_back(token);
     }
     if (cut)

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -86,6 +88,12 @@ TEST(ExpressionTokens, RangesAndTokenCountAreCapped)
     for (int i = 0; i < 3000; ++i)
         longText += "a|";
     EXPECT_EQ(tokenizeExpression(longText.c_str()).size(), kMaxExpressionTokens);
+    // A range spelled out up to the cap leaves no room for the operator after it (a text the
+    // fuzzer found).
+    std::ifstream file("fuzz/regressions/expression/range-fills-the-token-cap", std::ios::binary);
+    const std::string found((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(found.empty());
+    EXPECT_LE(tokenizeExpression(found.c_str()).size(), kMaxExpressionTokens);
 }
 
 TEST(ExpressionNumbers, DecimalTextReadsLeadingDigitsAndSaturates)
