@@ -35,7 +35,10 @@
 #include "render/ShaderManager.h"
 #include "scene/ObjectReference.h"
 #include "scene/SceneObjectFactory.h"
+#include "scene/SceneServices.h"
 #include "sound/SoundManager.h"
+#include "triggers/Expression.h"
+#include "triggers/TriggerSystem.h"
 
 #include <IFileArchive.h>
 #include <IFileSystem.h>
@@ -400,6 +403,7 @@ int Game::init2()
     m_guiElementFactory = new GUIElementFactory(m_device->getGUIEnvironment(), true);
     // Registers itself with the scene manager, which keeps its own reference; ours is dropped
     // at shutdown.
+    registerTriggerTypes();
     m_sceneObjectFactory = new SceneObjectFactory(m_device->getSceneManager());
     m_animatorFactory = new AnimatorFactory(m_device->getSceneManager(), true);
     registerMeshLoaders(m_device->getSceneManager());
@@ -449,6 +453,7 @@ void Game::wireHandlers()
     m_levelManager->beforeLoad.addHandler(m_effectHandler.get(), &EffectHandler::onLevelLoading);
 
     m_levelManager->afterLoad.addHandler(m_inputManager.get(), &InputManager::reset);
+    m_levelManager->afterLoad.addHandler(Callback<>(&resetTriggerUpdateCounter));
     m_levelManager->afterLoad.addHandler(m_screenManager.get(), &ScreenManager::onLevelLoaded);
 
     m_physicsManager->simulationFetched.addHandler(this, &Game::updateCharactersAfterPhysics);
@@ -675,6 +680,8 @@ int Game::update()
         resumeEngineTimer();
         if (m_levelManager)
             m_levelManager->updateRunning();
+        // Triggers start evaluating once the level has run a few updates.
+        countTriggerRunningUpdate();
         if (m_device) {
             irr::ITimer* timer = m_device->getTimer();
             m_savedEngineTime = timer->getTime();
@@ -792,6 +799,12 @@ void Game::connectServices()
         return loading && loading->isFullyFaded();
     };
 
+    // Variables whose value is an expression list the objects it names.
+    sceneServices().evaluateExpression = [](const irr::c8* text, SceneObject* context, bool includeHidden,
+                                            std::vector<SceneObject*>& out) {
+        collectExpressionMatches(context, text, out, includeHidden);
+    };
+
     ScreenServices& screens = m_screenManager->getServices();
     screens.requestQuit = [this] { requestQuit(); };
     screens.isLevelLoading = [this] { return isLevelLoading(); };
@@ -823,6 +836,7 @@ int Game::shutdown()
     if (m_levelManager)
         m_levelManager->unloadLevel(true);
     m_levelManager.reset();
+    sceneServices().evaluateExpression = nullptr;
     m_screenManager.reset();
     // The run state outlives the pool (and this Game): its handler goes with it.
     if (m_workerPool)

@@ -1,0 +1,204 @@
+#pragma once
+
+#include "core/Event.h"
+#include "scene/ObjectReference.h"
+#include "scene/SceneObject.h"
+#include "triggers/Expression.h"
+#include "triggers/TriggerEventInfo.h"
+
+#include <irrString.h>
+#include <vector3d.h>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+class Action;
+class Condition;
+
+// The bound shapes of "BoundType".
+enum TriggerBoundType : irr::s32
+{
+    TBT_BOX = 0,
+    TBT_SPHERE,
+    TBT_CYLINDER,
+    TBT_CAPSULE,
+    TBT_CONVEX,
+};
+extern const irr::c8* const triggerBoundTypeLiterals[];
+// "ReweightCondTriggers".
+extern const irr::c8* const reweightLiterals[];
+
+// One object inside a trigger's shape, as physics reported it.
+struct TriggerContact
+{
+    SceneObjectHandle object;
+    const void* otherShape = nullptr; // compared, never followed
+    irr::core::vector3df position{0.f, 0.f, 0.f};
+    irr::core::vector3df normal{0.f, 0.f, 0.f};
+    irr::s32 value = 0;
+    // Lives for one evaluation only (the overlap check's finds).
+    bool temporary = false;
+};
+using TriggerContactList = std::vector<TriggerContact>;
+
+// The level's unit of scripting: a scene object that owns one condition and one action, tests
+// the condition at every running update (from the level's third on) and runs the action on the
+// rising edge, reverting it on the falling edge when asked. Its attributes are one flat block:
+// its own, "TriggerCondition" with the condition's, "OnTriggerEvent" with the action's.
+class TriggerObject : public SceneObject
+{
+public:
+    TriggerObject(irr::scene::ISceneNode* parent, irr::scene::ISceneManager* manager, irr::s32 id = -1,
+                  irr::s32 typeId = SOT_TRIGGER);
+    ~TriggerObject() override;
+
+    // ---- engine node operations
+    void OnRegisterSceneNode() override {}
+    void OnAnimate(irr::u32 timeMs) override;
+    irr::scene::ESCENE_NODE_TYPE getType() const override
+    {
+        return static_cast<irr::scene::ESCENE_NODE_TYPE>(m_typeId);
+    }
+    irr::scene::ISceneNode* clone(irr::scene::ISceneNode* newParent = 0,
+                                  irr::scene::ISceneManager* newManager = 0) override;
+    void serializeAttributes(irr::io::IAttributes* out,
+                             irr::io::SAttributeReadWriteOptions* options = 0) const override;
+    void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options = 0) override;
+    const PropertyTable& getPropertyTable() const override { return properties(); }
+    static const PropertyTable& properties();
+    PropertyRef getAttribute(const irr::c8* name) override;
+    void getAttributeNames(irr::core::array<const irr::c8*>& names) const override;
+    void resetToLoadedState() override;
+    irr::s32 getEditorState() const override;
+
+    // ---- firing
+    // One update (a conditional trigger is driven by its parent instead).
+    virtual void updateTrigger();
+    // Fires for the event: the action, then the children.
+    void runTriggerEvent(TriggerEventInfo& event);
+    // Fires with an empty event.
+    void runTrigger();
+    void revertEvent(TriggerEventInfo& event);
+    void resetTrigger(bool refreshContacts);
+
+    // ---- contacts
+    TriggerContact* addContact(SceneObject* object, const irr::core::vector3df& position, bool skin = false,
+                               const void* otherShape = nullptr);
+    void removeContact(SceneObject* object, bool skin = false, const void* otherShape = nullptr);
+    // The object is being destroyed: its first entry leaves every list.
+    void forgetObject(SceneObject* object);
+    const TriggerContactList& getContactList() const;
+    const TriggerContactList& getPreviousContactList() const;
+    bool passesObjectLimits(SceneObject* object);
+    bool passesRequiredTags(SceneObject* object);
+    bool isApplyEventPerObject() const;
+
+    // ---- state
+    void setActive(bool active);
+    bool isActive() const { return m_isActive; }
+    bool isConditionMet() const { return m_conditionMet; }
+    // The met flag's own storage, which expression operands bound to this trigger read.
+    const bool& getConditionMetFlag() const { return m_conditionMet; }
+    bool wasMetLastFrame() const { return m_metLastFrame; }
+    void holdTimers(bool hold);
+    void advanceTimers(irr::f32 seconds);
+    bool getSupressLogOutput() const { return m_supressLogOutput; }
+    irr::core::stringc* getLogCollection() const { return m_logCollection; }
+    // A set collection is not replaced by another one.
+    void setLogCollection(irr::core::stringc* collection);
+    Condition* getCondition() const { return m_condition.get(); }
+    Action* getAction() const { return m_action.get(); }
+    irr::s32 getTriggerCondition() const { return m_triggerCondition; }
+    irr::s32 getOnTriggerEvent() const { return m_onTriggerEvent; }
+    // Replaces the condition / action with a new one of the type (when it differs).
+    void setTriggerCondition(irr::s32 type);
+    void setOnTriggerEvent(irr::s32 type);
+    Expression& getStartExpression() { return m_startExpression; }
+    bool isDebugMeshHidden() const { return m_debugMeshHidden; }
+    void setDebugMeshHidden(bool hidden) { m_debugMeshHidden = hidden; }
+    irr::f32 getPreCondTimer() const { return m_preCondTimer; }
+    irr::f32 getRetriggerTimer() const { return m_retriggerTimer; }
+
+    // Raised after the action and children ran (not for class-tag firings).
+    Event<> fired;
+
+    // Every trigger made while the game runs, for the debug menu and destroyed physics objects.
+    static const std::vector<TriggerObject*>& getTriggers();
+
+protected:
+    void firstUpdate();
+    void refreshActivity();
+    void evaluate();
+    void runTimers();
+    void storeTriggeringObject(SceneObject* object);
+    void moveContactsToList(TriggerContactList& list, TriggerContactList& from);
+    void replaceCondition(irr::s32 type);
+    void replaceAction(irr::s32 type);
+    void copyTriggerSettings(const TriggerObject& from);
+
+    // Accessors of the bound attributes.
+    const irr::c8* getStartExpressionText() const { return m_startExpression.getText(); }
+    void setStartExpressionText(const irr::c8* text) { m_startExpression.setText(text); }
+    bool getCheckOverlapObjects() const { return false; }
+    void setCheckOverlapObjects(bool) {}
+
+    bool m_isActive = true;
+    bool m_conditionMet = false;
+    bool m_metLastFrame = false;
+    bool m_onceCondMetAlwaysMet = false;
+    bool m_firstUpdatePending = true;
+    bool m_hasWork = true;
+    bool m_revertOnFall = false;
+    bool m_tickInactiveCondition = false;
+    bool m_waitingForStart = false;
+    bool m_resetTimerIfUnmet = false;
+    bool m_evaluationEnabled = false;
+    bool m_debugMeshHidden = false;
+    bool m_supressLogOutput = false;
+    bool m_contactsChanged = false;
+    bool m_allowStaticObjects = false;
+    bool m_createSkin = false;
+    bool m_getAccurateContacts = false;
+    bool m_activeInEditorOnly = false;
+    bool m_exposeInDebugMenu = false;
+    bool m_pauseOnTrigger = false;
+    bool m_registered = false;
+    irr::s32 m_triggerCondition = 1;
+    irr::s32 m_onTriggerEvent = 0;
+    std::unique_ptr<Condition> m_condition;
+    std::unique_ptr<Action> m_action;
+    irr::s32 m_reweightCondTriggers = 0;
+    irr::s32 m_animatingChildren = 0;
+    irr::s32 m_holdCount = 0;
+    irr::f32 m_minimumTimeUntilMet = 0.f;
+    irr::f32 m_preCondTimer = 0.f;
+    irr::f32 m_limitTimePerRetrigger = 0.f;
+    irr::f32 m_retriggerTimer = 0.f;
+    Expression m_startExpression;
+    PrecompiledExpression m_requiredTags;
+    PrecompiledExpression m_classTagExpression;
+    ObjectReference m_triggeredObjectStoreVar;
+    ObjectReference m_triggeredClassStoreVar;
+    irr::core::stringc m_storeValue;
+    ObjectReference m_surfaceRaycast;
+    irr::s32 m_limitPerObjectCount = 0;
+    irr::f32 m_limitPerObjectDuration = 0.f;
+    // Per-object limits, by handle so that a new object at a freed address starts afresh.
+    std::vector<std::pair<SceneObjectHandle, irr::s32>> m_objectCounts;
+    std::vector<std::pair<SceneObjectHandle, irr::u32>> m_objectTimes;
+    irr::core::stringc* m_logCollection = nullptr; // not owned; set only while an action gathers
+    // Contacts and the bound shape's settings.
+    TriggerContactList m_contacts;
+    TriggerContactList m_previousContacts;
+    TriggerContactList m_skinContacts;
+    TriggerContactList m_previousSkinContacts;
+    TriggerContactList m_pendingContacts;
+    irr::core::stringc m_colMeshFileName;
+    irr::s32 m_boundType = TBT_BOX;
+    irr::f32 m_radius = 5.f;
+    irr::f32 m_height = 5.f;
+    irr::core::vector3df m_lastContactPosition{0.f, 0.f, 0.f};
+};
+
+irr::scene::ISceneNode* createTriggerObject(irr::scene::ISceneNode* parent, irr::scene::ISceneManager* manager);

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <irrTypes.h>
+
+#include <functional>
+
+class SceneObject;
+
+// What level scripting asks of the libraries above it: the quests, the screens and the level's
+// class instances. The Game fills the hooks of the services that exist; an empty hook means the
+// service is absent, and scripts then read a quest as missing and a screen as closed.
+struct TriggerServices
+{
+    // The quest's index by name, -1 when there is no such quest.
+    std::function<irr::s32(const irr::c8* name)> findQuestIndex;
+    // The state of the quest at the index (0 Inactive .. 4 Completed), -1 when there is none.
+    std::function<irr::s32(irr::s32 index)> getQuestState;
+    // The state of the quest's part with that key, 0 when the quest has no such part.
+    std::function<irr::s32(irr::s32 index, irr::s32 partKey)> getQuestPartState;
+    std::function<bool()> isFeedingScreenVisible;
+    // Every class instance of the level, in the level's order.
+    std::function<void(std::function<void(SceneObject* classObject)> visit)> forEachClassObject;
+};
+
+TriggerServices& triggerServices();

@@ -1,0 +1,59 @@
+#include "triggers/TriggerSystem.h"
+
+#include "scene/SceneLog.h"
+#include "scene/SceneObjectTypes.h"
+#include "triggers/TriggerObject.h"
+#include "triggers/TriggerServices.h"
+
+#include <cstdio>
+
+using namespace irr;
+
+namespace {
+
+u32 runningUpdates = 0;
+s32 firingDepth = 0;
+bool chainReported = false;
+
+} // namespace
+
+TriggerServices& triggerServices()
+{
+    static TriggerServices services;
+    return services;
+}
+
+void resetTriggerUpdateCounter() { runningUpdates = 0; }
+
+void countTriggerRunningUpdate()
+{
+    if (runningUpdates < 100)
+        ++runningUpdates;
+}
+
+u32 getTriggerUpdateCounter() { return runningUpdates; }
+
+TriggerDepthGuard::TriggerDepthGuard(scene::ISceneNode* firing) : m_refused(firingDepth >= kMaxTriggerDepth)
+{
+    if (!m_refused) {
+        ++firingDepth;
+        return;
+    }
+    if (!chainReported) {
+        chainReported = true;
+        char line[128];
+        std::snprintf(line, sizeof line, "ERROR: Triggers fired each other more than %d deep; the chain stops here.",
+                      kMaxTriggerDepth);
+        logWithObject(line, firing);
+    }
+}
+
+TriggerDepthGuard::~TriggerDepthGuard()
+{
+    if (!m_refused && --firingDepth == 0)
+        chainReported = false;
+}
+
+s32 TriggerDepthGuard::currentDepth() { return firingDepth; }
+
+void registerTriggerTypes() { registerSceneObjectClass(SOT_TRIGGER, &createTriggerObject); }

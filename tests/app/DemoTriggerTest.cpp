@@ -1,0 +1,67 @@
+#include "app/DeviceCreation.h"
+#include "app/Game.h"
+#include "app/ManagerFactory.h"
+#include "common/NullDeviceTest.h"
+#include "common/TempDir.h"
+#include "core/RunState.h"
+#include "core/SettingsFolder.h"
+#include "core/Timer.h"
+#include "core/log/Log.h"
+
+#include <IrrlichtDevice.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// The real managers on a windowless device.
+class WindowlessFactory : public ManagerFactory
+{
+public:
+    int createDevice(DeviceCreationContext& context) override
+    {
+        context.device = test::createNullDevice();
+        if (!context.device)
+            return -1;
+        context.device->setEventReceiver(context.eventReceiver);
+        context.screenSize.set(1280, 720);
+        return 0;
+    }
+    bool isWindowFocused(irr::IrrlichtDevice*) override { return true; }
+    bool isWindowActive(irr::IrrlichtDevice*) override { return true; }
+    bool isWindowMinimized(irr::IrrlichtDevice*) override { return false; }
+};
+
+TEST(DemoTriggerTest, TheDemoLevelsTriggerFiresOnceInTheRunningGameAndLogs)
+{
+    test::TempDir tmp;
+    setSettingsFolderOverride(tmp.path().string());
+    tmp.write("Config.xml", "<?xml version=\"1.0\"?>\n<Game>\n"
+                            "<bool name=\"System_Initialized\" value=\"true\" />\n"
+                            "<string name=\"System_BuildDate\" value=\""
+                                + std::string(Game::getBuildDate().c_str())
+                                + "\" />\n<bool name=\"System_LogTriggers\" value=\"true\" />\n</Game>\n");
+    game.setManagerFactory(std::make_unique<WindowlessFactory>());
+    noVrFlag = true;
+
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(game.init(), 0);
+    game.getGameTimer()->setInterval(0.0f);
+    for (int i = 0; i < 6; ++i)
+        game.update();
+    const std::string out = testing::internal::GetCapturedStdout();
+
+    game.shutdown();
+    game.setManagerFactory(nullptr);
+    noVrFlag = false;
+    triggerLoggingEnabled = false;
+    setSettingsFolderOverride("");
+
+    const std::string line = "[Trigger] LanternsCounted_9 - [Event] (Change Variable)";
+    const size_t at = out.find(line);
+    ASSERT_NE(at, std::string::npos) << out;
+    EXPECT_EQ(out.find(line, at + 1), std::string::npos) << "fires once";
+}
+
+} // namespace

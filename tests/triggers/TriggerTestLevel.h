@@ -1,0 +1,56 @@
+#pragma once
+
+#include "scene/ObjectRegistry.h"
+#include "scene/SceneServices.h"
+#include "scene/VariableObject.h"
+#include "triggers/TriggerServices.h"
+
+#include "scene/ObjectRegistryTestLevel.h"
+
+namespace test {
+
+// A level whose registries also keep the tag lists, as the level manager does, and whose
+// scripting services answer from the test (quests by name and state).
+class TriggerTestLevel : public TestLevel
+{
+protected:
+    void SetUp() override
+    {
+        TestLevel::SetUp();
+        SceneServices& s = sceneServices();
+        s.addToTagList = [this](SceneObject* object, irr::s32 tag, SceneObject* owner) {
+            m_level.addToTagList(object, tag);
+            if (auto* c = dynamic_cast<TestClassObject*>(owner))
+                c->registry.addToTagList(object, tag);
+        };
+        s.removeFromTagList = [this](SceneObject* object, irr::s32 tag, SceneObject* owner) {
+            m_level.removeFromTagList(object, tag);
+            if (auto* c = dynamic_cast<TestClassObject*>(owner))
+                c->registry.removeFromTagList(object, tag);
+        };
+        triggerServices() = TriggerServices();
+    }
+    void TearDown() override
+    {
+        triggerServices() = TriggerServices();
+        TestLevel::TearDown();
+    }
+
+    SceneObject* addTagged(irr::scene::ISceneNode* parent, irr::s32 id, const char* tags, bool visible = true)
+    {
+        SceneObject* o = addObject(parent, id);
+        o->setTags(tags);
+        o->setVisible(visible);
+        return o;
+    }
+    VariableObject* addVariable(irr::scene::ISceneNode* parent, irr::s32 id, const char* name, float value)
+    {
+        auto* v = new VariableObject(parent ? parent : root(), smgr(), id);
+        v->drop();
+        v->setName(name);
+        v->setValue(value);
+        return v;
+    }
+};
+
+} // namespace test
