@@ -336,6 +336,9 @@ int Game::init2()
     seedRandom(static_cast<std::uint32_t>(randomTimer.getAccumulatedTicks()));
 
     m_saveManager = m_managerFactory->createSaveManager();
+    m_levelManager->setSaveManager(m_saveManager.get());
+    m_saveManager->setLevelManager(m_levelManager.get());
+    connectLevelHooks();
 
     logStep("Initializing LevelManager.");
     m_levelManager->init();
@@ -440,6 +443,26 @@ void Game::wireHandlers()
     m_physicsManager->simulationFetched.addHandler(this, &Game::updateCharactersAfterPhysics);
 
     // The WorkerPool's onGameInitFinished (the tool modes) joins `initialized` here.
+}
+
+void Game::connectLevelHooks()
+{
+    LevelHooks& hooks = m_levelManager->hooks();
+    hooks.isPhysicsSimulating = [this] { return m_physicsManager && m_physicsManager->isSimulationRunning(); };
+    hooks.renderLoadingFrame = [this] {
+        if (m_screenManager)
+            m_screenManager->renderLoadingFrame();
+    };
+    hooks.isPlayerSavable = [this] { return runState().runtimeActive && !isChangingLevel(); };
+    hooks.reportLevelEnd = [this] {
+        if (m_logManager)
+            m_logManager->reportLevelEnd();
+    };
+    if (m_logManager)
+        m_logManager->levelEndHook = [this] {
+            if (m_saveManager)
+                m_saveManager->syncChallengeStats();
+        };
 }
 
 void Game::registerMeshLoaders(irr::scene::ISceneManager* sceneManager)
