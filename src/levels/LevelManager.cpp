@@ -734,13 +734,15 @@ int LevelManager::restartLevel(bool discardCheckpoint)
 {
     if (isSavingCheckpoint())
         return -1;
+    // Asked before the unload: the checkpoint object goes with the scene it belongs to.
+    bool fromCheckpoint = m_serializer && m_serializer->hasCheckpoint();
     unloadLevel(false);
     if (discardCheckpoint) {
         restarted.fire();
         if (m_serializer)
             m_serializer->clearCheckpoint();
+        fromCheckpoint = false;
     }
-    const bool fromCheckpoint = m_serializer && m_serializer->hasCheckpoint();
     if (!fromCheckpoint && m_hooks.restartMusic)
         m_hooks.restartMusic();
     const core::stringc path = m_levelPath;
