@@ -4,6 +4,7 @@
 #include "core/log/LogManager.h"
 #include "levels/LevelObjectRegistry.h"
 #include "levels/LoadingScreen.h"
+#include "scene/NodeLabels.h"
 #include "scene/ObjectRegistry.h"
 #include "scene/SceneObject.h"
 #include "scene/SceneServices.h"
@@ -144,7 +145,13 @@ TEST_F(LevelLoadTest, IdsAreGivenInTheScopeAndOnlyOutsideTheRunningGame)
     auto* free = new SceneObject(smgr()->getRootSceneNode(), smgr(), 50);
     free->drop();
     EXPECT_EQ(services.registerObjectId(free, -1), 50) << "a free id is kept";
+    ASSERT_NE(byId(40), nullptr);
+    scene::ISceneNode* copy = byId(40)->clone();
+    EXPECT_EQ(copy->getID(), 41) << "a copy made while editing gets the first free id (41 was let go)";
+    EXPECT_EQ(byId(41), copy);
     runState().runtimeActive = true;
+    EXPECT_EQ(registerObjectId(free, 60), 0);
+    EXPECT_EQ(free->getID(), 50);
 
     // Objects made while the game runs without an id get one from the spawn range.
     auto* spawned = new SceneObject(smgr()->getRootSceneNode(), smgr(), -1);
@@ -153,7 +160,9 @@ TEST_F(LevelLoadTest, IdsAreGivenInTheScopeAndOnlyOutsideTheRunningGame)
     EXPECT_EQ(spawned->getID(), LevelManager::kFirstSpawnedId);
     auto* next = new SceneObject(smgr()->getRootSceneNode(), smgr(), 0);
     next->drop();
-    services.registerSpawnedObject(next);
+    assignIdIfMissing(next);
+    assignIdIfMissing(free);
+    EXPECT_EQ(free->getID(), 50) << "an object with an id keeps it";
     EXPECT_EQ(next->getID(), LevelManager::kFirstSpawnedId + 1);
     EXPECT_EQ(byId(LevelManager::kFirstSpawnedId + 1), next);
 }
