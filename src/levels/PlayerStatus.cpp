@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <memory>
 
 namespace {
 
@@ -50,6 +52,10 @@ void PlayerStatus::update()
 int PlayerStatus::loadSuspicionTable(const char* path)
 {
     suspicionTableLoaded = true;
+    // A game without the file plays with an empty table.
+    std::error_code error;
+    if (!path || !std::filesystem::exists(path, error))
+        return -1;
     std::unique_ptr<XmlReader> reader = XmlReader::open(path);
     if (!reader)
         return -1;

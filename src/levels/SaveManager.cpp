@@ -161,6 +161,8 @@ SaveManager::~SaveManager()
     }
     if (m_checkpointFlag)
         m_checkpointFlag->store(false);
+    if (m_levelManager && m_levelManager->getSaveManager() == this)
+        m_levelManager->setSaveManager(nullptr);
 }
 
 std::string SaveManager::findSaveFolder()
@@ -474,6 +476,11 @@ bool SaveManager::save()
 {
     if (!m_savingEnabled || !m_savingAllowed) {
         logMessage("Saving Disabled: Returning early.");
+        return false;
+    }
+    if (m_folder.empty() || m_slots[m_activeSlot].savePath.empty()) {
+        // Never beside the program: without a save folder there is nowhere to save to.
+        logMessage("ERROR: There is no save folder; the save was not written.");
         return false;
     }
     beforeSave.fire();

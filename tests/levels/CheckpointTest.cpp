@@ -146,4 +146,25 @@ TEST_F(CheckpointTest, TheDelayedSaveWaitsForTwoSecondsOfSavablePlay)
     runState().setPlayer(nullptr, 0);
 }
 
+TEST_F(CheckpointTest, ScenesReachTheSaveThroughTheirHooks)
+{
+    LevelManager& levels = makeLevels(true);
+    SceneServices& services = sceneServices();
+    ASSERT_TRUE(services.getSaveCategory && services.queueSave && services.setInventoryCount);
+    EXPECT_EQ(services.getSaveCategory(SC_Variables), m_saves->getCategory(SC_Variables));
+    const u32 generation = services.getSaveGeneration();
+    m_saves->selectSlot(2);
+    EXPECT_NE(services.getSaveGeneration(), generation) << "kept sets must be fetched again";
+    services.setInventoryCount("Content/Definitions/Lantern.xml", 2);
+    s32 count = 0;
+    EXPECT_TRUE(services.getInventoryCount("Content/Definitions/Lantern.xml", count));
+    EXPECT_EQ(count, 2);
+    EXPECT_FALSE(services.getInventoryCount("Content/Definitions/Nothing.xml", count));
+    services.queueSave();
+    EXPECT_TRUE(levels.isSaveQueued());
+    m_saves.reset();
+    EXPECT_FALSE(services.getSaveCategory) << "cleared with the save manager";
+    EXPECT_TRUE(services.getLevelRegistry) << "the level's hooks stay";
+}
+
 } // namespace
