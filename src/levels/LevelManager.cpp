@@ -25,8 +25,10 @@
 #include "scene/SceneServices.h"
 #include "scene/Tags.h"
 
+#include <IMeshCache.h>
 #include <ISceneManager.h>
 #include <ITimer.h>
+#include <IVideoDriver.h>
 #include <IrrlichtDevice.h>
 
 #include <algorithm>
@@ -725,9 +727,35 @@ void LevelManager::unloadLevel(bool full)
     afterUnload.fire();
     if (m_registry)
         m_registry->clear();
+    releaseMeshes(full);
     m_levelReady = false;
     m_levelChangePending = false;
     m_unloading = false;
+}
+
+void LevelManager::releaseMeshes(bool full)
+{
+    scene::ISceneManager* smgr = sceneManager();
+    if (!smgr)
+        return;
+    if (Platform* platform = Platform::getInstance())
+        if (!platform->allowsFullUnload())
+            full = false;
+    scene::IMeshCache* cache = smgr->getMeshCache();
+    if (!full) {
+        // Meshes loaded for one level only go with it; the rest stay for the next level.
+        for (s32 i = static_cast<s32>(cache->getMeshCount()) - 1; i >= 0; --i)
+            if (core::stringc(cache->getMeshName(static_cast<u32>(i)).getPath()).find("unique_load") >= 0)
+                cache->removeMesh(cache->getMeshByIndex(static_cast<u32>(i)));
+        return;
+    }
+    cache->clearUnusedMeshes();
+    std::string line = "Outstanding mesh count: " + std::to_string(cache->getMeshCount()) + " ";
+    for (u32 i = 0; i < cache->getMeshCount(); ++i)
+        line += std::string(core::stringc(cache->getMeshName(i).getPath()).c_str()) + " ";
+    logMessage(line.c_str());
+    if (video::IVideoDriver* driver = smgr->getVideoDriver())
+        driver->removeAllHardwareBuffers();
 }
 
 int LevelManager::restartLevel(bool discardCheckpoint)

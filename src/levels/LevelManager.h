@@ -216,6 +216,8 @@ protected:
     void ensureLevelObjects();
     void applyLevelDefinitions();
     bool readScene(const char* path);
+    // A full unload drops every unused mesh; otherwise only those loaded for one level.
+    void releaseMeshes(bool full);
     void appendEvent(std::unique_ptr<LevelEvent> event);
     void refuse(LevelEventType type);
     irr::scene::ISceneManager* sceneManager() const;

@@ -9,7 +9,10 @@
 #include "scene/SceneObject.h"
 #include "scene/SceneServices.h"
 
+#include <IMeshCache.h>
 #include <ISceneNode.h>
+#include <SAnimatedMesh.h>
+#include <SMesh.h>
 #include <gtest/gtest.h>
 
 using namespace irr;
@@ -200,6 +203,24 @@ TEST_F(LevelLoadTest, TheDefinitionCacheIsClearedByEveryUnload)
     levels.unloadLevel(false);
     cache->get(lantern);
     EXPECT_GT(cache->fileReadCount(), reads) << "read again after the unload";
+}
+
+TEST_F(LevelLoadTest, APartialUnloadKeepsSharedMeshesAndAFullOneDropsTheUnused)
+{
+    LevelManager& levels = makeLevels(false);
+    scene::IMeshCache* cache = smgr()->getMeshCache();
+    for (const char* name : {"Content/Models/Rock_unique_load.obj", "Content/Models/Tree.obj"}) {
+        auto* mesh = new scene::SAnimatedMesh(new scene::SMesh());
+        mesh->Meshes[0]->drop();
+        cache->addMesh(name, mesh);
+        mesh->drop();
+    }
+    levels.unloadLevel(false);
+    ASSERT_EQ(cache->getMeshCount(), 1u);
+    EXPECT_STREQ(core::stringc(cache->getMeshName(0u).getPath()).c_str(), "Content/Models/Tree.obj");
+    levels.unloadLevel(true);
+    EXPECT_EQ(cache->getMeshCount(), 0u);
+    EXPECT_EQ(countLog("Outstanding mesh count: 0 "), 1);
 }
 
 } // namespace
