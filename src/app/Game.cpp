@@ -454,6 +454,10 @@ void Game::connectLevelHooks()
             m_screenManager->renderLoadingFrame();
     };
     hooks.isPlayerSavable = [this] { return runState().runtimeActive && !isChangingLevel(); };
+    hooks.setShadowQuality = [this](int size) {
+        if (m_effectHandler)
+            m_effectHandler->setShadowQuality(size);
+    };
     hooks.reportLevelEnd = [this] {
         if (m_logManager)
             m_logManager->reportLevelEnd();
@@ -1004,7 +1008,7 @@ bool Game::isChangingLevel() const
 {
     if (!m_levelManager || !m_screenManager)
         return false;
-    return m_screenManager->isCutscenePlaying() || m_levelManager->isLevelChangePending();
+    return m_screenManager->isCutscenePlaying() || m_levelManager->isChangingLevel();
 }
 
 bool Game::isDebugTimeScaleActive() const { return m_levelManager && m_levelManager->isDebugTimeScaleActive(); }

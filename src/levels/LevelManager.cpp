@@ -7,6 +7,7 @@
 #include "core/DeviceAccess.h"
 #include "core/RunState.h"
 #include "core/SaveBuffers.h"
+#include "core/Settings.h"
 #include "core/attributes/AttributeSet.h"
 #include "core/jobs/WorkerPool.h"
 #include "core/log/Log.h"
@@ -94,7 +95,10 @@ bool usesCheckpointAsSpawn(SceneObject* checkpoint)
 LevelManager::LevelManager()
     : m_loadingScreen(std::make_unique<LoadingScreen>(this)),
       m_checkpointSaving(std::make_shared<std::atomic<bool>>(false))
-{}
+{
+    if (Settings* settings = Settings::getInstance())
+        m_fpsAutotest = settings->getBool("System_FPSTest");
+}
 
 LevelManager::~LevelManager()
 {
@@ -224,8 +228,43 @@ void LevelManager::fillSceneServices()
 void LevelManager::update()
 {
     processLevelEvents();
+    if (m_fpsAutotest) {
+        m_fpsAutotestTimer += runState().getDeltaTime();
+        if (m_fpsAutotestTimer > 3.0f) {
+            runFpsAutotest();
+            m_fpsAutotest = false;
+        }
+    }
     if (m_loadingScreen)
         m_loadingScreen->update();
+}
+
+void LevelManager::runFpsAutotest()
+{
+    const float dt = runState().getDeltaTime();
+    const float fps = dt > 0.0f ? 1.0f / dt : 0.0f;
+    logFormat("FPS Autotest = %0.6f", fps);
+    Settings* settings = Settings::getInstance();
+    if (fps < 50.0f) {
+        if (settings) {
+            settings->setInt("Graphics_Antialiasing", 0);
+            settings->setInt("Graphics_ShadowQuality", 512);
+            settings->setBool("Graphics_Vsync", false);
+        }
+        if (m_hooks.setShadowQuality)
+            m_hooks.setShadowQuality(512);
+    }
+    if (settings) {
+        settings->setBool("System_FPSTest", false);
+        settings->save();
+    }
+}
+
+void LevelManager::setLevelInfo(SceneObject* levelInfo, int objectCount)
+{
+    m_levelInfo.set(levelInfo);
+    if (levelInfo && m_progress && objectCount > m_progress->expectedCount)
+        m_progress->expectedCount = objectCount;
 }
 
 void LevelManager::updatePaused() {}

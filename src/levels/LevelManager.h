@@ -57,6 +57,8 @@ struct LevelHooks
     std::function<bool(irr::core::vector3df& position, irr::core::vector3df& rotation, irr::s32& id)> getPlayerPose;
     // The log's per-level report.
     std::function<void()> reportLevelEnd;
+    // The render pipeline's shadow map size (the frame-rate test lowers it).
+    std::function<void(int size)> setShadowQuality;
 };
 
 class LevelManager
@@ -85,6 +87,9 @@ public:
     virtual void updatePaused();
     // The running tick: caught check, delayed save, play time.
     virtual void updateRunning();
+    // Measures the frame rate once; below 50 frames per second lowers the graphics settings.
+    void runFpsAutotest();
+    bool isFpsAutotestPending() const { return m_fpsAutotest; }
     // Logs "Loading initial level.", queues the first level and runs the queue at once.
     virtual void loadInitialLevel();
     virtual void unloadLevel(bool full);
@@ -170,7 +175,8 @@ public:
     void setNextLevelPath(const char* path) { m_nextLevelPath = path ? path : ""; }
     const irr::core::stringc& getNextLevelPath() const { return m_nextLevelPath; }
     SceneObject* getLevelInfo() const { return m_levelInfo.get(); }
-    void setLevelInfo(SceneObject* levelInfo) { m_levelInfo.set(levelInfo); }
+    // Also raises the expected node count of the load progress to the LevelInfo's object count.
+    void setLevelInfo(SceneObject* levelInfo, int objectCount = 0);
     SceneObject* getNodePickObject() const { return m_nodePick.get(); }
     void setNodePickObject(SceneObject* object) { m_nodePick.set(object); }
     float getLoadProgress() const;
@@ -190,8 +196,12 @@ public:
     bool isSceneLoading() const { return m_sceneLoading; }
     bool isLoadedFromCheckpoint() const { return m_loadedFromCheckpoint; }
     bool isLevelReady() const { return m_levelReady; }
-    // The last queued level event is a load or a return to the main menu.
+    // The last queued level event is a load or a return to the main menu (the loading screen
+    // refuses a second change then).
     bool isLevelChangePending() const;
+    // From the queueing of a load or a return to the main menu until that load starts, and
+    // until the end of every unload (the Game's changing-level test).
+    bool isChangingLevel() const { return m_levelChangePending; }
     bool isCreditsLevel() const { return m_creditsLevel; }
     bool isTutorialLevel() const { return m_tutorialLevel; }
     bool isDebugTimeScaleActive() const { return m_debugTimeScaleActive; }
@@ -260,5 +270,7 @@ protected:
     bool m_debugTimeScaleActive = false;
     float m_saveDelay = -1.0f;
     float m_caughtTimer = 0.0f;
+    bool m_fpsAutotest = false;
+    float m_fpsAutotestTimer = 0.0f;
     int m_ticksSinceLoad = 0;
 };

@@ -93,6 +93,9 @@ TEST_F(LevelEventQueueTest, LevelChangeIsPendingOnlyWhileALoadIsLast)
     EXPECT_TRUE(m_levels->isLevelChangePending());
     m_levels->queueCurrentTransition();
     EXPECT_FALSE(m_levels->isLevelChangePending()) << "a closing transition behind the load";
+    EXPECT_TRUE(m_levels->isChangingLevel()) << "the change itself is still ahead";
+    m_levels->processLevelEvents();
+    EXPECT_FALSE(m_levels->isChangingLevel()) << "cleared when the load starts";
 
     // The loading screen's level change: refused while the last event is a return to the menu.
     m_levels = std::make_unique<LevelManager>();

@@ -1,10 +1,13 @@
 #include "LevelTestSupport.h"
 
 #include "common/FrameClock.h"
+#include "core/Settings.h"
 #include "levels/LevelMetrics.h"
 #include "levels/PlayerStatus.h"
 
+#include <SIrrCreationParameters.h>
 #include <gtest/gtest.h>
+#include <irrlicht.h>
 
 namespace {
 
@@ -49,6 +52,33 @@ TEST_F(PlayerStatusTest, ACatchRestartsFromTheCheckpointOnceAndAnUnloadClearsThe
     EXPECT_NEAR(levels.getPlayTime(), 3.0f, 0.01f) << "the running ticks count as play time";
     levels.unloadLevel(false);
     EXPECT_EQ(levels.getPlayerStatus()->primaryLevel, 0.0f);
+}
+
+TEST_F(PlayerStatusTest, TheFrameRateTestRunsOnceAfterThreeSecondsAndLowersSlowSettings)
+{
+    Settings settings("Jan  1 2026");
+    settings.setTemporaryDeviceCreator([](const irr::SIrrlichtCreationParameters& params) {
+        irr::SIrrlichtCreationParameters quiet = params;
+        quiet.LoggingLevel = irr::ELL_NONE;
+        return irr::createDeviceEx(quiet);
+    });
+    settings.load(false); // no file yet: the defaults
+    Settings::setInstance(&settings);
+    settings.setBool("System_FPSTest", true);
+    settings.setInt("Graphics_ShadowQuality", 2048);
+    int shadows = 0;
+    LevelManager levels;
+    levels.hooks().setShadowQuality = [&shadows](int size) { shadows = size; };
+    test::FrameClock clock;
+    for (int i = 0; i < 100; ++i) {
+        clock.setFrameDelta(0.05f);
+        levels.update();
+    }
+    EXPECT_EQ(countLog("FPS Autotest = 20.000000"), 1);
+    EXPECT_EQ(settings.getInt("Graphics_ShadowQuality"), 512);
+    EXPECT_FALSE(settings.getBool("System_FPSTest"));
+    EXPECT_EQ(shadows, 512);
+    Settings::setInstance(nullptr);
 }
 
 } // namespace
