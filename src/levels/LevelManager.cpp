@@ -643,6 +643,10 @@ int LevelManager::loadLevel(const char* path, bool fromCheckpoint, bool discardC
     beforeLoad.fire();
     m_sceneLoading = true;
     m_loadedFromCheckpoint = false;
+    const bool readsCheckpoint = fromCheckpoint || (!checkpointPath.empty() && newPath == checkpointPath);
+    Settings* settings = Settings::getInstance();
+    if (readsCheckpoint && settings)
+        settings->beforeLoad.fire(2);
     if (fromCheckpoint) {
         m_loadedFromCheckpoint = true;
         if (!readScene(checkpointPath.c_str())) {
@@ -661,6 +665,8 @@ int LevelManager::loadLevel(const char* path, bool fromCheckpoint, bool discardC
             m_levelPath = fallback;
         }
     }
+    if (readsCheckpoint && settings)
+        settings->afterLoadOrSave.fire(2);
     if (WorkerPool* pool = WorkerPool::getInstance())
         pool->flushAll();
     m_sceneLoading = false;

@@ -167,4 +167,21 @@ TEST_F(CheckpointTest, ScenesReachTheSaveThroughTheirHooks)
     EXPECT_TRUE(services.getLevelRegistry) << "the level's hooks stay";
 }
 
+TEST_F(CheckpointTest, ABakedLevelIsTheBinaryFormOfTheSceneAndLoadsBack)
+{
+    const std::string path = tmp().write("Meadow.irr", test::smallLevel("Meadow", 10));
+    LevelManager& levels = makeLevels(false);
+    levels.loadLevel(path.c_str(), false, false, true);
+    byId(10)->setPosition(core::vector3df(4.0f, 4.0f, 4.0f));
+    ASSERT_EQ(levels.saveLevel(path.c_str(), true), 0);
+    const std::string baked = tmp().file("Meadow.irrblvl");
+    ASSERT_TRUE(fs::exists(baked)) << "the .irr name becomes .irrblvl";
+    levels.unloadLevel(true);
+    levels.loadLevel(baked.c_str(), false, false, true);
+    ASSERT_NE(byId(10), nullptr);
+    EXPECT_EQ(byId(10)->getPosition(), core::vector3df(4.0f, 4.0f, 4.0f));
+    EXPECT_NE(byId(12), nullptr);
+    EXPECT_EQ(levels.saveLevel("", true), -1);
+}
+
 } // namespace
