@@ -350,6 +350,9 @@ int Game::init2()
     seedRandom(static_cast<std::uint32_t>(randomTimer.getAccumulatedTicks()));
 
     m_saveManager = m_managerFactory->createSaveManager();
+    m_levelManager->setSaveManager(m_saveManager.get());
+    m_saveManager->setLevelManager(m_levelManager.get());
+    connectLevelHooks();
 
     logStep("Initializing LevelManager.");
     m_levelManager->init();
@@ -459,6 +462,30 @@ void Game::wireHandlers()
     m_physicsManager->simulationFetched.addHandler(this, &Game::updateCharactersAfterPhysics);
 
     runState().initialized.addHandler(m_workerPool.get(), &WorkerPool::onGameInitFinished);
+}
+
+void Game::connectLevelHooks()
+{
+    LevelHooks& hooks = m_levelManager->hooks();
+    hooks.isPhysicsSimulating = [this] { return m_physicsManager && m_physicsManager->isSimulationRunning(); };
+    hooks.renderLoadingFrame = [this] {
+        if (m_screenManager)
+            m_screenManager->renderLoadingFrame();
+    };
+    hooks.isPlayerSavable = [this] { return runState().runtimeActive && !isChangingLevel(); };
+    hooks.setShadowQuality = [this](int size) {
+        if (m_effectHandler)
+            m_effectHandler->setShadowQuality(size);
+    };
+    hooks.reportLevelEnd = [this] {
+        if (m_logManager)
+            m_logManager->reportLevelEnd();
+    };
+    if (m_logManager)
+        m_logManager->levelEndHook = [this] {
+            if (m_saveManager)
+                m_saveManager->syncChallengeStats();
+        };
 }
 
 void Game::registerMeshLoaders(irr::scene::ISceneManager* sceneManager)
@@ -1029,7 +1056,7 @@ bool Game::isChangingLevel() const
 {
     if (!m_levelManager || !m_screenManager)
         return false;
-    return m_screenManager->isCutscenePlaying() || m_levelManager->isLevelChangePending();
+    return m_screenManager->isCutscenePlaying() || m_levelManager->isChangingLevel();
 }
 
 bool Game::isDebugTimeScaleActive() const { return m_levelManager && m_levelManager->isDebugTimeScaleActive(); }

@@ -215,6 +215,7 @@ private:
     bool isConsoleDevice() const;
     int createDevice();
     void setDevice(irr::IrrlichtDevice* newDevice);
+    void connectLevelHooks();
     void wireHandlers();
 
     irr::IrrlichtDevice* m_device = nullptr; // the Game holds one reference

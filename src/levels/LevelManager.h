@@ -1,56 +1,276 @@
 #pragma once
 
-// Loads, unloads and switches levels and runs the level-event queue. This first form keeps
-// the seams the Game calls; levels, progress and the queue fill it later.
+// The one object that knows which level is loaded and that changes it: it runs the queue of
+// level events, loads and unloads levels, keeps the object-id registries of the loaded scene,
+// writes checkpoints and the delayed save, and owns the level serializer, the definition cache
+// and the progress components.
 
 #include "core/Event.h"
+#include "levels/LevelEvent.h"
+#include "scene/SceneObjectHandle.h"
 
+#include <irrString.h>
+#include <vector3d.h>
+
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <map>
 #include <memory>
 
+namespace irr::scene {
+class ISceneManager;
+class ISceneNode;
+} // namespace irr::scene
+class DefinitionCache;
+class LevelLoadProgress;
+class LevelObjectRegistry;
+class LevelSerializer;
 class LoadingScreen;
+class ObjectRegistry;
+class PlayerStatus;
+class SaveManager;
+class SceneObject;
+struct LevelMetricsTag;
+struct LevelStatistics;
+struct LoadingTransition;
 
 // Set by the developer tools' update-on-focus-lost toggle; the Game reads it at start-up.
 extern bool debugUpdateOnFocusLost;
 
+// What the level manager asks of the managers beside and above it. The Game fills them; an
+// empty one means that service does not exist (tests, tools) and is skipped.
+struct LevelHooks
+{
+    std::function<bool()> isPhysicsSimulating;
+    std::function<void()> resetPhysicsTicks;
+    std::function<void()> clearMenus;
+    std::function<void(int launchMode)> openMainMenu;
+    std::function<void()> showThanksScreen;
+    std::function<void(int soundId)> playSound;
+    std::function<void()> restartMusic;
+    std::function<void()> renderLoadingFrame;
+    std::function<void()> runGameFrame;
+    // Player 0 exists and may be saved now (runtime active, controls free, no cutscene or dialogue).
+    std::function<bool()> isPlayerSavable;
+    // Player 0's absolute position, rotation and id; false without a player.
+    std::function<bool(irr::core::vector3df& position, irr::core::vector3df& rotation, irr::s32& id)> getPlayerPose;
+    // The log's per-level report.
+    std::function<void()> reportLevelEnd;
+    // The render pipeline's shadow map size (the frame-rate test lowers it).
+    std::function<void(int size)> setShadowQuality;
+};
+
 class LevelManager
 {
 public:
-    static constexpr const char* kInitialLevelPath = "Content/Levels/Demo.irr";
+    static constexpr const char* kInitialLevelPath = "Content/Levels/MainScreen_Background.irr";
+    static constexpr const char* kOpeningCreditsPath = "Content/Levels/OpeningCredits.irr";
+    static constexpr const char* kEndingCreditsPath = "Content/Levels/EndingCredits.irr";
+    static constexpr const char* kLevelDefinitionsFolder = "Content/Definitions/Levels/";
+    // First ids of objects made while the level runs.
+    static constexpr irr::s32 kFirstDecalId = 88000;
+    static constexpr irr::s32 kFirstVariableId = 482000;
+    static constexpr irr::s32 kFirstSpawnedId = 689000;
 
     LevelManager();
     virtual ~LevelManager();
     LevelManager(const LevelManager&) = delete;
     LevelManager& operator=(const LevelManager&) = delete;
 
-    // Progress components, the level list and the settings handler.
+    // Registries, the serializer, the definition cache and the progress components; fills the
+    // scene-service hooks.
     virtual void init();
     // The level-event queue, once per due tick.
     virtual void update();
     // The tick while a screen pauses the world.
     virtual void updatePaused();
-    // The running tick.
+    // The running tick: caught check, delayed save, play time.
     virtual void updateRunning();
-    // Logs "Loading initial level." and queues the first level.
+    // Measures the frame rate once; below 50 frames per second lowers the graphics settings.
+    void runFpsAutotest();
+    bool isFpsAutotestPending() const { return m_fpsAutotest; }
+    // Logs "Loading initial level.", queues the first level and runs the queue at once.
     virtual void loadInitialLevel();
     virtual void unloadLevel(bool full);
     virtual void loadProgressConfig();
 
+    // ---- level life cycle ----
+    int loadLevel(const char* path, bool fromCheckpoint, bool discardCheckpoint, bool noLoadingFrames);
+    // -1 while a checkpoint is being written.
+    int restartLevel(bool discardCheckpoint);
+    bool isCheckpointRestorable(const char* path) const;
+
+    // ---- level events ----
+    void queueLoadLevel(const char* path, bool fromCheckpoint, bool discardCheckpoint);
+    void queueUnloadLevel(bool full);
+    void queueRestartLevel();
+    void queueRestartFromCheckpoint();
+    void queueSaveCheckpoint(SceneObject* checkpoint);
+    void queueClearCheckpoint();
+    void queueClearMenus();
+    void queueTransition(const LoadingTransition& transition);
+    void queueCurrentTransition();
+    void queueShowThanksScreen();
+    void queueReturnToMainMenu();
+    void queueCallback(std::function<void()> callable);
+    bool hasQueuedLevelEvent(LevelEventType type) const;
+    size_t getQueuedLevelEventCount() const { return m_events.size(); }
+    const LevelEvent* getQueuedLevelEvent(size_t index) const { return m_events[index].get(); }
+    // Runs the head of the queue until an event is not done yet.
+    void processLevelEvents();
+    void deleteLevelEvents();
+
+    // ---- checkpoints and saves ----
+    void queueSave();
+    bool isSaveQueued() const { return m_saveDelay >= 0.0f; }
+    void updateQueuedSave(float threshold);
+    // 0, or -1 while a checkpoint write is in progress.
+    int saveCheckpoint(SceneObject* checkpoint, bool withProgress);
+    // Writes the current scene as a level file (".irrblvl" when binary). 0, or -1 (logged).
+    int saveLevel(const char* path, bool binary);
+    bool isSavingCheckpoint() const;
+    // Shared with save jobs, which clear it from their thread once the checkpoint is on disk.
+    const std::shared_ptr<std::atomic<bool>>& getCheckpointSavingFlag() const { return m_checkpointSaving; }
+    const irr::core::stringc& getCheckpointPath() const;
+
+    // ---- registries ----
+    void selectObjectRegistry(irr::scene::ISceneManager* sceneManager);
+    LevelObjectRegistry* getObjectRegistry() const { return m_registry; }
+    ObjectRegistry* getClassRegistry(SceneObject* classObject);
+    void deleteObjectRegistries();
+    void onLevelDeserialized();
+    void setOwningClassObject(SceneObject* object, SceneObject* classObject);
+    void assignClassObjects(irr::scene::ISceneNode* node, bool recursive);
+    void registerObjectTree(irr::scene::ISceneNode* node, bool recursive);
+    SceneObject* findOwningClassObject(SceneObject* object, bool includeSelf) const;
+    bool hasOwningClassObject(SceneObject* object) const { return m_owningClass.count(object) != 0; }
+    void registerObjectId(SceneObject* object);
+    void registerObjectIdsRecursive(SceneObject* object);
+    void unregisterObjectId(SceneObject* object);
+    SceneObject* findObjectById(irr::s32 id, irr::scene::ISceneNode* context = nullptr);
+    SceneObject* findObjectByIdInMap(irr::s32 id);
+    irr::s32 getFreeObjectId(SceneObject* object, irr::s32 id);
+    void addSpawnedObject(SceneObject* object, irr::s32 firstId);
+    // Gives an object an id while the level is edited or baked: 0 and no change while the
+    // game runs; otherwise the first free id at or above the wanted one (requestedId, or the
+    // object's own when -1), registered; -1 when none was wanted.
+    irr::s32 assignObjectId(SceneObject* object, irr::s32 requestedId);
+    // The level designer's duplicate check: one error line per object that shares its id with
+    // another in the same scope. Returns the number of lines.
+    int checkDuplicateIds();
+
+    // ---- accessors ----
+    void setSaveManager(SaveManager* saveManager) { m_saveManager = saveManager; }
+    SaveManager* getSaveManager() const { return m_saveManager; }
+    LevelHooks& hooks() { return m_hooks; }
+    LevelSerializer* getSerializer() const { return m_serializer.get(); }
+    DefinitionCache* getDefinitionCache() const { return m_definitionCache.get(); }
+    LevelLoadProgress* getLevelLoadProgress() const { return m_progress.get(); }
+    void resetLoadProgress();
+    int getLaunchMode() const { return m_launchMode; }
+    void setLaunchMode(int mode) { m_launchMode = mode; }
+    const irr::core::stringc& getLevelPath() const { return m_levelPath; }
+    const irr::core::stringc& getLastGameplayLevelPath() const { return m_lastGameplayLevelPath; }
+    void setNextLevelPath(const char* path) { m_nextLevelPath = path ? path : ""; }
+    const irr::core::stringc& getNextLevelPath() const { return m_nextLevelPath; }
+    SceneObject* getLevelInfo() const { return m_levelInfo.get(); }
+    // Also raises the expected node count of the load progress to the LevelInfo's object count.
+    void setLevelInfo(SceneObject* levelInfo, int objectCount = 0);
+    SceneObject* getNodePickObject() const { return m_nodePick.get(); }
+    void setNodePickObject(SceneObject* object) { m_nodePick.set(object); }
+    float getLoadProgress() const;
+    float getPlayTime() const;
+    LevelMetricsTag* getLevelMetrics() const { return m_metrics.get(); }
+    LevelStatistics* getLevelStatistics() const;
+    PlayerStatus* getPlayerStatus() const { return m_playerStatus.get(); }
+    LoadingTransition& getTransitionSettings();
+    bool isMainMenuLevel() const;
+    bool isTestLevel() const;
+    void stopPlayTime() { m_noPlayTime = true; }
+    irr::core::stringc getLevelFileName() const;
+    static irr::core::stringc getLevelDisplayName(const char* path);
+
     bool isLoading() const { return m_loading; }
     bool isUnloading() const { return m_unloading; }
-    bool isLevelChangePending() const { return m_levelChangePending; }
+    bool isSceneLoading() const { return m_sceneLoading; }
+    bool isLoadedFromCheckpoint() const { return m_loadedFromCheckpoint; }
+    bool isLevelReady() const { return m_levelReady; }
+    // The last queued level event is a load or a return to the main menu (the loading screen
+    // refuses a second change then).
+    bool isLevelChangePending() const;
+    // From the queueing of a load or a return to the main menu until that load starts, and
+    // until the end of every unload (the Game's changing-level test).
+    bool isChangingLevel() const { return m_levelChangePending; }
+    bool isCreditsLevel() const { return m_creditsLevel; }
+    bool isTutorialLevel() const { return m_tutorialLevel; }
     bool isDebugTimeScaleActive() const { return m_debugTimeScaleActive; }
     LoadingScreen* getLoadingScreen() const { return m_loadingScreen.get(); }
 
-    // The level events of the Game's wiring, each fired without arguments.
+    // The level events of the Game's wiring.
     Event<> beforeUnload;
     Event<> afterUnload;
     Event<> beforeLoad;
     Event<> afterLoad;
+    // True when the level came from its checkpoint or is the same path as before.
+    Event<bool> levelEntered;
+    Event<> restarted;
+    Event<> beforeCheckpoint;
+    Event<> afterCheckpoint;
+    // Every time the registries are rebuilt from the scene.
+    Event<> levelDeserialized;
 
 protected:
+    void registerTagNames();
+    void fillSceneServices();
+    void ensureLevelObjects();
+    void applyLevelDefinitions();
+    bool readScene(const char* path);
+    // A full unload drops every unused mesh; otherwise only those loaded for one level.
+    void releaseMeshes(bool full);
+    void appendEvent(std::unique_ptr<LevelEvent> event);
+    void refuse(LevelEventType type);
+    irr::scene::ISceneManager* sceneManager() const;
+
+    LevelHooks m_hooks;
+    SaveManager* m_saveManager = nullptr;
+    std::deque<std::unique_ptr<LevelEvent>> m_events;
+    std::unique_ptr<LevelSerializer> m_serializer;
     std::unique_ptr<LoadingScreen> m_loadingScreen;
+    std::unique_ptr<DefinitionCache> m_definitionCache;
+    std::unique_ptr<LevelLoadProgress> m_progress;
+    std::unique_ptr<LevelMetricsTag> m_metrics;
+    std::unique_ptr<PlayerStatus> m_playerStatus;
+    SceneObjectHandle m_levelInfo;
+    SceneObjectHandle m_nodePick;
+
+    std::map<irr::scene::ISceneManager*, std::unique_ptr<LevelObjectRegistry>> m_registries;
+    LevelObjectRegistry* m_registry = nullptr;
+    std::map<SceneObject*, SceneObject*> m_owningClass;
+    std::map<SceneObject*, std::unique_ptr<ObjectRegistry>> m_classRegistries;
+    SceneObject* m_currentClass = nullptr;
+
+    irr::core::stringc m_levelPath;
+    irr::core::stringc m_nextLevelPath;
+    irr::core::stringc m_lastGameplayLevelPath;
+    int m_launchMode = 1;
+    std::shared_ptr<std::atomic<bool>> m_checkpointSaving;
+    bool m_servicesFilled = false;
     bool m_loading = false;
     bool m_unloading = false;
+    bool m_sceneLoading = false;
+    bool m_loadedFromCheckpoint = false;
+    bool m_levelReady = false;
     bool m_levelChangePending = false;
+    bool m_creditsLevel = false;
+    bool m_tutorialLevel = false;
+    bool m_finalBeachLevel = false;
+    bool m_noPlayTime = false;
+    bool m_recordPlayTime = true;
     bool m_debugTimeScaleActive = false;
+    float m_saveDelay = -1.0f;
+    float m_caughtTimer = 0.0f;
+    bool m_fpsAutotest = false;
+    float m_fpsAutotestTimer = 0.0f;
+    int m_ticksSinceLoad = 0;
 };

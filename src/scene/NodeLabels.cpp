@@ -1,6 +1,8 @@
 #include "scene/NodeLabels.h"
 
+#include "core/RunState.h"
 #include "scene/SceneObject.h"
+#include "scene/SceneServices.h"
 
 #include <ISceneManager.h>
 #include <ISceneNode.h>
@@ -103,3 +105,18 @@ void appendObjectReferenceText(irr::scene::ISceneNode* node, irr::core::stringc&
 }
 
 unsigned int nextUniqueNumber() { return ++uniqueNumberCounter; }
+
+irr::s32 registerObjectId(SceneObject* object, irr::s32 requestedId)
+{
+    if (!object || runState().runtimeActive || !sceneServices().registerObjectId)
+        return 0;
+    return sceneServices().registerObjectId(object, requestedId);
+}
+
+void assignIdIfMissing(SceneObject* object)
+{
+    if (!object || (object->getID() != 0 && object->getID() != -1))
+        return;
+    if (sceneServices().registerSpawnedObject)
+        sceneServices().registerSpawnedObject(object);
+}

@@ -4,11 +4,14 @@
 
 #include <irrString.h>
 
+#include <irrTypes.h>
+
 namespace irr {
 namespace scene {
 class ISceneNode;
 }
 } // namespace irr
+class SceneObject;
 
 // The ClassObject a scene object sits in; null at top level and for engine nodes.
 irr::scene::ISceneNode* getEnclosingClass(irr::scene::ISceneNode* node);
@@ -27,3 +30,11 @@ void appendObjectReferenceText(irr::scene::ISceneNode* node, irr::core::stringc&
 
 // Numbers for objects that need an id at run time; main thread only.
 unsigned int nextUniqueNumber();
+
+// Gives an object an id while a level is edited or baked, through the level manager: the first
+// free id at or above requestedId (the object's own id when -1), registered in its scope;
+// -1 when none was wanted. While the game runs, or without a level manager: 0, nothing changes.
+irr::s32 registerObjectId(SceneObject* object, irr::s32 requestedId);
+// An object without an id (0 or -1) gets the first free one from the spawned-object range and
+// is registered; one with an id is left alone.
+void assignIdIfMissing(SceneObject* object);

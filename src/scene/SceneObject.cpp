@@ -4,6 +4,7 @@
 
 #include "scene/AttributeFilter.h"
 #include "scene/AttributeWriteFlags.h"
+#include "scene/NodeLabels.h"
 #include "scene/ObjectReference.h"
 #include "scene/PropertyBinder.h"
 #include "scene/SceneServices.h"
@@ -315,7 +316,7 @@ scene::ISceneNode* SceneObject::clone(scene::ISceneNode* newParent, scene::IScen
     scene::ISceneNode* parent = newParent ? newParent : Parent;
     scene::ISceneManager* manager = newManager ? newManager : SceneManager;
     auto* copy = new SceneObject(parent, manager, ID, SOT_SCENE_OBJECT);
-    const s32 newId = sceneServices().registerObjectId ? sceneServices().registerObjectId(copy, -1) : 0;
+    const s32 newId = registerObjectId(copy, -1);
     if (newId != 0)
         copy->setID(newId);
     copy->cloneMembers(this, newManager);

@@ -319,3 +319,9 @@ void LogManager::writeSystemInfo(irr::IrrlichtDevice* device)
     block += kLineEnd;
     writeRaw(block);
 }
+
+void LogManager::reportLevelEnd()
+{
+    if (levelEndHook)
+        levelEndHook();
+}

@@ -12,6 +12,7 @@
 #include <irrString.h>
 #include <path.h>
 
+#include <functional>
 #include <string>
 
 namespace irr {
@@ -47,6 +48,11 @@ public:
     void writeLine(const char* text);
     // Once, after the device was created: the machine, driver, modes and driver features.
     void writeSystemInfo(irr::IrrlichtDevice* device);
+
+    // At the end of a level (its unload, the End Level action): brings the challenge statistics
+    // up to date from the save through levelEndHook, which the Game fills.
+    void reportLevelEnd();
+    std::function<void()> levelEndHook;
 
     bool isOpen() const { return m_logFile != nullptr; }
     const irr::io::path& getLogFilePath() const { return m_logFilePath; }

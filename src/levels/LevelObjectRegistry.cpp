@@ -1,0 +1,38 @@
+#include "levels/LevelObjectRegistry.h"
+
+#include "scene/SceneObjectTypes.h"
+
+#include <algorithm>
+
+namespace {
+
+const irr::s32 kKindTypes[LevelObjectRegistry::KindCount] = {-1,          SOT_VARIABLE,  SOT_CAMERA,   SOT_CHARACTER,
+                                                             SOT_BLORVIN, SOT_MUNCHKITS, SOT_NAV_MESH, SOT_PARTICLE};
+
+bool belongs(int kind, irr::s32 type)
+{
+    return kind == LevelObjectRegistry::AllObjects || isTypeDerived(type, kKindTypes[kind]);
+}
+
+} // namespace
+
+void LevelObjectRegistry::addToTypeLists(SceneObject* object, irr::s32 type)
+{
+    if (!object)
+        return;
+    for (int kind = 0; kind < KindCount; ++kind)
+        if (belongs(kind, type))
+            m_kinds[kind].push_back(object);
+}
+
+void LevelObjectRegistry::removeFromTypeLists(SceneObject* object, irr::s32 type)
+{
+    for (int kind = 0; kind < KindCount; ++kind) {
+        std::vector<SceneObject*>& list = m_kinds[kind];
+        auto it = std::find(list.begin(), list.end(), object);
+        if (it == list.end())
+            continue;
+        *it = list.back();
+        list.pop_back();
+    }
+}

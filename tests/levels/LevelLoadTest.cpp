@@ -1,0 +1,226 @@
+#include "LevelTestSupport.h"
+
+#include "content/scene/DefinitionCache.h"
+#include "core/log/LogManager.h"
+#include "levels/LevelObjectRegistry.h"
+#include "levels/LoadingScreen.h"
+#include "scene/NodeLabels.h"
+#include "scene/ObjectRegistry.h"
+#include "scene/SceneObject.h"
+#include "scene/SceneServices.h"
+
+#include <IMeshCache.h>
+#include <ISceneNode.h>
+#include <SAnimatedMesh.h>
+#include <SMesh.h>
+#include <gtest/gtest.h>
+
+using namespace irr;
+
+namespace {
+
+// Writes down the level manager's events in the order they fire.
+struct EventRecorder
+{
+    explicit EventRecorder(LevelManager& m)
+    {
+        m.beforeUnload.addHandler(this, &EventRecorder::beforeUnload);
+        m.afterUnload.addHandler(this, &EventRecorder::afterUnload);
+        m.beforeLoad.addHandler(this, &EventRecorder::beforeLoad);
+        m.afterLoad.addHandler(this, &EventRecorder::afterLoad);
+        m.levelEntered.addHandler(this, &EventRecorder::entered);
+        m.levelDeserialized.addHandler(this, &EventRecorder::deserialized);
+        m.restarted.addHandler(this, &EventRecorder::restarted);
+    }
+    void beforeUnload() { names.push_back("beforeUnload"); }
+    void afterUnload() { names.push_back("afterUnload"); }
+    void beforeLoad() { names.push_back("beforeLoad"); }
+    void afterLoad() { names.push_back("afterLoad"); }
+    void entered(bool same) { names.push_back(same ? "levelEntered(true)" : "levelEntered(false)"); }
+    void deserialized() { names.push_back("levelDeserialized"); }
+    void restarted() { names.push_back("restarted"); }
+    std::vector<std::string> names;
+};
+
+class LevelLoadTest : public test::LevelFixture
+{
+protected:
+    SceneObject* byId(s32 id)
+    {
+        ObjectRegistry* level = sceneServices().getLevelRegistry ? sceneServices().getLevelRegistry() : nullptr;
+        return level ? level->findObjectById(id, 0) : nullptr;
+    }
+};
+
+TEST_F(LevelLoadTest, LevelChangeFiresTheEventsInOrderAndRebuildsTheRegistries)
+{
+    const std::string first = tmp().write("First.irr", test::smallLevel("First", 10));
+    const std::string second = tmp().write("Second.irr", test::smallLevel("Second", 20));
+    LevelManager& levels = makeLevels(false);
+    levels.queueLoadLevel(first.c_str(), false, false);
+    levels.processLevelEvents();
+    ASSERT_NE(byId(10), nullptr) << "ids are found through the scene hooks the level manager fills";
+    EXPECT_STREQ(byId(10)->getName(), "First");
+    EXPECT_EQ(levels.getLevelPath(), first.c_str());
+    EXPECT_EQ(levels.getLastGameplayLevelPath(), first.c_str());
+    EXPECT_TRUE(levels.isLevelReady());
+
+    EventRecorder recorder(levels);
+    ASSERT_EQ(levels.getLoadingScreen()->queueLevelChange(nullptr, second.c_str(), false, false), 0);
+    levels.processLevelEvents();
+    EXPECT_EQ(recorder.names,
+              (std::vector<std::string>{"beforeUnload", "levelDeserialized", "afterUnload", "beforeLoad",
+                                        "levelDeserialized", "afterLoad", "levelEntered(false)", "levelDeserialized"}));
+    EXPECT_EQ(byId(10), nullptr);
+    ASSERT_NE(byId(20), nullptr);
+    EXPECT_STREQ(byId(20)->getName(), "Second");
+    EXPECT_EQ(countLog(std::string("~~~~~~~~~~~~~~~  LOADING LEVEL: ") + second), 1);
+    // The kind lists follow the objects: the first level's two scene objects are gone.
+    EXPECT_EQ(levels.getObjectRegistry()->getKindList(LevelObjectRegistry::AllObjects).size(), 3u)
+        << "two level objects and the LevelInfo made for a level without one";
+    EXPECT_EQ(countLog("ERROR: Could not find LevelInfo, so creating one instead."), 2);
+    EXPECT_FALSE(levels.isLevelChangePending());
+}
+
+TEST_F(LevelLoadTest, TheGameStartsInTheMainScreenLevel)
+{
+    LevelManager& levels = makeLevels(false);
+    levels.loadInitialLevel();
+    EXPECT_EQ(countLog("Loading initial level."), 1);
+    EXPECT_STREQ(levels.getLevelPath().c_str(), "Content/Levels/MainScreen_Background.irr");
+    EXPECT_TRUE(levels.isMainMenuLevel());
+    EXPECT_EQ(levels.getQueuedLevelEventCount(), 0u) << "the first level loads inside start-up";
+    ASSERT_NE(byId(1), nullptr);
+    EXPECT_STREQ(byId(1)->getName(), "MenuBackdrop");
+    EXPECT_TRUE(levels.getLastGameplayLevelPath().empty()) << "the menu background is no gameplay level";
+}
+
+TEST_F(LevelLoadTest, AnUnreadableLevelFallsBackToTheOldOne)
+{
+    const std::string first = tmp().write("First.irr", test::smallLevel("First", 10));
+    const std::string broken = tmp().write("Broken.irr", "this is no scene");
+    LevelManager& levels = makeLevels(false);
+    levels.loadLevel(first.c_str(), false, false, true);
+    levels.unloadLevel(false);
+    levels.loadLevel(broken.c_str(), false, false, true);
+    EXPECT_EQ(levels.getLevelPath(), first.c_str());
+    EXPECT_NE(byId(10), nullptr);
+    levels.unloadLevel(true);
+    levels.loadLevel(tmp().file("Missing.irr").c_str(), false, false, true);
+    EXPECT_EQ(levels.getLevelPath(), first.c_str());
+}
+
+TEST_F(LevelLoadTest, RestartWithoutCheckpointReloadsTheLevelFile)
+{
+    const std::string first = tmp().write("First.irr", test::smallLevel("First", 10));
+    LevelManager& levels = makeLevels(false);
+    levels.loadLevel(first.c_str(), false, false, true);
+    byId(10)->setPosition(core::vector3df(9.0f, 9.0f, 9.0f));
+    EventRecorder recorder(levels);
+    levels.queueRestartLevel();
+    levels.processLevelEvents();
+    ASSERT_NE(byId(10), nullptr);
+    EXPECT_EQ(byId(10)->getPosition(), core::vector3df(1.0f, 2.0f, 3.0f));
+    EXPECT_EQ(recorder.names[3], "restarted") << "between the unload and the load";
+    EXPECT_EQ(recorder.names[recorder.names.size() - 2], "levelEntered(true)") << "the same level again";
+}
+
+TEST_F(LevelLoadTest, IdsAreGivenInTheScopeAndOnlyOutsideTheRunningGame)
+{
+    const std::string first = tmp().write("First.irr", test::smallLevel("First", 40));
+    LevelManager& levels = makeLevels(false);
+    levels.loadLevel(first.c_str(), false, false, true);
+    SceneServices& services = sceneServices();
+    ASSERT_TRUE(services.registerObjectId);
+
+    auto* spare = new SceneObject(smgr()->getRootSceneNode(), smgr(), 40);
+    spare->drop();
+    EXPECT_EQ(services.registerObjectId(spare, -1), 0) << "the running game gives no ids";
+    EXPECT_EQ(spare->getID(), 40);
+
+    runState().runtimeActive = false;
+    // 40 and 42 are the level's objects; the cube's 41 is an engine node's, which no look-up sees.
+    EXPECT_EQ(services.registerObjectId(spare, -1), 41);
+    EXPECT_EQ(byId(41), spare);
+    EXPECT_EQ(services.registerObjectId(spare, 42), 43);
+    EXPECT_EQ(byId(43), spare);
+    EXPECT_EQ(byId(40)->getName(), std::string("First"));
+    auto* free = new SceneObject(smgr()->getRootSceneNode(), smgr(), 50);
+    free->drop();
+    EXPECT_EQ(services.registerObjectId(free, -1), 50) << "a free id is kept";
+    ASSERT_NE(byId(40), nullptr);
+    scene::ISceneNode* copy = byId(40)->clone();
+    EXPECT_EQ(copy->getID(), 41) << "a copy made while editing gets the first free id (41 was let go)";
+    EXPECT_EQ(byId(41), copy);
+    runState().runtimeActive = true;
+    EXPECT_EQ(registerObjectId(free, 60), 0);
+    EXPECT_EQ(free->getID(), 50);
+
+    // Objects made while the game runs without an id get one from the spawn range.
+    auto* spawned = new SceneObject(smgr()->getRootSceneNode(), smgr(), -1);
+    spawned->drop();
+    services.registerSpawnedObject(spawned);
+    EXPECT_EQ(spawned->getID(), LevelManager::kFirstSpawnedId);
+    auto* next = new SceneObject(smgr()->getRootSceneNode(), smgr(), 0);
+    next->drop();
+    assignIdIfMissing(next);
+    assignIdIfMissing(free);
+    EXPECT_EQ(free->getID(), 50) << "an object with an id keeps it";
+    EXPECT_EQ(next->getID(), LevelManager::kFirstSpawnedId + 1);
+    EXPECT_EQ(byId(LevelManager::kFirstSpawnedId + 1), next);
+}
+
+TEST_F(LevelLoadTest, DuplicateIdsAreReportedOncePerObjectWithinAScope)
+{
+    LevelManager& levels = makeLevels(false);
+    for (s32 id : {7, 7, 7, 8, 0, 0, -1, -1}) {
+        auto* o = new SceneObject(smgr()->getRootSceneNode(), smgr(), id);
+        o->setName("Dup");
+        o->drop();
+    }
+    LogManager logFile(fileSystem(), "DuplicateCheck");
+    EXPECT_EQ(levels.checkDuplicateIds(), 3);
+    const std::string text = test::TempDir::read(tmp().file("Settings/Log.txt"));
+    EXPECT_NE(text.find("ERROR: Multiple IDs (1) detected: 7  -->Dup_@7"), std::string::npos);
+    EXPECT_NE(text.find("ERROR: Multiple IDs (3) detected: 7  -->Dup_@7"), std::string::npos);
+    EXPECT_EQ(text.find("detected: 8"), std::string::npos);
+    EXPECT_EQ(text.find("detected: 0"), std::string::npos);
+    EXPECT_EQ(text.find("detected: -1"), std::string::npos);
+}
+
+TEST_F(LevelLoadTest, TheDefinitionCacheIsClearedByEveryUnload)
+{
+    const std::string first = tmp().write("First.irr", test::smallLevel("First", 10));
+    LevelManager& levels = makeLevels(false);
+    DefinitionCache* cache = levels.getDefinitionCache();
+    ASSERT_NE(cache, nullptr);
+    const char* lantern = "Content/Definitions/Lantern.xml";
+    ASSERT_NE(cache->get(lantern), nullptr);
+    const size_t reads = cache->fileReadCount();
+    cache->get(lantern);
+    EXPECT_EQ(cache->fileReadCount(), reads) << "kept while the level lives";
+    levels.loadLevel(first.c_str(), false, false, true);
+    levels.unloadLevel(false);
+    cache->get(lantern);
+    EXPECT_GT(cache->fileReadCount(), reads) << "read again after the unload";
+}
+
+TEST_F(LevelLoadTest, APartialUnloadKeepsSharedMeshesAndAFullOneDropsTheUnused)
+{
+    LevelManager& levels = makeLevels(false);
+    scene::IMeshCache* cache = smgr()->getMeshCache();
+    for (const char* name : {"Content/Models/Rock_unique_load.obj", "Content/Models/Tree.obj"}) {
+        auto* mesh = new scene::SAnimatedMesh(new scene::SMesh());
+        mesh->Meshes[0]->drop();
+        cache->addMesh(name, mesh);
+        mesh->drop();
+    }
+    levels.unloadLevel(false);
+    ASSERT_EQ(cache->getMeshCount(), 1u);
+    EXPECT_STREQ(core::stringc(cache->getMeshName(0u).getPath()).c_str(), "Content/Models/Tree.obj");
+    levels.unloadLevel(true);
+    EXPECT_EQ(cache->getMeshCount(), 0u);
+    EXPECT_EQ(countLog("Outstanding mesh count: 0 "), 1);
+}
+
+} // namespace

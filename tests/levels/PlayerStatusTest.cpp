@@ -1,0 +1,84 @@
+#include "LevelTestSupport.h"
+
+#include "common/FrameClock.h"
+#include "core/Settings.h"
+#include "levels/LevelMetrics.h"
+#include "levels/PlayerStatus.h"
+
+#include <SIrrCreationParameters.h>
+#include <gtest/gtest.h>
+#include <irrlicht.h>
+
+namespace {
+
+using PlayerStatusTest = test::LevelFixture;
+
+TEST_F(PlayerStatusTest, TheSuspicionTableKeepsTheLastRuleOfAPairAndNamesUnknownTypes)
+{
+    const std::string path = tmp().write("PlayerStatus.xml", R"(<?xml version="1.0"?>
+<PlayerStatus>
+  <CharacterSuspicion characterType="Stranger" suspicionType="Touch" amount="5" speedThreshold="1.5" repeatInterval="2" />
+  <CharacterSuspicion characterType="Stranger" suspicionType="Touch" amount="7" />
+  <CharacterSuspicion characterType="stranger" suspicionType="Grabbed" amount="1" />
+  <Other characterType="Chef" suspicionType="Touch" amount="3" />
+</PlayerStatus>)");
+    ASSERT_EQ(PlayerStatus::loadSuspicionTable(path.c_str()), 0);
+    const CharacterSuspicionRule* rule = PlayerStatus::findRule(1, 1);
+    ASSERT_NE(rule, nullptr);
+    EXPECT_FLOAT_EQ(rule->amount, 7.0f);
+    EXPECT_FLOAT_EQ(rule->speedThreshold, 0.0f) << "a missing number reads 0";
+    EXPECT_EQ(countLog("Warning: Character type: stranger is not a valid type."), 1);
+    EXPECT_EQ(countLog("Warning: damage type: Grabbed is not a valid type."), 1);
+    EXPECT_NE(PlayerStatus::findRule(-1, -1), nullptr);
+    EXPECT_EQ(PlayerStatus::findRule(5, 1), nullptr) << "other elements are no rules";
+    PlayerStatus::freeSuspicionTable();
+    EXPECT_TRUE(PlayerStatus::getSuspicionTable().empty());
+    EXPECT_EQ(PlayerStatus::loadSuspicionTable(tmp().file("missing.xml").c_str()), -1);
+}
+
+TEST_F(PlayerStatusTest, ACatchRestartsFromTheCheckpointOnceAndAnUnloadClearsTheStatus)
+{
+    const std::string level = tmp().write("Meadow.irr", test::smallLevel("Meadow", 10));
+    LevelManager& levels = makeLevels(false);
+    levels.loadLevel(level.c_str(), false, false, true);
+    test::FrameClock clock;
+    levels.getPlayerStatus()->primaryLevel = 100.0f;
+    for (int i = 0; i < 30; ++i) {
+        clock.setFrameDelta(0.1f);
+        levels.updateRunning();
+    }
+    EXPECT_EQ(levels.getLevelMetrics()->caughtCount, 1) << "caught once, after the 2 seconds since the load";
+    EXPECT_TRUE(levels.hasQueuedLevelEvent(LevelEventType::RestartFromCheckpoint));
+    EXPECT_NEAR(levels.getPlayTime(), 3.0f, 0.01f) << "the running ticks count as play time";
+    levels.unloadLevel(false);
+    EXPECT_EQ(levels.getPlayerStatus()->primaryLevel, 0.0f);
+}
+
+TEST_F(PlayerStatusTest, TheFrameRateTestRunsOnceAfterThreeSecondsAndLowersSlowSettings)
+{
+    Settings settings("Jan  1 2026");
+    settings.setTemporaryDeviceCreator([](const irr::SIrrlichtCreationParameters& params) {
+        irr::SIrrlichtCreationParameters quiet = params;
+        quiet.LoggingLevel = irr::ELL_NONE;
+        return irr::createDeviceEx(quiet);
+    });
+    settings.load(false); // no file yet: the defaults
+    Settings::setInstance(&settings);
+    settings.setBool("System_FPSTest", true);
+    settings.setInt("Graphics_ShadowQuality", 2048);
+    int shadows = 0;
+    LevelManager levels;
+    levels.hooks().setShadowQuality = [&shadows](int size) { shadows = size; };
+    test::FrameClock clock;
+    for (int i = 0; i < 100; ++i) {
+        clock.setFrameDelta(0.05f);
+        levels.update();
+    }
+    EXPECT_EQ(countLog("FPS Autotest = 20.000000"), 1);
+    EXPECT_EQ(settings.getInt("Graphics_ShadowQuality"), 512);
+    EXPECT_FALSE(settings.getBool("System_FPSTest"));
+    EXPECT_EQ(shadows, 512);
+    Settings::setInstance(nullptr);
+}
+
+} // namespace
