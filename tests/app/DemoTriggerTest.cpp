@@ -7,6 +7,8 @@
 #include "core/SettingsFolder.h"
 #include "core/Timer.h"
 #include "core/log/Log.h"
+#include "levels/LevelManager.h"
+#include "levels/LoadingScreen.h"
 
 #include <IrrlichtDevice.h>
 #include <gtest/gtest.h>
@@ -48,8 +50,12 @@ TEST(DemoTriggerTest, TheDemoLevelsTriggerFiresOnceInTheRunningGameAndLogs)
     testing::internal::CaptureStdout();
     ASSERT_EQ(game.init(), 0);
     game.getGameTimer()->setInterval(0.0f);
-    for (int i = 0; i < 6; ++i)
+    game.update();
+    // The game starts in the main screen's level; the trigger lives in the demo level.
+    game.getLevelManager()->getLoadingScreen()->queueLevelChange(nullptr, "Content/Levels/Demo.irr", true, false);
+    for (int i = 0; i < 12; ++i)
         game.update();
+    EXPECT_EQ(std::string(game.getLevelManager()->getLevelPath().c_str()), "Content/Levels/Demo.irr");
     const std::string out = testing::internal::GetCapturedStdout();
 
     game.shutdown();
