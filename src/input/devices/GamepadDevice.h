@@ -4,6 +4,7 @@
 // pad reads as not connected; the names are registered so that remapping files keep their
 // pad bindings.
 
+#include "core/language/LanguageShortcuts.h"
 #include "input/InputDevice.h"
 
 class GamepadDevice : public InputDevice
@@ -13,6 +14,8 @@ public:
     bool wasPressed(const InputBinding&) override { return false; }
     irr::s32 getDeviceType() override { return 4; }
     irr::core::stringw getName() override { return L"Gamepad"; }
+    // The player's language names the device; without a text for it, its plain name.
+    irr::core::stringw getDisplayName() override { return *getStringLiteral(250) ? getStringLiteral(250) : getName(); }
     void initButtonNames() override;
     irr::s32 getButtonCount() override { return 28; }
     irr::s32 getPadCount() override { return 4; }
