@@ -55,7 +55,9 @@ protected:
 
     // Draws on black and returns what the frame shows, within the area when given.
     template <typename DrawFunction>
-    Ink render(DrawFunction draw, const irr::core::recti& area = irr::core::recti(0, 0, 400, 200))
+    Ink render(
+        DrawFunction draw, const irr::core::recti& area = irr::core::recti(0, 0, 400, 200),
+        bool (*lit)(irr::video::SColor) = [](irr::video::SColor c) { return c.getRed() >= 128; })
     {
         // Into a texture: a window that no one shows may never get its pixels.
         if (!m_target)
@@ -74,7 +76,7 @@ protected:
             return ink;
         for (irr::s32 y = area.UpperLeftCorner.Y; y < area.LowerRightCorner.Y; ++y)
             for (irr::s32 x = area.UpperLeftCorner.X; x < area.LowerRightCorner.X; ++x) {
-                if (shot->getPixel(x, y).getRed() < 128)
+                if (!lit(shot->getPixel(x, y)))
                     continue;
                 if (ink.count++ == 0)
                     ink.box = irr::core::recti(x, y, x + 1, y + 1);
@@ -138,6 +140,59 @@ TEST_F(TrueTypeFontGlTest, CharacterLimitRecordAndReplay)
     EXPECT_EQ(moved.box.UpperLeftCorner - whole.box.UpperLeftCorner, irr::core::position2di(40, 80));
     for (TTGlyphBatch* batch : layout.batches)
         delete batch;
+}
+
+TEST_F(TrueTypeFontGlTest, ColourRunsIconsAndScaling)
+{
+    CGUITTFont* font = CGUITTFont::getFont(kFontPath, 20, 0);
+    ASSERT_NE(font, nullptr);
+    const irr::core::recti at(20, 20, 380, 60);
+    auto red = [](irr::video::SColor c) { return c.getRed() >= 128 && c.getGreen() < 100; };
+    const irr::s32 advance = static_cast<irr::s32>(font->getCharacterAdvance(U'H'));
+
+    // Characters 11 and 12 of the caller's text are the line's second and third.
+    TTColourRuns runs;
+    runs.colours = {irr::video::SColor(255, 255, 0, 0)};
+    runs.firstChars = {11};
+    runs.endChars = {13};
+    font->lineCharStart = font->lineCharStartStored = 10;
+    font->colourRuns = &runs;
+    const Ink reds = render([&] { font->draw(L"HHHHH", at, kWhite); }, irr::core::recti(0, 0, 400, 200), red);
+    EXPECT_EQ(font->colourRuns, nullptr);
+    ASSERT_TRUE(reds.any());
+    EXPECT_GE(reds.box.UpperLeftCorner.X, 20 + advance - 1);
+    EXPECT_LE(reds.box.LowerRightCorner.X, 20 + 3 * advance + 1);
+    font->lineCharStart = font->lineCharStartStored = 0;
+
+    // An icon over the two blanks, placed by the glyphs of its characters.
+    irr::video::ITexture* icon =
+        m_driver->addTexture(irr::core::dimension2du(16, 16), "FontTestIcon", irr::video::ECF_A8R8G8B8);
+    ASSERT_NE(icon, nullptr);
+    auto* pixels = static_cast<irr::u32*>(icon->lock());
+    for (int i = 0; i < 16 * 16; ++i)
+        pixels[i] = 0xFFFFFFFF;
+    icon->unlock();
+    TTInlineIcons icons;
+    icons.textures = {icon};
+    icons.firstChars = {1};
+    icons.endChars = {3};
+    icons.scales = {1.0f};
+    font->inlineIcons = &icons;
+    font->getDimension(L"H  H"); // icons take the height of the text measured last
+    const irr::s32 gapLeft = 20 + advance + 2;
+    const irr::core::recti gap(gapLeft, 20, gapLeft + 2, 60);
+    EXPECT_TRUE(render([&] { font->draw(L"H  H", at, kWhite); }, gap).any());
+    EXPECT_GE(icons.xStarts[0], 20 + advance - 1);
+    font->inlineIcons = nullptr;
+    EXPECT_FALSE(render([&] { font->draw(L"H  H", at, kWhite); }, gap).any());
+
+    // Half size towards the left edge.
+    const Ink whole = render([&] { font->draw(L"HHHHH", at, kWhite); });
+    font->textScale = 0.5f;
+    const Ink half = render([&] { font->draw(L"HHHHH", at, kWhite); });
+    font->textScale = 1.0f;
+    EXPECT_NEAR(half.box.getWidth(), whole.box.getWidth() / 2, 2);
+    EXPECT_NEAR(half.box.UpperLeftCorner.X - 20, (whole.box.UpperLeftCorner.X - 20) / 2, 1);
 }
 
 TEST_F(TrueTypeFontGlTest, OutlinedTextIsTheWidenedSilhouette)
