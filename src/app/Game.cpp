@@ -21,6 +21,7 @@
 #include "core/log/Log.h"
 #include "core/log/LogManager.h"
 #include "core/platform/Platform.h"
+#include "core/util/TextUtils.h"
 #include "gui/GUIElementFactory.h"
 #include "gui/ScreenManager.h"
 #include "gui/font/CGUITTFont.h"
@@ -498,7 +499,7 @@ void Game::onSettingChanged(const char* key, const SettingValue& value)
     if (reloading || !m_languageManager || !key || std::strcmp(key, "Game_Language") != 0 || !value.wideText)
         return;
     const irr::u32 index = m_languageManager->getLanguageIndex(value.wideText);
-    if (m_languageManager->getLanguage(index).folderName != value.wideText)
+    if (!equalsIgnoringAsciiCase(m_languageManager->getLanguage(index).folderName.c_str(), value.wideText))
         return;
     reloading = true;
     CGUITTFont::releaseUnusedFonts();

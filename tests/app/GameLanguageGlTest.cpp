@@ -52,7 +52,7 @@ TEST(GameLanguageGlTest, LanguagesAndFontsSwitchWhileTheGameRuns)
             inputKey = getLocalizedText(L"$InputPauseGame");
             englishText = getStringLiteral(3);
             englishFont = static_cast<CGUITTFont*>(languages->getFont("MenuSmall"));
-            game.getSettings()->setString("Game_Language", L"Russian");
+            game.getSettings()->setString("Game_Language", L"russian"); // any letter case
             russianText = getStringLiteral(3);
             russianFont = static_cast<CGUITTFont*>(languages->getFont("MenuSmall"));
             russianSize = russianFont ? russianFont->getPixelSize() : 0;
