@@ -9,6 +9,7 @@
 #include "content/mesh/ContentJobDecoder.h"
 #include "content/mesh/MeshBaker.h"
 #include "content/mesh/NullMeshLoader.h"
+#include "content/scene/DefinitionCache.h"
 #include "content/scene/SceneLoading.h"
 #include "content/texture/DdsImageLoader.h"
 #include "content/texture/TextureAnimation.h"
@@ -19,12 +20,17 @@
 #include "core/Settings.h"
 #include "core/SettingsFolder.h"
 #include "core/Timer.h"
+#include "core/attributes/AttributeSet.h"
 #include "core/jobs/WorkerPool.h"
+#include "core/language/LanguageManager.h"
 #include "core/log/Log.h"
 #include "core/log/LogManager.h"
 #include "core/platform/Platform.h"
+#include "core/util/TextUtils.h"
 #include "gui/GUIElementFactory.h"
 #include "gui/ScreenManager.h"
+#include "gui/font/CGUITTFont.h"
+#include "input/InputActionMap.h"
 #include "input/InputManager.h"
 #include "levels/LevelManager.h"
 #include "levels/LoadingScreen.h"
@@ -55,6 +61,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -286,8 +293,10 @@ int Game::preInit()
     m_soundManager->setVibrationLevel(m_settings->getInt("Gamepad_VibrationLevel") * 0.1f);
     m_soundManager->initAudio();
 
-    // The LanguageManager is made here by the language services once they exist.
     logStep("Creating LanguageManager.");
+    connectLanguageServices();
+    createLanguageManager();
+    m_settings->valueChanged.addHandler(this, &Game::onSettingChanged);
 
     logStep("EndPreInit");
     return 0;
@@ -364,9 +373,9 @@ int Game::init2()
     logStep("Initializing SaveManager.");
     m_saveManager->init();
 
-    // The LanguageManager is made again here, with the settings and the save in place, by
-    // the language services once they exist.
+    // Made again now that the action map exists: this one has the generated "$Input" keys.
     logStep("Creating LanguageManager.");
+    createLanguageManager();
 
     m_levelManager->loadProgressConfig();
     m_settings->updateWindowCaption(m_device);
@@ -486,6 +495,62 @@ void Game::connectLevelHooks()
             if (m_saveManager)
                 m_saveManager->syncChallengeStats();
         };
+}
+
+void Game::connectLanguageServices()
+{
+    LanguageServices& services = languageServices();
+    services.trueTypeFont = [](const irr::io::path& file, irr::u32 pixelSize) -> irr::gui::IGUIFont* {
+        return CGUITTFont::getFont(file, pixelSize, 0);
+    };
+    services.actionNames = [](std::vector<std::string>& names) {
+        InputManager* input = InputManager::getInstance();
+        InputActionMap* map = input ? input->getActionMap(0, 0) : nullptr;
+        if (!map)
+            return false;
+        for (irr::s32 i = 0; i < map->getActionCount(); ++i)
+            names.emplace_back(map->getActionName(i).c_str());
+        return true;
+    };
+    services.emojiNames = [] {
+        std::vector<std::string> names;
+        const irr::core::stringc path = "Content/Definitions/Emoji.xml";
+        std::error_code error;
+        if (!std::filesystem::exists(path.c_str(), error))
+            return names;
+        DefinitionCache definitions;
+        if (Definition* emoji = definitions.get(path))
+            for (irr::s32 i = 1; i < static_cast<irr::s32>(emoji->attributes->getAttributeCount()); ++i)
+                names.emplace_back(emoji->attributes->getAttributeName(i));
+        return names;
+    };
+    services.refreshLocalizedData = [this] {
+        if (m_levelManager)
+            m_levelManager->loadProgressConfig();
+    };
+}
+
+void Game::createLanguageManager()
+{
+    m_languageManager.reset();
+    m_languageManager = std::make_unique<LanguageManager>();
+    LanguageManager::setInstance(m_languageManager.get());
+}
+
+void Game::onSettingChanged(const char* key, const SettingValue& value)
+{
+    // The manager itself writes the setting while it loads and when it corrects an unknown
+    // name; only a real change of language reloads.
+    static bool reloading = false;
+    if (reloading || !m_languageManager || !key || std::strcmp(key, "Game_Language") != 0 || !value.wideText)
+        return;
+    const irr::u32 index = m_languageManager->getLanguageIndex(value.wideText);
+    if (!equalsIgnoringAsciiCase(m_languageManager->getLanguage(index).folderName.c_str(), value.wideText))
+        return;
+    reloading = true;
+    CGUITTFont::releaseUnusedFonts();
+    m_languageManager->reload();
+    reloading = false;
 }
 
 void Game::registerMeshLoaders(irr::scene::ISceneManager* sceneManager)
@@ -868,6 +933,8 @@ int Game::shutdown()
     // The run state outlives the pool (and this Game): its handler goes with it.
     if (m_workerPool)
         runState().initialized.removeHandler(m_workerPool.get(), &WorkerPool::onGameInitFinished);
+    // Fonts hold the driver of this run; a restart makes a new one.
+    CGUITTFont::destroyFontCaches();
     m_workerPool.reset();
     m_contentDecoder.reset();       // after the pool, whose last jobs complete through it
     TextureAnimation::clearCache(); // its prototypes point at this driver's textures
@@ -888,7 +955,9 @@ int Game::shutdown()
 
     m_logManager.reset();
     m_saveManager.reset();
-    m_languageManager = nullptr; // owned by the language services
+    LanguageManager::setInstance(nullptr);
+    m_languageManager.reset();
+    languageServices() = LanguageServices();
     runState().gameTimer = nullptr;
     m_gameTimer.reset();
     m_profilingManager.reset();

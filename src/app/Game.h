@@ -47,6 +47,7 @@ class ProfilingManager;
 class SaveManager;
 class ScreenManager;
 class Settings;
+struct SettingValue;
 class ShaderManager;
 class SoundManager;
 class Timer;
@@ -132,7 +133,7 @@ public:
     EffectHandler* getEffectHandler() const { return m_effectHandler.get(); }
     SoundManager* getSoundManager() const { return m_soundManager.get(); }
     Settings* getSettings() const { return m_settings.get(); }
-    LanguageManager* getLanguageManager() const { return m_languageManager; }
+    LanguageManager* getLanguageManager() const { return m_languageManager.get(); }
     Platform* getPlatform() const { return m_platform.get(); }
     LogManager* getLogManager() const { return m_logManager.get(); }
     SaveManager* getSaveManager() const { return m_saveManager.get(); }
@@ -217,6 +218,11 @@ private:
     void setDevice(irr::IrrlichtDevice* newDevice);
     void connectLevelHooks();
     void wireHandlers();
+    // Fills the services through which the languages reach the fonts, actions and emoji.
+    void connectLanguageServices();
+    void createLanguageManager();
+    // A new Game_Language switches every localised text and font at once.
+    void onSettingChanged(const char* key, const SettingValue& value);
 
     irr::IrrlichtDevice* m_device = nullptr; // the Game holds one reference
     // The device's event receiver: log lines to the LogManager, the rest to the InputManager.
@@ -238,7 +244,7 @@ private:
     std::vector<std::unique_ptr<CameraManager>> m_cameras;
     std::unique_ptr<SoundManager> m_soundManager;
     std::unique_ptr<Settings> m_settings;
-    LanguageManager* m_languageManager = nullptr;           // made by the language services
+    std::unique_ptr<LanguageManager> m_languageManager;
     std::unique_ptr<Platform> m_platform;                   // survives restarts
     std::unique_ptr<DisplayConnection> m_displayConnection; // survives restarts; see DeviceCreation.h
     std::unique_ptr<LogManager> m_logManager;

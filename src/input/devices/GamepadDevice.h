@@ -6,6 +6,7 @@
 // A pad that stops answering is disconnected at once; pads are looked for again every five
 // seconds and whenever the platform reports a device change.
 
+#include "core/language/LanguageShortcuts.h"
 #include "input/InputDevice.h"
 #include "platform/input/ControllerTypes.h"
 
@@ -30,6 +31,8 @@ public:
     bool wasPressed(const InputBinding& binding) override;
     irr::s32 getDeviceType() override { return 4; }
     irr::core::stringw getName() override { return L"Gamepad"; }
+    // The player's language names the device; without a text for it, its plain name.
+    irr::core::stringw getDisplayName() override { return *getStringLiteral(250) ? getStringLiteral(250) : getName(); }
     void initButtonNames() override;
     irr::s32 getButtonCount() override { return 28; }
     irr::s32 getStandardButtonIndex(irr::s32 buttonIndex) override;

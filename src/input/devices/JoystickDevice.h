@@ -7,6 +7,7 @@
 // and left to the gamepad device. The state of the current and of the last frame is kept per
 // joystick; a device change rescans the list one second later.
 
+#include "core/language/LanguageShortcuts.h"
 #include "input/InputDevice.h"
 #include "platform/input/ControllerTypes.h"
 
@@ -35,6 +36,8 @@ public:
     bool wasPressed(const InputBinding& binding) override;
     irr::s32 getDeviceType() override { return 3; }
     irr::core::stringw getName() override { return L"Joystick"; }
+    // The player's language names the device; without a text for it, its plain name.
+    irr::core::stringw getDisplayName() override { return *getStringLiteral(252) ? getStringLiteral(252) : getName(); }
     void initButtonNames() override;
     irr::s32 getButtonCount() override { return 60; }
     irr::s32 getStandardButtonIndex(irr::s32 buttonIndex) override;

@@ -3,6 +3,7 @@
 // The keyboard: one ButtonState per engine key code (equal to the virtual-key codes), fed by
 // the engine's key events, and the table of "KEY_" names that the remapping file stores.
 
+#include "core/language/LanguageShortcuts.h"
 #include "input/InputDevice.h"
 
 namespace irr {
@@ -20,6 +21,8 @@ public:
     bool wasPressed(const InputBinding& binding) override;
     irr::s32 getDeviceType() override { return 1; }
     irr::core::stringw getName() override { return L"Keyboard"; }
+    // The player's language names the device; without a text for it, its plain name.
+    irr::core::stringw getDisplayName() override { return *getStringLiteral(76) ? getStringLiteral(76) : getName(); }
     void initButtonNames() override;
     irr::s32 getButtonCount() override { return kKeyCount; }
     irr::s32 getStandardButtonIndex(irr::s32) override { return 0; }
