@@ -501,22 +501,30 @@ bool PhysicsManager::addBoxShapeIfBox(PxRigidActor& actor, irr::scene::IMeshBuff
         centre += c;
     centre *= 0.125f;
 
-    // The box's axes are the three edges from one corner to its nearest neighbours; they must
-    // be square to each other, and every corner must sit on the box they span.
+    // The box's axes are the shortest edges from one corner that stand square to each other
+    // (a face diagonal can be shorter than the longest edge); every corner must then sit on
+    // the box they span.
     std::vector<PxVec3> edges;
     for (std::size_t i = 1; i < corners.size(); ++i)
         edges.push_back(corners[i] - corners[0]);
     std::sort(edges.begin(), edges.end(),
               [](const PxVec3& a, const PxVec3& b) { return a.magnitudeSquared() < b.magnitudeSquared(); });
-    PxVec3 axes[3] = {edges[0], edges[1], edges[2]};
-    for (PxVec3& a : axes) {
-        if (a.magnitude() <= 1e-6f)
-            return false;
-        a.normalize();
-    }
     constexpr float kSquare = 1e-3f;
-    if (std::fabs(axes[0].dot(axes[1])) > kSquare || std::fabs(axes[0].dot(axes[2])) > kSquare
-        || std::fabs(axes[1].dot(axes[2])) > kSquare)
+    PxVec3 axes[3];
+    int found = 0;
+    for (const PxVec3& e : edges) {
+        if (found == 3)
+            break;
+        if (e.magnitude() <= 1e-6f)
+            return false;
+        const PxVec3 unit = e.getNormalized();
+        bool square = true;
+        for (int k = 0; k < found; ++k)
+            square = square && std::fabs(unit.dot(axes[k])) <= kSquare;
+        if (square)
+            axes[found++] = unit;
+    }
+    if (found != 3)
         return false;
     if (axes[0].cross(axes[1]).dot(axes[2]) < 0)
         axes[2] = -axes[2];
