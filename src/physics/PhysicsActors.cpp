@@ -8,6 +8,7 @@
 #include "platform/physics/PxCooking.h"
 #include "platform/physics/PxExtensions.h"
 #include "platform/physics/PxMeshes.h"
+#include "scene/SceneObject.h"
 
 #include <IImage.h>
 #include <IMesh.h>
@@ -588,6 +589,18 @@ void PhysicsManager::setKinematicTarget(PxRigidDynamic* body, const irr::core::v
 {
     if (body)
         body->setKinematicTarget(PxTransform(convertVec3(position), rotationToPxQuat(rotationDegrees)));
+}
+
+void PhysicsManager::applyActorPoseToNode(SceneObject* object, const PxRigidActor* actor)
+{
+    if (!object || !actor)
+        return;
+    const PxTransform pose = actor->getGlobalPose();
+    irr::core::vector3df position = convertVec3(pose.p);
+    if (irr::scene::ISceneNode* parent = object->getParent())
+        position -= parent->getAbsolutePosition();
+    object->setPosition(position);
+    object->setRotation(pxQuatToRotation(pose.q));
 }
 
 PxShape* PhysicsManager::getActorShape(PxU32 index, PxRigidActor* actor)

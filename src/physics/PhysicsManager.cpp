@@ -10,6 +10,7 @@
 #include "platform/physics/PxCooking.h"
 #include "platform/physics/PxExtensions.h"
 #include "platform/physics/PxJoint.h"
+#include "platform/physics/PxParticleBase.h"
 #include "platform/physics/PxTask.h"
 
 #include <ITimer.h>
@@ -541,6 +542,8 @@ void PhysicsManager::releaseActorNow(PxActor* actor)
     if (m_simulationCallback)
         m_simulationCallback->forgetActor(actor);
     disableActorCollision(actor);
+    if (auto* particles = dynamic_cast<PxParticleBase*>(actor))
+        particles->releaseParticles();
     actor->release();
 }
 

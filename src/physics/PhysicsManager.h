@@ -43,6 +43,8 @@ class PxRigidDynamic;
 class PxRigidBody;
 class PxConvexMesh;
 class PxTriangleMesh;
+class PxCloth;
+class PxParticleBase;
 } // namespace px
 
 class PhysicsAllocator;
@@ -166,6 +168,20 @@ public:
     px::PxController* createController(PhysicsUserData* owner, const irr::core::vector3df& position,
                                        const irr::core::vector3df& size, int shapeType,
                                        px::PxControllerBehaviorCallback* behaviour = nullptr);
+    px::PxCloth* createCloth(irr::scene::IMeshBuffer* buffer, const px::PxTransform& pose,
+                             const irr::core::vector3df& scale);
+    px::PxParticleBase* createParticleSystem(px::PxU32 maxParticles, float particleSize, float damping,
+                                             float restitution, float friction, float particleMass, float stiffness,
+                                             float viscosity);
+    // Pins (inverse weight 0) the particles within the radius of the shape; false when the
+    // particles cannot be locked.
+    static bool pinClothParticlesInShape(px::PxCloth* cloth, px::PxShape* shape, float radius);
+    static bool getClothParticlePositions(px::PxCloth* cloth, std::vector<irr::core::vector3df>& out);
+    // Only with one position per particle; unless keepPrevious is set the particles stop.
+    static bool setClothParticlePositions(px::PxCloth* cloth, const std::vector<irr::core::vector3df>& positions,
+                                          bool onlyFree, bool keepPrevious);
+    static void transformClothParticles(px::PxCloth* cloth, const px::PxTransform& transform, bool onlyPinned,
+                                        bool keepPrevious);
     bool addBoxShapeIfBox(px::PxRigidActor& actor, irr::scene::IMeshBuffer* buffer, const irr::core::vector3df& scale,
                           px::PxMaterial* material);
 
@@ -173,6 +189,9 @@ public:
     void setMass(px::PxRigidBody* body, float mass);
     void setKinematicTarget(px::PxRigidDynamic* body, const irr::core::vector3df& position,
                             const irr::core::vector3df& rotationDegrees);
+    // The actor's pose becomes the node's position (relative to its parent's absolute
+    // position) and rotation.
+    static void applyActorPoseToNode(SceneObject* object, const px::PxRigidActor* actor);
     px::PxShape* getActorShape(px::PxU32 index, px::PxRigidActor* actor);
     px::PxU32 getActorFilterWord0(px::PxRigidActor* actor);
     px::PxU32 getActorFilterWord1(px::PxRigidActor* actor);
