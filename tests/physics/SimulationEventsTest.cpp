@@ -77,10 +77,12 @@ TEST_F(SimulationEventsTest, AContactReachesBothObjectsOnTheMainThreadAfterTheFe
         m_physics->fetchSimulation(true);
     }
     ASSERT_EQ(told.size(), 2u);
-    // The second object hears first.
-    EXPECT_EQ(told[0].object, ball);
-    EXPECT_EQ(told[0].other, ground);
-    EXPECT_EQ(told[1].object, ground);
+    // Each object hears of the other once (which of the pair the layer names first follows
+    // its broad phase).
+    EXPECT_TRUE((told[0].object == ball && told[0].other == ground)
+                || (told[0].object == ground && told[0].other == ball));
+    EXPECT_EQ(told[1].object, told[0].other);
+    EXPECT_EQ(told[1].other, told[0].object);
     EXPECT_TRUE(told[0].touching);
     EXPECT_GT(told[0].strength, 0.0f);
     for (std::thread::id id : threads)
@@ -264,4 +266,41 @@ TEST_F(SimulationEventsTest, ACharacterCannotPushADynamicObjectMarkedSo)
         EXPECT_FLOAT_EQ(impulses[0], c.freed ? 0.0f : 5.0f) << c.name;
         EXPECT_FLOAT_EQ(impulses[1], c.freed ? 0.0f : 5.0f) << c.name;
     }
+}
+
+TEST_F(SimulationEventsTest, AContactIsAveragedAndToldToTheSecondObjectFirst)
+{
+    start();
+    PhysicsUserData* ra = nullptr;
+    PhysicsUserData* rb = nullptr;
+    SceneObject* a = makeObject(2013, &ra);
+    SceneObject* b = makeObject(2013, &rb);
+    px::PxRigidDynamic* actorA = addBall(PxVec3(0, 50, 0));
+    px::PxRigidDynamic* actorB = addBall(PxVec3(5, 50, 0));
+    own(actorA, ra);
+    own(actorB, rb);
+
+    px::PxContactPairPoint points[2];
+    points[0].position = PxVec3(0, 1, 0);
+    points[0].impulse = PxVec3(0, 4, 0);
+    points[1].position = PxVec3(2, 1, 0);
+    points[1].impulse = PxVec3(0, 6, 0);
+    px::PxContactPair pair;
+    pair.shapes[0] = actorA->shapes()[0];
+    pair.shapes[1] = actorB->shapes()[0];
+    pair.contactCount = 2;
+    pair.points = points;
+    pair.events = px::PxPairFlag::eNOTIFY_TOUCH_FOUND;
+    px::PxContactPairHeader header;
+    header.actors[0] = actorA;
+    header.actors[1] = actorB;
+    m_physics->getSimulationCallback()->onContact(header, &pair, 1);
+    m_physics->fetchSimulation(true);
+
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[0].object, b);
+    EXPECT_EQ(told[0].other, a);
+    EXPECT_EQ(told[1].object, a);
+    // Force: the summed impulse over the step's time; strength a hundredth of its length.
+    EXPECT_NEAR(told[0].strength, 10.0f / step() * 0.01f, 1e-3f);
 }
