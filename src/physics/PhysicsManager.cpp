@@ -29,6 +29,12 @@ void appendOnce(std::vector<T*>& list, T* item)
     if (std::find(list.begin(), list.end(), item) == list.end())
         list.push_back(item);
 }
+
+template <typename T, typename U>
+void eraseFrom(std::vector<T*>& list, U* item)
+{
+    list.erase(std::remove(list.begin(), list.end(), item), list.end());
+}
 } // namespace
 
 PhysicsServices& physicsServices()
@@ -184,10 +190,7 @@ void PhysicsManager::clearScene()
     // Stepping starts again from the third tick of the next level.
     m_tickCounter = 0;
     m_chainFinished = false;
-    m_perStepForces.clear();
-    m_perStepTorques.clear();
-    m_oneShotForces.clear();
-    m_oneShotTorques.clear();
+    clearForces();
 
     releaseDispatcher();
     if (m_controllerManager)
@@ -298,6 +301,7 @@ void PhysicsManager::accumulateStep(float frameDelta)
             m_accumulator = 0.0f;
             m_lastFrameDelta = 0.0f;
         }
+        std::lock_guard<std::mutex> lock(m_forceMutex);
         m_perStepForces.clear();
         m_perStepTorques.clear();
         return;
@@ -380,10 +384,7 @@ void PhysicsManager::finishSimulation()
     m_simulationStarted = false;
 
     if (m_pendingSteps < 1) {
-        m_perStepForces.clear();
-        m_perStepTorques.clear();
-        m_oneShotForces.clear();
-        m_oneShotTorques.clear();
+        clearForces();
         // The characters' post-step pass runs on the main thread after the fetch.
         m_chainFinished = true;
         m_sync->set();
@@ -452,6 +453,7 @@ void PhysicsManager::queueForce(const PxVec3& force, int mode, PxRigidActor* act
         logFormat("Warning: Physics force of unknown mode %d was not queued", mode);
         return;
     }
+    std::lock_guard<std::mutex> lock(m_forceMutex);
     (perStep ? m_perStepForces : m_oneShotForces).push_back({body, force, mode, position});
 }
 
@@ -466,6 +468,7 @@ void PhysicsManager::queueTorque(const PxVec3& torque, int mode, PxRigidActor* a
         logFormat("Warning: Physics torque of unknown mode %d was not queued", mode);
         return;
     }
+    std::lock_guard<std::mutex> lock(m_forceMutex);
     (perStep ? m_perStepTorques : m_oneShotTorques).push_back({body, torque, mode, PxVec3(0, 0, 0)});
 }
 
@@ -487,6 +490,7 @@ void PhysicsManager::applyQueuedForces(bool clearOneShots)
             if (!f.actor->isKinematic())
                 f.actor->addTorque(f.vector, static_cast<PxForceMode::Enum>(f.mode), true);
     };
+    std::lock_guard<std::mutex> lock(m_forceMutex);
     applyForces(m_oneShotForces);
     if (clearOneShots)
         m_oneShotForces.clear();
@@ -497,13 +501,24 @@ void PhysicsManager::applyQueuedForces(bool clearOneShots)
     applyTorques(m_perStepTorques);
 }
 
+void PhysicsManager::clearForces()
+{
+    std::lock_guard<std::mutex> lock(m_forceMutex);
+    m_perStepForces.clear();
+    m_perStepTorques.clear();
+    m_oneShotForces.clear();
+    m_oneShotTorques.clear();
+}
+
 std::size_t PhysicsManager::getQueuedForceCount() const
 {
+    std::lock_guard<std::mutex> lock(m_forceMutex);
     return m_perStepForces.size() + m_perStepTorques.size() + m_oneShotForces.size() + m_oneShotTorques.size();
 }
 
 void PhysicsManager::forgetForcesOf(const PxActor* actor)
 {
+    std::lock_guard<std::mutex> lock(m_forceMutex);
     for (auto* list : {&m_perStepForces, &m_perStepTorques, &m_oneShotForces, &m_oneShotTorques})
         list->erase(
             std::remove_if(list->begin(), list->end(), [actor](const QueuedForce& f) { return f.actor == actor; }),
@@ -537,6 +552,11 @@ void PhysicsManager::releaseActor(PxActor* actor, bool force, bool defer)
 
 void PhysicsManager::releaseActorNow(PxActor* actor)
 {
+    // A request still listed must not release the actor a second time at the next flush.
+    eraseFrom(m_deferredActors, actor);
+    if (auto* rigid = dynamic_cast<PxRigidActor*>(actor))
+        for (PxShape* s : rigid->shapes())
+            eraseFrom(m_deferredShapes, s);
     clearActorUserData(actor);
     forgetForcesOf(actor);
     if (m_simulationCallback)
@@ -563,6 +583,7 @@ void PhysicsManager::releaseController(PxController* controller, bool force, boo
 
 void PhysicsManager::releaseControllerNow(PxController* controller)
 {
+    eraseFrom(m_deferredControllers, controller);
     if (PxRigidDynamic* actor = controller->getActor()) {
         forgetForcesOf(actor);
         if (m_simulationCallback)
@@ -585,6 +606,7 @@ void PhysicsManager::detachShape(PxShape* shape, bool force, bool defer)
 
 void PhysicsManager::detachShapeNow(PxShape* shape)
 {
+    eraseFrom(m_deferredShapes, shape);
     if (m_simulationCallback)
         m_simulationCallback->forgetShape(shape);
     if (PxRigidActor* actor = shape->getActor())
@@ -598,6 +620,7 @@ void PhysicsManager::releaseJoint(PxJoint* joint, bool force)
     if (!joint)
         return;
     if (force || !m_simulationStarted) {
+        eraseFrom(m_deferredJoints, joint);
         joint->release();
         return;
     }

@@ -301,6 +301,7 @@ private:
     void releaseControllerNow(px::PxController* controller);
     void detachShapeNow(px::PxShape* shape);
     void forgetForcesOf(const px::PxActor* actor);
+    void clearForces();
     float timeScale() const;
     std::vector<px::PxU8>* findCooked(CookCache& cache, const irr::scene::IMesh* mesh, irr::scene::IMeshBuffer* buffer,
                                       const irr::core::vector3df& scale);
@@ -353,6 +354,9 @@ private:
     std::unique_ptr<PhysicsStepTask> m_taskB;
     std::unique_ptr<Timer> m_stepTimer;
     std::recursive_mutex m_finishMutex;
+    // The force lists: a force may be queued from the main thread at any time, while a chain
+    // applies and empties them on a dispatcher thread. Taken after m_finishMutex, never before.
+    mutable std::mutex m_forceMutex;
     std::vector<px::PxU8> m_scratch;
     std::vector<px::PxSimulationStatistics> m_statistics;
     std::vector<QueuedForce> m_perStepForces;

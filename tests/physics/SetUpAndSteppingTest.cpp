@@ -345,3 +345,20 @@ TEST_F(PhysicsManagerTest, ControllersAndShapesAreReleasedTheSameWay)
     EXPECT_EQ(m_physics->getControllerManager()->getNbControllers(), 0u);
     EXPECT_EQ(ball->getNbShapes(), 1u);
 }
+
+TEST_F(PhysicsManagerTest, AForcedReleaseOfADeferredActorReleasesItOnce)
+{
+    start();
+    warmUp();
+    px::PxRigidDynamic* ball = addBall(PxVec3(0, 5, 0));
+    ball->createShape(px::PxSphereGeometry(0.2f), *m_physics->getDefaultMaterial(0));
+    m_physics->detachShape(ball->shapes()[1], false, true);
+    m_physics->releaseActor(ball, false, true);
+    EXPECT_EQ(m_physics->getDeferredCount(), 2u);
+    // The later forced release takes the actor and its listed shape off the lists; the flush
+    // must not release them again.
+    m_physics->releaseActor(ball, true);
+    EXPECT_EQ(m_physics->getDeferredCount(), 0u);
+    EXPECT_EQ(m_physics->getScene()->getNbActors(px::PxActorTypeSelectionFlag::eRIGID_DYNAMIC), 0u);
+    tick(1);
+}
