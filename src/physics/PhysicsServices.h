@@ -38,6 +38,13 @@ enum PhysicsRaycastSetting : unsigned
     RaycastPickable = 4, // a pickable object blocks every unfiltered query
 };
 
+// How a character's controller treats what it hits (the characters' two hit-mode flags).
+enum PhysicsCharacterHitMode : unsigned
+{
+    CharacterHitModeA = 1,
+    CharacterHitModeB = 2,
+};
+
 struct PhysicsServices
 {
     // ---- the game (empty: not quitting, gameplay runs, no developer tools) ----
@@ -60,6 +67,17 @@ struct PhysicsServices
     std::function<bool(SceneObject* object, SceneObject* other)> shouldCollideWith;
     // PhysicsRaycastSetting bits of a physics object (empty: 0).
     std::function<unsigned(SceneObject* object)> raycastSettings;
+    // The hit-mode bits of a character (empty: 0).
+    std::function<unsigned(SceneObject* character)> characterHitMode;
+    // Whether a dynamic object will not be pushed by characters now (moved by hand this
+    // frame, attached, sliding off; empty: it can be pushed).
+    std::function<bool(SceneObject* object)> refusesPush;
+    // A character's controller hit an object's shape (main thread, during its move): the
+    // character keeps its ground and wall records. pushed says the object was pushed.
+    std::function<void(SceneObject* character, SceneObject* object, bool ground, bool pushed,
+                       const irr::core::vector3df& normal, const irr::core::vector3df& point, px::PxShape* shape,
+                       unsigned triangle)>
+        controllerShapeHit;
     // Whether the segment meets a triangle of the object's mesh (empty: it does).
     std::function<bool(SceneObject* object, const irr::core::line3df& segment)> segmentHitsMesh;
 

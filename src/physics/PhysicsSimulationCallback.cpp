@@ -1,5 +1,6 @@
 #include "physics/PhysicsSimulationCallback.h"
 
+#include "physics/PhysicsFilter.h"
 #include "physics/PhysicsManager.h"
 #include "physics/PhysicsServices.h"
 #include "physics/PhysicsUserData.h"
@@ -215,19 +216,50 @@ void PhysicsSimulationCallback::onShapeHit(const PxControllerShapeHit& hit)
     if (m_manager.isClearing() || !hit.shape || !hit.controller)
         return;
     PhysicsUserData* record = physicsRecordOf(hit.shape);
-    if (!record)
+    if (!record || !record->owner)
         return;
     constexpr PxU32 kHitCategories = 1 | 2 | 4 | 16;
-    if (!(hit.shape->getSimulationFilterData().word0 & kHitCategories))
+    const PxFilterData words = hit.shape->getSimulationFilterData();
+    if (!(words.word0 & kHitCategories))
         return;
-    // The ground, wall and push rules belong to the characters and join with them; the hit
-    // itself reaches both objects with the other events.
+    PhysicsUserData* character = physicsRecord(hit.controller->getUserData());
+    SceneObject* characterObject = character ? character->owner : nullptr;
+    const PhysicsServices& services = physicsServices();
+
+    const PxVec3 up = hit.controller->getUpDirection();
+    const bool ground = -up.dot(hit.dir) >= 0.9f;
+    const irr::core::vector3df point(static_cast<float>(hit.worldPos.x), static_cast<float>(hit.worldPos.y),
+                                     static_cast<float>(hit.worldPos.z));
+    const unsigned mode = services.characterHitMode && characterObject ? services.characterHitMode(characterObject) : 0;
+    const bool dynamic = record->physicsState == 2;
+    bool pushed = false;
+    if (dynamic && !(mode & (CharacterHitModeA | CharacterHitModeB))) {
+        const bool refused = (words.word1 & FilterOption::CharactersCantPush)
+                             || (services.refusesPush && services.refusesPush(record->owner));
+        if (!refused) {
+            // A push by how fast the character moves, within bounds that keep light objects
+            // from flying off and heavy ones from standing still.
+            float delta = services.characterFrameDelta ? services.characterFrameDelta() : globalPhysicsStep;
+            if (!(delta > 0.0f))
+                delta = globalPhysicsStep;
+            const float magnitude = std::clamp(hit.length / delta * 30.0f, 500.0f, 2000.0f);
+            const PxVec3 direction = ((hit.dir - hit.worldNormal) * 0.5f).getNormalized();
+            m_manager.queueForce(direction * magnitude, PxForceMode::eFORCE, hit.actor, true,
+                                 PxVec3(point.X, point.Y, point.Z));
+            pushed = true;
+        }
+    }
+    // The character's own ground and wall records.
+    if (services.controllerShapeHit && characterObject)
+        services.controllerShapeHit(characterObject, record->owner, ground, pushed, toIrr(hit.worldNormal), point,
+                                    hit.shape, hit.triangleIndex);
+    if (mode & CharacterHitModeA)
+        return;
     PhysicsContactEvent* e = takeEventRecord(PhysicsContactEvent::ShapeHit);
     e->first = hit.shape;
     e->second = hit.controller;
     e->position = toIrr(hit.worldNormal);
-    e->secondPosition = irr::core::vector3df(static_cast<float>(hit.worldPos.x), static_cast<float>(hit.worldPos.y),
-                                             static_cast<float>(hit.worldPos.z));
+    e->secondPosition = point;
 }
 
 void PhysicsSimulationCallback::onControllerHit(const PxControllersHit& hit)

@@ -304,3 +304,74 @@ TEST_F(SimulationEventsTest, AContactIsAveragedAndToldToTheSecondObjectFirst)
     // Force: the summed impulse over the step's time; strength a hundredth of its length.
     EXPECT_NEAR(told[0].strength, 10.0f / step() * 0.01f, 1e-3f);
 }
+
+TEST_F(SimulationEventsTest, ACharacterPushesADynamicObjectWithinBounds)
+{
+    start();
+    warmUp();
+    PhysicsUserData* characterRecord = nullptr;
+    SceneObject* character = makeObject(2030, &characterRecord);
+    px::PxController* controller = m_physics->createController(characterRecord, {0, 1, 0}, {1, 2, 1}, 1);
+    ASSERT_NE(controller, nullptr);
+    physicsServices().characterFrameDelta = [] { return 1.0f / 60.0f; };
+    unsigned mode = 0;
+    physicsServices().characterHitMode = [&](SceneObject*) { return mode; };
+    int recorded = 0;
+    physicsServices().controllerShapeHit = [&](SceneObject* c, SceneObject*, bool ground, bool,
+                                               const irr::core::vector3df&, const irr::core::vector3df&, px::PxShape*,
+                                               unsigned) {
+        EXPECT_EQ(c, character);
+        EXPECT_FALSE(ground);
+        ++recorded;
+    };
+
+    struct Case
+    {
+        const char* name;
+        px::PxU32 word1;
+        unsigned mode;
+        float length;
+        float expectedPush; // 0: none
+        bool queued;        // a hit record for the two objects
+    };
+    const Case cases[] = {
+        {"a slow push is the lower bound, not 18", 399, 0, 0.01f, 500.0f, true},
+        {"a fast push is the upper bound", 399, 0, 5.0f, 2000.0f, true},
+        {"characters cannot push it", 399 | 1024, 0, 1.0f, 0.0f, true},
+        {"hit mode B does not push", 399, CharacterHitModeB, 1.0f, 0.0f, true},
+        {"hit mode A does not push and queues nothing", 399, CharacterHitModeA, 1.0f, 0.0f, false},
+    };
+    for (const Case& c : cases) {
+        PhysicsUserData* crateRecord = nullptr;
+        makeObject(2013, &crateRecord);
+        crateRecord->physicsState = 2;
+        px::PxRigidDynamic* crate = addBall(PxVec3(3, 1, 0));
+        m_physics->setActorFilterData(crate, 1, c.word1);
+        own(crate, crateRecord);
+        mode = c.mode;
+        crate->setLinearVelocity(PxVec3(0, 0, 0));
+        m_physics->setGravity({0, 0, 0});
+
+        px::PxControllerShapeHit hit;
+        hit.controller = controller;
+        hit.shape = crate->shapes()[0];
+        hit.actor = crate;
+        hit.dir = PxVec3(1, 0, 0);
+        hit.worldNormal = PxVec3(-1, 0, 0);
+        hit.length = c.length;
+        hit.worldPos = px::PxExtendedVec3(2.5, 1, 0);
+        const std::size_t queuedBefore = m_physics->getSimulationCallback()->getQueuedCount();
+        m_physics->getSimulationCallback()->onShapeHit(hit);
+        EXPECT_EQ(m_physics->getSimulationCallback()->getQueuedCount() - queuedBefore, c.queued ? 1u : 0u) << c.name;
+        EXPECT_EQ(m_physics->getQueuedForceCount(), c.expectedPush > 0 ? 1u : 0u) << c.name;
+
+        // One step of the per-step force: v = F / m x dt along +x.
+        const float mass = crate->getMass();
+        m_physics->accumulateStep(step());
+        m_physics->beginSimulation();
+        m_physics->fetchSimulation(true);
+        EXPECT_NEAR(crate->getLinearVelocity().x, c.expectedPush / mass * step(), 0.05f) << c.name;
+        m_physics->releaseActor(crate);
+    }
+    EXPECT_EQ(recorded, 5);
+}
