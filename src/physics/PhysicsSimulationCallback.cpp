@@ -266,6 +266,11 @@ void PhysicsSimulationCallback::onControllerHit(const PxControllersHit& hit)
 {
     if (m_manager.isClearing() || !hit.controller || !hit.other)
         return;
+    const PhysicsServices& services = physicsServices();
+    PhysicsUserData* character = physicsRecord(hit.controller->getUserData());
+    if (character && character->owner && services.characterHitMode
+        && (services.characterHitMode(character->owner) & CharacterHitModeA))
+        return;
     PhysicsContactEvent* e = takeEventRecord(PhysicsContactEvent::ControllerHit);
     e->first = hit.controller;
     e->second = hit.other;

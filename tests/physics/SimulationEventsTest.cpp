@@ -375,3 +375,31 @@ TEST_F(SimulationEventsTest, ACharacterPushesADynamicObjectWithinBounds)
     }
     EXPECT_EQ(recorded, 5);
 }
+
+TEST_F(SimulationEventsTest, TwoCharactersThatMeetAreToldOfEachOther)
+{
+    start();
+    PhysicsUserData* ra = nullptr;
+    PhysicsUserData* rb = nullptr;
+    SceneObject* a = makeObject(2030, &ra);
+    SceneObject* b = makeObject(2030, &rb);
+    px::PxController* ca = m_physics->createController(ra, {0, 1, 0}, {1, 2, 1}, 1);
+    px::PxController* cb = m_physics->createController(rb, {3, 1, 0}, {1, 2, 1}, 0);
+    ASSERT_NE(ca, nullptr);
+    ASSERT_NE(cb, nullptr);
+    unsigned mode = CharacterHitModeA;
+    physicsServices().characterHitMode = [&](SceneObject*) { return mode; };
+    px::PxControllersHit hit;
+    hit.controller = ca;
+    hit.other = cb;
+    m_physics->getSimulationCallback()->onControllerHit(hit);
+    EXPECT_EQ(m_physics->getSimulationCallback()->getQueuedCount(), 0u);
+    mode = 0;
+    m_physics->getSimulationCallback()->onControllerHit(hit);
+    m_physics->fetchSimulation(true);
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[0].object, a);
+    EXPECT_EQ(told[0].other, b);
+    EXPECT_EQ(told[1].object, b);
+    EXPECT_TRUE(told[0].touching);
+}
