@@ -544,6 +544,7 @@ void PhysicsManager::releaseActor(PxActor* actor, bool force, bool defer)
         return;
     clearActorUserData(actor);
     if (force || (!m_simulationStarted && !defer)) {
+        waitBeforeForcedRelease(force);
         releaseActorNow(actor);
         return;
     }
@@ -575,6 +576,7 @@ void PhysicsManager::releaseController(PxController* controller, bool force, boo
     if (controller->getActor())
         controller->getActor()->userData = nullptr;
     if (force || (!m_simulationStarted && !defer)) {
+        waitBeforeForcedRelease(force);
         releaseControllerNow(controller);
         return;
     }
@@ -598,6 +600,7 @@ void PhysicsManager::detachShape(PxShape* shape, bool force, bool defer)
         return;
     shape->userData = nullptr;
     if (force || (!m_simulationStarted && !defer)) {
+        waitBeforeForcedRelease(force);
         detachShapeNow(shape);
         return;
     }
@@ -620,11 +623,20 @@ void PhysicsManager::releaseJoint(PxJoint* joint, bool force)
     if (!joint)
         return;
     if (force || !m_simulationStarted) {
+        waitBeforeForcedRelease(force);
         eraseFrom(m_deferredJoints, joint);
         joint->release();
         return;
     }
     appendOnce(m_deferredJoints, joint);
+}
+
+void PhysicsManager::waitBeforeForcedRelease(bool force)
+{
+    // A body cannot leave the scene while a step runs, and the step's reports must not meet
+    // a body half released: a forced release waits for the chain.
+    if (force && m_simulationStarted)
+        settleSimulation();
 }
 
 void PhysicsManager::flushDeferredReleases()

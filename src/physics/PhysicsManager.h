@@ -297,6 +297,7 @@ private:
     void startStep();
     void appendStatistics(bool capped);
     void flushDeferredReleases();
+    void waitBeforeForcedRelease(bool force);
     void releaseActorNow(px::PxActor* actor);
     void releaseControllerNow(px::PxController* controller);
     void detachShapeNow(px::PxShape* shape);

@@ -362,3 +362,20 @@ TEST_F(PhysicsManagerTest, AForcedReleaseOfADeferredActorReleasesItOnce)
     EXPECT_EQ(m_physics->getScene()->getNbActors(px::PxActorTypeSelectionFlag::eRIGID_DYNAMIC), 0u);
     tick(1);
 }
+
+TEST_F(PhysicsManagerTest, AForcedReleaseDuringAChainWaitsForIt)
+{
+    start(2);
+    addGround();
+    std::vector<px::PxRigidDynamic*> balls;
+    for (int i = 0; i < 40; ++i)
+        balls.push_back(addBall(PxVec3(float(i % 6), 1.0f + float(i), float(i / 6))));
+    warmUp();
+    m_physics->accumulateStep(10.0f * step());
+    m_physics->beginSimulation();
+    m_physics->releaseActor(balls.back(), true);
+    EXPECT_FALSE(m_physics->isSimulating());
+    EXPECT_EQ(m_physics->getScene()->getNbActors(px::PxActorTypeSelectionFlag::eRIGID_DYNAMIC), 39u);
+    m_physics->fetchSimulation(true);
+    EXPECT_EQ(m_physics->getStatistics().size(), 10u);
+}
