@@ -56,6 +56,7 @@ TEST_F(PhysicsManagerTest, ClothIsMadeFromAMeshBufferAndItsParticlesCanBePinnedA
     ASSERT_TRUE(PhysicsManager::getClothParticlePositions(cloth, moved));
     EXPECT_FLOAT_EQ(moved[0].Y, after[0].Y + 1.0f);
     EXPECT_EQ(moved[1], after[1]);
+    post->release(); // never in the scene
     sheet->drop();
 }
 
