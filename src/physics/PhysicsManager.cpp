@@ -374,6 +374,14 @@ void PhysicsManager::appendStatistics(bool capped)
 
 void PhysicsManager::finishSimulation()
 {
+    // Off the chain (the restart path) the step tasks are not ours to drive: a worker may
+    // still be handing the last completion on. Waiting for the chain's end is the same
+    // finish without the race.
+    settleSimulation();
+}
+
+void PhysicsManager::completeChainStep()
+{
     std::lock_guard<std::recursive_mutex> lock(m_finishMutex);
     if (!m_fetchPending || !m_scene)
         return;

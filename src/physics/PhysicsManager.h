@@ -103,9 +103,11 @@ public:
     // At the start of the tick: waits for the chain, then delivers events and flushes the
     // deferred releases. Without wait it returns at once while the chain still runs.
     virtual void fetchSimulation(bool wait);
-    // The completion of one step (dispatcher thread); starts the next step of the chain or
-    // signals its end. On the main thread (a restart) it fetches a step left unfetched.
+    // On the main thread (a restart): waits for a running chain and fetches what it left.
     virtual void finishSimulation();
+    // The completion of one step, run by the step task on a dispatcher thread: starts the
+    // next step of the chain or signals its end.
+    void completeChainStep();
     void resetStepLength() { m_stepLength = globalPhysicsStep; }
     float getStepDelta() const;
     bool isSimulating() const { return m_simulationStarted; }

@@ -35,4 +35,4 @@ void PhysicsAssertHandler::operator()(const char* expression, const char* file, 
     std::abort();
 }
 
-void PhysicsStepTask::run() { m_manager.finishSimulation(); }
+void PhysicsStepTask::run() { m_manager.completeChainStep(); }
