@@ -22,14 +22,20 @@ constexpr float kDebugFarDistance = 50.0f;
 void PhysicsManager::toggleDebugVisualization()
 {
     m_debugVisualization = !m_debugVisualization;
+    applyDebugVisualization();
+}
+
+void PhysicsManager::applyDebugVisualization()
+{
     if (!m_scene)
         return;
     const float on = m_debugVisualization ? 1.0f : 0.0f;
-    m_scene->setVisualizationParameter(PxVisualizationParameter::eSCALE, m_debugVisualization && m_physics
-                                                                             ? m_physics->getTolerancesScale().length
-                                                                             : 0.0f);
+    const float scale = m_debugVisualization && m_physics ? m_physics->getTolerancesScale().length : 0.0f;
+    m_scene->setVisualizationParameter(PxVisualizationParameter::eSCALE, scale);
     m_scene->setVisualizationParameter(PxVisualizationParameter::eCOLLISION_SHAPES, on);
     m_scene->setVisualizationParameter(PxVisualizationParameter::eCULL_BOX, on);
+    if (!m_debugVisualization)
+        m_debugLineCount = 0;
 }
 
 void PhysicsManager::addDebugChunk()

@@ -153,6 +153,7 @@ bool PhysicsManager::createScene()
         return false;
     }
     m_controllerManager = PxCreateControllerManager(*m_scene, false);
+    applyDebugVisualization();
     return true;
 }
 

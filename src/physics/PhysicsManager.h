@@ -293,6 +293,8 @@ private:
     };
 
     void clearScene();
+    // The scene's visualisation as the debug flag says (a new scene starts without).
+    void applyDebugVisualization();
     void releaseDispatcher();
     // Waits until no step chain runs and nothing is left unfetched.
     void settleSimulation();

@@ -63,6 +63,15 @@ TEST_F(DebugViewTest, OffComputesCopiesAndDrawsNothing)
     tick(1);
     EXPECT_GT(m_physics->getDebugLineCount(), 0);
 
+    // The next level's scene shows its lines too.
+    m_physics->onLevelUnloaded();
+    scene = m_physics->getScene();
+    EXPECT_FLOAT_EQ(scene->getVisualizationParameter(px::PxVisualizationParameter::eCOLLISION_SHAPES), 1.0f);
+    addBall(PxVec3(0, 5, 0));
+    tick(1);
+    tick(1);
+    EXPECT_GT(m_physics->getDebugLineCount(), 0);
+
     m_physics->toggleDebugVisualization();
     EXPECT_FLOAT_EQ(scene->getVisualizationParameter(px::PxVisualizationParameter::eSCALE), 0.0f);
     EXPECT_FLOAT_EQ(scene->getVisualizationParameter(px::PxVisualizationParameter::eCOLLISION_SHAPES), 0.0f);
