@@ -230,6 +230,11 @@ public:
     bool overlapAll(const px::PxGeometry& geometry, const px::PxTransform& pose,
                     const px::PxQueryFilterData& filterData = px::PxQueryFilterData(),
                     px::PxQueryFilterCallback* filterCall = nullptr);
+    // Whether the condition expression holds for the object hit; false for an empty text or
+    // a hit on no physics object.
+    bool testHitExpression(const px::PxQueryHit& hit, const char* expression);
+    // The key of the material of the hit triangle (the splat-map channel), 0 without one.
+    static int getHitMaterialKey(const px::PxQueryHit& hit);
     const std::vector<px::PxRaycastHit>& getRaycastTouches() const { return m_raycastTouches; }
     const std::vector<px::PxOverlapHit>& getOverlapTouches() const { return m_overlapTouches; }
 

@@ -2,6 +2,10 @@
 #include "physics/PhysicsConversions.h"
 #include "physics/PhysicsManager.h"
 #include "physics/PhysicsServices.h"
+#include "platform/physics/PxRigidActor.h"
+
+#include <cstdint>
+#include <cstring>
 
 using namespace px;
 
@@ -109,4 +113,26 @@ bool PhysicsManager::overlapAll(const PxGeometry& geometry, const PxTransform& p
     m_scene->overlap(geometry, pose, buffer, data, filterCall);
     m_overlapTouches.resize(buffer.getNbTouches());
     return !m_overlapTouches.empty();
+}
+
+int PhysicsManager::getHitMaterialKey(const PxQueryHit& hit)
+{
+    if (!hit.shape)
+        return 0;
+    PxMaterial* material = hit.shape->getMaterialFromInternalFaceIndex(hit.faceIndex);
+    return material ? static_cast<int>(reinterpret_cast<std::intptr_t>(material->userData)) : 0;
+}
+
+bool PhysicsManager::testHitExpression(const PxQueryHit& hit, const char* expression)
+{
+    if (!expression || !*expression)
+        return false;
+    SceneObject* object = getPhysicsObject(hit.shape);
+    if (!object)
+        object = getPhysicsObject(hit.actor);
+    const PhysicsServices& services = physicsServices();
+    if (!object || !services.evaluateHitExpression)
+        return false;
+    const int key = std::strstr(expression, "Material") ? getHitMaterialKey(hit) : -1;
+    return services.evaluateHitExpression(object, expression, key);
 }

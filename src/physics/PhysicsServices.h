@@ -78,6 +78,10 @@ struct PhysicsServices
                        const irr::core::vector3df& normal, const irr::core::vector3df& point, px::PxShape* shape,
                        unsigned triangle)>
         controllerShapeHit;
+    // The value of a condition expression on the object met by a query. materialKey is the
+    // key of the material of the triangle that was hit (0 for shapes without one), or -1 when
+    // the expression does not ask for a material (empty: false).
+    std::function<bool(SceneObject* object, const char* expression, int materialKey)> evaluateHitExpression;
     // Whether the segment meets a triangle of the object's mesh (empty: it does).
     std::function<bool(SceneObject* object, const irr::core::line3df& segment)> segmentHitsMesh;
 

@@ -4,6 +4,11 @@
 #include "physics/PhysicsFilter.h"
 #include "scene/SceneObject.h"
 
+#include <IImage.h>
+#include <IVideoDriver.h>
+
+#include <string>
+
 using namespace phystest;
 using irr::core::vector3df;
 using px::PxFilterData;
@@ -233,4 +238,40 @@ TEST_F(PhysicsQueryTest, QueriesOfEveryKind)
     EXPECT_FALSE(m_physics->raycast(PxVec3(-10, 0, 0), PxVec3(1, 0, 0), 100, px::PxHitFlag::eDEFAULT, ray));
     EXPECT_FALSE(m_physics->overlapAll(px::PxBoxGeometry(10, 1, 1), px::PxTransform()));
     EXPECT_EQ(hitObject(), nullptr);
+}
+
+TEST_F(PhysicsQueryTest, AHitExpressionLearnsTheMaterialUnderTheHit)
+{
+    // A splat-mapped ground: the left half red (key 1), the right half green (key 2).
+    irr::video::IImage* image = driver()->createImage(irr::video::ECF_A8R8G8B8, irr::core::dimension2du(2, 1));
+    image->setPixel(0, 0, irr::video::SColor(255, 200, 0, 0));
+    image->setPixel(1, 0, irr::video::SColor(255, 0, 200, 0));
+    irr::scene::SMesh* grid = makeGridMesh(4, 4.0f);
+    px::PxRigidActor* ground =
+        m_physics->createTriangleMeshActor(px::PxTransform(), grid, {1, 1, 1}, 1, 0, 0.5f, true, image);
+    PhysicsUserData* record = nullptr;
+    SceneObject* terrain = makeObject(2013, &record);
+    own(ground, record);
+    image->drop();
+    grid->drop();
+
+    std::vector<std::pair<std::string, int>> asked;
+    physicsServices().evaluateHitExpression = [&](SceneObject* o, const char* text, int key) {
+        EXPECT_EQ(o, terrain);
+        asked.emplace_back(text, key);
+        return key == 2;
+    };
+    auto hitAt = [&](float x) {
+        px::PxRaycastHit hit;
+        EXPECT_TRUE(m_physics->raycast(PxVec3(x, 5, 2), PxVec3(0, -1, 0), 10, px::PxHitFlag::eDEFAULT, hit));
+        return hit;
+    };
+    EXPECT_FALSE(m_physics->testHitExpression(hitAt(1), "MaterialGrass"));
+    EXPECT_TRUE(m_physics->testHitExpression(hitAt(3), "MaterialGrass"));
+    EXPECT_FALSE(m_physics->testHitExpression(hitAt(3), "Tag Wood"));
+    EXPECT_FALSE(m_physics->testHitExpression(hitAt(3), ""));
+    ASSERT_EQ(asked.size(), 3u);
+    EXPECT_EQ(asked[0].second, 1);
+    EXPECT_EQ(asked[1].second, 2);
+    EXPECT_EQ(asked[2].second, -1); // no material asked for
 }
