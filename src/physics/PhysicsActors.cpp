@@ -299,6 +299,32 @@ PxRigidActor* PhysicsManager::createActor(const PxTransform& pose, const PxTrans
     return actor;
 }
 
+PxRigidActor* PhysicsManager::createObjectBoxActor(const PxTransform& pose, const PxTransform& localPose,
+                                                   SceneObject* object, const irr::core::vector3df& sizeOverride,
+                                                   irr::scene::ISceneNode* meshNode, float mass, float restitution,
+                                                   float friction, bool isStatic, bool kinematic)
+{
+    if (!object)
+        return nullptr;
+    const irr::core::vector3df absoluteScale = object->getAbsoluteTransformation().getScale();
+    irr::core::vector3df size = sizeOverride;
+    if (sameScale(sizeOverride, irr::core::vector3df(0, 0, 0))) {
+        if (meshNode)
+            size = meshNode->getBoundingBox().getExtent() * meshNode->getScale() * absoluteScale;
+        else
+            size = absoluteScale;
+    }
+    const PxVec3 half(std::fabs(size.X) * 0.5f, std::fabs(size.Y) * 0.5f, std::fabs(size.Z) * 0.5f);
+    PxRigidActor* actor = makeActor(pose, isStatic);
+    if (!actor)
+        return nullptr;
+    if (PxMaterial* material = createMaterial(friction, friction, restitution, 0))
+        if (PxShape* shape = actor->createShape(PxBoxGeometry(half), *material, kStandardShapeFlags))
+            shape->setLocalPose(localPose);
+    finishActor(actor, isStatic, mass, kinematic);
+    return actor;
+}
+
 PxRigidActor* PhysicsManager::createCapsuleActor(const PxTransform& pose, PxTransform& localPose, float radius,
                                                  float height, float mass, float restitution, float friction,
                                                  bool isStatic, bool kinematic)

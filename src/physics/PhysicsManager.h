@@ -24,6 +24,7 @@
 
 namespace irr {
 namespace scene {
+class ISceneNode;
 class IMesh;
 class IMeshBuffer;
 } // namespace scene
@@ -153,6 +154,12 @@ public:
 
     px::PxRigidActor* createActor(const px::PxTransform& pose, const px::PxTransform& localPose, float radius,
                                   float mass, float restitution, float friction, bool isStatic, bool kinematic);
+    // One box sized by the override when it is not zero, else by the mesh node's bounds
+    // times its scale and the object's absolute scale, else by the object's absolute scale.
+    px::PxRigidActor* createObjectBoxActor(const px::PxTransform& pose, const px::PxTransform& localPose,
+                                           SceneObject* object, const irr::core::vector3df& sizeOverride,
+                                           irr::scene::ISceneNode* meshNode, float mass, float restitution,
+                                           float friction, bool isStatic, bool kinematic);
     px::PxRigidActor* createCapsuleActor(const px::PxTransform& pose, px::PxTransform& localPose, float radius,
                                          float height, float mass, float restitution, float friction, bool isStatic,
                                          bool kinematic);

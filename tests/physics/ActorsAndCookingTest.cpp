@@ -3,8 +3,11 @@
 
 #include "physics/PhysicsConversions.h"
 #include "platform/physics/PxMeshes.h"
+#include "scene/SceneObject.h"
 
 #include <IImage.h>
+#include <IMeshSceneNode.h>
+#include <ISceneManager.h>
 #include <IVideoDriver.h>
 #include <SMeshBuffer.h>
 
@@ -279,4 +282,42 @@ TEST(PhysicsConversionsTest, ScaleSignsAndRotations)
     const vector3df back = pxQuatToRotation(rotationToPxQuat(degrees));
     // The way back uses 180/3.14 per radian, a little more than a degree's worth.
     EXPECT_NEAR(back.Y, 20.0f * 57.32484f / 57.29578f, 1e-2f);
+}
+
+TEST_F(PhysicsManagerTest, AnObjectBoxTakesItsSizeFromTheOverrideTheMeshOrTheScale)
+{
+    start();
+    SceneObject* object = makeObject(2013);
+    object->setScale({2, 1, 1});
+    object->updateAbsolutePosition();
+    irr::scene::SMesh* mesh = makeBoxMesh({1, 2, 3});
+    irr::scene::IMeshSceneNode* node = smgr()->addMeshSceneNode(mesh, object);
+    node->setScale({1, 1, 0.5f});
+    mesh->drop();
+
+    struct Case
+    {
+        const char* name;
+        vector3df override;
+        irr::scene::ISceneNode* node;
+        PxVec3 half;
+    };
+    const Case cases[] = {
+        {"override", {4, 4, 4}, node, {2, 2, 2}},
+        {"mesh bounds x mesh scale x object scale", {0, 0, 0}, node, {2, 2, 1.5f}},
+        {"object scale alone", {0, 0, 0}, nullptr, {1, 0.5f, 0.5f}},
+    };
+    for (const Case& c : cases) {
+        px::PxRigidActor* a = m_physics->createObjectBoxActor(px::PxTransform(), px::PxTransform(), object, c.override,
+                                                              c.node, 1, 0, 0.5f, true, false);
+        ASSERT_NE(a, nullptr) << c.name;
+        px::PxBoxGeometry box;
+        ASSERT_TRUE(a->shapes()[0]->getBoxGeometry(box)) << c.name;
+        EXPECT_NEAR(box.halfExtents.x, c.half.x, 1e-4f) << c.name;
+        EXPECT_NEAR(box.halfExtents.y, c.half.y, 1e-4f) << c.name;
+        EXPECT_NEAR(box.halfExtents.z, c.half.z, 1e-4f) << c.name;
+    }
+    EXPECT_EQ(m_physics->createObjectBoxActor(px::PxTransform(), px::PxTransform(), nullptr, {1, 1, 1}, nullptr, 1, 0,
+                                              0.5f, true, false),
+              nullptr);
 }
