@@ -357,7 +357,7 @@ private:
     std::atomic<bool> m_simulationStarted{false};
     std::atomic<bool> m_chainFinished{false};
     bool m_debugVisualization = false;
-    bool m_clearing = false;
+    std::atomic<bool> m_clearing{false}; // read by the reports on the stepping thread
 
     // Stepping. The step chain runs on one dispatcher thread at a time; the main thread
     // touches these only between chains (the synchronisation object hands over).
