@@ -55,6 +55,44 @@ irr::core::vector2df texCoordAt(irr::scene::IMeshBuffer* buffer, irr::u32 i)
     return i < buffer->getVertexCount() ? buffer->getTCoords(i) : irr::core::vector2df();
 }
 
+// With a splat map each triangle takes the material of the colour channel that rules under
+// the centre of its texture coordinates; outside the image a triangle keeps the colour met last.
+std::vector<PxU16> splatMaterials(irr::scene::IMeshBuffer* buffer, const std::vector<PxU32>& indices,
+                                  irr::video::IImage* splat, const PxU16* table)
+{
+    const std::size_t triangleCount = indices.size() / 3;
+    std::vector<PxU16> materials(triangleCount, table[0]);
+    const irr::core::dimension2du size = splat->getDimension();
+    irr::video::SColor colour(0, 0, 0, 0);
+    for (std::size_t t = 0; t < triangleCount; ++t) {
+        irr::core::vector2df uv;
+        for (int k = 0; k < 3; ++k)
+            uv += texCoordAt(buffer, indices[t * 3 + k]);
+        uv /= 3.0f;
+        const auto row = static_cast<irr::u32>(size.Height * std::max(uv.Y, 0.0f));
+        const auto column = static_cast<irr::u32>(size.Width * std::max(uv.X, 0.0f));
+        if (row < size.Height && column < size.Width)
+            colour = splat->getPixel(column, row);
+        PxU32 threshold;
+        PxU16 index;
+        if (colour.getRed() >= 65) {
+            threshold = colour.getRed();
+            index = table[1];
+        } else {
+            threshold = 64;
+            index = table[0];
+        }
+        if (colour.getGreen() > threshold) {
+            threshold = colour.getGreen();
+            index = table[2];
+        }
+        if (colour.getBlue() > threshold)
+            index = table[3];
+        materials[t] = index;
+    }
+    return materials;
+}
+
 const PxShapeFlags kStandardShapeFlags =
     PxShapeFlag::eSIMULATION_SHAPE | PxShapeFlag::eSCENE_QUERY_SHAPE | PxShapeFlag::eVISUALIZATION;
 
@@ -151,33 +189,43 @@ std::size_t PhysicsManager::getTriangleCacheSize() const
     return n;
 }
 
+const std::vector<PxU8>* PhysicsManager::cookOnce(CookCache& cache, const irr::scene::IMesh* mesh,
+                                                  irr::scene::IMeshBuffer* buffer, const irr::core::vector3df& scale,
+                                                  const std::function<bool(PxOutputStream&)>& cook, const char* failure)
+{
+    if (const std::vector<PxU8>* bytes = findCooked(cache, mesh, buffer, scale))
+        return bytes;
+    PxDefaultMemoryOutputStream stream;
+    if (!cook(stream)) {
+        std::printf("%s", failure);
+        return nullptr;
+    }
+    storeCooked(cache, mesh, buffer, scale, stream.getData(), stream.getSize());
+    return findCooked(cache, mesh, buffer, scale);
+}
+
 PxConvexMesh* PhysicsManager::cookConvexMesh(irr::scene::IMeshBuffer* buffer, const irr::core::vector3df& scale,
                                              const irr::scene::IMesh* mesh)
 {
     if (!buffer || !m_physics || !m_cooking)
         return nullptr;
-    if (std::vector<PxU8>* bytes = findCooked(m_convexCache, mesh, buffer, scale)) {
-        PxDefaultMemoryInputData input(bytes->data(), PxU32(bytes->size()));
-        PxConvexMesh* convex = m_physics->createConvexMesh(input);
-        if (!convex)
-            std::printf("Failed to create convex mesh\n");
-        return convex;
-    }
-    const std::vector<PxVec3> points = scaledPositions(buffer, scale);
-    PxConvexMeshDesc desc;
-    desc.points.count = PxU32(points.size());
-    desc.points.stride = sizeof(PxVec3);
-    desc.points.data = points.data();
-    desc.flags = PxConvexFlag::eCOMPUTE_CONVEX;
-    desc.vertexLimit = 256;
-    PxDefaultMemoryOutputStream stream;
-    if (!m_cooking->cookConvexMesh(desc, stream)) {
-        std::printf("Failed convex mesh cooking\n");
+    const std::vector<PxU8>* bytes = cookOnce(
+        m_convexCache, mesh, buffer, scale,
+        [&](PxOutputStream& out) {
+            const std::vector<PxVec3> points = scaledPositions(buffer, scale);
+            PxConvexMeshDesc desc;
+            desc.points.count = PxU32(points.size());
+            desc.points.stride = sizeof(PxVec3);
+            desc.points.data = points.data();
+            desc.flags = PxConvexFlag::eCOMPUTE_CONVEX;
+            desc.vertexLimit = 256;
+            return m_cooking->cookConvexMesh(desc, out);
+        },
+        "Failed convex mesh cooking\n");
+    if (!bytes)
         return nullptr;
-    }
-    PxDefaultMemoryInputData input(stream.getData(), stream.getSize());
+    PxDefaultMemoryInputData input(bytes->data(), PxU32(bytes->size()));
     PxConvexMesh* convex = m_physics->createConvexMesh(input);
-    storeCooked(m_convexCache, mesh, buffer, scale, stream.getData(), stream.getSize());
     if (!convex)
         std::printf("Failed to create convex mesh\n");
     return convex;
@@ -189,73 +237,35 @@ PxTriangleMesh* PhysicsManager::cookTriangleMesh(irr::scene::IMeshBuffer* buffer
 {
     if (!buffer || !m_physics || !m_cooking)
         return nullptr;
-    if (std::vector<PxU8>* bytes = findCooked(m_triangleCache, mesh, buffer, scale)) {
-        PxDefaultMemoryInputData input(bytes->data(), PxU32(bytes->size()));
-        PxTriangleMesh* triangles = m_physics->createTriangleMesh(input);
-        if (!triangles)
-            std::printf("Failed to create triangle mesh\n");
-        return triangles;
-    }
-    const std::vector<PxVec3> points = scaledPositions(buffer, scale);
-    const irr::u32 triangleCount = buffer->getIndexCount() / 3;
-    std::vector<PxU32> indices(std::size_t(triangleCount) * 3);
-    for (std::size_t i = 0; i < indices.size(); ++i)
-        indices[i] = indexAt(buffer, irr::u32(i));
-
-    // With a splat map each triangle takes the material of the colour channel that rules
-    // under the centre of its texture coordinates.
-    std::vector<PxU16> materials;
-    if (splat && materialTable) {
-        materials.resize(triangleCount, materialTable[0]);
-        const irr::core::dimension2du size = splat->getDimension();
-        irr::video::SColor colour(0, 0, 0, 0);
-        for (irr::u32 t = 0; t < triangleCount; ++t) {
-            irr::core::vector2df uv;
-            for (int k = 0; k < 3; ++k)
-                uv += texCoordAt(buffer, indices[t * 3 + k]);
-            uv /= 3.0f;
-            const auto row = static_cast<irr::u32>(size.Height * std::max(uv.Y, 0.0f));
-            const auto column = static_cast<irr::u32>(size.Width * std::max(uv.X, 0.0f));
-            if (row < size.Height && column < size.Width)
-                colour = splat->getPixel(column, row);
-            PxU32 threshold;
-            PxU16 index;
-            if (colour.getRed() >= 65) {
-                threshold = colour.getRed();
-                index = materialTable[1];
-            } else {
-                threshold = 64;
-                index = materialTable[0];
+    const std::vector<PxU8>* bytes = cookOnce(
+        m_triangleCache, mesh, buffer, scale,
+        [&](PxOutputStream& out) {
+            const std::vector<PxVec3> points = scaledPositions(buffer, scale);
+            const irr::u32 triangleCount = buffer->getIndexCount() / 3;
+            std::vector<PxU32> indices(std::size_t(triangleCount) * 3);
+            for (std::size_t i = 0; i < indices.size(); ++i)
+                indices[i] = indexAt(buffer, irr::u32(i));
+            std::vector<PxU16> materials;
+            if (splat && materialTable)
+                materials = splatMaterials(buffer, indices, splat, materialTable);
+            PxTriangleMeshDesc desc;
+            desc.points.count = PxU32(points.size());
+            desc.points.stride = sizeof(PxVec3);
+            desc.points.data = points.data();
+            desc.triangles.count = triangleCount;
+            desc.triangles.stride = 3 * sizeof(PxU32);
+            desc.triangles.data = indices.data();
+            if (!materials.empty()) {
+                desc.materialIndices.stride = sizeof(PxU16);
+                desc.materialIndices.data = materials.data();
             }
-            if (colour.getGreen() > threshold) {
-                threshold = colour.getGreen();
-                index = materialTable[2];
-            }
-            if (colour.getBlue() > threshold)
-                index = materialTable[3];
-            materials[t] = index;
-        }
-    }
-
-    PxTriangleMeshDesc desc;
-    desc.points.count = PxU32(points.size());
-    desc.points.stride = sizeof(PxVec3);
-    desc.points.data = points.data();
-    desc.triangles.count = triangleCount;
-    desc.triangles.stride = 3 * sizeof(PxU32);
-    desc.triangles.data = indices.data();
-    if (!materials.empty()) {
-        desc.materialIndices.stride = sizeof(PxU16);
-        desc.materialIndices.data = materials.data();
-    }
-    PxDefaultMemoryOutputStream stream;
-    if (!m_cooking->cookTriangleMesh(desc, stream)) {
-        std::printf("Failed triangle mesh cooking\n");
+            return m_cooking->cookTriangleMesh(desc, out);
+        },
+        "Failed triangle mesh cooking\n");
+    if (!bytes)
         return nullptr;
-    }
-    PxDefaultMemoryInputData input(stream.getData(), stream.getSize());
+    PxDefaultMemoryInputData input(bytes->data(), PxU32(bytes->size()));
     PxTriangleMesh* triangles = m_physics->createTriangleMesh(input);
-    storeCooked(m_triangleCache, mesh, buffer, scale, stream.getData(), stream.getSize());
     if (!triangles)
         std::printf("Failed to create triangle mesh\n");
     return triangles;

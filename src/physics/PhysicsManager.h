@@ -35,6 +35,7 @@ class IImage;
 
 namespace px {
 class PxCooking;
+class PxOutputStream;
 class PxDefaultCpuDispatcher;
 class PxControllerManager;
 class PxController;
@@ -325,6 +326,11 @@ private:
     void storeCooked(CookCache& cache, const irr::scene::IMesh* mesh, irr::scene::IMeshBuffer* buffer,
                      const irr::core::vector3df& scale, const px::PxU8* data, px::PxU32 size);
     static void emptyCache(CookCache& cache);
+    // The cooked bytes of the key, cooked (and cached) when missing; null when cooking fails,
+    // with the failure printed.
+    const std::vector<px::PxU8>* cookOnce(CookCache& cache, const irr::scene::IMesh* mesh,
+                                          irr::scene::IMeshBuffer* buffer, const irr::core::vector3df& scale,
+                                          const std::function<bool(px::PxOutputStream&)>& cook, const char* failure);
     px::PxRigidActor* makeActor(const px::PxTransform& pose, bool isStatic);
     void finishActor(px::PxRigidActor* actor, bool isStatic, float mass, bool kinematic);
     bool queryAllowed() const;
