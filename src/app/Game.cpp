@@ -37,6 +37,7 @@
 #include "levels/PlayerStatus.h"
 #include "levels/SaveManager.h"
 #include "physics/PhysicsManager.h"
+#include "physics/PhysicsServices.h"
 #include "render/EffectHandler.h"
 #include "render/ShaderManager.h"
 #include "scene/ObjectReference.h"
@@ -754,6 +755,9 @@ int Game::update()
         m_physicsManager->accumulateStep();
     if (m_inputManager)
         m_inputManager->update();
+    // The physics debug lines: a developer key, J.
+    if (m_physicsManager && m_inputManager && isDeveloperMode() && m_inputManager->wasKeyPressed(irr::KEY_KEY_J))
+        m_physicsManager->toggleDebugVisualization();
     if (m_platform)
         m_platform->tick();
     if (m_screenManager)
@@ -900,6 +904,19 @@ void Game::connectServices()
     ScreenServices& screens = m_screenManager->getServices();
     screens.requestQuit = [this] { requestQuit(); };
     screens.isLevelLoading = [this] { return isLevelLoading(); };
+
+    // What the physics asks of the game; the object hooks join with the objects.
+    PhysicsServices& physics = physicsServices();
+    physics.isQuitting = [this] { return m_quitRequested; };
+    physics.canGameplayUpdate = [this] { return canGameplayUpdate(); };
+    physics.developerTools = [this] { return isDeveloperMode(); };
+}
+
+bool Game::isDeveloperMode() const
+{
+    if (m_commandLine.find("developer"))
+        return true;
+    return m_settings && m_settings->hasKey("Debug_DeveloperTools") && m_settings->getBool("Debug_DeveloperTools");
 }
 
 int Game::shutdown()
@@ -945,7 +962,9 @@ int Game::shutdown()
     m_settings.reset();
 
     PlayerStatus::freeSuspicionTable();
+    // Its destructor waits for a step chain still running before it releases anything.
     m_physicsManager.reset();
+    physicsServices() = PhysicsServices();
 
     m_cameras.clear();
 

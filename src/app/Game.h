@@ -210,6 +210,8 @@ public:
 private:
     // Fills the services through which the input and the screens reach the managers above them.
     void connectServices();
+    // Developer tools (the physics debug lines) only with the "developer" switch or setting.
+    bool isDeveloperMode() const;
     void pumpSplashFrame();
     void pauseEngineTimer();
     void resumeEngineTimer();

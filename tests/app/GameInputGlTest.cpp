@@ -1,3 +1,4 @@
+#include "ScriptedGame.h"
 #include "app/Game.h"
 #include "app/ManagerFactory.h"
 #include "common/TempDir.h"
@@ -18,42 +19,9 @@
 
 namespace {
 
-// Hands the test each end of an input frame: the moment between two ticks at which the
-// window system's events arrive in a real run.
-class ScriptPlatform : public Platform
-{
-public:
-    std::function<void(int frame)> onFrameEnd;
-    int frames = 0;
-    void endInputFrame() override
-    {
-        ++frames;
-        if (onFrameEnd)
-            onFrameEnd(frames);
-    }
-};
-
-class ScriptFactory : public ManagerFactory
-{
-public:
-    explicit ScriptFactory(ScriptPlatform** out) : out(out) {}
-    std::unique_ptr<Platform> createPlatform() override
-    {
-        auto platform = std::make_unique<ScriptPlatform>();
-        *out = platform.get();
-        return platform;
-    }
-    ScriptPlatform** out;
-};
-
-void postKey(irr::EKEY_CODE code, bool down)
-{
-    irr::SEvent event{};
-    event.EventType = irr::EET_KEY_INPUT_EVENT;
-    event.KeyInput.Key = code;
-    event.KeyInput.PressedDown = down;
-    game.getDevice()->postEventFromUser(event);
-}
+using test::postKey;
+using test::ScriptFactory;
+using test::ScriptPlatform;
 
 void postMouse(irr::EMOUSE_INPUT_EVENT kind)
 {
