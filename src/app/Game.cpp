@@ -513,14 +513,12 @@ void Game::connectLanguageServices()
             names.emplace_back(map->getActionName(i).c_str());
         return true;
     };
-    services.emojiNames = [] {
+    services.emojiNames = [this] {
         std::vector<std::string> names;
-        const irr::core::stringc path = "Content/Definitions/Emoji.xml";
-        std::error_code error;
-        if (!std::filesystem::exists(path.c_str(), error))
+        DefinitionCache* definitions = m_levelManager ? m_levelManager->getDefinitionCache() : nullptr;
+        if (!definitions)
             return names;
-        DefinitionCache definitions;
-        if (Definition* emoji = definitions.get(path))
+        if (Definition* emoji = definitions->getByName("Content/Definitions/Emoji.xml"))
             for (irr::s32 i = 1; i < static_cast<irr::s32>(emoji->attributes->getAttributeCount()); ++i)
                 names.emplace_back(emoji->attributes->getAttributeName(i));
         return names;

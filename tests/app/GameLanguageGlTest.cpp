@@ -39,6 +39,7 @@ TEST(GameLanguageGlTest, LanguagesAndFontsSwitchWhileTheGameRuns)
         CGUITTFont* englishFont = nullptr;
         CGUITTFont* russianFont = nullptr;
         irr::u32 russianSize = 0;
+        std::wstring emojiKey;
         void onReloaded() { ++reloads; }
         void onTick()
         {
@@ -50,6 +51,7 @@ TEST(GameLanguageGlTest, LanguagesAndFontsSwitchWhileTheGameRuns)
                 return;
             languages->languageReloaded.addHandler(this, &Probe::onReloaded);
             inputKey = getLocalizedText(L"$InputPauseGame");
+            emojiKey = getLocalizedText(L"$EmojiAngry");
             englishText = getStringLiteral(3);
             englishFont = static_cast<CGUITTFont*>(languages->getFont("MenuSmall"));
             game.getSettings()->setString("Game_Language", L"russian"); // any letter case
@@ -78,6 +80,7 @@ TEST(GameLanguageGlTest, LanguagesAndFontsSwitchWhileTheGameRuns)
 
     ASSERT_TRUE(probe.managerShared);
     EXPECT_EQ(probe.inputKey, L"/i[Pause Game]/i"); // the second manager has the action keys
+    EXPECT_EQ(probe.emojiKey, L"/e[Angry]/e");      // from the shipped sticker definitions
     EXPECT_EQ(probe.englishText, L"New Game");
     EXPECT_EQ(probe.russianText, L"Новая игра");
     EXPECT_EQ(probe.afterBadValue, L"New Game"); // an unlisted folder falls back to the first
