@@ -1,0 +1,122 @@
+#include "gui/GUILayout.h"
+
+#include "core/attributes/AttributeSet.h"
+#include "core/attributes/AttributeXml.h"
+#include "core/attributes/XmlReader.h"
+#include "core/log/Log.h"
+
+#include <EGUIAlignment.h>
+#include <IGUIElement.h>
+#include <IGUIEnvironment.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// The engine's elements read these enumerations unconditionally and cast what they get to
+// their alignment type: a missing or unknown literal would give them -1. Such a value
+// becomes the first literal; a missing visible or enabled flag counts as set.
+void settleAttributes(AttributeSet& attributes)
+{
+    static const char* const kAlignments[] = {"LeftAlign",   "RightAlign", "TopAlign",
+                                              "BottomAlign", "HTextAlign", "VTextAlign"};
+    for (const char* name : kAlignments) {
+        if (attributes.getAttributeAsEnumeration(name, irr::gui::GUIAlignmentNames) >= 0)
+            continue;
+        if (attributes.existsAttribute(name))
+            attributes.setAttribute(name, irr::gui::GUIAlignmentNames[0], irr::gui::GUIAlignmentNames);
+        else
+            attributes.addEnum(name, irr::gui::GUIAlignmentNames[0], irr::gui::GUIAlignmentNames);
+    }
+    for (const char* name : {"Visible", "Enabled"})
+        if (!attributes.existsAttribute(name))
+            attributes.addBool(name, true);
+}
+
+bool readLayout(irr::gui::IGUIEnvironment* env, XmlReader& reader, irr::gui::IGUIElement* parent)
+{
+    if (!reader.readToRoot() || std::strcmp(reader.getNodeName(), "irr_gui") != 0) {
+        logFormat("ERROR: \"%s\" is not a GUI layout (no <irr_gui> root).", reader.name().c_str());
+        return false;
+    }
+    if (reader.isEmptyElement())
+        return true;
+    std::vector<irr::gui::IGUIElement*> parents{parent};
+    int made = 0;
+    bool warnedLimit = false;
+    while (reader.read()) {
+        const irr::io::EXML_NODE node = reader.getNodeType();
+        if (node == irr::io::EXN_ELEMENT_END) {
+            if (std::strcmp(reader.getNodeName(), "element") == 0 && parents.size() > 1)
+                parents.pop_back();
+            else if (std::strcmp(reader.getNodeName(), "irr_gui") == 0)
+                break;
+            continue;
+        }
+        if (node != irr::io::EXN_ELEMENT)
+            continue;
+        const char* name = reader.getNodeName();
+        if (std::strcmp(name, "attributes") == 0) {
+            // The root's own attribute block holds the editor's skin settings, not ours to apply.
+            if (parents.size() < 2) {
+                reader.skipElement();
+                continue;
+            }
+            AttributeSet* attributes = createAttributeSet(env->getVideoDriver());
+            readAttributesXml(reader, *attributes);
+            settleAttributes(*attributes);
+            parents.back()->deserializeAttributes(attributes);
+            attributes->drop();
+            continue;
+        }
+        if (std::strcmp(name, "element") != 0) {
+            reader.skipElement();
+            continue;
+        }
+        if (static_cast<int>(parents.size()) > kMaxGUILayoutDepth || made >= kMaxGUILayoutElements) {
+            if (!warnedLimit)
+                logFormat("Warning: \"%s\": GUI layout deeper than %d or larger than %d elements; the rest skipped.",
+                          reader.name().c_str(), kMaxGUILayoutDepth, kMaxGUILayoutElements);
+            warnedLimit = true;
+            reader.skipElement();
+            continue;
+        }
+        const char* type = reader.getAttributeValue("type");
+        irr::gui::IGUIElement* element = type ? env->addGUIElement(type, parents.back()) : nullptr;
+        if (!element) {
+            logFormat("Warning: \"%s\": unknown GUI element type \"%s\" skipped.", reader.name().c_str(),
+                      type ? type : "");
+            reader.skipElement();
+            continue;
+        }
+        ++made;
+        if (!reader.isEmptyElement())
+            parents.push_back(element);
+    }
+    return true;
+}
+
+} // namespace
+
+bool loadGUILayout(irr::gui::IGUIEnvironment* env, const std::string& path, irr::gui::IGUIElement* parent)
+{
+    if (!env)
+        return false;
+    std::unique_ptr<XmlReader> reader = XmlReader::open(path);
+    if (!reader)
+        return false;
+    return readLayout(env, *reader, parent ? parent : env->getRootGUIElement());
+}
+
+bool loadGUILayoutFromBytes(irr::gui::IGUIEnvironment* env, std::string_view bytes, const std::string& name,
+                            irr::gui::IGUIElement* parent)
+{
+    if (!env)
+        return false;
+    std::unique_ptr<XmlReader> reader = XmlReader::fromBytes(bytes, name);
+    if (!reader)
+        return false;
+    return readLayout(env, *reader, parent ? parent : env->getRootGUIElement());
+}
