@@ -769,6 +769,17 @@ void Game::connectServices()
     ScreenServices& screens = m_screenManager->getServices();
     screens.requestQuit = [this] { requestQuit(); };
     screens.isLevelLoading = [this] { return isLevelLoading(); };
+    screens.canGameplayUpdate = [this] { return canGameplayUpdate(); };
+    screens.isGameBlocked = [this] { return isGameBlocked(); };
+    screens.isLoadingTransitionActive = [this] {
+        LoadingScreen* loading = m_levelManager ? m_levelManager->getLoadingScreen() : nullptr;
+        return loading && loading->isTransitionActive();
+    };
+    screens.isLoadingFadeComplete = [this] {
+        LoadingScreen* loading = m_levelManager ? m_levelManager->getLoadingScreen() : nullptr;
+        return loading && loading->isFullyFaded();
+    };
+    screens.hasWorldCamera = [this] { return m_device && m_device->getSceneManager()->getActiveCamera(); };
 }
 
 int Game::shutdown()
