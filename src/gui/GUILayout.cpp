@@ -9,6 +9,8 @@
 #include <IGUIElement.h>
 #include <IGUIEnvironment.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -33,6 +35,35 @@ void settleAttributes(AttributeSet& attributes)
     for (const char* name : {"Visible", "Enabled"})
         if (!attributes.existsAttribute(name))
             attributes.addBool(name, true);
+
+    // The engine's elements add and subtract coordinates, sizes and counts in plain ints and
+    // cast floats to them: every number is held to a range where that cannot overflow.
+    auto clampInt = [](irr::s32 v) { return std::clamp(v, -kMaxGUILayoutValue, kMaxGUILayoutValue); };
+    const irr::s32 count = static_cast<irr::s32>(attributes.getAttributeCount());
+    for (irr::s32 i = 0; i < count; ++i) {
+        switch (attributes.getAttributeType(i)) {
+        case irr::io::EAT_INT: attributes.setAttribute(i, clampInt(attributes.getAttributeAsInt(i))); break;
+        case irr::io::EAT_FLOAT: {
+            const float v = attributes.getAttributeAsFloat(i);
+            const float limit = static_cast<float>(kMaxGUILayoutValue);
+            attributes.setAttribute(i, std::isfinite(v) ? std::clamp(v, -limit, limit) : 0.0f);
+            break;
+        }
+        case irr::io::EAT_RECT: {
+            irr::core::recti r = attributes.getAttributeAsRect(i);
+            r = irr::core::recti(clampInt(r.UpperLeftCorner.X), clampInt(r.UpperLeftCorner.Y),
+                                 clampInt(r.LowerRightCorner.X), clampInt(r.LowerRightCorner.Y));
+            attributes.setAttribute(i, r);
+            break;
+        }
+        case irr::io::EAT_POSITION2D: {
+            const irr::core::position2di p = attributes.getAttributeAsPosition2d(i);
+            attributes.setAttribute(i, irr::core::position2di(clampInt(p.X), clampInt(p.Y)));
+            break;
+        }
+        default: break;
+        }
+    }
 }
 
 bool readLayout(irr::gui::IGUIEnvironment* env, XmlReader& reader, irr::gui::IGUIElement* parent)

@@ -16,6 +16,8 @@ class IGUIEnvironment;
 // Nesting and element counts beyond these are refused: a layout is a few dozen elements.
 constexpr int kMaxGUILayoutDepth = 32;
 constexpr int kMaxGUILayoutElements = 4096;
+// Every number a layout gives (coordinates, sizes, counts) is held within plus or minus this.
+constexpr int kMaxGUILayoutValue = 1 << 20;
 
 // Adds the layout's elements under parent (the GUI root without one). False, with a log line
 // naming the file, when the file cannot be read or is not a GUI layout; elements of unknown

@@ -109,6 +109,17 @@ TEST_F(GUILayoutTest, BrokenOrHugeLayoutsFailOrStopCleanly)
     EXPECT_EQ(depth, kMaxGUILayoutDepth);
 }
 
+TEST_F(GUILayoutTest, NumbersAreHeldWhereTheEngineCannotOverflow)
+{
+    const std::string layout = R"(<irr_gui><element type="listBox"><attributes>
+        <rect name="Rect" value="5, -99999999999, 100, 12999999990" /><int name="TabOrder" value="2147483647" />
+        </attributes></element></irr_gui>)";
+    ASSERT_TRUE(loadGUILayoutFromBytes(env(), layout, "huge.xml"));
+    irr::gui::IGUIElement* list = *root()->getChildren().begin();
+    EXPECT_EQ(list->getRelativePosition(), irr::core::recti(5, -kMaxGUILayoutValue, 100, kMaxGUILayoutValue));
+    EXPECT_EQ(list->getTabOrder(), kMaxGUILayoutValue);
+}
+
 TEST_F(GUILayoutTest, ThePauseScreenLayoutLoads)
 {
     auto* pause = new PauseScreen(env(), root());
