@@ -9,8 +9,11 @@
 #include <IAttributes.h>
 #include <IGUIEnvironment.h>
 #include <IVideoDriver.h>
+#include <S3DVertex.h>
+#include <SMaterial.h>
 
 #include <algorithm>
+#include <cmath>
 
 using irr::s32;
 using irr::u32;
@@ -43,6 +46,78 @@ NineSlice computeNineSlice(const recti& dest, const irr::core::dimension2di& sou
             out.source[col * 3 + row] = recti(sx[col], sy[row], sx[col + 1], sy[row + 1]);
         }
     return out;
+}
+
+void drawTexturedQuad(irr::video::IVideoDriver* driver, irr::video::E_MATERIAL_TYPE materialType,
+                      irr::video::ITexture* texture, const recti& dest, const recti& source, const SColor* colors,
+                      bool useAlpha, float rotation, bool wrap)
+{
+    if (!driver || !texture)
+        return;
+    const irr::core::dimension2du size = texture->getOriginalSize();
+    const irr::core::dimension2du target = driver->getCurrentRenderTargetSize();
+    if (size.Width == 0 || size.Height == 0 || target.Width == 0 || target.Height == 0)
+        return;
+    float u0 = 0.0f, v0 = 0.0f, u1 = 1.0f, v1 = 1.0f;
+    if (source.LowerRightCorner.X != 0 || source.LowerRightCorner.Y != 0) {
+        u0 = static_cast<float>(source.UpperLeftCorner.X) / static_cast<float>(size.Width);
+        v0 = static_cast<float>(source.UpperLeftCorner.Y) / static_cast<float>(size.Height);
+        u1 = static_cast<float>(source.LowerRightCorner.X) / static_cast<float>(size.Width);
+        v1 = static_cast<float>(source.LowerRightCorner.Y) / static_cast<float>(size.Height);
+    }
+
+    irr::video::SMaterial material;
+    material.MaterialType = useAlpha ? materialType : irr::video::EMT_SOLID;
+    if (material.MaterialType == irr::video::EMT_ONETEXTURE_BLEND)
+        material.MaterialTypeParam = irr::video::pack_textureBlendFunc(
+            irr::video::EBF_SRC_ALPHA, irr::video::EBF_ONE_MINUS_SRC_ALPHA, irr::video::EMFN_MODULATE_1X,
+            irr::video::EAS_VERTEX_COLOR | irr::video::EAS_TEXTURE);
+    material.Lighting = false;
+    material.ZWriteEnable = false;
+    material.ZBuffer = irr::video::ECFN_NEVER; // no depth test
+    material.AntiAliasing = irr::video::EAAM_OFF;
+    material.BackfaceCulling = false;
+    material.TextureLayer[0].Texture = texture;
+    const auto clampMode = wrap ? irr::video::ETC_REPEAT : irr::video::ETC_CLAMP_TO_EDGE;
+    material.TextureLayer[0].TextureWrapU = static_cast<irr::u8>(clampMode);
+    material.TextureLayer[0].TextureWrapV = static_cast<irr::u8>(clampMode);
+
+    // The corners are placed in pixels and mapped to the device's -1..1 here, so the three
+    // transforms can all be the identity.
+    const float cx = static_cast<float>(dest.UpperLeftCorner.X + dest.LowerRightCorner.X) * 0.5f;
+    const float cy = static_cast<float>(dest.UpperLeftCorner.Y + dest.LowerRightCorner.Y) * 0.5f;
+    const float hw = static_cast<float>(dest.getWidth()) * 0.5f;
+    const float hh = static_cast<float>(dest.getHeight()) * 0.5f;
+    const float radians = rotation * irr::core::DEGTORAD;
+    const float c = std::cos(radians);
+    const float sn = std::sin(radians);
+    const SColor white(255, 255, 255, 255);
+    // Upper left, upper right, lower right, lower left.
+    const float corners[4][2] = {{-hw, -hh}, {hw, -hh}, {hw, hh}, {-hw, hh}};
+    const float uv[4][2] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
+    const SColor tint[4] = {colors ? colors[0] : white, colors ? colors[3] : white, colors ? colors[2] : white,
+                            colors ? colors[1] : white};
+    irr::video::S3DVertex vertices[4];
+    for (int i = 0; i < 4; ++i) {
+        const float x = cx + corners[i][0] * c - corners[i][1] * sn;
+        const float y = cy + corners[i][0] * sn + corners[i][1] * c;
+        vertices[i] = irr::video::S3DVertex(x * 2.0f / static_cast<float>(target.Width) - 1.0f,
+                                            1.0f - y * 2.0f / static_cast<float>(target.Height), 0.5f, 0.0f, 0.0f,
+                                            -1.0f, tint[i], uv[i][0], uv[i][1]);
+    }
+    const irr::u16 indices[6] = {0, 1, 2, 0, 2, 3};
+
+    const irr::core::matrix4 world = driver->getTransform(irr::video::ETS_WORLD);
+    const irr::core::matrix4 view = driver->getTransform(irr::video::ETS_VIEW);
+    const irr::core::matrix4 projection = driver->getTransform(irr::video::ETS_PROJECTION);
+    driver->setTransform(irr::video::ETS_WORLD, irr::core::IdentityMatrix);
+    driver->setTransform(irr::video::ETS_VIEW, irr::core::IdentityMatrix);
+    driver->setTransform(irr::video::ETS_PROJECTION, irr::core::IdentityMatrix);
+    driver->setMaterial(material);
+    driver->drawIndexedTriangleList(vertices, 4, indices, 2);
+    driver->setTransform(irr::video::ETS_WORLD, world);
+    driver->setTransform(irr::video::ETS_VIEW, view);
+    driver->setTransform(irr::video::ETS_PROJECTION, projection);
 }
 
 u32 multiplyAlpha(u32 a, u32 b)
@@ -141,6 +216,18 @@ SColor GUIImage::effectiveColor(SColor color) const
     return color;
 }
 
+void GUIImage::drawTexture(irr::video::ITexture* texture, const recti& dest, const recti& source, const recti* clip,
+                           const SColor* colors, bool useAlpha)
+{
+    irr::video::IVideoDriver* driver = Environment ? Environment->getVideoDriver() : nullptr;
+    if (!texture || !driver)
+        return;
+    if (!m_forceQuad && m_rotation == 0.0f)
+        driver->draw2DImage(texture, dest, source, clip, colors, useAlpha);
+    else
+        drawTexturedQuad(driver, m_materialType, texture, dest, source, colors, useAlpha, m_rotation);
+}
+
 void GUIImage::drawImage(irr::video::ITexture* texture, const recti& source, SColor color, SColor shadowColor)
 {
     irr::video::IVideoDriver* driver = Environment ? Environment->getVideoDriver() : nullptr;
@@ -150,13 +237,14 @@ void GUIImage::drawImage(irr::video::ITexture* texture, const recti& source, SCo
     const SColor colors[4] = {drawColor, drawColor, drawColor, drawColor};
     const bool clipless = NoClip || AbsoluteClippingRect.getArea() == 0;
     const recti* clip = clipless ? nullptr : &AbsoluteClippingRect;
+    const bool hasShadow = m_shadowOffset.X != 0 || m_shadowOffset.Y != 0;
 
     if (m_nineSliceBorder != 0 || m_nineSliceCorner.X != 0.0f) {
         // Each piece is clipped by the driver together with its texels, so a frame that runs
         // past its clip is cut, never squeezed.
         const NineSlice slices = computeNineSlice(AbsoluteRect, {source.getWidth(), source.getHeight()},
                                                   m_nineSliceCorner, m_nineSliceBorder);
-        if ((m_shadowOffset.X != 0 || m_shadowOffset.Y != 0) && !hasGUIType(this, GUI_TYPE_FREETYPE_TEXT)) {
+        if (hasShadow && !hasGUIType(this, GUI_TYPE_FREETYPE_TEXT)) {
             SColor shadow = shadowColor;
             shadow.setAlpha(multiplyAlpha(drawColor.getAlpha(), shadowColor.getAlpha()));
             const SColor shadows[4] = {shadow, shadow, shadow, shadow};
@@ -170,17 +258,27 @@ void GUIImage::drawImage(irr::video::ITexture* texture, const recti& source, SCo
         return;
     }
     if (!m_scaleImage) {
-        driver->draw2DImage(texture, AbsoluteRect.UpperLeftCorner, source, clip, drawColor, m_useAlphaChannel);
+        if (m_cropToElement) {
+            // Tiled: the texture repeats at its own scale across the element, one texel row down.
+            const recti tiles(0, 1, AbsoluteRect.getWidth(), AbsoluteRect.getHeight() + 1);
+            drawTexturedQuad(driver, m_materialType, texture, AbsoluteRect, tiles, colors, m_useAlphaChannel,
+                             m_rotation, true);
+        } else {
+            const recti dest(AbsoluteRect.UpperLeftCorner,
+                             AbsoluteRect.UpperLeftCorner
+                                 + irr::core::vector2di(source.getWidth(), source.getHeight()));
+            drawTexture(texture, dest, source, clip, colors, m_useAlphaChannel);
+        }
         return;
     }
-    if (m_shadowOffset.X != 0 || m_shadowOffset.Y != 0) {
+    if (hasShadow) {
         SColor shadow = shadowColor;
         shadow.setAlpha(multiplyAlpha(shadowColor.getAlpha(), drawColor.getAlpha()));
         const SColor shadows[4] = {shadow, shadow, shadow, shadow};
-        driver->draw2DImage(texture, AbsoluteRect + m_shadowOffset, source, clip, shadows, m_useAlphaChannel);
+        drawTexture(texture, AbsoluteRect + m_shadowOffset, source, clip, shadows, m_useAlphaChannel);
     }
     if (drawColor.getAlpha() != 0)
-        driver->draw2DImage(texture, AbsoluteRect, source, clip, colors, m_useAlphaChannel);
+        drawTexture(texture, AbsoluteRect, source, clip, colors, m_useAlphaChannel);
 }
 
 // ---- picture ----

@@ -7,6 +7,7 @@
 
 #include "gui/GUIElementBase.h"
 
+#include <EMaterialTypes.h>
 #include <IGUIImage.h>
 #include <SColor.h>
 #include <rect.h>
@@ -19,6 +20,9 @@
 #include <vector>
 
 class GUIElementAnimator;
+namespace irr::video {
+class IVideoDriver;
+}
 
 // Colours of one state of the element that selects them (a button's state).
 struct GUIStateStyle
@@ -42,6 +46,14 @@ struct NineSlice
 // and the source picture (0,0)-(sourceSize) into the matching pieces by the fractions.
 NineSlice computeNineSlice(const irr::core::recti& dest, const irr::core::dimension2di& sourceSize,
                            const irr::core::vector2df& cornerFractions, irr::s32 cornerPixels);
+
+// Draws one textured quad: source (all zero: the whole texture) mapped onto dest, turned by
+// rotation degrees about dest's centre, with corner colours (upper left, lower left, lower
+// right, upper right; null: white) multiplying the texture. With wrap the texture repeats
+// where the source runs past its edges. The transforms are kept as they were.
+void drawTexturedQuad(irr::video::IVideoDriver* driver, irr::video::E_MATERIAL_TYPE materialType,
+                      irr::video::ITexture* texture, const irr::core::recti& dest, const irr::core::recti& source,
+                      const irr::video::SColor* colors, bool useAlpha, float rotation, bool wrap = false);
 
 // The product of two 0-255 opacities; either one at 255 leaves the other exact.
 irr::u32 multiplyAlpha(irr::u32 a, irr::u32 b);
@@ -103,6 +115,9 @@ public:
     irr::video::SColor getShadowColor() const { return m_shadowColor; }
     void setNineSlice(const irr::core::vector2df& cornerFractions, irr::s32 cornerPixels);
     void setRotation(float degrees) { m_rotation = degrees; }
+    // Draws through the element's own textured quad even without rotation (custom materials).
+    void setForceQuad(bool force) { m_forceQuad = force; }
+    void setMaterialType(irr::video::E_MATERIAL_TYPE type) { m_materialType = type; }
     void setFillScreen(bool fill) { m_fillScreen = fill; }
     void setClickCallback(ElementCallback callback) { m_clickCallback = std::move(callback); }
     void setPreDrawCallback(ElementCallback callback) { m_preDrawCallback = std::move(callback); }
@@ -115,6 +130,10 @@ public:
     // The colour a draw uses: the colour with its alpha combined with the element opacity.
     irr::video::SColor effectiveColor(irr::video::SColor color) const;
     // Draws the element's picture into its absolute rectangle (stretched, unscaled or nine-slice).
+    // A stretched picture with four corner colours (upper left, lower left, lower right, upper
+    // right), through the driver's 2D draw, or the element's quad when rotated or forced.
+    void drawTexture(irr::video::ITexture* texture, const irr::core::recti& dest, const irr::core::recti& source,
+                     const irr::core::recti* clip, const irr::video::SColor* colors, bool useAlpha);
     void drawImage(irr::video::ITexture* texture, const irr::core::recti& source, irr::video::SColor color,
                    irr::video::SColor shadowColor);
 
@@ -179,6 +198,8 @@ protected:
     bool m_scaleImage = true;
     bool m_storedVisible = true;
     bool m_fillScreen = false;
+    bool m_forceQuad = false;
+    irr::video::E_MATERIAL_TYPE m_materialType = irr::video::EMT_ONETEXTURE_BLEND;
 };
 
 // Places an element of its own size at a point: mode 0 ends at the point, 1 starts there,

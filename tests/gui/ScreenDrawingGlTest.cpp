@@ -157,6 +157,39 @@ TEST_F(ScreenDrawingGlTest, ANineSliceFrameKeepsItsCornersAtTheirSize)
     EXPECT_TRUE(near(frameAt(45, 45), SColor(255, 0, 0, 255)));
 }
 
+TEST_F(ScreenDrawingGlTest, RotatedAndTiledPicturesGoThroughTheQuad)
+{
+    // Left half red, right half blue.
+    irr::video::IImage* halves = driver()->createImage(irr::video::ECF_A8R8G8B8, {8, 8});
+    for (irr::u32 y = 0; y < 8; ++y)
+        for (irr::u32 x = 0; x < 8; ++x)
+            halves->setPixel(x, y, x < 4 ? SColor(255, 255, 0, 0) : SColor(255, 0, 0, 255));
+    irr::video::ITexture* texture = driver()->addTexture("halves", halves);
+    halves->drop();
+
+    auto* screen = new GUIScreen(env(), env()->getRootGUIElement(), nullptr, -1, recti(0, 0, 1, 1));
+    screen->drop();
+    auto* turned = new GUIImage(env(), screen, -1, recti(100, 50, 200, 150));
+    turned->drop();
+    turned->setImage(texture);
+    m_screens->pushScreen(screen, nullptr);
+    EXPECT_TRUE(near(frameAt(120, 100), SColor(255, 255, 0, 0)));
+    // A quarter turn clockwise brings the left half to the top.
+    turned->setRotation(90.0f);
+    EXPECT_TRUE(near(frameAt(150, 65), SColor(255, 255, 0, 0)));
+    EXPECT_TRUE(near(frameAt(150, 135), SColor(255, 0, 0, 255)));
+
+    // Unscaled, larger than its picture: the picture repeats at its own size.
+    turned->setRotation(0.0f);
+    turned->setScaleImage(false);
+    EXPECT_TRUE(near(frameAt(100 + 8 + 2, 60), SColor(255, 255, 0, 0)));
+    EXPECT_TRUE(near(frameAt(100 + 8 + 6, 60), SColor(255, 0, 0, 255)));
+    // Without tiling it is drawn once, at its corner.
+    turned->setCropToElement(false);
+    EXPECT_TRUE(near(frameAt(100 + 8 + 2, 60), SColor(255, 0, 0, 0)));
+    EXPECT_TRUE(near(frameAt(102, 52), SColor(255, 255, 0, 0)));
+}
+
 TEST_F(ScreenDrawingGlTest, AnOffscreenLayerIsDrawnIntoItsTargetOnly)
 {
     irr::video::ITexture* target = m_screens->getOffscreenRenderTarget(1);
