@@ -399,30 +399,31 @@ irr::gui::IGUIButton* makePrompt(GUIScreen* screen, irr::gui::IGUIEnvironment* e
 
 } // namespace
 
+irr::core::position2di GUIScreen::promptAnchor(s32 offsetX, s32& fontHeight) const
+{
+    irr::gui::IGUIFont* font = Environment->getSkin() ? Environment->getSkin()->getFont() : nullptr;
+    fontHeight = font ? static_cast<s32>(font->getDimension(L"A").Height) : scaled(30);
+    return {getReferenceWidth() + scaled(offsetX), getReferenceHeight() + scaled(-125)};
+}
+
 void GUIScreen::createBackButton()
 {
     if (m_backButton || !Environment)
         return;
-    const s32 w = getReferenceWidth();
-    const s32 h = getReferenceHeight();
-    irr::gui::IGUIFont* font = Environment->getSkin() ? Environment->getSkin()->getFont() : nullptr;
-    const s32 fontHeight = font ? static_cast<s32>(font->getDimension(L"A").Height) : scaled(30);
-    const s32 x = w + scaled(-320);
-    const s32 y = h + scaled(-125);
-    m_backButton = makePrompt(this, Environment, recti(x, y, x + scaled(200), y + fontHeight), L"Back");
+    s32 fontHeight = 0;
+    const irr::core::position2di at = promptAnchor(-320, fontHeight);
+    m_backButton = makePrompt(this, Environment, recti(at.X, at.Y, at.X + scaled(200), at.Y + fontHeight), L"Back");
 }
 
 void GUIScreen::createActionButton(const wchar_t* text)
 {
     if (m_actionButton || !Environment)
         return;
-    const s32 w = getReferenceWidth();
-    const s32 h = getReferenceHeight();
-    irr::gui::IGUIFont* font = Environment->getSkin() ? Environment->getSkin()->getFont() : nullptr;
-    const s32 fontHeight = font ? static_cast<s32>(font->getDimension(L"A").Height) : scaled(30);
-    const s32 x = w + scaled(-520);
-    const s32 y = h + scaled(-125);
-    m_actionButton = makePrompt(this, Environment, recti(x, y - fontHeight, x + scaled(400), y), text ? text : L"");
+    s32 fontHeight = 0;
+    const irr::core::position2di at = promptAnchor(-520, fontHeight);
+    // Its bottom edge lies where the back prompt's top edge does.
+    m_actionButton =
+        makePrompt(this, Environment, recti(at.X, at.Y - fontHeight, at.X + scaled(400), at.Y), text ? text : L"");
 }
 
 // ---- utilities ----

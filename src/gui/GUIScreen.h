@@ -161,6 +161,9 @@ public:
 protected:
     void onInputDeviceChanged();
     void drawBackground();
+    // The prompts' corner, offsetX layout pixels from the right edge and 125 above the bottom;
+    // fontHeight gets the skin font's line height.
+    irr::core::position2di promptAnchor(irr::s32 offsetX, irr::s32& fontHeight) const;
 
     GUIScreen* m_relatedScreen;
     std::string m_closeAction;

@@ -189,6 +189,29 @@ TEST_F(GUIScreenTest, TheCursorComesFromTheLastMouseEventOrTheMouse)
     EXPECT_EQ(s->getCursorPosition(false), irr::core::position2di(7, 9));
 }
 
+TEST_F(GUIScreenTest, AHeldListActionRepeatsAfterAQuarterSecond)
+{
+    GUIScreen* s = makeScreen("List");
+    std::vector<int> steps; // the ticks at which the list moved
+    key(irr::KEY_DOWN, true);
+    for (int t = 0; t < 40; ++t) {
+        m_clock.setFrameDelta(0.02f);
+        beginTick(0.02f);
+        if (s->scrollInput(0, InputActionMap::MENU_DOWN, 0.1f))
+            steps.push_back(t);
+        endTick();
+    }
+    // The press, then from 0.25 s held one step every 0.1 s.
+    EXPECT_EQ(steps, std::vector<int>({0, 17, 22, 27, 32, 37}));
+    key(irr::KEY_DOWN, false);
+    tick();
+    m_clock.setFrameDelta(0.02f);
+    beginTick(0.02f);
+    EXPECT_FALSE(s->scrollInput(0, InputActionMap::MENU_DOWN, 0.1f));
+    endTick();
+    EXPECT_FALSE(s->scrollInput(2, InputActionMap::MENU_DOWN, 0.1f));
+}
+
 using GUIScreenAloneTest = test::NullDeviceTest;
 
 TEST_F(GUIScreenAloneTest, WithoutManagerOrMouseTheCursorIsNowhere)
