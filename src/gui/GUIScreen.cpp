@@ -74,7 +74,14 @@ GUIScreen::GUIScreen(irr::gui::IGUIEnvironment* environment, irr::gui::IGUIEleme
     runState().endOfTick.addHandler(this, &GUIScreen::update);
 }
 
-GUIScreen::~GUIScreen() { detach(); }
+GUIScreen::~GUIScreen()
+{
+    detach();
+    if (m_focusedElement)
+        m_focusedElement->drop();
+    if (m_returnScreen)
+        m_returnScreen->drop();
+}
 
 void GUIScreen::detach()
 {
@@ -118,6 +125,10 @@ float GUIScreen::getTransitionAlpha() const
 
 void GUIScreen::transitionTo(GUIScreen* screen)
 {
+    if (screen)
+        screen->grab();
+    if (m_returnScreen)
+        m_returnScreen->drop();
     m_returnScreen = screen;
     m_closeAction.clear();
     startOutro(m_outroDuration);
@@ -195,6 +206,7 @@ void GUIScreen::close()
         m_returnScreen = nullptr;
         if (manager)
             manager->pushScreen(next, nullptr);
+        next->drop();
     }
     if (m_deleteOnClose && manager)
         manager->popScreen(this, true);
@@ -295,11 +307,17 @@ void GUIScreen::setFocusedElement(irr::gui::IGUIElement* element)
         previous = nullptr;
     else if (auto* focusable = dynamic_cast<GUIFocusable*>(previous))
         focusable->onFocusLost(element);
+    // Held while focused: a widget removed meanwhile must not leave a dangling focus.
+    if (element)
+        element->grab();
+    irr::gui::IGUIElement* old = m_focusedElement;
     m_focusedElement = element;
     if (auto* focusable = dynamic_cast<GUIFocusable*>(element)) {
         focusable->setPreviousElement(previous);
         focusable->onFocusGained();
     }
+    if (old)
+        old->drop();
 }
 
 bool GUIScreen::isActiveScreen() const

@@ -167,8 +167,8 @@ protected:
 
     GUIScreen* m_relatedScreen;
     std::string m_closeAction;
-    irr::gui::IGUIElement* m_focusedElement = nullptr; // not owned; a child of this screen
-    GUIScreen* m_returnScreen = nullptr;
+    irr::gui::IGUIElement* m_focusedElement = nullptr; // grabbed; normally a child of this screen
+    GUIScreen* m_returnScreen = nullptr;               // grabbed until pushed
     float m_introDuration = 0.2f;
     float m_outroDuration = 0.2f;
     irr::gui::IGUIButton* m_actionButton = nullptr; // children of the screen

@@ -139,7 +139,11 @@ void ScreenManager::setPauseScreen(GUIScreen* screen)
         return;
     if (m_pauseScreen) {
         for (std::vector<GUIScreen*>& stack : m_stacks)
-            std::erase(stack, m_pauseScreen);
+            for (auto it = std::find(stack.begin(), stack.end(), m_pauseScreen); it != stack.end();
+                 it = std::find(stack.begin(), stack.end(), m_pauseScreen)) {
+                stack.erase(it);
+                m_pauseScreen->drop();
+            }
         m_pauseScreen->remove();
         m_pauseScreen->drop();
     }
@@ -263,6 +267,8 @@ void ScreenManager::pushScreen(GUIScreen* screen, GUIScreen* relativeScreen)
                       layer);
             return;
         }
+        // Held while stacked: a screen removed from the GUI by someone else must not dangle here.
+        screen->grab();
         stack.insert(stack.begin(), screen);
         screen->setVisible(true);
         screen->activate();
@@ -287,6 +293,7 @@ void ScreenManager::popScreen(GUIScreen* screen, bool deleteScreen)
             screenClosedEvent.fire(screen);
             addToDeferredDeletes(screen);
         }
+        screen->drop();
     }
     if (GUIScreen* active = getActiveScreen())
         active->activate();
@@ -319,8 +326,10 @@ const std::vector<GUIScreen*>& ScreenManager::getStack(int layer) const
 void ScreenManager::clearAllStacks()
 {
     for (std::vector<GUIScreen*>& stack : m_stacks) {
-        for (GUIScreen* screen : stack)
+        for (GUIScreen* screen : stack) {
             addToDeferredDeletes(screen);
+            screen->drop();
+        }
         stack.clear();
         stack.shrink_to_fit();
     }
@@ -435,19 +444,14 @@ void ScreenManager::onRenderSkipped()
         m_environment->getRootGUIElement()->OnPostRender(static_cast<irr::u32>(runState().getTimeSeconds()));
 }
 
-void ScreenManager::advanceLoadingClock()
+void ScreenManager::advanceLoadingClock(irr::u32 now)
 {
-    InputManager* input = InputManager::getInstance();
-    irr::IrrlichtDevice* device = input ? input->getDevice() : nullptr;
-    if (!device)
+    if (now == m_lastDeviceTime)
         return;
-    const irr::u32 now = device->getTimer()->getRealTime();
-    if (now != m_lastDeviceTime) {
-        const float step = static_cast<float>(now - m_lastDeviceTime) * 0.001f;
-        if (m_lastDeviceTime != 0 && step <= 1.0f)
-            m_loadingClock += step;
-        m_lastDeviceTime = now;
-    }
+    const float step = static_cast<float>(now - m_lastDeviceTime) * 0.001f;
+    if (m_lastDeviceTime != 0 && step <= 1.0f)
+        m_loadingClock += step;
+    m_lastDeviceTime = now;
 }
 
 void ScreenManager::renderLoadingFrame()
@@ -457,7 +461,9 @@ void ScreenManager::renderLoadingFrame()
         platform->onLoadingFrame();
     if (!m_services.isLoadingFadeComplete || !m_services.isLoadingFadeComplete() || !m_environment)
         return;
-    advanceLoadingClock();
+    InputManager* input = InputManager::getInstance();
+    if (irr::IrrlichtDevice* device = input ? input->getDevice() : nullptr)
+        advanceLoadingClock(device->getTimer()->getRealTime());
     // A blocking load spends its time loading: one frame per interval at most.
     if (m_loadingClock < 0.033f || !m_loadingFramesEnabled)
         return;

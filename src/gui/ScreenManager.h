@@ -131,6 +131,9 @@ public:
     bool isPauseScreenVisible() const;
     bool isLoadingSplashActive() const { return m_loadingSplashActive; }
     float getLoadingFrameClock() const { return m_loadingClock; }
+    // Adds the device clock's step since the last call (milliseconds); the first call and a
+    // step above 1 s (a stall) add nothing.
+    void advanceLoadingClock(irr::u32 deviceTimeMs);
 
     // Fired with the new state when the pause screen opens or closes.
     Event<bool> paused;
@@ -144,14 +147,12 @@ public:
 protected:
     // While no screen is open, Escape asks the game to quit and P or Pause pauses it.
     void onEngineEvent(const irr::SEvent& event);
-    // Adds the device clock's step since the last call; a step above 1 s (a stall) adds nothing.
-    void advanceLoadingClock();
     bool isGameBlocked() const;
 
-    irr::gui::IGUIEnvironment* m_environment; // the device's; not grabbed, it outlives us
-    std::vector<GUIScreen*> m_stacks[kLayerCount];
-    std::vector<GUIScreen*> m_deferredDeletes;
-    GUIScreen* m_pauseScreen = nullptr; // grabbed
+    irr::gui::IGUIEnvironment* m_environment;      // the device's; not grabbed, it outlives us
+    std::vector<GUIScreen*> m_stacks[kLayerCount]; // front first; each entry grabbed
+    std::vector<GUIScreen*> m_deferredDeletes;     // each entry grabbed until deleted
+    GUIScreen* m_pauseScreen = nullptr;            // grabbed
     GUIImage* m_notificationContainer = nullptr;
     GUIImage* m_offscreenContainer = nullptr;
     std::vector<irr::video::ITexture*> m_offscreenTargets; // the driver's; entry i-1 is layer i

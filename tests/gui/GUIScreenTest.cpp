@@ -158,6 +158,13 @@ TEST_F(GUIScreenTest, FocusMovesWithNotices)
     s->setFocusedElement(b);
     EXPECT_EQ(b->log, std::vector<std::string>({"previous", "gained", "no previous", "gained"}));
     EXPECT_EQ(s->getFocusedElement(), b);
+
+    // A focused widget taken away meanwhile is still there when the screen re-applies its focus.
+    b->remove();
+    s->activate();
+    EXPECT_EQ(s->getFocusedElement(), b);
+    EXPECT_EQ(b->log.back(), "gained");
+    s->setFocusedElement(nullptr);
 }
 
 TEST_F(GUIScreenTest, BackgroundKeepsThePictureAspect)

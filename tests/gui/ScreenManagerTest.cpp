@@ -92,6 +92,19 @@ TEST_F(ScreenManagerTest, AScreenPushedTwiceIsStackedOnceAndOnePopTakesItOff)
     EXPECT_EQ(m_events.size(), 1u);
 }
 
+TEST_F(ScreenManagerTest, AStackedScreenRemovedElsewhereStaysUntilPopped)
+{
+    CountingScreen* a = counting("A");
+    m_screens->pushScreen(a, nullptr);
+    a->remove(); // its parent's reference goes: the stack still holds one
+    EXPECT_EQ(m_destroyed, 0);
+    EXPECT_EQ(m_screens->getActiveScreen(), a);
+    m_screens->popScreen(a, true);
+    EXPECT_EQ(m_destroyed, 0);
+    m_screens->processDeferredDeletes();
+    EXPECT_EQ(m_destroyed, 1);
+}
+
 TEST_F(ScreenManagerTest, OffscreenScreensMoveUnderTheirContainer)
 {
     m_screens->setCurrentLayer(1);
@@ -243,6 +256,18 @@ TEST_F(ScreenManagerTest, ThePauseInputPausesAndBackResumes)
     m_screens->setUIState(ScreenManager::Paused, true);
     EXPECT_EQ(m_events.size(), 2u);
     EXPECT_EQ(m_screens->getActiveScreen(), menu);
+}
+
+TEST_F(ScreenManagerTest, TheLoadingClockIgnoresStalls)
+{
+    const float start = m_screens->getLoadingFrameClock();
+    m_screens->advanceLoadingClock(1000); // the first reading only sets the mark
+    m_screens->advanceLoadingClock(1010);
+    EXPECT_NEAR(m_screens->getLoadingFrameClock(), start + 0.01f, 1e-5f);
+    m_screens->advanceLoadingClock(6010); // a 5 s jump
+    EXPECT_NEAR(m_screens->getLoadingFrameClock(), start + 0.01f, 1e-5f);
+    m_screens->advanceLoadingClock(6030);
+    EXPECT_NEAR(m_screens->getLoadingFrameClock(), start + 0.03f, 1e-5f);
 }
 
 TEST_F(ScreenManagerTest, FlagQueries)
