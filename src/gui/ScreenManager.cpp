@@ -8,6 +8,7 @@
 #include "gui/GUIScreen.h"
 #include "gui/PauseScreen.h"
 #include "input/InputManager.h"
+#include "input/devices/MouseDevice.h"
 
 #include <IEventReceiver.h>
 #include <IGUIEnvironment.h>
@@ -425,6 +426,8 @@ void ScreenManager::renderOffscreenUI()
         root->setRelativePosition(irr::core::recti(saved.UpperLeftCorner.X, saved.UpperLeftCorner.Y,
                                                    static_cast<irr::s32>(size.Width),
                                                    static_cast<irr::s32>(size.Height)));
+        if (runState().runtimeActive && !isGameBlocked())
+            sendOffscreenPointerInput(front);
         // Only this layer's screens: the container holds the screens of all three.
         for (irr::gui::IGUIElement* child : m_offscreenContainer->getChildren()) {
             auto* screen = dynamic_cast<GUIScreen*>(child);
@@ -436,6 +439,36 @@ void ScreenManager::renderOffscreenUI()
     }
     m_offscreenContainer->setVisible(false);
     m_currentLayer = 0;
+}
+
+void ScreenManager::sendOffscreenPointerInput(GUIScreen* front)
+{
+    InputManager* input = InputManager::getInstance();
+    MouseDevice* mouse = input ? input->getMouse() : nullptr;
+    if (!mouse)
+        return;
+    // The pointer lives on the offscreen surface (the screen showing it maps the mouse there):
+    // every mouse event of the frame is moved to that point first.
+    if (mouse->getPosition() != mouse->getPreviousPosition()) {
+        irr::SEvent move{};
+        move.EventType = irr::EET_MOUSE_INPUT_EVENT;
+        move.MouseInput.Event = irr::EMIE_MOUSE_MOVED;
+        move.MouseInput.X = m_offscreenCursor.X;
+        move.MouseInput.Y = m_offscreenCursor.Y;
+        move.MouseInput.ButtonStates = (mouse->isLeftButtonDown() ? irr::EMBSM_LEFT : 0u)
+                                       | (mouse->isRightButtonDown() ? irr::EMBSM_RIGHT : 0u)
+                                       | (mouse->isMiddleButtonDown() ? irr::EMBSM_MIDDLE : 0u);
+        if (irr::gui::IGUIElement* focused = getActiveFocusedElement())
+            focused->OnEvent(move);
+        m_environment->postEventFromUser(move);
+    }
+    for (irr::SEvent event : input->getMouseEvents()) {
+        event.MouseInput.X = m_offscreenCursor.X;
+        event.MouseInput.Y = m_offscreenCursor.Y;
+        if (!m_environment->postEventFromUser(event))
+            if (irr::gui::IGUIElement* focused = front->getFocusedElement())
+                focused->OnEvent(event);
+    }
 }
 
 void ScreenManager::onRenderSkipped()

@@ -148,6 +148,8 @@ protected:
     // While no screen is open, Escape asks the game to quit and P or Pause pauses it.
     void onEngineEvent(const irr::SEvent& event);
     bool isGameBlocked() const;
+    // The frame's mouse input, moved to the offscreen cursor, for an offscreen layer's screens.
+    void sendOffscreenPointerInput(GUIScreen* front);
 
     irr::gui::IGUIEnvironment* m_environment;      // the device's; not grabbed, it outlives us
     std::vector<GUIScreen*> m_stacks[kLayerCount]; // front first; each entry grabbed

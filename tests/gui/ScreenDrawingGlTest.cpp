@@ -1,8 +1,11 @@
+#include "common/TempDir.h"
 #include "core/RunState.h"
+#include "core/SettingsFolder.h"
 #include "gui/GUIElementFactory.h"
 #include "gui/GUIImage.h"
 #include "gui/GUIScreen.h"
 #include "gui/ScreenManager.h"
+#include "input/InputManager.h"
 
 #include <IGUIEnvironment.h>
 #include <IImage.h>
@@ -222,6 +225,50 @@ TEST_F(ScreenDrawingGlTest, AnOffscreenLayerIsDrawnIntoItsTargetOnly)
     EXPECT_TRUE(near(SColor(pixels[100 * pitch + 100]), SColor(255, 0, 255, 0)));
     EXPECT_EQ(SColor(pixels[1000 * pitch + 1800]).getAlpha(), 0u);
     target->unlock();
+}
+
+TEST_F(ScreenDrawingGlTest, TheMouseReachesOffscreenScreensAtTheOffscreenCursor)
+{
+    test::TempDir tmp;
+    setSettingsFolderOverride(tmp.file("Settings"));
+    InputManager input;
+    input.init(m_device);
+    InputManager::setInstance(&input);
+    m_device->setEventReceiver(&input);
+    runState().runtimeActive = true;
+
+    m_screens->setCurrentLayer(1);
+    GUIScreen* journal = screenWith(SColor(255, 0, 255, 0), recti(400, 200, 600, 400), "page");
+    m_screens->pushScreen(journal, nullptr);
+    m_screens->setCurrentLayer(0);
+    auto* page = static_cast<GUIImage*>(*journal->getChildren().begin());
+    int clicks = 0;
+    page->setClickCallback([&clicks](GUIImage*) { ++clicks; });
+
+    // A click at the window's corner lands on the page where the offscreen cursor points.
+    irr::SEvent release{};
+    release.EventType = irr::EET_MOUSE_INPUT_EVENT;
+    release.MouseInput.Event = irr::EMIE_LMOUSE_LEFT_UP;
+    release.MouseInput.X = 5;
+    release.MouseInput.Y = 5;
+    input.update(0.016f);
+    m_device->postEventFromUser(release);
+    m_screens->setOffscreenCursor({500, 300});
+    frameAt(0, 0);
+    EXPECT_EQ(clicks, 1);
+
+    // Away from the page, nothing.
+    input.endFrame();
+    input.update(0.016f);
+    m_device->postEventFromUser(release);
+    m_screens->setOffscreenCursor({50, 30});
+    frameAt(0, 0);
+    EXPECT_EQ(clicks, 1);
+
+    runState().runtimeActive = false;
+    m_device->setEventReceiver(nullptr);
+    InputManager::setInstance(nullptr);
+    setSettingsFolderOverride("");
 }
 
 } // namespace
