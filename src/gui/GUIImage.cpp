@@ -228,6 +228,37 @@ void GUIImage::drawTexture(irr::video::ITexture* texture, const recti& dest, con
         drawTexturedQuad(driver, m_materialType, texture, dest, source, colors, useAlpha, m_rotation);
 }
 
+namespace {
+
+// While alive, the driver's 2D draws filter their textures, so a picture drawn larger or
+// smaller than its texels stays smooth; the driver's 2D state goes back afterwards.
+class SmoothScaling
+{
+public:
+    explicit SmoothScaling(irr::video::IVideoDriver* driver) : m_driver(driver)
+    {
+        irr::video::SMaterialLayer& layer = m_driver->getMaterial2D().TextureLayer[0];
+        m_saved = layer;
+        layer.BilinearFilter = true;
+        layer.TextureWrapU = irr::video::ETC_CLAMP_TO_EDGE;
+        layer.TextureWrapV = irr::video::ETC_CLAMP_TO_EDGE;
+        m_driver->enableMaterial2D(true);
+    }
+    ~SmoothScaling()
+    {
+        m_driver->enableMaterial2D(false);
+        m_driver->getMaterial2D().TextureLayer[0] = m_saved;
+    }
+    SmoothScaling(const SmoothScaling&) = delete;
+    SmoothScaling& operator=(const SmoothScaling&) = delete;
+
+private:
+    irr::video::IVideoDriver* m_driver;
+    irr::video::SMaterialLayer m_saved;
+};
+
+} // namespace
+
 void GUIImage::drawImage(irr::video::ITexture* texture, const recti& source, SColor color, SColor shadowColor)
 {
     irr::video::IVideoDriver* driver = Environment ? Environment->getVideoDriver() : nullptr;
@@ -244,6 +275,7 @@ void GUIImage::drawImage(irr::video::ITexture* texture, const recti& source, SCo
         // past its clip is cut, never squeezed.
         const NineSlice slices = computeNineSlice(AbsoluteRect, {source.getWidth(), source.getHeight()},
                                                   m_nineSliceCorner, m_nineSliceBorder);
+        const SmoothScaling smooth(driver);
         if (hasShadow && !hasGUIType(this, GUI_TYPE_FREETYPE_TEXT)) {
             SColor shadow = shadowColor;
             shadow.setAlpha(multiplyAlpha(drawColor.getAlpha(), shadowColor.getAlpha()));
@@ -271,6 +303,7 @@ void GUIImage::drawImage(irr::video::ITexture* texture, const recti& source, SCo
         }
         return;
     }
+    const SmoothScaling smooth(driver);
     if (hasShadow) {
         SColor shadow = shadowColor;
         shadow.setAlpha(multiplyAlpha(shadowColor.getAlpha(), drawColor.getAlpha()));
