@@ -780,6 +780,11 @@ void Game::connectServices()
         return loading && loading->isFullyFaded();
     };
     screens.hasWorldCamera = [this] { return m_device && m_device->getSceneManager()->getActiveCamera(); };
+    screens.pumpDevice = [this] {
+        run();
+        if (m_gameTimer)
+            m_gameTimer->update();
+    };
 }
 
 int Game::shutdown()

@@ -1,6 +1,7 @@
 #include "gui/ScreenManager.h"
 
 #include "core/RunState.h"
+#include "core/jobs/WorkerPool.h"
 #include "core/log/Log.h"
 #include "core/platform/Platform.h"
 #include "core/util/TextUtils.h"
@@ -126,6 +127,7 @@ void ScreenManager::resetElements()
     clearAllStacks();
     processDeferredDeletes();
     setPauseScreen(nullptr);
+    clearLoadingElements();
     m_notificationContainer = nullptr;
     m_offscreenContainer = nullptr;
     m_anyScreenOpen = false;
@@ -233,6 +235,8 @@ void ScreenManager::setPaused(bool pause)
         popScreen(screen, true);
     }
     m_pauseToggled = true;
+    if (Platform* platform = Platform::getInstance())
+        platform->onPauseChanged(pause);
     if (pause && !wasVisible) {
         pausedEvent.fire();
         paused.fire(true);
@@ -249,7 +253,10 @@ void ScreenManager::setUIState(int kind, bool value)
     switch (kind) {
     case Paused: setPaused(value); break;
     case NotificationsAllowed: m_notificationsAllowed = value; break;
-    case LoadingSplash: m_loadingSplashActive = value; break;
+    case LoadingFramesEnabled:
+        m_loadingFramesEnabled = value;
+        m_loadingSplashActive = value;
+        break;
     default: break;
     }
 }
@@ -494,17 +501,44 @@ void ScreenManager::renderLoadingFrame()
         platform->onLoadingFrame();
     if (!m_services.isLoadingFadeComplete || !m_services.isLoadingFadeComplete() || !m_environment)
         return;
+    // The window stays alive and jobs finish while a blocking load runs.
+    if (m_services.pumpDevice)
+        m_services.pumpDevice();
     InputManager* input = InputManager::getInstance();
     if (irr::IrrlichtDevice* device = input ? input->getDevice() : nullptr)
         advanceLoadingClock(device->getTimer()->getRealTime());
     // A blocking load spends its time loading: one frame per interval at most.
-    if (m_loadingClock < 0.033f || !m_loadingFramesEnabled)
+    if (m_loadingClock < 0.033f || !m_loadingFramesEnabled || (platform && !platform->drawsLoadingFrames()))
         return;
     irr::video::IVideoDriver* driver = m_environment->getVideoDriver();
+    // A failed begin keeps the clock, so the next call tries again.
     if (!driver || !driver->beginScene(true, true, irr::video::SColor(0xFF808000)))
         return;
+    if (WorkerPool* pool = WorkerPool::getInstance())
+        pool->processMainThreadJobs();
+    // Only the loading elements draw, never the whole GUI: screens may be half built.
+    for (irr::gui::IGUIElement* element : m_loadingElements) {
+        element->draw();
+        element->OnPostRender(runState().getTimeMs());
+    }
     driver->endScene();
     m_loadingClock = 0.0f;
+    ++m_loadingFramesDrawn;
+}
+
+void ScreenManager::addLoadingElement(irr::gui::IGUIElement* element)
+{
+    if (!element || std::find(m_loadingElements.begin(), m_loadingElements.end(), element) != m_loadingElements.end())
+        return;
+    element->grab();
+    m_loadingElements.push_back(element);
+}
+
+void ScreenManager::clearLoadingElements()
+{
+    for (irr::gui::IGUIElement* element : m_loadingElements)
+        element->drop();
+    m_loadingElements.clear();
 }
 
 void ScreenManager::reset() { resetElements(); }

@@ -45,6 +45,8 @@ struct ScreenServices
     std::function<bool()> hasWorldCamera;
     // The level's loading screen has faded in fully: loading frames may draw.
     std::function<bool()> isLoadingFadeComplete;
+    // Pumps the device's window events and steps the game timer (inside a blocking load).
+    std::function<void()> pumpDevice;
 };
 
 class ScreenManager
@@ -79,7 +81,8 @@ public:
     {
         Paused = 0,
         NotificationsAllowed = 2,
-        LoadingSplash = 7, // true while the splash fades out after start-up
+        LoadingFramesEnabled = 7,
+        LoadingSplash = 7, // the Game's name: false while the start-up splash shows
     };
     virtual void setUIState(int kind, bool value);
     // Pushes (pause) or pops (resume) the pause screen and fires the events.
@@ -131,6 +134,10 @@ public:
     bool isPauseScreenVisible() const;
     bool isLoadingSplashActive() const { return m_loadingSplashActive; }
     float getLoadingFrameClock() const { return m_loadingClock; }
+    // The elements a loading frame draws (an overlay, a sticker), held until the GUI resets.
+    void addLoadingElement(irr::gui::IGUIElement* element);
+    void clearLoadingElements();
+    irr::u32 getLoadingFramesDrawn() const { return m_loadingFramesDrawn; }
     // Adds the device clock's step since the last call (milliseconds); the first call and a
     // step above 1 s (a stall) add nothing.
     void advanceLoadingClock(irr::u32 deviceTimeMs);
@@ -159,6 +166,8 @@ protected:
     GUIImage* m_offscreenContainer = nullptr;
     std::vector<irr::video::ITexture*> m_offscreenTargets; // the driver's; entry i-1 is layer i
     irr::core::position2di m_offscreenCursor{0, 0};
+    std::vector<irr::gui::IGUIElement*> m_loadingElements; // each grabbed
+    irr::u32 m_loadingFramesDrawn = 0;
     float m_loadingClock = 1.0f;
     irr::u32 m_lastDeviceTime = 0;
     int m_currentLayer = 0;

@@ -270,6 +270,37 @@ TEST_F(ScreenManagerTest, TheLoadingClockIgnoresStalls)
     EXPECT_NEAR(m_screens->getLoadingFrameClock(), start + 0.03f, 1e-5f);
 }
 
+TEST_F(ScreenManagerTest, LoadingFramesAreThrottledAndDrawOnlyTheirElements)
+{
+    int pumps = 0;
+    m_screens->getServices().pumpDevice = [&pumps] { ++pumps; };
+    m_screens->renderLoadingFrame();
+    EXPECT_EQ(pumps, 0); // the loading screen has not faded in
+    m_screens->getServices().isLoadingFadeComplete = [] { return true; };
+
+    int draws = 0;
+    auto* sticker = new GUIImage(env(), root(), -1, irr::core::recti(0, 0, 10, 10));
+    sticker->setPreDrawCallback([&draws](GUIImage*) { ++draws; });
+    m_screens->addLoadingElement(sticker);
+    sticker->drop();
+    int screenDraws = 0;
+    CountingScreen* screen = counting("S");
+    screen->onPreDrawCallback = [&screenDraws](GUIScreen*) { ++screenDraws; };
+    m_screens->pushScreen(screen, nullptr);
+
+    m_screens->renderLoadingFrame(); // the clock starts full: one frame
+    m_screens->renderLoadingFrame(); // straight after: none
+    EXPECT_EQ(pumps, 2);
+    EXPECT_EQ(m_screens->getLoadingFramesDrawn(), 1u);
+    EXPECT_EQ(draws, 1);
+    EXPECT_EQ(screenDraws, 0);
+
+    m_screens->setUIState(ScreenManager::LoadingFramesEnabled, false);
+    m_screens->advanceLoadingClock(device()->getTimer()->getRealTime() + 500);
+    m_screens->renderLoadingFrame();
+    EXPECT_EQ(m_screens->getLoadingFramesDrawn(), 1u);
+}
+
 TEST_F(ScreenManagerTest, FlagQueries)
 {
     struct Case
