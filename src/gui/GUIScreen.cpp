@@ -69,9 +69,9 @@ GUIScreen::GUIScreen(irr::gui::IGUIEnvironment* environment, irr::gui::IGUIEleme
     updateAbsolutePosition();
 
     if (InputManager* input = InputManager::getInstance())
-        input->deviceChanged.addHandler(this, &GUIScreen::onInputDeviceChanged);
-    runState().tick.addHandler(this, &GUIScreen::onTick);
-    runState().endOfTick.addHandler(this, &GUIScreen::update);
+        input->deviceChanged.addHandler(Callback<>(this, &GUIScreen::onInputDeviceChanged), m_handlerLinks.get());
+    runState().tick.addHandler(Callback<>(this, &GUIScreen::onTick), m_handlerLinks.get());
+    runState().endOfTick.addHandler(Callback<>(this, &GUIScreen::update), m_handlerLinks.get());
 }
 
 GUIScreen::~GUIScreen()
@@ -88,10 +88,8 @@ void GUIScreen::detach()
     if (m_detached)
         return;
     m_detached = true;
-    if (InputManager* input = InputManager::getInstance())
-        input->deviceChanged.removeHandler(this, &GUIScreen::onInputDeviceChanged);
-    runState().tick.removeHandler(this, &GUIScreen::onTick);
-    runState().endOfTick.removeHandler(this, &GUIScreen::update);
+    // Every handler the constructor added goes, on whichever InputManager it was added to.
+    m_handlerLinks.reset();
 }
 
 s32 GUIScreen::getReferenceWidth() const { return m_uiLayer != 0 ? kOffscreenWidth : runState().screenWidth; }

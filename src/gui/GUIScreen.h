@@ -5,8 +5,10 @@
 // layout utilities the screens share. The ScreenManager stacks, activates and deletes screens;
 // the screen drives its own transition from the run state's end-of-tick event.
 
+#include "core/Event.h"
 #include "gui/GUIImage.h"
 
+#include <memory>
 #include <string>
 
 namespace irr::gui {
@@ -184,6 +186,8 @@ protected:
     bool m_deleteOnClose = true;
     bool m_layerMouseOnly = false;
     bool m_detached = false;
+    // The handlers this screen added to other objects' Events; freeing it removes them.
+    std::unique_ptr<OwnerLinkList> m_handlerLinks = std::make_unique<OwnerLinkList>();
     FloatTween m_intro;
     FloatTween m_outro;
     irr::s32 m_transitionState = Idle;

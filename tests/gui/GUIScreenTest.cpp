@@ -219,6 +219,20 @@ TEST_F(GUIScreenTest, AHeldListActionRepeatsAfterAQuarterSecond)
     EXPECT_FALSE(s->scrollInput(2, InputActionMap::MENU_DOWN, 0.1f));
 }
 
+TEST_F(GUIScreenTest, AGoneScreenLeavesNoHandlerBehindEvenAfterTheInputManagerChanged)
+{
+    const std::uint64_t inputBefore = m_input->deviceChanged.getHandlerCount();
+    const std::uint64_t tickBefore = runState().endOfTick.getHandlerCount();
+    GUIScreen* s = makeScreen("S");
+    EXPECT_EQ(m_input->deviceChanged.getHandlerCount(), inputBefore + 1);
+    InputManager::setInstance(nullptr); // as after a restart made another one
+    s->remove();
+    InputManager::setInstance(m_input.get());
+    EXPECT_EQ(m_input->deviceChanged.getHandlerCount(), inputBefore);
+    EXPECT_EQ(runState().endOfTick.getHandlerCount(), tickBefore);
+    m_input->deviceChanged.fire();
+}
+
 using GUIScreenAloneTest = test::NullDeviceTest;
 
 TEST_F(GUIScreenAloneTest, WithoutManagerOrMouseTheCursorIsNowhere)
