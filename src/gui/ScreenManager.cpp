@@ -51,9 +51,9 @@ ScreenManager::ScreenManager(irr::gui::IGUIEnvironment* env) : m_environment(env
 
 ScreenManager::~ScreenManager()
 {
-    // The InputManager outlives the ScreenManager in the shutdown order; check anyway.
+    // Our engine-event handler goes with m_handlerLinks. The InputManager outlives the
+    // ScreenManager in the shutdown order; check anyway before touching its queries.
     if (m_inputSource && m_inputSource == InputManager::getInstance()) {
-        m_inputSource->engineEvent.removeHandler(this, &ScreenManager::onEngineEvent);
         if (m_inputSource->getContextQueries().menuKeyTarget)
             m_inputSource->getContextQueries().menuKeyTarget = nullptr;
     }
@@ -68,9 +68,11 @@ ScreenManager* ScreenManager::getInstance() { return g_instance; }
 
 void ScreenManager::init()
 {
-    m_inputSource = InputManager::getInstance();
-    if (m_inputSource) {
-        m_inputSource->engineEvent.addHandler(this, &ScreenManager::onEngineEvent);
+    InputManager* input = InputManager::getInstance();
+    if (input && input != m_inputSource) {
+        m_inputSource = input;
+        m_inputSource->engineEvent.addHandler(Callback<const irr::SEvent&>(this, &ScreenManager::onEngineEvent),
+                                              &m_handlerLinks);
         // Menu codes go to the active screen's focused element, or to the screen itself.
         m_inputSource->getContextQueries().menuKeyTarget = [this]() -> irr::gui::IGUIElement* {
             irr::gui::IGUIElement* focused = getActiveFocusedElement();

@@ -178,5 +178,6 @@ protected:
     bool m_loadingSplashActive = false;
     bool m_pauseToggled = false;           // setPaused ran since the last update
     InputManager* m_inputSource = nullptr; // whose engineEvent we listen to
+    OwnerLinkList m_handlerLinks;          // our handlers on other objects' Events
     ScreenServices m_services;
 };
