@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -42,7 +43,15 @@ void settleAttributes(AttributeSet& attributes)
     const irr::s32 count = static_cast<irr::s32>(attributes.getAttributeCount());
     for (irr::s32 i = 0; i < count; ++i) {
         switch (attributes.getAttributeType(i)) {
-        case irr::io::EAT_INT: attributes.setAttribute(i, clampInt(attributes.getAttributeAsInt(i))); break;
+        case irr::io::EAT_INT: {
+            // The engine's lists, tables and menus make one entry per count, reading each
+            // entry's attributes by name: a count is held to what a layout really lists.
+            const std::string_view name = attributes.getAttributeName(i);
+            const bool isCount = name.size() >= 5 && name.substr(name.size() - 5) == "Count";
+            const irr::s32 v = attributes.getAttributeAsInt(i);
+            attributes.setAttribute(i, isCount ? std::clamp(v, 0, kMaxGUILayoutCount) : clampInt(v));
+            break;
+        }
         case irr::io::EAT_FLOAT: {
             const float v = attributes.getAttributeAsFloat(i);
             const float limit = static_cast<float>(kMaxGUILayoutValue);

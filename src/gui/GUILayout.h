@@ -18,6 +18,8 @@ constexpr int kMaxGUILayoutDepth = 32;
 constexpr int kMaxGUILayoutElements = 4096;
 // Every number a layout gives (coordinates, sizes, counts) is held within plus or minus this.
 constexpr int kMaxGUILayoutValue = 1 << 20;
+// Counts of entries (attributes named "...Count": table columns and rows, list and menu items).
+constexpr int kMaxGUILayoutCount = 256;
 
 // Adds the layout's elements under parent (the GUI root without one). False, with a log line
 // naming the file, when the file cannot be read or is not a GUI layout; elements of unknown

@@ -7,6 +7,7 @@
 
 #include <IGUIEnvironment.h>
 #include <IGUIStaticText.h>
+#include <IGUITable.h>
 #include <IrrlichtDevice.h>
 #include <gtest/gtest.h>
 
@@ -118,6 +119,15 @@ TEST_F(GUILayoutTest, NumbersAreHeldWhereTheEngineCannotOverflow)
     irr::gui::IGUIElement* list = *root()->getChildren().begin();
     EXPECT_EQ(list->getRelativePosition(), irr::core::recti(5, -kMaxGUILayoutValue, 100, kMaxGUILayoutValue));
     EXPECT_EQ(list->getTabOrder(), kMaxGUILayoutValue);
+
+    // Counts make one engine entry each: held to a layout's size.
+    const std::string table = R"(<irr_gui><element type="table"><attributes>
+        <int name="ColumnCount" value="1048576" /><int name="RowCount" value="-4" /></attributes></element></irr_gui>)";
+    env()->clear();
+    ASSERT_TRUE(loadGUILayoutFromBytes(env(), table, "table.xml"));
+    auto* made = static_cast<irr::gui::IGUITable*>(*root()->getChildren().begin());
+    EXPECT_EQ(made->getColumnCount(), kMaxGUILayoutCount);
+    EXPECT_EQ(made->getRowCount(), 0);
 }
 
 TEST_F(GUILayoutTest, ThePauseScreenLayoutLoads)
