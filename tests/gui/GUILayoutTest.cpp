@@ -110,6 +110,15 @@ TEST_F(GUILayoutTest, BrokenOrHugeLayoutsFailOrStopCleanly)
     EXPECT_EQ(depth, kMaxGUILayoutDepth);
 }
 
+TEST_F(GUILayoutTest, TheEnginesDialogsCannotComeFromALayout)
+{
+    const std::string layout = R"(<irr_gui><element type="messageBox" /><element type="fileOpenDialog" />
+        <element type="modalScreen" /><element type="button" /></irr_gui>)";
+    ASSERT_TRUE(loadGUILayoutFromBytes(env(), layout, "dialogs.xml"));
+    ASSERT_EQ(root()->getChildren().size(), 1u);
+    EXPECT_EQ((*root()->getChildren().begin())->getType(), irr::gui::EGUIET_BUTTON);
+}
+
 TEST_F(GUILayoutTest, NumbersAreHeldWhereTheEngineCannotOverflow)
 {
     const std::string layout = R"(<irr_gui><element type="listBox"><attributes>
