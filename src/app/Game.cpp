@@ -902,6 +902,22 @@ void Game::connectServices()
     ScreenServices& screens = m_screenManager->getServices();
     screens.requestQuit = [this] { requestQuit(); };
     screens.isLevelLoading = [this] { return isLevelLoading(); };
+    screens.canGameplayUpdate = [this] { return canGameplayUpdate(); };
+    screens.isGameBlocked = [this] { return isGameBlocked(); };
+    screens.isLoadingTransitionActive = [this] {
+        LoadingScreen* loading = m_levelManager ? m_levelManager->getLoadingScreen() : nullptr;
+        return loading && loading->isTransitionActive();
+    };
+    screens.isLoadingFadeComplete = [this] {
+        LoadingScreen* loading = m_levelManager ? m_levelManager->getLoadingScreen() : nullptr;
+        return loading && loading->isFullyFaded();
+    };
+    screens.hasWorldCamera = [this] { return m_device && m_device->getSceneManager()->getActiveCamera(); };
+    screens.pumpDevice = [this] {
+        run();
+        if (m_gameTimer)
+            m_gameTimer->update();
+    };
 
     // What the physics asks of the game; the object hooks join with the objects.
     PhysicsServices& physics = physicsServices();

@@ -1,75 +1,588 @@
 #include "gui/ScreenManager.h"
 
 #include "core/RunState.h"
+#include "core/jobs/WorkerPool.h"
+#include "core/log/Log.h"
 #include "core/platform/Platform.h"
+#include "core/util/TextUtils.h"
+#include "gui/GUIImage.h"
+#include "gui/GUIScreen.h"
+#include "gui/PauseScreen.h"
 #include "input/InputManager.h"
+#include "input/devices/MouseDevice.h"
 
 #include <IEventReceiver.h>
 #include <IGUIEnvironment.h>
+#include <ITimer.h>
+#include <IVideoDriver.h>
+#include <IrrlichtDevice.h>
 
-ScreenManager::ScreenManager(irr::gui::IGUIEnvironment* env) : m_environment(env) {}
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+ScreenManager* g_instance = nullptr;
+
+// A mouse event far outside every element, with the code one past the last real mouse event:
+// it moves the environment's hover off every element without clicking anything.
+irr::SEvent hoverResetEvent()
+{
+    irr::SEvent e{};
+    e.EventType = irr::EET_MOUSE_INPUT_EVENT;
+    e.MouseInput.X = -200000;
+    e.MouseInput.Y = -200000;
+    e.MouseInput.Event = irr::EMIE_COUNT;
+    return e;
+}
+
+bool isInSubtree(irr::gui::IGUIElement* element, irr::gui::IGUIElement* root)
+{
+    int steps = 0;
+    for (irr::gui::IGUIElement* e = element; e && steps < 100; e = e->getParent(), ++steps)
+        if (e == root)
+            return true;
+    return false;
+}
+
+} // namespace
+
+ScreenManager::ScreenManager(irr::gui::IGUIEnvironment* env) : m_environment(env) { g_instance = this; }
 
 ScreenManager::~ScreenManager()
 {
-    // The InputManager outlives the ScreenManager in the shutdown order; check anyway.
-    if (m_inputSource && m_inputSource == InputManager::getInstance())
-        m_inputSource->engineEvent.removeHandler(this, &ScreenManager::onEngineEvent);
+    // Our engine-event handler goes with m_handlerLinks. The InputManager outlives the
+    // ScreenManager in the shutdown order; check anyway before touching its queries.
+    if (m_inputSource && m_inputSource == InputManager::getInstance()) {
+        if (m_inputSource->getContextQueries().menuKeyTarget)
+            m_inputSource->getContextQueries().menuKeyTarget = nullptr;
+    }
+    clearAllStacks();
+    processDeferredDeletes();
+    resetElements();
+    if (g_instance == this)
+        g_instance = nullptr;
 }
+
+ScreenManager* ScreenManager::getInstance() { return g_instance; }
 
 void ScreenManager::init()
 {
-    m_inputSource = InputManager::getInstance();
-    if (m_inputSource)
-        m_inputSource->engineEvent.addHandler(this, &ScreenManager::onEngineEvent);
+    InputManager* input = InputManager::getInstance();
+    if (input && input != m_inputSource) {
+        m_inputSource = input;
+        m_inputSource->engineEvent.addHandler(Callback<const irr::SEvent&>(this, &ScreenManager::onEngineEvent),
+                                              &m_handlerLinks);
+        // Menu codes go to the active screen's focused element, or to the screen itself.
+        m_inputSource->getContextQueries().menuKeyTarget = [this]() -> irr::gui::IGUIElement* {
+            irr::gui::IGUIElement* focused = getActiveFocusedElement();
+            return focused ? focused : static_cast<irr::gui::IGUIElement*>(getActiveScreen());
+        };
+    }
+    if (m_environment && m_offscreenTargets.empty())
+        if (irr::video::IVideoDriver* driver = m_environment->getVideoDriver())
+            for (int layer = 1; layer < kLayerCount; ++layer) {
+                const irr::core::stringc name = irr::core::stringc("offscreenUI0") + irr::core::stringc(layer);
+                irr::video::ITexture* target =
+                    driver->addRenderTargetTexture({kOffscreenWidth, kOffscreenHeight}, name, irr::video::ECF_A8R8G8B8);
+                m_offscreenTargets.push_back(target);
+            }
+    createScreens();
 }
 
-void ScreenManager::onEngineEvent(const irr::SEvent& event)
+void ScreenManager::createScreens()
 {
-    if (event.EventType == irr::EET_KEY_INPUT_EVENT && event.KeyInput.Key == irr::KEY_ESCAPE
-        && event.KeyInput.PressedDown)
-        if (m_services.requestQuit)
-            m_services.requestQuit();
+    resetElements();
+    if (!m_environment)
+        return;
+    irr::gui::IGUIElement* root = m_environment->getRootGUIElement();
+    root->setNotClipped(true);
+
+    const irr::core::recti screen(0, 0, runState().screenWidth, runState().screenHeight);
+    m_notificationContainer = new GUIImage(m_environment, root, -1, screen);
+    m_notificationContainer->setSubElement(true);
+    m_notificationContainer->setName("Notifications");
+    m_notificationContainer->setNotClipped(true);
+    m_notificationContainer->setPointerInteractive(false);
+    m_notificationContainer->drop();
+
+    auto* pause = new PauseScreen(m_environment, root);
+    setPauseScreen(pause);
+    pause->drop();
+
+    irr::core::recti offscreen(0, 0, kOffscreenWidth, kOffscreenHeight);
+    if (m_offscreenTargets.empty() || !m_offscreenTargets[0])
+        offscreen = screen;
+    m_offscreenContainer = new GUIImage(m_environment, root, -1, offscreen);
+    m_offscreenContainer->setSubElement(true);
+    m_offscreenContainer->setPointerInteractive(false);
+    m_offscreenContainer->setName("OffscreenUI_Parent");
+    // Drawn only into the offscreen targets, never into the window.
+    m_offscreenContainer->setVisible(false);
+    m_offscreenContainer->drop();
 }
 
-void ScreenManager::update() {}
-
-void ScreenManager::updateDebugStats() {}
-
-void ScreenManager::render()
+void ScreenManager::resetElements()
 {
-    if (m_environment && m_uiVisible)
-        m_environment->drawAll();
-}
-
-void ScreenManager::onRenderSkipped() {}
-
-void ScreenManager::renderLoadingFrame()
-{
-    if (Platform* platform = Platform::getInstance())
-        platform->onLoadingFrame();
-}
-
-void ScreenManager::reset()
-{
+    // Every stacked or waiting screen goes through the deferred deletion before the GUI is
+    // cleared, so no list keeps a pointer to an element the clear destroyed.
+    clearAllStacks();
+    processDeferredDeletes();
+    setPauseScreen(nullptr);
+    clearLoadingElements();
+    m_notificationContainer = nullptr;
+    m_offscreenContainer = nullptr;
+    m_anyScreenOpen = false;
     if (m_environment)
         m_environment->clear();
     runState().screensReset.fire();
 }
 
+void ScreenManager::setPauseScreen(GUIScreen* screen)
+{
+    if (screen == m_pauseScreen)
+        return;
+    if (m_pauseScreen) {
+        for (std::vector<GUIScreen*>& stack : m_stacks)
+            for (auto it = std::find(stack.begin(), stack.end(), m_pauseScreen); it != stack.end();
+                 it = std::find(stack.begin(), stack.end(), m_pauseScreen)) {
+                stack.erase(it);
+                m_pauseScreen->drop();
+            }
+        m_pauseScreen->remove();
+        m_pauseScreen->drop();
+    }
+    m_pauseScreen = screen;
+    if (m_pauseScreen)
+        m_pauseScreen->grab();
+}
+
+void ScreenManager::onEngineEvent(const irr::SEvent& event)
+{
+    if (event.EventType != irr::EET_KEY_INPUT_EVENT || !event.KeyInput.PressedDown || m_anyScreenOpen)
+        return;
+    if (event.KeyInput.Key == irr::KEY_ESCAPE) {
+        if (m_services.requestQuit)
+            m_services.requestQuit();
+    } else if (event.KeyInput.Key == irr::KEY_KEY_P || event.KeyInput.Key == irr::KEY_PAUSE) {
+        if (runState().runtimeActive && !isGameBlocked())
+            setPaused(true);
+    }
+}
+
+bool ScreenManager::isGameBlocked() const
+{
+    return m_services.isGameBlocked ? m_services.isGameBlocked() : isGameBlockedByScreen();
+}
+
+// ---- the tick ----
+
+void ScreenManager::update()
+{
+    const bool gameplay = !m_services.canGameplayUpdate || m_services.canGameplayUpdate();
+    // The press that just resumed through the pause screen's back must not pause again.
+    const bool toggledThisTick = m_pauseToggled;
+    m_pauseToggled = false;
+    if (m_pauseScreen && !toggledThisTick && (m_stacks[0].empty() || (gameplay && !isGameBlocked()))) {
+        InputManager* input = InputManager::getInstance();
+        if (input && input->wasPausePressed()) {
+            const std::string level = m_services.currentLevelPath ? m_services.currentLevelPath() : std::string();
+            if (!equalsIgnoringAsciiCase(level.c_str(), "Content/Levels/EndingCredits_Screen.irr"))
+                setPaused(!isGameBlockedByScreen());
+        }
+    }
+    processDeferredDeletes();
+
+    // Menu keys of the offscreen layers reach their front screens while nothing covers them.
+    InputManager* input = InputManager::getInstance();
+    const bool camera = m_services.hasWorldCamera && m_services.hasWorldCamera();
+    if (m_offscreenContainer && camera && input) {
+        for (int layer = 1; layer < kLayerCount; ++layer) {
+            if (m_stacks[layer].empty())
+                continue;
+            m_currentLayer = layer;
+            if (runState().runtimeActive && !isGameBlocked() && m_stacks[0].empty())
+                input->sendQueuedGuiKeys();
+        }
+        m_currentLayer = 0;
+    }
+}
+
+void ScreenManager::updateDebugStats() {}
+
+void ScreenManager::setCurrentLayer(int layer)
+{
+    if (layer >= 0 && layer < kLayerCount)
+        m_currentLayer = layer;
+}
+
+void ScreenManager::setPaused(bool pause)
+{
+    if (m_services.isLoadingTransitionActive && m_services.isLoadingTransitionActive())
+        return;
+    GUIScreen* active = getActiveScreen();
+    if (active && active != m_pauseScreen && active->isPauseForbidden())
+        return;
+    if (!m_pauseScreen)
+        return;
+    // Held: the events' handlers may reset the GUI.
+    GUIScreen* screen = m_pauseScreen;
+    screen->grab();
+    const bool wasVisible = screen->isVisible();
+    if (pause) {
+        pushScreen(screen, nullptr);
+        if (screen->getParent())
+            screen->getParent()->bringToFront(screen);
+    } else {
+        popScreen(screen, true);
+    }
+    m_pauseToggled = true;
+    if (Platform* platform = Platform::getInstance())
+        platform->onPauseChanged(pause);
+    if (pause && !wasVisible) {
+        pausedEvent.fire();
+        paused.fire(true);
+    } else if (!pause && wasVisible) {
+        resumedEvent.fire();
+        paused.fire(false);
+    }
+    screen->setVisible(pause);
+    screen->drop();
+}
+
 void ScreenManager::setUIState(int kind, bool value)
 {
-    if (kind == LoadingSplash)
+    switch (kind) {
+    case Paused: setPaused(value); break;
+    case NotificationsAllowed: m_notificationsAllowed = value; break;
+    case LoadingFramesEnabled:
+        m_loadingFramesEnabled = value;
         m_loadingSplashActive = value;
+        break;
+    default: break;
+    }
 }
+
+// ---- stacks ----
+
+void ScreenManager::pushScreen(GUIScreen* screen, GUIScreen* relativeScreen)
+{
+    const int layer = std::clamp(relativeScreen ? relativeScreen->getUILayer() : m_currentLayer, 0, kLayerCount - 1);
+    if (layer > 0 && m_offscreenContainer && screen)
+        m_offscreenContainer->addChild(screen);
+    if (screen) {
+        std::vector<GUIScreen*>& stack = m_stacks[layer];
+        if (std::find(stack.begin(), stack.end(), screen) != stack.end()) {
+            logFormat("Warning: screen \"%s\" is already open on layer %d; not pushed again.", screen->getName(),
+                      layer);
+            return;
+        }
+        // Held while stacked: a screen removed from the GUI by someone else must not dangle here.
+        screen->grab();
+        stack.insert(stack.begin(), screen);
+        screen->setVisible(true);
+        screen->activate();
+        irr::IrrlichtDevice* device = InputManager::getInstance() ? InputManager::getInstance()->getDevice() : nullptr;
+        screen->OnPostRender(device ? device->getTimer()->getTime() : runState().getTimeMs());
+    }
+    if (!m_stacks[0].empty())
+        m_anyScreenOpen = true;
+}
+
+void ScreenManager::popScreen(GUIScreen* screen, bool deleteScreen)
+{
+    if (!screen)
+        return;
+    const int layer = std::clamp(screen->getUILayer(), 0, kLayerCount - 1);
+    std::vector<GUIScreen*>& stack = m_stacks[layer];
+    auto it = std::find(stack.begin(), stack.end(), screen);
+    if (it != stack.end()) {
+        stack.erase(it);
+        if (deleteScreen) {
+            screen->onClosed();
+            screenClosedEvent.fire(screen);
+            addToDeferredDeletes(screen);
+        }
+        screen->drop();
+    }
+    if (GUIScreen* active = getActiveScreen())
+        active->activate();
+    if (m_stacks[0].empty())
+        m_anyScreenOpen = false;
+    if (!m_anyScreenOpen && m_environment)
+        m_environment->setFocus(nullptr);
+}
+
+GUIScreen* ScreenManager::getActiveScreen() const
+{
+    if ((m_anyScreenOpen || m_currentLayer != 0) && !m_stacks[m_currentLayer].empty())
+        return m_stacks[m_currentLayer].front();
+    if (m_pauseScreen && m_pauseScreen->isVisible())
+        return m_pauseScreen;
+    return nullptr;
+}
+
+irr::gui::IGUIElement* ScreenManager::getActiveFocusedElement() const
+{
+    GUIScreen* active = getActiveScreen();
+    return active ? active->getFocusedElement() : nullptr;
+}
+
+const std::vector<GUIScreen*>& ScreenManager::getStack(int layer) const
+{
+    return m_stacks[std::clamp(layer, 0, kLayerCount - 1)];
+}
+
+void ScreenManager::clearAllStacks()
+{
+    for (std::vector<GUIScreen*>& stack : m_stacks) {
+        for (GUIScreen* screen : stack) {
+            addToDeferredDeletes(screen);
+            screen->drop();
+        }
+        stack.clear();
+        stack.shrink_to_fit();
+    }
+    if (m_pauseScreen)
+        m_pauseScreen->irr::gui::IGUIElement::setVisible(false);
+    m_anyScreenOpen = false;
+}
+
+void ScreenManager::addToDeferredDeletes(GUIScreen* screen)
+{
+    if (!screen || isDeferredDelete(screen))
+        return;
+    // Held until its deletion: a parent removed first must not take it along unseen.
+    screen->grab();
+    m_deferredDeletes.push_back(screen);
+}
+
+bool ScreenManager::isDeferredDelete(const GUIScreen* screen) const
+{
+    return std::find(m_deferredDeletes.begin(), m_deferredDeletes.end(), screen) != m_deferredDeletes.end();
+}
+
+void ScreenManager::processDeferredDeletes()
+{
+    while (!m_deferredDeletes.empty()) {
+        GUIScreen* screen = m_deferredDeletes.back();
+        m_deferredDeletes.pop_back();
+        if (screen == m_pauseScreen) {
+            screen->drop();
+            continue;
+        }
+        irr::gui::IGUIElement* prevFocus = m_environment ? m_environment->getFocus() : nullptr;
+        irr::gui::IGUIElement* prevHover = m_environment ? m_environment->getHovered() : nullptr;
+        if (m_environment) {
+            // To the GUI only: the input devices must not see a pointer jump to nowhere.
+            m_environment->postEventFromUser(hoverResetEvent());
+            if (isInSubtree(m_environment->getFocus(), screen))
+                m_environment->setFocus(m_environment->getRootGUIElement());
+        }
+        irr::gui::IGUIElement* curFocus = m_environment ? m_environment->getFocus() : nullptr;
+        irr::gui::IGUIElement* curHover = m_environment ? m_environment->getHovered() : nullptr;
+        // Ours is one of the references; the parent's is the other one expected.
+        const irr::s32 count = screen->getReferenceCount() - 1;
+        if (count != 1)
+            logFormat("Deleting screen %s with dangling ref count: %d %s%s%s%s", screen->getName(), count,
+                      prevFocus ? "[prevFocus] " : "", prevHover ? "[prevHover] " : "", curFocus ? "[curFocus] " : "",
+                      curHover ? "[curHover] " : "");
+        screen->remove();
+        screen->drop();
+    }
+}
+
+// ---- drawing ----
+
+void ScreenManager::render()
+{
+    if (m_environment && m_uiVisible)
+        m_environment->drawAll();
+    if (!isGameBlocked())
+        renderOffscreenUI();
+}
+
+irr::video::ITexture* ScreenManager::getOffscreenRenderTarget(int layer) const
+{
+    if (layer < 1 || layer >= kLayerCount || static_cast<size_t>(layer) > m_offscreenTargets.size())
+        return nullptr;
+    return m_offscreenTargets[static_cast<size_t>(layer - 1)];
+}
+
+void ScreenManager::renderOffscreenUI()
+{
+    if (!m_offscreenContainer || !m_environment)
+        return;
+    if (!m_services.hasWorldCamera || !m_services.hasWorldCamera())
+        return;
+    irr::video::IVideoDriver* driver = m_environment->getVideoDriver();
+    if (!driver)
+        return;
+    irr::gui::IGUIElement* root = m_environment->getRootGUIElement();
+    m_currentLayer = 1;
+    m_offscreenContainer->setVisible(true);
+    m_offscreenContainer->OnPostRender(runState().getTimeMs());
+    for (int layer = 1; layer < kLayerCount; ++layer) {
+        GUIScreen* front = m_stacks[layer].empty() ? nullptr : m_stacks[layer].front();
+        irr::video::ITexture* target = getOffscreenRenderTarget(layer);
+        if (!front || !front->rendersLayer() || !target)
+            continue;
+        m_currentLayer = layer;
+        if (!driver->setRenderTarget(target, true, true, irr::video::SColor(0x00FFFFFF)))
+            continue;
+        const irr::core::recti saved = root->getRelativePosition();
+        const irr::core::dimension2du size = target->getSize();
+        root->setRelativePosition(irr::core::recti(saved.UpperLeftCorner.X, saved.UpperLeftCorner.Y,
+                                                   static_cast<irr::s32>(size.Width),
+                                                   static_cast<irr::s32>(size.Height)));
+        if (runState().runtimeActive && !isGameBlocked())
+            sendOffscreenPointerInput(front);
+        // Only this layer's screens: the container holds the screens of all three.
+        for (irr::gui::IGUIElement* child : m_offscreenContainer->getChildren()) {
+            auto* screen = dynamic_cast<GUIScreen*>(child);
+            if (screen && screen->getUILayer() == layer)
+                screen->draw();
+        }
+        driver->setRenderTarget(nullptr, false, false);
+        root->setRelativePosition(saved);
+    }
+    m_offscreenContainer->setVisible(false);
+    m_currentLayer = 0;
+}
+
+void ScreenManager::sendOffscreenPointerInput(GUIScreen* front)
+{
+    InputManager* input = InputManager::getInstance();
+    MouseDevice* mouse = input ? input->getMouse() : nullptr;
+    if (!mouse)
+        return;
+    // The pointer lives on the offscreen surface (the screen showing it maps the mouse there):
+    // every mouse event of the frame is moved to that point first.
+    if (mouse->getPosition() != mouse->getPreviousPosition()) {
+        irr::SEvent move{};
+        move.EventType = irr::EET_MOUSE_INPUT_EVENT;
+        move.MouseInput.Event = irr::EMIE_MOUSE_MOVED;
+        move.MouseInput.X = m_offscreenCursor.X;
+        move.MouseInput.Y = m_offscreenCursor.Y;
+        move.MouseInput.ButtonStates = (mouse->isLeftButtonDown() ? irr::EMBSM_LEFT : 0u)
+                                       | (mouse->isRightButtonDown() ? irr::EMBSM_RIGHT : 0u)
+                                       | (mouse->isMiddleButtonDown() ? irr::EMBSM_MIDDLE : 0u);
+        if (irr::gui::IGUIElement* focused = getActiveFocusedElement())
+            focused->OnEvent(move);
+        m_environment->postEventFromUser(move);
+    }
+    for (irr::SEvent event : input->getMouseEvents()) {
+        event.MouseInput.X = m_offscreenCursor.X;
+        event.MouseInput.Y = m_offscreenCursor.Y;
+        if (!m_environment->postEventFromUser(event))
+            if (irr::gui::IGUIElement* focused = front->getFocusedElement())
+                focused->OnEvent(event);
+    }
+}
+
+void ScreenManager::onRenderSkipped()
+{
+    if (m_environment)
+        m_environment->getRootGUIElement()->OnPostRender(static_cast<irr::u32>(runState().getTimeSeconds()));
+}
+
+void ScreenManager::advanceLoadingClock(irr::u32 now)
+{
+    if (now == m_lastDeviceTime)
+        return;
+    const float step = static_cast<float>(now - m_lastDeviceTime) * 0.001f;
+    if (m_lastDeviceTime != 0 && step <= 1.0f)
+        m_loadingClock += step;
+    m_lastDeviceTime = now;
+}
+
+void ScreenManager::renderLoadingFrame()
+{
+    Platform* platform = Platform::getInstance();
+    if (platform)
+        platform->onLoadingFrame();
+    if (!m_services.isLoadingFadeComplete || !m_services.isLoadingFadeComplete() || !m_environment)
+        return;
+    // The window stays alive and jobs finish while a blocking load runs.
+    if (m_services.pumpDevice)
+        m_services.pumpDevice();
+    InputManager* input = InputManager::getInstance();
+    if (irr::IrrlichtDevice* device = input ? input->getDevice() : nullptr)
+        advanceLoadingClock(device->getTimer()->getRealTime());
+    // A blocking load spends its time loading: one frame per interval at most.
+    if (m_loadingClock < 0.033f || !m_loadingFramesEnabled || (platform && !platform->drawsLoadingFrames()))
+        return;
+    irr::video::IVideoDriver* driver = m_environment->getVideoDriver();
+    // A failed begin keeps the clock, so the next call tries again.
+    if (!driver || !driver->beginScene(true, true, irr::video::SColor(0xFF808000)))
+        return;
+    if (WorkerPool* pool = WorkerPool::getInstance())
+        pool->processMainThreadJobs();
+    // Only the loading elements draw, never the whole GUI: screens may be half built.
+    for (irr::gui::IGUIElement* element : m_loadingElements) {
+        element->draw();
+        element->OnPostRender(runState().getTimeMs());
+    }
+    driver->endScene();
+    m_loadingClock = 0.0f;
+    ++m_loadingFramesDrawn;
+}
+
+void ScreenManager::addLoadingElement(irr::gui::IGUIElement* element)
+{
+    if (!element || std::find(m_loadingElements.begin(), m_loadingElements.end(), element) != m_loadingElements.end())
+        return;
+    element->grab();
+    m_loadingElements.push_back(element);
+}
+
+void ScreenManager::clearLoadingElements()
+{
+    for (irr::gui::IGUIElement* element : m_loadingElements)
+        element->drop();
+    m_loadingElements.clear();
+}
+
+void ScreenManager::reset() { resetElements(); }
 
 void ScreenManager::onLevelLoading() {}
 void ScreenManager::onLevelLoaded() {}
 void ScreenManager::onLevelUnloading() {}
 void ScreenManager::onLevelUnloaded() {}
 
-bool ScreenManager::isGameBlockedByScreen() const { return m_services.isLevelLoading && m_services.isLevelLoading(); }
+// ---- queries ----
 
-bool ScreenManager::doesActiveScreenLetGameRun() const { return false; }
-bool ScreenManager::isInputForScreens() const { return false; }
-bool ScreenManager::isMenuInputActive() const { return false; }
+bool ScreenManager::isGameBlockedByScreen() const
+{
+    if (m_services.isLevelLoading && m_services.isLevelLoading())
+        return true;
+    return !m_stacks[0].empty() && !m_stacks[0].front()->isInGame();
+}
+
+bool ScreenManager::isPauseScreenVisible() const { return m_pauseScreen && m_pauseScreen->isVisible(); }
+
+bool ScreenManager::doesActiveScreenLetGameRun() const
+{
+    GUIScreen* active = getActiveScreen();
+    return active && active->getLetsGameRun();
+}
+
+bool ScreenManager::isInputForScreens() const
+{
+    if (!m_stacks[1].empty() && m_stacks[1].front()->isInGame())
+        return !isPauseScreenVisible();
+    return m_anyScreenOpen && !isPauseScreenVisible();
+}
+
+bool ScreenManager::isMenuInputActive() const
+{
+    GUIScreen* active = getActiveScreen();
+    const bool r = active && active->getMenuInputFlag();
+    if (m_services.isLevelLoading && m_services.isLevelLoading())
+        return r;
+    if (!m_stacks[0].empty())
+        return m_stacks[0].front()->isInGame() || r;
+    return true;
+}
+
 bool ScreenManager::isCutscenePlaying() const { return false; }

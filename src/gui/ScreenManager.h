@@ -1,79 +1,183 @@
 #pragma once
 
-// The stacks of screens per player and UI layer, and the GUI drawn over the scene. This
-// first form answers the Game's queries for an empty screen stack; screens join it later.
+// The stacks of screens per UI layer and the GUI drawn over the scene. Layer 0 is the window;
+// layers 1 to 3 are drawn into offscreen targets of 1920 x 1080 that screens in the world show.
+// The front screen of a stack is active; closed screens are deleted at a safe point of the
+// tick, so a screen may pop itself from inside its own event handler.
 
 #include "core/Event.h"
 
+#include <dimension2d.h>
+#include <position2d.h>
+
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace irr {
 struct SEvent;
 namespace gui {
+class IGUIElement;
 class IGUIEnvironment;
+} // namespace gui
+namespace video {
+class ITexture;
 }
 } // namespace irr
 class InputManager;
+class GUIImage;
+class GUIScreen;
 
-// What the screens ask of the game around them. An answer that is not set counts as the neutral
-// one (no level loading); a quit request without a hook is dropped.
+// What the screens ask of the game around them. An answer that is not set counts as the
+// neutral one (no level loading, gameplay may update, nothing blocks); a quit request without
+// a hook is dropped.
 struct ScreenServices
 {
     std::function<void()> requestQuit;
     std::function<bool()> isLevelLoading;
+    std::function<bool()> canGameplayUpdate;
+    std::function<bool()> isGameBlocked;
+    // The level's loading transition runs (pausing waits for it).
+    std::function<bool()> isLoadingTransitionActive;
+    // The path of the current level ("" without one).
+    std::function<std::string()> currentLevelPath;
+    // Player 0 has an active camera: the offscreen layers only draw with a world around them.
+    std::function<bool()> hasWorldCamera;
+    // The level's loading screen has faded in fully: loading frames may draw.
+    std::function<bool()> isLoadingFadeComplete;
+    // Pumps the device's window events and steps the game timer (inside a blocking load).
+    std::function<void()> pumpDevice;
 };
 
 class ScreenManager
 {
 public:
+    static constexpr int kLayerCount = 4;
+    static constexpr irr::u32 kOffscreenWidth = 1920;
+    static constexpr irr::u32 kOffscreenHeight = 1080;
+
     explicit ScreenManager(irr::gui::IGUIEnvironment* environment);
     virtual ~ScreenManager();
     ScreenManager(const ScreenManager&) = delete;
     ScreenManager& operator=(const ScreenManager&) = delete;
 
-    // Fonts, notification definitions and the shared GUI resources.
+    // The ScreenManager of the running game (the last one made and not yet destroyed).
+    static ScreenManager* getInstance();
+
+    // Offscreen targets, the shared screens and the containers.
     virtual void init();
-    // One tick of screen logic; opens the pause screen when the platform asks for it.
+    // One tick of screen logic: the pause toggle, the deferred deletion, offscreen keys.
     virtual void update();
     virtual void updateDebugStats();
-    // The GUI of a rendered frame.
+    // The GUI of a rendered frame, then the offscreen layers.
     virtual void render();
     virtual void onRenderSkipped();
     virtual void renderLoadingFrame();
     // Drops every screen, clears the GUI and fires the run state's screensReset.
     virtual void reset();
-    // The kinds of UI state setUIState switches.
+
+    // The UI commands of triggers and menus.
     enum UIState : int
     {
-        LoadingSplash = 7, // true while the splash fades out after start-up
+        Paused = 0,
+        NotificationsAllowed = 2,
+        LoadingFramesEnabled = 7,
+        LoadingSplash = 7, // the Game's name: false while the start-up splash shows
     };
     virtual void setUIState(int kind, bool value);
+    // Pushes (pause) or pops (resume) the pause screen and fires the events.
+    void setPaused(bool pause);
 
     virtual void onLevelLoading();
     virtual void onLevelLoaded();
     virtual void onLevelUnloading();
     virtual void onLevelUnloaded();
 
+    // ---- stacks ----
+    // Onto the relative screen's layer, else the current layer. A screen already on that
+    // stack is refused, so one pop always takes it off.
+    void pushScreen(GUIScreen* screen, GUIScreen* relativeScreen);
+    // With deleteScreen, a stacked screen is closed, announced and deleted at the next tick.
+    void popScreen(GUIScreen* screen, bool deleteScreen);
+    GUIScreen* getActiveScreen() const;
+    irr::gui::IGUIElement* getActiveFocusedElement() const;
+    void clearAllStacks();
+    void addToDeferredDeletes(GUIScreen* screen);
+    void processDeferredDeletes();
+    const std::vector<GUIScreen*>& getStack(int layer) const;
+    bool isDeferredDelete(const GUIScreen* screen) const;
+    // The shared screens and containers again (after a video-mode change); every screen goes.
+    void resetElements();
+    void createScreens();
+
+    int getCurrentLayer() const { return m_currentLayer; }
+    void setCurrentLayer(int layer);
+    bool isAnyScreenOpen() const { return m_anyScreenOpen; }
+    irr::core::position2di getOffscreenCursor() const { return m_offscreenCursor; }
+    void setOffscreenCursor(const irr::core::position2di& cursor) { m_offscreenCursor = cursor; }
+    irr::video::ITexture* getOffscreenRenderTarget(int layer) const;
+    void renderOffscreenUI();
+
+    GUIScreen* getPauseScreen() const { return m_pauseScreen; }
+    // Replaces the pause screen (null: none); the manager keeps it alive for its whole life.
+    void setPauseScreen(GUIScreen* screen);
+    GUIImage* getOffscreenContainer() const { return m_offscreenContainer; }
+    GUIImage* getNotificationContainer() const { return m_notificationContainer; }
+
+    // ---- queries ----
     virtual bool isGameBlockedByScreen() const;
     virtual bool doesActiveScreenLetGameRun() const;
     virtual bool isInputForScreens() const;
     virtual bool isMenuInputActive() const;
     virtual bool isCutscenePlaying() const;
     virtual bool isUIVisible() const { return m_uiVisible; }
+    bool isPauseScreenVisible() const;
     bool isLoadingSplashActive() const { return m_loadingSplashActive; }
+    float getLoadingFrameClock() const { return m_loadingClock; }
+    // The elements a loading frame draws (an overlay, a sticker), held until the GUI resets.
+    void addLoadingElement(irr::gui::IGUIElement* element);
+    void clearLoadingElements();
+    irr::u32 getLoadingFramesDrawn() const { return m_loadingFramesDrawn; }
+    // Adds the device clock's step since the last call (milliseconds); the first call and a
+    // step above 1 s (a stall) add nothing.
+    void advanceLoadingClock(irr::u32 deviceTimeMs);
 
     // Fired with the new state when the pause screen opens or closes.
     Event<bool> paused;
+    Event<> pausedEvent;
+    Event<> resumedEvent;
+    Event<> hudUpdatedEvent;
+    Event<GUIScreen*> screenClosedEvent;
 
     ScreenServices& getServices() { return m_services; }
 
 protected:
-    // While no screen is open, Escape asks the game to quit.
+    // While no screen is open, Escape asks the game to quit and P or Pause pauses it.
     void onEngineEvent(const irr::SEvent& event);
+    bool isGameBlocked() const;
+    // The frame's mouse input, moved to the offscreen cursor, for an offscreen layer's screens.
+    void sendOffscreenPointerInput(GUIScreen* front);
 
-    irr::gui::IGUIEnvironment* m_environment; // the device's; not grabbed, it outlives us
+    irr::gui::IGUIEnvironment* m_environment;      // the device's; not grabbed, it outlives us
+    std::vector<GUIScreen*> m_stacks[kLayerCount]; // front first; each entry grabbed
+    std::vector<GUIScreen*> m_deferredDeletes;     // each entry grabbed until deleted
+    GUIScreen* m_pauseScreen = nullptr;            // grabbed
+    GUIImage* m_notificationContainer = nullptr;
+    GUIImage* m_offscreenContainer = nullptr;
+    std::vector<irr::video::ITexture*> m_offscreenTargets; // the driver's; entry i-1 is layer i
+    irr::core::position2di m_offscreenCursor{0, 0};
+    std::vector<irr::gui::IGUIElement*> m_loadingElements; // each grabbed
+    irr::u32 m_loadingFramesDrawn = 0;
+    float m_loadingClock = 1.0f;
+    irr::u32 m_lastDeviceTime = 0;
+    int m_currentLayer = 0;
     bool m_uiVisible = true;
+    bool m_notificationsAllowed = true;
+    bool m_anyScreenOpen = false;
+    bool m_loadingFramesEnabled = true;
     bool m_loadingSplashActive = false;
+    bool m_pauseToggled = false;           // setPaused ran since the last update
     InputManager* m_inputSource = nullptr; // whose engineEvent we listen to
+    OwnerLinkList m_handlerLinks;          // our handlers on other objects' Events
     ScreenServices m_services;
 };

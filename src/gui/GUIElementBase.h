@@ -1,0 +1,62 @@
+#pragma once
+
+// What every GUI element of the game adds to the engine's element: a pointer-interactive
+// flag and a visibility test that looks at the parents. Elements the engine makes itself (the
+// root, stock texts and buttons) lack them: reach them with guiExtension(), and use the free
+// isTrulyVisible() that answers for both kinds.
+
+#include <IGUIElement.h>
+
+#include <utility>
+
+class GUIElementExtension
+{
+public:
+    // While clear, the element takes no hover and no click from the mouse pointer; menu
+    // navigation by keys and gamepad is not affected.
+    bool isPointerInteractive() const { return m_pointerInteractive; }
+    void setPointerInteractive(bool interactive) { m_pointerInteractive = interactive; }
+
+    // Whether the element and all its parents are visible.
+    virtual bool isTrulyVisible() const = 0;
+
+protected:
+    ~GUIElementExtension() = default;
+
+private:
+    bool m_pointerInteractive = true;
+};
+
+// The element's extension, or null for an element the engine made.
+GUIElementExtension* guiExtension(irr::gui::IGUIElement* element);
+const GUIElementExtension* guiExtension(const irr::gui::IGUIElement* element);
+
+// Own visible flag, then the parents' (through their own test when they have one).
+bool isTrulyVisible(const irr::gui::IGUIElement* element);
+// True for engine elements, which have no flag.
+bool isPointerInteractive(const irr::gui::IGUIElement* element);
+
+// The base between an engine element interface (IGUIElement, IGUIImage, ...) and every
+// element class of the game. Constructed exactly as the interface is.
+template <class Interface>
+class GUIElementBase : public Interface, public GUIElementExtension
+{
+public:
+    template <class... Args>
+    explicit GUIElementBase(Args&&... args) : Interface(std::forward<Args>(args)...)
+    {}
+
+    // An element that is not pointer-interactive lets hover and clicks through to what lies
+    // beneath; its children are still found.
+    bool isPointInside(const irr::core::position2di& point) const override
+    {
+        return isPointerInteractive() && Interface::isPointInside(point);
+    }
+
+    bool isTrulyVisible() const override
+    {
+        if (!this->IsVisible)
+            return false;
+        return this->Parent ? ::isTrulyVisible(this->Parent) : true;
+    }
+};

@@ -1,0 +1,683 @@
+#include "gui/GUIImage.h"
+
+#include "core/RunState.h"
+#include "core/log/Log.h"
+#include "core/util/FileUtils.h"
+#include "gui/GUIElementAnimator.h"
+#include "gui/GUIElementTypes.h"
+
+#include <IAttributes.h>
+#include <IGUIEnvironment.h>
+#include <IVideoDriver.h>
+#include <S3DVertex.h>
+#include <SMaterial.h>
+
+#include <algorithm>
+#include <cmath>
+
+using irr::s32;
+using irr::u32;
+using irr::core::recti;
+using irr::video::SColor;
+
+NineSlice computeNineSlice(const recti& dest, const irr::core::dimension2di& sourceSize,
+                           const irr::core::vector2df& cornerFractions, s32 cornerPixels)
+{
+    const s32 w = dest.getWidth();
+    const s32 h = dest.getHeight();
+    s32 j = cornerPixels;
+    if (j == 0)
+        j = std::min(static_cast<s32>(static_cast<float>(w) * cornerFractions.X),
+                     static_cast<s32>(static_cast<float>(h) * cornerFractions.Y));
+    j = std::min({j, w / 2, h / 2});
+
+    const s32 m = static_cast<s32>(static_cast<float>(sourceSize.Width) * cornerFractions.X);
+    const s32 o = static_cast<s32>(static_cast<float>(sourceSize.Height) * cornerFractions.Y);
+    const s32 sx[4] = {0, m, sourceSize.Width - m, sourceSize.Width};
+    const s32 sy[4] = {0, o, sourceSize.Height - o, sourceSize.Height};
+    const s32 dx[4] = {dest.UpperLeftCorner.X, dest.UpperLeftCorner.X + j, dest.LowerRightCorner.X - j,
+                       dest.LowerRightCorner.X};
+    const s32 dy[4] = {dest.UpperLeftCorner.Y, dest.UpperLeftCorner.Y + j, dest.LowerRightCorner.Y - j,
+                       dest.LowerRightCorner.Y};
+    NineSlice out;
+    for (int col = 0; col < 3; ++col)
+        for (int row = 0; row < 3; ++row) {
+            out.dest[col * 3 + row] = recti(dx[col], dy[row], dx[col + 1], dy[row + 1]);
+            out.source[col * 3 + row] = recti(sx[col], sy[row], sx[col + 1], sy[row + 1]);
+        }
+    return out;
+}
+
+void drawTexturedQuad(irr::video::IVideoDriver* driver, irr::video::E_MATERIAL_TYPE materialType,
+                      irr::video::ITexture* texture, const recti& dest, const recti& source, const SColor* colors,
+                      bool useAlpha, float rotation, bool wrap)
+{
+    if (!driver || !texture)
+        return;
+    const irr::core::dimension2du size = texture->getOriginalSize();
+    const irr::core::dimension2du target = driver->getCurrentRenderTargetSize();
+    if (size.Width == 0 || size.Height == 0 || target.Width == 0 || target.Height == 0)
+        return;
+    float u0 = 0.0f, v0 = 0.0f, u1 = 1.0f, v1 = 1.0f;
+    if (source.LowerRightCorner.X != 0 || source.LowerRightCorner.Y != 0) {
+        u0 = static_cast<float>(source.UpperLeftCorner.X) / static_cast<float>(size.Width);
+        v0 = static_cast<float>(source.UpperLeftCorner.Y) / static_cast<float>(size.Height);
+        u1 = static_cast<float>(source.LowerRightCorner.X) / static_cast<float>(size.Width);
+        v1 = static_cast<float>(source.LowerRightCorner.Y) / static_cast<float>(size.Height);
+    }
+
+    irr::video::SMaterial material;
+    material.MaterialType = useAlpha ? materialType : irr::video::EMT_SOLID;
+    if (material.MaterialType == irr::video::EMT_ONETEXTURE_BLEND)
+        material.MaterialTypeParam = irr::video::pack_textureBlendFunc(
+            irr::video::EBF_SRC_ALPHA, irr::video::EBF_ONE_MINUS_SRC_ALPHA, irr::video::EMFN_MODULATE_1X,
+            irr::video::EAS_VERTEX_COLOR | irr::video::EAS_TEXTURE);
+    material.Lighting = false;
+    material.ZWriteEnable = false;
+    material.ZBuffer = irr::video::ECFN_NEVER; // no depth test
+    material.AntiAliasing = irr::video::EAAM_OFF;
+    material.BackfaceCulling = false;
+    material.TextureLayer[0].Texture = texture;
+    const auto clampMode = wrap ? irr::video::ETC_REPEAT : irr::video::ETC_CLAMP_TO_EDGE;
+    material.TextureLayer[0].TextureWrapU = static_cast<irr::u8>(clampMode);
+    material.TextureLayer[0].TextureWrapV = static_cast<irr::u8>(clampMode);
+
+    // The corners are placed in pixels and mapped to the device's -1..1 here, so the three
+    // transforms can all be the identity.
+    const float cx = static_cast<float>(dest.UpperLeftCorner.X + dest.LowerRightCorner.X) * 0.5f;
+    const float cy = static_cast<float>(dest.UpperLeftCorner.Y + dest.LowerRightCorner.Y) * 0.5f;
+    const float hw = static_cast<float>(dest.getWidth()) * 0.5f;
+    const float hh = static_cast<float>(dest.getHeight()) * 0.5f;
+    const float radians = rotation * irr::core::DEGTORAD;
+    const float c = std::cos(radians);
+    const float sn = std::sin(radians);
+    const SColor white(255, 255, 255, 255);
+    // Upper left, upper right, lower right, lower left.
+    const float corners[4][2] = {{-hw, -hh}, {hw, -hh}, {hw, hh}, {-hw, hh}};
+    const float uv[4][2] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
+    const SColor tint[4] = {colors ? colors[0] : white, colors ? colors[3] : white, colors ? colors[2] : white,
+                            colors ? colors[1] : white};
+    irr::video::S3DVertex vertices[4];
+    for (int i = 0; i < 4; ++i) {
+        const float x = cx + corners[i][0] * c - corners[i][1] * sn;
+        const float y = cy + corners[i][0] * sn + corners[i][1] * c;
+        vertices[i] = irr::video::S3DVertex(x * 2.0f / static_cast<float>(target.Width) - 1.0f,
+                                            1.0f - y * 2.0f / static_cast<float>(target.Height), 0.5f, 0.0f, 0.0f,
+                                            -1.0f, tint[i], uv[i][0], uv[i][1]);
+    }
+    const irr::u16 indices[6] = {0, 1, 2, 0, 2, 3};
+
+    const irr::core::matrix4 world = driver->getTransform(irr::video::ETS_WORLD);
+    const irr::core::matrix4 view = driver->getTransform(irr::video::ETS_VIEW);
+    const irr::core::matrix4 projection = driver->getTransform(irr::video::ETS_PROJECTION);
+    driver->setTransform(irr::video::ETS_WORLD, irr::core::IdentityMatrix);
+    driver->setTransform(irr::video::ETS_VIEW, irr::core::IdentityMatrix);
+    driver->setTransform(irr::video::ETS_PROJECTION, irr::core::IdentityMatrix);
+    driver->setMaterial(material);
+    driver->drawIndexedTriangleList(vertices, 4, indices, 2);
+    driver->setTransform(irr::video::ETS_WORLD, world);
+    driver->setTransform(irr::video::ETS_VIEW, view);
+    driver->setTransform(irr::video::ETS_PROJECTION, projection);
+}
+
+u32 multiplyAlpha(u32 a, u32 b)
+{
+    if (b == 255)
+        return a;
+    if (a == 255)
+        return b;
+    return static_cast<u32>(static_cast<float>(a) / 255.0f * (static_cast<float>(b) / 255.0f) * 255.0f);
+}
+
+GUIImage::GUIImage(irr::gui::IGUIEnvironment* environment, irr::gui::IGUIElement* parent, s32 id,
+                   const recti& rectangle)
+    : GUIElementBase(environment, parent, id, rectangle), m_baseRect(rectangle)
+{
+    Type = guiElementType(GUI_TYPE_IMAGE);
+}
+
+GUIImage::~GUIImage()
+{
+    if (m_texture)
+        m_texture->drop();
+    removeAllAnimators();
+}
+
+// ---- engine element ----
+
+bool GUIImage::OnEvent(const irr::SEvent& event)
+{
+    if (event.EventType == irr::EET_MOUSE_INPUT_EVENT) {
+        m_lastMousePos.set(event.MouseInput.X, event.MouseInput.Y);
+        if (event.MouseInput.Event == irr::EMIE_LMOUSE_LEFT_UP && m_clickCallback && isEnabled()
+            && AbsoluteClippingRect.isPointInside(m_lastMousePos)) {
+            m_clickCallback(this);
+            return true;
+        }
+    }
+    return Parent ? Parent->OnEvent(event) : false;
+}
+
+void GUIImage::OnPostRender(u32 timeMs)
+{
+    if (IsVisible)
+        updateAnimators();
+    if (isVisible())
+        for (irr::gui::IGUIElement* child : Children)
+            child->OnPostRender(timeMs);
+}
+
+void GUIImage::setVisible(bool visible)
+{
+    IsVisible = visible;
+    m_storedVisible = visible;
+}
+
+void GUIImage::draw()
+{
+    if (m_drawOnly)
+        IsVisible = m_storedVisible;
+    if (!IsVisible)
+        return;
+    if (m_preDrawCallback)
+        m_preDrawCallback(this);
+
+    recti source(0, 0, 0, 0);
+    if (m_texture)
+        source = recti(0, 0, static_cast<s32>(m_texture->getOriginalSize().Width),
+                       static_cast<s32>(m_texture->getOriginalSize().Height));
+    SColor color = m_color;
+    SColor shadow = m_shadowColor;
+    if (m_stateStyles && m_stateSource) {
+        const GUIStateStyle& state = getStateStyle(m_stateSource->getStyleState());
+        const GUIStateStyle& first = (*m_stateStyles)[0];
+        if (state.hasColor)
+            color = state.color;
+        else if (first.hasColor)
+            color = first.color;
+        if (state.hasShadowColor)
+            shadow = state.shadowColor;
+        else if (first.hasShadowColor)
+            shadow = first.shadowColor;
+    }
+    drawImage(m_texture, source, color, shadow);
+
+    if (isVisible())
+        for (irr::gui::IGUIElement* child : Children)
+            child->draw();
+    if (m_drawOnly)
+        IsVisible = false;
+}
+
+SColor GUIImage::effectiveColor(SColor color) const
+{
+    const u32 alpha = static_cast<u32>(std::clamp(m_alpha, 0, 255));
+    color.setAlpha(multiplyAlpha(color.getAlpha(), alpha));
+    return color;
+}
+
+void GUIImage::drawTexture(irr::video::ITexture* texture, const recti& dest, const recti& source, const recti* clip,
+                           const SColor* colors, bool useAlpha)
+{
+    irr::video::IVideoDriver* driver = Environment ? Environment->getVideoDriver() : nullptr;
+    if (!texture || !driver)
+        return;
+    if (!m_forceQuad && m_rotation == 0.0f)
+        driver->draw2DImage(texture, dest, source, clip, colors, useAlpha);
+    else
+        drawTexturedQuad(driver, m_materialType, texture, dest, source, colors, useAlpha, m_rotation);
+}
+
+namespace {
+
+// While alive, the driver's 2D draws filter their textures, so a picture drawn larger or
+// smaller than its texels stays smooth; the driver's 2D state goes back afterwards.
+class SmoothScaling
+{
+public:
+    explicit SmoothScaling(irr::video::IVideoDriver* driver) : m_driver(driver)
+    {
+        irr::video::SMaterialLayer& layer = m_driver->getMaterial2D().TextureLayer[0];
+        m_saved = layer;
+        layer.BilinearFilter = true;
+        layer.TextureWrapU = irr::video::ETC_CLAMP_TO_EDGE;
+        layer.TextureWrapV = irr::video::ETC_CLAMP_TO_EDGE;
+        m_driver->enableMaterial2D(true);
+    }
+    ~SmoothScaling()
+    {
+        m_driver->enableMaterial2D(false);
+        m_driver->getMaterial2D().TextureLayer[0] = m_saved;
+    }
+    SmoothScaling(const SmoothScaling&) = delete;
+    SmoothScaling& operator=(const SmoothScaling&) = delete;
+
+private:
+    irr::video::IVideoDriver* m_driver;
+    irr::video::SMaterialLayer m_saved;
+};
+
+} // namespace
+
+void GUIImage::drawImage(irr::video::ITexture* texture, const recti& source, SColor color, SColor shadowColor)
+{
+    irr::video::IVideoDriver* driver = Environment ? Environment->getVideoDriver() : nullptr;
+    if (!texture || !driver)
+        return;
+    const SColor drawColor = effectiveColor(color);
+    const SColor colors[4] = {drawColor, drawColor, drawColor, drawColor};
+    const bool clipless = NoClip || AbsoluteClippingRect.getArea() == 0;
+    const recti* clip = clipless ? nullptr : &AbsoluteClippingRect;
+    const bool hasShadow = m_shadowOffset.X != 0 || m_shadowOffset.Y != 0;
+
+    if (m_nineSliceBorder != 0 || m_nineSliceCorner.X != 0.0f) {
+        // Each piece is clipped by the driver together with its texels, so a frame that runs
+        // past its clip is cut, never squeezed.
+        const NineSlice slices = computeNineSlice(AbsoluteRect, {source.getWidth(), source.getHeight()},
+                                                  m_nineSliceCorner, m_nineSliceBorder);
+        const SmoothScaling smooth(driver);
+        if (hasShadow && !hasGUIType(this, GUI_TYPE_FREETYPE_TEXT)) {
+            SColor shadow = shadowColor;
+            shadow.setAlpha(multiplyAlpha(drawColor.getAlpha(), shadowColor.getAlpha()));
+            const SColor shadows[4] = {shadow, shadow, shadow, shadow};
+            for (int i = 0; i < 9; ++i)
+                driver->draw2DImage(texture, slices.dest[i] + m_shadowOffset, slices.source[i], nullptr, shadows,
+                                    m_useAlphaChannel);
+        }
+        for (int i = 0; i < 9; ++i)
+            if (slices.dest[i].getArea() > 0)
+                driver->draw2DImage(texture, slices.dest[i], slices.source[i], clip, colors, m_useAlphaChannel);
+        return;
+    }
+    if (!m_scaleImage) {
+        if (m_cropToElement) {
+            // Tiled: the texture repeats at its own scale across the element, one texel row down.
+            const recti tiles(0, 1, AbsoluteRect.getWidth(), AbsoluteRect.getHeight() + 1);
+            drawTexturedQuad(driver, m_materialType, texture, AbsoluteRect, tiles, colors, m_useAlphaChannel,
+                             m_rotation, true);
+        } else {
+            const recti dest(AbsoluteRect.UpperLeftCorner,
+                             AbsoluteRect.UpperLeftCorner
+                                 + irr::core::vector2di(source.getWidth(), source.getHeight()));
+            drawTexture(texture, dest, source, clip, colors, m_useAlphaChannel);
+        }
+        return;
+    }
+    const SmoothScaling smooth(driver);
+    if (hasShadow) {
+        SColor shadow = shadowColor;
+        shadow.setAlpha(multiplyAlpha(shadowColor.getAlpha(), drawColor.getAlpha()));
+        const SColor shadows[4] = {shadow, shadow, shadow, shadow};
+        drawTexture(texture, AbsoluteRect + m_shadowOffset, source, clip, shadows, m_useAlphaChannel);
+    }
+    if (drawColor.getAlpha() != 0)
+        drawTexture(texture, AbsoluteRect, source, clip, colors, m_useAlphaChannel);
+}
+
+// ---- picture ----
+
+void GUIImage::setImage(irr::video::ITexture* texture)
+{
+    if (texture == m_texture)
+        return;
+    if (m_texture)
+        m_texture->drop();
+    m_texture = texture;
+    if (m_texture) {
+        m_texture->grab();
+        m_texturePath = m_texture->getName().getPath().c_str();
+    } else {
+        m_texturePath.clear();
+    }
+}
+
+void GUIImage::setTexturePath(const std::string& path)
+{
+    if (path == m_texturePath)
+        return;
+    irr::video::ITexture* texture = nullptr;
+    if (!path.empty() && Environment && Environment->getVideoDriver())
+        texture = Environment->getVideoDriver()->getTexture(path.c_str());
+    if (!path.empty() && !texture)
+        logFormat("Warning: GUI image \"%s\": texture \"%s\" could not be loaded.", getName(), path.c_str());
+    setImage(texture);
+    // The path as given, not the driver's absolute name, so that a saved layout stays portable.
+    if (texture)
+        m_texturePath = path;
+    else
+        m_texturePath.clear();
+}
+
+void GUIImage::setAlpha(u32 a) { m_color.setAlpha(a & 0xFF); }
+
+s32 GUIImage::getReferenceWidth() const { return runState().screenWidth; }
+s32 GUIImage::getReferenceHeight() const { return runState().screenHeight; }
+
+void GUIImage::setTreeAlpha(s32 alpha)
+{
+    if (m_alpha == alpha)
+        return;
+    m_alpha = alpha;
+    // Depth first, the element before its children; only plain images, rich texts and buttons
+    // take the opacity, but the walk goes on below every other kind.
+    std::vector<irr::gui::IGUIElement*> pending;
+    for (auto it = Children.getLast(); it != Children.end(); --it)
+        pending.push_back(*it);
+    while (!pending.empty()) {
+        irr::gui::IGUIElement* e = pending.back();
+        pending.pop_back();
+        if (hasGUIType(e, GUI_TYPE_IMAGE) || hasGUIType(e, GUI_TYPE_FREETYPE_TEXT) || hasGUIType(e, GUI_TYPE_BUTTON))
+            if (auto* image = dynamic_cast<GUIImage*>(e))
+                image->m_alpha = alpha;
+        const auto& children = e->getChildren();
+        for (auto it = children.getLast(); it != children.end(); --it)
+            pending.push_back(*it);
+    }
+}
+
+void GUIImage::setNineSlice(const irr::core::vector2df& cornerFractions, s32 cornerPixels)
+{
+    m_nineSliceCorner = cornerFractions;
+    m_nineSliceBorder = cornerPixels;
+}
+
+GUIStateStyle& GUIImage::getStateStyle(s32 state)
+{
+    if (!m_stateStyles)
+        m_stateStyles = std::make_unique<std::array<GUIStateStyle, 6>>();
+    if (state < 0 || state > 5)
+        state = 0;
+    return (*m_stateStyles)[static_cast<size_t>(state)];
+}
+
+bool GUIImage::isOnScreen() const { return AbsoluteRect.LowerRightCorner.X > 0 && AbsoluteRect.LowerRightCorner.Y > 0; }
+
+// ---- attributes ----
+
+void GUIImage::serializeAttributes(irr::io::IAttributes* out, irr::io::SAttributeReadWriteOptions* options) const
+{
+    IGUIImage::serializeAttributes(out, options);
+    out->addString("TexturePath", m_texturePath.c_str());
+    out->addString("TextureAnimPath", m_textureAnimPath.c_str());
+    out->addBool("UseAlphaChannel", m_useAlphaChannel);
+    out->addColor("Color", m_color);
+    out->addBool("ScaleImage", m_scaleImage);
+    if (m_textureAnimPath.size() >= 2) {
+        out->addBool("OverrideTextureFPS", m_overrideTextureFps);
+        if (m_overrideTextureFps)
+            out->addFloat("TextureFPS", m_textureFps);
+    }
+    out->addBool("FillScreen", m_fillScreen);
+}
+
+void GUIImage::deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options)
+{
+    IGUIImage::deserializeAttributes(in, options);
+    m_storedVisible = IsVisible;
+    const std::string path = in->getAttributeAsString("TexturePath").c_str();
+    if (path.size() >= 2) {
+        // The path comes from a layout file: it must name something under Content/.
+        if (isAllowedContentPath(path.c_str(), getName(), "TexturePath"))
+            setTexturePath(path);
+    } else {
+        m_texturePath = path;
+    }
+    m_textureAnimPath = in->getAttributeAsString("TextureAnimPath").c_str();
+    if (in->existsAttribute("UseAlphaChannel"))
+        setUseAlphaChannel(in->getAttributeAsBool("UseAlphaChannel"));
+    if (in->existsAttribute("Color"))
+        setColor(in->getAttributeAsColor("Color"));
+    if (in->existsAttribute("ScaleImage"))
+        setScaleImage(in->getAttributeAsBool("ScaleImage"));
+    if (m_textureAnimPath.size() >= 2) {
+        m_overrideTextureFps = in->getAttributeAsBool("OverrideTextureFPS");
+        if (m_overrideTextureFps && in->existsAttribute("TextureFPS"))
+            m_textureFps = in->getAttributeAsFloat("TextureFPS");
+    }
+    m_fillScreen = in->getAttributeAsBool("FillScreen");
+    if (m_fillScreen)
+        setRelativePosition(recti(0, 0, runState().screenWidth, runState().screenHeight));
+}
+
+// ---- animators ----
+
+void GUIImage::addAnimator(GUIElementAnimator* animator)
+{
+    if (!animator)
+        return;
+    // Unnamed animators never collide: an empty name is no name.
+    for (auto it = m_animators.begin(); it != m_animators.end(); ++it) {
+        GUIElementAnimator* same = *it;
+        if (!animator->getName().empty() && same->getName() == animator->getName()) {
+            // Held through the stop: its handlers may touch this list.
+            same->grab();
+            m_animators.erase(it);
+            same->drop();
+            same->stop();
+            same->drop();
+            return;
+        }
+    }
+    animator->grab();
+    m_animators.push_back(animator);
+}
+
+void GUIImage::removeAnimator(GUIElementAnimator* animator)
+{
+    auto it = std::find(m_animators.begin(), m_animators.end(), animator);
+    if (it == m_animators.end())
+        return;
+    m_animators.erase(it);
+    animator->drop();
+}
+
+void GUIImage::removeAnimatorsNamed(const std::string& name)
+{
+    if (name.empty())
+        return;
+    for (size_t i = 0; i < m_animators.size();) {
+        if (m_animators[i]->getName() == name) {
+            GUIElementAnimator* gone = m_animators[i];
+            m_animators.erase(m_animators.begin() + static_cast<std::ptrdiff_t>(i));
+            gone->drop();
+        } else {
+            ++i;
+        }
+    }
+}
+
+void GUIImage::removeAllAnimators()
+{
+    std::vector<GUIElementAnimator*> gone;
+    gone.swap(m_animators);
+    for (GUIElementAnimator* a : gone)
+        a->drop();
+}
+
+GUIElementAnimator* GUIImage::getAnimator(u32 index) const
+{
+    return index < m_animators.size() ? m_animators[index] : nullptr;
+}
+
+void GUIImage::updateAnimators()
+{
+    if (m_animators.empty())
+        return;
+    // An animator's handlers may add or remove animators (itself included) while it runs:
+    // walk a held copy, and update and retire only those still attached at their turn.
+    std::vector<GUIElementAnimator*> walk = m_animators;
+    for (GUIElementAnimator* a : walk)
+        a->grab();
+    const bool timeRunning = !runState().paused;
+    for (GUIElementAnimator* a : walk) {
+        if (std::find(m_animators.begin(), m_animators.end(), a) == m_animators.end())
+            continue;
+        a->update(this, timeRunning);
+        if (a->isFinished())
+            removeAnimator(a);
+    }
+    for (GUIElementAnimator* a : walk)
+        a->drop();
+}
+
+// ---- placement ----
+
+namespace {
+
+void placeAxis(s32& lo, s32& hi, s32 mode, s32 offset, s32 reference)
+{
+    const s32 size = hi - lo;
+    switch (mode) {
+    case 0:
+        lo = offset;
+        hi = offset + size;
+        break;
+    case 1:
+        lo = reference - offset - size;
+        hi = reference - offset;
+        break;
+    case 2:
+        lo = reference / 2 + offset - size / 2;
+        hi = reference / 2 + size / 2 + offset;
+        break;
+    default:
+        lo += offset;
+        hi += offset;
+        break;
+    }
+}
+
+void resizeAxis(s32& lo, s32& hi, s32 size, s32 anchor)
+{
+    switch (anchor) {
+    case 0: hi = lo + size; break;
+    case 1: lo = hi - size; break;
+    case 2: {
+        const s32 centre = (lo + hi) / 2;
+        lo = centre - size / 2;
+        hi = centre + size / 2;
+        break;
+    }
+    default: break;
+    }
+}
+
+} // namespace
+
+void GUIImage::alignElementTo(irr::gui::IGUIElement* element, s32 hMode, s32 vMode, s32 offsetX, s32 offsetY,
+                              irr::gui::IGUIElement* reference)
+{
+    if (!element)
+        return;
+    const s32 rw = reference ? reference->getRelativePosition().getWidth() : getReferenceWidth();
+    const s32 rh = reference ? reference->getRelativePosition().getHeight() : getReferenceHeight();
+    recti r = element->getRelativePosition();
+    placeAxis(r.UpperLeftCorner.X, r.LowerRightCorner.X, hMode, offsetX, rw);
+    placeAxis(r.UpperLeftCorner.Y, r.LowerRightCorner.Y, vMode, offsetY, rh);
+    element->setRelativePosition(r);
+}
+
+void GUIImage::alignElement(irr::gui::IGUIElement* element, s32 hMode, s32 vMode, s32 offsetX, s32 offsetY)
+{
+    if (element)
+        alignElementTo(element, hMode, vMode, offsetX, offsetY, element->getParent());
+}
+
+void alignElementAtPoint(irr::gui::IGUIElement* element, const irr::core::position2di& point, s32 hMode, s32 vMode,
+                         s32 offsetX, s32 offsetY)
+{
+    if (!element)
+        return;
+    recti r = element->getRelativePosition();
+    auto axis = [](s32& lo, s32& hi, s32 mode, s32 at, s32 offset) {
+        const s32 size = hi - lo;
+        const s32 p = at + offset;
+        switch (mode) {
+        case 0: lo = p - size, hi = p; break;
+        case 1: lo = p, hi = p + size; break;
+        case 2: lo = p - size / 2, hi = p + size / 2; break;
+        default: lo += offset, hi += offset; break;
+        }
+    };
+    axis(r.UpperLeftCorner.X, r.LowerRightCorner.X, hMode, point.X, offsetX);
+    axis(r.UpperLeftCorner.Y, r.LowerRightCorner.Y, vMode, point.Y, offsetY);
+    element->setRelativePosition(r);
+}
+
+recti alignRectInRect(const recti& rect, const recti& container, s32 hMode, s32 vMode, s32 offsetX, s32 offsetY)
+{
+    recti r = rect;
+    auto axis = [](s32& lo, s32& hi, s32 mode, s32 offset, s32 extent) {
+        const s32 size = hi - lo;
+        switch (mode) {
+        case 0: lo = offset, hi = offset + size; break;
+        case 1: lo = extent - size - offset, hi = extent - offset; break;
+        case 2: lo = extent / 2 + offset - size / 2, hi = extent / 2 + size / 2 + offset; break;
+        default: break;
+        }
+    };
+    axis(r.UpperLeftCorner.X, r.LowerRightCorner.X, hMode, offsetX, container.getWidth());
+    axis(r.UpperLeftCorner.Y, r.LowerRightCorner.Y, vMode, offsetY, container.getHeight());
+    return r;
+}
+
+void GUIImage::setWidth(s32 width, s32 anchorMode)
+{
+    recti r = RelativeRect;
+    resizeAxis(r.UpperLeftCorner.X, r.LowerRightCorner.X, width, anchorMode);
+    setRelativePosition(r);
+}
+
+void GUIImage::setHeight(s32 height, s32 anchorMode)
+{
+    recti r = RelativeRect;
+    resizeAxis(r.UpperLeftCorner.Y, r.LowerRightCorner.Y, height, anchorMode);
+    setRelativePosition(r);
+}
+
+void GUIImage::growWidth(s32 delta, s32 anchorMode) { setWidth(RelativeRect.getWidth() + delta, anchorMode); }
+
+void GUIImage::setPositionX(s32 x) { moveX(x - RelativeRect.UpperLeftCorner.X); }
+void GUIImage::setPositionY(s32 y) { moveY(y - RelativeRect.UpperLeftCorner.Y); }
+
+void GUIImage::moveBy(const irr::core::position2di& offset) { setRelativePosition(RelativeRect + offset); }
+void GUIImage::moveX(s32 dx) { moveBy({dx, 0}); }
+void GUIImage::moveY(s32 dy) { moveBy({0, dy}); }
+
+void GUIImage::moveOutsideTopLeft()
+{
+    const s32 w = RelativeRect.getWidth();
+    const s32 h = RelativeRect.getHeight();
+    setRelativePosition(recti(-2 * w, -2 * h, -w, -h));
+}
+
+void GUIImage::clearRect()
+{
+    setRelativePosition(recti(0, 0, 0, 0));
+    updateAbsolutePosition();
+}
+
+irr::core::position2di GUIImage::getTopCentre() const
+{
+    return {(RelativeRect.UpperLeftCorner.X + RelativeRect.LowerRightCorner.X) / 2, RelativeRect.UpperLeftCorner.Y};
+}
+
+irr::core::position2di GUIImage::getBottomCentre() const
+{
+    return {(RelativeRect.UpperLeftCorner.X + RelativeRect.LowerRightCorner.X) / 2, RelativeRect.LowerRightCorner.Y};
+}
+
+const recti& GUIImage::getBaseRect()
+{
+    if (m_baseRect == recti(0, 0, 0, 0))
+        m_baseRect = RelativeRect;
+    return m_baseRect;
+}
+
+void GUIImage::storeBaseRect() { m_baseRect = RelativeRect; }
+
+void GUIImage::restoreBaseRect()
+{
+    setRelativePosition(getBaseRect());
+    updateAbsolutePosition();
+}

@@ -1,0 +1,469 @@
+#include "gui/GUIScreen.h"
+
+#include "core/RunState.h"
+#include "core/util/ScreenUtils.h"
+#include "gui/GUIElementTypes.h"
+#include "gui/ScreenManager.h"
+#include "input/EventKeyCode.h"
+#include "input/InputActionMap.h"
+#include "input/InputManager.h"
+#include "input/devices/MouseDevice.h"
+
+#include <IGUIButton.h>
+#include <IGUIEnvironment.h>
+#include <IGUIFont.h>
+#include <IGUISkin.h>
+#include <IVideoDriver.h>
+
+#include <algorithm>
+#include <cmath>
+
+using irr::s32;
+using irr::core::recti;
+
+// ---- FloatTween ----
+
+void FloatTween::start(float startValue, float target, float seconds, int easeMode)
+{
+    from = startValue;
+    to = target;
+    value = startValue;
+    duration = seconds;
+    elapsed = 0.0f;
+    delayElapsed = 0.0f;
+    ease = easeMode;
+}
+
+void FloatTween::advance(float seconds)
+{
+    if (duration < 0.0f)
+        return;
+    if (delayElapsed < startDelay) {
+        delayElapsed += seconds;
+        return;
+    }
+    elapsed = std::min(elapsed + seconds, duration);
+    float t = duration > 0.0f ? elapsed / duration : 1.0f;
+    if (ease == 2)
+        t = t * t * (3.0f - 2.0f * t);
+    value = from + (to - from) * t;
+}
+
+// ---- GUIScreen ----
+
+GUIScreen::GUIScreen(irr::gui::IGUIEnvironment* environment, irr::gui::IGUIElement* parent, GUIScreen* relatedScreen,
+                     s32 id, const recti& rectangle)
+    : GUIImage(environment, parent, id, rectangle), m_relatedScreen(relatedScreen)
+{
+    Type = guiElementType(GUI_TYPE_SCREEN);
+    // A plain screen draws nothing of its own until a subclass gives it a colour or texture.
+    m_color = irr::video::SColor(0, 255, 255, 255);
+    if (ScreenManager* manager = ScreenManager::getInstance())
+        m_uiLayer = manager->getCurrentLayer();
+    if (relatedScreen)
+        m_uiLayer = relatedScreen->getUILayer();
+    const s32 w = m_uiLayer != 0 ? kOffscreenWidth : runState().screenWidth;
+    const s32 h = m_uiLayer != 0 ? kOffscreenHeight : runState().screenHeight;
+    DesiredRect = recti(0, 0, w, h);
+    setRelativePosition(recti(0, 0, w, h));
+    updateAbsolutePosition();
+
+    if (InputManager* input = InputManager::getInstance())
+        input->deviceChanged.addHandler(Callback<>(this, &GUIScreen::onInputDeviceChanged), m_handlerLinks.get());
+    runState().tick.addHandler(Callback<>(this, &GUIScreen::onTick), m_handlerLinks.get());
+    runState().endOfTick.addHandler(Callback<>(this, &GUIScreen::update), m_handlerLinks.get());
+}
+
+GUIScreen::~GUIScreen()
+{
+    detach();
+    if (m_focusedElement)
+        m_focusedElement->drop();
+    if (m_returnScreen)
+        m_returnScreen->drop();
+}
+
+void GUIScreen::detach()
+{
+    if (m_detached)
+        return;
+    m_detached = true;
+    // Every handler the constructor added goes, on whichever InputManager it was added to.
+    m_handlerLinks.reset();
+}
+
+s32 GUIScreen::getReferenceWidth() const { return m_uiLayer != 0 ? kOffscreenWidth : runState().screenWidth; }
+s32 GUIScreen::getReferenceHeight() const { return m_uiLayer != 0 ? kOffscreenHeight : runState().screenHeight; }
+
+void GUIScreen::setVisible(bool visible)
+{
+    IsVisible = visible;
+    m_storedVisible = visible;
+    if (visible)
+        setInteractive(true);
+}
+
+void GUIScreen::setIntroDuration(float seconds)
+{
+    m_introDuration = seconds;
+    if (m_transitionState == Opening)
+        startIntro(seconds);
+}
+
+float GUIScreen::getTransitionAlpha() const
+{
+    switch (m_transitionState) {
+    case Shown: return 1.0f;
+    case Opening: return m_intro.value;
+    case Closing:
+    case Closed: return 1.0f - m_outro.value;
+    default: return 0.0f;
+    }
+}
+
+void GUIScreen::transitionTo(GUIScreen* screen)
+{
+    if (screen)
+        screen->grab();
+    if (m_returnScreen)
+        m_returnScreen->drop();
+    m_returnScreen = screen;
+    m_closeAction.clear();
+    startOutro(m_outroDuration);
+    setInteractive(false);
+}
+
+void GUIScreen::startIntro(float duration)
+{
+    m_intro.start(0.0f, 1.0f, duration, 2);
+    m_transitionState = Opening;
+    m_outro.value = m_outro.from;
+    m_outro.elapsed = 0.0f;
+}
+
+void GUIScreen::startOutro(float duration)
+{
+    if (!isClosing())
+        m_outro.start(0.0f, 1.0f, duration, 2);
+    m_transitionState = Closing;
+}
+
+void GUIScreen::update()
+{
+    // A long frame moves a transition by at most this much.
+    const float dt = std::clamp(runState().getDeltaTime(), 0.0f, 0.066f);
+    switch (m_transitionState) {
+    case Idle: whileOpening(); break;
+    case Opening:
+        if (!m_intro.isDelaying() && m_intro.hasEnded()) {
+            onIntroFinished();
+            m_transitionState = Shown;
+            if (onShownCallback)
+                onShownCallback(this);
+        }
+        m_intro.advance(dt);
+        whileOpening();
+        break;
+    case Closing:
+        if (!m_outro.isDelaying() && m_outro.hasEnded()) {
+            close();
+            m_transitionState = Closed;
+        }
+        m_outro.advance(dt);
+        whileClosing();
+        break;
+    default: break;
+    }
+    if (onUpdateCallback)
+        onUpdateCallback(this);
+}
+
+void GUIScreen::activate()
+{
+    if (onActivatedCallback)
+        onActivatedCallback(this);
+    if (m_transitionState == Idle || (isClosing() && m_closeAction.empty())) {
+        startIntro(m_introDuration);
+        m_transitionState = Opening;
+    }
+    setFocusedElement(m_focusedElement);
+    OnPostRender(0);
+}
+
+void GUIScreen::onClosed()
+{
+    if (onClosedCallback)
+        onClosedCallback(this);
+}
+
+void GUIScreen::close()
+{
+    ScreenManager* manager = ScreenManager::getInstance();
+    if (m_returnScreen) {
+        GUIScreen* next = m_returnScreen;
+        m_returnScreen = nullptr;
+        if (manager)
+            manager->pushScreen(next, nullptr);
+        next->drop();
+    }
+    if (m_deleteOnClose && manager)
+        manager->popScreen(this, true);
+}
+
+void GUIScreen::back(irr::gui::IGUIElement*)
+{
+    if (onBackCallback)
+        onBackCallback(this);
+}
+
+void GUIScreen::OnPostRender(irr::u32 timeMs)
+{
+    if (m_firstPostRenderPending) {
+        m_firstPostRenderPending = false;
+        onFirstPostRender();
+    }
+    updateAbsolutePosition();
+    GUIImage::OnPostRender(timeMs);
+}
+
+void GUIScreen::draw()
+{
+    if (!IsVisible)
+        return;
+    if (onPreDrawCallback)
+        onPreDrawCallback(this);
+    if (m_backButton)
+        m_backButton->setVisible(m_backEnabled && m_backButton->isEnabled() && m_transitionState == Shown);
+    if (m_actionButton)
+        m_actionButton->setVisible(m_transitionState == Shown && isActiveScreen() && m_actionButton->isEnabled());
+    drawBackground();
+    for (irr::gui::IGUIElement* child : Children)
+        child->draw();
+}
+
+void GUIScreen::drawBackground()
+{
+    if (!m_texture || m_color.getAlpha() == 0)
+        return;
+    const irr::core::dimension2du size = m_texture->getOriginalSize();
+    if (size.Width == 0 || size.Height == 0)
+        return;
+    const recti dest = m_fillScreen ? AbsoluteRect : backgroundRect(size) + AbsoluteRect.UpperLeftCorner;
+    drawTexture(m_texture, dest, effectiveColor(m_color));
+}
+
+recti GUIScreen::backgroundRect(const irr::core::dimension2du& textureSize) const
+{
+    const float w = static_cast<float>(getReferenceWidth());
+    const float h = static_cast<float>(getReferenceHeight());
+    const float tw = static_cast<float>(textureSize.Width);
+    const float th = static_cast<float>(textureSize.Height);
+    if (tw <= 0.0f || th <= 0.0f || h <= 0.0f)
+        return recti(0, 0, static_cast<s32>(w), static_cast<s32>(h));
+    if (w / h <= 1.7777778f) {
+        const s32 g = static_cast<s32>((h / th * tw - w) / 2.0f);
+        return recti(-g, 0, static_cast<s32>(w) + g, static_cast<s32>(h));
+    }
+    const s32 g = static_cast<s32>((w / tw * th - h) / 2.0f);
+    return recti(0, -g, static_cast<s32>(w), static_cast<s32>(h) + g);
+}
+
+// ---- input ----
+
+bool GUIScreen::OnEvent(const irr::SEvent& event)
+{
+    ScreenManager* manager = ScreenManager::getInstance();
+    if (event.EventType == irr::EET_MOUSE_INPUT_EVENT) {
+        if (!manager || manager->getCurrentLayer() == 0)
+            m_lastMousePos.set(event.MouseInput.X, event.MouseInput.Y);
+    } else if (event.EventType == irr::EET_KEY_INPUT_EVENT && event.KeyInput.PressedDown) {
+        const irr::u32 code = eventKeyCode(event.KeyInput);
+        if (code == m_backCode && isShown() && isActiveScreen()) {
+            if (!m_backEnabled)
+                return false;
+            back(nullptr);
+        }
+        if (m_actionButton && code == m_actionCode && m_actionButton->isEnabled() && isShown() && isActiveScreen())
+            onAction(m_actionButton);
+    } else if (event.EventType == irr::EET_GUI_EVENT && event.GUIEvent.EventType == irr::gui::EGET_BUTTON_CLICKED) {
+        if (m_backButton && event.GUIEvent.Caller == m_backButton) {
+            back(m_backButton);
+            return true;
+        }
+        if (m_actionButton && event.GUIEvent.Caller == m_actionButton) {
+            onAction(m_actionButton);
+            return true;
+        }
+    }
+    return Parent ? Parent->OnEvent(event) : false;
+}
+
+void GUIScreen::setFocusedElement(irr::gui::IGUIElement* element)
+{
+    irr::gui::IGUIElement* previous = m_focusedElement;
+    if (element == previous)
+        previous = nullptr;
+    else if (auto* focusable = dynamic_cast<GUIFocusable*>(previous))
+        focusable->onFocusLost(element);
+    // Held while focused: a widget removed meanwhile must not leave a dangling focus.
+    if (element)
+        element->grab();
+    irr::gui::IGUIElement* old = m_focusedElement;
+    m_focusedElement = element;
+    if (auto* focusable = dynamic_cast<GUIFocusable*>(element)) {
+        focusable->setPreviousElement(previous);
+        focusable->onFocusGained();
+    }
+    if (old)
+        old->drop();
+}
+
+bool GUIScreen::isActiveScreen() const
+{
+    ScreenManager* manager = ScreenManager::getInstance();
+    return manager && manager->getActiveScreen() == this;
+}
+
+bool GUIScreen::isLayerInputActive() const
+{
+    if (m_uiLayer <= 0)
+        return true;
+    ScreenManager* manager = ScreenManager::getInstance();
+    return manager && manager->getCurrentLayer() > 0;
+}
+
+irr::core::position2di GUIScreen::getCursorPosition(bool useOffscreenCursor) const
+{
+    ScreenManager* manager = ScreenManager::getInstance();
+    if (useOffscreenCursor && m_uiLayer > 0 && manager && manager->getCurrentLayer() > 0)
+        return manager->getOffscreenCursor();
+    if (m_uiLayer == 0 && (m_lastMousePos.X != 0 || m_lastMousePos.Y != 0))
+        return m_lastMousePos;
+    if (InputManager* input = InputManager::getInstance())
+        if (MouseDevice* mouse = input->getMouse())
+            return mouse->getPosition();
+    // A point outside every element.
+    return {-6789, 9876};
+}
+
+bool GUIScreen::scrollInput(int slot, s32 action, float interval)
+{
+    if (slot < 0 || slot > 1)
+        return false;
+    const float dt = std::clamp(runState().getDeltaTime(), 0.0f, 0.05f);
+    InputManager* input = InputManager::getInstance();
+    InputActionMap* map = input && input->isInitialised() ? input->getActionMap(0, 0) : nullptr;
+    if (!map) {
+        m_holdTime[slot] = m_repeatTime[slot] = 0.0f;
+        return false;
+    }
+    const bool pressed = map->wasActionPressed(action);
+    if (!map->isActionDown(action)) {
+        m_holdTime[slot] = m_repeatTime[slot] = 0.0f;
+        return pressed;
+    }
+    m_holdTime[slot] += dt;
+    if (m_holdTime[slot] < 0.25f)
+        return pressed;
+    m_repeatTime[slot] += dt;
+    if (m_repeatTime[slot] < interval)
+        return pressed;
+    m_repeatTime[slot] = std::min(interval, std::max(0.0f, m_repeatTime[slot] - interval));
+    return true;
+}
+
+void GUIScreen::onInputDeviceChanged()
+{
+    // Texts with input glyphs lay themselves out again when their text is set anew.
+    std::vector<irr::gui::IGUIElement*> pending{this};
+    while (!pending.empty()) {
+        irr::gui::IGUIElement* e = pending.back();
+        pending.pop_back();
+        if (hasGUIType(e, GUI_TYPE_FREETYPE_TEXT)) {
+            const irr::core::stringw text = e->getText();
+            e->setText(text.c_str());
+        }
+        for (irr::gui::IGUIElement* child : e->getChildren())
+            pending.push_back(child);
+    }
+}
+
+void GUIScreen::addChildAtBack(irr::gui::IGUIElement* element)
+{
+    addChild(element);
+    if (!element)
+        return;
+    // The first child draws first, under its siblings.
+    auto last = Children.getLast();
+    Children.erase(last);
+    Children.push_front(element);
+    element->updateAbsolutePosition();
+}
+
+// ---- prompts ----
+
+namespace {
+
+irr::gui::IGUIButton* makePrompt(GUIScreen* screen, irr::gui::IGUIEnvironment* env, const recti& rect,
+                                 const wchar_t* text)
+{
+    irr::gui::IGUIButton* button = env->addButton(rect, screen, -1, text);
+    button->setDrawBorder(false);
+    button->setTabStop(false);
+    return button;
+}
+
+} // namespace
+
+irr::core::position2di GUIScreen::promptAnchor(s32 offsetX, s32& fontHeight) const
+{
+    irr::gui::IGUIFont* font = Environment->getSkin() ? Environment->getSkin()->getFont() : nullptr;
+    fontHeight = font ? static_cast<s32>(font->getDimension(L"A").Height) : scaled(30);
+    return {getReferenceWidth() + scaled(offsetX), getReferenceHeight() + scaled(-125)};
+}
+
+void GUIScreen::createBackButton()
+{
+    if (m_backButton || !Environment)
+        return;
+    s32 fontHeight = 0;
+    const irr::core::position2di at = promptAnchor(-320, fontHeight);
+    m_backButton = makePrompt(this, Environment, recti(at.X, at.Y, at.X + scaled(200), at.Y + fontHeight), L"Back");
+}
+
+void GUIScreen::createActionButton(const wchar_t* text)
+{
+    if (m_actionButton || !Environment)
+        return;
+    s32 fontHeight = 0;
+    const irr::core::position2di at = promptAnchor(-520, fontHeight);
+    // Its bottom edge lies where the back prompt's top edge does.
+    m_actionButton =
+        makePrompt(this, Environment, recti(at.X, at.Y - fontHeight, at.X + scaled(400), at.Y), text ? text : L"");
+}
+
+// ---- utilities ----
+
+s32 GUIScreen::scaled(s32 pixels) const { return m_uiLayer != 0 ? pixels : scaleToScreen(pixels); }
+
+recti GUIScreen::makeRect(s32 x1, s32 y1, s32 x2, s32 y2) const
+{
+    return recti(scaled(x1), scaled(y1), scaled(x2), scaled(y2));
+}
+
+irr::video::ITexture* GUIScreen::loadTexture(const char* path) const
+{
+    if (!path || !Environment || !Environment->getVideoDriver())
+        return nullptr;
+    return Environment->getVideoDriver()->getTexture(path);
+}
+
+void GUIScreen::drawTexture(irr::video::ITexture* texture, const recti& rect, irr::video::SColor color) const
+{
+    if (!texture || !Environment || !Environment->getVideoDriver())
+        return;
+    const irr::video::SColor colors[4] = {color, color, color, color};
+    const recti source(0, 0, static_cast<s32>(texture->getOriginalSize().Width),
+                       static_cast<s32>(texture->getOriginalSize().Height));
+    Environment->getVideoDriver()->draw2DImage(texture, rect, source, nullptr, colors, true);
+}

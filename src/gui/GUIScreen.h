@@ -1,0 +1,197 @@
+#pragma once
+
+// The base of every screen: a full-size GUIImage that owns its widgets, runs an intro and an
+// outro, holds the focused element, reacts to the menu back and action codes and offers the
+// layout utilities the screens share. The ScreenManager stacks, activates and deletes screens;
+// the screen drives its own transition from the run state's end-of-tick event.
+
+#include "core/Event.h"
+#include "gui/GUIImage.h"
+
+#include <memory>
+#include <string>
+
+namespace irr::gui {
+class IGUIButton;
+}
+
+// What a focusable widget hears when a screen moves its focus (buttons implement it).
+class GUIFocusable
+{
+public:
+    virtual void onFocusLost(irr::gui::IGUIElement* next) = 0;
+    virtual void setPreviousElement(irr::gui::IGUIElement* previous) = 0;
+    virtual void onFocusGained() = 0;
+
+protected:
+    ~GUIFocusable() = default;
+};
+
+// A value running from one end to the other over a duration; idle while the duration is
+// below 0. Ease 1 is linear, 2 smoothstep.
+struct FloatTween
+{
+    float value = 0.0f;
+    float from = 0.0f;
+    float to = 1.0f;
+    float duration = -1.0f;
+    float elapsed = 0.0f;
+    float startDelay = 0.0f;
+    float delayElapsed = 0.0f;
+    int ease = 1;
+
+    void start(float start, float target, float seconds, int easeMode);
+    bool isDelaying() const { return delayElapsed < startDelay; }
+    bool hasEnded() const { return value == to || elapsed == duration; }
+    void advance(float seconds);
+};
+
+class GUIScreen : public GUIImage
+{
+public:
+    enum TransitionState : irr::s32
+    {
+        Idle = 0,
+        Opening = 1,
+        Shown = 2,
+        Closing = 3,
+        Closed = 4,
+    };
+    // An offscreen layer's surface, whatever the window size.
+    static constexpr irr::s32 kOffscreenWidth = 1920;
+    static constexpr irr::s32 kOffscreenHeight = 1080;
+
+    // The layer is the ScreenManager's current one, or the related screen's when given.
+    GUIScreen(irr::gui::IGUIEnvironment* environment, irr::gui::IGUIElement* parent, GUIScreen* relatedScreen,
+              irr::s32 id, const irr::core::recti& rectangle);
+    ~GUIScreen() override;
+
+    // Removes the handlers the constructor registered; runs once.
+    void detach();
+
+    bool OnEvent(const irr::SEvent& event) override;
+    void draw() override;
+    void OnPostRender(irr::u32 timeMs) override;
+    void setVisible(bool visible) override;
+    const irr::c8* getTypeName() const override { return "GUIScreen"; }
+    irr::s32 getReferenceWidth() const override;
+    irr::s32 getReferenceHeight() const override;
+
+    virtual irr::gui::IGUIElement* getFocusedElement() const { return m_focusedElement; }
+    virtual void setFocusedElement(irr::gui::IGUIElement* element);
+    virtual bool getLetsGameRun() const { return m_letsGameRun; }
+    virtual void setLetsGameRun(bool runs) { m_letsGameRun = runs; }
+    virtual bool getMenuInputFlag() const { return m_menuInputFlag; }
+    virtual void setMenuInputFlag(bool flag) { m_menuInputFlag = flag; }
+    // On push and whenever the screen becomes the front of its stack again.
+    virtual void activate();
+    virtual void onClosed();
+    virtual void onFirstPostRender() {}
+    virtual void onTick() {}
+    // Advances the transition; once per end of tick.
+    virtual void update();
+    virtual void whileOpening() {}
+    virtual void whileClosing() {}
+    virtual void startIntro(float duration);
+    virtual void startOutro(float duration);
+    virtual void onIntroFinished() { setInteractive(true); }
+    virtual void close();
+    virtual void setBackEnabled(bool enabled) { m_backEnabled = enabled; }
+    virtual bool hasPendingChanges() const { return false; }
+    virtual void onAction(irr::gui::IGUIElement* button) { (void)button; }
+    virtual void setInteractive(bool interactive) { (void)interactive; }
+    virtual void back(irr::gui::IGUIElement* button);
+    virtual void requestClose() {}
+    // The two prompts, bottom right: back, and an action left of it.
+    virtual void createBackButton();
+    virtual void createActionButton(const wchar_t* text);
+
+    void transitionTo(GUIScreen* screen);
+    void setIntroDuration(float seconds);
+    void setOutroDuration(float seconds) { m_outroDuration = seconds; }
+    float getIntroProgress() const { return m_intro.value; }
+    float getOutroProgress() const { return m_outro.value; }
+    float getTransitionAlpha() const;
+    bool isShown() const { return m_transitionState == Shown; }
+    bool isOpening() const { return m_transitionState == Opening; }
+    bool isClosing() const { return m_transitionState == Closing || m_transitionState == Closed; }
+    irr::s32 getTransitionState() const { return m_transitionState; }
+    irr::s32 getUILayer() const { return m_uiLayer; }
+    GUIScreen* getRelatedScreen() const { return m_relatedScreen; }
+
+    // Flags the ScreenManager reads.
+    bool isInGame() const { return m_keepsGameRunning; }
+    void setInGame(bool inGame) { m_keepsGameRunning = inGame; }
+    bool isPauseForbidden() const { return m_backEnabled; }
+    bool rendersLayer() const { return m_renderLayer; }
+    void setRendersLayer(bool renders) { m_renderLayer = renders; }
+    void setDeleteOnClose(bool deleteOnClose) { m_deleteOnClose = deleteOnClose; }
+    void setCloseAction(const std::string& action) { m_closeAction = action; }
+    const std::string& getCloseAction() const { return m_closeAction; }
+    void setLayerMouseOnly(bool only) { m_layerMouseOnly = only; }
+    bool isLayerMouseOnly() const { return m_layerMouseOnly; }
+
+    // ---- input (menu codes 1000-1007 arrive as key events) ----
+    bool isActiveScreen() const;
+    bool isLayerInputActive() const;
+    irr::core::position2di getCursorPosition(bool useOffscreenCursor) const;
+    // Key repeat for list navigation on slot 0 or 1: true on the press, then after 0.25 s
+    // held once every interval seconds.
+    bool scrollInput(int slot, irr::s32 action, float interval);
+    void addChildAtBack(irr::gui::IGUIElement* element);
+
+    // ---- utilities ----
+    // Pixels of the 1080-line layout: unchanged on an offscreen layer, else scaled to the window.
+    irr::s32 scaled(irr::s32 pixels) const;
+    irr::core::recti makeRect(irr::s32 x1, irr::s32 y1, irr::s32 x2, irr::s32 y2) const;
+    irr::video::ITexture* loadTexture(const char* path) const;
+    void drawTexture(irr::video::ITexture* texture, const irr::core::recti& rect, irr::video::SColor color) const;
+    // Where a background picture of that size goes: the whole reference area covered along
+    // its shorter side, keeping the picture's aspect, centred (relative to the screen).
+    irr::core::recti backgroundRect(const irr::core::dimension2du& textureSize) const;
+
+    std::function<void(GUIScreen*)> onActivatedCallback;
+    std::function<void(GUIScreen*)> onClosedCallback;
+    std::function<void(GUIScreen*)> onShownCallback;
+    std::function<void(GUIScreen*)> onUpdateCallback;
+    std::function<void(GUIScreen*)> onPreDrawCallback;
+    std::function<void(GUIScreen*)> onBackCallback;
+
+    irr::gui::IGUIButton* getBackButton() const { return m_backButton; }
+    irr::gui::IGUIButton* getActionButton() const { return m_actionButton; }
+
+protected:
+    void onInputDeviceChanged();
+    void drawBackground();
+    // The prompts' corner, offsetX layout pixels from the right edge and 125 above the bottom;
+    // fontHeight gets the skin font's line height.
+    irr::core::position2di promptAnchor(irr::s32 offsetX, irr::s32& fontHeight) const;
+
+    GUIScreen* m_relatedScreen;
+    std::string m_closeAction;
+    irr::gui::IGUIElement* m_focusedElement = nullptr; // grabbed; normally a child of this screen
+    GUIScreen* m_returnScreen = nullptr;               // grabbed until pushed
+    float m_introDuration = 0.2f;
+    float m_outroDuration = 0.2f;
+    irr::gui::IGUIButton* m_actionButton = nullptr; // children of the screen
+    irr::gui::IGUIButton* m_backButton = nullptr;
+    irr::u32 m_backCode = 1005;
+    irr::u32 m_actionCode = 1006;
+    bool m_firstPostRenderPending = true;
+    bool m_keepsGameRunning = false;
+    bool m_backEnabled = true;
+    bool m_menuInputFlag = false;
+    bool m_letsGameRun = false;
+    bool m_renderLayer = true;
+    bool m_deleteOnClose = true;
+    bool m_layerMouseOnly = false;
+    bool m_detached = false;
+    // The handlers this screen added to other objects' Events; freeing it removes them.
+    std::unique_ptr<OwnerLinkList> m_handlerLinks = std::make_unique<OwnerLinkList>();
+    FloatTween m_intro;
+    FloatTween m_outro;
+    irr::s32 m_transitionState = Idle;
+    irr::s32 m_uiLayer = 0;
+    float m_holdTime[2] = {};
+    float m_repeatTime[2] = {};
+};

@@ -1,0 +1,134 @@
+#include "app/Game.h"
+#include "app/ManagerFactory.h"
+#include "common/TempDir.h"
+#include "core/RunState.h"
+#include "core/SettingsFolder.h"
+#include "core/platform/Platform.h"
+#include "gui/GUIScreen.h"
+#include "gui/ScreenManager.h"
+
+#include <IEventReceiver.h>
+#include <IrrlichtDevice.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace {
+
+// Hands the test each end of an input frame, where a real run's window events arrive.
+class ScriptPlatform : public Platform
+{
+public:
+    std::function<void(int frame)> onFrameEnd;
+    int frames = 0;
+    void endInputFrame() override
+    {
+        ++frames;
+        if (onFrameEnd)
+            onFrameEnd(frames);
+    }
+};
+
+class ScriptFactory : public ManagerFactory
+{
+public:
+    explicit ScriptFactory(ScriptPlatform** out) : out(out) {}
+    std::unique_ptr<Platform> createPlatform() override
+    {
+        auto platform = std::make_unique<ScriptPlatform>();
+        *out = platform.get();
+        return platform;
+    }
+    ScriptPlatform** out;
+};
+
+void postKey(irr::EKEY_CODE code, bool down)
+{
+    irr::SEvent event{};
+    event.EventType = irr::EET_KEY_INPUT_EVENT;
+    event.KeyInput.Key = code;
+    event.KeyInput.PressedDown = down;
+    game.getDevice()->postEventFromUser(event);
+}
+
+// The running game shows its pause screen over the level when P is pressed, stops the world
+// behind it, and Escape takes it away and lets the world run again.
+TEST(PauseScreenGlTest, PIsPauseAndEscapeResumes)
+{
+    test::TempDir tmp;
+    setSettingsFolderOverride(tmp.path().string());
+    tmp.write("Config.xml", "<?xml version=\"1.0\"?>\n<Game>\n"
+                            "<bool name=\"System_Initialized\" value=\"true\" />\n"
+                            "<string name=\"System_BuildDate\" value=\""
+                                + std::string(Game::getBuildDate().c_str())
+                                + "\" />\n"
+                                  "<int name=\"Graphics_FullscreenMode\" value=\"0\" />\n"
+                                  "<bool name=\"Debug_UpdateGameOnFocusLost\" value=\"true\" />\n</Game>\n");
+    ScriptPlatform* platform = nullptr;
+    game.setManagerFactory(std::make_unique<ScriptFactory>(&platform));
+
+    struct Probe
+    {
+        int paused = 0;
+        int resumed = 0;
+        bool shownWhilePaused = false;
+        bool worldStoppedWhilePaused = false;
+        bool hiddenAfterResume = false;
+        bool worldRunsAfterResume = false;
+        void onPaused() { ++paused; }
+        void onResumed() { ++resumed; }
+        void onInitialized()
+        {
+            game.getScreenManager()->pausedEvent.addHandler(this, &Probe::onPaused);
+            game.getScreenManager()->resumedEvent.addHandler(this, &Probe::onResumed);
+        }
+    } probe;
+    auto script = [&probe](int frame) {
+        ScreenManager* screens = game.getScreenManager();
+        switch (frame) {
+        case 5: postKey(irr::KEY_KEY_P, true); break;
+        case 6: postKey(irr::KEY_KEY_P, false); break;
+        case 40:
+            probe.shownWhilePaused = screens->getPauseScreen()->isShown() && screens->isPauseScreenVisible();
+            probe.worldStoppedWhilePaused = !game.isWorldRunning();
+            postKey(irr::KEY_ESCAPE, true);
+            break;
+        case 41: postKey(irr::KEY_ESCAPE, false); break;
+        case 80:
+            probe.hiddenAfterResume = !screens->isPauseScreenVisible();
+            probe.worldRunsAfterResume = game.isWorldRunning();
+            game.getDevice()->closeDevice();
+            break;
+        }
+    };
+    struct Joiner
+    {
+        ScriptPlatform** platform;
+        std::function<void(int)>* script;
+        Probe* probe;
+        void onInitialized()
+        {
+            (*platform)->onFrameEnd = *script;
+            probe->onInitialized();
+        }
+    };
+    std::function<void(int)> scriptFn = script;
+    Joiner joiner{&platform, &scriptFn, &probe};
+    runState().initialized.addHandler(&joiner, &Joiner::onInitialized);
+
+    const char* argv[] = {"game"};
+    EXPECT_EQ(gameMain(1, argv), 0);
+    runState().initialized.clear();
+    game.setManagerFactory(nullptr);
+    setSettingsFolderOverride("");
+
+    EXPECT_EQ(probe.paused, 1);
+    EXPECT_EQ(probe.resumed, 1);
+    EXPECT_TRUE(probe.shownWhilePaused);
+    EXPECT_TRUE(probe.worldStoppedWhilePaused);
+    EXPECT_TRUE(probe.hiddenAfterResume);
+    EXPECT_TRUE(probe.worldRunsAfterResume);
+}
+
+} // namespace

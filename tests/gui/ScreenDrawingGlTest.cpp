@@ -1,0 +1,274 @@
+#include "common/TempDir.h"
+#include "core/RunState.h"
+#include "core/SettingsFolder.h"
+#include "gui/GUIElementFactory.h"
+#include "gui/GUIImage.h"
+#include "gui/GUIScreen.h"
+#include "gui/ScreenManager.h"
+#include "input/InputManager.h"
+
+#include <IGUIEnvironment.h>
+#include <IImage.h>
+#include <IVideoDriver.h>
+#include <IrrlichtDevice.h>
+#include <gtest/gtest.h>
+#include <irrlicht.h>
+
+#include <memory>
+
+#include <X11/Xlib.h>
+
+namespace {
+
+// Under xvfb-run the test is the X server's only client, and a server whose last client
+// leaves resets itself: one connection held for the whole run keeps it up between devices.
+class DisplayHolder : public ::testing::Environment
+{
+public:
+    void SetUp() override { m_display = XOpenDisplay(nullptr); }
+    void TearDown() override
+    {
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+
+private:
+    Display* m_display = nullptr;
+};
+const ::testing::Environment* const kDisplayHolder = ::testing::AddGlobalTestEnvironment(new DisplayHolder);
+
+using irr::core::recti;
+using irr::video::SColor;
+
+// Screens drawn by a real OpenGL driver into the window and into an offscreen layer.
+class ScreenDrawingGlTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        irr::SIrrlichtCreationParameters p;
+        p.DriverType = irr::video::EDT_OPENGL;
+        p.WindowSize = {320, 240};
+        p.LoggingLevel = irr::ELL_ERROR;
+        m_device = irr::createDeviceEx(p);
+        ASSERT_NE(m_device, nullptr) << "needs an X display with OpenGL";
+        runState().screenWidth = 320;
+        runState().screenHeight = 240;
+        auto* factory = new GUIElementFactory(env(), true);
+        factory->drop(); // the environment keeps it
+        m_screens = std::make_unique<ScreenManager>(env());
+        m_screens->init();
+        m_screens->getServices().hasWorldCamera = [] { return true; };
+    }
+    void TearDown() override
+    {
+        m_screens.reset();
+        if (m_device) {
+            m_device->closeDevice();
+            m_device->run();
+            m_device->drop();
+        }
+        runState().screenWidth = 1280;
+        runState().screenHeight = 720;
+    }
+
+    irr::gui::IGUIEnvironment* env() const { return m_device->getGUIEnvironment(); }
+    irr::video::IVideoDriver* driver() const { return m_device->getVideoDriver(); }
+
+    irr::video::ITexture* solid(const char* name, SColor colour)
+    {
+        irr::video::IImage* image = driver()->createImage(irr::video::ECF_A8R8G8B8, {8, 8});
+        image->fill(colour);
+        irr::video::ITexture* texture = driver()->addTexture(name, image);
+        image->drop();
+        return texture;
+    }
+
+    GUIScreen* screenWith(SColor colour, const recti& rect, const char* name)
+    {
+        auto* screen = new GUIScreen(env(), env()->getRootGUIElement(), nullptr, -1, recti(0, 0, 1, 1));
+        screen->drop();
+        auto* image = new GUIImage(env(), screen, -1, rect);
+        image->setImage(solid(name, colour));
+        image->drop();
+        return screen;
+    }
+
+    // The colour at a point of one rendered frame. The frame goes into a target of the
+    // window's size, whose pixels can be read back, through the same render call.
+    SColor frameAt(int x, int y)
+    {
+        if (!m_frame)
+            m_frame = driver()->addRenderTargetTexture({320, 240}, "frame", irr::video::ECF_A8R8G8B8);
+        m_device->run();
+        driver()->beginScene(true, true, SColor(255, 0, 0, 0));
+        driver()->setRenderTarget(m_frame, true, true, SColor(255, 0, 0, 0));
+        m_screens->render();
+        driver()->setRenderTarget(nullptr, false, false);
+        driver()->endScene();
+        const auto* pixels = static_cast<const irr::u32*>(m_frame->lock(irr::video::ETLM_READ_ONLY));
+        const SColor c = pixels ? SColor(pixels[y * (m_frame->getPitch() / 4) + x]) : SColor(0);
+        m_frame->unlock();
+        return c;
+    }
+
+    irr::video::ITexture* m_frame = nullptr;
+    irr::IrrlichtDevice* m_device = nullptr;
+    std::unique_ptr<ScreenManager> m_screens;
+};
+
+bool near(SColor a, SColor b)
+{
+    auto d = [](irr::u32 x, irr::u32 y) { return x > y ? x - y : y - x; };
+    return d(a.getRed(), b.getRed()) < 8 && d(a.getGreen(), b.getGreen()) < 8 && d(a.getBlue(), b.getBlue()) < 8;
+}
+
+TEST_F(ScreenDrawingGlTest, AWindowScreenIsDrawnWhereItsImageLies)
+{
+    GUIScreen* screen = screenWith(SColor(255, 255, 0, 0), recti(10, 10, 110, 60), "red");
+    m_screens->pushScreen(screen, nullptr);
+    EXPECT_TRUE(near(frameAt(20, 20), SColor(255, 255, 0, 0)));
+    EXPECT_TRUE(near(frameAt(200, 200), SColor(255, 0, 0, 0)));
+
+    // Half opacity over black gives half the red.
+    auto* image = static_cast<GUIImage*>(*screen->getChildren().begin());
+    image->setOpacity(128);
+    const SColor half = frameAt(20, 20);
+    EXPECT_NEAR(static_cast<int>(half.getRed()), 128, 8);
+}
+
+TEST_F(ScreenDrawingGlTest, ANineSliceFrameKeepsItsCornersAtTheirSize)
+{
+    // A 16 x 16 picture: a white 4-pixel corner square at the top left, blue elsewhere.
+    irr::video::IImage* picture = driver()->createImage(irr::video::ECF_A8R8G8B8, {16, 16});
+    picture->fill(SColor(255, 0, 0, 255));
+    for (irr::u32 y = 0; y < 4; ++y)
+        for (irr::u32 x = 0; x < 4; ++x)
+            picture->setPixel(x, y, SColor(255, 255, 255, 255));
+    irr::video::ITexture* texture = driver()->addTexture("frame", picture);
+    picture->drop();
+
+    auto* screen = new GUIScreen(env(), env()->getRootGUIElement(), nullptr, -1, recti(0, 0, 1, 1));
+    screen->drop();
+    auto* frame = new GUIImage(env(), screen, -1, recti(0, 0, 200, 200));
+    frame->drop();
+    frame->setImage(texture);
+    frame->setNineSlice({0.25f, 0.25f}, 40);
+    m_screens->pushScreen(screen, nullptr);
+    // The 4-texel corner covers 40 pixels: white inside it, blue just past it.
+    EXPECT_TRUE(near(frameAt(35, 35), SColor(255, 255, 255, 255)));
+    EXPECT_TRUE(near(frameAt(45, 45), SColor(255, 0, 0, 255)));
+}
+
+TEST_F(ScreenDrawingGlTest, RotatedAndTiledPicturesGoThroughTheQuad)
+{
+    // Left half red, right half blue.
+    irr::video::IImage* halves = driver()->createImage(irr::video::ECF_A8R8G8B8, {8, 8});
+    for (irr::u32 y = 0; y < 8; ++y)
+        for (irr::u32 x = 0; x < 8; ++x)
+            halves->setPixel(x, y, x < 4 ? SColor(255, 255, 0, 0) : SColor(255, 0, 0, 255));
+    irr::video::ITexture* texture = driver()->addTexture("halves", halves);
+    halves->drop();
+
+    auto* screen = new GUIScreen(env(), env()->getRootGUIElement(), nullptr, -1, recti(0, 0, 1, 1));
+    screen->drop();
+    auto* turned = new GUIImage(env(), screen, -1, recti(100, 50, 200, 150));
+    turned->drop();
+    turned->setImage(texture);
+    m_screens->pushScreen(screen, nullptr);
+    EXPECT_TRUE(near(frameAt(120, 100), SColor(255, 255, 0, 0)));
+    // A quarter turn clockwise brings the left half to the top.
+    turned->setRotation(90.0f);
+    EXPECT_TRUE(near(frameAt(150, 65), SColor(255, 255, 0, 0)));
+    EXPECT_TRUE(near(frameAt(150, 135), SColor(255, 0, 0, 255)));
+
+    // Unscaled, larger than its picture: the picture repeats at its own size.
+    turned->setRotation(0.0f);
+    turned->setScaleImage(false);
+    EXPECT_TRUE(near(frameAt(100 + 8 + 2, 60), SColor(255, 255, 0, 0)));
+    EXPECT_TRUE(near(frameAt(100 + 8 + 6, 60), SColor(255, 0, 0, 255)));
+    // Without tiling it is drawn once, at its corner.
+    turned->setCropToElement(false);
+    EXPECT_TRUE(near(frameAt(100 + 8 + 2, 60), SColor(255, 0, 0, 0)));
+    EXPECT_TRUE(near(frameAt(102, 52), SColor(255, 255, 0, 0)));
+}
+
+TEST_F(ScreenDrawingGlTest, AnOffscreenLayerIsDrawnIntoItsTargetOnly)
+{
+    irr::video::ITexture* target = m_screens->getOffscreenRenderTarget(1);
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(target->getSize(), irr::core::dimension2du(1920, 1080));
+
+    m_screens->setCurrentLayer(1);
+    GUIScreen* journal = screenWith(SColor(255, 0, 255, 0), recti(0, 0, 960, 540), "green");
+    m_screens->pushScreen(journal, nullptr);
+    m_screens->setCurrentLayer(0);
+    // Not in the window.
+    EXPECT_TRUE(near(frameAt(20, 20), SColor(255, 0, 0, 0)));
+
+    // In the target: the top-left quarter green, the rest transparent.
+    auto* pixels = static_cast<const irr::u32*>(target->lock(irr::video::ETLM_READ_ONLY));
+    ASSERT_NE(pixels, nullptr);
+    const irr::u32 pitch = target->getPitch() / 4;
+    const SColor topLeft(pixels[100 * pitch + 100]);
+    const SColor bottomRight(pixels[1000 * pitch + 1800]);
+    target->unlock();
+    EXPECT_TRUE(near(topLeft, SColor(255, 0, 255, 0)));
+    EXPECT_EQ(bottomRight.getAlpha(), 0u);
+
+    // A layer whose front screen does not ask to be drawn is left as it was.
+    journal->setRendersLayer(false);
+    (*journal->getChildren().begin())->setRelativePosition(recti(960, 540, 1920, 1080));
+    frameAt(0, 0);
+    pixels = static_cast<const irr::u32*>(target->lock(irr::video::ETLM_READ_ONLY));
+    ASSERT_NE(pixels, nullptr);
+    EXPECT_TRUE(near(SColor(pixels[100 * pitch + 100]), SColor(255, 0, 255, 0)));
+    EXPECT_EQ(SColor(pixels[1000 * pitch + 1800]).getAlpha(), 0u);
+    target->unlock();
+}
+
+TEST_F(ScreenDrawingGlTest, TheMouseReachesOffscreenScreensAtTheOffscreenCursor)
+{
+    test::TempDir tmp;
+    setSettingsFolderOverride(tmp.file("Settings"));
+    InputManager input;
+    input.init(m_device);
+    InputManager::setInstance(&input);
+    m_device->setEventReceiver(&input);
+    runState().runtimeActive = true;
+
+    m_screens->setCurrentLayer(1);
+    GUIScreen* journal = screenWith(SColor(255, 0, 255, 0), recti(400, 200, 600, 400), "page");
+    m_screens->pushScreen(journal, nullptr);
+    m_screens->setCurrentLayer(0);
+    auto* page = static_cast<GUIImage*>(*journal->getChildren().begin());
+    int clicks = 0;
+    page->setClickCallback([&clicks](GUIImage*) { ++clicks; });
+
+    // A click at the window's corner lands on the page where the offscreen cursor points.
+    irr::SEvent release{};
+    release.EventType = irr::EET_MOUSE_INPUT_EVENT;
+    release.MouseInput.Event = irr::EMIE_LMOUSE_LEFT_UP;
+    release.MouseInput.X = 5;
+    release.MouseInput.Y = 5;
+    input.update(0.016f);
+    m_device->postEventFromUser(release);
+    m_screens->setOffscreenCursor({500, 300});
+    frameAt(0, 0);
+    EXPECT_EQ(clicks, 1);
+
+    // Away from the page, nothing.
+    input.endFrame();
+    input.update(0.016f);
+    m_device->postEventFromUser(release);
+    m_screens->setOffscreenCursor({50, 30});
+    frameAt(0, 0);
+    EXPECT_EQ(clicks, 1);
+
+    runState().runtimeActive = false;
+    m_device->setEventReceiver(nullptr);
+    InputManager::setInstance(nullptr);
+    setSettingsFolderOverride("");
+}
+
+} // namespace

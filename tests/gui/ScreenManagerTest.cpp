@@ -1,0 +1,329 @@
+#include "GUIFixture.h"
+#include "gui/GUIImage.h"
+#include "gui/PauseScreen.h"
+#include "input/EventKeyCode.h"
+
+#include <IGUIButton.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using test::GUITest;
+
+// Counts its activations and its destruction.
+struct CountingScreen : GUIScreen
+{
+    CountingScreen(irr::gui::IGUIEnvironment* env, int* destroyed)
+        : GUIScreen(env, env->getRootGUIElement(), nullptr, -1, irr::core::recti(0, 0, 100, 100)), destroyed(destroyed)
+    {}
+    ~CountingScreen() override { ++*destroyed; }
+    void activate() override
+    {
+        ++activations;
+        GUIScreen::activate();
+    }
+    int* destroyed;
+    int activations = 0;
+};
+
+class ScreenManagerTest : public GUITest
+{
+public:
+    void onPaused() { m_events.push_back("paused"); }
+    void onResumed() { m_events.push_back("resumed"); }
+    void onClosed(GUIScreen* screen) { m_events.push_back(std::string("closed ") + screen->getName()); }
+
+protected:
+    CountingScreen* counting(const char* name)
+    {
+        auto* screen = new CountingScreen(env(), &m_destroyed);
+        screen->setName(name);
+        screen->drop();
+        return screen;
+    }
+    int m_destroyed = 0;
+    std::vector<std::string> m_events;
+};
+
+TEST_F(ScreenManagerTest, PushAndPopActivateTheFrontScreen)
+{
+    CountingScreen* a = counting("A");
+    CountingScreen* b = counting("B");
+    m_screens->pushScreen(a, nullptr);
+    EXPECT_EQ(m_screens->getActiveScreen(), a);
+    EXPECT_TRUE(m_screens->isAnyScreenOpen());
+    EXPECT_TRUE(a->isVisible());
+    m_screens->pushScreen(b, nullptr);
+    EXPECT_EQ(m_screens->getActiveScreen(), b);
+    m_screens->popScreen(b, false);
+    EXPECT_EQ(m_screens->getActiveScreen(), a);
+    EXPECT_EQ(a->activations, 2);
+    EXPECT_EQ(b->activations, 1);
+
+    // Popping the last screen of the window layer clears the open flag and the focus.
+    env()->setFocus(a);
+    m_screens->popScreen(a, false);
+    EXPECT_FALSE(m_screens->isAnyScreenOpen());
+    EXPECT_EQ(m_screens->getActiveScreen(), nullptr);
+    EXPECT_EQ(env()->getFocus(), nullptr);
+    EXPECT_EQ(m_destroyed, 0); // popped without the delete flag: still alive
+}
+
+TEST_F(ScreenManagerTest, AScreenPushedTwiceIsStackedOnceAndOnePopTakesItOff)
+{
+    CountingScreen* a = counting("A");
+    m_screens->screenClosedEvent.addHandler(static_cast<ScreenManagerTest*>(this), &ScreenManagerTest::onClosed);
+    m_screens->pushScreen(a, nullptr);
+    m_screens->pushScreen(a, nullptr);
+    EXPECT_EQ(m_screens->getStack(0).size(), 1u);
+    m_screens->popScreen(a, true);
+    EXPECT_TRUE(m_screens->getStack(0).empty());
+    screenTick();
+    EXPECT_EQ(m_destroyed, 1);
+    EXPECT_EQ(m_events, std::vector<std::string>({"closed A"}));
+
+    // A delete-pop of a screen that is not stacked closes, announces and lists nothing.
+    GUIScreen* loose = makeScreen("Loose");
+    m_screens->popScreen(loose, true);
+    EXPECT_FALSE(m_screens->isDeferredDelete(loose));
+    EXPECT_EQ(m_events.size(), 1u);
+}
+
+TEST_F(ScreenManagerTest, AStackedScreenRemovedElsewhereStaysUntilPopped)
+{
+    CountingScreen* a = counting("A");
+    m_screens->pushScreen(a, nullptr);
+    a->remove(); // its parent's reference goes: the stack still holds one
+    EXPECT_EQ(m_destroyed, 0);
+    EXPECT_EQ(m_screens->getActiveScreen(), a);
+    m_screens->popScreen(a, true);
+    EXPECT_EQ(m_destroyed, 0);
+    m_screens->processDeferredDeletes();
+    EXPECT_EQ(m_destroyed, 1);
+}
+
+TEST_F(ScreenManagerTest, OffscreenScreensMoveUnderTheirContainer)
+{
+    m_screens->setCurrentLayer(1);
+    GUIScreen* journal = makeScreen("Journal");
+    m_screens->pushScreen(journal, nullptr);
+    m_screens->setCurrentLayer(0);
+    EXPECT_EQ(journal->getUILayer(), 1);
+    EXPECT_EQ(journal->getRelativePosition(), irr::core::recti(0, 0, 1920, 1080));
+    EXPECT_EQ(journal->getParent(), m_screens->getOffscreenContainer());
+    EXPECT_FALSE(m_screens->isAnyScreenOpen());
+    EXPECT_EQ(m_screens->getActiveScreen(), nullptr);
+    // A page made under it takes its layer.
+    GUIScreen* page = makeScreen("Page", journal);
+    EXPECT_EQ(page->getUILayer(), 1);
+    EXPECT_EQ(m_screens->getOffscreenRenderTarget(0), nullptr);
+    EXPECT_EQ(m_screens->getOffscreenRenderTarget(4), nullptr);
+}
+
+TEST_F(ScreenManagerTest, DeferredDeletionRunsAfterTheEventThatClosedTheScreen)
+{
+    CountingScreen* a = counting("A");
+    a->setBackEnabled(true);
+    a->setIntroDuration(0.0f);
+    // The screen pops itself from inside its own back handler, while the event runs.
+    a->onBackCallback = [this](GUIScreen* self) {
+        m_screens->popScreen(self, true);
+        m_events.push_back(m_destroyed == 0 ? "alive in handler" : "gone in handler");
+    };
+    irr::gui::IGUIElement* child = env()->addButton(irr::core::recti(0, 0, 10, 10), a);
+    m_screens->pushScreen(a, nullptr);
+    screenTick();
+    screenTick();
+    ASSERT_TRUE(a->isShown());
+    a->setFocusedElement(child);
+    env()->setFocus(child);
+
+    irr::SEvent back{};
+    back.EventType = irr::EET_KEY_INPUT_EVENT;
+    setEventKeyCode(back.KeyInput, MENU_NAV_BACK);
+    back.KeyInput.PressedDown = true;
+    m_screens->getActiveFocusedElement()->OnEvent(back);
+    EXPECT_EQ(m_events, std::vector<std::string>({"alive in handler"}));
+    EXPECT_EQ(m_destroyed, 0);
+    EXPECT_TRUE(m_screens->isDeferredDelete(a));
+
+    m_screens->processDeferredDeletes();
+    EXPECT_EQ(m_destroyed, 1);
+    // The focus left the deleted screen (for the root, which the environment keeps as none).
+    EXPECT_EQ(env()->getFocus(), nullptr);
+}
+
+TEST_F(ScreenManagerTest, TheHoverResetGoesToTheGUIOnly)
+{
+    CountingScreen* a = counting("A");
+    m_screens->pushScreen(a, nullptr);
+    m_screens->popScreen(a, true);
+    moveCursor(50, 50);
+    tick();
+    env()->postEventFromUser([] {
+        irr::SEvent move{};
+        move.EventType = irr::EET_MOUSE_INPUT_EVENT;
+        move.MouseInput.Event = irr::EMIE_MOUSE_MOVED;
+        move.MouseInput.X = 50;
+        move.MouseInput.Y = 50;
+        return move;
+    }());
+    beginTick();
+    m_screens->processDeferredDeletes();
+    // The input devices never saw the pointer jump far outside the window.
+    EXPECT_TRUE(m_input->getMouseEvents().empty());
+    EXPECT_TRUE(env()->getHovered() == nullptr || env()->getHovered() == root());
+    endTick();
+}
+
+TEST_F(ScreenManagerTest, AScreenStillHeldElsewhereIsReportedAndRemoved)
+{
+    CountingScreen* a = counting("Held");
+    a->grab();
+    irr::gui::IGUIElement* other = env()->addButton(irr::core::recti(0, 0, 10, 10));
+    env()->setFocus(other);
+    m_screens->pushScreen(a, nullptr);
+    m_screens->popScreen(a, true);
+    env()->setFocus(other);
+    testing::internal::CaptureStdout();
+    m_screens->processDeferredDeletes();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Deleting screen Held with dangling ref count: 2 [prevFocus] "), std::string::npos) << out;
+    EXPECT_EQ(a->getParent(), nullptr);
+    EXPECT_EQ(m_destroyed, 0);
+    a->drop();
+    EXPECT_EQ(m_destroyed, 1);
+}
+
+TEST_F(ScreenManagerTest, WaitingDeletionsGoBeforeTheGUIIsCleared)
+{
+    CountingScreen* a = counting("A");
+    CountingScreen* b = counting("B");
+    m_screens->pushScreen(a, nullptr);
+    m_screens->pushScreen(b, nullptr);
+    m_screens->popScreen(b, true);
+    // A parent screen deleted first must not take a listed child along unseen.
+    auto* child = new CountingScreen(env(), &m_destroyed);
+    child->setName("Child");
+    a->addChild(child);
+    child->drop();
+    m_screens->addToDeferredDeletes(child);
+    m_screens->addToDeferredDeletes(a);
+    m_screens->reset();
+    EXPECT_EQ(m_destroyed, 3);
+    EXPECT_FALSE(m_screens->isDeferredDelete(b));
+    EXPECT_TRUE(m_screens->getStack(0).empty());
+    EXPECT_EQ(root()->getChildren().size(), 0u);
+}
+
+TEST_F(ScreenManagerTest, ThePauseInputPausesAndBackResumes)
+{
+    m_screens->pausedEvent.addHandler(static_cast<ScreenManagerTest*>(this), &ScreenManagerTest::onPaused);
+    m_screens->resumedEvent.addHandler(static_cast<ScreenManagerTest*>(this), &ScreenManagerTest::onResumed);
+    GUIScreen* pause = m_screens->getPauseScreen();
+    ASSERT_NE(pause, nullptr);
+    EXPECT_FALSE(m_screens->isGameBlockedByScreen());
+
+    key(irr::KEY_ESCAPE, true);
+    screenTick();
+    key(irr::KEY_ESCAPE, false);
+    EXPECT_EQ(m_events, std::vector<std::string>({"paused"}));
+    EXPECT_EQ(m_screens->getActiveScreen(), pause);
+    EXPECT_TRUE(m_screens->isGameBlockedByScreen());
+    EXPECT_TRUE(m_screens->isPauseScreenVisible());
+    for (int i = 0; i < 20; ++i)
+        screenTick();
+    ASSERT_TRUE(pause->isShown());
+
+    // Escape now reaches the pause screen as the menu's back code.
+    key(irr::KEY_ESCAPE, true);
+    screenTick();
+    key(irr::KEY_ESCAPE, false);
+    EXPECT_EQ(m_events, std::vector<std::string>({"paused", "resumed"}));
+    EXPECT_FALSE(m_screens->isGameBlockedByScreen());
+    EXPECT_TRUE(pause->isClosing());
+    for (int i = 0; i < 20; ++i)
+        screenTick();
+    EXPECT_FALSE(pause->isVisible());
+    EXPECT_EQ(m_screens->getPauseScreen(), pause); // never deleted
+
+    // A screen that forbids pausing keeps the pause screen away.
+    GUIScreen* menu = makeScreen("Menu");
+    m_screens->pushScreen(menu, nullptr);
+    m_screens->setUIState(ScreenManager::Paused, true);
+    EXPECT_EQ(m_events.size(), 2u);
+    EXPECT_EQ(m_screens->getActiveScreen(), menu);
+}
+
+TEST_F(ScreenManagerTest, TheLoadingClockIgnoresStalls)
+{
+    const float start = m_screens->getLoadingFrameClock();
+    m_screens->advanceLoadingClock(1000); // the first reading only sets the mark
+    m_screens->advanceLoadingClock(1010);
+    EXPECT_NEAR(m_screens->getLoadingFrameClock(), start + 0.01f, 1e-5f);
+    m_screens->advanceLoadingClock(6010); // a 5 s jump
+    EXPECT_NEAR(m_screens->getLoadingFrameClock(), start + 0.01f, 1e-5f);
+    m_screens->advanceLoadingClock(6030);
+    EXPECT_NEAR(m_screens->getLoadingFrameClock(), start + 0.03f, 1e-5f);
+}
+
+TEST_F(ScreenManagerTest, LoadingFramesAreThrottledAndDrawOnlyTheirElements)
+{
+    int pumps = 0;
+    m_screens->getServices().pumpDevice = [&pumps] { ++pumps; };
+    m_screens->renderLoadingFrame();
+    EXPECT_EQ(pumps, 0); // the loading screen has not faded in
+    m_screens->getServices().isLoadingFadeComplete = [] { return true; };
+
+    int draws = 0;
+    auto* sticker = new GUIImage(env(), root(), -1, irr::core::recti(0, 0, 10, 10));
+    sticker->setPreDrawCallback([&draws](GUIImage*) { ++draws; });
+    m_screens->addLoadingElement(sticker);
+    sticker->drop();
+    int screenDraws = 0;
+    CountingScreen* screen = counting("S");
+    screen->onPreDrawCallback = [&screenDraws](GUIScreen*) { ++screenDraws; };
+    m_screens->pushScreen(screen, nullptr);
+
+    m_screens->renderLoadingFrame(); // the clock starts full: one frame
+    m_screens->renderLoadingFrame(); // straight after: none
+    EXPECT_EQ(pumps, 2);
+    EXPECT_EQ(m_screens->getLoadingFramesDrawn(), 1u);
+    EXPECT_EQ(draws, 1);
+    EXPECT_EQ(screenDraws, 0);
+
+    m_screens->setUIState(ScreenManager::LoadingFramesEnabled, false);
+    m_screens->advanceLoadingClock(device()->getTimer()->getRealTime() + 500);
+    m_screens->renderLoadingFrame();
+    EXPECT_EQ(m_screens->getLoadingFramesDrawn(), 1u);
+}
+
+TEST_F(ScreenManagerTest, FlagQueries)
+{
+    struct Case
+    {
+        bool inGame;
+        bool blocked;
+        bool menuInput;
+    };
+    const Case cases[] = {{false, true, false}, {true, false, true}};
+    for (const Case& c : cases) {
+        GUIScreen* s = makeScreen("S");
+        s->setInGame(c.inGame);
+        m_screens->pushScreen(s, nullptr);
+        EXPECT_EQ(m_screens->isGameBlockedByScreen(), c.blocked);
+        EXPECT_EQ(m_screens->isMenuInputActive(), c.menuInput);
+        EXPECT_TRUE(m_screens->isInputForScreens());
+        m_screens->popScreen(s, true);
+    }
+    EXPECT_TRUE(m_screens->isMenuInputActive());
+    EXPECT_FALSE(m_screens->isInputForScreens());
+    m_screens->getServices().isLevelLoading = [] { return true; };
+    EXPECT_TRUE(m_screens->isGameBlockedByScreen());
+    EXPECT_FALSE(m_screens->isMenuInputActive());
+}
+
+} // namespace
