@@ -17,6 +17,7 @@
 
 #include <IGUIElement.h>
 #include <IGUIEnvironment.h>
+#include <IVideoDriver.h>
 #include <IrrlichtDevice.h>
 
 #include <cmath>
@@ -74,6 +75,10 @@ void InputManager::init(irr::IrrlichtDevice* engineDevice, std::unique_ptr<hid::
     m_device = engineDevice;
     m_controllers = std::move(controllers);
     m_cursorControl = m_device ? m_device->getCursorControl() : nullptr;
+    // SDL reports fingers only on its own windows: the layer reads the engine's window itself.
+    irr::video::IVideoDriver* driver = m_device ? m_device->getVideoDriver() : nullptr;
+    if (m_controllers && driver && driver->getDriverType() == irr::video::EDT_OPENGL)
+        m_controllers->setTouchWindow(driver->getExposedVideoData().OpenGLLinux.X11Window);
 
     m_mouse = std::make_unique<MouseDevice>(this);
     m_mouse->initButtonNames();
