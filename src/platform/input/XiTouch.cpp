@@ -78,6 +78,8 @@ bool XiTouchTranslator::translate(const XiTouchRecord& record, TouchEvent& out) 
     touch.id = static_cast<int32_t>(record.touchId & 0x7fffffffu);
     touch.flags =
         record.phase == XiTouchRecord::Begin ? TOUCH_DOWN : (record.phase == XiTouchRecord::End ? TOUCH_UP : 0u);
+    if (record.emulatesPointer)
+        touch.flags |= TOUCH_PRIMARY;
     out = touch;
     return true;
 }
@@ -206,6 +208,7 @@ void XiTouch::pump(std::deque<TouchEvent>& out, std::size_t limit)
             record.sourceDevice = data->sourceid;
             record.x = data->event_x;
             record.y = data->event_y;
+            record.emulatesPointer = (data->flags & XITouchEmulatingPointer) != 0;
             TouchEvent touch;
             if (m_translator.translate(record, touch) && out.size() < limit)
                 out.push_back(touch);

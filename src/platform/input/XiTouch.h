@@ -5,6 +5,8 @@
 // of them: this reads the touch screens' events on a display connection of its own, which
 // the engine's loop never sees, and hands them on as the same touch events the SDL path
 // makes. Only direct-touch devices (screens) count; a touchpad's fingers stay the mouse's.
+// Once a client takes a window's touches the server stops copying them to the engine's mouse:
+// the touch it would have copied is marked TOUCH_PRIMARY for the input to copy.
 
 #include "platform/input/ControllerTypes.h"
 
@@ -30,6 +32,9 @@ struct XiTouchRecord
     uint32_t touchId = 0;
     int sourceDevice = 0;    // the physical device the touch came from
     double x = 0.0, y = 0.0; // window pixels; a touch dragged off the window goes outside it
+    // The server's pointer emulation follows this touch (it would be the mouse, had we not
+    // taken the window's touches).
+    bool emulatesPointer = false;
 };
 
 // Turns decoded records into touch events in the game's screen size. Pure: the tests drive it

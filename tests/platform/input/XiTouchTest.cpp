@@ -13,7 +13,7 @@ constexpr int kScreen = 11; // a direct-touch device
 constexpr int kPad = 12;    // a touchpad: its fingers belong to the mouse
 
 // A 640x360 window in a game screen of 1280x720: positions scale by two, clamped to the
-// window, ids lose the sign bit, phases become the touch flags.
+// window, ids lose the sign bit, phases and pointer emulation become the touch flags.
 TEST(XiTouchTranslatorTest, RecordsBecomeTouchEventsInTheGameScreenSize)
 {
     hid::XiTouchTranslator translator;
@@ -33,6 +33,11 @@ TEST(XiTouchTranslatorTest, RecordsBecomeTouchEventsInTheGameScreenSize)
         {{XiTouchRecord::Update, 8, kScreen, 1e9, -1e9}, true, {1280, 0, 8, 0, 0}},
         {{XiTouchRecord::Begin, 0x80000005u, kScreen, 10.0, 10.0}, true, {20, 20, 5, hid::TOUCH_DOWN, 0}},
         {{XiTouchRecord::Begin, 9, kPad, 10.0, 10.0}, false, {}},
+        // The touch the server would have copied to the mouse says so.
+        {{XiTouchRecord::Begin, 3, kScreen, 5.0, 5.0, true},
+         true,
+         {10, 10, 3, hid::TOUCH_DOWN | hid::TOUCH_PRIMARY, 0}},
+        {{XiTouchRecord::Update, 3, kScreen, 6.0, 5.0, true}, true, {12, 10, 3, hid::TOUCH_PRIMARY, 0}},
     };
     for (const Case& c : cases) {
         TouchEvent out{-1, -1, -1, 99, -1};
