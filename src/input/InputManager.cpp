@@ -17,6 +17,7 @@
 
 #include <IGUIElement.h>
 #include <IGUIEnvironment.h>
+#include <IVideoDriver.h>
 #include <IrrlichtDevice.h>
 
 #include <cmath>
@@ -74,6 +75,10 @@ void InputManager::init(irr::IrrlichtDevice* engineDevice, std::unique_ptr<hid::
     m_device = engineDevice;
     m_controllers = std::move(controllers);
     m_cursorControl = m_device ? m_device->getCursorControl() : nullptr;
+    // SDL reports fingers only on its own windows: the layer reads the engine's window itself.
+    irr::video::IVideoDriver* driver = m_device ? m_device->getVideoDriver() : nullptr;
+    if (m_controllers && driver && driver->getDriverType() == irr::video::EDT_OPENGL)
+        m_controllers->setTouchWindow(driver->getExposedVideoData().OpenGLLinux.X11Window);
 
     m_mouse = std::make_unique<MouseDevice>(this);
     m_mouse->initButtonNames();
@@ -153,8 +158,11 @@ void InputManager::pumpControllers()
     const bool changed = m_controllers->pump();
     m_joystick->poll();
     hid::TouchEvent touch;
-    while (m_controllers->pollTouch(touch))
+    while (m_controllers->pollTouch(touch)) {
         onTouchEvent(touch);
+        if (touch.flags & hid::TOUCH_PRIMARY)
+            postMouseCopies(touch);
+    }
     if (!changed)
         return;
     // Every receiver of the engine's events hears of it, as of a window message.
@@ -165,6 +173,31 @@ void InputManager::pumpControllers()
         m_device->postEventFromUser(event);
     else
         OnEvent(event);
+}
+
+void InputManager::postMouseCopies(const hid::TouchEvent& touch)
+{
+    // Made in the tick of the touch, so that they count as its copies and not as mouse use; a
+    // move first, as the window system's, so that the GUI knows what lies under the finger.
+    irr::SEvent event{};
+    event.EventType = irr::EET_MOUSE_INPUT_EVENT;
+    event.MouseInput.X = touch.x;
+    event.MouseInput.Y = touch.y;
+    event.MouseInput.Event = irr::EMIE_MOUSE_MOVED;
+    event.MouseInput.ButtonStates = (touch.flags & hid::TOUCH_DOWN) ? 0 : irr::EMBSM_LEFT;
+    auto post = [this](const irr::SEvent& copy) {
+        if (m_device)
+            m_device->postEventFromUser(copy);
+        else
+            OnEvent(copy);
+    };
+    post(event);
+    if (touch.flags & (hid::TOUCH_DOWN | hid::TOUCH_UP)) {
+        const bool down = (touch.flags & hid::TOUCH_DOWN) != 0;
+        event.MouseInput.Event = down ? irr::EMIE_LMOUSE_PRESSED_DOWN : irr::EMIE_LMOUSE_LEFT_UP;
+        event.MouseInput.ButtonStates = down ? irr::EMBSM_LEFT : 0;
+        post(event);
+    }
 }
 
 void InputManager::onTouchEvent(const hid::TouchEvent& event)

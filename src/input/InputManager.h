@@ -192,6 +192,8 @@ private:
     void updateMenuNavigation(irr::f32 delta);
     // Takes the controller layer's input; a device change goes out as the engine's user event.
     void pumpControllers();
+    // The mouse copies of a touch that stands for the mouse, so that the GUI is clicked by it.
+    void postMouseCopies(const hid::TouchEvent& touch);
     bool isStickDirectionHeld(irr::u32 k);
     bool wasStickDirectionPressed(irr::u32 k);
     void detectDeviceChange();

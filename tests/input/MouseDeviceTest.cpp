@@ -219,3 +219,79 @@ TEST_F(MouseTest, CaptureTakesButtonsBeforeMotion)
 }
 
 } // namespace
+
+namespace {
+
+// The null device's cursor control, counting the questions that would each be a round trip to
+// the X server.
+class CountingCursor : public irr::gui::ICursorControl
+{
+public:
+    explicit CountingCursor(irr::gui::ICursorControl* real) : m_real(real) {}
+    void setVisible(bool visible) override { m_real->setVisible(visible); }
+    bool isVisible() const override { return m_real->isVisible(); }
+    void setPosition(const irr::core::position2df& pos) override { m_real->setPosition(pos); }
+    void setPosition(irr::f32 x, irr::f32 y) override { m_real->setPosition(x, y); }
+    void setPosition(const irr::core::position2di& pos) override { m_real->setPosition(pos); }
+    void setPosition(irr::s32 x, irr::s32 y) override { m_real->setPosition(x, y); }
+    const irr::core::position2di& getPosition() override
+    {
+        ++reads;
+        return m_real->getPosition();
+    }
+    irr::core::position2df getRelativePosition() override
+    {
+        ++reads;
+        return m_real->getRelativePosition();
+    }
+    void setReferenceRect(irr::core::recti* rect) override { m_real->setReferenceRect(rect); }
+
+    int reads = 0;
+
+private:
+    irr::gui::ICursorControl* m_real;
+};
+
+// Each frame asks where the cursor is once, whether the cursor is free, recentred for mouse
+// look, kept inside the window, hidden or shown again; the device's own moves are not asked
+// back, and the motion comes out as before.
+TEST_F(MouseTest, TheCursorIsAskedOncePerFrame)
+{
+    CountingCursor counting(cursor());
+    mouse().setCursorControl(&counting);
+    bool blocked = false;
+    m_input->getContextQueries().isScreenBlockingGame = [&blocked] { return blocked; };
+    cursor()->setPosition(400, 300);
+    tick();
+    struct Step
+    {
+        const char* what;
+        bool running, blocked, mouseActive;
+        int x, y;
+        irr::f32 motionX;
+        irr::core::position2di after;
+    } steps[] = {
+        {"playing: hidden and recentred", true, false, true, 560, 300, 160.0f, {400, 300}},
+        {"in the middle band", true, false, true, 410, 300, 10.0f, {410, 300}},
+        {"touch mode: kept inside the window", true, false, false, 797, 300, 350.0f, {760, 300}},
+        {"a screen opens: shown where it was hidden", true, true, true, 100, 100, -360.0f, {400, 300}},
+        {"in menus: free", false, false, true, 200, 200, -200.0f, {200, 200}},
+        {"playing again", true, false, true, 100, 100, -100.0f, {400, 300}},
+    };
+    for (const Step& step : steps) {
+        runState().runtimeActive = step.running;
+        blocked = step.blocked;
+        mouse().setMouseInputActive(step.mouseActive);
+        cursor()->setPosition(step.x, step.y);
+        counting.reads = 0;
+        beginTick();
+        EXPECT_EQ(counting.reads, 1) << step.what;
+        EXPECT_EQ(mouse().getMotionX(), step.motionX) << step.what;
+        EXPECT_EQ(cursor()->getPosition(), step.after) << step.what;
+        EXPECT_EQ(mouse().getCursorPosition(), step.after) << step.what;
+        endTick();
+    }
+    runState().runtimeActive = true;
+}
+
+} // namespace

@@ -2,6 +2,7 @@
 
 #include "input/devices/TouchDevice.h"
 
+#include <IGUIButton.h>
 #include <IGUIElement.h>
 #include <IGUIEnvironment.h>
 
@@ -290,6 +291,57 @@ TEST_F(TouchTest, MoreFingersThanRecordsGrowThePoolAndRecordsAreReused)
     step();
     EXPECT_EQ(touch().countActiveTouches(), 1);
     EXPECT_EQ(touch().getActiveTouch()->id, 99) << "the next touch becomes the primary one";
+}
+
+} // namespace
+
+namespace {
+
+// Records the GUI's button clicks and the mouse events the manager hears.
+struct GuiListener
+{
+    int clicks = 0;
+    std::vector<irr::EMOUSE_INPUT_EVENT> mouse;
+    bool onEvent(const irr::SEvent& event)
+    {
+        if (event.EventType == irr::EET_GUI_EVENT && event.GUIEvent.EventType == irr::gui::EGET_BUTTON_CLICKED)
+            ++clicks;
+        if (event.EventType == irr::EET_MOUSE_INPUT_EVENT)
+            mouse.push_back(event.MouseInput.Event);
+        return false;
+    }
+};
+
+// The touch that stands for the mouse clicks the GUI through mouse copies, which leave the
+// map in touch mode; other fingers make no copies.
+TEST_F(TouchTest, ThePrimaryTouchClicksTheGuiAndStaysATouch)
+{
+    irr::gui::IGUIEnvironment* gui = device()->getGUIEnvironment();
+    irr::gui::IGUIButton* button = gui->addButton(irr::core::recti(40, 50, 140, 100));
+    GuiListener listener;
+    m_input->engineEvent.addHandler(&listener, &GuiListener::onEvent);
+
+    finger(2, 300, 300, hid::TOUCH_DOWN);
+    finger(2, 80, 70);
+    finger(2, 80, 70, hid::TOUCH_UP);
+    step();
+    EXPECT_TRUE(listener.mouse.empty()) << "a finger that is not the mouse";
+    EXPECT_EQ(listener.clicks, 0);
+
+    finger(1, 80, 70, hid::TOUCH_DOWN | hid::TOUCH_PRIMARY);
+    step();
+    finger(1, 82, 71, hid::TOUCH_PRIMARY);
+    step();
+    finger(1, 82, 71, hid::TOUCH_UP | hid::TOUCH_PRIMARY);
+    step();
+    const std::vector<irr::EMOUSE_INPUT_EVENT> expected = {irr::EMIE_MOUSE_MOVED, irr::EMIE_LMOUSE_PRESSED_DOWN,
+                                                           irr::EMIE_MOUSE_MOVED, irr::EMIE_MOUSE_MOVED,
+                                                           irr::EMIE_LMOUSE_LEFT_UP};
+    EXPECT_EQ(listener.mouse, expected);
+    EXPECT_EQ(listener.clicks, 1);
+    EXPECT_TRUE(map().isTouchMode()) << "the copies are the touch's, not mouse use";
+    m_input->engineEvent.removeHandler(&listener, &GuiListener::onEvent);
+    button->remove();
 }
 
 } // namespace

@@ -65,7 +65,7 @@ bool ask(const std::function<bool()>& query) { return query && query(); }
 
 } // namespace
 
-void MouseState::reset(irr::gui::ICursorControl* cursor, irr::s32 screenWidth, irr::s32 screenHeight)
+void MouseState::reset(const irr::core::position2di* cursor, irr::s32 screenWidth, irr::s32 screenHeight)
 {
     idleTime = 100.0f;
     middleHoldTime = 0.0f;
@@ -75,9 +75,8 @@ void MouseState::reset(irr::gui::ICursorControl* cursor, irr::s32 screenWidth, i
         state = ButtonState::Up;
     if (!cursor)
         return;
-    const irr::core::position2di position = cursor->getPosition();
-    cursorX = previousX = position.X;
-    cursorY = previousY = position.Y;
+    cursorX = previousX = cursor->X;
+    cursorY = previousY = cursor->Y;
     motionX = motionY = 0.0f;
     wheel = wheelTarget = wheelSmoothed = wheelSmoothedDelta = 0.0f;
     restoreX = -(screenWidth / 2); // counts as nothing to restore
@@ -124,7 +123,9 @@ void MouseDevice::pollRawMice()
         const std::size_t index = static_cast<std::size_t>(event.device) + 1;
         while (m_states.size() <= index) {
             auto record = std::make_unique<MouseState>();
-            record->reset(m_cursorControl, static_cast<irr::s32>(size.Width), static_cast<irr::s32>(size.Height));
+            const irr::core::position2di cursor = m_cursorControl ? readCursor() : irr::core::position2di();
+            record->reset(m_cursorControl ? &cursor : nullptr, static_cast<irr::s32>(size.Width),
+                          static_cast<irr::s32>(size.Height));
             m_states.push_back(std::move(record));
         }
         MouseState& state = *m_states[index];
@@ -359,15 +360,21 @@ irr::core::dimension2du MouseDevice::screenSize() const
 void MouseDevice::update(irr::f32 frameDelta)
 {
     m_frameUpdated = true;
+    m_cursorKnown = false;
     if (!m_cursorControl)
         return;
+    const irr::core::position2di start = readCursor();
     if (m_rawMouseEnabled)
         pollRawMice();
 
-    const irr::core::position2df relative = m_cursorControl->getRelativePosition();
     const irr::core::dimension2du size = screenSize();
     const irr::s32 width = static_cast<irr::s32>(size.Width);
     const irr::s32 height = static_cast<irr::s32>(size.Height);
+    // A window without size has no middle to hold the cursor in.
+    const irr::core::position2df relative =
+        width > 0 && height > 0 ? irr::core::position2df(static_cast<irr::f32>(start.X) / static_cast<irr::f32>(width),
+                                                         static_cast<irr::f32>(start.Y) / static_cast<irr::f32>(height))
+                                : irr::core::position2df(0.5f, 0.5f);
     MouseState& state = *m_states[0];
     state.idleTime += frameDelta;
 
@@ -407,7 +414,7 @@ void MouseDevice::update(irr::f32 frameDelta)
         clipCursor(false);
 
     if (hide && m_cursorControl->isVisible()) {
-        const irr::core::position2di position = m_cursorControl->getPosition();
+        const irr::core::position2di position = readCursor();
         state.restoreX = position.X;
         state.restoreY = position.Y;
         m_cursorControl->setVisible(false);
@@ -418,19 +425,19 @@ void MouseDevice::update(irr::f32 frameDelta)
 
     const bool outsideMiddle = relative.X < 0.4f || relative.X > 0.6f || relative.Y < 0.4f || relative.Y > 0.6f;
     if (clip && hide && focused && m_mouseInputActive && outsideMiddle) {
-        const irr::core::position2di before = m_cursorControl->getPosition();
-        m_cursorControl->setPosition(0.5f, 0.5f);
-        state.previousX = state.cursorX + (width / 2 - before.X);
-        state.previousY = state.cursorY + (height / 2 - before.Y);
-        const irr::core::position2di after = m_cursorControl->getPosition();
-        state.cursorX = after.X;
-        state.cursorY = after.Y;
+        const irr::core::position2di before = readCursor();
+        const irr::core::position2di middle(width / 2, height / 2);
+        moveCursor(middle);
+        state.previousX = state.cursorX + (middle.X - before.X);
+        state.previousY = state.cursorY + (middle.Y - before.Y);
+        state.cursorX = middle.X;
+        state.cursorY = middle.Y;
     } else {
         state.previousX = state.cursorX;
         state.previousY = state.cursorY;
         if (m_cursorClipped)
             keepCursorInsideClip();
-        const irr::core::position2di position = m_cursorControl->getPosition();
+        const irr::core::position2di position = readCursor();
         state.cursorX = position.X;
         state.cursorY = position.Y;
     }
@@ -464,12 +471,12 @@ void MouseDevice::keepCursorInsideClip()
     irr::s32 right = static_cast<irr::s32>(size.Width) - margin, bottom = static_cast<irr::s32>(size.Height) - margin;
     if (right <= left || bottom <= top)
         return; // a window smaller than its margins has no inside to keep to
-    const irr::core::position2di position = m_cursorControl->getPosition();
+    const irr::core::position2di position = readCursor();
     irr::core::position2di inside = position;
     inside.X = inside.X < left ? left : (inside.X > right ? right : inside.X);
     inside.Y = inside.Y < top ? top : (inside.Y > bottom ? bottom : inside.Y);
     if (inside != position)
-        m_cursorControl->setPosition(inside);
+        moveCursor(inside);
 }
 
 void MouseDevice::updateWheelAndHold()
@@ -498,6 +505,7 @@ void MouseDevice::updateWheelAndHold()
 void MouseDevice::endFrame()
 {
     m_frameUpdated = false;
+    m_cursorKnown = false;
     m_severalMice = m_rawMouseEnabled && getConnectedPadCount() > 1;
     m_perPlayerMice = m_severalMice && m_manager && m_manager->getTotalMapCount() > 1;
     for (const std::unique_ptr<MouseState>& record : m_states) {
@@ -514,8 +522,10 @@ void MouseDevice::endFrame()
 void MouseDevice::resetMice()
 {
     const irr::core::dimension2du size = screenSize();
+    const irr::core::position2di cursor = m_cursorControl ? readCursor() : irr::core::position2di();
     for (const std::unique_ptr<MouseState>& record : m_states)
-        record->reset(m_cursorControl, static_cast<irr::s32>(size.Width), static_cast<irr::s32>(size.Height));
+        record->reset(m_cursorControl ? &cursor : nullptr, static_cast<irr::s32>(size.Width),
+                      static_cast<irr::s32>(size.Height));
     m_mouseInputActive = true;
 }
 
@@ -524,6 +534,7 @@ void MouseDevice::reset(irr::IrrlichtDevice* engineDevice)
     if (engineDevice)
         m_device = engineDevice;
     m_cursorControl = m_device ? m_device->getCursorControl() : nullptr;
+    m_cursorKnown = false;
     resetMice();
     clipCursor(false);
 }
@@ -579,10 +590,35 @@ void MouseDevice::requestCursor(bool open)
         --m_captureRequests;
 }
 
+void MouseDevice::setCursorControl(irr::gui::ICursorControl* cursor)
+{
+    m_cursorControl = cursor;
+    m_cursorKnown = false;
+}
+
+irr::core::position2di MouseDevice::readCursor()
+{
+    if (!m_cursorKnown) {
+        m_cursorAt = m_cursorControl->getPosition();
+        m_cursorKnown = true;
+    }
+    return m_cursorAt;
+}
+
+void MouseDevice::moveCursor(irr::core::position2di to)
+{
+    m_cursorControl->setPosition(to);
+    m_cursorAt = to;
+    m_cursorKnown = true;
+}
+
 void MouseDevice::centerCursor()
 {
-    if (m_cursorControl)
-        m_cursorControl->setPosition(0.5f, 0.5f);
+    if (!m_cursorControl)
+        return;
+    // The window's own middle, which the driver's screen size need not know: asked again.
+    m_cursorControl->setPosition(0.5f, 0.5f);
+    m_cursorKnown = false;
 }
 
 void MouseDevice::setCursorPosition(irr::core::position2di position)
@@ -596,6 +632,6 @@ void MouseDevice::restoreCursorPosition()
     MouseState& state = *m_states[0];
     if (!m_cursorControl || state.restoreX <= -10)
         return;
-    m_cursorControl->setPosition(state.restoreX, state.restoreY);
+    moveCursor(irr::core::position2di(state.restoreX, state.restoreY));
     state.restoreX = -100;
 }

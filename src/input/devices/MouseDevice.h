@@ -24,8 +24,8 @@ struct MouseState
 {
     static constexpr irr::s32 kButtonCount = 255;
 
-    // Fills every field but the restore position from the cursor (when there is one).
-    void reset(irr::gui::ICursorControl* cursor, irr::s32 screenWidth, irr::s32 screenHeight);
+    // Fills every field but the restore position from the cursor position (null: no cursor).
+    void reset(const irr::core::position2di* cursor, irr::s32 screenWidth, irr::s32 screenHeight);
 
     ButtonState buttons[kButtonCount];
     irr::s32 cursorX = 0, cursorY = 0;
@@ -92,6 +92,9 @@ public:
     void endFrame();
     // Resets every record, frees the cursor and takes the device's cursor control.
     void reset(irr::IrrlichtDevice* device);
+    // Another cursor control than the device's (tests count its questions), until the next
+    // reset; not grabbed.
+    void setCursorControl(irr::gui::ICursorControl* cursor);
     void resetMice();
     // The platform's device-change notice: separate mice are counted again.
     void onDeviceChange();
@@ -142,11 +145,18 @@ private:
     // The window has the focus (the input context says so; true when it does not ask).
     bool isWindowFocused() const;
     irr::core::dimension2du screenSize() const;
+    // The system cursor's position. Each question to the window system is a round trip to the
+    // X server, so it is asked once per frame and the device remembers where it puts the
+    // cursor itself. Needs a cursor control.
+    irr::core::position2di readCursor();
+    void moveCursor(irr::core::position2di to);
 
     InputManager* m_manager;                             // not owned; owns this device
     irr::IrrlichtDevice* m_device = nullptr;             // the engine device, set by reset
     irr::gui::ICursorControl* m_cursorControl = nullptr; // the device's; not grabbed
     std::vector<std::unique_ptr<MouseState>> m_states;
+    irr::core::position2di m_cursorAt; // the cursor's position this frame, while m_cursorKnown
+    bool m_cursorKnown = false;
     bool m_frameUpdated = false;
     irr::s32 m_captureRequests = 0;
     bool m_cursorClipped = false;

@@ -44,6 +44,8 @@ public:
     // The window size that touch positions are given in, for back ends that report them
     // relative to the screen.
     virtual void setTouchArea(int /*width*/, int /*height*/) {}
+    // The engine's X11 window (0: none), for back ends that read its touches themselves.
+    virtual void setTouchWindow(unsigned long /*window*/) {}
     // The oldest waiting touch event; false when none waits.
     virtual bool pollTouch(TouchEvent& out) = 0;
 };

@@ -75,13 +75,16 @@ enum TouchFlags : uint32_t
 {
     TOUCH_DOWN = 2,
     TOUCH_UP = 4,
+    // The touch that stands for the mouse, of which the window system makes no mouse copies:
+    // the receiver makes them.
+    TOUCH_PRIMARY = 0x10,
 };
 
 struct TouchEvent
 {
     int32_t x = 0, y = 0; // window pixels
     int32_t id = 0;
-    uint32_t flags = 0; // TOUCH_DOWN, TOUCH_UP or 0 for a move
+    uint32_t flags = 0; // TOUCH_DOWN, TOUCH_UP or neither for a move; TOUCH_PRIMARY besides
     int32_t kind = 0;
 };
 

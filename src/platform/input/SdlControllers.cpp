@@ -56,6 +56,9 @@ const ButtonBit kButtonBits[] = {
 
 bool validSlot(int slot) { return slot >= 0 && slot < kPadSlots; }
 
+// Touches beyond this wait in no queue: a long pause without ticks drops them.
+constexpr std::size_t kMaxTouches = 1024;
+
 } // namespace
 
 SdlControllers::SdlControllers()
@@ -90,6 +93,15 @@ void SdlControllers::setTouchArea(int width, int height)
 {
     m_touchWidth = std::max(width, 1);
     m_touchHeight = std::max(height, 1);
+    m_windowTouch.setTouchArea(m_touchWidth, m_touchHeight);
+}
+
+void SdlControllers::setTouchWindow(unsigned long window)
+{
+    if (window)
+        m_windowTouch.open(window);
+    else
+        m_windowTouch.close();
 }
 
 void SdlControllers::closePad(Slot& slot)
@@ -149,6 +161,7 @@ void SdlControllers::openNewPads()
 
 bool SdlControllers::pump()
 {
+    m_windowTouch.pump(m_touches, kMaxTouches);
     if (!m_initialised)
         return false;
     SDL_PumpEvents();
@@ -176,7 +189,7 @@ bool SdlControllers::pump()
                 // Finger ids are 64-bit; within one touch they only need to stay distinct.
                 touch.id = static_cast<int32_t>(event.tfinger.fingerId & 0x7fffffff);
                 touch.flags = event.type == SDL_FINGERDOWN ? TOUCH_DOWN : (event.type == SDL_FINGERUP ? TOUCH_UP : 0);
-                if (m_touches.size() < 1024)
+                if (m_touches.size() < kMaxTouches)
                     m_touches.push_back(touch);
                 break;
             }

@@ -4,9 +4,10 @@
 // controllers fill the four pad slots in the order they arrive and keep their slot until they
 // go; every joystick (pads included) is listed for the joystick code, which leaves the pads
 // alone. Pads without rumble of their own are driven through SDL's haptic interface when it
-// has them.
+// has them. Touches come from SDL and from the engine's X11 window (XiTouch), in one queue.
 
 #include "platform/input/ControllerBackend.h"
+#include "platform/input/XiTouch.h"
 
 #include <deque>
 
@@ -29,6 +30,9 @@ public:
     bool isAvailable() const { return m_initialised; }
     // The window size that SDL's normalised touch positions are scaled to.
     void setTouchArea(int width, int height) override;
+    // Opens the window's touch screens; 0 closes them.
+    void setTouchWindow(unsigned long window) override;
+    const XiTouch& getWindowTouch() const { return m_windowTouch; }
 
     bool pump() override;
     bool readPad(int slot, PadState& out) override;
@@ -57,6 +61,7 @@ private:
     Slot m_slots[kPadSlots];
     std::vector<_SDL_Joystick*> m_joysticks; // the last list, by position
     std::deque<TouchEvent> m_touches;
+    XiTouch m_windowTouch;
     int m_touchWidth = 1280, m_touchHeight = 720;
     int m_joystickCount = 0;
 };
