@@ -32,6 +32,7 @@
 #include "levels/SaveManager.h"
 #include "physics/PhysicsManager.h"
 #include "render/EffectHandler.h"
+#include "render/OverviewCamera.h"
 #include "render/ShaderManager.h"
 #include "scene/ObjectReference.h"
 #include "scene/SceneObjectFactory.h"
@@ -388,18 +389,15 @@ int Game::init2()
     m_effectHandler->setPlanarReflection(m_settings->getBool("Graphics_Reflection"));
     for (int group : {EffectHandler::AmbientOcclusion, EffectHandler::ColourGrading, EffectHandler::BloomVignette,
                       EffectHandler::DepthOfField, EffectHandler::MotionBlur})
-        m_effectHandler->setPostEffectNeedsDepth(group);
+        m_effectHandler->setPostEffectAvailable(group);
 
     logStep("Creating ShaderManager.");
     m_shaderManager = m_managerFactory->createShaderManager();
+    m_shaderManager->setEffectHandler(m_effectHandler.get());
     m_shaderManager->init();
     m_effectHandler->createPostEffects();
-    m_effectHandler->setPostEffectEnabled(EffectHandler::AmbientOcclusion,
-                                          m_settings->getInt("Graphics_AOQuality") != 0);
-    m_effectHandler->setPostEffectEnabled(EffectHandler::MotionBlur, m_settings->getBool("Graphics_MotionBlur"));
-    m_effectHandler->setPostEffectEnabled(EffectHandler::BloomVignette, m_settings->getBool("Graphics_BloomVignette"));
-    m_effectHandler->setPostEffectEnabled(EffectHandler::DepthOfField, m_settings->getBool("Graphics_DOF"));
-    m_effectHandler->setPostEffectEnabled(EffectHandler::ColourGrading, true);
+    m_effectHandler->followPostEffectSettings();
+    m_settings->valueChanged.addHandler(m_effectHandler.get(), &EffectHandler::onSettingChanged);
     PlayerStatus::loadSuspicionTable();
 
     logStep("Creating Object Factories.");
@@ -458,10 +456,22 @@ void Game::wireHandlers()
     m_levelManager->afterLoad.addHandler(m_inputManager.get(), &InputManager::reset);
     m_levelManager->afterLoad.addHandler(Callback<>(&resetTriggerUpdateCounter));
     m_levelManager->afterLoad.addHandler(m_screenManager.get(), &ScreenManager::onLevelLoaded);
+    m_levelManager->afterLoad.addHandler(this, &Game::prepareLevelView);
 
     m_physicsManager->simulationFetched.addHandler(this, &Game::updateCharactersAfterPhysics);
 
     runState().initialized.addHandler(m_workerPool.get(), &WorkerPool::onGameInitFinished);
+}
+
+void Game::prepareLevelView()
+{
+    if (!m_device)
+        return;
+    irr::scene::ISceneManager* smgr = m_device->getSceneManager();
+    if (m_shaderManager)
+        m_shaderManager->applyObjectShader(smgr->getRootSceneNode());
+    // Until level cameras exist, a plain camera looks at the level's content.
+    ensureOverviewCamera(smgr);
 }
 
 void Game::connectLevelHooks()

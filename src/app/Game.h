@@ -217,6 +217,8 @@ private:
     void setDevice(irr::IrrlichtDevice* newDevice);
     void connectLevelHooks();
     void wireHandlers();
+    // Puts the loaded level's materials on our shaders and makes sure something looks at it.
+    void prepareLevelView();
 
     irr::IrrlichtDevice* m_device = nullptr; // the Game holds one reference
     // The device's event receiver: log lines to the LogManager, the rest to the InputManager.

@@ -295,7 +295,7 @@ TEST_F(GameLoopTest, StartUpCreatesTheManagersInOrder)
     EXPECT_NE(game.getProfilingManager(), nullptr);
     ASSERT_NE(game.getEffectHandler(), nullptr);
     for (int group = 0; group < 5; ++group)
-        EXPECT_TRUE(game.getEffectHandler()->postEffectNeedsDepth(group)) << group;
+        EXPECT_TRUE(game.getEffectHandler()->isPostEffectAvailable(group)) << group;
     EXPECT_TRUE(game.getEffectHandler()->isPostEffectEnabled(3));
     // The sound volumes come from the settings' percentages.
     EXPECT_FLOAT_EQ(game.getSoundManager()->getMasterVolume(), 1.0f);
