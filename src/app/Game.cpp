@@ -323,7 +323,9 @@ int Game::createDevice()
         m_quitRequested = true;
     if (context.contentDirectory.size() > 0)
         m_contentDirectory = context.contentDirectory;
-    m_fullscreenMode = m_settings->getInt("Graphics_FullscreenMode");
+    // A platform that forces fullscreen made the device fullscreen whatever the settings say.
+    m_fullscreenMode =
+        m_platform && m_platform->isFullscreenForced() ? 1 : m_settings->getInt("Graphics_FullscreenMode");
     m_vsync = m_settings->getBool("Graphics_Vsync");
     return 0;
 }
@@ -461,6 +463,17 @@ void Game::wireHandlers()
     m_physicsManager->simulationFetched.addHandler(this, &Game::updateCharactersAfterPhysics);
 
     runState().initialized.addHandler(m_workerPool.get(), &WorkerPool::onGameInitFinished);
+}
+
+bool Game::restoreWorkingDirectory()
+{
+    if (!m_device || m_contentDirectory.empty())
+        return false;
+    if (!m_device->getFileSystem()->changeWorkingDirectoryTo(m_contentDirectory)) {
+        logFormat("ERROR: Could not return to the content folder %s", m_contentDirectory.c_str());
+        return false;
+    }
+    return true;
 }
 
 void Game::prepareLevelView()

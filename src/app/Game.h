@@ -199,6 +199,9 @@ public:
     int getShaderMaterialUniformToggle() const;
     void silenceAudio();
     const irr::core::stringc& getContentDirectory() const { return m_contentDirectory; }
+    // Back to the content folder found at start-up, after a tool changed the working
+    // directory. False (and a log line) when there is no device or the folder is gone.
+    bool restoreWorkingDirectory();
     irr::core::array<irr::io::IFileArchive*>& getMountedArchives() { return m_mountedArchives; }
 
     // Where the device, the platform and the managers come from. The Game keeps the
