@@ -39,6 +39,7 @@
 #include "physics/PhysicsManager.h"
 #include "physics/PhysicsServices.h"
 #include "render/EffectHandler.h"
+#include "render/OverviewCamera.h"
 #include "render/ShaderManager.h"
 #include "scene/ObjectReference.h"
 #include "scene/SceneObjectFactory.h"
@@ -332,7 +333,9 @@ int Game::createDevice()
         m_quitRequested = true;
     if (context.contentDirectory.size() > 0)
         m_contentDirectory = context.contentDirectory;
-    m_fullscreenMode = m_settings->getInt("Graphics_FullscreenMode");
+    // A platform that forces fullscreen made the device fullscreen whatever the settings say.
+    m_fullscreenMode =
+        m_platform && m_platform->isFullscreenForced() ? 1 : m_settings->getInt("Graphics_FullscreenMode");
     m_vsync = m_settings->getBool("Graphics_Vsync");
     return 0;
 }
@@ -398,18 +401,15 @@ int Game::init2()
     m_effectHandler->setPlanarReflection(m_settings->getBool("Graphics_Reflection"));
     for (int group : {EffectHandler::AmbientOcclusion, EffectHandler::ColourGrading, EffectHandler::BloomVignette,
                       EffectHandler::DepthOfField, EffectHandler::MotionBlur})
-        m_effectHandler->setPostEffectNeedsDepth(group);
+        m_effectHandler->setPostEffectAvailable(group);
 
     logStep("Creating ShaderManager.");
     m_shaderManager = m_managerFactory->createShaderManager();
+    m_shaderManager->setEffectHandler(m_effectHandler.get());
     m_shaderManager->init();
     m_effectHandler->createPostEffects();
-    m_effectHandler->setPostEffectEnabled(EffectHandler::AmbientOcclusion,
-                                          m_settings->getInt("Graphics_AOQuality") != 0);
-    m_effectHandler->setPostEffectEnabled(EffectHandler::MotionBlur, m_settings->getBool("Graphics_MotionBlur"));
-    m_effectHandler->setPostEffectEnabled(EffectHandler::BloomVignette, m_settings->getBool("Graphics_BloomVignette"));
-    m_effectHandler->setPostEffectEnabled(EffectHandler::DepthOfField, m_settings->getBool("Graphics_DOF"));
-    m_effectHandler->setPostEffectEnabled(EffectHandler::ColourGrading, true);
+    m_effectHandler->followPostEffectSettings();
+    m_settings->valueChanged.addHandler(m_effectHandler.get(), &EffectHandler::onSettingChanged);
     PlayerStatus::loadSuspicionTable();
 
     logStep("Creating Object Factories.");
@@ -468,10 +468,33 @@ void Game::wireHandlers()
     m_levelManager->afterLoad.addHandler(m_inputManager.get(), &InputManager::reset);
     m_levelManager->afterLoad.addHandler(Callback<>(&resetTriggerUpdateCounter));
     m_levelManager->afterLoad.addHandler(m_screenManager.get(), &ScreenManager::onLevelLoaded);
+    m_levelManager->afterLoad.addHandler(this, &Game::prepareLevelView);
 
     m_physicsManager->simulationFetched.addHandler(this, &Game::updateCharactersAfterPhysics);
 
     runState().initialized.addHandler(m_workerPool.get(), &WorkerPool::onGameInitFinished);
+}
+
+bool Game::restoreWorkingDirectory()
+{
+    if (!m_device || m_contentDirectory.empty())
+        return false;
+    if (!m_device->getFileSystem()->changeWorkingDirectoryTo(m_contentDirectory)) {
+        logFormat("ERROR: Could not return to the content folder %s", m_contentDirectory.c_str());
+        return false;
+    }
+    return true;
+}
+
+void Game::prepareLevelView()
+{
+    if (!m_device)
+        return;
+    irr::scene::ISceneManager* smgr = m_device->getSceneManager();
+    if (m_shaderManager)
+        m_shaderManager->applyObjectShader(smgr->getRootSceneNode());
+    // Until level cameras exist, a plain camera looks at the level's content.
+    ensureOverviewCamera(smgr);
 }
 
 void Game::connectLevelHooks()

@@ -200,6 +200,9 @@ public:
     int getShaderMaterialUniformToggle() const;
     void silenceAudio();
     const irr::core::stringc& getContentDirectory() const { return m_contentDirectory; }
+    // Back to the content folder found at start-up, after a tool changed the working
+    // directory. False (and a log line) when there is no device or the folder is gone.
+    bool restoreWorkingDirectory();
     irr::core::array<irr::io::IFileArchive*>& getMountedArchives() { return m_mountedArchives; }
 
     // Where the device, the platform and the managers come from. The Game keeps the
@@ -225,6 +228,8 @@ private:
     void createLanguageManager();
     // A new Game_Language switches every localised text and font at once.
     void onSettingChanged(const char* key, const SettingValue& value);
+    // Puts the loaded level's materials on our shaders and makes sure something looks at it.
+    void prepareLevelView();
 
     irr::IrrlichtDevice* m_device = nullptr; // the Game holds one reference
     // The device's event receiver: log lines to the LogManager, the rest to the InputManager.

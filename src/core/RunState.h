@@ -45,6 +45,9 @@ public:
     bool paused = false;
     // The game keeps updating without the window focus (a debug setting).
     bool updateOnFocusLost = false;
+    // On while the render pipeline draws. The engine's scene draw animates the scene again;
+    // the scene ran its tick already, so nodes skip their animation while this is on.
+    bool renderOnlyPass = false;
 
     // ---- the screen ----
     int screenWidth = 1280;

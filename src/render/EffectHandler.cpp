@@ -1,21 +1,163 @@
 #include "render/EffectHandler.h"
 
 #include "core/RunState.h"
+#include "core/Settings.h"
 
+#include <ICameraSceneNode.h>
+#include <IImage.h>
 #include <ISceneManager.h>
 #include <ITexture.h>
 #include <IVideoDriver.h>
 #include <IrrlichtDevice.h>
 
-EffectHandler::EffectHandler(irr::IrrlichtDevice* dev) : m_device(dev) {}
+#include <algorithm>
+#include <cstring>
+
+using namespace irr;
+
+namespace {
+
+const video::SColor kClearColour(255, 24, 28, 36);
+const core::dimension2du kDownresLow(852, 480);
+const core::dimension2du kDownresHigh(1920, 1080);
+
+// Drawing a view must not run the scene's animation a second time; the flag is put back even
+// when a pass returns early.
+class RenderOnlyScope
+{
+public:
+    RenderOnlyScope() : m_previous(runState().renderOnlyPass) { runState().renderOnlyPass = true; }
+    ~RenderOnlyScope() { runState().renderOnlyPass = m_previous; }
+    RenderOnlyScope(const RenderOnlyScope&) = delete;
+    RenderOnlyScope& operator=(const RenderOnlyScope&) = delete;
+
+private:
+    bool m_previous;
+};
+
+void addUnique(std::vector<scene::ISceneNode*>& list, scene::ISceneNode* node)
+{
+    if (node && std::find(list.begin(), list.end(), node) == list.end()) {
+        node->grab();
+        list.push_back(node);
+    }
+}
+
+void dropAll(std::vector<scene::ISceneNode*>& list)
+{
+    for (scene::ISceneNode* node : list)
+        node->drop();
+    list.clear();
+}
+
+} // namespace
+
+std::vector<EffectHandler::TargetPlan> EffectHandler::planRenderTargets(core::dimension2du size, bool quadTargetsFour)
+{
+    std::vector<TargetPlan> plan;
+    auto add = [&plan](std::string name, core::dimension2du s, bool depth = false) {
+        plan.push_back({std::move(name), s, depth});
+    };
+    auto quad = [&add](const std::string& name, core::dimension2du s, int count) {
+        for (int k = 0; k < count; ++k)
+            add(k == 0 ? name : name + std::to_string(k), s);
+    };
+    add("screenRTT", size);
+    quad("colorQuad", size, 2);
+    quad("screenQuad", size, quadTargetsFour ? 4 : 2);
+    if (size.Width > kDownresHigh.Width || size.Height > kDownresHigh.Height)
+        quad("downresQuad", kDownresHigh, 2);
+    quad("downresQuadLow", kDownresLow, 2);
+    add("refractRTT", size);
+    add("grabRTT", size);
+    add("offscreenRTT", size.Height < 800 ? core::dimension2du(512, 512) : core::dimension2du(1024, 1024));
+    add("depthRTT", size, true);
+    add("weatherRTT", core::dimension2du(512, 512), true);
+    add("waterRipplesRTT", core::dimension2du(2048, 2048));
+    return plan;
+}
+
+std::vector<core::recti> EffectHandler::viewViewports(int views, core::dimension2du size)
+{
+    const s32 w = static_cast<s32>(size.Width), h = static_cast<s32>(size.Height);
+    const s32 hw = w / 2, hh = h / 2;
+    switch (views) {
+    case 2: return {{0, 0, hw, h}, {hw, 0, hw + hw, h}};
+    case 3: return {{0, 0, hw, h}, {hw, 0, hw + hw, hh}, {hw, hh, hw + hw, hh + hh}};
+    case 4: return {{0, 0, hw, hh}, {hw, 0, hw + hw, hh}, {0, hh, hw, hh + hh}, {hw, hh, hw + hw, hh + hh}};
+    default: return {{0, 0, w, h}};
+    }
+}
+
+EffectHandler::EffectHandler(IrrlichtDevice* dev, core::dimension2du size)
+    : LightManager(dev ? dev->getSceneManager() : nullptr), m_device(dev),
+      m_driver(dev ? dev->getVideoDriver() : nullptr), m_renderSize(size)
+{
+    m_fixedRenderSize = m_renderSize.Width != 0 && m_renderSize.Height != 0;
+    if (!m_fixedRenderSize)
+        m_renderSize = m_driver ? m_driver->getScreenSize() : core::dimension2du(1280, 720);
+    createRenderTargets();
+    m_effectCameraPlacement.set(-10000.0f, -10000.0f, -10000.0f);
+    m_postEffectExtra[0] = 0.4f;
+    runState().focusRegained.addHandler(this, &EffectHandler::onFocusRegained);
+}
+
+void EffectHandler::onFocusRegained()
+{
+    // The weather view is redrawn on the next frame.
+    m_effectCameraPlacement.set(999999.0f, 999999.0f, 999999.0f);
+}
 
 EffectHandler::~EffectHandler()
 {
+    runState().focusRegained.removeHandler(this, &EffectHandler::onFocusRegained);
     for (int row = 0; row < OffscreenRows; ++row)
         setOffscreenOutput(row, nullptr);
+    setFrameTarget(nullptr);
+    clearRenderLists();
+    for (auto& queue : m_queues)
+        dropAll(queue);
+    for (auto& target : m_targets)
+        if (m_driver && target.second)
+            m_driver->removeTexture(target.second);
+}
+
+void EffectHandler::createRenderTargets()
+{
+    if (!m_driver || m_driver->getDriverType() == video::EDT_NULL)
+        return;
+    const bool mipmaps = m_driver->getTextureCreationFlag(video::ETCF_CREATE_MIP_MAPS);
+    const bool bits32 = m_driver->getTextureCreationFlag(video::ETCF_ALWAYS_32_BIT);
+    for (auto& target : m_targets)
+        if (target.second)
+            m_driver->removeTexture(target.second);
+    m_targets.clear();
+    if (!m_fixedRenderSize)
+        m_renderSize = m_driver->getScreenSize();
+    for (const TargetPlan& plan : planRenderTargets(m_renderSize, true)) {
+        video::ITexture* texture = m_driver->addRenderTargetTexture(
+            plan.size, plan.name.c_str(), plan.depthFormat ? video::ECF_R32F : video::ECF_A8R8G8B8);
+        m_targets.emplace_back(plan.name, texture);
+    }
+    m_driver->setTextureCreationFlag(video::ETCF_CREATE_MIP_MAPS, mipmaps);
+    m_driver->setTextureCreationFlag(video::ETCF_ALWAYS_32_BIT, bits32);
+}
+
+video::ITexture* EffectHandler::getTarget(const std::string& name) const
+{
+    for (const auto& target : m_targets)
+        if (target.first == name)
+            return target.second;
+    return nullptr;
 }
 
 void EffectHandler::createPostEffects() { m_postEffectsCreated = true; }
+
+void EffectHandler::setPostEffectAvailable(int group)
+{
+    if (group >= 0 && group < PostEffectGroups)
+        m_postEffectAvailable[group] = true;
+}
 
 void EffectHandler::setPostEffectEnabled(int group, bool enabled)
 {
@@ -23,10 +165,15 @@ void EffectHandler::setPostEffectEnabled(int group, bool enabled)
         m_postEffectEnabled[group] = enabled;
 }
 
-void EffectHandler::setPostEffectNeedsDepth(int group)
+void EffectHandler::setPostEffectActive(int group, bool active)
 {
     if (group >= 0 && group < PostEffectGroups)
-        m_postEffectDepth[group] = true;
+        m_postEffectActive[group] = active;
+}
+
+bool EffectHandler::isPostEffectAvailable(int group) const
+{
+    return group >= 0 && group < PostEffectGroups && m_postEffectAvailable[group];
 }
 
 bool EffectHandler::isPostEffectEnabled(int group) const
@@ -34,32 +181,168 @@ bool EffectHandler::isPostEffectEnabled(int group) const
     return group >= 0 && group < PostEffectGroups && m_postEffectEnabled[group];
 }
 
-bool EffectHandler::postEffectNeedsDepth(int group) const
+bool EffectHandler::isPostEffectActive(int group) const
 {
-    return group >= 0 && group < PostEffectGroups && m_postEffectDepth[group];
+    return group >= 0 && group < PostEffectGroups && m_postEffectActive[group];
 }
 
-void EffectHandler::renderOffscreenPass() {}
+void EffectHandler::followPostEffectSettings()
+{
+    const Settings* settings = Settings::getInstance();
+    if (!settings)
+        return;
+    setPostEffectEnabled(AmbientOcclusion, settings->getInt("Graphics_AOQuality") != 0);
+    setPostEffectEnabled(MotionBlur, settings->getBool("Graphics_MotionBlur"));
+    setPostEffectEnabled(BloomVignette, settings->getBool("Graphics_BloomVignette"));
+    setPostEffectEnabled(DepthOfField, settings->getBool("Graphics_DOF"));
+    setPostEffectEnabled(ColourGrading, true);
+}
+
+void EffectHandler::onSettingChanged(const char* key, const SettingValue&)
+{
+    static const char* const keys[] = {"Graphics_AOQuality", "Graphics_MotionBlur", "Graphics_BloomVignette",
+                                       "Graphics_DOF"};
+    for (const char* name : keys)
+        if (key && std::strcmp(key, name) == 0)
+            followPostEffectSettings();
+}
+
+int EffectHandler::countViews() const
+{
+    if (!m_splitScreenAllowed)
+        return 1;
+    const u32 players = runState().getPlayerCount();
+    return players == 0 ? 1 : static_cast<int>(std::min<u32>(players, 4));
+}
+
+void EffectHandler::renderOffscreenPass()
+{
+    if (!m_device || !m_device->getSceneManager()->getActiveCamera())
+        return;
+    // Offscreen objects draw their own views in later work; the list lives for one frame.
+    dropAll(m_offscreenObjects);
+}
 
 void EffectHandler::render()
 {
+    const bool capture = m_captureRequested;
     m_captureRequested = false;
-    if (!m_device)
+    if (!m_device || !m_driver)
         return;
-    irr::video::IVideoDriver* driver = m_device->getVideoDriver();
-    // The frame begins without clearing; the main pass clears the back buffer itself.
-    driver->setRenderTarget(static_cast<irr::video::ITexture*>(nullptr), true, true,
-                            irr::video::SColor(255, 24, 28, 36));
-    irr::scene::ISceneManager* smgr = m_device->getSceneManager();
-    if (smgr->getActiveCamera()) {
+    scene::ISceneManager* smgr = m_device->getSceneManager();
+    scene::ICameraSceneNode* camera = smgr->getActiveCamera();
+    if (!camera)
+        return;
+    RenderOnlyScope renderOnly;
+    m_driver->setRenderTarget(m_frameTarget, true, true, kClearColour);
+
+    const core::dimension2du size = m_driver->getCurrentRenderTargetSize();
+    const int views = countViews();
+    m_splitView = views > 1;
+    const std::vector<core::recti> viewports = viewViewports(views, size);
+    const f32 aspect = camera->getAspectRatio();
+    for (const core::recti& viewport : viewports) {
+        if (views > 1) {
+            m_driver->setViewPort(viewport);
+            camera->setAspectRatio(static_cast<f32>(viewport.getWidth()) / static_cast<f32>(viewport.getHeight()));
+        }
+        m_passState = MainPass;
         smgr->drawAll();
         runState().viewRendered.fire();
     }
+    if (views > 1) {
+        m_driver->setViewPort(core::recti(0, 0, static_cast<s32>(size.Width), static_cast<s32>(size.Height)));
+        camera->setAspectRatio(aspect);
+    }
+
+    if (!m_queues[SolidQueue].empty() || !m_queues[TransparentQueue].empty()
+        || !m_queues[TransparentEffectQueue].empty()) {
+        dropAll(m_screenTextureObjects);
+        m_driver->clearZBuffer();
+        m_passState = TopLayerPass;
+        drawQueues();
+        m_passState = MainPass;
+    } else {
+        dropAll(m_screenTextureObjects);
+    }
+
+    const s32 w = static_cast<s32>(size.Width), h = static_cast<s32>(size.Height);
+    for (int row = 0; row < OffscreenRows; ++row)
+        if (m_offscreenOutputs[row])
+            drawTextureToScreen(m_offscreenOutputs[row], core::recti(w - h / 4, row * h / 4, w, (row + 1) * h / 4));
+
+    if (capture) {
+        // The grabbed frame replaces the last one; it is drawn while an overlay has the input.
+        if (video::IImage* shot = m_driver->createScreenShot()) {
+            if (video::ITexture* old = m_driver->findTexture("grabbedFrame"))
+                m_driver->removeTexture(old);
+            m_driver->addTexture("grabbedFrame", shot);
+            shot->drop();
+            m_captured = true;
+        }
+    }
+    if (m_frameTarget)
+        m_driver->setRenderTarget(static_cast<video::ITexture*>(nullptr), false, false);
+    m_passState = FrameDone;
 }
 
-void EffectHandler::redrawLastFrame() {}
+void EffectHandler::setFrameTarget(video::ITexture* target)
+{
+    if (target == m_frameTarget)
+        return;
+    if (target)
+        target->grab();
+    if (m_frameTarget)
+        m_frameTarget->drop();
+    m_frameTarget = target;
+}
 
-void EffectHandler::setOffscreenOutput(int row, irr::video::ITexture* texture)
+void EffectHandler::drawQueues()
+{
+    for (auto& queue : m_queues) {
+        for (scene::ISceneNode* node : queue) {
+            OnNodePreRender(node);
+            node->render();
+            OnNodePostRender(node);
+        }
+        dropAll(queue);
+    }
+}
+
+void EffectHandler::drawTextureToScreen(video::ITexture* texture, const core::recti& destination)
+{
+    const core::dimension2du s = texture->getOriginalSize();
+    m_driver->draw2DImage(texture, destination,
+                          core::recti(0, 0, static_cast<s32>(s.Width), static_cast<s32>(s.Height)), nullptr, nullptr,
+                          true);
+}
+
+void EffectHandler::OnRenderPassPostRender(scene::E_SCENE_NODE_RENDER_PASS pass)
+{
+    LightManager::OnRenderPassPostRender(pass);
+    if (pass != scene::ESNRP_TRANSPARENT || m_passState == TopLayerPass || m_refractiveObjects.empty())
+        return;
+    // Refractive objects draw after everything they can see through.
+    for (scene::ISceneNode* node : m_refractiveObjects) {
+        OnNodePreRender(node);
+        node->render();
+        OnNodePostRender(node);
+    }
+    dropAll(m_refractiveObjects);
+}
+
+void EffectHandler::redrawLastFrame()
+{
+    if (!m_driver || !m_captured)
+        return;
+    video::ITexture* frame = m_driver->findTexture("grabbedFrame");
+    if (!frame)
+        return;
+    const core::dimension2du size = m_driver->getCurrentRenderTargetSize();
+    drawTextureToScreen(frame, core::recti(0, 0, static_cast<s32>(size.Width), static_cast<s32>(size.Height)));
+}
+
+void EffectHandler::setOffscreenOutput(int row, video::ITexture* texture)
 {
     if (row < 0 || row >= OffscreenRows || m_offscreenOutputs[row] == texture)
         return;
@@ -70,9 +353,37 @@ void EffectHandler::setOffscreenOutput(int row, irr::video::ITexture* texture)
     m_offscreenOutputs[row] = texture;
 }
 
-irr::video::ITexture* EffectHandler::getOffscreenOutput(int row) const
+video::ITexture* EffectHandler::getOffscreenOutput(int row) const
 {
     return row >= 0 && row < OffscreenRows ? m_offscreenOutputs[row] : nullptr;
+}
+
+void EffectHandler::registerNodeForRendering(scene::ISceneNode* node, int queue)
+{
+    if (queue >= SolidQueue && queue <= TransparentEffectQueue)
+        addUnique(m_queues[queue], node);
+}
+
+std::size_t EffectHandler::queueSize(int queue) const
+{
+    return queue >= SolidQueue && queue <= TransparentEffectQueue ? m_queues[queue].size() : 0;
+}
+
+void EffectHandler::addOffscreenRenderObject(scene::ISceneNode* node) { addUnique(m_offscreenObjects, node); }
+void EffectHandler::addRefractiveObject(scene::ISceneNode* node) { addUnique(m_refractiveObjects, node); }
+void EffectHandler::addScreenTextureObject(scene::ISceneNode* node) { addUnique(m_screenTextureObjects, node); }
+
+std::size_t EffectHandler::registrationCount() const
+{
+    return m_offscreenObjects.size() + m_refractiveObjects.size() + m_screenTextureObjects.size();
+}
+
+void EffectHandler::clearRenderLists()
+{
+    dropFrameLights();
+    dropAll(m_refractiveObjects);
+    dropAll(m_screenTextureObjects);
+    dropAll(m_offscreenObjects);
 }
 
 void EffectHandler::onLevelUnloading() {}
@@ -90,10 +401,16 @@ void EffectHandler::onLevelUnloaded()
     m_shadowCamera = m_weatherCamera = m_rippleCamera = nullptr;
     effectCamerasChanged.clear();
     m_renderListCounters[0] = m_renderListCounters[1] = 0;
+    dropAll(m_refractiveObjects);
+    dropAll(m_screenTextureObjects);
+    dropAll(m_offscreenObjects);
     // Far away, so that the next placement always counts as a change.
     m_effectCameraPlacement.set(-10000.0f, -10000.0f, -10000.0f);
     m_postEffectExtra[0] = 0.4f;
     m_postEffectExtra[1] = 0.0f;
     m_effectCameraReplacePending = false;
     m_effectCameraReplaceValue = 0.0f;
+    for (auto& queue : m_queues)
+        dropAll(queue);
+    clearLights();
 }

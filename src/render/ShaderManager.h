@@ -1,23 +1,127 @@
 #pragma once
 
+// Compiles the game's shaders for the current driver and hands out their material types: the
+// object shader's permutations (one per shader flag word, in two variants), the sixty named
+// shaders and the screen transitions. Main thread only.
+
+#include "render/ShaderCatalogue.h"
+#include "render/ShaderGpu.h"
+
 #include <EMaterialTypes.h>
 #include <irrTypes.h>
 
-// Compiles the game's shaders for the current driver and hands out their material types.
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace irr {
+class IrrlichtDevice;
+namespace scene {
+class ISceneNode;
+}
+} // namespace irr
+class EffectHandler;
+class ShaderCallback;
+
 class ShaderManager
 {
 public:
+    // The engine-backed form on the Game's device.
     ShaderManager();
+    // Tests hand in their own GPU; null behaves as a driver that compiles nothing.
+    explicit ShaderManager(std::unique_ptr<ShaderGpu> gpu);
     virtual ~ShaderManager();
     ShaderManager(const ShaderManager&) = delete;
     ShaderManager& operator=(const ShaderManager&) = delete;
 
+    // Read for the render size, the lights-per-object limit and switched off features.
+    void setEffectHandler(EffectHandler* handler) { m_effectHandler = handler; }
+    // Drawn between permutation compiles so that the window stays alive.
+    std::function<void()> drawLoadingFrame;
+    // Asked when the default permutation fails on a driver that can fall back to OpenGL.
+    std::function<void()> requestOpenGlRestart;
+
     virtual void init();
-    // The material type for a shader flag word; the engine's solid material until the
-    // shaders exist.
-    virtual irr::video::E_MATERIAL_TYPE getMaterialType(irr::u32 flags, int variant, bool flag) const;
+
+    // The material type for a shader flag word, never negative; see the fall-back rules.
+    virtual irr::video::E_MATERIAL_TYPE getMaterialType(irr::u32 flags, int variant, bool useFallback) const;
+    int getShaderMaterial(int index) const;
+    int getDepthMaterialForFlags(irr::u32 flags) const;
+    irr::u32 getFlagsForMaterial(int materialType) const;
+    int getTransitionMaterial(int type) const;
+    ShaderCallback* getPostShaderCallback(int index) const;
+    int getShaderLevel() const { return m_shaderLevel; }
+    int getShaderModel() const { return m_shaderModel; }
+    void setShaderLevel(int level);
     int getMaterialUniformToggle() const { return m_materialUniformToggle; }
+    void setMaterialUniformToggle(bool on) { m_materialUniformToggle = on; }
+    bool isPrecompiled() const { return m_precompiled; }
+    int getDriverType() const { return m_driverType; }
+    const std::string& getMainShaderName() const { return m_mainShaderName; }
+    const std::vector<ShaderEntry>& getNamedShaders() const { return m_namedShaders; }
+
+    // Gives the engine-material nodes below root (and root) our object shader: solid, alpha,
+    // alpha-test and light-map materials take the matching permutation. Nodes of other
+    // material types keep theirs.
+    void applyObjectShader(irr::scene::ISceneNode* root) const;
+
+    // The texts the last permutation build handed to the GPU, for inspection.
+    const std::string& lastVertexText() const { return m_lastVertexText; }
+    const std::string& lastPixelText() const { return m_lastPixelText; }
+
+    // Part of start-up, public for the build tests.
+    void buildShaderLists();
+    void loadNamedShaders();
+    void loadTransitionShaders();
+    void loadMainShaderSources();
+    int compilePermutation(irr::u32 flags);
+    void compileAllPermutations();
 
 protected:
     int m_materialUniformToggle = 0;
+
+private:
+    struct SourceLayout
+    {
+        std::string folder;
+        std::string vertexSuffix;
+        std::string pixelSuffix;
+    };
+    SourceLayout sourceLayout(bool precompiled) const;
+    std::string readText(const std::string& path) const;
+    void checkDefaultPermutation();
+    void switchEffectFeatures(bool skinning, bool instancing);
+    void detectArrayUniformNaming();
+    ShaderCallback* callbackFor(ShaderEntry& entry);
+
+    std::unique_ptr<ShaderGpu> m_gpu;
+    EffectHandler* m_effectHandler = nullptr;
+    // The engine's material renderers keep their own references to the callbacks, so ours
+    // are released, never deleted.
+    struct Release
+    {
+        void operator()(ShaderCallback* callback) const;
+    };
+    using CallbackRef = std::unique_ptr<ShaderCallback, Release>;
+    std::vector<CallbackRef> m_callbacks; // one per ShaderCallbackKind
+    std::vector<CallbackRef> m_permutationCallbacks;
+    std::map<int, CallbackRef> m_postCallbacks;
+    int m_transitionMaterials[TransitionTypeCount] = {};
+    std::string m_shaderFolder = "Content/Shaders/";
+    std::string m_mainShaderName = "ShaderPhong";
+    int m_shaderLevel = 3;
+    int m_shaderModel = 3;
+    std::map<irr::s32, irr::s32> m_permutationMaterials[2];
+    int m_currentVariant = 0;
+    std::map<irr::s32, irr::s32> m_permutationFlags[2];
+    std::vector<ShaderEntry> m_namedShaders;
+    std::map<int, int> m_namedMaterials;
+    int m_driverType = 0;
+    std::string m_mainVertexSource;
+    std::string m_mainPixelSource;
+    bool m_precompiled = true;
+    std::string m_lastVertexText;
+    std::string m_lastPixelText;
 };

@@ -2,6 +2,7 @@
 
 // Member definitions of NodeBase. Include only in the .cpp that instantiates an interface.
 
+#include "core/RunState.h"
 #include "scene/NodeBase.h"
 
 #include <IAttributes.h>
@@ -45,7 +46,7 @@ void NodeBase<Interface>::runAnimators(irr::u32 timeMs)
 template <typename Interface>
 void NodeBase<Interface>::OnAnimate(irr::u32 timeMs)
 {
-    if (!this->IsVisible)
+    if (!this->IsVisible || runState().renderOnlyPass)
         return;
     runAnimators(timeMs);
     updateAbsolutePosition();

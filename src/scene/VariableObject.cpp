@@ -801,6 +801,8 @@ void VariableObject::setVariableType(s32 type)
 
 void VariableObject::OnAnimate(u32)
 {
+    if (runState().renderOnlyPass)
+        return;
     if (m_needsRegistration) {
         joinRegistry();
         m_needsRegistration = false;

@@ -438,6 +438,8 @@ scene::ISceneNode* TriggerObject::clone(scene::ISceneNode* newParent, scene::ISc
 
 void TriggerObject::OnAnimate(u32 timeMs)
 {
+    if (runState().renderOnlyPass)
+        return;
     if (m_enclosingClass && sceneServices().isClassShown && !sceneServices().isClassShown(m_enclosingClass))
         return;
     if (!IsVisible)

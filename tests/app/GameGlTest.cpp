@@ -8,6 +8,7 @@
 #include "levels/LevelManager.h"
 
 #include <IEventReceiver.h>
+#include <IFileSystem.h>
 #include <IVideoDriver.h>
 #include <IrrlichtDevice.h>
 #include <gtest/gtest.h>
@@ -31,11 +32,19 @@ void runUntil(bool closeWindow)
         int ticks = 0;
         bool openGl = false;
         bool closeWindow = false;
+        bool restored = false;
         void onTick()
         {
             ++ticks;
-            if (ticks == 1)
+            if (ticks == 1) {
                 openGl = game.getVideoDriver()->getDriverType() == irr::video::EDT_OPENGL;
+                // A tool that wandered off leaves the content folder; the game finds it again.
+                irr::io::IFileSystem* files = game.getDevice()->getFileSystem();
+                const irr::io::path content = files->getWorkingDirectory();
+                files->changeWorkingDirectoryTo("/");
+                restored = game.restoreWorkingDirectory() && files->getWorkingDirectory() == content
+                           && content == game.getContentDirectory();
+            }
             if (ticks == 20 && closeWindow) {
                 game.getDevice()->closeDevice();
             } else if (ticks == 20) {
@@ -62,6 +71,8 @@ void runUntil(bool closeWindow)
     EXPECT_EQ(gameMain(1, argv), 0);
     EXPECT_EQ(driver.ticks, 20);
     EXPECT_TRUE(driver.openGl);
+    EXPECT_TRUE(driver.restored);
+    EXPECT_FALSE(game.restoreWorkingDirectory()) << "no device after the run";
     EXPECT_EQ(game.getDevice(), nullptr);
     EXPECT_EQ(game.getPlatform(), nullptr);
 

@@ -50,6 +50,7 @@ struct Scenario
     bool menuInput = false;
     bool platformTakesQuit = false;
     bool physicsInitFails = false;
+    bool fullscreenForced = false;
     int devicesMade = 0;
 };
 Scenario scenario;
@@ -170,6 +171,7 @@ public:
     RecPlatform() { record("Platform()"); }
     ~RecPlatform() override { record("~Platform"); }
     bool handleQuitRequest() override { return scenario.platformTakesQuit; }
+    bool isFullscreenForced() override { return scenario.fullscreenForced; }
 };
 
 class RecordingFactory : public ManagerFactory
@@ -295,7 +297,7 @@ TEST_F(GameLoopTest, StartUpCreatesTheManagersInOrder)
     EXPECT_NE(game.getProfilingManager(), nullptr);
     ASSERT_NE(game.getEffectHandler(), nullptr);
     for (int group = 0; group < 5; ++group)
-        EXPECT_TRUE(game.getEffectHandler()->postEffectNeedsDepth(group)) << group;
+        EXPECT_TRUE(game.getEffectHandler()->isPostEffectAvailable(group)) << group;
     EXPECT_TRUE(game.getEffectHandler()->isPostEffectEnabled(3));
     // The sound volumes come from the settings' percentages.
     EXPECT_FLOAT_EQ(game.getSoundManager()->getMasterVolume(), 1.0f);
@@ -393,6 +395,18 @@ TEST_F(GameLoopTest, FrameCapFromSettings)
         EXPECT_FLOAT_EQ(globalPhysicsStep, c.physicsStep) << c.value;
         game.shutdown();
     }
+}
+
+TEST_F(GameLoopTest, APlatformThatForcesFullscreenOverridesTheSetting)
+{
+    for (bool forced : {false, true}) {
+        scenario.fullscreenForced = forced;
+        writeSettings("<int name=\"Graphics_FullscreenMode\" value=\"0\" />\n");
+        ASSERT_EQ(game.init(), 0);
+        EXPECT_EQ(game.getFullscreenMode(), forced ? 1 : 0);
+        game.shutdown();
+    }
+    scenario.fullscreenForced = false;
 }
 
 TEST_F(GameLoopTest, FourCamerasWithSystemMultiDad)

@@ -1,0 +1,13 @@
+// Precipitation particles (Sand): they fall with time and wrap around the viewer.
+uniform float time;
+varying vec2 uv0;
+varying vec4 vertexColour;
+
+void main()
+{
+    vec4 position = gl_Vertex;
+    position.y -= mod(time * 1.5, 40.0);
+    uv0 = gl_MultiTexCoord0.xy;
+    vertexColour = gl_Color;
+    gl_Position = gl_ModelViewProjectionMatrix * position;
+}

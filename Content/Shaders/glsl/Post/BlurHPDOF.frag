@@ -1,0 +1,23 @@
+// A nine-tap gaussian blur along one axis of the screen.
+uniform sampler2D texture0;
+uniform sampler2D texture1; // the depth, for the depth-of-field blur
+varying vec2 uv0;
+
+void main()
+{
+    vec2 step = vec2(1.0 / float(SCREENX), 0.0);
+    float weights[5];
+    weights[0] = 0.227027;
+    weights[1] = 0.1945946;
+    weights[2] = 0.1216216;
+    weights[3] = 0.054054;
+    weights[4] = 0.016216;
+    vec4 sum = texture2D(texture0, uv0) * weights[0];
+    for (int i = 1; i < 5; ++i) {
+        sum += texture2D(texture0, uv0 + step * float(i)) * weights[i];
+        sum += texture2D(texture0, uv0 - step * float(i)) * weights[i];
+    }
+    // Near pixels stay sharp: the blur follows the depth.
+    float amount = clamp(texture2D(texture1, uv0).r * 4.0, 0.0, 1.0);
+    gl_FragColor = mix(texture2D(texture0, uv0), sum, amount);
+}

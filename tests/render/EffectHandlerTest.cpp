@@ -1,0 +1,192 @@
+#include "render/EffectHandler.h"
+#include "core/RunState.h"
+#include "core/Settings.h"
+#include "scene/AnchorSceneNode.h"
+
+#include "common/NullDeviceTest.h"
+
+#include <ICameraSceneNode.h>
+#include <ISceneManager.h>
+#include <ISceneNodeAnimator.h>
+#include <irrlicht.h>
+
+#include <gtest/gtest.h>
+
+using namespace irr;
+
+namespace {
+
+// Counts how often the scene animates it.
+class CountingAnimator : public scene::ISceneNodeAnimator
+{
+public:
+    void animateNode(scene::ISceneNode*, u32) override { ++calls; }
+    scene::ISceneNodeAnimator* createClone(scene::ISceneNode*, scene::ISceneManager*) override { return nullptr; }
+    int calls = 0;
+};
+
+class EffectHandlerTest : public test::NullDeviceTest
+{
+protected:
+    void SetUp() override
+    {
+        NullDeviceTest::SetUp();
+        effects = std::make_unique<EffectHandler>(device(), core::dimension2du(1280, 720));
+    }
+    void TearDown() override
+    {
+        effects.reset();
+        NullDeviceTest::TearDown();
+    }
+    std::unique_ptr<EffectHandler> effects;
+};
+
+TEST_F(EffectHandlerTest, DrawingDoesNotAnimateTheSceneAgain)
+{
+    auto* object = new AnchorSceneNode(smgr()->getRootSceneNode(), smgr());
+    auto* animator = new CountingAnimator;
+    object->addAnimator(animator);
+    smgr()->addCameraSceneNode(nullptr, {0, 0, -10}, {0, 0, 0});
+
+    // The tick animates once; drawing twice without time passing must not add to it.
+    smgr()->getRootSceneNode()->OnAnimate(100);
+    ASSERT_EQ(animator->calls, 1);
+    effects->render();
+    effects->render();
+    EXPECT_EQ(animator->calls, 1);
+    EXPECT_FALSE(runState().renderOnlyPass) << "the guard ends with the frame";
+    EXPECT_EQ(effects->getPassState(), EffectHandler::FrameDone);
+
+    // Outside a draw the engine's own animation reaches the node again.
+    smgr()->getRootSceneNode()->OnAnimate(116);
+    EXPECT_EQ(animator->calls, 2);
+    animator->drop();
+    object->drop();
+}
+
+TEST_F(EffectHandlerTest, WithoutACameraNothingIsDrawn)
+{
+    int views = 0;
+    struct Probe
+    {
+        int* views;
+        void onView() { ++*views; }
+    } probe{&views};
+    runState().viewRendered.addHandler(&probe, &Probe::onView);
+    effects->requestCapture();
+    effects->render();
+    EXPECT_EQ(views, 0);
+    EXPECT_FALSE(effects->isCaptureRequested());
+    smgr()->addCameraSceneNode();
+    effects->render();
+    EXPECT_EQ(views, 1);
+    runState().viewRendered.removeHandler(&probe, &Probe::onView);
+}
+
+TEST_F(EffectHandlerTest, LevelUnloadResetsListsQueuesAndLights)
+{
+    smgr()->addCameraSceneNode();
+    scene::ISceneNode* node = smgr()->addCubeSceneNode();
+    const s32 refs = node->getReferenceCount();
+    effects->registerNodeForRendering(node, EffectHandler::SolidQueue);
+    effects->registerNodeForRendering(node, EffectHandler::TransparentEffectQueue);
+    effects->registerNodeForRendering(node, 7); // no such queue
+    effects->addRefractiveObject(node);
+    effects->addScreenTextureObject(node);
+    effects->addOffscreenRenderObject(node);
+    EXPECT_EQ(effects->queueSize(EffectHandler::SolidQueue), 1u);
+    EXPECT_EQ(effects->registrationCount(), 3u);
+    scene::ILightSceneNode* sun = smgr()->addLightSceneNode();
+    sun->setLightType(video::ELT_DIRECTIONAL);
+    core::array<scene::ISceneNode*> frame;
+    frame.push_back(sun);
+    effects->OnPreRender(frame);
+    effects->registerObject(node);
+    EXPECT_EQ(effects->getSunLight(), sun);
+    int cameraHandlers = 0;
+    struct Probe
+    {
+        int* calls;
+        void onChange() { ++*calls; }
+    } probe{&cameraHandlers};
+    effects->effectCamerasChanged.addHandler(&probe, &Probe::onChange);
+
+    effects->onLevelUnloaded();
+    EXPECT_EQ(effects->queueSize(EffectHandler::SolidQueue), 0u);
+    EXPECT_EQ(effects->queueSize(EffectHandler::TransparentEffectQueue), 0u);
+    EXPECT_EQ(effects->registrationCount(), 0u);
+    EXPECT_EQ(effects->getSunLight(), nullptr);
+    EXPECT_EQ(node->getReferenceCount(), refs) << "every held reference is given back";
+    effects->effectCamerasChanged.fire();
+    EXPECT_EQ(cameraHandlers, 0);
+}
+
+TEST_F(EffectHandlerTest, TopLayerQueuesDrawOnceAfterTheViews)
+{
+    smgr()->addCameraSceneNode();
+    scene::ISceneNode* node = smgr()->addCubeSceneNode();
+    effects->registerNodeForRendering(node, EffectHandler::TransparentQueue);
+    effects->render();
+    EXPECT_EQ(effects->queueSize(EffectHandler::TransparentQueue), 0u) << "drawn and emptied";
+}
+
+TEST_F(EffectHandlerTest, RenderTargetPlans)
+{
+    auto has = [](const std::vector<EffectHandler::TargetPlan>& plan, const std::string& name) {
+        for (const auto& t : plan)
+            if (t.name == name)
+                return &t;
+        return static_cast<const EffectHandler::TargetPlan*>(nullptr);
+    };
+    const auto big = EffectHandler::planRenderTargets({2560, 1440}, true);
+    ASSERT_NE(has(big, "downresQuad"), nullptr);
+    ASSERT_NE(has(big, "downresQuad1"), nullptr);
+    EXPECT_EQ(has(big, "offscreenRTT")->size, core::dimension2du(1024, 1024));
+    const auto full = EffectHandler::planRenderTargets({1920, 1080}, false);
+    EXPECT_EQ(has(full, "downresQuad"), nullptr);
+    EXPECT_NE(has(full, "screenQuad1"), nullptr);
+    EXPECT_EQ(has(full, "screenQuad2"), nullptr) << "two screen-quad targets on that driver";
+    EXPECT_EQ(has(EffectHandler::planRenderTargets({1280, 799}, true), "offscreenRTT")->size,
+              core::dimension2du(512, 512));
+    EXPECT_EQ(has(EffectHandler::planRenderTargets({1280, 800}, true), "offscreenRTT")->size,
+              core::dimension2du(1024, 1024));
+    EXPECT_TRUE(has(full, "depthRTT")->depthFormat);
+    EXPECT_EQ(has(full, "colorQuad1")->size, core::dimension2du(1920, 1080));
+    EXPECT_EQ(has(full, "downresQuadLow")->size, core::dimension2du(852, 480));
+}
+
+TEST_F(EffectHandlerTest, SplitScreenViewports)
+{
+    const core::dimension2du size(1281, 721);
+    const auto two = EffectHandler::viewViewports(2, size);
+    ASSERT_EQ(two.size(), 2u);
+    EXPECT_EQ(two[0], core::recti(0, 0, 640, 721));
+    EXPECT_EQ(two[1], core::recti(640, 0, 1280, 721));
+    const auto three = EffectHandler::viewViewports(3, size);
+    EXPECT_EQ(three[2], core::recti(640, 360, 1280, 720));
+    const auto four = EffectHandler::viewViewports(4, size);
+    EXPECT_EQ(four[2], core::recti(0, 360, 640, 720));
+    EXPECT_EQ(EffectHandler::viewViewports(1, size)[0], core::recti(0, 0, 1281, 721));
+    EXPECT_EQ(effects->countViews(), 1) << "split screen is off until allowed";
+}
+
+TEST_F(EffectHandlerTest, PostEffectGroupsFollowTheirSettings)
+{
+    Settings settings;
+    settings.load(false); // no file: the defaults
+    Settings::setInstance(&settings);
+    settings.valueChanged.addHandler(effects.get(), &EffectHandler::onSettingChanged);
+    effects->followPostEffectSettings();
+    EXPECT_TRUE(effects->isPostEffectEnabled(EffectHandler::ColourGrading)) << "always on";
+    for (bool on : {true, false, true}) {
+        settings.setBool("Graphics_MotionBlur", on);
+        settings.setInt("Graphics_AOQuality", on ? 2 : 0);
+        EXPECT_EQ(effects->isPostEffectEnabled(EffectHandler::MotionBlur), on);
+        EXPECT_EQ(effects->isPostEffectEnabled(EffectHandler::AmbientOcclusion), on);
+    }
+    effects->setPostEffectEnabled(9, true);
+    EXPECT_FALSE(effects->isPostEffectEnabled(9));
+    Settings::setInstance(nullptr);
+}
+
+} // namespace

@@ -1,0 +1,168 @@
+#include "animators/AnimatorFactory.h"
+#include "content/scene/SceneLoading.h"
+#include "core/DeviceAccess.h"
+#include "render/EffectHandler.h"
+#include "render/OverviewCamera.h"
+#include "render/ShaderManager.h"
+#include "scene/SceneObjectFactory.h"
+
+#include <ICameraSceneNode.h>
+#include <IImage.h>
+#include <ILightSceneNode.h>
+#include <ISceneManager.h>
+#include <IVideoDriver.h>
+#include <IrrlichtDevice.h>
+#include <irrlicht.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace irr;
+
+namespace {
+
+// One OpenGL device (Mesa under Xvfb) with the game's shaders built once for every test.
+class ShaderPipelineGlTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        SIrrlichtCreationParameters p;
+        p.DriverType = video::EDT_OPENGL;
+        p.WindowSize = {320, 240};
+        p.LoggingLevel = ELL_ERROR; // shader compile errors show in the test log
+        s_device = createDeviceEx(p);
+        ASSERT_NE(s_device, nullptr);
+        setGameDevice(s_device);
+        s_effects = new EffectHandler(s_device);
+        s_shaders = new ShaderManager();
+        s_shaders->setEffectHandler(s_effects);
+        s_shaders->init();
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_shaders;
+        delete s_effects;
+        setGameDevice(nullptr);
+        if (s_device)
+            s_device->drop();
+    }
+    void SetUp() override
+    {
+        if (!s_device)
+            GTEST_SKIP() << "no OpenGL device";
+        s_device->getSceneManager()->clear();
+    }
+
+    // A frame drawn through the effect handler into a target, read back as an image.
+    video::IImage* drawFrame()
+    {
+        video::IVideoDriver* driver = s_device->getVideoDriver();
+        video::ITexture* target = driver->addRenderTargetTexture({320, 240}, "testFrame", video::ECF_A8R8G8B8);
+        if (!target)
+            return nullptr;
+        s_effects->setFrameTarget(target);
+        driver->beginScene(false, false);
+        s_effects->render();
+        driver->endScene();
+        s_effects->setFrameTarget(nullptr);
+        video::IImage* image = nullptr;
+        if (void* pixels = target->lock(video::ETLM_READ_ONLY)) {
+            image = driver->createImageFromData(target->getColorFormat(), target->getSize(), pixels, false, false);
+            target->unlock();
+        }
+        driver->removeTexture(target);
+        return image;
+    }
+
+    static IrrlichtDevice* s_device;
+    static EffectHandler* s_effects;
+    static ShaderManager* s_shaders;
+};
+
+IrrlichtDevice* ShaderPipelineGlTest::s_device = nullptr;
+EffectHandler* ShaderPipelineGlTest::s_effects = nullptr;
+ShaderManager* ShaderPipelineGlTest::s_shaders = nullptr;
+
+TEST_F(ShaderPipelineGlTest, EveryPermutationAndNamedShaderCompilesAndLinks)
+{
+    EXPECT_EQ(s_shaders->getDriverType(), video::EDT_OPENGL);
+    EXPECT_EQ(s_shaders->getShaderLevel(), 3);
+    for (int variant = 0; variant < 2; ++variant)
+        for (u32 word : permutationFlagWords(variant))
+            EXPECT_GE(s_shaders->getMaterialType(word, variant, false), 24)
+                << "word " << word << " variant " << variant;
+    for (const ShaderEntry& entry : s_shaders->getNamedShaders()) {
+        if (entry.index != 0)
+            EXPECT_GE(s_shaders->getShaderMaterial(entry.index), 24) << entry.name;
+    }
+    EXPECT_TRUE(s_effects->isGpuSkinningEnabled());
+    EXPECT_TRUE(s_effects->isHardwareInstancingEnabled());
+}
+
+TEST_F(ShaderPipelineGlTest, TheLowLevelCompilesToo)
+{
+    s_shaders->setShaderLevel(2);
+    EXPECT_EQ(s_shaders->getMainShaderName(), "ShaderPhongLow");
+    for (u32 word : permutationFlagWords(0))
+        EXPECT_GE(s_shaders->getMaterialType(word, 0, false), 24) << word;
+    s_shaders->setShaderLevel(3);
+    EXPECT_EQ(s_shaders->getMainShaderName(), "ShaderPhong");
+}
+
+TEST_F(ShaderPipelineGlTest, ALitObjectTakesItsChosenLightsColour)
+{
+    scene::ISceneManager* smgr = s_device->getSceneManager();
+    scene::ISceneNode* cube = smgr->addCubeSceneNode(10.0f);
+    cube->getMaterial(0).Lighting = true;
+    smgr->setAmbientLight(video::SColorf(0, 0, 0));
+    smgr->addLightSceneNode(nullptr, {0, 0, -8}, video::SColorf(1.0f, 0.1f, 0.1f), 40.0f);
+    smgr->addCameraSceneNode(nullptr, {0, 0, -20}, {0, 0, 0});
+    s_shaders->applyObjectShader(smgr->getRootSceneNode());
+    ASSERT_GE(cube->getMaterial(0).MaterialType, 24);
+    video::IImage* shot = drawFrame();
+    ASSERT_NE(shot, nullptr);
+    const video::SColor centre = shot->getPixel(160, 120);
+    EXPECT_LT(centre.getGreen(), 60u);
+    EXPECT_EQ(s_effects->getSelectedCount(), 1u);
+    shot->drop();
+}
+
+TEST_F(ShaderPipelineGlTest, TheDemoLevelDrawsThroughOurShaders)
+{
+    scene::ISceneManager* smgr = s_device->getSceneManager();
+    (new SceneObjectFactory(smgr))->drop();
+    (new AnimatorFactory(smgr, true))->drop();
+    ASSERT_TRUE(loadScene("Content/Levels/Demo.irr"));
+    s_shaders->applyObjectShader(smgr->getRootSceneNode());
+    scene::ISceneNode* plinth = smgr->getSceneNodeFromName("Plinth");
+    ASSERT_NE(plinth, nullptr);
+    EXPECT_GE(plinth->getMaterial(0).MaterialType, 24);
+    ASSERT_NE(ensureOverviewCamera(smgr), nullptr);
+    smgr->getRootSceneNode()->OnAnimate(0);
+
+    video::IImage* shot = drawFrame();
+    ASSERT_NE(shot, nullptr);
+    // The background is the clear colour; the level's objects cover a good part of the view
+    // and show the plinth's own colour.
+    const video::SColor clear(255, 24, 28, 36);
+    u32 covered = 0, plinthColoured = 0;
+    const core::dimension2du size = shot->getDimension();
+    for (u32 y = 0; y < size.Height; y += 2) {
+        for (u32 x = 0; x < size.Width; x += 2) {
+            const video::SColor c = shot->getPixel(x, y);
+            if (c.color != clear.color)
+                ++covered;
+            if (c.getRed() > 110 && c.getRed() < 160 && c.getGreen() > 80 && c.getGreen() < 130 && c.getBlue() > 50
+                && c.getBlue() < 100)
+                ++plinthColoured;
+        }
+    }
+    const u32 samples = (size.Width / 2) * (size.Height / 2);
+    EXPECT_GT(covered, samples / 50) << "the level is in view";
+    EXPECT_GT(plinthColoured, samples / 200) << "the plinth shows its diffuse colour";
+    shot->drop();
+}
+
+} // namespace
