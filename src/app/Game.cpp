@@ -37,9 +37,13 @@
 #include "scene/SceneObjectFactory.h"
 #include "scene/SceneServices.h"
 #include "sound/SoundManager.h"
+#include "scene/SceneObject.h"
+#include "sound/SoundServices.h"
 #include "triggers/Expression.h"
 #include "triggers/TriggerSystem.h"
 
+#include <IAttributes.h>
+#include <ICameraSceneNode.h>
 #include <IFileArchive.h>
 #include <IFileSystem.h>
 #include <IGUIEnvironment.h>
@@ -481,6 +485,14 @@ void Game::connectLevelHooks()
         if (m_logManager)
             m_logManager->reportLevelEnd();
     };
+    hooks.playSound = [this](int soundId) {
+        if (m_soundManager)
+            m_soundManager->playSound(soundId);
+    };
+    hooks.restartMusic = [this] {
+        if (m_soundManager)
+            m_soundManager->restartMusic();
+    };
     if (m_logManager)
         m_logManager->levelEndHook = [this] {
             if (m_saveManager)
@@ -832,9 +844,44 @@ void Game::connectServices()
         collectExpressionMatches(context, text, out, includeHidden);
     };
 
+    connectSoundServices();
+
     ScreenServices& screens = m_screenManager->getServices();
     screens.requestQuit = [this] { requestQuit(); };
     screens.isLevelLoading = [this] { return isLevelLoading(); };
+}
+
+void Game::connectSoundServices()
+{
+    SoundServices& sound = soundServices();
+    sound.camera = [this](irr::core::vector3df& position, irr::core::vector3df& forward) {
+        irr::scene::ICameraSceneNode* camera =
+            m_device ? m_device->getSceneManager()->getActiveCamera() : nullptr;
+        if (!camera)
+            return false;
+        position = camera->getAbsolutePosition();
+        forward = camera->getTarget() - position;
+        if (forward.getLengthSQ() <= 0.f)
+            forward.set(0.f, 0.f, 1.f);
+        forward.normalize();
+        return true;
+    };
+    sound.isGamePaused = [this] { return isGameBlocked(); };
+    sound.isChangingLevel = [this] { return isChangingLevel(); };
+    sound.shouldUpdate = [this] { return shouldUpdate(); };
+    // The occlusion ray joins once the physics manager answers tagged ray casts; until then
+    // every sound is heard clear.
+
+    m_levelManager->levelEntered.addHandler(this, &Game::playLevelMusic);
+}
+
+void Game::playLevelMusic(bool)
+{
+    // A level names its music in its LevelInfo ("Music"); a level without one keeps what plays.
+    SceneObject* info = m_levelManager ? m_levelManager->getLevelInfo() : nullptr;
+    irr::io::IAttributes* loaded = info ? info->getLoadedAttributes() : nullptr;
+    if (m_soundManager && loaded && loaded->existsAttribute("Music"))
+        m_soundManager->playMusic(loaded->getAttributeAsString("Music").c_str(), false, 2.0f);
 }
 
 int Game::shutdown()
@@ -864,6 +911,7 @@ int Game::shutdown()
         m_levelManager->unloadLevel(true);
     m_levelManager.reset();
     sceneServices().evaluateExpression = nullptr;
+    soundServices() = SoundServices();
     m_screenManager.reset();
     // The run state outlives the pool (and this Game): its handler goes with it.
     if (m_workerPool)

@@ -209,6 +209,8 @@ public:
 private:
     // Fills the services through which the input and the screens reach the managers above them.
     void connectServices();
+    void connectSoundServices();
+    void playLevelMusic(bool fromCheckpoint);
     void pumpSplashFrame();
     void pauseEngineTimer();
     void resumeEngineTimer();
