@@ -34,10 +34,11 @@
 #include "render/EffectHandler.h"
 #include "render/ShaderManager.h"
 #include "scene/ObjectReference.h"
+#include "scene/SceneObject.h"
 #include "scene/SceneObjectFactory.h"
 #include "scene/SceneServices.h"
 #include "sound/SoundManager.h"
-#include "scene/SceneObject.h"
+#include "sound/SoundObject.h"
 #include "sound/SoundServices.h"
 #include "triggers/Expression.h"
 #include "triggers/TriggerSystem.h"
@@ -411,6 +412,7 @@ int Game::init2()
     // Registers itself with the scene manager, which keeps its own reference; ours is dropped
     // at shutdown.
     registerTriggerTypes();
+    registerSoundTypes();
     m_sceneObjectFactory = new SceneObjectFactory(m_device->getSceneManager());
     m_animatorFactory = new AnimatorFactory(m_device->getSceneManager(), true);
     registerMeshLoaders(m_device->getSceneManager());
