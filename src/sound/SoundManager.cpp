@@ -1,5 +1,6 @@
 #include "sound/SoundManager.h"
 
+#include "core/DeviceAccess.h"
 #include "core/RunState.h"
 #include "core/Settings.h"
 #include "core/attributes/XmlReader.h"
@@ -9,9 +10,13 @@
 #include "core/util/FileUtils.h"
 #include "platform/sound/DeviceWatch.h"
 #include "scene/SceneLog.h"
+#include "scene/SceneObjectTypes.h"
+#include "sound/SoundObject.h"
 #include "sound/SoundServices.h"
 
+#include <ISceneManager.h>
 #include <ISceneNode.h>
+#include <IrrlichtDevice.h>
 
 #include <algorithm>
 #include <cmath>
@@ -196,6 +201,8 @@ void SoundManager::init()
         return;
     if (m_banksLoaded)
         shutdownSystem();
+    m_controllerBus = {};
+    m_vibrationBus = {};
     if (!m_studio.isValid()) {
         m_lastResult = 0;
         if (check(snd::StudioSystem::create(&m_studio, snd::kHeaderVersion), nullptr)) {
@@ -370,6 +377,8 @@ void SoundManager::setAudioDisabled(bool disabled)
 void SoundManager::shutdownSystem()
 {
     m_core = {};
+    m_controllerBus = {};
+    m_vibrationBus = {};
     if (m_studio.isValid())
         m_studio.release();
     m_studio = {};
@@ -935,6 +944,176 @@ void SoundManager::update()
         m_core.setDriver(0);
     }
     check(m_studio.update(), nullptr);
+    setupControllerBuses();
+}
+
+void SoundManager::setupControllerBuses()
+{
+    if (!m_studio.isValid() || m_controllerBus.isValid() || m_vibrationBus.isValid()) {
+        updateControllerRumble();
+        return;
+    }
+    for (const snd::Bank& bank : m_loadedBanks) {
+        int count = 0;
+        if (bank.getBusCount(&count) != snd::Result::Ok || count <= 0)
+            continue;
+        std::vector<snd::Bus> buses(static_cast<size_t>(count));
+        bank.getBusList(buses.data(), count, &count);
+        for (int i = 0; i < count; ++i) {
+            char path[256] = {};
+            if (buses[i].getPath(path, sizeof path, nullptr) != snd::Result::Ok)
+                continue;
+            if (std::strcmp(path, "bus:/PortController") == 0) {
+                m_controllerBus = buses[i];
+                m_controllerBus.setVolume(1.f);
+                m_controllerBus.setMute(false);
+            } else if (std::strcmp(path, "bus:/PortVibrations/HDOnly") == 0) {
+                buses[i].setVolume(0.f);
+                buses[i].setMute(true);
+            } else if (std::strcmp(path, "bus:/PortVibrations") == 0) {
+                // Heard at a ten-thousandth of its level; what it measures drives the motors.
+                m_vibrationBus = buses[i];
+                m_vibrationBus.setVolume(0.0001f);
+                m_vibrationBus.setMute(false);
+            }
+        }
+    }
+    updateControllerRumble();
+}
+
+void SoundManager::updateControllerRumble()
+{
+    if (!m_vibrationBus.isValid())
+        return;
+    snd::ChannelGroup group;
+    if (m_vibrationBus.getChannelGroup(&group) != snd::Result::Ok)
+        return;
+    float levels[2] = {0.f, 0.f};
+    getChannelLevels(group, levels);
+    if (std::sqrt(levels[0] * levels[0] + levels[1] * levels[1]) > 0.00006f && soundServices().setRumbleLevels)
+        soundServices().setRumbleLevels(levels[0] * 10000.f * 0.6f, levels[1] * 10000.f * 0.6f);
+}
+
+// ---- levels ----------------------------------------------------------------------------------
+
+void SoundManager::getEventLevels(snd::EventInstance instance, float levels[2])
+{
+    levels[0] = levels[1] = 0.f;
+    if (!instance.isValid())
+        return;
+    int position = 0;
+    const snd::Result result = instance.getTimelinePosition(&position);
+    m_lastResult = snd::toInt(result);
+    const float seconds = result == snd::Result::Ok ? static_cast<float>(position) * 0.001f : 100.f;
+    const float length = getEventLength(instance);
+    // Within its last 1% (or without length) an instance reads as silent.
+    if (length <= 0.f || seconds / length >= 0.99f)
+        return;
+    snd::ChannelGroup group;
+    if (instance.getChannelGroup(&group) == snd::Result::Ok)
+        getChannelLevels(group, levels);
+}
+
+float SoundManager::getEventLevelSum(snd::EventInstance instance)
+{
+    float levels[2];
+    getEventLevels(instance, levels);
+    return levels[0] + levels[1];
+}
+
+void SoundManager::getChannelLevels(snd::ChannelGroup group, float levels[2])
+{
+    levels[0] = levels[1] = 0.f;
+    if (!group.isValid())
+        return;
+    snd::DSP fft;
+    int count = 0;
+    group.getNumDSPs(&count);
+    for (int i = 0; i < count && !fft.isValid(); ++i) {
+        snd::DSP unit;
+        snd::DspType type = snd::DspType::Unknown;
+        if (group.getDSP(i, &unit) == snd::Result::Ok && unit.getType(&type) == snd::Result::Ok
+            && type == snd::DspType::Fft)
+            fft = unit;
+    }
+    if (!fft.isValid()) {
+        snd::DSP created;
+        if (m_core.createDSPByType(snd::DspType::Fft, &created) != snd::Result::Ok)
+            return;
+        group.addDSP(0, created);
+        created.setMeteringEnabled(true, true);
+        created.setParameterInt(snd::DspFftWindowSize, 512);
+        created.release(); // the group keeps the unit
+        return;
+    }
+    void* data = nullptr;
+    unsigned size = 0;
+    if (fft.getParameterData(snd::DspFftSpectrumData, &data, &size) != snd::Result::Ok || !data)
+        return;
+    const auto* spectrum = static_cast<const snd::DspParameterFft*>(data);
+    const int channels = std::min(spectrum->numChannels, snd::kMaxSpectrumChannels);
+    for (int c = 0; c < channels; ++c) {
+        float sum = 0.f;
+        if (spectrum->spectrum[c])
+            for (int k = 0; k < spectrum->length / 2; ++k)
+                sum += spectrum->spectrum[c][k];
+        if (channels == 2)
+            levels[c] = sum;
+        else
+            levels[0] += sum;
+    }
+}
+
+// ---- pausing everything ----------------------------------------------------------------------
+
+namespace {
+
+void collectSoundObjects(scene::ISceneNode* node, std::vector<SoundObject*>& out)
+{
+    for (scene::ISceneNode* child : node->getChildren()) {
+        if (child->getType() == static_cast<scene::ESCENE_NODE_TYPE>(SOT_SOUND))
+            out.push_back(static_cast<SoundObject*>(child));
+        collectSoundObjects(child, out);
+    }
+}
+
+std::vector<SoundObject*> sceneSoundObjects()
+{
+    std::vector<SoundObject*> found;
+    IrrlichtDevice* device = getGameDevice();
+    if (device && device->getSceneManager())
+        collectSoundObjects(device->getSceneManager()->getRootSceneNode(), found);
+    return found;
+}
+
+} // namespace
+
+void SoundManager::pauseAllSoundObjects(bool pause, bool musicToo)
+{
+    for (SoundObject* object : sceneSoundObjects()) {
+        if (pause)
+            object->pause(false);
+        else
+            object->resume();
+    }
+    if (!musicToo || !m_musicInstance.isValid())
+        return;
+    if (pause && m_musicOverride && !isEventPaused(m_musicInstance))
+        m_musicInstance.setPaused(true);
+    else if (!pause && isEventPaused(m_musicInstance))
+        m_musicInstance.setPaused(false);
+}
+
+void SoundManager::pauseGameplaySounds(bool pause)
+{
+    for (SoundObject* object : sceneSoundObjects()) {
+        if (!object->isOneShotEvent())
+            continue;
+        if (pause)
+            object->pause(false);
+        else
+            object->resume();
+    }
 }
 
 // ---- occlusion -------------------------------------------------------------------------------

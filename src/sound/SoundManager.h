@@ -121,6 +121,11 @@ public:
     float getEventLength(snd::EventInstance instance) const;
     float getEventMaxDistance(snd::EventInstance instance) const;
     float getEventTimelinePosition(snd::EventInstance instance) const;
+    // Left and right signal level of an instance (silent in its last 1%) or of a channel group.
+    // The first call on a group installs its analyser and reads (0, 0).
+    void getEventLevels(snd::EventInstance instance, float levels[2]);
+    float getEventLevelSum(snd::EventInstance instance);
+    void getChannelLevels(snd::ChannelGroup group, float levels[2]);
     size_t getTrackedInstanceCount() const { return m_trackedInstances.size(); }
     snd::EventInstance getSlot(int id) const;
 
@@ -136,6 +141,17 @@ public:
     // Lowers the cap for this tick; returns the previous one.
     float lowerMusicVolumeCap(float cap);
     float getAppliedMusicVolumeCap() const { return m_appliedMusicVolumeCap; }
+
+    // ---- pausing everything
+    // Every SoundObject of the scene; with musicToo, the music (an override only, when pausing).
+    void pauseAllSoundObjects(bool pause, bool musicToo);
+    // Only the SoundObjects whose last event was a one-shot.
+    void pauseGameplaySounds(bool pause);
+
+    // ---- controller buses
+    void setupControllerBuses();
+    void updateControllerRumble();
+    snd::Bus getVibrationBus() const { return m_vibrationBus; }
 
     // ---- listener and occlusion
     const irr::core::vector3df& getListenerPosition() const { return m_listenerPosition; }
@@ -194,6 +210,8 @@ private:
     irr::core::vector3df m_listenerPosition;
     irr::core::vector3df m_listenerForward{0.f, 0.f, 1.f};
     float m_listenerPushOffset = 0.f;
+    snd::Bus m_controllerBus;
+    snd::Bus m_vibrationBus;
     snd::StudioSystem m_studio;
     snd::CoreSystem m_core;
     std::vector<snd::Bank> m_loadedBanks;

@@ -396,3 +396,35 @@ TEST_F(SoundManagerTest, DeviceChangeReopensTheOutputOnTheNextUpdateWithoutStopp
     EXPECT_EQ(countLog("The default audio output changed"), 1);
     EXPECT_EQ(stateOf(wind), snd::PlaybackState::Playing);
 }
+
+TEST_F(SoundManagerTest, LevelsComeFromAnAnalyserThatTheFirstAskInstalls)
+{
+    SoundManager& sound = makeSound();
+    snd::EventInstance theme = sound.createEventInstance("Music/Theme");
+    sound.startEvent(theme);
+    float levels[2] = {-1.f, -1.f};
+    sound.getEventLevels(theme, levels);
+    EXPECT_FLOAT_EQ(levels[0] + levels[1], 0.f) << "the first ask installs the analyser";
+    run(0.3f);
+    EXPECT_GT(sound.getEventLevelSum(theme), 0.f);
+    EXPECT_FLOAT_EQ(sound.getEventLevelSum(snd::EventInstance()), 0.f);
+}
+
+TEST_F(SoundManagerTest, TheVibrationBusDrivesTheRumbleAboveItsThreshold)
+{
+    SoundManager& sound = makeSound();
+    std::vector<std::pair<float, float>> rumbles;
+    soundServices().setRumbleLevels = [&rumbles](float l, float r) { rumbles.emplace_back(l, r); };
+    ASSERT_TRUE(sound.getVibrationBus().isValid());
+    float volume = -1.f;
+    sound.getVibrationBus().getVolume(&volume);
+    EXPECT_FLOAT_EQ(volume, 0.0001f);
+    run(0.3f);
+    EXPECT_TRUE(rumbles.empty()) << "silence sends nothing";
+
+    snd::EventInstance hum = sound.createEventInstance("Rumble/Hum");
+    sound.startEvent(hum);
+    run(0.3f);
+    ASSERT_FALSE(rumbles.empty());
+    EXPECT_GT(rumbles.back().first + rumbles.back().second, 0.f);
+}

@@ -272,3 +272,30 @@ TEST_F(SoundObjectTest, MissingEventLeavesNoInstanceAndNamesTheObject)
     empty->play();
     EXPECT_FALSE(empty->getEventInstance().isValid());
 }
+
+TEST_F(SoundObjectTest, PausingEverythingPausesTheSoundsAndOnlyOverrideMusic)
+{
+    makeSound();
+    SoundObject* wind = addSound("Ambience/Wind");
+    SoundObject* click = addSound("UI/Click");
+    wind->play();
+    click->play();
+    m_sound->playMusic("Music/Theme", false, 0.f);
+    m_sound->pauseAllSoundObjects(true, true);
+    EXPECT_EQ(wind->getPauseCount(), 1);
+    EXPECT_EQ(click->getPauseCount(), 1);
+    EXPECT_FALSE(m_sound->isEventPaused(m_sound->getMusicInstance())) << "level music plays on";
+    m_sound->pauseAllSoundObjects(false, true);
+    EXPECT_EQ(wind->getPauseCount(), 0);
+
+    m_sound->playMusic("Ambience/Wind", true, 0.f);
+    m_sound->pauseAllSoundObjects(true, true);
+    EXPECT_TRUE(m_sound->isEventPaused(m_sound->getMusicInstance())) << "an override pauses";
+    m_sound->pauseAllSoundObjects(false, true);
+    EXPECT_FALSE(m_sound->isEventPaused(m_sound->getMusicInstance()));
+
+    // The timed challenges pause only one-shots.
+    m_sound->pauseGameplaySounds(true);
+    EXPECT_EQ(wind->getPauseCount(), 0);
+    EXPECT_EQ(click->getPauseCount(), 1);
+}
