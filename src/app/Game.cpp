@@ -871,6 +871,10 @@ void Game::connectSoundServices()
     sound.isGamePaused = [this] { return isGameBlocked(); };
     sound.isChangingLevel = [this] { return isChangingLevel(); };
     sound.shouldUpdate = [this] { return shouldUpdate(); };
+    sound.setRumbleLevels = [this](float left, float right) {
+        if (m_inputManager)
+            m_inputManager->setRumbleLevels(left, right);
+    };
     // The occlusion ray joins once the physics manager answers tagged ray casts; until then
     // every sound is heard clear.
 

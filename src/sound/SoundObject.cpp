@@ -5,6 +5,7 @@
 #include "scene/AttributeFilter.h"
 #include "scene/AttributeWriteFlags.h"
 #include "scene/PropertyBinder.h"
+#include "scene/VariableObject.h"
 #include "sound/SoundManager.h"
 #include "sound/SoundServices.h"
 
@@ -193,6 +194,29 @@ void SoundObject::setParameter(const c8* name, f32 value)
         sound->setEventParameter(m_eventInstance, name, value, true);
 }
 
+void SoundObject::setParameterFromVariable(const c8* name, const c8* reference, bool remember)
+{
+    if (remember)
+        m_parameterName = name ? name : "";
+    m_parameterVariable.parse(reference ? reference : "");
+    if (auto* variable = static_cast<VariableObject*>(m_parameterVariable.resolve(this, SOT_VARIABLE)))
+        setParameter(name, variable->getValue());
+}
+
+f32 SoundObject::getVariableValue()
+{
+    if (m_parameterName.empty())
+        return 0.f;
+    auto* variable = static_cast<VariableObject*>(m_parameterVariable.resolve(this, SOT_VARIABLE));
+    return variable ? variable->getValue() : 0.f;
+}
+
+void SoundObject::stopWithClass()
+{
+    if (m_isScatterShot || m_loopingEvent)
+        stop(false);
+}
+
 // ---- playback --------------------------------------------------------------------------------
 
 bool SoundObject::isPlaying() const
@@ -330,6 +354,7 @@ void SoundObject::OnAnimate(u32 timeMs)
             }
         }
         update3D(false);
+        updateLoopRumble();
         if (m_looping) {
             m_loopElapsed += dt;
             if (m_loopElapsed > m_loopInterval) {
@@ -373,6 +398,9 @@ void SoundObject::update3D(bool forced)
     SoundManager* sound = manager();
     if (!sound || !m_eventInstance.isValid())
         return;
+    if (!m_parameterName.empty())
+        if (auto* variable = static_cast<VariableObject*>(m_parameterVariable.resolve(this, SOT_VARIABLE)))
+            sound->setEventParameter(m_eventInstance, m_parameterName.c_str(), variable->getValue(), true);
     core::vector3df cameraPosition, cameraForward;
     if (!(soundServices().camera && soundServices().camera(cameraPosition, cameraForward)))
         return;
@@ -425,6 +453,15 @@ void SoundObject::updateMusicFade()
     const f32 t = span > 0.f ? std::min(std::max((d - inner) / span, 0.f), 1.f) : (d > inner ? 1.f : 0.f);
     if (1.f - t > 0.f)
         sound->lowerMusicVolumeCap((1.f - t) * m_musicFadeVolume + t);
+}
+
+void SoundObject::updateLoopRumble()
+{
+    SoundManager* sound = manager();
+    if (!sound || m_rumbleAmount == 0.f || !m_started || !m_loopingEvent || !soundServices().setRumbleLevels)
+        return;
+    const f32 level = sound->getEventLevelSum(m_eventInstance) * m_rumbleAmount;
+    soundServices().setRumbleLevels(level, level);
 }
 
 void SoundObject::updateOcclusion(bool forced)

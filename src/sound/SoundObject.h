@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/sound/EventInstance.h"
+#include "scene/ObjectReference.h"
 #include "scene/SceneObject.h"
 
 #include <irrString.h>
@@ -57,6 +58,12 @@ public:
     bool isPlaying() const;
     bool isActive() const { return isPlaying(); }
     void setParameter(const irr::c8* name, irr::f32 value);
+    // Feeds the event parameter from a game variable, now and (with remember) every frame.
+    void setParameterFromVariable(const irr::c8* name, const irr::c8* reference, bool remember);
+    irr::f32 getVariableValue();
+    // Its class object stops the sounds of its subtree: scatter shots and loops stop, a plain
+    // one-shot plays to its end.
+    void stopWithClass();
 
     // ---- attributes
     const irr::c8* getEventName() const { return m_eventName.c_str(); }
@@ -96,6 +103,7 @@ private:
     void drawLoopInterval();
     void updateFades(irr::f32 dt);
     void updateMusicFade();
+    void updateLoopRumble();
 
     irr::core::stringc m_eventName;
     irr::f32 m_volume = 100.f;
@@ -113,6 +121,8 @@ private:
     irr::s32 m_subtitleType = 0;
     irr::s32 m_subtitleId = 0;
     irr::core::stringc m_voiceoverTrack;
+    irr::core::stringc m_parameterName;
+    ObjectReference m_parameterVariable;
 
     snd::EventInstance m_eventInstance;
     irr::core::vector3df m_lastPosition;

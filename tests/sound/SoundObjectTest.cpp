@@ -1,8 +1,11 @@
 #include "SoundFixture.h"
 
 #include "core/attributes/AttributeSet.h"
+#include "scene/ObjectRegistry.h"
 #include "scene/SceneObjectFactory.h"
+#include "scene/SceneServices.h"
 #include "scene/SceneObjectTypes.h"
+#include "scene/VariableObject.h"
 #include "sound/SoundObject.h"
 
 #include <IAttributes.h>
@@ -298,4 +301,36 @@ TEST_F(SoundObjectTest, PausingEverythingPausesTheSoundsAndOnlyOverrideMusic)
     m_sound->pauseGameplaySounds(true);
     EXPECT_EQ(wind->getPauseCount(), 0);
     EXPECT_EQ(click->getPauseCount(), 1);
+}
+
+TEST_F(SoundObjectTest, AVariableDrivesItsParameterAndScatterShotsStopWithTheirClass)
+{
+    makeSound();
+    auto* variable = static_cast<VariableObject*>(createVariableObject(smgr()->getRootSceneNode(), smgr()));
+    variable->drop();
+    variable->setID(42);
+    variable->setValue(1.f);
+    // The level's registry, as the level manager keeps it, finds the variable by its id.
+    ObjectRegistry level;
+    level.rebuildIds(nullptr, smgr()->getRootSceneNode());
+    sceneServices().getLevelRegistry = [&level] { return &level; };
+    SoundObject* wind = addSound("Ambience/Wind");
+    wind->play();
+    wind->setParameterFromVariable("Occlusion", "42", true);
+    float value = -1.f;
+    m_sound->getEventParameter(wind->getEventInstance(), "Occlusion", &value);
+    EXPECT_FLOAT_EQ(value, 1.f);
+    EXPECT_FLOAT_EQ(wind->getVariableValue(), 1.f);
+    variable->setValue(2.f);
+    run(0.05f);
+    m_sound->getEventParameter(wind->getEventInstance(), "Occlusion", &value);
+    EXPECT_FLOAT_EQ(value, 2.f) << "kept in step every frame";
+
+    SoundObject* click = addSound("UI/Click");
+    click->play();
+    click->stopWithClass();
+    EXPECT_TRUE(click->isStarted()) << "a plain one-shot plays to its end";
+    wind->stopWithClass();
+    EXPECT_FALSE(wind->isStarted()) << "a loop stops";
+    sceneServices().getLevelRegistry = nullptr;
 }
