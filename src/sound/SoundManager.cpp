@@ -9,8 +9,11 @@
 #include "core/log/Log.h"
 #include "core/util/FileUtils.h"
 #include "platform/sound/DeviceWatch.h"
+#include "scene/ObjectRegistry.h"
 #include "scene/SceneLog.h"
+#include "scene/SceneObject.h"
 #include "scene/SceneObjectTypes.h"
+#include "scene/SceneServices.h"
 #include "sound/SoundObject.h"
 #include "sound/SoundServices.h"
 
@@ -934,6 +937,7 @@ void SoundManager::update()
         return;
     updateListener();
     updateMusicFades();
+    updateResidentMusicParameters();
     const bool paused = soundServices().isGamePaused && soundServices().isGamePaused();
     if (runState().runtimeActive && !paused && m_musicInstance.isValid() && !isEventPlaying(m_musicInstance)
         && m_musicName.size() >= 2)
@@ -1114,6 +1118,39 @@ void SoundManager::pauseGameplaySounds(bool pause)
         else
             object->resume();
     }
+}
+
+void SoundManager::updateResidentMusicParameters()
+{
+    if (!runState().runtimeActive || !sceneServices().getLevelRegistry)
+        return;
+    ObjectRegistry* registry = sceneServices().getLevelRegistry();
+    if (!registry)
+        return;
+    float nearest = -1.f, pimsey = 0.f;
+    for (SceneObject* object : registry->getObjects()) {
+        if (!object || object->getTypeId() != SOT_BLORVIN)
+            continue;
+        SceneObject* enclosing = object->getEnclosingClass();
+        if (enclosing && !enclosing->getVisibleFlag())
+            continue;
+        const float squared = object->getAbsolutePosition().getDistanceFromSQ(m_listenerPosition);
+        if (squared >= 10000000.f)
+            continue;
+        const float distance = std::sqrt(squared);
+        if (nearest < 0.f || distance < nearest)
+            nearest = distance;
+        if (std::strcmp(object->getName(), "Pimsey") == 0)
+            pimsey = distance;
+    }
+    const float fadeBlorv = nearest < 0.f ? 0.f : 1.f - std::min(std::max(nearest * 0.01f, 0.f), 1.f);
+    const float pimseyValue = pimsey != 0.f ? 1.f - std::min(std::max(pimsey * 0.01f, 0.f), 1.f) : 0.f;
+    if (!m_musicInstance.isValid())
+        return;
+    m_musicInstance.setParameterByName("FadeBlorv", fadeBlorv);
+    g_errorContext = nullptr;
+    m_musicInstance.setParameterByName("Pimsey", pimseyValue);
+    g_errorContext = nullptr;
 }
 
 // ---- occlusion -------------------------------------------------------------------------------

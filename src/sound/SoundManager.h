@@ -142,6 +142,9 @@ public:
     float lowerMusicVolumeCap(float cap);
     float getAppliedMusicVolumeCap() const { return m_appliedMusicVolumeCap; }
 
+    // "FadeBlorv" and "Pimsey" of the music: closeness of the nearest resident and of Pimsey.
+    void updateResidentMusicParameters();
+
     // ---- pausing everything
     // Every SoundObject of the scene; with musicToo, the music (an override only, when pausing).
     void pauseAllSoundObjects(bool pause, bool musicToo);

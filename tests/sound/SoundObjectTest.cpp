@@ -3,8 +3,8 @@
 #include "core/attributes/AttributeSet.h"
 #include "scene/ObjectRegistry.h"
 #include "scene/SceneObjectFactory.h"
-#include "scene/SceneServices.h"
 #include "scene/SceneObjectTypes.h"
+#include "scene/SceneServices.h"
 #include "scene/VariableObject.h"
 #include "sound/SoundObject.h"
 
@@ -59,8 +59,10 @@ TEST_F(SoundObjectTest, LoadsFromALevelAndStartsOnTheThirtySecondFrame)
     ASSERT_TRUE(smgr()->loadScene("Content/Levels/MainScreen_Background.irr"));
     core::array<scene::ISceneNode*> found;
     smgr()->getSceneNodesFromType(static_cast<scene::ESCENE_NODE_TYPE>(SOT_SOUND), found);
-    ASSERT_EQ(found.size(), 1u);
+    ASSERT_EQ(found.size(), 2u);
     auto* wind = static_cast<SoundObject*>(found[0]);
+    auto* music = static_cast<SoundObject*>(found[1]);
+    ASSERT_STREQ(wind->getName(), "MenuWind");
     EXPECT_STREQ(wind->getEventName(), "Ambience/Wind");
     EXPECT_FLOAT_EQ(wind->getVolume(), 80.f);
     EXPECT_EQ(wind->getSoundTrigger(), STM_ON_LEVEL_START);
@@ -75,6 +77,10 @@ TEST_F(SoundObjectTest, LoadsFromALevelAndStartsOnTheThirtySecondFrame)
     wind->getEventInstance().get3DAttributes(&placed);
     EXPECT_FLOAT_EQ(placed.position.x, 3.f);
     EXPECT_FLOAT_EQ(placed.position.z, 4.f);
+    // The menu's music plays where the listener is.
+    ASSERT_TRUE(music->isPlaying());
+    music->getEventInstance().get3DAttributes(&placed);
+    EXPECT_FLOAT_EQ(placed.position.x, m_cameraPosition.X);
 }
 
 TEST_F(SoundObjectTest, PausesCountAndPlayResumesWhereItWas)
@@ -332,5 +338,36 @@ TEST_F(SoundObjectTest, AVariableDrivesItsParameterAndScatterShotsStopWithTheirC
     EXPECT_TRUE(click->isStarted()) << "a plain one-shot plays to its end";
     wind->stopWithClass();
     EXPECT_FALSE(wind->isStarted()) << "a loop stops";
+    sceneServices().getLevelRegistry = nullptr;
+}
+
+TEST_F(SoundObjectTest, ResidentsNearTheListenerDriveTheMusicParameters)
+{
+    makeSound();
+    m_sound->playMusic("Music/Theme", false, 0.f);
+    auto* resident = new SceneObject(smgr()->getRootSceneNode(), smgr(), 7, SOT_BLORVIN);
+    resident->drop();
+    resident->setName("Pimsey");
+    resident->setPosition({50.f, 0.f, 0.f});
+    resident->updateAbsolutePosition();
+    ObjectRegistry level;
+    level.addObject(resident);
+    sceneServices().getLevelRegistry = [&level] { return &level; };
+    run(0.05f);
+    float fade = -1.f, pimsey = -1.f;
+    snd::EventInstance music = m_sound->getMusicInstance();
+    music.getParameterByName("FadeBlorv", &fade);
+    music.getParameterByName("Pimsey", &pimsey);
+    EXPECT_NEAR(fade, 0.5f, 1e-4f) << "50 units away";
+    EXPECT_NEAR(pimsey, 0.5f, 1e-4f);
+
+    resident->setName("Other");
+    resident->setPosition({150.f, 0.f, 0.f});
+    resident->updateAbsolutePosition();
+    run(0.05f);
+    music.getParameterByName("FadeBlorv", &fade);
+    music.getParameterByName("Pimsey", &pimsey);
+    EXPECT_FLOAT_EQ(fade, 0.f) << "beyond 100 units";
+    EXPECT_FLOAT_EQ(pimsey, 0.f);
     sceneServices().getLevelRegistry = nullptr;
 }
