@@ -736,6 +736,93 @@ float SoundManager::getEventTimelinePosition(snd::EventInstance instance) const
     return static_cast<float>(position) * 0.001f;
 }
 
+void SoundManager::setEventTimelinePosition(snd::EventInstance instance, int milliseconds)
+{
+    if (instance.isValid())
+        m_lastResult = snd::toInt(instance.setTimelinePosition(milliseconds));
+}
+
+snd::EventDescription SoundManager::findEvent(const char* name)
+{
+    snd::EventDescription description;
+    if (m_audioDisabled || !m_studio.isValid() || !name) {
+        g_errorContext = nullptr;
+        return description;
+    }
+    check(m_studio.getEvent(composeEventPath(name), &description), name);
+    return description;
+}
+
+float SoundManager::getEventLengthByName(const char* name)
+{
+    if (m_audioDisabled || !m_studio.isValid() || !name)
+        return 0.f;
+    snd::EventDescription description;
+    int length = 0;
+    if (m_studio.getEvent(composeEventPath(name), &description) != snd::Result::Ok || !description.isValid()
+        || description.getLength(&length) != snd::Result::Ok)
+        return 0.f;
+    return static_cast<float>(length) * 0.001f;
+}
+
+std::string SoundManager::getEventPath(snd::EventInstance instance) const
+{
+    snd::EventDescription description;
+    char path[257] = {};
+    if (instance.getDescription(&description) != snd::Result::Ok)
+        return {};
+    description.getPath(path, sizeof path, nullptr);
+    return path;
+}
+
+void SoundManager::listEventPaths(std::vector<std::string>& paths) const
+{
+    for (const snd::Bank& bank : m_loadedBanks) {
+        int count = 0;
+        if (bank.getEventCount(&count) != snd::Result::Ok || count <= 0)
+            continue;
+        std::vector<snd::EventDescription> events(static_cast<size_t>(std::min(count, 8192)));
+        bank.getEventList(events.data(), static_cast<int>(events.size()), &count);
+        for (int i = 0; i < count && i < static_cast<int>(events.size()); ++i) {
+            char path[257] = {};
+            if (events[static_cast<size_t>(i)].getPath(path, sizeof path, nullptr) != snd::Result::Ok)
+                continue;
+            const char* shown = std::strncmp(path, "event:/", 7) == 0 ? path + 7 : path;
+            paths.emplace_back(shown);
+        }
+    }
+}
+
+bool SoundManager::hasEventUserProperty(const char* eventName, const char* propertyName)
+{
+    const snd::EventDescription description = findEvent(eventName);
+    if (!description.isValid() || !propertyName)
+        return false;
+    int count = 0;
+    description.getUserPropertyCount(&count);
+    for (int i = 0; i < count; ++i) {
+        snd::UserProperty property;
+        if (description.getUserPropertyByIndex(i, &property) == snd::Result::Ok && property.name
+            && std::strcmp(property.name, propertyName) == 0)
+            return true;
+    }
+    return false;
+}
+
+void SoundManager::preloadEventSamples(const char* name)
+{
+    const snd::EventDescription description = findEvent(name);
+    if (description.isValid())
+        description.loadSampleData();
+}
+
+void SoundManager::unloadEventSamples(const char* name)
+{
+    const snd::EventDescription description = findEvent(name);
+    if (description.isValid())
+        description.unloadSampleData();
+}
+
 // ---- volume groups, focus and the listener ---------------------------------------------------
 
 void SoundManager::setMasterVolume(float volume)

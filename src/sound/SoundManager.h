@@ -126,6 +126,15 @@ public:
     void getEventLevels(snd::EventInstance instance, float levels[2]);
     float getEventLevelSum(snd::EventInstance instance);
     void getChannelLevels(snd::ChannelGroup group, float levels[2]);
+    void setEventTimelinePosition(snd::EventInstance instance, int milliseconds);
+    float getEventLengthByName(const char* name);
+    // The instance's event path ("event:/..."); empty for none.
+    std::string getEventPath(snd::EventInstance instance) const;
+    // Appends the event paths of every loaded bank, in load order, without "event:/".
+    void listEventPaths(std::vector<std::string>& paths) const;
+    bool hasEventUserProperty(const char* eventName, const char* propertyName);
+    void preloadEventSamples(const char* name);
+    void unloadEventSamples(const char* name);
     size_t getTrackedInstanceCount() const { return m_trackedInstances.size(); }
     snd::EventInstance getSlot(int id) const;
 
@@ -202,6 +211,8 @@ private:
     // Reports a failed call ("ERROR [FMOD]: ..."); true on success. Stores the result.
     bool check(snd::Result result, const char* context);
     const char* composeEventPath(const char* name);
+    // The description of a named event, reported with the name when missing.
+    snd::EventDescription findEvent(const char* name);
 
     std::vector<std::string> m_bankPaths;
     std::map<int, std::string> m_soundEventNames;

@@ -157,6 +157,9 @@ void SoundObject::serializeAttributes(io::IAttributes* out, io::SAttributeReadWr
         }
     } else if (forEditor) {
         out->addBool("PreviewInEditor", false);
+        if (m_eventName.size() >= 2 && manager())
+            if (const f32 length = manager()->getEventLengthByName(m_eventName.c_str()); length > 0.f)
+                out->addFloat("SoundLength", length);
     }
 }
 

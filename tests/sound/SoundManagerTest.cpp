@@ -428,3 +428,21 @@ TEST_F(SoundManagerTest, TheVibrationBusDrivesTheRumbleAboveItsThreshold)
     ASSERT_FALSE(rumbles.empty());
     EXPECT_GT(rumbles.back().first + rumbles.back().second, 0.f);
 }
+
+TEST_F(SoundManagerTest, EventQuestionsByNameForTheEditorLists)
+{
+    SoundManager& sound = makeSound();
+    std::vector<std::string> paths;
+    sound.listEventPaths(paths);
+    EXPECT_NE(std::find(paths.begin(), paths.end(), "Music/Theme"), paths.end());
+    EXPECT_NE(std::find(paths.begin(), paths.end(), "UI/Click"), paths.end());
+    EXPECT_NE(std::find(paths.begin(), paths.end(), "snapshot:/Paused"), paths.end()) << "other paths stay whole";
+
+    EXPECT_TRUE(sound.hasEventUserProperty("Foley/Footstep", "MultiInstrument"));
+    EXPECT_FALSE(sound.hasEventUserProperty("Foley/Footstep", "multiinstrument")) << "exact names";
+    EXPECT_FALSE(sound.hasEventUserProperty("Nowhere", "MultiInstrument"));
+    EXPECT_GT(sound.getEventLengthByName("UI/Click"), 0.f);
+    EXPECT_FLOAT_EQ(sound.getEventLengthByName("Nowhere"), 0.f);
+    EXPECT_EQ(sound.getEventPath(sound.createEventInstance("UI/Click")), "event:/UI/Click");
+    EXPECT_EQ(sound.getEventPath(snd::EventInstance()), "");
+}

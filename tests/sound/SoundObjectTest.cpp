@@ -169,6 +169,19 @@ TEST_F(SoundObjectTest, WritesOnlyNonDefaultsAndACheckpointRestartsALoop)
         EXPECT_FALSE(plain->existsAttribute(name)) << name;
     plain->drop();
 
+    // The editor gets every attribute and the event's length.
+    io::SAttributeReadWriteOptions editor;
+    editor.Flags = io::EARWF_FOR_EDITOR;
+    SoundObject* click = addSound("UI/Click");
+    io::IAttributes* all = device()->getFileSystem()->createEmptyAttributes();
+    runState().runtimeActive = false;
+    click->serializeAttributes(all, &editor);
+    runState().runtimeActive = true;
+    for (const char* name : {"Volume", "Looping", "Update3D", "SoundTrigger", "PauseRadius", "PreviewInEditor"})
+        EXPECT_TRUE(all->existsAttribute(name)) << name;
+    EXPECT_GT(all->getAttributeAsFloat("SoundLength"), 0.f);
+    all->drop();
+
     wind->play();
     io::IAttributes* checkpoint = device()->getFileSystem()->createEmptyAttributes();
     wind->serializeAttributes(checkpoint);
