@@ -875,6 +875,10 @@ void Game::connectSoundServices()
         if (m_inputManager)
             m_inputManager->setRumbleLevels(left, right);
     };
+    sound.rumblePlayer = [this](float strength, float seconds) {
+        if (m_inputManager)
+            m_inputManager->setRumble(strength, strength, seconds, 0.f);
+    };
     // The occlusion ray joins once the physics manager answers tagged ray casts; until then
     // every sound is heard clear.
 

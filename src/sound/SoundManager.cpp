@@ -566,6 +566,14 @@ bool SoundManager::set3DAttributes(snd::EventInstance instance, const core::vect
     return m_lastResult == 0;
 }
 
+bool SoundManager::set3DAttributesFromNode(snd::EventInstance instance, scene::ISceneNode* node)
+{
+    if (!instance.isValid() || !node)
+        return false;
+    const core::vector3df position = node->getAbsolutePosition();
+    return set3DAttributes(instance, &position);
+}
+
 bool SoundManager::startEvent(snd::EventInstance instance)
 {
     if (!instance.isValid()) {

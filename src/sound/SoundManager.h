@@ -104,6 +104,8 @@ public:
     bool set3DAttributes(snd::EventInstance instance, const irr::core::vector3df* position,
                          const irr::core::vector3df* velocity = nullptr, const irr::core::vector3df* forward = nullptr,
                          const irr::core::vector3df* up = nullptr);
+    // At the node's absolute position, the rest by default.
+    bool set3DAttributesFromNode(snd::EventInstance instance, irr::scene::ISceneNode* node);
     bool startEvent(snd::EventInstance instance);
     bool stopEvent(snd::EventInstance instance, bool immediate);
     void stopAndReleaseEvent(snd::EventInstance instance, bool immediate);

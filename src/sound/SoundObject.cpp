@@ -184,6 +184,8 @@ void SoundObject::deserializeAttributes(io::IAttributes* in, io::SAttributeReadW
 
 void SoundObject::drawLoopInterval() { m_loopInterval = randomFloatBetween(m_loopTimerRange.X, m_loopTimerRange.Y); }
 
+void SoundObject::setRumbleAmount(f32 amount) { m_rumbleAmount = amount; }
+
 void SoundObject::setVolume(f32 percent)
 {
     m_volume = percent;
@@ -281,6 +283,21 @@ void SoundObject::startEvent()
     m_fadingOut = false;
     m_started = true;
     update3D(true);
+    if (m_rumbleAmount != 0.f && !m_loopingEvent)
+        startRumble();
+}
+
+void SoundObject::startRumble()
+{
+    core::vector3df cameraPosition, cameraForward;
+    SoundManager* sound = manager();
+    if (!sound || !soundServices().rumblePlayer
+        || !(soundServices().camera && soundServices().camera(cameraPosition, cameraForward)))
+        return;
+    // Full strength within 5 units, none beyond 30.
+    const f32 d = cameraPosition.getDistanceFrom(getAbsolutePosition());
+    const f32 t = std::min(std::max((d - 5.f) / 25.f, 0.f), 1.f);
+    soundServices().rumblePlayer((1.f - t) * m_rumbleAmount, sound->getEventLength(m_eventInstance) * 0.5f);
 }
 
 void SoundObject::pause(bool)

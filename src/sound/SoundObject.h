@@ -75,6 +75,7 @@ public:
     void setLoopTimerRange(const irr::core::vector2df& range) { m_loopTimerRange = range; }
     void setUpdate3D(bool update) { m_update3D = update; }
     void setPauseRadius(irr::f32 radius) { m_pauseRadius = radius; }
+    void setRumbleAmount(irr::f32 amount);
     void setMusicFade(const irr::core::vector2df& radius, irr::f32 volume)
     {
         m_musicFadeRadius = radius;
@@ -104,6 +105,7 @@ private:
     void updateFades(irr::f32 dt);
     void updateMusicFade();
     void updateLoopRumble();
+    void startRumble();
 
     irr::core::stringc m_eventName;
     irr::f32 m_volume = 100.f;

@@ -20,6 +20,8 @@ struct SoundServices
     std::function<bool()> isChangingLevel;
     // Both motor levels (0 to 1) for every input map of player 0; nothing while empty.
     std::function<void(float left, float right)> setRumbleLevels;
+    // Player 0 rumbles both motors at strength (0 to 1) for that many seconds; nothing while empty.
+    std::function<void(float strength, float seconds)> rumblePlayer;
     // The game is updating (window active, initialising, fading or the focus debug setting);
     // while empty, the opposite of the run state's paused flag.
     std::function<bool()> shouldUpdate;

@@ -384,3 +384,26 @@ TEST_F(SoundObjectTest, ResidentsNearTheListenerDriveTheMusicParameters)
     EXPECT_FLOAT_EQ(pimsey, 0.f);
     sceneServices().getLevelRegistry = nullptr;
 }
+
+TEST_F(SoundObjectTest, OneShotsRumbleByDistanceAndClonesCarryTheirSound)
+{
+    makeSound();
+    std::vector<std::pair<float, float>> rumbles;
+    soundServices().rumblePlayer = [&rumbles](float strength, float seconds) {
+        rumbles.emplace_back(strength, seconds);
+    };
+    SoundObject* click = addSound("UI/Click", {17.5f, 0.f, 0.f});
+    click->setRumbleAmount(1.f);
+    click->play();
+    ASSERT_EQ(rumbles.size(), 1u);
+    EXPECT_NEAR(rumbles[0].first, 0.5f, 1e-4f) << "17.5 units: half strength";
+    EXPECT_NEAR(rumbles[0].second, m_sound->getEventLength(click->getEventInstance()) * 0.5f, 1e-4f);
+
+    click->setVolume(40.f);
+    click->setLooping(true);
+    auto* copy = static_cast<SoundObject*>(click->clone());
+    EXPECT_STREQ(copy->getEventName(), "UI/Click");
+    EXPECT_FLOAT_EQ(copy->getVolume(), 40.f);
+    EXPECT_TRUE(copy->getLooping());
+    EXPECT_FALSE(copy->getEventInstance().isValid()) << "a copy starts silent";
+}
