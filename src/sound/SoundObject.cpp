@@ -5,6 +5,7 @@
 #include "scene/AttributeFilter.h"
 #include "scene/AttributeWriteFlags.h"
 #include "scene/PropertyBinder.h"
+#include "scene/Tags.h"
 #include "scene/VariableObject.h"
 #include "sound/SoundManager.h"
 #include "sound/SoundServices.h"
@@ -149,6 +150,10 @@ void SoundObject::serializeAttributes(io::IAttributes* out, io::SAttributeReadWr
         return;
     SceneObject::serializeAttributes(out, options);
     const bool forEditor = hasWriteFlag(options, io::EARWF_FOR_EDITOR);
+    if (m_moveToClosestObject) {
+        out->addString("MoveToClosestObjectIDs", m_closestIds.c_str());
+        out->addString("MoveToClosestObjectTags", m_closestTags.c_str());
+    }
     if (runMode() && !forEditor) {
         if (m_started && !(manager() && manager()->isEventPaused(m_eventInstance))) {
             out->addBool("IsPlaying", true);
@@ -168,6 +173,10 @@ void SoundObject::deserializeAttributes(io::IAttributes* in, io::SAttributeReadW
     if (!in)
         return;
     SceneObject::deserializeAttributes(in, options);
+    if (m_moveToClosestObject) {
+        m_closestIds = in->getAttributeAsString("MoveToClosestObjectIDs");
+        m_closestTags = in->getAttributeAsString("MoveToClosestObjectTags");
+    }
     if (m_subtitleId < 0)
         m_subtitleId = 0;
     if (in->existsAttribute("IsPlaying")) {
@@ -214,6 +223,68 @@ f32 SoundObject::getVariableValue()
         return 0.f;
     auto* variable = static_cast<VariableObject*>(m_parameterVariable.resolve(this, SOT_VARIABLE));
     return variable ? variable->getValue() : 0.f;
+}
+
+void SoundObject::setMoveToClosestObject(bool move, const c8* ids, const c8* tags)
+{
+    m_moveToClosestObject = move;
+    m_closestIds = ids ? ids : "";
+    m_closestTags = tags ? tags : "";
+}
+
+void SoundObject::moveToClosestObject()
+{
+    SoundManager* sound = manager();
+    if (!sound || !m_moveToClosestObject || !isPlaying())
+        return;
+    VariableExpression matches;
+    matches.text = m_closestIds;
+    matches.evaluate(this, false);
+    const std::vector<s32> tags = parseTagList(m_closestTags.c_str(), false);
+    const core::vector3df& listener = sound->getListenerPosition();
+    // The two nearest distinct positions among the matches.
+    bool haveFirst = false, haveSecond = false;
+    core::vector3df first, second;
+    f32 firstDistance = 0.f, secondDistance = 0.f;
+    for (const SceneObjectHandle& handle : matches.matched) {
+        SceneObject* object = handle.get();
+        if (!object || object == this)
+            continue;
+        if (!tags.empty() && std::none_of(tags.begin(), tags.end(), [object](s32 tag) { return object->hasTag(tag); }))
+            continue;
+        const core::vector3df position = object->getAbsolutePosition();
+        const f32 distance = position.getDistanceFromSQ(listener);
+        if (haveFirst && position.equals(first))
+            continue;
+        if (!haveFirst || distance < firstDistance) {
+            second = first;
+            secondDistance = firstDistance;
+            haveSecond = haveFirst;
+            first = position;
+            firstDistance = distance;
+            haveFirst = true;
+        } else if (!haveSecond || distance < secondDistance) {
+            second = position;
+            secondDistance = distance;
+            haveSecond = true;
+        }
+    }
+    core::vector3df target = listener + core::vector3df(0.f, 10000.f, 0.f);
+    if (haveSecond)
+        target = core::line3df(first, second).getClosestPoint(listener);
+    else if (haveFirst)
+        target = first;
+    const core::vector3df current = getAbsolutePosition();
+    if (target.equals(current, 1e-6f))
+        return;
+    core::vector3df local = target;
+    if (Parent) {
+        core::matrix4 toParent;
+        if (Parent->getAbsoluteTransformation().getInverse(toParent))
+            toParent.transformVect(local);
+    }
+    setPosition(local);
+    updateAbsolutePosition();
 }
 
 void SoundObject::stopWithClass()
@@ -424,6 +495,7 @@ void SoundObject::update3D(bool forced)
     core::vector3df cameraPosition, cameraForward;
     if (!(soundServices().camera && soundServices().camera(cameraPosition, cameraForward)))
         return;
+    moveToClosestObject();
     const core::vector3df& position = getAbsolutePosition();
     if (m_lastPosition.X == 0.f)
         m_lastPosition = position;

@@ -84,6 +84,9 @@ public:
     irr::s32 getSoundTrigger() const { return m_soundTrigger; }
     void setSoundTrigger(irr::s32 trigger) { m_soundTrigger = trigger; }
     void setPositionOverride(const irr::core::vector3df& position) { m_positionOverride = position; }
+    // Follow the point nearest the listener on the objects the ids expression matches (those
+    // carrying one of the tags, when tags are given).
+    void setMoveToClosestObject(bool move, const irr::c8* ids, const irr::c8* tags);
 
     // ---- state, for the sound manager and tests
     snd::EventInstance getEventInstance() const { return m_eventInstance; }
@@ -106,6 +109,7 @@ private:
     void updateMusicFade();
     void updateLoopRumble();
     void startRumble();
+    void moveToClosestObject();
 
     irr::core::stringc m_eventName;
     irr::f32 m_volume = 100.f;
@@ -125,6 +129,8 @@ private:
     irr::core::stringc m_voiceoverTrack;
     irr::core::stringc m_parameterName;
     ObjectReference m_parameterVariable;
+    irr::core::stringc m_closestIds;
+    irr::core::stringc m_closestTags;
 
     snd::EventInstance m_eventInstance;
     irr::core::vector3df m_lastPosition;

@@ -407,3 +407,49 @@ TEST_F(SoundObjectTest, OneShotsRumbleByDistanceAndClonesCarryTheirSound)
     EXPECT_TRUE(copy->getLooping());
     EXPECT_FALSE(copy->getEventInstance().isValid()) << "a copy starts silent";
 }
+
+TEST_F(SoundObjectTest, MovesToThePointNearestTheListenerOnItsObjects)
+{
+    makeSound();
+    auto addMarker = [this](s32 id, const core::vector3df& position) {
+        auto* marker = new SceneObject(smgr()->getRootSceneNode(), smgr(), id);
+        marker->drop();
+        marker->setPosition(position);
+        marker->updateAbsolutePosition();
+        return marker;
+    };
+    addMarker(11, {-10.f, 0.f, 5.f});
+    addMarker(12, {10.f, 0.f, 5.f});
+    addMarker(13, {0.f, 0.f, 50.f});
+    ObjectRegistry level;
+    level.rebuildIds(nullptr, smgr()->getRootSceneNode());
+    sceneServices().getLevelRegistry = [&level] { return &level; };
+
+    SoundObject* river = addSound("Ambience/Wind", {0.f, 0.f, 0.f});
+    river->setMoveToClosestObject(true, "11, 12, 13", "");
+    river->play();
+    run(0.05f);
+    EXPECT_TRUE(river->getAbsolutePosition().equals({0.f, 0.f, 5.f})) << "on the segment of the two nearest";
+
+    river->setMoveToClosestObject(true, "13", "");
+    run(0.05f);
+    EXPECT_TRUE(river->getAbsolutePosition().equals({0.f, 0.f, 50.f})) << "on the one match";
+
+    river->setMoveToClosestObject(true, "99", "");
+    run(0.05f);
+    EXPECT_TRUE(river->getAbsolutePosition().equals({0.f, 10000.f, 0.f})) << "none: far above the listener";
+
+    // The expressions travel with the attributes.
+    io::IAttributes* set = device()->getFileSystem()->createEmptyAttributes();
+    river->setMoveToClosestObject(true, "11, 12", "water");
+    river->serializeAttributes(set);
+    SoundObject* copy = addSound("");
+    copy->deserializeAttributes(set);
+    set->drop();
+    io::IAttributes* again = device()->getFileSystem()->createEmptyAttributes();
+    copy->serializeAttributes(again);
+    EXPECT_STREQ(again->getAttributeAsString("MoveToClosestObjectIDs").c_str(), "11, 12");
+    EXPECT_STREQ(again->getAttributeAsString("MoveToClosestObjectTags").c_str(), "water");
+    again->drop();
+    sceneServices().getLevelRegistry = nullptr;
+}
