@@ -11,8 +11,9 @@ struct SoundServices
     // Camera 0's active camera: its absolute position and normalised look direction. False
     // (no camera) while empty.
     std::function<bool(irr::core::vector3df& position, irr::core::vector3df& forward)> camera;
-    // The strongest occluder on the segment: 0 clear, 1 an "AudioOccluder", 2 a "SuperOccluder".
-    // 0 (no occlusion) while empty.
+    // The strongest occluder on the segment: 0 clear, 1 an "AudioOccluder", 2 a "SuperOccluder"
+    // (occlusionLevelOf in AudioOcclusion.h rates the hits of an all-hits ray cast). 0 (no
+    // occlusion) while empty.
     std::function<int(const irr::core::vector3df& from, const irr::core::vector3df& to)> occlusionRay;
     // The game world is not showing (pause or menu); false while empty.
     std::function<bool()> isGamePaused;
