@@ -857,8 +857,7 @@ void Game::connectSoundServices()
 {
     SoundServices& sound = soundServices();
     sound.camera = [this](irr::core::vector3df& position, irr::core::vector3df& forward) {
-        irr::scene::ICameraSceneNode* camera =
-            m_device ? m_device->getSceneManager()->getActiveCamera() : nullptr;
+        irr::scene::ICameraSceneNode* camera = m_device ? m_device->getSceneManager()->getActiveCamera() : nullptr;
         if (!camera)
             return false;
         position = camera->getAbsolutePosition();
