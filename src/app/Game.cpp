@@ -42,12 +42,17 @@
 #include "render/OverviewCamera.h"
 #include "render/ShaderManager.h"
 #include "scene/ObjectReference.h"
+#include "scene/SceneObject.h"
 #include "scene/SceneObjectFactory.h"
 #include "scene/SceneServices.h"
 #include "sound/SoundManager.h"
+#include "sound/SoundObject.h"
+#include "sound/SoundServices.h"
 #include "triggers/Expression.h"
 #include "triggers/TriggerSystem.h"
 
+#include <IAttributes.h>
+#include <ICameraSceneNode.h>
 #include <IFileArchive.h>
 #include <IFileSystem.h>
 #include <IGUIEnvironment.h>
@@ -417,6 +422,7 @@ int Game::init2()
     // Registers itself with the scene manager, which keeps its own reference; ours is dropped
     // at shutdown.
     registerTriggerTypes();
+    registerSoundTypes();
     m_sceneObjectFactory = new SceneObjectFactory(m_device->getSceneManager());
     m_animatorFactory = new AnimatorFactory(m_device->getSceneManager(), true);
     registerMeshLoaders(m_device->getSceneManager());
@@ -513,6 +519,14 @@ void Game::connectLevelHooks()
     hooks.reportLevelEnd = [this] {
         if (m_logManager)
             m_logManager->reportLevelEnd();
+    };
+    hooks.playSound = [this](int soundId) {
+        if (m_soundManager)
+            m_soundManager->playSound(soundId);
+    };
+    hooks.restartMusic = [this] {
+        if (m_soundManager)
+            m_soundManager->restartMusic();
     };
     if (m_logManager)
         m_logManager->levelEndHook = [this] {
@@ -922,6 +936,8 @@ void Game::connectServices()
         collectExpressionMatches(context, text, out, includeHidden);
     };
 
+    connectSoundServices();
+
     ScreenServices& screens = m_screenManager->getServices();
     screens.requestQuit = [this] { requestQuit(); };
     screens.isLevelLoading = [this] { return isLevelLoading(); };
@@ -956,6 +972,46 @@ bool Game::isDeveloperMode() const
     return m_settings && m_settings->hasKey("Debug_DeveloperTools") && m_settings->getBool("Debug_DeveloperTools");
 }
 
+void Game::connectSoundServices()
+{
+    SoundServices& sound = soundServices();
+    sound.camera = [this](irr::core::vector3df& position, irr::core::vector3df& forward) {
+        irr::scene::ICameraSceneNode* camera = m_device ? m_device->getSceneManager()->getActiveCamera() : nullptr;
+        if (!camera)
+            return false;
+        position = camera->getAbsolutePosition();
+        forward = camera->getTarget() - position;
+        if (forward.getLengthSQ() <= 0.f)
+            forward.set(0.f, 0.f, 1.f);
+        forward.normalize();
+        return true;
+    };
+    sound.isGamePaused = [this] { return isGameBlocked(); };
+    sound.isChangingLevel = [this] { return isChangingLevel(); };
+    sound.shouldUpdate = [this] { return shouldUpdate(); };
+    sound.setRumbleLevels = [this](float left, float right) {
+        if (m_inputManager)
+            m_inputManager->setRumbleLevels(left, right);
+    };
+    sound.rumblePlayer = [this](float strength, float seconds) {
+        if (m_inputManager)
+            m_inputManager->setRumble(strength, strength, seconds, 0.f);
+    };
+    // The occlusion ray joins once the physics manager answers tagged ray casts; until then
+    // every sound is heard clear.
+
+    m_levelManager->levelEntered.addHandler(this, &Game::playLevelMusic);
+}
+
+void Game::playLevelMusic(bool)
+{
+    // A level names its music in its LevelInfo ("Music"); a level without one keeps what plays.
+    SceneObject* info = m_levelManager ? m_levelManager->getLevelInfo() : nullptr;
+    irr::io::IAttributes* loaded = info ? info->getLoadedAttributes() : nullptr;
+    if (m_soundManager && loaded && loaded->existsAttribute("Music"))
+        m_soundManager->playMusic(loaded->getAttributeAsString("Music").c_str(), false, 2.0f);
+}
+
 int Game::shutdown()
 {
     logMessage("Shutting down game and closing Irrlicht device.");
@@ -983,6 +1039,7 @@ int Game::shutdown()
         m_levelManager->unloadLevel(true);
     m_levelManager.reset();
     sceneServices().evaluateExpression = nullptr;
+    soundServices() = SoundServices();
     m_screenManager.reset();
     // The run state outlives the pool (and this Game): its handler goes with it.
     if (m_workerPool)

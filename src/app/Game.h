@@ -215,6 +215,8 @@ private:
     void connectServices();
     // Developer tools (the physics debug lines) only with the "developer" switch or setting.
     bool isDeveloperMode() const;
+    void connectSoundServices();
+    void playLevelMusic(bool fromCheckpoint);
     void pumpSplashFrame();
     void pauseEngineTimer();
     void resumeEngineTimer();
