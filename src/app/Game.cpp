@@ -45,6 +45,7 @@
 #include "scene/SceneObject.h"
 #include "scene/SceneObjectFactory.h"
 #include "scene/SceneServices.h"
+#include "sound/AudioOcclusion.h"
 #include "sound/SoundManager.h"
 #include "sound/SoundObject.h"
 #include "sound/SoundServices.h"
@@ -997,8 +998,9 @@ void Game::connectSoundServices()
         if (m_inputManager)
             m_inputManager->setRumble(strength, strength, seconds, 0.f);
     };
-    // The occlusion ray joins once the physics manager answers tagged ray casts; until then
-    // every sound is heard clear.
+    sound.occlusionRay = [this](const irr::core::vector3df& from, const irr::core::vector3df& to) {
+        return m_physicsManager && m_physicsManager->getScene() ? occlusionRaycast(*m_physicsManager, from, to) : 0;
+    };
 
     m_levelManager->levelEntered.addHandler(this, &Game::playLevelMusic);
 }

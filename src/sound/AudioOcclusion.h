@@ -1,7 +1,10 @@
 #pragma once
 
+#include <vector3d.h>
+
 #include <vector>
 
+class PhysicsManager;
 class SceneObject;
 
 // What a ray from the listener to a sound met, as the physics scene reports it: the scene
@@ -20,3 +23,7 @@ struct OcclusionHit
 int occluderLevel(const OcclusionHit& hit);
 // The strongest occluder on a ray, whatever the order of its hits; 0 for none.
 int occlusionLevelOf(const std::vector<OcclusionHit>& hits);
+
+// The occlusion level on the segment from the listener to a sound, by one all-hits ray cast
+// through the physics scene over static and dynamic shapes; 0 without a hit. Main thread only.
+int occlusionRaycast(PhysicsManager& physics, const irr::core::vector3df& from, const irr::core::vector3df& to);
