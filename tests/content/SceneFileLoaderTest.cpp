@@ -76,6 +76,10 @@ TEST_F(SceneFileLoaderTest, TheDemoLevelLoadsThroughTheGameEntryWithEveryNodeInd
     EXPECT_EQ((*named("Plinth")->getAnimators().begin())->getType(), scene::ESNAT_ROTATION);
     EXPECT_EQ(named("Plinth")->getMaterial(0).DiffuseColor.color, 0xff8a6d4bu) << "materials are filled";
     EXPECT_FALSE(named("Plinth")->getMaterial(0).Lighting);
+    // What the file does not name keeps the engine's default instead of reading as 0.
+    EXPECT_EQ(named("Plinth")->getMaterial(0).ZBuffer, video::ECFN_LESSEQUAL);
+    EXPECT_TRUE(named("Plinth")->getMaterial(0).TextureLayer[0].BilinearFilter);
+    EXPECT_EQ(named("Plinth")->getMaterial(0).TextureLayer[0].TextureWrapU, video::ETC_REPEAT);
     EXPECT_FALSE(named("GateRight")->isVisible());
     EXPECT_EQ(named("Signpost")->getParent(), named("Courtyard"));
 }

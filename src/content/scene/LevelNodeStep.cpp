@@ -18,6 +18,75 @@ using namespace irr;
 
 namespace {
 
+// The engine's material reader sets every field, reading 0 or false for an attribute the file
+// does not name, so a level that names only a texture would switch the depth test off and
+// blacken the colours. Fields whose attributes are absent keep what the node's material had.
+void fillMaterialKeepingUnnamed(video::IVideoDriver* driver, video::SMaterial& material, io::IAttributes* set)
+{
+    const video::SMaterial before = material;
+    driver->fillMaterialStructureFromAttributes(material, set);
+    auto named = [set](const char* name) { return set->existsAttribute(name); };
+    auto namedLayer = [set](const char* prefix, u32 layer) {
+        return set->existsAttribute((core::stringc(prefix) + core::stringc(layer + 1)).c_str());
+    };
+    if (!named("Type"))
+        material.MaterialType = before.MaterialType;
+    if (!named("Ambient"))
+        material.AmbientColor = before.AmbientColor;
+    if (!named("Diffuse"))
+        material.DiffuseColor = before.DiffuseColor;
+    if (!named("Emissive"))
+        material.EmissiveColor = before.EmissiveColor;
+    if (!named("Specular"))
+        material.SpecularColor = before.SpecularColor;
+    if (!named("Shininess"))
+        material.Shininess = before.Shininess;
+    if (!named("Param1"))
+        material.MaterialTypeParam = before.MaterialTypeParam;
+    if (!named("Param2"))
+        material.MaterialTypeParam2 = before.MaterialTypeParam2;
+    if (!named("Wireframe"))
+        material.Wireframe = before.Wireframe;
+    if (!named("GouraudShading"))
+        material.GouraudShading = before.GouraudShading;
+    if (!named("Lighting"))
+        material.Lighting = before.Lighting;
+    if (!named("ZWriteEnable"))
+        material.ZWriteEnable = before.ZWriteEnable;
+    if (!named("ZBuffer"))
+        material.ZBuffer = before.ZBuffer;
+    if (!named("BackfaceCulling"))
+        material.BackfaceCulling = before.BackfaceCulling;
+    if (!named("FrontfaceCulling"))
+        material.FrontfaceCulling = before.FrontfaceCulling;
+    if (!named("FogEnable"))
+        material.FogEnable = before.FogEnable;
+    if (!named("NormalizeNormals"))
+        material.NormalizeNormals = before.NormalizeNormals;
+    if (!named("UseMipMaps"))
+        material.UseMipMaps = before.UseMipMaps;
+    if (!named("AntiAliasing"))
+        material.AntiAliasing = before.AntiAliasing;
+    for (u32 layer = 0; layer < video::MATERIAL_MAX_TEXTURES; ++layer) {
+        video::SMaterialLayer& now = material.TextureLayer[layer];
+        const video::SMaterialLayer& was = before.TextureLayer[layer];
+        if (!namedLayer("Texture", layer))
+            material.setTexture(layer, was.Texture);
+        if (!named("BilinearFilter") && !namedLayer("BilinearFilter", layer))
+            now.BilinearFilter = was.BilinearFilter;
+        if (!named("TrilinearFilter") && !namedLayer("TrilinearFilter", layer))
+            now.TrilinearFilter = was.TrilinearFilter;
+        if (!named("AnisotropicFilter") && !namedLayer("AnisotropicFilter", layer))
+            now.AnisotropicFilter = was.AnisotropicFilter;
+        if (!named("TextureWrap") && !namedLayer("TextureWrapU", layer))
+            now.TextureWrapU = was.TextureWrapU;
+        if (!named("TextureWrap") && !namedLayer("TextureWrapV", layer))
+            now.TextureWrapV = was.TextureWrapV;
+        if (!namedLayer("LODBias", layer))
+            now.LODBias = was.LODBias;
+    }
+}
+
 LevelNodeStep::SubLevelLoadedFn subLevelLoaded = nullptr;
 
 constexpr u32 kUnknownCode = MAKE_IRR_ID('u', 'n', 'k', 'n');
@@ -205,7 +274,7 @@ void LevelNodeStep::material(const Node& node, u32 index, AttributeSet* set)
         return;
     video::IVideoDriver* driver = m_sceneManager->getVideoDriver();
     if (driver && index < node.scene->getMaterialCount())
-        driver->fillMaterialStructureFromAttributes(node.scene->getMaterial(index), set);
+        fillMaterialKeepingUnnamed(driver, node.scene->getMaterial(index), set);
 }
 
 void LevelNodeStep::animator(const Node& node, AttributeSet* set)
