@@ -91,6 +91,10 @@ def main():
             uncompressed(32, 32, [[(255, 80, 0, 255), (255, 160, 0, 255), (255, 220, 60, 255),
                                    (200, 40, 0, 255)][(y // 16) * 2 + x // 16]
                                   for y in range(32) for x in range(32)], alpha=False),
+        # A soft round glow for billboards, fading out to its rim.
+        "Content/Textures/Demo/Glow.dds":
+            uncompressed(32, 32, [(255, 240, 200, max(0, 255 - int(((x - 15.5) ** 2 + (y - 15.5) ** 2) ** 0.5 * 16)))
+                                  for y in range(32) for x in range(32)]),
     }
     for name, data in files.items():
         out = root / name
