@@ -1,3 +1,4 @@
+#include "StartedConfig.h"
 #include "app/DeviceCreation.h"
 #include "app/Game.h"
 #include "app/ManagerFactory.h"
@@ -39,11 +40,7 @@ TEST(DemoTriggerTest, TheDemoLevelsTriggerFiresOnceInTheRunningGameAndLogs)
 {
     test::TempDir tmp;
     setSettingsFolderOverride(tmp.path().string());
-    tmp.write("Config.xml", "<?xml version=\"1.0\"?>\n<Game>\n"
-                            "<bool name=\"System_Initialized\" value=\"true\" />\n"
-                            "<string name=\"System_BuildDate\" value=\""
-                                + std::string(Game::getBuildDate().c_str())
-                                + "\" />\n<bool name=\"System_LogTriggers\" value=\"true\" />\n</Game>\n");
+    test::writeStartedConfig(tmp, "<bool name=\"System_LogTriggers\" value=\"true\" />\n");
     game.setManagerFactory(std::make_unique<WindowlessFactory>());
     noVrFlag = true;
 

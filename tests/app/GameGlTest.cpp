@@ -1,3 +1,4 @@
+#include "StartedConfig.h"
 #include "app/Game.h"
 #include "app/ManagerFactory.h"
 #include "common/TempDir.h"
@@ -59,13 +60,7 @@ void runUntil(bool closeWindow)
     driver.closeWindow = closeWindow;
     runState().tick.addHandler(&driver, &Driver::onTick);
     // The window may never get the focus under a bare X server: keep running without it.
-    tmp.write("Config.xml", "<?xml version=\"1.0\"?>\n<Game>\n"
-                            "<bool name=\"System_Initialized\" value=\"true\" />\n"
-                            "<string name=\"System_BuildDate\" value=\""
-                                + std::string(Game::getBuildDate().c_str())
-                                + "\" />\n"
-                                  "<int name=\"Graphics_FullscreenMode\" value=\"0\" />\n"
-                                  "<bool name=\"Debug_UpdateGameOnFocusLost\" value=\"true\" />\n</Game>\n");
+    test::writeStartedConfig(tmp, test::kWindowedEntries);
 
     const char* argv[] = {"game"};
     EXPECT_EQ(gameMain(1, argv), 0);

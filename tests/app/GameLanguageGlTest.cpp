@@ -1,6 +1,7 @@
 // The running game's languages: made at both start-up steps, switched at run time by the
 // Game_Language setting, with their TrueType fonts on the real OpenGL device.
 
+#include "StartedConfig.h"
 #include "app/Game.h"
 #include "common/TempDir.h"
 #include "core/RunState.h"
@@ -22,13 +23,7 @@ TEST(GameLanguageGlTest, LanguagesAndFontsSwitchWhileTheGameRuns)
 {
     test::TempDir tmp;
     setSettingsFolderOverride(tmp.path().string());
-    tmp.write("Config.xml", "<?xml version=\"1.0\"?>\n<Game>\n"
-                            "<bool name=\"System_Initialized\" value=\"true\" />\n"
-                            "<string name=\"System_BuildDate\" value=\""
-                                + std::string(Game::getBuildDate().c_str())
-                                + "\" />\n"
-                                  "<int name=\"Graphics_FullscreenMode\" value=\"0\" />\n"
-                                  "<bool name=\"Debug_UpdateGameOnFocusLost\" value=\"true\" />\n</Game>\n");
+    test::writeStartedConfig(tmp, test::kWindowedEntries);
 
     struct Probe
     {

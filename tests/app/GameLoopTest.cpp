@@ -1,3 +1,4 @@
+#include "StartedConfig.h"
 #include "app/DeviceCreation.h"
 #include "app/Game.h"
 #include "app/ManagerFactory.h"
@@ -265,10 +266,7 @@ protected:
     void writeSettings(const std::string& entries)
     {
         // An initialised file of this build, so that no first-run reset replaces the entries.
-        m_tmp.write("Config.xml", "<?xml version=\"1.0\"?>\n<Game>\n"
-                                  "<bool name=\"System_Initialized\" value=\"true\" />\n"
-                                  "<string name=\"System_BuildDate\" value=\""
-                                      + std::string(Game::getBuildDate().c_str()) + "\" />\n" + entries + "</Game>\n");
+        test::writeStartedConfig(m_tmp, entries);
     }
 
     // Start-up, then every update is due.

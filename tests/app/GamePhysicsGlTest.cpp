@@ -1,4 +1,5 @@
 #include "ScriptedGame.h"
+#include "StartedConfig.h"
 #include "app/Game.h"
 #include "app/ManagerFactory.h"
 #include "common/TempDir.h"
@@ -26,16 +27,8 @@ TEST(GamePhysicsGlTest, JTogglesTheDebugLinesOnlyInDeveloperMode)
     for (bool developer : {true, false}) {
         test::TempDir tmp;
         setSettingsFolderOverride(tmp.path().string());
-        tmp.write("Config.xml", "<?xml version=\"1.0\"?>\n<Game>\n"
-                                "<bool name=\"System_Initialized\" value=\"true\" />\n"
-                                "<string name=\"System_BuildDate\" value=\""
-                                    + std::string(Game::getBuildDate().c_str())
-                                    + "\" />\n"
-                                      "<int name=\"Graphics_FullscreenMode\" value=\"0\" />\n"
-                                      "<bool name=\"Debug_DeveloperTools\" value=\""
-                                    + (developer ? "true" : "false")
-                                    + "\" />\n"
-                                      "<bool name=\"Debug_UpdateGameOnFocusLost\" value=\"true\" />\n</Game>\n");
+        test::writeStartedConfig(tmp, test::kWindowedEntries + "<bool name=\"Debug_DeveloperTools\" value=\""
+                                          + (developer ? "true" : "false") + "\" />\n");
         ScriptPlatform* platform = nullptr;
         game.setManagerFactory(std::make_unique<ScriptFactory>(&platform));
 

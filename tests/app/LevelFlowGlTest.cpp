@@ -1,3 +1,4 @@
+#include "StartedConfig.h"
 #include "app/Game.h"
 #include "common/TempDir.h"
 #include "core/RunState.h"
@@ -50,13 +51,7 @@ TEST(LevelFlowGlTest, ChangesLevelAndBackAndKeepsTheSaveAcrossARestart)
 {
     test::TempDir tmp;
     setSettingsFolderOverride(tmp.path().string());
-    tmp.write("Config.xml", "<?xml version=\"1.0\"?>\n<Game>\n"
-                            "<bool name=\"System_Initialized\" value=\"true\" />\n"
-                            "<string name=\"System_BuildDate\" value=\""
-                                + std::string(Game::getBuildDate().c_str())
-                                + "\" />\n"
-                                  "<int name=\"Graphics_FullscreenMode\" value=\"0\" />\n"
-                                  "<bool name=\"Debug_UpdateGameOnFocusLost\" value=\"true\" />\n</Game>\n");
+    test::writeStartedConfig(tmp, test::kWindowedEntries);
 
     std::vector<std::string> levels;
     LevelDriver first;
