@@ -40,6 +40,7 @@
 #include "physics/PhysicsServices.h"
 #include "render/EffectHandler.h"
 #include "render/ShaderManager.h"
+#include "scene/AnimatedMeshNodeFactory.h"
 #include "scene/ObjectReference.h"
 #include "scene/SceneObjectFactory.h"
 #include "scene/SceneServices.h"
@@ -418,6 +419,7 @@ int Game::init2()
     // at shutdown.
     registerTriggerTypes();
     m_sceneObjectFactory = new SceneObjectFactory(m_device->getSceneManager());
+    registerAnimatedMeshNodeFactory(m_device->getSceneManager());
     m_animatorFactory = new AnimatorFactory(m_device->getSceneManager(), true);
     registerMeshLoaders(m_device->getSceneManager());
     if (m_platform)

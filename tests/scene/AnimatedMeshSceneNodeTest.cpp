@@ -1,5 +1,6 @@
 #include "scene/AnimatedMeshSceneNode.h"
 #include "core/attributes/AttributeSet.h"
+#include "scene/AnimatedMeshNodeFactory.h"
 #include "scene/BoneSceneNode.h"
 #include "scene/SkinnedMeshJoints.h"
 
@@ -405,6 +406,31 @@ TEST_F(AnimatedMeshSceneNodeTest, AttributesRoundTripThroughTheMeshCache)
     EXPECT_TRUE(bone->setAnimationMode(scene::EBAM_UNANIMATED));
     boneAttributes->drop();
     bone->drop();
+}
+
+TEST_F(AnimatedMeshSceneNodeTest, LevelNodesOfTheAnimatedMeshTypeAreOurs)
+{
+    registerAnimatedMeshNodeFactory(smgr());
+    EXPECT_STREQ(smgr()->getSceneNodeTypeName(scene::ESNT_ANIMATED_MESH), "animatedMesh");
+    auto* node = dynamic_cast<AnimatedMeshSceneNode*>(smgr()->addSceneNode("animatedMesh"));
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->getParent(), smgr()->getRootSceneNode());
+    EXPECT_EQ(node->getMesh(), nullptr);
+    node->OnAnimate(10); // no mesh yet: nothing to do, nothing to break
+    node->OnAnimate(20);
+    EXPECT_EQ(node->getMeshForCurrentFrame(), nullptr);
+
+    smgr()->getMeshCache()->addMesh("stalk.x", m_mesh);
+    AttributeSet* attributes = createAttributeSet();
+    attributes->addString("Mesh", "stalk.x");
+    attributes->addInt("StartFrame", 3);
+    attributes->addInt("EndFrame", 4);
+    node->deserializeAttributes(attributes);
+    attributes->drop();
+    EXPECT_EQ(node->getMesh(), m_mesh);
+    EXPECT_EQ(node->getStartFrame(), 0); // a new mesh plays its whole range
+    EXPECT_EQ(node->getEndFrame(), static_cast<s32>(m_mesh->getFrameCount()) - 1);
+    EXPECT_EQ(smgr()->addSceneNode("cube") == nullptr, false); // other types still reach the engine
 }
 
 } // namespace
