@@ -50,13 +50,6 @@ JointRange jointList(const core::array<scene::IBoneSceneNode*>& joints)
     return {joints.const_pointer(), joints.const_pointer() + joints.size()};
 }
 
-void updateSubtree(scene::ISceneNode* node)
-{
-    node->updateAbsolutePosition();
-    for (scene::ISceneNode* child : node->getChildren())
-        updateSubtree(child);
-}
-
 } // namespace
 
 AnimatedMeshSceneNode::AnimatedMeshSceneNode(scene::IAnimatedMesh* mesh, scene::ISceneNode* parent,
@@ -146,7 +139,7 @@ void AnimatedMeshSceneNode::updateJointSubtrees()
 {
     for (scene::IBoneSceneNode* joint : jointList(m_jointNodes))
         if (joint && joint->getParent() == this)
-            updateSubtree(joint);
+            joint->updateAbsolutePositionOfAllChildren();
 }
 
 scene::IMesh* AnimatedMeshSceneNode::getMeshForCurrentFrame()

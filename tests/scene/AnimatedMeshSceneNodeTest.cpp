@@ -4,6 +4,7 @@
 #include "scene/BoneSceneNode.h"
 #include "scene/SkinnedMeshJoints.h"
 
+#include "VectorExpect.h"
 #include "common/NullDeviceTest.h"
 
 #include <IMeshBuffer.h>
@@ -24,13 +25,6 @@ using namespace irr;
 using core::vector3df;
 
 namespace {
-
-void expectNear(const vector3df& actual, const vector3df& expected, f32 tolerance = 0.001f)
-{
-    EXPECT_NEAR(actual.X, expected.X, tolerance);
-    EXPECT_NEAR(actual.Y, expected.Y, tolerance);
-    EXPECT_NEAR(actual.Z, expected.Z, tolerance);
-}
 
 // A two-joint stalk: a root joint sliding along +Z over the frames and a tip joint one unit up
 // that turns 90 degrees about Z. The two lower vertices follow the root, the two upper the tip.

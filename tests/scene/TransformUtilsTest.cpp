@@ -1,5 +1,6 @@
 #include "core/util/TransformUtils.h"
 
+#include "VectorExpect.h"
 #include "common/NullDeviceTest.h"
 
 #include <ICameraSceneNode.h>
@@ -13,13 +14,6 @@ using namespace irr;
 using core::vector3df;
 
 namespace {
-
-void expectNear(const vector3df& actual, const vector3df& expected, f32 tolerance = 0.001f)
-{
-    EXPECT_NEAR(actual.X, expected.X, tolerance);
-    EXPECT_NEAR(actual.Y, expected.Y, tolerance);
-    EXPECT_NEAR(actual.Z, expected.Z, tolerance);
-}
 
 bool isFinite(const vector3df& v) { return std::isfinite(v.X) && std::isfinite(v.Y) && std::isfinite(v.Z); }
 
