@@ -27,6 +27,7 @@
 #include "core/log/LogManager.h"
 #include "core/platform/Platform.h"
 #include "core/util/TextUtils.h"
+#include "core/util/TransformUtils.h"
 #include "gui/GUIElementFactory.h"
 #include "gui/ScreenManager.h"
 #include "gui/font/CGUITTFont.h"
@@ -432,6 +433,13 @@ int Game::init2()
         CameraManager* camera = m_cameras.emplace_back(m_managerFactory->createCameraManager(i)).get();
         m_screenManager->paused.addHandler(camera, &CameraManager::onScreenPauseChanged);
     }
+    // The world-space helpers ask for player 0's camera before the scene's active one.
+    setMainCameraPositionSource([this](irr::core::vector3df& out) {
+        CameraManager* camera = getCamera(0);
+        if (camera)
+            camera->getPosition(out);
+        return camera != nullptr;
+    });
 
     if (!m_physicsManager->init()) {
         logMessage("ERROR: Could not create PhysicsManager");
@@ -982,6 +990,7 @@ int Game::shutdown()
     m_physicsManager.reset();
     physicsServices() = PhysicsServices();
 
+    setMainCameraPositionSource(nullptr);
     m_cameras.clear();
 
     if (m_soundManager)
