@@ -1,5 +1,6 @@
 #include "scene/AnimatedMeshSceneNode.h"
 
+#include "core/util/MathUtils.h"
 #include "scene/BoneSceneNode.h"
 #include "scene/NodeBaseImpl.h"
 #include "scene/SkinnedMeshJoints.h"
@@ -148,8 +149,9 @@ scene::IMesh* AnimatedMeshSceneNode::getMeshForCurrentFrame()
         return nullptr;
     scene::ISkinnedMesh* skinned = skinnedMesh();
     if (!skinned) {
-        const s32 frame = static_cast<s32>(m_currentFrame);
-        const s32 detail = static_cast<s32>((m_currentFrame - static_cast<f32>(frame)) * 1000.f);
+        // Saturating: a frame set from a bad value (NaN, huge) must not overflow the conversion.
+        const s32 frame = saturateToS32(m_currentFrame);
+        const s32 detail = saturateToS32((m_currentFrame - static_cast<f32>(frame)) * 1000.f);
         return m_mesh->getMesh(frame, detail, m_startFrame, m_endFrame);
     }
     if (m_jointMode == scene::EJUOR_CONTROL)
@@ -399,7 +401,8 @@ void AnimatedMeshSceneNode::setJointMode(scene::E_JOINT_UPDATE_ON_RENDER mode)
 
 void AnimatedMeshSceneNode::setTransitionTime(f32 seconds)
 {
-    const u32 ms = static_cast<u32>(std::max(0.f, std::floor(seconds * 1000.f)));
+    // Negative, NaN or huge times from scripts saturate instead of overflowing the conversion.
+    const u32 ms = saturateToU32(std::floor(static_cast<double>(seconds) * 1000.0));
     if (ms == m_transitionTime)
         return;
     m_transitionTime = ms;

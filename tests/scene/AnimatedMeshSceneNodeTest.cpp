@@ -311,6 +311,11 @@ TEST_F(AnimatedMeshSceneNodeTest, TransitionsEaseFromTheSavedPose)
 
     node->setTransitionTime(0.f);
     EXPECT_EQ(node->getJointMode(), scene::EJUOR_NONE);
+    // Script values out of range saturate.
+    for (f32 seconds : {-2.f, std::nanf(""), 1e12f}) {
+        node->setTransitionTime(seconds);
+        EXPECT_EQ(node->getTransitionTimeMs(), seconds > 0.f ? 0xFFFFFFFFu : 0u) << seconds;
+    }
 }
 
 TEST_F(AnimatedMeshSceneNodeTest, CloneBuildsItsOwnJointsAndOutlivesTheSource)
