@@ -27,6 +27,7 @@
 #include "core/log/LogManager.h"
 #include "core/platform/Platform.h"
 #include "core/util/TextUtils.h"
+#include "core/util/TransformUtils.h"
 #include "gui/GUIElementFactory.h"
 #include "gui/ScreenManager.h"
 #include "gui/font/CGUITTFont.h"
@@ -41,6 +42,7 @@
 #include "render/EffectHandler.h"
 #include "render/OverviewCamera.h"
 #include "render/ShaderManager.h"
+#include "scene/AnimatedMeshNodeFactory.h"
 #include "scene/ObjectReference.h"
 #include "scene/SceneObject.h"
 #include "scene/SceneObjectFactory.h"
@@ -425,6 +427,7 @@ int Game::init2()
     registerTriggerTypes();
     registerSoundTypes();
     m_sceneObjectFactory = new SceneObjectFactory(m_device->getSceneManager());
+    registerAnimatedMeshNodeFactory(m_device->getSceneManager());
     m_animatorFactory = new AnimatorFactory(m_device->getSceneManager(), true);
     registerMeshLoaders(m_device->getSceneManager());
     if (m_platform)
@@ -437,6 +440,13 @@ int Game::init2()
         CameraManager* camera = m_cameras.emplace_back(m_managerFactory->createCameraManager(i)).get();
         m_screenManager->paused.addHandler(camera, &CameraManager::onScreenPauseChanged);
     }
+    // The world-space helpers ask for player 0's camera before the scene's active one.
+    setMainCameraPositionSource([this](irr::core::vector3df& out) {
+        CameraManager* camera = getCamera(0);
+        if (camera)
+            camera->getPosition(out);
+        return camera != nullptr;
+    });
 
     if (!m_physicsManager->init()) {
         logMessage("ERROR: Could not create PhysicsManager");
@@ -1062,6 +1072,7 @@ int Game::shutdown()
     m_physicsManager.reset();
     physicsServices() = PhysicsServices();
 
+    setMainCameraPositionSource(nullptr);
     m_cameras.clear();
 
     if (m_soundManager)
