@@ -1,5 +1,6 @@
 #include "scene/AnimatedMeshSceneNode.h"
 
+#include "core/RunState.h"
 #include "core/util/MathUtils.h"
 #include "scene/BoneSceneNode.h"
 #include "scene/NodeBaseImpl.h"
@@ -81,6 +82,9 @@ scene::ISkinnedMesh* AnimatedMeshSceneNode::skinnedMesh() const
 
 void AnimatedMeshSceneNode::OnAnimate(u32 timeMs)
 {
+    // A pass that only draws the frame again must not move the animation on.
+    if (runState().renderOnlyPass)
+        return;
     if (m_lastTime == 0)
         m_lastTime = timeMs;
     if (timeMs == m_lastTime)

@@ -1,4 +1,5 @@
 #include "scene/AnimatedMeshSceneNode.h"
+#include "core/RunState.h"
 #include "core/attributes/AttributeSet.h"
 #include "scene/AnimatedMeshNodeFactory.h"
 #include "scene/BoneSceneNode.h"
@@ -157,6 +158,13 @@ TEST_F(AnimatedMeshSceneNodeTest, TimeStampsDriveTheFrameOncePerStamp)
     node->OnAnimate(5004); // the same stamp again: nothing at all
     EXPECT_FLOAT_EQ(node->getFrameNr(), 4.f);
     EXPECT_EQ(counter->calls, 1);
+    runState().renderOnlyPass = true; // drawing again never animates
+    node->OnAnimate(5006);
+    runState().renderOnlyPass = false;
+    EXPECT_FLOAT_EQ(node->getFrameNr(), 4.f);
+    EXPECT_EQ(counter->calls, 1);
+    node->OnAnimate(5004); // the stamp is still the last one the tick saw
+    EXPECT_FLOAT_EQ(node->getFrameNr(), 4.f);
     node->OnAnimate(10004); // a 5 s pause counts as 17 ms: 4 + 17 = 21 wraps to 0 + 21 mod 9
     EXPECT_FLOAT_EQ(node->getFrameNr(), 3.f);
 
