@@ -1,0 +1,307 @@
+#include "LevelSceneSupport.h"
+
+#include "content/scene/DefinitionCache.h"
+#include "content/scene/SceneFileWriter.h"
+#include "content/scene/SceneLoading.h"
+#include "core/RunState.h"
+#include "core/attributes/AttributeSet.h"
+#include "scene/ClassObject.h"
+#include "scene/DataObject.h"
+#include "scene/SceneServices.h"
+#include "scene/SubLevelObject.h"
+#include "scene/VariableObject.h"
+
+#include <ISceneManager.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+using namespace irr;
+
+namespace {
+
+constexpr const char* kDemoLevel = "Content/Levels/Demo.irr";
+
+class SubLevelClassTest : public test::LevelSceneTest
+{
+protected:
+    void SetUp() override
+    {
+        test::LevelSceneTest::SetUp();
+        sceneServices().getDefinitionAttributes = [this](const c8* path) -> io::IAttributes* {
+            Definition* definition = m_definitions.get(path ? path : "");
+            return definition ? definition->attributes : nullptr;
+        };
+    }
+    void TearDown() override
+    {
+        for (const std::string& file : m_files)
+            std::remove(file.c_str());
+        runState().runtimeActive = false;
+        test::LevelSceneTest::TearDown();
+    }
+    // Files the content-path rule accepts live under Content/; they go again after the test.
+    std::string writeContentFile(const std::string& name, const std::string& text)
+    {
+        const std::string path = "Content/Levels/" + name;
+        std::ofstream(path) << text;
+        m_files.push_back(path);
+        return path;
+    }
+    template <typename T>
+    T* named(const char* name) const
+    {
+        return dynamic_cast<T*>(smgr()->getSceneNodeFromName(name));
+    }
+    static std::string subLevelFile(const std::string& includes)
+    {
+        return "<?xml version=\"1.0\"?>\n<irr_scene>\n<node type=\"SubLevelObject\"><attributes>"
+               "<string name=\"Name\" value=\"Inner\" /><path name=\"SubLevelFileName\" value=\""
+               + includes + "\" /></attributes></node>\n</irr_scene>\n";
+    }
+
+    DefinitionCache m_definitions;
+    std::vector<std::string> m_files;
+};
+
+TEST_F(SubLevelClassTest, DemoLevelLoadsItsSubLevelAndTwoInstancesWithTheirOwnIdsAndOverrides)
+{
+    ASSERT_TRUE(loadScene(kDemoLevel));
+    auto* garden = named<SubLevelObject>("Garden");
+    ASSERT_NE(garden, nullptr);
+    EXPECT_TRUE(garden->isLoaded());
+    EXPECT_NE(smgr()->getSceneNodeFromName("GardenBed", garden), nullptr);
+    // The sub-level's own class instance came with it, nested.
+    auto* gardenLamp = named<ClassObject>("GardenLamp");
+    ASSERT_NE(gardenLamp, nullptr);
+    EXPECT_EQ(gardenLamp->getParent(), garden);
+
+    auto* north = named<ClassObject>("LampNorth");
+    auto* south = named<ClassObject>("LampSouth");
+    ASSERT_NE(north, nullptr);
+    ASSERT_NE(south, nullptr);
+    // One file, two id spaces: id 12 is each instance's own "Glow".
+    SceneObject* northGlow = north->findChildById(12, 0);
+    SceneObject* southGlow = south->findChildById(12, 0);
+    ASSERT_NE(northGlow, nullptr);
+    ASSERT_NE(southGlow, nullptr);
+    EXPECT_NE(northGlow, southGlow);
+    EXPECT_EQ(northGlow->getParent(), north);
+    EXPECT_EQ(southGlow->getParent(), south);
+
+    // The data object with id 9100 carries the class's definition.
+    auto* data = dynamic_cast<DataObject*>(north->getDataObject());
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(std::string(data->getDefinitionAttributes()->getAttributeAsString("ClassObjectTags").c_str()), "lamp");
+    EXPECT_EQ(std::string(north->getDefinitionPath().c_str()), "Content/Definitions/DemoLamp.xml");
+
+    north->loadClass();
+    south->loadClass();
+    auto* northBrightness = dynamic_cast<VariableObject*>(north->findChildById(11, SOT_VARIABLE));
+    auto* southBrightness = dynamic_cast<VariableObject*>(south->findChildById(11, SOT_VARIABLE));
+    ASSERT_NE(northBrightness, nullptr);
+    ASSERT_NE(southBrightness, nullptr);
+    EXPECT_FLOAT_EQ(northBrightness->getValue(), 3.f);
+    EXPECT_FLOAT_EQ(southBrightness->getValue(), 0.5f);
+    EXPECT_EQ(std::string(northGlow->getTags()), "glow, north");
+    EXPECT_EQ(std::string(southGlow->getTags()), "glow, south");
+}
+
+TEST_F(SubLevelClassTest, DemoLevelWritesBackWhatItRead)
+{
+    ASSERT_TRUE(loadScene(kDemoLevel));
+    const std::string first = test::dumpSceneTree(smgr());
+    const std::string written = writeXmlScene(smgr(), root(), nullptr);
+    // The enabled sub-level and instances write their attributes, not the contents of their files.
+    EXPECT_EQ(written.find("GardenBed"), std::string::npos);
+    EXPECT_EQ(written.find("LampData"), std::string::npos);
+    root()->removeAll();
+    const std::string copy = writeContentFile("DemoWrittenBack.irr", written);
+    ASSERT_TRUE(loadScene(copy.c_str()));
+    EXPECT_EQ(test::dumpSceneTree(smgr()), first);
+    EXPECT_EQ(writeXmlScene(smgr(), root(), nullptr), written);
+}
+
+TEST_F(SubLevelClassTest, FilesThatIncludeThemselvesAreRefusedDirectlyAndThroughOthers)
+{
+    test::LogLines log(device());
+    const std::string a = "CycleTestA.irr", b = "CycleTestB.irr", self = "CycleTestSelf.irr";
+    writeContentFile(a, subLevelFile("Content/Levels/" + b));
+    writeContentFile(b, subLevelFile("Content/Levels/" + a));
+    writeContentFile(self, subLevelFile("content/levels/CYCLETESTSELF.irr"));
+    for (const std::string& file : {a, self}) {
+        log.clear();
+        root()->removeAll();
+        EXPECT_TRUE(loadScene(("Content/Levels/" + file).c_str()));
+        int refusals = 0;
+        for (const std::string& line : log.lines())
+            refusals += line.find("ERROR: Recursive sublevel loading.") != std::string::npos;
+        EXPECT_EQ(refusals, 1) << file;
+        EXPECT_TRUE(SubLevelObject::loadingFiles().empty());
+    }
+}
+
+TEST_F(SubLevelClassTest, SubLevelAndDefinitionPathsFollowTheContentPathRule)
+{
+    test::LogLines log(device());
+    auto* subLevel = new SubLevelObject(root(), smgr(), 40);
+    subLevel->drop();
+    for (const char* path : {"../outside.irr", "/etc/passwd", "Content/../../x.irr"}) {
+        subLevel->setFileName(path);
+        EXPECT_FALSE(subLevel->loadSubLevel()) << path;
+        EXPECT_TRUE(subLevel->getChildren().empty());
+    }
+    auto* data = new DataObject(root(), smgr(), 41);
+    data->drop();
+    data->setDefinitionPath("Content/Definitions/DemoLamp.xml");
+    ASSERT_TRUE(data->hasDefinition());
+    // A refused or missing path keeps the copy it had.
+    for (const char* path : {"../secret.xml", "Content/Definitions/NoSuchThing.xml"}) {
+        data->setDefinitionPath(path);
+        EXPECT_EQ(std::string(data->getDefinitionAttributes()->getAttributeAsString("DisplayName").c_str()),
+                  "Garden lamp");
+    }
+}
+
+TEST_F(SubLevelClassTest, OverrideRowsCompactOnReadAndWriteOnlyWhatNamesSomething)
+{
+    auto* cls = new ClassObject(root(), smgr(), 50);
+    cls->drop();
+    AttributeSet* in = createAttributeSet();
+    in->addInt("VariableOverrideCount", 4);
+    in->addString("VariableOverrideID1", "11");
+    in->addString("VariableOverrideValue1", "2");
+    in->addString("VariableOverrideID2", "0");
+    in->addString("VariableOverrideID4", "12");
+    in->addString("VariableOverrideValue4", "7");
+    in->addInt("AttributeOverrideCount", 5);
+    in->addString("AttributeOverrideID1", "12");
+    in->addString("AttributeOverrideName1", "Tags");
+    in->addString("AttributeOverrideValue1", "x");
+    cls->deserializeAttributes(in);
+    in->drop();
+    ASSERT_EQ(cls->getVariableOverrideCount(), 3);
+    ASSERT_EQ(cls->getVariableOverrides().size(), 3u);
+    EXPECT_EQ(std::string(cls->getVariableOverrides()[1].reference.getText()), "12");
+    EXPECT_TRUE(cls->getVariableOverrides()[2].value.empty());
+    EXPECT_EQ(cls->getAttributeOverrideCount(), 2);
+
+    AttributeSet* out = createAttributeSet();
+    cls->serializeAttributes(out);
+    EXPECT_EQ(out->getAttributeAsInt("VariableOverrideCount"), 3);
+    EXPECT_TRUE(out->existsAttribute("VariableOverrideID2"));
+    EXPECT_FALSE(out->existsAttribute("VariableOverrideID3"));
+    EXPECT_FALSE(out->existsAttribute("VariableOverrideValue3"));
+    EXPECT_TRUE(out->existsAttribute("AttributeOverrideValue1"));
+    EXPECT_FALSE(out->existsAttribute("AttributeOverrideID2"));
+    EXPECT_FALSE(out->existsAttribute("ClassTempJointCount"));
+    EXPECT_FALSE(out->existsAttribute("AllowOutliers"));
+    out->drop();
+}
+
+TEST_F(SubLevelClassTest, OverrideTextsParseIntoEveryKind)
+{
+    struct Case
+    {
+        const wchar_t* text;
+        s32 integer;
+        f32 number;
+        bool flag;
+    };
+    for (const Case& c : {Case{L"TRUE", 0, 0.f, true}, Case{L"2", 2, 2.f, true}, Case{L"0", 0, 0.f, false},
+                          Case{L"-3.5x", -3, -3.5f, false}, Case{L"", 0, 0.f, false}}) {
+        AttributeValue value;
+        value.setFromText(c.text);
+        EXPECT_EQ(value.integer, c.integer);
+        EXPECT_FLOAT_EQ(value.number, c.number);
+        EXPECT_EQ(value.flag, c.flag);
+        EXPECT_EQ(value.wideText, core::stringw(c.text));
+    }
+}
+
+TEST_F(SubLevelClassTest, NestedPathsAndOutwardSearchResolveThroughTheRightIdSpaces)
+{
+    ASSERT_TRUE(loadScene(kDemoLevel));
+    auto* garden = named<SubLevelObject>("Garden");
+    ASSERT_NE(garden, nullptr);
+    auto* lamp = named<ClassObject>("GardenLamp");
+    ASSERT_NE(lamp, nullptr);
+    // Id 12 is the lamp's own; id 7 lives only in the level and is reached outward.
+    ObjectReference own("12");
+    EXPECT_EQ(lamp->findObject(own, 0), lamp->findChildById(12, 0));
+    ObjectRegistry level;
+    level.rebuildIds(nullptr, root());
+    sceneServices().getLevelRegistry = [&level] { return &level; };
+    ObjectReference outer("7");
+    SceneObject* gate = lamp->findObject(outer, 0);
+    ASSERT_NE(gate, nullptr);
+    EXPECT_EQ(std::string(gate->getName()), "GateLeft");
+    EXPECT_EQ(lamp->findObjectInClass(outer), nullptr);
+    // A two-part path: instance 21, then its object 12, whatever type filter is asked.
+    ObjectReference path("21.12");
+    SceneObject* viaPath = lamp->findObject(path, SOT_VARIABLE);
+    ASSERT_NE(viaPath, nullptr);
+    EXPECT_EQ(viaPath, named<ClassObject>("LampNorth")->findChildById(12, 0));
+}
+
+struct CountingSystem : ClassSystem
+{
+    explicit CountingSystem(int& released) : released(released) {}
+    ~CountingSystem() override { ++released; }
+    void onInventoryChanged(const c8*, s32, s32 count) override { lastCount = count; }
+    int& released;
+    s32 lastCount = 99;
+};
+
+TEST_F(SubLevelClassTest, StartingSystemsReleasesReplacedOnesAndTheInventoryNeverGoesNegative)
+{
+    int released = 0;
+    CountingSystem* last = nullptr;
+    sceneServices().createClassSystem = [&](const c8*, SceneObject*, bool) -> ClassSystem* {
+        last = new CountingSystem(released);
+        return last;
+    };
+    runState().runtimeActive = true;
+    auto* cls = new ClassObject(root(), smgr(), 60);
+    cls->drop();
+    cls->setFileName("Content/Classes/TimeManagerPlayer.irr");
+    cls->startSystems();
+    // "TimeManager" then "Player": the first system is released, the last one kept.
+    EXPECT_EQ(released, 1);
+    EXPECT_EQ(cls->getClassSystem(), last);
+    EXPECT_EQ(ClassObject::findClassObjectByName("Content/Classes/TimeManagerPlayer.irr"), cls);
+    EXPECT_EQ(ClassObject::findClassObjectByName("content/classes/timemanagerplayer.irr"), nullptr);
+
+    cls->setTempInventoryCount("Content/Definitions/Items/Acorn.xml", 1);
+    cls->addToTempInventory("Content/Definitions/Items/Acorn.xml", -3);
+    EXPECT_EQ(last->lastCount, -2);
+    EXPECT_EQ(cls->getTempInventoryCount("Content/Definitions/Items/Acorn.xml"), 0);
+    cls->addToTempInventory("Items\\Pebble", 2);
+    EXPECT_EQ(std::string(cls->getTempInventoryText().c_str()), "Acorn 0; Pebble 2; ");
+    // A nested instance keeps no held objects of its own.
+    auto* nested = new ClassObject(cls, smgr(), 61);
+    nested->drop();
+    nested->findHeldVariables(true);
+    EXPECT_EQ(nested->getHeldByClassVariable(), nullptr);
+    cls->findHeldVariables(true);
+    ASSERT_NE(cls->getHeldByClassVariable(), nullptr);
+    EXPECT_EQ(std::string(cls->getHeldByClassVariable()->getTags()), "HeldByClass");
+    runState().runtimeActive = false;
+}
+
+TEST_F(SubLevelClassTest, CachedDataObjectClearsWhenItGoes)
+{
+    ASSERT_TRUE(loadScene(kDemoLevel));
+    auto* north = named<ClassObject>("LampNorth");
+    ASSERT_NE(north, nullptr);
+    SceneObject* data = north->getDataObject();
+    ASSERT_NE(data, nullptr);
+    data->remove();
+    runState().runtimeActive = true;
+    EXPECT_EQ(north->getDataObject(), nullptr);
+    runState().runtimeActive = false;
+}
+
+} // namespace
