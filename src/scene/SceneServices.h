@@ -105,6 +105,16 @@ struct SceneServices
     // Characters: a class instance's behaviour override (texts may be empty).
     std::function<void(SceneObject* character, const irr::c8* defaultBehavior, const irr::c8* behavior)>
         applyBehaviorOverride;
+    // Characters and navigation, for computed variables: whether a character can reach a
+    // target (radius below 0: unlimited), and the length of the walk between two points on a
+    // navigation mesh (null: the character's own), negative when there is no path.
+    std::function<bool(SceneObject* character, SceneObject* target, irr::f32 radius, bool useBoundingRadius)>
+        isTargetReachable;
+    std::function<irr::f32(SceneObject* navMesh, SceneObject* character, const irr::core::vector3df& from,
+                           const irr::core::vector3df& to)>
+        navigationPathLength;
+    // Trigger tag expressions: whether the object's tags match the text.
+    std::function<bool(const irr::c8* text, SceneObject* object)> matchesTagExpression;
     // Sounds: stops what the object plays, as a hidden class instance does.
     std::function<void(SceneObject* object)> stopObjectSounds;
     // Gameplay: the system a class instance owns for its kind ("Tool", "Lure", "TimeManager",

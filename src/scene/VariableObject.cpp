@@ -807,6 +807,8 @@ void VariableObject::OnAnimate(u32)
     }
     m_changedLastUpdate = m_changed;
     m_changed = false;
+    if (runMode())
+        updateComputedValue();
 }
 
 // ---- attributes ------------------------------------------------------------------------------------
@@ -956,6 +958,7 @@ void VariableObject::deserializeAttributes(io::IAttributes* in, io::SAttributeRe
     }
 
     chooseValueForm();
+    readComputedSettings(in);
     m_changed = !(sceneServices().isLevelLoading && sceneServices().isLevelLoading());
     m_changedLastUpdate = false;
 }
@@ -1046,6 +1049,7 @@ void VariableObject::serializeAttributes(io::IAttributes* out, io::SAttributeRea
     if ((m_variableType == VT_FLOAT || m_variableType == VT_INTEGER) && kind != VOT_INVENTORY
         && kind != VOT_CLOSEST_OBJECT)
         out->addVector2d("VariableRange", core::vector2df(m_rangeMin, m_rangeMax));
+    writeComputedSettings(out);
 }
 
 void VariableObject::writeSpecialAttribute(const c8* name, io::IAttributes* out,
