@@ -124,6 +124,7 @@ LevelManager::~LevelManager()
         s.isUserLevel = nullptr;
         s.getDefinitionAttributes = nullptr;
         s.isSavingCheckpoint = nullptr;
+        s.markSensed = nullptr;
     }
     deleteLevelEvents();
     m_classRegistries.clear();
@@ -231,6 +232,10 @@ void LevelManager::fillSceneServices()
         return definition ? definition->attributes : nullptr;
     };
     s.isSavingCheckpoint = [this] { return isSavingCheckpoint(); };
+    s.markSensed = [this](const c8* path) {
+        if (m_saveManager && path)
+            m_saveManager->setSensed(path);
+    };
 }
 
 void LevelManager::update()

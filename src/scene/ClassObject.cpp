@@ -113,6 +113,12 @@ ClassObject* ClassObject::findClassObjectByName(const c8* fileName)
     return nullptr;
 }
 
+bool hasVariable(SceneObject* classObject, const c8* name)
+{
+    auto* cls = dynamic_cast<ClassObject*>(classObject);
+    return cls && cls->findVariable(name) != nullptr;
+}
+
 // ---- look-ups ---------------------------------------------------------------------------------
 
 SceneObject* ClassObject::findChildById(s32 id, s32 typeId)

@@ -178,4 +178,7 @@ private:
     irr::core::stringc m_tempJointTagsText;
 };
 
+// Whether the instance (may be null) has a variable of that name (run mode only).
+bool hasVariable(SceneObject* classObject, const irr::c8* name);
+
 irr::scene::ISceneNode* createClassObject(irr::scene::ISceneNode* parent, irr::scene::ISceneManager* manager);

@@ -371,7 +371,7 @@ void VariableObject::updateClassDefinition()
 {
     m_computed.classDefinitionRead = true;
     auto* data = dynamic_cast<DataObject*>(getDataObject());
-    AttributeSet* definition = data ? data->getDefinitionAttributes() : nullptr;
+    AttributeSet* definition = data ? data->getDefinitionCopy() : nullptr;
     if (!definition || m_computed.attributeName.empty()
         || !definition->existsAttribute(m_computed.attributeName.c_str()))
         return;

@@ -32,7 +32,7 @@ public:
     // Copies the definition again (the instance's override path while running). A path that
     // breaks the content-path rule or names no readable file leaves the copy as it was.
     void reloadDefinition();
-    AttributeSet* getDefinitionAttributes() const { return m_definitionAttributes; }
+    AttributeSet* getDefinitionCopy() const { return m_definitionAttributes; }
     bool hasDefinition() const { return m_hasDefinition; }
 
     // One attribute by name, by the source attribute's kind; kinds without a copy (lists,

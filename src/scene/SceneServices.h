@@ -92,6 +92,8 @@ struct SceneServices
     // and whether a checkpoint is being written.
     std::function<irr::io::IAttributes*(const irr::c8* path)> getDefinitionAttributes;
     std::function<bool()> isSavingCheckpoint;
+    // Save manager (through the level manager): the player has come across the definition.
+    std::function<void(const irr::c8* definitionPath)> markSensed;
     // Physics, for hidden sub-levels and class collision: whether a physics object of a
     // sub-level stays in play while the sub-level is hidden (its world box given), its contact
     // flag, and its collision (collidable, or its own stored setting again when reapply).

@@ -66,6 +66,17 @@ scene::ISceneNode* createSubLevelObject(scene::ISceneNode* parent, scene::IScene
     return new SubLevelObject(parent, manager, -1, SOT_SUB_LEVEL);
 }
 
+void setSubLevelChildrenDebug(const core::array<scene::ISceneNode*>& subLevels, bool debug, scene::ISceneNode* except)
+{
+    for (u32 i = 0; i < subLevels.size(); ++i) {
+        auto* subLevel = dynamic_cast<SubLevelObject*>(subLevels[i]);
+        if (!subLevel || subLevel == except || !subLevel->isEnabled())
+            continue;
+        for (scene::ISceneNode* child : subLevel->getChildren())
+            child->setIsDebugObject(debug);
+    }
+}
+
 SubLevelObject::SubLevelObject(scene::ISceneNode* parent, scene::ISceneManager* manager, s32 id, s32 typeId)
     : SceneObject(parent, manager, id, typeId)
 {}

@@ -115,4 +115,10 @@ protected:
     bool m_savedVisible = true;
 };
 
+// Around writing a level: the direct children of every listed sub-level or class instance
+// whose contents come from its own file (but the excepted one) count as debug objects, so
+// that the writer leaves them out.
+void setSubLevelChildrenDebug(const irr::core::array<irr::scene::ISceneNode*>& subLevels, bool debug,
+                              irr::scene::ISceneNode* except);
+
 irr::scene::ISceneNode* createSubLevelObject(irr::scene::ISceneNode* parent, irr::scene::ISceneManager* manager);

@@ -94,7 +94,7 @@ TEST_F(SubLevelClassTest, DemoLevelLoadsItsSubLevelAndTwoInstancesWithTheirOwnId
     // The data object with id 9100 carries the class's definition.
     auto* data = dynamic_cast<DataObject*>(north->getDataObject());
     ASSERT_NE(data, nullptr);
-    EXPECT_EQ(std::string(data->getDefinitionAttributes()->getAttributeAsString("ClassObjectTags").c_str()), "lamp");
+    EXPECT_EQ(std::string(data->getDefinitionCopy()->getAttributeAsString("ClassObjectTags").c_str()), "lamp");
     EXPECT_EQ(std::string(north->getDefinitionPath().c_str()), "Content/Definitions/DemoLamp.xml");
 
     north->loadClass();
@@ -160,8 +160,7 @@ TEST_F(SubLevelClassTest, SubLevelAndDefinitionPathsFollowTheContentPathRule)
     // A refused or missing path keeps the copy it had.
     for (const char* path : {"../secret.xml", "Content/Definitions/NoSuchThing.xml"}) {
         data->setDefinitionPath(path);
-        EXPECT_EQ(std::string(data->getDefinitionAttributes()->getAttributeAsString("DisplayName").c_str()),
-                  "Garden lamp");
+        EXPECT_EQ(std::string(data->getDefinitionCopy()->getAttributeAsString("DisplayName").c_str()), "Garden lamp");
     }
 }
 
@@ -302,6 +301,54 @@ TEST_F(SubLevelClassTest, CachedDataObjectClearsWhenItGoes)
     runState().runtimeActive = true;
     EXPECT_EQ(north->getDataObject(), nullptr);
     runState().runtimeActive = false;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SubLevelClassTest, ObjectsInsideAnInstanceReachItsDefinitionVariablesAndEnclosingTypes)
+{
+    ASSERT_TRUE(loadScene(kDemoLevel));
+    auto* north = named<ClassObject>("LampNorth");
+    ASSERT_NE(north, nullptr);
+    SceneObject* glow = north->findChildById(12, 0);
+    ASSERT_NE(glow, nullptr);
+    EXPECT_EQ(glow->getEnclosingClassObject(), north);
+    EXPECT_EQ(named<ClassObject>("GardenLamp")->getEnclosingSubLevelObject(), named<SubLevelObject>("Garden"));
+    ASSERT_NE(glow->getDefinitionAttributes(), nullptr);
+    EXPECT_FLOAT_EQ(glow->getDefinitionAttributes()->getAttributeAsFloat("Brightness"), 1.f);
+    ASSERT_NE(glow->getDefinition(), nullptr);
+    std::vector<std::string> sensed;
+    sceneServices().markSensed = [&](const c8* path) { sensed.emplace_back(path); };
+    glow->markDefinitionSensed();
+    EXPECT_EQ(sensed, std::vector<std::string>{"Content/Definitions/DemoLamp.xml"});
+    // Outside any instance there is nothing to sense.
+    named<SceneObject>("Gate")->markDefinitionSensed();
+    EXPECT_EQ(sensed.size(), 1u);
+
+    // Variables are looked up by name only while running.
+    EXPECT_FALSE(hasVariable(north, "Brightness"));
+    runState().runtimeActive = true;
+    EXPECT_TRUE(hasVariable(north, "Brightness"));
+    EXPECT_FALSE(hasVariable(north, "Darkness"));
+    EXPECT_FALSE(hasVariable(nullptr, "Brightness"));
+    runState().runtimeActive = false;
+}
+
+TEST_F(SubLevelClassTest, SubLevelChildrenCountAsDebugObjectsWhileALevelIsWritten)
+{
+    ASSERT_TRUE(loadScene(kDemoLevel));
+    core::array<scene::ISceneNode*> subLevels;
+    subLevels.push_back(named<SubLevelObject>("Garden"));
+    subLevels.push_back(named<ClassObject>("LampNorth"));
+    subLevels.push_back(named<ClassObject>("LampSouth"));
+    setSubLevelChildrenDebug(subLevels, true, named<ClassObject>("LampSouth"));
+    EXPECT_TRUE(smgr()->getSceneNodeFromName("GardenBed")->isDebugObject());
+    EXPECT_TRUE(named<ClassObject>("LampNorth")->findChildById(12, 0)->isDebugObject());
+    EXPECT_FALSE(named<ClassObject>("LampSouth")->findChildById(12, 0)->isDebugObject()) << "the excepted one";
+    setSubLevelChildrenDebug(subLevels, false, nullptr);
+    EXPECT_FALSE(smgr()->getSceneNodeFromName("GardenBed")->isDebugObject());
 }
 
 } // namespace
