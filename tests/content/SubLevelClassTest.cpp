@@ -1,8 +1,10 @@
 #include "LevelSceneSupport.h"
 
+#include "content/mesh/BinaryMeshLoader.h"
 #include "content/scene/DefinitionCache.h"
 #include "content/scene/SceneFileWriter.h"
 #include "content/scene/SceneLoading.h"
+#include "content/texture/DdsImageLoader.h"
 #include "core/RunState.h"
 #include "core/attributes/AttributeSet.h"
 #include "scene/ClassObject.h"
@@ -11,7 +13,10 @@
 #include "scene/SubLevelObject.h"
 #include "scene/VariableObject.h"
 
+#include <IMeshCache.h>
+#include <IMeshSceneNode.h>
 #include <ISceneManager.h>
+#include <IVideoDriver.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -30,6 +35,9 @@ protected:
     void SetUp() override
     {
         test::LevelSceneTest::SetUp();
+        // As the game registers them: the demo meshes come from their caches.
+        registerBinaryMeshLoader(smgr());
+        registerDdsImageLoader(driver());
         sceneServices().getDefinitionAttributes = [this](const c8* path) -> io::IAttributes* {
             Definition* definition = m_definitions.get(path ? path : "");
             return definition ? definition->attributes : nullptr;
@@ -349,6 +357,27 @@ TEST_F(SubLevelClassTest, SubLevelChildrenCountAsDebugObjectsWhileALevelIsWritte
     EXPECT_FALSE(named<ClassObject>("LampSouth")->findChildById(12, 0)->isDebugObject()) << "the excepted one";
     setSubLevelChildrenDebug(subLevels, false, nullptr);
     EXPECT_FALSE(smgr()->getSceneNodeFromName("GardenBed")->isDebugObject());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SubLevelClassTest, DemoMeshesComeFromTheirCachesWithTheirTextures)
+{
+    ASSERT_TRUE(loadScene(kDemoLevel));
+    for (const char* name : {"Crate", "Plant"}) {
+        SCOPED_TRACE(name);
+        auto* node = dynamic_cast<scene::IMeshSceneNode*>(smgr()->getSceneNodeFromName(name));
+        ASSERT_NE(node, nullptr);
+        ASSERT_NE(node->getMesh(), nullptr);
+        ASSERT_GT(node->getMesh()->getMeshBufferCount(), 0u);
+        const std::string cache = std::string("Content/Models/Demo/") + name + ".objcache";
+        EXPECT_EQ(std::string(smgr()->getMeshCache()->getMeshName(node->getMesh()).getPath().c_str()), cache);
+        video::ITexture* texture = node->getMesh()->getMeshBuffer(0)->getMaterial().getTexture(0);
+        ASSERT_NE(texture, nullptr);
+        EXPECT_NE(std::string(texture->getName().getPath().c_str()).find(".dds"), std::string::npos);
+    }
 }
 
 } // namespace
