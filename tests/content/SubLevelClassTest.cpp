@@ -381,3 +381,82 @@ TEST_F(SubLevelClassTest, DemoMeshesComeFromTheirCachesWithTheirTextures)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SubLevelClassTest, SubLevelAttributesLoadOnAChangedNameRevertAndWriteIsEnabledOnlyWhenFalse)
+{
+    getSceneLoader();
+    auto* subLevel = new SubLevelObject(root(), smgr(), 70);
+    subLevel->drop();
+    auto read = [&](std::initializer_list<std::pair<const c8*, const c8*>> texts) {
+        AttributeSet* in = createAttributeSet();
+        for (const auto& [name, value] : texts)
+            in->addString(name, value);
+        subLevel->deserializeAttributes(in);
+        in->drop();
+    };
+    read({{"SubLevelFileName", "Content/Levels/DemoGarden.irr"}});
+    ASSERT_EQ(subLevel->getChildren().size(), 2u);
+    scene::ISceneNode* bed = smgr()->getSceneNodeFromName("GardenBed", subLevel);
+    bed->setName("Edited");
+    read({{"SubLevelFileName", "Content/Levels/DemoGarden.irr"}});
+    EXPECT_EQ(smgr()->getSceneNodeFromName("Edited", subLevel), bed) << "the same name loads nothing";
+    read({{"SubLevelFileName", "Content/Levels/DemoGarden.irr"}, {"Revert", "true"}});
+    smgr()->getRootSceneNode()->OnAnimate(0); // the deletion queue runs with the next frame
+    EXPECT_EQ(smgr()->getSceneNodeFromName("Edited", subLevel), nullptr) << "revert reloads the file";
+    EXPECT_NE(smgr()->getSceneNodeFromName("GardenBed", subLevel), nullptr);
+
+    AttributeSet* out = createAttributeSet();
+    subLevel->serializeAttributes(out);
+    EXPECT_FALSE(out->existsAttribute("IsEnabled")) << "true is the default";
+    subLevel->setIsEnabled(false);
+    out->clear();
+    subLevel->serializeAttributes(out);
+    ASSERT_TRUE(out->existsAttribute("IsEnabled"));
+    EXPECT_FALSE(out->getAttributeAsBool("IsEnabled"));
+    out->drop();
+}
+
+TEST_F(SubLevelClassTest, AFalseLoadConditionAtRunTimeLoadsPlaceholdersAndHidesTheSubLevel)
+{
+    sceneServices().evaluateExpression = [](const c8* text, SceneObject* context, bool,
+                                            std::vector<SceneObject*>& out) {
+        if (std::string(text) == "always")
+            out.push_back(context);
+    };
+    runState().runtimeActive = true;
+    const std::string path = writeContentFile(
+        "ConditionTest.irr", "<?xml version=\"1.0\"?>\n<irr_scene>\n<node type=\"SubLevelObject\"><attributes>"
+                             "<string name=\"Name\" value=\"Off\" /><expression name=\"LoadExpression\" "
+                             "value=\"never\" /><path name=\"SubLevelFileName\" "
+                             "value=\"Content/Levels/DemoGarden.irr\" /></attributes></node>\n"
+                             "<node type=\"SubLevelObject\"><attributes>"
+                             "<string name=\"Name\" value=\"On\" /><expression name=\"LoadExpression\" "
+                             "value=\"always\" /><path name=\"SubLevelFileName\" "
+                             "value=\"Content/Levels/DemoGarden.irr\" /></attributes></node>\n</irr_scene>\n");
+    ASSERT_TRUE(loadScene(path.c_str()));
+    auto* off = named<SubLevelObject>("Off");
+    auto* on = named<SubLevelObject>("On");
+    ASSERT_NE(off, nullptr);
+    ASSERT_NE(on, nullptr);
+    EXPECT_EQ(off->getEditorState(), 5);
+    EXPECT_FALSE(off->getVisibleFlag());
+    // The plain object stays what it is; the class instance is made all the same.
+    scene::ISceneNode* bed = smgr()->getSceneNodeFromName("GardenBed", off);
+    ASSERT_NE(bed, nullptr);
+    EXPECT_EQ(bed->getType(), scene::ESNT_EMPTY);
+    scene::ISceneNode* offLamp = smgr()->getSceneNodeFromName("GardenLamp", off);
+    ASSERT_NE(offLamp, nullptr);
+    EXPECT_NE(dynamic_cast<ClassObject*>(offLamp), nullptr);
+    EXPECT_EQ(dynamic_cast<VariableObject*>(smgr()->getSceneNodeFromName("Brightness", offLamp)), nullptr)
+        << "inside a placeholder sub-level even the class's variable is a plain object";
+    // The other sub-level, after the first finished, loads its objects as they are.
+    auto* onLamp = smgr()->getSceneNodeFromName("GardenLamp", on);
+    ASSERT_NE(onLamp, nullptr);
+    EXPECT_NE(dynamic_cast<VariableObject*>(smgr()->getSceneNodeFromName("Brightness", onLamp)), nullptr);
+    EXPECT_TRUE(on->getVisibleFlag());
+    runState().runtimeActive = false;
+}
+
+} // namespace
