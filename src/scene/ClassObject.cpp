@@ -828,12 +828,7 @@ scene::ISceneNode* ClassObject::clone(scene::ISceneNode* newParent, scene::IScen
                 if (child->getID() == heldBy->getID() && core::stringc(child->getName()) == "HeldByClass")
                     child->remove();
     }
-    AttributeSet* set = createAttributeSet();
-    io::SAttributeReadWriteOptions options;
-    options.Flags = io::EARWF_FOR_FILE;
-    serializeAttributes(set, &options);
-    copy->deserializeAttributes(set, &options);
-    set->drop();
+    copyAttributesThroughSet(*this, *copy);
     if (uniqueId != 0)
         copy->setID(uniqueId);
     if (parent)

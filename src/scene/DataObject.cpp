@@ -162,12 +162,7 @@ scene::ISceneNode* DataObject::clone(scene::ISceneNode* newParent, scene::IScene
     if (!runState().runtimeActive && sceneServices().registerObjectId)
         uniqueId = sceneServices().registerObjectId(copy, -1);
     copy->cloneMembers(this, manager);
-    AttributeSet* set = createAttributeSet();
-    io::SAttributeReadWriteOptions options;
-    options.Flags = io::EARWF_FOR_FILE;
-    serializeAttributes(set, &options);
-    copy->deserializeAttributes(set, &options);
-    set->drop();
+    copyAttributesThroughSet(*this, *copy);
     if (uniqueId != 0)
         copy->setID(uniqueId);
     if (parent)

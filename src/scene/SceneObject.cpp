@@ -383,6 +383,16 @@ void SceneObject::markDefinitionSensed()
         services.markSensed(getDefinitionPath().c_str());
 }
 
+void copyAttributesThroughSet(const SceneObject& source, SceneObject& target)
+{
+    AttributeSet* set = createAttributeSet();
+    io::SAttributeReadWriteOptions options;
+    options.Flags = io::EARWF_FOR_FILE;
+    source.serializeAttributes(set, &options);
+    target.deserializeAttributes(set, &options);
+    set->drop();
+}
+
 ClassObject* SceneObject::getEnclosingClassObject() const { return dynamic_cast<ClassObject*>(m_enclosingClass); }
 
 SubLevelObject* SceneObject::getEnclosingSubLevelObject() const

@@ -186,6 +186,9 @@ protected:
 // object of the type or derived from it.
 SceneObject* findSceneObjectAncestor(irr::scene::ISceneNode* node, irr::s32 type);
 
+// Copies an object's attributes as a file keeps them (write, then read), as clones do.
+void copyAttributesThroughSet(const SceneObject& source, SceneObject& target);
+
 // An attribute named by an attribute reference (its name and category): only scene-object
 // attributes (category 0) of scene objects are found.
 PropertyRef getAttributeByReference(irr::scene::ISceneNode* object, const irr::c8* attributeName, irr::s32 category);

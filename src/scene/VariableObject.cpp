@@ -1114,12 +1114,7 @@ scene::ISceneNode* VariableObject::clone(scene::ISceneNode* newParent, scene::IS
     s32 uniqueId = 0;
     if (!runMode() && sceneServices().registerObjectId)
         uniqueId = sceneServices().registerObjectId(copy, -1);
-    AttributeSet* set = createAttributeSet();
-    io::SAttributeReadWriteOptions options;
-    options.Flags = io::EARWF_FOR_FILE;
-    serializeAttributes(set, &options);
-    copy->deserializeAttributes(set, &options);
-    set->drop();
+    copyAttributesThroughSet(*this, *copy);
     if (uniqueId != 0)
         copy->setID(uniqueId);
     if (parent)

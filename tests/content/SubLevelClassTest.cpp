@@ -460,3 +460,25 @@ TEST_F(SubLevelClassTest, AFalseLoadConditionAtRunTimeLoadsPlaceholdersAndHidesT
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SubLevelClassTest, AClonedInstanceLoadsItsOwnContentsAndKeepsItsOverrides)
+{
+    ASSERT_TRUE(loadScene(kDemoLevel));
+    auto* north = named<ClassObject>("LampNorth");
+    ASSERT_NE(north, nullptr);
+    auto* copy = dynamic_cast<ClassObject*>(north->clone(root(), smgr()));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->getChildren().size(), 3u) << "the contents come from the class file again";
+    ASSERT_NE(copy->findChildById(12, 0), nullptr);
+    EXPECT_NE(copy->findChildById(12, 0), north->findChildById(12, 0));
+    ASSERT_EQ(copy->getVariableOverrides().size(), north->getVariableOverrides().size());
+    EXPECT_EQ(copy->getVariableOverrides()[0].value, core::stringw(L"3"));
+    copy->loadClass();
+    auto* brightness = dynamic_cast<VariableObject*>(copy->findChildById(11, SOT_VARIABLE));
+    ASSERT_NE(brightness, nullptr);
+    EXPECT_FLOAT_EQ(brightness->getValue(), 3.f);
+}
+
+} // namespace
