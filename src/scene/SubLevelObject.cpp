@@ -148,11 +148,13 @@ void SubLevelObject::deserializeAttributes(io::IAttributes* in, io::SAttributeRe
     }
     if (applyToClass) {
         setIsEnabled(true);
-        // Writing the edited contents back to the file is the level editor's save; here the
-        // other instances of the file pick them up and the enclosing sub-levels stop matching
-        // their own files.
-        logFormat("%s saved: %s saved to: %s", getTypeId() == SOT_CLASS ? "ClassObject" : "SubLevelObject",
-                  getSceneNodeLabel(this, false).c_str(), m_subLevelFileName.c_str());
+        // Nothing writes the edited contents to the file here (that is the level editor's
+        // save), so the line says so rather than claiming a save; the other instances reload
+        // the file as it is and the enclosing sub-levels stop matching their own files.
+        logFormat("Warning: %s %s: in-place edits were not written to \"%s\"; other instances reload it as "
+                  "it is.",
+                  getTypeId() == SOT_CLASS ? "ClassObject" : "SubLevelObject", getSceneNodeLabel(this, false).c_str(),
+                  m_subLevelFileName.c_str());
         SceneNodeArray nodes;
         collectSceneNodesOfType(m_typeId, nodes, SceneManager ? SceneManager->getRootSceneNode() : nullptr);
         for (u32 i = 0; i < nodes.size(); ++i) {
@@ -161,7 +163,9 @@ void SubLevelObject::deserializeAttributes(io::IAttributes* in, io::SAttributeRe
                 && equalsIgnoringAsciiCase(other->m_subLevelFileName, m_subLevelFileName))
                 other->loadSubLevel();
         }
-        for (scene::ISceneNode* up = findEnclosingSubLevel(this); up; up = findEnclosingSubLevel(up))
+        // The search includes the node it starts from: each step starts above the last.
+        for (scene::ISceneNode* up = findEnclosingSubLevel(Parent); up;
+             up = up->getParent() ? findEnclosingSubLevel(up->getParent()) : nullptr)
             if (auto* enclosing = dynamic_cast<SubLevelObject*>(up)) {
                 enclosing->setIsEnabled(false);
                 enclosing->m_lightsDirty = true;

@@ -482,3 +482,39 @@ TEST_F(SubLevelClassTest, AClonedInstanceLoadsItsOwnContentsAndKeepsItsOverrides
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SubLevelClassTest, ApplyToClassSaysNothingWasWrittenAndReloadsTheOtherInstances)
+{
+    ASSERT_TRUE(loadScene(kDemoLevel));
+    test::LogLines log(device());
+    auto* north = named<ClassObject>("LampNorth");
+    auto* south = named<ClassObject>("LampSouth");
+    SceneObject* southGlow = south->findChildById(12, 0);
+    southGlow->setName("EditedGlow");
+    AttributeSet* in = createAttributeSet();
+    in->addBool("ApplyToClass", true);
+    north->deserializeAttributes(in);
+    in->drop();
+    smgr()->getRootSceneNode()->OnAnimate(0);
+    EXPECT_EQ(smgr()->getSceneNodeFromName("EditedGlow"), nullptr) << "the other instance reloaded its file";
+    bool warned = false, claimedSaved = false;
+    for (const std::string& line : log.lines()) {
+        warned = warned || line.find("were not written to \"Content/Classes/DemoLamp.irr\"") != std::string::npos;
+        claimedSaved = claimedSaved || line.find("saved to") != std::string::npos;
+    }
+    EXPECT_TRUE(warned);
+    EXPECT_FALSE(claimedSaved);
+
+    // Applied inside a sub-level, the sub-level no longer matches its own file.
+    auto* garden = named<SubLevelObject>("Garden");
+    ASSERT_TRUE(garden->isEnabled());
+    in = createAttributeSet();
+    in->addBool("ApplyToClass", true);
+    named<ClassObject>("GardenLamp")->deserializeAttributes(in);
+    in->drop();
+    EXPECT_FALSE(garden->isEnabled());
+}
+
+} // namespace
