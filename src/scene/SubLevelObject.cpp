@@ -369,12 +369,13 @@ void SubLevelObject::OnRegisterSceneNode()
     if (!isRenderEnabled())
         return;
     if (IsVisible || m_settleFrames > 0) {
-        for (scene::ISceneNode* child : getChildren()) {
-            const bool visible = child->isVisible();
-            child->setVisible(true);
+        // While settling the sub-level draws as if shown: its own flag is on for the calls, so
+        // children that test their parents see it shown; their own flags stay theirs.
+        const bool visible = IsVisible;
+        IsVisible = true;
+        for (scene::ISceneNode* child : getChildren())
             child->OnRegisterSceneNode();
-            child->setVisible(visible);
-        }
+        IsVisible = visible;
         return;
     }
     if (!m_allowOutliers)

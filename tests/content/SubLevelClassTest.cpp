@@ -21,6 +21,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <string>
 
 using namespace irr;
@@ -515,6 +516,46 @@ TEST_F(SubLevelClassTest, ApplyToClassSaysNothingWasWrittenAndReloadsTheOtherIns
     named<ClassObject>("GardenLamp")->deserializeAttributes(in);
     in->drop();
     EXPECT_FALSE(garden->isEnabled());
+}
+
+} // namespace
+
+namespace {
+
+struct FakePhysics : SceneObject
+{
+    FakePhysics(scene::ISceneNode* parent, scene::ISceneManager* manager, s32 id)
+        : SceneObject(parent, manager, id, SOT_PHYSICS)
+    {}
+    scene::ESCENE_NODE_TYPE getType() const override { return static_cast<scene::ESCENE_NODE_TYPE>(SOT_PHYSICS); }
+};
+
+TEST_F(SubLevelClassTest, HidingASubLevelKeepsItsOutliersInPlayAndTurnsOffTheOthersContacts)
+{
+    auto* subLevel = new SubLevelObject(root(), smgr(), 80);
+    subLevel->drop();
+    subLevel->setSettleFrames(0);
+    auto* wall = new FakePhysics(subLevel, smgr(), 81);
+    wall->drop();
+    auto* crate = new FakePhysics(subLevel, smgr(), 82);
+    crate->drop();
+    std::map<s32, bool> contacts;
+    sceneServices().isSubLevelOutlier = [&](SceneObject* object, const core::aabbox3df&) { return object == wall; };
+    sceneServices().setPhysicsContacts = [&](SceneObject* object, bool on) { contacts[object->getID()] = on; };
+    subLevel->setVisible(false);
+    EXPECT_EQ(subLevel->getOutliers(), std::vector<SceneObject*>{wall});
+    EXPECT_TRUE(contacts[81]);
+    EXPECT_FALSE(contacts[82]);
+    EXPECT_FALSE(subLevel->getVisibleFlag());
+    subLevel->setVisible(true);
+    EXPECT_TRUE(contacts[82]);
+    // An outlier that goes leaves the list without a dangling entry.
+    wall->remove();
+    EXPECT_TRUE(subLevel->getOutliers().empty());
+
+    subLevel->setAllowOutliers(false);
+    subLevel->setVisible(false);
+    EXPECT_TRUE(subLevel->getOutliers().empty());
 }
 
 } // namespace
