@@ -174,6 +174,12 @@ VariableObject* ClassObject::findVariable(const c8* name)
     for (SceneObject* object : m_registry.getVariables())
         if (object && core::stringc(object->getName()) == name)
             return dynamic_cast<VariableObject*>(object);
+    // Variables join the list at their first update, which comes after the instance's own on
+    // the first frame; the members collected at load time answer until then.
+    for (SceneObject* object : m_registry.getObjects())
+        if (auto* variable = dynamic_cast<VariableObject*>(object))
+            if (core::stringc(variable->getName()) == name)
+                return variable;
     return nullptr;
 }
 

@@ -1,5 +1,7 @@
 #include "LevelSceneSupport.h"
 
+#include "common/FrameClock.h"
+
 #include "content/mesh/BinaryMeshLoader.h"
 #include "content/scene/DefinitionCache.h"
 #include "content/scene/SceneFileWriter.h"
@@ -49,6 +51,9 @@ protected:
         for (const std::string& file : m_files)
             std::remove(file.c_str());
         runState().runtimeActive = false;
+        // The objects go while the hooks that tests pointed at their locals still answer.
+        root()->removeAll();
+        sceneServices() = SceneServices();
         test::LevelSceneTest::TearDown();
     }
     // Files the content-path rule accepts live under Content/; they go again after the test.
@@ -252,6 +257,7 @@ TEST_F(SubLevelClassTest, NestedPathsAndOutwardSearchResolveThroughTheRightIdSpa
     SceneObject* viaPath = lamp->findObject(path, SOT_VARIABLE);
     ASSERT_NE(viaPath, nullptr);
     EXPECT_EQ(viaPath, named<ClassObject>("LampNorth")->findChildById(12, 0));
+    sceneServices().getLevelRegistry = nullptr; // the registry goes with this test
 }
 
 struct CountingSystem : ClassSystem
@@ -556,6 +562,56 @@ TEST_F(SubLevelClassTest, HidingASubLevelKeepsItsOutliersInPlayAndTurnsOffTheOth
     subLevel->setAllowOutliers(false);
     subLevel->setVisible(false);
     EXPECT_TRUE(subLevel->getOutliers().empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SubLevelClassTest, HoldingAnObjectOfAnotherInstanceLinksBothWaysAndClearingEitherSideClearsTheOther)
+{
+    const std::string holder =
+        writeContentFile("HolderClassTest.irr",
+                         "<?xml version=\"1.0\"?>\n<irr_scene>\n<node type=\"VariableObject\"><attributes>"
+                         "<string name=\"Name\" value=\"HeldObject\" /><int name=\"Id\" value=\"3\" />"
+                         "<enum name=\"VariableType\" value=\"Object ID\" /></attributes></node>\n</irr_scene>\n");
+    getSceneLoader();
+    runState().runtimeActive = true;
+    test::FrameClock clock;
+    auto* h = new ClassObject(root(), smgr(), 90);
+    h->drop();
+    h->setFileName(holder.c_str());
+    h->loadClass();
+    auto* t = new ClassObject(root(), smgr(), 91);
+    t->drop();
+    t->setFileName("Content/Classes/DemoLamp.irr");
+    t->loadClass();
+    ObjectRegistry level;
+    level.rebuildIds(nullptr, root());
+    sceneServices().getLevelRegistry = [&level] { return &level; };
+    auto frame = [&] {
+        clock.setFrameDelta(0.02f);
+        root()->OnAnimate(0);
+    };
+    frame();
+    ASSERT_TRUE(h->areSystemsStarted());
+    ASSERT_NE(h->getHeldObjectVariable(), nullptr);
+    ASSERT_NE(t->getHeldByClassVariable(), nullptr) << "made for the outermost instance";
+    EXPECT_TRUE(t->getHeldByClassVariable()->isDebugObject());
+
+    h->getHeldObjectVariable()->setObjectValue(t->findChildById(12, 0));
+    frame();
+    EXPECT_EQ(h->getHeldObjectClass(), t);
+    frame();
+    EXPECT_EQ(t->getHoldingClass(), h);
+
+    t->getHeldByClassVariable()->setValueText("0");
+    frame();
+    frame();
+    EXPECT_EQ(t->getHoldingClass(), nullptr);
+    EXPECT_FALSE(h->getHeldObjectVariable()->isTrue()) << "clearing the held side clears the holder";
+    runState().runtimeActive = false;
+    sceneServices().getLevelRegistry = nullptr; // the registry goes with this test
 }
 
 } // namespace
