@@ -19,6 +19,7 @@
 #include "levels/LoadingScreen.h"
 #include "levels/PlayerStatus.h"
 #include "levels/SaveManager.h"
+#include "scene/ObjectRegistry.h"
 #include "scene/SceneLog.h"
 #include "scene/SceneObject.h"
 #include "scene/SceneObjectTypes.h"
@@ -121,6 +122,9 @@ LevelManager::~LevelManager()
         s.getLevelFileName = nullptr;
         s.isLevelLoading = nullptr;
         s.isUserLevel = nullptr;
+        s.getDefinitionAttributes = nullptr;
+        s.isSavingCheckpoint = nullptr;
+        s.markSensed = nullptr;
     }
     deleteLevelEvents();
     m_classRegistries.clear();
@@ -223,6 +227,15 @@ void LevelManager::fillSceneServices()
     s.getLevelFileName = [this] { return getLevelFileName(); };
     s.isLevelLoading = [this] { return m_loading; };
     s.isUserLevel = [this] { return m_launchMode == 3; };
+    s.getDefinitionAttributes = [this](const c8* path) -> io::IAttributes* {
+        Definition* definition = m_definitionCache ? m_definitionCache->get(path ? path : "") : nullptr;
+        return definition ? definition->attributes : nullptr;
+    };
+    s.isSavingCheckpoint = [this] { return isSavingCheckpoint(); };
+    s.markSensed = [this](const c8* path) {
+        if (m_saveManager && path)
+            m_saveManager->setSensed(path);
+    };
 }
 
 void LevelManager::update()
@@ -950,6 +963,8 @@ ObjectRegistry* LevelManager::getClassRegistry(SceneObject* classObject)
 {
     if (!classObject || !isClass(classObject))
         return nullptr;
+    if (ObjectRegistry* own = getOwnClassRegistry(classObject))
+        return own;
     std::unique_ptr<ObjectRegistry>& slot = m_classRegistries[classObject];
     if (!slot) {
         slot = std::make_unique<ObjectRegistry>();
@@ -1026,6 +1041,10 @@ void LevelManager::onLevelDeserialized()
     collectClasses(root, classes);
     std::map<SceneObject*, std::unique_ptr<ObjectRegistry>> kept;
     for (SceneObject* cls : classes) {
+        if (ObjectRegistry* own = getOwnClassRegistry(cls)) {
+            own->rebuildIds(cls);
+            continue;
+        }
         auto it = m_classRegistries.find(cls);
         std::unique_ptr<ObjectRegistry> registry =
             it != m_classRegistries.end() ? std::move(it->second) : std::make_unique<ObjectRegistry>();

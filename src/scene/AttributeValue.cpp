@@ -6,7 +6,10 @@
 #include <IAttributes.h>
 #include <quaternion.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 using namespace irr;
@@ -276,4 +279,20 @@ AttributeValue& AttributeValue::slerpRotation(const AttributeValue& from, const 
     blended.toEuler(euler);
     vector3 = euler * core::RADTODEG;
     return *this;
+}
+
+void AttributeValue::setFromText(const wchar_t* wide)
+{
+    wideText = wide ? wide : L"";
+    text = text::toStringC(wideText.c_str());
+    const c8* begin = text.c_str();
+    c8* end = nullptr;
+    const long parsed = std::strtol(begin, &end, 10);
+    const bool hasNumber = end != begin;
+    integer = hasNumber ? static_cast<s32>(std::clamp<long>(parsed, INT32_MIN, INT32_MAX)) : 0;
+    number = std::strtof(begin, nullptr);
+    if (!(number == number))
+        number = 0.f;
+    flag = integer > 0 || text.equals_ignore_case("true");
+    reference.parse(begin);
 }

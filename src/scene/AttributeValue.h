@@ -32,6 +32,10 @@ public:
                        const irr::c8* const* literals);
     void writeAttribute(irr::io::IAttributes* out, const irr::c8* name, PropertyValueKind kind,
                         const irr::c8* const* literals) const;
+    // Every member that an override text can fill: both texts, the leading decimal and
+    // floating-point numbers (0 when none), the flag (number above 0 or "true" in any case)
+    // and the reference.
+    void setFromText(const wchar_t* text);
     // Blends from into to at t (0..1; vectors extrapolate beyond it); kinds that cannot blend
     // leave this value unchanged.
     AttributeValue& lerp(PropertyValueKind kind, const AttributeValue& from, const AttributeValue& to, irr::f32 t);

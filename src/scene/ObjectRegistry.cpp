@@ -1,5 +1,7 @@
 #include "scene/ObjectRegistry.h"
 
+#include "scene/ClassObject.h"
+
 #include "core/RunState.h"
 
 #include "core/log/Log.h"
@@ -38,8 +40,17 @@ bool runtimeActive() { return runState().runtimeActive; }
 
 } // namespace
 
+ObjectRegistry* getOwnClassRegistry(SceneObject* classObject)
+{
+    auto* cls = dynamic_cast<ClassObject*>(classObject);
+    return cls ? &cls->getRegistry() : nullptr;
+}
+
 ObjectRegistry* getClassRegistry(SceneObject* classObject)
 {
+    // A class instance owns its id space; the hook answers for stand-ins that do not.
+    if (ObjectRegistry* own = getOwnClassRegistry(classObject))
+        return own;
     return classObject && sceneServices().getClassRegistry ? sceneServices().getClassRegistry(classObject) : nullptr;
 }
 

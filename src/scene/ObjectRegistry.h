@@ -78,6 +78,8 @@ struct QuietLookup
     QuietLookup& operator=(const QuietLookup&) = delete;
 };
 
+// The id space a ClassObject owns, or null for anything else.
+ObjectRegistry* getOwnClassRegistry(SceneObject* classObject);
 // The registry of a class instance, or null when the class has none (no class system yet).
 ObjectRegistry* getClassRegistry(SceneObject* classObject);
 // The level-wide registry, or null while no level manager exists.

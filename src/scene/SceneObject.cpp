@@ -1,5 +1,9 @@
 #include "scene/SceneObject.h"
 
+#include "core/attributes/AttributeSet.h"
+#include "scene/ClassObject.h"
+#include "scene/DataObject.h"
+
 #include "core/RunState.h"
 
 #include "scene/AttributeFilter.h"
@@ -357,6 +361,43 @@ core::stringc SceneObject::getDefinitionPath()
         return "";
     const PropertyRef path = data->getAttribute("DefinitionPath");
     return path ? path.getString() : core::stringc();
+}
+
+io::IAttributes* SceneObject::getDefinition()
+{
+    const SceneServices& services = sceneServices();
+    const core::stringc path = getDefinitionPath();
+    return !path.empty() && services.getDefinitionAttributes ? services.getDefinitionAttributes(path.c_str()) : nullptr;
+}
+
+io::IAttributes* SceneObject::getDefinitionAttributes()
+{
+    auto* data = dynamic_cast<DataObject*>(getDataObject());
+    return data ? data->getDefinitionCopy() : nullptr;
+}
+
+void SceneObject::markDefinitionSensed()
+{
+    const SceneServices& services = sceneServices();
+    if (getDefinition() && services.markSensed)
+        services.markSensed(getDefinitionPath().c_str());
+}
+
+void copyAttributesThroughSet(const SceneObject& source, SceneObject& target)
+{
+    AttributeSet* set = createAttributeSet();
+    io::SAttributeReadWriteOptions options;
+    options.Flags = io::EARWF_FOR_FILE;
+    source.serializeAttributes(set, &options);
+    target.deserializeAttributes(set, &options);
+    set->drop();
+}
+
+ClassObject* SceneObject::getEnclosingClassObject() const { return dynamic_cast<ClassObject*>(m_enclosingClass); }
+
+SubLevelObject* SceneObject::getEnclosingSubLevelObject() const
+{
+    return dynamic_cast<SubLevelObject*>(m_enclosingSubLevel);
 }
 
 s32 SceneObject::getEditorState() const { return (getType() == scene::ESNT_EMPTY && !IsVisible) ? 1 : 0; }

@@ -24,6 +24,8 @@ class AttributeFilter;
 // transform updates off, cloning, a reset to the state it was loaded with, and the hooks
 // derived classes fill in. A plain SceneObject is an invisible group node.
 class ObjectReference;
+class ClassObject;
+class SubLevelObject;
 
 class SceneObject : public SceneNodeBase
 {
@@ -80,6 +82,12 @@ public:
     virtual SceneObject* getDataObject();
     // The text of the data object's "DefinitionPath", or "".
     virtual irr::core::stringc getDefinitionPath();
+    // The definition named by getDefinitionPath from the level's definition cache, or null.
+    irr::io::IAttributes* getDefinition();
+    // The copy of the definition that the data object holds, or null.
+    virtual irr::io::IAttributes* getDefinitionAttributes();
+    // Records in the save that the player has come across this definition.
+    void markDefinitionSensed();
     // For the editor: 1 for a hidden plain object, else 0 (derived classes 0 to 5).
     virtual irr::s32 getEditorState() const;
     virtual void onSettingChanged(const irr::c8* /*key*/, const irr::c8* /*value*/) {}
@@ -125,6 +133,9 @@ public:
     void setLoadIndex(irr::s32 index) { m_loadIndex = index; }
     SceneObject* getEnclosingClass() const { return m_enclosingClass; }
     SceneObject* getEnclosingSubLevel() const { return m_enclosingSubLevel; }
+    // The same as their own types (null when there is none).
+    ClassObject* getEnclosingClassObject() const;
+    SubLevelObject* getEnclosingSubLevelObject() const;
     // The object of an id seen from here: the enclosing class instances outward, then the
     // level (typeFilter 0 = any type).
     SceneObject* findObjectById(irr::s32 id, irr::s32 typeFilter);
@@ -174,6 +185,9 @@ protected:
 // The nearest ancestor (not the node itself; the scene root ends the search) that is a scene
 // object of the type or derived from it.
 SceneObject* findSceneObjectAncestor(irr::scene::ISceneNode* node, irr::s32 type);
+
+// Copies an object's attributes as a file keeps them (write, then read), as clones do.
+void copyAttributesThroughSet(const SceneObject& source, SceneObject& target);
 
 // An attribute named by an attribute reference (its name and category): only scene-object
 // attributes (category 0) of scene objects are found.

@@ -1,6 +1,9 @@
 #include "scene/SceneObjectTypes.h"
 
+#include "scene/ClassObject.h"
+#include "scene/DataObject.h"
 #include "scene/SceneObject.h"
+#include "scene/SubLevelObject.h"
 #include "scene/VariableObject.h"
 
 #include <ISceneNode.h>
@@ -18,7 +21,7 @@ SceneObjectTypeInfo typeTable[kCreatableSceneObjectTypeCount] = {
     {SOT_SCENE_OBJECT, "SceneObject", &createSceneObject},
     {SOT_SKYBOX, "SkyboxObject", nullptr},
     {SOT_LIGHT, "light", nullptr},
-    {SOT_SUB_LEVEL, "SubLevelObject", nullptr},
+    {SOT_SUB_LEVEL, "SubLevelObject", &createSubLevelObject},
     {SOT_INSTANCED, "InstancedObject", nullptr},
     {SOT_JOINT, "JointObject", nullptr},
     {SOT_MARKER, "MarkerObject", nullptr},
@@ -51,8 +54,8 @@ SceneObjectTypeInfo typeTable[kCreatableSceneObjectTypeCount] = {
     {SOT_TEXT, "TextObject", nullptr},
     {SOT_VOLUME_LIGHT, "VolumeLightObject", nullptr},
     {SOT_NODE_PICK, "NodePickObject", nullptr},
-    {SOT_CLASS, "ClassObject", nullptr},
-    {SOT_DATA, "DataObject", nullptr},
+    {SOT_CLASS, "ClassObject", &createClassObject},
+    {SOT_DATA, "DataObject", &createDataObject},
     {SOT_GRASS, "GrassObject", nullptr},
 };
 

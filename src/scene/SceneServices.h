@@ -1,5 +1,6 @@
 #pragma once
 
+#include <aabbox3d.h>
 #include <irrString.h>
 #include <irrTypes.h>
 
@@ -17,6 +18,7 @@ class ISceneNodeAnimator;
 } // namespace irr
 class SceneObject;
 class ObjectRegistry;
+class ClassSystem;
 
 // What scene objects need from the libraries above them: the level manager and its registries,
 // the save manager, the trigger conditions and the content loader. Each of those fills in its hooks when it starts and
@@ -83,6 +85,43 @@ struct SceneServices
 
     // Class instances: whether an instance is shown.
     std::function<bool(SceneObject* classObject)> isClassShown;
+
+    // Content loader: reads a level, sub-level or class file into the scene below root.
+    std::function<bool(const irr::c8* path, irr::scene::ISceneNode* root)> loadSceneFile;
+    // Level manager: the attributes of a definition file from its cache (null when missing),
+    // and whether a checkpoint is being written.
+    std::function<irr::io::IAttributes*(const irr::c8* path)> getDefinitionAttributes;
+    std::function<bool()> isSavingCheckpoint;
+    // Save manager (through the level manager): the player has come across the definition.
+    std::function<void(const irr::c8* definitionPath)> markSensed;
+    // Physics, for hidden sub-levels and class collision: whether a physics object of a
+    // sub-level stays in play while the sub-level is hidden (its world box given), its contact
+    // flag, and its collision (collidable, or its own stored setting again when reapply).
+    std::function<bool(SceneObject* physicsObject, const irr::core::aabbox3df& subLevelBox)> isSubLevelOutlier;
+    std::function<void(SceneObject* physicsObject, bool contacts)> setPhysicsContacts;
+    std::function<void(SceneObject* physicsObject, bool collidable, bool reapply)> setPhysicsCollision;
+    // Temporary joints of a class instance's physics objects: releases those whose joined
+    // object the expression matches (all of them for null); appends the joined objects' tags.
+    std::function<void(SceneObject* classObject, const irr::c8* expression)> releaseTempJoints;
+    std::function<void(SceneObject* classObject, irr::core::stringc& tags)> getTempJointTags;
+    // Characters: a class instance's behaviour override (texts may be empty).
+    std::function<void(SceneObject* character, const irr::c8* defaultBehavior, const irr::c8* behavior)>
+        applyBehaviorOverride;
+    // Characters and navigation, for computed variables: whether a character can reach a
+    // target (radius below 0: unlimited), and the length of the walk between two points on a
+    // navigation mesh (null: the character's own), negative when there is no path.
+    std::function<bool(SceneObject* character, SceneObject* target, irr::f32 radius, bool useBoundingRadius)>
+        isTargetReachable;
+    std::function<irr::f32(SceneObject* navMesh, SceneObject* character, const irr::core::vector3df& from,
+                           const irr::core::vector3df& to)>
+        navigationPathLength;
+    // Trigger tag expressions: whether the object's tags match the text.
+    std::function<bool(const irr::c8* text, SceneObject* object)> matchesTagExpression;
+    // Sounds: stops what the object plays, as a hidden class instance does.
+    std::function<void(SceneObject* object)> stopObjectSounds;
+    // Gameplay: the system a class instance owns for its kind ("Tool", "Lure", "TimeManager",
+    // "FlavorAndElementsSystem", "Player"), or null. placeable is the definition's "Placeable".
+    std::function<ClassSystem*(const irr::c8* kind, SceneObject* classObject, bool placeable)> createClassSystem;
 };
 
 SceneServices& sceneServices();

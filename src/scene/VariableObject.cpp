@@ -809,6 +809,8 @@ void VariableObject::OnAnimate(u32)
     }
     m_changedLastUpdate = m_changed;
     m_changed = false;
+    if (runMode())
+        updateComputedValue();
 }
 
 // ---- attributes ------------------------------------------------------------------------------------
@@ -958,6 +960,7 @@ void VariableObject::deserializeAttributes(io::IAttributes* in, io::SAttributeRe
     }
 
     chooseValueForm();
+    readComputedSettings(in);
     m_changed = !(sceneServices().isLevelLoading && sceneServices().isLevelLoading());
     m_changedLastUpdate = false;
 }
@@ -1048,6 +1051,7 @@ void VariableObject::serializeAttributes(io::IAttributes* out, io::SAttributeRea
     if ((m_variableType == VT_FLOAT || m_variableType == VT_INTEGER) && kind != VOT_INVENTORY
         && kind != VOT_CLOSEST_OBJECT)
         out->addVector2d("VariableRange", core::vector2df(m_rangeMin, m_rangeMax));
+    writeComputedSettings(out);
 }
 
 void VariableObject::writeSpecialAttribute(const c8* name, io::IAttributes* out,
@@ -1112,12 +1116,7 @@ scene::ISceneNode* VariableObject::clone(scene::ISceneNode* newParent, scene::IS
     s32 uniqueId = 0;
     if (!runMode() && sceneServices().registerObjectId)
         uniqueId = sceneServices().registerObjectId(copy, -1);
-    AttributeSet* set = createAttributeSet();
-    io::SAttributeReadWriteOptions options;
-    options.Flags = io::EARWF_FOR_FILE;
-    serializeAttributes(set, &options);
-    copy->deserializeAttributes(set, &options);
-    set->drop();
+    copyAttributesThroughSet(*this, *copy);
     if (uniqueId != 0)
         copy->setID(uniqueId);
     if (parent)

@@ -6,6 +6,7 @@
 
 #include <irrString.h>
 
+#include <utility>
 #include <vector>
 
 namespace irr::io {
@@ -74,6 +75,26 @@ using ObjectHandleList = std::vector<SceneObjectHandle>;
 // The objects an expression text matches, seen from the variable. Trigger expressions
 // evaluate it when they are present; otherwise the text is read as a comma-separated list
 // of object references.
+// The settings and working state of the computed kinds (ClosestObject, RandomObjectID,
+// RemoveOverTime, NavDistance, Object Attribute, Class Definition).
+struct ComputedVariableState
+{
+    irr::f32 maxCompareDistance = -1.f; // below 0: unlimited
+    bool useBoundingRadius = false;
+    bool allowZeroValue = true;
+    bool useObjectIdCollisions = false;
+    irr::f32 timeRequired = 5.f;
+    irr::f32 distanceAdjustment = 0.f;
+    ObjectReference excludedVariable;
+    irr::core::stringc navMeshExpression;
+    irr::core::stringc attributeName;
+    irr::s32 attributeType = 1; // float
+    bool classDefinitionRead = false;
+    irr::f32 recheckCountdown = 0.f;
+    std::vector<std::pair<SceneObjectHandle, bool>> reachable;
+    std::vector<std::pair<SceneObjectHandle, irr::f32>> expiryTimes;
+};
+
 struct VariableExpression
 {
     irr::core::stringc text;
@@ -163,7 +184,12 @@ public:
     bool getAllowMultiple() const { return m_allowMultiple; }
     void setAllowMultiple(bool allow) { m_allowMultiple = allow; }
     bool getRandomizeValue() const { return m_randomizeValue; }
-    void setRandomizeValue(bool randomize) { m_randomizeValue = randomize; }
+    // Setting it while running picks at once.
+    void setRandomizeValue(bool randomize);
+    // Runs the kind's computation once (run mode); Default, Inventory and Save Attribute
+    // take their values elsewhere and do nothing here.
+    void updateComputedValue();
+    ComputedVariableState& computedState() { return m_computed; }
     const irr::c8* getCompareExpression() const { return m_compareObjectIds.c_str(); }
     void setCompareExpression(const irr::c8* text) { m_compareObjectIds = text ? text : ""; }
     const irr::c8* getSecondaryCompareExpression() const { return m_secondaryCompareObjectIds.c_str(); }
@@ -203,6 +229,19 @@ private:
     static const PropertyTable& valueForms();
     static const PropertyDescriptor& valueFormOf(const PropertyDescriptor& declared, const void* owner);
     void readDefaultValue(irr::io::IAttributes* in);
+    void readComputedSettings(irr::io::IAttributes* in);
+    void writeComputedSettings(irr::io::IAttributes* out) const;
+    void updateTimer();
+    void updateClosestObject();
+    void updateVisibleObjectCount();
+    void updateRandomObject();
+    void updateRelativeHeight();
+    void updateExpression();
+    void updateRemoveOverTime();
+    void updateNavDistance();
+    void updateObjectAttribute();
+    void updateClassDefinition();
+    bool passesCandidateFilters(SceneObject* candidate);
     void joinRegistry();
     void leaveRegistry();
     void queueSave();
@@ -247,6 +286,7 @@ private:
     // Where the variable entered a variable list: a class instance (by handle) or the level.
     SceneObjectHandle m_registeredClass;
     bool m_registeredInLevel = false;
+    ComputedVariableState m_computed;
 };
 
 irr::scene::ISceneNode* createVariableObject(irr::scene::ISceneNode* parent, irr::scene::ISceneManager* manager);

@@ -166,7 +166,7 @@ TEST_F(BinarySceneLoaderTest, TruncatedLevelsAreRefusedWithNothingCreated)
     }
     EXPECT_FALSE(readBytes(bytes + "x")) << "bytes after the root record";
     EXPECT_TRUE(readBytes(bytes));
-    EXPECT_EQ(test::countDescendants(root()), 8);
+    EXPECT_EQ(test::countDescendants(root()), 13); // the sub-level and the lamps stay empty
 }
 
 TEST_F(BinarySceneLoaderTest, FlippedBitsNeverCrashAndNeverLoadHalfATree)

@@ -59,7 +59,8 @@ TEST_F(SceneFileLoaderTest, TheDemoLevelLoadsThroughTheGameEntryWithEveryNodeInd
     EXPECT_TRUE(smgr()->getParameters()->getAttributeAsBool(scene::COLLADA_CREATE_SCENE_INSTANCES));
 
     EXPECT_STREQ(root()->getName(), "root") << "the scene's own attributes go to the root";
-    EXPECT_EQ(test::countDescendants(root()), 8);
+    // 13 nodes of its own, 5 from the garden sub-level (with its lamp) and 3 in each lamp.
+    EXPECT_EQ(test::countDescendants(root()), 24);
 
     // Load indexes count the created nodes in document order.
     const char* order[] = {"Courtyard",   "Plinth", "Lantern",  "Signpost",
@@ -208,7 +209,7 @@ TEST_F(SceneFileLoaderTest, ParseOnlyCollectsEveryNodeWithoutCreatingAny)
     // A baked path is parsed from its XML form.
     ASSERT_TRUE(parser.loadScene("Content/Levels/Demo.irrblvl", nullptr, nullptr));
     EXPECT_EQ(test::countDescendants(root()), 0);
-    ASSERT_EQ(records.size(), 9u); // the last is the trigger LanternsCounted
+    ASSERT_EQ(records.size(), 14u); // then the garden, two lamps and two meshes
     EXPECT_STREQ(records[0].attributes->getAttributeAsString("Name").c_str(), "Courtyard");
     EXPECT_STREQ(records[1].attributes->getAttributeAsString("Name").c_str(), "Plinth");
     EXPECT_EQ(records[1].materials.size(), 1u);
@@ -326,7 +327,8 @@ TEST_F(SceneFileLoaderTest, TruncatedXmlLevelsLoadTheirCompletePart)
         root()->removeAll();
     }
     EXPECT_TRUE(loadXmlText(text));
-    EXPECT_EQ(test::countDescendants(root()), 8);
+    // Without the game's loader the sub-level and the lamps stay empty.
+    EXPECT_EQ(test::countDescendants(root()), 13);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "content/scene/SceneFileWriter.h"
 
+#include "scene/SubLevelObject.h"
+
 #include "core/attributes/AttributeSet.h"
 #include "core/attributes/AttributeXml.h"
 #include "core/attributes/TextCodec.h"
@@ -85,9 +87,12 @@ void writeNode(XmlWriter& writer, scene::ISceneManager* smgr, scene::ISceneNode*
         }
     }
 
-    for (scene::ISceneNode* child : node->getChildren())
-        if (!child->isDebugObject())
-            writeNode(writer, smgr, child, serializer, false);
+    // An enabled sub-level or class instance takes its contents from its own file.
+    auto* subLevel = top ? nullptr : dynamic_cast<SubLevelObject*>(node);
+    if (!subLevel || !subLevel->isEnabled())
+        for (scene::ISceneNode* child : node->getChildren())
+            if (!child->isDebugObject())
+                writeNode(writer, smgr, child, serializer, false);
 
     if (!top) {
         writer.writeClosingTag("node");
