@@ -25,6 +25,7 @@ class ITexture;
 }
 } // namespace irr
 class InputManager;
+class TextureRegistry;
 class GUIImage;
 class GUIScreen;
 
@@ -47,6 +48,8 @@ struct ScreenServices
     std::function<bool()> isLoadingFadeComplete;
     // Pumps the device's window events and steps the game timer (inside a blocking load).
     std::function<void()> pumpDevice;
+    // The content pipeline's textures that load on job threads; null: every load is at once.
+    TextureRegistry* textureRegistry = nullptr;
 };
 
 class ScreenManager

@@ -1,6 +1,10 @@
 #include "common/TempDir.h"
+#include "content/texture/DdsDecoder.h"
+#include "content/texture/DdsImageLoader.h"
+#include "content/texture/TextureRegistry.h"
 #include "core/RunState.h"
 #include "core/SettingsFolder.h"
+#include "core/util/FileUtils.h"
 #include "gui/GUIElementFactory.h"
 #include "gui/GUIImage.h"
 #include "gui/GUIScreen.h"
@@ -15,6 +19,7 @@
 #include <irrlicht.h>
 
 #include <memory>
+#include <string>
 
 #include <X11/Xlib.h>
 
@@ -191,6 +196,35 @@ TEST_F(ScreenDrawingGlTest, RotatedAndTiledPicturesGoThroughTheQuad)
     turned->setCropToElement(false);
     EXPECT_TRUE(near(frameAt(100 + 8 + 2, 60), SColor(255, 0, 0, 0)));
     EXPECT_TRUE(near(frameAt(102, 52), SColor(255, 255, 0, 0)));
+}
+
+TEST_F(ScreenDrawingGlTest, AThreadedPictureShowsNothingUntilItsPixelsArrive)
+{
+    const char* name = "Content/Textures/Demo/Stone.dds";
+    registerDdsImageLoader(driver());
+    TextureRegistry registry(driver(), m_device->getFileSystem());
+    m_screens->getServices().textureRegistry = &registry;
+    auto* screen = new GUIScreen(env(), env()->getRootGUIElement(), nullptr, -1, recti(0, 0, 1, 1));
+    screen->drop();
+    auto* image = new GUIImage(env(), screen, -1, recti(0, 0, 64, 64));
+    image->drop();
+    image->setTexturePathThreaded(name);
+    ASSERT_NE(image->getPendingPlaceholder(), nullptr);
+    m_screens->pushScreen(screen, nullptr);
+    // The texture already holds the registry's magenta stand-in; the element shows its own
+    // transparent placeholder instead.
+    EXPECT_TRUE(near(frameAt(1, 1), SColor(255, 0, 0, 0)));
+
+    std::string bytes;
+    ASSERT_TRUE(readWholeFile(name, bytes, 1 << 20));
+    DecodedImage decoded;
+    ASSERT_TRUE(decodeDds(bytes.data(), bytes.size(), name, decoded));
+    ASSERT_EQ(decoded.format, irr::video::ECF_R8G8B8);
+    const SColor first(255, decoded.pixels[0], decoded.pixels[1], decoded.pixels[2]);
+    ASSERT_FALSE(near(first, SColor(255, 0, 0, 0)));
+    registry.finish(image->getImage(), decoded);
+    EXPECT_TRUE(near(frameAt(0, 0), first));
+    m_screens->getServices().textureRegistry = nullptr;
 }
 
 TEST_F(ScreenDrawingGlTest, AnOffscreenLayerIsDrawnIntoItsTargetOnly)
