@@ -384,6 +384,11 @@ void GUIImage::setTexturePath(const std::string& path)
     irr::video::ITexture* texture = nullptr;
     if (!path.empty() && Environment && Environment->getVideoDriver())
         texture = Environment->getVideoDriver()->getTexture(path.c_str());
+    takeLoadedTexture(path, texture);
+}
+
+void GUIImage::takeLoadedTexture(const std::string& path, irr::video::ITexture* texture)
+{
     if (!path.empty() && !texture)
         logFormat("Warning: GUI image \"%s\": texture \"%s\" could not be loaded.", getName(), path.c_str());
     setImage(texture);
@@ -394,22 +399,19 @@ void GUIImage::setTexturePath(const std::string& path)
         m_texturePath.clear();
 }
 
-void GUIImage::setTexturePathThreaded(const std::string& path)
+TextureRegistry* GUIImage::textureRegistry()
 {
     ScreenManager* manager = ScreenManager::getInstance();
-    TextureRegistry* registry = manager ? manager->getServices().textureRegistry : nullptr;
-    if (!registry) {
+    return manager ? manager->getServices().textureRegistry : nullptr;
+}
+
+void GUIImage::setTexturePathThreaded(const std::string& path)
+{
+    TextureRegistry* registry = textureRegistry();
+    if (!registry)
         setTexturePath(path);
-    } else if (path != m_texturePath) {
-        irr::video::ITexture* texture = path.empty() ? nullptr : registry->request(path);
-        if (!path.empty() && !texture)
-            logFormat("Warning: GUI image \"%s\": texture \"%s\" could not be loaded.", getName(), path.c_str());
-        setImage(texture);
-        if (texture)
-            m_texturePath = path;
-        else
-            m_texturePath.clear();
-    }
+    else if (path != m_texturePath)
+        takeLoadedTexture(path, path.empty() ? nullptr : registry->request(path));
     if (m_texture && !m_placeholder && isTexturePending(m_texture) && Environment && Environment->getVideoDriver()) {
         m_placeholder = Environment->getVideoDriver()->getTexture(kThreadedPlaceholder);
         if (m_placeholder)
@@ -419,8 +421,7 @@ void GUIImage::setTexturePathThreaded(const std::string& path)
 
 bool GUIImage::isTexturePending(irr::video::ITexture* texture)
 {
-    ScreenManager* manager = ScreenManager::getInstance();
-    TextureRegistry* registry = manager ? manager->getServices().textureRegistry : nullptr;
+    TextureRegistry* registry = textureRegistry();
     return texture && registry && !registry->isReady(texture);
 }
 

@@ -21,6 +21,7 @@
 #include <vector>
 
 class GUIElementAnimator;
+class TextureRegistry;
 namespace irr::video {
 class IVideoDriver;
 }
@@ -203,6 +204,10 @@ public:
 protected:
     TextureAnimation& ensureTextureAnimation();
     void dropPlaceholder();
+    // Shows a freshly looked-up texture (null: the look-up failed, which is logged).
+    void takeLoadedTexture(const std::string& path, irr::video::ITexture* texture);
+    // The ScreenManager's registry of threaded textures; null without one.
+    static TextureRegistry* textureRegistry();
 
     ElementCallback m_clickCallback;
     ElementCallback m_preDrawCallback;
