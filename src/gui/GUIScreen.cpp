@@ -505,6 +505,16 @@ irr::video::ITexture* GUIScreen::loadTexture(const char* path) const
     return Environment->getVideoDriver()->getTexture(path);
 }
 
+void GUIScreen::drawTextureAnimationFrame(const TextureAnimation* animation, const recti& rect) const
+{
+    irr::video::ITexture* texture = animation ? animation->getCurrentTexture() : nullptr;
+    if (!texture || isTexturePending(texture) || !Environment || !Environment->getVideoDriver())
+        return;
+    const irr::video::SColor white(255, 255, 255, 255);
+    const irr::video::SColor colors[4] = {white, white, white, white};
+    Environment->getVideoDriver()->draw2DImage(texture, rect, animation->getCurrentFrameRect(), nullptr, colors, true);
+}
+
 irr::gui::IGUIFont* GUIScreen::getNamedFont(const char* name) const
 {
     LanguageManager* language = LanguageManager::getInstance();

@@ -155,6 +155,9 @@ public:
     // "CharacterLarge"...); null without a LanguageManager or for an unknown key.
     irr::gui::IGUIFont* getNamedFont(const char* name) const;
     void drawTexture(irr::video::ITexture* texture, const irr::core::recti& rect, irr::video::SColor color) const;
+    // The flip-book's current cell stretched into rect (absolute); nothing without a texture or
+    // while it still loads.
+    void drawTextureAnimationFrame(const TextureAnimation* animation, const irr::core::recti& rect) const;
     // Where a background picture of that size goes: the whole reference area covered along
     // its shorter side, keeping the picture's aspect, centred (relative to the screen).
     irr::core::recti backgroundRect(const irr::core::dimension2du& textureSize) const;

@@ -1,7 +1,9 @@
 #include "common/TempDir.h"
 #include "content/texture/DdsDecoder.h"
 #include "content/texture/DdsImageLoader.h"
+#include "content/texture/TextureAnimation.h"
 #include "content/texture/TextureRegistry.h"
+#include "core/DeviceAccess.h"
 #include "core/RunState.h"
 #include "core/SettingsFolder.h"
 #include "core/util/FileUtils.h"
@@ -225,6 +227,46 @@ TEST_F(ScreenDrawingGlTest, AThreadedPictureShowsNothingUntilItsPixelsArrive)
     registry.finish(image->getImage(), decoded);
     EXPECT_TRUE(near(frameAt(0, 0), first));
     m_screens->getServices().textureRegistry = nullptr;
+}
+
+TEST_F(ScreenDrawingGlTest, AFlipBookDrawsItsCurrentCell)
+{
+    // Two 8 x 8 cells side by side: red, then blue.
+    irr::video::IImage* sheet = driver()->createImage(irr::video::ECF_A8R8G8B8, {16, 8});
+    for (irr::u32 y = 0; y < 8; ++y)
+        for (irr::u32 x = 0; x < 16; ++x)
+            sheet->setPixel(x, y, x < 8 ? SColor(255, 255, 0, 0) : SColor(255, 0, 0, 255));
+    driver()->addTexture("flipSheet", sheet);
+    sheet->drop();
+    test::TempDir tmp;
+    const std::string path = tmp.write("Flip.xml", "<SpriteAnimation file=\"flipSheet\">\n<Sprite x=\"0\" y=\"0\" "
+                                                   "width=\"8\" height=\"8\" overallWidth=\"16\" "
+                                                   "overallHeight=\"8\" frameCount=\"2\" fps=\"1\"/>\n"
+                                                   "</SpriteAnimation>\n");
+    setGameDevice(m_device);
+    TextureAnimation animation;
+    animation.load(path);
+    ASSERT_NE(animation.getCurrentTexture(), nullptr);
+
+    auto* screen = new GUIScreen(env(), env()->getRootGUIElement(), nullptr, -1, recti(0, 0, 1, 1));
+    screen->drop();
+    auto* image = new GUIImage(env(), screen, -1, recti(0, 0, 64, 64));
+    image->drop();
+    image->setTextureAnimation(animation);
+    // The screen's own utility draws a second copy of the book beside the element.
+    TextureAnimation* own = image->getTextureAnimation();
+    screen->onPreDrawCallback = [own](GUIScreen* s) { s->drawTextureAnimationFrame(own, recti(100, 0, 132, 32)); };
+    m_screens->pushScreen(screen, nullptr);
+    EXPECT_TRUE(near(frameAt(32, 32), SColor(255, 255, 0, 0)));
+    EXPECT_TRUE(near(frameAt(116, 16), SColor(255, 255, 0, 0)));
+    own->setTime(1.5f);
+    EXPECT_TRUE(near(frameAt(32, 32), SColor(255, 0, 0, 255)));
+    EXPECT_TRUE(near(frameAt(116, 16), SColor(255, 0, 0, 255)));
+    // Unscaled, the cell keeps its 8 pixels.
+    image->setScaleImage(false);
+    EXPECT_TRUE(near(frameAt(4, 4), SColor(255, 0, 0, 255)));
+    EXPECT_TRUE(near(frameAt(32, 32), SColor(255, 0, 0, 0)));
+    setGameDevice(nullptr);
 }
 
 TEST_F(ScreenDrawingGlTest, AnOffscreenLayerIsDrawnIntoItsTargetOnly)
