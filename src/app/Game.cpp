@@ -379,6 +379,7 @@ int Game::init2()
     m_levelManager->init();
     m_contentDecoder = std::make_unique<ContentJobDecoder>(m_device->getSceneManager());
     m_workerPool->setContentDecoder(m_contentDecoder.get());
+    m_screenManager->getServices().textureRegistry = &m_contentDecoder->textures();
     m_workerPool->bakeMeshes = [smgr = m_device->getSceneManager()](bool all) { bakeMeshCaches(smgr, all); };
     m_workerPool->init(m_device, consoleArgument);
 

@@ -1,10 +1,13 @@
 #include "gui/GUIImage.h"
 
+#include "content/texture/TextureRegistry.h"
 #include "core/RunState.h"
 #include "core/log/Log.h"
 #include "core/util/FileUtils.h"
+#include "core/util/TextUtils.h"
 #include "gui/GUIElementAnimator.h"
 #include "gui/GUIElementTypes.h"
+#include "gui/ScreenManager.h"
 
 #include <IAttributes.h>
 #include <IGUIEnvironment.h>
@@ -138,8 +141,11 @@ GUIImage::GUIImage(irr::gui::IGUIEnvironment* environment, irr::gui::IGUIElement
 
 GUIImage::~GUIImage()
 {
+    clearTextureAnimation();
     if (m_texture)
         m_texture->drop();
+    if (m_placeholder)
+        m_placeholder->drop();
     removeAllAnimators();
 }
 
@@ -165,6 +171,16 @@ void GUIImage::OnPostRender(u32 timeMs)
     if (isVisible())
         for (irr::gui::IGUIElement* child : Children)
             child->OnPostRender(timeMs);
+    if (m_textureAnimation && IsVisible) {
+        float dt = runState().getDeltaTime();
+        if (m_clampAnimationStep)
+            dt = std::clamp(dt, 0.0f, 0.0167f);
+        // The animation's handlers may clear it: it is retired, not freed, while it fires.
+        m_animationUpdating = true;
+        m_textureAnimation->update(dt);
+        m_animationUpdating = false;
+        m_retiredAnimation.reset();
+    }
 }
 
 void GUIImage::setVisible(bool visible)
@@ -182,10 +198,18 @@ void GUIImage::draw()
     if (m_preDrawCallback)
         m_preDrawCallback(this);
 
+    // A texture still loading on a job thread shows the placeholder in its place.
+    irr::video::ITexture* picture = m_texture;
+    if (m_placeholder) {
+        if (isTexturePending(m_texture))
+            picture = m_placeholder;
+        else
+            dropPlaceholder();
+    }
     recti source(0, 0, 0, 0);
-    if (m_texture)
-        source = recti(0, 0, static_cast<s32>(m_texture->getOriginalSize().Width),
-                       static_cast<s32>(m_texture->getOriginalSize().Height));
+    if (picture)
+        source = recti(0, 0, static_cast<s32>(picture->getOriginalSize().Width),
+                       static_cast<s32>(picture->getOriginalSize().Height));
     SColor color = m_color;
     SColor shadow = m_shadowColor;
     if (m_stateStyles && m_stateSource) {
@@ -200,7 +224,7 @@ void GUIImage::draw()
         else if (first.hasShadowColor)
             shadow = first.shadowColor;
     }
-    drawImage(m_texture, source, color, shadow);
+    drawImage(picture, source, color, shadow);
 
     if (isVisible())
         for (irr::gui::IGUIElement* child : Children)
@@ -262,12 +286,32 @@ private:
 void GUIImage::drawImage(irr::video::ITexture* texture, const recti& source, SColor color, SColor shadowColor)
 {
     irr::video::IVideoDriver* driver = Environment ? Environment->getVideoDriver() : nullptr;
-    if (!texture || !driver)
+    if (!driver)
         return;
     const SColor drawColor = effectiveColor(color);
     const SColor colors[4] = {drawColor, drawColor, drawColor, drawColor};
     const bool clipless = NoClip || AbsoluteClippingRect.getArea() == 0;
     const recti* clip = clipless ? nullptr : &AbsoluteClippingRect;
+
+    if (m_textureAnimation) {
+        // The flip-book's current cell replaces the element's picture, whatever it is.
+        irr::video::ITexture* frameTexture = m_textureAnimation->getCurrentTexture();
+        if (!frameTexture || isTexturePending(frameTexture))
+            return;
+        const recti frame = m_textureAnimation->getCurrentFrameRect();
+        if (m_scaleImage) {
+            const SmoothScaling smooth(driver);
+            drawTexture(frameTexture, AbsoluteRect, frame, clip, colors, m_useAlphaChannel);
+        } else {
+            const recti dest(AbsoluteRect.UpperLeftCorner,
+                             AbsoluteRect.UpperLeftCorner + irr::core::vector2di(frame.getWidth(), frame.getHeight()));
+            drawTexture(frameTexture, dest, frame, clip, colors, m_useAlphaChannel);
+        }
+        return;
+    }
+    // Not ready: its pixels are still the registry's stand-in, which the caller did not ask for.
+    if (!texture || isTexturePending(texture))
+        return;
     const bool hasShadow = m_shadowOffset.X != 0 || m_shadowOffset.Y != 0;
 
     if (m_nineSliceBorder != 0 || m_nineSliceCorner.X != 0.0f) {
@@ -318,8 +362,10 @@ void GUIImage::drawImage(irr::video::ITexture* texture, const recti& source, SCo
 
 void GUIImage::setImage(irr::video::ITexture* texture)
 {
+    clearTextureAnimation();
     if (texture == m_texture)
         return;
+    dropPlaceholder();
     if (m_texture)
         m_texture->drop();
     m_texture = texture;
@@ -338,6 +384,11 @@ void GUIImage::setTexturePath(const std::string& path)
     irr::video::ITexture* texture = nullptr;
     if (!path.empty() && Environment && Environment->getVideoDriver())
         texture = Environment->getVideoDriver()->getTexture(path.c_str());
+    takeLoadedTexture(path, texture);
+}
+
+void GUIImage::takeLoadedTexture(const std::string& path, irr::video::ITexture* texture)
+{
     if (!path.empty() && !texture)
         logFormat("Warning: GUI image \"%s\": texture \"%s\" could not be loaded.", getName(), path.c_str());
     setImage(texture);
@@ -346,6 +397,103 @@ void GUIImage::setTexturePath(const std::string& path)
         m_texturePath = path;
     else
         m_texturePath.clear();
+}
+
+TextureRegistry* GUIImage::textureRegistry()
+{
+    ScreenManager* manager = ScreenManager::getInstance();
+    return manager ? manager->getServices().textureRegistry : nullptr;
+}
+
+void GUIImage::setTexturePathThreaded(const std::string& path)
+{
+    TextureRegistry* registry = textureRegistry();
+    if (!registry)
+        setTexturePath(path);
+    else if (path != m_texturePath)
+        takeLoadedTexture(path, path.empty() ? nullptr : registry->request(path));
+    if (m_texture && !m_placeholder && isTexturePending(m_texture) && Environment && Environment->getVideoDriver()) {
+        m_placeholder = Environment->getVideoDriver()->getTexture(kThreadedPlaceholder);
+        if (m_placeholder)
+            m_placeholder->grab();
+    }
+}
+
+bool GUIImage::isTexturePending(irr::video::ITexture* texture)
+{
+    TextureRegistry* registry = textureRegistry();
+    return texture && registry && !registry->isReady(texture);
+}
+
+void GUIImage::dropPlaceholder()
+{
+    if (m_placeholder)
+        m_placeholder->drop();
+    m_placeholder = nullptr;
+}
+
+// ---- flip-books ----
+
+TextureAnimation& GUIImage::ensureTextureAnimation()
+{
+    if (!m_textureAnimation) {
+        m_textureAnimation = std::make_unique<TextureAnimation>();
+        m_textureAnimation->endReached.addHandler(Callback<>(this, &GUIImage::onTextureAnimationEvent));
+    }
+    return *m_textureAnimation;
+}
+
+void GUIImage::loadTextureAnimation(const std::string& path)
+{
+    if (m_texture && m_textureAnimation && path.size() == m_textureAnimPath.size()
+        && equalsIgnoringAsciiCase(path.c_str(), m_textureAnimPath.c_str()))
+        return;
+    TextureAnimation& animation = ensureTextureAnimation();
+    if (animation.getPath() != path)
+        animation.loadCached(path);
+    m_textureAnimPath = path;
+}
+
+void GUIImage::setTextureAnimation(const TextureAnimation& animation)
+{
+    TextureAnimation& own = ensureTextureAnimation();
+    own = animation;
+    m_textureAnimPath = own.getPath();
+}
+
+void GUIImage::clearTextureAnimation()
+{
+    if (!m_textureAnimation)
+        return;
+    m_textureAnimation->endReached.clear();
+    if (m_animationUpdating)
+        m_retiredAnimation = std::move(m_textureAnimation);
+    m_textureAnimation.reset();
+    m_textureAnimPath.clear();
+}
+
+void GUIImage::stopTextureAnimation()
+{
+    if (m_textureAnimation)
+        m_textureAnimation->stop();
+}
+
+void GUIImage::setTextureAnimationFrame(s32 frame)
+{
+    if (m_textureAnimation)
+        m_textureAnimation->setFrame(frame);
+}
+
+void GUIImage::setTextureAnimationFrameTime(float seconds)
+{
+    if (m_textureAnimation)
+        m_textureAnimation->setFrameTime(seconds);
+}
+
+void GUIImage::setTextureAnimationLooping(bool looping)
+{
+    if (m_textureAnimation)
+        m_textureAnimation->setLooping(looping);
 }
 
 void GUIImage::setAlpha(u32 a) { m_color.setAlpha(a & 0xFF); }
@@ -422,17 +570,23 @@ void GUIImage::deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttribu
     } else {
         m_texturePath = path;
     }
-    m_textureAnimPath = in->getAttributeAsString("TextureAnimPath").c_str();
+    const std::string animationPath = in->getAttributeAsString("TextureAnimPath").c_str();
     if (in->existsAttribute("UseAlphaChannel"))
         setUseAlphaChannel(in->getAttributeAsBool("UseAlphaChannel"));
     if (in->existsAttribute("Color"))
         setColor(in->getAttributeAsColor("Color"));
     if (in->existsAttribute("ScaleImage"))
         setScaleImage(in->getAttributeAsBool("ScaleImage"));
-    if (m_textureAnimPath.size() >= 2) {
+    if (animationPath.size() < 2) {
+        if (!m_textureAnimation)
+            m_textureAnimPath = animationPath;
+    } else if (isAllowedContentPath(animationPath.c_str(), getName(), "TextureAnimPath")) {
         m_overrideTextureFps = in->getAttributeAsBool("OverrideTextureFPS");
+        loadTextureAnimation(animationPath);
         if (m_overrideTextureFps && in->existsAttribute("TextureFPS"))
             m_textureFps = in->getAttributeAsFloat("TextureFPS");
+        if (m_overrideTextureFps && m_textureFps != 0.0f)
+            setTextureAnimationFrameTime(1.0f / m_textureFps);
     }
     m_fillScreen = in->getAttributeAsBool("FillScreen");
     if (m_fillScreen)

@@ -5,6 +5,7 @@
 // opacity, a drop shadow and per-state colours, a list of named timed animators, and the
 // placement operations the screens lay out their elements with.
 
+#include "content/texture/TextureAnimation.h"
 #include "gui/GUIElementBase.h"
 
 #include <EMaterialTypes.h>
@@ -20,6 +21,7 @@
 #include <vector>
 
 class GUIElementAnimator;
+class TextureRegistry;
 namespace irr::video {
 class IVideoDriver;
 }
@@ -93,6 +95,33 @@ public:
     // fails to load, leaves the element without texture and with an empty path.
     virtual void setTexturePath(const std::string& path);
     virtual const std::string& getTexturePath() const { return m_texturePath; }
+    // As setTexturePath, but a DDS file the driver does not hold yet loads on a job thread
+    // (through the ScreenManager's texture registry; at once without one). Until its pixels
+    // are in, the element shows kThreadedPlaceholder in its place.
+    virtual void setTexturePathThreaded(const std::string& path);
+    static constexpr const char* kThreadedPlaceholder = "Content/Models/Editor/Transparent.dds";
+    // The texture shown meanwhile while the element's own is still loading; null otherwise.
+    irr::video::ITexture* getPendingPlaceholder() const { return m_placeholder; }
+    // Whether the content pipeline still loads the texture (false without a registry).
+    static bool isTexturePending(irr::video::ITexture* texture);
+
+    // ---- flip-books ----
+    // Takes the frames of a sprite animation file (from the shared cache) in place of the
+    // texture; the same path again, whatever its letter case, keeps the running animation.
+    void loadTextureAnimation(const std::string& path);
+    // Copies the animation into the element's own (the element's handler stays).
+    virtual void setTextureAnimation(const TextureAnimation& animation);
+    void clearTextureAnimation();
+    TextureAnimation* getTextureAnimation() const { return m_textureAnimation.get(); }
+    const std::string& getTextureAnimationPath() const { return m_textureAnimPath; }
+    void stopTextureAnimation();
+    void setTextureAnimationFrame(irr::s32 frame);
+    void setTextureAnimationFrameTime(float seconds);
+    void setTextureAnimationLooping(bool looping);
+    // With it, one frame advances the flip-book by at most 1/60 s (and never backwards).
+    void setClampAnimationStep(bool clamp) { m_clampAnimationStep = clamp; }
+    // The flip-book wrapped or reached an end; for derived elements.
+    virtual void onTextureAnimationEvent() {}
     // Replaces the alpha byte of the colour.
     virtual void setAlpha(irr::u32 a);
     virtual void setDrawOnly(bool drawOnly) { m_drawOnly = drawOnly; }
@@ -173,12 +202,22 @@ public:
     void restoreBaseRect();
 
 protected:
+    TextureAnimation& ensureTextureAnimation();
+    void dropPlaceholder();
+    // Shows a freshly looked-up texture (null: the look-up failed, which is logged).
+    void takeLoadedTexture(const std::string& path, irr::video::ITexture* texture);
+    // The ScreenManager's registry of threaded textures; null without one.
+    static TextureRegistry* textureRegistry();
+
     ElementCallback m_clickCallback;
     ElementCallback m_preDrawCallback;
     std::unique_ptr<std::array<GUIStateStyle, 6>> m_stateStyles;
-    GUIImage* m_stateSource = nullptr;            // not owned; set by the screens that build buttons
-    std::vector<GUIElementAnimator*> m_animators; // each grabbed
-    irr::video::ITexture* m_texture = nullptr;    // grabbed
+    std::unique_ptr<TextureAnimation> m_textureAnimation; // its endReached calls onTextureAnimationEvent
+    std::unique_ptr<TextureAnimation> m_retiredAnimation; // cleared while firing; freed after the fire
+    GUIImage* m_stateSource = nullptr;                    // not owned; set by the screens that build buttons
+    std::vector<GUIElementAnimator*> m_animators;         // each grabbed
+    irr::video::ITexture* m_texture = nullptr;            // grabbed
+    irr::video::ITexture* m_placeholder = nullptr;        // grabbed while m_texture loads on a job thread
     std::string m_texturePath;
     std::string m_textureAnimPath;
     irr::video::SColor m_color{255, 255, 255, 255};
@@ -199,6 +238,8 @@ protected:
     bool m_storedVisible = true;
     bool m_fillScreen = false;
     bool m_forceQuad = false;
+    bool m_clampAnimationStep = false;
+    bool m_animationUpdating = false; // inside the flip-book's update, whose handlers may clear it
     irr::video::E_MATERIAL_TYPE m_materialType = irr::video::EMT_ONETEXTURE_BLEND;
 };
 

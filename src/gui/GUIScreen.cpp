@@ -1,6 +1,7 @@
 #include "gui/GUIScreen.h"
 
 #include "core/RunState.h"
+#include "core/language/LanguageManager.h"
 #include "core/util/ScreenUtils.h"
 #include "gui/GUIElementTypes.h"
 #include "gui/ScreenManager.h"
@@ -51,6 +52,18 @@ void FloatTween::advance(float seconds)
 
 // ---- GUIScreen ----
 
+namespace {
+
+std::vector<GUIScreen*>& allScreens()
+{
+    static std::vector<GUIScreen*> screens;
+    return screens;
+}
+
+} // namespace
+
+const std::vector<GUIScreen*>& GUIScreen::getAllScreens() { return allScreens(); }
+
 GUIScreen::GUIScreen(irr::gui::IGUIEnvironment* environment, irr::gui::IGUIElement* parent, GUIScreen* relatedScreen,
                      s32 id, const recti& rectangle)
     : GUIImage(environment, parent, id, rectangle), m_relatedScreen(relatedScreen)
@@ -68,6 +81,9 @@ GUIScreen::GUIScreen(irr::gui::IGUIEnvironment* environment, irr::gui::IGUIEleme
     setRelativePosition(recti(0, 0, w, h));
     updateAbsolutePosition();
 
+    allScreens().push_back(this);
+    if (LanguageManager* language = LanguageManager::getInstance())
+        language->languageReloaded.addHandler(Callback<>(this, &GUIScreen::onLanguageReloaded), m_handlerLinks.get());
     if (InputManager* input = InputManager::getInstance())
         input->deviceChanged.addHandler(Callback<>(this, &GUIScreen::onInputDeviceChanged), m_handlerLinks.get());
     runState().tick.addHandler(Callback<>(this, &GUIScreen::onTick), m_handlerLinks.get());
@@ -88,8 +104,10 @@ void GUIScreen::detach()
     if (m_detached)
         return;
     m_detached = true;
-    // Every handler the constructor added goes, on whichever InputManager it was added to.
+    // Every handler the constructor added goes, on whichever manager it was added to.
     m_handlerLinks.reset();
+    std::vector<GUIScreen*>& screens = allScreens();
+    screens.erase(std::remove(screens.begin(), screens.end(), this), screens.end());
 }
 
 s32 GUIScreen::getReferenceWidth() const { return m_uiLayer != 0 ? kOffscreenWidth : runState().screenWidth; }
@@ -405,19 +423,45 @@ void GUIScreen::addChildAtBack(irr::gui::IGUIElement* element)
 namespace {
 
 irr::gui::IGUIButton* makePrompt(GUIScreen* screen, irr::gui::IGUIEnvironment* env, const recti& rect,
-                                 const wchar_t* text)
+                                 const wchar_t* text, irr::gui::IGUIFont* font)
 {
     irr::gui::IGUIButton* button = env->addButton(rect, screen, -1, text);
     button->setDrawBorder(false);
     button->setTabStop(false);
+    if (font)
+        button->setOverrideFont(font);
     return button;
+}
+
+// The word of the back prompt in the current language.
+irr::core::stringw backWord()
+{
+    if (LanguageManager* language = LanguageManager::getInstance())
+        if (const irr::core::stringw& word = language->getStringLiteral(105); !word.empty())
+            return word;
+    return L"Back";
 }
 
 } // namespace
 
-irr::core::position2di GUIScreen::promptAnchor(s32 offsetX, s32& fontHeight) const
+void GUIScreen::onLanguageReloaded()
 {
-    irr::gui::IGUIFont* font = Environment->getSkin() ? Environment->getSkin()->getFont() : nullptr;
+    if (m_backButton || m_actionButton) {
+        irr::gui::IGUIFont* font = getNamedFont("MenuMedium");
+        for (irr::gui::IGUIButton* prompt : {m_backButton, m_actionButton})
+            if (prompt)
+                prompt->setOverrideFont(font);
+        if (m_backButton)
+            m_backButton->setText(backWord().c_str());
+    }
+    onLanguageChanged();
+}
+
+irr::core::position2di GUIScreen::promptAnchor(s32 offsetX, irr::gui::IGUIFont*& font, s32& fontHeight) const
+{
+    font = getNamedFont("MenuMedium");
+    if (!font && Environment->getSkin())
+        font = Environment->getSkin()->getFont();
     fontHeight = font ? static_cast<s32>(font->getDimension(L"A").Height) : scaled(30);
     return {getReferenceWidth() + scaled(offsetX), getReferenceHeight() + scaled(-125)};
 }
@@ -426,20 +470,23 @@ void GUIScreen::createBackButton()
 {
     if (m_backButton || !Environment)
         return;
+    irr::gui::IGUIFont* font = nullptr;
     s32 fontHeight = 0;
-    const irr::core::position2di at = promptAnchor(-320, fontHeight);
-    m_backButton = makePrompt(this, Environment, recti(at.X, at.Y, at.X + scaled(200), at.Y + fontHeight), L"Back");
+    const irr::core::position2di at = promptAnchor(-320, font, fontHeight);
+    m_backButton = makePrompt(this, Environment, recti(at.X, at.Y, at.X + scaled(200), at.Y + fontHeight),
+                              backWord().c_str(), font);
 }
 
 void GUIScreen::createActionButton(const wchar_t* text)
 {
     if (m_actionButton || !Environment)
         return;
+    irr::gui::IGUIFont* font = nullptr;
     s32 fontHeight = 0;
-    const irr::core::position2di at = promptAnchor(-520, fontHeight);
+    const irr::core::position2di at = promptAnchor(-520, font, fontHeight);
     // Its bottom edge lies where the back prompt's top edge does.
-    m_actionButton =
-        makePrompt(this, Environment, recti(at.X, at.Y - fontHeight, at.X + scaled(400), at.Y), text ? text : L"");
+    m_actionButton = makePrompt(this, Environment, recti(at.X, at.Y - fontHeight, at.X + scaled(400), at.Y),
+                                text ? text : L"", font);
 }
 
 // ---- utilities ----
@@ -456,6 +503,22 @@ irr::video::ITexture* GUIScreen::loadTexture(const char* path) const
     if (!path || !Environment || !Environment->getVideoDriver())
         return nullptr;
     return Environment->getVideoDriver()->getTexture(path);
+}
+
+void GUIScreen::drawTextureAnimationFrame(const TextureAnimation* animation, const recti& rect) const
+{
+    irr::video::ITexture* texture = animation ? animation->getCurrentTexture() : nullptr;
+    if (!texture || isTexturePending(texture) || !Environment || !Environment->getVideoDriver())
+        return;
+    const irr::video::SColor white(255, 255, 255, 255);
+    const irr::video::SColor colors[4] = {white, white, white, white};
+    Environment->getVideoDriver()->draw2DImage(texture, rect, animation->getCurrentFrameRect(), nullptr, colors, true);
+}
+
+irr::gui::IGUIFont* GUIScreen::getNamedFont(const char* name) const
+{
+    LanguageManager* language = LanguageManager::getInstance();
+    return language && name ? language->getFont(name) : nullptr;
 }
 
 void GUIScreen::drawTexture(irr::video::ITexture* texture, const recti& rect, irr::video::SColor color) const

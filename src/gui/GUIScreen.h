@@ -10,10 +10,12 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace irr::gui {
 class IGUIButton;
-}
+class IGUIFont;
+} // namespace irr::gui
 
 // What a focusable widget hears when a screen moves its focus (buttons implement it).
 class GUIFocusable
@@ -66,8 +68,10 @@ public:
               irr::s32 id, const irr::core::recti& rectangle);
     ~GUIScreen() override;
 
-    // Removes the handlers the constructor registered; runs once.
+    // Removes the handlers the constructor registered and leaves the list of screens; runs once.
     void detach();
+    // Every screen made and not yet detached, oldest first.
+    static const std::vector<GUIScreen*>& getAllScreens();
 
     bool OnEvent(const irr::SEvent& event) override;
     void draw() override;
@@ -102,6 +106,8 @@ public:
     virtual void setInteractive(bool interactive) { (void)interactive; }
     virtual void back(irr::gui::IGUIElement* button);
     virtual void requestClose() {}
+    // The LanguageManager reloaded its texts and fonts: screens lay their texts out again.
+    virtual void onLanguageChanged() {}
     // The two prompts, bottom right: back, and an action left of it.
     virtual void createBackButton();
     virtual void createActionButton(const wchar_t* text);
@@ -145,7 +151,13 @@ public:
     irr::s32 scaled(irr::s32 pixels) const;
     irr::core::recti makeRect(irr::s32 x1, irr::s32 y1, irr::s32 x2, irr::s32 y2) const;
     irr::video::ITexture* loadTexture(const char* path) const;
+    // The current language's font of that key in Languages.xml ("MenuSmall", "MenuMedium",
+    // "CharacterLarge"...); null without a LanguageManager or for an unknown key.
+    irr::gui::IGUIFont* getNamedFont(const char* name) const;
     void drawTexture(irr::video::ITexture* texture, const irr::core::recti& rect, irr::video::SColor color) const;
+    // The flip-book's current cell stretched into rect (absolute); nothing without a texture or
+    // while it still loads.
+    void drawTextureAnimationFrame(const TextureAnimation* animation, const irr::core::recti& rect) const;
     // Where a background picture of that size goes: the whole reference area covered along
     // its shorter side, keeping the picture's aspect, centred (relative to the screen).
     irr::core::recti backgroundRect(const irr::core::dimension2du& textureSize) const;
@@ -162,10 +174,13 @@ public:
 
 protected:
     void onInputDeviceChanged();
+    // The language's fonts and words for the prompts, then onLanguageChanged.
+    void onLanguageReloaded();
     void drawBackground();
     // The prompts' corner, offsetX layout pixels from the right edge and 125 above the bottom;
-    // fontHeight gets the skin font's line height.
-    irr::core::position2di promptAnchor(irr::s32 offsetX, irr::s32& fontHeight) const;
+    // font gets the prompts' font (the skin's without a language font) and fontHeight its
+    // line height.
+    irr::core::position2di promptAnchor(irr::s32 offsetX, irr::gui::IGUIFont*& font, irr::s32& fontHeight) const;
 
     GUIScreen* m_relatedScreen;
     std::string m_closeAction;

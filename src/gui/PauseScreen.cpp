@@ -4,8 +4,10 @@
 #include "gui/ScreenManager.h"
 
 #include <IGUIElement.h>
+#include <IGUIStaticText.h>
 
 #include <algorithm>
+#include <utility>
 
 PauseScreen::PauseScreen(irr::gui::IGUIEnvironment* environment, irr::gui::IGUIElement* parent)
     : GUIScreen(environment, parent, nullptr, -1, irr::core::recti(0, 0, 100, 100))
@@ -20,6 +22,16 @@ PauseScreen::PauseScreen(irr::gui::IGUIEnvironment* environment, irr::gui::IGUIE
         panel->setNineSlice({0.25f, 0.25f}, 0);
         alignElement(panel, 2, 2, 0, 0);
     }
+    onLanguageChanged();
+}
+
+void PauseScreen::onLanguageChanged()
+{
+    const std::pair<irr::s32, const char*> texts[] = {{kTitleId, "CharacterLarge"}, {kHintId, "MenuSmall"}};
+    for (const auto& [id, fontKey] : texts)
+        if (auto* text = dynamic_cast<irr::gui::IGUIStaticText*>(getElementFromId(id, true)))
+            // Without the language's font the skin's is used.
+            text->setOverrideFont(getNamedFont(fontKey));
 }
 
 void PauseScreen::setVisible(bool visible)

@@ -12,6 +12,9 @@ public:
     static constexpr const char* kLayoutPath = "Content/GUI/PauseScreen.xml";
     // The framed panel of the layout, centred on the screen.
     static constexpr irr::s32 kPanelId = 10;
+    // The layout's texts, drawn in the language's "CharacterLarge" and "MenuSmall" fonts.
+    static constexpr irr::s32 kTitleId = 12;
+    static constexpr irr::s32 kHintId = 13;
 
     PauseScreen(irr::gui::IGUIEnvironment* environment, irr::gui::IGUIElement* parent);
 
@@ -19,4 +22,6 @@ public:
     void close() override;
     void back(irr::gui::IGUIElement* button) override;
     void update() override;
+    // The texts take the new language's fonts.
+    void onLanguageChanged() override;
 };

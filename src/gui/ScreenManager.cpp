@@ -1,7 +1,9 @@
 #include "gui/ScreenManager.h"
 
 #include "core/RunState.h"
+#include "core/Settings.h"
 #include "core/jobs/WorkerPool.h"
+#include "core/language/LanguageManager.h"
 #include "core/log/Log.h"
 #include "core/platform/Platform.h"
 #include "core/util/TextUtils.h"
@@ -13,6 +15,8 @@
 
 #include <IEventReceiver.h>
 #include <IGUIEnvironment.h>
+#include <IGUIFont.h>
+#include <IGUISkin.h>
 #include <ITimer.h>
 #include <IVideoDriver.h>
 #include <IrrlichtDevice.h>
@@ -68,6 +72,13 @@ ScreenManager* ScreenManager::getInstance() { return g_instance; }
 
 void ScreenManager::init()
 {
+    // The language's fonts replace the engine's built-in one, and follow every reload.
+    m_languageLinks = std::make_unique<OwnerLinkList>();
+    if (LanguageManager* language = LanguageManager::getInstance())
+        language->languageReloaded.addHandler(Callback<>(this, &ScreenManager::applySkinFont), m_languageLinks.get());
+    applySkinFont();
+    readOverscanSetting();
+
     InputManager* input = InputManager::getInstance();
     if (input && input != m_inputSource) {
         m_inputSource = input;
@@ -98,8 +109,9 @@ void ScreenManager::createScreens()
     irr::gui::IGUIElement* root = m_environment->getRootGUIElement();
     root->setNotClipped(true);
 
+    readOverscanSetting();
     const irr::core::recti screen(0, 0, runState().screenWidth, runState().screenHeight);
-    m_notificationContainer = new GUIImage(m_environment, root, -1, screen);
+    m_notificationContainer = new GUIImage(m_environment, root, -1, getSafeRect());
     m_notificationContainer->setSubElement(true);
     m_notificationContainer->setName("Notifications");
     m_notificationContainer->setNotClipped(true);
@@ -136,6 +148,73 @@ void ScreenManager::resetElements()
     if (m_environment)
         m_environment->clear();
     runState().screensReset.fire();
+}
+
+void ScreenManager::applySkinFont()
+{
+    irr::gui::IGUISkin* skin = m_environment ? m_environment->getSkin() : nullptr;
+    LanguageManager* language = LanguageManager::getInstance();
+    irr::gui::IGUIFont* font = skin && language ? language->getFont(kSkinFontKey) : nullptr;
+    if (!font)
+        return;
+    skin->setFont(font);
+    const irr::s32 k = runState().screenHeight < 1081 ? 1 : 2;
+    const irr::gui::EGUI_DEFAULT_SIZE sizes[] = {irr::gui::EGDS_SCROLLBAR_SIZE,      irr::gui::EGDS_MENU_HEIGHT,
+                                                 irr::gui::EGDS_WINDOW_BUTTON_WIDTH, irr::gui::EGDS_CHECK_BOX_WIDTH,
+                                                 irr::gui::EGDS_MESSAGE_BOX_WIDTH,   irr::gui::EGDS_MESSAGE_BOX_HEIGHT,
+                                                 irr::gui::EGDS_BUTTON_WIDTH,        irr::gui::EGDS_BUTTON_HEIGHT};
+    const irr::s32 values[] = {14, 30, 15, 18, 500, 200, 80, 30};
+    for (std::size_t i = 0; i < std::size(sizes); ++i)
+        skin->setSize(sizes[i], values[i] * k);
+}
+
+void ScreenManager::readOverscanSetting()
+{
+    const Settings* settings = Settings::getInstance();
+    m_overscan = settings && settings->getBool("Graphics_Overscan");
+}
+
+namespace {
+
+// The platform's safe-area fractions (the desktop's when there is no platform).
+void safeAreaFractions(float& x, float& y)
+{
+    x = 0.05f;
+    y = 0.05f;
+    if (Platform* platform = Platform::getInstance())
+        platform->getSafeAreaMargins(x, y);
+}
+
+} // namespace
+
+irr::core::position2di ScreenManager::getOverscanOffset() const
+{
+    if (!m_overscan)
+        return {0, 0};
+    float x = 0.0f, y = 0.0f;
+    safeAreaFractions(x, y);
+    return {static_cast<irr::s32>(x * static_cast<float>(runState().screenWidth)),
+            static_cast<irr::s32>(y * static_cast<float>(runState().screenHeight))};
+}
+
+irr::core::recti ScreenManager::getSafeRect() const
+{
+    const irr::core::position2di o = getOverscanOffset();
+    return {o.X, 0, runState().screenWidth - o.X, runState().screenHeight - o.Y};
+}
+
+irr::core::position2di ScreenManager::getSafeAreaMargin() const
+{
+    float x = 0.0f, y = 0.0f;
+    safeAreaFractions(x, y);
+    return {static_cast<irr::s32>(std::max(x, 0.05f) * static_cast<float>(runState().screenWidth)),
+            static_cast<irr::s32>(std::max(y, 0.05f) * static_cast<float>(runState().screenHeight))};
+}
+
+irr::core::position2di ScreenManager::getTenthOfScreen() const
+{
+    return {static_cast<irr::s32>(static_cast<float>(runState().screenWidth) * 0.1f),
+            static_cast<irr::s32>(static_cast<float>(runState().screenHeight) * 0.1f)};
 }
 
 void ScreenManager::setPauseScreen(GUIScreen* screen)

@@ -9,8 +9,10 @@
 
 #include <dimension2d.h>
 #include <position2d.h>
+#include <rect.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,7 @@ class ITexture;
 }
 } // namespace irr
 class InputManager;
+class TextureRegistry;
 class GUIImage;
 class GUIScreen;
 
@@ -47,6 +50,8 @@ struct ScreenServices
     std::function<bool()> isLoadingFadeComplete;
     // Pumps the device's window events and steps the game timer (inside a blocking load).
     std::function<void()> pumpDevice;
+    // The content pipeline's textures that load on job threads; null: every load is at once.
+    TextureRegistry* textureRegistry = nullptr;
 };
 
 class ScreenManager
@@ -75,6 +80,11 @@ public:
     virtual void renderLoadingFrame();
     // Drops every screen, clears the GUI and fires the run state's screensReset.
     virtual void reset();
+    // The skin's default font becomes the current language's kSkinFontKey font and the skin's
+    // sizes follow the screen (doubled above 1080 lines); nothing changes without that font.
+    // Runs in init and again whenever the LanguageManager reloads.
+    void applySkinFont();
+    static constexpr const char* kSkinFontKey = "MenuSmall";
 
     // The UI commands of triggers and menus.
     enum UIState : int
@@ -133,6 +143,17 @@ public:
     virtual bool isUIVisible() const { return m_uiVisible; }
     bool isPauseScreenVisible() const;
     bool isLoadingSplashActive() const { return m_loadingSplashActive; }
+    // With the Graphics_Overscan setting on, the platform's safe-area fractions of the screen
+    // (truncated pixels); (0, 0) with it off.
+    irr::core::position2di getOverscanOffset() const;
+    // The screen less the overscan offset at the left, right and bottom.
+    irr::core::recti getSafeRect() const;
+    // The platform's safe-area fractions, each at least 0.05, of the screen.
+    irr::core::position2di getSafeAreaMargin() const;
+    irr::core::position2di getTenthOfScreen() const;
+    bool isOverscanOn() const { return m_overscan; }
+    // Reads Graphics_Overscan again (init and the shared screens' rebuild read it).
+    void readOverscanSetting();
     float getLoadingFrameClock() const { return m_loadingClock; }
     // The elements a loading frame draws (an overlay, a sticker), held until the GUI resets.
     void addLoadingElement(irr::gui::IGUIElement* element);
@@ -177,7 +198,10 @@ protected:
     bool m_loadingFramesEnabled = true;
     bool m_loadingSplashActive = false;
     bool m_pauseToggled = false;           // setPaused ran since the last update
+    bool m_overscan = false;               // the Graphics_Overscan setting
     InputManager* m_inputSource = nullptr; // whose engineEvent we listen to
     OwnerLinkList m_handlerLinks;          // our handlers on other objects' Events
+    // Our handler on the LanguageManager's reload; made again for each init's manager.
+    std::unique_ptr<OwnerLinkList> m_languageLinks;
     ScreenServices m_services;
 };

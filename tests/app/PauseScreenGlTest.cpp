@@ -1,13 +1,11 @@
+#include "ScriptedGame.h"
 #include "app/Game.h"
-#include "app/ManagerFactory.h"
 #include "common/TempDir.h"
 #include "core/RunState.h"
 #include "core/SettingsFolder.h"
-#include "core/platform/Platform.h"
 #include "gui/GUIScreen.h"
 #include "gui/ScreenManager.h"
 
-#include <IEventReceiver.h>
 #include <IrrlichtDevice.h>
 #include <gtest/gtest.h>
 
@@ -15,42 +13,6 @@
 #include <string>
 
 namespace {
-
-// Hands the test each end of an input frame, where a real run's window events arrive.
-class ScriptPlatform : public Platform
-{
-public:
-    std::function<void(int frame)> onFrameEnd;
-    int frames = 0;
-    void endInputFrame() override
-    {
-        ++frames;
-        if (onFrameEnd)
-            onFrameEnd(frames);
-    }
-};
-
-class ScriptFactory : public ManagerFactory
-{
-public:
-    explicit ScriptFactory(ScriptPlatform** out) : out(out) {}
-    std::unique_ptr<Platform> createPlatform() override
-    {
-        auto platform = std::make_unique<ScriptPlatform>();
-        *out = platform.get();
-        return platform;
-    }
-    ScriptPlatform** out;
-};
-
-void postKey(irr::EKEY_CODE code, bool down)
-{
-    irr::SEvent event{};
-    event.EventType = irr::EET_KEY_INPUT_EVENT;
-    event.KeyInput.Key = code;
-    event.KeyInput.PressedDown = down;
-    game.getDevice()->postEventFromUser(event);
-}
 
 // The running game shows its pause screen over the level when P is pressed, stops the world
 // behind it, and Escape takes it away and lets the world run again.
@@ -65,8 +27,8 @@ TEST(PauseScreenGlTest, PIsPauseAndEscapeResumes)
                                 + "\" />\n"
                                   "<int name=\"Graphics_FullscreenMode\" value=\"0\" />\n"
                                   "<bool name=\"Debug_UpdateGameOnFocusLost\" value=\"true\" />\n</Game>\n");
-    ScriptPlatform* platform = nullptr;
-    game.setManagerFactory(std::make_unique<ScriptFactory>(&platform));
+    test::ScriptPlatform* platform = nullptr;
+    game.setManagerFactory(std::make_unique<test::ScriptFactory>(&platform));
 
     struct Probe
     {
@@ -87,14 +49,14 @@ TEST(PauseScreenGlTest, PIsPauseAndEscapeResumes)
     auto script = [&probe](int frame) {
         ScreenManager* screens = game.getScreenManager();
         switch (frame) {
-        case 5: postKey(irr::KEY_KEY_P, true); break;
-        case 6: postKey(irr::KEY_KEY_P, false); break;
+        case 5: test::postKey(irr::KEY_KEY_P, true); break;
+        case 6: test::postKey(irr::KEY_KEY_P, false); break;
         case 40:
             probe.shownWhilePaused = screens->getPauseScreen()->isShown() && screens->isPauseScreenVisible();
             probe.worldStoppedWhilePaused = !game.isWorldRunning();
-            postKey(irr::KEY_ESCAPE, true);
+            test::postKey(irr::KEY_ESCAPE, true);
             break;
-        case 41: postKey(irr::KEY_ESCAPE, false); break;
+        case 41: test::postKey(irr::KEY_ESCAPE, false); break;
         case 80:
             probe.hiddenAfterResume = !screens->isPauseScreenVisible();
             probe.worldRunsAfterResume = game.isWorldRunning();
@@ -104,7 +66,7 @@ TEST(PauseScreenGlTest, PIsPauseAndEscapeResumes)
     };
     struct Joiner
     {
-        ScriptPlatform** platform;
+        test::ScriptPlatform** platform;
         std::function<void(int)>* script;
         Probe* probe;
         void onInitialized()

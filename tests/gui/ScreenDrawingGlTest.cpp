@@ -1,6 +1,12 @@
 #include "common/TempDir.h"
+#include "content/texture/DdsDecoder.h"
+#include "content/texture/DdsImageLoader.h"
+#include "content/texture/TextureAnimation.h"
+#include "content/texture/TextureRegistry.h"
+#include "core/DeviceAccess.h"
 #include "core/RunState.h"
 #include "core/SettingsFolder.h"
+#include "core/util/FileUtils.h"
 #include "gui/GUIElementFactory.h"
 #include "gui/GUIImage.h"
 #include "gui/GUIScreen.h"
@@ -15,6 +21,7 @@
 #include <irrlicht.h>
 
 #include <memory>
+#include <string>
 
 #include <X11/Xlib.h>
 
@@ -191,6 +198,75 @@ TEST_F(ScreenDrawingGlTest, RotatedAndTiledPicturesGoThroughTheQuad)
     turned->setCropToElement(false);
     EXPECT_TRUE(near(frameAt(100 + 8 + 2, 60), SColor(255, 0, 0, 0)));
     EXPECT_TRUE(near(frameAt(102, 52), SColor(255, 255, 0, 0)));
+}
+
+TEST_F(ScreenDrawingGlTest, AThreadedPictureShowsNothingUntilItsPixelsArrive)
+{
+    const char* name = "Content/Textures/Demo/Stone.dds";
+    registerDdsImageLoader(driver());
+    TextureRegistry registry(driver(), m_device->getFileSystem());
+    m_screens->getServices().textureRegistry = &registry;
+    auto* screen = new GUIScreen(env(), env()->getRootGUIElement(), nullptr, -1, recti(0, 0, 1, 1));
+    screen->drop();
+    auto* image = new GUIImage(env(), screen, -1, recti(0, 0, 64, 64));
+    image->drop();
+    image->setTexturePathThreaded(name);
+    ASSERT_NE(image->getPendingPlaceholder(), nullptr);
+    m_screens->pushScreen(screen, nullptr);
+    // The texture already holds the registry's magenta stand-in; the element shows its own
+    // transparent placeholder instead.
+    EXPECT_TRUE(near(frameAt(1, 1), SColor(255, 0, 0, 0)));
+
+    std::string bytes;
+    ASSERT_TRUE(readWholeFile(name, bytes, 1 << 20));
+    DecodedImage decoded;
+    ASSERT_TRUE(decodeDds(bytes.data(), bytes.size(), name, decoded));
+    ASSERT_EQ(decoded.format, irr::video::ECF_R8G8B8);
+    const SColor first(255, decoded.pixels[0], decoded.pixels[1], decoded.pixels[2]);
+    ASSERT_FALSE(near(first, SColor(255, 0, 0, 0)));
+    registry.finish(image->getImage(), decoded);
+    EXPECT_TRUE(near(frameAt(0, 0), first));
+    m_screens->getServices().textureRegistry = nullptr;
+}
+
+TEST_F(ScreenDrawingGlTest, AFlipBookDrawsItsCurrentCell)
+{
+    // Two 8 x 8 cells side by side: red, then blue.
+    irr::video::IImage* sheet = driver()->createImage(irr::video::ECF_A8R8G8B8, {16, 8});
+    for (irr::u32 y = 0; y < 8; ++y)
+        for (irr::u32 x = 0; x < 16; ++x)
+            sheet->setPixel(x, y, x < 8 ? SColor(255, 255, 0, 0) : SColor(255, 0, 0, 255));
+    driver()->addTexture("flipSheet", sheet);
+    sheet->drop();
+    test::TempDir tmp;
+    const std::string path = tmp.write("Flip.xml", "<SpriteAnimation file=\"flipSheet\">\n<Sprite x=\"0\" y=\"0\" "
+                                                   "width=\"8\" height=\"8\" overallWidth=\"16\" "
+                                                   "overallHeight=\"8\" frameCount=\"2\" fps=\"1\"/>\n"
+                                                   "</SpriteAnimation>\n");
+    setGameDevice(m_device);
+    TextureAnimation animation;
+    animation.load(path);
+    ASSERT_NE(animation.getCurrentTexture(), nullptr);
+
+    auto* screen = new GUIScreen(env(), env()->getRootGUIElement(), nullptr, -1, recti(0, 0, 1, 1));
+    screen->drop();
+    auto* image = new GUIImage(env(), screen, -1, recti(0, 0, 64, 64));
+    image->drop();
+    image->setTextureAnimation(animation);
+    // The screen's own utility draws a second copy of the book beside the element.
+    TextureAnimation* own = image->getTextureAnimation();
+    screen->onPreDrawCallback = [own](GUIScreen* s) { s->drawTextureAnimationFrame(own, recti(100, 0, 132, 32)); };
+    m_screens->pushScreen(screen, nullptr);
+    EXPECT_TRUE(near(frameAt(32, 32), SColor(255, 255, 0, 0)));
+    EXPECT_TRUE(near(frameAt(116, 16), SColor(255, 255, 0, 0)));
+    own->setTime(1.5f);
+    EXPECT_TRUE(near(frameAt(32, 32), SColor(255, 0, 0, 255)));
+    EXPECT_TRUE(near(frameAt(116, 16), SColor(255, 0, 0, 255)));
+    // Unscaled, the cell keeps its 8 pixels.
+    image->setScaleImage(false);
+    EXPECT_TRUE(near(frameAt(4, 4), SColor(255, 0, 0, 255)));
+    EXPECT_TRUE(near(frameAt(32, 32), SColor(255, 0, 0, 0)));
+    setGameDevice(nullptr);
 }
 
 TEST_F(ScreenDrawingGlTest, AnOffscreenLayerIsDrawnIntoItsTargetOnly)
