@@ -106,6 +106,16 @@ TEST_F(TextureAnimationTest, FramesPositionsAndRects)
     EXPECT_EQ(a.getFrameRect(5), core::recti(32, 32, 64, 64));
     EXPECT_EQ(a.getCurrentTexture(), driver()->getTexture("Content/Textures/Demo/Flicker.dds"));
 
+    // Setting a position shows that position's frame, not the one before it.
+    a.setLooping(true);
+    for (s32 position = 0; position < 3; ++position) {
+        a.setFrame(position);
+        EXPECT_EQ(a.getCurrentFrame(), a.getFrameList()[position] - 1) << "position " << position;
+    }
+    a.setFrame(1);
+    a.update(1.0f / 3.0f);
+    EXPECT_EQ(a.getCurrentFrame(), a.getFrameList()[2] - 1) << "and plays on from there";
+
     a.setFrameTime(0.0f); // rewinds and keeps the frame time
     EXPECT_EQ(a.getTime(), 0.0f);
     EXPECT_FLOAT_EQ(a.frameTime, 1.0f / 3.0f);

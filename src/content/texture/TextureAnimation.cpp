@@ -254,8 +254,13 @@ void TextureAnimation::setTime(irr::f32 seconds)
 
 void TextureAnimation::setFrame(irr::s32 position)
 {
-    m_time = static_cast<irr::f32>(position - m_firstFrame) / static_cast<irr::f32>(m_lastFrame - m_firstFrame + 1)
-             * m_totalTime;
+    const irr::f32 span = static_cast<irr::f32>(m_lastFrame - m_firstFrame + 1);
+    m_time = static_cast<irr::f32>(position - m_firstFrame) / span * m_totalTime;
+    // The frame look-up subtracts a small bias so that the end time shows the last frame; a
+    // time exactly on a frame's start would show the frame before it. Step past the bias (or
+    // into the middle of a very short frame) so the frame asked for is the one shown.
+    const irr::f32 halfFrame = span > 0.0f ? m_totalTime / span * 0.5f : 0.0f;
+    m_time += halfFrame < 0.0002f ? halfFrame : 0.0002f;
     update(0.0f);
 }
 
