@@ -947,6 +947,14 @@ void Game::connectServices()
                                             std::vector<SceneObject*>& out) {
         collectExpressionMatches(context, text, out, includeHidden);
     };
+    sceneServices().matchesTagExpression = [](const irr::c8* text, SceneObject* object) {
+        return matchesTagExpression(text, object);
+    };
+    // A hidden class instance stops the loops and scatter shots of its sound objects.
+    sceneServices().stopObjectSounds = [](SceneObject* object) {
+        if (auto* sound = dynamic_cast<SoundObject*>(object))
+            sound->stopWithClass();
+    };
 
     connectSoundServices();
 
@@ -1052,6 +1060,8 @@ int Game::shutdown()
         m_levelManager->unloadLevel(true);
     m_levelManager.reset();
     sceneServices().evaluateExpression = nullptr;
+    sceneServices().matchesTagExpression = nullptr;
+    sceneServices().stopObjectSounds = nullptr;
     soundServices() = SoundServices();
     m_screenManager.reset();
     // The run state outlives the pool (and this Game): its handler goes with it.

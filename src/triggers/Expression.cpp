@@ -376,6 +376,14 @@ bool Expression::evaluateObject(SceneObject* object)
 
 bool Expression::acceptObject(SceneObject* object) { return object && evaluateObject(object); }
 
+bool matchesTagExpression(const c8* text, SceneObject* object)
+{
+    Expression expression;
+    expression.getContext().tagNames = true;
+    expression.setText(text);
+    return expression.acceptObject(object);
+}
+
 void Expression::collectMatches(SceneObject* object)
 {
     if (!m_text.empty() && !m_plainValue && !m_root)

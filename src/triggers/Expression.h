@@ -35,6 +35,10 @@ std::unique_ptr<ExpressionNode> buildExpressionTree(const ExpressionTokens& toke
 // Tokenizes and builds in one step.
 std::unique_ptr<ExpressionNode> parseExpression(const irr::c8* text, SceneObject* owner, ExpressionContext* context);
 
+// Whether the object's tags answer the text read as a tag expression ("#" optional); an empty
+// text accepts every object.
+bool matchesTagExpression(const irr::c8* text, SceneObject* object);
+
 // Appends every object the text names, seen from the owner (nothing for an empty text).
 void collectExpressionMatches(SceneObject* owner, const irr::c8* text, std::vector<SceneObject*>& out,
                               bool includeHidden = false);

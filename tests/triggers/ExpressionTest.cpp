@@ -257,6 +257,16 @@ TEST_F(ExpressionTest, TagNameModeTestsTheCandidateAndTheTagId)
     EXPECT_FALSE(expression.acceptObject(nullptr));
 }
 
+TEST_F(ExpressionTest, TagExpressionTextsMatchObjectsByTheirTags)
+{
+    EXPECT_TRUE(matchesTagExpression("Fire", m_levelFire));
+    EXPECT_TRUE(matchesTagExpression("Water | Fire", m_levelFire));
+    EXPECT_FALSE(matchesTagExpression("Water & Fire", m_levelFire));
+    EXPECT_FALSE(matchesTagExpression("Fire", m_twelve));
+    EXPECT_TRUE(matchesTagExpression("", m_twelve)) << "no text, no filter";
+    EXPECT_FALSE(matchesTagExpression("Fire", nullptr));
+}
+
 TEST_F(ExpressionTest, ClassTagListsFollowScopeAndVisibility)
 {
     struct Case
