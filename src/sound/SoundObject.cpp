@@ -5,6 +5,7 @@
 #include "scene/AttributeFilter.h"
 #include "scene/AttributeWriteFlags.h"
 #include "scene/PropertyBinder.h"
+#include "scene/SceneServices.h"
 #include "scene/Tags.h"
 #include "scene/VariableObject.h"
 #include "sound/SoundManager.h"
@@ -225,6 +226,16 @@ f32 SoundObject::getVariableValue()
     return variable ? variable->getValue() : 0.f;
 }
 
+// The tags text is a tag expression where the level logic is there to read it; else any one
+// of the listed tags will do.
+bool SoundObject::matchesClosestTags(SceneObject* object, const std::vector<s32>& tags) const
+{
+    const SceneServices& services = sceneServices();
+    if (services.matchesTagExpression)
+        return services.matchesTagExpression(m_closestTags.c_str(), object);
+    return std::any_of(tags.begin(), tags.end(), [object](s32 tag) { return object->hasTag(tag); });
+}
+
 void SoundObject::setMoveToClosestObject(bool move, const c8* ids, const c8* tags)
 {
     m_moveToClosestObject = move;
@@ -250,7 +261,7 @@ void SoundObject::moveToClosestObject()
         SceneObject* object = handle.get();
         if (!object || object == this)
             continue;
-        if (!tags.empty() && std::none_of(tags.begin(), tags.end(), [object](s32 tag) { return object->hasTag(tag); }))
+        if (!m_closestTags.empty() && !matchesClosestTags(object, tags))
             continue;
         const core::vector3df position = object->getAbsolutePosition();
         const f32 distance = position.getDistanceFromSQ(listener);

@@ -8,6 +8,8 @@
 #include <vector2d.h>
 #include <vector3d.h>
 
+#include <vector>
+
 // "SoundTrigger".
 enum SoundTriggerMode : irr::s32
 {
@@ -102,6 +104,7 @@ public:
     void updateOcclusion(bool forced);
 
 private:
+    bool matchesClosestTags(SceneObject* object, const std::vector<irr::s32>& tags) const;
     bool getIsActiveAttribute() const { return isActive(); }
     void setIsActiveAttribute(bool) {}
     void drawLoopInterval();
