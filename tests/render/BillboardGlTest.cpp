@@ -39,7 +39,13 @@ std::string billboardLevel(const char* type)
              "</attributes></materials></node>\n</irr_scene>\n";
 }
 
-class BillboardGlTest : public ::testing::TestWithParam<const char*>
+struct BillboardCase
+{
+    const char* type;
+    bool cornerLit; // additive glows are soft discs: the texture's clear corners add nothing
+};
+
+class BillboardGlTest : public ::testing::TestWithParam<BillboardCase>
 {
 protected:
     static void SetUpTestSuite()
@@ -104,8 +110,8 @@ ShaderManager* BillboardGlTest::s_shaders = nullptr;
 TEST_P(BillboardGlTest, ALoadedBillboardShowsItsTexturesColour)
 {
     const std::filesystem::path file =
-        std::filesystem::temp_directory_path() / ("BillboardGlTest_" + std::string(GetParam()) + ".irr");
-    std::ofstream(file) << billboardLevel(GetParam());
+        std::filesystem::temp_directory_path() / ("BillboardGlTest_" + std::string(GetParam().type) + ".irr");
+    std::ofstream(file) << billboardLevel(GetParam().type);
     scene::ISceneManager* smgr = s_device->getSceneManager();
     const bool loaded = loadScene(file.string().c_str());
     std::filesystem::remove(file);
@@ -126,12 +132,19 @@ TEST_P(BillboardGlTest, ALoadedBillboardShowsItsTexturesColour)
     ASSERT_NE(shot, nullptr);
     // The glow's pixels are (255, 240, 200): the disc's centre carries that yellow.
     const video::SColor centre = shot->getPixel(160, 120);
-    EXPECT_GT(centre.getRed(), 200u) << GetParam();
-    EXPECT_GT(centre.getGreen(), 180u) << GetParam();
-    EXPECT_LT(centre.getBlue(), centre.getGreen()) << GetParam();
+    EXPECT_GT(centre.getRed(), 200u) << GetParam().type;
+    EXPECT_GT(centre.getGreen(), 180u) << GetParam().type;
+    EXPECT_LT(centre.getBlue(), centre.getGreen()) << GetParam().type;
+    // Near the billboard's corner (it spans about 110 pixels) the texture's alpha is almost 0.
+    const video::SColor corner = shot->getPixel(112, 72);
+    if (GetParam().cornerLit)
+        EXPECT_GT(corner.getRed(), 200u) << GetParam().type;
+    else
+        EXPECT_LT(corner.getRed(), 40u) << GetParam().type;
     shot->drop();
 }
 
-INSTANTIATE_TEST_SUITE_P(Types, BillboardGlTest, ::testing::Values("solid", "trans_add"));
+INSTANTIATE_TEST_SUITE_P(Types, BillboardGlTest,
+                         ::testing::Values(BillboardCase{"solid", true}, BillboardCase{"trans_add", false}));
 
 } // namespace
