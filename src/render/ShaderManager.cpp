@@ -438,7 +438,18 @@ void ShaderManager::applyObjectShader(scene::ISceneNode* node) const
         for (u32 i = 0; i < node->getMaterialCount(); ++i) {
             video::SMaterial& material = node->getMaterial(i);
             u32 flags = 0;
-            if (objectFlagsForBuiltin(material.MaterialType, flags)) {
+            if (material.MaterialType == BuiltinMaterial::TransparentAddColour) {
+                // The engine's additive material adds the texture's colour whatever its alpha, so a
+                // glow texture (one colour, a radial alpha) shows as a square. Drawn by the object
+                // shader's blend variant, the colour is added in the measure of its alpha.
+                const video::E_MATERIAL_TYPE type = getMaterialType(0, 1, false);
+                if (type >= 24) {
+                    material.MaterialType = type;
+                    material.MaterialTypeParam =
+                        video::pack_textureBlendFunc(video::EBF_SRC_ALPHA, video::EBF_ONE, video::EMFN_MODULATE_1X,
+                                                     video::EAS_TEXTURE | video::EAS_VERTEX_COLOR);
+                }
+            } else if (objectFlagsForBuiltin(material.MaterialType, flags)) {
                 const video::E_MATERIAL_TYPE type = getMaterialType(flags, 0, true);
                 // Nothing compiled: the engine's own material stays.
                 if (type >= 24)

@@ -380,6 +380,11 @@ TEST_F(ShaderManagerTest, ObjectShaderReplacesBuiltinMaterials)
     manager->applyObjectShader(smgr()->getRootSceneNode());
     EXPECT_EQ(cube->getMaterial(0).MaterialType, manager->getMaterialType(0x1, 0, true));
     EXPECT_EQ(child->getMaterial(0).MaterialType, irr::video::EMT_SPHERE_MAP) << "no permutation stands for it";
+    irr::scene::ISceneNode* glow = smgr()->addBillboardSceneNode();
+    glow->getMaterial(0).MaterialType = irr::video::EMT_TRANSPARENT_ADD_COLOR;
+    manager->applyObjectShader(smgr()->getRootSceneNode());
+    EXPECT_EQ(glow->getMaterial(0).MaterialType, manager->getMaterialType(0, 1, false)) << "additive: blend variant";
+    EXPECT_NE(glow->getMaterial(0).MaterialTypeParam, 0.0f) << "added in the measure of its alpha";
 }
 
 } // namespace

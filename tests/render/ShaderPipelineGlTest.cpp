@@ -1,11 +1,13 @@
 #include "animators/AnimatorFactory.h"
 #include "content/scene/SceneLoading.h"
+#include "content/texture/DdsImageLoader.h"
 #include "core/DeviceAccess.h"
 #include "render/EffectHandler.h"
 #include "render/OverviewCamera.h"
 #include "render/ShaderManager.h"
 #include "scene/SceneObjectFactory.h"
 
+#include <IBillboardSceneNode.h>
 #include <ICameraSceneNode.h>
 #include <IImage.h>
 #include <ILightSceneNode.h>
@@ -16,11 +18,32 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <string>
 
 using namespace irr;
 
 namespace {
+
+// A level billboard as the menu level writes it: no corner shades, so the loader must keep
+// the node's own white ones, and a glow texture of yellow pixels with a radial alpha.
+std::string billboardLevel(const char* type)
+{
+    return std::string("<?xml version=\"1.0\"?>\n<irr_scene>\n<attributes><string name=\"Name\" value=\"root\" />"
+                       "</attributes>\n<node type=\"billBoard\"><attributes>"
+                       "<string name=\"Name\" value=\"Glow\" />"
+                       "<vector3d name=\"Position\" value=\"0.000000, 0.000000, 0.000000\" />"
+                       "<bool name=\"Visible\" value=\"true\" />"
+                       "<float name=\"Width\" value=\"4.000000\" /><float name=\"Height\" value=\"4.000000\" />"
+                       "</attributes><materials><attributes>"
+                       "<enum name=\"Type\" value=\"")
+           + type
+           + "\" /><texture name=\"Texture1\" value=\"Content/Textures/Demo/Glow.dds\" />"
+             "<bool name=\"Lighting\" value=\"false\" /><bool name=\"ZWriteEnable\" value=\"false\" />"
+             "</attributes></materials></node>\n</irr_scene>\n";
+}
 
 // One OpenGL device (Mesa under Xvfb) with the game's shaders built once for every test.
 class ShaderPipelineGlTest : public ::testing::Test
@@ -35,6 +58,7 @@ protected:
         s_device = createDeviceEx(p);
         ASSERT_NE(s_device, nullptr);
         setGameDevice(s_device);
+        registerDdsImageLoader(s_device->getVideoDriver());
         s_effects = new EffectHandler(s_device);
         s_shaders = new ShaderManager();
         s_shaders->setEffectHandler(s_effects);
@@ -163,6 +187,53 @@ TEST_F(ShaderPipelineGlTest, TheDemoLevelDrawsThroughOurShaders)
     EXPECT_GT(covered, samples / 50) << "the level is in view";
     EXPECT_GT(plinthColoured, samples / 200) << "the plinth shows its diffuse colour";
     shot->drop();
+}
+
+TEST_F(ShaderPipelineGlTest, ALoadedBillboardShowsItsTexturesColour)
+{
+    const struct
+    {
+        const char* type;
+        bool cornerLit; // additive glows are soft discs: the texture's clear corners add nothing
+    } cases[] = {{"solid", true}, {"trans_add", false}};
+    scene::ISceneManager* smgr = s_device->getSceneManager();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        smgr->clear();
+        const std::filesystem::path file =
+            std::filesystem::temp_directory_path() / ("ShaderPipelineGlTest_" + std::string(c.type) + ".irr");
+        std::ofstream(file) << billboardLevel(c.type);
+        const bool loaded = loadScene(file.string().c_str());
+        std::filesystem::remove(file);
+        ASSERT_TRUE(loaded);
+        auto* glow = static_cast<scene::IBillboardSceneNode*>(smgr->getSceneNodeFromName("Glow"));
+        ASSERT_NE(glow, nullptr);
+        ASSERT_EQ(glow->getType(), scene::ESNT_BILLBOARD);
+        ASSERT_NE(glow->getMaterial(0).getTexture(0), nullptr);
+        video::SColor top, bottom;
+        glow->getColor(top, bottom);
+        EXPECT_EQ(top.color, 0xFFFFFFFFu);
+        EXPECT_EQ(bottom.color, 0xFFFFFFFFu);
+
+        s_shaders->applyObjectShader(smgr->getRootSceneNode());
+        EXPECT_GE(glow->getMaterial(0).MaterialType, 24);
+        smgr->addCameraSceneNode(nullptr, {0, 0, -6}, {0, 0, 0});
+        smgr->getRootSceneNode()->OnAnimate(0);
+        video::IImage* shot = drawFrame();
+        ASSERT_NE(shot, nullptr);
+        // The glow's pixels are (255, 240, 200): the disc's centre carries that yellow.
+        const video::SColor centre = shot->getPixel(160, 120);
+        EXPECT_GT(centre.getRed(), 200u);
+        EXPECT_GT(centre.getGreen(), 180u);
+        EXPECT_LT(centre.getBlue(), centre.getGreen());
+        // Near the billboard's corner (it spans about 110 pixels) the texture's alpha is almost 0.
+        const video::SColor corner = shot->getPixel(112, 72);
+        if (c.cornerLit)
+            EXPECT_GT(corner.getRed(), 200u);
+        else
+            EXPECT_LT(corner.getRed(), 40u);
+        shot->drop();
+    }
 }
 
 } // namespace

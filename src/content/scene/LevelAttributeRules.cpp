@@ -4,6 +4,7 @@
 #include "core/log/Log.h"
 #include "core/util/FileUtils.h"
 
+#include <IBillboardSceneNode.h>
 #include <ISceneNode.h>
 
 #include <algorithm>
@@ -115,6 +116,18 @@ void boundEngineNodeAttributes(AttributeSet& set, scene::ISceneNode* node)
         if (value < bound.min || value > bound.max)
             setBoundedInt(set, bound.attribute, index, value < bound.min ? bound.min : bound.max);
     }
+}
+
+void keepEngineNodeDefaults(AttributeSet& set, scene::ISceneNode* node)
+{
+    if (!node || node->getType() != scene::ESNT_BILLBOARD)
+        return;
+    video::SColor top, bottom;
+    static_cast<scene::IBillboardSceneNode*>(node)->getColor(top, bottom);
+    if (set.findAttribute("Shade_Top") < 0)
+        set.addColor("Shade_Top", top);
+    if (set.findAttribute("Shade_Down") < 0)
+        set.addColor("Shade_Down", bottom);
 }
 
 namespace {

@@ -18,6 +18,10 @@ void applyContentPathRule(AttributeSet& set, const char* fileName);
 // before the node reads them: the engine trusts them, and a damaged file could ask for any
 // amount (a 50 GB sky dome, a terrain smoothed for ever).
 void boundEngineNodeAttributes(AttributeSet& set, irr::scene::ISceneNode* node);
+// Adds the attributes an engine node type would reset to zero when a file leaves them out,
+// with the node's present values: a billboard without "Shade_Top"/"Shade_Down" would
+// otherwise get transparent black corners and draw black (solid) or not at all (additive).
+void keepEngineNodeDefaults(AttributeSet& set, irr::scene::ISceneNode* node);
 
 // Float values in a level lie within +-kMaxLevelNumber: past 2^23 a float has no fraction left
 // and nothing in a level is that far, and the engine's and the attribute set's conversions of

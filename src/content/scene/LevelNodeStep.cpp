@@ -262,6 +262,7 @@ void LevelNodeStep::attributes(const Node& node, AttributeSet* set)
     if (m_options.levelLoader && set->getAttributeCount() == 0)
         return;
     boundEngineNodeAttributes(*set, node.scene);
+    keepEngineNodeDefaults(*set, node.scene);
     node.scene->deserializeAttributes(set);
 }
 
