@@ -1,0 +1,403 @@
+#include "physics/PhysicsObject.h"
+
+#include "core/RunState.h"
+#include "physics/PhysicsConversions.h"
+#include "physics/PhysicsManager.h"
+#include "platform/physics/PxRigidActor.h"
+#include "platform/physics/PxShape.h"
+#include "scene/AttributeFilter.h"
+#include "scene/AttributeWriteFlags.h"
+#include "scene/NodeLabels.h"
+#include "scene/PropertyBinder.h"
+#include "scene/SceneLog.h"
+
+#include <IAttributes.h>
+
+#include <cmath>
+
+using namespace irr;
+
+const c8* const physicsStateLiterals[] = {"Static", "Kinematic", "Dynamic", nullptr};
+const c8* const boundTypeLiterals[] = {"Box",  "Sphere", "Cylinder", "Capsule", "Convex",
+                                       "Mesh", "Cloth",  "None",     nullptr};
+
+namespace {
+
+PhysicsManager* g_objectPhysics = nullptr;
+
+bool runMode() { return runState().runtimeActive; }
+
+// The filter words of an ordinary body: it meets the world, characters and triggers.
+constexpr px::PxU32 kBodyWord0 = 1;
+constexpr px::PxU32 kBodyWord1 = 399;
+
+bool isZero(const core::vector3df& v) { return v.X == 0.0f && v.Y == 0.0f && v.Z == 0.0f; }
+
+} // namespace
+
+void setObjectPhysicsManager(PhysicsManager* manager) { g_objectPhysics = manager; }
+PhysicsManager* objectPhysicsManager() { return g_objectPhysics; }
+
+scene::ISceneNode* createPhysicsObject(scene::ISceneNode* parent, scene::ISceneManager* manager)
+{
+    return new PhysicsObject(parent, manager, -1);
+}
+
+void registerPhysicsTypes(PhysicsManager* manager)
+{
+    setObjectPhysicsManager(manager);
+    registerSceneObjectClass(SOT_PHYSICS, &createPhysicsObject);
+}
+
+PhysicsObject::PhysicsObject(scene::ISceneNode* parent, scene::ISceneManager* manager, s32 id, s32 typeId)
+    : SceneObject(parent, manager, id, typeId), m_userData(std::make_unique<PhysicsUserData>(this))
+{
+    // A new object is static until its attributes say otherwise.
+    m_userData->physicsState = PS_STATIC;
+    m_userData->requestedState = PS_STATIC;
+}
+
+PhysicsObject::~PhysicsObject() { releaseActor(); }
+
+const PropertyTable& PhysicsObject::properties()
+{
+    using S = PhysicsObject;
+    static const PropertyTable table = makePropertyTable<S>(&SceneObject::properties(), [](auto& t) {
+        t.add("BoundType", &S::getBoundType, &S::setBoundType).enumeration(boundTypeLiterals);
+        t.add("Height", &S::getHeight, &S::setHeight);
+        t.add("Radius", &S::getRadius, &S::setRadius);
+        t.add("BoxExtents", &S::getBoxExtents, &S::setBoxExtents);
+        t.add("PhysicsState", &S::getPhysicsState, &S::setPhysicsState).enumeration(physicsStateLiterals);
+        t.add("Mass", &S::m_mass, &S::setMass);
+        t.add("Friction", &S::m_friction, &S::setFriction);
+        t.add("Restitution", &S::m_restitution, &S::setRestitution);
+        t.add("LinearDamping", &S::m_linearDamping, &S::setLinearDamping);
+        t.add("AngularDamping", &S::m_angularDamping, &S::setAngularDamping);
+        t.add("MaxAngularVelocity", &S::m_maxAngularVelocity, &S::setMaxAngularVelocity);
+        t.add("DisableGravity", &S::m_disableGravity);
+        t.add("LocalOffset", &S::m_localOffset, &S::setLocalOffset);
+    });
+    return table;
+}
+
+scene::ISceneNode* PhysicsObject::clone(scene::ISceneNode* newParent, scene::ISceneManager* newManager)
+{
+    if (!newParent)
+        newParent = Parent;
+    if (!newManager)
+        newManager = SceneManager;
+    auto* copy = new PhysicsObject(newParent, newManager, -1);
+    copy->cloneMembers(this, newManager);
+    copy->m_boundType = m_boundType;
+    copy->m_mass = m_mass;
+    copy->m_friction = m_friction;
+    copy->m_restitution = m_restitution;
+    copy->m_radius = m_radius;
+    copy->m_height = m_height;
+    copy->m_linearDamping = m_linearDamping;
+    copy->m_angularDamping = m_angularDamping;
+    copy->m_maxAngularVelocity = m_maxAngularVelocity;
+    copy->m_boxExtents = m_boxExtents;
+    copy->m_localOffset = m_localOffset;
+    copy->m_disableGravity = m_disableGravity;
+    copy->m_userData->physicsState = m_userData->physicsState;
+    copy->m_userData->requestedState = m_userData->requestedState;
+    copy->rebuildPhysicsBody();
+    copy->drop();
+    return copy;
+}
+
+void PhysicsObject::OnAnimate(u32 timeMs)
+{
+    syncNodeFromBody();
+    SceneObject::OnAnimate(timeMs);
+}
+
+// ---- attributes ------------------------------------------------------------------------------
+
+bool PhysicsObject::acceptFinite(const c8* attribute, float value) const
+{
+    if (std::isfinite(value))
+        return true;
+    core::stringc text("ERROR: PhysicsObject ");
+    text += getSceneNodeLabel(const_cast<PhysicsObject*>(this), true);
+    text += ": attribute \"";
+    text += attribute;
+    text += "\" is not a finite number; the old value stands.";
+    logWithObject(text.c_str(), const_cast<PhysicsObject*>(this), false, ELL_ERROR);
+    return false;
+}
+
+bool PhysicsObject::acceptFinite(const c8* attribute, const core::vector3df& value) const
+{
+    const bool finite = std::isfinite(value.X) && std::isfinite(value.Y) && std::isfinite(value.Z);
+    return acceptFinite(attribute, finite ? 0.0f : NAN);
+}
+
+void PhysicsObject::setBoundType(BoundType type)
+{
+    if (type >= BT_BOX && type <= BT_NONE)
+        m_boundType = type;
+}
+
+PhysicsState PhysicsObject::getPhysicsState() const { return static_cast<PhysicsState>(m_userData->physicsState); }
+
+void PhysicsObject::setPhysicsState(PhysicsState state)
+{
+    if (state < PS_STATIC || state > PS_DYNAMIC)
+        return;
+    m_userData->physicsState = state;
+    m_userData->requestedState = state;
+}
+
+void PhysicsObject::setRadius(f32 radius)
+{
+    if (acceptFinite("Radius", radius))
+        m_radius = radius;
+}
+
+void PhysicsObject::setHeight(f32 height)
+{
+    if (acceptFinite("Height", height))
+        m_height = height;
+}
+
+void PhysicsObject::setBoxExtents(const core::vector3df& extents)
+{
+    if (acceptFinite("BoxExtents", extents))
+        m_boxExtents = extents;
+}
+
+void PhysicsObject::setMass(f32 mass)
+{
+    if (!acceptFinite("Mass", mass))
+        return;
+    m_mass = mass;
+    if (PhysicsManager* physics = objectPhysicsManager(); physics && !m_readingAttributes)
+        if (px::PxRigidDynamic* body = getRigidDynamic())
+            physics->setMass(body, m_mass > 0.0f ? m_mass : 1.0f);
+}
+
+void PhysicsObject::setFriction(f32 friction)
+{
+    if (!acceptFinite("Friction", friction))
+        return;
+    m_friction = friction;
+    if (PhysicsManager* physics = objectPhysicsManager(); physics && m_actor && !m_readingAttributes)
+        physics->setActorMaterial(m_actor, this, m_friction, m_restitution);
+}
+
+void PhysicsObject::setRestitution(f32 restitution)
+{
+    if (!acceptFinite("Restitution", restitution))
+        return;
+    m_restitution = restitution;
+    if (PhysicsManager* physics = objectPhysicsManager(); physics && m_actor && !m_readingAttributes)
+        physics->setActorMaterial(m_actor, this, m_friction, m_restitution);
+}
+
+void PhysicsObject::setLinearDamping(f32 damping)
+{
+    if (!acceptFinite("LinearDamping", damping) || damping == m_linearDamping)
+        return;
+    m_linearDamping = damping;
+    applyBodySettings();
+}
+
+void PhysicsObject::setAngularDamping(f32 damping)
+{
+    if (!acceptFinite("AngularDamping", damping) || damping == m_angularDamping)
+        return;
+    m_angularDamping = damping;
+    applyBodySettings();
+}
+
+void PhysicsObject::setMaxAngularVelocity(f32 velocity)
+{
+    if (!acceptFinite("MaxAngularVelocity", velocity) || velocity == m_maxAngularVelocity)
+        return;
+    m_maxAngularVelocity = velocity;
+    applyBodySettings();
+}
+
+void PhysicsObject::setLocalOffset(const core::vector3df& offset)
+{
+    if (acceptFinite("LocalOffset", offset))
+        m_localOffset = offset;
+}
+
+void PhysicsObject::chooseAttributesToWrite(AttributeFilter& filter, io::SAttributeReadWriteOptions* options) const
+{
+    SceneObject::chooseAttributesToWrite(filter, options);
+    const bool forEditor = hasWriteFlag(options, io::EARWF_FOR_EDITOR);
+    if (m_boundType != BT_CYLINDER && m_boundType != BT_CAPSULE)
+        filter.skip("Height");
+    if (m_boundType != BT_SPHERE && m_boundType != BT_CYLINDER && m_boundType != BT_CAPSULE)
+        filter.skip("Radius");
+    if (m_boundType != BT_BOX)
+        filter.skip("BoxExtents");
+    if (m_boundType == BT_NONE) {
+        for (const c8* name : {"PhysicsState", "Mass", "Friction", "Restitution", "LinearDamping", "AngularDamping",
+                               "MaxAngularVelocity", "DisableGravity", "LocalOffset"})
+            filter.skip(name);
+    }
+    if (!forEditor) {
+        if (m_restitution == 0.0f)
+            filter.skip("Restitution");
+        if (m_linearDamping == 0.0f)
+            filter.skip("LinearDamping");
+        if (m_angularDamping == 0.0f)
+            filter.skip("AngularDamping");
+        if (m_maxAngularVelocity == 7.0f)
+            filter.skip("MaxAngularVelocity");
+        if (!m_disableGravity)
+            filter.skip("DisableGravity");
+        if (m_localOffset.getLengthSQ() == 0.0f)
+            filter.skip("LocalOffset");
+    }
+}
+
+void PhysicsObject::serializeAttributes(io::IAttributes* out, io::SAttributeReadWriteOptions* options) const
+{
+    if (!out)
+        return;
+    SceneObject::serializeAttributes(out, options);
+}
+
+void PhysicsObject::deserializeAttributes(io::IAttributes* in, io::SAttributeReadWriteOptions* options)
+{
+    if (!in)
+        return;
+    m_readingAttributes = true;
+    SceneObject::deserializeAttributes(in, options);
+    m_readingAttributes = false;
+    if (m_boundType == BT_MESH && getPhysicsState() != PS_STATIC) {
+        core::stringc text("ERROR: Collision type mesh can only be used with static physics state. Attempted with: ");
+        text += getSceneNodeLabel(this, true);
+        logWithObject(text.c_str(), this, false, ELL_ERROR);
+    }
+    if (m_mass <= 0.0f)
+        m_mass = 1.0f;
+    rebuildPhysicsBody();
+    syncNodeFromBody();
+}
+
+// ---- the body --------------------------------------------------------------------------------
+
+px::PxRigidDynamic* PhysicsObject::getRigidDynamic() const
+{
+    if (!m_actor || m_actor->getType() != px::PxActorType::eRIGID_DYNAMIC)
+        return nullptr;
+    return static_cast<px::PxRigidDynamic*>(m_actor);
+}
+
+void PhysicsObject::getShapeSize(float& radius, float& height) const
+{
+    radius = m_radius < 0.0f ? 0.0f : m_radius;
+    height = m_height < 0.0f ? 0.0f : m_height;
+    if (radius == 0.0f)
+        radius = DefaultRadius;
+    if (height == 0.0f)
+        height = m_boundType == BT_CAPSULE ? DefaultHeight - 2.0f * radius : DefaultHeight;
+}
+
+void PhysicsObject::releaseActor()
+{
+    PhysicsManager* physics = objectPhysicsManager();
+    if (m_actor && physics)
+        physics->releaseActor(m_actor, false, true);
+    m_actor = nullptr;
+}
+
+void PhysicsObject::rebuildPhysicsBody()
+{
+    PhysicsManager* physics = objectPhysicsManager();
+    if (!runMode() || !physics || !physics->getScene() || m_boundType == BT_NONE)
+        return;
+    updateAbsolutePosition();
+    releaseActor();
+    px::PxQuat rotation = rotationToPxQuat(getAbsoluteTransformation().getRotationDegrees());
+    // A rotation that is not a turn (a sheared or broken transform) stands the body upright.
+    if (!rotation.isFinite() || std::fabs(std::sqrt(rotation.magnitudeSquared()) - 1.0f) >= 0.01f)
+        rotation = px::PxQuat(0, 0, 0, 1);
+    createCollisionShapes(rotation);
+    if (!m_actor)
+        return;
+    m_actor->userData = m_userData.get();
+    for (px::PxShape* shape : m_actor->shapes())
+        shape->userData = m_userData.get();
+    physics->setActorFilterData(m_actor, kBodyWord0, kBodyWord1);
+    applyBodySettings();
+    if (getPhysicsState() == PS_DYNAMIC) {
+        // A free body moves in world space: the node keeps its absolute scale.
+        updateAbsolutePosition();
+        setScale(getAbsoluteTransformation().getScale());
+    }
+}
+
+void PhysicsObject::createCollisionShapes(const px::PxQuat& rotation)
+{
+    PhysicsManager* physics = objectPhysicsManager();
+    const px::PxTransform pose(convertVec3(getAbsolutePosition()), rotation);
+    px::PxTransform localPose;
+    const bool isStatic = getPhysicsState() == PS_STATIC;
+    const bool kinematic = getPhysicsState() == PS_KINEMATIC;
+    float radius = 0.0f, height = 0.0f;
+    getShapeSize(radius, height);
+    m_smallBody = false;
+    switch (m_boundType) {
+    case BT_BOX:
+        m_actor = physics->createObjectBoxActor(pose, localPose, this, m_boxExtents, nullptr, m_mass, m_restitution,
+                                                m_friction, isStatic, kinematic);
+        if (!isZero(m_boxExtents)
+            && (m_boxExtents.X < SmallExtent || m_boxExtents.Y < SmallExtent || m_boxExtents.Z < SmallExtent))
+            m_smallBody = true;
+        break;
+    case BT_SPHERE:
+        m_actor = physics->createActor(pose, localPose, radius, m_mass, m_restitution, m_friction, isStatic, kinematic);
+        m_smallBody = m_radius != 0.0f && radius < SmallExtent * 0.5f;
+        break;
+    case BT_CAPSULE:
+        m_actor = physics->createCapsuleActor(pose, localPose, radius, height, m_mass, m_restitution, m_friction,
+                                              isStatic, kinematic);
+        m_smallBody = m_radius != 0.0f && radius < SmallExtent * 0.5f;
+        break;
+    case BT_MESH:
+        if (!isStatic) {
+            core::stringc text("ERROR: Cannot have Mesh collision type without static physics state for object: ");
+            text += getSceneNodeLabel(this, true);
+            logWithObject(text.c_str(), this, false, ELL_ERROR);
+        }
+        break;
+    default:
+        // Cylinder, convex, mesh and cloth bodies need the object's meshes, which come later.
+        break;
+    }
+    if (!m_actor || isZero(m_localOffset))
+        return;
+    for (px::PxShape* shape : m_actor->shapes()) {
+        px::PxTransform shapePose = shape->getLocalPose();
+        shapePose.p = shapePose.p + convertVec3(m_localOffset);
+        shape->setLocalPose(shapePose);
+    }
+}
+
+void PhysicsObject::applyBodySettings()
+{
+    px::PxRigidDynamic* body = getRigidDynamic();
+    if (!body)
+        return;
+    body->setLinearDamping(m_linearDamping);
+    body->setAngularDamping(m_angularDamping);
+    body->setMaxAngularVelocity(m_maxAngularVelocity);
+    body->setActorFlag(px::PxActorFlag::eDISABLE_GRAVITY, m_disableGravity);
+}
+
+void PhysicsObject::syncNodeFromBody()
+{
+    px::PxRigidDynamic* body = getRigidDynamic();
+    if (!body || body->isKinematic())
+        return;
+    PhysicsManager::applyActorPoseToNode(this, body);
+    updateAbsolutePosition();
+}

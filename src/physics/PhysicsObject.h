@@ -1,0 +1,145 @@
+#pragma once
+
+// A level object with a collision body. Outside run mode (the editor, baking) it has no
+// body; in run mode the body is built while its attributes are read, from its bound type,
+// sizes, mass and physics state, and a dynamic body moves the node after every step.
+// The body belongs to the physics manager set with setObjectPhysicsManager; its release is
+// always left to the manager's deferred list, so an object may die during a running step.
+
+#include "physics/PhysicsUserData.h"
+#include "scene/SceneObject.h"
+
+#include <vector3d.h>
+
+#include <memory>
+
+class PhysicsManager;
+
+namespace px {
+class PxRigidActor;
+class PxRigidDynamic;
+struct PxQuat;
+} // namespace px
+
+enum PhysicsState : irr::s32
+{
+    PS_STATIC = 0,
+    PS_KINEMATIC = 1,
+    PS_DYNAMIC = 2,
+};
+
+enum BoundType : irr::s32
+{
+    BT_BOX = 0,
+    BT_SPHERE = 1,
+    BT_CYLINDER = 2,
+    BT_CAPSULE = 3,
+    BT_CONVEX = 4,
+    BT_MESH = 5,
+    BT_CLOTH = 6,
+    BT_NONE = 7,
+};
+
+extern const irr::c8* const physicsStateLiterals[];
+extern const irr::c8* const boundTypeLiterals[];
+
+class PhysicsObject : public SceneObject
+{
+public:
+    // Sizes the bound falls back to when Radius or Height is 0 (a 5 x 10 x 5 box).
+    static constexpr float DefaultRadius = 2.5f;
+    static constexpr float DefaultHeight = 10.0f;
+    // Bodies thinner than this are small (a sphere or capsule below half of it).
+    static constexpr float SmallExtent = 0.3f;
+
+    PhysicsObject(irr::scene::ISceneNode* parent, irr::scene::ISceneManager* manager, irr::s32 id = -1,
+                  irr::s32 typeId = SOT_PHYSICS);
+    ~PhysicsObject() override;
+
+    irr::scene::ESCENE_NODE_TYPE getType() const override
+    {
+        return static_cast<irr::scene::ESCENE_NODE_TYPE>(SOT_PHYSICS);
+    }
+    irr::scene::ISceneNode* clone(irr::scene::ISceneNode* newParent = 0,
+                                  irr::scene::ISceneManager* newManager = 0) override;
+    void OnAnimate(irr::u32 timeMs) override;
+    void serializeAttributes(irr::io::IAttributes* out,
+                             irr::io::SAttributeReadWriteOptions* options = 0) const override;
+    void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options = 0) override;
+    void chooseAttributesToWrite(AttributeFilter& filter, irr::io::SAttributeReadWriteOptions* options) const override;
+    const PropertyTable& getPropertyTable() const override { return properties(); }
+    static const PropertyTable& properties();
+
+    // ---- the body ----
+    // Run mode and a bound other than None only: releases the old body and builds a new one
+    // at the object's absolute pose. Otherwise the old body stays.
+    void rebuildPhysicsBody();
+    // Hands the body to the manager's deferred list; its user data is cleared at once.
+    void releaseActor();
+    px::PxRigidActor* getActor() const { return m_actor; }
+    px::PxRigidDynamic* getRigidDynamic() const;
+    PhysicsUserData* getPhysicsUserData() const { return m_userData.get(); }
+    // The radius and height the body uses: 0 means the default; negative sizes become 0.
+    void getShapeSize(float& radius, float& height) const;
+    bool isSmallBody() const { return m_smallBody; }
+    // Moves the node to a dynamic body's pose.
+    void syncNodeFromBody();
+
+    // ---- settings (attributes) ----
+    BoundType getBoundType() const { return m_boundType; }
+    void setBoundType(BoundType type);
+    PhysicsState getPhysicsState() const;
+    // Writes the current and the requested state; the body follows at its next rebuild.
+    void setPhysicsState(PhysicsState state);
+    irr::f32 getRadius() const { return m_radius; }
+    void setRadius(irr::f32 radius);
+    irr::f32 getHeight() const { return m_height; }
+    void setHeight(irr::f32 height);
+    const irr::core::vector3df& getBoxExtents() const { return m_boxExtents; }
+    void setBoxExtents(const irr::core::vector3df& extents);
+    irr::f32 getMass() const { return m_mass; }
+    void setMass(irr::f32 mass);
+    irr::f32 getFriction() const { return m_friction; }
+    void setFriction(irr::f32 friction);
+    irr::f32 getRestitution() const { return m_restitution; }
+    void setRestitution(irr::f32 restitution);
+    void setLinearDamping(irr::f32 damping);
+    void setAngularDamping(irr::f32 damping);
+    void setMaxAngularVelocity(irr::f32 velocity);
+    const irr::core::vector3df& getLocalOffset() const { return m_localOffset; }
+    void setLocalOffset(const irr::core::vector3df& offset);
+
+private:
+    void createCollisionShapes(const px::PxQuat& rotation);
+    void applyBodySettings();
+    // False (and one log line naming the object and the attribute) for a value that is not
+    // finite; the old value then stands.
+    bool acceptFinite(const irr::c8* attribute, float value) const;
+    bool acceptFinite(const irr::c8* attribute, const irr::core::vector3df& value) const;
+
+    std::unique_ptr<PhysicsUserData> m_userData;
+    px::PxRigidActor* m_actor = nullptr;
+    BoundType m_boundType = BT_BOX;
+    irr::f32 m_mass = 10.0f;
+    irr::f32 m_friction = 0.5f;
+    irr::f32 m_restitution = 0.0f;
+    irr::f32 m_radius = 1.0f;
+    irr::f32 m_height = 2.0f;
+    irr::f32 m_linearDamping = 0.0f;
+    irr::f32 m_angularDamping = 0.0f;
+    irr::f32 m_maxAngularVelocity = 7.0f;
+    irr::core::vector3df m_boxExtents;
+    irr::core::vector3df m_localOffset;
+    bool m_disableGravity = false;
+    bool m_smallBody = false;
+    bool m_readingAttributes = false;
+};
+
+// The manager whose scene the physics objects build their bodies in (null: no bodies).
+// The Game sets it at start-up; a manager clears it when it dies.
+void setObjectPhysicsManager(PhysicsManager* manager);
+PhysicsManager* objectPhysicsManager();
+
+irr::scene::ISceneNode* createPhysicsObject(irr::scene::ISceneNode* parent, irr::scene::ISceneManager* manager);
+// Registers the class with the scene-object factory and hands it the manager.
+void registerPhysicsTypes(PhysicsManager* manager);
