@@ -109,7 +109,10 @@ scene::ISceneNode* PhysicsObject::clone(scene::ISceneNode* newParent, scene::ISc
 
 void PhysicsObject::OnAnimate(u32 timeMs)
 {
-    syncNodeFromBody();
+    if (runMode()) {
+        PhysicsManager* physics = objectPhysicsManager();
+        physicsTick(physics ? physics->getLastFrameDelta() : 0.0f);
+    }
     SceneObject::OnAnimate(timeMs);
 }
 
@@ -146,6 +149,10 @@ void PhysicsObject::setPhysicsState(PhysicsState state)
 {
     if (state < PS_STATIC || state > PS_DYNAMIC)
         return;
+    if (getRigidDynamic() && state == PS_KINEMATIC)
+        setKinematic(true, true);
+    else if (getRigidDynamic() && state == PS_DYNAMIC)
+        setKinematic(false, false);
     m_userData->physicsState = state;
     m_userData->requestedState = state;
 }
@@ -328,6 +335,8 @@ void PhysicsObject::rebuildPhysicsBody()
         shape->userData = m_userData.get();
     physics->setActorFilterData(m_actor, kBodyWord0, kBodyWord1);
     applyBodySettings();
+    // The start of the body's first kinematic move.
+    m_lastPosition = getAbsolutePosition();
     if (getPhysicsState() == PS_DYNAMIC) {
         // A free body moves in world space: the node keeps its absolute scale.
         updateAbsolutePosition();
@@ -398,6 +407,111 @@ void PhysicsObject::syncNodeFromBody()
     px::PxRigidDynamic* body = getRigidDynamic();
     if (!body || body->isKinematic())
         return;
+    m_lastPosition = getAbsolutePosition();
     PhysicsManager::applyActorPoseToNode(this, body);
     updateAbsolutePosition();
+}
+
+// ---- motion ----------------------------------------------------------------------------------
+
+void PhysicsObject::setKinematic(bool kinematic, bool atOnce)
+{
+    if (getPhysicsState() == PS_STATIC)
+        return;
+    const PhysicsState state = kinematic ? PS_KINEMATIC : PS_DYNAMIC;
+    m_userData->physicsState = state;
+    m_userData->requestedState = state;
+    if (atOnce) {
+        setDynamicState(kinematic);
+        return;
+    }
+    m_pendingStateSwitch = 1;
+}
+
+void PhysicsObject::setDynamicState(bool kinematic)
+{
+    px::PxRigidDynamic* body = getRigidDynamic();
+    if (!body || getPhysicsState() == PS_STATIC)
+        return;
+    const bool wasKinematic = body->isKinematic();
+    if (!wasKinematic && !kinematic) {
+        m_pendingStateSwitch = 0;
+        m_zeroVelocityOnDynamic = false;
+        return;
+    }
+    const PhysicsState state = kinematic ? PS_KINEMATIC : PS_DYNAMIC;
+    m_userData->physicsState = state;
+    m_userData->requestedState = state;
+    const px::PxVec3 angular = body->getAngularVelocity();
+    if (!kinematic) {
+        // The body now leads: the node takes its pose in world space.
+        updateAbsolutePosition();
+        body->setGlobalPose(px::PxTransform(convertVec3(getAbsolutePosition()),
+                                            rotationToPxQuat(getAbsoluteTransformation().getRotationDegrees())));
+    }
+    body->setRigidBodyFlag(px::PxRigidBodyFlag::eKINEMATIC, kinematic);
+    if (!kinematic) {
+        // The velocity of the last kinematic move; a frame delta of 0 gives none.
+        PhysicsManager* physics = objectPhysicsManager();
+        const float delta = physics ? physics->getLastFrameDelta() : 0.0f;
+        px::PxVec3 linear(0, 0, 0);
+        if (delta > 0.0f && std::isfinite(delta))
+            linear = (body->getGlobalPose().p - convertVec3(m_lastPosition)) * (1.0f / delta);
+        if (!linear.isFinite())
+            linear = px::PxVec3(0, 0, 0);
+        if (m_zeroVelocityOnDynamic) {
+            body->setLinearVelocity(px::PxVec3(0, 0, 0));
+            body->setAngularVelocity(px::PxVec3(0, 0, 0));
+        } else {
+            // Without a frame delta there is no last move to measure: the body starts still
+            // rather than with whatever the kinematic motion left on it.
+            if (linear.magnitudeSquared() > 0.0f || !(delta > 0.0f))
+                body->setLinearVelocity(linear);
+            if (angular.magnitudeSquared() > 0.0f && angular.isFinite())
+                body->setAngularVelocity(angular);
+        }
+        syncNodeFromBody();
+        body->wakeUp();
+    }
+    m_pendingStateSwitch = 0;
+    m_zeroVelocityOnDynamic = false;
+}
+
+void PhysicsObject::physicsTick(float frameDelta)
+{
+    px::PxRigidDynamic* body = getRigidDynamic();
+    if (!body)
+        return;
+    if (m_pendingStateSwitch == 1)
+        setDynamicState(m_userData->requestedState == PS_KINEMATIC);
+    else if (m_pendingStateSwitch > 0)
+        --m_pendingStateSwitch;
+    if (getPhysicsState() != PS_KINEMATIC) {
+        syncNodeFromBody();
+    } else if (body->isKinematic()) {
+        // A kinematic body follows its node; where it was is the start of its next move.
+        m_lastPosition = convertVec3(body->getGlobalPose().p);
+        updateAbsolutePosition();
+        PhysicsManager* physics = objectPhysicsManager();
+        const core::vector3df rotation =
+            getScale().X == 0.0f ? core::vector3df() : getAbsoluteTransformation().getRotationDegrees();
+        if (physics)
+            physics->setKinematicTarget(body, getAbsolutePosition(), rotation);
+    }
+    if (getPhysicsState() != PS_DYNAMIC || body->isKinematic() || body->isSleeping())
+        return;
+    if (std::isfinite(frameDelta))
+        m_speedLimitTimer -= frameDelta;
+    const px::PxVec3 velocity = body->getLinearVelocity();
+    const float speed = velocity.magnitude();
+    float limit = 0.0f;
+    if (m_smallBody && speed > SmallBodySpeedLimit)
+        limit = SmallBodySpeedLimit;
+    else if (speed > SpeedLimit && m_speedLimitTimer <= 0.0f)
+        limit = SpeedLimit;
+    if (limit > 0.0f && std::isfinite(speed)) {
+        body->clearForce(px::PxForceMode::eFORCE);
+        body->clearForce(px::PxForceMode::eIMPULSE);
+        body->setLinearVelocity(velocity * (limit * SpeedLimitMargin / speed));
+    }
 }

@@ -82,8 +82,28 @@ public:
     // The radius and height the body uses: 0 means the default; negative sizes become 0.
     void getShapeSize(float& radius, float& height) const;
     bool isSmallBody() const { return m_smallBody; }
-    // Moves the node to a dynamic body's pose.
+    // Moves the node to a dynamic body's pose and remembers where the node was.
     void syncNodeFromBody();
+
+    // ---- motion ----
+    // Kinematic or dynamic for a body that is not static (a static object is left alone).
+    // The state is written at once; the body switches at once when asked, else on the next
+    // physics tick (OnAnimate).
+    void setKinematic(bool kinematic, bool atOnce);
+    // Switches a dynamic body between kinematic and dynamic now. Turning dynamic gives it the
+    // velocity of its last kinematic move (none for a frame delta of 0).
+    void setDynamicState(bool kinematic);
+    bool isStateSwitchPending() const { return m_pendingStateSwitch > 0; }
+    // The once-a-tick work of a body: the waiting switch, the node following a dynamic body,
+    // a kinematic body following the node, the speed limit.
+    void physicsTick(float frameDelta);
+    // Bodies faster than this are slowed to it (a small body to SmallBodySpeedLimit); the
+    // limit itself is kept a little below, so that the body is under it afterwards.
+    static constexpr float SpeedLimit = 150.0f;
+    static constexpr float SmallBodySpeedLimit = 17.9f;
+    static constexpr float SpeedLimitMargin = 0.99f;
+    void liftSpeedLimit(float seconds) { m_speedLimitTimer = seconds; }
+    void setZeroVelocityOnDynamic(bool zero) { m_zeroVelocityOnDynamic = zero; }
 
     // ---- settings (attributes) ----
     BoundType getBoundType() const { return m_boundType; }
@@ -133,6 +153,10 @@ private:
     bool m_disableGravity = false;
     bool m_smallBody = false;
     bool m_readingAttributes = false;
+    bool m_zeroVelocityOnDynamic = false;
+    int m_pendingStateSwitch = 0;
+    float m_speedLimitTimer = 0.0f;
+    irr::core::vector3df m_lastPosition;
 };
 
 // The manager whose scene the physics objects build their bodies in (null: no bodies).

@@ -328,6 +328,90 @@ TEST_F(PhysicsObjectTest, AnObjectDeletedDuringAStepLeavesItsBodyToTheManager)
     EXPECT_EQ(m_physics->getDeferredCount(), 0u);
 }
 
+TEST_F(PhysicsObjectTest, ASwitchToDynamicWaitsOneTickAndAKinematicStateComesAtOnce)
+{
+    PhysicsObject* crate = load([](io::IAttributes* a) {
+        a->addEnum("PhysicsState", "Kinematic", physicsStateLiterals);
+        a->addVector3d("Position", core::vector3df(0, 4, 0));
+    });
+    px::PxRigidDynamic* body = crate->getRigidDynamic();
+    ASSERT_NE(body, nullptr);
+    ASSERT_TRUE(body->isKinematic());
+    warmUp();
+    crate->setKinematic(false, false);
+    EXPECT_EQ(crate->getPhysicsState(), PS_DYNAMIC);
+    EXPECT_TRUE(crate->isStateSwitchPending());
+    EXPECT_TRUE(body->isKinematic());
+    tick(1);
+    EXPECT_NEAR(body->getGlobalPose().p.y, 4.0f, 1e-5f); // still held
+    crate->OnAnimate(0);
+    EXPECT_FALSE(crate->isStateSwitchPending());
+    EXPECT_FALSE(body->isKinematic());
+    tick(4);
+    crate->OnAnimate(0);
+    EXPECT_LT(crate->getAbsolutePosition().Y, 4.0f);
+
+    // Through the attribute: kinematic takes the body at once.
+    crate->getAttribute("PhysicsState").setString("Kinematic");
+    EXPECT_TRUE(body->isKinematic());
+    EXPECT_FALSE(crate->isStateSwitchPending());
+    EXPECT_EQ(crate->getPhysicsUserData()->requestedState, PS_KINEMATIC);
+}
+
+TEST_F(PhysicsObjectTest, TurningDynamicKeepsTheVelocityOfTheLastKinematicMove)
+{
+    for (const float frames : {1.0f, 0.0f}) {
+        SCOPED_TRACE(frames);
+        PhysicsObject* crate = load([](io::IAttributes* a) {
+            a->addEnum("PhysicsState", "Kinematic", physicsStateLiterals);
+            a->addBool("DisableGravity", true);
+        });
+        warmUp();
+        crate->setPosition(core::vector3df(0, 0, 0.5f));
+        crate->OnAnimate(0); // the body's target follows the node
+        tick(1);
+        crate->setKinematic(false, false);
+        m_physics->accumulateStep(frames * step()); // the frame delta the switch sees
+        crate->OnAnimate(0);
+        const px::PxVec3 v = crate->getRigidDynamic()->getLinearVelocity();
+        ASSERT_TRUE(v.isFinite());
+        if (frames > 0.0f)
+            EXPECT_NEAR(v.z, 0.5f / step(), 0.5f);
+        else
+            EXPECT_EQ(v.magnitude(), 0.0f);
+        crate->remove();
+        tick(1);
+    }
+}
+
+TEST_F(PhysicsObjectTest, TheSpeedLimitSlowsFastBodiesBelowTheLimit)
+{
+    struct Case
+    {
+        float radius, speed, lift, expected;
+    };
+    const Case cases[] = {
+        {0.1f, 20.0f, 0.0f, 17.9f * 0.99f}, // a small body
+        {0.1f, 17.82f, 0.0f, 17.82f},       // under the small body's limit
+        {1.0f, 160.0f, 0.0f, 150.0f * 0.99f}, {1.0f, 149.0f, 0.0f, 149.0f},
+        {1.0f, 160.0f, 10.0f, 160.0f}, // the limit is lifted
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.speed);
+        PhysicsObject* ball = load([&](io::IAttributes* a) {
+            a->addEnum("BoundType", "Sphere", boundTypeLiterals);
+            a->addEnum("PhysicsState", "Dynamic", physicsStateLiterals);
+            a->addFloat("Radius", c.radius);
+            a->addBool("DisableGravity", true);
+        });
+        ball->liftSpeedLimit(c.lift);
+        ball->getRigidDynamic()->setLinearVelocity(px::PxVec3(0, 0, c.speed));
+        ball->physicsTick(step());
+        EXPECT_NEAR(ball->getRigidDynamic()->getLinearVelocity().magnitude(), c.expected, 1e-3f);
+        ball->remove();
+    }
+}
+
 TEST_F(PhysicsObjectTest, TheFactoryMakesPhysicsObjects)
 {
     registerPhysicsTypes(m_physics.get());
