@@ -14,6 +14,7 @@
 #include <IAttributes.h>
 
 #include <cmath>
+#include <utility>
 
 using namespace irr;
 
@@ -27,9 +28,8 @@ PhysicsManager* g_objectPhysics = nullptr;
 
 bool runMode() { return runState().runtimeActive; }
 
-// The filter words of an ordinary body: it meets the world, characters and triggers.
-constexpr px::PxU32 kBodyWord0 = 1;
-constexpr px::PxU32 kBodyWord1 = 399;
+// Filter word bits of the collide switches (word1).
+constexpr px::PxU32 kCharactersCantPushBit = 1024;
 
 bool isZero(const core::vector3df& v) { return v.X == 0.0f && v.Y == 0.0f && v.Z == 0.0f; }
 
@@ -76,6 +76,12 @@ const PropertyTable& PhysicsObject::properties()
         t.add("MaxAngularVelocity", &S::m_maxAngularVelocity, &S::setMaxAngularVelocity);
         t.add("DisableGravity", &S::m_disableGravity);
         t.add("LocalOffset", &S::m_localOffset, &S::setLocalOffset);
+        t.add("CollideOnlyPlayer", &S::m_collideOnlyPlayer, &S::setCollideOnlyPlayer);
+        t.add("CollideOnlyTriggers", &S::m_collideOnlyTriggers, &S::setCollideOnlyTriggers);
+        t.add("IgnorePlayerCollision", &S::m_ignorePlayerCollision, &S::setIgnorePlayerCollision);
+        t.add("IgnoreRaycastCollision", &S::m_ignoreRaycastCollision);
+        t.add("RaycastOnlyCollision", &S::m_raycastOnlyCollision, &S::setRaycastOnlyCollision);
+        t.add("CharactersCantPush", &S::m_charactersCantPush);
     });
     return table;
 }
@@ -100,6 +106,12 @@ scene::ISceneNode* PhysicsObject::clone(scene::ISceneNode* newParent, scene::ISc
     copy->m_boxExtents = m_boxExtents;
     copy->m_localOffset = m_localOffset;
     copy->m_disableGravity = m_disableGravity;
+    copy->m_collideOnlyPlayer = m_collideOnlyPlayer;
+    copy->m_collideOnlyTriggers = m_collideOnlyTriggers;
+    copy->m_ignorePlayerCollision = m_ignorePlayerCollision;
+    copy->m_ignoreRaycastCollision = m_ignoreRaycastCollision;
+    copy->m_raycastOnlyCollision = m_raycastOnlyCollision;
+    copy->m_charactersCantPush = m_charactersCantPush;
     copy->m_userData->physicsState = m_userData->physicsState;
     copy->m_userData->requestedState = m_userData->requestedState;
     copy->rebuildPhysicsBody();
@@ -261,7 +273,23 @@ void PhysicsObject::chooseAttributesToWrite(AttributeFilter& filter, io::SAttrib
             filter.skip("DisableGravity");
         if (m_localOffset.getLengthSQ() == 0.0f)
             filter.skip("LocalOffset");
+        for (const auto& [name, on] : {std::pair{"CollideOnlyPlayer", m_collideOnlyPlayer},
+                                       std::pair{"CollideOnlyTriggers", m_collideOnlyTriggers},
+                                       std::pair{"IgnorePlayerCollision", m_ignorePlayerCollision},
+                                       std::pair{"IgnoreRaycastCollision", m_ignoreRaycastCollision},
+                                       std::pair{"RaycastOnlyCollision", m_raycastOnlyCollision},
+                                       std::pair{"CharactersCantPush", m_charactersCantPush}})
+            if (!on)
+                filter.skip(name);
     }
+    // The two player switches exclude each other; only the one that is on is written.
+    if (m_ignorePlayerCollision)
+        filter.skip("CollideOnlyPlayer");
+    if (m_collideOnlyPlayer)
+        filter.skip("IgnorePlayerCollision");
+    if (m_boundType == BT_NONE)
+        for (const c8* name : {"CollideOnlyTriggers", "IgnoreRaycastCollision", "RaycastOnlyCollision"})
+            filter.skip(name);
 }
 
 void PhysicsObject::serializeAttributes(io::IAttributes* out, io::SAttributeReadWriteOptions* options) const
@@ -275,6 +303,10 @@ void PhysicsObject::deserializeAttributes(io::IAttributes* in, io::SAttributeRea
 {
     if (!in)
         return;
+    // Switches a writer leaves out at their defaults must not keep an earlier value.
+    m_ignorePlayerCollision = false;
+    m_ignoreRaycastCollision = false;
+    m_raycastOnlyCollision = false;
     m_readingAttributes = true;
     SceneObject::deserializeAttributes(in, options);
     m_readingAttributes = false;
@@ -333,8 +365,7 @@ void PhysicsObject::rebuildPhysicsBody()
     m_actor->userData = m_userData.get();
     for (px::PxShape* shape : m_actor->shapes())
         shape->userData = m_userData.get();
-    physics->setActorFilterData(m_actor, kBodyWord0, kBodyWord1);
-    applyBodySettings();
+    applyCollisionFilter();
     // The start of the body's first kinematic move.
     m_lastPosition = getAbsolutePosition();
     if (getPhysicsState() == PS_DYNAMIC) {
@@ -389,6 +420,67 @@ void PhysicsObject::createCollisionShapes(const px::PxQuat& rotation)
         shapePose.p = shapePose.p + convertVec3(m_localOffset);
         shape->setLocalPose(shapePose);
     }
+}
+
+void PhysicsObject::setCollideOnlyPlayer(bool on)
+{
+    if (on != m_collideOnlyPlayer) {
+        m_collideOnlyPlayer = on;
+        applyCollisionFilter();
+    }
+}
+
+void PhysicsObject::setCollideOnlyTriggers(bool on)
+{
+    if (on != m_collideOnlyTriggers) {
+        m_collideOnlyTriggers = on;
+        applyCollisionFilter();
+    }
+}
+
+void PhysicsObject::setIgnorePlayerCollision(bool on)
+{
+    if (on != m_ignorePlayerCollision) {
+        m_ignorePlayerCollision = on;
+        applyCollisionFilter();
+    }
+}
+
+void PhysicsObject::setRaycastOnlyCollision(bool on)
+{
+    if (on != m_raycastOnlyCollision) {
+        m_raycastOnlyCollision = on;
+        applyCollisionFilter();
+    }
+}
+
+void PhysicsObject::applyCollisionFilter()
+{
+    PhysicsManager* physics = objectPhysicsManager();
+    if (!m_actor || !physics || m_readingAttributes)
+        return;
+    const bool isStatic = getPhysicsState() == PS_STATIC;
+    px::PxU32 word0 = 0, word1 = 0;
+    if (m_raycastOnlyCollision) {
+        word0 = 0;
+        word1 = 0;
+    } else if (m_collideOnlyPlayer) {
+        word0 = 16;
+        word1 = 264;
+    } else if (m_collideOnlyTriggers) {
+        word0 = 512;
+        word1 = 8;
+    } else if (m_ignorePlayerCollision) {
+        word0 = isStatic ? 2 : 1;
+        word1 = isStatic ? 141 : 143;
+    } else {
+        word0 = isStatic ? 2 : 1;
+        word1 = isStatic ? 397 : 399;
+    }
+    if (getRigidDynamic() && m_charactersCantPush)
+        word1 |= kCharactersCantPushBit;
+    physics->setActorFilterData(m_actor, word0, word1);
+    applyBodySettings();
 }
 
 void PhysicsObject::applyBodySettings()

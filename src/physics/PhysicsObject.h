@@ -128,6 +128,17 @@ public:
     void setMaxAngularVelocity(irr::f32 velocity);
     const irr::core::vector3df& getLocalOffset() const { return m_localOffset; }
     void setLocalOffset(const irr::core::vector3df& offset);
+    // The collide switches: a change re-applies the collision filter to the body.
+    void setCollideOnlyPlayer(bool on);
+    void setCollideOnlyTriggers(bool on);
+    void setIgnorePlayerCollision(bool on);
+    void setRaycastOnlyCollision(bool on);
+    bool getIgnoreRaycastCollision() const { return m_ignoreRaycastCollision; }
+
+    // ---- collision filtering ----
+    // Writes the filter words of the body's shapes from the collide switches and the state,
+    // and the dynamic body's damping, speed and gravity settings.
+    void applyCollisionFilter();
 
 private:
     void createCollisionShapes(const px::PxQuat& rotation);
@@ -151,6 +162,12 @@ private:
     irr::core::vector3df m_boxExtents;
     irr::core::vector3df m_localOffset;
     bool m_disableGravity = false;
+    bool m_collideOnlyPlayer = false;
+    bool m_collideOnlyTriggers = false;
+    bool m_ignorePlayerCollision = false;
+    bool m_ignoreRaycastCollision = false;
+    bool m_raycastOnlyCollision = false;
+    bool m_charactersCantPush = false;
     bool m_smallBody = false;
     bool m_readingAttributes = false;
     bool m_zeroVelocityOnDynamic = false;

@@ -412,6 +412,50 @@ TEST_F(PhysicsObjectTest, TheSpeedLimitSlowsFastBodiesBelowTheLimit)
     }
 }
 
+TEST_F(PhysicsObjectTest, FilterWordsFollowTheCollideSwitchesAndTheState)
+{
+    struct Case
+    {
+        const char* attribute; // a switch turned on, or none
+        const char* state;
+        bool cantPush;
+        px::PxU32 word0, word1;
+    };
+    const Case cases[] = {
+        {nullptr, "Static", false, 2, 397},
+        {nullptr, "Dynamic", false, 1, 399},
+        {nullptr, "Dynamic", true, 1, 399 | 1024},
+        {nullptr, "Static", true, 2, 397}, // only a dynamic body carries the push bit
+        {"IgnorePlayerCollision", "Static", false, 2, 141},
+        {"IgnorePlayerCollision", "Kinematic", false, 1, 143},
+        {"CollideOnlyTriggers", "Dynamic", false, 512, 8},
+        {"CollideOnlyPlayer", "Static", false, 16, 264},
+        {"RaycastOnlyCollision", "Dynamic", true, 0, 1024},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.attribute ? c.attribute : "-") + " " + c.state);
+        PhysicsObject* object = load([&](io::IAttributes* a) {
+            a->addEnum("PhysicsState", c.state, physicsStateLiterals);
+            a->addBool("CharactersCantPush", c.cantPush);
+            if (c.attribute)
+                a->addBool(c.attribute, true);
+        });
+        ASSERT_NE(object->getActor(), nullptr);
+        EXPECT_EQ(m_physics->getActorFilterWord0(object->getActor()), c.word0);
+        EXPECT_EQ(m_physics->getActorFilterWord1(object->getActor()), c.word1);
+        object->remove();
+    }
+
+    // A switch changed on a live body takes effect at once, and back again.
+    PhysicsObject* crate =
+        load([](io::IAttributes* a) { a->addEnum("PhysicsState", "Dynamic", physicsStateLiterals); });
+    crate->getAttribute("CollideOnlyTriggers").set(true);
+    EXPECT_EQ(m_physics->getActorFilterWord0(crate->getActor()), 512u);
+    crate->setCollideOnlyTriggers(false);
+    EXPECT_EQ(m_physics->getActorFilterWord0(crate->getActor()), 1u);
+    EXPECT_EQ(m_physics->getActorFilterWord1(crate->getActor()), 399u);
+}
+
 TEST_F(PhysicsObjectTest, TheFactoryMakesPhysicsObjects)
 {
     registerPhysicsTypes(m_physics.get());
