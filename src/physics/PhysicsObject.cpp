@@ -249,6 +249,14 @@ void PhysicsObject::chooseAttributesToWrite(AttributeFilter& filter, io::SAttrib
 {
     SceneObject::chooseAttributesToWrite(filter, options);
     const bool forEditor = hasWriteFlag(options, io::EARWF_FOR_EDITOR);
+    // In run mode the pose goes last (serializeAttributes), after the body's settings.
+    if (runMode()) {
+        if (!forEditor) {
+            filter.skip("Position");
+            filter.skip("Rotation");
+        }
+        filter.skip("Scale");
+    }
     if (m_boundType != BT_CYLINDER && m_boundType != BT_CAPSULE)
         filter.skip("Height");
     if (m_boundType != BT_SPHERE && m_boundType != BT_CYLINDER && m_boundType != BT_CAPSULE)
@@ -297,6 +305,13 @@ void PhysicsObject::serializeAttributes(io::IAttributes* out, io::SAttributeRead
     if (!out)
         return;
     SceneObject::serializeAttributes(out, options);
+    if (!runMode())
+        return;
+    if (!hasWriteFlag(options, io::EARWF_FOR_EDITOR)) {
+        out->addVector3d("Position", getPosition());
+        out->addVector3d("Rotation", getRotation());
+    }
+    out->addVector3d("Scale", getScale());
 }
 
 void PhysicsObject::deserializeAttributes(io::IAttributes* in, io::SAttributeReadWriteOptions* options)

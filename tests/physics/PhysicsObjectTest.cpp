@@ -456,6 +456,47 @@ TEST_F(PhysicsObjectTest, FilterWordsFollowTheCollideSwitchesAndTheState)
     EXPECT_EQ(m_physics->getActorFilterWord1(crate->getActor()), 399u);
 }
 
+TEST_F(PhysicsObjectTest, InRunModeThePoseIsWrittenLastAndAFallenBodyReloadsWhereItLay)
+{
+    PhysicsObject* crate = load([](io::IAttributes* a) {
+        a->addEnum("PhysicsState", "Dynamic", physicsStateLiterals);
+        a->addVector3d("Position", core::vector3df(0, 4, 0));
+        a->addVector3d("Scale", core::vector3df(2, 2, 2));
+    });
+    warmUp();
+    for (int i = 0; i < 10; ++i) {
+        tick(1);
+        crate->OnAnimate(0);
+    }
+    const core::vector3df fallen = crate->getPosition();
+    ASSERT_LT(fallen.Y, 3.9f);
+    io::IAttributes* out = attributes();
+    crate->serializeAttributes(out);
+    const u32 n = out->getAttributeCount();
+    ASSERT_GE(n, 3u);
+    EXPECT_STREQ(out->getAttributeName(n - 3), "Position");
+    EXPECT_STREQ(out->getAttributeName(n - 2), "Rotation");
+    EXPECT_STREQ(out->getAttributeName(n - 1), "Scale");
+    EXPECT_EQ(out->getAttributeAsVector3d("Scale"), core::vector3df(2, 2, 2));
+
+    auto* copy = new PhysicsObject(smgr()->getRootSceneNode(), smgr(), -1);
+    copy->drop();
+    copy->deserializeAttributes(out);
+    ASSERT_NE(copy->getActor(), nullptr);
+    EXPECT_NEAR(copy->getActor()->getGlobalPose().p.y, fallen.Y, 1e-4f);
+    px::PxBoxGeometry box;
+    ASSERT_TRUE(firstShape(copy)->getBoxGeometry(box));
+    EXPECT_NEAR(box.halfExtents.x, 1.0f, 1e-5f); // sized by the scale read back
+
+    // For the editor the pose keeps its place and only the scale comes last.
+    io::IAttributes* editor = attributes();
+    io::SAttributeReadWriteOptions options;
+    options.Flags = io::EARWF_FOR_EDITOR;
+    crate->serializeAttributes(editor, &options);
+    EXPECT_STREQ(editor->getAttributeName(editor->getAttributeCount() - 1), "Scale");
+    EXPECT_TRUE(editor->existsAttribute("Position"));
+}
+
 TEST_F(PhysicsObjectTest, TheFactoryMakesPhysicsObjects)
 {
     registerPhysicsTypes(m_physics.get());
