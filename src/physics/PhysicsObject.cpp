@@ -3,6 +3,7 @@
 #include "core/RunState.h"
 #include "physics/PhysicsConversions.h"
 #include "physics/PhysicsManager.h"
+#include "physics/PhysicsServices.h"
 #include "platform/physics/PxRigidActor.h"
 #include "platform/physics/PxShape.h"
 #include "scene/AttributeFilter.h"
@@ -47,6 +48,10 @@ void registerPhysicsTypes(PhysicsManager* manager)
 {
     setObjectPhysicsManager(manager);
     registerSceneObjectClass(SOT_PHYSICS, &createPhysicsObject);
+    physicsServices().dispatchContact = [](SceneObject* object, SceneObject* other, const CollisionInfo& info) {
+        if (auto* physicsObject = dynamic_cast<PhysicsObject*>(object))
+            physicsObject->dispatchContactEvent(other, info);
+    };
 }
 
 PhysicsObject::PhysicsObject(scene::ISceneNode* parent, scene::ISceneManager* manager, s32 id, s32 typeId)
@@ -82,6 +87,9 @@ const PropertyTable& PhysicsObject::properties()
         t.add("IgnoreRaycastCollision", &S::m_ignoreRaycastCollision);
         t.add("RaycastOnlyCollision", &S::m_raycastOnlyCollision, &S::setRaycastOnlyCollision);
         t.add("CharactersCantPush", &S::m_charactersCantPush);
+        t.add("TurnDynamicOnTouch", &S::m_turnDynamicOnTouch);
+        t.add("TouchForceRequired", &S::m_touchForceRequired);
+        t.add("TouchByPlayerOnly", &S::m_touchByPlayerOnly);
     });
     return table;
 }
@@ -112,6 +120,9 @@ scene::ISceneNode* PhysicsObject::clone(scene::ISceneNode* newParent, scene::ISc
     copy->m_ignoreRaycastCollision = m_ignoreRaycastCollision;
     copy->m_raycastOnlyCollision = m_raycastOnlyCollision;
     copy->m_charactersCantPush = m_charactersCantPush;
+    copy->m_turnDynamicOnTouch = m_turnDynamicOnTouch;
+    copy->m_touchForceRequired = m_touchForceRequired;
+    copy->m_touchByPlayerOnly = m_touchByPlayerOnly;
     copy->m_userData->physicsState = m_userData->physicsState;
     copy->m_userData->requestedState = m_userData->requestedState;
     copy->rebuildPhysicsBody();
@@ -290,6 +301,12 @@ void PhysicsObject::chooseAttributesToWrite(AttributeFilter& filter, io::SAttrib
             if (!on)
                 filter.skip(name);
     }
+    if (m_boundType == BT_NONE || !m_turnDynamicOnTouch) {
+        filter.skip("TouchForceRequired");
+        filter.skip("TouchByPlayerOnly");
+    }
+    if (m_boundType == BT_NONE || (!forEditor && !m_turnDynamicOnTouch))
+        filter.skip("TurnDynamicOnTouch");
     // The two player switches exclude each other; only the one that is on is written.
     if (m_ignorePlayerCollision)
         filter.skip("CollideOnlyPlayer");
@@ -577,6 +594,11 @@ void PhysicsObject::setDynamicState(bool kinematic)
             if (angular.magnitudeSquared() > 0.0f && angular.isFinite())
                 body->setAngularVelocity(angular);
         }
+        if (m_pendingForce.getLengthSQ() > 0.0f) {
+            if (PhysicsManager* manager = objectPhysicsManager())
+                manager->queueForce(convertVec3(m_pendingForce * 0.5f), 0, body, false);
+            m_pendingForce = core::vector3df();
+        }
         syncNodeFromBody();
         body->wakeUp();
     }
@@ -620,5 +642,37 @@ void PhysicsObject::physicsTick(float frameDelta)
         body->clearForce(px::PxForceMode::eFORCE);
         body->clearForce(px::PxForceMode::eIMPULSE);
         body->setLinearVelocity(velocity * (limit * SpeedLimitMargin / speed));
+    }
+}
+
+// ---- contacts --------------------------------------------------------------------------------
+
+void PhysicsObject::dispatchContactEvent(SceneObject* other, const CollisionInfo& info)
+{
+    if (m_contactCallback)
+        m_contactCallback(this, other, info);
+    if (info.touching)
+        onCollision(other, info);
+}
+
+void PhysicsObject::onCollision(SceneObject* other, const CollisionInfo& info)
+{
+    if (!m_actor)
+        return;
+    const float impact = info.strength;
+    if (!std::isfinite(impact))
+        return;
+    auto* otherObject = dynamic_cast<PhysicsObject*>(other);
+    const bool forceFinite = std::isfinite(info.force.X) && std::isfinite(info.force.Y) && std::isfinite(info.force.Z);
+    const core::vector3df push = forceFinite ? -info.force : core::vector3df();
+    if (m_turnDynamicOnTouch && getPhysicsState() == PS_KINEMATIC && impact >= m_touchForceRequired
+        && (!m_touchByPlayerOnly || !other) && isTrulyVisible()) {
+        setKinematic(false, false);
+        m_pendingForce = push;
+    } else if (otherObject && otherObject->m_turnDynamicOnTouch && otherObject->getPhysicsState() == PS_KINEMATIC
+               && !otherObject->m_touchByPlayerOnly && impact >= otherObject->m_touchForceRequired
+               && isTrulyVisible()) {
+        otherObject->setKinematic(false, false);
+        otherObject->m_pendingForce = push;
     }
 }

@@ -11,9 +11,11 @@
 
 #include <vector3d.h>
 
+#include <functional>
 #include <memory>
 
 class PhysicsManager;
+struct CollisionInfo;
 
 namespace px {
 class PxRigidActor;
@@ -135,6 +137,16 @@ public:
     void setRaycastOnlyCollision(bool on);
     bool getIgnoreRaycastCollision() const { return m_ignoreRaycastCollision; }
 
+    // ---- contacts ----
+    // Told of every contact delivered to the object, before the object handles it.
+    using ContactCallback = std::function<void(PhysicsObject* object, SceneObject* other, const CollisionInfo& info)>;
+    void setContactCallback(ContactCallback callback) { m_contactCallback = std::move(callback); }
+    // A contact the physics manager delivers: the callback first, then the touch is handled.
+    void dispatchContactEvent(SceneObject* other, const CollisionInfo& info);
+    // A touch hard enough turns a kinematic object that turns dynamic on touch (this one, else
+    // the other) dynamic on the next physics tick, pushed away from the touch.
+    void onCollision(SceneObject* other, const CollisionInfo& info);
+
     // ---- collision filtering ----
     // Writes the filter words of the body's shapes from the collide switches and the state,
     // and the dynamic body's damping, speed and gravity settings.
@@ -168,6 +180,11 @@ private:
     bool m_ignoreRaycastCollision = false;
     bool m_raycastOnlyCollision = false;
     bool m_charactersCantPush = false;
+    bool m_turnDynamicOnTouch = false;
+    bool m_touchByPlayerOnly = false;
+    irr::f32 m_touchForceRequired = 0.0f;
+    irr::core::vector3df m_pendingForce;
+    ContactCallback m_contactCallback;
     bool m_smallBody = false;
     bool m_readingAttributes = false;
     bool m_zeroVelocityOnDynamic = false;

@@ -4,6 +4,7 @@
 
 #include "core/RunState.h"
 #include "physics/PhysicsObject.h"
+#include "physics/PhysicsServices.h"
 #include "platform/physics/PxShape.h"
 #include "scene/AttributeWriteFlags.h"
 
@@ -495,6 +496,67 @@ TEST_F(PhysicsObjectTest, InRunModeThePoseIsWrittenLastAndAFallenBodyReloadsWher
     crate->serializeAttributes(editor, &options);
     EXPECT_STREQ(editor->getAttributeName(editor->getAttributeCount() - 1), "Scale");
     EXPECT_TRUE(editor->existsAttribute("Position"));
+}
+
+TEST_F(PhysicsObjectTest, AHardEnoughTouchTurnsAKinematicObjectDynamicOnTheNextTick)
+{
+    registerPhysicsTypes(m_physics.get());
+    auto touchable = [&](bool byPlayerOnly) {
+        return load([&](io::IAttributes* a) {
+            a->addEnum("PhysicsState", "Kinematic", physicsStateLiterals);
+            a->addBool("TurnDynamicOnTouch", true);
+            a->addFloat("TouchForceRequired", 5.0f);
+            a->addBool("TouchByPlayerOnly", byPlayerOnly);
+            a->addBool("DisableGravity", true);
+        });
+    };
+    PhysicsObject* crate = touchable(false);
+    PhysicsObject* ball = load([](io::IAttributes* a) { a->addEnum("PhysicsState", "Dynamic", physicsStateLiterals); });
+    io::IAttributes* written = attributes();
+    crate->serializeAttributes(written);
+    EXPECT_FLOAT_EQ(written->getAttributeAsFloat("TouchForceRequired"), 5.0f);
+    io::IAttributes* plain = attributes();
+    ball->serializeAttributes(plain);
+    EXPECT_FALSE(plain->existsAttribute("TurnDynamicOnTouch"));
+    EXPECT_FALSE(plain->existsAttribute("TouchForceRequired"));
+    int told = 0;
+    crate->setContactCallback([&](PhysicsObject* self, SceneObject* other, const CollisionInfo&) {
+        EXPECT_EQ(self, crate);
+        EXPECT_EQ(other, ball);
+        ++told;
+    });
+    CollisionInfo info;
+    info.touching = true;
+    info.force = core::vector3df(0, 0, -100);
+    info.strength = 4.9f;
+    physicsServices().dispatchContact(crate, ball, info);
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(crate->getPhysicsState(), PS_KINEMATIC);
+
+    info.strength = 5.0f;
+    physicsServices().dispatchContact(crate, ball, info);
+    EXPECT_EQ(crate->getPhysicsState(), PS_DYNAMIC);
+    EXPECT_TRUE(crate->isStateSwitchPending());
+    EXPECT_TRUE(crate->getRigidDynamic()->isKinematic());
+    warmUp();
+    crate->OnAnimate(0);
+    EXPECT_FALSE(crate->getRigidDynamic()->isKinematic());
+    tick(1);
+    // Pushed away from the touch by half of its force.
+    EXPECT_GT(crate->getRigidDynamic()->getLinearVelocity().z, 0.0f);
+
+    // The other side of the pair turns when this one cannot; a player-only touch needs the
+    // player, and a contact that ended turns nothing.
+    PhysicsObject* plate = touchable(false);
+    physicsServices().dispatchContact(ball, plate, info);
+    EXPECT_EQ(plate->getPhysicsState(), PS_DYNAMIC);
+    PhysicsObject* guarded = touchable(true);
+    physicsServices().dispatchContact(guarded, ball, info);
+    EXPECT_EQ(guarded->getPhysicsState(), PS_KINEMATIC);
+    PhysicsObject* left = touchable(false);
+    info.touching = false;
+    physicsServices().dispatchContact(left, ball, info);
+    EXPECT_EQ(left->getPhysicsState(), PS_KINEMATIC);
 }
 
 TEST_F(PhysicsObjectTest, TheFactoryMakesPhysicsObjects)
