@@ -559,6 +559,29 @@ TEST_F(PhysicsObjectTest, AHardEnoughTouchTurnsAKinematicObjectDynamicOnTheNextT
     EXPECT_EQ(left->getPhysicsState(), PS_KINEMATIC);
 }
 
+TEST_F(PhysicsObjectTest, ARunModeCloneGetsABodyOfItsOwnWithTheSameSettings)
+{
+    PhysicsObject* ball = load([](io::IAttributes* a) {
+        a->addEnum("BoundType", "Sphere", boundTypeLiterals);
+        a->addEnum("PhysicsState", "Dynamic", physicsStateLiterals);
+        a->addFloat("Radius", 0.4f);
+        a->addFloat("Mass", 3.0f);
+        a->addBool("CollideOnlyTriggers", true);
+        a->addVector3d("Position", core::vector3df(2, 3, 4));
+    });
+    auto* copy = dynamic_cast<PhysicsObject*>(ball->clone());
+    ASSERT_NE(copy, nullptr);
+    ASSERT_NE(copy->getRigidDynamic(), nullptr);
+    EXPECT_NE(copy->getActor(), ball->getActor());
+    EXPECT_EQ(copy->getActor()->userData, copy->getPhysicsUserData());
+    EXPECT_FLOAT_EQ(copy->getMass(), 3.0f);
+    EXPECT_EQ(m_physics->getActorFilterWord0(copy->getActor()), 512u);
+    px::PxSphereGeometry sphere;
+    ASSERT_TRUE(firstShape(copy)->getSphereGeometry(sphere));
+    EXPECT_FLOAT_EQ(sphere.radius, 0.4f);
+    EXPECT_NEAR(copy->getActor()->getGlobalPose().p.z, 4.0f, 1e-5f);
+}
+
 TEST_F(PhysicsObjectTest, TheFactoryMakesPhysicsObjects)
 {
     registerPhysicsTypes(m_physics.get());
