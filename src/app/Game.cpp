@@ -38,6 +38,7 @@
 #include "levels/PlayerStatus.h"
 #include "levels/SaveManager.h"
 #include "physics/PhysicsManager.h"
+#include "physics/PhysicsObject.h"
 #include "physics/PhysicsServices.h"
 #include "render/EffectHandler.h"
 #include "render/OverviewCamera.h"
@@ -427,6 +428,7 @@ int Game::init2()
     // at shutdown.
     registerTriggerTypes();
     registerSoundTypes();
+    registerPhysicsTypes(m_physicsManager.get());
     m_sceneObjectFactory = new SceneObjectFactory(m_device->getSceneManager());
     registerAnimatedMeshNodeFactory(m_device->getSceneManager());
     m_animatorFactory = new AnimatorFactory(m_device->getSceneManager(), true);

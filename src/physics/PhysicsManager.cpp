@@ -2,6 +2,7 @@
 
 #include "core/Timer.h"
 #include "core/log/Log.h"
+#include "physics/PhysicsObject.h"
 #include "physics/PhysicsSdkCallbacks.h"
 #include "physics/PhysicsServices.h"
 #include "physics/PhysicsSimulationCallback.h"
@@ -47,6 +48,9 @@ PhysicsManager::PhysicsManager() : m_stepLength(globalPhysicsStep) { runState().
 
 PhysicsManager::~PhysicsManager()
 {
+    // Objects that outlive the manager must not hand their bodies to it any more.
+    if (objectPhysicsManager() == this)
+        setObjectPhysicsManager(nullptr);
     clearCookingCaches();
     m_debugChunks.clear();
     shutdown();
