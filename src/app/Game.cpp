@@ -5,6 +5,8 @@
 #include "app/DeviceCreation.h"
 #include "app/ManagerFactory.h"
 #include "camera/CameraManager.h"
+#include "camera/CameraObject.h"
+#include "camera/CameraServices.h"
 #include "content/mesh/BinaryMeshLoader.h"
 #include "content/mesh/ContentJobDecoder.h"
 #include "content/mesh/MeshBaker.h"
@@ -429,6 +431,7 @@ int Game::init2()
     registerTriggerTypes();
     registerSoundTypes();
     registerPhysicsTypes(m_physicsManager.get());
+    registerCameraTypes();
     m_sceneObjectFactory = new SceneObjectFactory(m_device->getSceneManager());
     registerAnimatedMeshNodeFactory(m_device->getSceneManager());
     m_animatorFactory = new AnimatorFactory(m_device->getSceneManager(), true);
@@ -441,8 +444,9 @@ int Game::init2()
     const int playerCount = m_settings->hasKey("System_MultiDad") ? 4 : 1;
     for (int i = 0; i < playerCount; ++i) {
         CameraManager* camera = m_cameras.emplace_back(m_managerFactory->createCameraManager(i)).get();
-        m_screenManager->paused.addHandler(camera, &CameraManager::onScreenPauseChanged);
+        m_screenManager->paused.addHandler(camera, &CameraManager::onGamePaused);
     }
+    connectCameraServices();
     // The world-space helpers ask for player 0's camera before the scene's active one.
     setMainCameraPositionSource([this](irr::core::vector3df& out) {
         CameraManager* camera = getCamera(0);
@@ -987,6 +991,18 @@ void Game::connectServices()
     physics.developerTools = [this] { return isDeveloperMode(); };
 }
 
+void Game::connectCameraServices()
+{
+    // Players, dialogue and cutscenes answer "none" until they exist; the free camera is a
+    // developer tool.
+    CameraServices& cameras = cameraServices();
+    cameras.isGameBlocked = [this] { return isGameBlocked(); };
+    cameras.isCutscenePlaying = [this] { return m_screenManager && m_screenManager->isCutscenePlaying(); };
+    cameras.isLevelChanging = [this] { return isChangingLevel(); };
+    cameras.isDeveloperOverlayOn = [this] { return isDeveloperMode(); };
+    cameras.effectHandler = m_effectHandler.get();
+}
+
 bool Game::isDeveloperMode() const
 {
     if (m_commandLine.find("developer"))
@@ -1087,6 +1103,7 @@ int Game::shutdown()
 
     setMainCameraPositionSource(nullptr);
     m_cameras.clear();
+    cameraServices() = CameraServices();
 
     if (m_soundManager)
         m_soundManager->release();

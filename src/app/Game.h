@@ -216,6 +216,8 @@ private:
     // Developer tools (the physics debug lines) only with the "developer" switch or setting.
     bool isDeveloperMode() const;
     void connectSoundServices();
+    // Fills the services through which the cameras ask about screens, levels and developers.
+    void connectCameraServices();
     void playLevelMusic(bool fromCheckpoint);
     void pumpSplashFrame();
     void pauseEngineTimer();
