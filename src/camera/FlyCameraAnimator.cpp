@@ -144,6 +144,12 @@ void FlyCameraAnimator::animateNode(scene::ISceneNode* node, u32 timeMs)
     if (input && input->isKeyDown(kFreezeKey))
         return;
 
+    // The scene's animation and the camera manager both animate the node in one tick; the
+    // tick's time is taken once.
+    const u32 tickMs = runState().getTimeMs();
+    if (m_tickMs == tickMs)
+        return;
+    m_tickMs = tickMs;
     f32 step = core::clamp(runState().getUnscaledDeltaTime(), 0.0f, MaxStep);
     if (input && input->isKeyDown(kBoostKey))
         step *= BoostFactor;

@@ -62,6 +62,7 @@ private:
     irr::f32 m_jumpSpeed;
     irr::f32 m_mouseYDirection = 1.0f;
     irr::u32 m_lastAnimationTime = 0;
+    irr::u32 m_tickMs = 0xffffffffu; // the game time of the tick that last moved the node
     irr::core::array<irr::SKeyMap> m_keyMap;
     irr::core::vector2df m_centerCursor;
     irr::core::vector2df m_cursorPos;

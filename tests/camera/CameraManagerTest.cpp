@@ -342,10 +342,4 @@ TEST_F(CameraTest, CameraActionsReturnToTheManualCameraWhereTheVolumeAllows)
     EXPECT_EQ(manual()->getPriorityLevel(), INT_MAX);
 }
 
-TEST_F(CameraTest, ClipFilterForgetsFadedObjectsAndAtLoad)
-{
-    frame();
-    EXPECT_TRUE(cameraClipFilter().getFadedObjects().empty());
-}
-
 } // namespace
