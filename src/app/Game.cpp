@@ -896,6 +896,7 @@ int Game::render()
                 } else {
                     m_overlayFrameCaptured = false;
                 }
+                renderOffscreenCameras();
                 m_effectHandler->renderOffscreenPass();
                 m_effectHandler->render();
             }

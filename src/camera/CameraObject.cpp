@@ -23,8 +23,10 @@
 #include <IVideoDriver.h>
 #include <IrrlichtDevice.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 using namespace irr;
 
@@ -35,6 +37,13 @@ const c8* const cameraTargetModeLiterals[] = {"Default", "Player", "ObjectID", "
 namespace {
 
 bool g_offscreenInProgress = false;
+
+// The offscreen cameras that registered for drawing, held by handle until they are drawn.
+std::vector<SceneObjectHandle>& offscreenCameras()
+{
+    static std::vector<SceneObjectHandle> cameras;
+    return cameras;
+}
 
 // The camera actions an override turn takes from the player, in the order they are blocked.
 constexpr s32 kOverrideBlockedActions[] = {
@@ -77,6 +86,16 @@ scene::ISceneNode* createCameraSplineObject(scene::ISceneNode* parent, scene::IS
 }
 
 } // namespace
+
+void renderOffscreenCameras()
+{
+    // Drawing registers the scene again: those registrations wait for the next frame.
+    std::vector<SceneObjectHandle> cameras;
+    cameras.swap(offscreenCameras());
+    for (const SceneObjectHandle& handle : cameras)
+        if (auto* camera = static_cast<CameraObject*>(handle.get()))
+            camera->renderOffscreen();
+}
 
 void registerCameraTypes()
 {
@@ -515,9 +534,14 @@ void CameraObject::OnRegisterSceneNode()
         return;
     if (!runState().runtimeActive && SceneManager && !(g_offscreenInProgress && !isDebugDataVisible()))
         SceneManager->registerNodeForRendering(this, scene::ESNRP_TRANSPARENT_EFFECT);
-    if (m_offScreenRender)
+    if (m_offScreenRender) {
         if (EffectHandler* effects = cameraServices().effectHandler)
             effects->addOffscreenRenderObject(this);
+        std::vector<SceneObjectHandle>& cameras = offscreenCameras();
+        if (std::none_of(cameras.begin(), cameras.end(),
+                         [this](const SceneObjectHandle& h) { return h.get() == this; }))
+            cameras.emplace_back(this);
+    }
     for (scene::ISceneNode* child : Children)
         child->OnRegisterSceneNode();
 }

@@ -217,5 +217,8 @@ protected:
 
 // The nearest camera object above the node, the node itself included.
 CameraObject* findOwningCamera(irr::scene::ISceneNode* node);
+// Draws the views of the cameras with "OffScreenRender" that registered for drawing since the
+// last call; the frame loop calls it before the render pipeline's offscreen pass.
+void renderOffscreenCameras();
 // Makes the scene-object factory build CameraObject, CameraPathObject and CameraSplineObject.
 void registerCameraTypes();
