@@ -6,9 +6,14 @@
 #include "camera/CameraServices.h"
 #include "common/FrameClock.h"
 #include "content/scene/SceneLoading.h"
+#include "content/texture/DdsImageLoader.h"
 #include "core/DeviceAccess.h"
 #include "core/RunState.h"
+#include "core/attributes/AttributeSet.h"
+#include "render/EffectHandler.h"
+#include "scene/ObjectRegistry.h"
 #include "scene/SceneObjectFactory.h"
+#include "scene/SceneServices.h"
 
 #include <ICameraSceneNode.h>
 #include <IImage.h>
@@ -37,6 +42,7 @@ protected:
         m_device = createDeviceEx(p);
         ASSERT_NE(m_device, nullptr);
         setGameDevice(m_device);
+        registerDdsImageLoader(m_device->getVideoDriver());
         runState().runtimeActive = true;
         registerCameraTypes();
         smgr()->clear();
@@ -163,6 +169,62 @@ TEST_F(CameraDemoGlTest, BlendsBetweenTheDemoCamerasOnScreen)
     EXPECT_TRUE(showsScene);
     EXPECT_NE(volumeView, splineView);
     EXPECT_NE(volumeView, fixedView);
+}
+
+// A level object with one material, as the screens that show a camera's view have.
+class ScreenObject : public SceneObject
+{
+public:
+    using SceneObject::SceneObject;
+    irr::u32 getMaterialCount() const override { return 1; }
+    video::SMaterial& getMaterial(irr::u32) override { return m_material; }
+
+private:
+    video::SMaterial m_material;
+};
+
+TEST_F(CameraDemoGlTest, AnOffscreenCameraDrawsItsViewOntoItsTarget)
+{
+    EffectHandler effects(m_device, {320, 240});
+    effects.createRenderTargets();
+    cameraServices().effectHandler = &effects;
+    video::ITexture* offscreen = effects.getTarget("offscreenRTT");
+    ASSERT_NE(offscreen, nullptr);
+
+    auto* screen = new ScreenObject(smgr()->getRootSceneNode(), smgr());
+    screen->drop();
+    screen->setID(77);
+    ObjectRegistry level;
+    level.rebuildIds(nullptr, smgr()->getRootSceneNode());
+    sceneServices().getLevelRegistry = [&level] { return &level; };
+
+    CameraObject* watcher = camera("FixedCam");
+    ASSERT_NE(watcher, nullptr);
+    AttributeSet* set = createAttributeSet();
+    set->addBool("OffScreenRender", true);
+    set->addString("OffScreenTargetID", "77");
+    watcher->deserializeAttributes(set);
+    set->drop();
+    frame(); // the drawn frame registers the camera for its offscreen view
+    scene::ICameraSceneNode* active = smgr()->getActiveCamera();
+    renderOffscreenCameras();
+    EXPECT_EQ(screen->getMaterial(0).getTexture(0), offscreen);
+    EXPECT_TRUE(screen->isVisible());
+    EXPECT_EQ(smgr()->getActiveCamera(), active);
+    EXPECT_FALSE(CameraObject::isOffscreenRenderInProgress());
+
+    // The view shows the level.
+    bool drawn = false;
+    if (const auto* pixels = static_cast<const u32*>(offscreen->lock(video::ETLM_READ_ONLY))) {
+        const core::dimension2du size = offscreen->getSize();
+        for (u32 i = 0; i < size.Width * size.Height && !drawn; i += 97)
+            drawn = video::SColor(pixels[i]).getGreen() > 40;
+        offscreen->unlock();
+    }
+    EXPECT_TRUE(drawn);
+    screen->getMaterial(0).setTexture(0, nullptr);
+    sceneServices().getLevelRegistry = nullptr;
+    cameraServices().effectHandler = nullptr;
 }
 
 } // namespace
