@@ -1,17 +1,12 @@
 #include "camera/CameraBlend.h"
 
 #include "camera/CameraObject.h"
+#include "camera/CameraUtil.h"
 
 #include <ICameraSceneNode.h>
 
 using namespace irr;
-
-namespace {
-
-// The engine's normalisation leaves a zero vector as it is.
-core::vector3df normalised(core::vector3df v) { return v.normalize(); }
-
-} // namespace
+using camera_util::normalised;
 
 float blendWeight(float t)
 {

@@ -3,6 +3,7 @@
 #include "camera/CameraClipFilter.h"
 #include "camera/CameraObject.h"
 #include "camera/CameraServices.h"
+#include "camera/CameraUtil.h"
 #include "camera/FlyCameraAnimator.h"
 #include "camera/ManualCameraObject.h"
 #include "core/DeviceAccess.h"
@@ -27,6 +28,7 @@
 #include <climits>
 
 using namespace irr;
+using namespace camera_util;
 
 namespace {
 
@@ -41,8 +43,6 @@ scene::ISceneManager* sceneManager()
     IrrlichtDevice* device = getGameDevice();
     return device ? device->getSceneManager() : nullptr;
 }
-
-core::vector3df normalised(core::vector3df v) { return v.normalize(); }
 
 bool withinOnEveryAxis(const core::vector3df& a, const core::vector3df& b, f32 tolerance)
 {
@@ -201,19 +201,8 @@ void CameraManager::dropVanishedCameras()
         const bool wasFront = gone == m_cameraStack.begin();
         const float speed = m_blendHead ? m_blendHead->positionDuration : 0.0f;
         m_cameraStack.erase(gone);
-        if (!wasFront || m_cutsceneActive)
-            continue;
-        if (!m_cameraStack.empty()) {
-            StackEntry& front = m_cameraStack.front();
-            CameraTransition request;
-            request.camera = static_cast<CameraObject*>(front.camera.get());
-            request.sourceTrigger = front.sourceTrigger.get();
-            request.speed = speed;
-            setCamera(request);
-            m_currentStackTrigger = front.sourceTrigger;
-        } else {
-            setCamera(CameraTransition{});
-        }
+        if (wasFront && !m_cutsceneActive)
+            switchToStackFront(speed);
     }
     // The current camera went: the next update falls back to the default camera.
     if (m_blendHead && !m_blendHead->getCamera())
@@ -495,26 +484,30 @@ void CameraManager::popCamera(CameraObject* camera)
     if (at == m_cameraStack.end())
         return;
     m_cameraStack.erase(at);
-    if (!wasFront || m_cutsceneActive)
+    if (wasFront && !m_cutsceneActive)
+        switchToStackFront(speed);
+}
+
+void CameraManager::switchToStackFront(float speed)
+{
+    if (m_cameraStack.empty()) {
+        setCamera(CameraTransition{}); // the next update returns to the default camera
         return;
-    if (!m_cameraStack.empty()) {
-        StackEntry& front = m_cameraStack.front();
-        CameraTransition request;
-        request.camera = static_cast<CameraObject*>(front.camera.get());
-        request.sourceTrigger = front.sourceTrigger.get();
-        request.speed = speed;
-        if (CameraTrigger* trigger = request.sourceTrigger) {
-            CameraTrigger* previous = m_currentStackTrigger.get();
-            const float pairedSpeed = trigger->getTransitionSpeed(previous);
-            if (pairedSpeed >= 0.0f)
-                request.speed = pairedSpeed;
-            request.crossfade = trigger->getUseCrossfade(previous);
-        }
-        setCamera(request);
-        m_currentStackTrigger = front.sourceTrigger;
-    } else {
-        setCamera(CameraTransition{});
     }
+    StackEntry& front = m_cameraStack.front();
+    CameraTransition request;
+    request.camera = static_cast<CameraObject*>(front.camera.get());
+    request.sourceTrigger = front.sourceTrigger.get();
+    request.speed = speed;
+    if (CameraTrigger* trigger = request.sourceTrigger) {
+        CameraTrigger* previous = m_currentStackTrigger.get();
+        const float pairedSpeed = trigger->getTransitionSpeed(previous);
+        if (pairedSpeed >= 0.0f)
+            request.speed = pairedSpeed;
+        request.crossfade = trigger->getUseCrossfade(previous);
+    }
+    setCamera(request);
+    m_currentStackTrigger = front.sourceTrigger;
 }
 
 void CameraManager::resetToDefaultCamera()

@@ -138,6 +138,8 @@ protected:
     void updateFreeCamera();
     void setFreeCameraGameplayBlock(bool block);
     void dropVanishedCameras();
+    // The stack's front becomes current (null when the stack is empty).
+    void switchToStackFront(float speed);
     void requestCursor(bool open);
     bool isDefaultCamera(const CameraObject* camera) const;
     float distanceToDefaultTargetSquared() const;

@@ -4,6 +4,7 @@
 #include "camera/CameraObject.h"
 #include "camera/CameraPoints.h"
 #include "camera/CameraServices.h"
+#include "camera/CameraUtil.h"
 #include "core/RunState.h"
 #include "core/attributes/AttributeSet.h"
 #include "core/util/TransformUtils.h"
@@ -21,30 +22,12 @@
 #include <cmath>
 
 using namespace irr;
+using namespace camera_util;
 
 const c8* const splineEvaluationLiterals[] = {"Player", "Player + Object Average", "Player, Object Max", "Object",
                                               nullptr};
 
 namespace {
-
-f32 frameDelta() { return runState().getDeltaTimeClamped(); }
-
-core::vector3df normalised(core::vector3df v) { return v.normalize(); }
-
-core::vector3df forwardOf(const core::vector3df& rotation)
-{
-    return rotation.rotationToDirection(core::vector3df(0, 0, 1));
-}
-
-void writeIds(io::IAttributes* out, const c8* name, const c8* text)
-{
-    if (auto* set = dynamic_cast<AttributeSet*>(out))
-        set->addIds(name, text);
-    else
-        out->addString(name, text);
-}
-
-bool namesSomething(const ObjectReference& reference) { return reference.isSet() && !reference.isNone(); }
 
 // The points of a type below a camera whose nearest camera (the point itself included) is it,
 // in scene order.

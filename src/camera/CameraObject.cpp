@@ -5,6 +5,7 @@
 #include "camera/CameraPoints.h"
 #include "camera/CameraServices.h"
 #include "camera/CameraTargets.h"
+#include "camera/CameraUtil.h"
 #include "core/DeviceAccess.h"
 #include "core/RunState.h"
 #include "core/util/TransformUtils.h"
@@ -29,6 +30,7 @@
 #include <vector>
 
 using namespace irr;
+using namespace camera_util;
 
 const c8* const cameraModeLiterals[] = {"Stationary",   "FixedAngle",   "Spline", "Object Lock",
                                         "Blend Volume", "Third Person", nullptr};
@@ -52,11 +54,7 @@ constexpr s32 kOverrideBlockedActions[] = {
     InputActionMap::FPS_CAMERA_LEFT, InputActionMap::FPS_CAMERA_RIGHT,
 };
 
-f32 frameDelta() { return runState().getDeltaTimeClamped(); }
-
 bool isFinite(const core::vector3df& v) { return std::isfinite(v.X) && std::isfinite(v.Y) && std::isfinite(v.Z); }
-
-core::vector3df normalised(core::vector3df v) { return v.normalize(); }
 
 // The cubic ease-in-out of a progress 0..1.
 f32 easeInOutCubic(f32 progress)
@@ -67,8 +65,6 @@ f32 easeInOutCubic(f32 progress)
     const f32 y = x - 2.0f;
     return 0.5f * (y * y * y + 2.0f);
 }
-
-bool namesSomething(const ObjectReference& reference) { return reference.isSet() && !reference.isNone(); }
 
 scene::ISceneNode* createCameraObject(scene::ISceneNode* parent, scene::ISceneManager* manager)
 {

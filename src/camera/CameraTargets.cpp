@@ -4,6 +4,7 @@
 #include "camera/CameraModes.h"
 #include "camera/CameraObject.h"
 #include "camera/CameraServices.h"
+#include "camera/CameraUtil.h"
 #include "core/DeviceAccess.h"
 #include "core/RunState.h"
 #include "core/attributes/AttributeSet.h"
@@ -20,17 +21,9 @@
 #include <cmath>
 
 using namespace irr;
+using namespace camera_util;
 
 namespace {
-
-f32 frameDelta() { return runState().getDeltaTimeClamped(); }
-
-core::vector3df normalised(core::vector3df v) { return v.normalize(); }
-
-core::vector3df forwardOf(const core::vector3df& rotation)
-{
-    return rotation.rotationToDirection(core::vector3df(0, 0, 1));
-}
 
 f32 smoothstep(f32 x)
 {
@@ -42,14 +35,6 @@ u32 deviceTime()
 {
     IrrlichtDevice* device = getGameDevice();
     return device ? device->getTimer()->getTime() : 0;
-}
-
-void writeIds(io::IAttributes* out, const c8* name, const c8* text)
-{
-    if (auto* set = dynamic_cast<AttributeSet*>(out))
-        set->addIds(name, text);
-    else
-        out->addString(name, text);
 }
 
 bool isCurrentCamera(const CameraObject* camera)
