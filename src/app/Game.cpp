@@ -429,6 +429,7 @@ int Game::init2()
     registerTriggerTypes();
     registerSoundTypes();
     registerPhysicsTypes(m_physicsManager.get());
+    PhysicsObject::installCollideHooks();
     m_sceneObjectFactory = new SceneObjectFactory(m_device->getSceneManager());
     registerAnimatedMeshNodeFactory(m_device->getSceneManager());
     m_animatorFactory = new AnimatorFactory(m_device->getSceneManager(), true);
