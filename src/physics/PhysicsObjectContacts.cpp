@@ -65,6 +65,20 @@ float squaredSpeedOf(const SceneObject* object)
     return physicsObject ? physicsObject->getLinearVelocity().getLengthSQ() : 0.0f;
 }
 
+// Both flags of the object's shapes: all of its body's, or for a physics child only those
+// that carry its user data.
+void switchShapes(px::PxRigidActor* actor, PhysicsUserData* record, bool onlyOwn, bool on)
+{
+    if (actor)
+        for (px::PxShape* shape : actor->shapes()) {
+            if (onlyOwn && shape->userData != record)
+                continue;
+            shape->setFlag(px::PxShapeFlag::eSIMULATION_SHAPE, on);
+            shape->setFlag(px::PxShapeFlag::eSCENE_QUERY_SHAPE, on);
+        }
+    record->shapesEnabled = on;
+}
+
 } // namespace
 
 const c8* const collideModeLiterals[] = {"Ignore Collision", "Collide Only", nullptr};
@@ -185,13 +199,7 @@ void PhysicsObject::setCollidable(bool collidable)
     if (!m_actor)
         return;
     const bool on = !m_shapesForcedOff && m_collidableCounter < 1 && collidable;
-    for (px::PxShape* shape : m_actor->shapes()) {
-        if (getPhysicsParent() && shape->userData != m_userData.get())
-            continue;
-        shape->setFlag(px::PxShapeFlag::eSIMULATION_SHAPE, on);
-        shape->setFlag(px::PxShapeFlag::eSCENE_QUERY_SHAPE, on);
-    }
-    m_userData->shapesEnabled = on;
+    switchShapes(m_actor, m_userData.get(), getPhysicsParent() != nullptr, on);
     px::PxRigidDynamic* body = getRigidDynamic();
     if (!body || getPhysicsParent())
         return;
@@ -230,15 +238,7 @@ void PhysicsObject::changeCollidableCount(bool enable)
 
 void PhysicsObject::setShapesEnabled(bool enabled)
 {
-    const bool on = enabled && !m_shapesForcedOff;
-    if (m_actor)
-        for (px::PxShape* shape : m_actor->shapes()) {
-            if (getPhysicsParent() && shape->userData != m_userData.get())
-                continue;
-            shape->setFlag(px::PxShapeFlag::eSIMULATION_SHAPE, on);
-            shape->setFlag(px::PxShapeFlag::eSCENE_QUERY_SHAPE, on);
-        }
-    m_userData->shapesEnabled = on;
+    switchShapes(m_actor, m_userData.get(), getPhysicsParent() != nullptr, enabled && !m_shapesForcedOff);
 }
 
 // ---- contacts ----------------------------------------------------------------------------------

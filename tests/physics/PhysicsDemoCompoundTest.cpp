@@ -1,12 +1,10 @@
 // The parented compound of the physics demo level, read through the game's scene loader in
 // run mode: one body with the shapes of the root and of both nested objects, which falls,
 // lands on the floor and carries its parts along.
-#include "PhysicsTestSupport.h"
+#include "PhysicsObjectFixture.h"
 
 #include "content/scene/SceneLoading.h"
 #include "core/DeviceAccess.h"
-#include "core/RunState.h"
-#include "physics/PhysicsObject.h"
 #include "platform/physics/PxShape.h"
 #include "scene/SceneObjectFactory.h"
 
@@ -18,25 +16,20 @@ using namespace irr;
 
 namespace {
 
-class PhysicsDemoCompoundTest : public phystest::PhysicsManagerTest
+class PhysicsDemoCompoundTest : public phystest::PhysicsObjectFixture
 {
 protected:
     void SetUp() override
     {
-        PhysicsManagerTest::SetUp();
-        start();
+        PhysicsObjectFixture::SetUp();
         (new SceneObjectFactory(smgr()))->drop();
-        registerPhysicsTypes(m_physics.get());
         setGameDevice(device());
-        runState().runtimeActive = true;
     }
     void TearDown() override
     {
         smgr()->clear();
-        runState().runtimeActive = false;
         setGameDevice(nullptr);
-        setObjectPhysicsManager(nullptr);
-        PhysicsManagerTest::TearDown();
+        PhysicsObjectFixture::TearDown();
     }
 
     PhysicsObject* object(const char* name) { return dynamic_cast<PhysicsObject*>(smgr()->getSceneNodeFromName(name)); }
