@@ -183,11 +183,12 @@ void PhysicsObject::removeChildShapes(PhysicsObject* child)
         if (shape->userData == child->m_userData.get())
             owned.push_back(shape);
     for (px::PxShape* shape : owned) {
-        shape->userData = nullptr;
         shape->setLocalPose(px::PxTransform());
         if (physics) {
             physics->setShapeFilterData(shape, 0, 0);
             physics->detachShape(shape);
+        } else {
+            shape->userData = nullptr;
         }
     }
 }
