@@ -1,3 +1,4 @@
+#include "animators/AnimatorRoot.h"
 #include "physics/AttachedJoint.h"
 #include "physics/PhysicsObject.h"
 
@@ -11,11 +12,37 @@
 #include "scene/NodeLabels.h"
 #include "scene/SceneLog.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 using namespace irr;
 using namespace physics_object_detail;
+
+namespace {
+
+// Animators that move the node would fight the body that leads it once it is dynamic: the
+// game's own are switched off, the engine's (which have no switch) are taken off the node.
+void stopMovingAnimators(scene::ISceneNode* node)
+{
+    static constexpr int kMoving[] = {
+        scene::ESNAT_FLY_CIRCLE, scene::ESNAT_ROTATION, 1000, 1001, 1006, 1008, 1009, 1010, 1012, 1013};
+    std::vector<scene::ISceneNodeAnimator*> engineOwn;
+    for (scene::ISceneNodeAnimator* animator : node->getAnimators()) {
+        if (std::find(std::begin(kMoving), std::end(kMoving), static_cast<int>(animator->getType()))
+            == std::end(kMoving))
+            continue;
+        if (auto* own = dynamic_cast<AnimatorRoot*>(animator))
+            own->setEnabled(false);
+        else
+            engineOwn.push_back(animator);
+    }
+    for (scene::ISceneNodeAnimator* animator : engineOwn)
+        node->removeAnimator(animator);
+}
+
+} // namespace
 
 // ---- collision filter, motion and contacts ---------------------------------------------------
 
@@ -217,6 +244,7 @@ void PhysicsObject::setDynamicState(bool kinematic)
     for (AttachedJoint* joint : joints)
         joint->createJoint();
     if (!kinematic) {
+        stopMovingAnimators(this);
         // The velocity of the last kinematic move; a frame delta of 0 gives none.
         const float delta = physics ? physics->getLastFrameDelta() : 0.0f;
         px::PxVec3 linear(0, 0, 0);

@@ -3,6 +3,7 @@
 // small things, joint groups and the transformation of a body that moves in world space.
 #include "PhysicsObjectFixture.h"
 
+#include "animators/AnimatorRoot.h"
 #include "physics/AttachedJoint.h"
 #include "platform/physics/PxJoint.h"
 #include "platform/physics/PxShape.h"
@@ -62,6 +63,18 @@ private:
     PhysicsObject* m_a;
     PhysicsObject* m_b;
     px::PxD6Joint* m_joint = nullptr;
+};
+
+// A game animator that would move its node along a straight line.
+class MoveStraightStandIn : public AnimatorRoot
+{
+public:
+    void animateNode(scene::ISceneNode*, u32) override {}
+    scene::ISceneNodeAnimator* createClone(scene::ISceneNode*, scene::ISceneManager*) override { return nullptr; }
+    scene::ESCENE_NODE_ANIMATOR_TYPE getType() const override
+    {
+        return static_cast<scene::ESCENE_NODE_ANIMATOR_TYPE>(1000);
+    }
 };
 
 class PhysicsObjectMotionTest : public phystest::PhysicsObjectFixture
@@ -179,6 +192,28 @@ TEST_F(PhysicsObjectMotionTest, APhysicsParentThatIsTheObjectOrADescendantIsRefu
         ++lines;
     EXPECT_EQ(lines, 4u) << out;
     EXPECT_NE(out.find("PhysicsParentID"), std::string::npos) << out;
+}
+
+TEST_F(PhysicsObjectMotionTest, ARunModeCloneDropsThePhysicsParentAndKeepsTheCollideList)
+{
+    PhysicsObject* crate = dynamicBox(core::vector3df(0, 0, 0));
+    crate->setPhysicsParentId(ObjectReference("5"));
+    crate->setCollideMode(CM_COLLIDE_ONLY);
+    crate->setCollideIDsTags("Ghost");
+    crate->setCollidable(false);
+    auto* copy = dynamic_cast<PhysicsObject*>(crate->clone());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_FALSE(copy->getPhysicsParentId().isSet());
+    EXPECT_STREQ(copy->getCollideIDsTags(), "Ghost");
+    EXPECT_EQ(copy->getCollideMode(), CM_COLLIDE_ONLY);
+    EXPECT_FALSE(copy->hasSimulationShape());
+    EXPECT_EQ(m_physics->getActorFilterWord1(copy->getActor()) & 64u, 64u);
+
+    runState().runtimeActive = false;
+    auto* edited = dynamic_cast<PhysicsObject*>(crate->clone());
+    runState().runtimeActive = true;
+    ASSERT_NE(edited, nullptr);
+    EXPECT_STREQ(edited->getPhysicsParentId().getText(), "5");
 }
 
 TEST_F(PhysicsObjectMotionTest, DestroyingAChildOrTheRootLeavesNoSharedBodyBehind)
@@ -331,6 +366,26 @@ TEST_F(PhysicsObjectMotionTest, AJointGroupTeleportsTogetherAndJointsSurviveASta
     EXPECT_EQ(joint.creates, 3);
     joint.m_enabled = false;
     EXPECT_EQ(a->getJointGroup().size(), 1u);
+}
+
+TEST_F(PhysicsObjectMotionTest, TurningDynamicStopsTheAnimatorsThatMoveTheNode)
+{
+    PhysicsObject* platform = dynamicBox(core::vector3df(0, 0, 0), nullptr, "Kinematic");
+    auto* mover = new MoveStraightStandIn;
+    platform->addAnimator(mover);
+    mover->drop();
+    scene::ISceneNodeAnimator* spin = smgr()->createRotationAnimator(core::vector3df(0, 1, 0));
+    platform->addAnimator(spin);
+    spin->drop();
+    scene::ISceneNodeAnimator* fade = smgr()->createDeleteAnimator(100000);
+    platform->addAnimator(fade);
+    fade->drop();
+    platform->setKinematic(false, true);
+    EXPECT_FALSE(mover->isEnabled());
+    std::vector<scene::ISceneNodeAnimator*> left;
+    for (scene::ISceneNodeAnimator* animator : platform->getAnimators())
+        left.push_back(animator);
+    EXPECT_EQ(left, (std::vector<scene::ISceneNodeAnimator*>{mover, fade}));
 }
 
 TEST_F(PhysicsObjectMotionTest, ABodyTurningDynamicUnderAMovedParentKeepsItsWorldPose)
