@@ -10,7 +10,9 @@
 #include "platform/physics/PxJoint.h"
 #include "platform/physics/PxRigidActor.h"
 #include "platform/physics/PxShape.h"
+#include "scene/ClassObject.h"
 #include "scene/SceneLog.h"
+#include "scene/SceneServices.h"
 #include "scene/Tags.h"
 
 #include <algorithm>
@@ -77,6 +79,25 @@ void switchShapes(px::PxRigidActor* actor, PhysicsUserData* record, bool onlyOwn
             shape->setFlag(px::PxShapeFlag::eSCENE_QUERY_SHAPE, on);
         }
     record->shapesEnabled = on;
+}
+
+// The physics objects of a class instance, not those of instances inside it.
+std::vector<PhysicsObject*> classPhysicsObjects(SceneObject* classObject)
+{
+    std::vector<PhysicsObject*> out;
+    if (!classObject)
+        return out;
+    SceneObjectIterator it(classObject);
+    while (scene::ISceneNode* node = it.next())
+        if (auto* object = dynamic_cast<PhysicsObject*>(node); object && object->getEnclosingClass() == classObject)
+            out.push_back(object);
+    return out;
+}
+
+void countTempJoint(SceneObject* object, s32 delta)
+{
+    if (ClassObject* owner = object ? object->getEnclosingClassObject() : nullptr)
+        owner->changeTempJointCount(delta);
 }
 
 } // namespace
@@ -173,6 +194,33 @@ void PhysicsObject::installCollideHooks()
         auto* physicsObject = dynamic_cast<PhysicsObject*>(object);
         return !physicsObject || physicsObject->shouldCollideWith(other);
     };
+    SceneServices& scene = sceneServices();
+    scene.setPhysicsCollision = [](SceneObject* object, bool collidable, bool reapply) {
+        if (auto* physicsObject = dynamic_cast<PhysicsObject*>(object))
+            reapply ? physicsObject->reapplyCollidable() : physicsObject->setCollidable(collidable);
+    };
+    // Without the condition language down here, the class's filter text is read as a tag
+    // list: a joined object carrying any of them matches.
+    scene.releaseTempJoints = [](SceneObject* classObject, const c8* expression) {
+        std::function<bool(SceneObject*)> filter;
+        if (expression) {
+            const std::vector<s32> tags = parseTagList(expression, true);
+            filter = [tags](SceneObject* partner) {
+                return std::any_of(tags.begin(), tags.end(), [&](s32 tag) { return partner->hasTag(tag); });
+            };
+        }
+        for (PhysicsObject* object : classPhysicsObjects(classObject))
+            object->tempJointWith("0", expression ? &filter : nullptr);
+    };
+    scene.getTempJointTags = [](SceneObject* classObject, core::stringc& tags) {
+        for (PhysicsObject* object : classPhysicsObjects(classObject))
+            for (PhysicsObject* partner : object->getTempJointPartners())
+                if (const c8* text = partner->getTags(); text && *text) {
+                    if (!tags.empty())
+                        tags += ",";
+                    tags += text;
+                }
+    };
 }
 
 // ---- collidable --------------------------------------------------------------------------------
@@ -198,7 +246,9 @@ void PhysicsObject::setCollidable(bool collidable)
     m_isCollidable = collidable;
     if (!m_actor)
         return;
-    const bool on = !m_shapesForcedOff && m_collidableCounter < 1 && collidable;
+    const ClassObject* owner = getEnclosingClassObject();
+    const bool effective = collidable && (!owner || owner->getClassCollision());
+    const bool on = !m_shapesForcedOff && m_collidableCounter < 1 && effective;
     switchShapes(m_actor, m_userData.get(), getPhysicsParent() != nullptr, on);
     px::PxRigidDynamic* body = getRigidDynamic();
     if (!body || getPhysicsParent())
@@ -436,6 +486,9 @@ void PhysicsObject::releaseTempJoint(std::size_t index)
     px::PxJoint* joint = m_tempJoints[index].joint;
     auto* partner = static_cast<PhysicsObject*>(m_tempJoints[index].partner.get());
     m_tempJoints.erase(m_tempJoints.begin() + static_cast<std::ptrdiff_t>(index));
+    countTempJoint(this, -1);
+    if (partner && partner->getEnclosingClassObject() != getEnclosingClassObject())
+        countTempJoint(partner, -1);
     if (partner && partner != this)
         partner->m_tempJoints.erase(std::remove_if(partner->m_tempJoints.begin(), partner->m_tempJoints.end(),
                                                    [&](const TempJoint& entry) { return entry.joint == joint; }),
@@ -503,6 +556,9 @@ void PhysicsObject::tempJointWithObject(PhysicsObject* other)
     joint->setConstraintFlag(px::PxConstraintFlag::eCOLLISION_ENABLED, false);
     m_tempJoints.push_back({SceneObjectHandle(other), joint});
     other->m_tempJoints.push_back({SceneObjectHandle(this), joint});
+    countTempJoint(this, 1);
+    if (other->getEnclosingClassObject() != getEnclosingClassObject())
+        countTempJoint(other, 1);
 }
 
 void PhysicsObject::tempJointWith(const c8* reference, const std::function<bool(SceneObject*)>* filter)

@@ -4,6 +4,8 @@
 #include "PhysicsObjectFixture.h"
 
 #include "platform/physics/PxShape.h"
+#include "scene/ClassObject.h"
+#include "scene/SceneServices.h"
 #include "scene/Tags.h"
 
 #include <gtest/gtest.h>
@@ -265,6 +267,36 @@ TEST_F(PhysicsObjectContactsTest, TemporaryJointsHoldTwoBodiesTogetherUntilRelea
     crate->tempJointWith("0");
     EXPECT_EQ(crate->getTempJointCount(), 0u);
     EXPECT_EQ(lid->getTempJointCount(), 0u);
+}
+
+TEST_F(PhysicsObjectContactsTest, AClassInstanceCountsItsTemporaryJointsAndSwitchesItsCollision)
+{
+    auto* cls = new ClassObject(smgr()->getRootSceneNode(), smgr());
+    cls->drop();
+    PhysicsObject* inside = dynamicBox(core::vector3df(0, 0, 0), cls);
+    PhysicsObject* hook = tagged("Hook", core::vector3df(0, 1, 0));
+    PhysicsObject* rope = tagged("Rope", core::vector3df(0, -1, 0));
+    ASSERT_EQ(inside->getEnclosingClassObject(), cls);
+    inside->tempJointWithObject(hook);
+    rope->tempJointWithObject(inside);
+    EXPECT_EQ(cls->getTempJointCount(), 2);
+    core::stringc tags;
+    sceneServices().getTempJointTags(cls, tags);
+    EXPECT_TRUE(tags == "Hook,Rope" || tags == "Rope,Hook") << tags.c_str();
+    // The class's release by tag, then all of them through its count command.
+    sceneServices().releaseTempJoints(cls, "Rope");
+    EXPECT_EQ(inside->getTempJointPartners(), std::vector<PhysicsObject*>{hook});
+    EXPECT_EQ(cls->getTempJointCount(), 1);
+    cls->setTempJointCountCommand(0);
+    EXPECT_EQ(inside->getTempJointCount(), 0u);
+    EXPECT_EQ(hook->getTempJointCount(), 0u);
+    EXPECT_EQ(cls->getTempJointCount(), 0);
+
+    cls->setClassCollision(false);
+    EXPECT_FALSE(inside->hasSimulationShape());
+    EXPECT_TRUE(hook->hasSimulationShape());
+    cls->setClassCollision(true);
+    EXPECT_TRUE(inside->hasSimulationShape());
 }
 
 class PhysicsObjectThreadedTest : public PhysicsObjectContactsTest

@@ -35,6 +35,9 @@ protected:
     {
         smgr()->getRootSceneNode()->removeAll();
         sceneServices().getLevelRegistry = nullptr;
+        sceneServices().setPhysicsCollision = nullptr;
+        sceneServices().releaseTempJoints = nullptr;
+        sceneServices().getTempJointTags = nullptr;
         runState().runtimeActive = false;
         setObjectPhysicsManager(nullptr);
         PhysicsManagerTest::TearDown();
