@@ -432,6 +432,7 @@ int Game::init2()
     registerSoundTypes();
     registerPhysicsTypes(m_physicsManager.get());
     registerCameraTypes();
+    PhysicsObject::installCollideHooks();
     m_sceneObjectFactory = new SceneObjectFactory(m_device->getSceneManager());
     registerAnimatedMeshNodeFactory(m_device->getSceneManager());
     m_animatorFactory = new AnimatorFactory(m_device->getSceneManager(), true);

@@ -555,7 +555,12 @@ void PhysicsManager::releaseActor(PxActor* actor, bool force, bool defer)
 {
     if (!actor)
         return;
-    clearActorUserData(actor);
+    {
+        // A running chain delivers its reports under this lock and reads the user data
+        // there: the owner may be gone right after this call.
+        std::lock_guard<std::recursive_mutex> lock(m_finishMutex);
+        clearActorUserData(actor);
+    }
     if (force || (!m_simulationStarted && !defer)) {
         waitBeforeForcedRelease(force);
         releaseActorNow(actor);
@@ -611,7 +616,10 @@ void PhysicsManager::detachShape(PxShape* shape, bool force, bool defer)
 {
     if (!shape)
         return;
-    shape->userData = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_finishMutex);
+        shape->userData = nullptr;
+    }
     if (force || (!m_simulationStarted && !defer)) {
         waitBeforeForcedRelease(force);
         detachShapeNow(shape);

@@ -85,6 +85,10 @@ const PropertyTable& PhysicsObject::properties()
         t.add("TurnDynamicOnTouch", &S::m_turnDynamicOnTouch);
         t.add("TouchForceRequired", &S::m_touchForceRequired);
         t.add("TouchByPlayerOnly", &S::m_touchByPlayerOnly);
+        t.add("PhysicsParentID", &S::getPhysicsParentId, &S::setPhysicsParentId);
+        t.add("IsCollidable", &S::m_isCollidable, &S::setIsCollidable);
+        t.add("CollideIDsTags", &S::getCollideIDsTags, &S::setCollideIDsTags);
+        t.add("CollideMode", &S::getCollideMode, &S::setCollideMode).enumeration(collideModeLiterals);
     });
     return table;
 }
@@ -121,6 +125,12 @@ scene::ISceneNode* PhysicsObject::clone(scene::ISceneNode* newParent, scene::ISc
     copy->m_userData->physicsState = m_userData->physicsState;
     copy->m_userData->requestedState = m_userData->requestedState;
     copy->rebuildPhysicsBody();
+    // A clone in a running level stands on its own: no physics parent of the original's.
+    if (!runMode())
+        copy->m_physicsParentId = m_physicsParentId;
+    copy->m_collideMode = m_collideMode;
+    copy->setCollideIDsTags(m_collideIdsTags.c_str());
+    copy->setCollidable(m_isCollidable);
     copy->drop();
     return copy;
 }

@@ -6,18 +6,24 @@
 // The body belongs to the physics manager set with setObjectPhysicsManager; its release is
 // always left to the manager's deferred list, so an object may die during a running step.
 
+#include "physics/PhysicsServices.h"
 #include "physics/PhysicsUserData.h"
+#include "scene/ObjectReference.h"
 #include "scene/SceneObject.h"
+#include "scene/SceneObjectHandle.h"
 
 #include <vector3d.h>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class PhysicsManager;
-struct CollisionInfo;
+class AttachedJoint;
 
 namespace px {
+struct PxTransform;
+class PxJoint;
 class PxRigidActor;
 class PxRigidDynamic;
 struct PxQuat;
@@ -42,8 +48,30 @@ enum BoundType : irr::s32
     BT_NONE = 7,
 };
 
+enum CollideMode : irr::s32
+{
+    CM_IGNORE_COLLISION = 0,
+    CM_COLLIDE_ONLY = 1,
+};
+
 extern const irr::c8* const physicsStateLiterals[];
 extern const irr::c8* const boundTypeLiterals[];
+extern const irr::c8* const collideModeLiterals[];
+
+// The contact query of the collision conditions (collectContacts).
+struct ContactQuery
+{
+    bool touchingLists = false; // the touching lists, else the lists of this tick
+    int mode = 2;               // 0 the first list of the pair, 1 the second, 2 both
+    std::vector<SceneObject*> candidates;
+    // Whether an object passes the tag expression (empty: every object). The condition
+    // passes the tag of the touched surface's material along when its text asks for one.
+    std::function<bool(SceneObject*)> accepts;
+    std::vector<SceneObject*> excluded;
+    float minimumImpact = 0.0f;
+    bool bySpeed = false; // compare the contact speed, else the impact
+    std::vector<SceneObject*>* output = nullptr;
+};
 
 class PhysicsObject : public SceneObject
 {
@@ -106,6 +134,66 @@ public:
     static constexpr float SpeedLimitMargin = 0.99f;
     void liftSpeedLimit(float seconds) { m_speedLimitTimer = seconds; }
     void setZeroVelocityOnDynamic(bool zero) { m_zeroVelocityOnDynamic = zero; }
+    // setKinematic (not at once) on the root of the physics tree.
+    void setKinematicOnRoot(bool kinematic);
+    bool stateBecame(PhysicsState state) const { return m_stateThisTick == state && m_stateLastTick != state; }
+    irr::core::vector3df getLinearVelocity() const;
+    // Only a free dynamic body takes a velocity; it is woken.
+    void setLinearVelocity(const irr::core::vector3df& velocity);
+    void setAngularVelocity(const irr::core::vector3df& velocity);
+    void copyVelocityFrom(PhysicsObject* other);
+    void wakeUp();
+    // A force and a torque (modes: 0 force, 1 impulse, 2 velocity change, 3 acceleration)
+    // for the next step, on a free dynamic body only. liftLimit lifts the 150 speed limit for
+    // ten seconds.
+    void applyForce(const irr::core::vector3df& force, const irr::core::vector3df& torque, int forceMode = 0,
+                    int torqueMode = 0, bool persistent = false, bool liftLimit = false);
+    // Turns a free dynamic body towards the rotation (degrees) within the next step.
+    void rotateTowards(const irr::core::vector3df& rotationDegrees);
+    // Moves the object at once; a static body refuses with a log line, a physics child does
+    // nothing (its root moves it).
+    void teleport(const irr::core::vector3df& position);
+    void teleportRotation(const irr::core::vector3df& rotationDegrees);
+    // Teleports the object and everything joined to it, keeping their poses relative to it.
+    void teleportGroup(const irr::core::vector3df* position, const irr::core::vector3df* rotationDegrees);
+    // A kinematic body follows its node when the node moved.
+    void updateKinematicTarget();
+    // For a kinematic object: stays where it is in the world while following, or no longer
+    // following, its scene parent's moves.
+    void setFollowParent(bool follow);
+    // Whether the node ignores its scene parent's transformation (a free body in world space).
+    void setPropagatedFlag(bool ignoreParent);
+    bool getPropagatedFlag() const { return m_ignoreParentTransform; }
+    irr::core::vector3df getPhysicsPosition() const;
+    irr::core::vector3df getPhysicsRotation() const;
+
+    // ---- parenting ----
+    // In run mode a physics object (or a physics-parented object) as the new scene parent
+    // makes a physics parent; otherwise the object keeps its world pose across the move.
+    void setParent(irr::scene::ISceneNode* newParent) override;
+    // The object's shapes join the new parent's body (null: the object gets its own body
+    // again). An object already parented keeps its parent; the object itself or one of its
+    // physics descendants is refused with a log line.
+    void setPhysicsParentObject(PhysicsObject* parent);
+    PhysicsObject* getPhysicsParent() const;
+    // The top of the object's physics tree: the object that owns the shared body.
+    PhysicsObject* getPhysicsRoot();
+    const ObjectReference& getPhysicsParentId() const { return m_physicsParentId; }
+    void setPhysicsParentId(const ObjectReference& reference);
+    // Rebuilds the user data's parent link and children list from the scene.
+    void linkPhysicsChildren();
+    void updateAbsolutePosition() override;
+    const irr::core::matrix4& getParentAbsoluteTransformation() const override;
+    void setAbsoluteTransformDirty() override;
+
+    // ---- joints ----
+    // The joints attached to the object; a joint removes itself before it goes away.
+    void addJoint(AttachedJoint* joint);
+    void removeJoint(AttachedJoint* joint);
+    const std::vector<AttachedJoint*>& getJoints() const { return m_joints; }
+    // The objects joined to this one through active joints, this one included.
+    std::vector<PhysicsObject*> getJointGroup() const;
+    void setJointsEnabled(bool enabled);
 
     // ---- settings (attributes) ----
     BoundType getBoundType() const { return m_boundType; }
@@ -146,11 +234,58 @@ public:
     // A touch hard enough turns a kinematic object that turns dynamic on touch (this one, else
     // the other) dynamic on the next physics tick, pushed away from the touch.
     void onCollision(SceneObject* other, const CollisionInfo& info);
+    // Reporting is off (3) until the first contact or a condition switches it on; from then
+    // the per-tick lists are emptied at every running tick.
+    void setCollisionReportMode(int mode);
+    int getCollisionReportMode() const { return m_contactReportMode; }
+    void clearContacts();
+    void removeContactWith(SceneObject* other);
+    void forgetCharacterContact(SceneObject* character);
+    // The objects touched this tick, and those touching now (destroyed ones drop out).
+    std::vector<SceneObject*> getContactsThisTick() const;
+    std::vector<SceneObject*> getTouching() const;
+    std::vector<SceneObject*> getTouchingCharacters() const;
+    bool isTouching(SceneObject* other) const;
+    float getMaxImpactThisTick() const { return m_maxImpactThisTick; }
+    // The other object of the latest contact (null once it is destroyed) and its record.
+    SceneObject* getLastContactObject() const { return m_lastContactObject.get(); }
+    const CollisionInfo& getLastContact() const { return m_lastContact; }
+    // The first listed object that passes the query, every passing one appended to the
+    // query's output (once); null for none.
+    SceneObject* collectContacts(const ContactQuery& query);
+    // Fastens the referenced physics object to this one with a locked joint; the reference
+    // "0" releases this object's temporary joints (those whose partner passes the filter
+    // when one is given).
+    void tempJointWith(const irr::c8* reference, const std::function<bool(SceneObject*)>* filter = nullptr);
+    void tempJointWithObject(PhysicsObject* other);
+    std::vector<PhysicsObject*> getTempJointPartners() const;
+    std::size_t getTempJointCount() const { return m_tempJoints.size(); }
 
     // ---- collision filtering ----
     // Writes the filter words of the body's shapes from the collide switches and the state,
     // and the dynamic body's damping, speed and gravity settings.
     void applyCollisionFilter();
+    // Switches the body's shapes on or off (off also while the collidable counter holds
+    // them or they are forced off); dropping the collision drops every touching pair.
+    void setCollidable(bool collidable);
+    void setIsCollidable(bool collidable) { setCollidable(collidable); }
+    void reapplyCollidable() { setCollidable(m_isCollidable); }
+    bool getIsCollidable() const;
+    bool hasSimulationShape() const;
+    // Disable requests count up, enable requests down; the shapes come back at 0.
+    void changeCollidableCount(bool enable);
+    int getCollidableCounter() const { return m_collidableCounter; }
+    void setShapesEnabled(bool enabled);
+    void setShapesForcedOff(bool off) { m_shapesForcedOff = off; }
+    const irr::c8* getCollideIDsTags() const { return m_collideIdsTags.c_str(); }
+    void setCollideIDsTags(const irr::c8* text);
+    CollideMode getCollideMode() const { return m_collideMode; }
+    void setCollideMode(CollideMode mode);
+    // The collide list's answer for a pair: listed objects and objects with a listed tag are
+    // ignored, or with "Collide Only" and at least one tag the only ones collided with.
+    bool shouldCollideWith(SceneObject* other);
+    // Fills the physics layer's pair test with shouldCollideWith.
+    static void installCollideHooks();
 
 private:
     void createCollisionShapes(const px::PxQuat& rotation);
@@ -191,6 +326,79 @@ private:
     int m_pendingStateSwitch = 0;
     float m_speedLimitTimer = 0.0f;
     irr::core::vector3df m_lastPosition;
+
+    // motion, parenting and contacts
+    struct ContactImpact
+    {
+        SceneObjectHandle object;
+        float impactSpeed = 0.0f;
+        float firstImpact = 0.0f;
+    };
+    struct TempJoint
+    {
+        SceneObjectHandle partner;
+        px::PxJoint* joint = nullptr;
+    };
+    // Unlinks the object from everything that points at it before the rest of it goes.
+    struct LinkGuard
+    {
+        PhysicsObject* owner;
+        ~LinkGuard();
+    };
+    friend struct LinkGuard;
+    // Hooks of the body's rebuild and release (parenting).
+    bool adoptIntoPhysicsParent();
+    bool releaseFromPhysicsParent();
+    void removeChildShapes(PhysicsObject* child);
+    void copyShapesInto(px::PxRigidActor* source, PhysicsObject* root);
+    PhysicsObject* findPhysicsAncestor() const;
+    bool isPhysicsDescendant(const PhysicsObject* object) const;
+    void forEachPhysicsChild(const std::function<void(PhysicsObject*)>& visit);
+    void refreshJoints();
+    // Gives the node the world transformation through its parent transformation.
+    void placeInWorld(const irr::core::matrix4& world);
+    void syncNodeTo(const px::PxTransform& pose);
+    void unlinkEverything();
+    void rebuildCollideTagIds();
+    bool collideListNames(SceneObject* other);
+    void resolveCollideList();
+    void recordContact(SceneObject* other, const CollisionInfo& info);
+    ContactImpact* impactOf(SceneObject* other);
+    const ContactImpact* impactOf(SceneObject* other) const;
+    void releaseTempJoint(std::size_t index);
+    bool isConnectedTo(PhysicsObject* other, std::vector<const PhysicsObject*>& visited) const;
+    bool hasDynamicAwakeBody() const;
+
+    SceneObjectHandle m_physicsParent;
+    ObjectReference m_physicsParentId;
+    bool m_ignoreParentTransform = false;
+    bool m_transformDirty = true;
+    bool m_poseChanged = false;
+    PhysicsState m_stateThisTick = PS_STATIC;
+    PhysicsState m_stateLastTick = PS_STATIC;
+    mutable irr::core::matrix4 m_parentTransform;
+    std::vector<AttachedJoint*> m_joints;
+    std::vector<SceneObjectHandle> m_jointGroup;
+    std::vector<SceneObjectHandle> m_contactsThisTick;
+    std::vector<SceneObjectHandle> m_newContactsThisTick;
+    std::vector<SceneObjectHandle> m_touching;
+    std::vector<SceneObjectHandle> m_touchingCharacters;
+    std::vector<SceneObjectHandle> m_characterContacts;
+    std::vector<ContactImpact> m_impacts;
+    float m_maxImpactThisTick = 0.0f;
+    SceneObjectHandle m_lastContactObject;
+    CollisionInfo m_lastContact;
+    int m_contactReportMode = 3;
+    std::vector<TempJoint> m_tempJoints;
+    bool m_isCollidable = true;
+    int m_collidableCounter = 0;
+    bool m_shapesForcedOff = false;
+    irr::core::stringc m_collideIdsTags;
+    std::vector<irr::s32> m_collideTagIds;
+    std::vector<ObjectReference> m_collideReferences;
+    std::vector<SceneObjectHandle> m_collideObjects;
+    CollideMode m_collideMode = CM_IGNORE_COLLISION;
+    LinkGuard m_linkGuard{this}; // last, so that it runs first
 };
 
 // The manager whose scene the physics objects build their bodies in (null: no bodies).

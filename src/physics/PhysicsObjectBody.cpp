@@ -36,6 +36,8 @@ void PhysicsObject::getShapeSize(float& radius, float& height) const
 
 void PhysicsObject::releaseActor()
 {
+    if (releaseFromPhysicsParent())
+        return;
     PhysicsManager* physics = objectPhysicsManager();
     if (m_actor && physics)
         physics->releaseActor(m_actor, false, true);
@@ -54,6 +56,8 @@ void PhysicsObject::rebuildPhysicsBody()
     if (!rotation.isFinite() || std::fabs(std::sqrt(rotation.magnitudeSquared()) - 1.0f) >= 0.01f)
         rotation = px::PxQuat(0, 0, 0, 1);
     createCollisionShapes(rotation);
+    if (adoptIntoPhysicsParent())
+        return;
     if (!m_actor)
         return;
     m_actor->userData = m_userData.get();

@@ -7,13 +7,29 @@
 
 #include <vector3d.h>
 
+#include <cmath>
+
+class SceneObject;
+
 namespace physics_object_detail {
 
 // Bodies exist in run mode only; the editor and the baking tools see placeholders.
 inline bool runMode() { return runState().runtimeActive; }
 
 // Filter word bits of the collide switches (word1).
+constexpr px::PxU32 kCollideListBit = 64;
 constexpr px::PxU32 kCharactersCantPushBit = 1024;
+constexpr px::PxU32 kProjectileBit = 2048;
+
+inline bool isFinite(const irr::core::vector3df& v)
+{
+    return std::isfinite(v.X) && std::isfinite(v.Y) && std::isfinite(v.Z);
+}
+
+// Fast small things (thrown or shot) need continuous collision detection.
+bool isProjectile(const SceneObject& object);
+bool isCharacter(const SceneObject& object);
+void logObjectError(const irr::c8* text, SceneObject* object);
 
 inline bool isZero(const irr::core::vector3df& v) { return v.X == 0.0f && v.Y == 0.0f && v.Z == 0.0f; }
 

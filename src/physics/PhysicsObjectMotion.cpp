@@ -1,3 +1,5 @@
+#include "animators/AnimatorRoot.h"
+#include "physics/AttachedJoint.h"
 #include "physics/PhysicsObject.h"
 
 #include "core/RunState.h"
@@ -10,10 +12,37 @@
 #include "scene/NodeLabels.h"
 #include "scene/SceneLog.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <vector>
 
 using namespace irr;
 using namespace physics_object_detail;
+
+namespace {
+
+// Animators that move the node would fight the body that leads it once it is dynamic: the
+// game's own are switched off, the engine's (which have no switch) are taken off the node.
+void stopMovingAnimators(scene::ISceneNode* node)
+{
+    static constexpr int kMoving[] = {
+        scene::ESNAT_FLY_CIRCLE, scene::ESNAT_ROTATION, 1000, 1001, 1006, 1008, 1009, 1010, 1012, 1013};
+    std::vector<scene::ISceneNodeAnimator*> engineOwn;
+    for (scene::ISceneNodeAnimator* animator : node->getAnimators()) {
+        if (std::find(std::begin(kMoving), std::end(kMoving), static_cast<int>(animator->getType()))
+            == std::end(kMoving))
+            continue;
+        if (auto* own = dynamic_cast<AnimatorRoot*>(animator))
+            own->setEnabled(false);
+        else
+            engineOwn.push_back(animator);
+    }
+    for (scene::ISceneNodeAnimator* animator : engineOwn)
+        node->removeAnimator(animator);
+}
+
+} // namespace
 
 // ---- collision filter, motion and contacts ---------------------------------------------------
 
@@ -54,6 +83,23 @@ void PhysicsObject::applyCollisionFilter()
     PhysicsManager* physics = objectPhysicsManager();
     if (!m_actor || !physics || m_readingAttributes)
         return;
+    if (getPhysicsParent()) {
+        // A child's shapes in the root's body keep the words they were copied with.
+        std::vector<px::PxShape*> own;
+        for (px::PxShape* shape : m_actor->shapes())
+            if (shape->userData == m_userData.get())
+                own.push_back(shape);
+        px::PxU32 word0 = 0, word1 = 0;
+        if (!m_raycastOnlyCollision) {
+            word0 = m_collideOnlyPlayer ? 16 : 1;
+            word1 = (m_collideOnlyPlayer ? 256 : 399) | (m_collideIdsTags.empty() ? 0 : kCollideListBit);
+        }
+        if (m_charactersCantPush)
+            word1 |= kCharactersCantPushBit;
+        for (px::PxShape* shape : own)
+            physics->setShapeFilterData(shape, word0, word1);
+        return;
+    }
     const bool isStatic = getPhysicsState() == PS_STATIC;
     px::PxU32 word0 = 0, word1 = 0;
     if (m_raycastOnlyCollision) {
@@ -72,16 +118,35 @@ void PhysicsObject::applyCollisionFilter()
         word0 = isStatic ? 2 : 1;
         word1 = isStatic ? 397 : 399;
     }
-    if (getRigidDynamic() && m_charactersCantPush)
+    if (!m_raycastOnlyCollision && !m_collideIdsTags.empty())
+        word1 |= kCollideListBit;
+    px::PxRigidDynamic* body = getRigidDynamic();
+    if (body && m_charactersCantPush)
         word1 |= kCharactersCantPushBit;
+    const bool projectile = body && isProjectile(*this);
+    if (projectile)
+        word1 |= kProjectileBit;
     physics->setActorFilterData(m_actor, word0, word1);
     applyBodySettings();
+    if (body) {
+        body->setMaxDepenetrationVelocity(3.0f);
+        if (projectile && !body->isKinematic())
+            body->setRigidBodyFlag(px::PxRigidBodyFlag::eENABLE_CCD, true);
+    }
+    m_actor->userData = m_userData.get();
+    if (px::PxScene* scene = m_actor->getScene())
+        scene->resetFiltering(*m_actor);
+    // A body built while its collision is off starts off.
+    if (!m_isCollidable || m_collidableCounter > 0 || m_shapesForcedOff)
+        setCollidable(m_isCollidable);
+    else
+        m_userData->shapesEnabled = true;
 }
 
 void PhysicsObject::applyBodySettings()
 {
     px::PxRigidDynamic* body = getRigidDynamic();
-    if (!body)
+    if (!body || getPhysicsParent())
         return;
     body->setLinearDamping(m_linearDamping);
     body->setAngularDamping(m_angularDamping);
@@ -89,14 +154,24 @@ void PhysicsObject::applyBodySettings()
     body->setActorFlag(px::PxActorFlag::eDISABLE_GRAVITY, m_disableGravity);
 }
 
+void PhysicsObject::syncNodeTo(const px::PxTransform& pose)
+{
+    m_lastPosition = getAbsolutePosition();
+    core::vector3df position = convertVec3(pose.p);
+    if (!m_ignoreParentTransform)
+        if (scene::ISceneNode* parent = getParent())
+            position -= parent->getAbsolutePosition();
+    setPosition(position);
+    setRotation(pxQuatToRotation(pose.q));
+    updateAbsolutePosition();
+}
+
 void PhysicsObject::syncNodeFromBody()
 {
     px::PxRigidDynamic* body = getRigidDynamic();
-    if (!body || body->isKinematic())
+    if (!body || body->isKinematic() || getPhysicsParent())
         return;
-    m_lastPosition = getAbsolutePosition();
-    PhysicsManager::applyActorPoseToNode(this, body);
-    updateAbsolutePosition();
+    syncNodeTo(body->getGlobalPose());
 }
 
 // ---- motion ----------------------------------------------------------------------------------
@@ -108,11 +183,22 @@ void PhysicsObject::setKinematic(bool kinematic, bool atOnce)
     const PhysicsState state = kinematic ? PS_KINEMATIC : PS_DYNAMIC;
     m_userData->physicsState = state;
     m_userData->requestedState = state;
+    forEachPhysicsChild([state](PhysicsObject* child) {
+        child->m_userData->physicsState = state;
+        child->m_userData->requestedState = state;
+    });
     if (atOnce) {
         setDynamicState(kinematic);
         return;
     }
     m_pendingStateSwitch = 1;
+}
+
+void PhysicsObject::setKinematicOnRoot(bool kinematic)
+{
+    if (getPhysicsState() == PS_STATIC)
+        return;
+    getPhysicsRoot()->setKinematic(kinematic, false);
 }
 
 void PhysicsObject::setDynamicState(bool kinematic)
@@ -129,17 +215,37 @@ void PhysicsObject::setDynamicState(bool kinematic)
     const PhysicsState state = kinematic ? PS_KINEMATIC : PS_DYNAMIC;
     m_userData->physicsState = state;
     m_userData->requestedState = state;
-    const px::PxVec3 angular = body->getAngularVelocity();
+    forEachPhysicsChild([state](PhysicsObject* child) {
+        child->m_userData->physicsState = state;
+        child->m_userData->requestedState = state;
+    });
+    const bool parented = getPhysicsParent() != nullptr;
     if (!kinematic) {
-        // The body now leads: the node takes its pose in world space.
+        // The body now leads: the node keeps its world pose but no longer follows its parent.
         updateAbsolutePosition();
-        body->setGlobalPose(px::PxTransform(convertVec3(getAbsolutePosition()),
-                                            rotationToPxQuat(getAbsoluteTransformation().getRotationDegrees())));
+        const core::matrix4 world = getAbsoluteTransformation();
+        m_ignoreParentTransform = true;
+        placeInWorld(world);
+        if (!parented && !isCharacter(*this))
+            body->setGlobalPose(px::PxTransform(convertVec3(getAbsolutePosition()),
+                                                rotationToPxQuat(getAbsoluteTransformation().getRotationDegrees())));
     }
+    const px::PxVec3 angular = body->getAngularVelocity();
+    // A joint cannot stay on a body that changes kind; it is made again afterwards.
+    const std::vector<AttachedJoint*> joints = m_joints;
+    for (AttachedJoint* joint : joints)
+        joint->releaseJoint();
+    if (kinematic && body->getRigidBodyFlags().isSet(px::PxRigidBodyFlag::eENABLE_CCD))
+        body->setRigidBodyFlag(px::PxRigidBodyFlag::eENABLE_CCD, false);
     body->setRigidBodyFlag(px::PxRigidBodyFlag::eKINEMATIC, kinematic);
+    PhysicsManager* physics = objectPhysicsManager();
+    if (!kinematic && physics && (physics->getActorFilterWord1(body) & kProjectileBit) && isProjectile(*this))
+        body->setRigidBodyFlag(px::PxRigidBodyFlag::eENABLE_CCD, true);
+    for (AttachedJoint* joint : joints)
+        joint->createJoint();
     if (!kinematic) {
+        stopMovingAnimators(this);
         // The velocity of the last kinematic move; a frame delta of 0 gives none.
-        PhysicsManager* physics = objectPhysicsManager();
         const float delta = physics ? physics->getLastFrameDelta() : 0.0f;
         px::PxVec3 linear(0, 0, 0);
         if (delta > 0.0f && std::isfinite(delta))
@@ -158,12 +264,14 @@ void PhysicsObject::setDynamicState(bool kinematic)
                 body->setAngularVelocity(angular);
         }
         if (m_pendingForce.getLengthSQ() > 0.0f) {
-            if (PhysicsManager* manager = objectPhysicsManager())
-                manager->queueForce(convertVec3(m_pendingForce * 0.5f), 0, body, false);
+            if (physics)
+                physics->queueForce(convertVec3(m_pendingForce * 0.5f), 0, body, false);
             m_pendingForce = core::vector3df();
         }
-        syncNodeFromBody();
-        body->wakeUp();
+        if (!parented) {
+            syncNodeFromBody();
+            body->wakeUp();
+        }
     }
     m_pendingStateSwitch = 0;
     m_zeroVelocityOnDynamic = false;
@@ -171,24 +279,42 @@ void PhysicsObject::setDynamicState(bool kinematic)
 
 void PhysicsObject::physicsTick(float frameDelta)
 {
+    // A child whose root got a new body joins it again.
+    if (PhysicsObject* parent = getPhysicsParent(); parent && !m_actor && getPhysicsRoot()->m_actor)
+        rebuildPhysicsBody();
+    if (m_physicsParentId.isSet() && !m_physicsParentId.isNone()) {
+        auto* named = dynamic_cast<PhysicsObject*>(resolveObjectReferenceQuiet(this, m_physicsParentId, SOT_PHYSICS));
+        if (named && named != getPhysicsParent()) {
+            if (named == this || isPhysicsDescendant(named)) {
+                logObjectError("ERROR: PhysicsParentID names the object itself or one of its physics children; it "
+                               "stays without a physics parent: ",
+                               this);
+                m_physicsParentId.clear();
+            } else {
+                setPhysicsParentObject(named);
+            }
+        }
+    }
     px::PxRigidDynamic* body = getRigidDynamic();
+    if (!m_actor)
+        return;
+    resolveCollideList();
+    m_stateLastTick = m_stateThisTick;
+    m_stateThisTick = getPhysicsState();
     if (!body)
         return;
     if (m_pendingStateSwitch == 1)
         setDynamicState(m_userData->requestedState == PS_KINEMATIC);
     else if (m_pendingStateSwitch > 0)
         --m_pendingStateSwitch;
-    if (getPhysicsState() != PS_KINEMATIC) {
+    if (getPhysicsParent())
+        return;
+    if (getPhysicsState() != PS_KINEMATIC)
         syncNodeFromBody();
-    } else if (body->isKinematic()) {
-        // A kinematic body follows its node; where it was is the start of its next move.
-        m_lastPosition = convertVec3(body->getGlobalPose().p);
+    else if (body->isKinematic() && m_boundType != BT_MESH) {
+        // A kinematic body follows its node.
         updateAbsolutePosition();
-        PhysicsManager* physics = objectPhysicsManager();
-        const core::vector3df rotation =
-            getScale().X == 0.0f ? core::vector3df() : getAbsoluteTransformation().getRotationDegrees();
-        if (physics)
-            physics->setKinematicTarget(body, getAbsolutePosition(), rotation);
+        updateKinematicTarget();
     }
     if (getPhysicsState() != PS_DYNAMIC || body->isKinematic() || body->isSleeping())
         return;
@@ -206,36 +332,200 @@ void PhysicsObject::physicsTick(float frameDelta)
         body->clearForce(px::PxForceMode::eIMPULSE);
         body->setLinearVelocity(velocity * (limit * SpeedLimitMargin / speed));
     }
+    if (speed < 1.0f)
+        m_poseChanged = false;
 }
 
-// ---- contacts --------------------------------------------------------------------------------
-
-void PhysicsObject::dispatchContactEvent(SceneObject* other, const CollisionInfo& info)
+void PhysicsObject::updateKinematicTarget()
 {
-    if (m_contactCallback)
-        m_contactCallback(this, other, info);
-    if (info.touching)
-        onCollision(other, info);
+    px::PxRigidDynamic* body = getRigidDynamic();
+    if (!body || !body->isKinematic() || getPhysicsParent() || m_boundType == BT_MESH)
+        return;
+    m_poseChanged = false;
+    m_lastPosition = convertVec3(body->getGlobalPose().p);
+    if (!m_transformDirty)
+        return;
+    const core::vector3df rotation =
+        getScale().X == 0.0f ? core::vector3df() : getAbsoluteTransformation().getRotationDegrees();
+    if (PhysicsManager* physics = objectPhysicsManager())
+        physics->setKinematicTarget(body, getAbsolutePosition(), rotation);
+    m_transformDirty = false;
 }
 
-void PhysicsObject::onCollision(SceneObject* other, const CollisionInfo& info)
+// ---- velocities and forces --------------------------------------------------------------------
+
+core::vector3df PhysicsObject::getLinearVelocity() const
 {
+    px::PxRigidDynamic* body = getRigidDynamic();
+    return body ? convertVec3(body->getLinearVelocity()) : core::vector3df();
+}
+
+void PhysicsObject::setLinearVelocity(const core::vector3df& velocity)
+{
+    px::PxRigidDynamic* body = getRigidDynamic();
+    if (!body || getPhysicsState() == PS_KINEMATIC || body->isKinematic() || !isFinite(velocity))
+        return;
+    body->setLinearVelocity(convertVec3(velocity));
+    body->wakeUp();
+}
+
+void PhysicsObject::setAngularVelocity(const core::vector3df& velocity)
+{
+    px::PxRigidDynamic* body = getRigidDynamic();
+    if (!body || getPhysicsState() == PS_KINEMATIC || body->isKinematic() || !isFinite(velocity))
+        return;
+    body->setAngularVelocity(convertVec3(velocity));
+    body->wakeUp();
+}
+
+void PhysicsObject::copyVelocityFrom(PhysicsObject* other)
+{
+    px::PxRigidDynamic* body = getRigidDynamic();
+    px::PxRigidDynamic* source = other ? other->getRigidDynamic() : nullptr;
+    if (!body || !source || body->isKinematic())
+        return;
+    body->setLinearVelocity(source->getLinearVelocity());
+    body->setAngularVelocity(source->getAngularVelocity());
+}
+
+void PhysicsObject::wakeUp()
+{
+    if (px::PxRigidDynamic* body = getRigidDynamic(); body && !body->isKinematic())
+        body->wakeUp();
+}
+
+core::vector3df PhysicsObject::getPhysicsPosition() const
+{
+    if (px::PxRigidDynamic* body = getRigidDynamic())
+        return convertVec3(body->getGlobalPose().p);
+    return getAbsolutePosition();
+}
+
+core::vector3df PhysicsObject::getPhysicsRotation() const
+{
+    if (px::PxRigidDynamic* body = getRigidDynamic())
+        return pxQuatToRotation(body->getGlobalPose().q);
+    return getAbsoluteTransformation().getRotationDegrees();
+}
+
+void PhysicsObject::applyForce(const core::vector3df& force, const core::vector3df& torque, int forceMode,
+                               int torqueMode, bool persistent, bool liftLimit)
+{
+    px::PxRigidDynamic* body = getRigidDynamic();
+    PhysicsManager* physics = objectPhysicsManager();
+    if (!body || !physics || getPhysicsState() != PS_DYNAMIC || getPhysicsParent())
+        return;
+    if (!isFinite(force) || !isFinite(torque))
+        return;
+    if (liftLimit)
+        m_speedLimitTimer = 10.0f;
+    physics->queueForce(convertVec3(force), forceMode, body, persistent);
+    physics->queueTorque(convertVec3(torque), torqueMode, body, persistent);
+}
+
+void PhysicsObject::rotateTowards(const core::vector3df& rotationDegrees)
+{
+    px::PxRigidDynamic* body = getRigidDynamic();
+    PhysicsManager* physics = objectPhysicsManager();
+    if (!body || !physics || getPhysicsState() == PS_KINEMATIC || body->isKinematic() || !isFinite(rotationDegrees))
+        return;
+    auto forward = [](const core::vector3df& degrees) {
+        core::matrix4 m;
+        m.setRotationRadians(degrees * 0.01745f);
+        core::vector3df direction(0, 0, 1);
+        m.rotateVect(direction);
+        return direction;
+    };
+    const core::vector3df from = forward(getAbsoluteTransformation().getRotationDegrees());
+    const core::vector3df to = forward(rotationDegrees);
+    const core::vector3df axis = from.crossProduct(to);
+    const float angle = std::atan2(axis.getLength(), from.dotProduct(to));
+    body->setAngularVelocity(px::PxVec3(0, 0, 0));
+    body->setAngularDamping((3.1415927f - angle) / 3.1415927f * 40.0f);
+    // Without a step there is no time to turn in: the body is only stopped.
+    const float step = physics->getStepLength();
+    if (!(step > 0.0f) || !std::isfinite(step))
+        return;
+    const core::vector3df velocity = axis * (angle / step);
+    if (isFinite(velocity))
+        body->setAngularVelocity(convertVec3(velocity));
+}
+
+// ---- teleports --------------------------------------------------------------------------------
+
+void PhysicsObject::teleport(const core::vector3df& position)
+{
+    if (getPhysicsParent() || !isFinite(position))
+        return;
+    if (m_boundType == BT_NONE) {
+        setWorldPosition(position);
+        return;
+    }
     if (!m_actor)
         return;
-    const float impact = info.strength;
-    if (!std::isfinite(impact))
+    if (px::PxRigidDynamic* body = getRigidDynamic()) {
+        if (getPhysicsState() == PS_KINEMATIC || body->isKinematic()) {
+            setWorldPosition(position);
+            updateAbsolutePosition();
+            updateKinematicTarget();
+            return;
+        }
+        body->setGlobalPose(px::PxTransform(convertVec3(position), body->getGlobalPose().q));
+        body->setLinearVelocity(px::PxVec3(0, 0, 0));
+        body->setAngularVelocity(px::PxVec3(0, 0, 0));
         return;
-    auto* otherObject = dynamic_cast<PhysicsObject*>(other);
-    const bool forceFinite = std::isfinite(info.force.X) && std::isfinite(info.force.Y) && std::isfinite(info.force.Z);
-    const core::vector3df push = forceFinite ? -info.force : core::vector3df();
-    if (m_turnDynamicOnTouch && getPhysicsState() == PS_KINEMATIC && impact >= m_touchForceRequired
-        && (!m_touchByPlayerOnly || !other) && isTrulyVisible()) {
-        setKinematic(false, false);
-        m_pendingForce = push;
-    } else if (otherObject && otherObject->m_turnDynamicOnTouch && otherObject->getPhysicsState() == PS_KINEMATIC
-               && !otherObject->m_touchByPlayerOnly && impact >= otherObject->m_touchForceRequired
-               && isTrulyVisible()) {
-        otherObject->setKinematic(false, false);
-        otherObject->m_pendingForce = push;
+    }
+    logWithObject("ERROR: Trying to teleport static PhysicsObject.", this, true, ELL_ERROR);
+}
+
+void PhysicsObject::teleportRotation(const core::vector3df& rotationDegrees)
+{
+    if (getPhysicsParent() || !isFinite(rotationDegrees))
+        return;
+    if (m_boundType == BT_NONE) {
+        setWorldRotation(rotationDegrees);
+        return;
+    }
+    px::PxRigidDynamic* body = getRigidDynamic();
+    if (!body)
+        return;
+    if (getPhysicsState() == PS_KINEMATIC || body->isKinematic()) {
+        setWorldRotation(rotationDegrees);
+        updateAbsolutePosition();
+        updateKinematicTarget();
+        return;
+    }
+    const core::quaternion q(rotationDegrees * 0.01745f);
+    const px::PxQuat rotation(q.X, q.Y, q.Z, q.W);
+    const bool valid = rotation.isFinite() && std::fabs(std::sqrt(rotation.magnitudeSquared()) - 1.0f) < 0.01f;
+    if (valid)
+        body->setGlobalPose(px::PxTransform(body->getGlobalPose().p, rotation));
+    body->setAngularVelocity(px::PxVec3(0, 0, 0));
+}
+
+void PhysicsObject::teleportGroup(const core::vector3df* position, const core::vector3df* rotationDegrees)
+{
+    updateAbsolutePosition();
+    const core::matrix4 before = getAbsoluteTransformation();
+    const px::PxTransform poseBefore = m_actor ? m_actor->getGlobalPose() : matrixToPxTransform(before);
+    if (position)
+        teleport(*position);
+    if (rotationDegrees)
+        teleportRotation(*rotationDegrees);
+    const std::vector<PhysicsObject*> group = getJointGroup();
+    if (group.size() < 2 || !m_actor)
+        return;
+    if (getPhysicsState() == PS_DYNAMIC) {
+        setKinematic(true, true);
+        syncNodeTo(m_actor->getGlobalPose());
+    }
+    const px::PxTransform poseAfter = m_actor->getGlobalPose();
+    const px::PxTransform moved = poseAfter * poseBefore.getInverse();
+    for (PhysicsObject* member : group) {
+        px::PxRigidDynamic* body = member->getRigidDynamic();
+        if (member == this || !body || member->getPhysicsState() != PS_DYNAMIC || member->getPhysicsParent())
+            continue;
+        body->setGlobalPose(moved * body->getGlobalPose());
+        member->syncNodeFromBody();
     }
 }

@@ -159,8 +159,9 @@ void PhysicsSimulationCallback::onContact(const PxContactPairHeader& header, con
         const PxContactPair& pair = pairs[i];
         const PxU32 n = pair.extractContacts(m_points.data(), std::min<PxU32>(pair.contactCount, PointBufferSize));
         PhysicsContactSet* s = takeContactSet(static_cast<int>(n));
-        s->shapeA = pair.shapes[0];
-        s->shapeB = pair.shapes[1];
+        // A removed shape is named for identity only; the delivery must not read it.
+        s->shapeA = pair.flags.isSet(PxContactPairFlag::eREMOVED_SHAPE_0) ? nullptr : pair.shapes[0];
+        s->shapeB = pair.flags.isSet(PxContactPairFlag::eREMOVED_SHAPE_1) ? nullptr : pair.shapes[1];
         s->pairFlags = static_cast<PxU16>(pair.flags);
         s->pairEvents = static_cast<PxU16>(pair.events);
         for (PxU32 k = 0; k < n; ++k) {

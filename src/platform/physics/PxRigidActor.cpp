@@ -6,6 +6,7 @@
 #include "platform/physics/PxSceneInternals.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace px {
 
@@ -540,9 +541,12 @@ void PxRigidBody::preStep(PxReal dt)
         return;
     }
     if (m_dampingDt != dt) {
-        // v' = v / (1 + c dt) per step, expressed as Bullet's (1 - d)^dt.
+        // v' = v / (1 + c dt) per step, expressed as Bullet's (1 - d)^dt. A strong damping
+        // makes (1 - d) so small that d rounds to 1, which would stop the body dead in one
+        // step: it is kept at the smallest fraction a float can tell from 1.
         auto convert = [dt](PxReal c) {
-            return c <= 0 ? 0.0f : std::clamp(1.0f - std::pow(1.0f + c * dt, -1.0f / dt), 0.0f, 1.0f);
+            constexpr PxReal kMost = 1.0f - std::numeric_limits<PxReal>::epsilon();
+            return c <= 0 ? 0.0f : std::clamp(1.0f - std::pow(1.0f + c * dt, -1.0f / dt), 0.0f, kMost);
         };
         m_body->setDamping(convert(m_linearDamping), convert(m_angularDamping));
         m_dampingDt = dt;

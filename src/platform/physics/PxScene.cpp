@@ -496,6 +496,28 @@ void SceneInternals::dropShapePairs(const PxShape* shape, bool removed)
     }
     // Removed shapes may still be named by reports that wait for delivery: those keep the
     // pointer for identity only, flagged as removed.
+    if (removed)
+        markRemoved(shape, nullptr);
+}
+
+void SceneInternals::markRemoved(const PxShape* shape, const PxActor* actor)
+{
+    for (PendingContact& c : contacts) {
+        if (actor && c.header.actors[0] == actor)
+            c.header.flags |= PxContactPairHeaderFlag::eREMOVED_ACTOR_0;
+        if (actor && c.header.actors[1] == actor)
+            c.header.flags |= PxContactPairHeaderFlag::eREMOVED_ACTOR_1;
+        if (c.pair.shapes[0] == shape)
+            c.pair.flags |= PxContactPairFlag::eREMOVED_SHAPE_0;
+        if (c.pair.shapes[1] == shape)
+            c.pair.flags |= PxContactPairFlag::eREMOVED_SHAPE_1;
+    }
+    for (PxTriggerPair& t : triggers) {
+        if (t.triggerShape == shape)
+            t.flags |= PxTriggerPairFlag::eREMOVED_SHAPE_TRIGGER;
+        if (t.otherShape == shape)
+            t.flags |= PxTriggerPairFlag::eREMOVED_SHAPE_OTHER;
+    }
 }
 
 void SceneInternals::afterStep(PxReal dt)
@@ -778,8 +800,10 @@ void PxScene::removeActor(PxActor& actor, bool)
         return;
     }
     if (auto* r = dynamic_cast<PxRigidActor*>(&actor)) {
-        for (PxShape* s : r->shapes())
+        for (PxShape* s : r->shapes()) {
             m_in->dropShapePairs(s, true);
+            m_in->markRemoved(s, &actor);
+        }
         stepHooks::actorRemoved(*m_in, *r);
         r->removeFromWorld();
         if (auto* b = dynamic_cast<PxRigidBody*>(r))

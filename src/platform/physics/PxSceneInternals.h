@@ -154,6 +154,9 @@ struct SceneInternals
     PairRecord* findPair(const PxShape* a, const PxShape* b);
     // Forgets every pair of the shape; touching pairs report lost (as removed when it goes).
     void dropShapePairs(const PxShape* shape, bool removed);
+    // Reports still waiting for delivery that name a shape (and its actor) about to be
+    // destroyed are flagged as removed, so that nobody reads them through the pointer.
+    void markRemoved(const PxShape* shape, const PxActor* actor);
     static PxShape* shapeOf(const btCollisionObject* object, int childIndex);
     static void shapesOf(const btCollisionObject* object, std::vector<PxShape*>& out);
     static btCollisionObject* objectOf(const PxShape* shape);

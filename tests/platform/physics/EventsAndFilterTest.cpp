@@ -46,11 +46,13 @@ struct Recorder : PxSimulationEventCallback
         PxShape* s1;
         PxPairFlags events;
         std::vector<PxContactPairPoint> points;
+        PxContactPairHeaderFlags headerFlags;
+        PxContactPairFlags flags;
     };
-    void onContact(const PxContactPairHeader&, const PxContactPair* pairs, PxU32 n) override
+    void onContact(const PxContactPairHeader& header, const PxContactPair* pairs, PxU32 n) override
     {
         for (PxU32 i = 0; i < n; ++i) {
-            Contact c{pairs[i].shapes[0], pairs[i].shapes[1], pairs[i].events, {}};
+            Contact c{pairs[i].shapes[0], pairs[i].shapes[1], pairs[i].events, {}, header.flags, pairs[i].flags};
             c.points.resize(pairs[i].contactCount);
             pairs[i].extractContacts(c.points.data(), PxU32(c.points.size()));
             contacts.push_back(c);
@@ -153,6 +155,30 @@ TEST_F(EventsTest, FastContinuousBodyPassesThroughTriggerAndStopsOnFloor)
     b->setLinearVelocity(PxVec3(0, -150, 0));
     step(30);
     EXPECT_NEAR(b->getGlobalPose().p.y, 0.1f, 0.05f);
+}
+
+TEST_F(EventsTest, ALostTouchQueuedBeforeItsActorIsReleasedArrivesFlaggedAsRemoved)
+{
+    makeScene(gameShader, &m_rec);
+    floor({2, 397, 0, 0});
+    PxRigidDynamic* b = ball({0, 0.5f, 0}, {1, 399, 0, 0});
+    step(10);
+    ASSERT_EQ(m_rec.count(PxPairFlag::eNOTIFY_TOUCH_FOUND), 1);
+    m_rec.contacts.clear();
+    // Switching the collision off first queues the lost touch as an ordinary one; the
+    // release that follows must still mark it, for the report names a freed body.
+    PxShape* shape;
+    b->getShapes(&shape, 1);
+    shape->setSimulationFilterData({0, 0, 0, 0});
+    m_scene->resetFiltering(*b);
+    b->release();
+    step(1);
+    ASSERT_EQ(m_rec.count(PxPairFlag::eNOTIFY_TOUCH_LOST), 1);
+    const Recorder::Contact& lost = m_rec.contacts.back();
+    EXPECT_TRUE(lost.headerFlags.isSet(PxContactPairHeaderFlag::eREMOVED_ACTOR_0)
+                || lost.headerFlags.isSet(PxContactPairHeaderFlag::eREMOVED_ACTOR_1));
+    EXPECT_TRUE(lost.flags.isSet(PxContactPairFlag::eREMOVED_SHAPE_0)
+                || lost.flags.isSet(PxContactPairFlag::eREMOVED_SHAPE_1));
 }
 
 TEST_F(EventsTest, RemovedShapeEndsTriggerPairWithRemovedFlag)
