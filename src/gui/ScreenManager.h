@@ -26,6 +26,7 @@ namespace video {
 class ITexture;
 }
 } // namespace irr
+class DefinitionCache;
 class InputManager;
 class TextureRegistry;
 class GUIImage;
@@ -52,6 +53,20 @@ struct ScreenServices
     std::function<void()> pumpDevice;
     // The content pipeline's textures that load on job threads; null: every load is at once.
     TextureRegistry* textureRegistry = nullptr;
+
+    // ---- what the widgets ask (unset: no sound, no transition, no fade, no developer mode) ----
+    // A UI sound of the sound configuration by id (the sound library lies beside ours).
+    std::function<void(int soundId)> playSound;
+    // A level transition runs: buttons keep their pressed state.
+    std::function<bool()> isTransitioning;
+    // The screen fade covers everything: buttons swallow every event.
+    std::function<bool()> isFullyFaded;
+    // Developer mode (a setting or the "developer" switch): F6 cycles the statistics overlay.
+    std::function<bool()> developerMode;
+    // The cutscene bars' post-effect strength, 0 to 0.6, for the render pipeline.
+    std::function<void(float strength)> setCutsceneStrength;
+    // The shared definitions (Colors.xml and Emoji.xml for the rich texts); null: none.
+    DefinitionCache* definitions = nullptr;
 };
 
 class ScreenManager
