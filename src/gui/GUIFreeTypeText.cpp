@@ -308,7 +308,17 @@ std::vector<std::wstring> GUIFreeTypeText::shownLines() const
     return {std::wstring(Text.c_str())};
 }
 
-s32 GUIFreeTypeText::getLineCount() const { return std::max<s32>(1, static_cast<s32>(m_lines.size())); }
+s32 GUIFreeTypeText::getLineCount() const
+{
+    if (m_wordWrap)
+        return std::max<s32>(1, static_cast<s32>(m_lines.size()));
+    // Unwrapped, the font still breaks at CR, LF and CR LF.
+    s32 lines = 1;
+    for (u32 i = 0; i < Text.size(); ++i)
+        if (Text[i] == L'\n' || (Text[i] == L'\r' && (i + 1 >= Text.size() || Text[i + 1] != L'\n')))
+            ++lines;
+    return lines;
+}
 
 std::vector<std::wstring> GUIFreeTypeText::breakTextAtWidth(s32 limit)
 {

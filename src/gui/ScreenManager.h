@@ -29,7 +29,10 @@ class ITexture;
 class DefinitionCache;
 class InputManager;
 class TextureRegistry;
+class GUICutscene;
+class GUIDebugStats;
 class GUIImage;
+class GUINotification;
 class GUIScreen;
 
 // What the screens ask of the game around them. An answer that is not set counts as the
@@ -148,6 +151,28 @@ public:
     void setPauseScreen(GUIScreen* screen);
     GUIImage* getOffscreenContainer() const { return m_offscreenContainer; }
     GUIImage* getNotificationContainer() const { return m_notificationContainer; }
+    GUICutscene* getCutscene() const { return m_cutscene; }
+    GUIDebugStats* getDebugStats() const { return m_debugStats; }
+
+    // ---- notifications ----
+    // The notification of that name under the "Notifications" root, made (hidden, off the
+    // screen, with its text built) when there is none.
+    GUINotification* findNotification(const std::string& name);
+    // Queues a notification for that many seconds; the head of the queue slides in first.
+    void showNotification(GUINotification* notification, float seconds);
+    // Dismisses every notification of that name, or the next one shown when none exists yet.
+    void hideNotification(const std::string& name, bool immediately);
+    GUINotification* getActiveNotification() const;
+    // The game is held (a level loads, or a screen in front stops it): notifications wait.
+    bool isNotificationHeld() const;
+
+    // ---- cutscenes ----
+    // The bars slide in or out; with the prompt they snap there at once.
+    void setCutscenePlaying(bool playing, bool withPrompt);
+    void setCutsceneProgress(float value);
+
+    // F6 cycles the statistics overlay, in developer mode only (ScreenServices::developerMode).
+    void handleDeveloperKeys();
 
     // ---- queries ----
     virtual bool isGameBlockedByScreen() const;
@@ -191,6 +216,8 @@ protected:
     // While no screen is open, Escape asks the game to quit and P or Pause pauses it.
     void onEngineEvent(const irr::SEvent& event);
     bool isGameBlocked() const;
+    // Takes the notification whose time is up off the queue; catches hides asked for early.
+    void updateNotifications();
     // The frame's mouse input, moved to the offscreen cursor, for an offscreen layer's screens.
     void sendOffscreenPointerInput(GUIScreen* front);
 
@@ -200,6 +227,10 @@ protected:
     GUIScreen* m_pauseScreen = nullptr;            // grabbed
     GUIImage* m_notificationContainer = nullptr;
     GUIImage* m_offscreenContainer = nullptr;
+    GUICutscene* m_cutscene = nullptr;                   // grabbed
+    GUIDebugStats* m_debugStats = nullptr;               // grabbed
+    std::vector<GUINotification*> m_activeNotifications; // each grabbed, in show order
+    std::vector<std::string> m_pendingHides;
     std::vector<irr::video::ITexture*> m_offscreenTargets; // the driver's; entry i-1 is layer i
     irr::core::position2di m_offscreenCursor{0, 0};
     std::vector<irr::gui::IGUIElement*> m_loadingElements; // each grabbed

@@ -48,13 +48,15 @@ TEST_F(GUILayoutTest, TheFactoryMakesOnlyExactNames)
 
     for (const char* name : {"guiimage", "GUIImage ", "GUIIm", ""})
         EXPECT_EQ(m_factory->addGUIElement(name, nullptr), nullptr) << name;
-    EXPECT_EQ(m_factory->getCreatableGUIElementTypeCount(), 9);
-    EXPECT_EQ(m_factory->getCreateableGUIElementTypeName(9), nullptr);
+    EXPECT_EQ(m_factory->getCreatableGUIElementTypeCount(), 14);
+    EXPECT_EQ(m_factory->getCreateableGUIElementTypeName(14), nullptr);
     EXPECT_EQ(m_factory->getCreateableGUIElementTypeName(-1), nullptr);
     EXPECT_EQ(m_factory->getCreateableGUIElementTypeName(1023), nullptr);
     EXPECT_STREQ(m_factory->getCreateableGUIElementTypeName(guiElementType(GUI_TYPE_BUTTON)), "GUIButton");
     EXPECT_STREQ(m_factory->getCreateableGUIElementTypeName(irr::gui::EGUIET_STATIC_TEXT), "staticText");
-    EXPECT_EQ(m_factory->getCreateableGUIElementTypeName(guiElementType(GUI_TYPE_OPTION_CYCLE)), nullptr);
+    EXPECT_STREQ(m_factory->getCreateableGUIElementTypeName(guiElementType(GUI_TYPE_OPTION_CYCLE)), "GUIOptionCycle");
+    // Named in the table, but nothing a layout may make yet.
+    EXPECT_EQ(m_factory->addGUIElement("GUIMenuOptionCycle", nullptr), nullptr);
     EXPECT_EQ(m_factory->getCreateableGUIElementType(2), guiElementType(GUI_TYPE_IMAGE));
 }
 
