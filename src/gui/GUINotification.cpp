@@ -218,6 +218,7 @@ void GUINotification::setVisible(bool visible)
     if (!visible) {
         m_duration = -1.0f;
         m_elapsed = 0.0f;
+        m_announced = false;
     }
 }
 
@@ -290,8 +291,13 @@ void GUINotification::updateProgress()
         return;
     ScreenManager* manager = ScreenManager::getInstance();
     const bool uiVisible = !manager || manager->isUIVisible();
-    if (m_elapsed == 0.0f && uiVisible)
-        GUIButton::playUISound(kShowSound);
+    // Once per showing: a first step without time (the one showNotification runs) keeps
+    // elapsed at 0, and the next must not announce it again.
+    if (m_elapsed == 0.0f && !m_announced) {
+        m_announced = true;
+        if (uiVisible)
+            GUIButton::playUISound(kShowSound);
+    }
     const float before = m_elapsed;
     m_elapsed += runState().getDeltaTime();
     if (before < m_duration - 0.6f && m_elapsed > m_duration - 0.6f && uiVisible)

@@ -94,6 +94,7 @@ private:
     float m_elapsed = 0.0f;
     float m_duration = 5.0f;
     bool m_dismissed = false;
+    bool m_announced = false; // the show sound played for this showing
     // Our handlers on the language and input managers; they go with us, or with the manager.
     std::unique_ptr<OwnerLinkList> m_handlerLinks = std::make_unique<OwnerLinkList>();
 };
