@@ -5,6 +5,7 @@
 #include "gui/GUIFreeTypeText.h"
 #include "gui/GUIImage.h"
 #include "gui/GUIMenuButton.h"
+#include "gui/GUIMenuOptionCycle.h"
 #include "gui/GUINotification.h"
 #include "gui/GUIOptionCycle.h"
 #include "gui/GUIOptionSlider.h"
@@ -81,6 +82,9 @@ irr::gui::IGUIElement* GUIElementFactory::addGUIElement(const irr::c8* typeName,
         element = new GUIOptionCycle(owner, env, parent, -1, r);
     else if (is("GUIOptionSlider"))
         element = new GUIOptionSlider(owner, env, parent, -1, r);
+    else if (is("GUIMenuOptionCycle"))
+        element = new GUIMenuOptionCycle(owner, L"", owner ? owner->getNamedFont("MenuSmall") : nullptr, 0, false, env,
+                                         parent, -1, r);
     else if (is("GUITextButton"))
         element = new GUITextButton(owner, env, parent, -1, r);
     if (!element)

@@ -68,6 +68,8 @@ struct ScreenServices
     std::function<bool()> developerMode;
     // The cutscene bars' post-effect strength, 0 to 0.6, for the render pipeline.
     std::function<void(float strength)> setCutsceneStrength;
+    // The master volume, 0 to 1, that the pause screen's slider sets.
+    std::function<void(float volume)> setMasterVolume;
     // The shared definitions (Colors.xml and Emoji.xml for the rich texts); null: none.
     DefinitionCache* definitions = nullptr;
 };
@@ -155,6 +157,8 @@ public:
     GUIDebugStats* getDebugStats() const { return m_debugStats; }
 
     // ---- notifications ----
+    // Shown when a level has loaded, when Notifications.xml defines it.
+    static constexpr const char* kWelcomeNotification = "Welcome";
     // The notification of that name under the "Notifications" root, made (hidden, off the
     // screen, with its text built) when there is none.
     GUINotification* findNotification(const std::string& name);

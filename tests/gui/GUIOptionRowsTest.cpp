@@ -3,6 +3,7 @@
 #include "core/attributes/AttributeSet.h"
 #include "gui/GUIColorPulse.h"
 #include "gui/GUIMenuButton.h"
+#include "gui/GUIMenuOptionCycle.h"
 #include "gui/GUIOptionCycle.h"
 #include "gui/GUIOptionSlider.h"
 #include "gui/GUISubElement.h"
@@ -159,6 +160,26 @@ TEST_F(GUIOptionRowsTest, MenuButtonGrowsWithLinesAndPulsesItsHighlight)
     int clicks = 0;
     one->onClick = [&](GUIScreen*, GUIButton*) { ++clicks; };
     one->OnEvent(menuKey(MenuConfirm));
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(GUIOptionRowsTest, DeletableRowReachesItsIconAndClicksOnlyAsTheFocus)
+{
+    auto* row =
+        new GUIMenuOptionCycle(m_screen, L"My level", nullptr, 0, false, env(), m_screen, -1, recti(0, 0, 600, 40));
+    row->drop();
+    int clicks = 0;
+    row->onClick = [&](GUIScreen*, GUIButton*) { ++clicks; };
+    row->select();
+    ASSERT_EQ(m_screen->getFocusedElement(), row);
+    row->OnEvent(menuKey(MenuRight));
+    EXPECT_EQ(m_screen->getFocusedElement(), row->getDeleteButton());
+    // Not the focus now: a confirm passed up to it does not click.
+    row->OnEvent(menuKey(MenuConfirm));
+    EXPECT_EQ(clicks, 0);
+    row->getDeleteButton()->OnEvent(menuKey(MenuLeft));
+    EXPECT_EQ(m_screen->getFocusedElement(), row);
+    row->OnEvent(menuKey(MenuConfirm));
     EXPECT_EQ(clicks, 1);
 }
 
