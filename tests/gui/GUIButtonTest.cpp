@@ -2,7 +2,6 @@
 #include "GUIFixture.h"
 #include "common/TempDir.h"
 #include "gui/GUIColorPulse.h"
-#include "input/EventKeyCode.h"
 
 #include <IFileSystem.h>
 #include <IImage.h>
@@ -89,14 +88,6 @@ protected:
         e.MouseInput.Event = kind;
         e.MouseInput.X = x;
         e.MouseInput.Y = y;
-        return e;
-    }
-    static irr::SEvent menuKey(irr::u32 code)
-    {
-        irr::SEvent e{};
-        e.EventType = irr::EET_KEY_INPUT_EVENT;
-        e.KeyInput.PressedDown = true;
-        setEventKeyCode(e.KeyInput, code);
         return e;
     }
 

@@ -54,6 +54,7 @@ TEST(TextMarkupTest, KeysGlyphsEmojiAndColours)
         {L"Press /i[Jump]/i to jump", L"Press to jump", 1, 0},
         {L"Press /i[Use]/i now", L"Press      now", 1, 0}, // "Use]" gives 4 blanks
         {L"Open /c[ without end", L"Open /c[ without end", 0, 0},
+        {L"a/c b /c[Warning]c", L"a/c b c", 0, 0}, // a closing tag before the opening one ends nothing
     };
     for (const auto& c : cases) {
         const TextMarkupResult r = processTextMarkup(c.source, fakeHooks());

@@ -8,7 +8,6 @@
 #include "gui/GUIOptionSlider.h"
 #include "gui/GUISubElement.h"
 #include "gui/GUITextButton.h"
-#include "input/EventKeyCode.h"
 
 #include <IFileSystem.h>
 #include <gtest/gtest.h>
@@ -38,14 +37,6 @@ protected:
         // Shown, so clicks count.
         for (int i = 0; i < 30; ++i)
             screenTick();
-    }
-    static irr::SEvent menuKey(irr::u32 code)
-    {
-        irr::SEvent e{};
-        e.EventType = irr::EET_KEY_INPUT_EVENT;
-        e.KeyInput.PressedDown = true;
-        setEventKeyCode(e.KeyInput, code);
-        return e;
     }
     GUIScreen* m_screen = nullptr;
     ValueLog m_log;

@@ -79,7 +79,8 @@ void imageTags(std::wstring& text, wchar_t letter, bool pad, const TextMarkupHoo
         }
         const std::size_t kept = std::min(length, spaces);
         text.replace(at, length, std::wstring(kept, L' '));
-        const std::size_t close = text.find(closeTag);
+        // From the tag on: a closing tag before it would make a run that ends before it starts.
+        const std::size_t close = text.find(closeTag, at);
         if (close == std::wstring::npos)
             continue;
         text.erase(close, 2);
@@ -112,7 +113,7 @@ void colourTags(std::wstring& text, const TextMarkupHooks& hooks, std::vector<Ma
         if (!takeTagName(text, at, name, nameEnd))
             return;
         text.erase(at, nameEnd - at);
-        const std::size_t close = text.find(L"/c");
+        const std::size_t close = text.find(L"/c", at);
         if (close == std::wstring::npos)
             continue;
         text.erase(close, 2);
