@@ -3,6 +3,7 @@
 #include "core/attributes/XmlReader.h"
 #include "gui/GUICutscene.h"
 #include "gui/GUIDebugStats.h"
+#include "input/devices/GamepadDevice.h"
 
 #include <IGUIStaticText.h>
 #include <IGUITable.h>
@@ -56,6 +57,22 @@ TEST_F(GUINotificationTest, DefinitionsInheritAndMatchDeviceAndScheme)
     EXPECT_EQ(list[2].scheme, 0);         // never inherited
     EXPECT_EQ(list[4].device, "Gamepad"); // inherited from the entry before
     EXPECT_EQ(list[4].textFontSize, 40);
+}
+
+TEST_F(GUINotificationTest, TheEntryFollowsTheDeviceInUse)
+{
+    loadNotificationDefinitions(); // the packaged English file
+    map().setCurrentDevice(&mouse());
+    const NotificationDefinition& withMouse = findNotificationDefinition("jump"); // any letter case
+    EXPECT_EQ(withMouse.device, "Mouse");
+    ASSERT_NE(m_input->getGamepad(), nullptr);
+    map().setCurrentDevice(m_input->getGamepad());
+    const NotificationDefinition& withPad = findNotificationDefinition("Jump");
+    EXPECT_EQ(withPad.device, "Gamepad");
+    EXPECT_NE(withPad.text, withMouse.text);
+    // Without an entry of the device, the first of the name; an unknown name, the fallback.
+    EXPECT_EQ(&findNotificationDefinition("NoSuchHint"), &notificationDefinitions().front());
+    map().setCurrentDevice(&mouse());
 }
 
 TEST_F(GUINotificationTest, FiveSecondsSlideInRestSlideOutAndGo)
