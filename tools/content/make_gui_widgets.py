@@ -4,7 +4,7 @@
     tools/content/make_gui_widgets.py [REPO_ROOT]
 
 The option arrows, the slider's meter and outline, the deletable row's sheet and icon, the highlight bar behind a selected row,
-the notification frame, the strikethrough bar, the black cutscene bar and
+the notification frame, the strikethrough bar, the cutscene's black bar and skip prompt, and
 Content/Definitions/Colors.xml. Everything is drawn from plain shapes."""
 import struct
 import sys
@@ -90,6 +90,27 @@ def cross(size):
     return shape(size, size, inside)
 
 
+def skip_prompt_sheet(cell, frames):
+    """The skip prompt: a ring that fills clockwise over frames 0 to 9; frame 10 is crossed out."""
+    import math
+    width = cell * frames
+    pixels = []
+    for y in range(cell):
+        for x in range(width):
+            frame, u = divmod(x, cell)
+            cx, cy = u + 0.5 - cell / 2, y + 0.5 - cell / 2
+            r = math.hypot(cx, cy)
+            pixel = CLEAR
+            if cell * 0.32 <= r <= cell * 0.45:
+                angle = (math.atan2(cx, -cy) / (2 * math.pi)) % 1.0
+                filled = frame < frames - 1 and angle <= frame / (frames - 2)
+                pixel = (255, 255, 255, 255) if filled else (255, 255, 255, 90)
+            if frame == frames - 1 and min(abs(cx - cy), abs(cx + cy)) <= 2.5 and r <= cell * 0.3:
+                pixel = (230, 60, 50, 255)
+            pixels.append(pixel)
+    return width, pixels
+
+
 COLOURS = {
     "Warning": (1.0, 0.62, 0.1, 1.0),
     "Danger": (0.9, 0.2, 0.15, 1.0),
@@ -115,6 +136,14 @@ def main():
     (interview / "InterviewHighlight.dds").write_bytes(write_dds.uncompressed(128, 32, soft_highlight(128, 32)))
     (interview / "StrokeSliceable.dds").write_bytes(write_dds.uncompressed(64, 64, rounded_bar(64, 64, 20)))
     (hud / "TextStrikethrough.dds").write_bytes(write_dds.uncompressed(32, 8, rounded_bar(32, 8, 3)))
+    width, sheet_pixels = skip_prompt_sheet(64, 11)
+    (hud / "SkipCutscene.dds").write_bytes(write_dds.uncompressed(width, 64, sheet_pixels))
+    (hud / "SkipCutscene.xml").write_text(
+        '<?xml version="1.0"?>\n'
+        "<!-- The skip prompt's frames: how long skip is held (0 to 9), refused (10). -->\n"
+        f'<SpriteAnimation file="Content/Screens/HUD/SkipCutscene.dds">\n'
+        f'\t<Sprite x="0" y="0" width="64" height="64" overallWidth="{width}" overallHeight="64" frameCount="11" fps="9" />\n'
+        "</SpriteAnimation>\n")
     (editor / "Black.dds").write_bytes(write_dds.uncompressed(4, 4, [(0, 0, 0, 255)] * 16))
 
     lines = ['<?xml version="1.0"?>',
