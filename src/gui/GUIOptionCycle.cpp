@@ -201,3 +201,12 @@ void GUIOptionCycle::draw()
 }
 
 void GUIOptionCycle::OnPostRender(irr::u32 timeMs) { imagePostRender(timeMs); }
+
+void GUIOptionCycle::setTextFont(irr::gui::IGUIFont* font)
+{
+    if (!font)
+        return;
+    m_captionText->setOverrideFont(font);
+    m_valueText->setOverrideFont(font);
+    refresh();
+}

@@ -49,6 +49,8 @@ public:
     // A step by the player: the index moves, valueChanged fires, onValueChanged runs.
     void step(bool forward);
     void refresh();
+    // Caption and value in this font (the language's "MenuSmall" after a language change).
+    void setTextFont(irr::gui::IGUIFont* font);
     GUIFreeTypeText* getValueText() const { return m_valueText; }
     GUIButton* getPreviousArea() const { return m_previousArea; }
     GUIButton* getNextArea() const { return m_nextArea; }

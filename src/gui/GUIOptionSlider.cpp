@@ -191,3 +191,12 @@ void GUIOptionSlider::OnPostRender(irr::u32 timeMs)
     else
         m_dragging = false;
 }
+
+void GUIOptionSlider::setTextFont(irr::gui::IGUIFont* font)
+{
+    if (!font)
+        return;
+    m_captionText->setOverrideFont(font);
+    m_valueText->setOverrideFont(font);
+    refresh();
+}

@@ -33,6 +33,8 @@ public:
     virtual void setRange(irr::s32 minimum, irr::s32 maximum);
 
     void refresh();
+    // Caption and value in this font (the language's "MenuSmall" after a language change).
+    void setTextFont(irr::gui::IGUIFont* font);
     // The value under the pointer's x on the meter: one more than the covered share, as the
     // option pages have always counted.
     irr::s32 valueAtX(irr::s32 x) const;

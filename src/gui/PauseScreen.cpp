@@ -48,6 +48,7 @@ void PauseScreen::fillOptions()
     auto* language = dynamic_cast<GUIOptionCycle*>(getElementFromId(kLanguageId, true));
     auto* volume = dynamic_cast<GUIOptionSlider*>(getElementFromId(kVolumeId, true));
     if (language) {
+        language->setTextFont(getNamedFont("MenuSmall"));
         language->setCaption(word(L"$PauseLanguage").c_str());
         language->clearValues();
         for (irr::u32 i = 0; languages && i < languages->getLanguageCount(); ++i)
@@ -59,6 +60,7 @@ void PauseScreen::fillOptions()
         }
     }
     if (volume) {
+        volume->setTextFont(getNamedFont("MenuSmall"));
         volume->setCaption(word(L"$PauseVolume").c_str());
         if (const Settings* settings = Settings::getInstance(); settings && settings->hasKey("Audio_VolumeMaster"))
             volume->setValue(settings->getInt("Audio_VolumeMaster"));

@@ -9,6 +9,7 @@
 #include "core/platform/Platform.h"
 #include "gui/GUIFreeTypeText.h"
 #include "gui/GUIMenuButton.h"
+#include "gui/GUIOptionCycle.h"
 #include "gui/PauseScreen.h"
 #include "gui/font/CGUITTFont.h"
 
@@ -152,6 +153,11 @@ TEST_F(ScreenLanguageTest, AReloadGivesEveryLivingScreenTheNewLanguagesFonts)
     EXPECT_STREQ(resume->getLabelText()->getText(), L"Продолжить");
     EXPECT_EQ(std::wstring(hint->getText()).find(L'$'), std::wstring::npos);
     EXPECT_EQ(hint->getColourRuns().size(), 1u);
+    auto* languageRow =
+        dynamic_cast<GUIOptionCycle*>(m_screens->getPauseScreen()->getElementFromId(PauseScreen::kLanguageId, true));
+    ASSERT_NE(languageRow, nullptr);
+    EXPECT_EQ(languageRow->getValueText()->getMainFont(), font("MenuSmall"));
+    EXPECT_STREQ(languageRow->getValueText()->getText(), L"Русский");
 }
 
 TEST_F(ScreenLanguageTest, EveryLivingScreenIsListedOnce)
