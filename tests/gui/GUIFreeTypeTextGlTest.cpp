@@ -130,6 +130,24 @@ TEST_F(GUIFreeTypeTextGlTest, WrapRevealAndOutline)
     EXPECT_GT(green.box.LowerRightCorner.X, white.box.LowerRightCorner.X);
 }
 
+TEST_F(GUIFreeTypeTextGlTest, StrikethroughAndBackgroundBox)
+{
+    GUIFreeTypeText* plain = text(L"H     H", recti(10, 10, 390, 190));
+    const Ink letters = render(plain);
+    plain->setStrikethrough(true);
+    const Ink struck = render(plain);
+    // The bar crosses the blank between the letters.
+    EXPECT_GT(struck.count, letters.count + 20);
+    EXPECT_GE(struck.box.UpperLeftCorner.Y, letters.box.UpperLeftCorner.Y);
+    plain->setStrikethrough(false);
+
+    // The box fills the element behind the text in the background colour.
+    plain->setDrawBackground(true);
+    plain->setBackgroundColor(SColor(255, 0, 0, 200));
+    const Ink blue = render(plain, [](SColor c) { return c.getBlue() >= 150 && c.getRed() < 50; });
+    EXPECT_GT(blue.count, 380 * 180 / 2);
+}
+
 TEST_F(GUIFreeTypeTextGlTest, FitShrinksTheDrawnText)
 {
     GUIFreeTypeText* full = text(L"HHHHHHHHHH", recti(10, 10, 390, 190));
