@@ -77,6 +77,13 @@ TEST(TextMarkupTest, KeysGlyphsEmojiAndColours)
     EXPECT_EQ(smile.images[0].texture, kPicture);
     EXPECT_EQ(smile.images[0].first, 2);
     EXPECT_EQ(smile.images[0].end, 6);
+    // Removing a closing tag joins "/" and "c[" into a new opening inside the first run: the
+    // runs still lie inside the shown text.
+    const TextMarkupResult joined = processTextMarkup(L"/c[x]ab//cc[Warning]/c", fakeHooks());
+    EXPECT_EQ(joined.text, L"ab");
+    ASSERT_EQ(joined.colours.size(), 2u);
+    for (const MarkupColourRun& run : joined.colours)
+        EXPECT_LE(run.end, static_cast<int>(joined.text.size()));
     const TextMarkupResult jump = processTextMarkup(L"Press /i[Jump]/i to jump", fakeHooks());
     EXPECT_EQ(jump.images[0].first, jump.images[0].end); // nothing drawn
 }

@@ -143,5 +143,16 @@ TextMarkupResult processTextMarkup(const std::wstring& source, const TextMarkupH
     imageTags(result.text, L'i', false, hooks, result.images);
     imageTags(result.text, L'e', true, hooks, result.images);
     colourTags(result.text, hooks, result.colours);
+    // Removing a tag can join its neighbours into a new tag that starts inside a run recorded
+    // before; the runs are held inside the shown text whatever the markup was.
+    const int size = static_cast<int>(result.text.size());
+    auto hold = [size](int& first, int& end) {
+        first = std::clamp(first, 0, size);
+        end = std::clamp(end, first, size);
+    };
+    for (MarkupImageRun& run : result.images)
+        hold(run.first, run.end);
+    for (MarkupColourRun& run : result.colours)
+        hold(run.first, run.end);
     return result;
 }
