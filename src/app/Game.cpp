@@ -985,6 +985,24 @@ void Game::connectServices()
         if (m_gameTimer)
             m_gameTimer->update();
     };
+    // The widgets' sounds, the fade and transition they respect, F6's developer mode and the
+    // definitions the rich texts read their colours and emoji from.
+    screens.playSound = [this](int id) {
+        if (m_soundManager)
+            m_soundManager->playSound(id);
+    };
+    screens.isTransitioning = [this] { return isTransitioning(); };
+    // Only a real fade counts: without a loading screen nothing covers the buttons.
+    screens.isFullyFaded = [this] {
+        LoadingScreen* loading = m_levelManager ? m_levelManager->getLoadingScreen() : nullptr;
+        return loading && loading->isFullyFaded();
+    };
+    screens.developerMode = [this] { return isDeveloperMode(); };
+    screens.setMasterVolume = [this](float volume) {
+        if (m_soundManager)
+            m_soundManager->setMasterVolume(volume);
+    };
+    screens.definitions = m_levelManager ? m_levelManager->getDefinitionCache() : nullptr;
 
     // What the physics asks of the game; the object hooks join with the objects.
     PhysicsServices& physics = physicsServices();

@@ -1,5 +1,30 @@
 #include "gui/GUIElementBase.h"
 
+#include <unordered_map>
+
+namespace {
+
+// Every living element of ours by address; main thread only, like the whole GUI.
+std::unordered_map<const GUIElementExtension*, std::uint64_t>& liveElements()
+{
+    static std::unordered_map<const GUIElementExtension*, std::uint64_t> elements;
+    return elements;
+}
+
+std::uint64_t g_nextSerial = 1;
+
+} // namespace
+
+GUIElementExtension::GUIElementExtension() : m_serial(g_nextSerial++) { liveElements()[this] = m_serial; }
+
+GUIElementExtension::~GUIElementExtension() { liveElements().erase(this); }
+
+bool GUIElementExtension::isAlive(const GUIElementExtension* element, std::uint64_t serial)
+{
+    const auto it = liveElements().find(element);
+    return it != liveElements().end() && it->second == serial;
+}
+
 GUIElementExtension* guiExtension(irr::gui::IGUIElement* element)
 {
     return dynamic_cast<GUIElementExtension*>(element);

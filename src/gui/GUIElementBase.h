@@ -7,6 +7,7 @@
 
 #include <IGUIElement.h>
 
+#include <cstdint>
 #include <utility>
 
 class GUIElementExtension
@@ -20,11 +21,39 @@ public:
     // Whether the element and all its parents are visible.
     virtual bool isTrulyVisible() const = 0;
 
+    // A number no other element of this run had: with the address it names this element
+    // even after another takes its memory.
+    std::uint64_t getSerial() const { return m_serial; }
+    // Whether the element at that address with that serial still exists.
+    static bool isAlive(const GUIElementExtension* element, std::uint64_t serial);
+
 protected:
-    ~GUIElementExtension() = default;
+    GUIElementExtension();
+    ~GUIElementExtension();
 
 private:
+    std::uint64_t m_serial;
     bool m_pointerInteractive = true;
+};
+
+// A reference to one of our elements that other elements keep across frames (a neighbour, a
+// container, a drag target): it reads null once the element is destroyed.
+template <class T>
+class GUIElementHandle
+{
+public:
+    GUIElementHandle() = default;
+    GUIElementHandle(T* element) { reset(element); } // NOLINT: stands in for a pointer
+    void reset(T* element)
+    {
+        m_element = element;
+        m_serial = element ? static_cast<const GUIElementExtension*>(element)->getSerial() : 0;
+    }
+    T* get() const { return m_element && GUIElementExtension::isAlive(m_element, m_serial) ? m_element : nullptr; }
+
+private:
+    T* m_element = nullptr;
+    std::uint64_t m_serial = 0;
 };
 
 // The element's extension, or null for an element the engine made.

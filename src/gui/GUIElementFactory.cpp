@@ -1,8 +1,18 @@
 #include "gui/GUIElementFactory.h"
 
+#include "gui/GUIButton.h"
 #include "gui/GUIElementTypes.h"
+#include "gui/GUIFreeTypeText.h"
 #include "gui/GUIImage.h"
+#include "gui/GUIMenuButton.h"
+#include "gui/GUIMenuOptionCycle.h"
+#include "gui/GUINotification.h"
+#include "gui/GUIOptionCycle.h"
+#include "gui/GUIOptionSlider.h"
 #include "gui/GUIScreen.h"
+#include "gui/GUIStaticText.h"
+#include "gui/GUISubElement.h"
+#include "gui/GUITextButton.h"
 
 #include <IGUIEnvironment.h>
 
@@ -12,9 +22,19 @@ namespace {
 
 // Index i is type id 1000 + i. Types without a class yet answer null by name.
 const irr::c8* const kTypeNames[GUIElementFactory::kTypeCount] = {
-    "GUIEditor",       "GUIEditWindow",   "GUIImage",  "GUISubElement", "GUIStaticText",
-    "GUIFreeTypeText", "GUINotification", "GUIScreen", "GUIButton",
+    "GUIEditor",       "GUIEditWindow",   "GUIImage",           "GUISubElement", "GUIStaticText",
+    "GUIFreeTypeText", "GUINotification", "GUIScreen",          "GUIButton",     "GUIMenuButton",
+    "GUIOptionCycle",  "GUIOptionSlider", "GUIMenuOptionCycle", "GUITextButton",
 };
+
+// The screen a new widget belongs to: the nearest screen above its parent.
+GUIScreen* ownerScreen(irr::gui::IGUIElement* parent)
+{
+    for (irr::gui::IGUIElement* e = parent; e; e = e->getParent())
+        if (auto* screen = dynamic_cast<GUIScreen*>(e))
+            return screen;
+    return nullptr;
+}
 
 } // namespace
 
@@ -36,11 +56,37 @@ irr::gui::IGUIElement* GUIElementFactory::addGUIElement(const irr::c8* typeName,
     if (!parent)
         parent = m_environment->getRootGUIElement();
     irr::gui::IGUIElement* element = nullptr;
+    const irr::core::recti r(0, 0, 100, 100);
+    GUIScreen* owner = ownerScreen(parent);
+    irr::gui::IGUIEnvironment* env = m_environment;
     // Exact names only: letter case and trailing blanks make another name.
-    if (std::strcmp(typeName, "GUIImage") == 0)
-        element = new GUIImage(m_environment, parent, -1, irr::core::recti(0, 0, 100, 100));
-    else if (std::strcmp(typeName, "GUIScreen") == 0)
-        element = new GUIScreen(m_environment, parent, nullptr, -1, irr::core::recti(0, 0, 100, 100));
+    auto is = [typeName](const char* name) { return std::strcmp(typeName, name) == 0; };
+    if (is("GUIImage"))
+        element = new GUIImage(env, parent, -1, r);
+    else if (is("GUIScreen"))
+        element = new GUIScreen(env, parent, nullptr, -1, r);
+    else if (is("GUISubElement"))
+        element = new GUISubElement(env, parent, -1, r);
+    else if (is("GUIStaticText"))
+        element = new GUIStaticText(L"", false, env, parent, -1, r, false);
+    else if (is("GUIFreeTypeText"))
+        element = new GUIFreeTypeText(L"", false, env, parent, -1, r);
+    else if (is("GUINotification"))
+        element = new GUINotification(env, parent, -1, r);
+    else if (is("GUIButton"))
+        element = new GUIButton(owner, env, parent, -1, r);
+    else if (is("GUIMenuButton"))
+        element =
+            new GUIMenuButton(owner, L"", owner ? owner->getNamedFont("MenuMedium") : nullptr, env, parent, -1, r);
+    else if (is("GUIOptionCycle"))
+        element = new GUIOptionCycle(owner, env, parent, -1, r);
+    else if (is("GUIOptionSlider"))
+        element = new GUIOptionSlider(owner, env, parent, -1, r);
+    else if (is("GUIMenuOptionCycle"))
+        element = new GUIMenuOptionCycle(owner, L"", owner ? owner->getNamedFont("MenuSmall") : nullptr, 0, false, env,
+                                         parent, -1, r);
+    else if (is("GUITextButton"))
+        element = new GUITextButton(owner, env, parent, -1, r);
     if (!element)
         return nullptr;
     // The parent holds the only reference.

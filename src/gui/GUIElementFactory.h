@@ -14,7 +14,7 @@ class IGUIEnvironment;
 class GUIElementFactory : public irr::gui::IGUIElementFactory
 {
 public:
-    static constexpr irr::s32 kTypeCount = 9;
+    static constexpr irr::s32 kTypeCount = 14;
 
     // With registerSelf the environment keeps a reference to the factory.
     GUIElementFactory(irr::gui::IGUIEnvironment* environment, bool registerSelf);

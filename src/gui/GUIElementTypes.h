@@ -16,6 +16,8 @@ enum GUIElementTypeId : irr::s32
     GUI_TYPE_NOTIFICATION = 1006,
     GUI_TYPE_SCREEN = 1007,
     GUI_TYPE_BUTTON = 1008,
+    // The menu entries keep an id of their own: 1010 is the option cycle's.
+    GUI_TYPE_HIGHLIGHT_BUTTON = 1009,
     GUI_TYPE_OPTION_CYCLE = 1010,
     GUI_TYPE_OPTION_SLIDER = 1011,
     GUI_TYPE_OPTION_ROW = 1012,
@@ -23,6 +25,8 @@ enum GUIElementTypeId : irr::s32
     GUI_TYPE_MENU_SCREEN = 1014,
     GUI_TYPE_SCROLL_LIST = 1015,
     GUI_TYPE_HUD = 1017,
+    GUI_TYPE_CUTSCENE = 1017, // the cutscene bars share the HUD's id
+
     GUI_TYPE_DEBUG_STATS = 1022,
 };
 

@@ -147,6 +147,13 @@ GUIImage::~GUIImage()
     if (m_placeholder)
         m_placeholder->drop();
     removeAllAnimators();
+    if (m_stateStyles)
+        for (GUIStateStyle& style : *m_stateStyles) {
+            if (style.image)
+                style.image->drop();
+            if (style.overlayImage)
+                style.overlayImage->drop();
+        }
 }
 
 // ---- engine element ----
@@ -536,6 +543,29 @@ GUIStateStyle& GUIImage::getStateStyle(s32 state)
     if (state < 0 || state > 5)
         state = 0;
     return (*m_stateStyles)[static_cast<size_t>(state)];
+}
+
+namespace {
+
+void replaceTexture(irr::video::ITexture*& slot, irr::video::ITexture* texture)
+{
+    if (texture)
+        texture->grab();
+    if (slot)
+        slot->drop();
+    slot = texture;
+}
+
+} // namespace
+
+void GUIImage::setStateImage(s32 state, irr::video::ITexture* texture)
+{
+    replaceTexture(getStateStyle(state).image, texture);
+}
+
+void GUIImage::setStateOverlayImage(s32 state, irr::video::ITexture* texture)
+{
+    replaceTexture(getStateStyle(state).overlayImage, texture);
 }
 
 bool GUIImage::isOnScreen() const { return AbsoluteRect.LowerRightCorner.X > 0 && AbsoluteRect.LowerRightCorner.Y > 0; }

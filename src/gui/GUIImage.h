@@ -27,12 +27,18 @@ class IVideoDriver;
 }
 
 // Colours of one state of the element that selects them (a button's state).
+// Colours and pictures of one state of the element that selects them (a button's state).
+// The pictures are set through GUIImage::setStateImage, which holds a reference to them.
 struct GUIStateStyle
 {
     irr::video::SColor color{255, 255, 255, 255};
     irr::video::SColor shadowColor{0};
+    irr::video::SColor overlayColor{255, 255, 255, 255};
+    irr::video::ITexture* image = nullptr;        // grabbed
+    irr::video::ITexture* overlayImage = nullptr; // grabbed
     bool hasColor = false;
     bool hasShadowColor = false;
+    bool hasOverlayColor = false;
 };
 
 // The nine pieces of a nine-slice frame in drawing order: left column top, middle, bottom,
@@ -153,6 +159,11 @@ public:
     void setStateSource(GUIImage* source) { m_stateSource = source; }
     // Made on first use; a state outside 0-5 gives state 0's record.
     GUIStateStyle& getStateStyle(irr::s32 state);
+    bool hasStateStyles() const { return m_stateStyles != nullptr; }
+    // The state's picture (or the picture drawn over the children), referenced; null clears.
+    void setStateImage(irr::s32 state, irr::video::ITexture* texture);
+    void setStateOverlayImage(irr::s32 state, irr::video::ITexture* texture);
+    GUIImage* getStateSource() const { return m_stateSource; }
     bool isOnScreen() const;
     const irr::core::position2di& getLastMousePos() const { return m_lastMousePos; }
 

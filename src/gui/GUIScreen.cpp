@@ -4,6 +4,7 @@
 #include "core/language/LanguageManager.h"
 #include "core/util/ScreenUtils.h"
 #include "gui/GUIElementTypes.h"
+#include "gui/GUIFreeTypeText.h"
 #include "gui/ScreenManager.h"
 #include "input/EventKeyCode.h"
 #include "input/InputActionMap.h"
@@ -397,10 +398,9 @@ void GUIScreen::onInputDeviceChanged()
     while (!pending.empty()) {
         irr::gui::IGUIElement* e = pending.back();
         pending.pop_back();
-        if (hasGUIType(e, GUI_TYPE_FREETYPE_TEXT)) {
-            const irr::core::stringw text = e->getText();
-            e->setText(text.c_str());
-        }
+        // The markup runs again on the text as given, whose tags the shown text has lost.
+        if (auto* text = dynamic_cast<GUIFreeTypeText*>(e))
+            text->refreshMarkup();
         for (irr::gui::IGUIElement* child : e->getChildren())
             pending.push_back(child);
     }

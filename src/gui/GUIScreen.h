@@ -108,6 +108,11 @@ public:
     virtual void requestClose() {}
     // The LanguageManager reloaded its texts and fonts: screens lay their texts out again.
     virtual void onLanguageChanged() {}
+    // The layout the option rows read: mode 1 (a plain column) here; menu screens answer
+    // with their own mode, side and menu width.
+    virtual irr::s32 getLayoutMode() const { return 1; }
+    virtual bool isMenuRightAligned() const { return false; }
+    virtual irr::s32 getMenuWidth() const { return scaled(600); }
     // The two prompts, bottom right: back, and an action left of it.
     virtual void createBackButton();
     virtual void createActionButton(const wchar_t* text);

@@ -1,6 +1,13 @@
 #include "gui/PauseScreen.h"
 
+#include "core/Settings.h"
+#include "core/language/LanguageManager.h"
+#include "gui/GUIFreeTypeText.h"
 #include "gui/GUILayout.h"
+#include "gui/GUIMenuButton.h"
+#include "gui/GUIOptionCycle.h"
+#include "gui/GUIOptionSlider.h"
+#include "gui/GUITextButton.h"
 #include "gui/ScreenManager.h"
 
 #include <IGUIElement.h>
@@ -22,16 +29,97 @@ PauseScreen::PauseScreen(irr::gui::IGUIEnvironment* environment, irr::gui::IGUIE
         panel->setNineSlice({0.25f, 0.25f}, 0);
         alignElement(panel, 2, 2, 0, 0);
     }
+    if (auto* resume = dynamic_cast<GUIButton*>(getElementFromId(kResumeId, true)))
+        resume->clickedEvent.addHandler(this, &PauseScreen::onResume);
+    if (auto* language = dynamic_cast<GUIOptionCycle*>(getElementFromId(kLanguageId, true)))
+        language->valueChanged.addHandler(this, &PauseScreen::onLanguagePicked);
+    if (auto* volume = dynamic_cast<GUIOptionSlider*>(getElementFromId(kVolumeId, true)))
+        volume->valueChanged.addHandler(this, &PauseScreen::onVolume);
     onLanguageChanged();
+}
+
+void PauseScreen::fillOptions()
+{
+    LanguageManager* languages = LanguageManager::getInstance();
+    auto word = [languages](const wchar_t* key) {
+        return languages ? irr::core::stringw(languages->getLocalizedText(key)) : irr::core::stringw(key);
+    };
+    auto* resume = dynamic_cast<GUIMenuButton*>(getElementFromId(kResumeId, true));
+    auto* language = dynamic_cast<GUIOptionCycle*>(getElementFromId(kLanguageId, true));
+    auto* volume = dynamic_cast<GUIOptionSlider*>(getElementFromId(kVolumeId, true));
+    if (language) {
+        language->setTextFont(getNamedFont("MenuSmall"));
+        language->setCaption(word(L"$PauseLanguage").c_str());
+        language->clearValues();
+        for (irr::u32 i = 0; languages && i < languages->getLanguageCount(); ++i)
+            language->addValue(languages->getLanguageName(i).c_str(), static_cast<irr::s32>(i));
+        if (languages) {
+            const Settings* settings = Settings::getInstance();
+            const irr::core::stringw current = settings ? settings->getStringW("Game_Language") : L"";
+            language->selectValue(static_cast<irr::s32>(languages->getLanguageIndex(current.c_str())));
+        }
+    }
+    if (volume) {
+        volume->setTextFont(getNamedFont("MenuSmall"));
+        volume->setCaption(word(L"$PauseVolume").c_str());
+        if (const Settings* settings = Settings::getInstance(); settings && settings->hasKey("Audio_VolumeMaster"))
+            volume->setValue(settings->getInt("Audio_VolumeMaster"));
+    }
+    // Down and up run through the entries and round again.
+    GUIButton* order[] = {resume, language, volume};
+    for (int i = 0; i < 3; ++i) {
+        if (!order[i])
+            continue;
+        order[i]->setNeighbour(1001, order[(i + 1) % 3]);
+        order[i]->setNeighbour(1000, order[(i + 2) % 3]);
+    }
+}
+
+void PauseScreen::activate()
+{
+    GUIScreen::activate();
+    if (irr::gui::IGUIElement* resume = getElementFromId(kResumeId, true); resume && !getFocusedElement())
+        setFocusedElement(resume);
+}
+
+void PauseScreen::onLanguagePicked(irr::s32 index)
+{
+    LanguageManager* languages = LanguageManager::getInstance();
+    Settings* settings = Settings::getInstance();
+    if (!languages || !settings || index < 0 || static_cast<irr::u32>(index) >= languages->getLanguageCount())
+        return;
+    // The Game reloads every text when this setting changes.
+    settings->setString("Game_Language", languages->getLanguage(static_cast<irr::u32>(index)).folderName.c_str());
+}
+
+void PauseScreen::onVolume(irr::s32 percent)
+{
+    if (Settings* settings = Settings::getInstance())
+        settings->setInt("Audio_VolumeMaster", percent);
+    ScreenManager* manager = ScreenManager::getInstance();
+    if (manager && manager->getServices().setMasterVolume)
+        manager->getServices().setMasterVolume(static_cast<float>(percent) * 0.01f);
 }
 
 void PauseScreen::onLanguageChanged()
 {
     const std::pair<irr::s32, const char*> texts[] = {{kTitleId, "CharacterLarge"}, {kHintId, "MenuSmall"}};
     for (const auto& [id, fontKey] : texts)
-        if (auto* text = dynamic_cast<irr::gui::IGUIStaticText*>(getElementFromId(id, true)))
+        if (auto* text = dynamic_cast<GUIFreeTypeText*>(getElementFromId(id, true))) {
             // Without the language's font the skin's is used.
-            text->setOverrideFont(getNamedFont(fontKey));
+            if (irr::gui::IGUIFont* font = getNamedFont(fontKey))
+                text->setOverrideFont(font);
+            // The keys of the text stand for other words now.
+            text->refreshMarkup();
+        }
+    if (auto* resume = dynamic_cast<GUIMenuButton*>(getElementFromId(kResumeId, true))) {
+        if (irr::gui::IGUIFont* font = getNamedFont("MenuMedium"))
+            resume->getLabel()->setFont(font);
+        if (GUIFreeTypeText* label = resume->getLabelText())
+            label->refreshMarkup();
+        resume->fitHighlight();
+    }
+    fillOptions();
 }
 
 void PauseScreen::setVisible(bool visible)

@@ -2,12 +2,17 @@
 
 #include "core/RunState.h"
 #include "core/Settings.h"
+#include "core/Timer.h"
 #include "core/jobs/WorkerPool.h"
 #include "core/language/LanguageManager.h"
 #include "core/log/Log.h"
 #include "core/platform/Platform.h"
 #include "core/util/TextUtils.h"
+#include "gui/GUICutscene.h"
+#include "gui/GUIDebugStats.h"
+#include "gui/GUIElementTypes.h"
 #include "gui/GUIImage.h"
+#include "gui/GUINotification.h"
 #include "gui/GUIScreen.h"
 #include "gui/PauseScreen.h"
 #include "input/InputManager.h"
@@ -74,9 +79,13 @@ void ScreenManager::init()
 {
     // The language's fonts replace the engine's built-in one, and follow every reload.
     m_languageLinks = std::make_unique<OwnerLinkList>();
-    if (LanguageManager* language = LanguageManager::getInstance())
+    if (LanguageManager* language = LanguageManager::getInstance()) {
         language->languageReloaded.addHandler(Callback<>(this, &ScreenManager::applySkinFont), m_languageLinks.get());
+        // Before the notifications' own handlers, which read the definitions again.
+        language->languageReloaded.addHandler(Callback<>(&loadNotificationDefinitions), m_languageLinks.get());
+    }
     applySkinFont();
+    loadNotificationDefinitions();
     readOverscanSetting();
 
     InputManager* input = InputManager::getInstance();
@@ -122,6 +131,9 @@ void ScreenManager::createScreens()
     setPauseScreen(pause);
     pause->drop();
 
+    m_cutscene = new GUICutscene(root, m_environment, -1);
+    m_debugStats = new GUIDebugStats(m_environment);
+
     irr::core::recti offscreen(0, 0, kOffscreenWidth, kOffscreenHeight);
     if (m_offscreenTargets.empty() || !m_offscreenTargets[0])
         offscreen = screen;
@@ -142,6 +154,19 @@ void ScreenManager::resetElements()
     processDeferredDeletes();
     setPauseScreen(nullptr);
     clearLoadingElements();
+    for (GUINotification* notification : m_activeNotifications)
+        notification->drop();
+    m_activeNotifications.clear();
+    if (m_cutscene) {
+        m_cutscene->remove();
+        m_cutscene->drop();
+        m_cutscene = nullptr;
+    }
+    if (m_debugStats) {
+        m_debugStats->remove();
+        m_debugStats->drop();
+        m_debugStats = nullptr;
+    }
     m_notificationContainer = nullptr;
     m_offscreenContainer = nullptr;
     m_anyScreenOpen = false;
@@ -271,6 +296,8 @@ void ScreenManager::update()
         }
     }
     processDeferredDeletes();
+    handleDeveloperKeys();
+    updateNotifications();
 
     // Menu keys of the offscreen layers reach their front screens while nothing covers them.
     InputManager* input = InputManager::getInstance();
@@ -287,7 +314,138 @@ void ScreenManager::update()
     }
 }
 
-void ScreenManager::updateDebugStats() {}
+void ScreenManager::updateDebugStats()
+{
+    if (!m_debugStats || !m_debugStats->isVisible())
+        return;
+    m_debugStats->update();
+    m_debugStats->getTotalTimer()->restart();
+}
+
+void ScreenManager::handleDeveloperKeys()
+{
+    if (!m_debugStats)
+        return;
+    const bool developer = m_services.developerMode && m_services.developerMode();
+    InputManager* input = InputManager::getInstance();
+    const bool f6 = developer && input && input->wasKeyPressed(GUIDebugStats::kToggleKey);
+    m_debugStats->handleKeys(developer, f6);
+    if (m_debugStats->isVisible() && m_environment)
+        m_environment->getRootGUIElement()->bringToFront(m_debugStats);
+}
+
+// ---- notifications ----
+
+GUINotification* ScreenManager::findNotification(const std::string& name)
+{
+    if (!m_notificationContainer || !m_environment)
+        return nullptr;
+    for (irr::gui::IGUIElement* child : m_notificationContainer->getChildren())
+        if (auto* n = dynamic_cast<GUINotification*>(child); n && n->getNotificationName() == name)
+            return n;
+    irr::gui::IGUIElement* made = m_environment->addGUIElement("GUINotification", m_notificationContainer);
+    auto* notification = dynamic_cast<GUINotification*>(made);
+    if (!notification) {
+        if (made)
+            made->remove();
+        return nullptr;
+    }
+    notification->setNotificationName(name);
+    notification->buildText(name);
+    notification->setDuration(-1.0f);
+    const irr::core::dimension2di size = notification->getRelativePosition().getSize();
+    notification->setRelativePosition(irr::core::recti({-10000, -10000}, size));
+    notification->setVisible(false);
+    return notification;
+}
+
+void ScreenManager::showNotification(GUINotification* notification, float seconds)
+{
+    if (!notification || !m_notificationsAllowed || notification->isDismissed())
+        return;
+    if (std::find(m_activeNotifications.begin(), m_activeNotifications.end(), notification)
+        != m_activeNotifications.end())
+        return;
+    notification->setVisible(true);
+    notification->setDuration(seconds);
+    notification->grab();
+    m_activeNotifications.push_back(notification);
+    notification->OnPostRender(0);
+}
+
+void ScreenManager::hideNotification(const std::string& name, bool immediately)
+{
+    bool found = false;
+    if (m_notificationContainer)
+        for (irr::gui::IGUIElement* child : m_notificationContainer->getChildren())
+            if (auto* n = dynamic_cast<GUINotification*>(child); n && n->getNotificationName() == name) {
+                n->dismiss(immediately);
+                found = true;
+            }
+    if (!found && std::find(m_pendingHides.begin(), m_pendingHides.end(), name) == m_pendingHides.end())
+        m_pendingHides.push_back(name);
+}
+
+GUINotification* ScreenManager::getActiveNotification() const
+{
+    return m_activeNotifications.empty() ? nullptr : m_activeNotifications.front();
+}
+
+bool ScreenManager::isNotificationHeld() const
+{
+    if (m_services.isLevelLoading && m_services.isLevelLoading())
+        return true;
+    return isGameBlockedByScreen() && !doesActiveScreenLetGameRun();
+}
+
+void ScreenManager::updateNotifications()
+{
+    if (!m_notificationContainer)
+        return;
+    // A hide asked for before the notification existed catches it once it shows.
+    for (auto it = m_pendingHides.begin(); it != m_pendingHides.end();) {
+        bool hit = false;
+        for (irr::gui::IGUIElement* child : m_notificationContainer->getChildren())
+            if (auto* n = dynamic_cast<GUINotification*>(child);
+                n && n->isVisible() && n->getNotificationName() == *it) {
+                n->dismiss(false);
+                hit = true;
+            }
+        it = hit ? m_pendingHides.erase(it) : it + 1;
+    }
+    for (auto it = m_activeNotifications.begin(); it != m_activeNotifications.end(); ++it) {
+        GUINotification* n = *it;
+        if (n->isVisible() && n->getDuration() > 0.0f && n->getElapsed() > n->getDuration() + 1.0f) {
+            const irr::core::dimension2di size = n->getRelativePosition().getSize();
+            n->setRelativePosition(irr::core::recti({-10000, -10000}, size));
+            n->setVisible(false);
+            m_activeNotifications.erase(it);
+            n->drop();
+            break;
+        }
+    }
+}
+
+// ---- cutscenes ----
+
+void ScreenManager::setCutscenePlaying(bool playing, bool withPrompt)
+{
+    if (!m_cutscene)
+        return;
+    m_cutscene->setVisible(playing);
+    if (withPrompt) {
+        if (playing)
+            m_cutscene->showBarsNow();
+        else
+            m_cutscene->hideBarsNow();
+    }
+}
+
+void ScreenManager::setCutsceneProgress(float value)
+{
+    if (m_cutscene)
+        m_cutscene->setPlaybackValue(value);
+}
 
 void ScreenManager::setCurrentLayer(int layer)
 {
@@ -624,10 +782,28 @@ void ScreenManager::clearLoadingElements()
 
 void ScreenManager::reset() { resetElements(); }
 
-void ScreenManager::onLevelLoading() {}
-void ScreenManager::onLevelLoaded() {}
+void ScreenManager::onLevelLoading()
+{
+    if (m_cutscene)
+        m_cutscene->setVisible(false);
+}
+void ScreenManager::onLevelLoaded()
+{
+    // The level's greeting, when the notification definitions have one.
+    const NotificationDefinition& greeting = findNotificationDefinition(kWelcomeNotification);
+    if (&greeting == &notificationDefinitions().front())
+        return;
+    if (GUINotification* notification = findNotification(kWelcomeNotification)) {
+        notification->setAlignment(2, 0, 2, 0);
+        showNotification(notification, 6.0f);
+    }
+}
 void ScreenManager::onLevelUnloading() {}
-void ScreenManager::onLevelUnloaded() {}
+void ScreenManager::onLevelUnloaded()
+{
+    if (m_cutscene)
+        m_cutscene->hideBarsNow();
+}
 
 // ---- queries ----
 
@@ -664,4 +840,4 @@ bool ScreenManager::isMenuInputActive() const
     return true;
 }
 
-bool ScreenManager::isCutscenePlaying() const { return false; }
+bool ScreenManager::isCutscenePlaying() const { return m_cutscene && m_cutscene->getPlaybackValue() != 0.0f; }

@@ -26,9 +26,13 @@ namespace video {
 class ITexture;
 }
 } // namespace irr
+class DefinitionCache;
 class InputManager;
 class TextureRegistry;
+class GUICutscene;
+class GUIDebugStats;
 class GUIImage;
+class GUINotification;
 class GUIScreen;
 
 // What the screens ask of the game around them. An answer that is not set counts as the
@@ -52,6 +56,22 @@ struct ScreenServices
     std::function<void()> pumpDevice;
     // The content pipeline's textures that load on job threads; null: every load is at once.
     TextureRegistry* textureRegistry = nullptr;
+
+    // ---- what the widgets ask (unset: no sound, no transition, no fade, no developer mode) ----
+    // A UI sound of the sound configuration by id (the sound library lies beside ours).
+    std::function<void(int soundId)> playSound;
+    // A level transition runs: buttons keep their pressed state.
+    std::function<bool()> isTransitioning;
+    // The screen fade covers everything: buttons swallow every event.
+    std::function<bool()> isFullyFaded;
+    // Developer mode (a setting or the "developer" switch): F6 cycles the statistics overlay.
+    std::function<bool()> developerMode;
+    // The cutscene bars' post-effect strength, 0 to 0.6, for the render pipeline.
+    std::function<void(float strength)> setCutsceneStrength;
+    // The master volume, 0 to 1, that the pause screen's slider sets.
+    std::function<void(float volume)> setMasterVolume;
+    // The shared definitions (Colors.xml and Emoji.xml for the rich texts); null: none.
+    DefinitionCache* definitions = nullptr;
 };
 
 class ScreenManager
@@ -133,6 +153,30 @@ public:
     void setPauseScreen(GUIScreen* screen);
     GUIImage* getOffscreenContainer() const { return m_offscreenContainer; }
     GUIImage* getNotificationContainer() const { return m_notificationContainer; }
+    GUICutscene* getCutscene() const { return m_cutscene; }
+    GUIDebugStats* getDebugStats() const { return m_debugStats; }
+
+    // ---- notifications ----
+    // Shown when a level has loaded, when Notifications.xml defines it.
+    static constexpr const char* kWelcomeNotification = "Welcome";
+    // The notification of that name under the "Notifications" root, made (hidden, off the
+    // screen, with its text built) when there is none.
+    GUINotification* findNotification(const std::string& name);
+    // Queues a notification for that many seconds; the head of the queue slides in first.
+    void showNotification(GUINotification* notification, float seconds);
+    // Dismisses every notification of that name, or the next one shown when none exists yet.
+    void hideNotification(const std::string& name, bool immediately);
+    GUINotification* getActiveNotification() const;
+    // The game is held (a level loads, or a screen in front stops it): notifications wait.
+    bool isNotificationHeld() const;
+
+    // ---- cutscenes ----
+    // The bars slide in or out; with the prompt they snap there at once.
+    void setCutscenePlaying(bool playing, bool withPrompt);
+    void setCutsceneProgress(float value);
+
+    // F6 cycles the statistics overlay, in developer mode only (ScreenServices::developerMode).
+    void handleDeveloperKeys();
 
     // ---- queries ----
     virtual bool isGameBlockedByScreen() const;
@@ -176,6 +220,8 @@ protected:
     // While no screen is open, Escape asks the game to quit and P or Pause pauses it.
     void onEngineEvent(const irr::SEvent& event);
     bool isGameBlocked() const;
+    // Takes the notification whose time is up off the queue; catches hides asked for early.
+    void updateNotifications();
     // The frame's mouse input, moved to the offscreen cursor, for an offscreen layer's screens.
     void sendOffscreenPointerInput(GUIScreen* front);
 
@@ -185,6 +231,10 @@ protected:
     GUIScreen* m_pauseScreen = nullptr;            // grabbed
     GUIImage* m_notificationContainer = nullptr;
     GUIImage* m_offscreenContainer = nullptr;
+    GUICutscene* m_cutscene = nullptr;                   // grabbed
+    GUIDebugStats* m_debugStats = nullptr;               // grabbed
+    std::vector<GUINotification*> m_activeNotifications; // each grabbed, in show order
+    std::vector<std::string> m_pendingHides;
     std::vector<irr::video::ITexture*> m_offscreenTargets; // the driver's; entry i-1 is layer i
     irr::core::position2di m_offscreenCursor{0, 0};
     std::vector<irr::gui::IGUIElement*> m_loadingElements; // each grabbed

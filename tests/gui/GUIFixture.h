@@ -7,6 +7,7 @@
 #include "gui/GUIElementFactory.h"
 #include "gui/GUIScreen.h"
 #include "gui/ScreenManager.h"
+#include "input/EventKeyCode.h"
 #include "input/InputFixture.h"
 
 #include <IGUIEnvironment.h>
@@ -34,6 +35,16 @@ protected:
         m_screens.reset();
         InputManager::setInstance(nullptr);
         InputTest::TearDown();
+    }
+
+    // The key event that carries a menu code (1000 to 1007), pressed.
+    static irr::SEvent menuKey(irr::u32 code)
+    {
+        irr::SEvent e{};
+        e.EventType = irr::EET_KEY_INPUT_EVENT;
+        e.KeyInput.PressedDown = true;
+        setEventKeyCode(e.KeyInput, code);
+        return e;
     }
 
     irr::gui::IGUIEnvironment* env() const { return device()->getGUIEnvironment(); }

@@ -48,13 +48,14 @@ TEST_F(GUILayoutTest, TheFactoryMakesOnlyExactNames)
 
     for (const char* name : {"guiimage", "GUIImage ", "GUIIm", ""})
         EXPECT_EQ(m_factory->addGUIElement(name, nullptr), nullptr) << name;
-    EXPECT_EQ(m_factory->getCreatableGUIElementTypeCount(), 9);
-    EXPECT_EQ(m_factory->getCreateableGUIElementTypeName(9), nullptr);
+    EXPECT_EQ(m_factory->getCreatableGUIElementTypeCount(), 14);
+    EXPECT_EQ(m_factory->getCreateableGUIElementTypeName(14), nullptr);
     EXPECT_EQ(m_factory->getCreateableGUIElementTypeName(-1), nullptr);
     EXPECT_EQ(m_factory->getCreateableGUIElementTypeName(1023), nullptr);
     EXPECT_STREQ(m_factory->getCreateableGUIElementTypeName(guiElementType(GUI_TYPE_BUTTON)), "GUIButton");
     EXPECT_STREQ(m_factory->getCreateableGUIElementTypeName(irr::gui::EGUIET_STATIC_TEXT), "staticText");
-    EXPECT_EQ(m_factory->getCreateableGUIElementTypeName(guiElementType(GUI_TYPE_OPTION_CYCLE)), nullptr);
+    EXPECT_STREQ(m_factory->getCreateableGUIElementTypeName(guiElementType(GUI_TYPE_OPTION_CYCLE)), "GUIOptionCycle");
+    EXPECT_TRUE(hasGUIType(m_factory->addGUIElement("GUIMenuOptionCycle", nullptr), GUI_TYPE_OPTION_ROW));
     EXPECT_EQ(m_factory->getCreateableGUIElementType(2), guiElementType(GUI_TYPE_IMAGE));
 }
 
@@ -145,7 +146,11 @@ TEST_F(GUILayoutTest, ThePauseScreenLayoutLoads)
     auto* panel = dynamic_cast<GUIImage*>(pause->getElementFromId(PauseScreen::kPanelId, true));
     ASSERT_NE(panel, nullptr);
     EXPECT_NE(panel->getImage(), nullptr);
-    EXPECT_EQ(panel->getChildren().size(), 3u);
+    EXPECT_EQ(panel->getChildren().size(), 6u);
+    EXPECT_TRUE(hasGUIType(pause->getElementFromId(PauseScreen::kTitleId, true), GUI_TYPE_FREETYPE_TEXT));
+    EXPECT_TRUE(hasGUIType(pause->getElementFromId(PauseScreen::kResumeId, true), GUI_TYPE_HIGHLIGHT_BUTTON));
+    EXPECT_TRUE(hasGUIType(pause->getElementFromId(PauseScreen::kLanguageId, true), GUI_TYPE_OPTION_CYCLE));
+    EXPECT_TRUE(hasGUIType(pause->getElementFromId(PauseScreen::kVolumeId, true), GUI_TYPE_OPTION_SLIDER));
     // Centred on the screen.
     const irr::core::recti r = panel->getRelativePosition();
     EXPECT_EQ(r.UpperLeftCorner.X + r.LowerRightCorner.X, pause->getRelativePosition().getWidth());

@@ -7,6 +7,7 @@
 #include "core/RunState.h"
 #include "core/SettingsFolder.h"
 #include "core/util/FileUtils.h"
+#include "gui/GUIButton.h"
 #include "gui/GUIElementFactory.h"
 #include "gui/GUIImage.h"
 #include "gui/GUIScreen.h"
@@ -345,6 +346,35 @@ TEST_F(ScreenDrawingGlTest, TheMouseReachesOffscreenScreensAtTheOffscreenCursor)
     m_device->setEventReceiver(nullptr);
     InputManager::setInstance(nullptr);
     setSettingsFolderOverride("");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ScreenDrawingGlTest, AButtonDrawsTheQuarterOfItsState)
+{
+    // Quarters: normal red, lit green, held blue, disabled white.
+    irr::video::IImage* sheet = driver()->createImage(irr::video::ECF_A8R8G8B8, {16, 16});
+    const SColor quarters[4] = {SColor(255, 255, 0, 0), SColor(255, 0, 255, 0), SColor(255, 0, 0, 255),
+                                SColor(255, 255, 255, 255)};
+    for (irr::u32 y = 0; y < 16; ++y)
+        for (irr::u32 x = 0; x < 16; ++x)
+            sheet->setPixel(x, y, quarters[(x >= 8 ? 1 : 0) + (y >= 8 ? 2 : 0)]);
+    irr::video::ITexture* texture = driver()->addTexture("sheet", sheet);
+    sheet->drop();
+
+    auto* screen = new GUIScreen(env(), env()->getRootGUIElement(), nullptr, -1, recti(0, 0, 1, 1));
+    screen->drop();
+    auto* button = new GUIButton(screen, env(), screen, -1, recti(40, 40, 140, 100));
+    button->drop();
+    button->setImage(texture);
+    m_screens->pushScreen(screen, nullptr);
+    EXPECT_TRUE(near(frameAt(90, 70), quarters[0]));
+    button->select();
+    EXPECT_TRUE(near(frameAt(90, 70), quarters[1]));
+    button->setEnabled(false);
+    EXPECT_TRUE(near(frameAt(90, 70), quarters[3]));
 }
 
 } // namespace

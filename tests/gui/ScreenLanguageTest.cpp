@@ -7,6 +7,9 @@
 #include "core/SettingsFolder.h"
 #include "core/language/LanguageManager.h"
 #include "core/platform/Platform.h"
+#include "gui/GUIFreeTypeText.h"
+#include "gui/GUIMenuButton.h"
+#include "gui/GUIOptionCycle.h"
 #include "gui/PauseScreen.h"
 #include "gui/font/CGUITTFont.h"
 
@@ -108,10 +111,11 @@ TEST_F(ScreenLanguageTest, SkinPromptsAndPauseTextsUseTheLanguagesFonts)
     EXPECT_EQ(back->getOverrideFont(), font("MenuMedium"));
     EXPECT_EQ(back->getRelativePosition().getHeight(), lineHeight(font("MenuMedium")));
 
-    auto* title = dynamic_cast<irr::gui::IGUIStaticText*>(
-        m_screens->getPauseScreen()->getElementFromId(PauseScreen::kTitleId, true));
+    auto* title =
+        dynamic_cast<GUIFreeTypeText*>(m_screens->getPauseScreen()->getElementFromId(PauseScreen::kTitleId, true));
     ASSERT_NE(title, nullptr);
-    EXPECT_EQ(title->getOverrideFont(), font("CharacterLarge"));
+    EXPECT_EQ(title->getMainFont(), font("CharacterLarge"));
+    EXPECT_STREQ(title->getText(), L"Paused");
 
     // Above 1080 lines the skin's sizes double.
     runState().screenHeight = 1440;
@@ -138,10 +142,22 @@ TEST_F(ScreenLanguageTest, AReloadGivesEveryLivingScreenTheNewLanguagesFonts)
     EXPECT_EQ(screen->changes, 1);
     EXPECT_EQ(env()->getSkin()->getFont(), font("MenuSmall"));
     EXPECT_EQ(screen->getBackButton()->getOverrideFont(), font("MenuMedium"));
-    auto* hint = dynamic_cast<irr::gui::IGUIStaticText*>(
-        m_screens->getPauseScreen()->getElementFromId(PauseScreen::kHintId, true));
+    auto* hint =
+        dynamic_cast<GUIFreeTypeText*>(m_screens->getPauseScreen()->getElementFromId(PauseScreen::kHintId, true));
     ASSERT_NE(hint, nullptr);
-    EXPECT_EQ(hint->getOverrideFont(), font("MenuSmall"));
+    EXPECT_EQ(hint->getMainFont(), font("MenuSmall"));
+    // The texts and the entries speak the new language.
+    auto* resume =
+        dynamic_cast<GUIMenuButton*>(m_screens->getPauseScreen()->getElementFromId(PauseScreen::kResumeId, true));
+    ASSERT_NE(resume, nullptr);
+    EXPECT_STREQ(resume->getLabelText()->getText(), L"Продолжить");
+    EXPECT_EQ(std::wstring(hint->getText()).find(L'$'), std::wstring::npos);
+    EXPECT_EQ(hint->getColourRuns().size(), 1u);
+    auto* languageRow =
+        dynamic_cast<GUIOptionCycle*>(m_screens->getPauseScreen()->getElementFromId(PauseScreen::kLanguageId, true));
+    ASSERT_NE(languageRow, nullptr);
+    EXPECT_EQ(languageRow->getValueText()->getMainFont(), font("MenuSmall"));
+    EXPECT_STREQ(languageRow->getValueText()->getText(), L"Русский");
 }
 
 TEST_F(ScreenLanguageTest, EveryLivingScreenIsListedOnce)

@@ -1,0 +1,150 @@
+#pragma once
+
+// The rich text of every label, title, menu entry and notification: a static text drawn with
+// the TrueType font, with an outline pass, a drop shadow, colour runs, inline pictures (emoji
+// and input glyphs), strikethrough bars, a typewriter reveal, localisation keys, CJK-aware
+// word wrap with an optional balanced mode and a shrink-to-fit scale. The markup is read once
+// per text change; each wrapped line's glyphs are laid out once into a cache and replayed by
+// every draw.
+
+#include "gui/GUIStaticText.h"
+#include "gui/font/CGUITTFont.h"
+#include "gui/text/TextMarkup.h"
+
+#include <string>
+#include <vector>
+
+class GUIFreeTypeText : public GUIStaticText
+{
+public:
+    static constexpr const char* kStrikethroughPath = "Content/Screens/HUD/TextStrikethrough.dds";
+    static constexpr const char* kColorsPath = "Content/Definitions/Colors.xml";
+    static constexpr const char* kEmojiPath = "Content/Definitions/Emoji.xml";
+    // The shrink-to-fit search never goes below this scale.
+    static constexpr float kMinimumFitScale = 0.05f;
+
+    GUIFreeTypeText(const wchar_t* text, bool border, irr::gui::IGUIEnvironment* environment,
+                    irr::gui::IGUIElement* parent, irr::s32 id, const irr::core::recti& rectangle,
+                    bool background = false);
+    ~GUIFreeTypeText() override;
+
+    void draw() override;
+    // Compares with the text given last (the source), not with the shown text.
+    void setText(const wchar_t* text) override;
+    const irr::c8* getTypeName() const override { return "GUIFreeTypeText"; }
+    void serializeAttributes(irr::io::IAttributes* out,
+                             irr::io::SAttributeReadWriteOptions* options = nullptr) const override;
+    void deserializeAttributes(irr::io::IAttributes* in,
+                               irr::io::SAttributeReadWriteOptions* options = nullptr) override;
+    void setOverrideFont(irr::gui::IGUIFont* font) override;
+    void setTextAlignment(irr::gui::EGUI_ALIGNMENT horizontal, irr::gui::EGUI_ALIGNMENT vertical) override;
+    void setWordWrap(bool enable) override;
+    irr::s32 getTextHeight() const override { return m_textHeight; }
+    irr::s32 getTextWidth() const override { return m_textWidth; }
+    void breakText() override;
+    void updateAbsolutePosition() override;
+
+    void setBackgroundPieces(irr::video::ITexture* middle, irr::video::ITexture* left, irr::video::ITexture* right);
+    void rebuildLineCaches();
+    // A font file, or a font name of the current language when the path has no ".".
+    void setFont(const std::string& path, irr::s32 size);
+    void setBalancedWrap(bool balanced);
+    irr::s32 getScaledTextWidth() const;
+    irr::s32 getScaledTextHeight() const;
+    irr::s32 getLineCount() const;
+
+    void setTextAlpha(irr::u32 alpha);
+    void setOutlineThickness(irr::s32 pixels);
+    void setTextScaleFromHeight(irr::s32 pixels);
+    void setGlyphColour(irr::video::SColor colour);
+    void resetFont();
+    irr::core::recti getTextRect() const;
+    bool hasSameImages(const GUIFreeTypeText* other) const;
+    // The markup again on the text given last: after a language or input device change.
+    void refreshMarkup();
+
+    // ---- looks ----
+    void setOutlineColour(irr::video::SColor colour) { m_outlineColour = colour; }
+    irr::video::SColor getOutlineColour() const { return m_outlineColour; }
+    void setTextShadowColour(irr::video::SColor colour) { m_textShadowColour = colour; }
+    void setRevealCount(irr::s32 count) { m_revealCount = count; }
+    irr::s32 getRevealCount() const { return m_revealCount; }
+    void setStrikethrough(bool on) { m_strikethrough = on; }
+    void setUpperCase(bool on) { m_upperCase = on; }
+    void setFitBackground(bool width, bool height) { m_fitWidth = width, m_fitHeight = height; }
+    void setLineExtra(irr::s32 pixels) { m_lineExtra = pixels; }
+    // Shrink to fit: the element's width (and height) less twice the margins, from these scales
+    // (0: none); the text is measured again in setText.
+    void setFitWidth(float scale, irr::s32 margin) { m_fitWidthScale = scale, m_fitMarginX = margin; }
+    void setFitHeight(float scale, irr::s32 margin) { m_fitHeightScale = scale, m_fitMarginY = margin; }
+    void setMaximumScale(float scale) { m_maximumScale = scale; }
+    void setTextScale(float scale) { m_textScale = scale; }
+    float getTextScale() const { return m_textScale; }
+    irr::s32 getFontSize() const { return m_fontSize; }
+    const std::string& getFontPath() const { return m_fontPath; }
+    irr::s32 getOutlineThickness() const { return m_outlineThickness; }
+
+    // ---- what the markup and the wrap made (for the screens that place things by them) ----
+    const std::wstring& getSourceText() const { return m_sourceText; }
+    const std::vector<MarkupColourRun>& getColourRuns() const { return m_colourRuns; }
+    const std::vector<MarkupImageRun>& getImageRuns() const { return m_imageRuns; }
+    CGUITTFont* getMainFont() const { return m_mainFont; }
+    // How often the line caches were laid out: a draw of an unchanged text lays out nothing.
+    irr::u32 getLineCacheBuilds() const { return m_lineCacheBuilds; }
+    // The word-by-word fill at a width in the main font (text scale applied).
+    std::vector<std::wstring> breakTextAtWidth(irr::s32 limit);
+
+protected:
+    void loadFont(const std::string& oldPath, irr::s32 oldSize, irr::s32 oldThickness);
+    void measureText();
+    void fitText();
+    TextMarkupHooks markupHooks() const;
+    void applyMarkup();
+    void clearLineCaches();
+    void buildLineCache(CGUITTFont* font, std::vector<TTLineLayout>& caches);
+    void drawText(irr::core::recti rect, irr::video::SColor colour, bool images, bool colours, bool outline);
+    void drawBackgroundBox(irr::video::SColor colour, irr::video::SColor overlay);
+    irr::s32 textLineHeight() const;
+    // The shown lines: the wrapped ones, or the whole text.
+    std::vector<std::wstring> shownLines() const;
+
+    std::wstring m_sourceText;
+    std::string m_fontPath;
+    irr::s32 m_fontSize = 22;
+    irr::s32 m_kerningWidth = -1;
+    irr::s32 m_aHeight = 0;
+    irr::s32 m_outlineAHeight = 0;
+    irr::s32 m_revealCount = -1;
+    irr::s32 m_outlineThickness = 0;
+    float m_textScale = 1.0f;
+    float m_secondScale = 1.0f;
+    irr::s32 m_textWidth = 0;
+    irr::s32 m_textHeight = 0;
+    irr::s32 m_ajHeight = 0;
+    std::vector<std::wstring> m_lines; // wrapped; empty without word wrap
+    std::vector<TTLineLayout> m_mainCaches;
+    std::vector<TTLineLayout> m_outlineCaches;
+    std::vector<irr::core::recti> m_strikeRuns;
+    std::vector<MarkupColourRun> m_colourRuns;
+    std::vector<MarkupImageRun> m_imageRuns;
+    irr::video::SColor m_imageTint{0xFFFFFFFF};
+    irr::video::ITexture* m_pieces[6] = {}; // middle, left, right and their overlays; grabbed
+    irr::video::ITexture* m_strikeTexture = nullptr;
+    irr::video::SColor m_textShadowColour{0xFF000000};
+    irr::video::SColor m_outlineColour{0xFF000000};
+    irr::video::SColor m_glyphColour{0xFFFFFFFF};
+    float m_fitWidthScale = 0.0f;
+    irr::s32 m_fitMarginX = 0;
+    float m_fitHeightScale = 0.0f;
+    irr::s32 m_fitMarginY = 0;
+    float m_maximumScale = 0.0f;
+    irr::s32 m_lineExtra = 0;
+    bool m_fitWidth = false;
+    bool m_fitHeight = false;
+    bool m_balancedWrap = false;
+    bool m_strikethrough = false;
+    bool m_upperCase = false;
+    CGUITTFont* m_mainFont = nullptr;    // grabbed
+    CGUITTFont* m_outlineFont = nullptr; // grabbed
+    irr::u32 m_lineCacheBuilds = 0;
+};

@@ -1,0 +1,158 @@
+#include "gui/text/TextMarkup.h"
+
+#include <algorithm>
+
+namespace {
+
+// A text of a few thousand characters has at most this many tags; the cap only stops a
+// pathological text from looping long.
+constexpr int kMaxTags = 4096;
+
+bool isKeyCharacter(wchar_t c) { return (c >= L'A' && c <= L'z') || (c >= L'0' && c <= L'9'); }
+
+std::string narrow(const std::wstring& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (wchar_t c : text)
+        out += static_cast<char>(c & 0xFF);
+    return out;
+}
+
+void replaceAll(std::wstring& text, const std::wstring& what, const std::wstring& with)
+{
+    if (what.empty())
+        return;
+    for (std::size_t at = text.find(what); at != std::wstring::npos; at = text.find(what, at + with.size()))
+        text.replace(at, what.size(), with);
+}
+
+void substituteOnce(std::wstring& text, const std::function<std::wstring(const std::wstring&)>& localize)
+{
+    std::vector<std::wstring> keys;
+    for (std::size_t i = text.find(L'$'); i != std::wstring::npos; i = text.find(L'$', i + 1)) {
+        std::size_t end = i + 1;
+        while (end < text.size() && isKeyCharacter(text[end]))
+            ++end;
+        keys.push_back(text.substr(i, end - i));
+    }
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    // From the last: a key sorts before the longer keys it prefixes.
+    for (auto it = keys.rbegin(); it != keys.rend(); ++it)
+        replaceAll(text, *it, localize ? localize(*it) : std::wstring());
+}
+
+// Takes the opening tag at `at` ("/x[") and its name up to "]" out of the text; false when
+// the name has no end (the text is then left as it is).
+bool takeTagName(std::wstring& text, std::size_t at, std::wstring& name, std::size_t& nameEnd)
+{
+    const std::size_t close = text.find(L']', at + 3);
+    if (close == std::wstring::npos)
+        return false;
+    name = text.substr(at + 3, close - at - 3);
+    text.erase(at, 3);
+    nameEnd = close - 3 + 1; // the "]" now ends here (exclusive)
+    return true;
+}
+
+// Glyphs and emoji: the name and its "]" become placeholder blanks (emoji are padded to
+// exactly `spaces`, glyphs keep at most that many), then the closing tag goes.
+void imageTags(std::wstring& text, wchar_t letter, bool pad, const TextMarkupHooks& hooks,
+               std::vector<MarkupImageRun>& runs)
+{
+    const std::wstring open = std::wstring(L"/") + letter + L"[";
+    const std::wstring closeTag = std::wstring(L"/") + letter;
+    const auto spaces = static_cast<std::size_t>(std::max(hooks.placeholderSpaces, 0));
+    for (int guard = 0; guard < kMaxTags; ++guard) {
+        const std::size_t at = text.find(open);
+        if (at == std::wstring::npos)
+            return;
+        std::wstring name;
+        std::size_t nameEnd = 0;
+        if (!takeTagName(text, at, name, nameEnd))
+            return;
+        std::size_t length = nameEnd - at; // the name and its "]"
+        if (pad && length < spaces) {
+            text.insert(nameEnd, spaces - length, L' ');
+            length = spaces;
+        }
+        const std::size_t kept = std::min(length, spaces);
+        text.replace(at, length, std::wstring(kept, L' '));
+        // From the tag on: a closing tag before it would make a run that ends before it starts.
+        const std::size_t close = text.find(closeTag, at);
+        if (close == std::wstring::npos)
+            continue;
+        text.erase(close, 2);
+        const std::string key = narrow(name);
+        if (letter == L'i') {
+            irr::video::ITexture* texture = hooks.glyphImage ? hooks.glyphImage(key) : nullptr;
+            if (!texture) {
+                // No picture: the placeholder goes and the blanks around it close up.
+                text.erase(at, kept);
+                replaceAll(text, L"  ", L" ");
+                runs.push_back({nullptr, static_cast<int>(at), static_cast<int>(at)});
+                continue;
+            }
+            runs.push_back({texture, static_cast<int>(at), static_cast<int>(close)});
+        } else {
+            irr::video::ITexture* texture = hooks.emojiImage ? hooks.emojiImage(key) : nullptr;
+            runs.push_back({texture, static_cast<int>(at), static_cast<int>(close)});
+        }
+    }
+}
+
+void colourTags(std::wstring& text, const TextMarkupHooks& hooks, std::vector<MarkupColourRun>& runs)
+{
+    for (int guard = 0; guard < kMaxTags; ++guard) {
+        const std::size_t at = text.find(L"/c[");
+        if (at == std::wstring::npos)
+            return;
+        std::wstring name;
+        std::size_t nameEnd = 0;
+        if (!takeTagName(text, at, name, nameEnd))
+            return;
+        text.erase(at, nameEnd - at);
+        const std::size_t close = text.find(L"/c", at);
+        if (close == std::wstring::npos)
+            continue;
+        text.erase(close, 2);
+        std::optional<irr::video::SColor> colour;
+        if (hooks.colour)
+            colour = hooks.colour(narrow(name));
+        runs.push_back(
+            {colour.value_or(irr::video::SColor(0xFFFF0000)), static_cast<int>(at), static_cast<int>(close)});
+    }
+}
+
+} // namespace
+
+void substituteTextKeys(std::wstring& text, const std::function<std::wstring(const std::wstring&)>& localize)
+{
+    if (text.find(L'$') == std::wstring::npos)
+        return;
+    substituteOnce(text, localize);
+    substituteOnce(text, localize);
+}
+
+TextMarkupResult processTextMarkup(const std::wstring& source, const TextMarkupHooks& hooks)
+{
+    TextMarkupResult result;
+    result.text = source;
+    substituteTextKeys(result.text, hooks.localize);
+    imageTags(result.text, L'i', false, hooks, result.images);
+    imageTags(result.text, L'e', true, hooks, result.images);
+    colourTags(result.text, hooks, result.colours);
+    // Removing a tag can join its neighbours into a new tag that starts inside a run recorded
+    // before; the runs are held inside the shown text whatever the markup was.
+    const int size = static_cast<int>(result.text.size());
+    auto hold = [size](int& first, int& end) {
+        first = std::clamp(first, 0, size);
+        end = std::clamp(end, first, size);
+    };
+    for (MarkupImageRun& run : result.images)
+        hold(run.first, run.end);
+    for (MarkupColourRun& run : result.colours)
+        hold(run.first, run.end);
+    return result;
+}

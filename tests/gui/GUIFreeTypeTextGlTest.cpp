@@ -1,0 +1,166 @@
+#include "core/DeviceAccess.h"
+#include "gui/GUIFreeTypeText.h"
+#include "gui/font/CGUITTFont.h"
+
+#include <IGUIEnvironment.h>
+#include <IImage.h>
+#include <IVideoDriver.h>
+#include <IrrlichtDevice.h>
+#include <gtest/gtest.h>
+#include <irrlicht.h>
+
+namespace {
+
+using irr::core::recti;
+using irr::video::SColor;
+
+// The lit pixels of a frame: their bounding box and count.
+struct Ink
+{
+    recti box{0, 0, 0, 0};
+    int count = 0;
+};
+
+// Rich texts drawn by a real OpenGL driver and read back.
+class GUIFreeTypeTextGlTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        irr::SIrrlichtCreationParameters params;
+        params.DriverType = irr::video::EDT_OPENGL;
+        params.WindowSize = irr::core::dimension2du(400, 200);
+        params.LoggingLevel = irr::ELL_NONE;
+        m_device = irr::createDeviceEx(params);
+        if (!m_device)
+            GTEST_SKIP() << "no OpenGL device (run under Xvfb)";
+        setGameDevice(m_device);
+        m_driver = m_device->getVideoDriver();
+    }
+    void TearDown() override
+    {
+        if (m_device)
+            m_device->getGUIEnvironment()->clear();
+        CGUITTFont::destroyFontCaches();
+        setGameDevice(nullptr);
+        if (m_device) {
+            m_device->closeDevice();
+            m_device->run();
+            m_device->drop();
+        }
+    }
+
+    GUIFreeTypeText* text(const wchar_t* content, const recti& rect)
+    {
+        auto* t = new GUIFreeTypeText(L"", false, m_device->getGUIEnvironment(),
+                                      m_device->getGUIEnvironment()->getRootGUIElement(), -1, rect);
+        t->drop();
+        t->setFont("Content/Fonts/DejaVuSans.ttf", 20);
+        t->setColor(SColor(255, 255, 255, 255));
+        t->setShadowOffset(0, 0);
+        t->setText(content);
+        return t;
+    }
+
+    // Draws the element on black; pixels pass `lit` when they show ink.
+    Ink render(
+        GUIFreeTypeText* element, bool (*lit)(SColor) = [](SColor c) { return c.getRed() >= 128; })
+    {
+        if (!m_target)
+            m_target = m_driver->addRenderTargetTexture({400, 200}, "RichTextTarget", irr::video::ECF_A8R8G8B8);
+        m_device->run();
+        m_driver->beginScene(true, true, SColor(255, 0, 0, 0));
+        m_driver->setRenderTarget(m_target, true, true, SColor(255, 0, 0, 0));
+        element->draw();
+        m_driver->setRenderTarget(nullptr, false, false);
+        m_driver->endScene();
+        irr::video::IImage* shot = m_driver->createImage(m_target, {0, 0}, {400, 200});
+        Ink ink;
+        if (!shot)
+            return ink;
+        for (irr::s32 y = 0; y < 200; ++y)
+            for (irr::s32 x = 0; x < 400; ++x) {
+                if (!lit(shot->getPixel(x, y)))
+                    continue;
+                if (ink.count++ == 0)
+                    ink.box = recti(x, y, x + 1, y + 1);
+                ink.box.addInternalPoint(x + 1, y + 1);
+            }
+        shot->drop();
+        return ink;
+    }
+
+    irr::IrrlichtDevice* m_device = nullptr;
+    irr::video::IVideoDriver* m_driver = nullptr;
+    irr::video::ITexture* m_target = nullptr;
+};
+
+TEST_F(GUIFreeTypeTextGlTest, WrapRevealAndOutline)
+{
+    GUIFreeTypeText* one = text(L"HHHH HHHH", recti(10, 10, 390, 190));
+    const Ink line = render(one);
+    ASSERT_GT(line.count, 0);
+
+    // Wrapped in a narrow element: two lines, one below the other.
+    GUIFreeTypeText* wrapped = text(L"", recti(10, 10, 90, 190));
+    wrapped->setWordWrap(true);
+    wrapped->setText(L"HHHH HHHH");
+    ASSERT_EQ(wrapped->getLineCount(), 2);
+    one->setVisible(false);
+    const Ink two = render(wrapped);
+    EXPECT_NEAR(two.count, line.count, line.count / 10);
+    EXPECT_GT(two.box.getHeight(), line.box.getHeight() * 3 / 2);
+    EXPECT_LT(two.box.getWidth(), line.box.getWidth() * 2 / 3);
+
+    // A reveal of 4 characters draws the first line only.
+    wrapped->setRevealCount(4);
+    const Ink revealed = render(wrapped);
+    EXPECT_NEAR(revealed.count * 2, line.count, line.count / 10);
+    EXPECT_LT(revealed.box.getHeight(), two.box.getHeight() / 2 + 2);
+    wrapped->setVisible(false);
+
+    // An outline in green widens the letters beyond the white ones.
+    GUIFreeTypeText* outlined = text(L"HHHH", recti(10, 10, 390, 190));
+    outlined->setOutlineThickness(2);
+    outlined->setOutlineColour(SColor(255, 0, 255, 0));
+    const Ink white = render(outlined);
+    const Ink green = render(outlined, [](SColor c) { return c.getGreen() >= 128 && c.getRed() < 100; });
+    ASSERT_GT(green.count, 0);
+    EXPECT_LT(green.box.UpperLeftCorner.X, white.box.UpperLeftCorner.X);
+    EXPECT_GT(green.box.LowerRightCorner.X, white.box.LowerRightCorner.X);
+}
+
+TEST_F(GUIFreeTypeTextGlTest, StrikethroughAndBackgroundBox)
+{
+    GUIFreeTypeText* plain = text(L"H     H", recti(10, 10, 390, 190));
+    const Ink letters = render(plain);
+    plain->setStrikethrough(true);
+    const Ink struck = render(plain);
+    // The bar crosses the blank between the letters.
+    EXPECT_GT(struck.count, letters.count + 20);
+    EXPECT_GE(struck.box.UpperLeftCorner.Y, letters.box.UpperLeftCorner.Y);
+    plain->setStrikethrough(false);
+
+    // The box fills the element behind the text in the background colour.
+    plain->setDrawBackground(true);
+    plain->setBackgroundColor(SColor(255, 0, 0, 200));
+    const Ink blue = render(plain, [](SColor c) { return c.getBlue() >= 150 && c.getRed() < 50; });
+    EXPECT_GT(blue.count, 380 * 180 / 2);
+}
+
+TEST_F(GUIFreeTypeTextGlTest, FitShrinksTheDrawnText)
+{
+    GUIFreeTypeText* full = text(L"HHHHHHHHHH", recti(10, 10, 390, 190));
+    const Ink wide = render(full);
+    full->setVisible(false);
+    const irr::s32 half = full->getTextWidth() / 2;
+    GUIFreeTypeText* fitted = text(L"", recti(10, 10, 10 + half, 190));
+    fitted->setFitWidth(1.0f, 0);
+    fitted->setWordWrap(true);
+    fitted->setText(L"HHHHHHHHHH");
+    EXPECT_NEAR(fitted->getTextScale(), 0.5f, 0.03f);
+    const Ink narrow = render(fitted);
+    EXPECT_NEAR(narrow.box.getWidth(), wide.box.getWidth() / 2, 4);
+}
+
+} // namespace

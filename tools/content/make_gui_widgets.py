@@ -1,0 +1,159 @@
+#!/usr/bin/env python3
+"""Writes the pictures of the menu widgets and the colour names the rich texts use:
+
+    tools/content/make_gui_widgets.py [REPO_ROOT]
+
+The option arrows, the slider's meter and outline, the deletable row's sheet and icon, the highlight bar behind a selected row,
+the notification frame, the strikethrough bar, the cutscene's black bar and skip prompt, and
+Content/Definitions/Colors.xml. Everything is drawn from plain shapes."""
+import struct
+import sys
+import zlib
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+import write_dds  # noqa: E402
+
+
+def png(width, height, pixels):
+    """An RGBA PNG of the pixels, row by row."""
+    raw = b"".join(b"\0" + b"".join(bytes(p) for p in pixels[y * width:(y + 1) * width]) for y in range(height))
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
+
+
+def shape(width, height, inside):
+    return [inside(x + 0.5, y + 0.5) for y in range(height) for x in range(width)]
+
+
+WHITE = (255, 255, 255, 255)
+CLEAR = (0, 0, 0, 0)
+
+
+def arrow(pointing_left):
+    size = 21
+
+    def inside(x, y):
+        u = (size - x) if pointing_left else x
+        half = size / 2
+        return WHITE if 4 <= u <= 17 and abs(y - half) <= (u - 4) * 0.6 else CLEAR
+    return shape(size, size, inside)
+
+
+def rounded_bar(width, height, radius, fill=WHITE):
+    def inside(x, y):
+        cx = min(max(x, radius), width - radius)
+        cy = min(max(y, radius), height - radius)
+        return fill if (x - cx) ** 2 + (y - cy) ** 2 <= radius * radius else CLEAR
+    return shape(width, height, inside)
+
+
+def outline(width, height, thickness):
+    def inside(x, y):
+        edge = x < thickness or y < thickness or x > width - thickness or y > height - thickness
+        return WHITE if edge else CLEAR
+    return shape(width, height, inside)
+
+
+def soft_highlight(width, height):
+    """A bar that fades out towards its ends, for the selected row."""
+    def inside(x, y):
+        fade = min(x, width - x) / (width * 0.2)
+        vertical = min(y, height - y) / (height * 0.3)
+        a = int(255 * max(0.0, min(1.0, fade, vertical)))
+        return (255, 255, 255, a)
+    return shape(width, height, inside)
+
+
+def sheet(width, height):
+    """A 2 x 2 sheet of bars, one quarter per button state: idle, lit, held, disabled."""
+    tints = [(200, 205, 225, 160), (41, 134, 188, 230), (50, 50, 150, 230), (120, 120, 120, 90)]
+    half_w, half_h = width // 2, height // 2
+
+    def inside(x, y):
+        q = (1 if x >= half_w else 0) + (2 if y >= half_h else 0)
+        u, v = x % half_w, y % half_h
+        return tints[q] if 3 <= u <= half_w - 3 and 3 <= v <= half_h - 3 else CLEAR
+    return shape(width, height, inside)
+
+
+def cross(size):
+    def inside(x, y):
+        d1 = abs(x - y)
+        d2 = abs(x + y - size)
+        ring = abs(((x - size / 2) ** 2 + (y - size / 2) ** 2) ** 0.5 - size / 2 + 2) <= 1.5
+        return WHITE if (min(d1, d2) <= 2.5 and 6 <= x <= size - 6) or ring else CLEAR
+    return shape(size, size, inside)
+
+
+def skip_prompt_sheet(cell, frames):
+    """The skip prompt: a ring that fills clockwise over frames 0 to 9; frame 10 is crossed out."""
+    import math
+    width = cell * frames
+    pixels = []
+    for y in range(cell):
+        for x in range(width):
+            frame, u = divmod(x, cell)
+            cx, cy = u + 0.5 - cell / 2, y + 0.5 - cell / 2
+            r = math.hypot(cx, cy)
+            pixel = CLEAR
+            if cell * 0.32 <= r <= cell * 0.45:
+                angle = (math.atan2(cx, -cy) / (2 * math.pi)) % 1.0
+                filled = frame < frames - 1 and angle <= frame / (frames - 2)
+                pixel = (255, 255, 255, 255) if filled else (255, 255, 255, 90)
+            if frame == frames - 1 and min(abs(cx - cy), abs(cx + cy)) <= 2.5 and r <= cell * 0.3:
+                pixel = (230, 60, 50, 255)
+            pixels.append(pixel)
+    return width, pixels
+
+
+COLOURS = {
+    "Warning": (1.0, 0.62, 0.1, 1.0),
+    "Danger": (0.9, 0.2, 0.15, 1.0),
+    "Calm": (0.35, 0.7, 0.95, 1.0),
+    "Leaf": (0.4, 0.8, 0.35, 1.0),
+}
+
+
+def main():
+    root = Path(sys.argv[1]) if len(sys.argv) > 1 else Path(__file__).resolve().parents[2]
+    buttons = root / "Content" / "Screens" / "Buttons"
+    interview = root / "Content" / "Screens" / "Interview"
+    hud = root / "Content" / "Screens" / "HUD"
+    editor = root / "Content" / "Models" / "Editor"
+    for folder in (buttons, interview, hud, editor):
+        folder.mkdir(parents=True, exist_ok=True)
+    (buttons / "SettingPrevious.png").write_bytes(png(21, 21, arrow(True)))
+    (buttons / "SettingNext.png").write_bytes(png(21, 21, arrow(False)))
+    (buttons / "SettingMeter.png").write_bytes(png(120, 21, rounded_bar(120, 21, 4)))
+    (buttons / "OptionCycleHighlight.png").write_bytes(png(256, 64, sheet(256, 64)))
+    (buttons / "RemapDelete.png").write_bytes(png(32, 32, cross(32)))
+    (buttons / "SettingMeterOutline.png").write_bytes(png(120, 21, outline(120, 21, 2)))
+    (interview / "InterviewHighlight.dds").write_bytes(write_dds.uncompressed(128, 32, soft_highlight(128, 32)))
+    (interview / "StrokeSliceable.dds").write_bytes(write_dds.uncompressed(64, 64, rounded_bar(64, 64, 20)))
+    (hud / "TextStrikethrough.dds").write_bytes(write_dds.uncompressed(32, 8, rounded_bar(32, 8, 3)))
+    width, sheet_pixels = skip_prompt_sheet(64, 11)
+    (hud / "SkipCutscene.dds").write_bytes(write_dds.uncompressed(width, 64, sheet_pixels))
+    (hud / "SkipCutscene.xml").write_text(
+        '<?xml version="1.0"?>\n'
+        "<!-- The skip prompt's frames: how long skip is held (0 to 9), refused (10). -->\n"
+        f'<SpriteAnimation file="Content/Screens/HUD/SkipCutscene.dds">\n'
+        f'\t<Sprite x="0" y="0" width="64" height="64" overallWidth="{width}" overallHeight="64" frameCount="11" fps="9" />\n'
+        "</SpriteAnimation>\n")
+    (editor / "Black.dds").write_bytes(write_dds.uncompressed(4, 4, [(0, 0, 0, 255)] * 16))
+
+    lines = ['<?xml version="1.0"?>',
+             "<!-- Colour names of the rich texts' /c[Name] runs; written by tools/content/make_gui_widgets.py. -->",
+             "<Definition>"]
+    for name, (r, g, b, a) in COLOURS.items():
+        lines.append(f'\t<Attribute type="colorf" name="{name}" value="{r}, {g}, {b}, {a}" />')
+    lines.append("</Definition>")
+    (root / "Content" / "Definitions" / "Colors.xml").write_text("\n".join(lines) + "\n")
+
+
+if __name__ == "__main__":
+    main()
