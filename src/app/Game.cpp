@@ -33,6 +33,7 @@
 #include "gui/font/CGUITTFont.h"
 #include "input/InputActionMap.h"
 #include "input/InputManager.h"
+#include "levels/LevelInfo.h"
 #include "levels/LevelManager.h"
 #include "levels/LoadingScreen.h"
 #include "levels/PlayerStatus.h"
@@ -242,6 +243,7 @@ int Game::preInit()
     m_settings->load(false);
     if (m_settings->isQuitRequested())
         m_quitRequested = true;
+    levelInfoServices() = LevelInfoServices{};
     setDevice(m_settings->getTemporaryDevice());
 
     logStep("Creating LogManager.");
@@ -959,6 +961,7 @@ void Game::connectServices()
     };
 
     connectSoundServices();
+    connectLevelInfoServices();
 
     ScreenServices& screens = m_screenManager->getServices();
     screens.requestQuit = [this] { requestQuit(); };
@@ -1022,17 +1025,37 @@ void Game::connectSoundServices()
     sound.occlusionRay = [this](const irr::core::vector3df& from, const irr::core::vector3df& to) {
         return m_physicsManager && m_physicsManager->getScene() ? occlusionRaycast(*m_physicsManager, from, to) : 0;
     };
-
-    m_levelManager->levelEntered.addHandler(this, &Game::playLevelMusic);
 }
 
-void Game::playLevelMusic(bool)
+void Game::connectLevelInfoServices()
 {
-    // A level names its music in its LevelInfo ("Music"); a level without one keeps what plays.
-    SceneObject* info = m_levelManager ? m_levelManager->getLevelInfo() : nullptr;
-    irr::io::IAttributes* loaded = info ? info->getLoadedAttributes() : nullptr;
-    if (m_soundManager && loaded && loaded->existsAttribute("Music"))
-        m_soundManager->playMusic(loaded->getAttributeAsString("Music").c_str(), false, 2.0f);
+    LevelInfoServices& info = levelInfoServices();
+    info.setGravity = [this](const irr::core::vector3df& gravity) {
+        if (m_physicsManager)
+            m_physicsManager->setGravity(gravity);
+    };
+    info.setShadowsEnabled = [this](bool enabled) {
+        if (m_effectHandler)
+            m_effectHandler->setShadowsEnabled(enabled);
+    };
+    info.setColorGradingActive = [this](bool active) {
+        if (m_effectHandler)
+            m_effectHandler->setPostEffectActive(EffectHandler::ColourGrading, active);
+    };
+    info.changeMusic = [this](const irr::c8* name, float fadeSeconds) {
+        if (m_soundManager)
+            m_soundManager->playMusic(name, false, fadeSeconds);
+    };
+    info.isMusicPlaying = [this] { return m_soundManager && m_soundManager->getMusicInstance().isValid(); };
+    info.getPlayingMusic = [this] { return m_soundManager ? m_soundManager->getMusicName() : std::string(); };
+    info.isInputForScreens = [this] { return m_screenManager && m_screenManager->isInputForScreens(); };
+    info.isGameBlocked = [this] { return isGameBlocked(); };
+    info.hasPlayer = [] { return runState().getPlayer(0) != nullptr; };
+    // The mouse stays free unless the level hides it.
+    m_inputManager->getContextQueries().levelKeepsCursor = [] {
+        LevelInfo* current = LevelInfo::getCurrent();
+        return current && !current->getHideMouseCursor();
+    };
 }
 
 int Game::shutdown()

@@ -216,7 +216,8 @@ private:
     // Developer tools (the physics debug lines) only with the "developer" switch or setting.
     bool isDeveloperMode() const;
     void connectSoundServices();
-    void playLevelMusic(bool fromCheckpoint);
+    // What the current LevelInfo applies to the cameras, render pipeline, physics and sound.
+    void connectLevelInfoServices();
     void pumpSplashFrame();
     void pauseEngineTimer();
     void resumeEngineTimer();

@@ -13,6 +13,7 @@
 #include "core/log/Log.h"
 #include "core/platform/Platform.h"
 #include "core/util/FileUtils.h"
+#include "levels/LevelInfo.h"
 #include "levels/LevelLoadProgress.h"
 #include "levels/LevelMetrics.h"
 #include "levels/LevelObjectRegistry.h"
@@ -99,10 +100,13 @@ LevelManager::LevelManager()
 {
     if (Settings* settings = Settings::getInstance())
         m_fpsAutotest = settings->getBool("System_FPSTest");
+    setLevelInfoManager(this);
 }
 
 LevelManager::~LevelManager()
 {
+    if (levelInfoManager() == this)
+        setLevelInfoManager(nullptr);
     if (m_servicesFilled) {
         SceneServices& s = sceneServices();
         s.registerObjectId = nullptr;
@@ -142,6 +146,7 @@ scene::ISceneManager* LevelManager::sceneManager() const
 
 void LevelManager::init()
 {
+    registerLevelInfoType();
     selectObjectRegistry(sceneManager());
     m_progress = std::make_unique<LevelLoadProgress>();
     m_progress->renderLoadingFrame = [this] {
@@ -715,16 +720,21 @@ void LevelManager::ensureLevelObjects()
     scene::ISceneManager* smgr = sceneManager();
     if (!smgr)
         return;
-    if (!m_levelInfo.get())
-        if (auto* info = isSceneObjectType(findSceneNodeByType(smgr->getRootSceneNode(), SOT_LEVEL_INFO)))
-            m_levelInfo.set(info);
+    // The current one registered itself as it was made directly under the root.
     if (!m_levelInfo.get() && runState().runtimeActive) {
         logMessage("ERROR: Could not find LevelInfo, so creating one instead.");
-        auto* info = new SceneObject(smgr->getRootSceneNode(), smgr, -1, SOT_LEVEL_INFO);
+        auto* info = new LevelInfo(smgr->getRootSceneNode(), smgr, -1);
         info->setIsDebugObject(true);
-        m_levelInfo.set(info);
         info->drop();
     }
+    auto* current = dynamic_cast<LevelInfo*>(m_levelInfo.get());
+    if (current)
+        current->applyEnvironment();
+    core::array<scene::ISceneNode*> infos;
+    smgr->getSceneNodesFromType(static_cast<scene::ESCENE_NODE_TYPE>(SOT_LEVEL_INFO), infos);
+    for (u32 i = 0; i < infos.size(); ++i)
+        if (infos[i] != current)
+            infos[i]->setID(0);
 }
 
 void LevelManager::applyLevelDefinitions()
