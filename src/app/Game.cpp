@@ -1,6 +1,9 @@
 #include "app/Game.h"
 
 #include "animators/AnimatorFactory.h"
+#include "animators/AnimatorServices.h"
+#include "animators/AnimatorTypes.h"
+#include "animators/SplineAnimators.h"
 #include "app/BuildInfo.h"
 #include "app/DeviceCreation.h"
 #include "app/ManagerFactory.h"
@@ -38,6 +41,7 @@
 #include "levels/LoadingScreen.h"
 #include "levels/PlayerStatus.h"
 #include "levels/SaveManager.h"
+#include "physics/PhysicsConversions.h"
 #include "physics/PhysicsManager.h"
 #include "physics/PhysicsObject.h"
 #include "physics/PhysicsServices.h"
@@ -244,6 +248,8 @@ int Game::preInit()
     if (m_settings->isQuitRequested())
         m_quitRequested = true;
     levelInfoServices() = LevelInfoServices{};
+    animatorServices().createTextureFrames = nullptr;
+    animatorServices().queuePhysicsForce = nullptr;
     setDevice(m_settings->getTemporaryDevice());
 
     logStep("Creating LogManager.");
@@ -433,6 +439,8 @@ int Game::init2()
     registerPhysicsTypes(m_physicsManager.get());
     m_sceneObjectFactory = new SceneObjectFactory(m_device->getSceneManager());
     registerAnimatedMeshNodeFactory(m_device->getSceneManager());
+    registerStandardAnimatorTypes();
+    connectAnimatorServices();
     m_animatorFactory = new AnimatorFactory(m_device->getSceneManager(), true);
     registerMeshLoaders(m_device->getSceneManager());
     if (m_platform)
@@ -1025,6 +1033,48 @@ void Game::connectSoundServices()
     sound.occlusionRay = [this](const irr::core::vector3df& from, const irr::core::vector3df& to) {
         return m_physicsManager && m_physicsManager->getScene() ? occlusionRaycast(*m_physicsManager, from, to) : 0;
     };
+}
+
+namespace {
+
+// The content pipeline's texture animations, as the animators play them.
+class TextureFrames final : public TextureFrameSource
+{
+public:
+    void load(const irr::c8* path) override { m_animation.loadCached(path); }
+    void setFrameTime(float seconds) override { m_animation.setFrameTime(seconds); }
+    void setFrameRange(irr::s32 first, irr::s32 last) override { m_animation.setFrameRange(first, last); }
+    void setReversed(bool reversed) override { m_animation.setReversed(reversed); }
+    void setLooping(bool looping) override { m_animation.setLooping(looping); }
+    void play() override { m_animation.play(); }
+    void stop() override { m_animation.stop(); }
+    void rewind() override { m_animation.rewind(); }
+    void update(float seconds) override { m_animation.update(seconds); }
+    irr::video::ITexture* getCurrentTexture() const override { return m_animation.getCurrentTexture(); }
+    irr::core::rectf getCurrentUVRect() const override { return m_animation.getCurrentUVRect(); }
+
+private:
+    TextureAnimation m_animation;
+};
+
+void forwardCheckpointSaving() { checkpointSavingEvent().fire(); }
+
+} // namespace
+
+void Game::connectAnimatorServices()
+{
+    AnimatorServices& animators = animatorServices();
+    animators.createTextureFrames = [] { return std::make_unique<TextureFrames>(); };
+    animators.queuePhysicsForce = [this](SceneObject* object, const irr::core::vector3df& force, irr::s32 mode) {
+        auto* physics = dynamic_cast<PhysicsObject*>(object);
+        px::PxRigidDynamic* body = physics ? physics->getRigidDynamic() : nullptr;
+        if (!body || !m_physicsManager || physics->getPhysicsState() != PS_DYNAMIC)
+            return false;
+        m_physicsManager->queueForce(convertVec3(force), mode, body, true);
+        return true;
+    };
+    // Path animators keep the progress a checkpoint restores.
+    m_levelManager->beforeCheckpoint.addHandler(Callback<>(&forwardCheckpointSaving));
 }
 
 void Game::connectLevelInfoServices()

@@ -218,6 +218,8 @@ private:
     void connectSoundServices();
     // What the current LevelInfo applies to the cameras, render pipeline, physics and sound.
     void connectLevelInfoServices();
+    // What the animators ask of the physics and the content pipeline.
+    void connectAnimatorServices();
     void pumpSplashFrame();
     void pauseEngineTimer();
     void resumeEngineTimer();
