@@ -1,5 +1,6 @@
 #include "animators/AttributeAnimator.h"
 
+#include "animators/AnimatorTypes.h"
 #include "animators/Easing.h"
 #include "animators/MaterialAttributes.h"
 #include "core/DeviceAccess.h"
@@ -14,8 +15,6 @@
 #include <IrrlichtDevice.h>
 
 #include <cmath>
-
-#include "animators/AnimatorTypes.h"
 
 using namespace irr;
 

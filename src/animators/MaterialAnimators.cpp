@@ -1,5 +1,6 @@
 #include "animators/MaterialAnimators.h"
 
+#include "animators/AnimatorTypes.h"
 #include "animators/MaterialAttributes.h"
 #include "animators/MotionAnimators.h"
 #include "core/RunState.h"
@@ -20,8 +21,6 @@
 #include <SMesh.h>
 
 #include <cmath>
-
-#include "animators/AnimatorTypes.h"
 
 using namespace irr;
 

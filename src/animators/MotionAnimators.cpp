@@ -1,6 +1,7 @@
 #include "animators/MotionAnimators.h"
 
 #include "animators/AnimatorServices.h"
+#include "animators/AnimatorTypes.h"
 #include "core/DeviceAccess.h"
 #include "core/RunState.h"
 #include "core/attributes/AttributeSet.h"
@@ -13,8 +14,6 @@
 #include <IrrlichtDevice.h>
 
 #include <cmath>
-
-#include "animators/AnimatorTypes.h"
 
 using namespace irr;
 

@@ -1,5 +1,6 @@
 #include "animators/SplineAnimators.h"
 
+#include "animators/AnimatorTypes.h"
 #include "animators/Easing.h"
 #include "animators/MotionAnimators.h"
 #include "core/RunState.h"
@@ -14,8 +15,6 @@
 
 #include <cmath>
 #include <cstdio>
-
-#include "animators/AnimatorTypes.h"
 
 using namespace irr;
 

@@ -1,0 +1,105 @@
+#include "LevelTestSupport.h"
+#include "animators/AnimatorFactory.h"
+#include "animators/AnimatorTypes.h"
+#include "common/FrameClock.h"
+#include "common/TempDir.h"
+#include "levels/LevelInfo.h"
+#include "levels/LoadingScreen.h"
+
+#include <ISceneManager.h>
+#include <ISceneNodeAnimator.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+using namespace irr;
+
+namespace {
+
+constexpr const char* kDemoLevel = "Content/Levels/Demo.irr";
+
+class DemoLevelTest : public test::LevelFixture
+{
+protected:
+    void SetUp() override
+    {
+        LevelFixture::SetUp();
+        registerStandardAnimatorTypes();
+        (new AnimatorFactory(smgr(), true))->drop();
+    }
+    void TearDown() override
+    {
+        levelInfoServices() = LevelInfoServices{};
+        LevelFixture::TearDown();
+    }
+    scene::ISceneNode* named(const char* name) { return smgr()->getSceneNodeFromName(name); }
+    void frames(int count, float seconds)
+    {
+        for (int i = 0; i < count; ++i) {
+            m_clock.setFrameDelta(seconds);
+            smgr()->getRootSceneNode()->OnAnimate(runState().getTimeMs());
+        }
+    }
+    test::FrameClock m_clock;
+};
+
+TEST_F(DemoLevelTest, TheDemoLevelBringsItsSettingsAndMovingObjects)
+{
+    LevelManager& levels = makeLevels(true);
+    float farValue = 0.f;
+    std::string music;
+    levelInfoServices().setDefaultFarValue = [&](float f) { farValue = f; };
+    levelInfoServices().changeMusic = [&](const c8* name, float) { music = name; };
+    levels.queueLoadLevel(kDemoLevel, false, false);
+    levels.processLevelEvents();
+    EXPECT_EQ(countLog("ERROR: Could not find LevelInfo, so creating one instead."), 0);
+
+    LevelInfo* info = LevelInfo::getCurrent();
+    ASSERT_NE(info, nullptr);
+    EXPECT_TRUE(info->getHideMouseCursor());
+    EXPECT_EQ(info->getGameTimeSpeed(), 60.f);
+    EXPECT_EQ(farValue, 1200.f);
+    EXPECT_EQ(music, "event:/Music/Theme");
+    EXPECT_GT(info->getAmbientColorTop().r, 0.4f);
+
+    struct Moving
+    {
+        const char* name;
+        s32 type;
+    };
+    const Moving moving[] = {{"Bobber", 1000},   {"Orbiter", 1012}, {"Spinner", 1013}, {"Pulser", 1005},
+                             {"Scroller", 1004}, {"Flame", 1003},   {"Walker", 1006}};
+    for (const Moving& m : moving) {
+        scene::ISceneNode* node = named(m.name);
+        ASSERT_NE(node, nullptr) << m.name;
+        ASSERT_EQ(node->getAnimators().size(), 1u) << m.name;
+        EXPECT_EQ(static_cast<s32>((*node->getAnimators().begin())->getType()), m.type) << m.name;
+    }
+    const core::vector3df walkerStart = named("Walker")->getPosition();
+    const core::vector3df spinnerStart = named("Spinner")->getRotation();
+    frames(30, 0.1f);
+    EXPECT_FALSE(named("Walker")->getPosition().equals(walkerStart)) << "follows its path";
+    EXPECT_FALSE(named("Spinner")->getRotation().equals(spinnerStart));
+    EXPECT_GT(info->getRunningTimeInMinutes(), 480) << "the clock runs at 60 game minutes a second";
+}
+
+TEST_F(DemoLevelTest, TheDemoLevelWritesBackAndReloadsEqual)
+{
+    LevelManager& levels = makeLevels(false);
+    levels.queueLoadLevel(kDemoLevel, false, false);
+    levels.processLevelEvents();
+    const std::string first = tmp().file("DemoFirst.irr");
+    const std::string second = tmp().file("DemoSecond.irr");
+    ASSERT_EQ(levels.saveLevel(first.c_str(), false), 0);
+    ASSERT_EQ(levels.getLoadingScreen()->queueLevelChange(nullptr, first.c_str(), false, false), 0);
+    levels.processLevelEvents();
+    ASSERT_NE(LevelInfo::getCurrent(), nullptr);
+    ASSERT_EQ(levels.saveLevel(second.c_str(), false), 0);
+    const std::string a = test::TempDir::read(first), b = test::TempDir::read(second);
+    EXPECT_TRUE(a == b) << "first difference at byte "
+                        << std::distance(a.begin(), std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first);
+}
+
+} // namespace
