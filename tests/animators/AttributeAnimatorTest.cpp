@@ -7,7 +7,7 @@
 #include "core/attributes/AttributeSet.h"
 #include "scene/VariableObject.h"
 
-#include "scene/ObjectRegistryTestLevel.h"
+#include "AnimatorTestLevel.h"
 
 #include <IMeshSceneNode.h>
 #include <ISceneManager.h>
@@ -22,20 +22,16 @@ using namespace irr;
 
 namespace {
 
-struct Drop
-{
-    void operator()(IReferenceCounted* p) const { p->drop(); }
-};
-using SetPtr = std::unique_ptr<AttributeSet, Drop>;
+using SetPtr = test::AttributeSetPtr;
 
-class AttributeAnimatorTest : public test::TestLevel
+class AttributeAnimatorTest : public test::AnimatorTestLevel
 {
 protected:
     void TearDown() override
     {
         animatorServices().getTextureTransform = nullptr;
         animatorServices().setTextureTransform = nullptr;
-        TestLevel::TearDown();
+        AnimatorTestLevel::TearDown();
     }
     AttributeAnimator* attach(scene::ISceneNode* node, const c8* attribute, s32 category = 0)
     {
@@ -45,13 +41,6 @@ protected:
         node->addAnimator(a);
         a->drop();
         return a;
-    }
-    void run(scene::ISceneNode* node, int frames, f32 seconds)
-    {
-        for (int i = 0; i < frames; ++i) {
-            setFrameDelta(seconds);
-            node->OnAnimate(0);
-        }
     }
     // A mesh node with three materials of different diffuse colours.
     scene::IMeshSceneNode* threeMaterials()

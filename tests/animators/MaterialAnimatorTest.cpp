@@ -3,7 +3,7 @@
 #include "animators/MaterialAttributes.h"
 #include "core/attributes/AttributeSet.h"
 
-#include "scene/ObjectRegistryTestLevel.h"
+#include "AnimatorTestLevel.h"
 
 #include <IAnimatedMeshSceneNode.h>
 #include <IMeshSceneNode.h>
@@ -63,27 +63,13 @@ private:
     video::ITexture* m_texture;
 };
 
-class MaterialAnimatorTest : public test::TestLevel
+class MaterialAnimatorTest : public test::AnimatorTestLevel
 {
 protected:
     void TearDown() override
     {
         animatorServices() = AnimatorServices{};
-        TestLevel::TearDown();
-    }
-    template <typename A>
-    A* attach(scene::ISceneNode* node, A* animator)
-    {
-        node->addAnimator(animator);
-        animator->drop();
-        return animator;
-    }
-    void run(scene::ISceneNode* node, int frames, f32 seconds)
-    {
-        for (int i = 0; i < frames; ++i) {
-            setFrameDelta(seconds);
-            node->OnAnimate(0);
-        }
+        AnimatorTestLevel::TearDown();
     }
     scene::IMeshSceneNode* cube(video::SColor colour)
     {

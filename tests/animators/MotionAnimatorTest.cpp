@@ -5,7 +5,7 @@
 #include "core/attributes/AttributeSet.h"
 #include "scene/VariableObject.h"
 
-#include "scene/ObjectRegistryTestLevel.h"
+#include "AnimatorTestLevel.h"
 
 #include <ISceneManager.h>
 #include <ITimer.h>
@@ -19,11 +19,7 @@ using namespace irr;
 
 namespace {
 
-struct Drop
-{
-    void operator()(IReferenceCounted* p) const { p->drop(); }
-};
-using SetPtr = std::unique_ptr<AttributeSet, Drop>;
+using SetPtr = test::AttributeSetPtr;
 
 // A scene object that reports its type id to the engine, as the derived classes do.
 class TypedObject : public SceneObject
@@ -35,33 +31,18 @@ public:
     scene::ESCENE_NODE_TYPE getType() const override { return static_cast<scene::ESCENE_NODE_TYPE>(m_typeId); }
 };
 
-class MotionAnimatorTest : public test::TestLevel
+class MotionAnimatorTest : public test::AnimatorTestLevel
 {
 protected:
     void SetUp() override
     {
-        TestLevel::SetUp();
+        AnimatorTestLevel::SetUp();
         registerStandardAnimatorTypes();
     }
     void TearDown() override
     {
         animatorServices().queuePhysicsForce = nullptr;
-        TestLevel::TearDown();
-    }
-    // Runs the node's animators for a number of frames of the given length.
-    void run(scene::ISceneNode* node, int frames, f32 seconds, u32 startMs = 0)
-    {
-        for (int i = 0; i < frames; ++i) {
-            setFrameDelta(seconds);
-            node->OnAnimate(startMs + static_cast<u32>(std::lround((i + 1) * seconds * 1000.f)));
-        }
-    }
-    template <typename A>
-    A* attach(scene::ISceneNode* node, A* animator)
-    {
-        node->addAnimator(animator);
-        animator->drop();
-        return animator;
+        AnimatorTestLevel::TearDown();
     }
 };
 

@@ -3,7 +3,7 @@
 #include "core/attributes/AttributeSet.h"
 #include "scene/SplineObject.h"
 
-#include "scene/ObjectRegistryTestLevel.h"
+#include "AnimatorTestLevel.h"
 
 #include <ISceneManager.h>
 
@@ -16,29 +16,11 @@ using namespace irr;
 
 namespace {
 
-struct Drop
-{
-    void operator()(IReferenceCounted* p) const { p->drop(); }
-};
-using SetPtr = std::unique_ptr<AttributeSet, Drop>;
+using SetPtr = test::AttributeSetPtr;
 
-class SplineAnimatorTest : public test::TestLevel
+class SplineAnimatorTest : public test::AnimatorTestLevel
 {
 protected:
-    template <typename A>
-    A* attach(scene::ISceneNode* node, A* animator)
-    {
-        node->addAnimator(animator);
-        animator->drop();
-        return animator;
-    }
-    void run(scene::ISceneNode* node, int frames, f32 seconds)
-    {
-        for (int i = 0; i < frames; ++i) {
-            setFrameDelta(seconds);
-            node->OnAnimate(0);
-        }
-    }
     MoveSplineAnimator* threePoints(SceneObject* node)
     {
         const std::vector<core::vector3df> points{{0.f, 0.f, 0.f}, {10.f, 0.f, 0.f}, {10.f, 0.f, 10.f}};
