@@ -85,6 +85,31 @@ TEST_F(DemoLevelTest, TheDemoLevelBringsItsSettingsAndMovingObjects)
     EXPECT_GT(info->getRunningTimeInMinutes(), 480) << "the clock runs at 60 game minutes a second";
 }
 
+TEST_F(DemoLevelTest, TheTimeManagerShowsTheRain)
+{
+    LevelManager& levels = makeLevels(true);
+    levels.queueLoadLevel(kDemoLevel, false, false);
+    levels.processLevelEvents();
+    LevelInfo* info = LevelInfo::getCurrent();
+    ASSERT_NE(info, nullptr);
+    scene::ISceneNode* timeManager = named("TimeManager");
+    ASSERT_NE(timeManager, nullptr);
+    // (The level library's save-category names hide the variable class's header here.)
+    SceneObject* rain = isSceneObjectType(smgr()->getSceneNodeFromId(LevelInfo::kRainVariableId, timeManager));
+    ASSERT_NE(rain, nullptr);
+    const PropertyRef rainValue = rain->getAttribute("VariableValue");
+    ASSERT_TRUE(rainValue);
+    frames(2, 0.f); // the start: the time manager is found, the clock leaves its set state
+    ASSERT_FALSE(info->getRainStarts().empty());
+    info->setRunningTimeInMinutes(info->getRainStarts()[0] + 10);
+    frames(2, 0.f);
+    EXPECT_EQ(rainValue.get<f32>(), 1.f);
+    info->setRunningTimeInMinutes(info->getRainEnds()[0] + 10);
+    frames(2, 0.f);
+    EXPECT_EQ(rainValue.get<f32>(), 0.f);
+    EXPECT_EQ(info->getWeatherText(), core::stringw(L"Clear")) << "the weather variable's text";
+}
+
 TEST_F(DemoLevelTest, TheDemoLevelWritesBackAndReloadsEqual)
 {
     LevelManager& levels = makeLevels(false);
