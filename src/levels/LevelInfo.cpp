@@ -10,9 +10,11 @@
 #include "scene/AttributeFilter.h"
 #include "scene/AttributeWriteFlags.h"
 #include "scene/NodeLabels.h"
+#include "scene/ObjectRegistry.h"
 #include "scene/PropertyBinder.h"
 #include "scene/SceneLog.h"
 #include "scene/SceneServices.h"
+#include "scene/Tags.h"
 
 #include <IAttributes.h>
 #include <ISceneManager.h>
@@ -311,6 +313,15 @@ void LevelInfo::applyEnvironment()
     applyGravity();
 }
 
+const std::vector<SceneObject*>& LevelInfo::getElementsObjects()
+{
+    static const std::vector<SceneObject*> none;
+    static TagRef elements;
+    m_elementsDirty = false;
+    ObjectRegistry* registry = sceneServices().getLevelRegistry ? sceneServices().getLevelRegistry() : nullptr;
+    return registry ? registry->getTagList(elements.get("Elements")) : none;
+}
+
 void LevelInfo::countLevelObjects()
 {
     s32 count = 0;
@@ -403,9 +414,6 @@ void LevelInfo::OnAnimate(u32 timeMs)
             m_totalPlayTime += runState().getUnscaledDeltaTime();
     }
     applyColorGrading();
-    if (sceneServices().setElementsDirty && running && getCurrent() == this) {
-        // The Elements list is kept by the registry; nothing to collect here without it.
-    }
     m_windPhase += runState().getDeltaTime() * m_windSpeed;
     if (m_windPhase > 3600.f)
         m_windPhase -= 3600.f;

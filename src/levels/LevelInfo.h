@@ -139,6 +139,11 @@ public:
     static void markChildrenDebug(irr::scene::ISceneNode* node);
     SceneObject* getLevelInfoTrigger() const { return m_trigger.get(); }
     SceneObject* getGeneratedNodesParent() const { return m_generatedNodesParent.get(); }
+    // The objects tagged "Elements"; the level's registry keeps the list current, so a change
+    // of the tag only needs noting (setElementsDirty) for those who cache it.
+    const std::vector<SceneObject*>& getElementsObjects();
+    void setElementsDirty() { m_elementsDirty = true; }
+    bool isElementsDirty() const { return m_elementsDirty; }
     // Shapes drawn once at the next render.
     void queueDebugShape(const DebugShape& shape) { m_debugShapes.push_back(shape); }
     size_t getQueuedDebugShapeCount() const { return m_debugShapes.size(); }
@@ -287,6 +292,7 @@ private:
     SceneObjectHandle m_generatedNodesParent;
     SceneObjectHandle m_trigger;
     bool m_needsStart = true;
+    bool m_elementsDirty = false;
     bool m_readingDirection = false;
     bool m_isLevelsInfo = false;
     irr::f32 m_windPhase = 0.f;

@@ -228,7 +228,10 @@ void LevelManager::fillSceneServices()
         const s32 id = object->getID();
         addSpawnedObject(object, id == 0 || id == -1 ? kFirstSpawnedId : id);
     };
-    s.setElementsDirty = [] {};
+    s.setElementsDirty = [] {
+        if (LevelInfo* info = LevelInfo::getCurrent())
+            info->setElementsDirty();
+    };
     s.getLevelFileName = [this] { return getLevelFileName(); };
     s.isLevelLoading = [this] { return m_loading; };
     s.isUserLevel = [this] { return m_launchMode == 3; };

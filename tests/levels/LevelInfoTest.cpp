@@ -349,6 +349,28 @@ TEST_F(LevelInfoTest, WritesWhatItReadsAndLeavesOutTheLiveClock)
     EXPECT_TRUE(forEditor->existsAttribute("TaskIconPath"));
 }
 
+TEST_F(LevelInfoTest, ElementsAreTheObjectsTaggedSo)
+{
+    LevelManager& levels = makeLevels(false);
+    const std::string level = tmp().write("Elements.irr", "<?xml version=\"1.0\"?>\n<irr_scene>\n"
+                                                          "<node type=\"LevelInfo\" />\n"
+                                                          "<node type=\"SceneObject\"><attributes>"
+                                                          "<int name=\"Id\" value=\"7\" />"
+                                                          "<string name=\"Tags\" value=\"Elements\" />"
+                                                          "</attributes></node>\n</irr_scene>\n");
+    levels.queueLoadLevel(level.c_str(), false, false);
+    levels.processLevelEvents();
+    LevelInfo* info = LevelInfo::getCurrent();
+    ASSERT_NE(info, nullptr);
+    ASSERT_EQ(info->getElementsObjects().size(), 1u);
+    SceneObject* element = info->getElementsObjects()[0];
+    EXPECT_EQ(element->getID(), 7);
+    element->removeTags("Elements");
+    EXPECT_TRUE(info->isElementsDirty());
+    EXPECT_TRUE(info->getElementsObjects().empty());
+    EXPECT_FALSE(info->isElementsDirty());
+}
+
 TEST_F(LevelInfoTest, DebugShapesAreDrawnOnceAndOnlyRegisterWhileSomeWait)
 {
     LevelInfo* info = makeInfo();
