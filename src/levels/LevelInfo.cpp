@@ -87,6 +87,10 @@ LevelInfo::LevelInfo(scene::ISceneNode* parent, scene::ISceneManager* manager, s
         if (LevelManager* levels = levelInfoManager())
             levels->setLevelInfo(this, m_totalObjects);
         m_isLevelsInfo = true;
+        // Only the level's own LevelInfo brings weather, so nested ones add no nodes.
+        if (levelInfoServices().createPrecipitation)
+            if ((m_precipitation = levelInfoServices().createPrecipitation()))
+                m_precipitation->grab();
     }
     if (LevelManager* levels = levelInfoManager())
         if (SaveManager* saves = levels->getSaveManager()) {
@@ -95,7 +99,13 @@ LevelInfo::LevelInfo(scene::ISceneNode* parent, scene::ISceneManager* manager, s
         }
 }
 
-LevelInfo::~LevelInfo() = default;
+LevelInfo::~LevelInfo()
+{
+    if (m_precipitation) {
+        m_precipitation->remove();
+        m_precipitation->drop();
+    }
+}
 
 void LevelInfo::createChildren()
 {

@@ -51,6 +51,9 @@ struct LevelInfoServices
     std::function<bool()> isInputForScreens;
     std::function<bool()> isGameBlocked;
     std::function<bool()> hasPlayer;
+    // Makes the rain, snow and sand node that moves with camera 0 (null without a camera);
+    // the LevelInfo holds one reference and removes the node when it goes.
+    std::function<irr::scene::ISceneNode*()> createPrecipitation;
     // The sky dome's moon (0-7); quests finished whose name contains a text; creatures caught.
     std::function<void(irr::s32 phase)> setMoonPhase;
     std::function<irr::s32(const irr::c8* namePart)> countCompletedQuests;
@@ -139,6 +142,7 @@ public:
     static void markChildrenDebug(irr::scene::ISceneNode* node);
     SceneObject* getLevelInfoTrigger() const { return m_trigger.get(); }
     SceneObject* getGeneratedNodesParent() const { return m_generatedNodesParent.get(); }
+    irr::scene::ISceneNode* getPrecipitation() const { return m_precipitation; }
     // The objects tagged "Elements"; the level's registry keeps the list current, so a change
     // of the tag only needs noting (setElementsDirty) for those who cache it.
     const std::vector<SceneObject*>& getElementsObjects();
@@ -291,6 +295,7 @@ private:
     irr::core::stringw m_clockText;
     SceneObjectHandle m_generatedNodesParent;
     SceneObjectHandle m_trigger;
+    irr::scene::ISceneNode* m_precipitation = nullptr; // grabbed; removed with this LevelInfo
     bool m_needsStart = true;
     bool m_elementsDirty = false;
     bool m_readingDirection = false;

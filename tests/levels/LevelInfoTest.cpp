@@ -349,6 +349,25 @@ TEST_F(LevelInfoTest, WritesWhatItReadsAndLeavesOutTheLiveClock)
     EXPECT_TRUE(forEditor->existsAttribute("TaskIconPath"));
 }
 
+TEST_F(LevelInfoTest, OnlyTheLevelsOwnLevelInfoBringsWeatherAndTakesItAlong)
+{
+    int made = 0;
+    scene::ISceneNode* camera = smgr()->addEmptySceneNode();
+    levelInfoServices().createPrecipitation = [&]() -> scene::ISceneNode* {
+        ++made;
+        return smgr()->addEmptySceneNode(camera);
+    };
+    LevelInfo* info = makeInfo();
+    auto* group = new SceneObject(smgr()->getRootSceneNode(), smgr());
+    group->drop();
+    makeInfo(group);
+    EXPECT_EQ(made, 1) << "a nested LevelInfo adds none";
+    ASSERT_EQ(camera->getChildren().size(), 1u);
+    info->remove();
+    EXPECT_TRUE(camera->getChildren().empty()) << "removed with its LevelInfo";
+    levelInfoServices().createPrecipitation = nullptr;
+}
+
 TEST_F(LevelInfoTest, ElementsAreTheObjectsTaggedSo)
 {
     LevelManager& levels = makeLevels(false);
