@@ -108,6 +108,28 @@ TEST_F(DemoLevelTest, TheTimeManagerShowsTheRain)
     frames(2, 0.f);
     EXPECT_EQ(rainValue.get<f32>(), 0.f);
     EXPECT_EQ(info->getWeatherText(), core::stringw(L"Clear")) << "the weather variable's text";
+
+    // A sandstorm latches with the time manager there and shortens every window to 180 minutes.
+    const s32 start = info->getRainStarts()[1];
+    EXPECT_TRUE(info->isRaining(start + 200));
+    info->setWeather(WEATHER_SANDSTORM);
+    frames(1, 0.5f);
+    EXPECT_EQ(info->getLatchedWeather(), WEATHER_SANDSTORM);
+    EXPECT_FLOAT_EQ(info->getWeatherTime(), 0.5f);
+    EXPECT_TRUE(info->isRaining(start + 170));
+    EXPECT_FALSE(info->isRaining(start + 200));
+    info->setWeather(WEATHER_RAIN);
+    frames(1, 0.5f);
+    EXPECT_EQ(info->getLatchedWeather(), WEATHER_SANDSTORM) << "the first weather stays latched";
+
+    // The clone keeps the settings and the clock.
+    scene::ISceneNode* copy = info->clone(smgr()->getRootSceneNode(), smgr());
+    auto* twin = dynamic_cast<LevelInfo*>(copy);
+    ASSERT_NE(twin, nullptr);
+    EXPECT_EQ(twin->getDefaultFarValue(), 1200.f);
+    EXPECT_TRUE(twin->getHideMouseCursor());
+    EXPECT_EQ(twin->getGameTimeMinutes(), info->getGameTimeMinutes());
+    EXPECT_EQ(twin->getGameTimeSpeed(), 60.f);
 }
 
 TEST_F(DemoLevelTest, TheDemoLevelWritesBackAndReloadsEqual)
