@@ -952,6 +952,9 @@ int LevelManager::saveLevel(const char* path, bool binary)
         if (at != std::string::npos && at + 4 == target.size())
             target += "blvl";
     }
+    // The count lets the next load of the file show its progress.
+    if (auto* info = dynamic_cast<LevelInfo*>(m_levelInfo.get()))
+        info->countLevelObjects();
     LevelLoadProgress saving;
     return m_serializer->saveScene(target.c_str(), &saving, binary) > 0 ? 0 : -1;
 }

@@ -140,6 +140,7 @@ TEST_F(DemoLevelTest, TheDemoLevelWritesBackAndReloadsEqual)
     const std::string first = tmp().file("DemoFirst.irr");
     const std::string second = tmp().file("DemoSecond.irr");
     ASSERT_EQ(levels.saveLevel(first.c_str(), false), 0);
+    EXPECT_GT(LevelInfo::getCurrent()->getTotalObjects(), 30) << "counted for the load progress";
     ASSERT_EQ(levels.getLoadingScreen()->queueLevelChange(nullptr, first.c_str(), false, false), 0);
     levels.processLevelEvents();
     ASSERT_NE(LevelInfo::getCurrent(), nullptr);
