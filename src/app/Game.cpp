@@ -1,6 +1,9 @@
 #include "app/Game.h"
 
 #include "animators/AnimatorFactory.h"
+#include "animators/AnimatorServices.h"
+#include "animators/AnimatorTypes.h"
+#include "animators/SplineAnimators.h"
 #include "app/BuildInfo.h"
 #include "app/DeviceCreation.h"
 #include "app/ManagerFactory.h"
@@ -35,10 +38,12 @@
 #include "gui/font/CGUITTFont.h"
 #include "input/InputActionMap.h"
 #include "input/InputManager.h"
+#include "levels/LevelInfo.h"
 #include "levels/LevelManager.h"
 #include "levels/LoadingScreen.h"
 #include "levels/PlayerStatus.h"
 #include "levels/SaveManager.h"
+#include "physics/PhysicsConversions.h"
 #include "physics/PhysicsManager.h"
 #include "physics/PhysicsObject.h"
 #include "physics/PhysicsServices.h"
@@ -244,6 +249,9 @@ int Game::preInit()
     m_settings->load(false);
     if (m_settings->isQuitRequested())
         m_quitRequested = true;
+    levelInfoServices() = LevelInfoServices{};
+    animatorServices().createTextureFrames = nullptr;
+    animatorServices().queuePhysicsForce = nullptr;
     setDevice(m_settings->getTemporaryDevice());
 
     logStep("Creating LogManager.");
@@ -435,6 +443,8 @@ int Game::init2()
     PhysicsObject::installCollideHooks();
     m_sceneObjectFactory = new SceneObjectFactory(m_device->getSceneManager());
     registerAnimatedMeshNodeFactory(m_device->getSceneManager());
+    registerStandardAnimatorTypes();
+    connectAnimatorServices();
     m_animatorFactory = new AnimatorFactory(m_device->getSceneManager(), true);
     registerMeshLoaders(m_device->getSceneManager());
     if (m_platform)
@@ -965,6 +975,7 @@ void Game::connectServices()
     };
 
     connectSoundServices();
+    connectLevelInfoServices();
 
     ScreenServices& screens = m_screenManager->getServices();
     screens.requestQuit = [this] { requestQuit(); };
@@ -1058,17 +1069,79 @@ void Game::connectSoundServices()
     sound.occlusionRay = [this](const irr::core::vector3df& from, const irr::core::vector3df& to) {
         return m_physicsManager && m_physicsManager->getScene() ? occlusionRaycast(*m_physicsManager, from, to) : 0;
     };
-
-    m_levelManager->levelEntered.addHandler(this, &Game::playLevelMusic);
 }
 
-void Game::playLevelMusic(bool)
+namespace {
+
+// The content pipeline's texture animations, as the animators play them.
+class TextureFrames final : public TextureFrameSource
 {
-    // A level names its music in its LevelInfo ("Music"); a level without one keeps what plays.
-    SceneObject* info = m_levelManager ? m_levelManager->getLevelInfo() : nullptr;
-    irr::io::IAttributes* loaded = info ? info->getLoadedAttributes() : nullptr;
-    if (m_soundManager && loaded && loaded->existsAttribute("Music"))
-        m_soundManager->playMusic(loaded->getAttributeAsString("Music").c_str(), false, 2.0f);
+public:
+    void load(const irr::c8* path) override { m_animation.loadCached(path); }
+    void setFrameTime(float seconds) override { m_animation.setFrameTime(seconds); }
+    void setFrameRange(irr::s32 first, irr::s32 last) override { m_animation.setFrameRange(first, last); }
+    void setReversed(bool reversed) override { m_animation.setReversed(reversed); }
+    void setLooping(bool looping) override { m_animation.setLooping(looping); }
+    void play() override { m_animation.play(); }
+    void stop() override { m_animation.stop(); }
+    void rewind() override { m_animation.rewind(); }
+    void update(float seconds) override { m_animation.update(seconds); }
+    irr::video::ITexture* getCurrentTexture() const override { return m_animation.getCurrentTexture(); }
+    irr::core::rectf getCurrentUVRect() const override { return m_animation.getCurrentUVRect(); }
+
+private:
+    TextureAnimation m_animation;
+};
+
+void forwardCheckpointSaving() { checkpointSavingEvent().fire(); }
+
+} // namespace
+
+void Game::connectAnimatorServices()
+{
+    AnimatorServices& animators = animatorServices();
+    animators.createTextureFrames = [] { return std::make_unique<TextureFrames>(); };
+    animators.queuePhysicsForce = [this](SceneObject* object, const irr::core::vector3df& force, irr::s32 mode) {
+        auto* physics = dynamic_cast<PhysicsObject*>(object);
+        px::PxRigidDynamic* body = physics ? physics->getRigidDynamic() : nullptr;
+        if (!body || !m_physicsManager || physics->getPhysicsState() != PS_DYNAMIC)
+            return false;
+        m_physicsManager->queueForce(convertVec3(force), mode, body, true);
+        return true;
+    };
+    // Path animators keep the progress a checkpoint restores.
+    m_levelManager->beforeCheckpoint.addHandler(Callback<>(&forwardCheckpointSaving));
+}
+
+void Game::connectLevelInfoServices()
+{
+    LevelInfoServices& info = levelInfoServices();
+    info.setGravity = [this](const irr::core::vector3df& gravity) {
+        if (m_physicsManager)
+            m_physicsManager->setGravity(gravity);
+    };
+    info.setShadowsEnabled = [this](bool enabled) {
+        if (m_effectHandler)
+            m_effectHandler->setShadowsEnabled(enabled);
+    };
+    info.setColorGradingActive = [this](bool active) {
+        if (m_effectHandler)
+            m_effectHandler->setPostEffectActive(EffectHandler::ColourGrading, active);
+    };
+    info.changeMusic = [this](const irr::c8* name, float fadeSeconds) {
+        if (m_soundManager)
+            m_soundManager->playMusic(name, false, fadeSeconds);
+    };
+    info.isMusicPlaying = [this] { return m_soundManager && m_soundManager->getMusicInstance().isValid(); };
+    info.getPlayingMusic = [this] { return m_soundManager ? m_soundManager->getMusicName() : std::string(); };
+    info.isInputForScreens = [this] { return m_screenManager && m_screenManager->isInputForScreens(); };
+    info.isGameBlocked = [this] { return isGameBlocked(); };
+    info.hasPlayer = [] { return runState().getPlayer(0) != nullptr; };
+    // The mouse stays free unless the level hides it.
+    m_inputManager->getContextQueries().levelKeepsCursor = [] {
+        LevelInfo* current = LevelInfo::getCurrent();
+        return current && !current->getHideMouseCursor();
+    };
 }
 
 int Game::shutdown()

@@ -218,7 +218,10 @@ private:
     void connectSoundServices();
     // Fills the services through which the cameras ask about screens, levels and developers.
     void connectCameraServices();
-    void playLevelMusic(bool fromCheckpoint);
+    // What the current LevelInfo applies to the cameras, render pipeline, physics and sound.
+    void connectLevelInfoServices();
+    // What the animators ask of the physics and the content pipeline.
+    void connectAnimatorServices();
     void pumpSplashFrame();
     void pauseEngineTimer();
     void resumeEngineTimer();

@@ -13,6 +13,7 @@
 #include "core/log/Log.h"
 #include "core/platform/Platform.h"
 #include "core/util/FileUtils.h"
+#include "levels/LevelInfo.h"
 #include "levels/LevelLoadProgress.h"
 #include "levels/LevelMetrics.h"
 #include "levels/LevelObjectRegistry.h"
@@ -99,10 +100,13 @@ LevelManager::LevelManager()
 {
     if (Settings* settings = Settings::getInstance())
         m_fpsAutotest = settings->getBool("System_FPSTest");
+    setLevelInfoManager(this);
 }
 
 LevelManager::~LevelManager()
 {
+    if (levelInfoManager() == this)
+        setLevelInfoManager(nullptr);
     if (m_servicesFilled) {
         SceneServices& s = sceneServices();
         s.registerObjectId = nullptr;
@@ -142,6 +146,7 @@ scene::ISceneManager* LevelManager::sceneManager() const
 
 void LevelManager::init()
 {
+    registerLevelInfoType();
     selectObjectRegistry(sceneManager());
     m_progress = std::make_unique<LevelLoadProgress>();
     m_progress->renderLoadingFrame = [this] {
@@ -223,7 +228,10 @@ void LevelManager::fillSceneServices()
         const s32 id = object->getID();
         addSpawnedObject(object, id == 0 || id == -1 ? kFirstSpawnedId : id);
     };
-    s.setElementsDirty = [] {};
+    s.setElementsDirty = [] {
+        if (LevelInfo* info = LevelInfo::getCurrent())
+            info->setElementsDirty();
+    };
     s.getLevelFileName = [this] { return getLevelFileName(); };
     s.isLevelLoading = [this] { return m_loading; };
     s.isUserLevel = [this] { return m_launchMode == 3; };
@@ -715,16 +723,21 @@ void LevelManager::ensureLevelObjects()
     scene::ISceneManager* smgr = sceneManager();
     if (!smgr)
         return;
-    if (!m_levelInfo.get())
-        if (auto* info = isSceneObjectType(findSceneNodeByType(smgr->getRootSceneNode(), SOT_LEVEL_INFO)))
-            m_levelInfo.set(info);
+    // The current one registered itself as it was made directly under the root.
     if (!m_levelInfo.get() && runState().runtimeActive) {
         logMessage("ERROR: Could not find LevelInfo, so creating one instead.");
-        auto* info = new SceneObject(smgr->getRootSceneNode(), smgr, -1, SOT_LEVEL_INFO);
+        auto* info = new LevelInfo(smgr->getRootSceneNode(), smgr, -1);
         info->setIsDebugObject(true);
-        m_levelInfo.set(info);
         info->drop();
     }
+    auto* current = dynamic_cast<LevelInfo*>(m_levelInfo.get());
+    if (current)
+        current->applyEnvironment();
+    core::array<scene::ISceneNode*> infos;
+    smgr->getSceneNodesFromType(static_cast<scene::ESCENE_NODE_TYPE>(SOT_LEVEL_INFO), infos);
+    for (u32 i = 0; i < infos.size(); ++i)
+        if (infos[i] != current)
+            infos[i]->setID(0);
 }
 
 void LevelManager::applyLevelDefinitions()
@@ -939,6 +952,9 @@ int LevelManager::saveLevel(const char* path, bool binary)
         if (at != std::string::npos && at + 4 == target.size())
             target += "blvl";
     }
+    // The count lets the next load of the file show its progress.
+    if (auto* info = dynamic_cast<LevelInfo*>(m_levelInfo.get()))
+        info->countLevelObjects();
     LevelLoadProgress saving;
     return m_serializer->saveScene(target.c_str(), &saving, binary) > 0 ? 0 : -1;
 }

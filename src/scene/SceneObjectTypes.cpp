@@ -3,6 +3,7 @@
 #include "scene/ClassObject.h"
 #include "scene/DataObject.h"
 #include "scene/SceneObject.h"
+#include "scene/SplineObject.h"
 #include "scene/SubLevelObject.h"
 #include "scene/VariableObject.h"
 
@@ -25,7 +26,7 @@ SceneObjectTypeInfo typeTable[kCreatableSceneObjectTypeCount] = {
     {SOT_INSTANCED, "InstancedObject", nullptr},
     {SOT_JOINT, "JointObject", nullptr},
     {SOT_MARKER, "MarkerObject", nullptr},
-    {SOT_SPLINE, "SplineObject", nullptr},
+    {SOT_SPLINE, "SplineObject", &createSplineObject},
     {SOT_DATA_BINDING, "DataBindingObject", nullptr},
     {SOT_VARIABLE, "VariableObject", &createVariableObject},
     {SOT_LEVEL_INFO, "LevelInfo", nullptr},

@@ -166,7 +166,8 @@ TEST_F(BinarySceneLoaderTest, TruncatedLevelsAreRefusedWithNothingCreated)
     }
     EXPECT_FALSE(readBytes(bytes + "x")) << "bytes after the root record";
     EXPECT_TRUE(readBytes(bytes));
-    EXPECT_EQ(test::countDescendants(root()), 13); // the sub-level and the lamps stay empty
+    // The sub-level, the lamps and the time manager stay empty; the LevelInfo's type is not here.
+    EXPECT_EQ(test::countDescendants(root()), 25);
 }
 
 TEST_F(BinarySceneLoaderTest, FlippedBitsNeverCrashAndNeverLoadHalfATree)

@@ -76,8 +76,8 @@ TEST_F(LevelLoadTest, LevelChangeFiresTheEventsInOrderAndRebuildsTheRegistries)
     EXPECT_STREQ(byId(20)->getName(), "Second");
     EXPECT_EQ(countLog(std::string("~~~~~~~~~~~~~~~  LOADING LEVEL: ") + second), 1);
     // The kind lists follow the objects: the first level's two scene objects are gone.
-    EXPECT_EQ(levels.getObjectRegistry()->getKindList(LevelObjectRegistry::AllObjects).size(), 3u)
-        << "two level objects and the LevelInfo made for a level without one";
+    EXPECT_EQ(levels.getObjectRegistry()->getKindList(LevelObjectRegistry::AllObjects).size(), 4u)
+        << "two level objects, the LevelInfo made for a level without one and its holder of generated nodes";
     EXPECT_EQ(countLog("ERROR: Could not find LevelInfo, so creating one instead."), 2);
     EXPECT_FALSE(levels.isLevelChangePending());
 }

@@ -1,0 +1,7 @@
+#include "animators/AnimatorServices.h"
+
+AnimatorServices& animatorServices()
+{
+    static AnimatorServices services;
+    return services;
+}

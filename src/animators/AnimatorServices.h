@@ -1,0 +1,85 @@
+#pragma once
+
+// What the animators ask of the libraries above them: the physics objects, lights and
+// billboards they drive and the texture-transform records of meshes. The Game fills the hooks
+// it can serve; an empty hook means the kind of object does not exist yet (tests, tools), and
+// the animator then treats the node as a plain one.
+
+#include <SColor.h>
+#include <irrTypes.h>
+#include <rect.h>
+#include <vector2d.h>
+#include <vector3d.h>
+
+#include <functional>
+#include <memory>
+
+namespace irr {
+namespace scene {
+class ISceneNode;
+class IAnimatedMeshSceneNode;
+} // namespace scene
+namespace video {
+class ITexture;
+}
+} // namespace irr
+class SceneObject;
+
+// The texture transform of one material: scale, rotation (radians) and translation.
+struct TextureTransform
+{
+    irr::core::vector2df scale{1.f, 1.f};
+    irr::f32 rotation = 0.f;
+    irr::core::vector2df translation{0.f, 0.f};
+};
+
+// A flip-book of texture frames (a texture animation file), as the content pipeline plays it.
+class TextureFrameSource
+{
+public:
+    virtual ~TextureFrameSource() = default;
+    // Fills the frames from the shared cache of animation files.
+    virtual void load(const irr::c8* path) = 0;
+    virtual void setFrameTime(irr::f32 secondsPerFrame) = 0;
+    virtual void setFrameRange(irr::s32 first, irr::s32 last) = 0;
+    virtual void setReversed(bool reversed) = 0;
+    virtual void setLooping(bool looping) = 0;
+    virtual void play() = 0;
+    virtual void stop() = 0;
+    virtual void rewind() = 0;
+    virtual void update(irr::f32 seconds) = 0;
+    virtual irr::video::ITexture* getCurrentTexture() const = 0;
+    // The current frame's corners in texture coordinates (0 to 1).
+    virtual irr::core::rectf getCurrentUVRect() const = 0;
+};
+
+struct AnimatorServices
+{
+    // Texture animation files; null without the content pipeline.
+    std::function<std::unique_ptr<TextureFrameSource>()> createTextureFrames;
+    // Physics objects: queues a force on a dynamic body (false when the object has none).
+    std::function<bool(SceneObject* object, const irr::core::vector3df& force, irr::s32 mode)> queuePhysicsForce;
+    // The AlphaOverride that makes a physics object draw transparent (false: none).
+    std::function<bool(SceneObject* object, irr::f32& alpha)> getAlphaOverride;
+    std::function<void(SceneObject* object, irr::f32 alpha)> setAlphaOverride;
+    // The physics object's animated mesh node, or null.
+    std::function<irr::scene::IAnimatedMeshSceneNode*(SceneObject* object)> getAnimatedMeshNode;
+    // Maps the object's copied mesh into a frame of a texture sheet, from the coordinates it
+    // recorded before the first frame, so frames never compound.
+    std::function<void(SceneObject* object, const irr::core::rectf& frame)> applyTextureRect;
+    // The frame animator a physics object runs now, and the one it starts later.
+    std::function<void(SceneObject* object, irr::s32 animatorId)> setFrameAnimatorId;
+    std::function<void(SceneObject* object, irr::s32 animatorId)> setPendingAnimator;
+    // Lights: the diffuse colour of a light object (false: the object has no light).
+    std::function<bool(SceneObject* light, irr::video::SColorf& colour)> getLightColour;
+    std::function<void(SceneObject* light, const irr::video::SColorf& colour)> setLightColour;
+    // Billboards: both vertex colours.
+    std::function<void(SceneObject* billboard, irr::video::SColor colour)> setBillboardColours;
+    // The texture-transform record the mesh of a node keeps for a material (false: none);
+    // without these hooks the transform lives in the material's first texture matrix.
+    std::function<bool(irr::scene::ISceneNode* node, irr::u32 material, TextureTransform& out)> getTextureTransform;
+    std::function<bool(irr::scene::ISceneNode* node, irr::u32 material, const TextureTransform& transform)>
+        setTextureTransform;
+};
+
+AnimatorServices& animatorServices();

@@ -1,0 +1,610 @@
+#include "levels/LevelInfo.h"
+
+#include "core/DeviceAccess.h"
+#include "core/RunState.h"
+#include "core/attributes/AttributeSet.h"
+#include "core/log/Log.h"
+#include "core/util/FileUtils.h"
+#include "levels/LevelManager.h"
+#include "levels/SaveManager.h"
+#include "scene/AttributeFilter.h"
+#include "scene/AttributeWriteFlags.h"
+#include "scene/NodeLabels.h"
+#include "scene/ObjectRegistry.h"
+#include "scene/PropertyBinder.h"
+#include "scene/SceneLog.h"
+#include "scene/SceneServices.h"
+#include "scene/Tags.h"
+
+#include <IAttributes.h>
+#include <ISceneManager.h>
+#include <IVideoDriver.h>
+#include <IrrlichtDevice.h>
+
+#include <cmath>
+#include <cstdio>
+
+using namespace irr;
+
+const c8* const levelWeatherLiterals[] = {"Clear", "Rain", "Snow", "Sandstorm", nullptr};
+
+namespace {
+
+LevelManager* currentManager = nullptr;
+
+bool isFiniteVector(const core::vector3df& v) { return std::isfinite(v.X) && std::isfinite(v.Y) && std::isfinite(v.Z); }
+
+// Paths and ids keep their kind in our own sets, so that the file says what they are.
+void writePathAttribute(io::IAttributes* out, const c8* name, const c8* text)
+{
+    if (auto* own = dynamic_cast<AttributeSet*>(out))
+        own->addPath(name, text);
+    else
+        out->addString(name, text);
+}
+
+void writeIdsAttribute(io::IAttributes* out, const c8* name, const c8* text)
+{
+    if (auto* own = dynamic_cast<AttributeSet*>(out))
+        own->addIds(name, text);
+    else
+        out->addString(name, text);
+}
+
+video::SColorf toColorf(video::SColor c)
+{
+    return video::SColorf(c.getRed() / 255.f, c.getGreen() / 255.f, c.getBlue() / 255.f, c.getAlpha() / 255.f);
+}
+
+} // namespace
+
+LevelInfoServices& levelInfoServices()
+{
+    static LevelInfoServices services;
+    return services;
+}
+
+void setLevelInfoManager(LevelManager* manager) { currentManager = manager; }
+
+LevelManager* levelInfoManager() { return currentManager; }
+
+scene::ISceneNode* createLevelInfo(scene::ISceneNode* parent, scene::ISceneManager* manager)
+{
+    return new LevelInfo(parent, manager, -1);
+}
+
+void registerLevelInfoType() { registerSceneObjectClass(SOT_LEVEL_INFO, &createLevelInfo); }
+
+// ---- construction ----------------------------------------------------------------------------
+
+LevelInfo::LevelInfo(scene::ISceneNode* parent, scene::ISceneManager* manager, s32)
+    : SceneObject(parent, manager, kLevelInfoId, SOT_LEVEL_INFO)
+{
+    m_rainVariable.setSingleId(kRainVariableId);
+    m_weatherVariable.setSingleId(kWeatherVariableId);
+    createChildren();
+    if (parent && manager && parent == manager->getRootSceneNode()) {
+        if (LevelManager* levels = levelInfoManager())
+            levels->setLevelInfo(this, m_totalObjects);
+        m_isLevelsInfo = true;
+        // Only the level's own LevelInfo brings weather, so nested ones add no nodes.
+        if (levelInfoServices().createPrecipitation)
+            if ((m_precipitation = levelInfoServices().createPrecipitation()))
+                m_precipitation->grab();
+    }
+    if (LevelManager* levels = levelInfoManager())
+        if (SaveManager* saves = levels->getSaveManager()) {
+            saves->beforeSave.addHandler(Callback<>(this, &LevelInfo::storeStatistics), &m_handlerLinks);
+            saves->progressCleared.addHandler(Callback<>(this, &LevelInfo::onProgressCleared), &m_handlerLinks);
+        }
+}
+
+LevelInfo::~LevelInfo()
+{
+    if (m_precipitation) {
+        m_precipitation->remove();
+        m_precipitation->drop();
+    }
+}
+
+void LevelInfo::createChildren()
+{
+    if (!SceneManager)
+        return;
+    // The trigger that level-start trigger events of this LevelInfo run; made through the
+    // factory, as the trigger classes live above this library.
+    if (scene::ISceneNode* node = SceneManager->addSceneNode("TriggerObject", this)) {
+        node->setName("LevelInfoTrigger");
+        node->setPosition(core::vector3df(-100000.f));
+        node->setVisible(false);
+        node->setIsDebugObject(true);
+        m_trigger.set(isSceneObjectType(node));
+    }
+    auto* holder = new SceneObject(this, SceneManager, -1, SOT_SCENE_OBJECT);
+    holder->setIsDebugObject(true);
+    holder->setRenderEnabled(false);
+    holder->setAnimateEnabled(false);
+    m_generatedNodesParent.set(holder);
+    holder->drop();
+}
+
+const PropertyTable& LevelInfo::properties()
+{
+    using L = LevelInfo;
+    static const PropertyTable table = makePropertyTable<L>(&SceneObject::properties(), [](auto& t) {
+        t.add("AmbientColorTop", &L::getAmbientColorTop, &L::setAmbientColorTop);
+        t.add("AmbientColorBottom", &L::m_ambientBottom);
+        t.add("ShadowColor", &L::m_shadowColour);
+        t.add("OceanColor", &L::m_oceanColour);
+        t.add("FogColor", &L::m_fogColour);
+        t.add("FogStart", &L::m_fogStart, &L::setFogStart);
+        t.add("FogEnd", &L::m_fogEnd, &L::setFogEnd);
+        t.add("FogDensity", &L::m_fogDensity, &L::setFogDensity);
+        t.add("FogMax", &L::m_fogMax, &L::setFogMax);
+        t.add("UseDefaultGravity", &L::m_useDefaultGravity);
+        t.add("Gravity", &L::getGravity, &L::setGravity);
+        t.add("ShadowDirection", &L::getShadowDirection, &L::setShadowDirection);
+        t.add("ShadowRotation", &L::getShadowRotation, &L::setShadowRotation);
+        t.add("BloomAmount", &L::m_bloomAmount, &L::setBloomAmount);
+        t.add("BloomThreshold", &L::m_bloomThreshold, &L::setBloomThreshold);
+        t.add("DepthOfFieldStrength", &L::m_dofStrength, &L::setDofStrength);
+        t.add("DepthOfFieldDistance", &L::m_dofDistance, &L::setDofDistance);
+        t.add("DepthOfFieldFocalSize", &L::m_dofFocalSize, &L::setDofFocalSize);
+        t.add("GameTimeDefaultStart", &L::m_defaultStartTime);
+        t.add("RunningTimeInMinutes", &L::getRunningTimeInMinutes, &L::setRunningTimeInMinutes);
+        t.add("GameTimeInDays", &L::m_dayCount);
+        t.add("GameTimeInHours", &L::m_hourOfDay);
+        t.add("GameTimeInMinutes", &L::m_minuteOfHour);
+        t.add("GameTimeDayMinutes", &L::getGameTimeMinutes, &L::setGameTimeMinutes);
+        t.add("GameTimeDayMinutesFloat", &L::m_dayMinutesFloat, &L::setDayMinutesFloat);
+        t.add("GameTimeSpeed", &L::getGameTimeSpeed, &L::setGameTimeSpeed);
+        t.add("MoonPhase", &L::m_moonPhase);
+        t.add("LevelName", &L::m_levelName);
+        t.add("Weather", &L::getWeatherValue, &L::setWeatherValue).enumeration(levelWeatherLiterals);
+        t.add("ColorGradePath1", &L::getColorGradePath1, &L::setColorGradePath1).as(PVK_PATH);
+        t.add("ColorGradePath2", &L::getColorGradePath2, &L::setColorGradePath2).as(PVK_PATH);
+        t.add("ColorGradeBlend", &L::m_colorGradeBlend, &L::setColorGradeBlend);
+        t.add("WindSpeed", &L::m_windSpeed, &L::setWindSpeed);
+    });
+    return table;
+}
+
+// ---- setters ---------------------------------------------------------------------------------
+
+void LevelInfo::warnKept(const c8* attribute, const c8* reason) const
+{
+    core::stringc line("Warning: LevelInfo ");
+    line += getSceneNodeLabel(const_cast<LevelInfo*>(this), true);
+    line += " keeps its ";
+    line += attribute;
+    line += ": the value ";
+    line += reason;
+    line += ".";
+    logMessage(line.c_str());
+}
+
+void LevelInfo::setFloatChecked(const c8* attribute, f32& field, f32 value)
+{
+    if (!std::isfinite(value)) {
+        warnKept(attribute, "is not a number");
+        return;
+    }
+    field = value;
+}
+
+bool LevelInfo::takePath(const c8* attribute, core::stringc& field, const c8* value)
+{
+    const c8* text = value ? value : "";
+    const core::stringc label = getSceneNodeLabel(this, false);
+    if (!isAllowedContentPath(text, label.c_str(), attribute))
+        return false;
+    field = text;
+    return true;
+}
+
+void LevelInfo::setAmbientColorTop(const video::SColorf& colour)
+{
+    m_ambientTop = colour;
+    if (!SceneManager)
+        return;
+    SceneManager->setAmbientLight(colour);
+    if (video::IVideoDriver* driver = SceneManager->getVideoDriver())
+        driver->setAmbientLight(colour);
+}
+
+void LevelInfo::setGravity(const core::vector3df& gravity)
+{
+    if (!isFiniteVector(gravity)) {
+        warnKept("Gravity", "is not a number");
+        return;
+    }
+    m_gravity = gravity;
+    if (m_isLevelsInfo && runState().runtimeActive)
+        applyGravity();
+}
+
+void LevelInfo::applyGravity()
+{
+    if (levelInfoServices().setGravity)
+        levelInfoServices().setGravity(m_useDefaultGravity ? kDefaultGravity : m_gravity);
+}
+
+void LevelInfo::setShadowDirection(const core::vector3df& direction)
+{
+    if (!isFiniteVector(direction)) {
+        warnKept("ShadowDirection", "is not a number");
+        return;
+    }
+    m_shadowDirection = direction;
+    // The rotation that turns the forward axis against the light, so that the rotation setter
+    // gives this direction back.
+    m_shadowRotation = (-direction).getHorizontalAngle();
+    if (levelInfoServices().rebuildEffectCameras)
+        levelInfoServices().rebuildEffectCameras(m_shadowDirection);
+}
+
+void LevelInfo::setShadowRotation(const core::vector3df& rotation)
+{
+    if (!isFiniteVector(rotation)) {
+        warnKept("ShadowRotation", "is not a number");
+        return;
+    }
+    m_shadowRotation = rotation;
+    m_shadowDirection = -rotation.rotationToDirection(core::vector3df(0.f, 0.f, 1.f));
+    if (levelInfoServices().setLightDirection)
+        levelInfoServices().setLightDirection(m_shadowDirection);
+}
+
+void LevelInfo::setGameTimeSpeed(f32 speed)
+{
+    if (!std::isfinite(speed) || speed < 0.f) {
+        warnKept("GameTimeSpeed", "is negative or not a number");
+        return;
+    }
+    m_timeSpeed = speed;
+}
+
+bool LevelInfo::isColorGradingActive() const
+{
+    return !(m_colorGradePath1 == kNeutralColorGrade && m_colorGradeBlend == 0.f);
+}
+
+void LevelInfo::applyColorGrading()
+{
+    if (levelInfoServices().setColorGradingActive)
+        levelInfoServices().setColorGradingActive(isColorGradingActive());
+}
+
+bool LevelInfo::isUserLevel() const { return sceneServices().isUserLevel && sceneServices().isUserLevel(); }
+
+// ---- the current one and applying it ---------------------------------------------------------
+
+LevelInfo* LevelInfo::getCurrent()
+{
+    LevelManager* levels = levelInfoManager();
+    return levels ? dynamic_cast<LevelInfo*>(levels->getLevelInfo()) : nullptr;
+}
+
+void LevelInfo::applyEnvironment()
+{
+    LevelInfoServices& services = levelInfoServices();
+    if (services.setDefaultFarValue)
+        services.setDefaultFarValue(m_defaultFarValue);
+    if (services.rebuildEffectCameras)
+        services.rebuildEffectCameras(m_shadowDirection);
+    setAmbientColorTop(m_ambientTop);
+    if (runState().runtimeActive) {
+        LevelManager* levels = levelInfoManager();
+        if (levels)
+            m_levelName = levels->getLevelFileName();
+        if (services.setRespawnFloorHeight)
+            services.setRespawnFloorHeight(getRespawnFloorHeight());
+        if (services.changeMusic) {
+            if (m_musicEventName.size() >= 2) {
+                const bool menu = levels && levels->isMainMenuLevel();
+                const bool playing = services.isMusicPlaying && services.isMusicPlaying();
+                if (menu && !playing)
+                    services.changeMusic(m_musicEventName.c_str(), 0.f);
+                else
+                    services.changeMusic(m_musicEventName.c_str(), 2.f);
+            } else {
+                services.changeMusic("", 2.f);
+            }
+        }
+        if (services.setShadowsEnabled)
+            services.setShadowsEnabled(!m_disableShadows);
+        m_isLevelsInfo = true;
+        if (m_initialCamera.isSet() && services.switchToCamera)
+            if (SceneObject* camera = resolveReference(m_initialCamera, SOT_CAMERA))
+                services.switchToCamera(camera);
+    }
+    if (services.loadSubtitles)
+        services.loadSubtitles();
+    applyGravity();
+}
+
+const std::vector<SceneObject*>& LevelInfo::getElementsObjects()
+{
+    static const std::vector<SceneObject*> none;
+    static TagRef elements;
+    m_elementsDirty = false;
+    ObjectRegistry* registry = sceneServices().getLevelRegistry ? sceneServices().getLevelRegistry() : nullptr;
+    return registry ? registry->getTagList(elements.get("Elements")) : none;
+}
+
+void LevelInfo::countLevelObjects()
+{
+    s32 count = 0;
+    if (SceneManager) {
+        std::vector<scene::ISceneNode*> stack{SceneManager->getRootSceneNode()};
+        while (!stack.empty()) {
+            scene::ISceneNode* node = stack.back();
+            stack.pop_back();
+            if (node->isDebugObject())
+                continue;
+            ++count;
+            for (scene::ISceneNode* child : node->getChildren())
+                stack.push_back(child);
+        }
+    }
+    m_totalObjects = count;
+}
+
+void LevelInfo::markChildrenDebug(scene::ISceneNode* node)
+{
+    if (!node)
+        return;
+    for (scene::ISceneNode* child : node->getChildren())
+        child->setIsDebugObject(true);
+}
+
+// ---- frame -----------------------------------------------------------------------------------
+
+void LevelInfo::OnRegisterSceneNode()
+{
+    if (!IsVisible)
+        return;
+    // Only while shapes wait: an empty queue costs no render call.
+    if (!m_debugShapes.empty() && SceneManager)
+        SceneManager->registerNodeForRendering(this, scene::ESNRP_TRANSPARENT_EFFECT);
+    for (scene::ISceneNode* child : Children)
+        child->OnRegisterSceneNode();
+}
+
+void LevelInfo::render()
+{
+    drawDebugShapes();
+    m_debugShapes.clear();
+}
+
+void LevelInfo::drawDebugShapes()
+{
+    video::IVideoDriver* driver = SceneManager ? SceneManager->getVideoDriver() : nullptr;
+    if (!driver)
+        return;
+    video::SMaterial material;
+    material.Lighting = false;
+    material.ZWriteEnable = false;
+    driver->setMaterial(material);
+    driver->setTransform(video::ETS_WORLD, core::IdentityMatrix);
+    for (const DebugShape& shape : m_debugShapes) {
+        const video::SColor colour(shape.colour);
+        if (shape.arrow || shape.plane) {
+            core::vector3df direction = shape.direction;
+            direction.normalize();
+            driver->draw3DLine(shape.position, shape.position + direction * (shape.arrow ? 2.f : shape.size), colour);
+        } else {
+            const f32 r = shape.size;
+            driver->draw3DBox(core::aabbox3df(shape.position - core::vector3df(r), shape.position + core::vector3df(r)),
+                              colour);
+        }
+    }
+}
+
+void LevelInfo::OnAnimate(u32 timeMs)
+{
+    if (runState().renderOnlyPass)
+        return;
+    const bool running = runState().runtimeActive;
+    LevelInfoServices& services = levelInfoServices();
+    if (m_needsStart) {
+        if (running) {
+            findTimeManager();
+            updateDecay(true);
+        } else if (services.loadSubtitles) {
+            services.loadSubtitles();
+        }
+        m_needsStart = false;
+    }
+    if (running && getCurrent() == this) {
+        if (!(services.isInputForScreens && services.isInputForScreens()))
+            advanceClock(runState().getDeltaTime());
+        const bool blocked = services.isGameBlocked && services.isGameBlocked();
+        if (!blocked && services.hasPlayer && services.hasPlayer())
+            m_totalPlayTime += runState().getUnscaledDeltaTime();
+    }
+    applyColorGrading();
+    m_windPhase += runState().getDeltaTime() * m_windSpeed;
+    if (m_windPhase > 3600.f)
+        m_windPhase -= 3600.f;
+    SceneObject::OnAnimate(timeMs);
+}
+
+// ---- attributes ------------------------------------------------------------------------------
+
+void LevelInfo::chooseAttributesToWrite(AttributeFilter& filter, io::SAttributeReadWriteOptions* options) const
+{
+    SceneObject::chooseAttributesToWrite(filter, options);
+    const bool forEditor = hasWriteFlag(options, io::EARWF_FOR_EDITOR);
+    if (forEditor)
+        filter.skip("ShadowDirection");
+    if (!(forEditor && runState().runtimeActive)) {
+        for (const c8* name : {"RunningTimeInMinutes", "GameTimeInDays", "GameTimeInHours", "GameTimeInMinutes",
+                               "GameTimeDayMinutes", "GameTimeDayMinutesFloat", "MoonPhase", "LevelName"})
+            filter.skip(name);
+    }
+}
+
+void LevelInfo::chooseAttributesToRead(AttributeFilter& filter) const
+{
+    SceneObject::chooseAttributesToRead(filter);
+    if (m_readingDirection)
+        filter.skip("ShadowRotation");
+}
+
+void LevelInfo::serializeAttributes(io::IAttributes* out, io::SAttributeReadWriteOptions* options) const
+{
+    SceneObject::serializeAttributes(out, options);
+    if (!out)
+        return;
+    const bool forEditor = hasWriteFlag(options, io::EARWF_FOR_EDITOR);
+    out->addInt("TotalObjects", m_totalObjects);
+    out->addString("LevelNotes", m_levelNotes.c_str());
+    out->addString("LevelToDo", m_levelToDo.c_str());
+    core::stringc music = m_musicEventName;
+    const bool live = runState().runtimeActive && m_isLevelsInfo;
+    if (live && levelInfoServices().getPlayingMusic)
+        music = levelInfoServices().getPlayingMusic().c_str();
+    out->addString("MusicEventName", music.c_str());
+    writePathAttribute(out, "SoundBankPath", m_soundBankPath.c_str());
+    out->addFloat("DefaultFarValue", m_defaultFarValue);
+    out->addBool("FixedMovementXAxis", m_fixedMovementXAxis);
+    out->addBool("DisableShadows", m_disableShadows);
+    writePathAttribute(out, "SubtitlePath", m_subtitlePath.c_str());
+    writePathAttribute(out, "ObjectivePath", m_objectivePath.c_str());
+    if (forEditor || m_taskIconPath.size() >= 2)
+        writePathAttribute(out, "TaskIconPath", m_taskIconPath.c_str());
+    out->addBool("UseRespawnFloor", m_useRespawnFloor);
+    if (m_useRespawnFloor)
+        out->addFloat("RespawnFloorHeight", m_respawnFloorHeight);
+    out->addBool("HideMouseCursor", m_hideMouseCursor);
+    if (live && !forEditor && levelInfoServices().getCurrentCamera)
+        if (SceneObject* camera = levelInfoServices().getCurrentCamera()) {
+            ObjectReference reference;
+            reference.setObject(camera);
+            reference.buildIdPath(const_cast<LevelInfo*>(this));
+            writeIdsAttribute(out, "InitialCameraID", reference.getText());
+        }
+    writePathAttribute(out, "FogTexturePath", m_fogTexturePath.c_str());
+}
+
+void LevelInfo::readDirectAttributes(io::IAttributes* in)
+{
+    auto has = [in](const c8* name) { return in->existsAttribute(name); };
+    auto readFloat = [&](const c8* name, f32& field) {
+        if (has(name))
+            setFloatChecked(name, field, in->getAttributeAsFloat(name));
+    };
+    if (has("ShadowLightPosition"))
+        setShadowDirection(in->getAttributeAsVector3d("ShadowLightPosition"));
+    if (has("TotalObjects"))
+        m_totalObjects = in->getAttributeAsInt("TotalObjects");
+    if (has("LevelNotes"))
+        m_levelNotes = in->getAttributeAsString("LevelNotes");
+    if (has("LevelToDo"))
+        m_levelToDo = in->getAttributeAsString("LevelToDo");
+    if (has("MusicEventName"))
+        m_musicEventName = in->getAttributeAsString("MusicEventName");
+    if (has("SoundBankPath"))
+        takePath("SoundBankPath", m_soundBankPath, in->getAttributeAsString("SoundBankPath").c_str());
+    if (has("DefaultFarValue")) {
+        const f32 far = in->getAttributeAsFloat("DefaultFarValue");
+        if (std::isfinite(far) && far > 0.f)
+            m_defaultFarValue = far;
+        else
+            warnKept("DefaultFarValue", "is not above 0");
+    }
+    m_maxPlayerCount = in->getAttributeAsInt("MaxPlayerCount");
+    if (m_isLevelsInfo)
+        if (LevelManager* levels = levelInfoManager())
+            levels->setLevelInfo(this, m_totalObjects);
+    if (has("FixedMovementXAxis"))
+        m_fixedMovementXAxis = in->getAttributeAsBool("FixedMovementXAxis");
+    if (has("DisableShadows"))
+        m_disableShadows = in->getAttributeAsBool("DisableShadows");
+    if (has("SubtitlePath"))
+        takePath("SubtitlePath", m_subtitlePath, in->getAttributeAsString("SubtitlePath").c_str());
+    if (has("ObjectivePath"))
+        takePath("ObjectivePath", m_objectivePath, in->getAttributeAsString("ObjectivePath").c_str());
+    if (has("TaskIconPath"))
+        takePath("TaskIconPath", m_taskIconPath, in->getAttributeAsString("TaskIconPath").c_str());
+    if (has("UseRespawnFloor"))
+        m_useRespawnFloor = in->getAttributeAsBool("UseRespawnFloor");
+    readFloat("RespawnFloorHeight", m_respawnFloorHeight);
+    if (has("HideMouseCursor"))
+        m_hideMouseCursor = in->getAttributeAsBool("HideMouseCursor");
+    if (has("InitialCameraID"))
+        m_initialCamera.parse(in->getAttributeAsString("InitialCameraID").c_str());
+    if (has("FogTexturePath")) {
+        const core::stringc path = in->getAttributeAsString("FogTexturePath");
+        if (path != m_fogTexturePath)
+            takePath("FogTexturePath", m_fogTexturePath, path.c_str());
+    }
+}
+
+void LevelInfo::deserializeAttributes(io::IAttributes* in, io::SAttributeReadWriteOptions* options)
+{
+    if (!in)
+        return;
+    // The rotation is derived from the direction; read back it would only round the direction.
+    m_readingDirection = in->existsAttribute("ShadowDirection");
+    SceneObject::deserializeAttributes(in, options);
+    m_readingDirection = false;
+    ID = kLevelInfoId;
+    readDirectAttributes(in);
+    if (m_useDefaultGravity)
+        m_gravity = kDefaultGravity;
+    video::IVideoDriver* driver = SceneManager ? SceneManager->getVideoDriver() : nullptr;
+    // Levels without these keep the look the engine had.
+    if (!in->existsAttribute("AmbientColorTop") && SceneManager)
+        setAmbientColorTop(SceneManager->getAmbientLight());
+    if (!in->existsAttribute("FogStart") && driver) {
+        video::SColor colour;
+        video::E_FOG_TYPE type = video::EFT_FOG_LINEAR;
+        f32 start = 0.f, end = 0.f, density = 0.f;
+        bool pixelFog = false, rangeFog = false;
+        driver->getFog(colour, type, start, end, density, pixelFog, rangeFog);
+        m_fogColour = toColorf(colour);
+        m_fogStart = rangeFog ? start : 0.f;
+        m_fogEnd = rangeFog ? end : 0.f;
+        m_fogDensity = density;
+        driver->setFog(colour, type, start, end, density, pixelFog, rangeFog);
+    }
+    if (!in->existsAttribute("FogDensity"))
+        m_fogDensity = 0.f;
+    restoreClock();
+}
+
+scene::ISceneNode* LevelInfo::clone(scene::ISceneNode* newParent, scene::ISceneManager* newManager)
+{
+    scene::ISceneNode* parent = newParent ? newParent : Parent;
+    scene::ISceneManager* manager = newManager ? newManager : SceneManager;
+    auto* copy = new LevelInfo(parent, manager, ID);
+    copy->cloneMembers(this, manager);
+    copyAttributesThroughSet(*this, *copy);
+    copy->m_fixedMovementXAxis = m_fixedMovementXAxis;
+    copy->m_disableShadows = m_disableShadows;
+    copy->m_defaultFarValue = m_defaultFarValue;
+    copy->m_musicEventName = m_musicEventName;
+    copy->m_levelNotes = m_levelNotes;
+    copy->m_levelToDo = m_levelToDo;
+    copy->m_subtitlePath = m_subtitlePath;
+    copy->m_objectivePath = m_objectivePath;
+    copy->m_hideMouseCursor = m_hideMouseCursor;
+    copy->m_maxPlayerCount = m_maxPlayerCount;
+    copy->m_useRespawnFloor = m_useRespawnFloor;
+    copy->m_respawnFloorHeight = m_respawnFloorHeight;
+    copy->m_totalObjects = m_totalObjects;
+    copy->m_daySeconds = m_daySeconds;
+    copy->m_dayMinutes = m_dayMinutes;
+    copy->m_dayMinutesFloat = m_dayMinutesFloat;
+    copy->m_previousDayMinutesFloat = m_previousDayMinutesFloat;
+    copy->m_minutesAdvanced = m_minutesAdvanced;
+    copy->m_minuteOfHour = m_minuteOfHour;
+    copy->m_hourOfDay = m_hourOfDay;
+    copy->m_timeSpeed = m_timeSpeed;
+    copy->ID = ID;
+    if (parent)
+        copy->drop();
+    return copy;
+}

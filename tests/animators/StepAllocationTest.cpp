@@ -1,0 +1,129 @@
+// A steady step of every animator type of this library allocates nothing: each is stepped
+// until it has resolved and recorded what it keeps, then ten more frames are counted.
+#include "animators/AnimatorServices.h"
+#include "animators/AttributeAnimator.h"
+#include "animators/MaterialAnimators.h"
+#include "animators/MotionAnimators.h"
+#include "animators/SplineAnimators.h"
+#include "scene/SplineObject.h"
+
+#include "scene/ObjectRegistryTestLevel.h"
+
+#include <IMeshSceneNode.h>
+#include <ISceneManager.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <new>
+
+namespace {
+thread_local std::size_t allocations = 0;
+void* countedAllocation(std::size_t size)
+{
+    ++allocations;
+    return std::malloc(size ? size : 1);
+}
+} // namespace
+
+// Every allocation of this test program passes through these.
+void* operator new(std::size_t size)
+{
+    if (void* p = countedAllocation(size))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return countedAllocation(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return countedAllocation(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+
+using namespace irr;
+
+namespace {
+
+class StillFrames final : public TextureFrameSource
+{
+public:
+    void load(const c8*) override {}
+    void setFrameTime(f32) override {}
+    void setFrameRange(s32, s32) override {}
+    void setReversed(bool) override {}
+    void setLooping(bool) override {}
+    void play() override {}
+    void stop() override {}
+    void rewind() override {}
+    void update(f32) override {}
+    video::ITexture* getCurrentTexture() const override { return nullptr; }
+    core::rectf getCurrentUVRect() const override { return core::rectf(0.f, 0.f, 0.5f, 1.f); }
+};
+
+class StepAllocationTest : public test::TestLevel
+{
+protected:
+    void TearDown() override
+    {
+        animatorServices() = AnimatorServices{};
+        TestLevel::TearDown();
+    }
+};
+
+TEST_F(StepAllocationTest, SteadyStepsOfEveryTypeAllocateNothing)
+{
+    animatorServices().createTextureFrames = [] { return std::make_unique<StillFrames>(); };
+    auto* head = new SplineObject(root(), smgr(), 70);
+    head->drop();
+    auto* end = new SplineObject(head, smgr(), 71);
+    end->drop();
+    end->setTime(1.f);
+    end->setPosition(core::vector3df(5.f, 0.f, 0.f));
+    registerAll();
+
+    scene::IMeshSceneNode* node = smgr()->addCubeSceneNode();
+    auto add = [node](scene::ISceneNodeAnimator* a) {
+        node->addAnimator(a);
+        a->drop();
+    };
+    add(new MoveStraightAnimator(core::vector3df(0.f), core::vector3df(1.f)));
+    add(new FlyCircleAnimator(0, core::vector3df(0.f), 2.f, 0.001f, core::vector3df(0.f, 1.f, 0.f), 0.f));
+    add(new RotationAnimator(core::vector3df(0.f, 1.f, 0.f)));
+    add(new PhysicsForceAnimator());
+    auto* colour = new ColorAnimator();
+    add(colour);
+    auto* uvs = new UVAnimator();
+    uvs->translationSpeed.set(0.1f, 0.f);
+    add(uvs);
+    auto* texture = new TextureAnimator();
+    texture->setAnimationFile("Content/Textures/Demo/Flicker.xml");
+    add(texture);
+    add(new FrameAnimator());
+    auto* attribute = new AttributeAnimator(node);
+    attribute->setAttributeCategory(AttributeAnimator::CATEGORY_MATERIAL);
+    attribute->setAttributeName("Shininess");
+    attribute->endValue().number = 20.f;
+    attribute->setLoop(true);
+    add(attribute);
+    add(new MoveSplineAnimator(0, {core::vector3df(0.f), core::vector3df(1.f), core::vector3df(2.f)}, 1.f, 0.5f, true,
+                               false));
+    auto* follow = new SplineAnimator();
+    follow->splineObjectId.parse("70");
+    add(follow);
+
+    for (int i = 0; i < 3; ++i) {
+        setFrameDelta(0.016f);
+        node->OnAnimate(static_cast<u32>(i * 16));
+    }
+    const std::size_t before = allocations;
+    for (int i = 3; i < 13; ++i) {
+        setFrameDelta(0.016f);
+        node->OnAnimate(static_cast<u32>(i * 16));
+    }
+    EXPECT_EQ(allocations - before, 0u);
+}
+
+} // namespace

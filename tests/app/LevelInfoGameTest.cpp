@@ -1,0 +1,77 @@
+#include "StartedConfig.h"
+#include "app/DeviceCreation.h"
+#include "app/Game.h"
+#include "app/ManagerFactory.h"
+#include "common/NullDeviceTest.h"
+#include "common/TempDir.h"
+#include "core/SettingsFolder.h"
+#include "core/Timer.h"
+#include "input/InputManager.h"
+#include "levels/LevelInfo.h"
+#include "levels/LevelManager.h"
+#include "levels/LoadingScreen.h"
+
+#include <ISceneManager.h>
+#include <IrrlichtDevice.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// The real managers on a windowless device.
+class WindowlessFactory : public ManagerFactory
+{
+public:
+    int createDevice(DeviceCreationContext& context) override
+    {
+        context.device = test::createNullDevice();
+        if (!context.device)
+            return -1;
+        context.device->setEventReceiver(context.eventReceiver);
+        context.screenSize.set(1280, 720);
+        return 0;
+    }
+    bool isWindowFocused(irr::IrrlichtDevice*) override { return true; }
+    bool isWindowActive(irr::IrrlichtDevice*) override { return true; }
+    bool isWindowMinimized(irr::IrrlichtDevice*) override { return false; }
+};
+
+TEST(LevelInfoGameTest, EachLevelsInfoRunsInTheGameAndDecidesTheCursor)
+{
+    test::TempDir tmp;
+    setSettingsFolderOverride(tmp.path().string());
+    test::writeStartedConfig(tmp, "");
+    game.setManagerFactory(std::make_unique<WindowlessFactory>());
+    noVrFlag = true;
+
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(game.init(), 0);
+    game.getGameTimer()->setInterval(0.0f);
+    game.update();
+    auto& queries = game.getInputManager()->getContextQueries();
+    ASSERT_TRUE(queries.levelKeepsCursor);
+    const bool menuKeepsCursor = queries.levelKeepsCursor();
+    game.getLevelManager()->getLoadingScreen()->queueLevelChange(nullptr, "Content/Levels/Demo.irr", true, false);
+    for (int i = 0; i < 12; ++i)
+        game.update();
+    LevelInfo* info = LevelInfo::getCurrent();
+    const bool demoKeepsCursor = queries.levelKeepsCursor();
+    const bool demoInfo = info && info->getHideMouseCursor() && info->getDefaultFarValue() == 1200.f;
+    irr::scene::ISceneNode* walker = game.getDevice()->getSceneManager()->getSceneNodeFromName("Walker");
+    const bool walkerPlaced = walker && walker->getAnimators().size() == 1u;
+    const std::string out = testing::internal::GetCapturedStdout();
+
+    game.shutdown();
+    game.setManagerFactory(nullptr);
+    noVrFlag = false;
+    setSettingsFolderOverride("");
+
+    EXPECT_TRUE(menuKeepsCursor) << "the menu's level shows the mouse";
+    EXPECT_FALSE(demoKeepsCursor) << "the demo level hides it";
+    EXPECT_TRUE(demoInfo);
+    EXPECT_TRUE(walkerPlaced);
+    EXPECT_EQ(out.find("Could not find LevelInfo"), std::string::npos) << "both levels bring their own";
+}
+
+} // namespace
