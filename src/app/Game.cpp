@@ -1116,6 +1116,25 @@ void Game::connectAnimatorServices()
 void Game::connectLevelInfoServices()
 {
     LevelInfoServices& info = levelInfoServices();
+    // The level's camera settings reach player 0's camera manager.
+    info.setDefaultFarValue = [](float farValue) {
+        if (CameraManager* camera = CameraManager::forPlayer(0))
+            camera->setDefaultFarValue(farValue);
+    };
+    info.switchToCamera = [](SceneObject* object) {
+        auto* cameraObject = dynamic_cast<CameraObject*>(object);
+        CameraManager* camera = CameraManager::forPlayer(0);
+        if (!cameraObject || !camera)
+            return false;
+        CameraTransition request;
+        request.camera = cameraObject;
+        camera->setCamera(request);
+        return true;
+    };
+    info.getCurrentCamera = []() -> SceneObject* {
+        CameraManager* camera = CameraManager::forPlayer(0);
+        return camera ? camera->getCurrentCameraObject() : nullptr;
+    };
     info.setGravity = [this](const irr::core::vector3df& gravity) {
         if (m_physicsManager)
             m_physicsManager->setGravity(gravity);

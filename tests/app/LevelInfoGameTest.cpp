@@ -2,6 +2,7 @@
 #include "app/DeviceCreation.h"
 #include "app/Game.h"
 #include "app/ManagerFactory.h"
+#include "camera/CameraManager.h"
 #include "common/NullDeviceTest.h"
 #include "common/TempDir.h"
 #include "core/SettingsFolder.h"
@@ -60,6 +61,8 @@ TEST(LevelInfoGameTest, EachLevelsInfoRunsInTheGameAndDecidesTheCursor)
     const bool demoInfo = info && info->getHideMouseCursor() && info->getDefaultFarValue() == 1200.f;
     irr::scene::ISceneNode* walker = game.getDevice()->getSceneManager()->getSceneNodeFromName("Walker");
     const bool walkerPlaced = walker && walker->getAnimators().size() == 1u;
+    CameraManager* camera = CameraManager::forPlayer(0);
+    const float cameraFarValue = camera ? camera->getDefaultFarValue() : 0.0f;
     const std::string out = testing::internal::GetCapturedStdout();
 
     game.shutdown();
@@ -71,6 +74,7 @@ TEST(LevelInfoGameTest, EachLevelsInfoRunsInTheGameAndDecidesTheCursor)
     EXPECT_FALSE(demoKeepsCursor) << "the demo level hides it";
     EXPECT_TRUE(demoInfo);
     EXPECT_TRUE(walkerPlaced);
+    EXPECT_EQ(cameraFarValue, 1200.f) << "the level's far value reaches player 0's camera";
     EXPECT_EQ(out.find("Could not find LevelInfo"), std::string::npos) << "both levels bring their own";
 }
 
