@@ -77,6 +77,7 @@ public:
     // An object whose light lists are emptied after each frame; held by a reference.
     void registerObject(irr::scene::ISceneNode* object);
     LightQueries& queries() { return m_queries; }
+    irr::scene::ISceneManager* getSceneManager() const { return m_smgr; }
 
     Event<int> renderPassBegin;
     Event<int> renderPassEnd;

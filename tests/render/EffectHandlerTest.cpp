@@ -88,9 +88,9 @@ TEST_F(EffectHandlerTest, LevelUnloadResetsListsQueuesAndLights)
     smgr()->addCameraSceneNode();
     scene::ISceneNode* node = smgr()->addCubeSceneNode();
     const s32 refs = node->getReferenceCount();
-    effects->registerNodeForRendering(node, EffectHandler::SolidQueue);
-    effects->registerNodeForRendering(node, EffectHandler::TransparentEffectQueue);
-    effects->registerNodeForRendering(node, 7); // no such queue
+    effects->registerNodeForRendering(node, scene::ESNRP_SOLID);
+    effects->registerNodeForRendering(node, scene::ESNRP_TRANSPARENT_EFFECT);
+    effects->registerNodeForRendering(node, 7); // no such pass
     effects->addRefractiveObject(node);
     effects->addScreenTextureObject(node);
     effects->addOffscreenRenderObject(node);
@@ -125,7 +125,7 @@ TEST_F(EffectHandlerTest, TopLayerQueuesDrawOnceAfterTheViews)
 {
     smgr()->addCameraSceneNode();
     scene::ISceneNode* node = smgr()->addCubeSceneNode();
-    effects->registerNodeForRendering(node, EffectHandler::TransparentQueue);
+    effects->registerNodeForRendering(node, scene::ESNRP_TRANSPARENT);
     effects->render();
     EXPECT_EQ(effects->queueSize(EffectHandler::TransparentQueue), 0u) << "drawn and emptied";
 }
