@@ -102,7 +102,7 @@ void EffectHandler::setShadowQuality(int quality)
         const std::string name = "shadowCascadeRTT" + std::to_string(quality);
         m_shadowTarget = m_driver->findTexture(name.c_str());
         if (!m_shadowTarget)
-            m_shadowTarget = m_driver->addRenderTargetTexture({size, size}, name.c_str(), video::ECF_R32F);
+            m_shadowTarget = m_driver->addRenderTargetTexture({size, size}, name.c_str(), video::ECF_A8R8G8B8);
     }
     m_shadowTargetMissing = m_shadowTarget == nullptr;
     if (m_shadowTargetMissing && !m_shadowTargetLogged && m_driver && m_driver->getDriverType() != video::EDT_NULL) {
@@ -321,6 +321,8 @@ void EffectHandler::runPrePasses()
     runDepthPass();
     m_shadowList.clear();
     m_depthList.clear();
+    // Targets of one size share a depth buffer: the view starts from a clean one.
+    m_driver->clearZBuffer();
 }
 
 void EffectHandler::renderShadows()
@@ -401,8 +403,9 @@ void EffectHandler::runCascadePass(CascadeSet& set, EffectCamera* camera, const 
     const bool atlas = !weather;
     video::ITexture* target = weather ? getTarget("weatherRTT") : m_shadowTarget;
     const bool draw = target && (weather || (areShadowsActive() && !m_shadowTargetMissing));
+    // Cleared to the farthest depth: where nothing was drawn nothing is shadowed.
     if (draw)
-        m_driver->setRenderTarget(target, true, true, video::SColor(0, 0, 0, 0));
+        m_driver->setRenderTarget(target, true, true, video::SColor(255, 255, 255, 255));
     const core::dimension2du size = target ? target->getSize() : core::dimension2du(1, 1);
     const s32 w = static_cast<s32>(size.Width), h = static_cast<s32>(size.Height);
 
@@ -423,6 +426,7 @@ void EffectHandler::runCascadePass(CascadeSet& set, EffectCamera* camera, const 
         }
         m_driver->setTransform(video::ETS_VIEW, lightView);
         m_driver->setTransform(video::ETS_PROJECTION, ShadowMath::cropProjection(lightView, set.corners));
+        shaderFrame().depthViewProj = set.cascade[i];
         m_passValue = kShadowDepthScale;
         const bool farCascade = weather || (i >= 2 && m_shadowDistance == 2.0f);
         scene::SViewFrustum frustum(set.cascade[i]);
@@ -577,6 +581,7 @@ void EffectHandler::runDepthPass()
     if (!camera)
         return;
     camera->render();
+    shaderFrame().depthViewProj = camera->getProjectionMatrix() * camera->getViewMatrix();
     RenderLists::sort(m_depthList);
     runDepthListPass(depth, camera->getFarValue(), 0.5f);
 }

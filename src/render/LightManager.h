@@ -99,7 +99,7 @@ private:
     std::vector<Selected> m_selected;
     int m_renderPass = 0;
     irr::scene::ISceneNode* m_currentNode = nullptr;
-    irr::scene::ISceneNode* m_sunLight = nullptr;
+    irr::scene::ISceneNode* m_sunLight = nullptr; // grabbed
     irr::u32 m_maxLights = 3;
     std::vector<irr::scene::ISceneNode*> m_frameLights; // each grabbed
     std::vector<irr::u32> m_frameLightTypes;

@@ -259,6 +259,14 @@ void ObjectShaderCallback::sendLights()
     for (int i = 0; i < 3; ++i)
         std::memcpy(c.lights[i], m_lightEntries[i].v, sizeof(c.lights[i]));
 
+    c.cameraPosition[3] = m_material.Lighting ? 1.0f : 0.0f;
+    bool shadowed = m_effects && m_effects->areShadowsActive();
+    if (m_ownerObject)
+        shadowed = shadowed && m_ownerObject->receivesShadows();
+    else if (m_material.ZBuffer == video::ECFN_ALWAYS && !m_material.ZWriteEnable)
+        shadowed = false;
+    c.splitDistance[3] = shadowed ? 1.0f : 0.0f;
+
     if (openGl()) {
         if (m_lightsEverSent && m_lightSetStamp == m_previousLightSetStamp && !m_newFrame)
             return;
@@ -275,14 +283,6 @@ void ObjectShaderCallback::sendLights()
             send(names[i], m_lightEntries[i].v, 16);
         send("pobj.lightInfo", c.dirLightDirection, 12);
     }
-
-    c.cameraPosition[3] = m_material.Lighting ? 1.0f : 0.0f;
-    bool shadowed = m_effects && m_effects->areShadowsActive();
-    if (m_ownerObject)
-        shadowed = shadowed && m_ownerObject->receivesShadows();
-    else if (m_material.ZBuffer == video::ECFN_ALWAYS && !m_material.ZWriteEnable)
-        shadowed = false;
-    c.splitDistance[3] = shadowed ? 1.0f : 0.0f;
 }
 
 u32 ObjectShaderCallback::takeJoints()

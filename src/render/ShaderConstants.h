@@ -85,6 +85,8 @@ struct ShaderFrame
     // Milliseconds at the start of the frame; a change marks a new frame.
     irr::u32 stamp = 0;
     irr::core::matrix4 viewProj;
+    // The view-projection of the depth or shadow view being drawn into.
+    irr::core::matrix4 depthViewProj;
     irr::core::matrix4 shadow[3];
     irr::core::matrix4 reflectionView;
     irr::core::matrix4 weatherViewProj;

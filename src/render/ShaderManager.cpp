@@ -8,6 +8,7 @@
 #include "render/PostShaderCallback.h"
 #include "render/RenderLists.h"
 #include "render/ShaderCallbacks.h"
+#include "render/SpecialShaderCallbacks.h"
 
 #include <IMeshSceneNode.h>
 #include <ISceneNode.h>
@@ -65,8 +66,13 @@ void ShaderManager::init()
 
     const LightManager* lights = m_effectHandler;
     m_callbacks.clear();
-    for (int kind = 0; kind < kCallbackKinds; ++kind)
-        m_callbacks.emplace_back(new ShaderCallback(static_cast<ShaderCallbackKind>(kind), lights));
+    for (int kind = 0; kind < kCallbackKinds; ++kind) {
+        const auto k = static_cast<ShaderCallbackKind>(kind);
+        if (k == ShaderCallbackKind::Depth || k == ShaderCallbackKind::Shadow)
+            m_callbacks.emplace_back(new DepthShaderCallback(this, m_effectHandler));
+        else
+            m_callbacks.emplace_back(new ShaderCallback(k, lights));
+    }
     buildShaderLists();
 
     const Settings* settings = Settings::getInstance();

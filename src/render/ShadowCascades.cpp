@@ -83,9 +83,12 @@ core::matrix4 ShadowMath::cropProjection(const core::matrix4& lightView, const c
         else
             box.addInternalPoint(v);
     }
-    // Casters between the light camera and the slice throw their shadows into it.
+    // Casters up to 100 units towards the light from the slice throw their shadows into it;
+    // a tight depth range keeps the stored depths apart.
     const float farValue = std::max(box.MaxEdge.Z, 2.0f);
-    return EffectCamera::orthographicBox(box.MinEdge.X, box.MaxEdge.X, box.MinEdge.Y, box.MaxEdge.Y, 1.0f, farValue);
+    const float nearValue = std::clamp(box.MinEdge.Z - 100.0f, 1.0f, farValue - 1.0f);
+    return EffectCamera::orthographicBox(box.MinEdge.X, box.MaxEdge.X, box.MinEdge.Y, box.MaxEdge.Y, nearValue,
+                                         farValue);
 }
 
 core::matrix4 ShadowMath::textureMatrix(int index, bool atlas)

@@ -53,8 +53,9 @@ float cascadeLight(vec4 p, vec2 low, vec2 high)
     vec3 s = p.xyz / p.w;
     if (s.x < low.x || s.y < low.y || s.x > high.x || s.y > high.y)
         return -1.0;
-    float stored = texture2D(ShadowMapSampler, s.xy).r;
-    return s.z - 0.0006 > stored ? 0.3 : 1.0;
+    // The depth is packed into the four 8-bit channels.
+    float stored = dot(texture2D(ShadowMapSampler, s.xy), vec4(1.0, 1.0 / 255.0, 1.0 / 65025.0, 1.0 / 16581375.0));
+    return s.z - 0.0015 > stored ? 0.3 : 1.0;
 }
 
 float sunLight()
