@@ -17,6 +17,7 @@
 #include <IrrlichtDevice.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 using namespace irr;
@@ -282,6 +283,7 @@ void EffectHandler::render()
     } else {
         dropAll(m_screenTextureObjects);
     }
+    const auto postStart = std::chrono::steady_clock::now();
     if (post) {
         // Occlusion darkens the lit scene before the frame's own effects run on it.
         video::ITexture* graded = sceneCopy;
@@ -299,6 +301,8 @@ void EffectHandler::render()
         }
     }
     m_frameTargetNow = m_frameTarget;
+    m_passTimes.postMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - postStart).count();
 
     const s32 w = static_cast<s32>(size.Width), h = static_cast<s32>(size.Height);
     for (int row = 0; row < OffscreenRows; ++row)

@@ -119,6 +119,14 @@ public:
     float getPassValue() const { return m_passValue; }
     // Runs the shadow cascades now (normally from the pre-render step).
     void renderShadows();
+    // Milliseconds the last frame spent in the passes the scene manager does not see.
+    struct PassTimes
+    {
+        double shadowMs = 0.0;
+        double depthMs = 0.0;
+        double postMs = 0.0;
+    };
+    const PassTimes& getPassTimes() const { return m_passTimes; }
     // The shadow casters drawn by the last shadow pass, all cascades counted.
     irr::u32 getShadowDrawCount() const { return m_shadowDraws; }
 
@@ -276,6 +284,7 @@ protected:
     float m_shadowWidth = 87.266464f;
     float m_passValue = 0.0f;
     irr::u32 m_shadowDraws = 0;
+    PassTimes m_passTimes;
     irr::core::vector3df m_weatherPosition{999999.0f, 999999.0f, 999999.0f};
     irr::core::vector3df m_weatherDirection;
     bool m_prePassesDone = false;

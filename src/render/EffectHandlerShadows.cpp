@@ -22,6 +22,7 @@
 #include <IrrlichtDevice.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <string>
 
@@ -315,10 +316,15 @@ void EffectHandler::runPrePasses()
 {
     if (!m_driver || !m_smgr || m_driver->getDriverType() == video::EDT_NULL)
         return;
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
     if (m_collectSceneCasters)
         collectSceneCasters(m_smgr->getRootSceneNode());
     renderShadows();
+    const Clock::time_point shadowsDone = Clock::now();
     runDepthPass();
+    m_passTimes.shadowMs = std::chrono::duration<double, std::milli>(shadowsDone - start).count();
+    m_passTimes.depthMs = std::chrono::duration<double, std::milli>(Clock::now() - shadowsDone).count();
     m_shadowList.clear();
     m_depthList.clear();
     // Targets of one size share a depth buffer: the view starts from a clean one.

@@ -561,7 +561,7 @@ void ObjectShaderCallback::sendHighlightAndSauce(u32 flags)
     }
 }
 
-void ObjectShaderCallback::sendFog(u32 flags)
+void ObjectShaderCallback::sendFog(u32 flags, bool named)
 {
     if (m_shaders && m_shaders->getShaderLevel() != 3)
         return;
@@ -592,6 +592,8 @@ void ObjectShaderCallback::sendFog(u32 flags)
     c.fogInfo[0] = start;
     c.fogInfo[1] = end;
     c.fogInfo[3] = density;
+    if (!named)
+        return;
     send("pfr.mFogColor", c.fogColor, 4);
     send("pfr.mFogInfo", c.fogInfo, 4);
 }

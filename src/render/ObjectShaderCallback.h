@@ -78,7 +78,8 @@ protected:
     void sendMaterial(irr::u32 flags);
     void sendColours(irr::u32 flags);
     void sendHighlightAndSauce(irr::u32 flags);
-    void sendFog(irr::u32 flags);
+    // named: send the fog by name (the sky sends it itself, for some kinds only).
+    void sendFog(irr::u32 flags, bool named = true);
     void sendClipPlane();
     bool send(const char* name, const float* values, int count);
     bool sendInt(const char* name, irr::s32 value);

@@ -263,25 +263,32 @@ public:
         video::IVideoDriver* driver = effects.getVideoDriver();
         if (!driver)
             return;
-        const std::string fallback = EffectHandler::fxTexturePath("ColorGradeLUT.png");
-        std::string first = fallback, second = fallback;
+        // Steady frames compare the paths only; nothing is copied unless they change.
+        static const std::string fallback = EffectHandler::fxTexturePath("ColorGradeLUT.png");
+        const std::string* first = &fallback;
+        const std::string* second = &fallback;
         float blend = 0.0f;
-        if (env.levelLoaded && !env.colorGradePath1.empty()
-            && isAllowedContentPath(env.colorGradePath1.c_str(), "level", "ColorGradePath1")
-            && isAllowedContentPath(env.colorGradePath2.c_str(), "level", "ColorGradePath2")) {
-            first = env.colorGradePath1;
-            second = env.colorGradePath2.empty() ? first : env.colorGradePath2;
+        const bool levelLook = env.levelLoaded && !env.colorGradePath1.empty();
+        if (levelLook && (env.colorGradePath1 != m_checkedFirst || env.colorGradePath2 != m_checkedSecond)) {
+            m_checkedFirst = env.colorGradePath1;
+            m_checkedSecond = env.colorGradePath2;
+            m_pathsAllowed = isAllowedContentPath(env.colorGradePath1.c_str(), "level", "ColorGradePath1")
+                             && isAllowedContentPath(env.colorGradePath2.c_str(), "level", "ColorGradePath2");
+        }
+        if (levelLook && m_pathsAllowed) {
+            first = &env.colorGradePath1;
+            second = env.colorGradePath2.empty() ? first : &env.colorGradePath2;
             blend = env.colorGradeBlend;
         }
-        if (first != m_loadedFirst || second != m_loadedSecond) {
-            m_loadedFirst = first;
-            m_loadedSecond = second;
-            video::ITexture* a = driver->getTexture(first.c_str());
-            video::ITexture* b = driver->getTexture(second.c_str());
+        if (*first != m_loadedFirst || *second != m_loadedSecond) {
+            m_loadedFirst = *first;
+            m_loadedSecond = *second;
+            video::ITexture* a = driver->getTexture(first->c_str());
+            video::ITexture* b = driver->getTexture(second->c_str());
             m_failed = !a || !b;
             if (m_failed) {
                 // A look-up that cannot load leaves the frame ungraded, never black.
-                a = b = first == fallback ? nullptr : driver->getTexture(fallback.c_str());
+                a = b = *first == fallback ? nullptr : driver->getTexture(fallback.c_str());
             }
             entry.setExtraTexture(a);
             entry.setSecondTexture(b);
@@ -295,6 +302,9 @@ public:
 private:
     std::string m_loadedFirst;
     std::string m_loadedSecond;
+    std::string m_checkedFirst;
+    std::string m_checkedSecond;
+    bool m_pathsAllowed = false;
     bool m_failed = false;
 };
 

@@ -68,10 +68,20 @@ void ShaderManager::init()
     m_callbacks.clear();
     for (int kind = 0; kind < kCallbackKinds; ++kind) {
         const auto k = static_cast<ShaderCallbackKind>(kind);
-        if (k == ShaderCallbackKind::Depth || k == ShaderCallbackKind::Shadow)
-            m_callbacks.emplace_back(new DepthShaderCallback(this, m_effectHandler));
-        else
-            m_callbacks.emplace_back(new ShaderCallback(k, lights));
+        video::IShaderConstantSetCallBack* callback = nullptr;
+        switch (k) {
+        case ShaderCallbackKind::Depth:
+        case ShaderCallbackKind::Shadow: callback = new DepthShaderCallback(this, m_effectHandler); break;
+        case ShaderCallbackKind::Highlight: callback = new HighlightShaderCallback(this, m_effectHandler); break;
+        case ShaderCallbackKind::Sky: callback = new SkyShaderCallback(this, m_effectHandler); break;
+        case ShaderCallbackKind::Transition: callback = new TransitionShaderCallback(m_effectHandler); break;
+        case ShaderCallbackKind::Effect: callback = new EffectShaderCallback(this, m_effectHandler); break;
+        case ShaderCallbackKind::Line: callback = new LineShaderCallback(this, m_effectHandler); break;
+        case ShaderCallbackKind::Image: callback = new ImageShaderCallback(); break;
+        case ShaderCallbackKind::Precipitation: callback = new PrecipitationShaderCallback(m_effectHandler); break;
+        default: callback = new ShaderCallback(k, lights); break;
+        }
+        m_callbacks.emplace_back(callback);
     }
     buildShaderLists();
 

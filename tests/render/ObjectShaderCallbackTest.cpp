@@ -4,7 +4,9 @@
 #include "render/ShaderCatalogue.h"
 #include "render/ShaderManager.h"
 #include "render/ShaderOwner.h"
+#include "render/SpecialShaderCallbacks.h"
 
+#include "RecordingServices.h"
 #include "common/NullDeviceTest.h"
 
 #include <ILightSceneNode.h>
@@ -28,66 +30,6 @@ using namespace irr;
 
 namespace {
 
-// Services that keep every named value; names in refused fail as a shader without them would.
-class RecordingServices : public video::IMaterialRendererServices
-{
-public:
-    explicit RecordingServices(video::IVideoDriver* driver) : m_driver(driver) {}
-
-    void setBasicRenderStates(const video::SMaterial&, const video::SMaterial&, bool) override {}
-    bool setVertexShaderConstant(const c8* name, const f32* floats, int count) override
-    {
-        return keep(name, floats, count);
-    }
-    bool setVertexShaderConstant(const c8* name, const bool*, int) override { return keep(name, nullptr, 0); }
-    bool setVertexShaderConstant(const c8* name, const s32* ints, int count) override
-    {
-        return keepInts(name, ints, count);
-    }
-    void setVertexShaderConstant(const f32*, s32, s32) override {}
-    bool setPixelShaderConstant(const c8* name, const f32* floats, int count) override
-    {
-        return keep(name, floats, count);
-    }
-    bool setPixelShaderConstant(const c8* name, const bool*, int) override { return keep(name, nullptr, 0); }
-    bool setPixelShaderConstant(const c8* name, const s32* ints, int count) override
-    {
-        return keepInts(name, ints, count);
-    }
-    void setPixelShaderConstant(const f32*, s32, s32) override {}
-    video::IVideoDriver* getVideoDriver() override { return m_driver; }
-
-    bool sent(const std::string& name) const { return values.count(name) != 0; }
-    const std::vector<float>& operator[](const std::string& name) const { return values.at(name); }
-    void clear()
-    {
-        values.clear();
-        order.clear();
-    }
-
-    std::map<std::string, std::vector<float>> values;
-    std::vector<std::string> order;
-    std::set<std::string> refused;
-    std::vector<std::string> tried;
-
-private:
-    bool keep(const c8* name, const f32* floats, int count)
-    {
-        tried.push_back(name);
-        if (refused.count(name))
-            return false;
-        values[name] = floats ? std::vector<float>(floats, floats + count) : std::vector<float>();
-        order.push_back(name);
-        return true;
-    }
-    bool keepInts(const c8* name, const s32* ints, int count)
-    {
-        std::vector<float> asFloats(ints, ints + count);
-        return keep(name, asFloats.data(), count);
-    }
-    video::IVideoDriver* m_driver;
-};
-
 // A scene object that draws with the object shader and answers as an owner.
 class OwnerNode : public scene::ISceneNode, public ShaderOwner
 {
@@ -104,12 +46,27 @@ public:
         return joints.empty() ? nullptr : joints.data();
     }
     bool receivesShadows() const override { return shadows; }
+    core::aabbox3df shaderBox() const override { return box; }
+    int flattenPoints(float out[4][4]) const override
+    {
+        for (int i = 0; i < flattenCount; ++i)
+            for (int k = 0; k < 4; ++k)
+                out[i][k] = static_cast<float>(i * 10 + k);
+        return flattenCount;
+    }
+    int overlayMode() const override { return overlay; }
+    float overlayPulse() const override { return pulse; }
+    video::SColor highlightColor() const override { return highlight; }
 
     core::aabbox3df box{-1, -1, -1, 1, 1, 1};
     float alpha = 0.5f;
     std::string overrideName;
     std::vector<float> joints;
     bool shadows = true;
+    int flattenCount = 0;
+    int overlay = 0;
+    float pulse = 0.0f;
+    video::SColor highlight{255, 255, 0, 0};
 };
 
 class ObjectShaderCallbackTest : public test::NullDeviceTest
@@ -406,6 +363,129 @@ TEST_F(ObjectShaderCallbackTest, ShadowSwitchIsOffWithoutActiveShadowsOrForNonRe
     const float* split = callback.constants().splitDistance;
     EXPECT_EQ(split[1], -1.0f) << "one cascade";
     EXPECT_FLOAT_EQ(split[2], -0.4f * effects->getShadowDistance());
+}
+
+TEST_F(ObjectShaderCallbackTest, ImageSamplersFollowTheElementsValues)
+{
+    const struct
+    {
+        float z;
+        bool third;
+    } cases[] = {{0.0f, false}, {2.0f, true}, {3.0f, true}, {4.0f, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.z);
+        ImageShaderCallback* image = new ImageShaderCallback();
+        ImageShaderCallback::userData()[2] = c.z;
+        services->clear();
+        image->OnSetMaterial(video::SMaterial());
+        image->OnSetConstants(services.get(), 0);
+        EXPECT_FALSE(services->sent("Texture1Sampler")) << "the null driver binds no samplers";
+        EXPECT_EQ((*services)["userData"][2], c.z);
+        EXPECT_EQ((*services)["mTextureRotate"], (std::vector<float>{1, 0, 1, 1}));
+        image->drop();
+    }
+    ImageShaderCallback::userData()[2] = 0.0f;
+}
+
+TEST_F(ObjectShaderCallbackTest, TransitionRadiusFollowsProgress)
+{
+    TransitionShaderCallback* transition = new TransitionShaderCallback(effects.get());
+    EXPECT_EQ(TransitionShaderCallback::instance(), transition);
+    const float a = 1280.0f / 720.0f, full = std::max(a, 720.0f / 1280.0f) + 0.3f;
+    const struct
+    {
+        int type;
+        float progress;
+        float radius;
+    } cases[] = {
+        {3, 0.1f, full}, {3, 0.9f, 0.0f}, {3, 1.0f, 0.0f}, {4, 0.9f, full},
+        {4, 0.1f, 0.0f}, {8, 0.0f, 0.0f}, {8, 1.0f, full}, {1, 0.4f, 0.4f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        transition->progress = c.progress;
+        services->clear();
+        transition->OnSetConstants(services.get(), c.type);
+        EXPECT_NEAR((*services)["UserData1"][1], c.radius, 1e-4f) << c.progress;
+        EXPECT_FLOAT_EQ((*services)["UserData1"][0], a);
+        EXPECT_EQ((*services)["ScreenData"], (std::vector<float>{1280, 720, 0, 0}));
+    }
+    transition->drop();
+    EXPECT_EQ(TransitionShaderCallback::instance(), nullptr);
+}
+
+TEST_F(ObjectShaderCallbackTest, DepthPassOfAWindObjectFillsMissingFlattenPoints)
+{
+    OwnerNode* owner = new OwnerNode(smgr()->getRootSceneNode(), smgr());
+    owner->drop();
+    owner->flattenCount = 3;
+    owner->box = core::aabbox3df(-1, 2, -1, 1, 6, 1);
+    setDrawnNode(owner);
+    DepthShaderCallback* depth = new DepthShaderCallback(nullptr, effects.get());
+    depth->OnSetMaterial(video::SMaterial());
+    depth->OnSetConstants(services.get(), static_cast<s32>(ShaderFlag::Wind));
+    const std::vector<float>& wind = (*services)["mWindInfo"];
+    ASSERT_EQ(wind.size(), 16u);
+    EXPECT_EQ(wind[8], 20.0f) << "the third point";
+    EXPECT_EQ((std::vector<float>(wind.begin() + 12, wind.end())), (std::vector<float>{-10000, -10000, -10000, 0}));
+    EXPECT_EQ(depth->block()[38], 0.0f) << "a box above the ground counts from 0";
+    EXPECT_FLOAT_EQ(depth->block()[39], 1.0f / 6.0f);
+    EXPECT_TRUE(services->sent("mWorld"));
+
+    services->clear();
+    depth->OnSetConstants(services.get(), 0);
+    EXPECT_FALSE(services->sent("mWindInfo")) << "plain words send the pass value and the matrix only";
+    EXPECT_TRUE(services->sent("MaxD"));
+    EXPECT_TRUE(services->sent("mWorldViewProj"));
+    depth->drop();
+}
+
+TEST_F(ObjectShaderCallbackTest, HighlightPulsesByOverlayMode)
+{
+    OwnerNode* owner = new OwnerNode(smgr()->getRootSceneNode(), smgr());
+    owner->drop();
+    setDrawnNode(owner);
+    HighlightShaderCallback* highlight = new HighlightShaderCallback(nullptr, effects.get());
+    const struct
+    {
+        int mode;
+        float pulse;
+        float y, z;
+    } cases[] = {
+        {1, 0.25f, 0.1f, 0.5f}, {1, 0.5f, 0.2f, 0.5f}, {2, 0.8f, 0.0f, 0.16f},
+        {2, 0.3f, 0.0f, 0.3f},  {0, 0.3f, 0.0f, 1.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        owner->overlay = c.mode;
+        owner->pulse = c.pulse;
+        highlight->OnSetMaterial(video::SMaterial());
+        highlight->OnSetConstants(services.get(), 0);
+        const std::vector<float>& specular = (*services)["pobj.mSpecular"];
+        EXPECT_NEAR(specular[1], c.y, 1e-5f);
+        EXPECT_NEAR(specular[2], c.z, 1e-5f);
+        EXPECT_EQ((*services)["pobj.mHighlightColor"], (std::vector<float>{1, 0, 0, 1}));
+    }
+    setDrawnNode(nullptr);
+    highlight->OnSetConstants(services.get(), 0);
+    EXPECT_EQ((*services)["pobj.mSpecular"][2], 1.0f);
+    EXPECT_EQ((*services)["pobj.mHighlightColor"], (std::vector<float>{0, 0, 0, 1}));
+    highlight->drop();
+}
+
+TEST_F(ObjectShaderCallbackTest, SkySendsItsGroupByKind)
+{
+    SkyShaderCallback* sky = new SkyShaderCallback(nullptr, effects.get());
+    sky->OnSetMaterial(video::SMaterial());
+    sky->OnSetConstants(services.get(), 8);
+    EXPECT_TRUE(services->sent("pfr.mFogInfo"));
+    EXPECT_TRUE(services->sent("vfr.mShadowMapInfo"));
+    EXPECT_FLOAT_EQ((*services)["vfr.mShadowMapInfo"][3], 0.5f) << "no level: midday";
+    services->clear();
+    sky->OnSetConstants(services.get(), 0);
+    EXPECT_FALSE(services->sent("pfr.mFogInfo"));
+    EXPECT_TRUE(services->sent("pobj.mHighlightColor"));
+    sky->drop();
 }
 
 } // namespace

@@ -3,10 +3,15 @@
 #include "render/EffectHandler.h"
 #include "render/RenderEnvironment.h"
 #include "render/ShaderManager.h"
+#include "render/ShaderOwner.h"
+#include "render/SpecialShaderCallbacks.h"
 
 #include "FakeShaderGpu.h"
+#include "RecordingServices.h"
 #include "common/NullDeviceTest.h"
 
+#include <IParticleSystemSceneNode.h>
+#include <ISceneManager.h>
 #include <irrlicht.h>
 
 #include <gtest/gtest.h>
@@ -162,6 +167,30 @@ TEST(MotionBlurTest, BlendFollowsTheTimeSinceTheLastFrame)
                  {33, 0.98988f}, {199, 1.0f}, {200, 1.0f}, {5000, 1.0f}};
     for (const auto& c : cases)
         EXPECT_NEAR(motionBlurBlend(c.ms), c.t, 1e-4f) << c.ms;
+}
+
+TEST_F(PostEffectsTest, ParticlesOnTheAdditiveShaderDrawAdditive)
+{
+    build();
+    scene::IParticleSystemSceneNode* particles = smgr()->addParticleSystemSceneNode(false);
+    RecordingServices services(driver());
+    EffectShaderCallback* callback = new EffectShaderCallback(shaders.get(), effects.get());
+    const struct
+    {
+        int material;
+        float additive;
+    } cases[] = {{shaders->getShaderMaterial(3), 1.0f}, {shaders->getShaderMaterial(2), 0.0f}, {0, 0.0f}};
+    for (const auto& c : cases) {
+        particles->getMaterial(0).MaterialType = static_cast<video::E_MATERIAL_TYPE>(c.material);
+        setDrawnNode(particles);
+        callback->OnSetMaterial(particles->getMaterial(0));
+        callback->OnSetConstants(&services, 0);
+        EXPECT_EQ(services["additive"], std::vector<float>{c.additive}) << c.material;
+    }
+    setDrawnNode(nullptr);
+    callback->OnSetConstants(&services, 0);
+    EXPECT_EQ(services["additive"], std::vector<float>{0.0f}) << "no node";
+    callback->drop();
 }
 
 } // namespace
