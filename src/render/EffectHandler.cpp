@@ -198,7 +198,9 @@ void EffectHandler::followPostEffectSettings()
     const Settings* settings = Settings::getInstance();
     if (!settings)
         return;
-    setPostEffectEnabled(AmbientOcclusion, settings->getInt("Graphics_AOQuality") != 0);
+    const int occlusion = settings->getInt("Graphics_AOQuality");
+    setPostEffectEnabled(AmbientOcclusion, occlusion != 0);
+    setPostEffectTarget(AmbientOcclusion, occlusion);
     setPostEffectEnabled(MotionBlur, settings->getBool("Graphics_MotionBlur"));
     setPostEffectEnabled(BloomVignette, settings->getBool("Graphics_BloomVignette"));
     setPostEffectEnabled(DepthOfField, settings->getBool("Graphics_DOF"));

@@ -21,8 +21,6 @@ using namespace irr;
 
 namespace {
 
-constexpr float kNoPoint = -10000.0f;
-
 // What the lights step works from: the chosen lights and the directional light.
 struct LightList
 {
@@ -54,28 +52,7 @@ void fillEntry(LightEntry& entry, scene::ILightSceneNode* light)
     entry.v[15] = data.Radius * 1.5f;
 }
 
-// Texture transform of the material's first layer: scale, offset and rotation.
-void textureTransform(const video::SMaterial& material, float t[5])
-{
-    const core::matrix4& m = material.getTextureMatrix(0);
-    t[4] = std::atan2(m[1], m[0]);
-    t[0] = std::sqrt(m[0] * m[0] + m[1] * m[1]);
-    t[1] = std::sqrt(m[4] * m[4] + m[5] * m[5]);
-    t[2] = m[8];
-    t[3] = m[9];
-}
-
 float clamp01(float v) { return std::min(1.0f, std::max(0.0f, v)); }
-
-void fillFlattenPoints(float* out, const float points[4][4], int count)
-{
-    for (int i = 0; i < 4; ++i) {
-        if (i < count)
-            std::memcpy(out + i * 4, points[i], 4 * sizeof(float));
-        else
-            setVector(out + i * 4, kNoPoint, kNoPoint, kNoPoint, 0.0f);
-    }
-}
 
 scene::ISceneManager* sceneOf(const EffectHandler* effects) { return effects ? effects->getSceneManager() : nullptr; }
 
@@ -414,14 +391,10 @@ void ObjectShaderCallback::sendMaterial(u32 flags)
     if (flags & (ShaderFlag::Ocean | ShaderFlag::River | ShaderFlag::Frozen))
         c.material[2] = 0.0f;
 
-    float t[5];
-    textureTransform(m_material, t);
-    if (t[4] == 0.0f)
-        setVector(c.textureRotate, 1.0f, 0.0f, t[0], t[1]);
-    else
-        setVector(c.textureRotate, std::cos(t[4]), std::sin(t[4]), t[0], t[1]);
-    c.textureTranslation[0] = t[2];
-    c.textureTranslation[1] = t[3];
+    float translation[2];
+    materialTextureTransform(m_material, c.textureRotate, translation);
+    c.textureTranslation[0] = translation[0];
+    c.textureTranslation[1] = translation[1];
     if ((flags & ShaderFlag::Silhouette) && m_ownerNode) {
         const core::dimension2du screen = m_driver->getScreenSize();
         c.textureTranslation[0] = static_cast<float>(screen.Width);

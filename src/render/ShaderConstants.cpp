@@ -1,5 +1,8 @@
 #include "render/ShaderConstants.h"
 
+#include <SMaterial.h>
+
+#include <cmath>
 #include <cstring>
 #include <initializer_list>
 
@@ -63,3 +66,27 @@ void setVector(float* out, float x, float y, float z, float w)
 }
 
 void setColour(float* out, const video::SColorf& c) { setVector(out, c.r, c.g, c.b, c.a); }
+
+void fillFlattenPoints(float* out, const float points[4][4], int count)
+{
+    for (int i = 0; i < 4; ++i) {
+        if (i < count)
+            std::memcpy(out + i * 4, points[i], 4 * sizeof(float));
+        else
+            setVector(out + i * 4, -10000.0f, -10000.0f, -10000.0f, 0.0f);
+    }
+}
+
+void materialTextureTransform(const video::SMaterial& material, float rotate[4], float translation[2])
+{
+    const core::matrix4& m = material.getTextureMatrix(0);
+    const float angle = std::atan2(m[1], m[0]);
+    const float su = std::sqrt(m[0] * m[0] + m[1] * m[1]), sv = std::sqrt(m[4] * m[4] + m[5] * m[5]);
+    // No rotation gives exactly (1, 0).
+    if (angle == 0.0f)
+        setVector(rotate, 1.0f, 0.0f, su, sv);
+    else
+        setVector(rotate, std::cos(angle), std::sin(angle), su, sv);
+    translation[0] = m[8];
+    translation[1] = m[9];
+}

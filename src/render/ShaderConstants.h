@@ -107,3 +107,11 @@ void writeMatrixRows(const irr::core::matrix4& m, float* out);
 void copyMatrix(const irr::core::matrix4& m, float* out);
 void setVector(float* out, float x, float y, float z, float w);
 void setColour(float* out, const irr::video::SColorf& c);
+// Four flatten points (x, y, z, radius) of which count are given; the rest lie far away.
+void fillFlattenPoints(float* out, const float points[4][4], int count);
+
+namespace irr::video {
+struct SMaterial;
+}
+// The first layer's texture transform: rotate (cos, sin, scale u, scale v) and the offset.
+void materialTextureTransform(const irr::video::SMaterial& material, float rotate[4], float translation[2]);

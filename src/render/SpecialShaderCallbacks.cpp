@@ -19,22 +19,6 @@
 
 using namespace irr;
 
-namespace {
-
-constexpr float kNoPoint = -10000.0f;
-
-void fillFlattenPoints(float* out, const float points[4][4], int count)
-{
-    for (int i = 0; i < 4; ++i) {
-        if (i < count)
-            std::memcpy(out + i * 4, points[i], 4 * sizeof(float));
-        else
-            setVector(out + i * 4, kNoPoint, kNoPoint, kNoPoint, 0.0f);
-    }
-}
-
-} // namespace
-
 DepthShaderCallback::DepthShaderCallback(const ShaderManager* shaders, const EffectHandler* effects)
     : m_shaders(shaders), m_effects(effects)
 {
@@ -126,19 +110,6 @@ void DepthShaderCallback::OnSetConstants(video::IMaterialRendererServices* servi
 
 namespace {
 
-void textureTransform(const video::SMaterial& material, float rotate[4], float translation[2])
-{
-    const core::matrix4& m = material.getTextureMatrix(0);
-    const float angle = std::atan2(m[1], m[0]);
-    const float su = std::sqrt(m[0] * m[0] + m[1] * m[1]), sv = std::sqrt(m[4] * m[4] + m[5] * m[5]);
-    if (angle == 0.0f)
-        setVector(rotate, 1.0f, 0.0f, su, sv);
-    else
-        setVector(rotate, std::cos(angle), std::sin(angle), su, sv);
-    translation[0] = m[8];
-    translation[1] = m[9];
-}
-
 bool isOpenGl(video::IMaterialRendererServices* services)
 {
     return services->getVideoDriver() && services->getVideoDriver()->getDriverType() == video::EDT_OPENGL;
@@ -186,7 +157,7 @@ void ImageShaderCallback::OnSetConstants(video::IMaterialRendererServices* servi
     copyMatrix(driver->getTransform(video::ETS_PROJECTION) * driver->getTransform(video::ETS_VIEW)
                    * driver->getTransform(video::ETS_WORLD),
                worldViewProj);
-    textureTransform(m_material, textureRotate, textureTranslation);
+    materialTextureTransform(m_material, textureRotate, textureTranslation);
     textureTranslation[2] = static_cast<float>(shaderFrame().stamp) * 0.001f;
     textureTranslation[3] = 0.0f;
     services->setVertexShaderConstant("worldViewProj", worldViewProj, 16);
@@ -312,7 +283,7 @@ void SkyShaderCallback::OnSetConstants(video::IMaterialRendererServices* service
     c.shadowMapInfo[2] = static_cast<float>(shaderFrame().stamp) * 0.001f * speed;
     c.shadowMapInfo[3] = env.levelLoaded ? env.timeOfDayMinutes / 1440.0f : 0.5f;
     float translation[2];
-    textureTransform(m_material, c.textureRotate, translation);
+    materialTextureTransform(m_material, c.textureRotate, translation);
     c.textureTranslation[0] = translation[0];
     c.textureTranslation[1] = translation[1];
     sendFog(t, false);

@@ -54,3 +54,10 @@ public:
 private:
     State& m_state;
 };
+
+// The shader sources the game reads, by name under the driver folder.
+inline const char* const kSources[] = {
+    "ImageShader",  "ParticleShader", "ShaderGlow",       "ShaderSheen",  "Depth",           "ParticleRain",
+    "ParticleSnow", "ParticleSand",   "Skybox",           "Line",         "Post/BloomP",     "Post/BlurHP",
+    "Post/BlurVP",  "Post/BlurHPDOF", "Post/BlurVPDOF",   "Post/CamBlur", "Post/ColorGrade", "Post/DOF",
+    "Post/SSAO",    "Post/SSAOHigh",  "Post/SSAOCombine", "ShaderPhong",  "ShaderPhongLow"};

@@ -20,12 +20,6 @@ using namespace irr;
 
 namespace {
 
-const char* const kSources[] = {
-    "ImageShader",  "ParticleShader", "ShaderGlow",       "ShaderSheen",  "Depth",           "ParticleRain",
-    "ParticleSnow", "ParticleSand",   "Skybox",           "Line",         "Post/BloomP",     "Post/BlurHP",
-    "Post/BlurVP",  "Post/BlurHPDOF", "Post/BlurVPDOF",   "Post/CamBlur", "Post/ColorGrade", "Post/DOF",
-    "Post/SSAO",    "Post/SSAOHigh",  "Post/SSAOCombine", "ShaderPhong",  "ShaderPhongLow"};
-
 class PostEffectsTest : public test::NullDeviceTest
 {
 protected:
