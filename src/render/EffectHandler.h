@@ -309,6 +309,7 @@ protected:
     int m_downresCursor = 0;
     int m_downresLowCursor = 0;
     bool m_motionBlurSuppressed = false;
+    irr::video::ITexture* m_identityLook = nullptr; // the grading's fallback, held by its entry
     irr::core::dimension2du m_renderSize;
     bool m_fixedRenderSize = false;
     bool m_shadowsEnabled = true;

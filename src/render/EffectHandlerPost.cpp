@@ -94,6 +94,7 @@ void EffectHandler::createPostEffectsList()
         PostEffectEntry& e = add(kColourGrade, PostEffectPhase::Final, ColourGrading, makeColourGradingConstants());
         if (m_driver && m_driver->getDriverType() != video::EDT_NULL) {
             video::ITexture* identity = m_driver->getTexture(fxTexturePath("ColorGradeLUT.png"));
+            m_identityLook = identity;
             e.setExtraTexture(identity);
             e.setSecondTexture(identity);
         }
@@ -178,9 +179,15 @@ bool EffectHandler::entryRuns(const PostEffectEntry& e, int mask) const
         return false;
     if (e.group == MotionBlur && m_motionBlurSuppressed)
         return false;
-    // Grading without a look-up texture would turn the frame black.
-    if (e.group == ColourGrading && !e.extraTexture && m_driver && m_driver->getDriverType() != video::EDT_NULL)
-        return false;
+    // Grading without a look-up texture would turn the frame black, and grading through the
+    // identity look-up alone changes nothing: neither is worth a full-screen pass.
+    if (e.group == ColourGrading && m_driver && m_driver->getDriverType() != video::EDT_NULL) {
+        if (!e.extraTexture)
+            return false;
+        const RenderEnvironment& env = renderEnvironment();
+        if (!(env.levelLoaded && !env.colorGradePath1.empty()) && e.extraTexture == m_identityLook)
+            return false;
+    }
     return e.isLevelAllowed() && (e.phase & mask) == e.phase;
 }
 

@@ -151,8 +151,11 @@ TEST_F(RenderPipelineGlTest, BloomSpillsLightAroundBrightPartsAndGradingKeepsThe
     video::IImage* bloomed = drawFrame();
     s_effects->setPostEffectEnabled(EffectHandler::BloomVignette, false);
     s_effects->setPostEffectEnabled(EffectHandler::ColourGrading, true);
-    video::IImage* identity = drawFrame();
+    EXPECT_EQ(s_effects->countPostEffects(7), 0) << "the identity look-up alone is not worth a pass";
     renderEnvironment().levelLoaded = true;
+    renderEnvironment().colorGradePath1 = "Content/Textures/FX/ColorGradeLUT.png";
+    EXPECT_EQ(s_effects->countPostEffects(7), 1);
+    video::IImage* identity = drawFrame();
     renderEnvironment().colorGradePath1 = "Content/Textures/FX/NoSuchLook.png";
     video::IImage* missing = drawFrame();
     renderEnvironment().colorGradePath1 = "Content/Textures/FX/RGBNoise.dds";

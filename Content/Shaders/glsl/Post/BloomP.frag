@@ -15,14 +15,14 @@ void main()
 {
     vec3 frame = texture2D(ColorMapSampler, uv0).rgb;
     vec2 texel = vec2(1.0 / float(SCREENX), 1.0 / float(SCREENY));
+    // Twelve taps on two rings: wide enough to spill, cheap enough for every frame.
     vec3 glow = vec3(0.0);
     float total = 0.0;
-    for (int y = -3; y <= 3; ++y) {
-        for (int x = -3; x <= 3; ++x) {
-            float w = 1.0 / (1.0 + float(x * x + y * y));
-            glow += bright(uv0 + vec2(float(x), float(y)) * texel * 3.0) * w;
-            total += w;
-        }
+    for (int i = 0; i < 6; ++i) {
+        float angle = float(i) * 1.0471976;
+        vec2 d = vec2(cos(angle), sin(angle)) * texel;
+        glow += bright(uv0 + d * 3.0) + bright(uv0 + d.yx * 7.0) * 0.5;
+        total += 1.5;
     }
     vec3 colour = (frame + glow / total * ExtraData0.x * 2.0) * ExtraData0.w * ExtraData1.rgb;
     vec2 centred = uv0 - 0.5;
