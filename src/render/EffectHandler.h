@@ -89,6 +89,8 @@ public:
     // The shadow map is twice the quality on a side, within the driver's largest texture;
     // its target is reused for the same quality.
     void setShadowQuality(int quality);
+    // The quality a setting comes to: 512 for none, halved until its map fits the largest texture.
+    static int clampShadowQuality(int quality, irr::u32 largestTexture);
     void setShadowsValid(bool valid) { m_shadowsValid = valid; }
     void setPlanarReflection(bool enabled) { m_planarReflection = enabled; }
     bool areShadowsEnabled() const { return m_shadowsEnabled; }

@@ -83,19 +83,26 @@ EffectCamera* makeEffectCamera(scene::ISceneManager* smgr, const char* name)
 
 // ---------------------------------------------------------------- shadow settings
 
-void EffectHandler::setShadowQuality(int quality)
+int EffectHandler::clampShadowQuality(int quality, u32 largestTexture)
 {
     if (quality <= 0)
         quality = 512;
-    u32 size = static_cast<u32>(quality) * 2;
-    if (m_driver) {
-        const core::dimension2du largest = m_driver->getMaxTextureSize();
-        const u32 cap = std::min(largest.Width, largest.Height);
-        if (cap > 0 && size > cap) {
-            size = cap;
-            quality = static_cast<int>(cap / 2);
-        }
+    // Twice the quality must fit, and a side of 2^30 is far beyond any driver.
+    quality = std::min(quality, 1 << 29);
+    while (largestTexture > 1 && static_cast<u32>(quality) * 2 > largestTexture)
+        quality /= 2;
+    return std::max(quality, 1);
+}
+
+void EffectHandler::setShadowQuality(int quality)
+{
+    u32 largest = 0;
+    if (m_driver && m_driver->getDriverType() != video::EDT_NULL) {
+        const core::dimension2du limit = m_driver->getMaxTextureSize();
+        largest = std::min(limit.Width, limit.Height);
     }
+    quality = clampShadowQuality(quality, largest);
+    const u32 size = static_cast<u32>(quality) * 2;
     m_shadowQuality = quality;
     m_shadowView.size = size;
     m_shadowTarget = nullptr;

@@ -250,4 +250,19 @@ TEST_F(RenderListsSceneTest, EffectCamerasAreOrthographicAndBadDirectionsTurnSha
     EXPECT_EQ(smgr()->getSceneNodeFromName("EffectHandler_ShadowCamera"), camera) << "put back into the scene";
 }
 
+TEST(ShadowQualityTest, SettingsComeToAMapTheDriverCanHold)
+{
+    const struct
+    {
+        int quality;
+        u32 largest;
+        int want;
+    } cases[] = {
+        {1024, 16384, 1024}, {2048, 4096, 2048}, {4096, 4096, 2048},    {3000, 4096, 1500},
+        {0, 4096, 512},      {-5, 0, 512},       {1 << 30, 0, 1 << 29}, {8192, 0, 8192},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(EffectHandler::clampShadowQuality(c.quality, c.largest), c.want) << c.quality << " " << c.largest;
+}
+
 } // namespace

@@ -175,4 +175,20 @@ TEST_F(RenderPipelineGlTest, BloomSpillsLightAroundBrightPartsAndGradingKeepsThe
         image->drop();
 }
 
+TEST_F(RenderPipelineGlTest, ShadowTargetsAreNamedByQualityAndReused)
+{
+    video::IVideoDriver* driver = s_device->getVideoDriver();
+    s_effects->setShadowQuality(1024);
+    video::ITexture* first = s_effects->getShadowMap();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->getSize(), core::dimension2du(2048, 2048));
+    EXPECT_EQ(driver->findTexture("shadowCascadeRTT1024"), first);
+    s_effects->setShadowQuality(1024);
+    EXPECT_EQ(s_effects->getShadowMap(), first) << "the same quality reuses its target";
+    EXPECT_FALSE(s_effects->isShadowTargetMissing());
+    s_effects->setShadowsEnabled(false);
+    EXPECT_EQ(s_effects->getShadowMap(), nullptr) << "objects draw unshadowed";
+    s_effects->setShadowQuality(1024);
+}
+
 } // namespace
