@@ -4,6 +4,7 @@
 #include "core/Settings.h"
 #include "render/EffectCamera.h"
 #include "render/ObjectShaderCallback.h"
+#include "render/RenderEnvironment.h"
 #include "render/ShaderManager.h"
 #include "render/ShaderOwner.h"
 
@@ -485,6 +486,8 @@ void EffectHandler::onLevelUnloaded()
     m_thumbnailTarget = nullptr;
     m_depthList.clear();
     m_shadowList.clear();
+    // The next level's environment writes its own look.
+    renderEnvironment() = RenderEnvironment();
     effectCamerasChanged.clear();
     m_renderListCounters[0] = m_renderListCounters[1] = 0;
     dropAll(m_refractiveObjects);

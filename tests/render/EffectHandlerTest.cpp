@@ -1,6 +1,7 @@
 #include "render/EffectHandler.h"
 #include "core/RunState.h"
 #include "core/Settings.h"
+#include "render/RenderEnvironment.h"
 #include "scene/AnchorSceneNode.h"
 
 #include "common/NullDeviceTest.h"
@@ -111,7 +112,11 @@ TEST_F(EffectHandlerTest, LevelUnloadResetsListsQueuesAndLights)
     } probe{&cameraHandlers};
     effects->effectCamerasChanged.addHandler(&probe, &Probe::onChange);
 
+    renderEnvironment().levelLoaded = true;
+    effects->addShadowNode(node, 0);
     effects->onLevelUnloaded();
+    EXPECT_FALSE(renderEnvironment().levelLoaded) << "the level's look goes with it";
+    EXPECT_TRUE(effects->getShadowList().empty());
     EXPECT_EQ(effects->queueSize(EffectHandler::SolidQueue), 0u);
     EXPECT_EQ(effects->queueSize(EffectHandler::TransparentEffectQueue), 0u);
     EXPECT_EQ(effects->registrationCount(), 0u);
