@@ -18,6 +18,7 @@
 #include <rect.h>
 #include <vector3d.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,9 @@ public:
     const CascadeSet& getShadowSet() const { return m_shadowSet; }
     irr::core::vector3df getShadowCameraPosition() const;
     EffectCamera* getShadowCamera() const { return m_shadowCamera; }
+    // The shadow multiplier of player 0's camera, which widens the single cascade; the Game
+    // sets it once the cameras exist (1 without it).
+    std::function<float()> shadowWidthMultiplier;
     // The value the shaders get for the pass being drawn.
     float getPassValue() const { return m_passValue; }
     // Runs the shadow cascades now (normally from the pre-render step).

@@ -400,7 +400,8 @@ void EffectHandler::runCascadePass(CascadeSet& set, EffectCamera* camera, const 
     unit.normalize();
     const core::vector3df offset = unit * set.maxDistance;
     if (!weather && m_shadowDistance <= 1.0f) {
-        camera->setFOV(m_shadowWidth);
+        const float multiplier = shadowWidthMultiplier ? shadowWidthMultiplier() : 1.0f;
+        camera->setFOV(m_shadowWidth * (std::isfinite(multiplier) && multiplier > 0.0f ? multiplier : 1.0f));
         set.nearValue = camera->getNearValue();
         set.farValue = camera->getFarValue();
     }

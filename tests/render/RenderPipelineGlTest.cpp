@@ -1,5 +1,6 @@
 #include "content/texture/DdsImageLoader.h"
 #include "core/DeviceAccess.h"
+#include "render/EffectCamera.h"
 #include "render/EffectHandler.h"
 #include "render/RenderEnvironment.h"
 #include "render/ShaderManager.h"
@@ -130,6 +131,13 @@ TEST_F(RenderPipelineGlTest, ACrateThrowsASunShadowOnTheGround)
             brighter += b > a + 3 ? 1u : 0u;
         }
     EXPECT_GT(darker, 300u);
+    EXPECT_NEAR(s_effects->getShadowCamera()->getFOV(), 87.266464f, 1e-3f);
+    s_effects->shadowWidthMultiplier = [] { return 2.0f; };
+    video::IImage* wider = drawFrame();
+    ASSERT_NE(wider, nullptr);
+    wider->drop();
+    EXPECT_NEAR(s_effects->getShadowCamera()->getFOV(), 2.0f * 87.266464f, 1e-3f) << "the camera widens the cascade";
+    s_effects->shadowWidthMultiplier = nullptr;
     EXPECT_LT(darker, 320u * 240u / 4u);
     EXPECT_EQ(brighter, 0u);
     plain->drop();
