@@ -55,9 +55,13 @@ struct FrameScene
         (new SceneObjectFactory(smgr))->drop();
         (new AnimatorFactory(smgr, true))->drop();
         effects = new EffectHandler(device);
+        for (int group = 0; group < EffectHandler::PostEffectGroups; ++group)
+            effects->setPostEffectAvailable(group);
         shaders = new ShaderManager();
         shaders->setEffectHandler(effects);
         shaders->init();
+        effects->createPostEffects();
+        plainLook();
         if (!loadScene("Content/Levels/Demo.irr"))
             return false;
         shaders->applyObjectShader(smgr->getRootSceneNode());
@@ -73,6 +77,23 @@ struct FrameScene
         setGameDevice(nullptr);
         if (device)
             device->drop();
+    }
+    // The look of the plain frame case: no shadows, no post effects.
+    void plainLook()
+    {
+        effects->setShadowsEnabled(false);
+        for (int group = 0; group < EffectHandler::PostEffectGroups; ++group)
+            effects->setPostEffectEnabled(group, false);
+    }
+    // The full look: three sun cascades, occlusion at level 1, bloom with vignette, grading.
+    void fullLook()
+    {
+        effects->setShadowsEnabled(true);
+        effects->setShadowDistance(2.0f);
+        effects->createEffectCameras({0.4f, 1.0f, 0.3f});
+        for (int group : {EffectHandler::AmbientOcclusion, EffectHandler::BloomVignette, EffectHandler::ColourGrading})
+            effects->setPostEffectEnabled(group, true);
+        effects->setPostEffectTarget(EffectHandler::AmbientOcclusion, 1);
     }
     void onPassBegin(int) { passStart = Clock::now(); }
     void onPassEnd(int pass) { passSeconds[pass] += std::chrono::duration<double>(Clock::now() - passStart).count(); }
@@ -173,6 +194,39 @@ void BM_DemoLevelFrame(benchmark::State& state)
         state.counters[passName(pass.first)] = pass.second * 1000.0 / frames;
 }
 BENCHMARK(BM_DemoLevelFrame)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+
+// The demo level with the full look: frames per second and the time of every pass, the
+// shadow cascades, the depth pass and the post-effect chain included.
+void BM_FrameShadowsPost(benchmark::State& state)
+{
+    FrameScene* shared = sharedScene();
+    if (!shared) {
+        state.SkipWithError("no OpenGL device or no demo level");
+        return;
+    }
+    FrameScene& scene = *shared;
+    scene.fullLook();
+    for (int i = 0; i < 10; ++i)
+        scene.frame();
+    scene.passSeconds.clear();
+    double shadow = 0, depth = 0, post = 0;
+    for (auto _ : state) {
+        scene.frame();
+        const EffectHandler::PassTimes& t = scene.effects->getPassTimes();
+        shadow += t.shadowMs;
+        depth += t.depthMs;
+        post += t.postMs;
+    }
+    const double frames = static_cast<double>(state.iterations());
+    state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
+    for (const auto& pass : scene.passSeconds)
+        state.counters[passName(pass.first)] = pass.second * 1000.0 / frames;
+    state.counters["cascades_ms"] = shadow / frames;
+    state.counters["depth_ms"] = depth / frames;
+    state.counters["post_ms"] = post / frames;
+    scene.plainLook();
+}
+BENCHMARK(BM_FrameShadowsPost)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
 // Paced as the game paces its frames: the frame timer's 60 Hz schedule, sleeping until the
 // next frame is due. Reports the achieved rate against the cap.

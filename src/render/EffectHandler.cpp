@@ -2,15 +2,23 @@
 
 #include "core/RunState.h"
 #include "core/Settings.h"
+#include "render/EffectCamera.h"
+#include "render/ObjectShaderCallback.h"
+#include "render/RenderEnvironment.h"
+#include "render/ShaderManager.h"
+#include "render/ShaderOwner.h"
 
 #include <ICameraSceneNode.h>
 #include <IImage.h>
+#include <IMaterialRenderer.h>
 #include <ISceneManager.h>
 #include <ITexture.h>
+#include <ITimer.h>
 #include <IVideoDriver.h>
 #include <IrrlichtDevice.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 using namespace irr;
@@ -97,6 +105,7 @@ EffectHandler::EffectHandler(IrrlichtDevice* dev, core::dimension2du size)
     if (!m_fixedRenderSize)
         m_renderSize = m_driver ? m_driver->getScreenSize() : core::dimension2du(1280, 720);
     createRenderTargets();
+    setShadowQuality(m_shadowQuality);
     m_effectCameraPlacement.set(-10000.0f, -10000.0f, -10000.0f);
     m_postEffectExtra[0] = 0.4f;
     runState().focusRegained.addHandler(this, &EffectHandler::onFocusRegained);
@@ -117,6 +126,13 @@ EffectHandler::~EffectHandler()
     clearRenderLists();
     for (auto& queue : m_queues)
         dropAll(queue);
+    for (EffectCamera* camera : {m_shadowCamera, m_weatherCamera, m_rippleCamera}) {
+        if (camera) {
+            camera->remove();
+            camera->drop();
+        }
+    }
+    m_postEffects.clear();
     for (auto& target : m_targets)
         if (m_driver && target.second)
             m_driver->removeTexture(target.second);
@@ -151,14 +167,6 @@ video::ITexture* EffectHandler::getTarget(const std::string& name) const
     return nullptr;
 }
 
-void EffectHandler::createPostEffects() { m_postEffectsCreated = true; }
-
-void EffectHandler::setPostEffectAvailable(int group)
-{
-    if (group >= 0 && group < PostEffectGroups)
-        m_postEffectAvailable[group] = true;
-}
-
 void EffectHandler::setPostEffectEnabled(int group, bool enabled)
 {
     if (group >= 0 && group < PostEffectGroups)
@@ -191,7 +199,9 @@ void EffectHandler::followPostEffectSettings()
     const Settings* settings = Settings::getInstance();
     if (!settings)
         return;
-    setPostEffectEnabled(AmbientOcclusion, settings->getInt("Graphics_AOQuality") != 0);
+    const int occlusion = settings->getInt("Graphics_AOQuality");
+    setPostEffectEnabled(AmbientOcclusion, occlusion != 0);
+    setPostEffectTarget(AmbientOcclusion, occlusion);
     setPostEffectEnabled(MotionBlur, settings->getBool("Graphics_MotionBlur"));
     setPostEffectEnabled(BloomVignette, settings->getBool("Graphics_BloomVignette"));
     setPostEffectEnabled(DepthOfField, settings->getBool("Graphics_DOF"));
@@ -234,7 +244,15 @@ void EffectHandler::render()
     if (!camera)
         return;
     RenderOnlyScope renderOnly;
-    m_driver->setRenderTarget(m_frameTarget, true, true, kClearColour);
+    if (ITimer* timer = m_device->getTimer())
+        shaderFrame().stamp = timer->getTime();
+    m_prePassesDone = false;
+    // With post effects to run, the views draw into the scene copy the effects read.
+    video::ITexture* sceneCopy = getTarget("screenRTT");
+    const int allPhases = PostEffectPhase::Final | PostEffectPhase::Refraction | PostEffectPhase::PerView;
+    const bool post = sceneCopy && countPostEffects(allPhases) > 0;
+    m_frameTargetNow = post ? sceneCopy : m_frameTarget;
+    m_driver->setRenderTarget(m_frameTargetNow, true, true, kClearColour);
 
     const core::dimension2du size = m_driver->getCurrentRenderTargetSize();
     const int views = countViews();
@@ -248,6 +266,9 @@ void EffectHandler::render()
         }
         m_passState = MainPass;
         smgr->drawAll();
+        // The scene manager keeps its own lists; ours end with the view.
+        m_shadowList.clear();
+        m_depthList.clear();
         runState().viewRendered.fire();
     }
     if (views > 1) {
@@ -265,6 +286,26 @@ void EffectHandler::render()
     } else {
         dropAll(m_screenTextureObjects);
     }
+    const auto postStart = std::chrono::steady_clock::now();
+    if (post) {
+        // Occlusion darkens the lit scene before the frame's own effects run on it.
+        video::ITexture* graded = sceneCopy;
+        video::ITexture* occluded = getTarget("colorQuad");
+        if (occluded && countPostEffects(PostEffectPhase::Refraction) > 0) {
+            runPostEffects(occluded, sceneCopy, PostEffectPhase::Refraction);
+            graded = occluded;
+        }
+        const int rest = PostEffectPhase::Final | PostEffectPhase::PerView;
+        if (countPostEffects(rest) > 0) {
+            runPostEffects(m_frameTarget, graded, rest);
+        } else {
+            m_driver->setRenderTarget(m_frameTarget, false, false);
+            drawTextureToScreen(graded, core::recti(0, 0, static_cast<s32>(size.Width), static_cast<s32>(size.Height)));
+        }
+    }
+    m_frameTargetNow = m_frameTarget;
+    m_passTimes.postMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - postStart).count();
 
     const s32 w = static_cast<s32>(size.Width), h = static_cast<s32>(size.Height);
     for (int row = 0; row < OffscreenRows; ++row)
@@ -299,7 +340,15 @@ void EffectHandler::setFrameTarget(video::ITexture* target)
 
 void EffectHandler::drawQueues()
 {
-    for (auto& queue : m_queues) {
+    for (int q = 0; q < 3; ++q) {
+        auto& queue = m_queues[q];
+        if (q > 0) {
+            // Farthest first, by the squared distance from the world's origin.
+            std::stable_sort(queue.begin(), queue.end(), [](scene::ISceneNode* a, scene::ISceneNode* b) {
+                return static_cast<double>(a->getAbsolutePosition().getLengthSQ())
+                       > static_cast<double>(b->getAbsolutePosition().getLengthSQ());
+            });
+        }
         for (scene::ISceneNode* node : queue) {
             OnNodePreRender(node);
             node->render();
@@ -307,6 +356,18 @@ void EffectHandler::drawQueues()
         }
         dropAll(queue);
     }
+}
+
+void EffectHandler::OnNodePreRender(scene::ISceneNode* node)
+{
+    setDrawnNode(node);
+    LightManager::OnNodePreRender(node);
+}
+
+void EffectHandler::OnNodePostRender(scene::ISceneNode* node)
+{
+    LightManager::OnNodePostRender(node);
+    setDrawnNode(nullptr);
 }
 
 void EffectHandler::drawTextureToScreen(video::ITexture* texture, const core::recti& destination)
@@ -320,6 +381,10 @@ void EffectHandler::drawTextureToScreen(video::ITexture* texture, const core::re
 void EffectHandler::OnRenderPassPostRender(scene::E_SCENE_NODE_RENDER_PASS pass)
 {
     LightManager::OnRenderPassPostRender(pass);
+    if (pass == scene::ESNRP_CAMERA && m_driver) {
+        const int model = m_shaders ? m_shaders->getShaderModel() : 3;
+        ObjectShaderCallback::updateFrameMatrices(m_driver, this, model, static_cast<int>(m_shadowDistance));
+    }
     if (pass != scene::ESNRP_TRANSPARENT || m_passState == TopLayerPass || m_refractiveObjects.empty())
         return;
     // Refractive objects draw after everything they can see through.
@@ -358,10 +423,28 @@ video::ITexture* EffectHandler::getOffscreenOutput(int row) const
     return row >= 0 && row < OffscreenRows ? m_offscreenOutputs[row] : nullptr;
 }
 
-void EffectHandler::registerNodeForRendering(scene::ISceneNode* node, int queue)
+bool EffectHandler::registerNodeForRendering(scene::ISceneNode* node, int pass)
 {
-    if (queue >= SolidQueue && queue <= TransparentEffectQueue)
-        addUnique(m_queues[queue], node);
+    if (!node)
+        return false;
+    int queues = 0;
+    switch (pass) {
+    case scene::ESNRP_SOLID: queues = 1; break;
+    case scene::ESNRP_TRANSPARENT: queues = 2; break;
+    case scene::ESNRP_TRANSPARENT_EFFECT: queues = 4; break;
+    case scene::ESNRP_AUTOMATIC:
+        queues = RenderLists::automaticQueues(node, [this, node](u32 i) {
+            video::IMaterialRenderer* renderer =
+                m_driver ? m_driver->getMaterialRenderer(node->getMaterial(i).MaterialType) : nullptr;
+            return renderer && renderer->isTransparent();
+        });
+        break;
+    default: return false;
+    }
+    for (int q = 0; q < 3; ++q)
+        if (queues & (1 << q))
+            addUnique(m_queues[q], node);
+    return queues != 0;
 }
 
 std::size_t EffectHandler::queueSize(int queue) const
@@ -380,25 +463,31 @@ std::size_t EffectHandler::registrationCount() const
 
 void EffectHandler::clearRenderLists()
 {
+    m_depthList.clear();
+    m_shadowList.clear();
     dropFrameLights();
     dropAll(m_refractiveObjects);
     dropAll(m_screenTextureObjects);
     dropAll(m_offscreenObjects);
 }
 
-void EffectHandler::onLevelUnloading() {}
+void EffectHandler::onLevelUnloading() { clearRenderLists(); }
 
 void EffectHandler::onLevelLoading()
 {
-    // The effect cameras belong to the old scene; they are made again on demand.
-    m_shadowCamera = m_weatherCamera = m_rippleCamera = nullptr;
+    // The effect cameras stay ours; a scene clear only takes them out of the scene, and the
+    // next shadow pass puts them back.
+    m_hasPendingDirection = false;
 }
 
 void EffectHandler::onLevelUnloaded()
 {
     m_screenshotTarget = nullptr;
     m_thumbnailTarget = nullptr;
-    m_shadowCamera = m_weatherCamera = m_rippleCamera = nullptr;
+    m_depthList.clear();
+    m_shadowList.clear();
+    // The next level's environment writes its own look.
+    renderEnvironment() = RenderEnvironment();
     effectCamerasChanged.clear();
     m_renderListCounters[0] = m_renderListCounters[1] = 0;
     dropAll(m_refractiveObjects);

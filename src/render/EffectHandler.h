@@ -1,24 +1,33 @@
 #pragma once
 
 // The frame's render pipeline: the render targets and screen quads, the views, the top-layer
-// queues and the copies of the frame. Derived from the light manager, so the scene manager's
-// own draw calls back into it. Shadows, the depth lists and the post-effect chain come later;
-// their switches and resets are kept here already.
+// queues, the depth and shadow-caster lists, the sun's shadow cascades, the post-effect chain
+// and the copies of the frame. Derived from the light manager, so the scene manager's own
+// draw calls back into it: its pre-render step runs the shadow, weather and depth passes.
 
 #include "core/Event.h"
 #include "render/LightManager.h"
+#include "render/PostEffects.h"
+#include "render/RenderLists.h"
+#include "render/ShadowCascades.h"
+
+#include <SMaterial.h>
+#include <matrix4.h>
 
 #include <dimension2d.h>
 #include <rect.h>
 #include <vector3d.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace irr {
 class IrrlichtDevice;
 namespace scene {
+struct SViewFrustum;
 class ICameraSceneNode;
+class IMeshBuffer;
 class ISceneNode;
 } // namespace scene
 namespace video {
@@ -28,6 +37,8 @@ class IVideoDriver;
 } // namespace irr
 
 struct SettingValue;
+class EffectCamera;
+class ShaderManager;
 
 class EffectHandler : public LightManager
 {
@@ -68,13 +79,99 @@ public:
     explicit EffectHandler(irr::IrrlichtDevice* device, irr::core::dimension2du size = {});
     ~EffectHandler() override;
 
+    // Set by the shader manager when it is given this handler.
+    void setShaderManager(ShaderManager* shaders) { m_shaders = shaders; }
+    ShaderManager* getShaderManager() const { return m_shaders; }
+
+    // ---- shadows ----
     void setShadowsEnabled(bool enabled) { m_shadowsEnabled = enabled; }
+    // setting: 1 one cascade, 2 three cascades.
     void setShadowDistance(float distance) { m_shadowDistance = distance; }
-    void setShadowQuality(int quality) { m_shadowQuality = quality; }
+    // The shadow map is twice the quality on a side, within the driver's largest texture;
+    // its target is reused for the same quality.
+    void setShadowQuality(int quality);
+    // The quality a setting comes to: 512 for none, halved until its map fits the largest texture.
+    static int clampShadowQuality(int quality, irr::u32 largestTexture);
+    void setShadowsValid(bool valid) { m_shadowsValid = valid; }
     void setPlanarReflection(bool enabled) { m_planarReflection = enabled; }
     bool areShadowsEnabled() const { return m_shadowsEnabled; }
+    bool areShadowsValid() const { return m_shadowsValid; }
+    // Enabled, valid, with a target and a usable light direction.
+    bool areShadowsActive() const;
+    bool isShadowTargetMissing() const { return m_shadowTargetMissing; }
     float getShadowDistance() const { return m_shadowDistance; }
     int getShadowQuality() const { return m_shadowQuality; }
+    irr::u32 getShadowMapSize() const { return m_shadowView.size; }
+    float getShadowViewValue() const { return m_shadowView.value; }
+    // The shadow target while shadows are enabled and valid, else null.
+    irr::video::ITexture* getShadowMap() const;
+    // Rebuilds the effect cameras for a light direction (towards the light).
+    void createEffectCameras(const irr::core::vector3df& direction);
+    // Rebuilds them before the next shadow pass.
+    void setPendingLightDirection(const irr::core::vector3df& direction);
+    // The matrix the shaders read for cascade index: it maps world space into the cascade's
+    // quarter of the shadow map (texture coordinates and depth).
+    irr::core::matrix4 getShadowMatrix(int index) const;
+    irr::core::matrix4 getShadowViewMatrix(int index) const;
+    float getSplitDistance(int index) const;
+    int getCascadeCount() const { return m_shadowSet.count; }
+    const CascadeSet& getShadowSet() const { return m_shadowSet; }
+    irr::core::vector3df getShadowCameraPosition() const;
+    EffectCamera* getShadowCamera() const { return m_shadowCamera; }
+    // The shadow multiplier of player 0's camera, which widens the single cascade; the Game
+    // sets it once the cameras exist (1 without it).
+    std::function<float()> shadowWidthMultiplier;
+    // The value the shaders get for the pass being drawn.
+    float getPassValue() const { return m_passValue; }
+    // Runs the shadow cascades now (normally from the pre-render step).
+    void renderShadows();
+    // Milliseconds the last frame spent in the passes the scene manager does not see.
+    struct PassTimes
+    {
+        double shadowMs = 0.0;
+        double depthMs = 0.0;
+        double postMs = 0.0;
+    };
+    const PassTimes& getPassTimes() const { return m_passTimes; }
+    // The shadow casters drawn by the last shadow pass, all cascades counted.
+    irr::u32 getShadowDrawCount() const { return m_shadowDraws; }
+
+    // ---- depth and shadow-caster lists ----
+    // Returns the entry's alpha mode.
+    int addDepthNode(irr::scene::ISceneNode* node, irr::u32 flags);
+    void addDepthMeshBuffers(irr::scene::ISceneNode* node, const irr::u32* flags,
+                             irr::scene::IMeshBuffer* const* buffers, irr::u32 count, float value, bool topLayer);
+    void addShadowNode(irr::scene::ISceneNode* node, irr::u32 flags);
+    void addShadowMeshBuffers(ShaderOwner* owner, irr::scene::ISceneNode* node, const irr::u32* flags,
+                              irr::scene::IMeshBuffer* const* buffers, irr::u32 count);
+    const std::vector<RenderListEntry>& getDepthList() const { return m_depthList; }
+    const std::vector<RenderListEntry>& getShadowList() const { return m_shadowList; }
+    // Mesh nodes of the scene with no owner to register them enter the lists on their own
+    // (on by default); objects that register themselves switch it off.
+    void setSceneCastersCollected(bool on) { m_collectSceneCasters = on; }
+    // Whether the frame needs the scene's depth.
+    bool isDepthPassNeeded() const;
+    void setDepthPassVeto(bool veto) { m_depthVeto = veto; }
+
+    // ---- post effects ----
+    int countPostEffects(int mask) const;
+    // Draws the effects of the mask from input into output (null: the screen).
+    void runPostEffects(irr::video::ITexture* output, irr::video::ITexture* input, int mask);
+    void setPostEffectTarget(int group, int level);
+    PostEffectEntry* findPostEffect(int materialType);
+    const std::vector<PostEffectEntry>& getPostEffects() const { return m_postEffects; }
+    void setPostEffectPhaseAndGroup(int materialType, int phase, int group);
+    void setPostEffectSize(int materialType, int level, irr::core::dimension2du size);
+    void setPostEffectAllowedLevel(int materialType, int level, bool allowed);
+    void setPostEffectUniform(int materialType, const std::string& name, const float* values, int count);
+    void attachPostEffectCallback(int materialType, std::unique_ptr<PostEffectConstants> callback);
+    void setMotionBlurSuppressed(bool suppressed) { m_motionBlurSuppressed = suppressed; }
+    // The run's render size, or that of the current render target.
+    irr::core::dimension2du currentTargetSize() const;
+    irr::video::IVideoDriver* getVideoDriver() const { return m_driver; }
+    irr::IrrlichtDevice* getDevice() const { return m_device; }
+    // Where the FX textures are found.
+    static const char* fxTexturePath(const char* file);
     bool hasPlanarReflection() const { return m_planarReflection; }
     void setGpuSkinningEnabled(bool enabled) { m_gpuSkinning = enabled; }
     void setHardwareInstancingEnabled(bool enabled) { m_hardwareInstancing = enabled; }
@@ -88,7 +185,7 @@ public:
 
     virtual void createPostEffects();
     // group: a PostEffectGroup; other values are ignored.
-    void setPostEffectAvailable(int group);
+    void setPostEffectAvailable(int group, bool available = true);
     void setPostEffectEnabled(int group, bool enabled);
     void setPostEffectActive(int group, bool active);
     bool isPostEffectAvailable(int group) const;
@@ -131,12 +228,14 @@ public:
         TransparentQueue = 1,
         TransparentEffectQueue = 2,
     };
-    void registerNodeForRendering(irr::scene::ISceneNode* node, int queue);
+    // pass: 8 solid, 16 transparent, 32 transparent effect, 24 by the node's materials.
+    bool registerNodeForRendering(irr::scene::ISceneNode* node, int pass);
     std::size_t queueSize(int queue) const;
     void addOffscreenRenderObject(irr::scene::ISceneNode* node);
     void addRefractiveObject(irr::scene::ISceneNode* node);
     void addScreenTextureObject(irr::scene::ISceneNode* node);
     std::size_t registrationCount() const;
+    // Empties the lists; called when the scene clears and after each view.
     virtual void clearRenderLists();
 
     virtual void onLevelUnloading();
@@ -146,20 +245,82 @@ public:
     // The EffectHandler's own notification of its effect cameras.
     Event<> effectCamerasChanged;
 
+    void OnPreRender(irr::core::array<irr::scene::ISceneNode*>& lightList) override;
+    void OnNodePreRender(irr::scene::ISceneNode* node) override;
+    void OnNodePostRender(irr::scene::ISceneNode* node) override;
+
 protected:
     void onFocusRegained();
     bool isMainPass() const override { return m_passState == MainPass; }
     void OnRenderPassPostRender(irr::scene::E_SCENE_NODE_RENDER_PASS pass) override;
+    void runPrePasses();
+    void collectSceneCasters(irr::scene::ISceneNode* node);
+    void runCascadePass(CascadeSet& set, EffectCamera* camera, const irr::core::vector3df& direction, bool weather);
+    void drawShadowEntry(const RenderListEntry& entry, bool farCascade, const irr::scene::SViewFrustum& frustum);
+    void runDepthPass();
+    void runDepthListPass(irr::video::ITexture* target, float farValue, float depthScale);
+    void drawEntryNode(const RenderListEntry& entry, int materialType, bool alphaTexture);
+    bool entryRuns(const PostEffectEntry& entry, int mask) const;
+    irr::video::ITexture* nextPostTarget(irr::core::dimension2du size);
+    void drawQuad();
+    void sortPostEffects();
+    void bindShadowMapUnit();
+    void createPostEffectsList();
     void drawQueues();
     void drawTextureToScreen(irr::video::ITexture* texture, const irr::core::recti& destination);
 
     irr::IrrlichtDevice* m_device; // not grabbed: the Game deletes us before dropping it
     irr::video::IVideoDriver* m_driver = nullptr;
+    ShaderManager* m_shaders = nullptr;
+
+    // Shadows.
+    bool m_shadowsValid = true;
+    bool m_shadowTargetMissing = false;
+    bool m_shadowTargetLogged = false;
+    bool m_lightDirectionUsable = true;
+    bool m_lightDirectionLogged = false;
+    irr::video::ITexture* m_shadowTarget = nullptr;
+    CascadeSet m_shadowSet;
+    CascadeSet m_weatherSet;
+    CascadeSet m_rippleSet;
+    ShadowView m_shadowView;
+    irr::core::vector3df m_lightDirection;
+    irr::core::vector3df m_pendingDirection;
+    bool m_hasPendingDirection = false;
+    float m_shadowWidth = 87.266464f;
+    float m_passValue = 0.0f;
+    irr::u32 m_shadowDraws = 0;
+    PassTimes m_passTimes;
+    irr::core::vector3df m_weatherPosition{999999.0f, 999999.0f, 999999.0f};
+    irr::core::vector3df m_weatherDirection;
+    bool m_prePassesDone = false;
+    irr::video::SMaterial m_sharedMaterial;
+    std::vector<const RenderListEntry*> m_batched;
+    // Where the views draw this frame: the frame target, or the scene copy post effects read.
+    irr::video::ITexture* m_frameTargetNow = nullptr;
+    irr::video::ITexture* m_shadowTextureOf = nullptr;
+    unsigned m_shadowTextureName = 0;
+
+    // Lists.
+    std::vector<RenderListEntry> m_depthList;
+    std::vector<RenderListEntry> m_shadowList;
+    bool m_collectSceneCasters = true;
+    bool m_depthVeto = false;
+    bool m_depthCleared = false;
+
+    // Post effects.
+    std::vector<PostEffectEntry> m_postEffects;
+    irr::video::SMaterial m_quadMaterial;
+    int m_quadCursor = 0;
+    int m_downresCursor = 0;
+    int m_downresLowCursor = 0;
+    bool m_motionBlurSuppressed = false;
+    irr::video::ITexture* m_identityLook = nullptr; // the grading's fallback, held by its entry
     irr::core::dimension2du m_renderSize;
     bool m_fixedRenderSize = false;
     bool m_shadowsEnabled = true;
     float m_shadowDistance = 1.0f;
-    int m_shadowQuality = 2048;
+    int m_shadowQuality = 1024;
     bool m_planarReflection = true;
     bool m_gpuSkinning = true;
     bool m_hardwareInstancing = true;
@@ -183,9 +344,10 @@ protected:
     std::vector<irr::scene::ISceneNode*> m_screenTextureObjects;
 
     // Reset around level changes.
-    irr::scene::ICameraSceneNode* m_shadowCamera = nullptr;
-    irr::scene::ICameraSceneNode* m_weatherCamera = nullptr;
-    irr::scene::ICameraSceneNode* m_rippleCamera = nullptr;
+    // Each grabbed; put back into the scene when a scene clear took them out.
+    EffectCamera* m_shadowCamera = nullptr;
+    EffectCamera* m_weatherCamera = nullptr;
+    EffectCamera* m_rippleCamera = nullptr;
     irr::video::ITexture* m_screenshotTarget = nullptr;
     irr::video::ITexture* m_thumbnailTarget = nullptr;
     int m_renderListCounters[2] = {};

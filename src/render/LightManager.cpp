@@ -81,8 +81,12 @@ void LightManager::OnPreRender(core::array<ISceneNode*>& lightList)
         m_frameLights.push_back(light);
         m_frameLightTypes.push_back(lightTypeOf(light));
         m_frameLightRadii.push_back(lightRadiusOf(light));
-        if (!m_sunLight && m_frameLightTypes.back() == DirectionalLight)
+        if (!m_sunLight && m_frameLightTypes.back() == DirectionalLight) {
+            // Kept for the level; held so that a scene cleared without a level change
+            // leaves no dangling sun.
+            light->grab();
             m_sunLight = light;
+        }
     }
 }
 
@@ -206,6 +210,8 @@ void LightManager::clearLights()
     m_excluded.clear();
     m_selected.clear();
     m_currentNode = nullptr;
+    if (m_sunLight)
+        m_sunLight->drop();
     m_sunLight = nullptr;
     m_grassObject = nullptr;
 }

@@ -77,6 +77,7 @@ public:
     // An object whose light lists are emptied after each frame; held by a reference.
     void registerObject(irr::scene::ISceneNode* object);
     LightQueries& queries() { return m_queries; }
+    irr::scene::ISceneManager* getSceneManager() const { return m_smgr; }
 
     Event<int> renderPassBegin;
     Event<int> renderPassEnd;
@@ -98,7 +99,7 @@ private:
     std::vector<Selected> m_selected;
     int m_renderPass = 0;
     irr::scene::ISceneNode* m_currentNode = nullptr;
-    irr::scene::ISceneNode* m_sunLight = nullptr;
+    irr::scene::ISceneNode* m_sunLight = nullptr; // grabbed
     irr::u32 m_maxLights = 3;
     std::vector<irr::scene::ISceneNode*> m_frameLights; // each grabbed
     std::vector<irr::u32> m_frameLightTypes;

@@ -4,7 +4,11 @@
 #include "core/Settings.h"
 #include "core/log/Log.h"
 #include "render/EffectHandler.h"
+#include "render/ObjectShaderCallback.h"
+#include "render/PostShaderCallback.h"
+#include "render/RenderLists.h"
 #include "render/ShaderCallbacks.h"
+#include "render/SpecialShaderCallbacks.h"
 
 #include <IMeshSceneNode.h>
 #include <ISceneNode.h>
@@ -43,7 +47,14 @@ ShaderManager::ShaderManager(std::unique_ptr<ShaderGpu> gpu) : m_gpu(std::move(g
 
 ShaderManager::~ShaderManager() = default;
 
-void ShaderManager::Release::operator()(ShaderCallback* callback) const { callback->drop(); }
+void ShaderManager::Release::operator()(video::IShaderConstantSetCallBack* callback) const { callback->drop(); }
+
+void ShaderManager::setEffectHandler(EffectHandler* handler)
+{
+    m_effectHandler = handler;
+    if (handler)
+        handler->setShaderManager(this);
+}
 
 void ShaderManager::init()
 {
@@ -55,8 +66,23 @@ void ShaderManager::init()
 
     const LightManager* lights = m_effectHandler;
     m_callbacks.clear();
-    for (int kind = 0; kind < kCallbackKinds; ++kind)
-        m_callbacks.emplace_back(new ShaderCallback(static_cast<ShaderCallbackKind>(kind), lights));
+    for (int kind = 0; kind < kCallbackKinds; ++kind) {
+        const auto k = static_cast<ShaderCallbackKind>(kind);
+        video::IShaderConstantSetCallBack* callback = nullptr;
+        switch (k) {
+        case ShaderCallbackKind::Depth:
+        case ShaderCallbackKind::Shadow: callback = new DepthShaderCallback(this, m_effectHandler); break;
+        case ShaderCallbackKind::Highlight: callback = new HighlightShaderCallback(this, m_effectHandler); break;
+        case ShaderCallbackKind::Sky: callback = new SkyShaderCallback(this, m_effectHandler); break;
+        case ShaderCallbackKind::Transition: callback = new TransitionShaderCallback(m_effectHandler); break;
+        case ShaderCallbackKind::Effect: callback = new EffectShaderCallback(this, m_effectHandler); break;
+        case ShaderCallbackKind::Line: callback = new LineShaderCallback(this, m_effectHandler); break;
+        case ShaderCallbackKind::Image: callback = new ImageShaderCallback(); break;
+        case ShaderCallbackKind::Precipitation: callback = new PrecipitationShaderCallback(m_effectHandler); break;
+        default: callback = new ShaderCallback(k, lights); break;
+        }
+        m_callbacks.emplace_back(callback);
+    }
     buildShaderLists();
 
     const Settings* settings = Settings::getInstance();
@@ -96,12 +122,12 @@ void ShaderManager::buildShaderLists()
         entry.callback = callbackFor(entry);
 }
 
-ShaderCallback* ShaderManager::callbackFor(ShaderEntry& entry)
+video::IShaderConstantSetCallBack* ShaderManager::callbackFor(ShaderEntry& entry)
 {
     if (entry.callbackKind == ShaderCallbackKind::Post) {
         CallbackRef& post = m_postCallbacks[entry.index];
         if (!post)
-            post.reset(new ShaderCallback(ShaderCallbackKind::Post));
+            post.reset(new PostShaderCallback());
         return post.get();
     }
     const auto kind = static_cast<std::size_t>(entry.callbackKind);
@@ -268,8 +294,8 @@ int ShaderManager::compilePermutation(u32 flags)
     m_lastPixelText =
         m_driverType == kDriverOpenGL && !m_mainPixelSource.empty() ? prelude + m_mainPixelSource : std::string();
 
-    m_permutationCallbacks.emplace_back(new ShaderCallback(ObjectShaderKind, m_effectHandler));
-    ShaderCallback* callback = m_permutationCallbacks.back().get();
+    m_permutationCallbacks.emplace_back(new ObjectShaderCallback(this, m_effectHandler));
+    video::IShaderConstantSetCallBack* callback = m_permutationCallbacks.back().get();
 
     int result = -1;
     const std::string name = m_mainShaderName + std::to_string(flags);
@@ -383,24 +409,7 @@ int ShaderManager::getShaderMaterial(int index) const
 
 int ShaderManager::getDepthMaterialForFlags(u32 flags) const
 {
-    const bool t = flags & (ShaderFlag::Transparency | ShaderFlag::TransparencyRef);
-    const bool grass = flags & ShaderFlag::Grass;
-    const bool wind = flags & ShaderFlag::Wind;
-    const bool instanced = flags & ShaderFlag::Instancing;
-    int index;
-    if (flags & ShaderFlag::Skinning)
-        index = t ? 13 : 12;
-    else if (wind && instanced)
-        index = t ? (grass ? 22 : 17) : (grass ? 24 : 16);
-    else if (wind)
-        index = t ? (grass ? 21 : 19) : (grass ? 23 : 18);
-    else if (grass)
-        index = 20;
-    else if (instanced)
-        index = t ? 15 : 14;
-    else
-        index = t ? 11 : 10;
-    return getShaderMaterial(index);
+    return getShaderMaterial(RenderLists::depthVariant(flags));
 }
 
 u32 ShaderManager::getFlagsForMaterial(int materialType) const
@@ -422,10 +431,10 @@ int ShaderManager::getTransitionMaterial(int type) const
     return type >= 0 && type < TransitionTypeCount ? m_transitionMaterials[type] : 0;
 }
 
-ShaderCallback* ShaderManager::getPostShaderCallback(int index) const
+PostShaderCallback* ShaderManager::getPostShaderCallback(int index) const
 {
     auto it = m_postCallbacks.find(index);
-    return it == m_postCallbacks.end() ? nullptr : it->second.get();
+    return it == m_postCallbacks.end() ? nullptr : static_cast<PostShaderCallback*>(it->second.get());
 }
 
 void ShaderManager::applyObjectShader(scene::ISceneNode* node) const

@@ -22,8 +22,11 @@ namespace scene {
 class ISceneNode;
 }
 } // namespace irr
+namespace irr::video {
+class IShaderConstantSetCallBack;
+}
 class EffectHandler;
-class ShaderCallback;
+class PostShaderCallback;
 
 class ShaderManager
 {
@@ -37,7 +40,7 @@ public:
     ShaderManager& operator=(const ShaderManager&) = delete;
 
     // Read for the render size, the lights-per-object limit and switched off features.
-    void setEffectHandler(EffectHandler* handler) { m_effectHandler = handler; }
+    void setEffectHandler(EffectHandler* handler);
     // Drawn between permutation compiles so that the window stays alive.
     std::function<void()> drawLoadingFrame;
     // Asked when the default permutation fails on a driver that can fall back to OpenGL.
@@ -51,9 +54,11 @@ public:
     int getDepthMaterialForFlags(irr::u32 flags) const;
     irr::u32 getFlagsForMaterial(int materialType) const;
     int getTransitionMaterial(int type) const;
-    ShaderCallback* getPostShaderCallback(int index) const;
+    PostShaderCallback* getPostShaderCallback(int index) const;
     int getShaderLevel() const { return m_shaderLevel; }
     int getShaderModel() const { return m_shaderModel; }
+    // Drivers below model 2 draw with fixed-function materials only.
+    void setShaderModel(int model) { m_shaderModel = model; }
     void setShaderLevel(int level);
     int getMaterialUniformToggle() const { return m_materialUniformToggle; }
     void setMaterialUniformToggle(bool on) { m_materialUniformToggle = on; }
@@ -94,7 +99,7 @@ private:
     void checkDefaultPermutation();
     void switchEffectFeatures(bool skinning, bool instancing);
     void detectArrayUniformNaming();
-    ShaderCallback* callbackFor(ShaderEntry& entry);
+    irr::video::IShaderConstantSetCallBack* callbackFor(ShaderEntry& entry);
 
     std::unique_ptr<ShaderGpu> m_gpu;
     EffectHandler* m_effectHandler = nullptr;
@@ -102,12 +107,12 @@ private:
     // are released, never deleted.
     struct Release
     {
-        void operator()(ShaderCallback* callback) const;
+        void operator()(irr::video::IShaderConstantSetCallBack* callback) const;
     };
-    using CallbackRef = std::unique_ptr<ShaderCallback, Release>;
+    using CallbackRef = std::unique_ptr<irr::video::IShaderConstantSetCallBack, Release>;
     std::vector<CallbackRef> m_callbacks; // one per ShaderCallbackKind
     std::vector<CallbackRef> m_permutationCallbacks;
-    std::map<int, CallbackRef> m_postCallbacks;
+    std::map<int, CallbackRef> m_postCallbacks; // each a PostShaderCallback
     int m_transitionMaterials[TransitionTypeCount] = {};
     std::string m_shaderFolder = "Content/Shaders/";
     std::string m_mainShaderName = "ShaderPhong";

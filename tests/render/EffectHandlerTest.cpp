@@ -1,6 +1,7 @@
 #include "render/EffectHandler.h"
 #include "core/RunState.h"
 #include "core/Settings.h"
+#include "render/RenderEnvironment.h"
 #include "scene/AnchorSceneNode.h"
 
 #include "common/NullDeviceTest.h"
@@ -88,9 +89,9 @@ TEST_F(EffectHandlerTest, LevelUnloadResetsListsQueuesAndLights)
     smgr()->addCameraSceneNode();
     scene::ISceneNode* node = smgr()->addCubeSceneNode();
     const s32 refs = node->getReferenceCount();
-    effects->registerNodeForRendering(node, EffectHandler::SolidQueue);
-    effects->registerNodeForRendering(node, EffectHandler::TransparentEffectQueue);
-    effects->registerNodeForRendering(node, 7); // no such queue
+    effects->registerNodeForRendering(node, scene::ESNRP_SOLID);
+    effects->registerNodeForRendering(node, scene::ESNRP_TRANSPARENT_EFFECT);
+    effects->registerNodeForRendering(node, 7); // no such pass
     effects->addRefractiveObject(node);
     effects->addScreenTextureObject(node);
     effects->addOffscreenRenderObject(node);
@@ -111,7 +112,11 @@ TEST_F(EffectHandlerTest, LevelUnloadResetsListsQueuesAndLights)
     } probe{&cameraHandlers};
     effects->effectCamerasChanged.addHandler(&probe, &Probe::onChange);
 
+    renderEnvironment().levelLoaded = true;
+    effects->addShadowNode(node, 0);
     effects->onLevelUnloaded();
+    EXPECT_FALSE(renderEnvironment().levelLoaded) << "the level's look goes with it";
+    EXPECT_TRUE(effects->getShadowList().empty());
     EXPECT_EQ(effects->queueSize(EffectHandler::SolidQueue), 0u);
     EXPECT_EQ(effects->queueSize(EffectHandler::TransparentEffectQueue), 0u);
     EXPECT_EQ(effects->registrationCount(), 0u);
@@ -125,7 +130,7 @@ TEST_F(EffectHandlerTest, TopLayerQueuesDrawOnceAfterTheViews)
 {
     smgr()->addCameraSceneNode();
     scene::ISceneNode* node = smgr()->addCubeSceneNode();
-    effects->registerNodeForRendering(node, EffectHandler::TransparentQueue);
+    effects->registerNodeForRendering(node, scene::ESNRP_TRANSPARENT);
     effects->render();
     EXPECT_EQ(effects->queueSize(EffectHandler::TransparentQueue), 0u) << "drawn and emptied";
 }

@@ -139,7 +139,7 @@ TEST_F(LightManagerTest, ClearLightsForgetsTheFrame)
     lights->clearLights();
     EXPECT_EQ(lights->getSunLight(), nullptr);
     EXPECT_EQ(lights->getSelectedCount(), 0u);
-    EXPECT_EQ(sun->getReferenceCount(), lightRefs - 1);
+    EXPECT_EQ(sun->getReferenceCount(), lightRefs - 2) << "the frame's reference and the kept sun's";
     EXPECT_EQ(object->getReferenceCount(), before);
 }
 

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include "GlFrame.h"
+
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -80,25 +82,7 @@ protected:
     }
 
     // A frame drawn through the effect handler into a target, read back as an image.
-    video::IImage* drawFrame()
-    {
-        video::IVideoDriver* driver = s_device->getVideoDriver();
-        video::ITexture* target = driver->addRenderTargetTexture({320, 240}, "testFrame", video::ECF_A8R8G8B8);
-        if (!target)
-            return nullptr;
-        s_effects->setFrameTarget(target);
-        driver->beginScene(false, false);
-        s_effects->render();
-        driver->endScene();
-        s_effects->setFrameTarget(nullptr);
-        video::IImage* image = nullptr;
-        if (void* pixels = target->lock(video::ETLM_READ_ONLY)) {
-            image = driver->createImageFromData(target->getColorFormat(), target->getSize(), pixels, false, false);
-            target->unlock();
-        }
-        driver->removeTexture(target);
-        return image;
-    }
+    video::IImage* drawFrame() { return drawEffectsFrame(s_device, s_effects); }
 
     static IrrlichtDevice* s_device;
     static EffectHandler* s_effects;

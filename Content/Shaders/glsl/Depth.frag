@@ -1,19 +1,20 @@
-// Writes the depth into the target's first channel; cut-out textures cut the depth too.
-uniform sampler2D texture0;
-uniform int hasTexture0;
-uniform float farDistance;
+// Writes the depth: from the light packed into all four channels of an 8-bit target for the
+// shadow lookup, from the view as a share of the far value. Cut-out textures cut it too.
+uniform sampler2D ColorMapSampler;
+uniform vec4 MaxD;
 varying vec2 uv0;
 varying float depth;
 
 void main()
 {
 #if defined(USE_TRANSPARENCY) || defined(USE_TRANSPARENCY_REF)
-    if (hasTexture0 != 0 && texture2D(texture0, uv0).a < 0.5)
+    if (texture2D(ColorMapSampler, uv0).a < 0.5)
         discard;
 #endif
 #ifdef SHADOW_PASS
-    gl_FragColor = vec4(depth, depth * depth, 0.0, 1.0);
+    vec4 bytes = fract(min(depth, 0.99999) * vec4(1.0, 255.0, 65025.0, 16581375.0));
+    gl_FragColor = bytes - bytes.yzww * vec4(1.0 / 255.0, 1.0 / 255.0, 1.0 / 255.0, 0.0);
 #else
-    gl_FragColor = vec4(depth / max(farDistance, 1.0), 0.0, 0.0, 1.0);
+    gl_FragColor = vec4(depth / max(MaxD.x, 1.0), 0.0, 0.0, 1.0);
 #endif
 }

@@ -1,13 +1,7 @@
-// Screen images: the texture tinted by the vertex colour.
-uniform sampler2D texture0;
-uniform int hasTexture0;
+// GUI images: the texture times the vertex colour.
+uniform sampler2D Texture1Sampler;
+uniform vec4 userData;
 varying vec2 uv0;
 varying vec4 vertexColour;
 
-void main()
-{
-    vec4 colour = vertexColour;
-    if (hasTexture0 != 0)
-        colour *= texture2D(texture0, uv0);
-    gl_FragColor = colour;
-}
+void main() { gl_FragColor = vertexColour * texture2D(Texture1Sampler, uv0); }

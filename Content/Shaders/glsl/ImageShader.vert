@@ -1,10 +1,16 @@
-// Screen images: position as given, texture and vertex colour.
+// GUI images and screen quads: the transformation and the material's texture transform.
+uniform mat4 worldViewProj;
+uniform vec4 mTextureRotate;      // cos, sin, scale u, scale v
+uniform vec4 mTextureTranslation; // offset u, offset v, seconds
 varying vec2 uv0;
 varying vec4 vertexColour;
 
 void main()
 {
-    uv0 = gl_MultiTexCoord0.xy;
+    vec2 uv = gl_MultiTexCoord0.xy;
+    uv0 = vec2(uv.x * mTextureRotate.x - uv.y * mTextureRotate.y, uv.x * mTextureRotate.y + uv.y * mTextureRotate.x)
+              * mTextureRotate.zw
+          + mTextureTranslation.xy;
     vertexColour = gl_Color;
-    gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;
+    gl_Position = worldViewProj * gl_Vertex;
 }

@@ -1,8 +1,9 @@
-// Lines in the world, coloured per vertex.
+// Debug and effect lines.
+uniform mat4 mWorldViewProj;
 varying vec4 vertexColour;
 
 void main()
 {
     vertexColour = gl_Color;
-    gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;
+    gl_Position = mWorldViewProj * gl_Vertex;
 }

@@ -1,14 +1,12 @@
 // Precipitation particles (Rain): a tinted, faded texture.
-uniform sampler2D texture0;
-uniform int hasTexture0;
+uniform sampler2D Texture1Sampler;
 varying vec2 uv0;
 varying vec4 vertexColour;
 
 void main()
 {
     vec4 colour = vertexColour * vec4(vec3(0.75, 0.8, 0.9), 1.0);
-    if (hasTexture0 != 0)
-        colour *= texture2D(texture0, uv0);
+    colour *= texture2D(Texture1Sampler, uv0);
 #ifdef USE_TRANSPARENCY
     colour.a *= 0.8;
 #endif

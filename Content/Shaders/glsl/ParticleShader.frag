@@ -1,15 +1,13 @@
-// Particles: the texture tinted by the particle's colour; the base material blends it.
-uniform sampler2D texture0;
-uniform int hasTexture0;
-uniform vec4 materialEmissive;
+// Particles: the texture times the vertex colour; additive ones weigh their colour by alpha.
+uniform sampler2D Texture1Sampler;
+uniform float additive;
 varying vec2 uv0;
 varying vec4 vertexColour;
 
 void main()
 {
-    vec4 colour = vertexColour;
-    if (hasTexture0 != 0)
-        colour *= texture2D(texture0, uv0);
-    colour.rgb += materialEmissive.rgb * colour.a;
+    vec4 colour = vertexColour * texture2D(Texture1Sampler, uv0);
+    if (additive > 0.5)
+        colour.rgb *= colour.a;
     gl_FragColor = colour;
 }

@@ -1,4 +1,5 @@
-// Screen images: position as given, texture and vertex colour.
+// Particles and flat effects.
+uniform mat4 mWorldViewProj;
 varying vec2 uv0;
 varying vec4 vertexColour;
 
@@ -6,5 +7,5 @@ void main()
 {
     uv0 = gl_MultiTexCoord0.xy;
     vertexColour = gl_Color;
-    gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;
+    gl_Position = mWorldViewProj * gl_Vertex;
 }

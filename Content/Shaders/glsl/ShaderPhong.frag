@@ -1,50 +1,120 @@
-// The object shader's pixels: the material's colour and texture, lit by the lights the light
-// manager chose for the object, nearest first.
-uniform sampler2D texture0;
-uniform sampler2D texture1;
-uniform int hasTexture0;
-uniform int lighting;
-uniform vec4 materialDiffuse;
-uniform vec4 materialEmissive;
-uniform vec4 ambientColour;
-uniform int lightCount;
-uniform vec4 lightPosition[MAX_LIGHTS_PER_OBJECT]; // w: radius
-uniform vec4 lightColour[MAX_LIGHTS_PER_OBJECT];
-uniform vec4 highlightColour;
+// The object shader's pixels: the material's colour and texture, lit by the sun (shadowed by
+// the cascades) and by the lights the light manager chose for the object, then fogged.
+struct PerFrame
+{
+    vec4 mSunColor;
+    vec4 mAmbientLightColor;
+    vec4 mAmbientLightColor2;
+    vec4 mCameraPosition; // w: lighting on
+    vec4 mSplitDistance;  // cascade ends; w: shadows on
+    vec4 mFogColor;
+    vec4 mFogInfo; // start, end, pass value, density
+};
+struct PerView
+{
+    vec4 mSunPosition;
+    vec4 mShadowMapInfo;
+    vec4 mPlayerPosition;
+};
+struct PerObject
+{
+    vec4 mDiffuseBaseColor;
+    vec4 mSpecular; // shininess, level, alpha
+    vec4 mHighlightColor;
+    vec4 mSauceColor;
+    vec4 mDirLightDirection;
+    vec4 mDirLightColor;
+    vec4 iLightPointIni; // -, point lights, point lights, spot lights
+    vec4 material;       // layers 0 to 2 textured, rim shading
+};
+uniform PerFrame pfr;
+uniform PerView vfr;
+uniform PerObject pobj;
+// Four vectors per light: colour; position and type; direction and attenuation; spot cosines,
+// falloff and reach.
+uniform vec4 lights[MAX_LIGHTS_PER_OBJECT * 4];
+uniform sampler2D diffuseSampler;
+uniform sampler2D NormalMapSampler;
+uniform sampler2D ShadowMapSampler;
 
 varying vec3 worldPosition;
 varying vec3 worldNormal;
 varying vec2 uv0;
 varying vec2 uv1;
 varying vec4 vertexColour;
+varying vec4 shadowPosition1;
+varying vec4 shadowPosition2;
+varying vec4 shadowPosition3;
+
+#ifndef PHONG_LOW
+// 1 lit, below 1 in shadow, -1 outside the cascade's quarter of the map.
+float cascadeLight(vec4 p, vec2 low, vec2 high)
+{
+    vec3 s = p.xyz / p.w;
+    if (s.x < low.x || s.y < low.y || s.x > high.x || s.y > high.y)
+        return -1.0;
+    // The depth is packed into the four 8-bit channels.
+    float stored = dot(texture2D(ShadowMapSampler, s.xy), vec4(1.0, 1.0 / 255.0, 1.0 / 65025.0, 1.0 / 16581375.0));
+    return s.z - 0.0015 > stored ? 0.3 : 1.0;
+}
+
+float sunLight()
+{
+    if (pfr.mSplitDistance.w < 0.5)
+        return 1.0;
+    float d = distance(worldPosition, pfr.mCameraPosition.xyz);
+    float lit = -1.0;
+    if (d < pfr.mSplitDistance.x)
+        lit = cascadeLight(shadowPosition1, vec2(0.0, 0.5), vec2(0.5, 1.0));
+    if (lit < 0.0 && d < pfr.mSplitDistance.y)
+        lit = cascadeLight(shadowPosition2, vec2(0.5, 0.5), vec2(1.0, 1.0));
+    if (lit < 0.0 && d < pfr.mSplitDistance.z)
+        lit = cascadeLight(shadowPosition3, vec2(0.0, 0.0), vec2(0.5, 0.5));
+    return lit < 0.0 ? 1.0 : lit;
+}
+#endif
 
 void main()
 {
-    vec4 base = materialDiffuse;
+    vec4 base = pobj.mDiffuseBaseColor;
 #if defined(USE_VERTEX_COLOR) || !defined(USE_TERRAIN)
     base *= vertexColour;
 #endif
-    if (hasTexture0 != 0)
-        base *= texture2D(texture0, uv0);
+    if (pobj.material.x > 0.5)
+        base *= texture2D(diffuseSampler, uv0);
 #ifdef USE_TERRAIN
     // Terrain blends its second layer in by the vertex colour's alpha.
-    base.rgb = mix(base.rgb, texture2D(texture1, uv1 * 8.0).rgb, vertexColour.a);
+    base.rgb = mix(base.rgb, texture2D(NormalMapSampler, uv1 * 8.0).rgb, vertexColour.a);
 #endif
 #ifdef USE_TRANSPARENCY_REF
     if (base.a < 0.5)
         discard;
 #endif
     vec3 colour = base.rgb;
-    if (lighting != 0) {
+    if (pfr.mCameraPosition.w > 0.5) {
         vec3 n = normalize(worldNormal);
-        vec3 light = ambientColour.rgb;
+        vec3 light = mix(pfr.mAmbientLightColor2.rgb, pfr.mAmbientLightColor.rgb, n.y * 0.5 + 0.5);
+        float sun = max(dot(n, -normalize(pobj.mDirLightDirection.xyz + vec3(0.0, 0.0, 1e-6))), 0.0);
+#ifndef PHONG_LOW
+        sun *= sunLight();
+#endif
+        light += pobj.mDirLightColor.rgb * sun;
+        float count = pobj.iLightPointIni.y + pobj.iLightPointIni.w;
         for (int i = 0; i < MAX_LIGHTS_PER_OBJECT; ++i) {
-            if (i >= lightCount)
+            if (float(i) >= count)
                 break;
-            vec3 toLight = lightPosition[i].xyz - worldPosition;
+            vec4 lightColour = lights[i * 4];
+            vec4 place = lights[i * 4 + 1];
+            vec4 aim = lights[i * 4 + 2];
+            vec4 cone = lights[i * 4 + 3];
+            vec3 toLight = place.xyz - worldPosition;
             float distance = length(toLight);
-            float reach = clamp(1.0 - distance / max(lightPosition[i].w, 0.001), 0.0, 1.0);
-            light += lightColour[i].rgb * max(dot(n, toLight / max(distance, 0.0001)), 0.0) * reach;
+            toLight /= max(distance, 0.0001);
+            float reach = clamp(1.0 - distance / max(cone.w, 0.001), 0.0, 1.0);
+            float spot = 1.0;
+            if (place.w < 0.0)
+                spot = clamp((dot(-toLight, normalize(aim.xyz)) - cone.y) / max(cone.x - cone.y, 0.001), 0.0, 1.0);
+            light += lightColour.rgb * max(dot(n, toLight), 0.0) * reach * spot;
         }
 #ifdef USE_MOONLIGHT
         light += vec3(0.05, 0.07, 0.12) * max(n.y, 0.0);
@@ -52,16 +122,16 @@ void main()
         colour *= light;
     }
 #ifdef USE_LIGHTMAP
-    colour *= texture2D(texture1, uv1).rgb * 2.0;
+    colour *= texture2D(NormalMapSampler, uv1).rgb * 2.0;
 #endif
 #ifdef USE_REFLECTION
     colour += vec3(0.04) * pow(1.0 - abs(normalize(worldNormal).y), 4.0);
 #endif
 #ifdef USE_HIGHLIGHT
-    colour += highlightColour.rgb * highlightColour.a;
+    colour += pobj.mHighlightColor.rgb * pobj.mHighlightColor.a;
 #endif
 #ifdef USE_SAUCE
-    colour *= vec3(1.0, 0.85, 0.8);
+    colour = mix(colour, pobj.mSauceColor.rgb, 0.5 * pobj.mSauceColor.a);
 #endif
 #ifdef USE_FROZEN
     colour = mix(colour, vec3(0.7, 0.85, 1.0), 0.45);
@@ -70,15 +140,19 @@ void main()
     colour *= vec3(0.8, 0.95, 1.05);
 #endif
 #ifdef USE_EFFECTS
-    colour += materialEmissive.rgb * 0.5;
+    colour *= pobj.mHighlightColor.rgb;
 #endif
-    colour += materialEmissive.rgb;
-    float alpha = base.a;
+    float alpha = base.a * pobj.mSpecular.z;
 #ifdef USE_SILHOUETTE
     alpha *= 0.5;
 #endif
 #ifdef USE_TERRAIN_HEIGHT
     colour *= clamp(0.6 + worldPosition.y * 0.01, 0.6, 1.2);
 #endif
+    // Linear fog between start and end; fog that is off starts a million units away.
+    float fog = clamp((pfr.mFogInfo.y - distance(worldPosition, pfr.mCameraPosition.xyz))
+                          / max(pfr.mFogInfo.y - pfr.mFogInfo.x, 0.0001),
+                      0.0, 1.0);
+    colour = mix(pfr.mFogColor.rgb, colour, fog);
     gl_FragColor = vec4(colour, alpha);
 }

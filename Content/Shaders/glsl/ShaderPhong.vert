@@ -1,18 +1,27 @@
 // The object shader: every lit object of the world. The defines of its flag word pick the
-// features; MAX_LIGHTS_PER_OBJECT comes from the light manager's limit.
-uniform mat4 worldMatrix;
-uniform mat4 viewMatrix;
-uniform float time;
-#ifdef USE_SKINNING
-// Joint indices ride in the second texture set, their weights in the third.
-uniform mat4 boneMatrices[69];
-#endif
-#ifdef USE_INSTANCING
-// The copy's index rides in the fourth texture set.
-uniform mat4 instanceMatrices[69];
-#endif
-#if defined(USE_WIND) || defined(USE_GRASS)
-uniform vec4 windDirection; // xyz: direction, w: strength
+// features; the constant record's blocks arrive as the structures below.
+struct PerView
+{
+    vec4 mSunPosition;
+    vec4 mShadowMapInfo; // shadow value, 1 / map size, seconds
+    vec4 mPlayerPosition;
+};
+struct PerViewObject
+{
+    mat4 mWorld;
+    mat4 mViewProj;
+    mat4 mShadowWorldViewProj;
+    vec4 mTextureRotate;      // cos, sin, scale u, scale v
+    vec4 mTextureTranslation; // offset u, offset v, lowest height, 1 / height range
+    mat4 mShadowWorldViewProj2;
+    mat4 mShadowWorldViewProj3;
+    mat4 mReflectionView;
+};
+uniform PerView vfr;
+uniform PerViewObject vobj;
+#if defined(USE_SKINNING) || defined(USE_INSTANCING)
+// Three rows of an affine matrix per joint or instance.
+uniform vec4 mJointTransform[207];
 #endif
 
 varying vec3 worldPosition;
@@ -20,44 +29,87 @@ varying vec3 worldNormal;
 varying vec2 uv0;
 varying vec2 uv1;
 varying vec4 vertexColour;
+varying vec4 shadowPosition1;
+varying vec4 shadowPosition2;
+varying vec4 shadowPosition3;
+
+#if defined(USE_SKINNING) || defined(USE_INSTANCING)
+vec3 rowsTimes(int index, vec4 p)
+{
+    return vec3(dot(mJointTransform[index * 3], p), dot(mJointTransform[index * 3 + 1], p),
+                dot(mJointTransform[index * 3 + 2], p));
+}
+#endif
 
 void main()
 {
     vec4 position = gl_Vertex;
     vec3 normal = gl_Normal;
+    vertexColour = gl_Color;
 #ifdef USE_SKINNING
-    vec4 joints = gl_MultiTexCoord1;
-    vec4 weights = gl_MultiTexCoord2;
-    mat4 skin = boneMatrices[int(joints.x)] * weights.x + boneMatrices[int(joints.y)] * weights.y +
-                boneMatrices[int(joints.z)] * weights.z + boneMatrices[int(joints.w)] * weights.w;
-    position = skin * position;
-    normal = mat3(skin[0].xyz, skin[1].xyz, skin[2].xyz) * normal;
+    // Joint numbers (0 for none) ride in the colour bytes, the first three weights in the
+    // binormal; the fourth weight is what the others leave.
+    vec4 joints = floor(gl_Color * 255.0 + 0.5);
+    vec3 weights = gl_MultiTexCoord2.xyz;
+    vec4 w = vec4(weights, max(1.0 - weights.x - weights.y - weights.z, 0.0));
+    vec3 skinned = vec3(0.0);
+    vec3 skinnedNormal = vec3(0.0);
+    float total = 0.0;
+    for (int k = 0; k < 4; ++k) {
+        float joint = k == 0 ? joints.x : k == 1 ? joints.y : k == 2 ? joints.z : joints.w;
+        float weight = k == 0 ? w.x : k == 1 ? w.y : k == 2 ? w.z : w.w;
+        if (joint > 0.5) {
+            int index = int(joint) - 1;
+            skinned += rowsTimes(index, position) * weight;
+            skinnedNormal += rowsTimes(index, vec4(normal, 0.0)) * weight;
+            total += weight;
+        }
+    }
+    if (total > 0.0) {
+        position = vec4(skinned, 1.0);
+        normal = skinnedNormal;
+    }
+    vertexColour = vec4(1.0);
 #endif
 #ifdef USE_INSTANCING
-    mat4 world = instanceMatrices[int(gl_MultiTexCoord3.x)];
+    int instance = int(gl_MultiTexCoord3.x + 0.5);
+    vec4 worldPos = vec4(rowsTimes(instance, position), 1.0);
+    vec3 n = rowsTimes(instance, vec4(normal, 0.0));
 #else
-    mat4 world = worldMatrix;
+    vec4 worldPos = vobj.mWorld * position;
+    vec3 n = mat3(vobj.mWorld[0].xyz, vobj.mWorld[1].xyz, vobj.mWorld[2].xyz) * normal;
 #endif
-    vec4 worldPos = world * position;
 #if defined(USE_WIND) || defined(USE_GRASS)
-    // Vertex alpha says how freely a vertex sways: trunks and roots stay put.
-    float sway = sin(time * 1.7 + worldPos.x * 0.13 + worldPos.z * 0.11) * gl_Color.a;
-    worldPos.xyz += windDirection.xyz * windDirection.w * sway;
+    // The higher up the object, the freer it sways; the base stays put.
+    float height = clamp((position.y - vobj.mTextureTranslation.z) * vobj.mTextureTranslation.w, 0.0, 1.0);
+    float t = vfr.mShadowMapInfo.z;
+    worldPos.x += sin(t * 1.7 + worldPos.x * 0.13 + worldPos.z * 0.11) * 0.15 * height;
+    worldPos.z += sin(t * 1.3 + worldPos.x * 0.07) * 0.1 * height;
 #endif
 #ifdef USE_FUR
-    worldPos.xyz += normal * 0.02;
+    worldPos.xyz += normalize(n) * 0.02;
 #endif
     worldPosition = worldPos.xyz;
-    worldNormal = mat3(world[0].xyz, world[1].xyz, world[2].xyz) * normal;
-    uv0 = gl_MultiTexCoord0.xy;
-    uv1 = gl_MultiTexCoord1.xy;
+    worldNormal = n;
+    vec2 uv = gl_MultiTexCoord0.xy;
+    vec2 turned = vec2(uv.x * vobj.mTextureRotate.x - uv.y * vobj.mTextureRotate.y,
+                       uv.x * vobj.mTextureRotate.y + uv.y * vobj.mTextureRotate.x);
+    uv0 = turned * vobj.mTextureRotate.zw;
+#ifndef USE_SILHOUETTE
+    uv0 += vobj.mTextureTranslation.xy;
+#endif
 #if defined(USE_OCEAN) || defined(USE_RIVER)
-    uv0 += vec2(time * 0.02, time * 0.035);
+    uv0 += vec2(vfr.mShadowMapInfo.z * 0.02, vfr.mShadowMapInfo.z * 0.035);
 #endif
-    vertexColour = gl_Color;
-#if defined(USE_SKINNING) || defined(USE_INSTANCING) || defined(USE_WIND) || defined(USE_GRASS) || defined(USE_FUR)
-    gl_Position = gl_ProjectionMatrix * (viewMatrix * worldPos);
+    uv1 = gl_MultiTexCoord1.xy;
+#if defined(USE_INSTANCING) || defined(USE_WIND) || defined(USE_GRASS)
+    shadowPosition1 = vobj.mShadowWorldViewProj * worldPos;
+    shadowPosition2 = vobj.mShadowWorldViewProj2 * worldPos;
+    shadowPosition3 = vobj.mShadowWorldViewProj3 * worldPos;
 #else
-    gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;
+    shadowPosition1 = vobj.mShadowWorldViewProj * position;
+    shadowPosition2 = vobj.mShadowWorldViewProj2 * position;
+    shadowPosition3 = vobj.mShadowWorldViewProj3 * position;
 #endif
+    gl_Position = vobj.mViewProj * worldPos;
 }

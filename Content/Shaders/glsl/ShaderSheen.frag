@@ -1,12 +1,13 @@
-// A moving sheen across an object, added to what is under it.
-uniform vec4 highlightColour;
-uniform float time;
-varying vec3 viewNormal;
-varying vec3 viewPosition;
+// Sheen: a light band that moves over the object with time.
+uniform vec4 mHighlightColor;
+uniform vec4 mCameraPosition; // w: seconds
+uniform vec4 mSpecular;
+varying vec3 worldNormal;
+varying vec3 worldPosition;
 varying vec2 uv0;
 
 void main()
 {
-    float band = clamp(1.0 - abs(fract(uv0.x + uv0.y * 0.5 - time * 0.5) - 0.5) * 6.0, 0.0, 1.0);
-    gl_FragColor = vec4(highlightColour.rgb * band * highlightColour.a, 1.0);
+    float band = pow(max(sin(worldPosition.y * 2.0 - mCameraPosition.w * 3.0), 0.0), 8.0);
+    gl_FragColor = vec4(mHighlightColor.rgb, mHighlightColor.a * band * mSpecular.z);
 }

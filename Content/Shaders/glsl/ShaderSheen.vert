@@ -1,11 +1,11 @@
-// Highlights drawn over an object: its own position, skinned when USE_SKINNING is set.
-uniform mat4 worldMatrix;
-uniform mat4 viewMatrix;
+// An overlay over an object: its rim in the highlight colour. Joints come as three rows each.
+uniform mat4 mWorld;
+uniform mat4 mViewProj;
 #ifdef USE_SKINNING
-uniform mat4 boneMatrices[69];
+uniform vec4 mJointTransform[207];
 #endif
-varying vec3 viewNormal;
-varying vec3 viewPosition;
+varying vec3 worldNormal;
+varying vec3 worldPosition;
 varying vec2 uv0;
 
 void main()
@@ -13,17 +13,27 @@ void main()
     vec4 position = gl_Vertex;
     vec3 normal = gl_Normal;
 #ifdef USE_SKINNING
-    vec4 joints = gl_MultiTexCoord1;
-    vec4 weights = gl_MultiTexCoord2;
-    mat4 skin = boneMatrices[int(joints.x)] * weights.x + boneMatrices[int(joints.y)] * weights.y +
-                boneMatrices[int(joints.z)] * weights.z + boneMatrices[int(joints.w)] * weights.w;
-    position = skin * position;
-    normal = mat3(skin[0].xyz, skin[1].xyz, skin[2].xyz) * normal;
+    vec4 joints = floor(gl_Color * 255.0 + 0.5);
+    vec3 weights = gl_MultiTexCoord2.xyz;
+    vec4 w = vec4(weights, max(1.0 - weights.x - weights.y - weights.z, 0.0));
+    vec3 skinned = vec3(0.0);
+    float total = 0.0;
+    for (int k = 0; k < 4; ++k) {
+        float joint = k == 0 ? joints.x : k == 1 ? joints.y : k == 2 ? joints.z : joints.w;
+        float weight = k == 0 ? w.x : k == 1 ? w.y : k == 2 ? w.z : w.w;
+        if (joint > 0.5) {
+            int i = (int(joint) - 1) * 3;
+            skinned += vec3(dot(mJointTransform[i], position), dot(mJointTransform[i + 1], position),
+                            dot(mJointTransform[i + 2], position)) * weight;
+            total += weight;
+        }
+    }
+    if (total > 0.0)
+        position = vec4(skinned, 1.0);
 #endif
-    mat4 modelView = viewMatrix * worldMatrix;
-    vec4 viewPos = modelView * position;
-    viewPosition = viewPos.xyz;
-    viewNormal = mat3(modelView[0].xyz, modelView[1].xyz, modelView[2].xyz) * normal;
+    vec4 worldPos = mWorld * position;
+    worldPosition = worldPos.xyz;
+    worldNormal = mat3(mWorld[0].xyz, mWorld[1].xyz, mWorld[2].xyz) * normal;
     uv0 = gl_MultiTexCoord0.xy;
-    gl_Position = gl_ProjectionMatrix * viewPos;
+    gl_Position = mViewProj * worldPos;
 }

@@ -1,14 +1,31 @@
-// Bloom: the bright part of the frame, blurred later, added back with a vignette.
-uniform sampler2D texture0; // the frame
-uniform sampler2D texture1; // the blurred bright part
-uniform float bloomStrength;
+// Bloom and vignette: the parts of the frame above the threshold spill light around them, and
+// the corners darken. ExtraData0: amount, threshold, vignette, brightness; ExtraData1: colour.
+uniform sampler2D ColorMapSampler;
+uniform vec4 ExtraData0;
+uniform vec4 ExtraData1;
 varying vec2 uv0;
+
+vec3 bright(vec2 uv)
+{
+    vec3 c = texture2D(ColorMapSampler, uv).rgb;
+    return max(c - vec3(ExtraData0.y * 0.6), 0.0);
+}
 
 void main()
 {
-    vec3 frame = texture2D(texture0, uv0).rgb;
-    vec3 bloom = texture2D(texture1, uv0).rgb;
+    vec3 frame = texture2D(ColorMapSampler, uv0).rgb;
+    vec2 texel = vec2(1.0 / float(SCREENX), 1.0 / float(SCREENY));
+    // Twelve taps on two rings: wide enough to spill, cheap enough for every frame.
+    vec3 glow = vec3(0.0);
+    float total = 0.0;
+    for (int i = 0; i < 6; ++i) {
+        float angle = float(i) * 1.0471976;
+        vec2 d = vec2(cos(angle), sin(angle)) * texel;
+        glow += bright(uv0 + d * 3.0) + bright(uv0 + d.yx * 7.0) * 0.5;
+        total += 1.5;
+    }
+    vec3 colour = (frame + glow / total * ExtraData0.x * 2.0) * ExtraData0.w * ExtraData1.rgb;
     vec2 centred = uv0 - 0.5;
-    float vignette = 1.0 - dot(centred, centred) * 0.8;
-    gl_FragColor = vec4((frame + bloom * bloomStrength) * vignette, 1.0);
+    colour *= 1.0 - dot(centred, centred) * ExtraData0.z * 2.0;
+    gl_FragColor = vec4(colour, 1.0);
 }

@@ -1,6 +1,5 @@
-// A nine-tap gaussian blur along one axis of the screen.
-uniform sampler2D texture0;
-uniform sampler2D texture1; // the depth, for the depth-of-field blur
+// A nine-tap gaussian blur of the previous pass along the screen's x axis.
+uniform sampler2D ColorMapSampler;
 varying vec2 uv0;
 
 void main()
@@ -12,10 +11,10 @@ void main()
     weights[2] = 0.1216216;
     weights[3] = 0.054054;
     weights[4] = 0.016216;
-    vec4 sum = texture2D(texture0, uv0) * weights[0];
+    vec4 sum = texture2D(ColorMapSampler, uv0) * weights[0];
     for (int i = 1; i < 5; ++i) {
-        sum += texture2D(texture0, uv0 + step * float(i)) * weights[i];
-        sum += texture2D(texture0, uv0 - step * float(i)) * weights[i];
+        sum += texture2D(ColorMapSampler, uv0 + step * float(i)) * weights[i];
+        sum += texture2D(ColorMapSampler, uv0 - step * float(i)) * weights[i];
     }
     gl_FragColor = sum;
 }

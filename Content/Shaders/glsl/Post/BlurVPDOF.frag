@@ -1,23 +1,15 @@
-// A nine-tap gaussian blur along one axis of the screen.
-uniform sampler2D texture0;
-uniform sampler2D texture1; // the depth, for the depth-of-field blur
+// The depth-of-field blur along the screen's y axis: wider where the previous pass marked
+// more blur (its alpha). ExtraData0: depth range, 4 x strength, blur scale, focus distance.
+uniform sampler2D ColorMapSampler;
+uniform vec4 ExtraData0;
 varying vec2 uv0;
 
 void main()
 {
-    vec2 step = vec2(0.0, 1.0 / float(SCREENY));
-    float weights[5];
-    weights[0] = 0.227027;
-    weights[1] = 0.1945946;
-    weights[2] = 0.1216216;
-    weights[3] = 0.054054;
-    weights[4] = 0.016216;
-    vec4 sum = texture2D(texture0, uv0) * weights[0];
-    for (int i = 1; i < 5; ++i) {
-        sum += texture2D(texture0, uv0 + step * float(i)) * weights[i];
-        sum += texture2D(texture0, uv0 - step * float(i)) * weights[i];
-    }
-    // Near pixels stay sharp: the blur follows the depth.
-    float amount = clamp(texture2D(texture1, uv0).r * 4.0, 0.0, 1.0);
-    gl_FragColor = mix(texture2D(texture0, uv0), sum, amount);
+    vec4 centre = texture2D(ColorMapSampler, uv0);
+    vec2 step = vec2(0.0, 1.0 / float(SCREENY)) * clamp(ExtraData0.z, 1.0, 20.0) * 0.25 * centre.a;
+    vec4 sum = centre * 0.227027;
+    sum += (texture2D(ColorMapSampler, uv0 + step) + texture2D(ColorMapSampler, uv0 - step)) * 0.3162162;
+    sum += (texture2D(ColorMapSampler, uv0 + step * 2.0) + texture2D(ColorMapSampler, uv0 - step * 2.0)) * 0.0702703;
+    gl_FragColor = vec4(sum.rgb, centre.a);
 }

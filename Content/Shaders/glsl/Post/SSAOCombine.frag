@@ -1,9 +1,13 @@
-// The frame darkened by the ambient occlusion.
-uniform sampler2D texture0; // the frame
-uniform sampler2D texture1; // the occlusion
+// The frame darkened by the blurred occlusion towards the level's shadow colour.
+// ExtraData1: the shadow colour.
+uniform sampler2D ColorMapSampler;  // the blurred occlusion
+uniform sampler2D ScreenMapSampler; // the frame
+uniform vec4 ExtraData1;
 varying vec2 uv0;
 
 void main()
 {
-    gl_FragColor = vec4(texture2D(texture0, uv0).rgb * texture2D(texture1, uv0).r, 1.0);
+    vec3 frame = texture2D(ScreenMapSampler, uv0).rgb;
+    float ao = texture2D(ColorMapSampler, uv0).r;
+    gl_FragColor = vec4(frame * mix(ExtraData1.rgb, vec3(1.0), ao), 1.0);
 }

@@ -1,0 +1,295 @@
+// The effect handler's post-effect chain: the list by group, which entries run for a mask,
+// and the full-screen passes between the frame and the output.
+
+#include "core/Settings.h"
+#include "render/EffectHandler.h"
+#include "render/PostShaderCallback.h"
+#include "render/RenderEnvironment.h"
+#include "render/ShaderManager.h"
+
+#include <ITexture.h>
+#include <IVideoDriver.h>
+#include <S3DVertex.h>
+
+#include <algorithm>
+
+using namespace irr;
+
+namespace {
+
+constexpr int kCamBlur = 53, kBloom = 48, kColourGrade = 54, kDof = 55, kBlurHDof = 51, kBlurVDof = 52, kSsao = 56,
+              kSsaoHigh = 57, kBlurH = 49, kBlurV = 50, kSsaoCombine = 58;
+const core::dimension2du kLow(852, 480);
+const core::dimension2du kHigh(1920, 1080);
+
+} // namespace
+
+const char* EffectHandler::fxTexturePath(const char* file)
+{
+    static thread_local std::string path;
+    path = std::string("Content/Textures/FX/") + file;
+    return path.c_str();
+}
+
+void EffectHandler::setPostEffectAvailable(int group, bool available)
+{
+    if (group >= 0 && group < PostEffectGroups)
+        m_postEffectAvailable[group] = available;
+}
+
+void EffectHandler::createPostEffects()
+{
+    m_postEffectsCreated = true;
+    createPostEffectsList();
+}
+
+void EffectHandler::createPostEffectsList()
+{
+    m_postEffects.clear();
+    auto material = [this](int index) { return m_shaders ? m_shaders->getShaderMaterial(index) : -1; };
+    auto exists = [&](int index) { return material(index) > 0; };
+    auto add = [&](int index, int phase, int group, std::unique_ptr<PostEffectConstants> callback) -> PostEffectEntry& {
+        PostEffectEntry& e = m_postEffects.emplace_back();
+        e.shaderIndex = index;
+        e.materialType = material(index);
+        e.constants = m_shaders ? m_shaders->getPostShaderCallback(index) : nullptr;
+        e.phase = phase;
+        e.group = group;
+        e.callback = std::move(callback);
+        return e;
+    };
+    video::ITexture* jitter = m_driver && m_driver->getDriverType() != video::EDT_NULL
+                                  ? m_driver->getTexture(fxTexturePath("SphereJittered4.dds"))
+                                  : nullptr;
+    const Settings* settings = Settings::getInstance();
+    const int aoLevel = settings ? settings->getInt("Graphics_AOQuality") : 1;
+    if (isPostEffectAvailable(AmbientOcclusion) && exists(kSsao) && exists(kSsaoCombine)) {
+        for (int index : {kSsao, kSsaoHigh, kBlurH, kBlurV, kSsaoCombine}) {
+            std::unique_ptr<PostEffectConstants> callback;
+            if (index == kSsao || index == kSsaoHigh)
+                callback = makeOcclusionConstants();
+            else if (index == kSsaoCombine)
+                callback = makeCombineConstants();
+            PostEffectEntry& e = add(index, PostEffectPhase::Refraction, AmbientOcclusion, std::move(callback));
+            e.setExtraTexture(jitter);
+            e.targetLevel = aoLevel;
+            if (index != kSsaoCombine)
+                e.sizes = {{0, 0}, kLow, kHigh, kHigh};
+            if (index == kSsao)
+                e.allowed = {0, 1, 1, 0};
+            if (index == kSsaoHigh)
+                e.allowed = {0, 0, 0, 1};
+        }
+    }
+    if (isPostEffectAvailable(DepthOfField)) {
+        add(kDof, PostEffectPhase::PerView, DepthOfField, makeDepthOfFieldConstants());
+        add(kBlurHDof, PostEffectPhase::PerView, DepthOfField, makeDepthOfFieldBlurConstants());
+        add(kBlurVDof, PostEffectPhase::PerView, DepthOfField, makeDepthOfFieldBlurConstants());
+    }
+    if (isPostEffectAvailable(MotionBlur) && exists(kCamBlur))
+        add(kCamBlur, PostEffectPhase::PerView, MotionBlur, makeMotionBlurConstants());
+    if (isPostEffectAvailable(BloomVignette) && material(kBloom) != 0)
+        add(kBloom, PostEffectPhase::Final, BloomVignette, makeBloomConstants());
+    if (isPostEffectAvailable(ColourGrading) && exists(kColourGrade)) {
+        PostEffectEntry& e = add(kColourGrade, PostEffectPhase::Final, ColourGrading, makeColourGradingConstants());
+        if (m_driver && m_driver->getDriverType() != video::EDT_NULL) {
+            video::ITexture* identity = m_driver->getTexture(fxTexturePath("ColorGradeLUT.png"));
+            m_identityLook = identity;
+            e.setExtraTexture(identity);
+            e.setSecondTexture(identity);
+        }
+    }
+    sortPostEffects();
+}
+
+void EffectHandler::sortPostEffects()
+{
+    // Entries without a shader sort first and never run.
+    std::stable_sort(
+        m_postEffects.begin(), m_postEffects.end(),
+        [](const PostEffectEntry& a, const PostEffectEntry& b) { return a.materialType < b.materialType; });
+}
+
+PostEffectEntry* EffectHandler::findPostEffect(int materialType)
+{
+    if (materialType < 0)
+        return nullptr;
+    for (PostEffectEntry& e : m_postEffects)
+        if (e.materialType == materialType)
+            return &e;
+    return nullptr;
+}
+
+void EffectHandler::setPostEffectTarget(int group, int level)
+{
+    for (PostEffectEntry& e : m_postEffects)
+        if (e.group == group)
+            e.targetLevel = level;
+}
+
+void EffectHandler::setPostEffectPhaseAndGroup(int materialType, int phase, int group)
+{
+    if (PostEffectEntry* e = findPostEffect(materialType)) {
+        e->phase = phase;
+        e->group = group;
+    }
+}
+
+void EffectHandler::setPostEffectSize(int materialType, int level, core::dimension2du size)
+{
+    PostEffectEntry* e = findPostEffect(materialType);
+    if (!e || level < 0 || level > 16)
+        return;
+    if (e->sizes.size() <= static_cast<std::size_t>(level))
+        e->sizes.resize(level + 1);
+    e->sizes[level] = size;
+}
+
+void EffectHandler::setPostEffectAllowedLevel(int materialType, int level, bool allowed)
+{
+    PostEffectEntry* e = findPostEffect(materialType);
+    if (!e || level < 0 || level > 16)
+        return;
+    if (e->allowed.size() <= static_cast<std::size_t>(level))
+        e->allowed.resize(level + 1, 0);
+    e->allowed[level] = allowed ? 1 : 0;
+}
+
+void EffectHandler::setPostEffectUniform(int materialType, const std::string& name, const float* values, int count)
+{
+    if (PostEffectEntry* e = findPostEffect(materialType); e && e->constants)
+        e->constants->setFloats(name, values, count);
+}
+
+void EffectHandler::attachPostEffectCallback(int materialType, std::unique_ptr<PostEffectConstants> callback)
+{
+    if (PostEffectEntry* e = findPostEffect(materialType)) {
+        e->callback = std::move(callback);
+        sortPostEffects();
+    }
+}
+
+bool EffectHandler::entryRuns(const PostEffectEntry& e, int mask) const
+{
+    if (e.group < 0 || e.group >= PostEffectGroups || e.materialType < 0)
+        return false;
+    if (!isPostEffectEnabled(e.group) || !isPostEffectActive(e.group))
+        return false;
+    if (e.group == DepthOfField && renderEnvironment().dofStrength == 0.0f)
+        return false;
+    if (e.group == MotionBlur && m_motionBlurSuppressed)
+        return false;
+    // Grading without a look-up texture would turn the frame black, and grading through the
+    // identity look-up alone changes nothing: neither is worth a full-screen pass.
+    if (e.group == ColourGrading && m_driver && m_driver->getDriverType() != video::EDT_NULL) {
+        if (!e.extraTexture)
+            return false;
+        const RenderEnvironment& env = renderEnvironment();
+        if (!(env.levelLoaded && !env.colorGradePath1.empty()) && e.extraTexture == m_identityLook)
+            return false;
+    }
+    return e.isLevelAllowed() && (e.phase & mask) == e.phase;
+}
+
+int EffectHandler::countPostEffects(int mask) const
+{
+    if (m_renderingOffscreen)
+        return 0;
+    return static_cast<int>(std::count_if(m_postEffects.begin(), m_postEffects.end(),
+                                          [&](const PostEffectEntry& e) { return entryRuns(e, mask); }));
+}
+
+core::dimension2du EffectHandler::currentTargetSize() const
+{
+    if (m_driver && m_driver->getDriverType() != video::EDT_NULL)
+        return m_driver->getCurrentRenderTargetSize();
+    return m_renderSize;
+}
+
+video::ITexture* EffectHandler::nextPostTarget(core::dimension2du size)
+{
+    auto pick = [this](const char* base, int count, int& cursor) -> video::ITexture* {
+        for (int tries = 0; tries < count; ++tries) {
+            const int k = cursor;
+            cursor = (cursor + 1) % count;
+            const std::string name = k == 0 ? std::string(base) : std::string(base) + std::to_string(k);
+            if (video::ITexture* t = getTarget(name))
+                return t;
+        }
+        return nullptr;
+    };
+    if (size == kLow)
+        if (video::ITexture* t = pick("downresQuadLow", 2, m_downresLowCursor))
+            return t;
+    if (size == kHigh)
+        if (video::ITexture* t = pick("downresQuad", 2, m_downresCursor))
+            return t;
+    return pick("screenQuad", 4, m_quadCursor);
+}
+
+void EffectHandler::drawQuad()
+{
+    // Clip-space corners; the post shaders pass them through.
+    static const u16 indices[6] = {0, 1, 2, 2, 1, 3};
+    const video::SColor white(255, 255, 255, 255);
+    video::S3DVertex vertices[4] = {
+        {-1, -1, 0, 0, 0, 1, white, 0, 0},
+        {1, -1, 0, 0, 0, 1, white, 1, 0},
+        {-1, 1, 0, 0, 0, 1, white, 0, 1},
+        {1, 1, 0, 0, 0, 1, white, 1, 1},
+    };
+    const core::matrix4 identity;
+    m_driver->setTransform(video::ETS_WORLD, identity);
+    m_driver->setMaterial(m_quadMaterial);
+    m_driver->drawIndexedTriangleList(vertices, 4, indices, 2);
+}
+
+void EffectHandler::runPostEffects(video::ITexture* output, video::ITexture* input, int mask)
+{
+    if (!m_driver || m_driver->getDriverType() == video::EDT_NULL)
+        return;
+    const int n = countPostEffects(mask);
+    if (n == 0)
+        return;
+    const core::matrix4 view = m_driver->getTransform(video::ETS_VIEW);
+    const core::matrix4 projection = m_driver->getTransform(video::ETS_PROJECTION);
+    m_driver->setTransform(video::ETS_VIEW, core::matrix4());
+    m_driver->setTransform(video::ETS_PROJECTION, core::matrix4());
+    m_quadMaterial = video::SMaterial();
+    m_quadMaterial.Lighting = false;
+    m_quadMaterial.ZBuffer = video::ECFN_ALWAYS;
+    m_quadMaterial.ZWriteEnable = false;
+    m_quadMaterial.BackfaceCulling = false;
+    for (int layer = 0; layer < 4; ++layer) {
+        m_quadMaterial.TextureLayer[layer].TextureWrapU = m_quadMaterial.TextureLayer[layer].TextureWrapV =
+            video::ETC_CLAMP_TO_EDGE;
+    }
+    m_quadMaterial.setTexture(1, input);
+    m_quadMaterial.setTexture(2, getTarget("depthRTT"));
+    video::ITexture* previous = input;
+    int run = 0;
+    for (PostEffectEntry& e : m_postEffects) {
+        if (!entryRuns(e, mask))
+            continue;
+        ++run;
+        m_quadMaterial.MaterialType = static_cast<video::E_MATERIAL_TYPE>(e.materialType);
+        m_quadMaterial.setTexture(3, e.extraTexture);
+        m_quadMaterial.setTexture(0, previous);
+        video::ITexture* target = run == n ? output : nextPostTarget(e.sizeAtLevel());
+        if (target == previous || target == input)
+            target = nextPostTarget(e.sizeAtLevel());
+        m_driver->setRenderTarget(target, false, false);
+        if (e.callback)
+            e.callback->onSetConstants(*this, e, m_quadMaterial);
+        // The callback may have loaded the entry's texture. Grading reads no depth: its
+        // second look-up takes the depth's layer.
+        m_quadMaterial.setTexture(3, e.extraTexture);
+        m_quadMaterial.setTexture(2, e.secondTexture ? e.secondTexture : getTarget("depthRTT"));
+        drawQuad();
+        if (e.callback)
+            e.callback->onSetMaterial(*this, e, m_quadMaterial);
+        previous = target;
+    }
+    m_driver->setTransform(video::ETS_VIEW, view);
+    m_driver->setTransform(video::ETS_PROJECTION, projection);
+}

@@ -1,0 +1,105 @@
+#pragma once
+
+// What the render pipeline reads of the object being drawn. Scene objects that take part in
+// drawing (physics objects, grass, sky, billboards) implement it; the constant callbacks and
+// the render lists find it on the node being drawn, or on the nearest ancestor for an
+// animated mesh node. Every value has a default, so an object that answers nothing draws as
+// a plain mesh.
+
+#include <SColor.h>
+#include <aabbox3d.h>
+#include <matrix4.h>
+
+#include <vector>
+
+namespace irr::scene {
+class ISceneNode;
+}
+
+class ShaderOwner
+{
+public:
+    enum class Role
+    {
+        Object, // a physics object and its kin
+        Grass,
+        Sky,
+        Billboard,
+    };
+
+    virtual ~ShaderOwner() = default;
+
+    virtual Role shaderRole() const { return Role::Object; }
+    virtual irr::core::aabbox3df shaderBox() const { return {0, 0, 0, 0, 0, 0}; }
+
+    // Lighting and shadows.
+    virtual bool receivesShadows() const { return true; }
+    virtual bool hasOwnLighting() const { return false; }
+    virtual const std::vector<irr::scene::ISceneNode*>* ownLights() const { return nullptr; }
+
+    // Skinning matrices as three rows each (12 floats); null or a count of 0 for none.
+    virtual const float* skinningMatrices(irr::u32& count) const
+    {
+        count = 0;
+        return nullptr;
+    }
+    virtual bool hasInstances() const { return false; }
+    // Appends the world matrices (three rows) of the visible instances drawn, at most max;
+    // returns how many were written.
+    virtual irr::u32 writeInstanceMatrices(float* out, irr::u32 max) const
+    {
+        (void)out;
+        (void)max;
+        return 0;
+    }
+
+    // Looks.
+    virtual float effectiveAlpha() const { return 1.0f; }
+    virtual float rimShading() const { return 0.0f; }
+    virtual irr::video::SColor highlightColor() const { return irr::video::SColor(0); }
+    virtual irr::video::SColorf sauceColor() const { return {0, 0, 0, 1}; }
+    virtual irr::video::SColorf furMinimumColor() const { return {0, 0, 0, 1}; }
+    virtual float splatBaseDistanceScale() const { return 0.0f; }
+    virtual float splatBaseTextureScale() const { return 0.0f; }
+    // Up to four points (x, y, z, radius) that flatten wind and grass; returns the count.
+    virtual int flattenPoints(float out[4][4]) const
+    {
+        (void)out;
+        return 0;
+    }
+    virtual const irr::core::matrix4* reflectionMatrix() const { return nullptr; }
+    virtual const char* materialOverrideName() const { return ""; }
+    virtual int overlayMode() const { return 0; }
+    virtual float overlayPulse() const { return 0.0f; }
+
+    // Grass, sky and billboard values.
+    virtual float grassHeight() const { return 0.0f; }
+    virtual irr::video::SColorf skyColour(int index) const
+    {
+        (void)index;
+        return {0, 0, 0, 1};
+    }
+    virtual float cloudSpeed() const { return 0.25f; }
+    virtual float billboardEffect() const { return 0.0f; }
+    virtual bool isShaderVisible() const { return true; }
+
+    // Shadow-caster culling.
+    virtual float shaderValue() const { return 0.0f; }
+    virtual bool isInstanceMember() const { return false; }
+    virtual bool hasWindOverride() const { return false; }
+    virtual int boundType() const { return 0; }
+    virtual bool furtherFlag() const { return false; }
+    virtual float renderSizeValue() const { return 100.0f; }
+    virtual irr::u32 instanceCount() const { return 0; }
+    virtual bool hasInstancedNode() const { return false; }
+};
+
+// The owner of a drawn node: the node itself when it is an owner, else for an animated mesh
+// node the nearest ancestor that is an object owner. Null for plain nodes.
+ShaderOwner* findShaderOwner(irr::scene::ISceneNode* node);
+// The object owner (Role::Object) of a node, or null.
+ShaderOwner* findObjectOwner(irr::scene::ISceneNode* node);
+
+// The node the scene manager is drawing; set around every node's draw.
+void setDrawnNode(irr::scene::ISceneNode* node);
+irr::scene::ISceneNode* getDrawnNode();
