@@ -49,6 +49,7 @@
 #include "physics/PhysicsServices.h"
 #include "render/EffectHandler.h"
 #include "render/OverviewCamera.h"
+#include "render/RenderEnvironment.h"
 #include "render/ShaderManager.h"
 #include "scene/AnimatedMeshNodeFactory.h"
 #include "scene/ObjectReference.h"
@@ -419,6 +420,11 @@ int Game::init2()
     m_effectHandler->setShadowDistance(static_cast<float>(m_settings->getInt("Graphics_ShadowDistance")));
     m_effectHandler->setShadowQuality(m_settings->getInt("Graphics_ShadowQuality"));
     m_effectHandler->setPlanarReflection(m_settings->getBool("Graphics_Reflection"));
+    // Player 0's current camera may widen the single shadow cascade.
+    m_effectHandler->shadowWidthMultiplier = [] {
+        CameraManager* camera = CameraManager::forPlayer(0);
+        return camera ? camera->getCurrentShadowMapMultiplier() : 1.0f;
+    };
     for (int group : {EffectHandler::AmbientOcclusion, EffectHandler::ColourGrading, EffectHandler::BloomVignette,
                       EffectHandler::DepthOfField, EffectHandler::MotionBlur})
         m_effectHandler->setPostEffectAvailable(group);
@@ -1139,6 +1145,14 @@ void Game::connectLevelInfoServices()
         if (m_physicsManager)
             m_physicsManager->setGravity(gravity);
     };
+    // The level's sun direction: the shaders read it at once, the shadow cameras are rebuilt
+    // before the next shadow pass.
+    info.setLightDirection = [this](const irr::core::vector3df& direction) {
+        renderEnvironment().shadowDirection = direction;
+        if (m_effectHandler)
+            m_effectHandler->setPendingLightDirection(direction);
+    };
+    info.rebuildEffectCameras = info.setLightDirection;
     info.setShadowsEnabled = [this](bool enabled) {
         if (m_effectHandler)
             m_effectHandler->setShadowsEnabled(enabled);

@@ -11,6 +11,7 @@
 #include "levels/LevelInfo.h"
 #include "levels/LevelManager.h"
 #include "levels/LoadingScreen.h"
+#include "render/RenderEnvironment.h"
 
 #include <ISceneManager.h>
 #include <IrrlichtDevice.h>
@@ -63,6 +64,8 @@ TEST(LevelInfoGameTest, EachLevelsInfoRunsInTheGameAndDecidesTheCursor)
     const bool walkerPlaced = walker && walker->getAnimators().size() == 1u;
     CameraManager* camera = CameraManager::forPlayer(0);
     const float cameraFarValue = camera ? camera->getDefaultFarValue() : 0.0f;
+    const irr::core::vector3df sunDirection = renderEnvironment().shadowDirection;
+    const irr::core::vector3df levelSun = info ? info->getShadowDirection() : irr::core::vector3df();
     const std::string out = testing::internal::GetCapturedStdout();
 
     game.shutdown();
@@ -75,6 +78,8 @@ TEST(LevelInfoGameTest, EachLevelsInfoRunsInTheGameAndDecidesTheCursor)
     EXPECT_TRUE(demoInfo);
     EXPECT_TRUE(walkerPlaced);
     EXPECT_EQ(cameraFarValue, 1200.f) << "the level's far value reaches player 0's camera";
+    EXPECT_TRUE(sunDirection.equals(levelSun)) << "and its sun reaches the render pipeline";
+    EXPECT_FALSE(levelSun.equals(RenderEnvironment().shadowDirection)) << "the demo's sun is its own";
     EXPECT_EQ(out.find("Could not find LevelInfo"), std::string::npos) << "both levels bring their own";
 }
 
