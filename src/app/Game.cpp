@@ -341,6 +341,8 @@ int Game::createDevice()
         return -1;
 
     setDevice(context.device);
+    // A new window (a restart makes one) has not had focus yet.
+    m_windowEverFocused = false;
     // Content names its textures ".dds", which the engine cannot read by itself.
     registerDdsImageLoader(context.device->getVideoDriver());
     if (context.screenSize.Width > 0 && context.screenSize.Height > 0) {

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -203,12 +205,25 @@ TEST_F(DeviceCreationTest, ConsoleDeviceOpensWithTheEngine)
     m_context.settings = m_settings.get();
     m_context.consoleArgument = "bake";
     params = buildDeviceParameters(m_context);
+    // The engine's console device catches Ctrl+C and termination itself; later tests in this
+    // process expect the handlers they started with.
+    struct sigaction interrupt
+    {};
+    struct sigaction terminate
+    {};
+    sigaction(SIGINT, nullptr, &interrupt);
+    sigaction(SIGTERM, nullptr, &terminate);
     testing::internal::CaptureStdout();
     irr::IrrlichtDevice* device = createDeviceWithFallbacks(params, DeviceCreator());
     testing::internal::GetCapturedStdout();
-    ASSERT_NE(device, nullptr);
-    EXPECT_EQ(device->getType(), irr::EIDT_CONSOLE);
-    device->drop();
+    const bool opened = device != nullptr;
+    const bool console = opened && device->getType() == irr::EIDT_CONSOLE;
+    if (device)
+        device->drop();
+    sigaction(SIGINT, &interrupt, nullptr);
+    sigaction(SIGTERM, &terminate, nullptr);
+    ASSERT_TRUE(opened);
+    EXPECT_TRUE(console);
 }
 
 TEST(ContentLocationTest, TheWorkingDirectoryThenTheExecutablesFolderThenTheOneAbove)

@@ -173,6 +173,8 @@ TEST(PlatformAffinityTest, MasksKeepOnlyExistingProcessors)
 
 TEST(PlatformAffinityTest, JobThreadsLeaveTheFirstProcessor)
 {
+    // The test runner switches pinning off for every other test.
+    unsetenv("GAME_THREAD_AFFINITY");
     Platform platform;
     bool firstProcessorUsed = true;
     bool checked = false;
@@ -186,6 +188,7 @@ TEST(PlatformAffinityTest, JobThreadsLeaveTheFirstProcessor)
         }
     });
     worker.join();
+    setenv("GAME_THREAD_AFFINITY", "off", 1);
     if (std::thread::hardware_concurrency() >= 2 && checked)
         EXPECT_FALSE(firstProcessorUsed);
 }

@@ -14,6 +14,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <cwchar>
 #include <dirent.h>
@@ -189,6 +191,10 @@ unsigned int threadAffinityMask(unsigned int mask, unsigned int hardwareThreads)
 
 void Platform::setThreadAffinity(const char* threadName, unsigned int mask)
 {
+    // Test runs start many game instances side by side: pinned, they would all share the
+    // first processor.
+    if (const char* pin = std::getenv("GAME_THREAD_AFFINITY"); pin && std::strcmp(pin, "off") == 0)
+        return;
     const unsigned int bits = threadAffinityMask(mask, std::thread::hardware_concurrency());
     // A mask that selects no processor (a single-processor machine for the job threads)
     // leaves the thread where the system put it.
