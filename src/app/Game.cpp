@@ -37,6 +37,7 @@
 #include "levels/LoadingScreen.h"
 #include "levels/PlayerStatus.h"
 #include "levels/SaveManager.h"
+#include "navigation/NavMeshObject.h"
 #include "physics/PhysicsManager.h"
 #include "physics/PhysicsObject.h"
 #include "physics/PhysicsServices.h"
@@ -429,6 +430,7 @@ int Game::init2()
     registerTriggerTypes();
     registerSoundTypes();
     registerPhysicsTypes(m_physicsManager.get());
+    registerNavigationTypes();
     m_sceneObjectFactory = new SceneObjectFactory(m_device->getSceneManager());
     registerAnimatedMeshNodeFactory(m_device->getSceneManager());
     m_animatorFactory = new AnimatorFactory(m_device->getSceneManager(), true);
