@@ -10,6 +10,9 @@
 
 namespace {
 
+// Beyond any tile a file may hold (their columns are checked against 2^14 each way).
+constexpr float kColumnLimit = 1 << 20;
+
 bool contains(const NavCompressedTileRef* refs, int n, NavCompressedTileRef ref)
 {
     return std::find(refs, refs + n, ref) != refs + n;
@@ -280,22 +283,42 @@ dtStatus NavTileCache::queryTiles(const float* bmin, const float* bmax, NavCompr
                                   int maxResults) const
 {
     int n = 0;
+    *resultCount = 0;
+    for (int i = 0; i < 3; ++i)
+        if (!std::isfinite(bmin[i]) || !std::isfinite(bmax[i]))
+            return DT_FAILURE | DT_INVALID_PARAM;
     const float tw = m_params.width * m_params.cs;
     const float th = m_params.height * m_params.cs;
-    const int tx0 = static_cast<int>(dtMathFloorf((bmin[0] - m_params.orig[0]) / tw));
-    const int tx1 = static_cast<int>(dtMathFloorf((bmax[0] - m_params.orig[0]) / tw));
-    const int ty0 = static_cast<int>(dtMathFloorf((bmin[2] - m_params.orig[2]) / th));
-    const int ty1 = static_cast<int>(dtMathFloorf((bmax[2] - m_params.orig[2]) / th));
-    for (int ty = ty0; ty <= ty1; ++ty)
-        for (int tx = tx0; tx <= tx1; ++tx) {
+    // Tile columns as floats first: a far box must neither overflow an int nor make a loop
+    // over more columns than there are tiles.
+    auto column = [](float v, float origin, float size) {
+        return std::clamp(dtMathFloorf((v - origin) / size), -kColumnLimit, kColumnLimit);
+    };
+    const float fx0 = column(bmin[0], m_params.orig[0], tw);
+    const float fx1 = column(bmax[0], m_params.orig[0], tw);
+    const float fy0 = column(bmin[2], m_params.orig[2], th);
+    const float fy1 = column(bmax[2], m_params.orig[2], th);
+    auto report = [&](NavCompressedTileRef ref) {
+        float tbmin[3], tbmax[3];
+        calcTightTileBounds(getTileByRef(ref)->header, tbmin, tbmax);
+        if (overlapBounds(bmin, bmax, tbmin, tbmax) && n < maxResults)
+            results[n++] = ref;
+    };
+    const double columns = (static_cast<double>(fx1) - fx0 + 1.0) * (static_cast<double>(fy1) - fy0 + 1.0);
+    if (columns > static_cast<double>(m_tiles.size())) {
+        for (const NavCompressedTile& tile : m_tiles)
+            if (tile.header && tile.header->tx >= fx0 && tile.header->tx <= fx1 && tile.header->ty >= fy0
+                && tile.header->ty <= fy1)
+                report(getTileRef(&tile));
+        *resultCount = n;
+        return DT_SUCCESS;
+    }
+    for (int ty = static_cast<int>(fy0); ty <= static_cast<int>(fy1); ++ty)
+        for (int tx = static_cast<int>(fx0); tx <= static_cast<int>(fx1); ++tx) {
             NavCompressedTileRef tiles[MaxLayersPerColumn];
             const int nt = getTilesAt(tx, ty, tiles, MaxLayersPerColumn);
-            for (int i = 0; i < nt; ++i) {
-                float tbmin[3], tbmax[3];
-                calcTightTileBounds(getTileByRef(tiles[i])->header, tbmin, tbmax);
-                if (overlapBounds(bmin, bmax, tbmin, tbmax) && n < maxResults)
-                    results[n++] = tiles[i];
-            }
+            for (int i = 0; i < nt; ++i)
+                report(tiles[i]);
         }
     *resultCount = n;
     return DT_SUCCESS;

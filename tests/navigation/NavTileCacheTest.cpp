@@ -6,6 +6,7 @@
 #include <DetourNavMeshQuery.h>
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 using navtest::LoadedNav;
@@ -244,4 +245,29 @@ TEST(NavTileCacheTest, CutOffIslandsUnderSixtyFourSquareUnitsAreDisabled)
         ASSERT_TRUE(found) << c.what;
         EXPECT_EQ((flags & kNavPolyDisabled) != 0, c.disabled) << c.what;
     }
+}
+
+TEST(NavTileCacheTest, FarOrHugeBoxesQueryOnlyTheStoredTiles)
+{
+    LoadedNav nav;
+    ASSERT_TRUE(nav.bake(floor(40, 40)));
+    struct Case
+    {
+        float min, max;
+        int tiles;
+    };
+    // Far beyond an int of columns, and a box over every column there could be.
+    for (const Case& c : {Case{-3e12f, -2e12f, 0}, Case{-1e30f, 1e30f, 4}, Case{1e9f, 1e9f, 0}}) {
+        const float bmin[3] = {c.min, -1, c.min};
+        const float bmax[3] = {c.max, 1, c.max};
+        NavCompressedTileRef found[8];
+        int n = -1;
+        EXPECT_TRUE(dtStatusSucceed(nav.cache()->queryTiles(bmin, bmax, found, &n, 8)));
+        EXPECT_EQ(n, c.tiles) << c.min;
+    }
+    const float nan[3] = {std::numeric_limits<float>::quiet_NaN(), 0, 0};
+    NavCompressedTileRef found[8];
+    int n = -1;
+    EXPECT_TRUE(dtStatusFailed(nav.cache()->queryTiles(nan, nan, found, &n, 8)));
+    EXPECT_EQ(n, 0);
 }
