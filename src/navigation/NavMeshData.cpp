@@ -11,7 +11,18 @@
 
 namespace {
 
+// Coordinates and sizes beyond any level: past them the library's float-to-cell conversions
+// leave the range of an int.
+constexpr float kMaxCoordinate = 1.0e7f;
+constexpr float kMaxSize = 1.0e4f;
+
 bool finite3(const float* v) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); }
+
+bool inWorld(const float* v)
+{
+    return finite3(v) && std::fabs(v[0]) <= kMaxCoordinate && std::fabs(v[1]) <= kMaxCoordinate
+           && std::fabs(v[2]) <= kMaxCoordinate;
+}
 
 bool readFloats(ByteReader& r, float* v, int n)
 {
@@ -29,8 +40,8 @@ bool fail(std::string& error, const char* reason)
 
 bool checkMeshParams(const dtNavMeshParams& p, std::string& error)
 {
-    if (!finite3(p.orig) || !std::isfinite(p.tileWidth) || !std::isfinite(p.tileHeight) || !(p.tileWidth > 0.0f)
-        || !(p.tileHeight > 0.0f))
+    if (!inWorld(p.orig) || !(p.tileWidth > 0.0f) || !(p.tileHeight > 0.0f) || !(p.tileWidth <= kMaxCoordinate)
+        || !(p.tileHeight <= kMaxCoordinate))
         return fail(error, "navigation mesh origin or tile size is not a finite positive value");
     if (p.maxTiles < 1 || p.maxTiles > kNavMaxMeshTiles || p.maxPolys < 1 || p.maxPolys > (1 << 22))
         return fail(error, "navigation mesh tile or polygon count out of range");
@@ -41,9 +52,9 @@ bool checkCacheParams(const dtTileCacheParams& p, std::string& error)
 {
     const float values[] = {p.cs, p.ch, p.walkableHeight, p.walkableRadius, p.walkableClimb, p.maxSimplificationError};
     for (float v : values)
-        if (!std::isfinite(v) || v < 0.0f)
-            return fail(error, "tile cache parameter is not a finite value");
-    if (!finite3(p.orig) || !(p.cs > 0.0f) || !(p.ch > 0.0f))
+        if (!(v >= 0.0f && v <= kMaxSize))
+            return fail(error, "tile cache parameter out of range");
+    if (!inWorld(p.orig) || !(p.cs >= 0.001f) || !(p.ch >= 0.001f))
         return fail(error, "tile cache origin or cell size is not valid");
     if (p.width < 1 || p.width > 255 || p.height < 1 || p.height > 255)
         return fail(error, "tile cache tile size out of range");
@@ -63,8 +74,8 @@ bool checkLayerHeader(const dtTileCacheLayerHeader& h, const dtTileCacheParams& 
     if (h.tlayer < 0 || h.tlayer >= NavTileCache::MaxLayersPerColumn || h.tx < -kNavMaxMeshTiles
         || h.tx > kNavMaxMeshTiles || h.ty < -kNavMaxMeshTiles || h.ty > kNavMaxMeshTiles)
         return fail(error, "tile layer position out of range");
-    if (!finite3(h.bmin) || !finite3(h.bmax))
-        return fail(error, "tile layer bounds are not finite");
+    if (!inWorld(h.bmin) || !inWorld(h.bmax))
+        return fail(error, "tile layer bounds are not finite or lie outside the world");
     return true;
 }
 

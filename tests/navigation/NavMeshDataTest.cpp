@@ -157,6 +157,7 @@ TEST(NavMeshDataTest, DamagedDataIsRefusedWithoutTouchingDetour)
          false},
         {"packed grids garbled", [&](std::string& b) { std::memset(&b[layer0 + 56], 0xFF, 8); }, false},
         {"non-finite cell size", [](std::string& b) { writeU32(b, 52, 0x7FC00000u); }, false},
+        {"walkable climb beyond any level", [](std::string& b) { writeU32(b, 76, 0x68AD78EBu); }, false},
         {"obstacle pool too large", [](std::string& b) { writeU32(b, 88, 1u << 20); }, false},
         {"mesh tile count too large", [](std::string& b) { writeU32(b, 32, 1u << 20); }, false},
         // A list cut by a zero record ends there; the tiles before it stand.
