@@ -243,8 +243,8 @@ bool validateDetourTileData(const unsigned char* data, std::size_t size, std::st
     for (int i = 0; i < h.vertCount * 3; ++i) {
         float v;
         std::memcpy(&v, data + vertsAt + i * sizeof(float), sizeof(v));
-        if (!std::isfinite(v))
-            return fail(error, "navigation tile vertex is not finite");
+        if (!(std::fabs(v) <= kMaxCoordinate))
+            return fail(error, "navigation tile vertex is not finite or lies outside the world");
     }
     std::vector<dtPoly> polys(static_cast<std::size_t>(h.polyCount));
     std::memcpy(polys.data(), data + polysAt, sizeof(dtPoly) * polys.size());
@@ -269,6 +269,9 @@ bool validateDetourTileData(const unsigned char* data, std::size_t size, std::st
             return fail(error, "navigation tile detail mesh lies outside its arrays");
         if (i >= h.polyCount)
             continue;
+        // Detour measures a ground polygon by its detail triangles and has no answer without.
+        if (i < h.offMeshBase && d.triCount == 0)
+            return fail(error, "navigation tile ground polygon has no detail triangles");
         const int limit = polys[i].vertCount + d.vertCount;
         for (unsigned int t = 0; t < d.triCount; ++t) {
             const unsigned char* tri = data + detailTrisAt + (static_cast<std::size_t>(d.triBase) + t) * 4;
@@ -279,8 +282,8 @@ bool validateDetourTileData(const unsigned char* data, std::size_t size, std::st
     for (int i = 0; i < h.detailVertCount * 3; ++i) {
         float v;
         std::memcpy(&v, data + detailVertsAt + i * sizeof(float), sizeof(v));
-        if (!std::isfinite(v))
-            return fail(error, "navigation tile detail vertex is not finite");
+        if (!(std::fabs(v) <= kMaxCoordinate))
+            return fail(error, "navigation tile detail vertex is not finite or lies outside the world");
     }
     for (int i = 0; i < h.bvNodeCount; ++i) {
         dtBVNode node;

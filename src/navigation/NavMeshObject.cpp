@@ -9,6 +9,7 @@
 #include "core/util/Base64.h"
 #include "core/util/FileUtils.h"
 #include "navigation/NavAgent.h"
+#include "navigation/WaypointObject.h"
 #include "physics/PhysicsObject.h"
 #include "scene/AttributeWriteFlags.h"
 #include "scene/NodeLabels.h"
@@ -151,6 +152,7 @@ NavPluginSet::NavPluginSet(int tileCells) : allocator(TileCacheLinearAllocator::
 void registerNavigationTypes()
 {
     registerSceneObjectClass(SOT_NAV_MESH, &createNavMeshObject);
+    registerWaypointTypes();
     sceneServices().navigationPathLength = [](SceneObject* navMesh, SceneObject*, const core::vector3df& from,
                                               const core::vector3df& to) -> f32 {
         // Characters bring their own mesh later; without one there is no walk to measure.
@@ -710,19 +712,11 @@ bool NavMeshObject::isOnNavMesh(SceneObject* object)
     const float top = object->getTransformedBoundingBox().MaxEdge.Y;
     float h = m_agentRadius * 1.5f;
     float v = 12.0f;
-    if (sceneObjectCast(object, SOT_WAYPOINT)) {
-        bool ignore = false;
-        float radius = h, height = v * 2.0f;
-        if (PropertyRef a = object->getAttribute("IgnoreNavMesh"))
-            a.get(ignore);
-        if (ignore)
+    if (auto* waypoint = dynamic_cast<WaypointObject*>(object)) {
+        if (waypoint->getIgnoreNavMesh())
             return false;
-        if (PropertyRef a = object->getAttribute("Radius"))
-            a.get(radius);
-        if (PropertyRef a = object->getAttribute("Height"))
-            a.get(height);
-        h = radius;
-        v = height * 0.5f;
+        h = waypoint->getRadius();
+        v = waypoint->getHeight() * 0.5f;
     } else if (top - p.Y > 0.5f) {
         p.Y -= 0.5f;
     }

@@ -191,6 +191,12 @@ TEST(NavMeshDataTest, SingleDetourTileLoadsOnlyWhenItsCountsFitItsSize)
     const std::size_t polyAt = (sizeof(dtMeshHeader) + 3) / 4 * 4 + 4 * 3 * sizeof(float);
     badIndex[polyAt + offsetof(dtPoly, verts)] = 40;
     EXPECT_FALSE(decodes(badIndex));
+    // A ground polygon without detail triangles leaves Detour nothing to measure it by.
+    std::string noDetail = tile;
+    const std::size_t linkCount = readU32(tile, offsetof(dtMeshHeader, maxLinkCount));
+    const std::size_t detailAt = polyAt + sizeof(dtPoly) + linkCount * sizeof(dtLink);
+    noDetail[detailAt + offsetof(dtPolyDetail, triCount)] = 0;
+    EXPECT_FALSE(decodes(noDetail));
 }
 
 TEST(NavMeshDataTest, IslandsUnderMinRegionSquaredAreDisabledAndTheLargestIsKept)

@@ -5,6 +5,7 @@
 #include "core/jobs/WorkerPool.h"
 #include "navigation/NavAgent.h"
 #include "navigation/NavMeshObject.h"
+#include "navigation/WaypointObject.h"
 #include "physics/PhysicsObject.h"
 #include "scene/ObjectRegistry.h"
 #include "scene/SceneServices.h"

@@ -28,7 +28,8 @@ def box(name, ident, pos, size, rot=(0, 0, 0)):
 """
 
 
-def waypoint(name, ident, pos, next_id, tags):
+def waypoint(name, ident, pos, tags, shown=False, children=""):
+    inner = f"\n{children}\t\t" if children else ""
     return f"""		<node type="WaypointObject">
 			<attributes>
 				<string name="Name" value="{name}" />
@@ -38,10 +39,8 @@ def waypoint(name, ident, pos, next_id, tags):
 				<vector3d name="Rotation" value="0.000000, 0.000000, 0.000000" />
 				<vector3d name="Scale" value="1.000000, 1.000000, 1.000000" />
 				<bool name="Visible" value="true" />
-				<string name="NextWaypointIDs" value="{next_id}" />
-				<bool name="ShowPath" value="true" />
-			</attributes>
-		</node>
+				<bool name="VisualizePath" value="{'true' if shown else 'false'}" />
+			</attributes>{inner}</node>
 """
 
 
@@ -54,10 +53,11 @@ pieces = [
     box("Step", 6, (30, 0.25, 20), (6, 0.5, 6)),
     box("Island", 7, (74, -0.5, 10), (7, 1, 7)),
 ]
-path = [(5, 0, 5), (12, 0, 5), (12, 0, 18), (5, 0, 18)]
-for i, p in enumerate(path):
-    nxt = 21 + (i + 1) % len(path)
-    pieces.append(waypoint(f"Bug{i + 1}", 21 + i, p, nxt, "BugPath"))
+# The shown path: a parent waypoint whose children are the points, walked in child order.
+points = [(5, 0.5, 5), (12, 0.5, 5), (12, 0.5, 18), (5, 0.5, 18), (5, 0.5, 6)]
+members = "".join("\t" + line + "\n" for i, p in enumerate(points)
+                  for line in waypoint(f"Bug{i + 1}", 21 + i, p, "BugPath").splitlines())
+pieces.append(waypoint("BugPath", 20, (0, 0, 0), "", True, members))
 
 nav = """		<node type="NavMeshObject">
 			<attributes>
