@@ -48,25 +48,6 @@ bool isResetBounds(const float* bmin, const float* bmax)
     return true;
 }
 
-std::uint32_t nextPow2(std::uint32_t v)
-{
-    v--;
-    v |= v >> 1;
-    v |= v >> 2;
-    v |= v >> 4;
-    v |= v >> 8;
-    v |= v >> 16;
-    return v + 1;
-}
-
-int ilog2(std::uint32_t v)
-{
-    int r = 0;
-    while (v >>= 1)
-        ++r;
-    return r;
-}
-
 struct TileLayers
 {
     unsigned char* data[NavTileCache::MaxLayersPerColumn] = {};
@@ -369,7 +350,8 @@ bool buildNavigationData(const NavBuildGeometry& geometry, const NavBuildConfig&
         logFormat("ERROR: buildNavigation: %lld x %lld tiles are more than the navigation mesh addresses.", tw, th);
         return false;
     }
-    const int tileBits = std::min(ilog2(nextPow2(static_cast<std::uint32_t>(tw * th * 4))), kMaxTileBits);
+    const int tileBits =
+        std::min(static_cast<int>(dtIlog2(dtNextPow2(static_cast<std::uint32_t>(tw * th * 4)))), kMaxTileBits);
     result.tileBits = tileBits;
     result.maxPolysPerTile = 1 << (22 - tileBits);
     result.cacheMaxTiles = static_cast<int>(tw * th * 4);

@@ -18,25 +18,6 @@ bool contains(const NavCompressedTileRef* refs, int n, NavCompressedTileRef ref)
     return std::find(refs, refs + n, ref) != refs + n;
 }
 
-std::uint32_t nextPow2(std::uint32_t v)
-{
-    v--;
-    v |= v >> 1;
-    v |= v >> 2;
-    v |= v >> 4;
-    v |= v >> 8;
-    v |= v >> 16;
-    return v + 1;
-}
-
-std::uint32_t ilog2(std::uint32_t v)
-{
-    std::uint32_t r = 0;
-    while (v >>= 1)
-        ++r;
-    return r;
-}
-
 int tileHash(int x, int y, int mask)
 {
     const std::uint32_t n = 0x8DA6B343u * static_cast<std::uint32_t>(x) + 0xD8163841u * static_cast<std::uint32_t>(y);
@@ -151,8 +132,8 @@ dtStatus NavTileCache::init(const dtTileCacheParams& params, dtTileCacheAlloc* a
     m_requestCount = 0;
     m_updateCount = 0;
 
-    const std::uint32_t pow2Tiles = nextPow2(static_cast<std::uint32_t>(params.maxTiles));
-    m_tileBits = static_cast<int>(ilog2(pow2Tiles));
+    const std::uint32_t pow2Tiles = dtNextPow2(static_cast<std::uint32_t>(params.maxTiles));
+    m_tileBits = static_cast<int>(dtIlog2(pow2Tiles));
     m_saltBits = std::min(31, 32 - m_tileBits);
     if (m_saltBits < 10)
         return DT_FAILURE | DT_INVALID_PARAM;
@@ -164,7 +145,7 @@ dtStatus NavTileCache::init(const dtTileCacheParams& params, dtTileCacheAlloc* a
         m_nextFreeObstacle = &m_obstacles[i];
     }
 
-    m_lookupSize = static_cast<int>(std::max(1u, nextPow2(static_cast<std::uint32_t>(params.maxTiles / 4))));
+    m_lookupSize = static_cast<int>(std::max(1u, dtNextPow2(static_cast<std::uint32_t>(params.maxTiles / 4))));
     m_lookupMask = m_lookupSize - 1;
     m_lookup.assign(static_cast<std::size_t>(m_lookupSize), nullptr);
     m_tiles.assign(static_cast<std::size_t>(params.maxTiles), NavCompressedTile{});

@@ -13,16 +13,10 @@
 #include <functional>
 #include <vector>
 
+using navtest::floor;
 using navtest::LoadedNav;
 
 namespace {
-
-NavBuildGeometry floor(float x1, float z1)
-{
-    NavBuildGeometry g;
-    navtest::addQuad(g, 0, 0, x1, z1, 0);
-    return g;
-}
 
 // One Detour tile of separate rectangles (in whole units, at height 0), as Detour writes it.
 std::string makeDetourTile(const std::vector<std::array<unsigned short, 4>>& rects, float top = 1.0f)

@@ -19,6 +19,14 @@ inline void addQuad(NavBuildGeometry& g, float x0, float z0, float x1, float z1,
     g.append(v, 4, i, 6);
 }
 
+// A flat floor from the origin to (x1, 0, z1).
+inline NavBuildGeometry floor(float x1, float z1)
+{
+    NavBuildGeometry g;
+    addQuad(g, 0, 0, x1, z1, 0);
+    return g;
+}
+
 // An axis-aligned box, all six faces facing out.
 inline void addBox(NavBuildGeometry& g, const float* mn, const float* mx)
 {

@@ -9,16 +9,10 @@
 #include <limits>
 #include <vector>
 
+using navtest::floor;
 using navtest::LoadedNav;
 
 namespace {
-
-NavBuildGeometry floor(float x1, float z1)
-{
-    NavBuildGeometry g;
-    navtest::addQuad(g, 0, 0, x1, z1, 0);
-    return g;
-}
 
 // The flags of the polygon under a point (any polygon, disabled ones too).
 unsigned short flagsAt(const dtNavMesh* mesh, float x, float z, bool* found = nullptr)
