@@ -10,7 +10,9 @@
 #include "scene/ObjectRegistry.h"
 #include "scene/SceneServices.h"
 
+#include <CDynamicMeshBuffer.h>
 #include <ISceneManager.h>
+#include <SMesh.h>
 
 #include <chrono>
 #include <cmath>
@@ -244,25 +246,72 @@ TEST_F(NavMeshObjectTest, ObstaclesComeAndGoWithTheirObjects)
     EXPECT_TRUE(nav->isPointOnNavMesh({10, 0, 10}, 0.2f, 2, 0.5f));
 }
 
-TEST_F(NavMeshObjectTest, CrateObstaclesFollowTheirBoundAndTurn)
+TEST_F(NavMeshObjectTest, ObstacleShapesFollowTheObjectsBoundAndTurn)
 {
     addBox(1, {10, -0.5f, 10}, {20, 1, 20});
     NavMeshObject* nav = addNavMesh("1", true);
     nav->OnAnimate(0);
-    PhysicsObject* crate = addBox(3, {10, 0.5f, 10}, {1, 1, 1});
-    crate->setRotation({0, 30, 0});
-    crate->updateAbsolutePosition();
-    nav->updateObstacle(crate, true);
-    ASSERT_TRUE(nav->hasObstacle(crate));
-    const NavTileCache* cache = nav->getTileCache();
-    const NavTileCacheObstacle* ob = nullptr;
-    for (int i = 0; i < cache->getObstacleCount() && !ob; ++i)
-        if (cache->getObstacle(i)->state == NAV_OBSTACLE_PROCESSED)
-            ob = cache->getObstacle(i);
-    ASSERT_NE(ob, nullptr);
-    EXPECT_EQ(ob->type, NAV_OBSTACLE_ORIENTED_BOX);
-    const float a = 0.5235988f;
-    EXPECT_NEAR(ob->orientedBox.rotAux[0], std::cos(a / 2) * std::sin(-a / 2), 1e-5f);
+    struct Case
+    {
+        const char* what;
+        BoundType bound;
+        core::vector3df rotation;
+        unsigned char type;
+    };
+    const Case cases[] = {
+        {"crate turned about y", BT_BOX, {0, 30, 0}, NAV_OBSTACLE_ORIENTED_BOX},
+        {"barrel on its side", BT_CYLINDER, {90, 0, 0}, NAV_OBSTACLE_BOX},
+        {"barrel upright", BT_CYLINDER, {0, 0, 0}, NAV_OBSTACLE_ORIENTED_BOX},
+    };
+    s32 id = 3;
+    for (const Case& c : cases) {
+        PhysicsObject* object = addBox(id++, {10, 0.5f, 10}, {1, 1, 1});
+        object->setBoundType(c.bound);
+        object->setRotation(c.rotation);
+        object->updateAbsolutePosition();
+        nav->updateObstacle(object, true);
+        ASSERT_TRUE(nav->hasObstacle(object)) << c.what;
+        const NavTileCache* cache = nav->getTileCache();
+        const NavTileCacheObstacle* ob = nullptr;
+        for (int i = 0; i < cache->getObstacleCount() && !ob; ++i)
+            if (cache->getObstacle(i)->state == NAV_OBSTACLE_PROCESSED)
+                ob = cache->getObstacle(i);
+        ASSERT_NE(ob, nullptr) << c.what;
+        EXPECT_EQ(ob->type, c.type) << c.what;
+        if (c.type == NAV_OBSTACLE_ORIENTED_BOX) {
+            const float a = c.rotation.Y * 0.017453292f;
+            EXPECT_NEAR(ob->orientedBox.rotAux[0], std::cos(a / 2) * std::sin(-a / 2), 1e-5f) << c.what;
+        }
+        nav->updateObstacle(object, false);
+        ASSERT_FALSE(nav->hasObstacle(object));
+        for (int i = 0; i < 5; ++i)
+            nav->OnAnimate(0);
+    }
+}
+
+TEST_F(NavMeshObjectTest, MeshesWithThirtyTwoBitIndicesBakeAsTheyAre)
+{
+    // A sphere-bound object brings no box: only its mesh child counts.
+    PhysicsObject* ground = addBox(1, {0, 0, 0}, {1, 1, 1});
+    ground->setBoundType(BT_SPHERE);
+    auto* buffer = new scene::CDynamicMeshBuffer(video::EVT_STANDARD, video::EIT_32BIT);
+    const core::vector3df corners[] = {{0, 0, 0}, {20, 0, 0}, {20, 0, 20}, {0, 0, 20}};
+    for (const core::vector3df& p : corners)
+        buffer->getVertexBuffer().push_back(video::S3DVertex(p, {0, 1, 0}, video::SColor(255, 255, 255, 255), {0, 0}));
+    for (u32 i : {0u, 2u, 1u, 0u, 3u, 2u})
+        buffer->getIndexBuffer().push_back(i);
+    buffer->recalculateBoundingBox();
+    auto* mesh = new scene::SMesh();
+    mesh->addMeshBuffer(buffer);
+    buffer->drop();
+    mesh->recalculateBoundingBox();
+    smgr()->addMeshSceneNode(mesh, ground);
+    mesh->drop();
+
+    NavMeshObject* nav = addNavMesh("1", true);
+    nav->OnAnimate(0);
+    ASSERT_NE(nav->getNavMesh(), nullptr);
+    EXPECT_TRUE(nav->isReachable({2, 0, 2}, {18, 0, 18}));
 }
 
 TEST_F(NavMeshObjectTest, FileRoundTripsConnectionsAndDisabledPositions)
