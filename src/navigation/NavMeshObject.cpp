@@ -173,6 +173,8 @@ NavMeshObject::NavMeshObject(scene::ISceneNode* parent, scene::ISceneManager* ma
 NavMeshObject::~NavMeshObject()
 {
     // A load still running finds this object's handle cleared and drops its result.
+    m_characterQueries.clear();
+    m_newCharacterQueries.clear();
     releaseNavigation();
     m_sharedQuery.init(nullptr);
     m_mesh.reset();
@@ -401,6 +403,9 @@ void NavMeshObject::loadNavigation()
     if (m_compressedData.empty())
         return;
     m_sharedQuery.init(nullptr);
+    for (auto* records : {&m_characterQueries, &m_newCharacterQueries})
+        for (QueryRecord& record : *records)
+            record.second->init(nullptr);
     m_mesh.reset();
     releaseNavigation();
 
@@ -490,6 +495,9 @@ void NavMeshObject::publish(NavLoadedData&& data, std::shared_ptr<NavPluginSet> 
     }
 
     m_sharedQuery.init(m_mesh.get());
+    for (auto* records : {&m_characterQueries, &m_newCharacterQueries})
+        for (QueryRecord& record : *records)
+            record.second->init(m_mesh.get());
     if (tiled && m_statisticsPending) {
         if (largestIsland > 0.0f && m_tileSize > 0.0f)
             m_maxConnectedTiles = static_cast<s32>(largestIsland / (m_tileSize * m_tileSize));
@@ -501,9 +509,29 @@ void NavMeshObject::publish(NavLoadedData&& data, std::shared_ptr<NavPluginSet> 
 
 // ---------------------------------------------------------------------------- per tick and the bake
 
+NavPathQuery* NavMeshObject::getCharacterQuery(SceneObject* character)
+{
+    if (!character)
+        return nullptr;
+    for (auto* records : {&m_characterQueries, &m_newCharacterQueries})
+        for (QueryRecord& record : *records)
+            if (record.first.get() == character)
+                return record.second.get();
+    auto query = std::make_unique<NavPathQuery>();
+    query->init(m_mesh.get());
+    m_newCharacterQueries.emplace_back(SceneObjectHandle(character), std::move(query));
+    return m_newCharacterQueries.back().second.get();
+}
+
 void NavMeshObject::OnAnimate(u32 timeMs)
 {
     updateNavMesh();
+    // Records made during the last tick join the others; those of characters that went, go.
+    for (QueryRecord& record : m_newCharacterQueries)
+        if (record.first.get())
+            m_characterQueries.push_back(std::move(record));
+    m_newCharacterQueries.clear();
+    std::erase_if(m_characterQueries, [](const QueryRecord& record) { return !record.first.get(); });
     // Obstacles of objects that are gone come out first.
     for (std::size_t i = 0; i < m_obstacles.size();) {
         if (!m_obstacles[i].first.get() && m_cache && dtStatusSucceed(m_cache->removeObstacle(m_obstacles[i].second)))
@@ -606,6 +634,9 @@ void NavMeshObject::gatherGeometry(NavBuildGeometry& geometry, bool& hasInput)
 bool NavMeshObject::buildNavigation()
 {
     m_sharedQuery.init(nullptr);
+    for (auto* records : {&m_characterQueries, &m_newCharacterQueries})
+        for (QueryRecord& record : *records)
+            record.second->init(nullptr);
     releaseNavigation();
     m_bounds = core::aabbox3df(-1, -1, -1, 1, 1, 1);
     NavBuildGeometry geometry;

@@ -81,6 +81,11 @@ public:
     bool isOnNavMesh(SceneObject* object);
     void findClosestClimbingWaypoint(SceneObject*& waypoint, float& bestSquaredDistance, SceneObject* object);
 
+    // ---- characters' own searchers (steering uses them). A record made during a tick joins
+    // the others at the next tick; records follow every new mesh and go with their character.
+    NavPathQuery* getCharacterQuery(SceneObject* character);
+    int getCharacterQueryCount() const { return static_cast<int>(m_characterQueries.size()); }
+
     // ---- obstacles
     void updateObstacle(SceneObject* object, bool add);
     bool hasObstacle(SceneObject* object) const;
@@ -147,6 +152,9 @@ private:
     NavPathQuery m_sharedQuery;
     NavOffMeshConnections m_connections;
     std::vector<float> m_disabledPositions; // x, y, z each
+    using QueryRecord = std::pair<SceneObjectHandle, std::unique_ptr<NavPathQuery>>;
+    std::vector<QueryRecord> m_characterQueries;
+    std::vector<QueryRecord> m_newCharacterQueries;
     // Obstacles by object; a handle that went null marks an obstacle to remove.
     std::vector<std::pair<SceneObjectHandle, NavObstacleRef>> m_obstacles;
 

@@ -373,3 +373,31 @@ TEST_F(NavMeshObjectTest, ACloneSharesNeitherFileNorData)
     EXPECT_TRUE(copy->getNavMeshPath().empty());
     EXPECT_TRUE(copy->getCompressedData().empty());
 }
+
+TEST_F(NavMeshObjectTest, CharacterSearchersJoinNextTickFollowNewMeshesAndGoWithTheirCharacter)
+{
+    addBox(1, {10, -0.5f, 10}, {20, 1, 20});
+    NavMeshObject* nav = addNavMesh("1", true);
+    nav->OnAnimate(0);
+    auto* walker = new FakeCharacter(smgr()->getRootSceneNode(), smgr());
+    NavPathQuery* query = nav->getCharacterQuery(walker);
+    ASSERT_NE(query, nullptr);
+    EXPECT_TRUE(query->hasMesh());
+    EXPECT_EQ(nav->getCharacterQuery(walker), query) << "one record per character";
+    EXPECT_EQ(nav->getCharacterQueryCount(), 0) << "joins at the next tick";
+    nav->OnAnimate(0);
+    EXPECT_EQ(nav->getCharacterQueryCount(), 1);
+
+    // A new mesh: the record searches it, never the freed one.
+    const std::string data = nav->getCompressedData();
+    nav->setCompressedData(data);
+    nav->loadNavigation();
+    EXPECT_TRUE(query->hasMesh());
+    const float a[3] = {2, 0, 2}, b[3] = {18, 0, 18}, ext[3] = {2, 4, 2};
+    EXPECT_TRUE(query->canReach(a, b, ext));
+
+    walker->remove();
+    walker->drop();
+    nav->OnAnimate(0);
+    EXPECT_EQ(nav->getCharacterQueryCount(), 0);
+}
