@@ -38,6 +38,7 @@
 #include "levels/PlayerStatus.h"
 #include "levels/SaveManager.h"
 #include "navigation/NavMeshObject.h"
+#include "navigation/WaypointObject.h"
 #include "physics/PhysicsManager.h"
 #include "physics/PhysicsObject.h"
 #include "physics/PhysicsServices.h"
@@ -431,6 +432,7 @@ int Game::init2()
     registerSoundTypes();
     registerPhysicsTypes(m_physicsManager.get());
     registerNavigationTypes();
+    WaypointObject::setUiVisibleQuery([this] { return !m_screenManager || m_screenManager->isUIVisible(); });
     m_sceneObjectFactory = new SceneObjectFactory(m_device->getSceneManager());
     registerAnimatedMeshNodeFactory(m_device->getSceneManager());
     m_animatorFactory = new AnimatorFactory(m_device->getSceneManager(), true);
