@@ -580,6 +580,12 @@ dtStatus NavTileCache::buildNavMeshTile(NavCompressedTileRef ref, dtNavMesh* nav
             keptIndex = i;
             break;
         }
+    // An entry made when the mesh had no tile here kept nothing to put back: once no obstacle
+    // touches the tile it is built afresh.
+    if (keptIndex >= 0 && !touched && !m_kept[keptIndex].data) {
+        m_kept.erase(m_kept.begin() + keptIndex);
+        keptIndex = -1;
+    }
     bool newKept = false;
     if (keptIndex < 0 && touched) {
         m_kept.push_back(KeptTile{ref, 0, nullptr, 0});
