@@ -217,8 +217,11 @@ bool validateDetourTileData(const unsigned char* data, std::size_t size, std::st
     if (h.polyCount < 1 || h.offMeshBase < 0 || h.offMeshBase > h.polyCount
         || h.offMeshConCount != h.polyCount - h.offMeshBase || h.detailMeshCount < h.offMeshBase)
         return fail(error, "navigation tile polygon counts disagree");
-    if (!finite3(h.bmin) || !finite3(h.bmax) || !std::isfinite(h.bvQuantFactor))
-        return fail(error, "navigation tile bounds are not finite");
+    if (!inWorld(h.bmin) || !inWorld(h.bmax) || !std::isfinite(h.bvQuantFactor))
+        return fail(error, "navigation tile bounds are not finite or lie outside the world");
+    for (float v : {h.walkableHeight, h.walkableRadius, h.walkableClimb})
+        if (!(v >= 0.0f && v <= kMaxSize))
+            return fail(error, "navigation tile agent size out of range");
 
     const std::size_t n = static_cast<std::size_t>(1);
     std::size_t expected = align4(sizeof(dtMeshHeader));
@@ -294,8 +297,8 @@ bool validateDetourTileData(const unsigned char* data, std::size_t size, std::st
     for (int i = 0; i < h.offMeshConCount; ++i) {
         dtOffMeshConnection con;
         std::memcpy(&con, data + offAt + i * sizeof(dtOffMeshConnection), sizeof(con));
-        if (con.poly < h.offMeshBase || con.poly >= h.polyCount || !std::isfinite(con.rad) || !finite3(con.pos)
-            || !finite3(con.pos + 3))
+        if (con.poly < h.offMeshBase || con.poly >= h.polyCount || !(con.rad >= 0.0f && con.rad <= kMaxSize)
+            || !inWorld(con.pos) || !inWorld(con.pos + 3))
             return fail(error, "navigation tile off-mesh connection is not valid");
     }
     return true;

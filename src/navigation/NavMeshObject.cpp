@@ -246,6 +246,24 @@ void NavMeshObject::deserializeAttributes(io::IAttributes* in, io::SAttributeRea
     if (!in)
         return;
     SceneObject::deserializeAttributes(in, options);
+    // Sizes a bake and the off-mesh links are made from: a value that is not a finite,
+    // non-negative size of a level falls back to its default, with a line naming it.
+    const struct
+    {
+        const c8* name;
+        f32* value;
+        f32 fallback;
+    } sizes[] = {{"MaxSlope", &m_maxSlope, 45.0f},      {"AgentRadius", &m_agentRadius, 1.5f},
+                 {"AgentHeight", &m_agentHeight, 6.0f}, {"StepHeight", &m_stepHeight, 0.9f},
+                 {"MinRegion", &m_minRegion, 8.0f},     {"TileSize", &m_tileSize, 20.0f}};
+    for (const auto& size : sizes)
+        if (!(*size.value >= 0.0f && *size.value <= 10000.0f)) {
+            logWithObject((std::string("Warning: NavMeshObject: \"") + size.name
+                           + "\" is not a usable size; the default is used.")
+                              .c_str(),
+                          this);
+            *size.value = size.fallback;
+        }
     m_config.agentRadius = m_agentRadius;
     m_config.tileSize = m_tileSize;
     m_config.deriveCellSizes();
@@ -369,12 +387,14 @@ bool NavMeshObject::loadOffMeshData()
                 m_compressedData = reader->getAttributeValueSafe("value");
                 found = true;
             } else if (std::strcmp(name, "DisabledPosition") == 0) {
-                if (readFloatList(reader->getAttributeValueSafe("value"), values) && values.size() >= 3)
+                if (readFloatList(reader->getAttributeValueSafe("value"), values) && values.size() >= 3
+                    && NavPathQuery::isUsable(values.data()))
                     m_disabledPositions.insert(m_disabledPositions.end(), values.begin(), values.begin() + 3);
             }
         } else if (std::strcmp(element, "OffMeshConnection") == 0
                    && m_connections.count < NavOffMeshConnections::MaxConnections) {
-            if (!readFloatList(reader->getAttributeValueSafe("StartEnd"), values) || values.size() < 6)
+            if (!readFloatList(reader->getAttributeValueSafe("StartEnd"), values) || values.size() < 6
+                || !NavPathQuery::isUsable(&values[0]) || !NavPathQuery::isUsable(&values[3]))
                 continue;
             const int i = m_connections.count++;
             std::memcpy(&m_connections.verts[i * 6], values.data(), 6 * sizeof(float));
@@ -727,6 +747,8 @@ bool NavMeshObject::isPointOnNavMesh(const core::vector3df& point, float horizon
         return false;
     const float p[3] = {point.X, point.Y, point.Z};
     const float ext[3] = {horizontal, vertical, horizontal};
+    if (!NavPathQuery::isUsable(p) || !NavPathQuery::isUsable(ext))
+        return false;
     dtPolyRef ref = 0;
     float nearest[3];
     m_sharedQuery.query()->findNearestPoly(p, ext, &m_sharedQuery.filter(), &ref, nearest);

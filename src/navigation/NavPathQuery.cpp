@@ -14,6 +14,12 @@ NavPathQuery::NavPathQuery()
 
 NavPathQuery::~NavPathQuery() { dtFreeNavMeshQuery(m_query); }
 
+bool NavPathQuery::isUsable(const float* v)
+{
+    constexpr float kLimit = 1.0e7f;
+    return std::fabs(v[0]) <= kLimit && std::fabs(v[1]) <= kLimit && std::fabs(v[2]) <= kLimit;
+}
+
 bool NavPathQuery::init(const dtNavMesh* mesh)
 {
     m_mesh = nullptr;
@@ -36,6 +42,8 @@ bool NavPathQuery::search(const float* start, const float* end, const float* ext
     m_pathCount = 0;
     m_straightCount = 0;
     *partial = false;
+    if (!isUsable(start) || !isUsable(end) || !isUsable(extents))
+        return false;
     float snapped[3];
     m_query->findNearestPoly(start, extents, &m_filter, &m_startRef, snapped);
     if (m_startRef)

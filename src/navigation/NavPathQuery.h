@@ -31,6 +31,11 @@ public:
     float getPathLength(const float* start, const float* end, const float* extents);
     bool canReach(const float* start, const float* end, const float* extents);
 
+    // Whether a point (or extents) lies in the range Detour's searches answer for: finite and
+    // within ten million units. Beyond it Detour's nearest-point search finds no edge and reads
+    // through a null pointer, so every question with such a point answers as without a path.
+    static bool isUsable(const float* v);
+
     dtNavMeshQuery* query() const { return m_query; }
     const dtQueryFilter& filter() const { return m_filter; }
     int pathCount() const { return m_pathCount; }

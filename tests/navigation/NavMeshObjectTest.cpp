@@ -18,6 +18,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <thread>
 
 using namespace irr;
@@ -173,6 +174,14 @@ TEST_F(NavMeshObjectTest, QueriesAnswerForTheSamePolygonAPointAboveAndZeroExtent
     EXPECT_LT(nav->getPathDistance(start, {14, 8, 10}), NavMeshObject::NoPath);
     EXPECT_FALSE(nav->isReachable(start, {14, 8, 10}));
     EXPECT_TRUE(nav->isReachable(start, {14, 3, 10}));
+    // Points Detour cannot answer for answer as without a path.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const core::vector3df& bad : {core::vector3df(nan, 0, 0), core::vector3df(1e30f, 0, 10)}) {
+        EXPECT_EQ(nav->getPathDistance(start, bad), NavMeshObject::NoPath);
+        EXPECT_FALSE(nav->isReachable(bad, start));
+        EXPECT_EQ(nav->findPath(start, bad, false), start);
+        EXPECT_FALSE(nav->isPointOnNavMesh(bad, 1, 2, 0.5f));
+    }
     EXPECT_TRUE(nav->isPointOnNavMesh(start, 1, 2, 0.5f));
     EXPECT_FALSE(nav->isPointOnNavMesh({10, 5, 10}, 1, 2, 5.5f));
 }
@@ -325,6 +334,7 @@ TEST_F(NavMeshObjectTest, FileRoundTripsConnectionsAndDisabledPositions)
              "<OffMeshConnection StartEnd=\"1, 2, 3\" Bidirectional=\"true\" />\n"
              "<OffMeshConnection StartEnd=\"0, 0, 0, 1, nan, 1\" Bidirectional=\"true\" />\n"
              "<OffMeshConnection StartEnd=\"7, 8, 9, 10, 11, 12\" Bidirectional=\"true\" />\n"
+             "<OffMeshConnection StartEnd=\"1e30, 0, 0, 1, 0, 1\" Bidirectional=\"true\" />\n"
              "<string name=\"DisabledPosition\" value=\" 1.25, 2.5, 3.125\" />\n"
              "<string name=\"DisabledPosition\" value=\"1, 2\" />\n"
              "</NavMesh>\n";
@@ -333,7 +343,7 @@ TEST_F(NavMeshObjectTest, FileRoundTripsConnectionsAndDisabledPositions)
     NavMeshObject* nav = addNavMesh("", false, "Content/NavMesh/Edit.xml");
     EXPECT_EQ(nav->getNavMesh(), nullptr) << "an empty CompressedData leaves no mesh";
     const NavOffMeshConnections& c = nav->getOffMeshConnections();
-    ASSERT_EQ(c.count, 2) << "short and non-finite connections are dropped";
+    ASSERT_EQ(c.count, 2) << "short, non-finite and far connections are dropped";
     EXPECT_EQ(c.direction[0], 0) << "only \"true\" goes both ways";
     EXPECT_EQ(c.direction[1], 1);
     EXPECT_FLOAT_EQ(c.verts[5], 6.25f);
@@ -400,4 +410,19 @@ TEST_F(NavMeshObjectTest, CharacterSearchersJoinNextTickFollowNewMeshesAndGoWith
     walker->drop();
     nav->OnAnimate(0);
     EXPECT_EQ(nav->getCharacterQueryCount(), 0);
+}
+
+TEST_F(NavMeshObjectTest, UnusableSizesFallBackToTheirDefaults)
+{
+    auto* nav = new NavMeshObject(smgr()->getRootSceneNode(), smgr(), 51);
+    nav->drop();
+    AttributeSet* set = createAttributeSet();
+    set->addFloat("AgentRadius", std::numeric_limits<float>::quiet_NaN());
+    set->addFloat("TileSize", -5.0f);
+    set->addFloat("StepHeight", 2.0f);
+    nav->deserializeAttributes(set);
+    set->drop();
+    EXPECT_FLOAT_EQ(nav->getBuildConfig().agentRadius, 1.5f);
+    EXPECT_FLOAT_EQ(nav->getBuildConfig().tileSize, 20.0f);
+    EXPECT_FLOAT_EQ(nav->getBuildConfig().cellSize, 0.4f);
 }
