@@ -70,6 +70,15 @@ void clearOutwardConnections(dtTileCacheLayer& layer)
         }
 }
 
+// Shapes beyond this are outside any level; the library's cell arithmetic would overflow.
+bool inRange(const float* v, int n)
+{
+    for (int i = 0; i < n; ++i)
+        if (!(std::fabs(v[i]) <= 1.0e7f))
+            return false;
+    return true;
+}
+
 // Removes a tile from the mesh and hands its data to the caller. Detour frees the data of a
 // tile it owns on removal, so the ownership flag is taken back first.
 void removeTileKeepingData(dtNavMesh* navmesh, dtTileRef ref, unsigned char** data, int* size)
@@ -333,6 +342,9 @@ NavTileCacheObstacle* NavTileCache::takeObstacle(dtStatus& status, NavObstacleRe
 
 dtStatus NavTileCache::addObstacle(const float* pos, float radius, float height, NavObstacleRef* result)
 {
+    const float size[2] = {radius, height};
+    if (!inRange(pos, 3) || !inRange(size, 2))
+        return DT_FAILURE | DT_INVALID_PARAM;
     dtStatus status;
     NavTileCacheObstacle* ob = takeObstacle(status, result);
     if (!ob)
@@ -346,6 +358,8 @@ dtStatus NavTileCache::addObstacle(const float* pos, float radius, float height,
 
 dtStatus NavTileCache::addBoxObstacle(const float* bmin, const float* bmax, NavObstacleRef* result)
 {
+    if (!inRange(bmin, 3) || !inRange(bmax, 3))
+        return DT_FAILURE | DT_INVALID_PARAM;
     dtStatus status;
     NavTileCacheObstacle* ob = takeObstacle(status, result);
     if (!ob)
@@ -359,6 +373,8 @@ dtStatus NavTileCache::addBoxObstacle(const float* bmin, const float* bmax, NavO
 dtStatus NavTileCache::addBoxObstacle(const float* center, const float* halfExtents, float yRadians,
                                       NavObstacleRef* result)
 {
+    if (!inRange(center, 3) || !inRange(halfExtents, 3) || !inRange(&yRadians, 1))
+        return DT_FAILURE | DT_INVALID_PARAM;
     dtStatus status;
     NavTileCacheObstacle* ob = takeObstacle(status, result);
     if (!ob)

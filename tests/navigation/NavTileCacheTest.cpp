@@ -144,6 +144,11 @@ TEST(NavTileCacheTest, RequestQueueAndObstaclePoolRefuseBeyondTheirSize)
     nav.settle();
     EXPECT_EQ(cache->addObstacle(far, 1, 2, &ref), DT_FAILURE | DT_OUT_OF_MEMORY);
     EXPECT_EQ(cache->removeObstacle(0), DT_SUCCESS);
+    // Shapes no level holds are refused before they take a slot.
+    const float beyond[3] = {3e20f, 0, 0};
+    const float nan[3] = {std::numeric_limits<float>::quiet_NaN(), 0, 0};
+    EXPECT_EQ(cache->addBoxObstacle(beyond, far, &ref), DT_FAILURE | DT_INVALID_PARAM);
+    EXPECT_EQ(cache->addObstacle(nan, 1, 2, &ref), DT_FAILURE | DT_INVALID_PARAM);
 }
 
 TEST(NavTileCacheTest, AddThenRemoveRebuildsTwiceAndPutsTheKeptTileBack)
