@@ -276,11 +276,17 @@ bool validateDetourTileData(const unsigned char* data, std::size_t size, std::st
         if (i < h.offMeshBase && d.triCount == 0)
             return fail(error, "navigation tile ground polygon has no detail triangles");
         const int limit = polys[i].vertCount + d.vertCount;
+        bool boundary = false;
         for (unsigned int t = 0; t < d.triCount; ++t) {
             const unsigned char* tri = data + detailTrisAt + (static_cast<std::size_t>(d.triBase) + t) * 4;
             if (tri[0] >= limit || tri[1] >= limit || tri[2] >= limit)
                 return fail(error, "navigation tile detail triangle names a vertex it does not have");
+            // Each edge's two flag bits; the low one marks the polygon's outline.
+            boundary = boundary || (tri[3] & 0x15) != 0;
         }
+        // A point beside the polygon is moved onto its outline: without one Detour has none.
+        if (i < h.offMeshBase && !boundary)
+            return fail(error, "navigation tile ground polygon has no outline edge");
     }
     for (int i = 0; i < h.detailVertCount * 3; ++i) {
         float v;

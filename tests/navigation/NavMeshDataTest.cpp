@@ -191,6 +191,14 @@ TEST(NavMeshDataTest, SingleDetourTileLoadsOnlyWhenItsCountsFitItsSize)
     const std::size_t detailAt = polyAt + sizeof(dtPoly) + linkCount * sizeof(dtLink);
     noDetail[detailAt + offsetof(dtPolyDetail, triCount)] = 0;
     EXPECT_FALSE(decodes(noDetail));
+    // Nor can it move a point beside the polygon onto an outline that no edge marks.
+    std::string noOutline = tile;
+    const std::size_t detailVerts = readU32(tile, offsetof(dtMeshHeader, detailVertCount));
+    const std::size_t triCount = readU32(tile, offsetof(dtMeshHeader, detailTriCount));
+    const std::size_t trisAt = detailAt + sizeof(dtPolyDetail) + detailVerts * 3 * sizeof(float);
+    for (std::size_t t = 0; t < triCount; ++t)
+        noOutline[trisAt + t * 4 + 3] = 0;
+    EXPECT_FALSE(decodes(noOutline));
 }
 
 TEST(NavMeshDataTest, IslandsUnderMinRegionSquaredAreDisabledAndTheLargestIsKept)
