@@ -15,6 +15,8 @@ namespace {
 // leave the range of an int.
 constexpr float kMaxCoordinate = 1.0e7f;
 constexpr float kMaxSize = 1.0e4f;
+// Tiles narrower than this make Detour's searches visit absurd numbers of tile columns.
+constexpr float kMinTileSize = 0.01f;
 
 bool finite3(const float* v) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); }
 
@@ -40,8 +42,8 @@ bool fail(std::string& error, const char* reason)
 
 bool checkMeshParams(const dtNavMeshParams& p, std::string& error)
 {
-    if (!inWorld(p.orig) || !(p.tileWidth > 0.0f) || !(p.tileHeight > 0.0f) || !(p.tileWidth <= kMaxCoordinate)
-        || !(p.tileHeight <= kMaxCoordinate))
+    if (!inWorld(p.orig) || !(p.tileWidth >= kMinTileSize) || !(p.tileHeight >= kMinTileSize)
+        || !(p.tileWidth <= kMaxCoordinate) || !(p.tileHeight <= kMaxCoordinate))
         return fail(error, "navigation mesh origin or tile size is not a finite positive value");
     if (p.maxTiles < 1 || p.maxTiles > kNavMaxMeshTiles || p.maxPolys < 1 || p.maxPolys > (1 << 22))
         return fail(error, "navigation mesh tile or polygon count out of range");
@@ -217,7 +219,9 @@ bool validateDetourTileData(const unsigned char* data, std::size_t size, std::st
     if (h.polyCount < 1 || h.offMeshBase < 0 || h.offMeshBase > h.polyCount
         || h.offMeshConCount != h.polyCount - h.offMeshBase || h.detailMeshCount < h.offMeshBase)
         return fail(error, "navigation tile polygon counts disagree");
-    if (!inWorld(h.bmin) || !inWorld(h.bmax) || !std::isfinite(h.bvQuantFactor))
+    // A lone tile's bounds are the mesh's tile size.
+    if (!inWorld(h.bmin) || !inWorld(h.bmax) || !std::isfinite(h.bvQuantFactor)
+        || !(h.bmax[0] - h.bmin[0] >= kMinTileSize) || !(h.bmax[2] - h.bmin[2] >= kMinTileSize))
         return fail(error, "navigation tile bounds are not finite or lie outside the world");
     for (float v : {h.walkableHeight, h.walkableRadius, h.walkableClimb})
         if (!(v >= 0.0f && v <= kMaxSize))

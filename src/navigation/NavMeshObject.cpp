@@ -747,7 +747,7 @@ bool NavMeshObject::isPointOnNavMesh(const core::vector3df& point, float horizon
         return false;
     const float p[3] = {point.X, point.Y, point.Z};
     const float ext[3] = {horizontal, vertical, horizontal};
-    if (!NavPathQuery::isUsable(p) || !NavPathQuery::isUsable(ext))
+    if (!m_sharedQuery.fitsTiles(p, ext))
         return false;
     dtPolyRef ref = 0;
     float nearest[3];

@@ -20,6 +20,16 @@ bool NavPathQuery::isUsable(const float* v)
     return std::fabs(v[0]) <= kLimit && std::fabs(v[1]) <= kLimit && std::fabs(v[2]) <= kLimit;
 }
 
+bool NavPathQuery::fitsTiles(const float* center, const float* extents) const
+{
+    if (!m_mesh || !isUsable(center) || !isUsable(extents))
+        return false;
+    const dtNavMeshParams* p = m_mesh->getParams();
+    const double columns =
+        (2.0 * std::fabs(extents[0]) / p->tileWidth + 2.0) * (2.0 * std::fabs(extents[2]) / p->tileHeight + 2.0);
+    return columns <= MaxSearchColumns;
+}
+
 bool NavPathQuery::init(const dtNavMesh* mesh)
 {
     m_mesh = nullptr;
@@ -42,7 +52,7 @@ bool NavPathQuery::search(const float* start, const float* end, const float* ext
     m_pathCount = 0;
     m_straightCount = 0;
     *partial = false;
-    if (!isUsable(start) || !isUsable(end) || !isUsable(extents))
+    if (!fitsTiles(start, extents) || !fitsTiles(end, extents))
         return false;
     float snapped[3];
     m_query->findNearestPoly(start, extents, &m_filter, &m_startRef, snapped);

@@ -36,6 +36,11 @@ public:
     // through a null pointer, so every question with such a point answers as without a path.
     static bool isUsable(const float* v);
 
+    // Whether a search box around the point spans few enough tile columns for Detour, which
+    // visits every column of the box whether or not a tile is stored there.
+    bool fitsTiles(const float* center, const float* extents) const;
+    static constexpr double MaxSearchColumns = 65536.0;
+
     dtNavMeshQuery* query() const { return m_query; }
     const dtQueryFilter& filter() const { return m_filter; }
     int pathCount() const { return m_pathCount; }

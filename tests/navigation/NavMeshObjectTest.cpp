@@ -174,6 +174,9 @@ TEST_F(NavMeshObjectTest, QueriesAnswerForTheSamePolygonAPointAboveAndZeroExtent
     EXPECT_LT(nav->getPathDistance(start, {14, 8, 10}), NavMeshObject::NoPath);
     EXPECT_FALSE(nav->isReachable(start, {14, 8, 10}));
     EXPECT_TRUE(nav->isReachable(start, {14, 3, 10}));
+    // A search box over millions of tile columns is refused rather than walked.
+    EXPECT_EQ(nav->getPathDistance(start, {12, 0, 10}, {1e6f, 12, 1e6f}), NavMeshObject::NoPath);
+    EXPECT_FALSE(nav->isPointOnNavMesh(start, 1e6f, 2, 0.5f));
     // Points Detour cannot answer for answer as without a path.
     const float nan = std::numeric_limits<float>::quiet_NaN();
     for (const core::vector3df& bad : {core::vector3df(nan, 0, 0), core::vector3df(1e30f, 0, 10)}) {
