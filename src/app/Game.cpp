@@ -44,6 +44,8 @@
 #include "levels/PlayerStatus.h"
 #include "levels/SaveManager.h"
 #include "physics/PhysicsConversions.h"
+#include "navigation/NavMeshObject.h"
+#include "navigation/WaypointObject.h"
 #include "physics/PhysicsManager.h"
 #include "physics/PhysicsObject.h"
 #include "physics/PhysicsServices.h"
@@ -449,6 +451,8 @@ int Game::init2()
     registerPhysicsTypes(m_physicsManager.get());
     registerCameraTypes();
     PhysicsObject::installCollideHooks();
+    registerNavigationTypes();
+    WaypointObject::setUiVisibleQuery([this] { return !m_screenManager || m_screenManager->isUIVisible(); });
     m_sceneObjectFactory = new SceneObjectFactory(m_device->getSceneManager());
     registerAnimatedMeshNodeFactory(m_device->getSceneManager());
     registerStandardAnimatorTypes();

@@ -1,0 +1,173 @@
+#pragma once
+
+#include "navigation/NavMeshBuilder.h"
+#include "navigation/NavMeshData.h"
+#include "navigation/NavPathQuery.h"
+#include "navigation/NavTileCache.h"
+#include "navigation/NavTileCachePlugins.h"
+#include "scene/ObjectReference.h"
+#include "scene/SceneObject.h"
+#include "scene/SceneObjectHandle.h"
+#include "triggers/Expression.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The plug-ins one loaded tile cache uses, with the off-mesh connections its tiles take. A
+// load job makes its own set and hands it over with the cache, so the cache never points at
+// plug-ins an object being destroyed has freed.
+struct NavPluginSet
+{
+    explicit NavPluginSet(int tileCells);
+    TileCacheLinearAllocator allocator;
+    LZ4TileCompressor compressor;
+    NavOffMeshConnections connections;
+    NavMeshProcess process{&connections};
+    NavTileCachePlugins plugins() { return {&allocator, &compressor, &process}; }
+};
+
+// The level object that owns the walkable space of a level: a tiled Detour mesh fed by our
+// own tile cache, which moving objects cut holes into. In play (the run-time flag on) it only
+// loads prepared data, on a job of queue 0; while baking it builds from level geometry, writes
+// its navigation-mesh file and loads the result back. Never drawn.
+class NavMeshObject : public SceneObject
+{
+public:
+    static constexpr float NoPath = NavPathQuery::NoPath;
+    static constexpr int MaxNameLength = 64;
+
+    NavMeshObject(irr::scene::ISceneNode* parent, irr::scene::ISceneManager* manager, irr::s32 id = -1);
+    ~NavMeshObject() override;
+
+    void OnRegisterSceneNode() override {}
+    void OnAnimate(irr::u32 timeMs) override;
+    void render() override {}
+    const irr::core::aabbox3d<irr::f32>& getBoundingBox() const override { return m_bounds; }
+    irr::scene::ESCENE_NODE_TYPE getType() const override
+    {
+        return static_cast<irr::scene::ESCENE_NODE_TYPE>(SOT_NAV_MESH);
+    }
+    irr::scene::ISceneNode* clone(irr::scene::ISceneNode* newParent = 0,
+                                  irr::scene::ISceneManager* newManager = 0) override;
+    void serializeAttributes(irr::io::IAttributes* out,
+                             irr::io::SAttributeReadWriteOptions* options = 0) const override;
+    void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options = 0) override;
+    const PropertyTable& getPropertyTable() const override { return properties(); }
+    static const PropertyTable& properties();
+
+    // ---- building, files and loading
+    // Bake time: builds when asked or when no data was found (and ObjectIDs names geometry).
+    virtual void updateNavMesh();
+    bool buildNavigation();
+    void releaseNavigation();
+    // Turns the compressed-data text into the mesh and its cache: in play and on the main
+    // thread through a job whose result the main thread publishes, otherwise at once.
+    void loadNavigation();
+    bool save();
+    bool loadOffMeshData();
+
+    // ---- queries
+    irr::core::vector3df findPath(const irr::core::vector3df& start, const irr::core::vector3df& end,
+                                  bool rejectPartial, const irr::core::vector3df& extents, int* offMeshNote = nullptr);
+    irr::core::vector3df findPath(const irr::core::vector3df& start, const irr::core::vector3df& end,
+                                  bool rejectPartial);
+    float getPathDistance(const irr::core::vector3df& start, const irr::core::vector3df& end,
+                          const irr::core::vector3df& extents = irr::core::vector3df(0, 0, 0));
+    bool isReachable(const irr::core::vector3df& start, const irr::core::vector3df& end,
+                     const irr::core::vector3df& extents = irr::core::vector3df(0, 0, 0));
+    bool isPointOnNavMesh(const irr::core::vector3df& point, float horizontal, float vertical, float referenceHeight);
+    bool isOnNavMesh(SceneObject* object);
+    void findClosestClimbingWaypoint(SceneObject*& waypoint, float& bestSquaredDistance, SceneObject* object);
+
+    // ---- characters' own searchers (steering uses them). A record made during a tick joins
+    // the others at the next tick; records follow every new mesh and go with their character.
+    NavPathQuery* getCharacterQuery(SceneObject* character);
+    int getCharacterQueryCount() const { return static_cast<int>(m_characterQueries.size()); }
+
+    // ---- obstacles
+    void updateObstacle(SceneObject* object, bool add);
+    bool hasObstacle(SceneObject* object) const;
+    void suspendObstacles();
+    void resumeObstacles();
+    bool areObstaclesSuspended() const { return m_obstaclesSuspended; }
+
+    // ---- state for tools and tests
+    dtNavMesh* getNavMesh() const { return m_mesh.get(); }
+    NavTileCache* getTileCache() const { return m_cache.get(); }
+    NavPathQuery& getSharedQuery() { return m_sharedQuery; }
+    bool isLoadPending() const { return m_loadPending; }
+    bool needsBuild() const { return m_needsBuild; }
+    const std::string& getCompressedData() const { return m_compressedData; }
+    void setCompressedData(const std::string& text) { m_compressedData = text; }
+    const irr::core::stringc& getNavMeshPath() const { return m_navMeshPath; }
+    void setNavMeshPath(const irr::c8* path) { m_navMeshPath = path ? path : ""; }
+    const NavOffMeshConnections& getOffMeshConnections() const { return m_connections; }
+    NavOffMeshConnections& offMeshConnections() { return m_connections; }
+    std::vector<float>& disabledPositions() { return m_disabledPositions; }
+    const NavBuildConfig& getBuildConfig() const { return m_config; }
+    irr::s32 getTileCount() const { return m_tileCount; }
+    irr::s32 getMaxConnectedTiles() const { return m_maxConnectedTiles; }
+    // The path the baker writes to: "Content/NavMesh/<level>_<id>_<name>.xml".
+    irr::core::stringc defaultNavMeshPath() const;
+
+    // ---- attribute accessors
+    const irr::c8* getObjectIdsText() const { return m_objectIds.getText(); }
+    void setObjectIdsText(const irr::c8* text) { m_objectIds.setText(text); }
+    const irr::c8* getExcludeTagsText() const { return m_excludeTags.getText(); }
+    void setExcludeTagsText(const irr::c8* text) { m_excludeTags.setText(text); }
+
+private:
+    friend struct NavLoadJobAccess;
+    void gatherGeometry(NavBuildGeometry& geometry, bool& hasInput);
+    void publish(NavLoadedData&& data, std::shared_ptr<NavPluginSet> plugins, float largestIsland);
+    bool tryAddObstacle(SceneObject* object);
+    void settleObstacles(int maxSteps);
+    irr::core::vector3df defaultExtents(float vertical) const;
+
+    // Attributes.
+    bool m_saveExternal = false;
+    irr::core::stringc m_navMeshPath;
+    Expression m_objectIds;
+    Expression m_excludeTags; // least form of a bound expression: a tag test per object
+    irr::f32 m_maxSlope = 45.0f;
+    irr::f32 m_agentRadius = 1.5f;
+    irr::f32 m_agentHeight = 6.0f;
+    irr::f32 m_stepHeight = 0.9f;
+    irr::f32 m_minRegion = 8.0f;
+    irr::f32 m_tileSize = 20.0f;
+    irr::core::vector3df m_boundaryMax;
+    irr::core::vector3df m_boundaryMin;
+    ObjectReference m_climbingWaypointIds;
+    irr::core::stringc m_tool = "None";
+
+    NavBuildConfig m_config;
+    irr::core::aabbox3df m_bounds{-1, -1, -1, 1, 1, 1};
+    std::string m_compressedData;
+    NavMeshPtr m_mesh;
+    std::unique_ptr<NavTileCache> m_cache;
+    std::shared_ptr<NavPluginSet> m_plugins; // those m_cache points at
+    NavPolyMarks m_marks;
+    NavPathQuery m_sharedQuery;
+    NavOffMeshConnections m_connections;
+    std::vector<float> m_disabledPositions; // x, y, z each
+    using QueryRecord = std::pair<SceneObjectHandle, std::unique_ptr<NavPathQuery>>;
+    std::vector<QueryRecord> m_characterQueries;
+    std::vector<QueryRecord> m_newCharacterQueries;
+    // Obstacles by object; a handle that went null marks an obstacle to remove.
+    std::vector<std::pair<SceneObjectHandle, NavObstacleRef>> m_obstacles;
+
+    irr::s32 m_tileCount = 0;
+    irr::s32 m_maxConnectedTiles = 0;
+    bool m_buildRequested = false;
+    bool m_needsBuild = false;
+    bool m_obstaclesSuspended = false;
+    bool m_statisticsPending = true;
+    bool m_loadPending = false;
+    unsigned m_loadGeneration = 0;
+};
+
+// Registers the navigation object types with the scene-object factory and fills the scene
+// services' navigation hooks.
+void registerNavigationTypes();

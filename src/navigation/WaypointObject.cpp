@@ -1,0 +1,484 @@
+#include "navigation/WaypointObject.h"
+
+#include "core/RunState.h"
+#include "core/jobs/WorkerJob.h"
+#include "core/jobs/WorkerPool.h"
+#include "navigation/NavMeshObject.h"
+#include "scene/AttributeFilter.h"
+#include "scene/NodeLabels.h"
+#include "scene/PropertyBinder.h"
+#include "scene/SceneObjectHandle.h"
+#include "triggers/TriggerEventInfo.h"
+
+#include <IAttributes.h>
+#include <ISceneManager.h>
+#include <IVideoDriver.h>
+
+#include <algorithm>
+#include <cstring>
+
+using namespace irr;
+
+const c8* const waypointEndpointLiterals[] = {
+    "Stop", "Use Previous Point", "Use Next Point", "Use Point Before Previous", "Use Point After Next", nullptr};
+
+namespace {
+
+WaypointObject::EventRunner g_eventRunner;
+std::function<bool()> g_uiVisible;
+std::function<u32()> g_levelTicks;
+WaypointObject* g_shown = nullptr; // cleared by the destructor of the waypoint it names
+bool g_pathLineGateOpen = true;    // main thread only: the job hands its line over there
+
+bool runMode() { return runState().runtimeActive; }
+
+scene::ISceneNode* createWaypointObject(scene::ISceneNode* parent, scene::ISceneManager* manager)
+{
+    return new WaypointObject(parent, manager, -1);
+}
+
+bool contains(const char* text, const char* part) { return text && std::strstr(text, part) != nullptr; }
+
+} // namespace
+
+void registerWaypointTypes() { registerSceneObjectClass(SOT_WAYPOINT, &createWaypointObject); }
+
+void WaypointObject::setEventRunner(EventRunner runner) { g_eventRunner = std::move(runner); }
+void WaypointObject::setUiVisibleQuery(std::function<bool()> query) { g_uiVisible = std::move(query); }
+void WaypointObject::setLevelTickQuery(std::function<u32()> query) { g_levelTicks = std::move(query); }
+WaypointObject* WaypointObject::getShownWaypoint() { return g_shown; }
+bool WaypointObject::isPathLineGateOpen() { return g_pathLineGateOpen; }
+
+WaypointObject::WaypointObject(scene::ISceneNode* parent, scene::ISceneManager* manager, s32 id)
+    : SceneObject(parent, manager, id, SOT_WAYPOINT)
+{}
+
+WaypointObject::~WaypointObject()
+{
+    if (g_shown == this)
+        g_shown = nullptr;
+}
+
+const PropertyTable& WaypointObject::properties()
+{
+    using S = WaypointObject;
+    static const PropertyTable table = makePropertyTable<S>(
+        &SceneObject::properties(), [](auto& t) { t.add("VisualizePath", &S::getVisualizePath, &S::setPathShown); });
+    return table;
+}
+
+scene::ISceneNode* WaypointObject::clone(scene::ISceneNode* newParent, scene::ISceneManager* newManager)
+{
+    if (!newParent)
+        newParent = Parent;
+    if (!newManager)
+        newManager = SceneManager;
+    auto* copy = new WaypointObject(newParent, newManager, getID());
+    const s32 id = registerObjectId(copy, -1);
+    copy->cloneMembers(this, newManager);
+    copy->removeDebugChildren();
+    copyAttributesThroughSet(*this, *copy);
+    if (id != 0)
+        copy->setID(id);
+    copy->drop();
+    return copy;
+}
+
+// ---------------------------------------------------------------------------- file form
+
+void WaypointObject::deserializeAttributes(io::IAttributes* in, io::SAttributeReadWriteOptions* options)
+{
+    if (!in)
+        return;
+    if (in->existsAttribute("Radius"))
+        m_radius = in->getAttributeAsFloat("Radius");
+    if (in->existsAttribute("Height"))
+        m_height = in->getAttributeAsFloat("Height");
+    if (in->existsAttribute("UseNavGraph"))
+        m_useNavGraph = in->getAttributeAsBool("UseNavGraph");
+    if (in->existsAttribute("IgnoreNavMesh"))
+        m_ignoreNavMesh = in->getAttributeAsBool("IgnoreNavMesh");
+    // The spline's part: its values when present, and a fresh set-up.
+    if (in->existsAttribute("DivisionCount"))
+        m_spline.divisionCount = in->getAttributeAsInt("DivisionCount");
+    if (in->existsAttribute("UseTCBControls"))
+        m_spline.useTcbControls = in->getAttributeAsBool("UseTCBControls");
+    if (in->existsAttribute("UseLinearInterpolation"))
+        m_spline.useLinearInterpolation = in->getAttributeAsBool("UseLinearInterpolation");
+    if (in->existsAttribute("EndpointEval")) {
+        const core::stringc literal = in->getAttributeAsString("EndpointEval");
+        for (s32 i = 0; waypointEndpointLiterals[i]; ++i)
+            if (literal == waypointEndpointLiterals[i])
+                m_spline.endpointEval = i;
+    }
+    if (in->existsAttribute("Tension"))
+        m_spline.tension = in->getAttributeAsFloat("Tension");
+    if (in->existsAttribute("Continuity"))
+        m_spline.continuity = in->getAttributeAsFloat("Continuity");
+    if (in->existsAttribute("Bias"))
+        m_spline.bias = in->getAttributeAsFloat("Bias");
+    m_setupCounter = 0;
+    SceneObject::deserializeAttributes(in, options);
+    if (m_useNavGraph)
+        m_spline.useLinearInterpolation = true;
+}
+
+void WaypointObject::chooseAttributesToWrite(AttributeFilter& filter, io::SAttributeReadWriteOptions* options) const
+{
+    SceneObject::chooseAttributesToWrite(filter, options);
+    if (isPathMember())
+        filter.skip("VisualizePath");
+}
+
+void WaypointObject::serializeAttributes(io::IAttributes* out, io::SAttributeReadWriteOptions* options) const
+{
+    if (!out)
+        return;
+    out->addFloat("Radius", m_radius);
+    out->addFloat("Height", m_height);
+    out->addBool("IgnoreNavMesh", m_ignoreNavMesh);
+    if (isPathMember()) {
+        auto* self = const_cast<WaypointObject*>(this);
+        const bool first = self->getPreviousSibling() == nullptr;
+        const bool last = self->getNextWaypoint() == nullptr;
+        // Path-wide settings live on the first member, the ends' rule on both ends.
+        if (first) {
+            out->addInt("DivisionCount", m_spline.divisionCount);
+            out->addBool("UseTCBControls", m_spline.useTcbControls);
+            out->addBool("UseLinearInterpolation", m_spline.useLinearInterpolation);
+            out->addBool("UseNavGraph", m_useNavGraph);
+        }
+        if (first || last)
+            out->addEnum("EndpointEval", m_spline.endpointEval, waypointEndpointLiterals);
+        out->addFloat("Tension", m_spline.tension);
+        out->addFloat("Continuity", m_spline.continuity);
+        out->addFloat("Bias", m_spline.bias);
+    }
+    SceneObject::serializeAttributes(out, options);
+}
+
+// ---------------------------------------------------------------------------- the path
+
+bool WaypointObject::isPathNode(scene::ISceneNode* node)
+{
+    return node && sceneObjectCast(node, SOT_SPLINE) != nullptr;
+}
+
+WaypointObject* WaypointObject::getFirstChildWaypoint(scene::ISceneNode* node)
+{
+    if (!node)
+        return nullptr;
+    for (scene::ISceneNode* child : node->getChildren())
+        if (isPathNode(child))
+            if (auto* w = dynamic_cast<WaypointObject*>(child))
+                return w;
+    return nullptr;
+}
+
+WaypointObject* WaypointObject::getFirstWaypoint()
+{
+    if (WaypointObject* child = getFirstChildWaypoint(this))
+        return child;
+    if (isPathNode(Parent) || (Parent && Parent->getType() == scene::ESNT_EMPTY))
+        return getFirstChildWaypoint(Parent);
+    return nullptr;
+}
+
+WaypointObject* WaypointObject::getPreviousSibling()
+{
+    if (!isPathMember() || getFirstChildWaypoint(this))
+        return nullptr;
+    WaypointObject* previous = nullptr;
+    for (scene::ISceneNode* child : Parent->getChildren()) {
+        if (child == this)
+            return previous;
+        if (auto* w = dynamic_cast<WaypointObject*>(child))
+            previous = w;
+    }
+    return nullptr;
+}
+
+WaypointObject* WaypointObject::getNextWaypoint(SceneObject* target)
+{
+    if (target && isPathMember()) {
+        WaypointObject* first = getFirstChildWaypoint(Parent);
+        if (first && first->m_useNavGraph && first->m_graph && m_graphIndex >= 0) {
+            const WaypointGraph& graph = *first->m_graph;
+            const core::vector3df goal = target->getAbsolutePosition();
+            int best = -1;
+            float bestDistance = goal.getDistanceFromSQ(getAbsolutePosition());
+            for (int i = 0; i < graph.getNodeCount(); ++i) {
+                WaypointObject* node = graph.getNode(i);
+                if (!node || node->m_graphIndex == -1)
+                    continue;
+                const float d = goal.getDistanceFromSQ(node->getAbsolutePosition());
+                if (d < bestDistance) {
+                    bestDistance = d;
+                    best = i;
+                }
+            }
+            if (best < 0 || m_graphIndex >= graph.getNodeCount())
+                return nullptr;
+            const std::vector<int> path = graph.findPath(m_graphIndex, best);
+            return path.size() < 2 ? nullptr : graph.getNode(path[1]);
+        }
+    }
+    if (!isPathMember())
+        if (WaypointObject* child = getFirstChildWaypoint(this))
+            return child;
+    if (!Parent)
+        return nullptr;
+    bool after = false;
+    for (scene::ISceneNode* child : Parent->getChildren()) {
+        if (child == this) {
+            after = true;
+            continue;
+        }
+        if (after)
+            if (auto* w = dynamic_cast<WaypointObject*>(child))
+                return w;
+    }
+    return nullptr;
+}
+
+WaypointObject* WaypointObject::getLastWaypoint()
+{
+    WaypointObject* last = this;
+    WaypointObject* next = getNextWaypoint();
+    // A path is a tree, but a waypoint may sit under itself only through a damaged file: the
+    // walk stops after as many steps as there are nodes in the scene could ever need.
+    for (int guard = 0; next && guard < 1 << 20; ++guard) {
+        last = next;
+        WaypointObject* child = next->isPathMember() ? nullptr : getFirstChildWaypoint(next);
+        next = child ? child : next->getNextWaypoint();
+    }
+    return last;
+}
+
+WaypointObject* WaypointObject::findNearestWaypoint(SceneObject* from, SceneObject* toward, NavMeshObject* navMesh)
+{
+    WaypointObject* start = isPathMember() ? getFirstChildWaypoint(Parent) : getFirstChildWaypoint(this);
+    if (!start || !from)
+        return start;
+    const core::vector3df origin = from->getAbsolutePosition();
+    WaypointObject* best = start;
+    float bestDistance = origin.getDistanceFromSQ(start->getAbsolutePosition());
+    const float towardDistance = toward ? origin.getDistanceFromSQ(toward->getAbsolutePosition()) : 0.0f;
+    if (!start->getParent())
+        return best;
+    for (scene::ISceneNode* child : start->getParent()->getChildren()) {
+        auto* w = dynamic_cast<WaypointObject*>(child);
+        if (!w)
+            continue;
+        const float d = origin.getDistanceFromSQ(w->getAbsolutePosition());
+        if (!(d < bestDistance))
+            continue;
+        if (toward && !(w->getAbsolutePosition().getDistanceFromSQ(toward->getAbsolutePosition()) < towardDistance))
+            continue;
+        if (navMesh && !navMesh->isOnNavMesh(w))
+            continue;
+        best = w;
+        bestDistance = d;
+    }
+    return best;
+}
+
+void WaypointObject::onReached(TriggerEventInfo& event)
+{
+    m_highlight = HighlightSeconds;
+    if (g_eventRunner)
+        g_eventRunner(this, event);
+}
+
+// ---------------------------------------------------------------------------- set-up and graph
+
+void WaypointObject::buildGraph()
+{
+    m_graph = std::make_unique<WaypointGraph>(false);
+    if (!(isPathMember() || !getFirstChildWaypoint(this)) || !Parent)
+        return;
+    std::vector<WaypointObject*> nodes;
+    for (scene::ISceneNode* child : Parent->getChildren())
+        if (auto* w = dynamic_cast<WaypointObject*>(child)) {
+            w->m_graphIndex = m_graph->getNodeCount();
+            m_graph->addNode(w);
+            nodes.push_back(w);
+        }
+    for (WaypointObject* e : nodes) {
+        const core::vector3df at = e->getAbsolutePosition();
+        std::vector<WaypointObject*> others;
+        for (WaypointObject* o : nodes)
+            if (o != e)
+                others.push_back(o);
+        std::stable_sort(others.begin(), others.end(), [&at](WaypointObject* a, WaypointObject* b) {
+            return at.getDistanceFromSQ(a->getAbsolutePosition()) < at.getDistanceFromSQ(b->getAbsolutePosition());
+        });
+        bool any = false;
+        for (std::size_t i = 0; i < others.size() && i < static_cast<std::size_t>(GraphNearest); ++i) {
+            const float d = at.getDistanceFrom(others[i]->getAbsolutePosition());
+            if (d < GraphEdgeRange) {
+                m_graph->addEdge({e->m_graphIndex, others[i]->m_graphIndex, d});
+                any = true;
+            }
+        }
+        if (!any && !others.empty())
+            m_graph->addEdge(
+                {e->m_graphIndex, others[0]->m_graphIndex, at.getDistanceFrom(others[0]->getAbsolutePosition())});
+    }
+}
+
+void WaypointObject::initialize()
+{
+    if (!isPathMember())
+        m_spline.time = 0.0f;
+    else if (!getPreviousSibling())
+        m_spline.time = 0.0f;
+    else if (!getNextWaypoint())
+        m_spline.time = 1.0f;
+    if ((!runMode() || m_setupCounter == 0) && m_useNavGraph)
+        buildGraph();
+    if (m_setupCounter == 1 || m_setupCounter == 2)
+        ++m_setupCounter;
+    if (m_setupCounter == 0) {
+        m_setupCounter = 1;
+        if (!getFirstChildWaypoint(this))
+            setWorldRotation(core::vector3df(0, 0, 0));
+        setAutomaticCulling(scene::EAC_OFF);
+    }
+}
+
+// ---------------------------------------------------------------------------- frame and path line
+
+void WaypointObject::setPathShown(bool shown)
+{
+    m_visualizePath = shown;
+    if (!shown || !runMode())
+        return;
+    if (g_shown && g_shown != this)
+        g_shown->setPathShown(false);
+    g_shown = this;
+}
+
+void WaypointObject::updatePathLineJob(u32 levelTicks)
+{
+    if (m_pathLineJobStarted || m_spline.time != 0.0f || !g_pathLineGateOpen || m_setupCounter <= 2 || levelTicks < 3)
+        return;
+    m_pathLineJobStarted = true;
+    const char* tags = getTags();
+    if (!contains(tags, "Path") && !contains(tags, "Flying") && !contains(tags, "Climbing"))
+        return;
+
+    // The scene is read here, on the main thread; the job builds the line from that copy and
+    // the main thread hands the line over, while the waypoint is still there.
+    auto line = std::make_shared<WaypointPathLine>();
+    line->flying = contains(tags, "Flying");
+    line->climbing = !line->flying && contains(tags, "Climbing");
+    std::vector<core::vector3df> corners{getAbsolutePosition()};
+    WaypointObject* next = getNextWaypoint();
+    for (int guard = 0; next && next != this && guard < 4096; ++guard) {
+        corners.push_back(next->getAbsolutePosition());
+        next = next->getNextWaypoint();
+    }
+    WorkerPool* pool = WorkerPool::getInstance();
+    auto build = [line, corners] {
+        // Straight segments, split every few units so a later line mesh can bend them.
+        for (std::size_t i = 0; i + 1 < corners.size(); ++i) {
+            const core::vector3df a = corners[i];
+            const core::vector3df b = corners[i + 1];
+            const int steps = std::clamp(static_cast<int>(a.getDistanceFrom(b) / 2.0f), 1, 64);
+            for (int s = 0; s < steps; ++s)
+                line->points.push_back(a + (b - a) * (static_cast<float>(s) / steps));
+        }
+        line->points.push_back(corners.back());
+    };
+    if (!pool) {
+        build();
+        m_pathLine = line;
+        return;
+    }
+    g_pathLineGateOpen = false;
+    auto* job = new WorkerJob();
+    job->work = [build](WorkerJob*) { build(); };
+    auto handle = std::make_shared<SceneObjectHandle>(this);
+    job->completed = [handle, line](WorkerJob*) {
+        g_pathLineGateOpen = true;
+        if (auto* self = static_cast<WaypointObject*>(handle->get()))
+            self->m_pathLine = line;
+    };
+    pool->post(job, JobQueueId::Content);
+}
+
+void WaypointObject::OnAnimate(u32 timeMs)
+{
+    if (!runMode() && !getFirstChildWaypoint(this))
+        setWorldRotation(core::vector3df(0, 0, 0));
+    initialize();
+    updatePathLineJob(g_levelTicks ? g_levelTicks() : 3u);
+    m_debugVisible = !runMode() && IsVisible && !getFirstChildWaypoint(this);
+    if (m_highlight > 0.0f)
+        m_highlight -= runState().getDeltaTime();
+    SceneObject::OnAnimate(timeMs);
+}
+
+void WaypointObject::OnRegisterSceneNode()
+{
+    if (!IsVisible)
+        return;
+    if (isPathMember() && !getPreviousSibling() && SceneManager) {
+        SceneManager->registerNodeForRendering(this, scene::ESNRP_TRANSPARENT);
+        SceneManager->registerNodeForRendering(this, scene::ESNRP_TRANSPARENT_EFFECT);
+    }
+    for (scene::ISceneNode* child : Children) {
+        child->OnRegisterSceneNode();
+        if (dynamic_cast<WaypointObject*>(child))
+            break;
+    }
+}
+
+void WaypointObject::pathLineAlphas(float fade, s32& effectFirst, s32& effectSecond, s32& other)
+{
+    effectFirst = static_cast<s32>(fade * 255.0f);
+    effectSecond = static_cast<s32>(fade * 64.0f);
+    other = static_cast<s32>(fade * 96.0f);
+}
+
+void WaypointObject::render()
+{
+    auto* parent = dynamic_cast<WaypointObject*>(Parent);
+    const bool shown = parent && parent->m_visualizePath && (!g_uiVisible || g_uiVisible());
+    const float step = 0.5f * runState().getDeltaTime();
+    m_pathFade = shown ? std::min(1.0f, m_pathFade + step) : std::max(0.0f, m_pathFade - step);
+    if ((!shown && m_pathFade <= 0.0f) || !m_pathLine || !SceneManager)
+        return;
+    video::IVideoDriver* driver = SceneManager->getVideoDriver();
+    if (!driver)
+        return;
+    // The near-interaction prompt of the player hides the soft draws; no player sets it yet.
+    const bool prompt = false;
+    s32 first, second, other;
+    pathLineAlphas(m_pathFade, first, second, other);
+    if (SceneManager->getSceneNodeRenderPass() == scene::ESNRP_TRANSPARENT_EFFECT) {
+        drawPathLine(driver, first, &m_pathMaterials[0]);
+        if (!prompt)
+            drawPathLine(driver, second, &m_pathMaterials[1]);
+    } else if (!prompt) {
+        drawPathLine(driver, other, nullptr);
+    }
+}
+
+void WaypointObject::drawPathLine(video::IVideoDriver* driver, s32 alpha, const video::SMaterial* material)
+{
+    video::SMaterial plain;
+    plain.Lighting = false;
+    plain.MaterialType = video::EMT_TRANSPARENT_VERTEX_ALPHA;
+    plain.ZWriteEnable = false;
+    plain.Thickness = m_pathLine->width;
+    video::SMaterial used = material ? *material : plain;
+    used.Lighting = false;
+    used.MaterialType = video::EMT_TRANSPARENT_VERTEX_ALPHA;
+    driver->setTransform(video::ETS_WORLD, core::IdentityMatrix);
+    driver->setMaterial(used);
+    const video::SColor colour(static_cast<u32>(alpha), 0xff, 0x00, 0xff);
+    for (std::size_t i = 0; i + 1 < m_pathLine->points.size(); ++i)
+        driver->draw3DLine(m_pathLine->points[i], m_pathLine->points[i + 1], colour);
+}

@@ -1,0 +1,153 @@
+#pragma once
+
+#include "navigation/WaypointGraph.h"
+#include "scene/SceneObject.h"
+
+#include <SMaterial.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class NavMeshObject;
+namespace irr::video {
+class IVideoDriver;
+}
+struct TriggerEventInfo;
+
+// A path line as the waypoint draws it: a plain strip through the path's points (the world
+// visuals' line mesh takes its place when it lands).
+struct WaypointPathLine
+{
+    std::vector<irr::core::vector3df> points;
+    irr::u32 colour = 0x80ff00ff;
+    float width = 1.5f;
+    bool flying = false;
+    bool climbing = false;
+};
+
+// The spline values a waypoint reads and writes. Until the spline object lands the waypoint
+// keeps them itself; they are the spline's fields then.
+struct WaypointSplineValues
+{
+    float time = 0.1f;
+    bool rebalanceTimestep = true;
+    irr::s32 divisionCount = 10;
+    bool useTcbControls = false;
+    bool useLinearInterpolation = true;
+    irr::s32 endpointEval = 0;
+    float tension = 0.0f;
+    float continuity = 0.0f;
+    float bias = 0.0f;
+};
+
+extern const irr::c8* const waypointEndpointLiterals[];
+
+// A point of a path that characters walk, fly or climb along (type 2032). A path is a flat list
+// of waypoint children under a waypoint (or spline), or waypoints nested each under the one
+// before. A waypoint gives characters the next, last and nearest waypoint, an optional graph
+// with shortest-path search, a volume for navigation-mesh tests, and the event objects under it
+// that fire when a character reaches it. The path's first member draws the path line while
+// its parent's path is shown.
+class WaypointObject : public SceneObject
+{
+public:
+    // Fires the event objects under a group for one reaching (the trigger system's runner
+    // fills it; empty: nothing fires).
+    using EventRunner = std::function<void(SceneObject* group, TriggerEventInfo& event)>;
+    static void setEventRunner(EventRunner runner);
+    // Whether the interface is shown (the screen manager fills it; empty: shown).
+    static void setUiVisibleQuery(std::function<bool()> query);
+
+    static constexpr float GraphEdgeRange = 15.0f;
+    static constexpr int GraphNearest = 5;
+    static constexpr float HighlightSeconds = 0.3f;
+
+    WaypointObject(irr::scene::ISceneNode* parent, irr::scene::ISceneManager* manager, irr::s32 id = -1);
+    ~WaypointObject() override;
+
+    void OnRegisterSceneNode() override;
+    void OnAnimate(irr::u32 timeMs) override;
+    void render() override;
+    const irr::core::aabbox3d<irr::f32>& getBoundingBox() const override { return m_box; }
+    irr::scene::ESCENE_NODE_TYPE getType() const override
+    {
+        return static_cast<irr::scene::ESCENE_NODE_TYPE>(SOT_WAYPOINT);
+    }
+    irr::scene::ISceneNode* clone(irr::scene::ISceneNode* newParent = 0,
+                                  irr::scene::ISceneManager* newManager = 0) override;
+    void serializeAttributes(irr::io::IAttributes* out,
+                             irr::io::SAttributeReadWriteOptions* options = 0) const override;
+    void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options = 0) override;
+    void chooseAttributesToWrite(AttributeFilter& filter, irr::io::SAttributeReadWriteOptions* options) const override;
+    const PropertyTable& getPropertyTable() const override { return properties(); }
+    static const PropertyTable& properties();
+
+    // ---- the path
+    static bool isPathNode(irr::scene::ISceneNode* node);
+    static WaypointObject* getFirstChildWaypoint(irr::scene::ISceneNode* node);
+    bool isPathMember() const { return isPathNode(Parent); }
+    WaypointObject* getFirstWaypoint();
+    WaypointObject* getPreviousSibling();
+    WaypointObject* getNextWaypoint(SceneObject* target = nullptr);
+    WaypointObject* getLastWaypoint();
+    WaypointObject* findNearestWaypoint(SceneObject* from, SceneObject* toward, NavMeshObject* navMesh);
+    // A character reached the waypoint: a short highlight, and its event objects fire.
+    void onReached(TriggerEventInfo& event);
+
+    // ---- set-up and the graph
+    void initialize();
+    bool isInitialized() const { return m_setupCounter != 0; }
+    void buildGraph();
+    const WaypointGraph* getGraph() const { return m_graph.get(); }
+    irr::s32 getGraphIndex() const { return m_graphIndex; }
+    void setGraphIndex(irr::s32 index) { m_graphIndex = index; }
+
+    // ---- the path line
+    void setPathShown(bool shown);
+    bool getVisualizePath() const { return m_visualizePath; }
+    static WaypointObject* getShownWaypoint();
+    // Posts the path-line job when due (one job at a time across all waypoints).
+    void updatePathLineJob(irr::u32 levelTicks);
+    static bool isPathLineGateOpen();
+    const WaypointPathLine* getPathLine() const { return m_pathLine.get(); }
+    float getPathFade() const { return m_pathFade; }
+    // The alphas the line is drawn with at a fade: the transparent-effect pass's first and
+    // second draw, and the other passes' one.
+    static void pathLineAlphas(float fade, irr::s32& effectFirst, irr::s32& effectSecond, irr::s32& other);
+    // The ticks a level has run, for the job's start (the level manager fills it).
+    static void setLevelTickQuery(std::function<irr::u32()> query);
+
+    // ---- attributes
+    float getRadius() const { return m_radius; }
+    float getHeight() const { return m_height; }
+    bool getIgnoreNavMesh() const { return m_ignoreNavMesh; }
+    bool getUseNavGraph() const { return m_useNavGraph; }
+    void setUseNavGraph(bool use) { m_useNavGraph = use; }
+    WaypointSplineValues& spline() { return m_spline; }
+    const WaypointSplineValues& spline() const { return m_spline; }
+    float getHighlight() const { return m_highlight; }
+
+private:
+    void drawPathLine(irr::video::IVideoDriver* driver, irr::s32 alpha, const irr::video::SMaterial* material);
+
+    irr::s32 m_graphIndex = -1;
+    bool m_useNavGraph = false;
+    std::unique_ptr<WaypointGraph> m_graph;
+    float m_radius = 3.0f;
+    float m_height = 12.0f;
+    float m_highlight = 0.0f;
+    bool m_debugVisible = false;
+    bool m_ignoreNavMesh = false;
+    bool m_visualizePath = false;
+    std::shared_ptr<WaypointPathLine> m_pathLine;
+    bool m_pathLineJobStarted = false;
+    irr::video::SMaterial m_pathMaterials[2];
+    float m_pathFade = 0.0f;
+    irr::s32 m_setupCounter = 0;
+    WaypointSplineValues m_spline;
+    irr::core::aabbox3df m_box;
+};
+
+void registerWaypointTypes();

@@ -1,0 +1,73 @@
+// The demo level under OpenGL: its shown path, tagged "BugPath", is drawn.
+#include "common/FrameClock.h"
+
+#include "content/scene/SceneLoading.h"
+#include "core/DeviceAccess.h"
+#include "core/RunState.h"
+#include "navigation/NavMeshObject.h"
+#include "navigation/WaypointObject.h"
+#include "physics/PhysicsObject.h"
+#include "scene/SceneObjectFactory.h"
+
+#include <ICameraSceneNode.h>
+#include <ISceneManager.h>
+#include <ITexture.h>
+#include <IVideoDriver.h>
+#include <irrlicht.h>
+
+#include <gtest/gtest.h>
+
+using namespace irr;
+
+TEST(NavDemoGlTest, TheShownPathIsDrawnOverTheLevel)
+{
+    SIrrlichtCreationParameters p;
+    p.DriverType = video::EDT_OPENGL;
+    p.WindowSize = {320, 240};
+    p.LoggingLevel = ELL_ERROR;
+    IrrlichtDevice* device = createDeviceEx(p);
+    if (!device)
+        GTEST_SKIP() << "no OpenGL device";
+    setGameDevice(device);
+    scene::ISceneManager* smgr = device->getSceneManager();
+    video::IVideoDriver* driver = device->getVideoDriver();
+    (new SceneObjectFactory(smgr))->drop();
+    registerPhysicsTypes(nullptr);
+    registerNavigationTypes();
+    runState().runtimeActive = true;
+    {
+        test::FrameClock clock;
+        ASSERT_TRUE(loadScene("Content/Levels/NavDemo.irr"));
+        ASSERT_NE(WaypointObject::getShownWaypoint(), nullptr);
+        EXPECT_STREQ(WaypointObject::getShownWaypoint()->getName(), "BugPath");
+        smgr->addCameraSceneNode(nullptr, {8.5f, 22, -6}, {8.5f, 0, 11});
+        video::ITexture* target = driver->addRenderTargetTexture({320, 240}, "navFrame", video::ECF_A8R8G8B8);
+        ASSERT_NE(target, nullptr);
+        for (int frame = 0; frame < 30; ++frame) {
+            clock.setFrameDelta(0.1f);
+            driver->beginScene(true, true, video::SColor(255, 0, 0, 0));
+            driver->setRenderTarget(target, true, true, video::SColor(255, 0, 0, 0));
+            smgr->drawAll();
+            driver->setRenderTarget(nullptr, false, false);
+            driver->endScene();
+        }
+        auto* first = dynamic_cast<WaypointObject*>(smgr->getSceneNodeFromName("Bug1"));
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(first->getPathLine(), nullptr);
+        EXPECT_FLOAT_EQ(first->getPathFade(), 1.0f);
+        int magenta = 0;
+        const auto* pixels = static_cast<const u32*>(target->lock(video::ETLM_READ_ONLY));
+        ASSERT_NE(pixels, nullptr);
+        for (u32 i = 0; i < 320u * 240u; ++i) {
+            const video::SColor c(pixels[i]);
+            if (c.getRed() > 150 && c.getBlue() > 150 && c.getGreen() < 80)
+                ++magenta;
+        }
+        target->unlock();
+        EXPECT_GT(magenta, 40) << "the path line shows";
+        smgr->clear();
+    }
+    runState().runtimeActive = false;
+    setGameDevice(nullptr);
+    device->drop();
+}

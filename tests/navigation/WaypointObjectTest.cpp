@@ -1,0 +1,269 @@
+#include "common/NullDeviceTest.h"
+
+#include "core/RunState.h"
+#include "core/attributes/AttributeSet.h"
+#include "core/jobs/WorkerPool.h"
+#include "navigation/WaypointObject.h"
+#include "triggers/TriggerEventInfo.h"
+
+#include <ISceneManager.h>
+
+#include <chrono>
+#include <thread>
+
+using namespace irr;
+
+namespace {
+
+class WaypointObjectTest : public test::NullDeviceTest
+{
+protected:
+    void TearDown() override
+    {
+        smgr()->clear();
+        runState().runtimeActive = false;
+        WaypointObject::setEventRunner(nullptr);
+        NullDeviceTest::TearDown();
+    }
+
+    WaypointObject* add(scene::ISceneNode* parent, const core::vector3df& at, const char* tags = nullptr)
+    {
+        auto* w = new WaypointObject(parent ? parent : smgr()->getRootSceneNode(), smgr(), -1);
+        w->drop();
+        w->setPosition(at);
+        if (tags)
+            w->setTags(tags);
+        w->updateAbsolutePosition();
+        return w;
+    }
+    // A flat path: a parent waypoint holding the points in order.
+    std::vector<WaypointObject*> path(const std::vector<core::vector3df>& points, WaypointObject** parentOut = nullptr)
+    {
+        WaypointObject* parent = add(nullptr, {0, 0, 0});
+        std::vector<WaypointObject*> out;
+        for (const core::vector3df& p : points)
+            out.push_back(add(parent, p));
+        if (parentOut)
+            *parentOut = parent;
+        return out;
+    }
+    static bool hasEdge(const WaypointGraph& g, int from, int to)
+    {
+        for (const WaypointEdge& e : g.getEdges(from))
+            if (e.to == to)
+                return true;
+        return false;
+    }
+};
+
+} // namespace
+
+TEST_F(WaypointObjectTest, FlatAndNestedPathsWalkInChildOrder)
+{
+    const std::vector<WaypointObject*> p = path({{0, 0, 0}, {10, 0, 0}, {20, 0, 0}});
+    WaypointObject *a = p[0], *b = p[1], *c = p[2];
+    EXPECT_EQ(a->getNextWaypoint(), b);
+    EXPECT_EQ(c->getNextWaypoint(), nullptr);
+    EXPECT_EQ(a->getLastWaypoint(), c);
+    EXPECT_EQ(a->getPreviousSibling(), nullptr);
+    EXPECT_EQ(b->getPreviousSibling(), a);
+    EXPECT_EQ(c->getPreviousSibling(), b);
+
+    // Nested: a waypoint whose parent is no path leads to its first waypoint child.
+    WaypointObject* top = add(nullptr, {0, 0, 50});
+    WaypointObject* inner = add(top, {5, 0, 50});
+    EXPECT_EQ(top->getNextWaypoint(), inner);
+    EXPECT_EQ(top->getPreviousSibling(), nullptr);
+}
+
+TEST_F(WaypointObjectTest, GraphLinksNeighboursWithinFifteenAndAnIsolatedNodeToItsNearest)
+{
+    std::vector<core::vector3df> points;
+    for (int i = 0; i < 6; ++i)
+        points.push_back({i * 10.0f, 0, 0});
+    points.push_back({50, 0, 40}); // 40 from the last of the row
+    WaypointObject* parent = nullptr;
+    const std::vector<WaypointObject*> p = path(points, &parent);
+    p[0]->setUseNavGraph(true);
+    p[0]->buildGraph();
+    const WaypointGraph& g = *p[0]->getGraph();
+    ASSERT_EQ(g.getNodeCount(), 7);
+    for (int i = 0; i < 6; ++i) {
+        const int expected = (i == 0 || i == 5) ? 1 : 2;
+        EXPECT_EQ(static_cast<int>(g.getEdges(i).size()), expected + (i == 5 ? 1 : 0)) << i;
+        if (i > 0)
+            EXPECT_TRUE(hasEdge(g, i, i - 1) && hasEdge(g, i - 1, i)) << i;
+    }
+    ASSERT_EQ(g.getEdges(6).size(), 1u);
+    EXPECT_TRUE(hasEdge(g, 6, 5) && hasEdge(g, 5, 6));
+
+    // Toward the far end: the adjacent waypoint; toward a point nearest to itself: none.
+    auto* target = new SceneObject(smgr()->getRootSceneNode(), smgr(), -1);
+    target->drop();
+    target->setPosition({49, 0, 0});
+    target->updateAbsolutePosition();
+    EXPECT_EQ(p[1]->getNextWaypoint(target), p[2]);
+    target->setPosition({10.5f, 0, 1});
+    target->updateAbsolutePosition();
+    EXPECT_EQ(p[1]->getNextWaypoint(target), nullptr);
+    // Dijkstra picks the cheaper of two ways.
+    WaypointGraph d(true);
+    for (WaypointObject* w : {p[0], p[1], p[2], p[3]}) {
+        w->setGraphIndex(d.getNodeCount());
+        d.addNode(w);
+    }
+    d.addEdge({0, 1, 5});
+    d.addEdge({1, 3, 5});
+    d.addEdge({0, 2, 1});
+    d.addEdge({2, 3, 1});
+    EXPECT_EQ(d.findPath(0, 3), (std::vector<int>{0, 2, 3}));
+    EXPECT_TRUE(d.findPath(3, 0).empty()) << "directed";
+}
+
+TEST_F(WaypointObjectTest, WriteRulesStoreSplineSettingsOnlyWhereTheyBelong)
+{
+    const std::vector<WaypointObject*> p = path({{0, 0, 0}, {10, 0, 0}, {20, 0, 0}});
+    struct Case
+    {
+        int index;
+        bool pathWide, endpoint;
+    };
+    for (const Case& c : {Case{0, true, true}, Case{1, false, false}, Case{2, false, true}}) {
+        AttributeSet* out = createAttributeSet();
+        p[c.index]->serializeAttributes(out);
+        EXPECT_EQ(out->existsAttribute("DivisionCount"), c.pathWide) << c.index;
+        EXPECT_EQ(out->existsAttribute("UseNavGraph"), c.pathWide) << c.index;
+        EXPECT_EQ(out->existsAttribute("EndpointEval"), c.endpoint) << c.index;
+        EXPECT_TRUE(out->existsAttribute("Tension") && out->existsAttribute("Bias")) << c.index;
+        EXPECT_TRUE(out->existsAttribute("Radius") && out->existsAttribute("IgnoreNavMesh")) << c.index;
+        EXPECT_FALSE(out->existsAttribute("VisualizePath")) << c.index;
+        out->drop();
+    }
+    AttributeSet* in = createAttributeSet();
+    in->addBool("UseNavGraph", true);
+    in->addBool("UseLinearInterpolation", false);
+    p[0]->deserializeAttributes(in);
+    in->drop();
+    EXPECT_TRUE(p[0]->spline().useLinearInterpolation) << "a graph path is linear";
+}
+
+TEST_F(WaypointObjectTest, NearestWaypointNeverMovesAwayFromTheTarget)
+{
+    WaypointObject* parent = nullptr;
+    const std::vector<WaypointObject*> p = path({{0, 0, 0}, {10, 0, 0}, {-10, 0, 0}}, &parent);
+    auto* from = new SceneObject(smgr()->getRootSceneNode(), smgr(), -1);
+    from->drop();
+    from->setPosition({-8, 0, 0});
+    from->updateAbsolutePosition();
+    auto* toward = new SceneObject(smgr()->getRootSceneNode(), smgr(), -1);
+    toward->drop();
+    toward->setPosition({30, 0, 0});
+    toward->updateAbsolutePosition();
+    EXPECT_EQ(p[1]->findNearestWaypoint(from, nullptr, nullptr), p[2]);
+    EXPECT_EQ(p[1]->findNearestWaypoint(from, toward, nullptr), p[0]) << "the nearer one lies behind";
+}
+
+TEST_F(WaypointObjectTest, ReachingFiresTheEventsAndHighlights)
+{
+    WaypointObject* w = add(nullptr, {0, 0, 0});
+    SceneObject* group = nullptr;
+    int fired = 0;
+    WaypointObject::setEventRunner([&](SceneObject* g, TriggerEventInfo&) {
+        group = g;
+        ++fired;
+    });
+    TriggerEventInfo event;
+    w->onReached(event);
+    EXPECT_EQ(fired, 1);
+    EXPECT_EQ(group, w);
+    EXPECT_FLOAT_EQ(w->getHighlight(), WaypointObject::HighlightSeconds);
+}
+
+TEST_F(WaypointObjectTest, SetUpGivesTheEndsTheirTimes)
+{
+    const std::vector<WaypointObject*> p = path({{0, 0, 0}, {10, 0, 0}, {20, 0, 0}});
+    for (WaypointObject* w : p)
+        w->initialize();
+    EXPECT_EQ(p[0]->spline().time, 0.0f);
+    EXPECT_EQ(p[1]->spline().time, 0.1f);
+    EXPECT_EQ(p[2]->spline().time, 1.0f);
+    WaypointObject* loose = add(nullptr, {0, 0, 9});
+    loose->spline().time = 0.5f;
+    loose->initialize();
+    EXPECT_EQ(loose->spline().time, 0.0f);
+}
+
+TEST_F(WaypointObjectTest, PathTagsChooseTheLineKind)
+{
+    struct Case
+    {
+        const char* tags;
+        bool line, flying, climbing;
+    };
+    const Case cases[] = {
+        {"FlyingBugPath", true, true, false},
+        {"ClimbingPath", true, false, true},
+        {"BugPath", true, false, false},
+        {"Idle", false, false, false},
+    };
+    for (const Case& c : cases) {
+        WaypointObject* parent = add(nullptr, {0, 0, 0});
+        WaypointObject* first = add(parent, {0, 0, 0}, c.tags);
+        add(parent, {10, 0, 0});
+        for (int i = 0; i < 4; ++i)
+            first->OnAnimate(0);
+        ASSERT_EQ(first->getPathLine() != nullptr, c.line) << c.tags;
+        if (!c.line)
+            continue;
+        EXPECT_EQ(first->getPathLine()->flying, c.flying) << c.tags;
+        EXPECT_EQ(first->getPathLine()->climbing, c.climbing) << c.tags;
+        EXPECT_TRUE(first->getPathLine()->points.back().equals({10, 0, 0}));
+    }
+}
+
+TEST_F(WaypointObjectTest, OnePathLineJobAtATime)
+{
+    WorkerPool pool;
+    WaypointObject* parent = add(nullptr, {0, 0, 0});
+    WaypointObject* a = add(parent, {0, 0, 0}, "BugPath");
+    add(parent, {10, 0, 0});
+    WaypointObject* other = add(nullptr, {0, 0, 30});
+    WaypointObject* b = add(other, {0, 0, 30}, "BugPath");
+    add(other, {10, 0, 30});
+    for (int i = 0; i < 3; ++i) {
+        a->initialize();
+        b->initialize();
+    }
+    a->updatePathLineJob(3);
+    EXPECT_FALSE(WaypointObject::isPathLineGateOpen());
+    b->updatePathLineJob(3);
+    for (int i = 0; i < 400 && !WaypointObject::isPathLineGateOpen(); ++i) {
+        pool.update();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_NE(a->getPathLine(), nullptr);
+    EXPECT_EQ(b->getPathLine(), nullptr) << "the second waits for the gate";
+    b->updatePathLineJob(3);
+    pool.flushAll();
+    EXPECT_NE(b->getPathLine(), nullptr);
+    EXPECT_TRUE(WaypointObject::isPathLineGateOpen());
+}
+
+TEST_F(WaypointObjectTest, OnePathIsShownAndItsLineFades)
+{
+    runState().runtimeActive = true;
+    WaypointObject* first = add(nullptr, {0, 0, 0});
+    WaypointObject* second = add(nullptr, {0, 0, 9});
+    first->setPathShown(true);
+    second->setPathShown(true);
+    EXPECT_FALSE(first->getVisualizePath());
+    EXPECT_EQ(WaypointObject::getShownWaypoint(), second);
+    second->setPathShown(false);
+    EXPECT_FALSE(second->getVisualizePath());
+
+    s32 a, b, c;
+    WaypointObject::pathLineAlphas(0.5f, a, b, c);
+    EXPECT_EQ(a, 127);
+    EXPECT_EQ(b, 32);
+    EXPECT_EQ(c, 48);
+}
