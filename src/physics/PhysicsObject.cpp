@@ -349,6 +349,13 @@ void PhysicsObject::OnAnimate(u32 timeMs)
 
 void PhysicsObject::completeSetup()
 {
+    // The mesh node a body depends on has come with the rest of the level.
+    if (m_bodyWaitsForMeshNode) {
+        m_bodyWaitsForMeshNode = false;
+        const bool needsMesh = m_boundType == BT_CONVEX || m_boundType == BT_MESH || m_boundType == BT_CLOTH;
+        if (needsMesh || getMeshNode())
+            rebuildPhysicsBody();
+    }
     // A cloth hangs from the physics objects beside it.
     if (m_cloth && Parent) {
         for (scene::ISceneNode* sibling : Parent->getChildren())
@@ -834,7 +841,10 @@ void PhysicsObject::deserializeAttributes(io::IAttributes* in, io::SAttributeRea
         // A look that only shows inside a sub-level has no body anywhere else.
         if (m_render.visibleInSublevelOnly && getEnclosingSubLevel())
             m_boundType = BT_NONE;
+        m_readingBody = true;
+        m_bodyWaitsForMeshNode = false;
         rebuildPhysicsBody();
+        m_readingBody = false;
         syncNodeFromBody();
     }
     // The object's size for the look: its box's largest extent at its scale.

@@ -365,7 +365,7 @@ private:
     void releaseCloth();
     // The mesh the Convex, Mesh and Cloth bounds are made from: the collision mesh file when
     // one is named, else the mesh node's mesh. Null (and one log line) when there is none.
-    irr::scene::IMesh* sourceMesh(bool log) const;
+    irr::scene::IMesh* sourceMesh(bool log);
     bool anyResetRuleJumps() const;
     bool meshNodeAnimated() const;
     void applyOlderKeys(irr::io::IAttributes* in);
@@ -387,6 +387,11 @@ private:
     bool m_isPickable = false;
     bool m_setupPending = true;
     bool m_jobPending = false;
+    // A level file brings the mesh node after the object's attributes: a body read without
+    // the mesh node it depends on waits for the first animated frame, and only then is its
+    // lack of a mesh told.
+    bool m_readingBody = false;
+    bool m_bodyWaitsForMeshNode = false;
     RenderSettings m_render;
     SoundSettings m_sound;
     ResetSettings m_reset;

@@ -129,12 +129,14 @@ void PhysicsObject::rebuildPhysicsBody()
     }
 }
 
-scene::IMesh* PhysicsObject::sourceMesh(bool log) const
+scene::IMesh* PhysicsObject::sourceMesh(bool log)
 {
     const core::stringc& file = m_colMeshFileName;
     if (file.empty()) {
         scene::IMesh* mesh = meshOfNode(getMeshNode());
-        if (!mesh && log) {
+        if (!mesh && log && m_readingBody) {
+            m_bodyWaitsForMeshNode = true;
+        } else if (!mesh && log) {
             core::stringc text("ERROR: PhysicsObject ");
             text += getSceneNodeLabel(const_cast<PhysicsObject*>(this), true);
             text += ": its bound needs a mesh (\"ColMeshFileName\" or a \"MeshNode\"); it gets no collision body.";
@@ -177,6 +179,8 @@ void PhysicsObject::createCollisionShapes(const px::PxQuat& rotation)
     m_smallBody = false;
     switch (m_boundType) {
     case BT_BOX:
+        if (isZero(m_boxExtents) && !meshNode && m_readingBody)
+            m_bodyWaitsForMeshNode = true;
         m_actor = physics->createObjectBoxActor(pose, localPose, this, m_boxExtents, meshNode, m_mass, m_restitution,
                                                 m_friction, isStatic, kinematic);
         if (!isZero(m_boxExtents)

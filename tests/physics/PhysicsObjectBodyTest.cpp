@@ -115,15 +115,34 @@ TEST_F(PhysicsObjectBodyTest, MeshBoundsGetTheirShapesAndSizes)
     }
 }
 
-TEST_F(PhysicsObjectBodyTest, ABoxWithoutExtentsIsSizedByItsMeshNode)
+TEST_F(PhysicsObjectBodyTest, BodiesThatNeedTheMeshNodeTakeItWhenItComes)
 {
     PhysicsObject* crate = load([](io::IAttributes* a) { a->addVector3d("Scale", core::vector3df(2, 1, 1)); },
                                 [&](PhysicsObject* o) { addMeshNode(o, core::vector3df(1, 2, 3)); });
     px::PxBoxGeometry box;
     ASSERT_TRUE(firstShape(crate)->getBoxGeometry(box));
-    EXPECT_NEAR(box.halfExtents.x, 2.0f, 1e-4f);
-    EXPECT_NEAR(box.halfExtents.y, 2.0f, 1e-4f);
-    EXPECT_NEAR(box.halfExtents.z, 3.0f, 1e-4f);
+    EXPECT_TRUE(box.halfExtents == px::PxVec3(2, 2, 3));
+
+    // In a level file the mesh node comes after the object's attributes: the box is sized
+    // by the scale until the first animated frame, and a convex bound waits for it quietly.
+    PhysicsObject* late = load([](io::IAttributes*) {});
+    testing::internal::CaptureStdout();
+    PhysicsObject* rock = load([](io::IAttributes* a) {
+        a->addEnum("BoundType", "Convex", boundTypeLiterals);
+        a->addEnum("PhysicsState", "Dynamic", physicsStateLiterals);
+    });
+    EXPECT_EQ(testing::internal::GetCapturedStdout().find("ERROR"), std::string::npos);
+    EXPECT_EQ(rock->getActor(), nullptr);
+    for (PhysicsObject* o : {late, rock})
+        addMeshNode(o, core::vector3df(1, 1, 1));
+    ASSERT_TRUE(firstShape(late)->getBoxGeometry(box));
+    EXPECT_TRUE(box.halfExtents == px::PxVec3(0.5f, 0.5f, 0.5f));
+    late->OnAnimate(0);
+    rock->OnAnimate(0);
+    ASSERT_TRUE(firstShape(late)->getBoxGeometry(box));
+    EXPECT_TRUE(box.halfExtents == px::PxVec3(1, 1, 1));
+    ASSERT_NE(rock->getRigidDynamic(), nullptr);
+    EXPECT_EQ(firstShape(rock)->userData, rock->getPhysicsUserData());
 }
 
 TEST_F(PhysicsObjectBodyTest, AMeshThatCannotLoadGivesNoBodyAndOneLineNamingObjectAndFile)
@@ -148,6 +167,7 @@ TEST_F(PhysicsObjectBodyTest, AMeshThatCannotLoadGivesNoBodyAndOneLineNamingObje
             a->addEnum("BoundType", c.bound, boundTypeLiterals);
             a->addString("ColMeshFileName", c.file);
         });
+        object->OnAnimate(0); // a mesh node might still have come
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_EQ(object->getActor(), nullptr);
         EXPECT_EQ(object->getCloth(), nullptr);
