@@ -51,6 +51,7 @@ bool nearlyZero(const core::vector3df& v)
 // The particle size a cloth particle is tested with against a shape: "inside" with a hair's
 // tolerance, so that points on a face count.
 constexpr float kPinProbeRadius = 0.01f;
+constexpr float ClothSolverFrequency = 300.0f;
 // The cloth keeps its particles in world space: its own frame is the identity.
 const px::PxTransform kIdentity(px::PxVec3(0, 0, 0), px::PxQuat(0, 0, 0, 1));
 
@@ -298,6 +299,9 @@ void PhysicsObject::createClothBody(scene::IMesh* mesh)
         return;
     }
     m_cloth->userData = m_userData.get();
+    // At the layer's default the fabric stretches to several times its length under its own
+    // weight; this many constraint passes keep a hanging sheet within a tenth of it.
+    m_cloth->setSolverFrequency(ClothSolverFrequency);
     setPosition(core::vector3df(0, 0, 0));
     setRotation(core::vector3df(0, 0, 0));
     setScale(core::vector3df(1, 1, 1));

@@ -98,12 +98,12 @@ def terrace(cells=12, size=12.0):
     return vertices, faces, uvs
 
 
-def cloth(cells=8, width=2.0, height=2.0):
-    """A hanging sheet in the XY plane, its top edge at y 0."""
+def cloth(cells=8, width=2.0, height=2.0, top=(0.0, 0.0, 0.0)):
+    """A hanging sheet in the XY plane, the middle of its top edge at top."""
     vertices, faces = [], []
     for y in range(cells + 1):
         for x in range(cells + 1):
-            vertices.append((x * width / cells - width * 0.5, -y * height / cells, 0.0))
+            vertices.append((top[0] + x * width / cells - width * 0.5, top[1] - y * height / cells, top[2]))
     for y in range(cells):
         for x in range(cells):
             a = y * (cells + 1) + x
@@ -120,3 +120,6 @@ if __name__ == "__main__":
     # The terrace's ground materials by quarter: red, green, blue and none.
     write_png("Content/Meshes/TerraceSplat.png", [[(255, 0, 0), (0, 255, 0)], [(0, 0, 255), (0, 0, 0)]])
     write_obj("Content/Meshes/ClothSheet.obj", "A 2 x 2 sheet of cloth, 8 x 8 cells.", *cloth())
+    # Cloth works in world space: the demo's curtain is made where it hangs, under its rail.
+    write_obj("Content/Meshes/Curtain.obj", "The physics demo's curtain, hanging from y 4 at z -6.",
+              *cloth(cells=10, width=3.0, height=2.5, top=(0.0, 4.0, -6.0)))
