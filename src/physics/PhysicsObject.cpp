@@ -45,8 +45,11 @@ const c8* const soundMaterialLiterals[] = {"None", "Grass", "Dirt", "Water",  "S
 namespace {
 
 PhysicsManager* g_objectPhysics = nullptr;
+std::vector<PhysicsObject*> g_runModeObjects;
 
 } // namespace
+
+const std::vector<PhysicsObject*>& PhysicsObject::runModeObjects() { return g_runModeObjects; }
 
 void setObjectPhysicsManager(PhysicsManager* manager) { g_objectPhysics = manager; }
 PhysicsManager* objectPhysicsManager() { return g_objectPhysics; }
@@ -73,14 +76,24 @@ PhysicsObject::PhysicsObject(scene::ISceneNode* parent, scene::ISceneManager* ma
     m_userData->physicsState = PS_STATIC;
     m_userData->requestedState = PS_STATIC;
     // The editor sees the bound at once; in run mode the body comes with the attributes.
-    if (!runMode())
+    if (runMode()) {
+        g_runModeObjects.push_back(this);
+        m_inRunModeList = true;
+    } else {
         updatePlaceholderNode();
+    }
 }
 
 PhysicsObject::~PhysicsObject()
 {
     // A worker job may still read this object: it finishes before anything is freed.
     flushPendingJob();
+    if (m_inRunModeList) {
+        // A level unloads its objects in the order they were made: the object is near the front.
+        const auto it = std::find(g_runModeObjects.begin(), g_runModeObjects.end(), this);
+        if (it != g_runModeObjects.end())
+            g_runModeObjects.erase(it);
+    }
     releaseCloth();
     releaseActor();
     if (m_placeholder) {
@@ -345,6 +358,20 @@ void PhysicsObject::OnAnimate(u32 timeMs)
     }
     updatePlaceholderNode();
     SceneObject::OnAnimate(timeMs);
+}
+
+video::SMaterial& PhysicsObject::getMaterial(u32 index)
+{
+    scene::ISceneNode* meshNode = getMeshNode();
+    if (meshNode && index < meshNode->getMaterialCount())
+        return meshNode->getMaterial(index);
+    return video::IdentityMaterial;
+}
+
+u32 PhysicsObject::getMaterialCount() const
+{
+    scene::ISceneNode* meshNode = getMeshNode();
+    return meshNode ? meshNode->getMaterialCount() : 0;
 }
 
 void PhysicsObject::completeSetup()

@@ -172,6 +172,13 @@ public:
     // reference passes to the queue.
     void postWorkerJob(WorkerJob* job);
     bool isJobPending() const { return m_jobPending; }
+    // Every object made in run mode, until it dies (preloading and the pickable-object
+    // searches walk it).
+    static const std::vector<PhysicsObject*>& runModeObjects();
+    // The mesh node's materials; without a mesh node none, and the engine's identity material.
+    irr::video::SMaterial& getMaterial(irr::u32 index) override;
+    irr::u32 getMaterialCount() const override;
+    irr::s32 getEditorState() const override { return IsVisible ? 0 : 1; }
 
     // ---- motion ----
     // Kinematic or dynamic for a body that is not static (a static object is left alone).
@@ -390,6 +397,7 @@ private:
     // A level file brings the mesh node after the object's attributes: a body read without
     // the mesh node it depends on waits for the first animated frame, and only then is its
     // lack of a mesh told.
+    bool m_inRunModeList = false;
     bool m_readingBody = false;
     bool m_bodyWaitsForMeshNode = false;
     RenderSettings m_render;

@@ -450,6 +450,28 @@ TEST_F(PhysicsObjectBodyTest, OutsideRunModeAPlaceholderShowsTheBound)
     EXPECT_EQ(running->getPlaceholderNode(), nullptr);
 }
 
+TEST_F(PhysicsObjectBodyTest, RunModeObjectsAreListedAndMaterialsComeFromTheMeshNode)
+{
+    const std::size_t before = PhysicsObject::runModeObjects().size();
+    PhysicsObject* plain = load([](io::IAttributes* a) { a->addBool("Visible", false); });
+    PhysicsObject* meshed = load([](io::IAttributes*) {}, [&](PhysicsObject* o) { addMeshNode(o, {1, 1, 1}); });
+    ASSERT_EQ(PhysicsObject::runModeObjects().size(), before + 2);
+    EXPECT_EQ(PhysicsObject::runModeObjects()[before], plain);
+    EXPECT_EQ(plain->getMaterialCount(), 0u);
+    EXPECT_EQ(&plain->getMaterial(0), &video::IdentityMaterial);
+    EXPECT_EQ(plain->getEditorState(), 1);
+    EXPECT_EQ(meshed->getMaterialCount(), 1u);
+    EXPECT_EQ(&meshed->getMaterial(0), &meshed->getMeshNode()->getMaterial(0));
+    EXPECT_EQ(meshed->getEditorState(), 0);
+    plain->remove();
+    ASSERT_EQ(PhysicsObject::runModeObjects().size(), before + 1);
+    EXPECT_EQ(PhysicsObject::runModeObjects()[before], meshed);
+    // The editor's objects are not the game's.
+    runState().runtimeActive = false;
+    load([](io::IAttributes*) {});
+    EXPECT_EQ(PhysicsObject::runModeObjects().size(), before + 1);
+}
+
 TEST_F(PhysicsObjectBodyTest, DestroyingAnObjectWaitsForItsWorkerJobFirst)
 {
     WorkerPool pool;
