@@ -472,6 +472,50 @@ TEST_F(PhysicsObjectBodyTest, RunModeObjectsAreListedAndMaterialsComeFromTheMesh
     EXPECT_EQ(PhysicsObject::runModeObjects().size(), before + 1);
 }
 
+TEST_F(PhysicsObjectBodyTest, ObjectsDeletedWhileAThreadedStepRunsLeaveNothingBehind)
+{
+    // The production dispatcher: the steps run on worker threads while the objects die.
+    m_physics.reset();
+    start(PhysicsManager::DispatcherThreads);
+    setObjectPhysicsManager(m_physics.get());
+    auto* group = new SceneObject(smgr()->getRootSceneNode(), smgr(), 50);
+    group->drop();
+    load([](io::IAttributes* a) { a->addVector3d("BoxExtents", core::vector3df(40, 1, 40)); }, {}, group);
+    for (int i = 0; i < 40; ++i)
+        load(
+            [i](io::IAttributes* a) {
+                static const char* const bounds[] = {"Box", "Sphere", "Cylinder", "Convex"};
+                a->addEnum("BoundType", bounds[i % 4], boundTypeLiterals);
+                a->addString("ColMeshFileName", "Content/Meshes/Rock.obj");
+                a->addEnum("PhysicsState", "Dynamic", physicsStateLiterals);
+                a->addVector3d("Position", core::vector3df(float(i % 8) * 2.5f - 10, 2.0f + float(i / 8), 0));
+            },
+            {}, group);
+    PhysicsObject* sheet = load(
+        [](io::IAttributes* a) {
+            a->addEnum("BoundType", "Cloth", boundTypeLiterals);
+            a->addString("ColMeshFileName", "Content/Meshes/ClothSheet.obj");
+            a->addVector3d("Position", core::vector3df(0, 6, 3));
+        },
+        {}, group);
+    ASSERT_NE(sheet->getCloth(), nullptr);
+    warmUp();
+    for (int i = 0; i < 5; ++i) {
+        tick(1);
+        group->OnAnimate(0);
+    }
+    m_physics->accumulateStep(4 * step());
+    m_physics->beginSimulation();
+    group->remove();
+    m_physics->fetchSimulation(true);
+    EXPECT_EQ(m_physics->getDeferredCount(), 0u);
+    EXPECT_EQ(m_physics->getScene()->getNbActors(px::PxActorTypeSelectionFlag::eRIGID_STATIC
+                                                 | px::PxActorTypeSelectionFlag::eRIGID_DYNAMIC
+                                                 | px::PxActorTypeSelectionFlag::eCLOTH),
+              0u);
+    tick(1);
+}
+
 TEST_F(PhysicsObjectBodyTest, DestroyingAnObjectWaitsForItsWorkerJobFirst)
 {
     WorkerPool pool;
