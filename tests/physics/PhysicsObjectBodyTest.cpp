@@ -30,7 +30,38 @@ using namespace irr;
 
 namespace {
 
-using PhysicsObjectBodyTest = phystest::PhysicsObjectFixture;
+class PhysicsObjectBodyTest : public phystest::PhysicsObjectFixture
+{
+protected:
+    struct Hanging
+    {
+        SceneObject* group;
+        PhysicsObject* bar;
+        PhysicsObject* sheet;
+    };
+    // The 2 x 2 sheet (81 particles) with its top edge at y 4 along a bar of the state,
+    // both under one group.
+    Hanging hangSheet(const char* barState)
+    {
+        auto* group = new SceneObject(smgr()->getRootSceneNode(), smgr(), -1);
+        group->drop();
+        PhysicsObject* bar = load(
+            [barState](io::IAttributes* a) {
+                a->addEnum("PhysicsState", barState, physicsStateLiterals);
+                a->addVector3d("BoxExtents", core::vector3df(3, 0.2f, 0.2f));
+                a->addVector3d("Position", core::vector3df(0, 4, 0));
+            },
+            {}, group);
+        PhysicsObject* sheet = load(
+            [](io::IAttributes* a) {
+                a->addEnum("BoundType", "Cloth", boundTypeLiterals);
+                a->addString("ColMeshFileName", "Content/Meshes/ClothSheet.obj");
+                a->addVector3d("Position", core::vector3df(0, 4, 0));
+            },
+            {}, group);
+        return {group, bar, sheet};
+    }
+};
 
 TEST_F(PhysicsObjectBodyTest, MeshBoundsGetTheirShapesAndSizes)
 {
@@ -45,40 +76,19 @@ TEST_F(PhysicsObjectBodyTest, MeshBoundsGetTheirShapesAndSizes)
         px::PxVec3 size; // the body's world size, without the collision margin
         bool small;
     };
+    using G = px::PxGeometryType;
+    const char* rock = "Content/Meshes/Rock.obj";
+    const char* terrace = "Content/Meshes/Terrace.obj";
     const Case cases[] = {
         // The unit cylinder stretched to the radius and height.
-        {"Cylinder", "Dynamic", nullptr, {1, 1, 1}, 0.5f, 2.0f, px::PxGeometryType::eCONVEXMESH, {1, 2, 1}, false},
-        {"Cylinder", "Static", nullptr, {1, 1, 1}, 0, 0, px::PxGeometryType::eCONVEXMESH, {5, 10, 5}, false},
+        {"Cylinder", "Dynamic", nullptr, {1, 1, 1}, 0.5f, 2.0f, G::eCONVEXMESH, {1, 2, 1}, false},
+        {"Cylinder", "Static", nullptr, {1, 1, 1}, 0, 0, G::eCONVEXMESH, {5, 10, 5}, false},
         // The rock at twice its size; a flattened one is a small body.
-        {"Convex",
-         "Dynamic",
-         "Content/Meshes/Rock.obj",
-         {2, 2, 2},
-         1,
-         2,
-         px::PxGeometryType::eCONVEXMESH,
-         {3.683f, 2.413f, 2.978f},
-         false},
-        {"Convex",
-         "Dynamic",
-         "Content/Meshes/Rock.obj",
-         {1, 0.1f, 1},
-         1,
-         2,
-         px::PxGeometryType::eCONVEXMESH,
-         {1.842f, 0.121f, 1.489f},
-         true},
+        {"Convex", "Dynamic", rock, {2, 2, 2}, 1, 2, G::eCONVEXMESH, {3.683f, 2.413f, 2.978f}, false},
+        {"Convex", "Dynamic", rock, {1, 0.1f, 1}, 1, 2, G::eCONVEXMESH, {1.842f, 0.121f, 1.489f}, true},
         // Without a file the mesh node's mesh is the source; a box-shaped mesh stays a box.
-        {"Convex", "Kinematic", nullptr, {1, 1, 1}, 1, 2, px::PxGeometryType::eBOX, {1, 1, 1}, false},
-        {"Mesh",
-         "Static",
-         "Content/Meshes/Terrace.obj",
-         {1, 1, 1},
-         1,
-         2,
-         px::PxGeometryType::eTRIANGLEMESH,
-         {12, 0.25f, 12},
-         false},
+        {"Convex", "Kinematic", nullptr, {1, 1, 1}, 1, 2, G::eBOX, {1, 1, 1}, false},
+        {"Mesh", "Static", terrace, {1, 1, 1}, 1, 2, G::eTRIANGLEMESH, {12, 0.25f, 12}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.bound) + " " + (c.file ? c.file : "mesh node") + " " + c.state);
@@ -279,23 +289,8 @@ TEST_F(PhysicsObjectBodyTest, AlignmentPlacesMeshNodeAndShapes)
 
 TEST_F(PhysicsObjectBodyTest, AClothHangsFromItsNeighbourFollowsItAndTearsOffAJerk)
 {
-    auto* group = new SceneObject(smgr()->getRootSceneNode(), smgr(), 40);
-    group->drop();
     // A kinematic bar through the sheet's top edge (y 4, x -1 to 1).
-    PhysicsObject* bar = load(
-        [](io::IAttributes* a) {
-            a->addEnum("PhysicsState", "Kinematic", physicsStateLiterals);
-            a->addVector3d("BoxExtents", core::vector3df(3, 0.2f, 0.2f));
-            a->addVector3d("Position", core::vector3df(0, 4, 0));
-        },
-        {}, group);
-    PhysicsObject* sheet = load(
-        [](io::IAttributes* a) {
-            a->addEnum("BoundType", "Cloth", boundTypeLiterals);
-            a->addString("ColMeshFileName", "Content/Meshes/ClothSheet.obj");
-            a->addVector3d("Position", core::vector3df(0, 4, 0));
-        },
-        {}, group);
+    const auto [group, bar, sheet] = hangSheet("Kinematic");
     px::PxCloth* cloth = sheet->getCloth();
     ASSERT_NE(cloth, nullptr);
     EXPECT_EQ(sheet->getActor(), nullptr);
@@ -351,21 +346,7 @@ TEST_F(PhysicsObjectBodyTest, AClothLetsGoWhenItsHolderIsGoneOrItsPinsAreRelease
 {
     for (const bool removeHolder : {true, false}) {
         SCOPED_TRACE(removeHolder);
-        auto* group = new SceneObject(smgr()->getRootSceneNode(), smgr(), 41);
-        group->drop();
-        PhysicsObject* bar = load(
-            [](io::IAttributes* a) {
-                a->addVector3d("BoxExtents", core::vector3df(3, 0.2f, 0.2f));
-                a->addVector3d("Position", core::vector3df(0, 4, 0));
-            },
-            {}, group);
-        PhysicsObject* sheet = load(
-            [](io::IAttributes* a) {
-                a->addEnum("BoundType", "Cloth", boundTypeLiterals);
-                a->addString("ColMeshFileName", "Content/Meshes/ClothSheet.obj");
-                a->addVector3d("Position", core::vector3df(0, 4, 0));
-            },
-            {}, group);
+        const auto [group, bar, sheet] = hangSheet("Static");
         sheet->OnAnimate(0);
         ASSERT_EQ(sheet->getClothPinCount(), 9u);
         if (removeHolder)
