@@ -406,6 +406,7 @@ private:
     irr::scene::ISceneNode* m_placeholder = nullptr; // grabbed; outside run mode only
     bool m_placeholderStale = true;                  // its mesh no longer matches the bound
     px::PxCloth* m_cloth = nullptr;
+    irr::scene::IMesh* m_clothMesh = nullptr; // grabbed; the copy the cloth deforms
     std::vector<ClothPin> m_clothPins;
 };
 

@@ -100,6 +100,10 @@ void PhysicsObject::releaseCloth()
         physics->releaseActor(m_cloth, false, true);
     }
     m_cloth = nullptr;
+    if (m_clothMesh) {
+        m_clothMesh->drop();
+        m_clothMesh = nullptr;
+    }
 }
 
 void PhysicsObject::rebuildPhysicsBody()
@@ -315,7 +319,9 @@ void PhysicsObject::createClothBody(scene::IMesh* mesh)
         own->setIsDebugObject(true);
         own->setAutomaticCulling(scene::EAC_OFF);
     }
-    copy->drop();
+    m_clothMesh = copy; // the creation reference
+    // The cloth is pinned to its neighbours on the next animated frame.
+    m_setupPending = true;
 }
 
 void PhysicsObject::pinClothTo(PhysicsObject* other)
@@ -401,7 +407,7 @@ void PhysicsObject::updateCloth()
         m_clothPins.erase(m_clothPins.begin() + static_cast<std::ptrdiff_t>(k));
     }
     // The mesh follows the particles, with smooth normals.
-    scene::IMesh* mesh = meshOfNode(getMeshNode());
+    scene::IMesh* mesh = m_clothMesh;
     scene::IMeshBuffer* buffer = mesh && mesh->getMeshBufferCount() > 0 ? mesh->getMeshBuffer(0) : nullptr;
     if (buffer && buffer->getVertexCount() == m_cloth->getNbParticles()) {
         for (u32 i = 0; i < buffer->getVertexCount(); ++i)
