@@ -4,6 +4,7 @@
 
 #include "scene/AttributeWriteFlags.h"
 #include "scene/SceneServices.h"
+#include "scene/SubLevelObject.h"
 
 #include <gtest/gtest.h>
 
@@ -269,6 +270,14 @@ TEST_F(PhysicsObjectAttributesTest, ReadingSetsWhatRunModeDecides)
     });
     EXPECT_TRUE(saved->isCheckpointPoseLoaded());
     EXPECT_EQ(saved->getRespawnCheckpointPosition(), core::vector3df(4, 5, 6));
+    // A look that only shows in its sub-level has no body there.
+    auto* subLevel = new SubLevelObject(smgr()->getRootSceneNode(), smgr());
+    subLevel->drop();
+    PhysicsObject* inside = load([](io::IAttributes* a) { a->addBool("VisibleInSublevelOnly", true); }, {}, subLevel);
+    EXPECT_EQ(inside->getBoundType(), BT_NONE);
+    EXPECT_EQ(inside->getActor(), nullptr);
+    PhysicsObject* outside = load([](io::IAttributes* a) { a->addBool("VisibleInSublevelOnly", true); });
+    EXPECT_NE(outside->getActor(), nullptr);
     // Settings a file leaves out come back to their defaults.
     saved->getAttribute("CastShadow").set(false);
     io::IAttributes* empty = attributes();
