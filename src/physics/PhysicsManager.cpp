@@ -575,6 +575,11 @@ void PhysicsManager::releaseActorNow(PxActor* actor)
     forgetForcesOf(actor);
     if (m_simulationCallback)
         m_simulationCallback->forgetActor(actor);
+    // Out of the scene before its pairs are filtered again: refiltering an actor still in the
+    // scene queues its lost touches unmarked, and the next fetch would report them for an
+    // actor freed below.
+    if (PxScene* scene = actor->getScene())
+        scene->removeActor(*actor);
     disableActorCollision(actor);
     if (auto* particles = dynamic_cast<PxParticleBase*>(actor))
         particles->releaseParticles();
