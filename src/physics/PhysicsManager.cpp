@@ -555,7 +555,12 @@ void PhysicsManager::releaseActor(PxActor* actor, bool force, bool defer)
 {
     if (!actor)
         return;
-    clearActorUserData(actor);
+    {
+        // A running chain delivers its contacts on a worker thread under this lock, reading
+        // the same user data: cleared between two deliveries, never during one.
+        std::lock_guard<std::recursive_mutex> lock(m_finishMutex);
+        clearActorUserData(actor);
+    }
     if (force || (!m_simulationStarted && !defer)) {
         waitBeforeForcedRelease(force);
         releaseActorNow(actor);
@@ -590,9 +595,12 @@ void PhysicsManager::releaseController(PxController* controller, bool force, boo
 {
     if (!controller)
         return;
-    controller->setUserData(nullptr);
-    if (controller->getActor())
-        controller->getActor()->userData = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_finishMutex);
+        controller->setUserData(nullptr);
+        if (controller->getActor())
+            controller->getActor()->userData = nullptr;
+    }
     if (force || (!m_simulationStarted && !defer)) {
         waitBeforeForcedRelease(force);
         releaseControllerNow(controller);

@@ -80,14 +80,11 @@ void PhysicsObject::releaseActor()
 {
     // Without a manager the body went with the manager's scene.
     PhysicsManager* physics = objectPhysicsManager();
-    if (m_actor && physics) {
-        // Nothing may lead back to this object through a body it gave up, even while the
-        // manager still holds the body for a running step.
-        m_actor->userData = nullptr;
-        for (px::PxShape* shape : m_actor->shapes())
-            shape->userData = nullptr;
+    // The manager clears the user data of the body and its shapes at once (between two
+    // contact deliveries of a running step), so nothing leads back to this object through a
+    // body it gave up.
+    if (m_actor && physics)
         physics->releaseActor(m_actor, false, true);
-    }
     m_actor = nullptr;
 }
 
@@ -95,10 +92,8 @@ void PhysicsObject::releaseCloth()
 {
     m_clothPins.clear();
     PhysicsManager* physics = objectPhysicsManager();
-    if (m_cloth && physics) {
-        m_cloth->userData = nullptr;
+    if (m_cloth && physics)
         physics->releaseActor(m_cloth, false, true);
-    }
     m_cloth = nullptr;
     if (m_clothMesh) {
         m_clothMesh->drop();
