@@ -58,12 +58,14 @@ protected:
         }
     }
 
-    // The level as the game writes it now.
-    std::string written(const char* name)
+    // The level as the game writes it now (as text: the binary form is kept beside it).
+    std::string written(const char* name, bool binary = false)
     {
         const std::string path = (tmp().path() / name).string();
         LevelSerializer serializer(smgr());
-        EXPECT_GT(serializer.saveScene(path.c_str(), nullptr, false), 0u);
+        EXPECT_GT(serializer.saveScene(path.c_str(), nullptr, binary), 0u);
+        if (binary)
+            return {};
         std::string bytes;
         EXPECT_TRUE(readWholeFile(path, bytes, 1 << 24, "level"));
         // The engine writes its XML as UTF-16; the level's text is ASCII.
@@ -165,6 +167,12 @@ TEST_F(PhysicsDemoLevelTest, TheLevelWritesBackAndReloadsEqual)
     EXPECT_NE(object("Curtain")->getCloth(), nullptr);
     ASSERT_NE(object("Rock"), nullptr);
     EXPECT_NE(object("Rock")->getRigidDynamic(), nullptr);
+
+    // The baked binary form carries the same settings.
+    written("Baked.irrblvl", true);
+    smgr()->clear();
+    ASSERT_TRUE(loadScene((tmp().path() / "Baked.irrblvl").string().c_str()));
+    EXPECT_EQ(written("Third.irr"), first);
 }
 
 } // namespace

@@ -2,7 +2,11 @@
 // copies keep.
 #include "PhysicsObjectFixture.h"
 
+#include "content/scene/LevelSerializer.h"
+#include "content/scene/SceneLoading.h"
+#include "core/DeviceAccess.h"
 #include "scene/AttributeWriteFlags.h"
+#include "scene/SceneObjectFactory.h"
 #include "scene/SceneServices.h"
 #include "scene/SubLevelObject.h"
 
@@ -148,6 +152,7 @@ TEST_F(PhysicsObjectAttributesTest, EachSettingIsWrittenUnderItsCondition)
 TEST_F(PhysicsObjectAttributesTest, EverySettingComesBackAsItWasWritten)
 {
     PhysicsObject* source = load([](io::IAttributes* a) {
+        a->addString("Name", "Everything");
         a->addEnum("BoundType", "Convex", boundTypeLiterals);
         a->addString("ColMeshFileName", "Content/Meshes/Rock.obj");
         a->addEnum("PhysicsState", "Dynamic", physicsStateLiterals);
@@ -202,6 +207,27 @@ TEST_F(PhysicsObjectAttributesTest, EverySettingComesBackAsItWasWritten)
     EXPECT_EQ(copy->getMaterialOverride(), MO_TERRAIN);
     // Without a checkpoint in the set, the checkpoint is the override.
     EXPECT_EQ(copy->getRespawnCheckpointPosition(), core::vector3df(1, 2, 3));
+
+    // Through a baked binary level and the game's loader, every kind of value holds.
+    copy->remove();
+    (new SceneObjectFactory(smgr()))->drop();
+    registerPhysicsTypes(m_physics.get());
+    setGameDevice(device());
+    const std::string baked = (tmp().path() / "Everything.irrblvl").string();
+    ASSERT_GT(LevelSerializer(smgr()).saveScene(baked.c_str(), nullptr, true), 0u);
+    smgr()->getRootSceneNode()->removeAll();
+    ASSERT_TRUE(loadScene(baked.c_str()));
+    auto* loaded = dynamic_cast<PhysicsObject*>(smgr()->getSceneNodeFromName("Everything"));
+    ASSERT_NE(loaded, nullptr);
+    io::IAttributes* third = attributes();
+    loaded->serializeAttributes(third);
+    ASSERT_EQ(first->getAttributeCount(), third->getAttributeCount());
+    for (u32 i = 0; i < first->getAttributeCount(); ++i) {
+        SCOPED_TRACE(first->getAttributeName(i));
+        EXPECT_EQ(first->getAttributeAsString(i), third->getAttributeAsString(i));
+    }
+    smgr()->clear();
+    setGameDevice(nullptr);
 }
 
 TEST_F(PhysicsObjectAttributesTest, OlderKeysAndEmptyWaterMapsGetTheirMeaning)
