@@ -556,8 +556,8 @@ void PhysicsManager::releaseActor(PxActor* actor, bool force, bool defer)
     if (!actor)
         return;
     {
-        // A running chain delivers its contacts on a worker thread under this lock, reading
-        // the same user data: cleared between two deliveries, never during one.
+        // A running chain delivers its reports under this lock and reads the user data
+        // there: the owner may be gone right after this call.
         std::lock_guard<std::recursive_mutex> lock(m_finishMutex);
         clearActorUserData(actor);
     }

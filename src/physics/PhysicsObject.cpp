@@ -142,7 +142,6 @@ const PropertyTable& PhysicsObject::properties()
         t.add("VisibleInSublevelOnly", &S::m_render, &R::visibleInSublevelOnly);
         t.add("RecalculateBounds", &S::m_render, &R::recalculateBounds);
         t.add("CustomBounds", &S::m_render, &R::customBounds);
-        t.add("IsCollidable", &S::getIsCollidable, &S::setIsCollidable);
         t.add("IsPickable", &S::getIsPickable, &S::setIsPickable);
         t.add("DefinitionPath", &S::getOwnDefinitionPath, &S::setDefinitionPath).as(PVK_PATH);
         t.add("IsHighlighted", &S::m_render, &R::isHighlighted);
@@ -691,6 +690,7 @@ void PhysicsObject::chooseSettingsToWrite(AttributeFilter& filter, bool forEdito
     skipDefault(!r.recalculateBounds, "RecalculateBounds");
     const core::vector3df bounds = r.customBounds.getExtent();
     skipIf(bounds.X * bounds.Y + bounds.Y * bounds.Z + bounds.Z * bounds.X == 0.0f, "CustomBounds");
+    // The collidable switch (with the collision filtering) is written in run mode only.
     skipIf(!runMode(), "IsCollidable");
     skipIf(none, "IsPickable");
     skipDefault(!m_isPickable, "IsPickable");

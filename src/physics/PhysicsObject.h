@@ -235,8 +235,6 @@ public:
     void setColMeshFileName(const irr::c8* path);
     CollisionAlignment getCollisionAlignment() const { return static_cast<CollisionAlignment>(m_collisionAlignment); }
     void setCollisionAlignment(CollisionAlignment alignment);
-    bool getIsCollidable() const { return m_isCollidable; }
-    void setIsCollidable(bool on) { m_isCollidable = on; }
     bool getIsPickable() const { return m_isPickable; }
     void setIsPickable(bool on) { m_isPickable = on; }
     // The object's own definition: remembered from the level's definition cache.
@@ -390,7 +388,6 @@ private:
     irr::s32 m_collisionAlignment = CA_DEFAULT;
     irr::s32 m_materialOverride = MO_DEFAULT;
     irr::s32 m_characterVisionBlock = CVB_DEFAULT;
-    bool m_isCollidable = false;
     bool m_isPickable = false;
     bool m_setupPending = true;
     bool m_jobPending = false;

@@ -1,6 +1,6 @@
 // What a physics object writes and when, what it makes of older level keys, and what its
 // copies keep.
-#include "PhysicsObjectFixture.h"
+#include "PhysicsBodyFixture.h"
 
 #include "content/scene/LevelSerializer.h"
 #include "content/scene/SceneLoading.h"
@@ -20,7 +20,7 @@ using namespace irr;
 
 namespace {
 
-using PhysicsObjectAttributesTest = phystest::PhysicsObjectFixture;
+using PhysicsObjectAttributesTest = phystest::PhysicsBodyFixture;
 
 TEST_F(PhysicsObjectAttributesTest, EachSettingIsWrittenUnderItsCondition)
 {
@@ -67,7 +67,7 @@ TEST_F(PhysicsObjectAttributesTest, EachSettingIsWrittenUnderItsCondition)
         {"a level leaves defaults out",
          [](io::IAttributes*) {},
          false,
-         {"MeshFileName", "IsCollidable"},
+         {"MeshFileName"},
          {"CastShadow", "MaterialOverride", "IsPickable", "ResetIfHeight", "HighlightColor", "AlphaOverride",
           "CustomBounds", "SoundColEvent"}},
         {"a reset rule brings its values",

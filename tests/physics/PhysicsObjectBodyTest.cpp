@@ -1,7 +1,7 @@
 // The collision bodies of physics objects made from meshes (cylinder, convex, triangle mesh,
 // cloth), their alignment with the mesh node, the editor's placeholder, and the lifecycle
 // of body and worker job. Real Bullet, null driver, the demo's own mesh files.
-#include "PhysicsObjectFixture.h"
+#include "PhysicsBodyFixture.h"
 
 #include "core/RunState.h"
 #include "core/jobs/WorkerJob.h"
@@ -30,7 +30,7 @@ using namespace irr;
 
 namespace {
 
-class PhysicsObjectBodyTest : public phystest::PhysicsObjectFixture
+class PhysicsObjectBodyTest : public phystest::PhysicsBodyFixture
 {
 protected:
     struct Hanging

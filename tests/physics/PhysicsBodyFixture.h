@@ -16,7 +16,7 @@
 
 namespace phystest {
 
-class PhysicsObjectFixture : public PhysicsManagerTest
+class PhysicsBodyFixture : public PhysicsManagerTest
 {
 protected:
     void SetUp() override
