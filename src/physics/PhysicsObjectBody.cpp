@@ -78,11 +78,7 @@ void PhysicsObject::getShapeSize(float& radius, float& height) const
 
 void PhysicsObject::releaseActor()
 {
-    // Without a manager the body went with the manager's scene.
     PhysicsManager* physics = objectPhysicsManager();
-    // The manager clears the user data of the body and its shapes at once (between two
-    // contact deliveries of a running step), so nothing leads back to this object through a
-    // body it gave up.
     if (m_actor && physics)
         physics->releaseActor(m_actor, false, true);
     m_actor = nullptr;
