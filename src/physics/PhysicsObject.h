@@ -259,8 +259,9 @@ public:
     ResetRule getResetRule(int index) const;
     const irr::core::vector3df& getRespawnCheckpointPosition() const { return m_reset.checkpointPosition; }
     bool isCheckpointPoseLoaded() const { return m_reset.checkpointPoseLoaded; }
-    // Characters (derived classes) keep no reset rules and turn nothing dynamic on touch.
-    virtual bool isCharacter() const { return false; }
+    // Characters (the character object type and those derived from it) keep no reset rules
+    // and turn nothing dynamic on touch.
+    virtual bool isCharacter() const { return isTypeDerived(getTypeId(), SOT_CHARACTER); }
     // Copies what a copy of the object takes over (not its definition, highlight, collide
     // list, parenting or joints), the material override last.
     void copyPropertiesTo(PhysicsObject& target) const;

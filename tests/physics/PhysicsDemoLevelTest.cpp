@@ -17,7 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace irr;
@@ -46,6 +48,21 @@ protected:
     }
 
     PhysicsObject* object(const char* name) { return dynamic_cast<PhysicsObject*>(smgr()->getSceneNodeFromName(name)); }
+
+    // Two written levels hold the same text, numbers within a hair: a turned dynamic body's
+    // rotation goes through the body's quaternion at each load.
+    static void expectSameLevel(const std::string& a, const std::string& b)
+    {
+        const std::regex number(R"(-?[0-9]+\.[0-9]+)");
+        EXPECT_EQ(std::regex_replace(a, number, "#"), std::regex_replace(b, number, "#"));
+        std::vector<float> na, nb;
+        for (auto [text, out] : {std::pair{&a, &na}, std::pair{&b, &nb}})
+            for (std::sregex_iterator it(text->begin(), text->end(), number), end; it != end; ++it)
+                out->push_back(std::stof(it->str()));
+        ASSERT_EQ(na.size(), nb.size());
+        for (std::size_t i = 0; i < na.size(); ++i)
+            EXPECT_NEAR(na[i], nb[i], 0.1f) << "number " << i;
+    }
 
     // As the game runs a level: the first frame is animated before the first step.
     void play(int ticks)
@@ -162,7 +179,7 @@ TEST_F(PhysicsDemoLevelTest, TheLevelWritesBackAndReloadsEqual)
 
     smgr()->clear();
     ASSERT_TRUE(loadScene((tmp().path() / "First.irr").string().c_str()));
-    EXPECT_EQ(written("Second.irr"), first);
+    expectSameLevel(written("Second.irr"), first);
     ASSERT_NE(object("Curtain"), nullptr);
     EXPECT_NE(object("Curtain")->getCloth(), nullptr);
     ASSERT_NE(object("Rock"), nullptr);
@@ -172,7 +189,7 @@ TEST_F(PhysicsDemoLevelTest, TheLevelWritesBackAndReloadsEqual)
     written("Baked.irrblvl", true);
     smgr()->clear();
     ASSERT_TRUE(loadScene((tmp().path() / "Baked.irrblvl").string().c_str()));
-    EXPECT_EQ(written("Third.irr"), first);
+    expectSameLevel(written("Third.irr"), first);
 }
 
 } // namespace
