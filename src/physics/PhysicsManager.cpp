@@ -580,6 +580,11 @@ void PhysicsManager::releaseActorNow(PxActor* actor)
     forgetForcesOf(actor);
     if (m_simulationCallback)
         m_simulationCallback->forgetActor(actor);
+    // Out of the scene before its pairs are filtered again: refiltering an actor still in the
+    // scene queues its lost touches unmarked, and the next fetch would report them for an
+    // actor freed below.
+    if (PxScene* scene = actor->getScene())
+        scene->removeActor(*actor);
     disableActorCollision(actor);
     if (auto* particles = dynamic_cast<PxParticleBase*>(actor))
         particles->releaseParticles();
@@ -590,9 +595,12 @@ void PhysicsManager::releaseController(PxController* controller, bool force, boo
 {
     if (!controller)
         return;
-    controller->setUserData(nullptr);
-    if (controller->getActor())
-        controller->getActor()->userData = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_finishMutex);
+        controller->setUserData(nullptr);
+        if (controller->getActor())
+            controller->getActor()->userData = nullptr;
+    }
     if (force || (!m_simulationStarted && !defer)) {
         waitBeforeForcedRelease(force);
         releaseControllerNow(controller);

@@ -12,6 +12,9 @@
 #include "scene/SceneObject.h"
 #include "scene/SceneObjectHandle.h"
 
+#include <SColor.h>
+#include <aabbox3d.h>
+#include <vector2d.h>
 #include <vector3d.h>
 
 #include <functional>
@@ -20,14 +23,21 @@
 
 class PhysicsManager;
 class AttachedJoint;
+class WorkerJob;
+struct CollisionInfo;
 
 namespace px {
 struct PxTransform;
 class PxJoint;
+class PxCloth;
 class PxRigidActor;
 class PxRigidDynamic;
+class PxShape;
 struct PxQuat;
 } // namespace px
+namespace irr::scene {
+class IMesh;
+}
 
 enum PhysicsState : irr::s32
 {
@@ -54,6 +64,44 @@ enum CollideMode : irr::s32
     CM_COLLIDE_ONLY = 1,
 };
 
+enum CollisionAlignment : irr::s32
+{
+    CA_DEFAULT = 0,
+    CA_ALIGN_MESH_TO_CENTER = 1,
+    CA_ALIGN_COLLISION_TO_MESH = 2,
+};
+
+enum MaterialOverride : irr::s32
+{
+    MO_DEFAULT = 0,
+    MO_LIGHT_MAP = 1,
+    MO_TERRAIN = 2,
+    MO_TERRAIN_HEIGHT = 3,
+    MO_WIND = 4,
+    MO_RIVER = 5,
+    MO_OCEAN = 6,
+    MO_FUR = 7,
+    MO_REFLECTIVE = 8,
+    MO_VERTEX_COLOR = 9,
+    MO_OFFSCREEN_RENDER = 10,
+    MO_FROZEN = 11,
+};
+
+enum CharacterVisionBlock : irr::s32
+{
+    CVB_DEFAULT = 0,
+    CVB_BLOCKS_VISION = 1,
+    CVB_ALLOWS_VISION = 2,
+};
+
+// Both rules other than No make a reset rule fire.
+enum ResetRule : irr::s32
+{
+    RR_NO = 0,
+    RR_RESPAWN = 1,
+    RR_JUMP_TO_POSITION = 2,
+};
+
 extern const irr::c8* const physicsStateLiterals[];
 extern const irr::c8* const boundTypeLiterals[];
 extern const irr::c8* const collideModeLiterals[];
@@ -72,6 +120,11 @@ struct ContactQuery
     bool bySpeed = false; // compare the contact speed, else the impact
     std::vector<SceneObject*>* output = nullptr;
 };
+extern const irr::c8* const collisionAlignmentLiterals[];
+extern const irr::c8* const materialOverrideLiterals[];
+extern const irr::c8* const characterVisionBlockLiterals[];
+extern const irr::c8* const resetRuleLiterals[];
+extern const irr::c8* const soundMaterialLiterals[];
 
 class PhysicsObject : public SceneObject
 {
@@ -114,6 +167,44 @@ public:
     bool isSmallBody() const { return m_smallBody; }
     // Moves the node to a dynamic body's pose and remembers where the node was.
     void syncNodeFromBody();
+    // The unit cylinder (radius 1, height 1, centred) a Cylinder bound is scaled from.
+    static constexpr const irr::c8* CylinderMeshPath = "Content/Models/Editor/Cylinder.obj";
+    // The child named "MeshNode" (a mesh or animated mesh node), or null.
+    irr::scene::ISceneNode* getMeshNode() const;
+    // Places the mesh node and the placeholder relative to the body: centred on the mesh's
+    // box for AlignMeshToCenter, and for a Box bound unless the alignment says otherwise.
+    void alignCollision();
+    void centerMesh(bool centred);
+    // Outside run mode the node that shows the bound (no body exists there); null in run mode.
+    irr::scene::ISceneNode* getPlaceholderNode() const { return m_placeholder; }
+    // Keeps the placeholder on the bound's pose and size, shown when nothing else shows it.
+    void updatePlaceholderNode();
+    // Cloth bound: the cloth, in world space, and the particles held by other objects' shapes.
+    px::PxCloth* getCloth() const { return m_cloth; }
+    // Holds every free particle of the cloth that lies inside one of the other's shapes.
+    void pinClothTo(PhysicsObject* other);
+    std::size_t getClothPinCount() const { return m_clothPins.size(); }
+    // Each frame: held particles follow their shapes (one jerked more than ClothTearDistance
+    // away in a frame tears off), and the mesh node's mesh follows the particles.
+    void updateCloth();
+    static constexpr float ClothTearDistance = 1.0f;
+    // Lets every held particle go.
+    void releaseClothPins();
+    // On the first animated frame: the cloth is pinned to the physics objects beside it.
+    void completeSetup();
+    bool isSetupPending() const { return m_setupPending; }
+    // Work for this object on the content queue; while it is pending the object flushes the
+    // queue before it changes or dies, so the job never sees a freed object. The job's
+    // reference passes to the queue.
+    void postWorkerJob(WorkerJob* job);
+    bool isJobPending() const { return m_jobPending; }
+    // Every object made in run mode, until it dies (preloading and the pickable-object
+    // searches walk it).
+    static const std::vector<PhysicsObject*>& runModeObjects();
+    // The mesh node's materials; without a mesh node none, and the engine's identity material.
+    irr::video::SMaterial& getMaterial(irr::u32 index) override;
+    irr::u32 getMaterialCount() const override;
+    irr::s32 getEditorState() const override { return IsVisible ? 0 : 1; }
 
     // ---- motion ----
     // Kinematic or dynamic for a body that is not static (a static object is left alone).
@@ -224,6 +315,43 @@ public:
     void setIgnorePlayerCollision(bool on);
     void setRaycastOnlyCollision(bool on);
     bool getIgnoreRaycastCollision() const { return m_ignoreRaycastCollision; }
+    // A content path (refused and logged when it leaves Content/); in run mode a change
+    // outside attribute reading rebuilds the body.
+    const irr::c8* getColMeshFileName() const { return m_colMeshFileName.c_str(); }
+    void setColMeshFileName(const irr::c8* path);
+    CollisionAlignment getCollisionAlignment() const { return static_cast<CollisionAlignment>(m_collisionAlignment); }
+    void setCollisionAlignment(CollisionAlignment alignment);
+    bool getIsPickable() const { return m_isPickable; }
+    void setIsPickable(bool on) { m_isPickable = on; }
+    // The object's own definition: remembered from the level's definition cache.
+    const irr::c8* getOwnDefinitionPath() const { return m_definitionPath.c_str(); }
+    void setDefinitionPath(const irr::c8* path);
+    irr::core::stringc getDefinitionPath() override;
+    irr::io::IAttributes* getDefinitionAttributes() override;
+    const irr::c8* getMeshFileName() const { return m_meshFileName.c_str(); }
+    void setMeshFileName(const irr::c8* path);
+    MaterialOverride getMaterialOverride() const { return static_cast<MaterialOverride>(m_materialOverride); }
+    void setMaterialOverride(MaterialOverride value);
+    CharacterVisionBlock getCharacterVisionBlock() const
+    {
+        return static_cast<CharacterVisionBlock>(m_characterVisionBlock);
+    }
+    void setCharacterVisionBlock(CharacterVisionBlock value);
+    const irr::c8* getReflectMapPath() const { return m_render.reflectMapPath.c_str(); }
+    const irr::c8* getWaterFoamPath() const { return m_render.waterFoamPath.c_str(); }
+    bool getCastShadow() const { return m_render.castShadow; }
+    // The largest of the bounding box's extents times the scale, as last loaded.
+    irr::f32 getLargestExtent() const { return m_render.largestExtent; }
+    ResetRule getResetRule(int index) const;
+    const irr::core::vector3df& getRespawnCheckpointPosition() const { return m_reset.checkpointPosition; }
+    bool isCheckpointPoseLoaded() const { return m_reset.checkpointPoseLoaded; }
+    // Characters (the character object type and those derived from it) keep no reset rules
+    // and turn nothing dynamic on touch.
+    virtual bool isCharacter() const { return isTypeDerived(getTypeId(), SOT_CHARACTER); }
+    // Copies what a copy of the object takes over (not its definition, highlight, collide
+    // list, parenting or joints), the material override last.
+    void copyPropertiesTo(PhysicsObject& target) const;
+    void cloneSceneNodes(PhysicsObject& target) const;
 
     // ---- contacts ----
     // Told of every contact delivered to the object, before the object handles it.
@@ -399,6 +527,91 @@ private:
     std::vector<SceneObjectHandle> m_collideObjects;
     CollideMode m_collideMode = CM_IGNORE_COLLISION;
     LinkGuard m_linkGuard{this}; // last, so that it runs first
+
+    // body and attributes
+    struct RenderSettings
+    {
+        irr::core::stringc useAnimationFrom, splatMapPath, sauceMapPath, sauceMapPath2, windMapPath, reflectMapPath,
+            waterFoamPath, furFlowMapPath;
+        irr::video::SColorf furMinimumColor{0.65f, 0.65f, 0.65f, 1.0f};
+        irr::video::SColorf sauceColor{0.0f, 0.0f, 0.0f, 1.0f};
+        irr::video::SColor highlightColor{255, 0, 0, 0};
+        irr::video::SColor outlineColor{0};
+        irr::core::aabbox3df customBounds{0, 0, 0, 0, 0, 0};
+        irr::core::vector2df windIntensity{0.0f, 1.0f};
+        irr::f32 animFps = 30.0f, transitionSpeed = 1.0f, vertexFadeHeightStart = 1.0f;
+        irr::f32 splatBaseDistanceScale = 200.0f, splatBaseTextureScale = 0.25f;
+        irr::f32 alphaOverride = 1.0f, useRimShading = 1.0f, largestExtent = 1000.0f;
+        irr::s32 spawnFrame = 0, startFrame = -1, endFrame = -1;
+        bool visibleInSublevelOnly = false, recalculateBounds = false, isHighlighted = false, drawSheen = false;
+        bool hasTransparency = false, useTransparencyRef = false, castShadow = true, receiveShadow = true;
+        bool clipObject = true, clipTransparent = true, renderTopLayer = false;
+    };
+    struct SoundSettings
+    {
+        irr::core::stringc colEvent, onDynamicEvent;
+        // Sound materials by index of soundMaterialLiterals ("Default" is 10).
+        irr::s32 material1 = 10, material2 = 10, material3 = 10, material4 = 10;
+        irr::s32 materialOverride = 0;
+    };
+    struct ResetSettings
+    {
+        irr::s32 ifHeight = RR_NO, ifDistFromSpawn = RR_NO, ifPlayerCollide = RR_NO, ifDistFromPlayer = RR_NO,
+                 ifAtRest = RR_NO, ifOffscreen = RR_NO;
+        irr::f32 height = -100.0f, distanceFromSpawn = 10.0f, distanceFromPlayer = 10.0f, secondsAwayFromPlayer = 0.0f,
+                 secondsAtRest = 0.0f, secondsOffscreen = 0.0f;
+        bool asKinematic = false, turnClassInvisible = false, checkpointPoseLoaded = false, rulesEnabled = true;
+        irr::core::vector3df overridePosition, overrideRotation, checkpointPosition, checkpointRotation;
+        ObjectReference overridePosId;
+    };
+    // A cloth particle held by a shape of another object, at a point fixed in the shape.
+    struct ClothPin
+    {
+        irr::u32 particle = 0;
+        SceneObjectHandle owner;
+        irr::u32 shape = 0;
+        irr::core::vector3df local;
+    };
+
+    void createClothBody(irr::scene::IMesh* mesh);
+    void releaseCloth();
+    // The mesh the Convex, Mesh and Cloth bounds are made from: the collision mesh file when
+    // one is named, else the mesh node's mesh. Null (and one log line) when there is none.
+    irr::scene::IMesh* sourceMesh(bool log);
+    bool anyResetRuleJumps() const;
+    bool meshNodeAnimated() const;
+    void applyOlderKeys(irr::io::IAttributes* in);
+    void flushPendingJob();
+    // The write conditions of the body's, look's, sound's and reset settings.
+    void chooseSettingsToWrite(AttributeFilter& filter, bool forEditor) const;
+    void setMaterialOverrideIndex(irr::s32 value) { setMaterialOverride(static_cast<MaterialOverride>(value)); }
+
+    irr::core::stringc m_colMeshFileName;
+    irr::core::stringc m_meshFileName;
+    irr::core::stringc m_definitionPath;
+    irr::io::IAttributes* m_definition = nullptr; // grabbed
+    irr::core::stringc m_obstacleNavMesh;
+    ObjectReference m_centerMassObjectId;
+    irr::s32 m_collisionAlignment = CA_DEFAULT;
+    irr::s32 m_materialOverride = MO_DEFAULT;
+    irr::s32 m_characterVisionBlock = CVB_DEFAULT;
+    bool m_isPickable = false;
+    bool m_setupPending = true;
+    bool m_jobPending = false;
+    // A level file brings the mesh node after the object's attributes: a body read without
+    // the mesh node it depends on waits for the first animated frame, and only then is its
+    // lack of a mesh told.
+    bool m_inRunModeList = false;
+    bool m_readingBody = false;
+    bool m_bodyWaitsForMeshNode = false;
+    RenderSettings m_render;
+    SoundSettings m_sound;
+    ResetSettings m_reset;
+    irr::scene::ISceneNode* m_placeholder = nullptr; // grabbed; outside run mode only
+    bool m_placeholderStale = true;                  // its mesh no longer matches the bound
+    px::PxCloth* m_cloth = nullptr;
+    irr::scene::IMesh* m_clothMesh = nullptr; // grabbed; the copy the cloth deforms
+    std::vector<ClothPin> m_clothPins;
 };
 
 // The manager whose scene the physics objects build their bodies in (null: no bodies).

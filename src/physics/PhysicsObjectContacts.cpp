@@ -362,7 +362,7 @@ void PhysicsObject::recordContact(SceneObject* other, const CollisionInfo& info)
     if (!other)
         return;
     const float impact = info.strength;
-    const bool character = isCharacter(*this) || isCharacter(*other);
+    const bool character = physics_object_detail::isCharacter(*this) || physics_object_detail::isCharacter(*other);
     float speed = squaredSpeedOf(other);
     if (speed == 0.0f)
         speed = getLinearVelocity().getLengthSQ();

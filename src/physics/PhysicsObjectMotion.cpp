@@ -226,7 +226,7 @@ void PhysicsObject::setDynamicState(bool kinematic)
         const core::matrix4 world = getAbsoluteTransformation();
         m_ignoreParentTransform = true;
         placeInWorld(world);
-        if (!parented && !isCharacter(*this))
+        if (!parented && !physics_object_detail::isCharacter(*this))
             body->setGlobalPose(px::PxTransform(convertVec3(getAbsolutePosition()),
                                                 rotationToPxQuat(getAbsoluteTransformation().getRotationDegrees())));
     }
