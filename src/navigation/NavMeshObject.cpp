@@ -585,9 +585,11 @@ void NavMeshObject::gatherGeometry(NavBuildGeometry& geometry, bool& hasInput)
             continue;
         // The object's mesh children, else the box its bound describes.
         std::vector<scene::IMeshSceneNode*> meshNodes;
+        // Debug children (the editor's placeholder of the bound) are no part of the level.
         for (scene::ISceneNode* child : physics->getChildren())
-            if (child->getType() == scene::ESNT_MESH || child->getType() == scene::ESNT_CUBE
-                || child->getType() == scene::ESNT_OCTREE)
+            if (!child->isDebugObject()
+                && (child->getType() == scene::ESNT_MESH || child->getType() == scene::ESNT_CUBE
+                    || child->getType() == scene::ESNT_OCTREE))
                 if (auto* node = static_cast<scene::IMeshSceneNode*>(child); node->getMesh())
                     meshNodes.push_back(node);
         const bool boxBound = physics->getBoundType() == BT_BOX;
