@@ -43,9 +43,9 @@
 #include "levels/LoadingScreen.h"
 #include "levels/PlayerStatus.h"
 #include "levels/SaveManager.h"
-#include "physics/PhysicsConversions.h"
 #include "navigation/NavMeshObject.h"
 #include "navigation/WaypointObject.h"
+#include "physics/PhysicsConversions.h"
 #include "physics/PhysicsManager.h"
 #include "physics/PhysicsObject.h"
 #include "physics/PhysicsServices.h"
@@ -118,6 +118,8 @@ void Game::setManagerFactory(std::unique_ptr<ManagerFactory> factory)
 
 void Game::setCommandLine(const char* text)
 {
+    // A new command line replaces the old one.
+    m_commandLine.clear();
     if (!text)
         return;
     std::string line(text);
@@ -487,6 +489,12 @@ int Game::init2()
     wireHandlers();
 
     runState().initialized.fire();
+    // Developers may start in any level of the content ("-level Content/Levels/Name.irr").
+    if (isDeveloperMode()) {
+        const irr::core::stringc level = getCommandLineValue("level");
+        if (!level.empty())
+            m_levelManager->setInitialLevelPath(level.c_str());
+    }
     m_levelManager->loadInitialLevel();
     m_initializing = false;
     return 0;
@@ -1048,7 +1056,8 @@ void Game::connectCameraServices()
 
 bool Game::isDeveloperMode() const
 {
-    if (m_commandLine.find("developer"))
+    // "-developer 1", or the bare word.
+    if (m_commandLine.find("developer") || getCommandLineValue("") == "developer")
         return true;
     return m_settings && m_settings->hasKey("Debug_DeveloperTools") && m_settings->getBool("Debug_DeveloperTools");
 }

@@ -568,6 +568,14 @@ void LevelManager::registerTagNames()
         getTagId(name);
 }
 
+bool LevelManager::setInitialLevelPath(const char* path)
+{
+    if (!path || !*path || !isAllowedContentPath(path, "the command line", "level"))
+        return false;
+    m_levelPath = path;
+    return true;
+}
+
 void LevelManager::loadInitialLevel()
 {
     logMessage("Loading initial level.");

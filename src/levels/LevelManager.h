@@ -171,6 +171,9 @@ public:
     int getLaunchMode() const { return m_launchMode; }
     void setLaunchMode(int mode) { m_launchMode = mode; }
     const irr::core::stringc& getLevelPath() const { return m_levelPath; }
+    // The level the game starts in instead of the menu's (a developer's choice): a path inside
+    // Content/ only; false (and a warning) for any other.
+    bool setInitialLevelPath(const char* path);
     const irr::core::stringc& getLastGameplayLevelPath() const { return m_lastGameplayLevelPath; }
     void setNextLevelPath(const char* path) { m_nextLevelPath = path ? path : ""; }
     const irr::core::stringc& getNextLevelPath() const { return m_nextLevelPath; }

@@ -84,3 +84,42 @@ TEST(LevelInfoGameTest, EachLevelsInfoRunsInTheGameAndDecidesTheCursor)
 }
 
 } // namespace
+
+namespace {
+
+// Developers start in any level of the content; players, and paths outside it, get the menu.
+TEST(DeveloperStartLevelTest, TheCommandLineNamesTheFirstLevelForDevelopersOnly)
+{
+    struct Case
+    {
+        const char* commandLine;
+        const char* expectedLevel;
+    };
+    const Case cases[] = {
+        {"game -developer 1 -level Content/Levels/PhysicsDemo.irr ", "Content/Levels/PhysicsDemo.irr"},
+        {"game developer -level Content/Levels/CameraDemo.irr ", "Content/Levels/CameraDemo.irr"},
+        {"game -level Content/Levels/PhysicsDemo.irr ", LevelManager::kInitialLevelPath},
+        {"game -developer 1 -level ../outside.irr ", LevelManager::kInitialLevelPath},
+    };
+    for (const Case& c : cases) {
+        test::TempDir tmp;
+        setSettingsFolderOverride(tmp.path().string());
+        test::writeStartedConfig(tmp, "");
+        game.setManagerFactory(std::make_unique<WindowlessFactory>());
+        game.setCommandLine(c.commandLine);
+        noVrFlag = true;
+        testing::internal::CaptureStdout();
+        const int started = game.init();
+        const std::string level = started == 0 ? game.getLevelManager()->getLevelPath().c_str() : "";
+        testing::internal::GetCapturedStdout();
+        game.shutdown();
+        game.setManagerFactory(nullptr);
+        game.setCommandLine("");
+        noVrFlag = false;
+        setSettingsFolderOverride("");
+        EXPECT_EQ(started, 0) << c.commandLine;
+        EXPECT_EQ(level, c.expectedLevel) << c.commandLine;
+    }
+}
+
+} // namespace
