@@ -4,7 +4,6 @@
 #include "gui/GUIElementTypes.h"
 #include "gui/GUIMenuScreen.h"
 #include "gui/ScreenManager.h"
-#include "input/EventKeyCode.h"
 #include "input/InputManager.h"
 #include "input/devices/MouseDevice.h"
 
@@ -20,36 +19,20 @@ using irr::core::recti;
 
 GUIMenuList::GUIMenuList(GUIScreen* owner, irr::gui::IGUIEnvironment* environment, irr::gui::IGUIElement* parent,
                          s32 id, const recti& rectangle)
-    : GUIButton(owner, environment, parent, id, rectangle)
+    : GUIElementList(owner, environment, parent, id, rectangle)
 {
-    Type = guiElementType(GUI_TYPE_SCROLL_LIST);
-    setSelectByContainer(true);
-    setHoverAsFocus(false);
-    m_upButton = makeArrow(kUpTexture, "UpButton");
-    m_downButton = makeArrow(kDownTexture, "DownButton");
+    m_upButton = makeNamedArrow(kUpTexture, "UpButton");
+    m_downButton = makeNamedArrow(kDownTexture, "DownButton");
 }
 
-GUIMenuList::~GUIMenuList()
-{
-    for (irr::gui::IGUIElement* row : m_rows)
-        row->drop();
-}
-
-GUIButton* GUIMenuList::makeArrow(const char* texturePath, const char* name)
+GUIButton* GUIMenuList::makeNamedArrow(const char* texturePath, const char* name)
 {
     irr::video::ITexture* texture = Environment->getVideoDriver()->getTexture(texturePath);
     GUIScreen* owner = getOwnerScreen();
     const s32 w = texture ? (owner ? owner->scaled(486) : 486) : 0;
     const s32 h = texture ? (owner ? owner->scaled(15) : 15) : 0;
-    auto* arrow = new GUIButton(owner, Environment, this, -1, recti(0, 0, w, h));
+    GUIButton* arrow = makeArrow(texture, {w, h});
     arrow->setName(name);
-    arrow->setImage(texture);
-    arrow->setNotClipped(true);
-    arrow->updateAbsolutePosition();
-    arrow->setVisible(false);
-    arrow->setFocusable(false);
-    arrow->clickedEvent.addHandler(this, &GUIMenuList::onArrow);
-    arrow->drop();
     return arrow;
 }
 
@@ -59,13 +42,7 @@ GUIMenuScreen* GUIMenuList::menuScreen() const
     return hasGUIType(owner, GUI_TYPE_MENU_SCREEN) ? static_cast<GUIMenuScreen*>(owner) : nullptr;
 }
 
-void GUIMenuList::addRow(irr::gui::IGUIElement* row)
-{
-    if (!row)
-        return;
-    row->grab();
-    m_rows.push_back(row);
-}
+void GUIMenuList::addRow(irr::gui::IGUIElement* row) { insertElement(row, elementCount()); }
 
 void GUIMenuList::insertRow(irr::gui::IGUIElement* row, s32 index)
 {
@@ -75,8 +52,8 @@ void GUIMenuList::insertRow(irr::gui::IGUIElement* row, s32 index)
     index = std::clamp(index, 0, count);
     // Inside the rows (not at the front, not before the last) the new row joins the chain.
     if (index >= 1 && index <= count - 2) {
-        auto* previous = dynamic_cast<GUIButton*>(m_rows[static_cast<size_t>(index - 1)]);
-        auto* next = dynamic_cast<GUIButton*>(m_rows[static_cast<size_t>(index)]);
+        auto* previous = dynamic_cast<GUIButton*>(m_elements[static_cast<size_t>(index - 1)]);
+        auto* next = dynamic_cast<GUIButton*>(m_elements[static_cast<size_t>(index)]);
         auto* button = dynamic_cast<GUIButton*>(row);
         if (previous && next && button) {
             previous->setNeighbour(MenuDown, button);
@@ -85,73 +62,23 @@ void GUIMenuList::insertRow(irr::gui::IGUIElement* row, s32 index)
             next->setNeighbour(MenuUp, button);
         }
     }
-    row->grab();
-    m_rows.insert(m_rows.begin() + index, row);
+    insertElement(row, index);
 }
 
-void GUIMenuList::removeRow(irr::gui::IGUIElement* row)
-{
-    auto it = std::find(m_rows.begin(), m_rows.end(), row);
-    if (it == m_rows.end())
-        return;
-    m_rows.erase(it);
-    row->drop();
-}
+void GUIMenuList::removeRow(irr::gui::IGUIElement* row) { removeElement(row); }
 
 void GUIMenuList::clear()
 {
-    std::vector<irr::gui::IGUIElement*> rows;
-    rows.swap(m_rows);
-    for (irr::gui::IGUIElement* row : rows) {
-        row->remove();
-        row->drop();
-    }
+    releaseElements(true);
     m_scrollOffset = 0;
     m_currentRow = 0;
-    setContainer(nullptr);
 }
 
 void GUIMenuList::forgetRows()
 {
-    for (irr::gui::IGUIElement* row : m_rows)
-        row->drop();
-    m_rows.clear();
+    releaseElements(false);
     m_scrollOffset = 0;
     m_currentRow = 0;
-    setContainer(nullptr);
-}
-
-irr::gui::IGUIElement* GUIMenuList::getRow(s32 index) const
-{
-    return index >= 0 && index < getRowCount() ? m_rows[static_cast<size_t>(index)] : nullptr;
-}
-
-s32 GUIMenuList::indexOfRow(const irr::gui::IGUIElement* row) const
-{
-    auto it = std::find(m_rows.begin(), m_rows.end(), row);
-    return it == m_rows.end() ? -1 : static_cast<s32>(it - m_rows.begin());
-}
-
-void GUIMenuList::setRowsEnabled(bool enabled)
-{
-    for (irr::gui::IGUIElement* row : m_rows)
-        row->setEnabled(enabled);
-}
-
-void GUIMenuList::setRowsVisible(bool visible)
-{
-    for (irr::gui::IGUIElement* row : m_rows)
-        row->setVisible(visible);
-}
-
-void GUIMenuList::clearRowNeighbours()
-{
-    for (irr::gui::IGUIElement* row : m_rows)
-        if (auto* button = dynamic_cast<GUIButton*>(row))
-            for (irr::u32 code = 0; code <= MenuLast; ++code) {
-                button->setNeighbour(code, nullptr);
-                button->setNeighbourMode(code, 0);
-            }
 }
 
 void GUIMenuList::linkRows(bool vertical, bool horizontal, GUIButton* outside, bool linkOutsideBelow)
@@ -160,11 +87,11 @@ void GUIMenuList::linkRows(bool vertical, bool horizontal, GUIButton* outside, b
     const s32 count = getRowCount();
     auto link = [&](irr::u32 back, irr::u32 forward) {
         for (s32 i = 0; i < count; ++i) {
-            auto* row = dynamic_cast<GUIButton*>(m_rows[static_cast<size_t>(i)]);
+            auto* row = dynamic_cast<GUIButton*>(m_elements[static_cast<size_t>(i)]);
             if (!row)
                 continue;
-            auto* previous = i > 0 ? dynamic_cast<GUIButton*>(m_rows[static_cast<size_t>(i - 1)]) : nullptr;
-            auto* next = i + 1 < count ? dynamic_cast<GUIButton*>(m_rows[static_cast<size_t>(i + 1)]) : nullptr;
+            auto* previous = i > 0 ? dynamic_cast<GUIButton*>(m_elements[static_cast<size_t>(i - 1)]) : nullptr;
+            auto* next = i + 1 < count ? dynamic_cast<GUIButton*>(m_elements[static_cast<size_t>(i + 1)]) : nullptr;
             if (i == 0) {
                 if (outside) {
                     row->setNeighbour(back, outside);
@@ -214,7 +141,7 @@ position2di GUIMenuList::getRowPosition(s32 windowIndex) const
         p = screen->getListOrigin();
     p.Y += screen->getListYOffset();
     for (s32 k = 0; k < windowIndex && k < getRowCount(); ++k)
-        p.Y += m_rows[static_cast<size_t>(k)]->getRelativePosition().getHeight() + screen->getOptionSpacing();
+        p.Y += m_elements[static_cast<size_t>(k)]->getRelativePosition().getHeight() + screen->getOptionSpacing();
     return p;
 }
 
@@ -232,7 +159,7 @@ void GUIMenuList::arrangeRows()
     const s32 overscan = manager ? manager->getOverscanOffset().X : 0;
     const s32 inset = screen->getLayoutMode() == 2 ? screen->scaled(30) : 0;
     for (s32 i = 0; i < count; ++i) {
-        irr::gui::IGUIElement* row = m_rows[static_cast<size_t>(i)];
+        irr::gui::IGUIElement* row = m_elements[static_cast<size_t>(i)];
         if (auto* button = dynamic_cast<GUIButton*>(row); button && button->getState() == GUIButtonState::Selected) {
             if (i >= m_scrollOffset + m_visibleRows)
                 m_scrollOffset += 1;
@@ -318,25 +245,6 @@ void GUIMenuList::scrollByWheel(s32 notches)
     if (offset >= 0 && offset <= getRowCount() - m_visibleRows)
         m_scrollOffset = offset;
     keepFocusInWindow();
-}
-
-bool GUIMenuList::OnEvent(const irr::SEvent& event)
-{
-    if (linkedButton())
-        return Parent ? Parent->OnEvent(event) : false;
-    if (!isEnabled()) {
-        setState(GUIButtonState::Disabled);
-        return true;
-    }
-    const irr::u32 code = event.EventType == irr::EET_KEY_INPUT_EVENT ? eventKeyCode(event.KeyInput) : 0;
-    if (event.EventType == irr::EET_KEY_INPUT_EVENT && event.KeyInput.PressedDown && code >= MenuUp
-        && code <= MenuLast) {
-        onMenuCode(code);
-        if (GUIButton* next = findNeighbour(code))
-            next->select();
-        return false;
-    }
-    return Parent ? Parent->OnEvent(event) : false;
 }
 
 void GUIMenuList::OnPostRender(irr::u32 timeMs)

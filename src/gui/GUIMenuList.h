@@ -4,13 +4,11 @@
 // time by its arrows, the mouse wheel and the focused row, placed from the screen's layout
 // values; in the sliding layout the rows slide in from the side once when the list opens.
 
-#include "gui/GUIButton.h"
-
-#include <vector>
+#include "gui/GUIElementList.h"
 
 class GUIMenuScreen;
 
-class GUIMenuList : public GUIButton
+class GUIMenuList : public GUIElementList
 {
 public:
     static constexpr const char* kUpTexture = "Content/Screens/Objects/ListUpButton.png";
@@ -18,13 +16,10 @@ public:
 
     GUIMenuList(GUIScreen* owner, irr::gui::IGUIEnvironment* environment, irr::gui::IGUIElement* parent, irr::s32 id,
                 const irr::core::recti& rectangle);
-    ~GUIMenuList() override;
 
-    bool OnEvent(const irr::SEvent& event) override;
     void OnPostRender(irr::u32 timeMs) override;
 
-    // The rows are children of the list; the list holds them too, so a row removed from the
-    // GUI elsewhere never leaves a dangling entry.
+    // The rows are children of the list.
     void addRow(irr::gui::IGUIElement* row);
     void insertRow(irr::gui::IGUIElement* row, irr::s32 index);
     void removeRow(irr::gui::IGUIElement* row);
@@ -33,7 +28,7 @@ public:
     // The list forgets its rows; they stay as (hidden) children.
     void forgetRows();
     void linkRows(bool vertical, bool horizontal, GUIButton* outside, bool linkOutsideBelow);
-    void clearRowNeighbours();
+    void clearRowNeighbours() { clearElementNeighbours(); }
     void focusRow(irr::s32 index);
     void focusCurrentRow() { focusRow(m_currentRow); }
     void arrangeRows();
@@ -47,16 +42,16 @@ public:
     // Relative to the list, from the owning menu screen's layout values.
     irr::core::position2di getRowPosition(irr::s32 windowIndex) const;
 
-    irr::gui::IGUIElement* getRow(irr::s32 index) const;
-    irr::s32 getRowCount() const { return static_cast<irr::s32>(m_rows.size()); }
-    irr::s32 indexOfRow(const irr::gui::IGUIElement* row) const;
+    irr::gui::IGUIElement* getRow(irr::s32 index) const { return elementAt(index); }
+    irr::s32 getRowCount() const { return elementCount(); }
+    irr::s32 indexOfRow(const irr::gui::IGUIElement* row) const { return indexOfElement(row); }
     irr::s32 getScrollOffset() const { return m_scrollOffset; }
     void setScrollOffset(irr::s32 offset) { m_scrollOffset = offset; }
     irr::s32 getCurrentRow() const { return m_currentRow; }
     irr::s32 getVisibleRowCount() const { return m_visibleRows; }
     void setVisibleRowCount(irr::s32 rows) { m_visibleRows = rows > 0 ? rows : 1; }
-    void setRowsEnabled(bool enabled);
-    void setRowsVisible(bool visible);
+    void setRowsEnabled(bool enabled) { setElementsEnabled(enabled); }
+    void setRowsVisible(bool visible) { setElementsVisible(visible); }
     void setCentreArrows(bool centre) { m_centreArrows = centre; }
     float getSlideIn() const { return m_slideIn; }
     void setSlideIn(float value) { m_slideIn = value; }
@@ -65,12 +60,11 @@ public:
 
 private:
     GUIMenuScreen* menuScreen() const;
-    GUIButton* makeArrow(const char* texturePath, const char* name);
-    void onArrow(GUIButton* arrow);
+    GUIButton* makeNamedArrow(const char* texturePath, const char* name);
+    void onArrow(GUIButton* arrow) override;
 
     GUIButton* m_upButton = nullptr; // children
     GUIButton* m_downButton = nullptr;
-    std::vector<irr::gui::IGUIElement*> m_rows; // each grabbed
     irr::s32 m_visibleRows = 12;
     irr::s32 m_scrollOffset = 0;
     irr::s32 m_currentRow = 0;

@@ -2,7 +2,6 @@
 
 #include "gui/GUIElementTypes.h"
 #include "gui/ScreenManager.h"
-#include "input/EventKeyCode.h"
 #include "input/InputActionMap.h"
 #include "input/InputManager.h"
 #include "input/devices/MouseDevice.h"
@@ -19,38 +18,25 @@ using irr::core::recti;
 
 GUIScrollList::GUIScrollList(GUIScreen* owner, irr::gui::IGUIEnvironment* environment, irr::gui::IGUIElement* parent,
                              s32 id, const recti& rectangle)
-    : GUIButton(owner, environment, parent, id, rectangle)
+    : GUIElementList(owner, environment, parent, id, rectangle)
 {
-    Type = guiElementType(GUI_TYPE_SCROLL_LIST);
-    setSelectByContainer(true);
-    setHoverAsFocus(false);
-    m_upButton = makeArrow(kUpTexture);
-    m_downButton = makeArrow(kDownTexture);
+    m_upButton = makeScaledArrow(kUpTexture);
+    m_downButton = makeScaledArrow(kDownTexture);
     m_scrollBar = makeBarImage(kBarTexture, 0.25f);
     m_scrollPip = makeBarImage(kPipTexture, 0.5f);
 }
 
-GUIScrollList::~GUIScrollList()
-{
-    for (irr::gui::IGUIElement* item : m_items)
-        item->drop();
-}
-
-GUIButton* GUIScrollList::makeArrow(const char* texturePath)
+GUIButton* GUIScrollList::makeScaledArrow(const char* texturePath)
 {
     irr::video::ITexture* texture = Environment->getVideoDriver()->getTexture(texturePath);
+    if (!texture)
+        return makeArrow(nullptr, {0, 0});
     // Three quarters of the picture.
-    const s32 w =
-        texture ? scaled(static_cast<s32>(static_cast<float>(texture->getOriginalSize().Width) * 1.5f) / 2) : 0;
-    const s32 h =
-        texture ? scaled(static_cast<s32>(static_cast<float>(texture->getOriginalSize().Height) * 1.5f) / 2) : 0;
-    auto* arrow = new GUIButton(getOwnerScreen(), Environment, this, -1, recti(0, 0, w, h));
-    arrow->setImage(texture);
-    arrow->updateAbsolutePosition();
-    arrow->setVisible(false);
-    arrow->setFocusable(false);
-    arrow->clickedEvent.addHandler(this, &GUIScrollList::onArrow);
-    arrow->drop();
+    const irr::core::dimension2du size = texture->getOriginalSize();
+    const s32 w = scaled(static_cast<s32>(static_cast<float>(size.Width) * 1.5f) / 2);
+    const s32 h = scaled(static_cast<s32>(static_cast<float>(size.Height) * 1.5f) / 2);
+    GUIButton* arrow = makeArrow(texture, {w, h});
+    arrow->setNotClipped(false);
     return arrow;
 }
 
@@ -71,8 +57,7 @@ void GUIScrollList::addItem(irr::gui::IGUIElement* item)
 {
     if (!item)
         return;
-    item->grab();
-    m_items.push_back(item);
+    insertElement(item, elementCount());
     updateScrollBar();
     for (irr::gui::IGUIElement* front :
          {static_cast<irr::gui::IGUIElement*>(m_scrollBar), static_cast<irr::gui::IGUIElement*>(m_upButton),
@@ -80,49 +65,15 @@ void GUIScrollList::addItem(irr::gui::IGUIElement* item)
         bringToFront(front);
 }
 
-void GUIScrollList::insertItem(irr::gui::IGUIElement* item, s32 index)
-{
-    if (!item)
-        return;
-    item->grab();
-    m_items.insert(m_items.begin() + std::clamp(index, 0, getItemCount()), item);
-}
-
-void GUIScrollList::removeItem(irr::gui::IGUIElement* item)
-{
-    auto it = std::find(m_items.begin(), m_items.end(), item);
-    if (it == m_items.end())
-        return;
-    m_items.erase(it);
-    item->drop();
-}
-
 void GUIScrollList::clearItems()
 {
     m_scrollOffset = 0;
     m_currentIndex = 0;
-    std::vector<irr::gui::IGUIElement*> items;
-    items.swap(m_items);
-    GUIScreen* owner = getOwnerScreen();
-    for (irr::gui::IGUIElement* item : items) {
-        if (owner && owner->getFocusedElement() == item)
-            owner->setFocusedElement(this);
-        if (getContainer() == item)
-            setContainer(nullptr);
-        item->remove();
-        item->drop();
-    }
-}
-
-irr::gui::IGUIElement* GUIScrollList::getItem(s32 index) const
-{
-    return index >= 0 && index < getItemCount() ? m_items[static_cast<size_t>(index)] : nullptr;
-}
-
-s32 GUIScrollList::indexOfItem(const irr::gui::IGUIElement* item) const
-{
-    auto it = std::find(m_items.begin(), m_items.end(), item);
-    return it == m_items.end() ? -1 : static_cast<s32>(it - m_items.begin());
+    if (GUIScreen* owner = getOwnerScreen())
+        for (irr::gui::IGUIElement* item : m_elements)
+            if (owner->getFocusedElement() == item)
+                owner->setFocusedElement(this);
+    releaseElements(true);
 }
 
 void GUIScrollList::setGrid(s32 columns, s32 rows)
@@ -157,16 +108,6 @@ void GUIScrollList::linkItemNeighbours()
         if (column + 1 < m_columns && getItem(row * m_columns + column + 1))
             item->setNeighbour(MenuRight, button(row * m_columns + column + 1));
     }
-}
-
-void GUIScrollList::clearItemNeighbours()
-{
-    for (irr::gui::IGUIElement* element : m_items)
-        if (auto* item = dynamic_cast<GUIButton*>(element))
-            for (irr::u32 code = 0; code <= MenuLast; ++code) {
-                item->setNeighbour(code, nullptr);
-                item->setNeighbourMode(code, 0);
-            }
 }
 
 position2di GUIScrollList::getCellPosition(s32 column, s32 row) const
@@ -274,7 +215,7 @@ void GUIScrollList::arrangeItems()
             navigating = false;
     }
     for (s32 i = 0; i < getItemCount(); ++i) {
-        irr::gui::IGUIElement* element = m_items[static_cast<size_t>(i)];
+        irr::gui::IGUIElement* element = m_elements[static_cast<size_t>(i)];
         auto* item = dynamic_cast<GUIButton*>(element);
         if (item && item->getState() == GUIButtonState::Selected && (!followFocusOnNavigationOnly || navigating)) {
             if (i >= m_scrollOffset + window())
@@ -313,7 +254,7 @@ void GUIScrollList::arrangeItems()
 
 void GUIScrollList::updateScrollBar()
 {
-    if (!m_scrollPip || m_items.empty())
+    if (!m_scrollPip || m_elements.empty())
         return;
     const float fraction = static_cast<float>(window()) / static_cast<float>(getItemCount());
     const s32 top = getCellPosition(0, 0).Y;
@@ -384,18 +325,6 @@ GUIButton* GUIScrollList::createItemButton(s32 width, s32 height, const char* te
     return button;
 }
 
-void GUIScrollList::setItemsEnabled(bool enabled)
-{
-    for (irr::gui::IGUIElement* item : m_items)
-        item->setEnabled(enabled);
-}
-
-void GUIScrollList::setItemsVisible(bool visible)
-{
-    for (irr::gui::IGUIElement* item : m_items)
-        item->setVisible(visible);
-}
-
 void GUIScrollList::setArrowSize(s32 width, s32 height)
 {
     for (GUIButton* arrow : {m_upButton, m_downButton})
@@ -409,30 +338,13 @@ void GUIScrollList::setScrollBarColors(irr::video::SColor pip, irr::video::SColo
     m_scrollBar->setColor(bar);
 }
 
-bool GUIScrollList::OnEvent(const irr::SEvent& event)
+void GUIScrollList::onUnusedMenuCode(irr::u32 code)
 {
-    if (linkedButton())
-        return Parent ? Parent->OnEvent(event) : false;
-    if (!isEnabled()) {
-        setState(GUIButtonState::Disabled);
-        return true;
+    if ((code == MenuUp || code == MenuLeft) && getContainer() && m_scrollOffset != 0) {
+        scrollBy(1);
+        keepFocusInWindow();
+        arrangeItems();
     }
-    const irr::u32 code = event.EventType == irr::EET_KEY_INPUT_EVENT ? eventKeyCode(event.KeyInput) : 0;
-    if (event.EventType == irr::EET_KEY_INPUT_EVENT && event.KeyInput.PressedDown && code >= MenuUp
-        && code <= MenuLast) {
-        onMenuCode(code);
-        if (GUIButton* next = findNeighbour(code)) {
-            next->select();
-            return false;
-        }
-        if ((code == MenuUp || code == MenuLeft) && getContainer() && m_scrollOffset != 0) {
-            scrollBy(1);
-            keepFocusInWindow();
-            arrangeItems();
-        }
-        return false;
-    }
-    return Parent ? Parent->OnEvent(event) : false;
 }
 
 void GUIScrollList::OnPostRender(irr::u32 timeMs)

@@ -5,11 +5,9 @@
 // neighbours. It only arranges its items while its screen is a menu screen; elsewhere they
 // stay where their creator put them.
 
-#include "gui/GUIButton.h"
+#include "gui/GUIElementList.h"
 
-#include <vector>
-
-class GUIScrollList : public GUIButton
+class GUIScrollList : public GUIElementList
 {
 public:
     static constexpr const char* kUpTexture = "Content/Screens/Objects/ListUpButton.png";
@@ -19,28 +17,26 @@ public:
 
     GUIScrollList(GUIScreen* owner, irr::gui::IGUIEnvironment* environment, irr::gui::IGUIElement* parent, irr::s32 id,
                   const irr::core::recti& rectangle);
-    ~GUIScrollList() override;
 
-    bool OnEvent(const irr::SEvent& event) override;
     void draw() override;
     void OnPostRender(irr::u32 timeMs) override;
     void setVisible(bool visible) override;
 
-    // The element must already be a child of the list; the list holds it too.
+    // The element must already be a child of the list.
     void addItem(irr::gui::IGUIElement* item);
-    void insertItem(irr::gui::IGUIElement* item, irr::s32 index);
-    void removeItem(irr::gui::IGUIElement* item);
+    void insertItem(irr::gui::IGUIElement* item, irr::s32 index) { insertElement(item, index); }
+    void removeItem(irr::gui::IGUIElement* item) { removeElement(item); }
     // Every item leaves the GUI; the scroll starts again at the top.
     void clearItems();
-    irr::gui::IGUIElement* getItem(irr::s32 index) const;
-    irr::s32 getItemCount() const { return static_cast<irr::s32>(m_items.size()); }
-    irr::s32 indexOfItem(const irr::gui::IGUIElement* item) const;
+    irr::gui::IGUIElement* getItem(irr::s32 index) const { return elementAt(index); }
+    irr::s32 getItemCount() const { return elementCount(); }
+    irr::s32 indexOfItem(const irr::gui::IGUIElement* item) const { return indexOfElement(item); }
     irr::s32 getCurrentIndex() const { return m_currentIndex; }
     void setGrid(irr::s32 columns, irr::s32 rows);
     irr::s32 getColumns() const { return m_columns; }
     irr::s32 getRows() const { return m_rows; }
     void linkItemNeighbours();
-    void clearItemNeighbours();
+    void clearItemNeighbours() { clearElementNeighbours(); }
     void setFocusedItem(irr::s32 index);
     void focusCurrentItem() { setFocusedItem(m_currentIndex); }
     void ensureCurrentVisible();
@@ -54,8 +50,8 @@ public:
     irr::core::position2di getCellPosition(irr::s32 column, irr::s32 row) const;
     // A disabled button of that size in the next cell.
     GUIButton* createItemButton(irr::s32 width, irr::s32 height, const char* texturePath, irr::video::SColor colour);
-    void setItemsEnabled(bool enabled);
-    void setItemsVisible(bool visible);
+    void setItemsEnabled(bool enabled) { setElementsEnabled(enabled); }
+    void setItemsVisible(bool visible) { setElementsVisible(visible); }
     void setArrowSize(irr::s32 width, irr::s32 height);
     void setScrollBarColors(irr::video::SColor pip, irr::video::SColor bar);
 
@@ -77,9 +73,10 @@ public:
     bool followFocusOnNavigationOnly = false;
 
 private:
-    GUIButton* makeArrow(const char* texturePath);
+    GUIButton* makeScaledArrow(const char* texturePath);
     GUIImage* makeBarImage(const char* texturePath, float verticalFraction);
-    void onArrow(GUIButton* arrow);
+    void onArrow(GUIButton* arrow) override;
+    void onUnusedMenuCode(irr::u32 code) override;
     bool isUnderMenuScreen() const;
     irr::s32 window() const { return m_columns * m_rows; }
 
@@ -87,7 +84,6 @@ private:
     GUIButton* m_downButton = nullptr;
     GUIImage* m_scrollPip = nullptr;
     GUIImage* m_scrollBar = nullptr;
-    std::vector<irr::gui::IGUIElement*> m_items; // each grabbed
     irr::s32 m_columns = 3;
     irr::s32 m_rows = 3;
     irr::s32 m_dragAnchorY = -1;
