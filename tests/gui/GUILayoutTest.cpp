@@ -57,6 +57,11 @@ TEST_F(GUILayoutTest, TheFactoryMakesOnlyExactNames)
     EXPECT_STREQ(m_factory->getCreateableGUIElementTypeName(guiElementType(GUI_TYPE_OPTION_CYCLE)), "GUIOptionCycle");
     EXPECT_TRUE(hasGUIType(m_factory->addGUIElement("GUIMenuOptionCycle", nullptr), GUI_TYPE_OPTION_ROW));
     EXPECT_EQ(m_factory->getCreateableGUIElementType(2), guiElementType(GUI_TYPE_IMAGE));
+
+    // Without developer mode (no screens here to say otherwise) the editor's elements are
+    // refused and logged.
+    for (const char* name : {"GUIEditor", "GUIEditWindow"})
+        EXPECT_EQ(m_factory->addGUIElement(name, nullptr), nullptr) << name;
 }
 
 TEST_F(GUILayoutTest, ALayoutMixesOwnAndEngineElementsByTypeName)
