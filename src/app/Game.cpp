@@ -1034,6 +1034,35 @@ void Game::connectServices()
             m_soundManager->setMasterVolume(volume);
     };
     screens.definitions = m_levelManager ? m_levelManager->getDefinitionCache() : nullptr;
+    // The pause screen stills every sound and leaves the level through the level events.
+    screens.pauseAllSounds = [this](bool pause) {
+        if (m_soundManager)
+            m_soundManager->pauseAllSoundObjects(pause, true);
+    };
+    screens.leaveLevel = [this](ScreenServices::LeaveChoice choice) {
+        LevelManager* levels = m_levelManager.get();
+        if (!levels) {
+            if (choice == ScreenServices::LeaveChoice::QuitGame)
+                requestQuit();
+            return;
+        }
+        switch (choice) {
+        case ScreenServices::LeaveChoice::RestartLevel:
+            levels->queueCallback([levels] {
+                levels->queueClearCheckpoint();
+                levels->queueRestartLevel();
+                levels->queueClearMenus();
+            });
+            break;
+        case ScreenServices::LeaveChoice::MainMenu:
+            levels->queueCallback([levels] {
+                levels->queueClearMenus();
+                levels->queueReturnToMainMenu();
+            });
+            break;
+        case ScreenServices::LeaveChoice::QuitGame: levels->queueCallback([this] { requestQuit(); }); break;
+        }
+    };
 
     // What the physics asks of the game; the object hooks join with the objects.
     PhysicsServices& physics = physicsServices();

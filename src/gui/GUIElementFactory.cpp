@@ -1,5 +1,6 @@
 #include "gui/GUIElementFactory.h"
 
+#include "core/log/Log.h"
 #include "gui/GUIButton.h"
 #include "gui/GUIElementTypes.h"
 #include "gui/GUIFreeTypeText.h"
@@ -13,6 +14,7 @@
 #include "gui/GUIStaticText.h"
 #include "gui/GUISubElement.h"
 #include "gui/GUITextButton.h"
+#include "gui/ScreenManager.h"
 
 #include <IGUIEnvironment.h>
 
@@ -61,6 +63,16 @@ irr::gui::IGUIElement* GUIElementFactory::addGUIElement(const irr::c8* typeName,
     irr::gui::IGUIEnvironment* env = m_environment;
     // Exact names only: letter case and trailing blanks make another name.
     auto is = [typeName](const char* name) { return std::strcmp(typeName, name) == 0; };
+    if (is("GUIEditor") || is("GUIEditWindow")) {
+        // The layout editor belongs to developer mode alone, and is not part of this build.
+        ScreenManager* manager = ScreenManager::getInstance();
+        const ScreenServices* services = manager ? &manager->getServices() : nullptr;
+        const bool developer = services && services->developerMode && services->developerMode();
+        logFormat(developer ? "Warning: GUI element \"%s\": the layout editor is not available."
+                            : "Warning: GUI element \"%s\" needs developer mode.",
+                  typeName);
+        return nullptr;
+    }
     if (is("GUIImage"))
         element = new GUIImage(env, parent, -1, r);
     else if (is("GUIScreen"))

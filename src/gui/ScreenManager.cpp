@@ -265,10 +265,7 @@ void ScreenManager::onEngineEvent(const irr::SEvent& event)
 {
     if (event.EventType != irr::EET_KEY_INPUT_EVENT || !event.KeyInput.PressedDown || m_anyScreenOpen)
         return;
-    if (event.KeyInput.Key == irr::KEY_ESCAPE) {
-        if (m_services.requestQuit)
-            m_services.requestQuit();
-    } else if (event.KeyInput.Key == irr::KEY_KEY_P || event.KeyInput.Key == irr::KEY_PAUSE) {
+    if (event.KeyInput.Key == irr::KEY_KEY_P || event.KeyInput.Key == irr::KEY_PAUSE) {
         if (runState().runtimeActive && !isGameBlocked())
             setPaused(true);
     }

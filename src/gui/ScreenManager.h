@@ -70,6 +70,19 @@ struct ScreenServices
     std::function<void(float strength)> setCutsceneStrength;
     // The master volume, 0 to 1, that the pause screen's slider sets.
     std::function<void(float volume)> setMasterVolume;
+    // Every sound object and the music pause (true) or play on; the pause screen asks.
+    std::function<void(bool pause)> pauseAllSounds;
+    // The pause screen's confirmed ways out of the level, queued as level events.
+    enum class LeaveChoice
+    {
+        RestartLevel,
+        MainMenu,
+        QuitGame,
+    };
+    std::function<void(LeaveChoice choice)> leaveLevel;
+    // The play time saved last and the running total of the level, in seconds; false while
+    // either is unknown (then no note of unsaved time shows).
+    std::function<bool(float& saved, float& total)> playTime;
     // The shared definitions (Colors.xml and Emoji.xml for the rich texts); null: none.
     DefinitionCache* definitions = nullptr;
 };
@@ -217,7 +230,7 @@ public:
     ScreenServices& getServices() { return m_services; }
 
 protected:
-    // While no screen is open, Escape asks the game to quit and P or Pause pauses it.
+    // While no screen is open, P or Pause pauses the game (Escape comes as the pause action).
     void onEngineEvent(const irr::SEvent& event);
     bool isGameBlocked() const;
     // Takes the notification whose time is up off the queue; catches hides asked for early.

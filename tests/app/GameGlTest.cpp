@@ -49,11 +49,8 @@ void runUntil(bool closeWindow)
             if (ticks == 20 && closeWindow) {
                 game.getDevice()->closeDevice();
             } else if (ticks == 20) {
-                irr::SEvent escape{};
-                escape.EventType = irr::EET_KEY_INPUT_EVENT;
-                escape.KeyInput.Key = irr::KEY_ESCAPE;
-                escape.KeyInput.PressedDown = true;
-                game.getDevice()->postEventFromUser(escape);
+                // Escape pauses now; the run ends by a quit request.
+                game.requestQuit();
             }
         }
     } driver;
@@ -75,7 +72,7 @@ void runUntil(bool closeWindow)
     setSettingsFolderOverride("");
 }
 
-TEST(GameGlTest, RunsFramesAndEndsOnEscape) { runUntil(false); }
+TEST(GameGlTest, RunsFramesAndEndsOnAQuitRequest) { runUntil(false); }
 
 TEST(GameGlTest, RunsFramesAndEndsWhenTheWindowCloses) { runUntil(true); }
 

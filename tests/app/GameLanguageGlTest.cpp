@@ -59,11 +59,8 @@ TEST(GameLanguageGlTest, LanguagesAndFontsSwitchWhileTheGameRuns)
             game.getSettings()->setString("Game_Language", L"../English");
             afterBadValue = getStringLiteral(3);
 
-            irr::SEvent escape{};
-            escape.EventType = irr::EET_KEY_INPUT_EVENT;
-            escape.KeyInput.Key = irr::KEY_ESCAPE;
-            escape.KeyInput.PressedDown = true;
-            game.getDevice()->postEventFromUser(escape);
+            // Escape pauses now; the run ends by a quit request.
+            game.requestQuit();
         }
     } probe;
     runState().tick.addHandler(&probe, &Probe::onTick);

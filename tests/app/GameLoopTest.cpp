@@ -717,6 +717,8 @@ TEST_F(GameLoopTest, QuitRequestsAndEscape)
     escape.KeyInput.Key = irr::KEY_ESCAPE;
     escape.KeyInput.PressedDown = true;
     game.getDevice()->postEventFromUser(escape);
+    EXPECT_FALSE(game.isQuitRequested()) << "Escape pauses; it no longer quits";
+    game.requestQuit();
     EXPECT_TRUE(game.isQuitRequested());
     EXPECT_FALSE(game.run());
 }

@@ -28,11 +28,8 @@ struct LevelDriver
         ++ticks;
         step(ticks);
         if (ticks == lastTick) {
-            irr::SEvent escape{};
-            escape.EventType = irr::EET_KEY_INPUT_EVENT;
-            escape.KeyInput.Key = irr::KEY_ESCAPE;
-            escape.KeyInput.PressedDown = true;
-            game.getDevice()->postEventFromUser(escape);
+            // Escape pauses now; the run ends by a quit request.
+            game.requestQuit();
         }
     }
 };

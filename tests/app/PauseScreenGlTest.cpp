@@ -14,9 +14,9 @@
 
 namespace {
 
-// The running game shows its pause screen over the level when P is pressed, stops the world
-// behind it, and Escape takes it away and lets the world run again.
-TEST(PauseScreenGlTest, PIsPauseAndEscapeResumes)
+// The running game shows its pause screen over the level when Escape is pressed (it no longer
+// quits), stops the world behind it, and Escape takes it away and lets the world run again.
+TEST(PauseScreenGlTest, EscapePausesAndResumes)
 {
     test::TempDir tmp;
     setSettingsFolderOverride(tmp.path().string());
@@ -49,8 +49,8 @@ TEST(PauseScreenGlTest, PIsPauseAndEscapeResumes)
     auto script = [&probe](int frame) {
         ScreenManager* screens = game.getScreenManager();
         switch (frame) {
-        case 5: test::postKey(irr::KEY_KEY_P, true); break;
-        case 6: test::postKey(irr::KEY_KEY_P, false); break;
+        case 5: test::postKey(irr::KEY_ESCAPE, true); break;
+        case 6: test::postKey(irr::KEY_ESCAPE, false); break;
         case 40:
             probe.shownWhilePaused = screens->getPauseScreen()->isShown() && screens->isPauseScreenVisible();
             probe.worldStoppedWhilePaused = !game.isWorldRunning();

@@ -57,6 +57,11 @@ TEST_F(GUILayoutTest, TheFactoryMakesOnlyExactNames)
     EXPECT_STREQ(m_factory->getCreateableGUIElementTypeName(guiElementType(GUI_TYPE_OPTION_CYCLE)), "GUIOptionCycle");
     EXPECT_TRUE(hasGUIType(m_factory->addGUIElement("GUIMenuOptionCycle", nullptr), GUI_TYPE_OPTION_ROW));
     EXPECT_EQ(m_factory->getCreateableGUIElementType(2), guiElementType(GUI_TYPE_IMAGE));
+
+    // Without developer mode (no screens here to say otherwise) the editor's elements are
+    // refused and logged.
+    for (const char* name : {"GUIEditor", "GUIEditWindow"})
+        EXPECT_EQ(m_factory->addGUIElement(name, nullptr), nullptr) << name;
 }
 
 TEST_F(GUILayoutTest, ALayoutMixesOwnAndEngineElementsByTypeName)
@@ -146,11 +151,13 @@ TEST_F(GUILayoutTest, ThePauseScreenLayoutLoads)
     auto* panel = dynamic_cast<GUIImage*>(pause->getElementFromId(PauseScreen::kPanelId, true));
     ASSERT_NE(panel, nullptr);
     EXPECT_NE(panel->getImage(), nullptr);
-    EXPECT_EQ(panel->getChildren().size(), 6u);
+    EXPECT_EQ(panel->getChildren().size(), 9u);
     EXPECT_TRUE(hasGUIType(pause->getElementFromId(PauseScreen::kTitleId, true), GUI_TYPE_FREETYPE_TEXT));
     EXPECT_TRUE(hasGUIType(pause->getElementFromId(PauseScreen::kResumeId, true), GUI_TYPE_HIGHLIGHT_BUTTON));
     EXPECT_TRUE(hasGUIType(pause->getElementFromId(PauseScreen::kLanguageId, true), GUI_TYPE_OPTION_CYCLE));
     EXPECT_TRUE(hasGUIType(pause->getElementFromId(PauseScreen::kVolumeId, true), GUI_TYPE_OPTION_SLIDER));
+    for (irr::s32 id : {PauseScreen::kRestartId, PauseScreen::kMainMenuId, PauseScreen::kQuitId})
+        EXPECT_TRUE(hasGUIType(pause->getElementFromId(id, true), GUI_TYPE_HIGHLIGHT_BUTTON)) << id;
     // Centred on the screen.
     const irr::core::recti r = panel->getRelativePosition();
     EXPECT_EQ(r.UpperLeftCorner.X + r.LowerRightCorner.X, pause->getRelativePosition().getWidth());

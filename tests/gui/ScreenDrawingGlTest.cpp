@@ -1,3 +1,4 @@
+#include "common/FrameClock.h"
 #include "common/TempDir.h"
 #include "content/texture/DdsDecoder.h"
 #include "content/texture/DdsImageLoader.h"
@@ -7,6 +8,7 @@
 #include "core/RunState.h"
 #include "core/SettingsFolder.h"
 #include "core/util/FileUtils.h"
+#include "gui/DialogBox.h"
 #include "gui/GUIButton.h"
 #include "gui/GUIElementFactory.h"
 #include "gui/GUIImage.h"
@@ -375,6 +377,38 @@ TEST_F(ScreenDrawingGlTest, AButtonDrawsTheQuarterOfItsState)
     EXPECT_TRUE(near(frameAt(90, 70), quarters[1]));
     button->setEnabled(false);
     EXPECT_TRUE(near(frameAt(90, 70), quarters[3]));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ScreenDrawingGlTest, ANoticeDimsWhatLiesBelowAndShowsItsPanel)
+{
+    test::FrameClock clock;
+    GUIScreen* below = screenWith(SColor(255, 255, 255, 255), recti(0, 0, 320, 240), "white");
+    m_screens->pushScreen(below, nullptr);
+    std::vector<DialogBoxOption> options(2);
+    options[0].text = L"Yes";
+    options[1].text = L"No";
+    auto* box = new NoticeDialogBox(below, env(), L"Title", L"Body", options);
+    m_screens->pushScreen(box, below);
+    box->drop();
+    for (int i = 0; i < 120 && !box->isShown(); ++i) {
+        clock.setFrameDelta(1.0f / 60.0f);
+        runState().endOfTick.fire();
+    }
+    ASSERT_TRUE(box->isShown());
+    ASSERT_NE(box->getPanel(), nullptr);
+    ASSERT_NE(box->getPanel()->getImage(), nullptr) << "the panel frame picture";
+    // Outside the panel the white screen below shows through the half-black backdrop.
+    const SColor corner = frameAt(2, 2);
+    EXPECT_NEAR(static_cast<int>(corner.getRed()), 127, 12);
+    EXPECT_EQ(corner.getRed(), corner.getBlue());
+    // The panel sits in the middle and is not the dimmed white.
+    const SColor middle = frameAt(160, 120);
+    EXPECT_FALSE(near(middle, corner));
+    EXPECT_FALSE(near(middle, SColor(255, 255, 255, 255)));
 }
 
 } // namespace

@@ -1,0 +1,334 @@
+#include "gui/GUIMenuScreen.h"
+
+#include "core/language/LanguageManager.h"
+#include "gui/GUIElementTypes.h"
+#include "gui/GUIFreeTypeText.h"
+#include "gui/GUIMenuList.h"
+#include "gui/ScreenManager.h"
+
+#include <IGUIButton.h>
+#include <IGUIEnvironment.h>
+
+#include <algorithm>
+
+using irr::s32;
+using irr::core::position2di;
+using irr::core::recti;
+
+GUIMenuScreen::GUIMenuScreen(GUIScreen* relatedScreen, irr::gui::IGUIEnvironment* environment, bool menuFlag,
+                             bool anchoredRight, s32 width)
+    : GUIScreen(environment, environment->getRootGUIElement(), relatedScreen, 11, recti(0, 0, 100, 100)),
+      m_anchoredRight(anchoredRight), m_menuFlag(menuFlag)
+{
+    Type = guiElementType(GUI_TYPE_MENU_SCREEN);
+    m_optionFont = getNamedFont("MenuMedium");
+    m_menuWidth = scaled(width);
+    m_menuX = anchoredRight ? getReferenceWidth() - m_menuWidth : 0;
+    m_optionWidth = m_menuWidth;
+    m_optionHeight = scaled(51);
+    m_listX = anchoredRight ? scaled(6) : scaled(6) - scaled(38);
+    m_listY = scaled(615);
+    m_footerHeight = scaled(38);
+    setLayoutMode(1);
+}
+
+void GUIMenuScreen::createLayout(s32 style)
+{
+    m_optionStyle = style;
+    ScreenManager* manager = ScreenManager::getInstance();
+    const s32 m = std::max(manager ? manager->getSafeAreaMargin().Y : 0, scaled(74));
+    const s32 f = scaled(38);
+    const s32 w = RelativeRect.getWidth();
+    const s32 h = RelativeRect.getHeight();
+    const recti footer(0, h - m - f, w, h - m);
+    if (!m_tooltipBar) {
+        m_tooltipBar = new GUIImage(Environment, this, -1, footer);
+        m_tooltipBar->setTexturePath(kFooterTexture);
+        m_tooltipBar->setScaleImage(true);
+        m_tooltipBar->setColor(irr::video::SColor(0xFF2986BC));
+        m_tooltipBar->setSubElement(true);
+        m_tooltipBar->setVisible(false);
+        m_tooltipBar->drop();
+    }
+    if (!m_tooltipText) {
+        m_tooltipText = new GUIFreeTypeText(L"", false, Environment, this, -1, footer);
+        if (irr::gui::IGUIFont* font = getNamedFont("MenuSmall"))
+            m_tooltipText->setOverrideFont(font);
+        m_tooltipText->setWordWrap(true);
+        m_tooltipText->setTextAlignment(irr::gui::EGUIA_CENTER, irr::gui::EGUIA_CENTER);
+        m_tooltipText->setColor(irr::video::SColor(0xFFFFFFFF));
+        m_tooltipText->setTextShadowColour(irr::video::SColor(0xFF0D4C85));
+        m_tooltipText->setSubElement(true);
+        m_tooltipText->setVisible(false);
+        m_tooltipText->drop();
+    }
+    if (!m_optionList) {
+        m_optionList =
+            new GUIMenuList(this, Environment, this, -1, recti(0, 0, getReferenceWidth(), getReferenceHeight()));
+        m_optionList->setSubElement(true);
+        m_optionList->drop();
+    }
+    moveOptionList();
+    if (m_layoutMode == 1)
+        m_listOrigin = position2di((getReferenceWidth() - scaled(600)) / 2, m_listY);
+}
+
+void GUIMenuScreen::moveOptionList()
+{
+    // The rows are placed from the layout values themselves; the list stays at the origin.
+    if (m_optionList)
+        m_optionList->setRelativePosition(recti(0, 0, getReferenceWidth(), getReferenceHeight()));
+}
+
+GUIMenuButton* GUIMenuScreen::createOptionButton(const wchar_t* text)
+{
+    if (!m_optionList)
+        return nullptr;
+    auto* button = new GUIMenuButton(this, text, m_optionFont, Environment, m_optionList, -1,
+                                     recti(-m_optionWidth - 100, -m_optionHeight - 100, -100, -100));
+    if (m_layoutMode == 1)
+        button->setTextAlignment(irr::gui::EGUIA_CENTER, irr::gui::EGUIA_CENTER);
+    appendOption(button);
+    button->drop();
+    return button;
+}
+
+void GUIMenuScreen::appendOption(irr::gui::IGUIElement* element)
+{
+    if (m_optionList)
+        m_optionList->addRow(element);
+}
+
+void GUIMenuScreen::insertOption(irr::gui::IGUIElement* element, s32 index)
+{
+    if (m_optionList)
+        m_optionList->insertRow(element, index);
+}
+
+void GUIMenuScreen::removeOption(irr::gui::IGUIElement* element)
+{
+    if (m_optionList)
+        m_optionList->removeRow(element);
+}
+
+void GUIMenuScreen::selectInitialFocus(irr::gui::IGUIElement* preferred)
+{
+    irr::gui::IGUIElement* focus = nullptr;
+    if (m_optionList) {
+        m_optionList->linkRows(m_linkVertical, m_linkHorizontal, nullptr, false);
+        for (s32 i = 0; i < m_optionList->getRowCount() && !focus; ++i)
+            if (irr::gui::IGUIElement* row = m_optionList->getRow(i); row->isEnabled())
+                focus = row;
+    }
+    if (preferred)
+        focus = preferred;
+    else if (!focus && m_backButton)
+        focus = m_backButton;
+    if (focus)
+        setFocusedElement(focus);
+}
+
+void GUIMenuScreen::unlinkOptions()
+{
+    if (m_optionList)
+        m_optionList->clearRowNeighbours();
+}
+
+void GUIMenuScreen::setContentVisible(bool visible)
+{
+    if (m_titleText)
+        m_titleText->setVisible(visible);
+    if (m_optionList)
+        m_optionList->setRowsVisible(visible);
+}
+
+void GUIMenuScreen::bringListsToFront()
+{
+    if (m_optionList)
+        addChild(m_optionList);
+}
+
+void GUIMenuScreen::setTitle(const wchar_t* text) { setTitleWithFont(text, getNamedFont("CharacterLarge")); }
+
+void GUIMenuScreen::setTitleWithFont(const wchar_t* text, irr::gui::IGUIFont* font)
+{
+    if (!m_titleText) {
+        m_titleText = new GUIFreeTypeText(L"", false, Environment, this, -1, recti(0, 0, m_menuWidth, 200));
+        m_titleText->drop();
+    }
+    m_titleText->setOutlineThickness(scaled(6));
+    m_titleText->setOutlineColour(irr::video::SColor(0xFFFFFFFF));
+    m_titleText->setTextShadowColour(irr::video::SColor(0xFF0D4C85));
+    if (font)
+        m_titleText->setOverrideFont(font);
+    m_titleText->setWordWrap(false);
+    m_titleText->setText(text);
+    m_titleText->setColor(irr::video::SColor(0xFF62A7CF));
+    s32 x = 0;
+    s32 y = 0;
+    irr::gui::EGUI_ALIGNMENT horizontal = irr::gui::EGUIA_UPPERLEFT;
+    if (m_layoutMode == 1) {
+        x = (getReferenceWidth() - m_menuWidth) / 2;
+        y = m_listY - scaled(100) - 200;
+        if (LanguageManager* languages = LanguageManager::getInstance(); languages && languages->isGlyphBased())
+            y -= scaled(20);
+        horizontal = irr::gui::EGUIA_CENTER;
+    } else if (m_layoutMode == 2) {
+        x = m_menuX + m_menuWidth - m_optionWidth - (m_anchoredRight ? 0 : scaled(38));
+        y = getReferenceHeight() - m_listY - scaled(15) - 200;
+    } else if (m_optionList) {
+        const position2di first = m_optionList->getRowPosition(0);
+        x = first.X;
+        y = first.Y - scaled(100) - 200;
+    }
+    m_titleText->setTextAlignment(horizontal, irr::gui::EGUIA_LOWERRIGHT);
+    m_titleText->setRelativePosition(recti(x, y, x + m_menuWidth, y + 200));
+    addChild(m_titleText);
+}
+
+void GUIMenuScreen::setTooltipText(const wchar_t* text)
+{
+    if (!m_tooltipText || !m_tooltipBar)
+        return;
+    m_tooltipText->setText(text);
+    s32 lines = 1;
+    for (const wchar_t* c = text; c && *c; ++c)
+        lines += *c == L'\n';
+    for (GUIImage* element : {static_cast<GUIImage*>(m_tooltipBar), static_cast<GUIImage*>(m_tooltipText)}) {
+        recti r = element->getRelativePosition();
+        r.UpperLeftCorner.Y = r.LowerRightCorner.Y - lines * scaled(38);
+        element->setRelativePosition(r);
+        element->setVisible(true);
+    }
+}
+
+void GUIMenuScreen::updateLayout()
+{
+    if (m_layoutMode != 2)
+        return;
+    ScreenManager* manager = ScreenManager::getInstance();
+    const s32 overscan = manager ? manager->getOverscanOffset().X : 0;
+    const float d = static_cast<float>(m_menuWidth + overscan);
+    const bool left = m_menuX == 0;
+    float x = 0.0f;
+    if (isOpening())
+        x = (left ? -1.0f : 1.0f) * (1.0f - getIntroProgress()) * d;
+    else if (isClosing())
+        x = (left ? -1.0f : 1.0f) * getOutroProgress() * d;
+    const s32 target = static_cast<s32>(x) + (left ? overscan : -overscan);
+    if (target != RelativeRect.UpperLeftCorner.X)
+        setRelativePosition(recti(position2di(target, 0), RelativeRect.getSize()));
+}
+
+void GUIMenuScreen::closeNow()
+{
+    updateLayout();
+    setInteractive(true);
+}
+
+void GUIMenuScreen::update()
+{
+    GUIScreen::update();
+    if (isVisible())
+        updateLayout();
+}
+
+void GUIMenuScreen::draw()
+{
+    ScreenManager* manager = ScreenManager::getInstance();
+    const bool active = manager && manager->getActiveScreen() == this;
+    if (!(active || m_alwaysDraw) || !isVisible())
+        return;
+    if (m_tooltipText && m_tooltipBar) {
+        m_tooltipText->setVisible(false);
+        m_tooltipBar->setVisible(false);
+        for (s32 i = 0; m_optionList && i < m_optionList->getRowCount(); ++i) {
+            auto* row = dynamic_cast<GUIButton*>(m_optionList->getRow(i));
+            if (row && row->getState() == GUIButtonState::Selected) {
+                const wchar_t* tip = row->getToolTipText().c_str();
+                if (row->getToolTipText().size() > 1)
+                    setTooltipText(tip);
+            }
+        }
+    }
+    GUIScreen::draw();
+}
+
+void GUIMenuScreen::startOutro(float duration)
+{
+    GUIScreen::startOutro(duration);
+    if (m_optionList)
+        m_optionList->setRowsEnabled(false);
+}
+
+void GUIMenuScreen::close()
+{
+    updateLayout();
+    GUIScreen::close();
+}
+
+void GUIMenuScreen::setInteractive(bool interactive)
+{
+    if (m_optionList)
+        m_optionList->setRowsEnabled(interactive);
+}
+
+void GUIMenuScreen::onLanguageChanged()
+{
+    m_optionFont = getNamedFont("MenuMedium");
+    if (m_optionList) {
+        m_optionList->setRowsEnabled(false);
+        m_optionList->setRowsVisible(false);
+        m_optionList->forgetRows();
+    }
+    if (m_titleText)
+        m_titleText->setVisible(false);
+    if (m_titleBacking)
+        m_titleBacking->setVisible(false);
+    if (m_backButton)
+        m_backButton->setVisible(false);
+    open();
+    if (m_titleText)
+        m_titleText->setVisible(true);
+}
+
+irr::gui::IGUIElement* GUIMenuScreen::getOption(s32 index) const
+{
+    return m_optionList ? m_optionList->getRow(index) : nullptr;
+}
+
+s32 GUIMenuScreen::getOptionCount() const { return m_optionList ? m_optionList->getRowCount() : 0; }
+
+s32 GUIMenuScreen::indexOfOption(const irr::gui::IGUIElement* element) const
+{
+    return m_optionList ? m_optionList->indexOfRow(element) : -1;
+}
+
+s32 GUIMenuScreen::getFocusedOptionIndex() const { return indexOfOption(getFocusedElement()); }
+
+void GUIMenuScreen::setListX(s32 x)
+{
+    m_listX = x;
+    moveOptionList();
+}
+
+void GUIMenuScreen::setListY(s32 y)
+{
+    m_listY = y;
+    moveOptionList();
+}
+
+void GUIMenuScreen::setLayoutMode(s32 mode)
+{
+    m_layoutMode = mode;
+    if (mode == 1) {
+        m_listY = getReferenceHeight() / 2 - scaled(100);
+        moveOptionList();
+    }
+}
+
+void GUIMenuScreen::setVisibleRowCount(s32 rows)
+{
+    if (m_optionList)
+        m_optionList->setVisibleRowCount(rows);
+}

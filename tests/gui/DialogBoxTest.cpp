@@ -1,0 +1,194 @@
+#include "gui/DialogBox.h"
+#include "GUIFixture.h"
+#include "gui/GUIMenuList.h"
+#include "input/InputActionMap.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using test::GUITest;
+
+std::vector<DialogBoxOption> options(int count)
+{
+    std::vector<DialogBoxOption> result(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        result[static_cast<size_t>(i)].text = irr::core::stringw(L"Option ") + irr::core::stringw(i);
+    return result;
+}
+
+class DialogBoxTest : public GUITest
+{
+public:
+    void onChosen(const DialogBoxOption* option, DialogBox*) { m_events.push_back(option->index); }
+    void onCallback(const DialogBoxOption* option, DialogBox*) { m_callbacks.push_back(option->index); }
+
+protected:
+    template <typename Box>
+    Box* push(Box* box)
+    {
+        box->optionChosenEvent.addHandler(static_cast<DialogBoxTest*>(this), &DialogBoxTest::onChosen);
+        box->optionChosenCallback =
+            Callback<const DialogBoxOption*, DialogBox*>(static_cast<DialogBoxTest*>(this), &DialogBoxTest::onCallback);
+        m_screens->pushScreen(box, nullptr);
+        box->drop();
+        return box;
+    }
+    void ticks(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            screenTick();
+    }
+    std::vector<irr::s32> blockState()
+    {
+        InputActionMap* map = m_input->getActionMap(0, 0);
+        std::vector<irr::s32> state;
+        for (irr::s32 a = 0; map && a < map->getActionCount(); ++a)
+            state.push_back(map->isActionUnblocked(a) ? 1 : 0);
+        return state;
+    }
+    std::vector<irr::s32> m_events;
+    std::vector<irr::s32> m_callbacks;
+};
+
+TEST_F(DialogBoxTest, BackWithoutADefaultReportsTheDefaultOptionToBoth)
+{
+    auto* box = push(new DialogBox(nullptr, env(), L"Title", options(2), DialogBoxMode::Plain, false));
+    ticks(30);
+    ASSERT_TRUE(box->isShown());
+    box->back(nullptr);
+    ticks(30);
+    EXPECT_EQ(m_events, std::vector<irr::s32>({-1}));
+    EXPECT_EQ(m_callbacks, std::vector<irr::s32>({-1}));
+    EXPECT_TRUE(m_screens->getStack(0).empty());
+}
+
+TEST_F(DialogBoxTest, BackingOutOfAChoiceAnswersWithTheLastLine)
+{
+    auto* box = push(new DialogBox(nullptr, env(), L"", options(3), DialogBoxMode::Choice, false));
+    ticks(30);
+    box->back(nullptr);
+    ticks(30);
+    EXPECT_EQ(m_events, std::vector<irr::s32>({2}));
+}
+
+TEST_F(DialogBoxTest, APressedRowIsTheResult)
+{
+    auto* box = push(new DialogBox(nullptr, env(), L"", options(3), DialogBoxMode::Plain, false));
+    ticks(30);
+    auto* row = dynamic_cast<GUIButton*>(box->getOptionElement(1));
+    ASSERT_NE(row, nullptr);
+    row->click();
+    ticks(30);
+    EXPECT_EQ(m_events, std::vector<irr::s32>({1}));
+}
+
+TEST_F(DialogBoxTest, DigitKeysPickTheirRowInPlainBoxesOnly)
+{
+    struct Case
+    {
+        DialogBoxMode mode;
+        int count;
+        std::vector<irr::s32> expected;
+    };
+    const Case cases[] = {
+        {DialogBoxMode::Plain, 1, {}},
+        {DialogBoxMode::Plain, 2, {1}},
+        {DialogBoxMode::Notice, 2, {}},
+    };
+    for (const Case& c : cases) {
+        m_events.clear();
+        DialogBox* box = c.mode == DialogBoxMode::Notice
+                             ? push(new NoticeDialogBox(nullptr, env(), L"", L"", options(c.count)))
+                             : push(new DialogBox(nullptr, env(), L"", options(c.count), c.mode, false));
+        ticks(60);
+        ASSERT_TRUE(box->isShown());
+        key(irr::KEY_KEY_2, true);
+        ticks(1);
+        key(irr::KEY_KEY_2, false);
+        ticks(60);
+        EXPECT_EQ(m_events, c.expected) << c.count;
+        m_screens->clearAllStacks();
+        ticks(1);
+    }
+}
+
+TEST_F(DialogBoxTest, ASecondNoticePressDuringTheOutroKeepsTheFirstPick)
+{
+    auto* box = push(new NoticeDialogBox(nullptr, env(), L"Sure?", L"Body", options(2)));
+    ticks(60);
+    ASSERT_EQ(box->getOptionElementCount(), 2);
+    box->chooseIndex(1);
+    box->chooseIndex(0);
+    ticks(60);
+    EXPECT_EQ(m_events, std::vector<irr::s32>({1}));
+    EXPECT_EQ(m_callbacks, std::vector<irr::s32>({1}));
+}
+
+TEST_F(DialogBoxTest, ABoxThatStaysOpenReportsEveryChoiceAtOnce)
+{
+    auto* box = push(new NoticeDialogBox(nullptr, env(), L"", L"", options(3)));
+    box->setCloseOnChoice(false);
+    ticks(60);
+    box->chooseIndex(2);
+    box->chooseIndex(0);
+    EXPECT_EQ(m_events, std::vector<irr::s32>({2, 0}));
+    EXPECT_TRUE(box->isShown());
+}
+
+TEST_F(DialogBoxTest, TheActionBlockIsLiftedExactlyOnce)
+{
+    const std::vector<irr::s32> before = blockState();
+    ASSERT_FALSE(before.empty());
+    {
+        // Popped: onClosed lifts it, the destructor must not lift it again.
+        auto* box = push(new DialogBox(nullptr, env(), L"", options(2), DialogBoxMode::Inventory, false));
+        EXPECT_FALSE(box->isInputUnblocked());
+        EXPECT_NE(blockState(), before);
+        box->back(nullptr);
+        ticks(30);
+        EXPECT_EQ(blockState(), before);
+    }
+    {
+        // Deleted without ever being popped.
+        auto* box = new DialogBox(nullptr, env(), L"", options(2), DialogBoxMode::Choice, false);
+        EXPECT_NE(blockState(), before);
+        box->remove();
+        box->drop();
+        EXPECT_EQ(blockState(), before);
+    }
+}
+
+// A screen that listens to a box's result through its own handler links.
+struct Subscriber : GUIScreen
+{
+    explicit Subscriber(irr::gui::IGUIEnvironment* env)
+        : GUIScreen(env, env->getRootGUIElement(), nullptr, -1, irr::core::recti(0, 0, 100, 100))
+    {}
+    void subscribe(DialogBox* box)
+    {
+        box->optionChosenEvent.addHandler(Callback<const DialogBoxOption*, DialogBox*>(this, &Subscriber::onChosen),
+                                          m_handlerLinks.get());
+    }
+    void onChosen(const DialogBoxOption*, DialogBox*) { ++calls; }
+    int calls = 0;
+};
+
+TEST_F(DialogBoxTest, AScreenThatGoesDropsItsHandlerOnTheBox)
+{
+    auto* box = push(new NoticeDialogBox(nullptr, env(), L"", L"", options(2)));
+    auto* subscriber = new Subscriber(env());
+    subscriber->subscribe(box);
+    EXPECT_EQ(box->optionChosenEvent.getHandlerCount(), 2u);
+    subscriber->remove();
+    subscriber->drop();
+    EXPECT_EQ(box->optionChosenEvent.getHandlerCount(), 1u);
+    ticks(60);
+    box->chooseIndex(0);
+    ticks(60);
+    EXPECT_EQ(m_events, std::vector<irr::s32>({0}));
+}
+
+} // namespace

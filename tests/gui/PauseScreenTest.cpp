@@ -1,0 +1,133 @@
+#include "gui/PauseScreen.h"
+#include "GUIFixture.h"
+#include "gui/DialogBox.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using test::GUITest;
+using Choice = ScreenServices::LeaveChoice;
+
+class PauseScreenTest : public GUITest
+{
+protected:
+    void SetUp() override
+    {
+        GUITest::SetUp();
+        ScreenServices& services = m_screens->getServices();
+        services.pauseAllSounds = [this](bool pause) { m_sounds.push_back(pause); };
+        services.leaveLevel = [this](Choice choice) { m_left.push_back(choice); };
+        services.playSound = [this](int id) { m_played.push_back(id); };
+        m_pause = dynamic_cast<PauseScreen*>(m_screens->getPauseScreen());
+    }
+    // Ticks with a drawn frame each, so post-render effects run.
+    void frames(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            screenTick();
+            env()->drawAll();
+        }
+    }
+    void pauseAndOpen()
+    {
+        m_screens->setPaused(true);
+        frames(40);
+        ASSERT_TRUE(m_pause->isShown());
+    }
+    void press(irr::s32 id)
+    {
+        auto* button = dynamic_cast<GUIButton*>(m_pause->getElementFromId(id, true));
+        ASSERT_NE(button, nullptr);
+        button->click();
+    }
+
+    PauseScreen* m_pause = nullptr;
+    std::vector<bool> m_sounds;
+    std::vector<Choice> m_left;
+    std::vector<int> m_played;
+};
+
+TEST_F(PauseScreenTest, TheUnsavedTimeNoteCountsSecondsThenMinutes)
+{
+    struct Case
+    {
+        float saved, total;
+        const wchar_t* prefix; // null: no note
+    };
+    const Case cases[] = {
+        {100.0f, 130.0f, L"30"}, {100.0f, 101.5f, L"2"},    {100.0f, 400.0f, L"5"},
+        {0.0f, 50.0f, nullptr},  {100.0f, 100.0f, nullptr}, {100.0f, 90.0f, nullptr},
+    };
+    for (const Case& c : cases) {
+        const irr::core::stringw note = PauseScreen::unsavedTimeNote(c.saved, c.total);
+        if (!c.prefix) {
+            EXPECT_TRUE(note.empty()) << c.saved << " " << c.total;
+            continue;
+        }
+        // Without a language table the number stands before the (empty) phrase.
+        EXPECT_EQ(note, irr::core::stringw(c.prefix) + L" ") << c.saved << " " << c.total;
+    }
+}
+
+TEST_F(PauseScreenTest, PausingDimsAndStillsTheSoundsUntilResumed)
+{
+    ASSERT_NE(m_pause, nullptr);
+    irr::s32 darkest = 0;
+    m_screens->setPaused(true);
+    EXPECT_EQ(m_sounds, std::vector<bool>({true}));
+    EXPECT_EQ(m_played, std::vector<int>({PauseScreen::kOpenSound}));
+    for (int i = 0; i < 60; ++i) {
+        frames(1);
+        darkest = std::max(darkest, m_pause->getBackdropAlpha());
+    }
+    EXPECT_EQ(darkest, PauseScreen::kBackdropAlpha);
+
+    // Back resumes; the sounds play on once the outro has closed the screen.
+    EXPECT_TRUE(m_pause->isShown());
+    m_pause->back(nullptr);
+    frames(60);
+    EXPECT_FALSE(m_pause->isVisible());
+    EXPECT_EQ(m_sounds, std::vector<bool>({true, false}));
+    EXPECT_EQ(m_pause->getBackdropAlpha(), 0);
+}
+
+TEST_F(PauseScreenTest, LeavingAsksFirstAndCancelQueuesNothing)
+{
+    pauseAndOpen();
+    press(PauseScreen::kRestartId);
+    auto* box = dynamic_cast<NoticeDialogBox*>(m_screens->getActiveScreen());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->getOptionElementCount(), 2);
+    frames(60);
+    box->chooseIndex(1);
+    frames(60);
+    EXPECT_TRUE(m_left.empty());
+    EXPECT_EQ(m_screens->getActiveScreen(), m_pause);
+    EXPECT_TRUE(m_pause->isShown());
+
+    struct Case
+    {
+        irr::s32 id;
+        Choice choice;
+    };
+    const Case cases[] = {{PauseScreen::kMainMenuId, Choice::MainMenu}, {PauseScreen::kQuitId, Choice::QuitGame}};
+    for (const Case& c : cases) {
+        m_left.clear();
+        m_screens->clearAllStacks();
+        m_pause->setVisible(false);
+        frames(60);
+        pauseAndOpen();
+        press(c.id);
+        auto* confirm = dynamic_cast<NoticeDialogBox*>(m_screens->getActiveScreen());
+        ASSERT_NE(confirm, nullptr);
+        frames(60);
+        confirm->chooseIndex(0);
+        frames(60);
+        EXPECT_EQ(m_left, std::vector<Choice>({c.choice}));
+    }
+}
+
+} // namespace
