@@ -1039,6 +1039,16 @@ void Game::connectServices()
         if (m_soundManager)
             m_soundManager->pauseAllSoundObjects(pause, true);
     };
+    // The play time the slot holds against the running total of the level's LevelInfo.
+    screens.playTime = [this](float& saved, float& total) {
+        LevelInfo* info = LevelInfo::getCurrent();
+        if (!info || !m_saveManager)
+            return false;
+        static SaveAttributeName playTimeKey("TotalGameTimeInSeconds");
+        saved = m_saveManager->getFloatAttribute(SC_Save, playTimeKey);
+        total = info->getTotalPlayTime();
+        return true;
+    };
     screens.leaveLevel = [this](ScreenServices::LeaveChoice choice) {
         LevelManager* levels = m_levelManager.get();
         if (!levels) {

@@ -7,6 +7,7 @@
 #include "common/TempDir.h"
 #include "core/SettingsFolder.h"
 #include "core/Timer.h"
+#include "gui/ScreenManager.h"
 #include "input/InputManager.h"
 #include "levels/LevelInfo.h"
 #include "levels/LevelManager.h"
@@ -64,6 +65,11 @@ TEST(LevelInfoGameTest, EachLevelsInfoRunsInTheGameAndDecidesTheCursor)
     const bool walkerPlaced = walker && walker->getAnimators().size() == 1u;
     CameraManager* camera = CameraManager::forPlayer(0);
     const float cameraFarValue = camera ? camera->getDefaultFarValue() : 0.0f;
+    // The pause screen's note of unsaved time compares the slot's play time with the level's.
+    float savedTime = -1.0f, totalTime = -1.0f;
+    const auto& playTime = game.getScreenManager()->getServices().playTime;
+    const bool playTimeKnown = playTime && playTime(savedTime, totalTime);
+    const bool playTimeFromLevel = info && totalTime == info->getTotalPlayTime() && savedTime == 0.0f;
     const irr::core::vector3df sunDirection = renderEnvironment().shadowDirection;
     const irr::core::vector3df levelSun = info ? info->getShadowDirection() : irr::core::vector3df();
     const std::string out = testing::internal::GetCapturedStdout();
@@ -78,6 +84,8 @@ TEST(LevelInfoGameTest, EachLevelsInfoRunsInTheGameAndDecidesTheCursor)
     EXPECT_TRUE(demoInfo);
     EXPECT_TRUE(walkerPlaced);
     EXPECT_EQ(cameraFarValue, 1200.f) << "the level's far value reaches player 0's camera";
+    EXPECT_TRUE(playTimeKnown);
+    EXPECT_TRUE(playTimeFromLevel) << savedTime << " " << totalTime;
     EXPECT_TRUE(sunDirection.equals(levelSun)) << "and its sun reaches the render pipeline";
     EXPECT_FALSE(levelSun.equals(RenderEnvironment().shadowDirection)) << "the demo's sun is its own";
     EXPECT_EQ(out.find("Could not find LevelInfo"), std::string::npos) << "both levels bring their own";
