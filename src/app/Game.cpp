@@ -39,6 +39,7 @@
 #include "input/InputActionMap.h"
 #include "input/InputManager.h"
 #include "levels/LevelInfo.h"
+#include "levels/LevelStartEvents.h"
 #include "levels/LevelManager.h"
 #include "levels/LoadingScreen.h"
 #include "levels/PlayerStatus.h"
@@ -63,6 +64,7 @@
 #include "sound/SoundObject.h"
 #include "sound/SoundServices.h"
 #include "triggers/Expression.h"
+#include "triggers/TriggerEventObject.h"
 #include "triggers/TriggerSystem.h"
 
 #include <IAttributes.h>
@@ -447,6 +449,7 @@ int Game::init2()
     // Registers itself with the scene manager, which keeps its own reference; ours is dropped
     // at shutdown.
     registerTriggerTypes();
+    levelStartEventRunner() = [](SceneObject* levelInfo) { runEventObjectChildren(levelInfo); };
     registerSoundTypes();
     registerPhysicsTypes(m_physicsManager.get());
     registerCameraTypes();
