@@ -14,6 +14,7 @@
 #include "triggers/Action.h"
 #include "triggers/Condition.h"
 #include "triggers/ConditionalTrigger.h"
+#include "triggers/PresenceConditions.h"
 #include "triggers/TriggerEventObject.h"
 #include "triggers/TriggerServices.h"
 #include "triggers/TriggerSystem.h"
@@ -326,6 +327,9 @@ void TriggerObject::deserializeAttributes(io::IAttributes* in, io::SAttributeRea
         m_requiredTags.compileFor(this, nullptr);
     }
     readBoolAttribute("AllowStaticObjects", in, m_allowStaticObjects);
+    // A condition that counts only static objects needs them among the contacts.
+    if (auto* inside = dynamic_cast<ObjectInsideCondition*>(m_condition.get()); inside && inside->getOnlyStatic())
+        m_allowStaticObjects = true;
     // Accurate contacts are never kept from a file.
     m_getAccurateContacts = false;
     m_supressLogOutput = in->existsAttribute("SupressLogOutput") && in->getAttributeAsBool("SupressLogOutput");

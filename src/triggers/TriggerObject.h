@@ -120,6 +120,7 @@ public:
     irr::f32 getPreCondTimer() const { return m_preCondTimer; }
     irr::f32 getRetriggerTimer() const { return m_retriggerTimer; }
     irr::s32 getHoldCount() const { return m_holdCount; }
+    bool getOnceCondMetAlwaysMet() const { return m_onceCondMetAlwaysMet; }
     irr::s32 getAnimatingChildren() const { return m_animatingChildren; }
     irr::s32 getReweightCondTriggers() const { return m_reweightCondTriggers; }
     void setReweightCondTriggers(irr::s32 mode) { m_reweightCondTriggers = mode; }

@@ -3,6 +3,7 @@
 #include "scene/SceneLog.h"
 #include "scene/SceneObjectTypes.h"
 #include "triggers/ConditionalTrigger.h"
+#include "triggers/PresenceConditions.h"
 #include "triggers/TriggerEventObject.h"
 #include "triggers/TriggerObject.h"
 #include "triggers/TriggerServices.h"
@@ -63,4 +64,5 @@ void registerTriggerTypes()
     registerSceneObjectClass(SOT_TRIGGER, &createTriggerObject);
     registerSceneObjectClass(SOT_TRIGGER_EVENT, &createTriggerEventObject);
     registerSceneObjectClass(SOT_CONDITIONAL_TRIGGER, &createConditionalTrigger);
+    registerPresenceConditions();
 }

@@ -4,8 +4,10 @@
 #include "triggers/Action.h"
 #include "triggers/Condition.h"
 #include "triggers/ConditionalTrigger.h"
+#include "triggers/PresenceConditions.h"
 #include "triggers/TriggerEventObject.h"
 #include "triggers/TriggerObject.h"
+#include "triggers/TriggerServices.h"
 #include "triggers/TriggerSystem.h"
 
 #include "triggers/TriggerTestLevel.h"
@@ -34,6 +36,7 @@ struct ActionRun
     float at;
     bool reversed;
     SceneObject* triggering;
+    float x = 0.f;
 };
 std::vector<ActionRun> runs;
 float now = 0.f;
@@ -49,12 +52,12 @@ public:
     void execute(TriggerEventInfo& event) override
     {
         SceneObject* who = getEventObject() ? getEventObject() : getOwner();
-        runs.push_back({who ? who->getName() : "", now, false, event.triggeringObject});
+        runs.push_back({who ? who->getName() : "", now, false, event.triggeringObject, event.position.X});
     }
     void reverse(TriggerEventInfo& event) override
     {
         SceneObject* who = getEventObject() ? getEventObject() : getOwner();
-        runs.push_back({who ? who->getName() : "", now, true, event.triggeringObject});
+        runs.push_back({who ? who->getName() : "", now, true, event.triggeringObject, event.position.X});
     }
 };
 
@@ -376,6 +379,143 @@ TEST_F(TriggerBranchTest, BranchAttributesRoundTripAndClone)
     EXPECT_FALSE(copy->getBreakIfTrue());
     EXPECT_EQ(copy->getCondition()->getOwner(), copy);
     EXPECT_EQ(static_cast<s32>(copy->getType()), SOT_CONDITIONAL_TRIGGER);
+}
+
+// ---- presence ---------------------------------------------------------------------------------
+
+class PresenceTest : public TriggerBranchTest
+{
+protected:
+    void SetUp() override
+    {
+        TriggerBranchTest::SetUp();
+        registerPresenceConditions();
+    }
+    void TearDown() override
+    {
+        registerConditionType(CT_OBJECT_INSIDE, nullptr);
+        registerConditionType(CT_OBJECT_OUTSIDE, nullptr);
+        TriggerBranchTest::TearDown();
+    }
+    TriggerObject* addZone(s32 condition, const c8* attributes = nullptr)
+    {
+        auto* t = new TriggerObject(root(), smgr(), 7);
+        t->drop();
+        t->setName("Zone");
+        t->setTriggerCondition(condition);
+        t->setOnTriggerEvent(AT_SEND_EVENT);
+        t->getAction()->setUndoOnRevert(true);
+        if (attributes) {
+            AttributeSet* in = createAttributeSet();
+            std::string text = attributes;
+            // "Name=value;..." pairs of text attributes.
+            size_t at = 0;
+            while (at < text.size()) {
+                const size_t end = std::min(text.find(';', at), text.size());
+                const std::string pair = text.substr(at, end - at);
+                const size_t eq = pair.find('=');
+                in->addString(pair.substr(0, eq).c_str(), pair.substr(eq + 1).c_str());
+                at = end + 1;
+            }
+            t->getCondition()->deserializeAttributes(in, nullptr);
+            if (in->existsAttribute("RequiredTags"))
+                t->deserializeAttributes(in);
+            in->drop();
+        }
+        tick(); // the first update starts the condition and activates the trigger
+        runs.clear();
+        return t;
+    }
+};
+
+TEST_F(PresenceTest, EachObjectEntersAndLeavesOnce)
+{
+    TriggerObject* t = addZone(CT_OBJECT_INSIDE, "ApplyEventPerObject=true");
+    SceneObject* crate = addObject(nullptr, 40);
+    SceneObject* ball = addObject(nullptr, 41);
+    t->addContact(crate, core::vector3df(1.f, 0.f, 0.f));
+    tick();
+    t->addContact(ball, core::vector3df(2.f, 0.f, 0.f));
+    tick();
+    tick();
+    t->removeContact(crate);
+    tick();
+    tick();
+    ASSERT_EQ(runs.size(), 3u);
+    EXPECT_FLOAT_EQ(runs[0].x, 1.f);
+    EXPECT_FALSE(runs[0].reversed);
+    EXPECT_FLOAT_EQ(runs[1].x, 2.f);
+    EXPECT_TRUE(runs[2].reversed) << "the crate left";
+    EXPECT_TRUE(t->getCondition()->isMet()) << "the ball is still inside";
+}
+
+TEST_F(PresenceTest, RequiredTagsDeferAnObjectUntilItQualifies)
+{
+    TriggerObject* t = addZone(CT_OBJECT_INSIDE, "ApplyEventPerObject=true;RequiredTags=Blue");
+    SceneObject* crate = addObject(nullptr, 40);
+    t->addContact(crate, core::vector3df(1.f, 0.f, 0.f));
+    tick();
+    tick();
+    EXPECT_TRUE(runs.empty());
+    crate->setTags("Blue");
+    tick();
+    EXPECT_EQ(runs.size(), 1u) << "fires once it qualifies while still inside";
+    tick();
+    EXPECT_EQ(runs.size(), 1u);
+}
+
+TEST_F(PresenceTest, OnlyStaticIgnoresMovingPhysicsObjects)
+{
+    triggerServices().isMovingPhysicsObject = [](SceneObject* o) { return o->getName() == std::string("Ball"); };
+    TriggerObject* t = addZone(CT_OBJECT_INSIDE, "OnlyStatic=true");
+    auto* condition = static_cast<ObjectInsideCondition*>(t->getCondition());
+    SceneObject* ball = addObject(nullptr, 41);
+    ball->setName("Ball");
+    t->addContact(ball, core::vector3df());
+    tick();
+    EXPECT_FALSE(condition->isMet());
+    SceneObject* crate = addObject(nullptr, 40);
+    t->addContact(crate, core::vector3df());
+    tick();
+    EXPECT_TRUE(condition->isMet());
+    EXPECT_EQ(condition->getInsideObjects(), std::vector<SceneObject*>{crate});
+    EXPECT_EQ(runs.size(), 1u);
+}
+
+TEST_F(PresenceTest, ExcludedObjectsNeverBecomeContacts)
+{
+    TriggerObject* t = addZone(CT_OBJECT_INSIDE, "ExcludedObjectIDs=40");
+    SceneObject* crate = addObject(nullptr, 40);
+    registerAll();
+    t->getCondition()->start();
+    EXPECT_EQ(t->addContact(crate, core::vector3df()), nullptr);
+    tick();
+    EXPECT_FALSE(t->getCondition()->isMet());
+}
+
+TEST_F(PresenceTest, OutsideWithoutIdsMeasuresBeforeItLatches)
+{
+    auto* t = new TriggerObject(root(), smgr(), 7);
+    t->drop();
+    t->setTriggerCondition(CT_OBJECT_OUTSIDE);
+    t->setOnTriggerEvent(AT_SEND_EVENT);
+    AttributeSet* in = createAttributeSet();
+    t->serializeAttributes(in);
+    in->setAttribute("OnceCondMetAlwaysMet", true);
+    t->deserializeAttributes(in);
+    in->drop();
+    SceneObject* crate = addObject(nullptr, 40);
+    t->addContact(crate, core::vector3df());
+    tick();
+    tick();
+    EXPECT_TRUE(runs.empty()) << "something is inside from the start: not met";
+    t->removeContact(crate);
+    tick();
+    EXPECT_EQ(runs.size(), 1u);
+    t->addContact(crate, core::vector3df());
+    tick();
+    EXPECT_TRUE(t->isConditionMet()) << "latched";
+    EXPECT_EQ(runs.size(), 1u);
 }
 
 } // namespace
