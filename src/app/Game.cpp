@@ -39,8 +39,8 @@
 #include "input/InputActionMap.h"
 #include "input/InputManager.h"
 #include "levels/LevelInfo.h"
-#include "levels/LevelStartEvents.h"
 #include "levels/LevelManager.h"
+#include "levels/LevelStartEvents.h"
 #include "levels/LoadingScreen.h"
 #include "levels/PlayerStatus.h"
 #include "levels/SaveManager.h"
@@ -65,6 +65,7 @@
 #include "sound/SoundServices.h"
 #include "triggers/Expression.h"
 #include "triggers/TriggerEventObject.h"
+#include "triggers/TriggerServices.h"
 #include "triggers/TriggerSystem.h"
 
 #include <IAttributes.h>
@@ -450,6 +451,10 @@ int Game::init2()
     // at shutdown.
     registerTriggerTypes();
     levelStartEventRunner() = [](SceneObject* levelInfo) { runEventObjectChildren(levelInfo); };
+    triggerServices().isMovingPhysicsObject = [](SceneObject* object) {
+        auto* physics = dynamic_cast<PhysicsObject*>(object);
+        return physics && physics->getPhysicsState() != PS_STATIC;
+    };
     registerSoundTypes();
     registerPhysicsTypes(m_physicsManager.get());
     registerCameraTypes();

@@ -38,6 +38,17 @@ TriggerEventInfo eventFor(SceneObject* object, const TriggerContact* contact)
     return event;
 }
 
+// Whether a per-object event is for the object: every object without ids, the first match of a
+// plain value, else an object the expression refers to.
+bool selectedBy(const Expression& ids, SceneObject* object)
+{
+    if (!ids.hasText())
+        return true;
+    if (ids.isPlainValue() && ids.firstMatch())
+        return ids.firstMatch() == object;
+    return ids.getTree() && ids.getTree()->refersTo(object);
+}
+
 void readIds(io::IAttributes* in, const c8* name, Expression& expression)
 {
     if (in->existsAttribute(name))
@@ -94,14 +105,7 @@ bool ObjectInsideCondition::insideTest(SceneObject* candidate)
     return result;
 }
 
-bool ObjectInsideCondition::selects(SceneObject* object) const
-{
-    if (!m_objectIds.hasText())
-        return true;
-    if (m_objectIds.isPlainValue() && m_objectIds.firstMatch())
-        return m_objectIds.firstMatch() == object;
-    return m_objectIds.getTree() && m_objectIds.getTree()->refersTo(object);
-}
+bool ObjectInsideCondition::selects(SceneObject* object) const { return selectedBy(m_objectIds, object); }
 
 void ObjectInsideCondition::update()
 {
@@ -290,14 +294,7 @@ void ObjectOutsideCondition::update()
         SceneObject* object = c.object.get();
         if (!object || inContacts(now, object))
             continue;
-        if (m_objectIds.hasText()) {
-            const bool selected = m_objectIds.isPlainValue() && m_objectIds.firstMatch()
-                                      ? m_objectIds.firstMatch() == object
-                                      : m_objectIds.getTree() && m_objectIds.getTree()->refersTo(object);
-            if (!selected)
-                continue;
-        }
-        if (!trigger->passesRequiredTags(object))
+        if (!selectedBy(m_objectIds, object) || !trigger->passesRequiredTags(object))
             continue;
         TriggerEventInfo event(object);
         trigger->runTriggerEvent(event);
