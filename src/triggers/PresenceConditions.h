@@ -74,5 +74,57 @@ private:
     bool m_latchChecked = false;
 };
 
+// "On Object Distance": met when compared objects are within a range of distances from the
+// centre objects ("On Condition": on the update one comes in range, after "MinimumTimeUntilMet"
+// of game time in range; "Is Condition": while one is).
+class ObjectDistanceCondition : public Condition
+{
+public:
+    explicit ObjectDistanceCondition(SceneObject* owner);
+
+    void start() override;
+    void update() override;
+    void tick() override {}
+    irr::f32 getWeight() override { return m_rangeEnd > 1.f ? m_rangeEnd : 1.f; }
+    void serializeAttributes(irr::io::IAttributes* out, irr::io::SAttributeReadWriteOptions* options) const override;
+    void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options) override;
+    Condition* clone(SceneObject* newOwner) const override;
+
+    // The object's seconds in range, -1 when out of range or never measured.
+    irr::f32 timeInRange(const SceneObject* object) const;
+
+private:
+    struct Timer
+    {
+        SceneObjectHandle object;
+        irr::f32 seconds = -1.f;
+        bool inRange = false; // this update, for any centre
+        bool resetPending = false;
+    };
+    bool distanceTest(SceneObject* candidate);
+    Timer& timerFor(SceneObject* object, bool inRange);
+
+    Expression m_centerIds;
+    ObjectReference m_multiplierVariable;
+    Expression m_compareIds;
+    Expression m_excludedIds;
+    std::function<bool(SceneObject*)> m_distanceTest;
+    SceneObjectHandle m_currentCenter;
+    irr::core::vector3df m_centerPosition;
+    irr::f32 m_rangeStart = 0.f;
+    irr::f32 m_rangeEnd = 25.f;
+    irr::f32 m_rangeStartSquared = 0.f;
+    irr::f32 m_rangeEndSquared = 625.f;
+    irr::s32 m_attributeAction = 0; // "On Condition", "Is Condition"
+    PrecompiledExpression m_centerRequiredTags;
+    bool m_useBoundingRadius = false;
+    bool m_requireTrueVisibility = false;
+    irr::f32 m_minimumTime = 0.f;
+    bool m_resetTimerIfUnmet = false;
+    irr::f32 m_frameTime = 0.f;
+    // Per compared object, by handle: a new object at a freed address starts afresh.
+    std::vector<Timer> m_timers;
+};
+
 // Enters the presence conditions into the condition factory.
 void registerPresenceConditions();

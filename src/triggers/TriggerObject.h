@@ -121,6 +121,8 @@ public:
     irr::f32 getRetriggerTimer() const { return m_retriggerTimer; }
     irr::s32 getHoldCount() const { return m_holdCount; }
     bool getOnceCondMetAlwaysMet() const { return m_onceCondMetAlwaysMet; }
+    irr::f32 getMinimumTimeUntilMet() const { return m_minimumTimeUntilMet; }
+    bool getResetTimerIfUnmet() const { return m_resetTimerIfUnmet; }
     irr::s32 getAnimatingChildren() const { return m_animatingChildren; }
     irr::s32 getReweightCondTriggers() const { return m_reweightCondTriggers; }
     void setReweightCondTriggers(irr::s32 mode) { m_reweightCondTriggers = mode; }

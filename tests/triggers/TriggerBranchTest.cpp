@@ -395,6 +395,7 @@ protected:
     {
         registerConditionType(CT_OBJECT_INSIDE, nullptr);
         registerConditionType(CT_OBJECT_OUTSIDE, nullptr);
+        registerConditionType(CT_OBJECT_DISTANCE, nullptr);
         TriggerBranchTest::TearDown();
     }
     TriggerObject* addZone(s32 condition, const c8* attributes = nullptr)
@@ -516,6 +517,63 @@ TEST_F(PresenceTest, OutsideWithoutIdsMeasuresBeforeItLatches)
     tick();
     EXPECT_TRUE(t->isConditionMet()) << "latched";
     EXPECT_EQ(runs.size(), 1u);
+}
+
+// An object with a box of its own, 10 units on each side.
+class Boxed : public SceneObject
+{
+public:
+    Boxed(scene::ISceneNode* parent, scene::ISceneManager* manager, s32 id) : SceneObject(parent, manager, id) {}
+    const core::aabbox3df& getBoundingBox() const override { return m_box; }
+
+private:
+    core::aabbox3df m_box{-5.f, -5.f, -5.f, 5.f, 5.f, 5.f};
+};
+
+TEST_F(PresenceTest, DistanceOnConditionCountsOnlyObjectsThatComeInRange)
+{
+    SceneObject* post = addObject(nullptr, 40);
+    SceneObject* ball = addObject(nullptr, 41);
+    SceneObject* late = addObject(nullptr, 42);
+    late->setPosition(core::vector3df(100.f, 0.f, 0.f));
+    late->updateAbsolutePosition();
+    registerAll();
+    TriggerObject* t =
+        addZone(CT_OBJECT_DISTANCE, "AttributeAction=On Condition;CenterObjectIDs=40;CompareObjectIDs=41|42;"
+                                    "DistanceRangeEnd=5");
+    auto* condition = static_cast<ObjectDistanceCondition*>(t->getCondition());
+    EXPECT_FALSE(condition->isMet()) << "already in range at the first measure";
+    EXPECT_GT(condition->timeInRange(ball), 0.f);
+    late->setPosition(core::vector3df(3.f, 0.f, 0.f));
+    late->updateAbsolutePosition();
+    tick();
+    EXPECT_TRUE(condition->isMet()) << "came in range";
+    EXPECT_EQ(runs.size(), 1u);
+    tick();
+    EXPECT_FALSE(condition->isMet()) << "only on the update it came in range";
+    (void)post;
+}
+
+TEST_F(PresenceTest, DistanceRangeScalesAndBoundingRadiusNeverGoesNegative)
+{
+    addObject(nullptr, 40);
+    auto* crate = new Boxed(root(), smgr(), 41);
+    crate->drop();
+    crate->setPosition(core::vector3df(1.f, 0.f, 0.f));
+    crate->updateAbsolutePosition();
+    SceneObject* ball = addObject(nullptr, 42);
+    ball->setPosition(core::vector3df(8.f, 0.f, 0.f));
+    ball->updateAbsolutePosition();
+    addVariable(nullptr, 50, "Scale", 2.f);
+    registerAll();
+    TriggerObject* t =
+        addZone(CT_OBJECT_DISTANCE, "AttributeAction=Is Condition;CenterObjectIDs=40;CompareObjectIDs=41|42;"
+                                    "DistanceRangeEnd=5;UseBoundingRadius=true;VariableMultiplierID=50");
+    auto* condition = static_cast<ObjectDistanceCondition*>(t->getCondition());
+    EXPECT_TRUE(condition->isMet());
+    EXPECT_GE(condition->timeInRange(crate), 0.f) << "a box over the centre is at distance 0";
+    EXPECT_GE(condition->timeInRange(ball), 0.f) << "8 is within the doubled range of 10";
+    EXPECT_FLOAT_EQ(condition->getWeight(), 5.f);
 }
 
 } // namespace
