@@ -40,6 +40,7 @@
 #include "input/InputManager.h"
 #include "levels/LevelInfo.h"
 #include "levels/LevelManager.h"
+#include "levels/LevelStartEvents.h"
 #include "levels/LoadingScreen.h"
 #include "levels/PlayerStatus.h"
 #include "levels/SaveManager.h"
@@ -63,6 +64,8 @@
 #include "sound/SoundObject.h"
 #include "sound/SoundServices.h"
 #include "triggers/Expression.h"
+#include "triggers/TriggerEventObject.h"
+#include "triggers/TriggerServices.h"
 #include "triggers/TriggerSystem.h"
 
 #include <IAttributes.h>
@@ -449,6 +452,11 @@ int Game::init2()
     // Registers itself with the scene manager, which keeps its own reference; ours is dropped
     // at shutdown.
     registerTriggerTypes();
+    levelStartEventRunner() = [](SceneObject* levelInfo) { runEventObjectChildren(levelInfo); };
+    triggerServices().isMovingPhysicsObject = [](SceneObject* object) {
+        auto* physics = dynamic_cast<PhysicsObject*>(object);
+        return physics && physics->getPhysicsState() != PS_STATIC;
+    };
     registerSoundTypes();
     registerPhysicsTypes(m_physicsManager.get());
     registerCameraTypes();

@@ -1,4 +1,5 @@
 #include "levels/LevelInfo.h"
+#include "levels/LevelStartEvents.h"
 
 #include "core/DeviceAccess.h"
 #include "core/RunState.h"
@@ -411,6 +412,8 @@ void LevelInfo::OnAnimate(u32 timeMs)
         if (running) {
             findTimeManager();
             updateDecay(true);
+            if (levelStartEventRunner())
+                levelStartEventRunner()(this);
         } else if (services.loadSubtitles) {
             services.loadSubtitles();
         }

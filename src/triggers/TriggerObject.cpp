@@ -13,6 +13,9 @@
 #include "scene/VariableObject.h"
 #include "triggers/Action.h"
 #include "triggers/Condition.h"
+#include "triggers/ConditionalTrigger.h"
+#include "triggers/PresenceConditions.h"
+#include "triggers/TriggerEventObject.h"
 #include "triggers/TriggerServices.h"
 #include "triggers/TriggerSystem.h"
 
@@ -21,6 +24,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 using namespace irr;
 
@@ -323,6 +327,9 @@ void TriggerObject::deserializeAttributes(io::IAttributes* in, io::SAttributeRea
         m_requiredTags.compileFor(this, nullptr);
     }
     readBoolAttribute("AllowStaticObjects", in, m_allowStaticObjects);
+    // A condition that counts only static objects needs them among the contacts.
+    if (auto* inside = dynamic_cast<ObjectInsideCondition*>(m_condition.get()); inside && inside->getOnlyStatic())
+        m_allowStaticObjects = true;
     // Accurate contacts are never kept from a file.
     m_getAccurateContacts = false;
     m_supressLogOutput = in->existsAttribute("SupressLogOutput") && in->getAttributeAsBool("SupressLogOutput");
@@ -473,6 +480,19 @@ void TriggerObject::firstUpdate()
     for (scene::ISceneNode* child : Children)
         if (!child->isDebugObject())
             ++m_animatingChildren;
+    // A delayed event that undoes itself needs the falling edge as much as the trigger's action.
+    std::function<void(scene::ISceneNode*)> findUndo = [&](scene::ISceneNode* node) {
+        for (scene::ISceneNode* child : node->getChildren()) {
+            const s32 type = static_cast<s32>(child->getType());
+            if (type == SOT_TRIGGER_EVENT) {
+                Action* action = static_cast<TriggerEventObject*>(child)->getAction();
+                m_revertOnFall = m_revertOnFall || (action && action->getUndoOnRevert());
+            } else if (type == SOT_SCENE_OBJECT) {
+                findUndo(child);
+            }
+        }
+    };
+    findUndo(this);
     m_hasWork = hasSceneObjectChildren() || m_onTriggerEvent != AT_NOTHING;
     m_tickInactiveCondition = m_triggerCondition == CT_OBJECT_INSIDE || m_triggerCondition == CT_OBJECT_COLLISION
                               || m_triggerCondition == CT_OBJECT_PICKED;
@@ -492,6 +512,8 @@ void TriggerObject::refreshActivity()
 void TriggerObject::updateTrigger()
 {
     refreshActivity();
+    if (m_reweightCondTriggers != 0)
+        reweightConditionalChildren();
     if (m_activeInEditorOnly)
         m_isActive = false;
     if (m_isActive) {
@@ -620,6 +642,7 @@ void TriggerObject::runTriggerEvent(TriggerEventInfo& event)
                 m_action->logExecution(nullptr, nullptr);
             if (m_action)
                 m_action->execute(event);
+            runChildren(event);
         }
         return;
     }
@@ -627,6 +650,7 @@ void TriggerObject::runTriggerEvent(TriggerEventInfo& event)
         m_action->logExecution(nullptr, nullptr);
     if (m_action)
         m_action->execute(event);
+    runChildren(event);
     fired.fire();
 }
 
@@ -643,6 +667,137 @@ void TriggerObject::revertEvent(TriggerEventInfo& event)
         return;
     if (m_action && m_action->getUndoOnRevert())
         m_action->reverse(event);
+    reverseChildren(event);
+}
+
+// ---- child runner -----------------------------------------------------------------------------------
+
+namespace {
+
+template <typename Visit>
+void forEachRunnableChild(scene::ISceneNode* node, const Visit& visit)
+{
+    for (scene::ISceneNode* child : node->getChildren()) {
+        const s32 type = static_cast<s32>(child->getType());
+        if (type == SOT_SCENE_OBJECT)
+            forEachRunnableChild(child, visit);
+        else if (type == SOT_TRIGGER_EVENT || type == SOT_CONDITIONAL_TRIGGER)
+            visit(child, type);
+    }
+}
+
+void resetChild(scene::ISceneNode* child)
+{
+    const s32 type = static_cast<s32>(child->getType());
+    if (type == SOT_SCENE_OBJECT)
+        forEachRunnableChild(child, [](scene::ISceneNode* c, s32) { resetChild(c); });
+    else if (type == SOT_TRIGGER_EVENT)
+        static_cast<TriggerEventObject*>(child)->cancelPending();
+    else if (type == SOT_CONDITIONAL_TRIGGER)
+        static_cast<ConditionalTrigger*>(child)->resetTimer();
+}
+
+} // namespace
+
+bool TriggerObject::runChildrenOf(scene::ISceneNode* node, TriggerEventInfo& event)
+{
+    // The list may change while children fire (an action can delete or add nodes), so the pass
+    // walks a snapshot of handles.
+    std::vector<SceneObjectHandle> children;
+    for (scene::ISceneNode* child : node->getChildren())
+        if (SceneObject* object = isSceneObjectType(child))
+            children.emplace_back(object);
+    for (const SceneObjectHandle& handle : children) {
+        SceneObject* child = handle.get();
+        if (!child)
+            continue;
+        const s32 type = static_cast<s32>(child->getType());
+        if (type == SOT_SCENE_OBJECT) {
+            if (!runChildrenOf(child, event))
+                return false;
+            continue;
+        }
+        if (type == SOT_TRIGGER_EVENT)
+            static_cast<TriggerEventObject*>(child)->runEvent(event);
+        else if (type == SOT_CONDITIONAL_TRIGGER)
+            static_cast<ConditionalTrigger*>(child)->runEvent(event);
+        if (m_stopChildren)
+            return false;
+    }
+    return true;
+}
+
+void TriggerObject::runChildren(TriggerEventInfo& event)
+{
+    m_stopChildren = false;
+    runChildrenOf(this, event);
+}
+
+void TriggerObject::reverseChildren(TriggerEventInfo& event)
+{
+    forEachRunnableChild(this, [&event](scene::ISceneNode* child, s32 type) {
+        if (type != SOT_TRIGGER_EVENT)
+            return;
+        auto* eventObject = static_cast<TriggerEventObject*>(child);
+        if (eventObject->getAction() && eventObject->getAction()->getUndoOnRevert())
+            eventObject->reverseEvent(event);
+    });
+}
+
+void TriggerObject::resetChildren()
+{
+    forEachRunnableChild(this, [](scene::ISceneNode* child, s32) { resetChild(child); });
+}
+
+void TriggerObject::stopAndResetChildren()
+{
+    m_stopChildren = true;
+    resetChildren();
+}
+
+void TriggerObject::stopAndResetChildrenAfter(scene::ISceneNode* after)
+{
+    m_stopChildren = true;
+    bool seen = false;
+    for (scene::ISceneNode* child : Children) {
+        if (seen)
+            resetChild(child);
+        seen = seen || child == after;
+    }
+}
+
+void TriggerObject::completeChildren()
+{
+    forEachRunnableChild(this, [](scene::ISceneNode* child, s32 type) {
+        if (type == SOT_TRIGGER_EVENT)
+            static_cast<TriggerEventObject*>(child)->completePending();
+        else
+            static_cast<ConditionalTrigger*>(child)->completeNow();
+    });
+}
+
+void TriggerObject::reweightConditionalChildren()
+{
+    auto eligible = [](ConditionalTrigger* c) { return !c->isConditionMet() && c->isVisible() && c->isActive(); };
+    s32 n = 0;
+    for (scene::ISceneNode* child : Children)
+        if (static_cast<s32>(child->getType()) == SOT_CONDITIONAL_TRIGGER)
+            n += eligible(static_cast<ConditionalTrigger*>(child)) ? 1 : 0;
+    if (m_reweightCondTriggers != 1)
+        return; // "Proportional" assigns no weights
+    s32 remaining = n;
+    for (scene::ISceneNode* child : Children) {
+        if (static_cast<s32>(child->getType()) != SOT_CONDITIONAL_TRIGGER)
+            continue;
+        auto* branch = static_cast<ConditionalTrigger*>(child);
+        branch->refreshBranchActivity();
+        if (eligible(branch) && remaining > 0) {
+            branch->setRandomness(1.f / static_cast<f32>(remaining));
+            --remaining;
+        } else {
+            branch->setRandomness(0.f);
+        }
+    }
 }
 
 void TriggerObject::storeTriggeringObject(SceneObject* object)

@@ -119,6 +119,29 @@ public:
     void setDebugMeshHidden(bool hidden) { m_debugMeshHidden = hidden; }
     irr::f32 getPreCondTimer() const { return m_preCondTimer; }
     irr::f32 getRetriggerTimer() const { return m_retriggerTimer; }
+    irr::s32 getHoldCount() const { return m_holdCount; }
+    bool getOnceCondMetAlwaysMet() const { return m_onceCondMetAlwaysMet; }
+    irr::f32 getMinimumTimeUntilMet() const { return m_minimumTimeUntilMet; }
+    bool getResetTimerIfUnmet() const { return m_resetTimerIfUnmet; }
+    irr::s32 getAnimatingChildren() const { return m_animatingChildren; }
+    irr::s32 getReweightCondTriggers() const { return m_reweightCondTriggers; }
+    void setReweightCondTriggers(irr::s32 mode) { m_reweightCondTriggers = mode; }
+
+    // ---- children: one animation request per delayed event or running window
+    virtual void addAnimatingChild() { ++m_animatingChildren; }
+    virtual void removeAnimatingChild()
+    {
+        if (m_animatingChildren > 0)
+            --m_animatingChildren;
+    }
+    // The child runner: event objects and conditional branches below the trigger (plain scene
+    // objects act as folders). A stop ends the pass under way after the current child.
+    void runChildren(TriggerEventInfo& event);
+    void reverseChildren(TriggerEventInfo& event);
+    void resetChildren();
+    void stopAndResetChildren();
+    void stopAndResetChildrenAfter(irr::scene::ISceneNode* child);
+    void completeChildren();
 
     // Raised after the action and children ran (not for class-tag firings).
     Event<> fired;
@@ -136,6 +159,8 @@ protected:
     void replaceCondition(irr::s32 type);
     void replaceAction(irr::s32 type);
     void copyTriggerSettings(const TriggerObject& from);
+    void reweightConditionalChildren();
+    bool runChildrenOf(irr::scene::ISceneNode* node, TriggerEventInfo& event);
 
     // Accessors of the bound attributes.
     const irr::c8* getStartExpressionText() const { return m_startExpression.getText(); }
@@ -164,6 +189,7 @@ protected:
     bool m_exposeInDebugMenu = false;
     bool m_pauseOnTrigger = false;
     bool m_registered = false;
+    bool m_stopChildren = false;
     irr::s32 m_triggerCondition = 1;
     irr::s32 m_onTriggerEvent = 0;
     std::unique_ptr<Condition> m_condition;

@@ -18,6 +18,9 @@ struct TriggerServices
     // The state of the quest's part with that key, 0 when the quest has no such part.
     std::function<irr::s32(irr::s32 index, irr::s32 partKey)> getQuestPartState;
     std::function<bool()> isFeedingScreenVisible;
+    // Whether the object is a physics object whose physics state is not Static ("OnlyStatic"
+    // rejects those); without the hook nothing is rejected.
+    std::function<bool(SceneObject* object)> isMovingPhysicsObject;
     // Every class instance of the level, in the level's order.
     std::function<void(std::function<void(SceneObject* classObject)> visit)> forEachClassObject;
 };

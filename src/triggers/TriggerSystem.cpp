@@ -2,6 +2,9 @@
 
 #include "scene/SceneLog.h"
 #include "scene/SceneObjectTypes.h"
+#include "triggers/ConditionalTrigger.h"
+#include "triggers/PresenceConditions.h"
+#include "triggers/TriggerEventObject.h"
 #include "triggers/TriggerObject.h"
 #include "triggers/TriggerServices.h"
 
@@ -56,4 +59,10 @@ TriggerDepthGuard::~TriggerDepthGuard()
 
 s32 TriggerDepthGuard::currentDepth() { return firingDepth; }
 
-void registerTriggerTypes() { registerSceneObjectClass(SOT_TRIGGER, &createTriggerObject); }
+void registerTriggerTypes()
+{
+    registerSceneObjectClass(SOT_TRIGGER, &createTriggerObject);
+    registerSceneObjectClass(SOT_TRIGGER_EVENT, &createTriggerEventObject);
+    registerSceneObjectClass(SOT_CONDITIONAL_TRIGGER, &createConditionalTrigger);
+    registerPresenceConditions();
+}

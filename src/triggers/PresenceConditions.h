@@ -1,0 +1,130 @@
+#pragma once
+
+#include "scene/ObjectReference.h"
+#include "triggers/Condition.h"
+#include "triggers/Expression.h"
+
+#include <functional>
+#include <vector>
+
+struct TriggerContact;
+
+// "On Object Inside": met while objects are in the trigger's shape (any object, or those its
+// "PhysicsObjectIDs" expression names); per object, each entering object fires the trigger once
+// and each leaving one reverts it.
+class ObjectInsideCondition : public Condition
+{
+public:
+    explicit ObjectInsideCondition(SceneObject* owner);
+
+    void start() override;
+    void update() override;
+    ExpressionNode* getObjectTree() override { return m_objectIds.getTree(); }
+    void onTriggerInactive() override { m_resetPending = true; }
+    bool excludesObject(SceneObject* object) override;
+    void serializeAttributes(irr::io::IAttributes* out, irr::io::SAttributeReadWriteOptions* options) const override;
+    void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options) override;
+    Condition* clone(SceneObject* newOwner) const override;
+
+    bool getOnlyStatic() const { return m_onlyStatic; }
+    void setObjectIds(const irr::c8* text) { m_objectIds.setText(text); }
+    void setExcludedIds(const irr::c8* text) { m_excludedIds.setText(text); }
+    // The variable that mirrors the inside list.
+    void setListVariable(const irr::c8* reference) { m_listVariable.parse(reference); }
+    const std::vector<SceneObject*>& getInsideObjects() const { return m_insideObjects; }
+
+private:
+    bool insideTest(SceneObject* candidate);
+    bool excluded(SceneObject* object) const;
+    bool rejectedByOnlyStatic(SceneObject* object) const;
+    bool selects(SceneObject* object) const;
+
+    Expression m_objectIds;
+    Expression m_excludedIds;
+    std::function<bool(SceneObject*)> m_insideTest;
+    ObjectReference m_listVariable;
+    std::vector<SceneObject*> m_insideObjects; // refilled at every update
+    // Contacts that failed the trigger's filters; handles, as they outlive the update.
+    std::vector<SceneObjectHandle> m_deferredObjects;
+    bool m_onlyStatic = false;
+    bool m_resetPending = false;
+};
+
+// "On Object Outside": met while the named objects (or, without names, every object) are out
+// of the trigger's shape; per object, each leaving object fires the trigger.
+class ObjectOutsideCondition : public Condition
+{
+public:
+    explicit ObjectOutsideCondition(SceneObject* owner);
+
+    void start() override;
+    void update() override;
+    ExpressionNode* getObjectTree() override { return m_objectIds.getTree(); }
+    void serializeAttributes(irr::io::IAttributes* out, irr::io::SAttributeReadWriteOptions* options) const override;
+    void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options) override;
+    Condition* clone(SceneObject* newOwner) const override;
+
+    void setObjectIds(const irr::c8* text) { m_objectIds.setText(text); }
+
+private:
+    bool outsideTest(SceneObject* candidate);
+
+    Expression m_objectIds;
+    std::function<bool(SceneObject*)> m_outsideTest;
+    bool m_latchChecked = false;
+};
+
+// "On Object Distance": met when compared objects are within a range of distances from the
+// centre objects ("On Condition": on the update one comes in range, after "MinimumTimeUntilMet"
+// of game time in range; "Is Condition": while one is).
+class ObjectDistanceCondition : public Condition
+{
+public:
+    explicit ObjectDistanceCondition(SceneObject* owner);
+
+    void start() override;
+    void update() override;
+    void tick() override {}
+    irr::f32 getWeight() override { return m_rangeEnd > 1.f ? m_rangeEnd : 1.f; }
+    void serializeAttributes(irr::io::IAttributes* out, irr::io::SAttributeReadWriteOptions* options) const override;
+    void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options) override;
+    Condition* clone(SceneObject* newOwner) const override;
+
+    // The object's seconds in range, -1 when out of range or never measured.
+    irr::f32 timeInRange(const SceneObject* object) const;
+
+private:
+    struct Timer
+    {
+        SceneObjectHandle object;
+        irr::f32 seconds = -1.f;
+        bool inRange = false; // this update, for any centre
+        bool resetPending = false;
+    };
+    bool distanceTest(SceneObject* candidate);
+    Timer& timerFor(SceneObject* object, bool inRange);
+
+    Expression m_centerIds;
+    ObjectReference m_multiplierVariable;
+    Expression m_compareIds;
+    Expression m_excludedIds;
+    std::function<bool(SceneObject*)> m_distanceTest;
+    SceneObjectHandle m_currentCenter;
+    irr::core::vector3df m_centerPosition;
+    irr::f32 m_rangeStart = 0.f;
+    irr::f32 m_rangeEnd = 25.f;
+    irr::f32 m_rangeStartSquared = 0.f;
+    irr::f32 m_rangeEndSquared = 625.f;
+    irr::s32 m_attributeAction = 0; // "On Condition", "Is Condition"
+    PrecompiledExpression m_centerRequiredTags;
+    bool m_useBoundingRadius = false;
+    bool m_requireTrueVisibility = false;
+    irr::f32 m_minimumTime = 0.f;
+    bool m_resetTimerIfUnmet = false;
+    irr::f32 m_frameTime = 0.f;
+    // Per compared object, by handle: a new object at a freed address starts afresh.
+    std::vector<Timer> m_timers;
+};
+
+// Enters the presence conditions into the condition factory.
+void registerPresenceConditions();
