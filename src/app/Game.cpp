@@ -43,11 +43,12 @@
 #include "levels/LoadingScreen.h"
 #include "levels/PlayerStatus.h"
 #include "levels/SaveManager.h"
-#include "physics/PhysicsConversions.h"
 #include "navigation/NavMeshObject.h"
 #include "navigation/WaypointObject.h"
+#include "physics/PhysicsConversions.h"
 #include "physics/PhysicsManager.h"
 #include "physics/PhysicsObject.h"
+#include "physics/PhysicsObjectLook.h"
 #include "physics/PhysicsServices.h"
 #include "render/EffectHandler.h"
 #include "render/OverviewCamera.h"
@@ -1032,6 +1033,13 @@ void Game::connectServices()
     physics.isQuitting = [this] { return m_quitRequested; };
     physics.canGameplayUpdate = [this] { return canGameplayUpdate(); };
     physics.developerTools = [this] { return isDeveloperMode(); };
+    // What the physics objects' look asks of the render pipeline.
+    ObjectLookServices& look = objectLookServices();
+    look.materialTypeForFlags = [this](irr::u32 flags) {
+        return m_shaderManager ? static_cast<int>(m_shaderManager->getMaterialType(flags, 0, true)) : -1;
+    };
+    look.gpuSkinning = [this] { return m_effectHandler && m_effectHandler->isGpuSkinningEnabled(); };
+    look.planarReflections = [this] { return m_effectHandler && m_effectHandler->hasPlanarReflection(); };
 }
 
 void Game::connectCameraServices()
@@ -1232,6 +1240,7 @@ int Game::shutdown()
     // Its destructor waits for a step chain still running before it releases anything.
     m_physicsManager.reset();
     physicsServices() = PhysicsServices();
+    objectLookServices() = ObjectLookServices();
 
     setMainCameraPositionSource(nullptr);
     m_cameras.clear();

@@ -1,0 +1,259 @@
+// A physics object's look: the textures its mesh finds by name on disk, and the shader flag
+// words of its materials, over the null driver.
+#include "PhysicsBodyFixture.h"
+
+#include "content/texture/DdsImageLoader.h"
+#include "physics/PhysicsObjectLook.h"
+
+#include <IAnimatedMeshSceneNode.h>
+#include <IMeshCache.h>
+#include <ISkinnedMesh.h>
+#include <ITexture.h>
+#include <SAnimatedMesh.h>
+#include <SMesh.h>
+#include <SMeshBuffer.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace irr;
+
+namespace {
+
+// A 1 x 1 uncompressed DDS file, with or without an alpha channel.
+std::string ddsFile(bool alpha)
+{
+    std::string bytes(128, '\0');
+    auto put = [&](std::size_t at, u32 value) { std::memcpy(&bytes[at], &value, 4); };
+    std::memcpy(&bytes[0], "DDS ", 4);
+    put(4, 124);
+    put(8, 0x1 | 0x2 | 0x4 | 0x8 | 0x1000);
+    put(12, 1);
+    put(16, 1);
+    put(20, 4);
+    put(76, 32);
+    put(80, 0x40 | (alpha ? 0x1 : 0x0));
+    put(88, 32);
+    put(92, 0x00FF0000);
+    put(96, 0x0000FF00);
+    put(100, 0x000000FF);
+    put(104, alpha ? 0xFF000000 : 0);
+    put(108, 0x1000);
+    return bytes + std::string("\x80\x80\x80\xff", 4);
+}
+
+const char* const TriangleObj = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+
+class PhysicsObjectLookTest : public phystest::PhysicsBodyFixture
+{
+protected:
+    void SetUp() override
+    {
+        PhysicsBodyFixture::SetUp();
+        registerDdsImageLoader(driver());
+        objectLookServices() = ObjectLookServices();
+        objectLookServices().materialTypeForFlags = [this](u32 flags) {
+            m_asked.push_back(flags);
+            return static_cast<int>(video::EMT_TRANSPARENT_ALPHA_CHANNEL);
+        };
+    }
+    void TearDown() override
+    {
+        objectLookServices() = ObjectLookServices();
+        PhysicsBodyFixture::TearDown();
+    }
+
+    PhysicsObject* objectWithMesh(const char* path)
+    {
+        auto* object = new PhysicsObject(smgr()->getRootSceneNode(), smgr(), -1);
+        object->drop();
+        object->setMeshFileName(path);
+        return object;
+    }
+
+    // A mesh of count one-triangle buffers, entered in the mesh cache under the name.
+    void cacheMesh(const char* name, u32 count)
+    {
+        auto* mesh = new scene::SMesh();
+        for (u32 i = 0; i < count; ++i) {
+            auto* buffer = new scene::SMeshBuffer();
+            buffer->Vertices.push_back(video::S3DVertex(0, 0, 0, 0, 1, 0, 0xFFFFFFFF, 0, 0));
+            buffer->Vertices.push_back(video::S3DVertex(1, 0, 0, 0, 1, 0, 0xFFFFFFFF, 0, 0));
+            buffer->Vertices.push_back(video::S3DVertex(0, 1, 0, 0, 1, 0, 0xFFFFFFFF, 0, 0));
+            buffer->Indices.push_back(0);
+            buffer->Indices.push_back(1);
+            buffer->Indices.push_back(2);
+            buffer->recalculateBoundingBox();
+            mesh->addMeshBuffer(buffer);
+            buffer->drop();
+        }
+        mesh->recalculateBoundingBox();
+        auto* animated = new scene::SAnimatedMesh(mesh);
+        mesh->drop();
+        smgr()->getMeshCache()->addMesh(name, animated);
+        animated->drop();
+    }
+
+    std::vector<u32> m_asked;
+};
+
+TEST(TextureNaming, FindsTheMapsBesideTheMesh)
+{
+    struct Case
+    {
+        const char* mesh;
+        const char* override;
+        const char* diffuse;
+    };
+    const Case cases[] = {
+        {"Content/Meshes/Crate.obj", "", "Content/Meshes/Crate_D.dds"},
+        {"Content/Meshes/Crate.obj", nullptr, "Content/Meshes/Crate_D.dds"},
+        {"Content/Meshes/Rock_D.dds", "", "Content/Meshes/Rock_D.dds"},
+        {"Content/Meshes/Rock", "", "Content/Meshes/Rock_D.dds"},
+        {"Content/Meshes/Crate.obj", "Barrel.png", "Content/Meshes/Barrel_D.dds"},
+        {"Content/v1.2/Crate", "", "Content/v1.2/Crate_D.dds"},
+        // An override that leads out of the mesh's folder is refused.
+        {"Content/Meshes/Crate.obj", "../Secret.png", ""},
+        {"Content/Meshes/Crate.obj", "Sub/Secret.png", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_STREQ(diffuseTexturePath(c.mesh, c.override).c_str(), c.diffuse) << c.mesh << " / " << c.override;
+    EXPECT_STREQ(siblingMapPath("Content/Meshes/Crate_D.dds", false).c_str(), "Content/Meshes/Crate_N.dds");
+    EXPECT_STREQ(siblingMapPath("Content/Meshes/Crate_D.png", true).c_str(), "Content/Meshes/Crate_S.dds");
+    EXPECT_STREQ(siblingMapPath("Content/Meshes/Crate.dds", false).c_str(), "");
+}
+
+TEST_F(PhysicsObjectLookTest, AMeshOnDiskTakesTheTexturesThatExist)
+{
+    const std::string mesh = tmp().write("Crate.obj", TriangleObj);
+    tmp().write("Crate_D.dds", ddsFile(false));
+    tmp().write("Crate_N.dds", ddsFile(false));
+    // A level's paths stay inside Content/; the test's folder is reached through loadMesh.
+    auto* object = new PhysicsObject(smgr()->getRootSceneNode(), smgr(), -1);
+    object->drop();
+    ASSERT_TRUE(object->loadMesh(mesh.c_str()));
+    auto* node = dynamic_cast<scene::IAnimatedMeshSceneNode*>(object->getMeshNode());
+    ASSERT_TRUE(node);
+    EXPECT_TRUE(node->isDebugObject());
+    ASSERT_EQ(node->getMaterialCount(), 1u);
+    const video::SMaterial& material = node->getMaterial(0);
+    ASSERT_TRUE(material.getTexture(0));
+    EXPECT_STREQ(material.getTexture(0)->getName().getPath().c_str(), tmp().file("Crate_D.dds").c_str());
+    ASSERT_TRUE(material.getTexture(1));
+    EXPECT_STREQ(material.getTexture(1)->getName().getPath().c_str(), tmp().file("Crate_N.dds").c_str());
+    EXPECT_FALSE(material.getTexture(2)) << "no specular file, no specular map";
+    EXPECT_EQ(material.AntiAliasing, video::EAAM_SIMPLE);
+    EXPECT_EQ(material.TextureLayer[0].AnisotropicFilter, 16);
+    EXPECT_EQ(material.MaterialType, video::EMT_TRANSPARENT_ALPHA_CHANNEL) << "the shader manager's type";
+
+    // A mesh that does not load leaves no mesh node.
+    EXPECT_FALSE(object->loadMesh(tmp().file("Missing.obj").c_str()));
+    EXPECT_FALSE(object->getMeshNode());
+    EXPECT_FALSE(object->loadMesh(""));
+}
+
+TEST_F(PhysicsObjectLookTest, ALevelsCrateLoadsItsMeshUnlessTheLevelSavedOne)
+{
+    auto fill = [](io::IAttributes* a) { a->addString("MeshFileName", "Content/Meshes/Crate.obj"); };
+    PhysicsObject* crate = load(fill);
+    EXPECT_FALSE(crate->getMeshNode()) << "the level's children come after the attributes";
+    crate->OnAnimate(0);
+    scene::ISceneNode* node = crate->getMeshNode();
+    ASSERT_TRUE(node);
+    const char* const maps[] = {"Content/Meshes/Crate_D.dds", "Content/Meshes/Crate_N.dds",
+                                "Content/Meshes/Crate_S.dds"};
+    for (u32 layer = 0; layer < 3; ++layer) {
+        video::ITexture* texture = node->getMaterial(0).getTexture(layer);
+        ASSERT_TRUE(texture) << layer;
+        EXPECT_NE(core::stringc(texture->getName().getPath()).find(maps[layer]), -1) << layer;
+    }
+
+    PhysicsObject* saved = load(fill);
+    scene::ISceneNode* own = addMeshNode(saved, core::vector3df(1, 1, 1));
+    saved->OnAnimate(0);
+    EXPECT_EQ(saved->getMeshNode(), own);
+    EXPECT_EQ(saved->getChildren().size(), 1u);
+}
+
+TEST_F(PhysicsObjectLookTest, FlagWordsFollowAlphaTransparencyAndHighlight)
+{
+    cacheMesh("Content/Look/One.obj", 1);
+    PhysicsObject* object = objectWithMesh("Content/Look/One.obj");
+    scene::ISceneNode* node = object->getMeshNode();
+    ASSERT_TRUE(node);
+    EXPECT_EQ(object->getMaterialFlagWord(0), 0);
+    // The same name in other letters loads nothing again.
+    object->setMeshFileName("content/look/ONE.OBJ");
+    EXPECT_EQ(object->getMeshNode(), node);
+
+    object->setAlphaOverride(0.5f);
+    EXPECT_TRUE(object->getHasTransparency());
+    EXPECT_EQ(object->getMaterialFlagWord(0), static_cast<s32>(OSF_TRANSPARENCY));
+    EXPECT_EQ(object->getMeshNode()->getMaterial(0).BlendOperation, video::EBO_ADD);
+
+    object->setUseTransparencyRef(true);
+    EXPECT_EQ(object->getMaterialFlagWord(0), static_cast<s32>(OSF_TRANSPARENCY_REF));
+    EXPECT_EQ(object->getMeshNode()->getMaterial(0).AntiAliasing, video::EAAM_SIMPLE | video::EAAM_ALPHA_TO_COVERAGE);
+
+    object->setIsHighlighted(true);
+    EXPECT_EQ(object->getEffectiveHighlightColor().color, 0xFFBEBE32u) << "black asks for the default";
+    EXPECT_TRUE(object->getMaterialFlagWord(0) & OSF_HIGHLIGHT);
+    object->setHighlightColor(video::SColor(0xFF102030));
+    EXPECT_EQ(object->getOutlineFlags(), 0x102030u);
+    object->setIsHighlighted(false);
+    EXPECT_EQ(object->getOutlineFlags(), 0u);
+    EXPECT_FALSE(object->getMaterialFlagWord(0) & OSF_HIGHLIGHT);
+}
+
+TEST_F(PhysicsObjectLookTest, AnAlphaWithinAMillionthOfOneIsOneAndRefreshesNothing)
+{
+    cacheMesh("Content/Look/One.obj", 1);
+    PhysicsObject* object = objectWithMesh("Content/Look/One.obj");
+    object->setHasTransparency(true);
+    const u32 before = object->getMaterialTypeLookups();
+    object->setAlphaOverride(0.9999995f);
+    EXPECT_EQ(object->getEffectiveAlpha(), 1.0f);
+    EXPECT_EQ(object->getMaterialTypeLookups(), before);
+    object->setFadeFactor(0.5f);
+    EXPECT_FLOAT_EQ(object->getEffectiveAlpha(), 0.4999998f);
+    EXPECT_EQ(object->getMaterialTypeLookups(), before + 1);
+}
+
+TEST_F(PhysicsObjectLookTest, EveryMaterialGetsAWordHoweverManyThereAre)
+{
+    cacheMesh("Content/Look/Ten.obj", 10);
+    PhysicsObject* object = objectWithMesh("Content/Look/Ten.obj");
+    ASSERT_EQ(object->getMaterialCount(), 10u);
+    object->setAlphaOverride(0.25f);
+    for (u32 i = 0; i < 10; ++i)
+        EXPECT_EQ(object->getMaterialFlagWord(i), static_cast<s32>(OSF_TRANSPARENCY)) << i;
+    EXPECT_EQ(object->getMaterialFlagWord(10), -1);
+}
+
+TEST_F(PhysicsObjectLookTest, TheShaderSkinsAtMostSixtyNineJoints)
+{
+    objectLookServices().gpuSkinning = [] { return true; };
+    for (const u32 joints : {69u, 70u}) {
+        scene::ISkinnedMesh* mesh = smgr()->createSkinnedMesh();
+        scene::SSkinMeshBuffer* buffer = mesh->addMeshBuffer();
+        buffer->Vertices_Standard.push_back(video::S3DVertex(0, 0, 0, 0, 1, 0, 0xFFFFFFFF, 0, 0));
+        buffer->Vertices_Standard.push_back(video::S3DVertex(1, 0, 0, 0, 1, 0, 0xFFFFFFFF, 0, 0));
+        buffer->Vertices_Standard.push_back(video::S3DVertex(0, 1, 0, 0, 1, 0, 0xFFFFFFFF, 0, 0));
+        buffer->Indices.push_back(0);
+        buffer->Indices.push_back(1);
+        buffer->Indices.push_back(2);
+        for (u32 i = 0; i < joints; ++i)
+            mesh->addJoint(nullptr);
+        mesh->finalize();
+        const std::string name = "Content/Look/Skin" + std::to_string(joints) + ".x";
+        smgr()->getMeshCache()->addMesh(name.c_str(), mesh);
+        mesh->drop();
+        PhysicsObject* object = objectWithMesh(name.c_str());
+        ASSERT_TRUE(object->getMeshNode());
+        EXPECT_EQ(object->getSkinningJointCount(), joints);
+        EXPECT_EQ((object->getMaterialFlagWord(0) & OSF_SKINNING) != 0, joints <= MaxGpuSkinningJoints) << joints;
+    }
+}
+
+} // namespace
