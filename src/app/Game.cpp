@@ -415,6 +415,7 @@ int Game::init2()
 
     logStep("Creating EffectHandler.");
     m_effectHandler = m_managerFactory->createEffectHandler(m_device);
+    setObjectEffectHandler(m_effectHandler.get());
     runState().offscreenSize = [this](irr::core::dimension2du& size) {
         if (!m_effectHandler || !m_effectHandler->isRenderingOffscreen())
             return false;
@@ -1287,6 +1288,7 @@ int Game::shutdown()
 
     runState().offscreenSize = nullptr;
     m_shaderManager.reset();
+    setObjectEffectHandler(nullptr);
     m_effectHandler.reset();
 
     if (m_sceneObjectFactory) {

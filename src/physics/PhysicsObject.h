@@ -8,6 +8,7 @@
 
 #include "physics/PhysicsServices.h"
 #include "physics/PhysicsUserData.h"
+#include "render/ShaderOwner.h"
 #include "scene/ObjectReference.h"
 #include "scene/SceneObject.h"
 #include "scene/SceneObjectHandle.h"
@@ -127,7 +128,9 @@ extern const irr::c8* const characterVisionBlockLiterals[];
 extern const irr::c8* const resetRuleLiterals[];
 extern const irr::c8* const soundMaterialLiterals[];
 
-class PhysicsObject : public SceneObject
+class EffectHandler;
+
+class PhysicsObject : public SceneObject, public ShaderOwner
 {
 public:
     // Sizes the bound falls back to when Radius or Height is 0 (a 5 x 10 x 5 box).
@@ -391,6 +394,14 @@ public:
     // The colour the outline is drawn in; its red, green and blue switch the outline on.
     irr::video::SColor getEffectiveHighlightColor() const { return m_look.highlightColor; }
     irr::u32 getOutlineFlags() const { return m_look.highlightColor.color & 0x00FFFFFF; }
+
+    // Hands the mesh node to the scene manager and its buffers to the effect handler's depth
+    // and shadow lists; a hidden object registers nothing.
+    void OnRegisterSceneNode() override;
+    float effectiveAlpha() const override { return m_look.effectiveAlpha; }
+    irr::video::SColor highlightColor() const override { return m_look.highlightColor; }
+    bool receivesShadows() const override { return m_render.receiveShadow; }
+    int boundType() const override { return m_boundType; }
 
 private:
     void attachMesh(irr::scene::IAnimatedMesh* mesh);
@@ -679,3 +690,7 @@ PhysicsManager* objectPhysicsManager();
 irr::scene::ISceneNode* createPhysicsObject(irr::scene::ISceneNode* parent, irr::scene::ISceneManager* manager);
 // Registers the class with the scene-object factory and hands it the manager.
 void registerPhysicsTypes(PhysicsManager* manager);
+// The effect handler the physics objects register their drawing with (null: none). The Game
+// sets it at start-up and clears it before the handler goes.
+void setObjectEffectHandler(EffectHandler* handler);
+EffectHandler* objectEffectHandler();

@@ -4,6 +4,8 @@
 
 #include "content/texture/DdsImageLoader.h"
 #include "physics/PhysicsObjectLook.h"
+#include "render/EffectHandler.h"
+#include "render/RenderLists.h"
 
 #include <IAnimatedMeshSceneNode.h>
 #include <IMeshCache.h>
@@ -16,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 
 using namespace irr;
 
@@ -254,6 +257,81 @@ TEST_F(PhysicsObjectLookTest, TheShaderSkinsAtMostSixtyNineJoints)
         EXPECT_EQ(object->getSkinningJointCount(), joints);
         EXPECT_EQ((object->getMaterialFlagWord(0) & OSF_SKINNING) != 0, joints <= MaxGpuSkinningJoints) << joints;
     }
+}
+
+} // namespace
+
+namespace {
+
+class PhysicsObjectRegistrationTest : public PhysicsObjectLookTest
+{
+protected:
+    void SetUp() override
+    {
+        PhysicsObjectLookTest::SetUp();
+        m_effects = std::make_unique<EffectHandler>(device(), core::dimension2du(1280, 720));
+        setObjectEffectHandler(m_effects.get());
+    }
+    void TearDown() override
+    {
+        setObjectEffectHandler(nullptr);
+        m_effects.reset();
+        PhysicsObjectLookTest::TearDown();
+    }
+    std::unique_ptr<EffectHandler> m_effects;
+};
+
+TEST_F(PhysicsObjectRegistrationTest, AVisibleObjectCastsItsBuffersAndAHiddenOneNothing)
+{
+    cacheMesh("Content/Look/Two.obj", 2);
+    PhysicsObject* object = objectWithMesh("Content/Look/Two.obj");
+    object->setAlphaOverride(0.5f);
+    object->OnRegisterSceneNode();
+    const auto& shadows = m_effects->getShadowList();
+    ASSERT_EQ(shadows.size(), 2u);
+    for (const RenderListEntry& entry : shadows) {
+        EXPECT_EQ(entry.node, object->getMeshNode());
+        EXPECT_EQ(entry.owner, static_cast<ShaderOwner*>(object));
+        EXPECT_EQ(entry.flags, static_cast<u32>(OSF_TRANSPARENCY));
+    }
+    EXPECT_EQ(findObjectOwner(object->getMeshNode()), static_cast<ShaderOwner*>(object))
+        << "the effect handler leaves the mesh node to its owner";
+
+    m_effects->clearRenderLists();
+    object->setVisible(false);
+    object->OnRegisterSceneNode();
+    EXPECT_TRUE(m_effects->getShadowList().empty());
+}
+
+TEST_F(PhysicsObjectRegistrationTest, TopLayerOutlineAndWaterGoToTheirLists)
+{
+    cacheMesh("Content/Look/One.obj", 1);
+    PhysicsObject* object = objectWithMesh("Content/Look/One.obj");
+    auto read = [&](const char* name, auto value) {
+        io::IAttributes* a = attributes();
+        object->serializeAttributes(a);
+        a->setAttribute(name, value);
+        object->deserializeAttributes(a);
+    };
+    read("RenderTopLayer", true);
+    read("CastShadow", false);
+    object->OnRegisterSceneNode();
+    EXPECT_TRUE(m_effects->getShadowList().empty());
+    ASSERT_EQ(m_effects->getDepthList().size(), 1u);
+    EXPECT_EQ(m_effects->getDepthList()[0].node, object->getMeshNode());
+    EXPECT_EQ(m_effects->queueSize(EffectHandler::SolidQueue) + m_effects->queueSize(EffectHandler::TransparentQueue)
+                  + m_effects->queueSize(EffectHandler::TransparentEffectQueue),
+              1u)
+        << "the top layer is drawn from the effect handler's queues";
+
+    m_effects->clearRenderLists();
+    read("OutlineColor", video::SColor(0x00FF0000));
+    object->OnRegisterSceneNode();
+    const std::size_t withoutOutline = m_effects->registrationCount();
+    m_effects->clearRenderLists();
+    read("OutlineColor", video::SColor(0xFFFF0000));
+    object->OnRegisterSceneNode();
+    EXPECT_EQ(m_effects->registrationCount(), withoutOutline + 1) << "only an outline with alpha is drawn";
 }
 
 } // namespace
