@@ -356,7 +356,7 @@ void PhysicsObject::cloneSceneNodes(PhysicsObject& target) const
 void PhysicsObject::OnAnimate(u32 timeMs)
 {
     flushPendingJob();
-    completeLookSetup();
+    updateLook();
     if (runMode()) {
         if (m_setupPending) {
             m_setupPending = false;

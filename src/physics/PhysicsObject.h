@@ -410,13 +410,17 @@ private:
     void refreshHighlightColor();
     void recomputeEffectiveAlpha();
     void completeLookSetup();
+    // Per frame: the mesh a level named, and the culling of a skinned mesh node.
+    void updateLook();
     struct LookState
     {
         std::vector<irr::s32> flagWords, materialTypes; // one per material of the mesh node
         irr::f32 effectiveAlpha = 1.0f, fadeFactor = 1.0f;
         irr::video::SColor highlightColor{0};
         irr::u32 typeLookups = 0, jointCount = 0;
-        bool cameraFadeActive = false, meshLoadPending = false;
+        // Frames a skinned mesh node has been visible with its culling off; -1: not counting.
+        irr::s32 visibleFrames = -1;
+        bool cameraFadeActive = false, meshLoadPending = false, wasVisible = false;
     };
     LookState m_look;
 

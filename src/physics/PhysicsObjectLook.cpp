@@ -409,3 +409,24 @@ void PhysicsObject::completeLookSetup()
         loadMesh(m_meshFileName.c_str());
     m_look.meshLoadPending = false;
 }
+
+void PhysicsObject::updateLook()
+{
+    completeLookSetup();
+    scene::ISceneNode* node = getMeshNode();
+    if (!node)
+        return;
+    // A skinned mesh's box follows its pose only once it has been animated for a while, so
+    // its culling waits until it has been seen for VisibleFramesBeforeCulling frames.
+    constexpr s32 VisibleFramesBeforeCulling = 30;
+    const bool visible = isVisible();
+    if (visible && !m_look.wasVisible && m_look.jointCount > 0) {
+        m_look.visibleFrames = 0;
+        node->setAutomaticCulling(scene::EAC_OFF);
+    }
+    m_look.wasVisible = visible;
+    if (visible && m_look.visibleFrames >= 0 && ++m_look.visibleFrames > VisibleFramesBeforeCulling) {
+        node->setAutomaticCulling(scene::EAC_FRUSTUM_SPHERE);
+        m_look.visibleFrames = -1;
+    }
+}

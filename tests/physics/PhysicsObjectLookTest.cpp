@@ -98,6 +98,24 @@ protected:
         animated->drop();
     }
 
+    // A one-triangle skinned mesh with the number of joints, in the mesh cache.
+    void cacheSkinnedMesh(const std::string& name, u32 joints)
+    {
+        scene::ISkinnedMesh* mesh = smgr()->createSkinnedMesh();
+        scene::SSkinMeshBuffer* buffer = mesh->addMeshBuffer();
+        buffer->Vertices_Standard.push_back(video::S3DVertex(0, 0, 0, 0, 1, 0, 0xFFFFFFFF, 0, 0));
+        buffer->Vertices_Standard.push_back(video::S3DVertex(1, 0, 0, 0, 1, 0, 0xFFFFFFFF, 0, 0));
+        buffer->Vertices_Standard.push_back(video::S3DVertex(0, 1, 0, 0, 1, 0, 0xFFFFFFFF, 0, 0));
+        buffer->Indices.push_back(0);
+        buffer->Indices.push_back(1);
+        buffer->Indices.push_back(2);
+        for (u32 i = 0; i < joints; ++i)
+            mesh->addJoint(nullptr);
+        mesh->finalize();
+        smgr()->getMeshCache()->addMesh(name.c_str(), mesh);
+        mesh->drop();
+    }
+
     std::vector<u32> m_asked;
 };
 
@@ -238,24 +256,31 @@ TEST_F(PhysicsObjectLookTest, TheShaderSkinsAtMostSixtyNineJoints)
 {
     objectLookServices().gpuSkinning = [] { return true; };
     for (const u32 joints : {69u, 70u}) {
-        scene::ISkinnedMesh* mesh = smgr()->createSkinnedMesh();
-        scene::SSkinMeshBuffer* buffer = mesh->addMeshBuffer();
-        buffer->Vertices_Standard.push_back(video::S3DVertex(0, 0, 0, 0, 1, 0, 0xFFFFFFFF, 0, 0));
-        buffer->Vertices_Standard.push_back(video::S3DVertex(1, 0, 0, 0, 1, 0, 0xFFFFFFFF, 0, 0));
-        buffer->Vertices_Standard.push_back(video::S3DVertex(0, 1, 0, 0, 1, 0, 0xFFFFFFFF, 0, 0));
-        buffer->Indices.push_back(0);
-        buffer->Indices.push_back(1);
-        buffer->Indices.push_back(2);
-        for (u32 i = 0; i < joints; ++i)
-            mesh->addJoint(nullptr);
-        mesh->finalize();
         const std::string name = "Content/Look/Skin" + std::to_string(joints) + ".x";
-        smgr()->getMeshCache()->addMesh(name.c_str(), mesh);
-        mesh->drop();
+        cacheSkinnedMesh(name, joints);
         PhysicsObject* object = objectWithMesh(name.c_str());
         ASSERT_TRUE(object->getMeshNode());
         EXPECT_EQ(object->getSkinningJointCount(), joints);
         EXPECT_EQ((object->getMaterialFlagWord(0) & OSF_SKINNING) != 0, joints <= MaxGpuSkinningJoints) << joints;
+    }
+}
+
+TEST_F(PhysicsObjectLookTest, ASkinnedMeshIsCulledAfterThirtyVisibleFrames)
+{
+    cacheSkinnedMesh("Content/Look/Figure.x", 3);
+    PhysicsObject* object = objectWithMesh("Content/Look/Figure.x");
+    scene::ISceneNode* node = object->getMeshNode();
+    ASSERT_TRUE(node);
+    for (int round = 0; round < 2; ++round) {
+        for (int frame = 0; frame < 30; ++frame)
+            object->OnAnimate(static_cast<u32>(frame * 17));
+        EXPECT_EQ(node->getAutomaticCulling(), scene::EAC_OFF) << "round " << round;
+        object->OnAnimate(600);
+        EXPECT_EQ(node->getAutomaticCulling(), scene::EAC_FRUSTUM_SPHERE) << "round " << round;
+        // Hidden and shown again, it counts anew.
+        object->setVisible(false);
+        object->OnAnimate(700);
+        object->setVisible(true);
     }
 }
 
