@@ -466,8 +466,12 @@ void PhysicsObject::setCollisionAlignment(CollisionAlignment alignment)
 
 void PhysicsObject::setMaterialOverride(MaterialOverride value)
 {
-    if (value >= MO_DEFAULT && value <= MO_FROZEN)
-        m_materialOverride = value;
+    if (value < MO_DEFAULT || value > MO_FROZEN || value == m_materialOverride)
+        return;
+    m_materialOverride = value;
+    updateMaterials(true);
+    if (value == MO_VERTEX_COLOR)
+        applyOverrideTextures();
 }
 
 void PhysicsObject::setCharacterVisionBlock(CharacterVisionBlock value)

@@ -394,6 +394,9 @@ public:
     // The colour the outline is drawn in; its red, green and blue switch the outline on.
     irr::video::SColor getEffectiveHighlightColor() const { return m_look.highlightColor; }
     irr::u32 getOutlineFlags() const { return m_look.highlightColor.color & 0x00FFFFFF; }
+    // VertexColor: vertex alpha fades out above VertexFadeHeightStart (a fraction of each
+    // buffer's height), and materials without a texture draw white.
+    void applyOverrideTextures();
 
     // Hands the mesh node to the scene manager and its buffers to the effect handler's depth
     // and shadow lists; a hidden object registers nothing.

@@ -430,3 +430,43 @@ void PhysicsObject::updateLook()
         m_look.visibleFrames = -1;
     }
 }
+
+void PhysicsObject::applyOverrideTextures()
+{
+    auto* node = dynamic_cast<scene::IAnimatedMeshSceneNode*>(getMeshNode());
+    scene::IMesh* mesh = node && node->getMesh() ? node->getMesh()->getMesh(0) : nullptr;
+    if (!mesh)
+        return;
+    const f32 start = m_render.vertexFadeHeightStart;
+    const bool opaque = std::fabs(start - 1.0f) <= 0.000001f;
+    for (u32 b = 0; b < mesh->getMeshBufferCount(); ++b) {
+        scene::IMeshBuffer* buffer = mesh->getMeshBuffer(b);
+        if (buffer->getVertexType() != video::EVT_STANDARD)
+            continue;
+        auto* vertices = static_cast<video::S3DVertex*>(buffer->getVertices());
+        // A buffer whose top is at or below its origin has no height to fade over; it stays
+        // opaque rather than dividing by it.
+        const f32 top = buffer->getBoundingBox().MaxEdge.Y;
+        for (u32 i = 0; i < buffer->getVertexCount(); ++i) {
+            video::SColor& colour = vertices[i].Color;
+            if (opaque) {
+                colour = video::SColor(0xFFFFFFFF);
+                continue;
+            }
+            f32 faded = 0.0f;
+            if (top > 0.0f)
+                faded = core::clamp((vertices[i].Pos.Y / top - start) / (1.0f - start), 0.0f, 1.0f);
+            const f32 kept = 1.0f - faded;
+            colour.setAlpha(static_cast<u32>(kept * kept * kept * kept * 255.0f));
+        }
+        buffer->setDirty(scene::EBT_VERTEX);
+    }
+    // The white texture lets the vertex colours show as they are.
+    const io::path white = "Content/Models/Editor/White.dds";
+    if (!SceneManager->getFileSystem()->existFile(white))
+        return;
+    video::IVideoDriver* driver = SceneManager->getVideoDriver();
+    for (u32 i = 0; i < node->getMaterialCount(); ++i)
+        if (!node->getMaterial(i).getTexture(0))
+            node->getMaterial(i).setTexture(0, driver->getTexture(white));
+}

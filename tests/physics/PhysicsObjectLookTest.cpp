@@ -265,6 +265,45 @@ TEST_F(PhysicsObjectLookTest, TheShaderSkinsAtMostSixtyNineJoints)
     }
 }
 
+TEST_F(PhysicsObjectLookTest, VertexColorFadesAlphaTowardTheTop)
+{
+    struct Case
+    {
+        const char* what;
+        f32 start, lift;
+        u32 bottomAlpha, topAlpha;
+        bool white;
+    };
+    // The triangle spans y 0 to 1, lifted by lift.
+    const Case cases[] = {
+        {"a start of 1 makes every vertex opaque white", 1.0f, 0.0f, 255, 255, true},
+        {"half way up the fade begins; the top is clear", 0.5f, 0.0f, 255, 0, false},
+        {"a buffer with no height above 0 stays opaque", 0.5f, -2.0f, 255, 255, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string name = "Content/Look/Fade" + std::to_string(n++) + ".obj";
+        cacheMesh(name.c_str(), 1);
+        scene::IMeshBuffer* buffer = smgr()->getMesh(name.c_str())->getMesh(0)->getMeshBuffer(0);
+        auto* vertices = static_cast<video::S3DVertex*>(buffer->getVertices());
+        for (u32 i = 0; i < 3; ++i) {
+            vertices[i].Pos.Y += c.lift;
+            vertices[i].Color = video::SColor(0x80102030);
+        }
+        buffer->recalculateBoundingBox();
+        PhysicsObject* object = objectWithMesh(name.c_str());
+        io::IAttributes* a = attributes();
+        object->serializeAttributes(a);
+        a->setAttribute("VertexFadeHeightStart", c.start);
+        object->deserializeAttributes(a);
+        object->setMaterialOverride(MO_VERTEX_COLOR);
+        EXPECT_EQ(vertices[0].Color.getAlpha(), c.bottomAlpha) << c.what;
+        EXPECT_EQ(vertices[2].Color.getAlpha(), c.topAlpha) << c.what;
+        EXPECT_EQ(vertices[0].Color.getRed() == 255, c.white) << c.what;
+        EXPECT_TRUE(object->getMaterialFlagWord(0) & OSF_VERTEX_COLOR) << c.what;
+    }
+}
+
 TEST_F(PhysicsObjectLookTest, ASkinnedMeshIsCulledAfterThirtyVisibleFrames)
 {
     cacheSkinnedMesh("Content/Look/Figure.x", 3);
