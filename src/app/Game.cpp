@@ -49,6 +49,7 @@
 #include "physics/PhysicsConversions.h"
 #include "physics/PhysicsManager.h"
 #include "physics/PhysicsObject.h"
+#include "physics/PhysicsObjectLook.h"
 #include "physics/PhysicsServices.h"
 #include "render/EffectHandler.h"
 #include "render/OverviewCamera.h"
@@ -419,6 +420,7 @@ int Game::init2()
 
     logStep("Creating EffectHandler.");
     m_effectHandler = m_managerFactory->createEffectHandler(m_device);
+    setObjectEffectHandler(m_effectHandler.get());
     runState().offscreenSize = [this](irr::core::dimension2du& size) {
         if (!m_effectHandler || !m_effectHandler->isRenderingOffscreen())
             return false;
@@ -1087,6 +1089,13 @@ void Game::connectServices()
     physics.isQuitting = [this] { return m_quitRequested; };
     physics.canGameplayUpdate = [this] { return canGameplayUpdate(); };
     physics.developerTools = [this] { return isDeveloperMode(); };
+    // What the physics objects' look asks of the render pipeline.
+    ObjectLookServices& look = objectLookServices();
+    look.materialTypeForFlags = [this](irr::u32 flags) {
+        return m_shaderManager ? static_cast<int>(m_shaderManager->getMaterialType(flags, 0, true)) : -1;
+    };
+    look.gpuSkinning = [this] { return m_effectHandler && m_effectHandler->isGpuSkinningEnabled(); };
+    look.planarReflections = [this] { return m_effectHandler && m_effectHandler->hasPlanarReflection(); };
 }
 
 void Game::connectCameraServices()
@@ -1288,6 +1297,7 @@ int Game::shutdown()
     // Its destructor waits for a step chain still running before it releases anything.
     m_physicsManager.reset();
     physicsServices() = PhysicsServices();
+    objectLookServices() = ObjectLookServices();
 
     setMainCameraPositionSource(nullptr);
     m_cameras.clear();
@@ -1334,6 +1344,7 @@ int Game::shutdown()
 
     runState().offscreenSize = nullptr;
     m_shaderManager.reset();
+    setObjectEffectHandler(nullptr);
     m_effectHandler.reset();
 
     if (m_sceneObjectFactory) {

@@ -144,8 +144,8 @@ const PropertyTable& PhysicsObject::properties()
         t.add("CustomBounds", &S::m_render, &R::customBounds);
         t.add("IsPickable", &S::getIsPickable, &S::setIsPickable);
         t.add("DefinitionPath", &S::getOwnDefinitionPath, &S::setDefinitionPath).as(PVK_PATH);
-        t.add("IsHighlighted", &S::m_render, &R::isHighlighted);
-        t.add("HighlightColor", &S::m_render, &R::highlightColor);
+        t.add("IsHighlighted", &S::getIsHighlighted, &S::setIsHighlighted);
+        t.add("HighlightColor", &S::getHighlightColorSetting, &S::setHighlightColor);
         t.add("OutlineColor", &S::m_render, &R::outlineColor);
         t.add("DrawSheen", &S::m_render, &R::drawSheen);
         t.add("CharacterVisionBlock", &S::m_characterVisionBlock).enumeration(characterVisionBlockLiterals);
@@ -156,8 +156,8 @@ const PropertyTable& PhysicsObject::properties()
         t.add("StartFrame", &S::m_render, &R::startFrame);
         t.add("EndFrame", &S::m_render, &R::endFrame);
         t.add("TransitionSpeed", &S::m_render, &R::transitionSpeed);
-        t.add("HasTransparency", &S::m_render, &R::hasTransparency);
-        t.add("UseTransparencyRef", &S::m_render, &R::useTransparencyRef);
+        t.add("HasTransparency", &S::getHasTransparency, &S::setHasTransparency);
+        t.add("UseTransparencyRef", &S::getUseTransparencyRef, &S::setUseTransparencyRef);
         t.add("MaterialOverride", &S::m_materialOverride, &S::setMaterialOverrideIndex)
             .enumeration(materialOverrideLiterals);
         t.add("ReflectMapPath", &S::m_render, &R::reflectMapPath);
@@ -166,7 +166,7 @@ const PropertyTable& PhysicsObject::properties()
         t.add("FurMinimumColor", &S::m_render, &R::furMinimumColor);
         t.add("WindIntensity", &S::m_render, &R::windIntensity);
         t.add("VertexFadeHeightStart", &S::m_render, &R::vertexFadeHeightStart);
-        t.add("AlphaOverride", &S::m_render, &R::alphaOverride);
+        t.add("AlphaOverride", &S::getAlphaOverride, &S::setAlphaOverride);
         t.add("UseRimShading", &S::m_render, &R::useRimShading);
         t.add("SplatMapPath", &S::m_render, &R::splatMapPath);
         t.add("SplatBaseDistanceScale", &S::m_render, &R::splatBaseDistanceScale);
@@ -356,6 +356,7 @@ void PhysicsObject::cloneSceneNodes(PhysicsObject& target) const
 void PhysicsObject::OnAnimate(u32 timeMs)
 {
     flushPendingJob();
+    updateLook();
     if (runMode()) {
         if (m_setupPending) {
             m_setupPending = false;
@@ -445,8 +446,16 @@ void PhysicsObject::setColMeshFileName(const c8* path)
 void PhysicsObject::setMeshFileName(const c8* path)
 {
     const core::stringc label = getSceneNodeLabel(this, true);
-    if (path && isAllowedContentPath(path, label.c_str(), "MeshFileName"))
-        m_meshFileName = path;
+    if (!path || !isAllowedContentPath(path, label.c_str(), "MeshFileName"))
+        return;
+    const bool same = m_meshFileName.equals_ignore_case(path);
+    m_meshFileName = path;
+    if (same && getMeshNode())
+        return;
+    if (m_readingAttributes || isReadingAttributes())
+        m_look.meshLoadPending = true;
+    else
+        loadMesh(path);
 }
 
 void PhysicsObject::setCollisionAlignment(CollisionAlignment alignment)
@@ -457,8 +466,12 @@ void PhysicsObject::setCollisionAlignment(CollisionAlignment alignment)
 
 void PhysicsObject::setMaterialOverride(MaterialOverride value)
 {
-    if (value >= MO_DEFAULT && value <= MO_FROZEN)
-        m_materialOverride = value;
+    if (value < MO_DEFAULT || value > MO_FROZEN || value == m_materialOverride)
+        return;
+    m_materialOverride = value;
+    updateMaterials(true);
+    if (value == MO_VERTEX_COLOR)
+        applyOverrideTextures();
 }
 
 void PhysicsObject::setCharacterVisionBlock(CharacterVisionBlock value)

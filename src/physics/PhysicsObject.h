@@ -8,6 +8,7 @@
 
 #include "physics/PhysicsServices.h"
 #include "physics/PhysicsUserData.h"
+#include "render/ShaderOwner.h"
 #include "scene/ObjectReference.h"
 #include "scene/SceneObject.h"
 #include "scene/SceneObjectHandle.h"
@@ -36,8 +37,9 @@ class PxShape;
 struct PxQuat;
 } // namespace px
 namespace irr::scene {
+class IAnimatedMesh;
 class IMesh;
-}
+} // namespace irr::scene
 
 enum PhysicsState : irr::s32
 {
@@ -126,7 +128,9 @@ extern const irr::c8* const characterVisionBlockLiterals[];
 extern const irr::c8* const resetRuleLiterals[];
 extern const irr::c8* const soundMaterialLiterals[];
 
-class PhysicsObject : public SceneObject
+class EffectHandler;
+
+class PhysicsObject : public SceneObject, public ShaderOwner
 {
 public:
     // Sizes the bound falls back to when Radius or Height is 0 (a 5 x 10 x 5 box).
@@ -353,6 +357,77 @@ public:
     void copyPropertiesTo(PhysicsObject& target) const;
     void cloneSceneNodes(PhysicsObject& target) const;
 
+    // ---- look, skinning and instancing ----
+    // Loads the mesh into a fresh "MeshNode" child (none for a name shorter than two
+    // characters or a mesh that does not load), finds its textures and sets its materials up.
+    bool loadMesh(const irr::c8* path);
+    // Runs the texture naming rules on every material of the mesh node (see
+    // loadMaterialTextures); the plain form asks for the diffuse texture of the mesh's name.
+    void reloadMaterialTextures(const irr::c8* overrideName, bool force);
+    void reloadMaterialTexturesDefault() { reloadMaterialTextures("", false); }
+    // Recomputes each material's shader flag word; only a changed word (or force) asks the
+    // shader manager for a material type.
+    void updateMaterials(bool force);
+    irr::u32 computeFlagWord(irr::u32 material) const;
+    // The flag word last computed for a material; -1 when none was.
+    irr::s32 getMaterialFlagWord(irr::u32 material) const;
+    // How often updateMaterials asked for a material type.
+    irr::u32 getMaterialTypeLookups() const { return m_look.typeLookups; }
+    // Joints of the mesh that the shader would skin (0 for a mesh without a skeleton).
+    irr::u32 getSkinningJointCount() const { return m_look.jointCount; }
+    // AlphaOverride times the camera fade, exactly 1 when within 0.000001 of it.
+    irr::f32 getEffectiveAlpha() const { return m_look.effectiveAlpha; }
+    irr::f32 getAlphaOverride() const { return m_render.alphaOverride; }
+    void setAlphaOverride(irr::f32 alpha);
+    irr::f32 getFadeFactor() const { return m_look.fadeFactor; }
+    void setFadeFactor(irr::f32 factor);
+    bool getHasTransparency() const { return m_render.hasTransparency; }
+    void setHasTransparency(bool on);
+    bool getUseTransparencyRef() const { return m_render.useTransparencyRef; }
+    void setUseTransparencyRef(bool on);
+    // HasTransparency from the textures' files and AlphaOverride.
+    void updateHasTransparency();
+    bool getIsHighlighted() const { return m_render.isHighlighted; }
+    void setIsHighlighted(bool on);
+    irr::video::SColor getHighlightColorSetting() const { return m_render.highlightColor; }
+    void setHighlightColor(irr::video::SColor colour);
+    // The colour the outline is drawn in; its red, green and blue switch the outline on.
+    irr::video::SColor getEffectiveHighlightColor() const { return m_look.highlightColor; }
+    irr::u32 getOutlineFlags() const { return m_look.highlightColor.color & 0x00FFFFFF; }
+    // VertexColor: vertex alpha fades out above VertexFadeHeightStart (a fraction of each
+    // buffer's height), and materials without a texture draw white.
+    void applyOverrideTextures();
+
+    // Hands the mesh node to the scene manager and its buffers to the effect handler's depth
+    // and shadow lists; a hidden object registers nothing.
+    void OnRegisterSceneNode() override;
+    float effectiveAlpha() const override { return m_look.effectiveAlpha; }
+    irr::video::SColor highlightColor() const override { return m_look.highlightColor; }
+    bool receivesShadows() const override { return m_render.receiveShadow; }
+    int boundType() const override { return m_boundType; }
+
+private:
+    void attachMesh(irr::scene::IAnimatedMesh* mesh);
+    void removeLookMeshNode();
+    void applyMaterialDefaults();
+    void refreshHighlightColor();
+    void recomputeEffectiveAlpha();
+    void completeLookSetup();
+    // Per frame: the mesh a level named, and the culling of a skinned mesh node.
+    void updateLook();
+    struct LookState
+    {
+        std::vector<irr::s32> flagWords, materialTypes; // one per material of the mesh node
+        irr::f32 effectiveAlpha = 1.0f, fadeFactor = 1.0f;
+        irr::video::SColor highlightColor{0};
+        irr::u32 typeLookups = 0, jointCount = 0;
+        // Frames a skinned mesh node has been visible with its culling off; -1: not counting.
+        irr::s32 visibleFrames = -1;
+        bool cameraFadeActive = false, meshLoadPending = false, wasVisible = false;
+    };
+    LookState m_look;
+
+public:
     // ---- contacts ----
     // Told of every contact delivered to the object, before the object handles it.
     using ContactCallback = std::function<void(PhysicsObject* object, SceneObject* other, const CollisionInfo& info)>;
@@ -622,3 +697,7 @@ PhysicsManager* objectPhysicsManager();
 irr::scene::ISceneNode* createPhysicsObject(irr::scene::ISceneNode* parent, irr::scene::ISceneManager* manager);
 // Registers the class with the scene-object factory and hands it the manager.
 void registerPhysicsTypes(PhysicsManager* manager);
+// The effect handler the physics objects register their drawing with (null: none). The Game
+// sets it at start-up and clears it before the handler goes.
+void setObjectEffectHandler(EffectHandler* handler);
+EffectHandler* objectEffectHandler();

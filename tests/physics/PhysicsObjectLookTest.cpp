@@ -1,0 +1,401 @@
+// A physics object's look: the textures its mesh finds by name on disk, and the shader flag
+// words of its materials, over the null driver.
+#include "PhysicsBodyFixture.h"
+
+#include "content/texture/DdsImageLoader.h"
+#include "physics/PhysicsObjectLook.h"
+#include "render/EffectHandler.h"
+#include "render/RenderLists.h"
+
+#include <IAnimatedMeshSceneNode.h>
+#include <IMeshCache.h>
+#include <ISkinnedMesh.h>
+#include <ITexture.h>
+#include <SAnimatedMesh.h>
+#include <SMesh.h>
+#include <SMeshBuffer.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+using namespace irr;
+
+namespace {
+
+// A 1 x 1 uncompressed DDS file, with or without an alpha channel.
+std::string ddsFile(bool alpha)
+{
+    std::string bytes(128, '\0');
+    auto put = [&](std::size_t at, u32 value) { std::memcpy(&bytes[at], &value, 4); };
+    std::memcpy(&bytes[0], "DDS ", 4);
+    put(4, 124);
+    put(8, 0x1 | 0x2 | 0x4 | 0x8 | 0x1000);
+    put(12, 1);
+    put(16, 1);
+    put(20, 4);
+    put(76, 32);
+    put(80, 0x40 | (alpha ? 0x1 : 0x0));
+    put(88, 32);
+    put(92, 0x00FF0000);
+    put(96, 0x0000FF00);
+    put(100, 0x000000FF);
+    put(104, alpha ? 0xFF000000 : 0);
+    put(108, 0x1000);
+    return bytes + std::string("\x80\x80\x80\xff", 4);
+}
+
+const char* const TriangleObj = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+
+class PhysicsObjectLookTest : public phystest::PhysicsBodyFixture
+{
+protected:
+    void SetUp() override
+    {
+        PhysicsBodyFixture::SetUp();
+        registerDdsImageLoader(driver());
+        objectLookServices() = ObjectLookServices();
+        objectLookServices().materialTypeForFlags = [this](u32 flags) {
+            m_asked.push_back(flags);
+            return static_cast<int>(video::EMT_TRANSPARENT_ALPHA_CHANNEL);
+        };
+    }
+    void TearDown() override
+    {
+        objectLookServices() = ObjectLookServices();
+        PhysicsBodyFixture::TearDown();
+    }
+
+    PhysicsObject* objectWithMesh(const char* path)
+    {
+        auto* object = new PhysicsObject(smgr()->getRootSceneNode(), smgr(), -1);
+        object->drop();
+        object->setMeshFileName(path);
+        return object;
+    }
+
+    // A mesh of count one-triangle buffers, entered in the mesh cache under the name.
+    void cacheMesh(const char* name, u32 count)
+    {
+        auto* mesh = new scene::SMesh();
+        for (u32 i = 0; i < count; ++i) {
+            auto* buffer = new scene::SMeshBuffer();
+            buffer->Vertices.push_back(video::S3DVertex(0, 0, 0, 0, 1, 0, 0xFFFFFFFF, 0, 0));
+            buffer->Vertices.push_back(video::S3DVertex(1, 0, 0, 0, 1, 0, 0xFFFFFFFF, 0, 0));
+            buffer->Vertices.push_back(video::S3DVertex(0, 1, 0, 0, 1, 0, 0xFFFFFFFF, 0, 0));
+            buffer->Indices.push_back(0);
+            buffer->Indices.push_back(1);
+            buffer->Indices.push_back(2);
+            buffer->recalculateBoundingBox();
+            mesh->addMeshBuffer(buffer);
+            buffer->drop();
+        }
+        mesh->recalculateBoundingBox();
+        auto* animated = new scene::SAnimatedMesh(mesh);
+        mesh->drop();
+        smgr()->getMeshCache()->addMesh(name, animated);
+        animated->drop();
+    }
+
+    // A one-triangle skinned mesh with the number of joints, in the mesh cache.
+    void cacheSkinnedMesh(const std::string& name, u32 joints)
+    {
+        scene::ISkinnedMesh* mesh = smgr()->createSkinnedMesh();
+        scene::SSkinMeshBuffer* buffer = mesh->addMeshBuffer();
+        buffer->Vertices_Standard.push_back(video::S3DVertex(0, 0, 0, 0, 1, 0, 0xFFFFFFFF, 0, 0));
+        buffer->Vertices_Standard.push_back(video::S3DVertex(1, 0, 0, 0, 1, 0, 0xFFFFFFFF, 0, 0));
+        buffer->Vertices_Standard.push_back(video::S3DVertex(0, 1, 0, 0, 1, 0, 0xFFFFFFFF, 0, 0));
+        buffer->Indices.push_back(0);
+        buffer->Indices.push_back(1);
+        buffer->Indices.push_back(2);
+        for (u32 i = 0; i < joints; ++i)
+            mesh->addJoint(nullptr);
+        mesh->finalize();
+        smgr()->getMeshCache()->addMesh(name.c_str(), mesh);
+        mesh->drop();
+    }
+
+    std::vector<u32> m_asked;
+};
+
+TEST(TextureNaming, FindsTheMapsBesideTheMesh)
+{
+    struct Case
+    {
+        const char* mesh;
+        const char* override;
+        const char* diffuse;
+    };
+    const Case cases[] = {
+        {"Content/Meshes/Crate.obj", "", "Content/Meshes/Crate_D.dds"},
+        {"Content/Meshes/Crate.obj", nullptr, "Content/Meshes/Crate_D.dds"},
+        {"Content/Meshes/Rock_D.dds", "", "Content/Meshes/Rock_D.dds"},
+        {"Content/Meshes/Rock", "", "Content/Meshes/Rock_D.dds"},
+        {"Content/Meshes/Crate.obj", "Barrel.png", "Content/Meshes/Barrel_D.dds"},
+        {"Content/v1.2/Crate", "", "Content/v1.2/Crate_D.dds"},
+        // An override that leads out of the mesh's folder is refused.
+        {"Content/Meshes/Crate.obj", "../Secret.png", ""},
+        {"Content/Meshes/Crate.obj", "Sub/Secret.png", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_STREQ(diffuseTexturePath(c.mesh, c.override).c_str(), c.diffuse) << c.mesh << " / " << c.override;
+    EXPECT_STREQ(siblingMapPath("Content/Meshes/Crate_D.dds", false).c_str(), "Content/Meshes/Crate_N.dds");
+    EXPECT_STREQ(siblingMapPath("Content/Meshes/Crate_D.png", true).c_str(), "Content/Meshes/Crate_S.dds");
+    EXPECT_STREQ(siblingMapPath("Content/Meshes/Crate.dds", false).c_str(), "");
+}
+
+TEST_F(PhysicsObjectLookTest, AMeshOnDiskTakesTheTexturesThatExist)
+{
+    const std::string mesh = tmp().write("Crate.obj", TriangleObj);
+    tmp().write("Crate_D.dds", ddsFile(false));
+    tmp().write("Crate_N.dds", ddsFile(false));
+    // A level's paths stay inside Content/; the test's folder is reached through loadMesh.
+    auto* object = new PhysicsObject(smgr()->getRootSceneNode(), smgr(), -1);
+    object->drop();
+    ASSERT_TRUE(object->loadMesh(mesh.c_str()));
+    auto* node = dynamic_cast<scene::IAnimatedMeshSceneNode*>(object->getMeshNode());
+    ASSERT_TRUE(node);
+    EXPECT_TRUE(node->isDebugObject());
+    ASSERT_EQ(node->getMaterialCount(), 1u);
+    const video::SMaterial& material = node->getMaterial(0);
+    ASSERT_TRUE(material.getTexture(0));
+    EXPECT_STREQ(material.getTexture(0)->getName().getPath().c_str(), tmp().file("Crate_D.dds").c_str());
+    ASSERT_TRUE(material.getTexture(1));
+    EXPECT_STREQ(material.getTexture(1)->getName().getPath().c_str(), tmp().file("Crate_N.dds").c_str());
+    EXPECT_FALSE(material.getTexture(2)) << "no specular file, no specular map";
+    EXPECT_EQ(material.AntiAliasing, video::EAAM_SIMPLE);
+    EXPECT_EQ(material.TextureLayer[0].AnisotropicFilter, 16);
+    EXPECT_EQ(material.MaterialType, video::EMT_TRANSPARENT_ALPHA_CHANNEL) << "the shader manager's type";
+
+    // A mesh that does not load leaves no mesh node.
+    EXPECT_FALSE(object->loadMesh(tmp().file("Missing.obj").c_str()));
+    EXPECT_FALSE(object->getMeshNode());
+    EXPECT_FALSE(object->loadMesh(""));
+}
+
+TEST_F(PhysicsObjectLookTest, ALevelsCrateLoadsItsMeshUnlessTheLevelSavedOne)
+{
+    auto fill = [](io::IAttributes* a) { a->addString("MeshFileName", "Content/Meshes/Crate.obj"); };
+    PhysicsObject* crate = load(fill);
+    EXPECT_FALSE(crate->getMeshNode()) << "the level's children come after the attributes";
+    crate->OnAnimate(0);
+    scene::ISceneNode* node = crate->getMeshNode();
+    ASSERT_TRUE(node);
+    const char* const maps[] = {"Content/Meshes/Crate_D.dds", "Content/Meshes/Crate_N.dds",
+                                "Content/Meshes/Crate_S.dds"};
+    for (u32 layer = 0; layer < 3; ++layer) {
+        video::ITexture* texture = node->getMaterial(0).getTexture(layer);
+        ASSERT_TRUE(texture) << layer;
+        EXPECT_NE(core::stringc(texture->getName().getPath()).find(maps[layer]), -1) << layer;
+    }
+
+    PhysicsObject* saved = load(fill);
+    scene::ISceneNode* own = addMeshNode(saved, core::vector3df(1, 1, 1));
+    saved->OnAnimate(0);
+    EXPECT_EQ(saved->getMeshNode(), own);
+    EXPECT_EQ(saved->getChildren().size(), 1u);
+}
+
+TEST_F(PhysicsObjectLookTest, FlagWordsFollowAlphaTransparencyAndHighlight)
+{
+    cacheMesh("Content/Look/One.obj", 1);
+    PhysicsObject* object = objectWithMesh("Content/Look/One.obj");
+    scene::ISceneNode* node = object->getMeshNode();
+    ASSERT_TRUE(node);
+    EXPECT_EQ(object->getMaterialFlagWord(0), 0);
+    // The same name in other letters loads nothing again.
+    object->setMeshFileName("content/look/ONE.OBJ");
+    EXPECT_EQ(object->getMeshNode(), node);
+
+    object->setAlphaOverride(0.5f);
+    EXPECT_TRUE(object->getHasTransparency());
+    EXPECT_EQ(object->getMaterialFlagWord(0), static_cast<s32>(OSF_TRANSPARENCY));
+    EXPECT_EQ(object->getMeshNode()->getMaterial(0).BlendOperation, video::EBO_ADD);
+
+    object->setUseTransparencyRef(true);
+    EXPECT_EQ(object->getMaterialFlagWord(0), static_cast<s32>(OSF_TRANSPARENCY_REF));
+    EXPECT_EQ(object->getMeshNode()->getMaterial(0).AntiAliasing, video::EAAM_SIMPLE | video::EAAM_ALPHA_TO_COVERAGE);
+
+    object->setIsHighlighted(true);
+    EXPECT_EQ(object->getEffectiveHighlightColor().color, 0xFFBEBE32u) << "black asks for the default";
+    EXPECT_TRUE(object->getMaterialFlagWord(0) & OSF_HIGHLIGHT);
+    object->setHighlightColor(video::SColor(0xFF102030));
+    EXPECT_EQ(object->getOutlineFlags(), 0x102030u);
+    object->setIsHighlighted(false);
+    EXPECT_EQ(object->getOutlineFlags(), 0u);
+    EXPECT_FALSE(object->getMaterialFlagWord(0) & OSF_HIGHLIGHT);
+}
+
+TEST_F(PhysicsObjectLookTest, AnAlphaWithinAMillionthOfOneIsOneAndRefreshesNothing)
+{
+    cacheMesh("Content/Look/One.obj", 1);
+    PhysicsObject* object = objectWithMesh("Content/Look/One.obj");
+    object->setHasTransparency(true);
+    const u32 before = object->getMaterialTypeLookups();
+    object->setAlphaOverride(0.9999995f);
+    EXPECT_EQ(object->getEffectiveAlpha(), 1.0f);
+    EXPECT_EQ(object->getMaterialTypeLookups(), before);
+    object->setFadeFactor(0.5f);
+    EXPECT_FLOAT_EQ(object->getEffectiveAlpha(), 0.4999998f);
+    EXPECT_EQ(object->getMaterialTypeLookups(), before + 1);
+}
+
+TEST_F(PhysicsObjectLookTest, EveryMaterialGetsAWordHoweverManyThereAre)
+{
+    cacheMesh("Content/Look/Ten.obj", 10);
+    PhysicsObject* object = objectWithMesh("Content/Look/Ten.obj");
+    ASSERT_EQ(object->getMaterialCount(), 10u);
+    object->setAlphaOverride(0.25f);
+    for (u32 i = 0; i < 10; ++i)
+        EXPECT_EQ(object->getMaterialFlagWord(i), static_cast<s32>(OSF_TRANSPARENCY)) << i;
+    EXPECT_EQ(object->getMaterialFlagWord(10), -1);
+}
+
+TEST_F(PhysicsObjectLookTest, TheShaderSkinsAtMostSixtyNineJoints)
+{
+    objectLookServices().gpuSkinning = [] { return true; };
+    for (const u32 joints : {69u, 70u}) {
+        const std::string name = "Content/Look/Skin" + std::to_string(joints) + ".x";
+        cacheSkinnedMesh(name, joints);
+        PhysicsObject* object = objectWithMesh(name.c_str());
+        ASSERT_TRUE(object->getMeshNode());
+        EXPECT_EQ(object->getSkinningJointCount(), joints);
+        EXPECT_EQ((object->getMaterialFlagWord(0) & OSF_SKINNING) != 0, joints <= MaxGpuSkinningJoints) << joints;
+    }
+}
+
+TEST_F(PhysicsObjectLookTest, VertexColorFadesAlphaTowardTheTop)
+{
+    struct Case
+    {
+        const char* what;
+        f32 start, lift;
+        u32 bottomAlpha, topAlpha;
+        bool white;
+    };
+    // The triangle spans y 0 to 1, lifted by lift.
+    const Case cases[] = {
+        {"a start of 1 makes every vertex opaque white", 1.0f, 0.0f, 255, 255, true},
+        {"half way up the fade begins; the top is clear", 0.5f, 0.0f, 255, 0, false},
+        {"a buffer with no height above 0 stays opaque", 0.5f, -2.0f, 255, 255, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string name = "Content/Look/Fade" + std::to_string(n++) + ".obj";
+        cacheMesh(name.c_str(), 1);
+        scene::IMeshBuffer* buffer = smgr()->getMesh(name.c_str())->getMesh(0)->getMeshBuffer(0);
+        auto* vertices = static_cast<video::S3DVertex*>(buffer->getVertices());
+        for (u32 i = 0; i < 3; ++i) {
+            vertices[i].Pos.Y += c.lift;
+            vertices[i].Color = video::SColor(0x80102030);
+        }
+        buffer->recalculateBoundingBox();
+        PhysicsObject* object = objectWithMesh(name.c_str());
+        io::IAttributes* a = attributes();
+        object->serializeAttributes(a);
+        a->setAttribute("VertexFadeHeightStart", c.start);
+        object->deserializeAttributes(a);
+        object->setMaterialOverride(MO_VERTEX_COLOR);
+        EXPECT_EQ(vertices[0].Color.getAlpha(), c.bottomAlpha) << c.what;
+        EXPECT_EQ(vertices[2].Color.getAlpha(), c.topAlpha) << c.what;
+        EXPECT_EQ(vertices[0].Color.getRed() == 255, c.white) << c.what;
+        EXPECT_TRUE(object->getMaterialFlagWord(0) & OSF_VERTEX_COLOR) << c.what;
+    }
+}
+
+TEST_F(PhysicsObjectLookTest, ASkinnedMeshIsCulledAfterThirtyVisibleFrames)
+{
+    cacheSkinnedMesh("Content/Look/Figure.x", 3);
+    PhysicsObject* object = objectWithMesh("Content/Look/Figure.x");
+    scene::ISceneNode* node = object->getMeshNode();
+    ASSERT_TRUE(node);
+    for (int round = 0; round < 2; ++round) {
+        for (int frame = 0; frame < 30; ++frame)
+            object->OnAnimate(static_cast<u32>(frame * 17));
+        EXPECT_EQ(node->getAutomaticCulling(), scene::EAC_OFF) << "round " << round;
+        object->OnAnimate(600);
+        EXPECT_EQ(node->getAutomaticCulling(), scene::EAC_FRUSTUM_SPHERE) << "round " << round;
+        // Hidden and shown again, it counts anew.
+        object->setVisible(false);
+        object->OnAnimate(700);
+        object->setVisible(true);
+    }
+}
+
+} // namespace
+
+namespace {
+
+class PhysicsObjectRegistrationTest : public PhysicsObjectLookTest
+{
+protected:
+    void SetUp() override
+    {
+        PhysicsObjectLookTest::SetUp();
+        m_effects = std::make_unique<EffectHandler>(device(), core::dimension2du(1280, 720));
+        setObjectEffectHandler(m_effects.get());
+    }
+    void TearDown() override
+    {
+        setObjectEffectHandler(nullptr);
+        m_effects.reset();
+        PhysicsObjectLookTest::TearDown();
+    }
+    std::unique_ptr<EffectHandler> m_effects;
+};
+
+TEST_F(PhysicsObjectRegistrationTest, AVisibleObjectCastsItsBuffersAndAHiddenOneNothing)
+{
+    cacheMesh("Content/Look/Two.obj", 2);
+    PhysicsObject* object = objectWithMesh("Content/Look/Two.obj");
+    object->setAlphaOverride(0.5f);
+    object->OnRegisterSceneNode();
+    const auto& shadows = m_effects->getShadowList();
+    ASSERT_EQ(shadows.size(), 2u);
+    for (const RenderListEntry& entry : shadows) {
+        EXPECT_EQ(entry.node, object->getMeshNode());
+        EXPECT_EQ(entry.owner, static_cast<ShaderOwner*>(object));
+        EXPECT_EQ(entry.flags, static_cast<u32>(OSF_TRANSPARENCY));
+    }
+    EXPECT_EQ(findObjectOwner(object->getMeshNode()), static_cast<ShaderOwner*>(object))
+        << "the effect handler leaves the mesh node to its owner";
+
+    m_effects->clearRenderLists();
+    object->setVisible(false);
+    object->OnRegisterSceneNode();
+    EXPECT_TRUE(m_effects->getShadowList().empty());
+}
+
+TEST_F(PhysicsObjectRegistrationTest, TopLayerOutlineAndWaterGoToTheirLists)
+{
+    cacheMesh("Content/Look/One.obj", 1);
+    PhysicsObject* object = objectWithMesh("Content/Look/One.obj");
+    auto read = [&](const char* name, auto value) {
+        io::IAttributes* a = attributes();
+        object->serializeAttributes(a);
+        a->setAttribute(name, value);
+        object->deserializeAttributes(a);
+    };
+    read("RenderTopLayer", true);
+    read("CastShadow", false);
+    object->OnRegisterSceneNode();
+    EXPECT_TRUE(m_effects->getShadowList().empty());
+    ASSERT_EQ(m_effects->getDepthList().size(), 1u);
+    EXPECT_EQ(m_effects->getDepthList()[0].node, object->getMeshNode());
+    EXPECT_EQ(m_effects->queueSize(EffectHandler::SolidQueue) + m_effects->queueSize(EffectHandler::TransparentQueue)
+                  + m_effects->queueSize(EffectHandler::TransparentEffectQueue),
+              1u)
+        << "the top layer is drawn from the effect handler's queues";
+
+    m_effects->clearRenderLists();
+    read("OutlineColor", video::SColor(0x00FF0000));
+    object->OnRegisterSceneNode();
+    const std::size_t withoutOutline = m_effects->registrationCount();
+    m_effects->clearRenderLists();
+    read("OutlineColor", video::SColor(0xFFFF0000));
+    object->OnRegisterSceneNode();
+    EXPECT_EQ(m_effects->registrationCount(), withoutOutline + 1) << "only an outline with alpha is drawn";
+}
+
+} // namespace
