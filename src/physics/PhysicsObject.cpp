@@ -363,6 +363,7 @@ void PhysicsObject::OnAnimate(u32 timeMs)
         }
         PhysicsManager* physics = objectPhysicsManager();
         physicsTick(physics ? physics->getLastFrameDelta() : 0.0f);
+        updateGameplay(physics ? physics->getLastFrameDelta() : 0.0f);
         updateCloth();
     }
     updatePlaceholderNode();
@@ -557,7 +558,8 @@ void PhysicsObject::setMass(f32 mass)
     if (!acceptFinite("Mass", mass))
         return;
     m_mass = mass;
-    if (PhysicsManager* physics = objectPhysicsManager(); physics && !m_readingAttributes)
+    // A physics child's body is its root's: the root's mass stands.
+    if (PhysicsManager* physics = objectPhysicsManager(); physics && !m_readingAttributes && !getPhysicsParent())
         if (px::PxRigidDynamic* body = getRigidDynamic())
             physics->setMass(body, m_mass > 0.0f ? m_mass : 1.0f);
 }

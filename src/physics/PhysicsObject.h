@@ -415,6 +415,54 @@ public:
     // Fills the physics layer's pair test with shouldCollideWith.
     static void installCollideHooks();
 
+    // gameplay state, sounds and reset
+    // The centre of mass in world space: the body's, else the mesh's box centre, else the
+    // node's position.
+    irr::core::vector3df getWorldCenterOfMass() const;
+    // The first shape of a dynamic body, else null.
+    px::PxShape* getFirstShape() const;
+    // The fade the camera asks of an object between it and the player (1 = not faded).
+    void setCameraFadeTarget(float target) { m_cameraFadeTarget = target; }
+    float getCameraFadeTarget() const { return m_cameraFadeTarget; }
+    bool isClipObject() const { return m_render.clipObject; }
+    bool isClipTransparent() const { return m_render.clipTransparent; }
+    // Pickable, shown and not in the middle of a reset.
+    bool isPickable() const;
+    bool getCollideOnlyPlayer() const { return m_collideOnlyPlayer; }
+    bool getCollideOnlyTriggers() const { return m_collideOnlyTriggers; }
+    bool getRaycastOnlyCollision() const { return m_raycastOnlyCollision; }
+    const irr::c8* getSoundColEvent() const { return m_sound.colEvent.c_str(); }
+    const irr::c8* getSoundOnDynamicEvent() const { return m_sound.onDynamicEvent.c_str(); }
+    irr::s32 getSoundMaterialOverride() const { return m_sound.materialOverride; }
+    void setSoundMaterialOverride(irr::s32 material) { m_sound.materialOverride = material; }
+    irr::s32 getStartFrame() const { return m_render.startFrame; }
+    irr::s32 getEndFrame() const { return m_render.endFrame; }
+    irr::f32 getAlphaOverride() const { return m_render.alphaOverride; }
+    const irr::core::vector3df& getRespawnCheckpointRotation() const { return m_reset.checkpointRotation; }
+    // Collision sound after a touch (other may be null); the one-shot of turning dynamic.
+    void playCollisionSound(SceneObject* other, const CollisionInfo& info);
+    void playDynamicSound();
+    float getCollisionSoundCooldown() const { return m_collisionSoundCooldown; }
+    void setCollisionSoundCooldown(float seconds) { m_collisionSoundCooldown = seconds; }
+    // The per-frame reset rules; a fired rule shrinks a free dynamic object away for a second
+    // and puts it back at its respawn pose.
+    void updateResetRules(float frameDelta);
+    // The once-a-frame work of sounds and reset rules in run mode.
+    void updateGameplay(float frameDelta);
+    void beginRespawn();
+    void resetObject();
+    // The respawn pose from the overrides, else the body's or node's pose (after a rebuild).
+    void storeResetPose();
+    void setRespawnPosition(const irr::core::vector3df& position);
+    void setRespawnRotation(const irr::core::vector3df& rotationDegrees);
+    float getResetTimer() const { return m_resetTimer; }
+    void clearResetTimer() { m_resetTimer = -1.0f; }
+    void setResetRulesEnabled(bool enabled) { m_reset.rulesEnabled = enabled; }
+    void setPlayerCollided() { m_playerCollided = true; }
+    // The height below which every object respawns (at or below -10000: none).
+    static void setRespawnFloor(float height);
+    static float respawnFloor();
+
 private:
     void createCollisionShapes(const px::PxQuat& rotation);
     void applyBodySettings();
@@ -612,6 +660,17 @@ private:
     px::PxCloth* m_cloth = nullptr;
     irr::scene::IMesh* m_clothMesh = nullptr; // grabbed; the copy the cloth deforms
     std::vector<ClothPin> m_clothPins;
+
+    // gameplay state, sounds and reset
+    float m_cameraFadeTarget = 1.0f;
+    // A new object stays silent for its first second.
+    float m_collisionSoundCooldown = 1.0f;
+    float m_resetTimer = -1.0f;
+    float m_graceTimer = 0.0f;
+    float m_heightTimer = 0.0f;
+    float m_awayTimer = 0.0f;
+    float m_restTimer = 0.0f;
+    bool m_playerCollided = false;
 };
 
 // The manager whose scene the physics objects build their bodies in (null: no bodies).
