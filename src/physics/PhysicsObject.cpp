@@ -4,6 +4,7 @@
 #include "core/jobs/WorkerJob.h"
 #include "core/jobs/WorkerPool.h"
 #include "core/util/FileUtils.h"
+#include "physics/AdvancedPhysicsObject.h"
 #include "physics/PhysicsConversions.h"
 #include "physics/PhysicsManager.h"
 #include "physics/PhysicsObjectInternal.h"
@@ -63,6 +64,7 @@ void registerPhysicsTypes(PhysicsManager* manager)
 {
     setObjectPhysicsManager(manager);
     registerSceneObjectClass(SOT_PHYSICS, &createPhysicsObject);
+    registerSceneObjectClass(SOT_ADVANCED_PHYSICS, &createAdvancedPhysicsObject);
     physicsServices().dispatchContact = [](SceneObject* object, SceneObject* other, const CollisionInfo& info) {
         if (auto* physicsObject = dynamic_cast<PhysicsObject*>(object))
             physicsObject->dispatchContactEvent(other, info);

@@ -392,7 +392,7 @@ public:
     // ---- collision filtering ----
     // Writes the filter words of the body's shapes from the collide switches and the state,
     // and the dynamic body's damping, speed and gravity settings.
-    void applyCollisionFilter();
+    virtual void applyCollisionFilter();
     // Switches the body's shapes on or off (off also while the collidable counter holds
     // them or they are forced off); dropping the collision drops every touching pair.
     void setCollidable(bool collidable);
@@ -462,6 +462,9 @@ public:
     // The height below which every object respawns (at or below -10000: none).
     static void setRespawnFloor(float height);
     static float respawnFloor();
+    void setClipObject(bool on) { m_render.clipObject = on; }
+    irr::f32 getLinearDamping() const { return m_linearDamping; }
+    irr::f32 getAngularDamping() const { return m_angularDamping; }
 
 private:
     void createCollisionShapes(const px::PxQuat& rotation);
