@@ -463,6 +463,14 @@ public:
     static void setRespawnFloor(float height);
     static float respawnFloor();
     void setClipObject(bool on) { m_render.clipObject = on; }
+    // Whether a box of the half extents, standing 0.2 above the object along its own up axis,
+    // overlaps anything the query flags and filter let through. The object itself is left out
+    // when the filter names no other; the filter's own choice comes back afterwards.
+    bool isBlockedAbove(irr::u16 queryFlags, class PhysicsQueryFilter* filter, const irr::core::vector3df& halfExtents);
+    // The animators (by id) to switch on again when the mesh animation ends; -1 for none.
+    void setPendingAnimator(irr::s32 animatorId) { m_pendingAnimatorId = animatorId; }
+    irr::s32 getPendingAnimator() const { return m_pendingAnimatorId; }
+    void applyPendingAnimator();
     irr::f32 getLinearDamping() const { return m_linearDamping; }
     irr::f32 getAngularDamping() const { return m_angularDamping; }
 
@@ -674,6 +682,7 @@ private:
     float m_awayTimer = 0.0f;
     float m_restTimer = 0.0f;
     bool m_playerCollided = false;
+    irr::s32 m_pendingAnimatorId = -1;
 };
 
 // The manager whose scene the physics objects build their bodies in (null: no bodies).

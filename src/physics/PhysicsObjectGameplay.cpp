@@ -1,10 +1,14 @@
 #include "physics/PhysicsObject.h"
 
+#include "animators/AnimatorRoot.h"
 #include "core/Random.h"
 #include "physics/PhysicsConversions.h"
+#include "physics/PhysicsFilter.h"
+#include "physics/PhysicsManager.h"
 #include "physics/PhysicsObjectInternal.h"
 #include "physics/PhysicsServices.h"
 #include "physics/PhysicsSoundHooks.h"
+#include "platform/physics/PxGeometry.h"
 #include "platform/physics/PxRigidActor.h"
 #include "platform/physics/PxShape.h"
 
@@ -242,4 +246,41 @@ void PhysicsObject::resetObject()
     updateAbsolutePosition();
     if (r.asKinematic && getPhysicsState() != PS_KINEMATIC)
         setKinematic(true, false);
+}
+
+bool PhysicsObject::isBlockedAbove(u16 queryFlags, PhysicsQueryFilter* filter, const core::vector3df& halfExtents)
+{
+    PhysicsManager* physics = objectPhysicsManager();
+    if (!physics || !physics->getScene() || !isFinite(halfExtents))
+        return false;
+    updateAbsolutePosition();
+    const px::PxQuat rotation = rotationToPxQuat(getAbsoluteTransformation().getRotationDegrees());
+    const px::PxVec3 up = rotation.rotate(px::PxVec3(0, 1, 0));
+    const px::PxVec3 centre = convertVec3(getAbsolutePosition()) + up * (halfExtents.Y + 0.2f);
+    const bool unitTurn = rotation.isFinite() && std::fabs(std::sqrt(rotation.magnitudeSquared()) - 1.0f) < 0.01f;
+    if (!centre.isFinite() || !unitTurn)
+        return false;
+    px::PxFilterData words;
+    if (m_actor && m_actor->getNbShapes() > 0)
+        words = m_actor->shapes()[0]->getQueryFilterData();
+    const px::PxQueryFilterData filterData(words, px::PxQueryFlags(queryFlags));
+    SceneObject* callersChoice = filter ? filter->ignoreObject : nullptr;
+    if (filter && !callersChoice)
+        filter->ignoreObject = this;
+    px::PxOverlapHit hit;
+    const bool blocked = physics->overlapAny(px::PxBoxGeometry(convertVec3(halfExtents)),
+                                             px::PxTransform(centre, rotation), hit, filterData, filter);
+    if (filter)
+        filter->ignoreObject = callersChoice;
+    return blocked;
+}
+
+void PhysicsObject::applyPendingAnimator()
+{
+    if (m_pendingAnimatorId == -1)
+        return;
+    for (scene::ISceneNodeAnimator* animator : getAnimators())
+        if (auto* own = dynamic_cast<AnimatorRoot*>(animator); own && own->getID() == m_pendingAnimatorId)
+            own->setEnabled(true);
+    m_pendingAnimatorId = -1;
 }

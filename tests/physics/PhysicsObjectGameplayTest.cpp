@@ -3,12 +3,15 @@
 // hook, and the reset rules that put an object back at its respawn pose.
 #include "PhysicsObjectFixture.h"
 
+#include "animators/AnimatorRoot.h"
+#include "physics/PhysicsFilter.h"
 #include "physics/PhysicsServices.h"
 #include "physics/PhysicsSoundHooks.h"
 #include "platform/physics/PxRigidActor.h"
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -264,6 +267,68 @@ TEST_F(PhysicsObjectGameplayTest, AtRestFiresOnlyAwayFromTheRespawnPoint)
         EXPECT_LT(box->getResetTimer(), 0.0f);
         EXPECT_TRUE(box->isStateSwitchPending()) << "ResetAsKinematic switches on the next tick";
     }
+}
+
+class StillAnimator : public AnimatorRoot
+{
+public:
+    void animateNode(scene::ISceneNode*, u32) override {}
+    scene::ISceneNodeAnimator* createClone(scene::ISceneNode*, scene::ISceneManager* = 0) override { return nullptr; }
+};
+
+TEST_F(PhysicsObjectGameplayTest, PendingAnimatorsStartOnceWhenTheAnimationEnds)
+{
+    PhysicsObject* box = dynamicBox(core::vector3df(0, 0, 0));
+    StillAnimator* animators[3];
+    for (int i = 0; i < 3; ++i) {
+        animators[i] = new StillAnimator();
+        animators[i]->setID(i < 2 ? 7 : 8);
+        animators[i]->setEnabled(false);
+        box->addAnimator(animators[i]);
+        animators[i]->drop();
+    }
+    box->applyPendingAnimator();
+    EXPECT_FALSE(animators[0]->isEnabled());
+    box->setPendingAnimator(7);
+    box->applyPendingAnimator();
+    EXPECT_TRUE(animators[0]->isEnabled());
+    EXPECT_TRUE(animators[1]->isEnabled());
+    EXPECT_FALSE(animators[2]->isEnabled());
+    EXPECT_EQ(box->getPendingAnimator(), -1);
+    animators[0]->setEnabled(false);
+    box->applyPendingAnimator();
+    EXPECT_FALSE(animators[0]->isEnabled()) << "a second end switches nothing";
+}
+
+TEST_F(PhysicsObjectGameplayTest, BlockedAboveTestsABoxOverTheObjectAlongItsUp)
+{
+    // A carried (free) object asks before it is put down.
+    PhysicsObject* box = dynamicBox(core::vector3df(0, 0, 0));
+    const core::vector3df person(0.5f, 1.75f, 0.5f);
+    PhysicsQueryFilter& filter = getDefaultQueryFilter();
+    EXPECT_FALSE(box->isBlockedAbove(7, &filter, person)) << "the object itself never blocks";
+    EXPECT_EQ(filter.ignoreObject, nullptr);
+
+    // A shelf 3.5 above blocks (the box spans 0.2 to 3.7); one at 4.5 does not.
+    PhysicsObject* shelf = dynamicBox(core::vector3df(0, 3.5f, 0), nullptr, "Static");
+    EXPECT_TRUE(box->isBlockedAbove(7, &filter, person));
+    shelf->remove();
+    PhysicsObject* high = dynamicBox(core::vector3df(0, 4.5f, 0), nullptr, "Static");
+    EXPECT_FALSE(box->isBlockedAbove(7, &filter, person));
+
+    // Turned on its side, the object looks along its own up axis: to the side.
+    box->setRotation(core::vector3df(0, 0, -90));
+    high->remove();
+    PhysicsObject* side = dynamicBox(core::vector3df(3.5f, 0, 0), nullptr, "Static");
+    EXPECT_TRUE(box->isBlockedAbove(7, &filter, person));
+
+    // The caller's own exclusion comes back afterwards.
+    filter.ignoreObject = side;
+    EXPECT_FALSE(box->isBlockedAbove(7, &filter, person));
+    EXPECT_EQ(filter.ignoreObject, side);
+    filter.ignoreObject = nullptr;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_FALSE(box->isBlockedAbove(7, &filter, core::vector3df(nan, 1, 1)));
 }
 
 } // namespace
