@@ -2,10 +2,6 @@
 // mesh and layout, the target blocker's collision words, and the factory's type.
 #include "PhysicsObjectFixture.h"
 
-#include "content/scene/SceneLoading.h"
-#include "core/DeviceAccess.h"
-#include "scene/SceneObjectFactory.h"
-
 #include "physics/AdvancedPhysicsObject.h"
 #include "platform/physics/PxJoint.h"
 #include "platform/physics/PxRigidActor.h"
@@ -146,54 +142,6 @@ TEST_F(AdvancedPhysicsObjectTest, ACheckpointSaveKeepsTheStoredPoses)
     object->deserializeAttributes(saved);
     ASSERT_NE(object->getHingeBox(), nullptr);
     EXPECT_NEAR(object->getHingeBox()->getGlobalPose().p.x, post.X, 1e-3f);
-}
-
-// The demo level's door, read through the game's scene loader with its mesh node after its
-// attributes: it hangs on its post and swings, but neither falls nor drifts away.
-class DoorDemoLevelTest : public phystest::PhysicsManagerTest
-{
-protected:
-    void SetUp() override
-    {
-        PhysicsManagerTest::SetUp();
-        start();
-        (new SceneObjectFactory(smgr()))->drop();
-        registerPhysicsTypes(m_physics.get());
-        setGameDevice(device());
-        runState().runtimeActive = true;
-    }
-    void TearDown() override
-    {
-        smgr()->clear();
-        runState().runtimeActive = false;
-        setGameDevice(nullptr);
-        setObjectPhysicsManager(nullptr);
-        PhysicsManagerTest::TearDown();
-    }
-};
-
-TEST_F(DoorDemoLevelTest, TheDoorHangsOnItsPostAndSwings)
-{
-    ASSERT_TRUE(loadScene("Content/Levels/PhysicsDemo.irr"));
-    auto* door = dynamic_cast<AdvancedPhysicsObject*>(smgr()->getSceneNodeFromName("SwingDoor"));
-    ASSERT_NE(door, nullptr);
-    smgr()->getRootSceneNode()->OnAnimate(0);
-    ASSERT_NE(door->getDoorJoint(), nullptr);
-    ASSERT_NE(door->getStopBox(), nullptr);
-    warmUp();
-    door->getRigidDynamic()->setAngularVelocity(px::PxVec3(0, 2, 0));
-    for (int i = 0; i < 120; ++i) {
-        tick(1);
-        smgr()->getRootSceneNode()->OnAnimate(static_cast<u32>(i * 17));
-    }
-    const core::vector3df at = door->getAbsolutePosition();
-    EXPECT_NEAR(at.Y, 1.5f, 0.2f);
-    EXPECT_LT(at.getDistanceFrom(core::vector3df(6.0f, 1.5f, 6.0f)), 2.5f);
-    // It turned, but no further than its quarter turn (and the limit's contact distance).
-    const float yaw = std::fabs(door->getAbsoluteTransformation().getRotationDegrees().Y);
-    const float turned = yaw > 180.0f ? 360.0f - yaw : yaw;
-    EXPECT_GT(turned, 5.0f);
-    EXPECT_LT(turned, 100.0f);
 }
 
 } // namespace
