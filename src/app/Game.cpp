@@ -1086,6 +1086,9 @@ void Game::connectSoundServices()
         return true;
     };
     sound.isGamePaused = [this] { return isGameBlocked(); };
+    physicsSoundHooks().surfaceMaterial = [this](const char* texturePath) {
+        return m_soundManager ? m_soundManager->getSurfaceMaterial(texturePath) : -1;
+    };
     // Collision and turning-dynamic one-shots of the physics objects.
     physicsSoundHooks().playOneShot = [this](const PhysicsSoundRequest& request) {
         SoundManager* manager = m_soundManager.get();

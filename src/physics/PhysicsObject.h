@@ -434,6 +434,9 @@ public:
     const irr::c8* getSoundColEvent() const { return m_sound.colEvent.c_str(); }
     const irr::c8* getSoundOnDynamicEvent() const { return m_sound.onDynamicEvent.c_str(); }
     irr::s32 getSoundMaterialOverride() const { return m_sound.materialOverride; }
+    // The sound material of a surface layer (0 to 3); a Default entry is looked up from the
+    // layer's texture of the first material: Dirt without one, Rock when no entry matches.
+    irr::s32 getSoundMaterial(int layer);
     void setSoundMaterialOverride(irr::s32 material) { m_sound.materialOverride = material; }
     irr::s32 getStartFrame() const { return m_render.startFrame; }
     irr::s32 getEndFrame() const { return m_render.endFrame; }

@@ -13,6 +13,7 @@
 #include "platform/physics/PxShape.h"
 
 #include <ISceneManager.h>
+#include <ITexture.h>
 
 #include <algorithm>
 #include <cmath>
@@ -80,8 +81,8 @@ void PhysicsObject::playCollisionSound(SceneObject* other, const CollisionInfo& 
     // Without another object only the object's own override can name the surface.
     if (m_sound.materialOverride != 0)
         request.material = m_sound.materialOverride;
-    else if (otherObject && otherObject->m_sound.material1 != DefaultSoundMaterial)
-        request.material = otherObject->m_sound.material1;
+    else if (otherObject)
+        request.material = otherObject->getSoundMaterial(0);
     if (physicsSoundHooks().playOneShot)
         physicsSoundHooks().playOneShot(request);
     m_collisionSoundCooldown = randomFloatBetween(0.1f, 0.2f);
@@ -283,4 +284,23 @@ void PhysicsObject::applyPendingAnimator()
         if (auto* own = dynamic_cast<AnimatorRoot*>(animator); own && own->getID() == m_pendingAnimatorId)
             own->setEnabled(true);
     m_pendingAnimatorId = -1;
+}
+
+s32 PhysicsObject::getSoundMaterial(int layer)
+{
+    constexpr s32 Dirt = 2, Rock = 6;
+    const s32 entries[] = {m_sound.material1, m_sound.material2, m_sound.material3, m_sound.material4};
+    if (layer < 0 || layer > 3)
+        layer = 0;
+    if (entries[layer] != DefaultSoundMaterial)
+        return entries[layer];
+    if (getMaterialCount() == 0 || layer >= static_cast<int>(video::MATERIAL_MAX_TEXTURES))
+        return Dirt;
+    video::ITexture* texture = getMaterial(0).getTexture(static_cast<u32>(layer));
+    if (!texture)
+        return Dirt;
+    const int surface = physicsSoundHooks().surfaceMaterial
+                            ? physicsSoundHooks().surfaceMaterial(texture->getName().getPath().c_str())
+                            : -1;
+    return surface < 0 ? Rock : surface;
 }

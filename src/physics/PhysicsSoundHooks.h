@@ -21,6 +21,8 @@ struct PhysicsSoundHooks
 {
     // Starts a one-shot at a position with its parameters; false when nothing plays.
     std::function<bool(const PhysicsSoundRequest& request)> playOneShot;
+    // The sound material of a surface texture (the sound materials' table), -1 for none.
+    std::function<int(const char* texturePath)> surfaceMaterial;
 };
 
 PhysicsSoundHooks& physicsSoundHooks();

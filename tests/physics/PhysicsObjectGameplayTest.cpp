@@ -9,6 +9,10 @@
 #include "physics/PhysicsSoundHooks.h"
 #include "platform/physics/PxRigidActor.h"
 
+#include <IMeshSceneNode.h>
+#include <IVideoDriver.h>
+#include <SMesh.h>
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -146,7 +150,7 @@ TEST_F(PhysicsObjectGameplayTest, CollisionSoundRules)
         if (c.plays) {
             EXPECT_EQ(m_played[0].event, "event:/Physics/CrateHit");
             EXPECT_FLOAT_EQ(m_played[0].velocity, c.velocity);
-            EXPECT_EQ(m_played[0].material, -1) << "a Default surface is left to the event";
+            EXPECT_EQ(m_played[0].material, 2) << "a Default surface without a texture is dirt";
         }
     }
     // Two hits within the cooldown make one sound.
@@ -329,6 +333,32 @@ TEST_F(PhysicsObjectGameplayTest, BlockedAboveTestsABoxOverTheObjectAlongItsUp)
     filter.ignoreObject = nullptr;
     const float nan = std::numeric_limits<float>::quiet_NaN();
     EXPECT_FALSE(box->isBlockedAbove(7, &filter, core::vector3df(nan, 1, 1)));
+}
+
+TEST_F(PhysicsObjectGameplayTest, SoundMaterialsComeFromEntriesOrTheSurfaceTexture)
+{
+    PhysicsObject* bare = dynamicBox(core::vector3df(0, 0, 0));
+    EXPECT_EQ(bare->getSoundMaterial(0), 2) << "Default without a mesh is dirt";
+    PhysicsObject* wood = load([](io::IAttributes* a) {
+        a->addVector3d("BoxExtents", core::vector3df(1, 1, 1));
+        a->addEnum("SoundMaterial01", "Wood", soundMaterialLiterals);
+    });
+    EXPECT_EQ(wood->getSoundMaterial(0), 5);
+
+    PhysicsObject* ground = dynamicBox(core::vector3df(5, 0, 0), nullptr, "Static");
+    scene::SMesh* mesh = phystest::makeBoxMesh(core::vector3df(1, 1, 1));
+    scene::IMeshSceneNode* node = smgr()->addMeshSceneNode(mesh, ground);
+    mesh->drop();
+    node->setName("MeshNode");
+    EXPECT_EQ(ground->getSoundMaterial(0), 2) << "no texture on the layer";
+    video::IImage* image = driver()->createImage(video::ECF_A8R8G8B8, core::dimension2du(4, 4));
+    node->getMaterial(0).setTexture(0, driver()->addTexture("Textures/SandPath.dds", image));
+    image->drop();
+    EXPECT_EQ(ground->getSoundMaterial(0), 6) << "no table entry matches: rock";
+    physicsSoundHooks().surfaceMaterial = [](const char* path) {
+        return std::string(path).find("Sand") != std::string::npos ? 4 : -1;
+    };
+    EXPECT_EQ(ground->getSoundMaterial(0), 4);
 }
 
 } // namespace
