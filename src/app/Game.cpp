@@ -51,6 +51,7 @@
 #include "physics/PhysicsObject.h"
 #include "physics/PhysicsObjectLook.h"
 #include "physics/PhysicsServices.h"
+#include "physics/PhysicsSoundHooks.h"
 #include "render/EffectHandler.h"
 #include "render/OverviewCamera.h"
 #include "render/RenderEnvironment.h"
@@ -1108,6 +1109,23 @@ void Game::connectCameraServices()
     cameras.isLevelChanging = [this] { return isChangingLevel(); };
     cameras.isDeveloperOverlayOn = [this] { return isDeveloperMode(); };
     cameras.effectHandler = m_effectHandler.get();
+    // Physics objects between the camera and the player fade; other objects never do.
+    cameras.getCameraFadeTarget = [](SceneObject* object) {
+        auto* physics = dynamic_cast<PhysicsObject*>(object);
+        return physics ? physics->getCameraFadeTarget() : 1.0f;
+    };
+    cameras.setCameraFadeTarget = [](SceneObject* object, float target) {
+        if (auto* physics = dynamic_cast<PhysicsObject*>(object))
+            physics->setCameraFadeTarget(target);
+    };
+    cameras.isClipObject = [](SceneObject* object) {
+        auto* physics = dynamic_cast<PhysicsObject*>(object);
+        return physics && physics->isClipObject();
+    };
+    cameras.isClipTransparent = [](SceneObject* object) {
+        auto* physics = dynamic_cast<PhysicsObject*>(object);
+        return physics && physics->isClipTransparent();
+    };
 }
 
 bool Game::isDeveloperMode() const
@@ -1133,6 +1151,28 @@ void Game::connectSoundServices()
         return true;
     };
     sound.isGamePaused = [this] { return isGameBlocked(); };
+    physicsSoundHooks().surfaceMaterial = [this](const char* texturePath) {
+        return m_soundManager ? m_soundManager->getSurfaceMaterial(texturePath) : -1;
+    };
+    // Collision and turning-dynamic one-shots of the physics objects.
+    physicsSoundHooks().playOneShot = [this](const PhysicsSoundRequest& request) {
+        SoundManager* manager = m_soundManager.get();
+        if (!manager)
+            return false;
+        auto instance = manager->createEventInstance(request.event);
+        if (!instance)
+            return false;
+        float unused = 0.0f;
+        if (request.material >= 0 && manager->getEventParameter(instance, "Material", &unused))
+            manager->setEventParameter(instance, "Material", static_cast<float>(request.material), false);
+        if (request.velocity >= 0.0f)
+            manager->setEventParameter(instance, "Velocity", request.velocity, false);
+        manager->set3DAttributes(instance, &request.position);
+        const bool started = manager->startEvent(instance);
+        manager->updateEventOcclusion(instance, request.position);
+        manager->releaseEvent(instance);
+        return started;
+    };
     sound.isChangingLevel = [this] { return isChangingLevel(); };
     sound.shouldUpdate = [this] { return shouldUpdate(); };
     sound.setRumbleLevels = [this](float left, float right) {
@@ -1278,6 +1318,7 @@ int Game::shutdown()
     sceneServices().matchesTagExpression = nullptr;
     sceneServices().stopObjectSounds = nullptr;
     soundServices() = SoundServices();
+    physicsSoundHooks() = PhysicsSoundHooks();
     m_screenManager.reset();
     // The run state outlives the pool (and this Game): its handler goes with it.
     if (m_workerPool)

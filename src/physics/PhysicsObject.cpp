@@ -4,6 +4,7 @@
 #include "core/jobs/WorkerJob.h"
 #include "core/jobs/WorkerPool.h"
 #include "core/util/FileUtils.h"
+#include "physics/AdvancedPhysicsObject.h"
 #include "physics/PhysicsConversions.h"
 #include "physics/PhysicsManager.h"
 #include "physics/PhysicsObjectInternal.h"
@@ -63,6 +64,7 @@ void registerPhysicsTypes(PhysicsManager* manager)
 {
     setObjectPhysicsManager(manager);
     registerSceneObjectClass(SOT_PHYSICS, &createPhysicsObject);
+    registerSceneObjectClass(SOT_ADVANCED_PHYSICS, &createAdvancedPhysicsObject);
     physicsServices().dispatchContact = [](SceneObject* object, SceneObject* other, const CollisionInfo& info) {
         if (auto* physicsObject = dynamic_cast<PhysicsObject*>(object))
             physicsObject->dispatchContactEvent(other, info);
@@ -364,6 +366,7 @@ void PhysicsObject::OnAnimate(u32 timeMs)
         }
         PhysicsManager* physics = objectPhysicsManager();
         physicsTick(physics ? physics->getLastFrameDelta() : 0.0f);
+        updateGameplay(physics ? physics->getLastFrameDelta() : 0.0f);
         updateCloth();
     }
     updatePlaceholderNode();
@@ -570,7 +573,8 @@ void PhysicsObject::setMass(f32 mass)
     if (!acceptFinite("Mass", mass))
         return;
     m_mass = mass;
-    if (PhysicsManager* physics = objectPhysicsManager(); physics && !m_readingAttributes)
+    // A physics child's body is its root's: the root's mass stands.
+    if (PhysicsManager* physics = objectPhysicsManager(); physics && !m_readingAttributes && !getPhysicsParent())
         if (px::PxRigidDynamic* body = getRigidDynamic())
             physics->setMass(body, m_mass > 0.0f ? m_mass : 1.0f);
 }

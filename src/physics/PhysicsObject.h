@@ -467,7 +467,7 @@ public:
     // ---- collision filtering ----
     // Writes the filter words of the body's shapes from the collide switches and the state,
     // and the dynamic body's damping, speed and gravity settings.
-    void applyCollisionFilter();
+    virtual void applyCollisionFilter();
     // Switches the body's shapes on or off (off also while the collidable counter holds
     // them or they are forced off); dropping the collision drops every touching pair.
     void setCollidable(bool collidable);
@@ -489,6 +489,68 @@ public:
     bool shouldCollideWith(SceneObject* other);
     // Fills the physics layer's pair test with shouldCollideWith.
     static void installCollideHooks();
+
+    // gameplay state, sounds and reset
+    // The centre of mass in world space: the body's, else the mesh's box centre, else the
+    // node's position.
+    irr::core::vector3df getWorldCenterOfMass() const;
+    // The first shape of a dynamic body, else null.
+    px::PxShape* getFirstShape() const;
+    // The fade the camera asks of an object between it and the player (1 = not faded).
+    void setCameraFadeTarget(float target) { m_cameraFadeTarget = target; }
+    float getCameraFadeTarget() const { return m_cameraFadeTarget; }
+    bool isClipObject() const { return m_render.clipObject; }
+    bool isClipTransparent() const { return m_render.clipTransparent; }
+    // Pickable, shown and not in the middle of a reset.
+    bool isPickable() const;
+    bool getCollideOnlyPlayer() const { return m_collideOnlyPlayer; }
+    bool getCollideOnlyTriggers() const { return m_collideOnlyTriggers; }
+    bool getRaycastOnlyCollision() const { return m_raycastOnlyCollision; }
+    const irr::c8* getSoundColEvent() const { return m_sound.colEvent.c_str(); }
+    const irr::c8* getSoundOnDynamicEvent() const { return m_sound.onDynamicEvent.c_str(); }
+    irr::s32 getSoundMaterialOverride() const { return m_sound.materialOverride; }
+    // The sound material of a surface layer (0 to 3); a Default entry is looked up from the
+    // layer's texture of the first material: Dirt without one, Rock when no entry matches.
+    irr::s32 getSoundMaterial(int layer);
+    void setSoundMaterialOverride(irr::s32 material) { m_sound.materialOverride = material; }
+    irr::s32 getStartFrame() const { return m_render.startFrame; }
+    irr::s32 getEndFrame() const { return m_render.endFrame; }
+    irr::f32 getAlphaOverride() const { return m_render.alphaOverride; }
+    const irr::core::vector3df& getRespawnCheckpointRotation() const { return m_reset.checkpointRotation; }
+    // Collision sound after a touch (other may be null); the one-shot of turning dynamic.
+    void playCollisionSound(SceneObject* other, const CollisionInfo& info);
+    void playDynamicSound();
+    float getCollisionSoundCooldown() const { return m_collisionSoundCooldown; }
+    void setCollisionSoundCooldown(float seconds) { m_collisionSoundCooldown = seconds; }
+    // The per-frame reset rules; a fired rule shrinks a free dynamic object away for a second
+    // and puts it back at its respawn pose.
+    void updateResetRules(float frameDelta);
+    // The once-a-frame work of sounds and reset rules in run mode.
+    void updateGameplay(float frameDelta);
+    void beginRespawn();
+    void resetObject();
+    // The respawn pose from the overrides, else the body's or node's pose (after a rebuild).
+    void storeResetPose();
+    void setRespawnPosition(const irr::core::vector3df& position);
+    void setRespawnRotation(const irr::core::vector3df& rotationDegrees);
+    float getResetTimer() const { return m_resetTimer; }
+    void clearResetTimer() { m_resetTimer = -1.0f; }
+    void setResetRulesEnabled(bool enabled) { m_reset.rulesEnabled = enabled; }
+    void setPlayerCollided() { m_playerCollided = true; }
+    // The height below which every object respawns (at or below -10000: none).
+    static void setRespawnFloor(float height);
+    static float respawnFloor();
+    void setClipObject(bool on) { m_render.clipObject = on; }
+    // Whether a box of the half extents, standing 0.2 above the object along its own up axis,
+    // overlaps anything the query flags and filter let through. The object itself is left out
+    // when the filter names no other; the filter's own choice comes back afterwards.
+    bool isBlockedAbove(irr::u16 queryFlags, class PhysicsQueryFilter* filter, const irr::core::vector3df& halfExtents);
+    // The animators (by id) to switch on again when the mesh animation ends; -1 for none.
+    void setPendingAnimator(irr::s32 animatorId) { m_pendingAnimatorId = animatorId; }
+    irr::s32 getPendingAnimator() const { return m_pendingAnimatorId; }
+    void applyPendingAnimator();
+    irr::f32 getLinearDamping() const { return m_linearDamping; }
+    irr::f32 getAngularDamping() const { return m_angularDamping; }
 
 private:
     void createCollisionShapes(const px::PxQuat& rotation);
@@ -687,6 +749,18 @@ private:
     px::PxCloth* m_cloth = nullptr;
     irr::scene::IMesh* m_clothMesh = nullptr; // grabbed; the copy the cloth deforms
     std::vector<ClothPin> m_clothPins;
+
+    // gameplay state, sounds and reset
+    float m_cameraFadeTarget = 1.0f;
+    // A new object stays silent for its first second.
+    float m_collisionSoundCooldown = 1.0f;
+    float m_resetTimer = -1.0f;
+    float m_graceTimer = 0.0f;
+    float m_heightTimer = 0.0f;
+    float m_awayTimer = 0.0f;
+    float m_restTimer = 0.0f;
+    bool m_playerCollided = false;
+    irr::s32 m_pendingAnimatorId = -1;
 };
 
 // The manager whose scene the physics objects build their bodies in (null: no bodies).

@@ -127,6 +127,7 @@ void PhysicsObject::rebuildPhysicsBody()
         updateAbsolutePosition();
         setScale(getAbsoluteTransformation().getScale());
     }
+    storeResetPose();
 }
 
 scene::IMesh* PhysicsObject::sourceMesh(bool log)

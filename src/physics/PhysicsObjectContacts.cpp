@@ -454,6 +454,7 @@ void PhysicsObject::onCollision(SceneObject* other, const CollisionInfo& info)
     if (!std::isfinite(impact))
         return;
     recordContact(other, info);
+    playCollisionSound(other, info);
     auto* otherObject = dynamic_cast<PhysicsObject*>(other);
     const core::vector3df push = isFinite(info.force) ? -info.force : core::vector3df();
     if (m_turnDynamicOnTouch && getPhysicsState() == PS_KINEMATIC && impact >= m_touchForceRequired

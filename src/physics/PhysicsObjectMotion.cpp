@@ -272,6 +272,7 @@ void PhysicsObject::setDynamicState(bool kinematic)
             syncNodeFromBody();
             body->wakeUp();
         }
+        playDynamicSound();
     }
     m_pendingStateSwitch = 0;
     m_zeroVelocityOnDynamic = false;

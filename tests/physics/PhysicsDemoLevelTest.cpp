@@ -8,6 +8,7 @@
 #include "core/DeviceAccess.h"
 #include "core/RunState.h"
 #include "core/util/FileUtils.h"
+#include "physics/AdvancedPhysicsObject.h"
 #include "physics/PhysicsObject.h"
 #include "platform/physics/PxCloth.h"
 #include "platform/physics/PxShape.h"
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <string>
 #include <utility>
@@ -190,6 +192,36 @@ TEST_F(PhysicsDemoLevelTest, TheLevelWritesBackAndReloadsEqual)
     smgr()->clear();
     ASSERT_TRUE(loadScene((tmp().path() / "Baked.irrblvl").string().c_str()));
     expectSameLevel(written("Third.irr"), first);
+}
+
+// The door, with its mesh node after its attributes, hangs on its post and swings, but
+// neither falls nor drifts away.
+TEST_F(PhysicsDemoLevelTest, TheDoorHangsOnItsPostAndSwings)
+{
+    ASSERT_TRUE(loadScene("Content/Levels/PhysicsDemo.irr"));
+    auto* door = dynamic_cast<AdvancedPhysicsObject*>(smgr()->getSceneNodeFromName("SwingDoor"));
+    ASSERT_NE(door, nullptr);
+    smgr()->getRootSceneNode()->OnAnimate(0);
+    ASSERT_NE(door->getDoorJoint(), nullptr);
+    ASSERT_NE(door->getStopBox(), nullptr);
+    warmUp();
+    // Pushed each way in turn: one way the stop holds it, the other it opens up to its limit.
+    float widest = 0.0f;
+    int tickCount = 0;
+    for (float push : {2.0f, -2.0f}) {
+        door->getRigidDynamic()->setAngularVelocity(px::PxVec3(0, push, 0));
+        for (int i = 0; i < 60; ++i, ++tickCount) {
+            tick(1);
+            smgr()->getRootSceneNode()->OnAnimate(static_cast<u32>(tickCount * 17));
+            const float yaw = std::fabs(door->getAbsoluteTransformation().getRotationDegrees().Y);
+            widest = std::max(widest, yaw > 180.0f ? 360.0f - yaw : yaw);
+        }
+    }
+    const core::vector3df at = door->getAbsolutePosition();
+    EXPECT_NEAR(at.Y, 1.5f, 0.2f);
+    EXPECT_LT(at.getDistanceFrom(core::vector3df(6.0f, 1.5f, 6.0f)), 2.5f);
+    EXPECT_GT(widest, 5.0f);
+    EXPECT_LT(widest, 100.0f);
 }
 
 } // namespace
