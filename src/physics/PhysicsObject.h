@@ -515,7 +515,6 @@ public:
     void setSoundMaterialOverride(irr::s32 material) { m_sound.materialOverride = material; }
     irr::s32 getStartFrame() const { return m_render.startFrame; }
     irr::s32 getEndFrame() const { return m_render.endFrame; }
-    irr::f32 getAlphaOverride() const { return m_render.alphaOverride; }
     const irr::core::vector3df& getRespawnCheckpointRotation() const { return m_reset.checkpointRotation; }
     // Collision sound after a touch (other may be null); the one-shot of turning dynamic.
     void playCollisionSound(SceneObject* other, const CollisionInfo& info);
