@@ -246,7 +246,12 @@ void GUIRemapRow::deselect()
         m_label->deselect();
 }
 
-void GUIRemapRow::onLabelClicked(GUIButton*) { clickedEvent.fire(this); }
+void GUIRemapRow::onLabelClicked(GUIButton*)
+{
+    // The label covers the row and takes the mouse itself: it is deaf when the row is.
+    if (!m_waiting && m_settleFrames >= kSettleFrames)
+        clickedEvent.fire(this);
+}
 
 void GUIRemapRow::onPressed(GUIButton*)
 {

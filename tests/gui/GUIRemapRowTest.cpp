@@ -113,6 +113,8 @@ TEST_F(GUIRemapRowTest, NewRowWaitsThroughHeldPressesThenTakesTheRecordedButton)
         EXPECT_EQ(row->getSettleFrames(), 0);
         EXPECT_TRUE(row->getWaitBackground()->isVisible());
         EXPECT_FALSE(row->OnEvent(menuKey(MenuConfirm)));
+        row->getLabel()->clickedEvent.fire(row->getLabel()); // a click on the label over the row
+        EXPECT_TRUE(row->isWaiting());
 
         if (holder.mouse)
             mouseEvent(irr::EMIE_LMOUSE_LEFT_UP);
