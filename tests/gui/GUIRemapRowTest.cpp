@@ -232,3 +232,26 @@ TEST_F(GUIRemapRowTest, ARowLetsGoOfABindingTheMapFrees)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(GUIRemapRowTest, IconsAndLeaderLineSitWhereTheScreenExpects)
+{
+    GUIRemapRow* row = makeRow(InputActionMap::JUMP, newInactiveBinding(InputActionMap::JUMP));
+    const auto s = [this](irr::s32 v) { return m_screen->scaled(v); };
+    const recti add = m_button->getAddIcon()->getRelativePosition();
+    EXPECT_EQ(add.UpperLeftCorner.X, s(540));
+    EXPECT_EQ(add.getWidth(), s(30));
+    const recti line = m_button->getLeaderLine()->getRelativePosition();
+    EXPECT_EQ(line.LowerRightCorner.X, s(540) - s(15));
+    EXPECT_EQ(line.getHeight(), 2 * s(2));
+    const recti del = row->getDeleteButton()->getRelativePosition();
+    EXPECT_EQ(del.UpperLeftCorner.X, s(570));
+    EXPECT_EQ(del.UpperLeftCorner.Y, (40 - s(30)) / 2);
+    EXPECT_EQ(row->getLabel()->getRelativePosition().getWidth(), 600 - s(100));
+    // Right from the row reaches its delete icon, and left from there comes back.
+    EXPECT_EQ(row->getNeighbour(MenuRight), row->getDeleteButton());
+    EXPECT_EQ(row->getDeleteButton()->getNeighbour(MenuLeft), row);
+}
+
+} // namespace
