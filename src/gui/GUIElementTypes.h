@@ -21,6 +21,7 @@ enum GUIElementTypeId : irr::s32
     GUI_TYPE_OPTION_CYCLE = 1010,
     GUI_TYPE_OPTION_SLIDER = 1011,
     GUI_TYPE_OPTION_ROW = 1012,
+    GUI_TYPE_REMAP_ROW = 1012, // the remap rows share the option rows' id
     GUI_TYPE_TEXT_BUTTON = 1013,
     GUI_TYPE_MENU_SCREEN = 1014,
     GUI_TYPE_SCROLL_LIST = 1015,
