@@ -1264,6 +1264,8 @@ void Game::connectLevelInfoServices()
             m_effectHandler->setPendingLightDirection(direction);
     };
     info.rebuildEffectCameras = info.setLightDirection;
+    // Objects falling below the level's floor respawn.
+    info.setRespawnFloorHeight = [](float height) { PhysicsObject::setRespawnFloor(height); };
     info.setShadowsEnabled = [this](bool enabled) {
         if (m_effectHandler)
             m_effectHandler->setShadowsEnabled(enabled);

@@ -12,6 +12,7 @@
 #include "levels/LevelInfo.h"
 #include "levels/LevelManager.h"
 #include "levels/LoadingScreen.h"
+#include "physics/PhysicsObject.h"
 #include "render/RenderEnvironment.h"
 
 #include <ISceneManager.h>
@@ -70,6 +71,7 @@ TEST(LevelInfoGameTest, EachLevelsInfoRunsInTheGameAndDecidesTheCursor)
     const auto& playTime = game.getScreenManager()->getServices().playTime;
     const bool playTimeKnown = playTime && playTime(savedTime, totalTime);
     const bool playTimeFromLevel = info && totalTime == info->getTotalPlayTime() && savedTime == 0.0f;
+    const bool floorFromLevel = info && PhysicsObject::respawnFloor() == info->getRespawnFloorHeight();
     const irr::core::vector3df sunDirection = renderEnvironment().shadowDirection;
     const irr::core::vector3df levelSun = info ? info->getShadowDirection() : irr::core::vector3df();
     const std::string out = testing::internal::GetCapturedStdout();
@@ -84,6 +86,7 @@ TEST(LevelInfoGameTest, EachLevelsInfoRunsInTheGameAndDecidesTheCursor)
     EXPECT_TRUE(demoInfo);
     EXPECT_TRUE(walkerPlaced);
     EXPECT_EQ(cameraFarValue, 1200.f) << "the level's far value reaches player 0's camera";
+    EXPECT_TRUE(floorFromLevel) << "the level decides where objects respawn";
     EXPECT_TRUE(playTimeKnown);
     EXPECT_TRUE(playTimeFromLevel) << savedTime << " " << totalTime;
     EXPECT_TRUE(sunDirection.equals(levelSun)) << "and its sun reaches the render pipeline";
