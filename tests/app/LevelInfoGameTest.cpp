@@ -1,4 +1,5 @@
 #include "StartedConfig.h"
+#include "WindowlessFactory.h"
 #include "app/DeviceCreation.h"
 #include "app/Game.h"
 #include "app/ManagerFactory.h"
@@ -23,30 +24,12 @@
 
 namespace {
 
-// The real managers on a windowless device.
-class WindowlessFactory : public ManagerFactory
-{
-public:
-    int createDevice(DeviceCreationContext& context) override
-    {
-        context.device = test::createNullDevice();
-        if (!context.device)
-            return -1;
-        context.device->setEventReceiver(context.eventReceiver);
-        context.screenSize.set(1280, 720);
-        return 0;
-    }
-    bool isWindowFocused(irr::IrrlichtDevice*) override { return true; }
-    bool isWindowActive(irr::IrrlichtDevice*) override { return true; }
-    bool isWindowMinimized(irr::IrrlichtDevice*) override { return false; }
-};
-
 TEST(LevelInfoGameTest, EachLevelsInfoRunsInTheGameAndDecidesTheCursor)
 {
     test::TempDir tmp;
     setSettingsFolderOverride(tmp.path().string());
     test::writeStartedConfig(tmp, "");
-    game.setManagerFactory(std::make_unique<WindowlessFactory>());
+    game.setManagerFactory(std::make_unique<test::WindowlessFactory>());
     noVrFlag = true;
 
     testing::internal::CaptureStdout();
@@ -116,7 +99,7 @@ TEST(DeveloperStartLevelTest, TheCommandLineNamesTheFirstLevelForDevelopersOnly)
         test::TempDir tmp;
         setSettingsFolderOverride(tmp.path().string());
         test::writeStartedConfig(tmp, "");
-        game.setManagerFactory(std::make_unique<WindowlessFactory>());
+        game.setManagerFactory(std::make_unique<test::WindowlessFactory>());
         game.setCommandLine(c.commandLine);
         noVrFlag = true;
         testing::internal::CaptureStdout();
