@@ -406,25 +406,6 @@ void PhysicsObject::completeSetup()
 
 // ---- attributes ------------------------------------------------------------------------------
 
-bool PhysicsObject::acceptFinite(const c8* attribute, float value) const
-{
-    if (std::isfinite(value))
-        return true;
-    core::stringc text("ERROR: PhysicsObject ");
-    text += getSceneNodeLabel(const_cast<PhysicsObject*>(this), true);
-    text += ": attribute \"";
-    text += attribute;
-    text += "\" is not a finite number; the old value stands.";
-    logWithObject(text.c_str(), const_cast<PhysicsObject*>(this), false, ELL_ERROR);
-    return false;
-}
-
-bool PhysicsObject::acceptFinite(const c8* attribute, const core::vector3df& value) const
-{
-    const bool finite = std::isfinite(value.X) && std::isfinite(value.Y) && std::isfinite(value.Z);
-    return acceptFinite(attribute, finite ? 0.0f : NAN);
-}
-
 void PhysicsObject::setBoundType(BoundType type)
 {
     if (type >= BT_BOX && type <= BT_NONE && type != m_boundType) {
@@ -548,7 +529,7 @@ void PhysicsObject::setPhysicsState(PhysicsState state)
 
 void PhysicsObject::setRadius(f32 radius)
 {
-    if (acceptFinite("Radius", radius) && radius != m_radius) {
+    if (acceptFiniteAttribute(this, "Radius", radius) && radius != m_radius) {
         m_radius = radius;
         m_placeholderStale = true;
     }
@@ -556,7 +537,7 @@ void PhysicsObject::setRadius(f32 radius)
 
 void PhysicsObject::setHeight(f32 height)
 {
-    if (acceptFinite("Height", height) && height != m_height) {
+    if (acceptFiniteAttribute(this, "Height", height) && height != m_height) {
         m_height = height;
         m_placeholderStale = true;
     }
@@ -564,13 +545,13 @@ void PhysicsObject::setHeight(f32 height)
 
 void PhysicsObject::setBoxExtents(const core::vector3df& extents)
 {
-    if (acceptFinite("BoxExtents", extents))
+    if (acceptFiniteAttribute(this, "BoxExtents", extents))
         m_boxExtents = extents;
 }
 
 void PhysicsObject::setMass(f32 mass)
 {
-    if (!acceptFinite("Mass", mass))
+    if (!acceptFiniteAttribute(this, "Mass", mass))
         return;
     m_mass = mass;
     // A physics child's body is its root's: the root's mass stands.
@@ -581,7 +562,7 @@ void PhysicsObject::setMass(f32 mass)
 
 void PhysicsObject::setFriction(f32 friction)
 {
-    if (!acceptFinite("Friction", friction))
+    if (!acceptFiniteAttribute(this, "Friction", friction))
         return;
     m_friction = friction;
     if (PhysicsManager* physics = objectPhysicsManager(); physics && m_actor && !m_readingAttributes)
@@ -590,7 +571,7 @@ void PhysicsObject::setFriction(f32 friction)
 
 void PhysicsObject::setRestitution(f32 restitution)
 {
-    if (!acceptFinite("Restitution", restitution))
+    if (!acceptFiniteAttribute(this, "Restitution", restitution))
         return;
     m_restitution = restitution;
     if (PhysicsManager* physics = objectPhysicsManager(); physics && m_actor && !m_readingAttributes)
@@ -599,7 +580,7 @@ void PhysicsObject::setRestitution(f32 restitution)
 
 void PhysicsObject::setLinearDamping(f32 damping)
 {
-    if (!acceptFinite("LinearDamping", damping) || damping == m_linearDamping)
+    if (!acceptFiniteAttribute(this, "LinearDamping", damping) || damping == m_linearDamping)
         return;
     m_linearDamping = damping;
     applyBodySettings();
@@ -607,7 +588,7 @@ void PhysicsObject::setLinearDamping(f32 damping)
 
 void PhysicsObject::setAngularDamping(f32 damping)
 {
-    if (!acceptFinite("AngularDamping", damping) || damping == m_angularDamping)
+    if (!acceptFiniteAttribute(this, "AngularDamping", damping) || damping == m_angularDamping)
         return;
     m_angularDamping = damping;
     applyBodySettings();
@@ -615,7 +596,7 @@ void PhysicsObject::setAngularDamping(f32 damping)
 
 void PhysicsObject::setMaxAngularVelocity(f32 velocity)
 {
-    if (!acceptFinite("MaxAngularVelocity", velocity) || velocity == m_maxAngularVelocity)
+    if (!acceptFiniteAttribute(this, "MaxAngularVelocity", velocity) || velocity == m_maxAngularVelocity)
         return;
     m_maxAngularVelocity = velocity;
     applyBodySettings();
@@ -623,7 +604,7 @@ void PhysicsObject::setMaxAngularVelocity(f32 velocity)
 
 void PhysicsObject::setLocalOffset(const core::vector3df& offset)
 {
-    if (acceptFinite("LocalOffset", offset))
+    if (acceptFiniteAttribute(this, "LocalOffset", offset))
         m_localOffset = offset;
 }
 

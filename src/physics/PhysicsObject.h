@@ -554,10 +554,6 @@ public:
 private:
     void createCollisionShapes(const px::PxQuat& rotation);
     void applyBodySettings();
-    // False (and one log line naming the object and the attribute) for a value that is not
-    // finite; the old value then stands.
-    bool acceptFinite(const irr::c8* attribute, float value) const;
-    bool acceptFinite(const irr::c8* attribute, const irr::core::vector3df& value) const;
 
     std::unique_ptr<PhysicsUserData> m_userData;
     px::PxRigidActor* m_actor = nullptr;

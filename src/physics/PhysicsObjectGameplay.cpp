@@ -11,6 +11,7 @@
 #include "platform/physics/PxGeometry.h"
 #include "platform/physics/PxRigidActor.h"
 #include "platform/physics/PxShape.h"
+#include "scene/SceneLog.h"
 
 #include <ISceneManager.h>
 #include <ITexture.h>
@@ -135,7 +136,7 @@ void PhysicsObject::storeResetPose()
 
 void PhysicsObject::setRespawnPosition(const core::vector3df& position)
 {
-    if (!acceptFinite("RespawnOverridePosition", position))
+    if (!acceptFiniteAttribute(this, "RespawnOverridePosition", position))
         return;
     m_reset.overridePosition = position;
     m_reset.checkpointPosition = position;
@@ -143,7 +144,7 @@ void PhysicsObject::setRespawnPosition(const core::vector3df& position)
 
 void PhysicsObject::setRespawnRotation(const core::vector3df& rotationDegrees)
 {
-    if (!acceptFinite("RespawnOverrideRotation", rotationDegrees))
+    if (!acceptFiniteAttribute(this, "RespawnOverrideRotation", rotationDegrees))
         return;
     m_reset.overrideRotation = rotationDegrees;
     m_reset.checkpointRotation = rotationDegrees;

@@ -6,6 +6,8 @@
 
 #include <ISceneNode.h>
 
+#include <cmath>
+
 void logWithObject(const char* text, irr::scene::ISceneNode* object, bool withObject, irr::ELOG_LEVEL level)
 {
     // Reused across calls so repeated trigger lines do not allocate.
@@ -24,4 +26,23 @@ void logWithObject(const char* text, irr::scene::ISceneNode* object, bool withOb
     if (!triggerLoggingEnabled && line.size() > 0 && line[0] == '[')
         return;
     echoLogLine(line.c_str());
+}
+
+bool acceptFiniteAttribute(irr::scene::ISceneNode* object, const char* attribute, float value)
+{
+    if (std::isfinite(value))
+        return true;
+    irr::core::stringc text("Warning: ");
+    text += getSceneNodeLabel(object, true);
+    text += ": attribute \"";
+    text += attribute;
+    text += "\" is not a finite number; the old value stands.";
+    logWithObject(text.c_str(), object, false, irr::ELL_WARNING);
+    return false;
+}
+
+bool acceptFiniteAttribute(irr::scene::ISceneNode* object, const char* attribute, const irr::core::vector3df& value)
+{
+    const bool finite = std::isfinite(value.X) && std::isfinite(value.Y) && std::isfinite(value.Z);
+    return acceptFiniteAttribute(object, attribute, finite ? 0.0f : NAN);
 }

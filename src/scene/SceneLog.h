@@ -1,6 +1,7 @@
 #pragma once
 
 #include <ILogger.h>
+#include <vector3d.h>
 
 namespace irr::scene {
 class ISceneNode;
@@ -11,3 +12,8 @@ class ISceneNode;
 // trigger activity: echoed only while trigger logging is on.
 void logWithObject(const char* text, irr::scene::ISceneNode* object, bool withObject = true,
                    irr::ELOG_LEVEL level = irr::ELL_INFORMATION);
+
+// An attribute's number as read: true when finite; otherwise one warning naming the object and
+// the attribute, and the caller keeps the value it had.
+bool acceptFiniteAttribute(irr::scene::ISceneNode* object, const char* attribute, float value);
+bool acceptFiniteAttribute(irr::scene::ISceneNode* object, const char* attribute, const irr::core::vector3df& value);

@@ -1,5 +1,7 @@
 #include "scene/SplineObject.h"
 
+#include "scene/SceneLog.h"
+
 #include "core/RunState.h"
 #include "core/log/Log.h"
 #include "scene/AttributeFilter.h"
@@ -73,44 +75,27 @@ const PropertyTable& SplineObject::properties()
     return table;
 }
 
-namespace {
-
-bool acceptFinite(SplineObject* self, const c8* attribute, f32 value)
-{
-    if (std::isfinite(value))
-        return true;
-    core::stringc line("Warning: SplineObject ");
-    line += getSceneNodeLabel(self, true);
-    line += " keeps its ";
-    line += attribute;
-    line += ": the value is not a number.";
-    logMessage(line.c_str());
-    return false;
-}
-
-} // namespace
-
 void SplineObject::setTime(f32 time)
 {
-    if (acceptFinite(this, "Time", time))
+    if (acceptFiniteAttribute(this, "Time", time))
         m_time = time;
 }
 
 void SplineObject::setTension(f32 v)
 {
-    if (acceptFinite(this, "Tension", v))
+    if (acceptFiniteAttribute(this, "Tension", v))
         m_tension = v;
 }
 
 void SplineObject::setContinuity(f32 v)
 {
-    if (acceptFinite(this, "Continuity", v))
+    if (acceptFiniteAttribute(this, "Continuity", v))
         m_continuity = v;
 }
 
 void SplineObject::setBias(f32 v)
 {
-    if (acceptFinite(this, "Bias", v))
+    if (acceptFiniteAttribute(this, "Bias", v))
         m_bias = v;
 }
 
