@@ -1045,6 +1045,11 @@ void Game::connectServices()
             m_soundManager->setMasterVolume(volume);
     };
     screens.definitions = m_levelManager ? m_levelManager->getDefinitionCache() : nullptr;
+    // A cutscene's bars darken the frame's edges through the bloom pass's extra vignette.
+    screens.setCutsceneStrength = [this](float strength) {
+        if (m_effectHandler)
+            m_effectHandler->setExtraVignette(strength);
+    };
     // The pause screen stills every sound and leaves the level through the level events.
     screens.pauseAllSounds = [this](bool pause) {
         if (m_soundManager)

@@ -14,6 +14,7 @@
 #include "levels/LevelManager.h"
 #include "levels/LoadingScreen.h"
 #include "physics/PhysicsObject.h"
+#include "render/EffectHandler.h"
 #include "render/RenderEnvironment.h"
 
 #include <ISceneManager.h>
@@ -72,6 +73,11 @@ TEST(LevelInfoGameTest, EachLevelsInfoRunsInTheGameAndDecidesTheCursor)
     noFog.fogEnd = 30.0f;
     levelInfoServices().applyRenderLook(noFog);
     const RenderEnvironment backwardsFog = renderEnvironment();
+    // A cutscene's strength darkens the frame's edges through the effect handler.
+    const auto& cutsceneStrength = game.getScreenManager()->getServices().setCutsceneStrength;
+    if (cutsceneStrength)
+        cutsceneStrength(0.3f);
+    const float extraVignette = game.getEffectHandler() ? game.getEffectHandler()->getExtraVignette() : -1.0f;
     const std::string out = testing::internal::GetCapturedStdout();
 
     game.shutdown();
@@ -79,6 +85,8 @@ TEST(LevelInfoGameTest, EachLevelsInfoRunsInTheGameAndDecidesTheCursor)
     noVrFlag = false;
     setSettingsFolderOverride("");
 
+    EXPECT_TRUE(cutsceneStrength);
+    EXPECT_FLOAT_EQ(extraVignette, 0.3f);
     EXPECT_EQ(withoutFog.fogStart, 0.0f);
     EXPECT_EQ(withoutFog.fogEnd, 0.0f);
     EXPECT_EQ(backwardsFog.fogStart, 0.0f);
