@@ -1045,6 +1045,11 @@ void Game::connectServices()
             m_soundManager->setMasterVolume(volume);
     };
     screens.definitions = m_levelManager ? m_levelManager->getDefinitionCache() : nullptr;
+    // A cutscene's bars darken the frame's edges through the bloom pass's extra vignette.
+    screens.setCutsceneStrength = [this](float strength) {
+        if (m_effectHandler)
+            m_effectHandler->setExtraVignette(strength);
+    };
     // The pause screen stills every sound and leaves the level through the level events.
     screens.pauseAllSounds = [this](bool pause) {
         if (m_soundManager)
@@ -1273,6 +1278,35 @@ void Game::connectLevelInfoServices()
     info.setColorGradingActive = [this](bool active) {
         if (m_effectHandler)
             m_effectHandler->setPostEffectActive(EffectHandler::ColourGrading, active);
+    };
+    // The level's look reaches the shaders and post effects. A fog that ends at or before its
+    // start is no fog: the level keeps none rather than fogging every pixel.
+    info.applyRenderLook = [](const LevelRenderLook& look) {
+        RenderEnvironment& env = renderEnvironment();
+        env.levelLoaded = true;
+        env.fogColor = look.fogColor;
+        const bool fog = look.fogEnd > 0.f && look.fogEnd > look.fogStart;
+        env.fogStart = fog ? look.fogStart : 0.f;
+        env.fogEnd = fog ? look.fogEnd : 0.f;
+        env.fogDensity = look.fogDensity;
+        env.fogMax = look.fogMax;
+        env.shadowColor = look.shadowColor;
+        env.waterColor = look.waterColor;
+        env.bloomAmount = look.bloomAmount;
+        env.bloomThreshold = look.bloomThreshold;
+        env.dofStrength = look.dofStrength;
+        env.dofDistance = look.dofDistance;
+        env.dofFocalSize = look.dofFocalSize;
+        env.colorGradePath1 = look.colorGradePath1;
+        env.colorGradePath2 = look.colorGradePath2;
+        env.colorGradeBlend = look.colorGradeBlend;
+        env.windTime = look.windTime;
+        env.timeOfDayMinutes = look.timeOfDayMinutes;
+        env.weather = look.weather;
+    };
+    info.advanceRenderClock = [](float windTime, float dayMinutes) {
+        renderEnvironment().windTime = windTime;
+        renderEnvironment().timeOfDayMinutes = dayMinutes;
     };
     info.changeMusic = [this](const irr::c8* name, float fadeSeconds) {
         if (m_soundManager)

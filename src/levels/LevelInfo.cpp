@@ -322,6 +322,32 @@ void LevelInfo::applyEnvironment()
     if (services.loadSubtitles)
         services.loadSubtitles();
     applyGravity();
+    if (services.applyRenderLook)
+        services.applyRenderLook(getRenderLook());
+}
+
+LevelRenderLook LevelInfo::getRenderLook() const
+{
+    LevelRenderLook look;
+    look.fogColor = m_fogColour;
+    look.fogStart = m_fogStart;
+    look.fogEnd = m_fogEnd;
+    look.fogDensity = m_fogDensity;
+    look.fogMax = m_fogMax;
+    look.shadowColor = m_shadowColour;
+    look.waterColor = m_oceanColour;
+    look.bloomAmount = m_bloomAmount;
+    look.bloomThreshold = m_bloomThreshold;
+    look.dofStrength = m_dofStrength;
+    look.dofDistance = m_dofDistance;
+    look.dofFocalSize = m_dofFocalSize;
+    look.colorGradePath1 = m_colorGradePath1.c_str();
+    look.colorGradePath2 = m_colorGradePath2.c_str();
+    look.colorGradeBlend = m_colorGradeBlend;
+    look.windTime = m_windPhase;
+    look.timeOfDayMinutes = m_dayMinutesFloat;
+    look.weather = m_weather;
+    return look;
 }
 
 const std::vector<SceneObject*>& LevelInfo::getElementsObjects()
@@ -430,6 +456,8 @@ void LevelInfo::OnAnimate(u32 timeMs)
     m_windPhase += runState().getDeltaTime() * m_windSpeed;
     if (m_windPhase > 3600.f)
         m_windPhase -= 3600.f;
+    if (services.advanceRenderClock && getCurrent() == this)
+        services.advanceRenderClock(m_windPhase, m_dayMinutesFloat);
     SceneObject::OnAnimate(timeMs);
 }
 

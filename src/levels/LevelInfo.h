@@ -26,6 +26,29 @@ class VariableObject;
 // What a LevelInfo asks of the cameras, the render pipeline, the physics, the sound and the
 // screens, which all sit beside or above the levels library. The Game fills them; an empty
 // one means the service does not exist (tests, tools) and the setting is kept but not applied.
+// The level's look as plain values, for the render pipeline that sits above the levels.
+struct LevelRenderLook
+{
+    irr::video::SColorf fogColor;
+    irr::f32 fogStart = 0.f;
+    irr::f32 fogEnd = 0.f;
+    irr::f32 fogDensity = 0.f;
+    irr::f32 fogMax = 1.f;
+    irr::video::SColorf shadowColor;
+    irr::video::SColorf waterColor;
+    irr::f32 bloomAmount = 1.f;
+    irr::f32 bloomThreshold = 1.f;
+    irr::f32 dofStrength = 0.f;
+    irr::f32 dofDistance = 0.f;
+    irr::f32 dofFocalSize = 0.f;
+    std::string colorGradePath1;
+    std::string colorGradePath2;
+    irr::f32 colorGradeBlend = 0.f;
+    irr::f32 windTime = 0.f;
+    irr::f32 timeOfDayMinutes = 0.f;
+    irr::s32 weather = 0;
+};
+
 struct LevelInfoServices
 {
     // Cameras: camera 0's default far value; switches camera 0 to a camera object (false
@@ -39,6 +62,10 @@ struct LevelInfoServices
     std::function<void(const irr::core::vector3df& direction)> setLightDirection;
     std::function<void(bool enabled)> setShadowsEnabled;
     std::function<void(bool active)> setColorGradingActive;
+    // The level's fog, shadow and water colours, bloom, depth of field and grading.
+    std::function<void(const LevelRenderLook& look)> applyRenderLook;
+    // Each frame of the current level: the wind's phase and the minute of the day it shows.
+    std::function<void(irr::f32 windTime, irr::f32 dayMinutes)> advanceRenderClock;
     // Physics: the world's gravity and the respawn floor the physics objects fall to.
     std::function<void(const irr::core::vector3df& gravity)> setGravity;
     std::function<void(float height)> setRespawnFloorHeight;
@@ -169,6 +196,7 @@ public:
     irr::s32 getWeather() const { return m_weather; }
     void setWeather(irr::s32 weather) { m_weather = weather; }
     bool isColorGradingActive() const;
+    LevelRenderLook getRenderLook() const;
 
     // ---- the world clock
     static DayPhase getDayPhaseAt(irr::s32 minute);

@@ -2,6 +2,7 @@
 
 #include "core/RunState.h"
 #include "core/Settings.h"
+#include "core/log/Log.h"
 #include "render/EffectCamera.h"
 #include "render/ObjectShaderCallback.h"
 #include "render/RenderEnvironment.h"
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 
 using namespace irr;
@@ -109,6 +111,33 @@ EffectHandler::EffectHandler(IrrlichtDevice* dev, core::dimension2du size)
     m_effectCameraPlacement.set(-10000.0f, -10000.0f, -10000.0f);
     m_postEffectExtra[0] = 0.4f;
     runState().focusRegained.addHandler(this, &EffectHandler::onFocusRegained);
+}
+
+namespace {
+
+bool takeVignette(float& field, float amount, const char* what)
+{
+    if (!std::isfinite(amount) || amount < 0.0f) {
+        logMessage((std::string("Warning: ") + what + " " + std::to_string(amount) + " refused, keeping "
+                    + std::to_string(field))
+                       .c_str(),
+                   ELL_WARNING);
+        return false;
+    }
+    field = amount;
+    return true;
+}
+
+} // namespace
+
+bool EffectHandler::setVignetteAmount(float amount)
+{
+    return takeVignette(m_postEffectExtra[0], amount, "vignette amount");
+}
+
+bool EffectHandler::setExtraVignette(float amount)
+{
+    return takeVignette(m_postEffectExtra[1], amount, "extra vignette");
 }
 
 void EffectHandler::onFocusRegained()

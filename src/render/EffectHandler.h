@@ -166,6 +166,13 @@ public:
     void setPostEffectUniform(int materialType, const std::string& name, const float* values, int count);
     void attachPostEffectCallback(int materialType, std::unique_ptr<PostEffectConstants> callback);
     void setMotionBlurSuppressed(bool suppressed) { m_motionBlurSuppressed = suppressed; }
+    // The bloom pass darkens the frame's edges by the vignette amount plus an extra that
+    // cutscenes and menus raise; a level unload drops the extra. Values that are not finite or
+    // below 0 are refused (false).
+    bool setVignetteAmount(float amount);
+    float getVignetteAmount() const { return m_postEffectExtra[0]; }
+    bool setExtraVignette(float amount);
+    float getExtraVignette() const { return m_postEffectExtra[1]; }
     // The run's render size, or that of the current render target.
     irr::core::dimension2du currentTargetSize() const;
     irr::video::IVideoDriver* getVideoDriver() const { return m_driver; }

@@ -248,7 +248,9 @@ public:
         const RenderEnvironment& env = renderEnvironment();
         const float amount = env.levelLoaded ? env.bloomAmount : 1.0f;
         const float threshold = env.levelLoaded ? env.bloomThreshold : 1.0f;
-        const float vignette = effects.isPostEffectEnabled(EffectHandler::BloomVignette) ? 0.4f : 0.0f;
+        const float vignette = effects.isPostEffectEnabled(EffectHandler::BloomVignette)
+                                   ? effects.getVignetteAmount() + effects.getExtraVignette()
+                                   : 0.0f;
         setFloats(entry, "ExtraData0", amount, threshold, vignette, 1.0f);
         setFloats(entry, "ExtraData1", 1.0f, 1.0f, 1.0f, 0.0f);
     }

@@ -14,6 +14,7 @@
 #include "levels/LevelManager.h"
 #include "levels/LoadingScreen.h"
 #include "physics/PhysicsObject.h"
+#include "render/EffectHandler.h"
 #include "render/RenderEnvironment.h"
 
 #include <ISceneManager.h>
@@ -57,6 +58,26 @@ TEST(LevelInfoGameTest, EachLevelsInfoRunsInTheGameAndDecidesTheCursor)
     const bool floorFromLevel = info && PhysicsObject::respawnFloor() == info->getRespawnFloorHeight();
     const irr::core::vector3df sunDirection = renderEnvironment().shadowDirection;
     const irr::core::vector3df levelSun = info ? info->getShadowDirection() : irr::core::vector3df();
+    const RenderEnvironment look = renderEnvironment();
+    const float windBefore = look.windTime;
+    for (int i = 0; i < 3; ++i)
+        game.update();
+    const float windAfter = renderEnvironment().windTime;
+    const float levelWind = info ? info->getWindPhase() : -1.0f;
+    // A level whose fog ends at 0 (or before it starts) has none, rather than fogging all.
+    LevelRenderLook noFog;
+    noFog.fogStart = 60.0f;
+    noFog.fogEnd = 0.0f;
+    levelInfoServices().applyRenderLook(noFog);
+    const RenderEnvironment withoutFog = renderEnvironment();
+    noFog.fogEnd = 30.0f;
+    levelInfoServices().applyRenderLook(noFog);
+    const RenderEnvironment backwardsFog = renderEnvironment();
+    // A cutscene's strength darkens the frame's edges through the effect handler.
+    const auto& cutsceneStrength = game.getScreenManager()->getServices().setCutsceneStrength;
+    if (cutsceneStrength)
+        cutsceneStrength(0.3f);
+    const float extraVignette = game.getEffectHandler() ? game.getEffectHandler()->getExtraVignette() : -1.0f;
     const std::string out = testing::internal::GetCapturedStdout();
 
     game.shutdown();
@@ -64,6 +85,12 @@ TEST(LevelInfoGameTest, EachLevelsInfoRunsInTheGameAndDecidesTheCursor)
     noVrFlag = false;
     setSettingsFolderOverride("");
 
+    EXPECT_TRUE(cutsceneStrength);
+    EXPECT_FLOAT_EQ(extraVignette, 0.3f);
+    EXPECT_EQ(withoutFog.fogStart, 0.0f);
+    EXPECT_EQ(withoutFog.fogEnd, 0.0f);
+    EXPECT_EQ(backwardsFog.fogStart, 0.0f);
+    EXPECT_EQ(backwardsFog.fogEnd, 0.0f);
     EXPECT_TRUE(menuKeepsCursor) << "the menu's level shows the mouse";
     EXPECT_FALSE(demoKeepsCursor) << "the demo level hides it";
     EXPECT_TRUE(demoInfo);
@@ -74,6 +101,15 @@ TEST(LevelInfoGameTest, EachLevelsInfoRunsInTheGameAndDecidesTheCursor)
     EXPECT_TRUE(playTimeFromLevel) << savedTime << " " << totalTime;
     EXPECT_TRUE(sunDirection.equals(levelSun)) << "and its sun reaches the render pipeline";
     EXPECT_FALSE(levelSun.equals(RenderEnvironment().shadowDirection)) << "the demo's sun is its own";
+    // The demo's fog (60 to 400, density 0.004) is the one the shaders draw with.
+    EXPECT_TRUE(look.levelLoaded);
+    EXPECT_FLOAT_EQ(look.fogStart, 60.0f);
+    EXPECT_FLOAT_EQ(look.fogEnd, 400.0f);
+    EXPECT_FLOAT_EQ(look.fogDensity, 0.004f);
+    EXPECT_FLOAT_EQ(look.fogColor.g, 0.68f);
+    EXPECT_EQ(look.colorGradePath1, LevelInfo::kNeutralColorGrade);
+    EXPECT_GT(windAfter, windBefore) << "the wind moves with the level's clock";
+    EXPECT_FLOAT_EQ(windAfter, levelWind);
     EXPECT_EQ(out.find("Could not find LevelInfo"), std::string::npos) << "both levels bring their own";
 }
 

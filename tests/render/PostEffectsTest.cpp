@@ -1,6 +1,7 @@
 #include "render/PostEffects.h"
 #include "core/Settings.h"
 #include "render/EffectHandler.h"
+#include "render/PostShaderCallback.h"
 #include "render/RenderEnvironment.h"
 #include "render/ShaderManager.h"
 #include "render/ShaderOwner.h"
@@ -15,6 +16,10 @@
 #include <irrlicht.h>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
 
 using namespace irr;
 
@@ -133,6 +138,35 @@ TEST_F(PostEffectsTest, MasksGroupsAndOcclusionLevels)
         EXPECT_EQ(entry(58)->sizeAtLevel(), core::dimension2du(0, 0)) << "the combine is full size";
     }
     EXPECT_EQ(e.countPostEffects(PostEffectPhase::Final), 2) << "occlusion is not part of the final chain";
+}
+
+// The bloom pass's vignette is the base amount plus the cutscene's or menu's extra, only while
+// vignette is on; the extra goes with the level.
+TEST_F(PostEffectsTest, BloomVignetteAddsTheCutsceneExtra)
+{
+    EffectHandler& e = build();
+    PostEffectEntry* bloom = e.findPostEffect(entry(48)->materialType);
+    ASSERT_TRUE(bloom && bloom->callback && bloom->constants);
+    auto vignette = [&] {
+        video::SMaterial quad;
+        bloom->callback->onSetConstants(e, *bloom, quad);
+        const std::vector<float>* values = bloom->constants->getFloats("ExtraData0");
+        return values && values->size() == 4 ? (*values)[2] : -1.0f;
+    };
+    EXPECT_EQ(vignette(), 0.0f) << "vignette off";
+    e.setPostEffectEnabled(EffectHandler::BloomVignette, true);
+    EXPECT_FLOAT_EQ(vignette(), 0.4f);
+    EXPECT_TRUE(e.setExtraVignette(0.6f));
+    EXPECT_FLOAT_EQ(vignette(), 1.0f);
+    testing::internal::CaptureStdout();
+    const bool refused = !e.setExtraVignette(std::nanf("")) && !e.setExtraVignette(-0.1f)
+                         && !e.setVignetteAmount(std::numeric_limits<float>::infinity());
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(refused);
+    EXPECT_NE(out.find("Warning: extra vignette"), std::string::npos) << out;
+    EXPECT_FLOAT_EQ(vignette(), 1.0f) << "refused values keep the old ones";
+    e.onLevelUnloaded();
+    EXPECT_FLOAT_EQ(vignette(), 0.4f);
 }
 
 TEST_F(PostEffectsTest, AMissingShaderGivesAnEntryThatNeverRuns)

@@ -4,6 +4,7 @@
 #include "core/DeviceAccess.h"
 #include "render/EffectHandler.h"
 #include "render/OverviewCamera.h"
+#include "render/ShaderCatalogue.h"
 #include "render/ShaderManager.h"
 #include "scene/SceneObjectFactory.h"
 
@@ -107,6 +108,14 @@ TEST_F(ShaderPipelineGlTest, EveryPermutationAndNamedShaderCompilesAndLinks)
     }
     EXPECT_TRUE(s_effects->isGpuSkinningEnabled());
     EXPECT_TRUE(s_effects->isHardwareInstancingEnabled());
+}
+
+// The loading screen's transitions each have their program; "None" draws without one.
+TEST_F(ShaderPipelineGlTest, EveryTransitionCompilesAndLinks)
+{
+    EXPECT_EQ(s_shaders->getTransitionMaterial(0), 0);
+    for (int type = 1; type < TransitionTypeCount; ++type)
+        EXPECT_GE(s_shaders->getTransitionMaterial(type), 24) << transitionName(type);
 }
 
 TEST_F(ShaderPipelineGlTest, TheLowLevelCompilesToo)

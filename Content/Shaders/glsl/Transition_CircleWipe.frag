@@ -1,0 +1,16 @@
+// A circle closing on the centre of the screen.
+uniform sampler2D Texture1Sampler;
+uniform vec4 UserData1; // aspect, progress (or the wipe's radius), seconds
+uniform vec4 UserData2; // pass value, 1 over the grabbed frame, second and first transition value
+varying vec2 uv0;
+varying vec2 centred;
+varying vec4 vertexColour;
+
+void main()
+{
+    // UserData1.y is the radius of the still open circle: everything outside it is covered.
+    float d = length(centred);
+    float cover = smoothstep(UserData1.y - 0.04, UserData1.y, d);
+    vec4 c = vertexColour * texture2D(Texture1Sampler, uv0);
+    gl_FragColor = vec4(c.rgb, c.a * cover);
+}

@@ -1,0 +1,15 @@
+// A soft edge crossing the screen from left to right.
+uniform sampler2D Texture1Sampler;
+uniform vec4 UserData1; // aspect, progress (or the wipe's radius), seconds
+uniform vec4 UserData2; // pass value, 1 over the grabbed frame, second and first transition value
+varying vec2 uv0;
+varying vec2 centred;
+varying vec4 vertexColour;
+
+void main()
+{
+    float p = clamp(UserData1.y, 0.0, 1.0) * 1.2;
+    float cover = 1.0 - smoothstep(p - 0.2, p, uv0.x);
+    vec4 c = vertexColour * texture2D(Texture1Sampler, uv0);
+    gl_FragColor = vec4(c.rgb, c.a * cover);
+}

@@ -1,0 +1,13 @@
+// The loading picture fading in over the frame.
+uniform sampler2D Texture1Sampler;
+uniform vec4 UserData1; // aspect, progress (or the wipe's radius), seconds
+uniform vec4 UserData2; // pass value, 1 over the grabbed frame, second and first transition value
+varying vec2 uv0;
+varying vec2 centred;
+varying vec4 vertexColour;
+
+void main()
+{
+    vec4 c = vertexColour * texture2D(Texture1Sampler, uv0);
+    gl_FragColor = vec4(c.rgb, c.a * smoothstep(0.0, 1.0, UserData1.y));
+}
