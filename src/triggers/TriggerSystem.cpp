@@ -1,4 +1,5 @@
 #include "triggers/TriggerSystem.h"
+#include "triggers/ValueActions.h"
 
 #include "scene/SceneLog.h"
 #include "scene/SceneObjectTypes.h"
@@ -65,4 +66,5 @@ void registerTriggerTypes()
     registerSceneObjectClass(SOT_TRIGGER_EVENT, &createTriggerEventObject);
     registerSceneObjectClass(SOT_CONDITIONAL_TRIGGER, &createConditionalTrigger);
     registerPresenceConditions();
+    registerValueActions();
 }

@@ -1,0 +1,215 @@
+#include "core/Random.h"
+#include "core/attributes/AttributeSet.h"
+#include "scene/ObjectReference.h"
+#include "triggers/TriggerEventInfo.h"
+#include "triggers/TriggerSystem.h"
+#include "triggers/ValueActions.h"
+
+#include "triggers/TriggerTestLevel.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+using namespace irr;
+
+namespace {
+
+struct Drop
+{
+    void operator()(AttributeSet* set) const { set->drop(); }
+};
+using SetPtr = std::unique_ptr<AttributeSet, Drop>;
+
+std::string refText(SceneObject* object)
+{
+    ObjectReference reference;
+    reference.setObject(object);
+    return reference.getText();
+}
+
+std::string narrow(const wchar_t* text) { return core::stringc(text).c_str(); }
+
+class ValueActionTest : public test::TriggerTestLevel
+{
+protected:
+    void SetUp() override
+    {
+        TriggerTestLevel::SetUp();
+        registerTriggerTypes();
+        owner = addObject(nullptr, 1);
+    }
+
+    VariableObject* variable(s32 id, s32 type)
+    {
+        VariableObject* v = addVariable(nullptr, id, ("V" + std::to_string(id)).c_str(), 0.f);
+        v->setVariableType(type);
+        return v;
+    }
+
+    // A Change Variable action on the owner, read from attributes as a level file gives them.
+    std::unique_ptr<Action> changeVariable(std::initializer_list<std::pair<const char*, std::string>> attributes)
+    {
+        SetPtr in(createAttributeSet());
+        for (const auto& [name, value] : attributes)
+            in->addString(name, value.c_str());
+        std::unique_ptr<Action> action(createAction(AT_CHANGE_VARIABLE, owner));
+        action->deserializeAttributes(in.get(), nullptr);
+        return action;
+    }
+
+    void fire(Action& action, SceneObject* triggering = nullptr)
+    {
+        TriggerEventInfo event(triggering);
+        action.execute(event);
+    }
+
+    SceneObject* owner = nullptr;
+};
+
+TEST_F(ValueActionTest, ChangeVariableIsMadeByTheFactoryAndKeepsItsTypeThroughAClone)
+{
+    std::unique_ptr<Action> action(createAction(AT_CHANGE_VARIABLE, owner));
+    ASSERT_NE(dynamic_cast<ChangeVariableAction*>(action.get()), nullptr);
+    std::unique_ptr<Action> copy(action->clone(owner));
+    EXPECT_NE(dynamic_cast<ChangeVariableAction*>(copy.get()), nullptr);
+}
+
+TEST_F(ValueActionTest, StringActionsJoinAndRemoveText)
+{
+    struct Case
+    {
+        const char* action;
+        const wchar_t* current;
+        const char* value;
+        bool fromVariable;
+        const wchar_t* expected;
+    } cases[] = {
+        {"Add", L"a", "xy", true, L"axy,"},          // source text, then the separator
+        {"Subtract", L"abcabab", "ab", false, L"c"}, // every occurrence
+        {"Subtract", L"abc", "", false, L"abc"},     // an empty value removes nothing
+        {"Set Value", L"abc", "z", false, L"z"},     {"Multiply", L"abc", "z", false, L"z"},
+    };
+    VariableObject* target = variable(10, VT_STRING);
+    VariableObject* source = variable(11, VT_STRING);
+    registerAll();
+    for (const Case& c : cases) {
+        target->setValueFromText(c.current);
+        source->setValueFromText(core::stringw(c.value).c_str());
+        auto action =
+            c.fromVariable
+                ? changeVariable({{"ObjectIDs", refText(target)},
+                                  {"VariableAction", c.action},
+                                  {"ValueSource", "VariableObject"},
+                                  {"VariableObjectID", refText(source)},
+                                  {"SeparatorValue", ","}})
+                : changeVariable(
+                    {{"ObjectIDs", refText(target)}, {"VariableAction", c.action}, {"VariableValue", c.value}});
+        fire(*action);
+        EXPECT_EQ(narrow(target->getValueText()), narrow(c.expected)) << c.action << " " << c.value;
+    }
+}
+
+TEST_F(ValueActionTest, ObjectIdAddKeepsListsFreeOfRepeats)
+{
+    SceneObject* three = addObject(nullptr, 3);
+    SceneObject* five = addObject(nullptr, 5);
+    VariableObject* list = variable(10, VT_OBJECT_ID);
+    list->setAllowMultiple(true);
+    VariableObject* single = variable(11, VT_OBJECT_ID);
+    registerAll();
+
+    list->setValueText("0");
+    auto addToList =
+        changeVariable({{"ObjectIDs", refText(list)}, {"VariableAction", "Add"}, {"VariableValue", refText(five)}});
+    fire(*addToList);
+    EXPECT_EQ(narrow(list->getValueText()), refText(five));
+    fire(*addToList);
+    EXPECT_EQ(narrow(list->getValueText()), refText(five));
+
+    single->setValueText(refText(three).c_str());
+    auto addToSingle =
+        changeVariable({{"ObjectIDs", refText(single)}, {"VariableAction", "Add"}, {"VariableValue", refText(five)}});
+    fire(*addToSingle);
+    EXPECT_EQ(narrow(single->getValueText()), refText(three) + refText(five));
+}
+
+TEST_F(ValueActionTest, NumbersColoursAndVectors)
+{
+    VariableObject* number = variable(10, VT_FLOAT);
+    VariableObject* colour = variable(11, VT_COLOR);
+    VariableObject* vector = variable(12, VT_VECTOR3);
+    registerAll();
+    struct Case
+    {
+        const char* action;
+        float current;
+        const char* value;
+        float expected;
+    } cases[] = {{"Set Value", 3.f, "0.250", 0.25f}, {"Add", 3.f, "2", 5.f},     {"Subtract", 3.f, "5", -2.f},
+                 {"Multiply", 3.f, "2", 6.f},        {"Divide", 3.f, "2", 1.5f}, {"Divide", 3.f, "0", 3.f}};
+    for (const Case& c : cases) {
+        number->setValue(c.current);
+        auto action =
+            changeVariable({{"ObjectIDs", refText(number)}, {"VariableAction", c.action}, {"VariableValue", c.value}});
+        fire(*action);
+        EXPECT_FLOAT_EQ(number->getValue(), c.expected) << c.action << " " << c.value;
+    }
+
+    colour->setColorValue(video::SColorf(0.1f, 0.2f, 0.3f, 1.f));
+    vector->setVector3Value({1.f, 2.f, 3.f});
+    for (VariableObject* v : {colour, vector}) {
+        auto action = changeVariable(
+            {{"ObjectIDs", refText(v)}, {"VariableAction", "Multiply"}, {"VariableValue", "9, 9, 9, 9"}});
+        fire(*action);
+    }
+    EXPECT_FLOAT_EQ(colour->getColorValue().g, 0.2f);
+    EXPECT_EQ(vector->getVector3Value(), core::vector3df(1.f, 2.f, 3.f));
+}
+
+TEST_F(ValueActionTest, RandomizeTruncatesForIntegers)
+{
+    VariableObject* integer = variable(10, VT_INTEGER);
+    registerAll();
+    SetPtr in(createAttributeSet());
+    in->addString("ObjectIDs", refText(integer).c_str());
+    in->addString("VariableAction", "Randomize");
+    in->addVector2d("VariableRange", core::vector2df(1.f, 3.f));
+    std::unique_ptr<Action> action(createAction(AT_CHANGE_VARIABLE, owner));
+    action->deserializeAttributes(in.get(), nullptr);
+    for (std::uint32_t seed = 1; seed < 40; ++seed) {
+        seedRandom(seed);
+        const float draw = randomFloatBetween(1.f, 3.f);
+        seedRandom(seed);
+        fire(*action);
+        EXPECT_EQ(integer->getValue(), std::trunc(draw)) << seed;
+    }
+}
+
+TEST_F(ValueActionTest, ValueSourceFollowsTheFileAndTheSourceVariable)
+{
+    VariableObject* target = variable(10, VT_FLOAT);
+    VariableObject* source = variable(11, VT_FLOAT);
+    source->setValue(7.f);
+    registerAll();
+    // Older files name only the source variable.
+    auto older =
+        changeVariable({{"ObjectIDs", refText(target)}, {"VariableObjectID", refText(source)}, {"VariableValue", "1"}});
+    fire(*older);
+    EXPECT_FLOAT_EQ(target->getValue(), 7.f);
+    SetPtr out(createAttributeSet());
+    older->serializeAttributes(out.get(), nullptr);
+    EXPECT_STREQ(out->getAttributeAsString("ValueSource").c_str(), "VariableObject");
+
+    // A source that names nothing leaves the literal in force.
+    auto missing = changeVariable({{"ObjectIDs", refText(target)},
+                                   {"ValueSource", "VariableObject"},
+                                   {"VariableObjectID", "999"},
+                                   {"VariableValue", "2"}});
+    fire(*missing);
+    EXPECT_FLOAT_EQ(target->getValue(), 2.f);
+}
+
+} // namespace
