@@ -396,6 +396,11 @@ int Game::init2()
     m_saveManager = m_managerFactory->createSaveManager();
     m_levelManager->setSaveManager(m_saveManager.get());
     m_saveManager->setLevelManager(m_levelManager.get());
+    triggerServices().isSavingEnabled = [this] { return m_saveManager && m_saveManager->isSavingEnabled(); };
+    triggerServices().setSavingEnabled = [this](bool enabled) {
+        if (m_saveManager)
+            m_saveManager->setSavingEnabled(enabled);
+    };
     connectLevelHooks();
 
     logStep("Initializing LevelManager.");
@@ -1351,6 +1356,8 @@ int Game::shutdown()
     m_soundManager.reset();
 
     m_logManager.reset();
+    triggerServices().isSavingEnabled = nullptr;
+    triggerServices().setSavingEnabled = nullptr;
     m_saveManager.reset();
     LanguageManager::setInstance(nullptr);
     m_languageManager.reset();

@@ -21,6 +21,9 @@ struct TriggerServices
     // Whether the object is a physics object whose physics state is not Static ("OnlyStatic"
     // rejects those); without the hook nothing is rejected.
     std::function<bool(SceneObject* object)> isMovingPhysicsObject;
+    // The save manager's saving switch; without the hooks saving reads as on and is not switched.
+    std::function<bool()> isSavingEnabled;
+    std::function<void(bool enabled)> setSavingEnabled;
     // Every class instance of the level, in the level's order.
     std::function<void(std::function<void(SceneObject* classObject)> visit)> forEachClassObject;
 };

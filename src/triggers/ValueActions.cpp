@@ -2,6 +2,8 @@
 
 #include "core/Random.h"
 #include "core/log/Log.h"
+#include "core/util/TextUtils.h"
+#include "scene/SceneLog.h"
 #include "scene/SceneObject.h"
 #include "scene/SceneObjectTypes.h"
 #include "scene/SceneServices.h"
@@ -9,6 +11,7 @@
 #include "triggers/TextNumbers.h"
 #include "triggers/TriggerEventInfo.h"
 #include "triggers/TriggerObject.h"
+#include "triggers/TriggerServices.h"
 
 #include <IAttributes.h>
 
@@ -19,6 +22,9 @@ using namespace irr;
 const c8* const variableActionLiterals[] = {"Set Value", "Add", "Subtract", "Multiply", "Divide", "Randomize", nullptr};
 const c8* const variableValueSourceLiterals[] = {"Literal Value",  "VariableObject",     "Object Attribute",
                                                  "ClassObject ID", "Top ClassObject ID", nullptr};
+
+const c8* const gameAttributeActionLiterals[] = {"Set Value", "Add", "Subtract", "Multiply", "Divide", nullptr};
+const c8* const gameAttributeTypeLiterals[] = {"int", "float", "string", nullptr};
 
 namespace {
 
@@ -393,8 +399,168 @@ Action* ChangeVariableAction::clone(SceneObject* newOwner) const
     return copy;
 }
 
+ChangeGameAttributeAction::ChangeGameAttributeAction(SceneObject* owner) : Action(owner)
+{
+    m_typeIndex = AT_CHANGE_GAME_ATTRIBUTE;
+}
+
+void ChangeGameAttributeAction::execute(TriggerEventInfo& event)
+{
+    SceneServices& scene = sceneServices();
+    if (scene.isUserLevel && scene.isUserLevel()) {
+        if (!m_warnedUserLevel)
+            logWithObject("Warning: Change Game Attribute writes nothing in a user-made level", getLogObject(), false);
+        m_warnedUserLevel = true;
+        return;
+    }
+    // Saving is held off while the values change; the switch goes back to what it was, so a
+    // save that another system turned off stays off.
+    TriggerServices& services = triggerServices();
+    const bool wasSaving = !services.isSavingEnabled || services.isSavingEnabled();
+    if (services.setSavingEnabled)
+        services.setSavingEnabled(false);
+
+    if (m_nameSource.isSet())
+        if (auto* variable = dynamic_cast<VariableObject*>(
+                resolveObjectReference(getContextObject(event), m_nameSource, SOT_VARIABLE)))
+            m_attributeName = core::stringc(variable->getValueText());
+    m_logText = m_attributeName;
+    m_logText += " - ";
+    io::IAttributes* set = m_category >= SAVE_STATS && m_category <= SAVE_STORE && scene.getSaveCategory
+                               ? scene.getSaveCategory(m_category)
+                               : nullptr;
+    if (set) {
+        if (m_attributeName.findFirst(',') < 0) {
+            applyToAttribute(set, m_attributeName.c_str());
+        } else {
+            // Empty pieces (leading, doubled or trailing commas) are skipped.
+            const core::stringc names = m_attributeName;
+            for (s32 start = 0; start < static_cast<s32>(names.size());) {
+                s32 end = names.findNext(',', start);
+                if (end < 0)
+                    end = static_cast<s32>(names.size());
+                if (end > start) {
+                    applyToAttribute(set, names.subString(start, end - start).c_str());
+                    m_logText += "; ";
+                }
+                start = end + 1;
+            }
+        }
+        if (scene.rerunChallengeChecks)
+            scene.rerunChallengeChecks(SAVE_ACHIEVEMENTS);
+        logExecution(m_logText.c_str(), nullptr);
+    }
+    if (services.setSavingEnabled)
+        services.setSavingEnabled(wasSaving);
+}
+
+void ChangeGameAttributeAction::applyToAttribute(io::IAttributes* set, const c8* name)
+{
+    if (m_attributeType == GA_STRING) {
+        if (set->existsAttribute(name))
+            set->setAttribute(name, m_textValue.c_str());
+        else
+            set->addString(name, m_textValue.c_str());
+        m_logText += m_textValue;
+        return;
+    }
+    if (!set->existsAttribute(name)) {
+        if (m_attributeType == GA_INT)
+            set->addInt(name, 0);
+        else
+            set->addFloat(name, 0.f);
+    }
+    const f32 current = set->getAttributeAsFloat(name);
+    f32 result = m_numberValue;
+    switch (m_attributeAction) {
+    case VA_ADD: result = current + m_numberValue; break;
+    case VA_SUBTRACT: result = current - m_numberValue; break;
+    case VA_MULTIPLY: result = current * m_numberValue; break;
+    case VA_DIVIDE:
+        // A divisor of 0 becomes 1 for good, also in what the action saves.
+        if (m_numberValue == 0.f)
+            m_numberValue = 1.f;
+        result = current / m_numberValue;
+        break;
+    default: break;
+    }
+    if (m_attributeType == GA_INT)
+        set->setAttribute(name, static_cast<s32>(result));
+    else
+        set->setAttribute(name, result);
+    formatFloat(m_logText, result, "%0.6f", false);
+}
+
+void ChangeGameAttributeAction::serializeAttributes(io::IAttributes* out, io::SAttributeReadWriteOptions* options) const
+{
+    if (!out)
+        return;
+    Action::serializeAttributes(out, options);
+    const s32 category = m_category >= SAVE_STATS && m_category <= SAVE_STORE ? m_category : SAVE_SAVE;
+    out->addEnum("SaveAttributeCategory", category, saveCategoryLiterals);
+    out->addEnum("SaveAttributeType", m_attributeType, gameAttributeTypeLiterals);
+    out->addEnum("SaveAttributeAction", m_attributeAction, gameAttributeActionLiterals);
+    out->addString("SaveAttributeName", m_attributeName.c_str());
+    if (forEditor(options) || m_nameSource.isSet())
+        out->addString("SaveAttributeNameVarSrc", m_nameSource.getText());
+    if (m_attributeType == GA_STRING)
+        out->addString("SaveAttributeValue", m_textValue.c_str());
+    else
+        out->addFloat("SaveAttributeValue", m_numberValue);
+}
+
+void ChangeGameAttributeAction::deserializeAttributes(io::IAttributes* in, io::SAttributeReadWriteOptions* options)
+{
+    if (!in)
+        return;
+    Action::deserializeAttributes(in, options);
+    if (in->existsAttribute("SaveAttributeCategory")) {
+        const s32 index =
+            findStringIndex(in->getAttributeAsString("SaveAttributeCategory").c_str(), saveCategoryLiterals);
+        m_category = index < 0 ? SAVE_SAVE : index;
+    }
+    auto readType = [this, in](const c8* name) {
+        if (!in->existsAttribute(name))
+            return;
+        const s32 index = findStringIndex(in->getAttributeAsString(name).c_str(), gameAttributeTypeLiterals);
+        m_attributeType = index < 0 ? GA_STRING : index;
+    };
+    auto readValue = [this, in](const c8* name) {
+        if (!in->existsAttribute(name))
+            return;
+        if (m_attributeType == GA_STRING)
+            m_textValue = in->getAttributeAsString(name);
+        else
+            m_numberValue = in->getAttributeAsFloat(name);
+    };
+    // The older names first, then the current ones.
+    static const c8* const older[] = {"AttributeType", "AttributeAction", "AttributeName", "AttributeValue"};
+    static const c8* const current[] = {"SaveAttributeType", "SaveAttributeAction", "SaveAttributeName",
+                                        "SaveAttributeValue"};
+    for (const c8* const* names : {older, current}) {
+        readType(names[0]);
+        m_attributeAction = readEnum(in, names[1], gameAttributeActionLiterals, m_attributeAction);
+        if (in->existsAttribute(names[2]))
+            m_attributeName = in->getAttributeAsString(names[2]);
+        readValue(names[3]);
+    }
+    if (in->existsAttribute("SaveAttributeNameVarSrc"))
+        m_nameSource.parse(in->getAttributeAsString("SaveAttributeNameVarSrc").c_str());
+    if (m_attributeType == GA_STRING)
+        m_attributeAction = VA_SET;
+}
+
+Action* ChangeGameAttributeAction::clone(SceneObject* newOwner) const
+{
+    auto* copy = new ChangeGameAttributeAction(newOwner);
+    copyAttributesTo(*copy);
+    return copy;
+}
+
 void registerValueActions()
 {
+    registerActionType(AT_CHANGE_GAME_ATTRIBUTE,
+                       [](SceneObject* owner) -> Action* { return new ChangeGameAttributeAction(owner); });
     registerActionType(AT_CHANGE_VARIABLE,
                        [](SceneObject* owner) -> Action* { return new ChangeVariableAction(owner); });
 }

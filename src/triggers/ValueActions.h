@@ -78,5 +78,44 @@ private:
     AttributeValue m_sourceAttributeValue;
 };
 
+enum GameAttributeType : irr::s32
+{
+    GA_INT = 0,
+    GA_FLOAT,
+    GA_STRING,
+};
+
+extern const irr::c8* const gameAttributeActionLiterals[];
+extern const irr::c8* const gameAttributeTypeLiterals[];
+
+// "Change Game Attribute": writes one or more named attributes (comma-separated) of a save
+// category in the active slot. Levels that players made write nothing.
+class ChangeGameAttributeAction : public Action
+{
+public:
+    explicit ChangeGameAttributeAction(SceneObject* owner);
+
+    void execute(TriggerEventInfo& event) override;
+    bool logsItself() const override { return true; }
+    void serializeAttributes(irr::io::IAttributes* out, irr::io::SAttributeReadWriteOptions* options) const override;
+    void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options) override;
+    Action* clone(SceneObject* newOwner) const override;
+
+    const irr::c8* getLogText() const { return m_logText.c_str(); }
+
+private:
+    void applyToAttribute(irr::io::IAttributes* set, const irr::c8* name);
+
+    irr::s32 m_category = 1;
+    irr::s32 m_attributeAction = VA_SET;
+    irr::core::stringc m_attributeName;
+    irr::core::stringc m_textValue;
+    irr::s32 m_attributeType = GA_STRING;
+    ObjectReference m_nameSource;
+    irr::f32 m_numberValue = 0.f;
+    irr::core::stringc m_logText;
+    bool m_warnedUserLevel = false;
+};
+
 // Enters the value actions into the action factory.
 void registerValueActions();

@@ -212,4 +212,149 @@ TEST_F(ValueActionTest, ValueSourceFollowsTheFileAndTheSourceVariable)
     EXPECT_FLOAT_EQ(target->getValue(), 2.f);
 }
 
+class GameAttributeTest : public ValueActionTest
+{
+protected:
+    void SetUp() override
+    {
+        ValueActionTest::SetUp();
+        save.reset(createAttributeSet());
+        SceneServices& scene = sceneServices();
+        scene.getSaveCategory = [this](s32 category) -> io::IAttributes* {
+            requested = category;
+            savingDuringWrite = saving;
+            return save.get();
+        };
+        scene.isUserLevel = [this] { return userLevel; };
+        triggerServices().isSavingEnabled = [this] { return saving; };
+        triggerServices().setSavingEnabled = [this](bool enabled) { saving = enabled; };
+    }
+    void TearDown() override
+    {
+        sceneServices().getSaveCategory = nullptr;
+        sceneServices().isUserLevel = nullptr;
+        ValueActionTest::TearDown();
+    }
+    std::unique_ptr<Action> gameAttribute(std::initializer_list<std::pair<const char*, const char*>> attributes)
+    {
+        SetPtr in(createAttributeSet());
+        for (const auto& [name, value] : attributes)
+            in->addString(name, value);
+        std::unique_ptr<Action> action(createAction(AT_CHANGE_GAME_ATTRIBUTE, owner));
+        action->deserializeAttributes(in.get(), nullptr);
+        return action;
+    }
+    static std::string logOf(const Action& action)
+    {
+        return static_cast<const ChangeGameAttributeAction&>(action).getLogText();
+    }
+
+    SetPtr save;
+    s32 requested = -1;
+    bool saving = true;
+    bool savingDuringWrite = true;
+    bool userLevel = false;
+};
+
+TEST_F(GameAttributeTest, CommaNamesSetEachPieceInOrder)
+{
+    auto action = gameAttribute(
+        {{"SaveAttributeCategory", "Variables"}, {"SaveAttributeName", "a,,b,"}, {"SaveAttributeValue", "Blue"}});
+    fire(*action);
+    EXPECT_EQ(requested, SAVE_VARIABLES);
+    EXPECT_STREQ(save->getAttributeAsString("a").c_str(), "Blue");
+    EXPECT_STREQ(save->getAttributeAsString("b").c_str(), "Blue");
+    EXPECT_EQ(save->getAttributeCount(), 2u);
+    EXPECT_EQ(logOf(*action), "a,,b, - Blue; Blue; ");
+}
+
+TEST_F(GameAttributeTest, NumbersCombineAndIntsTruncateAfterLogging)
+{
+    struct Case
+    {
+        const char* type;
+        const char* action;
+        const char* value;
+        float expected;
+        const char* log;
+    } cases[] = {{"int", "Add", "0.5", 1.f, "n - 1.500000"},      {"float", "Add", "0.5", 1.5f, "n - 1.500000"},
+                 {"int", "Subtract", "3", -2.f, "n - -2.000000"}, {"float", "Multiply", "4", 4.f, "n - 4.000000"},
+                 {"float", "Divide", "0", 1.f, "n - 1.000000"},   {"int", "Set Value", "7.9", 7.f, "n - 7.900000"}};
+    for (const Case& c : cases) {
+        save->clear();
+        if (std::string(c.type) == "int")
+            save->addInt("n", 1);
+        else
+            save->addFloat("n", 1.f);
+        auto action = gameAttribute({{"SaveAttributeType", c.type},
+                                     {"SaveAttributeAction", c.action},
+                                     {"SaveAttributeName", "n"},
+                                     {"SaveAttributeValue", c.value}});
+        fire(*action);
+        EXPECT_FLOAT_EQ(save->getAttributeAsFloat("n"), c.expected) << c.type << " " << c.action;
+        EXPECT_EQ(logOf(*action), c.log) << c.type << " " << c.action;
+    }
+    // A divisor of 0 stays 1 in what the action saves.
+    auto divide = gameAttribute({{"SaveAttributeType", "float"},
+                                 {"SaveAttributeAction", "Divide"},
+                                 {"SaveAttributeName", "m"},
+                                 {"SaveAttributeValue", "0"}});
+    fire(*divide);
+    SetPtr out(createAttributeSet());
+    divide->serializeAttributes(out.get(), nullptr);
+    EXPECT_FLOAT_EQ(out->getAttributeAsFloat("SaveAttributeValue"), 1.f);
+    EXPECT_FLOAT_EQ(save->getAttributeAsFloat("m"), 0.f);
+}
+
+TEST_F(GameAttributeTest, OlderNamesLoadAndStringsAlwaysSet)
+{
+    save->addString("old", "x");
+    auto action = gameAttribute(
+        {{"AttributeType", "nonsense"}, {"AttributeAction", "Add"}, {"AttributeName", "old"}, {"AttributeValue", "y"}});
+    fire(*action);
+    EXPECT_STREQ(save->getAttributeAsString("old").c_str(), "y");
+    SetPtr out(createAttributeSet());
+    action->serializeAttributes(out.get(), nullptr);
+    EXPECT_STREQ(out->getAttributeAsString("SaveAttributeType").c_str(), "string");
+    EXPECT_STREQ(out->getAttributeAsString("SaveAttributeAction").c_str(), "Set Value");
+    EXPECT_STREQ(out->getAttributeAsString("SaveAttributeCategory").c_str(), "Save");
+}
+
+TEST_F(GameAttributeTest, SavingIsHeldOffAndThenRestoredAsFound)
+{
+    auto action = gameAttribute({{"SaveAttributeName", "a"}, {"SaveAttributeValue", "1"}});
+    for (bool before : {true, false}) {
+        saving = before;
+        savingDuringWrite = true;
+        fire(*action);
+        EXPECT_FALSE(savingDuringWrite);
+        // Another system's switch-off survives the action.
+        EXPECT_EQ(saving, before);
+    }
+    // Without a save category nothing is written and saving comes back all the same.
+    sceneServices().getSaveCategory = [](s32) -> io::IAttributes* { return nullptr; };
+    saving = true;
+    fire(*action);
+    EXPECT_TRUE(saving);
+}
+
+TEST_F(GameAttributeTest, NameFromAVariableAndNothingInUserLevels)
+{
+    VariableObject* name = variable(10, VT_STRING);
+    name->setValueFromText(L"fromVariable");
+    registerAll();
+    auto action = gameAttribute({{"SaveAttributeName", "literal"},
+                                 {"SaveAttributeNameVarSrc", refText(name).c_str()},
+                                 {"SaveAttributeValue", "1"}});
+    userLevel = true;
+    fire(*action);
+    EXPECT_EQ(requested, -1);
+    EXPECT_EQ(save->getAttributeCount(), 0u);
+    EXPECT_TRUE(saving);
+    userLevel = false;
+    fire(*action);
+    EXPECT_STREQ(save->getAttributeAsString("fromVariable").c_str(), "1");
+    EXPECT_FALSE(save->existsAttribute("literal"));
+}
+
 } // namespace
