@@ -4,6 +4,7 @@
 #include "scene/SceneLog.h"
 #include "scene/SceneObjectTypes.h"
 #include "triggers/ConditionalTrigger.h"
+#include "triggers/InventoryAction.h"
 #include "triggers/PresenceConditions.h"
 #include "triggers/TriggerEventObject.h"
 #include "triggers/TriggerObject.h"
@@ -67,4 +68,5 @@ void registerTriggerTypes()
     registerSceneObjectClass(SOT_CONDITIONAL_TRIGGER, &createConditionalTrigger);
     registerPresenceConditions();
     registerValueActions();
+    registerInventoryAction();
 }
