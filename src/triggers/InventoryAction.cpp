@@ -6,6 +6,7 @@
 #include "scene/SceneObjectTypes.h"
 #include "scene/SceneServices.h"
 #include "scene/VariableObject.h"
+#include "triggers/TextNumbers.h"
 #include "triggers/TriggerEventInfo.h"
 #include "triggers/TriggerServices.h"
 
@@ -74,16 +75,8 @@ void ChangeInventoryAction::execute(TriggerEventInfo& event)
     if (m_definitionPaths.findFirst(',') < 0) {
         applyToItem(m_definitionPaths.c_str(), event);
     } else {
-        // Empty pieces (leading, doubled or trailing commas) are skipped.
         const core::stringc paths = m_definitionPaths;
-        for (s32 start = 0; start < static_cast<s32>(paths.size());) {
-            s32 end = paths.findNext(',', start);
-            if (end < 0)
-                end = static_cast<s32>(paths.size());
-            if (end > start)
-                applyToItem(paths.subString(start, end - start).c_str(), event);
-            start = end + 1;
-        }
+        forEachCommaPiece(paths, [&](const c8* path) { applyToItem(path, event); });
     }
     logExecution(m_firingLog.c_str(), nullptr);
 }

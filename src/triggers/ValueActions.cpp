@@ -433,18 +433,12 @@ void ChangeGameAttributeAction::execute(TriggerEventInfo& event)
         if (m_attributeName.findFirst(',') < 0) {
             applyToAttribute(set, m_attributeName.c_str());
         } else {
-            // Empty pieces (leading, doubled or trailing commas) are skipped.
+            // A copy: a name taken from a variable may change the text while it is walked.
             const core::stringc names = m_attributeName;
-            for (s32 start = 0; start < static_cast<s32>(names.size());) {
-                s32 end = names.findNext(',', start);
-                if (end < 0)
-                    end = static_cast<s32>(names.size());
-                if (end > start) {
-                    applyToAttribute(set, names.subString(start, end - start).c_str());
-                    m_logText += "; ";
-                }
-                start = end + 1;
-            }
+            forEachCommaPiece(names, [&](const c8* name) {
+                applyToAttribute(set, name);
+                m_logText += "; ";
+            });
         }
         if (scene.rerunChallengeChecks)
             scene.rerunChallengeChecks(SAVE_ACHIEVEMENTS);

@@ -19,18 +19,9 @@ using namespace irr;
 
 namespace {
 
-struct Drop
-{
-    void operator()(AttributeSet* set) const { set->drop(); }
-};
-using SetPtr = std::unique_ptr<AttributeSet, Drop>;
+using SetPtr = test::AttributeSetPtr;
 
-std::string refText(SceneObject* object)
-{
-    ObjectReference reference;
-    reference.setObject(object);
-    return reference.getText();
-}
+std::string refText(SceneObject* object) { return test::referenceText(object); }
 
 struct Change
 {

@@ -17,18 +17,9 @@ using namespace irr;
 
 namespace {
 
-struct Drop
-{
-    void operator()(AttributeSet* set) const { set->drop(); }
-};
-using SetPtr = std::unique_ptr<AttributeSet, Drop>;
+using SetPtr = test::AttributeSetPtr;
 
-std::string refText(SceneObject* object)
-{
-    ObjectReference reference;
-    reference.setObject(object);
-    return reference.getText();
-}
+std::string refText(SceneObject* object) { return test::referenceText(object); }
 
 std::string narrow(const wchar_t* text) { return core::stringc(text).c_str(); }
 
