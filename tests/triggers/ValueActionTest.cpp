@@ -1,7 +1,9 @@
 #include "core/Random.h"
 #include "core/attributes/AttributeSet.h"
 #include "scene/ObjectReference.h"
+#include "triggers/Condition.h"
 #include "triggers/TriggerEventInfo.h"
+#include "triggers/TriggerObject.h"
 #include "triggers/TriggerSystem.h"
 #include "triggers/ValueActions.h"
 
@@ -53,7 +55,8 @@ protected:
 
     void fire(Action& action, SceneObject* triggering = nullptr)
     {
-        TriggerEventInfo event(triggering);
+        TriggerEventInfo event;
+        event.triggeringObject = triggering; // stands in for a physics object
         action.execute(event);
     }
 
@@ -125,6 +128,28 @@ TEST_F(ValueActionTest, ObjectIdAddKeepsListsFreeOfRepeats)
         changeVariable({{"ObjectIDs", refText(single)}, {"VariableAction", "Add"}, {"VariableValue", refText(five)}});
     fire(*addToSingle);
     EXPECT_EQ(narrow(single->getValueText()), refText(three) + refText(five));
+}
+
+TEST_F(ValueActionTest, ObjectIdAddTakesThePerObjectTriggeringObject)
+{
+    VariableObject* list = variable(10, VT_OBJECT_ID);
+    list->setAllowMultiple(true);
+    SceneObject* crate = addObject(nullptr, 6);
+    SceneObject* zero = addObject(nullptr, 0);
+    registerAll();
+    auto* trigger = new TriggerObject(root(), smgr(), 7);
+    trigger->drop();
+    trigger->getCondition()->setTypeIndex(CT_MANUAL_ACTIVATION_ONLY);
+    trigger->getCondition()->setApplyEventPerObject(true);
+    owner = trigger;
+    auto action = changeVariable({{"ObjectIDs", refText(list)}, {"VariableAction", "Add"}, {"VariableValue", ""}});
+    list->setValueText("0");
+    fire(*action, crate);
+    EXPECT_EQ(narrow(list->getValueText()), refText(crate));
+    // An object without an id of its own adds nothing.
+    list->setValueText("");
+    fire(*action, zero);
+    EXPECT_EQ(narrow(list->getValueText()), "");
 }
 
 TEST_F(ValueActionTest, NumbersColoursAndVectors)
