@@ -2,6 +2,7 @@
 
 #include "core/util/TextUtils.h"
 #include "scene/ClassObject.h"
+#include "scene/DataObject.h"
 #include "scene/SceneLog.h"
 #include "scene/SceneObjectTypes.h"
 #include "scene/SceneServices.h"
@@ -97,9 +98,8 @@ void ChangeInventoryAction::applyToItem(const c8* path, TriggerEventInfo& event)
     }
     core::stringc item = path;
     if (data) {
-        const PropertyRef definition = data->getAttribute("DefinitionPath");
-        if (definition)
-            item = definition.descriptor()->getString(definition.owner());
+        if (auto* dataObject = dynamic_cast<DataObject*>(data))
+            item = dataObject->getDefinitionPathText();
     }
     if (sourceVariable) {
         const core::stringc text(sourceVariable->getValueText());

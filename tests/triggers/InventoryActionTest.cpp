@@ -1,6 +1,7 @@
 #include "triggers/InventoryAction.h"
 #include "core/attributes/AttributeSet.h"
 #include "scene/ClassObject.h"
+#include "scene/DataObject.h"
 #include "scene/ObjectReference.h"
 #include "triggers/TriggerEventInfo.h"
 #include "triggers/TriggerSystem.h"
@@ -115,6 +116,24 @@ TEST_F(InventoryActionTest, PermanentCountsChangePerPathAndReportEachChange)
     fire(*set);
     EXPECT_EQ(inventory["a.xml"], 2);
     EXPECT_EQ(inventory["c.xml"], 4);
+}
+
+TEST_F(InventoryActionTest, WithoutAPathTheTriggeringObjectsClassNamesTheItem)
+{
+    ClassObject* plant = classObject(nullptr, 10);
+    auto* data = new DataObject(plant, smgr(), 9100);
+    data->drop();
+    data->setDefinitionPath("Content/Items/Seed.xml");
+    SceneObject* leaf = addObject(plant, 11);
+    SceneObject* owner = addObject(nullptr, 1);
+    registerAll();
+    plant->rebuildRegistry();
+    auto action = inventoryAction(owner, {{"Quantity", "1"}});
+    TriggerEventInfo event;
+    event.triggeringObject = leaf; // stands in for a physics object
+    action->execute(event);
+    EXPECT_EQ(inventory["Content/Items/Seed.xml"], 1);
+    EXPECT_EQ(changes.size(), 1u);
 }
 
 TEST_F(InventoryActionTest, MovingTempToPermanentCountsCreaturesAndClears)
