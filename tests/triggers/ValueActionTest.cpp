@@ -219,6 +219,21 @@ TEST_F(ValueActionTest, ValueSourceFollowsTheFileAndTheSourceVariable)
     older->serializeAttributes(out.get(), nullptr);
     EXPECT_STREQ(out->getAttributeAsString("ValueSource").c_str(), "VariableObject");
 
+    // An object's attribute as the source; a missing attribute leaves the literal.
+    VariableObject* text = variable(12, VT_STRING);
+    SceneObject* lamp = addObject(nullptr, 13);
+    lamp->setName("Lamp");
+    registerAll();
+    for (const char* attribute : {"Name", "NoSuchAttribute"}) {
+        auto fromAttribute = changeVariable({{"ObjectIDs", refText(text)},
+                                             {"ValueSource", "Object Attribute"},
+                                             {"ValueSourceID", refText(lamp)},
+                                             {"ValueAttributeName", attribute},
+                                             {"VariableValue", "literal"}});
+        fire(*fromAttribute);
+        EXPECT_EQ(narrow(text->getValueText()), std::string(attribute) == "Name" ? "Lamp" : "literal");
+    }
+
     // A source that names nothing leaves the literal in force.
     auto missing = changeVariable({{"ObjectIDs", refText(target)},
                                    {"ValueSource", "VariableObject"},
