@@ -396,6 +396,26 @@ int Game::init2()
     m_saveManager = m_managerFactory->createSaveManager();
     m_levelManager->setSaveManager(m_saveManager.get());
     m_saveManager->setLevelManager(m_levelManager.get());
+    triggerServices().isSavingEnabled = [this] { return m_saveManager && m_saveManager->isSavingEnabled(); };
+    triggerServices().setSavingEnabled = [this](bool enabled) {
+        if (m_saveManager)
+            m_saveManager->setSavingEnabled(enabled);
+    };
+    triggerServices().getInventoryCount = [this](const irr::c8* item) {
+        return m_saveManager ? m_saveManager->getInventoryCount(item) : 0;
+    };
+    triggerServices().addInventoryCount = [this](const irr::c8* item, irr::s32 delta) {
+        if (m_saveManager)
+            m_saveManager->addInventoryCount(item, delta);
+    };
+    triggerServices().setInventoryCount = [this](const irr::c8* item, irr::s32 count) {
+        if (m_saveManager)
+            m_saveManager->setInventoryCount(item, count);
+    };
+    triggerServices().inventoryChanged = [this](const irr::c8* item, irr::s32 delta, irr::s32 before, irr::s32 after) {
+        if (m_saveManager)
+            m_saveManager->inventoryChanged.fire(item, delta, before, after);
+    };
     connectLevelHooks();
 
     logStep("Initializing LevelManager.");
@@ -1385,6 +1405,12 @@ int Game::shutdown()
     m_soundManager.reset();
 
     m_logManager.reset();
+    triggerServices().isSavingEnabled = nullptr;
+    triggerServices().setSavingEnabled = nullptr;
+    triggerServices().getInventoryCount = nullptr;
+    triggerServices().addInventoryCount = nullptr;
+    triggerServices().setInventoryCount = nullptr;
+    triggerServices().inventoryChanged = nullptr;
     m_saveManager.reset();
     LanguageManager::setInstance(nullptr);
     m_languageManager.reset();

@@ -99,6 +99,7 @@ public:
     void setTempInventoryCount(const irr::c8* item, irr::s32 count);
     void clearTempInventory() { m_tempInventory.clear(); }
     irr::s32 getTempInventoryCount(const irr::c8* item) const;
+    const std::vector<std::pair<std::string, irr::s32>>& getTempInventory() const { return m_tempInventory; }
     // "Name 3; Other 1; " for the running editor.
     irr::core::stringc getTempInventoryText() const;
 

@@ -21,6 +21,18 @@ struct TriggerServices
     // Whether the object is a physics object whose physics state is not Static ("OnlyStatic"
     // rejects those); without the hook nothing is rejected.
     std::function<bool(SceneObject* object)> isMovingPhysicsObject;
+    // The save manager's saving switch; without the hooks saving reads as on and is not switched.
+    std::function<bool()> isSavingEnabled;
+    std::function<void(bool enabled)> setSavingEnabled;
+    // The permanent inventory of the save, items by definition path: the count (0 without
+    // one), a change within 0..MaxCount, a count set, and the save's inventory-changed event
+    // (item, change, count before, count after).
+    std::function<irr::s32(const irr::c8* item)> getInventoryCount;
+    std::function<void(const irr::c8* item, irr::s32 delta)> addInventoryCount;
+    std::function<void(const irr::c8* item, irr::s32 count)> setInventoryCount;
+    std::function<void(const irr::c8* item, irr::s32 delta, irr::s32 before, irr::s32 after)> inventoryChanged;
+    // Unlocks the achievement at the index (no achievements system yet: empty).
+    std::function<void(irr::s32 index)> unlockAchievement;
     // Every class instance of the level, in the level's order.
     std::function<void(std::function<void(SceneObject* classObject)> visit)> forEachClassObject;
 };

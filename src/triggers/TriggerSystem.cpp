@@ -1,8 +1,10 @@
 #include "triggers/TriggerSystem.h"
+#include "triggers/ValueActions.h"
 
 #include "scene/SceneLog.h"
 #include "scene/SceneObjectTypes.h"
 #include "triggers/ConditionalTrigger.h"
+#include "triggers/InventoryAction.h"
 #include "triggers/PresenceConditions.h"
 #include "triggers/TriggerEventObject.h"
 #include "triggers/TriggerObject.h"
@@ -65,4 +67,6 @@ void registerTriggerTypes()
     registerSceneObjectClass(SOT_TRIGGER_EVENT, &createTriggerEventObject);
     registerSceneObjectClass(SOT_CONDITIONAL_TRIGGER, &createConditionalTrigger);
     registerPresenceConditions();
+    registerValueActions();
+    registerInventoryAction();
 }

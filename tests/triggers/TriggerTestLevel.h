@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/attributes/AttributeSet.h"
+#include "scene/ObjectReference.h"
 #include "scene/ObjectRegistry.h"
 #include "scene/SceneServices.h"
 #include "scene/VariableObject.h"
@@ -7,7 +9,24 @@
 
 #include "scene/ObjectRegistryTestLevel.h"
 
+#include <memory>
+#include <string>
+
 namespace test {
+
+struct DropAttributeSet
+{
+    void operator()(AttributeSet* set) const { set->drop(); }
+};
+using AttributeSetPtr = std::unique_ptr<AttributeSet, DropAttributeSet>;
+
+// The "@" reference text of the object.
+inline std::string referenceText(SceneObject* object)
+{
+    ObjectReference reference;
+    reference.setObject(object);
+    return reference.getText();
+}
 
 // A level whose registries also keep the tag lists, as the level manager does, and whose
 // scripting services answer from the test (quests by name and state).
