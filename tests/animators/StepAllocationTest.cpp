@@ -14,34 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include "CountingNew.h"
+
 #include <cstdlib>
 #include <new>
-
-namespace {
-thread_local std::size_t allocations = 0;
-void* countedAllocation(std::size_t size)
-{
-    ++allocations;
-    return std::malloc(size ? size : 1);
-}
-} // namespace
-
-// Every allocation of this test program passes through these.
-void* operator new(std::size_t size)
-{
-    if (void* p = countedAllocation(size))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return countedAllocation(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return countedAllocation(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 using namespace irr;
 
@@ -118,12 +94,12 @@ TEST_F(StepAllocationTest, SteadyStepsOfEveryTypeAllocateNothing)
         setFrameDelta(0.016f);
         node->OnAnimate(static_cast<u32>(i * 16));
     }
-    const std::size_t before = allocations;
+    const std::size_t before = countedAllocations();
     for (int i = 3; i < 13; ++i) {
         setFrameDelta(0.016f);
         node->OnAnimate(static_cast<u32>(i * 16));
     }
-    EXPECT_EQ(allocations - before, 0u);
+    EXPECT_EQ(countedAllocations() - before, 0u);
 }
 
 } // namespace
