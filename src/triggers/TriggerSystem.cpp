@@ -3,6 +3,7 @@
 
 #include "scene/SceneLog.h"
 #include "scene/SceneObjectTypes.h"
+#include "triggers/ChangeAttributeAction.h"
 #include "triggers/ConditionalTrigger.h"
 #include "triggers/InventoryAction.h"
 #include "triggers/PresenceConditions.h"
@@ -68,5 +69,6 @@ void registerTriggerTypes()
     registerSceneObjectClass(SOT_CONDITIONAL_TRIGGER, &createConditionalTrigger);
     registerPresenceConditions();
     registerValueActions();
+    registerChangeAttributeAction();
     registerInventoryAction();
 }
