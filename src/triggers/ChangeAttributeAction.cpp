@@ -390,7 +390,7 @@ void ChangeAttributeAction::deserializeAttributes(io::IAttributes* in, io::SAttr
         m_attributeIndex = in->getAttributeAsInt("AttributeIndex");
     m_attributeName = in->getAttributeAsString("AttributeName");
     if (in->existsAttribute("AttributeType")) {
-        const s32 kind = findLiteralIndex(in->getAttributeAsString("AttributeType").c_str(), propertyValueKindNames);
+        const s32 kind = findStringIndex(in->getAttributeAsString("AttributeType").c_str(), propertyValueKindNames);
         m_attributeType = kind < 0 || kind >= PVK_END ? PVK_FLOAT : kind;
     }
     m_valueSource = readEnumAttribute(in, "ValueSource", changeAttributeSourceLiterals, m_valueSource);

@@ -7,6 +7,7 @@
 #include "triggers/ConditionalTrigger.h"
 #include "triggers/InventoryAction.h"
 #include "triggers/PresenceConditions.h"
+#include "triggers/QuestAction.h"
 #include "triggers/TriggerEventObject.h"
 #include "triggers/TriggerObject.h"
 #include "triggers/TriggerServices.h"
@@ -71,4 +72,5 @@ void registerTriggerTypes()
     registerValueActions();
     registerChangeAttributeAction();
     registerInventoryAction();
+    registerQuestAction();
 }
