@@ -443,6 +443,36 @@ scene::ISceneNode* TriggerObject::clone(scene::ISceneNode* newParent, scene::ISc
 
 // ---- the update -----------------------------------------------------------------------------------
 
+namespace {
+
+// The children that need the scene graph's animation pass on their own: an event object only
+// when its action updates every frame (a delayed one asks while it waits), a branch only with a
+// time window; folders and branches are looked into.
+s32 countAnimatingChildren(scene::ISceneNode* node)
+{
+    s32 count = 0;
+    for (scene::ISceneNode* child : node->getChildren()) {
+        if (child->isDebugObject())
+            continue;
+        switch (static_cast<s32>(child->getType())) {
+        case SOT_TRIGGER_EVENT: {
+            const Action* action = static_cast<TriggerEventObject*>(child)->getAction();
+            count += action && action->updatesPerFrame() ? 1 : 0;
+            break;
+        }
+        case SOT_CONDITIONAL_TRIGGER:
+            count += static_cast<ConditionalTrigger*>(child)->getTimeSpanEnd() != 0.f ? 1 : 0;
+            count += countAnimatingChildren(child);
+            break;
+        case SOT_SCENE_OBJECT: count += countAnimatingChildren(child); break;
+        default: ++count; break;
+        }
+    }
+    return count;
+}
+
+} // namespace
+
 void TriggerObject::OnAnimate(u32 timeMs)
 {
     if (runState().renderOnlyPass)
@@ -476,10 +506,10 @@ void TriggerObject::firstUpdate()
     m_revertOnFall = m_action && m_action->getUndoOnRevert();
     if (m_condition)
         m_condition->start();
-    m_animatingChildren = 0;
-    for (scene::ISceneNode* child : Children)
-        if (!child->isDebugObject())
-            ++m_animatingChildren;
+    // Requests that delayed events hold already stay; only the children's share is counted anew.
+    const s32 children = countAnimatingChildren(this);
+    m_animatingChildren = std::max(m_animatingChildren - m_childAnimations, 0) + children;
+    m_childAnimations = children;
     // A delayed event that undoes itself needs the falling edge as much as the trigger's action.
     std::function<void(scene::ISceneNode*)> findUndo = [&](scene::ISceneNode* node) {
         for (scene::ISceneNode* child : node->getChildren()) {

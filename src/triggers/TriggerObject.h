@@ -196,6 +196,7 @@ protected:
     std::unique_ptr<Action> m_action;
     irr::s32 m_reweightCondTriggers = 0;
     irr::s32 m_animatingChildren = 0;
+    irr::s32 m_childAnimations = 0; // the part of m_animatingChildren the first update counted
     irr::s32 m_holdCount = 0;
     irr::f32 m_minimumTimeUntilMet = 0.f;
     irr::f32 m_preCondTimer = 0.f;
