@@ -15,6 +15,7 @@
 #include "triggers/Condition.h"
 #include "triggers/ConditionalTrigger.h"
 #include "triggers/PresenceConditions.h"
+#include "triggers/TriggerBody.h"
 #include "triggers/TriggerEventObject.h"
 #include "triggers/TriggerServices.h"
 #include "triggers/TriggerSystem.h"
@@ -118,6 +119,8 @@ TriggerObject::~TriggerObject()
     if (m_registered)
         std::erase(triggerList(), this);
 }
+
+bool TriggerObject::hasPhysicsShape() const { return m_body && m_body->exists(); }
 
 const std::vector<TriggerObject*>& TriggerObject::getTriggers() { return triggerList(); }
 
@@ -490,6 +493,8 @@ void TriggerObject::OnAnimate(u32 timeMs)
     }
     if (m_action)
         m_action->update();
+    if (m_body)
+        m_body->followNode();
     if (m_animatingChildren > 0)
         SceneObject::OnAnimate(timeMs);
     else
@@ -506,6 +511,13 @@ void TriggerObject::firstUpdate()
     m_revertOnFall = m_action && m_action->getUndoOnRevert();
     if (m_condition)
         m_condition->start();
+    // The bound shape joins the physics scene once per run; the conditions that read contacts
+    // ask for it.
+    if (m_condition && m_condition->usesBoundShape() && !hasPhysicsShape()) {
+        if (!m_body)
+            m_body = std::make_unique<TriggerBody>(this);
+        m_body->build(m_boundType, m_radius, m_height, m_allowStaticObjects);
+    }
     // Requests that delayed events hold already stay; only the children's share is counted anew.
     const s32 children = countAnimatingChildren(this);
     m_animatingChildren = std::max(m_animatingChildren - m_childAnimations, 0) + children;

@@ -8,6 +8,7 @@
 #include "triggers/InventoryAction.h"
 #include "triggers/PresenceConditions.h"
 #include "triggers/QuestAction.h"
+#include "triggers/TriggerBody.h"
 #include "triggers/TriggerEventObject.h"
 #include "triggers/TriggerObject.h"
 #include "triggers/TriggerServices.h"
@@ -73,4 +74,5 @@ void registerTriggerTypes()
     registerChangeAttributeAction();
     registerInventoryAction();
     registerQuestAction();
+    installTriggerContactHooks();
 }
