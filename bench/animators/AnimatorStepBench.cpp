@@ -16,40 +16,14 @@
 #include <IrrlichtDevice.h>
 #include <irrlicht.h>
 
+#include "../common/CountingAllocator.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <new>
 
 using namespace irr;
-
-namespace {
-
-thread_local std::size_t allocations = 0;
-
-void* countedAllocation(std::size_t size)
-{
-    ++allocations;
-    return std::malloc(size ? size : 1);
-}
-
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    if (void* p = countedAllocation(size))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return countedAllocation(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return countedAllocation(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace {
 
@@ -119,9 +93,9 @@ void BM_StepAnimators(benchmark::State& state)
     for (auto _ : state) {
         clock.now += 1;
         timer.update();
-        const std::size_t before = allocations;
+        const std::size_t before = allocationCount();
         root->OnAnimate(static_cast<u32>(clock.now * 16));
-        counted += allocations - before;
+        counted += allocationCount() - before;
     }
     state.counters["allocations_per_frame"] =
         benchmark::Counter(static_cast<double>(counted) / static_cast<double>(state.iterations()));

@@ -16,6 +16,8 @@
 #include <IrrlichtDevice.h>
 #include <irrlicht.h>
 
+#include "../common/CountingAllocator.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -26,37 +28,6 @@
 #include <string>
 
 using namespace irr;
-
-namespace {
-
-// Per thread, so that counting adds no locked instruction to every allocation: the timed
-// work runs on the benchmark's thread.
-thread_local std::size_t allocations = 0;
-
-void* countedAllocation(std::size_t size)
-{
-    ++allocations;
-    return std::malloc(size ? size : 1);
-}
-
-} // namespace
-
-// Every allocation of the program (the engine's included) passes through these.
-void* operator new(std::size_t size)
-{
-    if (void* p = countedAllocation(size))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return countedAllocation(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return countedAllocation(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace {
 
@@ -119,14 +90,14 @@ class TimedRound
 public:
     explicit TimedRound(benchmark::State& state) : m_state(state)
     {
-        m_allocations = allocations;
+        m_allocations = allocationCount();
         m_start = std::chrono::steady_clock::now();
     }
     void end()
     {
         const auto end = std::chrono::steady_clock::now();
         m_state.SetIterationTime(std::chrono::duration<double>(end - m_start).count());
-        s_allocations += allocations - m_allocations;
+        s_allocations += allocationCount() - m_allocations;
     }
     // Allocations per object over every timed round so far.
     static void report(benchmark::State& state)
