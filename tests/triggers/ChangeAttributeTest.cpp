@@ -47,14 +47,9 @@ protected:
         TriggerTestLevel::TearDown();
     }
 
-    std::unique_ptr<ChangeAttributeAction>
-    changeAttribute(std::initializer_list<std::pair<const char*, std::string>> attributes)
+    std::unique_ptr<ChangeAttributeAction> changeAttribute(test::TextAttributes attributes)
     {
-        SetPtr in(createAttributeSet());
-        for (const auto& [name, value] : attributes)
-            in->addString(name, value.c_str());
-        std::unique_ptr<Action> action(createAction(AT_CHANGE_ATTRIBUTE, owner));
-        action->deserializeAttributes(in.get(), nullptr);
+        std::unique_ptr<Action> action = test::actionFromText(AT_CHANGE_ATTRIBUTE, owner, attributes);
         return std::unique_ptr<ChangeAttributeAction>(dynamic_cast<ChangeAttributeAction*>(action.release()));
     }
     static void fire(Action& action, SceneObject* triggering = nullptr)

@@ -45,14 +45,9 @@ protected:
                + " " + std::to_string(c.questIndex) + "/" + std::to_string(c.partIndex) + " "
                + (c.changeSilently ? "S" : "-") + (c.redisplayUI ? "R" : "-") + (c.forcePin ? "P" : "-");
     }
-    std::unique_ptr<Action> questAction(std::initializer_list<std::pair<const char*, std::string>> attributes)
+    std::unique_ptr<Action> questAction(test::TextAttributes attributes)
     {
-        SetPtr in(createAttributeSet());
-        for (const auto& [name, value] : attributes)
-            in->addString(name, value.c_str());
-        std::unique_ptr<Action> action(createAction(AT_CHANGE_QUEST, owner));
-        action->deserializeAttributes(in.get(), nullptr);
-        return action;
+        return test::actionFromText(AT_CHANGE_QUEST, owner, attributes);
     }
     static void fire(Action& action)
     {
@@ -91,11 +86,7 @@ TEST_F(QuestActionTest, StatesAndPartsReachTheQuestManagerPerName)
     };
     for (const Case& c : cases) {
         changes.clear();
-        SetPtr in(createAttributeSet());
-        for (const auto& [name, value] : c.attributes)
-            in->addString(name, value.c_str());
-        std::unique_ptr<Action> action(createAction(AT_CHANGE_QUEST, owner));
-        action->deserializeAttributes(in.get(), nullptr);
+        std::unique_ptr<Action> action = test::actionFromText(AT_CHANGE_QUEST, owner, c.attributes);
         fire(*action);
         EXPECT_EQ(changes, c.expected) << c.attributes.front().second;
     }
