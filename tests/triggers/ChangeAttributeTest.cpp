@@ -259,6 +259,48 @@ TEST_F(ChangeAttributeTest, InterpolateTweensWithTheCurveOrSetsAtOnceForZero)
     EXPECT_EQ(target->getPosition(), core::vector3df(0.f, 0.f, 9.f));
 }
 
+// A scene object with two materials of its own.
+class TwoMaterials : public SceneObject
+{
+public:
+    TwoMaterials(scene::ISceneNode* parent, scene::ISceneManager* manager, s32 id) : SceneObject(parent, manager, id) {}
+    u32 getMaterialCount() const override { return 2; }
+    video::SMaterial& getMaterial(u32 i) override { return m_materials[i < 2 ? i : 0]; }
+
+private:
+    video::SMaterial m_materials[2];
+};
+
+TEST_F(ChangeAttributeTest, MaterialFieldsChangeByIndexWhateverTheMode)
+{
+    struct Case
+    {
+        const char* index;
+        const char* mode;
+        bool first, second;
+    } cases[] = {
+        {"-1", "Set Value", true, true},
+        {"1", "Add", false, true}, // materials are always set
+        {"5", "Set Value", false, false},
+    };
+    for (const Case& c : cases) {
+        auto* lamp = new TwoMaterials(root(), smgr(), 5);
+        lamp->drop();
+        registerAll();
+        auto action = changeAttribute({{"ObjectIDs", refText(lamp)},
+                                       {"ChangeAttributeAction", c.mode},
+                                       {"AttributeCategory", "Material"},
+                                       {"AttributeIndex", c.index},
+                                       {"AttributeName", "Diffuse"},
+                                       {"AttributeValue", "ff102030"}});
+        fire(*action);
+        const video::SColor set(0xff102030);
+        EXPECT_EQ(lamp->getMaterial(0).DiffuseColor == set, c.first) << c.index;
+        EXPECT_EQ(lamp->getMaterial(1).DiffuseColor == set, c.second) << c.index;
+        lamp->remove();
+    }
+}
+
 TEST_F(ChangeAttributeTest, AnimatorFieldsChangeOnEveryAnimatorWithTheId)
 {
     SceneObject* target = addObject(nullptr, 5);
