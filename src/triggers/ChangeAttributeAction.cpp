@@ -102,6 +102,7 @@ void ChangeAttributeAction::execute(TriggerEventInfo& event)
     // A target may go while another is changed (a script reacting to the change): hold them
     // by handle for the walk.
     std::vector<SceneObjectHandle> targets(m_targets.begin(), m_targets.end());
+    m_firstTarget.set(m_targets.empty() ? nullptr : m_targets.front());
 
     if (m_mode == CA_INTERPOLATE) {
         for (const SceneObjectHandle& handle : targets) {
@@ -303,8 +304,8 @@ void ChangeAttributeAction::applyToTarget(SceneObject* target, const TriggerEven
     logTarget(target);
     if (m_value.text.empty() && event.otherObject)
         m_value.reference.setObject(event.otherObject);
-    else if (!m_targets.empty() && (m_value.text.empty() || m_value.text == m_objectIds.getText()))
-        m_value.reference.setObject(m_targets.front());
+    else if (m_firstTarget.get() && (m_value.text.empty() || m_value.text == m_objectIds.getText()))
+        m_value.reference.setObject(m_firstTarget.get());
     else
         m_value.reference.parse(m_value.text.c_str());
     const auto kind = static_cast<PropertyValueKind>(m_attributeType);

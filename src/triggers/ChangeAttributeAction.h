@@ -88,6 +88,7 @@ private:
     bool m_perObjectVisibleOnly = false;
     bool m_skipEventObject = false;
     std::vector<SceneObject*> m_targets; // valid only during a firing
+    SceneObjectHandle m_firstTarget;     // the first of them, which a change may delete
 };
 
 void registerChangeAttributeAction();

@@ -169,6 +169,27 @@ TEST_F(ChangeAttributeTest, AnObjectListVariableNamedPlainlySuppliesTheTargets)
     EXPECT_STREQ(b->getName(), "On");
 }
 
+TEST_F(ChangeAttributeTest, AnEmptyReferenceNamesTheSecondObjectOrTheFirstTarget)
+{
+    VariableObject* target = addVariable(nullptr, 10, "Target", 0.f);
+    SceneObject* crate = addObject(nullptr, 40);
+    registerAll();
+    auto readBack = [&] {
+        const PropertyRef objectId = target->getAttribute("ObjectID");
+        return objectId ? std::string(objectId.getString().c_str()) : std::string("(none)");
+    };
+    auto action =
+        changeAttribute({{"ObjectIDs", refText(target)}, {"AttributeName", "ObjectID"}, {"AttributeType", "ids"}});
+    // The collision's second object, when the event carries one.
+    TriggerEventInfo event;
+    event.otherObject = crate;
+    action->execute(event);
+    EXPECT_EQ(readBack(), refText(crate));
+    // Otherwise the first target itself.
+    fire(*action);
+    EXPECT_EQ(readBack(), refText(target));
+}
+
 TEST_F(ChangeAttributeTest, RandomDefinitionsWeighDigitNamesAndNeverPickTheFirstAttribute)
 {
     SceneObject* target = addObject(nullptr, 5);
