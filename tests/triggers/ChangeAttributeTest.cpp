@@ -262,13 +262,18 @@ TEST_F(ChangeAttributeTest, InterpolateTweensWithTheCurveOrSetsAtOnceForZero)
                                   {"AttributeType", "vector3d"},
                                   {"AttributeValue", "5, 2, 3"},
                                   {"InterpolationDuration", "2"},
-                                  {"EaseInOut", "true"}});
+                                  {"EaseInOut", "true"},
+                                  {"EaseType", "Ease Out"}});
     EXPECT_EQ(tween->getEaseCurve(), EASE_CUBIC);
     fire(*tween);
     ASSERT_EQ(target->getAnimators().size(), 1u);
     auto* animator = dynamic_cast<AttributeAnimator*>(*target->getAnimators().begin());
     ASSERT_NE(animator, nullptr);
     EXPECT_EQ(animator->getID(), AttributeAnimator::kScriptTweenId);
+    test::AttributeSetPtr eased(createAttributeSet());
+    animator->serializeAttributes(eased.get());
+    EXPECT_STREQ(eased->getAttributeAsString("EaseCurve").c_str(), "Cubic");
+    EXPECT_STREQ(eased->getAttributeAsString("EaseType").c_str(), "Ease Out");
 
     // A Set overrides the tween in progress.
     auto set = changeAttribute({{"ObjectIDs", refText(target)},
