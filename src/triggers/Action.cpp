@@ -13,6 +13,7 @@
 #include "triggers/Expression.h"
 #include "triggers/TextNumbers.h"
 #include "triggers/TriggerEventInfo.h"
+#include "triggers/TriggerEventObject.h"
 #include "triggers/TriggerObject.h"
 
 #include <IAttributes.h>
@@ -176,9 +177,10 @@ void Action::logExecution(const c8* message, const c8* detail) const
     if (m_typeIndex != AT_NOTHING)
         line += "[Event] ";
     SceneObject* eventObject = m_eventObject.get();
-    const PropertyRef delay = eventObject ? eventObject->getAttribute("EventDelay") : PropertyRef();
     if (eventObject) {
-        const f32 seconds = delay ? delay.get<f32>() : 0.f;
+        // The event object keeps its delay as a plain member, not a bound property.
+        const auto* event = dynamic_cast<TriggerEventObject*>(eventObject);
+        const f32 seconds = event ? event->getEventDelay() : 0.f;
         if (seconds != 0.f) {
             line += "{";
             formatFloat(line, seconds, "%0.6f", true);

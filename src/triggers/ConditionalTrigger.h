@@ -45,6 +45,7 @@ public:
         m_timeSpanStart = start;
         m_timeSpanEnd = end;
     }
+    irr::f32 getTimeSpanEnd() const { return m_timeSpanEnd; }
     bool getBreakIfTrue() const { return m_breakIfTrue; }
     void setBreakIfTrue(bool breakIfTrue) { m_breakIfTrue = breakIfTrue; }
     bool getUseObjectFromParent() const { return m_useObjectFromParent; }

@@ -163,9 +163,15 @@ void ObjectInsideCondition::update()
 
     const bool once = trigger->getOnceCondMetAlwaysMet();
     if (m_applyEventPerObject && !(once && m_met)) {
-        // Snapshots: firing may run scripts that change the trigger's contacts.
-        const TriggerContactList now = contacts;
-        const TriggerContactList before = previous;
+        // Snapshots: firing may run scripts that change the trigger's contacts. A firing that
+        // updates this condition again takes copies of its own.
+        TriggerContactList nestedNow, nestedBefore;
+        const bool nested = m_snapshotInUse;
+        TriggerContactList& now = nested ? nestedNow : m_contactSnapshot;
+        TriggerContactList& before = nested ? nestedBefore : m_previousSnapshot;
+        now = contacts;
+        before = previous;
+        m_snapshotInUse = true;
         bool stopped = false;
         for (const TriggerContact& c : now) {
             SceneObject* object = c.object.get();
@@ -206,6 +212,7 @@ void ObjectInsideCondition::update()
                 }
             }
         }
+        m_snapshotInUse = nested;
     }
     if (!met)
         setTriggeringObject(nullptr);
@@ -449,15 +456,25 @@ void ObjectDistanceCondition::update()
     m_rangeEndSquared = b * b;
     bool met = false;
     if (m_compareIds.hasText()) {
-        // A copy: evaluating may run scripts that collect again.
-        const std::vector<SceneObject*> centers = m_centerIds.getMatches();
-        for (SceneObject* center : centers) {
+        // A copy: evaluating may run scripts that collect again, or update this condition
+        // again (which then copies into its own list).
+        std::vector<SceneObjectHandle> nestedCenters;
+        const bool nested = m_centersInUse;
+        std::vector<SceneObjectHandle>& centers = nested ? nestedCenters : m_centerSnapshot;
+        const std::vector<SceneObject*>& matches = m_centerIds.getMatches();
+        centers.resize(matches.size());
+        for (size_t i = 0; i < matches.size(); ++i)
+            centers[i].set(matches[i]);
+        m_centersInUse = true;
+        for (const SceneObjectHandle& handle : centers) {
+            SceneObject* center = handle.get();
             if (m_centerRequiredTags.hasText() && !(center && m_centerRequiredTags.evaluateObject(center)))
                 continue;
             m_currentCenter.set(center);
             m_centerPosition = trigger && center ? center->getAbsolutePosition() : core::vector3df(-100000.f);
             met = m_compareIds.evaluate(getOwner()) || met;
         }
+        m_centersInUse = nested;
         m_currentCenter.reset();
     }
     for (Timer& t : m_timers) {

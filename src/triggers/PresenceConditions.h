@@ -3,6 +3,7 @@
 #include "scene/ObjectReference.h"
 #include "triggers/Condition.h"
 #include "triggers/Expression.h"
+#include "triggers/TriggerObject.h"
 
 #include <functional>
 #include <vector>
@@ -44,6 +45,11 @@ private:
     std::function<bool(SceneObject*)> m_insideTest;
     ObjectReference m_listVariable;
     std::vector<SceneObject*> m_insideObjects; // refilled at every update
+    // The contact lists as the per-object pass found them; kept so that a steady update copies
+    // into their capacity instead of allocating.
+    TriggerContactList m_contactSnapshot;
+    TriggerContactList m_previousSnapshot;
+    bool m_snapshotInUse = false;
     // Contacts that failed the trigger's filters; handles, as they outlive the update.
     std::vector<SceneObjectHandle> m_deferredObjects;
     bool m_onlyStatic = false;
@@ -110,6 +116,9 @@ private:
     Expression m_excludedIds;
     std::function<bool(SceneObject*)> m_distanceTest;
     SceneObjectHandle m_currentCenter;
+    // The centres of one update, by handle (a firing may delete one); kept for its capacity.
+    std::vector<SceneObjectHandle> m_centerSnapshot;
+    bool m_centersInUse = false;
     irr::core::vector3df m_centerPosition;
     irr::f32 m_rangeStart = 0.f;
     irr::f32 m_rangeEnd = 25.f;

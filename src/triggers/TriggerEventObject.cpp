@@ -67,6 +67,27 @@ void TriggerEventObject::resolveOwner()
     m_ownerValid = true;
 }
 
+void TriggerEventObject::setParentAt(scene::ISceneNode* newParent, s32 index)
+{
+    SceneObject::setParentAt(newParent, index);
+    resolveOwner();
+    auto* holder = static_cast<TriggerObject*>(m_requestHolder.get());
+    TriggerObject* trigger = getOwnerTrigger();
+    if (holder != trigger) {
+        for (const Slot& slot : m_slots) {
+            if (!slot.waiting())
+                continue;
+            if (holder)
+                holder->removeAnimatingChild();
+            if (trigger)
+                trigger->addAnimatingChild();
+        }
+        m_requestHolder.set(trigger);
+    }
+    if (m_action)
+        m_action->setOwner(getActionOwner());
+}
+
 SceneObject* TriggerEventObject::getOwner()
 {
     if (!m_ownerValid || !m_owner.get())

@@ -30,6 +30,9 @@ public:
                              irr::io::SAttributeReadWriteOptions* options = 0) const override;
     void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options = 0) override;
     void resetToLoadedState() override;
+    // A move finds the owner again: the action serves the new one, and waiting events move
+    // their animation requests to it.
+    void setParentAt(irr::scene::ISceneNode* newParent, irr::s32 index) override;
     irr::s32 getEditorState() const override { return IsVisible ? 0 : 1; }
 
     void runEvent(TriggerEventInfo& event);

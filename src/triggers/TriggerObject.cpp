@@ -15,6 +15,7 @@
 #include "triggers/Condition.h"
 #include "triggers/ConditionalTrigger.h"
 #include "triggers/PresenceConditions.h"
+#include "triggers/TriggerBody.h"
 #include "triggers/TriggerEventObject.h"
 #include "triggers/TriggerServices.h"
 #include "triggers/TriggerSystem.h"
@@ -118,6 +119,8 @@ TriggerObject::~TriggerObject()
     if (m_registered)
         std::erase(triggerList(), this);
 }
+
+bool TriggerObject::hasPhysicsShape() const { return m_body && m_body->exists(); }
 
 const std::vector<TriggerObject*>& TriggerObject::getTriggers() { return triggerList(); }
 
@@ -443,6 +446,36 @@ scene::ISceneNode* TriggerObject::clone(scene::ISceneNode* newParent, scene::ISc
 
 // ---- the update -----------------------------------------------------------------------------------
 
+namespace {
+
+// The children that need the scene graph's animation pass on their own: an event object only
+// when its action updates every frame (a delayed one asks while it waits), a branch only with a
+// time window; folders and branches are looked into.
+s32 countAnimatingChildren(scene::ISceneNode* node)
+{
+    s32 count = 0;
+    for (scene::ISceneNode* child : node->getChildren()) {
+        if (child->isDebugObject())
+            continue;
+        switch (static_cast<s32>(child->getType())) {
+        case SOT_TRIGGER_EVENT: {
+            const Action* action = static_cast<TriggerEventObject*>(child)->getAction();
+            count += action && action->updatesPerFrame() ? 1 : 0;
+            break;
+        }
+        case SOT_CONDITIONAL_TRIGGER:
+            count += static_cast<ConditionalTrigger*>(child)->getTimeSpanEnd() != 0.f ? 1 : 0;
+            count += countAnimatingChildren(child);
+            break;
+        case SOT_SCENE_OBJECT: count += countAnimatingChildren(child); break;
+        default: ++count; break;
+        }
+    }
+    return count;
+}
+
+} // namespace
+
 void TriggerObject::OnAnimate(u32 timeMs)
 {
     if (runState().renderOnlyPass)
@@ -460,6 +493,8 @@ void TriggerObject::OnAnimate(u32 timeMs)
     }
     if (m_action)
         m_action->update();
+    if (m_body)
+        m_body->followNode();
     if (m_animatingChildren > 0)
         SceneObject::OnAnimate(timeMs);
     else
@@ -476,10 +511,17 @@ void TriggerObject::firstUpdate()
     m_revertOnFall = m_action && m_action->getUndoOnRevert();
     if (m_condition)
         m_condition->start();
-    m_animatingChildren = 0;
-    for (scene::ISceneNode* child : Children)
-        if (!child->isDebugObject())
-            ++m_animatingChildren;
+    // The bound shape joins the physics scene once per run; the conditions that read contacts
+    // ask for it.
+    if (m_condition && m_condition->usesBoundShape() && !hasPhysicsShape()) {
+        if (!m_body)
+            m_body = std::make_unique<TriggerBody>(this);
+        m_body->build(m_boundType, m_radius, m_height, m_allowStaticObjects);
+    }
+    // Requests that delayed events hold already stay; only the children's share is counted anew.
+    const s32 children = countAnimatingChildren(this);
+    m_animatingChildren = std::max(m_animatingChildren - m_childAnimations, 0) + children;
+    m_childAnimations = children;
     // A delayed event that undoes itself needs the falling edge as much as the trigger's action.
     std::function<void(scene::ISceneNode*)> findUndo = [&](scene::ISceneNode* node) {
         for (scene::ISceneNode* child : node->getChildren()) {

@@ -15,6 +15,7 @@
 
 class Action;
 class Condition;
+class TriggerBody;
 
 // The bound shapes of "BoundType".
 enum TriggerBoundType : irr::s32
@@ -89,6 +90,8 @@ public:
     // The object is being destroyed: its first entry leaves every list.
     void forgetObject(SceneObject* object);
     const TriggerContactList& getContactList() const;
+    // Whether the bound shape exists in the physics scene.
+    bool hasPhysicsShape() const;
     const TriggerContactList& getPreviousContactList() const;
     bool passesObjectLimits(SceneObject* object);
     bool passesRequiredTags(SceneObject* object);
@@ -194,8 +197,10 @@ protected:
     irr::s32 m_onTriggerEvent = 0;
     std::unique_ptr<Condition> m_condition;
     std::unique_ptr<Action> m_action;
+    std::unique_ptr<TriggerBody> m_body; // the bound shape in the physics scene, while running
     irr::s32 m_reweightCondTriggers = 0;
     irr::s32 m_animatingChildren = 0;
+    irr::s32 m_childAnimations = 0; // the part of m_animatingChildren the first update counted
     irr::s32 m_holdCount = 0;
     irr::f32 m_minimumTimeUntilMet = 0.f;
     irr::f32 m_preCondTimer = 0.f;

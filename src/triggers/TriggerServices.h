@@ -1,10 +1,27 @@
 #pragma once
 
+#include <irrString.h>
 #include <irrTypes.h>
 
 #include <functional>
+#include <vector>
 
 class SceneObject;
+
+// One change of a quest that "Change Quest" asks for: the new state (0 Inactive .. 4
+// Completed), the quest by name (or index; -1 finds it by name), the part by name (or index;
+// -1 for none, used when the name is empty) and how the change shows.
+struct QuestChange
+{
+    irr::s32 state = 0;
+    irr::core::stringc questName;
+    irr::s32 questIndex = -1;
+    irr::core::stringc partName;
+    irr::s32 partIndex = -1;
+    bool changeSilently = false;
+    bool redisplayUI = false; // lets the change go down or repeat
+    bool forcePin = false;    // pins the quest and lets a lower or equal change through
+};
 
 // What level scripting asks of the libraries above it: the quests, the screens and the level's
 // class instances. The Game fills the hooks of the services that exist; an empty hook means the
@@ -17,6 +34,12 @@ struct TriggerServices
     std::function<irr::s32(irr::s32 index)> getQuestState;
     // The state of the quest's part with that key, 0 when the quest has no such part.
     std::function<irr::s32(irr::s32 index, irr::s32 partKey)> getQuestPartState;
+    // The quest manager's changes: the quest's state, or (for ConditionMet) the matching parts
+    // met. The manager finds the quest by name and logs a name it does not have.
+    std::function<void(const QuestChange& change)> setQuestState;
+    std::function<void(const QuestChange& change)> setQuestPartState;
+    // The names of all quests, in the manager's order (the editor's choice of "QuestName").
+    std::function<void(std::vector<irr::core::stringc>& names)> listQuestNames;
     std::function<bool()> isFeedingScreenVisible;
     // Whether the object is a physics object whose physics state is not Static ("OnlyStatic"
     // rejects those); without the hook nothing is rejected.

@@ -3,9 +3,12 @@
 
 #include "scene/SceneLog.h"
 #include "scene/SceneObjectTypes.h"
+#include "triggers/ChangeAttributeAction.h"
 #include "triggers/ConditionalTrigger.h"
 #include "triggers/InventoryAction.h"
 #include "triggers/PresenceConditions.h"
+#include "triggers/QuestAction.h"
+#include "triggers/TriggerBody.h"
 #include "triggers/TriggerEventObject.h"
 #include "triggers/TriggerObject.h"
 #include "triggers/TriggerServices.h"
@@ -68,5 +71,8 @@ void registerTriggerTypes()
     registerSceneObjectClass(SOT_CONDITIONAL_TRIGGER, &createConditionalTrigger);
     registerPresenceConditions();
     registerValueActions();
+    registerChangeAttributeAction();
     registerInventoryAction();
+    registerQuestAction();
+    installTriggerContactHooks();
 }

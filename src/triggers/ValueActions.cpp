@@ -33,7 +33,9 @@ const c8* const arithmeticSourceLiterals[] = {"Literal Value", "VariableObject",
 
 bool forEditor(io::SAttributeReadWriteOptions* options) { return options && (options->Flags & io::EARWF_FOR_EDITOR); }
 
-s32 readEnum(io::IAttributes* in, const c8* name, const c8* const* literals, s32 fallback)
+} // namespace
+
+s32 readEnumAttribute(io::IAttributes* in, const c8* name, const c8* const* literals, s32 fallback)
 {
     if (!in->existsAttribute(name))
         return fallback;
@@ -41,8 +43,7 @@ s32 readEnum(io::IAttributes* in, const c8* name, const c8* const* literals, s32
     return index < 0 ? 0 : index;
 }
 
-// After a value has been read by its kind, the other forms follow from it.
-void fillOtherForms(AttributeValue& value, PropertyValueKind kind)
+void fillOtherValueForms(AttributeValue& value, PropertyValueKind kind)
 {
     switch (kind) {
     case PVK_INT:
@@ -67,6 +68,8 @@ void fillOtherForms(AttributeValue& value, PropertyValueKind kind)
     default: break;
     }
 }
+
+namespace {
 
 // The "@" reference text of the object, empty for none.
 core::stringc referenceTextOf(SceneObject* object)
@@ -157,7 +160,7 @@ void ChangeVariableAction::execute(TriggerEventInfo& event)
             const PropertyRef property = object->getAttribute(m_valueAttributeName.c_str());
             if (property) {
                 m_sourceAttributeValue.readProperty(property, property.valueKind());
-                fillOtherForms(m_sourceAttributeValue, property.valueKind());
+                fillOtherValueForms(m_sourceAttributeValue, property.valueKind());
                 m_valueAttributeFound = true;
             }
         }
@@ -354,9 +357,9 @@ void ChangeVariableAction::deserializeAttributes(io::IAttributes* in, io::SAttri
         m_objectIds.setText(in->getAttributeAsString("ObjectIDs").c_str());
     if (in->existsAttribute("ChangeMultiple"))
         m_changeMultiple = in->getAttributeAsBool("ChangeMultiple");
-    m_variableAction = readEnum(in, "VariableAction", variableActionLiterals, m_variableAction);
+    m_variableAction = readEnumAttribute(in, "VariableAction", variableActionLiterals, m_variableAction);
     const bool hasSource = in->existsAttribute("ValueSource");
-    m_valueSource = readEnum(in, "ValueSource", variableValueSourceLiterals, m_valueSource);
+    m_valueSource = readEnumAttribute(in, "ValueSource", variableValueSourceLiterals, m_valueSource);
     if (in->existsAttribute("VariableValue")) {
         const core::stringw wide = in->getAttributeAsStringW("VariableValue");
         m_variableValue.wideText = wide;
@@ -533,7 +536,7 @@ void ChangeGameAttributeAction::deserializeAttributes(io::IAttributes* in, io::S
                                         "SaveAttributeValue"};
     for (const c8* const* names : {older, current}) {
         readType(names[0]);
-        m_attributeAction = readEnum(in, names[1], gameAttributeActionLiterals, m_attributeAction);
+        m_attributeAction = readEnumAttribute(in, names[1], gameAttributeActionLiterals, m_attributeAction);
         if (in->existsAttribute(names[2]))
             m_attributeName = in->getAttributeAsString(names[2]);
         readValue(names[3]);

@@ -117,5 +117,13 @@ private:
     bool m_warnedUserLevel = false;
 };
 
+// An enum attribute's index by its literal: fallback when the set lacks it, 0 for an unknown
+// literal.
+irr::s32 readEnumAttribute(irr::io::IAttributes* in, const irr::c8* name, const irr::c8* const* literals,
+                           irr::s32 fallback);
+// After a value has been read by its kind, its other forms (number, integer, flag, wide text,
+// colours, vectors) follow from it.
+void fillOtherValueForms(AttributeValue& value, PropertyValueKind kind);
+
 // Enters the value actions into the action factory.
 void registerValueActions();

@@ -66,15 +66,9 @@ protected:
         c->drop();
         return c;
     }
-    std::unique_ptr<Action> inventoryAction(SceneObject* owner,
-                                            std::initializer_list<std::pair<const char*, std::string>> attributes)
+    std::unique_ptr<Action> inventoryAction(SceneObject* owner, test::TextAttributes attributes)
     {
-        SetPtr in(createAttributeSet());
-        for (const auto& [name, value] : attributes)
-            in->addString(name, value.c_str());
-        std::unique_ptr<Action> action(createAction(AT_CHANGE_INVENTORY, owner));
-        action->deserializeAttributes(in.get(), nullptr);
-        return action;
+        return test::actionFromText(AT_CHANGE_INVENTORY, owner, attributes);
     }
     static void fire(Action& action)
     {

@@ -270,6 +270,62 @@ TEST_F(TriggerBranchTest, OwnersDecideWhomTheActionServes)
     EXPECT_EQ(timesOf("InFolder").size(), 1u);
 }
 
+TEST_F(TriggerBranchTest, OnlyChildrenThatAnimateKeepTheAnimationPass)
+{
+    // Events that only wait, in folders too, ask for the pass only while they wait.
+    TriggerObject* lazy = addTrigger("Lazy");
+    addEvent(lazy, "Now", 0.f);
+    addEvent(addObject(lazy, 50), "Later", 1.f);
+    // A branch with a time window and a nested trigger need it all the time.
+    TriggerObject* windowed = addTrigger("Windowed");
+    addBranch(windowed, "Window")->setTimeSpan(0.f, 2.f);
+    addBranch(windowed, "Instant");
+    TriggerObject* nesting = addTrigger("Nesting");
+    auto* inner = new TriggerObject(addObject(nesting, 51), smgr(), 52);
+    inner->drop();
+    // A delay queued before the first update keeps its request through the count.
+    TriggerObject* early = addTrigger("Early");
+    TriggerEventObject* pending = addEvent(early, "Pending", 1.f);
+    TriggerEventInfo event;
+    pending->runEvent(event);
+
+    tick();
+    EXPECT_EQ(lazy->getAnimatingChildren(), 0);
+    EXPECT_EQ(windowed->getAnimatingChildren(), 1);
+    EXPECT_EQ(nesting->getAnimatingChildren(), 1);
+    EXPECT_EQ(early->getAnimatingChildren(), 1);
+    tick();
+    EXPECT_EQ(timesOf("Pending"), std::vector<float>{1.f});
+    EXPECT_EQ(early->getAnimatingChildren(), 0);
+
+    lazy->runTrigger();
+    EXPECT_EQ(lazy->getAnimatingChildren(), 1) << "the waiting event asks for the pass";
+    tick();
+    tick();
+    EXPECT_EQ(timesOf("Later").size(), 1u);
+    EXPECT_EQ(lazy->getAnimatingChildren(), 0);
+}
+
+TEST_F(TriggerBranchTest, AMovedEventObjectServesItsNewOwner)
+{
+    TriggerObject* door = addTrigger("Door");
+    TriggerObject* gate = addTrigger("Gate");
+    TriggerEventObject* e = addEvent(door, "Swing", 1.f);
+    tick();
+    door->runTrigger();
+    EXPECT_EQ(door->getAnimatingChildren(), 1);
+    e->setParent(gate);
+    EXPECT_EQ(e->getOwner(), gate);
+    EXPECT_EQ(e->getAction()->getOwner(), gate);
+    EXPECT_EQ(door->getAnimatingChildren(), 0) << "the waiting event took its request along";
+    EXPECT_EQ(gate->getAnimatingChildren(), 1);
+    tick();
+    tick();
+    EXPECT_EQ(timesOf("Swing").size(), 1u);
+    EXPECT_EQ(gate->getAnimatingChildren(), 0);
+    EXPECT_EQ(door->getAnimatingChildren(), 0);
+}
+
 TEST_F(TriggerBranchTest, LevelStartEventsActForTheLevelsOwnTrigger)
 {
     auto* info = new StandIn(root(), smgr(), SOT_LEVEL_INFO);
@@ -552,6 +608,34 @@ TEST_F(PresenceTest, DistanceOnConditionCountsOnlyObjectsThatComeInRange)
     tick();
     EXPECT_FALSE(condition->isMet()) << "only on the update it came in range";
     (void)post;
+}
+
+TEST_F(PresenceTest, DeletedObjectsLeaveTheListsTimersAndCentre)
+{
+    SceneObject* post = addObject(nullptr, 40);
+    SceneObject* ball = addObject(nullptr, 41);
+    SceneObject* crate = addObject(nullptr, 42);
+    registerAll();
+    TriggerObject* distance = addZone(CT_OBJECT_DISTANCE, "AttributeAction=Is Condition;CenterObjectIDs=40;"
+                                                          "CompareObjectIDs=41|42;DistanceRangeEnd=5");
+    auto* condition = static_cast<ObjectDistanceCondition*>(distance->getCondition());
+    EXPECT_GE(condition->timeInRange(ball), 0.f);
+    ball->remove();
+    tick();
+    EXPECT_TRUE(condition->isMet()) << "the crate is still near";
+    post->remove();
+    tick();
+    tick();
+    EXPECT_FALSE(condition->isMet()) << "no centre, nothing near";
+
+    // An object deferred for its tags that goes before it qualifies is forgotten.
+    TriggerObject* inside = addZone(CT_OBJECT_INSIDE, "ApplyEventPerObject=true;RequiredTags=Blue");
+    inside->addContact(crate, core::vector3df(1.f, 0.f, 0.f));
+    tick();
+    crate->remove();
+    tick();
+    tick();
+    EXPECT_TRUE(runs.empty());
 }
 
 TEST_F(PresenceTest, DistanceRangeScalesAndBoundingRadiusNeverGoesNegative)

@@ -5,12 +5,15 @@
 #include "scene/ObjectRegistry.h"
 #include "scene/SceneServices.h"
 #include "scene/VariableObject.h"
+#include "triggers/Action.h"
 #include "triggers/TriggerServices.h"
 
 #include "scene/ObjectRegistryTestLevel.h"
 
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace test {
 
@@ -26,6 +29,24 @@ inline std::string referenceText(SceneObject* object)
     ObjectReference reference;
     reference.setObject(object);
     return reference.getText();
+}
+
+using TextAttributes = std::initializer_list<std::pair<const char*, std::string>>;
+
+// An action of the type on the owner, read from text attributes as a level file gives them.
+template <typename Pairs>
+std::unique_ptr<Action> actionFromText(irr::s32 type, SceneObject* owner, const Pairs& attributes)
+{
+    AttributeSetPtr in(createAttributeSet());
+    for (const auto& [name, value] : attributes)
+        in->addString(name, std::string(value).c_str());
+    std::unique_ptr<Action> action(createAction(type, owner));
+    action->deserializeAttributes(in.get(), nullptr);
+    return action;
+}
+inline std::unique_ptr<Action> actionFromText(irr::s32 type, SceneObject* owner, TextAttributes attributes)
+{
+    return actionFromText<TextAttributes>(type, owner, attributes);
 }
 
 // A level whose registries also keep the tag lists, as the level manager does, and whose

@@ -43,14 +43,9 @@ protected:
     }
 
     // A Change Variable action on the owner, read from attributes as a level file gives them.
-    std::unique_ptr<Action> changeVariable(std::initializer_list<std::pair<const char*, std::string>> attributes)
+    std::unique_ptr<Action> changeVariable(test::TextAttributes attributes)
     {
-        SetPtr in(createAttributeSet());
-        for (const auto& [name, value] : attributes)
-            in->addString(name, value.c_str());
-        std::unique_ptr<Action> action(createAction(AT_CHANGE_VARIABLE, owner));
-        action->deserializeAttributes(in.get(), nullptr);
-        return action;
+        return test::actionFromText(AT_CHANGE_VARIABLE, owner, attributes);
     }
 
     void fire(Action& action, SceneObject* triggering = nullptr)
@@ -266,14 +261,9 @@ protected:
         sceneServices().isUserLevel = nullptr;
         ValueActionTest::TearDown();
     }
-    std::unique_ptr<Action> gameAttribute(std::initializer_list<std::pair<const char*, const char*>> attributes)
+    std::unique_ptr<Action> gameAttribute(test::TextAttributes attributes)
     {
-        SetPtr in(createAttributeSet());
-        for (const auto& [name, value] : attributes)
-            in->addString(name, value);
-        std::unique_ptr<Action> action(createAction(AT_CHANGE_GAME_ATTRIBUTE, owner));
-        action->deserializeAttributes(in.get(), nullptr);
-        return action;
+        return test::actionFromText(AT_CHANGE_GAME_ATTRIBUTE, owner, attributes);
     }
     static std::string logOf(const Action& action)
     {

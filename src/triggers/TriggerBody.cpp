@@ -1,0 +1,86 @@
+#include "triggers/TriggerBody.h"
+
+#include "physics/PhysicsConversions.h"
+#include "physics/PhysicsManager.h"
+#include "physics/PhysicsObject.h"
+#include "physics/PhysicsServices.h"
+#include "scene/SceneLog.h"
+#include "triggers/TriggerObject.h"
+
+#include <cmath>
+
+using namespace irr;
+
+TriggerBody::TriggerBody(TriggerObject* owner) : m_owner(owner), m_record(owner) {}
+
+TriggerBody::~TriggerBody() { release(); }
+
+void TriggerBody::release()
+{
+    PhysicsManager* physics = objectPhysicsManager();
+    if (m_actor && physics)
+        physics->releaseActor(m_actor, false, true);
+    m_actor = nullptr;
+}
+
+bool TriggerBody::build(s32 boundType, f32 radius, f32 height, bool allowStaticObjects)
+{
+    release();
+    PhysicsManager* physics = objectPhysicsManager();
+    if (!physics || !physics->getScene())
+        return false;
+    m_owner->updateAbsolutePosition();
+    const core::matrix4& transform = m_owner->getAbsoluteTransformation();
+    core::vector3df extents;
+    switch (boundType) {
+    case TBT_BOX: extents = transform.getScale() * 0.5f; break;
+    case TBT_SPHERE: extents.set(radius, radius, radius); break;
+    case TBT_CAPSULE: extents.set(radius, height, radius); break;
+    default:
+        if (!m_warned)
+            logWithObject("Warning: a trigger's cylinder or convex shape is not built; it sees no contacts", m_owner);
+        m_warned = true;
+        return false;
+    }
+    extents.set(std::fabs(extents.X), std::fabs(extents.Y), std::fabs(extents.Z));
+    const core::vector3df position = m_owner->getAbsolutePosition();
+    m_actor =
+        physics->createBoundActor(boundType, nullptr, position, extents, core::vector3df(0.f, 0.f, 0.f), true, true);
+    if (!m_actor)
+        return false;
+    m_actor->userData = &m_record;
+    for (px::PxShape* shape : m_actor->shapes())
+        shape->userData = &m_record;
+    m_actor->setGlobalPose(px::PxTransform(convertVec3(position), rotationToPxQuat(transform.getRotationDegrees())));
+    physics->setActorFilterData(m_actor, 8, allowStaticObjects ? 903 : 901);
+    m_lastPosition = position;
+    return true;
+}
+
+void TriggerBody::followNode()
+{
+    if (!m_actor)
+        return;
+    const core::vector3df position = m_owner->getAbsolutePosition();
+    if (position.equals(m_lastPosition, 1e-6f))
+        return;
+    m_lastPosition = position;
+    const px::PxQuat rotation = rotationToPxQuat(m_owner->getAbsoluteTransformation().getRotationDegrees());
+    if (!rotation.isFinite() || std::fabs(std::sqrt(rotation.magnitudeSquared()) - 1.f) > 0.01f)
+        return;
+    m_actor->setGlobalPose(px::PxTransform(convertVec3(position), rotation));
+}
+
+void installTriggerContactHooks()
+{
+    PhysicsServices& services = physicsServices();
+    services.triggerAddContact = [](SceneObject* trigger, SceneObject* other, const core::vector3df& position,
+                                    px::PxRigidActor*, px::PxShape*) {
+        if (auto* t = dynamic_cast<TriggerObject*>(trigger))
+            t->addContact(other, position);
+    };
+    services.triggerRemoveContact = [](SceneObject* trigger, SceneObject* other, px::PxRigidActor*, px::PxShape*) {
+        if (auto* t = dynamic_cast<TriggerObject*>(trigger))
+            t->removeContact(other);
+    };
+}

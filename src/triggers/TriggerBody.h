@@ -1,0 +1,41 @@
+#pragma once
+
+#include "physics/PhysicsUserData.h"
+
+#include <irrTypes.h>
+#include <vector3d.h>
+
+namespace px {
+class PxRigidDynamic;
+}
+class TriggerObject;
+
+// A trigger's bound shape in the physics scene: one kinematic trigger actor of its
+// "BoundType" that follows the node and leads physics reports back to the trigger.
+class TriggerBody
+{
+public:
+    explicit TriggerBody(TriggerObject* owner);
+    ~TriggerBody();
+    TriggerBody(const TriggerBody&) = delete;
+    TriggerBody& operator=(const TriggerBody&) = delete;
+
+    // Releases any earlier actor, then builds one while a physics scene exists. Shapes that
+    // need a mesh (cylinder, convex) are not built here: the trigger then has no contacts.
+    bool build(irr::s32 boundType, irr::f32 radius, irr::f32 height, bool allowStaticObjects);
+    void release();
+    // Moves the actor with the node when the node moved.
+    void followNode();
+    bool exists() const { return m_actor != nullptr; }
+    px::PxRigidDynamic* getActor() const { return m_actor; }
+
+private:
+    TriggerObject* m_owner; // owns this body
+    PhysicsUserData m_record;
+    px::PxRigidDynamic* m_actor = nullptr;
+    irr::core::vector3df m_lastPosition;
+    bool m_warned = false;
+};
+
+// Points the physics layer's trigger reports at the triggers' contact lists.
+void installTriggerContactHooks();
