@@ -77,7 +77,6 @@ private:
 
     Expression m_objectIds;
     std::function<bool(SceneObject*)> m_outsideTest;
-    bool m_latchChecked = false;
 };
 
 // "On Object Distance": met when compared objects are within a range of distances from the
