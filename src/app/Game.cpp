@@ -1352,6 +1352,9 @@ int Game::shutdown()
 {
     logMessage("Shutting down game and closing Irrlicht device.");
     m_quitRequested = true;
+    // The engine's virtual clock is one for the whole process: a run that ends paused must not
+    // hand the next device (a restart) a stopped clock, whose splash would wait on it forever.
+    resumeEngineTimer();
 
     if (m_soundManager)
         m_soundManager->silenceVcas();
