@@ -255,7 +255,11 @@ void GUIEditor::setSelectedElement(IGUIElement* element)
     Environment->setFocus(focus ? focus : this);
 }
 
-void GUIEditor::selectNextSibling()
+void GUIEditor::selectNextSibling() { selectSibling(true); }
+
+void GUIEditor::selectPreviousSibling() { selectSibling(false); }
+
+void GUIEditor::selectSibling(bool next)
 {
     IGUIElement* root = contentRoot();
     IGUIElement* current = m_selected;
@@ -268,40 +272,16 @@ void GUIEditor::selectNextSibling()
     IGUIElement* parent = current ? current->getParent() : root;
     if (!parent || parent->getChildren().empty())
         return;
+    // Without a selection the walk starts at the first child going down, the last going up.
     const auto& children = parent->getChildren();
-    auto it = children.begin();
+    auto it = next ? children.begin() : children.getLast();
+    const auto step = [next](auto& i) { next ? ++i : --i; };
     if (current)
         while (it != children.end() && *it != current)
-            ++it;
+            step(it);
     if (it == children.end())
         return;
-    for (++it; it != children.end(); ++it)
-        if (!(*it)->isSubElement()) {
-            setSelectedElement(*it);
-            return;
-        }
-}
-
-void GUIEditor::selectPreviousSibling()
-{
-    IGUIElement* root = contentRoot();
-    IGUIElement* current = m_selected;
-    bool below = false;
-    for (const IGUIElement* e = current ? current->getParent() : nullptr; e; e = e->getParent())
-        below = below || e == root;
-    if (!below)
-        current = nullptr;
-    IGUIElement* parent = current ? current->getParent() : root;
-    if (!parent || parent->getChildren().empty())
-        return;
-    const auto& children = parent->getChildren();
-    auto it = children.getLast();
-    if (current)
-        while (it != children.end() && *it != current)
-            --it;
-    if (it == children.end())
-        return;
-    for (--it; it != children.end(); --it)
+    for (step(it); it != children.end(); step(it))
         if (!(*it)->isSubElement()) {
             setSelectedElement(*it);
             return;

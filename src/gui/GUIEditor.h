@@ -134,6 +134,7 @@ private:
     bool onLeftReleased(const irr::core::position2di& p);
     void onMouseMoved(const irr::core::position2di& p);
     bool onKeyReleased(const irr::SEvent::SKeyInput& key);
+    void selectSibling(bool next);
     irr::s32 hitTest(const irr::core::position2di& p);
     irr::core::position2di snapped(irr::core::position2di p) const;
     void computeHandles(const irr::core::recti& r);
