@@ -44,6 +44,7 @@
 #include "levels/LoadingScreen.h"
 #include "levels/PlayerStatus.h"
 #include "levels/SaveManager.h"
+#include "menus/KeyRemapScreen.h"
 #include "navigation/NavMeshObject.h"
 #include "navigation/WaypointObject.h"
 #include "physics/PhysicsConversions.h"
@@ -873,6 +874,9 @@ int Game::update()
     // The physics debug lines: a developer key, J.
     if (m_physicsManager && m_inputManager && isDeveloperMode() && m_inputManager->wasKeyPressed(irr::KEY_KEY_J))
         m_physicsManager->toggleDebugVisualization();
+    // The key-remap page: a developer key, F10, until the options menu's controls page opens it.
+    if (m_screenManager && m_inputManager && isDeveloperMode() && m_inputManager->wasKeyPressed(irr::KEY_F10))
+        KeyRemapScreen::openOverActiveScreen(m_device->getGUIEnvironment(), !runState().runtimeActive);
     if (m_platform)
         m_platform->tick();
     if (m_screenManager)
@@ -1348,6 +1352,9 @@ int Game::shutdown()
 {
     logMessage("Shutting down game and closing Irrlicht device.");
     m_quitRequested = true;
+    // The engine's virtual clock is one for the whole process: a run that ends paused must not
+    // hand the next device (a restart) a stopped clock, whose splash would wait on it forever.
+    resumeEngineTimer();
 
     if (m_soundManager)
         m_soundManager->silenceVcas();

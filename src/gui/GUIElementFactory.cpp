@@ -2,6 +2,8 @@
 
 #include "core/log/Log.h"
 #include "gui/GUIButton.h"
+#include "gui/GUIEditWindow.h"
+#include "gui/GUIEditor.h"
 #include "gui/GUIElementTypes.h"
 #include "gui/GUIFreeTypeText.h"
 #include "gui/GUIImage.h"
@@ -14,7 +16,6 @@
 #include "gui/GUIStaticText.h"
 #include "gui/GUISubElement.h"
 #include "gui/GUITextButton.h"
-#include "gui/ScreenManager.h"
 
 #include <IGUIEnvironment.h>
 
@@ -63,17 +64,17 @@ irr::gui::IGUIElement* GUIElementFactory::addGUIElement(const irr::c8* typeName,
     irr::gui::IGUIEnvironment* env = m_environment;
     // Exact names only: letter case and trailing blanks make another name.
     auto is = [typeName](const char* name) { return std::strcmp(typeName, name) == 0; };
-    if (is("GUIEditor") || is("GUIEditWindow")) {
-        // The layout editor belongs to developer mode alone, and is not part of this build.
-        ScreenManager* manager = ScreenManager::getInstance();
-        const ScreenServices* services = manager ? &manager->getServices() : nullptr;
-        const bool developer = services && services->developerMode && services->developerMode();
-        logFormat(developer ? "Warning: GUI element \"%s\": the layout editor is not available."
-                            : "Warning: GUI element \"%s\" needs developer mode.",
-                  typeName);
+    const bool editor = is(GUIEditor::kTypeName) || is(GUIEditWindow::kTypeName);
+    if (editor && !GUIEditor::isDeveloperMode()) {
+        // The layout editor belongs to developer mode alone, whoever asks for it.
+        logFormat("Warning: GUI element \"%s\" needs developer mode.", typeName);
         return nullptr;
     }
-    if (is("GUIImage"))
+    if (is(GUIEditor::kTypeName))
+        element = new GUIEditor(env, -1, parent);
+    else if (is(GUIEditWindow::kTypeName))
+        element = new GUIEditWindow(env, parent);
+    else if (is("GUIImage"))
         element = new GUIImage(env, parent, -1, r);
     else if (is("GUIScreen"))
         element = new GUIScreen(env, parent, nullptr, -1, r);

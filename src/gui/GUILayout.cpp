@@ -76,31 +76,6 @@ void settleAttributes(AttributeSet& attributes)
     }
 }
 
-// The engine's dialogs (message boxes, file and colour pickers, modal screens) build their
-// children from sizes they compute when made, before any attribute is read, and overflow on
-// some parents: code makes those, never a layout. The engine's other types and every type of
-// the game's own factories may appear.
-bool isLayoutType(irr::gui::IGUIEnvironment* env, const char* type)
-{
-    static const char* const kEngineTypes[] = {
-        "button",    "checkBox", "comboBox",   "contextMenu", "editBox",    "element", "image",   "listBox",  "menu",
-        "scrollBar", "spinBox",  "staticText", "tab",         "tabControl", "table",   "toolBar", "treeview", "window",
-    };
-    irr::gui::IGUIElementFactory* engine = env->getDefaultGUIElementFactory();
-    bool engineType = false;
-    for (irr::s32 i = 0; engine && i < engine->getCreatableGUIElementTypeCount(); ++i) {
-        const char* name = engine->getCreateableGUIElementTypeName(i);
-        if (name && std::strcmp(name, type) == 0)
-            engineType = true;
-    }
-    if (!engineType)
-        return true;
-    for (const char* allowed : kEngineTypes)
-        if (std::strcmp(allowed, type) == 0)
-            return true;
-    return false;
-}
-
 bool readLayout(irr::gui::IGUIEnvironment* env, XmlReader& reader, irr::gui::IGUIElement* parent)
 {
     if (!reader.readToRoot() || std::strcmp(reader.getNodeName(), "irr_gui") != 0) {
@@ -150,7 +125,7 @@ bool readLayout(irr::gui::IGUIEnvironment* env, XmlReader& reader, irr::gui::IGU
             continue;
         }
         const char* type = reader.getAttributeValue("type");
-        if (type && !isLayoutType(env, type)) {
+        if (type && !isGUILayoutType(env, type)) {
             logFormat("Warning: \"%s\": GUI element type \"%s\" cannot come from a layout; skipped.",
                       reader.name().c_str(), type);
             reader.skipElement();
@@ -171,6 +146,27 @@ bool readLayout(irr::gui::IGUIEnvironment* env, XmlReader& reader, irr::gui::IGU
 }
 
 } // namespace
+
+bool isGUILayoutType(irr::gui::IGUIEnvironment* env, const char* type)
+{
+    static const char* const kEngineTypes[] = {
+        "button",    "checkBox", "comboBox",   "contextMenu", "editBox",    "element", "image",   "listBox",  "menu",
+        "scrollBar", "spinBox",  "staticText", "tab",         "tabControl", "table",   "toolBar", "treeview", "window",
+    };
+    irr::gui::IGUIElementFactory* engine = env->getDefaultGUIElementFactory();
+    bool engineType = false;
+    for (irr::s32 i = 0; engine && i < engine->getCreatableGUIElementTypeCount(); ++i) {
+        const char* name = engine->getCreateableGUIElementTypeName(i);
+        if (name && std::strcmp(name, type) == 0)
+            engineType = true;
+    }
+    if (!engineType)
+        return true;
+    for (const char* allowed : kEngineTypes)
+        if (std::strcmp(allowed, type) == 0)
+            return true;
+    return false;
+}
 
 bool loadGUILayout(irr::gui::IGUIEnvironment* env, const std::string& path, irr::gui::IGUIElement* parent)
 {

@@ -24,6 +24,12 @@ constexpr int kMaxGUILayoutCount = 256;
 // Adds the layout's elements under parent (the GUI root without one). False, with a log line
 // naming the file, when the file cannot be read or is not a GUI layout; elements of unknown
 // types are skipped with a warning and the rest is still read.
+// Whether a layout may make elements of that type: every type of the game's factories and the
+// engine's plain types, but not the engine's dialogs (message boxes, file and colour pickers,
+// modal screens), which build their children from sizes they compute when made and overflow
+// on some parents. Code makes those, never a layout.
+bool isGUILayoutType(irr::gui::IGUIEnvironment* environment, const char* type);
+
 bool loadGUILayout(irr::gui::IGUIEnvironment* environment, const std::string& path,
                    irr::gui::IGUIElement* parent = nullptr);
 bool loadGUILayoutFromBytes(irr::gui::IGUIEnvironment* environment, std::string_view bytes, const std::string& name,

@@ -10,6 +10,7 @@
 #include "core/util/TextUtils.h"
 #include "gui/GUICutscene.h"
 #include "gui/GUIDebugStats.h"
+#include "gui/GUIEditor.h"
 #include "gui/GUIElementTypes.h"
 #include "gui/GUIImage.h"
 #include "gui/GUINotification.h"
@@ -321,6 +322,10 @@ void ScreenManager::updateDebugStats()
 
 void ScreenManager::handleDeveloperKeys()
 {
+    // F7 opens and closes the GUI editor over everything, in developer mode only.
+    if (InputManager* keys = InputManager::getInstance();
+        keys && keys->wasKeyPressed(GUIEditor::kToggleKey) && GUIEditor::isDeveloperMode())
+        GUIEditor::toggleWorkspace(m_environment);
     if (!m_debugStats)
         return;
     const bool developer = m_services.developerMode && m_services.developerMode();

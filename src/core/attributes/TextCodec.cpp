@@ -62,6 +62,18 @@ char32_t nextUtf8(std::string_view s, size_t& i)
 
 } // namespace
 
+bool isValidUtf8(std::string_view bytes)
+{
+    for (size_t i = 0; i < bytes.size();) {
+        const size_t start = i;
+        // The replacement character is also what a malformed sequence decodes to: only its
+        // own three bytes spell it.
+        if (nextUtf8(bytes, i) == kReplacement && bytes.substr(start, i - start) != "\xEF\xBF\xBD")
+            return false;
+    }
+    return true;
+}
+
 std::wstring utf8ToWide(std::string_view utf8)
 {
     std::wstring out;

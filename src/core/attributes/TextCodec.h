@@ -10,6 +10,10 @@
 namespace text {
 
 std::wstring utf8ToWide(std::string_view utf8);
+// Whether the bytes are well-formed UTF-8: no stray or missing continuation byte, no overlong
+// form, no surrogate, nothing past U+10FFFF. Text from outside that must be taken as it is
+// (not repaired) asks this first.
+bool isValidUtf8(std::string_view bytes);
 std::string wideToUtf8(std::wstring_view wide);
 
 irr::core::stringw toStringW(std::string_view utf8);
