@@ -210,13 +210,6 @@ public:
     bool isWindowMinimized(irr::IrrlichtDevice*) override { return scenario.minimized; }
 };
 
-// The recorded calls from the first occurrence of `from` on, without duplicates removed.
-std::vector<std::string> callsFrom(const std::string& from)
-{
-    auto it = std::find(calls.begin(), calls.end(), from);
-    return std::vector<std::string>(it, calls.end());
-}
-
 // True when `expected` occurs in `calls` in this order (other calls may come between).
 ::testing::AssertionResult inOrder(const std::vector<std::string>& expected)
 {
