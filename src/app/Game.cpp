@@ -1054,6 +1054,12 @@ void Game::connectServices()
             m_soundManager->playSound(id);
     };
     screens.isTransitioning = [this] { return isTransitioning(); };
+    screens.playSoundEvent = [this](const std::string& name) {
+        irr::scene::ICameraSceneNode* camera = m_device ? m_device->getSceneManager()->getActiveCamera() : nullptr;
+        const irr::core::vector3df at = camera ? camera->getAbsolutePosition() : irr::core::vector3df();
+        if (m_soundManager)
+            m_soundManager->playEvent(name.c_str(), &at);
+    };
     // Only a real fade counts: without a loading screen nothing covers the buttons.
     screens.isFullyFaded = [this] {
         LoadingScreen* loading = m_levelManager ? m_levelManager->getLoadingScreen() : nullptr;

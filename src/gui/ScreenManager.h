@@ -83,6 +83,8 @@ struct ScreenServices
     // The play time saved last and the running total of the level, in seconds; false while
     // either is unknown (then no note of unsaved time shows).
     std::function<bool(float& saved, float& total)> playTime;
+    // A sound event by name, at the active camera (at the origin without one); tweens end on it.
+    std::function<void(const std::string& name)> playSoundEvent;
     // The shared definitions (Colors.xml and Emoji.xml for the rich texts); null: none.
     DefinitionCache* definitions = nullptr;
 };

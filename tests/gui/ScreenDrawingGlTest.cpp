@@ -386,6 +386,7 @@ namespace {
 TEST_F(ScreenDrawingGlTest, ANoticeDimsWhatLiesBelowAndShowsItsPanel)
 {
     test::FrameClock clock;
+    registerDdsImageLoader(driver());
     GUIScreen* below = screenWith(SColor(255, 255, 255, 255), recti(0, 0, 320, 240), "white");
     m_screens->pushScreen(below, nullptr);
     std::vector<DialogBoxOption> options(2);
