@@ -34,6 +34,7 @@
 #include "core/util/TextUtils.h"
 #include "core/util/TransformUtils.h"
 #include "gui/GUIElementFactory.h"
+#include "gui/InventoryDialogBox.h"
 #include "gui/ScreenManager.h"
 #include "gui/font/CGUITTFont.h"
 #include "input/InputActionMap.h"
@@ -873,6 +874,9 @@ int Game::update()
     // The physics debug lines: a developer key, J.
     if (m_physicsManager && m_inputManager && isDeveloperMode() && m_inputManager->wasKeyPressed(irr::KEY_KEY_J))
         m_physicsManager->toggleDebugVisualization();
+    // An inventory picker over two demo items: a developer key, F9.
+    if (m_screenManager && m_inputManager && isDeveloperMode() && m_inputManager->wasKeyPressed(irr::KEY_F9))
+        openTestInventoryPicker();
     if (m_platform)
         m_platform->tick();
     if (m_screenManager)
@@ -1071,6 +1075,7 @@ void Game::connectServices()
             m_soundManager->setMasterVolume(volume);
     };
     screens.definitions = m_levelManager ? m_levelManager->getDefinitionCache() : nullptr;
+    screens.inventory = [this] { return m_saveManager ? m_saveManager->getCategory(4) : nullptr; };
     // A cutscene's bars darken the frame's edges through the bloom pass's extra vignette.
     screens.setCutsceneStrength = [this](float strength) {
         if (m_effectHandler)

@@ -213,6 +213,8 @@ def dialog_pictures(root):
         dds(64, 64, frame(64, 64, 10, (250, 252, 255, 255), (160, 196, 220, 255), 3)))
     (folders["Inventory"] / "ContainerNew.dds").write_bytes(
         dds(64, 64, frame(64, 64, 10, (255, 244, 228, 255), (219, 117, 18, 255), 4)))
+    (folders["Inventory"] / "ScrollBarFieldWhite.dds").write_bytes(dds(16, 64, rounded_bar(16, 64, 7)))
+    (folders["Inventory"] / "ScrollBarPip.dds").write_bytes(dds(16, 32, rounded_bar(16, 32, 7)))
     for name, seed in (("DoodlesLeft", 0.0), ("DoodlesRight", 1.5)):
         (folders["Inventory"] / f"{name}.dds").write_bytes(dds(56, 80, doodle(56, 80, seed)))
     (folders["Inventory"] / "DoodlesHeader.dds").write_bytes(dds(208, 88, doodle(208, 88, 0.7)))
