@@ -43,6 +43,7 @@
 #include "levels/LevelManager.h"
 #include "levels/LevelStartEvents.h"
 #include "levels/LoadingScreen.h"
+#include "levels/LoadingTransition.h"
 #include "levels/PlayerStatus.h"
 #include "levels/SaveManager.h"
 #include "navigation/NavMeshObject.h"
@@ -1103,21 +1104,40 @@ void Game::connectServices()
                 requestQuit();
             return;
         }
+        // The level goes behind a gradient (a fade to black for quitting) before it changes.
+        auto gradient = [levels](bool quick) {
+            LoadingTransition transition = levels->getTransitionSettings();
+            transition.textureNames[0] = "Content/Screens/Backgrounds/LoadingGradient.dds";
+            if (quick)
+                transition.fadeInTime = transition.fadeOutTime = 0.33f;
+            return transition;
+        };
         switch (choice) {
         case ScreenServices::LeaveChoice::RestartLevel:
-            levels->queueCallback([levels] {
+            levels->queueTransition(gradient(true));
+            levels->queueCallback([levels, gradient] {
                 levels->queueClearCheckpoint();
                 levels->queueRestartLevel();
                 levels->queueClearMenus();
+                levels->queueTransition(gradient(true));
             });
             break;
         case ScreenServices::LeaveChoice::MainMenu:
+            levels->queueTransition(gradient(false));
             levels->queueCallback([levels] {
                 levels->queueClearMenus();
                 levels->queueReturnToMainMenu();
             });
             break;
-        case ScreenServices::LeaveChoice::QuitGame: levels->queueCallback([this] { requestQuit(); }); break;
+        case ScreenServices::LeaveChoice::QuitGame: {
+            LoadingTransition black;
+            black.type = 1;
+            black.fadeInTime = black.fadeOutTime = 0.5f;
+            black.textureNames[0] = "Content/Models/Editor/Black.dds";
+            levels->queueTransition(black);
+            levels->queueCallback([this] { requestQuit(); });
+            break;
+        }
         }
     };
 

@@ -5,7 +5,7 @@
 
 The option arrows, the slider's meter and outline, the deletable row's sheet and icon, the highlight bar behind a selected row,
 the notification frame, the strikethrough bar, the cutscene's black bar and skip prompt, the dialog
-boxes' frames, tiles, clue card and doodles, the two demo items with their stickers, and
+boxes' frames, tiles, clue card and doodles, the leaving gradient, the two demo items with their stickers, and
 Content/Definitions/Colors.xml. Everything is drawn from plain shapes."""
 import struct
 import sys
@@ -193,7 +193,7 @@ ITEMS = {
 def dialog_pictures(root):
     """The dialog boxes' pictures and the demo items that the inventory picker lists."""
     screens = root / "Content" / "Screens"
-    folders = {name: screens / name for name in ("Journal", "Interview", "Inventory", "Clue", "NewZorb")}
+    folders = {name: screens / name for name in ("Journal", "Interview", "Inventory", "Clue", "NewZorb", "Backgrounds")}
     stickers = screens / "Stickers" / "Items"
     items = root / "Content" / "Definitions" / "Items"
     for folder in list(folders.values()) + [stickers, items]:
@@ -201,6 +201,10 @@ def dialog_pictures(root):
     dds = write_dds.uncompressed
     paper = (238, 246, 252, 255)
     blue = (41, 134, 188, 255)
+    # The pause menu's way out of the level: deep blue at the top to a lighter blue below.
+    (folders["Backgrounds"] / "LoadingGradient.dds").write_bytes(
+        dds(4, 256, [(int(13 + 28 * y / 255), int(76 + 58 * y / 255), int(133 + 55 * y / 255), 255)
+                     for y in range(256) for _ in range(4)]))
     (folders["Journal"] / "NotificationPopUp.dds").write_bytes(dds(64, 64, frame(64, 64, 14, paper, blue, 4)))
     (folders["Journal"] / "Important.dds").write_bytes(
         dds(64, 64, disc_sign(64, (223, 81, 81, 255), WHITE)))
