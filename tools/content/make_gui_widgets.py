@@ -3,7 +3,7 @@
 
     tools/content/make_gui_widgets.py [REPO_ROOT]
 
-The option arrows, the slider's meter and outline, the deletable row's sheet and icon, the highlight bar behind a selected row,
+The option arrows, the back prompt's arrow, the slider's meter and outline, the deletable row's sheet and icon, the highlight bar behind a selected row,
 the notification frame, the strikethrough bar, the cutscene's black bar and skip prompt, the dialog
 boxes' frames, tiles, clue card and doodles, the leaving gradient, the two demo items with their stickers, and
 Content/Definitions/Colors.xml. Everything is drawn from plain shapes."""
@@ -190,6 +190,21 @@ ITEMS = {
 }
 
 
+def back_icon(width, height, lit):
+    """The back prompt's arrow in a rounded box: outlined when idle, filled when lit."""
+    def inside(x, y):
+        u, v = x / width, y / height
+        box = 0.04 < u < 0.96 and 0.05 < v < 0.95
+        rim = box and not (0.12 < u < 0.88 and 0.16 < v < 0.84)
+        head = u > 0.25 and abs(v - 0.5) < (u - 0.25) * 0.9 and u < 0.5
+        shaft = 0.45 <= u < 0.75 and abs(v - 0.5) < 0.09
+        arrow = head or shaft
+        if lit:
+            return WHITE if arrow else ((41, 134, 188, 255) if box else CLEAR)
+        return WHITE if arrow or rim else CLEAR
+    return shape(width, height, inside)
+
+
 def dialog_pictures(root):
     """The dialog boxes' pictures and the demo items that the inventory picker lists."""
     screens = root / "Content" / "Screens"
@@ -262,6 +277,8 @@ def main():
     (buttons / "OptionCycleHighlight.png").write_bytes(png(256, 64, sheet(256, 64)))
     (buttons / "RemapDelete.png").write_bytes(png(32, 32, cross(32)))
     (buttons / "SettingMeterOutline.png").write_bytes(png(120, 21, outline(120, 21, 2)))
+    (buttons / "BackButton1.png").write_bytes(png(35, 29, back_icon(35, 29, True)))
+    (buttons / "BackButton2.png").write_bytes(png(35, 29, back_icon(35, 29, False)))
     (interview / "InterviewHighlight.dds").write_bytes(write_dds.uncompressed(128, 32, soft_highlight(128, 32)))
     (interview / "StrokeSliceable.dds").write_bytes(write_dds.uncompressed(64, 64, rounded_bar(64, 64, 20)))
     (hud / "TextStrikethrough.dds").write_bytes(write_dds.uncompressed(32, 8, rounded_bar(32, 8, 3)))
