@@ -22,6 +22,10 @@ using irr::core::recti;
 
 namespace {
 
+constexpr irr::u32 kDarkBlue = 0xFF0D4C85;
+constexpr irr::u32 kBlue = 0xFF2986BC;
+constexpr irr::u32 kLightBlue = 0xFF62A7CF;
+
 InputActionMap* playerActions()
 {
     InputManager* input = InputManager::getInstance();
@@ -66,16 +70,142 @@ void DialogBox::liftActionBlock()
 void DialogBox::createDialogLayout()
 {
     createLayout(0);
-    if (!m_title.empty())
-        setTitle(m_title.c_str());
-    for (const DialogBoxOption& option : m_options)
-        if (GUIMenuButton* button = addOption(option.text.c_str(), this, &DialogBox::onOptionPressed);
-            button && option.used)
-            button->setColor(irr::video::SColor(0xFF808080));
-    // Backing out of a conversation answers with its last line.
-    if (m_mode == DialogBoxMode::Choice && m_backEnabled && getOptionElementCount() > 0)
-        m_chosenIndex = getOptionElementCount() - 1;
+    const bool choice = m_mode == DialogBoxMode::Choice;
+    if (choice) {
+        // The answers stand centred under the line they answer, as wide as the widest one.
+        setOptionFont(getNamedFont("Subtitle"));
+        s32 widest = 0;
+        {
+            auto* measure =
+                new GUIFreeTypeText(L"", false, Environment, this, -1, recti(0, 0, scaled(10000), scaled(10000)));
+            if (m_optionFont)
+                measure->setOverrideFont(m_optionFont);
+            for (const DialogBoxOption& option : m_options) {
+                measure->setText(choiceText(option.text).c_str());
+                widest = std::max(widest, measure->getTextWidth());
+            }
+            measure->remove();
+            measure->drop();
+        }
+        const s32 width = std::max(scaled(80) + widest, 0);
+        setLayoutMode(1);
+        const s32 y = getReferenceHeight() / 2 + scaled(155);
+        setListY(y);
+        setListOrigin((getReferenceWidth() - width) / 2, y);
+        setOptionWidth(width);
+        setOptionSpacing(scaled(10));
+    }
+    setTitleWithFont(m_title.c_str(), getNamedFont("Objective"));
+    buildOptions();
+    if (choice)
+        finishChoiceLayout();
     selectInitialFocus(nullptr);
+    if (choice)
+        focusFirstUnused();
+    updateAbsolutePosition();
+}
+
+irr::core::stringw DialogBox::choiceText(const irr::core::stringw& text)
+{
+    irr::core::stringw shown;
+    for (irr::u32 i = 0; i < text.size(); ++i)
+        if (text[i] != L'\n' && text[i] != L'\r' && text[i] != L'\t')
+            shown.append(text[i]);
+    return shown;
+}
+
+void DialogBox::buildOptions()
+{
+    bringListsToFront();
+    const bool choice = m_mode == DialogBoxMode::Choice;
+    if (!choice)
+        setOptionFont(getNamedFont("Objective"));
+    ScreenManager* manager = ScreenManager::getInstance();
+    const bool uiVisible = !manager || manager->isUIVisible();
+    InputActionMap* actions = playerActions();
+    const bool numbered = choice && actions && actions->isUsingKeyboardMouse();
+    if (choice) {
+        m_chooseSound = uiVisible ? 43 : 0;
+        if (uiVisible)
+            GUIButton::playUISound(40);
+    }
+    for (size_t i = 0; i < m_options.size(); ++i) {
+        const DialogBoxOption& option = m_options[i];
+        GUIMenuButton* button = addOption(choice ? choiceText(option.text).c_str() : option.text.c_str(), this,
+                                          &DialogBox::onOptionPressed);
+        if (!button)
+            continue;
+        if (option.used)
+            button->setColor(irr::video::SColor(0xFF808080));
+        if (!choice)
+            continue;
+        button->setClickSound(uiVisible ? 41 : 0);
+        button->setSelectSound(uiVisible ? 42 : 0);
+        if (numbered && i < 9) {
+            // The digit key that picks the answer, in a square at the row's left.
+            const s32 side = button->getRelativePosition().getHeight() + scaled(8);
+            const recti square = recti(0, 0, side, side) + position2di(scaled(12) - side, -scaled(5));
+            auto* number = new GUIFreeTypeText(irr::core::stringw(static_cast<s32>(i + 1)).c_str(), false, Environment,
+                                               button, -1, square);
+            if (irr::gui::IGUIFont* font = getNamedFont("Subtitle"))
+                number->setOverrideFont(font);
+            number->setName("OptionNumber");
+            number->setNotClipped(true);
+            number->setPointerInteractive(false);
+            number->setTextAlignment(irr::gui::EGUIA_CENTER, irr::gui::EGUIA_CENTER);
+            number->setColor(irr::video::SColor(0xFFFFFFFF));
+            number->setOutlineThickness(scaled(2));
+            number->setOutlineColour(irr::video::SColor(kLightBlue));
+            number->setTextShadowColour(irr::video::SColor(kDarkBlue));
+            number->setShadowOffset(0, scaled(4));
+            number->drop();
+        }
+    }
+}
+
+void DialogBox::finishChoiceLayout()
+{
+    // Backing out of a conversation answers with its last line.
+    if (m_backEnabled && getOptionElementCount() > 0)
+        m_chosenIndex = getOptionElementCount() - 1;
+    setLetsGameRun(true);
+    setAlwaysDraw(true);
+    setIntroDuration(0.0f);
+    setOutroDuration(0.0f);
+    if (m_optionList)
+        m_optionList->setSlideIn(1.0f);
+    if (!m_titleText)
+        return;
+    // The title shows the line being answered, in quotes, just above the answers.
+    irr::core::stringw line;
+    for (const DialogBoxOption& option : m_options)
+        if (!option.detailText.empty()) {
+            line = irr::core::stringw(L"\"") + option.detailText + L"\"";
+            break;
+        }
+    m_titleText->setWordWrap(true);
+    m_titleText->setBalancedWrap(true);
+    m_titleText->setOutlineColour(irr::video::SColor(0xFF3C3C3C));
+    m_titleText->setTextAlignment(irr::gui::EGUIA_CENTER, irr::gui::EGUIA_LOWERRIGHT);
+    m_titleText->setText(line.c_str());
+    const s32 width = scaled(800);
+    const s32 x = (getReferenceWidth() - width) / 2;
+    const s32 firstTop =
+        m_optionList && m_optionList->getRowCount() > 0 ? m_optionList->getRowPosition(0).Y : getReferenceHeight() / 2;
+    const s32 bottom = firstTop - scaled(10);
+    m_titleText->setRelativePosition(recti(x, bottom - 200, x + width, bottom));
+}
+
+void DialogBox::focusFirstUnused()
+{
+    if (std::any_of(m_options.begin(), m_options.end(), [](const DialogBoxOption& o) { return o.isBackOption; }))
+        return;
+    for (size_t i = 0; i < m_options.size(); ++i)
+        if (!m_options[i].used) {
+            if (irr::gui::IGUIElement* row = getOptionElement(static_cast<s32>(i)); row && i > 0)
+                setFocusedElement(row);
+            return;
+        }
 }
 
 irr::gui::IGUIElement* DialogBox::getOptionElement(s32 index) const
@@ -194,6 +324,8 @@ void DialogBox::markOptionUsed(const std::string& key, s32 targetId, s32 optionI
         if (!option.used) {
             option.used = true;
             button->setColor(irr::video::SColor(0xFF808080));
+            if (m_mode == DialogBoxMode::Choice)
+                focusFirstUnused();
         }
         return;
     }
@@ -216,10 +348,6 @@ NoticeDialogBox::NoticeDialogBox(GUIScreen* parent, irr::gui::IGUIEnvironment* e
 }
 
 namespace {
-
-constexpr irr::u32 kDarkBlue = 0xFF0D4C85;
-constexpr irr::u32 kBlue = 0xFF2986BC;
-constexpr irr::u32 kLightBlue = 0xFF62A7CF;
 
 GUIFreeTypeText* makeText(const GUIScreen* screen, irr::gui::IGUIEnvironment* environment,
                           irr::gui::IGUIElement* parent, const wchar_t* text, const recti& rect, const char* fontName,

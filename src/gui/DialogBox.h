@@ -58,6 +58,8 @@ public:
     // The option whose row is element is picked (null: back, the pick stays as it is).
     virtual void chooseOption(irr::gui::IGUIElement* element);
     virtual void createDialogLayout();
+    // The option rows: menu entries, styled as answers in Choice boxes.
+    virtual void buildOptions();
     virtual irr::gui::IGUIElement* getOptionElement(irr::s32 index) const;
     virtual irr::s32 getOptionElementCount() const;
 
@@ -76,7 +78,13 @@ public:
     Event<const DialogBoxOption*, DialogBox*> optionChosenEvent;
     Callback<const DialogBoxOption*, DialogBox*> optionChosenCallback;
 
+    // An answer's text as its row shows it: without line breaks and tabs.
+    static irr::core::stringw choiceText(const irr::core::stringw& text);
+
 protected:
+    void finishChoiceLayout();
+    // Choice boxes without a back option start on the first answer not yet taken.
+    void focusFirstUnused();
     // Steps 1 to 3 of the delivery: the event, then the callback.
     void deliverResult();
     void liftActionBlock();

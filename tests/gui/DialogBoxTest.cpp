@@ -2,6 +2,7 @@
 #include "GUIFixture.h"
 #include "core/util/ScreenUtils.h"
 #include "gui/GUIFreeTypeText.h"
+#include "gui/GUIMenuButton.h"
 #include "gui/GUIMenuList.h"
 #include "input/InputActionMap.h"
 
@@ -166,6 +167,33 @@ TEST_F(DialogBoxTest, ANoticePlacesItsButtonsAndGrowsThemInBeforeTheyTakePresses
         EXPECT_EQ(m_events, std::vector<irr::s32>({c.count - 1}));
         EXPECT_TRUE(m_screens->getStack(0).empty());
     }
+}
+
+TEST_F(DialogBoxTest, AChoiceShowsItsAnswersCleanUnderTheQuotedLine)
+{
+    std::vector<int> sounds;
+    m_screens->getServices().playSound = [&sounds](int id) { sounds.push_back(id); };
+    std::vector<DialogBoxOption> answers = options(3);
+    answers[0].text = L"Who\tleft\nthe door\r open?";
+    answers[0].used = true;
+    answers[1].detailText = L"The cellar is cold.";
+    auto* box = push(new DialogBox(nullptr, env(), L"", answers, DialogBoxMode::Choice, false));
+    auto* first = dynamic_cast<GUIMenuButton*>(box->getOptionElement(0));
+    ASSERT_NE(first, nullptr);
+    EXPECT_STREQ(first->getText(), L"Wholeftthe door open?");
+    EXPECT_STREQ(box->getTitleText()->getText(), L"\"The cellar is cold.\"");
+    EXPECT_LT(box->getTitleText()->getRelativePosition().LowerRightCorner.Y,
+              box->getOptionElement(0)->getAbsolutePosition().UpperLeftCorner.Y);
+    EXPECT_EQ(sounds, std::vector<int>({40})) << "a choice announces itself";
+    EXPECT_EQ(box->getFocusedElement(), box->getOptionElement(1)) << "the first answer not yet taken";
+    // Marking it again changes nothing.
+    box->markOptionUsed("", 0, 0);
+    EXPECT_EQ(box->getFocusedElement(), box->getOptionElement(1));
+    ticks(5);
+    box->back(nullptr);
+    ticks(5);
+    EXPECT_EQ(m_events, std::vector<irr::s32>({2}));
+    EXPECT_EQ(sounds.back(), 43) << "the choice sound";
 }
 
 TEST_F(DialogBoxTest, ABoxThatStaysOpenReportsEveryChoiceAtOnce)
