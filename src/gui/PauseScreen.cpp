@@ -10,6 +10,7 @@
 #include "gui/GUIMenuButton.h"
 #include "gui/OptionsDemoScreen.h"
 #include "gui/ScreenManager.h"
+#include "input/InputManager.h"
 
 #include <IGUIElement.h>
 #include <IGUIEnvironment.h>
@@ -144,8 +145,20 @@ void PauseScreen::close()
     m_storedVisible = false;
 }
 
+void PauseScreen::update()
+{
+    GUIMenuScreen::update();
+    // The pause key resumes too, once the menu is up: the press that opened it is long gone.
+    InputManager* input = InputManager::getInstance();
+    if (isVisible() && isShown() && isActiveScreen() && input && input->wasPausePressed())
+        back(nullptr);
+}
+
 void PauseScreen::back(irr::gui::IGUIElement* button)
 {
+    // Escape is both the pause key and Back: one press resumes once.
+    if (isClosing())
+        return;
     GUIMenuScreen::back(button);
     GUIButton::playUISound(kResumeSound);
     if (ScreenManager* manager = ScreenManager::getInstance())

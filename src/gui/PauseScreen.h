@@ -38,6 +38,7 @@ public:
     void setVisible(bool visible) override;
     void close() override;
     void back(irr::gui::IGUIElement* button) override;
+    void update() override;
     void activate() override;
     void onIntroFinished() override;
     void draw() override;

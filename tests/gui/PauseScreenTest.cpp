@@ -3,6 +3,9 @@
 #include "core/Settings.h"
 #include "gui/DialogBox.h"
 #include "gui/OptionsDemoScreen.h"
+#include "input/InputActionMap.h"
+#include "input/InputDevice.h"
+#include "input/devices/KeyboardDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -174,6 +177,30 @@ TEST_F(PauseScreenTest, TheOptionsOpenOverTheDimmedMenuAndBackReturnsToIt)
     EXPECT_TRUE(m_pause->getEntry(PauseScreen::kResumeText)->isEnabled());
     EXPECT_EQ(m_sounds, std::vector<bool>({true}));
     EXPECT_EQ(m_pause->getBackdropAlpha(), PauseScreen::kBackdropAlpha);
+}
+
+TEST_F(PauseScreenTest, APauseKeyThatIsNotBackResumesOnlyOnceTheMenuIsUp)
+{
+    InputActionMap* map = m_input->getActionMap(0, 0);
+    ASSERT_NE(map, nullptr);
+    map->addBinding(map->findAction("Pause Game"), InputBinding(&keyboard(), 0, irr::KEY_KEY_P));
+    auto tap = [this] {
+        key(irr::KEY_KEY_P, true);
+        frames(1);
+        key(irr::KEY_KEY_P, false);
+        frames(1);
+    };
+    tap();
+    EXPECT_TRUE(m_pause->isVisible()) << "the pausing press does not resume";
+    EXPECT_FALSE(m_pause->isClosing());
+    frames(40);
+    ASSERT_TRUE(m_pause->isShown());
+    tap();
+    EXPECT_TRUE(m_pause->isClosing());
+    frames(40);
+    EXPECT_FALSE(m_pause->isVisible());
+    EXPECT_EQ(m_sounds, std::vector<bool>({true, false}));
+    EXPECT_EQ(m_played, std::vector<int>({PauseScreen::kOpenSound, PauseScreen::kResumeSound}));
 }
 
 TEST_F(PauseScreenTest, TheResumeEntryResumesAtOnce)
