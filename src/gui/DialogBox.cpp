@@ -4,6 +4,7 @@
 #include "gui/GUIFreeTypeText.h"
 #include "gui/GUIHighlightButton.h"
 #include "gui/GUIMenuList.h"
+#include "gui/GUIPalette.h"
 #include "gui/GUITweenCallbacks.h"
 #include "gui/ScreenManager.h"
 #include "input/InputActionMap.h"
@@ -22,9 +23,7 @@ using irr::core::recti;
 
 namespace {
 
-constexpr irr::u32 kDarkBlue = 0xFF0D4C85;
-constexpr irr::u32 kBlue = 0xFF2986BC;
-constexpr irr::u32 kLightBlue = 0xFF62A7CF;
+using namespace palette;
 
 InputActionMap* playerActions()
 {
@@ -488,7 +487,7 @@ void NoticeDialogBox::buildNoticeLayout()
         button->setTexturePath(kButtonTexture);
         button->setSpriteSheet(false);
         button->setNineSlice({0.4f, 0.4f}, 0);
-        button->setColor(irr::video::SColor(0xFFA0A0A0));
+        button->setColor(irr::video::SColor(kGrey4));
         if (GUIButton* highlight = button->getHighlight()) {
             highlight->setRelativePosition(recti(0, 0, scaled(250), scaled(70)));
             irr::video::ITexture* picture = loadTexture(kButtonHighlightTexture);

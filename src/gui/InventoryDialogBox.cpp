@@ -8,6 +8,7 @@
 #include "core/util/FileUtils.h"
 #include "gui/GUIElementTypes.h"
 #include "gui/GUIFreeTypeText.h"
+#include "gui/GUIPalette.h"
 #include "gui/GUIScrollList.h"
 #include "gui/GUITweenCallbacks.h"
 #include "gui/ScreenManager.h"
@@ -24,11 +25,7 @@ using irr::video::SColor;
 
 namespace {
 
-constexpr irr::u32 kWhite = 0xFFFFFFFF;
-constexpr irr::u32 kOrange = 0xFFDB7512;
-constexpr irr::u32 kBlue = 0xFF2986BC;
-constexpr irr::u32 kLightBlue = 0xFF62A7CF;
-constexpr irr::u32 kDarkBlue = 0xFF0D4C85;
+using namespace palette;
 
 template <typename Text>
 std::vector<Text> splitAtCommas(const Text& text)
@@ -122,7 +119,7 @@ void InventoryDialogBox::buildInventoryLayout()
     const s32 h = (tileH + gap) * rows - gap;
 
     m_boxHolder = addImage(Environment, this, recti(0, 0, w, h), nullptr, "BoxHolder");
-    m_boxHolder->setColor(SColor(0xFFDCDCDC));
+    m_boxHolder->setColor(SColor(kGrey6));
     m_boxHolder->setNineSlice({0.0f, 0.0f}, scaled(20));
     alignElement(m_boxHolder, 2, 2, 0, scaled(50));
 
@@ -354,7 +351,7 @@ void InventoryDialogBox::markNewItems(AttributeSet* counters)
             continue;
         }
         tile->setTexturePath(kNewTileTexture);
-        tile->getStateStyle(static_cast<s32>(GUIButtonState::Selected)).color = SColor(0xFFD2D2D2);
+        tile->getStateStyle(static_cast<s32>(GUIButtonState::Selected)).color = SColor(kGrey5);
         for (irr::gui::IGUIElement* child : tile->getChildren()) {
             auto* text = dynamic_cast<GUIFreeTypeText*>(child);
             if (!text)
