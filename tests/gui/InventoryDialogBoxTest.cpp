@@ -2,11 +2,14 @@
 #include "GUIFixture.h"
 #include "content/scene/DefinitionCache.h"
 #include "content/texture/DdsImageLoader.h"
+#include "core/DeviceAccess.h"
 #include "core/attributes/AttributeSet.h"
 #include "core/util/ScreenUtils.h"
 #include "gui/GUIFreeTypeText.h"
 #include "gui/GUIScrollList.h"
 
+#include <ILogger.h>
+#include <IrrlichtDevice.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -240,6 +243,25 @@ TEST_F(InventoryDialogBoxTest, ThePickerOverTheSaveIsPushed)
     EXPECT_EQ(m_screens->getActiveScreen(), box);
     EXPECT_EQ(box->getOptionElementCount(), 1);
     EXPECT_EQ(box->getItemList()->getItemCount(), 4);
+}
+
+TEST_F(InventoryDialogBoxTest, TheDeveloperPickerListsTheDemoItemsAndLogsThePick)
+{
+    InventoryDialogBox* box = openTestInventoryPicker();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(m_screens->getActiveScreen(), box);
+    ASSERT_EQ(box->getOptionElementCount(), 4) << "one compass, three keys";
+    ticks(3);
+    setGameDevice(device());
+    device()->getLogger()->setLogLevel(irr::ELL_INFORMATION);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    box->getTiles()[3]->click();
+    ticks(3);
+    const std::string logged = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+    setGameDevice(nullptr);
+    EXPECT_NE(logged.find("Inventory picker: chose Content/Definitions/Items/DemoKey.xml"), std::string::npos)
+        << logged;
 }
 
 TEST_F(InventoryDialogBoxTest, AClueCardSkipsOnItsOwnCommandAndMovesAsideForAPicture)
