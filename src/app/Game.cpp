@@ -34,6 +34,7 @@
 #include "core/util/TextUtils.h"
 #include "core/util/TransformUtils.h"
 #include "gui/GUIElementFactory.h"
+#include "gui/InventoryDialogBox.h"
 #include "gui/ScreenManager.h"
 #include "gui/font/CGUITTFont.h"
 #include "input/InputActionMap.h"
@@ -42,6 +43,7 @@
 #include "levels/LevelManager.h"
 #include "levels/LevelStartEvents.h"
 #include "levels/LoadingScreen.h"
+#include "levels/LoadingTransition.h"
 #include "levels/PlayerStatus.h"
 #include "levels/SaveManager.h"
 #include "menus/KeyRemapScreen.h"
@@ -877,6 +879,9 @@ int Game::update()
     // The key-remap page: a developer key, F10, until the options menu's controls page opens it.
     if (m_screenManager && m_inputManager && isDeveloperMode() && m_inputManager->wasKeyPressed(irr::KEY_F10))
         KeyRemapScreen::openOverActiveScreen(m_device->getGUIEnvironment(), !runState().runtimeActive);
+    // An inventory picker over two demo items: a developer key, F8.
+    if (m_screenManager && m_inputManager && isDeveloperMode() && m_inputManager->wasKeyPressed(irr::KEY_F8))
+        openTestInventoryPicker();
     if (m_platform)
         m_platform->tick();
     if (m_screenManager)
@@ -1058,6 +1063,12 @@ void Game::connectServices()
             m_soundManager->playSound(id);
     };
     screens.isTransitioning = [this] { return isTransitioning(); };
+    screens.playSoundEvent = [this](const std::string& name) {
+        irr::scene::ICameraSceneNode* camera = m_device ? m_device->getSceneManager()->getActiveCamera() : nullptr;
+        const irr::core::vector3df at = camera ? camera->getAbsolutePosition() : irr::core::vector3df();
+        if (m_soundManager)
+            m_soundManager->playEvent(name.c_str(), &at);
+    };
     // Only a real fade counts: without a loading screen nothing covers the buttons.
     screens.isFullyFaded = [this] {
         LoadingScreen* loading = m_levelManager ? m_levelManager->getLoadingScreen() : nullptr;
@@ -1069,6 +1080,7 @@ void Game::connectServices()
             m_soundManager->setMasterVolume(volume);
     };
     screens.definitions = m_levelManager ? m_levelManager->getDefinitionCache() : nullptr;
+    screens.inventory = [this] { return m_saveManager ? m_saveManager->getCategory(4) : nullptr; };
     // A cutscene's bars darken the frame's edges through the bloom pass's extra vignette.
     screens.setCutsceneStrength = [this](float strength) {
         if (m_effectHandler)
@@ -1096,21 +1108,40 @@ void Game::connectServices()
                 requestQuit();
             return;
         }
+        // The level goes behind a gradient (a fade to black for quitting) before it changes.
+        auto gradient = [levels](bool quick) {
+            LoadingTransition transition = levels->getTransitionSettings();
+            transition.textureNames[0] = "Content/Screens/Backgrounds/LoadingGradient.dds";
+            if (quick)
+                transition.fadeInTime = transition.fadeOutTime = 0.33f;
+            return transition;
+        };
         switch (choice) {
         case ScreenServices::LeaveChoice::RestartLevel:
-            levels->queueCallback([levels] {
+            levels->queueTransition(gradient(true));
+            levels->queueCallback([levels, gradient] {
                 levels->queueClearCheckpoint();
                 levels->queueRestartLevel();
                 levels->queueClearMenus();
+                levels->queueTransition(gradient(true));
             });
             break;
         case ScreenServices::LeaveChoice::MainMenu:
+            levels->queueTransition(gradient(false));
             levels->queueCallback([levels] {
                 levels->queueClearMenus();
                 levels->queueReturnToMainMenu();
             });
             break;
-        case ScreenServices::LeaveChoice::QuitGame: levels->queueCallback([this] { requestQuit(); }); break;
+        case ScreenServices::LeaveChoice::QuitGame: {
+            LoadingTransition black;
+            black.type = 1;
+            black.fadeInTime = black.fadeOutTime = 0.5f;
+            black.textureNames[0] = "Content/Models/Editor/Black.dds";
+            levels->queueTransition(black);
+            levels->queueCallback([this] { requestQuit(); });
+            break;
+        }
         }
     };
 

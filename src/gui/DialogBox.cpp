@@ -4,9 +4,13 @@
 #include "gui/GUIFreeTypeText.h"
 #include "gui/GUIHighlightButton.h"
 #include "gui/GUIMenuList.h"
+#include "gui/GUIPalette.h"
+#include "gui/GUITweenCallbacks.h"
 #include "gui/ScreenManager.h"
 #include "input/InputActionMap.h"
 #include "input/InputManager.h"
+
+#include "animators/Easing.h"
 
 #include <IGUIEnvironment.h>
 #include <IVideoDriver.h>
@@ -18,6 +22,8 @@ using irr::core::position2di;
 using irr::core::recti;
 
 namespace {
+
+using namespace palette;
 
 InputActionMap* playerActions()
 {
@@ -63,16 +69,142 @@ void DialogBox::liftActionBlock()
 void DialogBox::createDialogLayout()
 {
     createLayout(0);
-    if (!m_title.empty())
-        setTitle(m_title.c_str());
-    for (const DialogBoxOption& option : m_options)
-        if (GUIMenuButton* button = addOption(option.text.c_str(), this, &DialogBox::onOptionPressed);
-            button && option.used)
-            button->setColor(irr::video::SColor(0xFF808080));
-    // Backing out of a conversation answers with its last line.
-    if (m_mode == DialogBoxMode::Choice && m_backEnabled && getOptionElementCount() > 0)
-        m_chosenIndex = getOptionElementCount() - 1;
+    const bool choice = m_mode == DialogBoxMode::Choice;
+    if (choice) {
+        // The answers stand centred under the line they answer, as wide as the widest one.
+        setOptionFont(getNamedFont("Subtitle"));
+        s32 widest = 0;
+        {
+            auto* measure =
+                new GUIFreeTypeText(L"", false, Environment, this, -1, recti(0, 0, scaled(10000), scaled(10000)));
+            if (m_optionFont)
+                measure->setOverrideFont(m_optionFont);
+            for (const DialogBoxOption& option : m_options) {
+                measure->setText(choiceText(option.text).c_str());
+                widest = std::max(widest, measure->getTextWidth());
+            }
+            measure->remove();
+            measure->drop();
+        }
+        const s32 width = std::max(scaled(80) + widest, 0);
+        setLayoutMode(1);
+        const s32 y = getReferenceHeight() / 2 + scaled(155);
+        setListY(y);
+        setListOrigin((getReferenceWidth() - width) / 2, y);
+        setOptionWidth(width);
+        setOptionSpacing(scaled(10));
+    }
+    setTitleWithFont(m_title.c_str(), getNamedFont("Objective"));
+    buildOptions();
+    if (choice)
+        finishChoiceLayout();
     selectInitialFocus(nullptr);
+    if (choice)
+        focusFirstUnused();
+    updateAbsolutePosition();
+}
+
+irr::core::stringw DialogBox::choiceText(const irr::core::stringw& text)
+{
+    irr::core::stringw shown;
+    for (irr::u32 i = 0; i < text.size(); ++i)
+        if (text[i] != L'\n' && text[i] != L'\r' && text[i] != L'\t')
+            shown.append(text[i]);
+    return shown;
+}
+
+void DialogBox::buildOptions()
+{
+    bringListsToFront();
+    const bool choice = m_mode == DialogBoxMode::Choice;
+    if (!choice)
+        setOptionFont(getNamedFont("Objective"));
+    ScreenManager* manager = ScreenManager::getInstance();
+    const bool uiVisible = !manager || manager->isUIVisible();
+    InputActionMap* actions = playerActions();
+    const bool numbered = choice && actions && actions->isUsingKeyboardMouse();
+    if (choice) {
+        m_chooseSound = uiVisible ? 43 : 0;
+        if (uiVisible)
+            GUIButton::playUISound(40);
+    }
+    for (size_t i = 0; i < m_options.size(); ++i) {
+        const DialogBoxOption& option = m_options[i];
+        GUIMenuButton* button = addOption(choice ? choiceText(option.text).c_str() : option.text.c_str(), this,
+                                          &DialogBox::onOptionPressed);
+        if (!button)
+            continue;
+        if (option.used)
+            button->setColor(irr::video::SColor(0xFF808080));
+        if (!choice)
+            continue;
+        button->setClickSound(uiVisible ? 41 : 0);
+        button->setSelectSound(uiVisible ? 42 : 0);
+        if (numbered && i < 9) {
+            // The digit key that picks the answer, in a square at the row's left.
+            const s32 side = button->getRelativePosition().getHeight() + scaled(8);
+            const recti square = recti(0, 0, side, side) + position2di(scaled(12) - side, -scaled(5));
+            auto* number = new GUIFreeTypeText(irr::core::stringw(static_cast<s32>(i + 1)).c_str(), false, Environment,
+                                               button, -1, square);
+            if (irr::gui::IGUIFont* font = getNamedFont("Subtitle"))
+                number->setOverrideFont(font);
+            number->setName("OptionNumber");
+            number->setNotClipped(true);
+            number->setPointerInteractive(false);
+            number->setTextAlignment(irr::gui::EGUIA_CENTER, irr::gui::EGUIA_CENTER);
+            number->setColor(irr::video::SColor(0xFFFFFFFF));
+            number->setOutlineThickness(scaled(2));
+            number->setOutlineColour(irr::video::SColor(kLightBlue));
+            number->setTextShadowColour(irr::video::SColor(kDarkBlue));
+            number->setShadowOffset(0, scaled(4));
+            number->drop();
+        }
+    }
+}
+
+void DialogBox::finishChoiceLayout()
+{
+    // Backing out of a conversation answers with its last line.
+    if (m_backEnabled && getOptionElementCount() > 0)
+        m_chosenIndex = getOptionElementCount() - 1;
+    setLetsGameRun(true);
+    setAlwaysDraw(true);
+    setIntroDuration(0.0f);
+    setOutroDuration(0.0f);
+    if (m_optionList)
+        m_optionList->setSlideIn(1.0f);
+    if (!m_titleText)
+        return;
+    // The title shows the line being answered, in quotes, just above the answers.
+    irr::core::stringw line;
+    for (const DialogBoxOption& option : m_options)
+        if (!option.detailText.empty()) {
+            line = irr::core::stringw(L"\"") + option.detailText + L"\"";
+            break;
+        }
+    m_titleText->setWordWrap(true);
+    m_titleText->setBalancedWrap(true);
+    m_titleText->setOutlineColour(irr::video::SColor(0xFF3C3C3C));
+    m_titleText->setTextAlignment(irr::gui::EGUIA_CENTER, irr::gui::EGUIA_LOWERRIGHT);
+    m_titleText->setText(line.c_str());
+    const s32 width = scaled(800);
+    const s32 x = (getReferenceWidth() - width) / 2;
+    const s32 firstTop =
+        m_optionList && m_optionList->getRowCount() > 0 ? m_optionList->getRowPosition(0).Y : getReferenceHeight() / 2;
+    const s32 bottom = firstTop - scaled(10);
+    m_titleText->setRelativePosition(recti(x, bottom - 200, x + width, bottom));
+}
+
+void DialogBox::focusFirstUnused()
+{
+    if (std::any_of(m_options.begin(), m_options.end(), [](const DialogBoxOption& o) { return o.isBackOption; }))
+        return;
+    for (size_t i = 0; i < m_options.size(); ++i)
+        if (!m_options[i].used) {
+            if (irr::gui::IGUIElement* row = getOptionElement(static_cast<s32>(i)); row && i > 0)
+                setFocusedElement(row);
+            return;
+        }
 }
 
 irr::gui::IGUIElement* DialogBox::getOptionElement(s32 index) const
@@ -191,6 +323,8 @@ void DialogBox::markOptionUsed(const std::string& key, s32 targetId, s32 optionI
         if (!option.used) {
             option.used = true;
             button->setColor(irr::video::SColor(0xFF808080));
+            if (m_mode == DialogBoxMode::Choice)
+                focusFirstUnused();
         }
         return;
     }
@@ -212,60 +346,159 @@ NoticeDialogBox::NoticeDialogBox(GUIScreen* parent, irr::gui::IGUIEnvironment* e
         buildNoticeLayout();
 }
 
+namespace {
+
+GUIFreeTypeText* makeText(const GUIScreen* screen, irr::gui::IGUIEnvironment* environment,
+                          irr::gui::IGUIElement* parent, const wchar_t* text, const recti& rect, const char* fontName,
+                          const char* name)
+{
+    auto* label = new GUIFreeTypeText(text, false, environment, parent, -1, rect);
+    if (irr::gui::IGUIFont* font = screen->getNamedFont(fontName))
+        label->setOverrideFont(font);
+    label->setName(name);
+    label->setNotClipped(true);
+    label->drop();
+    return label;
+}
+
+GUIImage* makeImage(irr::gui::IGUIEnvironment* environment, irr::gui::IGUIElement* parent, const recti& rect,
+                    const char* texture, const char* name)
+{
+    auto* image = new GUIImage(environment, parent, -1, rect);
+    if (texture)
+        image->setTexturePath(texture);
+    image->setScaleImage(true);
+    image->setName(name);
+    image->drop();
+    return image;
+}
+
+// A tween whose first step, with applyNow, is taken at once, so its element starts from there.
+GUITween* startTween(const char* name, GUIImage* owner, const GUITween::StepCallback& step, float duration,
+                     float delay = 0.0f, bool applyNow = false)
+{
+    GUITween* tween = GUITween::create(name, owner, step, duration);
+    if (tween) {
+        tween->setStartDelay(delay);
+        if (applyNow && step)
+            step(tween);
+    }
+    return tween;
+}
+
+void noticeTextFadeIn(GUITween* tween)
+{
+    if (auto* text = dynamic_cast<GUIFreeTypeText*>(tween->getOwner()))
+        text->setTextAlpha(
+            static_cast<irr::u32>(std::clamp(tweenEaseInOutQuad(tweenProgress(tween)), 0.0f, 1.0f) * 255));
+}
+
+// From half its size, centred, out to its full size with a little overshoot.
+void noticeGrowBack(GUITween* tween)
+{
+    if (irr::gui::IGUIElement* owner = tween->getOwner()) {
+        const recti& start = tween->getStartRect();
+        const position2di c = start.getCenter();
+        const s32 hw = start.getWidth() / 4;
+        const s32 hh = start.getHeight() / 4;
+        const recti half(c.X - hw, c.Y - hh, c.X + hw, c.Y + hh);
+        owner->setRelativePosition(tweenBlendRect(half, start, tweenEaseOutBack(tweenProgress(tween))));
+    }
+}
+
+// The entries grow in hidden and disabled, and take presses only once they are whole.
+void noticeOptionGrow(GUITween* tween)
+{
+    auto* button = dynamic_cast<GUIButton*>(tween->getOwner());
+    if (!button)
+        return;
+    const float t = tweenProgress(tween);
+    const recti& start = tween->getStartRect();
+    button->setRelativePosition(tweenBlendRect(tweenCentrePoint(start), start, tweenEaseOutBack(t)));
+    button->setTreeAlpha(static_cast<s32>(std::clamp((t - 0.3f) * 2.0f, 0.0f, 1.0f) * 255.0f));
+    button->setEnabled(t >= 1.0f);
+}
+
+void noticeOptionFadeOut(GUITween* tween)
+{
+    if (auto* button = dynamic_cast<GUIImage*>(tween->getOwner()))
+        button->setTreeAlpha(static_cast<s32>(tweenEaseInOutQuad(1.0f - tweenProgress(tween)) * 255.0f));
+}
+
+} // namespace
+
 void NoticeDialogBox::buildNoticeLayout()
 {
-    const s32 w = scaled(900);
-    const s32 h = scaled(420);
-    const s32 x = (getReferenceWidth() - w) / 2;
-    const s32 y = (getReferenceHeight() - h) / 2;
-    m_panel = new GUIImage(Environment, this, -1, recti(x, y, x + w, y + h));
-    m_panel->setTexturePath(kPanelTexture);
-    m_panel->setScaleImage(true);
-    m_panel->setNineSlice({0.25f, 0.25f}, 0);
-    m_panel->setSubElement(true);
-    m_panel->drop();
+    const s32 w = scaled(800);
+    const s32 h = scaled(250);
+    m_holder = makeImage(Environment, this, recti(0, 0, w, h), nullptr, "DialogBoxHolder");
+    m_holder->setNotClipped(true);
+    m_holder->setSubElement(true);
+    alignElement(m_holder, 2, 2, 0, 0);
 
-    const s32 margin = scaled(40);
-    auto* alert =
-        new GUIImage(Environment, m_panel, -1, recti(margin, margin, margin + scaled(64), margin + scaled(64)));
-    alert->setTexturePath(kAlertTexture);
-    alert->setScaleImage(true);
-    alert->setName("Alert");
-    alert->drop();
+    m_panel = makeImage(Environment, m_holder, recti(0, 0, w, h), kPanelTexture, "DialogBoxBg");
+    m_panel->setNineSlice({0.2f, 0.4f}, 0);
 
-    auto* title = new GUIFreeTypeText(m_title.c_str(), false, Environment, m_panel, -1,
-                                      recti(margin + scaled(80), margin, w - margin, margin + scaled(64)));
-    if (irr::gui::IGUIFont* font = getNamedFont("CharacterLarge"))
-        title->setOverrideFont(font);
-    title->setColor(irr::video::SColor(0xFF62A7CF));
-    title->setTextAlignment(irr::gui::EGUIA_UPPERLEFT, irr::gui::EGUIA_CENTER);
-    title->setName("Title");
-    title->drop();
-
-    auto* body = new GUIFreeTypeText(m_body.c_str(), false, Environment, m_panel, -1,
-                                     recti(margin, margin + scaled(90), w - margin, h - scaled(130)));
-    if (irr::gui::IGUIFont* font = getNamedFont("MenuSmall"))
-        body->setOverrideFont(font);
-    body->setColor(irr::video::SColor(0xFFD8F1FD));
+    m_bodyText = makeText(this, Environment, m_panel, m_body.c_str(),
+                          recti(scaled(25), scaled(20), w - scaled(25), h - scaled(100)), "MenuMedium", "Body");
+    GUIFreeTypeText* body = m_bodyText;
+    body->moveY(-scaled(15));
     body->setWordWrap(true);
+    body->setBalancedWrap(true);
+    body->setLineSpacing(0.85f);
+    body->setFitWidth(0.9f, 0);
+    body->setShadowOffset(0, 0);
     body->setTextAlignment(irr::gui::EGUIA_CENTER, irr::gui::EGUIA_CENTER);
-    body->setName("Body");
-    body->drop();
+    body->setColor(irr::video::SColor(kDarkBlue));
+
+    if (!m_title.empty()) {
+        GUIImage* titleBacking =
+            makeImage(Environment, m_holder, recti(0, 0, scaled(450), scaled(70)), kTitleBackingTexture, "TitleBG");
+        titleBacking->moveBy(position2di(scaled(175), -scaled(35)));
+        titleBacking->setNineSlice({0.4f, 0.4f}, 0);
+        titleBacking->setColor(irr::video::SColor(kBlue));
+        m_titleBG = titleBacking;
+        GUIFreeTypeText* title = makeText(this, Environment, titleBacking, m_title.c_str(),
+                                          recti(0, 0, scaled(450), scaled(70)), "CharacterMedium", "Title");
+        title->setTextAlignment(irr::gui::EGUIA_CENTER, irr::gui::EGUIA_CENTER);
+        title->setBalancedWrap(true);
+        title->setFitWidth(0.9f, 0);
+        title->setColor(irr::video::SColor(0xFFFFFFFF));
+        title->setOutlineThickness(scaled(3));
+        title->setOutlineColour(irr::video::SColor(kLightBlue));
+        title->setTextShadowColour(irr::video::SColor(kDarkBlue));
+        title->setShadowOffset(0, scaled(4));
+        m_titleLabel = title;
+    }
+
+    m_alert = makeImage(Environment, m_panel, recti(scaled(20), scaled(20), scaled(20), scaled(20)), kAlertTexture,
+                        "AlertIcon");
+    m_alert->setNotClipped(true);
 
     const s32 count = static_cast<s32>(m_options.size());
-    const s32 gap = scaled(20);
-    const s32 buttonWidth = count > 0 ? std::min(scaled(300), (w - 2 * margin - (count - 1) * gap) / count) : 0;
-    const s32 rowWidth = count * buttonWidth + std::max(0, count - 1) * gap;
-    s32 left = (w - rowWidth) / 2;
     GUIButton* focus = nullptr;
-    for (s32 i = 0; i < count; ++i, left += buttonWidth + gap) {
+    for (s32 i = 0; i < count; ++i) {
         const DialogBoxOption& option = m_options[static_cast<size_t>(i)];
-        auto* button =
-            new GUIHighlightButton(this, option.text.c_str(), getNamedFont("MenuMedium"), Environment, m_panel, i,
-                                   recti(left, h - scaled(110), left + buttonWidth, h - scaled(50)));
+        const s32 x = count == 1 ? scaled(280) : scaled(150 + 270 * i);
+        auto* button = new GUIHighlightButton(this, option.text.c_str(), getNamedFont("MenuMedium"), Environment,
+                                              m_holder, i, recti(x, scaled(200), x + scaled(250), scaled(270)));
         button->setTextAlignment(irr::gui::EGUIA_CENTER, irr::gui::EGUIA_CENTER);
-        if (GUIButton* highlight = button->getHighlight(); highlight && option.highlightColor.color != 0)
-            highlight->setColor(option.highlightColor);
+        button->setFitHighlightToText(false);
+        button->setTexturePath(kButtonTexture);
+        button->setSpriteSheet(false);
+        button->setNineSlice({0.4f, 0.4f}, 0);
+        button->setColor(irr::video::SColor(kGrey4));
+        if (GUIButton* highlight = button->getHighlight()) {
+            highlight->setRelativePosition(recti(0, 0, scaled(250), scaled(70)));
+            irr::video::ITexture* picture = loadTexture(kButtonHighlightTexture);
+            for (s32 state : {1, 2}) {
+                if (picture)
+                    highlight->setStateImage(state, picture);
+                if (option.highlightColor.color != 0)
+                    highlight->getStateStyle(state).color = option.highlightColor;
+            }
+            highlight->setNineSlice({0.4f, 0.4f}, 0);
+        }
         button->clickedEvent.addHandler(this, &NoticeDialogBox::onButtonPressed);
         m_buttons.push_back(button);
         if (option.focusFirst || !focus)
@@ -280,6 +513,55 @@ void NoticeDialogBox::buildNoticeLayout()
     }
     if (focus)
         setFocusedElement(focus);
+    startOpenAnimation();
+}
+
+void NoticeDialogBox::startOpenAnimation()
+{
+    startTween("onAnimTitle", m_bodyText, &noticeTextFadeIn, 0.3f, 0.0f, true);
+    startTween("onAnim", m_panel, &noticeGrowBack, 0.3f, 0.0f, true);
+    if (m_titleBG)
+        startTween("onFadeIn", m_titleBG, &fadeInTreeTween, 0.25f, 0.0f, true);
+    m_alertCentre = m_alert->getRelativePosition().getCenter();
+    startTween(
+        "onAnimAlert", m_alert, [this](GUITween* tween) { alertSize(tween, true); }, 0.5f, 0.15f);
+    for (size_t i = 0; i < m_buttons.size(); ++i)
+        startTween("onOptionAnim", m_buttons[i], &noticeOptionGrow, 0.5f, 0.3f + 0.15f * static_cast<float>(i), true);
+}
+
+void NoticeDialogBox::startCloseAnimation(s32 chosen)
+{
+    for (size_t i = 0; i < m_buttons.size(); ++i) {
+        GUIHighlightButton* button = m_buttons[i];
+        button->setEnabled(false);
+        // An entry still growing in stops where it is.
+        button->removeAnimatorsNamed("onOptionAnim");
+        if (static_cast<s32>(i) == chosen)
+            startTween("onScaleOptionBase", button, &backShrinkTween, 0.15f);
+        startTween("onFadeButton", button, &noticeOptionFadeOut, 0.15f);
+    }
+    for (GUIImage* element :
+         {m_panel, m_alert, static_cast<GUIImage*>(m_titleLabel), m_titleBG, static_cast<GUIImage*>(m_bodyText)})
+        if (element) {
+            element->removeAnimatorsNamed("onAnimTitle");
+            element->removeAnimatorsNamed("onFadeIn");
+            startTween("onElementFadeOut", element, &fadeOutColorTween, 0.15f);
+        }
+    if (m_alert)
+        startTween(
+            "onAnimAlert", m_alert, [this](GUITween* tween) { alertSize(tween, false); }, 0.15f);
+}
+
+void NoticeDialogBox::alertSize(GUITween* tween, bool opening) const
+{
+    irr::gui::IGUIElement* alert = tween->getOwner();
+    if (!alert)
+        return;
+    const float t = tweenProgress(tween);
+    const float eased = opening ? elasticOut(t, 0.0f, 0.0f) : tweenEaseInOutQuad(1.0f - t);
+    const s32 half = static_cast<s32>(static_cast<float>(scaled(40)) * eased);
+    alert->setRelativePosition(
+        recti(m_alertCentre.X - half, m_alertCentre.Y - half, m_alertCentre.X + half, m_alertCentre.Y + half));
 }
 
 void NoticeDialogBox::draw()
@@ -320,6 +602,8 @@ void NoticeDialogBox::chooseIndex(s32 index)
         m_chosenIndex = index;
     if (isClosing())
         return;
+    if (m_mode == DialogBoxMode::Notice)
+        startCloseAnimation(index);
     for (GUIHighlightButton* button : m_buttons)
         button->setEnabled(false);
     startOutro(m_outroDuration);

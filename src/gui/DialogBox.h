@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+class GUIFreeTypeText;
 class GUIHighlightButton;
+class GUITween;
 
 enum class DialogBoxMode : irr::s32
 {
@@ -56,6 +58,8 @@ public:
     // The option whose row is element is picked (null: back, the pick stays as it is).
     virtual void chooseOption(irr::gui::IGUIElement* element);
     virtual void createDialogLayout();
+    // The option rows: menu entries, styled as answers in Choice boxes.
+    virtual void buildOptions();
     virtual irr::gui::IGUIElement* getOptionElement(irr::s32 index) const;
     virtual irr::s32 getOptionElementCount() const;
 
@@ -74,7 +78,13 @@ public:
     Event<const DialogBoxOption*, DialogBox*> optionChosenEvent;
     Callback<const DialogBoxOption*, DialogBox*> optionChosenCallback;
 
+    // An answer's text as its row shows it: without line breaks and tabs.
+    static irr::core::stringw choiceText(const irr::core::stringw& text);
+
 protected:
+    void finishChoiceLayout();
+    // Choice boxes without a back option start on the first answer not yet taken.
+    void focusFirstUnused();
     // Steps 1 to 3 of the delivery: the event, then the callback.
     void deliverResult();
     void liftActionBlock();
@@ -93,8 +103,11 @@ protected:
 class NoticeDialogBox : public DialogBox
 {
 public:
-    static constexpr const char* kPanelTexture = "Content/GUI/PanelFrame.png";
-    static constexpr const char* kAlertTexture = "Content/GUI/Alert.png";
+    static constexpr const char* kPanelTexture = "Content/Screens/Journal/NotificationPopUp.dds";
+    static constexpr const char* kAlertTexture = "Content/Screens/Journal/Important.dds";
+    static constexpr const char* kTitleBackingTexture = "Content/Screens/Interview/StrokeSliceable.dds";
+    static constexpr const char* kButtonTexture = "Content/Screens/Interview/StrokeSliceable.dds";
+    static constexpr const char* kButtonHighlightTexture = "Content/Screens/Interview/HighlightSliceable.dds";
 
     NoticeDialogBox(GUIScreen* parent, irr::gui::IGUIEnvironment* environment, const wchar_t* title,
                     const wchar_t* body, const std::vector<DialogBoxOption>& options,
@@ -108,16 +121,31 @@ public:
     virtual void chooseIndex(irr::s32 index);
 
     const irr::core::stringw& getBody() const { return m_body; }
+    // The frame behind the body ("DialogBoxBg") and the rest of the notice's parts.
     GUIImage* getPanel() const { return m_panel; }
+    GUIImage* getHolder() const { return m_holder; }
+    GUIImage* getAlert() const { return m_alert; }
+    GUIImage* getTitleBacking() const { return m_titleBG; }
+    GUIFreeTypeText* getBodyText() const { return m_bodyText; }
     void setContext(void* context) { m_context = context; }
     void* getContext() const { return m_context; }
 
 protected:
     void buildNoticeLayout();
+    void startOpenAnimation();
+    // Every part fades, the chosen entry shrinks away and the alert sign closes.
+    void startCloseAnimation(irr::s32 chosen);
+    void alertSize(GUITween* tween, bool opening) const;
     void onButtonPressed(GUIButton* button);
 
     irr::core::stringw m_body;
     std::vector<GUIHighlightButton*> m_buttons; // children of the panel
+    GUIImage* m_holder = nullptr;               // children of the box (or of each other)
     GUIImage* m_panel = nullptr;
+    GUIImage* m_alert = nullptr;
+    GUIImage* m_titleBG = nullptr;
+    GUIFreeTypeText* m_titleLabel = nullptr;
+    GUIFreeTypeText* m_bodyText = nullptr;
+    irr::core::position2di m_alertCentre;
     void* m_context = nullptr;
 };

@@ -110,12 +110,13 @@ bool GUIElementList::OnEvent(const irr::SEvent& event)
     if (event.EventType == irr::EET_KEY_INPUT_EVENT && event.KeyInput.PressedDown && code >= MenuUp
         && code <= MenuLast) {
         onMenuCode(code);
-        // Left unconsumed, so the screen still hears the code.
-        if (GUIButton* next = findNeighbour(code))
+        if (GUIButton* next = findNeighbour(code)) {
             next->select();
-        else
-            onUnusedMenuCode(code);
-        return false;
+            return false;
+        }
+        onUnusedMenuCode(code);
+        // Passed on, so the screen still hears the codes the rows leave (back, action).
+        return Parent ? Parent->OnEvent(event) : false;
     }
     return Parent ? Parent->OnEvent(event) : false;
 }

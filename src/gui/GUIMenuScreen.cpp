@@ -1,6 +1,7 @@
 #include "gui/GUIMenuScreen.h"
 
 #include "core/language/LanguageManager.h"
+#include "core/util/ScreenUtils.h"
 #include "gui/GUIElementTypes.h"
 #include "gui/GUIFreeTypeText.h"
 #include "gui/GUIMenuList.h"
@@ -62,6 +63,21 @@ void GUIMenuScreen::createLayout(s32 style)
         m_tooltipText->setVisible(false);
         m_tooltipText->drop();
     }
+    if (!m_columnPanel) {
+        // Two imageless panels that mark the column (and the edge beside it) in the tree.
+        m_columnPanel = new GUIImage(Environment, this, -1, recti(m_menuX, 0, m_menuX + m_menuWidth, h));
+        m_columnPanel->setSubElement(true);
+        m_columnPanel->setName("MenuColumn");
+        m_columnPanel->setAlignment(irr::gui::EGUIA_UPPERLEFT, irr::gui::EGUIA_UPPERLEFT, irr::gui::EGUIA_LOWERRIGHT,
+                                    irr::gui::EGUIA_LOWERRIGHT);
+        m_columnPanel->drop();
+        const s32 shift = m_anchoredRight ? m_menuWidth - 2 : 2 - m_menuWidth;
+        auto* edge = new GUIImage(Environment, m_columnPanel, -1, recti(shift, 0, shift + m_menuWidth, h));
+        edge->setSubElement(true);
+        edge->setNotClipped(true);
+        edge->setName("MenuColumnEdge");
+        edge->drop();
+    }
     if (!m_optionList) {
         m_optionList =
             new GUIMenuList(this, Environment, this, -1, recti(0, 0, getReferenceWidth(), getReferenceHeight()));
@@ -115,13 +131,16 @@ void GUIMenuScreen::selectInitialFocus(irr::gui::IGUIElement* preferred)
 {
     irr::gui::IGUIElement* focus = nullptr;
     if (m_optionList) {
-        m_optionList->linkRows(m_linkVertical, m_linkHorizontal, nullptr, false);
+        // In layout mode 2 up from the first row reaches the back prompt above the column.
+        m_optionList->linkRows(m_linkVertical, m_linkHorizontal, m_layoutMode == 2 ? m_backPrompt : nullptr, false);
         for (s32 i = 0; i < m_optionList->getRowCount() && !focus; ++i)
             if (irr::gui::IGUIElement* row = m_optionList->getRow(i); row->isEnabled())
                 focus = row;
     }
     if (preferred)
         focus = preferred;
+    else if (!focus && m_backPrompt)
+        focus = m_backPrompt;
     else if (!focus && m_backButton)
         focus = m_backButton;
     if (focus)
@@ -181,8 +200,29 @@ void GUIMenuScreen::setTitleWithFont(const wchar_t* text, irr::gui::IGUIFont* fo
         x = first.X;
         y = first.Y - scaled(100) - 200;
     }
+    m_titleText->setShadowOffset(0, scaleToScreen(6));
     m_titleText->setTextAlignment(horizontal, irr::gui::EGUIA_LOWERRIGHT);
-    m_titleText->setRelativePosition(recti(x, y, x + m_menuWidth, y + 200));
+    // As tall as its text, on the same bottom edge.
+    const s32 height = std::min(200, m_titleText->getTextHeight() + scaled(3));
+    m_titleText->setRelativePosition(recti(x, y + 200 - height, x + m_menuWidth, y + 200));
+
+    // The backing reaches a tenth of the screen past the column, on the outer side.
+    const s32 tenth = getReferenceWidth() / 10;
+    s32 backingX = m_anchoredRight ? m_menuX : m_menuX - tenth;
+    if (m_optionStyle == 1)
+        backingX += m_anchoredRight ? scaled(17) : -scaled(17);
+    const s32 bottom = y + 200 - scaled(1);
+    const recti backing(backingX, bottom - height, backingX + m_menuWidth + tenth, bottom);
+    if (!m_titleBacking) {
+        m_titleBacking = new GUIImage(Environment, this, -1, backing);
+        m_titleBacking->setName("TitleBacking");
+        m_titleBacking->setNotClipped(true);
+        m_titleBacking->setSubElement(true);
+        m_titleBacking->drop();
+    }
+    m_titleBacking->setRelativePosition(backing);
+    m_titleBacking->setVisible(true);
+    // Drawn above its backing.
     addChild(m_titleText);
 }
 
@@ -287,6 +327,12 @@ void GUIMenuScreen::onLanguageChanged()
         m_titleBacking->setVisible(false);
     if (m_backButton)
         m_backButton->setVisible(false);
+    if (m_backPrompt) {
+        // Stays a hidden, disabled child like the old rows; open() makes a new one.
+        m_backPrompt->setVisible(false);
+        m_backPrompt->setEnabled(false);
+        m_backPrompt = nullptr;
+    }
     open();
     if (m_titleText)
         m_titleText->setVisible(true);
@@ -331,4 +377,45 @@ void GUIMenuScreen::setVisibleRowCount(s32 rows)
 {
     if (m_optionList)
         m_optionList->setVisibleRowCount(rows);
+}
+
+void GUIMenuScreen::createBackButton()
+{
+    if (m_layoutMode != 2) {
+        GUIScreen::createBackButton();
+        return;
+    }
+    if (m_backPrompt)
+        return;
+    LanguageManager* languages = LanguageManager::getInstance();
+    const irr::core::stringw text = languages ? languages->getStringLiteral(105) : irr::core::stringw(L"Back");
+    const s32 height = scaled(36);
+    const position2di first = m_optionList ? m_optionList->getRowPosition(0) : position2di(m_menuX, 0);
+    const s32 y =
+        (m_titleBacking ? m_titleBacking->getRelativePosition().UpperLeftCorner.Y - height : scaleToScreen(100))
+        - scaled(9);
+    m_backPrompt = new GUIMenuButton(this, text.c_str(), getNamedFont("MenuSmall"), Environment, this, -1,
+                                     recti(first.X, y, first.X + m_optionWidth, y + height));
+    m_backPrompt->drop();
+    m_backPrompt->setName("BackPrompt");
+    m_backPrompt->setTextAlignment(irr::gui::EGUIA_LOWERRIGHT, irr::gui::EGUIA_CENTER);
+    const s32 shift = m_anchoredRight ? scaled(-33) : scaled(-11);
+    m_backPrompt->moveContentX(shift);
+    m_backPrompt->clickedEvent.addHandler(this, &GUIMenuScreen::onBackPrompt);
+
+    // The arrow sits left of the label's text and lights up with the prompt.
+    GUIFreeTypeText* label = m_backPrompt->getLabelText();
+    const s32 textWidth = label ? label->getTextWidth() : 0;
+    const s32 iconX = m_optionWidth + shift - scaled(35) - scaled(9) - textWidth;
+    auto* icon = new GUIImage(Environment, m_backPrompt, -1, recti(iconX, scaled(5), iconX + scaled(35), scaled(34)));
+    icon->drop();
+    icon->setName("BackIcon");
+    icon->setNotClipped(true);
+    icon->setPointerInteractive(false);
+    icon->setStateSource(m_backPrompt);
+    irr::video::ITexture* idle = loadTexture(kBackIconTexture);
+    irr::video::ITexture* lit = loadTexture(kBackIconLitTexture);
+    icon->setImage(idle);
+    for (s32 state = 0; state < 6; ++state)
+        icon->setStateImage(state, state == 0 || state == 5 ? idle : lit);
 }

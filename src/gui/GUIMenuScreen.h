@@ -16,6 +16,8 @@ class GUIMenuScreen : public GUIScreen
 {
 public:
     static constexpr const char* kFooterTexture = "Content/Models/Editor/White.dds";
+    static constexpr const char* kBackIconTexture = "Content/Screens/Buttons/BackButton2.png";
+    static constexpr const char* kBackIconLitTexture = "Content/Screens/Buttons/BackButton1.png";
 
     GUIMenuScreen(GUIScreen* relatedScreen, irr::gui::IGUIEnvironment* environment, bool menuFlag, bool anchoredRight,
                   irr::s32 width);
@@ -39,6 +41,8 @@ public:
     void close() override;
     void setInteractive(bool interactive) override;
     void onLanguageChanged() override;
+    // In layout mode 2 the back prompt is a menu entry with an arrow icon above the column.
+    void createBackButton() override;
     irr::s32 getLayoutMode() const override { return m_layoutMode; }
     bool isMenuRightAligned() const override { return m_anchoredRight; }
     irr::s32 getMenuWidth() const override { return m_menuWidth; }
@@ -64,6 +68,9 @@ public:
     GUIFreeTypeText* getTitleText() const { return m_titleText; }
     GUIFreeTypeText* getTooltipText() const { return m_tooltipText; }
     GUIImage* getTooltipBar() const { return m_tooltipBar; }
+    GUIImage* getTitleBacking() const { return m_titleBacking; }
+    GUIImage* getColumnPanel() const { return m_columnPanel; }
+    GUIMenuButton* getBackPrompt() const { return m_backPrompt; }
     irr::s32 getMenuX() const { return m_menuX; }
     irr::s32 getOptionWidth() const { return m_optionWidth; }
     irr::s32 getOptionHeight() const { return m_optionHeight; }
@@ -86,10 +93,13 @@ public:
 
 protected:
     void moveOptionList();
+    void onBackPrompt(GUIButton*) { back(m_backPrompt); }
 
     GUIMenuList* m_optionList = nullptr; // children of the screen
     GUIFreeTypeText* m_titleText = nullptr;
     GUIImage* m_titleBacking = nullptr;
+    GUIImage* m_columnPanel = nullptr;     // imageless: it marks the column in the tree
+    GUIMenuButton* m_backPrompt = nullptr; // layout mode 2's back entry
     GUIFreeTypeText* m_tooltipText = nullptr;
     GUIImage* m_tooltipBar = nullptr;
     irr::gui::IGUIFont* m_optionFont = nullptr;

@@ -3,15 +3,14 @@
 #include "core/RunState.h"
 #include "core/Settings.h"
 #include "core/language/LanguageManager.h"
+#include "core/util/ScreenUtils.h"
 #include "core/util/TextUtils.h"
 #include "gui/DialogBox.h"
 #include "gui/GUIFreeTypeText.h"
-#include "gui/GUILayout.h"
 #include "gui/GUIMenuButton.h"
-#include "gui/GUIOptionCycle.h"
-#include "gui/GUIOptionSlider.h"
-#include "gui/GUITextButton.h"
+#include "gui/OptionsDemoScreen.h"
 #include "gui/ScreenManager.h"
+#include "input/InputManager.h"
 
 #include <IGUIElement.h>
 #include <IGUIEnvironment.h>
@@ -22,124 +21,86 @@
 #include <cmath>
 #include <utility>
 
-PauseScreen::PauseScreen(irr::gui::IGUIEnvironment* environment, irr::gui::IGUIElement* parent)
-    : GUIScreen(environment, parent, nullptr, -1, irr::core::recti(0, 0, 100, 100))
-{
-    setName("PauseScreen");
-    setDeleteOnClose(false);
-    IsVisible = false;
-    m_storedVisible = false;
-    loadGUILayout(environment, kLayoutPath, this);
-    // The frame scales with its nine slices whatever size the layout gives it.
-    if (auto* panel = dynamic_cast<GUIImage*>(getElementFromId(kPanelId, true))) {
-        panel->setNineSlice({0.25f, 0.25f}, 0);
-        alignElement(panel, 2, 2, 0, 0);
-    }
-    if (auto* resume = dynamic_cast<GUIButton*>(getElementFromId(kResumeId, true)))
-        resume->clickedEvent.addHandler(this, &PauseScreen::onResume);
-    if (auto* language = dynamic_cast<GUIOptionCycle*>(getElementFromId(kLanguageId, true)))
-        language->valueChanged.addHandler(this, &PauseScreen::onLanguagePicked);
-    if (auto* volume = dynamic_cast<GUIOptionSlider*>(getElementFromId(kVolumeId, true)))
-        volume->valueChanged.addHandler(this, &PauseScreen::onVolume);
-    if (auto* restart = dynamic_cast<GUIButton*>(getElementFromId(kRestartId, true)))
-        restart->clickedEvent.addHandler(this, &PauseScreen::onRestart);
-    if (auto* mainMenu = dynamic_cast<GUIButton*>(getElementFromId(kMainMenuId, true)))
-        mainMenu->clickedEvent.addHandler(this, &PauseScreen::onMainMenu);
-    if (auto* quit = dynamic_cast<GUIButton*>(getElementFromId(kQuitId, true)))
-        quit->clickedEvent.addHandler(this, &PauseScreen::onQuit);
-    onLanguageChanged();
-}
+namespace {
 
-void PauseScreen::fillOptions()
+irr::core::stringw literal(irr::s32 id)
 {
     LanguageManager* languages = LanguageManager::getInstance();
-    auto word = [languages](const wchar_t* key) {
-        return languages ? irr::core::stringw(languages->getLocalizedText(key)) : irr::core::stringw(key);
-    };
-    auto* resume = dynamic_cast<GUIMenuButton*>(getElementFromId(kResumeId, true));
-    auto* language = dynamic_cast<GUIOptionCycle*>(getElementFromId(kLanguageId, true));
-    auto* volume = dynamic_cast<GUIOptionSlider*>(getElementFromId(kVolumeId, true));
-    if (language) {
-        language->setTextFont(getNamedFont("MenuSmall"));
-        language->setCaption(word(L"$PauseLanguage").c_str());
-        language->clearValues();
-        for (irr::u32 i = 0; languages && i < languages->getLanguageCount(); ++i)
-            language->addValue(languages->getLanguageName(i).c_str(), static_cast<irr::s32>(i));
-        if (languages) {
-            const Settings* settings = Settings::getInstance();
-            const irr::core::stringw current = settings ? settings->getStringW("Game_Language") : L"";
-            language->selectValue(static_cast<irr::s32>(languages->getLanguageIndex(current.c_str())));
-        }
-    }
-    if (volume) {
-        volume->setTextFont(getNamedFont("MenuSmall"));
-        volume->setCaption(word(L"$PauseVolume").c_str());
-        if (const Settings* settings = Settings::getInstance(); settings && settings->hasKey("Audio_VolumeMaster"))
-            volume->setValue(settings->getInt("Audio_VolumeMaster"));
-    }
-    // Down and up run through the entries and round again.
-    GUIButton* order[] = {resume,
-                          language,
-                          volume,
-                          dynamic_cast<GUIButton*>(getElementFromId(kRestartId, true)),
-                          dynamic_cast<GUIButton*>(getElementFromId(kMainMenuId, true)),
-                          dynamic_cast<GUIButton*>(getElementFromId(kQuitId, true))};
-    constexpr int kCount = 6;
-    for (int i = 0; i < kCount; ++i) {
-        if (!order[i])
-            continue;
-        order[i]->setNeighbour(1001, order[(i + 1) % kCount]);
-        order[i]->setNeighbour(1000, order[(i + kCount - 1) % kCount]);
-    }
+    return languages ? languages->getStringLiteral(id) : irr::core::stringw();
+}
+
+} // namespace
+
+PauseScreen::PauseScreen(GUIScreen* relatedScreen, irr::gui::IGUIEnvironment* environment, irr::s32 id)
+    : GUIMenuScreen(relatedScreen, environment, false, false, 600)
+{
+    setSubElement(true);
+    setName("PauseScreen");
+    setLayoutMode(1);
+    setID(id);
+    setLetsGameRun(false);
+    setAlwaysDraw(true);
+    setDeleteOnClose(false);
+    open();
+    IsVisible = false;
+    m_storedVisible = false;
+}
+
+void PauseScreen::open()
+{
+    setOptionSpacing(scaleToScreen(9));
+    createLayout(0);
+    setTitle(literal(kTitleText).c_str());
+    bringListsToFront();
+    setOptionFont(getNamedFont("MenuMedium"));
+    m_entries.clear();
+    addEntry(kResumeText, &PauseScreen::onResume);
+    // The options are not part of the demo.
+    if (!demoModeEnabled)
+        addEntry(kOptionsText, &PauseScreen::onOptions);
+    addEntry(kRestartText, &PauseScreen::onRestart);
+    addEntry(kMainMenuText, &PauseScreen::onMainMenu);
+    addEntry(kQuitText, &PauseScreen::onQuit);
+    if (GUIMenuButton* resume = getEntry(kResumeText))
+        resume->setClickSoundEnabled(false);
+    selectInitialFocus(nullptr);
+    updateAbsolutePosition();
+}
+
+void PauseScreen::addEntry(irr::s32 textId, void (PauseScreen::*handler)(GUIButton*))
+{
+    GUIMenuButton* entry = addOption(literal(textId).c_str(), this, handler);
+    if (!entry)
+        return;
+    entry->setID(textId);
+    m_entries[textId] = entry;
+}
+
+GUIMenuButton* PauseScreen::getEntry(irr::s32 textId) const
+{
+    auto it = m_entries.find(textId);
+    return it == m_entries.end() ? nullptr : it->second;
 }
 
 void PauseScreen::activate()
 {
-    GUIScreen::activate();
+    GUIMenuScreen::activate();
     m_backdropFade.start(m_backdropFade.value, 1.0f, m_introDuration, 2);
-    if (irr::gui::IGUIElement* resume = getElementFromId(kResumeId, true); resume && !getFocusedElement())
-        setFocusedElement(resume);
 }
 
-void PauseScreen::onLanguagePicked(irr::s32 index)
+void PauseScreen::onIntroFinished()
 {
-    LanguageManager* languages = LanguageManager::getInstance();
-    Settings* settings = Settings::getInstance();
-    if (!languages || !settings || index < 0 || static_cast<irr::u32>(index) >= languages->getLanguageCount())
-        return;
-    // The Game reloads every text when this setting changes.
-    settings->setString("Game_Language", languages->getLanguage(static_cast<irr::u32>(index)).folderName.c_str());
+    closeNow();
+    // The entries were disabled through the intro: the focus shows again.
+    setFocusedElement(getFocusedElement());
 }
 
-void PauseScreen::onVolume(irr::s32 percent)
+void PauseScreen::onOptions(GUIButton*)
 {
-    if (Settings* settings = Settings::getInstance())
-        settings->setInt("Audio_VolumeMaster", percent);
-    ScreenManager* manager = ScreenManager::getInstance();
-    if (manager && manager->getServices().setMasterVolume)
-        manager->getServices().setMasterVolume(static_cast<float>(percent) * 0.01f);
-}
-
-void PauseScreen::onLanguageChanged()
-{
-    const std::pair<irr::s32, const char*> texts[] = {{kTitleId, "CharacterLarge"}, {kHintId, "MenuSmall"}};
-    for (const auto& [id, fontKey] : texts)
-        if (auto* text = dynamic_cast<GUIFreeTypeText*>(getElementFromId(id, true))) {
-            // Without the language's font the skin's is used.
-            if (irr::gui::IGUIFont* font = getNamedFont(fontKey))
-                text->setOverrideFont(font);
-            // The keys of the text stand for other words now.
-            text->refreshMarkup();
-        }
-    for (irr::s32 id : {kResumeId, kRestartId, kMainMenuId, kQuitId})
-        if (auto* entry = dynamic_cast<GUIMenuButton*>(getElementFromId(id, true))) {
-            if (irr::gui::IGUIFont* font = getNamedFont("MenuMedium"))
-                entry->getLabel()->setFont(font);
-            if (GUIFreeTypeText* label = entry->getLabelText())
-                label->refreshMarkup();
-            entry->fitHighlight();
-        }
-    fillOptions();
+    // Over the pause menu, which waits dimmed on its stack and comes back when it closes.
+    auto* options = new OptionsDemoScreen(this, Environment);
+    transitionTo(options);
+    options->drop();
 }
 
 void PauseScreen::setVisible(bool visible)
@@ -148,9 +109,13 @@ void PauseScreen::setVisible(bool visible)
     if (visible) {
         if (IsVisible && !isClosing())
             return;
-        GUIScreen::setVisible(true);
+        setContentVisible(true);
+        GUIMenuScreen::setVisible(true);
         setCloseAction("");
         startIntro(m_introDuration);
+        updateLayout();
+        if (irr::gui::IGUIElement* first = getOption(0))
+            setFocusedElement(first);
         if (manager && manager->getServices().pauseAllSounds)
             manager->getServices().pauseAllSounds(true);
         const ScreenServices* services = manager ? &manager->getServices() : nullptr;
@@ -168,32 +133,41 @@ void PauseScreen::setVisible(bool visible)
 
 void PauseScreen::close()
 {
-    if (equalsIgnoringAsciiCase(getCloseAction().c_str(), "Resume")) {
-        ScreenManager* manager = ScreenManager::getInstance();
-        if (manager && manager->getServices().pauseAllSounds)
-            manager->getServices().pauseAllSounds(false);
+    if (!equalsIgnoringAsciiCase(getCloseAction().c_str(), "Resume")) {
+        // Towards the options: the menu stays on its stack, dimmed, under them.
+        GUIMenuScreen::close();
+        return;
     }
+    ScreenManager* manager = ScreenManager::getInstance();
+    if (manager && manager->getServices().pauseAllSounds)
+        manager->getServices().pauseAllSounds(false);
     IsVisible = false;
     m_storedVisible = false;
 }
 
+void PauseScreen::update()
+{
+    GUIMenuScreen::update();
+    // The pause key resumes too, once the menu is up: the press that opened it is long gone.
+    InputManager* input = InputManager::getInstance();
+    if (isVisible() && isShown() && isActiveScreen() && input && input->wasPausePressed())
+        back(nullptr);
+}
+
 void PauseScreen::back(irr::gui::IGUIElement* button)
 {
-    GUIScreen::back(button);
+    // Escape is both the pause key and Back: one press resumes once.
+    if (isClosing())
+        return;
+    GUIMenuScreen::back(button);
     GUIButton::playUISound(kResumeSound);
     if (ScreenManager* manager = ScreenManager::getInstance())
         manager->setUIState(ScreenManager::Paused, false);
 }
 
-void PauseScreen::update()
-{
-    GUIScreen::update();
-    setTreeAlpha(static_cast<irr::s32>(std::clamp(getTransitionAlpha(), 0.0f, 1.0f) * 255.0f));
-}
-
 void PauseScreen::OnPostRender(irr::u32 timeMs)
 {
-    GUIScreen::OnPostRender(timeMs);
+    GUIMenuScreen::OnPostRender(timeMs);
     // This frame shows the value the fade had before it moved on.
     const float v = m_backdropFade.value;
     m_backdropFade.advance(runState().getDeltaTime());
@@ -209,9 +183,9 @@ void PauseScreen::draw()
         Environment->getVideoDriver()->draw2DRectangle(
             irr::video::SColor(static_cast<irr::u32>(m_backdropAlpha), 0, 0, 0), screen);
     }
-    // Under a confirmation only the backdrop shows.
+    // Under a confirmation or the options only the backdrop shows.
     if (isActiveScreen())
-        GUIScreen::draw();
+        GUIMenuScreen::draw();
 }
 
 irr::core::stringw PauseScreen::unsavedTimeNote(float savedSeconds, float totalSeconds)
@@ -263,9 +237,8 @@ void PauseScreen::onConfirmChosen(const DialogBoxOption* option, DialogBox*)
     // Only the confirmation acts; cancelling leaves the pause menu as it was.
     if (!option || option->index != 0)
         return;
+    setContentVisible(false);
     setInteractive(false);
-    for (irr::gui::IGUIElement* child : getChildren())
-        child->setVisible(false);
     ScreenManager* manager = ScreenManager::getInstance();
     if (!manager)
         return;

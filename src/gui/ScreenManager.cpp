@@ -128,7 +128,7 @@ void ScreenManager::createScreens()
     m_notificationContainer->setPointerInteractive(false);
     m_notificationContainer->drop();
 
-    auto* pause = new PauseScreen(m_environment, root);
+    auto* pause = new PauseScreen(nullptr, m_environment, -1);
     setPauseScreen(pause);
     pause->drop();
 

@@ -26,6 +26,7 @@ namespace video {
 class ITexture;
 }
 } // namespace irr
+class AttributeSet;
 class DefinitionCache;
 class InputManager;
 class TextureRegistry;
@@ -83,6 +84,12 @@ struct ScreenServices
     // The play time saved last and the running total of the level, in seconds; false while
     // either is unknown (then no note of unsaved time shows).
     std::function<bool(float& saved, float& total)> playTime;
+    // A sound event by name, at the active camera (at the origin without one); tweens end on it.
+    std::function<void(const std::string& name)> playSoundEvent;
+    // The save's inventory (item definition path to count) that the inventory pickers list.
+    std::function<AttributeSet*()> inventory;
+    // Player 0's object hums its UI sound while a clue card is up.
+    std::function<void(bool playing)> setPlayerUiSound;
     // The shared definitions (Colors.xml and Emoji.xml for the rich texts); null: none.
     DefinitionCache* definitions = nullptr;
 };
@@ -228,6 +235,7 @@ public:
     Event<GUIScreen*> screenClosedEvent;
 
     ScreenServices& getServices() { return m_services; }
+    irr::gui::IGUIEnvironment* getEnvironment() const { return m_environment; }
 
 protected:
     // While no screen is open, P or Pause pauses the game (Escape comes as the pause action).

@@ -5,12 +5,15 @@
 #include "core/SettingsFolder.h"
 #include "gui/GUIScreen.h"
 #include "gui/ScreenManager.h"
+#include "levels/LevelEvent.h"
+#include "levels/LevelManager.h"
 
 #include <IrrlichtDevice.h>
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -38,6 +41,8 @@ TEST(PauseScreenGlTest, EscapePausesAndResumes)
         bool worldStoppedWhilePaused = false;
         bool hiddenAfterResume = false;
         bool worldRunsAfterResume = false;
+        // The level events a confirmed way out queues, per choice.
+        std::vector<std::vector<LevelEventType>> leaving;
         void onPaused() { ++paused; }
         void onResumed() { ++resumed; }
         void onInitialized()
@@ -57,11 +62,22 @@ TEST(PauseScreenGlTest, EscapePausesAndResumes)
             test::postKey(irr::KEY_ESCAPE, true);
             break;
         case 41: test::postKey(irr::KEY_ESCAPE, false); break;
-        case 80:
+        case 80: {
             probe.hiddenAfterResume = !screens->isPauseScreenVisible();
             probe.worldRunsAfterResume = game.isWorldRunning();
+            LevelManager* levels = game.getLevelManager();
+            for (auto choice : {ScreenServices::LeaveChoice::RestartLevel, ScreenServices::LeaveChoice::MainMenu,
+                                ScreenServices::LeaveChoice::QuitGame}) {
+                const size_t before = levels->getQueuedLevelEventCount();
+                screens->getServices().leaveLevel(choice);
+                std::vector<LevelEventType> queued;
+                for (size_t i = before; i < levels->getQueuedLevelEventCount(); ++i)
+                    queued.push_back(levels->getQueuedLevelEvent(i)->getType());
+                probe.leaving.push_back(queued);
+            }
             game.getDevice()->closeDevice();
             break;
+        } break;
         }
     };
     struct Joiner
@@ -91,6 +107,9 @@ TEST(PauseScreenGlTest, EscapePausesAndResumes)
     EXPECT_TRUE(probe.worldStoppedWhilePaused);
     EXPECT_TRUE(probe.hiddenAfterResume);
     EXPECT_TRUE(probe.worldRunsAfterResume);
+    // Each way out goes behind a transition first; what follows waits in a callback.
+    const std::vector<LevelEventType> transitionThenCallback = {LevelEventType::Transition, LevelEventType::Callback};
+    EXPECT_EQ(probe.leaving, std::vector<std::vector<LevelEventType>>(3, transitionThenCallback));
 }
 
 } // namespace

@@ -1,5 +1,8 @@
 #include "gui/DialogBox.h"
 #include "GUIFixture.h"
+#include "core/util/ScreenUtils.h"
+#include "gui/GUIFreeTypeText.h"
+#include "gui/GUIMenuButton.h"
 #include "gui/GUIMenuList.h"
 #include "input/InputActionMap.h"
 
@@ -36,10 +39,13 @@ protected:
         box->drop();
         return box;
     }
+    // Ticks, each with the frame's post-render pass that runs the elements' tweens.
     void ticks(int count)
     {
-        for (int i = 0; i < count; ++i)
+        for (int i = 0; i < count; ++i) {
             screenTick();
+            root()->OnPostRender(runState().getTimeMs());
+        }
     }
     std::vector<irr::s32> blockState()
     {
@@ -91,12 +97,15 @@ TEST_F(DialogBoxTest, DigitKeysPickTheirRowInPlainBoxesOnly)
     {
         DialogBoxMode mode;
         int count;
+        irr::EKEY_CODE key;
         std::vector<irr::s32> expected;
     };
     const Case cases[] = {
-        {DialogBoxMode::Plain, 1, {}},
-        {DialogBoxMode::Plain, 2, {1}},
-        {DialogBoxMode::Notice, 2, {}},
+        {DialogBoxMode::Plain, 1, irr::KEY_KEY_2, {}},
+        {DialogBoxMode::Plain, 2, irr::KEY_KEY_2, {1}},
+        {DialogBoxMode::Notice, 2, irr::KEY_KEY_2, {}},
+        // Past the ninth row the codes would reach the letters: 'A' is not row 17's key.
+        {DialogBoxMode::Plain, 17, irr::KEY_KEY_A, {}},
     };
     for (const Case& c : cases) {
         m_events.clear();
@@ -105,9 +114,9 @@ TEST_F(DialogBoxTest, DigitKeysPickTheirRowInPlainBoxesOnly)
                              : push(new DialogBox(nullptr, env(), L"", options(c.count), c.mode, false));
         ticks(60);
         ASSERT_TRUE(box->isShown());
-        key(irr::KEY_KEY_2, true);
+        key(c.key, true);
         ticks(1);
-        key(irr::KEY_KEY_2, false);
+        key(c.key, false);
         ticks(60);
         EXPECT_EQ(m_events, c.expected) << c.count;
         m_screens->clearAllStacks();
@@ -125,6 +134,66 @@ TEST_F(DialogBoxTest, ASecondNoticePressDuringTheOutroKeepsTheFirstPick)
     ticks(60);
     EXPECT_EQ(m_events, std::vector<irr::s32>({1}));
     EXPECT_EQ(m_callbacks, std::vector<irr::s32>({1}));
+}
+
+TEST_F(DialogBoxTest, ANoticePlacesItsButtonsAndGrowsThemInBeforeTheyTakePresses)
+{
+    struct Case
+    {
+        const wchar_t* title;
+        int count;
+        std::vector<int> lefts; // reference pixels
+    };
+    const Case cases[] = {{L"", 1, {280}}, {L"Sure?", 2, {150, 420}}};
+    for (const Case& c : cases) {
+        m_events.clear();
+        auto* box = push(new NoticeDialogBox(nullptr, env(), c.title, L"Body", options(c.count)));
+        EXPECT_EQ(box->getTitleBacking() != nullptr, c.title[0] != 0) << c.count;
+        ASSERT_EQ(box->getOptionElementCount(), c.count);
+        EXPECT_FALSE(box->getOptionElement(0)->isEnabled()) << "still growing in";
+        ticks(90);
+        for (int i = 0; i < c.count; ++i) {
+            irr::gui::IGUIElement* button = box->getOptionElement(i);
+            EXPECT_TRUE(button->isEnabled());
+            EXPECT_EQ(button->getRelativePosition().UpperLeftCorner,
+                      irr::core::position2di(scaleToScreen(c.lefts[static_cast<size_t>(i)]), scaleToScreen(200)));
+        }
+        ASSERT_NE(box->getAlert(), nullptr);
+        EXPECT_GT(box->getAlert()->getRelativePosition().getWidth(), 1) << "the alert sign opened";
+        static_cast<GUIButton*>(box->getOptionElement(c.count - 1))->click();
+        ticks(2);
+        EXPECT_EQ(box->getBodyText()->getAnimatorCount(), 1u) << "the body fades out";
+        ticks(60);
+        EXPECT_EQ(m_events, std::vector<irr::s32>({c.count - 1}));
+        EXPECT_TRUE(m_screens->getStack(0).empty());
+    }
+}
+
+TEST_F(DialogBoxTest, AChoiceShowsItsAnswersCleanUnderTheQuotedLine)
+{
+    std::vector<int> sounds;
+    m_screens->getServices().playSound = [&sounds](int id) { sounds.push_back(id); };
+    std::vector<DialogBoxOption> answers = options(3);
+    answers[0].text = L"Who\tleft\nthe door\r open?";
+    answers[0].used = true;
+    answers[1].detailText = L"The cellar is cold.";
+    auto* box = push(new DialogBox(nullptr, env(), L"", answers, DialogBoxMode::Choice, false));
+    auto* first = dynamic_cast<GUIMenuButton*>(box->getOptionElement(0));
+    ASSERT_NE(first, nullptr);
+    EXPECT_STREQ(first->getText(), L"Wholeftthe door open?");
+    EXPECT_STREQ(box->getTitleText()->getText(), L"\"The cellar is cold.\"");
+    EXPECT_LT(box->getTitleText()->getRelativePosition().LowerRightCorner.Y,
+              box->getOptionElement(0)->getAbsolutePosition().UpperLeftCorner.Y);
+    EXPECT_EQ(sounds, std::vector<int>({40})) << "a choice announces itself";
+    EXPECT_EQ(box->getFocusedElement(), box->getOptionElement(1)) << "the first answer not yet taken";
+    // Marking it again changes nothing.
+    box->markOptionUsed("", 0, 0);
+    EXPECT_EQ(box->getFocusedElement(), box->getOptionElement(1));
+    ticks(5);
+    box->back(nullptr);
+    ticks(5);
+    EXPECT_EQ(m_events, std::vector<irr::s32>({2}));
+    EXPECT_EQ(sounds.back(), 43) << "the choice sound";
 }
 
 TEST_F(DialogBoxTest, ABoxThatStaysOpenReportsEveryChoiceAtOnce)

@@ -3,7 +3,7 @@
 #include "gui/GUIElementFactory.h"
 #include "gui/GUIElementTypes.h"
 #include "gui/GUIImage.h"
-#include "gui/PauseScreen.h"
+#include "gui/OptionsDemoScreen.h"
 
 #include <IGUIEnvironment.h>
 #include <IGUIStaticText.h>
@@ -145,24 +145,21 @@ TEST_F(GUILayoutTest, NumbersAreHeldWhereTheEngineCannotOverflow)
     EXPECT_EQ(made->getRowCount(), 0);
 }
 
-TEST_F(GUILayoutTest, ThePauseScreenLayoutLoads)
+TEST_F(GUILayoutTest, TheOptionsLayoutLoads)
 {
-    auto* pause = new PauseScreen(env(), root());
-    auto* panel = dynamic_cast<GUIImage*>(pause->getElementFromId(PauseScreen::kPanelId, true));
+    auto* options = new OptionsDemoScreen(nullptr, env());
+    auto* panel = dynamic_cast<GUIImage*>(options->getElementFromId(OptionsDemoScreen::kPanelId, true));
     ASSERT_NE(panel, nullptr);
     EXPECT_NE(panel->getImage(), nullptr);
-    EXPECT_EQ(panel->getChildren().size(), 9u);
-    EXPECT_TRUE(hasGUIType(pause->getElementFromId(PauseScreen::kTitleId, true), GUI_TYPE_FREETYPE_TEXT));
-    EXPECT_TRUE(hasGUIType(pause->getElementFromId(PauseScreen::kResumeId, true), GUI_TYPE_HIGHLIGHT_BUTTON));
-    EXPECT_TRUE(hasGUIType(pause->getElementFromId(PauseScreen::kLanguageId, true), GUI_TYPE_OPTION_CYCLE));
-    EXPECT_TRUE(hasGUIType(pause->getElementFromId(PauseScreen::kVolumeId, true), GUI_TYPE_OPTION_SLIDER));
-    for (irr::s32 id : {PauseScreen::kRestartId, PauseScreen::kMainMenuId, PauseScreen::kQuitId})
-        EXPECT_TRUE(hasGUIType(pause->getElementFromId(id, true), GUI_TYPE_HIGHLIGHT_BUTTON)) << id;
+    EXPECT_EQ(panel->getChildren().size(), 6u);
+    EXPECT_TRUE(hasGUIType(options->getElementFromId(OptionsDemoScreen::kTitleId, true), GUI_TYPE_FREETYPE_TEXT));
+    EXPECT_TRUE(hasGUIType(options->getElementFromId(OptionsDemoScreen::kBackId, true), GUI_TYPE_HIGHLIGHT_BUTTON));
+    EXPECT_TRUE(hasGUIType(options->getElementFromId(OptionsDemoScreen::kLanguageId, true), GUI_TYPE_OPTION_CYCLE));
+    EXPECT_TRUE(hasGUIType(options->getElementFromId(OptionsDemoScreen::kVolumeId, true), GUI_TYPE_OPTION_SLIDER));
     // Centred on the screen.
     const irr::core::recti r = panel->getRelativePosition();
-    EXPECT_EQ(r.UpperLeftCorner.X + r.LowerRightCorner.X, pause->getRelativePosition().getWidth());
-    EXPECT_FALSE(pause->isVisible());
-    pause->drop();
+    EXPECT_EQ(r.UpperLeftCorner.X + r.LowerRightCorner.X, options->getRelativePosition().getWidth());
+    options->drop();
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "gui/GUIMenuList.h"
 #include "GUIFixture.h"
+#include "core/util/ScreenUtils.h"
+#include "gui/GUIFreeTypeText.h"
 #include "gui/GUIMenuScreen.h"
 
 #include <gtest/gtest.h>
@@ -155,6 +157,87 @@ TEST_F(GUIMenuListTest, ALanguageChangeRebuildsTheMenuInPlace)
     EXPECT_FALSE(old->isVisible());
     EXPECT_FALSE(old->isEnabled());
     old->drop();
+}
+
+// A side-panel menu (layout mode 2) with a title and the icon back prompt.
+struct SideMenu : GUIMenuScreen
+{
+    SideMenu(irr::gui::IGUIEnvironment* env, bool right) : GUIMenuScreen(nullptr, env, false, right, 600)
+    {
+        setLayoutMode(2);
+        open();
+    }
+    void open() override
+    {
+        ++builds;
+        createLayout(0);
+        setTitle(L"Journal");
+        for (int i = 0; i < 3; ++i)
+            createOptionButton(L"Row");
+        createBackButton();
+        selectInitialFocus(nullptr);
+    }
+    void back(irr::gui::IGUIElement*) override { ++backs; }
+    int builds = 0;
+    int backs = 0;
+};
+
+TEST_F(GUIMenuListTest, ASidePanelHasAnIconBackPromptAboveItsTitleBacking)
+{
+    for (bool right : {false, true}) {
+        auto* screen = new SideMenu(env(), right);
+        screen->drop();
+        GUIImage* backing = screen->getTitleBacking();
+        ASSERT_NE(backing, nullptr);
+        const irr::core::recti b = backing->getRelativePosition();
+        const irr::s32 tenth = screen->getReferenceWidth() / 10;
+        EXPECT_EQ(b.getWidth(), screen->getMenuWidth() + tenth) << right;
+        EXPECT_EQ(b.UpperLeftCorner.X, right ? screen->getMenuX() : screen->getMenuX() - tenth) << right;
+        EXPECT_EQ(b.LowerRightCorner.Y,
+                  screen->getTitleText()->getRelativePosition().LowerRightCorner.Y - scaleToScreen(1));
+
+        GUIMenuButton* prompt = screen->getBackPrompt();
+        ASSERT_NE(prompt, nullptr);
+        const irr::core::recti p = prompt->getRelativePosition();
+        EXPECT_EQ(p.LowerRightCorner.Y, b.UpperLeftCorner.Y - scaleToScreen(9)) << right;
+        EXPECT_EQ(p.getHeight(), scaleToScreen(36));
+        // Up from the first row reaches the prompt, down from it the column.
+        auto* first = dynamic_cast<GUIButton*>(screen->getOption(0));
+        EXPECT_EQ(first->getNeighbour(MenuUp), prompt);
+        EXPECT_EQ(prompt->getNeighbour(MenuDown), screen->getOptionList());
+
+        // The column panels mark the column in the tree.
+        ASSERT_NE(screen->getColumnPanel(), nullptr);
+        EXPECT_EQ(screen->getColumnPanel()->getRelativePosition().UpperLeftCorner.X, screen->getMenuX());
+        EXPECT_EQ(screen->getColumnPanel()->getChildren().size(), 1u);
+
+        // A language change builds a new prompt and leaves the old one hidden.
+        prompt->grab();
+        screen->onLanguageChanged();
+        EXPECT_EQ(screen->builds, 2);
+        ASSERT_NE(screen->getBackPrompt(), nullptr);
+        EXPECT_NE(screen->getBackPrompt(), prompt);
+        EXPECT_FALSE(prompt->isVisible());
+        EXPECT_TRUE(screen->getBackPrompt()->isVisible());
+        EXPECT_TRUE(screen->getTitleBacking()->isVisible());
+        prompt->drop();
+    }
+}
+
+TEST_F(GUIMenuListTest, BackOnAFocusedRowReachesTheMenuScreen)
+{
+    auto* screen = new SideMenu(env(), false);
+    screen->drop();
+    m_screens->pushScreen(screen, nullptr);
+    for (int i = 0; i < 30; ++i)
+        screenTick();
+    ASSERT_TRUE(screen->isShown());
+    irr::gui::IGUIElement* focused = screen->getFocusedElement();
+    ASSERT_NE(focused, nullptr);
+    focused->OnEvent(menuKey(MenuBack));
+    EXPECT_EQ(screen->backs, 1);
+    screen->getBackPrompt()->click();
+    EXPECT_EQ(screen->backs, 2);
 }
 
 } // namespace

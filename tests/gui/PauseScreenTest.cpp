@@ -1,6 +1,11 @@
 #include "gui/PauseScreen.h"
 #include "GUIFixture.h"
+#include "core/Settings.h"
 #include "gui/DialogBox.h"
+#include "gui/OptionsDemoScreen.h"
+#include "input/InputActionMap.h"
+#include "input/InputDevice.h"
+#include "input/devices/KeyboardDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -37,11 +42,11 @@ protected:
         frames(40);
         ASSERT_TRUE(m_pause->isShown());
     }
-    void press(irr::s32 id)
+    void press(irr::s32 textId)
     {
-        auto* button = dynamic_cast<GUIButton*>(m_pause->getElementFromId(id, true));
-        ASSERT_NE(button, nullptr);
-        button->click();
+        GUIButton* entry = m_pause->getEntry(textId);
+        ASSERT_NE(entry, nullptr);
+        entry->click();
     }
 
     PauseScreen* m_pause = nullptr;
@@ -97,7 +102,7 @@ TEST_F(PauseScreenTest, PausingDimsAndStillsTheSoundsUntilResumed)
 TEST_F(PauseScreenTest, LeavingAsksFirstAndCancelQueuesNothing)
 {
     pauseAndOpen();
-    press(PauseScreen::kRestartId);
+    press(PauseScreen::kRestartText);
     auto* box = dynamic_cast<NoticeDialogBox*>(m_screens->getActiveScreen());
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->getOptionElementCount(), 2);
@@ -113,7 +118,7 @@ TEST_F(PauseScreenTest, LeavingAsksFirstAndCancelQueuesNothing)
         irr::s32 id;
         Choice choice;
     };
-    const Case cases[] = {{PauseScreen::kMainMenuId, Choice::MainMenu}, {PauseScreen::kQuitId, Choice::QuitGame}};
+    const Case cases[] = {{PauseScreen::kMainMenuText, Choice::MainMenu}, {PauseScreen::kQuitText, Choice::QuitGame}};
     for (const Case& c : cases) {
         m_left.clear();
         m_screens->clearAllStacks();
@@ -128,6 +133,87 @@ TEST_F(PauseScreenTest, LeavingAsksFirstAndCancelQueuesNothing)
         frames(60);
         EXPECT_EQ(m_left, std::vector<Choice>({c.choice}));
     }
+}
+
+TEST_F(PauseScreenTest, TheMenuOffersOptionsOnlyOutsideTheDemo)
+{
+    auto rows = [](PauseScreen* pause) {
+        std::vector<irr::s32> ids;
+        for (irr::s32 i = 0; i < pause->getOptionCount(); ++i)
+            ids.push_back(pause->getOption(i)->getID());
+        return ids;
+    };
+    EXPECT_EQ(rows(m_pause),
+              std::vector<irr::s32>({PauseScreen::kResumeText, PauseScreen::kOptionsText, PauseScreen::kRestartText,
+                                     PauseScreen::kMainMenuText, PauseScreen::kQuitText}));
+    demoModeEnabled = true;
+    auto* demo = new PauseScreen(nullptr, env(), -1);
+    demoModeEnabled = false;
+    EXPECT_EQ(rows(demo), std::vector<irr::s32>({PauseScreen::kResumeText, PauseScreen::kRestartText,
+                                                 PauseScreen::kMainMenuText, PauseScreen::kQuitText}));
+    EXPECT_EQ(demo->getEntry(PauseScreen::kOptionsText), nullptr);
+    EXPECT_FALSE(demo->isVisible()) << "made hidden";
+    EXPECT_EQ(demo->getLayoutMode(), 1);
+    demo->remove();
+    demo->drop();
+}
+
+TEST_F(PauseScreenTest, TheOptionsOpenOverTheDimmedMenuAndBackReturnsToIt)
+{
+    pauseAndOpen();
+    press(PauseScreen::kOptionsText);
+    frames(30);
+    auto* options = dynamic_cast<OptionsDemoScreen*>(m_screens->getActiveScreen());
+    ASSERT_NE(options, nullptr);
+    EXPECT_EQ(m_screens->getStack(0).size(), 2u) << "the menu waits under the options";
+    EXPECT_TRUE(m_pause->isVisible());
+    EXPECT_EQ(m_pause->getBackdropAlpha(), PauseScreen::kBackdropAlpha);
+    EXPECT_EQ(m_sounds, std::vector<bool>({true})) << "the sounds stay paused";
+
+    options->back(nullptr);
+    frames(40);
+    EXPECT_EQ(m_screens->getActiveScreen(), m_pause);
+    EXPECT_TRUE(m_pause->isShown());
+    EXPECT_TRUE(m_pause->getEntry(PauseScreen::kResumeText)->isEnabled());
+    EXPECT_EQ(m_sounds, std::vector<bool>({true}));
+    EXPECT_EQ(m_pause->getBackdropAlpha(), PauseScreen::kBackdropAlpha);
+}
+
+TEST_F(PauseScreenTest, APauseKeyThatIsNotBackResumesOnlyOnceTheMenuIsUp)
+{
+    InputActionMap* map = m_input->getActionMap(0, 0);
+    ASSERT_NE(map, nullptr);
+    map->addBinding(map->findAction("Pause Game"), InputBinding(&keyboard(), 0, irr::KEY_KEY_P));
+    auto tap = [this] {
+        key(irr::KEY_KEY_P, true);
+        frames(1);
+        key(irr::KEY_KEY_P, false);
+        frames(1);
+    };
+    tap();
+    EXPECT_TRUE(m_pause->isVisible()) << "the pausing press does not resume";
+    EXPECT_FALSE(m_pause->isClosing());
+    frames(40);
+    ASSERT_TRUE(m_pause->isShown());
+    tap();
+    EXPECT_TRUE(m_pause->isClosing());
+    frames(40);
+    EXPECT_FALSE(m_pause->isVisible());
+    EXPECT_EQ(m_sounds, std::vector<bool>({true, false}));
+    EXPECT_EQ(m_played, std::vector<int>({PauseScreen::kOpenSound, PauseScreen::kResumeSound}));
+}
+
+TEST_F(PauseScreenTest, TheResumeEntryResumesAtOnce)
+{
+    pauseAndOpen();
+    press(PauseScreen::kResumeText);
+    EXPECT_TRUE(m_pause->isClosing());
+    EXPECT_FALSE(m_screens->isGameBlockedByScreen()) << "the game runs again from this tick";
+    frames(40);
+    EXPECT_FALSE(m_pause->isVisible());
+    EXPECT_EQ(m_sounds, std::vector<bool>({true, false}));
+    EXPECT_EQ(m_played, std::vector<int>({PauseScreen::kOpenSound, PauseScreen::kResumeSound}))
+        << "the resume entry's own press sound is off";
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "common/FrameClock.h"
 #include "common/TempDir.h"
+#include "content/scene/DefinitionCache.h"
 #include "content/texture/DdsDecoder.h"
 #include "content/texture/DdsImageLoader.h"
 #include "content/texture/TextureAnimation.h"
@@ -13,6 +14,8 @@
 #include "gui/GUIElementFactory.h"
 #include "gui/GUIImage.h"
 #include "gui/GUIScreen.h"
+#include "gui/GUIScrollList.h"
+#include "gui/InventoryDialogBox.h"
 #include "gui/ScreenManager.h"
 #include "input/InputManager.h"
 
@@ -386,6 +389,7 @@ namespace {
 TEST_F(ScreenDrawingGlTest, ANoticeDimsWhatLiesBelowAndShowsItsPanel)
 {
     test::FrameClock clock;
+    registerDdsImageLoader(driver());
     GUIScreen* below = screenWith(SColor(255, 255, 255, 255), recti(0, 0, 320, 240), "white");
     m_screens->pushScreen(below, nullptr);
     std::vector<DialogBoxOption> options(2);
@@ -409,6 +413,47 @@ TEST_F(ScreenDrawingGlTest, ANoticeDimsWhatLiesBelowAndShowsItsPanel)
     const SColor middle = frameAt(160, 120);
     EXPECT_FALSE(near(middle, corner));
     EXPECT_FALSE(near(middle, SColor(255, 255, 255, 255)));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ScreenDrawingGlTest, AnInventoryGridShowsItsStickerTilesAndDimmedEmptySlots)
+{
+    test::FrameClock clock;
+    registerDdsImageLoader(driver());
+    DefinitionCache definitions;
+    m_screens->getServices().definitions = &definitions;
+    std::vector<DialogBoxOption> options(2);
+    options[0].key = "Content/Definitions/Items/DemoCompass.xml";
+    options[1].key = "Content/Definitions/Items/DemoKey.xml";
+    auto* box = new InventoryDialogBox(nullptr, env(), L"", L"", options, DialogBoxMode::Inventory, true);
+    m_screens->pushScreen(box, nullptr);
+    box->drop();
+    for (int i = 0; i < 10; ++i) {
+        clock.setFrameDelta(1.0f / 60.0f);
+        runState().endOfTick.fire();
+        frameAt(0, 0);
+    }
+    ASSERT_EQ(box->getItemList()->getItemCount(), 4);
+    // A point left of a sticker's motif: the compass sticker's amber, the key's green.
+    auto stickerPoint = [&](int item) {
+        const recti r = box->getItemList()->getItem(item)->getAbsolutePosition();
+        return irr::core::position2di(r.UpperLeftCorner.X + r.getWidth() * 3 / 10, r.getCenter().Y);
+    };
+    const irr::core::position2di compass = stickerPoint(0);
+    const irr::core::position2di key = stickerPoint(1);
+    const SColor compassColour = frameAt(compass.X, compass.Y);
+    const SColor keyColour = frameAt(key.X, key.Y);
+    EXPECT_TRUE(near(compassColour, SColor(255, 230, 170, 60))) << "compass sticker " << compassColour.color;
+    EXPECT_TRUE(near(keyColour, SColor(255, 120, 190, 110))) << "key sticker " << std::hex << keyColour.color;
+    // A padding tile is the bare tile at half opacity: drawn, but not the tile's own white.
+    const recti empty = box->getItemList()->getItem(3)->getAbsolutePosition();
+    const SColor emptyMiddle = frameAt(empty.getCenter().X, empty.getCenter().Y);
+    EXPECT_LT(emptyMiddle.getRed(), 250u);
+    EXPECT_FALSE(near(emptyMiddle, SColor(255, 250, 252, 255)));
+    EXPECT_GT(emptyMiddle.getRed(), 60u) << "the empty tile is drawn";
 }
 
 } // namespace
