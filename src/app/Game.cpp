@@ -33,6 +33,9 @@
 #include "core/platform/Platform.h"
 #include "core/util/TextUtils.h"
 #include "core/util/TransformUtils.h"
+#include "gameplay/Challenges.h"
+#include "gameplay/QuestManager.h"
+#include "gameplay/TieRegistry.h"
 #include "gui/GUIElementFactory.h"
 #include "gui/ScreenManager.h"
 #include "gui/font/CGUITTFont.h"
@@ -420,6 +423,7 @@ int Game::init2()
 
     logStep("Initializing LevelManager.");
     m_levelManager->init();
+    createProgress();
     m_contentDecoder = std::make_unique<ContentJobDecoder>(m_device->getSceneManager());
     m_workerPool->setContentDecoder(m_contentDecoder.get());
     m_screenManager->getServices().textureRegistry = &m_contentDecoder->textures();
@@ -428,6 +432,7 @@ int Game::init2()
 
     logStep("Initializing SaveManager.");
     m_saveManager->init();
+    connectProgressToSaves();
 
     // Made again now that the action map exists: this one has the generated "$Input" keys.
     logStep("Creating LanguageManager.");
@@ -610,8 +615,8 @@ void Game::connectLevelHooks()
     };
     if (m_logManager)
         m_logManager->levelEndHook = [this] {
-            if (m_saveManager)
-                m_saveManager->syncChallengeStats();
+            if (m_saveManager && !demoModeEnabled)
+                pushChallengeStats();
         };
 }
 
@@ -1369,6 +1374,7 @@ int Game::shutdown()
 
     if (m_levelManager)
         m_levelManager->unloadLevel(true);
+    releaseProgress();
     m_levelManager.reset();
     sceneServices().evaluateExpression = nullptr;
     sceneServices().matchesTagExpression = nullptr;

@@ -297,6 +297,8 @@ void LevelManager::updateRunning()
 {
     if (!m_metrics)
         return;
+    if (m_hooks.updateProgress)
+        m_hooks.updateProgress();
     if (m_ticksSinceLoad < 100)
         ++m_ticksSinceLoad;
     const float dt = clampFrame(runState().getDeltaTime());
@@ -325,7 +327,11 @@ void LevelManager::updateRunning()
         m_metrics->totalLevelTime += dt;
 }
 
-void LevelManager::loadProgressConfig() {}
+void LevelManager::loadProgressConfig()
+{
+    if (m_hooks.loadProgressConfig)
+        m_hooks.loadProgressConfig();
+}
 
 // ---- level events -------------------------------------------------------------------------------
 

@@ -59,6 +59,10 @@ struct LevelHooks
     std::function<void()> reportLevelEnd;
     // The render pipeline's shadow map size (the frame-rate test lowers it).
     std::function<void(int size)> setShadowQuality;
+    // Reads the quest, challenge and tie files (loadProgressConfig) and measures quest progress
+    // (each running tick): the progress components live above the level manager.
+    std::function<void()> loadProgressConfig;
+    std::function<void()> updateProgress;
 };
 
 class LevelManager
