@@ -11,6 +11,8 @@
 #include <irrArray.h>
 #include <irrString.h>
 
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 class DefinitionCache;
@@ -107,7 +109,10 @@ private:
     void onProgressCleared();
     void readPart(class XmlReader& reader, QuestPart& part, const irr::core::array<irr::core::stringc>& creatures);
     int resolveQuestIndex(const QuestChangeRequest& request) const;
-    int heldAmount(const QuestPart& part) const;
+    int heldAmount(const QuestPart& part);
+    // An integer of the active slot's live category, 0 when missing. Remembers where each key
+    // was found: the update reads hundreds of keys every tick from sets of hundreds.
+    int readSaveInt(int category, const irr::core::stringc& key);
     bool holdBackForFeeding();
     bool refusesUserLevel(const char* what);
     void sendEvent(const char* name, const std::vector<AnalyticsField>& fields);
@@ -121,4 +126,5 @@ private:
     DefinitionCache* m_definitions;
     QuestServices m_services;
     bool m_userLevelWarned = false;
+    std::unordered_map<std::string, irr::s32> m_savePositions[3]; // inventory, scanned, variables
 };

@@ -40,13 +40,26 @@ int addSaturated(int a, int b)
 
 } // namespace
 
-int QuestManager::heldAmount(const QuestPart& part) const
+int QuestManager::readSaveInt(int category, const core::stringc& key)
+{
+    AttributeSet* set = m_saves && !key.empty() ? m_saves->getCategory(category) : nullptr;
+    if (!set)
+        return 0;
+    const size_t cache = category == SC_Inventory ? 0 : category == SC_Scanned ? 1 : 2;
+    s32& position = m_savePositions[cache].try_emplace(key.c_str(), -1).first->second;
+    const s32 count = static_cast<s32>(set->getAttributeCount());
+    if (position < 0 || position >= count || key != set->getAttributeName(position))
+        position = set->findAttribute(key.c_str());
+    return position >= 0 ? set->getAttributeAsInt(position) : 0;
+}
+
+int QuestManager::heldAmount(const QuestPart& part)
 {
     if (!part.limbs.empty() || !m_saves)
         return 0;
     int sum = 0;
     for (const core::stringc& item : part.requiresList)
-        sum = addSaturated(sum, m_saves->getInventoryCount(item.c_str()));
+        sum = addSaturated(sum, readSaveInt(SC_Inventory, item));
     return sum;
 }
 
@@ -232,9 +245,9 @@ bool QuestManager::updateCountPart(QuestPart& part)
     int value = 0;
     if (part.kind == QPK_Scans) {
         for (const core::stringc& scan : part.scans)
-            value += m_saves && m_saves->isScanned(scan.c_str()) ? 1 : 0;
-    } else if (AttributeSet* variables = m_saves ? m_saves->getCategory(SC_Variables) : nullptr) {
-        value = variables->getAttributeAsInt(part.saveAttribute.c_str());
+            value += readSaveInt(SC_Scanned, scan) > 0 ? 1 : 0;
+    } else {
+        value = readSaveInt(SC_Variables, part.saveAttribute);
     }
     bool changed = value != part.progress;
     part.lastProgress = part.progress;
