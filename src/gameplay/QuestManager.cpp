@@ -135,6 +135,19 @@ void QuestManager::onProgressCleared()
 
 void QuestManager::load(const char* path)
 {
+    // A missing file is logged by the reader once; the game then runs without quests.
+    std::unique_ptr<XmlReader> reader = XmlReader::open(path ? path : "");
+    readCatalogue(reader.get());
+}
+
+void QuestManager::loadFromBytes(std::string_view bytes, const char* name)
+{
+    std::unique_ptr<XmlReader> reader = XmlReader::fromBytes(bytes, name ? name : "");
+    readCatalogue(reader.get());
+}
+
+void QuestManager::readCatalogue(XmlReader* reader)
+{
     m_quests.clear();
     core::array<core::stringc> creatures;
     if (m_definitions)
@@ -148,8 +161,6 @@ void QuestManager::load(const char* path)
         }
         current = Quest();
     };
-    // A missing file is logged by the reader once; the game then runs without quests.
-    std::unique_ptr<XmlReader> reader = XmlReader::open(path ? path : "");
     while (reader && reader->read()) {
         if (reader->getNodeType() != io::EXN_ELEMENT)
             continue;

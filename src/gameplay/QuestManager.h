@@ -12,6 +12,7 @@
 #include <irrString.h>
 
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -40,6 +41,8 @@ public:
     // ---- the catalogue ----
     // Reads the quest file (a missing one leaves the list empty), then imports the states.
     void load(const char* path);
+    // The same from a file's bytes; name names it in log lines.
+    void loadFromBytes(std::string_view bytes, const char* name);
     void listQuestNames(irr::core::array<irr::core::stringc>& out) const;
     int findQuestIndex(const char* name) const;
     Quest* findQuestById(int id);
@@ -107,6 +110,7 @@ private:
     void onBeforeSave();
     void onSlotLoaded();
     void onProgressCleared();
+    void readCatalogue(class XmlReader* reader);
     void readPart(class XmlReader& reader, QuestPart& part, const irr::core::array<irr::core::stringc>& creatures);
     int resolveQuestIndex(const QuestChangeRequest& request) const;
     int heldAmount(const QuestPart& part);
