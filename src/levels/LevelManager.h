@@ -179,6 +179,7 @@ public:
     // Content/ only; false (and a warning) for any other.
     bool setInitialLevelPath(const char* path);
     const irr::core::stringc& getLastGameplayLevelPath() const { return m_lastGameplayLevelPath; }
+    void setLastGameplayLevelPath(const char* path) { m_lastGameplayLevelPath = path ? path : ""; }
     void setNextLevelPath(const char* path) { m_nextLevelPath = path ? path : ""; }
     const irr::core::stringc& getNextLevelPath() const { return m_nextLevelPath; }
     SceneObject* getLevelInfo() const { return m_levelInfo.get(); }
