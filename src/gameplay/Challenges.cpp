@@ -64,18 +64,7 @@ std::vector<core::stringc> limbEntries(SaveManager& saves, const char* resident)
 {
     core::stringc text;
     saves.getBlorvinString(resident, text);
-    std::vector<core::stringc> entries;
-    core::stringc entry;
-    for (u32 i = 0; i <= text.size(); ++i) {
-        if (i == text.size() || text[i] == ';') {
-            if (!entry.empty())
-                entries.push_back(entry);
-            entry = "";
-        } else {
-            entry.append(text[i]);
-        }
-    }
-    return entries;
+    return splitNonEmpty(text, ';');
 }
 
 // A limb that carries a creature names something else than the resident itself.

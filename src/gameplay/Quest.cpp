@@ -15,6 +15,31 @@ const char* getQuestStateName(int state)
     return state >= 0 && state < QS_Count ? kQuestStateNames[state] : kQuestStateNames[QS_Inactive];
 }
 
+std::vector<irr::core::stringc> splitNonEmpty(const irr::core::stringc& text, char separator)
+{
+    std::vector<irr::core::stringc> pieces;
+    irr::core::stringc piece;
+    for (irr::u32 i = 0; i <= text.size(); ++i) {
+        if (i == text.size() || text[i] == separator) {
+            if (!piece.empty())
+                pieces.push_back(piece);
+            piece = "";
+        } else {
+            piece.append(text[i]);
+        }
+    }
+    return pieces;
+}
+
+irr::core::stringc removeBlanks(const char* text)
+{
+    irr::core::stringc out;
+    for (const char* c = text ? text : ""; *c; ++c)
+        if (*c != ' ')
+            out.append(*c);
+    return out;
+}
+
 bool QuestPart::isDone() const
 {
     if (kind == QPK_Creatures)

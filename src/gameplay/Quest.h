@@ -41,6 +41,15 @@ enum QuestPartKind : int
     QPK_Counter = 6 // raised only by change requests
 };
 
+// The non-empty pieces of text between separators (quest lists, save strings, limb texts).
+std::vector<irr::core::stringc> splitNonEmpty(const irr::core::stringc& text, char separator);
+// A comma list of the quest and definition files: every blank removed first, empty pieces dropped.
+irr::core::stringc removeBlanks(const char* text);
+inline std::vector<irr::core::stringc> splitCommaList(const char* text)
+{
+    return splitNonEmpty(removeBlanks(text), ',');
+}
+
 // The resident's limb slots 0 to 14, then "Invalid"; null-terminated.
 extern const char* const kLimbNames[];
 constexpr int kLimbSlotCount = 15;

@@ -20,32 +20,6 @@ using namespace irr;
 
 namespace {
 
-// A comma list of the quest file: every blank removed first, empty pieces dropped.
-core::stringc removeBlanks(const char* text)
-{
-    core::stringc out;
-    for (const char* c = text ? text : ""; *c; ++c)
-        if (*c != ' ')
-            out.append(*c);
-    return out;
-}
-
-std::vector<core::stringc> splitCommaList(const core::stringc& blankFree)
-{
-    std::vector<core::stringc> pieces;
-    core::stringc piece;
-    for (u32 i = 0; i <= blankFree.size(); ++i) {
-        if (i == blankFree.size() || blankFree[i] == ',') {
-            if (!piece.empty())
-                pieces.push_back(piece);
-            piece = "";
-        } else {
-            piece.append(blankFree[i]);
-        }
-    }
-    return pieces;
-}
-
 // Characters, not bytes, of a UTF-8 text.
 u32 countCharacters(const core::stringc& text)
 {
@@ -199,7 +173,7 @@ void QuestManager::readPart(XmlReader& reader, QuestPart& part, const core::arra
     part.name = readText(reader, "name");
     part.stage = readNumber(reader, "stage");
     const core::stringc requiredText = removeBlanks(reader.getAttributeValue("requires"));
-    part.requiresList = splitCommaList(requiredText);
+    part.requiresList = splitNonEmpty(requiredText, ',');
     const char* limbs = reader.getAttributeValue("parts");
 
     // A requirement that names no definition file names a creature group: every creature of
@@ -211,7 +185,7 @@ void QuestManager::readPart(XmlReader& reader, QuestPart& part, const core::arra
             if (!definition)
                 continue;
             const std::vector<core::stringc> groups =
-                splitCommaList(removeBlanks(definition->attributes->getAttributeAsString("Groups").c_str()));
+                splitCommaList(definition->attributes->getAttributeAsString("Groups").c_str());
             for (const core::stringc& group : groups)
                 if (group == requiredText)
                     part.requiresList.push_back(creatures[i]);
@@ -238,14 +212,14 @@ void QuestManager::readPart(XmlReader& reader, QuestPart& part, const core::arra
     if (reader.getAttributeValue("isFood") && readNumber(reader, "isFood") == 0 && part.kind == QPK_Creatures)
         part.kind = QPK_HeldItems;
     if (const char* quests = reader.getAttributeValue("quests")) {
-        for (const core::stringc& name : splitCommaList(removeBlanks(quests)))
+        for (const core::stringc& name : splitCommaList(quests))
             part.requiresList.push_back(name);
         part.kind = QPK_QuestList;
         part.count = static_cast<int>(part.requiresList.size());
     }
     if (limbs) {
         const core::stringc blankFree = removeBlanks(limbs);
-        part.limbs = splitCommaList(blankFree);
+        part.limbs = splitNonEmpty(blankFree, ',');
         part.kind = QPK_Limbs;
         if (equalsIgnoringAsciiCase(blankFree.c_str(), "all")) {
             part.allParts = true;
@@ -254,7 +228,7 @@ void QuestManager::readPart(XmlReader& reader, QuestPart& part, const core::arra
         part.groupNames = requiredText.find(".xml") < 0;
     }
     if (const char* bugs = reader.getAttributeValue("requiredBugs"))
-        part.requiredBugs = splitCommaList(removeBlanks(bugs));
+        part.requiredBugs = splitCommaList(bugs);
     for (int n = 1; n <= 20; ++n) {
         const std::string name = "scan" + std::to_string(n);
         if (const char* scan = reader.getAttributeValue(name.c_str())) {
@@ -374,19 +348,7 @@ core::stringc QuestManager::buildSaveString(const Quest& quest)
 
 void QuestManager::applySaveString(Quest& quest, const char* text)
 {
-    std::vector<std::string> pieces;
-    std::string piece;
-    for (const char* c = text ? text : "";; ++c) {
-        if (*c == ';' || *c == 0) {
-            if (!piece.empty())
-                pieces.push_back(piece);
-            piece.clear();
-            if (*c == 0)
-                break;
-        } else {
-            piece += *c;
-        }
-    }
+    const std::vector<core::stringc> pieces = splitNonEmpty(text ? text : "", ';');
     size_t next = 0;
     if (!pieces.empty()) {
         const int state = findStringIndex(pieces[0].c_str(), kQuestStateNames);

@@ -38,6 +38,19 @@ int addSaturated(int a, int b)
     return static_cast<int>(std::clamp<std::int64_t>(static_cast<std::int64_t>(a) + b, INT32_MIN, INT32_MAX));
 }
 
+// Counts, scans, save variables and quest lists: met once the count is reached, never back.
+bool moveCountedPart(QuestPart& part, int value)
+{
+    bool changed = value != part.progress;
+    part.lastProgress = part.progress;
+    part.progress = value;
+    if (part.progress >= part.count && part.state <= QS_Active) {
+        part.state = QS_ConditionMet;
+        changed = true;
+    }
+    return changed;
+}
+
 } // namespace
 
 int QuestManager::readSaveInt(int category, const core::stringc& key)
@@ -249,14 +262,7 @@ bool QuestManager::updateCountPart(QuestPart& part)
     } else {
         value = readSaveInt(SC_Variables, part.saveAttribute);
     }
-    bool changed = value != part.progress;
-    part.lastProgress = part.progress;
-    part.progress = value;
-    if (part.progress >= part.count && part.state <= QS_Active) {
-        part.state = QS_ConditionMet;
-        changed = true;
-    }
-    return changed;
+    return moveCountedPart(part, value);
 }
 
 bool QuestManager::updateQuestListPart(QuestPart& part)
@@ -266,14 +272,7 @@ bool QuestManager::updateQuestListPart(QuestPart& part)
         const int index = findQuestIndex(name.c_str());
         value += index >= 0 && m_quests[static_cast<size_t>(index)].state == QS_Completed ? 1 : 0;
     }
-    bool changed = value != part.progress;
-    part.lastProgress = part.progress;
-    part.progress = value;
-    if (part.progress >= part.count && part.state <= QS_Active) {
-        part.state = QS_ConditionMet;
-        changed = true;
-    }
-    return changed;
+    return moveCountedPart(part, value);
 }
 
 void QuestManager::updateCharacterQuests(const char* residentName, const char* creaturePath)
@@ -315,18 +314,10 @@ bool QuestManager::isCreatureRequested(int slot, const char* residentName, const
             Definition* definition = m_definitions->getByName(creaturePath);
             if (!definition)
                 continue;
-            const core::stringc groups = definition->attributes->getAttributeAsString("Groups");
-            core::stringc group;
-            for (u32 i = 0; i <= groups.size(); ++i) {
-                if (i < groups.size() && groups[i] != ',') {
-                    if (groups[i] != ' ')
-                        group.append(groups[i]);
-                    continue;
-                }
-                if (!group.empty() && listHas(part.requiresList, group.c_str()))
+            for (const core::stringc& group :
+                 splitCommaList(definition->attributes->getAttributeAsString("Groups").c_str()))
+                if (listHas(part.requiresList, group.c_str()))
                     return true;
-                group = "";
-            }
         }
     }
     return false;
