@@ -33,6 +33,9 @@
 #include "core/platform/Platform.h"
 #include "core/util/TextUtils.h"
 #include "core/util/TransformUtils.h"
+#include "gameplay/Challenges.h"
+#include "gameplay/QuestManager.h"
+#include "gameplay/TieRegistry.h"
 #include "gui/GUIElementFactory.h"
 #include "gui/InventoryDialogBox.h"
 #include "gui/ScreenManager.h"
@@ -423,6 +426,7 @@ int Game::init2()
 
     logStep("Initializing LevelManager.");
     m_levelManager->init();
+    createProgress();
     m_contentDecoder = std::make_unique<ContentJobDecoder>(m_device->getSceneManager());
     m_workerPool->setContentDecoder(m_contentDecoder.get());
     m_screenManager->getServices().textureRegistry = &m_contentDecoder->textures();
@@ -431,6 +435,7 @@ int Game::init2()
 
     logStep("Initializing SaveManager.");
     m_saveManager->init();
+    connectProgressToSaves();
 
     // Made again now that the action map exists: this one has the generated "$Input" keys.
     logStep("Creating LanguageManager.");
@@ -613,8 +618,8 @@ void Game::connectLevelHooks()
     };
     if (m_logManager)
         m_logManager->levelEndHook = [this] {
-            if (m_saveManager)
-                m_saveManager->syncChallengeStats();
+            if (m_saveManager && !demoModeEnabled)
+                pushChallengeStats();
         };
 }
 
@@ -1407,6 +1412,7 @@ int Game::shutdown()
 
     if (m_levelManager)
         m_levelManager->unloadLevel(true);
+    releaseProgress();
     m_levelManager.reset();
     sceneServices().evaluateExpression = nullptr;
     sceneServices().matchesTagExpression = nullptr;

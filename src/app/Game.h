@@ -33,6 +33,7 @@ class ITexture;
 } // namespace irr
 
 class CameraManager;
+class Challenges;
 class DisplayConnection;
 class EffectHandler;
 class InputManager;
@@ -44,12 +45,14 @@ class PhysicsManager;
 class Platform;
 class PlayerObject;
 class ProfilingManager;
+class QuestManager;
 class SaveManager;
 class ScreenManager;
 class Settings;
 struct SettingValue;
 class ShaderManager;
 class SoundManager;
+class TieRegistry;
 class Timer;
 class WorkerPool;
 class ContentJobDecoder;
@@ -209,6 +212,9 @@ public:
     // factory it is given (null restores the default); tests pass their own.
     void setManagerFactory(std::unique_ptr<ManagerFactory> factory);
     ManagerFactory& getManagerFactory() const { return *m_managerFactory; }
+    QuestManager* getQuestManager() const { return m_questManager.get(); }
+    Challenges* getChallenges() const { return m_challenges.get(); }
+    TieRegistry* getTieRegistry() const { return m_tieRegistry.get(); }
 
 private:
     // Fills the services through which the input and the screens reach the managers above them.
@@ -229,6 +235,12 @@ private:
     int createDevice();
     void setDevice(irr::IrrlichtDevice* newDevice);
     void connectLevelHooks();
+    // Quests, achievements and ties (GameProgress.cpp): made once the level manager and the
+    // save manager exist, released before either goes.
+    void createProgress();
+    void connectProgressToSaves();
+    void pushChallengeStats();
+    void releaseProgress();
     void wireHandlers();
     // Fills the services through which the languages reach the fonts, actions and emoji.
     void connectLanguageServices();
@@ -263,6 +275,9 @@ private:
     std::unique_ptr<DisplayConnection> m_displayConnection; // survives restarts; see DeviceCreation.h
     std::unique_ptr<LogManager> m_logManager;
     std::unique_ptr<SaveManager> m_saveManager;
+    std::unique_ptr<Challenges> m_challenges;
+    std::unique_ptr<TieRegistry> m_tieRegistry;
+    std::unique_ptr<QuestManager> m_questManager;
     std::unique_ptr<ProfilingManager> m_profilingManager;
     struct OculusRenderer
     {};

@@ -9,11 +9,13 @@
 #include "core/SaveBuffers.h"
 #include "core/Settings.h"
 #include "core/attributes/AttributeSet.h"
+#include "core/attributes/TextCodec.h"
 #include "core/jobs/WorkerPool.h"
 #include "core/log/Log.h"
 #include "core/platform/Platform.h"
 #include "core/util/FileUtils.h"
 #include "levels/LevelInfo.h"
+#include "levels/LevelList.h"
 #include "levels/LevelLoadProgress.h"
 #include "levels/LevelMetrics.h"
 #include "levels/LevelObjectRegistry.h"
@@ -173,6 +175,7 @@ void LevelManager::init()
     m_definitionCache->clear();
     m_levelPath = kInitialLevelPath;
     fillSceneServices();
+    loadLevelList();
 }
 
 void LevelManager::fillSceneServices()
@@ -294,6 +297,8 @@ void LevelManager::updateRunning()
 {
     if (!m_metrics)
         return;
+    if (m_hooks.updateProgress)
+        m_hooks.updateProgress();
     if (m_ticksSinceLoad < 100)
         ++m_ticksSinceLoad;
     const float dt = clampFrame(runState().getDeltaTime());
@@ -322,7 +327,11 @@ void LevelManager::updateRunning()
         m_metrics->totalLevelTime += dt;
 }
 
-void LevelManager::loadProgressConfig() {}
+void LevelManager::loadProgressConfig()
+{
+    if (m_hooks.loadProgressConfig)
+        m_hooks.loadProgressConfig();
+}
 
 // ---- level events -------------------------------------------------------------------------------
 
@@ -1235,8 +1244,11 @@ core::stringc LevelManager::getLevelFileName() const
 
 core::stringc LevelManager::getLevelDisplayName(const char* path)
 {
-    core::stringc name = path ? path : "";
-    stripFolderAndExtension(name);
+    core::stringc name = text::toStringC(getLevelTitle(text::toStringW(path ? path : "")).c_str());
+    if (name.empty()) {
+        name = path ? path : "";
+        stripFolderAndExtension(name);
+    }
     name.replace('_', ' ');
     return name;
 }

@@ -59,6 +59,10 @@ struct LevelHooks
     std::function<void()> reportLevelEnd;
     // The render pipeline's shadow map size (the frame-rate test lowers it).
     std::function<void(int size)> setShadowQuality;
+    // Reads the quest, challenge and tie files (loadProgressConfig) and measures quest progress
+    // (each running tick): the progress components live above the level manager.
+    std::function<void()> loadProgressConfig;
+    std::function<void()> updateProgress;
 };
 
 class LevelManager
@@ -175,6 +179,7 @@ public:
     // Content/ only; false (and a warning) for any other.
     bool setInitialLevelPath(const char* path);
     const irr::core::stringc& getLastGameplayLevelPath() const { return m_lastGameplayLevelPath; }
+    void setLastGameplayLevelPath(const char* path) { m_lastGameplayLevelPath = path ? path : ""; }
     void setNextLevelPath(const char* path) { m_nextLevelPath = path ? path : ""; }
     const irr::core::stringc& getNextLevelPath() const { return m_nextLevelPath; }
     SceneObject* getLevelInfo() const { return m_levelInfo.get(); }

@@ -21,6 +21,16 @@ class IFileArchive;
 
 class Challenges;
 
+// One field of an activity event: a whole number (kind 0) or a text (kinds 1 and 2: a position
+// written as text, a plain text).
+struct AnalyticsField
+{
+    irr::core::stringc key;
+    int kind = 0;
+    int value = 0;
+    irr::core::stringc text;
+};
+
 class Platform
 {
 public:
@@ -59,20 +69,20 @@ public:
     virtual void onSettingsPath(const irr::io::path& path) {}                  // 23
     virtual irr::core::stringw getSystemLanguage() { return L"English"; }      // 24
     // Returns by value: save jobs call it from their threads.
-    virtual irr::core::stringw getLocalTimeText(bool withDate, bool withTime, bool twelveHour); // 25
-    virtual void onDeviceCreated(irr::IrrlichtDevice* device) {}                                // 26
-    virtual void onPauseChanged(bool paused) {}                                                 // 27
-    virtual bool handleQuitRequest() { return false; }                                          // 28
-    virtual bool showsPlatformText() { return true; }                                           // 29
-    virtual bool unlockAchievement(const char* name) { return false; }                          // 30
-    virtual bool setAchievementProgress(const char* name, int progress) { return true; }        // 31
-    virtual bool setAchievementProgressFloat(const char* name, float progress) { return true; } // 32
-    virtual bool reservedQuery33() { return true; }                                             // 33
-    virtual bool recordAnalyticsEvent(const char* name, int value) { return false; }            // 34
-    virtual void onEndLevelTransition() {}                                                      // 35
-    virtual bool reservedQuery36() { return false; }                                            // 36
-    virtual void syncAchievementStates(Challenges* challenges) {}                               // 37
-    virtual irr::core::stringw getPlatformText() { return irr::core::stringw(); }               // 38
+    virtual irr::core::stringw getLocalTimeText(bool withDate, bool withTime, bool twelveHour);               // 25
+    virtual void onDeviceCreated(irr::IrrlichtDevice* device) {}                                              // 26
+    virtual void onPauseChanged(bool paused) {}                                                               // 27
+    virtual bool handleQuitRequest() { return false; }                                                        // 28
+    virtual bool showsPlatformText() { return true; }                                                         // 29
+    virtual bool unlockAchievement(const char* name) { return false; }                                        // 30
+    virtual bool setAchievementProgress(const char* name, int progress) { return true; }                      // 31
+    virtual bool setAchievementProgressFloat(const char* name, float progress) { return true; }               // 32
+    virtual bool reservedQuery33() { return true; }                                                           // 33
+    virtual int recordAnalyticsEvent(const char* name, const AnalyticsField* fields, int count) { return 0; } // 34
+    virtual void onEndLevelTransition() {}                                                                    // 35
+    virtual bool reservedQuery36() { return false; }                                                          // 36
+    virtual void syncAchievementStates(Challenges* challenges) {}                                             // 37
+    virtual irr::core::stringw getPlatformText() { return irr::core::stringw(); }                             // 38
     // consoleArgument: the tool-mode word of the command line; quitRequested is set when the
     // run must end once start-up has run the tools.
     virtual void adjustDeviceParameters(irr::SIrrlichtCreationParameters& params,

@@ -1,0 +1,125 @@
+// The Game's part of quests, achievements and collectible ties: making them, wiring them to
+// the level flow, the saves and the services that reach them from below, and letting go.
+
+#include "app/Game.h"
+#include "core/RunState.h"
+#include "core/language/LanguageManager.h"
+#include "gameplay/Challenges.h"
+#include "gameplay/QuestManager.h"
+#include "gameplay/TieRegistry.h"
+#include "gui/ScreenManager.h"
+#include "levels/LevelInfo.h"
+#include "levels/LevelManager.h"
+#include "levels/SaveManager.h"
+#include "scene/SceneServices.h"
+#include "sound/SoundManager.h"
+#include "triggers/TriggerServices.h"
+
+namespace {
+
+constexpr int kUserLevelLaunchMode = 3;
+
+std::string localized(const char* path)
+{
+    LanguageManager* language = LanguageManager::getInstance();
+    return language ? std::string(language->localizePath(path).c_str()) : std::string(path);
+}
+
+} // namespace
+
+void Game::createProgress()
+{
+    m_challenges = std::make_unique<Challenges>(m_saveManager.get(), nullptr, m_levelManager->getDefinitionCache());
+    m_tieRegistry = std::make_unique<TieRegistry>();
+    m_questManager = std::make_unique<QuestManager>(m_saveManager.get(), m_levelManager->getDefinitionCache());
+    m_challenges->setQuestManager(m_questManager.get());
+
+    auto isUserLevel = [this] { return m_levelManager && m_levelManager->getLaunchMode() == kUserLevelLaunchMode; };
+    // The HUD, the residents and the feeding screens have not landed: they answer none.
+    QuestServices& quests = m_questManager->services();
+    quests.isFeedingScreenVisible = [] { return false; };
+    quests.isUIVisible = [this] { return m_screenManager && m_screenManager->isUIVisible(); };
+    quests.playSound = [this](int soundId) {
+        if (m_soundManager)
+            m_soundManager->playSound(soundId);
+    };
+    quests.queueSave = [this] {
+        if (m_levelManager)
+            m_levelManager->queueSave();
+    };
+    quests.isRuntimeActive = [] { return runState().runtimeActive; };
+    quests.isMainMenuLevel = [this] { return m_levelManager && m_levelManager->isMainMenuLevel(); };
+    quests.isTestLevel = [this] { return m_levelManager && m_levelManager->isTestLevel(); };
+    quests.isUserLevel = isUserLevel;
+    quests.checkChallenges = [this](int category) {
+        if (m_challenges)
+            m_challenges->checkCategory(category);
+    };
+    ChallengeServices& challenges = m_challenges->services();
+    challenges.getLevelPath = [this] { return m_levelManager ? m_levelManager->getLevelPath() : irr::core::stringc(); };
+    challenges.isUserLevel = isUserLevel;
+
+    LevelHooks& hooks = m_levelManager->hooks();
+    hooks.loadProgressConfig = [this] {
+        m_challenges->load(localized(Challenges::kChallengesPath).c_str());
+        m_tieRegistry->load(localized(TieRegistry::kCollectPath).c_str());
+        m_questManager->load(localized(QuestManager::kQuestFilePath).c_str());
+        m_questManager->updateObjectiveDisplay();
+    };
+    hooks.updateProgress = [this] { m_questManager->update(); };
+    // The saved states come back before the level's objects ask for them.
+    m_levelManager->beforeLoad.addHandler(m_questManager.get(), &QuestManager::importFromSave);
+    m_levelManager->afterLoad.addHandler(m_questManager.get(), &QuestManager::onLevelLoaded);
+
+    TriggerServices& triggers = triggerServices();
+    triggers.findQuestIndex = [this](const irr::c8* name) { return m_questManager->findQuestIndex(name); };
+    triggers.getQuestState = [this](irr::s32 index) {
+        return index >= 0 && index < m_questManager->getQuestCount() ? m_questManager->getQuestStateAt(index) : -1;
+    };
+    triggers.getQuestPartState = [this](irr::s32 index, irr::s32 stage) {
+        return m_questManager->getPartStateAt(index, stage);
+    };
+    triggers.unlockAchievement = [this](irr::s32 index) { m_challenges->unlockByIndex(index); };
+    levelInfoServices().countCompletedQuests = [this](const irr::c8* namePart) {
+        return m_questManager->countCompletedQuestsNamed(namePart);
+    };
+}
+
+void Game::connectProgressToSaves()
+{
+    // The save manager's start-up leaves a hook that does nothing; the checks take its place.
+    sceneServices().rerunChallengeChecks = [this](irr::s32 category) {
+        if (m_challenges)
+            m_challenges->checkCategory(category);
+    };
+}
+
+void Game::pushChallengeStats()
+{
+    if (m_challenges && m_tieRegistry)
+        m_challenges->syncSaveStats(m_tieRegistry->countCollected());
+}
+
+void Game::releaseProgress()
+{
+    TriggerServices& triggers = triggerServices();
+    triggers.findQuestIndex = nullptr;
+    triggers.getQuestState = nullptr;
+    triggers.getQuestPartState = nullptr;
+    triggers.unlockAchievement = nullptr;
+    levelInfoServices().countCompletedQuests = nullptr;
+    if (sceneServices().rerunChallengeChecks)
+        sceneServices().rerunChallengeChecks = [](irr::s32) {};
+    if (m_levelManager) {
+        LevelHooks& hooks = m_levelManager->hooks();
+        hooks.loadProgressConfig = nullptr;
+        hooks.updateProgress = nullptr;
+        if (m_questManager) {
+            m_levelManager->beforeLoad.removeHandler(m_questManager.get(), &QuestManager::importFromSave);
+            m_levelManager->afterLoad.removeHandler(m_questManager.get(), &QuestManager::onLevelLoaded);
+        }
+    }
+    m_questManager.reset();
+    m_tieRegistry.reset();
+    m_challenges.reset();
+}

@@ -1,0 +1,82 @@
+#include "StartedConfig.h"
+#include "WindowlessFactory.h"
+#include "app/Game.h"
+#include "common/ProcessScope.h"
+#include "common/TempDir.h"
+#include "core/SettingsFolder.h"
+#include "core/attributes/AttributeSet.h"
+#include "core/platform/Platform.h"
+#include "gameplay/Challenges.h"
+#include "gameplay/QuestManager.h"
+#include "levels/SaveManager.h"
+#include "scene/SceneServices.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A platform that grants every achievement it is asked for.
+class GrantingPlatform : public Platform
+{
+public:
+    bool unlockAchievement(const char*) override { return true; }
+};
+
+class GrantingFactory : public test::WindowlessFactory
+{
+public:
+    std::unique_ptr<Platform> createPlatform() override { return std::make_unique<GrantingPlatform>(); }
+};
+
+TEST(ProgressGameTest, QuestsAndChallengesRunInTheGameAndSurviveARestart)
+{
+    test::TempDir tmp;
+    test::ScopedVariable data("XDG_DATA_HOME", tmp.file("data").c_str());
+    setSettingsFolderOverride(tmp.path().string());
+    test::writeStartedConfig(tmp, "");
+    noVrFlag = true;
+    testing::internal::CaptureStdout();
+
+    game.setManagerFactory(std::make_unique<GrantingFactory>());
+    ASSERT_EQ(game.init(), 0);
+    QuestManager* quests = game.getQuestManager();
+    Challenges* challenges = game.getChallenges();
+    ASSERT_NE(quests, nullptr);
+    ASSERT_NE(challenges, nullptr);
+    const int questCount = quests->getQuestCount();
+    const int achievementCount = challenges->getAchievementCount();
+
+    // A save attribute's change reaches the checks through the scene's hook.
+    game.getSaveManager()->getCategory(SC_Variables)->setAttribute("HodrickDonations", 40);
+    sceneServices().rerunChallengeChecks(3);
+    const bool donorUnlocked = challenges->getAchievement(9) && challenges->getAchievement(9)->unlocked;
+
+    QuestChangeRequest start;
+    start.questName = "QuendleGoToCamp";
+    start.state = QS_Active;
+    quests->changeQuest(start, false);
+    game.getSaveManager()->setSaveJobsEnabled(false);
+    const bool saved = game.getSaveManager()->save();
+    game.shutdown();
+
+    game.setManagerFactory(std::make_unique<GrantingFactory>());
+    const int restarted = game.init();
+    const int stateAfter = restarted == 0 ? game.getQuestManager()->getQuestState("QuendleGoToCamp") : -1;
+    const Quest* pinned = restarted == 0 ? game.getQuestManager()->getPinnedQuest() : nullptr;
+    const std::string pinnedName = pinned ? pinned->name.c_str() : "";
+    game.shutdown();
+    testing::internal::GetCapturedStdout();
+    game.setManagerFactory(nullptr);
+    noVrFlag = false;
+    setSettingsFolderOverride("");
+
+    EXPECT_GE(questCount, 5) << "the demo's English quests";
+    EXPECT_EQ(achievementCount, 26);
+    EXPECT_TRUE(donorUnlocked);
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(restarted, 0);
+    EXPECT_EQ(stateAfter, QS_Active);
+    EXPECT_EQ(pinnedName, "QuendleGoToCamp");
+}
+
+} // namespace

@@ -1,0 +1,254 @@
+#!/usr/bin/env python3
+"""Writes the demo's progress content: the level list, the achievements and statistics, the
+collectible ties, the quests of each demo language, the creature list with one definition per
+creature and each creature's 256x256 sticker:
+
+    tools/content/make_progress_content.py [REPO_ROOT]
+
+Stickers are DXT1 textures drawn from shapes: a coloured body, two eyes, a mouth, and for the
+big creatures a crown."""
+import math
+import sys
+from pathlib import Path
+from xml.sax.saxutils import quoteattr
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+import write_dds  # noqa: E402
+
+STICKER = 256
+
+# name: (first name, plural, groups, body colour, boss)
+CREATURES = {
+    "Apple": ("Apple", "Apples", "Fruit,Red", (214, 52, 44), False),
+    "Pear": ("Pear", "Pears", "Fruit,Green", (170, 200, 70), False),
+    "Plum": ("Plum", "Plums", "Fruit,Sweet", (120, 60, 150), False),
+    "Fig": ("Fig", "Figs", "Fruit,Sweet", (150, 90, 120), False),
+    "Banana": ("Banana", "Bananas", "Fruit,Sweet", (240, 210, 70), False),
+    "Cherry": ("Cherry", "Cherries", "Fruit,Red", (190, 20, 50), False),
+    "IceCream": ("Ice Cream", "Ice Creams", "Sweet", (245, 225, 200), False),
+    "Burger": ("Burger", "Burgers", "FastFood", (170, 110, 60), False),
+    "Soda": ("Soda", "Sodas", "FastFood", (60, 140, 220), False),
+    "Fry": ("Fry", "Fries", "FastFood", (250, 200, 60), False),
+    "Watermelon": ("Watermelon", "Watermelons", "Boss,Fruit", (60, 160, 80), True),
+    "Pizza": ("Pizza", "Pizzas", "Boss,FastFood", (230, 150, 60), True),
+    "BentoCrown": ("Bento Crown", "Bento Crowns", "Boss", (200, 60, 60), True),
+    "Cake": ("Cake", "Cakes", "Boss,Sweet", (240, 170, 200), True),
+}
+
+LEVELS = [
+    # path, title, description, best time, first, hidden
+    ("Content/Levels/Demo.irr", "The Courtyard", "Where the camp begins.", 95.0, True, False),
+    ("Content/Levels/DemoGarden.irr", "The Garden", "Rows of fruit and a locked shed.", 140.0, False, False),
+    ("Content/Levels/PhysicsDemo.irr", "The Workshop", "Crates, planks and a pulley.", 0.0, False, False),
+    ("Content/Levels/NavDemo.irr", "The Maze", "Paths that fold back on themselves.", 0.0, False, False),
+    ("Content/Levels/CameraDemo.irr", "The Lookout", "A view over the whole valley.", 0.0, False, False),
+    ("Content/Levels/TimeManager.irr", "The Clock Room", "A developer's room.", 0.0, False, True),
+]
+
+# The checks unlock these positions: 2, 3, 4, 5, 7, 8, 9, 10, 11, 12, 14, 16, 18, 20, 25; the
+# scope screen 13 and 23, the inventory 22.
+ACHIEVEMENTS = [
+    ("FirstSteps", "First Steps", "Finish the courtyard."),
+    ("Packed", "Packed", "Fill the backpack."),
+    ("CatchThemAll", "Catch Them All", "Capture 100 creatures."),
+    ("HelpingHand", "Helping Hand", "Complete every side quest."),
+    ("MakeoverMaster", "Makeover Master", "Transform every resident completely."),
+    ("BigGame", "Big Game", "Capture the four big creatures."),
+    ("NightOwl", "Night Owl", "Stay up until dawn."),
+    ("Cinephile", "Cinephile", "Watch all five tapes."),
+    ("Listener", "Listener", "Hear every resident's story."),
+    ("Generous", "Generous", "Donate more than 36 times to Hodrick."),
+    ("Homecoming", "Homecoming", "Bring every resident back to camp."),
+    ("HalfWay", "Half Way", "Capture 50 creatures."),
+    ("NewLook", "New Look", "Transform one resident completely."),
+    ("CloseLook", "Close Look", "Zoom all the way in with the scope."),
+    ("FruitSalad", "Fruit Salad", "Dress one resident in banana, ice cream and cherry."),
+    ("Explorer", "Explorer", "Visit every listed place."),
+    ("BagItUp", "Bag It Up", "Capture every creature in a bag."),
+    ("Collector", "Collector", "Find a tie."),
+    ("FastFood", "Fast Food", "Dress one resident in burger, soda and fries."),
+    ("Sprinter", "Sprinter", "Beat a developer's best time."),
+    ("HodricksNewLook", "Hodrick's New Look", "Change Hodrick at the camp."),
+    ("Tinkerer", "Tinkerer", "Build something in the workshop."),
+    ("Pair", "A Pair", "Carry two creatures at once."),
+    ("FarLook", "Far Look", "Spot a creature from the lookout."),
+    ("Gardener", "Gardener", "Tend the garden."),
+    ("QuarterWay", "Quarter Way", "Capture 25 creatures."),
+]
+
+STATS = [
+    ("TiesCollected", "Ties collected", "INT"),
+    ("MunchkitsCaptured", "Creatures captured", "INT"),
+    ("BossesCaptured", "Big creatures captured", "INT"),
+    ("BlorvinsReturned", "Residents returned", "INT"),
+    ("BlorvinsInterviewed", "Residents interviewed", "INT"),
+    ("BlorvinsFullyTranformed", "Residents transformed", "INT"),
+    ("VideosWatched", "Tapes watched", "INT"),
+    ("HodrickDonations", "Donations to Hodrick", "INT"),
+    ("MunchkitPediaCount", "Entries in the book of creatures", "INT"),
+    ("TotalGameTimeInSeconds", "Time played", "FLOAT"),
+]
+
+TIES = [
+    (1, "Content/Levels/Demo.irr", "Content/Models/Ties/Striped.xml", "Striped Tie", "Red and white stripes."),
+    (2, "Content/Levels/DemoGarden.irr", "Content/Models/Ties/Leafy.xml", "Leafy Tie", "Green with leaves."),
+    (3, "Content/Levels/PhysicsDemo.irr", "Content/Models/Ties/Bolt.xml", "Bolt Tie", "Grey with bolts."),
+]
+
+# Per language: quest texts and the number words and part lines of the objective list.
+LANGUAGES = {
+    "English": {
+        "numbers": ["zero", "one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "ten"],
+        502: "Catch $Num $Name", 503: "Feed $Num $Name to the resident", 128: "Developer best",
+        1000: "Play the controls course first?",
+        "quests": [
+            ("TavroReturnToCamp", "Tavro", "Main", "TollethMain", "Back to Camp", "Bring Tavro home.",
+             [dict(name="Talk", stage=0, text="Talk to Tavro", marker="Tavro"),
+              dict(name="Apples", stage=1, requires="Content/Definitions/Bugs/Apple.xml", count=3,
+                   text="Feed Tavro three apples", isFood=1)]),
+            ("QuendleGoToCamp", "Quendle", "Side", "Camp", "A Sweet Tooth", "Quendle wants something sweet.",
+             [dict(name="Sweets", stage=0, requires="Sweet", count=2, isFood=0,
+                   text="Carry two sweet creatures")]),
+            ("QuendleInterview", "Quendle", "Interview", "Camp", "Quendle's Story", "Ask Quendle about the valley.",
+             [dict(name="Ask", stage=0, text="Ask Quendle")]),
+            ("GardenScans", "Marnetta", "Side", "Garden", "Know Your Fruit", "Scan the garden's fruit.",
+             [dict(name="Scan", stage=0, text="Scan the fruit", scan1="Content/Definitions/Bugs/Pear.xml",
+                   scan2="Content/Definitions/Bugs/Plum.xml")]),
+            ("HodrickDonation", "Hodrick", "Side", "Camp", "Spare Change", "Hodrick collects for the camp.",
+             [dict(name="Give", stage=0, text="Donate to Hodrick", saveAttribute="HodrickDonations", count=5)]),
+        ],
+    },
+    "Russian": {
+        "numbers": ["ноль", "один", "два", "три", "четыре", "пять", "шесть", "семь", "восемь", "девять", "десять"],
+        502: "Поймать: $Name ($Num)", 503: "Накормить жителя: $Name ($Num)", 128: "Рекорд разработчиков",
+        1000: "Сначала пройти обучение управлению?",
+        "quests": [
+            ("TavroReturnToCamp", "Tavro", "Main", "TollethMain", "Домой в лагерь", "Верните Таво домой.",
+             [dict(name="Talk", stage=0, text="Поговорить с Таво", marker="Tavro"),
+              dict(name="Apples", stage=1, requires="Content/Definitions/Bugs/Apple.xml", count=3,
+                   text="Накормить Таво тремя яблоками", isFood=1)]),
+            ("QuendleGoToCamp", "Quendle", "Side", "Camp", "Сладкоежка", "Квендл хочет сладкого.",
+             [dict(name="Sweets", stage=0, requires="Sweet", count=2, isFood=0,
+                   text="Принести двух сладких существ")]),
+            ("QuendleInterview", "Quendle", "Interview", "Camp", "История Квендла", "Расспросите Квендла о долине.",
+             [dict(name="Ask", stage=0, text="Расспросить Квендла")]),
+            ("GardenScans", "Marnetta", "Side", "Garden", "Знай свои фрукты", "Отсканируйте фрукты в саду.",
+             [dict(name="Scan", stage=0, text="Отсканировать фрукты", scan1="Content/Definitions/Bugs/Pear.xml",
+                   scan2="Content/Definitions/Bugs/Plum.xml")]),
+            ("HodrickDonation", "Hodrick", "Side", "Camp", "Мелочь", "Ходрик собирает на лагерь.",
+             [dict(name="Give", stage=0, text="Пожертвовать Ходрику", saveAttribute="HodrickDonations", count=5)]),
+        ],
+    },
+}
+
+
+def attr_text(values):
+    return " ".join(f"{k}={quoteattr(str(v))}" for k, v in values)
+
+
+def sticker(colour, boss, seed):
+    dark = (36, 26, 22)
+    pixels = []
+    half = STICKER / 2
+    for y in range(STICKER):
+        for x in range(STICKER):
+            cx, cy = (x + 0.5 - half) / half, (y + 0.5 - half) / half
+            # A wobbly body, so that every creature has its own outline.
+            angle = math.atan2(cy, cx)
+            radius = 0.78 + 0.06 * math.sin(angle * (3 + seed % 4) + seed)
+            r2 = math.hypot(cx, cy)
+            pixel = (0, 0, 0, 0)
+            if r2 < radius:
+                shade = 1.0 - 0.35 * max(0.0, cy)
+                pixel = tuple(min(255, int(c * shade)) for c in colour) + (255,)
+                for ex in (-0.28, 0.28):
+                    if math.hypot(cx - ex, cy + 0.15) < 0.13:
+                        pixel = (250, 250, 250, 255)
+                    if math.hypot(cx - ex, cy + 0.12) < 0.06:
+                        pixel = dark + (255,)
+                if abs(math.hypot(cx, cy - 0.05) - 0.38) < 0.04 and cy > 0.15:
+                    pixel = dark + (255,)
+            elif boss and -0.95 < cy < -0.7 and abs(cx) < 0.45 and (cy + 0.95) > 0.25 * abs(math.sin(cx * 10)):
+                pixel = (250, 200, 40, 255)
+            pixels.append(pixel)
+    return write_dds.dxt1(STICKER, STICKER, pixels)
+
+
+def write(path, text):
+    path.parent.mkdir(parents=True, exist_ok=True)
+    path.write_text(text, encoding="utf-8")
+
+
+def main():
+    root = Path(sys.argv[1] if len(sys.argv) > 1 else Path(__file__).resolve().parents[2])
+    content = root / "Content"
+
+    lines = ['<?xml version="1.0" encoding="UTF-8"?>', "<!-- The creature list: every creature's definition. -->",
+             "<Definition>"]
+    for i, (name, (first, plural, groups, colour, boss)) in enumerate(CREATURES.items()):
+        definition = f"Content/Definitions/Bugs/{name}.xml"
+        lines.append(f'\t<Attribute type="path" name="{name}" value="{definition}" />')
+        write(content / "Definitions" / "Bugs" / f"{name}.xml",
+              "\n".join(['<?xml version="1.0" encoding="UTF-8"?>', "<Definition>",
+                         f'\t<Attribute type="string" name="FirstName" value={quoteattr(first)} />',
+                         f'\t<Attribute type="string" name="PluralName" value={quoteattr(plural)} />',
+                         f'\t<Attribute type="string" name="Groups" value="{groups}" />',
+                         f'\t<Attribute type="path" name="StickerPath" value="Content/Textures/Stickers/{name}.dds" />',
+                         "</Definition>", ""]))
+        target = content / "Textures" / "Stickers" / f"{name}.dds"
+        target.parent.mkdir(parents=True, exist_ok=True)
+        target.write_bytes(sticker(colour, boss, i))
+    write(content / "Definitions" / "Munchkits.xml", "\n".join(lines + ["</Definition>", ""]))
+
+    lines = ['<?xml version="1.0" encoding="UTF-8"?>', "<Levels>"]
+    for path, title, description, best, first, hidden in LEVELS:
+        values = [("path", path), ("title", title), ("description", description)]
+        if best:
+            values.append(("devBestTime", best))
+        if first:
+            values.append(("isFirstLevel", 1))
+        if hidden:
+            values.append(("isHidden", 1))
+        lines.append(f"\t<Level {attr_text(values)} />")
+    write(content / "Config" / "Levels.xml", "\n".join(lines + ["</Levels>", ""]))
+
+    lines = ['<?xml version="1.0" encoding="UTF-8"?>',
+             "<!-- The order of the achievements is the game's: code unlocks them by position. -->", "<Challenges>"]
+    for ident, name, description in ACHIEVEMENTS:
+        lines.append(f"\t<Achievement {attr_text([('id', ident), ('name', name), ('description', description)])} />")
+    for ident, name, kind in STATS:
+        lines.append(f"\t<Stat {attr_text([('id', ident), ('name', name), ('characterType', kind), ('scalar', 1)])} />")
+    write(content / "Config" / "Challenges.xml", "\n".join(lines + ["</Challenges>", ""]))
+    assert len(ACHIEVEMENTS) == 26
+
+    lines = ['<?xml version="1.0" encoding="UTF-8"?>', "<Ties>"]
+    for ident, owner, path, name, description in TIES:
+        values = [("tieID", ident), ("levelOwner", owner), ("path", path), ("name", name),
+                  ("description", description)]
+        lines.append(f"\t<Tie {attr_text(values)} />")
+    write(content / "Config" / "Collect.xml", "\n".join(lines + ["</Ties>", ""]))
+
+    for language, data in LANGUAGES.items():
+        lines = ['<?xml version="1.0" encoding="UTF-8"?>', "<Quests>"]
+        for name, character, kind, group, title, description, parts in data["quests"]:
+            values = [("name", name), ("character", character), ("type", kind), ("group", group),
+                      ("title", title), ("description", description)]
+            lines.append(f"\t<Quest {attr_text(values)}>")
+            for part in parts:
+                lines.append(f"\t\t<QuestRequirement {attr_text(part.items())} />")
+            lines.append("\t</Quest>")
+        write(content / "Language" / language / "Quests.xml", "\n".join(lines + ["</Quests>", ""]))
+
+        # The objective list's texts join the language's numbered texts.
+        literals = content / "Language" / language / "StringLiterals.xml"
+        text = literals.read_text(encoding="utf-8")
+        ours = {169 + n: word for n, word in enumerate(data["numbers"])}
+        ours.update({k: data[k] for k in (502, 503, 128, 1000)})
+        kept = [line for line in text.splitlines()
+                if not any(f'id="{ident}"' in line for ident in ours) and "</StringLiterals>" not in line]
+        kept += [f'  <StringLiteral id="{ident}" text={quoteattr(value)}/>' for ident, value in sorted(ours.items())]
+        literals.write_text("\n".join(kept + ["</StringLiterals>", ""]), encoding="utf-8")
+
+
+if __name__ == "__main__":
+    main()
