@@ -73,6 +73,7 @@ public:
     void onIntroFinished() override;
     // The picture on the polaroid; with one the card moves aside for the photo.
     void setImage(const std::string& texturePath);
+    using NoticeDialogBox::setImage;
 
     GUIImage* getCard() const { return m_card; }
     GUIImage* getPolaroid() const { return m_polaroid; }
