@@ -79,6 +79,32 @@ void Game::createProgress()
     triggers.getQuestPartState = [this](irr::s32 index, irr::s32 stage) {
         return m_questManager->getPartStateAt(index, stage);
     };
+    // Level scripting's request has the same fields; it lives below the quests, so it is copied.
+    auto toRequest = [](const QuestChange& change) {
+        QuestChangeRequest request;
+        request.state = change.state;
+        request.questName = change.questName;
+        request.questIndex = change.questIndex;
+        request.partName = change.partName;
+        request.partIndex = change.partIndex;
+        request.changeSilently = change.changeSilently;
+        request.redisplayUI = change.redisplayUI;
+        request.forcePin = change.forcePin;
+        return request;
+    };
+    triggers.setQuestState = [this, toRequest](const QuestChange& change) {
+        m_questManager->changeQuest(toRequest(change), false);
+    };
+    triggers.setQuestPartState = [this, toRequest](const QuestChange& change) {
+        m_questManager->changeQuest(toRequest(change), true);
+    };
+    triggers.listQuestNames = [this](std::vector<irr::core::stringc>& names) {
+        irr::core::array<irr::core::stringc> listed;
+        m_questManager->listQuestNames(listed);
+        names.clear();
+        for (irr::u32 i = 0; i < listed.size(); ++i)
+            names.push_back(listed[i]);
+    };
     triggers.unlockAchievement = [this](irr::s32 index) { m_challenges->unlockByIndex(index); };
     levelInfoServices().countCompletedQuests = [this](const irr::c8* namePart) {
         return m_questManager->countCompletedQuestsNamed(namePart);
@@ -106,6 +132,9 @@ void Game::releaseProgress()
     triggers.findQuestIndex = nullptr;
     triggers.getQuestState = nullptr;
     triggers.getQuestPartState = nullptr;
+    triggers.setQuestState = nullptr;
+    triggers.setQuestPartState = nullptr;
+    triggers.listQuestNames = nullptr;
     triggers.unlockAchievement = nullptr;
     levelInfoServices().countCompletedQuests = nullptr;
     if (sceneServices().rerunChallengeChecks)

@@ -10,8 +10,11 @@
 #include "gameplay/QuestManager.h"
 #include "levels/SaveManager.h"
 #include "scene/SceneServices.h"
+#include "triggers/TriggerServices.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -51,10 +54,13 @@ TEST(ProgressGameTest, QuestsAndChallengesRunInTheGameAndSurviveARestart)
     sceneServices().rerunChallengeChecks(3);
     const bool donorUnlocked = challenges->getAchievement(9) && challenges->getAchievement(9)->unlocked;
 
-    QuestChangeRequest start;
+    // Level scripting's "Change Quest" reaches the quests through the trigger services.
+    QuestChange start;
     start.questName = "QuendleGoToCamp";
     start.state = QS_Active;
-    quests->changeQuest(start, false);
+    triggerServices().setQuestState(start);
+    std::vector<irr::core::stringc> names;
+    triggerServices().listQuestNames(names);
     game.getSaveManager()->setSaveJobsEnabled(false);
     const bool saved = game.getSaveManager()->save();
     game.shutdown();
@@ -71,6 +77,8 @@ TEST(ProgressGameTest, QuestsAndChallengesRunInTheGameAndSurviveARestart)
     setSettingsFolderOverride("");
 
     EXPECT_GE(questCount, 5) << "the demo's English quests";
+    EXPECT_EQ(static_cast<int>(names.size()), questCount);
+    EXPECT_NE(std::find(names.begin(), names.end(), irr::core::stringc("LightTheLanterns")), names.end());
     EXPECT_EQ(achievementCount, 26);
     EXPECT_TRUE(donorUnlocked);
     EXPECT_TRUE(saved);

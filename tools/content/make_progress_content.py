@@ -116,6 +116,8 @@ LANGUAGES = {
                    scan2="Content/Definitions/Bugs/Plum.xml")]),
             ("HodrickDonation", "Hodrick", "Side", "Camp", "Spare Change", "Hodrick collects for the camp.",
              [dict(name="Give", stage=0, text="Donate to Hodrick", saveAttribute="HodrickDonations", count=5)]),
+            ("LightTheLanterns", "Hodrick", "Side", "Camp", "Light the Lanterns", "Bring a lantern to the post.",
+             [dict(name="Post", stage=0, text="Carry a lantern to the post")]),
         ],
     },
     "Russian": {
@@ -137,6 +139,8 @@ LANGUAGES = {
                    scan2="Content/Definitions/Bugs/Plum.xml")]),
             ("HodrickDonation", "Hodrick", "Side", "Camp", "Мелочь", "Ходрик собирает на лагерь.",
              [dict(name="Give", stage=0, text="Пожертвовать Ходрику", saveAttribute="HodrickDonations", count=5)]),
+            ("LightTheLanterns", "Hodrick", "Side", "Camp", "Зажгите фонари", "Принесите фонарь к столбу.",
+             [dict(name="Post", stage=0, text="Отнести фонарь к столбу")]),
         ],
     },
 }
