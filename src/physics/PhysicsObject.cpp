@@ -40,8 +40,8 @@ const c8* const materialOverrideLiterals[] = {"Default",         "LightMap", "Te
                                               "OffscreenRender", "Frozen",   nullptr};
 const c8* const characterVisionBlockLiterals[] = {"Default", "Blocks Vision", "Allows Vision", nullptr};
 const c8* const resetRuleLiterals[] = {"No", "Respawn", "Jump to Position", nullptr};
-const c8* const soundMaterialLiterals[] = {"None", "Grass", "Dirt", "Water",  "Sand",    "Wood",
-                                           "Rock", "Snow",  "Ice",  "Sticky", "Default", nullptr};
+const c8* const soundMaterialLiterals[] = {"None", "Grass", "Dirt",   "Water", "Sand",    "Wood",
+                                           "Rock", "Snow",  "Sticky", "Ice",   "Default", nullptr};
 
 namespace {
 

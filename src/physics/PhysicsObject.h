@@ -795,6 +795,9 @@ public:
     // text asks for no material gets 0 and nothing is remembered.
     int getContactMaterialIndex(PhysicsObject* other, const CollisionInfo* contact, const irr::c8* queryTags);
     std::size_t getTerrainMaterialCacheSize() const { return m_terrainMaterialCache.size(); }
+    // The tag under which contact queries name a sound material ("MaterialGrass" for 1 up to
+    // "MaterialIce" for 9); 0 for None, Default and anything else.
+    static irr::s32 soundMaterialTag(irr::s32 material);
 
     // A River or Ocean object, or one tagged "Lava", makes (once) the pair of triggers that
     // tag what enters and leaves it; later readings only configure them again.

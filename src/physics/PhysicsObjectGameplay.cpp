@@ -15,6 +15,7 @@
 #include "platform/physics/PxRigidActor.h"
 #include "platform/physics/PxShape.h"
 #include "scene/SceneLog.h"
+#include "scene/Tags.h"
 
 #include <IAnimatedMeshSceneNode.h>
 #include <IAttributes.h>
@@ -192,6 +193,24 @@ bool PhysicsObject::hasSoundContaining(const c8* text) const
         return false;
     return std::any_of(m_keptSounds.begin(), m_keptSounds.end(),
                        [&](std::uint64_t id) { return keptPath(id).find(text) != std::string::npos; });
+}
+
+s32 PhysicsObject::soundMaterialTag(s32 material)
+{
+    static TagRef tags[] = {TagRef(""),
+                            TagRef("MaterialGrass"),
+                            TagRef("MaterialDirt"),
+                            TagRef("MaterialWater"),
+                            TagRef("MaterialSand"),
+                            TagRef("MaterialWood"),
+                            TagRef("MaterialRock"),
+                            TagRef("MaterialSnow"),
+                            TagRef("MaterialSticky"),
+                            TagRef("MaterialIce")};
+    if (material < 1 || material > 9)
+        return 0;
+    TagRef& tag = tags[material];
+    return tag.get(tag.name.c_str());
 }
 
 int PhysicsObject::getContactMaterialIndex(PhysicsObject* other, const CollisionInfo* contact, const c8* queryTags)

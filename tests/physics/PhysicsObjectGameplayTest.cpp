@@ -11,6 +11,7 @@
 #include "physics/PhysicsServices.h"
 #include "physics/PhysicsSoundHooks.h"
 #include "platform/physics/PxRigidActor.h"
+#include "scene/Tags.h"
 
 #include <ICameraSceneNode.h>
 #include <IMeshSceneNode.h>
@@ -493,6 +494,63 @@ TEST_F(PhysicsObjectGameplayTest, RespawnOverridesReturnWithTheLoadedState)
     EXPECT_TRUE(box->getAbsolutePosition().equals(core::vector3df(7, 8, 9), 1e-3f));
     EXPECT_TRUE(loaded->getAttributeAsVector3d("Position").equals(core::vector3df(1, 2, 3)))
         << "the loaded set keeps its own value";
+}
+
+TEST_F(PhysicsObjectGameplayTest, SoundMaterialValuesLiteralsAndTags)
+{
+    const char* literals[] = {"None", "Grass", "Dirt",   "Water", "Sand",   "Wood",
+                              "Rock", "Snow",  "Sticky", "Ice",   "Default"};
+    for (int value = 0; value <= 10; ++value) {
+        EXPECT_STREQ(soundMaterialLiterals[value], literals[value]);
+        const s32 tag = PhysicsObject::soundMaterialTag(value);
+        if (value == 0 || value == 10)
+            EXPECT_EQ(tag, 0);
+        else
+            EXPECT_STREQ(getTagName(tag), (std::string("Material") + literals[value]).c_str());
+    }
+    EXPECT_EQ(soundMaterialLiterals[11], nullptr);
+}
+
+TEST_F(PhysicsObjectGameplayTest, ATerrainContactsLayerIsFoundOncePerTick)
+{
+    PhysicsObject* terrain = load([](io::IAttributes* a) {
+        a->addEnum("PhysicsState", "Static", physicsStateLiterals);
+        a->addVector3d("BoxExtents", core::vector3df(20, 1, 20));
+        a->addEnum("MaterialOverride", "Terrain", materialOverrideLiterals);
+        a->addEnum("SoundMaterial01", "Grass", soundMaterialLiterals);
+        a->addEnum("SoundMaterial03", "Sand", soundMaterialLiterals);
+    });
+    auto* walker = new PhysicsObject(smgr()->getRootSceneNode(), smgr(), -1, SOT_CHARACTER);
+    walker->drop();
+    int ground = 4;
+    physicsGameplayHooks().groundMaterial = [&ground](SceneObject*) { return ground; };
+    CollisionInfo still;
+    still.touching = true;
+    EXPECT_EQ(walker->getContactMaterialIndex(terrain, &still, "MaterialSand"), 2);
+    // The same tick answers from what it found, whatever the ground says now.
+    ground = 1;
+    EXPECT_EQ(walker->getContactMaterialIndex(terrain, &still, nullptr), 2);
+    EXPECT_EQ(walker->getTerrainMaterialCacheSize(), 1u);
+    walker->clearContacts();
+    EXPECT_EQ(walker->getTerrainMaterialCacheSize(), 0u);
+    EXPECT_EQ(walker->getContactMaterialIndex(terrain, &still, nullptr), 0);
+    walker->clearContacts();
+    // A query that asks for no material learns nothing; nor does anything but a static terrain.
+    EXPECT_EQ(walker->getContactMaterialIndex(terrain, &still, "Ground"), 0);
+    EXPECT_EQ(walker->getTerrainMaterialCacheSize(), 0u);
+    PhysicsObject* crate = dynamicBox(core::vector3df(0, 5, 0));
+    EXPECT_EQ(walker->getContactMaterialIndex(crate, &still, "Material"), 0);
+    EXPECT_EQ(walker->getContactMaterialIndex(nullptr, &still, "Material"), 0);
+    EXPECT_EQ(walker->getTerrainMaterialCacheSize(), 0u);
+
+    // A terrain without triangles (a box here) misses the sweep: layer 0.
+    PhysicsObject* box = dynamicBox(core::vector3df(0, 3, 0));
+    CollisionInfo hit;
+    hit.touching = true;
+    hit.position = core::vector3df(0, 1, 0);
+    hit.normal = core::vector3df(0, 1, 0);
+    EXPECT_EQ(box->getContactMaterialIndex(terrain, &hit, nullptr), 0);
+    EXPECT_EQ(box->getTerrainMaterialCacheSize(), 1u);
 }
 
 } // namespace
