@@ -38,6 +38,7 @@ class PxShape;
 struct PxQuat;
 } // namespace px
 namespace irr::scene {
+class IAnimationEndCallBack;
 class IAnimatedMesh;
 class IMesh;
 } // namespace irr::scene
@@ -815,6 +816,12 @@ public:
     // leave a held object alone.
     void setAttachment(irr::s32 attachment) { m_attachment = attachment; }
     bool hasAttachment() const { return m_attachment != 0; }
+    // Drawn whatever the culling says (the player's held tool, a cut-scene prop).
+    void setAlwaysVisible(bool on) { m_alwaysVisible = on; }
+    bool isAlwaysVisible() const { return m_alwaysVisible; }
+    // The one handler every mesh node of a physics object is given: at the end of its mesh
+    // animation the nearest physics object above the node starts its pending animators.
+    static irr::scene::IAnimationEndCallBack* animationEndHandler();
 
 private:
     void growIn();
@@ -827,6 +834,7 @@ private:
 
     bool m_altShaderVariant = false;
     irr::s32 m_attachment = 0;
+    bool m_alwaysVisible = false;
     irr::scene::ISceneNode* m_waterRipples = nullptr; // not owned
     std::vector<std::uint64_t> m_keptSounds;          // the sound hooks' instance ids
     int m_soundPauseCount = 0;

@@ -614,6 +614,28 @@ bool PhysicsObject::isBlockedAbove(u16 queryFlags, PhysicsQueryFilter* filter, c
     return blocked;
 }
 
+namespace {
+class AnimationEndHandler final : public scene::IAnimationEndCallBack
+{
+public:
+    void OnAnimationEnd(scene::IAnimatedMeshSceneNode* node) override
+    {
+        for (scene::ISceneNode* above = node ? node->getParent() : nullptr; above; above = above->getParent())
+            if (auto* object = dynamic_cast<PhysicsObject*>(above)) {
+                object->applyPendingAnimator();
+                return;
+            }
+    }
+};
+} // namespace
+
+scene::IAnimationEndCallBack* PhysicsObject::animationEndHandler()
+{
+    // Never dropped to zero: the nodes grab it, and it outlives them all.
+    static AnimationEndHandler* handler = new AnimationEndHandler();
+    return handler;
+}
+
 void PhysicsObject::applyPendingAnimator()
 {
     if (m_pendingAnimatorId == -1)

@@ -13,9 +13,11 @@
 #include "platform/physics/PxRigidActor.h"
 #include "scene/Tags.h"
 
+#include <IAnimatedMeshSceneNode.h>
 #include <ICameraSceneNode.h>
 #include <IMeshSceneNode.h>
 #include <IVideoDriver.h>
+#include <SAnimatedMesh.h>
 #include <SMesh.h>
 
 #include <gtest/gtest.h>
@@ -323,6 +325,17 @@ TEST_F(PhysicsObjectGameplayTest, PendingAnimatorsStartOnceWhenTheAnimationEnds)
     animators[0]->setEnabled(false);
     box->applyPendingAnimator();
     EXPECT_FALSE(animators[0]->isEnabled()) << "a second end switches nothing";
+
+    // The mesh animation's end reaches the nearest physics object above the node.
+    box->setPendingAnimator(8);
+    scene::SMesh* mesh = phystest::makeBoxMesh(core::vector3df(1, 1, 1));
+    auto* animated = new scene::SAnimatedMesh(mesh);
+    mesh->drop();
+    scene::IAnimatedMeshSceneNode* figure = smgr()->addAnimatedMeshSceneNode(animated, box);
+    animated->drop();
+    ASSERT_NE(figure, nullptr);
+    PhysicsObject::animationEndHandler()->OnAnimationEnd(figure);
+    EXPECT_TRUE(animators[2]->isEnabled());
 }
 
 TEST_F(PhysicsObjectGameplayTest, BlockedAboveTestsABoxOverTheObjectAlongItsUp)
