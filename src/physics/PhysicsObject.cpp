@@ -887,5 +887,5 @@ void PhysicsObject::deserializeAttributes(io::IAttributes* in, io::SAttributeRea
     const core::vector3df extent = getBoundingBox().getExtent() * getScale();
     m_render.largestExtent = std::max(extent.X, std::max(extent.Y, extent.Z));
     m_setupPending = true;
-    createLiquidTriggers();
+    finishReadingGameplay();
 }

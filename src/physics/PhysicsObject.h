@@ -831,6 +831,9 @@ private:
     bool fireOffscreen(float frameDelta);
     void updateKeptSounds();
     irr::s32 readClassSoundKey(const irr::c8* key, irr::core::stringc& value);
+    // The end of every reading of the attributes: the liquid triggers, and the sauce of a
+    // sauce tag the level gave (the tags are read before the sauce map).
+    void finishReadingGameplay();
 
     bool m_altShaderVariant = false;
     irr::s32 m_attachment = 0;

@@ -158,6 +158,19 @@ void PhysicsObject::setAltShaderVariant(bool on)
     visitPhysicsChildren(this, [on](PhysicsObject* child) { child->setAltShaderVariant(on); });
 }
 
+void PhysicsObject::finishReadingGameplay()
+{
+    createLiquidTriggers();
+    if (m_render.sauceMapPath.empty())
+        return;
+    const Sauce* carried = nullptr;
+    for (Sauce& sauce : sauces())
+        if (hasTag(sauce.tag.get(sauce.tag.name.c_str())))
+            carried = &sauce;
+    if (carried)
+        applySauce(carried->colour, false);
+}
+
 s32 PhysicsObject::readClassSoundKey(const c8* key, core::stringc& value)
 {
     value = "";

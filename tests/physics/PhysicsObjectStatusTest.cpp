@@ -163,11 +163,26 @@ TEST_F(PhysicsObjectStatusTest, SauceSequences)
     EXPECT_FALSE(pad->getAltShaderVariant());
     EXPECT_EQ(sounds.oneShotCount(FlavourRemoved), 1);
 
-    // Reading the attributes again starts unsauced.
-    box->addTags("Ranch");
+    // Reading the attributes again starts unsauced; a sauce tag still carried brings it back.
+    box->applySauce(ketchup, false);
     ASSERT_TRUE(box->getAltShaderVariant());
-    box->deserializeAttributes(m_attributes.back());
+    box->deserializeAttributes(m_attributes[1]);
     EXPECT_FALSE(box->getAltShaderVariant());
+    box->addTags("Ranch");
+    box->deserializeAttributes(m_attributes[1]);
+    EXPECT_TRUE(box->getAltShaderVariant());
+    EXPECT_FLOAT_EQ(box->getSauceColor().r, 0.84f);
+
+    // A level that gives a sauce tag with the sauce map shows the sauce, silently.
+    sounds.oneShots.clear();
+    PhysicsObject* loaded = load([](io::IAttributes* a) {
+        a->addString("Tags", "Chocolate");
+        a->addVector3d("BoxExtents", core::vector3df(1, 1, 1));
+        a->addString("SauceMapPath", "Content/FX/Sauce.dds");
+    });
+    EXPECT_TRUE(loaded->getAltShaderVariant());
+    EXPECT_TRUE(sameColour(loaded->getSauceColor(), video::SColorf(0.33f, 0.22f, 0.12f, 1.0f)));
+    EXPECT_TRUE(sounds.oneShots.empty());
 }
 
 TEST_F(PhysicsObjectStatusTest, SauceShadingSelectsTheSauceShader)
