@@ -240,12 +240,23 @@ int PhysicsObject::getContactMaterialIndex(PhysicsObject* other, const Collision
         const px::PxVec3 direction = contact ? -convertVec3(contact->normal) : px::PxVec3(0, 0, 0);
         if (shape && shape->getTriangleMeshGeometry(mesh) && contact && isFinite(contact->position)
             && direction.isFinite() && !direction.isZero()) {
-            px::PxSweepHit hit;
-            const px::PxTransform at(convertVec3(contact->position));
+            const px::PxVec3 down = direction.getNormalized();
+            const px::PxVec3 point = convertVec3(contact->position);
             const px::PxTransform pose = actor->getGlobalPose() * shape->getLocalPose();
-            if (px::PxGeometryQuery::sweep(direction.getNormalized(), 0.0f, px::PxSphereGeometry(1.0f), at, mesh, pose,
+            px::PxSweepHit hit;
+            px::PxU32 face = 0xffffffffu;
+            if (px::PxGeometryQuery::sweep(down, 0.0f, px::PxSphereGeometry(1.0f), px::PxTransform(point), mesh, pose,
                                            hit))
-                if (px::PxMaterial* material = shape->getMaterialFromInternalFaceIndex(hit.faceIndex))
+                face = hit.faceIndex;
+            // A sweep that starts inside the surface may name no face: the face under the
+            // contact point along the same direction is the one touched.
+            px::PxRaycastHit ray;
+            if (face == 0xffffffffu
+                && px::PxGeometryQuery::raycast(point - down, down, mesh, pose, 2.0f, px::PxHitFlag::eDEFAULT, 1, &ray)
+                       > 0)
+                face = ray.faceIndex;
+            if (face != 0xffffffffu)
+                if (px::PxMaterial* material = shape->getMaterialFromInternalFaceIndex(face))
                     answer = static_cast<int>(reinterpret_cast<std::intptr_t>(material->userData));
         }
         if (answer < 0 || answer > 3)

@@ -108,4 +108,32 @@ TEST_F(WaterDemoLevelTest, ThePondTheFallingCrateTheSauceAndTheThuds)
     EXPECT_LE(m_loudest, 320.0f);
 }
 
+// The physics demo's terrace is a static terrain mesh whose triangles carry the layers of its
+// splat map: a contact on it finds the layer of the face it touched.
+TEST_F(WaterDemoLevelTest, AContactOnTheTerraceFindsItsSplatLayer)
+{
+    ASSERT_TRUE(loadScene("Content/Levels/PhysicsDemo.irr"));
+    PhysicsObject* terrace = object("MeshFloor");
+    PhysicsObject* rock = object("Rock");
+    ASSERT_NE(terrace, nullptr);
+    ASSERT_NE(rock, nullptr);
+    ASSERT_EQ(terrace->getMaterialOverride(), MO_TERRAIN);
+    std::vector<int> seen(4, 0);
+    const core::vector3df centre = terrace->getAbsolutePosition();
+    for (float dx = -4.0f; dx <= 4.0f; dx += 1.0f)
+        for (float dz = -4.0f; dz <= 4.0f; dz += 1.0f) {
+            CollisionInfo contact;
+            contact.touching = true;
+            contact.position = centre + core::vector3df(dx, 0.0f, dz);
+            contact.normal = core::vector3df(0, 1, 0);
+            const int layer = rock->getContactMaterialIndex(terrace, &contact, nullptr);
+            ASSERT_GE(layer, 0);
+            ASSERT_LT(layer, 4);
+            ++seen[static_cast<std::size_t>(layer)];
+            rock->clearContacts();
+        }
+    EXPECT_GE(std::count_if(seen.begin(), seen.end(), [](int n) { return n > 0; }), 2)
+        << seen[0] << " " << seen[1] << " " << seen[2] << " " << seen[3];
+}
+
 } // namespace
