@@ -1021,10 +1021,13 @@ void Game::connectServices()
     sceneServices().matchesTagExpression = [](const irr::c8* text, SceneObject* object) {
         return matchesTagExpression(text, object);
     };
-    // A hidden class instance stops the loops and scatter shots of its sound objects.
+    // A hidden class instance stops the loops and scatter shots of its sound objects and the
+    // kept sounds of its physics objects.
     sceneServices().stopObjectSounds = [](SceneObject* object) {
         if (auto* sound = dynamic_cast<SoundObject*>(object))
             sound->stopWithClass();
+        else if (auto* physics = dynamic_cast<PhysicsObject*>(object))
+            physics->stopSounds();
     };
 
     connectSoundServices();
@@ -1210,6 +1213,8 @@ void Game::connectSoundServices()
     };
     physicsSoundHooks().playKept = [this, keptSounds](const char* event, const irr::core::vector3df& position) {
         static std::uint64_t lastId = 0;
+        // Instances the sound manager has freed (ended, or a level unloaded) are forgotten here.
+        std::erase_if(*keptSounds, [](const auto& entry) { return !entry.second.isValid(); });
         snd::EventInstance instance =
             m_soundManager ? m_soundManager->playEvent(event, &position) : snd::EventInstance();
         if (!instance.isValid())
