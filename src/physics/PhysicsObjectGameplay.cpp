@@ -460,8 +460,10 @@ void PhysicsObject::startRespawnMarker(const core::vector3df& first, const core:
         marker->setID(RespawnMarkerId);
         marker->animatePosition = false;
         marker->animateScale = true;
-        // Made while running: a save keeps nothing of it.
+        // Made while running: a save keeps nothing of it. Once done it lets go of the scale,
+        // which scripts may animate afterwards.
         marker->saveAsDisabled = true;
+        marker->disableOnComplete = true;
         addAnimator(marker);
         marker->drop();
     }

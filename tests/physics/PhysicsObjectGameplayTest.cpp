@@ -478,6 +478,12 @@ TEST_F(PhysicsObjectGameplayTest, ARespawnShrinksAwayAndGrowsBackToItsScale)
         marker->animateNode(box, 0);
     }
     EXPECT_TRUE(box->getScale().equals(core::vector3df(2, 2, 2), 1e-3f));
+    // Done, it leaves the scale to others.
+    EXPECT_FALSE(marker->isEnabled());
+    box->setScale(core::vector3df(3, 3, 3));
+    clock.setFrameDelta(0.1f);
+    marker->animateNode(box, 0);
+    EXPECT_TRUE(box->getScale().equals(core::vector3df(3, 3, 3)));
 }
 
 TEST_F(PhysicsObjectGameplayTest, AHeldOrKinematicObjectNeverShrinks)
