@@ -1,6 +1,7 @@
 #include "physics/PhysicsObject.h"
 
 #include "animators/AnimatorRoot.h"
+#include "animators/AnimatorUtils.h"
 #include "animators/SplineAnimators.h"
 #include "core/Random.h"
 #include "physics/PhysicsConversions.h"
@@ -14,6 +15,7 @@
 #include "platform/physics/PxGeometryQuery.h"
 #include "platform/physics/PxRigidActor.h"
 #include "platform/physics/PxShape.h"
+#include "scene/AttributeValue.h"
 #include "scene/SceneLog.h"
 #include "scene/Tags.h"
 
@@ -516,9 +518,12 @@ void PhysicsObject::resetObject()
         growIn();
     m_shrinking = false;
     if (r.turnClassInvisible) {
-        if (SceneObject* owner = getEnclosingClass())
-            owner->setVisible(false);
-        (void)markerRan;
+        // The whole class goes instead; it fades with the shrink when one ran.
+        if (SceneObject* owner = getEnclosingClass()) {
+            AttributeValue hidden;
+            hidden.flag = false;
+            animateAttributeTo(owner, markerRan ? 0.333f : 0.0f, "Visible", 0, &hidden);
+        }
         return;
     }
     if (r.overridePosId.isSet() && !r.overridePosId.isNone())

@@ -11,6 +11,7 @@
 #include "physics/PhysicsServices.h"
 #include "physics/PhysicsSoundHooks.h"
 #include "platform/physics/PxRigidActor.h"
+#include "scene/ClassObject.h"
 #include "scene/Tags.h"
 
 #include <IAnimatedMeshSceneNode.h>
@@ -570,6 +571,25 @@ TEST_F(PhysicsObjectGameplayTest, ATerrainContactsLayerIsFoundOncePerTick)
     hit.normal = core::vector3df(0, 1, 0);
     EXPECT_EQ(box->getContactMaterialIndex(terrain, &hit, nullptr), 0);
     EXPECT_EQ(box->getTerrainMaterialCacheSize(), 1u);
+}
+
+TEST_F(PhysicsObjectGameplayTest, ATurnClassInvisibleResetHidesTheClass)
+{
+    auto* cls = new ClassObject(smgr()->getRootSceneNode(), smgr(), 50);
+    cls->drop();
+    PhysicsObject* part = load(
+        [](io::IAttributes* a) {
+            a->addEnum("PhysicsState", "Dynamic", physicsStateLiterals);
+            a->addVector3d("BoxExtents", core::vector3df(1, 1, 1));
+            a->addBool("DisableGravity", true);
+            a->addBool("ResetTurnClassInvisible", true);
+        },
+        cls);
+    part->teleport(core::vector3df(5, 0, 0));
+    part->syncNodeFromBody();
+    part->resetObject();
+    EXPECT_FALSE(cls->isVisible());
+    EXPECT_TRUE(part->getAbsolutePosition().equals(core::vector3df(5, 0, 0), 1e-3f)) << "it stays where it was";
 }
 
 } // namespace
