@@ -778,6 +778,10 @@ public:
     void playTagSound(const irr::c8* key, bool kept);
     // Stops the kept sounds containing the stop key's event name, plays the play key's event.
     void playUntagSounds(const irr::c8* stopKey, const irr::c8* playKey);
+    // What the visibility override owes the gameplay state, on every call: the kept sounds
+    // stop; a real change outside attribute reading also drops the sound material override,
+    // and while the object is in water the ripples follow it.
+    void onVisibilitySet(bool visible, bool changed);
     // The water ripples a character shows while in water; not owned.
     void setWaterRipples(irr::scene::ISceneNode* ripples) { m_waterRipples = ripples; }
     irr::scene::ISceneNode* getWaterRipples() const { return m_waterRipples; }

@@ -126,6 +126,16 @@ void PhysicsObject::onTagRemoved(s32 tagId)
     SceneObject::onTagRemoved(tagId);
 }
 
+void PhysicsObject::onVisibilitySet(bool visible, bool changed)
+{
+    stopSounds();
+    if (!changed || isReadingAttributes() || m_readingAttributes)
+        return;
+    setSoundMaterialOverride(0);
+    if (m_waterRipples && hasTag(tagIdOf("InWater")))
+        m_waterRipples->setVisible(visible);
+}
+
 void PhysicsObject::applySauce(const video::SColorf& colour, bool playSound)
 {
     if (sameColour(colour, m_render.sauceColor) && m_altShaderVariant)

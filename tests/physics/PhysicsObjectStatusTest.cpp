@@ -295,6 +295,18 @@ TEST_F(PhysicsObjectStatusTest, LeavingWaterClearsTheSoundMaterial)
     rock->removeTags("InWater");
     EXPECT_EQ(rock->getSoundMaterialOverride(), 0) << "whatever it was set to";
     EXPECT_FALSE(ripples->isVisible());
+
+    // Shown or hidden for real while in water: the ripples follow, the override goes.
+    rock->addTags("InWater");
+    rock->setSoundMaterialOverride(3);
+    rock->onVisibilitySet(false, true);
+    EXPECT_FALSE(ripples->isVisible());
+    EXPECT_EQ(rock->getSoundMaterialOverride(), 0);
+    rock->setSoundMaterialOverride(3);
+    rock->onVisibilitySet(true, false);
+    EXPECT_EQ(rock->getSoundMaterialOverride(), 3) << "no real change, nothing but the sounds";
+    rock->onVisibilitySet(true, true);
+    EXPECT_TRUE(ripples->isVisible());
 }
 
 // The trigger types stand in for the trigger system: plain scene objects that keep what they
