@@ -94,6 +94,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -1033,10 +1035,13 @@ void Game::connectServices()
     sceneServices().matchesTagExpression = [](const irr::c8* text, SceneObject* object) {
         return matchesTagExpression(text, object);
     };
-    // A hidden class instance stops the loops and scatter shots of its sound objects.
+    // A hidden class instance stops the loops and scatter shots of its sound objects and the
+    // kept sounds of its physics objects.
     sceneServices().stopObjectSounds = [](SceneObject* object) {
         if (auto* sound = dynamic_cast<SoundObject*>(object))
             sound->stopWithClass();
+        else if (auto* physics = dynamic_cast<PhysicsObject*>(object))
+            physics->stopSounds();
     };
 
     connectSoundServices();
@@ -1095,6 +1100,8 @@ void Game::connectServices()
     screens.pauseAllSounds = [this](bool pause) {
         if (m_soundManager)
             m_soundManager->pauseAllSoundObjects(pause, true);
+        for (PhysicsObject* object : PhysicsObject::runModeObjects())
+            object->setSoundsPaused(pause);
     };
     // The play time the slot holds against the running total of the level's LevelInfo.
     screens.playTime = [this](float& saved, float& total) {
@@ -1237,6 +1244,44 @@ void Game::connectSoundServices()
         manager->updateEventOcclusion(instance, request.position);
         manager->releaseEvent(instance);
         return started;
+    };
+    // Kept sounds of the physics objects (status sounds), held by id until stopped.
+    auto keptSounds = std::make_shared<std::map<std::uint64_t, snd::EventInstance>>();
+    auto keptInstance = [keptSounds](std::uint64_t id) {
+        auto found = keptSounds->find(id);
+        return found == keptSounds->end() ? snd::EventInstance() : found->second;
+    };
+    physicsSoundHooks().playKept = [this, keptSounds](const char* event, const irr::core::vector3df& position) {
+        static std::uint64_t lastId = 0;
+        // Instances the sound manager has freed (ended, or a level unloaded) are forgotten here.
+        std::erase_if(*keptSounds, [](const auto& entry) { return !entry.second.isValid(); });
+        snd::EventInstance instance =
+            m_soundManager ? m_soundManager->playEvent(event, &position) : snd::EventInstance();
+        if (!instance.isValid())
+            return std::uint64_t(0);
+        (*keptSounds)[++lastId] = instance;
+        return lastId;
+    };
+    physicsSoundHooks().stopKept = [this, keptSounds, keptInstance](std::uint64_t id) {
+        if (snd::EventInstance instance = keptInstance(id); m_soundManager && instance.isValid())
+            m_soundManager->stopEvent(instance, false);
+        keptSounds->erase(id);
+    };
+    physicsSoundHooks().pauseKept = [this, keptInstance](std::uint64_t id, bool paused) {
+        if (snd::EventInstance instance = keptInstance(id); m_soundManager && instance.isValid())
+            m_soundManager->setEventPaused(instance, paused);
+    };
+    physicsSoundHooks().placeKept = [this, keptInstance](std::uint64_t id, const irr::core::vector3df& position) {
+        if (snd::EventInstance instance = keptInstance(id); m_soundManager && instance.isValid())
+            m_soundManager->set3DAttributes(instance, &position);
+    };
+    physicsSoundHooks().keptEventPath = [this, keptSounds, keptInstance](std::uint64_t id) {
+        snd::EventInstance instance = keptInstance(id);
+        if (!m_soundManager || !instance.isValid()) {
+            keptSounds->erase(id);
+            return std::string();
+        }
+        return m_soundManager->getEventPath(instance);
     };
     sound.isChangingLevel = [this] { return isChangingLevel(); };
     sound.shouldUpdate = [this] { return shouldUpdate(); };

@@ -129,6 +129,13 @@ void AdvancedPhysicsObject::deserializeAttributes(io::IAttributes* in, io::SAttr
     readBool("DoorOpensLeft", m_opensLeft);
     readBool("DoorOpensBothWays", m_opensBothWays);
     readBool("DoorOpensIn", m_opensIn);
+    // A door blocks a character's view unless the level says otherwise; the plain object's
+    // reading would let a moving body be seen through.
+    const bool visionDefault =
+        !in->existsAttribute("CharacterVisionBlock")
+        || in->getAttributeAsEnumeration("CharacterVisionBlock", characterVisionBlockLiterals) == CVB_DEFAULT;
+    if (runState().runtimeActive && visionDefault)
+        setCharacterVisionBlock(CVB_BLOCKS_VISION);
     m_useCheckpointPos = false;
     readBool("UseCheckpointPos", m_useCheckpointPos);
     if (m_useCheckpointPos) {

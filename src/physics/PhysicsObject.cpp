@@ -40,8 +40,8 @@ const c8* const materialOverrideLiterals[] = {"Default",         "LightMap", "Te
                                               "OffscreenRender", "Frozen",   nullptr};
 const c8* const characterVisionBlockLiterals[] = {"Default", "Blocks Vision", "Allows Vision", nullptr};
 const c8* const resetRuleLiterals[] = {"No", "Respawn", "Jump to Position", nullptr};
-const c8* const soundMaterialLiterals[] = {"None", "Grass", "Dirt", "Water",  "Sand",    "Wood",
-                                           "Rock", "Snow",  "Ice",  "Sticky", "Default", nullptr};
+const c8* const soundMaterialLiterals[] = {"None", "Grass", "Dirt",   "Water", "Sand",    "Wood",
+                                           "Rock", "Snow",  "Sticky", "Ice",   "Default", nullptr};
 
 namespace {
 
@@ -841,6 +841,7 @@ void PhysicsObject::deserializeAttributes(io::IAttributes* in, io::SAttributeRea
     m_render.hasTransparency = false;
     m_render.castShadow = true;
     m_render.sauceColor = video::SColorf(0, 0, 0, 0);
+    setAltShaderVariant(false);
     m_ignorePlayerCollision = false;
     m_ignoreRaycastCollision = false;
     m_raycastOnlyCollision = false;
@@ -886,4 +887,5 @@ void PhysicsObject::deserializeAttributes(io::IAttributes* in, io::SAttributeRea
     const core::vector3df extent = getBoundingBox().getExtent() * getScale();
     m_render.largestExtent = std::max(extent.X, std::max(extent.Y, extent.Z));
     m_setupPending = true;
+    finishReadingGameplay();
 }

@@ -18,6 +18,7 @@
 #include <vector2d.h>
 #include <vector3d.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -37,6 +38,7 @@ class PxShape;
 struct PxQuat;
 } // namespace px
 namespace irr::scene {
+class IAnimationEndCallBack;
 class IAnimatedMesh;
 class IMesh;
 } // namespace irr::scene
@@ -756,6 +758,106 @@ private:
     float m_restTimer = 0.0f;
     bool m_playerCollided = false;
     irr::s32 m_pendingAnimatorId = -1;
+
+    // Gameplay: tags, sauces, liquids, respawn, sounds
+public:
+    // Sauce tags colour and shade the object (when it has a sauce map); status tags start the
+    // sounds its class's data object names; "InWater" shows the water ripples.
+    void onTagAdded(irr::s32 tagId) override;
+    void onTagRemoved(irr::s32 tagId) override;
+    // The sauce reaches every physics object below; only this object plays the sound.
+    void applySauce(const irr::video::SColorf& colour, bool playSound);
+    void removeSauce(bool playSound);
+    // The sauce shading of the materials, passed on to the physics objects below.
+    void setAltShaderVariant(bool on);
+    bool getAltShaderVariant() const { return m_altShaderVariant; }
+    const irr::video::SColorf& getSauceColor() const { return m_render.sauceColor; }
+    irr::video::SColorf sauceColor() const override { return m_render.sauceColor; }
+    // Plays the event named by the class data's key; a kept one stays with the object (once
+    // per event, and only with the tag named by the key + "_RequiredTag" when there is one).
+    void playTagSound(const irr::c8* key, bool kept);
+    // Stops the kept sounds containing the stop key's event name, plays the play key's event.
+    void playUntagSounds(const irr::c8* stopKey, const irr::c8* playKey);
+    // What the visibility override owes the gameplay state, on every call: the kept sounds
+    // stop; a real change outside attribute reading also drops the sound material override,
+    // and while the object is in water the ripples follow it.
+    void onVisibilitySet(bool visible, bool changed);
+    // The water ripples a character shows while in water; not owned.
+    void setWaterRipples(irr::scene::ISceneNode* ripples) { m_waterRipples = ripples; }
+    irr::scene::ISceneNode* getWaterRipples() const { return m_waterRipples; }
+
+    // Kept sounds follow the object, pause in nested pairs and stop with it.
+    void setSoundsPaused(bool pause);
+    int getSoundPauseCount() const { return m_soundPauseCount; }
+    void stopSounds();
+    // Stops (and forgets) the kept sounds whose event path contains the text; an empty text
+    // matches nothing.
+    void stopSoundsContaining(const irr::c8* text);
+    bool hasSoundContaining(const irr::c8* text) const;
+    std::size_t getKeptSoundCount() const { return m_keptSounds.size(); }
+    // The layer (0 to 3) of a static terrain object that a contact touched; 0 for anything
+    // else. Remembered per terrain until the contact lists are next emptied. A query whose tag
+    // text asks for no material gets 0 and nothing is remembered.
+    int getContactMaterialIndex(PhysicsObject* other, const CollisionInfo* contact, const irr::c8* queryTags);
+    std::size_t getTerrainMaterialCacheSize() const { return m_terrainMaterialCache.size(); }
+    // The tag under which contact queries name a sound material ("MaterialGrass" for 1 up to
+    // "MaterialIce" for 9); 0 for None, Default and anything else.
+    static irr::s32 soundMaterialTag(irr::s32 material);
+
+    // A River or Ocean object, or one tagged "Lava", makes (once) the pair of triggers that
+    // tag what enters and leaves it; later readings only configure them again.
+    void createLiquidTriggers();
+    SceneObject* getLiquidTrigger(bool inside) const;
+    // The liquid objects of the level (destroyed ones drop out).
+    static std::vector<PhysicsObject*> liquidObjects();
+
+    // The scale animator (id RespawnMarkerId) that shrinks the object away and grows it back.
+    static constexpr irr::s32 RespawnMarkerId = 99999999;
+    irr::scene::ISceneNodeAnimator* getRespawnMarker() const;
+    // Back to the loaded state, at the respawn overrides set while running.
+    void resetToLoadedState() override;
+    // What holds the object (a bone, a hand; 0 for nothing): reset rules and character pushes
+    // leave a held object alone.
+    void setAttachment(irr::s32 attachment) { m_attachment = attachment; }
+    bool hasAttachment() const { return m_attachment != 0; }
+    // Drawn whatever the culling says (the player's held tool, a cut-scene prop).
+    void setAlwaysVisible(bool on) { m_alwaysVisible = on; }
+    bool isAlwaysVisible() const { return m_alwaysVisible; }
+    // The one handler every mesh node of a physics object is given: at the end of its mesh
+    // animation the nearest physics object above the node starts its pending animators.
+    static irr::scene::IAnimationEndCallBack* animationEndHandler();
+
+private:
+    void growIn();
+    void startRespawnMarker(const irr::core::vector3df& first, const irr::core::vector3df& middle,
+                            const irr::core::vector3df& last);
+    bool fireDistanceFromPlayer(const irr::core::vector3df& position, float frameDelta);
+    bool fireOffscreen(float frameDelta);
+    void updateKeptSounds();
+    irr::s32 readClassSoundKey(const irr::c8* key, irr::core::stringc& value);
+    // The end of every reading of the attributes: the liquid triggers, and the sauce of a
+    // sauce tag the level gave (the tags are read before the sauce map).
+    void finishReadingGameplay();
+
+    bool m_altShaderVariant = false;
+    irr::s32 m_attachment = 0;
+    bool m_alwaysVisible = false;
+    irr::scene::ISceneNode* m_waterRipples = nullptr; // not owned
+    std::vector<std::uint64_t> m_keptSounds;          // the sound hooks' instance ids
+    int m_soundPauseCount = 0;
+    struct TerrainLayer
+    {
+        SceneObjectHandle terrain;
+        int layer = 0;
+    };
+    std::vector<TerrainLayer> m_terrainMaterialCache;
+    SceneObjectHandle m_liquidInsideTrigger, m_liquidInsideEvent, m_liquidOutsideTrigger, m_liquidOutsideEvent;
+    float m_offscreenTimer = 0.0f;
+    // The scale the object had before it shrank away, which it grows back to.
+    irr::core::vector3df m_respawnScale{1.0f, 1.0f, 1.0f};
+    bool m_shrinking = false;
+    bool m_hasLoadedPositionOverride = false, m_hasLoadedRotationOverride = false;
+    irr::core::vector3df m_loadedPositionOverride, m_loadedRotationOverride;
 };
 
 // The manager whose scene the physics objects build their bodies in (null: no bodies).

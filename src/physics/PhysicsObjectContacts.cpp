@@ -306,6 +306,7 @@ void PhysicsObject::clearContacts()
     m_contactsThisTick.clear();
     m_newContactsThisTick.clear();
     m_characterContacts.clear();
+    m_terrainMaterialCache.clear();
     m_maxImpactThisTick = 0.0f;
     dropDestroyed(m_touching);
     dropDestroyed(m_touchingCharacters);

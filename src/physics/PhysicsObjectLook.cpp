@@ -252,6 +252,8 @@ u32 PhysicsObject::computeFlagWord(u32 index) const
         word |= OSF_SKINNING;
     if (m_look.highlightColor.color & 0x00FFFFFF)
         word |= OSF_HIGHLIGHT;
+    if (m_altShaderVariant)
+        word |= OSF_SAUCE;
     switch (m_materialOverride) {
     case MO_LIGHT_MAP: word |= OSF_LIGHTMAP; break;
     case MO_TERRAIN: word |= OSF_TERRAIN; break;

@@ -144,4 +144,12 @@ TEST_F(AdvancedPhysicsObjectTest, ACheckpointSaveKeepsTheStoredPoses)
     EXPECT_NEAR(object->getHingeBox()->getGlobalPose().p.x, post.X, 1e-3f);
 }
 
+TEST_F(AdvancedPhysicsObjectTest, ADoorBlocksVisionUnlessTheLevelSaysOtherwise)
+{
+    EXPECT_EQ(door([](io::IAttributes*) {})->getCharacterVisionBlock(), CVB_BLOCKS_VISION);
+    AdvancedPhysicsObject* glass = door(
+        [](io::IAttributes* a) { a->addEnum("CharacterVisionBlock", "Allows Vision", characterVisionBlockLiterals); });
+    EXPECT_EQ(glass->getCharacterVisionBlock(), CVB_ALLOWS_VISION);
+}
+
 } // namespace

@@ -3,14 +3,22 @@
 // hook, and the reset rules that put an object back at its respawn pose.
 #include "PhysicsObjectFixture.h"
 
+#include "../common/FrameClock.h"
+
 #include "animators/AnimatorRoot.h"
+#include "animators/SplineAnimators.h"
 #include "physics/PhysicsFilter.h"
 #include "physics/PhysicsServices.h"
 #include "physics/PhysicsSoundHooks.h"
 #include "platform/physics/PxRigidActor.h"
+#include "scene/ClassObject.h"
+#include "scene/Tags.h"
 
+#include <IAnimatedMeshSceneNode.h>
+#include <ICameraSceneNode.h>
 #include <IMeshSceneNode.h>
 #include <IVideoDriver.h>
+#include <SAnimatedMesh.h>
 #include <SMesh.h>
 
 #include <gtest/gtest.h>
@@ -38,6 +46,7 @@ protected:
     void TearDown() override
     {
         physicsSoundHooks() = PhysicsSoundHooks();
+        physicsGameplayHooks() = PhysicsGameplayHooks();
         PhysicsObject::setRespawnFloor(m_floor);
         PhysicsObjectFixture::TearDown();
     }
@@ -66,6 +75,21 @@ protected:
         int material;
         float velocity;
     };
+    // A free box with one reset rule, standing at the origin (its respawn point).
+    PhysicsObject* ruledBox(const char* rule, const char* distanceKey, float distance, const char* secondsKey,
+                            float seconds)
+    {
+        return load([&](io::IAttributes* a) {
+            a->addEnum("PhysicsState", "Dynamic", physicsStateLiterals);
+            a->addVector3d("BoxExtents", core::vector3df(1, 1, 1));
+            a->addBool("DisableGravity", true);
+            a->addEnum(rule, "Respawn", resetRuleLiterals);
+            if (distanceKey)
+                a->addFloat(distanceKey, distance);
+            if (secondsKey)
+                a->addFloat(secondsKey, seconds);
+        });
+    }
     std::vector<Played> m_played;
     float m_floor = 0.0f;
 };
@@ -302,6 +326,17 @@ TEST_F(PhysicsObjectGameplayTest, PendingAnimatorsStartOnceWhenTheAnimationEnds)
     animators[0]->setEnabled(false);
     box->applyPendingAnimator();
     EXPECT_FALSE(animators[0]->isEnabled()) << "a second end switches nothing";
+
+    // The mesh animation's end reaches the nearest physics object above the node.
+    box->setPendingAnimator(8);
+    scene::SMesh* mesh = phystest::makeBoxMesh(core::vector3df(1, 1, 1));
+    auto* animated = new scene::SAnimatedMesh(mesh);
+    mesh->drop();
+    scene::IAnimatedMeshSceneNode* figure = smgr()->addAnimatedMeshSceneNode(animated, box);
+    animated->drop();
+    ASSERT_NE(figure, nullptr);
+    PhysicsObject::animationEndHandler()->OnAnimationEnd(figure);
+    EXPECT_TRUE(animators[2]->isEnabled());
 }
 
 TEST_F(PhysicsObjectGameplayTest, BlockedAboveTestsABoxOverTheObjectAlongItsUp)
@@ -359,6 +394,202 @@ TEST_F(PhysicsObjectGameplayTest, SoundMaterialsComeFromEntriesOrTheSurfaceTextu
         return std::string(path).find("Sand") != std::string::npos ? 4 : -1;
     };
     EXPECT_EQ(ground->getSoundMaterial(0), 4);
+}
+
+TEST_F(PhysicsObjectGameplayTest, LeftFarBehindThePlayerRespawns)
+{
+    auto* player = new SceneObject(smgr()->getRootSceneNode(), smgr());
+    player->drop();
+    physicsGameplayHooks().firstPlayer = [player] { return static_cast<SceneObject*>(player); };
+    struct Case
+    {
+        float playerAt;
+        bool fires;
+    };
+    for (const Case c : {Case{5.0f, false}, Case{50.0f, true}}) {
+        player->setPosition(core::vector3df(c.playerAt, 0, 0));
+        player->updateAbsolutePosition();
+        PhysicsObject* box =
+            ruledBox("ResetIfDistFromPlayer", "DistanceFromPlayer", 10.0f, "SecondsAwayFromPlayer", 0.5f);
+        for (int i = 0; i < 3; ++i)
+            box->updateResetRules(0.125f);
+        EXPECT_LT(box->getResetTimer(), 0.0f) << "half a second has not yet passed";
+        box->updateResetRules(0.125f);
+        EXPECT_EQ(box->getResetTimer() >= 0.0f, c.fires) << c.playerAt;
+    }
+    // Without a player the rule waits.
+    physicsGameplayHooks().firstPlayer = nullptr;
+    PhysicsObject* alone = ruledBox("ResetIfDistFromPlayer", "DistanceFromPlayer", 1.0f, nullptr, 0.0f);
+    for (int i = 0; i < 10; ++i)
+        alone->updateResetRules(0.5f);
+    EXPECT_LT(alone->getResetTimer(), 0.0f);
+}
+
+TEST_F(PhysicsObjectGameplayTest, OffscreenRespawnsOnlyWhileCulled)
+{
+    scene::ICameraSceneNode* camera = smgr()->addCameraSceneNode(nullptr, core::vector3df(0, 0, -20));
+    for (float lookZ : {0.0f, -40.0f}) {
+        camera->setTarget(core::vector3df(0, 0, lookZ));
+        camera->updateAbsolutePosition();
+        camera->render(); // takes the view into its frustum
+        PhysicsObject* box = ruledBox("ResetIfOffscreen", nullptr, 0.0f, "SecondsOffscreen", 0.5f);
+        scene::SMesh* mesh = phystest::makeBoxMesh(core::vector3df(1, 1, 1));
+        scene::IMeshSceneNode* node = smgr()->addMeshSceneNode(mesh, box);
+        mesh->drop();
+        node->setName("MeshNode");
+        node->updateAbsolutePosition();
+        for (int i = 0; i < 5; ++i)
+            box->updateResetRules(0.125f);
+        EXPECT_EQ(box->getResetTimer() >= 0.0f, lookZ < -20.0f) << "looking at " << lookZ;
+    }
+    camera->remove();
+}
+
+TEST_F(PhysicsObjectGameplayTest, ARespawnShrinksAwayAndGrowsBackToItsScale)
+{
+    test::FrameClock clock;
+    PhysicsObject* box = ruledBox("ResetIfDistFromSpawn", "DistanceFromSpawn", 10.0f, nullptr, 0.0f);
+    box->setScale(core::vector3df(2, 2, 2));
+    box->teleport(core::vector3df(30, 0, 0));
+    box->syncNodeFromBody();
+    box->updateAbsolutePosition();
+    box->updateResetRules(0.1f);
+    ASSERT_GE(box->getResetTimer(), 0.0f);
+    auto* marker = dynamic_cast<MoveSplineAnimator*>(box->getRespawnMarker());
+    ASSERT_NE(marker, nullptr);
+    EXPECT_EQ(marker->getID(), PhysicsObject::RespawnMarkerId);
+    ASSERT_EQ(marker->scales.size(), 3u);
+    EXPECT_TRUE(marker->scales[0].equals(core::vector3df(2, 2, 2)));
+    EXPECT_TRUE(marker->scales[2].equals(core::vector3df(0.001f, 0.001f, 0.001f)));
+    // The marker runs a third of a second: the object is tiny long before the reset.
+    for (int i = 0; i < 5; ++i) {
+        clock.setFrameDelta(0.1f);
+        marker->animateNode(box, 0);
+    }
+    EXPECT_LT(box->getScale().X, 0.01f);
+    for (int i = 0; i < 10; ++i)
+        box->updateResetRules(0.1f);
+    ASSERT_LT(box->getResetTimer(), 0.0f);
+    EXPECT_TRUE(box->getAbsolutePosition().equals(core::vector3df(0, 0, 0), 1e-3f));
+    // Grown back to the scale it had, not to the shrunk one; the one marker is reused.
+    EXPECT_EQ(box->getRespawnMarker(), marker);
+    EXPECT_TRUE(marker->scales[2].equals(core::vector3df(2, 2, 2)));
+    for (int i = 0; i < 5; ++i) {
+        clock.setFrameDelta(0.1f);
+        marker->animateNode(box, 0);
+    }
+    EXPECT_TRUE(box->getScale().equals(core::vector3df(2, 2, 2), 1e-3f));
+    // Done, it leaves the scale to others.
+    EXPECT_FALSE(marker->isEnabled());
+    box->setScale(core::vector3df(3, 3, 3));
+    clock.setFrameDelta(0.1f);
+    marker->animateNode(box, 0);
+    EXPECT_TRUE(box->getScale().equals(core::vector3df(3, 3, 3)));
+}
+
+TEST_F(PhysicsObjectGameplayTest, AHeldOrKinematicObjectNeverShrinks)
+{
+    PhysicsObject::setRespawnFloor(-50.0f);
+    PhysicsObject* held = dynamicBox(core::vector3df(0, -60, 0));
+    held->setAttachment(3);
+    for (int i = 0; i < 30; ++i)
+        held->updateResetRules(0.1f);
+    EXPECT_LT(held->getResetTimer(), 0.0f);
+    EXPECT_EQ(held->getRespawnMarker(), nullptr);
+    held->setAttachment(0);
+    for (int i = 0; i < 11; ++i)
+        held->updateResetRules(0.1f);
+    EXPECT_GE(held->getResetTimer(), 0.0f);
+}
+
+TEST_F(PhysicsObjectGameplayTest, RespawnOverridesReturnWithTheLoadedState)
+{
+    PhysicsObject* box = dynamicBox(core::vector3df(1, 2, 3));
+    box->setRespawnPosition(core::vector3df(7, 8, 9));
+    EXPECT_TRUE(box->getRespawnCheckpointPosition().equals(core::vector3df(7, 8, 9)));
+    io::IAttributes* loaded = m_attributes.back();
+    sceneServices().getPreloadedSceneItem = [loaded](SceneObject*, s32) { return loaded; };
+    box->resetToLoadedState();
+    sceneServices().getPreloadedSceneItem = nullptr;
+    EXPECT_TRUE(box->getAbsolutePosition().equals(core::vector3df(7, 8, 9), 1e-3f));
+    EXPECT_TRUE(loaded->getAttributeAsVector3d("Position").equals(core::vector3df(1, 2, 3)))
+        << "the loaded set keeps its own value";
+}
+
+TEST_F(PhysicsObjectGameplayTest, SoundMaterialValuesLiteralsAndTags)
+{
+    const char* literals[] = {"None", "Grass", "Dirt",   "Water", "Sand",   "Wood",
+                              "Rock", "Snow",  "Sticky", "Ice",   "Default"};
+    for (int value = 0; value <= 10; ++value) {
+        EXPECT_STREQ(soundMaterialLiterals[value], literals[value]);
+        const s32 tag = PhysicsObject::soundMaterialTag(value);
+        if (value == 0 || value == 10)
+            EXPECT_EQ(tag, 0);
+        else
+            EXPECT_STREQ(getTagName(tag), (std::string("Material") + literals[value]).c_str());
+    }
+    EXPECT_EQ(soundMaterialLiterals[11], nullptr);
+}
+
+TEST_F(PhysicsObjectGameplayTest, ATerrainContactsLayerIsFoundOncePerTick)
+{
+    PhysicsObject* terrain = load([](io::IAttributes* a) {
+        a->addEnum("PhysicsState", "Static", physicsStateLiterals);
+        a->addVector3d("BoxExtents", core::vector3df(20, 1, 20));
+        a->addEnum("MaterialOverride", "Terrain", materialOverrideLiterals);
+        a->addEnum("SoundMaterial01", "Grass", soundMaterialLiterals);
+        a->addEnum("SoundMaterial03", "Sand", soundMaterialLiterals);
+    });
+    auto* walker = new PhysicsObject(smgr()->getRootSceneNode(), smgr(), -1, SOT_CHARACTER);
+    walker->drop();
+    int ground = 4;
+    physicsGameplayHooks().groundMaterial = [&ground](SceneObject*) { return ground; };
+    CollisionInfo still;
+    still.touching = true;
+    EXPECT_EQ(walker->getContactMaterialIndex(terrain, &still, "MaterialSand"), 2);
+    // The same tick answers from what it found, whatever the ground says now.
+    ground = 1;
+    EXPECT_EQ(walker->getContactMaterialIndex(terrain, &still, nullptr), 2);
+    EXPECT_EQ(walker->getTerrainMaterialCacheSize(), 1u);
+    walker->clearContacts();
+    EXPECT_EQ(walker->getTerrainMaterialCacheSize(), 0u);
+    EXPECT_EQ(walker->getContactMaterialIndex(terrain, &still, nullptr), 0);
+    walker->clearContacts();
+    // A query that asks for no material learns nothing; nor does anything but a static terrain.
+    EXPECT_EQ(walker->getContactMaterialIndex(terrain, &still, "Ground"), 0);
+    EXPECT_EQ(walker->getTerrainMaterialCacheSize(), 0u);
+    PhysicsObject* crate = dynamicBox(core::vector3df(0, 5, 0));
+    EXPECT_EQ(walker->getContactMaterialIndex(crate, &still, "Material"), 0);
+    EXPECT_EQ(walker->getContactMaterialIndex(nullptr, &still, "Material"), 0);
+    EXPECT_EQ(walker->getTerrainMaterialCacheSize(), 0u);
+
+    // A terrain without triangles (a box here) misses the sweep: layer 0.
+    PhysicsObject* box = dynamicBox(core::vector3df(0, 3, 0));
+    CollisionInfo hit;
+    hit.touching = true;
+    hit.position = core::vector3df(0, 1, 0);
+    hit.normal = core::vector3df(0, 1, 0);
+    EXPECT_EQ(box->getContactMaterialIndex(terrain, &hit, nullptr), 0);
+    EXPECT_EQ(box->getTerrainMaterialCacheSize(), 1u);
+}
+
+TEST_F(PhysicsObjectGameplayTest, ATurnClassInvisibleResetHidesTheClass)
+{
+    auto* cls = new ClassObject(smgr()->getRootSceneNode(), smgr(), 50);
+    cls->drop();
+    PhysicsObject* part = load(
+        [](io::IAttributes* a) {
+            a->addEnum("PhysicsState", "Dynamic", physicsStateLiterals);
+            a->addVector3d("BoxExtents", core::vector3df(1, 1, 1));
+            a->addBool("DisableGravity", true);
+            a->addBool("ResetTurnClassInvisible", true);
+        },
+        cls);
+    part->teleport(core::vector3df(5, 0, 0));
+    part->syncNodeFromBody();
+    part->resetObject();
+    EXPECT_FALSE(cls->isVisible());
+    EXPECT_TRUE(part->getAbsolutePosition().equals(core::vector3df(5, 0, 0), 1e-3f)) << "it stays where it was";
 }
 
 } // namespace
