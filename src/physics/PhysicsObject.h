@@ -476,6 +476,11 @@ public:
     bool intersectMesh(const irr::core::vector3df& point, irr::core::vector3df& hit, irr::f32& distance,
                        irr::core::vector3df& direction);
     void wrapTextureCoordinates(const irr::core::rectf& range);
+    // The box of the mesh node (re-centred for a Box bound), widened by CustomBounds when
+    // that has a volume; without a mesh node the scene object's box (None: a unit box).
+    void updateBoundingBox();
+    void applyCustomBounds();
+    const irr::core::aabbox3df& getBoundingBox() const override;
 
     // What the last registration decided and drew, and the overlay state.
     bool isMainPassHidden() const { return m_view.mainPassHidden; }
@@ -546,6 +551,8 @@ private:
         unsigned reflectionTextureName = 0; // the target's GL name, read while it is bound
         bool ownLighting = false, mainPassHidden = false, multipassLighting = false;
         ReflectionState reflection;
+        irr::core::aabbox3df boundingBox{0, 0, 0, 0, 0, 0};
+        bool hasBoundingBox = false;
     };
     // Gives back the reflection target and the own lights when the object goes.
     struct ViewGuard

@@ -179,8 +179,10 @@ bool PhysicsObject::loadMesh(const c8* path)
     }
     attachMesh(mesh);
     auto* node = dynamic_cast<scene::IAnimatedMeshSceneNode*>(getMeshNode());
-    if (!node)
+    if (!node) {
+        updateBoundingBox();
         return false;
+    }
     m_view.layers.clear();
     m_view.silhouetteCache.clear();
     prepareWindMesh();
@@ -194,6 +196,8 @@ bool PhysicsObject::loadMesh(const c8* path)
     if (!m_readingAttributes && !isReadingAttributes())
         reloadMaterialTexturesDefault();
     updateMaterials(true);
+    applyCustomBounds();
+    updateBoundingBox();
     return true;
 }
 
@@ -445,8 +449,12 @@ void PhysicsObject::completeLookSetup()
 {
     // A level names the mesh among the attributes, before the children it saved: the mesh is
     // loaded only when no saved mesh node came with them.
-    if (m_look.meshLoadPending && !getMeshNode())
-        loadMesh(m_meshFileName.c_str());
+    if (m_look.meshLoadPending) {
+        if (!getMeshNode())
+            loadMesh(m_meshFileName.c_str());
+        else
+            updateBoundingBox();
+    }
     m_look.meshLoadPending = false;
 }
 
@@ -923,6 +931,47 @@ void PhysicsObject::wrapTextureCoordinates(const core::rectf& range)
         }
         buffer->setDirty(scene::EBT_VERTEX);
     }
+}
+
+// ---- bounds ------------------------------------------------------------------------------------
+
+void PhysicsObject::applyCustomBounds()
+{
+    const core::aabbox3df& custom = m_render.customBounds;
+    auto* node = dynamic_cast<scene::IAnimatedMeshSceneNode*>(getMeshNode());
+    if (!node || !node->getMesh() || custom.getVolume() <= 0.0f)
+        return;
+    core::aabbox3df box = node->getMesh()->getBoundingBox();
+    box.addInternalBox(custom);
+    node->getMesh()->setBoundingBox(box);
+}
+
+void PhysicsObject::updateBoundingBox()
+{
+    updateAbsolutePosition();
+    setAbsoluteTransformDirty();
+    m_view.hasBoundingBox = false;
+    if (scene::ISceneNode* node = getMeshNode()) {
+        core::aabbox3df box = node->getBoundingBox();
+        // The node took its box from the mesh before the custom bounds widened it.
+        if (m_render.customBounds.getVolume() > 0.0f)
+            box.addInternalBox(m_render.customBounds);
+        node->getRelativeTransformation().transformBoxEx(box);
+        if (m_boundType == BT_BOX) {
+            const core::vector3df half = box.getExtent() * 0.5f;
+            box = core::aabbox3df(-half, half);
+        }
+        m_view.boundingBox = box;
+        m_view.hasBoundingBox = true;
+    } else if (m_boundType == BT_NONE) {
+        m_view.boundingBox = core::aabbox3df(-0.5f, -0.5f, -0.5f, 0.5f, 0.5f, 0.5f);
+        m_view.hasBoundingBox = true;
+    }
+}
+
+const core::aabbox3df& PhysicsObject::getBoundingBox() const
+{
+    return m_view.hasBoundingBox ? m_view.boundingBox : SceneObject::getBoundingBox();
 }
 
 // ---- the material override ---------------------------------------------------------------------

@@ -718,3 +718,48 @@ TEST_F(PhysicsObjectViewTest, FrozenAndWaterMeshesRegisterInTheirOwnPasses)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PhysicsObjectViewTest, TheBoxFollowsTheMeshAndItsCustomBounds)
+{
+    cacheMesh("Content/Look/One.obj", 1);
+    PhysicsObject* free = objectWithMesh("Content/Look/One.obj");
+    free->setBoundType(BT_NONE);
+    free->updateBoundingBox();
+    EXPECT_TRUE(free->getBoundingBox().MaxEdge.equals(core::vector3df(1, 1, 0)));
+    // A Box bound's mesh is aligned to its centre: the box stands about the origin.
+    PhysicsObject* boxed = objectWithMesh("Content/Look/One.obj");
+    EXPECT_TRUE(boxed->getBoundingBox().MinEdge.equals(core::vector3df(-0.5f, -0.5f, 0)));
+    // Custom bounds widen the mesh's box.
+    cacheMesh("Content/Look/Wide.obj", 1);
+    PhysicsObject* wide = new PhysicsObject(smgr()->getRootSceneNode(), smgr(), -1);
+    wide->drop();
+    wide->setBoundType(BT_NONE);
+    io::IAttributes* a = attributes();
+    wide->serializeAttributes(a);
+    a->setAttribute("CustomBounds", core::aabbox3df(-2, -2, -2, 3, 3, 3));
+    wide->deserializeAttributes(a);
+    wide->setMeshFileName("Content/Look/Wide.obj");
+    EXPECT_TRUE(wide->getBoundingBox().MaxEdge.equals(core::vector3df(3, 3, 3))) << wide->getBoundingBox().MaxEdge.X;
+    // Without a mesh an object of no bound is a unit box.
+    wide->loadMesh("");
+    EXPECT_TRUE(wide->getBoundingBox().MaxEdge.equals(core::vector3df(0.5f, 0.5f, 0.5f)));
+}
+
+TEST_F(PhysicsObjectViewTest, FadingAwayHidesTheObjectAndStopsItsCollision)
+{
+    cacheMesh("Content/Look/One.obj", 1);
+    PhysicsObject* object = objectWithMesh("Content/Look/One.obj");
+    object->rebuildPhysicsBody();
+    ASSERT_TRUE(object->getIsCollidable());
+    object->fadeAway(1.0f);
+    EXPECT_TRUE(object->getHasTransparency());
+    EXPECT_FALSE(object->getIsCollidable());
+    EXPECT_EQ(object->getAnimators().size(), 2u) << "AlphaOverride and Visible move over the second";
+    // A second fade of an object that no longer collides does nothing.
+    object->fadeAway(1.0f);
+    EXPECT_EQ(object->getAnimators().size(), 2u);
+}
+
+} // namespace
