@@ -981,9 +981,11 @@ void PhysicsObject::setMaterialOverride(MaterialOverride value)
     if (value < MO_DEFAULT || value > MO_FROZEN)
         return;
     const s32 old = m_materialOverride;
-    if (value == MO_REFLECTIVE && old != MO_REFLECTIVE && !m_view.reflection.target) {
-        EffectHandler* effects = objectEffectHandler();
-        m_view.reflection.target = effects ? effects->acquirePlanarReflectionTarget() : nullptr;
+    // Tools that read and write levels draw nothing: without a render pipeline the mirror
+    // keeps its setting, so that a level passing through them keeps it too.
+    EffectHandler* effects = objectEffectHandler();
+    if (value == MO_REFLECTIVE && old != MO_REFLECTIVE && !m_view.reflection.target && effects) {
+        m_view.reflection.target = effects->acquirePlanarReflectionTarget();
         if (!m_view.reflection.target) {
             logWithObject("ERROR: Could not create reflection texture.", this, true, ELL_ERROR);
             value = MO_DEFAULT;

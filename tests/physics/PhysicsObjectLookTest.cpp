@@ -535,6 +535,16 @@ TEST_F(PhysicsObjectViewTest, AMirrorWithoutATargetFallsBackToDefaultWithOneErro
     EXPECT_EQ(object->getMaterialOverride(), MO_DEFAULT);
     EXPECT_EQ(object->getMaterialFlagWord(0), 0);
 
+    // A tool without a render pipeline keeps the level's setting.
+    setObjectEffectHandler(nullptr);
+    testing::internal::CaptureStdout();
+    object->setMaterialOverride(MO_REFLECTIVE);
+    EXPECT_EQ(testing::internal::GetCapturedStdout().find(error), std::string::npos);
+    EXPECT_EQ(object->getMaterialOverride(), MO_REFLECTIVE);
+    EXPECT_FALSE(object->getReflectionTarget());
+    object->setMaterialOverride(MO_DEFAULT);
+    setObjectEffectHandler(m_effects.get());
+
     m_effects->giveTargets = true;
     object->setMaterialOverride(MO_REFLECTIVE);
     EXPECT_EQ(object->getMaterialOverride(), MO_REFLECTIVE);
