@@ -773,3 +773,44 @@ TEST_F(PhysicsObjectViewTest, FadingAwayHidesTheObjectAndStopsItsCollision)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PhysicsObjectViewTest, HidingAnObjectTakesItsCollisionAndResetsItsSoundMaterial)
+{
+    PhysicsObject* object = load([](io::IAttributes* a) {
+        a->addString("MeshFileName", "Content/Meshes/Crate.obj");
+        a->addVector3d("Position", core::vector3df(0, 0, 0));
+    });
+    object->OnAnimate(0);
+    ASSERT_TRUE(object->getActor());
+    ASSERT_TRUE(object->getMeshNode());
+    object->setSoundMaterialOverride(3);
+    object->setVisible(false);
+    EXPECT_FALSE(object->getIsCollidable());
+    EXPECT_FALSE(object->getMeshNode()->isVisible());
+    EXPECT_EQ(object->getSoundMaterialOverride(), 0);
+    object->setVisible(true);
+    EXPECT_TRUE(object->getIsCollidable());
+    EXPECT_TRUE(object->getMeshNode()->isVisible());
+}
+
+TEST_F(PhysicsObjectViewTest, AnOutlineLeavesTheMeshsNormalsAsTheyWere)
+{
+    objectLookServices().materialTypeForFlags = [](u32 flags) { return flags & 0x20000 ? 40 : 0; };
+    PhysicsObject* crate = objectWithMesh("Content/Meshes/Crate.obj");
+    auto* node = dynamic_cast<scene::IAnimatedMeshSceneNode*>(crate->getMeshNode());
+    ASSERT_TRUE(node);
+    scene::IMeshBuffer* buffer = node->getMesh()->getMesh(0)->getMeshBuffer(0);
+    std::vector<core::vector3df> before;
+    for (u32 i = 0; i < buffer->getVertexCount(); ++i)
+        before.push_back(buffer->getNormal(i));
+    // The corners are shared by three faces each; their outline normal is the average, for
+    // the draw only.
+    crate->drawSilhouette(node);
+    crate->drawSilhouette(node);
+    for (u32 i = 0; i < buffer->getVertexCount(); ++i)
+        EXPECT_TRUE(buffer->getNormal(i).equals(before[i])) << i;
+}
+
+} // namespace
