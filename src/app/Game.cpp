@@ -17,6 +17,7 @@
 #include "content/scene/DefinitionCache.h"
 #include "content/scene/SceneLoading.h"
 #include "content/texture/DdsImageLoader.h"
+#include "content/texture/TextureAlpha.h"
 #include "content/texture/TextureAnimation.h"
 #include "core/DeviceAccess.h"
 #include "core/ProfilingManager.h"
@@ -1169,6 +1170,15 @@ void Game::connectServices()
     };
     look.gpuSkinning = [this] { return m_effectHandler && m_effectHandler->isGpuSkinningEnabled(); };
     look.planarReflections = [this] { return m_effectHandler && m_effectHandler->hasPlanarReflection(); };
+    look.textureHasAlpha = [this](irr::video::ITexture* texture) {
+        return textureFileHasAlpha(m_device ? m_device->getFileSystem() : nullptr, texture);
+    };
+    look.variantMaterialType = [this](irr::u32 flags, int variant) {
+        return m_shaderManager ? static_cast<int>(m_shaderManager->getMaterialType(flags, variant, false)) : -1;
+    };
+    look.namedMaterialType = [this](int index) {
+        return m_shaderManager ? m_shaderManager->getShaderMaterial(index) : -1;
+    };
 }
 
 void Game::connectCameraServices()

@@ -357,6 +357,9 @@ void PhysicsObject::cloneSceneNodes(PhysicsObject& target) const
 
 void PhysicsObject::OnAnimate(u32 timeMs)
 {
+    // The engine's scene draw animates again; the frame's tick has run already.
+    if (runState().renderOnlyPass)
+        return;
     flushPendingJob();
     updateLook();
     if (runMode()) {
@@ -446,16 +449,6 @@ void PhysicsObject::setCollisionAlignment(CollisionAlignment alignment)
 {
     if (alignment >= CA_DEFAULT && alignment <= CA_ALIGN_COLLISION_TO_MESH)
         m_collisionAlignment = alignment;
-}
-
-void PhysicsObject::setMaterialOverride(MaterialOverride value)
-{
-    if (value < MO_DEFAULT || value > MO_FROZEN || value == m_materialOverride)
-        return;
-    m_materialOverride = value;
-    updateMaterials(true);
-    if (value == MO_VERTEX_COLOR)
-        applyOverrideTextures();
 }
 
 void PhysicsObject::setCharacterVisionBlock(CharacterVisionBlock value)

@@ -14,10 +14,13 @@
 #include "scene/SceneObjectHandle.h"
 
 #include <SColor.h>
+#include <SMaterialLayer.h>
 #include <aabbox3d.h>
+#include <rect.h>
 #include <vector2d.h>
 #include <vector3d.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -428,6 +431,140 @@ private:
         bool cameraFadeActive = false, meshLoadPending = false, wasVisible = false;
     };
     LookState m_look;
+
+    // Look and render registration
+public:
+    // Texture layers 4 to 15 of a material live beside the engine's four, one record per
+    // material of the mesh node; layers 0 to 3 are the material's own.
+    static constexpr irr::u32 MaterialLayerCount = 16;
+    irr::video::ITexture* getLayerTexture(irr::u32 material, irr::u32 layer) const;
+    // The layer's settings (null for a layer above 15 or a material the node lacks).
+    irr::video::SMaterialLayer* getMaterialLayer(irr::u32 material, irr::u32 layer);
+    void setLayerTexture(irr::u32 material, irr::u32 layer, irr::video::ITexture* texture);
+    // The full material pass after a load: defaults, shadow map, fur flow, water, fog and
+    // offscreen layers, splat map.
+    void applyMaterialSettings();
+    void applyShadowMapLayer();
+    void applyFlowMaterial();
+    // Wind: a tangent copy of the mesh whose first buffer's colours carry the sway weight.
+    void prepareWindMesh();
+    // A changed graphics setting re-applies what depends on it.
+    void onSettingChanged(const irr::c8* key, const irr::c8* value) override;
+    // Collidable objects only: fades AlphaOverride to 0 and hides the object over the time,
+    // no longer colliding.
+    void fadeAway(irr::f32 seconds);
+    // The camera fade moves toward its target by three times the difference per second.
+    void updateCameraFade(irr::f32 frameDelta);
+    bool isCameraFadeActive() const { return m_look.cameraFadeActive; }
+    // The object's own lights (index = slot, null = none), each held by a reference; the
+    // object shader takes its lights from them while own lighting is on.
+    void setOwnLight(irr::scene::ISceneNode* light, irr::u32 index);
+    const std::vector<irr::scene::ISceneNode*>& getOwnLights() const { return m_view.ownLights; }
+    // Sets own lighting for the object and every physics object below it.
+    void setOwnLightingInSubtree(bool on);
+    bool hasOwnLighting() const override { return m_view.ownLighting; }
+    const std::vector<irr::scene::ISceneNode*>* ownLights() const override { return &m_view.ownLights; }
+    // Wind foliage standing on its own: no body and no physics object above it.
+    bool isGrassFoliage() const;
+    // Per frame for grass foliage: the points where something flattens it (none until the
+    // grass flatteners exist).
+    void updateFlattenPoints();
+    int flattenPoints(float out[4][4]) const override;
+    irr::f32 getFlattenFactor() const { return m_view.flattenFactor; }
+    // The mesh node's triangle selector, a box selector for a placeholder, else none.
+    void updateTriangleSelector();
+    // The nearest mesh triangle along the direction (a zero direction aims at the box's
+    // centre) within 3 units either side of the point; false without a hit or a mesh node.
+    bool intersectMesh(const irr::core::vector3df& point, irr::core::vector3df& hit, irr::f32& distance,
+                       irr::core::vector3df& direction);
+    void wrapTextureCoordinates(const irr::core::rectf& range);
+    // The box of the mesh node (re-centred for a Box bound), widened by CustomBounds when
+    // that has a volume; without a mesh node the scene object's box (None: a unit box).
+    void updateBoundingBox();
+    void applyCustomBounds();
+    const irr::core::aabbox3df& getBoundingBox() const override;
+
+    // What the last registration decided and drew, and the overlay state.
+    bool isMainPassHidden() const { return m_view.mainPassHidden; }
+    void setMainPassHidden(bool hidden) { m_view.mainPassHidden = hidden; }
+    int overlayMode() const override { return m_view.overlayMode; }
+    float overlayPulse() const override { return m_view.overlayPulse; }
+    void setOverlayMode(int mode) { m_view.overlayMode = mode; }
+    bool isMultipassLighting() const { return m_view.multipassLighting; }
+    // The first light of each extra lighting pass drawn last (3, 6, ...).
+    const std::vector<int>& getExtraPassFirstLights() const { return m_view.extraPassFirstLights; }
+    // The light manager calls it after the mesh node is drawn: overlays, extra lighting passes.
+    void onMeshPostRender(irr::scene::ISceneNode* node) override;
+    // The glow of a highlighted object whose overlay grows (mode 2), in the transparent pass.
+    void render() override;
+    void drawSilhouette(irr::scene::ISceneNode* meshNode);
+    void drawScreenTexture() override;
+    void setVisible(bool visible) override;
+    // A Reflective object draws the scene mirrored in its plane into its reflection target.
+    void renderOffscreenView() override;
+    void renderPlanarReflection();
+    void applyReflectionTextures(bool on);
+    irr::video::ITexture* getReflectionTarget() const { return m_view.reflection.target; }
+    bool isReflectionValid() const { return m_view.reflection.valid; }
+    const irr::core::matrix4* reflectionMatrix() const override
+    {
+        return m_view.reflection.valid ? &m_view.reflection.view : nullptr;
+    }
+    unsigned reflectionTextureName() const override { return m_view.reflectionTextureName; }
+    // Where the last reflection was seen from.
+    const irr::core::vector3df& getReflectionEye() const { return m_view.reflection.eye; }
+
+private:
+    void registerMeshNode(irr::scene::ISceneNode* meshNode, bool drawable, bool& registered);
+    void drawOverlayPass(irr::scene::ISceneNode* node, int mode);
+    void drawExtraLightingPasses(irr::scene::ISceneNode* node);
+    void applyWaterLayers();
+    void applyFogAndOffscreenLayers();
+    void applySplatLayer();
+    void refreshMarkerColour();
+    void releaseReflectionTarget();
+    irr::video::ITexture* loadLookTexture(const irr::core::stringc& path, const irr::c8* attribute);
+    struct SilhouetteGroup
+    {
+        std::vector<irr::u32> vertices;
+    };
+    struct SilhouetteEntry
+    {
+        irr::u32 vertexCount = 0;
+        std::vector<SilhouetteGroup> groups;
+    };
+    struct ReflectionState
+    {
+        irr::core::matrix4 view;
+        irr::video::ITexture* target = nullptr; // from the effect handler's pool
+        irr::core::vector3df eye;
+        bool valid = false;
+    };
+    struct ViewState
+    {
+        std::vector<std::array<irr::video::SMaterialLayer, MaterialLayerCount - 4>> layers;
+        std::vector<irr::scene::ISceneNode*> ownLights; // each grabbed
+        std::vector<SilhouetteEntry> silhouetteCache;
+        std::vector<int> extraPassFirstLights;
+        irr::f32 flattenPoints[4][4] = {};
+        int flattenCount = 0;
+        irr::f32 flattenFactor = 1.0f, flattenBlend = 1.0f, overlayPulse = 0.0f;
+        int overlayMode = 0, overlayMaterialType = 0;
+        unsigned reflectionTextureName = 0; // the target's GL name, read while it is bound
+        bool ownLighting = false, mainPassHidden = false, multipassLighting = false;
+        ReflectionState reflection;
+        irr::core::aabbox3df boundingBox{0, 0, 0, 0, 0, 0};
+        bool hasBoundingBox = false;
+    };
+    // Gives back the reflection target and the own lights when the object goes.
+    struct ViewGuard
+    {
+        PhysicsObject* owner;
+        ~ViewGuard();
+    };
+    friend struct ViewGuard;
+    ViewState m_view;
+    ViewGuard m_viewGuard{this};
 
 public:
     // ---- contacts ----

@@ -3,23 +3,49 @@
 
 #include "physics/PhysicsObjectLook.h"
 
+#include "animators/AnimatorUtils.h"
+#include "core/util/FileUtils.h"
 #include "physics/PhysicsObject.h"
+#include "physics/PhysicsObjectInternal.h"
+#include "render/EffectHandler.h"
+#include "scene/AttributeValue.h"
+#include "scene/NodeLabels.h"
 #include "scene/SceneLog.h"
 
 #include <IAnimatedMesh.h>
 #include <IAnimatedMeshSceneNode.h>
 #include <IFileSystem.h>
+#include <ILightSceneNode.h>
+#include <IMeshManipulator.h>
+#include <ISceneCollisionManager.h>
 #include <ISceneManager.h>
 #include <ISkinnedMesh.h>
 #include <ITexture.h>
+#include <ITriangleSelector.h>
 #include <IVideoDriver.h>
+#include <SAnimatedMesh.h>
 
 #include <cmath>
 #include <cstring>
 
 using namespace irr;
+using physics_object_detail::runMode;
+
+static_assert(video::MATERIAL_MAX_TEXTURES == 4, "the side record holds the layers above the engine's four");
 
 namespace {
+
+constexpr const c8* WhiteTexturePath = "Content/Models/Editor/White.dds";
+constexpr const c8* ZeroAlphaTexturePath = "Content/Models/Editor/ZeroAlpha.dds";
+constexpr const c8* NoiseTexturePath = "Content/FX/RGBNoise.dds";
+
+// A texture of the game's own files, when the file is there.
+video::ITexture* contentTexture(scene::ISceneManager* smgr, const c8* path)
+{
+    if (!path || !*path || !smgr->getFileSystem()->existFile(path))
+        return nullptr;
+    return smgr->getVideoDriver()->getTexture(path);
+}
 
 // An index at or below which a material's alpha byte and the engine's colour formats agree
 // that the texture may hold alpha: A1R5G5B5, A8R8G8B8 and the compressed and float formats
@@ -153,15 +179,25 @@ bool PhysicsObject::loadMesh(const c8* path)
     }
     attachMesh(mesh);
     auto* node = dynamic_cast<scene::IAnimatedMeshSceneNode*>(getMeshNode());
-    if (!node)
+    if (!node) {
+        updateBoundingBox();
         return false;
+    }
+    m_view.layers.clear();
+    m_view.silhouetteCache.clear();
+    prepareWindMesh();
     // The engine has no cone test; the sphere inside the frustum is the nearest it has.
     node->setAutomaticCulling(scene::EAC_FRUSTUM_SPHERE);
     node->setScale(core::vector3df(1, 1, 1));
-    mesh->setHardwareMappingHint(scene::EHM_STATIC);
+    if (node->getMesh())
+        node->getMesh()->setHardwareMappingHint(scene::EHM_STATIC);
     applyMaterialDefaults();
-    reloadMaterialTexturesDefault();
+    applyMaterialSettings();
+    if (!m_readingAttributes && !isReadingAttributes())
+        reloadMaterialTexturesDefault();
     updateMaterials(true);
+    applyCustomBounds();
+    updateBoundingBox();
     return true;
 }
 
@@ -209,13 +245,18 @@ void PhysicsObject::applyMaterialDefaults()
         } else {
             material.AntiAliasing = video::EAAM_SIMPLE;
         }
-        for (u32 layer = 0; layer < video::MATERIAL_MAX_TEXTURES; ++layer) {
-            material.TextureLayer[layer].BilinearFilter = true;
-            material.TextureLayer[layer].TrilinearFilter = true;
-            material.TextureLayer[layer].AnisotropicFilter = 16;
+        for (u32 layer = 0; layer < MaterialLayerCount; ++layer) {
+            video::SMaterialLayer* entry = getMaterialLayer(i, layer);
+            entry->BilinearFilter = true;
+            entry->TrilinearFilter = true;
+            entry->AnisotropicFilter = 16;
         }
-        if (m_materialOverride == MO_DEFAULT)
+        if (m_materialOverride == MO_TERRAIN || m_materialOverride == MO_TERRAIN_HEIGHT) {
+            for (u32 layer = 5; layer < MaterialLayerCount; ++layer)
+                getMaterialLayer(i, layer)->AnisotropicFilter = 2;
+        } else if (m_materialOverride == MO_DEFAULT) {
             material.TextureLayer[2].AnisotropicFilter = 1;
+        }
         if (m_render.hasTransparency && !m_render.useTransparencyRef)
             material.BlendOperation = video::EBO_ADD;
     }
@@ -323,7 +364,9 @@ void PhysicsObject::recomputeEffectiveAlpha()
     if (alpha == m_look.effectiveAlpha)
         return;
     m_look.effectiveAlpha = alpha;
-    updateMaterials(true);
+    // The shader reads the alpha itself; only a changed flag word asks for a material type,
+    // so a fade costs no lookups between its first and last step.
+    updateMaterials(false);
 }
 
 void PhysicsObject::setAlphaOverride(f32 alpha)
@@ -383,6 +426,7 @@ void PhysicsObject::refreshHighlightColor()
         m_look.highlightColor = wanted;
     else
         m_look.highlightColor = video::SColor(0xFFBEBE32);
+    refreshMarkerColour();
 }
 
 void PhysicsObject::setIsHighlighted(bool on)
@@ -407,8 +451,12 @@ void PhysicsObject::completeLookSetup()
 {
     // A level names the mesh among the attributes, before the children it saved: the mesh is
     // loaded only when no saved mesh node came with them.
-    if (m_look.meshLoadPending && !getMeshNode())
-        loadMesh(m_meshFileName.c_str());
+    if (m_look.meshLoadPending) {
+        if (!getMeshNode())
+            loadMesh(m_meshFileName.c_str());
+        else
+            updateBoundingBox();
+    }
     m_look.meshLoadPending = false;
 }
 
@@ -431,6 +479,13 @@ void PhysicsObject::updateLook()
         node->setAutomaticCulling(scene::EAC_FRUSTUM_SPHERE);
         m_look.visibleFrames = -1;
     }
+    // A mirror draws its reflection before the frame, each frame it is listed.
+    if (m_materialOverride == MO_REFLECTIVE)
+        if (EffectHandler* effects = objectEffectHandler())
+            effects->addOffscreenRenderObject(this);
+    updateCameraFade(runState().getDeltaTime());
+    if (runMode() && isGrassFoliage())
+        updateFlattenPoints();
 }
 
 void PhysicsObject::applyOverrideTextures()
@@ -471,4 +526,498 @@ void PhysicsObject::applyOverrideTextures()
     for (u32 i = 0; i < node->getMaterialCount(); ++i)
         if (!node->getMaterial(i).getTexture(0))
             node->getMaterial(i).setTexture(0, driver->getTexture(white));
+}
+
+// ---- layers 4 to 15 ----------------------------------------------------------------------------
+
+video::SMaterialLayer* PhysicsObject::getMaterialLayer(u32 material, u32 layer)
+{
+    scene::ISceneNode* node = getMeshNode();
+    if (!node || material >= node->getMaterialCount() || layer >= MaterialLayerCount)
+        return nullptr;
+    if (layer < video::MATERIAL_MAX_TEXTURES)
+        return &node->getMaterial(material).TextureLayer[layer];
+    if (m_view.layers.size() < node->getMaterialCount())
+        m_view.layers.resize(node->getMaterialCount());
+    return &m_view.layers[material][layer - video::MATERIAL_MAX_TEXTURES];
+}
+
+video::ITexture* PhysicsObject::getLayerTexture(u32 material, u32 layer) const
+{
+    scene::ISceneNode* node = getMeshNode();
+    if (!node || material >= node->getMaterialCount() || layer >= MaterialLayerCount)
+        return nullptr;
+    if (layer < video::MATERIAL_MAX_TEXTURES)
+        return node->getMaterial(material).getTexture(layer);
+    if (material >= m_view.layers.size())
+        return nullptr;
+    return m_view.layers[material][layer - video::MATERIAL_MAX_TEXTURES].Texture;
+}
+
+void PhysicsObject::setLayerTexture(u32 material, u32 layer, video::ITexture* texture)
+{
+    if (video::SMaterialLayer* entry = getMaterialLayer(material, layer))
+        entry->Texture = texture;
+}
+
+video::ITexture* PhysicsObject::loadLookTexture(const core::stringc& path, const c8* attribute)
+{
+    if (path.empty())
+        return nullptr;
+    const core::stringc label = getSceneNodeLabel(this, true);
+    if (!isAllowedContentPath(path.c_str(), label.c_str(), attribute))
+        return nullptr;
+    return contentTexture(SceneManager, path.c_str());
+}
+
+// ---- the material pass -------------------------------------------------------------------------
+
+void PhysicsObject::applyMaterialSettings()
+{
+    scene::ISceneNode* node = getMeshNode();
+    if ((m_materialOverride == MO_RIVER || m_materialOverride == MO_OCEAN) && runMode()) {
+        // Water draws over what lies below it and takes no part in shadows.
+        m_render.castShadow = false;
+        m_render.receiveShadow = false;
+        m_render.useRimShading = 0.0f;
+        if (node)
+            for (u32 i = 0; i < node->getMaterialCount(); ++i)
+                node->getMaterial(i).ZWriteEnable = false;
+        m_render.alphaOverride = 1.0f;
+        recomputeEffectiveAlpha();
+    }
+    if (m_materialOverride == MO_VERTEX_COLOR)
+        applyOverrideTextures();
+    if (!node)
+        return;
+    applyMaterialDefaults();
+    applyShadowMapLayer();
+    applyFlowMaterial();
+    applyWaterLayers();
+    applyFogAndOffscreenLayers();
+    applySplatLayer();
+}
+
+void PhysicsObject::applyShadowMapLayer()
+{
+    EffectHandler* effects = objectEffectHandler();
+    video::ITexture* map = nullptr;
+    if (m_render.receiveShadow && effects && effects->areShadowsEnabled() && effects->areShadowsValid())
+        map = effects->getShadowMap();
+    for (u32 i = 0; i < getMaterialCount(); ++i) {
+        setLayerTexture(i, 4, map);
+        if (map)
+            getMaterialLayer(i, 4)->BilinearFilter = true;
+    }
+}
+
+void PhysicsObject::applyWaterLayers()
+{
+    const s32 o = m_materialOverride;
+    if (o != MO_RIVER && o != MO_OCEAN && o != MO_FROZEN)
+        return;
+    EffectHandler* effects = objectEffectHandler();
+    auto target = [effects](const char* name) { return effects ? effects->getTarget(name) : nullptr; };
+    video::ITexture* foam = loadLookTexture(m_render.waterFoamPath, "WaterFoamPath");
+    video::ITexture* reflectMap = loadLookTexture(m_render.reflectMapPath, "ReflectMapPath");
+    video::ITexture* zeroAlpha = contentTexture(SceneManager, ZeroAlphaTexturePath);
+    for (u32 i = 0; i < getMaterialCount(); ++i) {
+        setLayerTexture(i, 3, target("refractRTT"));
+        if (o != MO_FROZEN) {
+            setLayerTexture(i, 2, target("depthRTT"));
+            getMaterialLayer(i, 2)->TextureWrapU = video::ETC_CLAMP;
+            getMaterialLayer(i, 2)->TextureWrapV = video::ETC_CLAMP;
+            setLayerTexture(i, 9, zeroAlpha);
+            setLayerTexture(i, 8, target("waterRipplesRTT"));
+            setLayerTexture(i, 15, foam);
+            getMaterialLayer(i, 15)->BilinearFilter = true;
+        }
+        setLayerTexture(i, 10, reflectMap);
+    }
+}
+
+void PhysicsObject::applyFogAndOffscreenLayers()
+{
+    EffectHandler* effects = objectEffectHandler();
+    const ObjectLookServices& services = objectLookServices();
+    video::ITexture* fog = services.fogTexture ? services.fogTexture() : nullptr;
+    for (u32 i = 0; i < getMaterialCount(); ++i) {
+        if (m_materialOverride == MO_OFFSCREEN_RENDER && effects)
+            setLayerTexture(i, 0, effects->getTarget("offscreenRTT"));
+        if (m_materialOverride != MO_REFLECTIVE)
+            setLayerTexture(i, 5, fog);
+    }
+}
+
+void PhysicsObject::applySplatLayer()
+{
+    if (m_materialOverride != MO_TERRAIN && m_materialOverride != MO_TERRAIN_HEIGHT)
+        return;
+    video::ITexture* splat = loadLookTexture(m_render.splatMapPath, "SplatMapPath");
+    for (u32 i = 0; i < getMaterialCount(); ++i) {
+        setLayerTexture(i, 5, splat);
+        getMaterialLayer(i, 5)->TrilinearFilter = true;
+    }
+}
+
+void PhysicsObject::applyFlowMaterial()
+{
+    scene::ISceneNode* node = getMeshNode();
+    if (!node || m_materialOverride != MO_FUR)
+        return;
+    video::ITexture* noise = contentTexture(SceneManager, NoiseTexturePath);
+    video::ITexture* flow = loadLookTexture(m_render.furFlowMapPath, "FurFlowMapPath");
+    // Resident characters carry their own flow, one map per material of their coat.
+    constexpr s32 ResidentCharacterType = 2028;
+    const bool resident = getTypeId() == ResidentCharacterType;
+    for (u32 i = 0; i < node->getMaterialCount(); ++i) {
+        setLayerTexture(i, 8, noise);
+        for (u32 layer : {8u, 9u}) {
+            getMaterialLayer(i, layer)->BilinearFilter = true;
+            getMaterialLayer(i, layer)->AnisotropicFilter = 8;
+        }
+        node->getMaterial(i).AntiAliasing = video::EAAM_SIMPLE;
+        if (resident)
+            setLayerTexture(i, 9,
+                            i < 2 ? contentTexture(SceneManager, i == 0 ? "Content/FX/BlorvinFlow0.dds"
+                                                                        : "Content/FX/BlorvinFlow1.dds")
+                                  : nullptr);
+        else
+            setLayerTexture(i, 9, flow);
+    }
+    if (!runMode())
+        return;
+    // The fur shader draws the smooth variant of the coat's maps; without it, the plain ones.
+    const ObjectLookServices& services = objectLookServices();
+    const bool fur = services.supportsFur && services.supportsFur();
+    for (u32 i = 0; i < node->getMaterialCount(); ++i) {
+        for (u32 layer = 0; layer < 2; ++layer) {
+            video::ITexture* texture = node->getMaterial(i).getTexture(layer);
+            if (!texture)
+                continue;
+            core::stringc path = texture->getName().getPath();
+            const bool smooth = path.find("/Smooth") >= 0;
+            core::stringc other;
+            if (fur && !smooth) {
+                const s32 slash = path.findLast('/');
+                other = path.subString(0, static_cast<u32>(slash + 1)) + "Smooth"
+                        + path.subString(static_cast<u32>(slash + 1), path.size());
+            } else if (!fur && smooth) {
+                other = path;
+                replaceAll(other, "/Smooth", "/");
+            }
+            if (video::ITexture* switched = other.empty() ? nullptr : contentTexture(SceneManager, other.c_str()))
+                node->getMaterial(i).setTexture(layer, switched);
+        }
+    }
+}
+
+void PhysicsObject::prepareWindMesh()
+{
+    auto* node = dynamic_cast<scene::IAnimatedMeshSceneNode*>(getMeshNode());
+    if (!node || m_materialOverride != MO_WIND || m_meshFileName.find(".dae") >= 0 || !node->getMesh())
+        return;
+    scene::IMesh* mesh = node->getMesh()->getMesh(0);
+    if (!mesh || mesh->getMeshBufferCount() == 0)
+        return;
+    if (mesh->getMeshBuffer(0)->getVertexType() != video::EVT_TANGENTS) {
+        // The wind shader reads tangents; the copy is the node's own, the cached mesh stays.
+        scene::IMesh* tangents = SceneManager->getMeshManipulator()->createMeshWithTangents(mesh);
+        if (!tangents)
+            return;
+        auto* animated = new scene::SAnimatedMesh(tangents);
+        tangents->drop();
+        node->setMesh(animated);
+        animated->drop();
+        mesh = node->getMesh()->getMesh(0);
+    }
+    // The blue byte is the sway weight; every vertex sways fully.
+    scene::IMeshBuffer* buffer = mesh->getMeshBuffer(0);
+    auto* vertices = static_cast<video::S3DVertexTangents*>(buffer->getVertices());
+    for (u32 i = 0; i < buffer->getVertexCount(); ++i)
+        vertices[i].Color = video::SColor(0x000000FF);
+    buffer->setDirty(scene::EBT_VERTEX);
+}
+
+void PhysicsObject::onSettingChanged(const c8* key, const c8* /*value*/)
+{
+    if (!key)
+        return;
+    const core::stringc name = key;
+    if (name == "Graphics_Shadows" || name == "Graphics_ShadowQuality" || name == "Graphics_ShadowDistance")
+        applyShadowMapLayer();
+    else if (name == "Graphics_Antialiasing" || name == "Graphics_ScreenWidth" || name == "Graphics_ScreenHeight"
+             || name == "Graphics_FullscreenMode")
+        applyMaterialSettings();
+}
+
+// ---- fades, marker colours, own lights ---------------------------------------------------------
+
+void PhysicsObject::updateCameraFade(f32 frameDelta)
+{
+    if (!m_look.cameraFadeActive || !getMeshNode())
+        return;
+    const f32 difference = m_cameraFadeTarget - m_look.fadeFactor;
+    if (std::fabs(difference) <= 0.001f)
+        return;
+    f32 factor = core::clamp(m_look.fadeFactor + frameDelta * difference * 3.0f, 0.0f, 1.0f);
+    if (factor > 0.99f)
+        factor = 1.0f;
+    setFadeFactor(factor);
+}
+
+void PhysicsObject::fadeAway(f32 seconds)
+{
+    if (!getIsCollidable() || !std::isfinite(seconds))
+        return;
+    setHasTransparency(true);
+    animateAttributeFloat(this, seconds, "AlphaOverride", 0.0f);
+    AttributeValue hidden;
+    hidden.flag = false;
+    animateAttributeTo(this, seconds, "Visible", 0, &hidden);
+    setCollidable(false);
+}
+
+void PhysicsObject::refreshMarkerColour()
+{
+    // Markers of a group are shown on its members: the group is a physics object without a
+    // mesh, and a free dynamic member shows nothing of it.
+    if (m_look.highlightColor.getAlpha() != 0 || getRigidDynamic())
+        return;
+    auto* group = dynamic_cast<PhysicsObject*>(Parent);
+    if (!group || group->getMeshNode())
+        return;
+    auto isMarker = [](u32 c) { return c == 0xFF4CFF4Cu || c == 0xFF4CFFBEu || c == 0x80FFFFFFu; };
+    const u32 own = group->m_look.highlightColor.color;
+    if (isMarker(own)) {
+        m_look.highlightColor = video::SColor(own);
+        return;
+    }
+    for (scene::ISceneNode* child : group->getChildren()) {
+        auto* member = dynamic_cast<PhysicsObject*>(child);
+        if (!member)
+            continue;
+        const u32 shown = member->m_look.highlightColor.color;
+        if (shown == 0x80FFFFFFu)
+            m_look.highlightColor = video::SColor(shown);
+        else if ((shown == 0xFF4CFF4Cu || shown == 0xFF4CFFBEu) && m_look.highlightColor.color != 0x80FFFFFFu)
+            m_look.highlightColor = video::SColor(shown);
+    }
+}
+
+void PhysicsObject::setOwnLight(scene::ISceneNode* light, u32 index)
+{
+    constexpr u32 MaxOwnLights = 64;
+    if (index >= MaxOwnLights)
+        return;
+    if (m_view.ownLights.size() <= index)
+        m_view.ownLights.resize(index + 1, nullptr);
+    scene::ISceneNode*& entry = m_view.ownLights[index];
+    if (entry == light)
+        return;
+    if (light)
+        light->grab();
+    if (entry)
+        entry->drop();
+    entry = light;
+}
+
+void PhysicsObject::setOwnLightingInSubtree(bool on)
+{
+    m_view.ownLighting = on;
+    for (scene::ISceneNode* child : getChildren())
+        if (auto* object = dynamic_cast<PhysicsObject*>(child))
+            object->setOwnLightingInSubtree(on);
+}
+
+PhysicsObject::ViewGuard::~ViewGuard()
+{
+    for (scene::ISceneNode* light : owner->m_view.ownLights)
+        if (light)
+            light->drop();
+    owner->m_view.ownLights.clear();
+    owner->releaseReflectionTarget();
+}
+
+// ---- grass, triangle selector, texture coordinates ---------------------------------------------
+
+bool PhysicsObject::isGrassFoliage() const
+{
+    return m_materialOverride == MO_WIND && m_boundType == BT_NONE && !dynamic_cast<PhysicsObject*>(Parent);
+}
+
+void PhysicsObject::updateFlattenPoints()
+{
+    // Nothing flattens grass until the grass flatteners and characters take part.
+    m_view.flattenCount = 0;
+    m_view.flattenFactor = 1.0f;
+}
+
+int PhysicsObject::flattenPoints(float out[4][4]) const
+{
+    for (int i = 0; i < m_view.flattenCount; ++i)
+        for (int k = 0; k < 4; ++k)
+            out[i][k] = m_view.flattenPoints[i][k];
+    return m_view.flattenCount;
+}
+
+void PhysicsObject::updateTriangleSelector()
+{
+    scene::ITriangleSelector* selector = nullptr;
+    if (auto* node = dynamic_cast<scene::IAnimatedMeshSceneNode*>(getMeshNode()); node && node->getMesh())
+        selector = SceneManager->createTriangleSelector(node);
+    else if (getPlaceholderNode())
+        selector = SceneManager->createTriangleSelectorFromBoundingBox(this);
+    setTriangleSelector(selector);
+    if (selector)
+        selector->drop();
+}
+
+bool PhysicsObject::intersectMesh(const core::vector3df& point, core::vector3df& hit, f32& distance,
+                                  core::vector3df& direction)
+{
+    hit = point;
+    distance = 0.0f;
+    scene::ISceneNode* node = getMeshNode();
+    if (!node)
+        return false;
+    auto nearZero = [](f32 v) { return std::fabs(v) <= 0.000001f; };
+    if (nearZero(direction.X) && nearZero(direction.Y) && nearZero(direction.Z))
+        direction = node->getTransformedBoundingBox().getCenter() - point;
+    if (direction.getLengthSQ() == 0.0f || !std::isfinite(direction.getLengthSQ()))
+        return false;
+    direction.normalize();
+    direction *= 3.0f;
+    if (!getTriangleSelector())
+        updateTriangleSelector();
+    scene::ITriangleSelector* selector = getTriangleSelector();
+    if (!selector)
+        return false;
+    core::triangle3df triangle;
+    scene::ISceneNode* hitNode = nullptr;
+    const core::line3df ray(point - direction, point + direction);
+    if (!SceneManager->getSceneCollisionManager()->getCollisionPoint(ray, selector, hit, triangle, hitNode)) {
+        hit = point;
+        return false;
+    }
+    distance = point.getDistanceFrom(hit);
+    return true;
+}
+
+void PhysicsObject::wrapTextureCoordinates(const core::rectf& range)
+{
+    auto* node = dynamic_cast<scene::IAnimatedMeshSceneNode*>(getMeshNode());
+    scene::IMesh* mesh = node && node->getMesh() ? node->getMesh()->getMesh(0) : nullptr;
+    const f32 width = range.LowerRightCorner.X - range.UpperLeftCorner.X;
+    const f32 height = range.LowerRightCorner.Y - range.UpperLeftCorner.Y;
+    if (!mesh || width == 0.0f || height == 0.0f || !std::isfinite(width) || !std::isfinite(height))
+        return;
+    auto wrap = [](f32 value, f32 low, f32 size) {
+        if (std::fabs(size - 1.0f) <= 0.000001f || !std::isfinite(value))
+            return value;
+        // Whole steps at once, so that a coordinate far out of range costs no more.
+        if (value < 0.0f)
+            value += std::ceil(-value);
+        if (size > 0.0f && value > size)
+            value -= size * std::ceil(value / size - 1.0f);
+        return value + low;
+    };
+    for (u32 b = 0; b < mesh->getMeshBufferCount(); ++b) {
+        scene::IMeshBuffer* buffer = mesh->getMeshBuffer(b);
+        if (buffer->getVertexType() != video::EVT_STANDARD)
+            continue;
+        auto* vertices = static_cast<video::S3DVertex*>(buffer->getVertices());
+        for (u32 i = 0; i < buffer->getVertexCount(); ++i) {
+            vertices[i].TCoords.X = wrap(vertices[i].TCoords.X, range.UpperLeftCorner.X, width);
+            vertices[i].TCoords.Y = wrap(vertices[i].TCoords.Y, range.UpperLeftCorner.Y, height);
+        }
+        buffer->setDirty(scene::EBT_VERTEX);
+    }
+}
+
+// ---- bounds ------------------------------------------------------------------------------------
+
+void PhysicsObject::applyCustomBounds()
+{
+    const core::aabbox3df& custom = m_render.customBounds;
+    auto* node = dynamic_cast<scene::IAnimatedMeshSceneNode*>(getMeshNode());
+    if (!node || !node->getMesh() || custom.getVolume() <= 0.0f)
+        return;
+    core::aabbox3df box = node->getMesh()->getBoundingBox();
+    box.addInternalBox(custom);
+    node->getMesh()->setBoundingBox(box);
+}
+
+void PhysicsObject::updateBoundingBox()
+{
+    updateAbsolutePosition();
+    setAbsoluteTransformDirty();
+    m_view.hasBoundingBox = false;
+    if (scene::ISceneNode* node = getMeshNode()) {
+        core::aabbox3df box = node->getBoundingBox();
+        // The node took its box from the mesh before the custom bounds widened it.
+        if (m_render.customBounds.getVolume() > 0.0f)
+            box.addInternalBox(m_render.customBounds);
+        node->getRelativeTransformation().transformBoxEx(box);
+        if (m_boundType == BT_BOX) {
+            const core::vector3df half = box.getExtent() * 0.5f;
+            box = core::aabbox3df(-half, half);
+        }
+        m_view.boundingBox = box;
+        m_view.hasBoundingBox = true;
+    } else if (m_boundType == BT_NONE) {
+        m_view.boundingBox = core::aabbox3df(-0.5f, -0.5f, -0.5f, 0.5f, 0.5f, 0.5f);
+        m_view.hasBoundingBox = true;
+    }
+}
+
+const core::aabbox3df& PhysicsObject::getBoundingBox() const
+{
+    return m_view.hasBoundingBox ? m_view.boundingBox : SceneObject::getBoundingBox();
+}
+
+// ---- the material override ---------------------------------------------------------------------
+
+void PhysicsObject::setMaterialOverride(MaterialOverride value)
+{
+    if (value < MO_DEFAULT || value > MO_FROZEN)
+        return;
+    const s32 old = m_materialOverride;
+    // Tools that read and write levels draw nothing: without a render pipeline the mirror
+    // keeps its setting, so that a level passing through them keeps it too.
+    EffectHandler* effects = objectEffectHandler();
+    if (value == MO_REFLECTIVE && old != MO_REFLECTIVE && !m_view.reflection.target && effects) {
+        m_view.reflection.target = effects->acquirePlanarReflectionTarget();
+        if (!m_view.reflection.target) {
+            logWithObject("ERROR: Could not create reflection texture.", this, true, ELL_ERROR);
+            value = MO_DEFAULT;
+        }
+    }
+    if (old == MO_REFLECTIVE && value != MO_REFLECTIVE) {
+        video::ITexture* white = contentTexture(SceneManager, WhiteTexturePath);
+        for (u32 i = 0; i < getMaterialCount(); ++i)
+            setLayerTexture(i, 5, white);
+        m_view.reflection.valid = false;
+    }
+    if (value == old)
+        return;
+    m_materialOverride = value;
+    updateMaterials(true);
+    if (value == MO_FUR)
+        applyFlowMaterial();
+    if (value == MO_VERTEX_COLOR)
+        applyOverrideTextures();
+}
+
+void PhysicsObject::releaseReflectionTarget()
+{
+    video::ITexture* target = m_view.reflection.target;
+    m_view.reflection.target = nullptr;
+    m_view.reflection.valid = false;
+    if (!target)
+        return;
+    if (EffectHandler* effects = objectEffectHandler())
+        effects->releasePlanarReflectionTarget(target);
+    else
+        target->drop();
 }

@@ -60,6 +60,16 @@ struct ObjectLookServices
     std::function<bool()> supportsFur;
     // Whether planar reflections are on (empty: they are not).
     std::function<bool()> planarReflections;
+    // The current level's fog texture (empty: the layer keeps what it has).
+    std::function<irr::video::ITexture*()> fogTexture;
+    // The object shader's material type for a flag word in a variant, without fall-back
+    // (the extra lighting passes draw variant 1); negative or empty: none.
+    std::function<int(irr::u32 flags, int variant)> variantMaterialType;
+    // The material type of a named shader by its index (6 glow, 7 glow skinned, 8 sheen,
+    // 9 sheen skinned); negative or empty: none.
+    std::function<int(int index)> namedMaterialType;
+    // Whether the user interface or the scope screen is shown (empty: it is).
+    std::function<bool()> interfaceVisible;
 };
 
 // The one set of hooks of the program; app fills it at start-up and empties it at shutdown.

@@ -162,6 +162,8 @@ EffectHandler::~EffectHandler()
         }
     }
     m_postEffects.clear();
+    for (video::ITexture* target : m_freeReflectionTargets)
+        target->drop();
     for (auto& target : m_targets)
         if (m_driver && target.second)
             m_driver->removeTexture(target.second);
@@ -258,8 +260,42 @@ void EffectHandler::renderOffscreenPass()
 {
     if (!m_device || !m_device->getSceneManager()->getActiveCamera())
         return;
-    // Offscreen objects draw their own views in later work; the list lives for one frame.
+    // Each offscreen object draws its own view (a reflective object its mirror image); the
+    // list lives for one frame.
+    if (m_planarReflection && !m_renderingOffscreen) {
+        m_renderingOffscreen = true;
+        const std::vector<scene::ISceneNode*> objects = m_offscreenObjects;
+        for (scene::ISceneNode* node : objects)
+            if (ShaderOwner* owner = findShaderOwner(node))
+                owner->renderOffscreenView();
+        m_renderingOffscreen = false;
+        // What the mirrored views listed is not the main view's.
+        m_shadowList.clear();
+        m_depthList.clear();
+    }
     dropAll(m_offscreenObjects);
+}
+
+video::ITexture* EffectHandler::acquirePlanarReflectionTarget()
+{
+    if (!m_freeReflectionTargets.empty()) {
+        video::ITexture* target = m_freeReflectionTargets.back();
+        m_freeReflectionTargets.pop_back();
+        return target;
+    }
+    if (!m_driver || !m_driver->queryFeature(video::EVDF_RENDER_TO_TARGET))
+        return nullptr;
+    video::ITexture* target =
+        m_driver->addRenderTargetTexture(core::dimension2du(1024, 1024), "planeReflection", video::ECF_A8R8G8B8);
+    if (target)
+        target->grab();
+    return target;
+}
+
+void EffectHandler::releasePlanarReflectionTarget(video::ITexture* target)
+{
+    if (target)
+        m_freeReflectionTargets.push_back(target);
 }
 
 void EffectHandler::render()
@@ -305,6 +341,10 @@ void EffectHandler::render()
         camera->setAspectRatio(aspect);
     }
 
+    // Outlines go over the views' scene, tested against its depth.
+    for (scene::ISceneNode* node : m_screenTextureObjects)
+        if (ShaderOwner* owner = findShaderOwner(node))
+            owner->drawScreenTexture();
     if (!m_queues[SolidQueue].empty() || !m_queues[TransparentQueue].empty()
         || !m_queues[TransparentEffectQueue].empty()) {
         dropAll(m_screenTextureObjects);
@@ -395,6 +435,10 @@ void EffectHandler::OnNodePreRender(scene::ISceneNode* node)
 
 void EffectHandler::OnNodePostRender(scene::ISceneNode* node)
 {
+    // The owner draws its overlays and extra passes over what was just drawn, with the
+    // node's lights still chosen.
+    if (ShaderOwner* owner = node ? findObjectOwner(node) : nullptr; owner && owner != dynamic_cast<ShaderOwner*>(node))
+        owner->onMeshPostRender(node);
     LightManager::OnNodePostRender(node);
     setDrawnNode(nullptr);
 }

@@ -180,6 +180,10 @@ public:
     // Where the FX textures are found.
     static const char* fxTexturePath(const char* file);
     bool hasPlanarReflection() const { return m_planarReflection; }
+    // A free planar-reflection target, or a new one (1024 x 1024); null when the driver makes
+    // no render targets. Given back, it waits for the next taker.
+    virtual irr::video::ITexture* acquirePlanarReflectionTarget();
+    void releasePlanarReflectionTarget(irr::video::ITexture* target);
     void setGpuSkinningEnabled(bool enabled) { m_gpuSkinning = enabled; }
     void setHardwareInstancingEnabled(bool enabled) { m_hardwareInstancing = enabled; }
     bool isGpuSkinningEnabled() const { return m_gpuSkinning; }
@@ -349,6 +353,7 @@ protected:
     std::vector<irr::scene::ISceneNode*> m_offscreenObjects;
     std::vector<irr::scene::ISceneNode*> m_refractiveObjects;
     std::vector<irr::scene::ISceneNode*> m_screenTextureObjects;
+    std::vector<irr::video::ITexture*> m_freeReflectionTargets;
 
     // Reset around level changes.
     // Each grabbed; put back into the scene when a scene clear took them out.

@@ -70,6 +70,7 @@ public:
     const std::vector<Selected>& getSelection() const { return m_selected; }
     irr::scene::ISceneNode* getSunLight() const { return m_sunLight; }
     irr::u32 getMaxLightsPerNode() const { return m_maxLights; }
+    irr::u32 getFrameLightCount() const { return static_cast<irr::u32>(m_frameLights.size()); }
     int getCurrentRenderPass() const { return m_renderPass; }
     irr::video::SColorf getAmbient() const;
     // Per-level reset.

@@ -1,6 +1,7 @@
 #include "render/ObjectShaderCallback.h"
 
 #include "render/EffectHandler.h"
+#include "render/GlTextureUnit.h"
 #include "render/RenderEnvironment.h"
 #include "render/ShaderCatalogue.h"
 #include "render/ShaderManager.h"
@@ -188,7 +189,8 @@ void ObjectShaderCallback::sendLights()
         n = m = list.count;
     } else {
         if (m_effects) {
-            for (u32 i = 0; i < m_effects->getSelectedCount() && list.count < ShaderFrame::LightEntries; ++i)
+            const u32 first = static_cast<u32>(std::max(0, shaderFrame().firstLight));
+            for (u32 i = first; i < m_effects->getSelectedCount() && list.count < ShaderFrame::LightEntries; ++i)
                 list.lights[list.count++] = asLight(m_effects->getLight(i));
             list.directional = asLight(m_effects->getSunLight());
         }
@@ -402,6 +404,9 @@ void ObjectShaderCallback::sendMaterial(u32 flags)
         c.textureTranslation[2] = 5.0f;
     }
 
+    // The planar reflection sits above the engine's four units; the owner names its texture.
+    if ((flags & ShaderFlag::Reflection) && openGl() && m_ownerObject)
+        GlTextureUnit::bind(5, m_ownerObject->reflectionTextureName());
     if (m_shaderModel >= 3 && openGl() && m_newFrame) {
         static const char* const always[] = {"diffuseSampler",  "NormalMapSampler", "SpecularMapSampler",
                                              "LightMapSampler", "ShadowMapSampler", "ReflectionMapSampler"};

@@ -93,6 +93,8 @@ struct ShaderFrame
     bool hasWeatherViewProj = false;
     float clipPlane[4] = {};
     float alphaOverride[2] = {};
+    // The first chosen light of the pass being drawn: extra lighting passes take the next three.
+    int firstLight = 0;
     LightEntry lightEntries[LightEntries];
     // Flatten points that a grass object publishes for the patch being drawn.
     int grassFlattenCount = 0;

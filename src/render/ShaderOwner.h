@@ -92,6 +92,15 @@ public:
     virtual float renderSizeValue() const { return 100.0f; }
     virtual irr::u32 instanceCount() const { return 0; }
     virtual bool hasInstancedNode() const { return false; }
+
+    // Drawing hooks: after the owner's node is drawn (overlays, extra passes), and the
+    // offscreen step's own view of the owner (a planar reflection).
+    virtual void onMeshPostRender(irr::scene::ISceneNode* node) { (void)node; }
+    virtual void renderOffscreenView() {}
+    // The screen-texture step: the owner's outline.
+    virtual void drawScreenTexture() {}
+    // The GL name of the texture the reflection shader samples (0: none).
+    virtual unsigned reflectionTextureName() const { return 0; }
 };
 
 // The owner of a drawn node: the node itself when it is an owner, else for an animated mesh

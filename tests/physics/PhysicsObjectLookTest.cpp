@@ -3,11 +3,14 @@
 #include "PhysicsBodyFixture.h"
 
 #include "content/texture/DdsImageLoader.h"
+#include "content/texture/TextureAlpha.h"
 #include "physics/PhysicsObjectLook.h"
 #include "render/EffectHandler.h"
 #include "render/RenderLists.h"
 
 #include <IAnimatedMeshSceneNode.h>
+#include <ICameraSceneNode.h>
+#include <ILightSceneNode.h>
 #include <IMeshCache.h>
 #include <ISkinnedMesh.h>
 #include <ITexture.h>
@@ -238,7 +241,7 @@ TEST_F(PhysicsObjectLookTest, AnAlphaWithinAMillionthOfOneIsOneAndRefreshesNothi
     EXPECT_EQ(object->getMaterialTypeLookups(), before);
     object->setFadeFactor(0.5f);
     EXPECT_FLOAT_EQ(object->getEffectiveAlpha(), 0.4999998f);
-    EXPECT_EQ(object->getMaterialTypeLookups(), before + 1);
+    EXPECT_EQ(object->getMaterialTypeLookups(), before) << "the transparent word it had already";
 }
 
 TEST_F(PhysicsObjectLookTest, EveryMaterialGetsAWordHoweverManyThereAre)
@@ -396,6 +399,418 @@ TEST_F(PhysicsObjectRegistrationTest, TopLayerOutlineAndWaterGoToTheirLists)
     read("OutlineColor", video::SColor(0xFFFF0000));
     object->OnRegisterSceneNode();
     EXPECT_EQ(m_effects->registrationCount(), withoutOutline + 1) << "only an outline with alpha is drawn";
+}
+
+} // namespace
+
+namespace {
+
+// An effect handler whose reflection targets are plain textures, so that the null driver can
+// stand in for a mirror; no target at all when told so.
+class MirrorEffectHandler : public EffectHandler
+{
+public:
+    using EffectHandler::EffectHandler;
+    video::ITexture* acquirePlanarReflectionTarget() override
+    {
+        if (!giveTargets)
+            return nullptr;
+        video::ITexture* target = getVideoDriver()->addTexture(core::dimension2du(16, 16), "mirrorTarget");
+        if (target)
+            target->grab();
+        return target;
+    }
+    bool giveTargets = true;
+};
+
+class PhysicsObjectViewTest : public PhysicsObjectLookTest
+{
+protected:
+    void SetUp() override
+    {
+        PhysicsObjectLookTest::SetUp();
+        m_effects = std::make_unique<MirrorEffectHandler>(device(), core::dimension2du(1280, 720));
+        setObjectEffectHandler(m_effects.get());
+    }
+    void TearDown() override
+    {
+        smgr()->clear();
+        setObjectEffectHandler(nullptr);
+        m_effects.reset();
+        PhysicsObjectLookTest::TearDown();
+    }
+    void read(PhysicsObject* object, const char* name, const char* value)
+    {
+        io::IAttributes* a = attributes();
+        object->serializeAttributes(a);
+        a->setAttribute(name, value);
+        object->deserializeAttributes(a);
+    }
+    std::unique_ptr<MirrorEffectHandler> m_effects;
+};
+
+TEST_F(PhysicsObjectViewTest, EachOverrideAsksForItsShaderBit)
+{
+    objectLookServices().supportsFur = [] { return true; };
+    objectLookServices().planarReflections = [] { return true; };
+    // One word per override, in the order of MaterialOverride.
+    const u32 words[] = {0,         OSF_LIGHTMAP, OSF_TERRAIN,    OSF_TERRAIN_HEIGHT, OSF_WIND, OSF_RIVER,
+                         OSF_OCEAN, OSF_FUR,      OSF_REFLECTION, OSF_VERTEX_COLOR,   0,        OSF_FROZEN};
+    cacheMesh("Content/Look/One.obj", 1);
+    for (s32 value = MO_DEFAULT; value <= MO_FROZEN; ++value) {
+        PhysicsObject* object = objectWithMesh("Content/Look/One.obj");
+        object->setMaterialOverride(static_cast<MaterialOverride>(value));
+        const char* name = materialOverrideLiterals[value];
+        EXPECT_EQ(object->getMaterialOverride(), value) << name;
+        EXPECT_EQ(object->getMaterialFlagWord(0), static_cast<s32>(words[value])) << name;
+        const video::E_MATERIAL_TYPE type = object->getMeshNode()->getMaterial(0).MaterialType;
+        EXPECT_EQ(type, value == MO_OFFSCREEN_RENDER ? video::EMT_SOLID : video::EMT_TRANSPARENT_ALPHA_CHANNEL) << name;
+    }
+    // Wind foliage standing on its own sways as grass.
+    PhysicsObject* grass = objectWithMesh("Content/Look/One.obj");
+    grass->setBoundType(BT_NONE);
+    grass->setMaterialOverride(MO_WIND);
+    EXPECT_EQ(grass->getMaterialFlagWord(0), static_cast<s32>(OSF_WIND | OSF_GRASS));
+    EXPECT_EQ(grass->getMeshNode()->getMaterial(0).MaterialType, video::EMT_TRANSPARENT_ALPHA_CHANNEL);
+}
+
+TEST_F(PhysicsObjectViewTest, AFadeAsksForAMaterialTypeOnlyWhenAWordChanges)
+{
+    cacheMesh("Content/Look/One.obj", 1);
+    PhysicsObject* object = objectWithMesh("Content/Look/One.obj");
+    const u32 before = object->getMaterialTypeLookups();
+    object->setCameraFadeTarget(0.0f);
+    for (int frame = 0; frame < 20; ++frame)
+        object->setFadeFactor(1.0f - 0.04f * static_cast<f32>(frame + 1));
+    EXPECT_FLOAT_EQ(object->getEffectiveAlpha(), 0.2f);
+    EXPECT_EQ(object->getMaterialFlagWord(0), static_cast<s32>(OSF_TRANSPARENCY));
+    EXPECT_EQ(object->getMaterialTypeLookups(), before + 1) << "one word changed, once";
+    object->setFadeFactor(1.0f);
+    EXPECT_EQ(object->getMaterialFlagWord(0), 0);
+    EXPECT_EQ(object->getMaterialTypeLookups(), before + 2);
+
+    // The camera fade moves toward its target and snaps to 1 near the top.
+    object->setCameraFadeTarget(1.0f);
+    object->setFadeFactor(0.995f);
+    object->updateCameraFade(0.1f);
+    EXPECT_EQ(object->getFadeFactor(), 1.0f);
+    object->setCameraFadeTarget(0.0f);
+    object->updateCameraFade(0.1f);
+    EXPECT_NEAR(object->getFadeFactor(), 0.7f, 1e-5f);
+}
+
+TEST_F(PhysicsObjectViewTest, TransparencyComesFromWhetherTheTexturesFileHasAlpha)
+{
+    objectLookServices().textureHasAlpha = [this](video::ITexture* texture) {
+        return textureFileHasAlpha(fileSystem(), texture);
+    };
+    for (const bool alpha : {false, true}) {
+        const std::string stem = alpha ? "Glass" : "Brick";
+        const std::string mesh = tmp().write(stem + ".obj", TriangleObj);
+        tmp().write(stem + "_D.dds", ddsFile(alpha));
+        auto* object = new PhysicsObject(smgr()->getRootSceneNode(), smgr(), -1);
+        object->drop();
+        ASSERT_TRUE(object->loadMesh(mesh.c_str()));
+        video::ITexture* texture = object->getMeshNode()->getMaterial(0).getTexture(0);
+        ASSERT_TRUE(texture);
+        EXPECT_EQ(textureFileHasAlpha(fileSystem(), texture), alpha) << stem;
+        object->updateHasTransparency();
+        EXPECT_EQ(object->getHasTransparency(), alpha) << stem;
+        EXPECT_EQ((object->getMaterialFlagWord(0) & OSF_TRANSPARENCY) != 0, alpha) << stem;
+    }
+}
+
+TEST_F(PhysicsObjectViewTest, AMirrorWithoutATargetFallsBackToDefaultWithOneError)
+{
+    objectLookServices().planarReflections = [] { return true; };
+    cacheMesh("Content/Look/One.obj", 1);
+    PhysicsObject* object = objectWithMesh("Content/Look/One.obj");
+    m_effects->giveTargets = false;
+    testing::internal::CaptureStdout();
+    object->setMaterialOverride(MO_REFLECTIVE);
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string error = "ERROR: Could not create reflection texture.";
+    ASSERT_NE(out.find(error), std::string::npos) << out;
+    EXPECT_EQ(out.find(error, out.find(error) + 1), std::string::npos) << "one error";
+    EXPECT_EQ(object->getMaterialOverride(), MO_DEFAULT);
+    EXPECT_EQ(object->getMaterialFlagWord(0), 0);
+
+    // A tool without a render pipeline keeps the level's setting.
+    setObjectEffectHandler(nullptr);
+    testing::internal::CaptureStdout();
+    object->setMaterialOverride(MO_REFLECTIVE);
+    EXPECT_EQ(testing::internal::GetCapturedStdout().find(error), std::string::npos);
+    EXPECT_EQ(object->getMaterialOverride(), MO_REFLECTIVE);
+    EXPECT_FALSE(object->getReflectionTarget());
+    object->setMaterialOverride(MO_DEFAULT);
+    setObjectEffectHandler(m_effects.get());
+
+    m_effects->giveTargets = true;
+    object->setMaterialOverride(MO_REFLECTIVE);
+    EXPECT_EQ(object->getMaterialOverride(), MO_REFLECTIVE);
+    EXPECT_TRUE(object->getReflectionTarget());
+    EXPECT_EQ(object->getMaterialFlagWord(0), static_cast<s32>(OSF_REFLECTION));
+}
+
+TEST_F(PhysicsObjectViewTest, TheMirroredCameraLooksUpFromBelowThePlane)
+{
+    objectLookServices().planarReflections = [] { return true; };
+    cacheMesh("Content/Look/One.obj", 1);
+    PhysicsObject* floor = objectWithMesh("Content/Look/One.obj");
+    floor->setPosition(core::vector3df(0, 2, 0));
+    floor->updateAbsolutePosition();
+    floor->setMaterialOverride(MO_REFLECTIVE);
+    scene::ICameraSceneNode* camera = smgr()->addCameraSceneNode(nullptr, {3, 12, -4}, {0, 2, 0});
+    camera->setNearValue(0.5f);
+    camera->updateAbsolutePosition();
+    // The frame lists the mirror, and the offscreen step draws its reflection.
+    floor->OnAnimate(0);
+    m_effects->renderOffscreenPass();
+    EXPECT_TRUE(floor->isReflectionValid());
+    EXPECT_TRUE(floor->getReflectionEye().equals(core::vector3df(3, -8, -4), 1e-4f))
+        << floor->getReflectionEye().X << " " << floor->getReflectionEye().Y << " " << floor->getReflectionEye().Z;
+    ASSERT_TRUE(floor->reflectionMatrix());
+    EXPECT_EQ(floor->getLayerTexture(0, 5), floor->getReflectionTarget()) << "layer 5 samples the reflection";
+    // The camera is as it was, and the mirror shows again.
+    EXPECT_TRUE(camera->getPosition().equals(core::vector3df(3, 12, -4)));
+    EXPECT_FLOAT_EQ(camera->getNearValue(), 0.5f);
+    EXPECT_TRUE(camera->getUpVector().equals(core::vector3df(0, 1, 0)));
+    EXPECT_TRUE(floor->getMeshNode()->isVisible());
+
+    // Leaving Reflective puts the white texture back on layer 5.
+    floor->setMaterialOverride(MO_DEFAULT);
+    EXPECT_NE(floor->getLayerTexture(0, 5), floor->getReflectionTarget());
+    EXPECT_FALSE(floor->reflectionMatrix());
+}
+
+TEST_F(PhysicsObjectViewTest, SevenLightsMakeTwoExtraPassesOfThree)
+{
+    objectLookServices().variantMaterialType = [](u32, int variant) { return variant == 1 ? 30 : -1; };
+    cacheMesh("Content/Look/One.obj", 1);
+    smgr()->addCameraSceneNode(nullptr, {0, 0, -10}, {0, 0, 0});
+    PhysicsObject* object = objectWithMesh("Content/Look/One.obj");
+    object->getMeshNode()->getMaterial(0).Lighting = true;
+    struct Case
+    {
+        int lights;
+        bool excluded;
+        std::vector<int> firstLights;
+    };
+    const Case cases[] = {
+        {7, false, {3, 6}},
+        {4, false, {}},
+        {7, true, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<scene::ISceneNode*> lights;
+        for (int i = 0; i < c.lights; ++i)
+            lights.push_back(smgr()->addLightSceneNode(nullptr, {static_cast<f32>(i) * 0.1f, 0, -1},
+                                                       video::SColorf(1, 1, 1), 50.0f));
+        if (c.excluded)
+            object->addTags("ExcludeMultipass");
+        smgr()->drawAll();
+        EXPECT_EQ(object->getExtraPassFirstLights(), c.firstLights) << c.lights << " lights";
+        EXPECT_FALSE(object->isMultipassLighting()) << "the passes are drawn once";
+        for (scene::ISceneNode* light : lights)
+            light->remove();
+    }
+}
+
+TEST_F(PhysicsObjectViewTest, SideLayersHoldWaterFurAndTheirContentPaths)
+{
+    cacheMesh("Content/Look/Two.obj", 2);
+    PhysicsObject* water = objectWithMesh("Content/Look/Two.obj");
+    read(water, "WaterFoamPath", "Content/Meshes/Crate_N.dds");
+    read(water, "ReflectMapPath", "Content/Meshes/Crate_S.dds");
+    water->setMaterialOverride(MO_RIVER);
+    water->applyMaterialSettings();
+    for (u32 i = 0; i < 2; ++i) {
+        ASSERT_TRUE(water->getLayerTexture(i, 15)) << i;
+        EXPECT_NE(core::stringc(water->getLayerTexture(i, 15)->getName().getPath()).find("Crate_N.dds"), -1);
+        ASSERT_TRUE(water->getLayerTexture(i, 10)) << i;
+        EXPECT_TRUE(water->getMaterialLayer(i, 15)->BilinearFilter);
+    }
+    EXPECT_FALSE(water->getCastShadow()) << "water takes no part in shadows";
+    EXPECT_FALSE(water->getMaterialLayer(0, 16)) << "there are sixteen layers";
+    EXPECT_FALSE(water->getMaterialLayer(2, 4)) << "and two materials";
+
+    // A path that leaves the content folder loads nothing.
+    testing::internal::CaptureStdout();
+    read(water, "WaterFoamPath", "../../etc/Foam.dds");
+    water->applyMaterialSettings();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(water->getLayerTexture(0, 15));
+    EXPECT_NE(out.find("WaterFoamPath"), std::string::npos) << out;
+
+    // Fur: the flow map on layer 9 with its filtering.
+    PhysicsObject* fur = objectWithMesh("Content/Look/Two.obj");
+    read(fur, "FurFlowMapPath", "Content/Meshes/Crate_D.dds");
+    fur->setMaterialOverride(MO_FUR);
+    ASSERT_TRUE(fur->getLayerTexture(1, 9));
+    EXPECT_EQ(fur->getMaterialLayer(1, 9)->AnisotropicFilter, 8);
+}
+
+TEST_F(PhysicsObjectViewTest, MarkerColoursPassDownAGroup)
+{
+    cacheMesh("Content/Look/One.obj", 1);
+    auto* group = new PhysicsObject(smgr()->getRootSceneNode(), smgr(), -1);
+    group->drop();
+    auto member = [&] {
+        auto* object = new PhysicsObject(group, smgr(), -1);
+        object->drop();
+        object->setMeshFileName("Content/Look/One.obj");
+        return object;
+    };
+    PhysicsObject* first = member();
+    PhysicsObject* second = member();
+    group->setHighlightColor(video::SColor(0xFF4CFF4C));
+    group->setIsHighlighted(true);
+    second->setIsHighlighted(true);
+    second->setIsHighlighted(false);
+    EXPECT_EQ(second->getEffectiveHighlightColor().color, 0xFF4CFF4Cu) << "the group's marker";
+    // A member showing the white marker gives it to the others, unless the group shows one.
+    group->setIsHighlighted(false);
+    first->setHighlightColor(video::SColor(0x80FFFFFF));
+    first->setIsHighlighted(true);
+    second->setIsHighlighted(true);
+    second->setIsHighlighted(false);
+    EXPECT_EQ(second->getEffectiveHighlightColor().color, 0x80FFFFFFu);
+}
+
+TEST_F(PhysicsObjectViewTest, OwnLightsAreHeldAndARayFindsTheMesh)
+{
+    cacheMesh("Content/Look/One.obj", 1);
+    PhysicsObject* object = objectWithMesh("Content/Look/One.obj");
+    scene::ILightSceneNode* light = smgr()->addLightSceneNode();
+    const s32 before = light->getReferenceCount();
+    object->setOwnLight(light, 2);
+    EXPECT_EQ(light->getReferenceCount(), before + 1);
+    ASSERT_EQ(object->getOwnLights().size(), 3u);
+    EXPECT_EQ(object->getOwnLights()[2], light);
+    object->setOwnLight(nullptr, 2);
+    EXPECT_EQ(light->getReferenceCount(), before);
+    object->setOwnLightingInSubtree(true);
+    EXPECT_TRUE(object->hasOwnLighting());
+
+    // The triangle spans x, y in [0, 1] at z 0.
+    core::vector3df hit, direction(0, 0, 1);
+    f32 distance = -1.0f;
+    EXPECT_TRUE(object->intersectMesh(core::vector3df(0.25f, 0.25f, -1.0f), hit, distance, direction));
+    EXPECT_NEAR(hit.Z, 0.0f, 1e-4f);
+    EXPECT_NEAR(distance, 1.0f, 1e-4f);
+    EXPECT_NEAR(direction.getLength(), 3.0f, 1e-4f);
+    // A zero direction aims at the box's centre; a point far away misses.
+    direction = core::vector3df();
+    EXPECT_TRUE(object->intersectMesh(core::vector3df(0.5f, 0.5f, 2.0f), hit, distance, direction));
+    direction = core::vector3df(0, 0, 1);
+    EXPECT_FALSE(object->intersectMesh(core::vector3df(0.25f, 0.25f, -10.0f), hit, distance, direction));
+    EXPECT_EQ(distance, 0.0f);
+}
+
+TEST_F(PhysicsObjectViewTest, FrozenAndWaterMeshesRegisterInTheirOwnPasses)
+{
+    cacheMesh("Content/Look/One.obj", 1);
+    smgr()->addCameraSceneNode(nullptr, {0, 0, -10}, {0, 0, 0});
+    PhysicsObject* river = objectWithMesh("Content/Look/One.obj");
+    river->setMaterialOverride(MO_RIVER);
+    river->applyMaterialSettings();
+    river->OnRegisterSceneNode();
+    EXPECT_EQ(m_effects->registrationCount(), 1u) << "the river is drawn with the refractive objects";
+    EXPECT_TRUE(m_effects->getDepthList().empty()) << "its mesh node is not registered";
+    EXPECT_TRUE(m_effects->getShadowList().empty()) << "water casts no shadow";
+    // The mesh node's own culling comes back after its registration.
+    PhysicsObject* ice = objectWithMesh("Content/Look/One.obj");
+    ice->setMaterialOverride(MO_FROZEN);
+    ice->getMeshNode()->setAutomaticCulling(scene::EAC_BOX);
+    ice->OnRegisterSceneNode();
+    EXPECT_EQ(ice->getMeshNode()->getAutomaticCulling(), scene::EAC_BOX);
+    EXPECT_EQ(m_effects->getDepthList().size(), 1u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PhysicsObjectViewTest, TheBoxFollowsTheMeshAndItsCustomBounds)
+{
+    cacheMesh("Content/Look/One.obj", 1);
+    PhysicsObject* free = objectWithMesh("Content/Look/One.obj");
+    free->setBoundType(BT_NONE);
+    free->updateBoundingBox();
+    EXPECT_TRUE(free->getBoundingBox().MaxEdge.equals(core::vector3df(1, 1, 0)));
+    // A Box bound's mesh is aligned to its centre: the box stands about the origin.
+    PhysicsObject* boxed = objectWithMesh("Content/Look/One.obj");
+    EXPECT_TRUE(boxed->getBoundingBox().MinEdge.equals(core::vector3df(-0.5f, -0.5f, 0)));
+    // Custom bounds widen the mesh's box.
+    cacheMesh("Content/Look/Wide.obj", 1);
+    PhysicsObject* wide = new PhysicsObject(smgr()->getRootSceneNode(), smgr(), -1);
+    wide->drop();
+    wide->setBoundType(BT_NONE);
+    io::IAttributes* a = attributes();
+    wide->serializeAttributes(a);
+    a->setAttribute("CustomBounds", core::aabbox3df(-2, -2, -2, 3, 3, 3));
+    wide->deserializeAttributes(a);
+    wide->setMeshFileName("Content/Look/Wide.obj");
+    EXPECT_TRUE(wide->getBoundingBox().MaxEdge.equals(core::vector3df(3, 3, 3))) << wide->getBoundingBox().MaxEdge.X;
+    // Without a mesh an object of no bound is a unit box.
+    wide->loadMesh("");
+    EXPECT_TRUE(wide->getBoundingBox().MaxEdge.equals(core::vector3df(0.5f, 0.5f, 0.5f)));
+}
+
+TEST_F(PhysicsObjectViewTest, FadingAwayHidesTheObjectAndStopsItsCollision)
+{
+    cacheMesh("Content/Look/One.obj", 1);
+    PhysicsObject* object = objectWithMesh("Content/Look/One.obj");
+    object->rebuildPhysicsBody();
+    ASSERT_TRUE(object->getIsCollidable());
+    object->fadeAway(1.0f);
+    EXPECT_TRUE(object->getHasTransparency());
+    EXPECT_FALSE(object->getIsCollidable());
+    EXPECT_EQ(object->getAnimators().size(), 2u) << "AlphaOverride and Visible move over the second";
+    // A second fade of an object that no longer collides does nothing.
+    object->fadeAway(1.0f);
+    EXPECT_EQ(object->getAnimators().size(), 2u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PhysicsObjectViewTest, HidingAnObjectTakesItsCollisionAndResetsItsSoundMaterial)
+{
+    PhysicsObject* object = load([](io::IAttributes* a) {
+        a->addString("MeshFileName", "Content/Meshes/Crate.obj");
+        a->addVector3d("Position", core::vector3df(0, 0, 0));
+    });
+    object->OnAnimate(0);
+    ASSERT_TRUE(object->getActor());
+    ASSERT_TRUE(object->getMeshNode());
+    object->setSoundMaterialOverride(3);
+    object->setVisible(false);
+    EXPECT_FALSE(object->getIsCollidable());
+    EXPECT_FALSE(object->getMeshNode()->isVisible());
+    EXPECT_EQ(object->getSoundMaterialOverride(), 0);
+    object->setVisible(true);
+    EXPECT_TRUE(object->getIsCollidable());
+    EXPECT_TRUE(object->getMeshNode()->isVisible());
+}
+
+TEST_F(PhysicsObjectViewTest, AnOutlineLeavesTheMeshsNormalsAsTheyWere)
+{
+    objectLookServices().materialTypeForFlags = [](u32 flags) { return flags & 0x20000 ? 40 : 0; };
+    PhysicsObject* crate = objectWithMesh("Content/Meshes/Crate.obj");
+    auto* node = dynamic_cast<scene::IAnimatedMeshSceneNode*>(crate->getMeshNode());
+    ASSERT_TRUE(node);
+    scene::IMeshBuffer* buffer = node->getMesh()->getMesh(0)->getMeshBuffer(0);
+    std::vector<core::vector3df> before;
+    for (u32 i = 0; i < buffer->getVertexCount(); ++i)
+        before.push_back(buffer->getNormal(i));
+    // The corners are shared by three faces each; their outline normal is the average, for
+    // the draw only.
+    crate->drawSilhouette(node);
+    crate->drawSilhouette(node);
+    for (u32 i = 0; i < buffer->getVertexCount(); ++i)
+        EXPECT_TRUE(buffer->getNormal(i).equals(before[i])) << i;
 }
 
 } // namespace

@@ -45,6 +45,10 @@ varying vec4 vertexColour;
 varying vec4 shadowPosition1;
 varying vec4 shadowPosition2;
 varying vec4 shadowPosition3;
+#ifdef USE_REFLECTION
+uniform sampler2D ReflectionMapSampler;
+varying vec4 reflectionPosition;
+#endif
 
 #ifndef PHONG_LOW
 // 1 lit, below 1 in shadow, -1 outside the cascade's quarter of the map.
@@ -126,6 +130,8 @@ void main()
 #endif
 #ifdef USE_REFLECTION
     colour += vec3(0.04) * pow(1.0 - abs(normalize(worldNormal).y), 4.0);
+    vec2 mirrored = reflectionPosition.xy / max(abs(reflectionPosition.w), 0.0001) * 0.5 + 0.5;
+    colour = mix(colour, texture2D(ReflectionMapSampler, mirrored).rgb, 0.6);
 #endif
 #ifdef USE_HIGHLIGHT
     colour += pobj.mHighlightColor.rgb * pobj.mHighlightColor.a;
@@ -144,7 +150,9 @@ void main()
 #endif
     float alpha = base.a * pobj.mSpecular.z;
 #ifdef USE_SILHOUETTE
-    alpha *= 0.5;
+    // The outline shows its own colour, unlit and unfogged.
+    gl_FragColor = vec4(pobj.mDiffuseBaseColor.rgb, 1.0);
+    return;
 #endif
 #ifdef USE_TERRAIN_HEIGHT
     colour *= clamp(0.6 + worldPosition.y * 0.01, 0.6, 1.2);

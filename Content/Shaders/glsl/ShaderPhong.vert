@@ -32,6 +32,9 @@ varying vec4 vertexColour;
 varying vec4 shadowPosition1;
 varying vec4 shadowPosition2;
 varying vec4 shadowPosition3;
+#ifdef USE_REFLECTION
+varying vec4 reflectionPosition;
+#endif
 
 #if defined(USE_SKINNING) || defined(USE_INSTANCING)
 vec3 rowsTimes(int index, vec4 p)
@@ -112,4 +115,16 @@ void main()
     shadowPosition3 = vobj.mShadowWorldViewProj3 * position;
 #endif
     gl_Position = vobj.mViewProj * worldPos;
+#ifdef USE_REFLECTION
+    // Where the point lies in the mirrored view's image.
+    reflectionPosition = vobj.mReflectionView * position;
+#endif
+#ifdef USE_SILHOUETTE
+    // The outline: back faces pushed out along the screen-space normal by a few pixels
+    // (translation: screen width, height, pixels).
+    vec4 clipNormal = vobj.mViewProj * vec4(n, 0.0);
+    vec2 push = normalize(clipNormal.xy + vec2(0.000001)) * vobj.mTextureTranslation.z * 2.0
+                / max(vobj.mTextureTranslation.xy, vec2(1.0));
+    gl_Position.xy += push * gl_Position.w;
+#endif
 }
