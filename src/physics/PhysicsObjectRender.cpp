@@ -25,10 +25,12 @@ EffectHandler* objectEffectHandler() { return g_effectHandler; }
 
 void PhysicsObject::OnRegisterSceneNode()
 {
-    if (!IsVisible)
+    // An owner of merged instances draws them while it is hidden itself.
+    if (!IsVisible && !m_instancedMeshNode)
         return;
     EffectHandler* effects = g_effectHandler;
     scene::ISceneNode* meshNode = getMeshNode();
+    const bool drawnMerged = registerInstancing(meshNode);
     auto* animated = dynamic_cast<scene::IAnimatedMeshSceneNode*>(meshNode);
     scene::IMesh* mesh = animated && animated->getMesh() ? animated->getMesh()->getMesh(0) : nullptr;
 
@@ -46,12 +48,14 @@ void PhysicsObject::OnRegisterSceneNode()
     }
     // A node scaled to nothing would only cost a draw.
     const bool drawable = meshNode && meshNode->getScale().X > 0.00001f;
-    if (effects && drawable && m_render.castShadow && !buffers.empty())
+    if (effects && drawable && !drawnMerged && m_render.castShadow && !buffers.empty())
         effects->addShadowMeshBuffers(this, meshNode, flags.data(), buffers.data(), static_cast<u32>(buffers.size()));
     if (effects && m_render.outlineColor.getAlpha() != 0)
         effects->addScreenTextureObject(this);
 
     for (scene::ISceneNode* child : Children) {
+        if ((child == meshNode && drawnMerged) || (!IsVisible && child != m_ignoreNode))
+            continue;
         if (child == meshNode && effects && m_render.renderTopLayer) {
             if (drawable && meshNode->isVisible()) {
                 effects->registerNodeForRendering(meshNode, AutomaticPass);
