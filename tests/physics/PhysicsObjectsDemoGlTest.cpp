@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include "../render/GlFrame.h"
+
 #include <vector>
 
 using namespace irr;
@@ -76,22 +78,7 @@ protected:
     video::IImage* frame(u32 timeMs)
     {
         m_device->getSceneManager()->getRootSceneNode()->OnAnimate(timeMs);
-        video::IVideoDriver* driver = m_device->getVideoDriver();
-        video::ITexture* target = driver->addRenderTargetTexture({320, 240}, "demoFrame", video::ECF_A8R8G8B8);
-        if (!target)
-            return nullptr;
-        m_effects->setFrameTarget(target);
-        driver->beginScene(false, false);
-        m_effects->render();
-        driver->endScene();
-        m_effects->setFrameTarget(nullptr);
-        video::IImage* image = nullptr;
-        if (void* pixels = target->lock(video::ETLM_READ_ONLY)) {
-            image = driver->createImageFromData(target->getColorFormat(), target->getSize(), pixels, false, false);
-            target->unlock();
-        }
-        driver->removeTexture(target);
-        return image;
+        return drawEffectsFrame(m_device, m_effects);
     }
 
     IrrlichtDevice* m_device = nullptr;
