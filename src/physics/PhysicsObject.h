@@ -854,6 +854,8 @@ public:
     PhysicsObject* getInstancingOwner() const;
     bool isInstance() const { return m_isInstance; }
     bool isInstanceDrawable() const { return m_instanceDrawable; }
+    // Whether the owner's merged mesh draws this instance now (else it draws itself).
+    bool isDrawnByOwner() const { return drawnByOwner(); }
     bool isInstanceCulled() const { return m_instanceCulled; }
     irr::scene::ISceneNode* getInstancedMeshNode() const { return m_instancedMeshNode; }
     irr::u32 getInstancesBuilt() const { return m_instancing.instancesBuilt; }
@@ -928,6 +930,7 @@ private:
     void computeAllFramesBox();
     // The object is drawn by an owner: its mesh node only records the culling result.
     bool registerInstancing(irr::scene::ISceneNode* meshNode);
+    bool drawnByOwner() const;
     void onSelectorPreTick() { postSkinnedSelectorJob(); }
 
     AnimationState m_anim;

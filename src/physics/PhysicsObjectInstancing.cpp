@@ -235,7 +235,9 @@ void PhysicsObject::buildInstancedMeshNode()
     }
     // Announced users that never came as instances get no copy.
     built = std::min<s32>(built, static_cast<s32>(getInstanceCount()) + 1);
-    if (built < 2) {
+    // The record draws its instances only from two entries on; a lone instance would be
+    // drawn by nobody.
+    if (built < 3) {
         tangents->drop();
         releaseInstances();
         return;
@@ -421,7 +423,7 @@ void PhysicsObject::updateInstanceDrawCount()
     };
     if (shown(this))
         m_instancing.drawnObjects.push_back(this);
-    for (u32 i = 0; i < m_instanceEntryCount && i < getInstanceCount(); ++i)
+    for (u32 i = 0; i < m_instanceEntryCount && i < getInstanceCount() && i + 1 < m_instancing.instancesBuilt; ++i)
         if (PhysicsObject* object = getInstanceNode(i); shown(object))
             m_instancing.drawnObjects.push_back(object);
     const u32 count = std::min<u32>(static_cast<u32>(m_instancing.drawnObjects.size()), m_instancing.instancesBuilt);
@@ -455,6 +457,19 @@ u32 PhysicsObject::writeInstanceMatrices(float* out, u32 max) const
     return count;
 }
 
+bool PhysicsObject::drawnByOwner() const
+{
+    // Before the merge, with too few entries, or past the merged copies, the instance draws
+    // itself.
+    PhysicsObject* owner = getInstancingOwner();
+    if (!owner || !owner->m_instancedMeshNode || owner->m_instanceEntryCount == 0)
+        return false;
+    for (u32 i = 0; i < owner->getInstanceCount() && i + 1 < owner->m_instancing.instancesBuilt; ++i)
+        if (owner->getInstanceNode(i) == this)
+            return true;
+    return false;
+}
+
 bool PhysicsObject::registerInstancing(scene::ISceneNode* meshNode)
 {
     EffectHandler* effects = objectEffectHandler();
@@ -468,7 +483,7 @@ bool PhysicsObject::registerInstancing(scene::ISceneNode* meshNode)
         }
         return !IsVisible || m_instanceDrawable;
     }
-    if (m_isInstance && m_instanceDrawable) {
+    if (m_isInstance && m_instanceDrawable && drawnByOwner()) {
         m_instanceCulled = meshNode && SceneManager->isCulled(meshNode);
         return true;
     }

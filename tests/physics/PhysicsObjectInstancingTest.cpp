@@ -97,8 +97,12 @@ TEST_F(PhysicsObjectInstancingTest, BudgetsCutTheInstanceListOrReleaseIt)
         bool overMax, tooManyVertices;
     };
     const Case cases[] = {
-        {"100 users", 3, 100, 68, 69, true, false},      {"1000 vertices", 1000, 100, 58, 59, true, true},
-        {"20000 vertices", 20000, 3, 1, 2, false, true}, {"30000 vertices", 30000, 3, 0, 0, false, true},
+        {"100 users", 3, 100, 68, 69, true, false},
+        {"1000 vertices", 1000, 100, 58, 59, true, true},
+        {"14000 vertices", 14000, 5, 2, 3, false, true},
+        // Room for two copies only: a lone instance would be drawn by nobody.
+        {"20000 vertices", 20000, 3, 0, 0, false, true},
+        {"30000 vertices", 30000, 3, 0, 0, false, true},
         {"empty buffer", 0, 3, 0, 0, false, false},
     };
     for (const Case& c : cases) {
@@ -223,6 +227,8 @@ TEST_F(PhysicsObjectInstancingTest, InstancesAndOwnersThatGoLeaveNothingBehind)
     cacheMesh("Content/Instancing/Gone.obj", 3);
     std::vector<PhysicsObject*> set = makeSet("Content/Instancing/Gone.obj", 3);
     PhysicsObject* owner = set[0];
+    frame(set);
+    EXPECT_TRUE(set[2]->isDrawnByOwner());
     set[2]->remove();
     EXPECT_EQ(owner->getInstanceCount(), 2u);
     EXPECT_EQ(owner->getInstanceNode(1), set[3]);
@@ -230,6 +236,11 @@ TEST_F(PhysicsObjectInstancingTest, InstancesAndOwnersThatGoLeaveNothingBehind)
     frame({set[0], set[1], set[3]});
     owner->updateInstanceDrawCount();
     EXPECT_EQ(owner->getInstanceDrawCount(), 3u);
+    // Below two entries the merged mesh draws only the owner; the last instance draws itself.
+    owner->removeInstance(set[1]);
+    EXPECT_FALSE(set[3]->isDrawnByOwner());
+    owner->updateInstanceDrawCount();
+    EXPECT_EQ(owner->getInstanceDrawCount(), 1u);
     owner->remove();
     for (PhysicsObject* instance : {set[1], set[3]}) {
         EXPECT_FALSE(instance->isInstance());
