@@ -795,6 +795,10 @@ public:
     irr::scene::IAnimatedMesh* getAnimationMesh() const { return m_anim.animationMesh; }
     // After a mesh load: clips, speed, frame loop, spawn frame and blend time.
     void setUpAnimation();
+    // The animation part of a reset: speed, loop and the spawn frame (a random frame of the
+    // loop when SpawnFrame is negative), posed at once; a skinned node is drawn unculled again
+    // until it has been seen for a while.
+    void resetAnimation();
     // Around a mesh reload: the node's position and frame loop.
     void saveMeshNodeState();
     void restoreMeshNodeState();

@@ -341,6 +341,27 @@ void PhysicsObject::setUpAnimation()
     animateSkeleton();
 }
 
+void PhysicsObject::resetAnimation()
+{
+    scene::IAnimatedMeshSceneNode* node = animatedMeshNode();
+    if (!node)
+        return;
+    node->setAnimationSpeed(m_render.animFps);
+    const bool loopSet = m_render.startFrame >= 0 && m_render.endFrame >= 0;
+    if (loopSet)
+        node->setFrameLoop(m_render.startFrame, m_render.endFrame);
+    if (m_render.spawnFrame >= 0)
+        node->setCurrentFrame(static_cast<f32>(m_render.spawnFrame));
+    else if (loopSet)
+        node->setCurrentFrame(
+            randomFloatBetween(static_cast<f32>(m_render.startFrame), static_cast<f32>(m_render.endFrame)));
+    animateSkeleton();
+    if (m_look.jointCount > 0) {
+        m_look.visibleFrames = 0;
+        node->setAutomaticCulling(scene::EAC_OFF);
+    }
+}
+
 void PhysicsObject::setUseAnimationFrom(const c8* path)
 {
     if (!path)

@@ -3,6 +3,7 @@
 // skinned triangle selector posed by a worker job on a mesh of its own.
 #include "PhysicsBodyFixture.h"
 
+#include "core/Random.h"
 #include "core/jobs/WorkerPool.h"
 #include "physics/PhysicsObjectLook.h"
 
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -149,6 +151,29 @@ TEST_F(PhysicsObjectAnimationTest, UnsetFramesPlayTheWholeAnimation)
     object->setSpawnFrame(100);
     object->setUpAnimation();
     EXPECT_EQ(object->getSpawnFrame(), 0);
+}
+
+TEST_F(PhysicsObjectAnimationTest, AResetStartsAtTheSpawnFrameOrAtARandomFrameOfTheLoop)
+{
+    cacheSkinnedMesh("Content/Anim/Reset.x", 1, 60.0f);
+    PhysicsObject* object = objectWithMesh("Content/Anim/Reset.x");
+    object->setStartFrame(10);
+    object->setEndFrame(50);
+    object->setSpawnFrame(20);
+    nodeOf(object)->setCurrentFrame(45);
+    object->resetAnimation();
+    EXPECT_FLOAT_EQ(nodeOf(object)->getFrameNr(), 20.0f);
+    EXPECT_EQ(nodeOf(object)->getAutomaticCulling(), scene::EAC_OFF);
+    seedRandom(5);
+    object->setSpawnFrame(-1);
+    std::vector<f32> frames;
+    for (int i = 0; i < 8; ++i) {
+        object->resetAnimation();
+        frames.push_back(nodeOf(object)->getFrameNr());
+        EXPECT_GE(frames.back(), 10.0f);
+        EXPECT_LE(frames.back(), 50.0f);
+    }
+    EXPECT_NE(*std::min_element(frames.begin(), frames.end()), *std::max_element(frames.begin(), frames.end()));
 }
 
 TEST_F(PhysicsObjectAnimationTest, FrameSettingsWalkDownTheChain)
