@@ -877,7 +877,7 @@ public:
 private:
     struct AnimationState
     {
-        irr::scene::IAnimatedMesh* animationMesh = nullptr; // not owned; the mesh cache's
+        irr::scene::IAnimatedMesh* animationMesh = nullptr; // grabbed; the clips' mesh
         irr::scene::IAnimatedMesh* setUpFor = nullptr;      // the mesh the node was set up for
         SceneObjectHandle follower;
         irr::f32 transitionTime = 0.0f;
@@ -917,7 +917,9 @@ private:
         // Per drawn slot: which copy's object it shows this frame (rebuilt each draw).
         std::vector<PhysicsObject*> drawnObjects;
     };
-    // Leaves the owner (an instance) or lets every instance go (an owner) when the object dies.
+    // When the object dies: leaves its owner (an instance), lets every instance go (an owner)
+    // and drops what its skinning and instancing hold. A member, so that it runs after the
+    // destructor has flushed the selector job.
     struct InstancingGuard
     {
         PhysicsObject* owner;

@@ -374,10 +374,15 @@ void PhysicsObject::setUseAnimationFrom(const c8* path)
     const u32 joints = m_look.jointCount;
     if (!node || joints == 0)
         return;
+    // Held, so that a mesh cache emptied by a level change cannot leave it dangling.
+    if (m_anim.animationMesh)
+        m_anim.animationMesh->drop();
     m_anim.animationMesh = nullptr;
     const core::stringc source = m_render.useAnimationFrom.size() >= 2 ? m_render.useAnimationFrom : m_meshFileName;
     if (source.size() >= 2)
         m_anim.animationMesh = SceneManager->getMesh(source);
+    if (m_anim.animationMesh)
+        m_anim.animationMesh->grab();
     if (!m_anim.animationMesh) {
         logObjectError("ERROR: Could not find animated mesh for: ", this);
         return;

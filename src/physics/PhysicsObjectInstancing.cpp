@@ -155,6 +155,8 @@ PhysicsObject::InstancingGuard::~InstancingGuard()
         owner->m_anim.selectorNode->drop();
     if (owner->m_anim.selectorMesh)
         owner->m_anim.selectorMesh->drop();
+    if (owner->m_anim.animationMesh)
+        owner->m_anim.animationMesh->drop();
 }
 
 bool PhysicsObject::exceedsInstanceBudget()
