@@ -564,6 +564,8 @@ void Game::wireHandlers()
 
     m_levelManager->afterLoad.addHandler(m_inputManager.get(), &InputManager::reset);
     m_levelManager->afterLoad.addHandler(Callback<>(&resetTriggerUpdateCounter));
+    // Objects of the level that show one mesh are drawn by one owner each.
+    m_levelManager->afterLoad.addHandler(Callback<>(&instanceLoadedLevelObjects));
     m_levelManager->afterLoad.addHandler(m_screenManager.get(), &ScreenManager::onLevelLoaded);
     m_levelManager->afterLoad.addHandler(this, &Game::prepareLevelView);
 

@@ -152,12 +152,12 @@ const PropertyTable& PhysicsObject::properties()
         t.add("DrawSheen", &S::m_render, &R::drawSheen);
         t.add("CharacterVisionBlock", &S::m_characterVisionBlock).enumeration(characterVisionBlockLiterals);
         t.add("MeshFileName", &S::getMeshFileName, &S::setMeshFileName).as(PVK_PATH);
-        t.add("UseAnimationFrom", &S::m_render, &R::useAnimationFrom).as(PVK_PATH);
-        t.add("AnimFPS", &S::m_render, &R::animFps);
-        t.add("SpawnFrame", &S::m_render, &R::spawnFrame);
-        t.add("StartFrame", &S::m_render, &R::startFrame);
-        t.add("EndFrame", &S::m_render, &R::endFrame);
-        t.add("TransitionSpeed", &S::m_render, &R::transitionSpeed);
+        t.add("UseAnimationFrom", &S::getUseAnimationFrom, &S::setUseAnimationFrom).as(PVK_PATH);
+        t.add("AnimFPS", &S::getAnimFps, &S::setAnimFps);
+        t.add("SpawnFrame", &S::getSpawnFrame, &S::setSpawnFrame);
+        t.add("StartFrame", &S::getStartFrame, &S::setStartFrame);
+        t.add("EndFrame", &S::getEndFrame, &S::setEndFrame);
+        t.add("TransitionSpeed", &S::getTransitionSpeed, &S::setTransitionSpeed);
         t.add("HasTransparency", &S::getHasTransparency, &S::setHasTransparency);
         t.add("UseTransparencyRef", &S::getUseTransparencyRef, &S::setUseTransparencyRef);
         t.add("MaterialOverride", &S::m_materialOverride, &S::setMaterialOverrideIndex)
@@ -371,6 +371,7 @@ void PhysicsObject::OnAnimate(u32 timeMs)
         physicsTick(physics ? physics->getLastFrameDelta() : 0.0f);
         updateGameplay(physics ? physics->getLastFrameDelta() : 0.0f);
         updateCloth();
+        updateAnimationAndInstancing(physics ? physics->getLastFrameDelta() : 0.0f);
     }
     updatePlaceholderNode();
     SceneObject::OnAnimate(timeMs);
@@ -708,8 +709,8 @@ void PhysicsObject::chooseSettingsToWrite(AttributeFilter& filter, bool forEdito
     skipDefault(r.useAnimationFrom.empty(), "UseAnimationFrom");
     for (const c8* name : {"AnimFPS", "SpawnFrame", "StartFrame", "EndFrame"})
         skipIf(!animated, name);
-    // Written for skinned meshes only, which this object does not animate yet.
-    skipIf(true, "TransitionSpeed");
+    // Only skinned meshes blend between animations.
+    skipIf(m_look.jointCount == 0, "TransitionSpeed");
     skipDefault(!r.hasTransparency, "HasTransparency");
     skipDefault(!r.useTransparencyRef, "UseTransparencyRef");
     skipDefault(material == MO_DEFAULT, "MaterialOverride");

@@ -6,6 +6,7 @@
 // The body belongs to the physics manager set with setObjectPhysicsManager; its release is
 // always left to the manager's deferred list, so an object may die during a running step.
 
+#include "core/Event.h"
 #include "physics/PhysicsServices.h"
 #include "physics/PhysicsUserData.h"
 #include "render/ShaderOwner.h"
@@ -16,6 +17,7 @@
 #include <SColor.h>
 #include <SMaterialLayer.h>
 #include <aabbox3d.h>
+#include <matrix4.h>
 #include <rect.h>
 #include <vector2d.h>
 #include <vector3d.h>
@@ -43,7 +45,11 @@ struct PxQuat;
 namespace irr::scene {
 class IAnimationEndCallBack;
 class IAnimatedMesh;
+class IAnimatedMeshSceneNode;
 class IMesh;
+class IMeshBuffer;
+class ISkinnedMesh;
+class ITriangleSelector;
 } // namespace irr::scene
 
 enum PhysicsState : irr::s32
@@ -995,6 +1001,193 @@ private:
     bool m_shrinking = false;
     bool m_hasLoadedPositionOverride = false, m_hasLoadedRotationOverride = false;
     irr::core::vector3df m_loadedPositionOverride, m_loadedRotationOverride;
+    // Animation, skinning and instancing
+public:
+    // ---- animation ----
+    // Each frame setting applies to the object, then to its follower, its follower's follower
+    // and so on (a view model playing what its character plays). Without a mesh node only
+    // the attribute is stored.
+    void setAnimFps(irr::f32 fps);
+    irr::f32 getAnimFps() const { return m_render.animFps; }
+    void setStartFrame(irr::s32 frame);
+    void setEndFrame(irr::s32 frame);
+    void setSpawnFrame(irr::s32 frame) { m_render.spawnFrame = frame; }
+    irr::s32 getSpawnFrame() const { return m_render.spawnFrame; }
+    void setCurrentFrame(irr::s32 frame);
+    // The mesh node's frame, else StartFrame.
+    irr::f32 getCurrentFrame() const;
+    void setLoopMode(bool loop);
+    // A longer blend than the last one restarts the blend from the current pose.
+    void setAnimationRate(irr::f32 seconds);
+    irr::f32 getTransitionSpeed() const { return m_render.transitionSpeed; }
+    void setTransitionSpeed(irr::f32 seconds);
+    // Not owned; cleared when the follower goes. A chain that leads back to this object is
+    // refused.
+    void setAnimationFollower(PhysicsObject* follower);
+    PhysicsObject* getAnimationFollower() const;
+    // Where a skinned mesh takes its clips from (a content path; empty or one character:
+    // MeshFileName). With 1 to 69 joints the mesh is skinned by the shader, above that by the
+    // engine, with one error line.
+    void setUseAnimationFrom(const irr::c8* path);
+    const irr::c8* getUseAnimationFrom() const { return m_render.useAnimationFrom.c_str(); }
+    irr::scene::IAnimatedMesh* getAnimationMesh() const { return m_anim.animationMesh; }
+    // After a mesh load: clips, speed, frame loop, spawn frame and blend time.
+    void setUpAnimation();
+    // The animation part of a reset: speed, loop and the spawn frame (a random frame of the
+    // loop when SpawnFrame is negative), posed at once; a skinned node is drawn unculled again
+    // until it has been seen for a while.
+    void resetAnimation();
+    // Around a mesh reload: the node's position and frame loop.
+    void saveMeshNodeState();
+    void restoreMeshNodeState();
+    // Poses the joints for the frame, computes the shader's matrices and fires
+    // skeletonAnimated (the bone animators hook onto it).
+    void animateSkeleton();
+    void animateJoints();
+    void updateSkinningMatrices();
+    bool isGpuSkinned() const;
+    // Rows of the joint matrices (12 floats per joint) and the joints' world matrices.
+    const float* getSkinningMatrices() const { return m_anim.matrices3x4.get(); }
+    const irr::core::matrix4& getJointMatrix(irr::u32 index) const;
+    irr::core::vector3df getSkinningJointPosition(irr::u32 index) const;
+    irr::core::vector3df getSkinningJointRotation(irr::u32 index) const;
+    // The joint of the mesh with that name; -1 without a mesh or a match.
+    static irr::s32 findMeshJointIndex(irr::scene::IAnimatedMesh* mesh, const irr::c8* name);
+    void setHasBoneControllers(bool on) { m_anim.hasBoneControllers = on; }
+    Event<PhysicsObject*> skeletonAnimated;
+    const float* skinningMatrices(irr::u32& count) const override;
+    // A hidden, private copy of the skinned mesh that follows the animation on a worker job
+    // and answers collision queries with the posed triangles (characters). The copy is the
+    // job's own: the mesh being drawn is never touched off the main thread.
+    bool createSkinnedTriangleSelector();
+    irr::scene::ITriangleSelector* getSkinnedSelector() const;
+    irr::scene::ISceneNode* getSkinnedSelectorNode() const { return m_anim.selectorNode; }
+    // Posts the selector job (the pre-tick hook); false when there is nothing to post.
+    bool postSkinnedSelectorJob();
+
+    // ---- instancing ----
+    // One owner draws itself and up to 68 other objects showing its mesh in one draw call,
+    // from a merged mesh built on its first animated frame.
+    static constexpr irr::u32 MaxInstanceCopies = 69;
+    static constexpr irr::u32 MaxInstanceVertices = 60000;
+    // A user announced before the merge happened makes the next animated frame merge.
+    void addInstanceUser()
+    {
+        ++m_instancing.userCount;
+        m_instancing.buildDone = m_instancedMeshNode != nullptr;
+    }
+    irr::s32 getInstanceUserCount() const { return m_instancing.userCount; }
+    void addInstance(PhysicsObject* object);
+    // An instance shown by another kind of node (its texture pan shifts its copy's texture).
+    void addInstancedObject(irr::scene::ISceneNode* node, PhysicsObject* object, const irr::core::vector2df& pan);
+    void removeInstance(PhysicsObject* object);
+    // Whether one more instance would not fit the merged mesh.
+    bool exceedsInstanceBudget();
+    void buildInstancedMeshNode();
+    irr::u32 getInstanceCount() const { return static_cast<irr::u32>(m_instancing.instances.size()); }
+    PhysicsObject* getInstanceNode(irr::u32 index) const;
+    const irr::core::vector3df& getInstanceCentroid() const { return m_instancing.centroid; }
+    void resetInstanceDrawCount();
+    void updateInstanceDrawCount();
+    // Copies the draw call shows this frame (after updateInstanceDrawCount).
+    irr::u32 getInstanceDrawCount() const { return m_instancing.drawCount; }
+    void setInstancingValue(irr::s32 value) { m_instancing.instancingValue = value; }
+    irr::s32 getInstancingValue() const { return m_instancing.instancingValue; }
+    PhysicsObject* getInstancingOwner() const;
+    bool isInstance() const { return m_isInstance; }
+    bool isInstanceDrawable() const { return m_instanceDrawable; }
+    // Whether the owner's merged mesh draws this instance now (else it draws itself).
+    bool isDrawnByOwner() const { return drawnByOwner(); }
+    bool isInstanceCulled() const { return m_instanceCulled; }
+    irr::scene::ISceneNode* getInstancedMeshNode() const { return m_instancedMeshNode; }
+    irr::u32 getInstancesBuilt() const { return m_instancing.instancesBuilt; }
+    bool isInstancingMoving() const { return m_instancing.moving; }
+    irr::u32 getInstancingFlagWord() const { return m_instancing.flagWord; }
+    irr::scene::IMeshBuffer* getInstanceDrawBuffer() const { return m_instancing.drawBuffer; }
+    // The per-frame work of skinning and instancing, from the object's animation.
+    void updateAnimationAndInstancing(float frameDelta);
+    bool hasInstances() const override;
+    irr::u32 writeInstanceMatrices(float* out, irr::u32 max) const override;
+    bool isInstanceMember() const override { return m_isInstance; }
+    irr::u32 instanceCount() const override { return getInstanceCount(); }
+    bool hasInstancedNode() const override { return m_instancedMeshNode != nullptr; }
+
+private:
+    struct AnimationState
+    {
+        irr::scene::IAnimatedMesh* animationMesh = nullptr; // grabbed; the clips' mesh
+        irr::scene::IAnimatedMesh* setUpFor = nullptr;      // the mesh the node was set up for
+        SceneObjectHandle follower;
+        irr::f32 transitionTime = 0.0f;
+        irr::core::vector3df savedMeshPosition;
+        irr::s32 savedStartFrame = 0, savedEndFrame = 0;
+        bool savedLoopValid = false, hasBoneControllers = false;
+        // 69 x 12 floats and 69 world matrices, made the first time the shader skins.
+        std::unique_ptr<float[]> matrices3x4;
+        std::vector<irr::core::matrix4> worldMatrices;
+        irr::scene::ISceneNode* selectorNode = nullptr;    // grabbed; outside the scene graph
+        irr::scene::ISkinnedMesh* selectorMesh = nullptr;  // grabbed; the job's private copy
+        irr::scene::ITriangleSelector* selector = nullptr; // grabbed; a SkinnedTriangleSelector
+    };
+    struct InstanceEntry
+    {
+        irr::scene::ISceneNode* node = nullptr; // the showing node, or null; held by the scene
+        SceneObjectHandle object;
+        irr::core::vector2df pan;
+        float sortKey = 0.0f;
+    };
+    struct InstancingState
+    {
+        irr::scene::IAnimatedMesh* instancedMesh = nullptr; // grabbed
+        std::vector<InstanceEntry> instances;
+        irr::core::vector3df centroid;
+        float refreshTimer = 0.0f;
+        irr::s32 userCount = 0;
+        bool moving = true, buildDone = false;
+        irr::u32 flagWord = 0;
+        irr::scene::IMeshBuffer* drawBuffer = nullptr; // buffer 0 of instancedMesh
+        float instanceRadius = 0.0f;
+        irr::s32 instancingValue = 1;
+        irr::u32 instancesBuilt = 0, drawCount = 0;
+        irr::u32 copyVertices = 0, copyIndices = 0;
+        // Per copy: the transform baked into its vertices (identity for a moving set).
+        std::vector<irr::core::matrix4> bakedInverse;
+        // Per drawn slot: which copy's object it shows this frame (rebuilt each draw).
+        std::vector<PhysicsObject*> drawnObjects;
+    };
+    // When the object dies: leaves its owner (an instance), lets every instance go (an owner)
+    // and drops what its skinning and instancing hold. A member, so that it runs after the
+    // destructor has flushed the selector job.
+    struct InstancingGuard
+    {
+        PhysicsObject* owner;
+        ~InstancingGuard();
+    };
+    friend struct InstancingGuard;
+    void releaseInstances();
+    void removeInstanceEntry(PhysicsObject* object, bool refresh);
+    void recountInstanceEntries();
+    void updateInstanceBox();
+    void refreshInstanceColours();
+    void updateInstancingMaterials();
+    irr::scene::IAnimatedMeshSceneNode* animatedMeshNode() const;
+    void computeAllFramesBox();
+    // The object is drawn by an owner: its mesh node only records the culling result.
+    bool registerInstancing(irr::scene::ISceneNode* meshNode);
+    bool drawnByOwner() const;
+    void onSelectorPreTick() { postSkinnedSelectorJob(); }
+
+    AnimationState m_anim;
+    InstancingState m_instancing;
+    irr::scene::ISceneNode* m_instancedMeshNode = nullptr; // the ignore node holds it
+    irr::scene::ISceneNode* m_ignoreNode = nullptr;        // a child of the object
+    SceneObjectHandle m_instancingOwner;
+    bool m_isInstance = false;
+    bool m_instanceDrawable = false;
+    bool m_instanceCulled = false;
+    irr::u32 m_instanceEntryCount = 0;
+    irr::u32 m_instanceColour = 0x000000FF; // the colour last copied into the merged mesh
+    InstancingGuard m_instancingGuard{this};
 };
 
 // The manager whose scene the physics objects build their bodies in (null: no bodies).
@@ -1009,3 +1202,9 @@ void registerPhysicsTypes(PhysicsManager* manager);
 // sets it at start-up and clears it before the handler goes.
 void setObjectEffectHandler(EffectHandler* handler);
 EffectHandler* objectEffectHandler();
+// After a level load: pairs the physics objects under the root that show one loaded mesh with
+// one matching material, the first of each group its owner, a new owner whenever the budget
+// is spent. Skinned and blended objects draw themselves.
+void instanceLevelObjects(irr::scene::ISceneNode* root);
+// The same over the scene of the game's device.
+void instanceLoadedLevelObjects();

@@ -49,14 +49,16 @@ EffectHandler* objectEffectHandler() { return g_effectHandler; }
 
 void PhysicsObject::OnRegisterSceneNode()
 {
-    // A hidden object registers nothing and casts no shadow.
-    if (!IsVisible)
+    // A hidden object registers nothing and casts no shadow; an owner of merged instances
+    // still draws them while it is hidden itself.
+    if (!IsVisible && !m_instancedMeshNode)
         return;
     if (m_setupPending)
         updateMaterials(true);
     EffectHandler* effects = g_effectHandler;
     scene::ISceneNode* meshNode = getMeshNode();
     m_view.multipassLighting = false;
+    const bool drawnMerged = registerInstancing(meshNode);
 
     // A node scaled to nothing would only cost a draw.
     const f32 scaleX = meshNode ? meshNode->getScale().X : 0.0f;
@@ -74,7 +76,7 @@ void PhysicsObject::OnRegisterSceneNode()
         }
     }
     const u32 count = static_cast<u32>(buffers.size());
-    if (effects && m_render.castShadow && drawable && isVisible() && count)
+    if (effects && m_render.castShadow && drawable && !drawnMerged && isVisible() && count)
         effects->addShadowMeshBuffers(this, meshNode, flags.data(), buffers.data(), count);
     const ObjectLookServices& services = objectLookServices();
     if (effects && m_render.outlineColor.getAlpha() != 0 && (!services.interfaceVisible || services.interfaceVisible()))
@@ -83,6 +85,8 @@ void PhysicsObject::OnRegisterSceneNode()
     const bool water = m_materialOverride == MO_RIVER || m_materialOverride == MO_OCEAN;
     bool registered = false;
     for (scene::ISceneNode* child : Children) {
+        if ((child == meshNode && drawnMerged) || (!IsVisible && child != m_ignoreNode))
+            continue;
         if (child != meshNode) {
             child->OnRegisterSceneNode();
             continue;

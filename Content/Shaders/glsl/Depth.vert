@@ -41,7 +41,8 @@ void main()
         position = vec4(skinned, 1.0);
 #endif
 #ifdef USE_INSTANCING
-    vec4 worldPos = vec4(rowsTimes(int(gl_MultiTexCoord3.x + 0.5), position), 1.0);
+    // The copy number (k + 0.1) rides in the binormal's x.
+    vec4 worldPos = vec4(rowsTimes(int(gl_MultiTexCoord2.x), position), 1.0);
     gl_Position = mWorldViewProj * worldPos;
 #elif defined(USE_WIND) || defined(USE_GRASS)
     vec4 worldPos = mWorld * position;

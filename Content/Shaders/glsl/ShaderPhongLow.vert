@@ -72,7 +72,9 @@ void main()
     vertexColour = vec4(1.0);
 #endif
 #ifdef USE_INSTANCING
-    int instance = int(gl_MultiTexCoord3.x + 0.5);
+    // The copy number (k + 0.1) rides in the binormal's x: tangent vertices hand the shader
+    // their texture coordinates, tangent and binormal, and a merged mesh is never skinned.
+    int instance = int(gl_MultiTexCoord2.x);
     vec4 worldPos = vec4(rowsTimes(instance, position), 1.0);
     vec3 n = rowsTimes(instance, vec4(normal, 0.0));
 #else
