@@ -91,6 +91,8 @@ struct ShaderFrame
     irr::core::matrix4 reflectionView;
     irr::core::matrix4 weatherViewProj;
     bool hasWeatherViewProj = false;
+    // World to the water-ripple target, from the last ripple pass.
+    irr::core::matrix4 rippleViewProj;
     float clipPlane[4] = {};
     float alphaOverride[2] = {};
     LightEntry lightEntries[LightEntries];

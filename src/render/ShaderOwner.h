@@ -15,6 +15,7 @@
 namespace irr::scene {
 class ISceneNode;
 }
+class EffectHandler;
 
 class ShaderOwner
 {
@@ -92,6 +93,15 @@ public:
     virtual float renderSizeValue() const { return 100.0f; }
     virtual irr::u32 instanceCount() const { return 0; }
     virtual bool hasInstancedNode() const { return false; }
+
+    // The screen-texture step: an object that reads the drawn frame adds its depth entries
+    // (false: its node is drawn whole) and draws its batch (false: its node's own render).
+    virtual bool addScreenTextureDepth(EffectHandler& effects)
+    {
+        (void)effects;
+        return false;
+    }
+    virtual bool renderScreenTextureBatch() { return false; }
 };
 
 // The owner of a drawn node: the node itself when it is an owner, else for an animated mesh
