@@ -457,6 +457,11 @@ int Game::init2()
         CameraManager* camera = CameraManager::forPlayer(0);
         return camera ? camera->getCurrentShadowMapMultiplier() : 1.0f;
     };
+    // The level's water-ripple emitters draw into the ripple target each frame.
+    m_effectHandler->collectRippleEmitters = [this](std::vector<irr::scene::ISceneNode*>& emitters) {
+        if (m_levelManager)
+            emitters = m_levelManager->getRippleEmitters();
+    };
     for (int group : {EffectHandler::AmbientOcclusion, EffectHandler::ColourGrading, EffectHandler::BloomVignette,
                       EffectHandler::DepthOfField, EffectHandler::MotionBlur})
         m_effectHandler->setPostEffectAvailable(group);
@@ -1304,6 +1309,12 @@ void Game::connectLevelInfoServices()
     info.applyRenderLook = [](const LevelRenderLook& look) {
         RenderEnvironment& env = renderEnvironment();
         env.levelLoaded = true;
+        env.sunColor = look.sunColor;
+        env.sunColor2 = look.sunColor2;
+        env.ambient2 = look.ambient2;
+        env.furtherAmbient = look.furtherAmbient;
+        env.furtherAmbient2 = look.furtherAmbient2;
+        env.fogTexture = look.fogTexture;
         env.fogColor = look.fogColor;
         const bool fog = look.fogEnd > 0.f && look.fogEnd > look.fogStart;
         env.fogStart = fog ? look.fogStart : 0.f;
