@@ -54,6 +54,17 @@ scene::IMesh* meshOf(scene::ISceneNode* node)
     }
 }
 
+// The point 10 units ahead of a view camera, where the effect cameras look.
+core::vector3df focusAhead(const scene::ICameraSceneNode& view)
+{
+    const core::vector3df p = view.getAbsolutePosition();
+    core::vector3df v = view.getTarget() - p;
+    if (v.getLengthSQ() < 1e-12f)
+        v.set(0, 0, 1);
+    v.normalize();
+    return p + v * 10.0f;
+}
+
 bool castsFromScene(scene::ISceneNode* node)
 {
     switch (node->getType()) {
@@ -350,12 +361,7 @@ void EffectHandler::renderWaterRipples()
     // Straight above the point just ahead of the view, so the ripples near the player get
     // the most texels.
     view->updateAbsolutePosition();
-    const core::vector3df p = view->getAbsolutePosition();
-    core::vector3df v = view->getTarget() - p;
-    if (v.getLengthSQ() < 1e-12f)
-        v.set(0, 0, 1);
-    v.normalize();
-    const core::vector3df focus = p + v * 10.0f;
+    const core::vector3df focus = focusAhead(*view);
     m_rippleCamera->setPosition(focus + core::vector3df(0.0f, 349.06586f, 0.0f));
     m_rippleCamera->setTarget(focus);
     m_rippleCamera->updateMatrices();
@@ -442,12 +448,7 @@ void EffectHandler::runCascadePass(CascadeSet& set, EffectCamera* camera, const 
         return;
     view->updateAbsolutePosition();
     view->render();
-    const core::vector3df p = view->getAbsolutePosition();
-    core::vector3df v = view->getTarget() - p;
-    if (v.getLengthSQ() < 1e-12f)
-        v.set(0, 0, 1);
-    v.normalize();
-    const core::vector3df focus = p + v * 10.0f;
+    const core::vector3df focus = focusAhead(*view);
     core::vector3df unit = direction;
     if (!ShadowMath::isUsableDirection(unit))
         unit.set(0, 1, 0);
