@@ -6,6 +6,7 @@
 #include "animators/SplineAnimators.h"
 #include "app/BuildInfo.h"
 #include "app/DeviceCreation.h"
+#include "app/LoadingOverlay.h"
 #include "app/ManagerFactory.h"
 #include "camera/CameraManager.h"
 #include "camera/CameraObject.h"
@@ -472,6 +473,11 @@ int Game::init2()
     m_shaderManager->init();
     m_effectHandler->createPostEffects();
     m_effectHandler->followPostEffectSettings();
+    // The loading screen fades over the game and draws above its interface.
+    m_loadingOverlay = std::make_unique<LoadingOverlay>();
+    if (m_levelManager)
+        m_loadingOverlay->connect(m_levelManager->getLoadingScreen(), m_device, m_effectHandler.get(),
+                                  m_shaderManager.get());
     m_settings->valueChanged.addHandler(m_effectHandler.get(), &EffectHandler::onSettingChanged);
     PlayerStatus::loadSuspicionTable();
 
@@ -701,8 +707,12 @@ void Game::showLoadingSplash(bool show)
 {
     if (m_platform)
         m_platform->onLoadingSplash(show);
-    if (!m_device || isConsoleDevice())
+    if (!m_device || isConsoleDevice()) {
+        // Nothing shows the splash here: it goes at once rather than covering the game.
+        if (!show && m_levelManager && m_levelManager->getLoadingScreen())
+            m_levelManager->getLoadingScreen()->setTransitionProgress(0.0f);
         return;
+    }
     if (show && m_screenManager)
         m_screenManager->setUIState(ScreenManager::LoadingSplash, false);
 
@@ -734,20 +744,21 @@ void Game::showLoadingSplash(bool show)
         if (m_quitRequested)
             break;
         if (loading) {
-            loading->setLoadProgress(1.0f);
-            loading->render();
+            // Shown, the splash fades in; hidden, it stays until the fade over the game.
+            loading->setSplashOpacity(show ? sum : 1.0f);
+            loading->renderSplashFrame();
         }
         m_device->yield();
         sum += elapsedSince() * 4.0f;
     }
     if (show) {
         if (loading) {
-            loading->setLoadProgress(1.0f);
-            loading->render();
+            loading->setSplashOpacity(1.0f);
+            loading->renderSplashFrame();
         }
     } else {
         if (loading)
-            loading->startFade(1, 0.7f, "Content/Screens/Backgrounds/LoadingSplash.dds");
+            loading->startFade(1, 0.7f, LoadingScreen::kSplashPath);
         if (m_screenManager)
             m_screenManager->setUIState(ScreenManager::LoadingSplash, true);
     }
@@ -970,6 +981,8 @@ int Game::render()
         }
         if (m_physicsManager)
             m_physicsManager->renderDebug();
+        if (m_loadingOverlay)
+            m_loadingOverlay->keepOnTop();
         if (m_screenManager)
             m_screenManager->render();
         m_device->getVideoDriver()->endScene();
@@ -1380,6 +1393,7 @@ int Game::shutdown()
 
     if (m_levelManager)
         m_levelManager->unloadLevel(true);
+    m_loadingOverlay.reset();
     m_levelManager.reset();
     sceneServices().evaluateExpression = nullptr;
     sceneServices().matchesTagExpression = nullptr;

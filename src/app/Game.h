@@ -35,6 +35,7 @@ class ITexture;
 class CameraManager;
 class DisplayConnection;
 class EffectHandler;
+class LoadingOverlay;
 class InputManager;
 class LanguageManager;
 class LevelManager;
@@ -255,6 +256,7 @@ private:
     std::unique_ptr<ScreenManager> m_screenManager;
     std::unique_ptr<ShaderManager> m_shaderManager;
     std::unique_ptr<EffectHandler> m_effectHandler;
+    std::unique_ptr<LoadingOverlay> m_loadingOverlay;
     std::vector<std::unique_ptr<CameraManager>> m_cameras;
     std::unique_ptr<SoundManager> m_soundManager;
     std::unique_ptr<Settings> m_settings;
