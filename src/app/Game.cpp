@@ -6,6 +6,7 @@
 #include "animators/SplineAnimators.h"
 #include "app/BuildInfo.h"
 #include "app/DeviceCreation.h"
+#include "app/LoadingOverlay.h"
 #include "app/ManagerFactory.h"
 #include "camera/CameraManager.h"
 #include "camera/CameraObject.h"
@@ -468,6 +469,11 @@ int Game::init2()
         CameraManager* camera = CameraManager::forPlayer(0);
         return camera ? camera->getCurrentShadowMapMultiplier() : 1.0f;
     };
+    // The level's water-ripple emitters draw into the ripple target each frame.
+    m_effectHandler->collectRippleEmitters = [this](std::vector<irr::scene::ISceneNode*>& emitters) {
+        if (m_levelManager)
+            emitters = m_levelManager->getRippleEmitters();
+    };
     for (int group : {EffectHandler::AmbientOcclusion, EffectHandler::ColourGrading, EffectHandler::BloomVignette,
                       EffectHandler::DepthOfField, EffectHandler::MotionBlur})
         m_effectHandler->setPostEffectAvailable(group);
@@ -478,6 +484,14 @@ int Game::init2()
     m_shaderManager->init();
     m_effectHandler->createPostEffects();
     m_effectHandler->followPostEffectSettings();
+    // The loading screen fades over the game and draws above its interface.
+    m_loadingOverlay = std::make_unique<LoadingOverlay>();
+    if (m_levelManager) {
+        m_loadingOverlay->connect(m_levelManager->getLoadingScreen(), m_device, m_effectHandler.get(),
+                                  m_shaderManager.get());
+        if (LoadingScreen* loading = m_levelManager->getLoadingScreen())
+            loading->services().caughtStickerPaths = [this] { return caughtStickerPaths(); };
+    }
     m_settings->valueChanged.addHandler(m_effectHandler.get(), &EffectHandler::onSettingChanged);
     PlayerStatus::loadSuspicionTable();
 
@@ -709,8 +723,12 @@ void Game::showLoadingSplash(bool show)
 {
     if (m_platform)
         m_platform->onLoadingSplash(show);
-    if (!m_device || isConsoleDevice())
+    if (!m_device || isConsoleDevice()) {
+        // Nothing shows the splash here: it goes at once rather than covering the game.
+        if (!show && m_levelManager && m_levelManager->getLoadingScreen())
+            m_levelManager->getLoadingScreen()->setTransitionProgress(0.0f);
         return;
+    }
     if (show && m_screenManager)
         m_screenManager->setUIState(ScreenManager::LoadingSplash, false);
 
@@ -742,20 +760,21 @@ void Game::showLoadingSplash(bool show)
         if (m_quitRequested)
             break;
         if (loading) {
-            loading->setLoadProgress(1.0f);
-            loading->render();
+            // Shown, the splash fades in; hidden, it stays until the fade over the game.
+            loading->setSplashOpacity(show ? sum : 1.0f);
+            loading->renderSplashFrame();
         }
         m_device->yield();
         sum += elapsedSince() * 4.0f;
     }
     if (show) {
         if (loading) {
-            loading->setLoadProgress(1.0f);
-            loading->render();
+            loading->setSplashOpacity(1.0f);
+            loading->renderSplashFrame();
         }
     } else {
         if (loading)
-            loading->startFade(1, 0.7f, "Content/Screens/Backgrounds/LoadingSplash.dds");
+            loading->startFade(1, 0.7f, LoadingScreen::kSplashPath);
         if (m_screenManager)
             m_screenManager->setUIState(ScreenManager::LoadingSplash, true);
     }
@@ -984,6 +1003,8 @@ int Game::render()
         }
         if (m_physicsManager)
             m_physicsManager->renderDebug();
+        if (m_loadingOverlay)
+            m_loadingOverlay->keepOnTop();
         if (m_screenManager)
             m_screenManager->render();
         m_device->getVideoDriver()->endScene();
@@ -1401,6 +1422,12 @@ void Game::connectLevelInfoServices()
     info.applyRenderLook = [](const LevelRenderLook& look) {
         RenderEnvironment& env = renderEnvironment();
         env.levelLoaded = true;
+        env.sunColor = look.sunColor;
+        env.sunColor2 = look.sunColor2;
+        env.ambient2 = look.ambient2;
+        env.furtherAmbient = look.furtherAmbient;
+        env.furtherAmbient2 = look.furtherAmbient2;
+        env.fogTexture = look.fogTexture;
         env.fogColor = look.fogColor;
         const bool fog = look.fogEnd > 0.f && look.fogEnd > look.fogStart;
         env.fogStart = fog ? look.fogStart : 0.f;
@@ -1470,6 +1497,7 @@ int Game::shutdown()
     if (m_levelManager)
         m_levelManager->unloadLevel(true);
     releaseProgress();
+    m_loadingOverlay.reset();
     m_levelManager.reset();
     sceneServices().evaluateExpression = nullptr;
     sceneServices().matchesTagExpression = nullptr;

@@ -36,6 +36,7 @@ class CameraManager;
 class Challenges;
 class DisplayConnection;
 class EffectHandler;
+class LoadingOverlay;
 class InputManager;
 class LanguageManager;
 class LevelManager;
@@ -240,6 +241,9 @@ private:
     void createProgress();
     void connectProgressToSaves();
     void pushChallengeStats();
+    // The loading wall's stickers: the small copy ("_256x256") of each caught creature's
+    // sticker, or the sticker itself where the content has no small copy.
+    std::vector<std::string> caughtStickerPaths() const;
     void releaseProgress();
     void wireHandlers();
     // Fills the services through which the languages reach the fonts, actions and emoji.
@@ -267,6 +271,7 @@ private:
     std::unique_ptr<ScreenManager> m_screenManager;
     std::unique_ptr<ShaderManager> m_shaderManager;
     std::unique_ptr<EffectHandler> m_effectHandler;
+    std::unique_ptr<LoadingOverlay> m_loadingOverlay;
     std::vector<std::unique_ptr<CameraManager>> m_cameras;
     std::unique_ptr<SoundManager> m_soundManager;
     std::unique_ptr<Settings> m_settings;

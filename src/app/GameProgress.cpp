@@ -2,12 +2,16 @@
 // the level flow, the saves and the services that reach them from below, and letting go.
 
 #include "app/Game.h"
+#include "content/scene/DefinitionCache.h"
 #include "core/RunState.h"
+#include "core/attributes/AttributeSet.h"
 #include "core/language/LanguageManager.h"
+#include "core/util/FileUtils.h"
 #include "gameplay/Challenges.h"
 #include "gameplay/QuestManager.h"
 #include "gameplay/TieRegistry.h"
 #include "gui/ScreenManager.h"
+#include "levels/CreatureList.h"
 #include "levels/LevelInfo.h"
 #include "levels/LevelManager.h"
 #include "levels/SaveManager.h"
@@ -124,6 +128,34 @@ void Game::pushChallengeStats()
 {
     if (m_challenges && m_tieRegistry)
         m_challenges->syncSaveStats(m_tieRegistry->countCollected());
+}
+
+std::vector<std::string> Game::caughtStickerPaths() const
+{
+    std::vector<std::string> paths;
+    DefinitionCache* definitions = m_levelManager ? m_levelManager->getDefinitionCache() : nullptr;
+    if (!definitions || !m_saveManager)
+        return paths;
+    irr::core::array<irr::core::stringc> creatures;
+    listCreatureDefinitions(*definitions, creatures);
+    for (irr::u32 i = 0; i < creatures.size(); ++i) {
+        if (!m_saveManager->isCaptured(creatures[i].c_str()))
+            continue;
+        const Definition* definition = definitions->get(creatures[i]);
+        if (!definition || !definition->attributes)
+            continue;
+        irr::core::stringc sticker = definition->attributes->getAttributeAsString("StickerPath");
+        if (sticker.empty() || !isAllowedContentPath(sticker.c_str(), creatures[i].c_str(), "StickerPath"))
+            continue;
+        if (const irr::s32 dot = sticker.findLast('.'); dot >= 0) {
+            const irr::core::stringc small =
+                sticker.subString(0, dot) + "_256x256" + sticker.subString(dot, sticker.size() - dot);
+            if (fileExists(small))
+                sticker = small;
+        }
+        paths.emplace_back(sticker.c_str());
+    }
+    return paths;
 }
 
 void Game::releaseProgress()

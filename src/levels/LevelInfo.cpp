@@ -102,6 +102,8 @@ LevelInfo::LevelInfo(scene::ISceneNode* parent, scene::ISceneManager* manager, s
 
 LevelInfo::~LevelInfo()
 {
+    if (m_fogTexture)
+        m_fogTexture->drop();
     if (m_precipitation) {
         m_precipitation->remove();
         m_precipitation->drop();
@@ -326,9 +328,46 @@ void LevelInfo::applyEnvironment()
         services.applyRenderLook(getRenderLook());
 }
 
+void LevelInfo::setEffectiveEnvironment(const EffectiveEnvironment& look)
+{
+    m_effective = look;
+    if (m_isLevelsInfo && this == getCurrent() && levelInfoServices().applyRenderLook)
+        levelInfoServices().applyRenderLook(getRenderLook());
+}
+
+bool LevelInfo::setFogTexturePath(const c8* path)
+{
+    const c8* text = path ? path : "";
+    if (m_fogTexturePath == text)
+        return true;
+    if (!takePath("FogTexturePath", m_fogTexturePath, text))
+        return false;
+    if (m_fogTexture) {
+        m_fogTexture->drop();
+        m_fogTexture = nullptr;
+    }
+    video::IVideoDriver* driver = SceneManager ? SceneManager->getVideoDriver() : nullptr;
+    if (m_fogTexturePath.empty() || !driver)
+        return true;
+    m_fogTexture = driver->getTexture(m_fogTexturePath);
+    if (m_fogTexture)
+        m_fogTexture->grab();
+    else
+        logFormat("Warning: LevelInfo %s has no fog texture: \"%s\" gives none.", getSceneNodeLabel(this, true).c_str(),
+                  m_fogTexturePath.c_str());
+    return true;
+}
+
 LevelRenderLook LevelInfo::getRenderLook() const
 {
     LevelRenderLook look;
+    look.sunColor = m_shadowColour;
+    look.sunColor2 = m_effective.shadowColour;
+    look.ambient = m_ambientTop;
+    look.ambient2 = m_effective.ambientTop;
+    look.furtherAmbient = m_ambientBottom;
+    look.furtherAmbient2 = m_effective.ambientBottom;
+    look.fogTexture = m_fogTexture;
     look.fogColor = m_fogColour;
     look.fogStart = m_fogStart;
     look.fogEnd = m_fogEnd;
@@ -566,11 +605,8 @@ void LevelInfo::readDirectAttributes(io::IAttributes* in)
         m_hideMouseCursor = in->getAttributeAsBool("HideMouseCursor");
     if (has("InitialCameraID"))
         m_initialCamera.parse(in->getAttributeAsString("InitialCameraID").c_str());
-    if (has("FogTexturePath")) {
-        const core::stringc path = in->getAttributeAsString("FogTexturePath");
-        if (path != m_fogTexturePath)
-            takePath("FogTexturePath", m_fogTexturePath, path.c_str());
-    }
+    if (has("FogTexturePath"))
+        setFogTexturePath(in->getAttributeAsString("FogTexturePath").c_str());
 }
 
 void LevelInfo::deserializeAttributes(io::IAttributes* in, io::SAttributeReadWriteOptions* options)

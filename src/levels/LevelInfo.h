@@ -22,6 +22,9 @@
 
 class LevelManager;
 class VariableObject;
+namespace irr::video {
+class ITexture;
+}
 
 // What a LevelInfo asks of the cameras, the render pipeline, the physics, the sound and the
 // screens, which all sit beside or above the levels library. The Game fills them; an empty
@@ -29,6 +32,17 @@ class VariableObject;
 // The level's look as plain values, for the render pipeline that sits above the levels.
 struct LevelRenderLook
 {
+    // The sun (the level's ShadowColor) and the ambient light of the top and bottom of the
+    // sky (AmbientColorTop, AmbientColorBottom); each second value is the look that screens
+    // with their own lighting set for what they show.
+    irr::video::SColorf sunColor{0.75f, 0.75f, 0.75f, 1.f};
+    irr::video::SColorf sunColor2{0.75f, 0.75f, 0.75f, 1.f};
+    irr::video::SColorf ambient{0.f, 0.f, 0.f, 0.f};
+    irr::video::SColorf ambient2{0.f, 0.f, 0.f, 0.f};
+    irr::video::SColorf furtherAmbient{0.f, 0.f, 0.f, 0.f};
+    irr::video::SColorf furtherAmbient2{0.f, 0.f, 0.f, 0.f};
+    // The FogTexturePath texture, or null; the LevelInfo holds it while it lives.
+    irr::video::ITexture* fogTexture = nullptr;
     irr::video::SColorf fogColor;
     irr::f32 fogStart = 0.f;
     irr::f32 fogEnd = 0.f;
@@ -106,6 +120,22 @@ enum DayPhase : irr::s32
     DAY_PHASE_DAY = 0,
     DAY_PHASE_NIGHT = 1,
     DAY_PHASE_TWILIGHT = 2,
+};
+
+// A second look beside the level's settings: screens that light what they show themselves
+// (their own ambient, sun, fog and water) write it; objects with their own lighting are drawn
+// with it.
+struct EffectiveEnvironment
+{
+    irr::video::SColorf ambientTop{0.f, 0.f, 0.f, 0.f};
+    irr::video::SColorf ambientBottom{0.f, 0.f, 0.f, 0.f};
+    irr::video::SColorf shadowColour{0.75f, 0.75f, 0.75f, 1.f};
+    irr::video::SColorf oceanColour{0.8f, 0.8f, 0.8f, 1.f};
+    irr::video::SColorf fogColour{0.f, 0.f, 0.f, 1.f};
+    irr::f32 fogStart = 0.f;
+    irr::f32 fogEnd = 0.f;
+    irr::f32 fogDensity = 0.01f;
+    irr::f32 fogMax = 1.f;
 };
 
 // A shape that some part of the game wants drawn for one frame (kind 1: a sphere).
@@ -197,6 +227,17 @@ public:
     void setWeather(irr::s32 weather) { m_weather = weather; }
     bool isColorGradingActive() const;
     LevelRenderLook getRenderLook() const;
+    const irr::video::SColorf& getShadowColor() const { return m_shadowColour; }
+    const irr::video::SColorf& getAmbientColorBottom() const { return m_ambientBottom; }
+    // The look of objects with their own lighting; the level's own LevelInfo hands a new one
+    // to the render pipeline at once.
+    const EffectiveEnvironment& getEffectiveEnvironment() const { return m_effective; }
+    void setEffectiveEnvironment(const EffectiveEnvironment& look);
+    // A path outside the content policy keeps the old one; a path that gives no texture
+    // leaves the level without a fog texture (one warning).
+    bool setFogTexturePath(const irr::c8* path);
+    const irr::core::stringc& getFogTexturePath() const { return m_fogTexturePath; }
+    irr::video::ITexture* getFogTexture() const { return m_fogTexture; }
 
     // ---- the world clock
     static DayPhase getDayPhaseAt(irr::s32 minute);
@@ -317,6 +358,8 @@ private:
     irr::core::stringc m_levelToDo;
     irr::core::stringc m_fogTexturePath;
     ObjectReference m_initialCamera;
+    EffectiveEnvironment m_effective;
+    irr::video::ITexture* m_fogTexture = nullptr; // grabbed
 
     // ---- working state
     std::vector<DebugShape> m_debugShapes;

@@ -770,8 +770,21 @@ void LevelManager::applyLevelDefinitions()
         m_saveManager->setScanned(definition.c_str(), true);
 }
 
+void LevelManager::addRippleEmitter(irr::scene::ISceneNode* emitter)
+{
+    if (emitter && std::find(m_rippleEmitters.begin(), m_rippleEmitters.end(), emitter) == m_rippleEmitters.end())
+        m_rippleEmitters.push_back(emitter);
+}
+
+void LevelManager::removeRippleEmitter(irr::scene::ISceneNode* emitter)
+{
+    m_rippleEmitters.erase(std::remove(m_rippleEmitters.begin(), m_rippleEmitters.end(), emitter),
+                           m_rippleEmitters.end());
+}
+
 void LevelManager::unloadLevel(bool full)
 {
+    m_rippleEmitters.clear();
     updateQueuedSave(0.0f);
     m_saveDelay = -1.0f;
     m_unloading = true;

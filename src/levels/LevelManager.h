@@ -214,6 +214,11 @@ public:
     bool isTutorialLevel() const { return m_tutorialLevel; }
     bool isDebugTimeScaleActive() const { return m_debugTimeScaleActive; }
     LoadingScreen* getLoadingScreen() const { return m_loadingScreen.get(); }
+    // The particle objects whose particles the water-ripple pass draws; not held: an emitter
+    // leaves the list when it goes, and an unload empties it.
+    void addRippleEmitter(irr::scene::ISceneNode* emitter);
+    void removeRippleEmitter(irr::scene::ISceneNode* emitter);
+    const std::vector<irr::scene::ISceneNode*>& getRippleEmitters() const { return m_rippleEmitters; }
 
     // The level events of the Game's wiring.
     Event<> beforeUnload;
@@ -245,6 +250,7 @@ protected:
     std::deque<std::unique_ptr<LevelEvent>> m_events;
     std::unique_ptr<LevelSerializer> m_serializer;
     std::unique_ptr<LoadingScreen> m_loadingScreen;
+    std::vector<irr::scene::ISceneNode*> m_rippleEmitters;
     std::unique_ptr<DefinitionCache> m_definitionCache;
     std::unique_ptr<LevelLoadProgress> m_progress;
     std::unique_ptr<LevelMetricsTag> m_metrics;

@@ -1,49 +1,279 @@
 #include "levels/LoadingScreen.h"
 
+#include "core/DeviceAccess.h"
+#include "core/Random.h"
+#include "core/RunState.h"
 #include "core/log/Log.h"
+#include "core/util/ScreenUtils.h"
+#include "levels/LevelInfo.h"
+#include "levels/LevelLoadProgress.h"
 #include "levels/LevelManager.h"
+#include "scene/SceneObjectTypes.h"
+#include "scene/VariableObject.h"
+
+#include <ICursorControl.h>
+#include <ITexture.h>
+#include <ITimer.h>
+#include <IVideoDriver.h>
+#include <IrrlichtDevice.h>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace irr;
+
+namespace {
+
+constexpr float kWide = 16.0f / 9.0f;
+constexpr float kNear = 1e-6f;
+
+float finiteOrZero(float v) { return std::isfinite(v) && v > 0.0f ? v : 0.0f; }
+
+} // namespace
+
+// ---- the transition record ------------------------------------------------------------------
+
+void LoadingTransition::setTextureName(int index, const char* name)
+{
+    if (index < 0 || index >= kTextureCount)
+        return;
+    textureNames[index] = name ? name : "";
+    textures[index] = nullptr;
+}
+
+bool LoadingTransition::isFull() const { return std::fabs(progress - 1.0f) <= kNear; }
+
+void LoadingTransition::sanitizeTimes()
+{
+    fadeInTime = finiteOrZero(fadeInTime);
+    fadeOutTime = finiteOrZero(fadeOutTime);
+    holdTime = finiteOrZero(holdTime);
+    if (!std::isfinite(holdLeft))
+        holdLeft = 0.0f;
+    if (!std::isfinite(progress))
+        progress = 0.0f;
+}
+
+bool LoadingTransition::advanceFadeIn(float dt)
+{
+    const float time = fadeInTime == 0.0f ? 1e-6f : fadeInTime;
+    progress += dt / time;
+    if (progress <= 1.0f)
+        return false;
+    progress = 1.0f;
+    fadingIn = false;
+    if (holding && fadeOutTime == 0.0f)
+        holding = false;
+    return true;
+}
+
+void LoadingTransition::advanceFadeOut(float dt)
+{
+    const float step = std::min(dt, 0.1f);
+    if (holdLeft > 0.0f)
+        holdLeft -= step;
+    if (holdLeft > 0.0f)
+        return;
+    holdLeft = 0.0f;
+    const float time = fadeOutTime == 0.0f ? 1e-6f : fadeOutTime;
+    progress -= step / time;
+    if (progress <= 0.0f) {
+        holding = false;
+        progress = 0.0f;
+    }
+}
+
+// ---- the loading screen ---------------------------------------------------------------------
 
 LoadingScreen::LoadingScreen(LevelManager* levelManager) : m_levelManager(levelManager)
 {
-    m_transition.textureNames[0] = "Content/Screens/Backgrounds/LoadingSplash.dds";
+    // The game starts behind the splash.
+    m_transition.textureNames[0] = kSplashPath;
+    m_transition.progress = 1.0f;
+    resolveTextures(m_transition);
 }
 
 LoadingScreen::~LoadingScreen() = default;
 
-void LoadingScreen::setLoadProgress(float progress)
+video::IVideoDriver* LoadingScreen::driver() const
 {
-    m_loadProgress = progress < 0.0f ? 0.0f : (progress > 1.0f ? 1.0f : progress);
+    IrrlichtDevice* device = getGameDevice();
+    return device ? device->getVideoDriver() : nullptr;
 }
 
-void LoadingScreen::render() {}
-void LoadingScreen::update() {}
-
-void LoadingScreen::startFade(int kind, float duration, const char* texturePath)
+video::ITexture* LoadingScreen::fetch(const char* path) const
 {
-    m_fadeKind = kind;
-    m_fadeDuration = duration;
-    m_fadeTexture = texturePath ? texturePath : "";
+    video::IVideoDriver* d = driver();
+    return d && path && *path ? d->getTexture(path) : nullptr;
 }
 
-// No screen fade runs until the fades are drawn.
-bool LoadingScreen::isFadeVisible() const { return false; }
-bool LoadingScreen::isFullyFaded() const { return false; }
-bool LoadingScreen::isTransitionActive() const { return false; }
+float LoadingScreen::frameTime() const
+{
+    // Without a clock nothing can fade: every fade ends at once.
+    if (!m_services.frameTime)
+        return 1000.0f;
+    return finiteOrZero(m_services.frameTime());
+}
 
-// Without drawn fades a fade in covers the screen at once and an outro uncovers it at once.
+video::ITexture* LoadingScreen::resolveTexture(const core::stringc& name)
+{
+    if (name.empty())
+        return nullptr;
+    if (name.findFirst('.') >= 0)
+        return fetch(name.c_str());
+    video::ITexture* target = nullptr;
+    if (m_services.renderTarget) {
+        if (name.find("depth") >= 0 || name.find("Depth") >= 0)
+            target = m_services.renderTarget(true);
+        else if (name.find("screen") >= 0 || name.find("Screen") >= 0)
+            target = m_services.renderTarget(false);
+    }
+    return target ? target : fetch(kTransparentPath);
+}
+
+void LoadingScreen::resolveTextures(LoadingTransition& transition)
+{
+    for (int i = 0; i < LoadingTransition::kTextureCount; ++i)
+        transition.textures[i] = resolveTexture(transition.textureNames[i]);
+}
+
+void LoadingScreen::update()
+{
+    const float dt = frameTime();
+    const bool clock = static_cast<bool>(m_services.frameTime);
+    auto advance = [this, dt, clock](LoadingTransition& t) {
+        if (t.fadingIn) {
+            if (t.advanceFadeIn(dt))
+                fadeFinishedEvent.fire();
+        } else if (t.holding) {
+            if (!clock) {
+                t.holdLeft = 0.0f;
+                t.progress = 0.0f;
+                t.holding = false;
+            } else {
+                t.advanceFadeOut(dt);
+            }
+        }
+    };
+    advance(m_transition);
+    for (std::size_t i = 0; i < m_overlays.size();) {
+        advance(m_overlays[i]);
+        if (!m_overlays[i].fadingIn && !m_overlays[i].holding)
+            m_overlays.erase(m_overlays.begin() + static_cast<std::ptrdiff_t>(i));
+        else
+            ++i;
+    }
+    auto needsScene = [](const LoadingTransition& t) { return t.progress > 0.0f && t.type >= 9 && t.type <= 14; };
+    bool scene = needsScene(m_transition);
+    for (const LoadingTransition& t : m_overlays)
+        scene = scene || needsScene(t);
+    if (scene && m_services.sceneImageVisible)
+        m_services.sceneImageVisible();
+}
+
+void LoadingScreen::setTransition(const LoadingTransition& transition)
+{
+    m_transition = transition;
+    m_transition.sanitizeTimes();
+    resolveTextures(m_transition);
+}
+
+// Without a clock a fade would never move: it ends the moment it starts, so the level-event
+// queue never waits on it.
 void LoadingScreen::startIntro()
 {
-    m_transition.fadingIn = false;
-    m_transition.holding = false;
-    m_transition.progress = 1.0f;
+    m_transition.progress = 0.0f;
+    m_transition.fadingIn = true;
+    if (!m_services.frameTime)
+        update();
 }
 
 void LoadingScreen::startOutro()
 {
-    m_transition.fadingIn = false;
-    m_transition.holding = false;
-    m_transition.progress = 0.0f;
+    m_transition.progress = 1.0f;
+    m_transition.holding = true;
+    m_transition.holdLeft = m_transition.holdTime;
+    if (!m_services.frameTime)
+        update();
 }
+
+void LoadingScreen::runTransition(const LoadingTransition& request)
+{
+    LoadingTransition r = request;
+    r.sanitizeTimes();
+    if (r.overlay == 1) {
+        for (LoadingTransition& o : m_overlays) {
+            if (o.type != r.type)
+                continue;
+            if (o.isFull() || o.fadingIn) {
+                if (!(o.holdLeft <= 0.0f && o.holding))
+                    o.fadeOutTime = r.fadeOutTime;
+                o.holdLeft = r.holdTime;
+                return;
+            }
+            if (r.fadeInTime == 0.0f && r.holdTime == 0.0f)
+                return;
+        }
+        if (r.fadeInTime == 0.0f)
+            return;
+        r.progress = 0.0f;
+        r.fadingIn = r.intro;
+        r.holding = true;
+        r.holdLeft = r.holdTime;
+        resolveTextures(r);
+        m_overlays.push_back(r);
+        std::stable_sort(m_overlays.begin(), m_overlays.end(),
+                         [](const LoadingTransition& a, const LoadingTransition& b) { return a.type < b.type; });
+        return;
+    }
+    if (m_transition.type == r.type && (m_transition.isFull() || m_transition.fadingIn)) {
+        m_transition.holdLeft = r.holdTime;
+        return;
+    }
+    m_transition.overlay = r.overlay;
+    m_transition.type = r.type;
+    m_transition.fadeInTime = r.fadeInTime;
+    m_transition.fadeOutTime = r.fadeOutTime;
+    m_transition.holdTime = r.holdTime;
+    m_transition.splitProgress = r.splitProgress;
+    for (int i = 0; i < LoadingTransition::kTextureCount; ++i)
+        m_transition.textureNames[i] = r.textureNames[i];
+    resolveTextures(m_transition);
+    m_transition.progress = 0.0f;
+    m_transition.fadingIn = r.intro;
+    m_transition.holding = true;
+    m_transition.holdLeft = r.holdTime;
+}
+
+bool LoadingScreen::isTransitionActive() const { return m_transition.fadingIn || m_transition.holding; }
+
+bool LoadingScreen::isFullyFaded() const { return m_transition.isFull() && !isOverlayTransition(); }
+
+bool LoadingScreen::isFadeVisible() const { return std::fabs(m_transition.progress) > kNear && !isOverlayTransition(); }
+
+bool LoadingScreen::isOverlayTransitionShowing(int type) const
+{
+    return std::any_of(m_overlays.begin(), m_overlays.end(),
+                       [type](const LoadingTransition& o) { return o.type == type && (o.isFull() || o.fadingIn); });
+}
+
+void LoadingScreen::reloadTransitionTextures()
+{
+    resolveTextures(m_transition);
+    for (LoadingTransition& o : m_overlays)
+        resolveTextures(o);
+}
+
+// ---- level changes --------------------------------------------------------------------------
+
+namespace {
+
+void noteTargetLevel(const char* path)
+{
+    (void)path; // the LevelInfo keeps no target-level text yet
+}
+
+} // namespace
 
 int LoadingScreen::queueLevelChange(const LoadingTransition* transition, const char* path, bool clearMenus,
                                     bool discardCheckpoint)
@@ -55,7 +285,9 @@ int LoadingScreen::queueLevelChange(const LoadingTransition* transition, const c
         return -1;
     }
     m_targetLevelPath = path;
+    noteTargetLevel(path);
     LoadingTransition t = transition ? *transition : m_transition;
+    t.sanitizeTimes();
     m_levelManager->resetLoadProgress();
     t.intro = true;
     m_levelManager->queueTransition(t);
@@ -72,6 +304,21 @@ int LoadingScreen::queueLevelChange(const LoadingTransition* transition, const c
     return 0;
 }
 
+int LoadingScreen::queueLevelSwitch(const char* path, bool full)
+{
+    if (!m_levelManager || !path)
+        return -1;
+    m_targetLevelPath = path;
+    noteTargetLevel(path);
+    m_levelManager->queueUnloadLevel(full);
+    m_levelManager->queueLoadLevel(path, false, false);
+    LoadingTransition t = m_defaultTransition;
+    t.intro = false;
+    t.setTextureName(0, kGradientPath);
+    m_levelManager->queueTransition(t);
+    return 0;
+}
+
 int LoadingScreen::queueCheckpointRestart()
 {
     if (!m_levelManager)
@@ -84,4 +331,310 @@ int LoadingScreen::queueCheckpointRestart()
     t.intro = false;
     m_levelManager->queueTransition(t);
     return 0;
+}
+
+void LoadingScreen::startFade(int type, float duration, const char* textureName)
+{
+    if (!m_levelManager)
+        return;
+    LoadingTransition t;
+    t.intro = false;
+    t.type = type;
+    t.fadeInTime = t.fadeOutTime = duration;
+    t.holdTime = 0.0f;
+    t.overlay = 0;
+    for (int i = 0; i < LoadingTransition::kTextureCount; ++i)
+        t.textureNames[i] = "";
+    t.textureNames[0] = textureName ? textureName : "";
+    t.sanitizeTimes();
+    m_levelManager->queueTransition(t);
+}
+
+// ---- drawing --------------------------------------------------------------------------------
+
+void LoadingScreen::setSplashOpacity(float opacity)
+{
+    m_splashOpacity = std::isfinite(opacity) ? std::clamp(opacity, 0.0f, 1.0f) : 0.0f;
+}
+
+core::rectf LoadingScreen::coverRect(core::dimension2du window)
+{
+    const float w = static_cast<float>(window.Width), h = static_cast<float>(window.Height);
+    core::rectf r(0.0f, 0.0f, w, h);
+    if (w <= 0.0f || h <= 0.0f)
+        return r;
+    const float aspect = w / h;
+    if (aspect < kWide) {
+        const float side = (kWide / aspect - 1.0f) / 2.0f * w;
+        r.UpperLeftCorner.X -= side;
+        r.LowerRightCorner.X += side;
+    } else if (aspect > kWide) {
+        const float side = (aspect / kWide - 1.0f) / 2.0f * h;
+        r.UpperLeftCorner.Y -= side;
+        r.LowerRightCorner.Y += side;
+    }
+    return r;
+}
+
+core::rectf LoadingScreen::coverTextureCoords(core::dimension2du window)
+{
+    const core::rectf cover = coverRect(window);
+    const float cw = cover.getWidth(), ch = cover.getHeight();
+    if (cw <= 0.0f || ch <= 0.0f)
+        return {0.0f, 0.0f, 1.0f, 1.0f};
+    return {-cover.UpperLeftCorner.X / cw, -cover.UpperLeftCorner.Y / ch,
+            (static_cast<float>(window.Width) - cover.UpperLeftCorner.X) / cw,
+            (static_cast<float>(window.Height) - cover.UpperLeftCorner.Y) / ch};
+}
+
+float LoadingScreen::stickerReveal(float fraction, bool holdingWithHold)
+{
+    const float t = std::clamp((fraction - 0.05f) / 0.95f, 0.0f, 1.0f);
+    return holdingWithHold ? t : t * (2.0f - t);
+}
+
+float LoadingScreen::applyProgressCurve(float value, bool holdingNotFadingIn)
+{
+    static const float keys[] = {0.0f, 0.4f, 1.0f};
+    for (int s = 0; s < 2; ++s) {
+        const float from = keys[s], to = keys[s + 1];
+        if (!(value >= from && value < to))
+            continue;
+        value = 2.0f * std::clamp((value - from) / (to - from), 0.0f, 1.0f);
+        if (holdingNotFadingIn && s == 1)
+            value = std::min(value, 1.0f);
+        if (value > 1.0f)
+            value = 2.0f - value;
+        return value;
+    }
+    return value;
+}
+
+void LoadingScreen::draw()
+{
+    if (IrrlichtDevice* device = getGameDevice()) {
+        const u32 now = device->getTimer()->getRealTime();
+        const u32 gap = now - m_lastRealTime;
+        m_realFrameTime = gap > 1000u ? 0.0f : static_cast<float>(gap) * 0.001f;
+        m_lastRealTime = now;
+    }
+    drawTransition(m_transition);
+    for (LoadingTransition& o : m_overlays)
+        if (o.progress > 0.0f)
+            drawTransition(o);
+}
+
+void LoadingScreen::drawTransition(LoadingTransition& t)
+{
+    if (t.progress <= 0.0f)
+        return;
+    switch (t.type) {
+    case 0:
+        // A black switch shows and hides at once.
+        t.fadeInTime = t.fadeOutTime = 0.0f;
+        drawFullscreenImage(t, fetch(kBlackPath), 0xffffffff, true);
+        break;
+    case 1:
+        if (!t.textures[0] && !t.textureNames[0].empty())
+            t.textures[0] = resolveTexture(t.textureNames[0]);
+        drawFullscreenImage(t, t.textures[0], 0xffffffff, true);
+        break;
+    case 2: drawLoadingBackground(t); break;
+    default: drawShaderTransition(t); break;
+    }
+}
+
+void LoadingScreen::drawFullscreenImage(const LoadingTransition& t, video::ITexture* texture, u32 tint, bool filtered)
+{
+    video::IVideoDriver* d = driver();
+    if (!d || !texture)
+        return;
+    video::SColor colour(tint);
+    colour.setAlpha(static_cast<u32>(std::clamp(t.progress, 0.0f, 1.0f) * 255.0f));
+    const video::SColor corners[4] = {colour, colour, colour, colour};
+    const core::rectf cover = coverRect(d->getScreenSize());
+    const core::recti dest(
+        static_cast<s32>(std::floor(cover.UpperLeftCorner.X)), static_cast<s32>(std::floor(cover.UpperLeftCorner.Y)),
+        static_cast<s32>(std::ceil(cover.LowerRightCorner.X)), static_cast<s32>(std::ceil(cover.LowerRightCorner.Y)));
+    const core::dimension2du size = texture->getOriginalSize();
+    const core::recti source(0, 0, static_cast<s32>(size.Width), static_cast<s32>(size.Height));
+    video::SMaterial& material2D = d->getMaterial2D();
+    const video::SMaterial kept = material2D;
+    if (filtered) {
+        for (u32 i = 0; i < video::MATERIAL_MAX_TEXTURES; ++i) {
+            material2D.TextureLayer[i].BilinearFilter = true;
+            material2D.TextureLayer[i].TrilinearFilter = false;
+            material2D.TextureLayer[i].TextureWrapU = video::ETC_CLAMP_TO_EDGE;
+            material2D.TextureLayer[i].TextureWrapV = video::ETC_CLAMP_TO_EDGE;
+        }
+        d->enableMaterial2D(true);
+    }
+    d->draw2DImage(texture, dest, source, nullptr, corners, true);
+    if (filtered) {
+        d->enableMaterial2D(false);
+        material2D = kept;
+    }
+}
+
+void LoadingScreen::drawLoadingBackground(LoadingTransition& t)
+{
+    drawFullscreenImage(t, fetch(kGradientPath), 0xffefefef, true);
+    if (!m_services.canDrawLoadingFrames || m_services.canDrawLoadingFrames())
+        drawStickers(t);
+}
+
+void LoadingScreen::loadStickerTextures()
+{
+    m_stickerTextures.clear();
+    if (!m_services.caughtStickerPaths)
+        return;
+    for (const std::string& path : m_services.caughtStickerPaths())
+        if (video::ITexture* texture = fetch(path.c_str()))
+            m_stickerTextures.push_back(texture);
+}
+
+void LoadingScreen::drawStickers(LoadingTransition& t)
+{
+    m_shownStickers = 0;
+    const bool holdRanOut = t.holdLeft <= 0.0f && t.holding;
+    if (!(t.isFull() || holdRanOut)) {
+        m_tiles.clear();
+        m_order.clear();
+        return;
+    }
+    float fraction = 0.0f;
+    if (const LevelLoadProgress* progress = m_levelManager ? m_levelManager->getLevelLoadProgress() : nullptr) {
+        const float expected = static_cast<float>(progress->expectedCount);
+        if (expected > 0.0f)
+            fraction = std::min(static_cast<float>(progress->loadedCount) / expected, 1.0f);
+    }
+    const bool holdingWithHold = t.holding && t.holdTime != 0.0f;
+    if (holdingWithHold)
+        fraction = t.holdLeft / t.holdTime;
+
+    video::IVideoDriver* d = driver();
+    if (!d)
+        return;
+    const core::dimension2du screen = d->getScreenSize();
+    const core::dimension2di tile = scaleSizeToScreen(170, 170);
+    const core::dimension2di step = scaleSizeToScreen(165, 155);
+    if (m_tiles.empty()) {
+        loadStickerTextures();
+        if (!m_stickerTextures.empty() && step.Width > 0 && step.Height > 0) {
+            const int columns = static_cast<int>(screen.Width) / step.Width + 2;
+            const int rows = static_cast<int>(screen.Height) / step.Height + 1;
+            for (int c = 0; c < columns; ++c)
+                for (int r = 0; r < rows; ++r) {
+                    const int x = c * step.Width - (r % 2 ? step.Width / 2 : 0), y = r * step.Height;
+                    m_tiles.emplace_back(x, y, x + tile.Width, y + tile.Height);
+                }
+            m_order.resize(m_tiles.size());
+            for (std::size_t i = 0; i < m_order.size(); ++i)
+                m_order[i] = static_cast<int>(i);
+            // The Game's generator: each showing reveals the wall in a new order.
+            for (std::size_t i = m_order.size(); i > 1; --i)
+                std::swap(m_order[i - 1],
+                          m_order[static_cast<std::size_t>(randomIntBetween(0, static_cast<int>(i) - 1))]);
+        }
+    }
+    const u32 alpha = static_cast<u32>(std::clamp(t.progress, 0.0f, 1.0f) * 255.0f);
+    if (m_tiles.empty() || m_stickerTextures.empty() || alpha == 0 || fraction < 0.05f)
+        return;
+    const float reveal = stickerReveal(fraction, holdingWithHold);
+    const float sw = static_cast<float>(screen.Width), sh = static_cast<float>(screen.Height);
+    const core::rectf inside(-0.05f * sw, -0.05f * sh, 1.05f * sw, 1.05f * sh);
+    const video::SColor colour(alpha, 255, 255, 255);
+    const video::SColor corners[4] = {colour, colour, colour, colour};
+    const float last = static_cast<float>(std::max<std::size_t>(m_order.size() - 1, 1));
+    for (std::size_t k = 0; k < m_order.size(); ++k) {
+        if (static_cast<float>(k) / last * 0.9f > reveal)
+            continue;
+        const int index = m_order[k];
+        const core::recti& r = m_tiles[static_cast<std::size_t>(index)];
+        const bool onScreen = inside.isPointInside(core::vector2df(static_cast<float>(r.UpperLeftCorner.X),
+                                                                   static_cast<float>(r.UpperLeftCorner.Y)))
+                              || inside.isPointInside(core::vector2df(static_cast<float>(r.LowerRightCorner.X),
+                                                                      static_cast<float>(r.LowerRightCorner.Y)));
+        if (!onScreen)
+            continue;
+        video::ITexture* sticker = m_stickerTextures[static_cast<std::size_t>(index) % m_stickerTextures.size()];
+        const core::dimension2du size = sticker->getOriginalSize();
+        d->draw2DImage(sticker, r, core::recti(0, 0, static_cast<s32>(size.Width), static_cast<s32>(size.Height)),
+                       nullptr, corners, true);
+        ++m_shownStickers;
+    }
+}
+
+void LoadingScreen::drawShaderTransition(LoadingTransition& t)
+{
+    if (!m_services.drawShaderTransition)
+        return;
+    float value = std::clamp(t.progress, 0.0f, 1.0f);
+    if (t.splitProgress) {
+        if (t.fadingIn)
+            value = std::min(value * 0.5f, 0.5f);
+        else if (t.holding)
+            value = std::clamp(0.5f + (1.0f - value) * 0.5f, 0.5f, 1.0f);
+        else
+            value = 0.0f;
+    }
+    if (t.curve == 1)
+        value = applyProgressCurve(value, t.holding && !t.fadingIn);
+    LoadingScreenServices::ShaderDraw draw;
+    draw.type = t.type;
+    draw.textures = t.textures;
+    draw.value = value;
+    draw.direction = t.fadingIn ? 0 : 1;
+    draw.parameter = static_cast<float>(t.shaderParameter);
+    if (t.variable.isSet()) {
+        SceneObject* context = t.variableContext.get();
+        if (auto* variable = dynamic_cast<VariableObject*>(
+                context ? resolveObjectReferenceQuiet(context, t.variable, SOT_VARIABLE) : nullptr))
+            draw.parameter = variable->getValue();
+    }
+    draw.sceneImage = t.type >= 9 && t.type <= 14;
+    video::IVideoDriver* d = driver();
+    if (d && t.type < 9)
+        draw.uv = coverTextureCoords(d->getScreenSize());
+    m_services.drawShaderTransition(draw);
+}
+
+void LoadingScreen::renderSplashFrame()
+{
+    IrrlichtDevice* device = getGameDevice();
+    video::IVideoDriver* d = driver();
+    if (!device || !d)
+        return;
+    if (m_services.canDrawSplash && !m_services.canDrawSplash())
+        return;
+    if (gui::ICursorControl* cursor = device->getCursorControl())
+        cursor->setVisible(false);
+    d->beginScene(true, true, video::SColor(0xff000000));
+    drawSplash();
+    d->endScene();
+}
+
+void LoadingScreen::drawSplash()
+{
+    video::ITexture* splash = fetch(kSplashPath);
+    LoadingTransition t;
+    t.progress = m_splashOpacity;
+    drawFullscreenImage(t, splash, 0xffffffff, false);
+    video::IVideoDriver* d = driver();
+    if (!d || !splash || std::fabs(m_splashOpacity - 1.0f) > kNear)
+        return;
+    if (core::stringc(splash->getName().getPath().c_str()).find("LoadingSplash") < 0)
+        return;
+    video::ITexture* credits = fetch(kAttributionsPath);
+    if (!credits)
+        return;
+    const core::dimension2du screen = d->getScreenSize();
+    const core::dimension2di box = scaleSizeToScreen(400, 200);
+    const core::dimension2di margin = scaleSizeToScreen(50, 50);
+    const s32 right = static_cast<s32>(screen.Width) - margin.Width;
+    const s32 bottom = static_cast<s32>(screen.Height) - margin.Height;
+    const core::dimension2du size = credits->getOriginalSize();
+    d->draw2DImage(credits, core::recti(right - box.Width, bottom - box.Height, right, bottom),
+                   core::recti(0, 0, static_cast<s32>(size.Width), static_cast<s32>(size.Height)), nullptr, nullptr,
+                   true);
 }

@@ -4,6 +4,7 @@
 #include "core/Settings.h"
 #include "core/log/Log.h"
 #include "render/EffectCamera.h"
+#include "render/GlTextureUnit.h"
 #include "render/ObjectShaderCallback.h"
 #include "render/RenderEnvironment.h"
 #include "render/ShaderManager.h"
@@ -341,19 +342,20 @@ void EffectHandler::render()
         camera->setAspectRatio(aspect);
     }
 
-    // Outlines go over the views' scene, tested against its depth.
+    // Outlines go over the views' scene, tested against its depth; then objects that read
+    // the frame draw once the views have made it.
     for (scene::ISceneNode* node : m_screenTextureObjects)
         if (ShaderOwner* owner = findShaderOwner(node))
             owner->drawScreenTexture();
+    drawScreenTextureObjects(m_frameTargetNow);
     if (!m_queues[SolidQueue].empty() || !m_queues[TransparentQueue].empty()
         || !m_queues[TransparentEffectQueue].empty()) {
-        dropAll(m_screenTextureObjects);
+        applyTopLayerCamera(camera);
         m_driver->clearZBuffer();
         m_passState = TopLayerPass;
         drawQueues();
         m_passState = MainPass;
-    } else {
-        dropAll(m_screenTextureObjects);
+        restoreViewCamera(camera);
     }
     const auto postStart = std::chrono::steady_clock::now();
     if (post) {
@@ -407,10 +409,104 @@ void EffectHandler::setFrameTarget(video::ITexture* target)
     m_frameTarget = target;
 }
 
+float EffectHandler::topLayerFieldOfView(float aspect)
+{
+    const float c = std::isfinite(aspect) ? std::clamp((aspect - 1.25f) / 0.52779996f, 0.0f, 1.0f) : 0.0f;
+    return (73.0f - 13.0f * c) * core::DEGTORAD;
+}
+
+void EffectHandler::applyTopLayerCamera(scene::ICameraSceneNode* camera)
+{
+    m_savedNear = camera->getNearValue();
+    m_savedFov = camera->getFOV();
+    float aspect = runState().aspectRatio;
+    if (!(aspect > 0.0f) && m_renderSize.Height > 0)
+        aspect = static_cast<float>(m_renderSize.Width) / static_cast<float>(m_renderSize.Height);
+    camera->setFOV(topLayerFieldOfView(aspect));
+    camera->setNearValue(0.1f);
+    camera->render();
+    const int model = m_shaders ? m_shaders->getShaderModel() : 3;
+    ObjectShaderCallback::updateFrameMatrices(m_driver, this, model, static_cast<int>(m_shadowDistance));
+}
+
+void EffectHandler::restoreViewCamera(scene::ICameraSceneNode* camera)
+{
+    camera->setFOV(m_savedFov);
+    camera->setNearValue(m_savedNear);
+    camera->render();
+    const int model = m_shaders ? m_shaders->getShaderModel() : 3;
+    ObjectShaderCallback::updateFrameMatrices(m_driver, this, model, static_cast<int>(m_shadowDistance));
+}
+
+void EffectHandler::drawScreenTextureObjects(video::ITexture* output)
+{
+    scene::ICameraSceneNode* camera = m_smgr ? m_smgr->getActiveCamera() : nullptr;
+    video::ITexture* frameDepth = getTarget("screenQuad");
+    if (m_screenTextureObjects.empty() || !camera || !frameDepth) {
+        dropAll(m_screenTextureObjects);
+        return;
+    }
+    // Their depth, seen with a near plane close enough for held objects.
+    m_depthList.clear();
+    for (scene::ISceneNode* node : m_screenTextureObjects) {
+        if (!node->isVisible())
+            continue;
+        ShaderOwner* owner = findShaderOwner(node);
+        if (!owner || !owner->addScreenTextureDepth(*this)) {
+            const u32 flags = m_shaders && node->getMaterialCount() > 0
+                                  ? m_shaders->getFlagsForMaterial(node->getMaterial(0).MaterialType)
+                                  : 0u;
+            addDepthNode(node, flags);
+        }
+    }
+    const float nearValue = camera->getNearValue();
+    camera->setNearValue(0.1f);
+    camera->render();
+    shaderFrame().depthViewProj = camera->getProjectionMatrix() * camera->getViewMatrix();
+    RenderLists::sort(m_depthList);
+    runDepthListPass(frameDepth, camera->getFarValue(), 0.05f);
+    m_depthList.clear();
+    ++m_screenTextureDraws;
+
+    // The batches read that depth on unit 8 while they draw over the frame.
+    unsigned depthName = 0;
+    const bool gl = m_driver->getDriverType() == video::EDT_OPENGL;
+    if (gl) {
+        m_driver->setRenderTarget(frameDepth, false, false);
+        depthName = GlTextureUnit::currentTargetTexture();
+    }
+    m_driver->setRenderTarget(output, false, true);
+    if (gl)
+        GlTextureUnit::bind(8, depthName);
+    OnRenderPassPreRender(scene::ESNRP_SOLID);
+    for (scene::ISceneNode* node : m_screenTextureObjects) {
+        if (!node->isVisible())
+            continue;
+        OnNodePreRender(node);
+        ShaderOwner* owner = findShaderOwner(node);
+        if (!owner || !owner->renderScreenTextureBatch())
+            node->render();
+        OnNodePostRender(node);
+    }
+    OnRenderPassPostRender(scene::ESNRP_SOLID);
+    if (gl)
+        GlTextureUnit::bind(8, 0);
+    camera->setNearValue(nearValue);
+    camera->render();
+    const int model = m_shaders ? m_shaders->getShaderModel() : 3;
+    ObjectShaderCallback::updateFrameMatrices(m_driver, this, model, static_cast<int>(m_shadowDistance));
+    dropAll(m_screenTextureObjects);
+}
+
 void EffectHandler::drawQueues()
 {
+    static const scene::E_SCENE_NODE_RENDER_PASS passes[3] = {scene::ESNRP_SOLID, scene::ESNRP_TRANSPARENT,
+                                                              scene::ESNRP_TRANSPARENT_EFFECT};
     for (int q = 0; q < 3; ++q) {
         auto& queue = m_queues[q];
+        if (queue.empty())
+            continue;
+        OnRenderPassPreRender(passes[q]);
         if (q > 0) {
             // Farthest first, by the squared distance from the world's origin.
             std::stable_sort(queue.begin(), queue.end(), [](scene::ISceneNode* a, scene::ISceneNode* b) {
@@ -424,6 +520,7 @@ void EffectHandler::drawQueues()
             OnNodePostRender(node);
         }
         dropAll(queue);
+        OnRenderPassPostRender(passes[q]);
     }
 }
 

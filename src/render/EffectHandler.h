@@ -125,6 +125,15 @@ public:
     float getPassValue() const { return m_passValue; }
     // Runs the shadow cascades now (normally from the pre-render step).
     void renderShadows();
+    // The particle systems that draw the water ripples (visible ones are drawn); the Game
+    // hands over the level's ripple emitters.
+    std::function<void(std::vector<irr::scene::ISceneNode*>& emitters)> collectRippleEmitters;
+    // Draws the ripple emitters from above into the ripple target (normally from the
+    // pre-render step): only with a ripple camera, an active camera and the game running.
+    void renderWaterRipples();
+    // The view-projection of the last ripple pass (world to the ripple target).
+    const irr::core::matrix4& getRippleViewProjection() const { return m_rippleViewProj; }
+    irr::u32 getRippleDrawCount() const { return m_rippleDraws; }
     // Milliseconds the last frame spent in the passes the scene manager does not see.
     struct PassTimes
     {
@@ -246,6 +255,11 @@ public:
     void addRefractiveObject(irr::scene::ISceneNode* node);
     void addScreenTextureObject(irr::scene::ISceneNode* node);
     std::size_t registrationCount() const;
+    // How many frames drew screen-texture objects (for tests and the frame statistics).
+    irr::u32 getScreenTextureDrawCount() const { return m_screenTextureDraws; }
+    // The field of view (radians) of the top-layer camera for a screen aspect ratio: wide
+    // screens see the held items a little narrower.
+    static float topLayerFieldOfView(float aspect);
     // Empties the lists; called when the scene clears and after each view.
     virtual void clearRenderLists();
 
@@ -278,6 +292,11 @@ protected:
     void bindShadowMapUnit();
     void createPostEffectsList();
     void drawQueues();
+    // Draws the objects that read the frame: their depth into the screen quad's first target,
+    // then their batches into output with that target on texture unit 8.
+    void drawScreenTextureObjects(irr::video::ITexture* output);
+    void applyTopLayerCamera(irr::scene::ICameraSceneNode* camera);
+    void restoreViewCamera(irr::scene::ICameraSceneNode* camera);
     void drawTextureToScreen(irr::video::ITexture* texture, const irr::core::recti& destination);
 
     irr::IrrlichtDevice* m_device; // not grabbed: the Game deletes us before dropping it
@@ -294,6 +313,12 @@ protected:
     CascadeSet m_shadowSet;
     CascadeSet m_weatherSet;
     CascadeSet m_rippleSet;
+    irr::core::matrix4 m_rippleViewProj;
+    irr::u32 m_rippleDraws = 0;
+    irr::u32 m_screenTextureDraws = 0;
+    std::vector<irr::scene::ISceneNode*> m_rippleEmitters; // this frame's, not grabbed
+    float m_savedNear = 1.0f;
+    float m_savedFov = 1.0f;
     ShadowView m_shadowView;
     irr::core::vector3df m_lightDirection;
     irr::core::vector3df m_pendingDirection;

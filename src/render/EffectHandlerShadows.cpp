@@ -1,5 +1,6 @@
 // The effect handler's shadow cascades, weather view and depth and shadow-caster lists.
 
+#include "core/RunState.h"
 #include "core/Settings.h"
 #include "core/log/Log.h"
 #include "render/EffectCamera.h"
@@ -51,6 +52,17 @@ scene::IMesh* meshOf(scene::ISceneNode* node)
     }
     default: return nullptr;
     }
+}
+
+// The point 10 units ahead of a view camera, where the effect cameras look.
+core::vector3df focusAhead(const scene::ICameraSceneNode& view)
+{
+    const core::vector3df p = view.getAbsolutePosition();
+    core::vector3df v = view.getTarget() - p;
+    if (v.getLengthSQ() < 1e-12f)
+        v.set(0, 0, 1);
+    v.normalize();
+    return p + v * 10.0f;
 }
 
 bool castsFromScene(scene::ISceneNode* node)
@@ -327,6 +339,7 @@ void EffectHandler::runPrePasses()
     const Clock::time_point start = Clock::now();
     if (m_collectSceneCasters)
         collectSceneCasters(m_smgr->getRootSceneNode());
+    renderWaterRipples();
     renderShadows();
     const Clock::time_point shadowsDone = Clock::now();
     runDepthPass();
@@ -336,6 +349,53 @@ void EffectHandler::runPrePasses()
     m_depthList.clear();
     // Targets of one size share a depth buffer: the view starts from a clean one.
     m_driver->clearZBuffer();
+}
+
+void EffectHandler::renderWaterRipples()
+{
+    m_rippleDraws = 0;
+    video::ITexture* target = getTarget("waterRipplesRTT");
+    scene::ICameraSceneNode* view = m_smgr ? m_smgr->getActiveCamera() : nullptr;
+    if (!m_rippleCamera || !target || !view || view == m_rippleCamera || !runState().runtimeActive)
+        return;
+    // Straight above the point just ahead of the view, so the ripples near the player get
+    // the most texels.
+    view->updateAbsolutePosition();
+    const core::vector3df focus = focusAhead(*view);
+    m_rippleCamera->setPosition(focus + core::vector3df(0.0f, 349.06586f, 0.0f));
+    m_rippleCamera->setTarget(focus);
+    m_rippleCamera->updateMatrices();
+    m_rippleViewProj = m_rippleCamera->getProjectionMatrix() * m_rippleCamera->getViewMatrix();
+    m_rippleSet.cascade[0] = m_rippleViewProj;
+    m_rippleSet.lightView[0] = m_rippleCamera->getViewMatrix();
+    shaderFrame().rippleViewProj = m_rippleViewProj;
+
+    // Flat water reads (0.5, 0.5) as an unbent normal.
+    const int previousPass = m_passState;
+    m_passState = FrameDone;
+    m_driver->setRenderTarget(target, true, true, video::SColor(0, 127, 127, 255));
+    m_rippleEmitters.clear();
+    if (collectRippleEmitters)
+        collectRippleEmitters(m_rippleEmitters);
+    if (!m_rippleEmitters.empty()) {
+        m_smgr->setActiveCamera(m_rippleCamera);
+        m_rippleCamera->render();
+        for (scene::ISceneNode* emitter : m_rippleEmitters) {
+            if (!emitter || !emitter->isVisible())
+                continue;
+            // A hidden parent kept the emitter out of this frame's registration, which also
+            // moves its particles on.
+            if (emitter->getParent() && !emitter->getParent()->isVisible())
+                emitter->OnRegisterSceneNode();
+            emitter->render();
+            ++m_rippleDraws;
+        }
+        m_smgr->setActiveCamera(view);
+    }
+    m_rippleEmitters.clear();
+    m_driver->setRenderTarget(m_frameTargetNow, false, false);
+    m_passState = previousPass;
+    view->render();
 }
 
 void EffectHandler::renderShadows()
@@ -388,12 +448,7 @@ void EffectHandler::runCascadePass(CascadeSet& set, EffectCamera* camera, const 
         return;
     view->updateAbsolutePosition();
     view->render();
-    const core::vector3df p = view->getAbsolutePosition();
-    core::vector3df v = view->getTarget() - p;
-    if (v.getLengthSQ() < 1e-12f)
-        v.set(0, 0, 1);
-    v.normalize();
-    const core::vector3df focus = p + v * 10.0f;
+    const core::vector3df focus = focusAhead(*view);
     core::vector3df unit = direction;
     if (!ShadowMath::isUsableDirection(unit))
         unit.set(0, 1, 0);
@@ -606,6 +661,8 @@ void EffectHandler::runDepthListPass(video::ITexture* target, float farValue, fl
     m_passState = FrameDone;
     m_driver->setRenderTarget(target, true, true, video::SColor(255, 255, 255, 255));
     m_passValue = farValue;
+    scene::ICameraSceneNode* view = m_smgr ? m_smgr->getActiveCamera() : nullptr;
+    const core::matrix4 viewDepth = shaderFrame().depthViewProj;
     m_sharedMaterial = video::SMaterial();
     m_sharedMaterial.MaterialType = video::EMT_SOLID;
     for (const RenderListEntry& entry : m_depthList) {
@@ -620,7 +677,17 @@ void EffectHandler::runDepthListPass(video::ITexture* target, float farValue, fl
         const int material = m_shaders ? m_shaders->getShaderMaterial(RenderLists::depthVariant(flags)) : -1;
         if (material < 1)
             continue;
+        // Held objects are seen through the top-layer camera.
+        const bool topLayer = entry.topLayer && view;
+        if (topLayer) {
+            applyTopLayerCamera(view);
+            shaderFrame().depthViewProj = view->getProjectionMatrix() * view->getViewMatrix();
+        }
         drawEntryNode(entry, material, flags & (ShaderFlag::Transparency | ShaderFlag::TransparencyRef));
+        if (topLayer) {
+            restoreViewCamera(view);
+            shaderFrame().depthViewProj = viewDepth;
+        }
     }
     m_passValue = 0.0f;
     m_driver->setRenderTarget(m_frameTargetNow, false, false);

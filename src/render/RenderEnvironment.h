@@ -9,6 +9,10 @@
 
 #include <string>
 
+namespace irr::video {
+class ITexture;
+}
+
 struct RenderEnvironment
 {
     bool levelLoaded = false;
@@ -24,6 +28,9 @@ struct RenderEnvironment
     float fogDensity = 0.0f;
     float fogValue = 1.0f;
     float fogMax = 1.0f;
+    // The level's fog texture, for texture layer 5 of the object materials; not owned (the
+    // level holds it), null without one.
+    irr::video::ITexture* fogTexture = nullptr;
     float windTime = 0.0f;
     irr::video::SColorf waterColor{0, 0, 0, 1};
     float timeOfDayMinutes = 720.0f;

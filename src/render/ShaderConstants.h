@@ -91,6 +91,8 @@ struct ShaderFrame
     irr::core::matrix4 reflectionView;
     irr::core::matrix4 weatherViewProj;
     bool hasWeatherViewProj = false;
+    // World to the water-ripple target, from the last ripple pass.
+    irr::core::matrix4 rippleViewProj;
     float clipPlane[4] = {};
     float alphaOverride[2] = {};
     // The first chosen light of the pass being drawn: extra lighting passes take the next three.

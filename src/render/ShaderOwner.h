@@ -15,6 +15,7 @@
 namespace irr::scene {
 class ISceneNode;
 }
+class EffectHandler;
 
 class ShaderOwner
 {
@@ -97,10 +98,19 @@ public:
     // offscreen step's own view of the owner (a planar reflection).
     virtual void onMeshPostRender(irr::scene::ISceneNode* node) { (void)node; }
     virtual void renderOffscreenView() {}
-    // The screen-texture step: the owner's outline.
+    // The screen-texture step, first part: drawing that tests against the views' own depth
+    // (the owner's outline), made before the step's depth pass replaces it.
     virtual void drawScreenTexture() {}
     // The GL name of the texture the reflection shader samples (0: none).
     virtual unsigned reflectionTextureName() const { return 0; }
+    // The screen-texture step, second part: an object that reads the drawn frame adds its depth entries
+    // (false: its node is drawn whole) and draws its batch (false: its node's own render).
+    virtual bool addScreenTextureDepth(EffectHandler& effects)
+    {
+        (void)effects;
+        return false;
+    }
+    virtual bool renderScreenTextureBatch() { return false; }
 };
 
 // The owner of a drawn node: the node itself when it is an owner, else for an animated mesh

@@ -14,6 +14,7 @@
 #include "core/platform/Platform.h"
 #include "gui/ScreenManager.h"
 #include "levels/LevelManager.h"
+#include "levels/LoadingScreen.h"
 #include "levels/SaveManager.h"
 #include "physics/PhysicsManager.h"
 #include "render/EffectHandler.h"
@@ -82,7 +83,12 @@ public:
 class RecLevel : public LevelManager
 {
 public:
-    RecLevel() { record("LevelManager()"); }
+    RecLevel()
+    {
+        record("LevelManager()");
+        // No level events run here, so the start-up splash would never fade off the game.
+        getLoadingScreen()->setTransitionProgress(0.0f);
+    }
     ~RecLevel() override { record("~LevelManager"); }
     void init() override { record("Level.init"); }
     void update() override { record("Level.update"); }

@@ -68,6 +68,12 @@ TEST(LevelInfoGameTest, EachLevelsInfoRunsInTheGameAndDecidesTheCursor)
     LevelRenderLook noFog;
     noFog.fogStart = 60.0f;
     noFog.fogEnd = 0.0f;
+    // The sun, the own-lighting look and the fog texture reach the shaders' environment.
+    noFog.sunColor = irr::video::SColorf(0.9f, 0.7f, 0.5f, 0.6f);
+    noFog.sunColor2 = irr::video::SColorf(0.1f, 0.2f, 0.3f, 1.0f);
+    noFog.ambient2 = irr::video::SColorf(0.3f, 0.3f, 0.3f, 1.0f);
+    noFog.furtherAmbient = irr::video::SColorf(0.05f, 0.0f, 0.0f, 1.0f);
+    noFog.furtherAmbient2 = irr::video::SColorf(0.0f, 0.05f, 0.0f, 1.0f);
     levelInfoServices().applyRenderLook(noFog);
     const RenderEnvironment withoutFog = renderEnvironment();
     noFog.fogEnd = 30.0f;
@@ -87,6 +93,13 @@ TEST(LevelInfoGameTest, EachLevelsInfoRunsInTheGameAndDecidesTheCursor)
 
     EXPECT_TRUE(cutsceneStrength);
     EXPECT_FLOAT_EQ(extraVignette, 0.3f);
+    EXPECT_FLOAT_EQ(withoutFog.sunColor.g, 0.7f);
+    EXPECT_FLOAT_EQ(withoutFog.sunColor.a, 0.6f);
+    EXPECT_FLOAT_EQ(withoutFog.sunColor2.b, 0.3f);
+    EXPECT_FLOAT_EQ(withoutFog.ambient2.r, 0.3f);
+    EXPECT_FLOAT_EQ(withoutFog.furtherAmbient.r, 0.05f);
+    EXPECT_FLOAT_EQ(withoutFog.furtherAmbient2.g, 0.05f);
+    EXPECT_EQ(withoutFog.fogTexture, nullptr);
     EXPECT_EQ(withoutFog.fogStart, 0.0f);
     EXPECT_EQ(withoutFog.fogEnd, 0.0f);
     EXPECT_EQ(backwardsFog.fogStart, 0.0f);

@@ -51,9 +51,15 @@ TEST(PauseScreenGlTest, EscapePausesAndResumes)
             game.getScreenManager()->resumedEvent.addHandler(this, &Probe::onResumed);
         }
     } probe;
-    auto script = [&probe](int frame) {
+    // Frames count from the end of the start-up splash's fade, which covers the game.
+    int start = -1;
+    auto script = [&probe, &start](int frame) {
         ScreenManager* screens = game.getScreenManager();
-        switch (frame) {
+        if (start < 0 && !game.isFadeVisible() && !game.isTransitioning())
+            start = frame;
+        if (start < 0)
+            return;
+        switch (frame - start) {
         case 5: test::postKey(irr::KEY_ESCAPE, true); break;
         case 6: test::postKey(irr::KEY_ESCAPE, false); break;
         case 40:

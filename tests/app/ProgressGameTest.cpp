@@ -8,6 +8,8 @@
 #include "core/platform/Platform.h"
 #include "gameplay/Challenges.h"
 #include "gameplay/QuestManager.h"
+#include "levels/LevelManager.h"
+#include "levels/LoadingScreen.h"
 #include "levels/SaveManager.h"
 #include "scene/SceneServices.h"
 #include "triggers/TriggerServices.h"
@@ -61,6 +63,10 @@ TEST(ProgressGameTest, QuestsAndChallengesRunInTheGameAndSurviveARestart)
     triggerServices().setQuestState(start);
     std::vector<irr::core::stringc> names;
     triggerServices().listQuestNames(names);
+    // A caught creature's sticker joins the loading screen's wall.
+    game.getSaveManager()->getCategory(SC_Captured)->setAttribute("Content/Definitions/Bugs/Pear.xml", 1);
+    const std::vector<std::string> stickers =
+        game.getLevelManager()->getLoadingScreen()->services().caughtStickerPaths();
     game.getSaveManager()->setSaveJobsEnabled(false);
     const bool saved = game.getSaveManager()->save();
     game.shutdown();
@@ -81,6 +87,7 @@ TEST(ProgressGameTest, QuestsAndChallengesRunInTheGameAndSurviveARestart)
     EXPECT_NE(std::find(names.begin(), names.end(), irr::core::stringc("LightTheLanterns")), names.end());
     EXPECT_EQ(achievementCount, 26);
     EXPECT_TRUE(donorUnlocked);
+    EXPECT_EQ(stickers, std::vector<std::string>{"Content/Textures/Stickers/Pear.dds"});
     EXPECT_TRUE(saved);
     EXPECT_EQ(restarted, 0);
     EXPECT_EQ(stateAfter, QS_Active);

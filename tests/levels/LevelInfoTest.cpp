@@ -308,6 +308,82 @@ TEST_F(LevelInfoTest, BadValuesKeepTheOldOnesWithALogLine)
     EXPECT_TRUE(logHas("SubtitlePath"));
 }
 
+TEST_F(LevelInfoTest, TheSunAndBothAmbientsReachTheLookAndOwnLightingHasItsOwn)
+{
+    makeLevels(false);
+    LevelRenderLook sent;
+    int sends = 0;
+    levelInfoServices().applyRenderLook = [&](const LevelRenderLook& look) {
+        sent = look;
+        ++sends;
+    };
+    const video::SColorf sun(0.9f, 0.8f, 0.6f, 0.5f), top(0.2f, 0.3f, 0.4f, 1.f), bottom(0.05f, 0.04f, 0.03f, 1.f);
+    SetPtr in(createAttributeSet());
+    in->addColorf("ShadowColor", sun);
+    in->addColorf("AmbientColorTop", top);
+    in->addColorf("AmbientColorBottom", bottom);
+    LevelInfo* info = readInfo(in.get());
+    ASSERT_EQ(LevelInfo::getCurrent(), info);
+    info->applyEnvironment();
+    auto same = [](const video::SColorf& a, const video::SColorf& b) {
+        return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+    };
+    ASSERT_EQ(sends, 1);
+    EXPECT_TRUE(same(sent.sunColor, sun)) << "the level's light colour is the sun's";
+    EXPECT_TRUE(same(sent.ambient, top));
+    EXPECT_TRUE(same(sent.furtherAmbient, bottom)) << "the sky's lower half";
+    EXPECT_TRUE(same(sent.sunColor2, video::SColorf(0.75f, 0.75f, 0.75f, 1.f))) << "own lighting starts neutral";
+    EXPECT_TRUE(same(sent.ambient2, video::SColorf(0.f, 0.f, 0.f, 0.f)));
+    EXPECT_EQ(sent.fogTexture, nullptr);
+
+    // A screen lighting what it shows: the pipeline gets the second look at once.
+    EffectiveEnvironment own;
+    own.shadowColour = video::SColorf(1.f, 0.5f, 0.25f, 1.f);
+    own.ambientTop = video::SColorf(0.4f, 0.4f, 0.5f, 1.f);
+    own.ambientBottom = video::SColorf(0.1f, 0.f, 0.f, 1.f);
+    info->setEffectiveEnvironment(own);
+    ASSERT_EQ(sends, 2);
+    EXPECT_TRUE(same(sent.sunColor2, own.shadowColour));
+    EXPECT_TRUE(same(sent.ambient2, own.ambientTop));
+    EXPECT_TRUE(same(sent.furtherAmbient2, own.ambientBottom));
+    EXPECT_TRUE(same(sent.sunColor, sun)) << "the level's own look stays";
+    // A LevelInfo that is not the level's keeps its look to itself.
+    LevelInfo* nested = makeInfo(info);
+    nested->setEffectiveEnvironment(own);
+    EXPECT_EQ(sends, 2);
+}
+
+TEST_F(LevelInfoTest, TheFogTextureFollowsItsPath)
+{
+    struct Case
+    {
+        const char* name;
+        const char* path;
+        bool texture;
+        const char* kept;
+        const char* log;
+    };
+    const Case cases[] = {
+        {"a picture", "Content/Textures/FX/ColorGradeLUT.png", true, "Content/Textures/FX/ColorGradeLUT.png", nullptr},
+        {"outside the content", "../outside.png", true, "Content/Textures/FX/ColorGradeLUT.png", "FogTexturePath"},
+        {"a missing file", "Content/Textures/FX/NoFog.png", false, "Content/Textures/FX/NoFog.png",
+         "has no fog texture"},
+        {"none", "", false, "", nullptr},
+    };
+    LevelInfo* info = makeInfo();
+    for (const Case& c : cases) {
+        m_log.clear();
+        SetPtr in(createAttributeSet());
+        in->addPath("FogTexturePath", c.path);
+        info->deserializeAttributes(in.get());
+        EXPECT_STREQ(info->getFogTexturePath().c_str(), c.kept) << c.name;
+        EXPECT_EQ(info->getFogTexture() != nullptr, c.texture) << c.name;
+        EXPECT_EQ(info->getRenderLook().fogTexture, info->getFogTexture()) << c.name;
+        if (c.log)
+            EXPECT_TRUE(logHas(c.log)) << c.name;
+    }
+}
+
 TEST_F(LevelInfoTest, WritesWhatItReadsAndLeavesOutTheLiveClock)
 {
     SetPtr in(createAttributeSet());

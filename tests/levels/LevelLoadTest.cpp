@@ -95,6 +95,22 @@ TEST_F(LevelLoadTest, TheGameStartsInTheMainScreenLevel)
     EXPECT_TRUE(levels.getLastGameplayLevelPath().empty()) << "the menu background is no gameplay level";
 }
 
+TEST_F(LevelLoadTest, RippleEmittersAreListedOnceAndForgottenWithTheLevel)
+{
+    LevelManager& levels = makeLevels(false);
+    scene::ISceneNode* first = smgr()->addEmptySceneNode();
+    scene::ISceneNode* second = smgr()->addEmptySceneNode();
+    levels.addRippleEmitter(first);
+    levels.addRippleEmitter(first);
+    levels.addRippleEmitter(nullptr);
+    levels.addRippleEmitter(second);
+    EXPECT_EQ(levels.getRippleEmitters(), (std::vector<scene::ISceneNode*>{first, second}));
+    levels.removeRippleEmitter(first);
+    EXPECT_EQ(levels.getRippleEmitters(), std::vector<scene::ISceneNode*>{second});
+    levels.unloadLevel(true);
+    EXPECT_TRUE(levels.getRippleEmitters().empty());
+}
+
 TEST_F(LevelLoadTest, AnUnreadableLevelFallsBackToTheOldOne)
 {
     const std::string first = tmp().write("First.irr", test::smallLevel("First", 10));

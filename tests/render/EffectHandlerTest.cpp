@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace irr;
 
 namespace {
@@ -133,6 +135,28 @@ TEST_F(EffectHandlerTest, TopLayerQueuesDrawOnceAfterTheViews)
     effects->registerNodeForRendering(node, scene::ESNRP_TRANSPARENT);
     effects->render();
     EXPECT_EQ(effects->queueSize(EffectHandler::TransparentQueue), 0u) << "drawn and emptied";
+}
+
+TEST_F(EffectHandlerTest, TheTopLayerIsSeenNarrowerOnWideScreensAndTheViewComesBack)
+{
+    struct Case
+    {
+        float aspect, degrees;
+    };
+    const Case cases[] = {{1.0f, 73.0f},         {1.25f, 73.0f}, {4.0f / 3.0f, 70.950f},
+                          {16.0f / 9.0f, 60.0f}, {2.4f, 60.0f},  {std::nanf(""), 73.0f}};
+    for (const Case& c : cases)
+        EXPECT_NEAR(EffectHandler::topLayerFieldOfView(c.aspect) * core::RADTODEG, c.degrees, 0.01f) << c.aspect;
+
+    // Drawing the top layer leaves the view camera as it was.
+    scene::ICameraSceneNode* camera = smgr()->addCameraSceneNode();
+    camera->setNearValue(2.5f);
+    camera->setFOV(1.1f);
+    effects->registerNodeForRendering(smgr()->addCubeSceneNode(), scene::ESNRP_SOLID);
+    effects->render();
+    EXPECT_EQ(effects->queueSize(EffectHandler::SolidQueue), 0u);
+    EXPECT_FLOAT_EQ(camera->getNearValue(), 2.5f);
+    EXPECT_FLOAT_EQ(camera->getFOV(), 1.1f);
 }
 
 TEST_F(EffectHandlerTest, RenderTargetPlans)

@@ -1,14 +1,19 @@
 #include "content/texture/DdsImageLoader.h"
 #include "core/DeviceAccess.h"
+#include "core/RunState.h"
 #include "render/EffectCamera.h"
 #include "render/EffectHandler.h"
 #include "render/RenderEnvironment.h"
 #include "render/ShaderManager.h"
+#include "render/ShaderOwner.h"
 
 #include <IAnimatedMesh.h>
 #include <ICameraSceneNode.h>
+#include <IGeometryCreator.h>
 #include <IImage.h>
 #include <ILightSceneNode.h>
+#include <IMesh.h>
+#include <IMeshBuffer.h>
 #include <IMeshSceneNode.h>
 #include <ISceneManager.h>
 #include <IVideoDriver.h>
@@ -24,6 +29,63 @@
 using namespace irr;
 
 namespace {
+
+// A bright cube that reads the drawn frame: instead of the scene's own lists it registers
+// with the effect handler's screen-texture objects each frame.
+class FrameReader : public scene::ISceneNode, public ShaderOwner
+{
+public:
+    FrameReader(scene::ISceneManager* smgr, EffectHandler* effects)
+        : scene::ISceneNode(smgr->getRootSceneNode(), smgr), m_effects(effects),
+          m_mesh(smgr->getGeometryCreator()->createCubeMesh({4, 4, 4}))
+    {
+        m_material.Lighting = false;
+        m_material.setFlag(video::EMF_BACK_FACE_CULLING, false);
+        m_material.DiffuseColor.set(255, 255, 255, 255);
+        m_material.EmissiveColor.set(255, 255, 255, 255);
+        m_box = m_mesh->getBoundingBox();
+    }
+    ~FrameReader() override { m_mesh->drop(); }
+    void OnRegisterSceneNode() override
+    {
+        if (IsVisible)
+            m_effects->addScreenTextureObject(this);
+    }
+    void render() override
+    {
+        video::IVideoDriver* driver = SceneManager->getVideoDriver();
+        driver->setTransform(video::ETS_WORLD, AbsoluteTransformation);
+        for (u32 i = 0; i < m_mesh->getMeshBufferCount(); ++i) {
+            scene::IMeshBuffer* buffer = m_mesh->getMeshBuffer(i);
+            for (u32 v = 0; v < buffer->getVertexCount(); ++v)
+                static_cast<video::S3DVertex*>(buffer->getVertices())[v].Color.set(255, 255, 255, 255);
+            driver->setMaterial(m_material);
+            driver->drawMeshBuffer(buffer);
+        }
+        ++renders;
+    }
+    const core::aabbox3df& getBoundingBox() const override { return m_box; }
+    u32 getMaterialCount() const override { return 1; }
+    video::SMaterial& getMaterial(u32) override { return m_material; }
+    bool addScreenTextureDepth(EffectHandler&) override
+    {
+        ++depthAsks;
+        return false;
+    }
+    bool renderScreenTextureBatch() override
+    {
+        ++batchAsks;
+        return false;
+    }
+
+    int renders = 0, depthAsks = 0, batchAsks = 0;
+
+private:
+    EffectHandler* m_effects;
+    scene::IMesh* m_mesh;
+    video::SMaterial m_material;
+    core::aabbox3df m_box;
+};
 
 // Sun shadows and post effects on a real OpenGL device (Mesa under Xvfb).
 class RenderPipelineGlTest : public ::testing::Test
@@ -181,6 +243,88 @@ TEST_F(RenderPipelineGlTest, BloomSpillsLightAroundBrightPartsAndGradingKeepsThe
     EXPECT_GT(std::abs(brightness(noise, whole) - brightness(plain, whole)), 10.0) << "another look-up grades";
     for (video::IImage* image : {plain, bloomed, identity, missing, noise})
         image->drop();
+}
+
+TEST_F(RenderPipelineGlTest, ObjectsThatReadTheFrameDrawAfterTheViews)
+{
+    scene::ISceneManager* smgr = s_device->getSceneManager();
+    smgr->addCameraSceneNode(nullptr, {0, 0, -10}, {0, 0, 0});
+    auto* reader = new FrameReader(smgr, s_effects);
+    smgr->getRootSceneNode()->OnAnimate(0);
+    const u32 before = s_effects->getScreenTextureDrawCount();
+    video::IImage* frame = drawFrame();
+    ASSERT_NE(frame, nullptr);
+    // The scene never drew it: the screen-texture step did, over the frame, in the middle.
+    EXPECT_EQ(s_effects->getScreenTextureDrawCount(), before + 1);
+    EXPECT_EQ(reader->depthAsks, 1);
+    EXPECT_EQ(reader->batchAsks, 1);
+    EXPECT_GE(reader->renders, 2) << "once into the depth target, once over the frame";
+    EXPECT_GT(brightness(frame, {150, 110, 170, 130}), 200.0);
+    EXPECT_LT(brightness(frame, {0, 0, 20, 20}), 60.0);
+    EXPECT_EQ(s_effects->registrationCount(), 0u) << "the list lives for one frame";
+    frame->drop();
+    // Hidden, it is not registered and nothing is drawn for it.
+    reader->setVisible(false);
+    frame = drawFrame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(s_effects->getScreenTextureDrawCount(), before + 1);
+    EXPECT_LT(brightness(frame, {150, 110, 170, 130}), 60.0);
+    frame->drop();
+    reader->remove();
+    reader->drop();
+}
+
+TEST_F(RenderPipelineGlTest, RippleEmittersAreDrawnFromAboveAheadOfTheView)
+{
+    scene::ISceneManager* smgr = s_device->getSceneManager();
+    scene::ICameraSceneNode* view = smgr->addCameraSceneNode(nullptr, {0, 5, 0}, {0, 5, 10});
+    // The emitter's parent is hidden, so only the ripple pass sees it.
+    scene::ISceneNode* holder = smgr->addEmptySceneNode();
+    holder->setVisible(false);
+    scene::IMeshSceneNode* emitter = smgr->addCubeSceneNode(20.0f, holder, -1, {0, 0, 10});
+    emitter->setMaterialFlag(video::EMF_LIGHTING, false);
+    smgr->getMeshManipulator()->setVertexColors(emitter->getMesh(), video::SColor(255, 255, 0, 0));
+    std::vector<scene::ISceneNode*> emitters{emitter};
+    s_effects->collectRippleEmitters = [&emitters](std::vector<scene::ISceneNode*>& out) { out = emitters; };
+    smgr->getRootSceneNode()->OnAnimate(0);
+    view->OnAnimate(0);
+    s_effects->createEffectCameras({0.3f, 1.0f, 0.2f});
+
+    struct Case
+    {
+        const char* name;
+        bool running;
+        u32 draws;
+    };
+    const Case cases[] = {{"the game stands still", false, 0u}, {"the game runs", true, 1u}};
+    for (const Case& c : cases) {
+        runState().runtimeActive = c.running;
+        video::IImage* frame = drawFrame();
+        runState().runtimeActive = false;
+        ASSERT_NE(frame, nullptr) << c.name;
+        frame->drop();
+        EXPECT_EQ(s_effects->getRippleDrawCount(), c.draws) << c.name;
+    }
+    // 10 units ahead of the view, seen from straight above.
+    const core::vector3df focus(0, 5, 10);
+    core::vector3df projected = focus;
+    s_effects->getRippleViewProjection().transformVect(projected);
+    EXPECT_NEAR(projected.X, 0.0f, 1e-3f);
+    EXPECT_NEAR(projected.Y, 0.0f, 1e-3f);
+    // The target holds the flat-water colour, with the emitter's red in the middle.
+    video::ITexture* target = s_effects->getTarget("waterRipplesRTT");
+    ASSERT_NE(target, nullptr);
+    const auto* pixels = static_cast<const u32*>(target->lock(video::ETLM_READ_ONLY));
+    ASSERT_NE(pixels, nullptr);
+    const u32 side = target->getSize().Width;
+    const video::SColor corner(pixels[0]), middle(pixels[side / 2 * side + side / 2]);
+    target->unlock();
+    EXPECT_EQ(corner.getRed(), 127u);
+    EXPECT_EQ(corner.getGreen(), 127u);
+    EXPECT_EQ(corner.getBlue(), 255u);
+    EXPECT_GT(middle.getRed(), 200u);
+    EXPECT_LT(middle.getBlue(), 60u);
+    s_effects->collectRippleEmitters = nullptr;
 }
 
 TEST_F(RenderPipelineGlTest, ShadowTargetsAreNamedByQualityAndReused)

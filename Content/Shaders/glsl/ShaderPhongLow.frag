@@ -120,6 +120,11 @@ void main()
         light += vec3(0.05, 0.07, 0.12) * max(n.y, 0.0);
 #endif
         colour *= light;
+        // Objects that ask for rim shading catch the sun's colour along their outline.
+        if (pobj.material.w > 0.0) {
+            float facing = max(dot(n, normalize(pfr.mCameraPosition.xyz - worldPosition)), 0.0);
+            colour += pfr.mSunColor.rgb * pobj.material.w * pow(1.0 - facing, 3.0);
+        }
     }
 #ifdef USE_LIGHTMAP
     colour *= texture2D(NormalMapSampler, uv1).rgb * 2.0;

@@ -1,0 +1,132 @@
+#include "app/LoadingOverlay.h"
+
+#include "core/RunState.h"
+#include "levels/LoadingScreen.h"
+#include "render/EffectHandler.h"
+#include "render/ShaderManager.h"
+#include "render/SpecialShaderCallbacks.h"
+
+#include <IGUIElement.h>
+#include <IGUIEnvironment.h>
+#include <IVideoDriver.h>
+#include <IrrlichtDevice.h>
+#include <S3DVertex.h>
+
+using namespace irr;
+
+namespace {
+
+// Draws the loading screen's transitions where it stands among the interface's elements.
+class LoadingElement : public gui::IGUIElement
+{
+public:
+    LoadingElement(gui::IGUIEnvironment* environment, LoadingScreen* screen)
+        : gui::IGUIElement(gui::EGUIET_ELEMENT, environment, environment->getRootGUIElement(), -1,
+                           core::recti(0, 0, 0, 0)),
+          m_screen(screen)
+    {
+        setTabStop(false);
+        setSubElement(true);
+    }
+    void draw() override
+    {
+        if (IsVisible && m_screen)
+            m_screen->draw();
+    }
+    bool isPointInside(const core::position2d<s32>&) const override { return false; }
+
+private:
+    LoadingScreen* m_screen;
+};
+
+bool drawTransitionQuad(video::IVideoDriver* driver, ShaderManager* shaders,
+                        const LoadingScreenServices::ShaderDraw& draw)
+{
+    TransitionShaderCallback* callback = TransitionShaderCallback::instance();
+    const int type = shaders ? shaders->getTransitionMaterial(draw.type) : 0;
+    if (!callback || type <= 0)
+        return false;
+    callback->progress = draw.value;
+    callback->transitionValues[0] = draw.parameter;
+    callback->transitionValues[1] = static_cast<float>(draw.direction);
+    video::SMaterial material;
+    material.MaterialType = static_cast<video::E_MATERIAL_TYPE>(type);
+    material.Lighting = false;
+    material.ZBuffer = video::ECFN_ALWAYS;
+    material.ZWriteEnable = false;
+    material.BackfaceCulling = false;
+    for (u32 i = 0; i < video::MATERIAL_MAX_TEXTURES && draw.textures; ++i) {
+        material.TextureLayer[i].Texture = draw.textures[i];
+        material.TextureLayer[i].BilinearFilter = false;
+        material.TextureLayer[i].TextureWrapU = video::ETC_CLAMP_TO_EDGE;
+        material.TextureLayer[i].TextureWrapV = video::ETC_CLAMP_TO_EDGE;
+    }
+    const core::rectf& uv = draw.uv;
+    const video::SColor white(255, 255, 255, 255);
+    video::S3DVertex vertices[4] = {
+        {-1, 1, 0, 0, 0, -1, white, uv.UpperLeftCorner.X, uv.UpperLeftCorner.Y},
+        {1, 1, 0, 0, 0, -1, white, uv.LowerRightCorner.X, uv.UpperLeftCorner.Y},
+        {1, -1, 0, 0, 0, -1, white, uv.LowerRightCorner.X, uv.LowerRightCorner.Y},
+        {-1, -1, 0, 0, 0, -1, white, uv.UpperLeftCorner.X, uv.LowerRightCorner.Y},
+    };
+    const u16 indices[6] = {0, 1, 2, 0, 2, 3};
+    const core::matrix4 world = driver->getTransform(video::ETS_WORLD);
+    const core::matrix4 view = driver->getTransform(video::ETS_VIEW);
+    const core::matrix4 projection = driver->getTransform(video::ETS_PROJECTION);
+    driver->setTransform(video::ETS_WORLD, core::IdentityMatrix);
+    driver->setTransform(video::ETS_VIEW, core::IdentityMatrix);
+    driver->setTransform(video::ETS_PROJECTION, core::IdentityMatrix);
+    driver->setMaterial(material);
+    driver->drawIndexedTriangleList(vertices, 4, indices, 2);
+    driver->setTransform(video::ETS_WORLD, world);
+    driver->setTransform(video::ETS_VIEW, view);
+    driver->setTransform(video::ETS_PROJECTION, projection);
+    return true;
+}
+
+} // namespace
+
+LoadingOverlay::~LoadingOverlay()
+{
+    if (m_element) {
+        m_element->remove();
+        m_element->drop();
+    }
+}
+
+void LoadingOverlay::connect(LoadingScreen* screen, IrrlichtDevice* device, EffectHandler* effects,
+                             ShaderManager* shaders)
+{
+    if (!screen || !device)
+        return;
+    m_device = device;
+    video::IVideoDriver* driver = device->getVideoDriver();
+    LoadingScreenServices& services = screen->services();
+    if (driver && driver->getDriverType() != video::EDT_NULL)
+        services.frameTime = [] { return runState().getDeltaTime(); };
+    if (effects) {
+        services.renderTarget = [effects](bool depth) { return effects->getTarget(depth ? "depthRTT" : "screenRTT"); };
+        services.drawShaderTransition = [driver, shaders](const LoadingScreenServices::ShaderDraw& draw) {
+            return driver && drawTransitionQuad(driver, shaders, draw);
+        };
+    }
+    if (gui::IGUIEnvironment* environment = device->getGUIEnvironment()) {
+        if (m_element) {
+            m_element->remove();
+            m_element->drop();
+        }
+        m_element = new LoadingElement(environment, screen);
+    }
+}
+
+void LoadingOverlay::keepOnTop()
+{
+    gui::IGUIEnvironment* environment = m_device ? m_device->getGUIEnvironment() : nullptr;
+    if (!m_element || !environment)
+        return;
+    gui::IGUIElement* root = environment->getRootGUIElement();
+    if (m_element->getParent() != root)
+        root->addChild(m_element);
+    else if (*root->getChildren().getLast() != m_element)
+        root->bringToFront(m_element);
+}
