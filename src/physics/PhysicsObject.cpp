@@ -362,19 +362,23 @@ void PhysicsObject::OnAnimate(u32 timeMs)
         return;
     flushPendingJob();
     updateLook();
-    if (runMode()) {
+    const bool running = runMode();
+    PhysicsManager* physics = objectPhysicsManager();
+    const f32 delta = physics ? physics->getLastFrameDelta() : 0.0f;
+    if (running) {
         if (m_setupPending) {
             m_setupPending = false;
             completeSetup();
         }
-        PhysicsManager* physics = objectPhysicsManager();
-        physicsTick(physics ? physics->getLastFrameDelta() : 0.0f);
-        updateGameplay(physics ? physics->getLastFrameDelta() : 0.0f);
+        physicsTick(delta);
+        updateGameplay(delta);
         updateCloth();
-        updateAnimationAndInstancing(physics ? physics->getLastFrameDelta() : 0.0f);
     }
     updatePlaceholderNode();
     SceneObject::OnAnimate(timeMs);
+    // The skeleton is posed from the frame the mesh node has just moved to.
+    if (running)
+        updateAnimationAndInstancing(delta);
 }
 
 video::SMaterial& PhysicsObject::getMaterial(u32 index)
