@@ -568,17 +568,7 @@ void PhysicsObject::resetObject()
     if (m_actor && isVisible())
         setShapesEnabled(true);
     updateAbsolutePosition();
-    if (auto* animated = dynamic_cast<scene::IAnimatedMeshSceneNode*>(getMeshNode())) {
-        const s32 first = m_render.startFrame, last = m_render.endFrame;
-        animated->setAnimationSpeed(m_render.animFps);
-        if (first >= 0 && last >= first)
-            animated->setFrameLoop(first, last);
-        s32 frame = m_render.spawnFrame;
-        if (frame < 0 && last >= first && first >= 0)
-            frame = first + static_cast<s32>(randomFloatBetween(0.0f, static_cast<float>(last - first) + 0.999f));
-        if (frame >= 0)
-            animated->setCurrentFrame(static_cast<f32>(frame));
-    }
+    resetAnimation();
     if (r.asKinematic && getPhysicsState() != PS_KINEMATIC)
         setKinematic(true, false);
 }

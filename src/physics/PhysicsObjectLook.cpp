@@ -227,6 +227,8 @@ void PhysicsObject::attachMesh(scene::IAnimatedMesh* mesh)
         return;
     node->setName("MeshNode");
     node->setIsDebugObject(true);
+    // The end of a played animation starts the animator the object held back for it.
+    node->setAnimationEndCallback(animationEndHandler());
     if (mesh->getMeshType() == scene::EAMT_SKINNED)
         m_look.jointCount = static_cast<scene::ISkinnedMesh*>(mesh)->getJointCount();
 }
@@ -770,6 +772,9 @@ void PhysicsObject::fadeAway(f32 seconds)
 {
     if (!getIsCollidable() || !std::isfinite(seconds))
         return;
+    // A merged copy cannot fade on its own: it draws itself again first.
+    if (PhysicsObject* owner = getInstancingOwner())
+        owner->removeInstance(this);
     setHasTransparency(true);
     animateAttributeFloat(this, seconds, "AlphaOverride", 0.0f);
     AttributeValue hidden;

@@ -374,7 +374,6 @@ void PhysicsObject::setVisible(bool visible)
     if (m_placeholder)
         m_placeholder->setVisible(visible);
     SceneObject::setVisible(visible);
-    if (changed && !m_readingAttributes && !isReadingAttributes())
-        m_sound.materialOverride = 0;
+    onVisibilitySet(visible, changed);
     setAbsoluteTransformDirty();
 }

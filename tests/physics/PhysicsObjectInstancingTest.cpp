@@ -248,6 +248,18 @@ TEST_F(PhysicsObjectInstancingTest, InstancesAndOwnersThatGoLeaveNothingBehind)
     }
 }
 
+TEST_F(PhysicsObjectInstancingTest, ACopyThatFadesAwayDrawsItselfAgain)
+{
+    cacheMesh("Content/Instancing/Fading.obj", 3);
+    std::vector<PhysicsObject*> set = makeSet("Content/Instancing/Fading.obj", 3);
+    frame(set);
+    ASSERT_TRUE(set[2]->isDrawnByOwner());
+    set[2]->fadeAway(0.5f);
+    EXPECT_EQ(set[2]->getInstancingOwner(), nullptr);
+    EXPECT_FALSE(set[2]->isDrawnByOwner());
+    EXPECT_EQ(set[0]->getInstanceCount(), 2u);
+}
+
 TEST_F(PhysicsObjectInstancingTest, ABlendedOwnerReleasesItsInstances)
 {
     cacheMesh("Content/Instancing/Glass.obj", 3);
