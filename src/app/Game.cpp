@@ -1202,6 +1202,9 @@ void Game::connectServices()
     look.namedMaterialType = [this](int index) {
         return m_shaderManager ? m_shaderManager->getShaderMaterial(index) : -1;
     };
+    // The level's fog texture reaches the render environment from its LevelInfo.
+    look.fogTexture = [] { return renderEnvironment().fogTexture; };
+    look.interfaceVisible = [this] { return m_screenManager && m_screenManager->isUIVisible(); };
 }
 
 void Game::connectCameraServices()
