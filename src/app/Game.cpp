@@ -44,6 +44,7 @@
 #include "gui/font/CGUITTFont.h"
 #include "input/InputActionMap.h"
 #include "input/InputManager.h"
+#include "levels/LevelBaker.h"
 #include "levels/LevelInfo.h"
 #include "levels/LevelManager.h"
 #include "levels/LevelStartEvents.h"
@@ -71,6 +72,7 @@
 #include "scene/SceneServices.h"
 #include "sound/AudioOcclusion.h"
 #include "sound/SoundManager.h"
+#include "sound/VoiceoverExport.h"
 #include "sound/SoundObject.h"
 #include "sound/SoundServices.h"
 #include "triggers/Expression.h"
@@ -434,7 +436,11 @@ int Game::init2()
     m_contentDecoder = std::make_unique<ContentJobDecoder>(m_device->getSceneManager());
     m_workerPool->setContentDecoder(m_contentDecoder.get());
     m_screenManager->getServices().textureRegistry = &m_contentDecoder->textures();
-    m_workerPool->bakeMeshes = [smgr = m_device->getSceneManager()](bool all) { bakeMeshCaches(smgr, all); };
+    m_workerPool->bakeMeshes = [smgr = m_device->getSceneManager()](bool all) { return bakeMeshCaches(smgr, all); };
+    m_workerPool->bakeLevels = [this](bool all) { return bakeBinaryLevels(*m_levelManager, all); };
+    m_workerPool->exportVoiceovers = [this] {
+        return exportVoiceoverAmplitudes(*m_soundManager, "Content/Config/VoiceoverAmplitudes.xml");
+    };
     m_workerPool->init(m_device, consoleArgument);
 
     logStep("Initializing SaveManager.");

@@ -1,6 +1,7 @@
 #include "app/Game.h"
 
 #include "app/QuitSignals.h"
+#include "core/jobs/WorkerPool.h"
 #include "core/log/Log.h"
 
 #include <cstdio>
@@ -68,7 +69,8 @@ int gameMain(int argc, const char* const* argv)
     for (;;) {
         if (runGame() < 0)
             return -1;
+        // A tool mode that failed on a file tells its caller (a script, CI) through the status.
         if (exitCode != -1)
-            return 0;
+            return WorkerPool::anyToolFailed() ? 1 : 0;
     }
 }

@@ -682,6 +682,7 @@ int LevelManager::loadLevel(const char* path, bool fromCheckpoint, bool discardC
     m_sceneLoading = true;
     m_loadedFromCheckpoint = false;
     const bool readsCheckpoint = fromCheckpoint || (!checkpointPath.empty() && newPath == checkpointPath);
+    bool readFailed = false;
     Settings* settings = Settings::getInstance();
     if (readsCheckpoint && settings)
         settings->beforeLoad.fire(2);
@@ -695,6 +696,7 @@ int LevelManager::loadLevel(const char* path, bool fromCheckpoint, bool discardC
             m_levelPath = oldPath;
         }
     } else if (!readScene(newPath.c_str())) {
+        readFailed = true;
         const bool isCheckpointFile = !checkpointPath.empty() && newPath == checkpointPath;
         const core::stringc fallback = isCheckpointFile && m_saveManager ? m_saveManager->getAutoSavePath() : oldPath;
         if (!fallback.empty() && fallback != newPath) {
@@ -732,7 +734,7 @@ int LevelManager::loadLevel(const char* path, bool fromCheckpoint, bool discardC
     applyLevelDefinitions();
     m_levelReady = true;
     m_loading = false;
-    return 0;
+    return readFailed ? -1 : 0;
 }
 
 void LevelManager::ensureLevelObjects()

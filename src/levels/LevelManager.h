@@ -100,6 +100,7 @@ public:
     virtual void loadProgressConfig();
 
     // ---- level life cycle ----
+    // -1 when the level file itself could not be read (a fallback may have been loaded instead).
     int loadLevel(const char* path, bool fromCheckpoint, bool discardCheckpoint, bool noLoadingFrames);
     // -1 while a checkpoint is being written.
     int restartLevel(bool discardCheckpoint);

@@ -199,6 +199,7 @@ TEST_F(ThreadedContentTest, FileExistenceIsRememberedUntilAToolWritesFiles)
     m_pool->bakeMeshes = [&bakes](bool all) {
         EXPECT_FALSE(all);
         ++bakes;
+        return ToolCounts{};
     };
     m_pool->init(device(), "console-writeBinaryMeshesNew");
     EXPECT_EQ(bakes, 1);

@@ -167,8 +167,15 @@ MeshRequestJob::~MeshRequestJob()
         secondMesh->drop();
 }
 
+namespace {
+// Outlives the pool: the exit status is chosen after the Game has shut down.
+std::atomic<bool> g_toolFailed{false};
+} // namespace
+
+bool WorkerPool::anyToolFailed() { return g_toolFailed.load(); }
+
 void WorkerPool::runTool(const irr::core::stringc& consoleArgument, const char* all, const char* onlyNew,
-                         const std::function<void(bool)>& tool)
+                         const std::function<ToolCounts(bool)>& tool)
 {
     const bool wantsAll = consoleArgument.find(all) >= 0;
     if (!wantsAll && consoleArgument.find(onlyNew) < 0)
@@ -177,7 +184,11 @@ void WorkerPool::runTool(const irr::core::stringc& consoleArgument, const char* 
         logFormat("Warning: the tool \"%s\" is not available in this build", wantsAll ? all : onlyNew);
         return;
     }
-    tool(wantsAll);
+    const ToolCounts counts = tool(wantsAll);
+    logFormat("%s: %d written, %d skipped, %d failed", wantsAll ? all : onlyNew, counts.written, counts.skipped,
+              counts.failed);
+    if (counts.failed > 0)
+        g_toolFailed = true;
     // The tool has just written files: answers remembered before it would be stale.
     forgetFileExistence();
 }
@@ -189,6 +200,13 @@ void WorkerPool::init(irr::IrrlichtDevice* device, const irr::core::stringc& con
         device->getVideoDriver()->getTexture("Content/Models/Editor/ThreadedPlaceholder.dds");
     if (consoleArgument.size() > 0)
         runTool(consoleArgument, "writeBinaryMeshesAll", "writeBinaryMeshesNew", bakeMeshes);
+    if (consoleArgument.find("writeVoiceoverAmplitudes") >= 0) {
+        // One word, no "All"/"New" pair: both names are the word.
+        std::function<ToolCounts(bool)> exportTool;
+        if (exportVoiceovers)
+            exportTool = [this](bool) { return exportVoiceovers(); };
+        runTool(consoleArgument, "writeVoiceoverAmplitudes", "writeVoiceoverAmplitudes", exportTool);
+    }
 }
 
 void WorkerPool::onGameInitFinished()

@@ -21,6 +21,14 @@ class JobQueue;
 class MeshRequestJob;
 class WorkerJob;
 
+// What one run of a content-baking tool did, file by file.
+struct ToolCounts
+{
+    int written = 0;
+    int skipped = 0; // already baked ("New" mode) or not a file the tool bakes
+    int failed = 0;  // could not be read or written; the old output, if any, stays
+};
+
 // True on the thread that constructed the WorkerPool (the main thread).
 bool isMainThread();
 
@@ -73,11 +81,15 @@ public:
 
     // What the tool modes of the console argument run; filled by the Game, which can reach
     // the level manager and the mesh baker. Each gets true for "All", false for "New".
-    std::function<void(bool all)> bakeMeshes;
-    std::function<void(bool all)> bakeLevels;
+    std::function<ToolCounts(bool all)> bakeMeshes;
+    std::function<ToolCounts(bool all)> bakeLevels;
+    // The voice-over amplitude export ("writeVoiceoverAmplitudes"); filled by the Game.
+    std::function<ToolCounts()> exportVoiceovers;
+    // Whether any tool of this process failed on a file; the process then exits with status 1.
+    static bool anyToolFailed();
 
     // Main thread, once the device exists: asks the driver for the threaded-load placeholder,
-    // then runs the mesh-baking tool when the console argument asks for it.
+    // then runs the mesh-baking tool and the voice-over export when the console argument asks.
     void init(irr::IrrlichtDevice* device, const irr::core::stringc& consoleArgument);
     // On the Game's initialised event: the level-baking tool, when init's console argument
     // asks for it.
@@ -108,7 +120,7 @@ private:
     JobQueue* queueAt(int index) const { return m_queues[index].get(); }
     void completeQueues();
     void runTool(const irr::core::stringc& consoleArgument, const char* all, const char* onlyNew,
-                 const std::function<void(bool)>& tool);
+                 const std::function<ToolCounts(bool)>& tool);
 
     std::array<std::unique_ptr<JobQueue>, kQueueCount> m_queues;
     ContentDecoder* m_contentDecoder = nullptr;
