@@ -7,6 +7,7 @@
 
 #include <SColor.h>
 #include <irrTypes.h>
+#include <matrix4.h>
 #include <rect.h>
 #include <vector2d.h>
 #include <vector3d.h>
@@ -80,6 +81,38 @@ struct AnimatorServices
     std::function<bool(irr::scene::ISceneNode* node, irr::u32 material, TextureTransform& out)> getTextureTransform;
     std::function<bool(irr::scene::ISceneNode* node, irr::u32 material, const TextureTransform& transform)>
         setTextureTransform;
+    // Turns a dynamic physics body towards a rotation (degrees); false when the object is no
+    // dynamic body, and the node is then set directly.
+    std::function<bool(SceneObject* object, const irr::core::vector3df& rotation)> turnBodyTowards;
+    // The met condition of a trigger object (true for anything else).
+    std::function<bool(SceneObject* trigger)> isTriggerConditionMet;
+    // The next point of a path over a navigation mesh from one point to another, with the
+    // mesh's default search extents when extents is null; close lets a partial path count.
+    // Without an answer the start itself.
+    std::function<irr::core::vector3df(SceneObject* navMesh, const irr::core::vector3df& from,
+                                       const irr::core::vector3df& to, const irr::core::vector3df* extents, bool close)>
+        nextPathPoint;
+    // A physics object with a dynamic rigid body (a follower must not move it by hand).
+    std::function<bool(SceneObject* object)> isDynamicBody;
+    // The node that draws a physics object's mesh, or null.
+    std::function<irr::scene::ISceneNode*(SceneObject* object)> getMeshNode;
+    // Switches a physics object's contact reporting on and gives its strongest impact of this
+    // tick (0 for none).
+    std::function<irr::f32(SceneObject* object)> takeStrongestImpact;
+    // Player 0's tracked hand pose (0 right, 1 left); false without motion controllers.
+    std::function<bool(irr::s32 hand, irr::core::matrix4& pose)> getHandPose;
+    // Queues a rumble on a pad: the two motor strengths and the duration in seconds.
+    std::function<void(irr::s32 pad, irr::f32 left, irr::f32 right, irr::f32 seconds)> rumble;
+    // Skinned physics objects: the number of skinning joints (0 for none), the index of a
+    // named joint (-1: none) and a joint's world matrix.
+    std::function<irr::u32(SceneObject* object)> getSkinningJointCount;
+    std::function<irr::s32(SceneObject* object, const irr::c8* jointName)> findJoint;
+    std::function<bool(SceneObject* object, irr::u32 joint, irr::core::matrix4& world)> getJointWorldMatrix;
+    // Runs the handler after every skeleton update of the object; the token it answers (null:
+    // not hooked) goes back to unhookSkeleton, with the object, or with null once the object
+    // is gone (its Event went with it, only the hook's own memory is freed then).
+    std::function<void*(SceneObject* object, std::function<void()> handler)> hookSkeleton;
+    std::function<void(SceneObject* object, void* token)> unhookSkeleton;
 };
 
 AnimatorServices& animatorServices();

@@ -2,6 +2,9 @@
 
 #include "animators/AnimatorFactory.h"
 #include "animators/AnimatorUtils.h"
+#include "animators/AttachToMeshBoneAnimator.h"
+#include "animators/ParentToObjectAnimator.h"
+#include "animators/RotateTowardsAnimator.h"
 #include "scene/SceneServices.h"
 
 void registerStandardAnimatorTypes()
@@ -14,9 +17,12 @@ void registerStandardAnimatorTypes()
     registerAnimatorType(ANIMATOR_ANIMATE_COLOR, &createColorAnimator);
     registerAnimatorType(ANIMATOR_ANIMATE_SPLINE, &createSplineAnimator);
     registerAnimatorType(ANIMATOR_ANIMATE_ATTRIBUTE, &createAttributeAnimator);
+    registerAnimatorType(ANIMATOR_PARENT_TO_OBJECT, &createParentToObjectAnimator);
+    registerAnimatorType(ANIMATOR_ATTACH_TO_MESH_BONE, &createAttachToMeshBoneAnimator);
     registerAnimatorType(ANIMATOR_PHYSICS_FORCE, &createPhysicsForceAnimator);
     registerAnimatorType(ANIMATOR_MOVE_FLY_CIRCLE, &createFlyCircleAnimator);
     registerAnimatorType(ANIMATOR_MOVE_ROTATION, &createRotationAnimator);
+    registerAnimatorType(ANIMATOR_ROTATE_TOWARDS, &createRotateTowardsAnimator);
     sceneServices().removeScriptAttributeAnimators = [](irr::scene::ISceneNode* node) {
         removeAttributeAnimators(node, nullptr, true);
     };

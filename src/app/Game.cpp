@@ -44,6 +44,7 @@
 #include "gui/font/CGUITTFont.h"
 #include "input/InputActionMap.h"
 #include "input/InputManager.h"
+#include "input/RumbleController.h"
 #include "levels/LevelBaker.h"
 #include "levels/LevelInfo.h"
 #include "levels/LevelManager.h"
@@ -77,10 +78,13 @@
 #include "sound/SoundServices.h"
 #include "triggers/Expression.h"
 #include "triggers/TriggerEventObject.h"
+#include "triggers/TriggerObject.h"
 #include "triggers/TriggerServices.h"
 #include "triggers/TriggerSystem.h"
 
+#include <IAnimatedMeshSceneNode.h>
 #include <IAttributes.h>
+#include <IBoneSceneNode.h>
 #include <ICameraSceneNode.h>
 #include <IFileArchive.h>
 #include <IFileSystem.h>
@@ -274,6 +278,18 @@ int Game::preInit()
     levelInfoServices() = LevelInfoServices{};
     animatorServices().createTextureFrames = nullptr;
     animatorServices().queuePhysicsForce = nullptr;
+    animatorServices().turnBodyTowards = nullptr;
+    animatorServices().isTriggerConditionMet = nullptr;
+    animatorServices().nextPathPoint = nullptr;
+    animatorServices().isDynamicBody = nullptr;
+    animatorServices().getMeshNode = nullptr;
+    animatorServices().takeStrongestImpact = nullptr;
+    animatorServices().rumble = nullptr;
+    animatorServices().getSkinningJointCount = nullptr;
+    animatorServices().findJoint = nullptr;
+    animatorServices().getJointWorldMatrix = nullptr;
+    animatorServices().hookSkeleton = nullptr;
+    animatorServices().unhookSkeleton = nullptr;
     setDevice(m_settings->getTemporaryDevice());
 
     logStep("Creating LogManager.");
@@ -1364,6 +1380,21 @@ private:
 
 void forwardCheckpointSaving() { checkpointSavingEvent().fire(); }
 
+// A bone animator's hook on a physics object's skeleton Event (Events take member callbacks).
+struct SkeletonHook
+{
+    std::function<void()> handler;
+    void onSkeleton(PhysicsObject*) { handler(); }
+};
+
+irr::scene::IAnimatedMeshSceneNode* animatedMeshOf(PhysicsObject* physics)
+{
+    irr::scene::ISceneNode* node = physics ? physics->getMeshNode() : nullptr;
+    return node && node->getType() == irr::scene::ESNT_ANIMATED_MESH
+               ? static_cast<irr::scene::IAnimatedMeshSceneNode*>(node)
+               : nullptr;
+}
+
 } // namespace
 
 void Game::connectAnimatorServices()
@@ -1377,6 +1408,83 @@ void Game::connectAnimatorServices()
             return false;
         m_physicsManager->queueForce(convertVec3(force), mode, body, true);
         return true;
+    };
+    animators.turnBodyTowards = [](SceneObject* object, const irr::core::vector3df& rotation) {
+        auto* physics = dynamic_cast<PhysicsObject*>(object);
+        if (!physics || physics->getPhysicsState() != PS_DYNAMIC)
+            return false;
+        physics->rotateTowards(rotation);
+        return true;
+    };
+    animators.isTriggerConditionMet = [](SceneObject* object) {
+        auto* trigger = dynamic_cast<TriggerObject*>(object);
+        return !trigger || trigger->isConditionMet();
+    };
+    animators.nextPathPoint = [](SceneObject* object, const irr::core::vector3df& from, const irr::core::vector3df& to,
+                                 const irr::core::vector3df* extents, bool close) {
+        auto* mesh = dynamic_cast<NavMeshObject*>(object);
+        if (!mesh)
+            return from;
+        return extents ? mesh->findPath(from, to, close, *extents) : mesh->findPath(from, to, close);
+    };
+    animators.isDynamicBody = [](SceneObject* object) {
+        auto* physics = dynamic_cast<PhysicsObject*>(object);
+        px::PxRigidDynamic* body = physics ? physics->getRigidDynamic() : nullptr;
+        return body && physics->getPhysicsState() == PS_DYNAMIC && !body->isKinematic();
+    };
+    animators.getMeshNode = [](SceneObject* object) -> irr::scene::ISceneNode* {
+        auto* physics = dynamic_cast<PhysicsObject*>(object);
+        return physics ? physics->getMeshNode() : nullptr;
+    };
+    // The physics clears the strongest impact every tick, so each reading is this tick's own.
+    animators.takeStrongestImpact = [](SceneObject* object) {
+        auto* physics = dynamic_cast<PhysicsObject*>(object);
+        if (!physics)
+            return 0.0f;
+        physics->setCollisionReportMode(2);
+        return physics->getMaxImpactThisTick();
+    };
+    animators.rumble = [this](irr::s32 pad, irr::f32 left, irr::f32 right, irr::f32 seconds) {
+        if (m_inputManager && m_inputManager->getRumble())
+            m_inputManager->getRumble()->addRequest(left, right, seconds, 0.0f, pad);
+    };
+    // getHandPose stays empty: this platform has no tracked motion controllers.
+    animators.getSkinningJointCount = [](SceneObject* object) {
+        auto* physics = dynamic_cast<PhysicsObject*>(object);
+        return physics ? physics->getSkinningJointCount() : 0u;
+    };
+    animators.findJoint = [](SceneObject* object, const irr::c8* name) {
+        irr::scene::IAnimatedMeshSceneNode* mesh = animatedMeshOf(dynamic_cast<PhysicsObject*>(object));
+        return mesh ? PhysicsObject::findMeshJointIndex(mesh->getMesh(), name) : -1;
+    };
+    animators.getJointWorldMatrix = [](SceneObject* object, irr::u32 joint, irr::core::matrix4& world) {
+        auto* physics = dynamic_cast<PhysicsObject*>(object);
+        if (!physics)
+            return false;
+        if (physics->getSkinningMatrices()) {
+            world = physics->getJointMatrix(joint);
+            return true;
+        }
+        irr::scene::IAnimatedMeshSceneNode* mesh = animatedMeshOf(physics);
+        irr::scene::IBoneSceneNode* bone = mesh && joint < mesh->getJointCount() ? mesh->getJointNode(joint) : nullptr;
+        if (!bone)
+            return false;
+        world = bone->getAbsoluteTransformation();
+        return true;
+    };
+    animators.hookSkeleton = [](SceneObject* object, std::function<void()> handler) -> void* {
+        auto* physics = dynamic_cast<PhysicsObject*>(object);
+        if (!physics || !handler)
+            return nullptr;
+        auto* hook = new SkeletonHook{std::move(handler)};
+        physics->skeletonAnimated.addHandler(hook, &SkeletonHook::onSkeleton);
+        return hook;
+    };
+    animators.unhookSkeleton = [](SceneObject* object, void* token) {
+        auto* hook = static_cast<SkeletonHook*>(token);
+        if (auto* physics = dynamic_cast<PhysicsObject*>(object))
+            physics->skeletonAnimated.removeHandler(hook, &SkeletonHook::onSkeleton);
+        delete hook;
     };
     // Path animators keep the progress a checkpoint restores.
     m_levelManager->beforeCheckpoint.addHandler(Callback<>(&forwardCheckpointSaving));
