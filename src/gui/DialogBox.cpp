@@ -7,6 +7,7 @@
 #include "gui/GUIPalette.h"
 #include "gui/GUITweenCallbacks.h"
 #include "gui/ScreenManager.h"
+#include "input/EventKeyCode.h"
 #include "input/InputActionMap.h"
 #include "input/InputManager.h"
 
@@ -296,6 +297,17 @@ bool DialogBox::OnEvent(const irr::SEvent& event)
             return true;
         }
     }
+    // A back this box ignores goes to the screen under it, which may still act on it (the pause
+    // menu resumes). Found on the stack, which holds it: the opener may be gone already.
+    if (!m_backEnabled && event.EventType == irr::EET_KEY_INPUT_EVENT && event.KeyInput.PressedDown
+        && eventKeyCode(event.KeyInput) == m_backCode && isShown() && isActiveScreen())
+        if (ScreenManager* manager = ScreenManager::getInstance()) {
+            const std::vector<GUIScreen*>& stack = manager->getStack(getUILayer());
+            auto it = std::find(stack.begin(), stack.end(), this);
+            if (it != stack.end() && ++it != stack.end())
+                return (*it)->OnEvent(event);
+            return false;
+        }
     return GUIMenuScreen::OnEvent(event);
 }
 
