@@ -7,8 +7,10 @@
 #include "gui/GUIPalette.h"
 #include "gui/GUITweenCallbacks.h"
 #include "gui/ScreenManager.h"
+#include "input/EventKeyCode.h"
 #include "input/InputActionMap.h"
 #include "input/InputManager.h"
+#include "input/devices/MouseDevice.h"
 
 #include "animators/Easing.h"
 
@@ -201,10 +203,28 @@ void DialogBox::focusFirstUnused()
         return;
     for (size_t i = 0; i < m_options.size(); ++i)
         if (!m_options[i].used) {
-            if (irr::gui::IGUIElement* row = getOptionElement(static_cast<s32>(i)); row && i > 0)
+            if (irr::gui::IGUIElement* row = getOptionElement(static_cast<s32>(i)); row && i > 0) {
                 setFocusedElement(row);
+                placePointerOnFocus();
+            }
             return;
         }
+}
+
+void DialogBox::placePointerOnFocus()
+{
+    InputManager* input = InputManager::getInstance();
+    MouseDevice* mouse = input ? input->getMouse() : nullptr;
+    if (!mouse)
+        return;
+    // Where the row lies on the screen: its place inside the list would miss it.
+    irr::gui::IGUIElement* focused = getFocusedElement();
+    const recti area = focused ? focused->getAbsolutePosition() : AbsoluteRect;
+    const position2di at =
+        focused ? position2di(area.LowerRightCorner.X - scaled(20), area.getCenter().Y + scaled(10)) : area.getCenter();
+    mouse->setCursorPosition(at);
+    if (mouse->isMouseInUse())
+        mouse->restoreCursorPosition();
 }
 
 irr::gui::IGUIElement* DialogBox::getOptionElement(s32 index) const
@@ -296,6 +316,17 @@ bool DialogBox::OnEvent(const irr::SEvent& event)
             return true;
         }
     }
+    // A back this box ignores goes to the screen under it, which may still act on it (the pause
+    // menu resumes). Found on the stack, which holds it: the opener may be gone already.
+    if (!m_backEnabled && event.EventType == irr::EET_KEY_INPUT_EVENT && event.KeyInput.PressedDown
+        && eventKeyCode(event.KeyInput) == m_backCode && isShown() && isActiveScreen())
+        if (ScreenManager* manager = ScreenManager::getInstance()) {
+            const std::vector<GUIScreen*>& stack = manager->getStack(getUILayer());
+            auto it = std::find(stack.begin(), stack.end(), this);
+            if (it != stack.end() && ++it != stack.end())
+                return (*it)->OnEvent(event);
+            return false;
+        }
     return GUIMenuScreen::OnEvent(event);
 }
 

@@ -78,6 +78,10 @@ public:
     Event<const DialogBoxOption*, DialogBox*> optionChosenEvent;
     Callback<const DialogBoxOption*, DialogBox*> optionChosenCallback;
 
+    // The pointer to the focused row, near its right end (the box's centre without a focus);
+    // it moves at once while the mouse is in use.
+    void placePointerOnFocus();
+
     // An answer's text as its row shows it: without line breaks and tabs.
     static irr::core::stringw choiceText(const irr::core::stringw& text);
 

@@ -352,6 +352,15 @@ s32 GUIMenuScreen::indexOfOption(const irr::gui::IGUIElement* element) const
 
 s32 GUIMenuScreen::getFocusedOptionIndex() const { return indexOfOption(getFocusedElement()); }
 
+bool GUIMenuScreen::getOptionRect(s32 index, recti& rect) const
+{
+    irr::gui::IGUIElement* option = getOption(index);
+    if (!option)
+        return false;
+    rect = option->getAbsolutePosition();
+    return true;
+}
+
 void GUIMenuScreen::setListX(s32 x)
 {
     m_listX = x;

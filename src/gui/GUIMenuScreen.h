@@ -52,6 +52,9 @@ public:
     // A new option whose press calls fn on object.
     template <typename C>
     GUIMenuButton* addOption(const wchar_t* text, C* object, void (C::*fn)(GUIButton*));
+    // The same in another font than the options' own, for that one row.
+    template <typename C>
+    GUIMenuButton* addOptionWithFont(const wchar_t* text, const char* fontName, C* object, void (C::*fn)(GUIButton*));
     void setTitle(const wchar_t* text);
     void setTitleWithFont(const wchar_t* text, irr::gui::IGUIFont* font);
     void setTooltipText(const wchar_t* text);
@@ -63,6 +66,8 @@ public:
     irr::s32 getOptionCount() const;
     irr::s32 indexOfOption(const irr::gui::IGUIElement* element) const;
     irr::s32 getFocusedOptionIndex() const;
+    // Where that option lies on the screen; false when there is none.
+    bool getOptionRect(irr::s32 index, irr::core::recti& rect) const;
 
     GUIMenuList* getOptionList() const { return m_optionList; }
     GUIFreeTypeText* getTitleText() const { return m_titleText; }
@@ -128,5 +133,17 @@ GUIMenuButton* GUIMenuScreen::addOption(const wchar_t* text, C* object, void (C:
     GUIMenuButton* button = createOptionButton(text);
     if (button && object && fn)
         button->clickedEvent.addHandler(object, fn);
+    return button;
+}
+
+template <typename C>
+GUIMenuButton* GUIMenuScreen::addOptionWithFont(const wchar_t* text, const char* fontName, C* object,
+                                                void (C::*fn)(GUIButton*))
+{
+    irr::gui::IGUIFont* saved = m_optionFont;
+    if (irr::gui::IGUIFont* font = getNamedFont(fontName))
+        m_optionFont = font;
+    GUIMenuButton* button = addOption(text, object, fn);
+    m_optionFont = saved;
     return button;
 }

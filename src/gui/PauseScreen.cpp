@@ -10,6 +10,7 @@
 #include "gui/GUIMenuButton.h"
 #include "gui/OptionsDemoScreen.h"
 #include "gui/ScreenManager.h"
+#include "input/EventKeyCode.h"
 #include "input/InputManager.h"
 
 #include <IGUIElement.h>
@@ -41,6 +42,19 @@ PauseScreen::PauseScreen(GUIScreen* relatedScreen, irr::gui::IGUIEnvironment* en
     setLetsGameRun(false);
     setAlwaysDraw(true);
     setDeleteOnClose(false);
+    // Far past the screen on every side, so it covers the level whatever the layout does. The
+    // texture is stretched: drawn at its own few pixels it would dim nothing.
+    const irr::s32 w = RelativeRect.getWidth();
+    const irr::s32 h = RelativeRect.getHeight();
+    m_backdrop = new GUIImage(Environment, this, -1, irr::core::recti(-2 * w, -h, 2 * w, h));
+    m_backdrop->setName("Backdrop");
+    m_backdrop->setTexturePath(kBackdropTexture);
+    m_backdrop->setScaleImage(true);
+    m_backdrop->setNotClipped(true);
+    m_backdrop->setSubElement(true);
+    m_backdrop->setColor(irr::video::SColor(0x00FFFFFF));
+    m_backdrop->setVisible(false);
+    m_backdrop->drop();
     open();
     IsVisible = false;
     m_storedVisible = false;
@@ -159,10 +173,46 @@ void PauseScreen::back(irr::gui::IGUIElement* button)
     // Escape is both the pause key and Back: one press resumes once.
     if (isClosing())
         return;
+    const std::vector<DialogBox*> confirmations = grabOpenConfirmations();
     GUIMenuScreen::back(button);
     GUIButton::playUISound(kResumeSound);
     if (ScreenManager* manager = ScreenManager::getInstance())
         manager->setUIState(ScreenManager::Paused, false);
+    // Resuming from under a confirmation cancels it: nothing is left to confirm. Only now, as
+    // our leaving the stack reactivates it, and a reactivated closing box would open again.
+    for (DialogBox* box : confirmations) {
+        if (!box->isClosing())
+            box->chooseOption(nullptr);
+        box->drop();
+    }
+}
+
+std::vector<DialogBox*> PauseScreen::grabOpenConfirmations() const
+{
+    std::vector<DialogBox*> boxes;
+    ScreenManager* manager = ScreenManager::getInstance();
+    if (!manager)
+        return boxes;
+    for (GUIScreen* screen : manager->getStack(getUILayer())) {
+        if (screen == this)
+            break;
+        if (auto* box = dynamic_cast<NoticeDialogBox*>(screen); box && box->getRelatedScreen() == this) {
+            box->grab();
+            boxes.push_back(box);
+        }
+    }
+    return boxes;
+}
+
+bool PauseScreen::OnEvent(const irr::SEvent& event)
+{
+    // Unlike other screens, not only while active: a confirmation in front passes Back on.
+    if (event.EventType == irr::EET_KEY_INPUT_EVENT && event.KeyInput.PressedDown
+        && eventKeyCode(event.KeyInput) == MenuBack && isShown()) {
+        back(nullptr);
+        return true;
+    }
+    return GUIMenuScreen::OnEvent(event);
 }
 
 void PauseScreen::OnPostRender(irr::u32 timeMs)
@@ -171,21 +221,25 @@ void PauseScreen::OnPostRender(irr::u32 timeMs)
     // This frame shows the value the fade had before it moved on.
     const float v = m_backdropFade.value;
     m_backdropFade.advance(runState().getDeltaTime());
-    m_backdropAlpha = std::clamp(static_cast<irr::s32>(v * static_cast<float>(kBackdropAlpha)), 0, kBackdropAlpha);
+    m_backdrop->setColor(irr::video::SColor(0x00FFFFFF));
+    m_backdrop->setVisible(false);
+    if (v != 0.0f) {
+        const irr::s32 alpha =
+            std::clamp(static_cast<irr::s32>(v * static_cast<float>(kBackdropAlpha)), 0, kBackdropAlpha);
+        m_backdrop->setColor(irr::video::SColor(static_cast<irr::u32>(alpha), 255, 255, 255));
+        m_backdrop->setVisible(true);
+    }
 }
 
 void PauseScreen::draw()
 {
     if (!IsVisible)
         return;
-    if (m_backdropAlpha > 0) {
-        const irr::core::recti& screen = Environment->getRootGUIElement()->getAbsolutePosition();
-        Environment->getVideoDriver()->draw2DRectangle(
-            irr::video::SColor(static_cast<irr::u32>(m_backdropAlpha), 0, 0, 0), screen);
-    }
     // Under a confirmation or the options only the backdrop shows.
     if (isActiveScreen())
         GUIMenuScreen::draw();
+    else
+        m_backdrop->draw();
 }
 
 irr::core::stringw PauseScreen::unsavedTimeNote(float savedSeconds, float totalSeconds)

@@ -11,6 +11,7 @@
 #include "gui/ScreenManager.h"
 
 #include <map>
+#include <vector>
 
 class DialogBox;
 class GUIButton;
@@ -43,13 +44,19 @@ public:
     void onIntroFinished() override;
     void draw() override;
     void OnPostRender(irr::u32 timeMs) override;
+    // Back resumes while the menu is up, also from under a confirmation that ignores it.
+    bool OnEvent(const irr::SEvent& event) override;
 
     // The note on play time not saved yet: "" unless something was saved and less than the
     // running total; the seconds (at least 2) below a minute, else the minutes.
     static irr::core::stringw unsavedTimeNote(float savedSeconds, float totalSeconds);
     // Opens the confirmation for a way out of the level; the choice acts once confirmed.
     NoticeDialogBox* confirmLeaving(ScreenServices::LeaveChoice choice);
-    irr::s32 getBackdropAlpha() const { return m_backdropAlpha; }
+    irr::s32 getBackdropAlpha() const
+    {
+        return m_backdrop && m_backdrop->isVisible() ? m_backdrop->getColor().getAlpha() : 0;
+    }
+    GUIImage* getBackdrop() const { return m_backdrop; }
     // The entry of that text in the menu as it is now; null when the menu has none.
     GUIMenuButton* getEntry(irr::s32 textId) const;
 
@@ -60,10 +67,14 @@ private:
     void onOptions(GUIButton*);
     void onConfirmChosen(const DialogBoxOption* option, DialogBox* box);
     void onResume(GUIButton*) { back(nullptr); }
+    // Our confirmations stacked over us, each grabbed for the caller to drop.
+    std::vector<DialogBox*> grabOpenConfirmations() const;
     void addEntry(irr::s32 textId, void (PauseScreen::*handler)(GUIButton*));
 
+    static constexpr const char* kBackdropTexture = "Content/Models/Editor/Black.dds";
+
+    GUIImage* m_backdrop = nullptr; // first child, so it draws under the menu
     FloatTween m_backdropFade;
-    irr::s32 m_backdropAlpha = 0;
     std::map<irr::s32, GUIMenuButton*> m_entries; // rows of the option list
     ScreenServices::LeaveChoice m_pendingChoice = ScreenServices::LeaveChoice::RestartLevel;
 };

@@ -5,6 +5,8 @@
 #include "gui/GUIMenuButton.h"
 #include "gui/GUIMenuList.h"
 #include "input/InputActionMap.h"
+#include <ICursorControl.h>
+#include <IrrlichtDevice.h>
 
 #include <gtest/gtest.h>
 
@@ -186,6 +188,12 @@ TEST_F(DialogBoxTest, AChoiceShowsItsAnswersCleanUnderTheQuotedLine)
               box->getOptionElement(0)->getAbsolutePosition().UpperLeftCorner.Y);
     EXPECT_EQ(sounds, std::vector<int>({40})) << "a choice announces itself";
     EXPECT_EQ(box->getFocusedElement(), box->getOptionElement(1)) << "the first answer not yet taken";
+    // The pointer follows, near the row's right end.
+    const irr::core::recti row = box->getOptionElement(1)->getAbsolutePosition();
+    irr::gui::ICursorControl* cursor = m_input->getDevice()->getCursorControl();
+    ASSERT_NE(cursor, nullptr);
+    EXPECT_EQ(cursor->getPosition(),
+              irr::core::position2di(row.LowerRightCorner.X - box->scaled(20), row.getCenter().Y + box->scaled(10)));
     // Marking it again changes nothing.
     box->markOptionUsed("", 0, 0);
     EXPECT_EQ(box->getFocusedElement(), box->getOptionElement(1));

@@ -2,6 +2,7 @@
 #include "GUIFixture.h"
 #include "core/util/ScreenUtils.h"
 #include "gui/GUIFreeTypeText.h"
+#include "gui/GUIMenuButton.h"
 #include "gui/GUIMenuScreen.h"
 
 #include <gtest/gtest.h>
@@ -77,6 +78,23 @@ TEST_F(GUIMenuListTest, TheArrowsNeverTakeTheOffsetBelowZero)
         rows->removeRow(rows->getRow(rows->getRowCount() - 1));
     rows->scrollStep(true);
     EXPECT_EQ(rows->getScrollOffset(), 0);
+}
+
+TEST_F(GUIMenuListTest, AnOptionInItsOwnFontIsARowLikeTheOthers)
+{
+    // Without a language table there are no named fonts: the row keeps the menu's font.
+    RowsMenu* screen = menu(1);
+    GUIMenuButton* own = screen->addOptionWithFont<RowsMenu>(L"Small", "MenuSmall", nullptr, nullptr);
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(screen->getOptionCount(), 2);
+    EXPECT_EQ(screen->indexOfOption(own), 1);
+
+    screen->getOptionList()->arrangeRows();
+    irr::core::recti rect;
+    ASSERT_TRUE(screen->getOptionRect(1, rect));
+    EXPECT_EQ(rect, own->getAbsolutePosition());
+    EXPECT_FALSE(screen->getOptionRect(2, rect));
+    EXPECT_FALSE(screen->getOptionRect(-1, rect));
 }
 
 TEST_F(GUIMenuListTest, TheWheelMovesOnlyInsideTheRows)

@@ -89,6 +89,16 @@ TEST_F(PauseScreenTest, PausingDimsAndStillsTheSoundsUntilResumed)
         darkest = std::max(darkest, m_pause->getBackdropAlpha());
     }
     EXPECT_EQ(darkest, PauseScreen::kBackdropAlpha);
+    // The dimming is the black picture tinted white at that alpha, under the whole menu and
+    // past the screen on every side.
+    GUIImage* backdrop = m_pause->getBackdrop();
+    ASSERT_NE(backdrop, nullptr);
+    EXPECT_EQ(*m_pause->getChildren().begin(), backdrop);
+    EXPECT_EQ(backdrop->getColor(), irr::video::SColor(PauseScreen::kBackdropAlpha, 255, 255, 255));
+    EXPECT_TRUE(backdrop->isImageScaled());
+    const irr::core::recti screen = env()->getRootGUIElement()->getAbsolutePosition();
+    EXPECT_TRUE(backdrop->getAbsolutePosition().isPointInside(screen.UpperLeftCorner - irr::core::vector2di(1, 1)));
+    EXPECT_TRUE(backdrop->getAbsolutePosition().isPointInside(screen.LowerRightCorner));
 
     // Back resumes; the sounds play on once the outro has closed the screen.
     EXPECT_TRUE(m_pause->isShown());
@@ -133,6 +143,29 @@ TEST_F(PauseScreenTest, LeavingAsksFirstAndCancelQueuesNothing)
         frames(60);
         EXPECT_EQ(m_left, std::vector<Choice>({c.choice}));
     }
+}
+
+TEST_F(PauseScreenTest, BackUnderAConfirmationResumesAndCancelsIt)
+{
+    pauseAndOpen();
+    press(PauseScreen::kQuitText);
+    auto* box = dynamic_cast<NoticeDialogBox*>(m_screens->getActiveScreen());
+    ASSERT_NE(box, nullptr);
+    frames(60);
+    ASSERT_TRUE(box->isShown());
+    ASSERT_EQ(m_screens->getActiveScreen(), box);
+
+    // Escape is the menu's back: the notice takes no back itself and passes it down.
+    key(irr::KEY_ESCAPE, true);
+    frames(1);
+    key(irr::KEY_ESCAPE, false);
+    EXPECT_TRUE(m_pause->isClosing());
+    EXPECT_TRUE(box->isClosing()) << "nothing is left to confirm";
+    frames(60);
+    EXPECT_FALSE(m_pause->isVisible());
+    EXPECT_TRUE(m_screens->getStack(0).empty());
+    EXPECT_TRUE(m_left.empty()) << "the cancelled confirmation queues nothing";
+    EXPECT_EQ(m_sounds, std::vector<bool>({true, false}));
 }
 
 TEST_F(PauseScreenTest, TheMenuOffersOptionsOnlyOutsideTheDemo)
