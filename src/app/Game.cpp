@@ -32,6 +32,7 @@
 #include "core/language/LanguageManager.h"
 #include "core/log/Log.h"
 #include "core/log/LogManager.h"
+#include "core/platform/EpicPlatform.h"
 #include "core/platform/Platform.h"
 #include "core/util/TextUtils.h"
 #include "core/util/TransformUtils.h"
@@ -237,8 +238,10 @@ int Game::init()
     // after another never leave the X server without a client.
     if (!m_displayConnection)
         m_displayConnection = DisplayConnection::open();
-    if (!m_platform)
+    if (!m_platform) {
+        m_managerFactory->setCommandLineSource([this](const char* key) { return getCommandLineValue(key); });
         m_platform = m_managerFactory->createPlatform();
+    }
     if (m_platform)
         m_platform->setThreadAffinity("gameThread", 1);
     m_initializing = true;
@@ -254,8 +257,10 @@ int Game::init()
 int Game::preInit()
 {
     m_initializing = true;
-    if (!m_platform)
+    if (!m_platform) {
+        m_managerFactory->setCommandLineSource([this](const char* key) { return getCommandLineValue(key); });
         m_platform = m_managerFactory->createPlatform();
+    }
 
     m_workerPool = std::make_unique<WorkerPool>();
     // Before anything reads a Content path.
@@ -295,6 +300,12 @@ int Game::preInit()
     logStep("Creating LogManager.");
     m_inputManager = std::make_unique<InputManager>();
     InputManager::setInstance(m_inputManager.get());
+    // The online overlay lets the input go: what was held under it is released.
+    if (auto* online = dynamic_cast<EpicPlatform*>(m_platform.get()))
+        online->setInputReset([this] {
+            if (m_inputManager)
+                m_inputManager->resetInputState();
+        });
     m_eventRouter.setInputReceiver(m_inputManager.get());
     if (m_device)
         m_device->setEventReceiver(&m_eventRouter);

@@ -2,7 +2,7 @@
 
 #include "app/DeviceCreation.h"
 #include "camera/CameraManager.h"
-#include "core/platform/Platform.h"
+#include "core/platform/EpicPlatform.h"
 #include "gui/ScreenManager.h"
 #include "levels/LevelManager.h"
 #include "levels/SaveManager.h"
@@ -15,7 +15,12 @@
 
 ManagerFactory::~ManagerFactory() = default;
 
-std::unique_ptr<Platform> ManagerFactory::createPlatform() { return std::make_unique<Platform>(); }
+std::unique_ptr<Platform> ManagerFactory::createPlatform()
+{
+    EpicPlatformOptions options;
+    options.commandLineValue = m_commandLineSource;
+    return std::make_unique<EpicPlatform>(std::move(options));
+}
 
 int ManagerFactory::createDevice(DeviceCreationContext& context) { return createGameDevice(context); }
 

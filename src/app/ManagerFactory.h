@@ -4,6 +4,9 @@
 // window's state. The default makes the real ones; tests substitute recording managers or
 // a windowless device.
 
+#include <irrString.h>
+
+#include <functional>
 #include <memory>
 
 namespace irr {
@@ -29,7 +32,12 @@ class ManagerFactory
 public:
     virtual ~ManagerFactory();
 
+    // The default is the online-services platform; it reads its keys through the source.
     virtual std::unique_ptr<Platform> createPlatform();
+    void setCommandLineSource(std::function<irr::core::stringc(const char* key)> source)
+    {
+        m_commandLineSource = std::move(source);
+    }
     // Fills context.device (and the screen size); 0 on success, -1 when no device opens.
     virtual int createDevice(DeviceCreationContext& context);
 
@@ -45,4 +53,7 @@ public:
     virtual bool isWindowFocused(irr::IrrlichtDevice* device);
     virtual bool isWindowActive(irr::IrrlichtDevice* device);
     virtual bool isWindowMinimized(irr::IrrlichtDevice* device);
+
+protected:
+    std::function<irr::core::stringc(const char* key)> m_commandLineSource;
 };

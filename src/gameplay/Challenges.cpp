@@ -6,6 +6,7 @@
 #include "core/attributes/TextCodec.h"
 #include "core/attributes/XmlReader.h"
 #include "core/log/Log.h"
+#include "core/platform/AchievementSync.h"
 #include "core/platform/Platform.h"
 #include "core/util/TextUtils.h"
 #include "gameplay/Quest.h"
@@ -96,6 +97,14 @@ Challenges::Challenges(SaveManager* saves, QuestManager* quests, DefinitionCache
     : m_saves(saves), m_quests(quests), m_definitions(definitions)
 {
     m_idLiterals.push_back(nullptr);
+    setAchievementStateApplier([](Challenges* challenges, const char* id, bool unlocked, bool hidden) {
+        Achievement* achievement = challenges->findAchievement(id);
+        if (!achievement)
+            return false;
+        achievement->unlocked = achievement->unlocked || unlocked;
+        achievement->hidden = hidden;
+        return true;
+    });
 }
 
 Challenges::~Challenges() = default;

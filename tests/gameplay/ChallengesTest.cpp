@@ -2,6 +2,7 @@
 
 #include "core/Settings.h"
 #include "core/attributes/AttributeSet.h"
+#include "core/platform/AchievementSync.h"
 #include "gameplay/Challenges.h"
 #include "gameplay/TieRegistry.h"
 
@@ -107,6 +108,20 @@ TEST_F(ChallengesTest, UnlocksAskThePlatformOnceAndNeverInDemoMode)
     EXPECT_EQ(unlocked(), std::vector<std::string>{"A4"});
     challenges->syncSaveStats(0);
     EXPECT_EQ(m_platform->stats.count("TiesCollected"), 0u);
+}
+
+TEST_F(ChallengesTest, PlatformStatesUnlockAndHideEntriesButNeverLockThem)
+{
+    const AchievementStateApplier apply = getAchievementStateApplier();
+    ASSERT_NE(apply, nullptr);
+    EXPECT_TRUE(apply(challenges.get(), "A3", true, true));
+    EXPECT_TRUE(challenges->findAchievement("A3")->hidden);
+    EXPECT_TRUE(apply(challenges.get(), "A3", false, false));
+    EXPECT_FALSE(apply(challenges.get(), "Missing", true, false));
+    EXPECT_TRUE(challenges->findAchievement("A3")->unlocked);
+    EXPECT_FALSE(challenges->findAchievement("A3")->hidden);
+    EXPECT_EQ(unlocked(), std::vector<std::string>{"A3"});
+    EXPECT_TRUE(m_platform->unlockRequests.empty()) << "a state from the platform is not sent back";
 }
 
 TEST_F(ChallengesTest, EachCheckUnlocksAtItsBoundary)
