@@ -3,6 +3,7 @@
 #include "core/RunState.h"
 #include "levels/LoadingScreen.h"
 #include "render/EffectHandler.h"
+#include "render/GlTextureUnit.h"
 #include "render/ShaderManager.h"
 #include "render/SpecialShaderCallbacks.h"
 
@@ -46,9 +47,13 @@ bool drawTransitionQuad(video::IVideoDriver* driver, ShaderManager* shaders,
     const int type = shaders ? shaders->getTransitionMaterial(draw.type) : 0;
     if (!callback || type <= 0)
         return false;
+    // The stock material holds four layers; textures 5 to 8 go on the units above them.
+    if (draw.textures)
+        GlTextureUnit::textureNames(driver, draw.textures + video::MATERIAL_MAX_TEXTURES, callback->upperTextureNames);
     callback->progress = draw.value;
     callback->transitionValues[0] = draw.parameter;
     callback->transitionValues[1] = static_cast<float>(draw.direction);
+    callback->userData2[1] = draw.sceneImage ? 1.0f : 0.0f;
     video::SMaterial material;
     material.MaterialType = static_cast<video::E_MATERIAL_TYPE>(type);
     material.Lighting = false;
@@ -78,6 +83,11 @@ bool drawTransitionQuad(video::IVideoDriver* driver, ShaderManager* shaders,
     driver->setTransform(video::ETS_PROJECTION, core::IdentityMatrix);
     driver->setMaterial(material);
     driver->drawIndexedTriangleList(vertices, 4, indices, 2);
+    for (unsigned& name : callback->upperTextureNames)
+        name = 0;
+    if (driver->getDriverType() == video::EDT_OPENGL)
+        for (int unit = 4; unit < 8; ++unit)
+            GlTextureUnit::bind(unit, 0);
     driver->setTransform(video::ETS_WORLD, world);
     driver->setTransform(video::ETS_VIEW, view);
     driver->setTransform(video::ETS_PROJECTION, projection);
@@ -106,6 +116,7 @@ void LoadingOverlay::connect(LoadingScreen* screen, IrrlichtDevice* device, Effe
         services.frameTime = [] { return runState().getDeltaTime(); };
     if (effects) {
         services.renderTarget = [effects](bool depth) { return effects->getTarget(depth ? "depthRTT" : "screenRTT"); };
+        services.sceneImageVisible = [effects] { effects->noteSceneImageVisible(); };
         services.drawShaderTransition = [driver, shaders](const LoadingScreenServices::ShaderDraw& draw) {
             return driver && drawTransitionQuad(driver, shaders, draw);
         };

@@ -194,6 +194,10 @@ public:
     bool isLevelsInfo() const { return m_isLevelsInfo; }
     void setLevelsInfo(bool levels) { m_isLevelsInfo = levels; }
     irr::s32 getTotalObjects() const { return m_totalObjects; }
+    // The level a queued level change goes to, written by the loading screen when it queues
+    // one; empty until then.
+    void setTargetLevelPath(const char* path) { m_targetLevelPath = path ? path : ""; }
+    const std::string& getTargetLevelPath() const { return m_targetLevelPath; }
     // TotalObjects = the nodes below the scene root (root included) that are no debug objects.
     void countLevelObjects();
     static void markChildrenDebug(irr::scene::ISceneNode* node);
@@ -347,6 +351,7 @@ private:
     bool m_useRespawnFloor = true;
     bool m_hideMouseCursor = false;
     irr::s32 m_totalObjects = 0;
+    std::string m_targetLevelPath;
     irr::s32 m_maxPlayerCount = 0;
     irr::core::stringc m_levelName;
     irr::core::stringc m_subtitlePath;

@@ -268,9 +268,10 @@ void LoadingScreen::reloadTransitionTextures()
 
 namespace {
 
-void noteTargetLevel(const char* path)
+void noteTargetLevel(LevelManager* levels, const char* path)
 {
-    (void)path; // the LevelInfo keeps no target-level text yet
+    if (auto* info = dynamic_cast<LevelInfo*>(levels->getLevelInfo()))
+        info->setTargetLevelPath(path);
 }
 
 } // namespace
@@ -285,7 +286,7 @@ int LoadingScreen::queueLevelChange(const LoadingTransition* transition, const c
         return -1;
     }
     m_targetLevelPath = path;
-    noteTargetLevel(path);
+    noteTargetLevel(m_levelManager, path);
     LoadingTransition t = transition ? *transition : m_transition;
     t.sanitizeTimes();
     m_levelManager->resetLoadProgress();
@@ -309,7 +310,7 @@ int LoadingScreen::queueLevelSwitch(const char* path, bool full)
     if (!m_levelManager || !path)
         return -1;
     m_targetLevelPath = path;
-    noteTargetLevel(path);
+    noteTargetLevel(m_levelManager, path);
     m_levelManager->queueUnloadLevel(full);
     m_levelManager->queueLoadLevel(path, false, false);
     LoadingTransition t = m_defaultTransition;

@@ -303,6 +303,8 @@ void EffectHandler::render()
 {
     const bool capture = m_captureRequested;
     m_captureRequested = false;
+    const bool sceneImage = m_sceneImageWanted;
+    m_sceneImageWanted = false;
     if (!m_device || !m_driver)
         return;
     scene::ISceneManager* smgr = m_device->getSceneManager();
@@ -316,7 +318,7 @@ void EffectHandler::render()
     // With post effects to run, the views draw into the scene copy the effects read.
     video::ITexture* sceneCopy = getTarget("screenRTT");
     const int allPhases = PostEffectPhase::Final | PostEffectPhase::Refraction | PostEffectPhase::PerView;
-    const bool post = sceneCopy && countPostEffects(allPhases) > 0;
+    const bool post = sceneCopy && (sceneImage || countPostEffects(allPhases) > 0);
     m_frameTargetNow = post ? sceneCopy : m_frameTarget;
     m_driver->setRenderTarget(m_frameTargetNow, true, true, kClearColour);
 

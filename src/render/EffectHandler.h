@@ -225,6 +225,11 @@ public:
     // Set before the main render to keep the frame's final image for redrawLastFrame.
     void requestCapture() { m_captureRequested = true; }
     bool isCaptureRequested() const { return m_captureRequested; }
+    // A transition drawn over the scene image is visible this frame: the next main render
+    // leaves the scene in the screen target (no read-back), where the transition samples it.
+    // The flag lasts one render.
+    void noteSceneImageVisible() { m_sceneImageWanted = true; }
+    bool isSceneImageWanted() const { return m_sceneImageWanted; }
     int getPassState() const { return m_passState; }
     // Frames are drawn into this target instead of the screen while it is set (held by a
     // reference); null draws to the screen again.
@@ -366,6 +371,7 @@ protected:
     bool m_postEffectEnabled[PostEffectGroups] = {};
     bool m_postEffectActive[PostEffectGroups] = {true, true, true, true, true};
     bool m_captureRequested = false;
+    bool m_sceneImageWanted = false;
     bool m_captured = false;
     bool m_splitView = false;
     bool m_renderingOffscreen = false;

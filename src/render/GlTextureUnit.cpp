@@ -1,5 +1,9 @@
 #include "render/GlTextureUnit.h"
 
+#include <IVideoDriver.h>
+#include <S3DVertex.h>
+#include <SMaterial.h>
+
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <dlfcn.h>
@@ -10,6 +14,7 @@ using GetProc = void* (*)(const unsigned char*);
 using ActiveTexture = void (*)(GLenum);
 using AttachmentParameter = void (*)(GLenum, GLenum, GLenum, GLint*);
 using BindTexture = void (*)(GLenum, GLuint);
+using GetInteger = void (*)(GLenum, GLint*);
 
 // Looked up through the process's GL library, which the engine loaded with its context.
 void* glProc(const char* name)
@@ -42,4 +47,46 @@ void GlTextureUnit::bind(int unit, unsigned texture)
     active(GL_TEXTURE0 + static_cast<GLenum>(unit));
     bindTexture(GL_TEXTURE_2D, texture);
     active(GL_TEXTURE0);
+}
+
+unsigned GlTextureUnit::boundTexture(int unit)
+{
+    static auto active = reinterpret_cast<ActiveTexture>(glProc("glActiveTexture"));
+    static auto getInteger = reinterpret_cast<GetInteger>(glProc("glGetIntegerv"));
+    if (!active || !getInteger || unit < 0)
+        return 0;
+    GLint name = 0;
+    active(GL_TEXTURE0 + static_cast<GLenum>(unit));
+    getInteger(GL_TEXTURE_BINDING_2D, &name);
+    active(GL_TEXTURE0);
+    return static_cast<unsigned>(name);
+}
+
+void GlTextureUnit::textureNames(irr::video::IVideoDriver* driver, irr::video::ITexture* const textures[4],
+                                 unsigned names[4])
+{
+    using namespace irr;
+    for (int i = 0; i < 4; ++i)
+        names[i] = 0;
+    if (!driver || driver->getDriverType() != video::EDT_OPENGL)
+        return;
+    video::SMaterial material;
+    material.Lighting = false;
+    material.ZWriteEnable = false;
+    bool any = false;
+    for (u32 i = 0; i < 4 && i < video::MATERIAL_MAX_TEXTURES; ++i) {
+        material.TextureLayer[i].Texture = textures[i];
+        any = any || textures[i];
+    }
+    if (!any)
+        return;
+    // A triangle of one point covers no pixel, but the engine binds the material's layers.
+    const video::S3DVertex point(0, 0, 0, 0, 0, 1, video::SColor(0, 0, 0, 0), 0, 0);
+    const video::S3DVertex vertices[3] = {point, point, point};
+    const u16 indices[3] = {0, 1, 2};
+    driver->setMaterial(material);
+    driver->drawIndexedTriangleList(vertices, 3, indices, 1);
+    for (int i = 0; i < 4; ++i)
+        if (textures[i])
+            names[i] = boundTexture(i);
 }

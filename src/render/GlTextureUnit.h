@@ -3,9 +3,20 @@
 // Texture units above the four a stock material binds: the render pipeline puts textures such
 // as the shadow map there itself, on OpenGL only. The engine never touches those units.
 
+namespace irr::video {
+class ITexture;
+class IVideoDriver;
+} // namespace irr::video
+
 namespace GlTextureUnit {
 // The name of the texture that the current render target draws into, 0 when unknown.
 unsigned currentTargetTexture();
 // Binds a 2D texture name to a unit (0 unbinds) and makes unit 0 active again.
 void bind(int unit, unsigned texture);
+// The name of the 2D texture bound to a unit, 0 when none or without OpenGL.
+unsigned boundTexture(int unit);
+// The GL names of up to four engine textures (0 for a null texture or without OpenGL). The
+// engine keeps its names to itself, so it is made to bind them to units 0 to 3 by drawing
+// nothing; the caller's next material binds its own textures there again.
+void textureNames(irr::video::IVideoDriver* driver, irr::video::ITexture* const textures[4], unsigned names[4]);
 } // namespace GlTextureUnit

@@ -1,6 +1,7 @@
 #include "render/SpecialShaderCallbacks.h"
 
 #include "render/EffectHandler.h"
+#include "render/GlTextureUnit.h"
 #include "render/RenderEnvironment.h"
 #include "render/ShaderCatalogue.h"
 #include "render/ShaderManager.h"
@@ -358,6 +359,15 @@ void TransitionShaderCallback::OnSetConstants(video::IMaterialRendererServices* 
     services->setPixelShaderConstant("UserData1", userData1, 4);
     services->setPixelShaderConstant("UserData2", userData2, 4);
     SpecialCallbacks::sendLayerSamplers(services, m_material, 8);
+    if (isOpenGl(services)) {
+        static const char* const upper[] = {"Texture5Sampler", "Texture6Sampler", "Texture7Sampler", "Texture8Sampler"};
+        for (s32 i = 0; i < 4; ++i) {
+            GlTextureUnit::bind(4 + i, upperTextureNames[i]);
+            s32 unit = 4 + i;
+            if (upperTextureNames[i])
+                services->setPixelShaderConstant(upper[i], &unit, 1);
+        }
+    }
 }
 
 void PrecipitationShaderCallback::OnSetConstants(video::IMaterialRendererServices* services, s32)

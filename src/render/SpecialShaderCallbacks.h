@@ -114,6 +114,9 @@ public:
     float userData2[4] = {};
     float progress = 0.0f;
     float transitionValues[2] = {};
+    // GL names of the transition's textures 5 to 8, bound on units 4 to 7 (0 leaves a unit
+    // empty); the drawing clears them when the quad is done.
+    unsigned upperTextureNames[4] = {};
 
 private:
     const EffectHandler* m_effects;

@@ -4,6 +4,7 @@
 #include "core/Random.h"
 #include "core/util/ScreenUtils.h"
 #include "levels/LevelEvent.h"
+#include "levels/LevelInfo.h"
 #include "levels/LevelLoadProgress.h"
 
 #include <IVideoDriver.h>
@@ -270,6 +271,21 @@ TEST_F(LoadingScreenTest, LevelEntriesQueueTheirEvents)
     EXPECT_EQ(queuedTransition(0).fadeInTime, 0.0f);
     EXPECT_FLOAT_EQ(queuedTransition(5).holdTime, 0.5f) << "the loading background holds before fading out";
     fresh();
+}
+
+TEST_F(LoadingScreenTest, TheLevelInfoKeepsTheTargetOfEachQueuedChange)
+{
+    auto* info = new LevelInfo(smgr()->getRootSceneNode(), smgr());
+    info->drop();
+    ASSERT_EQ(m_levels->getLevelInfo(), info);
+    EXPECT_TRUE(info->getTargetLevelPath().empty());
+    ASSERT_EQ(screen().queueLevelSwitch("Content/Levels/Next.irr", true), 0);
+    EXPECT_EQ(info->getTargetLevelPath(), "Content/Levels/Next.irr");
+    fresh();
+    info = new LevelInfo(smgr()->getRootSceneNode(), smgr());
+    info->drop();
+    ASSERT_EQ(screen().queueLevelChange(nullptr, "b.irr", false, false), 0);
+    EXPECT_EQ(info->getTargetLevelPath(), "b.irr");
 }
 
 TEST_F(LoadingScreenTest, ImagesCoverTheWindowAtSixteenByNine)

@@ -344,3 +344,66 @@ TEST_F(RenderPipelineGlTest, ShadowTargetsAreNamedByQualityAndReused)
 }
 
 } // namespace
+
+namespace {
+
+// The mean brightness of a render target, read back.
+double targetBrightness(video::ITexture* target)
+{
+    double sum = 0;
+    const core::dimension2du size = target->getSize();
+    if (void* pixels = target->lock(video::ETLM_READ_ONLY)) {
+        const auto* texels = static_cast<const u8*>(pixels);
+        for (u32 i = 0; i < size.Width * size.Height; ++i)
+            sum += texels[i * 4] + texels[i * 4 + 1] + texels[i * 4 + 2];
+        target->unlock();
+    }
+    return sum / (3.0 * size.Width * size.Height);
+}
+
+void clearTarget(video::IVideoDriver* driver, video::ITexture* target)
+{
+    driver->beginScene(false, false);
+    driver->setRenderTarget(target, true, true, video::SColor(255, 0, 0, 0));
+    driver->setRenderTarget(static_cast<video::ITexture*>(nullptr), false, false);
+    driver->endScene();
+}
+
+} // namespace
+
+// A transition drawn over the scene image asks for it for one frame: that frame leaves the
+// scene in the screen target, with nothing read back, and the frame after it does not.
+TEST_F(RenderPipelineGlTest, ASceneImageTransitionKeepsTheSceneInTheScreenTargetForOneFrame)
+{
+    scene::ISceneManager* smgr = s_device->getSceneManager();
+    scene::IMeshSceneNode* lamp = smgr->addCubeSceneNode(20.0f);
+    lamp->getMaterial(0).Lighting = false;
+    lamp->getMaterial(0).DiffuseColor.set(255, 255, 255, 255);
+    smgr->addCameraSceneNode(nullptr, {0, 0, -12}, {0, 0, 0});
+    s_shaders->applyObjectShader(smgr->getRootSceneNode());
+    smgr->getRootSceneNode()->OnAnimate(0);
+    video::ITexture* screen = s_effects->getTarget("screenRTT");
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(s_effects->countPostEffects(7), 0);
+
+    video::IVideoDriver* driver = s_device->getVideoDriver();
+    clearTarget(driver, screen);
+    video::IImage* plain = drawFrame();
+    EXPECT_LT(targetBrightness(screen), 1.0) << "no transition wants the scene image";
+
+    s_effects->noteSceneImageVisible();
+    video::IImage* flagged = drawFrame();
+    EXPECT_FALSE(s_effects->isSceneImageWanted()) << "the flag lasts one frame";
+    const double kept = targetBrightness(screen);
+    EXPECT_GT(kept, 50.0) << "the lit cube fills the screen target";
+    ASSERT_TRUE(plain && flagged);
+    const core::recti whole(0, 0, 320, 240);
+    EXPECT_NEAR(brightness(flagged, whole), brightness(plain, whole), 2.0) << "the frame itself looks the same";
+
+    clearTarget(driver, screen);
+    video::IImage* after = drawFrame();
+    EXPECT_LT(targetBrightness(screen), 1.0);
+    for (video::IImage* image : {plain, flagged, after})
+        if (image)
+            image->drop();
+}
