@@ -1,8 +1,12 @@
 // A trigger's bound shape in a real physics scene: what falls into it is reported once.
+#include "content/scene/SceneLoading.h"
+#include "core/DeviceAccess.h"
 #include "core/attributes/AttributeSet.h"
 #include "physics/PhysicsManager.h"
 #include "physics/PhysicsObject.h"
 #include "physics/PhysicsServices.h"
+#include "scene/SceneObjectFactory.h"
+#include "scene/Tags.h"
 #include "triggers/Action.h"
 #include "triggers/Condition.h"
 #include "triggers/TriggerObject.h"
@@ -152,6 +156,31 @@ TEST_F(TriggerPhysicsTest, MeshShapedTriggersTakeTheirSizeAndFireOnce)
         EXPECT_EQ(counts[i]->getValue(), cases[i].builds ? 1.f : 0.f);
         EXPECT_EQ(zones[i]->getContactList().size(), cases[i].builds ? 1u : 0u);
     }
+}
+
+// The water demo's pond, read from its level file with the real trigger system: the ball
+// dropped from high up lands in the water and is tagged as in it.
+TEST_F(TriggerPhysicsTest, TheWaterDemoPondTagsTheBallThatFallsIn)
+{
+    (new SceneObjectFactory(smgr()))->drop();
+    setGameDevice(device());
+    ASSERT_TRUE(loadScene("Content/Levels/WaterDemo.irr"));
+    auto* ball = dynamic_cast<PhysicsObject*>(smgr()->getSceneNodeFromName("Bobber"));
+    ASSERT_NE(ball, nullptr);
+    registerAll();
+    const s32 inWater = getTagId("InWater");
+    bool tagged = false;
+    for (int i = 0; i < 600 && !tagged; ++i) {
+        tick();
+        tagged = ball->hasTag(inWater);
+    }
+    EXPECT_TRUE(tagged) << "the ball stopped at " << ball->getAbsolutePosition().Y;
+    EXPECT_LT(ball->getAbsolutePosition().Y, 2.f);
+    for (const char* tag : {"Elements", "PieceInWater", "Wet"})
+        EXPECT_TRUE(ball->hasTag(getTagId(tag))) << tag << ": the liquid's tags join the ball's own";
+    smgr()->clear();
+    setGameDevice(nullptr);
+    releaseSceneLoader();
 }
 
 } // namespace
