@@ -447,8 +447,9 @@ PxRigidDynamic* PhysicsManager::createBoundActor(int boundType, irr::scene::IMes
             s->setLocalPose(PxTransform(PxQuat(1.5707964f, PxVec3(0, 0, 1))));
         break;
     default:
+        // Mesh shapes take the size as the mesh's scale, so one unit mesh serves every size.
         for (irr::u32 i = 0; i < mesh->getMeshBufferCount(); ++i) {
-            PxConvexMesh* convex = cookConvexMesh(mesh->getMeshBuffer(i), irr::core::vector3df(1, 1, 1), mesh);
+            PxConvexMesh* convex = cookConvexMesh(mesh->getMeshBuffer(i), size, mesh);
             if (!convex) {
                 if (boundType == 4)
                     logMessage("ERROR: Could not create convex PhysX mesh!", irr::ELL_ERROR);

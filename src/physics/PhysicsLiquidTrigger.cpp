@@ -131,6 +131,10 @@ void PhysicsObject::createLiquidTriggers()
     set->addString("ColMeshFileName", m_colMeshFileName.c_str());
     set->addString("OnTriggerEvent", "Change Attribute");
     set->addString("AttributeName", "Tags");
+    // Tags are text; without the type the value would be read as a number and lost.
+    set->addString("AttributeType", "string");
+    // Each tag joins the object's own; setting would replace them.
+    set->addString("ChangeAttributeAction", "Add");
     set->addString("AttributeValue", lava ? "InLava" : "InWater");
     set->addBool("ApplyEventPerObject", true);
     set->addString("RequiredTags", "Elements");
@@ -143,7 +147,7 @@ void PhysicsObject::createLiquidTriggers()
     set->setAttribute("ApplyEventPerObjectTransform", "");
     set->setAttribute("TriggerCondition", "On Object Outside");
     set->setAttribute("GetAccurateContacts", false);
-    set->addString("ChangeAttributeAction", "Subtract");
+    set->setAttribute("ChangeAttributeAction", "Subtract");
     if (outside)
         outside->setName("WaterOutsideTrigger");
     readInto(outside, set);
@@ -159,6 +163,8 @@ void PhysicsObject::createLiquidTriggers()
         extra[i]->serializeAttributes(own);
         own->setAttribute("OnTriggerEvent", "Change Attribute");
         own->setAttribute("AttributeName", "Tags");
+        own->setAttribute("AttributeType", "string");
+        own->setAttribute("ChangeAttributeAction", "Add");
         if (i == 0) {
             own->setAttribute("AttributeValue", lava ? "PieceInLava" : "PieceInWater");
         } else {

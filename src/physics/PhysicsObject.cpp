@@ -96,8 +96,11 @@ PhysicsObject::~PhysicsObject()
         if (it != g_runModeObjects.end())
             g_runModeObjects.erase(it);
     }
-    releaseCloth();
     releaseActor();
+    // Trigger contacts hold handles, so this only keeps their lists short.
+    if (runState().runtimeActive && physicsServices().triggersForget)
+        physicsServices().triggersForget(this);
+    releaseCloth();
     if (m_placeholder) {
         m_placeholder->drop(); // the child list holds the other reference
         m_placeholder = nullptr;

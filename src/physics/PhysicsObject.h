@@ -531,6 +531,7 @@ private:
     void applyWaterLayers();
     void applyFogAndOffscreenLayers();
     void applySplatLayer();
+    void applySauceLayers();
     void refreshMarkerColour();
     void releaseReflectionTarget();
     irr::video::ITexture* loadLookTexture(const irr::core::stringc& path, const irr::c8* attribute);

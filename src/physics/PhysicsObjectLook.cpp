@@ -598,6 +598,7 @@ void PhysicsObject::applyMaterialSettings()
     applyWaterLayers();
     applyFogAndOffscreenLayers();
     applySplatLayer();
+    applySauceLayers();
 }
 
 void PhysicsObject::applyShadowMapLayer()
@@ -648,6 +649,23 @@ void PhysicsObject::applyFogAndOffscreenLayers()
             setLayerTexture(i, 0, effects->getTarget("offscreenRTT"));
         if (m_materialOverride != MO_REFLECTIVE)
             setLayerTexture(i, 5, fog);
+    }
+}
+
+void PhysicsObject::applySauceLayers()
+{
+    // A sauced object's shading reads its sauce map from layer 5; a second map may dress the
+    // other materials.
+    if (!m_altShaderVariant || !getMeshNode())
+        return;
+    video::ITexture* sauce = loadLookTexture(m_render.sauceMapPath, "SauceMapPath");
+    video::ITexture* sauce2 = loadLookTexture(m_render.sauceMapPath2, "SauceMapPath2");
+    for (u32 i = 0; i < getMaterialCount(); ++i) {
+        setLayerTexture(i, 5, i == 0 || !sauce2 ? sauce : sauce2);
+        video::SMaterialLayer* layer = getMaterialLayer(i, 5);
+        layer->TrilinearFilter = true;
+        layer->TextureWrapU = video::ETC_REPEAT;
+        layer->TextureWrapV = video::ETC_REPEAT;
     }
 }
 

@@ -165,6 +165,7 @@ void PhysicsObject::setAltShaderVariant(bool on)
     m_altShaderVariant = on;
     refreshHighlightColor();
     updateMaterials(true);
+    applySauceLayers();
     visitPhysicsChildren(this, [on](PhysicsObject* child) { child->setAltShaderVariant(on); });
 }
 

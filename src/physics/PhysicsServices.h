@@ -64,6 +64,8 @@ struct PhysicsServices
     std::function<void(SceneObject* trigger, SceneObject* other, px::PxRigidActor* triggerActor,
                        px::PxShape* triggerShape)>
         triggerRemoveContact;
+    // A physics object is being destroyed: every trigger drops its contact entries for it.
+    std::function<void(SceneObject* object)> triggersForget;
     std::function<bool(SceneObject* object, SceneObject* other)> shouldCollideWith;
     // PhysicsRaycastSetting bits of a physics object (empty: 0).
     std::function<unsigned(SceneObject* object)> raycastSettings;

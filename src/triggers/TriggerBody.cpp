@@ -7,9 +7,15 @@
 #include "scene/SceneLog.h"
 #include "triggers/TriggerObject.h"
 
+#include <ISceneManager.h>
+
 #include <cmath>
 
 using namespace irr;
+
+namespace {
+const char* const kTriggerCylinderMesh = "Content/Models/Editor/Cylinder.obj";
+}
 
 TriggerBody::TriggerBody(TriggerObject* owner) : m_owner(owner), m_record(owner) {}
 
@@ -23,7 +29,8 @@ void TriggerBody::release()
     m_actor = nullptr;
 }
 
-bool TriggerBody::build(s32 boundType, f32 radius, f32 height, bool allowStaticObjects)
+bool TriggerBody::build(s32 boundType, f32 radius, f32 height, bool allowStaticObjects,
+                        const core::stringc& colMeshFileName)
 {
     release();
     PhysicsManager* physics = objectPhysicsManager();
@@ -32,20 +39,36 @@ bool TriggerBody::build(s32 boundType, f32 radius, f32 height, bool allowStaticO
     m_owner->updateAbsolutePosition();
     const core::matrix4& transform = m_owner->getAbsoluteTransformation();
     core::vector3df extents;
+    scene::IMesh* mesh = nullptr;
+    scene::ISceneManager* scenes = m_owner->getSceneManager();
     switch (boundType) {
     case TBT_BOX: extents = transform.getScale() * 0.5f; break;
     case TBT_SPHERE: extents.set(radius, radius, radius); break;
     case TBT_CAPSULE: extents.set(radius, height, radius); break;
-    default:
+    case TBT_CYLINDER:
+        // The editor's unit cylinder (radius 1, height 1) scaled to the trigger's size.
+        extents.set(radius, height, radius);
+        mesh = scenes ? scenes->getMesh(kTriggerCylinderMesh) : nullptr;
+        break;
+    case TBT_CONVEX:
+        extents = m_owner->getScale();
+        if (scenes && !colMeshFileName.empty())
+            mesh = scenes->getMesh(colMeshFileName.c_str());
+        break;
+    default: return false;
+    }
+    if ((boundType == TBT_CYLINDER || boundType == TBT_CONVEX) && !mesh) {
         if (!m_warned)
-            logWithObject("Warning: a trigger's cylinder or convex shape is not built; it sees no contacts", m_owner);
+            logWithObject((core::stringc("Warning: no collision mesh \"") + colMeshFileName
+                           + "\" for a trigger's shape; it sees no contacts")
+                              .c_str(),
+                          m_owner);
         m_warned = true;
         return false;
     }
     extents.set(std::fabs(extents.X), std::fabs(extents.Y), std::fabs(extents.Z));
     const core::vector3df position = m_owner->getAbsolutePosition();
-    m_actor =
-        physics->createBoundActor(boundType, nullptr, position, extents, core::vector3df(0.f, 0.f, 0.f), true, true);
+    m_actor = physics->createBoundActor(boundType, mesh, position, extents, core::vector3df(0.f, 0.f, 0.f), true, true);
     if (!m_actor)
         return false;
     m_actor->userData = &m_record;
@@ -78,6 +101,10 @@ void installTriggerContactHooks()
                                     px::PxRigidActor*, px::PxShape*) {
         if (auto* t = dynamic_cast<TriggerObject*>(trigger))
             t->addContact(other, position);
+    };
+    services.triggersForget = [](SceneObject* object) {
+        for (TriggerObject* t : TriggerObject::getTriggers())
+            t->forgetObject(object);
     };
     services.triggerRemoveContact = [](SceneObject* trigger, SceneObject* other, px::PxRigidActor*, px::PxShape*) {
         if (auto* t = dynamic_cast<TriggerObject*>(trigger))

@@ -2,6 +2,7 @@
 
 #include "physics/PhysicsUserData.h"
 
+#include <irrString.h>
 #include <irrTypes.h>
 #include <vector3d.h>
 
@@ -20,9 +21,10 @@ public:
     TriggerBody(const TriggerBody&) = delete;
     TriggerBody& operator=(const TriggerBody&) = delete;
 
-    // Releases any earlier actor, then builds one while a physics scene exists. Shapes that
-    // need a mesh (cylinder, convex) are not built here: the trigger then has no contacts.
-    bool build(irr::s32 boundType, irr::f32 radius, irr::f32 height, bool allowStaticObjects);
+    // Releases any earlier actor, then builds one while a physics scene exists. A cylinder or
+    // convex shape whose mesh cannot be loaded is not built: the trigger then has no contacts.
+    bool build(irr::s32 boundType, irr::f32 radius, irr::f32 height, bool allowStaticObjects,
+               const irr::core::stringc& colMeshFileName);
     void release();
     // Moves the actor with the node when the node moved.
     void followNode();

@@ -516,7 +516,7 @@ void TriggerObject::firstUpdate()
     if (m_condition && m_condition->usesBoundShape() && !hasPhysicsShape()) {
         if (!m_body)
             m_body = std::make_unique<TriggerBody>(this);
-        m_body->build(m_boundType, m_radius, m_height, m_allowStaticObjects);
+        m_body->build(m_boundType, m_radius, m_height, m_allowStaticObjects, m_colMeshFileName);
     }
     // Requests that delayed events hold already stay; only the children's share is counted anew.
     const s32 children = countAnimatingChildren(this);

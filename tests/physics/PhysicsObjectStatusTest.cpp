@@ -2,6 +2,7 @@
 // physics children, status tags play the sounds the class data names (kept ones once, and
 // stopped again), kept sounds pause in nested pairs, and liquid objects make their triggers.
 #include "PhysicsObjectFixture.h"
+#include "content/texture/DdsImageLoader.h"
 
 #include "core/attributes/AttributeSet.h"
 #include "physics/PhysicsObjectLook.h"
@@ -187,7 +188,8 @@ TEST_F(PhysicsObjectStatusTest, SauceSequences)
 
 TEST_F(PhysicsObjectStatusTest, SauceShadingSelectsTheSauceShader)
 {
-    PhysicsObject* box = saucable();
+    registerDdsImageLoader(smgr()->getVideoDriver());
+    PhysicsObject* box = saucable(nullptr, "Content/Meshes/Crate_D.dds");
     scene::SMesh* mesh = phystest::makeBoxMesh(core::vector3df(1, 1, 1));
     scene::IMeshSceneNode* node = smgr()->addMeshSceneNode(mesh, box);
     mesh->drop();
@@ -196,6 +198,9 @@ TEST_F(PhysicsObjectStatusTest, SauceShadingSelectsTheSauceShader)
     EXPECT_EQ(box->getMaterialFlagWord(0) & OSF_SAUCE, 0);
     box->addTags("PeanutButter");
     EXPECT_NE(box->getMaterialFlagWord(0) & OSF_SAUCE, 0);
+    video::ITexture* sauceMap = box->getLayerTexture(0, 5);
+    ASSERT_NE(sauceMap, nullptr) << "the sauce shading samples the sauce map on layer 5";
+    EXPECT_NE(core::stringc(sauceMap->getName().getPath()).find("Crate_D.dds"), -1);
     const video::SColorf colour = box->sauceColor();
     EXPECT_FLOAT_EQ(colour.r, 0.75f);
     box->removeTags("PeanutButter");

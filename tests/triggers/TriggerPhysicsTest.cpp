@@ -1,8 +1,12 @@
 // A trigger's bound shape in a real physics scene: what falls into it is reported once.
+#include "content/scene/SceneLoading.h"
+#include "core/DeviceAccess.h"
 #include "core/attributes/AttributeSet.h"
 #include "physics/PhysicsManager.h"
 #include "physics/PhysicsObject.h"
 #include "physics/PhysicsServices.h"
+#include "scene/SceneObjectFactory.h"
+#include "scene/Tags.h"
 #include "triggers/Action.h"
 #include "triggers/Condition.h"
 #include "triggers/TriggerObject.h"
@@ -14,6 +18,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace irr;
 
@@ -95,6 +100,87 @@ TEST_F(TriggerPhysicsTest, ACrateFallingIntoATriggerBoxFiresItOnce)
     EXPECT_EQ(entered->getValue(), 1.f) << "entered once, stayed inside";
     EXPECT_TRUE(zone->isConditionMet());
     EXPECT_EQ(zone->getContactList().size(), 1u);
+    crate->remove();
+    EXPECT_TRUE(zone->getContactList().empty()) << "a destroyed object leaves the trigger's lists";
+}
+
+// Cylinder and convex shapes take their size from the trigger: a crate that lands two units
+// off the centre is inside a trigger of radius 3, never inside the unit mesh it was made from.
+// A convex shape whose mesh is missing builds nothing and sees nothing.
+TEST_F(TriggerPhysicsTest, MeshShapedTriggersTakeTheirSizeAndFireOnce)
+{
+    struct Case
+    {
+        const char* boundType;
+        const char* colMesh;
+        core::vector3df scale;
+        bool builds;
+    };
+    const Case cases[] = {
+        {"Cylinder", "", core::vector3df(1.f, 1.f, 1.f), true},
+        {"Convex", "Content/Models/Editor/Cylinder.obj", core::vector3df(3.f, 4.f, 3.f), true},
+        {"Convex", "Content/Models/Editor/NoSuchHull.obj", core::vector3df(3.f, 4.f, 3.f), false},
+    };
+    box("Static", core::vector3df(0.f, -1.5f, 0.f), core::vector3df(100.f, 1.f, 20.f));
+    std::vector<TriggerObject*> zones;
+    std::vector<VariableObject*> counts;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const f32 x = -30.f + 30.f * static_cast<f32>(i);
+        counts.push_back(addVariable(nullptr, 50 + static_cast<s32>(i), ("Entered" + std::to_string(i)).c_str(), 0.f));
+        box("Dynamic", core::vector3df(x + 2.f, 8.f, 0.f), core::vector3df(0.5f, 0.5f, 0.5f));
+        auto* zone = new TriggerObject(root(), smgr(), 7 + static_cast<s32>(i));
+        zone->drop();
+        test::AttributeSetPtr shape(createAttributeSet());
+        shape->addVector3d("Position", core::vector3df(x, 0.f, 0.f));
+        shape->addVector3d("Scale", cases[i].scale);
+        shape->addString("BoundType", cases[i].boundType);
+        shape->addFloat("Radius", 3.f);
+        shape->addFloat("Height", 4.f);
+        shape->addString("ColMeshFileName", cases[i].colMesh);
+        zone->deserializeAttributes(shape.get());
+        zone->setTriggerCondition(CT_OBJECT_INSIDE);
+        zone->setOnTriggerEvent(AT_CHANGE_VARIABLE);
+        test::AttributeSetPtr in(createAttributeSet());
+        in->addString("ObjectIDs", test::referenceText(counts.back()).c_str());
+        in->addString("VariableAction", "Add");
+        in->addString("VariableValue", "1");
+        zone->getAction()->deserializeAttributes(in.get(), nullptr);
+        zones.push_back(zone);
+    }
+    registerAll();
+    for (int i = 0; i < 300; ++i)
+        tick();
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(std::string(cases[i].boundType) + " " + cases[i].colMesh);
+        EXPECT_EQ(zones[i]->hasPhysicsShape(), cases[i].builds);
+        EXPECT_EQ(counts[i]->getValue(), cases[i].builds ? 1.f : 0.f);
+        EXPECT_EQ(zones[i]->getContactList().size(), cases[i].builds ? 1u : 0u);
+    }
+}
+
+// The water demo's pond, read from its level file with the real trigger system: the ball
+// dropped from high up lands in the water and is tagged as in it.
+TEST_F(TriggerPhysicsTest, TheWaterDemoPondTagsTheBallThatFallsIn)
+{
+    (new SceneObjectFactory(smgr()))->drop();
+    setGameDevice(device());
+    ASSERT_TRUE(loadScene("Content/Levels/WaterDemo.irr"));
+    auto* ball = dynamic_cast<PhysicsObject*>(smgr()->getSceneNodeFromName("Bobber"));
+    ASSERT_NE(ball, nullptr);
+    registerAll();
+    const s32 inWater = getTagId("InWater");
+    bool tagged = false;
+    for (int i = 0; i < 600 && !tagged; ++i) {
+        tick();
+        tagged = ball->hasTag(inWater);
+    }
+    EXPECT_TRUE(tagged) << "the ball stopped at " << ball->getAbsolutePosition().Y;
+    EXPECT_LT(ball->getAbsolutePosition().Y, 2.f);
+    for (const char* tag : {"Elements", "PieceInWater", "Wet"})
+        EXPECT_TRUE(ball->hasTag(getTagId(tag))) << tag << ": the liquid's tags join the ball's own";
+    smgr()->clear();
+    setGameDevice(nullptr);
+    releaseSceneLoader();
 }
 
 } // namespace
