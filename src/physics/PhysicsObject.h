@@ -886,6 +886,8 @@ private:
     bool m_inRunModeList = false;
     bool m_readingBody = false;
     bool m_bodyWaitsForMeshNode = false;
+    // Sets the start (or end) of the frame loop here and down the animation follower chain.
+    void setLoopEnd(irr::s32 frame, bool start);
     RenderSettings m_render;
     SoundSettings m_sound;
     ResetSettings m_reset;

@@ -200,29 +200,22 @@ void PhysicsObject::setAnimFps(f32 fps)
     }
 }
 
-void PhysicsObject::setStartFrame(s32 frame)
+void PhysicsObject::setLoopEnd(s32 frame, bool start)
 {
+    // Down the follower chain; a node already at the frame ends the walk.
     for (PhysicsObject* at = this; at; at = at->getAnimationFollower()) {
-        at->m_render.startFrame = frame;
+        (start ? at->m_render.startFrame : at->m_render.endFrame) = frame;
         scene::IAnimatedMeshSceneNode* node = at->animatedMeshNode();
-        if (!node || node->getStartFrame() == frame)
+        if (!node || (start ? node->getStartFrame() : node->getEndFrame()) == frame)
             break;
         if (at->m_render.startFrame >= 0 && at->m_render.endFrame >= 0)
             node->setFrameLoop(at->m_render.startFrame, at->m_render.endFrame);
     }
 }
 
-void PhysicsObject::setEndFrame(s32 frame)
-{
-    for (PhysicsObject* at = this; at; at = at->getAnimationFollower()) {
-        at->m_render.endFrame = frame;
-        scene::IAnimatedMeshSceneNode* node = at->animatedMeshNode();
-        if (!node || node->getEndFrame() == frame)
-            break;
-        if (at->m_render.startFrame >= 0 && at->m_render.endFrame >= 0)
-            node->setFrameLoop(at->m_render.startFrame, at->m_render.endFrame);
-    }
-}
+void PhysicsObject::setStartFrame(s32 frame) { setLoopEnd(frame, true); }
+
+void PhysicsObject::setEndFrame(s32 frame) { setLoopEnd(frame, false); }
 
 void PhysicsObject::setCurrentFrame(s32 frame)
 {

@@ -4,6 +4,7 @@
 #include "physics/PhysicsObjectLook.h"
 
 #include "animators/AnimatorUtils.h"
+#include "core/util/ColorFormat.h"
 #include "core/util/FileUtils.h"
 #include "physics/PhysicsObject.h"
 #include "physics/PhysicsObjectInternal.h"
@@ -47,30 +48,13 @@ video::ITexture* contentTexture(scene::ISceneManager* smgr, const c8* path)
     return smgr->getVideoDriver()->getTexture(path);
 }
 
-// An index at or below which a material's alpha byte and the engine's colour formats agree
-// that the texture may hold alpha: A1R5G5B5, A8R8G8B8 and the compressed and float formats
-// with an alpha channel.
-bool formatHasAlpha(video::ECOLOR_FORMAT format)
-{
-    switch (static_cast<int>(format)) {
-    case 0:
-    case 3:
-    case 5:
-    case 6:
-    case 7:
-    case 8:
-    case 21:
-    case 24: return true;
-    default: return false;
-    }
-}
-
 bool textureHasAlpha(video::ITexture* texture)
 {
     if (!texture)
         return false;
     const ObjectLookServices& services = objectLookServices();
-    return services.textureHasAlpha ? services.textureHasAlpha(texture) : formatHasAlpha(texture->getColorFormat());
+    return services.textureHasAlpha ? services.textureHasAlpha(texture)
+                                    : colorFormatHasAlpha(texture->getColorFormat());
 }
 
 void replaceAll(core::stringc& text, const c8* what, const c8* with)

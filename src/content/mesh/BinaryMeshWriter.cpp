@@ -5,6 +5,7 @@
 #include "content/mesh/MeshCacheFormat.h"
 #include "core/log/Log.h"
 #include "core/util/ByteWriter.h"
+#include "core/util/ColorFormat.h"
 
 #include <IAnimatedMesh.h>
 #include <IMeshManipulator.h>
@@ -16,12 +17,6 @@ using namespace irr;
 
 namespace {
 
-bool formatHasAlpha(video::ECOLOR_FORMAT format)
-{
-    return format == video::ECF_A1R5G5B5 || format == video::ECF_A8R8G8B8 || format == video::ECF_A16B16G16R16F
-           || format == video::ECF_A32B32G32R32F;
-}
-
 // Vertex-cache order helps opaque meshes; meshes whose first texture has alpha keep their
 // order, since their triangles may be sorted for blending. Two content meshes are known to
 // depend on their authored order too.
@@ -30,7 +25,7 @@ bool wantsVertexCacheOrder(scene::IMesh* mesh, const std::string& cacheName)
     if (mesh->getMeshBufferCount() == 0)
         return false;
     const video::ITexture* texture = mesh->getMeshBuffer(0)->getMaterial().getTexture(0);
-    if (!texture || formatHasAlpha(texture->getColorFormat()))
+    if (!texture || colorFormatHasAlpha(texture->getColorFormat()))
         return false;
     return cacheName.find("VeruzuDed") == std::string::npos && cacheName.find("Zizidoz") == std::string::npos;
 }

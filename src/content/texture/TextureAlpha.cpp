@@ -1,6 +1,7 @@
 #include "content/texture/TextureAlpha.h"
 
 #include "content/texture/DdsDecoder.h"
+#include "core/util/ColorFormat.h"
 #include "core/util/FileUtils.h"
 
 #include <IFileSystem.h>
@@ -13,23 +14,6 @@
 using namespace irr;
 
 namespace {
-
-// The engine's colour formats that carry alpha: A1R5G5B5, A8R8G8B8, the compressed formats
-// with alpha and the floating-point formats with four channels.
-bool formatHasAlpha(video::ECOLOR_FORMAT format)
-{
-    switch (static_cast<int>(format)) {
-    case 0:
-    case 3:
-    case 5:
-    case 6:
-    case 7:
-    case 8:
-    case 21:
-    case 24: return true;
-    default: return false;
-    }
-}
 
 std::map<std::string, bool>& knownFiles()
 {
@@ -55,11 +39,11 @@ bool textureFileHasAlpha(io::IFileSystem* files, video::ITexture* texture)
         return false;
     const std::string path = texture->getName().getPath().c_str();
     if (!files || !isDdsName(path))
-        return formatHasAlpha(texture->getColorFormat());
+        return colorFormatHasAlpha(texture->getColorFormat());
     auto known = knownFiles().find(path);
     if (known != knownFiles().end())
         return known->second;
-    bool alpha = formatHasAlpha(texture->getColorFormat());
+    bool alpha = colorFormatHasAlpha(texture->getColorFormat());
     if (io::IReadFile* file = files->existFile(path.c_str()) ? files->createAndOpenFile(path.c_str()) : nullptr) {
         // The same bound the loader keeps: no real DDS file is larger.
         constexpr std::size_t MaxDdsBytes = std::size_t(1) << 30;
