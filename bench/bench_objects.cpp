@@ -4,6 +4,7 @@
 // draw calls of a frame (mesh buffers drawn through the scene's node steps).
 
 #include "animators/AnimatorFactory.h"
+#include "common/GlBenchDevice.h"
 #include "content/texture/DdsImageLoader.h"
 #include "core/DeviceAccess.h"
 #include "core/RunState.h"
@@ -55,18 +56,9 @@ struct RockField
 
     bool open()
     {
-        SIrrlichtCreationParameters p;
-        p.DriverType = video::EDT_OPENGL;
-        p.WindowSize = {1280, 720};
-        p.LoggingLevel = ELL_ERROR;
-        device = createDeviceEx(p);
+        device = openGlBenchDevice();
         if (!device)
             return false;
-        setGameDevice(device);
-        registerDdsImageLoader(device->getVideoDriver());
-        scene::ISceneManager* smgr = device->getSceneManager();
-        (new SceneObjectFactory(smgr))->drop();
-        (new AnimatorFactory(smgr, true))->drop();
         effects = new CountingEffectHandler(device);
         effects->setShadowsEnabled(false);
         shaders = new ShaderManager();

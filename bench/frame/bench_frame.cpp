@@ -3,6 +3,7 @@
 // the game's frame cap achieves. One frame is written to bench_frame.ppm in the temporary
 // folder as the picture of record.
 
+#include "../common/GlBenchDevice.h"
 #include "animators/AnimatorFactory.h"
 #include "content/scene/SceneLoading.h"
 #include "core/DeviceAccess.h"
@@ -43,17 +44,10 @@ struct FrameScene
 
     bool open()
     {
-        SIrrlichtCreationParameters p;
-        p.DriverType = video::EDT_OPENGL;
-        p.WindowSize = {1280, 720};
-        p.LoggingLevel = ELL_ERROR;
-        device = createDeviceEx(p);
+        device = openGlBenchDevice();
         if (!device)
             return false;
-        setGameDevice(device);
         scene::ISceneManager* smgr = device->getSceneManager();
-        (new SceneObjectFactory(smgr))->drop();
-        (new AnimatorFactory(smgr, true))->drop();
         effects = new EffectHandler(device);
         for (int group = 0; group < EffectHandler::PostEffectGroups; ++group)
             effects->setPostEffectAvailable(group);
