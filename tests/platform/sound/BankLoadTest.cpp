@@ -74,7 +74,7 @@ TEST(SoundBank, DemoBankLoadsFromFileWithItsEventsBusesAndVcas)
 
     int count = 0;
     ASSERT_EQ(bank.getEventCount(&count), Result::Ok);
-    EXPECT_EQ(count, 12);
+    EXPECT_EQ(count, 15);
     std::vector<snd::EventDescription> list(8192);
     ASSERT_EQ(bank.getEventList(list.data(), 8192, &count), Result::Ok);
     std::vector<std::string> paths;
@@ -84,6 +84,9 @@ TEST(SoundBank, DemoBankLoadsFromFileWithItsEventsBusesAndVcas)
         paths.emplace_back(path);
     }
     EXPECT_NE(std::find(paths.begin(), paths.end(), "event:/Foley/Footstep"), paths.end());
+    EXPECT_NE(
+        std::find(paths.begin(), paths.end(), "event:/GameAudio/Sfx/Tools/Sauce/EnvironmentEffects/FlavorRemoved"),
+        paths.end());
     EXPECT_NE(std::find(paths.begin(), paths.end(), "snapshot:/Paused"), paths.end());
 
     for (const char* vca : {"vca:/Master", "vca:/sounds", "vca:/music", "vca:/voiceovers", "vca:/Vibrations"}) {
