@@ -504,11 +504,8 @@ public:
     // The glow of a highlighted object whose overlay grows (mode 2), in the transparent pass.
     void render() override;
     void drawSilhouette(irr::scene::ISceneNode* meshNode);
-    void drawScreenTexture() override;
-    // The outline is all an object draws in the screen-texture step, and it is drawn against
-    // the views' depth: nothing joins the step's own depth pass or batch.
-    bool addScreenTextureDepth(EffectHandler&) override { return true; }
-    bool renderScreenTextureBatch() override { return true; }
+    // The outline, drawn against the views' depth, is all the object draws in that step.
+    bool drawScreenTexture() override;
     void setVisible(bool visible) override;
     // A Reflective object draws the scene mirrored in its plane into its reflection target.
     void renderOffscreenView() override;

@@ -345,10 +345,11 @@ void PhysicsObject::drawSilhouette(scene::ISceneNode* meshNode)
     setDrawnNode(nullptr);
 }
 
-void PhysicsObject::drawScreenTexture()
+bool PhysicsObject::drawScreenTexture()
 {
     if (scene::ISceneNode* meshNode = getMeshNode(); meshNode && isVisible() && meshNode->isVisible())
         drawSilhouette(meshNode);
+    return true;
 }
 
 void PhysicsObject::setVisible(bool visible)

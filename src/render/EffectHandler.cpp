@@ -346,9 +346,13 @@ void EffectHandler::render()
 
     // Outlines go over the views' scene, tested against its depth; then objects that read
     // the frame draw once the views have made it.
-    for (scene::ISceneNode* node : m_screenTextureObjects)
-        if (ShaderOwner* owner = findShaderOwner(node))
-            owner->drawScreenTexture();
+    std::erase_if(m_screenTextureObjects, [](scene::ISceneNode* node) {
+        ShaderOwner* owner = findShaderOwner(node);
+        if (!owner || !owner->drawScreenTexture())
+            return false;
+        node->drop();
+        return true;
+    });
     drawScreenTextureObjects(m_frameTargetNow);
     if (!m_queues[SolidQueue].empty() || !m_queues[TransparentQueue].empty()
         || !m_queues[TransparentEffectQueue].empty()) {

@@ -99,8 +99,9 @@ public:
     virtual void onMeshPostRender(irr::scene::ISceneNode* node) { (void)node; }
     virtual void renderOffscreenView() {}
     // The screen-texture step, first part: drawing that tests against the views' own depth
-    // (the owner's outline), made before the step's depth pass replaces it.
-    virtual void drawScreenTexture() {}
+    // (the owner's outline), made before the step's depth pass replaces it. True when that
+    // was all the owner draws: it then takes no part in the second part.
+    virtual bool drawScreenTexture() { return false; }
     // The GL name of the texture the reflection shader samples (0: none).
     virtual unsigned reflectionTextureName() const { return 0; }
     // The screen-texture step, second part: an object that reads the drawn frame adds its depth entries
