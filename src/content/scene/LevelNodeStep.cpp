@@ -94,12 +94,6 @@ constexpr u32 kEmptyCode = MAKE_IRR_ID('e', 'm', 't', 'y');
 
 } // namespace
 
-void AttributeSetDropper::operator()(AttributeSet* set) const
-{
-    if (set)
-        set->drop();
-}
-
 LevelNodeStep::LevelNodeStep(scene::ISceneManager* smgr, scene::ISceneNode* rootNode,
                              scene::ISceneUserDataSerializer* serializer, const LevelNodeOptions& options)
     : m_destination(Destination::Scene), m_options(options), m_sceneManager(smgr), m_rootNode(rootNode),

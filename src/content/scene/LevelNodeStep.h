@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/jobs/ScenePreload.h"
+
 #include <irrTypes.h>
 
 #include <memory>
@@ -10,22 +12,6 @@ class ISceneManager;
 class ISceneNode;
 class ISceneUserDataSerializer;
 } // namespace irr::scene
-class AttributeSet;
-
-struct AttributeSetDropper
-{
-    void operator()(AttributeSet* set) const;
-};
-using AttributeSetPtr = std::unique_ptr<AttributeSet, AttributeSetDropper>;
-
-// One node record of a level read without creating anything: its attributes and those of
-// its materials and animators, in file order.
-struct PreloadedSceneRecord
-{
-    AttributeSetPtr attributes; // never null; empty when the record has none
-    std::vector<AttributeSetPtr> materials;
-    std::vector<AttributeSetPtr> animators;
-};
 
 // How deeply node records may nest in either form; deeper ones are refused (binary) or
 // skipped (XML) rather than read by ever deeper recursion.

@@ -17,6 +17,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -27,6 +29,9 @@ std::atomic<WorkerPool*> currentPool{nullptr};
 // The queues with a thread of their own come first; MainThread is the last.
 constexpr int kWorkerQueueCount = static_cast<int>(JobQueueId::MainThread);
 std::atomic<std::thread::id> mainThreadId{};
+// Counted across pools, so that a generation names one set of preload results for the
+// whole process, whichever pool made it.
+std::atomic<irr::u32> scenePreloadGenerations{0};
 
 } // namespace
 
@@ -37,6 +42,7 @@ WorkerPool::WorkerPool()
     for (int i = 0; i < kQueueCount; ++i)
         m_queues[i] = std::make_unique<JobQueue>(i != static_cast<int>(JobQueueId::MainThread));
     mainThreadId = std::this_thread::get_id();
+    m_scenePreloadGeneration = ++scenePreloadGenerations;
     currentPool = this;
 }
 
@@ -59,6 +65,8 @@ WorkerPool::~WorkerPool()
         waitForQueue(m_queues[i].get());
         m_queues[i]->completeFinished();
     }
+    // Queue 0 is idle now: no preload writes into a result any more.
+    clearScenePreloads();
     // Every thread ends before any queue goes, so a job still running can post anywhere.
     for (int i = 0; i < kWorkerQueueCount; ++i)
         m_queues[i]->stop();
@@ -383,3 +391,54 @@ void WorkerPool::forgetFileExistence()
     std::lock_guard<std::mutex> lock(m_fileExistsMutex);
     m_fileExists.clear();
 }
+
+// Scene preloads
+
+void WorkerPool::requestScenePreload(const irr::core::stringc& path)
+{
+    if (path.empty() || !loadSceneJob)
+        return;
+    if (!isMainThread()) {
+        logFormat("ERROR: Scene preload of \"%s\" refused: requested off the main thread", path.c_str());
+        return;
+    }
+    const irr::s32 hash = pathHash(path.c_str(), path.size());
+    if (findScenePreloadEntry(m_scenePreloads, path, hash) >= 0)
+        return;
+    ScenePreloadEntry entry;
+    entry.path = path;
+    entry.hash = hash;
+    entry.result = std::make_unique<ScenePreloadResult>();
+
+    auto* job = new ScenePreloadJob;
+    job->name = path.c_str();
+    // Fixed now, on the main thread: the folder may change before the job runs.
+    if (!std::filesystem::path(job->name).is_absolute()) {
+        std::error_code error;
+        const std::filesystem::path folder = std::filesystem::current_path(error);
+        if (!error)
+            job->baseFolder = folder.generic_string() + "/";
+    }
+    job->result = entry.result.get();
+    job->user = this;
+    job->work = loadSceneJob;
+    m_scenePreloads.push_back(std::move(entry));
+    post(job, JobQueueId::Content);
+}
+
+void WorkerPool::clearScenePreloads()
+{
+    if (m_scenePreloads.empty())
+        return;
+    if (!isMainThread()) {
+        logMessage("ERROR: Scene preloads can only be cleared on the main thread; they are kept");
+        return;
+    }
+    // A preload still parsing writes into its result until its work returns.
+    if (JobQueue* queue = getQueue(JobQueueId::Content))
+        waitForQueue(queue);
+    m_scenePreloads.clear();
+    m_scenePreloadGeneration = ++scenePreloadGenerations;
+}
+
+void WorkerPool::onLevelUnload() { clearScenePreloads(); }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/jobs/ScenePreload.h"
+
 #include <irrString.h>
 
 #include <array>
@@ -8,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace irr {
 class IrrlichtDevice;
@@ -115,6 +118,25 @@ public:
     // Forgets every remembered answer, for tools that have just written files.
     void forgetFileExistence();
 
+    // Scene preloads: every scene file loaded while the game runs is parsed again on queue 0
+    // into plain records, from which its objects later return to their as-loaded attributes.
+    // The request list is main-thread only.
+    //
+    // The work of a preload job (a ScenePreloadJob): fills the job's result and marks it done.
+    // Filled by the Game from the content pipeline; while it is empty nothing is requested.
+    std::function<void(WorkerJob*)> loadSceneJob;
+    // Main thread: posts a parse of the file unless one was requested since the last clear.
+    void requestScenePreload(const irr::core::stringc& path);
+    // Main thread: the requests in request order.
+    const std::vector<ScenePreloadEntry>& getScenePreloads() const { return m_scenePreloads; }
+    // Changes whenever the results are freed, so that whoever keeps a result can tell.
+    irr::u32 getScenePreloadGeneration() const { return m_scenePreloadGeneration; }
+    // Main thread: waits for queue 0, where a preload may still be writing into its result,
+    // then frees every result and empties the list.
+    void clearScenePreloads();
+    // Main thread, when a level unloads.
+    void onLevelUnload();
+
 private:
     void waitForQueue(JobQueue* queue);
     JobQueue* queueAt(int index) const { return m_queues[index].get(); }
@@ -128,4 +150,7 @@ private:
     irr::u32 m_textureCount = 0; // the driver's texture count when reloadTextures last ran
     std::mutex m_fileExistsMutex;
     std::map<std::wstring, bool> m_fileExists;
+    // Scene preloads
+    std::vector<ScenePreloadEntry> m_scenePreloads;
+    irr::u32 m_scenePreloadGeneration = 0;
 };
