@@ -17,6 +17,7 @@
 #include "content/mesh/NullMeshLoader.h"
 #include "content/scene/DefinitionCache.h"
 #include "content/scene/SceneLoading.h"
+#include "content/scene/ScenePreloads.h"
 #include "content/texture/DdsImageLoader.h"
 #include "content/texture/TextureAlpha.h"
 #include "content/texture/TextureAnimation.h"
@@ -468,6 +469,7 @@ int Game::init2()
     m_workerPool->exportVoiceovers = [this] {
         return exportVoiceoverAmplitudes(*m_soundManager, "Content/Config/VoiceoverAmplitudes.xml");
     };
+    connectScenePreloads(*m_workerPool);
     m_workerPool->init(m_device, consoleArgument);
 
     logStep("Initializing SaveManager.");
@@ -1638,6 +1640,7 @@ int Game::shutdown()
         runState().initialized.removeHandler(m_workerPool.get(), &WorkerPool::onGameInitFinished);
     // Fonts hold the driver of this run; a restart makes a new one.
     CGUITTFont::destroyFontCaches();
+    disconnectScenePreloads(m_workerPool.get());
     m_workerPool.reset();
     m_contentDecoder.reset();       // after the pool, whose last jobs complete through it
     TextureAnimation::clearCache(); // its prototypes point at this driver's textures

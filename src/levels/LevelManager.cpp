@@ -622,7 +622,7 @@ bool LevelManager::readScene(const char* path)
     scene::ISceneManager* smgr = sceneManager();
     if (!smgr || !path || !*path)
         return false;
-    return getSceneLoader()->loadScene(path, m_progress.get(), nullptr);
+    return ::loadScene(path, nullptr, m_progress.get());
 }
 
 void LevelManager::resetLoadProgress()
@@ -792,8 +792,10 @@ void LevelManager::unloadLevel(bool full)
     m_unloading = true;
     if (m_progress)
         m_progress->reset();
-    if (WorkerPool* pool = WorkerPool::getInstance())
+    if (WorkerPool* pool = WorkerPool::getInstance()) {
         pool->flushAll();
+        pool->onLevelUnload();
+    }
     beforeUnload.fire();
     if (m_saveManager)
         m_saveManager->revertToSaved();

@@ -2,6 +2,8 @@
 
 #include "content/scene/LevelNodeStep.h"
 #include "content/scene/SceneFileLoader.h"
+#include "core/RunState.h"
+#include "core/jobs/WorkerPool.h"
 #include "scene/SceneServices.h"
 #include "scene/SubLevelObject.h"
 
@@ -37,10 +39,13 @@ void releaseSceneLoader()
     LevelNodeStep::setSubLevelLoadedHandler(nullptr);
 }
 
-bool loadScene(const char* path, irr::scene::ISceneNode* rootNode)
+bool loadScene(const char* path, irr::scene::ISceneNode* rootNode, irr::scene::ISceneUserDataSerializer* serializer)
 {
-    // The level manager's user-data serializer and the background preload of the same file
-    // join here once they exist.
     SubLevelObject::LoadingFile loading(path);
-    return getSceneLoader()->loadScene(path, nullptr, rootNode);
+    const bool loaded = getSceneLoader()->loadScene(path, serializer, rootNode);
+    // Not while levels are baked: nothing returns to a loaded state then.
+    if (runState().runtimeActive && path && *path)
+        if (WorkerPool* pool = WorkerPool::getInstance())
+            pool->requestScenePreload(path);
+    return loaded;
 }
