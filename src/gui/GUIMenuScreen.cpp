@@ -167,7 +167,16 @@ void GUIMenuScreen::bringListsToFront()
         addChild(m_optionList);
 }
 
-void GUIMenuScreen::setTitle(const wchar_t* text) { setTitleWithFont(text, getNamedFont("CharacterLarge")); }
+void GUIMenuScreen::setTitle(const wchar_t* text)
+{
+    setTitleWithFont(text, getNamedFont("CharacterLarge"));
+    if (!m_titleText)
+        return;
+    // A title of two lines keeps them a fixed height apart in any language's font; the title
+    // and its backing then grow to hold both.
+    m_titleText->setLineSpacingFromHeight(scaleToScreen(72));
+    placeTitle();
+}
 
 void GUIMenuScreen::setTitleWithFont(const wchar_t* text, irr::gui::IGUIFont* font)
 {
@@ -181,8 +190,16 @@ void GUIMenuScreen::setTitleWithFont(const wchar_t* text, irr::gui::IGUIFont* fo
     if (font)
         m_titleText->setOverrideFont(font);
     m_titleText->setWordWrap(false);
+    m_titleText->setLineSpacingFromHeight(0);
     m_titleText->setText(text);
     m_titleText->setColor(irr::video::SColor(0xFF62A7CF));
+    placeTitle();
+}
+
+void GUIMenuScreen::placeTitle()
+{
+    if (!m_titleText)
+        return;
     s32 x = 0;
     s32 y = 0;
     irr::gui::EGUI_ALIGNMENT horizontal = irr::gui::EGUIA_UPPERLEFT;

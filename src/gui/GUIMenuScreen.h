@@ -98,6 +98,8 @@ public:
 
 protected:
     void moveOptionList();
+    // The title's place and height from its text, and its backing behind it.
+    void placeTitle();
     void onBackPrompt(GUIButton*) { back(m_backPrompt); }
 
     GUIMenuList* m_optionList = nullptr; // children of the screen
