@@ -48,6 +48,9 @@ bool GUIElementList::removeElement(irr::gui::IGUIElement* element)
     if (it == m_elements.end())
         return false;
     m_elements.erase(it);
+    // Selecting the list must not lead to an element it no longer holds.
+    if (getContainer() == element)
+        setContainer(nullptr);
     element->drop();
     return true;
 }

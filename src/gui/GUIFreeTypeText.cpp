@@ -50,6 +50,22 @@ DefinitionCache* definitions()
     return manager ? manager->getServices().definitions : nullptr;
 }
 
+// The text cut at its line breaks: CR, LF or CR LF.
+std::vector<std::wstring> splitAtLineBreaks(const wchar_t* text)
+{
+    std::vector<std::wstring> lines(1);
+    for (const wchar_t* c = text; c && *c; ++c) {
+        if (*c == L'\r' || *c == L'\n') {
+            if (*c == L'\r' && c[1] == L'\n')
+                ++c;
+            lines.emplace_back();
+        } else {
+            lines.back() += *c;
+        }
+    }
+    return lines;
+}
+
 // An element alpha applied to a colour: either at 255 leaves the other.
 SColor withElementAlpha(SColor c, s32 alpha)
 {
@@ -273,6 +289,18 @@ void GUIFreeTypeText::setTextScaleFromHeight(s32 pixels)
         m_textScale = static_cast<float>(pixels) / static_cast<float>(m_mainFont->getPixelSize());
 }
 
+void GUIFreeTypeText::setLineSpacingFromHeight(s32 pixels)
+{
+    const s32 height = std::max(pixels, 0);
+    if (height == m_lineSpacingHeight)
+        return;
+    m_lineSpacingHeight = height;
+    // Unwrapped text is cut into lines (or joined again) by this setting.
+    rebuildLineCaches();
+    measureText();
+    fitText();
+}
+
 void GUIFreeTypeText::setGlyphColour(SColor colour)
 {
     m_glyphColour = colour;
@@ -305,6 +333,8 @@ std::vector<std::wstring> GUIFreeTypeText::shownLines() const
 {
     if (m_wordWrap && !m_lines.empty())
         return m_lines;
+    if (!m_wordWrap && m_lineSpacingHeight > 0)
+        return splitAtLineBreaks(Text.c_str());
     return {std::wstring(Text.c_str())};
 }
 
@@ -432,6 +462,8 @@ void GUIFreeTypeText::measureText()
     for (s32 i = 0; i < lines; ++i) {
         if (i == lines - 1)
             height += t;
+        else if (m_lineSpacingHeight > 0)
+            height += m_lineSpacingHeight;
         else if (m_lineSpacing != 1.0f)
             height += static_cast<s32>(static_cast<float>(m_aHeight) * m_lineSpacing);
         else
@@ -602,6 +634,8 @@ void GUIFreeTypeText::rebuildLineCaches()
 s32 GUIFreeTypeText::textLineHeight() const
 {
     const float a = static_cast<float>(m_aHeight);
+    if (m_lineSpacingHeight > 0)
+        return static_cast<s32>(static_cast<float>(m_lineSpacingHeight) * m_textScale);
     if (m_lineSpacing != 1.0f)
         return static_cast<s32>(a * m_lineSpacing * m_textScale);
     if (m_lineHeight != 0)
@@ -642,6 +676,8 @@ void GUIFreeTypeText::drawText(recti rect, SColor colour, bool images, bool colo
     const s32 count = static_cast<s32>(lines.size());
     const s32 lineHeight = textLineHeight();
     const s32 a = m_aHeight;
+    // Unwrapped text cut at its breaks is drawn line by line too.
+    const bool lineByLine = m_wordWrap || count > 1;
     if (m_wordWrap && count > 0) {
         if (m_vAlign == irr::gui::EGUIA_UPPERLEFT)
             rect -= irr::core::position2di(0, e);
@@ -653,6 +689,17 @@ void GUIFreeTypeText::drawText(recti rect, SColor colour, bool images, bool colo
                                      - static_cast<s32>(static_cast<float>(a) - static_cast<float>(a) * m_textScale)
                                      - count * lineHeight - e;
             rect.LowerRightCorner.Y = bottom - e;
+        }
+    } else if (count > 1) {
+        // One block whose last line sits where a single line would.
+        const s32 block = a + (count - 1) * lineHeight;
+        if (m_vAlign == irr::gui::EGUIA_LOWERRIGHT) {
+            rect.UpperLeftCorner.Y = rect.LowerRightCorner.Y - e - font->getKerningHeight() - block;
+            rect.LowerRightCorner.Y -= e;
+        } else if (m_vAlign == irr::gui::EGUIA_CENTER) {
+            rect.UpperLeftCorner.Y += (rect.getHeight() - block) / 2;
+        } else {
+            rect -= irr::core::position2di(0, e);
         }
     } else {
         if (m_vAlign == irr::gui::EGUIA_LOWERRIGHT) {
@@ -683,7 +730,7 @@ void GUIFreeTypeText::drawText(recti rect, SColor colour, bool images, bool colo
         if (withImages)
             font->inlineIcons = &icons;
         font->setReplaySource(&caches[static_cast<std::size_t>(i)]);
-        const bool centreV = !m_wordWrap && m_vAlign == irr::gui::EGUIA_CENTER;
+        const bool centreV = !lineByLine && m_vAlign == irr::gui::EGUIA_CENTER;
         font->draw(line.c_str(), lineRect, colour, m_hAlign == irr::gui::EGUIA_CENTER, centreV, clip);
         font->inlineIcons = nullptr;
         if (!outline && m_strikethrough) {
@@ -694,6 +741,10 @@ void GUIFreeTypeText::drawText(recti rect, SColor colour, bool images, bool colo
         if (reveal >= 0)
             reveal = std::max(0, reveal - static_cast<s32>(line.size()));
         before += static_cast<s32>(line.size()) + 1;
+        // A cut CR LF is two characters of the text.
+        if (!m_wordWrap && before > 0 && static_cast<u32>(before) < Text.size() && Text[before - 1] == L'\r'
+            && Text[before] == L'\n')
+            ++before;
         rect += irr::core::position2di(0, lineHeight);
     }
     font->textScale = 1.0f;

@@ -56,6 +56,11 @@ public:
     void setTextAlpha(irr::u32 alpha);
     void setOutlineThickness(irr::s32 pixels);
     void setTextScaleFromHeight(irr::s32 pixels);
+    // Lines this many pixels apart (times the text scale) in whatever font, wrapped or not:
+    // unwrapped lines are then drawn one by one instead of at the font's own line advance,
+    // which is only its ascender. 0 goes back to the font's spacing.
+    void setLineSpacingFromHeight(irr::s32 pixels);
+    irr::s32 getLineSpacingHeight() const { return m_lineSpacingHeight; }
     void setGlyphColour(irr::video::SColor colour);
     void resetFont();
     irr::core::recti getTextRect() const;
@@ -139,6 +144,7 @@ protected:
     irr::s32 m_fitMarginY = 0;
     float m_maximumScale = 0.0f;
     irr::s32 m_lineExtra = 0;
+    irr::s32 m_lineSpacingHeight = 0;
     bool m_fitWidth = false;
     bool m_fitHeight = false;
     bool m_balancedWrap = false;

@@ -5,6 +5,7 @@
 #include "gui/GUIElementTypes.h"
 #include "gui/GUIFreeTypeText.h"
 #include "gui/GUIMenuList.h"
+#include "gui/GUIScrollList.h"
 #include "gui/ScreenManager.h"
 
 #include <IGUIButton.h>
@@ -89,6 +90,26 @@ void GUIMenuScreen::createLayout(s32 style)
         m_listOrigin = position2di((getReferenceWidth() - scaled(600)) / 2, m_listY);
 }
 
+GUIScrollList* GUIMenuScreen::createScrollList(const recti& rectangle)
+{
+    if (!m_scrollList) {
+        m_scrollList = new GUIScrollList(this, Environment, this, -1, rectangle);
+        m_scrollList->setSubElement(true);
+        m_scrollList->drop();
+    }
+    return m_scrollList;
+}
+
+std::vector<irr::gui::IGUIElement*> GUIMenuScreen::allOptions() const
+{
+    std::vector<irr::gui::IGUIElement*> options;
+    for (s32 i = 0; m_scrollList && i < m_scrollList->getItemCount(); ++i)
+        options.push_back(m_scrollList->getItem(i));
+    for (s32 i = 0; m_optionList && i < m_optionList->getRowCount(); ++i)
+        options.push_back(m_optionList->getRow(i));
+    return options;
+}
+
 void GUIMenuScreen::moveOptionList()
 {
     // The rows are placed from the layout values themselves; the list stays at the origin.
@@ -98,9 +119,11 @@ void GUIMenuScreen::moveOptionList()
 
 GUIMenuButton* GUIMenuScreen::createOptionButton(const wchar_t* text)
 {
-    if (!m_optionList)
+    irr::gui::IGUIElement* parent = m_scrollList ? static_cast<irr::gui::IGUIElement*>(m_scrollList)
+                                                 : static_cast<irr::gui::IGUIElement*>(m_optionList);
+    if (!parent)
         return nullptr;
-    auto* button = new GUIMenuButton(this, text, m_optionFont, Environment, m_optionList, -1,
+    auto* button = new GUIMenuButton(this, text, m_optionFont, Environment, parent, -1,
                                      recti(-m_optionWidth - 100, -m_optionHeight - 100, -100, -100));
     if (m_layoutMode == 1)
         button->setTextAlignment(irr::gui::EGUIA_CENTER, irr::gui::EGUIA_CENTER);
@@ -111,18 +134,28 @@ GUIMenuButton* GUIMenuScreen::createOptionButton(const wchar_t* text)
 
 void GUIMenuScreen::appendOption(irr::gui::IGUIElement* element)
 {
-    if (m_optionList)
+    if (m_scrollList) {
+        m_scrollList->addItem(element);
+        m_scrollList->arrangeItems();
+    } else if (m_optionList) {
         m_optionList->addRow(element);
+    }
 }
 
 void GUIMenuScreen::insertOption(irr::gui::IGUIElement* element, s32 index)
 {
-    if (m_optionList)
+    if (m_scrollList) {
+        m_scrollList->insertItem(element, index);
+        m_scrollList->arrangeItems();
+    } else if (m_optionList) {
         m_optionList->insertRow(element, index);
+    }
 }
 
 void GUIMenuScreen::removeOption(irr::gui::IGUIElement* element)
 {
+    if (m_scrollList)
+        m_scrollList->removeItem(element);
     if (m_optionList)
         m_optionList->removeRow(element);
 }
@@ -136,6 +169,15 @@ void GUIMenuScreen::selectInitialFocus(irr::gui::IGUIElement* preferred)
         for (s32 i = 0; i < m_optionList->getRowCount() && !focus; ++i)
             if (irr::gui::IGUIElement* row = m_optionList->getRow(i); row->isEnabled())
                 focus = row;
+    }
+    if (m_scrollList) {
+        // The grid links its own items; its first enabled one wins over the option list's.
+        m_scrollList->linkItemNeighbours();
+        for (s32 i = 0; i < m_scrollList->getItemCount(); ++i)
+            if (irr::gui::IGUIElement* item = m_scrollList->getItem(i); item->isEnabled()) {
+                focus = item;
+                break;
+            }
     }
     if (preferred)
         focus = preferred;
@@ -151,6 +193,8 @@ void GUIMenuScreen::unlinkOptions()
 {
     if (m_optionList)
         m_optionList->clearRowNeighbours();
+    if (m_scrollList)
+        m_scrollList->clearItemNeighbours();
 }
 
 void GUIMenuScreen::setContentVisible(bool visible)
@@ -159,15 +203,28 @@ void GUIMenuScreen::setContentVisible(bool visible)
         m_titleText->setVisible(visible);
     if (m_optionList)
         m_optionList->setRowsVisible(visible);
+    if (m_scrollList)
+        m_scrollList->setItemsVisible(visible);
 }
 
 void GUIMenuScreen::bringListsToFront()
 {
     if (m_optionList)
         addChild(m_optionList);
+    if (m_scrollList)
+        addChild(m_scrollList);
 }
 
-void GUIMenuScreen::setTitle(const wchar_t* text) { setTitleWithFont(text, getNamedFont("CharacterLarge")); }
+void GUIMenuScreen::setTitle(const wchar_t* text)
+{
+    setTitleWithFont(text, getNamedFont("CharacterLarge"));
+    if (!m_titleText)
+        return;
+    // A title of two lines keeps them a fixed height apart in any language's font; the title
+    // and its backing then grow to hold both.
+    m_titleText->setLineSpacingFromHeight(scaleToScreen(72));
+    placeTitle();
+}
 
 void GUIMenuScreen::setTitleWithFont(const wchar_t* text, irr::gui::IGUIFont* font)
 {
@@ -181,8 +238,16 @@ void GUIMenuScreen::setTitleWithFont(const wchar_t* text, irr::gui::IGUIFont* fo
     if (font)
         m_titleText->setOverrideFont(font);
     m_titleText->setWordWrap(false);
+    m_titleText->setLineSpacingFromHeight(0);
     m_titleText->setText(text);
     m_titleText->setColor(irr::video::SColor(0xFF62A7CF));
+    placeTitle();
+}
+
+void GUIMenuScreen::placeTitle()
+{
+    if (!m_titleText)
+        return;
     s32 x = 0;
     s32 y = 0;
     irr::gui::EGUI_ALIGNMENT horizontal = irr::gui::EGUIA_UPPERLEFT;
@@ -282,13 +347,10 @@ void GUIMenuScreen::draw()
     if (m_tooltipText && m_tooltipBar) {
         m_tooltipText->setVisible(false);
         m_tooltipBar->setVisible(false);
-        for (s32 i = 0; m_optionList && i < m_optionList->getRowCount(); ++i) {
-            auto* row = dynamic_cast<GUIButton*>(m_optionList->getRow(i));
-            if (row && row->getState() == GUIButtonState::Selected) {
-                const wchar_t* tip = row->getToolTipText().c_str();
-                if (row->getToolTipText().size() > 1)
-                    setTooltipText(tip);
-            }
+        for (irr::gui::IGUIElement* option : allOptions()) {
+            auto* button = dynamic_cast<GUIButton*>(option);
+            if (button && button->getState() == GUIButtonState::Selected && button->getToolTipText().size() > 1)
+                setTooltipText(button->getToolTipText().c_str());
         }
     }
     GUIScreen::draw();
@@ -297,8 +359,8 @@ void GUIMenuScreen::draw()
 void GUIMenuScreen::startOutro(float duration)
 {
     GUIScreen::startOutro(duration);
-    if (m_optionList)
-        m_optionList->setRowsEnabled(false);
+    // Both lists directly: a subclass's own setInteractive must not decide what the outro locks.
+    GUIMenuScreen::setInteractive(false);
 }
 
 void GUIMenuScreen::close()
@@ -311,15 +373,27 @@ void GUIMenuScreen::setInteractive(bool interactive)
 {
     if (m_optionList)
         m_optionList->setRowsEnabled(interactive);
+    if (m_scrollList)
+        m_scrollList->setItemsEnabled(interactive);
 }
 
 void GUIMenuScreen::onLanguageChanged()
 {
     m_optionFont = getNamedFont("MenuMedium");
+    // The old options stay as hidden, disabled children.
     if (m_optionList) {
         m_optionList->setRowsEnabled(false);
         m_optionList->setRowsVisible(false);
         m_optionList->forgetRows();
+    }
+    if (m_scrollList) {
+        // Put away like the back prompt: if open() found it again, the options it makes before
+        // creating its scroll list would land there instead of in the option list.
+        m_scrollList->setItemsEnabled(false);
+        m_scrollList->setItemsVisible(false);
+        m_scrollList->setVisible(false);
+        m_scrollList->setEnabled(false);
+        m_scrollList = nullptr;
     }
     if (m_titleText)
         m_titleText->setVisible(false);
@@ -340,14 +414,26 @@ void GUIMenuScreen::onLanguageChanged()
 
 irr::gui::IGUIElement* GUIMenuScreen::getOption(s32 index) const
 {
+    if (m_scrollList)
+        return m_scrollList->getItem(index);
     return m_optionList ? m_optionList->getRow(index) : nullptr;
 }
 
-s32 GUIMenuScreen::getOptionCount() const { return m_optionList ? m_optionList->getRowCount() : 0; }
+s32 GUIMenuScreen::getOptionCount() const
+{
+    // The bound of a getOption loop: counting the option list here while getOption reads the
+    // scroll list would skip every item of a screen that keeps its options in the scroll list.
+    if (m_scrollList)
+        return m_scrollList->getItemCount();
+    return m_optionList ? m_optionList->getRowCount() : 0;
+}
 
 s32 GUIMenuScreen::indexOfOption(const irr::gui::IGUIElement* element) const
 {
-    return m_optionList ? m_optionList->indexOfRow(element) : -1;
+    const s32 row = m_optionList ? m_optionList->indexOfRow(element) : -1;
+    if (row >= 0)
+        return row;
+    return m_scrollList ? m_scrollList->indexOfItem(element) : -1;
 }
 
 s32 GUIMenuScreen::getFocusedOptionIndex() const { return indexOfOption(getFocusedElement()); }
@@ -386,6 +472,8 @@ void GUIMenuScreen::setVisibleRowCount(s32 rows)
 {
     if (m_optionList)
         m_optionList->setVisibleRowCount(rows);
+    if (m_scrollList)
+        m_scrollList->setGrid(m_scrollList->getColumns(), rows);
 }
 
 void GUIMenuScreen::createBackButton()

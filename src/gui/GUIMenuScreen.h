@@ -1,16 +1,20 @@
 #pragma once
 
-// The base of the menu-like screens: a column of option buttons in a GUIMenuList, a title,
-// a footer that shows the focused option's tooltip, three layout modes (0 a plain column,
-// 1 a centred column, 2 a side panel that slides in) and the rebuild on a language change.
-// Subclasses build their content in open() and answer back().
+// The base of the menu-like screens: a column of option buttons in a GUIMenuList (or in a
+// GUIScrollList that a subclass adds in place of or beside it), a title, a footer that shows
+// the focused option's tooltip, three layout modes (0 a plain column, 1 a centred column, 2 a
+// side panel that slides in) and the rebuild on a language change. Subclasses build their
+// content in open() and answer back().
 
 #include "gui/GUIMenuButton.h"
 #include "gui/GUIScreen.h"
 
+#include <vector>
+
 class GUIButton;
 class GUIFreeTypeText;
 class GUIMenuList;
+class GUIScrollList;
 
 class GUIMenuScreen : public GUIScreen
 {
@@ -25,8 +29,10 @@ public:
     virtual irr::s32 getOptionStyle() const { return m_optionStyle; }
     virtual bool isAnchoredRight() const { return m_anchoredRight; }
     virtual void open() = 0;
+    // New options go to the scroll list when there is one, else to the option list.
     virtual void appendOption(irr::gui::IGUIElement* element);
     virtual void insertOption(irr::gui::IGUIElement* element, irr::s32 index);
+    // From both lists; the element stays in the GUI.
     virtual void removeOption(irr::gui::IGUIElement* element);
     // Links the options for navigation and focuses the first enabled one; preferred wins.
     virtual void selectInitialFocus(irr::gui::IGUIElement* preferred);
@@ -48,6 +54,9 @@ public:
     irr::s32 getMenuWidth() const override { return m_menuWidth; }
 
     void createLayout(irr::s32 style);
+    // The screen's one scroll list, made on the first call; later calls return it unchanged.
+    // A language change puts it away (hidden, with its items), so open() makes a new one.
+    GUIScrollList* createScrollList(const irr::core::recti& rectangle);
     GUIMenuButton* createOptionButton(const wchar_t* text);
     // A new option whose press calls fn on object.
     template <typename C>
@@ -62,14 +71,18 @@ public:
     void updateLayout();
     void closeNow();
 
+    // The options are the scroll list's items when there is a scroll list, else the option
+    // list's rows; the count is always that of the list getOption reads.
     irr::gui::IGUIElement* getOption(irr::s32 index) const;
     irr::s32 getOptionCount() const;
+    // The index in whichever list holds the element; -1 in neither.
     irr::s32 indexOfOption(const irr::gui::IGUIElement* element) const;
     irr::s32 getFocusedOptionIndex() const;
     // Where that option lies on the screen; false when there is none.
     bool getOptionRect(irr::s32 index, irr::core::recti& rect) const;
 
     GUIMenuList* getOptionList() const { return m_optionList; }
+    GUIScrollList* getScrollList() const { return m_scrollList; }
     GUIFreeTypeText* getTitleText() const { return m_titleText; }
     GUIFreeTypeText* getTooltipText() const { return m_tooltipText; }
     GUIImage* getTooltipBar() const { return m_tooltipBar; }
@@ -92,15 +105,21 @@ public:
     void setListY(irr::s32 y);
     void setListOrigin(irr::s32 x, irr::s32 y) { m_listOrigin = irr::core::position2di(x, y); }
     void setLayoutMode(irr::s32 mode);
+    // The option list's window and the scroll list's grid rows.
     void setVisibleRowCount(irr::s32 rows);
     void setAlwaysDraw(bool always) { m_alwaysDraw = always; }
     bool getAlwaysDraw() const { return m_alwaysDraw; }
 
 protected:
     void moveOptionList();
+    // The title's place and height from its text, and its backing behind it.
+    void placeTitle();
     void onBackPrompt(GUIButton*) { back(m_backPrompt); }
+    // Every option of the scroll list, then of the option list.
+    std::vector<irr::gui::IGUIElement*> allOptions() const;
 
     GUIMenuList* m_optionList = nullptr; // children of the screen
+    GUIScrollList* m_scrollList = nullptr;
     GUIFreeTypeText* m_titleText = nullptr;
     GUIImage* m_titleBacking = nullptr;
     GUIImage* m_columnPanel = nullptr;     // imageless: it marks the column in the tree

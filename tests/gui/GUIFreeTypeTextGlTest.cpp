@@ -148,6 +148,28 @@ TEST_F(GUIFreeTypeTextGlTest, StrikethroughAndBackgroundBox)
     EXPECT_GT(blue.count, 380 * 180 / 2);
 }
 
+TEST_F(GUIFreeTypeTextGlTest, ALineSpacingHeightSetsTheGapBetweenDrawnLines)
+{
+    // Two unwrapped lines on the element's bottom edge, as a menu title draws them.
+    GUIFreeTypeText* title = text(L"HH\nHH", recti(10, 10, 390, 190));
+    title->setTextAlignment(irr::gui::EGUIA_UPPERLEFT, irr::gui::EGUIA_LOWERRIGHT);
+    title->setLineSpacingFromHeight(30);
+    const Ink close = render(title);
+    title->setLineSpacingFromHeight(70);
+    const Ink apart = render(title);
+    ASSERT_GT(close.count, 0);
+    EXPECT_EQ(apart.count, close.count);
+    // The last line stays put; the first moves up by the difference.
+    EXPECT_EQ(apart.box.LowerRightCorner.Y, close.box.LowerRightCorner.Y);
+    EXPECT_EQ(apart.box.getHeight(), close.box.getHeight() + 40);
+    EXPECT_LE(apart.box.LowerRightCorner.Y, 190);
+
+    // One line sits where the last of the two does.
+    title->setText(L"HH");
+    const Ink single = render(title);
+    EXPECT_EQ(single.box.LowerRightCorner.Y, apart.box.LowerRightCorner.Y);
+}
+
 TEST_F(GUIFreeTypeTextGlTest, FitShrinksTheDrawnText)
 {
     GUIFreeTypeText* full = text(L"HHHHHHHHHH", recti(10, 10, 390, 190));

@@ -169,6 +169,37 @@ TEST_F(GUIFreeTypeTextTest, FitShrinksInHundredthsAndStopsAboveZero)
     EXPECT_GE(tiny->getTextScale(), GUIFreeTypeText::kMinimumFitScale - 0.001f);
 }
 
+TEST_F(GUIFreeTypeTextTest, ALineSpacingHeightSpacesUnwrappedLines)
+{
+    GUIFreeTypeText* one = makeText(recti(0, 0, 400, 200));
+    one->setText(L"HHHH");
+    const irr::s32 line = one->getTextHeight();
+    const irr::s32 wide = one->getTextWidth();
+    ASSERT_GT(line, 0);
+
+    for (const wchar_t* source : {L"HHHH\nH", L"HHHH\r\nH", L"HHHH\rH"}) {
+        GUIFreeTypeText* text = makeText(recti(0, 0, 400, 200));
+        text->setText(source);
+        text->setLineSpacingFromHeight(50);
+        EXPECT_EQ(text->getLineCount(), 2);
+        EXPECT_EQ(text->getTextHeight(), 50 + line);
+        // Measured line by line: the widest line, not the whole text run together.
+        EXPECT_EQ(text->getTextWidth(), wide);
+    }
+
+    // Set before the text, kept through a change of font; 0 goes back to the font's lines.
+    GUIFreeTypeText* text = makeText(recti(0, 0, 400, 200));
+    text->setLineSpacingFromHeight(50);
+    text->setText(L"HHHH\nH");
+    text->setFont(kFontPath, 30);
+    const irr::s32 bigLine = static_cast<irr::s32>(text->getMainFont()->getDimension(L"H").Height);
+    EXPECT_EQ(text->getTextHeight(), 50 + bigLine);
+    text->setLineSpacingFromHeight(0);
+    EXPECT_EQ(text->getTextHeight(), 2 * bigLine);
+    text->setLineSpacingFromHeight(-5);
+    EXPECT_EQ(text->getLineSpacingHeight(), 0);
+}
+
 TEST_F(GUIFreeTypeTextTest, AnUnchangedTextIsNotLaidOutAgain)
 {
     GUIFreeTypeText* text = makeText(recti(0, 0, 300, 100));

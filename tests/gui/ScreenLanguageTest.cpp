@@ -7,8 +7,10 @@
 #include "core/SettingsFolder.h"
 #include "core/language/LanguageManager.h"
 #include "core/platform/Platform.h"
+#include "core/util/ScreenUtils.h"
 #include "gui/GUIFreeTypeText.h"
 #include "gui/GUIMenuButton.h"
+#include "gui/GUIMenuScreen.h"
 #include "gui/GUIOptionCycle.h"
 #include "gui/OptionsDemoScreen.h"
 #include "gui/PauseScreen.h"
@@ -188,6 +190,41 @@ TEST_F(ScreenLanguageTest, EveryLivingScreenIsListedOnce)
 }
 
 // A console whose safe area is narrower than the desktop's.
+// A centred menu with nothing but its title.
+struct TitledMenu : GUIMenuScreen
+{
+    explicit TitledMenu(irr::gui::IGUIEnvironment* env) : GUIMenuScreen(nullptr, env, false, false, 600) {}
+    void open() override { createLayout(0); }
+    void back(irr::gui::IGUIElement*) override {}
+};
+
+TEST_F(ScreenLanguageTest, ATwoLineTitleKeepsItsLinesAFixedHeightApart)
+{
+    auto* screen = new TitledMenu(env());
+    screen->drop();
+    screen->open();
+    screen->setTitle(L"Paused");
+    GUIFreeTypeText* title = screen->getTitleText();
+    ASSERT_NE(title, nullptr);
+    ASSERT_EQ(title->getMainFont(), font("CharacterLarge"));
+    const irr::s32 line = title->getTextHeight();
+    const irr::s32 bottom = title->getRelativePosition().LowerRightCorner.Y;
+
+    screen->setTitle(L"Game\nPaused");
+    const irr::s32 pitch = scaleToScreen(72);
+    EXPECT_EQ(title->getLineSpacingHeight(), pitch);
+    EXPECT_EQ(title->getTextHeight(), pitch + line);
+    // The title and its backing grow upwards to hold both lines.
+    const recti r = title->getRelativePosition();
+    EXPECT_EQ(r.LowerRightCorner.Y, bottom);
+    EXPECT_EQ(r.getHeight(), pitch + line + screen->scaled(3));
+    EXPECT_EQ(screen->getTitleBacking()->getRelativePosition().getHeight(), r.getHeight());
+
+    // A title in a font of the caller's choosing keeps that font's own spacing.
+    screen->setTitleWithFont(L"Game\nPaused", font("MenuSmall"));
+    EXPECT_EQ(title->getLineSpacingHeight(), 0);
+}
+
 class NarrowPlatform : public Platform
 {
 public:
