@@ -463,7 +463,15 @@ int Game::init2()
     m_contentDecoder = std::make_unique<ContentJobDecoder>(m_device->getSceneManager());
     m_workerPool->setContentDecoder(m_contentDecoder.get());
     m_screenManager->getServices().textureRegistry = &m_contentDecoder->textures();
-    m_workerPool->bakeMeshes = [smgr = m_device->getSceneManager()](bool all) { return bakeMeshCaches(smgr, all); };
+    m_workerPool->bakeMeshes = [smgr = m_device->getSceneManager(), files = m_device->getFileSystem()](bool all) {
+        // Baked meshes keep the textures beside them, by the rule the drawn objects use.
+        return bakeMeshCaches(smgr, all,
+                              [smgr, files](irr::video::SMaterial& material, const std::string& meshPath,
+                                            const std::string& textureName) {
+                                  loadMaterialTextures(smgr->getVideoDriver(), files, material, meshPath.c_str(),
+                                                       textureName.c_str(), false);
+                              });
+    };
     m_workerPool->bakeLevels = [this](bool all) { return bakeBinaryLevels(*m_levelManager, all); };
     m_workerPool->exportVoiceovers = [this] {
         return exportVoiceoverAmplitudes(*m_soundManager, "Content/Config/VoiceoverAmplitudes.xml");
