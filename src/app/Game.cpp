@@ -433,6 +433,12 @@ int Game::init2()
     seedRandom(static_cast<std::uint32_t>(randomTimer.getAccumulatedTicks()));
 
     m_saveManager = m_managerFactory->createSaveManager();
+    // The save that follows a finished level also writes a backup copy.
+    if (auto* online = dynamic_cast<EpicPlatform*>(m_platform.get()))
+        online->setBackupRequest([this] {
+            if (m_saveManager)
+                m_saveManager->requestBackup();
+        });
     m_levelManager->setSaveManager(m_saveManager.get());
     m_saveManager->setLevelManager(m_levelManager.get());
     triggerServices().isSavingEnabled = [this] { return m_saveManager && m_saveManager->isSavingEnabled(); };
