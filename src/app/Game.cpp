@@ -434,6 +434,12 @@ int Game::init2()
     seedRandom(static_cast<std::uint32_t>(randomTimer.getAccumulatedTicks()));
 
     m_saveManager = m_managerFactory->createSaveManager();
+    // The save that follows a finished level also writes a backup copy.
+    if (auto* online = dynamic_cast<EpicPlatform*>(m_platform.get()))
+        online->setBackupRequest([this] {
+            if (m_saveManager)
+                m_saveManager->requestBackup();
+        });
     m_levelManager->setSaveManager(m_saveManager.get());
     m_saveManager->setLevelManager(m_levelManager.get());
     triggerServices().isSavingEnabled = [this] { return m_saveManager && m_saveManager->isSavingEnabled(); };
@@ -464,7 +470,15 @@ int Game::init2()
     m_contentDecoder = std::make_unique<ContentJobDecoder>(m_device->getSceneManager());
     m_workerPool->setContentDecoder(m_contentDecoder.get());
     m_screenManager->getServices().textureRegistry = &m_contentDecoder->textures();
-    m_workerPool->bakeMeshes = [smgr = m_device->getSceneManager()](bool all) { return bakeMeshCaches(smgr, all); };
+    m_workerPool->bakeMeshes = [smgr = m_device->getSceneManager(), files = m_device->getFileSystem()](bool all) {
+        // Baked meshes keep the textures beside them, by the rule the drawn objects use.
+        return bakeMeshCaches(smgr, all,
+                              [smgr, files](irr::video::SMaterial& material, const std::string& meshPath,
+                                            const std::string& textureName) {
+                                  loadMaterialTextures(smgr->getVideoDriver(), files, material, meshPath.c_str(),
+                                                       textureName.c_str(), false);
+                              });
+    };
     m_workerPool->bakeLevels = [this](bool all) { return bakeBinaryLevels(*m_levelManager, all); };
     m_workerPool->exportVoiceovers = [this] {
         return exportVoiceoverAmplitudes(*m_soundManager, "Content/Config/VoiceoverAmplitudes.xml");

@@ -40,6 +40,12 @@ public:
     std::shared_ptr<std::atomic<bool>> result;
 };
 
+bool writeBackup(const std::string& folder, const std::string& path, const std::string& xml)
+{
+    createDirectories(folder.c_str());
+    return writeFileAtomically(path, xml, "save backup");
+}
+
 void runSaveJob(WorkerJob* base)
 {
     auto* job = static_cast<SaveFileJob*>(base);
@@ -51,10 +57,8 @@ void runSaveJob(WorkerJob* base)
     }
     logMessage("Worker Job: Save File");
     ok = writeFileAtomically(job->savePath, job->xml, "save file") && ok;
-    if (!job->backupPath.empty()) {
-        createDirectories(job->backupFolder.c_str());
-        ok = writeFileAtomically(job->backupPath, job->xml, "save backup") && ok;
-    }
+    if (!job->backupPath.empty())
+        ok = writeBackup(job->backupFolder, job->backupPath, job->xml) && ok;
     logMessage("Worker Job: Save File Complete");
     job->result->store(ok);
     if (job->checkpointFlag)
@@ -531,6 +535,13 @@ bool SaveManager::writeBlocking(const std::string& xml)
     }
     fireSettingsEvent(&Settings::beforeSave, 1);
     ok = writeFileAtomically(slot.savePath, xml, "save file") && ok;
+    // A requested backup belongs to this save, written here or by the save job alike.
+    if (m_backupRequested) {
+        m_backupRequested = false;
+        const std::string folder = backupPathFor(slot);
+        if (!folder.empty())
+            ok = writeBackup(folder, folder + slot.fileName, xml) && ok;
+    }
     fireSettingsEvent(&Settings::afterLoadOrSave, 1);
     m_lastSaveOk->store(ok);
     // Nothing is left to wait for: the level queue must not stall on the checkpoint flag.

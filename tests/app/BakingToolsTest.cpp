@@ -2,12 +2,15 @@
 // content tree, with the tool words in its first argument.
 #include "common/ProcessScope.h"
 #include "common/TempDir.h"
+#include "content/mesh/MeshCacheData.h"
+#include "content/mesh/MeshCacheFormat.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -73,6 +76,37 @@ TEST_F(BakingToolsTest, BakeAllWritesLevelsAndMeshesButSkipsExcludedFolders)
     // No temporary file of the atomic writes is left behind.
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(m_tmp.path() / "Content"))
         EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+}
+
+// The cache names the textures beside the mesh (and the maps beside its diffuse texture), not
+// a file of the same name that the source's loader found elsewhere.
+TEST_F(BakingToolsTest, ABakedMeshKeepsTheTexturesBesideIt)
+{
+    const std::string stone = test::TempDir::read("Content/Textures/Demo/Stone.dds");
+    ASSERT_FALSE(stone.empty());
+    fs::create_directories(content("Models/Elsewhere"));
+    m_tmp.write("Content/Models/Elsewhere/Crate_D.dds", stone);
+    m_tmp.write("Content/Models/Baking/Crate_D.dds", stone);
+    m_tmp.write("Content/Models/Baking/Crate_N.dds", stone);
+    m_tmp.write("Content/Models/Baking/Crate.mtl", "newmtl Wood\nmap_Kd ../Elsewhere/Crate_D.dds\n");
+    m_tmp.write("Content/Models/Baking/Crate.obj", std::string("mtllib Crate.mtl\nusemtl Wood\n") + kCubeObj);
+    ASSERT_EQ(run("console-writeBinaryMeshesAll"), 0) << m_log;
+
+    auto layersOf = [](const fs::path& cache) {
+        const std::string bytes = test::TempDir::read(cache.string());
+        MeshCacheData data;
+        EXPECT_TRUE(meshcache::decode(bytes.data(), bytes.size(), cache.string().c_str(), false, data)) << cache;
+        std::vector<std::string> names;
+        for (const CachedBuffer& buffer : data.buffers)
+            for (const CachedTextureLayer& layer : buffer.material.layers)
+                names.push_back(layer.name);
+        while (!names.empty() && names.back().empty())
+            names.pop_back();
+        return names;
+    };
+    EXPECT_EQ(layersOf(content("Models/Baking/Crate.objcache")),
+              (std::vector<std::string>{"Content/Models/Baking/Crate_D.dds", "Content/Models/Baking/Crate_N.dds"}));
+    EXPECT_TRUE(layersOf(content("Models/Baking/BOX.OBJcache")).empty()) << "a mesh without texture gains none";
 }
 
 TEST_F(BakingToolsTest, BakeNewKeepsWhatIsAlreadyBaked)

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -51,6 +52,39 @@ TEST(TextUtilsTest, ParseIntListSkipsEmptyPieces)
     EXPECT_TRUE(out.empty());
     EXPECT_FLOAT_EQ(toFloat("2.5"), 2.5f);
     EXPECT_FLOAT_EQ(toFloat(""), 0.0f);
+}
+
+TEST(TextUtilsTest, SplitWideStringTable)
+{
+    struct Case
+    {
+        const wchar_t* text;
+        wchar_t separator;
+        std::vector<std::wstring> before;
+        irr::u32 written;
+        std::vector<std::wstring> after;
+    };
+    const Case cases[] = {
+        {L"", L',', {L"old"}, 0, {L"old"}},
+        {L"a,b", L',', {}, 2, {L"a", L"b"}},
+        {L"1.5,,2.5,", L',', {}, 2, {L"1.5", L"2.5", L"", L""}},
+        // Entries past the written ones keep what they held; the list only grows.
+        {L"x", L',', {L"p", L"q", L"r"}, 1, {L"x", L"q", L"r"}},
+        {L",,", L',', {L"p"}, 0, {L"p", L"", L""}},
+        // Blanks go after the split: a run of blanks is written as an empty entry.
+        {L" a b ; ;c", L';', {}, 3, {L"ab", L"", L"c"}},
+        {L"obj x", L'|', {}, 1, {L"objx"}},
+    };
+    for (const Case& c : cases) {
+        irr::core::array<irr::core::stringw> out;
+        for (const std::wstring& entry : c.before)
+            out.push_back(entry.c_str());
+        EXPECT_EQ(splitWideString(c.text, out, c.separator), c.written) << "text " << testing::PrintToString(c.text);
+        std::vector<std::wstring> got;
+        for (irr::u32 i = 0; i < out.size(); ++i)
+            got.emplace_back(out[i].c_str());
+        EXPECT_EQ(got, c.after) << "text " << testing::PrintToString(c.text);
+    }
 }
 
 TEST(TextUtilsTest, ParseRectFromName)

@@ -1,6 +1,9 @@
 #include "core/jobs/WorkerPool.h"
+#include "common/TempDir.h"
+#include "core/attributes/AttributeSet.h"
 #include "core/jobs/JobQueue.h"
 #include "core/jobs/WorkerJob.h"
+#include "core/log/Log.h"
 
 #include <gtest/gtest.h>
 
@@ -384,6 +387,61 @@ TEST(WorkerPoolTest, EachJobThreadWaitsForTheCompletionOfItsOwnHandedOverWork)
     EXPECT_EQ(seen[0], 1);
     EXPECT_EQ(seen[1], 2);
     EXPECT_EQ(deleted.load(), 4);
+}
+
+} // namespace
+
+namespace {
+
+TEST(VoiceoverAmplitudeTableTest, TracksAreReadByLowerCasedPathAndEmptyPiecesAddNoSample)
+{
+    test::TempDir tmp;
+    const std::string path =
+        tmp.write("Amplitudes.xml", "<?xml version=\"1.0\"?>\n<attributes>\n"
+                                    "<string name=\"Voiceovers/Pimsey/Greeting\" "
+                                    "value=\"0.5000,,1.2500, 2 ,\"/>\n"
+                                    "<string name=\"Voiceovers/Odd\" value=\"x,nan,inf,3junk,\"/>\n"
+                                    "<string name=\"voiceovers/odd\" value=\"7,\"/>\n"
+                                    "<string name=\"Voiceovers/Silent\" value=\",,\"/>\n"
+                                    "</attributes>\n");
+    takeEarlyProblemLines();
+    WorkerPool pool;
+    pool.loadVoiceoverAmplitudes(tmp.file("Missing.xml"));
+    EXPECT_EQ(pool.getVoiceoverAmplitudes("Voiceovers/Pimsey/Greeting"), nullptr);
+    EXPECT_TRUE(takeEarlyProblemLines().empty()) << "a missing table is not a problem";
+
+    pool.loadVoiceoverAmplitudes(path);
+    const std::vector<float>* greeting = pool.getVoiceoverAmplitudes("voiceovers/pimsey/greeting");
+    ASSERT_NE(greeting, nullptr);
+    EXPECT_EQ(*greeting, (std::vector<float>{0.5f, 1.25f, 2.0f}));
+    EXPECT_EQ(pool.getVoiceoverAmplitudes("VOICEOVERS/PIMSEY/GREETING"), greeting) << "asked in any case";
+    // The later of two equal names wins; what is not a finite number reads 0.
+    const std::vector<float>* odd = pool.getVoiceoverAmplitudes("voiceovers/odd");
+    ASSERT_NE(odd, nullptr);
+    EXPECT_EQ(*odd, (std::vector<float>{7.0f}));
+    ASSERT_NE(pool.getVoiceoverAmplitudes("voiceovers/silent"), nullptr);
+    EXPECT_TRUE(pool.getVoiceoverAmplitudes("voiceovers/silent")->empty());
+
+    AttributeSet odds;
+    odds.addString("Voiceovers/Odd", "x,nan,inf,3junk,");
+    VoiceoverAmplitudeTable table;
+    readVoiceoverAmplitudes(odds, table);
+    EXPECT_EQ(table["voiceovers/odd"], (std::vector<float>{0.0f, 0.0f, 0.0f, 3.0f}));
+
+    pool.clearVoiceoverAmplitudes();
+    EXPECT_EQ(pool.getVoiceoverAmplitudes("voiceovers/pimsey/greeting"), nullptr);
+}
+
+// The table the repository ships is the amplitude tool's output and reads back whole.
+TEST(VoiceoverAmplitudeTableTest, TheShippedTableReadsBack)
+{
+    WorkerPool pool;
+    pool.init(nullptr, "");
+    const std::vector<float>* greeting = pool.getVoiceoverAmplitudes("voiceovers/pimsey/greeting");
+    ASSERT_NE(greeting, nullptr);
+    EXPECT_GT(greeting->size(), 10u);
+    for (float sample : *greeting)
+        EXPECT_GE(sample, 0.0f);
 }
 
 } // namespace

@@ -177,6 +177,24 @@ TEST_F(SaveManagerTest, AnOversizedSaveIsRefusedNotCut)
     EXPECT_EQ(test::TempDir::read(file("Munchkits.save")), before);
 }
 
+// Without save jobs the save is written in place, and a requested backup with it, once.
+TEST_F(SaveManagerTest, ABlockingSaveWritesTheRequestedBackupOnce)
+{
+    auto saves = start();
+    saves->setSaveJobsEnabled(false);
+    saves->getCategory(SC_Stats)->setAttribute("GameSaveDate", "20240050907");
+    saves->getCategory(SC_Save)->addString("Marker", "level ended");
+    saves->requestBackup();
+    ASSERT_TRUE(saves->save());
+    EXPECT_EQ(test::TempDir::read(file("Settings/SaveBackup/20240050907/Munchkits.save")),
+              test::TempDir::read(file("Munchkits.save")));
+    EXPECT_TRUE(saves->findBackup(0).ends_with("SaveBackup/20240050907/Munchkits.save")) << saves->findBackup(0);
+
+    saves->getCategory(SC_Stats)->setAttribute("GameSaveDate", "20240050908");
+    ASSERT_TRUE(saves->save());
+    EXPECT_FALSE(fs::exists(file("Settings/SaveBackup/20240050908"))) << "the request was used up";
+}
+
 TEST_F(SaveManagerTest, AJobWritesToTheSlotAndDateOfItsPostingAndMakesTheRequestedBackup)
 {
     auto saves = start();

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -88,6 +90,18 @@ TEST_F(VoiceoverExportTest, TheDemoLinesAreMeasuredAndTheSkippedOnesLeftOut)
         EXPECT_EQ(text.back(), ',') << line;
         // Speech is loud somewhere along the line.
         EXPECT_NE(text.find_first_of("123456789"), std::string::npos) << text;
+    }
+    // The game's table reads the same samples back, under the lower-cased path.
+    {
+        WorkerPool pool;
+        pool.loadVoiceoverAmplitudes(output);
+        const std::string text = read->getAttributeAsString("Voiceovers/Tavro/Welcome").c_str();
+        const std::vector<float>* track = pool.getVoiceoverAmplitudes("voiceovers/tavro/welcome");
+        ASSERT_NE(track, nullptr);
+        ASSERT_EQ(track->size(), static_cast<size_t>(std::count(text.begin(), text.end(), ',')));
+        char formatted[32];
+        std::snprintf(formatted, sizeof formatted, "%0.4f,", track->back());
+        EXPECT_TRUE(text.ends_with(formatted)) << formatted;
     }
     EXPECT_FALSE(read->existsAttribute("Voiceovers/Callbacks/Greeting"));
     EXPECT_FALSE(read->existsAttribute("Voiceovers/Pimsey/Chorus"));

@@ -146,6 +146,27 @@ void matchSeamNormals(scene::ISceneManager* sceneManager, const std::string& pat
                 copyMatchingNormals(meshes[i], meshes[j]);
 }
 
+// The cache stores texture names: they must name the textures that sit beside the mesh, not
+// wherever the source's loader happened to find a file of that name.
+void resolveTexturesBesideMesh(scene::IMesh* mesh, const std::string& path, const MeshTextureResolver& resolve)
+{
+    if (!resolve)
+        return;
+    for (u32 b = 0; b < mesh->getMeshBufferCount(); ++b) {
+        video::SMaterial& material = mesh->getMeshBuffer(b)->getMaterial();
+        video::ITexture* previous = material.getTexture(0);
+        if (!previous)
+            continue;
+        std::string name = previous->getName().getPath().c_str();
+        const size_t slash = name.find_last_of("/\\");
+        if (slash != std::string::npos)
+            name.erase(0, slash + 1);
+        resolve(material, path, name);
+        if (!material.getTexture(0))
+            material.setTexture(0, previous);
+    }
+}
+
 } // namespace
 
 void collectFilesByExtension(const char* extensions, const std::string& folder, std::vector<std::string>& out)
@@ -182,7 +203,7 @@ void pinMeshTextures(scene::IMesh* mesh)
     }
 }
 
-ToolCounts bakeMeshCaches(scene::ISceneManager* sceneManager, bool all)
+ToolCounts bakeMeshCaches(scene::ISceneManager* sceneManager, bool all, const MeshTextureResolver& resolveTextures)
 {
     ToolCounts counts;
     if (!sceneManager)
@@ -207,6 +228,7 @@ ToolCounts bakeMeshCaches(scene::ISceneManager* sceneManager, bool all)
             ++counts.failed;
             continue;
         }
+        resolveTexturesBesideMesh(mesh, source, resolveTextures);
         std::string bytes;
         // A failed encode or write leaves the old cache as it was and is not announced.
         if (!writer.encodeMesh(mesh, cache, bytes)) {

@@ -1,11 +1,14 @@
 #include "core/jobs/WorkerPool.h"
 
 #include "core/DeviceAccess.h"
+#include "core/attributes/AttributeSet.h"
+#include "core/attributes/AttributeXml.h"
 #include "core/attributes/TextCodec.h"
 #include "core/jobs/ContentJobs.h"
 #include "core/jobs/JobQueue.h"
 #include "core/jobs/WorkerJob.h"
 #include "core/log/Log.h"
+#include "core/util/TextUtils.h"
 
 #include <IAnimatedMesh.h>
 #include <IFileSystem.h>
@@ -17,6 +20,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <system_error>
 #include <thread>
@@ -206,6 +210,7 @@ void WorkerPool::init(irr::IrrlichtDevice* device, const irr::core::stringc& con
     m_consoleArgument = consoleArgument;
     if (device && device->getVideoDriver())
         device->getVideoDriver()->getTexture("Content/Models/Editor/ThreadedPlaceholder.dds");
+    loadVoiceoverAmplitudes(); // Voice-over amplitude table
     if (consoleArgument.size() > 0)
         runTool(consoleArgument, "writeBinaryMeshesAll", "writeBinaryMeshesNew", bakeMeshes);
     if (consoleArgument.find("writeVoiceoverAmplitudes") >= 0) {
@@ -442,3 +447,52 @@ void WorkerPool::clearScenePreloads()
 }
 
 void WorkerPool::onLevelUnload() { clearScenePreloads(); }
+// Voice-over amplitude table
+
+namespace {
+std::string lowerAsciiLetters(const char* text)
+{
+    std::string key = text ? text : "";
+    for (char& c : key)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return key;
+}
+} // namespace
+
+void readVoiceoverAmplitudes(irr::io::IAttributes& attributes, VoiceoverAmplitudeTable& table)
+{
+    irr::core::array<irr::core::stringw> pieces;
+    for (irr::u32 i = 0; i < attributes.getAttributeCount(); ++i) {
+        const irr::s32 index = static_cast<irr::s32>(i);
+        const irr::u32 count = splitWideString(attributes.getAttributeAsStringW(index), pieces, L',');
+        std::vector<float> samples;
+        samples.reserve(count);
+        for (irr::u32 p = 0; p < count; ++p) {
+            if (pieces[p].empty())
+                continue; // blanks only
+            const float value = toFloat(irr::core::stringc(text::wideToUtf8(pieces[p].c_str()).c_str()));
+            // "nan" and "inf" read as numbers; lips cannot follow them.
+            samples.push_back(std::isfinite(value) ? value : 0.0f);
+        }
+        table[lowerAsciiLetters(attributes.getAttributeName(index))] = std::move(samples);
+    }
+}
+
+void WorkerPool::loadVoiceoverAmplitudes(const std::string& path)
+{
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error))
+        return;
+    AttributeSet* attributes = loadAttributeFile(path);
+    if (!attributes)
+        return;
+    readVoiceoverAmplitudes(*attributes, m_voiceoverAmplitudes);
+    attributes->drop();
+}
+
+const std::vector<float>* WorkerPool::getVoiceoverAmplitudes(const irr::core::stringc& eventPath) const
+{
+    const auto found = m_voiceoverAmplitudes.find(lowerAsciiLetters(eventPath.c_str()));
+    return found == m_voiceoverAmplitudes.end() ? nullptr : &found->second;
+}

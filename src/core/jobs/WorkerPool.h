@@ -14,6 +14,9 @@
 
 namespace irr {
 class IrrlichtDevice;
+namespace io {
+class IAttributes;
+}
 namespace video {
 class ITexture;
 }
@@ -34,6 +37,14 @@ struct ToolCounts
 
 // True on the thread that constructed the WorkerPool (the main thread).
 bool isMainThread();
+
+// Voice-over amplitude table
+// Event path (lower-cased A to Z) to its loudness samples, one per 0.033 s of the voice-over.
+using VoiceoverAmplitudeTable = std::map<std::string, std::vector<float>>;
+// Adds every attribute of the amplitude tool's file as a track: the name lower-cased, the text's
+// comma-separated pieces as samples (a piece that is no finite number reads 0, empty pieces add
+// none). A track replaces one of an equal name.
+void readVoiceoverAmplitudes(irr::io::IAttributes& attributes, VoiceoverAmplitudeTable& table);
 
 // The job queues, by what runs on them.
 enum class JobQueueId : int
@@ -98,6 +109,15 @@ public:
     // asks for it.
     void onGameInitFinished();
 
+    // Voice-over amplitude table
+    static constexpr const char* kVoiceoverAmplitudesPath = "Content/Config/VoiceoverAmplitudes.xml";
+    // Main thread: reads the amplitude tool's file into the table; a missing file leaves the
+    // table as it is, silently.
+    void loadVoiceoverAmplitudes(const std::string& path = kVoiceoverAmplitudesPath);
+    // The track of a voice-over event by its path (the case of A to Z ignored), or null.
+    const std::vector<float>* getVoiceoverAmplitudes(const irr::core::stringc& eventPath) const;
+    void clearVoiceoverAmplitudes() { m_voiceoverAmplitudes.clear(); }
+
     // Main thread: posts one job per texture due for a threaded load, in request order.
     void reloadTextures();
     // Blocks until the texture is ready or no job for it is left; serves the main thread's
@@ -153,4 +173,5 @@ private:
     // Scene preloads
     std::vector<ScenePreloadEntry> m_scenePreloads;
     irr::u32 m_scenePreloadGeneration = 0;
+    VoiceoverAmplitudeTable m_voiceoverAmplitudes; // Voice-over amplitude table
 };

@@ -310,6 +310,12 @@ void EpicPlatform::syncAchievementStates(Challenges* challenges)
         apply(challenges, id.c_str(), record.unlocked, record.hidden);
 }
 
+void EpicPlatform::onLevelEnded()
+{
+    if (m_backupRequest)
+        m_backupRequest();
+}
+
 void EpicPlatform::setAchievementPopup(std::function<bool(const irr::core::stringw&)> popup)
 {
     m_popup = std::move(popup);

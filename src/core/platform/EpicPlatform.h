@@ -54,12 +54,16 @@ public:
     void syncAchievementStates(Challenges* challenges) override;
     bool wantsMenuInput() override { return m_overlayActive; }
     bool isFullscreenForced() override;
+    // A finished level asks for a backup of the save that follows it.
+    void onLevelEnded() override;
 
     // Shows the HUD's achievement popup; answers false while there is no HUD, and the popup
     // then waits for the next tick that has one. The Game sets it once the HUD exists.
     void setAchievementPopup(std::function<bool(const irr::core::stringw& displayName)> popup);
     // InputManager::resetInputState, run when the overlay lets the input go.
     void setInputReset(std::function<void()> reset) { m_inputReset = std::move(reset); }
+    // SaveManager::requestBackup; the save system lives above the platform, so the Game sets it.
+    void setBackupRequest(std::function<void()> request) { m_backupRequest = std::move(request); }
 
     bool isSignedIn() const { return !m_productUserId.empty(); }
     bool hasSignInFailed() const { return m_signInFailed; }
@@ -93,4 +97,5 @@ private:
     std::vector<irr::core::stringw> m_waitingPopups;
     std::function<bool(const irr::core::stringw&)> m_popup;
     std::function<void()> m_inputReset;
+    std::function<void()> m_backupRequest;
 };

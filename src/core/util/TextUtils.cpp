@@ -81,6 +81,33 @@ stringc formatVector3(const irr::core::vector3df& v, bool integer, bool braces)
 
 float toFloat(const stringc& text) { return static_cast<float>(std::atof(text.c_str())); }
 
+irr::u32 splitWideString(const stringw& text, irr::core::array<stringw>& out, wchar_t separator)
+{
+    if (text.empty())
+        return 0;
+    irr::u32 separators = 0;
+    for (irr::u32 i = 0; i < text.size(); ++i)
+        if (text[i] == separator)
+            ++separators;
+    while (out.size() < separators + 1)
+        out.push_back(stringw());
+    irr::u32 written = 0;
+    irr::u32 start = 0;
+    for (irr::u32 i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && text[i] != separator)
+            continue;
+        if (i > start) {
+            stringw piece;
+            for (irr::u32 c = start; c < i; ++c)
+                if (text[c] != L' ')
+                    piece.append(text[c]);
+            out[written++] = piece;
+        }
+        start = i + 1;
+    }
+    return written;
+}
+
 void parseIntList(const stringc& text, irr::core::array<int>& out)
 {
     out.clear();

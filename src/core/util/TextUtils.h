@@ -16,6 +16,10 @@ irr::core::stringw formatTimeHMSWide(float seconds, bool fraction, bool notAvail
 irr::core::stringc formatVector3(const irr::core::vector3df& v, bool integer, bool braces);
 
 float toFloat(const irr::core::stringc& text);
+// Writes every non-empty run of text between separators, its blanks removed, into the next
+// entry of out (grown to at least one entry more than there are separators) and returns how
+// many it wrote. Entries from that count on keep what they held.
+irr::u32 splitWideString(const irr::core::stringw& text, irr::core::array<irr::core::stringw>& out, wchar_t separator);
 // Clears out, then appends every non-empty comma-separated piece of text as an integer.
 void parseIntList(const irr::core::stringc& text, irr::core::array<int>& out);
 // A name ending in "_x<X>_y<Y>_w<W>_h<H>" (after at least one other piece) gives that
