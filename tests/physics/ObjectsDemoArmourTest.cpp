@@ -37,20 +37,7 @@ protected:
         registerPhysicsTypes(m_physics.get());
         setGameDevice(device());
         objectLookServices().gpuSkinning = [] { return true; };
-        // As the Game fills them.
-        AnimatorServices& s = animatorServices();
-        s.getMeshNode = [](SceneObject* o) -> scene::ISceneNode* {
-            auto* physics = dynamic_cast<PhysicsObject*>(o);
-            return physics ? physics->getMeshNode() : nullptr;
-        };
-        s.runBoneControllers = [](SceneObject* o) {
-            if (auto* physics = dynamic_cast<PhysicsObject*>(o))
-                physics->setHasBoneControllers(true);
-        };
-        s.updateSkinningMatrices = [](SceneObject* o) {
-            if (auto* physics = dynamic_cast<PhysicsObject*>(o))
-                physics->updateSkinningMatrices();
-        };
+        phystest::connectBoneControllerServices();
         sceneServices().getLevelRegistry = [this] { return &m_level; };
         runState().runtimeActive = true;
     }

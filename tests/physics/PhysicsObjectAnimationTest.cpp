@@ -154,19 +154,7 @@ TEST_F(PhysicsObjectAnimationTest, BoneControllersPoseTheJointsBeforeTheShaderTa
     PhysicsObject* object = objectWithMesh("Content/Anim/Held.x");
     struct Services
     {
-        Services()
-        {
-            // As the Game fills them.
-            AnimatorServices& s = animatorServices();
-            s.getMeshNode = [](SceneObject* o) -> scene::ISceneNode* {
-                auto* physics = dynamic_cast<PhysicsObject*>(o);
-                return physics ? physics->getMeshNode() : nullptr;
-            };
-            s.runBoneControllers = [](SceneObject* o) {
-                if (auto* physics = dynamic_cast<PhysicsObject*>(o))
-                    physics->setHasBoneControllers(true);
-            };
-        }
+        Services() { phystest::connectBoneControllerServices(); }
         ~Services() { animatorServices() = AnimatorServices(); }
     } services;
     for (PhysicsObject* o : {source, object}) {
