@@ -126,8 +126,12 @@ void ControlMeshBoneAnimator::deserializeAttributes(io::IAttributes* in, io::SAt
     if (!in)
         return;
     const s32 previousCount = jointCount;
+    const f32 previousBlend = blendAmount;
     const core::stringc previousSource = animatedObjectId.getTextString();
     Animator::deserializeAttributes(in, options);
+    // A NaN blend would carry into every joint's pose.
+    if (!acceptFiniteAttribute(m_node, "BlendAmount", blendAmount))
+        blendAmount = previousBlend;
     if (jointCount > MaxJointCount || jointCount < 0) {
         c8 text[160];
         std::snprintf(text, sizeof(text),

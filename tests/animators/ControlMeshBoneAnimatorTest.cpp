@@ -439,6 +439,19 @@ TEST_F(ControlMeshBoneTest, AFilesJointCountIsCapped)
     }
 }
 
+TEST_F(ControlMeshBoneTest, ANumberThatIsNoNumberLeavesTheBlendAlone)
+{
+    SceneObject* node = addObject(nullptr, 1);
+    auto* a = attach(node, new ControlMeshBoneAnimator(node, smgr()));
+    for (f32 bad : {std::numeric_limits<f32>::quiet_NaN(), std::numeric_limits<f32>::infinity()}) {
+        a->blendAmount = 0.75f;
+        test::AttributeSetPtr in = attributes();
+        in->addFloat("BlendAmount", bad);
+        a->deserializeAttributes(in.get());
+        EXPECT_FLOAT_EQ(a->blendAmount, 0.75f);
+    }
+}
+
 TEST_F(ControlMeshBoneTest, JointLoopsStopAtTheMeshsJointCount)
 {
     // Five pairs read for a three-joint mesh, posed before any step could refresh the count.
