@@ -113,6 +113,13 @@ struct AnimatorServices
     // is gone (its Event went with it, only the hook's own memory is freed then).
     std::function<void*(SceneObject* object, std::function<void()> handler)> hookSkeleton;
     std::function<void(SceneObject* object, void* token)> unhookSkeleton;
+    // controlMeshBone
+    // Makes the physics object's own skeleton update run its controlMeshBone animators; then
+    // its skinning matrices are refreshed after joints were posed by hand; and a follower's
+    // mesh node is handed to the source object it follows (nothing for most objects).
+    std::function<void(SceneObject* object)> runBoneControllers;
+    std::function<void(SceneObject* object)> updateSkinningMatrices;
+    std::function<void(SceneObject* source, irr::scene::IAnimatedMeshSceneNode* mesh)> attachMeshNodeToSource;
 };
 
 AnimatorServices& animatorServices();

@@ -3,6 +3,8 @@
 #include "animators/AnimatorFactory.h"
 #include "animators/AnimatorUtils.h"
 #include "animators/AttachToMeshBoneAnimator.h"
+// controlMeshBone
+#include "animators/ControlMeshBoneAnimator.h"
 #include "animators/ParentToObjectAnimator.h"
 #include "animators/RotateTowardsAnimator.h"
 #include "scene/SceneServices.h"
@@ -19,6 +21,8 @@ void registerStandardAnimatorTypes()
     registerAnimatorType(ANIMATOR_ANIMATE_ATTRIBUTE, &createAttributeAnimator);
     registerAnimatorType(ANIMATOR_PARENT_TO_OBJECT, &createParentToObjectAnimator);
     registerAnimatorType(ANIMATOR_ATTACH_TO_MESH_BONE, &createAttachToMeshBoneAnimator);
+    // controlMeshBone
+    registerAnimatorType(ANIMATOR_CONTROL_MESH_BONE, &createControlMeshBoneAnimator);
     registerAnimatorType(ANIMATOR_PHYSICS_FORCE, &createPhysicsForceAnimator);
     registerAnimatorType(ANIMATOR_MOVE_FLY_CIRCLE, &createFlyCircleAnimator);
     registerAnimatorType(ANIMATOR_MOVE_ROTATION, &createRotationAnimator);

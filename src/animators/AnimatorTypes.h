@@ -8,7 +8,7 @@ class ISceneNode;
 class ISceneNodeAnimator;
 } // namespace irr::scene
 
-// Registers the animator types this library builds (1000 to 1009, 1011 to 1014) with the
+// Registers the animator types this library builds (1000 to 1014) with the
 // animator factory, each making the defaults the factory gives it.
 void registerStandardAnimatorTypes();
 

@@ -296,6 +296,10 @@ int Game::preInit()
     animatorServices().getJointWorldMatrix = nullptr;
     animatorServices().hookSkeleton = nullptr;
     animatorServices().unhookSkeleton = nullptr;
+    // controlMeshBone
+    animatorServices().runBoneControllers = nullptr;
+    animatorServices().updateSkinningMatrices = nullptr;
+    animatorServices().attachMeshNodeToSource = nullptr;
     setDevice(m_settings->getTemporaryDevice());
 
     logStep("Creating LogManager.");
@@ -1512,6 +1516,15 @@ void Game::connectAnimatorServices()
         if (auto* physics = dynamic_cast<PhysicsObject*>(object))
             physics->skeletonAnimated.removeHandler(hook, &SkeletonHook::onSkeleton);
         delete hook;
+    };
+    // controlMeshBone
+    animators.runBoneControllers = [](SceneObject* object) {
+        if (auto* physics = dynamic_cast<PhysicsObject*>(object))
+            physics->setHasBoneControllers(true);
+    };
+    animators.updateSkinningMatrices = [](SceneObject* object) {
+        if (auto* physics = dynamic_cast<PhysicsObject*>(object))
+            physics->updateSkinningMatrices();
     };
     // Path animators keep the progress a checkpoint restores.
     m_levelManager->beforeCheckpoint.addHandler(Callback<>(&forwardCheckpointSaving));

@@ -1057,7 +1057,12 @@ public:
     irr::core::vector3df getSkinningJointRotation(irr::u32 index) const;
     // The joint of the mesh with that name; -1 without a mesh or a match.
     static irr::s32 findMeshJointIndex(irr::scene::IAnimatedMesh* mesh, const irr::c8* name);
+    // controlMeshBone
+    // While set, every skeleton update lets the object's controlMeshBone animators pose the
+    // joints after the animation did, before the skinning matrices are taken.
     void setHasBoneControllers(bool on) { m_anim.hasBoneControllers = on; }
+    bool hasBoneControllers() const { return m_anim.hasBoneControllers; }
+    void runBoneControllers();
     Event<PhysicsObject*> skeletonAnimated;
     const float* skinningMatrices(irr::u32& count) const override;
     // A hidden, private copy of the skinned mesh that follows the animation on a worker job

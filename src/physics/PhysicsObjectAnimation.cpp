@@ -2,6 +2,8 @@
 // clips a skinned mesh takes from another file, the joint matrices the object shader skins
 // with, and the posed triangles that a private copy of the mesh gives the collision queries.
 
+// controlMeshBone
+#include "animators/ControlMeshBoneAnimator.h"
 #include "core/Random.h"
 #include "core/RunState.h"
 #include "core/jobs/WorkerJob.h"
@@ -14,6 +16,8 @@
 #include "scene/AnimatedMeshSceneNode.h"
 #include "scene/NodeLabels.h"
 #include "scene/SceneLog.h"
+// controlMeshBone
+#include "scene/SkinnedMeshJoints.h"
 
 #include <IAnimatedMesh.h>
 #include <IAnimatedMeshSceneNode.h>
@@ -159,6 +163,19 @@ bool gpuSkinningOn()
 }
 
 constexpr u32 MaxJoints = MaxGpuSkinningJoints;
+
+// controlMeshBone
+// Joints posed by hand reach the (shared) mesh through the node's joint nodes, which hold the
+// animation's pose for every joint nobody controls; the engine's node has no public call for it.
+void poseMeshFromJointNodes(scene::IAnimatedMeshSceneNode* node, scene::ISkinnedMesh* skinned)
+{
+    core::array<scene::IBoneSceneNode*> joints;
+    const u32 count = std::min(node->getJointCount(), skinned->getJointCount());
+    for (u32 i = 0; i < count; ++i)
+        joints.push_back(node->getJointNode(i));
+    SkinnedMeshJoints::transferJointsToMesh(skinned, joints);
+    skinned->skinMesh();
+}
 
 } // namespace
 
@@ -476,8 +493,19 @@ void PhysicsObject::animateJoints()
 void PhysicsObject::animateSkeleton()
 {
     animateJoints();
+    // controlMeshBone
+    if (m_anim.hasBoneControllers)
+        runBoneControllers();
     updateSkinningMatrices();
     skeletonAnimated.fire(this);
+}
+
+// controlMeshBone
+void PhysicsObject::runBoneControllers()
+{
+    for (scene::ISceneNodeAnimator* animator : getAnimators())
+        if (auto* control = dynamic_cast<ControlMeshBoneAnimator*>(animator))
+            control->updateJoints();
 }
 
 void PhysicsObject::updateSkinningMatrices()
@@ -496,6 +524,9 @@ void PhysicsObject::updateSkinningMatrices()
     // Several objects may share the mesh: it is posed for this node's frame right here.
     if (auto* own = dynamic_cast<AnimatedMeshSceneNode*>(node))
         own->getMeshForCurrentFrame();
+    // controlMeshBone
+    else if (m_anim.hasBoneControllers)
+        poseMeshFromJointNodes(node, skinned);
     else {
         skinned->animateMesh(node->getFrameNr(), 1.0f);
         skinned->skinMesh();

@@ -3,6 +3,10 @@
 // skinned triangle selector posed by a worker job on a mesh of its own.
 #include "PhysicsBodyFixture.h"
 
+// controlMeshBone
+#include "animators/AnimatorServices.h"
+#include "animators/ControlMeshBoneAnimator.h"
+
 #include "core/Random.h"
 #include "core/jobs/WorkerPool.h"
 #include "physics/PhysicsObjectLook.h"
@@ -139,6 +143,50 @@ TEST_F(PhysicsObjectAnimationTest, TheShaderGetsEachJointsPoseAndTheSkeletonEven
     EXPECT_EQ(PhysicsObject::findMeshJointIndex(nodeOf(object)->getMesh(), "Joint1"), 1);
     EXPECT_EQ(PhysicsObject::findMeshJointIndex(nodeOf(object)->getMesh(), "Missing"), -1);
     EXPECT_EQ(PhysicsObject::findMeshJointIndex(nullptr, "Joint1"), -1);
+}
+
+// controlMeshBone
+TEST_F(PhysicsObjectAnimationTest, BoneControllersPoseTheJointsBeforeTheShaderTakesThem)
+{
+    // The follower plays frame 0 (joint 0 at rest) and copies a source halfway (2.5 up).
+    cacheSkinnedMesh("Content/Anim/Held.x", 2, 20.0f);
+    PhysicsObject* source = objectWithMesh("Content/Anim/Held.x");
+    PhysicsObject* object = objectWithMesh("Content/Anim/Held.x");
+    struct Services
+    {
+        Services() { phystest::connectBoneControllerServices(); }
+        ~Services() { animatorServices() = AnimatorServices(); }
+    } services;
+    for (PhysicsObject* o : {source, object}) {
+        o->setStartFrame(0);
+        o->setEndFrame(20);
+        // Frames are set at once, not blended into: the blend of the set-up runs out first.
+        nodeOf(o)->setTransitionTime(0.0f);
+        nodeOf(o)->OnAnimate(1000);
+        nodeOf(o)->OnAnimate(3000);
+    }
+    auto* control = new ControlMeshBoneAnimator(object, smgr());
+    control->controlType = ControlMeshBoneAnimator::MATCH_BONE_NAMES;
+    control->setSourceObject(source);
+    object->addAnimator(control);
+    control->drop();
+    EXPECT_FALSE(object->hasBoneControllers());
+    control->animateNode(object, 20);
+    EXPECT_TRUE(object->hasBoneControllers());
+
+    source->setCurrentFrame(10);
+    source->animateSkeleton();
+    object->setCurrentFrame(0);
+    object->animateSkeleton();
+    u32 count = 0;
+    const float* rows = object->skinningMatrices(count);
+    ASSERT_EQ(count, 2u);
+    EXPECT_NEAR(rows[0 * 12 + 4 + 3], 2.5f, 1e-4f);
+    // Switched off, the object's own animation shows again.
+    control->setEnabled(false);
+    object->animateSkeleton();
+    rows = object->skinningMatrices(count);
+    EXPECT_NEAR(rows[0 * 12 + 4 + 3], 0.0f, 1e-4f);
 }
 
 TEST_F(PhysicsObjectAnimationTest, UnsetFramesPlayTheWholeAnimation)

@@ -1,5 +1,9 @@
 #include "PhysicsTestSupport.h"
 
+// controlMeshBone
+#include "animators/AnimatorServices.h"
+#include "physics/PhysicsObject.h"
+
 #include "scene/SceneObject.h"
 
 #include <ISceneManager.h>
@@ -140,6 +144,24 @@ irr::scene::SMesh* makeGridMesh(int cells, float size)
                 buffer->Indices.push_back(k);
         }
     return meshOf(buffer);
+}
+
+// controlMeshBone
+void connectBoneControllerServices()
+{
+    AnimatorServices& s = animatorServices();
+    s.getMeshNode = [](SceneObject* o) -> irr::scene::ISceneNode* {
+        auto* physics = dynamic_cast<PhysicsObject*>(o);
+        return physics ? physics->getMeshNode() : nullptr;
+    };
+    s.runBoneControllers = [](SceneObject* o) {
+        if (auto* physics = dynamic_cast<PhysicsObject*>(o))
+            physics->setHasBoneControllers(true);
+    };
+    s.updateSkinningMatrices = [](SceneObject* o) {
+        if (auto* physics = dynamic_cast<PhysicsObject*>(o))
+            physics->updateSkinningMatrices();
+    };
 }
 
 } // namespace phystest

@@ -45,4 +45,9 @@ irr::scene::SMesh* makeBoxMesh(const irr::core::vector3df& halfExtents,
 // A flat grid of cells x cells squares (two triangles each) of the given size.
 irr::scene::SMesh* makeGridMesh(int cells, float size);
 
+// controlMeshBone
+// The animator services a controlMeshBone animator needs of physics objects, filled as the
+// Game fills them; the caller empties animatorServices() when done.
+void connectBoneControllerServices();
+
 } // namespace phystest

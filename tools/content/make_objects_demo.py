@@ -3,7 +3,9 @@
 
   Content/Meshes/FieldRock.obj, FieldRock_D.dds  a lumpy rock for the instanced rock field
   Content/Models/Demo/Walker.x, Walker_D.dds     a six-joint figure that walks on the spot
-  Content/Levels/ObjectsDemo.irr                 a rock field of 8 x 8 rocks and the figure
+  Content/Models/Demo/WalkerArmour.x, _D.dds     armour pieces on the figure's joints, not animated
+  Content/Levels/ObjectsDemo.irr                 a rock field of 8 x 8 rocks, the figure, and the
+                                                 armour following the figure's skeleton by names
 
     tools/content/make_objects_demo.py [REPO_ROOT]
 
@@ -104,6 +106,11 @@ JOINTS = [("Hips", None, (0.0, 0.9, 0.0)), ("Head", "Hips", (0.0, 0.6, 0.0)),
 BOXES = [("Hips", (-0.22, 0.9, -0.12), (0.22, 1.5, 0.12)), ("Head", (-0.12, 1.52, -0.12), (0.12, 1.8, 0.12)),
          ("ArmL", (0.24, 0.85, -0.06), (0.36, 1.45, 0.06)), ("ArmR", (-0.36, 0.85, -0.06), (-0.24, 1.45, 0.06)),
          ("LegL", (0.04, 0.0, -0.08), (0.2, 0.88, 0.08)), ("LegR", (-0.2, 0.0, -0.08), (-0.04, 0.88, 0.08))]
+# Armour over the figure: a helmet, a belt, shoulder pads and boots, each on the figure's joint
+# of that name, a little larger than the part it covers.
+ARMOUR_BOXES = [("Head", (-0.14, 1.68, -0.14), (0.14, 1.86, 0.14)), ("Hips", (-0.24, 0.88, -0.14), (0.24, 1.0, 0.14)),
+                ("ArmL", (0.22, 1.36, -0.09), (0.38, 1.5, 0.09)), ("ArmR", (-0.38, 1.36, -0.09), (-0.22, 1.5, 0.09)),
+                ("LegL", (0.02, 0.0, -0.1), (0.22, 0.18, 0.1)), ("LegR", (-0.22, 0.0, -0.1), (-0.02, 0.18, 0.1))]
 WALK_FRAMES = 40
 
 
@@ -157,9 +164,12 @@ def swing(name, frame):
             "Head": 6 * math.sin(frame / WALK_FRAMES * 4 * math.pi), "Hips": 0.0}[name]
 
 
-def write_figure(root):
+def write_figure(root, name="Walker", boxes=BOXES, material="Suit", colour=(235, 120, 20), animated=True):
+    """A skinned mesh of boxes on the figure's joints; without animation its joints are posed
+    from outside (the armour follows the figure's skeleton)."""
+    mesh_name = name
     vertices, triangles, owner = [], [], []
-    for name, lo, hi in BOXES:
+    for name, lo, hi in boxes:
         v, t = box(lo, hi)
         base = len(vertices)
         vertices += v
@@ -181,8 +191,8 @@ def write_figure(root):
     def listed(items, pad, last=";"):
         return ["%s%s%s" % (pad, item, "," if i < len(items) - 1 else last) for i, item in enumerate(items)]
 
-    lines += ["Frame WalkerMesh {", "  FrameTransformMatrix {", "    " + matrix(), "  }", "  Mesh Walker {",
-              "    %d;" % len(vertices)]
+    lines += ["Frame %sMesh {" % mesh_name, "  FrameTransformMatrix {", "    " + matrix(), "  }",
+              "  Mesh %s {" % mesh_name, "    %d;" % len(vertices)]
     lines += listed(["%s;%s;%s;" % tuple(fmt(c) for c in p) for p, _, _ in vertices], "    ")
     lines.append("    %d;" % len(triangles))
     lines += listed(["3;%d,%d,%d;" % t for t in triangles], "    ")
@@ -194,9 +204,9 @@ def write_figure(root):
     lines += listed(["%s;%s;" % (fmt(uv[0]), fmt(uv[1])) for _, _, uv in vertices], "      ")
     lines += ["    }", "    MeshMaterialList {", "      1;", "      %d;" % len(triangles)]
     lines += listed(["0"] * len(triangles), "      ")
-    lines += ["      Material Suit {", "        1.000000;1.000000;1.000000;1.000000;;", "        10.000000;",
+    lines += ["      Material %s {" % material, "        1.000000;1.000000;1.000000;1.000000;;", "        10.000000;",
               "        0.100000;0.100000;0.100000;;", "        0.000000;0.000000;0.000000;;",
-              '        TextureFilename { "Content/Models/Demo/Walker_D.dds"; }', "      }", "    }",
+              '        TextureFilename { "Content/Models/Demo/%s_D.dds"; }' % mesh_name, "      }", "    }",
               "    XSkinMeshHeader {", "      1;", "      1;", "      %d;" % len(JOINTS), "    }"]
     for name, _, _ in JOINTS:
         mine = [i for i, o in enumerate(owner) if o == name]
@@ -206,8 +216,10 @@ def write_figure(root):
         lines += listed([fmt(1.0)] * len(mine), "      ")
         # Mesh space to joint space: back by the joint's bind position.
         lines += ["      " + matrix(-gx, -gy, -gz), "    }"]
-    lines += ["  }", "}", "", "AnimationSet Walk {"]
-    for name, _, (x, y, z) in JOINTS:
+    lines += ["  }", "}", ""]
+    if animated:
+        lines.append("AnimationSet Walk {")
+    for name, _, (x, y, z) in JOINTS if animated else []:
         frames = list(range(0, WALK_FRAMES + 1, 5))
         keys = []
         for f in frames:
@@ -219,13 +231,19 @@ def write_figure(root):
         lines += ["    }", "    AnimationKey {", "      2;", "      2;",
                   "      0;3;%s,%s,%s;;," % (fmt(x), fmt(y), fmt(z)),
                   "      %d;3;%s,%s,%s;;;" % (WALK_FRAMES, fmt(x), fmt(y), fmt(z)), "    }", "  }"]
-    lines.append("}")
-    out = root / "Content" / "Models" / "Demo" / "Walker.x"
+    if animated:
+        lines.append("}")
+    out = root / "Content" / "Models" / "Demo" / ("%s.x" % mesh_name)
     out.write_text("\n".join(lines) + "\n")
-    # A strong orange suit, easy to tell from the grey rocks and the sky.
-    pixels = [(235, 120, 20, 255)] * (8 * 8)
-    (root / "Content" / "Models" / "Demo" / "Walker_D.dds").write_bytes(write_dds.uncompressed(8, 8, pixels, False))
+    pixels = [colour + (255,)] * (8 * 8)
+    (root / "Content" / "Models" / "Demo" / ("%s_D.dds" % mesh_name)).write_bytes(
+        write_dds.uncompressed(8, 8, pixels, False))
     return out
+
+
+def write_armour(root):
+    # Steel blue, neither the suit's orange nor the rocks' grey.
+    return write_figure(root, "WalkerArmour", ARMOUR_BOXES, "Steel", (60, 90, 170), animated=False)
 
 
 # ---- the level -------------------------------------------------------------------------------
@@ -275,7 +293,18 @@ def write_level(root):
         ("vector3d", "Rotation", vec(0, 180, 0)), ("vector3d", "Scale", vec(2, 2, 2)), ("bool", "Visible", "true"),
         ("string", "MeshFileName", "Content/Models/Demo/Walker.x"), ("enum", "BoundType", "None"),
         ("float", "AnimFPS", "30.000000")])
-    lines += ["\t</node>", "</irr_scene>"]
+    lines.append("\t</node>")
+    # The armour poses its joints from the figure's joints of the same names, and stands where
+    # the figure's mesh stands.
+    lines += ['\t<node type="PhysicsObject">'] + attributes("\t\t", [
+        ("string", "Name", "WalkerArmour"), ("int", "Id", "402"), ("vector3d", "Position", vec(0, 0, 0)),
+        ("vector3d", "Rotation", vec(0, 180, 0)), ("vector3d", "Scale", vec(2, 2, 2)), ("bool", "Visible", "true"),
+        ("string", "MeshFileName", "Content/Models/Demo/WalkerArmour.x"), ("enum", "BoundType", "None")])
+    lines += ["\t\t<animators>"] + attributes("\t\t\t", [
+        ("string", "Type", "controlMeshBone"), ("int", "ID", "1"), ("bool", "Enabled", "true"),
+        ("enum", "ControlType", "Match Bone Names"), ("ids", "AnimatedObjectID", "401"),
+        ("bool", "MoveMeshNode", "true")])
+    lines += ["\t\t</animators>", "\t</node>", "</irr_scene>"]
     out = root / "Content" / "Levels" / "ObjectsDemo.irr"
     out.write_text("\n".join(lines) + "\n")
     return out
@@ -283,5 +312,5 @@ def write_level(root):
 
 if __name__ == "__main__":
     repo = Path(sys.argv[1]) if len(sys.argv) > 1 else Path(__file__).resolve().parents[2]
-    for made in (write_rock(repo), write_figure(repo), write_level(repo)):
+    for made in (write_rock(repo), write_figure(repo), write_armour(repo), write_level(repo)):
         print(made)
