@@ -16,6 +16,7 @@
 #include "content/mesh/MeshBaker.h"
 #include "content/mesh/NullMeshLoader.h"
 #include "content/scene/DefinitionCache.h"
+#include "content/scene/EmptyGroups.h"
 #include "content/scene/SceneLoading.h"
 #include "content/texture/DdsImageLoader.h"
 #include "content/texture/TextureAlpha.h"
@@ -57,6 +58,7 @@
 #include "menus/KeyRemapScreen.h"
 #include "navigation/NavMeshObject.h"
 #include "navigation/WaypointObject.h"
+#include "physics/InstancePairing.h"
 #include "physics/PhysicsConversions.h"
 #include "physics/PhysicsManager.h"
 #include "physics/PhysicsObject.h"
@@ -69,6 +71,7 @@
 #include "render/ShaderManager.h"
 #include "scene/AnimatedMeshNodeFactory.h"
 #include "scene/ObjectReference.h"
+#include "scene/RenderSubtrees.h"
 #include "scene/SceneObject.h"
 #include "scene/SceneObjectFactory.h"
 #include "scene/SceneServices.h"
@@ -469,6 +472,17 @@ int Game::init2()
         return exportVoiceoverAmplitudes(*m_soundManager, "Content/Config/VoiceoverAmplitudes.xml");
     };
     m_workerPool->init(m_device, consoleArgument);
+    // The after-load passes that need physics and scene objects; the journal screen's
+    // textures wait for the journal.
+    WorkerPool::LevelPassHooks& passes = m_workerPool->levelPasses;
+    passes.mergeInstancedObjects = [] { mergeInstancedObjects(); };
+    passes.collapseEmptyGroups = [smgr = m_device->getSceneManager()] { collapseEmptyGroups(smgr); };
+    passes.markRenderSubtrees = [smgr = m_device->getSceneManager()] { markRenderSubtrees(smgr->getRootSceneNode()); };
+    passes.findDefinition = [this](const char* path) -> irr::io::IAttributes* {
+        DefinitionCache* definitions = m_levelManager ? m_levelManager->getDefinitionCache() : nullptr;
+        Definition* definition = definitions ? definitions->getByName(path) : nullptr;
+        return definition ? definition->attributes : nullptr;
+    };
 
     logStep("Initializing SaveManager.");
     m_saveManager->init();
@@ -611,8 +625,6 @@ void Game::wireHandlers()
 
     m_levelManager->afterLoad.addHandler(m_inputManager.get(), &InputManager::reset);
     m_levelManager->afterLoad.addHandler(Callback<>(&resetTriggerUpdateCounter));
-    // Objects of the level that show one mesh are drawn by one owner each.
-    m_levelManager->afterLoad.addHandler(Callback<>(&instanceLoadedLevelObjects));
     m_levelManager->afterLoad.addHandler(m_screenManager.get(), &ScreenManager::onLevelLoaded);
     m_levelManager->afterLoad.addHandler(this, &Game::prepareLevelView);
 
