@@ -8,6 +8,7 @@
 #include "content/texture/DdsImageLoader.h"
 #include "core/DeviceAccess.h"
 #include "core/RunState.h"
+#include "physics/InstancePairing.h"
 #include "physics/PhysicsObject.h"
 #include "physics/PhysicsObjectLook.h"
 #include "render/EffectHandler.h"
@@ -93,7 +94,7 @@ struct RockField
                     return false;
             }
         if (instanced)
-            instanceLevelObjects(smgr->getRootSceneNode());
+            mergeInstancedObjects();
         scene::ICameraSceneNode* camera =
             smgr->addCameraSceneNode(nullptr, core::vector3df(0, 30, -18), core::vector3df(0, 0, 24));
         camera->setFarValue(500.0f);

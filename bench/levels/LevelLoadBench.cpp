@@ -1,19 +1,31 @@
 // Loading the same generated level of 10,000 objects from its XML and its binary form, and
-// only reading and decoding the binary form, with every allocation of the timed part counted.
+// only reading and decoding the binary form, with every allocation of the timed part counted;
+// and the passes the game runs over a loaded level.
 #include "animators/AnimatorFactory.h"
 #include "content/scene/BinaryLevelFormat.h"
+#include "content/scene/EmptyGroups.h"
 #include "content/scene/LevelNodeStep.h"
 #include "content/scene/LevelSerializer.h"
 #include "content/scene/SceneFileLoader.h"
 #include "core/DeviceAccess.h"
+#include "core/RunState.h"
+#include "core/jobs/WorkerPool.h"
 #include "core/util/FileUtils.h"
+#include "physics/InstancePairing.h"
+#include "physics/PhysicsObject.h"
+#include "physics/PhysicsObjectLook.h"
+#include "scene/RenderSubtrees.h"
 #include "scene/SceneObject.h"
 #include "scene/SceneObjectFactory.h"
 #include "scene/SceneServices.h"
 
+#include <CMeshBuffer.h>
+#include <IMeshCache.h>
 #include <ISceneManager.h>
 #include <ISceneNode.h>
 #include <IrrlichtDevice.h>
+#include <SAnimatedMesh.h>
+#include <SMesh.h>
 #include <irrlicht.h>
 
 #include <benchmark/benchmark.h>
@@ -163,8 +175,103 @@ void BM_ReadLevelBytes(benchmark::State& state)
     TimedRound::report(state);
 }
 
+// A loaded level of 10,000 objects for the after-load passes: 1,000 groups, half of them at
+// the origin without an id (which the collapse removes), each holding six plain objects with
+// ids and two physics objects; the 2,000 physics objects show 20 meshes of 200 vertices.
+constexpr int kGroupCount = 1000;
+constexpr int kMeshCount = 20;
+
+void cachePassMeshes(scene::ISceneManager* smgr)
+{
+    for (int m = 0; m < kMeshCount; ++m) {
+        auto* buffer = new scene::SMeshBuffer();
+        for (u32 i = 0; i < 200; ++i)
+            buffer->Vertices.push_back(video::S3DVertex(static_cast<f32>(i % 10), static_cast<f32>(i / 10),
+                                                        static_cast<f32>(m), 0, 0, -1, 0xFFFFFFFF, 0, 0));
+        for (u32 i = 0; i + 2 < 200; i += 3)
+            for (u32 k = 0; k < 3; ++k)
+                buffer->Indices.push_back(static_cast<u16>(i + k));
+        buffer->recalculateBoundingBox();
+        auto* mesh = new scene::SMesh();
+        mesh->addMeshBuffer(buffer);
+        buffer->drop();
+        mesh->recalculateBoundingBox();
+        auto* animated = new scene::SAnimatedMesh(mesh);
+        mesh->drop();
+        smgr->getMeshCache()->addMesh(("Content/Bench/Mesh" + std::to_string(m) + ".obj").c_str(), animated);
+        animated->drop();
+    }
+}
+
+void buildPassLevel(scene::ISceneManager* smgr)
+{
+    int physics = 0;
+    for (int g = 0; g < kGroupCount; ++g) {
+        auto* group = new SceneObject(smgr->getRootSceneNode(), smgr, -1);
+        group->drop();
+        if (g % 2)
+            group->setPosition(core::vector3df(static_cast<f32>(g), 0, 0));
+        for (int i = 0; i < 6; ++i) {
+            auto* plain = new SceneObject(group, smgr, 1 + g * 6 + i);
+            plain->drop();
+        }
+        for (int i = 0; i < 2; ++i, ++physics) {
+            auto* object = new PhysicsObject(group, smgr, -1);
+            object->drop();
+            object->setBoundType(BT_NONE);
+            object->setPosition(core::vector3df(static_cast<f32>(physics), 0, 1));
+            object->setMeshFileName(("Content/Bench/Mesh" + std::to_string(physics % kMeshCount) + ".obj").c_str());
+        }
+    }
+}
+
+void BM_AfterLoadPasses(benchmark::State& state)
+{
+    sceneServices() = SceneServices();
+    IrrlichtDevice* device = createDevice();
+    setGameDevice(device);
+    scene::ISceneManager* smgr = device->getSceneManager();
+    runState().runtimeActive = true;
+    objectLookServices().materialTypeForFlags = [](u32 flags) { return static_cast<int>(flags) + 30; };
+    cachePassMeshes(smgr);
+    double seconds[4] = {};
+    int pairs = 0, groups = 0;
+    {
+        WorkerPool pool;
+        for (auto _ : state) {
+            buildPassLevel(smgr);
+            using Clock = std::chrono::steady_clock;
+            const Clock::time_point start = Clock::now();
+            pairs = mergeInstancedObjects();
+            const Clock::time_point merged = Clock::now();
+            groups = collapseEmptyGroups(smgr);
+            const Clock::time_point collapsed = Clock::now();
+            markRenderSubtrees(smgr->getRootSceneNode());
+            const Clock::time_point marked = Clock::now();
+            pool.preloadUiTextures();
+            const Clock::time_point textured = Clock::now();
+            const Clock::time_point points[] = {start, merged, collapsed, marked, textured};
+            for (int i = 0; i < 4; ++i)
+                seconds[i] += std::chrono::duration<double>(points[i + 1] - points[i]).count();
+            state.SetIterationTime(std::chrono::duration<double>(textured - start).count());
+            smgr->clear();
+        }
+    }
+    const double rounds = state.iterations() ? static_cast<double>(state.iterations()) : 1.0;
+    const char* names[] = {"merge_ms", "collapse_ms", "mark_ms", "ui_textures_ms"};
+    for (int i = 0; i < 4; ++i)
+        state.counters[names[i]] = seconds[i] * 1000.0 / rounds;
+    state.counters["pairs"] = pairs;
+    state.counters["groups_removed"] = groups;
+    objectLookServices() = ObjectLookServices();
+    runState().runtimeActive = false;
+    setGameDevice(nullptr);
+    device->drop();
+}
+
 } // namespace
 
+BENCHMARK(BM_AfterLoadPasses)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_ReadLevelBytes)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_LoadLevelXml)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_LoadLevelBinary)->Unit(benchmark::kMillisecond)->UseManualTime();

@@ -16,6 +16,7 @@
 #include "content/mesh/MeshBaker.h"
 #include "content/mesh/NullMeshLoader.h"
 #include "content/scene/DefinitionCache.h"
+#include "content/scene/EmptyGroups.h"
 #include "content/scene/SceneLoading.h"
 #include "content/scene/ScenePreloads.h"
 #include "content/texture/DdsImageLoader.h"
@@ -58,6 +59,7 @@
 #include "menus/KeyRemapScreen.h"
 #include "navigation/NavMeshObject.h"
 #include "navigation/WaypointObject.h"
+#include "physics/InstancePairing.h"
 #include "physics/PhysicsConversions.h"
 #include "physics/PhysicsManager.h"
 #include "physics/PhysicsObject.h"
@@ -70,6 +72,7 @@
 #include "render/ShaderManager.h"
 #include "scene/AnimatedMeshNodeFactory.h"
 #include "scene/ObjectReference.h"
+#include "scene/RenderSubtrees.h"
 #include "scene/SceneObject.h"
 #include "scene/SceneObjectFactory.h"
 #include "scene/SceneServices.h"
@@ -489,6 +492,17 @@ int Game::init2()
     };
     connectScenePreloads(*m_workerPool);
     m_workerPool->init(m_device, consoleArgument);
+    // The after-load passes that need physics and scene objects; the journal screen's
+    // textures wait for the journal.
+    WorkerPool::LevelPassHooks& passes = m_workerPool->levelPasses;
+    passes.mergeInstancedObjects = [] { mergeInstancedObjects(); };
+    passes.collapseEmptyGroups = [smgr = m_device->getSceneManager()] { collapseEmptyGroups(smgr); };
+    passes.markRenderSubtrees = [smgr = m_device->getSceneManager()] { markRenderSubtrees(smgr->getRootSceneNode()); };
+    passes.findDefinition = [this](const char* path) -> irr::io::IAttributes* {
+        DefinitionCache* definitions = m_levelManager ? m_levelManager->getDefinitionCache() : nullptr;
+        Definition* definition = definitions ? definitions->getByName(path) : nullptr;
+        return definition ? definition->attributes : nullptr;
+    };
 
     logStep("Initializing SaveManager.");
     m_saveManager->init();
@@ -631,8 +645,6 @@ void Game::wireHandlers()
 
     m_levelManager->afterLoad.addHandler(m_inputManager.get(), &InputManager::reset);
     m_levelManager->afterLoad.addHandler(Callback<>(&resetTriggerUpdateCounter));
-    // Objects of the level that show one mesh are drawn by one owner each.
-    m_levelManager->afterLoad.addHandler(Callback<>(&instanceLoadedLevelObjects));
     m_levelManager->afterLoad.addHandler(m_screenManager.get(), &ScreenManager::onLevelLoaded);
     m_levelManager->afterLoad.addHandler(this, &Game::prepareLevelView);
 

@@ -726,6 +726,8 @@ int LevelManager::loadLevel(const char* path, bool fromCheckpoint, bool discardC
     ensureLevelObjects();
     afterLoad.fire();
     levelEntered.fire(fromCheckpoint || m_levelPath == oldPath);
+    if (WorkerPool* pool = WorkerPool::getInstance())
+        pool->preloadForLevel();
     onLevelDeserialized();
     if (device) {
         device->getTimer()->start();

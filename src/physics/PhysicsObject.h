@@ -372,6 +372,9 @@ public:
     // Loads the mesh into a fresh "MeshNode" child (none for a name shorter than two
     // characters or a mesh that does not load), finds its textures and sets its materials up.
     bool loadMesh(const irr::c8* path);
+    // Loads the mesh a level named now rather than on the first animated frame (the level's
+    // instancing pass compares meshes before any frame).
+    void loadPendingMesh() { completeLookSetup(); }
     // Runs the texture naming rules on every material of the mesh node (see
     // loadMaterialTextures); the plain form asks for the diffuse texture of the mesh's name.
     void reloadMaterialTextures(const irr::c8* overrideName, bool force);
@@ -1100,6 +1103,9 @@ public:
     void updateInstanceDrawCount();
     // Copies the draw call shows this frame (after updateInstanceDrawCount).
     irr::u32 getInstanceDrawCount() const { return m_instancing.drawCount; }
+    // Whether the level's instancing pass may pair the object (set unless a system clears it).
+    bool allowsInstancing() const { return m_instancing.allowed; }
+    void setAllowsInstancing(bool allowed) { m_instancing.allowed = allowed; }
     void setInstancingValue(irr::s32 value) { m_instancing.instancingValue = value; }
     irr::s32 getInstancingValue() const { return m_instancing.instancingValue; }
     PhysicsObject* getInstancingOwner() const;
@@ -1157,6 +1163,7 @@ private:
         irr::scene::IMeshBuffer* drawBuffer = nullptr; // buffer 0 of instancedMesh
         float instanceRadius = 0.0f;
         irr::s32 instancingValue = 1;
+        bool allowed = true;
         irr::u32 instancesBuilt = 0, drawCount = 0;
         irr::u32 copyVertices = 0, copyIndices = 0;
         // Per copy: the transform baked into its vertices (identity for a moving set).
@@ -1211,9 +1218,3 @@ void registerPhysicsTypes(PhysicsManager* manager);
 // sets it at start-up and clears it before the handler goes.
 void setObjectEffectHandler(EffectHandler* handler);
 EffectHandler* objectEffectHandler();
-// After a level load: pairs the physics objects under the root that show one loaded mesh with
-// one matching material, the first of each group its owner, a new owner whenever the budget
-// is spent. Skinned and blended objects draw themselves.
-void instanceLevelObjects(irr::scene::ISceneNode* root);
-// The same over the scene of the game's device.
-void instanceLoadedLevelObjects();

@@ -3,7 +3,6 @@
 // number (in the binormal's x, the one vertex field the stock driver hands the shader that
 // the merged mesh has free), and the shader places copy j with the j-th matrix it is given.
 
-#include "core/DeviceAccess.h"
 #include "core/RunState.h"
 #include "physics/InstancedMeshSceneNode.h"
 #include "physics/PhysicsObject.h"
@@ -21,7 +20,6 @@
 #include <IMeshManipulator.h>
 #include <ISceneManager.h>
 #include <ISkinnedMesh.h>
-#include <IrrlichtDevice.h>
 #include <SAnimatedMesh.h>
 #include <SMesh.h>
 
@@ -534,69 +532,4 @@ void PhysicsObject::updateAnimationAndInstancing(float frameDelta)
         }
     }
     refreshInstanceColours();
-}
-
-namespace {
-
-void collectPhysicsObjects(scene::ISceneNode* node, std::vector<PhysicsObject*>& out)
-{
-    for (scene::ISceneNode* child : node->getChildren()) {
-        if (child->isDebugObject())
-            continue;
-        if (auto* object = dynamic_cast<PhysicsObject*>(child))
-            out.push_back(object);
-        collectPhysicsObjects(child, out);
-    }
-}
-
-} // namespace
-
-void instanceLevelObjects(scene::ISceneNode* root)
-{
-    if (!root || !runState().runtimeActive)
-        return;
-    std::vector<PhysicsObject*> objects;
-    collectPhysicsObjects(root, objects);
-    struct Group
-    {
-        scene::IAnimatedMesh* mesh;
-        video::SMaterial material;
-        MaterialOverride look;
-        PhysicsObject* owner;
-    };
-    std::vector<Group> groups;
-    for (PhysicsObject* object : objects) {
-        // A level names the mesh among the attributes; it is loaded now instead of on the first
-        // animated frame, so that the pairing sees it.
-        if (!object->getMeshNode() && core::stringc(object->getMeshFileName()).size() >= 2)
-            object->loadMesh(object->getMeshFileName());
-        auto* node = dynamic_cast<scene::IAnimatedMeshSceneNode*>(object->getMeshNode());
-        if (!node || !node->getMesh() || node->getMaterialCount() != 1 || object->getSkinningJointCount() > 0
-            || object->isInstance() || object->getInstanceCount() > 0
-            || (object->getHasTransparency() && !object->getUseTransparencyRef()))
-            continue;
-        const video::SMaterial& material = node->getMaterial(0);
-        auto group = std::find_if(groups.begin(), groups.end(), [&](const Group& g) {
-            return g.mesh == node->getMesh() && g.look == object->getMaterialOverride()
-                   && g.material.getTexture(0) == material.getTexture(0)
-                   && g.material.MaterialType == material.MaterialType;
-        });
-        if (group == groups.end() || group->owner->exceedsInstanceBudget()) {
-            if (group == groups.end())
-                groups.push_back({node->getMesh(), material, object->getMaterialOverride(), object});
-            else
-                group->owner = object;
-            continue;
-        }
-        group->owner->addInstanceUser();
-        group->owner->addInstance(object);
-        group->owner->updateMaterials(true);
-        object->updateMaterials(true);
-    }
-}
-
-void instanceLoadedLevelObjects()
-{
-    if (IrrlichtDevice* device = getGameDevice())
-        instanceLevelObjects(device->getSceneManager()->getRootSceneNode());
 }

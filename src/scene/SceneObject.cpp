@@ -315,6 +315,22 @@ void SceneObject::setParentAt(scene::ISceneNode* newParent, s32 index)
         services.addToClassRegistry(m_enclosingClass, this);
 }
 
+void SceneObject::addChildAt(scene::ISceneNode* child, s32 index)
+{
+    SceneNodeBase::addChildAt(child, index);
+    // Something that may draw, added after the level's render pass, must not stay hidden in a
+    // subtree that the pass found empty. A scene object still being built is no SceneObject
+    // yet and counts as drawing; one whose own flag is clear has nothing to show.
+    auto* object = dynamic_cast<SceneObject*>(child);
+    if (!child || (object && !object->m_renderEnabled))
+        return;
+    for (scene::ISceneNode* node = this; node; node = node->getParent()) {
+        auto* above = dynamic_cast<SceneObject*>(node);
+        if (above && above->m_renderClearedAsEmpty)
+            above->setRenderEnabled(true);
+    }
+}
+
 scene::ISceneNode* SceneObject::clone(scene::ISceneNode* newParent, scene::ISceneManager* newManager)
 {
     scene::ISceneNode* parent = newParent ? newParent : Parent;

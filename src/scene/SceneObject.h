@@ -46,6 +46,7 @@ public:
     void setVisible(bool visible) override;
     bool isVisible() const override;
     void setParentAt(irr::scene::ISceneNode* newParent, irr::s32 index) override;
+    void addChildAt(irr::scene::ISceneNode* child, irr::s32 index) override;
     void updateAbsolutePosition() override;
     irr::scene::ESCENE_NODE_TYPE getType() const override { return irr::scene::ESNT_EMPTY; }
     irr::scene::ISceneNode* clone(irr::scene::ISceneNode* newParent = 0,
@@ -124,7 +125,18 @@ public:
     bool isTransformUpdateEnabled() const { return m_transformUpdateEnabled; }
     void setTransformUpdateEnabled(bool enabled) { m_transformUpdateEnabled = enabled; }
     bool isRenderEnabled() const { return m_renderEnabled; }
-    void setRenderEnabled(bool enabled) { m_renderEnabled = enabled; }
+    void setRenderEnabled(bool enabled)
+    {
+        m_renderEnabled = enabled;
+        m_renderClearedAsEmpty = false;
+    }
+    // Clears the render-children flag because nothing below draws (markRenderSubtrees). Unlike
+    // a flag cleared on purpose, it is set again when a child that may draw is added below.
+    void clearRenderForEmptySubtree()
+    {
+        m_renderEnabled = false;
+        m_renderClearedAsEmpty = true;
+    }
     bool isAnimateEnabled() const { return m_animateEnabled; }
     void setAnimateEnabled(bool enabled) { m_animateEnabled = enabled; }
     bool isReadingAttributes() const { return m_readingAttributes; }
@@ -168,6 +180,7 @@ public:
 protected:
     bool m_transformUpdateEnabled = true;
     bool m_renderEnabled = true;
+    bool m_renderClearedAsEmpty = false;
     bool m_animateEnabled = true;
     bool m_readingAttributes = false;
     bool m_resettingToLoadedState = false;

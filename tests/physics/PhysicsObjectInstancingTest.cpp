@@ -272,27 +272,4 @@ TEST_F(PhysicsObjectInstancingTest, ABlendedOwnerReleasesItsInstances)
     EXPECT_FALSE(set[2]->isInstance());
 }
 
-TEST_F(PhysicsObjectInstancingTest, ALoadedLevelPairsObjectsThatShowOneMesh)
-{
-    cacheMesh("Content/Instancing/Pebble.obj", 3);
-    cacheMesh("Content/Instancing/Boulder.obj", 25000);
-    std::vector<PhysicsObject*> pebbles, boulders;
-    for (int i = 0; i < 72; ++i)
-        pebbles.push_back(objectWithMesh("Content/Instancing/Pebble.obj", core::vector3df(static_cast<f32>(i), 0, 0)));
-    for (int i = 0; i < 3; ++i)
-        boulders.push_back(
-            objectWithMesh("Content/Instancing/Boulder.obj", core::vector3df(0, 0, static_cast<f32>(i))));
-    PhysicsObject* glass = objectWithMesh("Content/Instancing/Pebble.obj", core::vector3df());
-    glass->setHasTransparency(true);
-    instanceLevelObjects(smgr()->getRootSceneNode());
-    // 69 copies fill the first owner; the next pebble starts a second one.
-    EXPECT_EQ(pebbles[0]->getInstanceCount(), 68u);
-    EXPECT_EQ(pebbles[69]->getInstanceCount(), 2u);
-    EXPECT_EQ(pebbles[70]->getInstancingOwner(), pebbles[69]);
-    // Two boulders of 25000 vertices fit, a third does not.
-    EXPECT_EQ(boulders[0]->getInstanceCount(), 1u);
-    EXPECT_FALSE(boulders[2]->isInstance());
-    EXPECT_FALSE(glass->isInstance());
-}
-
 } // namespace

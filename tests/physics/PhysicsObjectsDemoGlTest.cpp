@@ -5,6 +5,7 @@
 #include "content/texture/DdsImageLoader.h"
 #include "core/DeviceAccess.h"
 #include "core/RunState.h"
+#include "physics/InstancePairing.h"
 #include "physics/PhysicsObject.h"
 #include "physics/PhysicsObjectLook.h"
 #include "render/EffectHandler.h"
@@ -98,7 +99,7 @@ TEST_F(PhysicsObjectsDemoGlTest, TheFigureIsSkinnedOnTheGpuAndTheRocksShareOneDr
 {
     scene::ISceneManager* smgr = m_device->getSceneManager();
     ASSERT_TRUE(loadScene("Content/Levels/ObjectsDemo.irr"));
-    instanceLevelObjects(smgr->getRootSceneNode());
+    mergeInstancedObjects();
     auto* walker = dynamic_cast<PhysicsObject*>(smgr->getSceneNodeFromName("Walker"));
     auto* firstRock = dynamic_cast<PhysicsObject*>(smgr->getSceneNodeFromName("FieldRock01"));
     ASSERT_TRUE(walker && firstRock);

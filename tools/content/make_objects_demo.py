@@ -4,8 +4,9 @@
   Content/Meshes/FieldRock.obj, FieldRock_D.dds  a lumpy rock for the instanced rock field
   Content/Models/Demo/Walker.x, Walker_D.dds     a six-joint figure that walks on the spot
   Content/Models/Demo/WalkerArmour.x, _D.dds     armour pieces on the figure's joints, not animated
-  Content/Levels/ObjectsDemo.irr                 a rock field of 8 x 8 rocks, the figure, and the
-                                                 armour following the figure's skeleton by names
+  Content/Levels/ObjectsDemo.irr                 a rock field of 8 x 8 rocks in a group, the figure,
+                                                 and the armour following the figure's skeleton
+                                                 by names
 
     tools/content/make_objects_demo.py [REPO_ROOT]
 
@@ -275,6 +276,11 @@ def write_level(root):
         ("bool", "UseDefaultFOV", "true"), ("enum", "CameraMode", "Stationary"),
         ("enum", "CameraTargetMode", "Default")])
     lines.append("\t</node>")
+    # The rocks sit in a group at the origin that only orders the file: the game removes it after
+    # the load. They have no ids, so that the game may draw them as instances of one another.
+    lines += ['\t<node type="SceneObject">'] + attributes("\t\t", [
+        ("string", "Name", "RockField"), ("vector3d", "Position", vec(0, 0, 0)),
+        ("vector3d", "Rotation", vec(0, 0, 0)), ("vector3d", "Scale", vec(1, 1, 1)), ("bool", "Visible", "true")])
     rng = random.Random(3)
     number = 0
     for gx in range(8):
@@ -282,12 +288,13 @@ def write_level(root):
             number += 1
             x = (gx - 3.5) * 3.0 + rng.uniform(-0.6, 0.6)
             z = gz * 3.0 + 4.0 + rng.uniform(-0.6, 0.6)
-            lines += ['\t<node type="PhysicsObject">'] + attributes("\t\t", [
-                ("string", "Name", "FieldRock%02d" % number), ("int", "Id", str(500 + number)),
+            lines += ['\t\t<node type="PhysicsObject">'] + attributes("\t\t\t", [
+                ("string", "Name", "FieldRock%02d" % number),
                 ("vector3d", "Position", vec(x, 0, z)), ("vector3d", "Rotation", vec(0, rng.uniform(0, 360), 0)),
                 ("vector3d", "Scale", vec(1, 1, 1)), ("bool", "Visible", "true"),
                 ("string", "MeshFileName", "Content/Meshes/FieldRock.obj"), ("enum", "BoundType", "None")])
-            lines.append("\t</node>")
+            lines.append("\t\t</node>")
+    lines.append("\t</node>")
     lines += ['\t<node type="PhysicsObject">'] + attributes("\t\t", [
         ("string", "Name", "Walker"), ("int", "Id", "401"), ("vector3d", "Position", vec(0, 0, 0)),
         ("vector3d", "Rotation", vec(0, 180, 0)), ("vector3d", "Scale", vec(2, 2, 2)), ("bool", "Visible", "true"),

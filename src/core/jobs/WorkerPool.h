@@ -156,6 +156,29 @@ public:
     void clearScenePreloads();
     // Main thread, when a level unloads.
     void onLevelUnload();
+    // After-load passes
+    // The passes that need physics or scene objects live above this library; the Game fills
+    // these hooks. An empty hook skips its pass.
+    struct LevelPassHooks
+    {
+        std::function<void()> mergeInstancedObjects;
+        std::function<void()> collapseEmptyGroups;
+        std::function<void()> markRenderSubtrees;
+        // The definition of that path from the level's definition cache, or null.
+        std::function<irr::io::IAttributes*(const char* path)> findDefinition;
+        // The journal screen's own textures (it does not exist yet: nothing is loaded).
+        std::function<void()> loadJournalStaticTextures;
+    };
+    LevelPassHooks levelPasses;
+    // Main thread, once per level load after the level manager's after-load events: readies
+    // the new scene for drawing. The scene passes run only while the game runs (the level
+    // baker must write what the file holds); the user interface's textures always load.
+    void preloadForLevel();
+    void mergeInstancedObjects();
+    void collapseEmptyGroups();
+    void markRenderSubtrees();
+    // Puts the user interface's fixed textures and the emoji stickers into the driver's cache.
+    void preloadUiTextures();
 
 private:
     void waitForQueue(JobQueue* queue);
