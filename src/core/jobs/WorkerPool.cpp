@@ -500,165 +500,167 @@ const std::vector<float>* WorkerPool::getVoiceoverAmplitudes(const irr::core::st
 {
     const auto found = m_voiceoverAmplitudes.find(lowerAsciiLetters(eventPath.c_str()));
     return found == m_voiceoverAmplitudes.end() ? nullptr : &found->second;
-    // After-load passes
+}
 
-    namespace {
+// After-load passes
 
-    // The user interface's textures, loaded once so that no screen waits for them later. Many are
-    // not made yet: only those present are asked for, since the driver logs every missing file
-    // again on each level load.
-    constexpr const char* kUiTextures[] = {
-        "Content/Models/UI/Logo.dds",
-        "Content/Screens/Backgrounds/Fire.dds",
-        "Content/Screens/Backgrounds/FireGradient.dds",
-        "Content/Screens/Backgrounds/FireNormal.dds",
-        "Content/Screens/Backgrounds/Frozen.dds",
-        "Content/Screens/Backgrounds/FrozenNormal.dds",
-        "Content/Screens/Zorbsscope/InfoBoxSolid.dds",
-        "Content/Screens/Zorbsscope/InfoBoxOutline.dds",
-        "Content/Screens/Zorbsscope/DislikeBoxSolid.dds",
-        "Content/Screens/Zorbsscope/DislikeBoxOutline.dds",
-        "Content/Screens/Zorbsscope/LikeBoxSolid.dds",
-        "Content/Screens/Zorbsscope/LikeBoxOutline.dds",
-        "Content/Screens/Zorbsscope/ZoomBar.dds",
-        "Content/Screens/Zorbsscope/ZoomCursor.dds",
-        "Content/Screens/Zorbsscope/FrameGuideLeft.dds",
-        "Content/Screens/Zorbsscope/FrameGuideRight.dds",
-        "Content/Screens/Stickers/Emoji/EmojiAngry.dds",
-        "Content/Screens/Stickers/Emoji/EmojiLove.dds",
-        "Content/Screens/Stickers/Emoji/EmojiScared.dds",
-        "Content/Screens/Clue/ClueDialogue.dds",
-        "Content/Screens/HUD/TextBG_2048.dds",
-        "Content/Screens/HUD/TextBGLeft.dds",
-        "Content/Screens/HUD/TextBGCenter.dds",
-        "Content/Screens/HUD/TextBGCenterShort.dds",
-        "Content/Screens/HUD/TextBGRight.dds",
-        "Content/Screens/HUD/TextBGOutlineLeft.dds",
-        "Content/Screens/HUD/TextBGOutlineCenter.dds",
-        "Content/Screens/HUD/TextBGOutlineCenterShort.dds",
-        "Content/Screens/HUD/TextBGOutlineRight.dds",
-        "Content/Screens/HUD/TextStrikethrough.dds",
-        "Content/Screens/HUD/QuestAvailSticker_128x128.dds",
-        "Content/Screens/HUD/QuestCompleteIcon_128x128.dds",
-        "Content/Screens/HUD/QuestCompleteSticker_128x128.dds",
-        "Content/Screens/HUD/QuestIcon_128x128.dds",
-        "Content/Screens/HUD/InterviewAvailSticker_128x128.dds",
-        "Content/Screens/HUD/InterviewCompleteIcon_128x128.dds",
-        "Content/Screens/HUD/InterviewCompleteSticker_128x128.dds",
-        "Content/Screens/HUD/InterviewIcon_128x128.dds",
-        "Content/Screens/HUD/SidequestAvailSticker_128x128.dds",
-        "Content/Screens/HUD/SidequestCompleteIcon_128x128.dds",
-        "Content/Screens/HUD/SidequestCompleteSticker_128x128.dds",
-        "Content/Screens/HUD/SidequestIcon_128x128.dds",
-        "Content/Screens/HUD/UpgradeAvailSticker_128x128.dds",
-        "Content/Screens/HUD/UpgradeCompleteIcon_128x128.dds",
-        "Content/Screens/HUD/UpgradeCompleteSticker_128x128.dds",
-        "Content/Screens/HUD/UpgradeIcon_128x128.dds",
-        "Content/Screens/HUD/ThoughtBubbleSmall.dds",
-        "Content/Screens/HUD/Pawprint_128x128.dds",
-        "Content/Screens/HUD/Sun.dds",
-        "Content/Screens/HUD/SunRiseSet.dds",
-        "Content/Screens/HUD/Moon.dds",
-        "Content/Screens/HUD/BugCatchBG.dds",
-        "Content/Screens/HUD/ToolCircle.dds",
-        "Content/Screens/HUD/ToolCircleButton.dds",
-        "Content/Screens/HUD/QuestBG.dds",
-        "Content/Screens/HUD/QuestRequirementBox.dds",
-        "Content/Screens/HUD/Bag.dds",
-        "Content/Screens/HUD/ToolSelectorArrow.dds",
-        "Content/Screens/HUD/WedgeSixSolid.dds",
-        "Content/Screens/HUD/WedgeSixOutline.dds",
-        "Content/Screens/HUD/LureCircle.dds",
-        "Content/Screens/HUD/ActiveTool.dds",
-        "Content/Screens/HUD/ActiveToolDisabled.dds",
-        "Content/Screens/HUD/ActiveToolFill.dds",
-        "Content/Screens/Stickers/Tools/SnaptrapClosedSticker_128x128.dds",
-        "Content/Screens/Stickers/Tools/SnaptrapOpenSticker_128x128.dds",
-        "Content/Screens/Stickers/Tools/SlingshotSticker_128x128.dds",
-        "Content/Screens/Stickers/Tools/SpindletBallSticker_128x128.dds",
-        "Content/Screens/Stickers/Tools/LaunchpadSticker_128x128.dds",
-        "Content/Screens/Stickers/Tools/HookshotSticker_128x128.dds",
-        "Content/Screens/Stickers/Tools/TripwireSticker_128x128.dds",
-        "Content/Screens/Stickers/Tools/IndicatorSticker_64x64.dds",
-        "Content/Screens/Stickers/Tools/trapExplosion_128x128.dds",
-        "Content/Screens/Stickers/Tools/ConflictSticker_128x128.dds",
-        "Content/Screens/Stickers/Tools/HeartSticker_128x128.dds",
-        "Content/Screens/Buttons/BackButton1.png",
-        "Content/Screens/Buttons/BackButton2.png",
-        "Content/Screens/Cursors/Cursor.dds",
-        "Content/Screens/Cursors/CursorSelect.dds",
-        "Content/Screens/Cursors/CursorInteract.dds",
-        "Content/Screens/Cursors/CursorInteractObj.dds",
-        "Content/Screens/Cursors/CursorInteract3.dds",
-        "Content/Screens/Cursors/CursorInteract4.dds",
-        "Content/Screens/Cursors/CursorInteractBlank.dds",
-        "Content/Screens/Objects/OptionColor.png",
-        "Content/Screens/Objects/ListUpButton.png",
-        "Content/Screens/Objects/ListDownButton.png",
-        "Content/Screens/Objects/MenuColor.png",
-        "Content/Screens/Objects/Rectangle02.dds",
-        "Content/Screens/Objects/Square01.dds",
-        "Content/Screens/Objects/SquareOutline01.dds",
-    };
-    static_assert(std::size(kUiTextures) == 91);
+namespace {
 
-    constexpr const char* kEmojiDefinitionPath = "Content/Definitions/Emoji.xml";
+// The user interface's textures, loaded once so that no screen waits for them later. Many are
+// not made yet: only those present are asked for, since the driver logs every missing file
+// again on each level load.
+constexpr const char* kUiTextures[] = {
+    "Content/Models/UI/Logo.dds",
+    "Content/Screens/Backgrounds/Fire.dds",
+    "Content/Screens/Backgrounds/FireGradient.dds",
+    "Content/Screens/Backgrounds/FireNormal.dds",
+    "Content/Screens/Backgrounds/Frozen.dds",
+    "Content/Screens/Backgrounds/FrozenNormal.dds",
+    "Content/Screens/Zorbsscope/InfoBoxSolid.dds",
+    "Content/Screens/Zorbsscope/InfoBoxOutline.dds",
+    "Content/Screens/Zorbsscope/DislikeBoxSolid.dds",
+    "Content/Screens/Zorbsscope/DislikeBoxOutline.dds",
+    "Content/Screens/Zorbsscope/LikeBoxSolid.dds",
+    "Content/Screens/Zorbsscope/LikeBoxOutline.dds",
+    "Content/Screens/Zorbsscope/ZoomBar.dds",
+    "Content/Screens/Zorbsscope/ZoomCursor.dds",
+    "Content/Screens/Zorbsscope/FrameGuideLeft.dds",
+    "Content/Screens/Zorbsscope/FrameGuideRight.dds",
+    "Content/Screens/Stickers/Emoji/EmojiAngry.dds",
+    "Content/Screens/Stickers/Emoji/EmojiLove.dds",
+    "Content/Screens/Stickers/Emoji/EmojiScared.dds",
+    "Content/Screens/Clue/ClueDialogue.dds",
+    "Content/Screens/HUD/TextBG_2048.dds",
+    "Content/Screens/HUD/TextBGLeft.dds",
+    "Content/Screens/HUD/TextBGCenter.dds",
+    "Content/Screens/HUD/TextBGCenterShort.dds",
+    "Content/Screens/HUD/TextBGRight.dds",
+    "Content/Screens/HUD/TextBGOutlineLeft.dds",
+    "Content/Screens/HUD/TextBGOutlineCenter.dds",
+    "Content/Screens/HUD/TextBGOutlineCenterShort.dds",
+    "Content/Screens/HUD/TextBGOutlineRight.dds",
+    "Content/Screens/HUD/TextStrikethrough.dds",
+    "Content/Screens/HUD/QuestAvailSticker_128x128.dds",
+    "Content/Screens/HUD/QuestCompleteIcon_128x128.dds",
+    "Content/Screens/HUD/QuestCompleteSticker_128x128.dds",
+    "Content/Screens/HUD/QuestIcon_128x128.dds",
+    "Content/Screens/HUD/InterviewAvailSticker_128x128.dds",
+    "Content/Screens/HUD/InterviewCompleteIcon_128x128.dds",
+    "Content/Screens/HUD/InterviewCompleteSticker_128x128.dds",
+    "Content/Screens/HUD/InterviewIcon_128x128.dds",
+    "Content/Screens/HUD/SidequestAvailSticker_128x128.dds",
+    "Content/Screens/HUD/SidequestCompleteIcon_128x128.dds",
+    "Content/Screens/HUD/SidequestCompleteSticker_128x128.dds",
+    "Content/Screens/HUD/SidequestIcon_128x128.dds",
+    "Content/Screens/HUD/UpgradeAvailSticker_128x128.dds",
+    "Content/Screens/HUD/UpgradeCompleteIcon_128x128.dds",
+    "Content/Screens/HUD/UpgradeCompleteSticker_128x128.dds",
+    "Content/Screens/HUD/UpgradeIcon_128x128.dds",
+    "Content/Screens/HUD/ThoughtBubbleSmall.dds",
+    "Content/Screens/HUD/Pawprint_128x128.dds",
+    "Content/Screens/HUD/Sun.dds",
+    "Content/Screens/HUD/SunRiseSet.dds",
+    "Content/Screens/HUD/Moon.dds",
+    "Content/Screens/HUD/BugCatchBG.dds",
+    "Content/Screens/HUD/ToolCircle.dds",
+    "Content/Screens/HUD/ToolCircleButton.dds",
+    "Content/Screens/HUD/QuestBG.dds",
+    "Content/Screens/HUD/QuestRequirementBox.dds",
+    "Content/Screens/HUD/Bag.dds",
+    "Content/Screens/HUD/ToolSelectorArrow.dds",
+    "Content/Screens/HUD/WedgeSixSolid.dds",
+    "Content/Screens/HUD/WedgeSixOutline.dds",
+    "Content/Screens/HUD/LureCircle.dds",
+    "Content/Screens/HUD/ActiveTool.dds",
+    "Content/Screens/HUD/ActiveToolDisabled.dds",
+    "Content/Screens/HUD/ActiveToolFill.dds",
+    "Content/Screens/Stickers/Tools/SnaptrapClosedSticker_128x128.dds",
+    "Content/Screens/Stickers/Tools/SnaptrapOpenSticker_128x128.dds",
+    "Content/Screens/Stickers/Tools/SlingshotSticker_128x128.dds",
+    "Content/Screens/Stickers/Tools/SpindletBallSticker_128x128.dds",
+    "Content/Screens/Stickers/Tools/LaunchpadSticker_128x128.dds",
+    "Content/Screens/Stickers/Tools/HookshotSticker_128x128.dds",
+    "Content/Screens/Stickers/Tools/TripwireSticker_128x128.dds",
+    "Content/Screens/Stickers/Tools/IndicatorSticker_64x64.dds",
+    "Content/Screens/Stickers/Tools/trapExplosion_128x128.dds",
+    "Content/Screens/Stickers/Tools/ConflictSticker_128x128.dds",
+    "Content/Screens/Stickers/Tools/HeartSticker_128x128.dds",
+    "Content/Screens/Buttons/BackButton1.png",
+    "Content/Screens/Buttons/BackButton2.png",
+    "Content/Screens/Cursors/Cursor.dds",
+    "Content/Screens/Cursors/CursorSelect.dds",
+    "Content/Screens/Cursors/CursorInteract.dds",
+    "Content/Screens/Cursors/CursorInteractObj.dds",
+    "Content/Screens/Cursors/CursorInteract3.dds",
+    "Content/Screens/Cursors/CursorInteract4.dds",
+    "Content/Screens/Cursors/CursorInteractBlank.dds",
+    "Content/Screens/Objects/OptionColor.png",
+    "Content/Screens/Objects/ListUpButton.png",
+    "Content/Screens/Objects/ListDownButton.png",
+    "Content/Screens/Objects/MenuColor.png",
+    "Content/Screens/Objects/Rectangle02.dds",
+    "Content/Screens/Objects/Square01.dds",
+    "Content/Screens/Objects/SquareOutline01.dds",
+};
+static_assert(std::size(kUiTextures) == 91);
 
-    } // namespace
+constexpr const char* kEmojiDefinitionPath = "Content/Definitions/Emoji.xml";
 
-    void WorkerPool::preloadForLevel()
-    {
-        // Run mode only, asked again before each pass: the level baker loads levels with it off and
-        // must write what the files hold.
-        if (runState().runtimeActive)
-            mergeInstancedObjects();
-        if (runState().runtimeActive)
-            collapseEmptyGroups();
-        if (runState().runtimeActive)
-            markRenderSubtrees();
-        preloadUiTextures();
+} // namespace
+
+void WorkerPool::preloadForLevel()
+{
+    // Run mode only, asked again before each pass: the level baker loads levels with it off and
+    // must write what the files hold.
+    if (runState().runtimeActive)
+        mergeInstancedObjects();
+    if (runState().runtimeActive)
+        collapseEmptyGroups();
+    if (runState().runtimeActive)
+        markRenderSubtrees();
+    preloadUiTextures();
+}
+
+void WorkerPool::mergeInstancedObjects()
+{
+    if (levelPasses.mergeInstancedObjects)
+        levelPasses.mergeInstancedObjects();
+}
+
+void WorkerPool::collapseEmptyGroups()
+{
+    if (levelPasses.collapseEmptyGroups)
+        levelPasses.collapseEmptyGroups();
+}
+
+void WorkerPool::markRenderSubtrees()
+{
+    if (levelPasses.markRenderSubtrees)
+        levelPasses.markRenderSubtrees();
+}
+
+void WorkerPool::preloadUiTextures()
+{
+    irr::IrrlichtDevice* device = getGameDevice();
+    irr::video::IVideoDriver* driver = device ? device->getVideoDriver() : nullptr;
+    if (!driver)
+        return;
+    logMessage("Preloading some UI textures...");
+    for (const char* path : kUiTextures)
+        if (fileExists(path))
+            driver->getTexture(path);
+    // Attribute 0 is the definition's own path; the stickers follow. A missing sticker is a
+    // content fault, so the driver's own message about it is wanted.
+    irr::io::IAttributes* emoji =
+        levelPasses.findDefinition ? levelPasses.findDefinition(kEmojiDefinitionPath) : nullptr;
+    for (irr::u32 i = 1; emoji && i < emoji->getAttributeCount(); ++i) {
+        const irr::core::stringc path = emoji->getAttributeAsString(static_cast<irr::s32>(i));
+        if (!path.empty() && isAllowedContentPath(path.c_str(), kEmojiDefinitionPath, emoji->getAttributeName(i)))
+            driver->getTexture(path);
     }
-
-    void WorkerPool::mergeInstancedObjects()
-    {
-        if (levelPasses.mergeInstancedObjects)
-            levelPasses.mergeInstancedObjects();
-    }
-
-    void WorkerPool::collapseEmptyGroups()
-    {
-        if (levelPasses.collapseEmptyGroups)
-            levelPasses.collapseEmptyGroups();
-    }
-
-    void WorkerPool::markRenderSubtrees()
-    {
-        if (levelPasses.markRenderSubtrees)
-            levelPasses.markRenderSubtrees();
-    }
-
-    void WorkerPool::preloadUiTextures()
-    {
-        irr::IrrlichtDevice* device = getGameDevice();
-        irr::video::IVideoDriver* driver = device ? device->getVideoDriver() : nullptr;
-        if (!driver)
-            return;
-        logMessage("Preloading some UI textures...");
-        for (const char* path : kUiTextures)
-            if (fileExists(path))
-                driver->getTexture(path);
-        // Attribute 0 is the definition's own path; the stickers follow. A missing sticker is a
-        // content fault, so the driver's own message about it is wanted.
-        irr::io::IAttributes* emoji =
-            levelPasses.findDefinition ? levelPasses.findDefinition(kEmojiDefinitionPath) : nullptr;
-        for (irr::u32 i = 1; emoji && i < emoji->getAttributeCount(); ++i) {
-            const irr::core::stringc path = emoji->getAttributeAsString(static_cast<irr::s32>(i));
-            if (!path.empty() && isAllowedContentPath(path.c_str(), kEmojiDefinitionPath, emoji->getAttributeName(i)))
-                driver->getTexture(path);
-        }
-        if (levelPasses.loadJournalStaticTextures)
-            levelPasses.loadJournalStaticTextures();
-        if (LanguageManager* language = LanguageManager::getInstance())
-            language->preloadFonts();
-        logMessage("... preloading UI textures complete.");
-    }
+    if (levelPasses.loadJournalStaticTextures)
+        levelPasses.loadJournalStaticTextures();
+    if (LanguageManager* language = LanguageManager::getInstance())
+        language->preloadFonts();
+    logMessage("... preloading UI textures complete.");
+}
