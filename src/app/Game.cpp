@@ -8,6 +8,7 @@
 #include "app/DeviceCreation.h"
 #include "app/LoadingOverlay.h"
 #include "app/ManagerFactory.h"
+#include "app/PlacementQueries.h"
 #include "camera/CameraManager.h"
 #include "camera/CameraObject.h"
 #include "camera/CameraServices.h"
@@ -89,6 +90,7 @@
 #include <ICameraSceneNode.h>
 #include <IFileArchive.h>
 #include <IFileSystem.h>
+#include <ISkinnedMesh.h>
 #include <IGUIEnvironment.h>
 #include <IMeshCache.h>
 #include <ISceneManager.h>
@@ -295,6 +297,10 @@ int Game::preInit()
     animatorServices().getJointWorldMatrix = nullptr;
     animatorServices().hookSkeleton = nullptr;
     animatorServices().unhookSkeleton = nullptr;
+    // Raycast placement and attachToMeshBone.
+    disconnectPlacementQueries();
+    animatorServices().getJointNames = nullptr;
+    animatorServices().attachMeshNode = nullptr;
     setDevice(m_settings->getTemporaryDevice());
 
     logStep("Creating LogManager.");
@@ -1483,6 +1489,23 @@ void Game::connectAnimatorServices()
         world = bone->getAbsoluteTransformation();
         return true;
     };
+    // attachToMeshBone: the editor's joint choice, and what a resident wears.
+    animators.getJointNames = [](SceneObject* object, std::vector<irr::core::stringc>& names) {
+        irr::scene::IAnimatedMeshSceneNode* node = animatedMeshOf(dynamic_cast<PhysicsObject*>(object));
+        irr::scene::IAnimatedMesh* mesh = node ? node->getMesh() : nullptr;
+        if (!mesh || mesh->getMeshType() != irr::scene::EAMT_SKINNED)
+            return false;
+        auto* skinned = static_cast<irr::scene::ISkinnedMesh*>(mesh);
+        for (irr::u32 i = 0; i < skinned->getJointCount(); ++i)
+            names.push_back(skinned->getJointName(i));
+        return !names.empty();
+    };
+    animators.attachMeshNode = [](SceneObject* parent, SceneObject* attached) {
+        auto* wearer = dynamic_cast<PhysicsObject*>(parent);
+        auto* worn = dynamic_cast<PhysicsObject*>(attached);
+        if (wearer && worn)
+            wearer->attachMeshNode(worn->getMeshNode());
+    };
     animators.hookSkeleton = [](SceneObject* object, std::function<void()> handler) -> void* {
         auto* physics = dynamic_cast<PhysicsObject*>(object);
         if (!physics || !handler)
@@ -1497,6 +1520,9 @@ void Game::connectAnimatorServices()
             physics->skeletonAnimated.removeHandler(hook, &SkeletonHook::onSkeleton);
         delete hook;
     };
+    // Raycast placement asks the physics; the picker and player 0 do not exist yet.
+    if (m_physicsManager)
+        connectPlacementQueries(m_physicsManager.get());
     // Path animators keep the progress a checkpoint restores.
     m_levelManager->beforeCheckpoint.addHandler(Callback<>(&forwardCheckpointSaving));
 }
@@ -1649,6 +1675,8 @@ int Game::shutdown()
 
     PlayerStatus::freeSuspicionTable();
     // Its destructor waits for a step chain still running before it releases anything.
+    // Raycast placement asks the physics manager.
+    disconnectPlacementQueries();
     m_physicsManager.reset();
     physicsServices() = PhysicsServices();
     objectLookServices() = ObjectLookServices();
