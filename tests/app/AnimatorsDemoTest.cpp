@@ -1,6 +1,7 @@
 // The animators demo level in the running game: the vane turns towards the circling box, the
 // marker above the tumbling crate takes its heading only, and the lantern rides the figure's
 // head joint.
+#include "GameRun.h"
 #include "StartedConfig.h"
 #include "WindowlessFactory.h"
 #include "animators/AnimatorServices.h"
@@ -18,32 +19,16 @@
 #include <IrrlichtDevice.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <functional>
 #include <string>
-#include <thread>
 
 namespace {
 
 constexpr const char* kLevel = "Content/Levels/AnimatorsDemo.irr";
 
-irr::scene::ISceneNode* find(const char* name)
-{
-    return game.getDevice()->getSceneManager()->getSceneNodeFromName(name);
-}
-
-bool runUntil(const std::function<bool()>& done, double seconds)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-        game.update();
-        if (done())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(4));
-    }
-    return false;
-}
+using test::find;
+using test::runUntil;
 
 // The heading (degrees) of a node's forward axis.
 float heading(irr::scene::ISceneNode* node)

@@ -11,24 +11,11 @@ It uses the crate mesh of make_crate.py and the figure of make_objects_demo.py."
 import sys
 from pathlib import Path
 
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+from make_objects_demo import attributes, fmt, vec  # noqa: E402
+
 CRATE = "Content/Meshes/Crate.obj"
 WALKER = "Content/Models/Demo/Walker.x"
-
-
-def fmt(v):
-    return "%.6f" % v
-
-
-def vec(x, y, z):
-    return "%s, %s, %s" % (fmt(x), fmt(y), fmt(z))
-
-
-def attributes(pad, items):
-    lines = ["%s<attributes>" % pad]
-    for kind, name, value in items:
-        lines.append('%s\t<%s name="%s" value="%s" />' % (pad, kind, name, value))
-    lines.append("%s</attributes>" % pad)
-    return lines
 
 
 def physics_object(name, ident, position, scale, mesh=CRATE, rotation=(0, 0, 0), extra=(), animator=None):
