@@ -9,6 +9,7 @@
 #include <cmath>
 #include <functional>
 #include <set>
+#include <string>
 #include <vector>
 
 using namespace irr;
@@ -25,6 +26,8 @@ struct World
     bool wall = false;
     f32 wallX = 10.f;
     SceneObject* wallObject = nullptr;
+    // The wall's top, a ledge at this height beyond it (none when below the floor).
+    f32 ledgeY = -1000.f;
     std::set<size_t> missing;
     struct Cast
     {
@@ -51,6 +54,15 @@ struct World
         bool found = false;
         if (d.Y < 0.f) {
             const f32 t = (floorY - o.Y) / d.Y;
+            if (t >= 0.f && t <= best) {
+                best = t;
+                found = true;
+                hit = PlacementHit();
+                hit.normal = vector3df(0, 1, 0);
+            }
+        }
+        if (d.Y < 0.f && o.X >= wallX && o.Y >= ledgeY) {
+            const f32 t = (ledgeY - o.Y) / d.Y;
             if (t >= 0.f && t <= best) {
                 best = t;
                 found = true;
@@ -383,6 +395,84 @@ TEST_F(ParentToObjectRaycastTest, TheNodeFacesTheViewerStandingOnTheSurface)
     turn.rotateVect(up);
     EXPECT_TRUE(forward.equals(vector3df(0, 0, -1), 1e-3f)) << "facing back along the view";
     EXPECT_TRUE(up.equals(vector3df(0, 1, 0), 1e-3f));
+}
+
+TEST_F(ParentToObjectRaycastTest, AWallHitLooksForTheNearerLedge)
+{
+    // A wall at x = 10 whose top, 4 high, is a ledge; looking straight at it.
+    SceneObject* wallObject = addObject(nullptr, 8);
+    wallObject->setPosition({10, 0, 0});
+    wallObject->updateAbsolutePosition();
+    wallObject->setPosition({10, 4.f - wallObject->getTransformedBoundingBox().MaxEdge.Y, 0});
+    wallObject->updateAbsolutePosition();
+    world.wall = true;
+    world.wallObject = wallObject;
+    world.ledgeY = wallObject->getTransformedBoundingBox().MaxEdge.Y;
+    ASSERT_FLOAT_EQ(world.ledgeY, 4.f);
+    struct Case
+    {
+        f32 height;
+        f32 limit;
+        vector3df placed;
+    };
+    const Case cases[] = {
+        {3.f, 0.f, {12, 4, 0}}, // the ledge beyond the wall is nearer than the floor before it
+        {3.f, 2.f, {10, 3, 0}}, // but further than the limit: the wall hit stays
+        {1.f, 0.f, {8, 0, 0}},  // the floor before the wall is nearer
+    };
+    for (const Case& c : cases) {
+        aim({0, c.height, 0}, {1, 0, 0});
+        animator->raycastMaxDistance = 50.f;
+        animator->findNearestLedge = true;
+        animator->ledgeMaxDistance = c.limit;
+        const vector3df placed = place();
+        EXPECT_EQ(world.casts.size(), 3u) << "one cast and two probes";
+        EXPECT_TRUE(placed.equals(c.placed, 1e-3f))
+            << c.height << " " << c.limit << ": " << placed.X << " " << placed.Y;
+    }
+}
+
+TEST_F(ParentToObjectRaycastTest, AnUprightObjectLendsItsUpAxisAndAValidHitIsReported)
+{
+    SceneObject* wallObject = addObject(nullptr, 8);
+    wallObject->setRotation({0, 0, 30});
+    wallObject->updateAbsolutePosition();
+    world.wall = true;
+    world.wallObject = wallObject;
+    animatorServices().objectMatches = [&](SceneObject* object, const c8* text) {
+        return object == wallObject && std::string(text) == "Board";
+    };
+    animatorServices().testPlacementHit = [&](const PlacementHit& hit, const c8* text) {
+        return hit.object == wallObject && std::string(text) == "Valid";
+    };
+    struct Case
+    {
+        const c8* upright;
+        const c8* valid;
+        vector3df up;
+    };
+    const vector3df tilted(-0.5f, 0.866025f, 0.f);
+    const Case cases[] = {{"Board", "Valid", tilted}, {"Other", "Valid", {-1, 0, 0}}, {"Board", "", tilted}};
+    for (const Case& c : cases) {
+        aim({0, 3, 0}, {1, 0, 0});
+        animator->raycastMaxDistance = 50.f;
+        animator->useParentRotation = true;
+        animator->uprightAttachExpression = c.upright;
+        animator->validHitExpression = c.valid;
+        const vector3df placed = place();
+        EXPECT_EQ(animator->hitAccepted, *c.valid != 0) << c.upright << " " << c.valid;
+        const bool upright = std::string(c.upright) == "Board";
+        EXPECT_EQ(world.sweeps.size(), upright ? 1u : 0u) << "standing on an object settles, even without a radius";
+        const vector3df expected = upright ? vector3df(10, 3, 0) + tilted * 0.2f : vector3df(10, 3, 0);
+        EXPECT_TRUE(placed.equals(expected, 1e-3f)) << c.upright << ": " << placed.X << " " << placed.Y;
+        if (upright) {
+            core::matrix4 turn;
+            turn.setRotationDegrees(node->getRotation());
+            vector3df up(0, 1, 0);
+            turn.rotateVect(up);
+            EXPECT_TRUE(up.equals(c.up, 1e-3f)) << up.X << " " << up.Y << " " << up.Z;
+        }
+    }
 }
 
 } // namespace
