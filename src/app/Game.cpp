@@ -90,11 +90,11 @@
 #include <ICameraSceneNode.h>
 #include <IFileArchive.h>
 #include <IFileSystem.h>
-#include <ISkinnedMesh.h>
 #include <IGUIEnvironment.h>
 #include <IMeshCache.h>
 #include <ISceneManager.h>
 #include <ISceneNodeFactory.h>
+#include <ISkinnedMesh.h>
 #include <ITexture.h>
 #include <ITimer.h>
 #include <IVideoDriver.h>
