@@ -124,9 +124,10 @@ void AttachToMeshBoneAnimator::hookSkeleton()
         return;
     m_hookAttempted = true;
     const AnimatorServices& services = animatorServices();
-    if (!runState().runtimeActive || !services.hookSkeleton)
+    if (!runState().runtimeActive)
         return;
-    m_hookToken = services.hookSkeleton(parent, [this] { reattach(); });
+    if (services.hookSkeleton)
+        m_hookToken = services.hookSkeleton(parent, [this] { reattach(); });
     if (m_hookToken)
         m_hookedParent.set(parent);
     if (SceneObject* attached = sceneObjectCast(m_node, SOT_PHYSICS))
