@@ -6,6 +6,7 @@
 // the animator then treats the node as a plain one.
 
 #include <SColor.h>
+#include <irrString.h>
 #include <irrTypes.h>
 #include <matrix4.h>
 #include <rect.h>
@@ -14,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace irr {
 namespace scene {
@@ -52,6 +54,57 @@ public:
     virtual irr::video::ITexture* getCurrentTexture() const = 0;
     // The current frame's corners in texture coordinates (0 to 1).
     virtual irr::core::rectf getCurrentUVRect() const = 0;
+};
+
+// ---- raycast placement (parentToObject's Raycast mode) ----
+// Where the viewer looks: the scene's node picker and player 0, filled only when a picker exists.
+struct PlacementView
+{
+    irr::core::vector3df rayStart;
+    irr::core::vector3df rayEnd;
+    SceneObject* hovered = nullptr;
+    irr::core::vector3df hoveredPoint;
+    // Player 0 (null without one), its camera, its controller and its radius.
+    SceneObject* player = nullptr;
+    bool hasCamera = false;
+    irr::core::vector3df cameraPosition;
+    irr::core::vector3df cameraTarget;
+    bool hasController = false;
+    irr::core::vector3df controllerPosition;
+    irr::f32 playerRadius = 0.f;
+    // The camera's forward direction flattened onto the ground.
+    irr::core::vector3df forwardFlat{0.f, 0.f, 1.f};
+};
+
+struct PlacementHit
+{
+    irr::core::vector3df point;
+    irr::core::vector3df normal{0.f, 1.f, 0.f};
+    bool hasActor = false;
+    SceneObject* object = nullptr;
+    // A sphere, plane, capsule or box (a wall of those pushes a thing sideways).
+    bool simpleShape = false;
+    // The physics' own record of what was hit, for the hit-expression test.
+    void* actor = nullptr;
+    void* shape = nullptr;
+    irr::u32 faceIndex = 0xffffffffu;
+};
+
+// A box at a centre, turned by a rotation (degrees).
+struct PlacementBox
+{
+    irr::core::vector3df center;
+    irr::core::vector3df halfExtents;
+    irr::core::vector3df rotation;
+};
+
+// A sweep result; a minimum-translation sweep that starts inside something reports a negative
+// distance (the depth) with the normal that separates the box.
+struct PlacementSweep
+{
+    bool hit = false;
+    irr::f32 distance = 0.f;
+    irr::core::vector3df normal;
 };
 
 struct AnimatorServices
@@ -115,11 +168,35 @@ struct AnimatorServices
     std::function<void(SceneObject* object, void* token)> unhookSkeleton;
     // controlMeshBone
     // Makes the physics object's own skeleton update run its controlMeshBone animators; then
-    // its skinning matrices are refreshed after joints were posed by hand; and a follower's
-    // mesh node is handed to the source object it follows (nothing for most objects).
+    // its skinning matrices are refreshed after joints were posed by hand. A follower's mesh
+    // node reaches the object it follows through attachMeshNode below.
     std::function<void(SceneObject* object)> runBoneControllers;
     std::function<void(SceneObject* object)> updateSkinningMatrices;
-    std::function<void(SceneObject* source, irr::scene::IAnimatedMeshSceneNode* mesh)> attachMeshNodeToSource;
+    // ---- attachToMeshBone ----
+    // The joint names of a skinned physics object's mesh in joint order (false: none).
+    std::function<bool(SceneObject* object, std::vector<irr::core::stringc>& names)> getJointNames;
+    // Hands the node's mesh node to the parent that a bone animator glues it to.
+    std::function<void(SceneObject* parent, SceneObject* attached)> attachMeshNode;
+    // ---- raycast placement ----
+    // The picker's ray and player 0 (false: no picker, and Raycast mode does nothing).
+    std::function<bool(PlacementView& view)> getPlacementView;
+    // Sets the shared query filter for one placement step (ignore the player, hit dynamic
+    // objects and characters, pass through raycast-only objects) and clears it again.
+    std::function<void(SceneObject* player)> beginPlacementQueries;
+    std::function<void()> endPlacementQueries;
+    // A ray that passes through the ignored object and the objects the expression names.
+    std::function<bool(const irr::core::vector3df& origin, const irr::core::vector3df& direction, irr::f32 distance,
+                       SceneObject* ignore, const irr::c8* ignoreExpression, PlacementHit& hit)>
+        placementCast;
+    std::function<bool(const PlacementBox& box, const irr::core::vector3df& direction, irr::f32 distance,
+                       bool minimumTranslation, PlacementSweep& result)>
+        placementSweep;
+    std::function<bool(const PlacementBox& box)> placementOverlap;
+    // Whether a hit satisfies a hit expression, and whether an object satisfies an expression.
+    std::function<bool(const PlacementHit& hit, const irr::c8* expression)> testPlacementHit;
+    std::function<bool(SceneObject* object, const irr::c8* expression)> objectMatches;
+    // While the physics answers no queries, placement stops before it settles.
+    std::function<bool()> physicsQueriesSuspended;
 };
 
 AnimatorServices& animatorServices();

@@ -46,6 +46,45 @@ void AttachToMeshBoneAnimator::chooseAttributesToWrite(AttributeFilter& filter,
         filter.skip("ExcludeRotationAxes");
 }
 
+std::vector<core::stringc> AttachToMeshBoneAnimator::parentJointNames() const
+{
+    std::vector<core::stringc> names;
+    const AnimatorServices& services = animatorServices();
+    if (!services.getJointNames)
+        return names;
+    SceneObject* parent = m_explicitParent.get();
+    if (!parent && m_node && parentId.isSet()) {
+        ObjectReference reference; // a look-up of its own: writing must not touch the cache
+        reference.parse(parentId.getText());
+        parent = resolveObjectReferenceQuiet(m_node, reference, 0);
+    }
+    if (SceneObject* physics = sceneObjectCast(parent, SOT_PHYSICS))
+        if (!services.getJointNames(physics, names))
+            names.clear();
+    return names;
+}
+
+void AttachToMeshBoneAnimator::serializeAttributes(io::IAttributes* out, io::SAttributeReadWriteOptions* options) const
+{
+    Animator::serializeAttributes(out, options);
+    if (!out || !hasWriteFlag(options, io::EARWF_FOR_EDITOR))
+        return;
+    const std::vector<core::stringc> names = parentJointNames();
+    if (names.empty())
+        return;
+    s32 chosen = jointName.empty() ? 0 : -1;
+    for (u32 i = 0; i < names.size() && chosen < 0; ++i)
+        if (names[i].equals_ignore_case(jointName))
+            chosen = static_cast<s32>(i);
+    if (chosen < 0)
+        return; // a name the mesh lacks stays a plain text
+    std::vector<const c8*> literals;
+    for (const core::stringc& name : names)
+        literals.push_back(name.c_str());
+    literals.push_back(nullptr);
+    out->setAttribute("JointName", literals[static_cast<u32>(chosen)], literals.data());
+}
+
 void AttachToMeshBoneAnimator::deserializeAttributes(io::IAttributes* in, io::SAttributeReadWriteOptions* options)
 {
     Animator::deserializeAttributes(in, options);
@@ -85,11 +124,15 @@ void AttachToMeshBoneAnimator::hookSkeleton()
         return;
     m_hookAttempted = true;
     const AnimatorServices& services = animatorServices();
-    if (!runState().runtimeActive || !services.hookSkeleton)
+    if (!runState().runtimeActive)
         return;
-    m_hookToken = services.hookSkeleton(parent, [this] { reattach(); });
+    if (services.hookSkeleton)
+        m_hookToken = services.hookSkeleton(parent, [this] { reattach(); });
     if (m_hookToken)
         m_hookedParent.set(parent);
+    if (SceneObject* attached = sceneObjectCast(m_node, SOT_PHYSICS))
+        if (services.attachMeshNode)
+            services.attachMeshNode(parent, attached);
 }
 
 void AttachToMeshBoneAnimator::unhook()

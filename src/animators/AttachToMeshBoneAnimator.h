@@ -9,6 +9,8 @@
 
 #include <irrString.h>
 
+#include <vector>
+
 class AttachToMeshBoneAnimator : public Animator
 {
 public:
@@ -26,6 +28,9 @@ public:
     const PropertyTable& getPropertyTable() const override { return properties(); }
     static const PropertyTable& properties();
     void chooseAttributesToWrite(AttributeFilter& filter, irr::io::SAttributeReadWriteOptions* options) const override;
+    // For the editor "JointName" is a choice among the parent mesh's joints.
+    void serializeAttributes(irr::io::IAttributes* out,
+                             irr::io::SAttributeReadWriteOptions* options = 0) const override;
     void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options = 0) override;
     void onEnable() override;
 
@@ -46,6 +51,8 @@ private:
     void hookSkeleton();
     void unhook();
     void updateBone(irr::scene::ISceneNode* node);
+    // The joint names of the parent's mesh, for the editor's choice; empty without them.
+    std::vector<irr::core::stringc> parentJointNames() const;
 
     // The node keeps this animator, so it outlives it; null until the first step.
     irr::scene::ISceneNode* m_node = nullptr;

@@ -221,9 +221,8 @@ void ControlMeshBoneAnimator::hookUp()
         services.runBoneControllers(physics);
     if (animatedObjectId.isSet() && !m_resolvedSource.get() && m_node) {
         m_resolvedSource.set(resolveObjectReferenceQuiet(m_node, animatedObjectId, SOT_PHYSICS));
-        scene::IAnimatedMeshSceneNode* own = ownMeshNode();
-        if (m_resolvedSource.get() && own && services.attachMeshNodeToSource)
-            services.attachMeshNodeToSource(m_resolvedSource.get(), own);
+        if (m_resolvedSource.get() && physics && services.attachMeshNode)
+            services.attachMeshNode(m_resolvedSource.get(), physics);
     }
 }
 

@@ -221,11 +221,9 @@ void ParentToObjectAnimator::animateNode(scene::ISceneNode* node, u32 timeMs)
     resolveParent(node);
     switch (parentAction) {
     case FOLLOW_OBJECT: followObject(node); break;
+    case FOLLOW_RAYCAST: followRaycast(node); break;
     case FOLLOW_CONTROLLER: followController(node); break;
-    default:
-        // Raycast placement needs the scene's node picker and player 0, which answer none yet.
-        hitAccepted = false;
-        break;
+    default: break;
     }
     Animator::animateNode(node, timeMs);
 }

@@ -5,6 +5,7 @@
 // the viewer looks, or from a tracked hand, while the node keeps its own parent.
 
 #include "animators/Animator.h"
+#include "animators/AnimatorServices.h"
 #include "scene/SceneObjectHandle.h"
 
 #include <irrString.h>
@@ -76,11 +77,16 @@ public:
     bool settleInGeometry = false;
     bool keepUpright = false;
     bool hitAccepted = false;
+    // Owner-set expression texts: a hit object that satisfies the first sets hitAccepted; one
+    // that satisfies the second makes the node stand on that object's up axis.
+    irr::core::stringc validHitExpression;
+    irr::core::stringc uprightAttachExpression;
 
 private:
     void resolveParent(irr::scene::ISceneNode* node);
     void followObject(irr::scene::ISceneNode* node);
     void followController(irr::scene::ISceneNode* node);
+    void followRaycast(irr::scene::ISceneNode* node);
     void applyPosition(irr::scene::ISceneNode* node, const irr::core::vector3df& target,
                        const irr::core::vector3df& current) const;
     void applyWorldRotation(irr::scene::ISceneNode* node, const irr::core::vector3df& target,

@@ -8,6 +8,7 @@
 #include "app/DeviceCreation.h"
 #include "app/LoadingOverlay.h"
 #include "app/ManagerFactory.h"
+#include "app/PlacementQueries.h"
 #include "camera/CameraManager.h"
 #include "camera/CameraObject.h"
 #include "camera/CameraServices.h"
@@ -78,9 +79,9 @@
 #include "scene/SceneServices.h"
 #include "sound/AudioOcclusion.h"
 #include "sound/SoundManager.h"
-#include "sound/VoiceoverExport.h"
 #include "sound/SoundObject.h"
 #include "sound/SoundServices.h"
+#include "sound/VoiceoverExport.h"
 #include "triggers/Expression.h"
 #include "triggers/TriggerEventObject.h"
 #include "triggers/TriggerObject.h"
@@ -97,6 +98,7 @@
 #include <IMeshCache.h>
 #include <ISceneManager.h>
 #include <ISceneNodeFactory.h>
+#include <ISkinnedMesh.h>
 #include <ITexture.h>
 #include <ITimer.h>
 #include <IVideoDriver.h>
@@ -302,7 +304,10 @@ int Game::preInit()
     // controlMeshBone
     animatorServices().runBoneControllers = nullptr;
     animatorServices().updateSkinningMatrices = nullptr;
-    animatorServices().attachMeshNodeToSource = nullptr;
+    // Raycast placement and attachToMeshBone.
+    disconnectPlacementQueries();
+    animatorServices().getJointNames = nullptr;
+    animatorServices().attachMeshNode = nullptr;
     setDevice(m_settings->getTemporaryDevice());
 
     logStep("Creating LogManager.");
@@ -1515,6 +1520,23 @@ void Game::connectAnimatorServices()
         world = bone->getAbsoluteTransformation();
         return true;
     };
+    // attachToMeshBone: the editor's joint choice, and what a resident wears.
+    animators.getJointNames = [](SceneObject* object, std::vector<irr::core::stringc>& names) {
+        irr::scene::IAnimatedMeshSceneNode* node = animatedMeshOf(dynamic_cast<PhysicsObject*>(object));
+        irr::scene::IAnimatedMesh* mesh = node ? node->getMesh() : nullptr;
+        if (!mesh || mesh->getMeshType() != irr::scene::EAMT_SKINNED)
+            return false;
+        auto* skinned = static_cast<irr::scene::ISkinnedMesh*>(mesh);
+        for (irr::u32 i = 0; i < skinned->getJointCount(); ++i)
+            names.push_back(skinned->getJointName(i));
+        return !names.empty();
+    };
+    animators.attachMeshNode = [](SceneObject* parent, SceneObject* attached) {
+        auto* wearer = dynamic_cast<PhysicsObject*>(parent);
+        auto* worn = dynamic_cast<PhysicsObject*>(attached);
+        if (wearer && worn)
+            wearer->attachMeshNode(worn->getMeshNode());
+    };
     animators.hookSkeleton = [](SceneObject* object, std::function<void()> handler) -> void* {
         auto* physics = dynamic_cast<PhysicsObject*>(object);
         if (!physics || !handler)
@@ -1538,6 +1560,9 @@ void Game::connectAnimatorServices()
         if (auto* physics = dynamic_cast<PhysicsObject*>(object))
             physics->updateSkinningMatrices();
     };
+    // Raycast placement asks the physics; the picker and player 0 do not exist yet.
+    if (m_physicsManager)
+        connectPlacementQueries(m_physicsManager.get());
     // Path animators keep the progress a checkpoint restores.
     m_levelManager->beforeCheckpoint.addHandler(Callback<>(&forwardCheckpointSaving));
 }
@@ -1691,6 +1716,8 @@ int Game::shutdown()
 
     PlayerStatus::freeSuspicionTable();
     // Its destructor waits for a step chain still running before it releases anything.
+    // Raycast placement asks the physics manager.
+    disconnectPlacementQueries();
     m_physicsManager.reset();
     physicsServices() = PhysicsServices();
     objectLookServices() = ObjectLookServices();

@@ -1067,6 +1067,9 @@ public:
     bool hasBoneControllers() const { return m_anim.hasBoneControllers; }
     void runBoneControllers();
     Event<PhysicsObject*> skeletonAnimated;
+    // attachToMeshBone: a mesh node glued to one of this object's joints. Residents keep a
+    // list of what they wear; other objects need nothing.
+    virtual void attachMeshNode(irr::scene::ISceneNode* /*meshNode*/) {}
     const float* skinningMatrices(irr::u32& count) const override;
     // A hidden, private copy of the skinned mesh that follows the animation on a worker job
     // and answers collision queries with the posed triangles (characters). The copy is the

@@ -238,4 +238,85 @@ TEST_F(AttachToMeshBoneTest, TheHookGoesWithTheAnimatorWhicheverGoesFirst)
     EXPECT_TRUE(hooks.empty());
 }
 
+TEST_F(AttachToMeshBoneTest, TheEditorChoosesAmongTheParentsJoints)
+{
+    animatorServices().getJointNames = [](SceneObject*, std::vector<core::stringc>& names) {
+        names = {"Root", "Spine", "Head"};
+        return true;
+    };
+    struct Case
+    {
+        const c8* joint;
+        bool forEditor;
+        bool choice;
+        const c8* value;
+    };
+    const Case cases[] = {
+        {"spine", true, true, "Spine"}, // case does not matter; the value is the joint's index 1
+        {"", true, true, "Root"},
+        {"Tail", true, false, "Tail"}, // a name the mesh lacks stays a text
+        {"spine", false, false, "spine"},
+    };
+    addFigure(2);
+    SceneObject* node = addObject(nullptr, 1);
+    registerAll();
+    auto* a = attach(node, new AttachToMeshBoneAnimator());
+    a->parentId.parse("2");
+    run(node, 1, 0.1f); // the node is known from the first step
+    for (const Case& c : cases) {
+        a->jointName = c.joint;
+        io::SAttributeReadWriteOptions options;
+        options.Flags = c.forEditor ? io::EARWF_FOR_EDITOR : 0;
+        test::AttributeSetPtr out(createAttributeSet());
+        a->serializeAttributes(out.get(), &options);
+        const s32 index = out->findAttribute("JointName");
+        ASSERT_GE(index, 0) << c.joint;
+        EXPECT_EQ(out->getAttributeType(index) == io::EAT_ENUM, c.choice) << c.joint;
+        EXPECT_STREQ(out->getAttributeAsString(index).c_str(), c.value) << c.joint;
+        if (c.choice) {
+            core::array<core::stringc> literals;
+            out->getAttributeEnumerationLiteralsOfEnumeration(index, literals);
+            ASSERT_EQ(literals.size(), 3u);
+            EXPECT_STREQ(literals[1].c_str(), "Spine");
+        }
+    }
+}
+
+TEST_F(AttachToMeshBoneTest, SwitchingOnPlacesAtOnceAndResidentsHearOfTheNode)
+{
+    std::vector<std::pair<SceneObject*, SceneObject*>> worn;
+    animatorServices().attachMeshNode = [&](SceneObject* parent, SceneObject* attached) {
+        worn.emplace_back(parent, attached);
+    };
+    SceneObject* figure = addFigure(2);
+    SceneObject* hat = addFigure(1);
+    registerAll();
+    auto* a = attach(hat, new AttachToMeshBoneAnimator());
+    a->parentId.parse("2");
+    a->jointName = "Head";
+    run(hat, 2, 0.1f);
+    ASSERT_EQ(worn.size(), 1u) << "handed over once, with the hook";
+    EXPECT_EQ(worn[0].first, figure);
+    EXPECT_EQ(worn[0].second, hat);
+
+    // A level loading blocks the game: no skeleton update comes, switching on places at once.
+    hat->setPosition(core::vector3df(7, 7, 7));
+    hat->updateAbsolutePosition();
+    a->setEnabled(false);
+    a->onEnable();
+    EXPECT_TRUE(hat->getPosition().equals(core::vector3df(7, 7, 7))) << "not while off";
+    a->setEnabled(true);
+    a->onEnable();
+    EXPECT_TRUE(hat->getPosition().equals(core::vector3df(0, 10, 0), 1e-3f));
+
+    m_runtime = false; // the editor: no hook, nothing handed over
+    SceneObject* scarf = addFigure(3);
+    auto* b = attach(scarf, new AttachToMeshBoneAnimator());
+    b->parentId.parse("2");
+    b->jointName = "Head";
+    run(scarf, 1, 0.1f);
+    EXPECT_FALSE(b->isHooked());
+    EXPECT_EQ(worn.size(), 1u);
+}
+
 } // namespace

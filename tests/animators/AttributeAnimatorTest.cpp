@@ -1,5 +1,6 @@
 #include "animators/AttributeAnimator.h"
 #include "animators/AnimatorServices.h"
+#include "animators/AnimatorTypes.h"
 #include "animators/AnimatorUtils.h"
 #include "animators/Easing.h"
 #include "animators/MaterialAttributes.h"
@@ -256,6 +257,14 @@ TEST_F(AttributeAnimatorTest, TweensReplaceEachOtherPerAttribute)
     AttributeAnimator* own = attach(node, "Position");
     animateAttributeVector(node, 1.f, "Scale", core::vector3df(1.f));
     removeAttributeAnimators(node, nullptr, true);
+    ASSERT_EQ(node->getAnimators().size(), 1u);
+    EXPECT_EQ(*node->getAnimators().begin(), own);
+
+    // A reset to the loaded state takes every script tween off, whatever its attribute.
+    registerStandardAnimatorTypes();
+    animateAttributeVector(node, 1.f, "Scale", core::vector3df(2.f));
+    animateAttributeVector(node, 1.f, "Rotation", core::vector3df(0.f, 90.f, 0.f));
+    node->resetToLoadedState();
     ASSERT_EQ(node->getAnimators().size(), 1u);
     EXPECT_EQ(*node->getAnimators().begin(), own);
 }

@@ -79,9 +79,9 @@ protected:
         };
         s.runBoneControllers = [this](SceneObject* object) { marked.push_back(object); };
         s.updateSkinningMatrices = [this](SceneObject*) { ++skinningUpdates; };
-        s.attachMeshNodeToSource = [this](SceneObject* source, scene::IAnimatedMeshSceneNode* mesh) {
+        s.attachMeshNode = [this](SceneObject* source, SceneObject* follower) {
             attachedTo = source;
-            attachedMesh = mesh;
+            attachedFollower = follower;
         };
     }
     void TearDown() override
@@ -165,7 +165,7 @@ protected:
     std::vector<SceneObject*> marked;
     int skinningUpdates = 0;
     SceneObject* attachedTo = nullptr;
-    scene::IAnimatedMeshSceneNode* attachedMesh = nullptr;
+    SceneObject* attachedFollower = nullptr;
     u32 m_clockMs = 0;
 };
 
@@ -634,7 +634,7 @@ TEST_F(MatchBoneNamesTest, JointsCopyTheSourcesJointsOfTheSameName)
         step(figure);
 
         EXPECT_EQ(attachedTo, source) << "the source hears of the follower's mesh";
-        EXPECT_EQ(attachedMesh, own);
+        EXPECT_EQ(attachedFollower, figure);
         EXPECT_TRUE(own->getJointNode(0u)->getPosition().equals(core::vector3df(0, 1, 0), 1e-4f));
         EXPECT_TRUE(own->getJointNode(1)->getPosition().equals(core::vector3df(0.5f, 3, 0), 1e-4f));
         EXPECT_TRUE(own->getJointNode(1)->getRotation().equals(core::vector3df(20, 0, 0), 1e-3f));

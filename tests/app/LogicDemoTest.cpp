@@ -1,6 +1,7 @@
 // The logic demo level in the running game, on real physics and the real clock: a crate falls
 // into a zone, a door swings a second later, a lamp takes one of three colours, and a ball that
 // rolls up to a post gives a lantern and starts a quest, which the level keeps over a restart.
+#include "GameRun.h"
 #include "StartedConfig.h"
 #include "WindowlessFactory.h"
 #include "app/DeviceCreation.h"
@@ -20,11 +21,9 @@
 #include <IrrlichtDevice.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -32,23 +31,8 @@ namespace {
 constexpr const char* kLevel = "Content/Levels/LogicDemo.irr";
 constexpr const char* kLantern = "Content/Definitions/Lantern.xml";
 
-irr::scene::ISceneNode* find(const char* name)
-{
-    return game.getDevice()->getSceneManager()->getSceneNodeFromName(name);
-}
-
-// Updates the game on the real clock until done answers true or the time runs out.
-bool runUntil(const std::function<bool()>& done, double seconds)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-        game.update();
-        if (done())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(4));
-    }
-    return false;
-}
+using test::find;
+using test::runUntil;
 
 size_t count(const std::string& text, const std::string& part)
 {
