@@ -17,14 +17,7 @@ using namespace irr;
 
 namespace {
 
-class TypedObject : public SceneObject
-{
-public:
-    TypedObject(scene::ISceneNode* parent, scene::ISceneManager* manager, s32 id, s32 type)
-        : SceneObject(parent, manager, id, type)
-    {}
-    scene::ESCENE_NODE_TYPE getType() const override { return static_cast<scene::ESCENE_NODE_TYPE>(m_typeId); }
-};
+using test::TypedObject;
 
 // Euler angles name one turn in more than one way: compare the turns.
 bool sameTurn(const core::vector3df& a, const core::vector3df& b)

@@ -27,14 +27,7 @@ using namespace irr;
 
 namespace {
 
-class TypedObject : public SceneObject
-{
-public:
-    TypedObject(scene::ISceneNode* parent, scene::ISceneManager* manager, s32 id, s32 type)
-        : SceneObject(parent, manager, id, type)
-    {}
-    scene::ESCENE_NODE_TYPE getType() const override { return static_cast<scene::ESCENE_NODE_TYPE>(m_typeId); }
-};
+using test::TypedObject;
 
 bool sameTurn(const core::matrix4& a, const core::matrix4& b, f32 tolerance = 1e-3f)
 {

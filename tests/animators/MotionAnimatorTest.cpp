@@ -22,14 +22,7 @@ namespace {
 using SetPtr = test::AttributeSetPtr;
 
 // A scene object that reports its type id to the engine, as the derived classes do.
-class TypedObject : public SceneObject
-{
-public:
-    TypedObject(scene::ISceneNode* parent, scene::ISceneManager* manager, s32 id, s32 type)
-        : SceneObject(parent, manager, id, type)
-    {}
-    scene::ESCENE_NODE_TYPE getType() const override { return static_cast<scene::ESCENE_NODE_TYPE>(m_typeId); }
-};
+using test::TypedObject;
 
 class MotionAnimatorTest : public test::AnimatorTestLevel
 {

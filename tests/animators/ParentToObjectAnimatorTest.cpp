@@ -15,14 +15,7 @@ using namespace irr;
 
 namespace {
 
-class TypedObject : public SceneObject
-{
-public:
-    TypedObject(scene::ISceneNode* parent, scene::ISceneManager* manager, s32 id, s32 type)
-        : SceneObject(parent, manager, id, type)
-    {}
-    scene::ESCENE_NODE_TYPE getType() const override { return static_cast<scene::ESCENE_NODE_TYPE>(m_typeId); }
-};
+using test::TypedObject;
 
 void pose(scene::ISceneNode* node, const core::vector3df& position, const core::vector3df& rotation)
 {

@@ -47,13 +47,7 @@ float angleBetween(float a, float b)
 TEST(AnimatorsDemoTest, TheVaneTurnsTheMarkerTakesTheHeadingAndTheLanternRidesTheHead)
 {
     test::TempDir tmp;
-    setSettingsFolderOverride(tmp.path().string());
-    test::writeStartedConfig(tmp, "");
-    game.setManagerFactory(std::make_unique<test::WindowlessFactory>());
-    noVrFlag = true;
-
-    testing::internal::CaptureStdout();
-    ASSERT_EQ(game.init(), 0);
+    ASSERT_EQ(test::startWindowlessGame(tmp, ""), 0);
     game.getGameTimer()->setInterval(0.0f);
     game.update();
     game.getLevelManager()->getLoadingScreen()->queueLevelChange(nullptr, kLevel, true, false);

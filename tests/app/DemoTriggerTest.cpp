@@ -1,3 +1,4 @@
+#include "GameRun.h"
 #include "StartedConfig.h"
 #include "WindowlessFactory.h"
 #include "app/DeviceCreation.h"
@@ -22,13 +23,7 @@ namespace {
 TEST(DemoTriggerTest, TheDemoLevelsTriggerFiresOnceInTheRunningGameAndLogs)
 {
     test::TempDir tmp;
-    setSettingsFolderOverride(tmp.path().string());
-    test::writeStartedConfig(tmp, "<bool name=\"System_LogTriggers\" value=\"true\" />\n");
-    game.setManagerFactory(std::make_unique<test::WindowlessFactory>());
-    noVrFlag = true;
-
-    testing::internal::CaptureStdout();
-    ASSERT_EQ(game.init(), 0);
+    ASSERT_EQ(test::startWindowlessGame(tmp, "<bool name=\"System_LogTriggers\" value=\"true\" />\n"), 0);
     game.getGameTimer()->setInterval(0.0f);
     game.update();
     // The game starts in the main screen's level; the trigger lives in the demo level.

@@ -1,16 +1,36 @@
 #pragma once
 // Running the whole game in a test: finding a level's node by name and updating the game on
 // the real clock until something holds.
+#include "StartedConfig.h"
+#include "WindowlessFactory.h"
 #include "app/Game.h"
+#include "common/TempDir.h"
+#include "core/SettingsFolder.h"
+
+#include <gtest/gtest.h>
 
 #include <ISceneManager.h>
 #include <IrrlichtDevice.h>
 
 #include <chrono>
 #include <functional>
+#include <memory>
+#include <string>
 #include <thread>
 
 namespace test {
+
+// Starts the windowless game with its settings in the folder and the config entries given,
+// capturing what it prints; answers the game's start-up status (0 when it started).
+inline int startWindowlessGame(TempDir& settings, const std::string& configEntries)
+{
+    setSettingsFolderOverride(settings.path().string());
+    writeStartedConfig(settings, configEntries);
+    game.setManagerFactory(std::make_unique<WindowlessFactory>());
+    noVrFlag = true;
+    testing::internal::CaptureStdout();
+    return game.init();
+}
 
 inline irr::scene::ISceneNode* find(const char* name)
 {

@@ -1,3 +1,4 @@
+#include "GameRun.h"
 #include "StartedConfig.h"
 #include "WindowlessFactory.h"
 #include "app/DeviceCreation.h"
@@ -28,13 +29,7 @@ namespace {
 TEST(LevelInfoGameTest, EachLevelsInfoRunsInTheGameAndDecidesTheCursor)
 {
     test::TempDir tmp;
-    setSettingsFolderOverride(tmp.path().string());
-    test::writeStartedConfig(tmp, "");
-    game.setManagerFactory(std::make_unique<test::WindowlessFactory>());
-    noVrFlag = true;
-
-    testing::internal::CaptureStdout();
-    ASSERT_EQ(game.init(), 0);
+    ASSERT_EQ(test::startWindowlessGame(tmp, ""), 0);
     game.getGameTimer()->setInterval(0.0f);
     game.update();
     auto& queries = game.getInputManager()->getContextQueries();

@@ -45,13 +45,7 @@ size_t count(const std::string& text, const std::string& part)
 TEST(LogicDemoTest, TheLogicDemoRunsItsScriptsAndKeepsTheLanternOverARestart)
 {
     test::TempDir tmp;
-    setSettingsFolderOverride(tmp.path().string());
-    test::writeStartedConfig(tmp, "<bool name=\"System_LogTriggers\" value=\"true\" />\n");
-    game.setManagerFactory(std::make_unique<test::WindowlessFactory>());
-    noVrFlag = true;
-
-    testing::internal::CaptureStdout();
-    ASSERT_EQ(game.init(), 0);
+    ASSERT_EQ(test::startWindowlessGame(tmp, "<bool name=\"System_LogTriggers\" value=\"true\" />\n"), 0);
     game.getGameTimer()->setInterval(0.0f);
     // The quest manager's hook, when the game has one, still runs; the changes are noted.
     std::vector<std::string> quests;
