@@ -42,6 +42,10 @@ LEVELS = [
     ("Content/Levels/PhysicsDemo.irr", "The Workshop", "Crates, planks and a pulley.", 0.0, False, False),
     ("Content/Levels/NavDemo.irr", "The Maze", "Paths that fold back on themselves.", 0.0, False, False),
     ("Content/Levels/CameraDemo.irr", "The Lookout", "A view over the whole valley.", 0.0, False, False),
+    ("Content/Levels/LogicDemo.irr", "The Lamp Yard", "A door, a crate and three lamps.", 0.0, False, False),
+    ("Content/Levels/ObjectsDemo.irr", "The Rock Field", "Stones in rows and a figure pacing.", 0.0, False, False),
+    ("Content/Levels/WaterDemo.irr", "The Pond", "Crates, a ledge and cold water.", 0.0, False, False),
+    ("Content/Levels/AnimatorsDemo.irr", "The Weather Vane", "Things that turn, follow and ride.", 0.0, False, False),
     ("Content/Levels/TimeManager.irr", "The Clock Room", "A developer's room.", 0.0, False, True),
 ]
 
