@@ -16,6 +16,7 @@ from make_objects_demo import attributes, fmt, vec  # noqa: E402
 
 CRATE = "Content/Meshes/Crate.obj"
 WALKER = "Content/Models/Demo/Walker.x"
+FLOOR = "Content/Meshes/MirrorTile.obj"
 
 
 def physics_object(name, ident, position, scale, mesh=CRATE, rotation=(0, 0, 0), extra=(), animator=None):
@@ -46,6 +47,8 @@ def write_level(root):
         ("bool", "UseDefaultFOV", "true"), ("enum", "CameraMode", "Stationary"),
         ("enum", "CameraTargetMode", "Default")])
     lines.append("\t</node>")
+    # A plain floor under everything, so that what moves has somewhere to stand.
+    lines += physics_object("Floor", 607, (0, 0, 4), (5, 1, 3), mesh=FLOOR)
 
     # Left: a box circles once in about twelve seconds; the vane in the middle turns after it
     # at no more than 40 degrees a second, about its upright axis only.
