@@ -173,6 +173,16 @@ void GUIMenuScreen::selectInitialFocus(irr::gui::IGUIElement* preferred)
     if (m_scrollList) {
         // The grid links its own items; its first enabled one wins over the option list's.
         m_scrollList->linkItemNeighbours();
+        // In layout mode 2 up from the grid's top row reaches the back prompt too, and down from
+        // the prompt returns to the grid's first item.
+        if (m_layoutMode == 2 && m_backPrompt && m_linkVertical && m_scrollList->getItemCount() > 0) {
+            const s32 top = std::min(std::max(m_scrollList->getColumns(), 1), m_scrollList->getItemCount());
+            for (s32 i = 0; i < top; ++i)
+                if (auto* item = dynamic_cast<GUIButton*>(m_scrollList->getItem(i)))
+                    item->setNeighbour(MenuUp, m_backPrompt);
+            if (auto* first = dynamic_cast<GUIButton*>(m_scrollList->getItem(0)))
+                m_backPrompt->setNeighbour(MenuDown, first);
+        }
         for (s32 i = 0; i < m_scrollList->getItemCount(); ++i)
             if (irr::gui::IGUIElement* item = m_scrollList->getItem(i); item->isEnabled()) {
                 focus = item;

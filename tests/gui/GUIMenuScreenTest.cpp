@@ -15,15 +15,18 @@ using test::GUITest;
 // `rows` options in the option list, then a three-row scroll list with `items` options.
 struct GridMenu : GUIMenuScreen
 {
-    GridMenu(irr::gui::IGUIEnvironment* env, int rows, int items)
-        : GUIMenuScreen(nullptr, env, false, false, 600), rows(rows), items(items)
+    GridMenu(irr::gui::IGUIEnvironment* env, int rows, int items, int mode = 0)
+        : GUIMenuScreen(nullptr, env, false, false, 600), rows(rows), items(items), mode(mode)
     {
         open();
     }
     void open() override
     {
         ++builds;
+        setLayoutMode(mode);
         createLayout(0);
+        if (mode == 2)
+            createBackButton();
         for (int i = 0; i < rows; ++i)
             createOptionButton(L"Row");
         createScrollList(recti(100, 100, 500, 500))->setGrid(1, 3);
@@ -35,6 +38,7 @@ struct GridMenu : GUIMenuScreen
     GUIButton* item(int i) const { return dynamic_cast<GUIButton*>(getScrollList()->getItem(i)); }
     int rows;
     int items;
+    int mode;
     int builds = 0;
 };
 
@@ -49,9 +53,9 @@ struct BareMenu : GUIMenuScreen
 class GUIMenuScreenTest : public GUITest
 {
 protected:
-    GridMenu* menu(int rows, int items)
+    GridMenu* menu(int rows, int items, int mode = 0)
     {
-        auto* screen = new GridMenu(env(), rows, items);
+        auto* screen = new GridMenu(env(), rows, items, mode);
         screen->drop(); // the root holds it
         return screen;
     }
@@ -164,6 +168,22 @@ TEST_F(GUIMenuScreenTest, TheOptionOperationsReachBothLists)
     EXPECT_EQ(*last, list);
     --last;
     EXPECT_EQ(*last, screen->getOptionList());
+}
+
+TEST_F(GUIMenuScreenTest, InLayoutModeTwoTheBackPromptSitsAboveTheScrollList)
+{
+    GridMenu* screen = menu(0, 3, 2);
+    GUIMenuButton* prompt = screen->getBackPrompt();
+    ASSERT_NE(prompt, nullptr);
+    screen->selectInitialFocus(nullptr);
+    EXPECT_EQ(screen->getFocusedElement(), screen->item(0));
+    EXPECT_EQ(screen->item(0)->getNeighbour(MenuUp), prompt);
+    EXPECT_EQ(prompt->getNeighbour(MenuDown), screen->item(0));
+    EXPECT_EQ(screen->item(1)->getNeighbour(MenuUp), screen->item(0)) << "lower rows keep the grid's links";
+
+    GridMenu* plain = menu(0, 3);
+    plain->selectInitialFocus(nullptr);
+    EXPECT_EQ(plain->item(0)->getNeighbour(MenuUp), nullptr);
 }
 
 TEST_F(GUIMenuScreenTest, ARemovedOptionLeavesBothListsButNotTheGUI)
