@@ -76,6 +76,7 @@ TEST(LevelInfoGameTest, EachLevelsInfoRunsInTheGameAndDecidesTheCursor)
     const RenderEnvironment backwardsFog = renderEnvironment();
     // A cutscene's strength darkens the frame's edges through the effect handler.
     const auto& cutsceneStrength = game.getScreenManager()->getServices().setCutsceneStrength;
+    const bool hasCutsceneStrength = static_cast<bool>(cutsceneStrength); // the services go with the game
     if (cutsceneStrength)
         cutsceneStrength(0.3f);
     const float extraVignette = game.getEffectHandler() ? game.getEffectHandler()->getExtraVignette() : -1.0f;
@@ -86,7 +87,7 @@ TEST(LevelInfoGameTest, EachLevelsInfoRunsInTheGameAndDecidesTheCursor)
     noVrFlag = false;
     setSettingsFolderOverride("");
 
-    EXPECT_TRUE(cutsceneStrength);
+    EXPECT_TRUE(hasCutsceneStrength);
     EXPECT_FLOAT_EQ(extraVignette, 0.3f);
     EXPECT_FLOAT_EQ(withoutFog.sunColor.g, 0.7f);
     EXPECT_FLOAT_EQ(withoutFog.sunColor.a, 0.6f);

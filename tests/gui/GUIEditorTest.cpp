@@ -307,8 +307,10 @@ TEST_F(GUIEditorTest, CopyAndPasteRoundTripThroughTheClipboard)
 
     // Cut copies, then takes the element away.
     editor->setSelectedElement(m_c);
+    m_c->grab(); // its parent held the last reference
     editor->runCommand(GUIEditor::CommandCut);
     EXPECT_EQ(m_c->getParent(), nullptr);
+    m_c->drop();
     EXPECT_NE(m_clipboard->m_text.find("value=\"C\""), std::string::npos);
 }
 
