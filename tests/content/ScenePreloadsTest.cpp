@@ -30,9 +30,18 @@ using namespace irr;
 
 namespace {
 
-constexpr const char* kInner = "Content/Levels/ScenePreloadsTestInner.irr";
-constexpr const char* kOther = "Content/Levels/ScenePreloadsTestOther.irr";
-constexpr const char* kOuter = "Content/Levels/ScenePreloadsTestOuter.irr";
+// The files must sit in the content folder; the process id keeps test processes running side
+// by side from writing and removing each other's files.
+std::string contentFile(const char* name)
+{
+    return "Content/Levels/ScenePreloadsTest" + std::to_string(getpid()) + name + ".irr";
+}
+const std::string kInnerFile = contentFile("Inner");
+const std::string kOtherFile = contentFile("Other");
+const std::string kOuterFile = contentFile("Outer");
+const char* const kInner = kInnerFile.c_str();
+const char* const kOther = kOtherFile.c_str();
+const char* const kOuter = kOuterFile.c_str();
 
 std::string node(const std::string& name, const std::string& position, const std::string& inside = "")
 {
