@@ -21,6 +21,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 
 #include <X11/Xlib.h>
@@ -205,7 +206,8 @@ int createGameDevice(DeviceCreationContext& context)
     return 0;
 }
 
-std::vector<std::string> contentCandidates(const std::string& workingDirectory, const std::string& executablePath)
+std::vector<std::string> contentCandidates(const std::string& workingDirectory, const std::string& executablePath,
+                                           const std::string& sourceFolder)
 {
     std::vector<std::string> folders;
     auto add = [&folders](const std::filesystem::path& folder) {
@@ -225,18 +227,37 @@ std::vector<std::string> contentCandidates(const std::string& workingDirectory, 
         add(executableFolder);
         add(executableFolder.parent_path());
     }
+    add(sourceFolder);
     return folders;
 }
 
-irr::core::stringc locateContent(const std::string& executablePath)
+std::string recordedSourceFolder(const std::string& executablePath)
 {
+    if (executablePath.empty())
+        return std::string();
+    const std::filesystem::path folder = std::filesystem::path(executablePath).lexically_normal().parent_path();
+    // The program sits in the build folder; tools and tests built with it sit one level below.
+    for (const std::filesystem::path& at : {folder, folder.parent_path()}) {
+        std::ifstream in(at / kSourceFolderRecord);
+        std::string line;
+        if (in && std::getline(in, line) && !line.empty() && line.front() == '/')
+            return line;
+    }
+    return std::string();
+}
+
+irr::core::stringc locateContent(const std::string& executablePath, std::string* missing)
+{
+    if (missing)
+        missing->clear();
     std::error_code error;
     const std::string workingDirectory = std::filesystem::current_path(error).string();
     std::string executable = executablePath;
     if (executable.empty())
         executable = std::filesystem::read_symlink("/proc/self/exe", error).string();
 
-    const std::vector<std::string> folders = contentCandidates(workingDirectory, executable);
+    const std::vector<std::string> folders =
+        contentCandidates(workingDirectory, executable, recordedSourceFolder(executable));
     for (const std::string& folder : folders) {
         struct stat info
         {};
@@ -258,6 +279,8 @@ irr::core::stringc locateContent(const std::string& executablePath)
     for (std::size_t i = 0; i < folders.size(); ++i)
         line += (i == 0 ? " " : ", ") + folders[i];
     line += "); start the game from the folder that holds Content/.";
+    if (missing)
+        *missing = line;
     static std::mutex reportedMutex;
     static std::string reported;
     std::lock_guard<std::mutex> lock(reportedMutex);

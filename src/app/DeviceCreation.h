@@ -78,9 +78,18 @@ private:
 
 // The game reads "Content/..." relative to the working directory. When the working directory
 // lacks the Content tree, the first folder that holds it becomes the working directory: the
-// executable's own folder, then the one above it (build/game runs from the checkout). Answers
-// the working directory; when no folder holds the tree, one error line names those tried.
+// executable's own folder, then the one above it (build/game runs from the checkout), then the
+// source folder the build recorded (a build folder outside the checkout). Answers the working
+// directory; when no folder holds the tree, one error line names those tried, and missing (when
+// given) receives that line; otherwise missing is emptied.
 // executablePath: empty for this process's own (/proc/self/exe).
-irr::core::stringc locateContent(const std::string& executablePath = std::string());
+irr::core::stringc locateContent(const std::string& executablePath = std::string(), std::string* missing = nullptr);
 // The folders locateContent tries, in order, each once.
-std::vector<std::string> contentCandidates(const std::string& workingDirectory, const std::string& executablePath);
+std::vector<std::string> contentCandidates(const std::string& workingDirectory, const std::string& executablePath,
+                                           const std::string& sourceFolder = std::string());
+// The file, written into the build folder when the build is configured, that names the source
+// folder holding Content/.
+inline constexpr const char* kSourceFolderRecord = "SourceFolder.txt";
+// The source folder recorded beside the executable (or in the folder above it); empty when
+// there is no record.
+std::string recordedSourceFolder(const std::string& executablePath);

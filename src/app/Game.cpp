@@ -269,8 +269,14 @@ int Game::preInit()
     }
 
     m_workerPool = std::make_unique<WorkerPool>();
-    // Before anything reads a Content path.
-    m_contentDirectory = locateContent();
+    // Before anything reads a Content path. Without the Content tree nothing can be shown,
+    // so the start-up ends with the folders tried, where a terminal shows them.
+    std::string missingContent;
+    m_contentDirectory = locateContent(std::string(), &missingContent);
+    if (!missingContent.empty()) {
+        std::fprintf(stderr, "%s\n", missingContent.c_str());
+        return -1;
+    }
 
     if (!noVrFlag) {
         logStep("Creating Oculus Renderer.");

@@ -67,8 +67,9 @@ int gameMain(int argc, const char* const* argv)
     }
     exitCode = -1;
     for (;;) {
+        // A start-up that could not go on (no settings folder, no Content) has said why.
         if (runGame() < 0)
-            return -1;
+            return 1;
         // A tool mode that failed on a file tells its caller (a script, CI) through the status.
         if (exitCode != -1)
             return WorkerPool::anyToolFailed() ? 1 : 0;

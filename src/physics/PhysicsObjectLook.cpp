@@ -4,6 +4,7 @@
 #include "physics/PhysicsObjectLook.h"
 
 #include "animators/AnimatorUtils.h"
+#include "core/log/Log.h"
 #include "core/util/ColorFormat.h"
 #include "core/util/FileUtils.h"
 #include "physics/PhysicsObject.h"
@@ -28,6 +29,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <mutex>
+#include <set>
+#include <string>
 
 using namespace irr;
 using physics_object_detail::runMode;
@@ -40,11 +44,23 @@ constexpr const c8* WhiteTexturePath = "Content/Models/Editor/White.dds";
 constexpr const c8* ZeroAlphaTexturePath = "Content/Models/Editor/ZeroAlpha.dds";
 constexpr const c8* NoiseTexturePath = "Content/FX/RGBNoise.dds";
 
-// A texture of the game's own files, when the file is there.
-video::ITexture* contentTexture(scene::ISceneManager* smgr, const c8* path)
+// A texture of the game's own files, when the file is there. A missing one is named once: the
+// look it belongs to quietly lacks a layer, and every object asking again would flood the log.
+// Optional variants that may well not exist are looked for without a word.
+video::ITexture* contentTexture(scene::ISceneManager* smgr, const c8* path, bool optional = false)
 {
-    if (!path || !*path || !smgr->getFileSystem()->existFile(path))
+    if (!path || !*path)
         return nullptr;
+    if (!smgr->getFileSystem()->existFile(path)) {
+        if (optional)
+            return nullptr;
+        static std::mutex reportedMutex;
+        static std::set<std::string> reported;
+        const std::lock_guard<std::mutex> lock(reportedMutex);
+        if (reported.insert(path).second)
+            logFormat("ERROR: Texture %s is missing; the looks that use it go without it", path);
+        return nullptr;
+    }
     return smgr->getVideoDriver()->getTexture(path);
 }
 
@@ -710,7 +726,7 @@ void PhysicsObject::applyFlowMaterial()
                 other = path;
                 replaceAll(other, "/Smooth", "/");
             }
-            if (video::ITexture* switched = other.empty() ? nullptr : contentTexture(SceneManager, other.c_str()))
+            if (video::ITexture* switched = other.empty() ? nullptr : contentTexture(SceneManager, other.c_str(), true))
                 node->getMaterial(i).setTexture(layer, switched);
         }
     }

@@ -186,7 +186,8 @@ public:
     irr::core::dimension2du currentTargetSize() const;
     irr::video::IVideoDriver* getVideoDriver() const { return m_driver; }
     irr::IrrlichtDevice* getDevice() const { return m_device; }
-    // Where the FX textures are found.
+    // Where the FX textures are found: "Content/FX/<file>", the one folder of the effect
+    // textures that the object looks read too.
     static const char* fxTexturePath(const char* file);
     bool hasPlanarReflection() const { return m_planarReflection; }
     // A free planar-reflection target, or a new one (1024 x 1024); null when the driver makes

@@ -27,7 +27,7 @@ const core::dimension2du kHigh(1920, 1080);
 const char* EffectHandler::fxTexturePath(const char* file)
 {
     static thread_local std::string path;
-    path = std::string("Content/Textures/FX/") + file;
+    path = std::string("Content/FX/") + file;
     return path.c_str();
 }
 

@@ -234,6 +234,10 @@ TEST(ContentLocationTest, TheWorkingDirectoryThenTheExecutablesFolderThenTheOneA
     tmp.write("flat/Content/Models/Editor/Transparent.dds", "DDS ");
     tmp.write("elsewhere/Content/readme.txt", "a Content folder without the game's files");
     std::filesystem::create_directories(root / "empty");
+    // A build folder outside the checkout names the checkout in its record; a record that
+    // names no absolute folder is no record.
+    tmp.write("outside/build/" + std::string(kSourceFolderRecord), (root / "game").string() + "\n");
+    tmp.write("relative/build/" + std::string(kSourceFolderRecord), "game\n");
     struct Case
     {
         const char* name;
@@ -250,11 +254,19 @@ TEST(ContentLocationTest, TheWorkingDirectoryThenTheExecutablesFolderThenTheOneA
         {"nowhere", "elsewhere", "other/bin/game", "elsewhere",
          "ERROR: No Content folder found (looked for Content/Models/Editor/Transparent.dds in @/elsewhere, "
          "@/other/bin, @/other); start the game from the folder that holds Content/."},
+        {"in the recorded source folder", "elsewhere", "outside/build/game", "game",
+         "Content found in @/game; running from there."},
+        {"recorded by a tool one folder down", "elsewhere", "outside/build/tests/tool", "game",
+         "Content found in @/game; running from there."},
+        {"a relative record", "empty", "relative/build/game", "empty",
+         "ERROR: No Content folder found (looked for Content/Models/Editor/Transparent.dds in @/empty, "
+         "@/relative/build, @/relative); start the game from the folder that holds Content/."},
     };
     for (const Case& c : cases) {
         test::ScopedWorkingDirectory start(root / c.workingDirectory);
         testing::internal::CaptureStdout();
-        const irr::core::stringc answer = locateContent((root / c.executable).string());
+        std::string missing = "left over";
+        const irr::core::stringc answer = locateContent((root / c.executable).string(), &missing);
         const std::string out = testing::internal::GetCapturedStdout();
         const std::string expected = (root / c.expected).string();
         EXPECT_EQ(std::filesystem::current_path().string(), expected) << c.name;
@@ -263,6 +275,7 @@ TEST(ContentLocationTest, TheWorkingDirectoryThenTheExecutablesFolderThenTheOneA
         for (std::size_t at = line.find('@'); at != std::string::npos; at = line.find('@'))
             line.replace(at, 1, root.string());
         EXPECT_EQ(out, line.empty() ? "" : line + "\n") << c.name;
+        EXPECT_EQ(missing, line.rfind("ERROR", 0) == 0 ? line : "") << c.name;
     }
 }
 
@@ -272,18 +285,21 @@ TEST(ContentLocationTest, EachFolderIsTriedOnce)
     {
         const char* workingDirectory;
         const char* executable;
+        const char* source;
         std::vector<std::string> expected;
     };
     const Case cases[] = {
-        {"/work/game/build", "/work/game/build/game", {"/work/game/build", "/work/game"}},
-        {"/work/game/", "/work/game/build/game", {"/work/game", "/work/game/build"}},
-        {"/tmp", "/work/game/build/./game", {"/tmp", "/work/game/build", "/work/game"}},
-        {"/tmp", "", {"/tmp"}}, // no executable path: only the working directory
-        {"/", "/game", {"/"}},
+        {"/work/game/build", "/work/game/build/game", "", {"/work/game/build", "/work/game"}},
+        {"/work/game/", "/work/game/build/game", "", {"/work/game", "/work/game/build"}},
+        {"/tmp", "/work/game/build/./game", "", {"/tmp", "/work/game/build", "/work/game"}},
+        {"/tmp", "", "", {"/tmp"}}, // no executable path: only the working directory
+        {"/", "/game", "", {"/"}},
+        {"/tmp", "/builds/game/game", "/work/game", {"/tmp", "/builds/game", "/builds", "/work/game"}},
+        {"/tmp", "/work/game/build/game", "/work/game/", {"/tmp", "/work/game/build", "/work/game"}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(contentCandidates(c.workingDirectory, c.executable), c.expected)
-            << c.workingDirectory << " " << c.executable;
+        EXPECT_EQ(contentCandidates(c.workingDirectory, c.executable, c.source), c.expected)
+            << c.workingDirectory << " " << c.executable << " " << c.source;
 }
 
 // The real program, started from another folder as a new user would, in its tool mode (no
@@ -302,6 +318,49 @@ TEST(ContentLocationTest, TheGameStartedFromAnotherFolderRunsFromTheCheckout)
     EXPECT_EQ(text.find("No Content folder found"), std::string::npos) << text;
     EXPECT_EQ(text.find("could not be loaded"), std::string::npos) << text;
     EXPECT_TRUE(std::filesystem::exists(tmp.file(".local/share/Munchkits/Settings/Config.xml")));
+}
+
+} // namespace
+
+namespace {
+
+// The real program, copied out of its build folder as a build made elsewhere would sit: with
+// the build's record of its source folder it runs from the checkout; without one it finds no
+// Content, says on standard error where it looked, and ends with status 1 instead of showing
+// an empty window.
+TEST(ContentLocationTest, AProgramOutsideTheCheckoutFollowsItsRecordOrSaysWhereItLooked)
+{
+    const std::string checkout = std::filesystem::current_path().string(); // tests run from the checkout
+    for (const bool recorded : {true, false}) {
+        SCOPED_TRACE(recorded ? "with a record" : "without a record");
+        test::TempDir tmp;
+        const std::filesystem::path build = tmp.path() / "build";
+        const std::filesystem::path run = tmp.path() / "run";
+        std::filesystem::create_directories(build);
+        std::filesystem::create_directories(run);
+        std::error_code linked;
+        std::filesystem::create_hard_link(GAME_EXECUTABLE, build / "game", linked);
+        if (linked)
+            std::filesystem::copy_file(GAME_EXECUTABLE, build / "game");
+        if (recorded)
+            tmp.write("build/" + std::string(kSourceFolderRecord), checkout + "\n");
+        const std::map<std::string, std::string> environment = {
+            {"HOME", tmp.path().string()}, {"XDG_DATA_HOME", ""}, {"DISPLAY", ""}};
+        const int status = test::runProgram({(build / "game").string(), "console-check"}, run.string(), environment,
+                                            tmp.file("output.txt"), tmp.file("error.txt"));
+        const std::string out = test::TempDir::read(tmp.file("output.txt"));
+        const std::string err = test::TempDir::read(tmp.file("error.txt"));
+        if (recorded) {
+            EXPECT_EQ(status, 0) << out << err;
+            EXPECT_NE(out.find("Content found in " + checkout + "; running from there."), std::string::npos) << out;
+            continue;
+        }
+        EXPECT_EQ(status, 1) << out << err;
+        EXPECT_EQ(err, "ERROR: No Content folder found (looked for Content/Models/Editor/Transparent.dds in "
+                           + run.string() + ", " + build.string() + ", " + tmp.path().string()
+                           + "); start the game from the folder that holds Content/.\n");
+        EXPECT_EQ(out.find("Creating Irrlicht Device"), std::string::npos) << "the start-up stops there";
+    }
 }
 
 } // namespace

@@ -351,7 +351,7 @@ TEST_F(GameLoopTest, WithoutAHomeFolderTheStartUpStopsBeforeWritingAnything)
     const std::string err = testing::internal::GetCapturedStderr();
     setSettingsFolderUser(-1);
 
-    EXPECT_EQ(result, -1);
+    EXPECT_EQ(result, 1);
     EXPECT_EQ(err.rfind("ERROR: Cannot start: there is no folder for the settings. HOME is not set", 0), 0u) << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     EXPECT_TRUE(std::filesystem::is_empty(workingDirectory)) << "nothing lands in the working directory";

@@ -72,11 +72,13 @@ inline long userWithoutEntry()
 }
 
 // Runs a program in folder with this process's environment changed by changes (an empty value
-// removes the variable), its standard output and error going to outputFile. Answers its exit
+// removes the variable), its standard output and error going to outputFile (its error to
+// errorFile instead, when one is named). Answers its exit
 // code, 128 + the signal that ended it, or -1 when it could not be started. A program still
 // running after a minute is ended by SIGALRM.
 inline int runProgram(const std::vector<std::string>& arguments, const std::string& folder,
-                      const std::map<std::string, std::string>& changes, const std::string& outputFile)
+                      const std::map<std::string, std::string>& changes, const std::string& outputFile,
+                      const std::string& errorFile = std::string())
 {
     std::map<std::string, std::string> variables;
     for (char** entry = environ; *entry; ++entry) {
@@ -110,10 +112,11 @@ inline int runProgram(const std::vector<std::string>& arguments, const std::stri
         return -1;
     if (child == 0) {
         const int out = open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (out < 0 || chdir(folder.c_str()) != 0)
+        const int err = errorFile.empty() ? out : open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (out < 0 || err < 0 || chdir(folder.c_str()) != 0)
             _exit(126);
         dup2(out, 1);
-        dup2(out, 2);
+        dup2(err, 2);
         alarm(60);
         execve(argv[0], argv.data(), environment.data());
         _exit(127);

@@ -423,3 +423,107 @@ TEST_F(MeshCacheTest, EngineLoadedSkinnedMeshPosesTheSameFromItsCache)
 }
 
 } // namespace
+
+namespace {
+
+constexpr const char* kBoxObj = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 1 1\nvn 0 0 1\n"
+                                "f 1/1/1 2/2/1 3/3/1\nf 1/1/1 3/3/1 4/1/1\n";
+
+// A level may name a cache directly; when the cache is refused the mesh comes from the source
+// beside it, and the line says which file was used instead.
+TEST_F(MeshCacheTest, RefusedCacheNamedDirectlyGivesItsSourceMesh)
+{
+    registerBinaryMeshLoader(smgr());
+    scene::ISkinnedMesh* skinned = makeSkinnedMesh(smgr(), nullptr);
+    BinaryMeshWriter writer(smgr());
+    std::string skinnedBytes;
+    ASSERT_TRUE(writer.encodeMesh(skinned, "Content/Models/Other.xcache", skinnedBytes));
+    skinned->drop();
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+    } refused[] = {{"garbage", "not a mesh cache"}, {"empty", ""}, {"the other kind", skinnedBytes}};
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = std::string(c.name) + "/";
+        const std::string source = tmp().write(folder + "Box.obj", kBoxObj);
+        const std::string cache = tmp().write(folder + "Box.objcache", c.bytes);
+        testing::internal::CaptureStdout();
+        scene::IAnimatedMesh* mesh = smgr()->getMesh(cache.c_str());
+        const std::string log = testing::internal::GetCapturedStdout();
+        ASSERT_NE(mesh, nullptr) << log;
+        EXPECT_EQ(mesh, smgr()->getMesh(source.c_str()));
+        EXPECT_EQ(mesh->getMeshBuffer(0)->getVertexCount(), 4u);
+        EXPECT_NE(log.find("Warning: Mesh cache " + cache + " refused; loading its source mesh " + source),
+                  std::string::npos)
+            << log;
+    }
+    // Without a source there is nothing to fall back to, and the line says so.
+    const std::string lone = tmp().write("Lone.objcache", "not a mesh cache");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(smgr()->getMesh(lone.c_str()), nullptr);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("no source mesh"), std::string::npos);
+}
+
+scene::SAnimatedMesh* morphMesh(int frames)
+{
+    auto* animated = new scene::SAnimatedMesh;
+    for (int f = 0; f < frames; ++f) {
+        auto* mesh = new scene::SMesh;
+        auto* buffer = quad<scene::SMeshBuffer>(nullptr, static_cast<f32>(f));
+        mesh->addMeshBuffer(buffer);
+        buffer->drop();
+        animated->addMesh(mesh);
+        mesh->drop();
+    }
+    animated->recalculateBoundingBox();
+    return animated;
+}
+
+// The writer refuses what its reader would lose or refuse, instead of reporting success.
+TEST_F(MeshCacheTest, WriterRefusesMeshesItsCacheCannotHold)
+{
+    scene::SAnimatedMesh* morph = morphMesh(3);
+    scene::SAnimatedMesh* still = morphMesh(1);
+    scene::ISkinnedMesh* skinned = makeSkinnedMesh(smgr(), nullptr);
+    const struct
+    {
+        const char* what;
+        scene::IMesh* mesh;
+        const char* name;
+        bool written;
+    } cases[] = {
+        {"morph frames", morph, "Content/Models/Flag.objcache", false},
+        {"static mesh under a skinned name", still, "Content/Models/Rock.xcache", false},
+        {"skinned mesh under a static name", skinned, "Content/Models/Walker.objcache", false},
+        {"skinned mesh under a static collada name", skinned, "Content/Models/Walker.daecache", false},
+        {"one frame", still, "Content/Models/Rock.objcache", true},
+        {"a folder with .x in its name", still, "Content/Props.xmas/Rock.objcache", true},
+        {"skinned", skinned, "Content/Models/Walker.xcache", true},
+    };
+    BinaryMeshWriter writer(smgr());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string bytes = "left over";
+        testing::internal::CaptureStdout();
+        const bool written = writer.encodeMesh(c.mesh, c.name, bytes);
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(written, c.written) << log;
+        if (!c.written) {
+            EXPECT_TRUE(bytes.empty());
+            EXPECT_NE(log.find(std::string("ERROR: Could not cache mesh ") + c.name), std::string::npos) << log;
+            continue;
+        }
+        // What is written reads back as the kind it was.
+        scene::IAnimatedMesh* back = load(bytes, c.name);
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(back->getMeshType() == scene::EAMT_SKINNED, c.mesh == skinned);
+        back->drop();
+    }
+    morph->drop();
+    still->drop();
+    skinned->drop();
+}
+
+} // namespace

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <cmath>
 #include <limits>
 #include <map>
@@ -266,6 +268,7 @@ TEST_F(LevelInfoTest, ColourGradingStaysOffOnlyForTheNeutralTableAtBlendZero)
         info->OnAnimate(0);
         EXPECT_EQ(recorder.grading, std::vector<bool>{c.active}) << c.path << " " << c.blend;
     }
+    EXPECT_TRUE(std::filesystem::is_regular_file(LevelInfo::kNeutralColorGrade)) << "the neutral table is shipped";
 }
 
 TEST_F(LevelInfoTest, MissingLookKeysKeepTheEnginesAmbientAndFog)
@@ -364,9 +367,9 @@ TEST_F(LevelInfoTest, TheFogTextureFollowsItsPath)
         const char* log;
     };
     const Case cases[] = {
-        {"a picture", "Content/Textures/FX/ColorGradeLUT.png", true, "Content/Textures/FX/ColorGradeLUT.png", nullptr},
-        {"outside the content", "../outside.png", true, "Content/Textures/FX/ColorGradeLUT.png", "FogTexturePath"},
-        {"a missing file", "Content/Textures/FX/NoFog.png", false, "Content/Textures/FX/NoFog.png",
+        {"a picture", "Content/FX/ColorGradeLUT.png", true, "Content/FX/ColorGradeLUT.png", nullptr},
+        {"outside the content", "../outside.png", true, "Content/FX/ColorGradeLUT.png", "FogTexturePath"},
+        {"a missing file", "Content/FX/NoFog.png", false, "Content/FX/NoFog.png",
          "has no fog texture"},
         {"none", "", false, "", nullptr},
     };

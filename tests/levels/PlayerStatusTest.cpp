@@ -82,3 +82,33 @@ TEST_F(PlayerStatusTest, TheFrameRateTestRunsOnceAfterThreeSecondsAndLowersSlowS
 }
 
 } // namespace
+
+namespace {
+
+// The shipped table reads without a warning and gives every kind of character that can grow
+// suspicious its rules, with amounts inside the 0..100 scale.
+TEST_F(PlayerStatusTest, TheShippedSuspicionTableIsComplete)
+{
+    PlayerStatus::freeSuspicionTable();
+    ASSERT_EQ(PlayerStatus::loadSuspicionTable(), 0) << PlayerStatus::kConfigPath << " is shipped";
+    EXPECT_FALSE(logHas("is not a valid type"));
+    const auto& table = PlayerStatus::getSuspicionTable();
+    // Family .. Chef and ZeroSuspicion (6); "None" has no rules.
+    for (int character : {0, 1, 2, 3, 4, 5, 6}) {
+        ASSERT_TRUE(table.count(character)) << character;
+        ASSERT_NE(PlayerStatus::findRule(character, 0), nullptr) << "each has a default rule: " << character;
+    }
+    EXPECT_FALSE(table.count(7));
+    for (const auto& [character, rules] : table)
+        for (const auto& [suspicion, rule] : rules) {
+            EXPECT_GE(rule.amount, -100.0f);
+            EXPECT_LE(rule.amount, 100.0f);
+            EXPECT_GE(rule.speedThreshold, 0.0f);
+            EXPECT_GE(rule.repeatInterval, 0.0f);
+            if (character == 6)
+                EXPECT_EQ(rule.amount, 0.0f) << "ZeroSuspicion never grows";
+        }
+    PlayerStatus::freeSuspicionTable();
+}
+
+} // namespace

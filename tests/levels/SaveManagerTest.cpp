@@ -335,3 +335,24 @@ TEST_F(SaveManagerTest, ProgressAccessors)
 }
 
 } // namespace
+
+namespace {
+
+// A player looking for their saves reads the README: it names the files this manager writes.
+TEST_F(SaveManagerTest, TheReadmeNamesTheSaveFiles)
+{
+    const std::string readme = test::TempDir::read("README.md"); // tests run from the checkout
+    ASSERT_FALSE(readme.empty());
+    auto saves = start();
+    for (int slot = 0; slot < SaveManager::kSlotCount; ++slot) {
+        const std::string name = fs::path(saves->getSlot(slot).savePath).filename().string();
+        const std::string checkpoint = fs::path(saves->getSlot(slot).checkpointPath).filename().string();
+        EXPECT_NE(readme.find("`" + name + "`"), std::string::npos) << name;
+        if (slot < 2)
+            EXPECT_NE(readme.find("`" + checkpoint + "`"), std::string::npos) << checkpoint;
+    }
+    for (const char* text : {"beside `Settings/`", "`.damaged` copy", "`Settings/SaveBackup/<date>/`"})
+        EXPECT_NE(readme.find(text), std::string::npos) << text;
+}
+
+} // namespace

@@ -650,6 +650,65 @@ TEST_F(PhysicsObjectViewTest, SideLayersHoldWaterFurAndTheirContentPaths)
     EXPECT_EQ(fur->getMaterialLayer(1, 9)->AnisotropicFilter, 8);
 }
 
+// The effect textures the looks name by themselves are shipped, load, and land on their layers.
+TEST_F(PhysicsObjectViewTest, TheShippedEffectTexturesReachTheirLayers)
+{
+    cacheMesh("Content/Look/Three.obj", 3);
+    auto name = [](PhysicsObject* object, u32 material, u32 layer) {
+        video::ITexture* texture = object->getLayerTexture(material, layer);
+        if (!texture)
+            return std::string("(none)");
+        const std::string path = texture->getName().getPath().c_str(); // the engine keeps it absolute
+        return path.substr(path.find("Content/"));
+    };
+    // Water whose level names no maps of its own gets the shipped ones.
+    const struct
+    {
+        const char* material;
+        const char *reflection, *foam;
+    } waters[] = {{"River", "Content/Models/FX/SceneReflect_Forest.dds", "Content/FX/WaterFoam.dds"},
+                  {"Ocean", "Content/Models/FX/SceneReflect_Clouds.dds", "Content/FX/OceanFoam.dds"}};
+    for (const auto& w : waters) {
+        SCOPED_TRACE(w.material);
+        PhysicsObject* water = objectWithMesh("Content/Look/Three.obj");
+        io::IAttributes* a = attributes();
+        a->clear();
+        a->addString("MeshFileName", "Content/Look/Three.obj");
+        a->addEnum("MaterialOverride", w.material, materialOverrideLiterals);
+        water->deserializeAttributes(a);
+        water->applyMaterialSettings();
+        for (u32 i = 0; i < 3; ++i) {
+            EXPECT_EQ(name(water, i, 9), "Content/Models/Editor/ZeroAlpha.dds");
+            EXPECT_EQ(name(water, i, 10), w.reflection);
+            EXPECT_EQ(name(water, i, 15), w.foam);
+        }
+    }
+    // A resident's coat: noise everywhere, its own flow on the first two materials only.
+    auto* resident = new PhysicsObject(smgr()->getRootSceneNode(), smgr(), -1, 2028);
+    resident->drop();
+    resident->setMeshFileName("Content/Look/Three.obj");
+    resident->setMaterialOverride(MO_FUR);
+    for (u32 i = 0; i < 3; ++i)
+        EXPECT_EQ(name(resident, i, 8), "Content/FX/RGBNoise.dds");
+    EXPECT_EQ(name(resident, 0, 9), "Content/FX/BlorvinFlow0.dds");
+    EXPECT_EQ(name(resident, 1, 9), "Content/FX/BlorvinFlow1.dds");
+    EXPECT_EQ(name(resident, 2, 9), "(none)");
+
+    // A missing map is named once, however many objects ask for it.
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < 3; ++i) {
+        PhysicsObject* fur = objectWithMesh("Content/Look/Three.obj");
+        read(fur, "FurFlowMapPath", "Content/FX/NoSuchFlow.dds");
+        fur->setMaterialOverride(MO_FUR);
+        EXPECT_EQ(name(fur, 0, 9), "(none)");
+    }
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string line = "ERROR: Texture Content/FX/NoSuchFlow.dds is missing";
+    const std::size_t first = out.find(line);
+    EXPECT_NE(first, std::string::npos) << out;
+    EXPECT_EQ(out.find(line, first + 1), std::string::npos) << out;
+}
+
 TEST_F(PhysicsObjectViewTest, MarkerColoursPassDownAGroup)
 {
     cacheMesh("Content/Look/One.obj", 1);

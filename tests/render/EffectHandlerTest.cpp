@@ -1,4 +1,5 @@
 #include "render/EffectHandler.h"
+#include "content/texture/DdsImageLoader.h"
 #include "core/RunState.h"
 #include "core/Settings.h"
 #include "render/RenderEnvironment.h"
@@ -216,6 +217,43 @@ TEST_F(EffectHandlerTest, PostEffectGroupsFollowTheirSettings)
     effects->setPostEffectEnabled(9, true);
     EXPECT_FALSE(effects->isPostEffectEnabled(9));
     Settings::setInstance(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// The post effects' own textures load from the one effect folder the object looks read too,
+// and the neutral colour grade really is the identity.
+TEST_F(EffectHandlerTest, TheEffectTexturesLoadFromTheSharedFolder)
+{
+    registerDdsImageLoader(driver());
+    const struct
+    {
+        const char* file;
+        u32 width, height;
+    } textures[] = {{"SphereJittered4.dds", 4, 4}, {"RGBNoise.dds", 64, 64}, {"ColorGradeLUT.png", 256, 16}};
+    for (const auto& t : textures) {
+        SCOPED_TRACE(t.file);
+        const std::string path = EffectHandler::fxTexturePath(t.file);
+        EXPECT_EQ(path, std::string("Content/FX/") + t.file);
+        EXPECT_NE(driver()->getTexture(path.c_str()), nullptr);
+        video::IImage* image = driver()->createImageFromFile(path.c_str());
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->getDimension(), core::dimension2du(t.width, t.height));
+        image->drop();
+    }
+    video::IImage* lut = driver()->createImageFromFile(EffectHandler::fxTexturePath("ColorGradeLUT.png"));
+    ASSERT_NE(lut, nullptr);
+    for (u32 r : {0u, 5u, 15u})
+        for (u32 g : {0u, 9u, 15u})
+            for (u32 b : {0u, 7u, 15u}) {
+                const video::SColor c = lut->getPixel(b * 16 + r, g);
+                EXPECT_EQ(c.getRed(), r * 17);
+                EXPECT_EQ(c.getGreen(), g * 17);
+                EXPECT_EQ(c.getBlue(), b * 17);
+            }
+    lut->drop();
 }
 
 } // namespace

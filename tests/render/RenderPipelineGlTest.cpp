@@ -223,12 +223,12 @@ TEST_F(RenderPipelineGlTest, BloomSpillsLightAroundBrightPartsAndGradingKeepsThe
     s_effects->setPostEffectEnabled(EffectHandler::ColourGrading, true);
     EXPECT_EQ(s_effects->countPostEffects(7), 0) << "the identity look-up alone is not worth a pass";
     renderEnvironment().levelLoaded = true;
-    renderEnvironment().colorGradePath1 = "Content/Textures/FX/ColorGradeLUT.png";
+    renderEnvironment().colorGradePath1 = "Content/FX/ColorGradeLUT.png";
     EXPECT_EQ(s_effects->countPostEffects(7), 1);
     video::IImage* identity = drawFrame();
-    renderEnvironment().colorGradePath1 = "Content/Textures/FX/NoSuchLook.png";
+    renderEnvironment().colorGradePath1 = "Content/FX/NoSuchLook.png";
     video::IImage* missing = drawFrame();
-    renderEnvironment().colorGradePath1 = "Content/Textures/FX/RGBNoise.dds";
+    renderEnvironment().colorGradePath1 = "Content/FX/RGBNoise.dds";
     video::IImage* noise = drawFrame();
     ASSERT_TRUE(plain && bloomed && identity && missing && noise);
 

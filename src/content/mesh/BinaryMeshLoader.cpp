@@ -3,8 +3,10 @@
 #include "content/mesh/MeshCacheBuilder.h"
 #include "content/mesh/MeshCacheData.h"
 #include "content/mesh/MeshCacheFormat.h"
+#include "core/log/Log.h"
 #include "core/util/FileUtils.h"
 
+#include <IFileSystem.h>
 #include <IReadFile.h>
 #include <ISceneManager.h>
 
@@ -46,14 +48,33 @@ irr::scene::IAnimatedMesh* BinaryMeshLoader::createMesh(irr::io::IReadFile* file
 {
     if (!file || !m_sceneManager)
         return nullptr;
+    const std::string name = file->getFileName().c_str();
     std::string bytes;
     if (!readWholeFile(file, bytes, kMaxCacheBytes, "mesh cache"))
-        return nullptr;
-    const std::string name = file->getFileName().c_str();
+        return loadSourceInstead(name);
     MeshCacheData data;
     if (!meshcache::decode(bytes.data(), bytes.size(), name.c_str(), meshcache::isSkinnedCacheName(name), data))
-        return nullptr;
+        return loadSourceInstead(name);
     return meshcache::build(data, m_sceneManager, cacheKey(name));
+}
+
+irr::scene::IAnimatedMesh* BinaryMeshLoader::loadSourceInstead(const std::string& cacheName)
+{
+    // A level may name the cache itself; a refused one must still give the mesh it stands for.
+    static const std::string suffix = "cache";
+    if (cacheName.size() <= suffix.size()
+        || cacheName.compare(cacheName.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return nullptr;
+    const std::string source = cacheName.substr(0, cacheName.size() - suffix.size());
+    if (isCacheName(source) || !m_sceneManager->getFileSystem()->existFile(source.c_str())) {
+        logFormat("ERROR: Mesh cache %s refused and no source mesh %s beside it", cacheName.c_str(), source.c_str());
+        return nullptr;
+    }
+    logFormat("Warning: Mesh cache %s refused; loading its source mesh %s", cacheName.c_str(), source.c_str());
+    irr::scene::IAnimatedMesh* mesh = m_sceneManager->getMesh(source.c_str());
+    if (mesh)
+        mesh->grab(); // the caller's reference; the engine's mesh cache keeps its own
+    return mesh;
 }
 
 bool BinaryMeshLoader::readCacheFile(const std::string& path, MeshCacheData& out)

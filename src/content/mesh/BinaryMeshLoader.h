@@ -21,8 +21,9 @@ public:
 
     // False while the binary cache is switched off.
     bool isALoadableFileExtension(const irr::io::path& filename) const override;
-    // Main thread: reads, decodes and builds the mesh; null, with a line naming the file, for
-    // a cache that is refused, so the caller can fall back to the source mesh.
+    // Main thread: reads, decodes and builds the mesh. A refused cache gives the source mesh
+    // beside it ("Rock.obj" for "Rock.objcache") with one line saying so; null, with a line
+    // naming the file, when there is none.
     irr::scene::IAnimatedMesh* createMesh(irr::io::IReadFile* file) override;
 
     static bool isCacheName(const std::string& name);
@@ -30,6 +31,8 @@ public:
     static bool readCacheFile(const std::string& path, MeshCacheData& out);
 
 private:
+    irr::scene::IAnimatedMesh* loadSourceInstead(const std::string& cacheName);
+
     irr::scene::ISceneManager* m_sceneManager; // owns this loader once registered
 };
 

@@ -43,6 +43,18 @@ bool BinaryMeshWriter::encodeMesh(scene::IMesh* mesh, const std::string& cacheNa
     scene::IMesh* optimised = nullptr;
     auto* animated = dynamic_cast<scene::IAnimatedMesh*>(mesh);
     const bool skinned = animated && animated->getMeshType() == scene::EAMT_SKINNED;
+    // A cache holds one pose of a static mesh: frames of a morph animation would be lost.
+    if (animated && !skinned && animated->getFrameCount() > 1) {
+        logFormat("ERROR: Could not cache mesh %s: it has %u animation frames and a cache holds one", cacheName.c_str(),
+                  animated->getFrameCount());
+        return false;
+    }
+    // The reader takes the kind from the name, so a cache of the other kind would be refused.
+    if (skinned != meshcache::isSkinnedCacheName(cacheName)) {
+        logFormat("ERROR: Could not cache mesh %s: a %s mesh needs a name ending in %s", cacheName.c_str(),
+                  skinned ? "skinned" : "static", skinned ? "\".xcache\"" : "\".objcache\" or \".daecache\"");
+        return false;
+    }
     if (!skinned && m_sceneManager && wantsVertexCacheOrder(mesh, cacheName))
         optimised = m_sceneManager->getMeshManipulator()->createForsythOptimizedMesh(mesh);
     const bool captured = meshcache::capture(optimised ? optimised : mesh, key, data);

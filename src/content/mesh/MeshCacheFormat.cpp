@@ -386,7 +386,13 @@ void Writer::joint(const CachedJoint& in)
 
 } // namespace
 
-bool isSkinnedCacheName(const std::string& name) { return name.find(".x") != std::string::npos; }
+bool isSkinnedCacheName(const std::string& name)
+{
+    // The extension alone: a folder such as "Props.xmas/" names no kind.
+    static const std::string extension = ".xcache";
+    return name.size() >= extension.size()
+           && name.compare(name.size() - extension.size(), extension.size(), extension) == 0;
+}
 
 bool decode(const void* data, std::size_t size, const char* fileName, bool skinned, MeshCacheData& out)
 {

@@ -20,7 +20,7 @@ constexpr unsigned kSkinnedMagic = 0x534D4B53; // "SKMS"
 // The longest texture name a cache may hold.
 constexpr std::size_t kMaxTextureName = 255;
 
-// Whether a cache of this name holds a skinned mesh (the ".xcache" files).
+// Whether a cache of this name holds a skinned mesh: the files ending in ".xcache".
 bool isSkinnedCacheName(const std::string& name);
 
 // Reads a whole cache. Every count is checked against the bytes that remain, every index
