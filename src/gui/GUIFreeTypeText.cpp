@@ -931,7 +931,7 @@ void GUIFreeTypeText::deserializeAttributes(irr::io::IAttributes* in, irr::io::S
     const std::string oldPath = m_fontPath;
     const s32 oldSize = m_fontSize;
     const s32 oldThickness = m_outlineThickness;
-    IGUIElement::deserializeAttributes(in, options);
+    readEngineAttributes(in, options);
     m_storedVisible = IsVisible;
     // The engine's Caption went through setText above, with markup.
     if (in->existsAttribute("Message")) {
