@@ -182,6 +182,20 @@ TEST_F(GUIFreeTypeTextTest, FitShrinksInHundredthsAndStopsAboveZero)
     EXPECT_NEAR(fitted->getTextScale(), 0.7f, 0.02f);
     EXPECT_LE(fitted->getScaledTextWidth(), static_cast<irr::s32>(width * 0.7f));
 
+    // The fit's own value turns it on without a scale: it starts from 1 and nothing caps it
+    // at 0; the scale alone caps the result.
+    const struct
+    {
+        float fit, scale, expected;
+    } fits[] = {{0.1f, 0.0f, 0.7f}, {0.1f, 1.0f, 0.7f}, {0.0f, 0.5f, 0.5f}, {0.0f, 0.0f, 1.0f}};
+    for (const auto& f : fits) {
+        GUIFreeTypeText* own = makeText(recti(0, 0, static_cast<irr::s32>(width * 0.7f), 100));
+        own->setFitWidth(f.scale, 0, f.fit);
+        own->setWordWrap(true);
+        own->setText(L"WWWWWWWWWWWWWWWWWWWW");
+        EXPECT_NEAR(own->getTextScale(), f.expected, 0.02f) << "fit " << f.fit << ", scale " << f.scale;
+    }
+
     GUIFreeTypeText* tiny = makeText(recti(0, 0, 2, 100));
     tiny->setFitWidth(1.0f, 0);
     tiny->setWordWrap(true);
