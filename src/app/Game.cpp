@@ -478,6 +478,9 @@ int Game::init2()
 
     logStep("Initializing LevelManager.");
     m_levelManager->init();
+    // The cache exists from here on: the rich texts' colours and emoji and the inventory
+    // picker's items come from it.
+    m_screenManager->getServices().definitions = m_levelManager->getDefinitionCache();
     createProgress();
     m_contentDecoder = std::make_unique<ContentJobDecoder>(m_device->getSceneManager());
     m_workerPool->setContentDecoder(m_contentDecoder.get());
@@ -1160,8 +1163,8 @@ void Game::connectServices()
         if (m_gameTimer)
             m_gameTimer->update();
     };
-    // The widgets' sounds, the fade and transition they respect, F6's developer mode and the
-    // definitions the rich texts read their colours and emoji from.
+    // The widgets' sounds, the fade and transition they respect and F6's developer mode (the
+    // definitions follow once the level manager has made its cache).
     screens.playSound = [this](int id) {
         if (m_soundManager)
             m_soundManager->playSound(id);
@@ -1183,7 +1186,6 @@ void Game::connectServices()
         if (m_soundManager)
             m_soundManager->setMasterVolume(volume);
     };
-    screens.definitions = m_levelManager ? m_levelManager->getDefinitionCache() : nullptr;
     screens.inventory = [this] { return m_saveManager ? m_saveManager->getCategory(4) : nullptr; };
     // A cutscene's bars darken the frame's edges through the bloom pass's extra vignette.
     screens.setCutsceneStrength = [this](float strength) {
