@@ -43,6 +43,7 @@
 #include "gameplay/QuestManager.h"
 #include "gameplay/TieRegistry.h"
 #include "gui/GUIElementFactory.h"
+#include "gui/GUINotification.h"
 #include "gui/InventoryDialogBox.h"
 #include "gui/ScreenManager.h"
 #include "gui/font/CGUITTFont.h"
@@ -1187,6 +1188,18 @@ void Game::connectServices()
             m_soundManager->setMasterVolume(volume);
     };
     screens.inventory = [this] { return m_saveManager ? m_saveManager->getCategory(4) : nullptr; };
+    // Level scripts show and end the screens' hint panels.
+    triggerServices().showNotification = [this](const irr::c8* name, irr::f32 seconds, irr::s32 startH, irr::s32 startV,
+                                                irr::s32 endH, irr::s32 endV) {
+        if (GUINotification* notification = m_screenManager ? m_screenManager->findNotification(name) : nullptr) {
+            notification->setAlignment(startH, startV, endH, endV);
+            m_screenManager->showNotification(notification, seconds);
+        }
+    };
+    triggerServices().hideNotification = [this](const irr::c8* name, bool immediately) {
+        if (m_screenManager)
+            m_screenManager->hideNotification(name, immediately);
+    };
     // A cutscene's bars darken the frame's edges through the bloom pass's extra vignette.
     screens.setCutsceneStrength = [this](float strength) {
         if (m_effectHandler)
@@ -1739,6 +1752,8 @@ int Game::shutdown()
     triggerServices().addInventoryCount = nullptr;
     triggerServices().setInventoryCount = nullptr;
     triggerServices().inventoryChanged = nullptr;
+    triggerServices().showNotification = nullptr;
+    triggerServices().hideNotification = nullptr;
     m_saveManager.reset();
     LanguageManager::setInstance(nullptr);
     m_languageManager.reset();
