@@ -43,6 +43,7 @@
 #include "gameplay/QuestManager.h"
 #include "gameplay/TieRegistry.h"
 #include "gui/GUIElementFactory.h"
+#include "gui/GUINotification.h"
 #include "gui/InventoryDialogBox.h"
 #include "gui/ScreenManager.h"
 #include "gui/font/CGUITTFont.h"
@@ -484,6 +485,9 @@ int Game::init2()
 
     logStep("Initializing LevelManager.");
     m_levelManager->init();
+    // The cache exists from here on: the rich texts' colours and emoji and the inventory
+    // picker's items come from it.
+    m_screenManager->getServices().definitions = m_levelManager->getDefinitionCache();
     createProgress();
     m_contentDecoder = std::make_unique<ContentJobDecoder>(m_device->getSceneManager());
     m_workerPool->setContentDecoder(m_contentDecoder.get());
@@ -1166,8 +1170,8 @@ void Game::connectServices()
         if (m_gameTimer)
             m_gameTimer->update();
     };
-    // The widgets' sounds, the fade and transition they respect, F6's developer mode and the
-    // definitions the rich texts read their colours and emoji from.
+    // The widgets' sounds, the fade and transition they respect and F6's developer mode (the
+    // definitions follow once the level manager has made its cache).
     screens.playSound = [this](int id) {
         if (m_soundManager)
             m_soundManager->playSound(id);
@@ -1189,8 +1193,19 @@ void Game::connectServices()
         if (m_soundManager)
             m_soundManager->setMasterVolume(volume);
     };
-    screens.definitions = m_levelManager ? m_levelManager->getDefinitionCache() : nullptr;
     screens.inventory = [this] { return m_saveManager ? m_saveManager->getCategory(4) : nullptr; };
+    // Level scripts show and end the screens' hint panels.
+    triggerServices().showNotification = [this](const irr::c8* name, irr::f32 seconds, irr::s32 startH, irr::s32 startV,
+                                                irr::s32 endH, irr::s32 endV) {
+        if (GUINotification* notification = m_screenManager ? m_screenManager->findNotification(name) : nullptr) {
+            notification->setAlignment(startH, startV, endH, endV);
+            m_screenManager->showNotification(notification, seconds);
+        }
+    };
+    triggerServices().hideNotification = [this](const irr::c8* name, bool immediately) {
+        if (m_screenManager)
+            m_screenManager->hideNotification(name, immediately);
+    };
     // A cutscene's bars darken the frame's edges through the bloom pass's extra vignette.
     screens.setCutsceneStrength = [this](float strength) {
         if (m_effectHandler)
@@ -1743,6 +1758,8 @@ int Game::shutdown()
     triggerServices().addInventoryCount = nullptr;
     triggerServices().setInventoryCount = nullptr;
     triggerServices().inventoryChanged = nullptr;
+    triggerServices().showNotification = nullptr;
+    triggerServices().hideNotification = nullptr;
     m_saveManager.reset();
     LanguageManager::setInstance(nullptr);
     m_languageManager.reset();

@@ -56,3 +56,15 @@ bool isPointerInteractive(const irr::gui::IGUIElement* element)
     const GUIElementExtension* own = guiExtension(element);
     return own ? own->isPointerInteractive() : element != nullptr;
 }
+
+void addMissingAlignments(irr::io::IAttributes* in, irr::gui::EGUI_ALIGNMENT left, irr::gui::EGUI_ALIGNMENT right,
+                          irr::gui::EGUI_ALIGNMENT top, irr::gui::EGUI_ALIGNMENT bottom)
+{
+    if (!in)
+        return;
+    const std::pair<const char*, irr::gui::EGUI_ALIGNMENT> sides[] = {
+        {"LeftAlign", left}, {"RightAlign", right}, {"TopAlign", top}, {"BottomAlign", bottom}};
+    for (const auto& [name, value] : sides)
+        if (!in->existsAttribute(name))
+            in->addEnum(name, static_cast<irr::s32>(value), irr::gui::GUIAlignmentNames);
+}

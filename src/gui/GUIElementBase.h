@@ -5,6 +5,7 @@
 // root, stock texts and buttons) lack them: reach them with guiExtension(), and use the free
 // isTrulyVisible() that answers for both kinds.
 
+#include <IAttributes.h>
 #include <IGUIElement.h>
 
 #include <cstdint>
@@ -65,6 +66,12 @@ bool isTrulyVisible(const irr::gui::IGUIElement* element);
 // True for engine elements, which have no flag.
 bool isPointerInteractive(const irr::gui::IGUIElement* element);
 
+// Adds the four alignments under the engine's names ("LeftAlign", ...) to a set that lacks
+// them, so that the engine's element reading keeps these values for missing keys instead of
+// storing an alignment that does not exist.
+void addMissingAlignments(irr::io::IAttributes* in, irr::gui::EGUI_ALIGNMENT left, irr::gui::EGUI_ALIGNMENT right,
+                          irr::gui::EGUI_ALIGNMENT top, irr::gui::EGUI_ALIGNMENT bottom);
+
 // The base between an engine element interface (IGUIElement, IGUIImage, ...) and every
 // element class of the game. Constructed exactly as the interface is.
 template <class Interface>
@@ -87,5 +94,14 @@ public:
         if (!this->IsVisible)
             return false;
         return this->Parent ? ::isTrulyVisible(this->Parent) : true;
+    }
+
+protected:
+    // The engine element's own attributes; a layout that leaves out an alignment keeps the
+    // element's current one.
+    void readEngineAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options)
+    {
+        addMissingAlignments(in, this->AlignLeft, this->AlignRight, this->AlignTop, this->AlignBottom);
+        Interface::deserializeAttributes(in, options);
     }
 };

@@ -477,8 +477,8 @@ void GUIFreeTypeText::fitText()
 {
     if (m_textWidth == 0)
         return;
-    const bool widthFit = m_fitWidthScale != 0.0f;
-    const bool heightFit = m_fitHeightScale != 0.0f;
+    const bool widthFit = m_fitWidth != 0.0f || m_fitWidthScale != 0.0f;
+    const bool heightFit = m_fitHeight != 0.0f || m_fitHeightScale != 0.0f;
     const s32 availableW = RelativeRect.getWidth() - 2 * m_fitMarginX;
     const s32 availableH = RelativeRect.getHeight() - 2 * m_fitMarginY;
     auto rewrap = [this] {
@@ -516,9 +516,9 @@ void GUIFreeTypeText::fitText()
     if (!widthFit && !heightFit) {
         m_textScale = std::min(m_textScale, 10.0f);
     } else {
-        if (widthFit)
+        if (m_fitWidthScale != 0.0f)
             m_textScale = std::min(m_textScale, m_fitWidthScale);
-        if (heightFit)
+        if (m_fitHeightScale != 0.0f)
             m_textScale = std::min(m_textScale, m_fitHeightScale);
         // Never nothing: a text too large for any scale still shows, small.
         m_textScale = std::max(m_textScale, kMinimumFitScale);
@@ -730,7 +730,9 @@ void GUIFreeTypeText::drawText(recti rect, SColor colour, bool images, bool colo
         if (withImages)
             font->inlineIcons = &icons;
         font->setReplaySource(&caches[static_cast<std::size_t>(i)]);
-        const bool centreV = !lineByLine && m_vAlign == irr::gui::EGUIA_CENTER;
+        // Wrapped lines are each centred in the rectangle, which was moved up by half the
+        // block above; the cut lines of unwrapped text were placed as one block instead.
+        const bool centreV = (m_wordWrap || !lineByLine) && m_vAlign == irr::gui::EGUIA_CENTER;
         font->draw(line.c_str(), lineRect, colour, m_hAlign == irr::gui::EGUIA_CENTER, centreV, clip);
         font->inlineIcons = nullptr;
         if (!outline && m_strikethrough) {
@@ -767,11 +769,11 @@ void GUIFreeTypeText::drawBackgroundBox(SColor g, SColor o)
                                     recti(0, 0, RelativeRect.getWidth(), RelativeRect.getHeight()), mode(m_hAlign),
                                     mode(m_vAlign), 0, 0);
     const s32 n = getLineCount();
-    if (m_fitWidth) {
+    if (m_boxFitsWidth) {
         box.UpperLeftCorner.X = AbsoluteRect.UpperLeftCorner.X + t.UpperLeftCorner.X - scaleToScreen(26);
         box.LowerRightCorner.X = AbsoluteRect.UpperLeftCorner.X + t.LowerRightCorner.X + scaleToScreen(26);
     }
-    if (m_fitHeight) {
+    if (m_boxFitsHeight) {
         box.UpperLeftCorner.Y = AbsoluteRect.UpperLeftCorner.Y + t.UpperLeftCorner.Y - (n - 1) * m_lineExtra;
         box.LowerRightCorner.Y = AbsoluteRect.UpperLeftCorner.Y + t.LowerRightCorner.Y + (n - 1) * m_lineExtra;
     }
@@ -931,7 +933,7 @@ void GUIFreeTypeText::deserializeAttributes(irr::io::IAttributes* in, irr::io::S
     const std::string oldPath = m_fontPath;
     const s32 oldSize = m_fontSize;
     const s32 oldThickness = m_outlineThickness;
-    IGUIElement::deserializeAttributes(in, options);
+    readEngineAttributes(in, options);
     m_storedVisible = IsVisible;
     // The engine's Caption went through setText above, with markup.
     if (in->existsAttribute("Message")) {

@@ -76,12 +76,20 @@ public:
     irr::s32 getRevealCount() const { return m_revealCount; }
     void setStrikethrough(bool on) { m_strikethrough = on; }
     void setUpperCase(bool on) { m_upperCase = on; }
-    void setFitBackground(bool width, bool height) { m_fitWidth = width, m_fitHeight = height; }
+    void setFitBackground(bool width, bool height) { m_boxFitsWidth = width, m_boxFitsHeight = height; }
     void setLineExtra(irr::s32 pixels) { m_lineExtra = pixels; }
-    // Shrink to fit: the element's width (and height) less twice the margins, from these scales
-    // (0: none); the text is measured again in setText.
-    void setFitWidth(float scale, irr::s32 margin) { m_fitWidthScale = scale, m_fitMarginX = margin; }
-    void setFitHeight(float scale, irr::s32 margin) { m_fitHeightScale = scale, m_fitMarginY = margin; }
+    // Shrink to fit: the element's width (and height) less twice the margins, starting from the
+    // scale (0: from 1 for the width, from the current scale for the height). A fit runs when
+    // its own value or its scale is not 0, and a non-zero scale also caps the result; the text
+    // is measured again in setText.
+    void setFitWidth(float scale, irr::s32 margin, float fit = 0.0f)
+    {
+        m_fitWidthScale = scale, m_fitMarginX = margin, m_fitWidth = fit;
+    }
+    void setFitHeight(float scale, irr::s32 margin, float fit = 0.0f)
+    {
+        m_fitHeightScale = scale, m_fitMarginY = margin, m_fitHeight = fit;
+    }
     void setMaximumScale(float scale) { m_maximumScale = scale; }
     void setTextScale(float scale) { m_textScale = scale; }
     float getTextScale() const { return m_textScale; }
@@ -138,15 +146,17 @@ protected:
     irr::video::SColor m_textShadowColour{0xFF000000};
     irr::video::SColor m_outlineColour{0xFF000000};
     irr::video::SColor m_glyphColour{0xFFFFFFFF};
+    float m_fitWidth = 0.0f;
     float m_fitWidthScale = 0.0f;
     irr::s32 m_fitMarginX = 0;
+    float m_fitHeight = 0.0f;
     float m_fitHeightScale = 0.0f;
     irr::s32 m_fitMarginY = 0;
     float m_maximumScale = 0.0f;
     irr::s32 m_lineExtra = 0;
     irr::s32 m_lineSpacingHeight = 0;
-    bool m_fitWidth = false;
-    bool m_fitHeight = false;
+    bool m_boxFitsWidth = false; // the background box takes the text's width
+    bool m_boxFitsHeight = false;
     bool m_balancedWrap = false;
     bool m_strikethrough = false;
     bool m_upperCase = false;

@@ -590,7 +590,7 @@ void GUIImage::serializeAttributes(irr::io::IAttributes* out, irr::io::SAttribut
 
 void GUIImage::deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options)
 {
-    IGUIImage::deserializeAttributes(in, options);
+    readEngineAttributes(in, options);
     m_storedVisible = IsVisible;
     const std::string path = in->getAttributeAsString("TexturePath").c_str();
     if (path.size() >= 2) {

@@ -194,7 +194,9 @@ void GUINotification::dismiss(bool immediately)
     if (m_dismissed)
         return;
     if (m_elapsed != 0.0f) {
-        if (m_elapsed < m_duration && m_duration >= 0.0f) {
+        // A duration of 0 rests until now: it has not reached an end either.
+        const bool running = m_duration == 0.0f || (m_elapsed < m_duration && m_duration > 0.0f);
+        if (running) {
             if (immediately) {
                 m_elapsed = 1.0f;
                 m_duration = 1.0f;

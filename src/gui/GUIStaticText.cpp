@@ -236,7 +236,7 @@ void GUIStaticText::serializeAttributes(irr::io::IAttributes* out, irr::io::SAtt
 
 void GUIStaticText::deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options)
 {
-    IGUIElement::deserializeAttributes(in, options);
+    readEngineAttributes(in, options);
     m_storedVisible = IsVisible;
     const stringw text = in->getAttributeAsStringW("Text");
     m_fontPath = in->getAttributeAsString("FontPath").c_str();

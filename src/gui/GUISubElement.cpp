@@ -87,7 +87,7 @@ void GUISubElement::serializeAttributes(irr::io::IAttributes* out, irr::io::SAtt
 
 void GUISubElement::deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options)
 {
-    IGUIElement::deserializeAttributes(in, options);
+    readEngineAttributes(in, options);
     if (!in->existsAttribute("GUIPath"))
         return;
     const std::string path = in->getAttributeAsString("GUIPath").c_str();

@@ -138,7 +138,7 @@ void InventoryDialogBox::buildInventoryLayout()
     title->setUpperCase(true);
     title->setText(m_title.c_str());
     title->setLineSpacing(0.85f);
-    title->setFitWidth(1.0f, 0);
+    title->setFitWidth(1.0f, 0, 0.1f);
     title->setColor(SColor(kWhite));
     title->setOutlineThickness(scaled(3));
     title->setOutlineColour(SColor(kBlue));
@@ -175,7 +175,7 @@ void InventoryDialogBox::buildInventoryLayout()
                                    m_subText.c_str(), getNamedFont("CharacterMedium"), "Title");
     sub->setTextAlignment(irr::gui::EGUIA_CENTER, irr::gui::EGUIA_LOWERRIGHT);
     sub->setLineSpacing(0.85f);
-    sub->setFitWidth(0.7f, 0);
+    sub->setFitWidth(0.7f, 0, 0.2f);
     sub->setShadowOffset(0, 0);
     sub->setColor(SColor(kDarkBlue));
 
@@ -285,7 +285,7 @@ GUIButton* InventoryDialogBox::makeTile(const DialogBoxOption& option, const Att
     title->setUpperCase(true);
     title->setText(caption.c_str());
     title->setLineSpacing(0.9f);
-    title->setFitWidth(1.0f, 0);
+    title->setFitWidth(1.0f, 0, 0.1f);
     title->setShadowOffset(0, 0);
     title->setWordWrap(!(list && !definition));
     if (list) {
@@ -300,6 +300,8 @@ GUIButton* InventoryDialogBox::makeTile(const DialogBoxOption& option, const Att
         addText(Environment, tile, inner - position2di(0, scaled(15)), L"New", getNamedFont("CharacterTiny"), "New");
     fresh->setTextAlignment(irr::gui::EGUIA_CENTER, irr::gui::EGUIA_UPPERLEFT);
     fresh->setUpperCase(true);
+    fresh->setLineSpacing(0.9f);
+    fresh->setFitWidth(1.0f, 0, 0.1f);
     fresh->setText(L"New");
     fresh->setShadowOffset(0, 0);
     fresh->setColor(SColor(kOrange));

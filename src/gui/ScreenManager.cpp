@@ -789,17 +789,7 @@ void ScreenManager::onLevelLoading()
     if (m_cutscene)
         m_cutscene->setVisible(false);
 }
-void ScreenManager::onLevelLoaded()
-{
-    // The level's greeting, when the notification definitions have one.
-    const NotificationDefinition& greeting = findNotificationDefinition(kWelcomeNotification);
-    if (&greeting == &notificationDefinitions().front())
-        return;
-    if (GUINotification* notification = findNotification(kWelcomeNotification)) {
-        notification->setAlignment(2, 0, 2, 0);
-        showNotification(notification, 6.0f);
-    }
-}
+void ScreenManager::onLevelLoaded() {}
 void ScreenManager::onLevelUnloading() {}
 void ScreenManager::onLevelUnloaded()
 {

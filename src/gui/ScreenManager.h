@@ -177,8 +177,6 @@ public:
     GUIDebugStats* getDebugStats() const { return m_debugStats; }
 
     // ---- notifications ----
-    // Shown when a level has loaded, when Notifications.xml defines it.
-    static constexpr const char* kWelcomeNotification = "Welcome";
     // The notification of that name under the "Notifications" root, made (hidden, off the
     // screen, with its text built) when there is none.
     GUINotification* findNotification(const std::string& name);

@@ -54,6 +54,13 @@ struct TriggerServices
     std::function<void(const irr::c8* item, irr::s32 delta)> addInventoryCount;
     std::function<void(const irr::c8* item, irr::s32 count)> setInventoryCount;
     std::function<void(const irr::c8* item, irr::s32 delta, irr::s32 before, irr::s32 after)> inventoryChanged;
+    // The screens' named hint panels: shown for that many seconds (0: until ended), sliding
+    // from the start to the end alignment (horizontal 0 left, 1 centre, 2 right; vertical 0
+    // top, 1 centre, 2 bottom); ended gently, or at once.
+    std::function<void(const irr::c8* name, irr::f32 seconds, irr::s32 startH, irr::s32 startV, irr::s32 endH,
+                       irr::s32 endV)>
+        showNotification;
+    std::function<void(const irr::c8* name, bool immediately)> hideNotification;
     // Unlocks the achievement at the index (no achievements system yet: empty).
     std::function<void(irr::s32 index)> unlockAchievement;
     // Every class instance of the level, in the level's order.

@@ -6,6 +6,7 @@
 #include "triggers/ChangeAttributeAction.h"
 #include "triggers/ConditionalTrigger.h"
 #include "triggers/InventoryAction.h"
+#include "triggers/NotificationAction.h"
 #include "triggers/PresenceConditions.h"
 #include "triggers/QuestAction.h"
 #include "triggers/TriggerBody.h"
@@ -74,5 +75,6 @@ void registerTriggerTypes()
     registerChangeAttributeAction();
     registerInventoryAction();
     registerQuestAction();
+    registerNotificationAction();
     installTriggerContactHooks();
 }

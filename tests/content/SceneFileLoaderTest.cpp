@@ -210,7 +210,7 @@ TEST_F(SceneFileLoaderTest, ParseOnlyCollectsEveryNodeWithoutCreatingAny)
     // A baked path is parsed from its XML form.
     ASSERT_TRUE(parser.loadScene("Content/Levels/Demo.irrblvl", nullptr, nullptr));
     EXPECT_EQ(test::countDescendants(root()), 0);
-    ASSERT_EQ(records.size(), 27u); // then the garden, two lamps, two meshes and the moving objects
+    ASSERT_EQ(records.size(), 28u); // then the welcome hint, the garden, two lamps, two meshes and the moving objects
     EXPECT_STREQ(records[0].attributes->getAttributeAsString("Name").c_str(), "Courtyard");
     EXPECT_STREQ(records[1].attributes->getAttributeAsString("Name").c_str(), "Plinth");
     EXPECT_EQ(records[1].materials.size(), 1u);

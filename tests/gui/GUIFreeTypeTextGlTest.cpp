@@ -170,6 +170,25 @@ TEST_F(GUIFreeTypeTextGlTest, ALineSpacingHeightSetsTheGapBetweenDrawnLines)
     EXPECT_EQ(single.box.LowerRightCorner.Y, apart.box.LowerRightCorner.Y);
 }
 
+TEST_F(GUIFreeTypeTextGlTest, WrappedTextCentredVerticallySitsInTheMiddle)
+{
+    // One to three wrapped lines: the ink stays inside the element with equal gaps above and
+    // below, as a dialog's body under its title bar needs.
+    for (const wchar_t* content : {L"HHHH", L"HHHH HHHH", L"HHHH HHHH HHHH"}) {
+        GUIFreeTypeText* wrapped = text(L"", recti(10, 20, 90, 180));
+        wrapped->setWordWrap(true);
+        wrapped->setTextAlignment(irr::gui::EGUIA_CENTER, irr::gui::EGUIA_CENTER);
+        wrapped->setText(content);
+        const Ink ink = render(wrapped);
+        wrapped->setVisible(false);
+        ASSERT_GT(ink.count, 0);
+        const irr::s32 above = ink.box.UpperLeftCorner.Y - 20;
+        const irr::s32 below = 180 - ink.box.LowerRightCorner.Y;
+        EXPECT_GT(above, 0) << wrapped->getLineCount() << " lines";
+        EXPECT_NEAR(above, below, 8) << wrapped->getLineCount() << " lines";
+    }
+}
+
 TEST_F(GUIFreeTypeTextGlTest, FitShrinksTheDrawnText)
 {
     GUIFreeTypeText* full = text(L"HHHHHHHHHH", recti(10, 10, 390, 190));

@@ -77,6 +77,26 @@ TEST(TextMarkupTest, KeysGlyphsEmojiAndColours)
     EXPECT_EQ(smile.images[0].texture, kPicture);
     EXPECT_EQ(smile.images[0].first, 2);
     EXPECT_EQ(smile.images[0].end, 6);
+    // The colour tags go after the pictures were placed: a picture keeps its blanks whether
+    // the colour tags stand before it, around it or after it.
+    const struct
+    {
+        const wchar_t* source;
+        const wchar_t* shown;
+        int first;
+    } placed[] = {
+        {L"/c[Warning]Hot/c /e[Smile]/e", L"Hot     ", 4},
+        {L"/c[Warning]a/e[Smile]/eb/c", L"a    b", 1},
+        {L"/e[Smile]/e /c[Warning]x/c", L"     x", 0},
+        {L"/c[Warning]a/c/c[Warning]b/c/e[Smile]/e", L"ab    ", 2},
+    };
+    for (const auto& c : placed) {
+        const TextMarkupResult r = processTextMarkup(c.source, fakeHooks());
+        EXPECT_EQ(r.text, c.shown);
+        ASSERT_EQ(r.images.size(), 1u);
+        EXPECT_EQ(r.images[0].first, c.first) << std::string(c.source, c.source + wcslen(c.source));
+        EXPECT_EQ(r.images[0].end, c.first + 4);
+    }
     // Removing a closing tag joins "/" and "c[" into a new opening inside the first run: the
     // runs still lie inside the shown text.
     const TextMarkupResult joined = processTextMarkup(L"/c[x]ab//cc[Warning]/c", fakeHooks());
@@ -161,6 +181,20 @@ TEST_F(GUIFreeTypeTextTest, FitShrinksInHundredthsAndStopsAboveZero)
     fitted->setText(L"WWWWWWWWWWWWWWWWWWWW");
     EXPECT_NEAR(fitted->getTextScale(), 0.7f, 0.02f);
     EXPECT_LE(fitted->getScaledTextWidth(), static_cast<irr::s32>(width * 0.7f));
+
+    // The fit's own value turns it on without a scale: it starts from 1 and nothing caps it
+    // at 0; the scale alone caps the result.
+    const struct
+    {
+        float fit, scale, expected;
+    } fits[] = {{0.1f, 0.0f, 0.7f}, {0.1f, 1.0f, 0.7f}, {0.0f, 0.5f, 0.5f}, {0.0f, 0.0f, 1.0f}};
+    for (const auto& f : fits) {
+        GUIFreeTypeText* own = makeText(recti(0, 0, static_cast<irr::s32>(width * 0.7f), 100));
+        own->setFitWidth(f.scale, 0, f.fit);
+        own->setWordWrap(true);
+        own->setText(L"WWWWWWWWWWWWWWWWWWWW");
+        EXPECT_NEAR(own->getTextScale(), f.expected, 0.02f) << "fit " << f.fit << ", scale " << f.scale;
+    }
 
     GUIFreeTypeText* tiny = makeText(recti(0, 0, 2, 100));
     tiny->setFitWidth(1.0f, 0);

@@ -5,6 +5,8 @@
 #include "gui/GUIImage.h"
 #include "gui/OptionsDemoScreen.h"
 
+#include <IAttributes.h>
+#include <IFileSystem.h>
 #include <IGUIEnvironment.h>
 #include <IGUIStaticText.h>
 #include <IGUITable.h>
@@ -95,6 +97,40 @@ TEST_F(GUILayoutTest, ALayoutMixesOwnAndEngineElementsByTypeName)
     EXPECT_EQ(text->getType(), irr::gui::EGUIET_STATIC_TEXT);
     EXPECT_STREQ(irr::core::stringc(text->getText()).c_str(), "Hello");
     EXPECT_EQ(text->getRelativePosition(), irr::core::recti(1, 2, 3, 4));
+}
+
+TEST_F(GUILayoutTest, AlignmentsALayoutLeavesOutKeepTheirValues)
+{
+    auto alignments = [this](irr::gui::IGUIElement* element) {
+        irr::io::IAttributes* out = env()->getFileSystem()->createEmptyAttributes();
+        element->serializeAttributes(out);
+        std::string sides;
+        for (const char* side : {"LeftAlign", "RightAlign", "TopAlign", "BottomAlign"})
+            sides += std::to_string(out->getAttributeAsEnumeration(side, irr::gui::GUIAlignmentNames));
+        out->drop();
+        return sides;
+    };
+    for (const char* type : {"GUIImage", "GUIStaticText", "GUIFreeTypeText", "GUISubElement", "GUIButton"}) {
+        SCOPED_TRACE(type);
+        // From a layout: the missing sides keep the new element's upper-left; the given one reads.
+        const std::string layout = std::string(R"(<?xml version="1.0"?>
+<irr_gui><element type=")") + type + R"("><attributes><int name="Id" value="7" />
+  <enum name="RightAlign" value="lowerRight" /></attributes></element></irr_gui>)";
+        ASSERT_TRUE(loadGUILayoutFromBytes(env(), layout, "layout.xml"));
+        irr::gui::IGUIElement* loaded = root()->getElementFromId(7, true);
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_EQ(alignments(loaded), "0100");
+
+        // Read again from a set without any alignment: what it had stays.
+        loaded->setAlignment(irr::gui::EGUIA_SCALE, irr::gui::EGUIA_LOWERRIGHT, irr::gui::EGUIA_CENTER,
+                             irr::gui::EGUIA_SCALE);
+        irr::io::IAttributes* in = env()->getFileSystem()->createEmptyAttributes();
+        in->addRect("Rect", irr::core::recti(0, 0, 10, 10));
+        loaded->deserializeAttributes(in);
+        in->drop();
+        EXPECT_EQ(alignments(loaded), "3123");
+        loaded->remove();
+    }
 }
 
 TEST_F(GUILayoutTest, BrokenOrHugeLayoutsFailOrStopCleanly)

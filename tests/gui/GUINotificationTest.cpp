@@ -112,6 +112,49 @@ TEST_F(GUINotificationTest, FiveSecondsSlideInRestSlideOutAndGo)
     EXPECT_FALSE(n->isVisible());
 }
 
+TEST_F(GUINotificationTest, DurationZeroRestsUntilDismissedAndThenFreesTheQueue)
+{
+    // Dismissed after resting 1 s or 10 s, gently or at once: when it has gone, in seconds.
+    const struct
+    {
+        float restFor;
+        bool immediately;
+        float goneWithin;
+    } cases[] = {{1.0f, false, 2.8f}, {10.0f, false, 1.8f}, {10.0f, true, 1.2f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "rest " << c.restFor << (c.immediately ? ", at once" : ""));
+        const std::string name = "Rest" + std::to_string(static_cast<int>(c.restFor)) + (c.immediately ? "!" : "");
+        GUINotification* resting = m_screens->findNotification(name);
+        GUINotification* next = m_screens->findNotification(name + "Next");
+        m_screens->showNotification(resting, 0.0f);
+        m_screens->showNotification(next, 5.0f);
+        for (float t = 0.0f; t < c.restFor; t += 0.1f)
+            frame(0.1f);
+        EXPECT_EQ(m_screens->getActiveNotification(), resting);
+        EXPECT_TRUE(resting->isVisible());
+        EXPECT_FLOAT_EQ(resting->getProgress(), 1.0f);
+        EXPECT_EQ(resting->getRelativePosition().LowerRightCorner.X, 1280);
+
+        m_screens->hideNotification(name, c.immediately);
+        float t = 0.0f;
+        while (m_screens->getActiveNotification() == resting && t < 20.0f) {
+            frame(0.1f);
+            t += 0.1f;
+        }
+        EXPECT_LE(t, c.goneWithin);
+        EXPECT_FALSE(resting->isVisible());
+        // The one queued behind it takes its turn.
+        EXPECT_EQ(m_screens->getActiveNotification(), next);
+        frame(0.3f);
+        EXPECT_GT(next->getProgress(), 0.0f);
+        m_screens->hideNotification(name + "Next", true);
+        while (m_screens->getActiveNotification() == next && t < 40.0f) {
+            frame(0.1f);
+            t += 0.1f;
+        }
+    }
+}
+
 TEST_F(GUINotificationTest, DurationsAndDismissal)
 {
     GUINotification* n = m_screens->findNotification("A");

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace irr;
 
 namespace {
@@ -90,6 +92,38 @@ protected:
 
     IrrlichtDevice* m_device = nullptr;
 };
+
+TEST_F(LoadingScreenGlTest, TheSplashCreditsAreLinesOfLetters)
+{
+    video::IImage* credits = m_device->getVideoDriver()->createImageFromFile(LoadingScreen::kAttributionsPath);
+    ASSERT_NE(credits, nullptr);
+    const core::dimension2du size = credits->getDimension();
+    auto dark = [&](u32 x, u32 y) {
+        const video::SColor c = credits->getPixel(x, y);
+        return c.getAlpha() > 128 && c.getRed() < 100;
+    };
+    // Rows with ink form the text lines; along the busiest row of each line the ink breaks
+    // into many strokes, where a bar would be one.
+    int lines = 0;
+    int strokesInLine = 0;
+    bool inLine = false;
+    for (u32 y = 0; y <= size.Height; ++y) {
+        int strokes = 0;
+        for (u32 x = 0; y < size.Height && x < size.Width; ++x)
+            strokes += dark(x, y) && (x == 0 || !dark(x - 1, y)) ? 1 : 0;
+        if (strokes > 0) {
+            inLine = true;
+            strokesInLine = std::max(strokesInLine, strokes);
+        } else if (inLine) {
+            EXPECT_GE(strokesInLine, 12) << "line " << lines;
+            ++lines;
+            inLine = false;
+            strokesInLine = 0;
+        }
+    }
+    credits->drop();
+    EXPECT_GE(lines, 4);
+}
 
 TEST_F(LoadingScreenGlTest, ABlackSwitchCoversEverythingAtOnce)
 {

@@ -37,7 +37,7 @@ def face(colour, mouth):
                     pixel = dark
                 if mouth in ("smile", "frown") and abs(cx) <= 7:
                     bend = (cx * cx) / 14.0
-                    line = 5 + bend if mouth == "smile" else 9 - bend
+                    line = 9 - bend if mouth == "smile" else 5 + bend  # y runs down: a smile's corners rise
                     if abs(cy - line) <= 1.2:
                         pixel = dark
             pixels.append(pixel)

@@ -4,8 +4,9 @@
     LoadingSplash.dds    256 x 144 (16:9) start-up splash: a dusk sky over rolling hills,
                          with a ring of small dots for a sun
     LoadingGradient.dds  256 x 144 background of level changes: a soft vertical gradient
-    Attributions.dds     128 x 64 pale panel with three rows of bars standing in for the
-                         credits text, on transparent corners
+    Attributions.dds     256 x 128 pale panel with the credits of the libraries the game
+                         runs on, in dark capitals of a 5 x 7 pixel font drawn at twice
+                         its size, on transparent corners
 
     tools/content/make_loading_textures.py [REPO_ROOT]
 
@@ -51,16 +52,79 @@ def gradient(width=256, height=144):
     return width, height, pixels
 
 
-def attributions(width=128, height=64):
+# A 5 x 7 pixel font: seven rows of five columns per character, "#" for ink.
+GLYPHS = {
+    "A": (" ### ", "#   #", "#   #", "#####", "#   #", "#   #", "#   #"),
+    "B": ("#### ", "#   #", "#   #", "#### ", "#   #", "#   #", "#### "),
+    "C": (" ### ", "#   #", "#    ", "#    ", "#    ", "#   #", " ### "),
+    "D": ("#### ", "#   #", "#   #", "#   #", "#   #", "#   #", "#### "),
+    "E": ("#####", "#    ", "#    ", "#### ", "#    ", "#    ", "#####"),
+    "F": ("#####", "#    ", "#    ", "#### ", "#    ", "#    ", "#    "),
+    "G": (" ### ", "#   #", "#    ", "# ###", "#   #", "#   #", " ####"),
+    "H": ("#   #", "#   #", "#   #", "#####", "#   #", "#   #", "#   #"),
+    "I": (" ### ", "  #  ", "  #  ", "  #  ", "  #  ", "  #  ", " ### "),
+    "J": ("  ###", "   # ", "   # ", "   # ", "   # ", "#  # ", " ##  "),
+    "K": ("#   #", "#  # ", "# #  ", "##   ", "# #  ", "#  # ", "#   #"),
+    "L": ("#    ", "#    ", "#    ", "#    ", "#    ", "#    ", "#####"),
+    "M": ("#   #", "## ##", "# # #", "# # #", "#   #", "#   #", "#   #"),
+    "N": ("#   #", "##  #", "# # #", "#  ##", "#   #", "#   #", "#   #"),
+    "O": (" ### ", "#   #", "#   #", "#   #", "#   #", "#   #", " ### "),
+    "P": ("#### ", "#   #", "#   #", "#### ", "#    ", "#    ", "#    "),
+    "Q": (" ### ", "#   #", "#   #", "#   #", "# # #", "#  # ", " ## #"),
+    "R": ("#### ", "#   #", "#   #", "#### ", "# #  ", "#  # ", "#   #"),
+    "S": (" ####", "#    ", "#    ", " ### ", "    #", "    #", "#### "),
+    "T": ("#####", "  #  ", "  #  ", "  #  ", "  #  ", "  #  ", "  #  "),
+    "U": ("#   #", "#   #", "#   #", "#   #", "#   #", "#   #", " ### "),
+    "V": ("#   #", "#   #", "#   #", "#   #", "#   #", " # # ", "  #  "),
+    "W": ("#   #", "#   #", "#   #", "# # #", "# # #", "# # #", " # # "),
+    "X": ("#   #", "#   #", " # # ", "  #  ", " # # ", "#   #", "#   #"),
+    "Y": ("#   #", "#   #", " # # ", "  #  ", "  #  ", "  #  ", "  #  "),
+    "Z": ("#####", "    #", "   # ", "  #  ", " #   ", "#    ", "#####"),
+    "0": (" ### ", "#   #", "#  ##", "# # #", "##  #", "#   #", " ### "),
+    "1": ("  #  ", " ##  ", "  #  ", "  #  ", "  #  ", "  #  ", " ### "),
+    "2": (" ### ", "#   #", "    #", "   # ", "  #  ", " #   ", "#####"),
+    "3": ("#####", "   # ", "  #  ", "   # ", "    #", "#   #", " ### "),
+    "&": (" ##  ", "#  # ", "# #  ", " #   ", "# # #", "#  # ", " ## #"),
+    ",": ("     ", "     ", "     ", "     ", "     ", "  #  ", " #   "),
+    ".": ("     ", "     ", "     ", "     ", "     ", "     ", "  #  "),
+    " ": ("     ",) * 7,
+}
+
+# What the start-up splash credits: the libraries under the game and the font of its texts.
+CREDITS = (
+    "MADE WITH",
+    "IRRLICHT ENGINE",
+    "BULLET PHYSICS, SDL2",
+    "FREETYPE, LIBSNDFILE",
+    "RECAST & DETOUR",
+    "DEJAVU FONTS",
+)
+
+
+def attributions(width=256, height=128, scale=2):
+    cell_w, cell_h = 6 * scale, 9 * scale
+    ink = set()
+    top = (height - cell_h * len(CREDITS)) // 2 + scale
+    for row, line in enumerate(CREDITS):
+        left = (width - cell_w * len(line) + scale) // 2
+        for column, character in enumerate(line):
+            glyph = GLYPHS[character]
+            for gy, bits in enumerate(glyph):
+                for gx, bit in enumerate(bits):
+                    if bit != "#":
+                        continue
+                    for sy in range(scale):
+                        for sx in range(scale):
+                            ink.add((left + column * cell_w + gx * scale + sx, top + row * cell_h + gy * scale + sy))
     pixels = []
     for y in range(height):
         for x in range(width):
-            corner = min(x, width - 1 - x) + min(y, height - 1 - y) < 6
-            if corner:
+            if min(x, width - 1 - x) + min(y, height - 1 - y) < 6:
                 pixels.append((0, 0, 0, 0))
-                continue
-            bar = any(12 + 16 * r <= y < 18 + 16 * r for r in range(3)) and 10 <= x < width - 10 - 14 * (y // 16 % 2)
-            pixels.append((40, 40, 48, 230) if bar else (245, 245, 240, 200))
+            elif (x, y) in ink:
+                pixels.append((40, 40, 48, 255))
+            else:
+                pixels.append((245, 245, 240, 200))
     return width, height, pixels
 
 

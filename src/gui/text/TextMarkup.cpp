@@ -102,21 +102,41 @@ void imageTags(std::wstring& text, wchar_t letter, bool pad, const TextMarkupHoo
     }
 }
 
-void colourTags(std::wstring& text, const TextMarkupHooks& hooks, std::vector<MarkupColourRun>& runs)
+// Erases characters from the text and moves the picture runs recorded earlier with the
+// characters they cover, so that a picture after a colour tag stays over its blanks.
+void eraseKeepingImages(std::wstring& text, std::size_t at, std::size_t count, std::vector<MarkupImageRun>& images)
+{
+    text.erase(at, count);
+    const int from = static_cast<int>(at);
+    const int removed = static_cast<int>(count);
+    auto move = [from, removed](int& index) {
+        if (index >= from + removed)
+            index -= removed;
+        else if (index > from)
+            index = from;
+    };
+    for (MarkupImageRun& run : images) {
+        move(run.first);
+        move(run.end);
+    }
+}
+
+void colourTags(std::wstring& text, const TextMarkupHooks& hooks, std::vector<MarkupColourRun>& runs,
+                std::vector<MarkupImageRun>& images)
 {
     for (int guard = 0; guard < kMaxTags; ++guard) {
         const std::size_t at = text.find(L"/c[");
         if (at == std::wstring::npos)
             return;
-        std::wstring name;
-        std::size_t nameEnd = 0;
-        if (!takeTagName(text, at, name, nameEnd))
+        const std::size_t nameClose = text.find(L']', at + 3);
+        if (nameClose == std::wstring::npos)
             return;
-        text.erase(at, nameEnd - at);
+        const std::wstring name = text.substr(at + 3, nameClose - at - 3);
+        eraseKeepingImages(text, at, nameClose + 1 - at, images);
         const std::size_t close = text.find(L"/c", at);
         if (close == std::wstring::npos)
             continue;
-        text.erase(close, 2);
+        eraseKeepingImages(text, close, 2, images);
         std::optional<irr::video::SColor> colour;
         if (hooks.colour)
             colour = hooks.colour(narrow(name));
@@ -142,7 +162,7 @@ TextMarkupResult processTextMarkup(const std::wstring& source, const TextMarkupH
     substituteTextKeys(result.text, hooks.localize);
     imageTags(result.text, L'i', false, hooks, result.images);
     imageTags(result.text, L'e', true, hooks, result.images);
-    colourTags(result.text, hooks, result.colours);
+    colourTags(result.text, hooks, result.colours, result.images);
     // Removing a tag can join its neighbours into a new tag that starts inside a run recorded
     // before; the runs are held inside the shown text whatever the markup was.
     const int size = static_cast<int>(result.text.size());
