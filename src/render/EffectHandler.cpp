@@ -156,6 +156,7 @@ EffectHandler::~EffectHandler()
     clearRenderLists();
     for (auto& queue : m_queues)
         dropAll(queue);
+    dropAll(m_sceneCasters);
     for (EffectCamera* camera : {m_shadowCamera, m_weatherCamera, m_rippleCamera}) {
         if (camera) {
             camera->remove();
@@ -677,5 +678,12 @@ void EffectHandler::onLevelUnloaded()
     m_effectCameraReplaceValue = 0.0f;
     for (auto& queue : m_queues)
         dropAll(queue);
+    // The old level's nodes are gone from the scene; only this list still holds them.
+    std::erase_if(m_sceneCasters, [](scene::ISceneNode* node) {
+        if (node->getReferenceCount() != 1)
+            return false;
+        node->drop();
+        return true;
+    });
     clearLights();
 }

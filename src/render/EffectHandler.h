@@ -158,6 +158,15 @@ public:
     // Mesh nodes of the scene with no owner to register them enter the lists on their own
     // (on by default); objects that register themselves switch it off.
     void setSceneCastersCollected(bool on) { m_collectSceneCasters = on; }
+    // The scene's own casters: nodes join when they are made (a scene load joins every node
+    // it reads) and are held until they leave. A node leaves when it is taken out or when
+    // nothing but this list holds it any more. Each frame lists those that are shown, have
+    // geometry, no owner and an opaque first material; the rest of the scene is never walked.
+    void addSceneCaster(irr::scene::ISceneNode* node);
+    void removeSceneCaster(irr::scene::ISceneNode* node);
+    std::size_t sceneCasterCount() const { return m_sceneCasters.size(); }
+    // Puts this frame's scene casters into the depth and shadow lists (the pre-passes do).
+    void listSceneCasters();
     // Whether the frame needs the scene's depth.
     bool isDepthPassNeeded() const;
     void setDepthPassVeto(bool veto) { m_depthVeto = veto; }
@@ -284,7 +293,6 @@ protected:
     bool isMainPass() const override { return m_passState == MainPass; }
     void OnRenderPassPostRender(irr::scene::E_SCENE_NODE_RENDER_PASS pass) override;
     void runPrePasses();
-    void collectSceneCasters(irr::scene::ISceneNode* node);
     void runCascadePass(CascadeSet& set, EffectCamera* camera, const irr::core::vector3df& direction, bool weather);
     void drawShadowEntry(const RenderListEntry& entry, bool farCascade, const irr::scene::SViewFrustum& frustum);
     void runDepthPass();
@@ -346,6 +354,7 @@ protected:
     std::vector<RenderListEntry> m_depthList;
     std::vector<RenderListEntry> m_shadowList;
     bool m_collectSceneCasters = true;
+    std::vector<irr::scene::ISceneNode*> m_sceneCasters; // each grabbed
     bool m_depthVeto = false;
     bool m_depthCleared = false;
 

@@ -133,6 +133,7 @@ TEST_F(FullLookGlTest, TheDemoLevelKeepsItsFullLook)
 
     video::IImage* full = drawShrunkFrame(effects, driver);
     ASSERT_NE(full, nullptr);
+    EXPECT_GT(effects->getShadowDrawCount(), 0u) << "the level's nodes joined the shadow casters";
     const bool write = std::getenv("MUNCHKITS_WRITE_REFERENCE") != nullptr;
     if (write) {
         EXPECT_TRUE(driver->writeImageToFile(full, kReference));

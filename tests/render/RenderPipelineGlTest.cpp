@@ -159,6 +159,7 @@ TEST_F(RenderPipelineGlTest, ACrateThrowsASunShadowOnTheGround)
     scene::ISceneNode* ground = smgr->addMeshSceneNode(plane->getMesh(0));
     scene::IMeshSceneNode* crate = smgr->addCubeSceneNode(2.0f, nullptr, -1, {0, 1, 0});
     for (scene::ISceneNode* node : {ground, static_cast<scene::ISceneNode*>(crate)}) {
+        s_effects->addSceneCaster(node);
         node->getMaterial(0).Lighting = true;
         node->getMaterial(0).DiffuseColor.set(255, 200, 200, 200);
     }
