@@ -188,7 +188,9 @@ bool EffectHandler::entryRuns(const PostEffectEntry& e, int mask) const
         if (!(env.levelLoaded && !env.colorGradePath1.empty()) && e.extraTexture == m_identityLook)
             return false;
     }
-    return e.isLevelAllowed() && (e.phase & mask) == e.phase;
+    if (!e.isLevelAllowed() || (e.phase & mask) != e.phase)
+        return false;
+    return !(e.callback && e.callback->isNeutral(*this));
 }
 
 int EffectHandler::countPostEffects(int mask) const
@@ -260,9 +262,11 @@ void EffectHandler::runPostEffects(video::ITexture* output, video::ITexture* inp
     m_quadMaterial.ZBuffer = video::ECFN_ALWAYS;
     m_quadMaterial.ZWriteEnable = false;
     m_quadMaterial.BackfaceCulling = false;
-    for (int layer = 0; layer < 4; ++layer) {
-        m_quadMaterial.TextureLayer[layer].TextureWrapU = m_quadMaterial.TextureLayer[layer].TextureWrapV =
-            video::ETC_CLAMP_TO_EDGE;
+    // Unfiltered unless a pass asks for filtering: the passes read their inputs texel by texel,
+    // and an unfiltered read is the cheap one.
+    for (video::SMaterialLayer& layer : m_quadMaterial.TextureLayer) {
+        layer.TextureWrapU = layer.TextureWrapV = video::ETC_CLAMP_TO_EDGE;
+        layer.BilinearFilter = false;
     }
     m_quadMaterial.setTexture(1, input);
     m_quadMaterial.setTexture(2, getTarget("depthRTT"));

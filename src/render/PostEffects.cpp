@@ -210,13 +210,7 @@ class MotionBlurConstants : public PostEffectConstants
 public:
     void onSetConstants(EffectHandler& effects, PostEffectEntry& entry, video::SMaterial& quad) override
     {
-        const core::matrix4& current = shaderFrame().viewProj;
-        core::matrix4 blended = current;
-        if (m_recorded) {
-            const float t = motionBlurBlend(now(effects) - m_recordedAt);
-            for (int i = 0; i < 16; ++i)
-                blended[i] = m_previous[i] + (current[i] - m_previous[i]) * t;
-        }
+        const core::matrix4 blended = previousViewProj(effects);
         if (entry.constants)
             entry.constants->setFloats("PrevViewProj", blended.pointer(), 16);
         quad.TextureLayer[2].TextureWrapU = quad.TextureLayer[2].TextureWrapV = video::ETC_CLAMP_TO_EDGE;
@@ -229,8 +223,32 @@ public:
         m_recorded = true;
     }
 
+    // A view that has not moved since the last blurred frame blurs nothing. (Skipped frames
+    // keep the old recording: the first frame that moves again is more than 200 ms away from
+    // it and blurs nothing either.)
+    bool isNeutral(const EffectHandler& effects) const override
+    {
+        const core::matrix4& current = shaderFrame().viewProj;
+        const core::matrix4 blended = previousViewProj(effects);
+        for (int i = 0; i < 16; ++i)
+            if (std::fabs(blended[i] - current[i]) > 1e-6f * (1.0f + std::fabs(current[i])))
+                return false;
+        return true;
+    }
+
 private:
-    static u32 now(EffectHandler& effects)
+    core::matrix4 previousViewProj(const EffectHandler& effects) const
+    {
+        const core::matrix4& current = shaderFrame().viewProj;
+        core::matrix4 blended = current;
+        if (m_recorded) {
+            const float t = motionBlurBlend(now(effects) - m_recordedAt);
+            for (int i = 0; i < 16; ++i)
+                blended[i] = m_previous[i] + (current[i] - m_previous[i]) * t;
+        }
+        return blended;
+    }
+    static u32 now(const EffectHandler& effects)
     {
         return effects.getDevice() && effects.getDevice()->getTimer() ? effects.getDevice()->getTimer()->getRealTime()
                                                                       : 0;
@@ -253,6 +271,14 @@ public:
                                    : 0.0f;
         setFloats(entry, "ExtraData0", amount, threshold, vignette, 1.0f);
         setFloats(entry, "ExtraData1", 1.0f, 1.0f, 1.0f, 0.0f);
+    }
+    // No glow and no vignette: the frame times one.
+    bool isNeutral(const EffectHandler& effects) const override
+    {
+        const RenderEnvironment& env = renderEnvironment();
+        const float amount = env.levelLoaded ? env.bloomAmount : 1.0f;
+        const float vignette = effects.getVignetteAmount() + effects.getExtraVignette();
+        return amount == 0.0f && vignette == 0.0f;
     }
 };
 
