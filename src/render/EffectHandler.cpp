@@ -79,6 +79,8 @@ std::vector<EffectHandler::TargetPlan> EffectHandler::planRenderTargets(core::di
     if (size.Width > kDownresHigh.Width || size.Height > kDownresHigh.Height)
         quad("downresQuad", kDownresHigh, 2);
     quad("downresQuadLow", kDownresLow, 2);
+    // The bloom's glow is soft: a quarter of the render size on each side carries it.
+    add("bloomGlow", core::dimension2du(std::max(size.Width / 4, 1u), std::max(size.Height / 4, 1u)));
     add("refractRTT", size);
     add("grabRTT", size);
     add("offscreenRTT", size.Height < 800 ? core::dimension2du(512, 512) : core::dimension2du(1024, 1024));

@@ -301,6 +301,7 @@ protected:
     bool entryRuns(const PostEffectEntry& entry, int mask) const;
     irr::video::ITexture* nextPostTarget(irr::core::dimension2du size);
     void drawQuad();
+    void drawBloomGlow(PostEffectEntry& bloom, irr::video::ITexture* frame);
     void sortPostEffects();
     void bindShadowMapUnit();
     void createPostEffectsList();
@@ -366,6 +367,7 @@ protected:
     int m_downresLowCursor = 0;
     bool m_motionBlurSuppressed = false;
     irr::video::ITexture* m_identityLook = nullptr; // the grading's fallback, held by its entry
+    irr::video::ITexture* m_bloomGlowNow = nullptr;  // this frame's glow, when drawn
     irr::core::dimension2du m_renderSize;
     bool m_fixedRenderSize = false;
     bool m_shadowsEnabled = true;
