@@ -7,6 +7,7 @@
 #include "render/ShaderConstants.h"
 
 #include <ICameraSceneNode.h>
+#include <IImage.h>
 #include <ISceneManager.h>
 #include <ITexture.h>
 #include <ITimer.h>
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 using namespace irr;
 
@@ -140,6 +142,15 @@ public:
                   fogMax);
         setFloats(entry, "ExtraData1", fov, farValue, nearValue, 1.0f);
         setFloats(entry, "ExtraData2", 0.05f, 0.7f, 0.2f, 4.0f);
+        // The sample offsets are the same for every pixel: read once from the offsets texture
+        // rather than from it by every pixel.
+        if (!m_offsetsRead) {
+            m_offsetsRead = true;
+            readOffsets(effects);
+        }
+        if (entry.constants)
+            for (int k = 0; k < 4; ++k)
+                entry.constants->setFloats("SampleOffsets" + std::to_string(k), m_offsets + 4 * k, 4);
         quad.TextureLayer[2].TextureWrapU = quad.TextureLayer[2].TextureWrapV = video::ETC_CLAMP_TO_EDGE;
         quad.TextureLayer[2].BilinearFilter = true;
         quad.TextureLayer[3].TextureWrapU = quad.TextureLayer[3].TextureWrapV = video::ETC_REPEAT;
@@ -149,6 +160,29 @@ public:
     {
         quad.TextureLayer[3].BilinearFilter = true;
     }
+
+private:
+    // Sample i is the texel (i mod 4, i / 4) of the 4 x 4 offsets texture, its red and green
+    // mapped to -1..1; without the texture every offset is zero (no occlusion).
+    void readOffsets(EffectHandler& effects)
+    {
+        video::IVideoDriver* driver = effects.getVideoDriver();
+        video::IImage* image =
+            driver ? driver->createImageFromFile(EffectHandler::fxTexturePath("SphereJittered4.dds")) : nullptr;
+        if (!image)
+            return;
+        const core::dimension2du size = image->getDimension();
+        if (size.Width >= 4 && size.Height >= 2) {
+            for (u32 i = 0; i < 8; ++i) {
+                const video::SColor c = image->getPixel(i % 4, i / 4);
+                m_offsets[2 * i] = static_cast<float>(c.getRed()) / 255.0f * 2.0f - 1.0f;
+                m_offsets[2 * i + 1] = static_cast<float>(c.getGreen()) / 255.0f * 2.0f - 1.0f;
+            }
+        }
+        image->drop();
+    }
+    bool m_offsetsRead = false;
+    float m_offsets[16] = {};
 };
 
 class CombineConstants : public PostEffectConstants

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 using namespace irr;
@@ -134,6 +135,9 @@ TEST_F(FullLookGlTest, TheDemoLevelKeepsItsFullLook)
     video::IImage* full = drawShrunkFrame(effects, driver);
     ASSERT_NE(full, nullptr);
     EXPECT_GT(effects->getShadowDrawCount(), 0u) << "the level's nodes joined the shadow casters";
+    // This run's frame, to look at beside the reference when they differ.
+    const std::string seen = (std::filesystem::temp_directory_path() / "FullLook-seen.png").string();
+    driver->writeImageToFile(full, seen.c_str());
     const bool write = std::getenv("MUNCHKITS_WRITE_REFERENCE") != nullptr;
     if (write) {
         EXPECT_TRUE(driver->writeImageToFile(full, kReference));
@@ -142,8 +146,10 @@ TEST_F(FullLookGlTest, TheDemoLevelKeepsItsFullLook)
         ASSERT_NE(reference, nullptr) << kReference;
         ASSERT_EQ(reference->getDimension(), full->getDimension());
         const Difference d = compare(full, reference);
-        EXPECT_LT(d.mean, 3.0) << "the frame drifted from the reference";
-        EXPECT_LT(d.outliers, 0.02) << "parts of the frame changed";
+        EXPECT_LT(d.mean, 3.0) << "the frame drifted from the reference; it is in " << seen;
+        EXPECT_LT(d.outliers, 0.02) << "parts of the frame changed; it is in " << seen;
+        RecordProperty("mean_difference", std::to_string(d.mean));
+        RecordProperty("outlier_share", std::to_string(d.outliers));
         reference->drop();
     }
 
