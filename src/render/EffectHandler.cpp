@@ -159,6 +159,7 @@ EffectHandler::~EffectHandler()
     for (auto& queue : m_queues)
         dropAll(queue);
     dropAll(m_sceneCasters);
+    m_sceneCasterIndex.clear();
     for (EffectCamera* camera : {m_shadowCamera, m_weatherCamera, m_rippleCamera}) {
         if (camera) {
             camera->remove();
@@ -681,11 +682,6 @@ void EffectHandler::onLevelUnloaded()
     for (auto& queue : m_queues)
         dropAll(queue);
     // The old level's nodes are gone from the scene; only this list still holds them.
-    std::erase_if(m_sceneCasters, [](scene::ISceneNode* node) {
-        if (node->getReferenceCount() != 1)
-            return false;
-        node->drop();
-        return true;
-    });
+    dropLeftSceneCasters();
     clearLights();
 }

@@ -20,6 +20,7 @@
 
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace irr {
@@ -293,6 +294,8 @@ protected:
     bool isMainPass() const override { return m_passState == MainPass; }
     void OnRenderPassPostRender(irr::scene::E_SCENE_NODE_RENDER_PASS pass) override;
     void runPrePasses();
+    void dropSceneCasterAt(std::size_t index);
+    void dropLeftSceneCasters();
     void runCascadePass(CascadeSet& set, EffectCamera* camera, const irr::core::vector3df& direction, bool weather);
     void drawShadowEntry(const RenderListEntry& entry, bool farCascade, const irr::scene::SViewFrustum& frustum);
     void runDepthPass();
@@ -356,6 +359,7 @@ protected:
     std::vector<RenderListEntry> m_shadowList;
     bool m_collectSceneCasters = true;
     std::vector<irr::scene::ISceneNode*> m_sceneCasters; // each grabbed
+    std::unordered_map<irr::scene::ISceneNode*, std::size_t> m_sceneCasterIndex;
     bool m_depthVeto = false;
     bool m_depthCleared = false;
 

@@ -303,23 +303,42 @@ void EffectHandler::addShadowMeshBuffers(ShaderOwner* owner, scene::ISceneNode* 
 
 void EffectHandler::addSceneCaster(scene::ISceneNode* node)
 {
-    // Only node kinds with geometry of their own can ever cast.
-    if (!node || !castsFromScene(node))
-        return;
-    if (std::find(m_sceneCasters.begin(), m_sceneCasters.end(), node) != m_sceneCasters.end())
+    // Only node kinds with geometry of their own can ever cast; owners list their own nodes.
+    if (!node || !castsFromScene(node) || findShaderOwner(node) || m_sceneCasterIndex.count(node))
         return;
     node->grab();
+    m_sceneCasterIndex.emplace(node, m_sceneCasters.size());
     m_sceneCasters.push_back(node);
+}
+
+void EffectHandler::dropSceneCasterAt(std::size_t i)
+{
+    scene::ISceneNode* node = m_sceneCasters[i];
+    m_sceneCasterIndex.erase(node);
+    if (i + 1 != m_sceneCasters.size()) {
+        m_sceneCasters[i] = m_sceneCasters.back();
+        m_sceneCasterIndex[m_sceneCasters[i]] = i;
+    }
+    m_sceneCasters.pop_back();
+    node->drop();
 }
 
 void EffectHandler::removeSceneCaster(scene::ISceneNode* node)
 {
-    const auto it = std::find(m_sceneCasters.begin(), m_sceneCasters.end(), node);
-    if (it == m_sceneCasters.end())
-        return;
-    *it = m_sceneCasters.back();
-    m_sceneCasters.pop_back();
-    node->drop();
+    const auto it = m_sceneCasterIndex.find(node);
+    if (it != m_sceneCasterIndex.end())
+        dropSceneCasterAt(it->second);
+}
+
+void EffectHandler::dropLeftSceneCasters()
+{
+    for (std::size_t i = 0; i < m_sceneCasters.size();) {
+        // Nothing but this list holds it: it has left the scene for good.
+        if (m_sceneCasters[i]->getReferenceCount() == 1)
+            dropSceneCasterAt(i);
+        else
+            ++i;
+    }
 }
 
 void EffectHandler::listSceneCasters()
@@ -329,9 +348,7 @@ void EffectHandler::listSceneCasters()
         scene::ISceneNode* node = m_sceneCasters[i];
         // Nothing but this list holds it: it has left the scene for good.
         if (node->getReferenceCount() == 1) {
-            m_sceneCasters[i] = m_sceneCasters.back();
-            m_sceneCasters.pop_back();
-            node->drop();
+            dropSceneCasterAt(i);
             continue;
         }
         ++i;
