@@ -1,17 +1,14 @@
 // Frames of the demo level through the effect handler on the real OpenGL driver (run it
-// under Xvfb at 1280x720): frames per second, the time of each render pass, and the rate
-// the game's frame cap achieves. One frame is written to bench_frame.ppm in the temporary
-// folder as the picture of record.
+// under Xvfb at 1280x720, from the repository's root): frames per second, the time of each
+// render pass, the full look against the plain one, and the rate the game's frame cap
+// achieves. The level is loaded by the game itself (its start-up, loaders, factories and level
+// flow). One frame is written to bench_frame.ppm in the temporary folder as the picture of
+// record.
 
-#include "../common/GlBenchDevice.h"
-#include "animators/AnimatorFactory.h"
-#include "content/scene/SceneLoading.h"
-#include "core/DeviceAccess.h"
+#include "app/GlGame.h"
+#include "app/Game.h"
 #include "core/Timer.h"
 #include "render/EffectHandler.h"
-#include "render/OverviewCamera.h"
-#include "render/ShaderManager.h"
-#include "scene/SceneObjectFactory.h"
 
 #include <IImage.h>
 #include <ISceneManager.h>
@@ -24,8 +21,10 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <string>
 #include <thread>
 
 using namespace irr;
@@ -37,40 +36,47 @@ struct FrameScene
 {
     IrrlichtDevice* device = nullptr;
     EffectHandler* effects = nullptr;
-    ShaderManager* shaders = nullptr;
     std::map<int, double> passSeconds;
     Clock::time_point passStart;
     u32 timeMs = 0;
+    std::string settingsFolder;
 
     bool open()
     {
-        device = openGlBenchDevice();
-        if (!device)
+        char folder[] = "/tmp/bench_frame_XXXXXX";
+        if (!mkdtemp(folder))
             return false;
-        scene::ISceneManager* smgr = device->getSceneManager();
-        effects = new EffectHandler(device);
-        for (int group = 0; group < EffectHandler::PostEffectGroups; ++group)
-            effects->setPostEffectAvailable(group);
-        shaders = new ShaderManager();
-        shaders->setEffectHandler(effects);
-        shaders->init();
-        effects->createPostEffects();
+        settingsFolder = folder;
+        // The full look's settings; the plain look switches them off on the effect handler.
+        const std::string look = "<bool name=\"Graphics_Shadows\" value=\"true\" />\n"
+                                 "<int name=\"Graphics_ShadowDistance\" value=\"2\" />\n"
+                                 "<int name=\"Graphics_ShadowQuality\" value=\"1024\" />\n"
+                                 "<int name=\"Graphics_AOQuality\" value=\"1\" />\n"
+                                 "<bool name=\"Graphics_BloomVignette\" value=\"true\" />\n"
+                                 "<bool name=\"Graphics_MotionBlur\" value=\"true\" />\n"
+                                 "<bool name=\"Graphics_DOF\" value=\"true\" />\n";
+        if (test::startGlGame(settingsFolder, test::glWindowEntries() + look) != 0)
+            return false;
+        if (!test::enterLevel("Content/Levels/Demo.irr"))
+            return false;
+        device = game.getDevice();
+        effects = game.getEffectHandler();
+        if (!device || !effects || device->getVideoDriver()->getDriverType() != video::EDT_OPENGL)
+            return false;
         plainLook();
-        if (!loadScene("Content/Levels/Demo.irr"))
-            return false;
-        shaders->applyObjectShader(smgr->getRootSceneNode());
-        ensureOverviewCamera(smgr);
         effects->renderPassBegin.addHandler(this, &FrameScene::onPassBegin);
         effects->renderPassEnd.addHandler(this, &FrameScene::onPassEnd);
         return true;
     }
     void close()
     {
-        delete shaders;
-        delete effects;
-        setGameDevice(nullptr);
-        if (device)
-            device->drop();
+        if (effects) {
+            effects->renderPassBegin.removeHandler(this, &FrameScene::onPassBegin);
+            effects->renderPassEnd.removeHandler(this, &FrameScene::onPassEnd);
+        }
+        test::stopGlGame();
+        if (!settingsFolder.empty())
+            std::filesystem::remove_all(settingsFolder);
     }
     // The look of the plain frame case: no shadows, no post effects.
     void plainLook()
@@ -79,13 +85,12 @@ struct FrameScene
         for (int group = 0; group < EffectHandler::PostEffectGroups; ++group)
             effects->setPostEffectEnabled(group, false);
     }
-    // The full look: three sun cascades, occlusion at level 1, bloom with vignette, grading.
+    // The full look: three sun cascades, occlusion at level 1, bloom with vignette, motion
+    // blur, depth of field and grading, as the settings above ask for.
     void fullLook()
     {
         effects->setShadowsEnabled(true);
-        effects->setShadowDistance(2.0f);
-        effects->createEffectCameras({0.4f, 1.0f, 0.3f});
-        for (int group : {EffectHandler::AmbientOcclusion, EffectHandler::BloomVignette, EffectHandler::ColourGrading})
+        for (int group = 0; group < EffectHandler::PostEffectGroups; ++group)
             effects->setPostEffectEnabled(group, true);
         effects->setPostEffectTarget(EffectHandler::AmbientOcclusion, 1);
     }
@@ -96,7 +101,8 @@ struct FrameScene
     void frame()
     {
         device->run();
-        timeMs += 16;
+        // The scene's animators run on the game's clock.
+        timeMs = device->getTimer()->getTime();
         device->getSceneManager()->getRootSceneNode()->OnAnimate(timeMs);
         video::IVideoDriver* driver = device->getVideoDriver();
         driver->beginScene(false, false);
@@ -149,6 +155,13 @@ FrameScene* sharedScene()
             return static_cast<FrameScene*>(nullptr);
         }
         made->writePicture((std::filesystem::temp_directory_path() / "bench_frame.ppm").c_str());
+        // The game shuts down before the program's own objects go.
+        std::atexit([] {
+            if (FrameScene* open = sharedScene()) {
+                open->close();
+                delete open;
+            }
+        });
         return made;
     }();
     return scene;
@@ -189,9 +202,8 @@ void BM_DemoLevelFrame(benchmark::State& state)
 }
 BENCHMARK(BM_DemoLevelFrame)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
-// The demo level with the full look: frames per second and the time of every pass, the
-// shadow cascades, the depth pass and the post-effect chain included.
-void BM_FrameShadowsPost(benchmark::State& state)
+// The demo level in the plain look (no shadows, no post effects): the baseline of the full one.
+void BM_FramePlainLook(benchmark::State& state)
 {
     FrameScene* shared = sharedScene();
     if (!shared) {
@@ -199,28 +211,59 @@ void BM_FrameShadowsPost(benchmark::State& state)
         return;
     }
     FrameScene& scene = *shared;
-    scene.fullLook();
+    scene.plainLook();
     for (int i = 0; i < 10; ++i)
         scene.frame();
-    scene.passSeconds.clear();
-    double shadow = 0, depth = 0, post = 0;
-    for (auto _ : state) {
+    for (auto _ : state)
         scene.frame();
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_FramePlainLook)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+
+// The demo level in the full look: the time of a full frame, and of the passes the scene
+// manager does not see (the shadow cascades, the depth pass and the post-effect chain). Each
+// full frame is followed by a plain one, timed apart, so that the ratio of the two is taken
+// under the same load on the machine.
+void BM_FrameFullLook(benchmark::State& state)
+{
+    FrameScene* shared = sharedScene();
+    if (!shared) {
+        state.SkipWithError("no OpenGL device or no demo level");
+        return;
+    }
+    FrameScene& scene = *shared;
+    auto timed = [&scene](bool full) {
+        if (full)
+            scene.fullLook();
+        else
+            scene.plainLook();
+        const Clock::time_point start = Clock::now();
+        scene.frame();
+        return std::chrono::duration<double>(Clock::now() - start).count();
+    };
+    for (int i = 0; i < 10; ++i)
+        timed(i % 2 == 0);
+    double fullSeconds = 0, plainSeconds = 0, shadow = 0, depth = 0, post = 0;
+    for (auto _ : state) {
+        const double seconds = timed(true);
         const EffectHandler::PassTimes& t = scene.effects->getPassTimes();
         shadow += t.shadowMs;
         depth += t.depthMs;
         post += t.postMs;
+        fullSeconds += seconds;
+        state.SetIterationTime(seconds);
+        plainSeconds += timed(false);
     }
     const double frames = static_cast<double>(state.iterations());
-    state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
-    for (const auto& pass : scene.passSeconds)
-        state.counters[passName(pass.first)] = pass.second * 1000.0 / frames;
+    state.counters["full_ms"] = fullSeconds * 1000.0 / frames;
+    state.counters["plain_ms"] = plainSeconds * 1000.0 / frames;
+    state.counters["full_to_plain"] = plainSeconds > 0 ? fullSeconds / plainSeconds : 0.0;
     state.counters["cascades_ms"] = shadow / frames;
     state.counters["depth_ms"] = depth / frames;
     state.counters["post_ms"] = post / frames;
     scene.plainLook();
 }
-BENCHMARK(BM_FrameShadowsPost)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+BENCHMARK(BM_FrameFullLook)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseManualTime();
 
 // Paced as the game paces its frames: the frame timer's 60 Hz schedule, sleeping until the
 // next frame is due. Reports the achieved rate against the cap.

@@ -18,6 +18,7 @@
 #include "content/mesh/NullMeshLoader.h"
 #include "content/scene/DefinitionCache.h"
 #include "content/scene/EmptyGroups.h"
+#include "content/scene/LevelNodeStep.h"
 #include "content/scene/SceneLoading.h"
 #include "content/scene/ScenePreloads.h"
 #include "content/texture/DdsImageLoader.h"
@@ -556,6 +557,12 @@ int Game::init2()
         if (m_levelManager)
             emitters = m_levelManager->getRippleEmitters();
     };
+    // Every node a scene load reads joins the shadow casters, which then keep track of it
+    // without walking the scene each frame.
+    LevelNodeStep::setNodeLoadedHandler([this](irr::scene::ISceneNode* node) {
+        if (m_effectHandler)
+            m_effectHandler->addSceneCaster(node);
+    });
     for (int group : {EffectHandler::AmbientOcclusion, EffectHandler::ColourGrading, EffectHandler::BloomVignette,
                       EffectHandler::DepthOfField, EffectHandler::MotionBlur})
         m_effectHandler->setPostEffectAvailable(group);
@@ -1730,6 +1737,7 @@ int Game::shutdown()
     m_contentDecoder.reset();       // after the pool, whose last jobs complete through it
     TextureAnimation::clearCache(); // its prototypes point at this driver's textures
     releaseSceneLoader();
+    LevelNodeStep::setNodeLoadedHandler(nullptr);
 
     if (m_settings)
         m_settings->save();

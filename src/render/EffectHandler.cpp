@@ -79,6 +79,8 @@ std::vector<EffectHandler::TargetPlan> EffectHandler::planRenderTargets(core::di
     if (size.Width > kDownresHigh.Width || size.Height > kDownresHigh.Height)
         quad("downresQuad", kDownresHigh, 2);
     quad("downresQuadLow", kDownresLow, 2);
+    // The bloom's glow is soft: a quarter of the render size on each side carries it.
+    add("bloomGlow", core::dimension2du(std::max(size.Width / 4, 1u), std::max(size.Height / 4, 1u)));
     add("refractRTT", size);
     add("grabRTT", size);
     add("offscreenRTT", size.Height < 800 ? core::dimension2du(512, 512) : core::dimension2du(1024, 1024));
@@ -156,6 +158,8 @@ EffectHandler::~EffectHandler()
     clearRenderLists();
     for (auto& queue : m_queues)
         dropAll(queue);
+    dropAll(m_sceneCasters);
+    m_sceneCasterIndex.clear();
     for (EffectCamera* camera : {m_shadowCamera, m_weatherCamera, m_rippleCamera}) {
         if (camera) {
             camera->remove();
@@ -677,5 +681,7 @@ void EffectHandler::onLevelUnloaded()
     m_effectCameraReplaceValue = 0.0f;
     for (auto& queue : m_queues)
         dropAll(queue);
+    // The old level's nodes are gone from the scene; only this list still holds them.
+    dropLeftSceneCasters();
     clearLights();
 }

@@ -20,6 +20,7 @@
 
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace irr {
@@ -158,6 +159,15 @@ public:
     // Mesh nodes of the scene with no owner to register them enter the lists on their own
     // (on by default); objects that register themselves switch it off.
     void setSceneCastersCollected(bool on) { m_collectSceneCasters = on; }
+    // The scene's own casters: nodes join when they are made (a scene load joins every node
+    // it reads) and are held until they leave. A node leaves when it is taken out or when
+    // nothing but this list holds it any more. Each frame lists those that are shown, have
+    // geometry, no owner and an opaque first material; the rest of the scene is never walked.
+    void addSceneCaster(irr::scene::ISceneNode* node);
+    void removeSceneCaster(irr::scene::ISceneNode* node);
+    std::size_t sceneCasterCount() const { return m_sceneCasters.size(); }
+    // Puts this frame's scene casters into the depth and shadow lists (the pre-passes do).
+    void listSceneCasters();
     // Whether the frame needs the scene's depth.
     bool isDepthPassNeeded() const;
     void setDepthPassVeto(bool veto) { m_depthVeto = veto; }
@@ -285,7 +295,8 @@ protected:
     bool isMainPass() const override { return m_passState == MainPass; }
     void OnRenderPassPostRender(irr::scene::E_SCENE_NODE_RENDER_PASS pass) override;
     void runPrePasses();
-    void collectSceneCasters(irr::scene::ISceneNode* node);
+    void dropSceneCasterAt(std::size_t index);
+    void dropLeftSceneCasters();
     void runCascadePass(CascadeSet& set, EffectCamera* camera, const irr::core::vector3df& direction, bool weather);
     void drawShadowEntry(const RenderListEntry& entry, bool farCascade, const irr::scene::SViewFrustum& frustum);
     void runDepthPass();
@@ -294,6 +305,7 @@ protected:
     bool entryRuns(const PostEffectEntry& entry, int mask) const;
     irr::video::ITexture* nextPostTarget(irr::core::dimension2du size);
     void drawQuad();
+    void drawBloomGlow(PostEffectEntry& bloom, irr::video::ITexture* frame);
     void sortPostEffects();
     void bindShadowMapUnit();
     void createPostEffectsList();
@@ -347,6 +359,8 @@ protected:
     std::vector<RenderListEntry> m_depthList;
     std::vector<RenderListEntry> m_shadowList;
     bool m_collectSceneCasters = true;
+    std::vector<irr::scene::ISceneNode*> m_sceneCasters; // each grabbed
+    std::unordered_map<irr::scene::ISceneNode*, std::size_t> m_sceneCasterIndex;
     bool m_depthVeto = false;
     bool m_depthCleared = false;
 
@@ -358,6 +372,7 @@ protected:
     int m_downresLowCursor = 0;
     bool m_motionBlurSuppressed = false;
     irr::video::ITexture* m_identityLook = nullptr; // the grading's fallback, held by its entry
+    irr::video::ITexture* m_bloomGlowNow = nullptr;  // this frame's glow, when drawn
     irr::core::dimension2du m_renderSize;
     bool m_fixedRenderSize = false;
     bool m_shadowsEnabled = true;

@@ -17,6 +17,7 @@ using namespace irr;
 
 namespace {
 
+constexpr int kBloomGlow = 60;
 constexpr int kCamBlur = 53, kBloom = 48, kColourGrade = 54, kDof = 55, kBlurHDof = 51, kBlurVDof = 52, kSsao = 56,
               kSsaoHigh = 57, kBlurH = 49, kBlurV = 50, kSsaoCombine = 58;
 const core::dimension2du kLow(852, 480);
@@ -188,7 +189,9 @@ bool EffectHandler::entryRuns(const PostEffectEntry& e, int mask) const
         if (!(env.levelLoaded && !env.colorGradePath1.empty()) && e.extraTexture == m_identityLook)
             return false;
     }
-    return e.isLevelAllowed() && (e.phase & mask) == e.phase;
+    if (!e.isLevelAllowed() || (e.phase & mask) != e.phase)
+        return false;
+    return !(e.callback && e.callback->isNeutral(*this));
 }
 
 int EffectHandler::countPostEffects(int mask) const
@@ -244,6 +247,31 @@ void EffectHandler::drawQuad()
     m_driver->drawIndexedTriangleList(vertices, 4, indices, 2);
 }
 
+void EffectHandler::drawBloomGlow(PostEffectEntry& bloom, video::ITexture* frame)
+{
+    // The glow is gathered from the frame into a small target; the bloom pass itself then reads
+    // the frame and the glow once per pixel. Without the glow pass the frame is only vignetted.
+    m_bloomGlowNow = nullptr;
+    video::ITexture* glow = getTarget("bloomGlow");
+    const int material = m_shaders ? m_shaders->getShaderMaterial(kBloomGlow) : -1;
+    PostShaderCallback* constants = m_shaders ? m_shaders->getPostShaderCallback(kBloomGlow) : nullptr;
+    if (!glow || material <= 0 || !bloom.callback)
+        return;
+    m_driver->setRenderTarget(glow, false, false);
+    m_quadMaterial.MaterialType = static_cast<video::E_MATERIAL_TYPE>(material);
+    m_quadMaterial.setTexture(0, frame);
+    // The same constants as the bloom pass, on the glow shader's own record.
+    PostShaderCallback* own = bloom.constants;
+    bloom.constants = constants;
+    bloom.callback->onSetConstants(*this, bloom, m_quadMaterial);
+    bloom.constants = own;
+    drawQuad();
+    m_bloomGlowNow = glow;
+    // Read back at full size, filtered: the glow is smooth.
+    m_quadMaterial.MaterialType = static_cast<video::E_MATERIAL_TYPE>(bloom.materialType);
+    m_quadMaterial.TextureLayer[3].BilinearFilter = true;
+}
+
 void EffectHandler::runPostEffects(video::ITexture* output, video::ITexture* input, int mask)
 {
     if (!m_driver || m_driver->getDriverType() == video::EDT_NULL)
@@ -260,9 +288,11 @@ void EffectHandler::runPostEffects(video::ITexture* output, video::ITexture* inp
     m_quadMaterial.ZBuffer = video::ECFN_ALWAYS;
     m_quadMaterial.ZWriteEnable = false;
     m_quadMaterial.BackfaceCulling = false;
-    for (int layer = 0; layer < 4; ++layer) {
-        m_quadMaterial.TextureLayer[layer].TextureWrapU = m_quadMaterial.TextureLayer[layer].TextureWrapV =
-            video::ETC_CLAMP_TO_EDGE;
+    // Unfiltered unless a pass asks for filtering: the passes read their inputs texel by texel,
+    // and an unfiltered read is the cheap one.
+    for (video::SMaterialLayer& layer : m_quadMaterial.TextureLayer) {
+        layer.TextureWrapU = layer.TextureWrapV = video::ETC_CLAMP_TO_EDGE;
+        layer.BilinearFilter = false;
     }
     m_quadMaterial.setTexture(1, input);
     m_quadMaterial.setTexture(2, getTarget("depthRTT"));
@@ -278,16 +308,20 @@ void EffectHandler::runPostEffects(video::ITexture* output, video::ITexture* inp
         video::ITexture* target = run == n ? output : nextPostTarget(e.sizeAtLevel());
         if (target == previous || target == input)
             target = nextPostTarget(e.sizeAtLevel());
+        if (e.shaderIndex == kBloom)
+            drawBloomGlow(e, previous);
         m_driver->setRenderTarget(target, false, false);
         if (e.callback)
             e.callback->onSetConstants(*this, e, m_quadMaterial);
         // The callback may have loaded the entry's texture. Grading reads no depth: its
-        // second look-up takes the depth's layer.
-        m_quadMaterial.setTexture(3, e.extraTexture);
+        // second look-up takes the depth's layer. The bloom reads its glow on layer 3.
+        m_quadMaterial.setTexture(3, e.shaderIndex == kBloom ? m_bloomGlowNow : e.extraTexture);
         m_quadMaterial.setTexture(2, e.secondTexture ? e.secondTexture : getTarget("depthRTT"));
         drawQuad();
         if (e.callback)
             e.callback->onSetMaterial(*this, e, m_quadMaterial);
+        if (e.shaderIndex == kBloom)
+            m_quadMaterial.TextureLayer[3].BilinearFilter = false;
         previous = target;
     }
     m_driver->setTransform(video::ETS_VIEW, view);

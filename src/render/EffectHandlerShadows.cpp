@@ -72,7 +72,7 @@ bool castsFromScene(scene::ISceneNode* node)
     case scene::ESNT_CUBE:
     case scene::ESNT_SPHERE:
     case scene::ESNT_OCTREE:
-    case scene::ESNT_ANIMATED_MESH: return !node->isDebugObject();
+    case scene::ESNT_ANIMATED_MESH: return true;
     default: return false;
     }
 }
@@ -301,22 +301,73 @@ void EffectHandler::addShadowMeshBuffers(ShaderOwner* owner, scene::ISceneNode* 
     }
 }
 
-void EffectHandler::collectSceneCasters(scene::ISceneNode* node)
+void EffectHandler::addSceneCaster(scene::ISceneNode* node)
 {
-    for (scene::ISceneNode* child : node->getChildren()) {
-        if (!child->isVisible())
+    // Only node kinds with geometry of their own can ever cast; owners list their own nodes.
+    if (!node || !castsFromScene(node) || findShaderOwner(node) || m_sceneCasterIndex.count(node))
+        return;
+    node->grab();
+    m_sceneCasterIndex.emplace(node, m_sceneCasters.size());
+    m_sceneCasters.push_back(node);
+}
+
+void EffectHandler::dropSceneCasterAt(std::size_t i)
+{
+    scene::ISceneNode* node = m_sceneCasters[i];
+    m_sceneCasterIndex.erase(node);
+    if (i + 1 != m_sceneCasters.size()) {
+        m_sceneCasters[i] = m_sceneCasters.back();
+        m_sceneCasterIndex[m_sceneCasters[i]] = i;
+    }
+    m_sceneCasters.pop_back();
+    node->drop();
+}
+
+void EffectHandler::removeSceneCaster(scene::ISceneNode* node)
+{
+    const auto it = m_sceneCasterIndex.find(node);
+    if (it != m_sceneCasterIndex.end())
+        dropSceneCasterAt(it->second);
+}
+
+void EffectHandler::dropLeftSceneCasters()
+{
+    for (std::size_t i = 0; i < m_sceneCasters.size();) {
+        // Nothing but this list holds it: it has left the scene for good.
+        if (m_sceneCasters[i]->getReferenceCount() == 1)
+            dropSceneCasterAt(i);
+        else
+            ++i;
+    }
+}
+
+void EffectHandler::listSceneCasters()
+{
+    scene::ISceneNode* root = m_smgr ? m_smgr->getRootSceneNode() : nullptr;
+    for (std::size_t i = 0; i < m_sceneCasters.size();) {
+        scene::ISceneNode* node = m_sceneCasters[i];
+        // Nothing but this list holds it: it has left the scene for good.
+        if (node->getReferenceCount() == 1) {
+            dropSceneCasterAt(i);
             continue;
-        // Owners register their own nodes.
-        if (castsFromScene(child) && !findShaderOwner(child)) {
-            u32 flags = 0;
-            if (m_shaders && child->getMaterialCount() > 0)
-                flags = m_shaders->getFlagsForMaterial(child->getMaterial(0).MaterialType);
-            if (!(flags & ShaderFlag::Transparency)) {
-                addShadowNode(child, flags);
-                addDepthNode(child, flags);
-            }
         }
-        collectSceneCasters(child);
+        ++i;
+        // Shown only when it and every node above it are, up to the scene's root.
+        bool shown = true;
+        scene::ISceneNode* top = node;
+        for (scene::ISceneNode* up = node; up && shown; up = up->getParent()) {
+            shown = up->isVisible();
+            top = up;
+        }
+        if (!shown || top != root || node->isDebugObject() || findShaderOwner(node))
+            continue;
+        u32 flags = 0;
+        if (m_shaders && node->getMaterialCount() > 0)
+            flags = m_shaders->getFlagsForMaterial(node->getMaterial(0).MaterialType);
+        if (!(flags & ShaderFlag::Transparency)) {
+            addShadowNode(node, flags);
+            addDepthNode(node, flags);
+        }
     }
 }
 
@@ -338,7 +389,7 @@ void EffectHandler::runPrePasses()
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
     if (m_collectSceneCasters)
-        collectSceneCasters(m_smgr->getRootSceneNode());
+        listSceneCasters();
     renderWaterRipples();
     renderShadows();
     const Clock::time_point shadowsDone = Clock::now();

@@ -7,6 +7,7 @@
 #include "render/ShaderConstants.h"
 
 #include <ICameraSceneNode.h>
+#include <IImage.h>
 #include <ISceneManager.h>
 #include <ITexture.h>
 #include <ITimer.h>
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 using namespace irr;
 
@@ -140,6 +142,15 @@ public:
                   fogMax);
         setFloats(entry, "ExtraData1", fov, farValue, nearValue, 1.0f);
         setFloats(entry, "ExtraData2", 0.05f, 0.7f, 0.2f, 4.0f);
+        // The sample offsets are the same for every pixel: read once from the offsets texture
+        // rather than from it by every pixel.
+        if (!m_offsetsRead) {
+            m_offsetsRead = true;
+            readOffsets(effects);
+        }
+        if (entry.constants)
+            for (int k = 0; k < 4; ++k)
+                entry.constants->setFloats("SampleOffsets" + std::to_string(k), m_offsets + 4 * k, 4);
         quad.TextureLayer[2].TextureWrapU = quad.TextureLayer[2].TextureWrapV = video::ETC_CLAMP_TO_EDGE;
         quad.TextureLayer[2].BilinearFilter = true;
         quad.TextureLayer[3].TextureWrapU = quad.TextureLayer[3].TextureWrapV = video::ETC_REPEAT;
@@ -149,6 +160,29 @@ public:
     {
         quad.TextureLayer[3].BilinearFilter = true;
     }
+
+private:
+    // Sample i is the texel (i mod 4, i / 4) of the 4 x 4 offsets texture, its red and green
+    // mapped to -1..1; without the texture every offset is zero (no occlusion).
+    void readOffsets(EffectHandler& effects)
+    {
+        video::IVideoDriver* driver = effects.getVideoDriver();
+        video::IImage* image =
+            driver ? driver->createImageFromFile(EffectHandler::fxTexturePath("SphereJittered4.dds")) : nullptr;
+        if (!image)
+            return;
+        const core::dimension2du size = image->getDimension();
+        if (size.Width >= 4 && size.Height >= 2) {
+            for (u32 i = 0; i < 8; ++i) {
+                const video::SColor c = image->getPixel(i % 4, i / 4);
+                m_offsets[2 * i] = static_cast<float>(c.getRed()) / 255.0f * 2.0f - 1.0f;
+                m_offsets[2 * i + 1] = static_cast<float>(c.getGreen()) / 255.0f * 2.0f - 1.0f;
+            }
+        }
+        image->drop();
+    }
+    bool m_offsetsRead = false;
+    float m_offsets[16] = {};
 };
 
 class CombineConstants : public PostEffectConstants
@@ -210,13 +244,7 @@ class MotionBlurConstants : public PostEffectConstants
 public:
     void onSetConstants(EffectHandler& effects, PostEffectEntry& entry, video::SMaterial& quad) override
     {
-        const core::matrix4& current = shaderFrame().viewProj;
-        core::matrix4 blended = current;
-        if (m_recorded) {
-            const float t = motionBlurBlend(now(effects) - m_recordedAt);
-            for (int i = 0; i < 16; ++i)
-                blended[i] = m_previous[i] + (current[i] - m_previous[i]) * t;
-        }
+        const core::matrix4 blended = previousViewProj(effects);
         if (entry.constants)
             entry.constants->setFloats("PrevViewProj", blended.pointer(), 16);
         quad.TextureLayer[2].TextureWrapU = quad.TextureLayer[2].TextureWrapV = video::ETC_CLAMP_TO_EDGE;
@@ -229,8 +257,32 @@ public:
         m_recorded = true;
     }
 
+    // A view that has not moved since the last blurred frame blurs nothing. (Skipped frames
+    // keep the old recording: the first frame that moves again is more than 200 ms away from
+    // it and blurs nothing either.)
+    bool isNeutral(const EffectHandler& effects) const override
+    {
+        const core::matrix4& current = shaderFrame().viewProj;
+        const core::matrix4 blended = previousViewProj(effects);
+        for (int i = 0; i < 16; ++i)
+            if (std::fabs(blended[i] - current[i]) > 1e-6f * (1.0f + std::fabs(current[i])))
+                return false;
+        return true;
+    }
+
 private:
-    static u32 now(EffectHandler& effects)
+    core::matrix4 previousViewProj(const EffectHandler& effects) const
+    {
+        const core::matrix4& current = shaderFrame().viewProj;
+        core::matrix4 blended = current;
+        if (m_recorded) {
+            const float t = motionBlurBlend(now(effects) - m_recordedAt);
+            for (int i = 0; i < 16; ++i)
+                blended[i] = m_previous[i] + (current[i] - m_previous[i]) * t;
+        }
+        return blended;
+    }
+    static u32 now(const EffectHandler& effects)
     {
         return effects.getDevice() && effects.getDevice()->getTimer() ? effects.getDevice()->getTimer()->getRealTime()
                                                                       : 0;
@@ -253,6 +305,14 @@ public:
                                    : 0.0f;
         setFloats(entry, "ExtraData0", amount, threshold, vignette, 1.0f);
         setFloats(entry, "ExtraData1", 1.0f, 1.0f, 1.0f, 0.0f);
+    }
+    // No glow and no vignette: the frame times one.
+    bool isNeutral(const EffectHandler& effects) const override
+    {
+        const RenderEnvironment& env = renderEnvironment();
+        const float amount = env.levelLoaded ? env.bloomAmount : 1.0f;
+        const float vignette = effects.getVignetteAmount() + effects.getExtraVignette();
+        return amount == 0.0f && vignette == 0.0f;
     }
 };
 

@@ -32,6 +32,13 @@ public:
         (void)entry;
         (void)quad;
     }
+    // True when the pass would hand its input on unchanged this frame (its strength is zero):
+    // it is left out of the chain then.
+    virtual bool isNeutral(const EffectHandler& effects) const
+    {
+        (void)effects;
+        return false;
+    }
 };
 
 struct PostEffectEntry

@@ -136,6 +136,11 @@ std::vector<ShaderEntry> buildNamedShaderList(irr::u32 renderWidth, irr::u32 ren
         e.extraText = screen;
         list.push_back(e);
     }
+    // The bloom's glow, drawn small before the full-size bloom pass adds it to the frame.
+    ShaderEntry glow = entry(60, "Post/BloomGlow", "Post/BloomP", 0, 0, K::Post);
+    glow.defineName = "GLOW_PASS";
+    glow.extraText = screen;
+    list.push_back(glow);
     list.push_back(entry(0, "Debug_PhysX", nullptr, 0, 13, K::DebugLine));
     return list;
 }

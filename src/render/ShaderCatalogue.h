@@ -89,7 +89,7 @@ struct ShaderEntry
     irr::video::IShaderConstantSetCallBack* callback = nullptr; // not owned
 };
 
-constexpr int NamedShaderCount = 60;
+constexpr int NamedShaderCount = 61;
 constexpr int TransitionTypeCount = 15;
 
 // The sixty named shaders in build order; the post shaders carry the render size as defines.

@@ -183,6 +183,7 @@ TEST_F(EffectHandlerTest, RenderTargetPlans)
     EXPECT_TRUE(has(full, "depthRTT")->depthFormat);
     EXPECT_EQ(has(full, "colorQuad1")->size, core::dimension2du(1920, 1080));
     EXPECT_EQ(has(full, "downresQuadLow")->size, core::dimension2du(852, 480));
+    EXPECT_EQ(has(full, "bloomGlow")->size, core::dimension2du(480, 270));
 }
 
 TEST_F(EffectHandlerTest, SplitScreenViewports)

@@ -3,6 +3,7 @@
 #include "render/EffectHandler.h"
 #include "render/PostShaderCallback.h"
 #include "render/RenderEnvironment.h"
+#include "render/ShaderConstants.h"
 #include "render/ShaderManager.h"
 #include "render/ShaderOwner.h"
 #include "render/SpecialShaderCallbacks.h"
@@ -60,6 +61,15 @@ protected:
             effects->setPostEffectEnabled(group, false);
         return *effects;
     }
+    // Records the view for motion blur, then moves it: the next frame has motion to blur.
+    void moveView(EffectHandler& e)
+    {
+        PostEffectEntry* blur = e.findPostEffect(entry(53)->materialType);
+        video::SMaterial quad;
+        shaderFrame().viewProj = core::matrix4();
+        blur->callback->onSetMaterial(e, *blur, quad);
+        shaderFrame().viewProj.setTranslation({0.5f, 0.0f, 0.0f});
+    }
     const PostEffectEntry* entry(int shaderIndex) const
     {
         for (const PostEffectEntry& e : effects->getPostEffects())
@@ -112,6 +122,8 @@ TEST_F(PostEffectsTest, MasksGroupsAndOcclusionLevels)
     e.setPostEffectEnabled(EffectHandler::MotionBlur, true);
     EXPECT_EQ(e.countPostEffects(PostEffectPhase::PerView), 3) << "suppressed motion blur";
     e.setMotionBlurSuppressed(false);
+    EXPECT_EQ(e.countPostEffects(PostEffectPhase::PerView), 3) << "a still view blurs nothing";
+    moveView(e);
     EXPECT_EQ(e.countPostEffects(PostEffectPhase::PerView), 4);
 
     e.setPostEffectEnabled(EffectHandler::AmbientOcclusion, true);
@@ -167,6 +179,31 @@ TEST_F(PostEffectsTest, BloomVignetteAddsTheCutsceneExtra)
     EXPECT_FLOAT_EQ(vignette(), 1.0f) << "refused values keep the old ones";
     e.onLevelUnloaded();
     EXPECT_FLOAT_EQ(vignette(), 0.4f);
+}
+
+// A pass that would hand the frame on unchanged is left out of the chain.
+TEST_F(PostEffectsTest, PassesOfZeroStrengthAreLeftOut)
+{
+    EffectHandler& e = build();
+    e.setPostEffectEnabled(EffectHandler::MotionBlur, true);
+    shaderFrame().viewProj = core::matrix4();
+    EXPECT_EQ(e.countPostEffects(PostEffectPhase::PerView), 0) << "no view recorded yet: no motion";
+    moveView(e);
+    EXPECT_EQ(e.countPostEffects(PostEffectPhase::PerView), 1) << "the view moved";
+    e.setPostEffectEnabled(EffectHandler::MotionBlur, false);
+
+    e.setPostEffectEnabled(EffectHandler::BloomVignette, true);
+    renderEnvironment().levelLoaded = true;
+    const struct
+    {
+        float amount, vignette;
+        int runs;
+    } cases[] = {{0.0f, 0.0f, 0}, {0.0f, 0.4f, 1}, {1.0f, 0.0f, 1}};
+    for (const auto& c : cases) {
+        renderEnvironment().bloomAmount = c.amount;
+        e.setVignetteAmount(c.vignette);
+        EXPECT_EQ(e.countPostEffects(PostEffectPhase::Final), c.runs) << c.amount << " " << c.vignette;
+    }
 }
 
 TEST_F(PostEffectsTest, AMissingShaderGivesAnEntryThatNeverRuns)

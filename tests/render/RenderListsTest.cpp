@@ -146,6 +146,51 @@ TEST_F(RenderListsSceneTest, ListsTakeEntriesWithCullingAndClearAfterTheView)
     EXPECT_TRUE(effects.getShadowList().empty());
 }
 
+// Scene casters are kept in a list instead of being found by a walk of the scene each frame:
+// a frame lists the shown ones, and a node the scene let go leaves the list.
+TEST_F(RenderListsSceneTest, SceneCastersJoinOnceAndLeaveWhenTheSceneLetsThemGo)
+{
+    EffectHandler effects(device(), core::dimension2du(1280, 720));
+    scene::ISceneNode* holder = smgr()->addEmptySceneNode();
+    scene::IMeshSceneNode* cube = smgr()->addCubeSceneNode(2.0f, holder);
+    scene::IMeshSceneNode* marker = smgr()->addCubeSceneNode(2.0f);
+    marker->setIsDebugObject(true);
+    for (scene::ISceneNode* node : {static_cast<scene::ISceneNode*>(cube), static_cast<scene::ISceneNode*>(cube),
+                                    static_cast<scene::ISceneNode*>(marker), holder})
+        effects.addSceneCaster(node);
+    EXPECT_EQ(effects.sceneCasterCount(), 2u) << "each node once, and only nodes with geometry";
+
+    struct Case
+    {
+        const char* name;
+        bool holderShown;
+        std::size_t listed;
+    };
+    for (const Case& c : {Case{"shown", true, 1u}, Case{"under a hidden node", false, 0u}}) {
+        holder->setVisible(c.holderShown);
+        effects.listSceneCasters();
+        EXPECT_EQ(effects.getShadowList().size(), c.listed) << c.name;
+        EXPECT_EQ(effects.getDepthList().size(), c.listed) << c.name;
+        if (!effects.getShadowList().empty())
+            EXPECT_EQ(effects.getShadowList()[0].sceneNode, cube) << "the marker is a debug object";
+        effects.clearRenderLists();
+    }
+    holder->setVisible(true);
+
+    // Out of the scene but still held elsewhere: not drawn, still known.
+    cube->grab();
+    cube->remove();
+    effects.listSceneCasters();
+    EXPECT_TRUE(effects.getShadowList().empty());
+    EXPECT_EQ(effects.sceneCasterCount(), 2u);
+    // Let go for good: it leaves.
+    cube->drop();
+    effects.listSceneCasters();
+    EXPECT_EQ(effects.sceneCasterCount(), 1u);
+    effects.removeSceneCaster(marker);
+    EXPECT_EQ(effects.sceneCasterCount(), 0u);
+}
+
 TEST(ShadowMathTest, SplitsFollowTheViewCamera)
 {
     const struct

@@ -159,6 +159,7 @@ TEST_F(RenderPipelineGlTest, ACrateThrowsASunShadowOnTheGround)
     scene::ISceneNode* ground = smgr->addMeshSceneNode(plane->getMesh(0));
     scene::IMeshSceneNode* crate = smgr->addCubeSceneNode(2.0f, nullptr, -1, {0, 1, 0});
     for (scene::ISceneNode* node : {ground, static_cast<scene::ISceneNode*>(crate)}) {
+        s_effects->addSceneCaster(node);
         node->getMaterial(0).Lighting = true;
         node->getMaterial(0).DiffuseColor.set(255, 200, 200, 200);
     }
@@ -204,6 +205,37 @@ TEST_F(RenderPipelineGlTest, ACrateThrowsASunShadowOnTheGround)
     EXPECT_EQ(brighter, 0u);
     plain->drop();
     shadowed->drop();
+}
+
+// Each cascade draws only the casters inside it: casters beyond every cascade cost no draw.
+TEST_F(RenderPipelineGlTest, CascadesDrawOnlyTheCastersInsideThem)
+{
+    scene::ISceneManager* smgr = s_device->getSceneManager();
+    smgr->addCameraSceneNode(nullptr, {0, 5, -10}, {0, 0, 0})->setFarValue(500.0f);
+    scene::IMeshSceneNode* near = smgr->addCubeSceneNode(2.0f);
+    s_effects->addSceneCaster(near);
+    s_effects->setShadowDistance(2.0f);
+    s_effects->createEffectCameras({0.3f, 1.0f, 0.2f});
+    s_shaders->applyObjectShader(smgr->getRootSceneNode());
+    smgr->getRootSceneNode()->OnAnimate(0);
+    video::IImage* frame = drawFrame();
+    ASSERT_NE(frame, nullptr);
+    frame->drop();
+    const u32 nearOnly = s_effects->getShadowDrawCount();
+    EXPECT_GE(nearOnly, 1u);
+    EXPECT_LE(nearOnly, 3u) << "at most once per cascade";
+
+    // Far past the last split and far to the side: inside no cascade.
+    for (const core::vector3df& at : {core::vector3df(0, 0, 2000), core::vector3df(5000, 0, 0)})
+        s_effects->addSceneCaster(smgr->addCubeSceneNode(2.0f, nullptr, -1, at));
+    s_shaders->applyObjectShader(smgr->getRootSceneNode());
+    smgr->getRootSceneNode()->OnAnimate(0);
+    frame = drawFrame();
+    ASSERT_NE(frame, nullptr);
+    frame->drop();
+    EXPECT_EQ(s_effects->getShadowDrawCount(), nearOnly);
+    s_effects->setShadowDistance(1.0f);
+    s_effects->createEffectCameras({0.3f, 1.0f, 0.2f});
 }
 
 TEST_F(RenderPipelineGlTest, BloomSpillsLightAroundBrightPartsAndGradingKeepsTheFrame)

@@ -71,15 +71,17 @@ TEST(ShaderCatalogueTest, TablesHoldTheirCountsAndOrder)
             << word;
 
     const std::vector<ShaderEntry> list = buildNamedShaderList(1280, 720);
-    ASSERT_EQ(list.size(), 60u);
+    ASSERT_EQ(list.size(), 61u);
     std::set<int> indices;
     for (const ShaderEntry& e : list)
         indices.insert(e.index);
-    EXPECT_EQ(indices.size(), 60u);
+    EXPECT_EQ(indices.size(), 61u);
     EXPECT_EQ(list.front().index, 1);
     EXPECT_EQ(list[47].index, 59);
     EXPECT_EQ(list[48].index, 53);
     EXPECT_EQ(list.back().name, "Debug_PhysX");
+    EXPECT_EQ(list[59].name, "Post/BloomGlow") << "the bloom's glow shares its source";
+    EXPECT_EQ(list[59].defineName, "GLOW_PASS");
     EXPECT_EQ(list[48].extraText, "#define SCREENX 1280\r\n#define SCREENY 720");
     // The shadow family repeats the depth family's flags with its own define.
     EXPECT_EQ(list[25 - 1].name, "Shadow");
@@ -117,8 +119,8 @@ TEST_F(ShaderManagerTest, OpenGlPermutationTextsFollowThePrelude)
         }
     }
     EXPECT_TRUE(found);
-    // 59 named shaders (no physics debug shader on OpenGL) and 73 permutations.
-    EXPECT_EQ(gpu.programs.size(), 59u + 73u);
+    // 60 named shaders (no physics debug shader on OpenGL) and 73 permutations.
+    EXPECT_EQ(gpu.programs.size(), 60u + 73u);
     const int material = manager->getMaterialType(0x808, 0, false);
     EXPECT_GE(material, 24);
     EXPECT_EQ(gpu.names[material], "ShaderPhong2056");
@@ -142,7 +144,7 @@ TEST_F(ShaderManagerTest, NamedShaderPreludes)
             glow = &p;
         if (p.vertex == "#version 120\n#define SHADOW_PASS \r\nVS:Depth\n")
             shadow = &p;
-        if (p.vertex.find("VS:Post/BloomP") != std::string::npos)
+        if (p.vertex.find("VS:Post/BloomP") != std::string::npos && !bloom)
             bloom = &p;
     }
     ASSERT_NE(glow, nullptr);
@@ -155,7 +157,9 @@ TEST_F(ShaderManagerTest, NamedShaderPreludes)
     EXPECT_NE(manager->getPostShaderCallback(48), manager->getPostShaderCallback(49));
     EXPECT_EQ(manager->getPostShaderCallback(47), nullptr);
     EXPECT_EQ(manager->getShaderMaterial(0), -1) << "no physics debug shader on OpenGL";
-    EXPECT_EQ(manager->getShaderMaterial(60), -1);
+    EXPECT_GE(manager->getShaderMaterial(60), 24) << "the bloom's glow";
+    EXPECT_NE(manager->getPostShaderCallback(60), manager->getPostShaderCallback(48));
+    EXPECT_EQ(manager->getShaderMaterial(61), -1);
     EXPECT_EQ(manager->getShaderMaterial(-1), -1);
     EXPECT_GE(manager->getShaderMaterial(59), 24);
 }

@@ -88,6 +88,11 @@ void fillMaterialKeepingUnnamed(video::IVideoDriver* driver, video::SMaterial& m
 }
 
 LevelNodeStep::SubLevelLoadedFn subLevelLoaded = nullptr;
+std::function<void(scene::ISceneNode*)>& nodeLoaded()
+{
+    static std::function<void(scene::ISceneNode*)> handler;
+    return handler;
+}
 
 constexpr u32 kUnknownCode = MAKE_IRR_ID('u', 'n', 'k', 'n');
 constexpr u32 kEmptyCode = MAKE_IRR_ID('e', 'm', 't', 'y');
@@ -123,6 +128,10 @@ LevelNodeStep::~LevelNodeStep()
 }
 
 void LevelNodeStep::setSubLevelLoadedHandler(SubLevelLoadedFn handler) { subLevelLoaded = handler; }
+void LevelNodeStep::setNodeLoadedHandler(std::function<void(scene::ISceneNode*)> handler)
+{
+    nodeLoaded() = std::move(handler);
+}
 
 LevelNodeStep::Node LevelNodeStep::top() const
 {
@@ -312,4 +321,6 @@ void LevelNodeStep::finish(const Node& node)
         subLevelLoaded(node.scene);
     if (m_serializer)
         m_serializer->OnCreateNode(node.scene);
+    if (nodeLoaded())
+        nodeLoaded()(node.scene);
 }

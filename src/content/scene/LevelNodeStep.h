@@ -4,6 +4,7 @@
 
 #include <irrTypes.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -108,6 +109,8 @@ public:
     // Called with every sub-level object (type 2003) that the level loader read, after its children.
     using SubLevelLoadedFn = void (*)(irr::scene::ISceneNode* subLevel);
     static void setSubLevelLoadedHandler(SubLevelLoadedFn handler);
+    // Called with every node read into the scene, after its attributes and its children.
+    static void setNodeLoadedHandler(std::function<void(irr::scene::ISceneNode* node)> handler);
 
 private:
     enum class Destination

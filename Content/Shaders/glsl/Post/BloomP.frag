@@ -1,10 +1,14 @@
 // Bloom and vignette: the parts of the frame above the threshold spill light around them, and
 // the corners darken. ExtraData0: amount, threshold, vignette, brightness; ExtraData1: colour.
+// Built twice: with GLOW_PASS it gathers the glow alone into a small target; without, it adds
+// that glow (on UserMapSampler) to the frame and applies the vignette.
 uniform sampler2D ColorMapSampler;
+uniform sampler2D UserMapSampler;
 uniform vec4 ExtraData0;
 uniform vec4 ExtraData1;
 varying vec2 uv0;
 
+#ifdef GLOW_PASS
 vec3 bright(vec2 uv)
 {
     vec3 c = texture2D(ColorMapSampler, uv).rgb;
@@ -13,7 +17,6 @@ vec3 bright(vec2 uv)
 
 void main()
 {
-    vec3 frame = texture2D(ColorMapSampler, uv0).rgb;
     vec2 texel = vec2(1.0 / float(SCREENX), 1.0 / float(SCREENY));
     // Twelve taps on two rings: wide enough to spill, cheap enough for every frame.
     vec3 glow = vec3(0.0);
@@ -24,8 +27,16 @@ void main()
         glow += bright(uv0 + d * 3.0) + bright(uv0 + d.yx * 7.0) * 0.5;
         total += 1.5;
     }
-    vec3 colour = (frame + glow / total * ExtraData0.x * 2.0) * ExtraData0.w * ExtraData1.rgb;
+    gl_FragColor = vec4(glow / total, 1.0);
+}
+#else
+void main()
+{
+    vec3 frame = texture2D(ColorMapSampler, uv0).rgb;
+    vec3 glow = texture2D(UserMapSampler, uv0).rgb;
+    vec3 colour = (frame + glow * ExtraData0.x * 2.0) * ExtraData0.w * ExtraData1.rgb;
     vec2 centred = uv0 - 0.5;
     colour *= 1.0 - dot(centred, centred) * ExtraData0.z * 2.0;
     gl_FragColor = vec4(colour, 1.0);
 }
+#endif

@@ -1,0 +1,92 @@
+#pragma once
+// The whole game on a real OpenGL window (Mesa under Xvfb here), started the way the program
+// starts, with its settings in a folder of the caller's, and a level entered the way the level
+// flow enters it. The window always counts as focused: a bare X server never gives it focus.
+// Shared by the drawing tests of the running game and the frame benchmark, so no test library
+// is needed here.
+#include "app/Game.h"
+#include "app/ManagerFactory.h"
+#include "core/SettingsFolder.h"
+#include "core/Timer.h"
+#include "levels/LevelManager.h"
+#include "levels/LoadingScreen.h"
+
+#include <IrrlichtDevice.h>
+
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace test {
+
+class FocusedWindowFactory : public ManagerFactory
+{
+public:
+    bool isWindowFocused(irr::IrrlichtDevice*) override { return true; }
+    bool isWindowActive(irr::IrrlichtDevice*) override { return true; }
+    bool isWindowMinimized(irr::IrrlichtDevice*) override { return false; }
+};
+
+// Settings entries for a windowed 1280 x 720 run without vsync or antialiasing, to which the
+// caller adds its own.
+inline std::string glWindowEntries(int width = 1280, int height = 720)
+{
+    return "<int name=\"Graphics_FullscreenMode\" value=\"0\" />\n"
+           "<int name=\"Graphics_ScreenWidth\" value=\""
+           + std::to_string(width)
+           + "\" />\n"
+             "<int name=\"Graphics_ScreenHeight\" value=\""
+           + std::to_string(height)
+           + "\" />\n"
+             "<bool name=\"Graphics_Vsync\" value=\"false\" />\n"
+             "<int name=\"Graphics_Antialiasing\" value=\"0\" />\n"
+             "<bool name=\"Debug_UpdateGameOnFocusLost\" value=\"true\" />\n";
+}
+
+// Writes a settings file of this build holding the entries into the folder and starts the game
+// on it. Answers the start-up status (0 when it started).
+inline int startGlGame(const std::string& settingsFolder, const std::string& entries)
+{
+    setSettingsFolderOverride(settingsFolder);
+    std::ofstream(settingsFolder + "/Config.xml") << "<?xml version=\"1.0\"?>\n<Game>\n"
+                                                     "<bool name=\"System_Initialized\" value=\"true\" />\n"
+                                                     "<string name=\"System_BuildDate\" value=\""
+                                                  << Game::getBuildDate().c_str() << "\" />\n"
+                                                  << entries << "</Game>\n";
+    game.setManagerFactory(std::make_unique<FocusedWindowFactory>());
+    noVrFlag = true;
+    const int status = game.init();
+    if (status == 0) {
+        game.getGameTimer()->setInterval(0.0f);
+        game.update();
+    }
+    return status;
+}
+
+// Queues the level as the loading screen does and updates until it is the current level and
+// the loading screen has gone (at most the seconds given).
+inline bool enterLevel(const char* path, double seconds = 60.0)
+{
+    LoadingScreen* loading = game.getLevelManager()->getLoadingScreen();
+    loading->queueLevelChange(nullptr, path, true, false);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        game.update();
+        if (std::string(game.getLevelManager()->getLevelPath().c_str()) == path && !loading->isTransitionActive())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+}
+
+inline void stopGlGame()
+{
+    game.shutdown();
+    game.setManagerFactory(nullptr);
+    noVrFlag = false;
+    setSettingsFolderOverride("");
+}
+
+} // namespace test
