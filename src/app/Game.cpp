@@ -248,8 +248,10 @@ int Game::init()
         m_managerFactory->setCommandLineSource([this](const char* key) { return getCommandLineValue(key); });
         m_platform = m_managerFactory->createPlatform();
     }
-    if (m_platform)
-        m_platform->setThreadAffinity("gameThread", 1);
+    // Threads take the processors of the thread that makes them. A restart finds this thread
+    // pinned by the run before: unpinned first, the device's driver threads, the audio and the
+    // job threads made below may run anywhere.
+    releaseThreadAffinity();
     m_initializing = true;
     if (preInit() < 0)
         return -1;
@@ -257,6 +259,10 @@ int Game::init()
     if (init2() < 0)
         return -1;
     showLoadingSplash(false);
+    // Pinned once the device, the audio and the job threads exist, so that only this thread
+    // keeps to the first processor.
+    if (m_platform)
+        m_platform->setThreadAffinity("gameThread", 1);
     return 0;
 }
 
