@@ -1040,7 +1040,7 @@ int Game::render()
         return 0;
     if (!shouldRender()) {
         // Sleep until the next frame is due instead of spinning on the device pump.
-        const float remaining = m_gameTimer ? m_gameTimer->getInterval() - m_gameTimer->getElapsed() : 0.0f;
+        const float remaining = m_gameTimer ? m_gameTimer->getSecondsUntilDue() : 0.0f;
         if (remaining >= 0.001f) {
             const float capped = remaining > 0.1f ? 0.1f : remaining;
             std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long long>(capped * 1e6f)));
