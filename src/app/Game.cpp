@@ -148,8 +148,10 @@ void Game::setCommandLine(const char* text)
 {
     // A new command line replaces the old one.
     m_commandLine.clear();
-    if (!text)
+    if (!text) {
+        refreshDeveloperMode();
         return;
+    }
     std::string line(text);
     for (char& c : line) {
         if (c == '=')
@@ -180,6 +182,7 @@ void Game::setCommandLine(const char* text)
         }
         currentKey = "";
     }
+    refreshDeveloperMode();
 }
 
 irr::core::stringc Game::getCommandLineValue(const char* key) const
@@ -290,6 +293,7 @@ int Game::preInit()
     m_settings = std::make_unique<Settings>(getBuildDate().c_str());
     Settings::setInstance(m_settings.get());
     m_settings->load(false);
+    refreshDeveloperMode();
     if (m_settings->isQuitRequested())
         m_quitRequested = true;
     levelInfoServices() = LevelInfoServices{};
@@ -386,6 +390,8 @@ int Game::preInit()
     connectLanguageServices();
     createLanguageManager();
     m_settings->valueChanged.addHandler(this, &Game::onSettingChanged);
+    // The first-run defaults were applied before the handler listened.
+    refreshDeveloperMode();
 
     logStep("EndPreInit");
     return 0;
@@ -758,6 +764,8 @@ void Game::createLanguageManager()
 
 void Game::onSettingChanged(const char* key, const SettingValue& value)
 {
+    if (key && std::strcmp(key, "Debug_DeveloperTools") == 0)
+        refreshDeveloperMode();
     // The manager itself writes the setting while it loads and when it corrects an unknown
     // name; only a real change of language reloads.
     static bool reloading = false;
@@ -1312,12 +1320,12 @@ void Game::connectCameraServices()
     };
 }
 
-bool Game::isDeveloperMode() const
+void Game::refreshDeveloperMode()
 {
     // "-developer 1", or the bare word.
-    if (m_commandLine.find("developer") || getCommandLineValue("") == "developer")
-        return true;
-    return m_settings && m_settings->hasKey("Debug_DeveloperTools") && m_settings->getBool("Debug_DeveloperTools");
+    m_developerMode = m_commandLine.find("developer") || getCommandLineValue("") == "developer"
+                      || (m_settings && m_settings->hasKey("Debug_DeveloperTools")
+                          && m_settings->getBool("Debug_DeveloperTools"));
 }
 
 void Game::connectSoundServices()
@@ -1719,6 +1727,7 @@ int Game::shutdown()
     if (m_settings)
         m_settings->save();
     m_settings.reset();
+    refreshDeveloperMode();
 
     PlayerStatus::freeSuspicionTable();
     // Its destructor waits for a step chain still running before it releases anything.
