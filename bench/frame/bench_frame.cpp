@@ -4,6 +4,7 @@
 // folder as the picture of record.
 
 #include "../common/GlBenchDevice.h"
+#include "CountingNew.h"
 #include "animators/AnimatorFactory.h"
 #include "content/scene/SceneLoading.h"
 #include "core/DeviceAccess.h"
@@ -222,6 +223,33 @@ void BM_FrameShadowsPost(benchmark::State& state)
 }
 BENCHMARK(BM_FrameShadowsPost)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
+// Allocations of a steady frame of the demo level, plain and with the full look: a frame
+// should allocate nothing. Counted on this thread, which makes every engine call.
+void BM_FrameAllocations(benchmark::State& state)
+{
+    FrameScene* shared = sharedScene();
+    if (!shared) {
+        state.SkipWithError("no OpenGL device or no demo level");
+        return;
+    }
+    FrameScene& scene = *shared;
+    const bool full = state.range(0) != 0;
+    if (full)
+        scene.fullLook();
+    for (int i = 0; i < 10; ++i)
+        scene.frame();
+    std::size_t allocations = 0;
+    for (auto _ : state) {
+        const std::size_t before = countedAllocations();
+        scene.frame();
+        allocations += countedAllocations() - before;
+    }
+    state.counters["allocs_per_frame"] = static_cast<double>(allocations) / static_cast<double>(state.iterations());
+    if (full)
+        scene.plainLook();
+}
+BENCHMARK(BM_FrameAllocations)->ArgName("full_look")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(30);
+
 // Paced as the game paces its frames: the frame timer's 60 Hz schedule, sleeping until the
 // next frame is due. Reports the achieved rate against the cap.
 void BM_DemoLevelCappedRate(benchmark::State& state)
@@ -240,7 +268,7 @@ void BM_DemoLevelCappedRate(benchmark::State& state)
         while (Clock::now() - start < std::chrono::seconds(3)) {
             timer.update();
             if (!timer.isDue()) {
-                const float remaining = timer.getInterval() - timer.getElapsed();
+                const float remaining = timer.getSecondsUntilDue();
                 if (remaining >= 0.001f)
                     std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long long>(remaining * 1e6f)));
                 continue;
