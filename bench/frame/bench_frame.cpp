@@ -5,6 +5,7 @@
 // flow). One frame is written to bench_frame.ppm in the temporary folder as the picture of
 // record.
 
+#include "CountingNew.h"
 #include "app/GlGame.h"
 #include "app/Game.h"
 #include "core/Timer.h"
@@ -265,6 +266,33 @@ void BM_FrameFullLook(benchmark::State& state)
 }
 BENCHMARK(BM_FrameFullLook)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseManualTime();
 
+// Allocations of a steady frame of the demo level, plain and with the full look: a frame
+// should allocate nothing. Counted on this thread, which makes every engine call.
+void BM_FrameAllocations(benchmark::State& state)
+{
+    FrameScene* shared = sharedScene();
+    if (!shared) {
+        state.SkipWithError("no OpenGL device or no demo level");
+        return;
+    }
+    FrameScene& scene = *shared;
+    const bool full = state.range(0) != 0;
+    if (full)
+        scene.fullLook();
+    for (int i = 0; i < 10; ++i)
+        scene.frame();
+    std::size_t allocations = 0;
+    for (auto _ : state) {
+        const std::size_t before = countedAllocations();
+        scene.frame();
+        allocations += countedAllocations() - before;
+    }
+    state.counters["allocs_per_frame"] = static_cast<double>(allocations) / static_cast<double>(state.iterations());
+    if (full)
+        scene.plainLook();
+}
+BENCHMARK(BM_FrameAllocations)->ArgName("full_look")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(30);
+
 // Paced as the game paces its frames: the frame timer's 60 Hz schedule, sleeping until the
 // next frame is due. Reports the achieved rate against the cap.
 void BM_DemoLevelCappedRate(benchmark::State& state)
@@ -283,7 +311,7 @@ void BM_DemoLevelCappedRate(benchmark::State& state)
         while (Clock::now() - start < std::chrono::seconds(3)) {
             timer.update();
             if (!timer.isDue()) {
-                const float remaining = timer.getInterval() - timer.getElapsed();
+                const float remaining = timer.getSecondsUntilDue();
                 if (remaining >= 0.001f)
                     std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long long>(remaining * 1e6f)));
                 continue;

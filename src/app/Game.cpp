@@ -150,8 +150,10 @@ void Game::setCommandLine(const char* text)
 {
     // A new command line replaces the old one.
     m_commandLine.clear();
-    if (!text)
+    if (!text) {
+        refreshDeveloperMode();
         return;
+    }
     std::string line(text);
     for (char& c : line) {
         if (c == '=')
@@ -182,6 +184,7 @@ void Game::setCommandLine(const char* text)
         }
         currentKey = "";
     }
+    refreshDeveloperMode();
 }
 
 irr::core::stringc Game::getCommandLineValue(const char* key) const
@@ -250,8 +253,10 @@ int Game::init()
         m_managerFactory->setCommandLineSource([this](const char* key) { return getCommandLineValue(key); });
         m_platform = m_managerFactory->createPlatform();
     }
-    if (m_platform)
-        m_platform->setThreadAffinity("gameThread", 1);
+    // Threads take the processors of the thread that makes them. A restart finds this thread
+    // pinned by the run before: unpinned first, the device's driver threads, the audio and the
+    // job threads made below may run anywhere.
+    releaseThreadAffinity();
     m_initializing = true;
     if (preInit() < 0)
         return -1;
@@ -259,6 +264,10 @@ int Game::init()
     if (init2() < 0)
         return -1;
     showLoadingSplash(false);
+    // Pinned once the device, the audio and the job threads exist, so that only this thread
+    // keeps to the first processor.
+    if (m_platform)
+        m_platform->setThreadAffinity("gameThread", 1);
     return 0;
 }
 
@@ -292,6 +301,7 @@ int Game::preInit()
     m_settings = std::make_unique<Settings>(getBuildDate().c_str());
     Settings::setInstance(m_settings.get());
     m_settings->load(false);
+    refreshDeveloperMode();
     if (m_settings->isQuitRequested())
         m_quitRequested = true;
     levelInfoServices() = LevelInfoServices{};
@@ -388,6 +398,8 @@ int Game::preInit()
     connectLanguageServices();
     createLanguageManager();
     m_settings->valueChanged.addHandler(this, &Game::onSettingChanged);
+    // The first-run defaults were applied before the handler listened.
+    refreshDeveloperMode();
 
     logStep("EndPreInit");
     return 0;
@@ -769,6 +781,8 @@ void Game::createLanguageManager()
 
 void Game::onSettingChanged(const char* key, const SettingValue& value)
 {
+    if (key && std::strcmp(key, "Debug_DeveloperTools") == 0)
+        refreshDeveloperMode();
     // The manager itself writes the setting while it loads and when it corrects an unknown
     // name; only a real change of language reloads.
     static bool reloading = false;
@@ -1051,7 +1065,7 @@ int Game::render()
         return 0;
     if (!shouldRender()) {
         // Sleep until the next frame is due instead of spinning on the device pump.
-        const float remaining = m_gameTimer ? m_gameTimer->getInterval() - m_gameTimer->getElapsed() : 0.0f;
+        const float remaining = m_gameTimer ? m_gameTimer->getSecondsUntilDue() : 0.0f;
         if (remaining >= 0.001f) {
             const float capped = remaining > 0.1f ? 0.1f : remaining;
             std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long long>(capped * 1e6f)));
@@ -1334,12 +1348,12 @@ void Game::connectCameraServices()
     };
 }
 
-bool Game::isDeveloperMode() const
+void Game::refreshDeveloperMode()
 {
     // "-developer 1", or the bare word.
-    if (m_commandLine.find("developer") || getCommandLineValue("") == "developer")
-        return true;
-    return m_settings && m_settings->hasKey("Debug_DeveloperTools") && m_settings->getBool("Debug_DeveloperTools");
+    m_developerMode = m_commandLine.find("developer") || getCommandLineValue("") == "developer"
+                      || (m_settings && m_settings->hasKey("Debug_DeveloperTools")
+                          && m_settings->getBool("Debug_DeveloperTools"));
 }
 
 void Game::connectSoundServices()
@@ -1742,6 +1756,7 @@ int Game::shutdown()
     if (m_settings)
         m_settings->save();
     m_settings.reset();
+    refreshDeveloperMode();
 
     PlayerStatus::freeSuspicionTable();
     // Its destructor waits for a step chain still running before it releases anything.

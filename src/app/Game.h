@@ -221,7 +221,9 @@ private:
     // Fills the services through which the input and the screens reach the managers above them.
     void connectServices();
     // Developer tools (the physics debug lines) only with the "developer" switch or setting.
-    bool isDeveloperMode() const;
+    // Asked several times a tick: answered from a flag kept up to date as the command line
+    // and the settings change.
+    bool isDeveloperMode() const { return m_developerMode; }
     void connectSoundServices();
     // Fills the services through which the cameras ask about screens, levels and developers.
     void connectCameraServices();
@@ -306,6 +308,8 @@ private:
     mutable bool m_windowEverFocused = false;
     bool m_restartRequested = false;
     irr::core::map<irr::core::stringc, irr::core::stringc> m_commandLine;
+    bool m_developerMode = false;
+    void refreshDeveloperMode();
     irr::core::stringc m_contentDirectory;
     irr::video::ITexture* m_renderTarget = nullptr;
     irr::core::array<irr::io::IFileArchive*> m_mountedArchives;

@@ -62,17 +62,17 @@ void Timer::update()
     m_averageTotal += step;
 
     // Dueness follows a fixed schedule: each interval starts where the previous one was due
-    // to end, so a tick that comes late is made up by the next one instead of slowing the
-    // rate. Lateness of more than one interval is forgiven beyond a single catch-up tick.
-    const std::int64_t intervalTicks =
-        m_interval > 0.0f ? static_cast<std::int64_t>(static_cast<double>(m_interval) * m_frequency) : 0;
+    // to end, so a tick that comes late is made up by the next ones instead of slowing the
+    // rate. A tick more than a few intervals late ends a stall (a load, a dragged window):
+    // the schedule starts again from now instead of bursting through the ticks it missed.
+    const std::int64_t interval = intervalTicks();
     const std::int64_t scheduled = now - m_intervalStart;
-    m_due = scheduled >= intervalTicks || scheduled < 0;
+    m_due = scheduled >= interval || scheduled < 0;
     if (m_due) {
         m_tickStart = now;
-        std::int64_t next = m_intervalStart + intervalTicks;
-        if (scheduled < 0 || next < now - intervalTicks)
-            next = scheduled < 0 ? now : now - intervalTicks;
+        std::int64_t next = m_intervalStart + interval;
+        if (scheduled < 0 || now - next > kResyncIntervals * interval)
+            next = now;
         m_intervalStart = next;
     }
 
@@ -80,6 +80,19 @@ void Timer::update()
         m_averageTotal = 0.0f;
         m_averageCount = 0;
     }
+}
+
+std::int64_t Timer::intervalTicks() const
+{
+    return m_interval > 0.0f ? static_cast<std::int64_t>(static_cast<double>(m_interval) * m_frequency) : 0;
+}
+
+float Timer::getSecondsUntilDue() const
+{
+    if (m_paused || m_intervalStart == 0 || m_interval <= 0.0f)
+        return 0.0f;
+    const std::int64_t left = m_intervalStart + intervalTicks() - m_clock->counter();
+    return left > 0 ? static_cast<float>(static_cast<double>(left) / static_cast<double>(m_frequency)) : 0.0f;
 }
 
 void Timer::restart()

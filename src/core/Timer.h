@@ -20,10 +20,14 @@ const TimerClock& steadyTimerClock();
 // A named interval timer. "Due" means the current interval of a fixed schedule has ended;
 // an update that finds it due starts the next tick, so the elapsed time of a due update is
 // the real length of the tick that just ended. The schedule advances by the interval, not
-// from the time of the due update, so a late tick does not lower the rate.
+// from the time of the due update, so a late tick does not lower the rate; a tick later than
+// kResyncIntervals intervals is a stall, after which the schedule starts again from then
+// rather than making up every tick it missed.
 class Timer
 {
 public:
+    static constexpr int kResyncIntervals = 3;
+
     // interval in seconds (0: every update is due). The clock must outlive the timer.
     Timer(float interval, const wchar_t* name, const TimerClock& clock = steadyTimerClock());
 
@@ -42,6 +46,10 @@ public:
     float getSeconds() const { return m_seconds; }
     std::int64_t getAccumulatedTicks() const { return m_accumulatedTicks; }
     float getInterval() const { return m_interval; }
+    // Seconds from now until the next tick is due (0 when it is already, when paused, and
+    // without an interval). Waiting this long, rather than an interval from the start of
+    // the last tick, keeps a late wake-up from delaying every later tick.
+    float getSecondsUntilDue() const;
     void setInterval(float seconds) { m_interval = seconds; }
     float getSectionTotal() const { return m_sectionTotal; }
     float getAverageTotal() const { return m_averageTotal; }
@@ -49,6 +57,8 @@ public:
     const irr::core::stringw& getName() const { return m_name; }
 
 private:
+    std::int64_t intervalTicks() const;
+
     irr::core::stringw m_name;
     std::int64_t m_intervalStart = 0; // start of the scheduled interval; 0: not started
     std::int64_t m_tickStart = 0;     // real start of the current tick

@@ -3,6 +3,7 @@
 
 #include "core/Settings.h"
 #include "render/EffectHandler.h"
+#include "core/util/MaterialMatrices.h"
 #include "render/PostShaderCallback.h"
 #include "render/RenderEnvironment.h"
 #include "render/ShaderManager.h"
@@ -283,7 +284,7 @@ void EffectHandler::runPostEffects(video::ITexture* output, video::ITexture* inp
     const core::matrix4 projection = m_driver->getTransform(video::ETS_PROJECTION);
     m_driver->setTransform(video::ETS_VIEW, core::matrix4());
     m_driver->setTransform(video::ETS_PROJECTION, core::matrix4());
-    m_quadMaterial = video::SMaterial();
+    resetMaterialKeepingMatrices(m_quadMaterial);
     m_quadMaterial.Lighting = false;
     m_quadMaterial.ZBuffer = video::ECFN_ALWAYS;
     m_quadMaterial.ZWriteEnable = false;

@@ -5,6 +5,7 @@
 #include "core/log/Log.h"
 #include "render/EffectCamera.h"
 #include "render/EffectHandler.h"
+#include "core/util/MaterialMatrices.h"
 #include "render/GlTextureUnit.h"
 #include "render/ObjectShaderCallback.h"
 #include "render/RenderEnvironment.h"
@@ -554,7 +555,7 @@ void EffectHandler::runCascadePass(CascadeSet& set, EffectCamera* camera, const 
         for (const RenderListEntry& entry : m_shadowList)
             drawShadowEntry(entry, farCascade, frustum);
         if (!m_batched.empty()) {
-            m_sharedMaterial = video::SMaterial();
+            resetMaterialKeepingMatrices(m_sharedMaterial);
             m_sharedMaterial.MaterialType = static_cast<video::E_MATERIAL_TYPE>(shadowMaterial);
             m_sharedMaterial.Lighting = false;
             for (const RenderListEntry* entry : m_batched)
@@ -714,7 +715,7 @@ void EffectHandler::runDepthListPass(video::ITexture* target, float farValue, fl
     m_passValue = farValue;
     scene::ICameraSceneNode* view = m_smgr ? m_smgr->getActiveCamera() : nullptr;
     const core::matrix4 viewDepth = shaderFrame().depthViewProj;
-    m_sharedMaterial = video::SMaterial();
+    resetMaterialKeepingMatrices(m_sharedMaterial);
     m_sharedMaterial.MaterialType = video::EMT_SOLID;
     for (const RenderListEntry& entry : m_depthList) {
         if (!entry.node) {

@@ -3,6 +3,7 @@
 #include "core/DeviceAccess.h"
 #include "core/Settings.h"
 #include "core/log/Log.h"
+#include "core/util/MaterialMatrices.h"
 #include "render/EffectHandler.h"
 #include "render/ObjectShaderCallback.h"
 #include "render/PostShaderCallback.h"
@@ -10,6 +11,7 @@
 #include "render/ShaderCallbacks.h"
 #include "render/SpecialShaderCallbacks.h"
 
+#include <IAnimatedMeshSceneNode.h>
 #include <IMeshSceneNode.h>
 #include <ISceneNode.h>
 
@@ -443,9 +445,21 @@ void ShaderManager::applyObjectShader(scene::ISceneNode* node) const
         return;
     const bool sharedMaterials =
         node->getType() == scene::ESNT_MESH && static_cast<scene::IMeshSceneNode*>(node)->isReadOnlyMaterials();
+    // Nodes that draw with their mesh's materials hand those to the driver.
+    scene::IMesh* drawnMesh = nullptr;
+    if (sharedMaterials)
+        drawnMesh = static_cast<scene::IMeshSceneNode*>(node)->getMesh();
+    else if (node->getType() == scene::ESNT_ANIMATED_MESH
+             && static_cast<scene::IAnimatedMeshSceneNode*>(node)->isReadOnlyMaterials())
+        drawnMesh = static_cast<scene::IAnimatedMeshSceneNode*>(node)->getMesh();
+    if (drawnMesh)
+        for (u32 i = 0; i < drawnMesh->getMeshBufferCount(); ++i)
+            if (scene::IMeshBuffer* buffer = drawnMesh->getMeshBuffer(i))
+                giveTextureMatrices(buffer->getMaterial());
     if (!sharedMaterials) {
         for (u32 i = 0; i < node->getMaterialCount(); ++i) {
             video::SMaterial& material = node->getMaterial(i);
+            giveTextureMatrices(material);
             u32 flags = 0;
             if (material.MaterialType == BuiltinMaterial::TransparentAddColour) {
                 // The engine's additive material adds the texture's colour whatever its alpha, so a

@@ -69,7 +69,8 @@ public:
 
     // Gives the engine-material nodes below root (and root) our object shader: solid, alpha,
     // alpha-test and light-map materials take the matching permutation. Nodes of other
-    // material types keep theirs.
+    // material types keep theirs. Every material of these nodes and of the meshes they share
+    // gets its texture matrices, so that drawing them allocates nothing (MaterialMatrices.h).
     void applyObjectShader(irr::scene::ISceneNode* root) const;
 
     // The texts the last permutation build handed to the GPU, for inspection.

@@ -4,6 +4,7 @@
 
 #include "core/RunState.h"
 #include "core/log/Log.h"
+#include "core/util/MaterialMatrices.h"
 #include "scene/AttributeFilter.h"
 #include "scene/NodeLabels.h"
 #include "scene/PropertyBinder.h"
@@ -450,8 +451,12 @@ void SplineObject::drawPath()
     video::IVideoDriver* driver = SceneManager ? SceneManager->getVideoDriver() : nullptr;
     if (!m_valid || !driver)
         return;
-    video::SMaterial material;
-    material.Lighting = false;
+    // Made once, with its texture matrices: the path is drawn every frame.
+    static const video::SMaterial material = [] {
+        video::SMaterial unlit = defaultMaterialWithMatrices();
+        unlit.Lighting = false;
+        return unlit;
+    }();
     driver->setMaterial(material);
     driver->setTransform(video::ETS_WORLD, core::IdentityMatrix);
     // Capped: a long path is drawn with no more segments than the sampling allows.

@@ -62,24 +62,98 @@ TEST(TimerTest, FrameCapKeepsItsRateAtAnyUpdateStep)
     }
 }
 
-TEST(TimerTest, LongStallCatchesUpOneTickOnly)
+// A tick a little late is made up at once and the schedule holds; a stall of more than a
+// few intervals starts the schedule again instead of bursting through the ticks it missed.
+TEST(TimerTest, LateTicksAreMadeUpButAStallResynchronises)
+{
+    struct Case
+    {
+        int lateMs;     // at 20 ms intervals
+        int madeUp;     // ticks due at once after the late one
+        int nextDueMs;  // after the late tick, when the schedule's next one comes
+    };
+    const Case cases[] = {{30, 0, 10}, {50, 1, 10}, {70, 2, 10}, {100, 0, 20}, {1000, 0, 20}};
+    for (const Case& c : cases) {
+        ManualClock clock;
+        Timer timer(0.020f, L"Game", clock);
+        timer.update();
+        clock.advanceMs(c.lateMs);
+        timer.update();
+        ASSERT_TRUE(timer.isDue());
+        EXPECT_NEAR(timer.getElapsed(), c.lateMs / 1000.0f, 1e-6f);
+        int madeUp = 0;
+        for (;;) {
+            timer.update();
+            if (!timer.isDue())
+                break;
+            ++madeUp;
+        }
+        EXPECT_EQ(madeUp, c.madeUp) << "late " << c.lateMs;
+        EXPECT_NEAR(timer.getSecondsUntilDue(), c.nextDueMs / 1000.0f, 1e-5f) << "late " << c.lateMs;
+        clock.advanceMs(c.nextDueMs - 1);
+        timer.update();
+        EXPECT_FALSE(timer.isDue()) << "late " << c.lateMs;
+        clock.advanceMs(1);
+        timer.update();
+        EXPECT_TRUE(timer.isDue()) << "late " << c.lateMs;
+    }
+}
+
+// The frame loop's rhythm: work on a due tick, otherwise sleep for the time until the next
+// one, and every sleep overshoots. Waiting for the schedule's deadline keeps the cap's rate
+// with ticks evenly spaced; waiting an interval from the start of the last tick would let
+// each overshoot add up until a tick had to be made up right after the one before.
+TEST(TimerTest, SleepingUntilDueKeepsTheCapEvenlyDespiteOversleeping)
+{
+    struct Case
+    {
+        int workUs;
+        int oversleepUs;
+    };
+    // Work and oversleep together stay within the 16.7 ms interval.
+    const Case cases[] = {{2000, 100}, {5000, 1500}, {12000, 3000}, {10000, 6000}};
+    for (const Case& c : cases) {
+        ManualClock clock;
+        Timer timer(1.0f / 60.0f, L"Game", clock);
+        timer.update();
+        const std::int64_t start = clock.now;
+        int due = 0;
+        std::int64_t lastDue = 0;
+        std::int64_t shortestGap = 1000000;
+        while (clock.now - start < 10000000) {
+            timer.update();
+            if (timer.isDue()) {
+                if (due > 0 && clock.now - lastDue < shortestGap)
+                    shortestGap = clock.now - lastDue;
+                lastDue = clock.now;
+                ++due;
+                clock.now += c.workUs;
+                continue;
+            }
+            const float wait = timer.getSecondsUntilDue();
+            ASSERT_GT(wait, 0.0f);
+            clock.now += static_cast<std::int64_t>(wait * 1e6f) + c.oversleepUs;
+        }
+        EXPECT_NEAR(due, 600, 1) << "work " << c.workUs << " us, oversleep " << c.oversleepUs << " us";
+        EXPECT_GE(shortestGap, 16666 - 2) << "work " << c.workUs << " us, oversleep " << c.oversleepUs << " us";
+    }
+}
+
+TEST(TimerTest, NothingToWaitForWhenDuePausedOrUncapped)
 {
     ManualClock clock;
-    Timer timer(0.020f, L"Game", clock);
-    timer.update();
-    clock.advanceMs(100); // five intervals late
-    timer.update();
-    ASSERT_TRUE(timer.isDue());
-    EXPECT_NEAR(timer.getElapsed(), 0.100f, 1e-6f);
-    clock.advanceMs(1);
-    timer.update();
-    EXPECT_TRUE(timer.isDue()) << "one tick is made up at once";
-    clock.advanceMs(1);
-    timer.update();
-    EXPECT_FALSE(timer.isDue()) << "the rest of the stall is forgiven";
-    clock.advanceMs(19);
-    timer.update();
-    EXPECT_TRUE(timer.isDue());
+    Timer capped(0.020f, L"Game", clock);
+    EXPECT_EQ(capped.getSecondsUntilDue(), 0.0f) << "not started";
+    capped.update();
+    clock.advanceMs(5);
+    EXPECT_NEAR(capped.getSecondsUntilDue(), 0.015f, 1e-6f);
+    clock.advanceMs(25);
+    EXPECT_EQ(capped.getSecondsUntilDue(), 0.0f) << "overdue";
+    capped.pause();
+    EXPECT_EQ(capped.getSecondsUntilDue(), 0.0f);
+    Timer uncapped(0.0f, L"Game", clock);
+    uncapped.update();
+    EXPECT_EQ(uncapped.getSecondsUntilDue(), 0.0f);
 }
 
 // The running total must follow real time however often the timer is updated within one

@@ -31,6 +31,20 @@ std::atomic<Platform*> currentPlatform{nullptr};
 std::atomic<bool> tickerRunning{false};
 std::thread tickerThread;
 
+// The processors the process was started on (a taskset may have narrowed them), read before
+// main runs and so before any thread is pinned.
+struct StartAffinity
+{
+    cpu_set_t set;
+    bool known = false;
+    StartAffinity()
+    {
+        CPU_ZERO(&set);
+        known = sched_getaffinity(0, sizeof(set), &set) == 0;
+    }
+};
+const StartAffinity startAffinity;
+
 // Mounts one archive; false when the file is not there (which ends a numbered series).
 bool mountArchive(irr::io::IFileSystem* fs, const irr::core::stringc& name,
                   irr::core::array<irr::io::IFileArchive*>& mounted)
@@ -206,6 +220,12 @@ void Platform::setThreadAffinity(const char* threadName, unsigned int mask)
         if (bits & (1u << cpu))
             CPU_SET(cpu, &set);
     pthread_setaffinity_np(pthread_self(), sizeof(set), &set);
+}
+
+void releaseThreadAffinity()
+{
+    if (startAffinity.known)
+        pthread_setaffinity_np(pthread_self(), sizeof(startAffinity.set), &startAffinity.set);
 }
 
 PowerStatus queryPowerStatus(const char* sysfsRoot)

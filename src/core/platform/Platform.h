@@ -129,6 +129,11 @@ irr::core::stringw formatLocalTimeText(const struct tm& localTime, bool withDate
 // hardwareThreads and 32. hardwareThreads 0 (unknown) gives 0: leave the thread alone.
 unsigned int threadAffinityMask(unsigned int mask, unsigned int hardwareThreads);
 
+// Gives the calling thread back the processors the process started on, undoing a pin.
+// Threads inherit their creator's processors: the game thread calls this before it makes
+// the device, the audio and the job threads again on a restart.
+void releaseThreadAffinity();
+
 // Machine facts the first run adapts the settings to.
 struct PowerStatus
 {

@@ -1,0 +1,142 @@
+#include "CountingNew.h"
+#include "core/DeviceAccess.h"
+#include "core/util/MaterialMatrices.h"
+#include "render/ShaderManager.h"
+#include "scene/SplineObject.h"
+
+#include <IBillboardSceneNode.h>
+#include <ICameraSceneNode.h>
+#include <IGeometryCreator.h>
+#include <IMesh.h>
+#include <IMeshBuffer.h>
+#include <IMeshSceneNode.h>
+#include <ISceneManager.h>
+#include <IVideoDriver.h>
+#include <IrrlichtDevice.h>
+#include <irrlicht.h>
+
+#include <gtest/gtest.h>
+
+using namespace irr;
+
+namespace {
+
+// Materials handed to the real OpenGL driver, counted for heap allocations.
+class MaterialAllocationGlTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SIrrlichtCreationParameters p;
+        p.DriverType = video::EDT_OPENGL;
+        p.WindowSize = {160, 120};
+        p.LoggingLevel = ELL_ERROR;
+        device = createDeviceEx(p);
+        if (!device)
+            GTEST_SKIP() << "no OpenGL device";
+        setGameDevice(device);
+        driver = device->getVideoDriver();
+        smgr = device->getSceneManager();
+        smgr->addCameraSceneNode(nullptr, {0, 2, -8}, {0, 0, 0});
+    }
+    void TearDown() override
+    {
+        setGameDevice(nullptr);
+        if (device)
+            device->drop();
+    }
+
+    // Allocations of the frames' scene drawing, after one frame that settles the driver.
+    std::size_t drawAllocations(int frames = 3)
+    {
+        std::size_t counted = 0;
+        for (int i = 0; i <= frames; ++i) {
+            driver->beginScene(true, true);
+            const std::size_t before = countedAllocations();
+            smgr->drawAll();
+            if (i > 0)
+                counted += countedAllocations() - before;
+            driver->endScene();
+        }
+        return counted;
+    }
+
+    std::size_t setMaterialAllocations(const video::SMaterial& a, const video::SMaterial& b)
+    {
+        driver->setMaterial(a);
+        driver->setMaterial(b);
+        const std::size_t before = countedAllocations();
+        for (int i = 0; i < 4; ++i) {
+            driver->setMaterial(a);
+            driver->setMaterial(b);
+        }
+        return countedAllocations() - before;
+    }
+
+    IrrlichtDevice* device = nullptr;
+    video::IVideoDriver* driver = nullptr;
+    scene::ISceneManager* smgr = nullptr;
+};
+
+TEST_F(MaterialAllocationGlTest, MaterialsWithMatricesAreHandedOverWithoutAllocating)
+{
+    video::SMaterial scrolling;
+    scrolling.getTextureMatrix(0).setTextureTranslate(0.25f, 0.0f);
+    const video::SMaterial plain;
+    ASSERT_GT(setMaterialAllocations(scrolling, plain), 0u) << "the driver's copy allocates for a bare material";
+
+    video::SMaterial prepared = plain;
+    giveTextureMatrices(prepared);
+    giveTextureMatrices(scrolling);
+    EXPECT_EQ(setMaterialAllocations(scrolling, prepared), 0u);
+    EXPECT_EQ(scrolling.getTextureMatrix(0)[8], 0.25f) << "a matrix a layer has stays";
+
+    // A reset keeps the storage of the matrices, not their contents or anything else.
+    video::SMaterial reused = scrolling;
+    reused.Lighting = false;
+    defaultMaterialWithMatrices(); // made on first use
+    reused.MaterialType = video::EMT_TRANSPARENT_ALPHA_CHANNEL;
+    const std::size_t before = countedAllocations();
+    resetMaterialKeepingMatrices(reused);
+    EXPECT_EQ(countedAllocations() - before, 0u);
+    EXPECT_TRUE(reused == video::SMaterial());
+    EXPECT_TRUE(reused.getTextureMatrix(0).isIdentity());
+    EXPECT_EQ(setMaterialAllocations(scrolling, reused), 0u);
+}
+
+// A level's stock nodes (sphere, billboard), a mesh node drawing its mesh's shared materials,
+// a scrolling texture and a spline path: once the level view is prepared, drawing them
+// allocates no more than drawing nothing does (the engine resets its material itself at the
+// start of every scene). The engine's cube node is left out: it copies its material on every
+// draw, which allocates either there or in the driver.
+TEST_F(MaterialAllocationGlTest, APreparedLevelDrawsWithoutAllocating)
+{
+    const std::size_t empty = drawAllocations();
+
+    scene::ISceneNode* root = smgr->getRootSceneNode();
+    smgr->addSphereSceneNode(0.5f, 16, nullptr, -1, {2, 0, 0});
+    smgr->addBillboardSceneNode(nullptr, {1, 1}, {0, 2, 0});
+    scene::IMesh* plane = smgr->getGeometryCreator()->createPlaneMesh({4, 4});
+    scene::IMeshSceneNode* shared = smgr->addMeshSceneNode(plane, nullptr, -1, {0, -1, 0});
+    shared->setReadOnlyMaterials(true);
+    plane->drop();
+    scene::ISceneNode* scrolling = smgr->addSphereSceneNode(0.5f, 16, nullptr, -1, {-2, 0, 0});
+    scrolling->getMaterial(0).getTextureMatrix(0).setTextureTranslate(0.5f, 0.0f);
+    auto* head = new SplineObject(root, smgr, -1);
+    auto* end = new SplineObject(head, smgr, -1);
+    end->setTime(1.0f);
+    end->setPosition({3, 0, 0});
+    head->drop();
+    end->drop();
+    root->OnAnimate(0);
+    for (auto* node : {static_cast<scene::ISceneNode*>(head), static_cast<scene::ISceneNode*>(end)})
+        node->updateAbsolutePosition();
+
+    ASSERT_GT(drawAllocations(), empty) << "the bare level allocates as it draws";
+    ShaderManager shaders;
+    shaders.applyObjectShader(root);
+    EXPECT_EQ(drawAllocations(), empty);
+    EXPECT_EQ(scrolling->getMaterial(0).getTextureMatrix(0)[8], 0.5f);
+}
+
+} // namespace
