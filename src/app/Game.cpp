@@ -518,7 +518,8 @@ int Game::init2()
     createLanguageManager();
 
     m_levelManager->loadProgressConfig();
-    m_settings->updateWindowCaption(m_device);
+    if (LoadingScreen* loading = m_levelManager->getLoadingScreen())
+        loading->refreshWindowCaption();
 
     logStep("Creating ProfilingManager.");
     m_profilingManager = std::make_unique<ProfilingManager>();
