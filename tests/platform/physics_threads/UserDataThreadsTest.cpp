@@ -1,7 +1,7 @@
 // The user data of actors and shapes is read by the pair filter on the stepping thread while
 // the main thread lets objects go. Built with GAME_SANITIZER=thread, this test shows any
-// access to it that is not synchronised.
-#include "PhysicsTestWorld.h"
+// access to it that is not synchronised (build test_platform_physics_threads alone there).
+#include "../physics/PhysicsTestWorld.h"
 
 #include "platform/physics/PxFiltering.h"
 
@@ -57,24 +57,31 @@ TEST_F(PhysicsTest, PairsFormOnTheStepThreadWhileOwnersLetGoOfTheirObjects)
 
     constexpr int kRounds = 40;
     constexpr int kBoxes = 16;
+    auto own = [](PxRigidActor* actor, void* owner) {
+        actor->userData = owner;
+        for (PxShape* shape : actor->shapes())
+            shape->userData = owner;
+    };
     for (int round = 0; round < kRounds; ++round) {
-        // New boxes resting in the ground: each forms its pair in the next step.
+        // New boxes just above the ground, falling fast: they meet it during the next steps,
+        // on the stepping thread (added, they touch nothing yet).
         std::vector<PxRigidDynamic*> boxes;
         for (int i = 0; i < kBoxes; ++i) {
-            PxRigidDynamic* box = addBox({float(i % 4) * 3.f - 4.5f, 0.4f, float(i / 4) * 3.f - 4.5f}, {0.5f, 0.5f, 0.5f});
-            box->userData = &owner;
-            for (PxShape* shape : box->shapes())
-                shape->userData = &owner;
+            PxRigidDynamic* box =
+                addBox({float(i % 4) * 3.f - 4.5f, 0.6f, float(i / 4) * 3.f - 4.5f}, {0.5f, 0.5f, 0.5f});
+            box->setLinearVelocity(PxVec3(0, -60.f, 0));
+            own(box, &owner);
             boxes.push_back(box);
         }
-        m_scene->simulate(1.0f / 60.0f);
-        // Let go while the step runs: the owner's pointers go at once, the objects after it.
-        for (PxRigidDynamic* box : boxes) {
-            box->userData = nullptr;
-            for (PxShape* shape : box->shapes())
-                shape->userData = nullptr;
+        // The owners let go while each step runs: the pointers go at once, the objects after.
+        for (int step = 0; step < 2; ++step) {
+            m_scene->simulate(1.0f / 60.0f);
+            for (PxRigidDynamic* box : boxes)
+                own(box, nullptr);
+            ASSERT_TRUE(m_scene->fetchResults(true));
+            for (PxRigidDynamic* box : boxes)
+                own(box, &owner);
         }
-        ASSERT_TRUE(m_scene->fetchResults(true));
         for (PxRigidDynamic* box : boxes)
             box->release();
     }
