@@ -541,7 +541,8 @@ int Game::init2()
     createLanguageManager();
 
     m_levelManager->loadProgressConfig();
-    m_settings->updateWindowCaption(m_device);
+    if (LoadingScreen* loading = m_levelManager->getLoadingScreen())
+        loading->refreshWindowCaption();
 
     logStep("Creating ProfilingManager.");
     m_profilingManager = std::make_unique<ProfilingManager>();
@@ -582,9 +583,6 @@ int Game::init2()
     logStep("Creating ShaderManager.");
     m_shaderManager = m_managerFactory->createShaderManager();
     m_shaderManager->setEffectHandler(m_effectHandler.get());
-    m_shaderManager->init();
-    m_effectHandler->createPostEffects();
-    m_effectHandler->followPostEffectSettings();
     // The loading screen fades over the game and draws above its interface.
     m_loadingOverlay = std::make_unique<LoadingOverlay>();
     if (m_levelManager) {
@@ -593,6 +591,26 @@ int Game::init2()
         if (LoadingScreen* loading = m_levelManager->getLoadingScreen())
             loading->services().caughtStickerPaths = [this] { return caughtStickerPaths(); };
     }
+    // The shaders compile for a second or more: while the start-up splash shows (the screens'
+    // loading frames are off then) it keeps drawing and the window keeps answering; later
+    // compiles draw the screens' loading frame.
+    m_shaderManager->drawLoadingFrame = [this, lastSplashMs = irr::u32(0)]() mutable {
+        LoadingScreen* loading = m_levelManager ? m_levelManager->getLoadingScreen() : nullptr;
+        if (!m_initializing || !loading || isConsoleDevice()) {
+            if (m_screenManager)
+                m_screenManager->renderLoadingFrame();
+            return;
+        }
+        const irr::u32 now = m_device->getTimer()->getRealTime();
+        if (lastSplashMs != 0 && now - lastSplashMs < 33)
+            return;
+        lastSplashMs = now;
+        pumpSplashFrame();
+        loading->renderSplashFrame();
+    };
+    m_shaderManager->init();
+    m_effectHandler->createPostEffects();
+    m_effectHandler->followPostEffectSettings();
     m_settings->valueChanged.addHandler(m_effectHandler.get(), &EffectHandler::onSettingChanged);
     PlayerStatus::loadSuspicionTable();
 

@@ -242,6 +242,7 @@ private:
     // save manager exist, released before either goes.
     void createProgress();
     void connectProgressToSaves();
+    void syncAchievementStates();
     void pushChallengeStats();
     // The loading wall's stickers: the small copy ("_256x256") of each caught creature's
     // sticker, or the sticker itself where the content has no small copy.

@@ -6,6 +6,7 @@
 #include "core/RunState.h"
 #include "core/attributes/AttributeSet.h"
 #include "core/language/LanguageManager.h"
+#include "core/platform/Platform.h"
 #include "core/util/FileUtils.h"
 #include "gameplay/Challenges.h"
 #include "gameplay/QuestManager.h"
@@ -66,6 +67,7 @@ void Game::createProgress()
     LevelHooks& hooks = m_levelManager->hooks();
     hooks.loadProgressConfig = [this] {
         m_challenges->load(localized(Challenges::kChallengesPath).c_str());
+        syncAchievementStates();
         m_tieRegistry->load(localized(TieRegistry::kCollectPath).c_str());
         m_questManager->load(localized(QuestManager::kQuestFilePath).c_str());
         m_questManager->updateObjectiveDisplay();
@@ -74,6 +76,8 @@ void Game::createProgress()
     // The saved states come back before the level's objects ask for them.
     m_levelManager->beforeLoad.addHandler(m_questManager.get(), &QuestManager::importFromSave);
     m_levelManager->afterLoad.addHandler(m_questManager.get(), &QuestManager::onLevelLoaded);
+    // The platform may learn the player's achievements only after start-up.
+    m_levelManager->afterLoad.addHandler(this, &Game::syncAchievementStates);
 
     TriggerServices& triggers = triggerServices();
     triggers.findQuestIndex = [this](const irr::c8* name) { return m_questManager->findQuestIndex(name); };
@@ -113,6 +117,13 @@ void Game::createProgress()
     levelInfoServices().countCompletedQuests = [this](const irr::c8* namePart) {
         return m_questManager->countCompletedQuestsNamed(namePart);
     };
+}
+
+// Loading the challenges forgets their unlocked and hidden flags; the platform knows them.
+void Game::syncAchievementStates()
+{
+    if (m_platform && m_challenges)
+        m_platform->syncAchievementStates(m_challenges.get());
 }
 
 void Game::connectProgressToSaves()
@@ -175,6 +186,7 @@ void Game::releaseProgress()
         LevelHooks& hooks = m_levelManager->hooks();
         hooks.loadProgressConfig = nullptr;
         hooks.updateProgress = nullptr;
+        m_levelManager->afterLoad.removeHandler(this, &Game::syncAchievementStates);
         if (m_questManager) {
             m_levelManager->beforeLoad.removeHandler(m_questManager.get(), &QuestManager::importFromSave);
             m_levelManager->afterLoad.removeHandler(m_questManager.get(), &QuestManager::onLevelLoaded);

@@ -3,6 +3,7 @@
 
 #include "core/DeviceAccess.h"
 #include "core/RunState.h"
+#include "core/Timer.h"
 #include "core/attributes/AttributeSet.h"
 #include "core/log/Log.h"
 #include "core/util/FileUtils.h"
@@ -475,6 +476,10 @@ void LevelInfo::OnAnimate(u32 timeMs)
     LevelInfoServices& services = levelInfoServices();
     if (m_needsStart) {
         if (running) {
+            // The level starts now: the next tick is measured from here, not from before the
+            // load. Only the tick restarts; the game clock keeps counting from the start.
+            if (getCurrent() == this && runState().gameTimer)
+                runState().gameTimer->restartInterval();
             findTimeManager();
             updateDecay(true);
             if (levelStartEventRunner())

@@ -3,6 +3,7 @@
 #include "core/DeviceAccess.h"
 #include "core/Random.h"
 #include "core/RunState.h"
+#include "core/Settings.h"
 #include "core/log/Log.h"
 #include "core/util/ScreenUtils.h"
 #include "levels/LevelInfo.h"
@@ -598,6 +599,12 @@ void LoadingScreen::drawShaderTransition(LoadingTransition& t)
     if (d && t.type < 9)
         draw.uv = coverTextureCoords(d->getScreenSize());
     m_services.drawShaderTransition(draw);
+}
+
+void LoadingScreen::refreshWindowCaption()
+{
+    if (Settings* settings = Settings::getInstance())
+        settings->updateWindowCaption(getGameDevice());
 }
 
 void LoadingScreen::renderSplashFrame()

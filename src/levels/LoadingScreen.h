@@ -107,6 +107,8 @@ public:
     // ---- drawing
     // Clamped to 0..1.
     void setSplashOpacity(float opacity);
+    // Sets the window's caption from the settings; the Game calls it once while it starts.
+    void refreshWindowCaption();
     float getSplashOpacity() const { return m_splashOpacity; }
     // Draws the transitions over the frame (inside the GUI drawing).
     virtual void draw();

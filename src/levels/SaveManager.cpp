@@ -219,7 +219,11 @@ bool SaveManager::readSlotFile(SaveSlot& slot)
         return true;
     // Kept aside, so that the next save of this slot cannot destroy what may still be recovered.
     slot.damaged = true;
-    const std::string aside = slot.savePath + ".damaged";
+    // Dated like the backups, and never over an earlier damaged copy.
+    const std::string stem = slot.savePath + "." + formatSaveDate();
+    std::string aside = stem + ".damaged";
+    for (int n = 2; std::filesystem::exists(aside, error) && n < 1000; ++n)
+        aside = stem + "-" + std::to_string(n) + ".damaged";
     std::filesystem::rename(slot.savePath, aside, error);
     logFormat("ERROR: Save slot %d is damaged; its file was moved to \"%s\"%s.", slot.slotIndex + 1, aside.c_str(),
               findBackup(slot.slotIndex).empty() ? "" : " and a backup can be restored");

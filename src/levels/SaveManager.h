@@ -52,7 +52,7 @@ struct SaveSlot
     std::string checkpointPath;
     std::string fileName;
     int slotIndex = 0;
-    // The file on disk could not be read; it was moved aside to savePath + ".damaged".
+    // The file on disk could not be read; it was moved aside to savePath + ".<date>.damaged".
     bool damaged = false;
 };
 

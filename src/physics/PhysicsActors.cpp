@@ -31,7 +31,7 @@ bool sameScale(const irr::core::vector3df& a, const irr::core::vector3df& b)
            && std::fabs(a.Z - b.Z) <= kScaleTolerance;
 }
 
-int materialKey(const PxMaterial* m) { return static_cast<int>(reinterpret_cast<std::intptr_t>(m->userData)); }
+int materialKey(const PxMaterial* m) { return static_cast<int>(reinterpret_cast<std::intptr_t>(m->userData.get())); }
 
 std::vector<PxVec3> scaledPositions(irr::scene::IMeshBuffer* buffer, const irr::core::vector3df& scale)
 {

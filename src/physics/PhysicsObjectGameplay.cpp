@@ -259,7 +259,7 @@ int PhysicsObject::getContactMaterialIndex(PhysicsObject* other, const Collision
                 face = ray.faceIndex;
             if (face != 0xffffffffu)
                 if (px::PxMaterial* material = shape->getMaterialFromInternalFaceIndex(face))
-                    answer = static_cast<int>(reinterpret_cast<std::intptr_t>(material->userData));
+                    answer = static_cast<int>(reinterpret_cast<std::intptr_t>(material->userData.get()));
         }
         if (answer < 0 || answer > 3)
             answer = 0;

@@ -120,7 +120,7 @@ int PhysicsManager::getHitMaterialKey(const PxQueryHit& hit)
     if (!hit.shape)
         return 0;
     PxMaterial* material = hit.shape->getMaterialFromInternalFaceIndex(hit.faceIndex);
-    return material ? static_cast<int>(reinterpret_cast<std::intptr_t>(material->userData)) : 0;
+    return material ? static_cast<int>(reinterpret_cast<std::intptr_t>(material->userData.get())) : 0;
 }
 
 bool PhysicsManager::testHitExpression(const PxQueryHit& hit, const char* expression)

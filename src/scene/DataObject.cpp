@@ -94,7 +94,9 @@ bool DataObject::copyAttribute(io::IAttributes* source, io::IAttributes* target,
         target->setAttribute(name, source->getAttributeAsColorf(index));
     else if (is("vector3d"))
         target->setAttribute(name, source->getAttributeAsVector3d(index));
-    else if (is("position") || is("vector2d"))
+    else if (is("vector2d"))
+        target->setAttribute(name, source->getAttributeAsVector2d(index));
+    else if (is("position"))
         target->setAttribute(name, source->getAttributeAsPosition2d(index));
     else if (is("rect"))
         target->setAttribute(name, source->getAttributeAsRect(index));

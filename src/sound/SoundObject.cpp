@@ -99,7 +99,9 @@ scene::ISceneNode* SoundObject::clone(scene::ISceneNode* newParent, scene::IScen
     copy->m_subtitleType = m_subtitleType;
     copy->m_subtitleId = m_subtitleId;
     copy->m_voiceoverTrack = m_voiceoverTrack;
-    copy->drop();
+    // Without a parent the caller holds the only reference.
+    if (newParent)
+        copy->drop();
     return copy;
 }
 

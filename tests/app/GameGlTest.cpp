@@ -7,6 +7,7 @@
 #include "core/Timer.h"
 #include "core/platform/Platform.h"
 #include "levels/LevelManager.h"
+#include "render/ShaderManager.h"
 
 #include <IEventReceiver.h>
 #include <IFileSystem.h>
@@ -146,6 +147,66 @@ TEST(GameGlTest, TheFirstRunAndARestartNeverLeaveTheDisplayWithoutAClient)
     EXPECT_NE(out.find("Using renderer: OpenGL"), std::string::npos) << "the first run's probe ran";
     EXPECT_EQ(out.find("Could not open display"), std::string::npos) << out;
     EXPECT_TRUE(driver.markKept) << "the X server reset while the game ran";
+}
+
+// While the shaders compile at start-up the window keeps answering: the shader manager's
+// loading frames pump the device and draw the splash between compiles.
+TEST(GameGlTest, TheWindowKeepsAnsweringWhileTheShadersCompile)
+{
+    test::TempDir tmp;
+    setSettingsFolderOverride(tmp.path().string());
+    test::writeStartedConfig(tmp, test::kWindowedEntries);
+
+    struct Seen
+    {
+        int deviceRuns = 0;
+        int runsInCompile = 0;
+    } seen;
+    struct CountingPlatform : Platform
+    {
+        Seen* seen = nullptr;
+        void onDeviceRun() override { ++seen->deviceRuns; }
+    };
+    struct WatchedShaders : ShaderManager
+    {
+        Seen* seen = nullptr;
+        void init() override
+        {
+            const int before = seen->deviceRuns;
+            ShaderManager::init();
+            seen->runsInCompile = seen->deviceRuns - before;
+        }
+    };
+    struct WatchingFactory : ManagerFactory
+    {
+        Seen* seen;
+        explicit WatchingFactory(Seen* s) : seen(s) {}
+        std::unique_ptr<Platform> createPlatform() override
+        {
+            auto platform = std::make_unique<CountingPlatform>();
+            platform->seen = seen;
+            return platform;
+        }
+        std::unique_ptr<ShaderManager> createShaderManager() override
+        {
+            auto shaders = std::make_unique<WatchedShaders>();
+            shaders->seen = seen;
+            return shaders;
+        }
+    };
+    game.setManagerFactory(std::make_unique<WatchingFactory>(&seen));
+    struct Closer
+    {
+        void onTick() { game.getDevice()->closeDevice(); }
+    } closer;
+    runState().tick.addHandler(&closer, &Closer::onTick);
+    const char* argv[] = {"game"};
+    EXPECT_EQ(gameMain(1, argv), 0);
+    runState().tick.clear();
+    game.setManagerFactory(nullptr);
+    setSettingsFolderOverride("");
+
+    EXPECT_GE(seen.runsInCompile, 1);
 }
 
 } // namespace

@@ -126,4 +126,52 @@ TEST(GameInputGlTest, KeysReachTheActionMapAndRemappingSurvivesARestart)
     setSettingsFolderOverride("");
 }
 
+// A key pressed and let go between two frames, as a short tap at a low frame rate is, counts
+// once as pressed for the key queries and for the action it is bound to.
+TEST(GameInputGlTest, ATapBetweenTwoFramesIsPressedOnce)
+{
+    test::TempDir tmp;
+    setSettingsFolderOverride(tmp.path().string());
+    test::writeStartedConfig(tmp, test::kWindowedEntries);
+    ScriptPlatform* platform = nullptr;
+    game.setManagerFactory(std::make_unique<ScriptFactory>(&platform));
+
+    struct Probe
+    {
+        int keyPressedTicks = 0;
+        int jumpPressedTicks = 0;
+        void onTick()
+        {
+            keyPressedTicks += game.getInputManager()->wasKeyPressed(irr::KEY_SPACE) ? 1 : 0;
+            jumpPressedTicks += playerMap().wasActionPressed(InputActionMap::JUMP) ? 1 : 0;
+        }
+    } probe;
+    runState().tick.addHandler(&probe, &Probe::onTick);
+    std::function<void(int)> script = [](int frame) {
+        if (frame == 3) {
+            postKey(irr::KEY_SPACE, true);
+            postKey(irr::KEY_SPACE, false);
+        } else if (frame == 8) {
+            game.getDevice()->closeDevice();
+        }
+    };
+    struct Joiner
+    {
+        ScriptPlatform** platform;
+        std::function<void(int)>* script;
+        void onInitialized() { (*platform)->onFrameEnd = *script; }
+    } joiner{&platform, &script};
+    runState().initialized.addHandler(&joiner, &Joiner::onInitialized);
+    const char* argv[] = {"game"};
+    EXPECT_EQ(gameMain(1, argv), 0);
+
+    EXPECT_EQ(probe.keyPressedTicks, 1);
+    EXPECT_EQ(probe.jumpPressedTicks, 1);
+
+    runState().tick.clear();
+    runState().initialized.clear();
+    game.setManagerFactory(nullptr);
+    setSettingsFolderOverride("");
+}
+
 } // namespace

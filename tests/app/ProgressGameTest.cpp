@@ -5,6 +5,7 @@
 #include "common/TempDir.h"
 #include "core/SettingsFolder.h"
 #include "core/attributes/AttributeSet.h"
+#include "core/platform/AchievementSync.h"
 #include "core/platform/Platform.h"
 #include "gameplay/Challenges.h"
 #include "gameplay/QuestManager.h"
@@ -92,6 +93,60 @@ TEST(ProgressGameTest, QuestsAndChallengesRunInTheGameAndSurviveARestart)
     EXPECT_EQ(restarted, 0);
     EXPECT_EQ(stateAfter, QS_Active);
     EXPECT_EQ(pinnedName, "QuendleGoToCamp");
+}
+
+// A platform that already knows the player's achievements: one unlocked and hidden.
+class RememberingPlatform : public Platform
+{
+public:
+    void syncAchievementStates(Challenges* challenges) override
+    {
+        ++syncs;
+        if (AchievementStateApplier apply = getAchievementStateApplier())
+            apply(challenges, "Packed", true, true);
+    }
+    static inline int syncs = 0;
+};
+
+class RememberingFactory : public test::WindowlessFactory
+{
+public:
+    std::unique_ptr<Platform> createPlatform() override { return std::make_unique<RememberingPlatform>(); }
+};
+
+// The challenges start with every flag cleared; the platform's states come back at start-up
+// and after a level has loaded.
+TEST(ProgressGameTest, ThePlatformsAchievementStatesReachTheChallenges)
+{
+    test::TempDir tmp;
+    test::ScopedVariable data("XDG_DATA_HOME", tmp.file("data").c_str());
+    setSettingsFolderOverride(tmp.path().string());
+    test::writeStartedConfig(tmp, "");
+    noVrFlag = true;
+    testing::internal::CaptureStdout();
+    RememberingPlatform::syncs = 0;
+
+    game.setManagerFactory(std::make_unique<RememberingFactory>());
+    ASSERT_EQ(game.init(), 0);
+    const int syncsAtStart = RememberingPlatform::syncs;
+    const Achievement* packed = game.getChallenges()->findAchievement("Packed");
+    const bool unlocked = packed && packed->unlocked;
+    const bool hidden = packed && packed->hidden;
+    const Achievement* other = game.getChallenges()->findAchievement("FirstSteps");
+    const bool otherLocked = other && !other->unlocked && !other->hidden;
+    game.getLevelManager()->afterLoad.fire();
+    const int syncsAfterLoad = RememberingPlatform::syncs;
+    game.shutdown();
+    testing::internal::GetCapturedStdout();
+    game.setManagerFactory(nullptr);
+    noVrFlag = false;
+    setSettingsFolderOverride("");
+
+    EXPECT_GE(syncsAtStart, 1);
+    EXPECT_TRUE(unlocked);
+    EXPECT_TRUE(hidden);
+    EXPECT_TRUE(otherLocked);
+    EXPECT_EQ(syncsAfterLoad, syncsAtStart + 1);
 }
 
 } // namespace

@@ -27,7 +27,15 @@ TEST_F(InputTest, KeyEdgesFollowTheFrames)
         {{}, ButtonState::Held, false, 1.0f},
         {{false}, ButtonState::Released, false, 1.0f}, // still counts as down in that tick
         {{}, ButtonState::Up, false, 0.0f},
-        {{true, false}, ButtonState::Released, false, 1.0f}, // pressed and let go between ticks
+        {{true, false}, ButtonState::Pressed, true, 1.0f}, // a tap between ticks counts once
+        {{}, ButtonState::Released, false, 1.0f},          // and is let go in the tick after
+        {{}, ButtonState::Up, false, 0.0f},
+        {{true, false, true, false}, ButtonState::Pressed, true, 1.0f}, // two taps: one press
+        {{}, ButtonState::Released, false, 1.0f},
+        {{true}, ButtonState::Pressed, true, 1.0f},
+        {{}, ButtonState::Held, false, 1.0f},
+        {{false, true, false}, ButtonState::Pressed, true, 1.0f}, // let go and tapped again
+        {{}, ButtonState::Released, false, 1.0f},
         {{}, ButtonState::Up, false, 0.0f},
         {{true, false, true}, ButtonState::Pressed, true, 1.0f}, // let go and pressed again
     };

@@ -145,6 +145,55 @@ TEST_F(LevelInfoTest, TheLastOneUnderTheRootIsCurrentAndTheOthersLoseTheirId)
     EXPECT_EQ(recorder.farValues.size(), 1u) << "applied once after the load";
 }
 
+// The time a level took to load is not the length of its first tick: the current LevelInfo's
+// first running update starts the frame timer's tick again; the game clock runs on.
+TEST_F(LevelInfoTest, TheFirstRunningUpdateRestartsTheFrameTick)
+{
+    struct StepClock final : TimerClock
+    {
+        std::int64_t now = 1000000000; // long after the machine started
+        std::int64_t counter() const override { return now; }
+        std::int64_t frequency() const override { return 1000; }
+    } clock;
+    Timer frame(0.02f, L"Game", clock);
+    runState().gameTimer = &frame;
+    makeLevels(false);
+    auto* nested = new SceneObject(smgr()->getRootSceneNode(), smgr(), 5);
+    nested->drop();
+
+    const struct
+    {
+        const char* what;
+        bool running;
+        bool current;
+        float firstTick; // seconds: the next tick after a 3 s load
+    } cases[] = {
+        {"the level's own one starts it", true, true, 0.02f},
+        {"one inside another object does not", true, false, 3.02f},
+        {"nor does the editor", false, true, 3.02f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        runState().runtimeActive = c.running;
+        LevelInfo* info = makeInfo(c.current ? nullptr : nested);
+        frame.update();
+        clock.now += 3000; // the load
+        info->OnAnimate(0);
+        clock.now += 20;
+        frame.update();
+        EXPECT_TRUE(frame.isDue());
+        EXPECT_NEAR(frame.getElapsed(), c.firstTick, 1e-4f);
+        EXPECT_LT(frame.getSeconds(), 60.f) << "the game clock counts from the first update";
+        clock.now += 500; // only the first update starts the level
+        info->OnAnimate(0);
+        clock.now += 20;
+        frame.update();
+        EXPECT_NEAR(frame.getElapsed(), 0.52f, 1e-4f);
+        info->remove();
+    }
+    runState().gameTimer = nullptr;
+}
+
 TEST_F(LevelInfoTest, ALevelWithoutOneGetsADefaultOneApplied)
 {
     LevelManager& levels = makeLevels(false);

@@ -1,6 +1,7 @@
 #include "content/texture/DdsImageLoader.h"
 #include "core/DeviceAccess.h"
 #include "core/RunState.h"
+#include "core/Settings.h"
 #include "levels/LoadingScreen.h"
 
 #include <IImage.h>
@@ -11,6 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+
+#include <X11/Xlib.h>
 
 using namespace irr;
 
@@ -204,6 +208,26 @@ TEST_F(LoadingScreenGlTest, AFullyLoadedWallIsCoveredWithStickers)
     EXPECT_EQ(count(frame, [](video::SColor c) { return c.getRed() > 200 && c.getBlue() < 60; }), 0u);
     EXPECT_GT(frame->getPixel(160, 120).getBlue(), 120u) << "the gradient is drawn";
     frame->drop();
+}
+
+// The Game sets the window's caption through the loading screen while it starts.
+TEST_F(LoadingScreenGlTest, RefreshingTheCaptionNamesTheWindow)
+{
+    m_device->setWindowCaption(L"untitled");
+    Settings settings("Jan  1 2026");
+    Settings::setInstance(&settings);
+    LoadingScreen screen(nullptr);
+    screen.refreshWindowCaption();
+    Settings::setInstance(nullptr);
+
+    const video::SExposedVideoData& exposed = m_device->getVideoDriver()->getExposedVideoData();
+    auto* display = static_cast<Display*>(exposed.OpenGLLinux.X11Display);
+    ASSERT_NE(display, nullptr);
+    char* name = nullptr;
+    ASSERT_NE(XFetchName(display, static_cast<Window>(exposed.OpenGLLinux.X11Window), &name), 0);
+    const std::string caption = name ? name : "";
+    XFree(name);
+    EXPECT_EQ(caption, "Munchkits");
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <map>
+#include <regex>
 #include <thread>
 #include <unistd.h>
 
@@ -133,6 +135,10 @@ TEST_F(SaveManagerTest, ADamagedSaveIsKeptAsideReportedAndItsBackupCanBeRestored
         std::string(300, '\0'),
         std::string("\xFF\xFE<\0?\0", 6),
     };
+    // Every damaged copy is kept under its own dated name, so a second damage in the same
+    // minute keeps the first copy too.
+    std::map<std::string, std::string> kept;
+    const std::regex datedCopy(R"(Munchkits\.save\.\d{11}(-\d+)?\.damaged)");
     for (const std::string& bytes : cases) {
         std::FILE* f = std::fopen(file("Munchkits.save").c_str(), "wb");
         std::fwrite(bytes.data(), 1, bytes.size(), f);
@@ -141,7 +147,19 @@ TEST_F(SaveManagerTest, ADamagedSaveIsKeptAsideReportedAndItsBackupCanBeRestored
         auto saves = start();
         EXPECT_TRUE(saves->isSlotDamaged(0)) << bytes.size();
         EXPECT_TRUE(logHas("is damaged")) << bytes.size();
-        EXPECT_EQ(test::TempDir::read(file("Munchkits.save.damaged")), bytes) << "kept for recovery";
+        std::map<std::string, std::string> copies;
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder()))
+            if (entry.path().extension() == ".damaged")
+                copies[entry.path().filename().string()] = test::TempDir::read(entry.path().string());
+        ASSERT_EQ(copies.size(), kept.size() + 1) << bytes.size();
+        for (const auto& [name, content] : kept)
+            EXPECT_EQ(copies[name], content) << name << " is still there, unchanged";
+        for (const auto& [name, content] : copies)
+            if (!kept.count(name)) {
+                EXPECT_TRUE(std::regex_match(name, datedCopy)) << name;
+                EXPECT_EQ(content, bytes) << "kept for recovery";
+            }
+        kept = copies;
         EXPECT_FALSE(fs::exists(file("Munchkits.save"))) << "not overwritten by a fresh first save";
         EXPECT_FALSE(saves->getCategory(SC_Save)->existsAttribute("Marker"));
         EXPECT_EQ(saves->findBackup(0), file("Settings/SaveBackup/" + date + "/Munchkits.save"));

@@ -408,6 +408,19 @@ TEST_F(SoundObjectTest, OneShotsRumbleByDistanceAndClonesCarryTheirSound)
     EXPECT_FALSE(copy->getEventInstance().isValid()) << "a copy starts silent";
 }
 
+TEST_F(SoundObjectTest, AParentlessCloneBelongsToItsCaller)
+{
+    makeSound();
+    auto* loose = new SoundObject(nullptr, smgr(), -1);
+    loose->setEventName("UI/Click");
+    auto* copy = static_cast<SoundObject*>(loose->clone());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->getReferenceCount(), 1) << "the caller holds the only reference";
+    EXPECT_STREQ(copy->getEventName(), "UI/Click");
+    EXPECT_TRUE(copy->drop());
+    EXPECT_TRUE(loose->drop());
+}
+
 TEST_F(SoundObjectTest, MovesToThePointNearestTheListenerOnItsObjects)
 {
     makeSound();

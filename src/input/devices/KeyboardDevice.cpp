@@ -179,6 +179,10 @@ bool KeyboardDevice::onEvent(const irr::SEvent& event)
         // The keyboard's auto-repeat keeps a held key held; a key released and pressed
         // again within one frame is pressed once more.
         state = state == ButtonState::Held ? ButtonState::Held : ButtonState::Pressed;
+        m_releasePending[key] = false;
+    } else if (state == ButtonState::Pressed) {
+        // No tick has seen this press yet: keep it for the next one.
+        m_releasePending[key] = true;
     } else if (state != ButtonState::Up) {
         state = ButtonState::Released;
     }
@@ -188,11 +192,13 @@ bool KeyboardDevice::onEvent(const irr::SEvent& event)
 void KeyboardDevice::endFrame()
 {
     m_frameUpdated = false;
-    for (ButtonState& state : m_keyStates) {
+    for (int key = 0; key < kKeyCount; ++key) {
+        ButtonState& state = m_keyStates[key];
         if (state == ButtonState::Pressed)
-            state = ButtonState::Held;
+            state = m_releasePending[key] ? ButtonState::Released : ButtonState::Held;
         else if (state == ButtonState::Released)
             state = ButtonState::Up;
+        m_releasePending[key] = false;
     }
 }
 
@@ -200,6 +206,8 @@ void KeyboardDevice::reset()
 {
     for (ButtonState& state : m_keyStates)
         state = ButtonState::Up;
+    for (bool& pending : m_releasePending)
+        pending = false;
 }
 
 ButtonState KeyboardDevice::getKeyState(irr::u32 key) const

@@ -51,6 +51,9 @@ private:
     bool isModifierSatisfied(const InputBinding& binding) const;
 
     ButtonState m_keyStates[kKeyCount];
+    // A key that went up before any tick read its down edge: it stays Pressed for that tick
+    // and is Released after it, so a tap shorter than a frame still counts once.
+    bool m_releasePending[kKeyCount] = {};
     // Set by the tick's update, cleared at the end of the frame: key events in between are
     // dropped, so a query never sees a state change in the middle of a tick.
     bool m_frameUpdated = false;

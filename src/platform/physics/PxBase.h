@@ -6,6 +6,32 @@
 
 namespace px {
 
+// The owner's pointer on an actor, shape or material. The pair filter reads it on the stepping
+// thread while the main thread may clear it for an object it lets go, so every read and write
+// is atomic. It reads as a plain pointer and takes any pointer.
+class PxUserData
+{
+public:
+    PxUserData() = default;
+    PxUserData(const PxUserData& other) : m_pointer(other.get()) {}
+    PxUserData& operator=(const PxUserData& other)
+    {
+        set(other.get());
+        return *this;
+    }
+    PxUserData& operator=(void* pointer)
+    {
+        set(pointer);
+        return *this;
+    }
+    operator void*() const { return get(); }
+    void* get() const { return m_pointer.load(std::memory_order_acquire); }
+    void set(void* pointer) { m_pointer.store(pointer, std::memory_order_release); }
+
+private:
+    std::atomic<void*> m_pointer{nullptr};
+};
+
 struct PxConcreteType
 {
     enum Enum : PxU16
@@ -85,7 +111,7 @@ public:
     void setStaticFriction(PxReal v) { m_staticFriction = v; }
     void setDynamicFriction(PxReal v) { m_dynamicFriction = v; }
     void setRestitution(PxReal v) { m_restitution = v; }
-    void* userData = nullptr;
+    PxUserData userData;
 
 private:
     PxReal m_staticFriction, m_dynamicFriction, m_restitution;

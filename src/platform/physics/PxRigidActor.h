@@ -63,7 +63,7 @@ public:
     void setActorFlags(PxActorFlags flags);
     PxActorFlags getActorFlags() const { return m_actorFlags; }
     virtual PxBounds3 getWorldBounds(PxReal inflation = 1.01f) const = 0;
-    void* userData = nullptr;
+    PxUserData userData;
 
     // Internal: set by the scene when the actor is added or removed.
     void setSceneInternal(PxScene* s) { m_scene = s; }

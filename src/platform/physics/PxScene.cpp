@@ -725,8 +725,10 @@ void SceneInternals::completeStep()
         c = completion;
         completion = nullptr;
         resultsReady = true;
+        // Signalled under the lock: a fetch that wakes may release the scene, and with it
+        // this condition, as soon as it holds the lock.
+        done.notify_all();
     }
-    done.notify_all();
     if (!c)
         return;
     if (auto* light = dynamic_cast<PxLightCpuTask*>(c))

@@ -76,7 +76,7 @@ public:
     void setName(const char* name) { m_name = name; }
     const char* getName() const { return m_name; }
 
-    void* userData = nullptr;
+    PxUserData userData;
 
     // Internal: the Bullet form of the geometry, the transform from the shape's frame to the
     // Bullet shape's frame (height fields are centred in Bullet), and for shapes of static

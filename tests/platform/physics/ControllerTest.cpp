@@ -76,7 +76,7 @@ TEST_F(ControllerTest, StandsOnGroundWithFootAtContactOffset)
     EXPECT_EQ(c->getActor()->getNbShapes(), 1u);
     PxShape* s;
     c->getActor()->getShapes(&s, 1);
-    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(s->userData), kControllerShapeMarker);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(s->userData.get()), kControllerShapeMarker);
 }
 
 TEST_F(ControllerTest, UpDirectionTurnsTheControllerAndItsPasses)
