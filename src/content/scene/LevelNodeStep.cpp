@@ -151,7 +151,7 @@ LevelNodeStep::Node LevelNodeStep::alias(const Node& parent) const
 
 LevelNodeStep::Node LevelNodeStep::child(const Node& parent, const char* typeName)
 {
-    if (!parent.exists)
+    if (!parent.exists || stopped())
         return Node();
     ++m_loadCounter;
     scene::ISceneNode* node = nullptr;
@@ -162,7 +162,7 @@ LevelNodeStep::Node LevelNodeStep::child(const Node& parent, const char* typeNam
 
 LevelNodeStep::Node LevelNodeStep::child(const Node& parent, u32 typeCode)
 {
-    if (!parent.exists)
+    if (!parent.exists || stopped())
         return Node();
     ++m_loadCounter;
     if (typeCode == kUnknownCode)
