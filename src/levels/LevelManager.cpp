@@ -622,7 +622,7 @@ bool LevelManager::readScene(const char* path)
     scene::ISceneManager* smgr = sceneManager();
     if (!smgr || !path || !*path)
         return false;
-    return ::loadScene(path, nullptr, m_progress.get());
+    return loadLevelScene(path, m_progress.get());
 }
 
 void LevelManager::resetLoadProgress()
@@ -707,8 +707,8 @@ int LevelManager::loadLevel(const char* path, bool fromCheckpoint, bool discardC
     }
     if (readsCheckpoint && settings)
         settings->afterLoadOrSave.fire(2);
-    if (WorkerPool* pool = WorkerPool::getInstance())
-        pool->flushAll();
+    // The file's background parse goes on while the level starts: an object that needs its
+    // as-loaded record waits for it then.
     m_sceneLoading = false;
 
     if (m_levelPath == kInitialLevelPath) {
@@ -795,8 +795,10 @@ void LevelManager::unloadLevel(bool full)
     if (m_progress)
         m_progress->reset();
     if (WorkerPool* pool = WorkerPool::getInstance()) {
-        pool->flushAll();
+        // The level's background parses are let go first, so that the wait for the queues
+        // does not wait for them to finish.
         pool->onLevelUnload();
+        pool->flushAll();
     }
     beforeUnload.fire();
     if (m_saveManager)

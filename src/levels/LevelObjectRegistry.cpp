@@ -2,8 +2,6 @@
 
 #include "scene/SceneObjectTypes.h"
 
-#include <algorithm>
-
 namespace {
 
 const irr::s32 kKindTypes[LevelObjectRegistry::KindCount] = {-1,          SOT_VARIABLE,  SOT_CAMERA,   SOT_CHARACTER,
@@ -22,17 +20,11 @@ void LevelObjectRegistry::addToTypeLists(SceneObject* object, irr::s32 type)
         return;
     for (int kind = 0; kind < KindCount; ++kind)
         if (belongs(kind, type))
-            m_kinds[kind].push_back(object);
+            m_kinds[kind].add(object);
 }
 
 void LevelObjectRegistry::removeFromTypeLists(SceneObject* object, irr::s32 type)
 {
-    for (int kind = 0; kind < KindCount; ++kind) {
-        std::vector<SceneObject*>& list = m_kinds[kind];
-        auto it = std::find(list.begin(), list.end(), object);
-        if (it == list.end())
-            continue;
-        *it = list.back();
-        list.pop_back();
-    }
+    for (int kind = 0; kind < KindCount; ++kind)
+        m_kinds[kind].removeBySwap(object);
 }

@@ -30,8 +30,8 @@ public:
     void addToTypeLists(SceneObject* object, irr::s32 type);
     // Removes it by moving each list's last element into its place.
     void removeFromTypeLists(SceneObject* object, irr::s32 type);
-    const std::vector<SceneObject*>& getKindList(Kind kind) const { return m_kinds[kind]; }
+    const std::vector<SceneObject*>& getKindList(Kind kind) const { return m_kinds[kind].items(); }
 
 private:
-    std::vector<SceneObject*> m_kinds[KindCount];
+    IndexedList<SceneObject> m_kinds[KindCount];
 };

@@ -143,8 +143,7 @@ void ObjectRegistry::addObject(SceneObject* object)
 {
     if (!object)
         return;
-    if (std::find(m_objects.begin(), m_objects.end(), object) == m_objects.end())
-        m_objects.push_back(object);
+    m_objects.add(object);
     if (isTypeDerived(object->getType(), SOT_VARIABLE)
         && std::find(m_variables.begin(), m_variables.end(), object) == m_variables.end())
         m_variables.push_back(object);
@@ -152,7 +151,7 @@ void ObjectRegistry::addObject(SceneObject* object)
 
 void ObjectRegistry::removeObject(SceneObject* object)
 {
-    removeFirst(m_objects, object);
+    m_objects.remove(object);
     removeFirst(m_variables, object);
 }
 
@@ -185,38 +184,39 @@ void ObjectRegistry::collectBelow(scene::ISceneNode* node)
 
 // ---- tags ----------------------------------------------------------------------------------------
 
+IndexedList<SceneObject>& ObjectRegistry::tagList(s32 tagId)
+{
+    while (m_tagLists.size() <= static_cast<size_t>(tagId))
+        m_tagLists.push_back(new IndexedList<SceneObject>());
+    return *m_tagLists[static_cast<size_t>(tagId)];
+}
+
 s32 ObjectRegistry::addToTagList(SceneObject* object, s32 tagId)
 {
     if (tagId < 0)
         return -1;
-    while (m_tagLists.size() <= static_cast<size_t>(tagId))
-        m_tagLists.push_back(new std::vector<SceneObject*>());
-    std::vector<SceneObject*>& list = *m_tagLists[static_cast<size_t>(tagId)];
-    auto it = std::find(list.begin(), list.end(), object);
-    if (it != list.end())
-        return static_cast<s32>(it - list.begin());
-    list.push_back(object);
-    return static_cast<s32>(list.size() - 1);
+    IndexedList<SceneObject>& list = tagList(tagId);
+    if (!object)
+        return -1;
+    list.add(object);
+    return static_cast<s32>(list.indexOf(object));
 }
 
 void ObjectRegistry::addToTagLists(SceneObject* object)
 {
     if (!object)
         return;
-    for (s32 tagId : object->getTagIds()) {
-        if (tagId < 0)
-            continue;
-        while (m_tagLists.size() <= static_cast<size_t>(tagId))
-            m_tagLists.push_back(new std::vector<SceneObject*>());
-        m_tagLists[static_cast<size_t>(tagId)]->push_back(object);
-    }
+    // An object re-parented into a class it already lists stays listed once.
+    for (s32 tagId : object->getTagIds())
+        if (tagId >= 0)
+            tagList(tagId).add(object);
 }
 
 void ObjectRegistry::removeFromTagList(SceneObject* object, s32 tagId)
 {
     if (tagId < 0 || static_cast<size_t>(tagId) >= m_tagLists.size())
         return;
-    removeFirst(*m_tagLists[static_cast<size_t>(tagId)], object);
+    m_tagLists[static_cast<size_t>(tagId)]->removeBySwap(object);
     static TagRef elements;
     if (tagId == elements.get("Elements") && sceneServices().setElementsDirty)
         sceneServices().setElementsDirty();
@@ -228,19 +228,19 @@ void ObjectRegistry::removeFromTagLists(SceneObject* object)
         return;
     for (s32 tagId : object->getTagIds())
         if (tagId >= 0 && static_cast<size_t>(tagId) < m_tagLists.size())
-            removeFirst(*m_tagLists[static_cast<size_t>(tagId)], object);
+            m_tagLists[static_cast<size_t>(tagId)]->remove(object);
 }
 
 const std::vector<SceneObject*>& ObjectRegistry::getTagList(s32 tagId) const
 {
     if (tagId < 0 || static_cast<size_t>(tagId) >= m_tagLists.size())
         return kNoObjects;
-    return *m_tagLists[static_cast<size_t>(tagId)];
+    return m_tagLists[static_cast<size_t>(tagId)]->items();
 }
 
 void ObjectRegistry::clear()
 {
-    for (std::vector<SceneObject*>* list : m_tagLists)
+    for (IndexedList<SceneObject>* list : m_tagLists)
         delete list;
     m_tagLists.clear();
 }

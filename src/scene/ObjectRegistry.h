@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/util/IndexedList.h"
 #include "scene/ObjectReference.h"
 
 #include <irrTypes.h>
@@ -41,9 +42,13 @@ public:
     void clearObjectLists();
     void collectObjects(SceneObject* root);
 
+    // Tag lists hold each object once and take it in and out in constant time. The index of
+    // the object in the tag's list.
     irr::s32 addToTagList(SceneObject* object, irr::s32 tagId);
     void addToTagLists(SceneObject* object);
+    // One tag taken off: the list's last object moves into the gap.
     void removeFromTagList(SceneObject* object, irr::s32 tagId);
+    // Every tag of a departing object: the others keep their order.
     void removeFromTagLists(SceneObject* object);
     void clear();
 
@@ -53,7 +58,7 @@ public:
     const std::vector<SceneObject*>& getTagList(irr::s32 tagId) const;
     irr::u32 getTagListCount() const { return static_cast<irr::u32>(m_tagLists.size()); }
     std::vector<SceneObject*>& getVariables() { return m_variables; }
-    const std::vector<SceneObject*>& getObjects() const { return m_objects; }
+    const std::vector<SceneObject*>& getObjects() const { return m_objects.items(); }
 
 private:
     void collectBelow(irr::scene::ISceneNode* node);
@@ -61,9 +66,11 @@ private:
     bool m_quietMissingIds = false;
     std::map<irr::s32, SceneObjectHandle> m_idMap;
     std::map<irr::s32, irr::s32> m_missingIds;
-    std::vector<std::vector<SceneObject*>*> m_tagLists; // owned
+    IndexedList<SceneObject>& tagList(irr::s32 tagId);
+
+    std::vector<IndexedList<SceneObject>*> m_tagLists; // owned
     std::vector<SceneObject*> m_variables;
-    std::vector<SceneObject*> m_objects;
+    IndexedList<SceneObject> m_objects;
 };
 
 // While above 0, no registry reports or remembers a missing id. Raised around look-ups that

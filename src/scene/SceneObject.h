@@ -26,6 +26,7 @@ class AttributeFilter;
 class ObjectReference;
 class ClassObject;
 class SubLevelObject;
+class SceneObjectHandle;
 
 class SceneObject : public SceneNodeBase
 {
@@ -193,6 +194,11 @@ protected:
     irr::s32 m_loadIndex = -1;
     SceneObject* m_enclosingClass = nullptr;    // an ancestor; gone only after this object
     SceneObject* m_enclosingSubLevel = nullptr; // likewise
+
+private:
+    friend class SceneObjectHandle;
+    // The first of the handles that hold this object, linked through the handles.
+    SceneObjectHandle* m_handles = nullptr;
 };
 
 // The nearest ancestor (not the node itself; the scene root ends the search) that is a scene

@@ -1,72 +1,45 @@
 #include "scene/SceneObjectHandle.h"
 
-#include <mutex>
-#include <unordered_map>
+#include "scene/SceneObject.h"
 
-namespace {
-
-// The handles of each object, as a list through the handles themselves. Handles are set
-// rarely (cache fills, registry entries), so one lock around the table is cheap; reading a
-// handle takes no lock.
-struct HandleTable
-{
-    std::mutex mutex;
-    std::unordered_map<SceneObject*, SceneObjectHandle*> heads;
-};
-
-HandleTable& handleTable()
-{
-    static HandleTable* table = new HandleTable; // outlives every static that holds a handle
-    return *table;
-}
-
-} // namespace
+// The handles of each object form a list through the handles themselves, headed in the object,
+// so that setting a handle touches only the handle, its neighbours and the object: no table
+// and no lock. Handles belong to the main thread, as the objects do: jobs hold them only in
+// callbacks that run and are destroyed on the main thread, and physics reports reach objects
+// there too.
 
 void SceneObjectHandle::set(SceneObject* object)
 {
     if (object == m_object)
         return;
-    HandleTable& table = handleTable();
-    std::lock_guard<std::mutex> lock(table.mutex);
     if (m_object) {
-        if (m_prev) {
+        if (m_prev)
             m_prev->m_next = m_next;
-        } else {
-            auto it = table.heads.find(m_object);
-            if (it != table.heads.end()) {
-                if (m_next)
-                    it->second = m_next;
-                else
-                    table.heads.erase(it);
-            }
-        }
+        else
+            m_object->m_handles = m_next;
         if (m_next)
             m_next->m_prev = m_prev;
         m_prev = m_next = nullptr;
     }
     m_object = object;
     if (object) {
-        SceneObjectHandle*& head = table.heads[object];
-        m_next = head;
-        if (head)
-            head->m_prev = this;
-        head = this;
+        m_next = object->m_handles;
+        if (m_next)
+            m_next->m_prev = this;
+        object->m_handles = this;
     }
 }
 
 void SceneObjectHandle::objectDestroyed(SceneObject* object)
 {
-    HandleTable& table = handleTable();
-    std::lock_guard<std::mutex> lock(table.mutex);
-    auto it = table.heads.find(object);
-    if (it == table.heads.end())
+    if (!object)
         return;
-    SceneObjectHandle* h = it->second;
+    SceneObjectHandle* h = object->m_handles;
+    object->m_handles = nullptr;
     while (h) {
         SceneObjectHandle* next = h->m_next;
         h->m_object = nullptr;
         h->m_prev = h->m_next = nullptr;
         h = next;
     }
-    table.heads.erase(it);
 }

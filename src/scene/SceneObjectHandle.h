@@ -4,6 +4,7 @@ class SceneObject;
 
 // A pointer to a scene object that becomes null when the object is destroyed. Caches and
 // maps that keep objects across frames hold them through this, never as raw pointers.
+// Main thread only, like the objects: setting one is a few pointer writes.
 class SceneObjectHandle
 {
 public:

@@ -3,6 +3,7 @@
 #include "core/RunState.h"
 #include "core/attributes/AttributeSet.h"
 #include "core/log/Log.h"
+#include "core/util/IndexedList.h"
 #include "scene/AttributeFilter.h"
 #include "scene/AttributeWriteFlags.h"
 #include "scene/NodeLabels.h"
@@ -34,9 +35,10 @@ const c8* const reweightLiterals[] = {"None", "Equal", "Proportional", nullptr};
 
 namespace {
 
-std::vector<TriggerObject*>& triggerList()
+// Constant-time in and out: a level of thousands of triggers loads and unloads in linear time.
+IndexedList<TriggerObject>& triggerList()
 {
-    static std::vector<TriggerObject*> list;
+    static IndexedList<TriggerObject> list;
     return list;
 }
 
@@ -108,7 +110,7 @@ TriggerObject::TriggerObject(scene::ISceneNode* parent, scene::ISceneManager* ma
     m_requiredTags.getContext().tagNames = true;
     m_classTagExpression.getContext().tagNames = true;
     if (runMode()) {
-        triggerList().push_back(this);
+        triggerList().add(this);
         m_registered = true;
     }
 }
@@ -117,12 +119,12 @@ TriggerObject::~TriggerObject()
 {
     // Whatever the run flag says by now: a trigger that entered the list always leaves it.
     if (m_registered)
-        std::erase(triggerList(), this);
+        triggerList().remove(this);
 }
 
 bool TriggerObject::hasPhysicsShape() const { return m_body && m_body->exists(); }
 
-const std::vector<TriggerObject*>& TriggerObject::getTriggers() { return triggerList(); }
+const std::vector<TriggerObject*>& TriggerObject::getTriggers() { return triggerList().items(); }
 
 const PropertyTable& TriggerObject::properties()
 {

@@ -207,8 +207,7 @@ TEST_F(SceneFileLoaderTest, ParseOnlyCollectsEveryNodeWithoutCreatingAny)
 {
     std::vector<PreloadedSceneRecord> records;
     SceneFileLoader parser(&records);
-    // A baked path is parsed from its XML form.
-    ASSERT_TRUE(parser.loadScene("Content/Levels/Demo.irrblvl", nullptr, nullptr));
+    ASSERT_TRUE(parser.loadScene("Content/Levels/Demo.irr", nullptr, nullptr));
     EXPECT_EQ(test::countDescendants(root()), 0);
     ASSERT_EQ(records.size(), 28u); // then the welcome hint, the garden, two lamps, two meshes and the moving objects
     EXPECT_STREQ(records[0].attributes->getAttributeAsString("Name").c_str(), "Courtyard");

@@ -1,5 +1,6 @@
 #include "LevelSceneSupport.h"
 
+#include "content/scene/LevelSerializer.h"
 #include "content/scene/SceneLoading.h"
 #include "content/scene/ScenePreloads.h"
 #include "core/RunState.h"
@@ -170,16 +171,20 @@ TEST_F(ScenePreloadsTest, ObjectsOfASubLevelReturnToTheAttributesOfItsFile)
     EXPECT_TRUE(requestedPaths().empty());
 }
 
-TEST_F(ScenePreloadsTest, LookUpsAnswerOnlyAFinishedPreloadAndIndicesInRange)
+TEST_F(ScenePreloadsTest, LookUpsWaitForTheirFileAndAnswerIndicesInRange)
 {
     SubLevelObject* subLevel = makeRoot(kInner);
     {
+        // Still parsing, behind other work: the look-up waits for this file's records.
         Gate gate(*m_pool);
         m_pool->requestScenePreload(kInner);
-        // Still parsing: no answer, and no binding that would hide the records later.
-        EXPECT_EQ(getPreloadedSceneItem(subLevel, 0), nullptr);
+        std::thread opener([&gate] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            gate.open();
+        });
+        EXPECT_EQ(nameOf(getPreloadedSceneItem(subLevel, 0)), "Probe");
+        opener.join();
     }
-    m_pool->flushQueue0();
 
     struct Case
     {
@@ -215,13 +220,22 @@ TEST_F(ScenePreloadsTest, LookUpsAnswerOnlyAFinishedPreloadAndIndicesInRange)
     EXPECT_EQ(sceneServices().getPreloadedSceneItem(subLevel, 1), getPreloadedSceneItem(subLevel, 1));
 }
 
-TEST_F(ScenePreloadsTest, ABakedLevelIsParsedFromItsXmlForm)
+// The records must follow the file whose load indices the objects got: a baked file need not
+// match its XML source record for record.
+TEST_F(ScenePreloadsTest, ABakedFileIsParsedInItsBinaryForm)
 {
-    const std::string baked = std::string(kInner).replace(std::string(kInner).size() - 4, 4, ".irrblvl");
+    const std::string baked = std::string(kInner) + "blvl";
+    auto* object = new SceneObject(root(), smgr());
+    object->drop();
+    object->setName("OnlyInTheBakedFile");
+    ASSERT_NE(LevelSerializer(smgr()).saveScene(baked.c_str(), nullptr, true), 0);
+    m_files.push_back(baked);
+    root()->removeAll();
+
     SubLevelObject* subLevel = makeRoot(baked.c_str());
     m_pool->requestScenePreload(baked.c_str());
-    m_pool->flushQueue0();
-    EXPECT_EQ(nameOf(getPreloadedSceneItem(subLevel, 0)), "Probe");
+    EXPECT_EQ(nameOf(getPreloadedSceneItem(subLevel, 0)), "OnlyInTheBakedFile");
+    EXPECT_EQ(getPreloadedSceneItem(subLevel, 1), nullptr);
 }
 
 TEST_F(ScenePreloadsTest, ARootThatGoesOrTakesAnotherFileIsBoundAgain)
@@ -271,13 +285,26 @@ TEST_F(ScenePreloadsTest, SlowPreloadSurvivesAnUnloadAndThePoolsEnd)
     const std::string big = tmp().write("Big.irr", sceneFile(nodes));
 
     m_pool->requestScenePreload(big.c_str());
-    ScenePreloadResult* result = m_pool->getScenePreloads()[0].result.get();
-    const bool finishedEarly = result->isDone();
+    std::weak_ptr<ScenePreloadResult> result = m_pool->getScenePreloads()[0].result;
+    const bool finishedEarly = result.lock()->isDone();
     m_pool->onLevelUnload();
     EXPECT_TRUE(requestedPaths().empty());
-    EXPECT_FALSE(m_pool->getQueue(JobQueueId::Content)->hasPendingJobs()) << "the unload did not wait";
     if (finishedEarly)
         GTEST_LOG_(INFO) << "the parse finished before the unload; the race was not exercised";
+    m_pool->flushQueue0();
+    EXPECT_TRUE(result.expired()) << "the result goes with its job";
+
+    // Let go of before it starts: the parse makes no records.
+    std::shared_ptr<ScenePreloadResult> held;
+    {
+        Gate gate(*m_pool);
+        m_pool->requestScenePreload(big.c_str());
+        held = m_pool->getScenePreloads()[0].result;
+        m_pool->onLevelUnload();
+    }
+    m_pool->flushQueue0();
+    EXPECT_TRUE(held->isDone());
+    EXPECT_TRUE(held->records.empty());
 
     m_pool->requestScenePreload(big.c_str());
     m_pool.reset();

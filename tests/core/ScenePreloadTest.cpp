@@ -79,7 +79,7 @@ struct SlowParse
         return [this](WorkerJob* job) {
             auto* preload = dynamic_cast<ScenePreloadJob*>(job);
             ASSERT_NE(preload, nullptr);
-            names.push_back(preload->baseFolder + preload->name);
+            names.push_back(preload->baseFolder + preload->source);
             ++started;
             while (!gate.load())
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -143,26 +143,36 @@ TEST(ScenePreloadTest, TheJobReadsTheFolderFixedWhenItWasPosted)
     const std::string folder = std::filesystem::current_path().generic_string() + "/";
     pool.requestScenePreload("Content/Levels/Garden.irr");
     pool.requestScenePreload("/abs/Garden.irr");
+    // A level read from its baked form is found by its own name and parsed from the baked file.
+    pool.requestScenePreload("Content/Levels/Pond.irr", "Content/Levels/Pond.irrblvl");
     pool.flushQueue0();
-    ASSERT_EQ(parse.names.size(), 2u);
+    ASSERT_EQ(parse.names.size(), 3u);
     EXPECT_EQ(parse.names[0], folder + "Content/Levels/Garden.irr");
     EXPECT_EQ(parse.names[1], "/abs/Garden.irr");
+    EXPECT_EQ(parse.names[2], folder + "Content/Levels/Pond.irrblvl");
+    EXPECT_STREQ(pool.getScenePreloads()[2].path.c_str(), "Content/Levels/Pond.irr");
 }
 
-// An unload while a preload is still writing: the results must outlive the job (checked for
-// real under the address sanitizer, which sees a write into freed records).
-TEST(ScenePreloadTest, ClearingWaitsForAPreloadThatIsStillParsing)
+// An unload while a preload is still writing: the unload does not wait, the parse is told to
+// stop, and its result lives on with its job (checked for real under the address sanitizer,
+// which sees a write into freed records).
+TEST(ScenePreloadTest, ClearingLetsGoOfAPreloadThatIsStillParsing)
 {
     WorkerPool pool;
     SlowParse parse;
     pool.loadSceneJob = parse.body();
     pool.requestScenePreload("Content/Levels/Slow.irr");
-    std::thread opener = parse.openLater();
+    const std::shared_ptr<ScenePreloadResult> result = pool.getScenePreloads()[0].result;
+    while (parse.started.load() == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     pool.onLevelUnload();
-    EXPECT_EQ(parse.finished.load(), 1) << "the clear returned before the job had finished writing";
+    EXPECT_EQ(parse.finished.load(), 0) << "the clear waited for the parse";
     EXPECT_TRUE(pool.getScenePreloads().empty());
-    EXPECT_FALSE(pool.getQueue(JobQueueId::Content)->hasPendingJobs());
-    opener.join();
+    EXPECT_TRUE(result->stopFlag()->load()) << "the parse was not told to stop";
+    parse.gate = true;
+    pool.flushQueue0();
+    EXPECT_EQ(parse.finished.load(), 1);
+    EXPECT_TRUE(result->isDone());
 }
 
 TEST(ScenePreloadTest, DestroyingThePoolWaitsForAPreloadThatIsStillParsing)

@@ -1,6 +1,11 @@
 #include "LevelTestSupport.h"
 
 #include "content/scene/DefinitionCache.h"
+#include "content/scene/SceneLoading.h"
+#include "content/scene/ScenePreloads.h"
+#include "core/jobs/ScenePreload.h"
+#include "core/jobs/WorkerJob.h"
+#include "core/jobs/WorkerPool.h"
 #include "core/log/LogManager.h"
 #include "levels/LevelObjectRegistry.h"
 #include "levels/LoadingScreen.h"
@@ -14,6 +19,12 @@
 #include <SAnimatedMesh.h>
 #include <SMesh.h>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <thread>
 
 using namespace irr;
 
@@ -240,3 +251,118 @@ TEST_F(LevelLoadTest, APartialUnloadKeepsSharedMeshesAndAFullOneDropsTheUnused)
 }
 
 } // namespace
+
+namespace {
+
+// Holds queue 0 until opened, so that whatever is posted behind it waits.
+class QueueGate
+{
+public:
+    explicit QueueGate(WorkerPool& pool)
+    {
+        auto* job = new WorkerJob;
+        job->work = [open = m_open](WorkerJob*) {
+            while (!open->load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        };
+        pool.post(job, JobQueueId::Content);
+    }
+    ~QueueGate() { open(); }
+    QueueGate(const QueueGate&) = delete;
+    QueueGate& operator=(const QueueGate&) = delete;
+    void open() { *m_open = true; }
+
+private:
+    std::shared_ptr<std::atomic<bool>> m_open = std::make_shared<std::atomic<bool>>(false);
+};
+
+} // namespace
+
+TEST_F(LevelLoadTest, ABakedLevelBesideItsXmlIsReadWhenItIsNotOlder)
+{
+    const std::string xml = tmp().write("Garden.irr", test::smallLevel("Xml", 10));
+    const std::string baked = xml + "blvl";
+    LevelManager& levels = makeLevels(false);
+    // The baked form holds other objects than the XML, so that the scene tells which was read.
+    levels.loadLevel(tmp().write("Source.irr", test::smallLevel("Baked", 30)).c_str(), false, false, true);
+    ASSERT_EQ(levels.saveLevel(xml.c_str(), true), 0);
+    levels.unloadLevel(true);
+    const auto xmlTime = std::filesystem::last_write_time(xml);
+
+    struct Case
+    {
+        const char* what;
+        int bakedAge; // seconds the baked file is older than the XML (negative: newer)
+        bool runtime;
+        s32 expectedId;
+    };
+    const Case cases[] = {
+        {"baked after the XML", -10, true, 30},
+        {"baked at the same time", 0, true, 30},
+        {"XML edited after baking", 10, true, 10},
+        {"the level baker always reads the XML", -10, false, 10},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::last_write_time(baked, xmlTime - std::chrono::seconds(c.bakedAge));
+        runState().runtimeActive = c.runtime;
+        EXPECT_EQ(levels.loadLevel(xml.c_str(), false, false, true), 0) << c.what;
+        EXPECT_NE(byId(c.expectedId), nullptr) << c.what;
+        EXPECT_EQ(byId(c.expectedId == 10 ? 30 : 10), nullptr) << c.what;
+        EXPECT_EQ(levels.getLevelPath(), xml.c_str()) << c.what << ": the level keeps its own name";
+        levels.unloadLevel(true);
+    }
+    runState().runtimeActive = true;
+
+    std::filesystem::last_write_time(baked, xmlTime);
+    EXPECT_EQ(bakedLevelPath(xml.c_str()), baked);
+    tmp().write("Lone.irrblvl", "");
+    const std::string unbaked = tmp().write("Pond.irr", "");
+    for (const std::string& path :
+         {baked, tmp().file("Lone.irr"), unbaked, std::string(tmp().file("GARDEN.IRR")), std::string()})
+        EXPECT_EQ(bakedLevelPath(path.c_str()), path) << "no baked file stands for " << path;
+}
+
+// The level goes on while its file is parsed again in the background: the load returns with
+// that parse still queued behind other work.
+TEST_F(LevelLoadTest, ALoadDoesNotWaitForTheBackgroundParseOfItsFile)
+{
+    const std::string level = tmp().write("Meadow.irr", test::smallLevel("Meadow", 10));
+    WorkerPool pool;
+    connectScenePreloads(pool);
+    LevelManager& levels = makeLevels(false);
+    {
+        // Closed once the load has begun (the queues are flushed before anything of it).
+        struct GateOnLoad
+        {
+            WorkerPool* pool;
+            std::unique_ptr<QueueGate> owned;
+            std::atomic<QueueGate*> gate{nullptr};
+            void beforeLoad()
+            {
+                owned = std::make_unique<QueueGate>(*pool);
+                gate = owned.get();
+            }
+        } closer{&pool};
+        levels.beforeLoad.addHandler(&closer, &GateOnLoad::beforeLoad);
+        std::atomic<bool> loaded{false};
+        std::thread timeout([&closer, &loaded] {
+            // Only so that a load that waits fails instead of hanging the suite.
+            for (int i = 0; i < 500 && !loaded.load(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            while (!closer.gate.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            closer.gate.load()->open();
+        });
+        EXPECT_EQ(levels.loadLevel(level.c_str(), false, false, true), 0);
+        ASSERT_EQ(pool.getScenePreloads().size(), 1u);
+        EXPECT_FALSE(pool.getScenePreloads()[0].result->isDone()) << "the load waited for the parse";
+        loaded = true;
+        timeout.join();
+        levels.beforeLoad.removeHandler(&closer, &GateOnLoad::beforeLoad);
+    }
+    EXPECT_NE(byId(10), nullptr);
+    levels.unloadLevel(true);
+    EXPECT_TRUE(pool.getScenePreloads().empty());
+    m_levels.reset();
+    disconnectScenePreloads(&pool);
+}

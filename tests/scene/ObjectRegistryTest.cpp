@@ -138,3 +138,32 @@ TEST_F(ObjectRegistryTest, TagListsAndTheElementsTag)
     registry.removeFromTagLists(b);
     EXPECT_TRUE(registry.getTagList(fire).empty());
 }
+
+// A departing object leaves every tag list with the order of the rest kept; one tag taken off
+// moves the list's last object into the gap; re-entering an object already listed keeps it once.
+TEST_F(ObjectRegistryTest, TagListOrderAfterEachKindOfRemoval)
+{
+    std::vector<SceneObject*> objects;
+    for (s32 id = 1; id <= 5; ++id) {
+        objects.push_back(addObject(nullptr, id));
+        objects.back()->setTags("Fire, Water");
+    }
+    SceneObject *a = objects[0], *b = objects[1], *c = objects[2], *d = objects[3], *e = objects[4];
+    const s32 fire = getTagId("Fire");
+    const s32 water = getTagId("Water");
+    ObjectRegistry registry;
+    for (SceneObject* object : objects)
+        registry.addToTagLists(object);
+    registry.addToTagLists(c);
+    EXPECT_EQ(registry.getTagList(fire), (std::vector<SceneObject*>{a, b, c, d, e}));
+
+    registry.removeFromTagLists(b);
+    EXPECT_EQ(registry.getTagList(fire), (std::vector<SceneObject*>{a, c, d, e}));
+    EXPECT_EQ(registry.getTagList(water), (std::vector<SceneObject*>{a, c, d, e}));
+    EXPECT_EQ(registry.addToTagList(e, fire), 3) << "the index as the list reads now";
+
+    registry.removeFromTagList(a, fire);
+    EXPECT_EQ(registry.getTagList(fire), (std::vector<SceneObject*>{e, c, d}));
+    EXPECT_EQ(registry.getTagList(water), (std::vector<SceneObject*>{a, c, d, e}));
+    EXPECT_EQ(registry.addToTagList(b, fire), 3);
+}

@@ -410,6 +410,22 @@ TEST_F(TriggerTest, TriggersLeaveTheListWhateverTheRunFlagSaysBy)
     EXPECT_EQ(TriggerObject::getTriggers().size(), before);
 }
 
+TEST_F(TriggerTest, TheTriggerListKeepsItsOrderAsTriggersGo)
+{
+    const std::vector<TriggerObject*> others = TriggerObject::getTriggers();
+    std::vector<TriggerObject*> made;
+    for (s32 id = 1; id <= 5; ++id)
+        made.push_back(addTrigger(nullptr, id, CT_IMMEDIATELY, AT_NOTHING));
+    made[1]->remove();
+    made[3]->remove();
+    std::vector<TriggerObject*> expected = others;
+    expected.insert(expected.end(), {made[0], made[2], made[4]});
+    EXPECT_EQ(TriggerObject::getTriggers(), expected) << "no gaps, the rest in the order they were made";
+    TriggerObject* last = addTrigger(nullptr, 6, CT_IMMEDIATELY, AT_NOTHING);
+    expected.push_back(last);
+    EXPECT_EQ(TriggerObject::getTriggers(), expected);
+}
+
 TEST_F(TriggerTest, ExpressionsReadABoundTriggersMetFlag)
 {
     TriggerObject* t = addTrigger(nullptr, 7, CT_VARIABLE_CONDITION, AT_SEND_EVENT);

@@ -160,7 +160,7 @@ LevelNodeStep::Node LevelNodeStep::alias(const Node& parent) const
 
 LevelNodeStep::Node LevelNodeStep::child(const Node& parent, const char* typeName)
 {
-    if (!parent.exists)
+    if (!parent.exists || stopped())
         return Node();
     ++m_loadCounter;
     scene::ISceneNode* node = nullptr;
@@ -171,7 +171,7 @@ LevelNodeStep::Node LevelNodeStep::child(const Node& parent, const char* typeNam
 
 LevelNodeStep::Node LevelNodeStep::child(const Node& parent, u32 typeCode)
 {
-    if (!parent.exists)
+    if (!parent.exists || stopped())
         return Node();
     ++m_loadCounter;
     if (typeCode == kUnknownCode)

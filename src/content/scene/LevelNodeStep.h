@@ -4,6 +4,7 @@
 
 #include <irrTypes.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -33,6 +34,10 @@ struct LevelNodeOptions
     // attributes. The XML form sets it; baked binary levels never have, and an animator read
     // from one finds it unset (-1).
     bool animatorListIndex = false;
+    // Records only: once set (by another thread), no further record is made, and the reader
+    // only reads past the rest of the file. For a background parse that nobody waits for any
+    // more.
+    const std::atomic<bool>* stop = nullptr;
 };
 
 // The one step from a level's node records to their destination, shared by the XML and
@@ -121,6 +126,11 @@ private:
     };
 
     Node made(irr::scene::ISceneNode* node, const char* typeName, irr::u32 typeCode);
+    bool stopped() const
+    {
+        return m_destination == Destination::Records && m_options.stop
+               && m_options.stop->load(std::memory_order_relaxed);
+    }
     AttributeSet* scratch(Part part);
 
     Destination m_destination;

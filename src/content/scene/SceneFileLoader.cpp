@@ -187,8 +187,8 @@ scene::ISceneNode* isTriggerBehaviorOrWaypoint(scene::ISceneNode* node)
 
 SceneFileLoader::SceneFileLoader(scene::ISceneManager* smgr) : m_fixedSceneManager(smgr) {}
 
-SceneFileLoader::SceneFileLoader(std::vector<PreloadedSceneRecord>* records)
-    : m_fixedSceneManager(nullptr), m_records(records)
+SceneFileLoader::SceneFileLoader(std::vector<PreloadedSceneRecord>* records, const std::atomic<bool>* stop)
+    : m_fixedSceneManager(nullptr), m_records(records), m_stop(stop)
 {}
 
 bool SceneFileLoader::refreshSceneManager()
@@ -206,15 +206,19 @@ bool SceneFileLoader::loadScene(const char* path, scene::ISceneUserDataSerialize
 {
     std::string filePath = path ? path : "";
     if (isParseOnly()) {
-        // The background reader parses the XML form of a baked level, from a plain file.
-        const size_t at = filePath.find(".irrblvl");
-        if (at != std::string::npos)
-            filePath.replace(at, 8, ".irr");
+        // The background reader parses the very form that was loaded, from a plain file: the
+        // records must match the load indices the objects got, and a baked level need not
+        // match its XML source record for record.
         std::string bytes;
         if (!readWholeFile(filePath, bytes, binlevel::kMaxLevelFileBytes, "level"))
             return false;
         LevelNodeOptions options;
         options.fileName = filePath.c_str();
+        options.stop = m_stop;
+        if (filePath.find(".irrblvl") != std::string::npos) {
+            LevelNodeStep step(*m_records, options);
+            return binlevel::readLevel(bytes.data(), bytes.size(), step);
+        }
         options.animatorListIndex = true;
         LevelNodeStep step(*m_records, options);
         return readXml(bytes, filePath, step);

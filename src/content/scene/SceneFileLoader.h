@@ -4,6 +4,8 @@
 
 #include <ISceneLoader.h>
 
+#include <atomic>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,8 +28,10 @@ class SceneFileLoader : public irr::scene::ISceneLoader
 public:
     // Without a scene manager, each load takes the Game device's.
     explicit SceneFileLoader(irr::scene::ISceneManager* smgr = nullptr);
-    // Parse-only: the records are appended to the list, which the caller owns.
-    explicit SceneFileLoader(std::vector<PreloadedSceneRecord>* records);
+    // Parse-only: the records are appended to the list, which the caller owns. The form read
+    // is the path's own (binary for ".irrblvl"). Once stop (when given) is set, the rest of the
+    // file makes no more records.
+    explicit SceneFileLoader(std::vector<PreloadedSceneRecord>* records, const std::atomic<bool>* stop = nullptr);
     ~SceneFileLoader() override = default;
 
     // XML or binary by the path (".irrblvl" in it means binary). False when the file cannot
@@ -55,6 +59,7 @@ private:
     irr::scene::ISceneManager* m_fixedSceneManager;
     irr::scene::ISceneManager* m_sceneManager = nullptr; // taken at the start of each load
     std::vector<PreloadedSceneRecord>* m_records = nullptr;
+    const std::atomic<bool>* m_stop = nullptr;
 };
 
 // The scene object when the node's type id is one of the trigger family, a behaviour or a waypoint.

@@ -2,12 +2,14 @@
 
 #include "content/scene/SceneFileLoader.h"
 #include "core/attributes/AttributeSet.h"
+#include "core/jobs/JobQueue.h"
 #include "core/jobs/ScenePreload.h"
 #include "core/jobs/WorkerPool.h"
 #include "scene/SceneObjectHandle.h"
 #include "scene/SceneServices.h"
 #include "scene/SubLevelObject.h"
 
+#include <chrono>
 #include <map>
 #include <string>
 
@@ -63,9 +65,17 @@ const PreloadedSceneRecord* preloadedRecord(SceneObject* root, s32 index)
         if (at < 0)
             return nullptr;
         ScenePreloadResult* candidate = entries[static_cast<size_t>(at)].result.get();
-        // Still parsing: nothing is bound, so that a later look-up asks again.
-        if (!candidate || !candidate->isDone())
+        if (!candidate)
             return nullptr;
+        // The level went on while its file was parsed again; the object that needs its record
+        // now waits for that one parse (still serving work that job threads hand over).
+        while (!candidate->isDone()) {
+            const JobQueue* queue = pool->getQueue(JobQueueId::Content);
+            if (!queue || !queue->isRunning())
+                return nullptr; // shutting down: the parse will not run
+            pool->processMainThreadJobs();
+            candidate->waitDone(std::chrono::milliseconds(2));
+        }
         known.roots[root] = Binding{SceneObjectHandle(root), file, candidate};
         result = candidate;
     }
@@ -81,16 +91,15 @@ void loadSceneJob(WorkerJob* job)
     auto* preload = dynamic_cast<ScenePreloadJob*>(job);
     if (!preload || !preload->result)
         return;
-    // The XML form is always parsed: a baked level keeps its source beside it.
-    std::string name = preload->name;
-    for (size_t at = name.find(".irrblvl"); at != std::string::npos; at = name.find(".irrblvl", at + 4))
-        name.replace(at, 8, ".irr");
-    const std::string filePath = preload->baseFolder + name;
-    {
-        SceneFileLoader loader(&preload->result->records);
+    // The form that was loaded (a baked level in binary), so that records and load indices
+    // come from the same file.
+    const std::string filePath = preload->baseFolder + (preload->source.empty() ? preload->name : preload->source);
+    ScenePreloadResult& result = *preload->result;
+    if (!result.stopFlag()->load(std::memory_order_relaxed)) {
+        SceneFileLoader loader(&result.records, result.stopFlag());
         loader.loadScene(filePath.c_str(), nullptr, nullptr);
     }
-    preload->result->markDone();
+    result.markDone();
 }
 
 io::IAttributes* getPreloadedSceneItem(SceneObject* root, s32 index)

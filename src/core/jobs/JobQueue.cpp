@@ -81,6 +81,8 @@ void JobQueue::runPending()
             std::lock_guard<std::mutex> queue(m_queueMutex);
             m_finishedJobs.push_back(job);
             m_pendingJobs.erase(m_pendingJobs.begin());
+            if (m_pendingJobs.empty())
+                m_idleCondition.notify_all();
         }
     }
 }
@@ -138,6 +140,12 @@ void JobQueue::complete(WorkerJob* job)
     if (job->finished)
         job->finished(job);
     job->drop();
+}
+
+bool JobQueue::waitIdleFor(std::chrono::milliseconds timeout)
+{
+    std::unique_lock<std::mutex> queue(m_queueMutex);
+    return m_idleCondition.wait_for(queue, timeout, [this] { return m_pendingJobs.empty(); });
 }
 
 bool JobQueue::hasPendingJobs()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -36,6 +37,9 @@ public:
     void waitUntilIdle();
 
     bool hasPendingJobs();
+    // Blocks until no job is pending or the time has passed, woken as the last pending job
+    // returns; whether the queue is idle.
+    bool waitIdleFor(std::chrono::milliseconds timeout);
     bool isRunning() const { return m_running.load(); }
 
     // Visits every pending and then every finished job under the queue lock.
@@ -60,7 +64,8 @@ private:
     std::mutex m_queueMutex; // guards both job lists
     std::mutex m_waitMutex;  // pairs with wakeCondition
     std::condition_variable m_wakeCondition;
-    std::vector<WorkerJob*> m_pendingJobs; // the first one is running until its work returns
+    std::condition_variable m_idleCondition; // with queueMutex: pendingJobs became empty
+    std::vector<WorkerJob*> m_pendingJobs;   // the first one is running until its work returns
     std::vector<WorkerJob*> m_finishedJobs;
     std::atomic<bool> m_running{false};
 };

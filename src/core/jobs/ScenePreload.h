@@ -6,7 +6,10 @@
 #include <irrTypes.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -30,7 +33,8 @@ struct PreloadedSceneRecord
 // The records of one scene file parsed in the background, one per node in file order (a
 // record's index is the load index its node got). The job that fills the records is their only
 // writer until it sets the done flag; the main thread reads them only after it has seen the
-// flag set.
+// flag set. Shared by the pool's entry and the job, so that the pool can let go of a parse
+// that is still running without waiting for it.
 class ScenePreloadResult
 {
 public:
@@ -38,10 +42,28 @@ public:
 
     bool isDone() const { return m_done.load(std::memory_order_acquire); }
     // The job's last touch: every record is in place before the flag is seen.
-    void markDone() { m_done.store(true, std::memory_order_release); }
+    void markDone()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_done.store(true, std::memory_order_release);
+        m_doneCondition.notify_all();
+    }
+    // Blocks until the records are done or the time has passed; whether they are done.
+    bool waitDone(std::chrono::milliseconds timeout)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_doneCondition.wait_for(lock, timeout, [this] { return isDone(); });
+    }
+
+    // Nobody will read these records: the parse makes no more of them.
+    void abandon() { m_stop.store(true, std::memory_order_relaxed); }
+    const std::atomic<bool>* stopFlag() const { return &m_stop; }
 
 private:
     std::atomic<bool> m_done{false};
+    std::atomic<bool> m_stop{false};
+    std::mutex m_mutex;
+    std::condition_variable m_doneCondition;
 };
 
 // The sum of the last 15 characters of a path (all of them when it is shorter), each counted
@@ -54,7 +76,7 @@ struct ScenePreloadEntry
 {
     irr::core::stringc path;
     irr::s32 hash = 0;
-    std::unique_ptr<ScenePreloadResult> result;
+    std::shared_ptr<ScenePreloadResult> result;
 };
 
 // The index of the first entry with the path (same hash, same text), or -1.
@@ -65,9 +87,10 @@ irr::s32 findScenePreloadEntry(const std::vector<ScenePreloadEntry>& entries, co
 class ScenePreloadJob : public WorkerJob
 {
 public:
-    std::string name; // the path as requested
+    std::string name;   // the path as requested, which finds the result
+    std::string source; // the file that was loaded for it, which the job parses
     // The working folder when the job was posted, ending in "/" (empty for an absolute name):
-    // the job reads baseFolder + name, since a job thread never asks for the current folder.
+    // the job reads baseFolder + source, since a job thread never asks for the current folder.
     std::string baseFolder;
-    ScenePreloadResult* result = nullptr; // the pool's; it outlives the job (see clearScenePreloads)
+    std::shared_ptr<ScenePreloadResult> result; // shared with the pool's entry while it has one
 };

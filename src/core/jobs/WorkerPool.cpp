@@ -59,12 +59,12 @@ void WorkerPool::waitForQueue(JobQueue* queue)
 {
     // A job of this queue may itself wait for the main thread (runOnMainThreadAndWait):
     // keep serving that work while waiting, or neither side could go on.
+    // Woken as soon as the queue empties; the short timeout only bounds how long handed-over
+    // work waits.
     while (queue->hasPendingJobs()) {
         if (isMainThread())
             processMainThreadJobs();
-        if (!queue->hasPendingJobs())
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        queue->waitIdleFor(std::chrono::milliseconds(2));
     }
 }
 
@@ -404,7 +404,7 @@ void WorkerPool::forgetFileExistence()
 
 // Scene preloads
 
-void WorkerPool::requestScenePreload(const irr::core::stringc& path)
+void WorkerPool::requestScenePreload(const irr::core::stringc& path, const irr::core::stringc& source)
 {
     if (path.empty() || !loadSceneJob)
         return;
@@ -418,18 +418,19 @@ void WorkerPool::requestScenePreload(const irr::core::stringc& path)
     ScenePreloadEntry entry;
     entry.path = path;
     entry.hash = hash;
-    entry.result = std::make_unique<ScenePreloadResult>();
+    entry.result = std::make_shared<ScenePreloadResult>();
 
     auto* job = new ScenePreloadJob;
     job->name = path.c_str();
+    job->source = source.empty() ? path.c_str() : source.c_str();
     // Fixed now, on the main thread: the folder may change before the job runs.
-    if (!std::filesystem::path(job->name).is_absolute()) {
+    if (!std::filesystem::path(job->source).is_absolute()) {
         std::error_code error;
         const std::filesystem::path folder = std::filesystem::current_path(error);
         if (!error)
             job->baseFolder = folder.generic_string() + "/";
     }
-    job->result = entry.result.get();
+    job->result = entry.result;
     job->user = this;
     job->work = loadSceneJob;
     m_scenePreloads.push_back(std::move(entry));
@@ -444,9 +445,10 @@ void WorkerPool::clearScenePreloads()
         logMessage("ERROR: Scene preloads can only be cleared on the main thread; they are kept");
         return;
     }
-    // A preload still parsing writes into its result until its work returns.
-    if (JobQueue* queue = getQueue(JobQueueId::Content))
-        waitForQueue(queue);
+    // A parse still running keeps its result alive through its job and stops making records;
+    // nothing waits for it.
+    for (ScenePreloadEntry& entry : m_scenePreloads)
+        entry.result->abandon();
     m_scenePreloads.clear();
     m_scenePreloadGeneration = ++scenePreloadGenerations;
 }

@@ -146,13 +146,15 @@ public:
     // Filled by the Game from the content pipeline; while it is empty nothing is requested.
     std::function<void(WorkerJob*)> loadSceneJob;
     // Main thread: posts a parse of the file unless one was requested since the last clear.
-    void requestScenePreload(const irr::core::stringc& path);
+    // source is the file that was read for the path (a baked level read in its place), empty
+    // for the path itself; the parse reads that form.
+    void requestScenePreload(const irr::core::stringc& path, const irr::core::stringc& source = {});
     // Main thread: the requests in request order.
     const std::vector<ScenePreloadEntry>& getScenePreloads() const { return m_scenePreloads; }
     // Changes whenever the results are freed, so that whoever keeps a result can tell.
     irr::u32 getScenePreloadGeneration() const { return m_scenePreloadGeneration; }
-    // Main thread: waits for queue 0, where a preload may still be writing into its result,
-    // then frees every result and empties the list.
+    // Main thread: lets go of every result and empties the list without waiting; a parse still
+    // running stops making records and its result goes with its job.
     void clearScenePreloads();
     // Main thread, when a level unloads.
     void onLevelUnload();
