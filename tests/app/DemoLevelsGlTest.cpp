@@ -1,0 +1,186 @@
+// Every demo level in the real game: started from the command line as a developer starts it,
+// with every loader the start-up registers, it must bring its own LevelInfo and every mesh it
+// names, and fill a good part of the frame with what it is for.
+#include "StartedConfig.h"
+#include "app/Game.h"
+#include "common/TempDir.h"
+#include "core/RunState.h"
+#include "core/SettingsFolder.h"
+#include "levels/LevelList.h"
+#include "levels/LevelManager.h"
+#include "levels/LoadingScreen.h"
+
+#include <IImage.h>
+#include <ITexture.h>
+#include <IVideoDriver.h>
+#include <IrrlichtDevice.h>
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The colour the frame is cleared to before the level draws.
+const irr::video::SColor kClear(255, 24, 28, 36);
+
+// The least part of the frame a level must cover. An empty level leaves the cleared colour,
+// and the start-up subtitle alone covers about 2 %.
+constexpr double kCoveredFloor = 0.15;
+
+const char* const kDemoLevels[] = {
+    "Content/Levels/Demo.irr",     "Content/Levels/PhysicsDemo.irr", "Content/Levels/NavDemo.irr",
+    "Content/Levels/CameraDemo.irr", "Content/Levels/LogicDemo.irr",  "Content/Levels/ObjectsDemo.irr",
+    "Content/Levels/WaterDemo.irr",  "Content/Levels/AnimatorsDemo.irr",
+};
+
+// Runs the game in one level until it has shown it for a while, then keeps one frame.
+struct FrameGrab
+{
+    std::string level;
+    int ticks = 0;
+    int shown = 0;
+    int drawn = 0;
+    bool arrived = false;
+    irr::core::dimension2du size;
+    std::vector<irr::video::SColor> pixels;
+
+    void onTick()
+    {
+        ++ticks;
+        LevelManager* levels = game.getLevelManager();
+        if (!levels || ticks > 2000) {
+            game.requestQuit();
+            return;
+        }
+        LoadingScreen* loading = levels->getLoadingScreen();
+        if (level != levels->getLevelPath().c_str() || levels->isLevelChangePending()
+            || (loading && loading->isTransitionActive()))
+            return;
+        arrived = true;
+        ++shown;
+        // A busy machine skips drawing to keep the ticks on time: count drawn frames too.
+        if (shown >= 30 && drawn >= 20) {
+            keepFrame();
+            game.requestQuit();
+        }
+    }
+
+    void onView()
+    {
+        if (arrived)
+            ++drawn;
+    }
+
+    // What the window shows, as the X server holds it: the frame a player sees.
+    void keepFrame()
+    {
+        const irr::video::SExposedVideoData& data = game.getVideoDriver()->getExposedVideoData();
+        Display* display = XOpenDisplay(nullptr);
+        if (!display)
+            return;
+        const auto window = static_cast<Window>(reinterpret_cast<uintptr_t>(data.OpenGLLinux.X11Window));
+        XWindowAttributes attributes{};
+        XImage* image = nullptr;
+        if (window && XGetWindowAttributes(display, window, &attributes))
+            image = XGetImage(display, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+        if (image) {
+            size.set(attributes.width, attributes.height);
+            for (int y = 0; y < attributes.height; ++y)
+                for (int x = 0; x < attributes.width; ++x) {
+                    const unsigned long p = XGetPixel(image, x, y);
+                    pixels.emplace_back(255, (p >> 16) & 0xff, (p >> 8) & 0xff, p & 0xff);
+                }
+            XDestroyImage(image);
+        }
+        XCloseDisplay(display);
+        // For a look at what the level shows: DEMO_FRAME_DIR names a folder for the frames.
+        if (const char* folder = std::getenv("DEMO_FRAME_DIR"); folder && !pixels.empty()) {
+            irr::video::IVideoDriver* driver = game.getVideoDriver();
+            irr::video::IImage* copy = driver->createImage(irr::video::ECF_A8R8G8B8, size);
+            for (irr::u32 i = 0; i < pixels.size(); ++i)
+                copy->setPixel(i % size.Width, i / size.Width, pixels[i]);
+            std::string name = level.substr(level.find_last_of('/') + 1);
+            name = std::string(folder) + "/" + name.substr(0, name.find('.')) + ".png";
+            driver->writeImageToFile(copy, name.c_str());
+            copy->drop();
+        }
+    }
+};
+
+// The part of the frame the level covers. The frame is cleared to a dark blue-grey, which the
+// post effects only darken towards the edges: whatever is no darker than just above that colour
+// is background, and so is a frame never drawn (black).
+double coveredPart(const std::vector<irr::video::SColor>& pixels)
+{
+    if (pixels.empty())
+        return 0.0;
+    size_t covered = 0;
+    for (const irr::video::SColor& c : pixels)
+        if (c.getRed() > kClear.getRed() + 12u || c.getGreen() > kClear.getGreen() + 12u
+            || c.getBlue() > kClear.getBlue() + 12u)
+            ++covered;
+    return static_cast<double>(covered) / static_cast<double>(pixels.size());
+}
+
+class DemoLevelsGlTest : public testing::TestWithParam<const char*>
+{
+};
+
+TEST_P(DemoLevelsGlTest, ShowsWhatItIsForWithItsOwnLevelInfoAndMeshes)
+{
+    const char* const path = GetParam();
+    test::TempDir tmp;
+    setSettingsFolderOverride(tmp.path().string());
+    // A small window keeps the software renderer quick.
+    test::writeStartedConfig(tmp, test::kWindowedEntries + "<int name=\"Graphics_ScreenWidth\" value=\"640\" />\n"
+                                                          "<int name=\"Graphics_ScreenHeight\" value=\"360\" />\n");
+
+    FrameGrab grab;
+    grab.level = path;
+    runState().tick.addHandler(&grab, &FrameGrab::onTick);
+    runState().viewRendered.addHandler(&grab, &FrameGrab::onView);
+    const char* argv[] = {"game", "-developer", "1", "-level", path};
+    testing::internal::CaptureStdout();
+    const int result = gameMain(5, argv);
+    const std::string log = testing::internal::GetCapturedStdout();
+    runState().tick.clear();
+    runState().viewRendered.clear();
+    setSettingsFolderOverride("");
+
+    EXPECT_EQ(result, 0);
+    ASSERT_TRUE(grab.arrived) << "the game never showed " << path << "\n" << log;
+    for (const char* fault : {"Could not find LevelInfo", "Could not load mesh", "could not be loaded"})
+        EXPECT_EQ(log.find(fault), std::string::npos) << path << ": " << fault << "\n" << log;
+    ASSERT_FALSE(grab.pixels.empty()) << "no frame was kept";
+    EXPECT_GT(coveredPart(grab.pixels), kCoveredFloor) << path << " leaves the frame mostly empty";
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, DemoLevelsGlTest, testing::ValuesIn(kDemoLevels),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             std::string name = info.param;
+                             name = name.substr(name.find_last_of('/') + 1);
+                             return name.substr(0, name.find('.'));
+                         });
+
+// The level select offers exactly the levels above, so that a new demo level gets its run.
+TEST(DemoLevelListTest, TheLevelSelectListsEveryDemoLevelAndNothingElse)
+{
+    loadLevelList();
+    std::set<std::string> listed;
+    for (const LevelEntry& entry : getLevelList())
+        if (!entry.isHidden)
+            listed.insert(entry.path.c_str());
+    std::set<std::string> demos;
+    for (const char* demo : kDemoLevels)
+        demos.insert(demo);
+    EXPECT_EQ(listed, demos);
+}
+
+} // namespace
