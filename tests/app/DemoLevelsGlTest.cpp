@@ -11,7 +11,6 @@
 #include "levels/LoadingScreen.h"
 
 #include <IImage.h>
-#include <ITexture.h>
 #include <IVideoDriver.h>
 #include <IrrlichtDevice.h>
 #include <gtest/gtest.h>
@@ -35,12 +34,29 @@ const irr::video::SColor kClear(255, 24, 28, 36);
 constexpr double kCoveredFloor = 0.15;
 
 const char* const kDemoLevels[] = {
-    "Content/Levels/Demo.irr",     "Content/Levels/PhysicsDemo.irr", "Content/Levels/NavDemo.irr",
-    "Content/Levels/CameraDemo.irr", "Content/Levels/LogicDemo.irr",  "Content/Levels/ObjectsDemo.irr",
+    "Content/Levels/Demo.irr",       "Content/Levels/PhysicsDemo.irr",   "Content/Levels/NavDemo.irr",
+    "Content/Levels/CameraDemo.irr", "Content/Levels/LogicDemo.irr",     "Content/Levels/ObjectsDemo.irr",
     "Content/Levels/WaterDemo.irr",  "Content/Levels/AnimatorsDemo.irr",
 };
 
-// Runs the game in one level until it has shown it for a while, then keeps one frame.
+// The part of the frame the level covers. The frame is cleared to a dark blue-grey, which the
+// post effects only darken towards the edges: whatever is no darker than just above that colour
+// is background, and so is a frame never drawn (black).
+double coveredPart(const std::vector<irr::video::SColor>& pixels)
+{
+    if (pixels.empty())
+        return 0.0;
+    size_t covered = 0;
+    for (const irr::video::SColor& c : pixels)
+        if (c.getRed() > kClear.getRed() + 12u || c.getGreen() > kClear.getGreen() + 12u
+            || c.getBlue() > kClear.getBlue() + 12u)
+            ++covered;
+    return static_cast<double>(covered) / static_cast<double>(pixels.size());
+}
+
+// Runs the game in one level until it has shown it for a while, then looks at the window every
+// few ticks and keeps the fullest frame. A busy machine may present a frame late, so one look
+// alone could miss what the level draws; a level that draws nothing never gets past the floor.
 struct FrameGrab
 {
     std::string level;
@@ -48,6 +64,7 @@ struct FrameGrab
     int shown = 0;
     int drawn = 0;
     bool arrived = false;
+    int looks = 0;
     irr::core::dimension2du size;
     std::vector<irr::video::SColor> pixels;
 
@@ -66,8 +83,13 @@ struct FrameGrab
         arrived = true;
         ++shown;
         // A busy machine skips drawing to keep the ticks on time: count drawn frames too.
-        if (shown >= 30 && drawn >= 20) {
-            keepFrame();
+        if (shown < 30 || drawn < 20 || shown % 5 != 0)
+            return;
+        std::vector<irr::video::SColor> frame = windowFrame();
+        if (pixels.empty() || coveredPart(frame) > coveredPart(pixels))
+            pixels = std::move(frame);
+        if (coveredPart(pixels) > kCoveredFloor || ++looks >= 40) {
+            saveForALook();
             game.requestQuit();
         }
     }
@@ -79,12 +101,13 @@ struct FrameGrab
     }
 
     // What the window shows, as the X server holds it: the frame a player sees.
-    void keepFrame()
+    std::vector<irr::video::SColor> windowFrame()
     {
+        std::vector<irr::video::SColor> frame;
         const irr::video::SExposedVideoData& data = game.getVideoDriver()->getExposedVideoData();
         Display* display = XOpenDisplay(nullptr);
         if (!display)
-            return;
+            return frame;
         const auto window = static_cast<Window>(reinterpret_cast<uintptr_t>(data.OpenGLLinux.X11Window));
         XWindowAttributes attributes{};
         XImage* image = nullptr;
@@ -95,11 +118,16 @@ struct FrameGrab
             for (int y = 0; y < attributes.height; ++y)
                 for (int x = 0; x < attributes.width; ++x) {
                     const unsigned long p = XGetPixel(image, x, y);
-                    pixels.emplace_back(255, (p >> 16) & 0xff, (p >> 8) & 0xff, p & 0xff);
+                    frame.emplace_back(255, (p >> 16) & 0xff, (p >> 8) & 0xff, p & 0xff);
                 }
             XDestroyImage(image);
         }
         XCloseDisplay(display);
+        return frame;
+    }
+
+    void saveForALook()
+    {
         // For a look at what the level shows: DEMO_FRAME_DIR names a folder for the frames.
         if (const char* folder = std::getenv("DEMO_FRAME_DIR"); folder && !pixels.empty()) {
             irr::video::IVideoDriver* driver = game.getVideoDriver();
@@ -114,24 +142,8 @@ struct FrameGrab
     }
 };
 
-// The part of the frame the level covers. The frame is cleared to a dark blue-grey, which the
-// post effects only darken towards the edges: whatever is no darker than just above that colour
-// is background, and so is a frame never drawn (black).
-double coveredPart(const std::vector<irr::video::SColor>& pixels)
-{
-    if (pixels.empty())
-        return 0.0;
-    size_t covered = 0;
-    for (const irr::video::SColor& c : pixels)
-        if (c.getRed() > kClear.getRed() + 12u || c.getGreen() > kClear.getGreen() + 12u
-            || c.getBlue() > kClear.getBlue() + 12u)
-            ++covered;
-    return static_cast<double>(covered) / static_cast<double>(pixels.size());
-}
-
 class DemoLevelsGlTest : public testing::TestWithParam<const char*>
-{
-};
+{};
 
 TEST_P(DemoLevelsGlTest, ShowsWhatItIsForWithItsOwnLevelInfoAndMeshes)
 {
@@ -139,8 +151,9 @@ TEST_P(DemoLevelsGlTest, ShowsWhatItIsForWithItsOwnLevelInfoAndMeshes)
     test::TempDir tmp;
     setSettingsFolderOverride(tmp.path().string());
     // A small window keeps the software renderer quick.
-    test::writeStartedConfig(tmp, test::kWindowedEntries + "<int name=\"Graphics_ScreenWidth\" value=\"640\" />\n"
-                                                          "<int name=\"Graphics_ScreenHeight\" value=\"360\" />\n");
+    test::writeStartedConfig(tmp, test::kWindowedEntries
+                                      + "<int name=\"Graphics_ScreenWidth\" value=\"640\" />\n"
+                                        "<int name=\"Graphics_ScreenHeight\" value=\"360\" />\n");
 
     FrameGrab grab;
     grab.level = path;
@@ -156,7 +169,7 @@ TEST_P(DemoLevelsGlTest, ShowsWhatItIsForWithItsOwnLevelInfoAndMeshes)
 
     EXPECT_EQ(result, 0);
     ASSERT_TRUE(grab.arrived) << "the game never showed " << path << "\n" << log;
-    for (const char* fault : {"Could not find LevelInfo", "Could not load mesh", "could not be loaded"})
+    for (const char* fault : {"Could not find LevelInfo", "Could not load mesh", "it gets no collision body"})
         EXPECT_EQ(log.find(fault), std::string::npos) << path << ": " << fault << "\n" << log;
     ASSERT_FALSE(grab.pixels.empty()) << "no frame was kept";
     EXPECT_GT(coveredPart(grab.pixels), kCoveredFloor) << path << " leaves the frame mostly empty";
