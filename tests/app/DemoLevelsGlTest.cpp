@@ -15,10 +15,6 @@
 #include <IrrlichtDevice.h>
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
-#include <cstdint>
 #include <cstdlib>
 #include <set>
 #include <string>
@@ -29,8 +25,7 @@ namespace {
 // The colour the frame is cleared to before the level draws.
 const irr::video::SColor kClear(255, 24, 28, 36);
 
-// The least part of the frame a level must cover. An empty level leaves the cleared colour,
-// and the start-up subtitle alone covers about 2 %.
+// The least part of the view a level must cover. An empty level leaves the cleared colour.
 constexpr double kCoveredFloor = 0.15;
 
 const char* const kDemoLevels[] = {
@@ -39,9 +34,8 @@ const char* const kDemoLevels[] = {
     "Content/Levels/WaterDemo.irr",  "Content/Levels/AnimatorsDemo.irr",
 };
 
-// The part of the frame the level covers. The frame is cleared to a dark blue-grey, which the
-// post effects only darken towards the edges: whatever is no darker than just above that colour
-// is background, and so is a frame never drawn (black).
+// The part of the view the level covers. The view is cleared to a dark blue-grey: whatever is
+// no brighter than just above that colour is background, and so is a view never drawn (black).
 double coveredPart(const std::vector<irr::video::SColor>& pixels)
 {
     if (pixels.empty())
@@ -54,9 +48,10 @@ double coveredPart(const std::vector<irr::video::SColor>& pixels)
     return static_cast<double>(covered) / static_cast<double>(pixels.size());
 }
 
-// Runs the game in one level until it has shown it for a while, then looks at the window every
-// few ticks and keeps the fullest frame. A busy machine may present a frame late, so one look
-// alone could miss what the level draws; a level that draws nothing never gets past the floor.
+// Runs the game in one level until it has shown it for a while, then looks at the drawn view
+// every few ticks and keeps the fullest. The view is read where the game has just drawn it, not
+// from the window, which another test's window may cover. A busy machine may draw a frame late,
+// so one look alone could miss what the level draws; a level that draws nothing never passes.
 struct FrameGrab
 {
     std::string level;
@@ -65,6 +60,8 @@ struct FrameGrab
     int drawn = 0;
     bool arrived = false;
     int looks = 0;
+    bool lookWanted = false;
+    bool done = false;
     irr::core::dimension2du size;
     std::vector<irr::video::SColor> pixels;
 
@@ -82,47 +79,42 @@ struct FrameGrab
             return;
         arrived = true;
         ++shown;
-        // A busy machine skips drawing to keep the ticks on time: count drawn frames too.
-        if (shown < 30 || drawn < 20 || shown % 5 != 0)
-            return;
-        std::vector<irr::video::SColor> frame = windowFrame();
-        if (pixels.empty() || coveredPart(frame) > coveredPart(pixels))
-            pixels = std::move(frame);
-        if (coveredPart(pixels) > kCoveredFloor || ++looks >= 40) {
+        if (done) {
             saveForALook();
             game.requestQuit();
+            return;
         }
+        // A busy machine skips drawing to keep the ticks on time: count drawn frames too.
+        if (shown >= 30 && drawn >= 20 && shown % 5 == 0)
+            lookWanted = true;
     }
 
     void onView()
     {
-        if (arrived)
-            ++drawn;
+        if (!arrived)
+            return;
+        ++drawn;
+        if (!lookWanted || done)
+            return;
+        lookWanted = false;
+        std::vector<irr::video::SColor> frame = viewFrame();
+        if (pixels.empty() || coveredPart(frame) > coveredPart(pixels))
+            pixels = std::move(frame);
+        done = coveredPart(pixels) > kCoveredFloor || ++looks >= 40;
     }
 
-    // What the window shows, as the X server holds it: the frame a player sees.
-    std::vector<irr::video::SColor> windowFrame()
+    // The view as drawn, read from the target it was drawn into.
+    std::vector<irr::video::SColor> viewFrame()
     {
         std::vector<irr::video::SColor> frame;
-        const irr::video::SExposedVideoData& data = game.getVideoDriver()->getExposedVideoData();
-        Display* display = XOpenDisplay(nullptr);
-        if (!display)
+        irr::video::IImage* image = game.getVideoDriver()->createScreenShot();
+        if (!image)
             return frame;
-        const auto window = static_cast<Window>(reinterpret_cast<uintptr_t>(data.OpenGLLinux.X11Window));
-        XWindowAttributes attributes{};
-        XImage* image = nullptr;
-        if (window && XGetWindowAttributes(display, window, &attributes))
-            image = XGetImage(display, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
-        if (image) {
-            size.set(attributes.width, attributes.height);
-            for (int y = 0; y < attributes.height; ++y)
-                for (int x = 0; x < attributes.width; ++x) {
-                    const unsigned long p = XGetPixel(image, x, y);
-                    frame.emplace_back(255, (p >> 16) & 0xff, (p >> 8) & 0xff, p & 0xff);
-                }
-            XDestroyImage(image);
-        }
-        XCloseDisplay(display);
+        size = image->getDimension();
+        for (irr::u32 y = 0; y < size.Height; ++y)
+            for (irr::u32 x = 0; x < size.Width; ++x)
+                frame.push_back(image->getPixel(x, y));
+        image->drop();
         return frame;
     }
 
