@@ -167,7 +167,7 @@ TEST_F(BinarySceneLoaderTest, TruncatedLevelsAreRefusedWithNothingCreated)
     EXPECT_FALSE(readBytes(bytes + "x")) << "bytes after the root record";
     EXPECT_TRUE(readBytes(bytes));
     // The sub-level, the lamps and the time manager stay empty; the LevelInfo's type is not here.
-    EXPECT_EQ(test::countDescendants(root()), 25);
+    EXPECT_EQ(test::countDescendants(root()), 26);
 }
 
 TEST_F(BinarySceneLoaderTest, FlippedBitsNeverCrashAndNeverLoadHalfATree)

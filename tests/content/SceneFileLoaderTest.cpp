@@ -59,9 +59,9 @@ TEST_F(SceneFileLoaderTest, TheDemoLevelLoadsThroughTheGameEntryWithEveryNodeInd
     EXPECT_TRUE(smgr()->getParameters()->getAttributeAsBool(scene::COLLADA_CREATE_SCENE_INSTANCES));
 
     EXPECT_STREQ(root()->getName(), "root") << "the scene's own attributes go to the root";
-    // 25 nodes of its own (its LevelInfo's type is not here), 5 from the garden sub-level (with
+    // 26 nodes of its own (its LevelInfo's type is not here), 5 from the garden sub-level (with
     // its lamp), 3 in each lamp and 3 in the time manager.
-    EXPECT_EQ(test::countDescendants(root()), 39);
+    EXPECT_EQ(test::countDescendants(root()), 40);
 
     // Load indexes count the created nodes in document order.
     const char* order[] = {"Courtyard",   "Plinth", "Lantern",  "Signpost",
@@ -209,7 +209,8 @@ TEST_F(SceneFileLoaderTest, ParseOnlyCollectsEveryNodeWithoutCreatingAny)
     SceneFileLoader parser(&records);
     ASSERT_TRUE(parser.loadScene("Content/Levels/Demo.irr", nullptr, nullptr));
     EXPECT_EQ(test::countDescendants(root()), 0);
-    ASSERT_EQ(records.size(), 28u); // then the welcome hint, the garden, two lamps, two meshes and the moving objects
+    // then the welcome hint, the garden, two lamps, two meshes, the moving objects and the paving
+    ASSERT_EQ(records.size(), 29u);
     EXPECT_STREQ(records[0].attributes->getAttributeAsString("Name").c_str(), "Courtyard");
     EXPECT_STREQ(records[1].attributes->getAttributeAsString("Name").c_str(), "Plinth");
     EXPECT_EQ(records[1].materials.size(), 1u);
@@ -328,7 +329,7 @@ TEST_F(SceneFileLoaderTest, TruncatedXmlLevelsLoadTheirCompletePart)
     }
     EXPECT_TRUE(loadXmlText(text));
     // Without the game's loader the sub-level, the lamps and the time manager stay empty.
-    EXPECT_EQ(test::countDescendants(root()), 25);
+    EXPECT_EQ(test::countDescendants(root()), 26);
 }
 
 } // namespace

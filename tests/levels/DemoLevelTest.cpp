@@ -76,6 +76,8 @@ TEST_F(DemoLevelTest, TheDemoLevelBringsItsSettingsAndMovingObjects)
         ASSERT_NE(node, nullptr) << m.name;
         ASSERT_EQ(node->getAnimators().size(), 1u) << m.name;
         EXPECT_EQ(static_cast<s32>((*node->getAnimators().begin())->getType()), m.type) << m.name;
+        // The engine reads a node's scale whether the file has one or not: drawn, not shrunk away.
+        EXPECT_TRUE(node->getScale().equals({1.f, 1.f, 1.f})) << m.name;
     }
     const core::vector3df walkerStart = named("Walker")->getPosition();
     const core::vector3df spinnerStart = named("Spinner")->getRotation();

@@ -77,7 +77,21 @@ def level():
     body += camera("BlendCam", 30, (0, 0, 0), (0, 0, 0), "Blend Volume", "Default", [], children)
     root = node("SceneObject", base("CameraDemo", 100), body, depth=1)
     return ('<?xml version="1.0"?>\n<irr_scene>\n\t<attributes>\n\t\t<string name="Name" value="root" />\n'
-            '\t</attributes>\n' + root + '</irr_scene>\n')
+            '\t</attributes>\n' + level_info() + root + '</irr_scene>\n')
+
+
+def level_info():
+    """The level's own settings: a daylight look and the far value of a lookout."""
+    ind = "\t\t\t"
+    attrs = "".join(f"{ind}{line}\n" for line in (
+        '<string name="Name" value="CameraDemoInfo" />',
+        '<colorf name="AmbientColorTop" value="0.820000, 0.800000, 0.760000, 1.000000" />',
+        '<colorf name="AmbientColorBottom" value="0.380000, 0.420000, 0.480000, 1.000000" />',
+        '<vector3d name="ShadowDirection" value="-40.000000, 300.000000, 30.000000" />',
+        '<float name="DefaultFarValue" value="800.000000" />',
+        '<string name="LevelNotes" value="Camera demo: a FixedAngle camera, a Spline camera on its rail and a '
+        'Blend Volume camera, which the view blends between as the player walks." />'))
+    return node("LevelInfo", attrs, depth=1)
 
 
 def main():

@@ -311,7 +311,16 @@ def write_level(root):
         ("string", "Type", "controlMeshBone"), ("int", "ID", "1"), ("bool", "Enabled", "true"),
         ("enum", "ControlType", "Match Bone Names"), ("ids", "AnimatedObjectID", "401"),
         ("bool", "MoveMeshNode", "true")])
-    lines += ["\t\t</animators>", "\t</node>", "</irr_scene>"]
+    lines += ["\t\t</animators>", "\t</node>"]
+    # The field's ground, an unlit engine cube under the rocks and the figure.
+    lines += ['\t<node type="cube">'] + attributes("\t\t", [
+        ("string", "Name", "FieldGround"), ("int", "Id", "403"), ("vector3d", "Position", vec(0, -0.5, 12)),
+        ("vector3d", "Rotation", vec(0, 0, 0)), ("vector3d", "Scale", vec(40, 1, 44)), ("bool", "Visible", "true"),
+        ("float", "Size", "1.000000")])
+    lines += ["\t\t<materials>"] + attributes("\t\t\t", [
+        ("enum", "Type", "solid"), ("color", "Diffuse", "ff6b7f4e"), ("color", "Ambient", "ff6b7f4e"),
+        ("color", "Emissive", "ff6b7f4e"), ("bool", "Lighting", "false")])
+    lines += ["\t\t</materials>", "\t</node>", "</irr_scene>"]
     out = root / "Content" / "Levels" / "ObjectsDemo.irr"
     out.write_text("\n".join(lines) + "\n")
     return out

@@ -35,10 +35,12 @@ CREATURES = {
     "Cake": ("Cake", "Cakes", "Boss,Sweet", (240, 170, 200), True),
 }
 
+# The levels a player can start. The courtyard's garden (a sub-level of the courtyard) and the
+# time manager class (the world clock's variables) live beside them but are no levels of their
+# own, so the list leaves them out.
 LEVELS = [
     # path, title, description, best time, first, hidden
     ("Content/Levels/Demo.irr", "The Courtyard", "Where the camp begins.", 95.0, True, False),
-    ("Content/Levels/DemoGarden.irr", "The Garden", "Rows of fruit and a locked shed.", 140.0, False, False),
     ("Content/Levels/PhysicsDemo.irr", "The Workshop", "Crates, planks and a pulley.", 0.0, False, False),
     ("Content/Levels/NavDemo.irr", "The Maze", "Paths that fold back on themselves.", 0.0, False, False),
     ("Content/Levels/CameraDemo.irr", "The Lookout", "A view over the whole valley.", 0.0, False, False),
@@ -46,7 +48,6 @@ LEVELS = [
     ("Content/Levels/ObjectsDemo.irr", "The Rock Field", "Stones in rows and a figure pacing.", 0.0, False, False),
     ("Content/Levels/WaterDemo.irr", "The Pond", "Crates, a ledge and cold water.", 0.0, False, False),
     ("Content/Levels/AnimatorsDemo.irr", "The Weather Vane", "Things that turn, follow and ride.", 0.0, False, False),
-    ("Content/Levels/TimeManager.irr", "The Clock Room", "A developer's room.", 0.0, False, True),
 ]
 
 # The checks unlock these positions: 2, 3, 4, 5, 7, 8, 9, 10, 11, 12, 14, 16, 18, 20, 25; the

@@ -1,0 +1,55 @@
+"""Writes Irrlicht scene files (.irr) in the layout the level files keep: one tab per depth,
+each node's attributes, then its materials, its animators and its child nodes.
+
+A node is node(type, attributes, materials=[...], animators=[...], children=[...]); attributes
+are (kind, name, value) triples, and each material or animator is such a list of its own."""
+from pathlib import Path
+from xml.sax.saxutils import escape
+
+
+def vec(*values):
+    return ", ".join(f"{value:.6f}" for value in values)
+
+
+def node(type_, attributes, materials=(), animators=(), children=()):
+    return {"type": type_, "attributes": list(attributes), "materials": list(materials),
+            "animators": list(animators), "children": list(children)}
+
+
+def _text(value):
+    return escape(str(value), {'"': "&quot;"})
+
+
+def _attributes(depth, triples):
+    tab = "\t" * depth
+    lines = [f"{tab}<attributes>"]
+    lines += [f'{tab}\t<{kind} name="{name}" value="{_text(value)}" />' for kind, name, value in triples]
+    lines.append(f"{tab}</attributes>")
+    return lines
+
+
+def _node(depth, item):
+    tab = "\t" * depth
+    lines = [f'{tab}<node type="{item["type"]}">'] + _attributes(depth + 1, item["attributes"])
+    for section in ("materials", "animators"):
+        for entry in item[section]:
+            lines.append(f"{tab}\t<{section}>")
+            lines += _attributes(depth + 2, entry)
+            lines.append(f"{tab}\t</{section}>")
+    for child in item["children"]:
+        lines += _node(depth + 1, child)
+    lines.append(f"{tab}</node>")
+    return lines
+
+
+def scene_text(nodes, root_name="root"):
+    lines = ['<?xml version="1.0"?>', "<irr_scene>"] + _attributes(1, [("string", "Name", root_name)])
+    for item in nodes:
+        lines += _node(1, item)
+    return "\n".join(lines + ["</irr_scene>", ""])
+
+
+def write_scene(path, nodes, root_name="root"):
+    path = Path(path)
+    path.parent.mkdir(parents=True, exist_ok=True)
+    path.write_text(scene_text(nodes, root_name), encoding="utf-8")

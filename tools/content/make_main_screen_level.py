@@ -1,0 +1,139 @@
+#!/usr/bin/env python3
+"""Writes Content/Levels/MainScreen_Background.irr, the level behind the main menu: a plinth
+and a moon, a swaying stalk, a glow, the wind and the theme, and the menu's LevelInfo.
+
+    tools/content/make_main_screen_level.py [REPO_ROOT]
+
+Every engine node carries its "Scale", which the engine reads whether it is there or not."""
+import sys
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+from irr_scene import node, write_scene  # noqa: E402
+
+NODES = [
+    node('SceneObject', [
+        ('string', 'Name', 'MenuBackdrop'),
+        ('int', 'Id', '1'),
+        ('vector3d', 'Position', '0.000000, 0.000000, 0.000000'),
+        ('vector3d', 'Rotation', '0.000000, 0.000000, 0.000000'),
+        ('vector3d', 'Scale', '1.000000, 1.000000, 1.000000'),
+        ('string', 'Tags', 'menu'),
+        ('bool', 'Visible', 'true'),
+    ],
+    children=[
+        node('cube', [
+            ('string', 'Name', 'MenuPlinth'),
+            ('int', 'Id', '2'),
+            ('vector3d', 'Position', '0.000000, -1.000000, 0.000000'),
+            ('vector3d', 'Rotation', '0.000000, 30.000000, 0.000000'),
+            ('vector3d', 'Scale', '6.000000, 0.500000, 6.000000'),
+            ('bool', 'Visible', 'true'),
+            ('float', 'Size', '1.000000'),
+        ],
+        materials=[
+            [
+                ('color', 'Ambient', 'ff6e8f5a'),
+                ('color', 'Diffuse', 'ff6e8f5a'),
+                ('bool', 'Lighting', 'false'),
+            ],
+        ],
+        ),
+        node('sphere', [
+            ('string', 'Name', 'MenuMoon'),
+            ('int', 'Id', '3'),
+            ('vector3d', 'Position', '2.000000, 4.000000, 6.000000'),
+            ('vector3d', 'Rotation', '0.000000, 0.000000, 0.000000'),
+            ('vector3d', 'Scale', '1.000000, 1.000000, 1.000000'),
+            ('bool', 'Visible', 'true'),
+            ('float', 'Radius', '1.200000'),
+            ('int', 'PolyCountX', '16'),
+            ('int', 'PolyCountY', '16'),
+        ],
+        materials=[
+            [
+                ('color', 'Ambient', 'fff3e6b0'),
+                ('color', 'Diffuse', 'fff3e6b0'),
+                ('bool', 'Lighting', 'false'),
+            ],
+        ],
+        ),
+    ],
+    ),
+    node('animatedMesh', [
+        ('string', 'Name', 'MenuStalk'),
+        ('int', 'Id', '8'),
+        ('vector3d', 'Position', '-0.500000, -0.750000, 0.000000'),
+        ('vector3d', 'Scale', '1.200000, 1.200000, 1.200000'),
+        ('bool', 'Visible', 'true'),
+        ('string', 'Mesh', 'Content/Models/Demo/Stalk.xcache'),
+        ('bool', 'Looping', 'true'),
+        ('float', 'FramesPerSecond', '0.025000'),
+    ],
+    materials=[
+        [
+            ('bool', 'Lighting', 'false'),
+        ],
+    ],
+    ),
+    node('billBoard', [
+        ('string', 'Name', 'MenuGlow'),
+        ('int', 'Id', '4'),
+        ('vector3d', 'Position', '-4.000000, 8.000000, -4.000000'),
+        ('vector3d', 'Scale', '1.000000, 1.000000, 1.000000'),
+        ('bool', 'Visible', 'true'),
+        ('float', 'Width', '2.000000'),
+        ('float', 'Height', '2.000000'),
+    ],
+    materials=[
+        [
+            ('enum', 'Type', 'trans_add'),
+            ('texture', 'Texture1', 'Content/Textures/Demo/Glow.dds'),
+            ('bool', 'Lighting', 'false'),
+            ('bool', 'ZWriteEnable', 'false'),
+        ],
+    ],
+    ),
+    node('SoundObject', [
+        ('string', 'Name', 'MenuWind'),
+        ('int', 'Id', '5'),
+        ('vector3d', 'Position', '3.000000, 1.000000, 4.000000'),
+        ('vector3d', 'Rotation', '0.000000, 0.000000, 0.000000'),
+        ('vector3d', 'Scale', '1.000000, 1.000000, 1.000000'),
+        ('bool', 'Visible', 'true'),
+        ('string', 'EventName', 'Ambience/Wind'),
+        ('float', 'Volume', '80.000000'),
+        ('enum', 'SoundTrigger', 'On Level Start'),
+    ],
+    ),
+    node('SoundObject', [
+        ('string', 'Name', 'MenuMusic'),
+        ('int', 'Id', '6'),
+        ('vector3d', 'Position', '0.000000, 0.000000, 0.000000'),
+        ('vector3d', 'Rotation', '0.000000, 0.000000, 0.000000'),
+        ('vector3d', 'Scale', '1.000000, 1.000000, 1.000000'),
+        ('bool', 'Visible', 'true'),
+        ('string', 'EventName', 'Music/Theme'),
+        ('bool', 'Update3D', 'false'),
+        ('enum', 'SoundTrigger', 'On Level Start'),
+    ],
+    ),
+    node('LevelInfo', [
+        ('string', 'Name', 'MenuInfo'),
+        ('colorf', 'AmbientColorTop', '0.300000, 0.300000, 0.350000, 1.000000'),
+        ('float', 'FogStart', '0.000000'),
+        ('float', 'FogDensity', '0.000000'),
+        ('float', 'DefaultFarValue', '500.000000'),
+        ('string', 'MusicEventName', 'event:/Music/Theme'),
+    ],
+    ),
+]
+
+
+def main():
+    root = Path(sys.argv[1] if len(sys.argv) > 1 else Path(__file__).resolve().parents[2])
+    write_scene(root / "Content/Levels/MainScreen_Background.irr", NODES)
+
+
+if __name__ == "__main__":
+    main()
