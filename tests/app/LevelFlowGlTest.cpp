@@ -50,22 +50,32 @@ TEST(LevelFlowGlTest, ChangesLevelAndBackAndKeepsTheSaveAcrossARestart)
     setSettingsFolderOverride(tmp.path().string());
     test::writeStartedConfig(tmp, test::kWindowedEntries);
 
+    // Each step waits for the level flow rather than for a number of ticks: how many ticks a
+    // transition lasts depends on how fast the machine draws.
     std::vector<std::string> levels;
     LevelDriver first;
-    first.lastTick = 30;
-    first.step = [&levels](int tick) {
+    first.lastTick = 3000;
+    int stage = 0;
+    first.step = [&levels, &stage, &first](int tick) {
         LevelManager* manager = game.getLevelManager();
-        if (tick == 2 || tick == 15 || tick == 28)
-            levels.push_back(manager->getLevelPath().c_str());
-        if (tick == 3)
+        const bool settled = !manager->isLevelChangePending() && !manager->isLoading();
+        const std::string path = manager->getLevelPath().c_str();
+        if (stage == 0 && tick >= 2 && settled) {
+            levels.push_back(path);
             manager->getLoadingScreen()->queueLevelChange(nullptr, "Content/Levels/Demo.irr", true, false);
-        if (tick == 10) {
+            stage = 1;
+        } else if (stage == 1 && settled && path == "Content/Levels/Demo.irr") {
+            levels.push_back(path);
             SaveManager* saves = game.getSaveManager();
             saves->getCategory(SC_Variables)->addString("VisitedDemo", "yes");
             saves->save();
-        }
-        if (tick == 16)
             manager->getLoadingScreen()->queueLevelChange(nullptr, LevelManager::kInitialLevelPath, true, false);
+            stage = 2;
+        } else if (stage == 2 && settled && path == LevelManager::kInitialLevelPath) {
+            levels.push_back(path);
+            stage = 3;
+            first.lastTick = tick + 2;
+        }
     };
     runGame(first);
     EXPECT_EQ(levels, (std::vector<std::string>{"Content/Levels/MainScreen_Background.irr", "Content/Levels/Demo.irr",
