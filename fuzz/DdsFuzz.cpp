@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     irr::u32 width = 0, height = 0;
-    const bool sized = peekDdsImage(data, size < kDdsHeaderBytes ? size : kDdsHeaderBytes, size, "fuzz.dds", width, height);
+    const bool sized =
+        peekDdsImage(data, size < kDdsHeaderBytes ? size : kDdsHeaderBytes, size, "fuzz.dds", width, height);
     if (sized && static_cast<std::uint64_t>(width) * height > static_cast<std::uint64_t>(size) * 2)
         std::abort(); // no format packs more than two pixels in a byte
 

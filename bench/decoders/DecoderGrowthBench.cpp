@@ -37,7 +37,8 @@ double bestSeconds(const std::function<void()>& decode)
 }
 
 // Times the decoder on the input of each size and reports both times and their ratio.
-void measureGrowth(benchmark::State& state, std::size_t small, const std::function<std::function<void()>(std::size_t)>& make)
+void measureGrowth(benchmark::State& state, std::size_t small,
+                   const std::function<std::function<void()>(std::size_t)>& make)
 {
     const std::function<void()> smallDecode = make(small);
     const std::function<void()> largeDecode = make(small * 10);

@@ -341,11 +341,16 @@ TEST_F(MeshCacheTest, KeyFramesBeyondCountableFramesAreRefused)
         f32 frame;
         bool kept;
     } cases[] = {
-        {0.0f, true},         {250.5f, true},
-        {-1.0f, true},        {16777216.0f, true},
-        {16777218.0f, false}, {2147483648.0f, false},
-        {4.0e9f, false},      {-2147483648.0f, false},
-        {std::numeric_limits<f32>::infinity(), false}, {std::numeric_limits<f32>::quiet_NaN(), false},
+        {0.0f, true},
+        {250.5f, true},
+        {-1.0f, true},
+        {16777216.0f, true},
+        {16777218.0f, false},
+        {2147483648.0f, false},
+        {4.0e9f, false},
+        {-2147483648.0f, false},
+        {std::numeric_limits<f32>::infinity(), false},
+        {std::numeric_limits<f32>::quiet_NaN(), false},
     };
     for (const auto& c : cases) {
         for (int kind = 0; kind < 3; ++kind) {

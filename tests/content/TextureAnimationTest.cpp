@@ -134,9 +134,9 @@ TEST_F(TextureAnimationTest, AtlasItemsAndFallbacks)
                                     tmp().path() / "Content" / "Textures");
     test::ScopedWorkingDirectory inTmp(tmp().path());
     tmp().write("Content/atlas.xml", "<TextureAtlas file=\"Content/Textures/Demo/Flicker.dds\">\n"
-                                 "<SpriteItem name=\"a\" x=\"64\" y=\"0\" width=\"64\" height=\"64\"/>\n"
-                                 "<SpriteItem name=\"b\" x=\"1\" y=\"2\" width=\"3\" height=\"4\"></SpriteItem>\n"
-                                 "</TextureAtlas>\n");
+                                     "<SpriteItem name=\"a\" x=\"64\" y=\"0\" width=\"64\" height=\"64\"/>\n"
+                                     "<SpriteItem name=\"b\" x=\"1\" y=\"2\" width=\"3\" height=\"4\"></SpriteItem>\n"
+                                     "</TextureAtlas>\n");
     const std::string atlasPath = "Content/atlas.xml";
     TextureAtlas atlas;
     atlas.load(atlasPath);
@@ -208,8 +208,7 @@ TEST_F(TextureAnimationTest, DamagedFilesAreRefusedByName)
          "\"width\" is \"-1\""},
         {"width past any texture", texture, "width=\"2147483647\" height=\"1\" frameCount=\"1\"", "\"width\""},
         {"position past the int range", texture, "x=\"99999999999\" width=\"1\" height=\"1\"", "\"x\""},
-        {"frame count past any sheet", texture, "width=\"1\" height=\"1\" frameCount=\"2000000000\"",
-         "\"frameCount\""},
+        {"frame count past any sheet", texture, "width=\"1\" height=\"1\" frameCount=\"2000000000\"", "\"frameCount\""},
         {"negative frame rate", texture, "width=\"1\" height=\"1\" fps=\"-5\"", "\"fps\""},
         {"not a number", texture, "width=\"wide\" height=\"1\"", "\"width\" is \"wide\""},
         {"cell below the first", texture,

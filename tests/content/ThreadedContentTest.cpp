@@ -263,7 +263,8 @@ TEST_F(ThreadedContentTest, DdsFilesAreSizedByTheirDataOrRefused)
     }
 
     // Long enough and of a known format, but without a colour channel the decoder can read.
-    const std::string path = tmp().write("nochannels.dds", ddsHeader(8, 8, nullptr, 32, 0) + std::string(8 * 8 * 4, '\0'));
+    const std::string path =
+        tmp().write("nochannels.dds", ddsHeader(8, 8, nullptr, 32, 0) + std::string(8 * 8 * 4, '\0'));
     video::ITexture* stub = registry.request(path);
     ASSERT_NE(stub, nullptr);
     EXPECT_FALSE(m_decoder->isTextureReady(stub));

@@ -187,17 +187,19 @@ TEST_F(EngineWrittenAttributes, StringArraysReadByPositionThroughEitherReader)
         {"a gap ends the list", "count=\"4\" value0=\"a\" value1=\"b\" value3=\"d\"", {L"a", L"b"}},
         {"beyond the count", "count=\"1\" value0=\"a\" value1=\"b\"", {L"a"}},
         {"repeated name, first wins", "count=\"1\" value0=\"a\" value0=\"z\"", {L"a"}},
-        {"padded numbers are other names", "count=\"2\" value00=\"x\" value0=\"a\" value01=\"y\" value1=\"b\"",
+        {"padded numbers are other names",
+         "count=\"2\" value00=\"x\" value0=\"a\" value01=\"y\" value1=\"b\"",
          {L"a", L"b"}},
-        {"signed numbers are other names", "count=\"2\" value+0=\"x\" value0=\"a\" value-1=\"y\" value1=\"b\"",
+        {"signed numbers are other names",
+         "count=\"2\" value+0=\"x\" value0=\"a\" value-1=\"y\" value1=\"b\"",
          {L"a", L"b"}},
         {"negative count", "count=\"-5\" value0=\"a\"", {}},
         {"no count", "value0=\"a\"", {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string path = tmp().write(
-            "array.xml", "<attributes>\n<stringwarray name=\"List\" " + c.attributes + "/>\n</attributes>\n");
+        const std::string path = tmp().write("array.xml", "<attributes>\n<stringwarray name=\"List\" " + c.attributes
+                                                              + "/>\n</attributes>\n");
         AttributeSet* ours = loadAttributeFile(path);
         ASSERT_NE(ours, nullptr);
         io::IXMLReader* reader = fileSystem()->createXMLReader(path.c_str());

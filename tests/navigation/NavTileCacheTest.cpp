@@ -3,8 +3,8 @@
 #include "navigation/NavTileCache.h"
 
 #include <DetourAlloc.h>
-#include <DetourTileCacheBuilder.h>
 #include <DetourNavMeshQuery.h>
+#include <DetourTileCacheBuilder.h>
 
 #include <algorithm>
 #include <cstdint>

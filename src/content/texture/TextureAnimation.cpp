@@ -79,8 +79,8 @@ bool boundedAttribute(const XmlReader& reader, const char* name, irr::s32 low, i
 
 irr::s32 clampToInt(long long value)
 {
-    return static_cast<irr::s32>(std::clamp<long long>(value, std::numeric_limits<irr::s32>::min(),
-                                                       std::numeric_limits<irr::s32>::max()));
+    return static_cast<irr::s32>(
+        std::clamp<long long>(value, std::numeric_limits<irr::s32>::min(), std::numeric_limits<irr::s32>::max()));
 }
 
 bool advanceTo(XmlReader& reader, const char* name)

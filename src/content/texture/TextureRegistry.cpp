@@ -38,7 +38,7 @@ Peek peekDdsSize(const std::string& path, u32& width, u32& height)
     in.read(header, sizeof(header));
     const std::size_t got = static_cast<std::size_t>(in.gcount());
     return peekDdsImage(header, got, static_cast<std::uint64_t>(length), path.c_str(), width, height) ? Peek::Sized
-                                                                                                        : Peek::Refused;
+                                                                                                      : Peek::Refused;
 }
 
 bool isDdsName(const std::string& name)
