@@ -21,7 +21,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (size > (4u << 20))
+    // The seeds are fonts of a few glyphs under 1 KB; a larger input costs FreeType time in
+    // proportion to its tables and glyphs without reaching code that a small one does not.
+    if (size > (64u << 10))
         return 0;
     const std::string path = fuzz::writeScratchFile("Font.ttf", data, size);
     irr::IrrlichtDevice* device = fuzz::nullDevice();

@@ -1,6 +1,7 @@
 #include "gameplay/Quest.h"
 
 #include <algorithm>
+#include <string>
 
 const char* const kQuestStateNames[QS_Count + 1] = {"Inactive",     "Available", "Active",
                                                     "ConditionMet", "Completed", nullptr};
@@ -15,17 +16,19 @@ const char* getQuestStateName(int state)
     return state >= 0 && state < QS_Count ? kQuestStateNames[state] : kQuestStateNames[QS_Inactive];
 }
 
+// Both build each text whole from its range: the engine string grows by one byte per appended
+// character, which makes a long save string or list cost the square of its length.
 std::vector<irr::core::stringc> splitNonEmpty(const irr::core::stringc& text, char separator)
 {
     std::vector<irr::core::stringc> pieces;
-    irr::core::stringc piece;
-    for (irr::u32 i = 0; i <= text.size(); ++i) {
-        if (i == text.size() || text[i] == separator) {
-            if (!piece.empty())
-                pieces.push_back(piece);
-            piece = "";
-        } else {
-            piece.append(text[i]);
+    const char* begin = text.c_str();
+    const irr::u32 size = text.size();
+    irr::u32 start = 0;
+    for (irr::u32 i = 0; i <= size; ++i) {
+        if (i == size || begin[i] == separator) {
+            if (i > start)
+                pieces.emplace_back(begin + start, i - start);
+            start = i + 1;
         }
     }
     return pieces;
@@ -33,11 +36,11 @@ std::vector<irr::core::stringc> splitNonEmpty(const irr::core::stringc& text, ch
 
 irr::core::stringc removeBlanks(const char* text)
 {
-    irr::core::stringc out;
+    std::string kept;
     for (const char* c = text ? text : ""; *c; ++c)
         if (*c != ' ')
-            out.append(*c);
-    return out;
+            kept += *c;
+    return irr::core::stringc(kept.c_str(), static_cast<irr::u32>(kept.size()));
 }
 
 bool QuestPart::isDone() const

@@ -425,8 +425,7 @@ float disableNavRegions(dtNavMesh& mesh, NavPolyMarks& marks, const std::vector<
             for (dtPolyRef r : list) {
                 const dtMeshTile* t = nullptr;
                 const dtPoly* poly = nullptr;
-                cmesh.getTileAndPolyByRefUnsafe(r, &t, &poly);
-                if (poly->getType() == DT_POLYTYPE_GROUND)
+                if (dtStatusSucceed(cmesh.getTileAndPolyByRef(r, &t, &poly)) && poly->getType() == DT_POLYTYPE_GROUND)
                     area += navPolygonArea(t, poly);
             }
             if (minRegion * minRegion > area) {

@@ -247,17 +247,19 @@ void NavMeshObject::deserializeAttributes(io::IAttributes* in, io::SAttributeRea
         return;
     SceneObject::deserializeAttributes(in, options);
     // Sizes a bake and the off-mesh links are made from: a value that is not a finite,
-    // non-negative size of a level falls back to its default, with a line naming it.
+    // non-negative size of a level falls back to its default, with a line naming it. A tile
+    // must also have a size: the cell sizes are the tile's divided, and 0 / 0 is no cell count.
     const struct
     {
         const c8* name;
         f32* value;
         f32 fallback;
-    } sizes[] = {{"MaxSlope", &m_maxSlope, 45.0f},      {"AgentRadius", &m_agentRadius, 1.5f},
-                 {"AgentHeight", &m_agentHeight, 6.0f}, {"StepHeight", &m_stepHeight, 0.9f},
-                 {"MinRegion", &m_minRegion, 8.0f},     {"TileSize", &m_tileSize, 20.0f}};
+        bool positive;
+    } sizes[] = {{"MaxSlope", &m_maxSlope, 45.0f, false},      {"AgentRadius", &m_agentRadius, 1.5f, false},
+                 {"AgentHeight", &m_agentHeight, 6.0f, false}, {"StepHeight", &m_stepHeight, 0.9f, false},
+                 {"MinRegion", &m_minRegion, 8.0f, false},     {"TileSize", &m_tileSize, 20.0f, true}};
     for (const auto& size : sizes)
-        if (!(*size.value >= 0.0f && *size.value <= 10000.0f)) {
+        if (!(*size.value >= 0.0f && *size.value <= 10000.0f) || (size.positive && !(*size.value > 0.0f))) {
             logWithObject((std::string("Warning: NavMeshObject: \"") + size.name
                            + "\" is not a usable size; the default is used.")
                               .c_str(),

@@ -1,5 +1,7 @@
 #include "navigation/NavTileCache.h"
 
+#include "navigation/NavMeshData.h"
+
 #include <DetourAlloc.h>
 #include <DetourCommon.h>
 #include <DetourNavMeshBuilder.h>
@@ -70,6 +72,34 @@ void clearOutwardConnections(dtTileCacheLayer& layer)
         }
 }
 
+// A layer as the builder makes it connects a walkable cell only to walkable cells; packed data
+// from a file is checked for that before anything is built from it, since the region and
+// contour walks follow the connections without looking.
+bool layerCellsAreConsistent(const dtTileCacheLayer& layer)
+{
+    const int w = layer.header->width;
+    const int h = layer.header->height;
+    static constexpr int dx[4] = {-1, 0, 1, 0};
+    static constexpr int dy[4] = {0, 1, 0, -1};
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int i = x + y * w;
+            const unsigned char con = layer.cons[i] & 0x0F;
+            if (!con)
+                continue;
+            if (layer.areas[i] == DT_TILECACHE_NULL_AREA)
+                return false;
+            for (int dir = 0; dir < 4; ++dir) {
+                if (!(con & (1 << dir)))
+                    continue;
+                const int nx = x + dx[dir], ny = y + dy[dir];
+                if (nx < 0 || ny < 0 || nx >= w || ny >= h || layer.areas[nx + ny * w] == DT_TILECACHE_NULL_AREA)
+                    return false;
+            }
+        }
+    return true;
+}
+
 // Shapes beyond this are outside any level; the library's cell arithmetic would overflow.
 bool inRange(const float* v, int n)
 {
@@ -92,6 +122,13 @@ void removeTileKeepingData(dtNavMesh* navmesh, dtTileRef ref, unsigned char** da
 
 float navPolygonArea(const dtMeshTile* tile, const dtPoly* poly)
 {
+    // Tiles are validated when they are added; a polygon that still names a corner the tile
+    // does not hold counts for nothing rather than read past the corners.
+    if (!tile || !poly || !tile->header || poly->vertCount < 3 || poly->vertCount > DT_VERTS_PER_POLYGON)
+        return 0.0f;
+    for (int k = 0; k < poly->vertCount; ++k)
+        if (poly->verts[k] >= tile->header->vertCount)
+            return 0.0f;
     float sum = 0.0f;
     const float* v0 = &tile->verts[poly->verts[0] * 3];
     for (int k = 2; k < poly->vertCount; ++k) {
@@ -523,6 +560,8 @@ dtStatus NavTileCache::buildNavMeshTile(NavCompressedTileRef ref, dtNavMesh* nav
     if (dtStatusFailed(status))
         return status;
     clearOutwardConnections(*build.layer);
+    if (!layerCellsAreConsistent(*build.layer))
+        return DT_FAILURE | DT_INVALID_PARAM;
 
     const dtTileCacheLayerHeader* header = tile->header;
     const dtTileRef current = navmesh->getTileRefAt(header->tx, header->ty, header->tlayer);
@@ -640,6 +679,15 @@ dtStatus NavTileCache::buildNavMeshTile(NavCompressedTileRef ref, dtNavMesh* nav
                 m_kept.pop_back();
             return DT_FAILURE;
         }
+        // What the builder made of a damaged layer may name corners and neighbours the tile
+        // does not hold; such a tile never reaches the mesh or the walks over it.
+        std::string error;
+        if (!validateDetourTileData(navData, static_cast<std::size_t>(navDataSize), error)) {
+            dtFree(navData);
+            if (newKept)
+                m_kept.pop_back();
+            return DT_FAILURE | DT_INVALID_PARAM;
+        }
     } else {
         navData = m_kept[keptIndex].data;
         navDataSize = m_kept[keptIndex].size;
@@ -695,7 +743,8 @@ void NavTileCache::disableIslands(dtNavMesh* navmesh, dtTileRef tileRef, bool al
             const dtPolyRef ref = stack[--stackCount];
             const dtMeshTile* t = nullptr;
             const dtPoly* p = nullptr;
-            navmesh->getTileAndPolyByRefUnsafe(ref, &t, &p);
+            if (dtStatusFailed(navmesh->getTileAndPolyByRef(ref, &t, &p)))
+                continue;
             if (t != tile && !(p->flags & kNavPolyDisabled)) {
                 reachesOut = true;
                 break;
@@ -716,8 +765,7 @@ void NavTileCache::disableIslands(dtNavMesh* navmesh, dtTileRef tileRef, bool al
         for (int i = 0; i < listCount; ++i) {
             const dtMeshTile* t = nullptr;
             const dtPoly* p = nullptr;
-            navmesh->getTileAndPolyByRefUnsafe(list[i], &t, &p);
-            if (isGround(*p))
+            if (dtStatusSucceed(navmesh->getTileAndPolyByRef(list[i], &t, &p)) && isGround(*p))
                 area += navPolygonArea(t, p);
         }
         if (area < MinIslandArea)

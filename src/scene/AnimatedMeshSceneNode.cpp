@@ -15,7 +15,9 @@
 #include <ISkinnedMesh.h>
 #include <IVideoDriver.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 using namespace irr;
 
@@ -460,7 +462,9 @@ void AnimatedMeshSceneNode::setCurrentFrame(f32 frame)
 
 bool AnimatedMeshSceneNode::setFrameLoop(s32 begin, s32 end)
 {
-    const s32 max = m_mesh ? static_cast<s32>(m_mesh->getFrameCount()) - 1 : 0;
+    // Counted wide: a count past the int range (a damaged file's key frame) must not wrap.
+    const s64 count = m_mesh ? static_cast<s64>(m_mesh->getFrameCount()) : 1;
+    const s32 max = static_cast<s32>(std::min<s64>(count, std::numeric_limits<s32>::max()) - 1);
     if (end < begin) {
         m_startFrame = core::s32_clamp(end, 0, max);
         m_endFrame = core::s32_clamp(begin, m_startFrame, max);
@@ -534,7 +538,7 @@ void AnimatedMeshSceneNode::setMesh(scene::IAnimatedMesh* mesh)
         m_jointsUsed = false;
         checkJoints();
     }
-    setFrameLoop(0, static_cast<s32>(m_mesh->getFrameCount()));
+    setFrameLoop(0, static_cast<s32>(std::min<u32>(m_mesh->getFrameCount(), std::numeric_limits<s32>::max())));
 }
 
 void AnimatedMeshSceneNode::serializeAttributes(io::IAttributes* out, io::SAttributeReadWriteOptions* options) const

@@ -1,13 +1,18 @@
 #include "common/NullDeviceTest.h"
 #include "content/texture/DdsDecoder.h"
 #include "content/texture/DdsImageLoader.h"
+#include "core/DeviceAccess.h"
 
+#include <IFileArchive.h>
+#include <IFileSystem.h>
 #include <IImage.h>
+#include <ITexture.h>
 #include <IVideoDriver.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -227,6 +232,51 @@ TEST_F(DdsLoaderTest, DriverLoadsDdsFilesThroughTheLoader)
     EXPECT_NE(driver()->getTexture(opaque.c_str()), nullptr);
     const std::string broken = tmp().write("broken.dds", "DDS garbage");
     EXPECT_EQ(driver()->createImageFromFile(broken.c_str()), nullptr);
+}
+
+// A file named as DDS that our loader refuses is refused: the driver's guessing from content
+// finds nothing in it, however much it looks like another format, and a good file still loads
+// under its own name, from the disk as from an archive.
+TEST_F(DdsLoaderTest, RefusedDdsFilesAreNeverGuessedAtByTheOtherReaders)
+{
+    setGameDevice(device());
+    registerDdsImageLoader(driver());
+    registerDdsImageLoader(driver()); // once per file system, however often it is called
+    irr::u32 guards = 0;
+    for (irr::u32 i = 0; i < fileSystem()->getFileArchiveCount(); ++i)
+        guards += fileSystem()->getFileArchive(i)->getType() == irr::io::EFAT_UNKNOWN ? 1 : 0;
+    EXPECT_EQ(guards, 1u);
+
+    // A whole 1 x 1 BMP: the engine's BMP reader takes it for an image by its first bytes.
+    std::string bmp(58, '\0');
+    const auto put = [&bmp](std::size_t at, std::uint32_t v, int count) {
+        for (int i = 0; i < count; ++i)
+            bmp[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    put(2, 58, 4);
+    put(10, 54, 4);
+    put(14, 40, 4);
+    put(18, 1, 4);
+    put(22, 1, 4);
+    put(26, 1, 2);
+    put(28, 24, 2);
+    ASSERT_NE(driver()->getTexture(tmp().write("picture.bmp", bmp).c_str()), nullptr) << "the BMP itself loads";
+    for (const auto& [name, bytes] : {std::pair<std::string, std::string>{"bitmap.dds", bmp},
+                                      {"pcx.dds", std::string("\x0a\x05\x01\x08", 4)},
+                                      {"empty.DDS", std::string()}}) {
+        SCOPED_TRACE(name);
+        const irr::u32 textures = driver()->getTextureCount();
+        EXPECT_EQ(driver()->getTexture(tmp().write(name, bytes).c_str()), nullptr);
+        EXPECT_EQ(driver()->getTextureCount(), textures);
+    }
+    const std::string opaque = tmp().write("good.dds", dxtHeader(4, 4, "DXT1") + kRedBlue + bytes({0, 0, 0, 0}));
+    irr::video::ITexture* good = driver()->getTexture(opaque.c_str());
+    ASSERT_NE(good, nullptr);
+    EXPECT_EQ(good->getName().getPath(), fileSystem()->getAbsolutePath(opaque.c_str()));
+    EXPECT_TRUE(fileSystem()->existFile(opaque.c_str()));
+    setGameDevice(nullptr);
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 
 using namespace irr;
@@ -328,6 +329,51 @@ TEST_F(MeshCacheTest, TruncatedAndCorruptedCachesNeverCrash)
             meshcache::decode(flipped.data(), flipped.size(), cache.name.c_str(), skinnedName, data);
         }
         EXPECT_EQ(load(cache.bytes.substr(0, cache.bytes.size() / 2), cache.name), nullptr);
+    }
+}
+
+// A key frame is a count of frames the animated node turns into an int: one past that range,
+// or no number at all, is a damaged cache.
+TEST_F(MeshCacheTest, KeyFramesBeyondCountableFramesAreRefused)
+{
+    const struct
+    {
+        f32 frame;
+        bool kept;
+    } cases[] = {
+        {0.0f, true},
+        {250.5f, true},
+        {-1.0f, true},
+        {16777216.0f, true},
+        {16777218.0f, false},
+        {2147483648.0f, false},
+        {4.0e9f, false},
+        {-2147483648.0f, false},
+        {std::numeric_limits<f32>::infinity(), false},
+        {std::numeric_limits<f32>::quiet_NaN(), false},
+    };
+    for (const auto& c : cases) {
+        for (int kind = 0; kind < 3; ++kind) {
+            SCOPED_TRACE(testing::Message() << c.frame << " in key list " << kind);
+            MeshCacheData data;
+            data.skinned = true;
+            CachedBuffer& buffer = data.buffers.emplace_back();
+            buffer.standard.resize(3);
+            buffer.indices = {0, 1, 2};
+            CachedJoint& joint = data.joints.emplace_back();
+            joint.name = "Root";
+            if (kind == 0)
+                joint.positionKeys.emplace_back(c.frame, core::vector3df(1, 2, 3));
+            else if (kind == 1)
+                joint.scaleKeys.emplace_back(c.frame, core::vector3df(1, 1, 1));
+            else
+                joint.rotationKeys.emplace_back(c.frame, core::quaternion());
+            ByteWriter out;
+            ASSERT_TRUE(meshcache::encode(data, "keys", out));
+            const std::string bytes = out.take();
+            MeshCacheData back;
+            EXPECT_EQ(meshcache::decode(bytes.data(), bytes.size(), "keys", true, back), c.kept);
+        }
     }
 }
 

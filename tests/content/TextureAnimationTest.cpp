@@ -1,5 +1,7 @@
 #include "content/texture/TextureAnimation.h"
+#include "common/LogLines.h"
 #include "common/NullDeviceTest.h"
+#include "common/ProcessScope.h"
 #include "content/texture/DdsImageLoader.h"
 #include "content/texture/TextureAtlas.h"
 #include "core/DeviceAccess.h"
@@ -8,6 +10,9 @@
 #include <IVideoDriver.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <filesystem>
+#include <limits>
 #include <string>
 
 using namespace irr;
@@ -123,11 +128,16 @@ TEST_F(TextureAnimationTest, FramesPositionsAndRects)
 
 TEST_F(TextureAnimationTest, AtlasItemsAndFallbacks)
 {
-    const std::string atlasPath =
-        tmp().write("atlas.xml", "<TextureAtlas file=\"Content/Textures/Demo/Flicker.dds\">\n"
-                                 "<SpriteItem name=\"a\" x=\"64\" y=\"0\" width=\"64\" height=\"64\"/>\n"
-                                 "<SpriteItem name=\"b\" x=\"1\" y=\"2\" width=\"3\" height=\"4\"></SpriteItem>\n"
-                                 "</TextureAtlas>\n");
+    // The atlas lies in a content folder of its own, beside the real textures.
+    std::filesystem::create_directories(tmp().path() / "Content");
+    std::filesystem::create_symlink(std::filesystem::absolute("Content/Textures"),
+                                    tmp().path() / "Content" / "Textures");
+    test::ScopedWorkingDirectory inTmp(tmp().path());
+    tmp().write("Content/atlas.xml", "<TextureAtlas file=\"Content/Textures/Demo/Flicker.dds\">\n"
+                                     "<SpriteItem name=\"a\" x=\"64\" y=\"0\" width=\"64\" height=\"64\"/>\n"
+                                     "<SpriteItem name=\"b\" x=\"1\" y=\"2\" width=\"3\" height=\"4\"></SpriteItem>\n"
+                                     "</TextureAtlas>\n");
+    const std::string atlasPath = "Content/atlas.xml";
     TextureAtlas atlas;
     atlas.load(atlasPath);
     ASSERT_NE(atlas.texture(), nullptr);
@@ -182,6 +192,73 @@ TEST_F(TextureAnimationTest, CachedPrototypesAreCopied)
     TextureAnimation missing;
     missing.loadCached("Content/Textures/Demo/Missing.xml");
     EXPECT_EQ(missing.getCurrentTexture(), nullptr);
+}
+
+// Damaged sprite animation files: each is refused with a line naming the file and what is
+// wrong, and leaves an animation that shows nothing and asks nothing of the arithmetic.
+TEST_F(TextureAnimationTest, DamagedFilesAreRefusedByName)
+{
+    const std::string texture = "file=\"Content/Textures/Demo/Flicker.dds\"";
+    const struct
+    {
+        const char* name;
+        std::string spriteAnimation, sprite, logged;
+    } cases[] = {
+        {"lowest int over minus one", texture, "width=\"-1\" overallWidth=\"-2147483648\" frameCount=\"1\"",
+         "\"width\" is \"-1\""},
+        {"width past any texture", texture, "width=\"2147483647\" height=\"1\" frameCount=\"1\"", "\"width\""},
+        {"position past the int range", texture, "x=\"99999999999\" width=\"1\" height=\"1\"", "\"x\""},
+        {"frame count past any sheet", texture, "width=\"1\" height=\"1\" frameCount=\"2000000000\"", "\"frameCount\""},
+        {"negative frame rate", texture, "width=\"1\" height=\"1\" fps=\"-5\"", "\"fps\""},
+        {"not a number", texture, "width=\"wide\" height=\"1\"", "\"width\" is \"wide\""},
+        {"cell below the first", texture,
+         "width=\"16\" height=\"16\" overallWidth=\"64\" overallHeight=\"64\" frameList=\"1,-2147483648\"",
+         "\"frameList\" names cell -2147483648"},
+        {"cell past the int range", texture,
+         "width=\"16\" height=\"16\" overallWidth=\"64\" overallHeight=\"64\" frameList=\"2147483647\"",
+         "\"frameList\" names cell 2147483647"},
+        {"texture outside the content folder", "file=\"/etc/passwd.dds\"", "width=\"1\" height=\"1\"",
+         "\"file\" refused (absolute path)"},
+        {"second texture climbs out", "file=\"Content/Textures/Demo/Leaf.dds, Content/../../x.dds\"",
+         "width=\"1\" height=\"1\"", "\"file\" refused ('..' in path)"},
+        {"atlas outside the content folder", "atlas=\"../atlas.xml\" " + texture, "width=\"1\" height=\"1\"",
+         "\"atlas\" refused ('..' in path)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = animation("damaged.xml", c.spriteAnimation, c.sprite);
+        test::CaughtLog log(device());
+        TextureAnimation a;
+        a.load(path);
+        EXPECT_TRUE(log.contains(c.logged)) << log.text();
+        EXPECT_TRUE(log.contains(path)) << log.text();
+        EXPECT_TRUE(a.getFrameList().empty());
+        EXPECT_EQ(a.getTotalTime(), 0.0f);
+        EXPECT_EQ(a.getCurrentFrameRect(), core::recti(0, 0, 0, 0));
+    }
+}
+
+// Whatever range or cell a caller asks for, the clock and the rectangles stay finite and
+// saturate at the int range instead of wrapping round it.
+TEST_F(TextureAnimationTest, ExtremeRangesAndCellsSaturate)
+{
+    TextureAnimation a;
+    a.load(animation("big.xml", "file=\"Content/Textures/Demo/Flicker.dds\"",
+                     "width=\"16384\" height=\"16384\" overallWidth=\"16384\" overallHeight=\"16384\" "
+                     "frameCount=\"1\""));
+    ASSERT_EQ(a.getFrameList().size(), 1u);
+    a.setFrameRange(std::numeric_limits<s32>::min(), std::numeric_limits<s32>::max());
+    EXPECT_GT(a.getTotalTime(), 0.0f);
+    a.setFrame(std::numeric_limits<s32>::max());
+    a.update(0.5f);
+    EXPECT_TRUE(std::isfinite(a.getTime()));
+    const core::recti far = a.getFrameRect(std::numeric_limits<s32>::max());
+    EXPECT_EQ(far.LowerRightCorner.Y, std::numeric_limits<s32>::max());
+    EXPECT_EQ(far.UpperLeftCorner.X, 0);
+    const core::recti before = a.getFrameRect(std::numeric_limits<s32>::min());
+    EXPECT_EQ(before.UpperLeftCorner.X, std::numeric_limits<s32>::min());
+    const core::rectf uv = a.getCurrentUVRect();
+    EXPECT_TRUE(std::isfinite(uv.LowerRightCorner.X) && std::isfinite(uv.LowerRightCorner.Y));
 }
 
 } // namespace

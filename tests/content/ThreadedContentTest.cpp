@@ -189,6 +189,90 @@ TEST_F(ThreadedContentTest, ThreadedTexturesBecomeReadyAfterTheirJob)
     EXPECT_EQ(registry.request("Content/Nowhere/Missing.dds"), nullptr);
 }
 
+// A DDS header: 128 bytes declaring a size and a pixel format (FourCC or bits and masks).
+std::string ddsHeader(u32 width, u32 height, const char* fourCc, u32 bits, u32 redMask)
+{
+    std::string h(128, '\0');
+    const auto put = [&h](std::size_t at, u32 v) {
+        for (int b = 0; b < 4; ++b)
+            h[at + b] = static_cast<char>((v >> (8 * b)) & 0xFF);
+    };
+    h.replace(0, 4, "DDS ");
+    put(4, 124);
+    put(12, height);
+    put(16, width);
+    put(76, 32);
+    if (fourCc) {
+        put(80, 0x4);
+        h.replace(84, 4, fourCc);
+    } else {
+        put(80, 0x40);
+        put(88, bits);
+        put(92, redMask);
+    }
+    return h;
+}
+
+// A whole 1 x 1 BMP image: what the engine's own readers would take a refused ".dds" file for.
+std::string bmpImage()
+{
+    std::string b(58, '\0');
+    const auto put = [&b](std::size_t at, u32 v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            b[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    b[0] = 'B';
+    b[1] = 'M';
+    put(2, 58, 4);
+    put(10, 54, 4);
+    put(14, 40, 4);
+    put(18, 1, 4);
+    put(22, 1, 4);
+    put(26, 1, 2);
+    put(28, 24, 2);
+    put(34, 4, 4);
+    return b;
+}
+
+// The registry sizes a stand-in only from a header the decoder accepts and a file long enough
+// for the image it declares; anything else named ".dds" is refused and never guessed at by the
+// engine's other readers. A file that passes those checks and still fails to decode keeps the
+// stand-in and stops being pending.
+TEST_F(ThreadedContentTest, DdsFilesAreSizedByTheirDataOrRefused)
+{
+    TextureRegistry& registry = m_decoder->textures();
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+    } refused[] = {
+        {"four bytes a PCX reader takes", std::string("\x0a\x05\x01\x08", 4)},
+        {"a BMP under a DDS name", bmpImage()},
+        {"a header alone asking for the largest side", ddsHeader(16384, 16384, nullptr, 32, 0xFF0000).substr(0, 20)},
+        {"a whole header asking for the largest side", ddsHeader(16384, 16384, nullptr, 32, 0xFF0000)},
+        {"compressed data cut short", ddsHeader(64, 64, "DXT1", 0, 0) + std::string(64 * 64 / 2 - 1, '\0')},
+        {"unknown compression", ddsHeader(4, 4, "ATI2", 0, 0) + std::string(64, '\0')},
+    };
+    int n = 0;
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        const u32 textures = driver()->getTextureCount();
+        const std::string path = tmp().write("refused" + std::to_string(n++) + ".dds", c.bytes);
+        EXPECT_EQ(registry.request(path), nullptr);
+        EXPECT_EQ(driver()->getTextureCount(), textures);
+    }
+
+    // Long enough and of a known format, but without a colour channel the decoder can read.
+    const std::string path =
+        tmp().write("nochannels.dds", ddsHeader(8, 8, nullptr, 32, 0) + std::string(8 * 8 * 4, '\0'));
+    video::ITexture* stub = registry.request(path);
+    ASSERT_NE(stub, nullptr);
+    EXPECT_FALSE(m_decoder->isTextureReady(stub));
+    tickUntil([&] { return m_decoder->isTextureReady(stub); });
+    EXPECT_TRUE(m_decoder->isTextureReady(stub));
+    EXPECT_EQ(m_pool->findTextureJob(stub), nullptr);
+}
+
 TEST_F(ThreadedContentTest, FileExistenceIsRememberedUntilAToolWritesFiles)
 {
     const std::string path = tmp().file("Later.txt");

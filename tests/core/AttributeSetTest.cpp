@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <string>
+#include <vector>
 
 using namespace irr;
 
@@ -168,6 +170,54 @@ TEST_F(EngineWrittenAttributes, TheEnginesReaderReadsOurSetThroughItsInterface)
     }
     back->drop();
     set->drop();
+}
+
+// A "stringwarray" reads its values by position whichever reader reads it: in the order of
+// their numbers, not of the file; up to the first number missing; the first of a repeated name.
+TEST_F(EngineWrittenAttributes, StringArraysReadByPositionThroughEitherReader)
+{
+    const struct
+    {
+        const char* name;
+        std::string attributes;
+        std::vector<std::wstring> values;
+    } cases[] = {
+        {"in order", "count=\"3\" value0=\"a\" value1=\"b\" value2=\"c\"", {L"a", L"b", L"c"}},
+        {"shuffled", "value2=\"c\" count=\"3\" value0=\"a\" value1=\"b\"", {L"a", L"b", L"c"}},
+        {"a gap ends the list", "count=\"4\" value0=\"a\" value1=\"b\" value3=\"d\"", {L"a", L"b"}},
+        {"beyond the count", "count=\"1\" value0=\"a\" value1=\"b\"", {L"a"}},
+        {"repeated name, first wins", "count=\"1\" value0=\"a\" value0=\"z\"", {L"a"}},
+        {"padded numbers are other names",
+         "count=\"2\" value00=\"x\" value0=\"a\" value01=\"y\" value1=\"b\"",
+         {L"a", L"b"}},
+        {"signed numbers are other names",
+         "count=\"2\" value+0=\"x\" value0=\"a\" value-1=\"y\" value1=\"b\"",
+         {L"a", L"b"}},
+        {"negative count", "count=\"-5\" value0=\"a\"", {}},
+        {"no count", "value0=\"a\"", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = tmp().write("array.xml", "<attributes>\n<stringwarray name=\"List\" " + c.attributes
+                                                              + "/>\n</attributes>\n");
+        AttributeSet* ours = loadAttributeFile(path);
+        ASSERT_NE(ours, nullptr);
+        io::IXMLReader* reader = fileSystem()->createXMLReader(path.c_str());
+        ASSERT_NE(reader, nullptr);
+        while (reader->read() && reader->getNodeType() != io::EXN_ELEMENT) {
+        }
+        AttributeSet* engines = createAttributeSet();
+        engines->read(reader, true);
+        reader->drop();
+        for (AttributeSet* set : {ours, engines}) {
+            const core::array<core::stringw> values = set->getAttributeAsArray("List");
+            ASSERT_EQ(values.size(), c.values.size()) << (set == ours ? "our reader" : "the engine's reader");
+            for (u32 i = 0; i < values.size(); ++i)
+                EXPECT_EQ(std::wstring(values[i].c_str()), c.values[i]);
+        }
+        engines->drop();
+        ours->drop();
+    }
 }
 
 TEST(AttributeSetConversions, KindsConvertAsTheEnginesDo)

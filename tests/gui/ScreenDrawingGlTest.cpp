@@ -242,13 +242,14 @@ TEST_F(ScreenDrawingGlTest, AFlipBookDrawsItsCurrentCell)
     for (irr::u32 y = 0; y < 8; ++y)
         for (irr::u32 x = 0; x < 16; ++x)
             sheet->setPixel(x, y, x < 8 ? SColor(255, 255, 0, 0) : SColor(255, 0, 0, 255));
-    driver()->addTexture("flipSheet", sheet);
+    driver()->addTexture("Content/Test/flipSheet", sheet); // a content name: the path rule applies
     sheet->drop();
     test::TempDir tmp;
-    const std::string path = tmp.write("Flip.xml", "<SpriteAnimation file=\"flipSheet\">\n<Sprite x=\"0\" y=\"0\" "
-                                                   "width=\"8\" height=\"8\" overallWidth=\"16\" "
-                                                   "overallHeight=\"8\" frameCount=\"2\" fps=\"1\"/>\n"
-                                                   "</SpriteAnimation>\n");
+    const std::string path =
+        tmp.write("Flip.xml", "<SpriteAnimation file=\"Content/Test/flipSheet\">\n<Sprite x=\"0\" y=\"0\" "
+                              "width=\"8\" height=\"8\" overallWidth=\"16\" "
+                              "overallHeight=\"8\" frameCount=\"2\" fps=\"1\"/>\n"
+                              "</SpriteAnimation>\n");
     setGameDevice(m_device);
     TextureAnimation animation;
     animation.load(path);

@@ -428,4 +428,16 @@ TEST_F(NavMeshObjectTest, UnusableSizesFallBackToTheirDefaults)
     EXPECT_FLOAT_EQ(nav->getBuildConfig().agentRadius, 1.5f);
     EXPECT_FLOAT_EQ(nav->getBuildConfig().tileSize, 20.0f);
     EXPECT_FLOAT_EQ(nav->getBuildConfig().cellSize, 0.4f);
+
+    // A tile of no size, or of none that is a number, divides into no cell count.
+    for (const float tileSize :
+         {0.0f, -0.0f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()}) {
+        SCOPED_TRACE(tileSize);
+        AttributeSet* sizes = createAttributeSet();
+        sizes->addFloat("TileSize", tileSize);
+        nav->deserializeAttributes(sizes);
+        sizes->drop();
+        EXPECT_FLOAT_EQ(nav->getBuildConfig().tileSize, 20.0f);
+        EXPECT_TRUE(std::isfinite(nav->getBuildConfig().tileCells));
+    }
 }

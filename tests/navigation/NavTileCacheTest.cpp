@@ -4,9 +4,12 @@
 
 #include <DetourAlloc.h>
 #include <DetourNavMeshQuery.h>
+#include <DetourTileCacheBuilder.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <string>
 #include <vector>
 
 using navtest::floor;
@@ -32,6 +35,75 @@ unsigned short flagsAt(const dtNavMesh* mesh, float x, float z, bool* found = nu
         *found = ref != 0;
     dtFreeNavMeshQuery(query);
     return flags;
+}
+
+// A packed layer that connects a walkable cell to a cell with no ground is damaged: the
+// tile-cache builder would walk it into polygons naming corners the tile does not hold. The
+// data is refused on load, and nothing of it reaches the mesh.
+TEST(NavTileCacheTest, ALayerConnectedToEmptyCellsIsRefused)
+{
+    LoadedNav nav;
+    ASSERT_TRUE(nav.bake(floor(20, 20)));
+    const std::string& bytes = nav.built.bytes;
+    const NavCompressedTile* tile = nav.cache()->getTile(0);
+    ASSERT_NE(tile->header, nullptr);
+    const std::string packed(reinterpret_cast<const char*>(tile->data), static_cast<std::size_t>(tile->dataSize));
+    const std::size_t at = bytes.find(packed);
+    ASSERT_NE(at, std::string::npos);
+
+    dtTileCacheLayer* layer = nullptr;
+    std::string copy = packed;
+    ASSERT_TRUE(dtStatusSucceed(dtDecompressTileCacheLayer(&nav.allocator, &nav.compressor,
+                                                           reinterpret_cast<unsigned char*>(copy.data()),
+                                                           static_cast<int>(copy.size()), &layer)));
+    const int w = layer->header->width;
+    // The cell right of the middle one loses its ground; the middle one still links to it.
+    const int middle = w / 2 + (layer->header->height / 2) * w;
+    ASSERT_NE(layer->cons[middle] & 0x04, 0);
+    layer->areas[middle + 1] = DT_TILECACHE_NULL_AREA;
+    layer->cons[middle + 1] = 0;
+    dtTileCacheLayerHeader header = *layer->header;
+    unsigned char* damaged = nullptr;
+    int damagedSize = 0;
+    ASSERT_TRUE(dtStatusSucceed(dtBuildTileCacheLayer(&nav.compressor, &header, layer->heights, layer->areas,
+                                                      layer->cons, &damaged, &damagedSize)));
+    dtFreeTileCacheLayer(&nav.allocator, layer);
+
+    std::string file = bytes.substr(0, at - 4);
+    const std::int32_t size = damagedSize;
+    file.append(reinterpret_cast<const char*>(&size), 4);
+    file.append(reinterpret_cast<const char*>(damaged), static_cast<std::size_t>(damagedSize));
+    file += bytes.substr(at + packed.size());
+    dtFree(damaged);
+
+    NavLoadedData loaded;
+    std::string error;
+    EXPECT_FALSE(decodeNavigationData(reinterpret_cast<const unsigned char*>(file.data()), file.size(), nav.plugins(),
+                                      loaded, error));
+    EXPECT_NE(error.find("could not be unpacked or built"), std::string::npos) << error;
+}
+
+// The area of a polygon counts only the corners its tile holds.
+TEST(NavTileCacheTest, PolygonAreaIgnoresCornersOutsideTheTile)
+{
+    float verts[] = {0, 0, 0, 4, 0, 0, 4, 0, 4, 0, 0, 4};
+    dtMeshHeader header{};
+    header.vertCount = 4;
+    // Detour makes its tiles itself; a zeroed one stands in, with the fields the area reads.
+    alignas(dtMeshTile) unsigned char storage[sizeof(dtMeshTile)] = {};
+    dtMeshTile& tile = *reinterpret_cast<dtMeshTile*>(storage);
+    tile.header = &header;
+    tile.verts = verts;
+    dtPoly poly{};
+    poly.vertCount = 4;
+    const unsigned short inside[] = {0, 1, 2, 3};
+    std::copy(inside, inside + 4, poly.verts);
+    EXPECT_FLOAT_EQ(navPolygonArea(&tile, &poly), 16.0f);
+    poly.verts[2] = 4000;
+    EXPECT_EQ(navPolygonArea(&tile, &poly), 0.0f);
+    poly.verts[2] = 2;
+    poly.vertCount = DT_VERTS_PER_POLYGON + 1;
+    EXPECT_EQ(navPolygonArea(&tile, &poly), 0.0f);
 }
 
 } // namespace

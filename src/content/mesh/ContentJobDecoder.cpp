@@ -91,4 +91,6 @@ void ContentJobDecoder::finishTexture(irr::video::ITexture* target, const Decode
     m_textures->finish(target, static_cast<const DecodedTexture&>(decoded).image);
 }
 
+void ContentJobDecoder::abandonTexture(irr::video::ITexture* target) { m_textures->abandon(target); }
+
 bool ContentJobDecoder::isTextureReady(irr::video::ITexture* texture) { return m_textures->isReady(texture); }

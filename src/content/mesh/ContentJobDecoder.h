@@ -29,6 +29,7 @@ public:
     void takeDueTextures(std::vector<std::pair<irr::video::ITexture*, std::string>>& out) override;
     std::unique_ptr<DecodedContent> decodeTexture(const std::string& filePath) override;
     void finishTexture(irr::video::ITexture* target, const DecodedContent& decoded) override;
+    void abandonTexture(irr::video::ITexture* target) override;
     bool isTextureReady(irr::video::ITexture* texture) override;
 
     TextureRegistry& textures() { return *m_textures; }

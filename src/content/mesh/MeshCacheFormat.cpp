@@ -21,6 +21,9 @@ constexpr u32 kMaxVertices = 0x10000; // 16-bit indices address no more
 constexpr u32 kMaxIndices = 1u << 24;
 constexpr u32 kMaxJoints = 4096;
 constexpr u32 kMaxKeys = 1u << 20;
+// The farthest frame a key may sit on (either side of 0): hours of animation, and every frame
+// up to it a whole number that a float holds exactly and an int can count to.
+constexpr f32 kMaxKeyFrame = 16777216.0f;
 
 constexpr std::size_t kStandardBytes = 36;
 constexpr std::size_t kTwoCoordsBytes = 44;
@@ -44,6 +47,14 @@ public:
         return ok;
     }
     bool real(irr::f32& v) { return in.f32(v); }
+    bool keyFrame(irr::f32& frame)
+    {
+        if (!in.f32(frame))
+            return false;
+        if (!(frame >= -kMaxKeyFrame && frame <= kMaxKeyFrame))
+            return in.fail("key frame out of range");
+        return true;
+    }
     bool vec3(core::vector3df& v) { return in.f32(v.X) && in.f32(v.Y) && in.f32(v.Z); }
     bool vec2(core::vector2df& v) { return in.f32(v.X) && in.f32(v.Y); }
     bool matrix(core::matrix4& m)
@@ -239,17 +250,21 @@ bool Reader::joint(CachedJoint& out, u32 index, u32 jointCount, const std::vecto
         return false;
     out.positionKeys.resize(n);
     for (auto& key : out.positionKeys)
-        real(key.first), vec3(key.second);
+        if (!keyFrame(key.first) || !vec3(key.second))
+            return false;
     if (!in.count(n, 16, kMaxKeys, "scale key count beyond the file"))
         return false;
     out.scaleKeys.resize(n);
     for (auto& key : out.scaleKeys)
-        real(key.first), vec3(key.second);
+        if (!keyFrame(key.first) || !vec3(key.second))
+            return false;
     if (!in.count(n, 20, kMaxKeys, "rotation key count beyond the file"))
         return false;
     out.rotationKeys.resize(n);
     for (auto& key : out.rotationKeys)
-        real(key.first), real(key.second.X), real(key.second.Y), real(key.second.Z), real(key.second.W);
+        if (!keyFrame(key.first) || !real(key.second.X) || !real(key.second.Y) || !real(key.second.Z)
+            || !real(key.second.W))
+            return false;
     if (!in.count(n, 10, kMaxKeys, "weight count beyond the file"))
         return false;
     out.weights.resize(n);

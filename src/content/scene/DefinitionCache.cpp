@@ -154,9 +154,13 @@ void DefinitionCache::load(const core::stringc& path)
         const char* type = reader->getAttributeValueSafe("type");
         if (std::strcmp(type, "userPointer") == 0)
             continue;
+        AttributeSet::XmlAttributeList all;
+        all.count = reader->getAttributeCount();
+        all.name = [&reader](int a) { return reader->getAttributeName(a); };
+        all.value = [&reader](int a) { return reader->getAttributeValue(a); };
         definition->attributes->addFromXmlElement(
             type, reader->getAttributeValueSafe("name"),
-            [&reader](const char* key) { return reader->getAttributeValue(key); });
+            [&reader](const char* key) { return reader->getAttributeValue(key); }, &all);
     }
     m_entries[path.c_str()] = std::move(definition);
 }

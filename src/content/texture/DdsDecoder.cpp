@@ -205,9 +205,17 @@ bool decodeUncompressed(ByteReader& in, const PixelFormat& pf, irr::u32 width, i
 
 } // namespace
 
-bool decodeDds(const void* data, std::size_t size, const char* fileName, DecodedImage& out)
+namespace {
+
+struct Header
 {
-    ByteReader in(data, size);
+    irr::u32 width = 0, height = 0;
+    PixelFormat pf;
+};
+
+// Reads and checks the 128 bytes before the image data; false, with the decoder's log line.
+bool readHeader(ByteReader& in, const char* fileName, Header& header)
+{
     std::uint32_t magic = 0, headerSize = 0, flags = 0, height = 0, width = 0;
     in.u32(magic);
     in.u32(headerSize);
@@ -216,7 +224,7 @@ bool decodeDds(const void* data, std::size_t size, const char* fileName, Decoded
     in.u32(width);
     in.skip(4 + 4 + 4 + 44); // pitch, depth, mip count, reserved
     std::uint32_t pfSize = 0;
-    PixelFormat pf;
+    PixelFormat& pf = header.pf;
     in.u32(pfSize);
     in.u32(pf.flags);
     in.u32(pf.fourCc);
@@ -232,6 +240,53 @@ bool decodeDds(const void* data, std::size_t size, const char* fileName, Decoded
         return refuse(fileName, "bad header size");
     if (width == 0 || height == 0 || width > kDdsMaxSide || height > kDdsMaxSide)
         return refuse(fileName, "image size out of range");
+    header.width = width;
+    header.height = height;
+    return true;
+}
+
+// The bytes of the first image that the header declares; 0 for a format the decoder refuses.
+std::size_t imageBytes(const Header& header)
+{
+    const PixelFormat& pf = header.pf;
+    if (pf.flags & kFourCc) {
+        const bool dxt1 = pf.fourCc == fourCc('D', 'X', 'T', '1');
+        if (!dxt1 && pf.fourCc != fourCc('D', 'X', 'T', '3') && pf.fourCc != fourCc('D', 'X', 'T', '5'))
+            return 0;
+        return static_cast<std::size_t>((header.width + 3) / 4) * ((header.height + 3) / 4) * (dxt1 ? 8 : 16);
+    }
+    if (pf.bitCount != 8 && pf.bitCount != 16 && pf.bitCount != 24 && pf.bitCount != 32)
+        return 0;
+    return static_cast<std::size_t>(header.width) * header.height * (pf.bitCount / 8);
+}
+
+} // namespace
+
+bool peekDdsImage(const void* header, std::size_t headerSize, std::uint64_t fileSize, const char* fileName,
+                  irr::u32& width, irr::u32& height)
+{
+    ByteReader in(header, headerSize);
+    Header read;
+    if (!readHeader(in, fileName, read))
+        return false;
+    const std::size_t bytes = imageBytes(read);
+    if (bytes == 0)
+        return refuse(fileName, "unsupported pixel format");
+    if (fileSize < in.offset() + static_cast<std::uint64_t>(bytes))
+        return refuse(fileName, "file ends inside the image data");
+    width = read.width;
+    height = read.height;
+    return true;
+}
+
+bool decodeDds(const void* data, std::size_t size, const char* fileName, DecodedImage& out)
+{
+    ByteReader in(data, size);
+    Header header;
+    if (!readHeader(in, fileName, header))
+        return false;
+    const irr::u32 width = header.width, height = header.height;
+    const PixelFormat& pf = header.pf;
 
     // Sized only once the data behind it has been found, so a header alone allocates nothing.
     std::vector<std::uint32_t> argb;

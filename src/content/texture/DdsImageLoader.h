@@ -2,6 +2,9 @@
 
 #include <IImageLoader.h>
 
+namespace irr::io {
+class IFileSystem;
+}
 namespace irr::video {
 class IVideoDriver;
 }
@@ -28,5 +31,12 @@ private:
     irr::video::IVideoDriver* m_driver;
 };
 
-// Creates the loader and hands it to the driver, which keeps the only reference.
+// Creates the loader and hands it to the driver, which keeps the only reference; when the
+// game's current device owns the driver, also guards its file system's ".dds" files.
 void registerDdsImageLoader(irr::video::IVideoDriver* driver);
+// The driver guesses at a file no loader of its extension reads by handing it to every other
+// loader, and some of the engine's read far past a short file. A ".dds" file our loader
+// refuses is refused: opened through the file system, it reads as zeros once refused, which no
+// other loader takes for an image. Adds, in front of the file system's archives, the one
+// archive that does this (once per file system).
+void guardDdsFiles(irr::io::IFileSystem* fileSystem);

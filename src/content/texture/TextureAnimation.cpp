@@ -4,15 +4,19 @@
 #include "core/DeviceAccess.h"
 #include "core/attributes/XmlReader.h"
 #include "core/log/Log.h"
+#include "core/util/FileUtils.h"
 #include "core/util/TextUtils.h"
 
 #include <ITexture.h>
 #include <IVideoDriver.h>
 #include <IrrlichtDevice.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <memory>
 
@@ -45,10 +49,38 @@ std::vector<std::string> splitList(const std::string& text)
     return pieces;
 }
 
-irr::s32 intAttribute(const XmlReader& reader, const char* name)
+// No texture the game can load is wider or taller (the DDS decoder's cap), so no position or
+// size inside one is larger; and no sheet holds more cells than this. Within these bounds the
+// frame and rectangle arithmetic below cannot leave the int range.
+constexpr irr::s32 kMaxSize = 16384;
+constexpr irr::s32 kMaxFrames = 1 << 20;
+constexpr irr::s32 kMaxFps = 10000;
+
+// An attribute read as a whole number inside [low, high] (0 when absent). Anything else (out of
+// range, not a number) logs a line naming the file and the attribute and answers false.
+bool boundedAttribute(const XmlReader& reader, const char* name, irr::s32 low, irr::s32 high, const std::string& path,
+                      irr::s32& out)
 {
+    out = 0;
     const char* value = reader.getAttributeValue(name);
-    return value ? static_cast<irr::s32>(std::strtol(value, nullptr, 10)) : 0;
+    if (!value || !*value)
+        return true;
+    char* end = nullptr;
+    errno = 0;
+    const long number = std::strtol(value, &end, 10);
+    if (end != value && errno == 0 && number >= low && number <= high) {
+        out = static_cast<irr::s32>(number);
+        return true;
+    }
+    logFormat("ERROR: Texture animation %s: \"%s\" is \"%.32s\", not a whole number from %d to %d; not loaded.",
+              path.c_str(), name, value, low, high);
+    return false;
+}
+
+irr::s32 clampToInt(long long value)
+{
+    return static_cast<irr::s32>(
+        std::clamp<long long>(value, std::numeric_limits<irr::s32>::min(), std::numeric_limits<irr::s32>::max()));
 }
 
 bool advanceTo(XmlReader& reader, const char* name)
@@ -107,8 +139,7 @@ void TextureAnimation::loadTextures()
 
 void TextureAnimation::recalculateTotal()
 {
-    m_totalTime =
-        static_cast<irr::f32>(m_lastFrame - m_firstFrame + 1) * (frameTime == 0.0f ? kMinFrameTime : frameTime);
+    m_totalTime = frameSpan() * (frameTime == 0.0f ? kMinFrameTime : frameTime);
 }
 
 void TextureAnimation::load(const std::string& path)
@@ -121,12 +152,23 @@ void TextureAnimation::load(const std::string& path)
         return;
     }
     m_path = path;
+    // A refused file leaves nothing of what was read: no frames, no grid, no textures.
+    const auto forget = [this, &path] {
+        *this = TextureAnimation();
+        m_path = path;
+    };
     std::string atlasPath, itemName, files;
     if (advanceTo(*reader, "SpriteAnimation")) {
         atlasPath = reader->getAttributeValueSafe("atlas");
         itemName = reader->getAttributeValueSafe("name");
         files = reader->getAttributeValueSafe("file");
     }
+    // The file names textures like any other content file does: each passes the path rule.
+    if (atlasPath.size() >= 2 && !isAllowedContentPath(atlasPath.c_str(), path.c_str(), "atlas"))
+        return;
+    for (const std::string& file : splitList(files))
+        if (!isAllowedContentPath(file.c_str(), path.c_str(), "file"))
+            return;
     TextureAtlas atlas;
     if (atlasPath.size() >= 2) {
         atlas.load(atlasPath);
@@ -136,18 +178,30 @@ void TextureAnimation::load(const std::string& path)
     }
     std::string frameList;
     if (advanceTo(*reader, "Sprite")) {
-        m_x = intAttribute(*reader, "x");
-        m_y = intAttribute(*reader, "y");
-        m_cellWidth = intAttribute(*reader, "width");
-        m_cellHeight = intAttribute(*reader, "height");
-        m_overallWidth = intAttribute(*reader, "overallWidth");
-        m_overallHeight = intAttribute(*reader, "overallHeight");
-        m_frameCount = intAttribute(*reader, "frameCount");
-        if (const irr::s32 fps = intAttribute(*reader, "fps"))
+        irr::s32 fps = 0;
+        const bool ok = boundedAttribute(*reader, "x", 0, kMaxSize, path, m_x)
+                        && boundedAttribute(*reader, "y", 0, kMaxSize, path, m_y)
+                        && boundedAttribute(*reader, "width", 0, kMaxSize, path, m_cellWidth)
+                        && boundedAttribute(*reader, "height", 0, kMaxSize, path, m_cellHeight)
+                        && boundedAttribute(*reader, "overallWidth", 0, kMaxSize, path, m_overallWidth)
+                        && boundedAttribute(*reader, "overallHeight", 0, kMaxSize, path, m_overallHeight)
+                        && boundedAttribute(*reader, "frameCount", 0, kMaxFrames, path, m_frameCount)
+                        && boundedAttribute(*reader, "fps", 0, kMaxFps, path, fps);
+        if (!ok)
+            return forget();
+        if (fps)
             frameTime = 1.0f / static_cast<irr::f32>(fps);
         frameList = reader->getAttributeValueSafe("frameList");
     }
-    const irr::core::recti item = atlas.findItem(itemName);
+    irr::core::recti item = atlas.findItem(itemName);
+    // An atlas item outside any texture is a damaged atlas: the grid starts at the corner.
+    const auto inTexture = [](irr::s32 v) { return v >= 0 && v <= kMaxSize; };
+    if (!inTexture(item.UpperLeftCorner.X) || !inTexture(item.UpperLeftCorner.Y) || !inTexture(item.LowerRightCorner.X)
+        || !inTexture(item.LowerRightCorner.Y)) {
+        logFormat("ERROR: Texture animation %s: atlas item \"%s\" lies outside any texture; not used.", path.c_str(),
+                  itemName.c_str());
+        item = {0, 0, 0, 0};
+    }
     m_itemX = item.UpperLeftCorner.X;
     m_itemY = item.UpperLeftCorner.Y;
     m_x += m_itemX;
@@ -170,8 +224,10 @@ void TextureAnimation::load(const std::string& path)
         m_fileList = testAtlas.textureFile();
         splitFileList();
         const irr::core::recti testItem = testAtlas.findItem(itemName);
-        m_x += testItem.UpperLeftCorner.X;
-        m_y += testItem.UpperLeftCorner.Y;
+        if (inTexture(testItem.UpperLeftCorner.X) && inTexture(testItem.UpperLeftCorner.Y)) {
+            m_x += testItem.UpperLeftCorner.X;
+            m_y += testItem.UpperLeftCorner.Y;
+        }
     }
     if (m_textures.size() <= 1 && static_cast<long long>(m_rows) * m_columns < m_frameCount) {
         logFormat("Texture animation frame count incorrect:%s", path.c_str());
@@ -179,9 +235,19 @@ void TextureAnimation::load(const std::string& path)
     }
     irr::core::array<int> cells;
     parseIntList(frameList.c_str(), cells);
+    if (cells.size() > static_cast<irr::u32>(kMaxFrames)) {
+        logFormat("ERROR: Texture animation %s: \"frameList\" lists more than %d frames; not loaded.", path.c_str(),
+                  kMaxFrames);
+        return forget();
+    }
+    for (irr::u32 i = 0; i < cells.size(); ++i)
+        if (cells[i] < 1 || cells[i] > kMaxFrames) {
+            logFormat("ERROR: Texture animation %s: \"frameList\" names cell %d, not one from 1 to %d; not loaded.",
+                      path.c_str(), cells[i], kMaxFrames);
+            return forget();
+        }
     m_frameList.assign(cells.const_pointer(), cells.const_pointer() + cells.size());
-    // Cells beyond any real sheet: a count this large is a damaged file, not a list to build.
-    if (m_frameList.empty() && m_frameCount > 0 && m_frameCount <= 1 << 20)
+    if (m_frameList.empty() && m_frameCount > 0)
         for (irr::s32 cell = 1; cell <= m_frameCount; ++cell)
             m_frameList.push_back(cell);
     if (!m_frameList.empty()) {
@@ -254,8 +320,8 @@ void TextureAnimation::setTime(irr::f32 seconds)
 
 void TextureAnimation::setFrame(irr::s32 position)
 {
-    const irr::f32 span = static_cast<irr::f32>(m_lastFrame - m_firstFrame + 1);
-    m_time = static_cast<irr::f32>(position - m_firstFrame) / span * m_totalTime;
+    const irr::f32 span = frameSpan();
+    m_time = static_cast<irr::f32>(static_cast<long long>(position) - m_firstFrame) / span * m_totalTime;
     // The frame look-up subtracts a small bias so that the end time shows the last frame; a
     // time exactly on a frame's start would show the frame before it. Step past the bias (or
     // into the middle of a very short frame) so the frame asked for is the one shown.
@@ -273,7 +339,7 @@ void TextureAnimation::setFrameRange(irr::s32 first, irr::s32 last)
 
 void TextureAnimation::setFrameTime(irr::f32 secondsPerFrame)
 {
-    const irr::f32 frames = static_cast<irr::f32>(m_lastFrame - m_firstFrame + 1);
+    const irr::f32 frames = frameSpan();
     if (secondsPerFrame == 0.0f) {
         m_time = 0.0f;
         recalculateTotal();
@@ -290,7 +356,7 @@ irr::s32 TextureAnimation::getCurrentFrame() const
 {
     if (m_totalTime == 0.0f)
         return 0;
-    const irr::f32 span = static_cast<irr::f32>(m_lastFrame - m_firstFrame + 1);
+    const irr::f32 span = frameSpan();
     const irr::f32 position = static_cast<irr::f32>(m_firstFrame) + span * ((m_time - 0.0001f) / m_totalTime);
     // Out-of-range floats (a damaged file's huge frame range) would make the cast undefined.
     if (!(position > -2147483520.0f && position < 2147483520.0f))
@@ -313,19 +379,21 @@ irr::video::ITexture* TextureAnimation::getCurrentTexture() const
 
 irr::core::recti TextureAnimation::getFrameRect(irr::s32 cell) const
 {
-    irr::s32 left = 0, top = 0;
-    if (m_columns != 0) {
-        if (cell > 0) {
-            top = (cell / m_columns) * m_cellHeight;
-            cell %= m_columns;
+    // Wide: a cell is any int a caller or a frame range gives, and the sizes are bounded only
+    // by what a texture holds; the corners saturate instead of wrapping.
+    long long left = 0, top = 0, c = cell;
+    if (m_columns > 0) {
+        if (c > 0) {
+            top = (c / m_columns) * m_cellHeight;
+            c %= m_columns;
         }
-        left = cell * m_cellWidth;
+        left = c * m_cellWidth;
     }
     if (m_itemX > 0)
         left += m_itemX;
     if (m_itemY > 0)
         top += m_itemY;
-    return {left, top, left + m_cellWidth, top + m_cellHeight};
+    return {clampToInt(left), clampToInt(top), clampToInt(left + m_cellWidth), clampToInt(top + m_cellHeight)};
 }
 
 irr::core::rectf TextureAnimation::getCurrentUVRect() const
@@ -338,9 +406,9 @@ irr::core::rectf TextureAnimation::getCurrentUVRect() const
     if (size.Width == 0 || size.Height == 0)
         return {0.0f, 0.0f, 0.0f, 0.0f};
     // Row and column as getFrameRect splits them; without columns, the first cell.
-    const irr::s32 cell = getCurrentFrame();
-    irr::s32 column = 0, row = 0;
-    if (m_columns != 0) {
+    const long long cell = getCurrentFrame();
+    long long column = 0, row = 0;
+    if (m_columns > 0) {
         row = cell > 0 ? cell / m_columns : 0;
         column = cell > 0 ? cell % m_columns : cell;
     }

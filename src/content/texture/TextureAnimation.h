@@ -64,6 +64,8 @@ public:
 private:
     void splitFileList();
     void wrapLooping();
+    // Frames from first to last, counted wide so that no range of ints overflows.
+    irr::f32 frameSpan() const { return static_cast<irr::f32>(static_cast<long long>(m_lastFrame) - m_firstFrame + 1); }
     void recalculateTotal();
 
     std::vector<irr::video::ITexture*> m_textures; // the driver's texture cache owns them

@@ -10,27 +10,35 @@
 #include <IVideoDriver.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
 
 using namespace irr;
 
 namespace {
 
-// The size a DDS file declares, read from its header alone.
-bool peekDdsSize(const std::string& path, u32& width, u32& height)
+enum class Peek
 {
-    char header[20] = {};
-    std::ifstream in(path, std::ios::binary);
-    if (!in.read(header, sizeof(header)))
-        return false;
-    ByteReader reader(header, sizeof(header));
-    u32 magic = 0, size = 0, flags = 0;
-    reader.u32(magic);
-    reader.u32(size);
-    reader.u32(flags);
-    reader.u32(height);
-    reader.u32(width);
-    return magic == 0x20534444 && width > 0 && height > 0 && width <= kDdsMaxSide && height <= kDdsMaxSide;
+    Unreadable, // not a file this process can open by its path (it may lie in an archive)
+    Refused,    // a DDS file the decoder refuses: logged
+    Sized
+};
+
+// The size a DDS file declares, from its header and its length, as the decoder checks them.
+Peek peekDdsSize(const std::string& path, u32& width, u32& height)
+{
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in)
+        return Peek::Unreadable;
+    const std::streamoff length = in.tellg();
+    if (length < 0)
+        return Peek::Unreadable;
+    char header[kDdsHeaderBytes] = {};
+    in.seekg(0);
+    in.read(header, sizeof(header));
+    const std::size_t got = static_cast<std::size_t>(in.gcount());
+    return peekDdsImage(header, got, static_cast<std::uint64_t>(length), path.c_str(), width, height) ? Peek::Sized
+                                                                                                      : Peek::Refused;
 }
 
 bool isDdsName(const std::string& name)
@@ -69,8 +77,13 @@ video::ITexture* TextureRegistry::request(const std::string& name)
     // Job threads never use the working directory, so the path is made whole here.
     const std::string filePath = m_fileSystem ? m_fileSystem->getAbsolutePath(name.c_str()).c_str() : name;
     u32 width = 0, height = 0;
-    if (!isDdsName(name) || !peekDdsSize(filePath, width, height))
+    if (!isDdsName(name))
         return m_driver->getTexture(name.c_str());
+    switch (peekDdsSize(filePath, width, height)) {
+    case Peek::Unreadable: return m_driver->getTexture(name.c_str());
+    case Peek::Refused: return nullptr; // never handed to the engine's loaders to guess at
+    case Peek::Sized: break;
+    }
     video::ITexture* texture = m_driver->addTexture({width, height}, name.c_str(), video::ECF_A8R8G8B8);
     if (!texture)
         return nullptr;
@@ -121,6 +134,16 @@ void TextureRegistry::finish(video::ITexture* texture, const DecodedImage& decod
     if (it == m_entries.end())
         return;
     // Ready: the driver and the materials keep the texture; the registry lets go.
+    it->first->drop();
+    m_entries.erase(it);
+}
+
+void TextureRegistry::abandon(video::ITexture* texture)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto it = m_entries.find(texture);
+    if (it == m_entries.end())
+        return;
     it->first->drop();
     m_entries.erase(it);
 }

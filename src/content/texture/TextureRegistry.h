@@ -35,12 +35,16 @@ public:
     TextureRegistry& operator=(const TextureRegistry&) = delete;
 
     // Main thread. Textures the driver holds already, and files other than DDS (whose size is
-    // not known without decoding them), load at once as the driver loads them.
+    // not known without decoding them), load at once as the driver loads them. A DDS file whose
+    // header the decoder refuses, or that is too short for the image it declares, gives null.
     irr::video::ITexture* request(const std::string& name);
     // Main thread: the due textures in request order, each with its file's absolute path.
     void takeDue(std::vector<std::pair<irr::video::ITexture*, std::string>>& out);
     // Main thread: writes the decoded pixels into the texture and marks it ready.
     void finish(irr::video::ITexture* texture, const DecodedImage& image);
+    // Main thread: the file could not be decoded after all; the texture keeps the placeholder's
+    // pixels and is ready, so nothing waits on it for ever.
+    void abandon(irr::video::ITexture* texture);
     // Any thread. Textures this registry did not make are always ready.
     bool isReady(irr::video::ITexture* texture);
 

@@ -647,7 +647,8 @@ void AttributeSet::clear() { m_entries.clear(); }
 // ---- the engine's XML interfaces ---------------------------------------------------------
 
 bool AttributeSet::addFromXmlElement(const char* kind, const char* name,
-                                     const std::function<const char*(const char*)>& attribute)
+                                     const std::function<const char*(const char*)>& attribute,
+                                     const XmlAttributeList* all)
 {
     if (!kind)
         return false;
@@ -671,13 +672,35 @@ bool AttributeSet::addFromXmlElement(const char* kind, const char* name,
     } else if (std::strcmp(kind, "stringwarray") == 0) {
         core::array<core::stringw> values;
         const char* countText = attribute("count");
-        const long count = countText ? std::strtol(countText, nullptr, 10) : 0;
-        for (long n = 0; n < count && n < kMaxArrayCount; ++n) {
-            const std::string key = "value" + std::to_string(n);
-            const char* item = attribute(key.c_str());
-            if (!item)
-                break;
-            values.push_back(text::toStringW(item));
+        const long count = std::clamp(countText ? std::strtol(countText, nullptr, 10) : 0L, 0L, kMaxArrayCount);
+        if (all) {
+            // "valueN" of each position, in one pass; the first of a repeated name wins, as a
+            // look-up by name finds it.
+            std::vector<int> slots(static_cast<std::size_t>(count), -1);
+            for (int a = 0; a < all->count; ++a) {
+                const char* key = all->name(a);
+                if (!key || std::strncmp(key, "value", 5) != 0 || key[5] < '0' || key[5] > '9'
+                    || (key[5] == '0' && key[6] != '\0'))
+                    continue;
+                char* end = nullptr;
+                const long n = std::strtol(key + 5, &end, 10);
+                if (*end == '\0' && n >= 0 && n < count && slots[static_cast<std::size_t>(n)] < 0)
+                    slots[static_cast<std::size_t>(n)] = a;
+            }
+            for (const int slot : slots) {
+                const char* item = slot >= 0 ? all->value(slot) : nullptr;
+                if (!item)
+                    break;
+                values.push_back(text::toStringW(item));
+            }
+        } else {
+            for (long n = 0; n < count; ++n) {
+                const std::string key = "value" + std::to_string(n);
+                const char* item = attribute(key.c_str());
+                if (!item)
+                    break;
+                values.push_back(text::toStringW(item));
+            }
         }
         addArray(name, values);
     } else {
@@ -706,13 +729,31 @@ bool AttributeSet::read(io::IXMLReader* reader, bool readCurrentElementOnly, con
         if (reader->getNodeType() == io::EXN_ELEMENT) {
             const std::string kind = text::wideToUtf8(reader->getNodeName());
             const std::string name = text::wideToUtf8(reader->getAttributeValueSafe(L"name"));
-            addFromXmlElement(kind.c_str(), name.c_str(), [&](const char* key) -> const char* {
-                const wchar_t* v = reader->getAttributeValue(text::utf8ToWide(key).c_str());
+            std::string listedName;
+            XmlAttributeList all;
+            all.count = static_cast<int>(reader->getAttributeCount());
+            all.name = [&](int a) -> const char* {
+                const wchar_t* n = reader->getAttributeName(a);
+                listedName = n ? text::wideToUtf8(n) : std::string();
+                return n ? listedName.c_str() : nullptr;
+            };
+            all.value = [&](int a) -> const char* {
+                const wchar_t* v = reader->getAttributeValue(a);
                 if (!v)
                     return nullptr;
                 scratch = text::wideToUtf8(v);
                 return scratch.c_str();
-            });
+            };
+            addFromXmlElement(
+                kind.c_str(), name.c_str(),
+                [&](const char* key) -> const char* {
+                    const wchar_t* v = reader->getAttributeValue(text::utf8ToWide(key).c_str());
+                    if (!v)
+                        return nullptr;
+                    scratch = text::wideToUtf8(v);
+                    return scratch.c_str();
+                },
+                &all);
         } else if (reader->getNodeType() == io::EXN_ELEMENT_END && element == reader->getNodeName()) {
             return true;
         }

@@ -54,11 +54,19 @@ public:
     std::string getValueText(s32 index) const;
     // Sets the attribute's value from its XML text, as the kind parses it.
     void setValueText(s32 index, const char* utf8);
+    // An element's XML attributes by position, from a reader that can list them.
+    struct XmlAttributeList
+    {
+        int count = 0;
+        std::function<const char*(int)> name, value; // UTF-8
+    };
     // Adds the attribute of one element of the attribute XML: kind is the element name,
     // attribute answers the element's XML attributes ("name", "value", "count" ...) as UTF-8
-    // or null. False for an element name that is no attribute kind.
-    bool addFromXmlElement(const char* kind, const char* name,
-                           const std::function<const char*(const char*)>& attribute);
+    // or null. False for an element name that is no attribute kind. With the list, the values
+    // of a "stringwarray" are gathered in one pass over it: readers look a name up by scanning,
+    // and a look-up per value would cost the square of the element's size.
+    bool addFromXmlElement(const char* kind, const char* name, const std::function<const char*(const char*)>& attribute,
+                           const XmlAttributeList* all = nullptr);
 
     // Every typed read and write of the engine interface.
     u32 getAttributeCount() const override;

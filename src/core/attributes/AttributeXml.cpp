@@ -23,8 +23,12 @@ bool readAttributesXml(XmlReader& reader, AttributeSet& out, const char* element
         case io::EXN_ELEMENT: {
             const char* kind = reader.getNodeName();
             const char* name = reader.getAttributeValueSafe("name");
-            const bool known =
-                out.addFromXmlElement(kind, name, [&reader](const char* key) { return reader.getAttributeValue(key); });
+            AttributeSet::XmlAttributeList all;
+            all.count = reader.getAttributeCount();
+            all.name = [&reader](int a) { return reader.getAttributeName(a); };
+            all.value = [&reader](int a) { return reader.getAttributeValue(a); };
+            const bool known = out.addFromXmlElement(
+                kind, name, [&reader](const char* key) { return reader.getAttributeValue(key); }, &all);
             if (!known)
                 logFormat("Warning: \"%s\": unknown attribute kind \"%s\" for \"%s\" skipped.", reader.name().c_str(),
                           kind, name);

@@ -51,6 +51,8 @@ public:
     // Main thread: puts the decoded pixels into the texture that stood in for them and marks it
     // ready.
     virtual void finishTexture(irr::video::ITexture* target, const DecodedContent& decoded) = 0;
+    // Main thread: the file could not be decoded; the texture stays as it stands and is ready.
+    virtual void abandonTexture(irr::video::ITexture* target) = 0;
     // Any thread.
     virtual bool isTextureReady(irr::video::ITexture* texture) = 0;
 };

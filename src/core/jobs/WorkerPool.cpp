@@ -258,6 +258,8 @@ void WorkerPool::reloadTextures()
             auto* self = static_cast<TextureWorkerJob*>(j);
             if (self->image)
                 decoder->finishTexture(self->target, *self->image);
+            else
+                decoder->abandonTexture(self->target);
             self->image.reset();
             self->target->drop();
             self->target = nullptr;

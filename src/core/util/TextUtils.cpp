@@ -97,11 +97,14 @@ irr::u32 splitWideString(const stringw& text, irr::core::array<stringw>& out, wc
         if (i < text.size() && text[i] != separator)
             continue;
         if (i > start) {
-            stringw piece;
+            // Gathered whole and set once: the engine string grows by one character per append,
+            // which makes one long piece cost the square of its length.
+            std::wstring piece;
+            piece.reserve(i - start);
             for (irr::u32 c = start; c < i; ++c)
                 if (text[c] != L' ')
-                    piece.append(text[c]);
-            out[written++] = piece;
+                    piece += text[c];
+            out[written++] = stringw(piece.c_str(), static_cast<irr::u32>(piece.size()));
         }
         start = i + 1;
     }
