@@ -442,6 +442,7 @@ int Game::init2()
     connectServices();
     connectScreenWiring(*this);
     connectPhysicsWiring(*this);
+    connectSceneWiring(*this);
     connectNavigationWiring(*this);
     m_inputManager->reset();
 

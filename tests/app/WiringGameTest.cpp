@@ -6,6 +6,7 @@
 #include "app/Game.h"
 #include "camera/CameraServices.h"
 #include "core/SettingsFolder.h"
+#include "core/attributes/AttributeSet.h"
 #include "core/Timer.h"
 #include "gui/ScreenManager.h"
 #include "levels/LevelInfo.h"
@@ -13,6 +14,8 @@
 #include "levels/LoadingScreen.h"
 #include "physics/PhysicsObject.h"
 #include "physics/PhysicsServices.h"
+#include "physics/PhysicsUserData.h"
+#include "scene/SceneServices.h"
 #include "render/ShaderManager.h"
 
 #include <IAnimatedMeshSceneNode.h>
@@ -106,6 +109,72 @@ TEST_F(WiringGameTest, CamerasScreensAndPhysicsSeeTheRunningLevel)
     ASSERT_TRUE(physics.shaderMaterial);
     for (int index : {0, 1, -1, 100000})
         EXPECT_EQ(physics.shaderMaterial(index), game.getShaderManager()->getShaderMaterial(index)) << index;
+}
+
+TEST_F(WiringGameTest, QueriesAndSubLevelsAskThePhysicsObjects)
+{
+    enter("Content/Levels/PhysicsDemo.irr");
+    PhysicsObject* dynamicObject = nullptr;
+    PhysicsObject* meshObject = nullptr;
+    for (PhysicsObject* object : PhysicsObject::runModeObjects()) {
+        if (!dynamicObject && object->getPhysicsState() == PS_DYNAMIC && object->getRigidDynamic()
+            && !object->hasAttachment())
+            dynamicObject = object;
+        if (!meshObject && object->getMeshNode())
+            meshObject = object;
+    }
+    ASSERT_NE(dynamicObject, nullptr);
+    ASSERT_NE(meshObject, nullptr);
+    const PhysicsServices& physics = physicsServices();
+    const SceneServices& scene = sceneServices();
+    ASSERT_TRUE(physics.raycastSettings && physics.segmentHitsMesh && scene.isSubLevelOutlier
+                && scene.setPhysicsContacts);
+
+    // Each switch reaches the query filter as its own bit.
+    struct Switches
+    {
+        bool ignore, raycastOnly;
+        unsigned bits;
+    };
+    irr::scene::ISceneManager* smgr = game.getDevice()->getSceneManager();
+    for (const Switches& s : {Switches{false, false, 0u}, Switches{true, false, RaycastIgnored},
+                              Switches{false, true, RaycastOnly}, Switches{true, true, RaycastIgnored | RaycastOnly}}) {
+        auto* object = new PhysicsObject(smgr->getRootSceneNode(), smgr);
+        AttributeSet* set = createAttributeSet();
+        set->addBool("IgnoreRaycastCollision", s.ignore);
+        set->addBool("RaycastOnlyCollision", s.raycastOnly);
+        object->deserializeAttributes(set);
+        set->drop();
+        EXPECT_EQ(physics.raycastSettings(object), s.bits) << s.ignore << s.raycastOnly;
+        object->remove();
+        object->drop();
+    }
+    EXPECT_EQ(physics.raycastSettings(LevelInfo::getCurrent()), 0u) << "only physics objects carry switches";
+
+    // A segment through the drawn mesh keeps the hit; one beside it does not.
+    const irr::core::aabbox3df box = meshObject->getMeshNode()->getTransformedBoundingBox();
+    const irr::core::vector3df centre = box.getCenter();
+    const irr::core::vector3df above(0.0f, box.getExtent().Y + 50.0f, 0.0f);
+    EXPECT_TRUE(physics.segmentHitsMesh(meshObject, irr::core::line3df(centre + above, centre - above)));
+    const irr::core::vector3df aside(box.getExtent().X + box.getExtent().Z + 50.0f, 0.0f, 0.0f);
+    EXPECT_FALSE(physics.segmentHitsMesh(meshObject, irr::core::line3df(centre + aside + above, centre + aside - above)));
+    EXPECT_TRUE(physics.segmentHitsMesh(LevelInfo::getCurrent(), irr::core::line3df()))
+        << "shapes of other objects keep their hits";
+
+    // A rolling object inside its hidden sub-level's box rests; outside it stays in play.
+    const irr::core::vector3df at = dynamicObject->getMeshNode()
+                                        ? dynamicObject->getMeshNode()->getTransformedBoundingBox().getCenter()
+                                        : dynamicObject->getPhysicsPosition();
+    const irr::core::aabbox3df around(at - irr::core::vector3df(5.0f), at + irr::core::vector3df(5.0f));
+    const irr::core::aabbox3df elsewhere(at + irr::core::vector3df(100.0f), at + irr::core::vector3df(110.0f));
+    EXPECT_FALSE(scene.isSubLevelOutlier(dynamicObject, around));
+    EXPECT_TRUE(scene.isSubLevelOutlier(dynamicObject, elsewhere));
+    EXPECT_FALSE(scene.isSubLevelOutlier(LevelInfo::getCurrent(), elsewhere));
+
+    scene.setPhysicsContacts(dynamicObject, false);
+    EXPECT_FALSE(dynamicObject->getPhysicsUserData()->contactsReported);
+    scene.setPhysicsContacts(dynamicObject, true);
+    EXPECT_TRUE(dynamicObject->getPhysicsUserData()->contactsReported);
 }
 
 TEST_F(WiringGameTest, ClearingMenusEmptiesTheScreenStacks)

@@ -8,7 +8,9 @@ class Game;
 void connectLoadingScreenWindow(Game& game);
 // The screens' look at the running level.
 void connectScreenWiring(Game& game);
-// The physics' look at the shaders.
+// The physics' look at the shaders and at the physics objects' settings.
 void connectPhysicsWiring(Game& game);
 // What the waypoints ask of the screens.
 void connectNavigationWiring(Game& game);
+// What the sub-levels ask of their physics objects.
+void connectSceneWiring(Game& game);
