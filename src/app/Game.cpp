@@ -443,6 +443,7 @@ int Game::init2()
     connectScreenWiring(*this);
     connectPhysicsWiring(*this);
     connectSceneWiring(*this);
+    connectTriggersWiring(*this);
     connectNavigationWiring(*this);
     m_inputManager->reset();
 

@@ -15,13 +15,19 @@
 #include "physics/PhysicsObject.h"
 #include "physics/PhysicsServices.h"
 #include "physics/PhysicsUserData.h"
+#include "scene/ClassObject.h"
+#include "scene/SceneObjectTypes.h"
 #include "scene/SceneServices.h"
+#include "triggers/TriggerServices.h"
 #include "render/ShaderManager.h"
 
 #include <IAnimatedMeshSceneNode.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -175,6 +181,50 @@ TEST_F(WiringGameTest, QueriesAndSubLevelsAskThePhysicsObjects)
     EXPECT_FALSE(dynamicObject->getPhysicsUserData()->contactsReported);
     scene.setPhysicsContacts(dynamicObject, true);
     EXPECT_TRUE(dynamicObject->getPhysicsUserData()->contactsReported);
+}
+
+TEST_F(WiringGameTest, TriggersAndScenesSeeTheLevelsClassInstances)
+{
+    enter("Content/Levels/Demo.irr");
+    std::vector<SceneObject*> inScene;
+    std::function<void(irr::scene::ISceneNode*)> collect = [&](irr::scene::ISceneNode* node) {
+        for (irr::scene::ISceneNode* child : node->getChildren()) {
+            if (auto* classObject = dynamic_cast<ClassObject*>(child))
+                inScene.push_back(classObject);
+            collect(child);
+        }
+    };
+    collect(game.getDevice()->getSceneManager()->getRootSceneNode());
+    ASSERT_GE(inScene.size(), 3u) << "the demo places class instances";
+
+    ASSERT_TRUE(triggerServices().forEachClassObject);
+    std::vector<SceneObject*> visited;
+    triggerServices().forEachClassObject([&](SceneObject* classObject) { visited.push_back(classObject); });
+    std::vector<SceneObject*> sortedScene = inScene, sortedVisited = visited;
+    std::sort(sortedScene.begin(), sortedScene.end());
+    std::sort(sortedVisited.begin(), sortedVisited.end());
+    EXPECT_EQ(sortedVisited, sortedScene) << "every class instance, each once";
+
+    // Hiding an instance's class hides what it holds, though each node's own flag stays on.
+    ClassObject* holder = nullptr;
+    for (SceneObject* object : inScene)
+        if (!holder && !object->getChildren().empty())
+            holder = static_cast<ClassObject*>(object);
+    ASSERT_NE(holder, nullptr);
+    SceneObject* inside = nullptr;
+    for (irr::scene::ISceneNode* child : holder->getChildren())
+        if (!inside && child->isVisible() && hasSceneObjectTypeId(child))
+            inside = static_cast<SceneObject*>(child);
+    ASSERT_NE(inside, nullptr);
+    ASSERT_TRUE(sceneServices().isClassShown);
+    EXPECT_TRUE(sceneServices().isClassShown(holder));
+    EXPECT_TRUE(inside->isTrulyVisible());
+    holder->setClassShown(false);
+    EXPECT_FALSE(sceneServices().isClassShown(holder));
+    EXPECT_FALSE(inside->isTrulyVisible());
+    holder->setClassShown(true);
+    EXPECT_TRUE(inside->isTrulyVisible());
+    EXPECT_TRUE(sceneServices().isClassShown(LevelInfo::getCurrent())) << "other objects count as shown";
 }
 
 TEST_F(WiringGameTest, ClearingMenusEmptiesTheScreenStacks)

@@ -1,8 +1,9 @@
-// The scene objects' services that reach the physics objects below a sub-level.
+// The scene objects' services: class instances shown, and the physics objects below a sub-level.
 #include "app/Game.h"
 #include "app/wiring/Wiring.h"
 #include "physics/PhysicsObject.h"
 #include "physics/PhysicsUserData.h"
+#include "scene/ClassObject.h"
 #include "scene/SceneObjectTypes.h"
 #include "scene/SceneServices.h"
 
@@ -35,6 +36,12 @@ void connectSceneWiring(Game&)
         if (irr::scene::ISceneNode* mesh = physics->getMeshNode())
             return !subLevelBox.isPointInside(mesh->getTransformedBoundingBox().getCenter());
         return !subLevelBox.isPointInside(physics->getPhysicsPosition());
+    };
+    // A class instance's contents count as visible while the player, tools and custom logic
+    // leave it shown; anything that is no class instance is shown.
+    scene.isClassShown = [](SceneObject* object) {
+        auto* classObject = dynamic_cast<ClassObject*>(object);
+        return !classObject || classObject->isClassShown();
     };
     // Contacts are handled only between objects that both keep the flag.
     scene.setPhysicsContacts = [](SceneObject* object, bool contacts) {

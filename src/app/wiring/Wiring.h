@@ -12,5 +12,7 @@ void connectScreenWiring(Game& game);
 void connectPhysicsWiring(Game& game);
 // What the waypoints ask of the screens.
 void connectNavigationWiring(Game& game);
-// What the sub-levels ask of their physics objects.
+// Whether class instances are shown, and what sub-levels ask of their physics objects.
 void connectSceneWiring(Game& game);
+// The level's class instances, for the triggers.
+void connectTriggersWiring(Game& game);
