@@ -444,6 +444,7 @@ int Game::init2()
     connectPhysicsWiring(*this);
     connectSceneWiring(*this);
     connectTriggersWiring(*this);
+    connectLevelInfoProgress(*this);
     connectNavigationWiring(*this);
     m_inputManager->reset();
 

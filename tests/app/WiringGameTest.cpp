@@ -6,8 +6,8 @@
 #include "app/Game.h"
 #include "camera/CameraServices.h"
 #include "core/SettingsFolder.h"
-#include "core/attributes/AttributeSet.h"
 #include "core/Timer.h"
+#include "core/attributes/AttributeSet.h"
 #include "gui/ScreenManager.h"
 #include "levels/LevelInfo.h"
 #include "levels/LevelManager.h"
@@ -15,11 +15,11 @@
 #include "physics/PhysicsObject.h"
 #include "physics/PhysicsServices.h"
 #include "physics/PhysicsUserData.h"
+#include "render/ShaderManager.h"
 #include "scene/ClassObject.h"
 #include "scene/SceneObjectTypes.h"
 #include "scene/SceneServices.h"
 #include "triggers/TriggerServices.h"
-#include "render/ShaderManager.h"
 
 #include <IAnimatedMeshSceneNode.h>
 #include <gtest/gtest.h>
@@ -163,7 +163,8 @@ TEST_F(WiringGameTest, QueriesAndSubLevelsAskThePhysicsObjects)
     const irr::core::vector3df above(0.0f, box.getExtent().Y + 50.0f, 0.0f);
     EXPECT_TRUE(physics.segmentHitsMesh(meshObject, irr::core::line3df(centre + above, centre - above)));
     const irr::core::vector3df aside(box.getExtent().X + box.getExtent().Z + 50.0f, 0.0f, 0.0f);
-    EXPECT_FALSE(physics.segmentHitsMesh(meshObject, irr::core::line3df(centre + aside + above, centre + aside - above)));
+    EXPECT_FALSE(
+        physics.segmentHitsMesh(meshObject, irr::core::line3df(centre + aside + above, centre + aside - above)));
     EXPECT_TRUE(physics.segmentHitsMesh(LevelInfo::getCurrent(), irr::core::line3df()))
         << "shapes of other objects keep their hits";
 

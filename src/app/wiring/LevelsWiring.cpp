@@ -1,11 +1,15 @@
 // The level manager's hooks: the physics, screens, shadows, sounds and log it drives from its
-// level events, and what its loading screen asks of the window.
+// level events; what its loading screen asks of the window; and the save's progress that the
+// level's info object counts.
 #include "app/Game.h"
 #include "app/ManagerFactory.h"
 #include "app/wiring/Wiring.h"
+#include "content/scene/DefinitionCache.h"
 #include "core/Settings.h"
 #include "core/log/LogManager.h"
 #include "gui/ScreenManager.h"
+#include "levels/CreatureList.h"
+#include "levels/LevelInfo.h"
 #include "levels/LevelManager.h"
 #include "levels/LoadingScreen.h"
 #include "levels/SaveManager.h"
@@ -65,5 +69,23 @@ void connectLoadingScreenWindow(Game& game)
         ManagerFactory& factory = game.getManagerFactory();
         return device && factory.isWindowActive(device) && factory.isWindowFocused(device)
                && !factory.isWindowMinimized(device);
+    };
+}
+
+void connectLevelInfoProgress(Game& game)
+{
+    // The statistics a level writes into the save count the listed creatures it has caught.
+    levelInfoServices().countCapturedCreatures = [&game] {
+        LevelManager* levels = game.getLevelManager();
+        SaveManager* saves = game.getSaveManager();
+        DefinitionCache* definitions = levels ? levels->getDefinitionCache() : nullptr;
+        if (!definitions || !saves)
+            return 0;
+        irr::core::array<irr::core::stringc> creatures;
+        listCreatureDefinitions(*definitions, creatures);
+        irr::s32 caught = 0;
+        for (irr::u32 i = 0; i < creatures.size(); ++i)
+            caught += saves->isCaptured(creatures[i].c_str()) ? 1 : 0;
+        return caught;
     };
 }

@@ -6,6 +6,8 @@ class Game;
 
 // The loading screen's splash frames and the window they are drawn to.
 void connectLoadingScreenWindow(Game& game);
+// What the level's info object asks of the save's progress.
+void connectLevelInfoProgress(Game& game);
 // The screens' look at the running level.
 void connectScreenWiring(Game& game);
 // The physics' look at the shaders and at the physics objects' settings.
