@@ -9,6 +9,7 @@
 #include "app/LoadingOverlay.h"
 #include "app/ManagerFactory.h"
 #include "app/PlacementQueries.h"
+#include "app/wiring/Wiring.h"
 #include "camera/CameraManager.h"
 #include "camera/CameraObject.h"
 #include "camera/CameraServices.h"
@@ -459,6 +460,12 @@ int Game::init2()
     m_physicsManager = m_managerFactory->createPhysicsManager();
     setRuntimeActive(true);
     connectServices();
+    connectScreenWiring(*this);
+    connectPhysicsWiring(*this);
+    connectSceneWiring(*this);
+    connectTriggersWiring(*this);
+    connectLevelInfoProgress(*this);
+    connectNavigationWiring(*this);
     m_inputManager->reset();
 
     // The seed is the counter time that the two steps above took.
@@ -590,6 +597,7 @@ int Game::init2()
                                   m_shaderManager.get());
         if (LoadingScreen* loading = m_levelManager->getLoadingScreen())
             loading->services().caughtStickerPaths = [this] { return caughtStickerPaths(); };
+        connectLoadingScreenWindow(*this);
     }
     // The shaders compile for a second or more: while the start-up splash shows (the screens'
     // loading frames are off then) it keeps drawing and the window keeps answering; later
@@ -629,7 +637,6 @@ int Game::init2()
     registerCameraTypes();
     PhysicsObject::installCollideHooks();
     registerNavigationTypes();
-    WaypointObject::setUiVisibleQuery([this] { return !m_screenManager || m_screenManager->isUIVisible(); });
     m_sceneObjectFactory = new SceneObjectFactory(m_device->getSceneManager());
     registerAnimatedMeshNodeFactory(m_device->getSceneManager());
     registerStandardAnimatorTypes();
@@ -725,38 +732,6 @@ void Game::prepareLevelView()
         m_shaderManager->applyObjectShader(smgr->getRootSceneNode());
     // Until level cameras exist, a plain camera looks at the level's content.
     ensureOverviewCamera(smgr);
-}
-
-void Game::connectLevelHooks()
-{
-    LevelHooks& hooks = m_levelManager->hooks();
-    hooks.isPhysicsSimulating = [this] { return m_physicsManager && m_physicsManager->isSimulationRunning(); };
-    hooks.renderLoadingFrame = [this] {
-        if (m_screenManager)
-            m_screenManager->renderLoadingFrame();
-    };
-    hooks.isPlayerSavable = [this] { return runState().runtimeActive && !isChangingLevel(); };
-    hooks.setShadowQuality = [this](int size) {
-        if (m_effectHandler)
-            m_effectHandler->setShadowQuality(size);
-    };
-    hooks.reportLevelEnd = [this] {
-        if (m_logManager)
-            m_logManager->reportLevelEnd();
-    };
-    hooks.playSound = [this](int soundId) {
-        if (m_soundManager)
-            m_soundManager->playSound(soundId);
-    };
-    hooks.restartMusic = [this] {
-        if (m_soundManager)
-            m_soundManager->restartMusic();
-    };
-    if (m_logManager)
-        m_logManager->levelEndHook = [this] {
-            if (m_saveManager && !demoModeEnabled)
-                pushChallengeStats();
-        };
 }
 
 void Game::connectLanguageServices()
@@ -1337,35 +1312,6 @@ void Game::connectServices()
     look.interfaceVisible = [this] { return m_screenManager && m_screenManager->isUIVisible(); };
 }
 
-void Game::connectCameraServices()
-{
-    // Players, dialogue and cutscenes answer "none" until they exist; the free camera is a
-    // developer tool.
-    CameraServices& cameras = cameraServices();
-    cameras.isGameBlocked = [this] { return isGameBlocked(); };
-    cameras.isCutscenePlaying = [this] { return m_screenManager && m_screenManager->isCutscenePlaying(); };
-    cameras.isLevelChanging = [this] { return isChangingLevel(); };
-    cameras.isDeveloperOverlayOn = [this] { return isDeveloperMode(); };
-    cameras.effectHandler = m_effectHandler.get();
-    // Physics objects between the camera and the player fade; other objects never do.
-    cameras.getCameraFadeTarget = [](SceneObject* object) {
-        auto* physics = dynamic_cast<PhysicsObject*>(object);
-        return physics ? physics->getCameraFadeTarget() : 1.0f;
-    };
-    cameras.setCameraFadeTarget = [](SceneObject* object, float target) {
-        if (auto* physics = dynamic_cast<PhysicsObject*>(object))
-            physics->setCameraFadeTarget(target);
-    };
-    cameras.isClipObject = [](SceneObject* object) {
-        auto* physics = dynamic_cast<PhysicsObject*>(object);
-        return physics && physics->isClipObject();
-    };
-    cameras.isClipTransparent = [](SceneObject* object) {
-        auto* physics = dynamic_cast<PhysicsObject*>(object);
-        return physics && physics->isClipTransparent();
-    };
-}
-
 void Game::refreshDeveloperMode()
 {
     // "-developer 1", or the bare word.
@@ -1462,169 +1408,6 @@ void Game::connectSoundServices()
     sound.occlusionRay = [this](const irr::core::vector3df& from, const irr::core::vector3df& to) {
         return m_physicsManager && m_physicsManager->getScene() ? occlusionRaycast(*m_physicsManager, from, to) : 0;
     };
-}
-
-namespace {
-
-// The content pipeline's texture animations, as the animators play them.
-class TextureFrames final : public TextureFrameSource
-{
-public:
-    void load(const irr::c8* path) override { m_animation.loadCached(path); }
-    void setFrameTime(float seconds) override { m_animation.setFrameTime(seconds); }
-    void setFrameRange(irr::s32 first, irr::s32 last) override { m_animation.setFrameRange(first, last); }
-    void setReversed(bool reversed) override { m_animation.setReversed(reversed); }
-    void setLooping(bool looping) override { m_animation.setLooping(looping); }
-    void play() override { m_animation.play(); }
-    void stop() override { m_animation.stop(); }
-    void rewind() override { m_animation.rewind(); }
-    void update(float seconds) override { m_animation.update(seconds); }
-    irr::video::ITexture* getCurrentTexture() const override { return m_animation.getCurrentTexture(); }
-    irr::core::rectf getCurrentUVRect() const override { return m_animation.getCurrentUVRect(); }
-
-private:
-    TextureAnimation m_animation;
-};
-
-void forwardCheckpointSaving() { checkpointSavingEvent().fire(); }
-
-// A bone animator's hook on a physics object's skeleton Event (Events take member callbacks).
-struct SkeletonHook
-{
-    std::function<void()> handler;
-    void onSkeleton(PhysicsObject*) { handler(); }
-};
-
-irr::scene::IAnimatedMeshSceneNode* animatedMeshOf(PhysicsObject* physics)
-{
-    irr::scene::ISceneNode* node = physics ? physics->getMeshNode() : nullptr;
-    return node && node->getType() == irr::scene::ESNT_ANIMATED_MESH
-               ? static_cast<irr::scene::IAnimatedMeshSceneNode*>(node)
-               : nullptr;
-}
-
-} // namespace
-
-void Game::connectAnimatorServices()
-{
-    AnimatorServices& animators = animatorServices();
-    animators.createTextureFrames = [] { return std::make_unique<TextureFrames>(); };
-    animators.queuePhysicsForce = [this](SceneObject* object, const irr::core::vector3df& force, irr::s32 mode) {
-        auto* physics = dynamic_cast<PhysicsObject*>(object);
-        px::PxRigidDynamic* body = physics ? physics->getRigidDynamic() : nullptr;
-        if (!body || !m_physicsManager || physics->getPhysicsState() != PS_DYNAMIC)
-            return false;
-        m_physicsManager->queueForce(convertVec3(force), mode, body, true);
-        return true;
-    };
-    animators.turnBodyTowards = [](SceneObject* object, const irr::core::vector3df& rotation) {
-        auto* physics = dynamic_cast<PhysicsObject*>(object);
-        if (!physics || physics->getPhysicsState() != PS_DYNAMIC)
-            return false;
-        physics->rotateTowards(rotation);
-        return true;
-    };
-    animators.isTriggerConditionMet = [](SceneObject* object) {
-        auto* trigger = dynamic_cast<TriggerObject*>(object);
-        return !trigger || trigger->isConditionMet();
-    };
-    animators.nextPathPoint = [](SceneObject* object, const irr::core::vector3df& from, const irr::core::vector3df& to,
-                                 const irr::core::vector3df* extents, bool close) {
-        auto* mesh = dynamic_cast<NavMeshObject*>(object);
-        if (!mesh)
-            return from;
-        return extents ? mesh->findPath(from, to, close, *extents) : mesh->findPath(from, to, close);
-    };
-    animators.isDynamicBody = [](SceneObject* object) {
-        auto* physics = dynamic_cast<PhysicsObject*>(object);
-        px::PxRigidDynamic* body = physics ? physics->getRigidDynamic() : nullptr;
-        return body && physics->getPhysicsState() == PS_DYNAMIC && !body->isKinematic();
-    };
-    animators.getMeshNode = [](SceneObject* object) -> irr::scene::ISceneNode* {
-        auto* physics = dynamic_cast<PhysicsObject*>(object);
-        return physics ? physics->getMeshNode() : nullptr;
-    };
-    // The physics clears the strongest impact every tick, so each reading is this tick's own.
-    animators.takeStrongestImpact = [](SceneObject* object) {
-        auto* physics = dynamic_cast<PhysicsObject*>(object);
-        if (!physics)
-            return 0.0f;
-        physics->setCollisionReportMode(2);
-        return physics->getMaxImpactThisTick();
-    };
-    animators.rumble = [this](irr::s32 pad, irr::f32 left, irr::f32 right, irr::f32 seconds) {
-        if (m_inputManager && m_inputManager->getRumble())
-            m_inputManager->getRumble()->addRequest(left, right, seconds, 0.0f, pad);
-    };
-    // getHandPose stays empty: this platform has no tracked motion controllers.
-    animators.getSkinningJointCount = [](SceneObject* object) {
-        auto* physics = dynamic_cast<PhysicsObject*>(object);
-        return physics ? physics->getSkinningJointCount() : 0u;
-    };
-    animators.findJoint = [](SceneObject* object, const irr::c8* name) {
-        irr::scene::IAnimatedMeshSceneNode* mesh = animatedMeshOf(dynamic_cast<PhysicsObject*>(object));
-        return mesh ? PhysicsObject::findMeshJointIndex(mesh->getMesh(), name) : -1;
-    };
-    animators.getJointWorldMatrix = [](SceneObject* object, irr::u32 joint, irr::core::matrix4& world) {
-        auto* physics = dynamic_cast<PhysicsObject*>(object);
-        if (!physics)
-            return false;
-        if (physics->getSkinningMatrices()) {
-            world = physics->getJointMatrix(joint);
-            return true;
-        }
-        irr::scene::IAnimatedMeshSceneNode* mesh = animatedMeshOf(physics);
-        irr::scene::IBoneSceneNode* bone = mesh && joint < mesh->getJointCount() ? mesh->getJointNode(joint) : nullptr;
-        if (!bone)
-            return false;
-        world = bone->getAbsoluteTransformation();
-        return true;
-    };
-    // attachToMeshBone: the editor's joint choice, and what a resident wears.
-    animators.getJointNames = [](SceneObject* object, std::vector<irr::core::stringc>& names) {
-        irr::scene::IAnimatedMeshSceneNode* node = animatedMeshOf(dynamic_cast<PhysicsObject*>(object));
-        irr::scene::IAnimatedMesh* mesh = node ? node->getMesh() : nullptr;
-        if (!mesh || mesh->getMeshType() != irr::scene::EAMT_SKINNED)
-            return false;
-        auto* skinned = static_cast<irr::scene::ISkinnedMesh*>(mesh);
-        for (irr::u32 i = 0; i < skinned->getJointCount(); ++i)
-            names.push_back(skinned->getJointName(i));
-        return !names.empty();
-    };
-    animators.attachMeshNode = [](SceneObject* parent, SceneObject* attached) {
-        auto* wearer = dynamic_cast<PhysicsObject*>(parent);
-        auto* worn = dynamic_cast<PhysicsObject*>(attached);
-        if (wearer && worn)
-            wearer->attachMeshNode(worn->getMeshNode());
-    };
-    animators.hookSkeleton = [](SceneObject* object, std::function<void()> handler) -> void* {
-        auto* physics = dynamic_cast<PhysicsObject*>(object);
-        if (!physics || !handler)
-            return nullptr;
-        auto* hook = new SkeletonHook{std::move(handler)};
-        physics->skeletonAnimated.addHandler(hook, &SkeletonHook::onSkeleton);
-        return hook;
-    };
-    animators.unhookSkeleton = [](SceneObject* object, void* token) {
-        auto* hook = static_cast<SkeletonHook*>(token);
-        if (auto* physics = dynamic_cast<PhysicsObject*>(object))
-            physics->skeletonAnimated.removeHandler(hook, &SkeletonHook::onSkeleton);
-        delete hook;
-    };
-    // controlMeshBone
-    animators.runBoneControllers = [](SceneObject* object) {
-        if (auto* physics = dynamic_cast<PhysicsObject*>(object))
-            physics->setHasBoneControllers(true);
-    };
-    animators.updateSkinningMatrices = [](SceneObject* object) {
-        if (auto* physics = dynamic_cast<PhysicsObject*>(object))
-            physics->updateSkinningMatrices();
-    };
-    // Raycast placement asks the physics; the picker and player 0 do not exist yet.
-    if (m_physicsManager)
-        connectPlacementQueries(m_physicsManager.get());
-    // Path animators keep the progress a checkpoint restores.
-    m_levelManager->beforeCheckpoint.addHandler(Callback<>(&forwardCheckpointSaving));
 }
 
 void Game::connectLevelInfoServices()

@@ -4,8 +4,8 @@
 
 namespace {
 
-const irr::s32 kKindTypes[LevelObjectRegistry::KindCount] = {-1,          SOT_VARIABLE,  SOT_CAMERA,   SOT_CHARACTER,
-                                                             SOT_BLORVIN, SOT_MUNCHKITS, SOT_NAV_MESH, SOT_PARTICLE};
+const irr::s32 kKindTypes[LevelObjectRegistry::KindCount] = {
+    -1, SOT_VARIABLE, SOT_CAMERA, SOT_CHARACTER, SOT_BLORVIN, SOT_MUNCHKITS, SOT_NAV_MESH, SOT_PARTICLE, SOT_CLASS};
 
 bool belongs(int kind, irr::s32 type)
 {

@@ -23,6 +23,7 @@ public:
         Creatures,
         NavMeshes,
         Particles,
+        ClassObjects,
         KindCount
     };
 

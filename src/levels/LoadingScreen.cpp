@@ -481,8 +481,7 @@ void LoadingScreen::drawFullscreenImage(const LoadingTransition& t, video::IText
 void LoadingScreen::drawLoadingBackground(LoadingTransition& t)
 {
     drawFullscreenImage(t, fetch(kGradientPath), 0xffefefef, true);
-    if (!m_services.canDrawLoadingFrames || m_services.canDrawLoadingFrames())
-        drawStickers(t);
+    drawStickers(t);
 }
 
 void LoadingScreen::loadStickerTextures()

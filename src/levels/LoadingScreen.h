@@ -28,8 +28,6 @@ struct LoadingScreenServices
     std::function<irr::video::ITexture*(bool depth)> renderTarget;
     // A transition needing the scene image is on screen this frame.
     std::function<void()> sceneImageVisible;
-    // Whether the platform lets the sticker wall draw.
-    std::function<bool()> canDrawLoadingFrames;
     struct ShaderDraw
     {
         int type = 3;

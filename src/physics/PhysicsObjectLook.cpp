@@ -16,6 +16,7 @@
 
 #include <IAnimatedMesh.h>
 #include <IAnimatedMeshSceneNode.h>
+#include <IMeshSceneNode.h>
 #include <IFileSystem.h>
 #include <ILightSceneNode.h>
 #include <IMeshManipulator.h>
@@ -887,8 +888,11 @@ int PhysicsObject::flattenPoints(float out[4][4]) const
 void PhysicsObject::updateTriangleSelector()
 {
     scene::ITriangleSelector* selector = nullptr;
+    // Static meshes are drawn by plain mesh nodes: they get their triangles' selector too.
     if (auto* node = dynamic_cast<scene::IAnimatedMeshSceneNode*>(getMeshNode()); node && node->getMesh())
         selector = SceneManager->createTriangleSelector(node);
+    else if (auto* plain = dynamic_cast<scene::IMeshSceneNode*>(getMeshNode()); plain && plain->getMesh())
+        selector = SceneManager->createTriangleSelector(plain->getMesh(), plain);
     else if (getPlaceholderNode())
         selector = SceneManager->createTriangleSelectorFromBoundingBox(this);
     setTriangleSelector(selector);

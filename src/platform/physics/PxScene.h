@@ -167,9 +167,6 @@ public:
     // Lines of the last step's debug visualisation.
     const PxRenderBuffer& getRenderBuffer() const { return m_renderBuffer; }
 
-    void setSimulationEventCallback(PxSimulationEventCallback* cb) { m_desc.simulationEventCallback = cb; }
-    PxSimulationEventCallback* getSimulationEventCallback() const { return m_desc.simulationEventCallback; }
-    void setContactModifyCallback(PxContactModifyCallback* cb) { m_desc.contactModifyCallback = cb; }
     PxSceneFlags getFlags() const { return m_desc.flags; }
     const PxSceneDesc& getDesc() const { return m_desc; }
     void* userData = nullptr;

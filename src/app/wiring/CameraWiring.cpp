@@ -1,0 +1,45 @@
+// The cameras' services: whether the game holds the look input, the level's info object and
+// the fade of the physics objects between a camera and the player.
+#include "app/Game.h"
+#include "camera/CameraServices.h"
+#include "gui/ScreenManager.h"
+#include "levels/LevelInfo.h"
+#include "physics/PhysicsObject.h"
+#include "render/EffectHandler.h"
+
+void Game::connectCameraServices()
+{
+    // Players, dialogue and cutscenes answer "none" until they exist; the free camera is a
+    // developer tool.
+    CameraServices& cameras = cameraServices();
+    cameras.isGameBlocked = [this] { return isGameBlocked(); };
+    cameras.isCutscenePlaying = [this] { return m_screenManager && m_screenManager->isCutscenePlaying(); };
+    cameras.isLevelChanging = [this] { return isChangingLevel(); };
+    cameras.isDeveloperOverlayOn = [this] { return isDeveloperMode(); };
+    cameras.effectHandler = m_effectHandler.get();
+    // Previews outside run mode look from the level's info object.
+    cameras.getLevelInfoPosition = [](irr::core::vector3df& position) {
+        LevelInfo* info = LevelInfo::getCurrent();
+        if (!info)
+            return false;
+        position = info->getAbsolutePosition();
+        return true;
+    };
+    // Physics objects between the camera and the player fade; other objects never do.
+    cameras.getCameraFadeTarget = [](SceneObject* object) {
+        auto* physics = dynamic_cast<PhysicsObject*>(object);
+        return physics ? physics->getCameraFadeTarget() : 1.0f;
+    };
+    cameras.setCameraFadeTarget = [](SceneObject* object, float target) {
+        if (auto* physics = dynamic_cast<PhysicsObject*>(object))
+            physics->setCameraFadeTarget(target);
+    };
+    cameras.isClipObject = [](SceneObject* object) {
+        auto* physics = dynamic_cast<PhysicsObject*>(object);
+        return physics && physics->isClipObject();
+    };
+    cameras.isClipTransparent = [](SceneObject* object) {
+        auto* physics = dynamic_cast<PhysicsObject*>(object);
+        return physics && physics->isClipTransparent();
+    };
+}

@@ -1,0 +1,19 @@
+// The screens' services that look at the running level.
+#include "app/Game.h"
+#include "app/wiring/Wiring.h"
+#include "gui/ScreenManager.h"
+#include "levels/LevelManager.h"
+
+#include <string>
+
+void connectScreenWiring(Game& game)
+{
+    ScreenManager* screens = game.getScreenManager();
+    if (!screens)
+        return;
+    // The pause key asks which level runs (the credits cannot be paused).
+    screens->getServices().currentLevelPath = [&game] {
+        LevelManager* levels = game.getLevelManager();
+        return levels ? std::string(levels->getLevelPath().c_str()) : std::string();
+    };
+}

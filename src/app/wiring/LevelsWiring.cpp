@@ -1,0 +1,91 @@
+// The level manager's hooks: the physics, screens, shadows, sounds and log it drives from its
+// level events; what its loading screen asks of the window; and the save's progress that the
+// level's info object counts.
+#include "app/Game.h"
+#include "app/ManagerFactory.h"
+#include "app/wiring/Wiring.h"
+#include "content/scene/DefinitionCache.h"
+#include "core/Settings.h"
+#include "core/log/LogManager.h"
+#include "gui/ScreenManager.h"
+#include "levels/CreatureList.h"
+#include "levels/LevelInfo.h"
+#include "levels/LevelManager.h"
+#include "levels/LoadingScreen.h"
+#include "levels/SaveManager.h"
+#include "physics/PhysicsManager.h"
+#include "render/EffectHandler.h"
+#include "sound/SoundManager.h"
+
+void Game::connectLevelHooks()
+{
+    LevelHooks& hooks = m_levelManager->hooks();
+    hooks.isPhysicsSimulating = [this] { return m_physicsManager && m_physicsManager->isSimulationRunning(); };
+    hooks.renderLoadingFrame = [this] {
+        if (m_screenManager)
+            m_screenManager->renderLoadingFrame();
+    };
+    hooks.isPlayerSavable = [this] { return runState().runtimeActive && !isChangingLevel(); };
+    hooks.setShadowQuality = [this](int size) {
+        if (m_effectHandler)
+            m_effectHandler->setShadowQuality(size);
+    };
+    // Leaving a level empties every screen stack; the screens go through deferred deletion.
+    hooks.clearMenus = [this] {
+        if (m_screenManager)
+            m_screenManager->clearAllStacks();
+    };
+    hooks.reportLevelEnd = [this] {
+        if (m_logManager)
+            m_logManager->reportLevelEnd();
+    };
+    hooks.playSound = [this](int soundId) {
+        if (m_soundManager)
+            m_soundManager->playSound(soundId);
+    };
+    hooks.restartMusic = [this] {
+        if (m_soundManager)
+            m_soundManager->restartMusic();
+    };
+    if (m_logManager)
+        m_logManager->levelEndHook = [this] {
+            if (m_saveManager && !demoModeEnabled)
+                pushChallengeStats();
+        };
+}
+
+void connectLoadingScreenWindow(Game& game)
+{
+    LevelManager* levels = game.getLevelManager();
+    LoadingScreen* loading = levels ? levels->getLoadingScreen() : nullptr;
+    if (!loading)
+        return;
+    // A splash frame of its own is drawn only to a window that shows it; while the game is
+    // still starting the window may not report focus yet, and the splash draws regardless.
+    loading->services().canDrawSplash = [&game] {
+        irr::IrrlichtDevice* device = game.getDevice();
+        if (game.isInitializing())
+            return true;
+        ManagerFactory& factory = game.getManagerFactory();
+        return device && factory.isWindowActive(device) && factory.isWindowFocused(device)
+               && !factory.isWindowMinimized(device);
+    };
+}
+
+void connectLevelInfoProgress(Game& game)
+{
+    // The statistics a level writes into the save count the listed creatures it has caught.
+    levelInfoServices().countCapturedCreatures = [&game] {
+        LevelManager* levels = game.getLevelManager();
+        SaveManager* saves = game.getSaveManager();
+        DefinitionCache* definitions = levels ? levels->getDefinitionCache() : nullptr;
+        if (!definitions || !saves)
+            return 0;
+        irr::core::array<irr::core::stringc> creatures;
+        listCreatureDefinitions(*definitions, creatures);
+        irr::s32 caught = 0;
+        for (irr::u32 i = 0; i < creatures.size(); ++i)
+            caught += saves->isCaptured(creatures[i].c_str()) ? 1 : 0;
+        return caught;
+    };
+}

@@ -1,0 +1,50 @@
+// The physics' services that look at the shaders and at the physics objects' own settings.
+#include "app/Game.h"
+#include "app/wiring/Wiring.h"
+#include "physics/PhysicsObject.h"
+#include "physics/PhysicsServices.h"
+#include "render/ShaderManager.h"
+
+#include <ISceneCollisionManager.h>
+#include <ISceneManager.h>
+#include <ITriangleSelector.h>
+
+void connectPhysicsWiring(Game& game)
+{
+    PhysicsServices& physics = physicsServices();
+    // The debug lines draw with a named shader; -1 while it is not made.
+    physics.shaderMaterial = [&game](int shaderIndex) {
+        ShaderManager* shaders = game.getShaderManager();
+        return shaders ? shaders->getShaderMaterial(shaderIndex) : -1;
+    };
+    // What queries may pass through: the object's own raycast switches and its pickability.
+    physics.raycastSettings = [](SceneObject* object) {
+        auto* physicsObject = dynamic_cast<PhysicsObject*>(object);
+        if (!physicsObject)
+            return 0u;
+        unsigned settings = 0u;
+        if (physicsObject->getIgnoreRaycastCollision())
+            settings |= RaycastIgnored;
+        if (physicsObject->getRaycastOnlyCollision())
+            settings |= RaycastOnly;
+        if (physicsObject->isPickable())
+            settings |= RaycastPickable;
+        return settings;
+    };
+    // A post-filtered query keeps a shape's hit only where the drawn mesh is met too; objects
+    // without a mesh (or a selector) keep every hit.
+    physics.segmentHitsMesh = [](SceneObject* object, const irr::core::line3df& segment) {
+        auto* physicsObject = dynamic_cast<PhysicsObject*>(object);
+        if (!physicsObject || !physicsObject->getMeshNode())
+            return true;
+        physicsObject->updateTriangleSelector();
+        irr::scene::ITriangleSelector* selector = physicsObject->getTriangleSelector();
+        irr::scene::ISceneManager* smgr = physicsObject->getSceneManager();
+        if (!selector || !smgr || !smgr->getSceneCollisionManager())
+            return true;
+        irr::core::vector3df point;
+        irr::core::triangle3df triangle;
+        irr::scene::ISceneNode* node = nullptr;
+        return smgr->getSceneCollisionManager()->getCollisionPoint(segment, selector, point, triangle, node);
+    };
+}

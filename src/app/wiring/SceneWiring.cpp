@@ -1,0 +1,52 @@
+// The scene objects' services: class instances shown, and the physics objects below a sub-level.
+#include "app/Game.h"
+#include "app/wiring/Wiring.h"
+#include "physics/PhysicsObject.h"
+#include "physics/PhysicsUserData.h"
+#include "scene/ClassObject.h"
+#include "scene/SceneObjectTypes.h"
+#include "scene/SceneServices.h"
+
+namespace {
+
+bool isBigStatic(PhysicsObject& object)
+{
+    const irr::core::vector3df extent = object.getTransformedBoundingBox().getExtent();
+    return extent.X > 20.0f || extent.Y > 20.0f || extent.Z > 20.0f;
+}
+
+} // namespace
+
+void connectSceneWiring(Game&)
+{
+    SceneServices& scene = sceneServices();
+    // While its sub-level is hidden an object stays in play when it is large scenery, when it
+    // is carried, advanced or a character, or when it has rolled out of the sub-level's box.
+    scene.isSubLevelOutlier = [](SceneObject* object, const irr::core::aabbox3df& subLevelBox) {
+        auto* physics = dynamic_cast<PhysicsObject*>(object);
+        if (!physics)
+            return false;
+        if (physics->getPhysicsState() == PS_STATIC)
+            return isBigStatic(*physics);
+        if (physics->hasAttachment() || sceneObjectCast(physics, SOT_ADVANCED_PHYSICS)
+            || sceneObjectCast(physics, SOT_CHARACTER))
+            return true;
+        if (!physics->getRigidDynamic())
+            return false;
+        if (irr::scene::ISceneNode* mesh = physics->getMeshNode())
+            return !subLevelBox.isPointInside(mesh->getTransformedBoundingBox().getCenter());
+        return !subLevelBox.isPointInside(physics->getPhysicsPosition());
+    };
+    // A class instance's contents count as visible while the player, tools and custom logic
+    // leave it shown; anything that is no class instance is shown.
+    scene.isClassShown = [](SceneObject* object) {
+        auto* classObject = dynamic_cast<ClassObject*>(object);
+        return !classObject || classObject->isClassShown();
+    };
+    // Contacts are handled only between objects that both keep the flag.
+    scene.setPhysicsContacts = [](SceneObject* object, bool contacts) {
+        auto* physics = dynamic_cast<PhysicsObject*>(object);
+        if (PhysicsUserData* record = physics ? physics->getPhysicsUserData() : nullptr)
+            record->contactsReported = contacts;
+    };
+}
