@@ -16,6 +16,16 @@ def node(type_, attributes, materials=(), animators=(), children=()):
             "animators": list(animators), "children": list(children)}
 
 
+def look(name, ident, position, size, colour):
+    """An unlit engine cube of size 1 scaled to a box, to show what only collides."""
+    return node("cube", [
+        ("string", "Name", name), ("int", "Id", ident), ("vector3d", "Position", vec(*position)),
+        ("vector3d", "Rotation", vec(0, 0, 0)), ("vector3d", "Scale", vec(*size)), ("bool", "Visible", "true"),
+        ("float", "Size", "1.000000")],
+        materials=[[("enum", "Type", "solid"), ("color", "Diffuse", colour), ("color", "Ambient", colour),
+                    ("color", "Emissive", colour), ("bool", "Lighting", "false")]])
+
+
 def _text(value):
     return escape(str(value), {'"': "&quot;"})
 

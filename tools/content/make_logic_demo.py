@@ -11,17 +11,7 @@ import sys
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from irr_scene import node, vec, write_scene  # noqa: E402
-
-
-def look(name, ident, position, size, colour):
-    """An unlit engine cube of size 1 scaled to a box, to show what only collides."""
-    return node("cube", [
-        ("string", "Name", name), ("int", "Id", ident), ("vector3d", "Position", vec(*position)),
-        ("vector3d", "Rotation", vec(0, 0, 0)), ("vector3d", "Scale", vec(*size)), ("bool", "Visible", "true"),
-        ("float", "Size", "1.000000")],
-        materials=[[("enum", "Type", "solid"), ("color", "Diffuse", colour), ("color", "Ambient", colour),
-                    ("color", "Emissive", colour), ("bool", "Lighting", "false")]])
+from irr_scene import look, node, vec, write_scene  # noqa: E402
 
 
 NODES = [
