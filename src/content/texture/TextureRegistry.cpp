@@ -129,16 +129,16 @@ void TextureRegistry::finish(video::ITexture* texture, const DecodedImage& decod
         }
         image->drop();
     }
-    std::lock_guard<std::mutex> lock(m_mutex);
-    const auto it = m_entries.find(texture);
-    if (it == m_entries.end())
-        return;
     // Ready: the driver and the materials keep the texture; the registry lets go.
-    it->first->drop();
-    m_entries.erase(it);
+    forget(texture);
 }
 
 void TextureRegistry::abandon(video::ITexture* texture)
+{
+    forget(texture);
+}
+
+void TextureRegistry::forget(video::ITexture* texture)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     const auto it = m_entries.find(texture);

@@ -49,6 +49,9 @@ public:
     bool isReady(irr::video::ITexture* texture);
 
 private:
+    // Stops tracking a texture, finished or abandoned, and lets go of the registry's hold.
+    void forget(irr::video::ITexture* texture);
+
     struct Entry
     {
         irr::u32 order = 0; // request order while due, 0 once taken
