@@ -38,8 +38,12 @@ const std::string kFullLook = "<bool name=\"Graphics_Shadows\" value=\"true\" />
                               "<bool name=\"Graphics_MotionBlur\" value=\"true\" />\n"
                               "<bool name=\"Graphics_DOF\" value=\"true\" />\n";
 
+// Stops every animator and hides what they moved: where a moving node stands depends on how
+// long the level ran before the picture.
 void removeAnimators(scene::ISceneNode* node)
 {
+    if (!node->getAnimators().empty() && node->getType() != scene::ESNT_CAMERA)
+        node->setVisible(false);
     node->removeAnimators();
     for (scene::ISceneNode* child : node->getChildren())
         removeAnimators(child);
