@@ -1005,6 +1005,9 @@ int Game::update()
     // An inventory picker over two demo items: a developer key, F8.
     if (m_screenManager && m_inputManager && isDeveloperMode() && m_inputManager->wasKeyPressed(irr::KEY_F8))
         openTestInventoryPicker();
+    // A screenshot of the next frame beside the saves: a developer key, F12.
+    if (m_effectHandler && m_inputManager && isDeveloperMode() && m_inputManager->wasKeyPressed(irr::KEY_F12))
+        m_effectHandler->requestScreenshot(SaveManager::findSaveFolder(), "screenshot");
     if (m_platform)
         m_platform->tick();
     if (m_screenManager)
@@ -1082,7 +1085,7 @@ int Game::render()
             // and the following ones only draw that image again.
             const bool overlay = m_platform && m_platform->wantsMenuInput();
             if (overlay && m_overlayFrameCaptured) {
-                m_effectHandler->redrawLastFrame();
+                m_effectHandler->presentGrabbedFrame();
             } else {
                 if (overlay) {
                     m_effectHandler->requestCapture();
@@ -1101,6 +1104,8 @@ int Game::render()
             m_loadingOverlay->keepOnTop();
         if (m_screenManager)
             m_screenManager->render();
+        if (m_effectHandler)
+            m_effectHandler->writeRequestedScreenshot();
         m_device->getVideoDriver()->endScene();
     } else if (m_screenManager) {
         m_screenManager->onRenderSkipped();

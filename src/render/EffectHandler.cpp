@@ -23,6 +23,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 using namespace irr;
 
@@ -184,8 +185,22 @@ void EffectHandler::createRenderTargets()
         if (target.second)
             m_driver->removeTexture(target.second);
     m_targets.clear();
-    if (!m_fixedRenderSize)
-        m_renderSize = m_driver->getScreenSize();
+    m_scaledRendering = false;
+    if (!m_fixedRenderSize) {
+        // Fullscreen covers the desktop at its own resolution; a different resolution chosen
+        // for it is rendered offscreen at that size and drawn scaled to the screen.
+        const core::dimension2du screen = m_driver->getScreenSize();
+        m_renderSize = screen;
+        if (const Settings* settings = Settings::getInstance();
+            settings && settings->getInt("Graphics_FullscreenMode") == 1) {
+            const int w = settings->getInt("Graphics_ScreenWidth"), h = settings->getInt("Graphics_ScreenHeight");
+            const core::dimension2du chosen(static_cast<u32>(std::max(w, 0)), static_cast<u32>(std::max(h, 0)));
+            if (w > 0 && h > 0 && chosen != screen) {
+                m_renderSize = chosen;
+                m_scaledRendering = true;
+            }
+        }
+    }
     for (const TargetPlan& plan : planRenderTargets(m_renderSize, true)) {
         video::ITexture* texture = m_driver->addRenderTargetTexture(
             plan.size, plan.name.c_str(), plan.depthFormat ? video::ECF_R32F : video::ECF_A8R8G8B8);
@@ -322,7 +337,11 @@ void EffectHandler::render()
     // With post effects to run, the views draw into the scene copy the effects read.
     video::ITexture* sceneCopy = getTarget("screenRTT");
     const int allPhases = PostEffectPhase::Final | PostEffectPhase::Refraction | PostEffectPhase::PerView;
-    const bool post = sceneCopy && (sceneImage || countPostEffects(allPhases) > 0);
+    // Scaled rendering draws everything at the render size and scales the result at the end.
+    video::ITexture* scaledOutput = m_scaledRendering ? getTarget("colorQuad1") : nullptr;
+    const bool scaled = sceneCopy && scaledOutput;
+    const bool post = sceneCopy && (scaled || sceneImage || countPostEffects(allPhases) > 0);
+    video::ITexture* const finalTarget = scaled ? scaledOutput : m_frameTarget;
     m_frameTargetNow = post ? sceneCopy : m_frameTarget;
     m_driver->setRenderTarget(m_frameTargetNow, true, true, kClearColour);
 
@@ -348,6 +367,30 @@ void EffectHandler::render()
         camera->setAspectRatio(aspect);
     }
 
+    const bool topLayer = !m_queues[SolidQueue].empty() || !m_queues[TransparentQueue].empty()
+                          || !m_queues[TransparentEffectQueue].empty();
+    const core::recti wholeView(0, 0, static_cast<s32>(size.Width), static_cast<s32>(size.Height));
+    bool worldEffectsDone = false;
+    if (topLayer && post && countPostEffects(PostEffectPhase::PerView) > 0) {
+        // Depth of field and motion blur belong to the world, not to the held items drawn
+        // over it: they run (after the occlusion) before the top layer, and the result goes
+        // back into the scene copy, which keeps the views' depth for what is drawn next.
+        video::ITexture* first = getTarget("colorQuad");
+        video::ITexture* second = getTarget("colorQuad1");
+        if (first && second) {
+            video::ITexture* in = sceneCopy;
+            if (countPostEffects(PostEffectPhase::Refraction) > 0) {
+                runPostEffects(first, in, PostEffectPhase::Refraction);
+                in = first;
+            }
+            video::ITexture* out = in == first ? second : first;
+            runPostEffects(out, in, PostEffectPhase::PerView);
+            m_driver->setRenderTarget(sceneCopy, false, false);
+            drawTextureToScreen(out, wholeView);
+            worldEffectsDone = true;
+        }
+    }
+
     // Outlines go over the views' scene, tested against its depth; then objects that read
     // the frame draw once the views have made it.
     std::erase_if(m_screenTextureObjects, [](scene::ISceneNode* node) {
@@ -358,8 +401,7 @@ void EffectHandler::render()
         return true;
     });
     drawScreenTextureObjects(m_frameTargetNow);
-    if (!m_queues[SolidQueue].empty() || !m_queues[TransparentQueue].empty()
-        || !m_queues[TransparentEffectQueue].empty()) {
+    if (topLayer) {
         applyTopLayerCamera(camera);
         m_driver->clearZBuffer();
         m_passState = TopLayerPass;
@@ -372,37 +414,45 @@ void EffectHandler::render()
         // Occlusion darkens the lit scene before the frame's own effects run on it.
         video::ITexture* graded = sceneCopy;
         video::ITexture* occluded = getTarget("colorQuad");
-        if (occluded && countPostEffects(PostEffectPhase::Refraction) > 0) {
+        if (!worldEffectsDone && occluded && countPostEffects(PostEffectPhase::Refraction) > 0) {
             runPostEffects(occluded, sceneCopy, PostEffectPhase::Refraction);
             graded = occluded;
         }
-        const int rest = PostEffectPhase::Final | PostEffectPhase::PerView;
+        const int rest = worldEffectsDone ? PostEffectPhase::Final : PostEffectPhase::Final | PostEffectPhase::PerView;
         if (countPostEffects(rest) > 0) {
-            runPostEffects(m_frameTarget, graded, rest);
+            runPostEffects(finalTarget, graded, rest);
         } else {
-            m_driver->setRenderTarget(m_frameTarget, false, false);
+            m_driver->setRenderTarget(finalTarget, false, false);
             drawTextureToScreen(graded, core::recti(0, 0, static_cast<s32>(size.Width), static_cast<s32>(size.Height)));
         }
     }
-    m_frameTargetNow = m_frameTarget;
+    if (scaled) {
+        m_driver->setRenderTarget(m_frameTarget, false, false);
+        const core::dimension2du screen = m_driver->getCurrentRenderTargetSize();
+        drawTextureToScreen(scaledOutput,
+                            core::recti(0, 0, static_cast<s32>(screen.Width), static_cast<s32>(screen.Height)));
+    }
+    // The frame's final image, at the render size, for the copies taken below.
+    m_frameTargetNow = finalTarget;
     m_passTimes.postMs =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - postStart).count();
 
-    const s32 w = static_cast<s32>(size.Width), h = static_cast<s32>(size.Height);
+    m_passState = FrameDone;
+    const core::dimension2du screen = m_driver->getCurrentRenderTargetSize();
+    const s32 w = static_cast<s32>(screen.Width), h = static_cast<s32>(screen.Height);
     for (int row = 0; row < OffscreenRows; ++row)
         if (m_offscreenOutputs[row])
             drawTextureToScreen(m_offscreenOutputs[row], core::recti(w - h / 4, row * h / 4, w, (row + 1) * h / 4));
 
     if (capture) {
         // The grabbed frame replaces the last one; it is drawn while an overlay has the input.
-        if (video::IImage* shot = m_driver->createScreenShot()) {
-            if (video::ITexture* old = m_driver->findTexture("grabbedFrame"))
-                m_driver->removeTexture(old);
-            m_driver->addTexture("grabbedFrame", shot);
-            shot->drop();
+        // It is copied on the GPU: reading the window back mid-frame sees the front buffer.
+        if (video::ITexture* grab = getTarget("grabRTT")) {
+            copyScreenToTexture(grab);
             m_captured = true;
         }
     }
+    m_frameTargetNow = m_frameTarget;
     if (m_frameTarget)
         m_driver->setRenderTarget(static_cast<video::ITexture*>(nullptr), false, false);
     m_passState = FrameDone;
@@ -567,7 +617,14 @@ void EffectHandler::OnRenderPassPostRender(scene::E_SCENE_NODE_RENDER_PASS pass)
     }
     if (pass != scene::ESNRP_TRANSPARENT || m_passState == TopLayerPass || m_refractiveObjects.empty())
         return;
-    // Refractive objects draw after everything they can see through.
+    if (m_renderingOffscreen)
+        return;
+    // Refractive objects draw after everything they can see through, reading a copy of it.
+    if (video::ITexture* refract = getTarget("refractRTT")) {
+        const core::recti viewport = m_driver->getViewPort();
+        copyScreenToTexture(refract);
+        m_driver->setViewPort(viewport);
+    }
     for (scene::ISceneNode* node : m_refractiveObjects) {
         OnNodePreRender(node);
         node->render();
@@ -576,15 +633,109 @@ void EffectHandler::OnRenderPassPostRender(scene::E_SCENE_NODE_RENDER_PASS pass)
     dropAll(m_refractiveObjects);
 }
 
-void EffectHandler::redrawLastFrame()
+void EffectHandler::presentGrabbedFrame()
 {
     if (!m_driver || !m_captured)
         return;
-    video::ITexture* frame = m_driver->findTexture("grabbedFrame");
+    video::ITexture* frame = getTarget("grabRTT");
     if (!frame)
         return;
+    m_driver->setRenderTarget(m_frameTarget, false, false);
     const core::dimension2du size = m_driver->getCurrentRenderTargetSize();
     drawTextureToScreen(frame, core::recti(0, 0, static_cast<s32>(size.Width), static_cast<s32>(size.Height)));
+    if (m_frameTarget)
+        m_driver->setRenderTarget(static_cast<video::ITexture*>(nullptr), false, false);
+}
+
+void EffectHandler::requestScreenshot(std::string folder, std::string name, std::string extension)
+{
+    m_screenshotFolder = std::move(folder);
+    m_screenshotName = std::move(name);
+    m_screenshotExtension = std::move(extension);
+}
+
+void EffectHandler::writeRequestedScreenshot()
+{
+    if (m_screenshotName.empty() || m_passState != FrameDone)
+        return;
+    if (video::ITexture* shot = getScreenshotTarget()) {
+        copyScreenToTexture(shot);
+        writeScreenshot(shot, m_screenshotFolder, m_screenshotName, m_screenshotExtension);
+    }
+    m_screenshotName.clear();
+}
+
+video::ITexture* EffectHandler::getScreenshotTarget()
+{
+    if (m_screenshotTarget && m_screenshotTarget->getSize() != m_renderSize) {
+        m_driver->removeTexture(m_screenshotTarget);
+        m_screenshotTarget = nullptr;
+    }
+    if (!m_screenshotTarget && m_driver && m_driver->queryFeature(video::EVDF_RENDER_TO_TARGET)
+        && m_renderSize.Width > 0 && m_renderSize.Height > 0)
+        m_screenshotTarget = m_driver->addRenderTargetTexture(m_renderSize, "screenshot", video::ECF_A8R8G8B8);
+    return m_screenshotTarget;
+}
+
+void EffectHandler::copyScreenToTexture(video::ITexture* target)
+{
+    if (!m_driver || !target)
+        return;
+    // The frame is either in a render target (the frame target, or the scene copy while the
+    // views draw) or in the window's back buffer.
+    video::ITexture* source = m_frameTargetNow;
+    if (source == target)
+        return;
+    // Inside a view the view's target stays bound; after the frame, the screen's.
+    video::ITexture* restore = m_passState == FrameDone ? m_frameTarget : source;
+    const core::dimension2du targetSize = target->getSize();
+    const core::recti whole(0, 0, static_cast<s32>(targetSize.Width), static_cast<s32>(targetSize.Height));
+    if (source) {
+        m_driver->setRenderTarget(target, false, false);
+        drawTextureToScreen(source, whole);
+        m_driver->setRenderTarget(restore, false, false);
+        return;
+    }
+    if (m_driver->getDriverType() != video::EDT_OPENGL)
+        return;
+    const core::dimension2du frameSize = m_driver->getScreenSize();
+    video::ITexture* copy = target;
+    if (frameSize != targetSize) {
+        // A frame of another size goes through the screenshot target and is drawn scaled.
+        copy = getScreenshotTarget();
+        if (!copy || copy == target || copy->getSize() != frameSize)
+            return;
+    }
+    video::ITexture* const textures[4] = {copy, nullptr, nullptr, nullptr};
+    unsigned names[4] = {};
+    GlTextureUnit::textureNames(m_driver, textures, names);
+    if (!GlTextureUnit::copyBackBuffer(names[0], frameSize.Width, frameSize.Height) || copy == target)
+        return;
+    m_driver->setRenderTarget(target, false, false);
+    drawTextureToScreen(copy, whole);
+    m_driver->setRenderTarget(static_cast<video::ITexture*>(nullptr), false, false);
+}
+
+bool EffectHandler::writeScreenshot(video::ITexture* texture, const std::string& folder, const std::string& name,
+                                    const std::string& extension)
+{
+    if (!m_driver || !texture)
+        return false;
+    const std::string path = folder + name + extension;
+    bool written = false;
+    if (void* pixels = texture->lock(video::ETLM_READ_ONLY)) {
+        video::IImage* image =
+            m_driver->createImageFromData(texture->getColorFormat(), texture->getSize(), pixels, false, false);
+        texture->unlock();
+        if (image) {
+            written = m_driver->writeImageToFile(image, path.c_str(), 90);
+            image->drop();
+        }
+    }
+    if (!written)
+        logConcat("Warning: could not write the screenshot ", path.c_str(), ELL_WARNING);
+    m_driver->setRenderTarget(static_cast<video::ITexture*>(nullptr), false, false);
+    return written;
 }
 
 void EffectHandler::setOffscreenOutput(int row, video::ITexture* texture)
@@ -662,7 +813,6 @@ void EffectHandler::onLevelLoading()
 
 void EffectHandler::onLevelUnloaded()
 {
-    m_screenshotTarget = nullptr;
     m_thumbnailTarget = nullptr;
     m_depthList.clear();
     m_shadowList.clear();

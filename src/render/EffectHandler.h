@@ -210,6 +210,8 @@ public:
     bool isHardwareInstancingEnabled() const { return m_hardwareInstancing; }
 
     irr::core::dimension2du getRenderSize() const { return m_renderSize; }
+    // Set when the render size is not the screen's: frames are drawn offscreen and scaled.
+    bool isScaledRendering() const { return m_scaledRendering; }
     // Remakes the render targets for the current screen; also after a resolution change.
     void createRenderTargets();
     irr::video::ITexture* getTarget(const std::string& name) const;
@@ -231,9 +233,22 @@ public:
     // The main render; fires the run state's viewRendered once per view. Drawing never
     // animates: the scene's animation belongs to the tick.
     virtual void render();
-    // Draws the frame kept by the last requested capture.
-    virtual void redrawLastFrame();
-    // Set before the main render to keep the frame's final image for redrawLastFrame.
+    // Draws the frame kept by the last requested capture (grabRTT) over the whole screen.
+    virtual void presentGrabbedFrame();
+    // Copies the frame drawn so far into a render target, scaled to its size.
+    void copyScreenToTexture(irr::video::ITexture* target);
+    // The target screenshots are copied into, made at the render size on first use.
+    irr::video::ITexture* getScreenshotTarget();
+    // Writes an image of a texture to folder + name + extension (JPEG at quality 90) and puts
+    // the screen back as render target. False, with a log line, when nothing was written.
+    bool writeScreenshot(irr::video::ITexture* texture, const std::string& folder, const std::string& name,
+                         const std::string& extension);
+    // Asks for a screenshot to folder + name + extension; writeRequestedScreenshot takes it
+    // through the screenshot target once the frame (GUI included) is drawn.
+    void requestScreenshot(std::string folder, std::string name, std::string extension = ".jpg");
+    void writeRequestedScreenshot();
+    bool isScreenshotRequested() const { return !m_screenshotName.empty(); }
+    // Set before the main render to keep the frame's final image for presentGrabbedFrame.
     void requestCapture() { m_captureRequested = true; }
     bool isCaptureRequested() const { return m_captureRequested; }
     // A transition drawn over the scene image is visible this frame: the next main render
@@ -375,6 +390,7 @@ protected:
     irr::video::ITexture* m_bloomGlowNow = nullptr;  // this frame's glow, when drawn
     irr::core::dimension2du m_renderSize;
     bool m_fixedRenderSize = false;
+    bool m_scaledRendering = false;
     bool m_shadowsEnabled = true;
     float m_shadowDistance = 1.0f;
     int m_shadowQuality = 1024;
@@ -408,6 +424,7 @@ protected:
     EffectCamera* m_weatherCamera = nullptr;
     EffectCamera* m_rippleCamera = nullptr;
     irr::video::ITexture* m_screenshotTarget = nullptr;
+    std::string m_screenshotFolder, m_screenshotName, m_screenshotExtension;
     irr::video::ITexture* m_thumbnailTarget = nullptr;
     int m_renderListCounters[2] = {};
     irr::core::vector3df m_effectCameraPlacement;

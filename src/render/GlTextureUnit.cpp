@@ -15,6 +15,8 @@ using ActiveTexture = void (*)(GLenum);
 using AttachmentParameter = void (*)(GLenum, GLenum, GLenum, GLint*);
 using BindTexture = void (*)(GLenum, GLuint);
 using GetInteger = void (*)(GLenum, GLint*);
+using ReadBuffer = void (*)(GLenum);
+using CopyTexSubImage = void (*)(GLenum, GLint, GLint, GLint, GLint, GLint, GLsizei, GLsizei);
 
 // Looked up through the process's GL library, which the engine loaded with its context.
 void* glProc(const char* name)
@@ -60,6 +62,30 @@ unsigned GlTextureUnit::boundTexture(int unit)
     getInteger(GL_TEXTURE_BINDING_2D, &name);
     active(GL_TEXTURE0);
     return static_cast<unsigned>(name);
+}
+
+bool GlTextureUnit::copyBackBuffer(unsigned texture, unsigned width, unsigned height)
+{
+    static auto getInteger = reinterpret_cast<GetInteger>(glProc("glGetIntegerv"));
+    static auto readBuffer = reinterpret_cast<ReadBuffer>(glProc("glReadBuffer"));
+    static auto copy = reinterpret_cast<CopyTexSubImage>(glProc("glCopyTexSubImage2D"));
+    if (!getInteger || !readBuffer || !copy || texture == 0)
+        return false;
+    GLint framebuffer = 0;
+    getInteger(GL_FRAMEBUFFER_BINDING_EXT, &framebuffer);
+    if (framebuffer != 0)
+        return false;
+    // The engine's own screenshots leave the front buffer selected; the frame being drawn is
+    // in the back buffer.
+    GLint previousRead = GL_BACK;
+    getInteger(GL_READ_BUFFER, &previousRead);
+    const unsigned previous = boundTexture(0);
+    readBuffer(GL_BACK);
+    bind(0, texture);
+    copy(GL_TEXTURE_2D, 0, 0, 0, 0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height));
+    bind(0, previous);
+    readBuffer(static_cast<GLenum>(previousRead));
+    return true;
 }
 
 void GlTextureUnit::textureNames(irr::video::IVideoDriver* driver, irr::video::ITexture* const textures[4],

@@ -15,6 +15,10 @@ unsigned currentTargetTexture();
 void bind(int unit, unsigned texture);
 // The name of the 2D texture bound to a unit, 0 when none or without OpenGL.
 unsigned boundTexture(int unit);
+// Copies the lower-left width x height pixels of the window's back buffer into a 2D texture
+// (level 0, from its origin), leaving unit 0's binding and the read buffer as they were.
+// False without OpenGL or while a render target other than the window is bound.
+bool copyBackBuffer(unsigned texture, unsigned width, unsigned height);
 // The GL names of up to four engine textures (0 for a null texture or without OpenGL). The
 // engine keeps its names to itself, so it is made to bind them to units 0 to 3 by drawing
 // nothing; the caller's next material binds its own textures there again.

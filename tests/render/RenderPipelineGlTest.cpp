@@ -1,6 +1,7 @@
 #include "content/texture/DdsImageLoader.h"
 #include "core/DeviceAccess.h"
 #include "core/RunState.h"
+#include "core/Settings.h"
 #include "render/EffectCamera.h"
 #include "render/EffectHandler.h"
 #include "render/RenderEnvironment.h"
@@ -24,7 +25,11 @@
 
 #include "GlFrame.h"
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
 
 using namespace irr;
 
@@ -438,4 +443,312 @@ TEST_F(RenderPipelineGlTest, ASceneImageTransitionKeepsTheSceneInTheScreenTarget
     for (video::IImage* image : {plain, flagged, after})
         if (image)
             image->drop();
+}
+
+namespace {
+
+video::IImage* targetImage(video::IVideoDriver* driver, video::ITexture* target)
+{
+    video::IImage* image = nullptr;
+    if (void* pixels = target->lock(video::ETLM_READ_ONLY)) {
+        image = driver->createImageFromData(target->getColorFormat(), target->getSize(), pixels, false, false);
+        target->unlock();
+    }
+    return image;
+}
+
+// The largest channel difference between two images of the same size.
+int largestDifference(video::IImage* a, video::IImage* b)
+{
+    int most = 0;
+    for (u32 y = 0; y < a->getDimension().Height; ++y)
+        for (u32 x = 0; x < a->getDimension().Width; ++x) {
+            const video::SColor p = a->getPixel(x, y), q = b->getPixel(x, y);
+            most = std::max({most, std::abs(int(p.getRed()) - int(q.getRed())),
+                             std::abs(int(p.getGreen()) - int(q.getGreen())),
+                             std::abs(int(p.getBlue()) - int(q.getBlue()))});
+        }
+    return most;
+}
+
+} // namespace
+
+// The grabbed frame and the screenshot are copies of the final image, whether the frame went
+// to a render target or to the window: a bright cube at the top left, the rest background.
+TEST_F(RenderPipelineGlTest, GrabbedFrameAndScreenshotCopyTheFinalImage)
+{
+    scene::ISceneManager* smgr = s_device->getSceneManager();
+    video::IVideoDriver* driver = s_device->getVideoDriver();
+    scene::IMeshSceneNode* cube = smgr->addCubeSceneNode(4.0f, nullptr, -1, {-4.5f, 3.0f, 0});
+    cube->getMaterial(0).Lighting = false;
+    smgr->addCameraSceneNode(nullptr, {0, 0, -12}, {0, 0, 0});
+    smgr->getRootSceneNode()->OnAnimate(0);
+    video::ITexture* grab = s_effects->getTarget("grabRTT");
+    ASSERT_NE(grab, nullptr);
+    const std::string folder = ::testing::TempDir();
+    const core::recti topLeft(85, 66, 110, 92), bottomRight(240, 180, 300, 230);
+
+    for (const bool toWindow : {false, true}) {
+        SCOPED_TRACE(toWindow ? "drawn to the window" : "drawn to a frame target");
+        const std::string name = toWindow ? "windowShot" : "targetShot";
+        clearTarget(driver, grab);
+        s_effects->requestCapture();
+        s_effects->requestScreenshot(folder, name, ".png");
+        video::IImage* frame = nullptr;
+        if (toWindow) {
+            driver->beginScene(true, true, video::SColor(255, 0, 0, 0));
+            s_effects->render();
+            s_effects->writeRequestedScreenshot();
+            driver->endScene();
+            frame = targetImage(driver, grab);
+        } else {
+            video::ITexture* target = driver->addRenderTargetTexture({320, 240}, "shotFrame", video::ECF_A8R8G8B8);
+            s_effects->setFrameTarget(target);
+            driver->beginScene(false, false);
+            s_effects->render();
+            s_effects->writeRequestedScreenshot();
+            driver->endScene();
+            s_effects->setFrameTarget(nullptr);
+            frame = targetImage(driver, target);
+            driver->removeTexture(target);
+        }
+        ASSERT_NE(frame, nullptr);
+        EXPECT_FALSE(s_effects->isScreenshotRequested());
+        EXPECT_GT(brightness(frame, topLeft), 200.0) << "the cube, upright";
+        EXPECT_LT(brightness(frame, bottomRight), 60.0);
+
+        video::IImage* grabbed = targetImage(driver, grab);
+        ASSERT_NE(grabbed, nullptr);
+        EXPECT_LE(largestDifference(grabbed, frame), 2);
+        grabbed->drop();
+
+        video::IImage* written = driver->createImageFromFile((folder + name + ".png").c_str());
+        ASSERT_NE(written, nullptr) << "the screenshot file";
+        ASSERT_EQ(written->getDimension(), frame->getDimension());
+        EXPECT_LE(largestDifference(written, frame), 2);
+        written->drop();
+
+        // Presenting the grabbed frame draws it again over whatever the screen held.
+        video::ITexture* screen = driver->addRenderTargetTexture({320, 240}, "presented", video::ECF_A8R8G8B8);
+        clearTarget(driver, screen);
+        s_effects->setFrameTarget(screen);
+        driver->beginScene(false, false);
+        s_effects->presentGrabbedFrame();
+        driver->endScene();
+        s_effects->setFrameTarget(nullptr);
+        video::IImage* presented = targetImage(driver, screen);
+        ASSERT_NE(presented, nullptr);
+        EXPECT_LE(largestDifference(presented, frame), 2);
+        presented->drop();
+        driver->removeTexture(screen);
+        frame->drop();
+    }
+    // A folder that cannot be written is reported, not fatal.
+    EXPECT_FALSE(s_effects->writeScreenshot(s_effects->getScreenshotTarget(), "/nonexistent/folder/", "shot", ".png"));
+}
+
+namespace {
+
+// A cube that shows the refraction target on its faces; it is drawn by the refraction step,
+// not by the scene's own passes.
+class RefractiveCube : public scene::ISceneNode
+{
+public:
+    RefractiveCube(scene::ISceneManager* smgr, EffectHandler* effects, video::ITexture* refraction)
+        : scene::ISceneNode(smgr->getRootSceneNode(), smgr), m_effects(effects),
+          m_mesh(smgr->getGeometryCreator()->createCubeMesh({3, 3, 3}))
+    {
+        m_material.Lighting = false;
+        m_material.setTexture(0, refraction);
+        m_box = m_mesh->getBoundingBox();
+    }
+    ~RefractiveCube() override { m_mesh->drop(); }
+    void OnRegisterSceneNode() override
+    {
+        if (IsVisible)
+            m_effects->addRefractiveObject(this);
+    }
+    void render() override
+    {
+        video::IVideoDriver* driver = SceneManager->getVideoDriver();
+        driver->setTransform(video::ETS_WORLD, AbsoluteTransformation);
+        driver->setMaterial(m_material);
+        for (u32 i = 0; i < m_mesh->getMeshBufferCount(); ++i)
+            driver->drawMeshBuffer(m_mesh->getMeshBuffer(i));
+        ++renders;
+    }
+    const core::aabbox3df& getBoundingBox() const override { return m_box; }
+    int renders = 0;
+
+private:
+    EffectHandler* m_effects;
+    scene::IMesh* m_mesh;
+    video::SMaterial m_material;
+    core::aabbox3df m_box;
+};
+
+} // namespace
+
+// A refractive object sees the frame drawn before it: the refraction target holds a copy of
+// the scene behind (a bright wall), which the object's faces show in the middle of the frame.
+TEST_F(RenderPipelineGlTest, RefractiveObjectsReadTheFrameCopiedBeforeThem)
+{
+    scene::ISceneManager* smgr = s_device->getSceneManager();
+    video::IVideoDriver* driver = s_device->getVideoDriver();
+    scene::IMeshSceneNode* wall = smgr->addCubeSceneNode(1.0f, nullptr, -1, {0, 0, 10}, {}, {40, 40, 1});
+    wall->getMaterial(0).Lighting = false;
+    smgr->addCameraSceneNode(nullptr, {0, 0, -8}, {0, 0, 0});
+    video::ITexture* refraction = s_effects->getTarget("refractRTT");
+    ASSERT_NE(refraction, nullptr);
+    auto* glass = new RefractiveCube(smgr, s_effects, refraction);
+    smgr->getRootSceneNode()->OnAnimate(0);
+
+    for (const bool toWindow : {false, true}) {
+        SCOPED_TRACE(toWindow ? "drawn to the window" : "drawn to a frame target");
+        clearTarget(driver, refraction);
+        const int before = glass->renders;
+        video::IImage* frame = nullptr;
+        if (toWindow) {
+            driver->beginScene(true, true, video::SColor(255, 0, 0, 0));
+            s_effects->render();
+            driver->endScene();
+        } else {
+            frame = drawFrame();
+        }
+        EXPECT_EQ(glass->renders, before + 1);
+        EXPECT_EQ(s_effects->registrationCount(), 0u) << "the list lives for one frame";
+        EXPECT_GT(targetBrightness(refraction), 150.0) << "the copy holds the wall";
+        if (frame) {
+            EXPECT_GT(brightness(frame, {150, 110, 170, 130}), 150.0) << "the glass shows the copy";
+            frame->drop();
+        }
+    }
+    glass->remove();
+    glass->drop();
+}
+
+// A fullscreen resolution other than the screen's is rendered offscreen at that size and
+// drawn scaled over the whole screen; the picture matches the one drawn at full size.
+TEST_F(RenderPipelineGlTest, ScaledRenderingDrawsAtTheChosenSizeAndFillsTheScreen)
+{
+    scene::ISceneManager* smgr = s_device->getSceneManager();
+    video::IVideoDriver* driver = s_device->getVideoDriver();
+    scene::IMeshSceneNode* cube = smgr->addCubeSceneNode(4.0f, nullptr, -1, {-4.5f, 3.0f, 0});
+    cube->getMaterial(0).Lighting = false;
+    smgr->addCameraSceneNode(nullptr, {0, 0, -12}, {0, 0, 0});
+    smgr->getRootSceneNode()->OnAnimate(0);
+    video::IImage* full = drawFrame();
+    ASSERT_NE(full, nullptr);
+    const core::recti topLeft(85, 66, 110, 92), bottomRight(240, 180, 300, 230), whole(0, 0, 320, 240);
+
+    struct Case
+    {
+        int mode, width, height;
+        bool scaled;
+    };
+    const Case cases[] = {{1, 160, 120, true}, {1, 320, 240, false}, {0, 160, 120, false}, {1, 0, 0, false}};
+    Settings settings;
+    settings.load(false);
+    Settings::setInstance(&settings);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", " << c.width << " x " << c.height);
+        settings.setInt("Graphics_FullscreenMode", c.mode);
+        settings.setInt("Graphics_ScreenWidth", c.width);
+        settings.setInt("Graphics_ScreenHeight", c.height);
+        s_effects->createRenderTargets();
+        EXPECT_EQ(s_effects->isScaledRendering(), c.scaled);
+        const core::dimension2du size = c.scaled ? core::dimension2du(160, 120) : core::dimension2du(320, 240);
+        EXPECT_EQ(s_effects->getRenderSize(), size);
+        ASSERT_NE(s_effects->getTarget("screenRTT"), nullptr);
+        EXPECT_EQ(s_effects->getTarget("screenRTT")->getSize(), size);
+
+        s_effects->requestCapture();
+        video::IImage* frame = drawFrame();
+        ASSERT_NE(frame, nullptr);
+        EXPECT_GT(brightness(frame, topLeft), 200.0);
+        EXPECT_LT(brightness(frame, bottomRight), 60.0);
+        EXPECT_NEAR(brightness(frame, whole), brightness(full, whole), 3.0);
+        if (c.scaled)
+            EXPECT_GT(targetBrightness(s_effects->getTarget("screenRTT")), 20.0) << "the scene went offscreen";
+        // The grabbed frame is the render-size image.
+        video::IImage* grabbed = targetImage(driver, s_effects->getTarget("grabRTT"));
+        ASSERT_NE(grabbed, nullptr);
+        EXPECT_EQ(grabbed->getDimension(), size);
+        const s32 d = c.scaled ? 2 : 1;
+        EXPECT_GT(brightness(grabbed, {85 / d, 66 / d, 110 / d, 92 / d}), 200.0);
+        grabbed->drop();
+        frame->drop();
+    }
+    Settings::setInstance(nullptr);
+    s_effects->createRenderTargets();
+    EXPECT_FALSE(s_effects->isScaledRendering());
+    full->drop();
+}
+
+namespace {
+
+// Wraps a post pass's constants and notes, each time the pass runs, how many nodes wait for
+// the top-layer pass.
+class QueueProbe : public PostEffectConstants
+{
+public:
+    explicit QueueProbe(std::unique_ptr<PostEffectConstants> inner) : inner(std::move(inner)) {}
+    void onSetConstants(EffectHandler& effects, PostEffectEntry& entry, video::SMaterial& quad) override
+    {
+        waiting.push_back(effects.queueSize(EffectHandler::SolidQueue));
+        if (inner)
+            inner->onSetConstants(effects, entry, quad);
+    }
+    void onSetMaterial(EffectHandler& effects, PostEffectEntry& entry, video::SMaterial& quad) override
+    {
+        if (inner)
+            inner->onSetMaterial(effects, entry, quad);
+    }
+    bool isNeutral(const EffectHandler& effects) const override { return inner && inner->isNeutral(effects); }
+    std::unique_ptr<PostEffectConstants> inner;
+    std::vector<std::size_t> waiting;
+};
+
+} // namespace
+
+// Per-view effects (depth of field) belong to the world: with held items in the top layer
+// they run before it, once; without a top layer they run in the final chain, once.
+TEST_F(RenderPipelineGlTest, PerViewEffectsRunBeforeTheTopLayer)
+{
+    scene::ISceneManager* smgr = s_device->getSceneManager();
+    scene::IMeshSceneNode* wall = smgr->addCubeSceneNode(1.0f, nullptr, -1, {0, 0, 10}, {}, {40, 40, 1});
+    wall->getMaterial(0).Lighting = false;
+    scene::IMeshSceneNode* held = smgr->addCubeSceneNode(1.0f, nullptr, -1, {0, 0, 2});
+    held->getMaterial(0).Lighting = false;
+    smgr->addCameraSceneNode(nullptr, {0, 0, -8}, {0, 0, 0});
+    smgr->getRootSceneNode()->OnAnimate(0);
+    PostEffectEntry* blur = nullptr;
+    for (const PostEffectEntry& e : s_effects->getPostEffects())
+        if (e.group == EffectHandler::DepthOfField && e.phase == 4 && !blur)
+            blur = s_effects->findPostEffect(e.materialType);
+    if (!blur)
+        GTEST_SKIP() << "no depth-of-field pass on this driver";
+    auto probe = std::make_unique<QueueProbe>(std::move(blur->callback));
+    QueueProbe* seen = probe.get();
+    blur->callback = std::move(probe);
+    renderEnvironment().dofStrength = 1.0f;
+    s_effects->setPostEffectEnabled(EffectHandler::DepthOfField, true);
+    ASSERT_GT(s_effects->countPostEffects(4), 0);
+
+    for (const bool withTopLayer : {true, false}) {
+        SCOPED_TRACE(withTopLayer ? "with a top layer" : "without a top layer");
+        seen->waiting.clear();
+        if (withTopLayer)
+            s_effects->registerNodeForRendering(held, scene::ESNRP_SOLID);
+        video::IImage* frame = drawFrame();
+        ASSERT_NE(frame, nullptr);
+        ASSERT_EQ(seen->waiting.size(), 1u) << "the pass ran once";
+        EXPECT_EQ(seen->waiting[0], withTopLayer ? 1u : 0u);
+        EXPECT_EQ(s_effects->queueSize(EffectHandler::SolidQueue), 0u);
+        EXPECT_GT(brightness(frame, {0, 0, 320, 240}), 100.0) << "the wall is still there";
+        frame->drop();
+    }
+    s_effects->setPostEffectEnabled(EffectHandler::DepthOfField, false);
+    blur->callback = std::move(seen->inner);
+    blur = nullptr;
 }
