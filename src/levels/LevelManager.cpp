@@ -28,8 +28,11 @@
 #include "scene/SceneObjectTypes.h"
 #include "scene/SceneSearch.h"
 #include "scene/SceneServices.h"
+#include "scene/SubLevelObject.h"
 #include "scene/Tags.h"
 
+#include <IMesh.h>
+#include <IMeshBuffer.h>
 #include <IMeshCache.h>
 #include <ISceneManager.h>
 #include <ITimer.h>
@@ -126,6 +129,7 @@ LevelManager::~LevelManager()
         s.registerSpawnedObject = nullptr;
         s.setElementsDirty = nullptr;
         s.getLevelFileName = nullptr;
+        s.getLevelPath = nullptr;
         s.isLevelLoading = nullptr;
         s.isUserLevel = nullptr;
         s.getDefinitionAttributes = nullptr;
@@ -236,6 +240,7 @@ void LevelManager::fillSceneServices()
             info->setElementsDirty();
     };
     s.getLevelFileName = [this] { return getLevelFileName(); };
+    s.getLevelPath = [this] { return m_levelPath; };
     s.isLevelLoading = [this] { return m_loading; };
     s.isUserLevel = [this] { return m_launchMode == 3; };
     s.getDefinitionAttributes = [this](const c8* path) -> io::IAttributes* {
@@ -830,6 +835,10 @@ void LevelManager::unloadLevel(bool full)
         smgr->setActiveCamera(nullptr);
         smgr->clear();
     }
+    // Materials hold no reference to their textures: the model textures go only once no
+    // node of the level can still draw with them.
+    if (full && canReleaseMemory())
+        dropUnusedModelTextures();
     onLevelDeserialized();
     if (m_definitionCache)
         m_definitionCache->clear();
@@ -842,14 +851,76 @@ void LevelManager::unloadLevel(bool full)
     m_unloading = false;
 }
 
+bool LevelManager::canReleaseMemory()
+{
+    Platform* platform = Platform::getInstance();
+    return !platform || platform->allowsFullUnload();
+}
+
+void LevelManager::collectModelTextures()
+{
+    scene::ISceneManager* smgr = sceneManager();
+    video::IVideoDriver* driver = smgr ? smgr->getVideoDriver() : nullptr;
+    if (!driver)
+        return;
+    for (u32 i = 0; i < driver->getTextureCount(); ++i) {
+        video::ITexture* texture = driver->getTextureByIndex(i);
+        if (!texture)
+            continue;
+        // The driver's names are lower case with forward slashes.
+        const core::stringc name = texture->getName().getInternalName();
+        if (name.find("content/models") < 0 || name.find("content/models/editor") >= 0
+            || name.find("content/models/environment/skybox") >= 0)
+            continue;
+        if (std::find(m_modelTextures.begin(), m_modelTextures.end(), texture) == m_modelTextures.end())
+            m_modelTextures.push_back(texture);
+    }
+}
+
+void LevelManager::dropUnusedModelTextures()
+{
+    m_modelTextures.clear();
+    collectModelTextures();
+    scene::ISceneManager* smgr = sceneManager();
+    if (!smgr || !smgr->getVideoDriver())
+        return;
+    video::IVideoDriver* driver = smgr->getVideoDriver();
+    scene::IMeshCache* cache = smgr->getMeshCache();
+    for (video::ITexture* texture : m_modelTextures) {
+        if (texture->getReferenceCount() != 1)
+            continue;
+        // A cached mesh keeps its materials for the next level: none may point at a freed texture.
+        for (u32 m = 0; cache && m < cache->getMeshCount(); ++m) {
+            scene::IMesh* mesh = cache->getMeshByIndex(m) ? cache->getMeshByIndex(m)->getMesh(0) : nullptr;
+            for (u32 b = 0; mesh && b < mesh->getMeshBufferCount(); ++b) {
+                video::SMaterial& material = mesh->getMeshBuffer(b)->getMaterial();
+                for (u32 layer = 0; layer < video::MATERIAL_MAX_TEXTURES; ++layer)
+                    if (material.getTexture(layer) == texture)
+                        material.setTexture(layer, nullptr);
+            }
+        }
+        driver->removeTexture(texture);
+    }
+    m_modelTextures.clear();
+}
+
+void LevelManager::storePhysicsState(scene::ISceneNode* node)
+{
+    if (!node)
+        return;
+    if (auto* object = dynamic_cast<SceneObject*>(node))
+        object->storePhysicsState();
+    for (scene::ISceneNode* child : node->getChildren())
+        storePhysicsState(child);
+}
+
 void LevelManager::releaseMeshes(bool full)
 {
     scene::ISceneManager* smgr = sceneManager();
     if (!smgr)
         return;
-    if (Platform* platform = Platform::getInstance())
-        if (!platform->allowsFullUnload())
-            full = false;
+    if (!canReleaseMemory())
+        full = false;
     scene::IMeshCache* cache = smgr->getMeshCache();
     if (!full) {
         // Meshes loaded for one level only go with it; the rest stay for the next level.
@@ -950,6 +1021,8 @@ int LevelManager::saveCheckpoint(SceneObject* checkpoint, bool withProgress)
     }
     if (progress)
         progress->reset();
+    if (scene::ISceneManager* smgr = sceneManager())
+        storePhysicsState(smgr->getRootSceneNode());
     beforeCheckpoint.fire();
     if (info && havePlayer)
         info->setID(playerId);
@@ -993,8 +1066,18 @@ int LevelManager::saveLevel(const char* path, bool binary)
     // The count lets the next load of the file show its progress.
     if (auto* info = dynamic_cast<LevelInfo*>(m_levelInfo.get()))
         info->countLevelObjects();
+    // Sub-levels and class instances read from their own files are written as the bare
+    // object: their contents come from that file again when the level is read.
+    core::array<scene::ISceneNode*> subLevels;
+    if (scene::ISceneManager* smgr = sceneManager()) {
+        smgr->getSceneNodesFromType(static_cast<scene::ESCENE_NODE_TYPE>(SOT_SUB_LEVEL), subLevels);
+        smgr->getSceneNodesFromType(static_cast<scene::ESCENE_NODE_TYPE>(SOT_CLASS), subLevels);
+    }
+    setSubLevelChildrenDebug(subLevels, true, nullptr);
     LevelLoadProgress saving;
-    return m_serializer->saveScene(target.c_str(), &saving, binary) > 0 ? 0 : -1;
+    const int written = m_serializer->saveScene(target.c_str(), &saving, binary);
+    setSubLevelChildrenDebug(subLevels, false, nullptr);
+    return written > 0 ? 0 : -1;
 }
 
 // ---- registries ---------------------------------------------------------------------------------

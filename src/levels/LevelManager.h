@@ -22,6 +22,9 @@ namespace irr::scene {
 class ISceneManager;
 class ISceneNode;
 } // namespace irr::scene
+namespace irr::video {
+class ITexture;
+} // namespace irr::video
 class DefinitionCache;
 class LevelLoadProgress;
 class LevelObjectRegistry;
@@ -134,10 +137,19 @@ public:
     int saveCheckpoint(SceneObject* checkpoint, bool withProgress);
     // Writes the current scene as a level file (".irrblvl" when binary). 0, or -1 (logged).
     int saveLevel(const char* path, bool binary);
+    // The node and every object below it copy their live physics state into what is written.
+    static void storePhysicsState(irr::scene::ISceneNode* node);
     bool isSavingCheckpoint() const;
     // Shared with save jobs, which clear it from their thread once the checkpoint is on disk.
     const std::shared_ptr<std::atomic<bool>>& getCheckpointSavingFlag() const { return m_checkpointSaving; }
     const irr::core::stringc& getCheckpointPath() const;
+
+    // ---- memory ----
+    // The driver's model textures, but the editor's and the skyboxes', each once.
+    void collectModelTextures();
+    // Model textures only the driver still holds leave every cached mesh and the driver.
+    void dropUnusedModelTextures();
+    const std::vector<irr::video::ITexture*>& getModelTextures() const { return m_modelTextures; }
 
     // ---- registries ----
     void selectObjectRegistry(irr::scene::ISceneManager* sceneManager);
@@ -242,6 +254,8 @@ protected:
     bool readScene(const char* path);
     // A full unload drops every unused mesh; otherwise only those loaded for one level.
     void releaseMeshes(bool full);
+    // False on platforms that keep what a full unload would free.
+    static bool canReleaseMemory();
     void appendEvent(std::unique_ptr<LevelEvent> event);
     void refuse(LevelEventType type);
     irr::scene::ISceneManager* sceneManager() const;
@@ -252,6 +266,8 @@ protected:
     std::unique_ptr<LevelSerializer> m_serializer;
     std::unique_ptr<LoadingScreen> m_loadingScreen;
     std::vector<irr::scene::ISceneNode*> m_rippleEmitters;
+    // Not held: rebuilt by every collect, read at once.
+    std::vector<irr::video::ITexture*> m_modelTextures;
     std::unique_ptr<DefinitionCache> m_definitionCache;
     std::unique_ptr<LevelLoadProgress> m_progress;
     std::unique_ptr<LevelMetricsTag> m_metrics;

@@ -292,12 +292,43 @@ void NavMeshObject::deserializeAttributes(io::IAttributes* in, io::SAttributeRea
             loadNavigation();
         }
     }
+    if (!runMode() && !m_saveExternal && sceneServices().getLevelPath
+        && levelForcesExternalSave(sceneServices().getLevelPath().c_str()))
+        m_saveExternal = true;
     if (!runMode() && m_saveExternal && (m_needsBuild || embedded) && m_navMeshPath.empty()) {
         m_navMeshPath = defaultNavMeshPath();
         if (embedded)
             save();
     }
     m_buildRequested = false;
+}
+
+bool NavMeshObject::levelForcesExternalSave(const char* levelPath)
+{
+    static constexpr const char* kLevels[] = {
+        "Beach_Inner.irr",  "Beach_Outer.irr",    "Camp.irr",           "Desert_Inner.irr", "Desert_Outer.irr",
+        "FinalBattle.irr",  "Forest_Base.irr",    "Forest_Inner.irr",   "Forest_Tutorial.irr",
+        "Mountain_Inner.irr", "Mountain_Outer.irr", "Queens_Lair.irr", "Test.irr"};
+    // The path's parts between slashes, empty ones skipped.
+    std::vector<std::string> parts;
+    std::string part;
+    for (const char* c = levelPath ? levelPath : ""; ; ++c) {
+        if (*c == '/' || *c == 0) {
+            if (!part.empty())
+                parts.push_back(part);
+            part.clear();
+            if (*c == 0)
+                break;
+        } else {
+            part += *c;
+        }
+    }
+    if (parts.size() < 2 || parts[parts.size() - 2] != "Levels")
+        return false;
+    for (const char* name : kLevels)
+        if (parts.back() == name)
+            return true;
+    return false;
 }
 
 core::stringc NavMeshObject::defaultNavMeshPath() const
@@ -696,8 +727,10 @@ bool NavMeshObject::buildNavigation()
     }
     m_compressedData.assign(text, static_cast<std::size_t>(length));
     std::free(text);
-    if (!m_navMeshPath.empty())
-        save();
+    // The bake is for the file: one that could not be written fails the build, though the
+    // built data stays for this run.
+    if (!m_navMeshPath.empty() && !save())
+        return false;
     return true;
 }
 

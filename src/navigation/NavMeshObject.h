@@ -111,6 +111,9 @@ public:
     irr::s32 getMaxConnectedTiles() const { return m_maxConnectedTiles; }
     // The path the baker writes to: "Content/NavMesh/<level>_<id>_<name>.xml".
     irr::core::stringc defaultNavMeshPath() const;
+    // The large levels keep their navigation in a file of its own whatever the object says:
+    // a level file of this list directly in a "Levels" folder.
+    static bool levelForcesExternalSave(const char* levelPath);
 
     // ---- attribute accessors
     const irr::c8* getObjectIdsText() const { return m_objectIds.getText(); }

@@ -119,6 +119,8 @@ public:
     float getStepLength() const { return m_stepLength; }
     int getPendingSteps() const { return m_pendingSteps; }
     int getTickCounter() const { return m_tickCounter; }
+    // A level load starts the count again: the physics steps from the third tick after it.
+    void resetTickCounter() { m_tickCounter = 0; }
     float getAccumulator() const { return m_accumulator; }
     float getLastFrameDelta() const { return m_lastFrameDelta; }
     // Steps run by the last chain (main thread, after the fetch).

@@ -172,6 +172,9 @@ public:
     // Run mode and a bound other than None only: releases the old body and builds a new one
     // at the object's absolute pose. Otherwise the old body stays.
     void rebuildPhysicsBody();
+    // The body's pose becomes the node's, so that a checkpoint written between two ticks
+    // holds where the body is, not where it was at the last tick.
+    void storePhysicsState() override;
     // Hands the body to the manager's deferred list; its user data is cleared at once.
     void releaseActor();
     px::PxRigidActor* getActor() const { return m_actor; }
@@ -579,10 +582,7 @@ private:
 
 public:
     // ---- contacts ----
-    // Told of every contact delivered to the object, before the object handles it.
-    using ContactCallback = std::function<void(PhysicsObject* object, SceneObject* other, const CollisionInfo& info)>;
-    void setContactCallback(ContactCallback callback) { m_contactCallback = std::move(callback); }
-    // A contact the physics manager delivers: the callback first, then the touch is handled.
+    // A contact the physics manager delivers: a touch is handled, an ended one forgotten.
     void dispatchContactEvent(SceneObject* other, const CollisionInfo& info);
     // A touch hard enough turns a kinematic object that turns dynamic on touch (this one, else
     // the other) dynamic on the next physics tick, pushed away from the touch.
@@ -729,7 +729,6 @@ private:
     bool m_touchByPlayerOnly = false;
     irr::f32 m_touchForceRequired = 0.0f;
     irr::core::vector3df m_pendingForce;
-    ContactCallback m_contactCallback;
     bool m_smallBody = false;
     bool m_readingAttributes = false;
     bool m_zeroVelocityOnDynamic = false;

@@ -439,8 +439,6 @@ SceneObject* PhysicsObject::collectContacts(const ContactQuery& query)
 
 void PhysicsObject::dispatchContactEvent(SceneObject* other, const CollisionInfo& info)
 {
-    if (m_contactCallback)
-        m_contactCallback(this, other, info);
     if (info.touching)
         onCollision(other, info);
     else

@@ -174,6 +174,12 @@ void PhysicsObject::syncNodeFromBody()
     syncNodeTo(body->getGlobalPose());
 }
 
+void PhysicsObject::storePhysicsState()
+{
+    if (getPhysicsState() == PS_DYNAMIC)
+        syncNodeFromBody();
+}
+
 // ---- motion ----------------------------------------------------------------------------------
 
 void PhysicsObject::setKinematic(bool kinematic, bool atOnce)

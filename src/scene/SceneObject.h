@@ -60,6 +60,9 @@ public:
     // ---- the game's own operations
     // After the object's level has loaded.
     virtual void onLevelLoaded() {}
+    // Before the scene is written as a checkpoint: the live physics state goes into what the
+    // object writes. Objects without a body have nothing to copy.
+    virtual void storePhysicsState() {}
     // Around the drawing of an animated mesh node this object owns.
     virtual void onChildMeshPreRender(irr::scene::ISceneNode* /*mesh*/) {}
     virtual void onChildMeshPostRender(irr::scene::ISceneNode* /*mesh*/) {}

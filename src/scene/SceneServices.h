@@ -54,6 +54,8 @@ struct SceneServices
     std::function<void()> setElementsDirty;
     // The current level: its file name, whether it is loading, whether a player made it.
     std::function<irr::core::stringc()> getLevelFileName;
+    // The current level's path as it was loaded.
+    std::function<irr::core::stringc()> getLevelPath;
     std::function<bool()> isLevelLoading;
     std::function<bool()> isUserLevel;
 

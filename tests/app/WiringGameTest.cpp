@@ -12,7 +12,9 @@
 #include "levels/LevelInfo.h"
 #include "levels/LevelManager.h"
 #include "levels/LoadingScreen.h"
+#include "physics/PhysicsManager.h"
 #include "physics/PhysicsObject.h"
+#include "physics/PhysicsObjectLook.h"
 #include "physics/PhysicsServices.h"
 #include "physics/PhysicsUserData.h"
 #include "render/ShaderManager.h"
@@ -226,6 +228,34 @@ TEST_F(WiringGameTest, TriggersAndScenesSeeTheLevelsClassInstances)
     holder->setClassShown(true);
     EXPECT_TRUE(inside->isTrulyVisible());
     EXPECT_TRUE(sceneServices().isClassShown(LevelInfo::getCurrent())) << "other objects count as shown";
+}
+
+TEST_F(WiringGameTest, LoadsAndLongWritesReachThePhysicsTheWindowAndTheShaders)
+{
+    enter("Content/Levels/PhysicsDemo.irr");
+    PhysicsManager* physics = game.getPhysicsManager();
+    ASSERT_TRUE(test::runUntil([&] { return physics->getTickCounter() >= 3; }, 5.0));
+    LevelHooks& hooks = game.getLevelManager()->hooks();
+    ASSERT_TRUE(hooks.resetPhysicsTicks && hooks.runGameFrame);
+    hooks.resetPhysicsTicks();
+    EXPECT_EQ(physics->getTickCounter(), 0) << "the physics waits again for the third tick";
+
+    // A checkpoint of the level runs frames from inside its write: the window answers and the
+    // game goes on afterwards.
+    hooks.runGameFrame();
+    EXPECT_FALSE(game.isQuitRequested());
+    game.getLevelManager()->saveCheckpoint(nullptr, true);
+    ASSERT_TRUE(test::runUntil([&] { return !game.getLevelManager()->isSavingCheckpoint(); }, 5.0));
+    EXPECT_EQ(game.getLevelManager()->getLevelPath(), "Content/Levels/PhysicsDemo.irr");
+
+    const ObjectLookServices& look = objectLookServices();
+    ASSERT_TRUE(look.supportsFur);
+    ShaderManager* shaders = game.getShaderManager();
+    const int model = shaders->getShaderModel();
+    shaders->setShaderModel(1);
+    EXPECT_FALSE(look.supportsFur()) << "the fixed-function fall-back draws no fur";
+    shaders->setShaderModel(model);
+    EXPECT_EQ(look.supportsFur(), model >= 2 && shaders->getShaderLevel() != 1);
 }
 
 TEST_F(WiringGameTest, ClearingMenusEmptiesTheScreenStacks)

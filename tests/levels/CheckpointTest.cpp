@@ -6,6 +6,7 @@
 #include "levels/LevelMetrics.h"
 #include "scene/ObjectRegistry.h"
 #include "scene/SceneObject.h"
+#include "scene/SceneObjectTypes.h"
 #include "scene/SceneServices.h"
 
 #include "common/FrameClock.h"
@@ -165,6 +166,44 @@ TEST_F(CheckpointTest, ScenesReachTheSaveThroughTheirHooks)
     m_saves.reset();
     EXPECT_FALSE(services.getSaveCategory) << "cleared with the save manager";
     EXPECT_TRUE(services.getLevelRegistry) << "the level's hooks stay";
+}
+
+// Counts how often it was asked to store its physics state.
+class StoreProbe : public SceneObject
+{
+public:
+    StoreProbe(scene::ISceneNode* parent, scene::ISceneManager* smgr) : SceneObject(parent, smgr, -1, SOT_SCENE_OBJECT)
+    {
+        setIsDebugObject(true); // not written
+    }
+    void storePhysicsState() override { ++stored; }
+    int stored = 0;
+};
+
+TEST_F(CheckpointTest, EveryObjectStoresItsPhysicsStateBeforeTheCheckpointIsWritten)
+{
+    const std::string path = tmp().write("Meadow.irr", test::smallLevel("Meadow", 10));
+    LevelManager& levels = makeLevels(true);
+    levels.loadLevel(path.c_str(), false, false, true);
+    auto* top = new StoreProbe(smgr()->getRootSceneNode(), smgr());
+    top->drop();
+    auto* nested = new StoreProbe(byId(10), smgr());
+    nested->drop();
+    struct Seen
+    {
+        StoreProbe* top;
+        StoreProbe* nested;
+        int atBefore = -1;
+        void before() { atBefore = top->stored + nested->stored; }
+    } seen{top, nested};
+    levels.beforeCheckpoint.addHandler(&seen, &Seen::before);
+    levels.queueSaveCheckpoint(byId(12));
+    levels.processLevelEvents();
+    EXPECT_EQ(countLog("Saving checkpoint complete."), 1);
+    EXPECT_EQ(top->stored, 1);
+    EXPECT_EQ(nested->stored, 1) << "the walk reaches objects below other objects";
+    EXPECT_EQ(seen.atBefore, 2) << "stored before the checkpoint's listeners run";
+    levels.beforeCheckpoint.removeHandler(&seen, &Seen::before);
 }
 
 TEST_F(CheckpointTest, ABakedLevelIsTheBinaryFormOfTheSceneAndLoadsBack)

@@ -12,14 +12,18 @@
 #include "scene/NodeLabels.h"
 #include "scene/ObjectRegistry.h"
 #include "scene/SceneObject.h"
+#include "scene/SceneObjectTypes.h"
 #include "scene/SceneServices.h"
+#include "scene/SubLevelObject.h"
 
 #include <IMeshCache.h>
 #include <ISceneNode.h>
 #include <SAnimatedMesh.h>
 #include <SMesh.h>
+#include <SMeshBuffer.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -248,6 +252,72 @@ TEST_F(LevelLoadTest, APartialUnloadKeepsSharedMeshesAndAFullOneDropsTheUnused)
     levels.unloadLevel(true);
     EXPECT_EQ(cache->getMeshCount(), 0u);
     EXPECT_EQ(countLog("Outstanding mesh count: 0 "), 1);
+}
+
+TEST_F(LevelLoadTest, AFullUnloadDropsTheModelTexturesNothingHoldsAndUnhooksThemFromCachedMeshes)
+{
+    LevelManager& levels = makeLevels(false);
+    video::IVideoDriver* video = driver();
+    auto make = [video](const char* name) { return video->addTexture(core::dimension2du(4, 4), name); };
+    video::ITexture* rock = make("Content/Models/Rock.dds");
+    video::ITexture* held = make("Content/Models/Held.dds");
+    make("Content/Models/Editor/White.dds");
+    make("Content/Models/Environment/Skybox/Sky.dds");
+    make("Content/FX/Noise.dds");
+    held->grab(); // someone besides the driver
+
+    levels.collectModelTextures();
+    levels.collectModelTextures();
+    std::vector<video::ITexture*> listed = levels.getModelTextures();
+    std::sort(listed.begin(), listed.end());
+    std::vector<video::ITexture*> expected{rock, held};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(listed, expected) << "each once; the editor's and the skyboxes' are never listed";
+
+    // A mesh the next level may use again keeps its place in the cache.
+    auto* buffer = new scene::SMeshBuffer();
+    buffer->getMaterial().setTexture(0, rock);
+    buffer->getMaterial().setTexture(video::MATERIAL_MAX_TEXTURES - 1, held);
+    auto* mesh = new scene::SMesh();
+    mesh->addMeshBuffer(buffer);
+    buffer->drop();
+    auto* animated = new scene::SAnimatedMesh(mesh);
+    mesh->drop();
+    smgr()->getMeshCache()->addMesh("Content/Models/Rock.obj", animated);
+
+    const u32 before = video->getTextureCount();
+    levels.unloadLevel(false);
+    EXPECT_EQ(video->getTextureCount(), before) << "a partial unload frees no texture";
+    levels.unloadLevel(true);
+    EXPECT_EQ(video->getTextureCount(), before - 1);
+    EXPECT_EQ(video->findTexture("Content/Models/Rock.dds"), nullptr);
+    EXPECT_EQ(video->findTexture("Content/Models/Held.dds"), held);
+    EXPECT_NE(video->findTexture("Content/Models/Editor/White.dds"), nullptr);
+    EXPECT_NE(video->findTexture("Content/FX/Noise.dds"), nullptr);
+    EXPECT_EQ(buffer->getMaterial().getTexture(0), nullptr) << "no cached material points at a freed texture";
+    EXPECT_EQ(buffer->getMaterial().getTexture(video::MATERIAL_MAX_TEXTURES - 1), held);
+    animated->drop();
+    held->drop();
+}
+
+// Sub-levels read from their own files are written bare; the flag is put back afterwards.
+TEST_F(LevelLoadTest, ABakedLevelLeavesOutTheContentsOfItsSubLevels)
+{
+    const std::string path = tmp().write("Outer.irr", test::smallLevel("Outer", 10));
+    LevelManager& levels = makeLevels(false);
+    levels.loadLevel(path.c_str(), false, false, true);
+    scene::ISceneNode* subLevel = createSubLevelObject(smgr()->getRootSceneNode(), smgr());
+    subLevel->drop();
+    auto* inside = new SceneObject(subLevel, smgr(), 777);
+    inside->drop();
+    ASSERT_EQ(levels.saveLevel(path.c_str(), true), 0);
+    EXPECT_FALSE(inside->isDebugObject());
+    levels.unloadLevel(false);
+    levels.loadLevel(tmp().file("Outer.irrblvl").c_str(), false, false, true);
+    core::array<scene::ISceneNode*> subLevels;
+    smgr()->getSceneNodesFromType(static_cast<scene::ESCENE_NODE_TYPE>(SOT_SUB_LEVEL), subLevels);
+    EXPECT_EQ(subLevels.size(), 1u) << "the sub-level itself is written";
+    EXPECT_EQ(smgr()->getSceneNodeFromId(777), nullptr) << "its own file brings its contents back";
 }
 
 } // namespace

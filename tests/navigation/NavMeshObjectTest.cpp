@@ -52,6 +52,7 @@ protected:
     {
         sceneServices().getLevelRegistry = nullptr;
         sceneServices().getLevelFileName = nullptr;
+        sceneServices().getLevelPath = nullptr;
         runState().runtimeActive = false;
         std::filesystem::current_path(m_oldCwd);
         NullDeviceTest::TearDown();
@@ -71,7 +72,8 @@ protected:
 
     // A navigation mesh over the objects the text names, read from attributes as a level
     // file gives them.
-    NavMeshObject* addNavMesh(const char* objectIds, bool build, const char* path = nullptr, const char* data = nullptr)
+    NavMeshObject* addNavMesh(const char* objectIds, bool build, const char* path = nullptr, const char* data = nullptr,
+                              bool saveExternal = true)
     {
         auto* nav = new NavMeshObject(smgr()->getRootSceneNode(), smgr(), 50);
         nav->drop();
@@ -79,7 +81,7 @@ protected:
         AttributeSet* set = createAttributeSet();
         set->addString("ObjectIDs", objectIds);
         set->addBool("BuildNavMesh", build);
-        set->addBool("SaveExternal", true);
+        set->addBool("SaveExternal", saveExternal);
         if (path)
             set->addString("NavMeshPath", path);
         if (data)
@@ -129,6 +131,57 @@ TEST_F(NavMeshObjectTest, BakeBuildsOnTheFirstTickWritesTheFileAndLoadsIt)
     ASSERT_NE(played->getNavMesh(), nullptr);
     EXPECT_TRUE(played->getCompressedData().empty()) << "play keeps no copy of the text";
     EXPECT_TRUE(played->isReachable({2, 0, 2}, {18, 0, 18}));
+}
+
+TEST_F(NavMeshObjectTest, ABakeWhoseFileCannotBeWrittenFails)
+{
+    addBox(1, {10, -0.5f, 10}, {20, 1, 20});
+    NavMeshObject* nav = addNavMesh("1", true);
+    // A folder where the file should go: the rename into place fails even for root.
+    const std::filesystem::path target = nav->getNavMeshPath().c_str();
+    std::filesystem::create_directories(target / "taken");
+    EXPECT_FALSE(nav->buildNavigation());
+    EXPECT_FALSE(nav->getCompressedData().empty()) << "the built data stays for this run";
+    EXPECT_TRUE(std::filesystem::is_directory(target));
+    for (const auto& entry : std::filesystem::directory_iterator(target.parent_path()))
+        EXPECT_NE(entry.path().extension(), ".tmp") << "no half-written file is left";
+    EXPECT_FALSE(nav->save());
+}
+
+TEST_F(NavMeshObjectTest, TheLargeLevelsBakeTheirNavigationToAFileOfItsOwn)
+{
+    const struct
+    {
+        const char* path;
+        bool forced;
+    } cases[] = {
+        {"Content/Levels/Camp.irr", true},
+        {"Content//Levels//Queens_Lair.irr", true},
+        {"Levels/Test.irr", true},
+        {"Content/Levels/Forest_Tutorial.irr", true},
+        {"Camp.irr", false},
+        {"Content/Levels/Extra/Camp.irr", false},
+        {"Content/levels/Camp.irr", false},
+        {"Content/Levels/camp.irr", false},
+        {"Content/Levels/Camp.irrblvl", false},
+        {"Content/Levels/NavDemo.irr", false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(NavMeshObject::levelForcesExternalSave(c.path), c.forced) << c.path;
+
+    // Baking one of them gives an object that asked for no file its own file all the same;
+    // another level keeps the data in the level.
+    addBox(1, {10, -0.5f, 10}, {20, 1, 20});
+    sceneServices().getLevelPath = [] { return core::stringc("Content/Levels/Camp.irr"); };
+    EXPECT_STREQ(addNavMesh("1", true, nullptr, nullptr, false)->getNavMeshPath().c_str(),
+                 "Content/NavMesh/NavTest_50_GroundMesh.xml");
+    sceneServices().getLevelPath = [] { return core::stringc("Content/Levels/Other.irr"); };
+    EXPECT_STREQ(addNavMesh("1", true, nullptr, nullptr, false)->getNavMeshPath().c_str(), "");
+    // Play mode never writes.
+    runState().runtimeActive = true;
+    sceneServices().getLevelPath = [] { return core::stringc("Content/Levels/Camp.irr"); };
+    EXPECT_STREQ(addNavMesh("1", true, nullptr, nullptr, false)->getNavMeshPath().c_str(), "");
 }
 
 TEST_F(NavMeshObjectTest, PlayModeLoadsOnAJobAndDropsTheResultOfAnObjectThatWent)

@@ -457,6 +457,34 @@ TEST_F(PhysicsObjectTest, FilterWordsFollowTheCollideSwitchesAndTheState)
     EXPECT_EQ(m_physics->getActorFilterWord1(crate->getActor()), 399u);
 }
 
+TEST_F(PhysicsObjectTest, StoringTheStateBetweenTicksTakesTheBodysPoseNotTheLastTicks)
+{
+    PhysicsObject* crate = load([](io::IAttributes* a) {
+        a->addEnum("PhysicsState", "Dynamic", physicsStateLiterals);
+        a->addVector3d("Position", core::vector3df(0, 4, 0));
+    });
+    PhysicsObject* lift = load([](io::IAttributes* a) {
+        a->addEnum("PhysicsState", "Kinematic", physicsStateLiterals);
+        a->addVector3d("Position", core::vector3df(5, 4, 0));
+    });
+    warmUp();
+    for (int i = 0; i < 5; ++i)
+        tick(1);
+    // The steps moved the body; no tick of the object has told the node yet.
+    const float bodyY = crate->getActor()->getGlobalPose().p.y;
+    ASSERT_LT(bodyY, 3.99f);
+    ASSERT_FLOAT_EQ(crate->getPosition().Y, 4.0f);
+    crate->storePhysicsState();
+    EXPECT_NEAR(crate->getPosition().Y, bodyY, 1e-4f);
+    io::IAttributes* out = attributes();
+    crate->serializeAttributes(out);
+    EXPECT_NEAR(out->getAttributeAsVector3d("Position").Y, bodyY, 1e-4f);
+    // A kinematic body follows its node: the node is already what is written.
+    lift->setPosition(core::vector3df(5, 6, 0));
+    lift->storePhysicsState();
+    EXPECT_EQ(lift->getPosition(), core::vector3df(5, 6, 0));
+}
+
 TEST_F(PhysicsObjectTest, InRunModeThePoseIsWrittenLastAndAFallenBodyReloadsWhereItLay)
 {
     PhysicsObject* crate = load([](io::IAttributes* a) {
@@ -519,18 +547,11 @@ TEST_F(PhysicsObjectTest, AHardEnoughTouchTurnsAKinematicObjectDynamicOnTheNextT
     ball->serializeAttributes(plain);
     EXPECT_FALSE(plain->existsAttribute("TurnDynamicOnTouch"));
     EXPECT_FALSE(plain->existsAttribute("TouchForceRequired"));
-    int told = 0;
-    crate->setContactCallback([&](PhysicsObject* self, SceneObject* other, const CollisionInfo&) {
-        EXPECT_EQ(self, crate);
-        EXPECT_EQ(other, ball);
-        ++told;
-    });
     CollisionInfo info;
     info.touching = true;
     info.force = core::vector3df(0, 0, -100);
     info.strength = 4.9f;
     physicsServices().dispatchContact(crate, ball, info);
-    EXPECT_EQ(told, 1);
     EXPECT_EQ(crate->getPhysicsState(), PS_KINEMATIC);
 
     info.strength = 5.0f;

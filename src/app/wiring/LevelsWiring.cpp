@@ -25,6 +25,20 @@ void Game::connectLevelHooks()
         if (m_screenManager)
             m_screenManager->renderLoadingFrame();
     };
+    hooks.resetPhysicsTicks = [this] {
+        if (m_physicsManager)
+            m_physicsManager->resetTickCounter();
+    };
+    // A long scene write keeps the window answering: the device is pumped and the loading
+    // frame drawn. The game itself is not updated from inside the write, which walks the
+    // scene that an update would change.
+    hooks.runGameFrame = [this] {
+        if (!m_device || isConsoleDevice())
+            return;
+        pumpSplashFrame();
+        if (m_screenManager)
+            m_screenManager->renderLoadingFrame();
+    };
     hooks.isPlayerSavable = [this] { return runState().runtimeActive && !isChangingLevel(); };
     hooks.setShadowQuality = [this](int size) {
         if (m_effectHandler)

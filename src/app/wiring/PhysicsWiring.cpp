@@ -2,6 +2,7 @@
 #include "app/Game.h"
 #include "app/wiring/Wiring.h"
 #include "physics/PhysicsObject.h"
+#include "physics/PhysicsObjectLook.h"
 #include "physics/PhysicsServices.h"
 #include "render/ShaderManager.h"
 
@@ -11,6 +12,11 @@
 
 void connectPhysicsWiring(Game& game)
 {
+    // The object shader's fur path needs the shaders on; the fixed-function fall-back has none.
+    objectLookServices().supportsFur = [&game] {
+        ShaderManager* shaders = game.getShaderManager();
+        return shaders && shaders->getShaderModel() >= 2 && shaders->getShaderLevel() != 1;
+    };
     PhysicsServices& physics = physicsServices();
     // The debug lines draw with a named shader; -1 while it is not made.
     physics.shaderMaterial = [&game](int shaderIndex) {
