@@ -9,6 +9,7 @@
 #include "GlGame.h"
 #include "app/Game.h"
 #include "common/TempDir.h"
+#include "physics/PhysicsObject.h"
 #include "render/EffectHandler.h"
 
 #include <ICameraSceneNode.h>
@@ -38,11 +39,14 @@ const std::string kFullLook = "<bool name=\"Graphics_Shadows\" value=\"true\" />
                               "<bool name=\"Graphics_MotionBlur\" value=\"true\" />\n"
                               "<bool name=\"Graphics_DOF\" value=\"true\" />\n";
 
-// Stops every animator and hides what they moved: where a moving node stands depends on how
-// long the level ran before the picture.
+// Stops every animator and hides what moves, by animator or by a dynamic body: where a moving
+// node stands depends on how long the level ran before the picture.
 void removeAnimators(scene::ISceneNode* node)
 {
-    if (!node->getAnimators().empty() && node->getType() != scene::ESNT_CAMERA)
+    auto* physics = dynamic_cast<PhysicsObject*>(node);
+    const bool moves = (!node->getAnimators().empty() && node->getType() != scene::ESNT_CAMERA)
+                       || (physics && physics->getRigidDynamic());
+    if (moves)
         node->setVisible(false);
     node->removeAnimators();
     for (scene::ISceneNode* child : node->getChildren())
