@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -18,11 +19,16 @@ irr::video::ITexture* const kPicture = reinterpret_cast<irr::video::ITexture*>(0
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (size > 4096 || size < 1)
+    if (size > (1u << 20) || size < 1)
         return 0;
-    TextMarkupHooks hooks;
     // The first byte picks how the look-ups answer.
     const std::uint8_t mode = data[0];
+    // A large text is taken only when it and its key texts hold no tags: it is the keys that
+    // must stay linear in a long caption, while each tag pass rescans the text and is bounded by
+    // its tag count instead.
+    if (size > 4096 && (!(mode & 8) || std::memchr(data, '/', size)))
+        return 0;
+    TextMarkupHooks hooks;
     hooks.placeholderSpaces = mode & 7;
     hooks.localize = [mode](const std::wstring& key) { return (mode & 8) ? key + L"x" : std::wstring(L"/c[a]$b/c"); };
     hooks.glyphImage = [mode](const std::string&) { return (mode & 16) ? kPicture : nullptr; };

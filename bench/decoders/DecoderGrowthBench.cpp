@@ -2,12 +2,14 @@
 // and one ten times larger in the same run and reports the time ratio ("growth_ratio"). A
 // decoder that is linear reports about 10; one that costs the square of its size reports
 // about 100. Cases: a "stringwarray" attribute of many values, a quest save string and a
-// requirement list made of one long piece, and a voice-over amplitude value of one long piece.
+// requirement list made of one long piece, a voice-over amplitude value of one long piece, and a
+// caption of many localisation keys.
 #include "core/attributes/AttributeSet.h"
 #include "core/attributes/AttributeXml.h"
 #include "core/jobs/WorkerPool.h"
 #include "gameplay/Quest.h"
 #include "gameplay/QuestManager.h"
+#include "gui/text/TextMarkup.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,12 +18,23 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <malloc.h>
 #include <memory>
 #include <string>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The large inputs and what decodes them take megabytes. Freed, such blocks go back to the
+// system, and the next call faults every page in again: on a loaded machine that, not the
+// decoder, is most of the time. Blocks are kept in the process instead, as a running game
+// that reads many files keeps its heap.
+const bool kHeapKept = [] {
+    mallopt(M_MMAP_THRESHOLD, 256 << 20);
+    mallopt(M_TRIM_THRESHOLD, 512 << 20);
+    return true;
+}();
 
 // Seconds of one call, the best of a few (the least disturbed by the shared machine).
 double bestSeconds(const std::function<void()>& decode)
@@ -105,15 +118,33 @@ void BM_QuestTextGrowth(benchmark::State& state)
 }
 
 // A voice-over amplitude table of one track whose value is one long piece and a few samples.
+// The table is kept between calls, so that what is timed is the reading, not the allocator
+// handing out and taking back the pages of a fresh table.
 void BM_VoiceoverAmplitudeGrowth(benchmark::State& state)
 {
     measureGrowth(state, 40000, [](std::size_t length) -> std::function<void()> {
         std::shared_ptr<AttributeSet> set(new AttributeSet(), [](AttributeSet* made) { made->drop(); });
         set->addString("event:/Voice/Line", ("0." + std::string(length, '5') + ", 0.25, 1").c_str());
-        return [set] {
-            VoiceoverAmplitudeTable table;
-            readVoiceoverAmplitudes(*set, table);
-            if (table.begin()->second.size() != 3)
+        auto table = std::make_shared<VoiceoverAmplitudeTable>();
+        return [set, table] {
+            readVoiceoverAmplitudes(*set, *table);
+            if (table->begin()->second.size() != 3)
+                std::abort();
+        };
+    });
+}
+
+// A caption of the given number of "$" keys, a few distinct ones repeated, with their texts.
+void BM_TextKeysGrowth(benchmark::State& state)
+{
+    measureGrowth(state, 32000, [](std::size_t keys) -> std::function<void()> {
+        auto caption = std::make_shared<std::wstring>();
+        for (std::size_t n = 0; n < keys; ++n)
+            *caption += L"$Key" + std::to_wstring(n % 8) + (n % 2 ? L" " : L"");
+        return [caption] {
+            std::wstring text = *caption;
+            substituteTextKeys(text, [](const std::wstring& key) { return L"<" + key.substr(1) + L">"; });
+            if (text.find(L'$') != std::wstring::npos)
                 std::abort();
         };
     });
@@ -124,3 +155,4 @@ void BM_VoiceoverAmplitudeGrowth(benchmark::State& state)
 BENCHMARK(BM_StringArrayGrowth)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
 BENCHMARK(BM_QuestTextGrowth)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
 BENCHMARK(BM_VoiceoverAmplitudeGrowth)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
+BENCHMARK(BM_TextKeysGrowth)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);

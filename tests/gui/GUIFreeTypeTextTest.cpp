@@ -47,6 +47,8 @@ TEST(TextMarkupTest, KeysGlyphsEmojiAndColours)
         {L"$TitleLong / $Title", L"Long title / T", 0, 0},
         {L"$Outer", L"<T>", 0, 0},  // the second pass resolves what the first produced
         {L"$Missing!", L"!", 0, 0}, // a key without text vanishes
+        {L"$Title$TitleLong.$Title", L"TLong title.T", 0, 0},
+        {L"a $$Title $", L"a T ", 0, 0}, // a "$" without key characters is a key of its own
         {L"/c[Warning]Hot/c food", L"Hot food", 0, 1},
         {L"/c[Warning]Hot", L"Hot", 0, 0}, // no closing tag: no run
         {L"/e[Smile]/e", L"    ", 1, 0},   // padded to the placeholder

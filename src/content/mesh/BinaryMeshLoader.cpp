@@ -3,6 +3,7 @@
 #include "content/mesh/MeshCacheBuilder.h"
 #include "content/mesh/MeshCacheData.h"
 #include "content/mesh/MeshCacheFormat.h"
+#include "content/mesh/SourceMeshCheck.h"
 #include "core/log/Log.h"
 #include "core/util/FileUtils.h"
 
@@ -71,6 +72,8 @@ irr::scene::IAnimatedMesh* BinaryMeshLoader::loadSourceInstead(const std::string
         return nullptr;
     }
     logFormat("Warning: Mesh cache %s refused; loading its source mesh %s", cacheName.c_str(), source.c_str());
+    if (!checkSourceMesh(m_sceneManager->getFileSystem(), source))
+        return nullptr;
     irr::scene::IAnimatedMesh* mesh = m_sceneManager->getMesh(source.c_str());
     if (mesh)
         mesh->grab(); // the caller's reference; the engine's mesh cache keeps its own

@@ -2,6 +2,7 @@
 
 #include "content/mesh/BinaryMeshLoader.h"
 #include "content/mesh/BinaryMeshWriter.h"
+#include "content/mesh/SourceMeshCheck.h"
 #include "core/log/Log.h"
 #include "core/util/FileUtils.h"
 #include "core/util/TransformUtils.h"
@@ -183,6 +184,8 @@ scene::IAnimatedMesh* loadBakeMesh(scene::ISceneManager* sceneManager, const std
         return nullptr;
     // The engine tries its loaders from the last registered on, keeps the first mesh built in
     // its mesh cache and logs either "Loaded mesh" or why it could not.
+    if (!checkSourceMesh(sceneManager->getFileSystem(), path))
+        return nullptr;
     scene::IAnimatedMesh* mesh = sceneManager->getMesh(path.c_str());
     if (!mesh)
         logFormat("ERROR: Could not bake the mesh %s: no loader could read it", path.c_str());

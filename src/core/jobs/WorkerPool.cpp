@@ -22,9 +22,12 @@
 #include <IVideoDriver.h>
 #include <IrrlichtDevice.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <system_error>
@@ -471,18 +474,29 @@ std::string lowerAsciiLetters(const char* text)
 
 void readVoiceoverAmplitudes(irr::io::IAttributes& attributes, VoiceoverAmplitudeTable& table)
 {
-    irr::core::array<irr::core::stringw> pieces;
+    // The values are read from the UTF-8 text as it is, one piece at a time into one kept
+    // buffer: a long value must cost one copy, not a wide copy and a copy per piece.
+    std::string piece;
     for (irr::u32 i = 0; i < attributes.getAttributeCount(); ++i) {
         const irr::s32 index = static_cast<irr::s32>(i);
-        const irr::u32 count = splitWideString(attributes.getAttributeAsStringW(index), pieces, L',');
+        const irr::core::stringc value = attributes.getAttributeAsString(index);
+        const char* text = value.c_str();
+        const std::size_t size = value.size();
         std::vector<float> samples;
-        samples.reserve(count);
-        for (irr::u32 p = 0; p < count; ++p) {
-            if (pieces[p].empty())
+        samples.reserve(static_cast<std::size_t>(std::count(text, text + size, ',')) + 1);
+        for (std::size_t start = 0; start < size;) {
+            const char* comma = static_cast<const char*>(std::memchr(text + start, ',', size - start));
+            const std::size_t end = comma ? static_cast<std::size_t>(comma - text) : size;
+            piece.clear();
+            for (std::size_t c = start; c < end; ++c)
+                if (text[c] != ' ')
+                    piece += text[c];
+            start = end + 1;
+            if (piece.empty())
                 continue; // blanks only
-            const float value = toFloat(irr::core::stringc(text::wideToUtf8(pieces[p].c_str()).c_str()));
+            const float sample = static_cast<float>(std::atof(piece.c_str()));
             // "nan" and "inf" read as numbers; lips cannot follow them.
-            samples.push_back(std::isfinite(value) ? value : 0.0f);
+            samples.push_back(std::isfinite(sample) ? sample : 0.0f);
         }
         table[lowerAsciiLetters(attributes.getAttributeName(index))] = std::move(samples);
     }

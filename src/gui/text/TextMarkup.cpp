@@ -1,6 +1,7 @@
 #include "gui/text/TextMarkup.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace {
 
@@ -27,20 +28,34 @@ void replaceAll(std::wstring& text, const std::wstring& what, const std::wstring
         text.replace(at, what.size(), with);
 }
 
-void substituteOnce(std::wstring& text, const std::function<std::wstring(const std::wstring&)>& localize)
+using KeyTexts = std::unordered_map<std::wstring, std::wstring>;
+
+// One pass that builds the output: every "$" and the key characters after it (all of them, so
+// $TitleLong is never read as $Title) become the key's text; the rest is copied. Replacing in
+// place instead shifts the tail once per key, the square of a caption of many keys. Texts are
+// asked once per key and kept, as a caption repeats its keys.
+std::wstring substituteOnce(const std::wstring& text, const std::function<std::wstring(const std::wstring&)>& localize,
+                            KeyTexts& known)
 {
-    std::vector<std::wstring> keys;
-    for (std::size_t i = text.find(L'$'); i != std::wstring::npos; i = text.find(L'$', i + 1)) {
+    std::wstring out;
+    out.reserve(text.size());
+    std::wstring key;
+    std::size_t copied = 0;
+    for (std::size_t i = text.find(L'$'); i != std::wstring::npos; i = text.find(L'$', i)) {
+        out.append(text, copied, i - copied);
         std::size_t end = i + 1;
         while (end < text.size() && isKeyCharacter(text[end]))
             ++end;
-        keys.push_back(text.substr(i, end - i));
+        key.assign(text, i, end - i);
+        auto found = known.find(key);
+        if (found == known.end())
+            found = known.emplace(key, localize ? localize(key) : std::wstring()).first;
+        out += found->second;
+        copied = end;
+        i = end;
     }
-    std::sort(keys.begin(), keys.end());
-    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-    // From the last: a key sorts before the longer keys it prefixes.
-    for (auto it = keys.rbegin(); it != keys.rend(); ++it)
-        replaceAll(text, *it, localize ? localize(*it) : std::wstring());
+    out.append(text, copied, std::wstring::npos);
+    return out;
 }
 
 // Takes the opening tag at `at` ("/x[") and its name up to "]" out of the text; false when
@@ -151,8 +166,10 @@ void substituteTextKeys(std::wstring& text, const std::function<std::wstring(con
 {
     if (text.find(L'$') == std::wstring::npos)
         return;
-    substituteOnce(text, localize);
-    substituteOnce(text, localize);
+    KeyTexts known;
+    text = substituteOnce(text, localize, known);
+    if (text.find(L'$') != std::wstring::npos)
+        text = substituteOnce(text, localize, known);
 }
 
 TextMarkupResult processTextMarkup(const std::wstring& source, const TextMarkupHooks& hooks)

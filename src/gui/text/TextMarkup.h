@@ -51,7 +51,7 @@ struct TextMarkupResult
     std::vector<MarkupColourRun> colours;
 };
 
-// Replaces every key, longest of a shared prefix first ($TitleLong before $Title), then once
-// more for keys the first pass produced.
+// Replaces every key, each taken with all its key characters ($TitleLong is never read as
+// $Title), then once more for keys the first pass produced. Linear in the text and its texts.
 void substituteTextKeys(std::wstring& text, const std::function<std::wstring(const std::wstring&)>& localize);
 TextMarkupResult processTextMarkup(const std::wstring& source, const TextMarkupHooks& hooks);
