@@ -60,12 +60,14 @@ int Quest::getHighestStage() const
 
 int Quest::getCurrentStage() const
 {
+    // The lowest of the stages 0 ... highest-1 with a part not done, found in one pass over the
+    // parts: a file's stage numbers can be as large as an int, so they are never counted through.
     const int highest = getHighestStage();
-    for (int stage = 0; stage < highest; ++stage)
-        for (const QuestPart& part : parts)
-            if (part.stage == stage && !part.isDone())
-                return stage;
-    return highest;
+    int current = highest;
+    for (const QuestPart& part : parts)
+        if (part.stage >= 0 && part.stage < current && !part.isDone())
+            current = part.stage;
+    return current;
 }
 
 int Quest::countVisibleParts() const

@@ -181,6 +181,18 @@ TEST(QuestStages, TheCurrentStageIsTheFirstWithAnUndonePart)
     EXPECT_EQ(q.getCurrentStage(), 0) << "a creature part is done only when completed";
     EXPECT_EQ(q.countMetParts(), 3);
     EXPECT_EQ(q.countCompletedParts(), 0);
+
+    // Stage numbers as large as an int are looked at, never counted through (this took minutes);
+    // a negative stage never holds a quest back.
+    Quest far;
+    for (int stage : {-3, 5, INT32_MAX}) {
+        QuestPart part;
+        part.stage = stage;
+        far.parts.push_back(part);
+    }
+    EXPECT_EQ(far.getCurrentStage(), 5);
+    far.parts[1].state = QS_Completed;
+    EXPECT_EQ(far.getCurrentStage(), INT32_MAX);
 }
 
 } // namespace
