@@ -1,4 +1,5 @@
 #include "common/NullDeviceTest.h"
+#include "common/BmpImage.h"
 #include "content/texture/DdsDecoder.h"
 #include "content/texture/DdsImageLoader.h"
 #include "core/DeviceAccess.h"
@@ -247,21 +248,7 @@ TEST_F(DdsLoaderTest, RefusedDdsFilesAreNeverGuessedAtByTheOtherReaders)
         guards += fileSystem()->getFileArchive(i)->getType() == irr::io::EFAT_UNKNOWN ? 1 : 0;
     EXPECT_EQ(guards, 1u);
 
-    // A whole 1 x 1 BMP: the engine's BMP reader takes it for an image by its first bytes.
-    std::string bmp(58, '\0');
-    const auto put = [&bmp](std::size_t at, std::uint32_t v, int count) {
-        for (int i = 0; i < count; ++i)
-            bmp[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-    };
-    bmp[0] = 'B';
-    bmp[1] = 'M';
-    put(2, 58, 4);
-    put(10, 54, 4);
-    put(14, 40, 4);
-    put(18, 1, 4);
-    put(22, 1, 4);
-    put(26, 1, 2);
-    put(28, 24, 2);
+    const std::string bmp = test::bmpImage();
     ASSERT_NE(driver()->getTexture(tmp().write("picture.bmp", bmp).c_str()), nullptr) << "the BMP itself loads";
     for (const auto& [name, bytes] : {std::pair<std::string, std::string>{"bitmap.dds", bmp},
                                       {"pcx.dds", std::string("\x0a\x05\x01\x08", 4)},

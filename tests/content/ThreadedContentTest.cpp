@@ -1,4 +1,5 @@
 #include "common/NullDeviceTest.h"
+#include "common/BmpImage.h"
 #include "content/mesh/BinaryMeshLoader.h"
 #include "content/mesh/BinaryMeshWriter.h"
 #include "content/mesh/ContentJobDecoder.h"
@@ -213,26 +214,6 @@ std::string ddsHeader(u32 width, u32 height, const char* fourCc, u32 bits, u32 r
     return h;
 }
 
-// A whole 1 x 1 BMP image: what the engine's own readers would take a refused ".dds" file for.
-std::string bmpImage()
-{
-    std::string b(58, '\0');
-    const auto put = [&b](std::size_t at, u32 v, int bytes) {
-        for (int i = 0; i < bytes; ++i)
-            b[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-    };
-    b[0] = 'B';
-    b[1] = 'M';
-    put(2, 58, 4);
-    put(10, 54, 4);
-    put(14, 40, 4);
-    put(18, 1, 4);
-    put(22, 1, 4);
-    put(26, 1, 2);
-    put(28, 24, 2);
-    put(34, 4, 4);
-    return b;
-}
 
 // The registry sizes a stand-in only from a header the decoder accepts and a file long enough
 // for the image it declares; anything else named ".dds" is refused and never guessed at by the
@@ -247,7 +228,7 @@ TEST_F(ThreadedContentTest, DdsFilesAreSizedByTheirDataOrRefused)
         std::string bytes;
     } refused[] = {
         {"four bytes a PCX reader takes", std::string("\x0a\x05\x01\x08", 4)},
-        {"a BMP under a DDS name", bmpImage()},
+        {"a BMP under a DDS name", test::bmpImage()},
         {"a header alone asking for the largest side", ddsHeader(16384, 16384, nullptr, 32, 0xFF0000).substr(0, 20)},
         {"a whole header asking for the largest side", ddsHeader(16384, 16384, nullptr, 32, 0xFF0000)},
         {"compressed data cut short", ddsHeader(64, 64, "DXT1", 0, 0) + std::string(64 * 64 / 2 - 1, '\0')},
