@@ -608,10 +608,12 @@ void GUIFreeTypeText::buildLineCache(CGUITTFont* font, std::vector<TTLineLayout>
     if (!font)
         return;
     const std::vector<std::wstring> lines = shownLines();
+    m_drawLines.assign(lines.size(), irr::core::stringw());
     caches.resize(lines.size());
     for (std::size_t i = 0; i < lines.size(); ++i) {
+        m_drawLines[i] = lines[i].c_str();
         font->setRecordTarget(&caches[i]);
-        font->draw(lines[i].c_str(), recti(0, 0, 1, 1), SColor(0xFFFFFFFF));
+        font->draw(m_drawLines[i], recti(0, 0, 1, 1), SColor(0xFFFFFFFF));
     }
 }
 
@@ -654,15 +656,24 @@ void GUIFreeTypeText::drawText(recti rect, SColor colour, bool images, bool colo
     if (caches.empty())
         buildLineCache(font, caches);
     const s32 e = outline ? static_cast<s32>(static_cast<float>(m_outlineThickness) * m_textScale + 0.5f) : 0;
-    const std::vector<std::wstring> lines = shownLines();
+    const std::vector<irr::core::stringw>& lines = m_drawLines;
 
-    TTColourRuns colourRuns;
+    TTColourRuns& colourRuns = m_drawColourRuns;
+    colourRuns.colours.clear();
+    colourRuns.firstChars.clear();
+    colourRuns.endChars.clear();
     for (const MarkupColourRun& run : m_colourRuns) {
         colourRuns.colours.push_back(withElementAlpha(run.colour, colour.getAlpha()));
         colourRuns.firstChars.push_back(run.first);
         colourRuns.endChars.push_back(run.end);
     }
-    TTInlineIcons icons;
+    TTInlineIcons& icons = m_drawIcons;
+    icons.textures.clear();
+    icons.firstChars.clear();
+    icons.endChars.clear();
+    icons.scales.clear();
+    icons.xStarts.clear();
+    icons.xEnds.clear();
     for (const MarkupImageRun& run : m_imageRuns) {
         icons.textures.push_back(run.texture);
         icons.firstChars.push_back(run.first);
@@ -713,7 +724,7 @@ void GUIFreeTypeText::drawText(recti rect, SColor colour, bool images, bool colo
     s32 before = 0;
     const recti* clip = NoClip ? nullptr : &AbsoluteClippingRect;
     for (s32 i = 0; i < count && i < static_cast<s32>(caches.size()); ++i) {
-        const std::wstring& line = lines[static_cast<std::size_t>(i)];
+        const irr::core::stringw& line = lines[static_cast<std::size_t>(i)];
         recti lineRect = rect;
         const s32 measured = static_cast<s32>(static_cast<float>(font->getDimension(line.c_str()).Width) * m_textScale);
         if (m_hAlign == irr::gui::EGUIA_LOWERRIGHT)
@@ -733,7 +744,7 @@ void GUIFreeTypeText::drawText(recti rect, SColor colour, bool images, bool colo
         // Wrapped lines are each centred in the rectangle, which was moved up by half the
         // block above; the cut lines of unwrapped text were placed as one block instead.
         const bool centreV = (m_wordWrap || !lineByLine) && m_vAlign == irr::gui::EGUIA_CENTER;
-        font->draw(line.c_str(), lineRect, colour, m_hAlign == irr::gui::EGUIA_CENTER, centreV, clip);
+        font->draw(line, lineRect, colour, m_hAlign == irr::gui::EGUIA_CENTER, centreV, clip);
         font->inlineIcons = nullptr;
         if (!outline && m_strikethrough) {
             const recti& bounds = caches[static_cast<std::size_t>(i)].bounds;

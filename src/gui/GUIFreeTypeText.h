@@ -137,6 +137,11 @@ protected:
     std::vector<std::wstring> m_lines; // wrapped; empty without word wrap
     std::vector<TTLineLayout> m_mainCaches;
     std::vector<TTLineLayout> m_outlineCaches;
+    // What the caches were recorded from, and the runs handed to the font while drawing: kept
+    // between frames so that drawing text allocates nothing.
+    std::vector<irr::core::stringw> m_drawLines;
+    TTColourRuns m_drawColourRuns;
+    TTInlineIcons m_drawIcons;
     std::vector<irr::core::recti> m_strikeRuns;
     std::vector<MarkupColourRun> m_colourRuns;
     std::vector<MarkupImageRun> m_imageRuns;

@@ -91,15 +91,15 @@ std::vector<EffectHandler::TargetPlan> EffectHandler::planRenderTargets(core::di
     return plan;
 }
 
-std::vector<core::recti> EffectHandler::viewViewports(int views, core::dimension2du size)
+EffectHandler::Viewports EffectHandler::viewViewports(int views, core::dimension2du size)
 {
     const s32 w = static_cast<s32>(size.Width), h = static_cast<s32>(size.Height);
     const s32 hw = w / 2, hh = h / 2;
     switch (views) {
-    case 2: return {{0, 0, hw, h}, {hw, 0, hw + hw, h}};
-    case 3: return {{0, 0, hw, h}, {hw, 0, hw + hw, hh}, {hw, hh, hw + hw, hh + hh}};
-    case 4: return {{0, 0, hw, hh}, {hw, 0, hw + hw, hh}, {0, hh, hw, hh + hh}, {hw, hh, hw + hw, hh + hh}};
-    default: return {{0, 0, w, h}};
+    case 2: return {{{0, 0, hw, h}, {hw, 0, hw + hw, h}}, 2};
+    case 3: return {{{0, 0, hw, h}, {hw, 0, hw + hw, hh}, {hw, hh, hw + hw, hh + hh}}, 3};
+    case 4: return {{{0, 0, hw, hh}, {hw, 0, hw + hw, hh}, {0, hh, hw, hh + hh}, {hw, hh, hw + hw, hh + hh}}, 4};
+    default: return {{{0, 0, w, h}}, 1};
     }
 }
 
@@ -284,8 +284,8 @@ void EffectHandler::renderOffscreenPass()
     // list lives for one frame.
     if (m_planarReflection && !m_renderingOffscreen) {
         m_renderingOffscreen = true;
-        const std::vector<scene::ISceneNode*> objects = m_offscreenObjects;
-        for (scene::ISceneNode* node : objects)
+        m_offscreenDrawing.assign(m_offscreenObjects.begin(), m_offscreenObjects.end());
+        for (scene::ISceneNode* node : m_offscreenDrawing)
             if (ShaderOwner* owner = findShaderOwner(node))
                 owner->renderOffscreenView();
         m_renderingOffscreen = false;
@@ -348,7 +348,7 @@ void EffectHandler::render()
     const core::dimension2du size = m_driver->getCurrentRenderTargetSize();
     const int views = countViews();
     m_splitView = views > 1;
-    const std::vector<core::recti> viewports = viewViewports(views, size);
+    const Viewports viewports = viewViewports(views, size);
     const f32 aspect = camera->getAspectRatio();
     for (const core::recti& viewport : viewports) {
         if (views > 1) {

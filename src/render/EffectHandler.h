@@ -73,8 +73,17 @@ public:
     };
     // The targets for a render size, created once ones included.
     static std::vector<TargetPlan> planRenderTargets(irr::core::dimension2du renderSize, bool quadTargetsFour);
-    // The viewports of 1 to 4 views over a render size; one view covers it all.
-    static std::vector<irr::core::recti> viewViewports(int views, irr::core::dimension2du renderSize);
+    // The viewports of 1 to 4 views over a render size; one view covers it all. Held by value,
+    // since each frame asks for them.
+    struct Viewports {
+        irr::core::recti rects[4];
+        std::size_t count = 0;
+        std::size_t size() const { return count; }
+        const irr::core::recti& operator[](std::size_t i) const { return rects[i]; }
+        const irr::core::recti* begin() const { return rects; }
+        const irr::core::recti* end() const { return rects + count; }
+    };
+    static Viewports viewViewports(int views, irr::core::dimension2du renderSize);
 
     // size: the render size; zero takes the driver's screen size.
     explicit EffectHandler(irr::IrrlichtDevice* device, irr::core::dimension2du size = {});
@@ -414,6 +423,7 @@ protected:
     std::vector<std::pair<std::string, irr::video::ITexture*>> m_targets;
     std::vector<irr::scene::ISceneNode*> m_queues[3];
     std::vector<irr::scene::ISceneNode*> m_offscreenObjects;
+    std::vector<irr::scene::ISceneNode*> m_offscreenDrawing; // the frame's list while its views draw
     std::vector<irr::scene::ISceneNode*> m_refractiveObjects;
     std::vector<irr::scene::ISceneNode*> m_screenTextureObjects;
     std::vector<irr::video::ITexture*> m_freeReflectionTargets;

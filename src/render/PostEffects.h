@@ -14,7 +14,7 @@
 
 namespace irr::video {
 class ITexture;
-struct SMaterial;
+class SMaterial;
 } // namespace irr::video
 class EffectHandler;
 class PostShaderCallback;

@@ -115,7 +115,7 @@ void setColour(float* out, const irr::video::SColorf& c);
 void fillFlattenPoints(float* out, const float points[4][4], int count);
 
 namespace irr::video {
-struct SMaterial;
+class SMaterial;
 }
 // The first layer's texture transform: rotate (cos, sin, scale u, scale v) and the offset.
 void materialTextureTransform(const irr::video::SMaterial& material, float rotate[4], float translation[2]);

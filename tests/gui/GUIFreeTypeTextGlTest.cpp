@@ -1,3 +1,4 @@
+#include "CountingNew.h"
 #include "core/DeviceAccess.h"
 #include "gui/GUIFreeTypeText.h"
 #include "gui/font/CGUITTFont.h"
@@ -205,3 +206,27 @@ TEST_F(GUIFreeTypeTextGlTest, FitShrinksTheDrawnText)
 }
 
 } // namespace
+
+// Texts are drawn every frame: once laid out, drawing one allocates nothing, whatever its
+// wrapping, alignment, outline or colour runs.
+TEST_F(GUIFreeTypeTextGlTest, DrawingALaidOutTextAllocatesNothing)
+{
+    GUIFreeTypeText* wrapped = text(L"", recti(10, 10, 150, 190));
+    wrapped->setWordWrap(true);
+    wrapped->setTextAlignment(irr::gui::EGUIA_CENTER, irr::gui::EGUIA_CENTER);
+    wrapped->setOutlineThickness(2);
+    wrapped->setText(L"Two lines of text\nand a third one");
+    GUIFreeTypeText* single = text(L"One line, right aligned", recti(10, 10, 390, 60));
+    single->setTextAlignment(irr::gui::EGUIA_LOWERRIGHT, irr::gui::EGUIA_UPPERLEFT);
+    std::size_t counted = 0;
+    for (int frame = 0; frame < 5; ++frame) {
+        m_driver->beginScene(true, true, SColor(255, 0, 0, 0));
+        const std::size_t before = countedAllocations();
+        wrapped->draw();
+        single->draw();
+        if (frame > 0) // the first lays them out
+            counted += countedAllocations() - before;
+        m_driver->endScene();
+    }
+    EXPECT_EQ(counted, 0u);
+}

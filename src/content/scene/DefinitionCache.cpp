@@ -57,12 +57,12 @@ Definition::Definition() : attributes(createAttributeSet()) {}
 
 Definition::~Definition() { attributes->drop(); }
 
-Definition* DefinitionCache::get(const core::stringc& path)
+Definition* DefinitionCache::get(std::string_view path)
 {
-    auto it = m_entries.find(path.c_str());
+    auto it = m_entries.find(path);
     if (it == m_entries.end()) {
-        load(path);
-        it = m_entries.find(path.c_str());
+        load(core::stringc(path.data(), static_cast<u32>(path.size())));
+        it = m_entries.find(path);
         if (it == m_entries.end())
             return nullptr;
     }

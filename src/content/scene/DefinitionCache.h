@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 class AttributeSet;
 
@@ -36,8 +37,11 @@ public:
     DefinitionCache(const DefinitionCache&) = delete;
     DefinitionCache& operator=(const DefinitionCache&) = delete;
 
-    // Null for an empty path or a missing file.
-    Definition* get(const irr::core::stringc& path);
+    // Null for an empty path or a missing file. A path already asked for is found without
+    // copying it: objects ask every frame.
+    Definition* get(std::string_view path);
+    Definition* get(const char* path) { return get(std::string_view(path ? path : "")); }
+    Definition* get(const irr::core::stringc& path) { return get(std::string_view(path.c_str(), path.size())); }
     Definition* getByName(const char* text);
     // Among the loaded definitions only: first the one whose lower-cased path holds
     // "/" + name + ".", then one whose path holds the name. Pass names in lower case.
@@ -58,6 +62,6 @@ public:
 private:
     void load(const irr::core::stringc& path);
 
-    std::map<std::string, std::unique_ptr<Definition>> m_entries; // null: the file is missing
+    std::map<std::string, std::unique_ptr<Definition>, std::less<>> m_entries; // null: the file is missing
     size_t m_fileReads = 0;
 };

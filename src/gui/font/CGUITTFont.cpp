@@ -40,11 +40,11 @@ irr::video::IImage* viewTexture(irr::video::IVideoDriver* driver, irr::video::IT
 
 } // namespace
 
-UnicodeText toUnicodeText(const wchar_t* text)
+void toUnicodeText(const wchar_t* text, UnicodeText& out)
 {
-    UnicodeText out;
+    out.clear();
     if (!text)
-        return out;
+        return;
     if (*text == 0xFEFF)
         ++text;
     for (; *text; ++text) {
@@ -58,6 +58,12 @@ UnicodeText toUnicodeText(const wchar_t* text)
             out += c;
         }
     }
+}
+
+UnicodeText toUnicodeText(const wchar_t* text)
+{
+    UnicodeText out;
+    toUnicodeText(text, out);
     return out;
 }
 

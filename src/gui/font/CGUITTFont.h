@@ -44,6 +44,8 @@ class CGUITTFont;
 // every unpaired UTF-16 surrogate read as U+FFFD.
 using UnicodeText = std::u32string;
 UnicodeText toUnicodeText(const wchar_t* text);
+// The same into a buffer whose capacity is kept, for text measured every frame.
+void toUnicodeText(const wchar_t* text, UnicodeText& out);
 
 // Cells are this much larger than the pixel size: the room outlined glyphs need.
 constexpr irr::u32 GlyphCellPadding = 14;

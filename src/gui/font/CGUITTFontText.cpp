@@ -123,7 +123,7 @@ irr::core::dimension2d<irr::u32> CGUITTFont::getDimension(const wchar_t* text) c
 {
     // One shared buffer: measuring runs for every text element every frame.
     static thread_local UnicodeText shared;
-    shared = toUnicodeText(text);
+    toUnicodeText(text, shared);
     return getDimension(shared);
 }
 
