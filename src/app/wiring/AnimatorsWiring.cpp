@@ -4,7 +4,9 @@
 #include "animators/SplineAnimators.h"
 #include "app/Game.h"
 #include "app/PlacementQueries.h"
+#include "app/wiring/Wiring.h"
 #include "content/texture/TextureAnimation.h"
+#include "content/texture/TextureLayerRecords.h"
 #include "input/InputManager.h"
 #include "input/RumbleController.h"
 #include "levels/LevelManager.h"
@@ -193,6 +195,27 @@ void Game::connectAnimatorServices()
     };
     animators.getAnimatedMeshNode = [](SceneObject* object) {
         return animatedMeshOf(dynamic_cast<PhysicsObject*>(object));
+    };
+    // A cached mesh keeps the exact texture transform of each buffer beside the material; the
+    // shaders draw from it, so the animators change it there.
+    animators.getTextureTransform = [](irr::scene::ISceneNode* node, irr::u32 material, TextureTransform& out) {
+        const MaterialSideRecord* record = findSideRecord(node, material);
+        if (!record)
+            return false;
+        out.scale = record->textureScale;
+        out.rotation = record->textureRotation;
+        out.translation = record->textureTranslation;
+        return true;
+    };
+    animators.setTextureTransform = [](irr::scene::ISceneNode* node, irr::u32 material,
+                                       const TextureTransform& transform) {
+        MaterialSideRecord* record = findSideRecord(node, material);
+        if (!record)
+            return false;
+        record->textureScale = transform.scale;
+        record->textureRotation = transform.rotation;
+        record->textureTranslation = transform.translation;
+        return true;
     };
     animators.setPendingAnimator = [](SceneObject* object, irr::s32 animatorId) {
         if (auto* physics = dynamic_cast<PhysicsObject*>(object))
