@@ -467,6 +467,7 @@ int Game::init2()
     connectLevelInfoProgress(*this);
     connectNavigationWiring(*this);
     connectRenderWiring(*this);
+    connectInputWiring(*this);
     m_inputManager->reset();
 
     // The seed is the counter time that the two steps above took.

@@ -30,3 +30,5 @@ void disconnectRenderWiring();
 // the driver names of its layers 4 to 15 when asked.
 MaterialSideRecord* findSideRecord(irr::scene::ISceneNode* node, unsigned material,
                                    const unsigned** layerNames = nullptr);
+// What the touch device asks of the scene: the object under a finger.
+void connectInputWiring(Game& game);
