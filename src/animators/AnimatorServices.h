@@ -118,9 +118,12 @@ struct AnimatorServices
     std::function<void(SceneObject* object, irr::f32 alpha)> setAlphaOverride;
     // The physics object's animated mesh node, or null.
     std::function<irr::scene::IAnimatedMeshSceneNode*(SceneObject* object)> getAnimatedMeshNode;
-    // Maps the object's copied mesh into a frame of a texture sheet, from the coordinates it
-    // recorded before the first frame, so frames never compound.
-    std::function<void(SceneObject* object, const irr::core::rectf& frame)> applyTextureRect;
+    // Maps the first buffer of the object's copied mesh into a frame of a texture sheet, from
+    // the coordinates the texture animator recorded before the first frame, so frames never
+    // compound.
+    std::function<void(SceneObject* object, const irr::core::rectf& frame,
+                       const std::vector<irr::core::vector2df>& recorded)>
+        applyTextureRect;
     // The frame animator a physics object runs now, and the one it starts later.
     std::function<void(SceneObject* object, irr::s32 animatorId)> setFrameAnimatorId;
     std::function<void(SceneObject* object, irr::s32 animatorId)> setPendingAnimator;

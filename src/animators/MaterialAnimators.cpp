@@ -259,15 +259,21 @@ void TextureAnimator::animateNode(scene::ISceneNode* node, u32 timeMs)
     SceneObject* physics = sceneObjectCast(node, SOT_PHYSICS);
     scene::IAnimatedMeshSceneNode* meshNode =
         physics && services.getAnimatedMeshNode ? services.getAnimatedMeshNode(physics) : nullptr;
-    if (meshNode && !textureOnly && !m_copiedMesh) {
+    const core::rectf frame = m_frames->getCurrentUVRect();
+    if (meshNode && !textureOnly && !m_coordsRecorded) {
         scene::IAnimatedMesh* mesh = meshNode->getMesh();
         if (mesh && mesh->getMeshType() == scene::EAMT_SKINNED) {
             logMessage("ERROR: Texture animator does not work on animated types.", ELL_ERROR);
             m_enabled = false;
             return;
         }
+        // A frame without a rectangle maps nothing: the coordinates are taken at the first
+        // frame that has one.
+        const bool emptyFrame =
+            core::iszero(frame.UpperLeftCorner.X, 0.000001f) && core::iszero(frame.UpperLeftCorner.Y, 0.000001f)
+            && core::iszero(frame.LowerRightCorner.X, 0.000001f) && core::iszero(frame.LowerRightCorner.Y, 0.000001f);
         scene::ISceneManager* smgr = meshNode->getSceneManager();
-        if (mesh && smgr) {
+        if (mesh && smgr && !m_copiedMesh) {
             // A private copy, made once: the frames remap its coordinates, never the shared mesh's.
             scene::SMesh* copy = smgr->getMeshManipulator()->createMeshCopy(mesh->getMesh(0));
             auto* animated = new scene::SAnimatedMesh(copy);
@@ -279,15 +285,25 @@ void TextureAnimator::animateNode(scene::ISceneNode* node, u32 timeMs)
                 meshNode->getMaterial(0) = first;
             m_copiedMesh = animated;
         }
+        if (emptyFrame)
+            return;
+        if (m_copiedMesh && m_copiedMesh->getMeshBufferCount() > 0) {
+            const scene::IMeshBuffer* buffer = m_copiedMesh->getMeshBuffer(0);
+            m_recordedCoords.resize(buffer->getVertexCount());
+            for (u32 i = 0; i < buffer->getVertexCount(); ++i)
+                m_recordedCoords[i] = buffer->getTCoords(i);
+        }
+        m_coordsRecorded = true;
     }
     video::ITexture* texture = m_frames->getCurrentTexture();
-    const core::rectf frame = m_frames->getCurrentUVRect();
     const u32 layer = static_cast<u32>(textureIndex);
     if (physics) {
         if (meshNode)
             meshNode->setMaterialTexture(layer, texture);
-        if (!textureOnly && services.applyTextureRect)
-            services.applyTextureRect(physics, frame);
+        // Only the copy is remapped, never a mesh that others share.
+        if (!textureOnly && services.applyTextureRect && meshNode && m_copiedMesh
+            && meshNode->getMesh() == m_copiedMesh)
+            services.applyTextureRect(physics, frame, m_recordedCoords);
     } else {
         // Other nodes show the frame through their material's texture transform.
         node->setMaterialTexture(layer, texture);

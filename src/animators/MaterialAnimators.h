@@ -90,6 +90,9 @@ private:
 
     std::unique_ptr<TextureFrameSource> m_frames;
     irr::scene::IAnimatedMesh* m_copiedMesh = nullptr; // one reference, dropped in the destructor
+    // The texture coordinates of the copy's first buffer before any frame was mapped in.
+    std::vector<irr::core::vector2df> m_recordedCoords;
+    bool m_coordsRecorded = false;
 };
 
 class UVAnimator : public Animator

@@ -466,6 +466,8 @@ int Game::init2()
     connectTriggersWiring(*this);
     connectLevelInfoProgress(*this);
     connectNavigationWiring(*this);
+    connectRenderWiring(*this);
+    connectInputWiring(*this);
     m_inputManager->reset();
 
     // The seed is the counter time that the two steps above took.
@@ -1556,6 +1558,7 @@ int Game::shutdown()
     m_workerPool.reset();
     m_contentDecoder.reset();       // after the pool, whose last jobs complete through it
     TextureAnimation::clearCache(); // its prototypes point at this driver's textures
+    disconnectRenderWiring();       // the side records hold this driver's textures
     releaseSceneLoader();
     LevelNodeStep::setNodeLoadedHandler(nullptr);
 

@@ -78,10 +78,8 @@ InputActionMap::InputActionMap(InputManager* manager, irr::s32 playerIndex, irr:
         m_pauseClosesMenus = settings->getBool("Keyboard_PauseClosesMenus");
     }
 
-    for (irr::core::matrix4& pose : m_handPose) {
-        pose.makeIdentity();
-        pose.setTranslation(irr::core::vector3df(0.0f, -1000.0f, 0.0f));
-    }
+    for (irr::u32 hand = 0; hand < 2; ++hand)
+        loseHandTracking(hand);
 
     m_remapPath = kRemapFileName;
     getSettingsFolder(m_remapPath);
@@ -90,6 +88,20 @@ InputActionMap::InputActionMap(InputManager* manager, irr::s32 playerIndex, irr:
 }
 
 InputActionMap::~InputActionMap() = default;
+
+void InputActionMap::setHandPose(irr::u32 hand, const irr::core::matrix4& pose)
+{
+    m_handPose[hand & 1] = pose;
+    m_handTracked[hand & 1] = true;
+}
+
+void InputActionMap::loseHandTracking(irr::u32 hand)
+{
+    irr::core::matrix4& pose = m_handPose[hand & 1];
+    pose.makeIdentity();
+    pose.setTranslation(irr::core::vector3df(0.0f, -1000.0f, 0.0f));
+    m_handTracked[hand & 1] = false;
+}
 
 // ---- actions and bindings ----
 

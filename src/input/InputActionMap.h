@@ -199,8 +199,13 @@ public:
     irr::s32 getMapIndex() const { return m_mapIndex; }
     irr::s32 getGamepadIndex() const { return m_gamepadIndex; }
     irr::s32 getJoystickIndex() const { return m_joystickIndex; }
-    // One per hand of a motion controller; gameplay picks nodes with them.
+    // One per hand of a motion controller (0 right, 1 left); gameplay picks nodes with them.
+    // An untracked hand keeps a pose far below the world, which must never place anything.
     irr::core::matrix4& getHandPose(irr::u32 hand) { return m_handPose[hand & 1]; }
+    bool isHandTracked(irr::u32 hand) const { return m_handTracked[hand & 1]; }
+    // A tracked controller's pose; losing the tracking puts the hand back below the world.
+    void setHandPose(irr::u32 hand, const irr::core::matrix4& pose);
+    void loseHandTracking(irr::u32 hand);
 
     // ---- frame ----
     void update();
@@ -267,6 +272,7 @@ private:
     std::map<InputDevice*, irr::s32> m_deviceSchemes;
     InputDevice* m_currentDevice;
     irr::core::matrix4 m_handPose[2];
+    bool m_handTracked[2] = {false, false};
     irr::io::path m_remapPath;
     irr::s32 m_version = 0;
 

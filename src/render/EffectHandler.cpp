@@ -597,6 +597,7 @@ void EffectHandler::OnNodePostRender(scene::ISceneNode* node)
     if (ShaderOwner* owner = node ? findObjectOwner(node) : nullptr; owner && owner != dynamic_cast<ShaderOwner*>(node))
         owner->onMeshPostRender(node);
     LightManager::OnNodePostRender(node);
+    ObjectShaderCallback::restoreSideUnits();
     setDrawnNode(nullptr);
 }
 

@@ -2,6 +2,7 @@
 
 #include "render/EffectHandler.h"
 #include "render/GlTextureUnit.h"
+#include "render/MaterialSide.h"
 #include "render/RenderEnvironment.h"
 #include "render/ShaderCatalogue.h"
 #include "render/ShaderManager.h"
@@ -393,8 +394,20 @@ void ObjectShaderCallback::sendMaterial(u32 flags)
     if (flags & (ShaderFlag::Ocean | ShaderFlag::River | ShaderFlag::Frozen))
         c.material[2] = 0.0f;
 
+    // Layers 4 to 15 and the exact texture transform, when the drawn material has them.
+    const MaterialSideServices& sides = materialSideServices();
+    MaterialSide side;
+    const bool hasSide = sides.find && m_ownerNode && sides.find(m_ownerNode, m_material, side);
     float translation[2];
-    materialTextureTransform(m_material, c.textureRotate, translation);
+    if (hasSide) {
+        const float r = side.rotation;
+        setVector(c.textureRotate, r == 0.0f ? 1.0f : std::cos(r), r == 0.0f ? 0.0f : std::sin(r), side.scale[0],
+                  side.scale[1]);
+        translation[0] = side.translation[0];
+        translation[1] = side.translation[1];
+    } else {
+        materialTextureTransform(m_material, c.textureRotate, translation);
+    }
     c.textureTranslation[0] = translation[0];
     c.textureTranslation[1] = translation[1];
     if ((flags & ShaderFlag::Silhouette) && m_ownerNode) {
@@ -404,9 +417,13 @@ void ObjectShaderCallback::sendMaterial(u32 flags)
         c.textureTranslation[2] = 5.0f;
     }
 
+    if (openGl())
+        restoreSideUnits();
     // The planar reflection sits above the engine's four units; the owner names its texture.
     if ((flags & ShaderFlag::Reflection) && openGl() && m_ownerObject)
         GlTextureUnit::bind(5, m_ownerObject->reflectionTextureName());
+    if (hasSide && openGl())
+        bindSideUnits(side);
     if (m_shaderModel >= 3 && openGl() && m_newFrame) {
         static const char* const always[] = {"diffuseSampler",  "NormalMapSampler", "SpecularMapSampler",
                                              "LightMapSampler", "ShadowMapSampler", "ReflectionMapSampler"};
@@ -434,6 +451,38 @@ void ObjectShaderCallback::sendMaterial(u32 flags)
     send("pobj.material", c.material, 4);
     send("vobj.mTextureTranslation", c.textureTranslation, 4);
     send("vobj.mTextureRotate", c.textureRotate, 4);
+}
+
+namespace {
+// The units that a drawn material's own layers took over, with the names bound there before.
+unsigned g_sideUnitsTaken = 0;
+unsigned g_sideUnitsKept[MaterialSide::FirstLayer + MaterialSide::LayerCount] = {};
+} // namespace
+
+void ObjectShaderCallback::bindSideUnits(const MaterialSide& side)
+{
+    for (int i = 0; i < MaterialSide::LayerCount; ++i) {
+        const unsigned name = side.layerNames[i];
+        if (name == 0)
+            continue;
+        const int unit = MaterialSide::FirstLayer + i;
+        if (!(g_sideUnitsTaken & (1u << unit))) {
+            g_sideUnitsKept[unit] = GlTextureUnit::boundTexture(unit);
+            g_sideUnitsTaken |= 1u << unit;
+        }
+        GlTextureUnit::bind(unit, name);
+    }
+}
+
+void ObjectShaderCallback::restoreSideUnits()
+{
+    if (g_sideUnitsTaken == 0)
+        return;
+    // The pipeline keeps its own textures on some of these units (the shadow map on 4, say).
+    for (int unit = MaterialSide::FirstLayer; unit < MaterialSide::FirstLayer + MaterialSide::LayerCount; ++unit)
+        if (g_sideUnitsTaken & (1u << unit))
+            GlTextureUnit::bind(unit, g_sideUnitsKept[unit]);
+    g_sideUnitsTaken = 0;
 }
 
 void ObjectShaderCallback::sendColours(u32 flags)

@@ -19,6 +19,7 @@ class IVideoDriver;
 }
 } // namespace irr
 class EffectHandler;
+struct MaterialSide;
 class ShaderManager;
 class ShaderOwner;
 
@@ -68,6 +69,10 @@ public:
     // false (mesh untouched) for a mesh without tangent buffers.
     static bool packSkinningWeights(irr::scene::ISkinnedMesh* mesh);
 
+    // Gives the texture units that a drawn material's layers 4 to 15 took back to what was
+    // bound there before (OpenGL). Runs before the next object's draw and after each node.
+    static void restoreSideUnits();
+
 protected:
     void resolveOwner();
     void sendViewData(irr::u32 flags);
@@ -76,6 +81,7 @@ protected:
     void sendInstances();
     void sendMatrices(irr::u32 flags);
     void sendMaterial(irr::u32 flags);
+    static void bindSideUnits(const MaterialSide& side);
     void sendColours(irr::u32 flags);
     void sendHighlightAndSauce(irr::u32 flags);
     // named: send the fog by name (the sky sends it itself, for some kinds only).

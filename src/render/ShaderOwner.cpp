@@ -1,5 +1,6 @@
 #include "render/ShaderOwner.h"
 
+#include "render/MaterialSide.h"
 #include "render/RenderEnvironment.h"
 
 #include <ISceneNode.h>
@@ -37,4 +38,10 @@ RenderEnvironment& renderEnvironment()
 {
     static RenderEnvironment environment;
     return environment;
+}
+
+MaterialSideServices& materialSideServices()
+{
+    static MaterialSideServices services;
+    return services;
 }

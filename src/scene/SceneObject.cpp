@@ -574,6 +574,15 @@ void SceneObject::appendTagId(s32 tagId)
     rebuildTagMasks();
 }
 
+void SceneObject::removeTagId(s32 tagId)
+{
+    const auto last = std::find(m_tagIds.rbegin(), m_tagIds.rend(), tagId);
+    if (last == m_tagIds.rend())
+        return;
+    m_tagIds.erase(std::next(last).base());
+    rebuildTagMasks();
+}
+
 void SceneObject::copyTagIds(const SceneObject* other)
 {
     if (other && other != this)

@@ -175,6 +175,8 @@ public:
     void removeTags(const irr::c8* text);
     bool hasTag(irr::s32 tagId) const;
     void appendTagId(irr::s32 tagId);
+    // Takes back the last appended occurrence of an id (a tag lent for one test).
+    void removeTagId(irr::s32 tagId);
     void copyTagIds(const SceneObject* other);
     void rebuildTagMasks();
     const std::vector<irr::s32>& getTagIds() const { return m_tagIds; }

@@ -167,7 +167,9 @@ TEST_F(MaterialAnimatorTest, TextureFramesReachPlainNodesAndCopyAPhysicsMeshOnce
     animated->drop();
     int rects = 0;
     animatorServices().getAnimatedMeshNode = [&](SceneObject*) { return meshNode; };
-    animatorServices().applyTextureRect = [&](SceneObject*, const core::rectf&) { ++rects; };
+    animatorServices().applyTextureRect = [&](SceneObject*, const core::rectf&, const std::vector<core::vector2df>&) {
+        ++rects;
+    };
     auto* body = new TypedObject(root(), smgr(), SOT_PHYSICS);
     body->drop();
     auto* b = attach(body, new TextureAnimator());

@@ -181,6 +181,40 @@ TEST_F(MeshCacheTest, StaticMeshComesBackWithItsBuffersAndMaterials)
     loaded->drop();
 }
 
+// A side record keeps its textures and its buffer alive until it is forgotten or cleared, so
+// neither can go from under a drawing that binds them.
+TEST_F(MeshCacheTest, SideRecordsHoldTheirTexturesAndBufferUntilForgotten)
+{
+    video::ITexture* stone = driver()->getTexture(kStone);
+    ASSERT_NE(stone, nullptr);
+    auto* buffer = new scene::SMeshBuffer;
+    MaterialSideRecord record;
+    record.layers[3].Texture = stone;
+    const s32 texturesBefore = stone->getReferenceCount();
+    for (bool clearAll : {false, true}) {
+        SCOPED_TRACE(clearAll ? "clear" : "forget");
+        TextureLayerRecords::set("Content/Models/Held.objcache", 0, record, buffer);
+        EXPECT_EQ(stone->getReferenceCount(), texturesBefore + 1);
+        EXPECT_EQ(buffer->getReferenceCount(), 2);
+        const unsigned* names = nullptr;
+        ASSERT_EQ(TextureLayerRecords::findByBuffer(buffer, &names),
+                  TextureLayerRecords::find("Content/Models/Held.objcache", 0));
+        ASSERT_NE(names, nullptr);
+        // Storing again replaces the record without taking a second hold.
+        TextureLayerRecords::set("Content/Models/Held.objcache", 0, record, buffer);
+        EXPECT_EQ(stone->getReferenceCount(), texturesBefore + 1);
+        if (clearAll)
+            TextureLayerRecords::clear();
+        else
+            TextureLayerRecords::forget("Content/Models/Held.objcache");
+        EXPECT_EQ(stone->getReferenceCount(), texturesBefore);
+        EXPECT_EQ(buffer->getReferenceCount(), 1);
+        EXPECT_EQ(TextureLayerRecords::findByBuffer(buffer), nullptr);
+        EXPECT_TRUE(TextureLayerRecords::empty());
+    }
+    buffer->drop();
+}
+
 TEST_F(MeshCacheTest, TexturesOutsideTheContentFolderAreStoredAsAbsent)
 {
     video::IImage* image = driver()->createImage(video::ECF_A8R8G8B8, {2, 2});

@@ -4,7 +4,10 @@
 #include "animators/SplineAnimators.h"
 #include "app/Game.h"
 #include "app/PlacementQueries.h"
+#include "app/wiring/Wiring.h"
 #include "content/texture/TextureAnimation.h"
+#include "content/texture/TextureLayerRecords.h"
+#include "input/InputActionMap.h"
 #include "input/InputManager.h"
 #include "input/RumbleController.h"
 #include "levels/LevelManager.h"
@@ -18,6 +21,7 @@
 #include <IBoneSceneNode.h>
 #include <ISkinnedMesh.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -114,7 +118,16 @@ void Game::connectAnimatorServices()
         if (m_inputManager && m_inputManager->getRumble())
             m_inputManager->getRumble()->addRequest(left, right, seconds, 0.0f, pad);
     };
-    // getHandPose stays empty: this platform has no tracked motion controllers.
+    // Player 0's tracked hands. An untracked hand answers nothing: its stand-in pose lies far
+    // below the world and would pull what follows it there. On a desktop without motion
+    // controllers no hand is tracked.
+    animators.getHandPose = [this](irr::s32 hand, irr::core::matrix4& pose) {
+        InputActionMap* map = m_inputManager ? m_inputManager->getActionMap(0, 0) : nullptr;
+        if (!map || hand < 0 || hand > 1 || !map->isHandTracked(static_cast<irr::u32>(hand)))
+            return false;
+        pose = map->getHandPose(static_cast<irr::u32>(hand));
+        return true;
+    };
     animators.getSkinningJointCount = [](SceneObject* object) {
         auto* physics = dynamic_cast<PhysicsObject*>(object);
         return physics ? physics->getSkinningJointCount() : 0u;
@@ -193,6 +206,43 @@ void Game::connectAnimatorServices()
     };
     animators.getAnimatedMeshNode = [](SceneObject* object) {
         return animatedMeshOf(dynamic_cast<PhysicsObject*>(object));
+    };
+    // A cached mesh keeps the exact texture transform of each buffer beside the material; the
+    // shaders draw from it, so the animators change it there.
+    animators.getTextureTransform = [](irr::scene::ISceneNode* node, irr::u32 material, TextureTransform& out) {
+        const MaterialSideRecord* record = findSideRecord(node, material);
+        if (!record)
+            return false;
+        out.scale = record->textureScale;
+        out.rotation = record->textureRotation;
+        out.translation = record->textureTranslation;
+        return true;
+    };
+    animators.setTextureTransform = [](irr::scene::ISceneNode* node, irr::u32 material,
+                                       const TextureTransform& transform) {
+        MaterialSideRecord* record = findSideRecord(node, material);
+        if (!record)
+            return false;
+        record->textureScale = transform.scale;
+        record->textureRotation = transform.rotation;
+        record->textureTranslation = transform.translation;
+        return true;
+    };
+    // A texture animator's frame lands on the object's private copy of its mesh, mapped from
+    // the coordinates recorded before the first frame.
+    animators.applyTextureRect = [](SceneObject* object, const irr::core::rectf& frame,
+                                    const std::vector<irr::core::vector2df>& recorded) {
+        irr::scene::IAnimatedMeshSceneNode* node = animatedMeshOf(dynamic_cast<PhysicsObject*>(object));
+        irr::scene::IAnimatedMesh* mesh = node ? node->getMesh() : nullptr;
+        if (!mesh || mesh->getMeshBufferCount() == 0 || recorded.empty()
+            || (frame.getWidth() == 0.0f && frame.getHeight() == 0.0f))
+            return;
+        irr::scene::IMeshBuffer* buffer = mesh->getMeshBuffer(0);
+        const irr::u32 count = std::min<irr::u32>(buffer->getVertexCount(), static_cast<irr::u32>(recorded.size()));
+        const irr::core::vector2df size(frame.getWidth(), frame.getHeight());
+        for (irr::u32 i = 0; i < count; ++i)
+            buffer->getTCoords(i) = frame.UpperLeftCorner + recorded[i] * size;
+        buffer->setDirty(irr::scene::EBT_VERTEX);
     };
     animators.setPendingAnimator = [](SceneObject* object, irr::s32 animatorId) {
         if (auto* physics = dynamic_cast<PhysicsObject*>(object))

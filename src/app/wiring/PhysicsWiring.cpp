@@ -5,6 +5,7 @@
 #include "physics/PhysicsObjectLook.h"
 #include "physics/PhysicsServices.h"
 #include "render/ShaderManager.h"
+#include "triggers/Expression.h"
 
 #include <ISceneCollisionManager.h>
 #include <ISceneManager.h>
@@ -52,5 +53,29 @@ void connectPhysicsWiring(Game& game)
         irr::core::triangle3df triangle;
         irr::scene::ISceneNode* node = nullptr;
         return smgr->getSceneCollisionManager()->getCollisionPoint(segment, selector, point, triangle, node);
+    };
+    // A hit expression that names a material sees the surface that was hit: static terrain
+    // lends the object the tag of the hit triangle's sound material (other objects their
+    // first one) for this one test.
+    physics.evaluateHitExpression = [](SceneObject* object, const char* text, int materialKey) {
+        if (!object || !text || !*text)
+            return false;
+        Expression expression;
+        expression.setText(text);
+        auto* physicsObject = dynamic_cast<PhysicsObject*>(object);
+        if (!physicsObject || materialKey < 0)
+            return expression.acceptObject(object);
+        const MaterialOverride look = physicsObject->getMaterialOverride();
+        const bool terrain =
+            (look == MO_TERRAIN || look == MO_TERRAIN_HEIGHT) && physicsObject->getPhysicsState() == PS_STATIC;
+        const irr::s32 tag =
+            PhysicsObject::soundMaterialTag(physicsObject->getSoundMaterial(terrain ? materialKey : 0));
+        const bool lend = tag != 0 && !object->hasTag(tag);
+        if (lend)
+            object->appendTagId(tag);
+        const bool accepted = expression.acceptObject(object);
+        if (lend)
+            object->removeTagId(tag);
+        return accepted;
     };
 }

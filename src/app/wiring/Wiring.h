@@ -3,6 +3,10 @@
 // managers above it. The Game calls them once its managers exist; every hook looks the
 // managers up again when it runs, so none outlives the one it reaches.
 class Game;
+struct MaterialSideRecord;
+namespace irr::scene {
+class ISceneNode;
+}
 
 // The loading screen's splash frames and the window they are drawn to.
 void connectLoadingScreenWindow(Game& game);
@@ -18,3 +22,13 @@ void connectNavigationWiring(Game& game);
 void connectSceneWiring(Game& game);
 // The level's class instances, for the triggers.
 void connectTriggersWiring(Game& game);
+// The shader callbacks' look at the side records of cached meshes (layers 4 to 15, the
+// texture transform); disconnecting lets go of the records, before the driver goes.
+void connectRenderWiring(Game& game);
+void disconnectRenderWiring();
+// The side record of a node's material (a physics object's: its mesh node's), or null; with
+// the driver names of its layers 4 to 15 when asked.
+MaterialSideRecord* findSideRecord(irr::scene::ISceneNode* node, unsigned material,
+                                   const unsigned** layerNames = nullptr);
+// What the touch device asks of the scene: the object under a finger.
+void connectInputWiring(Game& game);

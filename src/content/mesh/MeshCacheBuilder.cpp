@@ -118,26 +118,25 @@ void applyLayer(const CachedTextureLayer& in, const TextureSource& textures, vid
     out.LODBias = in.lodBias;
 }
 
-video::SMaterial makeMaterial(const CachedMaterial& in, const TextureSource& driver, const std::string& cacheName,
-                              u32 bufferIndex)
+// The engine's four layers go into the material; layers 4 to 15 and the texture transform
+// into record, and needed says whether the buffer has anything there.
+video::SMaterial makeMaterial(const CachedMaterial& in, const TextureSource& driver, MaterialSideRecord& record,
+                              bool& needed)
 {
     video::SMaterial material = in.material;
     for (u32 i = 0; i < video::MATERIAL_MAX_TEXTURES; ++i)
         applyLayer(in.layers[i], driver, material.TextureLayer[i]);
-    MaterialSideRecord record;
-    bool needed = in.textureScale != core::vector2df(1.0f, 1.0f) || in.textureRotation != 0.0f
-                  || in.textureTranslation != core::vector2df(0.0f, 0.0f);
+    record = MaterialSideRecord();
+    needed = in.textureScale != core::vector2df(1.0f, 1.0f) || in.textureRotation != 0.0f
+             || in.textureTranslation != core::vector2df(0.0f, 0.0f);
     for (std::size_t i = 0; i < MaterialSideRecord::kExtraLayers; ++i) {
         const CachedTextureLayer& layer = in.layers[video::MATERIAL_MAX_TEXTURES + i];
         applyLayer(layer, driver, record.layers[i]);
         needed |= layer.present;
     }
-    if (needed) {
-        record.textureScale = in.textureScale;
-        record.textureRotation = in.textureRotation;
-        record.textureTranslation = in.textureTranslation;
-        TextureLayerRecords::set(cacheName, bufferIndex, record);
-    }
+    record.textureScale = in.textureScale;
+    record.textureRotation = in.textureRotation;
+    record.textureTranslation = in.textureTranslation;
     return material;
 }
 
@@ -162,13 +161,17 @@ scene::IAnimatedMesh* buildStatic(const MeshCacheData& data, const TextureSource
     auto* mesh = new scene::SMesh;
     for (u32 i = 0; i < data.buffers.size(); ++i) {
         const CachedBuffer& in = data.buffers[i];
-        const video::SMaterial material = makeMaterial(in.material, driver, cacheName, i);
+        MaterialSideRecord record;
+        bool needed = false;
+        const video::SMaterial material = makeMaterial(in.material, driver, record, needed);
         scene::IMeshBuffer* buffer = in.vertexType == video::EVT_TANGENTS
                                          ? makeStaticBuffer<scene::SMeshBufferTangents>(in, in.tangents, material)
                                      : in.vertexType == video::EVT_2TCOORDS
                                          ? makeStaticBuffer<scene::SMeshBufferLightMap>(in, in.twoCoords, material)
                                          : makeStaticBuffer<scene::SMeshBuffer>(in, in.standard, material);
         mesh->addMeshBuffer(buffer);
+        if (needed)
+            TextureLayerRecords::set(cacheName, i, record, buffer);
         buffer->drop(); // the mesh keeps it
     }
     mesh->recalculateBoundingBox();
@@ -196,7 +199,11 @@ scene::IAnimatedMesh* buildSkinned(const MeshCacheData& data, scene::ISceneManag
         fill(buffer->Vertices_2TCoords, in.twoCoords);
         fill(buffer->Vertices_Tangents, in.tangents);
         fill(buffer->Indices, in.indices);
-        buffer->Material = makeMaterial(in.material, driver, cacheName, i);
+        MaterialSideRecord record;
+        bool needed = false;
+        buffer->Material = makeMaterial(in.material, driver, record, needed);
+        if (needed)
+            TextureLayerRecords::set(cacheName, i, record, buffer);
         buffer->Transformation = in.transform;
         buffer->BoundingBox = in.box;
         buffer->setHardwareMappingHint(static_cast<scene::E_HARDWARE_MAPPING>(in.mappingHintVertex), scene::EBT_VERTEX);
