@@ -697,6 +697,9 @@ public:
     // The animators (by id) to switch on again when the mesh animation ends; -1 for none.
     void setPendingAnimator(irr::s32 animatorId) { m_pendingAnimatorId = animatorId; }
     irr::s32 getPendingAnimator() const { return m_pendingAnimatorId; }
+    // The frame animator that last set the mesh's clip; -1 for none.
+    void setFrameAnimatorId(irr::s32 animatorId) { m_frameAnimatorId = animatorId; }
+    irr::s32 getFrameAnimatorId() const { return m_frameAnimatorId; }
     void applyPendingAnimator();
     irr::f32 getLinearDamping() const { return m_linearDamping; }
     irr::f32 getAngularDamping() const { return m_angularDamping; }
@@ -907,6 +910,7 @@ private:
     float m_restTimer = 0.0f;
     bool m_playerCollided = false;
     irr::s32 m_pendingAnimatorId = -1;
+    irr::s32 m_frameAnimatorId = -1;
 
     // Gameplay: tags, sauces, liquids, respawn, sounds
 public:

@@ -74,7 +74,7 @@ TEST_F(WiringGameTest, AnimatorsReachThePhysicsObjectsOfTheLevel)
     ASSERT_NE(notPhysics, nullptr);
     const AnimatorServices& animators = animatorServices();
     ASSERT_TRUE(animators.getAlphaOverride && animators.setAlphaOverride && animators.getAnimatedMeshNode
-                && animators.setPendingAnimator);
+                && animators.setPendingAnimator && animators.setFrameAnimatorId);
 
     irr::f32 alpha = -1.0f;
     EXPECT_TRUE(animators.getAlphaOverride(object, alpha));
@@ -90,6 +90,9 @@ TEST_F(WiringGameTest, AnimatorsReachThePhysicsObjectsOfTheLevel)
     EXPECT_EQ(object->getPendingAnimator(), 7);
     animators.setPendingAnimator(object, -1);
     EXPECT_EQ(object->getPendingAnimator(), -1);
+    EXPECT_EQ(object->getFrameAnimatorId(), -1);
+    animators.setFrameAnimatorId(object, 12);
+    EXPECT_EQ(object->getFrameAnimatorId(), 12);
 
     irr::scene::ISceneNode* mesh = object->getMeshNode();
     const bool animated = mesh && mesh->getType() == irr::scene::ESNT_ANIMATED_MESH;

@@ -244,6 +244,10 @@ void Game::connectAnimatorServices()
             buffer->getTCoords(i) = frame.UpperLeftCorner + recorded[i] * size;
         buffer->setDirty(irr::scene::EBT_VERTEX);
     };
+    animators.setFrameAnimatorId = [](SceneObject* object, irr::s32 animatorId) {
+        if (auto* physics = dynamic_cast<PhysicsObject*>(object))
+            physics->setFrameAnimatorId(animatorId);
+    };
     animators.setPendingAnimator = [](SceneObject* object, irr::s32 animatorId) {
         if (auto* physics = dynamic_cast<PhysicsObject*>(object))
             physics->setPendingAnimator(animatorId);
