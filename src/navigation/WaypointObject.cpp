@@ -30,9 +30,6 @@ const c8* const waypointEndpointLiterals[] = {
 
 namespace {
 
-WaypointObject::EventRunner g_eventRunner;
-std::function<bool()> g_uiVisible;
-std::function<u32()> g_levelTicks;
 WaypointObject* g_shown = nullptr; // cleared by the destructor of the waypoint it names
 bool g_pathLineGateOpen = true;    // main thread only: the job hands its line over there
 
@@ -74,9 +71,17 @@ scene::IMesh* cylinderMesh(scene::ISceneManager& manager)
 
 void registerWaypointTypes() { registerSceneObjectClass(SOT_WAYPOINT, &createWaypointObject); }
 
-void WaypointObject::setEventRunner(EventRunner runner) { g_eventRunner = std::move(runner); }
-void WaypointObject::setUiVisibleQuery(std::function<bool()> query) { g_uiVisible = std::move(query); }
-void WaypointObject::setLevelTickQuery(std::function<u32()> query) { g_levelTicks = std::move(query); }
+WaypointServices& waypointServices()
+{
+    static WaypointServices services;
+    return services;
+}
+
+u32 WaypointObject::getLevelTicks()
+{
+    const WaypointServices& services = waypointServices();
+    return services.levelTicks ? services.levelTicks() : 3u;
+}
 WaypointObject* WaypointObject::getShownWaypoint() { return g_shown; }
 bool WaypointObject::isPathLineGateOpen() { return g_pathLineGateOpen; }
 
@@ -319,8 +324,8 @@ WaypointObject* WaypointObject::findNearestWaypoint(SceneObject* from, SceneObje
 void WaypointObject::onReached(TriggerEventInfo& event)
 {
     m_highlight = HighlightSeconds;
-    if (g_eventRunner)
-        g_eventRunner(this, event);
+    if (const WaypointServices& services = waypointServices(); services.runEvents)
+        services.runEvents(this, event);
 }
 
 // ---------------------------------------------------------------------------- set-up and graph
@@ -453,7 +458,7 @@ void WaypointObject::OnAnimate(u32 timeMs)
         updateEditorVisuals();
     }
     initialize();
-    updatePathLineJob(g_levelTicks ? g_levelTicks() : 3u);
+    updatePathLineJob(getLevelTicks());
     m_debugVisible = editing && IsVisible && !getFirstChildWaypoint(this);
     forgetDetachedVisuals();
     // The cylinder goes with the debug drawing; the marker stays on a waypoint that leads a
@@ -646,7 +651,8 @@ void WaypointObject::pathLineAlphas(float fade, s32& effectFirst, s32& effectSec
 void WaypointObject::render()
 {
     auto* parent = dynamic_cast<WaypointObject*>(Parent);
-    const bool shown = parent && parent->m_visualizePath && (!g_uiVisible || g_uiVisible());
+    const WaypointServices& services = waypointServices();
+    const bool shown = parent && parent->m_visualizePath && (!services.isUIVisible || services.isUIVisible());
     const float step = 0.5f * runState().getDeltaTime();
     if (m_debugVisible && SceneManager && SceneManager->getSceneNodeRenderPass() == scene::ESNRP_TRANSPARENT_EFFECT)
         drawDebugLines();

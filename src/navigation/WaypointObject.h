@@ -48,6 +48,20 @@ struct WaypointSplineValues
 
 extern const irr::c8* const waypointEndpointLiterals[];
 
+// What waypoints ask of the libraries above them; the app fills it at start-up.
+struct WaypointServices
+{
+    // Fires the event objects under a group for one reaching (the triggers' group runner;
+    // empty: nothing fires).
+    std::function<void(SceneObject* group, TriggerEventInfo& event)> runEvents;
+    // Whether the interface is shown (the screen manager; empty: shown).
+    std::function<bool()> isUIVisible;
+    // The running ticks since the level was loaded, for the path-line job's start (the level
+    // manager; empty: due at once).
+    std::function<irr::u32()> levelTicks;
+};
+WaypointServices& waypointServices();
+
 // A point of a path that characters walk, fly or climb along (type 2032). A path is a flat list
 // of waypoint children under a waypoint (or spline), or waypoints nested each under the one
 // before. A waypoint gives characters the next, last and nearest waypoint, an optional graph
@@ -57,13 +71,6 @@ extern const irr::c8* const waypointEndpointLiterals[];
 class WaypointObject : public SceneObject
 {
 public:
-    // Fires the event objects under a group for one reaching (the trigger system's runner
-    // fills it; empty: nothing fires).
-    using EventRunner = std::function<void(SceneObject* group, TriggerEventInfo& event)>;
-    static void setEventRunner(EventRunner runner);
-    // Whether the interface is shown (the screen manager fills it; empty: shown).
-    static void setUiVisibleQuery(std::function<bool()> query);
-
     static constexpr float GraphEdgeRange = 15.0f;
     static constexpr int GraphNearest = 5;
     static constexpr float HighlightSeconds = 0.3f;
@@ -129,8 +136,9 @@ public:
     // The alphas the line is drawn with at a fade: the transparent-effect pass's first and
     // second draw, and the other passes' one.
     static void pathLineAlphas(float fade, irr::s32& effectFirst, irr::s32& effectSecond, irr::s32& other);
-    // The ticks a level has run, for the job's start (the level manager fills it).
-    static void setLevelTickQuery(std::function<irr::u32()> query);
+    // The ticks the level has run, as WaypointServices::levelTicks answers; 3 (due at once)
+    // without it.
+    static irr::u32 getLevelTicks();
 
     // ---- editing visuals (only while the game's runtime flag is off)
     // Adds the marker model and the volume cylinder as debug children, and the picking

@@ -36,7 +36,7 @@ protected:
     {
         smgr()->clear();
         runState().runtimeActive = false;
-        WaypointObject::setEventRunner(nullptr);
+        waypointServices().runEvents = nullptr;
         NullDeviceTest::TearDown();
     }
 
@@ -182,10 +182,10 @@ TEST_F(WaypointObjectTest, ReachingFiresTheEventsAndHighlights)
     WaypointObject* w = add(nullptr, {0, 0, 0});
     SceneObject* group = nullptr;
     int fired = 0;
-    WaypointObject::setEventRunner([&](SceneObject* g, TriggerEventInfo&) {
+    waypointServices().runEvents = [&](SceneObject* g, TriggerEventInfo&) {
         group = g;
         ++fired;
-    });
+    };
     TriggerEventInfo event;
     w->onReached(event);
     EXPECT_EQ(fired, 1);
