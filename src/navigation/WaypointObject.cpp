@@ -480,14 +480,16 @@ void WaypointObject::OnRegisterSceneNode()
         SceneManager->registerNodeForRendering(this, scene::ESNRP_TRANSPARENT);
         SceneManager->registerNodeForRendering(this, scene::ESNRP_TRANSPARENT_EFFECT);
     }
-    // The editing visuals are the waypoint's own and always register; of the other children
-    // only those up to the next waypoint do.
+    // The editing visuals are the waypoint's own and always register. In play only the
+    // children up to the first waypoint do: a path's later members draw nothing there. While
+    // editing every member shows its volume, so all of them register.
     forgetDetachedVisuals();
+    const bool editing = !runMode();
     for (scene::ISceneNode* child : Children) {
         if (child == m_marker || child == m_cylinder)
             continue;
         child->OnRegisterSceneNode();
-        if (dynamic_cast<WaypointObject*>(child))
+        if (!editing && dynamic_cast<WaypointObject*>(child))
             break;
     }
     if (m_cylinder) {
