@@ -453,7 +453,7 @@ void WaypointObject::OnAnimate(u32 timeMs)
         if (!getFirstChildWaypoint(this))
             setWorldRotation(core::vector3df(0, 0, 0));
         setWorldScaleOne(*this);
-        if (!m_marker)
+        if (!m_marker && !m_markerMissing)
             createEditorMarker();
         updateEditorVisuals();
     }
@@ -513,7 +513,9 @@ void WaypointObject::createEditorMarker()
         return;
     scene::IAnimatedMesh* model = SceneManager->getMesh(MarkerModelPath);
     if (!model) {
+        // Said once: the frames after this one go on without the visuals.
         logFormat("Warning: The waypoint marker model %s could not be loaded", MarkerModelPath);
+        m_markerMissing = true;
         return;
     }
     m_marker = SceneManager->addMeshSceneNode(model->getMesh(0), this, -1);

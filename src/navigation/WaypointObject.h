@@ -193,6 +193,7 @@ private:
     // The cylinder's tint now: -1 none yet, 0 at rest, 1 just reached. The texture is set
     // only when this changes (the driver's cache loads each file once and keeps it).
     irr::s32 m_cylinderTint = -1;
+    bool m_markerMissing = false; // the marker model did not load; not asked for again
 };
 
 void registerWaypointTypes();
