@@ -213,6 +213,8 @@ public:
     static irr::core::stringc getLevelDisplayName(const char* path);
 
     bool isLoading() const { return m_loading; }
+    // Running ticks since the current level was loaded, counted up to 100.
+    int getTicksSinceLoad() const { return m_ticksSinceLoad; }
     bool isUnloading() const { return m_unloading; }
     bool isSceneLoading() const { return m_sceneLoading; }
     bool isLoadedFromCheckpoint() const { return m_loadedFromCheckpoint; }

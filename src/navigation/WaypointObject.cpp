@@ -1,17 +1,23 @@
 #include "navigation/WaypointObject.h"
 
 #include "core/RunState.h"
+#include "core/log/Log.h"
 #include "core/jobs/WorkerJob.h"
 #include "core/jobs/WorkerPool.h"
 #include "navigation/NavMeshObject.h"
 #include "scene/AttributeFilter.h"
+#include "scene/NodeExtensions.h"
 #include "scene/NodeLabels.h"
 #include "scene/PropertyBinder.h"
 #include "scene/SceneObjectHandle.h"
 #include "triggers/TriggerEventInfo.h"
 
+#include <IAnimatedMesh.h>
 #include <IAttributes.h>
+#include <IMeshCache.h>
+#include <IMeshSceneNode.h>
 #include <ISceneManager.h>
+#include <ITriangleSelector.h>
 #include <IVideoDriver.h>
 
 #include <algorithm>
@@ -24,9 +30,6 @@ const c8* const waypointEndpointLiterals[] = {
 
 namespace {
 
-WaypointObject::EventRunner g_eventRunner;
-std::function<bool()> g_uiVisible;
-std::function<u32()> g_levelTicks;
 WaypointObject* g_shown = nullptr; // cleared by the destructor of the waypoint it names
 bool g_pathLineGateOpen = true;    // main thread only: the job hands its line over there
 
@@ -39,13 +42,46 @@ scene::ISceneNode* createWaypointObject(scene::ISceneNode* parent, scene::IScene
 
 bool contains(const char* text, const char* part) { return text && std::strstr(text, part) != nullptr; }
 
+// A world scale of one: the local scale undoes the parent's.
+void setWorldScaleOne(scene::ISceneNode& node)
+{
+    core::vector3df local(1.0f, 1.0f, 1.0f);
+    scene::ISceneNode* parent = node.getParent();
+    if (parent && isNodeTransformed(parent)) {
+        const core::vector3df inherited = parent->getAbsoluteTransformation().getScale();
+        const auto undo = [](f32 by) { return by != 0.0f ? 1.0f / by : 1.0f; };
+        local.set(undo(inherited.X), undo(inherited.Y), undo(inherited.Z));
+    }
+    node.setScale(local);
+}
+
+// The volume cylinder's mesh, one for all waypoints: an engine arrow whose cone is flat, so a
+// plain cylinder of radius 1 from the foot up to height 1.
+scene::IMesh* cylinderMesh(scene::ISceneManager& manager)
+{
+    static const c8* const name = "cylinder";
+    scene::IAnimatedMesh* mesh = manager.getMeshCache()->getMeshByName(name);
+    if (!mesh)
+        mesh = manager.addArrowMesh(name, video::SColor(0x40ffff00), video::SColor(0x20ffff00), 6, 6, 1.0f, 1.0f,
+                                    1.0f, 1.0f);
+    return mesh ? mesh->getMesh(0) : nullptr;
+}
+
 } // namespace
 
 void registerWaypointTypes() { registerSceneObjectClass(SOT_WAYPOINT, &createWaypointObject); }
 
-void WaypointObject::setEventRunner(EventRunner runner) { g_eventRunner = std::move(runner); }
-void WaypointObject::setUiVisibleQuery(std::function<bool()> query) { g_uiVisible = std::move(query); }
-void WaypointObject::setLevelTickQuery(std::function<u32()> query) { g_levelTicks = std::move(query); }
+WaypointServices& waypointServices()
+{
+    static WaypointServices services;
+    return services;
+}
+
+u32 WaypointObject::getLevelTicks()
+{
+    const WaypointServices& services = waypointServices();
+    return services.levelTicks ? services.levelTicks() : 3u;
+}
 WaypointObject* WaypointObject::getShownWaypoint() { return g_shown; }
 bool WaypointObject::isPathLineGateOpen() { return g_pathLineGateOpen; }
 
@@ -57,6 +93,7 @@ WaypointObject::~WaypointObject()
 {
     if (g_shown == this)
         g_shown = nullptr;
+    dropEditorVisuals();
 }
 
 const PropertyTable& WaypointObject::properties()
@@ -80,7 +117,8 @@ scene::ISceneNode* WaypointObject::clone(scene::ISceneNode* newParent, scene::IS
     copyAttributesThroughSet(*this, *copy);
     if (id != 0)
         copy->setID(id);
-    copy->drop();
+    if (newParent)
+        copy->drop(); // the parent holds it; without one the caller gets the only reference
     return copy;
 }
 
@@ -286,8 +324,8 @@ WaypointObject* WaypointObject::findNearestWaypoint(SceneObject* from, SceneObje
 void WaypointObject::onReached(TriggerEventInfo& event)
 {
     m_highlight = HighlightSeconds;
-    if (g_eventRunner)
-        g_eventRunner(this, event);
+    if (const WaypointServices& services = waypointServices(); services.runEvents)
+        services.runEvents(this, event);
 }
 
 // ---------------------------------------------------------------------------- set-up and graph
@@ -410,11 +448,25 @@ void WaypointObject::updatePathLineJob(u32 levelTicks)
 
 void WaypointObject::OnAnimate(u32 timeMs)
 {
-    if (!runMode() && !getFirstChildWaypoint(this))
-        setWorldRotation(core::vector3df(0, 0, 0));
+    const bool editing = !runMode();
+    if (editing) {
+        if (!getFirstChildWaypoint(this))
+            setWorldRotation(core::vector3df(0, 0, 0));
+        setWorldScaleOne(*this);
+        if (!m_marker && !m_markerMissing)
+            createEditorMarker();
+        updateEditorVisuals();
+    }
     initialize();
-    updatePathLineJob(g_levelTicks ? g_levelTicks() : 3u);
-    m_debugVisible = !runMode() && IsVisible && !getFirstChildWaypoint(this);
+    updatePathLineJob(getLevelTicks());
+    m_debugVisible = editing && IsVisible && !getFirstChildWaypoint(this);
+    forgetDetachedVisuals();
+    // The cylinder goes with the debug drawing; the marker stays on a waypoint that leads a
+    // nested path, where it is the only thing that shows the point.
+    if (m_cylinder)
+        m_cylinder->setVisible(m_debugVisible);
+    if (m_marker)
+        m_marker->setVisible(editing && IsVisible);
     if (m_highlight > 0.0f)
         m_highlight -= runState().getDeltaTime();
     SceneObject::OnAnimate(timeMs);
@@ -428,10 +480,168 @@ void WaypointObject::OnRegisterSceneNode()
         SceneManager->registerNodeForRendering(this, scene::ESNRP_TRANSPARENT);
         SceneManager->registerNodeForRendering(this, scene::ESNRP_TRANSPARENT_EFFECT);
     }
+    // The editing visuals are the waypoint's own and always register. In play only the
+    // children up to the first waypoint do: a path's later members draw nothing there. While
+    // editing every member shows its volume, so all of them register.
+    forgetDetachedVisuals();
+    const bool editing = !runMode();
     for (scene::ISceneNode* child : Children) {
+        if (child == m_marker || child == m_cylinder)
+            continue;
         child->OnRegisterSceneNode();
-        if (dynamic_cast<WaypointObject*>(child))
+        if (!editing && dynamic_cast<WaypointObject*>(child))
             break;
+    }
+    if (m_cylinder) {
+        const s32 tint = m_highlight > 0.0f ? 1 : 0;
+        if (tint != m_cylinderTint && SceneManager && SceneManager->getVideoDriver()) {
+            m_cylinderTint = tint;
+            m_cylinder->setMaterialTexture(
+                0, SceneManager->getVideoDriver()->getTexture(tint ? ReachedTintPath : RestTintPath));
+        }
+        m_cylinder->OnRegisterSceneNode();
+    }
+    if (m_marker)
+        m_marker->OnRegisterSceneNode();
+}
+
+// ---------------------------------------------------------------------------- editing visuals
+
+void WaypointObject::createEditorMarker()
+{
+    if (m_marker || !SceneManager)
+        return;
+    scene::IAnimatedMesh* model = SceneManager->getMesh(MarkerModelPath);
+    if (!model) {
+        // Said once: the frames after this one go on without the visuals.
+        logFormat("Warning: The waypoint marker model %s could not be loaded", MarkerModelPath);
+        m_markerMissing = true;
+        return;
+    }
+    m_marker = SceneManager->addMeshSceneNode(model->getMesh(0), this, -1);
+    if (!m_marker)
+        return;
+    m_marker->grab();
+    m_marker->setIsDebugObject(true);
+    m_marker->setMaterialFlag(video::EMF_LIGHTING, false);
+    m_marker->setMaterialFlag(video::EMF_WIREFRAME, true);
+
+    if (!m_cylinder)
+        if (scene::IMesh* mesh = cylinderMesh(*SceneManager)) {
+            m_cylinder = SceneManager->addMeshSceneNode(mesh, this, -1);
+            if (m_cylinder) {
+                m_cylinder->grab();
+                m_cylinder->setIsDebugObject(true);
+                m_cylinder->setMaterialFlag(video::EMF_LIGHTING, false);
+                m_cylinder->setMaterialFlag(video::EMF_BACK_FACE_CULLING, false);
+                m_cylinder->setMaterialType(video::EMT_TRANSPARENT_ALPHA_CHANNEL);
+                m_cylinderTint = -1;
+            }
+        }
+    updateEditorVisuals();
+}
+
+void WaypointObject::updateEditorVisuals()
+{
+    forgetDetachedVisuals();
+    const bool leads = getFirstChildWaypoint(this) != nullptr;
+    if (m_cylinder) {
+        // The cylinder's own frame undoes the waypoint's scale in the world (its own times its
+        // parent's), so it shows the volume in world units, centred on the waypoint, as the
+        // navigation-mesh test reads it.
+        core::vector3df own = getScale();
+        if (Parent)
+            own *= Parent->getAbsoluteTransformation().getScale();
+        const auto over = [](f32 value, f32 by) { return by != 0.0f ? value / by : value; };
+        m_cylinder->setScale({over(m_radius, own.X), over(m_height, own.Y), over(m_radius, own.Z)});
+        m_cylinder->setPosition({0.0f, -0.5f * over(m_height, own.Y), 0.0f});
+        m_cylinder->updateAbsolutePosition();
+        m_cylinder->setVisible(!leads);
+        if (leads) {
+            setTriangleSelector(nullptr);
+        } else if (!getTriangleSelector() && SceneManager) {
+            // Picking in the editor hits the volume.
+            if (scene::ITriangleSelector* selector = SceneManager->createTriangleSelector(m_cylinder->getMesh(), m_cylinder)) {
+                setTriangleSelector(selector);
+                selector->drop();
+            }
+        }
+    }
+    if (m_marker) {
+        if (leads) {
+            m_marker->setScale({3.0f, 3.0f, 3.0f});
+            if (SceneManager && SceneManager->getVideoDriver()
+                && !m_marker->getMaterial(0).getTexture(0))
+                m_marker->setMaterialTexture(0, SceneManager->getVideoDriver()->getTexture(LeaderTintPath));
+        } else {
+            m_marker->setScale({1.0f, 1.0f, 1.0f});
+        }
+        m_marker->setVisible(true);
+    }
+    if (m_cylinder && m_marker) {
+        m_box = m_cylinder->getBoundingBox();
+        m_cylinder->getRelativeTransformation().transformBoxEx(m_box);
+        m_box.addInternalBox(m_marker->getBoundingBox());
+    } else {
+        m_box.reset(0.0f, 0.0f, 0.0f);
+    }
+}
+
+void WaypointObject::forgetDetachedVisuals()
+{
+    for (scene::IMeshSceneNode** visual : {&m_marker, &m_cylinder})
+        if (*visual && (*visual)->getParent() != this) {
+            if (*visual == m_cylinder)
+                setTriangleSelector(nullptr); // it reads the cylinder's transform
+            (*visual)->drop();
+            *visual = nullptr;
+            m_box.reset(0.0f, 0.0f, 0.0f);
+        }
+}
+
+void WaypointObject::dropEditorVisuals()
+{
+    for (scene::IMeshSceneNode** visual : {&m_marker, &m_cylinder})
+        if (*visual) {
+            (*visual)->drop();
+            *visual = nullptr;
+        }
+}
+
+void WaypointObject::drawDebugLines()
+{
+    video::IVideoDriver* driver = SceneManager ? SceneManager->getVideoDriver() : nullptr;
+    if (!driver)
+        return;
+    driver->setTransform(video::ETS_WORLD, core::IdentityMatrix);
+    video::SMaterial plain;
+    plain.Lighting = false;
+    driver->setMaterial(plain);
+    const video::SColor colour(DebugLineColour);
+    const WaypointObject* first = isPathMember() ? getFirstChildWaypoint(Parent) : nullptr;
+    if (m_useNavGraph && m_graph) {
+        for (int i = 0; i < m_graph->getNodeCount(); ++i) {
+            WaypointObject* node = m_graph->getNode(i);
+            if (!node || node->m_graphIndex == -1)
+                continue;
+            for (const WaypointEdge& edge : m_graph->getEdges(i))
+                if (WaypointObject* to = m_graph->getNode(edge.to))
+                    driver->draw3DLine(node->getAbsolutePosition(), to->getAbsolutePosition(), colour);
+        }
+        return;
+    }
+    // The control points in order. Without the spline's curve evaluation the waypoint draws
+    // its points joined straight, which linear interpolation also gives.
+    if (!first)
+        return;
+    const WaypointObject* previous = nullptr;
+    for (scene::ISceneNode* child : Parent->getChildren()) {
+        auto* point = dynamic_cast<WaypointObject*>(child);
+        if (!point)
+            continue;
+        if (previous)
+            driver->draw3DLine(previous->getAbsolutePosition(), point->getAbsolutePosition(), colour);
+        previous = point;
     }
 }
 
@@ -445,8 +655,11 @@ void WaypointObject::pathLineAlphas(float fade, s32& effectFirst, s32& effectSec
 void WaypointObject::render()
 {
     auto* parent = dynamic_cast<WaypointObject*>(Parent);
-    const bool shown = parent && parent->m_visualizePath && (!g_uiVisible || g_uiVisible());
+    const WaypointServices& services = waypointServices();
+    const bool shown = parent && parent->m_visualizePath && (!services.isUIVisible || services.isUIVisible());
     const float step = 0.5f * runState().getDeltaTime();
+    if (m_debugVisible && SceneManager && SceneManager->getSceneNodeRenderPass() == scene::ESNRP_TRANSPARENT_EFFECT)
+        drawDebugLines();
     m_pathFade = shown ? std::min(1.0f, m_pathFade + step) : std::max(0.0f, m_pathFade - step);
     if ((!shown && m_pathFade <= 0.0f) || !m_pathLine || !SceneManager)
         return;

@@ -11,8 +11,12 @@
 #include <vector>
 
 class NavMeshObject;
+namespace irr::scene {
+class IMeshSceneNode;
+}
 namespace irr::video {
 class IVideoDriver;
+class ITexture;
 }
 struct TriggerEventInfo;
 
@@ -44,6 +48,20 @@ struct WaypointSplineValues
 
 extern const irr::c8* const waypointEndpointLiterals[];
 
+// What waypoints ask of the libraries above them; the app fills it at start-up.
+struct WaypointServices
+{
+    // Fires the event objects under a group for one reaching (the triggers' group runner;
+    // empty: nothing fires).
+    std::function<void(SceneObject* group, TriggerEventInfo& event)> runEvents;
+    // Whether the interface is shown (the screen manager; empty: shown).
+    std::function<bool()> isUIVisible;
+    // The running ticks since the level was loaded, for the path-line job's start (the level
+    // manager; empty: due at once).
+    std::function<irr::u32()> levelTicks;
+};
+WaypointServices& waypointServices();
+
 // A point of a path that characters walk, fly or climb along (type 2032). A path is a flat list
 // of waypoint children under a waypoint (or spline), or waypoints nested each under the one
 // before. A waypoint gives characters the next, last and nearest waypoint, an optional graph
@@ -53,16 +71,16 @@ extern const irr::c8* const waypointEndpointLiterals[];
 class WaypointObject : public SceneObject
 {
 public:
-    // Fires the event objects under a group for one reaching (the trigger system's runner
-    // fills it; empty: nothing fires).
-    using EventRunner = std::function<void(SceneObject* group, TriggerEventInfo& event)>;
-    static void setEventRunner(EventRunner runner);
-    // Whether the interface is shown (the screen manager fills it; empty: shown).
-    static void setUiVisibleQuery(std::function<bool()> query);
-
     static constexpr float GraphEdgeRange = 15.0f;
     static constexpr int GraphNearest = 5;
     static constexpr float HighlightSeconds = 0.3f;
+    // The editing visuals: the marker model, and the tints of the volume cylinder (at rest and
+    // just reached) and of the marker of a waypoint that leads a nested path.
+    static constexpr const char* MarkerModelPath = "Content/Models/Editor/PathWaypoint.obj";
+    static constexpr const char* RestTintPath = "Content/Models/Editor/TransYellow.dds";
+    static constexpr const char* ReachedTintPath = "Content/Models/Editor/TransGreen.dds";
+    static constexpr const char* LeaderTintPath = "Content/Models/Editor/TransBlue.dds";
+    static constexpr irr::u32 DebugLineColour = 0xffffc000;
 
     WaypointObject(irr::scene::ISceneNode* parent, irr::scene::ISceneManager* manager, irr::s32 id = -1);
     ~WaypointObject() override;
@@ -70,6 +88,8 @@ public:
     void OnRegisterSceneNode() override;
     void OnAnimate(irr::u32 timeMs) override;
     void render() override;
+    // The volume cylinder's box grown by the marker's while the editing visuals exist, else
+    // an empty box at the waypoint.
     const irr::core::aabbox3d<irr::f32>& getBoundingBox() const override { return m_box; }
     irr::scene::ESCENE_NODE_TYPE getType() const override
     {
@@ -116,8 +136,22 @@ public:
     // The alphas the line is drawn with at a fade: the transparent-effect pass's first and
     // second draw, and the other passes' one.
     static void pathLineAlphas(float fade, irr::s32& effectFirst, irr::s32& effectSecond, irr::s32& other);
-    // The ticks a level has run, for the job's start (the level manager fills it).
-    static void setLevelTickQuery(std::function<irr::u32()> query);
+    // The ticks the level has run, as WaypointServices::levelTicks answers; 3 (due at once)
+    // without it.
+    static irr::u32 getLevelTicks();
+
+    // ---- editing visuals (only while the game's runtime flag is off)
+    // Adds the marker model and the volume cylinder as debug children, and the picking
+    // selector over the cylinder.
+    void createEditorMarker();
+    // Fits the cylinder to Radius and Height, shows or hides it with its selector, and marks a
+    // waypoint that leads a nested path.
+    void updateEditorVisuals();
+    // The path's graph edges or the lines between its points, in the editing pass.
+    void drawDebugLines();
+    irr::scene::IMeshSceneNode* getEditorMarker() const { return m_marker; }
+    irr::scene::IMeshSceneNode* getEditorCylinder() const { return m_cylinder; }
+    bool isDebugVisible() const { return m_debugVisible; }
 
     // ---- attributes
     float getRadius() const { return m_radius; }
@@ -130,6 +164,10 @@ public:
     float getHighlight() const { return m_highlight; }
 
 private:
+    void dropEditorVisuals();
+    // Forgets a visual that something else took out of the scene (its reference is kept until
+    // then, so the pointer never dangles).
+    void forgetDetachedVisuals();
     void drawPathLine(irr::video::IVideoDriver* driver, irr::s32 alpha, const irr::video::SMaterial* material);
 
     irr::s32 m_graphIndex = -1;
@@ -147,7 +185,15 @@ private:
     float m_pathFade = 0.0f;
     irr::s32 m_setupCounter = 0;
     WaypointSplineValues m_spline;
-    irr::core::aabbox3df m_box;
+    irr::core::aabbox3df m_box{0, 0, 0, 0, 0, 0};
+    // The editing visuals, children of the waypoint; each grabbed here and dropped by
+    // dropEditorVisuals, so a removal by anyone else leaves them valid until forgotten.
+    irr::scene::IMeshSceneNode* m_marker = nullptr;
+    irr::scene::IMeshSceneNode* m_cylinder = nullptr;
+    // The cylinder's tint now: -1 none yet, 0 at rest, 1 just reached. The texture is set
+    // only when this changes (the driver's cache loads each file once and keeps it).
+    irr::s32 m_cylinderTint = -1;
+    bool m_markerMissing = false; // the marker model did not load; not asked for again
 };
 
 void registerWaypointTypes();

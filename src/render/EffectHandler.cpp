@@ -10,8 +10,11 @@
 #include "render/ShaderManager.h"
 #include "render/ShaderOwner.h"
 
+#include <IAnimatedMesh.h>
+#include <IAnimatedMeshSceneNode.h>
 #include <ICameraSceneNode.h>
 #include <IImage.h>
+#include <IMeshSceneNode.h>
 #include <IMaterialRenderer.h>
 #include <ISceneManager.h>
 #include <ITexture.h>
@@ -60,6 +63,22 @@ void dropAll(std::vector<scene::ISceneNode*>& list)
     for (scene::ISceneNode* node : list)
         node->drop();
     list.clear();
+}
+
+// The mesh a mesh node draws (an animated node's current buffers), or null for other nodes.
+scene::IMesh* drawnMeshOf(scene::ISceneNode* node)
+{
+    switch (node->getType()) {
+    case scene::ESNT_MESH:
+        if (auto* meshNode = dynamic_cast<scene::IMeshSceneNode*>(node))
+            return meshNode->getMesh();
+        return nullptr;
+    case scene::ESNT_ANIMATED_MESH:
+        if (auto* animated = dynamic_cast<scene::IAnimatedMeshSceneNode*>(node))
+            return animated->getMesh();
+        return nullptr;
+    default: return nullptr;
+    }
 }
 
 } // namespace
@@ -626,12 +645,45 @@ void EffectHandler::OnRenderPassPostRender(scene::E_SCENE_NODE_RENDER_PASS pass)
         copyScreenToTexture(refract);
         m_driver->setViewPort(viewport);
     }
-    for (scene::ISceneNode* node : m_refractiveObjects) {
-        OnNodePreRender(node);
-        node->render();
-        OnNodePostRender(node);
-    }
+    for (scene::ISceneNode* node : m_refractiveObjects)
+        drawRefractiveObject(node);
     dropAll(m_refractiveObjects);
+}
+
+void EffectHandler::drawRefractiveObject(scene::ISceneNode* node)
+{
+    if (scene::IMesh* own = drawnMeshOf(node)) {
+        drawRefractiveMesh(node, own);
+        return;
+    }
+    // A water object withholds its mesh node from the scene's passes so that it is drawn
+    // here, over the copy of the frame; a mesh node's own render would draw only the
+    // materials of the pass under way, and this step runs after the transparent one.
+    for (scene::ISceneNode* child : node->getChildren())
+        if (child->isVisible())
+            if (scene::IMesh* mesh = drawnMeshOf(child))
+                drawRefractiveMesh(child, mesh);
+    OnNodePreRender(node);
+    node->render();
+    OnNodePostRender(node);
+}
+
+void EffectHandler::drawRefractiveMesh(scene::ISceneNode* meshNode, scene::IMesh* mesh)
+{
+    OnNodePreRender(meshNode);
+    m_driver->setTransform(video::ETS_WORLD, meshNode->getAbsoluteTransformation());
+    const u32 count = std::min(mesh->getMeshBufferCount(), meshNode->getMaterialCount());
+    // As the solid pass and then the transparent pass would draw it.
+    for (const bool transparentPass : {false, true})
+        for (u32 i = 0; i < count; ++i) {
+            const video::SMaterial& material = meshNode->getMaterial(i);
+            video::IMaterialRenderer* renderer = m_driver->getMaterialRenderer(material.MaterialType);
+            if ((renderer && renderer->isTransparent()) != transparentPass)
+                continue;
+            m_driver->setMaterial(material);
+            m_driver->drawMeshBuffer(mesh->getMeshBuffer(i));
+        }
+    OnNodePostRender(meshNode);
 }
 
 void EffectHandler::presentGrabbedFrame()

@@ -334,6 +334,11 @@ protected:
     void bindShadowMapUnit();
     void createPostEffectsList();
     void drawQueues();
+    // Draws one refractive object in the refraction step: its water mesh (the node itself when
+    // it is a mesh node, else its visible mesh children, which the owner keeps out of the
+    // scene's passes), solid materials and then transparent ones, then the node's own render.
+    void drawRefractiveObject(irr::scene::ISceneNode* node);
+    void drawRefractiveMesh(irr::scene::ISceneNode* meshNode, irr::scene::IMesh* mesh);
     // Draws the objects that read the frame: their depth into the screen quad's first target,
     // then their batches into output with that target on texture unit 8.
     void drawScreenTextureObjects(irr::video::ITexture* output);

@@ -391,3 +391,26 @@ void runEventObjectChildren(scene::ISceneNode* node)
         }
     }
 }
+
+void runEventGroup(scene::ISceneNode* group, TriggerEventInfo& event)
+{
+    if (!group)
+        return;
+    // An action may delete or add nodes while the group fires, so the pass walks handles.
+    std::vector<SceneObjectHandle> children;
+    for (scene::ISceneNode* child : group->getChildren())
+        if (SceneObject* object = isSceneObjectType(child))
+            children.emplace_back(object);
+    for (const SceneObjectHandle& handle : children) {
+        SceneObject* child = handle.get();
+        if (!child)
+            continue;
+        const s32 type = static_cast<s32>(child->getType());
+        if (type == SOT_TRIGGER_EVENT)
+            static_cast<TriggerEventObject*>(child)->runEvent(event);
+        else if (type == SOT_CONDITIONAL_TRIGGER)
+            static_cast<ConditionalTrigger*>(child)->runEvent(event);
+        else if (type == SOT_SCENE_OBJECT)
+            runEventGroup(child, event); // a folder
+    }
+}

@@ -91,3 +91,6 @@ irr::scene::ISceneNode* createTriggerEventObject(irr::scene::ISceneNode* parent,
 // Runs the event-object children of a node (folders looked into) as its firing would: used by
 // a level info at its start.
 void runEventObjectChildren(irr::scene::ISceneNode* node);
+// Fires the event objects and conditional triggers below a group node (folders looked into,
+// other objects not) with one event: what a waypoint runs when a character reaches it.
+void runEventGroup(irr::scene::ISceneNode* group, TriggerEventInfo& event);

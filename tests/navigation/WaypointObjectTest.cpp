@@ -1,4 +1,7 @@
+#include "common/FrameClock.h"
 #include "common/NullDeviceTest.h"
+
+#include "content/texture/DdsImageLoader.h"
 
 #include "core/RunState.h"
 #include "core/attributes/AttributeSet.h"
@@ -6,9 +9,15 @@
 #include "navigation/WaypointObject.h"
 #include "triggers/TriggerEventInfo.h"
 
+#include <IAnimatedMesh.h>
+#include <IImage.h>
+#include <IMeshSceneNode.h>
 #include <ISceneManager.h>
+#include <ITexture.h>
+#include <IVideoDriver.h>
 
 #include <chrono>
+#include <string>
 #include <thread>
 
 using namespace irr;
@@ -18,11 +27,16 @@ namespace {
 class WaypointObjectTest : public test::NullDeviceTest
 {
 protected:
+    void SetUp() override
+    {
+        NullDeviceTest::SetUp();
+        registerDdsImageLoader(driver());
+    }
     void TearDown() override
     {
         smgr()->clear();
         runState().runtimeActive = false;
-        WaypointObject::setEventRunner(nullptr);
+        waypointServices().runEvents = nullptr;
         NullDeviceTest::TearDown();
     }
 
@@ -168,10 +182,10 @@ TEST_F(WaypointObjectTest, ReachingFiresTheEventsAndHighlights)
     WaypointObject* w = add(nullptr, {0, 0, 0});
     SceneObject* group = nullptr;
     int fired = 0;
-    WaypointObject::setEventRunner([&](SceneObject* g, TriggerEventInfo&) {
+    waypointServices().runEvents = [&](SceneObject* g, TriggerEventInfo&) {
         group = g;
         ++fired;
-    });
+    };
     TriggerEventInfo event;
     w->onReached(event);
     EXPECT_EQ(fired, 1);
@@ -266,4 +280,137 @@ TEST_F(WaypointObjectTest, OnePathIsShownAndItsLineFades)
     EXPECT_EQ(a, 127);
     EXPECT_EQ(b, 32);
     EXPECT_EQ(c, 48);
+}
+
+namespace {
+
+bool textureIs(scene::ISceneNode* node, const char* path)
+{
+    video::ITexture* texture = node->getMaterial(0).getTexture(0);
+    if (!texture)
+        return false;
+    const std::string name = texture->getName().getPath().c_str(); // the driver keeps it absolute
+    const std::string wanted = path;
+    return name.size() >= wanted.size() && name.compare(name.size() - wanted.size(), wanted.size(), wanted) == 0;
+}
+
+} // namespace
+
+TEST_F(WaypointObjectTest, EditorContentLoads)
+{
+    scene::IAnimatedMesh* marker = smgr()->getMesh(WaypointObject::MarkerModelPath);
+    ASSERT_NE(marker, nullptr);
+    ASSERT_GT(marker->getMesh(0)->getMeshBufferCount(), 0u);
+    EXPECT_GE(marker->getMesh(0)->getMeshBuffer(0)->getVertexCount(), 6u);
+    for (const char* path :
+         {WaypointObject::RestTintPath, WaypointObject::ReachedTintPath, WaypointObject::LeaderTintPath}) {
+        video::IImage* image = driver()->createImageFromFile(path);
+        ASSERT_NE(image, nullptr) << path;
+        const u32 alpha = image->getPixel(1, 1).getAlpha();
+        EXPECT_GT(alpha, 0u) << path << " shows a tint";
+        EXPECT_LT(alpha, 255u) << path << " lets the level show through";
+        image->drop();
+    }
+}
+
+TEST_F(WaypointObjectTest, EditingVisualsShowTheVolumeOnlyWhileEditing)
+{
+    for (const bool running : {false, true}) {
+        SCOPED_TRACE(running ? "running" : "editing");
+        runState().runtimeActive = running;
+        WaypointObject* leader = add(nullptr, {0, 0, 0});
+        WaypointObject* first = add(leader, {0, 0, 0});
+        add(leader, {10, 0, 0});
+        AttributeSet* in = createAttributeSet();
+        in->addFloat("Radius", 2.0f);
+        in->addFloat("Height", 10.0f);
+        first->deserializeAttributes(in);
+        in->drop();
+        first->OnAnimate(0);
+        leader->OnAnimate(0);
+
+        if (running) {
+            EXPECT_EQ(first->getEditorMarker(), nullptr);
+            EXPECT_EQ(first->getEditorCylinder(), nullptr);
+            EXPECT_TRUE(first->getChildren().empty()) << "nothing is loaded in play";
+            EXPECT_EQ(first->getTriangleSelector(), nullptr);
+            EXPECT_FALSE(first->isDebugVisible());
+            EXPECT_TRUE(first->getBoundingBox().MinEdge.equals({0, 0, 0}) && first->getBoundingBox().isEmpty());
+            continue;
+        }
+        scene::IMeshSceneNode* marker = first->getEditorMarker();
+        scene::IMeshSceneNode* cylinder = first->getEditorCylinder();
+        ASSERT_NE(marker, nullptr);
+        ASSERT_NE(cylinder, nullptr);
+        EXPECT_EQ(marker->getParent(), first);
+        EXPECT_EQ(cylinder->getParent(), first);
+        EXPECT_TRUE(marker->isDebugObject() && cylinder->isDebugObject()) << "never written to the level";
+        EXPECT_FALSE(marker->getMaterial(0).Lighting);
+        EXPECT_TRUE(marker->getMaterial(0).Wireframe);
+        EXPECT_EQ(cylinder->getMaterial(0).MaterialType, video::EMT_TRANSPARENT_ALPHA_CHANNEL);
+        EXPECT_FALSE(cylinder->getMaterial(0).BackfaceCulling);
+        EXPECT_TRUE(first->isDebugVisible());
+        EXPECT_TRUE(marker->isVisible() && cylinder->isVisible());
+        EXPECT_NE(first->getTriangleSelector(), nullptr) << "the volume is picked in the editor";
+        // The volume: radius 2 around the waypoint, height 10 centred on it; the marker lies
+        // inside it.
+        const core::aabbox3df& box = first->getBoundingBox();
+        EXPECT_TRUE(box.MinEdge.equals({-2, -5, -2}, 0.01f)) << box.MinEdge.X << " " << box.MinEdge.Y;
+        EXPECT_TRUE(box.MaxEdge.equals({2, 5, 2}, 0.01f)) << box.MaxEdge.X << " " << box.MaxEdge.Y;
+
+        // The waypoint that leads the path shows a large blue marker and no volume.
+        ASSERT_NE(leader->getEditorMarker(), nullptr);
+        EXPECT_TRUE(leader->getEditorMarker()->getScale().equals({3, 3, 3}));
+        EXPECT_TRUE(textureIs(leader->getEditorMarker(), WaypointObject::LeaderTintPath));
+        EXPECT_TRUE(leader->getEditorMarker()->isVisible());
+        ASSERT_NE(leader->getEditorCylinder(), nullptr);
+        EXPECT_FALSE(leader->getEditorCylinder()->isVisible());
+        EXPECT_EQ(leader->getTriangleSelector(), nullptr);
+        EXPECT_FALSE(leader->isDebugVisible());
+
+        // The cylinder is yellow at rest and green while a character has just reached it.
+        test::FrameClock clock;
+        first->OnRegisterSceneNode();
+        EXPECT_TRUE(textureIs(cylinder, WaypointObject::RestTintPath));
+        TriggerEventInfo event;
+        first->onReached(event);
+        first->OnRegisterSceneNode();
+        EXPECT_TRUE(textureIs(cylinder, WaypointObject::ReachedTintPath));
+        clock.setFrameDelta(0.5f);
+        first->OnAnimate(0);
+        first->OnRegisterSceneNode();
+        EXPECT_TRUE(textureIs(cylinder, WaypointObject::RestTintPath));
+
+        // Once the level runs, the visuals hide.
+        runState().runtimeActive = true;
+        first->OnAnimate(0);
+        EXPECT_FALSE(marker->isVisible() || cylinder->isVisible());
+        EXPECT_FALSE(first->isDebugVisible());
+        runState().runtimeActive = false;
+        smgr()->clear();
+    }
+}
+
+TEST_F(WaypointObjectTest, VolumeFollowsRadiusHeightAndTheWaypointsScale)
+{
+    WaypointObject* parent = add(nullptr, {0, 0, 0});
+    parent->setScale({2, 2, 2});
+    parent->updateAbsolutePosition();
+    WaypointObject* w = add(parent, {0, 0, 0});
+    w->OnAnimate(0);
+    EXPECT_TRUE(w->getScale().equals({0.5f, 0.5f, 0.5f})) << "a waypoint keeps a world scale of one";
+    w->updateAbsolutePosition();
+    scene::IMeshSceneNode* cylinder = w->getEditorCylinder();
+    ASSERT_NE(cylinder, nullptr);
+    cylinder->updateAbsolutePosition();
+    // In the world the cylinder spans the default volume: radius 3, height 12 centred.
+    core::aabbox3df world = cylinder->getTransformedBoundingBox();
+    EXPECT_TRUE(world.MinEdge.equals({-3, -6, -3}, 0.01f)) << world.MinEdge.X << " " << world.MinEdge.Y;
+    EXPECT_TRUE(world.MaxEdge.equals({3, 6, 3}, 0.01f)) << world.MaxEdge.X << " " << world.MaxEdge.Y;
+
+    // A visual taken out of the scene by someone else is forgotten, not used.
+    cylinder->remove();
+    w->OnAnimate(0);
+    EXPECT_EQ(w->getEditorCylinder(), nullptr);
+    EXPECT_EQ(w->getTriangleSelector(), nullptr);
 }

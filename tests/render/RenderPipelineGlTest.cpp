@@ -627,6 +627,63 @@ TEST_F(RenderPipelineGlTest, RefractiveObjectsReadTheFrameCopiedBeforeThem)
     glass->drop();
 }
 
+namespace {
+
+// A body of water as the physics objects make it: its mesh child stays out of the scene's
+// passes, and the object joins the refractive objects, which draw after the transparent pass.
+class WithheldWater : public scene::ISceneNode
+{
+public:
+    WithheldWater(scene::ISceneManager* smgr, EffectHandler* effects)
+        : scene::ISceneNode(smgr->getRootSceneNode(), smgr), m_effects(effects)
+    {}
+    void OnRegisterSceneNode() override
+    {
+        if (IsVisible)
+            m_effects->addRefractiveObject(this);
+    }
+    void render() override { ++renders; }
+    const core::aabbox3df& getBoundingBox() const override { return m_box; }
+    int renders = 0;
+
+private:
+    EffectHandler* m_effects;
+    core::aabbox3df m_box{-1, -1, -1, 1, 1, 1};
+};
+
+} // namespace
+
+// The refraction step draws the water's surface, the mesh its owner kept from the passes,
+// although its material is a solid one and the step runs after the transparent pass.
+TEST_F(RenderPipelineGlTest, RefractiveObjectsDrawTheSurfaceTheyKeepFromThePasses)
+{
+    scene::ISceneManager* smgr = s_device->getSceneManager();
+    smgr->addCameraSceneNode(nullptr, {0, 0, -8}, {0, 0, 0});
+    auto* water = new WithheldWater(smgr, s_effects);
+    scene::IMesh* cube = smgr->getGeometryCreator()->createCubeMesh({3, 3, 3});
+    scene::IMeshSceneNode* surface = smgr->addMeshSceneNode(cube, water);
+    cube->drop();
+    ASSERT_NE(surface, nullptr);
+    surface->getMaterial(0).Lighting = false;
+    smgr->getRootSceneNode()->OnAnimate(0);
+
+    for (const bool shown : {true, false}) {
+        SCOPED_TRACE(shown ? "surface shown" : "surface hidden");
+        surface->setVisible(shown);
+        const int before = water->renders;
+        video::IImage* frame = drawFrame();
+        ASSERT_NE(frame, nullptr);
+        if (shown)
+            EXPECT_GT(brightness(frame, {150, 110, 170, 130}), 150.0) << "the surface is drawn";
+        else
+            EXPECT_LT(brightness(frame, {150, 110, 170, 130}), 60.0) << "a hidden surface is not";
+        EXPECT_EQ(water->renders, before + 1) << "the object draws its own part too";
+        frame->drop();
+    }
+    water->remove();
+    water->drop();
+}
+
 // A fullscreen resolution other than the screen's is rendered offscreen at that size and
 // drawn scaled over the whole screen; the picture matches the one drawn at full size.
 TEST_F(RenderPipelineGlTest, ScaledRenderingDrawsAtTheChosenSizeAndFillsTheScreen)

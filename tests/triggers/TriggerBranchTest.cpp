@@ -661,3 +661,30 @@ TEST_F(PresenceTest, DistanceRangeScalesAndBoundingRadiusNeverGoesNegative)
 }
 
 } // namespace
+
+// A reached waypoint's group: its event objects (folders looked into) and its conditional
+// branches fire with the event; what sits under another trigger is that trigger's.
+TEST_F(TriggerBranchTest, AGroupFiresTheEventsAndBranchesBelowIt)
+{
+    auto* group = new StandIn(root(), smgr(), SOT_WAYPOINT);
+    group->drop();
+    addEvent(group, "Direct", 0.f);
+    addEvent(addObject(group, 50), "InFolder", 0.f);
+    addBranch(group, "Branch");
+    TriggerObject* other = addTrigger("Other");
+    other->setParent(group);
+    addEvent(other, "UnderOther", 0.f);
+
+    SceneObject* crate = addObject(nullptr, 40);
+    TriggerEventInfo event;
+    event.triggeringObject = crate;
+    runEventGroup(group, event);
+    EXPECT_EQ(timesOf("Direct").size(), 1u);
+    EXPECT_EQ(timesOf("InFolder").size(), 1u);
+    EXPECT_EQ(timesOf("Branch").size(), 1u);
+    EXPECT_TRUE(timesOf("UnderOther").empty());
+    for (const ActionRun& r : runs)
+        if (r.who != "Branch") // a branch fires with its own condition's record
+            EXPECT_EQ(r.triggering, crate) << r.who;
+    runEventGroup(nullptr, event); // nothing to fire
+}

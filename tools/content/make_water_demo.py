@@ -7,14 +7,41 @@ lands; a camera looks over all of it.
     tools/content/make_water_demo.py [REPO_ROOT]
 
 The ledge is a collision box, which draws nothing, so a block of its size shows it. The pond's
-river surface is drawn by the water shader from the refraction and depth views, a reflection
-map and a foam texture (Content/Models/FX/SceneReflect_Forest.dds, Content/FX/WaterFoam.dds);
-under it a blue basin shows the water whether or not those textures are there."""
+river surface (Content/Meshes/PondWater.obj with its rippled PondWater_D.dds, both written
+here) is drawn by the water shader from the refraction and depth views, a reflection map and a
+foam texture (Content/Models/FX/SceneReflect_Forest.dds, Content/FX/WaterFoam.dds); under it a
+blue basin shows the water whether or not those textures are there. The pond's collision mesh
+stays the crate, a unit cube, so what enters the water's box is tagged."""
 import sys
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from irr_scene import look, node, vec, write_scene  # noqa: E402
+from write_dds import uncompressed  # noqa: E402
+
+SURFACE_SIZE = 32
+
+
+def write_surface_mesh(path):
+    """The top face of the unit cube: the pond's scale stretches it over the basin."""
+    lines = ["# The water surface of the water demo's pond: the top of a unit cube.",
+             "# Written by tools/content/make_water_demo.py.",
+             "v -0.500000 0.500000 0.500000", "v 0.500000 0.500000 0.500000",
+             "v 0.500000 0.500000 -0.500000", "v -0.500000 0.500000 -0.500000",
+             "vt 0 0", "vt 1 0", "vt 1 1", "vt 0 1", "vn 0 1 0",
+             "f 1/1/1 2/2/1 3/3/1 4/4/1"]
+    path.write_text("\n".join(lines) + "\n")
+
+
+def ripples():
+    """Blue-green water with lighter crests running across it."""
+    pixels = []
+    for y in range(SURFACE_SIZE):
+        for x in range(SURFACE_SIZE):
+            crest = (x + 2 * y + (x * y) % 5) % 11
+            light = 40 if crest < 2 else (15 if crest < 4 else 0)
+            pixels.append((30 + light, 105 + light, 170 + light // 2, 255))
+    return pixels
 
 
 NODES = [
@@ -72,7 +99,7 @@ NODES = [
             ('vector3d', 'Rotation', '0.000000, 0.000000, 0.000000'),
             ('vector3d', 'Scale', '4.000000, 0.500000, 4.000000'),
             ('bool', 'Visible', 'true'),
-            ('string', 'MeshFileName', 'Content/Meshes/Crate.obj'),
+            ('string', 'MeshFileName', 'Content/Meshes/PondWater.obj'),
             ('enum', 'MaterialOverride', 'River'),
             ('enum', 'BoundType', 'None'),
             ('string', 'ColMeshFileName', 'Content/Meshes/Crate.obj'),
@@ -156,6 +183,8 @@ NODES = [
 
 def main():
     root = Path(sys.argv[1] if len(sys.argv) > 1 else Path(__file__).resolve().parents[2])
+    write_surface_mesh(root / "Content/Meshes/PondWater.obj")
+    (root / "Content/Meshes/PondWater_D.dds").write_bytes(uncompressed(SURFACE_SIZE, SURFACE_SIZE, ripples()))
     write_scene(root / "Content/Levels/WaterDemo.irr", NODES)
 
 

@@ -1,14 +1,25 @@
-// What the waypoints ask of the screens.
+// What the waypoints ask of the screens, the triggers and the level manager.
 #include "app/Game.h"
 #include "app/wiring/Wiring.h"
 #include "gui/ScreenManager.h"
+#include "levels/LevelManager.h"
 #include "navigation/WaypointObject.h"
+#include "triggers/TriggerEventObject.h"
 
 void connectNavigationWiring(Game& game)
 {
+    WaypointServices& services = waypointServices();
     // Path lines hide with the interface.
-    WaypointObject::setUiVisibleQuery([&game] {
+    services.isUIVisible = [&game] {
         ScreenManager* screens = game.getScreenManager();
         return !screens || screens->isUIVisible();
-    });
+    };
+    // A reached waypoint fires the event objects under it.
+    services.runEvents = [](SceneObject* group, TriggerEventInfo& event) { runEventGroup(group, event); };
+    // Path lines are built once the level has settled for a few ticks; without a level
+    // manager no level runs, so none is due.
+    services.levelTicks = [&game]() -> irr::u32 {
+        LevelManager* levels = game.getLevelManager();
+        return levels ? static_cast<irr::u32>(levels->getTicksSinceLoad()) : 0u;
+    };
 }
