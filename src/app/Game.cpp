@@ -13,6 +13,7 @@
 #include "camera/CameraManager.h"
 #include "camera/CameraObject.h"
 #include "camera/CameraServices.h"
+#include "characters/CharacterObject.h"
 #include "content/mesh/BinaryMeshLoader.h"
 #include "content/mesh/ContentJobDecoder.h"
 #include "content/mesh/MeshBaker.h"
@@ -637,6 +638,7 @@ int Game::init2()
     registerCameraTypes();
     PhysicsObject::installCollideHooks();
     registerNavigationTypes();
+    registerCharacterTypes();
     m_sceneObjectFactory = new SceneObjectFactory(m_device->getSceneManager());
     registerAnimatedMeshNodeFactory(m_device->getSceneManager());
     registerStandardAnimatorTypes();

@@ -1,0 +1,331 @@
+#pragma once
+
+// Everything in a level that walks, flies or swims by itself: a physics object whose body a
+// character controller moves instead of the rigid-body simulation. It carries a movement and
+// a behaviour state machine, a motor for jumps, falls and momentum, and the names, timers and
+// links its states and behaviours use. The controller exists only in run mode, for a
+// movement-driven character (UseWaypoints); without it the character stays a physics object.
+// Objects it only points at across frames (ground, waypoints, meshes, sounds, joints) are
+// held through handles, so that a level change or a destroyed object never leaves one dangling.
+
+#include "navigation/NavAgent.h"
+#include "physics/PhysicsObject.h"
+#include "platform/physics/PxController.h"
+#include "scene/ObjectReference.h"
+#include "scene/SceneObjectHandle.h"
+#include "scene/Tags.h"
+
+#include <irrArray.h>
+#include <irrString.h>
+#include <vector3d.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CharacterMotor;
+class CharacterStateMachine;
+class Expression;
+class dtObstacleAvoidanceQuery;
+
+namespace irr::scene {
+class IBoneSceneNode;
+}
+
+// The character's controller shape (ControllerShape).
+enum CharacterControllerShape : irr::s32
+{
+    CCS_BOX = 0,
+    CCS_CAPSULE = 1,
+};
+
+// MovementMode.
+enum CharacterMovementMode : irr::s32
+{
+    CMM_GROUND = 0,
+    CMM_FLYING = 1,
+    CMM_SWIMMING = 2,
+};
+
+// One push handed to the character by applyForce, applied by the controller step.
+struct CharacterPush
+{
+    irr::core::vector3df velocity;
+    float age = 0.0f; // seconds since it was queued
+};
+
+// A foot of the mesh where footsteps land.
+struct CharacterFootJoint
+{
+    irr::s32 jointIndex = -1;
+    irr::core::vector3df lastPosition;
+    bool down = false;
+};
+
+class CharacterObject : public PhysicsObject, public px::PxControllerBehaviorCallback, public NavAgent
+{
+public:
+    // The ceilings of a character's frame delta: the normal one, and the one while the
+    // developer slows the clock with the period key.
+    static constexpr float MaxFrameDelta = 0.06346f;
+    static constexpr float SlowKeyFrameDelta = 0.167f;
+    // A side-hit record with this y holds no hit.
+    static constexpr float NoSideHit = 10.0f;
+
+    CharacterObject(irr::scene::ISceneNode* parent, irr::scene::ISceneManager* manager, irr::s32 id = -1,
+                    irr::s32 typeId = SOT_CHARACTER);
+    ~CharacterObject() override;
+    CharacterObject(const CharacterObject&) = delete;
+    CharacterObject& operator=(const CharacterObject&) = delete;
+
+    // ---- base operations the character overrides, in slot order ----
+    void OnAnimate(irr::u32 timeMs) override;
+    void setVisible(bool visible) override;
+    void setAbsoluteTransformDirty() override;
+    irr::scene::ESCENE_NODE_TYPE getType() const override
+    {
+        return static_cast<irr::scene::ESCENE_NODE_TYPE>(SOT_CHARACTER);
+    }
+    irr::scene::ISceneNode* clone(irr::scene::ISceneNode* newParent = 0,
+                                  irr::scene::ISceneManager* newManager = 0) override;
+    const PropertyTable& getPropertyTable() const override { return properties(); }
+    static const PropertyTable& properties();
+    void removeDebugChildren() override;
+    void resetToLoadedState() override;
+    const irr::c8* getTags() const override;
+    void setTags(const irr::c8* text) override;
+    const irr::c8* getBaseTags() const override;
+    void onTagAdded(irr::s32 tagId) override;
+    void onTagRemoved(irr::s32 tagId) override;
+    irr::s32 getEditorState() const override { return 0; }
+    void setCollidable(bool collidable) override;
+    bool hasSimulationShape() const override;
+    void onCollision(SceneObject* other, const CollisionInfo& info) override;
+    void clearContacts() override;
+    void stopSounds() override;
+    irr::core::vector3df getLinearVelocity() const override;
+    void setLinearVelocity(const irr::core::vector3df& velocity) override;
+    bool isCharacter() const override { return true; }
+    void createWaterRipples() override;
+    void setKinematic(bool kinematic, bool atOnce) override;
+    void applyForce(const irr::core::vector3df& force, const irr::core::vector3df& torque, int forceMode = 0,
+                    int torqueMode = 0, bool persistent = false, bool liftLimit = false) override;
+    void setTeleportCameraValue(float value) override { m_teleportCameraValue = value; }
+    void setPhysicsParentObject(PhysicsObject* parent) override;
+    void completeSetup() override;
+    void applyCollisionFilter() override;
+    void updateCharacter() override;
+    void createCollisionShapes(const px::PxQuat& rotation) override;
+    void teleport(const irr::core::vector3df& position) override;
+    void teleportRotation(const irr::core::vector3df& rotationDegrees) override;
+    void alignCollision() override {}
+    void setDynamicState(bool kinematic) override;
+    void serializeAttributes(irr::io::IAttributes* out,
+                             irr::io::SAttributeReadWriteOptions* options = 0) const override;
+    void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options = 0) override;
+
+    // The controller's behaviour callback: what the controller does on what it touches.
+    px::PxControllerBehaviorFlags getBehaviorFlags(const px::PxShape& shape, const px::PxActor& actor) override;
+    px::PxControllerBehaviorFlags getBehaviorFlags(const px::PxController& controller) override;
+    px::PxControllerBehaviorFlags getBehaviorFlags(const px::PxObstacle& obstacle) override;
+
+    // The navigation mesh's view of the character, for the obstacle it cuts.
+    irr::core::vector3df getFootPosition() const override;
+    float getRadius() const override;
+    float getControllerHeight() const override;
+
+    // ---- the character's own virtual operations, in slot order ----
+    virtual void refresh();
+    virtual void onAnimationEnd(irr::scene::ISceneNode* meshNode);
+    virtual irr::core::vector3df predictPosition(float time, const irr::core::vector3df& start);
+    virtual void onPrePhysicsTick();
+    virtual void setWalkSpeed(float speed);
+    virtual float getWalkSpeed() const { return m_walkSpeed; }
+    virtual float getAnimationRate() const { return m_animationRate; }
+    virtual float getAcceleration() const;
+    virtual irr::core::stringc getStateAnimationName(irr::s32 stateId) const;
+    virtual void playLandingSound();
+    // The id of the sound instance that was started, or 0.
+    virtual std::uint64_t playSurfaceSound(const irr::c8* soundName, const irr::core::vector3df& position,
+                                   bool withMaterial);
+    virtual void setEmotionAnimName(const irr::c8* /*name*/) {}
+    virtual void updateFaceJoints() {}
+    virtual void updateMouthJoints() {}
+    virtual void updateEyelidJoints() {}
+    virtual void syncLegsMesh() {}
+    virtual void syncBlendMesh() {}
+    virtual float getWalkForwardInput();
+    virtual float getWalkBackwardInput();
+    virtual float getForwardInput();
+    virtual float getSideInput();
+    virtual irr::core::vector3df getForwardDirection();
+    virtual void setLookAtTarget(SceneObject* /*target*/) {}
+    virtual SceneObject* getLookAtTarget() const { return nullptr; }
+    virtual void requestAnimationEvents();
+    virtual void processAnimationEvents() {}
+    virtual void playFootstepSound(irr::s32 foot, const irr::core::vector3df& position,
+                                   const irr::core::vector3df& groundNormal, bool force);
+    virtual void setBehavior(SceneObject* behavior);
+    virtual void onLanded() {}
+    virtual void updateNavObstacle(bool present);
+    virtual bool getMeshControlled() const { return m_meshControlled; }
+    virtual void setMeshControlled(bool controlled);
+    virtual bool getReversePath() const { return m_reversePath; }
+    virtual void reverseDirection(bool reverse);
+    virtual void turnStep();
+    virtual void updateBehavior();
+
+    // ---- shared helpers ----
+    // The Game's frame delta, clamped so that one long frame never throws a character far.
+    float getCharacterFrameDelta() const;
+    CharacterMotor& getMotor() { return *m_motor; }
+    const CharacterMotor& getMotor() const { return *m_motor; }
+    CharacterStateMachine& getMovementMachine() { return *m_movementMachine; }
+    CharacterStateMachine& getBehaviorMachine() { return *m_behaviorMachine; }
+    px::PxController* getController() const { return m_controller; }
+    bool isControllerActive() const { return m_controllerActive; }
+    const irr::core::vector3df& getSideHitRecord() const { return m_sideHitRecord; }
+    const irr::core::vector3df& getGroundNormal() const { return m_lastGroundNormal; }
+    bool hasGroundContact() const { return m_groundContact; }
+    std::size_t getQueuedPushCount() const { return m_queuedPushes.size(); }
+    // Every character alive, in order of creation.
+    static const std::vector<CharacterObject*>& allCharacters();
+
+    // --- Motor, controller, moves and control operations ---
+
+    // --- States, turning and update after physics ---
+
+    // --- Attributes, set-up, cloning and saved state ---
+
+protected:
+    // ---- members, in the order the constructor sets them ----
+    std::unique_ptr<CharacterStateMachine> m_movementMachine;
+    std::unique_ptr<CharacterStateMachine> m_behaviorMachine;
+    std::function<void(irr::s32 stateKind, const irr::c8* animationName)> m_stateAnimationCallback;
+    irr::core::stringc m_currentAnimationName;
+    irr::core::stringc m_walkingAnimName = "WalkingDefault";
+    irr::core::stringc m_stoppedAnimName = "StoppedDefault";
+    irr::core::stringc m_reactingAnimName = "ReactingDefault";
+    irr::core::stringc m_flyingAnimName = "FlyingDefault";
+    std::vector<irr::core::stringc> m_idleAnimNames;
+    irr::core::stringc m_explicitAnimName;
+    irr::core::stringc m_strafeLeftAnimName = "StrafeLeft";
+    irr::core::stringc m_strafeRightAnimName = "StrafeRight";
+    irr::core::stringc m_turnClockwiseAnimName = "TurnClockwise";
+    irr::core::stringc m_turnCounterClockwiseAnimName = "TurnCounterClockwise";
+    irr::core::vector3df m_meshOffset;
+    float m_currentAnimationFrame = 0.0f;
+    float m_walkCycleFrame = 0.0f;
+    void* m_profile = nullptr; // the animation profile; none until profiles exist
+    SceneObjectHandle m_reactionSound, m_voiceSound;
+    irr::core::stringc m_profileName;
+    irr::core::stringc m_footstepDecalPath;
+    float m_footstepDecalScale = 1.0f;
+    irr::core::stringc m_storedTags;
+    irr::core::vector3df m_targetPosition;
+    std::vector<SceneObjectHandle> m_currentTargets, m_acceptingSelectors, m_previousTargets, m_targetSelectors;
+    SceneObjectHandle m_bestTarget;
+    ObjectReference m_playerReference;
+    bool m_targetsChanged = true;
+    irr::s32 m_rotationFacing = 0;
+    irr::core::vector3df m_fleeProbeDirection;
+    bool m_lookLost = false;
+    float m_targetLookRange = 0.0f;
+    float m_lookDistance = 50.0f;
+    px::PxController* m_controller = nullptr;
+    irr::s32 m_controllerShape = CCS_CAPSULE;
+    irr::core::vector3df m_firstExtents, m_controllerExtents;
+    irr::s32 m_savedBoundType = 6;
+    std::unique_ptr<Expression> m_noCollideExpression;
+    // y == NoSideHit: no sideways hit recorded; x doubles as a cooldown.
+    irr::core::vector3df m_sideHitRecord{0.0f, NoSideHit, 0.0f};
+    irr::core::vector3df m_sideHitContactPoint;
+    irr::core::vector3df m_lastGroundNormal{0.0f, 1.0f, 0.0f};
+    bool m_groundProbeFound = false;
+    irr::s32 m_groundMaterial = 2;
+    SceneObjectHandle m_groundObject, m_standingOnObject, m_lastHitObject;
+    TagRef m_groundTag{"Ground"}, m_canRideTag{"CanRide"};
+    SceneObjectHandle m_footMarker;
+    float m_footDistance = 0.0f, m_previousFootDistance = 0.0f;
+    irr::core::vector3df m_footPosition;
+    irr::core::vector3df m_lastControllerPosition;
+    irr::core::vector3df m_queuedRotation;
+    bool m_positionPending = false, m_rotationPending = false;
+    bool m_reparenting = false;
+    bool m_controllerActive = false;
+    bool m_meshControlled = false, m_meshControlDropped = false;
+    bool m_grassReacts = true;
+    SceneObjectHandle m_rootJoint, m_spineJoint;
+    SceneObjectHandle m_pathWaypoint;
+    ObjectReference m_parentWaypointId, m_pathReference;
+    SceneObjectHandle m_nextWaypoint, m_currentWaypoint, m_savedWaypoint;
+    ObjectReference m_savedWaypointReference;
+    SceneObjectHandle m_previousWaypoint, m_lastFleeWaypoint;
+    bool m_startAtClosest = false;
+    float m_pathPoint = 0.0f, m_pathTime = 0.0f;
+    irr::s32 m_pathBehavior = 1, m_pathBehaviorOverride = 13;
+    bool m_useWaypoints = true;
+    bool m_reversePath = false, m_reversePathIfBlocked = false;
+    irr::s32 m_movementMode = CMM_GROUND;
+    std::vector<irr::core::vector3df> m_lastDisplacement{irr::core::vector3df()};
+    float m_referenceSpeed = 6.0f, m_walkSpeed = 3.0f, m_animationRate = 0.0f, m_acceleration = -1.0f;
+    irr::core::vector3df m_steeringVelocity;
+    float m_lastSpeed = 3.0f;
+    float m_rotateSpeed = 4.0f, m_turnAngularSpeed = 0.0f, m_turnAcceleration = 4.0f;
+    irr::core::vector3df m_heading;
+    SceneObjectHandle m_navMesh;
+    ObjectReference m_navMeshReference;
+    std::unique_ptr<Expression> m_obstacleExpression;
+    dtObstacleAvoidanceQuery* m_avoidanceQuery = nullptr; // owned; freed with dtFreeObstacleAvoidanceQuery
+    bool m_steeringActive = false;
+    float m_offMeshTimer = 0.0f;
+    irr::core::vector3df m_offMeshMove;
+    bool m_cutOutNav = true, m_constrainedByNavMesh = true;
+    float m_overMeshDelay = 0.0f;
+    irr::s32 m_turnDirection = 2, m_strafeKind = 2;
+    SceneObjectHandle m_legsMesh, m_blendMesh;
+    std::vector<irr::core::stringc> m_secondaryAnimations;
+    irr::core::stringc m_secondaryAnimationState;
+    std::vector<CharacterFootJoint> m_footJoints;
+    bool m_verticalDrop = false;
+    irr::core::vector2df m_wanderTimeRange{0.2f, 0.8f};
+    irr::core::vector3df m_wanderMaxAngleChange{80.0f, 80.0f, 80.0f};
+    std::vector<CharacterPush> m_queuedPushes;
+    std::unique_ptr<CharacterMotor> m_motor;
+    bool m_touchedThisTick = false, m_landed = false, m_groundContact = false, m_jumpRearmed = true;
+    float m_jumpBuffer = 0.0f;
+    float m_stoppingDistance = 7.0f, m_startingDistanceScalar = 2.0f;
+    bool m_stopForPlayer = true, m_playerControlled = false, m_crouching = false;
+    bool m_applyGravityToAnimators = true, m_rotateToFloorNormal = false;
+    float m_climbLimitCosine = 0.70710677f;
+    bool m_resetBehavior = false;
+    float m_timeInState = 0.0f;
+    bool m_stuck = false, m_tagsSuppressed = false;
+    std::map<std::string, SceneObjectHandle> m_behaviorRegistry;
+    std::vector<std::string> m_behaviorNames;
+    ObjectReference m_defaultBehavior;
+    bool m_behaviorLocked = false;
+    float m_stoppedTime = 0.0f, m_secondTimer = 0.0f, m_blockedTime = 0.0f, m_slowProgressTime = 0.0f;
+    float m_unstickTimer = 0.0f;
+    bool m_planOnObstacleFreeMesh = false;
+    float m_idleDelay = 15.0f;
+    float m_turnValue = 0.5f;
+    float m_teleportCameraValue = 0.0f;
+    float m_uprightFactor = 1.0f;
+    float m_pushImpulse = 0.0f;
+    irr::s32 m_isTalking = 0;
+    float m_blinkClock = 0.0f, m_nextBlinkTime = 0.0f;
+    bool m_uprightWhileFlying = true;
+    std::vector<SceneObjectHandle> m_childrenCache;
+    bool m_animationEventsPending = false;
+    bool m_soundsDuringCutscene = false, m_drawFootsteps = true;
+    // Waypoints whose arrival runs at the next pre-tick (queued by reachWaypoint).
+    std::vector<SceneObjectHandle> m_queuedArrivals;
+};
+
+irr::scene::ISceneNode* createCharacterObject(irr::scene::ISceneNode* parent, irr::scene::ISceneManager* manager);
+// Registers the character types with the scene-object factory.
+void registerCharacterTypes();
