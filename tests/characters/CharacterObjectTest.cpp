@@ -2,9 +2,11 @@
 
 #include "characters/CharacterMotor.h"
 #include "core/RunState.h"
+#include "levels/LevelObjectRegistry.h"
 #include "physics/PhysicsServices.h"
 #include "platform/physics/PxRigidActor.h"
 #include "scene/SceneObjectFactory.h"
+#include "scene/SceneServices.h"
 
 using namespace irr;
 
@@ -164,6 +166,26 @@ TEST_F(CharacterObjectTest, ClonesCopyMembersAtRunTimeAndAttributesWhileBaking)
         copy->remove();
     }
     runState().runtimeActive = true;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CharacterObjectTest, TheRegistryFindsACharacterThatShowsAMeshByName)
+{
+    LevelObjectRegistry registry;
+    sceneServices().addToTypeLists = [&](SceneObject* object, s32 type) { registry.addToTypeLists(object, type); };
+    CharacterObject* bare = loadCharacter([](io::IAttributes* a) { a->addString("Name", "Ann"); });
+    CharacterObject* shown = loadCharacter([](io::IAttributes* a) { a->addString("Name", "Ann"); });
+    smgr()->addEmptySceneNode(shown)->setName("MeshNode");
+    sceneServices().addToTypeLists = nullptr;
+    ASSERT_EQ(registry.getKindList(LevelObjectRegistry::Characters).size(), 2u);
+    EXPECT_EQ(registry.findCharacterByName("Ann"), shown);
+    EXPECT_EQ(registry.findCharacterByName("Bob"), nullptr);
+    EXPECT_EQ(registry.findCharacterByName(nullptr), nullptr);
+    registry.removeFromTypeLists(bare, SOT_CHARACTER);
+    registry.removeFromTypeLists(shown, SOT_CHARACTER);
 }
 
 } // namespace
