@@ -200,7 +200,7 @@ void CharacterObject::setControllerExtents(const core::vector3df& extents)
     m_controllerExtents = size;
     m_storedExtents = extents.equals(core::vector3df(), 0.000001f) ? core::vector3df() : size;
     m_halfHeight = size.Y * 0.5f;
-    // MERGE-B: resizeController();
+    resizeController();
     applyMeshOffset();
 }
 
@@ -424,7 +424,8 @@ void CharacterObject::deserializeAttributes(io::IAttributes* in, io::SAttributeR
         m_useWaypoints = in->getAttributeAsBool("UseWaypoints");
 
     // 2-4. The controller's size: the older half width and height, replaced by the extents.
-    f32 halfWidth = m_loadedHalfWidth, height = m_loadedHeight;
+    // Without size keys the controller keeps the size it has.
+    f32 halfWidth = m_controllerExtents.X * 0.5f, height = m_controllerExtents.Y;
     if (in->existsAttribute("BoundingHalfWidth")) {
         const f32 value = in->getAttributeAsFloat("BoundingHalfWidth");
         if (acceptFiniteAttribute(this, "BoundingHalfWidth", value))

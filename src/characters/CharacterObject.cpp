@@ -29,6 +29,13 @@ namespace {
 
 std::vector<CharacterObject*> g_characters;
 
+void updateAbsolutePositionTree(scene::ISceneNode* node)
+{
+    node->updateAbsolutePosition();
+    for (scene::ISceneNode* child : node->getChildren())
+        updateAbsolutePositionTree(child);
+}
+
 } // namespace
 
 const std::vector<CharacterObject*>& CharacterObject::allCharacters() { return g_characters; }
@@ -128,7 +135,25 @@ void CharacterObject::followAnimatedNode()
         setMeshControlled(false);
         m_meshControlDropped = true;
     }
-    // MERGE-B: the controller follows the node through moveAndProbe.
+    // The animator moved the node; the controller follows it, falling when it should.
+    core::vector3df displacement = getAbsolutePosition() - getControllerPosition();
+    const bool gravity = m_applyGravityToAnimators && !getRaycastOnlyCollision() && !getCollideOnlyPlayer()
+                         && !getCollideOnlyTriggers() && (m_controllerActive || PhysicsObject::hasSimulationShape());
+    if (gravity) {
+        displacement.Y = 0.0f;
+        m_motor->launchIfGrounded();
+        displacement += m_motor->stepVertical(getCharacterFrameDelta(), true).stepDisplacement;
+    } else {
+        m_motor->land();
+    }
+    if (moveAndProbe(displacement, 0) & CollisionDown)
+        m_motor->land();
+    const core::vector3df reached = getControllerPosition();
+    if (!reached.equals(m_lastControllerPosition, 0.000001f)) {
+        m_lastControllerPosition = reached;
+        setWorldPosition(reached);
+        updateAbsolutePositionTree(this);
+    }
 }
 
 void CharacterObject::onPrePhysicsTick()

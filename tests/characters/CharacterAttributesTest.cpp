@@ -393,7 +393,10 @@ TEST_F(CharacterAttributesTest, ReadingTwiceMakesTheSoundChildrenOnce)
     character->deserializeAttributes(again);
     again->drop();
     EXPECT_EQ(character->getReactionSound(), reaction);
-    EXPECT_EQ(character->getChildren().size(), 2u);
+    int sounds = 0;
+    for (scene::ISceneNode* child : character->getChildren())
+        sounds += child->getType() == static_cast<scene::ESCENE_NODE_TYPE>(SOT_SOUND) ? 1 : 0;
+    EXPECT_EQ(sounds, 2);
 }
 
 } // namespace
