@@ -16,6 +16,7 @@
 #include "scene/ClassObject.h"
 
 #include <IAnimatedMeshSceneNode.h>
+#include <IBoneSceneNode.h>
 #include <ISkinnedMesh.h>
 
 #include <algorithm>
@@ -221,12 +222,9 @@ void CharacterObject::followSkeleton()
     if (m_rootJointIndex < 0 || m_rootJointIndex >= static_cast<s32>(joints.size()))
         return;
 
-    const core::matrix4& nodeTransform = meshNode->getAbsoluteTransformation();
-    auto jointPosition = [&](s32 index) {
-        vector3df p = joints[index]->GlobalAnimatedMatrix.getTranslation();
-        nodeTransform.transformVect(p);
-        return p;
-    };
+    // The joint nodes take the pose of the node's current frame.
+    meshNode->animateJoints(true);
+    auto jointPosition = [&](s32 index) { return meshNode->getJointNode(static_cast<u32>(index))->getAbsolutePosition(); };
     const vector3df root = jointPosition(m_rootJointIndex);
     px::PxTransform pose;
     if (m_spineTopJointIndex >= 0 && m_spineTopJointIndex < static_cast<s32>(joints.size())) {
