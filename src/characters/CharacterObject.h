@@ -195,6 +195,80 @@ public:
     static const std::vector<CharacterObject*>& allCharacters();
 
     // --- Motor, controller, moves and control operations ---
+    // Bits of the move word the hit report reads while a move runs. SplashProbe doubles as
+    // the first hit mode (the hit only names the ground material), Passive as the second.
+    static constexpr irr::u32 MoveSplashProbe = 4;
+    static constexpr irr::u32 MoveMotor = 8;
+    static constexpr irr::u32 MoveGroundProbe = 0x10;
+    static constexpr irr::u32 MovePassive = 32;
+    // PxControllerCollisionFlags bits.
+    static constexpr irr::u32 CollisionSides = 1, CollisionUp = 2, CollisionDown = 4;
+
+    // The filtered controller move; the collision flags (0 without an active controller).
+    irr::u32 moveController(const irr::core::vector3df& displacement);
+    // moveController, then (with MoveGroundProbe) a ray down for walkable ground.
+    irr::u32 moveAndProbe(const irr::core::vector3df& displacement, irr::u32 moveFlags);
+    // The motor's momentum merged with the displacement (written back), moved.
+    irr::u32 motorMove(irr::core::vector3df& displacement, irr::u32 moveFlags);
+    void motorMoveInPlace();
+    // The movement states' per-step move: gravity, falls, landing, slopes, riding and the
+    // floor alignment (alignUp in and out).
+    irr::u32 motorStep(irr::core::vector3df& alignUp, bool jump);
+    // Whether a capsule a little smaller than the controller (radius and height 0: the
+    // controller's) overlaps anything, raised by the offset.
+    bool overlapTest(float radius, float height, irr::u16 queryFlags, class PhysicsQueryFilter* filter,
+                     const irr::core::vector3df& offset);
+    bool isOnSteepSlope() const;
+    bool isBlocked();
+    irr::core::vector3df getUpDirection() const;
+    irr::core::vector3df getTopPosition() const;
+    irr::core::vector3df getControllerPosition() const;
+    void setControllerPosition(const irr::core::vector3df& position);
+    void setControllerUpDirection(const irr::core::vector3df& up);
+    void refreshFootPosition();
+    // A live controller takes the controller extents again (the extents' setter calls it).
+    void resizeController();
+    void setControllerHeight(float height);
+    bool isControllerHeightReduced() const { return m_controllerHeightReduced; }
+    void settleOnGround();
+    // Hands the controller back to the physics manager (its user data goes at once).
+    void releaseController();
+    bool getControllerCollision() const { return m_controllerActive; }
+    irr::u32 getMoveFlags() const { return m_moveFlags; }
+    bool hasLandedThisStep() const { return m_landed; }
+    bool isStuckFlagSet() const { return m_stuck; }
+    bool hasGroundProbeHit() const { return m_groundProbeFound; }
+    SceneObject* getStandingOnObject() const { return m_standingOnObject.get(); }
+    SceneObject* getGroundObject() const { return m_groundObject.get(); }
+    SceneObject* getLastHitObject() const { return m_lastHitObject.get(); }
+    SceneObject* getFootMarker() const { return m_footMarker.get(); }
+    float getFootDistance() const { return m_footDistance; }
+    irr::s32 getGroundMaterial() const { return m_groundMaterial; }
+    // The hit-mode bits the hit report reads (PhysicsCharacterHitMode) from the move word.
+    unsigned getHitMode() const;
+    // The hit report's records, during this character's own moves.
+    void recordGroundNormal(const irr::core::vector3df& normal);
+    void recordSideHit(const irr::core::vector3df& normal);
+    void recordContactPoint(const irr::core::vector3df& point);
+    void onControllerShapeHit(SceneObject* object, bool ground, bool pushed, const irr::core::vector3df& normal,
+                              const irr::core::vector3df& point);
+    // Whether the controller may meet another character's now.
+    bool isReadyForControllerHits() const;
+    void setTagsSuppressed(bool suppressed);
+    bool getTagsSuppressed() const { return m_tagsSuppressed; }
+    void addTalking(bool talking);
+
+protected:
+    irr::u32 m_moveFlags = 0;
+    irr::core::vector3df m_controllerVelocity;
+    bool m_controllerHeightReduced = false;
+    bool m_meshControlPending = false;
+    bool m_splashChecked = false;
+    // The motor's airborne phase began with a jump (else it is a fall).
+    bool m_motorJumping = false;
+    irr::core::vector3df m_switchBodyPosition;
+
+public:
 
     // --- States, turning and update after physics ---
     // The movement state. setState adjusts the id to the movement mode (in Air or Water,

@@ -979,6 +979,8 @@ public:
     // leave a held object alone.
     void setAttachment(irr::s32 attachment) { m_attachment = attachment; }
     bool hasAttachment() const { return m_attachment != 0; }
+    // Moved by hand since the last step (characters do not push it meanwhile).
+    bool isPoseChanged() const { return m_poseChanged; }
     // Drawn whatever the culling says (the player's held tool, a cut-scene prop).
     void setAlwaysVisible(bool on) { m_alwaysVisible = on; }
     bool isAlwaysVisible() const { return m_alwaysVisible; }
