@@ -157,9 +157,9 @@ void CharacterObject::placeNodeAfterPhysics()
         const vector3df nodeUp = getNodeUpDirection();
         const f32 upright = nodeUp.dotProduct(getUpDirection());
         m_uprightFactor = upright < 0.99f ? upright : 1.0f;
-        // A node tilted away from the controller's up stands on its centre, not on the foot
-        // the controller's own up direction gives.
-        const vector3df position = m_footDistance != 0.0f && m_uprightFactor < 0.99f
+        // A node tilted away from the controller's up, or over a shortened controller, stands
+        // on the controller's centre, not on the foot the controller gives.
+        const vector3df position = m_footDistance != 0.0f && (m_controllerHeightReduced || m_uprightFactor < 0.99f)
                                        ? getControllerPosition() - nodeUp * m_footDistance
                                        : m_footPosition;
         if (!position.equals(m_lastNodePosition, 1e-6f)) {
@@ -254,15 +254,3 @@ core::vector3df CharacterObject::getLinearVelocity() const
 {
     return m_controllerActive ? m_characterVelocity : PhysicsObject::getLinearVelocity();
 }
-
-// TEMPORARY until the controller moves land.
-u32 CharacterObject::motorStep(vector3df&, bool) { return 0; }
-void CharacterObject::motorMoveInPlace() {}
-u32 CharacterObject::moveAndProbe(const vector3df&, u32) { return 0; }
-bool CharacterObject::overlapTest(float, float, u16, PhysicsQueryFilter*, const vector3df&) { return false; }
-vector3df CharacterObject::getUpDirection() const { return vector3df(0, 1, 0); }
-void CharacterObject::setControllerUpDirection(const vector3df&) {}
-vector3df CharacterObject::getControllerPosition() const { return getAbsolutePosition(); }
-void CharacterObject::setControllerPosition(const vector3df&) {}
-void CharacterObject::refreshFootPosition() {}
-bool CharacterObject::isBlocked() { return false; }

@@ -364,19 +364,6 @@ public:
     bool hasPositionChanged() const { return m_positionChanged[0]; }
     float getUprightFactor() const { return m_uprightFactor; }
 
-    // TEMPORARY until the controller moves land: the controller operations the states call.
-    irr::u32 motorStep(irr::core::vector3df& alignUp, bool jump);
-    void motorMoveInPlace();
-    irr::u32 moveAndProbe(const irr::core::vector3df& displacement, irr::u32 moveFlags);
-    bool overlapTest(float radius, float height, irr::u16 queryFlags, class PhysicsQueryFilter* filter,
-                     const irr::core::vector3df& offset);
-    irr::core::vector3df getUpDirection() const;
-    void setControllerUpDirection(const irr::core::vector3df& up);
-    irr::core::vector3df getControllerPosition() const;
-    void setControllerPosition(const irr::core::vector3df& position);
-    void refreshFootPosition();
-    bool isBlocked();
-
 protected:
     void tiltControllerUp(irr::core::vector3df& wantedUp, const irr::core::vector3df& back);
     void agePushes();
@@ -396,7 +383,6 @@ protected:
     irr::core::vector3df m_lastNodePosition;
     bool m_reverseHold = false;
     float m_reverseHoldTimer = 0.0f;
-    bool m_meshControlPending = false;
     // The skeleton joints the capsule of a mesh-controlled figure follows, as indices into the
     // main mesh's joint list (-1: none), valid for the mesh they were found in.
     const void* m_jointsMesh = nullptr;

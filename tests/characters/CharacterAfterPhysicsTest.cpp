@@ -63,9 +63,12 @@ protected:
         character->deserializeAttributes(a);
         return character;
     }
-    // A controller of the physics manager's, handed to the character as its own would be.
+    // A controller of the physics manager's, handed to the character as its own would be,
+    // unless it made its own when its body was built.
     void giveController(UpdatedCharacter* character)
     {
+        if (character->m_controller)
+            return;
         character->m_controller = m_physics->createController(character->getPhysicsUserData(),
                                                               character->getAbsolutePosition(), vector3df(1, 2, 1), 1);
         ASSERT_NE(character->m_controller, nullptr);
