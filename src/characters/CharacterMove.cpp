@@ -78,6 +78,22 @@ private:
     Expression* m_noCollide;
 };
 
+// Holds the character through a move: the hit report may remove it from the level while the
+// controller moves it, and the move must finish on live memory. The last holder frees it.
+class KeepAlive
+{
+public:
+    explicit KeepAlive(CharacterObject& character) : m_character(character) { m_character.grab(); }
+    ~KeepAlive() { m_character.drop(); }
+    KeepAlive(const KeepAlive&) = delete;
+    KeepAlive& operator=(const KeepAlive&) = delete;
+    // Removed from the scene while it moved: nothing more is done for it.
+    bool removed() const { return m_character.getParent() == nullptr; }
+
+private:
+    CharacterObject& m_character;
+};
+
 float safeLength(const core::vector3df& v)
 {
     const float l = v.getLength();
@@ -154,9 +170,9 @@ u32 CharacterObject::moveController(const core::vector3df& displacement)
     filters.mFilterFlags = px::PxQueryFlag::eSTATIC | px::PxQueryFlag::eDYNAMIC | px::PxQueryFlag::ePREFILTER;
     const float dt = getCharacterFrameDelta();
     const core::vector3df before = getControllerPosition();
+    KeepAlive keep(*this);
     const px::PxControllerCollisionFlags flags = m_controller->move(convertVec3(displacement), 1e-5f, dt, filters);
-    // The controller may have gone with the character while the hit report ran.
-    if (!m_controller)
+    if (keep.removed() || !m_controller)
         return flags.bits();
     m_controllerVelocity = dt > 0.0f ? (getControllerPosition() - before) / dt : core::vector3df();
     return flags.bits();
@@ -164,8 +180,13 @@ u32 CharacterObject::moveController(const core::vector3df& displacement)
 
 u32 CharacterObject::moveAndProbe(const core::vector3df& displacement, u32 moveFlags)
 {
+    KeepAlive keep(*this);
     m_moveFlags = moveFlags;
     const u32 result = moveController(displacement);
+    if (keep.removed()) {
+        m_moveFlags = 0;
+        return result;
+    }
     refreshFootPosition();
     m_groundProbeFound = false;
     if (!(moveFlags & MoveGroundProbe) || !m_controller) {
@@ -199,9 +220,12 @@ u32 CharacterObject::motorMove(core::vector3df& displacement, u32 moveFlags)
 {
     if (!m_controllerActive)
         return 0;
+    KeepAlive keep(*this);
     m_motor->physicsStepLength = globalPhysicsStep;
     displacement = m_motor->stepMomentum(getCharacterFrameDelta(), displacement);
     const u32 result = moveAndProbe(displacement, moveFlags | MoveMotor);
+    if (keep.removed())
+        return result;
     if ((result & (CollisionSides | CollisionUp)) && !m_motor->airborne)
         m_motor->clearMomentum();
     return result;
@@ -260,6 +284,7 @@ u32 CharacterObject::motorStep(core::vector3df& alignUp, bool jump)
         m_motor->land();
         return 0;
     }
+    KeepAlive keep(*this);
     PhysicsManager* physics = objectPhysicsManager();
     CharacterMotor& motor = *m_motor;
     if (physics)
@@ -302,7 +327,7 @@ u32 CharacterObject::motorStep(core::vector3df& alignUp, bool jump)
 
     const core::vector3df before = getControllerPosition();
     u32 result = moveController(d);
-    if (!m_controller)
+    if (keep.removed() || !m_controller)
         return result;
     refreshFootPosition();
 
@@ -325,6 +350,8 @@ u32 CharacterObject::motorStep(core::vector3df& alignUp, bool jump)
             if (motor.airborne) {
                 m_landed = true;
                 onLanded();
+                if (keep.removed())
+                    return result;
             }
             const bool wasFalling = motor.airborne && motor.airTime > kHangingLanded;
             motor.land();
@@ -337,6 +364,8 @@ u32 CharacterObject::motorStep(core::vector3df& alignUp, bool jump)
             if (back.getLengthSQ() > 0.0f)
                 back.normalize();
             moveAndProbe(-back * safeLength(d), 0);
+            if (keep.removed())
+                return result;
         }
         motor.clearMomentum();
     }
@@ -351,6 +380,8 @@ u32 CharacterObject::motorStep(core::vector3df& alignUp, bool jump)
     if (m_playerControlled && m_controllerShape == CCS_CAPSULE && !m_splashChecked && motor.airborne
         && motor.airTime > kHangingLanded) {
         result = moveAndProbe(d * 5.0f, MoveSplashProbe);
+        if (keep.removed())
+            return result;
         m_splashChecked = true;
         // Until liquid volumes can be found here, a splash plays like any landing.
     }

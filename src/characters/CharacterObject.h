@@ -292,6 +292,124 @@ protected:
 public:
 
     // --- States, turning and update after physics ---
+    // The movement state. setState adjusts the id to the movement mode (in Air or Water,
+    // Walking and the stops become their flying forms; with toGround back again); ids of 14
+    // ("No Change") and above, and the unknown literal -1, change nothing.
+    void setState(irr::s32 stateId, bool toGround);
+    // The CurrentState setter: setState without the way back to the ground forms.
+    void changeState(irr::s32 stateId) { setState(stateId, false); }
+    // The DefaultState setter: the id as it is, whatever the movement mode.
+    void setDefaultState(irr::s32 stateId);
+    // Switches the mode and moves the current state to its equivalent in the new one.
+    void setMovementMode(irr::s32 mode);
+    irr::s32 getMovementMode() const { return m_movementMode; }
+    // The current movement state's id (-1 without one), and whether it is a flying one.
+    irr::s32 getStateId() const;
+    // The ids the attributes and the saved state read and write (0 without a state).
+    irr::s32 getCurrentStateId() const;
+    irr::s32 getDefaultStateId() const;
+    irr::s32 getPreviousStateId() const;
+    void setDefaultStateId(irr::s32 stateId) { setDefaultState(stateId); }
+    // The state object of an id, null for ids without one (below 0, 14 and above).
+    class StateInterface* stateForId(irr::s32 stateId) const;
+    bool isFlying() const;
+    class CharacterStateBase* getMovementState() const;
+    float getTimeInState() const { return m_timeInState; }
+    float getStoppedTime() const { return m_stoppedTime; }
+    void setStoppedTime(float seconds) { m_stoppedTime = seconds; }
+    float getIdleDelay() const { return m_idleDelay; }
+    bool hasController() const { return m_controller != nullptr; }
+
+    // The steps the movement states share; the states choose which run.
+    void enterStateCommon(class CharacterStateBase& state);
+    void executeStateCommon();
+    void exitStateCommon(class CharacterStateBase& state);
+    void enterStopped(class CharacterStateBase& state);
+    void enterStoppedTemporary(class CharacterStateBase& state);
+    void stoppedStep();
+    void idleBreak();
+    // The temporary stop's look whether the way is free again; true when it went back to the
+    // previous state.
+    bool retryProbe();
+    void onStateAnimationEnd(class CharacterStateBase& state);
+    void endIdleAnimation(class CharacterStateBase& state);
+    void endReactingAnimation(class CharacterStateBase& state);
+    // The character a node belongs to: the node itself or its nearest character ancestor.
+    static CharacterObject* findCharacterOf(irr::scene::ISceneNode* node);
+
+    // Seams filled by the character's animation, targets and planning: without a profile no
+    // animation plays and none follows another; without targets there is nothing to face.
+    irr::scene::IAnimatedMeshSceneNode* playStateAnimation(class CharacterStateBase* state,
+                                                           const irr::core::stringc& name, bool looped);
+    irr::core::stringc getNextAnimation(const irr::core::stringc& animationName) const;
+    irr::core::vector3df getLookDirection() const;
+    bool hasCurrentTargets() const;
+    irr::core::vector3df getDesiredDirection(bool direct);
+
+    // One turn in progress: the facing turn and the two turns of the up direction.
+    struct TurnRecord
+    {
+        irr::core::vector3df wanted; // zero until the first turn
+        irr::core::vector3df start;
+        irr::core::vector3df axis;
+        float angle = 0.0f; // radians, signed about the axis
+        float remaining = 0.0f;
+    };
+    // Turns towards the wanted move direction and up direction (both in/out): the cosine
+    // between the forward direction before the turn and the wanted facing, or 1 when nothing
+    // had to turn.
+    float turnStep(irr::core::vector3df& moveDirection, irr::core::vector3df& wantedUp);
+    // One frame of a turn: wanted comes in as the wanted direction and leaves as the new one.
+    // alignment is 0 for the facing turn and the up turns' dot of the wanted with the current up.
+    void turnTowards(irr::core::vector3df& wanted, const irr::core::vector3df& current,
+                     const irr::core::vector3df& axis, TurnRecord& record, float& angularSpeed, float alignment);
+    const TurnRecord& getFacingTurn() const { return m_facingTurn; }
+    irr::s32 getTurnDirection() const { return m_turnDirection; }
+    irr::s32 getStrafeKind() const { return m_strafeKind; }
+    float getTurnAngularSpeed() const { return m_turnAngularSpeed; }
+    const irr::core::vector3df& getQueuedRotation() const { return m_queuedRotation; }
+    bool isRotationPending() const { return m_rotationPending; }
+    // The node's up axis in the world.
+    irr::core::vector3df getNodeUpDirection() const;
+    // Euler degrees of the rotation whose up axis is up and whose back (+Z) axis is back.
+    static irr::core::vector3df rotationFromUpAndBack(const irr::core::vector3df& up,
+                                                      const irr::core::vector3df& back);
+    float getInputMagnitude();
+    float getJumpInput();
+    // The developer holds the slow-clock key (developer mode only): the characters' clock runs
+    // slow and their state clocks stand still.
+    static bool isSlowKeyHeld();
+
+    // The velocity measured from the controller's movement in the last update.
+    const irr::core::vector3df& getCharacterVelocity() const { return m_characterVelocity; }
+    bool hasPositionChanged() const { return m_positionChanged[0]; }
+    float getUprightFactor() const { return m_uprightFactor; }
+
+protected:
+    void tiltControllerUp(irr::core::vector3df& wantedUp, const irr::core::vector3df& back);
+    void agePushes();
+    void advanceWalkCycle(float frameDelta);
+    void applyPlayerInput(float frameDelta);
+    void placeNodeAfterPhysics();
+    void followSkeleton();
+    bool isClassActive() const;
+
+    TurnRecord m_facingTurn, m_pitchTurn, m_rollTurn;
+    float m_pitchAngularSpeed = 0.0f, m_rollAngularSpeed = 0.0f;
+    // The look direction a behaviour or action set; zero when none.
+    irr::core::vector3df m_explicitLookDirection;
+    irr::core::vector3df m_characterVelocity;
+    bool m_positionChanged[2] = {false, false};
+    float m_footOffset = 0.0f;
+    irr::core::vector3df m_lastNodePosition;
+    bool m_reverseHold = false;
+    float m_reverseHoldTimer = 0.0f;
+    // The skeleton joints the capsule of a mesh-controlled figure follows, as indices into the
+    // main mesh's joint list (-1: none), valid for the mesh they were found in.
+    const void* m_jointsMesh = nullptr;
+    irr::s32 m_rootJointIndex = -1, m_spineTopJointIndex = -1;
+
+public:
 
     // --- Attributes, set-up, cloning and saved state ---
     // The frame delta clamp itself: at most MaxFrameDelta (SlowKeyFrameDelta while a developer

@@ -619,6 +619,8 @@ void PhysicsManager::releaseController(PxController* controller, bool force, boo
 void PhysicsManager::releaseControllerNow(PxController* controller)
 {
     eraseFrom(m_deferredControllers, controller);
+    if (m_simulationCallback)
+        m_simulationCallback->forgetController(controller);
     if (PxRigidDynamic* actor = controller->getActor()) {
         forgetForcesOf(actor);
         if (m_simulationCallback)

@@ -117,6 +117,18 @@ void PhysicsSimulationCallback::forgetActor(const PxActor* actor)
             forgetShape(s);
 }
 
+void PhysicsSimulationCallback::forgetController(const PxController* controller)
+{
+    for (PhysicsContactEvent* e : m_queue) {
+        if (e->type != PhysicsContactEvent::ShapeHit && e->type != PhysicsContactEvent::ControllerHit)
+            continue;
+        if (e->first == controller)
+            e->first = nullptr;
+        if (e->second == controller)
+            e->second = nullptr;
+    }
+}
+
 void PhysicsSimulationCallback::forgetShape(const PxShape* shape)
 {
     for (PhysicsContactEvent* e : m_queue) {

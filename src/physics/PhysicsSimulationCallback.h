@@ -74,6 +74,8 @@ public:
     // Back to the pools unread.
     void recycleEvents();
     // An actor goes: queued records stop naming it and its shapes.
+    // A controller going away: queued hits name it no longer.
+    void forgetController(const px::PxController* controller);
     void forgetActor(const px::PxActor* actor);
     void forgetShape(const px::PxShape* shape);
 
