@@ -1,6 +1,7 @@
 #include "CharacterTestSupport.h"
 
 #include "characters/CharacterMotor.h"
+#include "characters/CharacterServices.h"
 #include "core/RunState.h"
 #include "levels/LevelObjectRegistry.h"
 #include "physics/PhysicsServices.h"
@@ -125,17 +126,22 @@ TEST_F(CharacterObjectTest, QueuedMovesAreAppliedAtThePreTick)
     EXPECT_NEAR(character->getRotation().Y, 90.0f, 0.01f);
 }
 
-TEST_F(CharacterObjectTest, TheFrameDeltaIsClampedAndTheSlowKeyNeedsDeveloperMode)
+TEST_F(CharacterObjectTest, TheFrameDeltaIsClampedAndTheSlowKeyOnlyLiftsTheCeiling)
 {
     struct Case
     {
+        bool slowKey;
         float delta, expected;
-    } cases[] = {{0.01f, 0.01f}, {0.5f, CharacterObject::MaxFrameDelta}, {0.0f, 0.0f}, {-1.0f, 0.0f}};
-    for (const Case& c : cases)
-        EXPECT_FLOAT_EQ(CharacterObject::clampedFrameDelta(c.delta), c.expected) << c.delta;
-    // Without developer tools the period key cannot lift the ceiling.
-    physicsServices().developerTools = [] { return false; };
-    EXPECT_FLOAT_EQ(CharacterObject::clampedFrameDelta(0.5f), CharacterObject::MaxFrameDelta);
+    } cases[] = {{false, 0.01f, 0.01f}, {false, 0.5f, CharacterObject::MaxFrameDelta},
+                 {false, 0.0f, 0.0f},   {false, -1.0f, 0.0f},
+                 {true, 0.1f, 0.1f},    {true, 0.5f, CharacterObject::SlowKeyFrameDelta},
+                 {true, -1.0f, 0.0f}};
+    for (const Case& c : cases) {
+        // The game answers the key only in developer mode.
+        characterServices().slowClockKeyHeld = [&] { return c.slowKey; };
+        EXPECT_FLOAT_EQ(CharacterObject::clampedFrameDelta(c.delta), c.expected) << c.slowKey << " " << c.delta;
+    }
+    characterServices() = CharacterServices();
 }
 
 TEST_F(CharacterObjectTest, ClonesCopyMembersAtRunTimeAndAttributesWhileBaking)
@@ -186,6 +192,27 @@ TEST_F(CharacterObjectTest, TheRegistryFindsACharacterThatShowsAMeshByName)
     EXPECT_EQ(registry.findCharacterByName(nullptr), nullptr);
     registry.removeFromTypeLists(bare, SOT_CHARACTER);
     registry.removeFromTypeLists(shown, SOT_CHARACTER);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CharacterObjectTest, TheSetUpRunsAtTheFirstAnimationAfterALoadOrAReset)
+{
+    CharacterObject* character = loadCharacter();
+    PhysicsObject* child =
+        load([](io::IAttributes* a) { a->addEnum("BoundType", "None", boundTypeLiterals); }, character);
+    ASSERT_NE(child, nullptr);
+    EXPECT_TRUE(character->isSetupRequested());
+    character->OnAnimate(16);
+    EXPECT_FALSE(character->isSetupRequested());
+    // The character and the physics object below it.
+    EXPECT_EQ(character->getChildrenCacheSize(), 2u);
+    character->resetToLoadedState();
+    EXPECT_TRUE(character->isSetupRequested());
+    character->OnAnimate(32);
+    EXPECT_FALSE(character->isSetupRequested());
 }
 
 } // namespace
