@@ -3,9 +3,12 @@
 #include "characters/CharacterMotor.h"
 #include "characters/CharacterServices.h"
 #include "core/RunState.h"
+#include "core/attributes/AttributeSet.h"
 #include "levels/LevelObjectRegistry.h"
 #include "physics/PhysicsServices.h"
 #include "platform/physics/PxRigidActor.h"
+#include "scene/ClassObject.h"
+#include "scene/DataObject.h"
 #include "scene/SceneObjectFactory.h"
 #include "scene/SceneServices.h"
 
@@ -213,6 +216,41 @@ TEST_F(CharacterObjectTest, TheSetUpRunsAtTheFirstAnimationAfterALoadOrAReset)
     EXPECT_TRUE(character->isSetupRequested());
     character->OnAnimate(32);
     EXPECT_FALSE(character->isSetupRequested());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CharacterObjectTest, TheFootstepDecalComesFromTheClassDataInsideTheContentFolder)
+{
+    struct Case
+    {
+        const char* path;
+        const char* kept;
+        bool logged;
+    } cases[] = {{"Content/Meshes/Crate_D.dds", "Content/Meshes/Crate_D.dds", false},
+                 {"../../outside/decal.dds", "", true},
+                 {nullptr, "", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path ? c.path : "no path");
+        auto* cls = new ClassObject(smgr()->getRootSceneNode(), smgr(), 40);
+        cls->drop();
+        auto* data = new DataObject(cls, smgr(), 9100);
+        data->drop();
+        if (c.path)
+            data->getDefinitionCopy()->addString("FootstepDecalPath", c.path);
+        auto* character = new CharacterObject(cls, smgr(), 41);
+        character->drop();
+        character->setName("Stomper");
+        cls->rebuildRegistry();
+        testing::internal::CaptureStdout();
+        character->OnAnimate(16);
+        const std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_STREQ(character->getFootstepDecalPath().c_str(), c.kept);
+        EXPECT_EQ(printed.find("FootstepDecalPath") != std::string::npos, c.logged) << printed;
+        cls->remove();
+    }
 }
 
 } // namespace
