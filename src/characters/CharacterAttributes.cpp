@@ -219,6 +219,7 @@ void CharacterObject::setMeshOffset(const core::vector3df& offset)
 void CharacterObject::applyMeshOffset()
 {
     scene::ISceneNode* mesh = getMeshNode();
+    m_placedMeshNode = mesh;
     if (!mesh)
         return;
     core::vector3df at = m_meshOffset;

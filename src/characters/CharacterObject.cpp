@@ -118,6 +118,12 @@ void CharacterObject::OnAnimate(u32 timeMs)
     else
         m_currentAnimationFrame = m_walkCycleFrame;
     PhysicsObject::OnAnimate(timeMs);
+    // The mesh is loaded after the attributes were read: it stands on the controller's foot
+    // from the frame it appears.
+    if (scene::ISceneNode* mesh = getMeshNode(); mesh != m_placedMeshNode) {
+        m_placedMeshNode = mesh;
+        applyMeshOffset();
+    }
     const bool running = runState().runtimeActive;
     // A reset asks for the set-up again; the physics object only runs it after a read.
     if (running && m_setupRequested)

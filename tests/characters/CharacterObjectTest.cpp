@@ -257,3 +257,27 @@ TEST_F(CharacterObjectTest, TheFootstepDecalComesFromTheClassDataInsideTheConten
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CharacterObjectTest, AMeshThatComesLaterStandsOnTheControllersFoot)
+{
+    CharacterObject* character = loadCharacter([](io::IAttributes* a) {
+        a->addVector3d("ControllerExtents", {0.8f, 1.8f, 0.8f});
+        a->addVector3d("MeshOffset", {0.0f, 0.2f, 0.0f});
+    });
+    // Made after the attributes were read, as a mesh loaded on a job is.
+    scene::ISceneNode* mesh = smgr()->addEmptySceneNode(character);
+    mesh->setName("MeshNode");
+    character->OnAnimate(16);
+    EXPECT_TRUE(mesh->getPosition().equals({0.0f, 0.2f - 0.9f, 0.0f}, 0.0001f)) << mesh->getPosition().Y;
+    // A flattened node counts as unscaled.
+    character->setScale({1.0f, 0.0f, 1.0f});
+    character->applyMeshOffset();
+    EXPECT_NEAR(mesh->getPosition().Y, 0.2f - 0.9f, 0.0001f);
+    character->setScale({1.0f, 2.0f, 1.0f});
+    character->applyMeshOffset();
+    EXPECT_NEAR(mesh->getPosition().Y, 0.2f - 0.45f, 0.0001f);
+}
+
+} // namespace
