@@ -290,6 +290,7 @@ protected:
     irr::core::vector3df m_switchBodyPosition;
 
 public:
+
     // --- States, turning and update after physics ---
     // The movement state. setState adjusts the id to the movement mode (in Air or Water,
     // Walking and the stops become their flying forms; with toGround back again); ids of 14
@@ -371,7 +372,8 @@ public:
     // The node's up axis in the world.
     irr::core::vector3df getNodeUpDirection() const;
     // Euler degrees of the rotation whose up axis is up and whose back (+Z) axis is back.
-    static irr::core::vector3df rotationFromUpAndBack(const irr::core::vector3df& up, const irr::core::vector3df& back);
+    static irr::core::vector3df rotationFromUpAndBack(const irr::core::vector3df& up,
+                                                      const irr::core::vector3df& back);
     float getInputMagnitude();
     float getJumpInput();
     // The developer holds the slow-clock key (developer mode only): the characters' clock runs
@@ -408,6 +410,7 @@ protected:
     irr::s32 m_rootJointIndex = -1, m_spineTopJointIndex = -1;
 
 public:
+
     // --- Attributes, set-up, cloning and saved state ---
     // The frame delta clamp itself: at most MaxFrameDelta (SlowKeyFrameDelta while a developer
     // holds the period key), never negative.
