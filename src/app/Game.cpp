@@ -45,6 +45,7 @@
 #include "gameplay/Challenges.h"
 #include "gameplay/QuestManager.h"
 #include "gameplay/TieRegistry.h"
+#include "levels/LevelObjectRegistry.h"
 #include "gui/GUIElementFactory.h"
 #include "gui/GUINotification.h"
 #include "gui/InventoryDialogBox.h"
@@ -467,6 +468,7 @@ int Game::init2()
     connectTriggersWiring(*this);
     connectLevelInfoProgress(*this);
     connectNavigationWiring(*this);
+    connectCharactersWiring(*this);
     m_inputManager->reset();
 
     // The seed is the counter time that the two steps above took.
@@ -1129,8 +1131,22 @@ void Game::requestQuit()
 
 void Game::updateCharactersAfterPhysics()
 {
-    // Every character of the current level's registry that is not a player runs its
-    // post-physics step here, once the scene framework keeps that registry.
+    // Every character of the level but the players runs its post-physics step, on the main
+    // thread once the step is fetched. A step may destroy characters: the list is read afresh
+    // each time round, and each character is held while it runs.
+    LevelObjectRegistry* registry = m_levelManager ? m_levelManager->getObjectRegistry() : nullptr;
+    if (!registry)
+        return;
+    const std::vector<SceneObject*>& characters = registry->getKindList(LevelObjectRegistry::Characters);
+    for (std::size_t i = 0; i < characters.size(); ++i) {
+        SceneObject* object = characters[i];
+        if (isTypeDerived(object->getTypeId(), SOT_PLAYER))
+            continue;
+        auto* character = static_cast<PhysicsObject*>(object);
+        character->grab();
+        character->updateCharacter();
+        character->drop();
+    }
 }
 
 void Game::connectServices()
@@ -1572,6 +1588,7 @@ int Game::shutdown()
     disconnectPlacementQueries();
     m_physicsManager.reset();
     physicsServices() = PhysicsServices();
+    disconnectCharactersWiring();
     objectLookServices() = ObjectLookServices();
 
     setMainCameraPositionSource(nullptr);

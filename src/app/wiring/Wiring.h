@@ -18,3 +18,6 @@ void connectNavigationWiring(Game& game);
 void connectSceneWiring(Game& game);
 // The level's class instances, for the triggers.
 void connectTriggersWiring(Game& game);
+// The characters' walk input and the developer's slow-clock key.
+void connectCharactersWiring(Game& game);
+void disconnectCharactersWiring();
