@@ -157,11 +157,13 @@ void CharacterObject::placeNodeAfterPhysics()
         const vector3df nodeUp = getNodeUpDirection();
         const f32 upright = nodeUp.dotProduct(getUpDirection());
         m_uprightFactor = upright < 0.99f ? upright : 1.0f;
-        // A node tilted away from the controller's up, or over a shortened controller, stands
-        // on the controller's centre, not on the foot the controller gives.
+        // The node stands at the controller's centre, where the controller was made and where
+        // the foot marker hangs below it by the foot distance. Tilted away from the
+        // controller's up, or over a shortened controller, it stands that far above the foot
+        // along its own up axis instead.
         const vector3df position = m_footDistance != 0.0f && (m_controllerHeightReduced || m_uprightFactor < 0.99f)
-                                       ? getControllerPosition() - nodeUp * m_footDistance
-                                       : m_footPosition;
+                                       ? m_footPosition + nodeUp * m_footDistance
+                                       : getControllerPosition();
         if (!position.equals(m_lastNodePosition, 1e-6f)) {
             m_positionChanged[0] = true;
             m_lastNodePosition = position;
