@@ -8,6 +8,7 @@
 // Objects it only points at across frames (ground, waypoints, meshes, sounds, joints) are
 // held through handles, so that a level change or a destroyed object never leaves one dangling.
 
+#include "characters/TargetSelector.h"
 #include "navigation/NavAgent.h"
 #include "physics/PhysicsObject.h"
 #include "platform/physics/PxController.h"
@@ -49,6 +50,26 @@ enum CharacterMovementMode : irr::s32
     CMM_FLYING = 1,
     CMM_SWIMMING = 2,
 };
+
+// The state animation names a character keeps, in the order of their attribute keys.
+enum CharacterAnimationSlot : irr::s32
+{
+    CAS_WALKING = 0,
+    CAS_STOPPED,
+    CAS_REACTING,
+    CAS_FLYING,
+    CAS_STRAFE_LEFT,
+    CAS_STRAFE_RIGHT,
+    CAS_TURN_CLOCKWISE,
+    CAS_TURN_COUNTER_CLOCKWISE,
+    CAS_COUNT
+};
+
+extern const irr::c8* const rotationFacingLiterals[];
+extern const irr::c8* const controllerShapeLiterals[];
+extern const irr::c8* const movementModeLiterals[];
+extern const irr::c8* const pathBehaviorLiterals[];
+extern const irr::c8* const characterStateLiterals[];
 
 // One push handed to the character by applyForce, applied by the controller step.
 struct CharacterPush
@@ -150,7 +171,7 @@ public:
     virtual void playLandingSound();
     // The id of the sound instance that was started, or 0.
     virtual std::uint64_t playSurfaceSound(const irr::c8* soundName, const irr::core::vector3df& position,
-                                   bool withMaterial);
+                                           bool withMaterial);
     virtual void setEmotionAnimName(const irr::c8* /*name*/) {}
     virtual void updateFaceJoints() {}
     virtual void updateMouthJoints() {}
@@ -391,7 +412,148 @@ protected:
 public:
 
     // --- Attributes, set-up, cloning and saved state ---
+    // The frame delta clamp itself: at most MaxFrameDelta (SlowKeyFrameDelta while a developer
+    // holds the period key), never negative.
+    static float clampedFrameDelta(float delta);
+    // Runs the waypoint's arrival at the next pre-tick, on the main thread.
+    void queueWaypointArrival(SceneObject* waypoint);
+    std::size_t getQueuedArrivalCount() const { return m_queuedArrivals.size(); }
+    bool areAnimationEventsPending() const { return m_animationEventsPending; }
+    bool isTouchedThisTick() const { return m_touchedThisTick; }
+    bool isSetupRequested() const { return m_setupRequested; }
+    // Copies this character into a clone made for it (members at run time, attributes while
+    // baking), then the physics object's settings.
+    void copyForClone(CharacterObject* clone, irr::scene::ISceneNode* newParent);
+    // The character's part of the post-load set-up.
+    void postLoadSetup();
+    // The settings a run-time clone takes over (not the controller, targets or run-time state).
+    void copyCharacterMembers(CharacterObject& target) const;
+    const irr::core::vector3df& getControllerExtents() const { return m_storedExtents; }
+    void setControllerExtents(const irr::core::vector3df& extents);
+    const irr::core::vector3df& getControllerSize() const { return m_controllerExtents; }
+    // Width = depth = max(x, z), height y; a capsule is at least 0.01 taller than wide;
+    // nothing below 0.
+    static irr::core::vector3df normaliseExtents(const irr::core::vector3df& extents, irr::s32 shape);
+    const irr::core::vector3df& getMeshOffset() const { return m_meshOffset; }
+    void setMeshOffset(const irr::core::vector3df& offset);
+    void applyMeshOffset();
+    float getClimbLimitAngle() const;
+    void setClimbLimitAngle(float degrees);
+    float getClimbLimitCosine() const { return m_climbLimitCosine; }
+    const irr::c8* getNavMeshId() const { return m_navMeshReference.getText(); }
+    void setNavMesh(const irr::c8* reference);
+    SceneObject* getNavMesh() const { return m_navMesh.get(); }
+    bool getCutOutNav() const { return m_cutOutNav; }
+    void setCutOutNav(bool cut);
+    const irr::c8* getObstacles() const;
+    void setObstacles(const irr::c8* text);
+    const irr::c8* getProfileName() const { return m_profileName.c_str(); }
+    void setProfileName(const irr::c8* path);
+    irr::s32 getRotationFacing() const { return m_rotationFacing; }
+    void setRotationFacing(irr::s32 facing);
+    irr::s32 getControllerShape() const { return m_controllerShape; }
+    void setControllerShape(irr::s32 shape);
+    float getRotateSpeed() const { return m_rotateSpeed; }
+    void setRotateSpeed(float speed);
+    float getTurnAcceleration() const { return m_turnAcceleration; }
+    void setAcceleration(float acceleration);
+    irr::core::vector3df getJumpVector() const;
+    void setJumpVector(const irr::core::vector3df& jump);
+    const irr::core::vector2df& getWanderTimeRange() const { return m_wanderTimeRange; }
+    void setWanderTimeRange(irr::core::vector2df range);
+    const irr::core::vector3df& getMaxAngleChange() const { return m_wanderMaxAngleChange; }
+    void setMaxAngleChange(irr::core::vector3df change);
+    irr::s32 getPathBehavior() const { return m_pathBehavior; }
+    void setPathBehavior(irr::s32 behavior);
+    const irr::c8* getPreviousBehavior() const { return m_previousBehavior.c_str(); }
+    void setPreviousBehavior(const irr::c8* reference);
+    const irr::c8* getDefaultBehaviorId() const { return m_defaultBehavior.getText(); }
+    const irr::c8* getParentWaypointId() const { return m_parentWaypointId.getText(); }
+    const irr::c8* getNoCollideText() const;
+    bool getPlayerControlled() const { return m_playerControlled; }
+    bool getUseWaypoints() const { return m_useWaypoints; }
+    bool getStopForPlayer() const { return m_stopForPlayer; }
+    bool getRotateToFloorNormal() const { return m_rotateToFloorNormal; }
+    bool getApplyGravityToAnimators() const { return m_applyGravityToAnimators; }
+    bool getBehaviorLocked() const { return m_behaviorLocked; }
+    bool isGoingBack() const { return m_isGoingBack; }
+    const irr::core::vector3df& getHeading() const { return m_heading; }
+    float getPathTime() const { return m_pathTime; }
+    irr::s32 getStartState() const { return m_startState; }
+    const std::vector<TargetSelector>& getTargetSelectors() const { return m_targetSelectors; }
+    std::vector<TargetSelector>& targetSelectors() { return m_targetSelectors; }
+    // The state animation names, in the order of the attribute keys.
+    const irr::core::stringc& getAnimationName(CharacterAnimationSlot slot) const;
+    void setAnimationName(CharacterAnimationSlot slot, const irr::c8* name);
+    const irr::core::stringc& getFootstepDecalPath() const { return m_footstepDecalPath; }
+    float getFootstepDecalScale() const { return m_footstepDecalScale; }
+    SceneObject* getReactionSound() const { return m_reactionSound.get(); }
+    SceneObject* getVoiceSound() const { return m_voiceSound.get(); }
+    std::size_t getChildrenCacheSize() const { return m_childrenCache.size(); }
 
+    // The registered attributes' accessors (the reader and the editor go through these).
+    void setWalkSpeedAttribute(irr::f32 speed);
+    irr::core::vector3df getControllerExtentsAttribute() const;
+    void setControllerExtentsAttribute(irr::core::vector3df extents);
+    bool getMeshControlledAttribute() const;
+    void setMeshControlledAttribute(bool controlled);
+    void setMovementModeAttribute(irr::s32 mode);
+    void setStoppingDistance(irr::f32 distance);
+    void setStartingDistanceScalar(irr::f32 scalar);
+    void setLookDistance(irr::f32 distance);
+    irr::s32 getCurrentStateAttribute() const;
+    void setCurrentStateAttribute(irr::s32 id);
+    irr::s32 getDefaultStateAttribute() const;
+    void setDefaultStateAttribute(irr::s32 id);
+    irr::s32 getPreviousStateAttribute() const;
+    void setPreviousStateAttribute(irr::s32 id);
+    bool getReversePathAttribute() const;
+    void setReversePathAttribute(bool reverse);
+    const irr::core::stringc& getProfilePath() const { return m_profilePath; }
+    irr::s32 getWaypointIndex() const { return m_waypointIndex; }
+
+private:
+    bool isMovedByAnimator() const;
+    // The movement states as the attributes see them, by id.
+    irr::s32 currentStateId() const;
+    irr::s32 defaultStateId() const;
+    irr::s32 previousStateId() const;
+    void changeStateById(irr::s32 id);
+    void setDefaultStateById(irr::s32 id);
+    void changeMovementMode(irr::s32 mode);
+    void readStates(irr::io::IAttributes* in);
+    void enterCurrentState();
+    // OnAnimate's part for a node an animator moves: the controller follows the node.
+    void followAnimatedNode();
+    void runQueuedArrivals();
+    void onTargetCheck(bool noTargets);
+    void updateContactBookkeeping();
+    void readOwnKeys(irr::io::IAttributes* in);
+    void readTargetSelectors(irr::io::IAttributes* in);
+    void readAnimationNames(irr::io::IAttributes* in);
+    void makeSoundChildren();
+    void applyDerivedProfile();
+    void writeTargetSelectors(irr::io::IAttributes* out) const;
+    void chooseAttributesToWrite(AttributeFilter& filter, irr::io::SAttributeReadWriteOptions* options) const override;
+    // Logs an unknown literal (read as -1) of the attribute, naming the object.
+    void logUnknownLiteral(const irr::c8* attribute) const;
+
+    bool m_readingCharacter = false;
+    bool m_setupRequested = false;
+    bool m_isGoingBack = false;
+    irr::s32 m_startState = 0;
+    irr::s32 m_waypointIndex = 0;
+    float m_loadedHalfWidth = 0.0f, m_loadedHeight = 0.0f, m_halfHeight = 0.0f;
+    irr::s32 m_loadedBoundType = BT_CAPSULE;
+    irr::core::vector3df m_storedExtents;
+    irr::core::stringc m_previousBehavior;
+    // The name of the behaviour now current, for the saved state.
+    irr::core::stringc m_currentBehaviorName;
+    // The profile the character would load: ProfileName, or the one beside its mesh.
+    irr::core::stringc m_profilePath;
+    bool m_footstepPoof = false;
+
+public:
 protected:
     // ---- members, in the order the constructor sets them ----
     std::unique_ptr<CharacterStateMachine> m_movementMachine;
@@ -418,7 +580,8 @@ protected:
     float m_footstepDecalScale = 1.0f;
     irr::core::stringc m_storedTags;
     irr::core::vector3df m_targetPosition;
-    std::vector<SceneObjectHandle> m_currentTargets, m_acceptingSelectors, m_previousTargets, m_targetSelectors;
+    std::vector<SceneObjectHandle> m_currentTargets, m_previousTargets;
+    std::vector<TargetSelector> m_acceptingSelectors, m_targetSelectors;
     SceneObjectHandle m_bestTarget;
     ObjectReference m_playerReference;
     bool m_targetsChanged = true;

@@ -2,12 +2,37 @@
 
 #include "characters/CharacterMotor.h"
 #include "core/RunState.h"
+#include "levels/LevelObjectRegistry.h"
+#include "physics/PhysicsServices.h"
+#include "platform/physics/PxRigidActor.h"
+#include "scene/SceneObjectFactory.h"
+#include "scene/SceneServices.h"
 
 using namespace irr;
 
 namespace {
 
-using CharacterObjectTest = chartest::CharacterFixture;
+class CharacterObjectTest : public chartest::CharacterFixture
+{
+protected:
+    PhysicsObject* box(const char* state, const core::vector3df& at = core::vector3df(10, 0, 0))
+    {
+        return load([&](io::IAttributes* a) {
+            a->addEnum("PhysicsState", state, physicsStateLiterals);
+            a->addVector3d("BoxExtents", core::vector3df(1, 1, 1));
+            a->addVector3d("Position", at);
+            a->addBool("DisableGravity", true);
+        });
+    }
+    static void touch(PhysicsObject* a, PhysicsObject* b)
+    {
+        CollisionInfo info;
+        info.touching = true;
+        info.strength = 1.0f;
+        physicsServices().dispatchContact(a, b, info);
+        physicsServices().dispatchContact(b, a, info);
+    }
+};
 
 TEST_F(CharacterObjectTest, AStaticCharacterIsMadeKinematicWithAnEmptyCapsule)
 {
@@ -22,8 +47,145 @@ TEST_F(CharacterObjectTest, AStaticCharacterIsMadeKinematicWithAnEmptyCapsule)
     EXPECT_TRUE(character->isCharacter());
     // A sideways hit is not recorded until one happens.
     EXPECT_EQ(character->getSideHitRecord().Y, CharacterObject::NoSideHit);
+    EXPECT_TRUE(isTypeDerived(SOT_CHARACTER, SOT_PHYSICS));
     character->remove();
     character->drop();
+}
+
+TEST_F(CharacterObjectTest, TheFactoryMakesCharactersByIdAndName)
+{
+    (new SceneObjectFactory(smgr()))->drop();
+    scene::ISceneNode* made = smgr()->addSceneNode("CharacterObject", smgr()->getRootSceneNode());
+    ASSERT_NE(made, nullptr);
+    EXPECT_NE(dynamic_cast<CharacterObject*>(made), nullptr);
+    EXPECT_EQ(made->getType(), static_cast<scene::ESCENE_NODE_TYPE>(SOT_CHARACTER));
+}
+
+TEST_F(CharacterObjectTest, AnimationEventsOfOthersWaitForTheNextPreTick)
+{
+    CharacterObject* character = loadCharacter();
+    character->requestAnimationEvents();
+    EXPECT_TRUE(character->areAnimationEventsPending());
+    runState().preTick.fire();
+    EXPECT_FALSE(character->areAnimationEventsPending());
+}
+
+TEST_F(CharacterObjectTest, TheCharacterLeavesThePreTickEventWhenItDies)
+{
+    CharacterObject* character = loadCharacter();
+    const std::size_t before = CharacterObject::allCharacters().size();
+    character->remove();
+    EXPECT_EQ(CharacterObject::allCharacters().size(), before - 1);
+    // Nothing of it is reached any more.
+    runState().preTick.fire();
+}
+
+TEST_F(CharacterObjectTest, AnObjectThatStopsTouchingIsForgottenUnlessItSleeps)
+{
+    struct Case
+    {
+        const char* label;
+        const char* state;
+        bool sleeping;
+        bool forgotten;
+        bool groundContact;
+    } cases[] = {
+        {"kinematic", "Kinematic", false, true, false},
+        {"awake dynamic", "Dynamic", false, true, false},
+        {"sleeping dynamic", "Dynamic", true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        CharacterObject* character = loadCharacter();
+        PhysicsObject* other = box(c.state);
+        touch(character, other);
+        ASSERT_TRUE(character->isTouching(other));
+        // Still touching in this tick: kept, and a solid object is ground.
+        runState().preTick.fire();
+        EXPECT_TRUE(character->isTouching(other));
+        EXPECT_EQ(character->hasGroundContact(), std::string(c.state) == "Kinematic");
+        if (c.sleeping)
+            other->getRigidDynamic()->putToSleep();
+        character->clearContacts();
+        other->clearContacts();
+        runState().preTick.fire();
+        EXPECT_EQ(character->isTouching(other), !c.forgotten);
+        EXPECT_EQ(other->isTouching(character), !c.forgotten);
+        EXPECT_EQ(character->hasGroundContact(), c.groundContact);
+        character->remove();
+        other->remove();
+    }
+}
+
+TEST_F(CharacterObjectTest, QueuedMovesAreAppliedAtThePreTick)
+{
+    CharacterObject* character = loadCharacter();
+    character->teleportRotation(core::vector3df(0, 90, 0));
+    runState().preTick.fire();
+    EXPECT_NEAR(character->getRotation().Y, 90.0f, 0.01f);
+}
+
+TEST_F(CharacterObjectTest, TheFrameDeltaIsClampedAndTheSlowKeyNeedsDeveloperMode)
+{
+    struct Case
+    {
+        float delta, expected;
+    } cases[] = {{0.01f, 0.01f}, {0.5f, CharacterObject::MaxFrameDelta}, {0.0f, 0.0f}, {-1.0f, 0.0f}};
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(CharacterObject::clampedFrameDelta(c.delta), c.expected) << c.delta;
+    // Without developer tools the period key cannot lift the ceiling.
+    physicsServices().developerTools = [] { return false; };
+    EXPECT_FLOAT_EQ(CharacterObject::clampedFrameDelta(0.5f), CharacterObject::MaxFrameDelta);
+}
+
+TEST_F(CharacterObjectTest, ClonesCopyMembersAtRunTimeAndAttributesWhileBaking)
+{
+    for (bool running : {true, false}) {
+        SCOPED_TRACE(running ? "running" : "baking");
+        runState().runtimeActive = running;
+        CharacterObject* source = loadCharacter([](io::IAttributes* a) {
+            a->addInt("Id", 31);
+            a->addFloat("WalkSpeed", 9.0f);
+            a->addVector3d("ControllerExtents", {2, 1, 4});
+            a->addString("Targets", "#Food");
+            a->addString("StrafeLeftAnimName", "SideStep");
+            a->addEnum("PathBehavior", "Flee", pathBehaviorLiterals);
+        });
+        auto* copy = dynamic_cast<CharacterObject*>(source->clone());
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->getID(), 31);
+        EXPECT_EQ(copy->getParent(), source->getParent());
+        EXPECT_FLOAT_EQ(copy->getWalkSpeed(), 9.0f);
+        EXPECT_TRUE(copy->getControllerSize().equals({4, 4.01f, 4}, 0.0001f));
+        EXPECT_EQ(copy->getTargetSelectors().size(), source->getTargetSelectors().size());
+        EXPECT_STREQ(copy->getAnimationName(CAS_STRAFE_LEFT).c_str(), "SideStep");
+        EXPECT_EQ(copy->getPathBehavior(), 7);
+        // Its own sound children, not the source's.
+        EXPECT_NE(copy->getReactionSound(), source->getReactionSound());
+        source->remove();
+        copy->remove();
+    }
+    runState().runtimeActive = true;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CharacterObjectTest, TheRegistryFindsACharacterThatShowsAMeshByName)
+{
+    LevelObjectRegistry registry;
+    sceneServices().addToTypeLists = [&](SceneObject* object, s32 type) { registry.addToTypeLists(object, type); };
+    CharacterObject* bare = loadCharacter([](io::IAttributes* a) { a->addString("Name", "Ann"); });
+    CharacterObject* shown = loadCharacter([](io::IAttributes* a) { a->addString("Name", "Ann"); });
+    smgr()->addEmptySceneNode(shown)->setName("MeshNode");
+    sceneServices().addToTypeLists = nullptr;
+    ASSERT_EQ(registry.getKindList(LevelObjectRegistry::Characters).size(), 2u);
+    EXPECT_EQ(registry.findCharacterByName("Ann"), shown);
+    EXPECT_EQ(registry.findCharacterByName("Bob"), nullptr);
+    EXPECT_EQ(registry.findCharacterByName(nullptr), nullptr);
+    registry.removeFromTypeLists(bare, SOT_CHARACTER);
+    registry.removeFromTypeLists(shown, SOT_CHARACTER);
 }
 
 } // namespace
