@@ -115,7 +115,7 @@ void CharacterObject::setMeshControlled(bool controlled)
 void CharacterObject::teleport(const core::vector3df& position)
 {
     if (!finite(position)) {
-        logWithObject("ERROR: Character teleport to a position that is not finite refused.", this, true, ELL_ERROR);
+        logWithObject("ERROR: Character teleport refused: the position is not finite.", this, true, ELL_ERROR);
         return;
     }
     updateNavObstacle(false);
@@ -291,11 +291,11 @@ void CharacterObject::setTagsSuppressed(bool suppressed)
         return;
     const core::stringc stored = m_storedTags;
     if (suppressed) {
-        SceneObject::setTags("");
+        PhysicsObject::setTags("");
         m_tagsSuppressed = true;
     } else {
         m_tagsSuppressed = false;
-        SceneObject::setTags(stored.c_str());
+        PhysicsObject::setTags(stored.c_str());
     }
     m_storedTags = stored;
 }

@@ -4,7 +4,6 @@
 #include "characters/CharacterMotor.h"
 #include "characters/CharacterStateMachine.h"
 #include "core/RunState.h"
-#include "input/InputManager.h"
 #include "navigation/WaypointObject.h"
 #include "physics/PhysicsManager.h"
 #include "physics/PhysicsServices.h"
@@ -416,13 +415,7 @@ float CharacterObject::clampedFrameDelta(float delta)
     if (!(delta > 0.0f))
         return 0.0f;
     // The period key slows a developer's game down to look at a move; players never get it.
-    float ceiling = MaxFrameDelta;
-    if (physicsServices().developerTools && physicsServices().developerTools()) {
-        InputManager* input = InputManager::getInstance();
-        if (input && input->isKeyDown(KEY_PERIOD))
-            ceiling = SlowKeyFrameDelta;
-    }
-    return std::min(delta, ceiling);
+    return std::min(delta, isSlowKeyHeld() ? SlowKeyFrameDelta : MaxFrameDelta);
 }
 
 float CharacterObject::getCharacterFrameDelta() const { return clampedFrameDelta(runState().getDeltaTime()); }

@@ -400,3 +400,56 @@ TEST_F(CharacterAttributesTest, ReadingTwiceMakesTheSoundChildrenOnce)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CharacterAttributesTest, TheStatesComeFromStartStateOrTheStoredOnes)
+{
+    struct Case
+    {
+        const char* label;
+        std::function<void(io::IAttributes*)> fill;
+        s32 current, previous, fallback;
+    } cases[] = {
+        {"start state only", [](io::IAttributes* a) { a->addEnum("StartState", "Stopped", characterStateLiterals); }, 1,
+         1, 1},
+        {"stored states",
+         [](io::IAttributes* a) {
+             a->addEnum("StartState", "Stopped", characterStateLiterals);
+             a->addEnum("CurrentState", "Idle", characterStateLiterals);
+             a->addEnum("PreviousState", "Reacting", characterStateLiterals);
+             a->addEnum("DefaultState", "Eating", characterStateLiterals);
+         },
+         3, 4, 9},
+        {"an unknown current state changes nothing",
+         [](io::IAttributes* a) {
+             a->addEnum("StartState", "Stopped", characterStateLiterals);
+             a->addEnum("CurrentState", "Dancing", characterStateLiterals);
+         },
+         0, 0, 0},
+        {"player-controlled",
+         [](io::IAttributes* a) {
+             a->addBool("PlayerControlled", true);
+             a->addEnum("StartState", "Stopped", characterStateLiterals);
+         },
+         10, 10, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        CharacterObject* character = loadCharacter(c.fill);
+        EXPECT_EQ(character->getCurrentStateId(), c.current);
+        EXPECT_EQ(character->getPreviousStateId(), c.previous);
+        EXPECT_EQ(character->getDefaultStateId(), c.fallback);
+    }
+    // A running game writes the states, and a character read from them is in the same ones.
+    CharacterObject* stored = loadCharacter(cases[1].fill);
+    auto set = write(stored);
+    EXPECT_EQ(valueOf(*set, "CurrentState"), "Idle");
+    auto* again = new CharacterObject(smgr()->getRootSceneNode(), smgr(), -1);
+    again->drop();
+    again->deserializeAttributes(set.get());
+    EXPECT_EQ(again->getCurrentStateId(), 3);
+    EXPECT_EQ(again->getDefaultStateId(), 9);
+}
+
+} // namespace
