@@ -1,10 +1,14 @@
 #include "CharacterTestSupport.h"
 
 #include "characters/CharacterMotor.h"
+#include "characters/CharacterServices.h"
 #include "core/RunState.h"
+#include "core/attributes/AttributeSet.h"
 #include "levels/LevelObjectRegistry.h"
 #include "physics/PhysicsServices.h"
 #include "platform/physics/PxRigidActor.h"
+#include "scene/ClassObject.h"
+#include "scene/DataObject.h"
 #include "scene/SceneObjectFactory.h"
 #include "scene/SceneServices.h"
 
@@ -125,17 +129,22 @@ TEST_F(CharacterObjectTest, QueuedMovesAreAppliedAtThePreTick)
     EXPECT_NEAR(character->getRotation().Y, 90.0f, 0.01f);
 }
 
-TEST_F(CharacterObjectTest, TheFrameDeltaIsClampedAndTheSlowKeyNeedsDeveloperMode)
+TEST_F(CharacterObjectTest, TheFrameDeltaIsClampedAndTheSlowKeyOnlyLiftsTheCeiling)
 {
     struct Case
     {
+        bool slowKey;
         float delta, expected;
-    } cases[] = {{0.01f, 0.01f}, {0.5f, CharacterObject::MaxFrameDelta}, {0.0f, 0.0f}, {-1.0f, 0.0f}};
-    for (const Case& c : cases)
-        EXPECT_FLOAT_EQ(CharacterObject::clampedFrameDelta(c.delta), c.expected) << c.delta;
-    // Without developer tools the period key cannot lift the ceiling.
-    physicsServices().developerTools = [] { return false; };
-    EXPECT_FLOAT_EQ(CharacterObject::clampedFrameDelta(0.5f), CharacterObject::MaxFrameDelta);
+    } cases[] = {{false, 0.01f, 0.01f}, {false, 0.5f, CharacterObject::MaxFrameDelta},
+                 {false, 0.0f, 0.0f},   {false, -1.0f, 0.0f},
+                 {true, 0.1f, 0.1f},    {true, 0.5f, CharacterObject::SlowKeyFrameDelta},
+                 {true, -1.0f, 0.0f}};
+    for (const Case& c : cases) {
+        // The game answers the key only in developer mode.
+        characterServices().slowClockKeyHeld = [&] { return c.slowKey; };
+        EXPECT_FLOAT_EQ(CharacterObject::clampedFrameDelta(c.delta), c.expected) << c.slowKey << " " << c.delta;
+    }
+    characterServices() = CharacterServices();
 }
 
 TEST_F(CharacterObjectTest, ClonesCopyMembersAtRunTimeAndAttributesWhileBaking)
@@ -186,6 +195,62 @@ TEST_F(CharacterObjectTest, TheRegistryFindsACharacterThatShowsAMeshByName)
     EXPECT_EQ(registry.findCharacterByName(nullptr), nullptr);
     registry.removeFromTypeLists(bare, SOT_CHARACTER);
     registry.removeFromTypeLists(shown, SOT_CHARACTER);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CharacterObjectTest, TheSetUpRunsAtTheFirstAnimationAfterALoadOrAReset)
+{
+    CharacterObject* character = loadCharacter();
+    PhysicsObject* child =
+        load([](io::IAttributes* a) { a->addEnum("BoundType", "None", boundTypeLiterals); }, character);
+    ASSERT_NE(child, nullptr);
+    EXPECT_TRUE(character->isSetupRequested());
+    character->OnAnimate(16);
+    EXPECT_FALSE(character->isSetupRequested());
+    // The character and the physics object below it.
+    EXPECT_EQ(character->getChildrenCacheSize(), 2u);
+    character->resetToLoadedState();
+    EXPECT_TRUE(character->isSetupRequested());
+    character->OnAnimate(32);
+    EXPECT_FALSE(character->isSetupRequested());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CharacterObjectTest, TheFootstepDecalComesFromTheClassDataInsideTheContentFolder)
+{
+    struct Case
+    {
+        const char* path;
+        const char* kept;
+        bool logged;
+    } cases[] = {{"Content/Meshes/Crate_D.dds", "Content/Meshes/Crate_D.dds", false},
+                 {"../../outside/decal.dds", "", true},
+                 {nullptr, "", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path ? c.path : "no path");
+        auto* cls = new ClassObject(smgr()->getRootSceneNode(), smgr(), 40);
+        cls->drop();
+        auto* data = new DataObject(cls, smgr(), 9100);
+        data->drop();
+        if (c.path)
+            data->getDefinitionCopy()->addString("FootstepDecalPath", c.path);
+        auto* character = new CharacterObject(cls, smgr(), 41);
+        character->drop();
+        character->setName("Stomper");
+        cls->rebuildRegistry();
+        testing::internal::CaptureStdout();
+        character->OnAnimate(16);
+        const std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_STREQ(character->getFootstepDecalPath().c_str(), c.kept);
+        EXPECT_EQ(printed.find("FootstepDecalPath") != std::string::npos, c.logged) << printed;
+        cls->remove();
+    }
 }
 
 } // namespace
