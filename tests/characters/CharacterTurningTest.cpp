@@ -2,6 +2,8 @@
 #include "CharacterTestSupport.h"
 
 #include "characters/CharacterServices.h"
+#include "characters/CharacterStates.h"
+#include "physics/PhysicsFilter.h"
 #include "common/FrameClock.h"
 #include "core/RunState.h"
 
@@ -314,6 +316,32 @@ TEST_F(CharacterTurningGroundTest, TurningTheUpIntoAWallRestoresTheUpAndTheFoot)
         if (wall)
             wall->remove();
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CharacterTurningGroundTest, PredictionStandsStillFliesAndStopsAtWhatIsInTheWay)
+{
+    flatGround();
+    block({5, 2, 0}, {1, 4, 6});
+    chartest::TestCharacter* c = character({0, 1.1f, 0});
+    const vector3df at = c->getAbsolutePosition();
+    // Standing: where it stands.
+    c->setState(CS_STOPPED, false);
+    EXPECT_EQ(c->predictPosition(2.0f, vector3df()), at);
+    // Moving without a push: along its velocity (none yet).
+    c->setState(CS_WALKING, false);
+    EXPECT_TRUE(c->predictPosition(2.0f, vector3df()).equals(at, 1e-4f));
+    // Pushed at the wall: the prediction ends on the wall's face.
+    c->applyForce(vector3df(3000, 0, 0), vector3df(), 1);
+    const vector3df p = c->predictPosition(2.0f, vector3df());
+    EXPECT_NEAR(p.X, 4.5f, 0.05f);
+    EXPECT_GT(p.Y, 0.0f);
+    // The shared filter is left as it was.
+    EXPECT_FALSE(getDefaultQueryFilter().acceptDynamic);
+    EXPECT_FALSE(getDefaultQueryFilter().acceptCharacters);
 }
 
 } // namespace
