@@ -100,8 +100,11 @@ void CharacterObject::copyForClone(CharacterObject* clone, scene::ISceneNode* /*
             }
     }
     copyPropertiesTo(*clone);
-    if (runState().runtimeActive)
+    if (runState().runtimeActive) {
         cloneSceneNodes(*clone);
+        // A body of its own, and with it a controller of its own.
+        clone->rebuildPhysicsBody();
+    }
     if (id != 0)
         clone->setID(id);
 }

@@ -369,11 +369,13 @@ TEST_F(CharacterAttributesTest, BakingAndDefaultsLeaveTheRunTimeAndDefaultedAttr
         EXPECT_EQ(baked->findAttribute(name), -1) << name;
     EXPECT_NE(baked->findAttribute("UseWaypoints"), -1);
 
-    auto full = write(character, EARWF_FULL_STATE);
-    for (const char* name : {"WaypointIndex", "IsGoingBack", "Direction", "TargetSplineTime", "IsTalking",
-                             "ReversePath", "BehaviorLocked", "StartingDistanceScalar", "GrassReacts", "FootstepPoof",
-                             "SoundsDuringCutscene", "DrawFootsteps", "StrafeLeftAnimName"})
-        EXPECT_NE(full->findAttribute(name), -1) << name;
+    for (s32 flag : {EARWF_FULL_STATE, EARWF_WRITE_ALL}) {
+        auto full = write(character, flag);
+        for (const char* name : {"WaypointIndex", "IsGoingBack", "Direction", "TargetSplineTime", "IsTalking",
+                                 "ReversePath", "BehaviorLocked", "StartingDistanceScalar", "GrassReacts",
+                                 "FootstepPoof", "SoundsDuringCutscene", "DrawFootsteps", "StrafeLeftAnimName"})
+            EXPECT_NE(full->findAttribute(name), -1) << name << " with flag " << flag;
+    }
 
     CharacterObject* player = loadCharacter([](io::IAttributes* a) { a->addBool("PlayerControlled", true); });
     auto written = write(player);

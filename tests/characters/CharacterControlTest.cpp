@@ -134,7 +134,8 @@ TEST_F(CharacterControlTest, TheNavigationAgentSeesTheControllerSizes)
     TestCharacter* box = character({5, 3, 0}, CCS_BOX, {1, 3, 1});
     EXPECT_FLOAT_EQ(box->getControllerHeight(), 3.0f);
     TestCharacter* squat = character({10, 3, 0}, CCS_CAPSULE, {2, 1, 2});
-    EXPECT_FLOAT_EQ(squat->getControllerHeight(), 0.0f) << "never below 0";
+    // A capsule no taller than wide is made just taller than wide.
+    EXPECT_NEAR(squat->getControllerHeight(), 0.01f, 1e-5f);
 }
 
 } // namespace

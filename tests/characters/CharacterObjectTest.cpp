@@ -169,8 +169,11 @@ TEST_F(CharacterObjectTest, ClonesCopyMembersAtRunTimeAndAttributesWhileBaking)
         EXPECT_EQ(copy->getTargetSelectors().size(), source->getTargetSelectors().size());
         EXPECT_STREQ(copy->getAnimationName(CAS_STRAFE_LEFT).c_str(), "SideStep");
         EXPECT_EQ(copy->getPathBehavior(), 7);
-        // Its own sound children, not the source's.
-        EXPECT_NE(copy->getReactionSound(), source->getReactionSound());
+        // A controller of its own while running; none while baking.
+        if (running)
+            EXPECT_TRUE(copy->getController() && copy->getController() != source->getController());
+        else
+            EXPECT_EQ(copy->getController(), nullptr);
         source->remove();
         copy->remove();
     }

@@ -126,8 +126,8 @@ NODES = [
             ("enum", "OnTriggerEvent", "Nothing"),
         ],
         children=[
-            attribute_event("TipOver", 401, 3.0, 206, "PhysicsState", "Dynamic"),
-            attribute_event("StandUp", 402, 6.0, 206, "PhysicsState", "Kinematic"),
+            attribute_event("TipOver", 401, 3.0, 206, "PhysicsState", "2"),
+            attribute_event("StandUp", 402, 6.0, 206, "PhysicsState", "1"),
         ]),
     ]),
 ]
