@@ -97,11 +97,11 @@ NODES = [
         block("GentleRamp", 2, (-9, 1.6, 0), (8, 0.4, 5), "ffb08a5a", rotation=(0, 0, 30), tags="Ground"),
         # 60 degrees: steeper than any figure climbs.
         block("SteepRamp", 3, (9, 2.6, 0), (6, 0.4, 5), "ff9a6e8c", rotation=(0, 0, -60)),
-        block("Wall", 4, (0, 1.5, 9), (12, 3, 0.5), "ff8c8478"),
+        block("Wall", 4, (0, 1.5, 11), (12, 3, 0.5), "ff8c8478"),
         block("Step", 5, (0, 0.25, -7), (4, 0.5, 4), "ffc8b482", tags="Ground"),
-        block("Platform", 6, (-5, 1.0, 15), (3, 0.4, 3), "ff4f8fb0", tags="CanRide, Ground", state="Kinematic",
+        block("Platform", 6, (-4, 1.0, 6), (3, 0.4, 3), "ff4f8fb0", tags="CanRide, Ground", state="Kinematic",
               animators=[[("string", "Type", "moveStraight"), ("int", "ID", "1"), ("bool", "Enabled", "true"),
-                          ("vector3d", "Start", vec(-5, 1.0, 15)), ("vector3d", "End", vec(5, 1.0, 15)),
+                          ("vector3d", "Start", vec(-4, 1.0, 6)), ("vector3d", "End", vec(4, 1.0, 6)),
                           ("float", "TimeToComplete", "5.000000"), ("bool", "Loop", "true"),
                           ("bool", "PingPong", "true"), ("bool", "EaseInOut", "true")]]),
         node("PhysicsObject", [
@@ -114,7 +114,7 @@ NODES = [
         figure("GentleWalker", 201, (-9, 6, 0)),
         figure("SteepWalker", 202, (9, 9, 0), yaw=-90),
         figure("StepWalker", 203, (0, 4, -7)),
-        figure("Rider", 204, (-5, 5, 15)),
+        figure("Rider", 204, (-4, 5, 6)),
         figure("CrateWalker", 205, (6, 4, -7)),
         figure("Tumbler", 206, (-6, 3, -8)),
         # A skinned figure on the spot whose body follows its animated skeleton.
