@@ -163,6 +163,13 @@ void CharacterObject::followAnimatedNode()
 
 void CharacterObject::onPrePhysicsTick()
 {
+    // An arrival's events may remove the character from the level: it lives to the end.
+    grab();
+    struct Release
+    {
+        CharacterObject* self;
+        ~Release() { self->drop(); }
+    } release{this};
     if (m_animationEventsPending) {
         m_animationEventsPending = false;
         processAnimationEvents();

@@ -5,12 +5,14 @@
 #include "core/RunState.h"
 #include "core/attributes/AttributeSet.h"
 #include "levels/LevelObjectRegistry.h"
+#include "navigation/WaypointObject.h"
 #include "physics/PhysicsServices.h"
 #include "platform/physics/PxRigidActor.h"
 #include "scene/ClassObject.h"
 #include "scene/DataObject.h"
 #include "scene/SceneObjectFactory.h"
 #include "scene/SceneServices.h"
+#include "triggers/TriggerEventInfo.h"
 
 using namespace irr;
 
@@ -278,6 +280,36 @@ TEST_F(CharacterObjectTest, AMeshThatComesLaterStandsOnTheControllersFoot)
     character->setScale({1.0f, 2.0f, 1.0f});
     character->applyMeshOffset();
     EXPECT_NEAR(mesh->getPosition().Y, 0.2f - 0.45f, 0.0001f);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CharacterObjectTest, QueuedArrivalsRunInOrderAtThePreTickEvenWhenOneEndsTheCharacter)
+{
+    CharacterObject* character = loadCharacter();
+    auto* first = new WaypointObject(smgr()->getRootSceneNode(), smgr(), 51);
+    first->drop();
+    auto* second = new WaypointObject(smgr()->getRootSceneNode(), smgr(), 52);
+    second->drop();
+    std::vector<std::pair<SceneObject*, SceneObject*>> arrivals;
+    WaypointObject::setEventRunner([&](SceneObject* waypoint, TriggerEventInfo& event) {
+        arrivals.emplace_back(waypoint, event.triggeringObject);
+        // The second arrival's events take the character out of the level.
+        if (waypoint == second)
+            character->remove();
+    });
+    character->queueWaypointArrival(first);
+    character->queueWaypointArrival(second);
+    EXPECT_TRUE(arrivals.empty());
+    runState().preTick.fire();
+    WaypointObject::setEventRunner(nullptr);
+    ASSERT_EQ(arrivals.size(), 2u);
+    EXPECT_EQ(arrivals[0].first, first);
+    EXPECT_EQ(arrivals[1].first, second);
+    EXPECT_EQ(arrivals[0].second, character);
+    EXPECT_TRUE(CharacterObject::allCharacters().empty());
 }
 
 } // namespace
