@@ -616,7 +616,7 @@ protected:
     bool m_controllerActive = false;
     bool m_meshControlled = false, m_meshControlDropped = false;
     bool m_grassReacts = true;
-    SceneObjectHandle m_rootJoint, m_spineJoint;
+    // The root and spine joints are kept by index with the update after physics.
     SceneObjectHandle m_pathWaypoint;
     ObjectReference m_parentWaypointId, m_pathReference;
     SceneObjectHandle m_nextWaypoint, m_currentWaypoint, m_savedWaypoint;
