@@ -3,6 +3,8 @@
 // the overlap test used before risky moves, and the blocked test.
 #include "characters/CharacterMotor.h"
 #include "characters/CharacterObject.h"
+#include "characters/CharacterStateMachine.h"
+#include "characters/CharacterStates.h"
 #include "core/RunState.h"
 #include "physics/PhysicsConversions.h"
 #include "physics/PhysicsFilter.h"
@@ -313,7 +315,9 @@ u32 CharacterObject::motorStep(core::vector3df& alignUp, bool start)
     const bool fallingFast = dt > 0.0f && std::fabs(d.Y / dt) >= kFallingFastSpeed && !nearFeet;
     if (!fallingFast && m_rotateToFloorNormal)
         d = alignUp * d.Y;
-    if (m_rotateToFloorNormal && motor.airborne && motor.airTime < 0.1f)
+    // A moving character just off the ground snaps back onto the floor it follows.
+    const auto* state = dynamic_cast<const CharacterStateBase*>(m_movementMachine->getCurrentState());
+    if (m_rotateToFloorNormal && state && !state->isStationary() && motor.airborne && motor.airTime < 0.1f)
         d *= 10.0f;
 
     // Riding: a rising ride lifts the character with it.
