@@ -205,3 +205,21 @@ TEST_F(CharacterControllerTest, BackOnItsFeetTheControllerIsRaisedOutOfWhatItWou
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CharacterControllerTest, AStateAttributeTurnsItDynamicAndBack)
+{
+    flatGround();
+    TestCharacter* ch = character({0, 1.2f, 0});
+    ch->setPhysicsState(PS_DYNAMIC);
+    animate(10);
+    EXPECT_EQ(ch->getPhysicsState(), PS_DYNAMIC);
+    EXPECT_FALSE(ch->isControllerActive());
+    ch->setPhysicsState(PS_KINEMATIC);
+    animate(10);
+    EXPECT_EQ(ch->getPhysicsState(), PS_KINEMATIC);
+    EXPECT_TRUE(ch->isControllerActive());
+}
+
+} // namespace
