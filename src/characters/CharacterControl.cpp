@@ -129,7 +129,7 @@ void CharacterObject::teleport(const core::vector3df& position)
         return;
     }
     m_motor->land();
-    m_motorJumping = false;
+    m_motorFall = false;
     m_controller->setPosition(vector3ToPxExtended(position));
     refreshFootPosition();
     m_lastControllerPosition = position;

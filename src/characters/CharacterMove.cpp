@@ -3,6 +3,8 @@
 // the overlap test used before risky moves, and the blocked test.
 #include "characters/CharacterMotor.h"
 #include "characters/CharacterObject.h"
+#include "characters/CharacterStateMachine.h"
+#include "characters/CharacterStates.h"
 #include "core/RunState.h"
 #include "physics/PhysicsConversions.h"
 #include "physics/PhysicsFilter.h"
@@ -277,7 +279,7 @@ bool CharacterObject::overlapTest(float radius, float height, u16 queryFlags, Ph
     return found;
 }
 
-u32 CharacterObject::motorStep(core::vector3df& alignUp, bool jump)
+u32 CharacterObject::motorStep(core::vector3df& alignUp, bool start)
 {
     m_landed = false;
     if (!m_controllerActive || !m_controller) {
@@ -296,14 +298,15 @@ u32 CharacterObject::motorStep(core::vector3df& alignUp, bool jump)
         motor.groundTime = 0.0f;
     else
         motor.groundTime += dt;
-    if (jump && !motor.airborne) {
+    // The start flag lifts a grounded character into a fall every step, so that gravity
+    // presses it onto the ground it stands on and takes it over an edge it walks off.
+    if (start && !motor.airborne) {
         motor.launch();
-        m_motorJumping = true;
+        m_motorFall = true;
     }
-    // On the ground the controller is pressed down a little, so that it reports the ground
-    // it stands on and finds none when it walks off an edge; in the air the motor's arc.
+    // Without it a grounded controller is pressed down a little; in the air the motor's arc.
     const core::vector3df up = getUpDirection();
-    core::vector3df d = motor.airborne ? motor.stepVertical(dt, !m_motorJumping).stepDisplacement
+    core::vector3df d = motor.airborne ? motor.stepVertical(dt, m_motorFall).stepDisplacement
                                        : core::vector3df(0.0f, -kGroundStick, 0.0f);
 
     const bool nearFeet = overlapTest(1.5f * getRadius(), getControllerHeight(),
@@ -312,7 +315,9 @@ u32 CharacterObject::motorStep(core::vector3df& alignUp, bool jump)
     const bool fallingFast = dt > 0.0f && std::fabs(d.Y / dt) >= kFallingFastSpeed && !nearFeet;
     if (!fallingFast && m_rotateToFloorNormal)
         d = alignUp * d.Y;
-    if (m_rotateToFloorNormal && motor.airborne && motor.airTime < 0.1f)
+    // A moving character just off the ground snaps back onto the floor it follows.
+    const auto* state = dynamic_cast<const CharacterStateBase*>(m_movementMachine->getCurrentState());
+    if (m_rotateToFloorNormal && state && !state->isStationary() && motor.airborne && motor.airTime < 0.1f)
         d *= 10.0f;
 
     // Riding: a rising ride lifts the character with it.
@@ -347,7 +352,8 @@ u32 CharacterObject::motorStep(core::vector3df& alignUp, bool jump)
             }
         }
         if (!isOnSteepSlope() || m_groundProbeFound) {
-            if (motor.airborne) {
+            // A fall begun this very step is no landing.
+            if (motor.airborne && motor.airTime > dt * 1.5f) {
                 m_landed = true;
                 onLanded();
                 if (keep.removed())
@@ -355,7 +361,7 @@ u32 CharacterObject::motorStep(core::vector3df& alignUp, bool jump)
             }
             const bool wasFalling = motor.airborne && motor.airTime > kHangingLanded;
             motor.land();
-            m_motorJumping = false;
+            m_motorFall = false;
             if (!m_playerControlled && fallingFast && wasFalling)
                 playLandingSound();
         } else if (m_lastHitObject.get()) {
@@ -373,7 +379,7 @@ u32 CharacterObject::motorStep(core::vector3df& alignUp, bool jump)
     // Nothing under a grounded character: it starts to fall.
     if (!motor.airborne && !(result & CollisionDown)) {
         motor.launch();
-        m_motorJumping = false;
+        m_motorFall = true;
     }
 
     // The landing splash probe: a long fall of the player's capsule checks what it lands in.

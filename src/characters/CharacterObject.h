@@ -233,8 +233,9 @@ public:
     irr::u32 motorMove(irr::core::vector3df& displacement, irr::u32 moveFlags);
     void motorMoveInPlace();
     // The movement states' per-step move: gravity, falls, landing, slopes, riding and the
-    // floor alignment (alignUp in and out).
-    irr::u32 motorStep(irr::core::vector3df& alignUp, bool jump);
+    // floor alignment (alignUp in and out). With start a grounded character is lifted into a
+    // fall for the step (the states always set it).
+    irr::u32 motorStep(irr::core::vector3df& alignUp, bool start);
     // Whether a capsule a little smaller than the controller (radius and height 0: the
     // controller's) overlaps anything, raised by the offset.
     bool overlapTest(float radius, float height, irr::u16 queryFlags, class PhysicsQueryFilter* filter,
@@ -285,8 +286,9 @@ protected:
     bool m_controllerHeightReduced = false;
     bool m_meshControlPending = false;
     bool m_splashChecked = false;
-    // The motor's airborne phase began with a jump (else it is a fall).
-    bool m_motorJumping = false;
+    // The motor's airborne phase is a fall begun by the controller step (else a jump or a
+    // launch from outside, which rises with the jump speed).
+    bool m_motorFall = false;
     irr::core::vector3df m_switchBodyPosition;
 
 public:
@@ -616,7 +618,7 @@ protected:
     bool m_controllerActive = false;
     bool m_meshControlled = false, m_meshControlDropped = false;
     bool m_grassReacts = true;
-    SceneObjectHandle m_rootJoint, m_spineJoint;
+    // The root and spine joints are kept by index with the update after physics.
     SceneObjectHandle m_pathWaypoint;
     ObjectReference m_parentWaypointId, m_pathReference;
     SceneObjectHandle m_nextWaypoint, m_currentWaypoint, m_savedWaypoint;

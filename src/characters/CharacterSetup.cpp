@@ -66,6 +66,8 @@ void CharacterObject::postLoadSetup()
         const core::stringc reference = m_navMeshReference.getTextString();
         setNavMesh(reference.c_str());
     }
+    // A climber without a limit stands on whatever it was placed against.
+    settleOnGround();
     m_stuck = false;
 }
 

@@ -91,6 +91,7 @@ private:
     PhysicsManager& m_manager;
     std::array<px::PxContactPairPoint, PointBufferSize> m_points;
     std::vector<PhysicsContactEvent*> m_queue;
+    std::vector<PhysicsContactEvent*> m_delivering;
     std::vector<PhysicsContactEvent*> m_pool;
     std::array<std::vector<PhysicsContactSet*>, 6> m_freeSets;
 };

@@ -455,3 +455,29 @@ TEST_F(CharacterAttributesTest, TheStatesComeFromStartStateOrTheStoredOnes)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CharacterAttributesTest, WithoutAProfileNameTheProfileBesideTheMeshIsTaken)
+{
+    struct Case
+    {
+        const char* mesh;
+        const char* profile;
+    } cases[] = {{"Content/Models/Demo/Walker.x", "Content/Models/Demo/WalkerProfile.xml"},
+                 // Every ".x" is replaced, a folder's too.
+                 {"Content/Models.x/Walker.x", "Content/ModelsProfile.xml/WalkerProfile.xml"},
+                 {"", ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mesh);
+        CharacterObject* character = loadCharacter([&](io::IAttributes* a) { a->addString("MeshFileName", c.mesh); });
+        EXPECT_STREQ(character->getProfilePath().c_str(), c.profile);
+    }
+    CharacterObject* named = loadCharacter([](io::IAttributes* a) {
+        a->addString("MeshFileName", "Content/Models/Demo/Walker.x");
+        a->addString("ProfileName", "Content/Characters/Own.xml");
+    });
+    EXPECT_STREQ(named->getProfilePath().c_str(), "Content/Characters/Own.xml");
+}
+
+} // namespace

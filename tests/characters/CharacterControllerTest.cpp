@@ -183,3 +183,43 @@ TEST_F(CharacterControllerTest, ForcesBecomeOneQueuedPushAndAMotorImpulse)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CharacterControllerTest, BackOnItsFeetTheControllerIsRaisedOutOfWhatItWouldOverlap)
+{
+    flatGround();
+    TestCharacter* ch = character({0, 1.2f, 0});
+    ch->setKinematic(false, true);
+    ch->getFootMarker()->updateAbsolutePosition();
+    const float markerY = ch->getFootMarker()->getAbsolutePosition().Y;
+    // A slab appears where the controller would stand: 1.2 above the foot, 0.4 thick.
+    block({0, markerY + 1.4f, 0}, {4, 0.4f, 4});
+    ch->setKinematic(true, true);
+    const float raised = ch->getFootPosition().Y - (markerY + 0.01f);
+    // Raised in steps of 0.5 until clear of the slab (its top is 1.6 above the marker).
+    EXPECT_NEAR(std::fmod(raised + 1e-3f, 0.5f), 0.0f, 0.01f) << raised;
+    EXPECT_GE(raised, 1.5f - 0.01f);
+    EXPECT_LE(raised, 5.0f);
+    EXPECT_FALSE(ch->overlapTest(0, 0, px::PxQueryFlag::eSTATIC | px::PxQueryFlag::eDYNAMIC, nullptr, {}));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CharacterControllerTest, AStateAttributeTurnsItDynamicAndBack)
+{
+    flatGround();
+    TestCharacter* ch = character({0, 1.2f, 0});
+    ch->setPhysicsState(PS_DYNAMIC);
+    animate(10);
+    EXPECT_EQ(ch->getPhysicsState(), PS_DYNAMIC);
+    EXPECT_FALSE(ch->isControllerActive());
+    ch->setPhysicsState(PS_KINEMATIC);
+    animate(10);
+    EXPECT_EQ(ch->getPhysicsState(), PS_KINEMATIC);
+    EXPECT_TRUE(ch->isControllerActive());
+}
+
+} // namespace

@@ -104,13 +104,14 @@ protected:
     }
     PhysicsObject* flatGround() { return block({0, -0.5f, 0}, {200, 1, 200}, 0.0f, "Ground"); }
 
-    // Runs the movement states' step n times (no walking), stepping the world between.
-    irr::u32 steps(CharacterObject* c, int n, bool jump = false)
+    // Runs the movement states' step n times (no walking, the start flag set as the states
+    // set it), stepping the world between.
+    irr::u32 steps(CharacterObject* c, int n, bool start = true)
     {
         irr::u32 flags = 0;
         for (int i = 0; i < n; ++i) {
             irr::core::vector3df up = c->getUpDirection();
-            flags = c->motorStep(up, jump && i == 0);
+            flags = c->motorStep(up, start);
             tick(1);
         }
         return flags;

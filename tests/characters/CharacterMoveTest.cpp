@@ -137,7 +137,8 @@ TEST_F(CharacterMoveTest, APlayerHangingStillHasLanded)
     TestCharacter* c = character({0, 20, 0});
     c->m_playerControlled = true;
     CharacterMotor& motor = c->getMotor();
-    motor.jumpGravity = 0.0f; // nothing pulls it down
+    motor.jumpGravity = 0.0f; // nothing pulls it down, nothing lifts it
+    motor.jumpLaunchSpeed = 0.0f;
     motor.launch();
     motor.airTime = 0.4f;
     EXPECT_EQ(steps(c, 1) & CharacterObject::CollisionDown, 0u) << "not yet";
@@ -149,6 +150,7 @@ TEST_F(CharacterMoveTest, APlayerHangingStillHasLanded)
     // Not for a character the player does not control.
     TestCharacter* other = character({5, 20, 0});
     other->getMotor().jumpGravity = 0.0f;
+    other->getMotor().jumpLaunchSpeed = 0.0f;
     other->getMotor().launch();
     other->getMotor().airTime = 0.6f;
     steps(other, 1);
@@ -227,6 +229,36 @@ TEST_F(CharacterMoveTest, ACharacterThatStandsStillTooLongIsStuckThenBlocked)
     EXPECT_TRUE(c->isBlocked());
     EXPECT_EQ(c->m_slowProgressTime, 0.0f);
     EXPECT_FALSE(c->isBlocked());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CharacterMoveTest, StandingIsNoLandingAndALaunchJumpsAndLandsAgain)
+{
+    flatGround();
+    TestCharacter* c = character({0, 1.2f, 0});
+    steps(c, 30);
+    const float standing = c->getFootPosition().Y;
+    // The start flag lifts it into a fall each step; the ground takes it back at once.
+    for (int i = 0; i < 20; ++i) {
+        steps(c, 1);
+        EXPECT_FALSE(c->hasLandedThisStep()) << i;
+        EXPECT_NEAR(c->getFootPosition().Y, standing, 0.02f) << i;
+    }
+    // A launch from outside is a jump: it rises with the jump speed and lands again once.
+    c->getMotor().launch();
+    float highest = standing;
+    int landed = 0;
+    for (int i = 0; i < 90; ++i) {
+        steps(c, 1);
+        highest = std::max(highest, c->getFootPosition().Y);
+        landed += c->hasLandedThisStep() ? 1 : 0;
+    }
+    EXPECT_NEAR(highest - standing, 6.25f, 0.3f);
+    EXPECT_EQ(landed, 1);
+    EXPECT_NEAR(c->getFootPosition().Y, standing, 0.02f);
 }
 
 } // namespace
