@@ -30,6 +30,9 @@ namespace {
 // Seconds a jump press is kept while the character cannot jump yet.
 constexpr f32 kJumpBuffer = 0.35f;
 
+// The motor still carries a push from applyForce (impulse kind 1) as momentum or as a flight.
+bool isPushed(const CharacterMotor& motor) { return motor.impulseKind == 1 && (motor.hasMomentum || motor.airborne); }
+
 bool movedByAnimator(const scene::ISceneNode* node)
 {
     auto* self = const_cast<scene::ISceneNode*>(node);
@@ -99,7 +102,7 @@ void CharacterObject::updateCharacter()
 
 void CharacterObject::agePushes()
 {
-    if (m_controllerActive && !m_queuedPushes.empty() && !(m_motor->hasMomentum && m_motor->impulseKind == 1))
+    if (m_controllerActive && !m_queuedPushes.empty() && !isPushed(*m_motor))
         m_queuedPushes.clear();
     for (CharacterPush& push : m_queuedPushes)
         push.age += globalPhysicsStep;
@@ -135,7 +138,7 @@ void CharacterObject::applyPlayerInput(f32 frameDelta)
     const CharacterMotor& motor = *m_motor;
     const f32 groundUp = m_lastGroundNormal.Y;
     const bool steepSlope = m_climbLimitCosine > 0.0f && groundUp >= 0.0f && groundUp < m_climbLimitCosine;
-    const bool pushed = motor.hasMomentum && motor.impulseKind == 1;
+    const bool pushed = isPushed(motor);
     const bool cannotJump =
         motor.airborne && ((motor.jumpLaunchSpeed > 0.0f && steepSlope) || motor.airTime > kJumpBuffer || pushed);
     if (m_controller && m_jumpRearmed && m_jumpBuffer > 0.0f && !cannotJump) {
@@ -157,11 +160,13 @@ void CharacterObject::placeNodeAfterPhysics()
         const vector3df nodeUp = getNodeUpDirection();
         const f32 upright = nodeUp.dotProduct(getUpDirection());
         m_uprightFactor = upright < 0.99f ? upright : 1.0f;
-        // A node tilted away from the controller's up, or over a shortened controller, stands
-        // on the controller's centre, not on the foot the controller gives.
+        // The node stands at the controller's centre, where the controller was made and where
+        // the foot marker hangs below it by the foot distance. Tilted away from the
+        // controller's up, or over a shortened controller, it stands that far above the foot
+        // along its own up axis instead.
         const vector3df position = m_footDistance != 0.0f && (m_controllerHeightReduced || m_uprightFactor < 0.99f)
-                                       ? getControllerPosition() - nodeUp * m_footDistance
-                                       : m_footPosition;
+                                       ? m_footPosition + nodeUp * m_footDistance
+                                       : getControllerPosition();
         if (!position.equals(m_lastNodePosition, 1e-6f)) {
             m_positionChanged[0] = true;
             m_lastNodePosition = position;

@@ -219,6 +219,7 @@ void CharacterObject::setMeshOffset(const core::vector3df& offset)
 void CharacterObject::applyMeshOffset()
 {
     scene::ISceneNode* mesh = getMeshNode();
+    m_placedMeshNode = mesh;
     if (!mesh)
         return;
     core::vector3df at = m_meshOffset;
@@ -738,18 +739,51 @@ void CharacterObject::applyDerivedProfile()
 
 // ---- the movement states, by id --------------------------------------------------------------
 
-s32 CharacterObject::currentStateId() const { return 0; }
+s32 CharacterObject::currentStateId() const { return getCurrentStateId(); }
 
-s32 CharacterObject::defaultStateId() const { return 0; }
+s32 CharacterObject::defaultStateId() const { return getDefaultStateId(); }
 
-s32 CharacterObject::previousStateId() const { return 0; }
+s32 CharacterObject::previousStateId() const { return getPreviousStateId(); }
 
-void CharacterObject::changeStateById(s32 /*id*/) {}
+void CharacterObject::changeStateById(s32 id) { changeState(id); }
 
-void CharacterObject::setDefaultStateById(s32 /*id*/) {}
+void CharacterObject::setDefaultStateById(s32 id) { setDefaultState(id); }
 
-void CharacterObject::changeMovementMode(s32 mode) { m_movementMode = mode; }
+void CharacterObject::changeMovementMode(s32 mode) { setMovementMode(mode); }
 
-void CharacterObject::readStates(io::IAttributes* /*in*/) {}
+void CharacterObject::readStates(io::IAttributes* in)
+{
+    // The id a key names, -1 for none (absent, "No Change" or logged as unknown).
+    auto stateOf = [&](const c8* key) -> StateInterface* {
+        if (!in->existsAttribute(key))
+            return nullptr;
+        const s32 id = readEnum(in, key, characterStateLiterals);
+        if (id < 0) {
+            logUnknownLiteral(key);
+            return nullptr;
+        }
+        return stateForId(id);
+    };
+    CharacterStateMachine& machine = *m_movementMachine;
+    if (StateInterface* previous = stateOf("PreviousState"))
+        machine.setPreviousState(previous);
+    if (StateInterface* fallback = stateOf("DefaultState"))
+        machine.setDefaultState(fallback);
+    if (in->existsAttribute("CurrentState")) {
+        if (StateInterface* current = stateOf("CurrentState"))
+            machine.setCurrentState(current);
+    } else if (StateInterface* start = stateForId(m_startState)) {
+        machine.setCurrentState(start);
+        machine.setPreviousState(start);
+        machine.setDefaultState(start);
+    }
+    if (m_playerControlled) {
+        if (StateInterface* walking = stateForId(10)) {
+            machine.setCurrentState(walking);
+            machine.setPreviousState(walking);
+            machine.setDefaultState(walking);
+        }
+    }
+}
 
-void CharacterObject::enterCurrentState() {}
+void CharacterObject::enterCurrentState() { m_movementMachine->enterCurrentState(); }

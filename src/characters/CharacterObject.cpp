@@ -4,7 +4,6 @@
 #include "characters/CharacterMotor.h"
 #include "characters/CharacterStateMachine.h"
 #include "core/RunState.h"
-#include "input/InputManager.h"
 #include "navigation/WaypointObject.h"
 #include "physics/PhysicsManager.h"
 #include "physics/PhysicsServices.h"
@@ -119,6 +118,12 @@ void CharacterObject::OnAnimate(u32 timeMs)
     else
         m_currentAnimationFrame = m_walkCycleFrame;
     PhysicsObject::OnAnimate(timeMs);
+    // The mesh is loaded after the attributes were read: it stands on the controller's foot
+    // from the frame it appears.
+    if (scene::ISceneNode* mesh = getMeshNode(); mesh != m_placedMeshNode) {
+        m_placedMeshNode = mesh;
+        applyMeshOffset();
+    }
     const bool running = runState().runtimeActive;
     // A reset asks for the set-up again; the physics object only runs it after a read.
     if (running && m_setupRequested)
@@ -158,6 +163,13 @@ void CharacterObject::followAnimatedNode()
 
 void CharacterObject::onPrePhysicsTick()
 {
+    // An arrival's events may remove the character from the level: it lives to the end.
+    grab();
+    struct Release
+    {
+        CharacterObject* self;
+        ~Release() { self->drop(); }
+    } release{this};
     if (m_animationEventsPending) {
         m_animationEventsPending = false;
         processAnimationEvents();
@@ -416,13 +428,7 @@ float CharacterObject::clampedFrameDelta(float delta)
     if (!(delta > 0.0f))
         return 0.0f;
     // The period key slows a developer's game down to look at a move; players never get it.
-    float ceiling = MaxFrameDelta;
-    if (physicsServices().developerTools && physicsServices().developerTools()) {
-        InputManager* input = InputManager::getInstance();
-        if (input && input->isKeyDown(KEY_PERIOD))
-            ceiling = SlowKeyFrameDelta;
-    }
-    return std::min(delta, ceiling);
+    return std::min(delta, isSlowKeyHeld() ? SlowKeyFrameDelta : MaxFrameDelta);
 }
 
 float CharacterObject::getCharacterFrameDelta() const { return clampedFrameDelta(runState().getDeltaTime()); }

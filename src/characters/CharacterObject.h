@@ -542,6 +542,9 @@ private:
 
     bool m_readingCharacter = false;
     bool m_setupRequested = false;
+    // The mesh node the mesh offset was last applied to (compared, never followed): a mesh
+    // node that comes after the attributes is placed when it appears.
+    const void* m_placedMeshNode = nullptr;
     bool m_isGoingBack = false;
     irr::s32 m_startState = 0;
     irr::s32 m_waypointIndex = 0;
@@ -615,7 +618,7 @@ protected:
     bool m_controllerActive = false;
     bool m_meshControlled = false, m_meshControlDropped = false;
     bool m_grassReacts = true;
-    SceneObjectHandle m_rootJoint, m_spineJoint;
+    // The root and spine joints are kept by index with the update after physics.
     SceneObjectHandle m_pathWaypoint;
     ObjectReference m_parentWaypointId, m_pathReference;
     SceneObjectHandle m_nextWaypoint, m_currentWaypoint, m_savedWaypoint;

@@ -4,6 +4,7 @@
 #include "characters/CharacterStateMachine.h"
 #include "core/RunState.h"
 #include "core/util/FileUtils.h"
+#include "scene/SceneLog.h"
 #include "triggers/Expression.h"
 
 #include <IAttributes.h>
@@ -36,9 +37,10 @@ void CharacterObject::postLoadSetup()
 {
     m_setupRequested = false;
     m_noCollideExpression->compile();
-    if (SceneObject* data = getDataObject()) {
-        if (const PropertyRef path = data->getAttribute("FootstepDecalPath")) {
-            const core::stringc text = path.getString();
+    // The class's data: its definition's footprints.
+    if (io::IAttributes* data = getDefinitionAttributes()) {
+        if (data->existsAttribute("FootstepDecalPath")) {
+            const core::stringc text = data->getAttributeAsString("FootstepDecalPath");
             if (isAllowedContentPath(text.c_str(), getName(), "FootstepDecalPath")) {
                 m_footstepDecalPath = text;
                 // Loaded now, so that the first footprint does not wait for the disk.
@@ -46,9 +48,9 @@ void CharacterObject::postLoadSetup()
                     SceneManager->getVideoDriver()->getTexture(text.c_str());
             }
         }
-        if (const PropertyRef scale = data->getAttribute("FootstepDecalScale")) {
-            const f32 value = scale.get<f32>();
-            if (std::isfinite(value))
+        if (data->existsAttribute("FootstepDecalScale")) {
+            const f32 value = data->getAttributeAsFloat("FootstepDecalScale");
+            if (acceptFiniteAttribute(this, "FootstepDecalScale", value))
                 m_footstepDecalScale = value;
         }
     }
@@ -64,6 +66,8 @@ void CharacterObject::postLoadSetup()
         const core::stringc reference = m_navMeshReference.getTextString();
         setNavMesh(reference.c_str());
     }
+    // A climber without a limit stands on whatever it was placed against.
+    settleOnGround();
     m_stuck = false;
 }
 
@@ -98,8 +102,11 @@ void CharacterObject::copyForClone(CharacterObject* clone, scene::ISceneNode* /*
             }
     }
     copyPropertiesTo(*clone);
-    if (runState().runtimeActive)
+    if (runState().runtimeActive) {
         cloneSceneNodes(*clone);
+        // A body of its own, and with it a controller of its own.
+        clone->rebuildPhysicsBody();
+    }
     if (id != 0)
         clone->setID(id);
 }

@@ -225,8 +225,10 @@ void CharacterObject::executeStateCommon()
 {
     if (!isSlowKeyHeld())
         m_timeInState += getCharacterFrameDelta();
+    // The motor step keeps a grounded character pressed to the ground and carries a falling
+    // one; asking it to jump would launch the character every step.
     core::vector3df up = getUpDirection();
-    motorStep(up, true);
+    motorStep(up, false);
     motorMoveInPlace();
     // The protect step comes with path following.
 }
@@ -306,7 +308,7 @@ void CharacterObject::stoppedStep()
     if (m_controller) {
         motorMoveInPlace();
         core::vector3df up = getUpDirection();
-        motorStep(up, true);
+        motorStep(up, false);
     }
 }
 

@@ -7,6 +7,8 @@
 #include "characters/CharacterStates.h"
 #include "animators/AnimatorUtils.h"
 #include "core/RunState.h"
+#include "physics/PhysicsConversions.h"
+#include "physics/PhysicsFilter.h"
 #include "physics/PhysicsManager.h"
 #include "physics/PhysicsUserData.h"
 
@@ -324,10 +326,33 @@ vector3df CharacterObject::predictPosition(float time, const vector3df& start)
     if (!dynamicBody && (!state || state->isStationary()))
         return p;
     // Along a waypoint path the prediction follows the path once characters follow paths;
-    // queued pushes are integrated with the controller's pushes. Otherwise: ballistic.
-    const vector3df v = getLinearVelocity() * time;
+    // until then every character moves ballistically.
     PhysicsManager* manager = objectPhysicsManager();
     const vector3df g = manager ? manager->getGravity() : vector3df(0, -55, 0);
+    if (!m_queuedPushes.empty() && manager && globalPhysicsStep > 0.0f) {
+        // The first push and gravity, ten physics steps at a time, until something is in the way.
+        const CharacterPush& push = m_queuedPushes.front();
+        const f32 h = 10.0f * globalPhysicsStep;
+        PhysicsQueryFilter& filter = getDefaultQueryFilter();
+        const bool dynamics = filter.acceptDynamic, characters = filter.acceptCharacters;
+        filter.acceptDynamic = filter.acceptCharacters = true;
+        for (f32 tau = 0.0f; tau < time; tau += h) {
+            const vector3df u = push.velocity * globalPhysicsStep + g * (tau + push.age);
+            const vector3df d = u * h + g * (h * h / 2.0f);
+            const f32 length = d.getLength();
+            px::PxRaycastHit hit;
+            if (length > 0.0f && manager->raycastFiltered(p, d, length, px::PxQueryFlag::eSTATIC | px::PxQueryFlag::eDYNAMIC,
+                                                          hit, this)) {
+                p = convertVec3(hit.position);
+                break;
+            }
+            p += d;
+        }
+        filter.acceptDynamic = dynamics;
+        filter.acceptCharacters = characters;
+        return p;
+    }
+    const vector3df v = getLinearVelocity() * time;
     if (dynamicBody || m_motor->airborne)
         return p + v + g * (time * time / 2.0f);
     return p + v;

@@ -15,6 +15,7 @@
 #include <IrrlichtDevice.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -66,8 +67,9 @@ TEST(CharacterDemoWriteBackTest, ThePlaygroundWritesBackAndReadsAgainTheSame)
     game.getLevelManager()->getLoadingScreen()->queueLevelChange(nullptr, kLevel, true, false);
     const bool loaded =
         runUntil([] { return game.getLevelManager()->getLevelPath() == kLevel && find("Puppet") != nullptr; }, 20.0);
-    int updates = 0;
-    const bool ran = loaded && runUntil([&] { return ++updates >= 60; }, 20.0);
+    // Long enough for the figures to land, before the timed tumble begins.
+    const auto landed = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    const bool ran = loaded && runUntil([&] { return std::chrono::steady_clock::now() >= landed; }, 20.0);
 
     irr::scene::ISceneManager* smgr = game.getDevice()->getSceneManager();
     std::string first, second;

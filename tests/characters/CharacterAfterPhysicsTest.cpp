@@ -1,3 +1,4 @@
+#include "CharacterMoveSupport.h"
 #include "CharacterTestSupport.h"
 
 #include "characters/CharacterMotor.h"
@@ -249,6 +250,74 @@ TEST_F(CharacterAfterPhysicsTest, APlayerControlledCharacterJumpsOncePerPressAnd
     actions[16] = 1.0f;
     character->updateCharacter();
     EXPECT_NE(character->getMovementMachine().getCurrentState(), PlayerJumpState::getInstance());
+}
+
+} // namespace
+
+namespace {
+
+using CharacterAfterPhysicsGroundTest = chartest::CharacterMoveFixture;
+
+// The whole post-physics step on real Bullet: a stopped character dropped above the ground
+// falls through its state's motor step, lands, and the node follows the controller.
+TEST_F(CharacterAfterPhysicsGroundTest, AStoppedCharacterFallsLandsAndTheNodeFollowsTheController)
+{
+    flatGround();
+    chartest::TestCharacter* c = character({2, 4, 1});
+    ASSERT_NE(c->getController(), nullptr);
+    c->setState(CS_STOPPED, false);
+    bool moved = false;
+    float fastest = 0.0f;
+    for (int i = 0; i < 120; ++i) {
+        tick(1);
+        c->updateCharacter();
+        moved = moved || c->hasPositionChanged();
+        fastest = std::min(fastest, c->getCharacterVelocity().Y);
+    }
+    EXPECT_TRUE(moved);
+    EXPECT_LT(fastest, -5.0f);
+    EXPECT_FALSE(c->getMotor().airborne);
+    // The controller's foot is on the ground, the node at its centre.
+    EXPECT_NEAR(c->getFootPosition().Y, 0.0f, 0.15f);
+    EXPECT_TRUE(c->getAbsolutePosition().equals(c->getControllerPosition(), 1e-4f));
+    EXPECT_NEAR(c->getAbsolutePosition().X, 2.0f, 1e-3f);
+    EXPECT_NEAR(c->getCharacterVelocity().getLength(), 0.0f, 0.5f);
+    EXPECT_EQ(c->getStateId(), CS_STOPPED);
+    // Standing still: the node no longer moves.
+    c->updateCharacter();
+    EXPECT_FALSE(c->hasPositionChanged());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CharacterAfterPhysicsGroundTest, ATiltedNodeStandsAboveTheFootAlongItsOwnUp)
+{
+    flatGround();
+    chartest::TestCharacter* c = character({0, 1.2f, 0});
+    c->setState(CS_STOPPED, false);
+    for (int i = 0; i < 30; ++i) {
+        tick(1);
+        c->updateCharacter();
+    }
+    struct Case
+    {
+        float degrees;
+        bool byFoot;
+    };
+    // About 8 degrees is where the node stops counting as upright.
+    for (const Case& k : {Case{5.0f, false}, Case{20.0f, true}, Case{0.0f, false}}) {
+        c->setRotation(irr::core::vector3df(0, 0, k.degrees));
+        c->updateAbsolutePosition();
+        c->updateCharacter();
+        c->updateAbsolutePosition();
+        const vector3df up = c->getNodeUpDirection();
+        EXPECT_EQ(c->getUprightFactor() < 0.99f, k.byFoot) << k.degrees;
+        const vector3df expected =
+            k.byFoot ? c->getFootPosition() + up * c->getFootDistance() : c->getControllerPosition();
+        EXPECT_TRUE(c->getAbsolutePosition().equals(expected, 1e-3f)) << k.degrees;
+    }
 }
 
 } // namespace

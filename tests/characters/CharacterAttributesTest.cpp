@@ -369,11 +369,13 @@ TEST_F(CharacterAttributesTest, BakingAndDefaultsLeaveTheRunTimeAndDefaultedAttr
         EXPECT_EQ(baked->findAttribute(name), -1) << name;
     EXPECT_NE(baked->findAttribute("UseWaypoints"), -1);
 
-    auto full = write(character, EARWF_FULL_STATE);
-    for (const char* name : {"WaypointIndex", "IsGoingBack", "Direction", "TargetSplineTime", "IsTalking",
-                             "ReversePath", "BehaviorLocked", "StartingDistanceScalar", "GrassReacts", "FootstepPoof",
-                             "SoundsDuringCutscene", "DrawFootsteps", "StrafeLeftAnimName"})
-        EXPECT_NE(full->findAttribute(name), -1) << name;
+    for (s32 flag : {EARWF_FULL_STATE, EARWF_WRITE_ALL}) {
+        auto full = write(character, flag);
+        for (const char* name : {"WaypointIndex", "IsGoingBack", "Direction", "TargetSplineTime", "IsTalking",
+                                 "ReversePath", "BehaviorLocked", "StartingDistanceScalar", "GrassReacts",
+                                 "FootstepPoof", "SoundsDuringCutscene", "DrawFootsteps", "StrafeLeftAnimName"})
+            EXPECT_NE(full->findAttribute(name), -1) << name << " with flag " << flag;
+    }
 
     CharacterObject* player = loadCharacter([](io::IAttributes* a) { a->addBool("PlayerControlled", true); });
     auto written = write(player);
@@ -397,6 +399,85 @@ TEST_F(CharacterAttributesTest, ReadingTwiceMakesTheSoundChildrenOnce)
     for (scene::ISceneNode* child : character->getChildren())
         sounds += child->getType() == static_cast<scene::ESCENE_NODE_TYPE>(SOT_SOUND) ? 1 : 0;
     EXPECT_EQ(sounds, 2);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CharacterAttributesTest, TheStatesComeFromStartStateOrTheStoredOnes)
+{
+    struct Case
+    {
+        const char* label;
+        std::function<void(io::IAttributes*)> fill;
+        s32 current, previous, fallback;
+    } cases[] = {
+        {"start state only", [](io::IAttributes* a) { a->addEnum("StartState", "Stopped", characterStateLiterals); }, 1,
+         1, 1},
+        {"stored states",
+         [](io::IAttributes* a) {
+             a->addEnum("StartState", "Stopped", characterStateLiterals);
+             a->addEnum("CurrentState", "Idle", characterStateLiterals);
+             a->addEnum("PreviousState", "Reacting", characterStateLiterals);
+             a->addEnum("DefaultState", "Eating", characterStateLiterals);
+         },
+         3, 4, 9},
+        {"an unknown current state changes nothing",
+         [](io::IAttributes* a) {
+             a->addEnum("StartState", "Stopped", characterStateLiterals);
+             a->addEnum("CurrentState", "Dancing", characterStateLiterals);
+         },
+         0, 0, 0},
+        {"player-controlled",
+         [](io::IAttributes* a) {
+             a->addBool("PlayerControlled", true);
+             a->addEnum("StartState", "Stopped", characterStateLiterals);
+         },
+         10, 10, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        CharacterObject* character = loadCharacter(c.fill);
+        EXPECT_EQ(character->getCurrentStateId(), c.current);
+        EXPECT_EQ(character->getPreviousStateId(), c.previous);
+        EXPECT_EQ(character->getDefaultStateId(), c.fallback);
+    }
+    // A running game writes the states, and a character read from them is in the same ones.
+    CharacterObject* stored = loadCharacter(cases[1].fill);
+    auto set = write(stored);
+    EXPECT_EQ(valueOf(*set, "CurrentState"), "Idle");
+    auto* again = new CharacterObject(smgr()->getRootSceneNode(), smgr(), -1);
+    again->drop();
+    again->deserializeAttributes(set.get());
+    EXPECT_EQ(again->getCurrentStateId(), 3);
+    EXPECT_EQ(again->getDefaultStateId(), 9);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CharacterAttributesTest, WithoutAProfileNameTheProfileBesideTheMeshIsTaken)
+{
+    struct Case
+    {
+        const char* mesh;
+        const char* profile;
+    } cases[] = {{"Content/Models/Demo/Walker.x", "Content/Models/Demo/WalkerProfile.xml"},
+                 // Every ".x" is replaced, a folder's too.
+                 {"Content/Models.x/Walker.x", "Content/ModelsProfile.xml/WalkerProfile.xml"},
+                 {"", ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mesh);
+        CharacterObject* character = loadCharacter([&](io::IAttributes* a) { a->addString("MeshFileName", c.mesh); });
+        EXPECT_STREQ(character->getProfilePath().c_str(), c.profile);
+    }
+    CharacterObject* named = loadCharacter([](io::IAttributes* a) {
+        a->addString("MeshFileName", "Content/Models/Demo/Walker.x");
+        a->addString("ProfileName", "Content/Characters/Own.xml");
+    });
+    EXPECT_STREQ(named->getProfilePath().c_str(), "Content/Characters/Own.xml");
 }
 
 } // namespace

@@ -1,12 +1,18 @@
 #include "CharacterTestSupport.h"
 
 #include "characters/CharacterMotor.h"
+#include "characters/CharacterServices.h"
 #include "core/RunState.h"
+#include "core/attributes/AttributeSet.h"
 #include "levels/LevelObjectRegistry.h"
+#include "navigation/WaypointObject.h"
 #include "physics/PhysicsServices.h"
 #include "platform/physics/PxRigidActor.h"
+#include "scene/ClassObject.h"
+#include "scene/DataObject.h"
 #include "scene/SceneObjectFactory.h"
 #include "scene/SceneServices.h"
+#include "triggers/TriggerEventInfo.h"
 
 using namespace irr;
 
@@ -125,17 +131,22 @@ TEST_F(CharacterObjectTest, QueuedMovesAreAppliedAtThePreTick)
     EXPECT_NEAR(character->getRotation().Y, 90.0f, 0.01f);
 }
 
-TEST_F(CharacterObjectTest, TheFrameDeltaIsClampedAndTheSlowKeyNeedsDeveloperMode)
+TEST_F(CharacterObjectTest, TheFrameDeltaIsClampedAndTheSlowKeyOnlyLiftsTheCeiling)
 {
     struct Case
     {
+        bool slowKey;
         float delta, expected;
-    } cases[] = {{0.01f, 0.01f}, {0.5f, CharacterObject::MaxFrameDelta}, {0.0f, 0.0f}, {-1.0f, 0.0f}};
-    for (const Case& c : cases)
-        EXPECT_FLOAT_EQ(CharacterObject::clampedFrameDelta(c.delta), c.expected) << c.delta;
-    // Without developer tools the period key cannot lift the ceiling.
-    physicsServices().developerTools = [] { return false; };
-    EXPECT_FLOAT_EQ(CharacterObject::clampedFrameDelta(0.5f), CharacterObject::MaxFrameDelta);
+    } cases[] = {{false, 0.01f, 0.01f}, {false, 0.5f, CharacterObject::MaxFrameDelta},
+                 {false, 0.0f, 0.0f},   {false, -1.0f, 0.0f},
+                 {true, 0.1f, 0.1f},    {true, 0.5f, CharacterObject::SlowKeyFrameDelta},
+                 {true, -1.0f, 0.0f}};
+    for (const Case& c : cases) {
+        // The game answers the key only in developer mode.
+        characterServices().slowClockKeyHeld = [&] { return c.slowKey; };
+        EXPECT_FLOAT_EQ(CharacterObject::clampedFrameDelta(c.delta), c.expected) << c.slowKey << " " << c.delta;
+    }
+    characterServices() = CharacterServices();
 }
 
 TEST_F(CharacterObjectTest, ClonesCopyMembersAtRunTimeAndAttributesWhileBaking)
@@ -160,8 +171,11 @@ TEST_F(CharacterObjectTest, ClonesCopyMembersAtRunTimeAndAttributesWhileBaking)
         EXPECT_EQ(copy->getTargetSelectors().size(), source->getTargetSelectors().size());
         EXPECT_STREQ(copy->getAnimationName(CAS_STRAFE_LEFT).c_str(), "SideStep");
         EXPECT_EQ(copy->getPathBehavior(), 7);
-        // Its own sound children, not the source's.
-        EXPECT_NE(copy->getReactionSound(), source->getReactionSound());
+        // A controller of its own while running; none while baking.
+        if (running)
+            EXPECT_TRUE(copy->getController() && copy->getController() != source->getController());
+        else
+            EXPECT_EQ(copy->getController(), nullptr);
         source->remove();
         copy->remove();
     }
@@ -186,6 +200,116 @@ TEST_F(CharacterObjectTest, TheRegistryFindsACharacterThatShowsAMeshByName)
     EXPECT_EQ(registry.findCharacterByName(nullptr), nullptr);
     registry.removeFromTypeLists(bare, SOT_CHARACTER);
     registry.removeFromTypeLists(shown, SOT_CHARACTER);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CharacterObjectTest, TheSetUpRunsAtTheFirstAnimationAfterALoadOrAReset)
+{
+    CharacterObject* character = loadCharacter();
+    PhysicsObject* child =
+        load([](io::IAttributes* a) { a->addEnum("BoundType", "None", boundTypeLiterals); }, character);
+    ASSERT_NE(child, nullptr);
+    EXPECT_TRUE(character->isSetupRequested());
+    character->OnAnimate(16);
+    EXPECT_FALSE(character->isSetupRequested());
+    // The character and the physics object below it.
+    EXPECT_EQ(character->getChildrenCacheSize(), 2u);
+    character->resetToLoadedState();
+    EXPECT_TRUE(character->isSetupRequested());
+    character->OnAnimate(32);
+    EXPECT_FALSE(character->isSetupRequested());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CharacterObjectTest, TheFootstepDecalComesFromTheClassDataInsideTheContentFolder)
+{
+    struct Case
+    {
+        const char* path;
+        const char* kept;
+        bool logged;
+    } cases[] = {{"Content/Meshes/Crate_D.dds", "Content/Meshes/Crate_D.dds", false},
+                 {"../../outside/decal.dds", "", true},
+                 {nullptr, "", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path ? c.path : "no path");
+        auto* cls = new ClassObject(smgr()->getRootSceneNode(), smgr(), 40);
+        cls->drop();
+        auto* data = new DataObject(cls, smgr(), 9100);
+        data->drop();
+        if (c.path)
+            data->getDefinitionCopy()->addString("FootstepDecalPath", c.path);
+        auto* character = new CharacterObject(cls, smgr(), 41);
+        character->drop();
+        character->setName("Stomper");
+        cls->rebuildRegistry();
+        testing::internal::CaptureStdout();
+        character->OnAnimate(16);
+        const std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_STREQ(character->getFootstepDecalPath().c_str(), c.kept);
+        EXPECT_EQ(printed.find("FootstepDecalPath") != std::string::npos, c.logged) << printed;
+        cls->remove();
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CharacterObjectTest, AMeshThatComesLaterStandsOnTheControllersFoot)
+{
+    CharacterObject* character = loadCharacter([](io::IAttributes* a) {
+        a->addVector3d("ControllerExtents", {0.8f, 1.8f, 0.8f});
+        a->addVector3d("MeshOffset", {0.0f, 0.2f, 0.0f});
+    });
+    // Made after the attributes were read, as a mesh loaded on a job is.
+    scene::ISceneNode* mesh = smgr()->addEmptySceneNode(character);
+    mesh->setName("MeshNode");
+    character->OnAnimate(16);
+    EXPECT_TRUE(mesh->getPosition().equals({0.0f, 0.2f - 0.9f, 0.0f}, 0.0001f)) << mesh->getPosition().Y;
+    // A flattened node counts as unscaled.
+    character->setScale({1.0f, 0.0f, 1.0f});
+    character->applyMeshOffset();
+    EXPECT_NEAR(mesh->getPosition().Y, 0.2f - 0.9f, 0.0001f);
+    character->setScale({1.0f, 2.0f, 1.0f});
+    character->applyMeshOffset();
+    EXPECT_NEAR(mesh->getPosition().Y, 0.2f - 0.45f, 0.0001f);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CharacterObjectTest, QueuedArrivalsRunInOrderAtThePreTickEvenWhenOneEndsTheCharacter)
+{
+    CharacterObject* character = loadCharacter();
+    auto* first = new WaypointObject(smgr()->getRootSceneNode(), smgr(), 51);
+    first->drop();
+    auto* second = new WaypointObject(smgr()->getRootSceneNode(), smgr(), 52);
+    second->drop();
+    std::vector<std::pair<SceneObject*, SceneObject*>> arrivals;
+    WaypointObject::setEventRunner([&](SceneObject* waypoint, TriggerEventInfo& event) {
+        arrivals.emplace_back(waypoint, event.triggeringObject);
+        // The second arrival's events take the character out of the level.
+        if (waypoint == second)
+            character->remove();
+    });
+    character->queueWaypointArrival(first);
+    character->queueWaypointArrival(second);
+    EXPECT_TRUE(arrivals.empty());
+    runState().preTick.fire();
+    WaypointObject::setEventRunner(nullptr);
+    ASSERT_EQ(arrivals.size(), 2u);
+    EXPECT_EQ(arrivals[0].first, first);
+    EXPECT_EQ(arrivals[1].first, second);
+    EXPECT_EQ(arrivals[0].second, character);
+    EXPECT_TRUE(CharacterObject::allCharacters().empty());
 }
 
 } // namespace

@@ -1,6 +1,9 @@
+#include "CharacterMoveSupport.h"
 #include "CharacterTestSupport.h"
 
 #include "characters/CharacterServices.h"
+#include "characters/CharacterStates.h"
+#include "physics/PhysicsFilter.h"
 #include "common/FrameClock.h"
 #include "core/RunState.h"
 
@@ -278,6 +281,67 @@ TEST_F(CharacterTurningTest, WalkInputReadsThePlayersWalkActions)
     // Without a player's map there is no input.
     character->m_pushImpulse = 0.0f;
     EXPECT_EQ(character->getForwardInput(), 0.0f);
+}
+
+} // namespace
+
+namespace {
+
+using CharacterTurningGroundTest = chartest::CharacterMoveFixture;
+
+// Tipping the controller's up direction: kept in the open, undone where it would put the
+// capsule into a wall.
+TEST_F(CharacterTurningGroundTest, TurningTheUpIntoAWallRestoresTheUpAndTheFoot)
+{
+    flatGround();
+    struct Case
+    {
+        bool wall;
+        bool tipped;
+    };
+    for (const Case& k : {Case{false, true}, Case{true, false}}) {
+        PhysicsObject* wall = k.wall ? block({1.6f, 2.0f, 0}, {1, 4, 6}) : nullptr;
+        chartest::TestCharacter* c = character({0, 1.1f, 0});
+        ASSERT_NE(c->getController(), nullptr);
+        const vector3df foot = c->getFootPosition();
+        vector3df move(0, 0, 0), up(1, 0, 0);
+        c->turnStep(move, up);
+        if (k.tipped) {
+            EXPECT_TRUE(c->getUpDirection().equals(vector3df(1, 0, 0), 1e-4f));
+        } else {
+            EXPECT_TRUE(c->getUpDirection().equals(vector3df(0, 1, 0), 1e-4f));
+            EXPECT_TRUE(c->getFootPosition().equals(foot, 1e-3f));
+        }
+        c->remove();
+        if (wall)
+            wall->remove();
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CharacterTurningGroundTest, PredictionStandsStillFliesAndStopsAtWhatIsInTheWay)
+{
+    flatGround();
+    block({5, 2, 0}, {1, 4, 6});
+    chartest::TestCharacter* c = character({0, 1.1f, 0});
+    const vector3df at = c->getAbsolutePosition();
+    // Standing: where it stands.
+    c->setState(CS_STOPPED, false);
+    EXPECT_EQ(c->predictPosition(2.0f, vector3df()), at);
+    // Moving without a push: along its velocity (none yet).
+    c->setState(CS_WALKING, false);
+    EXPECT_TRUE(c->predictPosition(2.0f, vector3df()).equals(at, 1e-4f));
+    // Pushed at the wall: the prediction ends on the wall's face.
+    c->applyForce(vector3df(3000, 0, 0), vector3df(), 1);
+    const vector3df p = c->predictPosition(2.0f, vector3df());
+    EXPECT_NEAR(p.X, 4.5f, 0.05f);
+    EXPECT_GT(p.Y, 0.0f);
+    // The shared filter is left as it was.
+    EXPECT_FALSE(getDefaultQueryFilter().acceptDynamic);
+    EXPECT_FALSE(getDefaultQueryFilter().acceptCharacters);
 }
 
 } // namespace

@@ -7,16 +7,21 @@ figure whose capsule follows its skeleton. A camera looks over all of it.
 
     tools/content/make_character_demo.py [REPO_ROOT]
 
-The figures are Content/Models/Demo/Walker.x (tools/content/make_objects_demo.py). The ground,
-ramps, wall, step and platform are collision boxes, which draw nothing, so unlit cubes of their
-size show them."""
+The figures are Content/Models/Demo/Walker.x (tools/content/make_objects_demo.py); the skinned
+puppet, Content/Models/Demo/Puppet.x, is written here: a column on a root, a spine and a spine
+top that leans and sways. The ground, ramps, wall, step and platform are collision boxes, which
+draw nothing, so unlit cubes of their size show them."""
+import math
 import sys
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
+import make_skinned_demo  # noqa: E402
 from irr_scene import node, vec, write_scene  # noqa: E402
 
 WALKER = "Content/Models/Demo/Walker.x"
+PUPPET = "Content/Models/Demo/Puppet.x"
+PUPPET_JOINTS = ["Puppet_ROOT", "Spine", "Spine_Top"]
 CRATE = "Content/Meshes/Crate.obj"
 # The figure is 1.8 tall with its feet at its origin; the controller is a capsule round it.
 EXTENTS = (0.8, 1.8, 0.8)
@@ -46,12 +51,32 @@ def block(name, ident, position, size, colour, rotation=(0, 0, 0), tags="", stat
                 children=[shown_box(name + "Look", ident + 500, (0, 0, 0), size, colour)])
 
 
-def figure(name, ident, position, extra=(), yaw=0):
+def puppet_keys():
+    """Rotation keys of the puppet's joints over one 40-frame loop: the spine leans forward and
+    back while it sways to the sides, more towards the top."""
+    out = {joint: [] for joint in PUPPET_JOINTS}
+    for frame in range(0, 41, 5):
+        phase = frame / 40.0 * 2 * math.pi
+        for joint, share in zip(PUPPET_JOINTS, (0.2, 0.5, 1.0)):
+            lean = math.radians(25 * share * math.sin(phase)) / 2
+            sway = math.radians(15 * share * math.cos(phase)) / 2
+            # A lean about X followed by a sway about Z, as one quaternion (w, x, y, z).
+            cx, sx, cz, sz = math.cos(lean), math.sin(lean), math.cos(sway), math.sin(sway)
+            out[joint].append((frame, (cx * cz, sx * cz, sx * sz, cx * sz)))
+    return out
+
+
+def write_puppet(root):
+    return make_skinned_demo.write(root, name="Puppet", joints=PUPPET_JOINTS, segment=0.6, half=0.22,
+                                   animation=puppet_keys(), last_frame=40)
+
+
+def figure(name, ident, position, extra=(), yaw=0, mesh=WALKER):
     """A walking figure that stands where it lands: a character with the walker's mesh."""
     return node("CharacterObject", [
         ("string", "Name", name), ("int", "Id", ident), ("vector3d", "Position", vec(*position)),
         ("vector3d", "Rotation", vec(0, yaw, 0)), ("vector3d", "Scale", vec(1, 1, 1)), ("bool", "Visible", "true"),
-        ("string", "MeshFileName", WALKER), ("float", "AnimFPS", "30.000000"),
+        ("string", "MeshFileName", mesh), ("float", "AnimFPS", "30.000000"),
         ("enum", "ControllerShape", "Capsule"), ("vector3d", "ControllerExtents", vec(*EXTENTS)),
         ("float", "WalkSpeed", "3.000000"), ("float", "ClimbLimitAngle", "45.000000"),
         ("enum", "StartState", "Stopped"), ("bool", "UseWaypoints", "true"),
@@ -59,12 +84,14 @@ def figure(name, ident, position, extra=(), yaw=0):
 
 
 def attribute_event(name, ident, delay, target, attribute, value):
+    """A timed event that sets an integer (or enumeration, by its index) attribute."""
     return node("TriggerEventObject", [
         ("string", "Name", name), ("int", "Id", ident), ("bool", "Visible", "true"),
         ("float", "EventDelay", f"{delay:.6f}"), ("enum", "OnTriggerEvent", "Change Attribute"),
         ("expression", "ObjectIDs", str(target)), ("enum", "ChangeAttributeAction", "Set Value"),
         ("enum", "AttributeCategory", "SceneNode"), ("string", "AttributeName", attribute),
-        ("enum", "ValueSource", "Literal Value"), ("string", "AttributeValue", value)])
+        ("enum", "AttributeType", "int"), ("enum", "ValueSource", "Literal Value"),
+        ("string", "AttributeValue", value)])
 
 
 NODES = [
@@ -97,11 +124,11 @@ NODES = [
         block("GentleRamp", 2, (-9, 1.6, 0), (8, 0.4, 5), "ffb08a5a", rotation=(0, 0, 30), tags="Ground"),
         # 60 degrees: steeper than any figure climbs.
         block("SteepRamp", 3, (9, 2.6, 0), (6, 0.4, 5), "ff9a6e8c", rotation=(0, 0, -60)),
-        block("Wall", 4, (0, 1.5, 9), (12, 3, 0.5), "ff8c8478"),
+        block("Wall", 4, (0, 1.5, 11), (12, 3, 0.5), "ff8c8478"),
         block("Step", 5, (0, 0.25, -7), (4, 0.5, 4), "ffc8b482", tags="Ground"),
-        block("Platform", 6, (-5, 1.0, 15), (3, 0.4, 3), "ff4f8fb0", tags="CanRide, Ground", state="Kinematic",
+        block("Platform", 6, (-4, 1.0, 6), (3, 0.4, 3), "ff4f8fb0", tags="CanRide, Ground", state="Kinematic",
               animators=[[("string", "Type", "moveStraight"), ("int", "ID", "1"), ("bool", "Enabled", "true"),
-                          ("vector3d", "Start", vec(-5, 1.0, 15)), ("vector3d", "End", vec(5, 1.0, 15)),
+                          ("vector3d", "Start", vec(-4, 1.0, 6)), ("vector3d", "End", vec(4, 1.0, 6)),
                           ("float", "TimeToComplete", "5.000000"), ("bool", "Loop", "true"),
                           ("bool", "PingPong", "true"), ("bool", "EaseInOut", "true")]]),
         node("PhysicsObject", [
@@ -114,11 +141,11 @@ NODES = [
         figure("GentleWalker", 201, (-9, 6, 0)),
         figure("SteepWalker", 202, (9, 9, 0), yaw=-90),
         figure("StepWalker", 203, (0, 4, -7)),
-        figure("Rider", 204, (-5, 5, 15)),
+        figure("Rider", 204, (-4, 5, 6)),
         figure("CrateWalker", 205, (6, 4, -7)),
         figure("Tumbler", 206, (-6, 3, -8)),
         # A skinned figure on the spot whose body follows its animated skeleton.
-        figure("Puppet", 207, (12, 2, -10), extra=[("bool", "MeshControlled", "true")], yaw=180),
+        figure("Puppet", 207, (12, 2, -10), extra=[("bool", "MeshControlled", "true")], yaw=180, mesh=PUPPET),
         node("TriggerObject", [
             ("string", "Name", "TumbleTimer"), ("int", "Id", "400"), ("vector3d", "Position", vec(-6, 0, -8)),
             ("vector3d", "Rotation", vec(0, 0, 0)), ("vector3d", "Scale", vec(1, 1, 1)), ("bool", "Visible", "true"),
@@ -126,8 +153,8 @@ NODES = [
             ("enum", "OnTriggerEvent", "Nothing"),
         ],
         children=[
-            attribute_event("TipOver", 401, 3.0, 206, "PhysicsState", "Dynamic"),
-            attribute_event("StandUp", 402, 6.0, 206, "PhysicsState", "Kinematic"),
+            attribute_event("TipOver", 401, 3.0, 206, "PhysicsState", "2"),
+            attribute_event("StandUp", 402, 6.0, 206, "PhysicsState", "1"),
         ]),
     ]),
 ]
@@ -135,6 +162,7 @@ NODES = [
 
 def main():
     root = Path(sys.argv[1] if len(sys.argv) > 1 else Path(__file__).resolve().parents[2])
+    write_puppet(root)
     write_scene(root / "Content/Levels/CharacterDemo.irr", NODES)
 
 
