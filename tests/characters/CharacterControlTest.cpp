@@ -2,11 +2,15 @@
 // records, the collision filter words, controller size, tags and talking.
 #include "CharacterMoveSupport.h"
 
+#include "core/attributes/AttributeSet.h"
+#include "navigation/NavMeshObject.h"
 #include "physics/PhysicsManager.h"
+#include "scene/SceneServices.h"
 #include "platform/physics/PxRigidActor.h"
 #include "platform/physics/PxShape.h"
 
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <string>
 
@@ -136,6 +140,61 @@ TEST_F(CharacterControlTest, TheNavigationAgentSeesTheControllerSizes)
     TestCharacter* squat = character({10, 3, 0}, CCS_CAPSULE, {2, 1, 2});
     // A capsule no taller than wide is made just taller than wide.
     EXPECT_NEAR(squat->getControllerHeight(), 0.01f, 1e-5f);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CharacterControlTest, AStandingCharacterCutsItsObstacleButNotInTheAir)
+{
+    // The mesh object writes below the working folder: a scratch one, whatever happens.
+    struct Cwd
+    {
+        std::filesystem::path old = std::filesystem::current_path();
+        ~Cwd()
+        {
+            std::filesystem::current_path(old);
+            sceneServices().getLevelFileName = nullptr;
+        }
+    } cwd;
+    std::filesystem::current_path(tmp().path());
+    sceneServices().getLevelFileName = [] { return irr::core::stringc("Levels/CharacterNav.irr"); };
+    // The mesh is baked outside run mode from a floor that has no body.
+    runState().runtimeActive = false;
+    auto* floor = new PhysicsObject(smgr()->getRootSceneNode(), smgr(), 1);
+    floor->drop();
+    floor->setPosition({10, -0.5f, 10});
+    floor->setBoundType(BT_BOX);
+    floor->setBoxExtents({20, 1, 20});
+    floor->updateAbsolutePosition();
+    m_registry.rebuildIds(smgr()->getRootSceneNode());
+    auto* nav = new NavMeshObject(smgr()->getRootSceneNode(), smgr(), 50);
+    nav->drop();
+    AttributeSet* set = createAttributeSet();
+    set->addString("ObjectIDs", "1");
+    set->addBool("BuildNavMesh", true);
+    set->addBool("SaveExternal", false);
+    nav->deserializeAttributes(set);
+    set->drop();
+    nav->OnAnimate(0);
+    ASSERT_NE(nav->getTileCache(), nullptr);
+    runState().runtimeActive = true;
+
+    TestCharacter* c = character({10, 1.1f, 10});
+    c->m_navMesh.set(nav);
+    c->getMotor().launch();
+    c->updateNavObstacle(true);
+    EXPECT_FALSE(nav->hasObstacle(c)) << "no hole under a character in the air";
+    c->getMotor().land();
+    c->updateNavObstacle(true);
+    EXPECT_TRUE(nav->hasObstacle(c));
+    runState().runtimeActive = false;
+    c->updateNavObstacle(false);
+    EXPECT_TRUE(nav->hasObstacle(c)) << "only while the game runs";
+    runState().runtimeActive = true;
+    c->updateNavObstacle(false);
+    EXPECT_FALSE(nav->hasObstacle(c));
 }
 
 } // namespace

@@ -32,6 +32,7 @@ public:
     using CharacterObject::m_controllerShape;
     using CharacterObject::m_heading;
     using CharacterObject::m_lastGroundNormal;
+    using CharacterObject::m_navMesh;
     using CharacterObject::m_noCollideExpression;
     using CharacterObject::m_playerControlled;
     using CharacterObject::m_queuedPushes;

@@ -5,6 +5,7 @@
 
 #include "physics/PhysicsManager.h"
 #include "platform/physics/PxRigidActor.h"
+#include "triggers/Expression.h"
 
 #include <algorithm>
 #include <cmath>
@@ -259,6 +260,32 @@ TEST_F(CharacterMoveTest, StandingIsNoLandingAndALaunchJumpsAndLandsAgain)
     EXPECT_NEAR(highest - standing, 6.25f, 0.3f);
     EXPECT_EQ(landed, 1);
     EXPECT_NEAR(c->getFootPosition().Y, standing, 0.02f);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CharacterMoveTest, AKinematicObjectNamedInNoCollideDoesNotBlock)
+{
+    flatGround();
+    for (const char* text : {"", "#Gate"}) {
+        SCOPED_TRACE(text);
+        const float z = text[0] ? 10.0f : 0.0f;
+        block({2, 1, z}, {0.5f, 2, 4}, 0.0f, "Gate", "Kinematic");
+        TestCharacter* c = character({0, 1.2f, z});
+        c->m_noCollideExpression->setText(text);
+        steps(c, 10);
+        for (int i = 0; i < 60; ++i) {
+            vector3df move(0.1f, 0, 0);
+            c->motorMove(move, 0);
+            steps(c, 1);
+        }
+        if (text[0])
+            EXPECT_GT(c->getControllerPosition().X, 4.0f) << "it walks through the gate";
+        else
+            EXPECT_LT(c->getControllerPosition().X, 1.5f) << "the gate stops it";
+    }
 }
 
 } // namespace

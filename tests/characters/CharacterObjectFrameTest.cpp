@@ -81,3 +81,40 @@ TEST_F(CharacterObjectThreadedTest, ACharacterDestroyedDuringAStepLeavesNothingB
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CharacterObjectFrameTest, StalePushesAreDroppedOnlyOnSolidGround)
+{
+    struct Case
+    {
+        const char* label;
+        bool onGround;
+        float age;
+        std::size_t left;
+    } cases[] = {{"old push on the ground", true, 1.0f, 0u},
+                 {"fresh push on the ground", true, 0.01f, 1u},
+                 {"old push in the air", false, 1.0f, 1u}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        chartest::TestCharacter* walker = character({0, 5, 0});
+        PhysicsObject* floor = block({0, -0.5f, 0}, {20, 1, 20}, 0.0f, "", "Kinematic");
+        if (c.onGround) {
+            CollisionInfo info;
+            info.touching = true;
+            info.strength = 1.0f;
+            physicsServices().dispatchContact(walker, floor, info);
+        }
+        CharacterPush push;
+        push.velocity = {1, 0, 0};
+        push.age = c.age;
+        walker->m_queuedPushes.push_back(push);
+        runState().preTick.fire();
+        EXPECT_EQ(walker->hasGroundContact(), c.onGround);
+        EXPECT_EQ(walker->m_queuedPushes.size(), c.left);
+        walker->remove();
+        floor->remove();
+    }
+}
+
+} // namespace

@@ -84,12 +84,14 @@ def figure(name, ident, position, extra=(), yaw=0, mesh=WALKER):
 
 
 def attribute_event(name, ident, delay, target, attribute, value):
+    """A timed event that sets an integer (or enumeration, by its index) attribute."""
     return node("TriggerEventObject", [
         ("string", "Name", name), ("int", "Id", ident), ("bool", "Visible", "true"),
         ("float", "EventDelay", f"{delay:.6f}"), ("enum", "OnTriggerEvent", "Change Attribute"),
         ("expression", "ObjectIDs", str(target)), ("enum", "ChangeAttributeAction", "Set Value"),
         ("enum", "AttributeCategory", "SceneNode"), ("string", "AttributeName", attribute),
-        ("enum", "ValueSource", "Literal Value"), ("string", "AttributeValue", value)])
+        ("enum", "AttributeType", "int"), ("enum", "ValueSource", "Literal Value"),
+        ("string", "AttributeValue", value)])
 
 
 NODES = [
