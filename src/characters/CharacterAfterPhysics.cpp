@@ -243,9 +243,9 @@ void CharacterObject::followSkeleton()
     px::PxRigidDynamic* body = getRigidDynamic();
     px::PxShape* shape = nullptr;
     if (body->getShapes(&shape, 1) == 1 && shape) {
-        // The capsule lies along its shape's X axis: the body turns so that it lies along the
-        // segment whatever the shape's own turn.
-        pose.q = pose.q * shape->getLocalPose().q.getConjugate();
+        // The capsule lies along its shape's X axis: the body is placed so that the shape, with
+        // its own turn and offset in the body, lies along the segment.
+        pose = pose * shape->getLocalPose().getInverse();
     }
     body->setGlobalPose(pose);
 }

@@ -225,10 +225,10 @@ void CharacterObject::executeStateCommon()
 {
     if (!isSlowKeyHeld())
         m_timeInState += getCharacterFrameDelta();
-    // The motor step keeps a grounded character pressed to the ground and carries a falling
-    // one; asking it to jump would launch the character every step.
+    // With the start flag a grounded character begins a fall each step, so it follows the
+    // ground down and leaves an edge.
     core::vector3df up = getUpDirection();
-    motorStep(up, false);
+    motorStep(up, true);
     motorMoveInPlace();
     // The protect step comes with path following.
 }
@@ -308,7 +308,7 @@ void CharacterObject::stoppedStep()
     if (m_controller) {
         motorMoveInPlace();
         core::vector3df up = getUpDirection();
-        motorStep(up, false);
+        motorStep(up, true);
     }
 }
 
