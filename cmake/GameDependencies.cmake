@@ -22,9 +22,11 @@ find_path(RECAST_INCLUDE_DIR Recast.h PATH_SUFFIXES recastnavigation recast REQU
 find_library(RECAST_LIBRARY Recast REQUIRED)
 find_library(DETOUR_LIBRARY Detour REQUIRED)
 find_library(DETOUR_TILECACHE_LIBRARY DetourTileCache REQUIRED)
+find_library(DETOUR_CROWD_LIBRARY DetourCrowd REQUIRED)
 add_library(dep_recast INTERFACE)
 target_include_directories(dep_recast SYSTEM INTERFACE ${RECAST_INCLUDE_DIR})
-target_link_libraries(dep_recast INTERFACE ${RECAST_LIBRARY} ${DETOUR_LIBRARY} ${DETOUR_TILECACHE_LIBRARY})
+target_link_libraries(dep_recast INTERFACE ${RECAST_LIBRARY} ${DETOUR_LIBRARY} ${DETOUR_TILECACHE_LIBRARY}
+                      ${DETOUR_CROWD_LIBRARY})
 
 # Compile settings shared by every target of ours.
 add_library(game_options INTERFACE)

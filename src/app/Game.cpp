@@ -13,6 +13,7 @@
 #include "camera/CameraManager.h"
 #include "camera/CameraObject.h"
 #include "camera/CameraServices.h"
+#include "characters/CharacterObject.h"
 #include "content/mesh/BinaryMeshLoader.h"
 #include "content/mesh/ContentJobDecoder.h"
 #include "content/mesh/MeshBaker.h"
@@ -44,6 +45,7 @@
 #include "gameplay/Challenges.h"
 #include "gameplay/QuestManager.h"
 #include "gameplay/TieRegistry.h"
+#include "levels/LevelObjectRegistry.h"
 #include "gui/GUIElementFactory.h"
 #include "gui/GUINotification.h"
 #include "gui/InventoryDialogBox.h"
@@ -468,6 +470,7 @@ int Game::init2()
     connectNavigationWiring(*this);
     connectRenderWiring(*this);
     connectInputWiring(*this);
+    connectCharactersWiring(*this);
     m_inputManager->reset();
 
     // The seed is the counter time that the two steps above took.
@@ -639,6 +642,7 @@ int Game::init2()
     registerCameraTypes();
     PhysicsObject::installCollideHooks();
     registerNavigationTypes();
+    registerCharacterTypes();
     m_sceneObjectFactory = new SceneObjectFactory(m_device->getSceneManager());
     registerAnimatedMeshNodeFactory(m_device->getSceneManager());
     registerStandardAnimatorTypes();
@@ -1129,8 +1133,22 @@ void Game::requestQuit()
 
 void Game::updateCharactersAfterPhysics()
 {
-    // Every character of the current level's registry that is not a player runs its
-    // post-physics step here, once the scene framework keeps that registry.
+    // Every character of the level but the players runs its post-physics step, on the main
+    // thread once the step is fetched. A step may destroy characters: the list is read afresh
+    // each time round, and each character is held while it runs.
+    LevelObjectRegistry* registry = m_levelManager ? m_levelManager->getObjectRegistry() : nullptr;
+    if (!registry)
+        return;
+    const std::vector<SceneObject*>& characters = registry->getKindList(LevelObjectRegistry::Characters);
+    for (std::size_t i = 0; i < characters.size(); ++i) {
+        SceneObject* object = characters[i];
+        if (isTypeDerived(object->getTypeId(), SOT_PLAYER))
+            continue;
+        auto* character = static_cast<PhysicsObject*>(object);
+        character->grab();
+        character->updateCharacter();
+        character->drop();
+    }
 }
 
 void Game::connectServices()
@@ -1573,6 +1591,7 @@ int Game::shutdown()
     disconnectPlacementQueries();
     m_physicsManager.reset();
     physicsServices() = PhysicsServices();
+    disconnectCharactersWiring();
     objectLookServices() = ObjectLookServices();
 
     setMainCameraPositionSource(nullptr);

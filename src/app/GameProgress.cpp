@@ -15,7 +15,9 @@
 #include "levels/CreatureList.h"
 #include "levels/LevelInfo.h"
 #include "levels/LevelManager.h"
+#include "levels/LevelObjectRegistry.h"
 #include "levels/SaveManager.h"
+#include "scene/SceneObject.h"
 #include "scene/SceneServices.h"
 #include "sound/SoundManager.h"
 #include "triggers/TriggerServices.h"
@@ -51,6 +53,14 @@ void Game::createProgress()
     quests.queueSave = [this] {
         if (m_levelManager)
             m_levelManager->queueSave();
+    };
+    // Only a resident answers a quest: another character of that name is no quest-giver.
+    quests.findCharacterByName = [this](const char* name) -> QuestResident* {
+        LevelObjectRegistry* registry = m_levelManager ? m_levelManager->getObjectRegistry() : nullptr;
+        SceneObject* character = registry ? registry->findCharacterByName(name) : nullptr;
+        if (!character || !isTypeDerived(character->getTypeId(), SOT_BLORVIN))
+            return nullptr;
+        return dynamic_cast<QuestResident*>(character);
     };
     quests.isRuntimeActive = [] { return runState().runtimeActive; };
     quests.isMainMenuLevel = [this] { return m_levelManager && m_levelManager->isMainMenuLevel(); };

@@ -1,6 +1,9 @@
 #include "levels/LevelObjectRegistry.h"
 
+#include "scene/SceneObject.h"
 #include "scene/SceneObjectTypes.h"
+
+#include <cstring>
 
 namespace {
 
@@ -27,4 +30,18 @@ void LevelObjectRegistry::removeFromTypeLists(SceneObject* object, irr::s32 type
 {
     for (int kind = 0; kind < KindCount; ++kind)
         m_kinds[kind].removeBySwap(object);
+}
+
+SceneObject* LevelObjectRegistry::findCharacterByName(const char* name) const
+{
+    if (!name)
+        return nullptr;
+    for (SceneObject* character : getKindList(Characters)) {
+        if (std::strcmp(character->getName(), name) != 0)
+            continue;
+        for (irr::scene::ISceneNode* child : character->getChildren())
+            if (std::strcmp(child->getName(), "MeshNode") == 0)
+                return character;
+    }
+    return nullptr;
 }

@@ -85,8 +85,10 @@ bool PhysicsFilterCallback::filter(const PxController& a, const PxController& b)
         return true;
     if (!ra->shapesEnabled || !rb->shapesEnabled)
         return false;
-    // The characters' own readiness tests join here with the characters.
     const PhysicsServices& services = physicsServices();
+    if (services.characterReady
+        && (!services.characterReady(ra->characterObject) || !services.characterReady(rb->characterObject)))
+        return false;
     return services.accepts(ra->characterObject, rb->characterObject)
            && services.accepts(rb->characterObject, ra->characterObject);
 }

@@ -597,9 +597,16 @@ void PhysicsManager::releaseController(PxController* controller, bool force, boo
         return;
     {
         std::lock_guard<std::recursive_mutex> lock(m_finishMutex);
+        // The owner may hang its record on the controller's shapes as well: a hit report
+        // or query reaching a shape of a controller that is going must not find it.
         controller->setUserData(nullptr);
-        if (controller->getActor())
-            controller->getActor()->userData = nullptr;
+        if (PxRigidDynamic* actor = controller->getActor()) {
+            actor->userData = nullptr;
+            PxShape* shapes[8];
+            const PxU32 count = actor->getShapes(shapes, 8);
+            for (PxU32 i = 0; i < count; ++i)
+                shapes[i]->userData = nullptr;
+        }
     }
     if (force || (!m_simulationStarted && !defer)) {
         waitBeforeForcedRelease(force);
@@ -612,6 +619,8 @@ void PhysicsManager::releaseController(PxController* controller, bool force, boo
 void PhysicsManager::releaseControllerNow(PxController* controller)
 {
     eraseFrom(m_deferredControllers, controller);
+    if (m_simulationCallback)
+        m_simulationCallback->forgetController(controller);
     if (PxRigidDynamic* actor = controller->getActor()) {
         forgetForcesOf(actor);
         if (m_simulationCallback)

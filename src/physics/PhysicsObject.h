@@ -191,7 +191,7 @@ public:
     irr::scene::ISceneNode* getMeshNode() const;
     // Places the mesh node and the placeholder relative to the body: centred on the mesh's
     // box for AlignMeshToCenter, and for a Box bound unless the alignment says otherwise.
-    void alignCollision();
+    virtual void alignCollision();
     void centerMesh(bool centred);
     // Outside run mode the node that shows the bound (no body exists there); null in run mode.
     irr::scene::ISceneNode* getPlaceholderNode() const { return m_placeholder; }
@@ -209,7 +209,7 @@ public:
     // Lets every held particle go.
     void releaseClothPins();
     // On the first animated frame: the cloth is pinned to the physics objects beside it.
-    void completeSetup();
+    virtual void completeSetup();
     bool isSetupPending() const { return m_setupPending; }
     // Work for this object on the content queue; while it is pending the object flushes the
     // queue before it changes or dies, so the job never sees a freed object. The job's
@@ -228,10 +228,10 @@ public:
     // Kinematic or dynamic for a body that is not static (a static object is left alone).
     // The state is written at once; the body switches at once when asked, else on the next
     // physics tick (OnAnimate).
-    void setKinematic(bool kinematic, bool atOnce);
+    virtual void setKinematic(bool kinematic, bool atOnce);
     // Switches a dynamic body between kinematic and dynamic now. Turning dynamic gives it the
     // velocity of its last kinematic move (none for a frame delta of 0).
-    void setDynamicState(bool kinematic);
+    virtual void setDynamicState(bool kinematic);
     bool isStateSwitchPending() const { return m_pendingStateSwitch > 0; }
     // The once-a-tick work of a body: the waiting switch, the node following a dynamic body,
     // a kinematic body following the node, the speed limit.
@@ -246,23 +246,23 @@ public:
     // setKinematic (not at once) on the root of the physics tree.
     void setKinematicOnRoot(bool kinematic);
     bool stateBecame(PhysicsState state) const { return m_stateThisTick == state && m_stateLastTick != state; }
-    irr::core::vector3df getLinearVelocity() const;
+    virtual irr::core::vector3df getLinearVelocity() const;
     // Only a free dynamic body takes a velocity; it is woken.
-    void setLinearVelocity(const irr::core::vector3df& velocity);
+    virtual void setLinearVelocity(const irr::core::vector3df& velocity);
     void setAngularVelocity(const irr::core::vector3df& velocity);
     void copyVelocityFrom(PhysicsObject* other);
     void wakeUp();
     // A force and a torque (modes: 0 force, 1 impulse, 2 velocity change, 3 acceleration)
     // for the next step, on a free dynamic body only. liftLimit lifts the 150 speed limit for
     // ten seconds.
-    void applyForce(const irr::core::vector3df& force, const irr::core::vector3df& torque, int forceMode = 0,
+    virtual void applyForce(const irr::core::vector3df& force, const irr::core::vector3df& torque, int forceMode = 0,
                     int torqueMode = 0, bool persistent = false, bool liftLimit = false);
     // Turns a free dynamic body towards the rotation (degrees) within the next step.
     void rotateTowards(const irr::core::vector3df& rotationDegrees);
     // Moves the object at once; a static body refuses with a log line, a physics child does
     // nothing (its root moves it).
-    void teleport(const irr::core::vector3df& position);
-    void teleportRotation(const irr::core::vector3df& rotationDegrees);
+    virtual void teleport(const irr::core::vector3df& position);
+    virtual void teleportRotation(const irr::core::vector3df& rotationDegrees);
     // Teleports the object and everything joined to it, keeping their poses relative to it.
     void teleportGroup(const irr::core::vector3df* position, const irr::core::vector3df* rotationDegrees);
     // A kinematic body follows its node when the node moved.
@@ -283,7 +283,7 @@ public:
     // The object's shapes join the new parent's body (null: the object gets its own body
     // again). An object already parented keeps its parent; the object itself or one of its
     // physics descendants is refused with a log line.
-    void setPhysicsParentObject(PhysicsObject* parent);
+    virtual void setPhysicsParentObject(PhysicsObject* parent);
     PhysicsObject* getPhysicsParent() const;
     // The top of the object's physics tree: the object that owns the shared body.
     PhysicsObject* getPhysicsRoot();
@@ -366,6 +366,13 @@ public:
     // Characters (the character object type and those derived from it) keep no reset rules
     // and turn nothing dynamic on touch.
     virtual bool isCharacter() const { return isTypeDerived(getTypeId(), SOT_CHARACTER); }
+    // A character's work after each completed physics step (the physics manager runs it for
+    // every character but the player); nothing for other objects.
+    virtual void updateCharacter() {}
+    // The ripple emitter of an object in water; only characters make one.
+    virtual void createWaterRipples() {}
+    // What a teleport hands the player's camera; only characters keep it.
+    virtual void setTeleportCameraValue(float /*value*/) {}
     // Copies what a copy of the object takes over (not its definition, highlight, collide
     // list, parenting or joints), the material override last.
     void copyPropertiesTo(PhysicsObject& target) const;
@@ -586,12 +593,12 @@ public:
     void dispatchContactEvent(SceneObject* other, const CollisionInfo& info);
     // A touch hard enough turns a kinematic object that turns dynamic on touch (this one, else
     // the other) dynamic on the next physics tick, pushed away from the touch.
-    void onCollision(SceneObject* other, const CollisionInfo& info);
+    virtual void onCollision(SceneObject* other, const CollisionInfo& info);
     // Reporting is off (3) until the first contact or a condition switches it on; from then
     // the per-tick lists are emptied at every running tick.
     void setCollisionReportMode(int mode);
     int getCollisionReportMode() const { return m_contactReportMode; }
-    void clearContacts();
+    virtual void clearContacts();
     void removeContactWith(SceneObject* other);
     void forgetCharacterContact(SceneObject* character);
     // The objects touched this tick, and those touching now (destroyed ones drop out).
@@ -620,11 +627,11 @@ public:
     virtual void applyCollisionFilter();
     // Switches the body's shapes on or off (off also while the collidable counter holds
     // them or they are forced off); dropping the collision drops every touching pair.
-    void setCollidable(bool collidable);
+    virtual void setCollidable(bool collidable);
     void setIsCollidable(bool collidable) { setCollidable(collidable); }
     void reapplyCollidable() { setCollidable(m_isCollidable); }
     bool getIsCollidable() const;
-    bool hasSimulationShape() const;
+    virtual bool hasSimulationShape() const;
     // Disable requests count up, enable requests down; the shapes come back at 0.
     void changeCollidableCount(bool enable);
     int getCollidableCounter() const { return m_collidableCounter; }
@@ -704,8 +711,11 @@ public:
     irr::f32 getLinearDamping() const { return m_linearDamping; }
     irr::f32 getAngularDamping() const { return m_angularDamping; }
 
+protected:
+    // The body's own shapes; a character adds its controller beside them.
+    virtual void createCollisionShapes(const px::PxQuat& rotation);
+
 private:
-    void createCollisionShapes(const px::PxQuat& rotation);
     void applyBodySettings();
 
     std::unique_ptr<PhysicsUserData> m_userData;
@@ -942,7 +952,7 @@ public:
     // Kept sounds follow the object, pause in nested pairs and stop with it.
     void setSoundsPaused(bool pause);
     int getSoundPauseCount() const { return m_soundPauseCount; }
-    void stopSounds();
+    virtual void stopSounds();
     // Stops (and forgets) the kept sounds whose event path contains the text; an empty text
     // matches nothing.
     void stopSoundsContaining(const irr::c8* text);
@@ -973,6 +983,8 @@ public:
     // leave a held object alone.
     void setAttachment(irr::s32 attachment) { m_attachment = attachment; }
     bool hasAttachment() const { return m_attachment != 0; }
+    // Moved by hand since the last step (characters do not push it meanwhile).
+    bool isPoseChanged() const { return m_poseChanged; }
     // Drawn whatever the culling says (the player's held tool, a cut-scene prop).
     void setAlwaysVisible(bool on) { m_alwaysVisible = on; }
     bool isAlwaysVisible() const { return m_alwaysVisible; }
@@ -1028,7 +1040,7 @@ public:
     irr::f32 getCurrentFrame() const;
     void setLoopMode(bool loop);
     // A longer blend than the last one restarts the blend from the current pose.
-    void setAnimationRate(irr::f32 seconds);
+    virtual void setAnimationRate(irr::f32 seconds);
     irr::f32 getTransitionSpeed() const { return m_render.transitionSpeed; }
     void setTransitionSpeed(irr::f32 seconds);
     // Not owned; cleared when the follower goes. A chain that leads back to this object is

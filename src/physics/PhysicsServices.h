@@ -69,6 +69,9 @@ struct PhysicsServices
     std::function<bool(SceneObject* object, SceneObject* other)> shouldCollideWith;
     // PhysicsRaycastSetting bits of a physics object (empty: 0).
     std::function<unsigned(SceneObject* object)> raycastSettings;
+    // Whether a character's controller may meet another's now: the character is enabled and
+    // its controller takes part in collisions (empty: it may).
+    std::function<bool(SceneObject* character)> characterReady;
     // The hit-mode bits of a character (empty: 0).
     std::function<unsigned(SceneObject* character)> characterHitMode;
     // Whether a dynamic object will not be pushed by characters now (moved by hand this

@@ -106,30 +106,51 @@ void PhysicsSimulationCallback::recycleEvents()
 void PhysicsSimulationCallback::forgetActor(const PxActor* actor)
 {
     const auto* rigid = dynamic_cast<const PxRigidActor*>(actor);
-    for (PhysicsContactEvent* e : m_queue) {
-        if (e->first == actor)
-            e->first = nullptr;
-        if (e->second == actor)
-            e->second = nullptr;
+    // Records waiting, and those being delivered (an object told of one may release a body).
+    for (std::vector<PhysicsContactEvent*>* list : {&m_queue, &m_delivering}) {
+        for (PhysicsContactEvent* e : *list) {
+            if (e->first == actor)
+                e->first = nullptr;
+            if (e->second == actor)
+                e->second = nullptr;
+        }
     }
     if (rigid)
         for (PxShape* s : rigid->shapes())
             forgetShape(s);
 }
 
+void PhysicsSimulationCallback::forgetController(const PxController* controller)
+{
+    // Records waiting, and those being delivered (an object told of one may release a body).
+    for (std::vector<PhysicsContactEvent*>* list : {&m_queue, &m_delivering}) {
+        for (PhysicsContactEvent* e : *list) {
+            if (e->type != PhysicsContactEvent::ShapeHit && e->type != PhysicsContactEvent::ControllerHit)
+                continue;
+            if (e->first == controller)
+                e->first = nullptr;
+            if (e->second == controller)
+                e->second = nullptr;
+        }
+    }
+}
+
 void PhysicsSimulationCallback::forgetShape(const PxShape* shape)
 {
-    for (PhysicsContactEvent* e : m_queue) {
-        if ((e->type == PhysicsContactEvent::TriggerPair || e->type == PhysicsContactEvent::ShapeHit)
-            && e->first == shape)
-            e->first = nullptr;
-        if (e->type == PhysicsContactEvent::TriggerPair && e->second == shape)
-            e->second = nullptr;
-        for (PhysicsContactSet* s : e->sets) {
-            if (s->shapeA == shape)
-                s->shapeA = nullptr;
-            if (s->shapeB == shape)
-                s->shapeB = nullptr;
+    // Records waiting, and those being delivered (an object told of one may release a body).
+    for (std::vector<PhysicsContactEvent*>* list : {&m_queue, &m_delivering}) {
+        for (PhysicsContactEvent* e : *list) {
+            if ((e->type == PhysicsContactEvent::TriggerPair || e->type == PhysicsContactEvent::ShapeHit)
+                && e->first == shape)
+                e->first = nullptr;
+            if (e->type == PhysicsContactEvent::TriggerPair && e->second == shape)
+                e->second = nullptr;
+            for (PhysicsContactSet* s : e->sets) {
+                if (s->shapeA == shape)
+                    s->shapeA = nullptr;
+                if (s->shapeB == shape)
+                    s->shapeB = nullptr;
+            }
         }
     }
 }
@@ -285,9 +306,9 @@ void PhysicsSimulationCallback::deliverEvents()
     const PhysicsServices& services = physicsServices();
     // Delivery may queue nothing new (no step runs), but an object told of a contact may
     // release a body: the records are taken off the queue first.
-    std::vector<PhysicsContactEvent*> queue;
-    queue.swap(m_queue);
-    for (PhysicsContactEvent* e : queue) {
+    // Both lists keep their storage from tick to tick.
+    m_delivering.swap(m_queue);
+    for (PhysicsContactEvent* e : m_delivering) {
         switch (e->type) {
         case PhysicsContactEvent::ShapeHit:
         case PhysicsContactEvent::ControllerHit: {
@@ -315,6 +336,7 @@ void PhysicsSimulationCallback::deliverEvents()
         }
         recycle(e);
     }
+    m_delivering.clear();
 }
 
 void PhysicsSimulationCallback::deliverTrigger(PhysicsContactEvent& e)

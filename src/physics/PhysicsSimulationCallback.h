@@ -74,6 +74,8 @@ public:
     // Back to the pools unread.
     void recycleEvents();
     // An actor goes: queued records stop naming it and its shapes.
+    // A controller going away: queued hits name it no longer.
+    void forgetController(const px::PxController* controller);
     void forgetActor(const px::PxActor* actor);
     void forgetShape(const px::PxShape* shape);
 
@@ -89,6 +91,7 @@ private:
     PhysicsManager& m_manager;
     std::array<px::PxContactPairPoint, PointBufferSize> m_points;
     std::vector<PhysicsContactEvent*> m_queue;
+    std::vector<PhysicsContactEvent*> m_delivering;
     std::vector<PhysicsContactEvent*> m_pool;
     std::array<std::vector<PhysicsContactSet*>, 6> m_freeSets;
 };

@@ -7,6 +7,7 @@
 #include <IImage.h>
 #include <IVideoDriver.h>
 
+#include <set>
 #include <string>
 
 using namespace phystest;
@@ -274,4 +275,34 @@ TEST_F(PhysicsQueryTest, AHitExpressionLearnsTheMaterialUnderTheHit)
     EXPECT_EQ(asked[0].second, 1);
     EXPECT_EQ(asked[1].second, 2);
     EXPECT_EQ(asked[2].second, -1); // no material asked for
+}
+
+TEST_F(PhysicsQueryTest, ControllersMeetOnlyWhenBothCharactersAreReadyAndAccept)
+{
+    PhysicsUserData* ra = nullptr;
+    PhysicsUserData* rb = nullptr;
+    SceneObject* a = makeObject(2030, &ra);
+    SceneObject* b = makeObject(2030, &rb);
+    px::PxController* ca = m_physics->createController(ra, {0, 5, 0}, {1, 2, 1}, 1);
+    px::PxController* cb = m_physics->createController(rb, {3, 5, 0}, {1, 2, 1}, 1);
+    ASSERT_TRUE(ca && cb);
+    ra->shapesEnabled = rb->shapesEnabled = true;
+    std::set<SceneObject*> ready{a, b};
+    physicsServices().characterReady = [&](SceneObject* c) { return ready.count(c) > 0; };
+    PhysicsFilterCallback& filter = getPhysicsFilterCallback();
+
+    EXPECT_TRUE(filter.filter(*ca, *cb));
+    ready.erase(b);
+    EXPECT_FALSE(filter.filter(*ca, *cb)) << "a character whose controller is off passes through";
+    EXPECT_FALSE(filter.filter(*cb, *ca));
+    ready.insert(b);
+    refuses = a;
+    refused = b;
+    EXPECT_FALSE(filter.filter(*ca, *cb)) << "each must accept the other";
+    refuses = nullptr;
+    rb->shapesEnabled = false;
+    EXPECT_FALSE(filter.filter(*ca, *cb));
+    // A controller without a character record always blocks.
+    cb->setUserData(nullptr);
+    EXPECT_TRUE(filter.filter(*ca, *cb));
 }

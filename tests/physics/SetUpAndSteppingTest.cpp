@@ -330,6 +330,13 @@ TEST_F(PhysicsManagerTest, ControllersAndShapesAreReleasedTheSameWay)
     EXPECT_EQ(controller->getUserData(), record);
     EXPECT_EQ(m_physics->createController(record, {0, 5, 0}, {1, 2, 1}, 7), nullptr);
 
+    // The owner hangs its record on the controller's actor and shape too.
+    px::PxRigidDynamic* controllerActor = controller->getActor();
+    ASSERT_NE(controllerActor, nullptr);
+    controllerActor->userData = record;
+    for (px::PxShape* s : controllerActor->shapes())
+        s->userData = record;
+
     px::PxRigidDynamic* ball = addBall(PxVec3(10, 5, 0));
     ball->createShape(px::PxSphereGeometry(0.2f), *m_physics->getDefaultMaterial(0));
     px::PxShape* extra = ball->shapes()[1];
@@ -338,6 +345,9 @@ TEST_F(PhysicsManagerTest, ControllersAndShapesAreReleasedTheSameWay)
     m_physics->releaseController(controller, false, true);
     m_physics->detachShape(extra, false, true);
     EXPECT_EQ(controller->getUserData(), nullptr);
+    EXPECT_EQ(controllerActor->userData, nullptr);
+    for (px::PxShape* s : controllerActor->shapes())
+        EXPECT_EQ(s->userData, nullptr) << "a hit on the going controller's shape must not reach its owner";
     EXPECT_EQ(extra->userData, nullptr);
     EXPECT_EQ(m_physics->getDeferredCount(), 2u);
     tick(1);

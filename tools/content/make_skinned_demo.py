@@ -27,27 +27,27 @@ def matrix(tx=0.0, ty=0.0, tz=0.0):
     return ",".join(fmt(x) for x in m) + ";;"
 
 
-def column():
+def column(joints=JOINTS, segment=SEGMENT, half=HALF):
     """Vertices (position, normal, uv), triangles and the joint of each vertex ring."""
     vertices, triangles, owner = [], [], []
     sides = [((-1, -1), (1, -1), (0, 0, -1)), ((1, -1), (1, 1), (1, 0, 0)),
              ((1, 1), (-1, 1), (0, 0, 1)), ((-1, 1), (-1, -1), (-1, 0, 0))]
-    for seg in range(len(JOINTS)):
-        y0, y1 = seg * SEGMENT, (seg + 1) * SEGMENT
+    for seg in range(len(joints)):
+        y0, y1 = seg * segment, (seg + 1) * segment
         for (ax, az), (bx, bz), n in sides:
             base = len(vertices)
             for (x, z), y, u, v in (((ax, az), y0, 0, 1), ((bx, bz), y0, 1, 1),
                                     ((ax, az), y1, 0, 0), ((bx, bz), y1, 1, 0)):
-                vertices.append(((x * HALF, y, z * HALF), n, (u, v)))
+                vertices.append(((x * half, y, z * half), n, (u, v)))
                 # A ring belongs to the joint at its height, so segments bend without cracks.
-                owner.append(min(int(round(y / SEGMENT)), len(JOINTS) - 1))
+                owner.append(min(int(round(y / segment)), len(joints) - 1))
             triangles += [(base, base + 2, base + 1), (base + 1, base + 2, base + 3)]
     # A cap on the top segment.
     base = len(vertices)
-    top = len(JOINTS) * SEGMENT
+    top = len(joints) * segment
     for x, z, u, v in ((-1, -1, 0, 0), (1, -1, 1, 0), (-1, 1, 0, 1), (1, 1, 1, 1)):
-        vertices.append(((x * HALF, top, z * HALF), (0, 1, 0), (u, v)))
-        owner.append(len(JOINTS) - 1)
+        vertices.append(((x * half, top, z * half), (0, 1, 0), (u, v)))
+        owner.append(len(joints) - 1)
     triangles += [(base, base + 2, base + 1), (base + 1, base + 2, base + 3)]
     return vertices, triangles, owner
 
@@ -79,22 +79,24 @@ def keys():
     return out
 
 
-def write(root):
-    vertices, triangles, owner = column()
+def write(root, name="Stalk", joints=JOINTS, segment=SEGMENT, half=HALF, animation=None, last_frame=60):
+    """The column as name.x under Content/Models/Demo/, one joint per segment; animation gives
+    each joint's rotation keys (the stalk's sway and bow by default)."""
+    vertices, triangles, owner = column(joints, segment, half)
     lines = ["xof 0303txt 0032", ""]
     # The joint frames nest: Base at the origin, Mid and Top one segment above their parents.
     indent = ""
-    for i, name in enumerate(JOINTS):
-        lines.append("%sFrame %s {" % (indent, name))
+    for i, joint in enumerate(joints):
+        lines.append("%sFrame %s {" % (indent, joint))
         lines.append("%s  FrameTransformMatrix {" % indent)
-        lines.append("%s    %s" % (indent, matrix(ty=0.0 if i == 0 else SEGMENT)))
+        lines.append("%s    %s" % (indent, matrix(ty=0.0 if i == 0 else segment)))
         lines.append("%s  }" % indent)
         indent += "  "
-    for _ in JOINTS:
+    for _ in joints:
         indent = indent[:-2]
         lines.append("%s}" % indent)
     # The mesh sits in a frame of its own beside the skeleton.
-    lines += ["Frame StalkMesh {", "  FrameTransformMatrix {", "    " + matrix(), "  }", "  Mesh Stalk {"]
+    lines += ["Frame %sMesh {" % name, "  FrameTransformMatrix {", "    " + matrix(), "  }", "  Mesh %s {" % name]
     lines.append("    %d;" % len(vertices))
     lines += ["    %s;%s;%s;%s" % (fmt(p[0]), fmt(p[1]), fmt(p[2]), "," if i < len(vertices) - 1 else ";")
               for i, (p, _, _) in enumerate(vertices)]
@@ -119,27 +121,27 @@ def write(root):
               # The stock loader tries the name as given (from the game's working directory, the
               # repository root) before the bare file name beside the mesh.
               '        TextureFilename { "Content/Textures/Demo/Leaf.dds"; }', "      }", "    }"]
-    lines += ["    XSkinMeshHeader {", "      1;", "      2;", "      %d;" % len(JOINTS), "    }"]
-    for j, name in enumerate(JOINTS):
+    lines += ["    XSkinMeshHeader {", "      1;", "      2;", "      %d;" % len(joints), "    }"]
+    for j, joint in enumerate(joints):
         mine = [i for i, o in enumerate(owner) if o == j]
-        lines += ["    SkinWeights {", '      "%s";' % name, "      %d;" % len(mine)]
+        lines += ["    SkinWeights {", '      "%s";' % joint, "      %d;" % len(mine)]
         lines += ["      %d%s" % (v, "," if k < len(mine) - 1 else ";") for k, v in enumerate(mine)]
         lines += ["      %s%s" % (fmt(1.0), "," if k < len(mine) - 1 else ";") for k in range(len(mine))]
         # Mesh space to joint space: the joint's rest position is j segments up.
-        lines += ["      " + matrix(ty=-j * SEGMENT), "    }"]
+        lines += ["      " + matrix(ty=-j * segment), "    }"]
     lines += ["  }", "}", "", "AnimationSet Sway {"]
-    for j, (name, frames) in enumerate(keys().items()):
-        lines += ["  Animation {", "    {%s}" % name, "    AnimationKey {", "      0;", "      %d;" % len(frames)]
+    for j, (joint, frames) in enumerate((animation or keys()).items()):
+        lines += ["  Animation {", "    {%s}" % joint, "    AnimationKey {", "      0;", "      %d;" % len(frames)]
         lines += ["      %d;4;%s,%s,%s,%s;;%s" % (f, fmt(q[0]), fmt(q[1]), fmt(q[2]), fmt(q[3]),
                                                    "," if k < len(frames) - 1 else ";")
                   for k, (f, q) in enumerate(frames)]
         # Without position keys the stock loader drops the joint's rest offset while animating.
-        offset = fmt(0.0 if j == 0 else SEGMENT)
+        offset = fmt(0.0 if j == 0 else segment)
         lines += ["    }", "    AnimationKey {", "      2;", "      2;",
-                  "      0;3;0.000000,%s,0.000000;;," % offset, "      60;3;0.000000,%s,0.000000;;;" % offset,
-                  "    }", "  }"]
+                  "      0;3;0.000000,%s,0.000000;;," % offset,
+                  "      %d;3;0.000000,%s,0.000000;;;" % (last_frame, offset), "    }", "  }"]
     lines.append("}")
-    out = root / "Content" / "Models" / "Demo" / "Stalk.x"
+    out = root / "Content" / "Models" / "Demo" / (name + ".x")
     out.write_text("\n".join(lines) + "\n")
     return out
 

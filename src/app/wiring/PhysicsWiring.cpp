@@ -1,6 +1,9 @@
 // The physics' services that look at the shaders and at the physics objects' own settings.
 #include "app/Game.h"
 #include "app/wiring/Wiring.h"
+#include "characters/CharacterObject.h"
+#include "core/RunState.h"
+#include "physics/PhysicsSoundHooks.h"
 #include "physics/PhysicsObject.h"
 #include "physics/PhysicsObjectLook.h"
 #include "physics/PhysicsServices.h"
@@ -10,6 +13,53 @@
 #include <ISceneCollisionManager.h>
 #include <ISceneManager.h>
 #include <ITriangleSelector.h>
+
+#include <algorithm>
+
+namespace {
+
+// What the physics manager asks of the characters during their controller moves.
+void connectCharacterPhysics()
+{
+    PhysicsServices& physics = physicsServices();
+    // The characters' controller hits: the hit mode comes from the move under way.
+    physics.characterHitMode = [](SceneObject* object) {
+        auto* character = dynamic_cast<CharacterObject*>(object);
+        return character ? character->getHitMode() : 0u;
+    };
+    physics.controllerShapeHit = [](SceneObject* object, SceneObject* other, bool ground, bool pushed,
+                                    const irr::core::vector3df& normal, const irr::core::vector3df& point,
+                                    px::PxShape*, unsigned) {
+        if (auto* character = dynamic_cast<CharacterObject*>(object))
+            character->onControllerShapeHit(other, ground, pushed, normal, point);
+    };
+    physics.characterReady = [](SceneObject* object) {
+        auto* character = dynamic_cast<CharacterObject*>(object);
+        return !character || character->isReadyForControllerHits();
+    };
+    // Every character moves by the same clamped frame delta.
+    physics.characterFrameDelta = [] {
+        const auto& characters = CharacterObject::allCharacters();
+        if (!characters.empty())
+            return characters.front()->getCharacterFrameDelta();
+        return std::min(runState().getDeltaTime(), CharacterObject::MaxFrameDelta);
+    };
+    // A dynamic object moved by hand this step, held, or sliding off is not pushed.
+    physics.refusesPush = [](SceneObject* object) {
+        auto* physicsObject = dynamic_cast<PhysicsObject*>(object);
+        if (!physicsObject)
+            return false;
+        static TagRef slideOff("SlideOff");
+        return physicsObject->isPoseChanged() || physicsObject->hasAttachment()
+               || physicsObject->hasTag(slideOff.get("SlideOff"));
+    };
+    physicsGameplayHooks().groundMaterial = [](SceneObject* object) {
+        auto* character = dynamic_cast<CharacterObject*>(object);
+        return character ? character->getGroundMaterial() : -1;
+    };
+}
+
+} // namespace
 
 void connectPhysicsWiring(Game& game)
 {
@@ -78,4 +128,5 @@ void connectPhysicsWiring(Game& game)
             object->removeTagId(tag);
         return accepted;
     };
+    connectCharacterPhysics();
 }

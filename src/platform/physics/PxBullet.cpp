@@ -74,7 +74,8 @@ PxBounds3 worldBounds(const PxGeometry& g, const PxTransform& pose, PxReal infla
     }
     PxTransform offset;
     std::vector<float> data;
-    auto shape = makeShape(g, offset, data);
+    const LocalShape local(g, offset, data);
+    btCollisionShape* shape = local.get();
     PxBounds3 b;
     if (!shape)
         return b;
@@ -84,6 +85,41 @@ PxBounds3 worldBounds(const PxGeometry& g, const PxTransform& pose, PxReal infla
     // Bullet pads bounds by the collision margin; spheres and capsules are exact without it.
     b.fattenFast(inflation);
     return b;
+}
+
+LocalShape::LocalShape(const PxGeometry& g, PxTransform& offset, std::vector<float>& heightData)
+{
+    offset = PxTransform();
+    switch (g.getType()) {
+    case PxGeometryType::eSPHERE:
+        m_shape = new (m_storage) btSphereShape(static_cast<const PxSphereGeometry&>(g).radius);
+        m_inPlace = true;
+        return;
+    case PxGeometryType::eBOX: {
+        const PxVec3& h = static_cast<const PxBoxGeometry&>(g).halfExtents;
+        auto* box = new (m_storage) btBoxShape(toBt(h));
+        box->setMargin(std::min(0.04f, h.minElement() * 0.2f));
+        m_shape = box;
+        m_inPlace = true;
+        return;
+    }
+    case PxGeometryType::eCAPSULE: {
+        const auto& c = static_cast<const PxCapsuleGeometry&>(g);
+        m_shape = new (m_storage) btCapsuleShapeX(c.radius, 2.0f * c.halfHeight);
+        m_inPlace = true;
+        return;
+    }
+    default:
+        m_owned = makeShape(g, offset, heightData);
+        m_shape = m_owned.get();
+        return;
+    }
+}
+
+LocalShape::~LocalShape()
+{
+    if (m_inPlace)
+        m_shape->~btCollisionShape();
 }
 
 } // namespace px::bt

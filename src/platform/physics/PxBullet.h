@@ -5,6 +5,7 @@
 
 #include <btBulletCollisionCommon.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -23,5 +24,25 @@ std::unique_ptr<btCollisionShape> makeShape(const PxGeometry& g, PxTransform& of
 
 // Bounds of a geometry at a pose.
 PxBounds3 worldBounds(const PxGeometry& g, const PxTransform& pose, PxReal inflation = 0);
+
+// The shape of one query: spheres, boxes and capsules are built in place, so that the
+// queries a character makes every step allocate nothing; other kinds go on the heap.
+class LocalShape
+{
+public:
+    LocalShape(const PxGeometry& g, PxTransform& offset, std::vector<float>& heightData);
+    ~LocalShape();
+    LocalShape(const LocalShape&) = delete;
+    LocalShape& operator=(const LocalShape&) = delete;
+    btCollisionShape* get() const { return m_shape; }
+
+private:
+    static constexpr std::size_t kSize =
+        std::max({sizeof(btSphereShape), sizeof(btBoxShape), sizeof(btCapsuleShapeX)});
+    alignas(16) unsigned char m_storage[kSize];
+    btCollisionShape* m_shape = nullptr;
+    bool m_inPlace = false;
+    std::unique_ptr<btCollisionShape> m_owned;
+};
 
 } // namespace px::bt

@@ -9,6 +9,7 @@
 #include "platform/physics/PxSceneInternals.h"
 
 #include <algorithm>
+#include <array>
 
 namespace px {
 
@@ -92,7 +93,10 @@ struct PxController::Move
     PxRigidActor* groundActor = nullptr;
     PxController* groundController = nullptr;
     PxVec3 groundNormal;
-    std::vector<const void*> reported;
+    // What this move has reported already; a move meets only a few things, so a fixed list
+    // keeps it from allocating (past its end a thing may be reported twice).
+    std::array<const void*, 32> reported{};
+    std::size_t reportedCount = 0;
 
     Move(PxController& ctl, const PxControllerFilters& f)
         : c(ctl), filters(f), filter(ctl.m_manager, f.mFilterCallback, f.mFilterFlags), pos(toV(ctl.m_position))
@@ -156,9 +160,11 @@ struct PxController::Move
         if (!r)
             return;
         const void* key = h.other ? static_cast<const void*>(h.other) : h.shape;
-        if (std::find(reported.begin(), reported.end(), key) != reported.end())
+        const auto end = reported.begin() + reportedCount;
+        if (std::find(reported.begin(), end, key) != end)
             return;
-        reported.push_back(key);
+        if (reportedCount < reported.size())
+            reported[reportedCount++] = key;
         if (h.other) {
             PxControllersHit hit;
             hit.controller = &c;

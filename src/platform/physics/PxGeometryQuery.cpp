@@ -10,13 +10,11 @@ namespace {
 struct Built
 {
     explicit Built(const PxGeometry& g, const PxTransform& pose)
-    {
-        shape = bt::makeShape(g, offset, data);
-        at = {shape.get(), bt::toBt(pose * offset)};
-    }
-    std::unique_ptr<btCollisionShape> shape;
+        : shape(g, offset, data), at{shape.get(), bt::toBt(pose * offset)}
+    {}
     PxTransform offset;
     std::vector<float> data;
+    bt::LocalShape shape;
     bt::ShapeAt at{};
 };
 

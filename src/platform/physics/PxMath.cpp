@@ -24,4 +24,16 @@ PxTransform PxTransform::operator*(const PxTransform& b) const
     return PxTransform(q.rotate(b.p) + p, q * b.q);
 }
 
+PxTransform PxTransformFromSegment(const PxVec3& p0, const PxVec3& p1, PxReal* halfHeight)
+{
+    const PxVec3 axis = p1 - p0;
+    const PxReal length = axis.magnitude();
+    if (halfHeight)
+        *halfHeight = length * 0.5f;
+    const PxVec3 centre = (p0 + p1) * 0.5f;
+    if (!(length > 0.0f) || !std::isfinite(length))
+        return PxTransform(centre);
+    return PxTransform(centre, PxQuat::fromTo(PxVec3(1, 0, 0), axis / length));
+}
+
 } // namespace px

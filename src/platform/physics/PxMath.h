@@ -170,6 +170,11 @@ struct PxTransform
     PxTransform getNormalized() const { return PxTransform(p, q.getNormalized()); }
 };
 
+// The pose of a capsule laid along the segment p0-p1: centred at the midpoint, its X axis
+// pointing from p0 to p1 (capsules lie along X). halfHeight, when given, receives half the
+// segment's length. A segment of zero length gives the identity rotation.
+PxTransform PxTransformFromSegment(const PxVec3& p0, const PxVec3& p1, PxReal* halfHeight = nullptr);
+
 struct PxBounds3
 {
     PxVec3 minimum{PX_MAX_F32, PX_MAX_F32, PX_MAX_F32};

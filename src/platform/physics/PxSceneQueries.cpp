@@ -4,10 +4,44 @@
 #include "platform/physics/PxSceneInternals.h"
 
 #include <algorithm>
+#include <deque>
+#include <vector>
 
 namespace px {
 
 namespace {
+
+// The candidate lists of one query, kept from query to query so that a steady run of queries
+// allocates nothing. A query started from inside another's filter takes the next pair.
+class QueryScratch
+{
+public:
+    QueryScratch() : m_depth(s_depth++)
+    {
+        if (s_pool.size() <= m_depth)
+            s_pool.emplace_back();
+        objects().clear();
+        shapes().clear();
+    }
+    ~QueryScratch() { --s_depth; }
+    QueryScratch(const QueryScratch&) = delete;
+    QueryScratch& operator=(const QueryScratch&) = delete;
+    std::vector<btCollisionObject*>& objects() { return s_pool[m_depth].objects; }
+    std::vector<PxShape*>& shapes() { return s_pool[m_depth].shapes; }
+
+private:
+    struct Lists
+    {
+        std::vector<btCollisionObject*> objects;
+        std::vector<PxShape*> shapes;
+    };
+    // A deque keeps the lists of running queries where they are while it grows.
+    static thread_local std::deque<Lists> s_pool;
+    static thread_local std::size_t s_depth;
+    std::size_t m_depth;
+};
+thread_local std::deque<QueryScratch::Lists> QueryScratch::s_pool;
+thread_local std::size_t QueryScratch::s_depth = 0;
 
 struct AabbCollector : btBroadphaseAabbCallback
 {
@@ -143,7 +177,8 @@ bool PxScene::raycast(const PxVec3& origin, const PxVec3& unitDir, PxReal distan
         return false;
     const PxReal dist = std::min(distance, 1e12f);
     const auto lock = queryLock(*m_in);
-    std::vector<btCollisionObject*> objects;
+    QueryScratch scratch;
+    std::vector<btCollisionObject*>& objects = scratch.objects();
     RayCollector rc;
     rc.out = &objects;
     const btVector3 dir = bt::toBt(unitDir);
@@ -155,7 +190,7 @@ bool PxScene::raycast(const PxVec3& origin, const PxVec3& unitDir, PxReal distan
     rc.m_lambda_max = dist;
     m_in->broadphase->rayTest(bt::toBt(origin), bt::toBt(origin + unitDir * dist), rc);
     Gatherer<PxRaycastHit> g(hitCall, filterData, filterCall);
-    std::vector<PxShape*> shapes;
+    std::vector<PxShape*>& shapes = scratch.shapes();
     for (btCollisionObject* o : objects) {
         SceneInternals::shapesOf(o, shapes);
         for (PxShape* s : shapes) {
@@ -203,14 +238,15 @@ bool PxScene::sweep(const PxGeometry& geometry, const PxTransform& pose, const P
         return false;
     PxTransform offset;
     std::vector<float> data;
-    auto cast = bt::makeShape(g.any(), offset, data);
+    const bt::LocalShape cast(g.any(), offset, data);
     const btTransform from = bt::toBt(pose);
     PxBounds3 bounds = bt::worldBounds(g.any(), pose);
     bounds.include(bt::worldBounds(g.any(), PxTransform(pose.p + unitDir * distance, pose.q)));
-    std::vector<btCollisionObject*> objects;
+    QueryScratch scratch;
+    std::vector<btCollisionObject*>& objects = scratch.objects();
     candidatesInBounds(*m_in, bounds, objects);
     Gatherer<PxSweepHit> gather(hitCall, filterData, filterCall);
-    std::vector<PxShape*> shapes;
+    std::vector<PxShape*>& shapes = scratch.shapes();
     for (btCollisionObject* o : objects) {
         SceneInternals::shapesOf(o, shapes);
         for (PxShape* s : shapes) {
@@ -244,12 +280,13 @@ bool PxScene::overlap(const PxGeometry& geometry, const PxTransform& pose, PxOve
     const auto lock = queryLock(*m_in);
     PxTransform offset;
     std::vector<float> data;
-    auto shape = bt::makeShape(geometry, offset, data);
+    const bt::LocalShape shape(geometry, offset, data);
     const bt::ShapeAt a{shape.get(), bt::toBt(pose * offset)};
-    std::vector<btCollisionObject*> objects;
+    QueryScratch scratch;
+    std::vector<btCollisionObject*>& objects = scratch.objects();
     candidatesInBounds(*m_in, bt::worldBounds(geometry, pose), objects);
     Gatherer<PxOverlapHit> gather(hitCall, filterData, filterCall);
-    std::vector<PxShape*> shapes;
+    std::vector<PxShape*>& shapes = scratch.shapes();
     for (btCollisionObject* o : objects) {
         SceneInternals::shapesOf(o, shapes);
         for (PxShape* s : shapes) {

@@ -1,0 +1,106 @@
+// Any bytes loaded as an XML level with the game's physics objects and characters over real
+// Bullet, run for a few ticks (pre-tick, a physics step with the characters' update after it,
+// the scene's animation) and written back: whatever sizes, speeds, states, shapes or paths the
+// level gives its characters, nothing crashes, hangs or leaks, and what was written loads again.
+#include "LevelFuzzSupport.h"
+
+#include "animators/AnimatorTypes.h"
+#include "characters/CharacterObject.h"
+#include "content/scene/SceneFileLoader.h"
+#include "content/scene/SceneFileWriter.h"
+#include "core/RunState.h"
+#include "core/Timer.h"
+#include "physics/PhysicsManager.h"
+#include "physics/PhysicsObject.h"
+
+#include <ISceneManager.h>
+#include <IrrlichtDevice.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace irr;
+
+namespace {
+
+// Frames of a fixed length, whatever the wall clock does.
+class StepClock final : public TimerClock
+{
+public:
+    std::int64_t counter() const override { return now; }
+    std::int64_t frequency() const override { return 1000; }
+    std::int64_t now = 1;
+};
+
+StepClock stepClock;
+Timer frameTimer(0.0f, L"FuzzFrame", stepClock);
+std::unique_ptr<PhysicsManager> physics;
+
+void tick(scene::ISceneManager* smgr, std::int64_t milliseconds)
+{
+    stepClock.now += milliseconds;
+    frameTimer.update();
+    runState().preTick.fire();
+    physics->accumulateStep(static_cast<float>(milliseconds) / 1000.0f);
+    physics->beginSimulation();
+    physics->fetchSimulation(true);
+    // The characters' update after the step, as the game runs it (a copy: an update may end one).
+    const std::vector<CharacterObject*> characters = CharacterObject::allCharacters();
+    for (CharacterObject* character : characters)
+        character->updateCharacter();
+    smgr->getRootSceneNode()->OnAnimate(static_cast<u32>(stepClock.now));
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    fuzz::levelDevice();
+    registerStandardAnimatorTypes();
+    physics = std::make_unique<PhysicsManager>();
+    physics->setDispatcherThreads(0);
+    if (!physics->init())
+        std::abort();
+    registerPhysicsTypes(physics.get());
+    PhysicsObject::installCollideHooks();
+    registerCharacterTypes();
+    runState().gameTimer = &frameTimer;
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size > (1u << 20))
+        return 0;
+    scene::ISceneManager* smgr = fuzz::levelDevice()->getSceneManager();
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    SceneFileLoader loader(smgr);
+    runState().runtimeActive = true;
+    if (loader.loadXmlScene(bytes, "fuzz.irr", nullptr, nullptr)) {
+        // A long frame, a few ordinary ones and one of nothing.
+        for (std::int64_t step : {200, 16, 16, 16, 0})
+            tick(smgr, step);
+        const std::string running = writeXmlScene(smgr, smgr->getRootSceneNode(), nullptr);
+        runState().runtimeActive = false;
+        const std::string written = writeXmlScene(smgr, smgr->getRootSceneNode(), nullptr);
+        fuzz::resetScene(smgr);
+        if (!loader.loadXmlScene(written, "written.irr", nullptr, nullptr))
+            std::abort();
+        fuzz::resetScene(smgr);
+        runState().runtimeActive = true;
+        if (!loader.loadXmlScene(running, "running.irr", nullptr, nullptr))
+            std::abort();
+        tick(smgr, 16);
+    }
+    runState().runtimeActive = false;
+    fuzz::resetScene(smgr);
+    // Bodies and controllers released while a step ran go now.
+    physics->accumulateStep(0.0f);
+    physics->beginSimulation();
+    physics->fetchSimulation(true);
+    return 0;
+}

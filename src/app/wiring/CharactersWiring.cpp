@@ -1,0 +1,30 @@
+// What the characters ask of the input and of the developer tools (developer mode as the
+// physics debug tools see it).
+#include "app/Game.h"
+#include "app/wiring/Wiring.h"
+#include "characters/CharacterServices.h"
+#include "input/InputActionMap.h"
+#include "input/InputManager.h"
+#include "physics/PhysicsServices.h"
+
+#include <Keycodes.h>
+
+void connectCharactersWiring(Game& game)
+{
+    CharacterServices& services = characterServices();
+    // The walk input reads player 0's first action map.
+    services.playerActionValue = [&game](irr::s32 action) {
+        InputManager* input = game.getInputManager();
+        InputActionMap* map = input && input->getActionMapCountOrZero(0) > 0 ? input->getActionMap(0, 0) : nullptr;
+        return map ? map->getActionValue(action) : 0.0f;
+    };
+    // The period key slows the characters' clock, for developers only.
+    services.slowClockKeyHeld = [&game] {
+        InputManager* input = game.getInputManager();
+        const PhysicsServices& physics = physicsServices();
+        const bool developer = physics.developerTools && physics.developerTools();
+        return developer && input && input->isKeyDown(irr::KEY_PERIOD);
+    };
+}
+
+void disconnectCharactersWiring() { characterServices() = CharacterServices(); }

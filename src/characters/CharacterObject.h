@@ -1,0 +1,691 @@
+#pragma once
+
+// Everything in a level that walks, flies or swims by itself: a physics object whose body a
+// character controller moves instead of the rigid-body simulation. It carries a movement and
+// a behaviour state machine, a motor for jumps, falls and momentum, and the names, timers and
+// links its states and behaviours use. The controller exists only in run mode, for a
+// movement-driven character (UseWaypoints); without it the character stays a physics object.
+// Objects it only points at across frames (ground, waypoints, meshes, sounds, joints) are
+// held through handles, so that a level change or a destroyed object never leaves one dangling.
+
+#include "characters/TargetSelector.h"
+#include "navigation/NavAgent.h"
+#include "physics/PhysicsObject.h"
+#include "platform/physics/PxController.h"
+#include "scene/ObjectReference.h"
+#include "scene/SceneObjectHandle.h"
+#include "scene/Tags.h"
+
+#include <irrArray.h>
+#include <irrString.h>
+#include <vector3d.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CharacterMotor;
+class CharacterStateMachine;
+class Expression;
+class dtObstacleAvoidanceQuery;
+
+namespace irr::scene {
+class IBoneSceneNode;
+}
+
+// The character's controller shape (ControllerShape).
+enum CharacterControllerShape : irr::s32
+{
+    CCS_BOX = 0,
+    CCS_CAPSULE = 1,
+};
+
+// MovementMode.
+enum CharacterMovementMode : irr::s32
+{
+    CMM_GROUND = 0,
+    CMM_FLYING = 1,
+    CMM_SWIMMING = 2,
+};
+
+// The state animation names a character keeps, in the order of their attribute keys.
+enum CharacterAnimationSlot : irr::s32
+{
+    CAS_WALKING = 0,
+    CAS_STOPPED,
+    CAS_REACTING,
+    CAS_FLYING,
+    CAS_STRAFE_LEFT,
+    CAS_STRAFE_RIGHT,
+    CAS_TURN_CLOCKWISE,
+    CAS_TURN_COUNTER_CLOCKWISE,
+    CAS_COUNT
+};
+
+extern const irr::c8* const rotationFacingLiterals[];
+extern const irr::c8* const controllerShapeLiterals[];
+extern const irr::c8* const movementModeLiterals[];
+extern const irr::c8* const pathBehaviorLiterals[];
+extern const irr::c8* const characterStateLiterals[];
+
+// One push handed to the character by applyForce, applied by the controller step.
+struct CharacterPush
+{
+    irr::core::vector3df velocity;
+    float age = 0.0f; // seconds since it was queued
+};
+
+// A foot of the mesh where footsteps land.
+struct CharacterFootJoint
+{
+    irr::s32 jointIndex = -1;
+    irr::core::vector3df lastPosition;
+    bool down = false;
+};
+
+class CharacterObject : public PhysicsObject, public px::PxControllerBehaviorCallback, public NavAgent
+{
+public:
+    // The ceilings of a character's frame delta: the normal one, and the one while the
+    // developer slows the clock with the period key.
+    static constexpr float MaxFrameDelta = 0.06346f;
+    static constexpr float SlowKeyFrameDelta = 0.167f;
+    // A side-hit record with this y holds no hit.
+    static constexpr float NoSideHit = 10.0f;
+
+    CharacterObject(irr::scene::ISceneNode* parent, irr::scene::ISceneManager* manager, irr::s32 id = -1,
+                    irr::s32 typeId = SOT_CHARACTER);
+    ~CharacterObject() override;
+    CharacterObject(const CharacterObject&) = delete;
+    CharacterObject& operator=(const CharacterObject&) = delete;
+
+    // ---- base operations the character overrides, in slot order ----
+    void OnAnimate(irr::u32 timeMs) override;
+    void setVisible(bool visible) override;
+    void setAbsoluteTransformDirty() override;
+    irr::scene::ESCENE_NODE_TYPE getType() const override
+    {
+        return static_cast<irr::scene::ESCENE_NODE_TYPE>(SOT_CHARACTER);
+    }
+    irr::scene::ISceneNode* clone(irr::scene::ISceneNode* newParent = 0,
+                                  irr::scene::ISceneManager* newManager = 0) override;
+    const PropertyTable& getPropertyTable() const override { return properties(); }
+    static const PropertyTable& properties();
+    void removeDebugChildren() override;
+    void resetToLoadedState() override;
+    const irr::c8* getTags() const override;
+    void setTags(const irr::c8* text) override;
+    const irr::c8* getBaseTags() const override;
+    void onTagAdded(irr::s32 tagId) override;
+    void onTagRemoved(irr::s32 tagId) override;
+    irr::s32 getEditorState() const override { return 0; }
+    void setCollidable(bool collidable) override;
+    bool hasSimulationShape() const override;
+    void onCollision(SceneObject* other, const CollisionInfo& info) override;
+    void clearContacts() override;
+    void stopSounds() override;
+    irr::core::vector3df getLinearVelocity() const override;
+    void setLinearVelocity(const irr::core::vector3df& velocity) override;
+    bool isCharacter() const override { return true; }
+    void createWaterRipples() override;
+    void setKinematic(bool kinematic, bool atOnce) override;
+    void applyForce(const irr::core::vector3df& force, const irr::core::vector3df& torque, int forceMode = 0,
+                    int torqueMode = 0, bool persistent = false, bool liftLimit = false) override;
+    void setTeleportCameraValue(float value) override { m_teleportCameraValue = value; }
+    void setPhysicsParentObject(PhysicsObject* parent) override;
+    void completeSetup() override;
+    void applyCollisionFilter() override;
+    void updateCharacter() override;
+    void createCollisionShapes(const px::PxQuat& rotation) override;
+    void teleport(const irr::core::vector3df& position) override;
+    void teleportRotation(const irr::core::vector3df& rotationDegrees) override;
+    void alignCollision() override {}
+    void setDynamicState(bool kinematic) override;
+    void serializeAttributes(irr::io::IAttributes* out,
+                             irr::io::SAttributeReadWriteOptions* options = 0) const override;
+    void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options = 0) override;
+
+    // The controller's behaviour callback: what the controller does on what it touches.
+    px::PxControllerBehaviorFlags getBehaviorFlags(const px::PxShape& shape, const px::PxActor& actor) override;
+    px::PxControllerBehaviorFlags getBehaviorFlags(const px::PxController& controller) override;
+    px::PxControllerBehaviorFlags getBehaviorFlags(const px::PxObstacle& obstacle) override;
+
+    // The navigation mesh's view of the character, for the obstacle it cuts.
+    irr::core::vector3df getFootPosition() const override;
+    float getRadius() const override;
+    float getControllerHeight() const override;
+
+    // ---- the character's own virtual operations, in slot order ----
+    virtual void refresh();
+    virtual void onAnimationEnd(irr::scene::ISceneNode* meshNode);
+    virtual irr::core::vector3df predictPosition(float time, const irr::core::vector3df& start);
+    virtual void onPrePhysicsTick();
+    virtual void setWalkSpeed(float speed);
+    virtual float getWalkSpeed() const { return m_walkSpeed; }
+    virtual float getAnimationRate() const { return m_animationRate; }
+    virtual float getAcceleration() const;
+    virtual irr::core::stringc getStateAnimationName(irr::s32 stateId) const;
+    virtual void playLandingSound();
+    // The id of the sound instance that was started, or 0.
+    virtual std::uint64_t playSurfaceSound(const irr::c8* soundName, const irr::core::vector3df& position,
+                                           bool withMaterial);
+    virtual void setEmotionAnimName(const irr::c8* /*name*/) {}
+    virtual void updateFaceJoints() {}
+    virtual void updateMouthJoints() {}
+    virtual void updateEyelidJoints() {}
+    virtual void syncLegsMesh() {}
+    virtual void syncBlendMesh() {}
+    virtual float getWalkForwardInput();
+    virtual float getWalkBackwardInput();
+    virtual float getForwardInput();
+    virtual float getSideInput();
+    virtual irr::core::vector3df getForwardDirection();
+    virtual void setLookAtTarget(SceneObject* /*target*/) {}
+    virtual SceneObject* getLookAtTarget() const { return nullptr; }
+    virtual void requestAnimationEvents();
+    virtual void processAnimationEvents() {}
+    virtual void playFootstepSound(irr::s32 foot, const irr::core::vector3df& position,
+                                   const irr::core::vector3df& groundNormal, bool force);
+    virtual void setBehavior(SceneObject* behavior);
+    virtual void onLanded() {}
+    virtual void updateNavObstacle(bool present);
+    virtual bool getMeshControlled() const { return m_meshControlled; }
+    virtual void setMeshControlled(bool controlled);
+    virtual bool getReversePath() const { return m_reversePath; }
+    virtual void reverseDirection(bool reverse);
+    virtual void turnStep();
+    virtual void updateBehavior();
+
+    // ---- shared helpers ----
+    // The Game's frame delta, clamped so that one long frame never throws a character far.
+    float getCharacterFrameDelta() const;
+    CharacterMotor& getMotor() { return *m_motor; }
+    const CharacterMotor& getMotor() const { return *m_motor; }
+    CharacterStateMachine& getMovementMachine() { return *m_movementMachine; }
+    CharacterStateMachine& getBehaviorMachine() { return *m_behaviorMachine; }
+    px::PxController* getController() const { return m_controller; }
+    bool isControllerActive() const { return m_controllerActive; }
+    const irr::core::vector3df& getSideHitRecord() const { return m_sideHitRecord; }
+    const irr::core::vector3df& getGroundNormal() const { return m_lastGroundNormal; }
+    bool hasGroundContact() const { return m_groundContact; }
+    std::size_t getQueuedPushCount() const { return m_queuedPushes.size(); }
+    // Every character alive, in order of creation.
+    static const std::vector<CharacterObject*>& allCharacters();
+
+    // --- Motor, controller, moves and control operations ---
+    // Bits of the move word the hit report reads while a move runs. SplashProbe doubles as
+    // the first hit mode (the hit only names the ground material), Passive as the second.
+    static constexpr irr::u32 MoveSplashProbe = 4;
+    static constexpr irr::u32 MoveMotor = 8;
+    static constexpr irr::u32 MoveGroundProbe = 0x10;
+    static constexpr irr::u32 MovePassive = 32;
+    // PxControllerCollisionFlags bits.
+    static constexpr irr::u32 CollisionSides = 1, CollisionUp = 2, CollisionDown = 4;
+
+    // The filtered controller move; the collision flags (0 without an active controller).
+    irr::u32 moveController(const irr::core::vector3df& displacement);
+    // moveController, then (with MoveGroundProbe) a ray down for walkable ground.
+    irr::u32 moveAndProbe(const irr::core::vector3df& displacement, irr::u32 moveFlags);
+    // The motor's momentum merged with the displacement (written back), moved.
+    irr::u32 motorMove(irr::core::vector3df& displacement, irr::u32 moveFlags);
+    void motorMoveInPlace();
+    // The movement states' per-step move: gravity, falls, landing, slopes, riding and the
+    // floor alignment (alignUp in and out). With start a grounded character is lifted into a
+    // fall for the step (the states always set it).
+    irr::u32 motorStep(irr::core::vector3df& alignUp, bool start);
+    // Whether a capsule a little smaller than the controller (radius and height 0: the
+    // controller's) overlaps anything, raised by the offset.
+    bool overlapTest(float radius, float height, irr::u16 queryFlags, class PhysicsQueryFilter* filter,
+                     const irr::core::vector3df& offset);
+    bool isOnSteepSlope() const;
+    bool isBlocked();
+    irr::core::vector3df getUpDirection() const;
+    irr::core::vector3df getTopPosition() const;
+    irr::core::vector3df getControllerPosition() const;
+    void setControllerPosition(const irr::core::vector3df& position);
+    void setControllerUpDirection(const irr::core::vector3df& up);
+    void refreshFootPosition();
+    // A live controller takes the controller extents again (the extents' setter calls it).
+    void resizeController();
+    void setControllerHeight(float height);
+    bool isControllerHeightReduced() const { return m_controllerHeightReduced; }
+    void settleOnGround();
+    // Hands the controller back to the physics manager (its user data goes at once).
+    void releaseController();
+    bool getControllerCollision() const { return m_controllerActive; }
+    irr::u32 getMoveFlags() const { return m_moveFlags; }
+    bool hasLandedThisStep() const { return m_landed; }
+    bool isStuckFlagSet() const { return m_stuck; }
+    bool hasGroundProbeHit() const { return m_groundProbeFound; }
+    SceneObject* getStandingOnObject() const { return m_standingOnObject.get(); }
+    SceneObject* getGroundObject() const { return m_groundObject.get(); }
+    SceneObject* getLastHitObject() const { return m_lastHitObject.get(); }
+    SceneObject* getFootMarker() const { return m_footMarker.get(); }
+    float getFootDistance() const { return m_footDistance; }
+    irr::s32 getGroundMaterial() const { return m_groundMaterial; }
+    // The hit-mode bits the hit report reads (PhysicsCharacterHitMode) from the move word.
+    unsigned getHitMode() const;
+    // The hit report's records, during this character's own moves.
+    void recordGroundNormal(const irr::core::vector3df& normal);
+    void recordSideHit(const irr::core::vector3df& normal);
+    void recordContactPoint(const irr::core::vector3df& point);
+    void onControllerShapeHit(SceneObject* object, bool ground, bool pushed, const irr::core::vector3df& normal,
+                              const irr::core::vector3df& point);
+    // Whether the controller may meet another character's now.
+    bool isReadyForControllerHits() const;
+    void setTagsSuppressed(bool suppressed);
+    bool getTagsSuppressed() const { return m_tagsSuppressed; }
+    void addTalking(bool talking);
+
+protected:
+    irr::u32 m_moveFlags = 0;
+    irr::core::vector3df m_controllerVelocity;
+    bool m_controllerHeightReduced = false;
+    bool m_meshControlPending = false;
+    bool m_splashChecked = false;
+    // The motor's airborne phase is a fall begun by the controller step (else a jump or a
+    // launch from outside, which rises with the jump speed).
+    bool m_motorFall = false;
+    irr::core::vector3df m_switchBodyPosition;
+
+public:
+
+    // --- States, turning and update after physics ---
+    // The movement state. setState adjusts the id to the movement mode (in Air or Water,
+    // Walking and the stops become their flying forms; with toGround back again); ids of 14
+    // ("No Change") and above, and the unknown literal -1, change nothing.
+    void setState(irr::s32 stateId, bool toGround);
+    // The CurrentState setter: setState without the way back to the ground forms.
+    void changeState(irr::s32 stateId) { setState(stateId, false); }
+    // The DefaultState setter: the id as it is, whatever the movement mode.
+    void setDefaultState(irr::s32 stateId);
+    // Switches the mode and moves the current state to its equivalent in the new one.
+    void setMovementMode(irr::s32 mode);
+    irr::s32 getMovementMode() const { return m_movementMode; }
+    // The current movement state's id (-1 without one), and whether it is a flying one.
+    irr::s32 getStateId() const;
+    // The ids the attributes and the saved state read and write (0 without a state).
+    irr::s32 getCurrentStateId() const;
+    irr::s32 getDefaultStateId() const;
+    irr::s32 getPreviousStateId() const;
+    void setDefaultStateId(irr::s32 stateId) { setDefaultState(stateId); }
+    // The state object of an id, null for ids without one (below 0, 14 and above).
+    class StateInterface* stateForId(irr::s32 stateId) const;
+    bool isFlying() const;
+    class CharacterStateBase* getMovementState() const;
+    float getTimeInState() const { return m_timeInState; }
+    float getStoppedTime() const { return m_stoppedTime; }
+    void setStoppedTime(float seconds) { m_stoppedTime = seconds; }
+    float getIdleDelay() const { return m_idleDelay; }
+    bool hasController() const { return m_controller != nullptr; }
+
+    // The steps the movement states share; the states choose which run.
+    void enterStateCommon(class CharacterStateBase& state);
+    void executeStateCommon();
+    void exitStateCommon(class CharacterStateBase& state);
+    void enterStopped(class CharacterStateBase& state);
+    void enterStoppedTemporary(class CharacterStateBase& state);
+    void stoppedStep();
+    void idleBreak();
+    // The temporary stop's look whether the way is free again; true when it went back to the
+    // previous state.
+    bool retryProbe();
+    void onStateAnimationEnd(class CharacterStateBase& state);
+    void endIdleAnimation(class CharacterStateBase& state);
+    void endReactingAnimation(class CharacterStateBase& state);
+    // The character a node belongs to: the node itself or its nearest character ancestor.
+    static CharacterObject* findCharacterOf(irr::scene::ISceneNode* node);
+
+    // Seams filled by the character's animation, targets and planning: without a profile no
+    // animation plays and none follows another; without targets there is nothing to face.
+    irr::scene::IAnimatedMeshSceneNode* playStateAnimation(class CharacterStateBase* state,
+                                                           const irr::core::stringc& name, bool looped);
+    irr::core::stringc getNextAnimation(const irr::core::stringc& animationName) const;
+    irr::core::vector3df getLookDirection() const;
+    bool hasCurrentTargets() const;
+    irr::core::vector3df getDesiredDirection(bool direct);
+
+    // One turn in progress: the facing turn and the two turns of the up direction.
+    struct TurnRecord
+    {
+        irr::core::vector3df wanted; // zero until the first turn
+        irr::core::vector3df start;
+        irr::core::vector3df axis;
+        float angle = 0.0f; // radians, signed about the axis
+        float remaining = 0.0f;
+    };
+    // Turns towards the wanted move direction and up direction (both in/out): the cosine
+    // between the forward direction before the turn and the wanted facing, or 1 when nothing
+    // had to turn.
+    float turnStep(irr::core::vector3df& moveDirection, irr::core::vector3df& wantedUp);
+    // One frame of a turn: wanted comes in as the wanted direction and leaves as the new one.
+    // alignment is 0 for the facing turn and the up turns' dot of the wanted with the current up.
+    void turnTowards(irr::core::vector3df& wanted, const irr::core::vector3df& current,
+                     const irr::core::vector3df& axis, TurnRecord& record, float& angularSpeed, float alignment);
+    const TurnRecord& getFacingTurn() const { return m_facingTurn; }
+    irr::s32 getTurnDirection() const { return m_turnDirection; }
+    irr::s32 getStrafeKind() const { return m_strafeKind; }
+    float getTurnAngularSpeed() const { return m_turnAngularSpeed; }
+    const irr::core::vector3df& getQueuedRotation() const { return m_queuedRotation; }
+    bool isRotationPending() const { return m_rotationPending; }
+    // The node's up axis in the world.
+    irr::core::vector3df getNodeUpDirection() const;
+    // Euler degrees of the rotation whose up axis is up and whose back (+Z) axis is back.
+    static irr::core::vector3df rotationFromUpAndBack(const irr::core::vector3df& up,
+                                                      const irr::core::vector3df& back);
+    float getInputMagnitude();
+    float getJumpInput();
+    // The developer holds the slow-clock key (developer mode only): the characters' clock runs
+    // slow and their state clocks stand still.
+    static bool isSlowKeyHeld();
+
+    // The velocity measured from the controller's movement in the last update.
+    const irr::core::vector3df& getCharacterVelocity() const { return m_characterVelocity; }
+    bool hasPositionChanged() const { return m_positionChanged[0]; }
+    float getUprightFactor() const { return m_uprightFactor; }
+
+protected:
+    void tiltControllerUp(irr::core::vector3df& wantedUp, const irr::core::vector3df& back);
+    void agePushes();
+    void advanceWalkCycle(float frameDelta);
+    void applyPlayerInput(float frameDelta);
+    void placeNodeAfterPhysics();
+    void followSkeleton();
+    bool isClassActive() const;
+
+    TurnRecord m_facingTurn, m_pitchTurn, m_rollTurn;
+    float m_pitchAngularSpeed = 0.0f, m_rollAngularSpeed = 0.0f;
+    // The look direction a behaviour or action set; zero when none.
+    irr::core::vector3df m_explicitLookDirection;
+    irr::core::vector3df m_characterVelocity;
+    bool m_positionChanged[2] = {false, false};
+    float m_footOffset = 0.0f;
+    irr::core::vector3df m_lastNodePosition;
+    bool m_reverseHold = false;
+    float m_reverseHoldTimer = 0.0f;
+    // The skeleton joints the capsule of a mesh-controlled figure follows, as indices into the
+    // main mesh's joint list (-1: none), valid for the mesh they were found in.
+    const void* m_jointsMesh = nullptr;
+    irr::s32 m_rootJointIndex = -1, m_spineTopJointIndex = -1;
+
+public:
+
+    // --- Attributes, set-up, cloning and saved state ---
+    // The frame delta clamp itself: at most MaxFrameDelta (SlowKeyFrameDelta while a developer
+    // holds the period key), never negative.
+    static float clampedFrameDelta(float delta);
+    // Runs the waypoint's arrival at the next pre-tick, on the main thread.
+    void queueWaypointArrival(SceneObject* waypoint);
+    std::size_t getQueuedArrivalCount() const { return m_queuedArrivals.size(); }
+    bool areAnimationEventsPending() const { return m_animationEventsPending; }
+    bool isTouchedThisTick() const { return m_touchedThisTick; }
+    bool isSetupRequested() const { return m_setupRequested; }
+    // Copies this character into a clone made for it (members at run time, attributes while
+    // baking), then the physics object's settings.
+    void copyForClone(CharacterObject* clone, irr::scene::ISceneNode* newParent);
+    // The character's part of the post-load set-up.
+    void postLoadSetup();
+    // The settings a run-time clone takes over (not the controller, targets or run-time state).
+    void copyCharacterMembers(CharacterObject& target) const;
+    const irr::core::vector3df& getControllerExtents() const { return m_storedExtents; }
+    void setControllerExtents(const irr::core::vector3df& extents);
+    const irr::core::vector3df& getControllerSize() const { return m_controllerExtents; }
+    // Width = depth = max(x, z), height y; a capsule is at least 0.01 taller than wide;
+    // nothing below 0.
+    static irr::core::vector3df normaliseExtents(const irr::core::vector3df& extents, irr::s32 shape);
+    const irr::core::vector3df& getMeshOffset() const { return m_meshOffset; }
+    void setMeshOffset(const irr::core::vector3df& offset);
+    void applyMeshOffset();
+    float getClimbLimitAngle() const;
+    void setClimbLimitAngle(float degrees);
+    float getClimbLimitCosine() const { return m_climbLimitCosine; }
+    const irr::c8* getNavMeshId() const { return m_navMeshReference.getText(); }
+    void setNavMesh(const irr::c8* reference);
+    SceneObject* getNavMesh() const { return m_navMesh.get(); }
+    bool getCutOutNav() const { return m_cutOutNav; }
+    void setCutOutNav(bool cut);
+    const irr::c8* getObstacles() const;
+    void setObstacles(const irr::c8* text);
+    const irr::c8* getProfileName() const { return m_profileName.c_str(); }
+    void setProfileName(const irr::c8* path);
+    irr::s32 getRotationFacing() const { return m_rotationFacing; }
+    void setRotationFacing(irr::s32 facing);
+    irr::s32 getControllerShape() const { return m_controllerShape; }
+    void setControllerShape(irr::s32 shape);
+    float getRotateSpeed() const { return m_rotateSpeed; }
+    void setRotateSpeed(float speed);
+    float getTurnAcceleration() const { return m_turnAcceleration; }
+    void setAcceleration(float acceleration);
+    irr::core::vector3df getJumpVector() const;
+    void setJumpVector(const irr::core::vector3df& jump);
+    const irr::core::vector2df& getWanderTimeRange() const { return m_wanderTimeRange; }
+    void setWanderTimeRange(irr::core::vector2df range);
+    const irr::core::vector3df& getMaxAngleChange() const { return m_wanderMaxAngleChange; }
+    void setMaxAngleChange(irr::core::vector3df change);
+    irr::s32 getPathBehavior() const { return m_pathBehavior; }
+    void setPathBehavior(irr::s32 behavior);
+    const irr::c8* getPreviousBehavior() const { return m_previousBehavior.c_str(); }
+    void setPreviousBehavior(const irr::c8* reference);
+    const irr::c8* getDefaultBehaviorId() const { return m_defaultBehavior.getText(); }
+    const irr::c8* getParentWaypointId() const { return m_parentWaypointId.getText(); }
+    const irr::c8* getNoCollideText() const;
+    bool getPlayerControlled() const { return m_playerControlled; }
+    bool getUseWaypoints() const { return m_useWaypoints; }
+    bool getStopForPlayer() const { return m_stopForPlayer; }
+    bool getRotateToFloorNormal() const { return m_rotateToFloorNormal; }
+    bool getApplyGravityToAnimators() const { return m_applyGravityToAnimators; }
+    bool getBehaviorLocked() const { return m_behaviorLocked; }
+    bool isGoingBack() const { return m_isGoingBack; }
+    const irr::core::vector3df& getHeading() const { return m_heading; }
+    float getPathTime() const { return m_pathTime; }
+    irr::s32 getStartState() const { return m_startState; }
+    const std::vector<TargetSelector>& getTargetSelectors() const { return m_targetSelectors; }
+    std::vector<TargetSelector>& targetSelectors() { return m_targetSelectors; }
+    // The state animation names, in the order of the attribute keys.
+    const irr::core::stringc& getAnimationName(CharacterAnimationSlot slot) const;
+    void setAnimationName(CharacterAnimationSlot slot, const irr::c8* name);
+    const irr::core::stringc& getFootstepDecalPath() const { return m_footstepDecalPath; }
+    float getFootstepDecalScale() const { return m_footstepDecalScale; }
+    SceneObject* getReactionSound() const { return m_reactionSound.get(); }
+    SceneObject* getVoiceSound() const { return m_voiceSound.get(); }
+    std::size_t getChildrenCacheSize() const { return m_childrenCache.size(); }
+
+    // The registered attributes' accessors (the reader and the editor go through these).
+    void setWalkSpeedAttribute(irr::f32 speed);
+    irr::core::vector3df getControllerExtentsAttribute() const;
+    void setControllerExtentsAttribute(irr::core::vector3df extents);
+    bool getMeshControlledAttribute() const;
+    void setMeshControlledAttribute(bool controlled);
+    void setMovementModeAttribute(irr::s32 mode);
+    void setStoppingDistance(irr::f32 distance);
+    void setStartingDistanceScalar(irr::f32 scalar);
+    void setLookDistance(irr::f32 distance);
+    irr::s32 getCurrentStateAttribute() const;
+    void setCurrentStateAttribute(irr::s32 id);
+    irr::s32 getDefaultStateAttribute() const;
+    void setDefaultStateAttribute(irr::s32 id);
+    irr::s32 getPreviousStateAttribute() const;
+    void setPreviousStateAttribute(irr::s32 id);
+    bool getReversePathAttribute() const;
+    void setReversePathAttribute(bool reverse);
+    const irr::core::stringc& getProfilePath() const { return m_profilePath; }
+    irr::s32 getWaypointIndex() const { return m_waypointIndex; }
+
+private:
+    bool isMovedByAnimator() const;
+    // The movement states as the attributes see them, by id.
+    irr::s32 currentStateId() const;
+    irr::s32 defaultStateId() const;
+    irr::s32 previousStateId() const;
+    void changeStateById(irr::s32 id);
+    void setDefaultStateById(irr::s32 id);
+    void changeMovementMode(irr::s32 mode);
+    void readStates(irr::io::IAttributes* in);
+    void enterCurrentState();
+    // OnAnimate's part for a node an animator moves: the controller follows the node.
+    void followAnimatedNode();
+    void runQueuedArrivals();
+    void onTargetCheck(bool noTargets);
+    void updateContactBookkeeping();
+    void readOwnKeys(irr::io::IAttributes* in);
+    void readTargetSelectors(irr::io::IAttributes* in);
+    void readAnimationNames(irr::io::IAttributes* in);
+    void makeSoundChildren();
+    void applyDerivedProfile();
+    void writeTargetSelectors(irr::io::IAttributes* out) const;
+    void chooseAttributesToWrite(AttributeFilter& filter, irr::io::SAttributeReadWriteOptions* options) const override;
+    // Logs an unknown literal (read as -1) of the attribute, naming the object.
+    void logUnknownLiteral(const irr::c8* attribute) const;
+
+    bool m_readingCharacter = false;
+    bool m_setupRequested = false;
+    // The mesh node the mesh offset was last applied to (compared, never followed): a mesh
+    // node that comes after the attributes is placed when it appears.
+    const void* m_placedMeshNode = nullptr;
+    bool m_isGoingBack = false;
+    irr::s32 m_startState = 0;
+    irr::s32 m_waypointIndex = 0;
+    float m_loadedHalfWidth = 0.0f, m_loadedHeight = 0.0f, m_halfHeight = 0.0f;
+    irr::s32 m_loadedBoundType = BT_CAPSULE;
+    irr::core::vector3df m_storedExtents;
+    irr::core::stringc m_previousBehavior;
+    // The name of the behaviour now current, for the saved state.
+    irr::core::stringc m_currentBehaviorName;
+    // The profile the character would load: ProfileName, or the one beside its mesh.
+    irr::core::stringc m_profilePath;
+    bool m_footstepPoof = false;
+
+public:
+protected:
+    // ---- members, in the order the constructor sets them ----
+    std::unique_ptr<CharacterStateMachine> m_movementMachine;
+    std::unique_ptr<CharacterStateMachine> m_behaviorMachine;
+    std::function<void(irr::s32 stateKind, const irr::c8* animationName)> m_stateAnimationCallback;
+    irr::core::stringc m_currentAnimationName;
+    irr::core::stringc m_walkingAnimName = "WalkingDefault";
+    irr::core::stringc m_stoppedAnimName = "StoppedDefault";
+    irr::core::stringc m_reactingAnimName = "ReactingDefault";
+    irr::core::stringc m_flyingAnimName = "FlyingDefault";
+    std::vector<irr::core::stringc> m_idleAnimNames;
+    irr::core::stringc m_explicitAnimName;
+    irr::core::stringc m_strafeLeftAnimName = "StrafeLeft";
+    irr::core::stringc m_strafeRightAnimName = "StrafeRight";
+    irr::core::stringc m_turnClockwiseAnimName = "TurnClockwise";
+    irr::core::stringc m_turnCounterClockwiseAnimName = "TurnCounterClockwise";
+    irr::core::vector3df m_meshOffset;
+    float m_currentAnimationFrame = 0.0f;
+    float m_walkCycleFrame = 0.0f;
+    void* m_profile = nullptr; // the animation profile; none until profiles exist
+    SceneObjectHandle m_reactionSound, m_voiceSound;
+    irr::core::stringc m_profileName;
+    irr::core::stringc m_footstepDecalPath;
+    float m_footstepDecalScale = 1.0f;
+    irr::core::stringc m_storedTags;
+    irr::core::vector3df m_targetPosition;
+    std::vector<SceneObjectHandle> m_currentTargets, m_previousTargets;
+    std::vector<TargetSelector> m_acceptingSelectors, m_targetSelectors;
+    SceneObjectHandle m_bestTarget;
+    ObjectReference m_playerReference;
+    bool m_targetsChanged = true;
+    irr::s32 m_rotationFacing = 0;
+    irr::core::vector3df m_fleeProbeDirection;
+    bool m_lookLost = false;
+    float m_targetLookRange = 0.0f;
+    float m_lookDistance = 50.0f;
+    px::PxController* m_controller = nullptr;
+    irr::s32 m_controllerShape = CCS_CAPSULE;
+    irr::core::vector3df m_firstExtents, m_controllerExtents;
+    irr::s32 m_savedBoundType = 6;
+    std::unique_ptr<Expression> m_noCollideExpression;
+    // y == NoSideHit: no sideways hit recorded; x doubles as a cooldown.
+    irr::core::vector3df m_sideHitRecord{0.0f, NoSideHit, 0.0f};
+    irr::core::vector3df m_sideHitContactPoint;
+    irr::core::vector3df m_lastGroundNormal{0.0f, 1.0f, 0.0f};
+    bool m_groundProbeFound = false;
+    irr::s32 m_groundMaterial = 2;
+    SceneObjectHandle m_groundObject, m_standingOnObject, m_lastHitObject;
+    TagRef m_groundTag{"Ground"}, m_canRideTag{"CanRide"};
+    SceneObjectHandle m_footMarker;
+    float m_footDistance = 0.0f, m_previousFootDistance = 0.0f;
+    irr::core::vector3df m_footPosition;
+    irr::core::vector3df m_lastControllerPosition;
+    irr::core::vector3df m_queuedRotation;
+    bool m_positionPending = false, m_rotationPending = false;
+    bool m_reparenting = false;
+    bool m_controllerActive = false;
+    bool m_meshControlled = false, m_meshControlDropped = false;
+    bool m_grassReacts = true;
+    // The root and spine joints are kept by index with the update after physics.
+    SceneObjectHandle m_pathWaypoint;
+    ObjectReference m_parentWaypointId, m_pathReference;
+    SceneObjectHandle m_nextWaypoint, m_currentWaypoint, m_savedWaypoint;
+    ObjectReference m_savedWaypointReference;
+    SceneObjectHandle m_previousWaypoint, m_lastFleeWaypoint;
+    bool m_startAtClosest = false;
+    float m_pathPoint = 0.0f, m_pathTime = 0.0f;
+    irr::s32 m_pathBehavior = 1, m_pathBehaviorOverride = 13;
+    bool m_useWaypoints = true;
+    bool m_reversePath = false, m_reversePathIfBlocked = false;
+    irr::s32 m_movementMode = CMM_GROUND;
+    std::vector<irr::core::vector3df> m_lastDisplacement{irr::core::vector3df()};
+    float m_referenceSpeed = 6.0f, m_walkSpeed = 3.0f, m_animationRate = 0.0f, m_acceleration = -1.0f;
+    irr::core::vector3df m_steeringVelocity;
+    float m_lastSpeed = 3.0f;
+    float m_rotateSpeed = 4.0f, m_turnAngularSpeed = 0.0f, m_turnAcceleration = 4.0f;
+    irr::core::vector3df m_heading;
+    SceneObjectHandle m_navMesh;
+    ObjectReference m_navMeshReference;
+    std::unique_ptr<Expression> m_obstacleExpression;
+    dtObstacleAvoidanceQuery* m_avoidanceQuery = nullptr; // owned; freed with dtFreeObstacleAvoidanceQuery
+    bool m_steeringActive = false;
+    float m_offMeshTimer = 0.0f;
+    irr::core::vector3df m_offMeshMove;
+    bool m_cutOutNav = true, m_constrainedByNavMesh = true;
+    float m_overMeshDelay = 0.0f;
+    irr::s32 m_turnDirection = 2, m_strafeKind = 2;
+    SceneObjectHandle m_legsMesh, m_blendMesh;
+    std::vector<irr::core::stringc> m_secondaryAnimations;
+    irr::core::stringc m_secondaryAnimationState;
+    std::vector<CharacterFootJoint> m_footJoints;
+    bool m_verticalDrop = false;
+    irr::core::vector2df m_wanderTimeRange{0.2f, 0.8f};
+    irr::core::vector3df m_wanderMaxAngleChange{80.0f, 80.0f, 80.0f};
+    std::vector<CharacterPush> m_queuedPushes;
+    std::unique_ptr<CharacterMotor> m_motor;
+    bool m_touchedThisTick = false, m_landed = false, m_groundContact = false, m_jumpRearmed = true;
+    float m_jumpBuffer = 0.0f;
+    float m_stoppingDistance = 7.0f, m_startingDistanceScalar = 2.0f;
+    bool m_stopForPlayer = true, m_playerControlled = false, m_crouching = false;
+    bool m_applyGravityToAnimators = true, m_rotateToFloorNormal = false;
+    float m_climbLimitCosine = 0.70710677f;
+    bool m_resetBehavior = false;
+    float m_timeInState = 0.0f;
+    bool m_stuck = false, m_tagsSuppressed = false;
+    std::map<std::string, SceneObjectHandle> m_behaviorRegistry;
+    std::vector<std::string> m_behaviorNames;
+    ObjectReference m_defaultBehavior;
+    bool m_behaviorLocked = false;
+    float m_stoppedTime = 0.0f, m_secondTimer = 0.0f, m_blockedTime = 0.0f, m_slowProgressTime = 0.0f;
+    float m_unstickTimer = 0.0f;
+    bool m_planOnObstacleFreeMesh = false;
+    float m_idleDelay = 15.0f;
+    float m_turnValue = 0.5f;
+    float m_teleportCameraValue = 0.0f;
+    float m_uprightFactor = 1.0f;
+    float m_pushImpulse = 0.0f;
+    irr::s32 m_isTalking = 0;
+    float m_blinkClock = 0.0f, m_nextBlinkTime = 0.0f;
+    bool m_uprightWhileFlying = true;
+    std::vector<SceneObjectHandle> m_childrenCache;
+    bool m_animationEventsPending = false;
+    bool m_soundsDuringCutscene = false, m_drawFootsteps = true;
+    // Waypoints whose arrival runs at the next pre-tick (queued by reachWaypoint).
+    std::vector<SceneObjectHandle> m_queuedArrivals;
+};
+
+irr::scene::ISceneNode* createCharacterObject(irr::scene::ISceneNode* parent, irr::scene::ISceneManager* manager);
+// Registers the character types with the scene-object factory.
+void registerCharacterTypes();

@@ -1,0 +1,83 @@
+// The character demo drawn by the whole game on OpenGL: once the figures have landed, each one
+// that stands in the camera's view shows there in its suit's orange.
+#include "GlGame.h"
+#include "app/Game.h"
+#include "characters/CharacterObject.h"
+#include "common/TempDir.h"
+#include "core/RunState.h"
+
+#include <IImage.h>
+#include <ISceneCollisionManager.h>
+#include <ISceneManager.h>
+#include <IVideoDriver.h>
+#include <IrrlichtDevice.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+using namespace irr;
+
+// The figures' suit is orange; the ground, ramps and step are greens, browns and mauves.
+bool looksOrange(video::SColor c) { return c.getRed() > 120 && c.getRed() > c.getBlue() + 60 && c.getRed() > c.getGreen(); }
+
+TEST(CharacterDemoGlTest, TheLandedFiguresShowWhereTheyStand)
+{
+    test::TempDir settings;
+    ASSERT_EQ(test::startGlGame(settings.path().string(), test::glWindowEntries()), 0);
+    ASSERT_TRUE(test::enterLevel("Content/Levels/CharacterDemo.irr"));
+    // The frame is read where the game has just drawn the view, before the window shows it.
+    struct Grab
+    {
+        bool wanted = false;
+        video::IImage* shot = nullptr;
+        void onView()
+        {
+            if (wanted && !shot)
+                shot = game.getVideoDriver()->createScreenShot();
+        }
+    } grab;
+    runState().viewRendered.addHandler(&grab, &Grab::onView);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (!grab.shot && std::chrono::steady_clock::now() < end + std::chrono::seconds(20)) {
+        game.update();
+        grab.wanted = std::chrono::steady_clock::now() >= end;
+        game.render();
+    }
+    runState().viewRendered.removeHandler(&grab, &Grab::onView);
+    video::IVideoDriver* driver = game.getVideoDriver();
+    video::IImage* shot = grab.shot;
+    ASSERT_NE(shot, nullptr);
+    // For a look at the frame: CHARACTER_DEMO_FRAME names the picture to write.
+    if (const char* path = std::getenv("CHARACTER_DEMO_FRAME"))
+        driver->writeImageToFile(shot, path);
+
+    scene::ISceneManager* smgr = game.getDevice()->getSceneManager();
+    const core::dimension2du size = shot->getDimension();
+    int seen = 0;
+    for (const char* name : {"GentleWalker", "SteepWalker", "StepWalker", "Rider", "CrateWalker", "Tumbler"}) {
+        auto* figure = dynamic_cast<CharacterObject*>(smgr->getSceneNodeFromName(name));
+        ASSERT_NE(figure, nullptr) << name;
+        // Half way up the body, between the controller's foot and its centre.
+        const core::vector3df chest = (figure->getFootPosition() + figure->getAbsolutePosition()) / 2.0f;
+        const core::position2di at = smgr->getSceneCollisionManager()->getScreenCoordinatesFrom3DPosition(chest);
+        if (at.X < 0 || at.Y < 0 || at.X >= static_cast<s32>(size.Width) || at.Y >= static_cast<s32>(size.Height))
+            continue;
+        ++seen;
+        // A few pixels round the point: the figures are slim.
+        bool orange = false;
+        for (int dy = -3; dy <= 3 && !orange; ++dy)
+            for (int dx = -3; dx <= 3 && !orange; ++dx)
+                orange = looksOrange(shot->getPixel(core::clamp<u32>(at.X + dx, 0, size.Width - 1),
+                                                    core::clamp<u32>(at.Y + dy, 0, size.Height - 1)));
+        EXPECT_TRUE(orange) << name << " at " << at.X << ", " << at.Y;
+    }
+    EXPECT_GE(seen, 4);
+    shot->drop();
+    test::stopGlGame();
+}
+
+} // namespace
