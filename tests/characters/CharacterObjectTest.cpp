@@ -294,17 +294,17 @@ TEST_F(CharacterObjectTest, QueuedArrivalsRunInOrderAtThePreTickEvenWhenOneEndsT
     auto* second = new WaypointObject(smgr()->getRootSceneNode(), smgr(), 52);
     second->drop();
     std::vector<std::pair<SceneObject*, SceneObject*>> arrivals;
-    WaypointObject::setEventRunner([&](SceneObject* waypoint, TriggerEventInfo& event) {
+    waypointServices().runEvents = [&](SceneObject* waypoint, TriggerEventInfo& event) {
         arrivals.emplace_back(waypoint, event.triggeringObject);
         // The second arrival's events take the character out of the level.
         if (waypoint == second)
             character->remove();
-    });
+    };
     character->queueWaypointArrival(first);
     character->queueWaypointArrival(second);
     EXPECT_TRUE(arrivals.empty());
     runState().preTick.fire();
-    WaypointObject::setEventRunner(nullptr);
+    waypointServices().runEvents = nullptr;
     ASSERT_EQ(arrivals.size(), 2u);
     EXPECT_EQ(arrivals[0].first, first);
     EXPECT_EQ(arrivals[1].first, second);
