@@ -242,16 +242,23 @@ void CharacterObject::updateContactBookkeeping()
 {
     m_groundContact = false;
     const bool selfAsleep = isAsleepDynamic(this);
-    const std::vector<SceneObject*> thisTick = getContactsThisTick();
-    std::vector<SceneObject*> persistent = getTouching();
-    for (SceneObject* other : getTouchingCharacters())
-        if (!listed(persistent, other))
+    const std::vector<SceneObjectHandle>& thisTick = contactsThisTickList();
+    // Ending a contact edits the lists walked, so walk a copy kept between ticks.
+    std::vector<SceneObject*>& persistent = m_contactScratch;
+    persistent.clear();
+    for (const SceneObjectHandle& handle : touchingList())
+        if (SceneObject* other = handle.get())
+            persistent.push_back(other);
+    for (const SceneObjectHandle& handle : touchingCharactersList())
+        if (SceneObject* other = handle.get(); other && !listed(persistent, other))
             persistent.push_back(other);
     for (SceneObject* other : persistent) {
         // A pair with a sleeping dynamic body reports no contacts and still touches.
         const bool exempt = selfAsleep || isAsleepDynamic(other);
         auto* physics = dynamic_cast<PhysicsObject*>(other);
-        if (!exempt && !listed(thisTick, other)) {
+        const bool touchedNow = std::any_of(thisTick.begin(), thisTick.end(),
+                                            [other](const SceneObjectHandle& h) { return h.get() == other; });
+        if (!exempt && !touchedNow) {
             removeContactWith(other);
             if (physics)
                 physics->removeContactWith(this);
@@ -260,6 +267,7 @@ void CharacterObject::updateContactBookkeeping()
         if (!physics || physics->getPhysicsState() != PS_DYNAMIC)
             m_groundContact = true;
     }
+    persistent.clear();
 }
 
 void CharacterObject::requestAnimationEvents()

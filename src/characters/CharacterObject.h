@@ -684,6 +684,7 @@ protected:
     bool m_soundsDuringCutscene = false, m_drawFootsteps = true;
     // Waypoints whose arrival runs at the next pre-tick (queued by reachWaypoint).
     std::vector<SceneObjectHandle> m_queuedArrivals;
+    std::vector<SceneObject*> m_contactScratch; // the contact walk's list, kept between ticks
 };
 
 irr::scene::ISceneNode* createCharacterObject(irr::scene::ISceneNode* parent, irr::scene::ISceneManager* manager);

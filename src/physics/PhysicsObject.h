@@ -605,6 +605,11 @@ public:
     std::vector<SceneObject*> getContactsThisTick() const;
     std::vector<SceneObject*> getTouching() const;
     std::vector<SceneObject*> getTouchingCharacters() const;
+    // The same lists as they are kept, for per-tick walks that must not copy them; entries
+    // whose object is gone read null.
+    const std::vector<SceneObjectHandle>& contactsThisTickList() const { return m_contactsThisTick; }
+    const std::vector<SceneObjectHandle>& touchingList() const { return m_touching; }
+    const std::vector<SceneObjectHandle>& touchingCharactersList() const { return m_touchingCharacters; }
     bool isTouching(SceneObject* other) const;
     float getMaxImpactThisTick() const { return m_maxImpactThisTick; }
     // The other object of the latest contact (null once it is destroyed) and its record.

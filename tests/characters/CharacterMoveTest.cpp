@@ -2,6 +2,7 @@
 // character stands on or slides off, riding, pushing, the shared query filter, and a
 // character that goes away in the middle of its own move.
 #include "CharacterMoveSupport.h"
+#include "CountingNew.h"
 
 #include "physics/PhysicsManager.h"
 #include "platform/physics/PxRigidActor.h"
@@ -286,6 +287,32 @@ TEST_F(CharacterMoveTest, AKinematicObjectNamedInNoCollideDoesNotBlock)
         else
             EXPECT_LT(c->getControllerPosition().X, 1.5f) << "the gate stops it";
     }
+}
+
+} // namespace
+
+namespace {
+
+// A character resting against a dynamic crate on the ground keeps its contacts up to date at
+// every pre-tick without allocating.
+TEST_F(CharacterMoveTest, ContactBookkeepingOfAStandingCharacterAllocatesNothing)
+{
+    flatGround();
+    TestCharacter* c = character({0, 1, 0});
+    block({0.9f, 0.5f, 0}, {1, 1, 1}, 0.0f, "", "Dynamic");
+    for (int i = 0; i < 60; ++i) {
+        steps(c, 1);
+        runState().preTick.fire();
+    }
+    ASSERT_FALSE(c->touchingList().empty()) << "the crate and the ground touch it";
+    std::size_t counted = 0;
+    for (int i = 0; i < 30; ++i) {
+        steps(c, 1);
+        const std::size_t before = countedAllocations();
+        runState().preTick.fire();
+        counted += countedAllocations() - before;
+    }
+    EXPECT_EQ(counted, 0u);
 }
 
 } // namespace
