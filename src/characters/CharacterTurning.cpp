@@ -386,7 +386,7 @@ f32 CharacterObject::getJumpInput() { return actionValue(kActionJump); }
 
 vector3df CharacterObject::getLookDirection() const { return m_explicitLookDirection; }
 
-bool CharacterObject::hasCurrentTargets() const { return false; }
+bool CharacterObject::hasCurrentTargets() const { return !m_currentTargets.empty(); }
 
 vector3df CharacterObject::getDesiredDirection(bool /*direct*/) { return vector3df(0, 0, 0); }
 
