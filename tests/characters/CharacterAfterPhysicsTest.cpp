@@ -283,6 +283,9 @@ TEST_F(CharacterAfterPhysicsGroundTest, AStoppedCharacterFallsLandsAndTheNodeFol
     EXPECT_NEAR(c->getAbsolutePosition().X, 2.0f, 1e-3f);
     EXPECT_NEAR(c->getCharacterVelocity().getLength(), 0.0f, 0.5f);
     EXPECT_EQ(c->getStateId(), CS_STOPPED);
+    // The simulated body waits at the node for a switch to Dynamic.
+    ASSERT_NE(c->getRigidDynamic(), nullptr);
+    EXPECT_TRUE(convertVec3(c->getRigidDynamic()->getGlobalPose().p).equals(c->getAbsolutePosition(), 1e-4f));
     // Standing still: the node no longer moves.
     c->updateCharacter();
     EXPECT_FALSE(c->hasPositionChanged());
