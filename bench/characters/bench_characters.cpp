@@ -144,7 +144,7 @@ void BM_UpdateCharacters(benchmark::State& state)
             for (int i = 0; i < kCharacters; ++i) {
                 CharacterObject* c = characters[i];
                 irr::core::vector3df up = c->getUpDirection();
-                c->motorStep(up, false);
+                c->motorStep(up, true);
                 irr::core::vector3df walk = walkOf(i, t);
                 c->motorMove(walk, 0);
             }
