@@ -78,6 +78,9 @@ def figure(name, ident, position, extra=(), yaw=0, mesh=WALKER):
         ("vector3d", "Rotation", vec(0, yaw, 0)), ("vector3d", "Scale", vec(1, 1, 1)), ("bool", "Visible", "true"),
         ("string", "MeshFileName", mesh), ("float", "AnimFPS", "30.000000"),
         ("enum", "ControllerShape", "Capsule"), ("vector3d", "ControllerExtents", vec(*EXTENTS)),
+        # The body it falls with when simulated: the controller's capsule.
+        ("enum", "BoundType", "Capsule"), ("float", "Radius", f"{EXTENTS[0] / 2:.6f}"),
+        ("float", "Height", f"{EXTENTS[1] - EXTENTS[0]:.6f}"),
         ("float", "WalkSpeed", "3.000000"), ("float", "ClimbLimitAngle", "45.000000"),
         ("enum", "StartState", "Stopped"), ("bool", "UseWaypoints", "true"),
         ("enum", "PathBehavior", "One Way")] + list(extra))
