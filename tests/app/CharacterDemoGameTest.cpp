@@ -116,6 +116,7 @@ TEST(CharacterDemoGameTest, FiguresLandStandSlideRideTumbleAndFollowTheirSkeleto
     vector3df gentleSettled;
     bool gentleMoved = false, tumbled = false, ridden = true;
     double standUpAt = -1.0;
+    float lowestTumblerUp = 1.0f;
     float platformTravel = 0.0f, lastPlatformX = platform->getAbsolutePosition().X;
     test::runUntil(
         [&] {
@@ -135,6 +136,8 @@ TEST(CharacterDemoGameTest, FiguresLandStandSlideRideTumbleAndFollowTheirSkeleto
                 ridden = ridden && std::fabs(rider->getAbsolutePosition().X - x) < 1.0f;
             }
             tumbled = tumbled || tumbler->getPhysicsState() == PS_DYNAMIC;
+            if (tumbler->getPhysicsState() == PS_DYNAMIC)
+                lowestTumblerUp = std::min(lowestTumblerUp, tumbler->getNodeUpDirection().Y);
             if (tumbled && standUpAt < 0.0 && tumbler->getPhysicsState() == PS_KINEMATIC)
                 standUpAt = t;
             // A busy machine runs the level's clock slower than the wall's: wait for the stand-up.
@@ -159,6 +162,7 @@ TEST(CharacterDemoGameTest, FiguresLandStandSlideRideTumbleAndFollowTheirSkeleto
     EXPECT_TRUE(ridden) << "rides the platform";
     EXPECT_GT(rider->getFootPosition().Y, 1.0f);
     EXPECT_TRUE(tumbled) << "the trigger turned the tumbler Dynamic";
+    EXPECT_LT(lowestTumblerUp, 0.7f) << "the simulated tumbler tipped over";
     EXPECT_EQ(tumbler->getPhysicsState(), PS_KINEMATIC) << "and back";
     EXPECT_TRUE(tumbler->getControllerCollision());
     EXPECT_GT(tumbler->getNodeUpDirection().Y, 0.95f) << "on its feet";
