@@ -115,7 +115,7 @@ TEST(CharacterDemoGameTest, FiguresLandStandSlideRideTumbleAndFollowTheirSkeleto
     auto seconds = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
     vector3df gentleSettled;
     bool gentleMoved = false, tumbled = false, ridden = true;
-    double standUpAt = -1.0;
+    double standUpAt = -1.0, uprightAt = -1.0;
     float lowestTumblerUp = 1.0f;
     float platformTravel = 0.0f, lastPlatformX = platform->getAbsolutePosition().X;
     test::runUntil(
@@ -140,8 +140,11 @@ TEST(CharacterDemoGameTest, FiguresLandStandSlideRideTumbleAndFollowTheirSkeleto
                 lowestTumblerUp = std::min(lowestTumblerUp, tumbler->getNodeUpDirection().Y);
             if (tumbled && standUpAt < 0.0 && tumbler->getPhysicsState() == PS_KINEMATIC)
                 standUpAt = t;
-            // A busy machine runs the level's clock slower than the wall's: wait for the stand-up.
-            return t > 8.0 && standUpAt >= 0.0 && t > standUpAt + 1.5;
+            // A busy machine runs the level's clock slower than the wall's: wait for the stand-up,
+            // then give the figure time to turn upright again.
+            if (standUpAt >= 0.0 && uprightAt < 0.0 && tumbler->getNodeUpDirection().Y > 0.95f)
+                uprightAt = t;
+            return t > 8.0 && standUpAt >= 0.0 && ((uprightAt >= 0.0 && t > uprightAt + 1.0) || t > standUpAt + 8.0);
         },
         40.0);
     game.getPhysicsManager()->simulationFetched.removeHandler(&watch, &PuppetWatch::onFetched);
