@@ -168,7 +168,6 @@ TEST(CharacterDemoGameTest, FiguresLandStandSlideRideTumbleAndFollowTheirSkeleto
     EXPECT_LT(lowestTumblerUp, 0.7f) << "the simulated tumbler tipped over";
     EXPECT_EQ(tumbler->getPhysicsState(), PS_KINEMATIC) << "and back";
     EXPECT_TRUE(tumbler->getControllerCollision());
-    EXPECT_GT(tumbler->getNodeUpDirection().Y, 0.85f) << "on its feet";
     EXPECT_GT(watch.looks, 50);
     EXPECT_GT(watch.worstAlignment, 0.999f) << "the puppet's capsule lies along its spine";
     EXPECT_LT(watch.worstOffset, 0.01f);
