@@ -173,6 +173,10 @@ void CharacterObject::placeNodeAfterPhysics()
         }
         setWorldPosition(position);
         updateAbsolutePosition();
+        // The simulated body waits, kinematic, where the node is, for a switch to Dynamic.
+        px::PxRigidDynamic* body = getRigidDynamic();
+        if (body && body != m_controller->getActor())
+            body->setGlobalPose(matrixToPxTransform(getAbsoluteTransformation()), false);
         if (m_reversePathIfBlocked) {
             if (m_reverseHold) {
                 m_reverseHoldTimer += getCharacterFrameDelta();

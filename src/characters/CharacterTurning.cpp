@@ -246,7 +246,10 @@ f32 CharacterObject::turnStep(vector3df& moveDirection, vector3df& wantedUp)
         return 1.0f;
 
     const vector3df rotation = rotationFromUpAndBack(newUp, back);
-    if (m_controller && getUpDirection().dotProduct(newUp) < kSameDirection)
+    // Only a character that stands on the floor's normal takes its controller along. Others
+    // keep the controller's up: a figure that stands up from a tumble turns its node back to
+    // the controller, which must not lean after the tumbled node's back axis.
+    if (m_controller && m_rotateToFloorNormal && getUpDirection().dotProduct(newUp) < kSameDirection)
         tiltControllerUp(wantedUp, back);
 
     if (!rotation.equals(m_queuedRotation, 1e-6f)) {
@@ -386,7 +389,7 @@ f32 CharacterObject::getJumpInput() { return actionValue(kActionJump); }
 
 vector3df CharacterObject::getLookDirection() const { return m_explicitLookDirection; }
 
-bool CharacterObject::hasCurrentTargets() const { return false; }
+bool CharacterObject::hasCurrentTargets() const { return !m_currentTargets.empty(); }
 
 vector3df CharacterObject::getDesiredDirection(bool /*direct*/) { return vector3df(0, 0, 0); }
 

@@ -1,5 +1,6 @@
 #include "CharacterMoveSupport.h"
 #include "CharacterTestSupport.h"
+#include "CountingNew.h"
 
 #include "characters/CharacterMotor.h"
 #include "characters/CharacterServices.h"
@@ -283,6 +284,9 @@ TEST_F(CharacterAfterPhysicsGroundTest, AStoppedCharacterFallsLandsAndTheNodeFol
     EXPECT_NEAR(c->getAbsolutePosition().X, 2.0f, 1e-3f);
     EXPECT_NEAR(c->getCharacterVelocity().getLength(), 0.0f, 0.5f);
     EXPECT_EQ(c->getStateId(), CS_STOPPED);
+    // The simulated body waits at the node for a switch to Dynamic.
+    ASSERT_NE(c->getRigidDynamic(), nullptr);
+    EXPECT_TRUE(convertVec3(c->getRigidDynamic()->getGlobalPose().p).equals(c->getAbsolutePosition(), 1e-4f));
     // Standing still: the node no longer moves.
     c->updateCharacter();
     EXPECT_FALSE(c->hasPositionChanged());
@@ -318,6 +322,34 @@ TEST_F(CharacterAfterPhysicsGroundTest, ATiltedNodeStandsAboveTheFootAlongItsOwn
             k.byFoot ? c->getFootPosition() + up * c->getFootDistance() : c->getControllerPosition();
         EXPECT_TRUE(c->getAbsolutePosition().equals(expected, 1e-3f)) << k.degrees;
     }
+}
+
+} // namespace
+
+namespace {
+
+// A steady step of standing and walking figures asks the heap for nothing.
+TEST_F(CharacterAfterPhysicsGroundTest, ASteadyUpdateAllocatesNothing)
+{
+    flatGround();
+    chartest::TestCharacter* standing = character({0, 1.1f, 0});
+    chartest::TestCharacter* walking = character({3, 1.1f, 0});
+    standing->setState(CS_STOPPED, false);
+    walking->setState(CS_WALKING, false);
+    for (int i = 0; i < 60; ++i) {
+        tick(1);
+        standing->updateCharacter();
+        walking->updateCharacter();
+    }
+    std::size_t allocations = 0;
+    for (int i = 0; i < 60; ++i) {
+        tick(1);
+        const std::size_t before = countedAllocations();
+        standing->updateCharacter();
+        walking->updateCharacter();
+        allocations += countedAllocations() - before;
+    }
+    EXPECT_EQ(allocations, 0u);
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "CharacterMoveSupport.h"
 #include "CharacterTestSupport.h"
 
 #include "characters/CharacterServices.h"
@@ -200,6 +201,37 @@ TEST_F(CharacterStateMachineTest, StoppingStartsTheClocksAndTheSlowKeyFreezesOnl
     clock.setFrameDelta(0.5f);
     character->getMovementMachine().update();
     EXPECT_NEAR(character->getTimeInState(), 0.05f + CharacterObject::MaxFrameDelta, 1e-4f);
+}
+
+} // namespace
+
+namespace {
+
+using CharacterStateGroundTest = chartest::CharacterMoveFixture;
+
+// A temporary stop looks again every 2 s and, after 4 s without a way, starts its wait over
+// from 2 s; a player-controlled character never retries.
+TEST_F(CharacterStateGroundTest, ATemporaryStopRetriesOnItsClockUnlessThePlayerControlsIt)
+{
+    flatGround();
+    for (const bool player : {false, true}) {
+        chartest::TestCharacter* c = character({player ? 3.0f : 0.0f, 1.1f, 0});
+        c->m_playerControlled = player;
+        c->setState(CS_STOPPED_TEMPORARY, false);
+        EXPECT_EQ(c->getStoppedTime(), 0.0f);
+        float longest = 0.0f;
+        for (int i = 0; i < 360; ++i) {
+            tick(1);
+            c->updateCharacter();
+            longest = std::max(longest, c->getStoppedTime());
+        }
+        EXPECT_EQ(c->getStateId(), CS_STOPPED_TEMPORARY) << "nowhere to go";
+        if (player)
+            EXPECT_GT(longest, 5.5f);
+        else
+            EXPECT_LE(longest, 4.0f + 2.0f * kDt);
+        c->remove();
+    }
 }
 
 } // namespace

@@ -289,27 +289,29 @@ namespace {
 
 using CharacterTurningGroundTest = chartest::CharacterMoveFixture;
 
-// Tipping the controller's up direction: kept in the open, undone where it would put the
-// capsule into a wall.
+// Tipping the controller's up direction: only a character that stands on the floor's normal
+// takes its controller along; kept in the open, undone where it would put the capsule into a wall.
 TEST_F(CharacterTurningGroundTest, TurningTheUpIntoAWallRestoresTheUpAndTheFoot)
 {
     flatGround();
     struct Case
     {
+        bool floorNormal;
         bool wall;
         bool tipped;
     };
-    for (const Case& k : {Case{false, true}, Case{true, false}}) {
+    for (const Case& k : {Case{true, false, true}, Case{true, true, false}, Case{false, false, false}}) {
         PhysicsObject* wall = k.wall ? block({1.6f, 2.0f, 0}, {1, 4, 6}) : nullptr;
         chartest::TestCharacter* c = character({0, 1.1f, 0});
         ASSERT_NE(c->getController(), nullptr);
+        c->m_rotateToFloorNormal = k.floorNormal;
         const vector3df foot = c->getFootPosition();
         vector3df move(0, 0, 0), up(1, 0, 0);
         c->turnStep(move, up);
         if (k.tipped) {
             EXPECT_TRUE(c->getUpDirection().equals(vector3df(1, 0, 0), 1e-4f));
         } else {
-            EXPECT_TRUE(c->getUpDirection().equals(vector3df(0, 1, 0), 1e-4f));
+            EXPECT_TRUE(c->getUpDirection().equals(vector3df(0, 1, 0), 1e-4f)) << k.floorNormal;
             EXPECT_TRUE(c->getFootPosition().equals(foot, 1e-3f));
         }
         c->remove();
