@@ -392,10 +392,8 @@ void runEventObjectChildren(scene::ISceneNode* node)
     }
 }
 
-void runEventGroup(scene::ISceneNode* group, TriggerEventInfo& event)
+bool runEventChildren(scene::ISceneNode* group, TriggerEventInfo& event, const bool* stop)
 {
-    if (!group)
-        return;
     // An action may delete or add nodes while the group fires, so the pass walks handles.
     std::vector<SceneObjectHandle> children;
     for (scene::ISceneNode* child : group->getChildren())
@@ -406,11 +404,23 @@ void runEventGroup(scene::ISceneNode* group, TriggerEventInfo& event)
         if (!child)
             continue;
         const s32 type = static_cast<s32>(child->getType());
+        if (type == SOT_SCENE_OBJECT) { // a folder
+            if (!runEventChildren(child, event, stop))
+                return false;
+            continue;
+        }
         if (type == SOT_TRIGGER_EVENT)
             static_cast<TriggerEventObject*>(child)->runEvent(event);
         else if (type == SOT_CONDITIONAL_TRIGGER)
             static_cast<ConditionalTrigger*>(child)->runEvent(event);
-        else if (type == SOT_SCENE_OBJECT)
-            runEventGroup(child, event); // a folder
+        if (stop && *stop)
+            return false;
     }
+    return true;
+}
+
+void runEventGroup(scene::ISceneNode* group, TriggerEventInfo& event)
+{
+    if (group)
+        runEventChildren(group, event, nullptr);
 }

@@ -745,30 +745,7 @@ void resetChild(scene::ISceneNode* child)
 
 bool TriggerObject::runChildrenOf(scene::ISceneNode* node, TriggerEventInfo& event)
 {
-    // The list may change while children fire (an action can delete or add nodes), so the pass
-    // walks a snapshot of handles.
-    std::vector<SceneObjectHandle> children;
-    for (scene::ISceneNode* child : node->getChildren())
-        if (SceneObject* object = isSceneObjectType(child))
-            children.emplace_back(object);
-    for (const SceneObjectHandle& handle : children) {
-        SceneObject* child = handle.get();
-        if (!child)
-            continue;
-        const s32 type = static_cast<s32>(child->getType());
-        if (type == SOT_SCENE_OBJECT) {
-            if (!runChildrenOf(child, event))
-                return false;
-            continue;
-        }
-        if (type == SOT_TRIGGER_EVENT)
-            static_cast<TriggerEventObject*>(child)->runEvent(event);
-        else if (type == SOT_CONDITIONAL_TRIGGER)
-            static_cast<ConditionalTrigger*>(child)->runEvent(event);
-        if (m_stopChildren)
-            return false;
-    }
-    return true;
+    return runEventChildren(node, event, &m_stopChildren);
 }
 
 void TriggerObject::runChildren(TriggerEventInfo& event)
