@@ -6,6 +6,9 @@
 #include "app/Game.h"
 #include "common/TempDir.h"
 #include "core/SettingsFolder.h"
+#include "core/Timer.h"
+#include "levels/LevelManager.h"
+#include "levels/LoadingScreen.h"
 
 #include <gtest/gtest.h>
 
@@ -49,5 +52,39 @@ inline bool runUntil(const std::function<bool()>& done, double seconds)
     }
     return false;
 }
+
+// The windowless game started once per test on an instant clock, with `enter` for changing to
+// a level and waiting until it has loaded.
+class WindowlessGameTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const int started = startWindowlessGame(m_settings, "");
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(started, 0);
+        game.getGameTimer()->setInterval(0.0f);
+        game.update();
+    }
+    void TearDown() override
+    {
+        game.shutdown();
+        game.setManagerFactory(nullptr);
+        noVrFlag = false;
+        setSettingsFolderOverride("");
+    }
+    void enter(const char* level)
+    {
+        ASSERT_EQ(game.getLevelManager()->getLoadingScreen()->queueLevelChange(nullptr, level, true, false), 0);
+        ASSERT_TRUE(runUntil(
+            [&] {
+                LevelManager* levels = game.getLevelManager();
+                return levels->getLevelPath() == level && !levels->isLoading() && !levels->isLevelChangePending();
+            },
+            20.0))
+            << level << " " << game.getLevelManager()->getLevelPath().c_str();
+    }
+    TempDir m_settings;
+};
 
 } // namespace test

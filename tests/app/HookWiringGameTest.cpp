@@ -34,36 +34,10 @@ using namespace irr;
 
 namespace {
 
-class HookWiringGameTest : public testing::Test
+class HookWiringGameTest : public test::WindowlessGameTest
 {
 protected:
-    void SetUp() override
-    {
-        const int started = test::startWindowlessGame(m_settings, "");
-        testing::internal::GetCapturedStdout();
-        ASSERT_EQ(started, 0);
-        game.getGameTimer()->setInterval(0.0f);
-        game.update();
-    }
-    void TearDown() override
-    {
-        game.shutdown();
-        game.setManagerFactory(nullptr);
-        noVrFlag = false;
-        setSettingsFolderOverride("");
-    }
-    void enter(const char* level)
-    {
-        ASSERT_EQ(game.getLevelManager()->getLoadingScreen()->queueLevelChange(nullptr, level, true, false), 0);
-        ASSERT_TRUE(test::runUntil(
-            [&] {
-                LevelManager* levels = game.getLevelManager();
-                return levels->getLevelPath() == level && !levels->isLoading() && !levels->isLevelChangePending();
-            },
-            20.0));
-    }
     scene::ISceneManager* smgr() { return game.getDevice()->getSceneManager(); }
-    test::TempDir m_settings;
 };
 
 // A node that follows player 0's right hand stays where it is while the hand is untracked
