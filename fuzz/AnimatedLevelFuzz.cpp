@@ -22,16 +22,7 @@ using namespace irr;
 
 namespace {
 
-// Frames of a fixed length, whatever the wall clock does.
-class StepClock final : public TimerClock
-{
-public:
-    std::int64_t counter() const override { return now; }
-    std::int64_t frequency() const override { return 1000; }
-    std::int64_t now = 1;
-};
-
-StepClock stepClock;
+fuzz::StepClock stepClock;
 Timer frameTimer(0.0f, L"FuzzFrame", stepClock);
 
 } // namespace
