@@ -514,6 +514,16 @@ public:
     const irr::core::stringc& getProfilePath() const { return m_profilePath; }
     irr::s32 getWaypointIndex() const { return m_waypointIndex; }
 
+    // --- Targets, selectors, the behaviour registry and path following ---
+
+public:
+
+    // --- Moving states, steering, avoidance and the movement planner ---
+
+public:
+
+    // --- Behaviours and their settings ---
+
 private:
     bool isMovedByAnimator() const;
     // The movement states as the attributes see them, by id.
