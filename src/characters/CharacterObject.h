@@ -365,6 +365,8 @@ public:
     // alignment is 0 for the facing turn and the up turns' dot of the wanted with the current up.
     void turnTowards(irr::core::vector3df& wanted, const irr::core::vector3df& current,
                      const irr::core::vector3df& axis, TurnRecord& record, float& angularSpeed, float alignment);
+    // Where a turn has brought its direction so far: the start turned by the eased progress.
+    static irr::core::vector3df courseDirection(const TurnRecord& record);
     const TurnRecord& getFacingTurn() const { return m_facingTurn; }
     irr::s32 getTurnDirection() const { return m_turnDirection; }
     irr::s32 getStrafeKind() const { return m_strafeKind; }

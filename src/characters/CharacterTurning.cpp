@@ -2,10 +2,10 @@
 // direction may follow the floor. Also the acceleration, the forward direction and walk input.
 #include "characters/CharacterObject.h"
 
+#include "animators/AnimatorUtils.h"
 #include "characters/CharacterMotor.h"
 #include "characters/CharacterServices.h"
 #include "characters/CharacterStates.h"
-#include "animators/AnimatorUtils.h"
 #include "core/RunState.h"
 #include "physics/PhysicsConversions.h"
 #include "physics/PhysicsFilter.h"
@@ -41,6 +41,9 @@ bool usableRotation(const core::quaternion& q)
 // A direction counts as the stored one when the dot product reaches 1 but for float rounding:
 // a unit vector's dot with itself can come out a hair below 1.
 constexpr f32 kSameDirection = 1.0f - 1e-6f;
+// How far (as a cosine, about a fifth of a degree) an up turn's current direction may lie off
+// its record's course before the turn starts afresh.
+constexpr f32 kOnCourse = 1.0f - 1e-5f;
 
 // RotationFacing.
 constexpr s32 kFacingLookTarget = 2;
@@ -67,8 +70,14 @@ void CharacterObject::turnTowards(vector3df& wanted, const vector3df& current, c
     const f32 dt = getCharacterFrameDelta();
     const bool facing = alignment == 0.0f;
 
+    // An up turn's current direction is the other up pass's result, which the node need not
+    // follow: the pitch pass may have moved it, or the node kept its axes while it turned about
+    // one of them. A record whose course no longer passes through the current direction would
+    // put the up back where it started, so the turn starts afresh from where the up is.
+    const bool offCourse =
+        !facing && !nearlyZero(record.wanted) && current.dotProduct(courseDirection(record)) < kOnCourse;
     if (nearlyZero(record.wanted) || wanted.dotProduct(record.wanted) < kSameDirection
-        || axis.dotProduct(record.axis) < kSameDirection) {
+        || axis.dotProduct(record.axis) < kSameDirection || offCourse) {
         const f32 angle = std::atan2(axis.dotProduct(current.crossProduct(wanted)), current.dotProduct(wanted));
         record.wanted = wanted;
         record.start = current;
@@ -132,8 +141,14 @@ void CharacterObject::turnTowards(vector3df& wanted, const vector3df& current, c
 
     if (record.remaining < 0.0f)
         record.remaining = 0.0f;
+    wanted = courseDirection(record);
+}
+
+vector3df CharacterObject::courseDirection(const TurnRecord& record)
+{
     const f32 total = std::fabs(record.angle);
-    const f32 left = record.remaining > 0.0f && total > 0.0f ? record.remaining / total : 0.0f;
+    const f32 remaining = std::max(record.remaining, 0.0f);
+    const f32 left = remaining > 0.0f && total > 0.0f ? remaining / total : 0.0f;
     f32 progress = core::clamp(1.0f - left, 0.0f, 1.0f);
     // Eased so that the direction moves fastest at the start of a turn.
     if (left > 0.0f)
@@ -143,12 +158,10 @@ void CharacterObject::turnTowards(vector3df& wanted, const vector3df& current, c
     full.fromAngleAxis(record.angle, record.axis);
     core::quaternion rotation;
     rotation.slerp(core::quaternion(), full, progress, 0.05f);
-    if (usableRotation(rotation)) {
-        wanted = rotation * record.start;
-        return;
-    }
+    if (usableRotation(rotation))
+        return rotation * record.start;
     rotation.fromAngleAxis(progress * record.angle, record.axis);
-    wanted = usableRotation(rotation) ? rotation * record.start : record.wanted;
+    return usableRotation(rotation) ? rotation * record.start : record.wanted;
 }
 
 vector3df CharacterObject::getNodeUpDirection() const
@@ -194,7 +207,8 @@ f32 CharacterObject::turnStep(vector3df& moveDirection, vector3df& wantedUp)
 
     // An animator that moves the character also turns it; and nothing is left to turn when
     // there is no facing and the up direction is already the wanted one.
-    if (hasTransformAnimator(this, true) || hasTransformAnimator(getParent(), true) || (nearlyZero(facing) && wantedUp.dotProduct(up) >= 1.0f)) {
+    if (hasTransformAnimator(this, true) || hasTransformAnimator(getParent(), true)
+        || (nearlyZero(facing) && wantedUp.dotProduct(up) >= 1.0f)) {
         m_turnDirection = 2;
         m_turnAngularSpeed = 0.0f;
         return 1.0f;
@@ -203,7 +217,9 @@ f32 CharacterObject::turnStep(vector3df& moveDirection, vector3df& wantedUp)
     vector3df flatFacing = facing - wantedUp * facing.dotProduct(wantedUp);
     flatFacing.normalize();
     const f32 alignment = forward.dotProduct(flatFacing);
-    if (alignment > 1.0f) {
+    // Facing the way it goes already (the dot comes out above 1 only by rounding): nothing to
+    // turn, unless the up still has to turn, as for a figure that lies rolled about its forward.
+    if (alignment > 1.0f && wantedUp.dotProduct(up) >= kSameDirection) {
         m_turnDirection = 2;
         m_turnAngularSpeed = 0.0f;
         m_explicitLookDirection = vector3df(0, 0, 0);
@@ -344,8 +360,9 @@ vector3df CharacterObject::predictPosition(float time, const vector3df& start)
             const vector3df d = u * h + g * (h * h / 2.0f);
             const f32 length = d.getLength();
             px::PxRaycastHit hit;
-            if (length > 0.0f && manager->raycastFiltered(p, d, length, px::PxQueryFlag::eSTATIC | px::PxQueryFlag::eDYNAMIC,
-                                                          hit, this)) {
+            if (length > 0.0f
+                && manager->raycastFiltered(p, d, length, px::PxQueryFlag::eSTATIC | px::PxQueryFlag::eDYNAMIC, hit,
+                                            this)) {
                 p = convertVec3(hit.position);
                 break;
             }
@@ -378,7 +395,8 @@ f32 CharacterObject::getForwardInput()
 
 f32 CharacterObject::getSideInput()
 {
-    return core::clamp(-actionValue(kActionWalkLeft), -1.0f, 1.0f) + core::clamp(actionValue(kActionWalkRight), -1.0f, 1.0f);
+    return core::clamp(-actionValue(kActionWalkLeft), -1.0f, 1.0f)
+           + core::clamp(actionValue(kActionWalkRight), -1.0f, 1.0f);
 }
 
 f32 CharacterObject::getInputMagnitude() { return std::max(std::fabs(getSideInput()), std::fabs(getForwardInput())); }
@@ -394,9 +412,12 @@ bool CharacterObject::hasCurrentTargets() const { return !m_currentTargets.empty
 vector3df CharacterObject::getDesiredDirection(bool /*direct*/) { return vector3df(0, 0, 0); }
 
 scene::IAnimatedMeshSceneNode* CharacterObject::playStateAnimation(CharacterStateBase* /*state*/,
-                                                                    const core::stringc& /*name*/, bool /*looped*/)
+                                                                   const core::stringc& /*name*/, bool /*looped*/)
 {
     return nullptr;
 }
 
-core::stringc CharacterObject::getNextAnimation(const core::stringc& /*animationName*/) const { return core::stringc(); }
+core::stringc CharacterObject::getNextAnimation(const core::stringc& /*animationName*/) const
+{
+    return core::stringc();
+}

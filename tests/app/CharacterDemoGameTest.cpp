@@ -167,6 +167,8 @@ TEST(CharacterDemoGameTest, FiguresLandStandSlideRideTumbleAndFollowTheirSkeleto
     EXPECT_TRUE(tumbled) << "the trigger turned the tumbler Dynamic";
     EXPECT_LT(lowestTumblerUp, 0.7f) << "the simulated tumbler tipped over";
     EXPECT_EQ(tumbler->getPhysicsState(), PS_KINEMATIC) << "and back";
+    EXPECT_GE(uprightAt, 0.0) << "and stood upright again (up " << tumbler->getNodeUpDirection().Y << ")";
+    EXPECT_GT(tumbler->getNodeUpDirection().Y, 0.95f);
     EXPECT_TRUE(tumbler->getControllerCollision());
     EXPECT_GT(watch.looks, 50);
     EXPECT_GT(watch.worstAlignment, 0.999f) << "the puppet's capsule lies along its spine";

@@ -3,9 +3,9 @@
 
 #include "characters/CharacterServices.h"
 #include "characters/CharacterStates.h"
-#include "physics/PhysicsFilter.h"
 #include "common/FrameClock.h"
 #include "core/RunState.h"
+#include "physics/PhysicsFilter.h"
 
 #include <ISceneNodeAnimator.h>
 
@@ -205,6 +205,49 @@ TEST_F(CharacterTurningTest, AnAnimatorThatMovesTheCharacterStopsItTurning)
     EXPECT_FALSE(character->isRotationPending());
     EXPECT_EQ(character->getTurnDirection(), 2);
     EXPECT_EQ(character->m_turnAngularSpeed, 0.0f);
+}
+
+TEST_F(CharacterTurningTest, AFigureLyingAnyWayTurnsBackUpright)
+{
+    // Poses a tumbled body comes to rest in, among them ones whose forward points up or down,
+    // where the facing has nothing left once flattened, and the pose a rolled capsule left.
+    const vector3df poses[] = {{90, 0, 0},
+                               {-90, 0, 0},
+                               {0, 0, 90},
+                               {0, 0, -90},
+                               {80, 40, 0},
+                               {-85, 0, 30},
+                               {150, 20, 10},
+                               {20, 30, 62},
+                               {0, 180, 90},
+                               {179, 0, 0},
+                               {61, -15, 68},
+                               {-30, 120, -75},
+                               {97.867f, 5.088f, -122.593f}};
+    // Short frames as well as whole physics steps: a turn that takes many frames passes
+    // through many more intermediate poses.
+    for (const f32 frameDelta : {globalPhysicsStep, 0.0045f})
+        for (const vector3df& pose : poses) {
+            m_clock.setFrameDelta(frameDelta);
+            TurningCharacter* character = make();
+            character->setRotation(pose);
+            character->updateAbsolutePosition();
+            int frame = 0;
+            for (; frame < 2000 && character->getNodeUpDirection().Y < 0.999f; ++frame) {
+                // Updates may come twice before the queued rotation is taken (two fetches between
+                // pre-ticks); the second sees the node as the first did.
+                for (int call = 0; call < 1 + frame % 2; ++call) {
+                    vector3df move(0, 0, 0), up = kUp;
+                    character->turnStep(move, up);
+                }
+                if (character->isRotationPending())
+                    character->setRotation(character->getQueuedRotation());
+                character->updateAbsolutePosition();
+            }
+            EXPECT_GT(character->getNodeUpDirection().Y, 0.999f)
+                << "from " << pose.X << " " << pose.Y << " " << pose.Z << " in frames of " << frameDelta << " s";
+            character->remove();
+        }
 }
 
 TEST_F(CharacterTurningTest, UpAndBackGiveTheRotationBack)

@@ -146,7 +146,8 @@ NODES = [
         figure("StepWalker", 203, (0, 4, -7)),
         figure("Rider", 204, (-4, 5, 6)),
         figure("CrateWalker", 205, (6, 4, -7)),
-        figure("Tumbler", 206, (-6, 3, -8)),
+        figure("Tumbler", 206, (-6, 3, -8),
+               extra=[("float", "LinearDamping", "0.500000"), ("float", "AngularDamping", "1.000000")]),
         # A skinned figure on the spot whose body follows its animated skeleton.
         figure("Puppet", 207, (12, 2, -10), extra=[("bool", "MeshControlled", "true")], yaw=180, mesh=PUPPET),
         node("TriggerObject", [
