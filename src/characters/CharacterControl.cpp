@@ -3,6 +3,7 @@
 // manager's hit report fills during the character's own moves.
 #include "characters/CharacterMotor.h"
 #include "characters/CharacterObject.h"
+#include "scene/ClassObject.h"
 #include "scene/SceneLog.h"
 #include "core/RunState.h"
 #include "physics/PhysicsConversions.h"
@@ -43,14 +44,17 @@ void CharacterObject::setKinematic(bool kinematic, bool /*atOnce*/)
 
 void CharacterObject::setCollidable(bool collidable)
 {
-    if (!isVisible())
+    // A hidden character, or one whose class is hidden, touches nothing.
+    if (!isVisible() || !isClassActive())
         collidable = false;
     PhysicsObject::setCollidable(collidable);
     if (!m_controller)
         return;
     if ((!m_meshControlled && m_controllerActive == collidable) || (collidable && getPhysicsState() == PS_DYNAMIC))
         return;
-    const bool on = collidable && !m_meshControlled && getCollidableCounter() <= 0;
+    const ClassObject* owner = getEnclosingClassObject();
+    const bool classForbids = owner && !owner->getClassCollision();
+    const bool on = collidable && !classForbids && !m_meshControlled && getCollidableCounter() <= 0;
     if (PhysicsManager* physics = objectPhysicsManager()) {
         physics->setActorShapeFlag(m_controller->getActor(), 1, on);
         physics->setActorShapeFlag(m_controller->getActor(), 2, on);

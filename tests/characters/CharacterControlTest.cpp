@@ -5,6 +5,7 @@
 #include "core/attributes/AttributeSet.h"
 #include "navigation/NavMeshObject.h"
 #include "physics/PhysicsManager.h"
+#include "scene/ClassObject.h"
 #include "scene/SceneServices.h"
 #include "platform/physics/PxRigidActor.h"
 #include "platform/physics/PxShape.h"
@@ -106,6 +107,30 @@ TEST_F(CharacterControlTest, TheControllerHeightShrinksAndComesBack)
     EXPECT_FLOAT_EQ(capsule->getHeight(), 2.0f);
     EXPECT_NEAR(c->getFootMarker()->getPosition().Y, -c->getFootDistance(), 1e-5f);
     EXPECT_NEAR(c->getFootDistance(), 2.0f + 0.1f, 1e-4f);
+}
+
+TEST_F(CharacterControlTest, AHiddenClassOrOneWithoutCollisionTurnsTheControllerOff)
+{
+    auto* owner = new ClassObject(smgr()->getRootSceneNode(), smgr(), 40);
+    owner->drop();
+    TestCharacter* c = character({0, 3, 0});
+    c->setParent(owner);
+    owner->rebuildRegistry();
+    c->setCollidable(true);
+    ASSERT_TRUE(c->getControllerCollision());
+
+    owner->setClassShown(false);
+    c->setCollidable(true);
+    EXPECT_FALSE(c->getControllerCollision()) << "a hidden class keeps its character out of the way";
+    owner->setClassShown(true);
+    c->setCollidable(true);
+    EXPECT_TRUE(c->getControllerCollision());
+
+    // Stored directly, as a class read from a level holds it before it runs.
+    owner->setClassCollision(false);
+    c->setCollidable(false);
+    c->setCollidable(true);
+    EXPECT_FALSE(c->getControllerCollision()) << "the class forbids collision";
 }
 
 TEST_F(CharacterControlTest, TagsCanBeSuppressedAndTalkingNeverGoesNegative)
