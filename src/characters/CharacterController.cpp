@@ -207,6 +207,7 @@ void CharacterObject::applyForce(const core::vector3df& force, const core::vecto
     m_queuedPushes.clear();
     CharacterPush push;
     push.velocity = force;
+    push.position = getAbsolutePosition();
     // A massless character takes forces as if it weighed 1.
     const float mass = getMass() > 0.0f && std::isfinite(getMass()) ? getMass() : 1.0f;
     if (m_controllerActive) {

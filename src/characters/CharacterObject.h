@@ -75,6 +75,7 @@ extern const irr::c8* const characterStateLiterals[];
 struct CharacterPush
 {
     irr::core::vector3df velocity;
+    irr::core::vector3df position; // where the character stood when it was pushed
     float age = 0.0f; // seconds since it was queued
 };
 

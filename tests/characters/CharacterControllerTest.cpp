@@ -164,6 +164,7 @@ TEST_F(CharacterControllerTest, ForcesBecomeOneQueuedPushAndAMotorImpulse)
     ch->applyForce({0, 0, 20}, {}, 1);
     EXPECT_EQ(ch->getQueuedPushCount(), 1u) << "only the latest push stays";
     EXPECT_EQ(ch->m_queuedPushes[0].velocity, vector3df(0, 0, 20));
+    EXPECT_EQ(ch->m_queuedPushes[0].position, vector3df(0, 3, 0)) << "where it stood when pushed";
     EXPECT_NEAR(ch->getMotor().impulseVelocity.Z, 15.0f, 1e-4f);
     EXPECT_EQ(ch->getMotor().impulseKind, 1);
     EXPECT_TRUE(ch->getMotor().hasMomentum);
