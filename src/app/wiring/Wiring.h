@@ -35,3 +35,6 @@ void connectInputWiring(Game& game);
 // The characters' walk input and the developer's slow-clock key.
 void connectCharactersWiring(Game& game);
 void disconnectCharactersWiring();
+// The class instances' behaviour overrides, and the behaviours' start stagger.
+void connectCharacterBehaviorWiring(Game& game);
+void disconnectCharacterBehaviorWiring();
