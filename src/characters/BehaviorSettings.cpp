@@ -21,7 +21,6 @@
 using namespace irr;
 
 const c8* const meshControlledLiterals[] = {"False", "True", "No Change", nullptr};
-const c8* const targetDistanceShapeLiterals[] = {"Sphere", "Disc", "Cone", nullptr};
 
 namespace {
 
@@ -46,12 +45,16 @@ void addText(io::IAttributes* out, const c8* name, const c8* text, TextKind kind
 }
 
 // The selector's texts: the target text, the excluded-variable text and the tag filter.
-void setSelectorText(TargetSelector& selector, const c8* text) { selector.targetExpression = text ? text : ""; }
-const core::stringc& selectorText(const TargetSelector& selector) { return selector.targetExpression; }
-void setSelectorExcluded(TargetSelector& /*selector*/, const c8* /*text*/) {}
-const c8* selectorExcluded(const TargetSelector& /*selector*/) { return ""; }
-void setSelectorTagFilter(TargetSelector& /*selector*/, const c8* /*text*/) {}
-const c8* selectorTagFilter(const TargetSelector& /*selector*/) { return ""; }
+void setSelectorText(TargetSelector& selector, const c8* text) { selector.setTargetText(text); }
+core::stringc selectorText(const TargetSelector& selector) { return selector.getTargetText(); }
+void setSelectorExcluded(TargetSelector& selector, const c8* text)
+{
+    selector.excludedExpression.setText(text);
+    selector.excludedExpression.compile();
+}
+const c8* selectorExcluded(const TargetSelector& selector) { return selector.excludedExpression.getText(); }
+void setSelectorTagFilter(TargetSelector& selector, const c8* text) { selector.tagFilter.setText(text); }
+const c8* selectorTagFilter(const TargetSelector& selector) { return selector.tagFilter.getText(); }
 
 // The character's own rules decide which selectors of a list it takes; null empties its list.
 void applyTargets(CharacterObject& character, const std::vector<TargetSelector>* list)
@@ -372,6 +375,12 @@ void BehaviorSettings::readTargets(io::IAttributes* in)
     readVector(in, "TargetOffset", working.TargetOffset);
     working.UseBoundingRadius = in->existsAttribute("UseBoundingRadius") && in->getAttributeAsBool("UseBoundingRadius");
     const TargetSelector shared = working;
+    // Each selector's filter is compiled for the block's holder, naming the attribute it came
+    // from when its text does not parse.
+    auto append = [this](const TargetSelector& selector, const c8* attribute) {
+        targets.push_back(selector);
+        targets.back().compileFor(reportObject(), attribute);
+    };
 
     for (const c8* legacy : {"LookTargetID", "Targets"}) {
         if (!in->existsAttribute(legacy))
@@ -380,7 +389,7 @@ void BehaviorSettings::readTargets(io::IAttributes* in)
         if (text.empty())
             continue;
         setSelectorText(working, text.c_str());
-        targets.push_back(working);
+        append(working, legacy);
     }
     core::stringc defaultExcluded;
     if (in->existsAttribute("ExcludedVarObjID"))
@@ -406,14 +415,15 @@ void BehaviorSettings::readTargets(io::IAttributes* in)
         }
         std::snprintf(key, sizeof(key), "Target%dExcludedVarObjID", n);
         setSelectorExcluded(working, in->existsAttribute(key) ? in->getAttributeAsString(key).c_str()
-                                                         : defaultExcluded.c_str());
-        targets.push_back(working);
+                                                              : defaultExcluded.c_str());
+        std::snprintf(key, sizeof(key), "Target%d", n);
+        append(working, key);
     }
 
     // The empty slot for a further target.
     TargetSelector blank = shared;
     setSelectorExcluded(blank, defaultExcluded.c_str());
-    targets.push_back(blank);
+    append(blank, "Target");
 
     // The player's walk, run and crouch selectors; Distance -1 leaves one inactive.
     TargetSelector player = shared;
@@ -433,7 +443,7 @@ void BehaviorSettings::readTargets(io::IAttributes* in)
         player.Distance = -1.0f;
         readFloat(in, entry.key, player.Distance);
         player.playerMode = entry.mode;
-        targets.push_back(player);
+        append(player, "PlayerTagExpression");
     }
 }
 

@@ -33,7 +33,6 @@ enum BehaviorMeshControlled : irr::s32
 };
 
 extern const irr::c8* const meshControlledLiterals[];
-extern const irr::c8* const targetDistanceShapeLiterals[];
 
 // The animation names a block carries, in the order of their attribute keys.
 enum BehaviorAnimationSlot : irr::s32

@@ -5,6 +5,7 @@
 #include "core/RunState.h"
 #include "core/Random.h"
 #include "core/log/Log.h"
+#include "navigation/NavMeshObject.h"
 #include "scene/AttributeFilter.h"
 #include "scene/AttributeWriteFlags.h"
 #include "scene/ClassObject.h"
@@ -446,20 +447,45 @@ bool CharacterBehaviorObject::findStartTarget()
     CharacterObject* character = getCharacter();
     if (!character || m_settings->targets.empty())
         return false;
-    const core::vector3df at = character->getAbsolutePosition();
-    std::vector<SceneObject*> candidates;
-    for (const TargetSelector& selector : m_settings->targets) {
-        if (selector.Distance < 0.0f || selector.playerMode != TPM_NOT_PLAYER)
-            continue;
-        candidates.clear();
-        collectExpressionMatches(this, selector.targetExpression.c_str(), candidates);
-        for (SceneObject* candidate : candidates) {
-            if (!candidate || candidate == character)
-                continue;
-            const f32 d = candidate->getAbsolutePosition().getDistanceFrom(at);
-            if (selector.Distance <= 0.0f || d < selector.Distance)
-                return true;
+    // Reachability is asked only where a start is about to follow.
+    const bool checkNavigation = m_startCondition != BSC_TARGET_DISTANCE
+                                 || (m_timeUntilStart <= 0.0f && m_settings->PathBehavior == kPathSeek);
+    m_excludedScratch.clear();
+    auto* navMesh = dynamic_cast<NavMeshObject*>(character->getNavMesh());
+    bool first = true;
+    for (TargetSelector& selector : m_settings->targets) {
+        selector.candidateExpression.collectMatches(this);
+        if (first && selector.excludedExpression.hasText()) {
+            selector.excludedExpression.collectMatches(this);
+            const std::vector<SceneObject*>& excluded = selector.excludedExpression.getMatches();
+            m_excludedScratch.assign(excluded.begin(), excluded.end());
         }
+        first = false;
+        if (selector.Distance < 0.0f)
+            continue;
+        // The player selectors wait for the player object; until it exists they name nobody.
+        if (selector.playerMode != TPM_NOT_PLAYER)
+            continue;
+        const std::vector<SceneObject*>& candidates = selector.candidateExpression.getMatches();
+        if (candidates.empty())
+            continue;
+        // The character's own obstacle would block every path it asks for.
+        const bool lifted = checkNavigation && navMesh && navMesh->hasObstacle(character);
+        if (lifted)
+            navMesh->updateObstacle(character, false);
+        bool found = false;
+        for (SceneObject* candidate : candidates) {
+            if (candidate
+                && selector.isTargetValid(character, candidate, m_excludedScratch.empty() ? nullptr : &m_excludedScratch,
+                                          checkNavigation, false, lifted)) {
+                found = true;
+                break;
+            }
+        }
+        if (lifted)
+            navMesh->updateObstacle(character, true);
+        if (found)
+            return true;
     }
     return false;
 }
@@ -501,6 +527,17 @@ void CharacterBehaviorObject::storeTargetVariables(SceneObject* target, bool ent
     CharacterObject* character = getCharacter();
     if (!character || (m_lockOntoFirstTarget && !entering))
         return;
+    if (entering) {
+        TargetSelector chosen;
+        target = character->selectClosestTarget(&chosen);
+        if (target && m_lockOntoFirstTarget) {
+            // The first target chosen stays the only one for the rest of the behaviour.
+            chosen.explicitObject = SceneObjectHandle(target);
+            if (m_endCondition != BEC_TARGET_LOST)
+                chosen.RequireLineOfSight = false;
+            character->targetSelectors().assign(1, chosen);
+        }
+    }
     if (*m_targetObjectStoreVarId.getText()) {
         if (VariableObject* variable = findStoreVariable(m_targetObjectStoreVarId, m_storeVariable)) {
             ClassObject* owner = getEnclosingClassObject();

@@ -264,6 +264,8 @@ private:
     bool m_checkTargetEveryFrame = false;
     // A group's conditional trigger asked the group's firing to stop.
     bool m_stopGroup = false;
+    // The excluded objects of a start test, kept between tests.
+    std::vector<SceneObject*> m_excludedScratch;
     // FirstTargetDistance false was met once (its line is logged once per behaviour).
     bool m_firstTargetDistanceLogged = false;
 };
