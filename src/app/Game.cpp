@@ -1592,6 +1592,7 @@ int Game::shutdown()
     m_physicsManager.reset();
     physicsServices() = PhysicsServices();
     disconnectCharactersWiring();
+    disconnectTriggersWiring();
     objectLookServices() = ObjectLookServices();
 
     setMainCameraPositionSource(nullptr);
