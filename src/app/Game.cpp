@@ -1594,6 +1594,7 @@ int Game::shutdown()
     physicsServices() = PhysicsServices();
     disconnectCharactersWiring();
     disconnectCharacterBehaviorWiring();
+    disconnectTriggersWiring();
     objectLookServices() = ObjectLookServices();
 
     setMainCameraPositionSource(nullptr);
