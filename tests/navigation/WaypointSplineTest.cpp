@@ -74,6 +74,26 @@ TEST_F(WaypointSplineTest, ThePathsLengthAndTimesFollowTheDistanceAlongIt)
     }
 }
 
+TEST_F(WaypointSplineTest, AWaypointThatGoesLeavesNeitherTheCurveNorTheGraphDangling)
+{
+    std::vector<WaypointObject*> p = path({{0, 0, 0}, {10, 0, 0}, {20, 0, 0}, {30, 0, 0}});
+    p[0]->setUseNavGraph(true);
+    for (WaypointObject* w : p)
+        w->initialize();
+    ASSERT_NE(p[0]->getGraph(), nullptr);
+    SceneObject* target = addObject(nullptr, 5);
+    target->setPosition({30, 0, 0});
+    target->updateAbsolutePosition();
+    EXPECT_EQ(p[0]->getNextWaypoint(target), p[1]);
+    p[1]->remove();
+    p[2]->remove();
+    // The graph and the curve kept their points by handle: the gone ones read as absent.
+    EXPECT_EQ(p[0]->getGraph()->getNode(1), nullptr);
+    EXPECT_EQ(p[0]->getNextWaypoint(target), nullptr) << "the only route went through a gone waypoint";
+    EXPECT_TRUE(p[0]->getPositionAtTime(1.f).equals(core::vector3df(30, 0, 0), 0.01f));
+    EXPECT_EQ(p[0]->getPointCount(), 2u) << "the curve collected its points again";
+}
+
 TEST_F(WaypointSplineTest, TheSplineAnimatorFollowsAWaypointPath)
 {
     std::vector<WaypointObject*> p = path({{0, 0, 0}, {10, 0, 0}, {10, 0, 10}});
