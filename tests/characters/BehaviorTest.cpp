@@ -266,6 +266,9 @@ TEST_F(BehaviorTest, GroupsFireAndTheStateVariableFollowsTheCurrentBehaviour)
     EXPECT_EQ(actionRuns(), std::vector<std::string>{"PatrolEnter"});
     character->setBehavior(patrol); // already current: nothing
     EXPECT_EQ(actionRuns().size(), 1u);
+    patrol->resolveEventGroups(); // a registry built again
+    rest->resolveEventGroups();
+    EXPECT_TRUE(patrol->isCurrent());
 
     for (const bool logging : {true, false}) {
         triggerLoggingEnabled = logging;
