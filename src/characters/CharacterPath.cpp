@@ -1,6 +1,7 @@
 // The character's cursor on a waypoint path and the operations that move it: attaching,
 // choosing the next waypoint, advancing along the path, changing the path behaviour,
 // reversing, guarding a segment, being sent to another waypoint, arriving and ending a detour.
+#include "characters/CharacterBehaviorObject.h"
 #include "characters/CharacterObject.h"
 #include "characters/CharacterStates.h"
 #include "core/RunState.h"
@@ -532,4 +533,8 @@ void CharacterObject::restorePathBehavior()
     m_pathPointSet = false;
 }
 
-void CharacterObject::onDestinationReached() {}
+void CharacterObject::onDestinationReached()
+{
+    if (CharacterBehaviorObject* behavior = getRunningBehavior())
+        behavior->onDestinationReached();
+}
