@@ -334,3 +334,44 @@ TEST_F(CharacterTargetsTest, WanderTurnsWithinItsLimitsAndKeepsAnAxisForOneFreeA
 }
 
 } // namespace
+
+namespace {
+
+// Player 0 is a stand-in of the player type until players exist.
+TEST_F(CharacterTargetsTest, PlayerSelectorsMeetTheTaggedPlayerByHowItMoves)
+{
+    CharacterObject* bug = addCharacter("Bug");
+    auto* player = new CharacterObject(smgr()->getRootSceneNode(), smgr(), -1, SOT_PLAYER);
+    player->drop();
+    io::IAttributes* a = device()->getFileSystem()->createEmptyAttributes(driver());
+    m_attributes.push_back(a);
+    a->addString("Name", "Player");
+    a->addVector3d("Position", {3, 0, 0});
+    player->deserializeAttributes(a);
+    for (int i = 0; i < 3; ++i)
+        frame(0.02f);
+    ASSERT_TRUE(player->hasSimulationShape()) << "a character takes part once its controller is made";
+    struct Case
+    {
+        s32 mode;
+        const char* tags;
+        bool found;
+    } cases[] = {
+        {TPM_WALKING, "Player", true},
+        {TPM_RUNNING, "Player", false},
+        {TPM_CROUCHING, "Player", false},
+        {TPM_WALKING, "", false}, // untagged: no player at all
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        player->setTags(c.tags);
+        TargetSelector walking;
+        walking.playerMode = c.mode;
+        walking.Distance = 10.0f;
+        std::vector<TargetSelector> list{walking};
+        bug->setTargets(&list);
+        EXPECT_EQ(bug->selectClosestTarget() == player, c.found);
+    }
+}
+
+} // namespace
