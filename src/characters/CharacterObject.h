@@ -638,7 +638,15 @@ protected:
     // Readies a behaviour found by the registry for this character.
     void prepareBehavior(SceneObject* behavior);
 
+    // Re-points the player reference when player 0 is another object.
+    void notePlayer(SceneObject* player);
+
     std::vector<SceneObject*> m_gatherScratch; // gatherTargets' candidate list, kept between ticks
+    // While a refresh gathers, each target's winning selector is noted here (pointers into the
+    // selector list) and copied into the accepting list once the refresh ends.
+    bool m_refreshingTargets = false;
+    std::vector<const TargetSelector*> m_acceptingSources;
+    SceneObjectHandle m_playerSeen;
     irr::core::vector3df m_pathPosition;
     bool m_pathPointSet = false;
     float m_interpolatedPathTime = 0.0f;

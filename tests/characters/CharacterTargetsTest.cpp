@@ -375,3 +375,35 @@ TEST_F(CharacterTargetsTest, PlayerSelectorsMeetTheTaggedPlayerByHowItMoves)
 }
 
 } // namespace
+
+#include "CountingNew.h"
+
+namespace {
+
+TEST_F(CharacterTargetsTest, ASteadyRefreshAllocatesNothing)
+{
+    CharacterObject* bug = addCharacter("Bug");
+    addTagged("Food", {3, 0, 0});
+    addTagged("Food,Ripe", {0, 0, 4});
+    registerIds();
+    std::vector<TargetSelector> list{selector("#Food&&#Ripe", 20.0f), selector("#Food", 10.0f, 1.0f)};
+    for (TargetSelector& s : list)
+        s.compileFor(bug, "Target1");
+    bug->setTargets(&list);
+    bug->refreshTargets();
+    ASSERT_EQ(bug->getCurrentTargets().size(), 2u);
+    const std::size_t before = countedAllocations();
+    for (int i = 0; i < 10; ++i) {
+        bug->refreshTargets();
+        bug->getTargetPosition();
+        bug->getStoppingDistance();
+    }
+    EXPECT_EQ(countedAllocations() - before, 0u);
+    EXPECT_EQ(bug->getCurrentTargets().size(), 2u);
+    EXPECT_EQ(bug->getAcceptingSelectors().size(), 2u);
+    // The ripe one is accepted by both selectors: the higher priority holds it.
+    for (const TargetSelector& accepted : bug->getAcceptingSelectors())
+        EXPECT_EQ(accepted.Priority, 1.0f);
+}
+
+} // namespace
