@@ -639,6 +639,8 @@ bool isKeptSelector(const TargetSelector& selector)
 void CharacterObject::setTargets(const std::vector<TargetSelector>* list)
 {
     notePlayer(findPlayerZero());
+    if (list != &m_targetSelectors)
+        m_targetsDirty = true;
     if (!list) {
         m_targetSelectors.clear();
     } else if (list != &m_targetSelectors && std::any_of(list->begin(), list->end(), isUsableSelector)) {
@@ -650,8 +652,17 @@ void CharacterObject::setTargets(const std::vector<TargetSelector>* list)
     refreshTargets();
 }
 
+bool CharacterObject::consumeTargetsDirty()
+{
+    const bool dirty = m_targetsDirty || !m_targetSelectors.empty();
+    m_targetsDirty = false;
+    return dirty;
+}
+
 void CharacterObject::refreshTargets()
 {
+    // Each refresh looks as far as LookDistance; accepted selectors widen it.
+    m_targetLookRange = m_lookDistance;
     SceneObject* closestBefore = m_bestTarget.get();
     m_previousTargets.swap(m_currentTargets);
     m_currentTargets.clear();

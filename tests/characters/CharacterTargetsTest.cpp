@@ -407,3 +407,31 @@ TEST_F(CharacterTargetsTest, ASteadyRefreshAllocatesNothing)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CharacterTargetsTest, EachUpdateRegathersWhileThereAreSelectors)
+{
+    CharacterObject* bug = addWalker("Bug", {0, 0, 0}, [](io::IAttributes* a) { a->addFloat("LookDistance", 30.0f); });
+    SceneObject* prey = addTagged("Prey", {5, 0, 0});
+    registerIds();
+    std::vector<TargetSelector> list{selector("#Prey", 15.0f)};
+    bug->setTargets(&list);
+    ASSERT_EQ(bug->selectClosestTarget(), prey);
+    EXPECT_EQ(bug->getTargetLookRange(), 30.0f) << "a refresh starts from LookDistance";
+
+    // The bait runs off: a refresh on the next update loses it (15 x 1.1 for a former target).
+    prey->setPosition({17, 0, 0});
+    prey->updateAbsolutePosition();
+    ASSERT_TRUE(bug->consumeTargetsDirty());
+    bug->refreshTargets();
+    EXPECT_TRUE(bug->getCurrentTargets().empty());
+    EXPECT_TRUE(bug->consumeTargetsDirty()) << "nothing in range, but the selectors still look";
+
+    // Without selectors one last refresh clears the targets, then nothing more is asked.
+    bug->setTargets(nullptr);
+    EXPECT_TRUE(bug->consumeTargetsDirty());
+    EXPECT_FALSE(bug->consumeTargetsDirty());
+}
+
+} // namespace
