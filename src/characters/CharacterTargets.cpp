@@ -443,7 +443,12 @@ vector3df CharacterObject::getLookDirection() const
     return v.normalize();
 }
 
-bool CharacterObject::hasCurrentTargets() const { return !m_currentTargets.empty(); }
+bool CharacterObject::hasCurrentTargets() const
+{
+    // A target taken out of the level since the last refresh no longer counts.
+    return std::any_of(m_currentTargets.begin(), m_currentTargets.end(),
+                       [](const SceneObjectHandle& handle) { return handle.get() != nullptr; });
+}
 
 float CharacterObject::getStoppingDistance()
 {

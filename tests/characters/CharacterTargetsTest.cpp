@@ -154,6 +154,7 @@ TEST_F(CharacterTargetsTest, BestTargetByPriorityThenDistance)
     far->remove();
     EXPECT_EQ(bug->selectClosestTarget(), near);
     near->remove();
+    EXPECT_FALSE(bug->hasCurrentTargets());
     EXPECT_EQ(bug->selectClosestTarget(), nullptr);
     EXPECT_EQ(bug->getTargetPosition(), vector3df(0, 0, 0));
 }
