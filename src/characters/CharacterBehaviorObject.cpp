@@ -169,7 +169,19 @@ CharacterBehaviorObject::CharacterBehaviorObject(scene::ISceneNode* parent, scen
         joinStagger();
 }
 
-CharacterBehaviorObject::~CharacterBehaviorObject() = default;
+CharacterBehaviorObject::~CharacterBehaviorObject()
+{
+    // The character's machine names its states by pointer: a behaviour that goes leaves it.
+    if (CharacterObject* character = getCharacter()) {
+        CharacterStateMachine& machine = character->getBehaviorMachine();
+        if (machine.getCurrentState() == this)
+            machine.setCurrentState(nullptr);
+        if (machine.getPreviousState() == this)
+            machine.setPreviousState(nullptr);
+        if (machine.getDefaultState() == this)
+            machine.setDefaultState(nullptr);
+    }
+}
 
 CharacterObject* CharacterBehaviorObject::getCharacter() const
 {

@@ -394,6 +394,23 @@ TEST_F(BehaviorTest, StoreVariableTakesTheTargetAndALockKeepsTheFirst)
     }
 }
 
+TEST_F(BehaviorTest, ABehaviourThatGoesLeavesItsCharactersMachine)
+{
+    CharacterObject* character = addCharacter("Bug");
+    CharacterBehaviorObject* patrol = addBehavior(character, "Patrol");
+    CharacterBehaviorObject* chase = addBehavior(character, "Chase");
+    character->setDefaultBehavior("Chase");
+    character->setBehavior(patrol);
+    character->setBehavior(chase);
+    chase->remove();
+    CharacterStateMachine& machine = character->getBehaviorMachine();
+    EXPECT_EQ(machine.getCurrentState(), nullptr);
+    EXPECT_EQ(machine.getDefaultState(), nullptr);
+    EXPECT_EQ(machine.getPreviousState(), patrol);
+    character->setBehavior(patrol);
+    EXPECT_TRUE(patrol->isCurrent());
+}
+
 TEST_F(BehaviorTest, LosingTheTargetsRevertsToTheDefaultUnlessItIsTheDefault)
 {
     CharacterObject* character = addCharacter("Bug");
