@@ -391,8 +391,6 @@ vector3df CharacterObject::getLookDirection() const { return m_explicitLookDirec
 
 bool CharacterObject::hasCurrentTargets() const { return !m_currentTargets.empty(); }
 
-vector3df CharacterObject::getDesiredDirection(bool /*direct*/) { return vector3df(0, 0, 0); }
-
 scene::IAnimatedMeshSceneNode* CharacterObject::playStateAnimation(CharacterStateBase* /*state*/,
                                                                     const core::stringc& /*name*/, bool /*looped*/)
 {
