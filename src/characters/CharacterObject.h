@@ -548,8 +548,6 @@ public:
     // the goal, avoidance of the Obstacles and the turn step; remembers the heading.
     void velocityStep(const irr::core::vector3df& direction, const irr::core::vector3df& up,
                       irr::core::vector3df& displacement, float turnThreshold);
-    // Follows the path of another waypoint reference from its start (or its closest point).
-    void setParentWaypoint(const irr::c8* reference, bool startAtClosest);
     // Stands on the floor's normal: RotateToFloorNormal, a climb limit of 90 degrees or more
     // and not flying.
     bool isFloorAligned() const;

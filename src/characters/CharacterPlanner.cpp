@@ -20,12 +20,6 @@ void CharacterObject::velocityStep(const vector3df& /*direction*/, const vector3
     displacement = vector3df(0, 0, 0);
 }
 
-void CharacterObject::setParentWaypoint(const c8* reference, bool startAtClosest)
-{
-    m_startAtClosest = startAtClosest;
-    m_parentWaypointId.parse(reference ? reference : "");
-}
-
 bool CharacterObject::isFloorAligned() const
 {
     return m_rotateToFloorNormal && m_climbLimitCosine <= 0.0f && !isFlying();
