@@ -387,7 +387,6 @@ f32 CharacterObject::getJumpInput() { return actionValue(kActionJump); }
 
 // ---- seams until targets, planning and animation profiles exist ----------------------------
 
-
 scene::IAnimatedMeshSceneNode* CharacterObject::playStateAnimation(CharacterStateBase* /*state*/,
                                                                     const core::stringc& /*name*/, bool /*looped*/)
 {
