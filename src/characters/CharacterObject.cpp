@@ -420,15 +420,6 @@ void CharacterObject::playFootstepSound(s32 /*foot*/, const core::vector3df& /*p
                                         const core::vector3df& /*groundNormal*/, bool /*force*/)
 {}
 
-void CharacterObject::reverseDirection(bool reverse)
-{
-    // Only a running game walks a path; a level file's true is a request for that run.
-    if (!runState().runtimeActive || !reverse)
-        return;
-    m_isGoingBack = !m_isGoingBack;
-    m_reversePath = true;
-}
-
 void CharacterObject::updateBehavior() {}
 
 float CharacterObject::clampedFrameDelta(float delta)
