@@ -738,6 +738,20 @@ public:
 public:
 
     // --- Behaviours and their settings ---
+    // The behaviour a reference text names: a plain name through the registry ("[Previous]"
+    // and "[Default]" included), anything else resolved to a behaviour object; null when none.
+    class CharacterBehaviorObject* resolveBehavior(const irr::c8* reference);
+    // A new default behaviour from a reference text; ignored when it names none. The machine's
+    // default becomes it and the DefaultBehavior reference takes the text.
+    void setDefaultBehavior(const irr::c8* reference);
+    // The behaviour whose state the machine runs now, or null.
+    class CharacterBehaviorObject* getRunningBehavior() const;
+    // The switches a behaviour's settings set on entry.
+    void setStopForPlayer(bool stop) { m_stopForPlayer = stop; }
+    void setPlayerControlled(bool controlled) { m_playerControlled = controlled; }
+    bool getFootstepPoof() const { return m_footstepPoof; }
+    void setFootstepPoof(bool poof) { m_footstepPoof = poof; }
+    const irr::c8* getCurrentBehaviorName() const { return m_currentBehaviorName.c_str(); }
 
 private:
     bool isMovedByAnimator() const;
