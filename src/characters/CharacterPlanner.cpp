@@ -4,6 +4,7 @@
 // round obstacles and turns the character.
 #include "characters/CharacterObject.h"
 
+#include "characters/CharacterBehaviorObject.h"
 #include "characters/CharacterMotor.h"
 #include "characters/CharacterStates.h"
 #include "core/RunState.h"
@@ -511,5 +512,6 @@ void CharacterObject::refuseNonFinite(const c8* what)
 
 void CharacterObject::destinationReached()
 {
-    // The running behaviour's end condition comes with the behaviours.
+    if (CharacterBehaviorObject* behavior = getRunningBehavior())
+        behavior->onDestinationReached();
 }
