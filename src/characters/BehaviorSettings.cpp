@@ -3,6 +3,7 @@
 #include "characters/CharacterBehaviorObject.h"
 #include "characters/CharacterMotor.h"
 #include "characters/CharacterObject.h"
+#include "characters/CharacterStateMachine.h"
 #include "core/attributes/AttributeSet.h"
 #include "core/util/FileUtils.h"
 #include "scene/AttributeWriteFlags.h"
@@ -55,14 +56,6 @@ void setSelectorExcluded(TargetSelector& selector, const c8* text)
 const c8* selectorExcluded(const TargetSelector& selector) { return selector.excludedExpression.getText(); }
 void setSelectorTagFilter(TargetSelector& selector, const c8* text) { selector.tagFilter.setText(text); }
 const c8* selectorTagFilter(const TargetSelector& selector) { return selector.tagFilter.getText(); }
-
-// The character's own rules decide which selectors of a list it takes; null empties its list.
-void applyTargets(CharacterObject& character, const std::vector<TargetSelector>* list)
-{
-    character.targetSelectors() = list ? *list : std::vector<TargetSelector>();
-}
-
-void applyTargetWaypoint(CharacterObject& /*character*/, const ObjectReference& /*waypoint*/, bool /*closest*/) {}
 
 } // namespace
 
@@ -137,7 +130,7 @@ void BehaviorSettings::apply(const TriggerEventInfo& event, SceneObject* context
     if (PathBehavior >= 0 && PathBehavior < PathNoChange)
         target->setPathBehavior(PathBehavior);
     // 6.
-    applyTargetWaypoint(*target, TargetWaypointID, StartAtClosestWaypoint);
+    target->setTargetWaypoint(TargetWaypointID, StartAtClosestWaypoint);
     // 7.
     if (CharacterRotateSpeed != 0.0f)
         target->setRotateSpeed(CharacterRotateSpeed);
@@ -148,9 +141,17 @@ void BehaviorSettings::apply(const TriggerEventInfo& event, SceneObject* context
         scene::ISceneNode* from = event.contextObject ? event.contextObject : behavior;
         if (!from)
             from = context;
-        speedVariable = dynamic_cast<VariableObject*>(reference.resolve(from, SOT_VARIABLE));
-        if (!speedVariable && context && from != context)
-            speedVariable = dynamic_cast<VariableObject*>(reference.resolve(context, SOT_VARIABLE));
+        // The variable itself, by its name or its id.
+        auto find = [&reference](scene::ISceneNode* node) -> VariableObject* {
+            if (!node)
+                return nullptr;
+            if (VariableObject* named = reference.findVariable(node))
+                return named;
+            return dynamic_cast<VariableObject*>(reference.resolve(node, SOT_VARIABLE));
+        };
+        speedVariable = find(from);
+        if (!speedVariable && from != context)
+            speedVariable = find(context);
     }
     if (speedVariable)
         target->setWalkSpeed(speedVariable->getValue());
@@ -161,7 +162,7 @@ void BehaviorSettings::apply(const TriggerEventInfo& event, SceneObject* context
         target->setAcceleration(CharacterAcceleration);
     // 10. An empty list clears the character's selectors; a list without a usable selector
     // leaves them (the character decides which are usable).
-    applyTargets(*target, targets.empty() ? nullptr : &targets);
+    target->setTargets(targets.empty() ? nullptr : &targets);
     // 11.
     SceneObject* lookAt = nullptr;
     if (EyeLookatID.isSet()) {
@@ -184,7 +185,7 @@ void BehaviorSettings::apply(const TriggerEventInfo& event, SceneObject* context
     }
     // 14. The player's states and "Animation Only" are never entered from here.
     if (CharacterState >= 0 && CharacterState < kStateFirstNeverApplied
-        && target->getMovementState() != static_cast<void*>(target->stateForId(CharacterState)))
+        && target->getMovementMachine().getCurrentState() != target->stateForId(CharacterState))
         target->changeState(CharacterState);
     // 15.
     if (MovementMode >= 0 && MovementMode < MovementNoChange)

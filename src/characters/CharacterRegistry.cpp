@@ -1,5 +1,6 @@
 // The behaviour objects a character finds by name among its descendants, and its default
 // behaviour.
+#include "characters/CharacterBehaviorObject.h"
 #include "characters/CharacterObject.h"
 #include "characters/CharacterStateMachine.h"
 #include "scene/SceneLog.h"
@@ -12,9 +13,13 @@ using namespace irr;
 namespace {
 
 // The behaviour object a state of the behaviour machine belongs to.
-SceneObject* behaviorOfState(StateInterface* state) { return dynamic_cast<SceneObject*>(state); }
+SceneObject* behaviorOfState(StateInterface* state) { return CharacterBehaviorObject::ofState(state); }
 
-StateInterface* stateOfBehavior(SceneObject* behavior) { return dynamic_cast<StateInterface*>(behavior); }
+StateInterface* stateOfBehavior(SceneObject* behavior)
+{
+    auto* own = dynamic_cast<CharacterBehaviorObject*>(behavior);
+    return own ? own->getState() : nullptr;
+}
 
 } // namespace
 
@@ -43,7 +48,11 @@ void CharacterObject::buildBehaviorRegistry(scene::ISceneNode* node)
         buildBehaviorRegistry(child);
 }
 
-void CharacterObject::prepareBehavior(SceneObject* /*behavior*/) {}
+void CharacterObject::prepareBehavior(SceneObject* behavior)
+{
+    if (auto* own = dynamic_cast<CharacterBehaviorObject*>(behavior))
+        own->resolveEventGroups();
+}
 
 SceneObject* CharacterObject::findBehavior(const c8* name)
 {

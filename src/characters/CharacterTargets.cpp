@@ -1,6 +1,7 @@
 // How a character chooses, judges and aims at its targets: gathering candidates through its
 // selectors, the validity test (range and shape, tag filter, sight, reachability), the best
 // target, the aimed point, the look direction, the stopping distance and the wander turn.
+#include "characters/CharacterBehaviorObject.h"
 #include "characters/CharacterObject.h"
 #include "characters/CharacterStates.h"
 #include "core/Random.h"
@@ -655,4 +656,8 @@ void CharacterObject::refreshTargets()
     }
 }
 
-void CharacterObject::onClosestTargetChanged(SceneObject* /*closest*/) {}
+void CharacterObject::onClosestTargetChanged(SceneObject* closest)
+{
+    if (CharacterBehaviorObject* behavior = getRunningBehavior())
+        behavior->storeTargetVariables(closest, false);
+}
