@@ -5,6 +5,7 @@
 #include "scene/VariableObject.h"
 #include "triggers/Condition.h"
 #include "triggers/ConditionalTrigger.h"
+#include "triggers/GameStateConditions.h"
 
 #include <IAnimatedMeshSceneNode.h>
 #include <SAnimatedMesh.h>
@@ -76,6 +77,42 @@ TEST_F(BehaviorTest, BehavioursStartThemselvesFromTheThirdRunningTick)
     for (int i = 0; i < 30; ++i)
         frame(0.02f);
     EXPECT_FALSE(manual->isCurrent()) << "manual activation never starts by itself";
+}
+
+TEST_F(BehaviorTest, VariableConditionsStartAndEndTheBehaviour)
+{
+    registerGameStateConditions();
+    auto* alarm = new VariableObject(smgr()->getRootSceneNode(), smgr(), 700);
+    alarm->drop();
+    alarm->setName("Alarm");
+    alarm->setValue(0.0f);
+    CharacterObject* character = addCharacter("Bug");
+    CharacterBehaviorObject* idle = addBehavior(character, "Idle");
+    CharacterBehaviorObject* flee = addBehavior(character, "Flee", [](io::IAttributes* a) {
+        a->addEnum("StartCondition", "On Variable Condition", behaviorStartConditionLiterals);
+        a->addString("StartVariableID", "700");
+        a->addString("StartCompareAction", "Greater Than");
+        a->addString("StartCompareValue", "0");
+        a->addEnum("EndCondition", "On Variable Condition", behaviorEndConditionLiterals);
+        a->addString("EndVariableID", "700");
+        a->addString("EndCompareAction", "Equal To");
+        a->addString("EndCompareValue", "0");
+        a->addString("NextBehavior", "Idle");
+    });
+    registerIds();
+    character->setBehavior(idle);
+    for (int i = 0; i < 5; ++i)
+        frame(0.05f);
+    EXPECT_TRUE(idle->isCurrent());
+    alarm->setValue(1.0f);
+    frame(0.05f);
+    EXPECT_TRUE(flee->isCurrent());
+    frame(0.05f);
+    EXPECT_TRUE(flee->isCurrent());
+    alarm->setValue(0.0f);
+    frame(0.05f);
+    EXPECT_TRUE(idle->isCurrent());
+    registerConditionType(CT_VARIABLE_CONDITION, nullptr);
 }
 
 TEST_F(BehaviorTest, StartDelayRestartsOrPausesWhenTheTestFails)
@@ -281,8 +318,26 @@ TEST_F(BehaviorTest, GroupsFireAndTheStateVariableFollowsTheCurrentBehaviour)
         EXPECT_EQ(log.count(echoed, "[Behavior]"), logging ? 4 : 0) << echoed;
     }
     EXPECT_FALSE(rest->isCurrent());
-    EXPECT_EQ(actionRuns(), (std::vector<std::string>{"PatrolEnter", "PatrolExit", "PatrolEnter", "PatrolExit",
-                                                      "PatrolEnter"}));
+    EXPECT_EQ(actionRuns(),
+              (std::vector<std::string>{"PatrolEnter", "PatrolExit", "PatrolEnter", "PatrolExit", "PatrolEnter"}));
+}
+
+TEST_F(BehaviorTest, DelayedExitEventsRunAfterTheBehaviourIsLeft)
+{
+    CharacterObject* character = addCharacter("Bug");
+    CharacterBehaviorObject* alarm = addBehavior(character, "Alarm");
+    CharacterBehaviorObject* calm = addBehavior(character, "Calm");
+    addGroup(alarm, "Exit", "AlarmOff")->setEventDelay(0.5f);
+    alarm->resolveEventGroups();
+    character->setBehavior(alarm);
+    character->setBehavior(calm);
+    EXPECT_TRUE(actionRuns().empty());
+    EXPECT_TRUE(alarm->isGroupsBusy());
+    for (int i = 0; i < 8; ++i) // 0.8 s: the children still animate while their event waits
+        frame(0.1f);
+    EXPECT_EQ(actionRuns(), std::vector<std::string>{"AlarmOff"});
+    frame(0.1f);
+    EXPECT_FALSE(alarm->isGroupsBusy());
 }
 
 TEST_F(BehaviorTest, BranchThatBreaksStopsTheRestOfItsGroup)
@@ -328,7 +383,7 @@ TEST_F(BehaviorTest, StoreVariableTakesTheTargetAndALockKeepsTheFirst)
         c.seen->drop();
         c.seen->setName(name);
         c.seen->setObjectValue(nullptr); // an object variable, as levels declare them
-        c.seen->OnAnimate(0); // joins the level's variables
+        c.seen->OnAnimate(0);            // joins the level's variables
         c.character = addCharacter("Bug");
         c.chase = addBehavior(c.character, "Chase", [&](io::IAttributes* a) {
             a->addString("Target1", "#Prey");
@@ -355,6 +410,23 @@ TEST_F(BehaviorTest, StoreVariableTakesTheTargetAndALockKeepsTheFirst)
         c.character->setBehavior(nullptr);
         c.chase->storeTargetVariables(near, false);
     }
+}
+
+TEST_F(BehaviorTest, ABehaviourThatGoesLeavesItsCharactersMachine)
+{
+    CharacterObject* character = addCharacter("Bug");
+    CharacterBehaviorObject* patrol = addBehavior(character, "Patrol");
+    CharacterBehaviorObject* chase = addBehavior(character, "Chase");
+    character->setDefaultBehavior("Chase");
+    character->setBehavior(patrol);
+    character->setBehavior(chase);
+    chase->remove();
+    CharacterStateMachine& machine = character->getBehaviorMachine();
+    EXPECT_EQ(machine.getCurrentState(), nullptr);
+    EXPECT_EQ(machine.getDefaultState(), nullptr);
+    EXPECT_EQ(machine.getPreviousState(), patrol);
+    character->setBehavior(patrol);
+    EXPECT_TRUE(patrol->isCurrent());
 }
 
 TEST_F(BehaviorTest, LosingTheTargetsRevertsToTheDefaultUnlessItIsTheDefault)

@@ -30,6 +30,14 @@ protected:
         });
     }
     std::vector<WaypointObject*> threePoints() { return path(100, {{0, 0, 0}, {10, 0, 0}, {20, 0, 0}}); }
+    // walker, attached to its path once the ids are known.
+    CharacterObject* attached(const char* behavior, const vector3df& at = {0, 0, 0}, s32 waypointIndex = 0)
+    {
+        CharacterObject* bug = walker(behavior, at, waypointIndex);
+        registerIds();
+        bug->attachToPath(false);
+        return bug;
+    }
 };
 
 TEST_F(CharacterPathTest, CursorWalksLoopsBackAndForthAndOneWay)
@@ -47,9 +55,7 @@ TEST_F(CharacterPathTest, CursorWalksLoopsBackAndForthAndOneWay)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.behavior);
         const std::vector<WaypointObject*> p = threePoints();
-        CharacterObject* bug = walker(c.behavior);
-        registerIds();
-        bug->attachToPath(false);
+        CharacterObject* bug = attached(c.behavior);
         auto name = [&](WaypointObject* w) { return w == p[0] ? 'A' : w == p[1] ? 'B' : w == p[2] ? 'C' : '-'; };
         std::string currents, goingBack;
         for (std::size_t i = 0; i < std::strlen(c.currents); ++i) {
@@ -68,9 +74,7 @@ TEST_F(CharacterPathTest, CursorWalksLoopsBackAndForthAndOneWay)
 TEST_F(CharacterPathTest, NextWaypointAtTheEndsAndForBehavioursWithoutAPath)
 {
     const std::vector<WaypointObject*> p = threePoints();
-    CharacterObject* bug = walker("One Way");
-    registerIds();
-    bug->attachToPath(false);
+    CharacterObject* bug = attached("One Way");
     bug->reachWaypoint(); // at B
     // Turned round at B, one way ends at the first waypoint.
     bug->reverseDirection(true);
@@ -120,9 +124,7 @@ TEST_F(CharacterPathTest, SplineTimeWrapsByBehaviour)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.behavior);
         const std::vector<WaypointObject*> p = threePoints();
-        CharacterObject* bug = walker(c.behavior);
-        registerIds();
-        bug->attachToPath(false);
+        CharacterObject* bug = attached(c.behavior);
         const float length = bug->getPathLength();
         ASSERT_GT(length, 0.0f);
         float time = 0.95f;
@@ -136,9 +138,7 @@ TEST_F(CharacterPathTest, SplineTimeWrapsByBehaviour)
 
     // At the end, heading for a waypoint at that time: nothing moves.
     const std::vector<WaypointObject*> p = threePoints();
-    CharacterObject* bug = walker("Loop", {20, 0, 0}, 2);
-    registerIds();
-    bug->attachToPath(false);
+    CharacterObject* bug = attached("Loop", {20, 0, 0}, 2);
     ASSERT_EQ(bug->getCurrentWaypoint(), p[2]);
     ASSERT_EQ(p[2]->getTime(), 1.0f);
     float time = 1.0f;
@@ -222,9 +222,7 @@ TEST_F(CharacterPathTest, SentToAWaypointByReference)
     WaypointObject* nearSpot = waypoint(nullptr, 401, {30, 0, 0});
     farSpot->setTags("Spot");
     nearSpot->setTags("Spot");
-    CharacterObject* bug = walker("Loop", {25, 0, 0});
-    registerIds();
-    bug->attachToPath(false);
+    CharacterObject* bug = attached("Loop", {25, 0, 0});
     for (const char* text : {"", "-", "12-"}) {
         EXPECT_FALSE(bug->setTargetWaypoint(ObjectReference(text), false)) << text;
         EXPECT_EQ(bug->getCurrentWaypoint(), p[0]) << text;
@@ -236,9 +234,7 @@ TEST_F(CharacterPathTest, SentToAWaypointByReference)
 TEST_F(CharacterPathTest, ArrivalIsLoggedAndRunsAtTheNextPreTick)
 {
     const std::vector<WaypointObject*> p = threePoints();
-    CharacterObject* bug = walker("Loop");
-    registerIds();
-    bug->attachToPath(false);
+    CharacterObject* bug = attached("Loop");
     triggerLoggingEnabled = true;
     EchoedLines log;
     bug->reachWaypoint();
