@@ -244,9 +244,24 @@ TEST_F(CharacterPathTest, ArrivalIsLoggedAndRunsAtTheNextPreTick)
     EXPECT_EQ(bug->getQueuedArrivalCount(), 1u);
     // The waypoint goes before the arrival runs: nothing is left pointing at it.
     p[0]->remove();
-    bug->onPrePhysicsTick();
+    runState().preTick.fire(); // the Game fires it once a tick, before the physics step
     EXPECT_EQ(bug->getQueuedArrivalCount(), 0u);
     EXPECT_EQ(bug->getPreviousWaypoint(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CharacterPathTest, AskingForThePathBeforeItsIdsExistReportsNothing)
+{
+    EchoedLines log;
+    CharacterObject* bug = walker("Loop");
+    EXPECT_EQ(bug->getPathWaypoint(), nullptr);
+    EXPECT_EQ(log.take().find("Could not find"), std::string::npos);
+    const std::vector<WaypointObject*> p = threePoints();
+    registerIds();
+    EXPECT_EQ(bug->getPathWaypoint(), p[0]->getParent()) << "the miss is not remembered";
 }
 
 } // namespace
