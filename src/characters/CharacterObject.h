@@ -168,7 +168,8 @@ public:
     virtual float getWalkSpeed() const { return m_walkSpeed; }
     virtual float getAnimationRate() const { return m_animationRate; }
     virtual float getAcceleration() const;
-    virtual irr::core::stringc getStateAnimationName(irr::s32 stateId) const;
+    // The name is the character's own (or empty), so entering a state copies nothing.
+    virtual const irr::core::stringc& getStateAnimationName(irr::s32 stateId) const;
     virtual void playLandingSound();
     // The id of the sound instance that was started, or 0.
     virtual std::uint64_t playSurfaceSound(const irr::c8* soundName, const irr::core::vector3df& position,

@@ -184,17 +184,18 @@ void CharacterObject::onAnimationEnd(scene::ISceneNode* /*meshNode*/)
     // Only the blend node chains animations, and it needs a profile.
 }
 
-core::stringc CharacterObject::getStateAnimationName(s32 stateId) const
+const core::stringc& CharacterObject::getStateAnimationName(s32 stateId) const
 {
+    static const core::stringc none;
     if (stateId < 0 || stateId > 13)
-        return core::stringc();
+        return none;
     switch (stateId) {
     case 1:
     case 2:
     case 11: return m_stoppedAnimName;
     case 3:
         if (m_idleAnimNames.empty())
-            return core::stringc();
+            return none;
         return m_idleAnimNames[static_cast<std::size_t>(std::rand()) % m_idleAnimNames.size()];
     case 4: return m_reactingAnimName;
     case 6:

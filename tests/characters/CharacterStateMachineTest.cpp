@@ -5,6 +5,7 @@
 #include "characters/CharacterStateMachine.h"
 #include "characters/CharacterStates.h"
 #include "common/FrameClock.h"
+#include "CountingNew.h"
 
 #include <string>
 #include <vector>
@@ -201,6 +202,21 @@ TEST_F(CharacterStateMachineTest, StoppingStartsTheClocksAndTheSlowKeyFreezesOnl
     clock.setFrameDelta(0.5f);
     character->getMovementMachine().update();
     EXPECT_NEAR(character->getTimeInState(), 0.05f + CharacterObject::MaxFrameDelta, 1e-4f);
+}
+
+TEST_F(CharacterStateMachineTest, ChangingStatesBackAndForthAllocatesNothing)
+{
+    CharacterObject* character = loadCharacter();
+    character->setState(CS_WALKING, false);
+    character->setState(CS_STOPPED, false);
+    const std::size_t before = countedAllocations();
+    for (int i = 0; i < 10; ++i) {
+        character->setState(CS_WALKING, false);
+        character->setState(CS_STOPPED, false);
+        character->setState(CS_STOPPED_TEMPORARY, false);
+        character->getMovementMachine().revertToPreviousState();
+    }
+    EXPECT_EQ(countedAllocations() - before, 0u) << "a crowd changes states all the time";
 }
 
 } // namespace
