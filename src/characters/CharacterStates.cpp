@@ -342,34 +342,54 @@ bool CharacterObject::retryProbe()
     if (m_stoppedTime < 2.0f)
         return false;
     m_secondTimer = 0.0f;
-    // Whether the player or the closest target stands ahead comes with targets.
-    const bool blocked = false;
+    SceneObject* target = nullptr;
+    const bool blocked = checkPlayerAhead() || ((target = selectClosestTarget()) && isAhead(target));
+    // The character's own hole in the mesh would make every way out look closed.
+    const bool cutsMesh = m_navMesh.get() && m_cutOutNav;
+    const bool suspend = cutsMesh && (!isPathBehaviorOnPath(m_pathBehavior) || m_currentWaypoint.get());
+    if (suspend)
+        updateNavObstacle(false);
     core::vector3df desired = getDesiredDirection(false);
+    if (suspend)
+        updateNavObstacle(true);
     if (m_stoppedTime > 4.0f) {
-        // Targets are gathered afresh once characters have them.
-        m_targetsChanged = true;
+        // Waited long: look at the targets afresh.
+        beginTargetRefresh();
+        markTargetsDirty();
         m_stoppedTime = 2.0f;
     }
-    if (!m_navMesh.get()) {
-        const core::vector3df up = getUpDirection();
+    const core::vector3df up = getUpDirection();
+    if (!m_navMesh.get())
         desired -= up * desired.dotProduct(up);
-    }
     desired.normalize();
     if (blocked || desired == core::vector3df(0, 0, 0))
         return false;
 
-    // A probe move one frame long, undone at once: did the controller get anywhere?
-    const core::vector3df planned = desired * getWalkSpeed() * runState().getDeltaTime();
-    const core::vector3df before = getControllerPosition();
-    moveAndProbe(planned, 4);
-    const core::vector3df after = getControllerPosition();
-    setControllerPosition(before);
-    if ((after - before).getLength() > 0.2f * planned.getLength()) {
+    if (cutsMesh) {
+        updateNavObstacle(false);
+        desired = getDesiredDirection(false);
+        if (!m_navMesh.get())
+            desired -= up * desired.dotProduct(up);
+        desired.normalize();
+    }
+    bool moved = false;
+    if (desired != core::vector3df(0, 0, 0)) {
+        // A probe move one frame long, undone at once: did the controller get anywhere?
+        const core::vector3df planned = desired * getWalkSpeed() * runState().getDeltaTime();
+        const core::vector3df before = getControllerPosition();
+        moveAndProbe(planned, 4);
+        const core::vector3df after = getControllerPosition();
+        setControllerPosition(before);
+        moved = (after - before).getLength() > 0.2f * planned.getLength();
+    }
+    if (moved) {
         m_stoppedTime = 0.0f;
         m_movementMachine->revertToPreviousState();
         return true;
     }
     if (!isPathBehaviorOnPath(m_pathBehavior) || m_currentWaypoint.get())
         m_slowProgressTime += 0.3f;
+    if (cutsMesh)
+        updateNavObstacle(true);
     return false;
 }
