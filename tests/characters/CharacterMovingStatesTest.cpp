@@ -109,6 +109,30 @@ TEST_F(CharacterMovingStatesTest, AFlyerWaitsWhileItsTargetIsAheadWithinStopping
     EXPECT_FLOAT_EQ(flyer->getCollisionSoundCooldown(), 5.0f);
 }
 
+TEST_F(CharacterMovingStatesTest, ATemporaryStopWaitsWhileItsTargetStandsAheadThenWalksOn)
+{
+    flatGround();
+    // A wanderer heads on whatever its targets do; one standing ahead still holds it up.
+    PlanningCharacter* walker = planner({0, 1.1f, 0}, 10);
+    settle(walker);
+    SceneObject* bait = marker({0, 1.1f, -4});
+    walker->target(bait);
+    walker->m_stoppingDistance = 7.0f;
+    walker->setState(CS_WALKING, false);
+    walker->setState(CS_STOPPED_TEMPORARY, false);
+    run(walker, 200);
+    EXPECT_EQ(walker->getStateId(), CS_STOPPED_TEMPORARY) << "waits while the target stands ahead";
+
+    // Far off to the side: the next retry finds nothing ahead and walks on.
+    bait->setPosition({40, 1.1f, 0});
+    bait->updateAbsolutePosition();
+    walker->target(bait);
+    const vector3df waited = walker->getControllerPosition();
+    run(walker, 200);
+    EXPECT_NE(walker->getStateId(), CS_STOPPED_TEMPORARY);
+    EXPECT_GT(walker->getControllerPosition().getDistanceFrom(waited), 1.0f) << "walked on";
+}
+
 TEST_F(CharacterMovingStatesTest, ThePlayerWalksByTheCameraAndStopsWithoutInput)
 {
     struct Case
