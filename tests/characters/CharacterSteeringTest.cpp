@@ -97,6 +97,24 @@ TEST_F(CharacterSteeringTest, AWandererWithoutAGoalFollowsItsMoveOverTheMesh)
     EXPECT_GT(move.X, 0.95f * move.getLength()) << move.X << " " << move.Y << " " << move.Z;
 }
 
+TEST_F(CharacterSteeringTest, AWandererThatMeetsTheMeshEdgeTurnsAndWandersOn)
+{
+    NavMeshObject* nav = loadNavDemo();
+    ASSERT_NE(nav, nullptr);
+    // On the far ground, two units from its edge and facing it (the character faces -Z).
+    PlanningCharacter* wanderer = planner({54, 1.1f, 2}, kWander, nav);
+    settle(wanderer);
+    wanderer->changeState(CS_WALKING);
+    float stoppedFor = 0.0f, longestStop = 0.0f;
+    for (int second = 0; second < 30 * 60; ++second) {
+        run(wanderer, 1);
+        stoppedFor = wanderer->getStateId() == CS_STOPPED_TEMPORARY ? stoppedFor + kDt : 0.0f;
+        longestStop = std::max(longestStop, stoppedFor);
+    }
+    EXPECT_LT(longestStop, 10.0f) << "never stands at the edge for good";
+    EXPECT_NE(wanderer->getStateId(), CS_STOPPED_TEMPORARY);
+}
+
 // The circles the avoidance query holds after collecting.
 std::vector<std::pair<vector3df, float>> circlesOf(CharacterObject* c)
 {
