@@ -730,6 +730,12 @@ public:
 
 protected:
     // The planner's wander inside the area of the path's waypoints: turns back at its edge.
+    // The waypoint of the path's area nearest to the position; the search stops at the first
+    // one the position lies inside.
+    class WaypointObject* nearestAreaWaypoint(const irr::core::vector3df& position, bool& inside);
+    // Flee to Radius: away from the target to the far side of the nearest area circle.
+    void fleeToRadius(irr::core::vector3df& desired, const irr::core::vector3df& position,
+                      const irr::core::vector3df& up, const irr::core::vector3df& axis, bool onMesh);
     void wanderArea(irr::core::vector3df& desired, const irr::core::vector3df& position,
                     const irr::core::vector3df& up, float frameDelta);
     // The goal is reached: the running behaviour hears of it.

@@ -286,7 +286,10 @@ void CharacterObject::planMovement(vector3df& desired, bool direct)
                     || isSeekingNavPath())) {
         if (m_pathBehavior == kWander) {
             wanderArea(desired, P, up, dt);
-        } else if (m_pathBehavior != kFleeToRadius) {
+        } else if (m_pathBehavior == kFleeToRadius) {
+            const vector3df axis = floorAligned && getUpDirection().Y < 0.5f ? up : vector3df(0, 1, 0);
+            fleeToRadius(desired, P, up, axis, mesh != nullptr);
+        } else {
             const f32 halfWidth = getRadius();
             const f32 r = std::min((halfWidth + current->getRadius()) / 2.0f, 2.0f);
             const f32 h = getControllerHeight() / 2.0f + current->getHeight() / 2.0f;
@@ -351,17 +354,17 @@ void CharacterObject::planMovement(vector3df& desired, bool direct)
     }
 }
 
-void CharacterObject::wanderArea(vector3df& desired, const vector3df& P, const vector3df& up, f32 dt)
+WaypointObject* CharacterObject::nearestAreaWaypoint(const vector3df& P, bool& inside)
 {
+    inside = false;
     WaypointObject* path = getPathWaypoint();
     if (!path)
-        return;
+        return nullptr;
     const f32 k = m_wanderOutside ? 0.9f : 1.0f;
     const f32 halfWidth = getRadius();
     const f32 halfHeight = getControllerHeight() / 2.0f;
     WaypointObject* nearest = nullptr;
     f32 nearestScore = 0.0f;
-    bool inside = false;
     WaypointObject* w = path;
     for (int i = 0; w && i < 256 && !inside; ++i) {
         vector3df d = w->getAbsolutePosition() - P;
@@ -382,6 +385,67 @@ void CharacterObject::wanderArea(vector3df& desired, const vector3df& P, const v
         if (w == path)
             break;
     }
+    return nearest;
+}
+
+void CharacterObject::fleeToRadius(vector3df& desired, const vector3df& P, const vector3df& up,
+                                   const vector3df& axis, bool onMesh)
+{
+    bool inside = false;
+    WaypointObject* nearest = nearestAreaWaypoint(P, inside);
+    SceneObject* best = selectClosestTarget();
+    if (!nearest || !best) {
+        m_heading = vector3df(0, 0, 0);
+        desired = vector3df(0, 0, 0);
+        return;
+    }
+    const vector3df T = getTargetPosition();
+    const f32 R = nearest->getRadius();
+    const vector3df W = nearest->getAbsolutePosition();
+    const vector3df toTarget = vector3df(T - P).normalize();
+    // The point of the area's circle on the far side from the target.
+    const vector3df escape = W - toTarget * R;
+    vector3df h(W.X - T.X, 0.0f, W.Z - T.Z);
+    h.normalize();
+    vector3df side = h.crossProduct(vector3df(0, 1, 0)).normalize();
+    if (side.dotProduct(toTarget) > 0.0f)
+        side = -side;
+    const bool fromPlayer = best->getTypeId() == SOT_PLAYER;
+    const bool floorAligned = isFloorAligned();
+    if (fromPlayer && (!floorAligned || isFlying()))
+        h += side;
+    vector3df goal = W + vector3df(h).normalize() * R;
+    if ((floorAligned || isFlying()) && !onMesh)
+        goal.Y += (T.Y > W.Y ? -0.5f : 0.5f) * nearest->getHeight();
+    vector3df g = goal - P;
+    const f32 stopping = getStoppingDistance();
+    f32 remaining = lateralLength(g, axis) - stopping;
+    if (lateralLength(escape - P, axis) - 7.0f < lateralLength(escape - T, axis)) {
+        g = escape - P;
+        remaining = lateralLength(g, axis);
+    }
+    if (floorAligned && !isFlying() && !onMesh)
+        g -= up * g.dotProduct(up);
+    vector3df heading = vector3df(g).normalize();
+    bool sidestep = false;
+    if (fromPlayer && lateralLength(T - P, axis) < 2.0f * stopping) {
+        heading = (heading + side).normalize();
+        sidestep = true;
+    }
+    if (remaining <= 0.000001f) {
+        destinationReached();
+        heading = vector3df(0, 0, 0);
+    }
+    m_heading = heading;
+    desired = !onMesh || nearlyZero(heading) || sidestep ? heading : heading * remaining;
+}
+
+void CharacterObject::wanderArea(vector3df& desired, const vector3df& P, const vector3df& up, f32 dt)
+{
+    bool inside = false;
+    WaypointObject* nearest = nearestAreaWaypoint(P, inside);
+    const f32 halfWidth = getRadius();
+    const f32 halfHeight = getControllerHeight() / 2.0f;
     if (inside) {
         m_wanderOutside = m_wanderReturning = false;
         return;

@@ -265,3 +265,52 @@ TEST_F(CharacterPathTest, AskingForThePathBeforeItsIdsExistReportsNothing)
 }
 
 } // namespace
+
+namespace {
+
+using CharacterFleeToRadiusTest = chartest::TargetsFixture;
+
+// Fleeing inside an area: to the far side of the area's circle from the target, and there the
+// goal is reached.
+TEST_F(CharacterFleeToRadiusTest, TheFleerRunsToTheFarSideOfTheAreaAndStopsThere)
+{
+    WaypointObject* area = path(200, {{0, 1, 0}})[0];
+    io::IAttributes* size = device()->getFileSystem()->createEmptyAttributes(driver());
+    size->addFloat("Radius", 10.0f);
+    size->addFloat("Height", 6.0f);
+    area->deserializeAttributes(size);
+    size->drop();
+    WaypointObject* bait = waypoint(nullptr, 300, {5, 1, 0});
+
+    struct Case
+    {
+        vector3df at;
+        vector3df expected; // direction, or zero when arrived
+    } cases[] = {{{2, 1, 0}, {-1, 0, 0}}, {{-10, 1, 0}, {0, 0, 0}}};
+    for (const Case& c : cases) {
+        CharacterObject* fleer = addWalker("Fleer", c.at, [](io::IAttributes* a) {
+            a->addEnum("PathBehavior", "Flee to Radius", pathBehaviorLiterals);
+            a->addString("ParentWaypointID", "200");
+        });
+        registerIds();
+        fleer->attachToPath(false);
+        ASSERT_NE(fleer->getCurrentWaypoint(), nullptr);
+        std::vector<TargetSelector> list(1);
+        list[0].explicitObject = SceneObjectHandle(bait);
+        fleer->targetSelectors() = list;
+        fleer->setTargets(&fleer->targetSelectors());
+        ASSERT_EQ(fleer->selectClosestTarget(), bait);
+
+        vector3df desired(9, 9, 9);
+        fleer->planMovement(desired, false);
+        if (c.expected == vector3df(0, 0, 0)) {
+            EXPECT_EQ(desired, vector3df(0, 0, 0)) << "arrived at the area's far edge";
+        } else {
+            const vector3df flat = vector3df(desired.X, 0, desired.Z).normalize();
+            EXPECT_GT(flat.dotProduct(c.expected), 0.99f) << desired.X << " " << desired.Y << " " << desired.Z;
+        }
+        fleer->remove();
+    }
+}
+
+} // namespace
