@@ -730,6 +730,10 @@ public:
 
 protected:
     // The planner's wander inside the area of the path's waypoints: turns back at its edge.
+    // On a smooth path: runs the point on the curve ahead while the character is near it
+    // (r and h: the reach across and along the axis), unless the move has a goal object.
+    void smoothPathPoints(irr::core::vector3df& desired, const irr::core::vector3df& position,
+                          const irr::core::vector3df& axis, float r, float h, bool hasGoal, float frameDelta);
     // The waypoint of the path's area nearest to the position; the search stops at the first
     // one the position lies inside.
     class WaypointObject* nearestAreaWaypoint(const irr::core::vector3df& position, bool& inside);

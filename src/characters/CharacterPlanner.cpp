@@ -15,6 +15,7 @@
 #include "scene/SceneObjectTypes.h"
 #include "triggers/Expression.h"
 
+#include <cfloat>
 #include <cmath>
 
 using namespace irr;
@@ -263,11 +264,28 @@ void CharacterObject::planMovement(vector3df& desired, bool direct)
         if (flying && !direct && m_pathBehavior != kFleeToWaypoint && m_pathBehavior != kSeekPath
             && current->getNextWaypoint())
             planDirect = true;
-        if ((isPathSmooth() || m_pathBehavior == kProtect) && isPathPointSet() && !m_avoidanceActive) {
+        if (isPathSmooth() || m_pathBehavior == kProtect) {
+            // The point on the curve leads while it can be walked to and is no farther than
+            // the waypoint; else the curve starts again from the waypoint.
             const vector3df toPoint = getPathPoint() - P;
-            if (toPoint.getLengthSQ() <= move.getLengthSQ()) {
+            const bool usable =
+                isPathPointSet() && !m_avoidanceActive
+                && (flying || !mesh || floorAligned
+                    || (mesh->isPointOnNavMesh(getPathPoint(), 0.25f, std::max(12.0f, current->getHeight()), FLT_MAX)
+                        && mesh->isOnNavMesh(this)));
+            if (usable && toPoint.getLengthSQ() <= move.getLengthSQ()) {
                 move = toPoint;
                 goal = nullptr;
+            } else {
+                setPathPoint(current->getAbsolutePosition());
+                setPathTime(current->getTime());
+                WaypointObject* previous = getPreviousWaypoint();
+                if (previous && previous != current) {
+                    const vector3df from = previous->getAbsolutePosition();
+                    const f32 span = getPathPoint().getDistanceFrom(from);
+                    const f32 along = span > 0.0f ? core::clamp(P.getDistanceFrom(from) / span, 0.0f, 1.0f) : 1.0f;
+                    setInterpolatedPathTime(previous->getTime() + (current->getTime() - previous->getTime()) * along);
+                }
             }
         }
     }
@@ -291,10 +309,16 @@ void CharacterObject::planMovement(vector3df& desired, bool direct)
             fleeToRadius(desired, P, up, axis, mesh != nullptr);
         } else {
             const f32 halfWidth = getRadius();
-            const f32 r = std::min((halfWidth + current->getRadius()) / 2.0f, 2.0f);
-            const f32 h = getControllerHeight() / 2.0f + current->getHeight() / 2.0f;
+            f32 r = std::min((halfWidth + current->getRadius()) / 2.0f, 2.0f);
+            f32 h = getControllerHeight() / 2.0f + current->getHeight() / 2.0f;
             const vector3df axis = floorAligned && getUpDirection().Y < 0.5f ? up : vector3df(0, 1, 0);
-            const vector3df toWaypoint = current->getAbsolutePosition() - P;
+            if (isPathSmooth()) {
+                smoothPathPoints(desired, P, axis, r, h, goal != nullptr, dt);
+                current = getCurrentWaypoint();
+                r = (halfWidth + (current ? current->getRadius() : 0.0f)) / 2.0f;
+                h = getControllerHeight() / 2.0f + (current ? current->getHeight() / 2.0f : 0.0f);
+            }
+            const vector3df toWaypoint = current ? current->getAbsolutePosition() - P : vector3df(0, 0, 0);
             const f32 lateral = lateralLength(toWaypoint, axis);
             const f32 vertical = verticalLength(toWaypoint, axis);
             if ((lateral != 0.0f || vertical != 0.0f || flying) && lateral < r && vertical < h) {
@@ -438,6 +462,57 @@ void CharacterObject::fleeToRadius(vector3df& desired, const vector3df& P, const
     }
     m_heading = heading;
     desired = !onMesh || nearlyZero(heading) || sidestep ? heading : heading * remaining;
+}
+
+void CharacterObject::smoothPathPoints(vector3df& desired, const vector3df& P, const vector3df& axis, f32 r, f32 h,
+                                       bool hasGoal, f32 dt)
+{
+    WaypointObject* current = getCurrentWaypoint();
+    if (!current)
+        return;
+    // Near the point on the curve the point runs on ahead, so the character walks the curve.
+    const f32 halfWidth = getRadius();
+    const CharacterStateBase* state = getMovementState();
+    if (m_reverseHoldTimer > 0.0f || (state && state->isStationary())) {
+        r = halfWidth + current->getRadius();
+        h *= 2.0f;
+    } else if (!isFlying() || m_movementMode == CMM_SWIMMING) {
+        h = std::max(12.0f, current->getHeight());
+        if (getUpDirection().Y < 0.9f)
+            r = std::max(std::max(4.0f, halfWidth), r);
+    }
+    if (isFlying() && m_movementMode != CMM_SWIMMING) {
+        r = halfWidth / 2.0f;
+        h = getControllerHeight() / 4.0f;
+    }
+    if (hasGoal)
+        return;
+    f32 lateral = lateralLength(desired, axis);
+    f32 vertical = verticalLength(desired, axis);
+    for (int i = 0; i < 15 && lateral < r && vertical < h; ++i) {
+        setInterpolatedPathTime(m_pathTime);
+        if (m_pathBehavior == kSeekPath) {
+            const bool detour = m_pathBehaviorOverride != 13;
+            if (detour)
+                restorePathBehavior();
+            destinationReached();
+            if (detour) {
+                m_savedWaypoint = SceneObjectHandle();
+                break;
+            }
+        } else {
+            vector3df point = getPathPoint();
+            advanceAlongPath(m_pathTime, point, dt * 3.0f, true);
+            setPathPoint(point);
+            if (!getCurrentWaypoint()) {
+                desired = vector3df(0, 0, 0);
+                break;
+            }
+            desired = point - P;
+        }
+        lateral = lateralLength(desired, axis);
+        vertical = verticalLength(desired, axis);
+    }
 }
 
 void CharacterObject::wanderArea(vector3df& desired, const vector3df& P, const vector3df& up, f32 dt)

@@ -314,3 +314,50 @@ TEST_F(CharacterFleeToRadiusTest, TheFleerRunsToTheFarSideOfTheAreaAndStopsThere
 }
 
 } // namespace
+
+namespace {
+
+using CharacterSmoothPathTest = chartest::TargetsFixture;
+
+// On a smooth path the walker follows the point that runs ahead of it along the curve.
+TEST_F(CharacterSmoothPathTest, TheWalkerFollowsThePointRunningAheadAlongTheCurve)
+{
+    WaypointObject* parent = nullptr;
+    std::vector<WaypointObject*> points = path(400, {{0, 1, 0}, {10, 1, 6}, {20, 1, 0}}, &parent);
+    for (WaypointObject* w : points) {
+        io::IAttributes* a = device()->getFileSystem()->createEmptyAttributes(driver());
+        a->addBool("UseLinearInterpolation", false);
+        w->deserializeAttributes(a);
+        a->drop();
+        w->initialize();
+    }
+    CharacterObject* walker = addWalker("Smooth", {0, 1, 0}, [](io::IAttributes* a) {
+        a->addEnum("PathBehavior", "One Way", pathBehaviorLiterals);
+        a->addString("ParentWaypointID", "400");
+    });
+    registerIds();
+    walker->attachToPath(false);
+    ASSERT_TRUE(walker->isPathSmooth());
+
+    m_clock.setFrameDelta(1.0f / 60.0f);
+    const float step = walker->getWalkSpeed() * walker->getCharacterFrameDelta();
+    float furthestZ = 0.0f;
+    vector3df at = walker->getControllerPosition();
+    for (int frame = 0; frame < 900 && at.getDistanceFrom(points[2]->getAbsolutePosition()) > 1.5f; ++frame) {
+        vector3df desired;
+        walker->planMovement(desired, false);
+        desired.Y = 0.0f;
+        if (desired.getLength() > step)
+            desired.setLength(step);
+        at += desired;
+        walker->setControllerPosition(at);
+        walker->setPosition(at);
+        walker->updateAbsolutePosition();
+        furthestZ = std::max(furthestZ, at.Z);
+    }
+    EXPECT_LT(at.getDistanceFrom(points[2]->getAbsolutePosition()), 1.5f) << at.X << " " << at.Z;
+    EXPECT_GT(furthestZ, 4.0f) << "went round by the middle point";
+    EXPECT_GT(walker->getInterpolatedPathTime(), 0.5f);
+}
+
+} // namespace
