@@ -730,6 +730,9 @@ public:
 
 protected:
     // The planner's wander inside the area of the path's waypoints: turns back at its edge.
+    // A floor-aligned climber off the mesh, or with its goal off it, heads for the nearest
+    // climbing waypoint (a path walker turns Seek for it and keeps its path to come back to).
+    void climbingReroute(class NavMeshObject& mesh, SceneObject* goal, SceneObject* best, bool overMesh);
     // On a smooth path: runs the point on the curve ahead while the character is near it
     // (r and h: the reach across and along the axis), unless the move has a goal object.
     void smoothPathPoints(irr::core::vector3df& desired, const irr::core::vector3df& position,

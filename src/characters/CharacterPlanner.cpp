@@ -341,6 +341,9 @@ void CharacterObject::planMovement(vector3df& desired, bool direct)
     if (nearlyZero(m_plannedOffset))
         m_plannedOffset = desired;
 
+    if (mesh && !nearlyZero(desired) && floorAligned && !flying)
+        climbingReroute(*mesh, goal, best, overMesh);
+
     // Over the navigation mesh the move follows the mesh.
     bool steered = false;
     if (mesh && !nearlyZero(desired) && overMesh && !planDirect && m_motor->airTime < 0.5f
@@ -462,6 +465,42 @@ void CharacterObject::fleeToRadius(vector3df& desired, const vector3df& P, const
     }
     m_heading = heading;
     desired = !onMesh || nearlyZero(heading) || sidestep ? heading : heading * remaining;
+}
+
+void CharacterObject::climbingReroute(NavMeshObject& mesh, SceneObject* goal, SceneObject* best, bool overMesh)
+{
+    // A climber whose goal lies where the mesh does not reach (or who stands off it) goes by
+    // the nearest climbing waypoint.
+    const bool onPath = followsPath(m_pathBehavior) || m_pathBehavior == kWander;
+    SceneObject* origin = nullptr;
+    if (m_pathBehavior == kSeek && goal)
+        origin = goal;
+    else if (onPath && getCurrentWaypoint())
+        origin = getCurrentWaypoint();
+    if (!origin)
+        return;
+    const bool originOnMesh = mesh.isOnNavMesh(origin);
+    if (originOnMesh && overMesh)
+        return;
+    const bool tryIt = m_pathBehavior == kSeek
+                           ? goal == best
+                           : onPath && (m_pathBehavior != kWander || m_wanderOutside) && !m_savedWaypoint.get();
+    if (!tryIt)
+        return;
+    SceneObject* climbing = nullptr;
+    f32 nearest = FLT_MAX;
+    mesh.findClosestClimbingWaypoint(climbing, nearest, originOnMesh ? static_cast<SceneObject*>(this) : origin);
+    if (!climbing)
+        return;
+    ObjectReference reference;
+    reference.setObject(climbing);
+    if (m_pathBehavior != kSeek && reference.getText()[0] != 0 && climbing->getID() > 0) {
+        m_pathBehaviorOverride = m_pathBehavior;
+        m_savedWaypoint = m_currentWaypoint;
+        m_savedWaypointReference = ObjectReference(m_parentWaypointId.getText());
+        m_pathBehavior = kSeek;
+    }
+    setTargetWaypoint(reference, false);
 }
 
 void CharacterObject::smoothPathPoints(vector3df& desired, const vector3df& P, const vector3df& axis, f32 r, f32 h,

@@ -2,6 +2,8 @@
 // (Detour's obstacle-avoidance query) on real Bullet.
 #include "CharacterSteeringSupport.h"
 
+#include "navigation/WaypointObject.h"
+
 #include <DetourObstacleAvoidance.h>
 
 using namespace irr;
@@ -113,6 +115,49 @@ TEST_F(CharacterSteeringTest, AWandererThatMeetsTheMeshEdgeTurnsAndWandersOn)
     }
     EXPECT_LT(longestStop, 10.0f) << "never stands at the edge for good";
     EXPECT_NE(wanderer->getStateId(), CS_STOPPED_TEMPORARY);
+}
+
+TEST_F(CharacterSteeringTest, AClimberWhoseTargetIsOffTheMeshGoesByTheNearestClimbingWaypoint)
+{
+    NavMeshObject* nav = loadNavDemo();
+    ASSERT_NE(nav, nullptr);
+    auto* climbing = new WaypointObject(nav, smgr(), 950);
+    climbing->drop();
+    climbing->setPosition(vector3df(30, 1, 20) - nav->getAbsolutePosition());
+    climbing->updateAbsolutePosition();
+    registerIds();
+
+    PlanningCharacter* climber = planner({25, 1.1f, 20}, kSeek, nav);
+    irr::io::IAttributes* a = device()->getFileSystem()->createEmptyAttributes(driver());
+    a->addBool("RotateToFloorNormal", true);
+    a->addFloat("ClimbLimitAngle", 180.0f);
+    climber->deserializeAttributes(a);
+    a->drop();
+    settle(climber);
+    climber->changeState(CS_WALKING);
+    // High above the gap between the two grounds: nowhere on the mesh.
+    climber->target(marker({42, 12, 20}));
+    vector3df desired;
+    climber->planMovement(desired, false);
+    EXPECT_STREQ(climber->getParentWaypointId(), "@950") << "sent to the climbing waypoint";
+    EXPECT_EQ(climber->getPathBehavior(), kSeek);
+
+    // A path walker whose waypoint lies off the mesh turns Seek for the climb and keeps its
+    // path to come back to.
+    climber->setPathBehavior(0);
+    auto* high = new WaypointObject(smgr()->getRootSceneNode(), smgr(), 960);
+    high->drop();
+    high->setPosition({42, 12, 20});
+    high->updateAbsolutePosition();
+    auto* next = new WaypointObject(high, smgr(), 961);
+    next->drop();
+    registerIds();
+    climber->setParentWaypoint(ObjectReference("@960"), false);
+    ASSERT_NE(climber->getCurrentWaypoint(), nullptr);
+    climber->planMovement(desired, false);
+    EXPECT_STREQ(climber->getParentWaypointId(), "@950");
+    EXPECT_EQ(climber->getPathBehavior(), kSeek);
+    EXPECT_EQ(climber->getPathBehaviorOverride(), 0) << "One Way comes back after the climb";
 }
 
 // The circles the avoidance query holds after collecting.
