@@ -348,8 +348,15 @@ void CharacterObject::removeDebugChildren()
 
 void CharacterObject::resetToLoadedState()
 {
-    if (StateInterface* behavior = m_behaviorMachine->getCurrentState())
-        behavior->exit(this);
+    if (StateInterface* state = m_behaviorMachine->getCurrentState()) {
+        // Stopped as a whole: what its entry still had pending is dropped, its exit finishes.
+        CharacterBehaviorObject* behavior = CharacterBehaviorObject::ofState(state);
+        if (behavior)
+            behavior->cancelEnterEvents();
+        state->exit(this);
+        if (behavior)
+            behavior->completeExitEvents();
+    }
     PhysicsObject::resetToLoadedState();
     m_behaviorRegistry.clear();
     m_behaviorNames.clear();

@@ -340,6 +340,24 @@ TEST_F(BehaviorTest, DelayedExitEventsRunAfterTheBehaviourIsLeft)
     EXPECT_FALSE(alarm->isGroupsBusy());
 }
 
+TEST_F(BehaviorTest, AResetDropsTheEntrysWaitingEventsAndFinishesTheExit)
+{
+    CharacterObject* character = addCharacter("Bug");
+    CharacterBehaviorObject* alarm = addBehavior(character, "Alarm");
+    addGroup(alarm, "Enter", "AlarmOn")->setEventDelay(0.5f);
+    addGroup(alarm, "Exit", "AlarmOff")->setEventDelay(0.5f);
+    alarm->resolveEventGroups();
+    character->setBehavior(alarm);
+    EXPECT_TRUE(actionRuns().empty()) << "the entry waits half a second";
+
+    // A checkpoint restart or level reset: the waiting entry is dropped, the exit runs now.
+    character->resetToLoadedState();
+    EXPECT_EQ(actionRuns(), std::vector<std::string>{"AlarmOff"});
+    for (int i = 0; i < 8; ++i)
+        frame(0.1f);
+    EXPECT_EQ(actionRuns(), std::vector<std::string>{"AlarmOff"}) << "the entry never fires after the reset";
+}
+
 TEST_F(BehaviorTest, BranchThatBreaksStopsTheRestOfItsGroup)
 {
     for (int i = 0; i < 3; ++i)
