@@ -11,6 +11,7 @@
 // Detour (a path query to the same goal, six nearest neighbours in the obstacle-avoidance
 // query with the same settings) and the layer's controllers alone for the move.
 // Run from the repository root: the level is read from Content/.
+#include "BenchHandClock.h"
 #include "allocation/CountingNew.h"
 #include "characters/CharacterMotor.h"
 #include "characters/CharacterObject.h"
@@ -54,25 +55,6 @@ constexpr int kTicks = 600;
 constexpr int kWarmUpTicks = 60;
 constexpr float kDt = 1.0f / 60.0f;
 constexpr float kWalk = 3.0f * kDt;
-
-// A frame clock stepped by hand, so that the characters' frame delta is one tick.
-class HandClock final : public TimerClock
-{
-public:
-    HandClock() { runState().gameTimer = &m_timer; }
-    ~HandClock() override { runState().gameTimer = nullptr; }
-    void advance()
-    {
-        m_now += 16667;
-        m_timer.update();
-    }
-    std::int64_t counter() const override { return m_now; }
-    std::int64_t frequency() const override { return 1000000; }
-
-private:
-    std::int64_t m_now = 1;
-    Timer m_timer{0.0f, L"BenchFrame", *this};
-};
 
 class BenchCharacter : public CharacterObject
 {

@@ -4,6 +4,7 @@
 // of 12 ticks) and every frame, 600 ticks each, timed per tick. Baseline in the same run: the
 // same distance tests over the same candidates in a plain loop, every character every tick.
 // A steady tick of the start tests must allocate nothing.
+#include "BenchHandClock.h"
 #include "allocation/CountingNew.h"
 #include "characters/CharacterBehaviorObject.h"
 #include "characters/CharacterObject.h"
@@ -34,24 +35,6 @@ constexpr int kCandidates = 300;
 constexpr int kTicks = 600;
 constexpr int kWarmUpTicks = 24;
 constexpr float kRange = 5.0f;
-
-class HandClock final : public TimerClock
-{
-public:
-    HandClock() { runState().gameTimer = &m_timer; }
-    ~HandClock() override { runState().gameTimer = nullptr; }
-    void advance()
-    {
-        m_now += 16667;
-        m_timer.update();
-    }
-    std::int64_t counter() const override { return m_now; }
-    std::int64_t frequency() const override { return 1000000; }
-
-private:
-    std::int64_t m_now = 1;
-    Timer m_timer{0.0f, L"BenchFrame", *this};
-};
 
 irr::core::vector3df characterAt(int i) { return {float(i % 10) * 40.0f, 0.0f, float(i / 10) * 40.0f}; }
 // Candidates on a grid offset from the characters' by 20: never within range of one.

@@ -401,15 +401,8 @@ void BehaviorSettings::readTargets(io::IAttributes* in)
         if (!in->existsAttribute(key))
             break;
         setSelectorText(working, in->getAttributeAsString(key).c_str());
-        const struct
-        {
-            const c8* suffix;
-            f32 TargetSelector::*field;
-        } numbers[] = {{"Distance", &TargetSelector::Distance},
-                       {"Priority", &TargetSelector::Priority},
-                       {"StoppingDistance", &TargetSelector::StoppingDistance}};
         // A numbered target without a value keeps the one of the target before it.
-        for (const auto& number : numbers) {
+        for (const TargetSelector::NumberKey& number : TargetSelector::numberKeys) {
             std::snprintf(key, sizeof(key), "Target%d%s", n, number.suffix);
             readFloat(in, key, working.*number.field);
         }

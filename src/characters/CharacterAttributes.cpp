@@ -571,14 +571,7 @@ void CharacterObject::readTargetSelectors(io::IAttributes* in)
             break;
         const core::stringc text = in->getAttributeAsString(key);
         const core::stringc textKey(key);
-        const struct
-        {
-            const c8* suffix;
-            f32 TargetSelector::*field;
-        } numbers[] = {{"Distance", &TargetSelector::Distance},
-                       {"Priority", &TargetSelector::Priority},
-                       {"StoppingDistance", &TargetSelector::StoppingDistance}};
-        for (const auto& number : numbers) {
+        for (const TargetSelector::NumberKey& number : TargetSelector::numberKeys) {
             std::snprintf(key, sizeof(key), "Target%d%s", n, number.suffix);
             if (!in->existsAttribute(key))
                 continue;

@@ -70,17 +70,6 @@ void updateAbsolutePositionTree(scene::ISceneNode* node)
         updateAbsolutePositionTree(child);
 }
 
-// A plain name: one part that is no number.
-bool isPlainName(const ObjectReference& reference)
-{
-    if (reference.getPartCount() != 1 || !reference.hasNamePart())
-        return false;
-    const c8* text = reference.getText();
-    char* end = nullptr;
-    std::strtod(text, &end);
-    return end == text;
-}
-
 template <typename Visit>
 void forEachGroupChild(scene::ISceneNode* group, const Visit& visit)
 {
@@ -414,7 +403,7 @@ bool CharacterBehaviorObject::startNextBehavior()
     if (!character || !*m_nextBehavior.getText())
         return false;
     CharacterBehaviorObject* found = nullptr;
-    if (isPlainName(m_nextBehavior)) {
+    if (m_nextBehavior.isPlainName()) {
         found = character->resolveBehavior(m_nextBehavior.getText());
     } else {
         ObjectReference reference(m_nextBehavior);

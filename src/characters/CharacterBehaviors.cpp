@@ -8,20 +8,6 @@
 
 using namespace irr;
 
-namespace {
-
-bool isPlainName(const ObjectReference& reference)
-{
-    if (reference.getPartCount() != 1 || !reference.hasNamePart())
-        return false;
-    const c8* text = reference.getText();
-    char* end = nullptr;
-    std::strtod(text, &end);
-    return end == text;
-}
-
-} // namespace
-
 CharacterBehaviorObject* CharacterObject::getRunningBehavior() const
 {
     return CharacterBehaviorObject::ofState(m_behaviorMachine->getCurrentState());
@@ -34,7 +20,7 @@ CharacterBehaviorObject* CharacterObject::resolveBehavior(const c8* text)
     ObjectReference reference(text);
     // A plain name is the registry's ("[Previous]" and "[Default]" included).
     const core::stringc name(text);
-    if (isPlainName(reference) || name == "[Previous]" || name == "[Default]")
+    if (reference.isPlainName() || name == "[Previous]" || name == "[Default]")
         return dynamic_cast<CharacterBehaviorObject*>(findBehavior(text));
     return dynamic_cast<CharacterBehaviorObject*>(reference.resolve(this, SOT_CHARACTER_BEHAVIOR));
 }

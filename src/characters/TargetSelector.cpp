@@ -5,6 +5,10 @@
 
 using namespace irr;
 
+const TargetSelector::NumberKey TargetSelector::numberKeys[3] = {{"Distance", &TargetSelector::Distance},
+                                                                  {"Priority", &TargetSelector::Priority},
+                                                                  {"StoppingDistance", &TargetSelector::StoppingDistance}};
+
 const c8* const targetDistanceShapeLiterals[] = {"Sphere", "Disc", "Cone", nullptr};
 
 TargetSelector::TargetSelector() { targetExpression.setText(""); }

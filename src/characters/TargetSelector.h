@@ -37,6 +37,14 @@ extern const irr::c8* const targetDistanceShapeLiterals[];
 class TargetSelector
 {
 public:
+    // The numbered keys of a selector's numbers ("Target" N + suffix), and the field each sets.
+    struct NumberKey
+    {
+        const irr::c8* suffix;
+        irr::f32 TargetSelector::*field;
+    };
+    static const NumberKey numberKeys[3];
+
     TargetSelector();
     TargetSelector(const TargetSelector& other);
     TargetSelector& operator=(const TargetSelector& other);

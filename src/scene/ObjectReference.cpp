@@ -1,5 +1,6 @@
 #include "scene/ObjectReference.h"
 
+
 #include "scene/ObjectRegistry.h"
 #include "scene/SceneObject.h"
 #include "scene/SceneObjectTypes.h"
@@ -9,6 +10,7 @@
 #include <ISceneNode.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <unordered_map>
 
@@ -562,4 +564,14 @@ SceneObject* SceneObject::findObjectById(s32 id, s32 typeFilter)
 SceneObject* SceneObject::resolveReference(ObjectReference& reference, s32 typeFilter)
 {
     return resolveObjectReference(this, reference, typeFilter, nullptr);
+}
+
+bool ObjectReference::isPlainName() const
+{
+    if (getPartCount() != 1 || !hasNamePart())
+        return false;
+    const irr::c8* text = getText();
+    char* end = nullptr;
+    std::strtod(text, &end);
+    return end == text;
 }

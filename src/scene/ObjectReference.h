@@ -58,6 +58,8 @@ public:
     bool isRooted() const { return m_rooted; }
     void setRooted(bool rooted) { m_rooted = rooted; }
     bool hasNamePart() const { return m_hasNamePart; }
+    // One part that is a name, not a number.
+    bool isPlainName() const;
     bool isCacheable() const { return m_cacheable; }
     bool isSingleName() const { return m_singleName; }
     irr::u8 getClassParts() const { return m_classParts; }
