@@ -171,13 +171,13 @@ FIGURES = [
 ]
 
 BAIT = node("PhysicsObject", basics("Bait", 300, BAIT_LOW) + [
-    ("string", "Tags", "Prey"), ("enum", "BoundType", "Box"), ("vector3d", "BoxExtents", vec(0.8, 0.8, 0.8)),
+    ("string", "Tags", "Prey"), ("enum", "BoundType", "Box"), ("vector3d", "BoxExtents", vec(1.0, 1.0, 1.0)),
     ("enum", "PhysicsState", "Kinematic")],
     animators=[[("string", "Type", "moveStraight"), ("int", "ID", "1"), ("bool", "Enabled", "true"),
                 ("vector3d", "Start", vec(*BAIT_LOW)), ("vector3d", "End", vec(*BAIT_HIGH)),
                 ("float", "TimeToComplete", f"{BAIT_SECONDS:.6f}"), ("bool", "Loop", "true"),
                 ("bool", "PingPong", "true"), ("bool", "EaseInOut", "true")]],
-    children=[look("Bait", 301, (0, 0, 0), (0.8, 0.8, 0.8), "ffffe020")])
+    children=[look("Bait", 301, (0, 0, 0), (1.0, 1.0, 1.0), "ffffe020")])
 
 pieces = [box(name, ident, pos, size, rot) for name, ident, pos, size, rot, _ in BOXES]
 pieces += [look(name, 40 + ident, pos, size, colour, rot) for name, ident, pos, size, rot, colour in BOXES]
