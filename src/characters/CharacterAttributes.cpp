@@ -554,19 +554,20 @@ void CharacterObject::readTargetSelectors(io::IAttributes* in)
     m_acceptingSelectors.clear();
     // One working selector: a numbered entry that gives no distance keeps the one before it.
     TargetSelector working;
-    auto append = [&](const core::stringc& text) {
-        working.targetExpression = text;
+    auto append = [&](const core::stringc& text, const c8* attribute) {
+        working.setTargetText(text.c_str());
+        working.compileFor(this, attribute);
         m_targetSelectors.push_back(working);
     };
     if (in->existsAttribute("LookTargetID")) {
         const core::stringc text = in->getAttributeAsString("LookTargetID");
         if (!text.empty())
-            append(text);
+            append(text, "LookTargetID");
     }
     if (in->existsAttribute("Targets")) {
         const core::stringc text = in->getAttributeAsString("Targets");
         if (!text.empty())
-            append(text);
+            append(text, "Targets");
     }
     c8 key[48];
     for (s32 n = 1;; ++n) {
@@ -574,6 +575,7 @@ void CharacterObject::readTargetSelectors(io::IAttributes* in)
         if (!in->existsAttribute(key))
             break;
         const core::stringc text = in->getAttributeAsString(key);
+        const core::stringc textKey(key);
         const struct
         {
             const c8* suffix;
@@ -592,7 +594,7 @@ void CharacterObject::readTargetSelectors(io::IAttributes* in)
         // "[Player]" only marks where the player's distances were written; the empty entry is
         // the list's closing default, which is appended below in any case.
         if (!text.empty() && text != "[Player]")
-            append(text);
+            append(text, textKey.c_str());
     }
     // The player's ranges, walking, running and crouching.
     const struct

@@ -515,10 +515,193 @@ public:
     irr::s32 getWaypointIndex() const { return m_waypointIndex; }
 
     // --- Targets, selectors, the behaviour registry and path following ---
+    // The character's selectors read from its attributes (or applied by a behaviour).
+    // Adds the selector's valid candidates to the current targets; excluded may be null.
+    void gatherTargets(TargetSelector& selector, const std::vector<SceneObject*>* excluded);
+    // The best current target (higher priority, then nearer), or null; its selector copied
+    // into selectorOut when given.
+    SceneObject* selectClosestTarget(TargetSelector* selectorOut = nullptr);
+    // Where the character aims: the best target plus its offset, or while fleeing from two or
+    // more targets their positions weighted away from the nearer ones.
+    irr::core::vector3df getTargetPosition();
+    // The best target's stopping distance when it sets one, else the character's own.
+    float getStoppingDistance();
+    float getOwnStoppingDistance() const { return m_stoppingDistance; }
+    void copyTargetSelectors(std::vector<TargetSelector>& out) const;
+    const std::vector<SceneObjectHandle>& getCurrentTargets() const { return m_currentTargets; }
+    // The current targets' accepting selectors, in the targets' order.
+    const std::vector<TargetSelector>& getAcceptingSelectors() const { return m_acceptingSelectors; }
+    // Moves the current targets to the former ones and clears the list (a target refresh's start).
+    void beginTargetRefresh();
+    bool getTargetsChanged() const { return m_targetsChanged; }
+    float getTargetLookRange() const { return m_targetLookRange; }
+    void setTargetLookRange(float range) { m_targetLookRange = range; }
+    bool isLookLost() const { return m_lookLost; }
+    void setExplicitLookDirection(const irr::core::vector3df& direction) { m_explicitLookDirection = direction; }
+    // Whether the object is ahead within the stopping distance, in a cone that narrows with
+    // distance; checkPlayerAhead stores the answer for player 0.
+    bool isAhead(SceneObject* object);
+    bool checkPlayerAhead();
+    bool isPlayerAhead() const { return m_playerAhead; }
+    bool isNavConstrained() const;
+    bool isOverNavMesh();
+    bool isSeekingNavPath();
+    // The eye a sight ray starts at: the position raised along the up direction.
+    irr::core::vector3df getEyePosition() const;
+
+    // The behaviour registry: the behaviour objects under the character, by name. Built on
+    // first use and by the set-up. "[Previous]" and "[Default]" name the machine's.
+    void buildBehaviorRegistry(irr::scene::ISceneNode* node);
+    SceneObject* findBehavior(const irr::c8* name);
+    void applyDefaultBehavior();
+    SceneObject* getCurrentBehavior() const;
+    SceneObject* getDefaultBehavior() const;
+    // The enum literals of attributes that choose a behaviour: "", "[Previous]", "[Default]",
+    // then every registered name; null-terminated.
+    const irr::c8* const* getBehaviorNameLiterals();
+    std::size_t getRegisteredBehaviorCount() const { return m_behaviorRegistry.size(); }
+    void setDefaultBehaviorPending(bool pending) { m_defaultBehaviorPending = pending; }
+
+    // Path following: the waypoint cursor.
+    // Arrival at the current waypoint: the next one becomes current, its arrival queued.
+    void reachWaypoint();
+    // Ends a detour: the saved path behaviour and its return waypoint come back.
+    void restorePathBehavior();
+    // The waypoint ParentWaypointID names (its parent when that is a waypoint), or null.
+    class WaypointObject* getPathWaypoint();
+    void attachToPath(bool startAtClosest);
+    void chooseNextWaypoint();
+    // Moves time (in/out) along the path's spline by the walk speed over dt; point out.
+    void advanceAlongPath(float& time, irr::core::vector3df& point, float dt, bool wrap);
+    // Guards the path's first segment: stands at the point of it nearest the closest target.
+    void protectStep();
+    // Sends the character to the waypoint the reference names; false for an empty text or one
+    // holding "-".
+    bool setTargetWaypoint(const ObjectReference& reference, bool startAtClosest);
+    // Clears the cursor, keeps the reference and the flag, and attaches to the path.
+    void setParentWaypoint(const ObjectReference& reference, bool startAtClosest);
+    // The detour's return: the path behaviour a detour goes back to (13 none) and its waypoint.
+    void setPathBehaviorOverride(irr::s32 behavior) { m_pathBehaviorOverride = behavior; }
+    irr::s32 getPathBehaviorOverride() const { return m_pathBehaviorOverride; }
+    void setSavedWaypoint(SceneObject* waypoint) { m_savedWaypoint = SceneObjectHandle(waypoint); }
+    class WaypointObject* getSavedWaypoint() const;
+    class WaypointObject* getFollowedPathWaypoint() const;
+    class WaypointObject* getCurrentWaypoint() const;
+    class WaypointObject* getNextWaypoint() const;
+    class WaypointObject* getPreviousWaypoint() const;
+    class WaypointObject* getLastFleeWaypoint() const;
+    void setLastFleeWaypoint(SceneObject* waypoint) { m_lastFleeWaypoint = SceneObjectHandle(waypoint); }
+    const irr::core::vector3df& getPathPoint() const { return m_pathPosition; }
+    void setPathPoint(const irr::core::vector3df& point) { m_pathPosition = point; }
+    bool isPathPointSet() const { return m_pathPointSet; }
+    void setPathTime(float time) { m_pathTime = time; }
+    float getInterpolatedPathTime() const { return m_interpolatedPathTime; }
+    void setInterpolatedPathTime(float time) { m_interpolatedPathTime = time; }
+    bool getStartAtClosest() const { return m_startAtClosest; }
+    // A path is smooth when its first waypoint neither goes straight nor uses a graph.
+    bool isPathSmooth() const;
+    // The followed path's length (0 without one).
+    float getPathLength() const;
+
+    // Wander: a direction that turns by random steps within the angle limits.
+    struct WanderState
+    {
+        float nextChange = 0.0f;
+        irr::core::vector2df timeRange{0.2f, 0.8f};
+        irr::core::vector3df maxAngleChange{80.0f, 80.0f, 80.0f};
+        irr::core::vector3df axis; // zero when none is remembered
+        float axisLimit = 0.0f;
+        float elapsed = 0.0f;
+        // Turns direction (in/out); the seconds until the next change.
+        float nextDirection(irr::core::vector3df& direction, const irr::core::vector3df& forward,
+                            const irr::core::vector3df& up, irr::core::vector3df limits);
+    };
+    WanderState& getWanderState() { return m_wander; }
+
+protected:
+    irr::core::vector3df m_pathPosition;
+    bool m_pathPointSet = false;
+    float m_interpolatedPathTime = 0.0f;
+    bool m_playerAhead = false;
+    bool m_defaultBehaviorPending = false;
+    WanderState m_wander;
+    // The registry's enum literals, pointing into m_behaviorNames.
+    std::vector<const irr::c8*> m_behaviorLiterals;
+
 
 public:
 
     // --- Moving states, steering, avoidance and the movement planner ---
+    // The moving states' own steps (the states choose which run). Without a controller the
+    // walking, flying and player steps do nothing at all.
+    void enterWalking(class CharacterStateBase& state);
+    void walkingStep();
+    void enterJumping(class CharacterStateBase& state);
+    void jumpingStep();
+    void flyingStep();
+    // The flying stops' hover; the temporary one first looks whether the way is free again
+    // (true when it went back to the previous state).
+    void hoverStep();
+    bool flyingRetryProbe();
+    void playerWalkingStep();
+    void playerStoppedStep();
+    void enterPlayerJump(class CharacterStateBase& state);
+    void playerJumpStep();
+    // The walk input turned by player 0's current camera (right x side + forward x forward,
+    // not normalised), the camera's flat forward direction and whether it looks in first
+    // person; false without a current camera.
+    bool getCameraRelativeInput(irr::core::vector3df& input, irr::core::vector3df& cameraForward,
+                                bool& firstPerson);
+
+    // The movement planner: this update's desired move (a direction with a length, in world
+    // units) from the path behaviour, the targets, the path and the navigation mesh. direct
+    // skips the navigation steering. Without a controller desired is left as it was.
+    void planMovement(irr::core::vector3df& desired, bool direct);
+    // Turns a desired direction into this update's displacement: acceleration, braking before
+    // the goal, avoidance of the Obstacles and the turn step; remembers the heading.
+    void velocityStep(const irr::core::vector3df& direction, const irr::core::vector3df& up,
+                      irr::core::vector3df& displacement, float turnThreshold);
+    // Stands on the floor's normal: RotateToFloorNormal, a climb limit of 90 degrees or more
+    // and not flying.
+    bool isFloorAligned() const;
+
+    // Steering over the navigation mesh: the move from the foot towards the next point to walk
+    // to on the way to the goal object (null: along the move itself), or zero.
+    void steerOnNavMesh(SceneObject* goal, irr::core::vector3df& move);
+    // Avoidance: the circles of the nearest candidates (at most the query's six, nearest
+    // first), and the velocity bent round them; true while avoidance changed it.
+    int collectAvoidanceCircles(const std::vector<SceneObject*>& candidates);
+    bool computeAvoidanceVelocity(irr::core::vector3df& velocity, const std::vector<SceneObject*>& candidates);
+    bool isAvoidanceActive() const { return m_avoidanceActive; }
+    float getNearestNeighbourRadius() const { return m_nearestNeighbourRadius; }
+    dtObstacleAvoidanceQuery* getAvoidanceQuery() const { return m_avoidanceQuery; }
+
+    const irr::core::vector3df& getSteeringVelocity() const { return m_steeringVelocity; }
+    const irr::core::vector3df& getPlannedOffset() const { return m_plannedOffset; }
+    const irr::core::vector3df& getLastDisplacement() const { return m_lastDisplacement.front(); }
+    const irr::core::vector3df& getFleeProbeDirection() const { return m_fleeProbeDirection; }
+    float getLastSpeed() const { return m_lastSpeed; }
+    float getTurnValue() const { return m_turnValue; }
+    float getFollowFactor() const { return m_followFactor; }
+    bool isSteeringActive() const { return m_steeringActive; }
+    float getBlockedTime() const { return m_blockedTime; }
+    float getSlowProgressTime() const { return m_slowProgressTime; }
+    float getSecondTimer() const { return m_secondTimer; }
+    float getOffMeshTimer() const { return m_offMeshTimer; }
+
+protected:
+    irr::core::vector3df m_plannedOffset;
+    float m_followFactor = 1.0f;
+    float m_reverseTimer = 0.0f;
+    bool m_avoidanceActive = false;
+    float m_nearestNeighbourRadius = 0.0f;
+    // The Obstacles' matches of this step, kept between steps so that a steady step allocates
+    // nothing.
+    std::vector<SceneObject*> m_avoidanceCandidates;
+    // A non-finite move was refused and logged once for this character.
+    bool m_nonFiniteLogged = false;
+
+public:
 
 public:
 

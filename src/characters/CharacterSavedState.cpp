@@ -133,11 +133,11 @@ void CharacterObject::writeTargetSelectors(io::IAttributes* out) const
         const TargetSelector& entry = m_targetSelectors[j];
         const bool listedTarget =
             entry.playerMode == TPM_NOT_PLAYER
-            && (!entry.targetExpression.empty() || j + 1 == n
+            && (entry.targetExpression.hasText() || j + 1 == n
                 || (n >= 4 && j == n - 4 && m_targetSelectors[j + 1].playerMode != TPM_NOT_PLAYER));
         if (listedTarget) {
             std::snprintf(key, sizeof(key), "Target%d", k);
-            addText(out, key, entry.targetExpression.c_str(), TextKind::Expression);
+            addText(out, key, entry.targetExpression.getText(), TextKind::Expression);
             std::snprintf(key, sizeof(key), "Target%dDistance", k);
             out->addFloat(key, entry.Distance);
             std::snprintf(key, sizeof(key), "Target%dPriority", k);

@@ -281,14 +281,14 @@ TEST_F(CharacterAttributesTest, NumberedTargetsCarryTheirDistanceAndEndWithADefa
     });
     const std::vector<TargetSelector>& list = character->getTargetSelectors();
     ASSERT_EQ(list.size(), 4u);
-    EXPECT_STREQ(list[0].targetExpression.c_str(), "#Food");
+    EXPECT_STREQ(list[0].targetExpression.getText(), "#Food");
     EXPECT_FLOAT_EQ(list[0].Distance, 5.0f);
-    EXPECT_STREQ(list[1].targetExpression.c_str(), "#Toy");
+    EXPECT_STREQ(list[1].targetExpression.getText(), "#Toy");
     EXPECT_FLOAT_EQ(list[1].Distance, 5.0f);
     // "[Player]" is no object expression: the player's range comes as its own entry.
     EXPECT_EQ(list[2].playerMode, TPM_WALKING);
     EXPECT_FLOAT_EQ(list[2].Distance, 8.0f);
-    EXPECT_TRUE(list[3].targetExpression.empty());
+    EXPECT_FALSE(list[3].targetExpression.hasText());
     EXPECT_FLOAT_EQ(list[3].Priority, 2.0f);
 }
 
@@ -298,12 +298,12 @@ TEST_F(CharacterAttributesTest, ThePlayerMarkerAndTheNextTargetGetNumbersOfTheir
     std::vector<TargetSelector>& list = character->targetSelectors();
     list.clear();
     TargetSelector food;
-    food.targetExpression = "#Food";
+    food.setTargetText("#Food");
     TargetSelector walk;
     walk.playerMode = TPM_WALKING;
     walk.Distance = 8.0f;
     TargetSelector toy;
-    toy.targetExpression = "#Toy";
+    toy.setTargetText("#Toy");
     list = {food, walk, toy, TargetSelector()};
     auto set = write(character);
     EXPECT_EQ(valueOf(*set, "Target1"), "#Food");
