@@ -87,9 +87,11 @@ def figure(name, ident, position, extra=(), yaw=0, tags="", children=()):
 
 def behavior(name, ident, start, end, settings=(), next_behavior=None):
     """A behaviour of the figure it hangs under: its start and end rules and the settings it
-    applies when it starts."""
+    applies when it starts. Starting a behaviour sets the figure's navigation mesh from the
+    settings, so each names the level's."""
     attributes = [("string", "Name", name), ("int", "Id", ident), ("bool", "Visible", "true"),
-                  ("enum", "StartCondition", start), ("enum", "EndCondition", end)]
+                  ("enum", "StartCondition", start), ("enum", "EndCondition", end),
+                  ("ids", "NavMeshID", str(NAV_MESH_ID))]
     if next_behavior is not None:
         attributes.append(("ids", "NextBehavior", next_behavior))
     return node("CharacterBehaviorObject", attributes + list(settings))
