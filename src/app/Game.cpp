@@ -471,6 +471,7 @@ int Game::init2()
     connectRenderWiring(*this);
     connectInputWiring(*this);
     connectCharactersWiring(*this);
+    connectCharacterBehaviorWiring(*this);
     m_inputManager->reset();
 
     // The seed is the counter time that the two steps above took.
@@ -1592,6 +1593,8 @@ int Game::shutdown()
     m_physicsManager.reset();
     physicsServices() = PhysicsServices();
     disconnectCharactersWiring();
+    disconnectCharacterBehaviorWiring();
+    disconnectTriggersWiring();
     objectLookServices() = ObjectLookServices();
 
     setMainCameraPositionSource(nullptr);

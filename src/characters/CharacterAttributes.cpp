@@ -34,7 +34,6 @@ const c8* const characterStateLiterals[] = {
 namespace {
 
 constexpr s32 kRotationFacingNoChange = 4;
-constexpr s32 kPathBehaviorNoChange = 12;
 constexpr s32 kStateNoChange = 14;
 constexpr f32 kDegreesToRadians = 0.017453292f;
 
@@ -324,17 +323,6 @@ void CharacterObject::setMaxAngleChange(core::vector3df change)
 {
     if (acceptFiniteAttribute(this, "MaxAngleChange", change))
         m_wanderMaxAngleChange = change;
-}
-
-void CharacterObject::setPathBehavior(s32 behavior)
-{
-    if (behavior < 0) {
-        logUnknownLiteral("PathBehavior");
-        return;
-    }
-    if (behavior >= kPathBehaviorNoChange)
-        return;
-    m_pathBehavior = behavior;
 }
 
 void CharacterObject::setPreviousBehavior(const c8* reference)

@@ -1,6 +1,7 @@
 #include "characters/CharacterObject.h"
 
 #include "animators/AnimatorUtils.h"
+#include "characters/CharacterBehaviorObject.h"
 #include "characters/CharacterMotor.h"
 #include "characters/CharacterStateMachine.h"
 #include "core/RunState.h"
@@ -44,7 +45,11 @@ scene::ISceneNode* createCharacterObject(scene::ISceneNode* parent, scene::IScen
     return new CharacterObject(parent, manager, -1);
 }
 
-void registerCharacterTypes() { registerSceneObjectClass(SOT_CHARACTER, &createCharacterObject); }
+void registerCharacterTypes()
+{
+    registerSceneObjectClass(SOT_CHARACTER, &createCharacterObject);
+    registerSceneObjectClass(SOT_CHARACTER_BEHAVIOR, &createCharacterBehaviorObject);
+}
 
 CharacterObject::CharacterObject(scene::ISceneNode* parent, scene::ISceneManager* manager, s32 id, s32 typeId)
     : PhysicsObject(parent, manager, id, typeId), m_movementMachine(std::make_unique<CharacterStateMachine>(this)),
@@ -214,10 +219,11 @@ void CharacterObject::queueWaypointArrival(SceneObject* waypoint)
         m_queuedArrivals.emplace_back(waypoint);
 }
 
-void CharacterObject::onTargetCheck(bool /*noTargets*/)
+void CharacterObject::onTargetCheck(bool noTargets)
 {
-    // The behaviour that hears about its targets arrives with the behaviours.
     m_targetsChanged = false;
+    if (CharacterBehaviorObject* behavior = getRunningBehavior())
+        behavior->onTargetCheck(noTargets);
 }
 
 namespace {
@@ -282,11 +288,23 @@ void CharacterObject::requestAnimationEvents()
 
 void CharacterObject::setBehavior(SceneObject* behavior)
 {
-    if (m_behaviorLocked)
+    if (m_behaviorLocked || !isClassActive())
         return;
-    // A behaviour's state part comes with the behaviour objects; until then only the
-    // return to the default can be asked for, and no machine has one.
-    (void)behavior;
+    auto* next = dynamic_cast<CharacterBehaviorObject*>(behavior);
+    if (behavior && !next)
+        return;
+    StateInterface* state = next ? next->getState() : nullptr;
+    // After a reset the default behaviour is entered again even while it is current.
+    if (!m_resetBehavior && state && state == m_behaviorMachine->getCurrentState())
+        return;
+    if (state)
+        m_behaviorMachine->changeState(state);
+    else if (m_behaviorMachine->getDefaultState())
+        m_behaviorMachine->revertToDefaultState();
+    else
+        return;
+    CharacterBehaviorObject* running = getRunningBehavior();
+    m_currentBehaviorName = running ? running->getName() : "";
 }
 
 void CharacterObject::setVisible(bool visible)
@@ -420,16 +438,12 @@ void CharacterObject::playFootstepSound(s32 /*foot*/, const core::vector3df& /*p
                                         const core::vector3df& /*groundNormal*/, bool /*force*/)
 {}
 
-void CharacterObject::reverseDirection(bool reverse)
+void CharacterObject::updateBehavior()
 {
-    // Only a running game walks a path; a level file's true is a request for that run.
-    if (!runState().runtimeActive || !reverse)
-        return;
-    m_isGoingBack = !m_isGoingBack;
-    m_reversePath = true;
+    // Called when the state animation ended.
+    if (CharacterBehaviorObject* behavior = getRunningBehavior())
+        behavior->onAnimationEnd();
 }
-
-void CharacterObject::updateBehavior() {}
 
 float CharacterObject::clampedFrameDelta(float delta)
 {

@@ -531,6 +531,12 @@ public:
     const std::vector<SceneObjectHandle>& getCurrentTargets() const { return m_currentTargets; }
     // The current targets' accepting selectors, in the targets' order.
     const std::vector<TargetSelector>& getAcceptingSelectors() const { return m_acceptingSelectors; }
+    // Replaces the selectors by the usable ones of the list (a null list empties them; a list
+    // without a usable selector keeps them) and gathers the targets again.
+    void setTargets(const std::vector<TargetSelector>* list);
+    // Gathers the targets again from the selectors; the current behaviour hears of a new
+    // closest target.
+    void refreshTargets();
     // Moves the current targets to the former ones and clears the list (a target refresh's start).
     void beginTargetRefresh();
     bool getTargetsChanged() const { return m_targetsChanged; }
@@ -598,6 +604,8 @@ public:
     float getInterpolatedPathTime() const { return m_interpolatedPathTime; }
     void setInterpolatedPathTime(float time) { m_interpolatedPathTime = time; }
     bool getStartAtClosest() const { return m_startAtClosest; }
+    // Whether a detour to a waypoint runs (a path behaviour to return to and a waypoint to reach).
+    bool isHeadingForTargetWaypoint() const;
     // A path is smooth when its first waypoint neither goes straight nor uses a graph.
     bool isPathSmooth() const;
     // The followed path's length (0 without one).
@@ -619,6 +627,18 @@ public:
     WanderState& getWanderState() { return m_wander; }
 
 protected:
+    // The index of the best current target (by priority, then distance; by distance alone
+    // without byPriority), -1 without targets.
+    int bestTargetIndex(bool byPriority);
+    // attachToPath's walk of the path point from the start to beside the nearest waypoint.
+    void walkToClosestStart();
+    // The end of a walk to a destination: the behaviour waiting for it hears.
+    void onDestinationReached();
+    void onClosestTargetChanged(SceneObject* closest);
+    // Readies a behaviour found by the registry for this character.
+    void prepareBehavior(SceneObject* behavior);
+
+    std::vector<SceneObject*> m_gatherScratch; // gatherTargets' candidate list, kept between ticks
     irr::core::vector3df m_pathPosition;
     bool m_pathPointSet = false;
     float m_interpolatedPathTime = 0.0f;
@@ -706,6 +726,20 @@ public:
 public:
 
     // --- Behaviours and their settings ---
+    // The behaviour a reference text names: a plain name through the registry ("[Previous]"
+    // and "[Default]" included), anything else resolved to a behaviour object; null when none.
+    class CharacterBehaviorObject* resolveBehavior(const irr::c8* reference);
+    // A new default behaviour from a reference text; ignored when it names none. The machine's
+    // default becomes it and the DefaultBehavior reference takes the text.
+    void setDefaultBehavior(const irr::c8* reference);
+    // The behaviour whose state the machine runs now, or null.
+    class CharacterBehaviorObject* getRunningBehavior() const;
+    // The switches a behaviour's settings set on entry.
+    void setStopForPlayer(bool stop) { m_stopForPlayer = stop; }
+    void setPlayerControlled(bool controlled) { m_playerControlled = controlled; }
+    bool getFootstepPoof() const { return m_footstepPoof; }
+    void setFootstepPoof(bool poof) { m_footstepPoof = poof; }
+    const irr::c8* getCurrentBehaviorName() const { return m_currentBehaviorName.c_str(); }
 
 private:
     bool isMovedByAnimator() const;

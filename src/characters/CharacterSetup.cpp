@@ -54,10 +54,14 @@ void CharacterObject::postLoadSetup()
                 m_footstepDecalScale = value;
         }
     }
-    // The behaviour registry, the default behaviour, the wander direction and the camera of a
-    // player-controlled class come with the behaviours and the player.
+    // The behaviour registry (again while baking, where behaviours come and go), then in play
+    // the default behaviour. The wander direction and the camera of a player-controlled class
+    // come with the planner and the player.
+    if (m_behaviorRegistry.empty() || !runState().runtimeActive)
+        buildBehaviorRegistry(this);
     if (!runState().runtimeActive)
         return;
+    applyDefaultBehavior();
     m_resetBehavior = false;
     m_childrenCache.clear();
     collectPhysicsObjects(this, m_childrenCache);

@@ -140,12 +140,15 @@ void LevelInfo::setGameTimeMinutes(s32 minuteOfDay)
     else if (target < current)
         step = target - current + 1440;
     setRunningTimeInMinutes(m_runningTime + step);
-    if (!runState().runtimeActive)
-        return;
-    if (auto* timeManager = dynamic_cast<ClassObject*>(findTimeManager()))
-        if (VariableObject* dayMinute = timeManager->findVariable("DayMinute"))
-            dayMinute->updateComputedValue();
-    updateResidentTimers(current, target);
+    if (runState().runtimeActive) {
+        if (auto* timeManager = dynamic_cast<ClassObject*>(findTimeManager()))
+            if (VariableObject* dayMinute = timeManager->findVariable("DayMinute"))
+                dayMinute->updateComputedValue();
+        updateResidentTimers(current, target);
+    }
+    // Last, so that what listens reads the clock as it now stands.
+    if (LevelManager* levels = levelInfoManager())
+        levels->gameTimeSet.fire(current, target);
 }
 
 SceneObject* LevelInfo::findTimeManager()

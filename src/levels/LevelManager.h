@@ -247,6 +247,9 @@ public:
     Event<> afterCheckpoint;
     // Every time the registries are rebuilt from the scene.
     Event<> levelDeserialized;
+    // The level's clock was set (LevelInfo::setGameTimeMinutes): the old and the new minute
+    // of the day. Time that passes by itself does not fire it.
+    Event<irr::s32, irr::s32> gameTimeSet;
 
 protected:
     void registerTagNames();

@@ -149,6 +149,7 @@ public:
     // ---- attribute accessors
     const irr::c8* getObjectIdsText() const { return m_objectIds.getText(); }
     void setObjectIdsText(const irr::c8* text) { m_objectIds.setText(text); }
+    irr::f32 getAgentRadius() const { return m_agentRadius; }
     const irr::c8* getExcludeTagsText() const { return m_excludeTags.getText(); }
     void setExcludeTagsText(const irr::c8* text) { m_excludeTags.setText(text); }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Event.h"
+
 #include <irrString.h>
 #include <irrTypes.h>
 
@@ -34,6 +36,8 @@ struct TriggerServices
     std::function<irr::s32(irr::s32 index)> getQuestState;
     // The state of the quest's part with that key, 0 when the quest has no such part.
     std::function<irr::s32(irr::s32 index, irr::s32 partKey)> getQuestPartState;
+    // The current stage of the quest at the index, 0 when there is none.
+    std::function<irr::s32(irr::s32 index)> getQuestStage;
     // The quest manager's changes: the quest's state, or (for ConditionMet) the matching parts
     // met. The manager finds the quest by name and logs a name it does not have.
     std::function<void(const QuestChange& change)> setQuestState;
@@ -63,6 +67,11 @@ struct TriggerServices
     std::function<void(const irr::c8* name, bool immediately)> hideNotification;
     // Unlocks the achievement at the index (no achievements system yet: empty).
     std::function<void(irr::s32 index)> unlockAchievement;
+    // The level manager's game-time event, fired with the old and the new minute of the day
+    // when the level's clock is set. The handler joins with the owner's links, so it leaves
+    // when the owner goes; adding answers false without a level manager.
+    std::function<bool(const Callback<irr::s32, irr::s32>& handler, OwnerLinkList* owner)> addGameTimeHandler;
+    std::function<void(const Callback<irr::s32, irr::s32>& handler)> removeGameTimeHandler;
     // Every class instance of the level, in the level's order.
     std::function<void(std::function<void(SceneObject* classObject)> visit)> forEachClassObject;
 };

@@ -5,6 +5,7 @@
 #include "scene/SceneObjectTypes.h"
 #include "triggers/ChangeAttributeAction.h"
 #include "triggers/ConditionalTrigger.h"
+#include "triggers/GameStateConditions.h"
 #include "triggers/InventoryAction.h"
 #include "triggers/NotificationAction.h"
 #include "triggers/PresenceConditions.h"
@@ -71,6 +72,7 @@ void registerTriggerTypes()
     registerSceneObjectClass(SOT_TRIGGER_EVENT, &createTriggerEventObject);
     registerSceneObjectClass(SOT_CONDITIONAL_TRIGGER, &createConditionalTrigger);
     registerPresenceConditions();
+    registerGameStateConditions();
     registerValueActions();
     registerChangeAttributeAction();
     registerInventoryAction();

@@ -1,6 +1,8 @@
-// What the triggers ask of the level: its class instances.
+// What the triggers ask of the level: its class instances, its clock's event and the quests'
+// stages.
 #include "app/Game.h"
 #include "app/wiring/Wiring.h"
+#include "gameplay/QuestManager.h"
 #include "levels/LevelManager.h"
 #include "levels/LevelObjectRegistry.h"
 #include "triggers/TriggerServices.h"
@@ -20,4 +22,38 @@ void connectTriggersWiring(Game& game)
         for (SceneObject* classObject : classes)
             visit(classObject);
     };
+
+    // The quest's stage; a quest the manager does not have is at stage 0.
+    triggerServices().getQuestStage = [&game](irr::s32 index) -> irr::s32 {
+        QuestManager* quests = game.getQuestManager();
+        return quests && index >= 0 && index < quests->getQuestCount() ? quests->getQuestStageAt(index) : 0;
+    };
+    // The quests and the triggers ask the same screen whether a completion is still on show.
+    triggerServices().isFeedingScreenVisible = [&game] {
+        QuestManager* quests = game.getQuestManager();
+        return quests && quests->services().isFeedingScreenVisible && quests->services().isFeedingScreenVisible();
+    };
+    // Game-time conditions hear the level manager's clock; the manager outlives every level,
+    // and the handler's owner links take it off when the condition goes first.
+    triggerServices().addGameTimeHandler = [&game](const Callback<irr::s32, irr::s32>& handler,
+                                                   OwnerLinkList* owner) {
+        LevelManager* levels = game.getLevelManager();
+        if (!levels)
+            return false;
+        levels->gameTimeSet.addHandler(handler, owner);
+        return true;
+    };
+    triggerServices().removeGameTimeHandler = [&game](const Callback<irr::s32, irr::s32>& handler) {
+        if (LevelManager* levels = game.getLevelManager())
+            levels->gameTimeSet.removeHandler(handler);
+    };
+}
+
+void disconnectTriggersWiring()
+{
+    TriggerServices& services = triggerServices();
+    services.getQuestStage = nullptr;
+    services.isFeedingScreenVisible = nullptr;
+    services.addGameTimeHandler = nullptr;
+    services.removeGameTimeHandler = nullptr;
 }

@@ -20,8 +20,9 @@ void connectPhysicsWiring(Game& game);
 void connectNavigationWiring(Game& game);
 // Whether class instances are shown, and what sub-levels ask of their physics objects.
 void connectSceneWiring(Game& game);
-// The level's class instances, for the triggers.
+// The level's class instances, its clock's event and the quests' stages, for the triggers.
 void connectTriggersWiring(Game& game);
+void disconnectTriggersWiring();
 // The shader callbacks' look at the side records of cached meshes (layers 4 to 15, the
 // texture transform); disconnecting lets go of the records, before the driver goes.
 void connectRenderWiring(Game& game);
@@ -35,3 +36,6 @@ void connectInputWiring(Game& game);
 // The characters' walk input and the developer's slow-clock key.
 void connectCharactersWiring(Game& game);
 void disconnectCharactersWiring();
+// The class instances' behaviour overrides, and the behaviours' start stagger.
+void connectCharacterBehaviorWiring(Game& game);
+void disconnectCharacterBehaviorWiring();
