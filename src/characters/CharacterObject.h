@@ -708,8 +708,17 @@ public:
     float getSlowProgressTime() const { return m_slowProgressTime; }
     float getSecondTimer() const { return m_secondTimer; }
     float getOffMeshTimer() const { return m_offMeshTimer; }
+    bool isWanderOutside() const { return m_wanderOutside; }
 
 protected:
+    // The planner's wander inside the area of the path's waypoints: turns back at its edge.
+    void wanderArea(irr::core::vector3df& desired, const irr::core::vector3df& position,
+                    const irr::core::vector3df& up, float frameDelta);
+    // The goal is reached: the running behaviour hears of it.
+    void destinationReached();
+    // Logs once per character that a non-finite value (named) was refused.
+    void refuseNonFinite(const irr::c8* what);
+
     irr::core::vector3df m_plannedOffset;
     float m_followFactor = 1.0f;
     float m_reverseTimer = 0.0f;
@@ -720,6 +729,9 @@ protected:
     std::vector<SceneObject*> m_avoidanceCandidates;
     // A non-finite move was refused and logged once for this character.
     bool m_nonFiniteLogged = false;
+    // The wanderer left the area of its path's waypoints / is on its way back in.
+    bool m_wanderOutside = false, m_wanderReturning = false;
+    float m_wanderTimer = 0.0f;
 
 public:
 
