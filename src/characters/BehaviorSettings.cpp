@@ -56,14 +56,6 @@ const c8* selectorExcluded(const TargetSelector& selector) { return selector.exc
 void setSelectorTagFilter(TargetSelector& selector, const c8* text) { selector.tagFilter.setText(text); }
 const c8* selectorTagFilter(const TargetSelector& selector) { return selector.tagFilter.getText(); }
 
-// The character's own rules decide which selectors of a list it takes; null empties its list.
-void applyTargets(CharacterObject& character, const std::vector<TargetSelector>* list)
-{
-    character.targetSelectors() = list ? *list : std::vector<TargetSelector>();
-}
-
-void applyTargetWaypoint(CharacterObject& /*character*/, const ObjectReference& /*waypoint*/, bool /*closest*/) {}
-
 } // namespace
 
 BehaviorSettings::BehaviorSettings(SceneObject* owner, CharacterBehaviorObject* behavior)
@@ -137,7 +129,7 @@ void BehaviorSettings::apply(const TriggerEventInfo& event, SceneObject* context
     if (PathBehavior >= 0 && PathBehavior < PathNoChange)
         target->setPathBehavior(PathBehavior);
     // 6.
-    applyTargetWaypoint(*target, TargetWaypointID, StartAtClosestWaypoint);
+    target->setTargetWaypoint(TargetWaypointID, StartAtClosestWaypoint);
     // 7.
     if (CharacterRotateSpeed != 0.0f)
         target->setRotateSpeed(CharacterRotateSpeed);
@@ -161,7 +153,7 @@ void BehaviorSettings::apply(const TriggerEventInfo& event, SceneObject* context
         target->setAcceleration(CharacterAcceleration);
     // 10. An empty list clears the character's selectors; a list without a usable selector
     // leaves them (the character decides which are usable).
-    applyTargets(*target, targets.empty() ? nullptr : &targets);
+    target->setTargets(targets.empty() ? nullptr : &targets);
     // 11.
     SceneObject* lookAt = nullptr;
     if (EyeLookatID.isSet()) {

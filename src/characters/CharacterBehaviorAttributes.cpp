@@ -367,11 +367,20 @@ scene::ISceneNode* CharacterBehaviorObject::clone(scene::ISceneNode* newParent, 
     s32 registered = 0;
     if (!runState().runtimeActive)
         registered = registerObjectId(copy, -1);
+    // Children are copied in order: the source's state variable's copy stands where it stood.
+    s32 stateIndex = -1, index = 0;
+    for (scene::ISceneNode* child : getChildren()) {
+        if (child == m_stateVariable.get())
+            stateIndex = index;
+        ++index;
+    }
     copy->cloneMembers(this, manager);
     // The copied state variable belongs to the source: the clone makes its own.
+    index = 0;
     for (scene::ISceneNode* child : copy->getChildren()) {
-        if (child->isDebugObject() && dynamic_cast<VariableObject*>(child)) {
-            child->remove();
+        if (index++ == stateIndex) {
+            if (dynamic_cast<VariableObject*>(child))
+                child->remove();
             break;
         }
     }

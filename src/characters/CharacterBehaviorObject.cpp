@@ -156,7 +156,7 @@ scene::ISceneNode* createCharacterBehaviorObject(scene::ISceneNode* parent, scen
 
 CharacterBehaviorObject::CharacterBehaviorObject(scene::ISceneNode* parent, scene::ISceneManager* manager, s32 id,
                                                  s32 typeId)
-    : SceneObject(parent, manager, id, typeId), m_state(*this)
+    : SceneObject(parent, manager, id, typeId)
 {
     CharacterObject* character = parent ? CharacterObject::findCharacterOf(parent) : nullptr;
     m_character.set(character);
@@ -184,8 +184,7 @@ VariableObject* CharacterBehaviorObject::getStateVariable() const
 
 CharacterBehaviorObject* CharacterBehaviorObject::ofState(StateInterface* state)
 {
-    auto* own = dynamic_cast<BehaviorState*>(state);
-    return own ? &own->behavior() : nullptr;
+    return dynamic_cast<CharacterBehaviorObject*>(state);
 }
 
 bool CharacterBehaviorObject::isCurrent() const
@@ -511,7 +510,8 @@ void CharacterBehaviorObject::onTargetCheck(bool noTargets)
         return;
     }
     CharacterObject* character = getCharacter();
-    if (m_conditionMet || !noTargets || !m_revertToDefaultOnTargetLost || !character || m_transitionGuard)
+    if (m_conditionMet || !noTargets || !m_revertToDefaultOnTargetLost || !character || m_transitionGuard
+        || character->isSeekingNavPath() || character->isHeadingForTargetWaypoint())
         return;
     const s32 path = character->getPathBehavior();
     if (path < kPathSeek || path > kPathFleeToRadius)
@@ -535,7 +535,8 @@ void CharacterBehaviorObject::storeTargetVariables(SceneObject* target, bool ent
             chosen.explicitObject = SceneObjectHandle(target);
             if (m_endCondition != BEC_TARGET_LOST)
                 chosen.RequireLineOfSight = false;
-            character->targetSelectors().assign(1, chosen);
+            const std::vector<TargetSelector> only(1, chosen);
+            character->setTargets(&only);
         }
     }
     if (*m_targetObjectStoreVarId.getText()) {
@@ -571,9 +572,9 @@ VariableObject* CharacterBehaviorObject::findStoreVariable(ObjectReference& refe
 
 // ---- entering and leaving --------------------------------------------------------------------
 
-void CharacterBehaviorObject::BehaviorState::enter(CharacterObject* /*owner*/) { m_behavior.enterBehavior(); }
+void CharacterBehaviorObject::enter(CharacterObject* /*owner*/) { enterBehavior(); }
 
-void CharacterBehaviorObject::BehaviorState::exit(CharacterObject* /*owner*/) { m_behavior.exitBehavior(); }
+void CharacterBehaviorObject::exit(CharacterObject* /*owner*/) { exitBehavior(); }
 
 f32 CharacterBehaviorObject::drawDelay(f32 minimum, f32 maximum, f32 fallback)
 {

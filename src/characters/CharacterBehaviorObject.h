@@ -86,7 +86,7 @@ struct BehaviorEndSettings
     std::unique_ptr<Condition> endVariableCondition;
 };
 
-class CharacterBehaviorObject : public SceneObject, public ChildRunnerHost
+class CharacterBehaviorObject : public SceneObject, public ChildRunnerHost, public StateInterface
 {
 public:
     // Ids of the state variables start here, each behaviour taking the first free one.
@@ -124,8 +124,11 @@ public:
     void cancelEnterEvents();
     void completeEnterEvents();
     void completeExitEvents();
-    // The state part the character's behaviour machine holds, and the behaviour of a state.
-    StateInterface* getState() { return &m_state; }
+    // The behaviour is the state the character's behaviour machine holds: entering it makes
+    // it current, leaving it ends it.
+    void enter(CharacterObject* owner) override;
+    void exit(CharacterObject* owner) override;
+    StateInterface* getState() { return this; }
     static CharacterBehaviorObject* ofState(StateInterface* state);
     // Whether the behaviour is its character's current one (its state variable is true).
     bool isCurrent() const;
@@ -195,19 +198,6 @@ public:
     static bool isStaggerJoined();
 
 private:
-    // The state part: the behaviour machine enters and leaves the behaviour through it.
-    class BehaviorState : public StateInterface
-    {
-    public:
-        explicit BehaviorState(CharacterBehaviorObject& behavior) : m_behavior(behavior) {}
-        void enter(CharacterObject* owner) override;
-        void exit(CharacterObject* owner) override;
-        CharacterBehaviorObject& behavior() const { return m_behavior; }
-
-    private:
-        CharacterBehaviorObject& m_behavior;
-    };
-
     void enterBehavior();
     void exitBehavior();
     void endTest(irr::f32 delta);
@@ -231,7 +221,6 @@ private:
 
     BehaviorEventGroup m_enterRunner;
     BehaviorEventGroup m_exitRunner;
-    BehaviorState m_state;
     irr::s32 m_staggerSlot = -1;
     SceneObjectHandle m_character;
     std::unique_ptr<BehaviorSettings> m_settings;

@@ -10,17 +10,6 @@ using namespace irr;
 
 namespace {
 
-CharacterBehaviorObject* findBehaviorBelow(scene::ISceneNode* node, const core::stringc& name)
-{
-    for (scene::ISceneNode* child : node->getChildren()) {
-        if (auto* behavior = dynamic_cast<CharacterBehaviorObject*>(child); behavior && name == behavior->getName())
-            return behavior;
-        if (CharacterBehaviorObject* below = findBehaviorBelow(child, name))
-            return below;
-    }
-    return nullptr;
-}
-
 bool isPlainName(const ObjectReference& reference)
 {
     if (reference.getPartCount() != 1 || !reference.hasNamePart())
@@ -42,14 +31,11 @@ CharacterBehaviorObject* CharacterObject::resolveBehavior(const c8* text)
 {
     if (!text || !*text)
         return nullptr;
-    const core::stringc name(text);
-    if (name == "[Previous]")
-        return CharacterBehaviorObject::ofState(m_behaviorMachine->getPreviousState());
-    if (name == "[Default]")
-        return CharacterBehaviorObject::ofState(m_behaviorMachine->getDefaultState());
     ObjectReference reference(text);
-    if (isPlainName(reference))
-        return findBehaviorBelow(this, name);
+    // A plain name is the registry's ("[Previous]" and "[Default]" included).
+    const core::stringc name(text);
+    if (isPlainName(reference) || name == "[Previous]" || name == "[Default]")
+        return dynamic_cast<CharacterBehaviorObject*>(findBehavior(text));
     return dynamic_cast<CharacterBehaviorObject*>(reference.resolve(this, SOT_CHARACTER_BEHAVIOR));
 }
 
