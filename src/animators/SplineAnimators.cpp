@@ -343,6 +343,10 @@ void SplineAnimator::animateNode(scene::ISceneNode* node, u32 timeMs)
     }
     if (timeToComplete == 0.f)
         timeToComplete = 0.0001f;
+    // The duration is read from the points' times: a path whose points have not set
+    // themselves up yet (a waypoint path before its first frame) does so first.
+    if (!m_spline->isValid())
+        m_spline->OnAnimate(1);
     f32 d = getScaledDelta(node) * speed;
     if (capToFramerate) {
         f32 raw = getScaledDelta(node);

@@ -11,6 +11,7 @@
 #include "scene/PropertyBinder.h"
 #include "scene/SceneObjectHandle.h"
 #include "triggers/TriggerEventInfo.h"
+#include "triggers/TriggerEventObject.h"
 
 #include <IAnimatedMesh.h>
 #include <IAttributes.h>
@@ -24,9 +25,6 @@
 #include <cstring>
 
 using namespace irr;
-
-const c8* const waypointEndpointLiterals[] = {
-    "Stop", "Use Previous Point", "Use Next Point", "Use Point Before Previous", "Use Point After Next", nullptr};
 
 namespace {
 
@@ -86,8 +84,14 @@ WaypointObject* WaypointObject::getShownWaypoint() { return g_shown; }
 bool WaypointObject::isPathLineGateOpen() { return g_pathLineGateOpen; }
 
 WaypointObject::WaypointObject(scene::ISceneNode* parent, scene::ISceneManager* manager, s32 id)
-    : SceneObject(parent, manager, id, SOT_WAYPOINT)
-{}
+    : SplineObject(parent, manager, id, SOT_WAYPOINT)
+{
+    // Inner points start between the ends; the set-up gives the ends 0 and 1 and the
+    // rebalancing spreads the rest by distance. Paths are straight unless asked otherwise.
+    m_time = 0.1f;
+    m_rebalanceTimestep = true;
+    m_useLinearInterpolation = true;
+}
 
 WaypointObject::~WaypointObject()
 {
@@ -100,7 +104,7 @@ const PropertyTable& WaypointObject::properties()
 {
     using S = WaypointObject;
     static const PropertyTable table = makePropertyTable<S>(
-        &SceneObject::properties(), [](auto& t) { t.add("VisualizePath", &S::getVisualizePath, &S::setPathShown); });
+        &SplineObject::properties(), [](auto& t) { t.add("VisualizePath", &S::getVisualizePath, &S::setPathShown); });
     return table;
 }
 
@@ -137,33 +141,20 @@ void WaypointObject::deserializeAttributes(io::IAttributes* in, io::SAttributeRe
     if (in->existsAttribute("IgnoreNavMesh"))
         m_ignoreNavMesh = in->getAttributeAsBool("IgnoreNavMesh");
     // The spline's part: its values when present, and a fresh set-up.
-    if (in->existsAttribute("DivisionCount"))
-        m_spline.divisionCount = in->getAttributeAsInt("DivisionCount");
-    if (in->existsAttribute("UseTCBControls"))
-        m_spline.useTcbControls = in->getAttributeAsBool("UseTCBControls");
-    if (in->existsAttribute("UseLinearInterpolation"))
-        m_spline.useLinearInterpolation = in->getAttributeAsBool("UseLinearInterpolation");
-    if (in->existsAttribute("EndpointEval")) {
-        const core::stringc literal = in->getAttributeAsString("EndpointEval");
-        for (s32 i = 0; waypointEndpointLiterals[i]; ++i)
-            if (literal == waypointEndpointLiterals[i])
-                m_spline.endpointEval = i;
-    }
-    if (in->existsAttribute("Tension"))
-        m_spline.tension = in->getAttributeAsFloat("Tension");
-    if (in->existsAttribute("Continuity"))
-        m_spline.continuity = in->getAttributeAsFloat("Continuity");
-    if (in->existsAttribute("Bias"))
-        m_spline.bias = in->getAttributeAsFloat("Bias");
+    SplineObject::deserializeAttributes(in, options);
     m_setupCounter = 0;
-    SceneObject::deserializeAttributes(in, options);
     if (m_useNavGraph)
-        m_spline.useLinearInterpolation = true;
+        m_useLinearInterpolation = true;
 }
 
 void WaypointObject::chooseAttributesToWrite(AttributeFilter& filter, io::SAttributeReadWriteOptions* options) const
 {
+    // The spline's own choice is not asked: a waypoint writes its spline values itself, only
+    // where its place in the path says (serializeAttributes).
     SceneObject::chooseAttributesToWrite(filter, options);
+    for (const c8* name : {"Time", "RebalanceTimestep", "DivisionCount", "UseTCBControls", "UseLinearInterpolation",
+                           "UseSpeedControls", "EndpointEval", "Tension", "Continuity", "Bias"})
+        filter.skip(name);
     if (isPathMember())
         filter.skip("VisualizePath");
 }
@@ -181,16 +172,16 @@ void WaypointObject::serializeAttributes(io::IAttributes* out, io::SAttributeRea
         const bool last = self->getNextWaypoint() == nullptr;
         // Path-wide settings live on the first member, the ends' rule on both ends.
         if (first) {
-            out->addInt("DivisionCount", m_spline.divisionCount);
-            out->addBool("UseTCBControls", m_spline.useTcbControls);
-            out->addBool("UseLinearInterpolation", m_spline.useLinearInterpolation);
+            out->addInt("DivisionCount", m_divisionCount);
+            out->addBool("UseTCBControls", m_useTCBControls);
+            out->addBool("UseLinearInterpolation", m_useLinearInterpolation);
             out->addBool("UseNavGraph", m_useNavGraph);
         }
         if (first || last)
-            out->addEnum("EndpointEval", m_spline.endpointEval, waypointEndpointLiterals);
-        out->addFloat("Tension", m_spline.tension);
-        out->addFloat("Continuity", m_spline.continuity);
-        out->addFloat("Bias", m_spline.bias);
+            out->addEnum("EndpointEval", m_endpointEval, endpointEvalLiterals);
+        out->addFloat("Tension", m_tension);
+        out->addFloat("Continuity", m_continuity);
+        out->addFloat("Bias", m_bias);
     }
     SceneObject::serializeAttributes(out, options);
 }
@@ -324,8 +315,22 @@ WaypointObject* WaypointObject::findNearestWaypoint(SceneObject* from, SceneObje
 void WaypointObject::onReached(TriggerEventInfo& event)
 {
     m_highlight = HighlightSeconds;
+    m_stopChildren = false;
     if (const WaypointServices& services = waypointServices(); services.runEvents)
-        services.runEvents(this, event);
+        services.runEvents(this, event, &m_stopChildren);
+}
+
+void WaypointObject::stopAndResetChildren()
+{
+    m_stopChildren = true;
+    resetEventGroup(this);
+}
+
+float WaypointObject::getPathLength()
+{
+    if (m_setupCounter == 0)
+        initialize();
+    return m_length;
 }
 
 // ---------------------------------------------------------------------------- set-up and graph
@@ -365,16 +370,30 @@ void WaypointObject::buildGraph()
     }
 }
 
+void WaypointObject::assignEndTime()
+{
+    if (!isPathMember() || !getPreviousSibling())
+        m_time = 0.0f;
+    else if (!getNextWaypoint())
+        m_time = 1.0f;
+}
+
 void WaypointObject::initialize()
 {
-    if (!isPathMember())
-        m_spline.time = 0.0f;
-    else if (!getPreviousSibling())
-        m_spline.time = 0.0f;
-    else if (!getNextWaypoint())
-        m_spline.time = 1.0f;
+    assignEndTime();
+    if (m_setupCounter == 0 && isPathMember()) {
+        // The curve is built from every point's time: the ends that have not set themselves
+        // up yet get theirs now, so the first curve already spans the whole path.
+        for (scene::ISceneNode* child : Parent->getChildren())
+            if (auto* w = dynamic_cast<WaypointObject*>(child); w && w != this && w->m_setupCounter == 0)
+                w->assignEndTime();
+    }
     if ((!runMode() || m_setupCounter == 0) && m_useNavGraph)
         buildGraph();
+    // Only a path member is a point of a curve: a waypoint outside a path has no siblings
+    // that belong to it.
+    if (!m_initialised && isPathMember())
+        SplineObject::initialise();
     if (m_setupCounter == 1 || m_setupCounter == 2)
         ++m_setupCounter;
     if (m_setupCounter == 0) {
@@ -399,7 +418,7 @@ void WaypointObject::setPathShown(bool shown)
 
 void WaypointObject::updatePathLineJob(u32 levelTicks)
 {
-    if (m_pathLineJobStarted || m_spline.time != 0.0f || !g_pathLineGateOpen || m_setupCounter <= 2 || levelTicks < 3)
+    if (m_pathLineJobStarted || m_time != 0.0f || !g_pathLineGateOpen || m_setupCounter <= 2 || levelTicks < 3)
         return;
     m_pathLineJobStarted = true;
     const char* tags = getTags();
@@ -458,6 +477,9 @@ void WaypointObject::OnAnimate(u32 timeMs)
         updateEditorVisuals();
     }
     initialize();
+    // The path's head keeps its curve fresh (every frame while editing, twice in play).
+    if (m_time == 0.0f && isPathMember() && !runState().renderOnlyPass)
+        refresh();
     updatePathLineJob(getLevelTicks());
     m_debugVisible = editing && IsVisible && !getFirstChildWaypoint(this);
     forgetDetachedVisuals();
@@ -579,11 +601,11 @@ void WaypointObject::updateEditorVisuals()
         m_marker->setVisible(true);
     }
     if (m_cylinder && m_marker) {
-        m_box = m_cylinder->getBoundingBox();
-        m_cylinder->getRelativeTransformation().transformBoxEx(m_box);
-        m_box.addInternalBox(m_marker->getBoundingBox());
+        m_volumeBox = m_cylinder->getBoundingBox();
+        m_cylinder->getRelativeTransformation().transformBoxEx(m_volumeBox);
+        m_volumeBox.addInternalBox(m_marker->getBoundingBox());
     } else {
-        m_box.reset(0.0f, 0.0f, 0.0f);
+        m_volumeBox.reset(0.0f, 0.0f, 0.0f);
     }
 }
 
@@ -595,7 +617,7 @@ void WaypointObject::forgetDetachedVisuals()
                 setTriangleSelector(nullptr); // it reads the cylinder's transform
             (*visual)->drop();
             *visual = nullptr;
-            m_box.reset(0.0f, 0.0f, 0.0f);
+            m_volumeBox.reset(0.0f, 0.0f, 0.0f);
         }
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "navigation/WaypointGraph.h"
-#include "scene/SceneObject.h"
+#include "scene/SplineObject.h"
+#include "triggers/ConditionalTrigger.h"
 
 #include <SMaterial.h>
 
@@ -31,29 +32,12 @@ struct WaypointPathLine
     bool climbing = false;
 };
 
-// The spline values a waypoint reads and writes. Until the spline object lands the waypoint
-// keeps them itself; they are the spline's fields then.
-struct WaypointSplineValues
-{
-    float time = 0.1f;
-    bool rebalanceTimestep = true;
-    irr::s32 divisionCount = 10;
-    bool useTcbControls = false;
-    bool useLinearInterpolation = true;
-    irr::s32 endpointEval = 0;
-    float tension = 0.0f;
-    float continuity = 0.0f;
-    float bias = 0.0f;
-};
-
-extern const irr::c8* const waypointEndpointLiterals[];
-
 // What waypoints ask of the libraries above them; the app fills it at start-up.
 struct WaypointServices
 {
     // Fires the event objects under a group for one reaching (the triggers' group runner;
-    // empty: nothing fires).
-    std::function<void(SceneObject* group, TriggerEventInfo& event)> runEvents;
+    // empty: nothing fires). The walk ends early once *stop is set (a branch's break).
+    std::function<void(SceneObject* group, TriggerEventInfo& event, const bool* stop)> runEvents;
     // Whether the interface is shown (the screen manager; empty: shown).
     std::function<bool()> isUIVisible;
     // The running ticks since the level was loaded, for the path-line job's start (the level
@@ -62,13 +46,14 @@ struct WaypointServices
 };
 WaypointServices& waypointServices();
 
-// A point of a path that characters walk, fly or climb along (type 2032). A path is a flat list
-// of waypoint children under a waypoint (or spline), or waypoints nested each under the one
-// before. A waypoint gives characters the next, last and nearest waypoint, an optional graph
+// A point of a path that characters walk, fly or climb along (type 2032). It is a spline point:
+// the waypoint children of its parent are the control points of its curve, and the path's
+// first member is the curve's head. A path is a flat list of waypoint children under a
+// waypoint (or spline), or waypoints nested each under the one before. A waypoint gives characters the next, last and nearest waypoint, an optional graph
 // with shortest-path search, a volume for navigation-mesh tests, and the event objects under it
 // that fire when a character reaches it. The path's first member draws the path line while
 // its parent's path is shown.
-class WaypointObject : public SceneObject
+class WaypointObject : public SplineObject, public ChildRunnerHost
 {
 public:
     static constexpr float GraphEdgeRange = 15.0f;
@@ -90,7 +75,7 @@ public:
     void render() override;
     // The volume cylinder's box grown by the marker's while the editing visuals exist, else
     // an empty box at the waypoint.
-    const irr::core::aabbox3d<irr::f32>& getBoundingBox() const override { return m_box; }
+    const irr::core::aabbox3d<irr::f32>& getBoundingBox() const override { return m_volumeBox; }
     irr::scene::ESCENE_NODE_TYPE getType() const override
     {
         return static_cast<irr::scene::ESCENE_NODE_TYPE>(SOT_WAYPOINT);
@@ -115,9 +100,17 @@ public:
     WaypointObject* findNearestWaypoint(SceneObject* from, SceneObject* toward, NavMeshObject* navMesh);
     // A character reached the waypoint: a short highlight, and its event objects fire.
     void onReached(TriggerEventInfo& event);
+    // A branch under the waypoint broke: the rest of the reaching's events are skipped and
+    // the delayed ones cancelled.
+    void stopAndResetChildren() override;
+    // The length of the curve through the path's points, as the spline's sampling measured it
+    // (set up first when it was not). Asked of a path member; other waypoints answer 0.
+    float getPathLength();
 
     // ---- set-up and the graph
+    // The waypoint's set-up: the ends' times, the graph, and the spline's own set-up once.
     void initialize();
+    void initialise() override { initialize(); }
     bool isInitialized() const { return m_setupCounter != 0; }
     void buildGraph();
     const WaypointGraph* getGraph() const { return m_graph.get(); }
@@ -159,11 +152,14 @@ public:
     bool getIgnoreNavMesh() const { return m_ignoreNavMesh; }
     bool getUseNavGraph() const { return m_useNavGraph; }
     void setUseNavGraph(bool use) { m_useNavGraph = use; }
-    WaypointSplineValues& spline() { return m_spline; }
-    const WaypointSplineValues& spline() const { return m_spline; }
+    bool getUseLinearInterpolation() const { return m_useLinearInterpolation; }
+    irr::s32 getEndpointEval() const { return m_endpointEval; }
     float getHighlight() const { return m_highlight; }
 
 private:
+    // The set-up's time rule: the path's first member (or a waypoint outside a path) 0, the
+    // last member 1, the others as they are.
+    void assignEndTime();
     void dropEditorVisuals();
     // Forgets a visual that something else took out of the scene (its reference is kept until
     // then, so the pointer never dangles).
@@ -184,8 +180,8 @@ private:
     irr::video::SMaterial m_pathMaterials[2];
     float m_pathFade = 0.0f;
     irr::s32 m_setupCounter = 0;
-    WaypointSplineValues m_spline;
-    irr::core::aabbox3df m_box{0, 0, 0, 0, 0, 0};
+    irr::core::aabbox3df m_volumeBox{0, 0, 0, 0, 0, 0};
+    bool m_stopChildren = false;
     // The editing visuals, children of the waypoint; each grabbed here and dropped by
     // dropEditorVisuals, so a removal by anyone else leaves them valid until forgotten.
     irr::scene::IMeshSceneNode* m_marker = nullptr;

@@ -1,6 +1,7 @@
 #include "triggers/GameStateConditions.h"
 
 #include "core/RunState.h"
+#include "core/attributes/AttributeSet.h"
 #include "core/util/TextUtils.h"
 #include "scene/AttributeWriteFlags.h"
 #include "scene/SceneServices.h"
@@ -153,21 +154,23 @@ bool VariableCondition::evaluateText(VariableObject& variable)
 
 bool VariableCondition::evaluateObjectId(VariableObject& variable)
 {
-    const core::stringw text = variable.getValueText();
+    const wchar_t* text = variable.getValueText();
+    text = text ? text : L"";
     VariableObject* other = asVariable(m_compareVariable.get());
+    auto same = [text](const wchar_t* compare) { return std::wcscmp(text, compare ? compare : L"") == 0; };
     switch (m_compareAction) {
     case VCA_EQUAL_TO:
     case VCA_NOT_EQUAL_TO: {
         bool equal = false;
         if (other) {
-            equal = text == core::stringw(other->getValueText());
+            equal = same(other->getValueText());
             if (!equal && other->getVariableType() == VT_OBJECT_ID) {
                 SceneObject* mine = variable.getValueReference().resolve(&variable, 0);
                 SceneObject* theirs = other->getValueReference().resolve(other, 0);
                 equal = mine && mine == theirs;
             }
         } else {
-            equal = text == m_compareValue.wideText;
+            equal = same(m_compareValue.wideText.c_str());
         }
         return m_compareAction == VCA_EQUAL_TO ? equal : !equal;
     }
@@ -459,9 +462,17 @@ void GameSaveAttributeCondition::update()
         return;
     switch (set->getAttributeType(name)) {
     case io::EAT_STRING: {
-        // A stored text answers only equality, whatever the comparison says.
-        const core::stringc stored = set->getAttributeAsString(name);
-        m_met = equalsIgnoringAsciiCase(stored.c_str(), m_attributeText.c_str(), kSaveTextLimit);
+        // A stored text answers only equality, whatever the comparison says. The save's own
+        // sets lend their text; others copy it.
+        const c8* stored = nullptr;
+        core::stringc copy;
+        if (auto* own = dynamic_cast<AttributeSet*>(set))
+            stored = own->getStoredText(own->findAttribute(name));
+        if (!stored) {
+            copy = set->getAttributeAsString(name);
+            stored = copy.c_str();
+        }
+        m_met = equalsIgnoringAsciiCase(stored, m_attributeText.c_str(), kSaveTextLimit);
         return;
     }
     default: break;

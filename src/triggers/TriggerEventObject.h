@@ -94,6 +94,9 @@ void runEventObjectChildren(irr::scene::ISceneNode* node);
 // Fires the event objects and conditional triggers below a group node (folders looked into,
 // other objects not) with one event: what a waypoint runs when a character reaches it.
 void runEventGroup(irr::scene::ISceneNode* group, TriggerEventInfo& event);
+// Cancels the delayed events of the event objects below a group and resets the time windows
+// of its conditional triggers (folders looked into): what a branch's break does to its host.
+void resetEventGroup(irr::scene::ISceneNode* group);
 // The same walk for a trigger's children: false when `stop` (if given) was set by one of them,
 // which ends the walk there.
 bool runEventChildren(irr::scene::ISceneNode* group, TriggerEventInfo& event, const bool* stop);

@@ -765,9 +765,12 @@ void TriggerObject::reverseChildren(TriggerEventInfo& event)
     });
 }
 
-void TriggerObject::resetChildren()
+void TriggerObject::resetChildren() { resetEventGroup(this); }
+
+void resetEventGroup(scene::ISceneNode* group)
 {
-    forEachRunnableChild(this, [](scene::ISceneNode* child, s32) { resetChild(child); });
+    if (group)
+        forEachRunnableChild(group, [](scene::ISceneNode* child, s32) { resetChild(child); });
 }
 
 void TriggerObject::stopAndResetChildren()

@@ -294,7 +294,7 @@ TEST_F(CharacterObjectTest, QueuedArrivalsRunInOrderAtThePreTickEvenWhenOneEndsT
     auto* second = new WaypointObject(smgr()->getRootSceneNode(), smgr(), 52);
     second->drop();
     std::vector<std::pair<SceneObject*, SceneObject*>> arrivals;
-    waypointServices().runEvents = [&](SceneObject* waypoint, TriggerEventInfo& event) {
+    waypointServices().runEvents = [&](SceneObject* waypoint, TriggerEventInfo& event, const bool*) {
         arrivals.emplace_back(waypoint, event.triggeringObject);
         // The second arrival's events take the character out of the level.
         if (waypoint == second)

@@ -158,7 +158,7 @@ TEST_F(WaypointObjectTest, WriteRulesStoreSplineSettingsOnlyWhereTheyBelong)
     in->addBool("UseLinearInterpolation", false);
     p[0]->deserializeAttributes(in);
     in->drop();
-    EXPECT_TRUE(p[0]->spline().useLinearInterpolation) << "a graph path is linear";
+    EXPECT_TRUE(p[0]->getUseLinearInterpolation()) << "a graph path is linear";
 }
 
 TEST_F(WaypointObjectTest, NearestWaypointNeverMovesAwayFromTheTarget)
@@ -182,7 +182,7 @@ TEST_F(WaypointObjectTest, ReachingFiresTheEventsAndHighlights)
     WaypointObject* w = add(nullptr, {0, 0, 0});
     SceneObject* group = nullptr;
     int fired = 0;
-    waypointServices().runEvents = [&](SceneObject* g, TriggerEventInfo&) {
+    waypointServices().runEvents = [&](SceneObject* g, TriggerEventInfo&, const bool*) {
         group = g;
         ++fired;
     };
@@ -198,13 +198,13 @@ TEST_F(WaypointObjectTest, SetUpGivesTheEndsTheirTimes)
     const std::vector<WaypointObject*> p = path({{0, 0, 0}, {10, 0, 0}, {20, 0, 0}});
     for (WaypointObject* w : p)
         w->initialize();
-    EXPECT_EQ(p[0]->spline().time, 0.0f);
-    EXPECT_EQ(p[1]->spline().time, 0.1f);
-    EXPECT_EQ(p[2]->spline().time, 1.0f);
+    EXPECT_EQ(p[0]->getTime(), 0.0f);
+    EXPECT_NEAR(p[1]->getTime(), 0.5f, 0.01f) << "rebalanced by distance";
+    EXPECT_EQ(p[2]->getTime(), 1.0f);
     WaypointObject* loose = add(nullptr, {0, 0, 9});
-    loose->spline().time = 0.5f;
+    loose->setTime(0.5f);
     loose->initialize();
-    EXPECT_EQ(loose->spline().time, 0.0f);
+    EXPECT_EQ(loose->getTime(), 0.0f);
 }
 
 TEST_F(WaypointObjectTest, PathTagsChooseTheLineKind)

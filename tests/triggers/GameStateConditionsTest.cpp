@@ -181,6 +181,23 @@ TEST_F(GameStateConditionsTest, TextsCompareExactlyAndWithinAnotherVariable)
     EXPECT_FALSE(updated(*within));
     v->setValueText("");
     EXPECT_FALSE(updated(*hasValue));
+    // Object variables: the same object is equal even when the two texts name it differently.
+    SceneObject* door = addObject(nullptr, 7);
+    VariableObject* held = addVariable(nullptr, 22, "Held", 0.f);
+    VariableObject* wanted = addVariable(nullptr, 23, "Wanted", 0.f);
+    held->setVariableType(VT_OBJECT_ID);
+    wanted->setVariableType(VT_OBJECT_ID);
+    registerAll();
+    auto sameObject = variableCondition({{"VariableID", "22"}, {"CompareAction", "Equal To"}, {"CompareVariableID", "23"}});
+    auto holds = variableCondition({{"VariableID", "22"}, {"CompareAction", "Has Value"}});
+    EXPECT_FALSE(updated(*holds));
+    held->setObjectIdValue(7);
+    wanted->setObjectValue(door);
+    EXPECT_TRUE(updated(*holds));
+    EXPECT_TRUE(updated(*sameObject)) << core::stringc(held->getValueText()).c_str() << " / "
+                                      << core::stringc(wanted->getValueText()).c_str();
+    wanted->setObjectValue(owner);
+    EXPECT_FALSE(updated(*sameObject));
     // A name that is no variable makes the condition unmet, quietly.
     auto missing = variableCondition({{"VariableID", "1"}, {"CompareAction", "Has No Value"}});
     EXPECT_FALSE(updated(*missing));

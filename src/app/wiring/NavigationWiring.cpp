@@ -14,8 +14,11 @@ void connectNavigationWiring(Game& game)
         ScreenManager* screens = game.getScreenManager();
         return !screens || screens->isUIVisible();
     };
-    // A reached waypoint fires the event objects under it.
-    services.runEvents = [](SceneObject* group, TriggerEventInfo& event) { runEventGroup(group, event); };
+    // A reached waypoint fires the event objects under it, until a branch among them breaks.
+    services.runEvents = [](SceneObject* group, TriggerEventInfo& event, const bool* stop) {
+        if (group)
+            runEventChildren(group, event, stop);
+    };
     // Path lines are built once the level has settled for a few ticks; without a level
     // manager no level runs, so none is due.
     services.levelTicks = [&game]() -> irr::u32 {
