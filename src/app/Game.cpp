@@ -471,6 +471,7 @@ int Game::init2()
     connectRenderWiring(*this);
     connectInputWiring(*this);
     connectCharactersWiring(*this);
+    connectCharacterTargetsWiring(*this);
     connectCharacterBehaviorWiring(*this);
     m_inputManager->reset();
 
@@ -1593,6 +1594,7 @@ int Game::shutdown()
     m_physicsManager.reset();
     physicsServices() = PhysicsServices();
     disconnectCharactersWiring();
+    disconnectCharacterTargetsWiring();
     disconnectCharacterBehaviorWiring();
     disconnectTriggersWiring();
     objectLookServices() = ObjectLookServices();

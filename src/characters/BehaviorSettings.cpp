@@ -3,6 +3,7 @@
 #include "characters/CharacterBehaviorObject.h"
 #include "characters/CharacterMotor.h"
 #include "characters/CharacterObject.h"
+#include "characters/CharacterStateMachine.h"
 #include "core/attributes/AttributeSet.h"
 #include "core/util/FileUtils.h"
 #include "scene/AttributeWriteFlags.h"
@@ -140,9 +141,17 @@ void BehaviorSettings::apply(const TriggerEventInfo& event, SceneObject* context
         scene::ISceneNode* from = event.contextObject ? event.contextObject : behavior;
         if (!from)
             from = context;
-        speedVariable = dynamic_cast<VariableObject*>(reference.resolve(from, SOT_VARIABLE));
-        if (!speedVariable && context && from != context)
-            speedVariable = dynamic_cast<VariableObject*>(reference.resolve(context, SOT_VARIABLE));
+        // The variable itself, by its name or its id.
+        auto find = [&reference](scene::ISceneNode* node) -> VariableObject* {
+            if (!node)
+                return nullptr;
+            if (VariableObject* named = reference.findVariable(node))
+                return named;
+            return dynamic_cast<VariableObject*>(reference.resolve(node, SOT_VARIABLE));
+        };
+        speedVariable = find(from);
+        if (!speedVariable && from != context)
+            speedVariable = find(context);
     }
     if (speedVariable)
         target->setWalkSpeed(speedVariable->getValue());
@@ -176,7 +185,7 @@ void BehaviorSettings::apply(const TriggerEventInfo& event, SceneObject* context
     }
     // 14. The player's states and "Animation Only" are never entered from here.
     if (CharacterState >= 0 && CharacterState < kStateFirstNeverApplied
-        && target->getMovementState() != static_cast<void*>(target->stateForId(CharacterState)))
+        && target->getMovementMachine().getCurrentState() != target->stateForId(CharacterState))
         target->changeState(CharacterState);
     // 15.
     if (MovementMode >= 0 && MovementMode < MovementNoChange)

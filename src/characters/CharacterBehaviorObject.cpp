@@ -676,7 +676,10 @@ void CharacterBehaviorObject::resolveEventGroups()
     for (SceneObject* group : {enter, exit})
         if (group)
             group->setTransformUpdateEnabled(false);
-    if (VariableObject* variable = getStateVariable())
+    // A registry built again while the behaviour runs leaves it current.
+    CharacterObject* character = getCharacter();
+    const bool running = character && character->getRunningBehavior() == this;
+    if (VariableObject* variable = getStateVariable(); variable && !running)
         variable->setValueText("");
 }
 

@@ -10,7 +10,6 @@
 #include "navigation/WaypointObject.h"
 #include "scene/SceneLog.h"
 #include "scene/SceneObjectTypes.h"
-#include "scene/SplineObject.h"
 #include "triggers/Expression.h"
 
 #include <algorithm>
@@ -42,51 +41,10 @@ enum PathBehaviorId : s32
 
 WaypointObject* asWaypoint(SceneObject* object) { return dynamic_cast<WaypointObject*>(object); }
 
-float waypointTime(WaypointObject* waypoint) { return waypoint ? waypoint->spline().time : 0.0f; }
+float waypointTime(WaypointObject* waypoint) { return waypoint ? waypoint->getTime() : 0.0f; }
 
-// The waypoints of a path in walking order, from its first one (bounded: a damaged file may
-// nest a waypoint under itself).
-void pathMembers(WaypointObject* first, std::vector<WaypointObject*>& out)
-{
-    out.clear();
-    for (WaypointObject* w = first; w && out.size() < 4096; w = w->getNextWaypoint()) {
-        if (std::find(out.begin(), out.end(), w) != out.end())
-            break;
-        out.push_back(w);
-    }
-}
-
-float polylineLength(const std::vector<WaypointObject*>& members)
-{
-    float length = 0.0f;
-    for (std::size_t i = 1; i < members.size(); ++i)
-        length += members[i]->getAbsolutePosition().getDistanceFrom(members[i - 1]->getAbsolutePosition());
-    return length;
-}
-
-// The path's position at a spline time: the path's own spline when it is one, else the
-// straight line through its waypoints, the time a fraction of the whole length.
-vector3df pathPositionAt(WaypointObject* path, float t)
-{
-    if (auto* spline = dynamic_cast<SplineObject*>(static_cast<SceneObject*>(path)))
-        return spline->getPositionAtTime(t);
-    std::vector<WaypointObject*> members;
-    pathMembers(path, members);
-    if (members.empty())
-        return path->getAbsolutePosition();
-    const float total = polylineLength(members);
-    if (!(total > 0.0f) || members.size() == 1)
-        return members.front()->getAbsolutePosition();
-    float wanted = std::clamp(t, 0.0f, 1.0f) * total;
-    for (std::size_t i = 1; i < members.size(); ++i) {
-        const vector3df a = members[i - 1]->getAbsolutePosition(), b = members[i]->getAbsolutePosition();
-        const float segment = a.getDistanceFrom(b);
-        if (wanted <= segment && segment > 0.0f)
-            return a + (b - a) * (wanted / segment);
-        wanted -= segment;
-    }
-    return members.back()->getAbsolutePosition();
-}
+// The path's position at a spline time, asked of the path's first waypoint.
+vector3df pathPositionAt(WaypointObject* path, float t) { return path->getPositionAtTime(t); }
 
 vector3df flat(vector3df v)
 {
@@ -125,17 +83,13 @@ bool CharacterObject::isHeadingForTargetWaypoint() const
 bool CharacterObject::isPathSmooth() const
 {
     WaypointObject* path = getFollowedPathWaypoint();
-    return path && !path->spline().useLinearInterpolation && !path->getUseNavGraph();
+    return path && !path->getUseLinearInterpolation() && !path->getUseNavGraph();
 }
 
 float CharacterObject::getPathLength() const
 {
     WaypointObject* path = getFollowedPathWaypoint();
-    if (!path)
-        return 0.0f;
-    std::vector<WaypointObject*> members;
-    pathMembers(path, members);
-    return polylineLength(members);
+    return path ? path->getPathLength() : 0.0f;
 }
 
 // ---- moving the cursor -------------------------------------------------------------------------

@@ -50,9 +50,7 @@ void CharacterObject::buildBehaviorRegistry(scene::ISceneNode* node)
 
 void CharacterObject::prepareBehavior(SceneObject* behavior)
 {
-    // A registry rebuilt while a behaviour runs leaves that one as it is: preparing clears
-    // the state variable it runs under.
-    if (auto* own = dynamic_cast<CharacterBehaviorObject*>(behavior); own && !own->isCurrent())
+    if (auto* own = dynamic_cast<CharacterBehaviorObject*>(behavior))
         own->resolveEventGroups();
 }
 

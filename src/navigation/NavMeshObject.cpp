@@ -611,7 +611,7 @@ void NavMeshObject::gatherGeometry(NavBuildGeometry& geometry, bool& hasInput)
 {
     std::vector<SceneObject*> objects;
     collectExpressionMatches(nullptr, m_objectIds.getText(), objects);
-    m_excludeTags.compile();
+    m_excludeTags.compileFor(this, "ExcludeTags");
     for (SceneObject* object : objects) {
         auto* physics = dynamic_cast<PhysicsObject*>(object);
         if (!physics)
@@ -629,7 +629,7 @@ void NavMeshObject::gatherGeometry(NavBuildGeometry& geometry, bool& hasInput)
         if (meshNodes.empty() && !boxBound)
             continue;
         hasInput = true;
-        if (*m_excludeTags.getText() && matchesTagExpression(m_excludeTags.getText(), physics))
+        if (m_excludeTags.hasText() && m_excludeTags.acceptObject(physics))
             continue;
 
         physics->updateAbsolutePosition();

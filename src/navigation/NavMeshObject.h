@@ -8,6 +8,7 @@
 #include "scene/ObjectReference.h"
 #include "scene/SceneObject.h"
 #include "scene/SceneObjectHandle.h"
+#include "triggers/BoundExpression.h"
 #include "triggers/Expression.h"
 
 #include <map>
@@ -151,7 +152,14 @@ public:
     void setObjectIdsText(const irr::c8* text) { m_objectIds.setText(text); }
     irr::f32 getAgentRadius() const { return m_agentRadius; }
     const irr::c8* getExcludeTagsText() const { return m_excludeTags.getText(); }
-    void setExcludeTagsText(const irr::c8* text) { m_excludeTags.setText(text); }
+    // The text is compiled for this object as it is read; one that cannot be read is logged
+    // and then excludes nothing.
+    void setExcludeTagsText(const irr::c8* text)
+    {
+        m_excludeTags.setText(text);
+        m_excludeTags.compileFor(this, "ExcludeTags");
+    }
+    const BoundExpression& getExcludeTags() const { return m_excludeTags; }
 
 private:
     friend struct NavLoadJobAccess;
@@ -165,7 +173,7 @@ private:
     bool m_saveExternal = false;
     irr::core::stringc m_navMeshPath;
     Expression m_objectIds;
-    Expression m_excludeTags; // least form of a bound expression: a tag test per object
+    BoundExpression m_excludeTags; // a tag test per object
     irr::f32 m_maxSlope = 45.0f;
     irr::f32 m_agentRadius = 1.5f;
     irr::f32 m_agentHeight = 6.0f;

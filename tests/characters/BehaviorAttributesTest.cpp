@@ -314,11 +314,20 @@ TEST_F(BehaviorAttributesTest, SettingsApplyOnlyWhatTheyChange)
         a->addFloat("CharacterSpeed", 6.0f);
         a->addString("AddTags", "Running");
         a->addEnum("RotationFacing", "Look Target", rotationFacingLiterals);
+        a->addEnum("CharacterState", "Idle", characterStateLiterals);
     });
     character->setBehavior(run);
+    EXPECT_EQ(character->getCurrentStateId(), 3);
     EXPECT_FLOAT_EQ(character->getWalkSpeed(), 6.0f);
     EXPECT_EQ(character->getRotationFacing(), 2);
     EXPECT_NE(std::string(character->getTags()).find("Running"), std::string::npos);
+
+    // The player's states are never entered from a behaviour.
+    CharacterBehaviorObject* player = addBehavior(character, "Player", [](io::IAttributes* a) {
+        a->addEnum("CharacterState", "Player Walking", characterStateLiterals);
+    });
+    character->setBehavior(player);
+    EXPECT_EQ(character->getCurrentStateId(), 3);
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "BehaviorTestSupport.h"
 
 #include "scene/VariableObject.h"
+#include "triggers/Condition.h"
+#include "triggers/ConditionalTrigger.h"
 
 #include <IAnimatedMeshSceneNode.h>
 #include <SAnimatedMesh.h>
@@ -57,6 +59,23 @@ TEST_F(BehaviorTest, TargetDistanceStartsAreSpreadOverTheTwelveSlots)
     ASSERT_GT(startedAt[0], 0);
     EXPECT_LE(startedAt[0], 12);
     EXPECT_EQ(startedAt[1], startedAt[0] + 1) << "consecutive slots test on consecutive ticks";
+}
+
+TEST_F(BehaviorTest, BehavioursStartThemselvesFromTheThirdRunningTick)
+{
+    CharacterObject* character = addCharacter("Bug");
+    CharacterBehaviorObject* manual = addBehavior(character, "Manual");
+    CharacterBehaviorObject* wake = addBehavior(character, "Wake", [](io::IAttributes* a) {
+        a->addEnum("StartCondition", "Expression", behaviorStartConditionLiterals);
+    });
+    frame(0.02f);
+    frame(0.02f);
+    EXPECT_FALSE(wake->isCurrent());
+    frame(0.02f);
+    EXPECT_TRUE(wake->isCurrent());
+    for (int i = 0; i < 30; ++i)
+        frame(0.02f);
+    EXPECT_FALSE(manual->isCurrent()) << "manual activation never starts by itself";
 }
 
 TEST_F(BehaviorTest, StartDelayRestartsOrPausesWhenTheTestFails)
@@ -247,6 +266,9 @@ TEST_F(BehaviorTest, GroupsFireAndTheStateVariableFollowsTheCurrentBehaviour)
     EXPECT_EQ(actionRuns(), std::vector<std::string>{"PatrolEnter"});
     character->setBehavior(patrol); // already current: nothing
     EXPECT_EQ(actionRuns().size(), 1u);
+    patrol->resolveEventGroups(); // a registry built again
+    rest->resolveEventGroups();
+    EXPECT_TRUE(patrol->isCurrent());
 
     for (const bool logging : {true, false}) {
         triggerLoggingEnabled = logging;
@@ -261,6 +283,78 @@ TEST_F(BehaviorTest, GroupsFireAndTheStateVariableFollowsTheCurrentBehaviour)
     EXPECT_FALSE(rest->isCurrent());
     EXPECT_EQ(actionRuns(), (std::vector<std::string>{"PatrolEnter", "PatrolExit", "PatrolEnter", "PatrolExit",
                                                       "PatrolEnter"}));
+}
+
+TEST_F(BehaviorTest, BranchThatBreaksStopsTheRestOfItsGroup)
+{
+    for (int i = 0; i < 3; ++i)
+        countTriggerRunningUpdate();
+    CharacterObject* character = addCharacter("Bug");
+    CharacterBehaviorObject* alarm = addBehavior(character, "Alarm");
+    auto* group = new SceneObject(alarm, smgr(), -1);
+    group->drop();
+    group->setName("Enter");
+    auto* branch = new ConditionalTrigger(group, smgr(), -1);
+    branch->drop();
+    branch->setName("Branch");
+    branch->setTriggerCondition(CT_IMMEDIATELY);
+    branch->setOnTriggerEvent(AT_SEND_EVENT);
+    branch->setBreakIfTrue(true);
+    auto* after = new TriggerEventObject(group, smgr(), -1);
+    after->drop();
+    after->setName("After");
+    after->setOnTriggerEvent(AT_SEND_EVENT);
+    alarm->resolveEventGroups();
+    character->setBehavior(alarm);
+    EXPECT_EQ(actionRuns(), std::vector<std::string>{"Branch"});
+}
+
+TEST_F(BehaviorTest, StoreVariableTakesTheTargetAndALockKeepsTheFirst)
+{
+    SceneObject* near = addTagged("Prey", core::vector3df(3, 0, 0));
+    near->setID(501);
+    SceneObject* other = addTagged("Prey", core::vector3df(8, 0, 0));
+    other->setID(502);
+    struct Chaser
+    {
+        bool lock;
+        VariableObject* seen = nullptr;
+        CharacterObject* character = nullptr;
+        CharacterBehaviorObject* chase = nullptr;
+    } chasers[] = {{false}, {true}};
+    for (Chaser& c : chasers) {
+        const char* name = c.lock ? "SeenLocked" : "SeenFree";
+        c.seen = new VariableObject(smgr()->getRootSceneNode(), smgr(), c.lock ? 601 : 600);
+        c.seen->drop();
+        c.seen->setName(name);
+        c.seen->setObjectValue(nullptr); // an object variable, as levels declare them
+        c.seen->OnAnimate(0); // joins the level's variables
+        c.character = addCharacter("Bug");
+        c.chase = addBehavior(c.character, "Chase", [&](io::IAttributes* a) {
+            a->addString("Target1", "#Prey");
+            a->addFloat("Target1Distance", 10.0f);
+            a->addString("TargetObjectStoreVarID", name);
+            a->addBool("LockOntoFirstTarget", c.lock);
+        });
+    }
+    registerIds();
+    scene::ISceneNode* root = smgr()->getRootSceneNode();
+    for (Chaser& c : chasers) {
+        SCOPED_TRACE(c.lock ? "locked" : "free");
+        c.character->setBehavior(c.chase);
+        EXPECT_EQ(c.seen->getValueReference().resolve(root, 0), near);
+        // Another closest target later: a locked behaviour keeps its first one, and only that.
+        c.chase->storeTargetVariables(other, false);
+        EXPECT_EQ(c.seen->getValueReference().resolve(root, 0), c.lock ? near : other);
+        if (c.lock) {
+            ASSERT_EQ(c.character->getTargetSelectors().size(), 1u);
+            EXPECT_EQ(c.character->getTargetSelectors()[0].explicitObject.get(), near);
+        }
+        // The variable goes: the behaviour holds it by a handle and stores nothing.
+        c.seen->remove();
+        c.character->setBehavior(nullptr);
+        c.chase->storeTargetVariables(near, false);
+    }
 }
 
 TEST_F(BehaviorTest, LosingTheTargetsRevertsToTheDefaultUnlessItIsTheDefault)

@@ -570,6 +570,33 @@ TEST_F(LevelInfoTest, ClockTextsInTwelveHourForm)
         EXPECT_EQ(LevelInfo::formatClockTime(c.hour, c.minute, c.withMinutes), core::stringw(c.text)) << c.hour;
 }
 
+TEST_F(LevelInfoTest, SettingTheGameTimeTellsTheLevelManagerTheOldAndNewMinute)
+{
+    struct Listener
+    {
+        std::vector<std::pair<s32, s32>> heard;
+        void onSet(s32 from, s32 to) { heard.emplace_back(from, to); }
+    } listener;
+    LevelManager& levels = makeLevels(false);
+    levels.gameTimeSet.addHandler(&listener, &Listener::onSet);
+    std::vector<std::pair<s32, s32>>& heard = listener.heard;
+    LevelInfo* info = readInfo();
+    info->setGameTimeMinutes(1400);
+    const s32 start = heard.empty() ? -1 : heard.back().first;
+    info->setGameTimeMinutes(30);
+    // Time that passes by itself is no setting of the clock.
+    info->advanceClock(1.f);
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_EQ(heard[0], std::make_pair(start, 1400));
+    EXPECT_EQ(heard[1], std::make_pair(1400, 30)) << "past midnight: the new minute is the smaller";
+    EXPECT_EQ(info->getGameTimeMinutes(), 30) << "the clock is set when the event is heard";
+
+    // Before the save was read the clock does not move, and nothing is told.
+    makeInfo()->setGameTimeMinutes(600);
+    EXPECT_EQ(heard.size(), 2u);
+    levels.gameTimeSet.removeHandler(&listener, &Listener::onSet);
+}
+
 TEST_F(LevelInfoTest, SettingTheClockOnlyMovesItForward)
 {
     LevelInfo* info = readInfo();

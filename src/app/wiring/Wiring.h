@@ -36,6 +36,9 @@ void connectInputWiring(Game& game);
 // The characters' walk input and the developer's slow-clock key.
 void connectCharactersWiring(Game& game);
 void disconnectCharactersWiring();
+// Whether a character can reach an object, for the computed variables.
+void connectCharacterTargetsWiring(Game& game);
+void disconnectCharacterTargetsWiring();
 // The class instances' behaviour overrides, and the behaviours' start stagger.
 void connectCharacterBehaviorWiring(Game& game);
 void disconnectCharacterBehaviorWiring();
