@@ -114,6 +114,8 @@ void CharacterObject::walkingStep()
 
     if (displacement.getLength() > length)
         displacement.setLength(length);
+    // Progress is measured against this step's own move.
+    const f32 stepLength = displacement.getLength();
     const vector3df moveDirection = vector3df(displacement).normalize();
     const u32 collision = motorMove(displacement, kMoveWalk);
 
@@ -173,7 +175,7 @@ void CharacterObject::walkingStep()
     // Progress: how much of the planned step the controller made.
     const f32 moved = getControllerPosition().getDistanceFrom(before);
     bool stuck = false;
-    if (moved < 0.05f * length) {
+    if (moved < 0.05f * stepLength) {
         m_blockedTime += gameFrameDelta();
         if (m_blockedTime > 0.5f && m_stoppedTime > 2.0f) {
             if (m_pathBehavior == kSeek || m_pathBehavior == kFlee || m_pathBehavior == kFleeToRadius) {
@@ -189,7 +191,7 @@ void CharacterObject::walkingStep()
     } else {
         m_blockedTime = 0.0f;
     }
-    if (moved <= 0.6f * length)
+    if (moved <= 0.6f * stepLength)
         m_slowProgressTime += dt;
     else
         m_slowProgressTime = 0.0f;
