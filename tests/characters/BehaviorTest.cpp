@@ -5,6 +5,7 @@
 #include "scene/VariableObject.h"
 #include "triggers/Condition.h"
 #include "triggers/ConditionalTrigger.h"
+#include "triggers/GameStateConditions.h"
 
 #include <IAnimatedMeshSceneNode.h>
 #include <SAnimatedMesh.h>
@@ -76,6 +77,42 @@ TEST_F(BehaviorTest, BehavioursStartThemselvesFromTheThirdRunningTick)
     for (int i = 0; i < 30; ++i)
         frame(0.02f);
     EXPECT_FALSE(manual->isCurrent()) << "manual activation never starts by itself";
+}
+
+TEST_F(BehaviorTest, VariableConditionsStartAndEndTheBehaviour)
+{
+    registerGameStateConditions();
+    auto* alarm = new VariableObject(smgr()->getRootSceneNode(), smgr(), 700);
+    alarm->drop();
+    alarm->setName("Alarm");
+    alarm->setValue(0.0f);
+    CharacterObject* character = addCharacter("Bug");
+    CharacterBehaviorObject* idle = addBehavior(character, "Idle");
+    CharacterBehaviorObject* flee = addBehavior(character, "Flee", [](io::IAttributes* a) {
+        a->addEnum("StartCondition", "On Variable Condition", behaviorStartConditionLiterals);
+        a->addString("StartVariableID", "700");
+        a->addString("StartCompareAction", "Greater Than");
+        a->addString("StartCompareValue", "0");
+        a->addEnum("EndCondition", "On Variable Condition", behaviorEndConditionLiterals);
+        a->addString("EndVariableID", "700");
+        a->addString("EndCompareAction", "Equal To");
+        a->addString("EndCompareValue", "0");
+        a->addString("NextBehavior", "Idle");
+    });
+    registerIds();
+    character->setBehavior(idle);
+    for (int i = 0; i < 5; ++i)
+        frame(0.05f);
+    EXPECT_TRUE(idle->isCurrent());
+    alarm->setValue(1.0f);
+    frame(0.05f);
+    EXPECT_TRUE(flee->isCurrent());
+    frame(0.05f);
+    EXPECT_TRUE(flee->isCurrent());
+    alarm->setValue(0.0f);
+    frame(0.05f);
+    EXPECT_TRUE(idle->isCurrent());
+    registerConditionType(CT_VARIABLE_CONDITION, nullptr);
 }
 
 TEST_F(BehaviorTest, StartDelayRestartsOrPausesWhenTheTestFails)
