@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 using namespace irr;
 using core::vector3df;
+using chartest::EchoedLines;
 
 namespace {
 
@@ -223,6 +225,38 @@ TEST_F(CharacterTargetsTest, AheadNarrowsWithDistanceAndIsNeverNaNAtZero)
         object->remove();
     }
     EXPECT_FALSE(bug->isAhead(nullptr));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CharacterTargetsTest, NonFiniteRangesAreRefusedAndLogged)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        const char* key;
+        float value;
+    } cases[] = {
+        {"LookDistance", nan}, {"LookDistance", inf}, {"Target1Distance", -inf},
+        {"PlayerWalkDistance", nan}, {"StoppingDistance", inf},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        EchoedLines log;
+        CharacterObject* bug = addWalker("Bug", {0, 0, 0}, [&](io::IAttributes* a) {
+            a->addString("Target1", "#Food");
+            a->addFloat(c.key, c.value);
+        });
+        const std::string& echoed = log.take();
+        EXPECT_NE(echoed.find(std::string("\"") + c.key + "\""), std::string::npos) << echoed;
+        EXPECT_NE(echoed.find("Bug"), std::string::npos) << echoed;
+        for (const TargetSelector& s : bug->getTargetSelectors())
+            EXPECT_TRUE(std::isfinite(s.Distance));
+        EXPECT_TRUE(std::isfinite(bug->getOwnStoppingDistance()));
+        bug->remove();
+    }
 }
 
 } // namespace
