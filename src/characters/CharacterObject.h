@@ -652,6 +652,88 @@ protected:
 public:
 
     // --- Moving states, steering, avoidance and the movement planner ---
+    // The moving states' own steps (the states choose which run). Without a controller the
+    // walking, flying and player steps do nothing at all.
+    void enterWalking(class CharacterStateBase& state);
+    void walkingStep();
+    void enterJumping(class CharacterStateBase& state);
+    void jumpingStep();
+    void flyingStep();
+    // The flying stops' hover; the temporary one first looks whether the way is free again
+    // (true when it went back to the previous state).
+    void hoverStep();
+    bool flyingRetryProbe();
+    void playerWalkingStep();
+    void playerStoppedStep();
+    void enterPlayerJump(class CharacterStateBase& state);
+    void playerJumpStep();
+    // The walk input turned by player 0's current camera (right x side + forward x forward,
+    // not normalised), the camera's flat forward direction and whether it looks in first
+    // person; false without a current camera.
+    bool getCameraRelativeInput(irr::core::vector3df& input, irr::core::vector3df& cameraForward,
+                                bool& firstPerson);
+
+    // The movement planner: this update's desired move (a direction with a length, in world
+    // units) from the path behaviour, the targets, the path and the navigation mesh. direct
+    // skips the navigation steering. Without a controller desired is left as it was.
+    void planMovement(irr::core::vector3df& desired, bool direct);
+    // Turns a desired direction into this update's displacement: acceleration, braking before
+    // the goal, avoidance of the Obstacles and the turn step; remembers the heading.
+    void velocityStep(const irr::core::vector3df& direction, const irr::core::vector3df& up,
+                      irr::core::vector3df& displacement, float turnThreshold);
+    // Stands on the floor's normal: RotateToFloorNormal, a climb limit of 90 degrees or more
+    // and not flying.
+    bool isFloorAligned() const;
+
+    // Steering over the navigation mesh: the move from the foot towards the next point to walk
+    // to on the way to the goal object (null: along the move itself), or zero.
+    void steerOnNavMesh(SceneObject* goal, irr::core::vector3df& move);
+    // Avoidance: the circles of the nearest candidates (at most the query's six, nearest
+    // first), and the velocity bent round them; true while avoidance changed it.
+    int collectAvoidanceCircles(const std::vector<SceneObject*>& candidates);
+    bool computeAvoidanceVelocity(irr::core::vector3df& velocity, const std::vector<SceneObject*>& candidates);
+    bool isAvoidanceActive() const { return m_avoidanceActive; }
+    float getNearestNeighbourRadius() const { return m_nearestNeighbourRadius; }
+    dtObstacleAvoidanceQuery* getAvoidanceQuery() const { return m_avoidanceQuery; }
+
+    const irr::core::vector3df& getSteeringVelocity() const { return m_steeringVelocity; }
+    const irr::core::vector3df& getPlannedOffset() const { return m_plannedOffset; }
+    const irr::core::vector3df& getLastDisplacement() const { return m_lastDisplacement.front(); }
+    const irr::core::vector3df& getFleeProbeDirection() const { return m_fleeProbeDirection; }
+    float getLastSpeed() const { return m_lastSpeed; }
+    float getTurnValue() const { return m_turnValue; }
+    float getFollowFactor() const { return m_followFactor; }
+    bool isSteeringActive() const { return m_steeringActive; }
+    float getBlockedTime() const { return m_blockedTime; }
+    float getSlowProgressTime() const { return m_slowProgressTime; }
+    float getSecondTimer() const { return m_secondTimer; }
+    float getOffMeshTimer() const { return m_offMeshTimer; }
+    bool isWanderOutside() const { return m_wanderOutside; }
+
+protected:
+    // The planner's wander inside the area of the path's waypoints: turns back at its edge.
+    void wanderArea(irr::core::vector3df& desired, const irr::core::vector3df& position,
+                    const irr::core::vector3df& up, float frameDelta);
+    // The goal is reached: the running behaviour hears of it.
+    void destinationReached();
+    // Logs once per character that a non-finite value (named) was refused.
+    void refuseNonFinite(const irr::c8* what);
+
+    irr::core::vector3df m_plannedOffset;
+    float m_followFactor = 1.0f;
+    float m_reverseTimer = 0.0f;
+    bool m_avoidanceActive = false;
+    float m_nearestNeighbourRadius = 0.0f;
+    // The Obstacles' matches of this step, kept between steps so that a steady step allocates
+    // nothing.
+    std::vector<SceneObject*> m_avoidanceCandidates;
+    // A non-finite move was refused and logged once for this character.
+    bool m_nonFiniteLogged = false;
+    // The wanderer left the area of its path's waypoints / is on its way back in.
+    bool m_wanderOutside = false, m_wanderReturning = false;
+    float m_wanderTimer = 0.0f;
+
+public:
 
 public:
 

@@ -5,6 +5,7 @@
 // empty hook answers with the neutral value named next to it.
 
 #include <irrTypes.h>
+#include <vector3d.h>
 
 #include <functional>
 
@@ -15,6 +16,11 @@ struct CharacterServices
     // The developer holds the key that slows the characters' clock and freezes their state
     // clocks (empty: never). Only in developer mode.
     std::function<bool()> slowClockKeyHeld;
+    // Player 0's current camera: its flat forward direction and whether it looks in first
+    // person (empty, or false: no current camera).
+    std::function<bool(irr::core::vector3df& flatForward, bool& firstPerson)> playerCamera;
+    // A screen transition or the level fade runs (empty: never).
+    std::function<bool()> transitionRunning;
 };
 
 // The one set of hooks of the program.

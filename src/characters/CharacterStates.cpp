@@ -114,11 +114,22 @@ void EatingState::execute(CharacterObject* owner)
     owner->idleBreak();
 }
 
-void PlayerStoppedState::execute(CharacterObject* owner)
+void PlayerStoppedState::execute(CharacterObject* owner) { owner->playerStoppedStep(); }
+
+void WalkingState::enter(CharacterObject* owner) { owner->enterWalking(*this); }
+void WalkingState::execute(CharacterObject* owner) { owner->walkingStep(); }
+void JumpingState::enter(CharacterObject* owner) { owner->enterJumping(*this); }
+void JumpingState::execute(CharacterObject* owner) { owner->jumpingStep(); }
+void FlyingState::execute(CharacterObject* owner) { owner->flyingStep(); }
+void FlyingStoppedState::execute(CharacterObject* owner) { owner->hoverStep(); }
+void PlayerWalkingState::execute(CharacterObject* owner) { owner->playerWalkingStep(); }
+void PlayerJumpState::enter(CharacterObject* owner) { owner->enterPlayerJump(*this); }
+void PlayerJumpState::execute(CharacterObject* owner) { owner->playerJumpStep(); }
+
+void FlyingStoppedTempState::execute(CharacterObject* owner)
 {
-    // Facing the camera first comes with the player's own states.
-    owner->stoppedStep();
-    owner->idleBreak();
+    if (!owner->flyingRetryProbe())
+        owner->hoverStep();
 }
 
 void StoppedTemporaryState::enter(CharacterObject* owner) { owner->enterStoppedTemporary(*this); }

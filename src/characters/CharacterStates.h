@@ -61,14 +61,16 @@ public:                                                                         
 protected:                                                                                                             \
     Name() = default;
 
-// The moving states' own steps come with the moving states; until then they run the common
-// steps and stay where they are put.
+// The moving states run the character's moving steps: the planner's or the player's move,
+// steering, the controller move and the watch on progress.
 class WalkingState : public CharacterStateBase
 {
     CHARACTER_STATE_SINGLETON(WalkingState)
 public:
     int getStateId() const override { return CS_WALKING; }
     bool isStationary() const override { return false; }
+    void enter(CharacterObject* owner) override;
+    void execute(CharacterObject* owner) override;
 };
 
 class StoppedState : public CharacterStateBase
@@ -113,6 +115,8 @@ class JumpingState : public CharacterStateBase
 public:
     int getStateId() const override { return CS_JUMPING; }
     bool isStationary() const override { return false; }
+    void enter(CharacterObject* owner) override;
+    void execute(CharacterObject* owner) override;
 };
 
 class FlyingState : public WalkingState
@@ -120,6 +124,7 @@ class FlyingState : public WalkingState
     CHARACTER_STATE_SINGLETON(FlyingState)
 public:
     int getStateId() const override { return CS_FLYING; }
+    void execute(CharacterObject* owner) override;
 };
 
 class FlyingStoppedState : public CharacterStateBase
@@ -128,6 +133,7 @@ class FlyingStoppedState : public CharacterStateBase
 public:
     int getStateId() const override { return CS_FLYING_STOPPED; }
     void enter(CharacterObject* owner) override;
+    void execute(CharacterObject* owner) override;
 };
 
 class FlyingStoppedTempState : public CharacterStateBase
@@ -136,6 +142,7 @@ class FlyingStoppedTempState : public CharacterStateBase
 public:
     int getStateId() const override { return CS_FLYING_STOPPED_TEMP; }
     void enter(CharacterObject* owner) override;
+    void execute(CharacterObject* owner) override;
 };
 
 class EatingState : public CharacterStateBase
@@ -152,6 +159,7 @@ class PlayerWalkingState : public WalkingState
     CHARACTER_STATE_SINGLETON(PlayerWalkingState)
 public:
     int getStateId() const override { return CS_PLAYER_WALKING; }
+    void execute(CharacterObject* owner) override;
 };
 
 class PlayerStoppedState : public CharacterStateBase
@@ -178,6 +186,8 @@ class PlayerJumpState : public CharacterStateBase
 public:
     int getStateId() const override { return CS_PLAYER_WALKING; }
     bool isStationary() const override { return false; }
+    void enter(CharacterObject* owner) override;
+    void execute(CharacterObject* owner) override;
     void exit(CharacterObject* /*owner*/) override {}
 };
 

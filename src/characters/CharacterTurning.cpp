@@ -387,8 +387,6 @@ f32 CharacterObject::getJumpInput() { return actionValue(kActionJump); }
 
 // ---- seams until targets, planning and animation profiles exist ----------------------------
 
-vector3df CharacterObject::getDesiredDirection(bool /*direct*/) { return vector3df(0, 0, 0); }
-
 scene::IAnimatedMeshSceneNode* CharacterObject::playStateAnimation(CharacterStateBase* /*state*/,
                                                                     const core::stringc& /*name*/, bool /*looped*/)
 {

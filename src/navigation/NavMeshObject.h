@@ -29,6 +29,33 @@ struct NavPluginSet
     NavTileCachePlugins plugins() { return {&allocator, &compressor, &process}; }
 };
 
+// What a walking agent hands the mesh when it asks for its next move (steerCharacter): where it
+// stands, how wide a search it wants, and either the goal it seeks or the direction it probes
+// along (fleeing, wandering, keeping a direction). The probe state is the agent's and comes
+// back changed.
+struct NavSteerRequest
+{
+    SceneObject* agent = nullptr; // whose path searcher is used
+    irr::core::vector3df foot, position, up;
+    irr::core::vector3df extents;  // the polygon search box
+    float probeLength = 0.0f;      // how far ahead a probe looks
+    float flyingDrop = 0.0f;       // a flying agent's points are lowered by this
+    bool flying = false;
+    bool rejectPartial = false;
+    // Probe: the end point is found by probing along probeDirection; else goal is the end.
+    bool probe = false;
+    irr::core::vector3df probeDirection;
+    float walkStep = 0.0f; // walk speed x frame delta: the shortest probe
+    irr::core::vector3df goal;
+    // A decal goal with no move is tried again this much short of it (0: no second try).
+    float decalRetryWidth = 0.0f;
+    // In and out: the agent's stopped time and its chosen flee probe direction.
+    float stoppedTime = 0.0f;
+    irr::core::vector3df fleeProbeDirection;
+    // Out: the move starts an off-mesh connection.
+    bool offMeshStart = false;
+};
+
 // The level object that owns the walkable space of a level: a tiled Detour mesh fed by our
 // own tile cache, which moving objects cut holes into. In play (the run-time flag on) it only
 // loads prepared data, on a job of queue 0; while baking it builds from level geometry, writes
@@ -86,6 +113,10 @@ public:
     // the others at the next tick; records follow every new mesh and go with their character.
     NavPathQuery* getCharacterQuery(SceneObject* character);
     int getCharacterQueryCount() const { return static_cast<int>(m_characterQueries.size()); }
+
+    // The move from the request's foot towards the next point to walk to, or (0,0,0) when
+    // there is none (or no mesh).
+    void steerCharacter(NavSteerRequest& request, irr::core::vector3df& move);
 
     // ---- obstacles
     void updateObstacle(SceneObject* object, bool add);

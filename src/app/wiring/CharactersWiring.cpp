@@ -2,6 +2,8 @@
 // physics debug tools see it).
 #include "app/Game.h"
 #include "app/wiring/Wiring.h"
+#include "camera/CameraManager.h"
+#include "camera/CameraObject.h"
 #include "characters/CharacterServices.h"
 #include "input/InputActionMap.h"
 #include "input/InputManager.h"
@@ -25,6 +27,19 @@ void connectCharactersWiring(Game& game)
         const bool developer = physics.developerTools && physics.developerTools();
         return developer && input && input->isKeyDown(irr::KEY_PERIOD);
     };
+    // The player's states walk relative to player 0's current camera.
+    services.playerCamera = [](irr::core::vector3df& flatForward, bool& firstPerson) {
+        CameraManager* cameras = CameraManager::forPlayer(0);
+        CameraObject* camera = cameras ? cameras->getCurrentCameraObject() : nullptr;
+        if (!camera)
+            return false;
+        irr::core::vector3df forward = camera->getLookDirection();
+        forward.Y = 0.0f;
+        flatForward = forward.normalize();
+        firstPerson = camera->getCameraTargetMode() == CTM_FIRST_PERSON;
+        return true;
+    };
+    services.transitionRunning = [&game] { return game.isTransitioning(); };
 }
 
 void disconnectCharactersWiring() { characterServices() = CharacterServices(); }
