@@ -7,6 +7,7 @@
 #include "characters/CharacterServices.h"
 #include "characters/CharacterStateMachine.h"
 #include "characters/CharacterStates.h"
+#include "navigation/WaypointObject.h"
 #include "animators/AnimatorUtils.h"
 #include "core/RunState.h"
 #include "physics/PhysicsConversions.h"
@@ -80,8 +81,38 @@ void CharacterObject::updateCharacter()
     if (m_controller && getPhysicsState() != PS_STATIC && movedByAnimator(this))
         return;
 
-    // Navigation mesh, targets and waypoint paths are resolved here once characters navigate
-    // and follow paths.
+    // What the last step left pending. A navigation mesh read after the character (or gone
+    // since) is looked up again.
+    if (m_navMeshReference.isSet() && !m_navMesh.get()) {
+        const core::stringc reference = m_navMeshReference.getTextString();
+        setNavMesh(reference.c_str());
+    }
+    if (m_targetsChanged)
+        setTargets(&m_targetSelectors);
+    // A path named by name may now mean another waypoint (a variable changed, a class moved):
+    // the character is sent there unless that waypoint belongs to the path it follows. Paths
+    // named by ids only stay put; the character just attaches to its path.
+    if (m_parentWaypointId.hasNamePart()) {
+        auto* named = dynamic_cast<WaypointObject*>(m_parentWaypointId.resolve(this, SOT_WAYPOINT));
+        WaypointObject* path = getFollowedPathWaypoint();
+        const bool onThatPath = path && named
+                                && (named == path || named == path->getParent()
+                                    || named->getParent() == path->getParent());
+        if (!onThatPath)
+            setTargetWaypoint(m_parentWaypointId, m_startAtClosest);
+    } else {
+        attachToPath(false);
+    }
+    // The waypoint a detour returns to, when its name now means another one.
+    if (SceneObject* saved = m_savedWaypoint.get(); saved && m_savedWaypointReference.hasNamePart()) {
+        SceneObject* named = m_savedWaypointReference.resolve(this, SOT_WAYPOINT);
+        if (named && named != saved && named != saved->getParent()) {
+            const ObjectReference back(m_savedWaypointReference);
+            m_savedWaypoint = SceneObjectHandle();
+            restorePathBehavior();
+            setParentWaypoint(back, true);
+        }
+    }
     if (m_playerControlled && !runState().paused)
         applyPlayerInput(frameDelta);
     if (m_offMeshTimer > 0.0f)

@@ -118,11 +118,13 @@ protected:
         return o;
     }
 
-    // One tick: the movement state's step, then the physics world.
+    // One tick as the game runs it: the pre-tick, the character's update, the physics world.
     void run(CharacterObject* c, int ticks)
     {
         for (int i = 0; i < ticks; ++i) {
             m_clock->setFrameDelta(kDt);
+            // The pre-tick puts the node where the last step queued it, turned as queued.
+            runState().preTick.fire();
             c->updateCharacter();
             tick(1);
             c->updateAbsolutePosition();

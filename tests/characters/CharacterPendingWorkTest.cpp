@@ -1,0 +1,104 @@
+// What a character's update after physics picks up that an earlier step left pending: a
+// navigation mesh read after it, targets to gather again, the path its ParentWaypointID names
+// (by ids, or by a name whose meaning may change).
+#include "CharacterTargetsSupport.h"
+
+#include "navigation/NavMeshObject.h"
+#include "scene/VariableObject.h"
+
+#include <gtest/gtest.h>
+
+using namespace irr;
+using core::vector3df;
+
+namespace {
+
+class CharacterPendingWorkTest : public chartest::TargetsFixture
+{
+protected:
+    CharacterObject* bugWith(const char* attribute, const char* value, const vector3df& at = {0, 0, 0})
+    {
+        return addWalker("Bug", at, [&](io::IAttributes* a) {
+            a->addEnum("PathBehavior", "Loop", pathBehaviorLiterals);
+            a->addString(attribute, value);
+        });
+    }
+    static WaypointObject* pathOf(WaypointObject* w) { return w ? dynamic_cast<WaypointObject*>(w->getParent()) : nullptr; }
+};
+
+TEST_F(CharacterPendingWorkTest, APathNamedByIdsIsJoinedOnceItExists)
+{
+    // Read before its path, as a level may list them.
+    CharacterObject* bug = bugWith("ParentWaypointID", "100");
+    registerIds();
+    bug->updateCharacter();
+    EXPECT_EQ(bug->getCurrentWaypoint(), nullptr);
+    const std::vector<WaypointObject*> p = path(100, {{0, 0, 0}, {10, 0, 0}, {20, 0, 0}});
+    registerIds();
+    bug->updateCharacter();
+    EXPECT_EQ(bug->getFollowedPathWaypoint(), p[0]);
+    EXPECT_EQ(bug->getCurrentWaypoint(), p[0]);
+    EXPECT_EQ(bug->getNextWaypoint(), p[1]);
+    // Once on it, later updates leave the cursor where the walk put it.
+    bug->reachWaypoint();
+    bug->updateCharacter();
+    EXPECT_EQ(bug->getCurrentWaypoint(), p[1]);
+}
+
+TEST_F(CharacterPendingWorkTest, APathNamedByAVariableFollowsTheVariable)
+{
+    WaypointObject* east = nullptr;
+    WaypointObject* west = nullptr;
+    const std::vector<WaypointObject*> e = path(100, {{0, 0, 0}, {10, 0, 0}}, &east);
+    const std::vector<WaypointObject*> w = path(200, {{0, 0, 30}, {10, 0, 30}}, &west);
+    auto* route = new VariableObject(smgr()->getRootSceneNode(), smgr(), 300);
+    route->drop();
+    route->setName("Route");
+    route->setVariableType(VT_OBJECT_ID);
+    route->setObjectValue(east);
+    route->OnAnimate(0); // joins the level's variables
+    CharacterObject* bug = bugWith("ParentWaypointID", "Route", {1, 0, 1});
+    registerIds();
+    bug->updateCharacter();
+    ASSERT_NE(bug->getCurrentWaypoint(), nullptr);
+    EXPECT_EQ(pathOf(bug->getCurrentWaypoint()), east);
+    // On that path the cursor is the walk's: an arrival is not undone by the next update.
+    bug->reachWaypoint();
+    WaypointObject* walkedTo = bug->getCurrentWaypoint();
+    bug->updateCharacter();
+    EXPECT_EQ(bug->getCurrentWaypoint(), walkedTo);
+
+    route->setObjectValue(west);
+    bug->updateCharacter();
+    ASSERT_NE(bug->getCurrentWaypoint(), nullptr);
+    EXPECT_EQ(pathOf(bug->getCurrentWaypoint()), west) << "sent to the path the name means now";
+}
+
+TEST_F(CharacterPendingWorkTest, ANavigationMeshReadAfterTheCharacterIsFound)
+{
+    CharacterObject* bug = bugWith("NavMeshID", "900");
+    registerIds();
+    EXPECT_EQ(bug->getNavMesh(), nullptr);
+    auto* nav = new NavMeshObject(smgr()->getRootSceneNode(), smgr(), 900);
+    nav->drop();
+    registerIds();
+    bug->updateCharacter();
+    EXPECT_EQ(bug->getNavMesh(), nav);
+}
+
+TEST_F(CharacterPendingWorkTest, ChangedTargetsAreGatheredAgain)
+{
+    CharacterObject* bug = addCharacter("Bug");
+    registerIds();
+    bug->targetSelectors() = {selector("#Food", 20.0f)};
+    bug->refreshTargets();
+    EXPECT_TRUE(bug->getCurrentTargets().empty());
+    SceneObject* food = addTagged("Food", {3, 0, 0});
+    registerIds();
+    ASSERT_TRUE(bug->getTargetsChanged());
+    bug->updateCharacter();
+    ASSERT_EQ(bug->getCurrentTargets().size(), 1u);
+    EXPECT_EQ(bug->getCurrentTargets()[0].get(), food);
+}
+
+} // namespace
