@@ -72,7 +72,9 @@ struct World
         runState().runtimeActive = true;
         SceneServices& s = sceneServices();
         s.getLevelRegistry = [this] { return &registry; };
-        s.addToTagList = [this](SceneObject* object, irr::s32 tag, SceneObject*) { registry.addToTagList(object, tag); };
+        s.addToTagList = [this](SceneObject* object, irr::s32 tag, SceneObject*) {
+            registry.addToTagList(object, tag);
+        };
         resetTriggerUpdateCounter();
         CharacterBehaviorObject::leaveStagger();
     }

@@ -211,8 +211,7 @@ void BehaviorSettings::apply(const TriggerEventInfo& event, SceneObject* context
         target->setWanderTimeRange(range);
     }
     // 21.
-    if (differsFromUnset(MaxAngleChange.X) || differsFromUnset(MaxAngleChange.Y)
-        || differsFromUnset(MaxAngleChange.Z))
+    if (differsFromUnset(MaxAngleChange.X) || differsFromUnset(MaxAngleChange.Y) || differsFromUnset(MaxAngleChange.Z))
         target->setMaxAngleChange(MaxAngleChange);
     // 22.
     if (!LookDistance.empty())
@@ -235,8 +234,7 @@ void BehaviorSettings::apply(const TriggerEventInfo& event, SceneObject* context
 
 // ---- reading ---------------------------------------------------------------------------------
 
-s32 BehaviorSettings::readEnumeration(io::IAttributes* in, const c8* key, const c8* const* literals,
-                                      s32 noChange) const
+s32 BehaviorSettings::readEnumeration(io::IAttributes* in, const c8* key, const c8* const* literals, s32 noChange) const
 {
     const s32 value = in->getAttributeAsEnumeration(key, literals);
     if (value >= 0)
@@ -371,7 +369,8 @@ void BehaviorSettings::readTargets(io::IAttributes* in)
         const s32 shape = readEnumeration(in, "TargetDistanceShape", targetDistanceShapeLiterals, 0);
         working.TargetDistanceShape = shape;
     }
-    working.RequireLineOfSight = in->existsAttribute("RequireLineOfSight") && in->getAttributeAsBool("RequireLineOfSight");
+    working.RequireLineOfSight =
+        in->existsAttribute("RequireLineOfSight") && in->getAttributeAsBool("RequireLineOfSight");
     working.TargetOffset = core::vector3df();
     readVector(in, "TargetOffset", working.TargetOffset);
     working.UseBoundingRadius = in->existsAttribute("UseBoundingRadius") && in->getAttributeAsBool("UseBoundingRadius");
@@ -415,8 +414,8 @@ void BehaviorSettings::readTargets(io::IAttributes* in)
             readFloat(in, key, working.*number.field);
         }
         std::snprintf(key, sizeof(key), "Target%dExcludedVarObjID", n);
-        setSelectorExcluded(working, in->existsAttribute(key) ? in->getAttributeAsString(key).c_str()
-                                                              : defaultExcluded.c_str());
+        setSelectorExcluded(working,
+                            in->existsAttribute(key) ? in->getAttributeAsString(key).c_str() : defaultExcluded.c_str());
         std::snprintf(key, sizeof(key), "Target%d", n);
         append(working, key);
     }
@@ -559,7 +558,8 @@ void BehaviorSettings::writeTargets(io::IAttributes* out, bool writeAll) const
     const TargetSelector& first = targets.front();
     out->addFloat("TargetLostScalar", first.TargetLostScalar);
     if (first.TargetDistanceShape != 0 || writeAll) {
-        const s32 shape = first.TargetDistanceShape >= 0 && first.TargetDistanceShape <= 2 ? first.TargetDistanceShape : 0;
+        const s32 shape =
+            first.TargetDistanceShape >= 0 && first.TargetDistanceShape <= 2 ? first.TargetDistanceShape : 0;
         out->addEnum("TargetDistanceShape", targetDistanceShapeLiterals[shape], targetDistanceShapeLiterals);
     }
     if (first.UseBoundingRadius || writeAll)

@@ -2,8 +2,8 @@
 
 #include "characters/BehaviorSettings.h"
 #include "characters/CharacterObject.h"
-#include "core/RunState.h"
 #include "core/Random.h"
+#include "core/RunState.h"
 #include "core/log/Log.h"
 #include "navigation/NavMeshObject.h"
 #include "scene/AttributeFilter.h"
@@ -34,10 +34,10 @@
 using namespace irr;
 
 const c8* const behaviorStartConditionLiterals[] = {
-    "ManualActivation", "TargetDistance", "NoTargetDistance", "Expression", "HitGround", "On Variable Condition",
-    nullptr};
+    "ManualActivation",      "TargetDistance", "NoTargetDistance", "Expression", "HitGround",
+    "On Variable Condition", nullptr};
 const c8* const behaviorEndConditionLiterals[] = {
-    "None",       "Timer",     "ReachDestination", "AnimationEnd", "Expression",
+    "None",       "Timer",     "ReachDestination",      "AnimationEnd", "Expression",
     "TargetLost", "HitGround", "On Variable Condition", nullptr};
 
 namespace {
@@ -160,9 +160,8 @@ CharacterBehaviorObject::CharacterBehaviorObject(scene::ISceneNode* parent, scen
 {
     CharacterObject* character = parent ? CharacterObject::findCharacterOf(parent) : nullptr;
     m_character.set(character);
-    m_settings = std::make_unique<BehaviorSettings>(character ? static_cast<SceneObject*>(character)
-                                                              : dynamic_cast<SceneObject*>(parent),
-                                                    this);
+    m_settings = std::make_unique<BehaviorSettings>(
+        character ? static_cast<SceneObject*>(character) : dynamic_cast<SceneObject*>(parent), this);
     m_settings->RotationFacing = 0;
     // Neither the behaviour nor anything below it draws.
     setRenderEnabled(false);
@@ -170,7 +169,19 @@ CharacterBehaviorObject::CharacterBehaviorObject(scene::ISceneNode* parent, scen
         joinStagger();
 }
 
-CharacterBehaviorObject::~CharacterBehaviorObject() = default;
+CharacterBehaviorObject::~CharacterBehaviorObject()
+{
+    // The character's machine names its states by pointer: a behaviour that goes leaves it.
+    if (CharacterObject* character = getCharacter()) {
+        CharacterStateMachine& machine = character->getBehaviorMachine();
+        if (machine.getCurrentState() == this)
+            machine.setCurrentState(nullptr);
+        if (machine.getPreviousState() == this)
+            machine.setPreviousState(nullptr);
+        if (machine.getDefaultState() == this)
+            machine.setDefaultState(nullptr);
+    }
+}
 
 CharacterObject* CharacterBehaviorObject::getCharacter() const
 {
@@ -277,8 +288,8 @@ void CharacterBehaviorObject::firstUpdate()
 void CharacterBehaviorObject::startCheck(f32 delta)
 {
     const bool staggered = m_startCondition == BSC_TARGET_DISTANCE || m_startCondition == BSC_NO_TARGET_DISTANCE;
-    const bool runs = m_checkTargetEveryFrame || !staggered || m_timeUntilStart != 0.0f
-                      || g_staggerCounter == m_staggerSlot;
+    const bool runs =
+        m_checkTargetEveryFrame || !staggered || m_timeUntilStart != 0.0f || g_staggerCounter == m_staggerSlot;
     bool met = false;
     if (runs && canStart(false)) {
         met = true;
@@ -414,8 +425,7 @@ bool CharacterBehaviorObject::startNextBehavior()
         character->setBehavior(found);
         return true;
     }
-    CharacterBehaviorObject* fallback =
-        ofState(character->getBehaviorMachine().getDefaultState());
+    CharacterBehaviorObject* fallback = ofState(character->getBehaviorMachine().getDefaultState());
     if (fallback && fallback->canStart(true)) {
         character->setBehavior(fallback);
         return true;
@@ -447,8 +457,8 @@ bool CharacterBehaviorObject::findStartTarget()
     if (!character || m_settings->targets.empty())
         return false;
     // Reachability is asked only where a start is about to follow.
-    const bool checkNavigation = m_startCondition != BSC_TARGET_DISTANCE
-                                 || (m_timeUntilStart <= 0.0f && m_settings->PathBehavior == kPathSeek);
+    const bool checkNavigation =
+        m_startCondition != BSC_TARGET_DISTANCE || (m_timeUntilStart <= 0.0f && m_settings->PathBehavior == kPathSeek);
     m_excludedScratch.clear();
     auto* navMesh = dynamic_cast<NavMeshObject*>(character->getNavMesh());
     bool first = true;
@@ -475,8 +485,9 @@ bool CharacterBehaviorObject::findStartTarget()
         bool found = false;
         for (SceneObject* candidate : candidates) {
             if (candidate
-                && selector.isTargetValid(character, candidate, m_excludedScratch.empty() ? nullptr : &m_excludedScratch,
-                                          checkNavigation, false, lifted)) {
+                && selector.isTargetValid(character, candidate,
+                                          m_excludedScratch.empty() ? nullptr : &m_excludedScratch, checkNavigation,
+                                          false, lifted)) {
                 found = true;
                 break;
             }

@@ -31,8 +31,7 @@ protected:
         behavior->serializeAttributes(set.get(), &options);
         return set;
     }
-    CharacterBehaviorObject* readBack(CharacterObject* character, const char* name, AttributeSet* set,
-                                      s32 flags = 0)
+    CharacterBehaviorObject* readBack(CharacterObject* character, const char* name, AttributeSet* set, s32 flags = 0)
     {
         auto* behavior = new CharacterBehaviorObject(character, smgr(), -1);
         behavior->drop();
@@ -61,7 +60,11 @@ TEST_F(BehaviorAttributesTest, WhatIsWrittenFollowsTheConditions)
         bool runtime;
         std::vector<const char*> present, absent;
     } cases[] = {
-        {"manual and no end", {}, 0, true, {"StartCondition", "EndCondition", "LockOntoFirstTarget", "PreCondTimer"},
+        {"manual and no end",
+         {},
+         0,
+         true,
+         {"StartCondition", "EndCondition", "LockOntoFirstTarget", "PreCondTimer"},
          {"MinimumTimeUntilStart", "Timer", "EndExpression", "NextBehavior", "MinimumTimeUntilMet",
           "RevertToDefaultOnTargetLost", "UseEmojiTimer", "AddTags", "CheckTargetEveryFrame"}},
         {"baked level file", {}, 0, false, {"StartCondition"}, {"PreCondTimer", "ConditionMet"}},
@@ -73,7 +76,8 @@ TEST_F(BehaviorAttributesTest, WhatIsWrittenFollowsTheConditions)
              a->addBool("RevertToDefaultOnTargetLost", false);
              a->addBool("UseEmojiTimer", false);
          },
-         0, true,
+         0,
+         true,
          {"MinimumTimeUntilStart", "Timer", "NextBehavior", "MinimumTimeUntilMet", "MaximumTimeUntilMet",
           "ResetTimerIfUnmet", "RevertToDefaultOnTargetLost", "UseEmojiTimer", "CheckTargetEveryFrame"},
          {"MaximumTimeUntilStart", "StartExpression", "EndExpression", "EndRequiredTags"}},
@@ -82,11 +86,16 @@ TEST_F(BehaviorAttributesTest, WhatIsWrittenFollowsTheConditions)
              a->addEnum("EndCondition", "TargetLost", behaviorEndConditionLiterals);
              a->addBool("RevertToDefaultOnTargetLost", false);
          },
-         EARWF_WRITE_ALL, true, {"NextBehavior", "StartExpression", "EndExpression", "UseEmojiTimer", "AddTags"},
+         EARWF_WRITE_ALL,
+         true,
+         {"NextBehavior", "StartExpression", "EndExpression", "UseEmojiTimer", "AddTags"},
          {"RevertToDefaultOnTargetLost"}},
         {"fleeing names no waypoint",
-         [](io::IAttributes* a) { a->addEnum("PathBehavior", "Flee", pathBehaviorLiterals); }, 0, true,
-         {"PathBehavior"}, {"TargetWaypointID", "StartAtClosestWaypoint"}},
+         [](io::IAttributes* a) { a->addEnum("PathBehavior", "Flee", pathBehaviorLiterals); },
+         0,
+         true,
+         {"PathBehavior"},
+         {"TargetWaypointID", "StartAtClosestWaypoint"}},
     };
     CharacterObject* character = addCharacter("Bug");
     for (const Case& c : cases) {
@@ -146,9 +155,8 @@ TEST_F(BehaviorAttributesTest, StartDelayIsDrawnAtEveryRead)
 TEST_F(BehaviorAttributesTest, EmptyExpressionTextClearsOnlyWithWriteAll)
 {
     CharacterObject* character = addCharacter("Bug");
-    CharacterBehaviorObject* behavior = addBehavior(character, "Chase", [](io::IAttributes* a) {
-        a->addString("StartExpression", "#Day");
-    });
+    CharacterBehaviorObject* behavior =
+        addBehavior(character, "Chase", [](io::IAttributes* a) { a->addString("StartExpression", "#Day"); });
     Set blank(createAttributeSet(driver()));
     blank->addString("StartExpression", "");
     io::SAttributeReadWriteOptions options;
@@ -263,9 +271,9 @@ TEST_F(BehaviorAttributesTest, RefusedValuesAreLoggedAndChangeNothing)
     EXPECT_STREQ(settings.EmojiPath.c_str(), "");
     EXPECT_EQ(behavior->getStartCondition(), BSC_MANUAL_ACTIVATION) << "never starts by itself";
     const std::string& echoed = log.take();
-    for (const char* piece : {"\"CharacterSpeed\"", "\"Timer\"", "\"Target1Distance\"", "\"LookDistance\"",
-                              "EmojiPath", "ERROR: Character state undefined enum, please reselect from drop-down.",
-                              "PathBehavior", "MovementMode", "StartCondition"})
+    for (const char* piece : {"\"CharacterSpeed\"", "\"Timer\"", "\"Target1Distance\"", "\"LookDistance\"", "EmojiPath",
+                              "ERROR: Character state undefined enum, please reselect from drop-down.", "PathBehavior",
+                              "MovementMode", "StartCondition"})
         EXPECT_NE(echoed.find(piece), std::string::npos) << piece << "\n" << echoed;
 
     // Applied, the unknown literals change nothing: the character keeps its state and path.
@@ -279,8 +287,8 @@ TEST_F(BehaviorAttributesTest, RefusedValuesAreLoggedAndChangeNothing)
 TEST_F(BehaviorAttributesTest, LookDistanceTextsAndTheirEffect)
 {
     CharacterObject* character = addCharacter("Bug");
-    for (const auto& row : std::vector<std::pair<const char*, const char*>>{
-             {"12.5", "12.5"}, {"0", "0"}, {"far", ""}, {"inf", ""}}) {
+    for (const auto& row :
+         std::vector<std::pair<const char*, const char*>>{{"12.5", "12.5"}, {"0", "0"}, {"far", ""}, {"inf", ""}}) {
         const char* text = row.first;
         CharacterBehaviorObject* behavior =
             addBehavior(character, "Look", [text](io::IAttributes* a) { a->addString("LookDistance", text); });

@@ -318,8 +318,8 @@ TEST_F(BehaviorTest, GroupsFireAndTheStateVariableFollowsTheCurrentBehaviour)
         EXPECT_EQ(log.count(echoed, "[Behavior]"), logging ? 4 : 0) << echoed;
     }
     EXPECT_FALSE(rest->isCurrent());
-    EXPECT_EQ(actionRuns(), (std::vector<std::string>{"PatrolEnter", "PatrolExit", "PatrolEnter", "PatrolExit",
-                                                      "PatrolEnter"}));
+    EXPECT_EQ(actionRuns(),
+              (std::vector<std::string>{"PatrolEnter", "PatrolExit", "PatrolEnter", "PatrolExit", "PatrolEnter"}));
 }
 
 TEST_F(BehaviorTest, BranchThatBreaksStopsTheRestOfItsGroup)
@@ -365,7 +365,7 @@ TEST_F(BehaviorTest, StoreVariableTakesTheTargetAndALockKeepsTheFirst)
         c.seen->drop();
         c.seen->setName(name);
         c.seen->setObjectValue(nullptr); // an object variable, as levels declare them
-        c.seen->OnAnimate(0); // joins the level's variables
+        c.seen->OnAnimate(0);            // joins the level's variables
         c.character = addCharacter("Bug");
         c.chase = addBehavior(c.character, "Chase", [&](io::IAttributes* a) {
             a->addString("Target1", "#Prey");
@@ -392,6 +392,23 @@ TEST_F(BehaviorTest, StoreVariableTakesTheTargetAndALockKeepsTheFirst)
         c.character->setBehavior(nullptr);
         c.chase->storeTargetVariables(near, false);
     }
+}
+
+TEST_F(BehaviorTest, ABehaviourThatGoesLeavesItsCharactersMachine)
+{
+    CharacterObject* character = addCharacter("Bug");
+    CharacterBehaviorObject* patrol = addBehavior(character, "Patrol");
+    CharacterBehaviorObject* chase = addBehavior(character, "Chase");
+    character->setDefaultBehavior("Chase");
+    character->setBehavior(patrol);
+    character->setBehavior(chase);
+    chase->remove();
+    CharacterStateMachine& machine = character->getBehaviorMachine();
+    EXPECT_EQ(machine.getCurrentState(), nullptr);
+    EXPECT_EQ(machine.getDefaultState(), nullptr);
+    EXPECT_EQ(machine.getPreviousState(), patrol);
+    character->setBehavior(patrol);
+    EXPECT_TRUE(patrol->isCurrent());
 }
 
 TEST_F(BehaviorTest, LosingTheTargetsRevertsToTheDefaultUnlessItIsTheDefault)
