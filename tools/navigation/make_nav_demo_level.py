@@ -138,8 +138,7 @@ PATROLLER = figure("Patroller", 201, (5, 1, 5), extra=[
     ("string", "DefaultBehavior", "Patrol")], children=[
     behavior("Patrol", 211, "ManualActivation", "None", [
         ("enum", "CharacterState", "Walking"), ("float", "CharacterSpeed", "3.000000"),
-        ("enum", "PathBehavior", "Loop"), ("ids", "TargetWaypointID", "#BugPath"),
-        ("bool", "StartAtClosestWaypoint", "true")]),
+        ("enum", "PathBehavior", "Loop")]),
     behavior("Chase", 212, "TargetDistance", "TargetLost", [
         ("enum", "CharacterState", "Walking"), ("float", "CharacterSpeed", "4.500000"),
         ("enum", "PathBehavior", "Seek")] + target("#Prey", 15.0, 1.0), next_behavior="Patrol"),
@@ -184,8 +183,8 @@ BAIT = node("PhysicsObject", basics("Bait", 300, BAIT_LOW) + [
 pieces = [box(name, ident, pos, size, rot) for name, ident, pos, size, rot, _ in BOXES]
 pieces += [look(name, 40 + ident, pos, size, colour, rot) for name, ident, pos, size, rot, colour in BOXES]
 pieces.append(path("BugPath", 20, "Bug", BUG_POINTS, "BugPath", shown=True, events={2: [COUNT_ARRIVAL]}))
-pieces.append(path("EastWay", 30, "East", [(22, 0.5, 5), (38, 0.5, 5)], "Corridor"))
-pieces.append(path("WestWay", 35, "West", [(38, 0.5, 5), (22, 0.5, 5)], "Corridor"))
+pieces.append(path("EastWay", 30, "East", [(22, 0.5, 4.85), (38, 0.5, 4.85)], "Corridor"))
+pieces.append(path("WestWay", 35, "West", [(38, 0.5, 5.15), (22, 0.5, 5.15)], "Corridor"))
 pieces.append(path("Round", 40, "Round", [(23, 0.5, 11), (37, 0.5, 11), (37, 0.5, 15), (23, 0.5, 15)], "Round"))
 pieces.append(node("VariableObject", [
     ("string", "Name", "BugArrivals"), ("int", "Id", BUG_ARRIVALS_ID), ("bool", "Visible", "true"),
