@@ -8,6 +8,7 @@
 #include "core/log/Log.h"
 #include "navigation/NavMeshObject.h"
 #include "navigation/WaypointObject.h"
+#include "scene/ObjectRegistry.h"
 #include "scene/SceneLog.h"
 #include "scene/SceneObjectTypes.h"
 #include "triggers/Expression.h"
@@ -60,6 +61,8 @@ WaypointObject* CharacterObject::getPathWaypoint()
 {
     if (!m_parentWaypointId.isSet() || m_parentWaypointId.isNone())
         return nullptr;
+    // A question, asked also while the level is still read: attaching reports a real miss.
+    QuietLookup quiet;
     WaypointObject* waypoint = asWaypoint(m_parentWaypointId.resolve(this, SOT_WAYPOINT));
     if (!waypoint)
         return nullptr;

@@ -32,7 +32,7 @@ using core::vector3df;
 namespace {
 
 constexpr s32 kPathFlee = 7, kPathFleeToWaypoint = 8, kPathFleeToRadius = 9, kPathSeek = 4;
-constexpr s32 kFacingMovementDirection = 0;
+constexpr s32 kFacingMovementDirection = 1; // RotationFacing "Movement Direction"
 // The vertical half-range of a "Disc" selector, before the former-target scale.
 constexpr f32 kDiscHalfHeight = 9.0f;
 // Cosine of the "Cone" selector's half-angle (45 degrees).

@@ -250,3 +250,18 @@ TEST_F(CharacterPathTest, ArrivalIsLoggedAndRunsAtTheNextPreTick)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CharacterPathTest, AskingForThePathBeforeItsIdsExistReportsNothing)
+{
+    EchoedLines log;
+    CharacterObject* bug = walker("Loop");
+    EXPECT_EQ(bug->getPathWaypoint(), nullptr);
+    EXPECT_EQ(log.take().find("Could not find"), std::string::npos);
+    const std::vector<WaypointObject*> p = threePoints();
+    registerIds();
+    EXPECT_EQ(bug->getPathWaypoint(), p[0]->getParent()) << "the miss is not remembered";
+}
+
+} // namespace

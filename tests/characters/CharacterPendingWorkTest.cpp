@@ -57,7 +57,8 @@ TEST_F(CharacterPendingWorkTest, APathNamedByAVariableFollowsTheVariable)
     route->setVariableType(VT_OBJECT_ID);
     route->setObjectValue(east);
     route->OnAnimate(0); // joins the level's variables
-    CharacterObject* bug = bugWith("ParentWaypointID", "Route", {1, 0, 1});
+    // Away from both paths, so that no update arrives anywhere by itself.
+    CharacterObject* bug = bugWith("ParentWaypointID", "Route", {5, 0, 15});
     registerIds();
     bug->updateCharacter();
     ASSERT_NE(bug->getCurrentWaypoint(), nullptr);

@@ -7,6 +7,7 @@
 #include "core/attributes/XmlReader.h"
 #include "navigation/NavMeshObject.h"
 #include "navigation/WaypointObject.h"
+#include "scene/SceneObjectTypes.h"
 
 #include <cstring>
 #include <memory>

@@ -260,3 +260,118 @@ TEST_F(CharacterTargetsTest, NonFiniteRangesAreRefusedAndLogged)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CharacterTargetsTest, LookDirectionFlatTowardsTheTargetWithinTheLookRange)
+{
+    CharacterObject* bug = addWalker("Bug", {0, 0, 0}, [](io::IAttributes* a) {
+        a->addEnum("RotationFacing", "Look Target", rotationFacingLiterals);
+    });
+    addTagged("Food", {3, 4, 4});
+    registerIds();
+    std::vector<TargetSelector> list{selector("#Food", 0.0f)};
+    bug->setTargets(&list);
+    ASSERT_TRUE(bug->hasCurrentTargets());
+
+    struct Case
+    {
+        float range;
+        bool lostBefore;
+        core::vector3df expected;
+        bool lostAfter;
+    } cases[] = {
+        {0.0f, true, {0.6f, 0.0f, 0.8f}, false},   // no range: no distance test, the up part removed
+        {10.0f, true, {0.6f, 0.0f, 0.8f}, false},  // inside the range
+        {5.0f, false, {0.6f, 0.0f, 0.8f}, false},  // just outside, but not lost before: still looks
+        {5.0f, true, {0, 0, 0}, true},             // outside while lost: stays lost
+        {-1.0f, false, {0, 0, 0}, true},           // a negative range never looks
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.range);
+        bug->setTargetLookRange(c.range);
+        if (c.lostBefore) {
+            bug->setTargetLookRange(-1.0f);
+            bug->getLookDirection();
+            bug->setTargetLookRange(c.range);
+        }
+        const core::vector3df look = bug->getLookDirection();
+        EXPECT_NEAR(look.X, c.expected.X, 1e-4f);
+        EXPECT_NEAR(look.Y, c.expected.Y, 1e-4f);
+        EXPECT_NEAR(look.Z, c.expected.Z, 1e-4f);
+        EXPECT_EQ(bug->isLookLost(), c.lostAfter);
+    }
+    // An explicit direction wins over the targets.
+    bug->setExplicitLookDirection({0, 0, -1});
+    EXPECT_EQ(bug->getLookDirection(), core::vector3df(0, 0, -1));
+}
+
+TEST_F(CharacterTargetsTest, WanderTurnsWithinItsLimitsAndKeepsAnAxisForOneFreeAngle)
+{
+    seedRandom(11);
+    CharacterObject::WanderState wander;
+    wander.timeRange = core::vector2df(0.5f, 1.5f);
+    const core::vector3df forward(0, 0, -1), up(0, 1, 0);
+    // Only the yaw is free: the walk stays level and each turn is at most half the limit.
+    core::vector3df direction;
+    const float first = wander.nextDirection(direction, forward, up, {0, 40, 0});
+    EXPECT_GE(first, 0.5f);
+    EXPECT_LT(first, 1.5f);
+    EXPECT_EQ(wander.axis, up);
+    for (int i = 0; i < 50; ++i) {
+        const core::vector3df before = direction;
+        wander.nextDirection(direction, forward, up, {0, 40, 0});
+        EXPECT_NEAR(direction.getLength(), 1.0f, 1e-4f);
+        EXPECT_NEAR(direction.Y, 0.0f, 1e-4f);
+        EXPECT_GE(direction.dotProduct(before), std::cos(20.0f * core::DEGTORAD) - 1e-4f);
+    }
+    // Several free angles: a random start, no axis, still a unit direction.
+    CharacterObject::WanderState free;
+    core::vector3df any;
+    free.nextDirection(any, forward, up, {30, 30, -5});
+    EXPECT_EQ(free.axis, core::vector3df(0, 0, 0));
+    EXPECT_NEAR(any.getLength(), 1.0f, 1e-4f);
+}
+
+} // namespace
+
+namespace {
+
+// Player 0 is a stand-in of the player type until players exist.
+TEST_F(CharacterTargetsTest, PlayerSelectorsMeetTheTaggedPlayerByHowItMoves)
+{
+    CharacterObject* bug = addCharacter("Bug");
+    auto* player = new CharacterObject(smgr()->getRootSceneNode(), smgr(), -1, SOT_PLAYER);
+    player->drop();
+    io::IAttributes* a = device()->getFileSystem()->createEmptyAttributes(driver());
+    m_attributes.push_back(a);
+    a->addString("Name", "Player");
+    a->addVector3d("Position", {3, 0, 0});
+    player->deserializeAttributes(a);
+    for (int i = 0; i < 3; ++i)
+        frame(0.02f);
+    ASSERT_TRUE(player->hasSimulationShape()) << "a character takes part once its controller is made";
+    struct Case
+    {
+        s32 mode;
+        const char* tags;
+        bool found;
+    } cases[] = {
+        {TPM_WALKING, "Player", true},
+        {TPM_RUNNING, "Player", false},
+        {TPM_CROUCHING, "Player", false},
+        {TPM_WALKING, "", false}, // untagged: no player at all
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        player->setTags(c.tags);
+        TargetSelector walking;
+        walking.playerMode = c.mode;
+        walking.Distance = 10.0f;
+        std::vector<TargetSelector> list{walking};
+        bug->setTargets(&list);
+        EXPECT_EQ(bug->selectClosestTarget() == player, c.found);
+    }
+}
+
+} // namespace
