@@ -233,13 +233,14 @@ public:
     {
         m_pathBehavior = behavior;
         m_navMesh = SceneObjectHandle(navMesh);
-        m_currentTargets.clear();
-        m_acceptingSelectors.clear();
+        // One selector names the target, as a behaviour locked onto it would.
+        targetSelectors().clear();
         if (target) {
-            m_currentTargets.emplace_back(target);
-            m_acceptingSelectors.emplace_back();
-            m_acceptingSelectors.back().StoppingDistance = 2.0f;
+            targetSelectors().emplace_back();
+            targetSelectors().back().explicitObject = SceneObjectHandle(target);
+            targetSelectors().back().StoppingDistance = 2.0f;
         }
+        setTargets(&targetSelectors());
     }
 };
 

@@ -398,22 +398,7 @@ void QuestCondition::serializeAttributes(io::IAttributes* out, io::SAttributeRea
     Condition::serializeAttributes(out, options);
     const TriggerServices& services = triggerServices();
     const bool editor = hasWriteFlag(options, io::EARWF_FOR_EDITOR);
-    std::vector<core::stringc> names;
-    if (editor && services.listQuestNames)
-        services.listQuestNames(names);
-    if (names.empty()) {
-        out->addString("ConditionQuestName", m_questName.c_str());
-    } else {
-        std::vector<const c8*> literals;
-        s32 selected = 0;
-        for (const core::stringc& name : names) {
-            if (name == m_questName)
-                selected = static_cast<s32>(literals.size());
-            literals.push_back(name.c_str());
-        }
-        literals.push_back(nullptr);
-        out->addEnum("ConditionQuestName", selected, literals.data());
-    }
+    writeQuestNameAttribute(out, "ConditionQuestName", m_questName, editor);
     out->addEnum("ConditionQuestType", m_questType, questConditionTypeLiterals);
     // An unknown state stays unknown: nothing is written, and a copy reads it as unknown too.
     if (m_questState >= 0)

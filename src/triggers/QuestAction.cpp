@@ -22,6 +22,27 @@ constexpr s32 kConditionMet = 3;
 
 } // namespace
 
+void writeQuestNameAttribute(io::IAttributes* out, const c8* attributeName, const core::stringc& questName,
+                             bool forEditor)
+{
+    std::vector<core::stringc> names;
+    if (forEditor && triggerServices().listQuestNames)
+        triggerServices().listQuestNames(names);
+    if (names.empty()) {
+        out->addString(attributeName, questName.c_str());
+        return;
+    }
+    std::vector<const c8*> literals;
+    s32 selected = 0;
+    for (const core::stringc& name : names) {
+        if (name == questName)
+            selected = static_cast<s32>(literals.size());
+        literals.push_back(name.c_str());
+    }
+    literals.push_back(nullptr);
+    out->addEnum(attributeName, selected, literals.data());
+}
+
 ChangeQuestAction::ChangeQuestAction(SceneObject* owner) : Action(owner) { m_typeIndex = AT_CHANGE_QUEST; }
 
 void ChangeQuestAction::execute(TriggerEventInfo& /*event*/)
@@ -74,24 +95,8 @@ void ChangeQuestAction::serializeAttributes(io::IAttributes* out, io::SAttribute
         return;
     Action::serializeAttributes(out, options);
     const bool editor = hasWriteFlag(options, io::EARWF_FOR_EDITOR);
-    if (m_questNameList.empty()) {
-        std::vector<core::stringc> names;
-        if (editor && triggerServices().listQuestNames)
-            triggerServices().listQuestNames(names);
-        if (names.empty()) {
-            out->addString("QuestName", m_questName.c_str());
-        } else {
-            std::vector<const c8*> literals;
-            s32 selected = 0;
-            for (const core::stringc& name : names) {
-                if (name == m_questName)
-                    selected = static_cast<s32>(literals.size());
-                literals.push_back(name.c_str());
-            }
-            literals.push_back(nullptr);
-            out->addEnum("QuestName", selected, literals.data());
-        }
-    }
+    if (m_questNameList.empty())
+        writeQuestNameAttribute(out, "QuestName", m_questName, editor);
     if (!m_questNameList.empty() || editor)
         out->addString("QuestNameList", m_questNameList.c_str());
     // An unknown state stays unknown: nothing is written for it, so a copy changes nothing too.

@@ -6,6 +6,11 @@
 
 extern const irr::c8* const questStateLiterals[];
 
+// Writes a quest's name: for the editor, as a choice over the quest manager's names (the
+// exactly equal one, else the first); otherwise, or while the manager knows no quests, as text.
+void writeQuestNameAttribute(irr::io::IAttributes* out, const irr::c8* attributeName,
+                             const irr::core::stringc& questName, bool forEditor);
+
 // "Change Quest": moves one quest, or each quest of a comma list, to a state, or marks a part
 // of it met (ConditionMet), through the quest manager's hooks in TriggerServices. Levels that
 // players made change no quest.

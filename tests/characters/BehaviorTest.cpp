@@ -322,6 +322,24 @@ TEST_F(BehaviorTest, GroupsFireAndTheStateVariableFollowsTheCurrentBehaviour)
               (std::vector<std::string>{"PatrolEnter", "PatrolExit", "PatrolEnter", "PatrolExit", "PatrolEnter"}));
 }
 
+TEST_F(BehaviorTest, DelayedExitEventsRunAfterTheBehaviourIsLeft)
+{
+    CharacterObject* character = addCharacter("Bug");
+    CharacterBehaviorObject* alarm = addBehavior(character, "Alarm");
+    CharacterBehaviorObject* calm = addBehavior(character, "Calm");
+    addGroup(alarm, "Exit", "AlarmOff")->setEventDelay(0.5f);
+    alarm->resolveEventGroups();
+    character->setBehavior(alarm);
+    character->setBehavior(calm);
+    EXPECT_TRUE(actionRuns().empty());
+    EXPECT_TRUE(alarm->isGroupsBusy());
+    for (int i = 0; i < 8; ++i) // 0.8 s: the children still animate while their event waits
+        frame(0.1f);
+    EXPECT_EQ(actionRuns(), std::vector<std::string>{"AlarmOff"});
+    frame(0.1f);
+    EXPECT_FALSE(alarm->isGroupsBusy());
+}
+
 TEST_F(BehaviorTest, BranchThatBreaksStopsTheRestOfItsGroup)
 {
     for (int i = 0; i < 3; ++i)

@@ -123,7 +123,7 @@ protected:
         return behavior;
     }
     // An "Enter" or "Exit" group with one event object named after the group.
-    void addGroup(CharacterBehaviorObject* behavior, const char* groupName, const char* eventName)
+    TriggerEventObject* addGroup(CharacterBehaviorObject* behavior, const char* groupName, const char* eventName)
     {
         auto* group = new SceneObject(behavior, smgr(), -1);
         group->drop();
@@ -132,6 +132,7 @@ protected:
         event->drop();
         event->setName(eventName);
         event->setOnTriggerEvent(AT_SEND_EVENT);
+        return event;
     }
     SceneObject* addTagged(const char* tags, const irr::core::vector3df& at)
     {

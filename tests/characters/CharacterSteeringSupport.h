@@ -37,16 +37,18 @@ public:
     using CharacterObject::m_uprightWhileFlying;
     using CharacterObject::m_timeInState;
 
-    // Makes the object the only current target.
+    // Makes the object the only target: one selector names it, as a behaviour locked onto
+    // it would, and the targets are gathered from it at once.
     void target(SceneObject* object, float stoppingDistance = -1.0f)
     {
-        m_currentTargets.clear();
-        m_acceptingSelectors.clear();
-        if (!object)
-            return;
-        m_currentTargets.emplace_back(object);
-        m_acceptingSelectors.emplace_back();
-        m_acceptingSelectors.back().StoppingDistance = stoppingDistance;
+        std::vector<TargetSelector> list;
+        if (object) {
+            list.emplace_back();
+            list.back().explicitObject = SceneObjectHandle(object);
+            list.back().StoppingDistance = stoppingDistance;
+        }
+        targetSelectors() = list;
+        setTargets(&targetSelectors());
     }
 };
 
