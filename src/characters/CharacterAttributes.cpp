@@ -6,6 +6,7 @@
 #include "core/util/FileUtils.h"
 #include "scene/ClassObject.h"
 #include "scene/NodeLabels.h"
+#include "scene/ObjectRegistry.h"
 #include "scene/PropertyBinder.h"
 #include "scene/SceneLog.h"
 #include "sound/SoundObject.h"
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 using namespace irr;
 
@@ -249,6 +251,11 @@ void CharacterObject::setNavMesh(const c8* reference)
     if (!reference || !*reference || std::strchr(reference, '-'))
         return;
     m_navMeshReference.parse(reference);
+    // While the level is read the mesh may simply come later in the file: the update after
+    // physics looks again, and only a mesh still missing then is reported.
+    std::optional<QuietLookup> quiet;
+    if (m_readingCharacter)
+        quiet.emplace();
     SceneObject* mesh = m_navMeshReference.resolve(this, SOT_NAV_MESH);
     if (mesh && mesh != m_navMesh.get())
         m_navMesh.set(mesh);

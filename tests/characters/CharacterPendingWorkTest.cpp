@@ -77,9 +77,21 @@ TEST_F(CharacterPendingWorkTest, APathNamedByAVariableFollowsTheVariable)
 
 TEST_F(CharacterPendingWorkTest, ANavigationMeshReadAfterTheCharacterIsFound)
 {
-    CharacterObject* bug = bugWith("NavMeshID", "900");
+    const std::string missing = "Could not find SceneNode ID: 900";
+    CharacterObject* bug = nullptr;
+    {
+        chartest::EchoedLines log;
+        bug = bugWith("NavMeshID", "900");
+        EXPECT_EQ(log.take().find(missing), std::string::npos) << "the file may bring it later";
+    }
     registerIds();
     EXPECT_EQ(bug->getNavMesh(), nullptr);
+    {
+        chartest::EchoedLines log;
+        bug->updateCharacter();
+        bug->updateCharacter();
+        EXPECT_EQ(chartest::EchoedLines::count(log.take(), missing), 1) << "still missing after the read: said once";
+    }
     auto* nav = new NavMeshObject(smgr()->getRootSceneNode(), smgr(), 900);
     nav->drop();
     registerIds();
