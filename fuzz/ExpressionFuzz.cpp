@@ -9,6 +9,7 @@
 #include "scene/SceneServices.h"
 #include "scene/Tags.h"
 #include "scene/VariableObject.h"
+#include "triggers/BoundExpression.h"
 #include "triggers/Expression.h"
 #include "triggers/TriggerObject.h"
 
@@ -126,6 +127,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     tags.compileFor(l.classMember, nullptr);
     tags.evaluateObject(l.levelObject);
     tags.evaluate(nullptr);
+
+    // The bound form: uncompiled it accepts everything; compiled, a text found unreadable
+    // accepts nothing, and only such a text is found unreadable.
+    BoundExpression bound;
+    bound.setText(text.c_str());
+    if (!bound.acceptObject(l.levelObject))
+        std::abort();
+    bound.compileFor(l.classMember, static_cast<ExpressionContext*>(nullptr));
+    const bool unreadable = findExpressionFault(text.c_str()) != nullptr;
+    if (bound.isMalformed() != unreadable || (unreadable && bound.acceptObject(l.levelObject)))
+        std::abort();
+    bound.evaluateValue(getTagId("Fire"), nullptr);
 
     std::vector<SceneObject*> found;
     collectExpressionMatches(l.trigger, text.c_str(), found, true);

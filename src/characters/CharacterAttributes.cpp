@@ -618,6 +618,7 @@ void CharacterObject::readTargetSelectors(io::IAttributes* in)
     }
     m_targetSelectors.push_back(closing);
     m_targetsChanged = true;
+    m_targetsDirty = true;
 }
 
 void CharacterObject::readOwnKeys(io::IAttributes* in)

@@ -540,6 +540,11 @@ public:
     // Moves the current targets to the former ones and clears the list (a target refresh's start).
     void beginTargetRefresh();
     bool getTargetsChanged() const { return m_targetsChanged; }
+    // Whether the update should gather the targets again, and clears the request: every
+    // update while the character has selectors (a target may come into range, go out of it
+    // or appear), and once more after its list was emptied or replaced.
+    bool consumeTargetsDirty();
+    void markTargetsDirty() { m_targetsDirty = true; }
     float getTargetLookRange() const { return m_targetLookRange; }
     void setTargetLookRange(float range) { m_targetLookRange = range; }
     bool isLookLost() const { return m_lookLost; }
@@ -638,7 +643,16 @@ protected:
     // Readies a behaviour found by the registry for this character.
     void prepareBehavior(SceneObject* behavior);
 
+    // Re-points the player reference when player 0 is another object.
+    void notePlayer(SceneObject* player);
+
     std::vector<SceneObject*> m_gatherScratch; // gatherTargets' candidate list, kept between ticks
+    // While a refresh gathers, each target's winning selector is noted here (pointers into the
+    // selector list) and copied into the accepting list once the refresh ends.
+    bool m_refreshingTargets = false;
+    bool m_targetsDirty = true;
+    std::vector<const TargetSelector*> m_acceptingSources;
+    SceneObjectHandle m_playerSeen;
     irr::core::vector3df m_pathPosition;
     bool m_pathPointSet = false;
     float m_interpolatedPathTime = 0.0f;

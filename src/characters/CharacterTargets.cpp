@@ -293,7 +293,7 @@ void CharacterObject::gatherTargets(TargetSelector& selector, const std::vector<
             return;
     } else {
         CharacterObject* player = findPlayerZero();
-        m_playerReference.setObject(player);
+        notePlayer(player);
         if (!player || !hasNamedTag(player, playerTag()))
             return;
         const f32 speed = player->getCharacterVelocity().getLength();
@@ -314,18 +314,32 @@ void CharacterObject::gatherTargets(TargetSelector& selector, const std::vector<
         if (!selector.isTargetValid(this, candidate, excluded, false, wasTarget, false))
             continue;
         if (current != m_currentTargets.end()) {
-            TargetSelector& holder = m_acceptingSelectors[current - m_currentTargets.begin()];
+            const std::size_t slot = current - m_currentTargets.begin();
+            const TargetSelector& holder =
+                m_refreshingTargets ? *m_acceptingSources[slot] : m_acceptingSelectors[slot];
             if (selector.Priority > holder.Priority
-                || (selector.Priority == holder.Priority && selector.Distance > holder.Distance))
-                holder = selector;
+                || (selector.Priority == holder.Priority && selector.Distance > holder.Distance)) {
+                if (m_refreshingTargets)
+                    m_acceptingSources[slot] = &selector;
+                else
+                    m_acceptingSelectors[slot] = selector;
+            }
             continue;
         }
+        const std::size_t slot = m_currentTargets.size();
         m_currentTargets.emplace_back(candidate);
-        m_acceptingSelectors.push_back(selector);
+        if (m_refreshingTargets)
+            m_acceptingSources.push_back(&selector);
+        else if (slot < m_acceptingSelectors.size())
+            m_acceptingSelectors[slot] = selector;
+        else
+            m_acceptingSelectors.push_back(selector);
         const f32 d = wasTarget ? selector.Distance * selector.TargetLostScalar : selector.Distance;
         if (m_targetLookRange != 0.0f && (d > m_targetLookRange || d == 0.0f))
             m_targetLookRange = d;
     }
+    if (!m_refreshingTargets)
+        m_acceptingSelectors.resize(m_currentTargets.size());
 }
 
 int CharacterObject::bestTargetIndex(bool byPriority)
@@ -429,7 +443,12 @@ vector3df CharacterObject::getLookDirection() const
     return v.normalize();
 }
 
-bool CharacterObject::hasCurrentTargets() const { return !m_currentTargets.empty(); }
+bool CharacterObject::hasCurrentTargets() const
+{
+    // A target taken out of the level since the last refresh no longer counts.
+    return std::any_of(m_currentTargets.begin(), m_currentTargets.end(),
+                       [](const SceneObjectHandle& handle) { return handle.get() != nullptr; });
+}
 
 float CharacterObject::getStoppingDistance()
 {
@@ -451,6 +470,18 @@ void CharacterObject::beginTargetRefresh()
     m_previousTargets.swap(m_currentTargets);
     m_currentTargets.clear();
     m_acceptingSelectors.clear();
+}
+
+void CharacterObject::notePlayer(SceneObject* player)
+{
+    // The reference is rewritten only when player 0 changes: writing it builds its text.
+    if (m_playerSeen.get() == player && player)
+        return;
+    m_playerSeen = SceneObjectHandle(player);
+    if (player)
+        m_playerReference.setObject(player);
+    else
+        m_playerReference.clear();
 }
 
 bool CharacterObject::isAhead(SceneObject* object)
@@ -612,7 +643,9 @@ bool isKeptSelector(const TargetSelector& selector)
 
 void CharacterObject::setTargets(const std::vector<TargetSelector>* list)
 {
-    m_playerReference.setObject(findPlayerZero());
+    notePlayer(findPlayerZero());
+    if (list != &m_targetSelectors)
+        m_targetsDirty = true;
     if (!list) {
         m_targetSelectors.clear();
     } else if (list != &m_targetSelectors && std::any_of(list->begin(), list->end(), isUsableSelector)) {
@@ -624,10 +657,22 @@ void CharacterObject::setTargets(const std::vector<TargetSelector>* list)
     refreshTargets();
 }
 
+bool CharacterObject::consumeTargetsDirty()
+{
+    const bool dirty = m_targetsDirty || !m_targetSelectors.empty();
+    m_targetsDirty = false;
+    return dirty;
+}
+
 void CharacterObject::refreshTargets()
 {
+    // Each refresh looks as far as LookDistance; accepted selectors widen it.
+    m_targetLookRange = m_lookDistance;
     SceneObject* closestBefore = m_bestTarget.get();
-    beginTargetRefresh();
+    m_previousTargets.swap(m_currentTargets);
+    m_currentTargets.clear();
+    m_acceptingSources.clear();
+    m_refreshingTargets = true;
     for (TargetSelector& selector : m_targetSelectors) {
         const std::vector<SceneObject*>* excluded = nullptr;
         if (selector.excludedExpression.hasText()) {
@@ -636,6 +681,16 @@ void CharacterObject::refreshTargets()
         }
         gatherTargets(selector, excluded);
     }
+    m_refreshingTargets = false;
+    // Each target's winning selector is copied once, into the entry the last refresh left in
+    // that place: a steady refresh copies each selector over itself and allocates nothing.
+    for (std::size_t slot = 0; slot < m_acceptingSources.size(); ++slot) {
+        if (slot < m_acceptingSelectors.size())
+            m_acceptingSelectors[slot] = *m_acceptingSources[slot];
+        else
+            m_acceptingSelectors.push_back(*m_acceptingSources[slot]);
+    }
+    m_acceptingSelectors.resize(m_currentTargets.size());
     SceneObject* closest = selectClosestTarget();
     if (closest != closestBefore)
         onClosestTargetChanged(closest);

@@ -38,9 +38,11 @@ void BoundExpression::compileFor(SceneObject* owner, const c8* attribute)
 void BoundExpression::copyFrom(const BoundExpression& other)
 {
     setText(other.getText());
-    if (other.isCompiled())
+    // Already built from this text for that owner: nothing to build again.
+    if (other.isCompiled() && !(isCompiled() && m_owner.get() == other.getCompiledOwner()))
         compileFor(other.getCompiledOwner(), static_cast<ExpressionContext*>(nullptr));
-    m_loggedText = other.m_loggedText;
+    if (m_loggedText != other.m_loggedText)
+        m_loggedText = other.m_loggedText;
 }
 
 bool BoundExpression::isMalformed() const { return !m_text.empty() && m_malformedText == m_text; }

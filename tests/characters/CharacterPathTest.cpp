@@ -244,7 +244,7 @@ TEST_F(CharacterPathTest, ArrivalIsLoggedAndRunsAtTheNextPreTick)
     EXPECT_EQ(bug->getQueuedArrivalCount(), 1u);
     // The waypoint goes before the arrival runs: nothing is left pointing at it.
     p[0]->remove();
-    bug->onPrePhysicsTick();
+    runState().preTick.fire(); // the Game fires it once a tick, before the physics step
     EXPECT_EQ(bug->getQueuedArrivalCount(), 0u);
     EXPECT_EQ(bug->getPreviousWaypoint(), nullptr);
 }

@@ -154,6 +154,7 @@ TEST_F(CharacterTargetsTest, BestTargetByPriorityThenDistance)
     far->remove();
     EXPECT_EQ(bug->selectClosestTarget(), near);
     near->remove();
+    EXPECT_FALSE(bug->hasCurrentTargets());
     EXPECT_EQ(bug->selectClosestTarget(), nullptr);
     EXPECT_EQ(bug->getTargetPosition(), vector3df(0, 0, 0));
 }
@@ -372,6 +373,66 @@ TEST_F(CharacterTargetsTest, PlayerSelectorsMeetTheTaggedPlayerByHowItMoves)
         bug->setTargets(&list);
         EXPECT_EQ(bug->selectClosestTarget() == player, c.found);
     }
+}
+
+} // namespace
+
+#include "CountingNew.h"
+
+namespace {
+
+TEST_F(CharacterTargetsTest, ASteadyRefreshAllocatesNothing)
+{
+    CharacterObject* bug = addCharacter("Bug");
+    addTagged("Food", {3, 0, 0});
+    addTagged("Food,Ripe", {0, 0, 4});
+    registerIds();
+    std::vector<TargetSelector> list{selector("#Food&&#Ripe", 20.0f), selector("#Food", 10.0f, 1.0f)};
+    for (TargetSelector& s : list)
+        s.compileFor(bug, "Target1");
+    bug->setTargets(&list);
+    bug->refreshTargets();
+    ASSERT_EQ(bug->getCurrentTargets().size(), 2u);
+    const std::size_t before = countedAllocations();
+    for (int i = 0; i < 10; ++i) {
+        bug->refreshTargets();
+        bug->getTargetPosition();
+        bug->getStoppingDistance();
+    }
+    EXPECT_EQ(countedAllocations() - before, 0u);
+    EXPECT_EQ(bug->getCurrentTargets().size(), 2u);
+    EXPECT_EQ(bug->getAcceptingSelectors().size(), 2u);
+    // The ripe one is accepted by both selectors: the higher priority holds it.
+    for (const TargetSelector& accepted : bug->getAcceptingSelectors())
+        EXPECT_EQ(accepted.Priority, 1.0f);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CharacterTargetsTest, EachUpdateRegathersWhileThereAreSelectors)
+{
+    CharacterObject* bug = addWalker("Bug", {0, 0, 0}, [](io::IAttributes* a) { a->addFloat("LookDistance", 30.0f); });
+    SceneObject* prey = addTagged("Prey", {5, 0, 0});
+    registerIds();
+    std::vector<TargetSelector> list{selector("#Prey", 15.0f)};
+    bug->setTargets(&list);
+    ASSERT_EQ(bug->selectClosestTarget(), prey);
+    EXPECT_EQ(bug->getTargetLookRange(), 30.0f) << "a refresh starts from LookDistance";
+
+    // The bait runs off: a refresh on the next update loses it (15 x 1.1 for a former target).
+    prey->setPosition({17, 0, 0});
+    prey->updateAbsolutePosition();
+    ASSERT_TRUE(bug->consumeTargetsDirty());
+    bug->refreshTargets();
+    EXPECT_TRUE(bug->getCurrentTargets().empty());
+    EXPECT_TRUE(bug->consumeTargetsDirty()) << "nothing in range, but the selectors still look";
+
+    // Without selectors one last refresh clears the targets, then nothing more is asked.
+    bug->setTargets(nullptr);
+    EXPECT_TRUE(bug->consumeTargetsDirty());
+    EXPECT_FALSE(bug->consumeTargetsDirty());
 }
 
 } // namespace
