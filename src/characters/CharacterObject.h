@@ -746,6 +746,8 @@ protected:
     // The wanderer left the area of its path's waypoints / is on its way back in.
     bool m_wanderOutside = false, m_wanderReturning = false;
     float m_wanderTimer = 0.0f;
+    // The plan restarts once after a detour ends, never again from inside that restart.
+    bool m_replanning = false;
 
 public:
 

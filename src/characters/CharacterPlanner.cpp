@@ -153,13 +153,15 @@ void CharacterObject::planMovement(vector3df& desired, bool direct)
     const bool chase = (m_pathBehavior == kSeek && (!getCurrentWaypoint() || meshAgree || !isSeekingNavPath()))
                        || m_pathBehavior == kFollow || m_pathBehaviorOverride == kFollow;
     if (chase) {
-        if (m_savedWaypoint.get()) {
-            // A detour ends: back to the path, and plan again from there.
+        if (m_savedWaypoint.get() && !m_replanning) {
+            // A detour ends: back to the path, and plan again from there (once).
             restorePathBehavior();
             m_savedWaypoint = SceneObjectHandle();
             if (m_planOnObstacleFreeMesh && mesh)
                 mesh->resumeObstacles();
+            m_replanning = true;
             planMovement(desired, direct);
+            m_replanning = false;
             return;
         }
         if (m_pathBehavior == kFollow) {
