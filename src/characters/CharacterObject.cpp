@@ -221,7 +221,8 @@ void CharacterObject::queueWaypointArrival(SceneObject* waypoint)
 
 void CharacterObject::onTargetCheck(bool noTargets)
 {
-    m_targetsChanged = false;
+    // The flag is left for the update after physics, which gathers the targets again while it
+    // is set (a gathering sets it anew): a target that moves out of range is lost that way.
     if (CharacterBehaviorObject* behavior = getRunningBehavior())
         behavior->onTargetCheck(noTargets);
 }
