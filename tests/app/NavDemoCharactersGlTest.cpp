@@ -24,7 +24,10 @@ using namespace irr;
 
 // The figures' suit is orange, the bait yellow; the ground, walls, ramps and step are greens,
 // greys, browns and a pale ochre.
-bool looksOrange(video::SColor c) { return c.getRed() > 120 && c.getRed() > c.getBlue() + 60 && c.getRed() > c.getGreen(); }
+bool looksOrange(video::SColor c)
+{
+    return c.getRed() > 120 && c.getRed() > c.getBlue() + 60 && c.getRed() > c.getGreen();
+}
 bool looksYellow(video::SColor c) { return c.getRed() > 200 && c.getGreen() > 170 && c.getBlue() < 90; }
 
 // Whether a pixel within three of the point answers the test.
