@@ -1,9 +1,9 @@
 // The figures of the navigation demo level in the whole game, started as the program starts
 // and run on a clock of fixed steps: the patroller walks the BugPath loop, chases the swooping
 // bait while it is near and goes back to its round once it is lost; the fleer runs from the
-// bait; two figures pass each other in the corridor; the follower keeps behind the leader;
-// reaching a waypoint runs the event under it; the behaviours log their changes with
-// "System_LogTriggers"; and a checkpoint restart resumes the patrol.
+// bait; two figures pass each other in the corridor; the follower keeps behind the leader; the
+// wanderer roams; reaching a waypoint runs the event under it; the behaviours log their changes
+// with "System_LogTriggers"; and a checkpoint restart resumes the patrol.
 #include "GameRun.h"
 #include "app/Game.h"
 #include "characters/CharacterObject.h"
@@ -12,9 +12,9 @@
 #include "core/Timer.h"
 #include "levels/LevelManager.h"
 #include "levels/LoadingScreen.h"
+#include "navigation/WaypointObject.h"
 #include "scene/SceneObject.h"
 #include "scene/VariableObject.h"
-#include "navigation/WaypointObject.h"
 
 #include <gtest/gtest.h>
 
@@ -39,10 +39,7 @@ constexpr double kStepSeconds = kStepMicroseconds / 1e6;
 // The BugPath loop's points, as the level script places them.
 const vector3df kBugPoints[] = {{5, 0.5f, 5}, {12, 0.5f, 5}, {12, 0.5f, 18}, {5, 0.5f, 18}, {5, 0.5f, 6}};
 
-float flatDistance(const vector3df& a, const vector3df& b)
-{
-    return vector3df(a.X - b.X, 0.0f, a.Z - b.Z).getLength();
-}
+float flatDistance(const vector3df& a, const vector3df& b) { return vector3df(a.X - b.X, 0.0f, a.Z - b.Z).getLength(); }
 
 // A waypoint counts as reached within its Radius (3 by default); a figure moves on to the
 // next one from there.
@@ -67,7 +64,8 @@ struct Round
         if (point < 0 || (!points.empty() && points.back() == point))
             return;
         if (!points.empty())
-            reachedEach = reachedEach && flatDistance(figure->getAbsolutePosition(), kBugPoints[points.back()]) < kReach;
+            reachedEach =
+                reachedEach && flatDistance(figure->getAbsolutePosition(), kBugPoints[points.back()]) < kReach;
         points.push_back(point);
     }
     // Whether each point follows the one before in the loop's order.
@@ -107,7 +105,8 @@ class NavDemoCharactersGameTest : public testing::Test
 protected:
     void SetUp() override
     {
-        const int started = test::startWindowlessGame(m_settings, "<bool name=\"System_LogTriggers\" value=\"true\" />\n");
+        const int started =
+            test::startWindowlessGame(m_settings, "<bool name=\"System_LogTriggers\" value=\"true\" />\n");
         testing::internal::GetCapturedStdout();
         ASSERT_EQ(started, 0);
         game.getGameTimer()->setInterval(0.0f);
@@ -246,7 +245,8 @@ TEST_F(NavDemoCharactersGameTest, FiguresFleePassInTheCorridorAndFollowTheLeader
             followerTravel += flatDistance(follower->getAbsolutePosition(), lastFollower);
             lastFollower = follower->getAbsolutePosition();
             if (t > 10.0)
-                leaderGap = std::max(leaderGap, flatDistance(follower->getAbsolutePosition(), leader->getAbsolutePosition()));
+                leaderGap =
+                    std::max(leaderGap, flatDistance(follower->getAbsolutePosition(), leader->getAbsolutePosition()));
             return false;
         },
         25.0);
@@ -258,6 +258,48 @@ TEST_F(NavDemoCharactersGameTest, FiguresFleePassInTheCorridorAndFollowTheLeader
     EXPECT_GT(closestPass, 0.7f) << "side by side, not through each other";
     EXPECT_GT(followerTravel, 10.0f) << "the follower went after the leader";
     EXPECT_LT(leaderGap, 7.0f) << "and kept close behind it";
+}
+
+TEST_F(NavDemoCharactersGameTest, WandererRoamsItsCircleBeyondTheGap)
+{
+    printed();
+    CharacterObject* wanderer = figure("Wanderer");
+    ASSERT_NE(wanderer, nullptr);
+    const vector3df roamMiddle(54.0f, 0.5f, 20.0f);
+    // Its heading over each second against the second before; a new way every 1 to 2.5 s.
+    float travel = 0.0f, sharpestTurn = 1.0f, farthestFromMiddle = 0.0f;
+    double stillFor = 0.0, longestStill = 0.0, t = 0.0, nextLook = 1.0;
+    vector3df last = wanderer->getAbsolutePosition(), mark = last, heading;
+    stepUntil(
+        [&] {
+            t += kStepSeconds;
+            const vector3df w = wanderer->getAbsolutePosition();
+            const float step = flatDistance(w, last);
+            travel += step;
+            stillFor = step < 0.001f ? stillFor + kStepSeconds : 0.0;
+            longestStill = std::max(longestStill, stillFor);
+            last = w;
+            farthestFromMiddle = std::max(farthestFromMiddle, flatDistance(w, roamMiddle));
+            if (t >= nextLook) {
+                nextLook += 1.0;
+                vector3df way(w.X - mark.X, 0.0f, w.Z - mark.Z);
+                mark = w;
+                if (way.getLength() > 0.5f) {
+                    way.normalize();
+                    if (heading.getLength() > 0.5f)
+                        sharpestTurn = std::min(sharpestTurn, way.dotProduct(heading));
+                    heading = way;
+                }
+            }
+            return false;
+        },
+        25.0);
+
+    EXPECT_GT(travel, 15.0) << "the wanderer kept going";
+    EXPECT_LT(longestStill, 5.0) << "never standing for long";
+    EXPECT_LT(sharpestTurn, 0.8f) << "and changed its way as it went";
+    EXPECT_LT(farthestFromMiddle, 9.0f) << "within its waypoint's circle of 8";
+    EXPECT_GT(wanderer->getAbsolutePosition().Y, 0.0f);
 }
 
 TEST_F(NavDemoCharactersGameTest, CheckpointRestartResumesThePatrolAtItsWaypoint)

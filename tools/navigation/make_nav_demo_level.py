@@ -13,7 +13,7 @@ Figures live on it (Content/Models/Demo/Walker.x, tools/content/make_objects_dem
 - Fleer rests north of the loop and runs from the bait while it is near ("Flee", then "Rest").
 - PassEast and PassWest walk to and fro through the corridor, meeting half way.
 - Leader walks a round east of the wall; Follower keeps behind it.
-- Wanderer roams the ground beyond the gap.
+- Wanderer roams the ground beyond the gap, within the circle of the waypoint "RoamArea".
 With the setting "System_LogTriggers" on, the behaviours log each change as "[Behavior] " lines.
 
 The pieces are collision boxes, which draw nothing; each has a coloured block of its size
@@ -53,12 +53,13 @@ def look(name, ident, position, size, colour, rotation=(0, 0, 0)):
                 materials=[unlit(colour)])
 
 
-def waypoint(name, ident, position, tags="", shown=False, children=()):
+def waypoint(name, ident, position, tags="", shown=False, children=(), radius=None):
+    extra = [("float", "Radius", f"{radius:.6f}")] if radius is not None else []
     return node("WaypointObject", [
         ("string", "Name", name), ("int", "Id", ident), ("string", "Tags", tags),
         ("vector3d", "Position", vec(*position)), ("vector3d", "Rotation", vec(0, 0, 0)),
         ("vector3d", "Scale", vec(1, 1, 1)), ("bool", "Visible", "true"),
-        ("bool", "VisualizePath", "true" if shown else "false")], children=children)
+        ("bool", "VisualizePath", "true" if shown else "false")] + extra, children=children)
 
 
 def path(name, ident, prefix, points, tags, shown=False, events=None):
@@ -155,7 +156,7 @@ FIGURES = [
     PATROLLER,
     FLEER,
     figure("Wanderer", 203, (54, 1, 20), extra=[
-        ("enum", "PathBehavior", "Wander"), ("float", "WalkSpeed", "2.000000"),
+        ("string", "ParentWaypointID", "50"), ("enum", "PathBehavior", "Wander"), ("float", "WalkSpeed", "2.000000"),
         ("vector2d", "TimeRange", "1.000000, 2.500000"), ("vector3d", "MaxAngleChange", vec(0, 120, 0))]),
     figure("PassEast", 204, (22, 1, 5), yaw=90, extra=[
         ("string", "ParentWaypointID", "30"), ("enum", "PathBehavior", "Back Forth"),
@@ -186,6 +187,8 @@ pieces.append(path("BugPath", 20, "Bug", BUG_POINTS, "BugPath", shown=True, even
 pieces.append(path("EastWay", 30, "East", [(22, 0.5, 4.85), (38, 0.5, 4.85)], "Corridor"))
 pieces.append(path("WestWay", 35, "West", [(38, 0.5, 5.15), (22, 0.5, 5.15)], "Corridor"))
 pieces.append(path("Round", 40, "Round", [(23, 0.5, 11), (37, 0.5, 11), (37, 0.5, 15), (23, 0.5, 15)], "Round"))
+# The wanderer keeps within this waypoint's circle.
+pieces.append(waypoint("RoamArea", 50, (54, 0.5, 20), radius=8.0))
 pieces.append(node("VariableObject", [
     ("string", "Name", "BugArrivals"), ("int", "Id", BUG_ARRIVALS_ID), ("bool", "Visible", "true"),
     ("enum", "VariableType", "Float"), ("float", "VariableValue", "0.000000")]))
