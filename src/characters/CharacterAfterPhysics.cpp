@@ -87,7 +87,9 @@ void CharacterObject::updateCharacter()
         const core::stringc reference = m_navMeshReference.getTextString();
         setNavMesh(reference.c_str());
     }
-    if (m_targetsChanged)
+    // Targets are gathered again while there are selectors (they move, come and go), and once
+    // after the list was replaced or emptied.
+    if (consumeTargetsDirty())
         setTargets(&m_targetSelectors);
     // A path named by name may now mean another waypoint (a variable changed, a class moved):
     // the character is sent there unless that waypoint belongs to the path it follows. Paths

@@ -3,6 +3,7 @@
 // (by ids, or by a name whose meaning may change).
 #include "CharacterTargetsSupport.h"
 
+#include "characters/CharacterBehaviorObject.h"
 #include "navigation/NavMeshObject.h"
 #include "scene/VariableObject.h"
 
@@ -99,19 +100,37 @@ TEST_F(CharacterPendingWorkTest, ANavigationMeshReadAfterTheCharacterIsFound)
     EXPECT_EQ(bug->getNavMesh(), nav);
 }
 
-TEST_F(CharacterPendingWorkTest, ChangedTargetsAreGatheredAgain)
+TEST_F(CharacterPendingWorkTest, TargetsAreGatheredAgainEveryUpdateWhileThereAreSelectors)
 {
     CharacterObject* bug = addCharacter("Bug");
+    CharacterBehaviorObject* idle = addBehavior(bug, "Idle");
     registerIds();
+    bug->setBehavior(idle);
     bug->targetSelectors() = {selector("#Food", 20.0f)};
     bug->refreshTargets();
     EXPECT_TRUE(bug->getCurrentTargets().empty());
     SceneObject* food = addTagged("Food", {3, 0, 0});
     registerIds();
-    ASSERT_TRUE(bug->getTargetsChanged());
     bug->updateCharacter();
     ASSERT_EQ(bug->getCurrentTargets().size(), 1u);
     EXPECT_EQ(bug->getCurrentTargets()[0].get(), food);
+    // A running behaviour hears of the change before physics, which settles the changed flag;
+    // the next updates still look again, so a target that runs out of range is lost.
+    bug->onPrePhysicsTick();
+    ASSERT_EQ(bug->getRunningBehavior(), idle);
+    ASSERT_FALSE(bug->getTargetsChanged());
+    food->setPosition({40, 0, 0});
+    food->updateAbsolutePosition();
+    bug->updateCharacter();
+    EXPECT_TRUE(bug->getCurrentTargets().empty()) << "out of range";
+    // An emptied list is gathered once more, to nothing.
+    food->setPosition({3, 0, 0});
+    food->updateAbsolutePosition();
+    bug->updateCharacter();
+    ASSERT_EQ(bug->getCurrentTargets().size(), 1u);
+    bug->setTargets(nullptr);
+    bug->updateCharacter();
+    EXPECT_TRUE(bug->getCurrentTargets().empty());
 }
 
 } // namespace
