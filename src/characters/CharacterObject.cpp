@@ -221,8 +221,7 @@ void CharacterObject::queueWaypointArrival(SceneObject* waypoint)
 
 void CharacterObject::onTargetCheck(bool noTargets)
 {
-    // The flag is left for the update after physics, which gathers the targets again while it
-    // is set (a gathering sets it anew): a target that moves out of range is lost that way.
+    m_targetsChanged = false;
     if (CharacterBehaviorObject* behavior = getRunningBehavior())
         behavior->onTargetCheck(noTargets);
 }
