@@ -1,7 +1,8 @@
-// Any bytes loaded as an XML level with the game's physics objects and characters over real
-// Bullet, run for a few ticks (pre-tick, a physics step with the characters' update after it,
-// the scene's animation) and written back: whatever sizes, speeds, states, shapes or paths the
-// level gives its characters, nothing crashes, hangs or leaks, and what was written loads again.
+// Any bytes loaded as an XML level with the game's physics objects, characters with their
+// behaviours, waypoint paths and the trigger objects under them over real Bullet, run for a few
+// ticks (pre-tick, a physics step with the characters' update after it, the scene's animation)
+// and written back: whatever sizes, speeds, states, shapes, paths or behaviours the level gives
+// its characters, nothing crashes, hangs or leaks, and what was written loads again.
 #include "LevelFuzzSupport.h"
 
 #include "animators/AnimatorTypes.h"
@@ -10,8 +11,10 @@
 #include "content/scene/SceneFileWriter.h"
 #include "core/RunState.h"
 #include "core/Timer.h"
+#include "navigation/NavMeshObject.h"
 #include "physics/PhysicsManager.h"
 #include "physics/PhysicsObject.h"
+#include "triggers/TriggerSystem.h"
 
 #include <ISceneManager.h>
 #include <IrrlichtDevice.h>
@@ -58,6 +61,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         std::abort();
     registerPhysicsTypes(physics.get());
     PhysicsObject::installCollideHooks();
+    registerNavigationTypes();
+    registerTriggerTypes();
     registerCharacterTypes();
     runState().gameTimer = &frameTimer;
     return 0;

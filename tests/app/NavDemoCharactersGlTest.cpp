@@ -1,0 +1,105 @@
+// The navigation demo's figures drawn by the whole game on OpenGL: two seconds into the level
+// each figure in the camera's view shows there in its suit's orange, and the bait in yellow.
+#include "GlGame.h"
+#include "app/Game.h"
+#include "characters/CharacterObject.h"
+#include "common/TempDir.h"
+#include "core/RunState.h"
+
+#include <IImage.h>
+#include <ISceneCollisionManager.h>
+#include <ISceneManager.h>
+#include <IVideoDriver.h>
+#include <IrrlichtDevice.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+namespace {
+
+using namespace irr;
+
+// The figures' suit is orange, the bait yellow; the ground, walls, ramps and step are greens,
+// greys, browns and a pale ochre.
+bool looksOrange(video::SColor c)
+{
+    return c.getRed() > 120 && c.getRed() > c.getBlue() + 60 && c.getRed() > c.getGreen();
+}
+bool looksYellow(video::SColor c) { return c.getRed() > 200 && c.getGreen() > 170 && c.getBlue() < 90; }
+
+// Whether a pixel within three of the point answers the test.
+bool near(video::IImage* shot, core::position2di at, const std::function<bool(video::SColor)>& test)
+{
+    const core::dimension2du size = shot->getDimension();
+    for (int dy = -3; dy <= 3; ++dy)
+        for (int dx = -3; dx <= 3; ++dx)
+            if (test(shot->getPixel(core::clamp<u32>(at.X + dx, 0, size.Width - 1),
+                                    core::clamp<u32>(at.Y + dy, 0, size.Height - 1))))
+                return true;
+    return false;
+}
+
+bool inside(video::IImage* shot, core::position2di at)
+{
+    const core::dimension2du size = shot->getDimension();
+    return at.X >= 0 && at.Y >= 0 && at.X < static_cast<s32>(size.Width) && at.Y < static_cast<s32>(size.Height);
+}
+
+TEST(NavDemoCharactersGlTest, TheFiguresAndTheBaitShowWhereTheyAre)
+{
+    test::TempDir settings;
+    ASSERT_EQ(test::startGlGame(settings.path().string(), test::glWindowEntries()), 0);
+    ASSERT_TRUE(test::enterLevel("Content/Levels/NavDemo.irr"));
+    // The frame is read where the game has just drawn the view, before the window shows it.
+    struct Grab
+    {
+        bool wanted = false;
+        video::IImage* shot = nullptr;
+        void onView()
+        {
+            if (wanted && !shot)
+                shot = game.getVideoDriver()->createScreenShot();
+        }
+    } grab;
+    runState().viewRendered.addHandler(&grab, &Grab::onView);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!grab.shot && std::chrono::steady_clock::now() < end + std::chrono::seconds(20)) {
+        game.update();
+        grab.wanted = std::chrono::steady_clock::now() >= end;
+        game.render();
+    }
+    runState().viewRendered.removeHandler(&grab, &Grab::onView);
+    video::IImage* shot = grab.shot;
+    ASSERT_NE(shot, nullptr);
+    // For a look at the frame: NAV_DEMO_FRAME names the picture to write.
+    if (const char* path = std::getenv("NAV_DEMO_FRAME"))
+        game.getVideoDriver()->writeImageToFile(shot, path);
+
+    scene::ISceneManager* smgr = game.getDevice()->getSceneManager();
+    scene::ISceneCollisionManager* collision = smgr->getSceneCollisionManager();
+    int seen = 0;
+    for (const char* name : {"Patroller", "Fleer", "Wanderer", "PassEast", "PassWest", "Leader", "Follower"}) {
+        auto* figure = dynamic_cast<CharacterObject*>(smgr->getSceneNodeFromName(name));
+        ASSERT_NE(figure, nullptr) << name;
+        // Half way up the body, between the controller's foot and its centre.
+        const core::vector3df chest = (figure->getFootPosition() + figure->getAbsolutePosition()) / 2.0f;
+        const core::position2di at = collision->getScreenCoordinatesFrom3DPosition(chest);
+        if (!inside(shot, at))
+            continue;
+        ++seen;
+        EXPECT_TRUE(near(shot, at, looksOrange)) << name << " at " << at.X << ", " << at.Y;
+    }
+    EXPECT_GE(seen, 5) << "the camera over the maze sees most of the figures";
+    scene::ISceneNode* bait = smgr->getSceneNodeFromName("Bait");
+    ASSERT_NE(bait, nullptr);
+    const core::position2di baitAt = collision->getScreenCoordinatesFrom3DPosition(bait->getAbsolutePosition());
+    if (inside(shot, baitAt))
+        EXPECT_TRUE(near(shot, baitAt, looksYellow)) << "the bait at " << baitAt.X << ", " << baitAt.Y;
+    shot->drop();
+    test::stopGlGame();
+}
+
+} // namespace
