@@ -547,6 +547,7 @@ void CharacterObject::readTargetSelectors(io::IAttributes* in)
     m_targetSelectors.clear();
     m_currentTargets.clear();
     m_acceptingSelectors.clear();
+    m_acceptingCount = 0;
     // One working selector: a numbered entry that gives no distance keeps the one before it.
     TargetSelector working;
     auto append = [&](const core::stringc& text, const c8* attribute) {

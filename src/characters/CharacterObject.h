@@ -24,6 +24,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -534,7 +535,10 @@ public:
     void copyTargetSelectors(std::vector<TargetSelector>& out) const;
     const std::vector<SceneObjectHandle>& getCurrentTargets() const { return m_currentTargets; }
     // The current targets' accepting selectors, in the targets' order.
-    const std::vector<TargetSelector>& getAcceptingSelectors() const { return m_acceptingSelectors; }
+    std::span<const TargetSelector> getAcceptingSelectors() const
+    {
+        return std::span<const TargetSelector>(m_acceptingSelectors.data(), m_acceptingCount);
+    }
     // Replaces the selectors by the usable ones of the list (a null list empties them; a list
     // without a usable selector keeps them) and gathers the targets again.
     void setTargets(const std::vector<TargetSelector>* list);
@@ -858,7 +862,10 @@ protected:
     irr::core::stringc m_storedTags;
     irr::core::vector3df m_targetPosition;
     std::vector<SceneObjectHandle> m_currentTargets, m_previousTargets;
+    // The current targets' accepting selectors are the first m_acceptingCount entries; the
+    // rest wait to be reused.
     std::vector<TargetSelector> m_acceptingSelectors, m_targetSelectors;
+    std::size_t m_acceptingCount = 0;
     SceneObjectHandle m_bestTarget;
     ObjectReference m_playerReference;
     bool m_targetsChanged = true;

@@ -175,7 +175,7 @@ void CharacterObject::planMovement(vector3df& desired, bool direct)
             if (mesh && leader)
                 mesh->updateObstacle(leader, false);
             vector3df offset;
-            for (std::size_t i = 0; i < m_currentTargets.size() && i < m_acceptingSelectors.size(); ++i)
+            for (std::size_t i = 0; i < m_currentTargets.size() && i < m_acceptingCount; ++i)
                 if (m_currentTargets[i].get() == best)
                     offset = m_acceptingSelectors[i].TargetOffset;
             m_plannedOffset = best->getAbsolutePosition() + offset - P;

@@ -339,7 +339,7 @@ void CharacterObject::gatherTargets(TargetSelector& selector, const std::vector<
             m_targetLookRange = d;
     }
     if (!m_refreshingTargets)
-        m_acceptingSelectors.resize(m_currentTargets.size());
+        m_acceptingCount = m_currentTargets.size();
 }
 
 int CharacterObject::bestTargetIndex(bool byPriority)
@@ -469,7 +469,7 @@ void CharacterObject::beginTargetRefresh()
 {
     m_previousTargets.swap(m_currentTargets);
     m_currentTargets.clear();
-    m_acceptingSelectors.clear();
+    m_acceptingCount = 0;
 }
 
 void CharacterObject::notePlayer(SceneObject* player)
@@ -684,13 +684,15 @@ void CharacterObject::refreshTargets()
     m_refreshingTargets = false;
     // Each target's winning selector is copied once, into the entry the last refresh left in
     // that place: a steady refresh copies each selector over itself and allocates nothing.
+    // The entries past the count are kept for the next refresh: a target that comes back into
+    // range reuses its place instead of building a selector anew.
     for (std::size_t slot = 0; slot < m_acceptingSources.size(); ++slot) {
         if (slot < m_acceptingSelectors.size())
             m_acceptingSelectors[slot] = *m_acceptingSources[slot];
         else
             m_acceptingSelectors.push_back(*m_acceptingSources[slot]);
     }
-    m_acceptingSelectors.resize(m_currentTargets.size());
+    m_acceptingCount = m_currentTargets.size();
     SceneObject* closest = selectClosestTarget();
     if (closest != closestBefore)
         onClosestTargetChanged(closest);

@@ -407,6 +407,34 @@ TEST_F(CharacterTargetsTest, ASteadyRefreshAllocatesNothing)
         EXPECT_EQ(accepted.Priority, 1.0f);
 }
 
+TEST_F(CharacterTargetsTest, ATargetComingAndGoingAllocatesNothingOnceSeen)
+{
+    CharacterObject* bug = addCharacter("Bug");
+    addTagged("Food", {3, 0, 0});
+    SceneObject* roaming = addTagged("Food", {0, 0, 4});
+    registerIds();
+    std::vector<TargetSelector> list{selector("#Food", 10.0f)};
+    for (TargetSelector& s : list)
+        s.compileFor(bug, "Target1");
+    bug->setTargets(&list);
+    // Once in range and once out of it, as a crowd's targets come and go all the time.
+    auto moveTo = [&](const irr::core::vector3df& at) {
+        roaming->setPosition(at);
+        roaming->updateAbsolutePosition();
+        bug->refreshTargets();
+    };
+    moveTo({0, 0, 4});
+    moveTo({0, 0, 40});
+    const std::size_t before = countedAllocations();
+    for (int i = 0; i < 10; ++i) {
+        moveTo({0, 0, 4});
+        EXPECT_EQ(bug->getAcceptingSelectors().size(), 2u);
+        moveTo({0, 0, 40});
+        EXPECT_EQ(bug->getAcceptingSelectors().size(), 1u);
+    }
+    EXPECT_EQ(countedAllocations() - before, 0u);
+}
+
 } // namespace
 
 namespace {
