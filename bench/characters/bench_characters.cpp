@@ -11,7 +11,7 @@
 // Detour (a path query to the same goal, six nearest neighbours in the obstacle-avoidance
 // query with the same settings) and the layer's controllers alone for the move.
 // Run from the repository root: the level is read from Content/.
-#include "BenchHandClock.h"
+#include "BenchWorld.h"
 #include "allocation/CountingNew.h"
 #include "characters/CharacterMotor.h"
 #include "characters/CharacterObject.h"
@@ -76,20 +76,11 @@ irr::core::vector3df walkOf(int i, int t)
 }
 
 // The null device, physics manager and flat ground both runs share the set-up of.
-struct World
+struct World : BenchPhysicsWorld
 {
     World()
     {
-        irr::SIrrlichtCreationParameters p;
-        p.DriverType = irr::video::EDT_NULL;
-        p.LoggingLevel = irr::ELL_NONE;
-        device = irr::createDeviceEx(p);
-        physics = std::make_unique<PhysicsManager>();
-        physics->setDispatcherThreads(0);
-        physics->init();
-        setObjectPhysicsManager(physics.get());
         registerPhysicsTypes(physics.get());
-        runState().runtimeActive = true;
         irr::io::IAttributes* a = device->getFileSystem()->createEmptyAttributes(device->getVideoDriver());
         a->addEnum("PhysicsState", "Static", physicsStateLiterals);
         a->addVector3d("BoxExtents", irr::core::vector3df(400, 1, 400));
@@ -99,16 +90,6 @@ struct World
         ground->drop();
         a->drop();
     }
-    ~World()
-    {
-        smgr()->getRootSceneNode()->removeAll();
-        runState().runtimeActive = false;
-        physics->shutdown();
-        setObjectPhysicsManager(nullptr);
-        physics.reset();
-        device->drop();
-    }
-    irr::scene::ISceneManager* smgr() const { return device->getSceneManager(); }
     void step()
     {
         clock.advance();
@@ -117,8 +98,6 @@ struct World
         physics->fetchSimulation(true);
     }
 
-    irr::IrrlichtDevice* device = nullptr;
-    std::unique_ptr<PhysicsManager> physics;
     HandClock clock;
 };
 
@@ -241,24 +220,15 @@ irr::s32 behaviorOf(int i)
 }
 
 // The demo level loaded in play, as the game loads it.
-struct NavWorld
+struct NavWorld : BenchPhysicsWorld
 {
     NavWorld()
     {
-        irr::SIrrlichtCreationParameters p;
-        p.DriverType = irr::video::EDT_NULL;
-        p.LoggingLevel = irr::ELL_NONE;
-        device = irr::createDeviceEx(p);
         setGameDevice(device);
         (new SceneObjectFactory(smgr()))->drop();
-        physics = std::make_unique<PhysicsManager>();
-        physics->setDispatcherThreads(0);
-        physics->init();
-        setObjectPhysicsManager(physics.get());
         registerPhysicsTypes(physics.get());
         registerNavigationTypes();
         registerCharacterTypes();
-        runState().runtimeActive = true;
         sceneServices().getLevelRegistry = [this] { return &registry; };
         sceneServices().getLevelFileName = [] { return irr::core::stringc("Content/Levels/NavDemo.irr"); };
         if (loadScene("Content/Levels/NavDemo.irr")) {
@@ -277,14 +247,8 @@ struct NavWorld
         smgr()->getRootSceneNode()->removeAll();
         sceneServices().getLevelRegistry = nullptr;
         sceneServices().getLevelFileName = nullptr;
-        runState().runtimeActive = false;
-        physics->shutdown();
-        setObjectPhysicsManager(nullptr);
-        physics.reset();
         setGameDevice(nullptr);
-        device->drop();
     }
-    irr::scene::ISceneManager* smgr() const { return device->getSceneManager(); }
     void step(int t)
     {
         bait->setPosition(baitAt(t));
@@ -296,8 +260,6 @@ struct NavWorld
         smgr()->getRootSceneNode()->OnAnimate(0);
     }
 
-    irr::IrrlichtDevice* device = nullptr;
-    std::unique_ptr<PhysicsManager> physics;
     ObjectRegistry registry;
     NavMeshObject* nav = nullptr;
     SceneObject* bait = nullptr;

@@ -4,7 +4,7 @@
 // of 12 ticks) and every frame, 600 ticks each, timed per tick. Baseline in the same run: the
 // same distance tests over the same candidates in a plain loop, every character every tick.
 // A steady tick of the start tests must allocate nothing.
-#include "BenchHandClock.h"
+#include "BenchWorld.h"
 #include "allocation/CountingNew.h"
 #include "characters/CharacterBehaviorObject.h"
 #include "characters/CharacterObject.h"
@@ -40,19 +40,10 @@ irr::core::vector3df characterAt(int i) { return {float(i % 10) * 40.0f, 0.0f, f
 // Candidates on a grid offset from the characters' by 20: never within range of one.
 irr::core::vector3df candidateAt(int i) { return {float(i % 20) * 20.0f + 10.0f, 0.0f, float(i / 20) * 20.0f + 10.0f}; }
 
-struct World
+struct World : BenchPhysicsWorld
 {
     World()
     {
-        irr::SIrrlichtCreationParameters p;
-        p.DriverType = irr::video::EDT_NULL;
-        p.LoggingLevel = irr::ELL_NONE;
-        device = irr::createDeviceEx(p);
-        physics = std::make_unique<PhysicsManager>();
-        physics->setDispatcherThreads(0);
-        physics->init();
-        setObjectPhysicsManager(physics.get());
-        runState().runtimeActive = true;
         SceneServices& s = sceneServices();
         s.getLevelRegistry = [this] { return &registry; };
         s.addToTagList = [this](SceneObject* object, irr::s32 tag, SceneObject*) {
@@ -68,16 +59,7 @@ struct World
         SceneServices& s = sceneServices();
         s.getLevelRegistry = nullptr;
         s.addToTagList = nullptr;
-        runState().runtimeActive = false;
-        physics->shutdown();
-        setObjectPhysicsManager(nullptr);
-        physics.reset();
-        device->drop();
     }
-    irr::scene::ISceneManager* smgr() const { return device->getSceneManager(); }
-
-    irr::IrrlichtDevice* device = nullptr;
-    std::unique_ptr<PhysicsManager> physics;
     ObjectRegistry registry;
     HandClock clock;
 };

@@ -6,11 +6,13 @@
 // is needed here.
 #include "app/Game.h"
 #include "app/ManagerFactory.h"
+#include "core/RunState.h"
 #include "core/SettingsFolder.h"
 #include "core/Timer.h"
 #include "levels/LevelManager.h"
 #include "levels/LoadingScreen.h"
 
+#include <IImage.h>
 #include <IrrlichtDevice.h>
 
 #include <chrono>
@@ -79,6 +81,32 @@ inline bool enterLevel(const char* path, double seconds = 60.0)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return false;
+}
+
+// Runs the game for the seconds given, then reads the next drawn view where the game has just
+// drawn it, before the window shows it (null when no view came within 20 s more). The caller
+// drops the picture.
+inline irr::video::IImage* grabViewAfter(double seconds)
+{
+    struct Grab
+    {
+        bool wanted = false;
+        irr::video::IImage* shot = nullptr;
+        void onView()
+        {
+            if (wanted && !shot)
+                shot = game.getVideoDriver()->createScreenShot();
+        }
+    } grab;
+    runState().viewRendered.addHandler(&grab, &Grab::onView);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!grab.shot && std::chrono::steady_clock::now() < end + std::chrono::seconds(20)) {
+        game.update();
+        grab.wanted = std::chrono::steady_clock::now() >= end;
+        game.render();
+    }
+    runState().viewRendered.removeHandler(&grab, &Grab::onView);
+    return grab.shot;
 }
 
 inline void stopGlGame()

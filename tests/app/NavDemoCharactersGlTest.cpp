@@ -53,26 +53,7 @@ TEST(NavDemoCharactersGlTest, TheFiguresAndTheBaitShowWhereTheyAre)
     test::TempDir settings;
     ASSERT_EQ(test::startGlGame(settings.path().string(), test::glWindowEntries()), 0);
     ASSERT_TRUE(test::enterLevel("Content/Levels/NavDemo.irr"));
-    // The frame is read where the game has just drawn the view, before the window shows it.
-    struct Grab
-    {
-        bool wanted = false;
-        video::IImage* shot = nullptr;
-        void onView()
-        {
-            if (wanted && !shot)
-                shot = game.getVideoDriver()->createScreenShot();
-        }
-    } grab;
-    runState().viewRendered.addHandler(&grab, &Grab::onView);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (!grab.shot && std::chrono::steady_clock::now() < end + std::chrono::seconds(20)) {
-        game.update();
-        grab.wanted = std::chrono::steady_clock::now() >= end;
-        game.render();
-    }
-    runState().viewRendered.removeHandler(&grab, &Grab::onView);
-    video::IImage* shot = grab.shot;
+    video::IImage* shot = test::grabViewAfter(2.0);
     ASSERT_NE(shot, nullptr);
     // For a look at the frame: NAV_DEMO_FRAME names the picture to write.
     if (const char* path = std::getenv("NAV_DEMO_FRAME"))
