@@ -24,7 +24,10 @@
 
 using namespace irr;
 
-TEST(NavDemoGlTest, TheShownPathIsDrawnOverTheLevel)
+namespace {
+
+// A small OpenGL window that can read the demo level (null without OpenGL).
+IrrlichtDevice* openDemoDevice()
 {
     SIrrlichtCreationParameters p;
     p.DriverType = video::EDT_OPENGL;
@@ -32,30 +35,49 @@ TEST(NavDemoGlTest, TheShownPathIsDrawnOverTheLevel)
     p.LoggingLevel = ELL_ERROR;
     IrrlichtDevice* device = createDeviceEx(p);
     if (!device)
-        GTEST_SKIP() << "no OpenGL device";
+        return nullptr;
     setGameDevice(device);
-    scene::ISceneManager* smgr = device->getSceneManager();
-    video::IVideoDriver* driver = device->getVideoDriver();
-    (new SceneObjectFactory(smgr))->drop();
+    registerDdsImageLoader(device->getVideoDriver());
+    (new SceneObjectFactory(device->getSceneManager()))->drop();
     registerPhysicsTypes(nullptr);
     registerNavigationTypes();
+    return device;
+}
+
+// Draws the frames into a small target from above the maze, a tenth of a second apart.
+video::ITexture* drawFromAbove(scene::ISceneManager* smgr, video::IVideoDriver* driver, test::FrameClock& clock,
+                               const char* targetName, int frames)
+{
+    smgr->addCameraSceneNode(nullptr, {8.5f, 22, -6}, {8.5f, 0, 11});
+    video::ITexture* target = driver->addRenderTargetTexture({320, 240}, targetName, video::ECF_A8R8G8B8);
+    for (int frame = 0; target && frame < frames; ++frame) {
+        clock.setFrameDelta(0.1f);
+        driver->beginScene(true, true, video::SColor(255, 0, 0, 0));
+        driver->setRenderTarget(target, true, true, video::SColor(255, 0, 0, 0));
+        smgr->drawAll();
+        driver->setRenderTarget(nullptr, false, false);
+        driver->endScene();
+    }
+    return target;
+}
+
+} // namespace
+
+TEST(NavDemoGlTest, TheShownPathIsDrawnOverTheLevel)
+{
+    IrrlichtDevice* device = openDemoDevice();
+    if (!device)
+        GTEST_SKIP() << "no OpenGL device";
+    scene::ISceneManager* smgr = device->getSceneManager();
+    video::IVideoDriver* driver = device->getVideoDriver();
     runState().runtimeActive = true;
     {
         test::FrameClock clock;
         ASSERT_TRUE(loadScene("Content/Levels/NavDemo.irr"));
         ASSERT_NE(WaypointObject::getShownWaypoint(), nullptr);
         EXPECT_STREQ(WaypointObject::getShownWaypoint()->getName(), "BugPath");
-        smgr->addCameraSceneNode(nullptr, {8.5f, 22, -6}, {8.5f, 0, 11});
-        video::ITexture* target = driver->addRenderTargetTexture({320, 240}, "navFrame", video::ECF_A8R8G8B8);
+        video::ITexture* target = drawFromAbove(smgr, driver, clock, "navFrame", 30);
         ASSERT_NE(target, nullptr);
-        for (int frame = 0; frame < 30; ++frame) {
-            clock.setFrameDelta(0.1f);
-            driver->beginScene(true, true, video::SColor(255, 0, 0, 0));
-            driver->setRenderTarget(target, true, true, video::SColor(255, 0, 0, 0));
-            smgr->drawAll();
-            driver->setRenderTarget(nullptr, false, false);
-            driver->endScene();
-        }
         auto* first = dynamic_cast<WaypointObject*>(smgr->getSceneNodeFromName("Bug1"));
         ASSERT_NE(first, nullptr);
         ASSERT_NE(first->getPathLine(), nullptr);
@@ -81,20 +103,11 @@ TEST(NavDemoGlTest, TheShownPathIsDrawnOverTheLevel)
 // volume, and the path's first point draws the lines between the path's points.
 TEST(NavDemoGlTest, EditingShowsTheWaypointVolumesAndThePathsLines)
 {
-    SIrrlichtCreationParameters p;
-    p.DriverType = video::EDT_OPENGL;
-    p.WindowSize = {320, 240};
-    p.LoggingLevel = ELL_ERROR;
-    IrrlichtDevice* device = createDeviceEx(p);
+    IrrlichtDevice* device = openDemoDevice();
     if (!device)
         GTEST_SKIP() << "no OpenGL device";
-    setGameDevice(device);
     scene::ISceneManager* smgr = device->getSceneManager();
     video::IVideoDriver* driver = device->getVideoDriver();
-    registerDdsImageLoader(driver);
-    (new SceneObjectFactory(smgr))->drop();
-    registerPhysicsTypes(nullptr);
-    registerNavigationTypes();
     runState().runtimeActive = false;
     {
         test::FrameClock clock;
@@ -103,17 +116,8 @@ TEST(NavDemoGlTest, EditingShowsTheWaypointVolumesAndThePathsLines)
         auto* path = dynamic_cast<WaypointObject*>(smgr->getSceneNodeFromName("BugPath"));
         ASSERT_NE(path, nullptr);
         path->setPathShown(false);
-        smgr->addCameraSceneNode(nullptr, {8.5f, 22, -6}, {8.5f, 0, 11});
-        video::ITexture* target = driver->addRenderTargetTexture({320, 240}, "editFrame", video::ECF_A8R8G8B8);
+        video::ITexture* target = drawFromAbove(smgr, driver, clock, "editFrame", 4);
         ASSERT_NE(target, nullptr);
-        for (int frame = 0; frame < 4; ++frame) {
-            clock.setFrameDelta(0.1f);
-            driver->beginScene(true, true, video::SColor(255, 0, 0, 0));
-            driver->setRenderTarget(target, true, true, video::SColor(255, 0, 0, 0));
-            smgr->drawAll();
-            driver->setRenderTarget(nullptr, false, false);
-            driver->endScene();
-        }
         auto* first = dynamic_cast<WaypointObject*>(smgr->getSceneNodeFromName("Bug1"));
         ASSERT_NE(first, nullptr);
         ASSERT_NE(first->getEditorCylinder(), nullptr);
