@@ -774,6 +774,14 @@ public:
 
 public:
 
+    // --- Animation profile, state animation and secondary meshes ---
+
+public:
+
+    // --- Animation events, footsteps and sounds ---
+
+public:
+
     // --- Behaviours and their settings ---
     // The behaviour a reference text names: a plain name through the registry ("[Previous]"
     // and "[Default]" included), anything else resolved to a behaviour object; null when none.
@@ -854,7 +862,7 @@ protected:
     irr::core::vector3df m_meshOffset;
     float m_currentAnimationFrame = 0.0f;
     float m_walkCycleFrame = 0.0f;
-    void* m_profile = nullptr; // the animation profile; none until profiles exist
+    class CharacterProfile* m_profile = nullptr; // shared through the profile cache, never owned
     SceneObjectHandle m_reactionSound, m_voiceSound;
     irr::core::stringc m_profileName;
     irr::core::stringc m_footstepDecalPath;
