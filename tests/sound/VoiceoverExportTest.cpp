@@ -77,14 +77,15 @@ TEST_F(VoiceoverExportTest, TheDemoLinesAreMeasuredAndTheSkippedOnesLeftOut)
     SoundManager& sound = makeSound();
     const std::string output = m_tmp.file("VoiceoverAmplitudes.xml");
     const ToolCounts counts = exportVoiceoverAmplitudes(sound, output, mixingClock());
-    EXPECT_EQ(counts.written, 2);
+    EXPECT_EQ(counts.written, 4);
     EXPECT_EQ(counts.failed, 0);
     EXPECT_GT(m_waits, 100) << "the line lasts seconds, sampled every 0.0167 s";
 
     AttributeSet* read = loadAttributeFile(output);
     ASSERT_NE(read, nullptr);
-    EXPECT_EQ(read->getAttributeCount(), 2u);
-    for (const char* line : {"Voiceovers/Pimsey/Greeting", "Voiceovers/Tavro/Welcome"}) {
+    EXPECT_EQ(read->getAttributeCount(), 4u);
+    for (const char* line : {"Voiceovers/Pimsey/Greeting", "Voiceovers/Tavro/Welcome", "Voiceovers/Trotter/MindTheBoards",
+                             "Voiceovers/Keeper/StepLightly"}) {
         const std::string text = read->getAttributeAsString(line).c_str();
         ASSERT_FALSE(text.empty()) << line;
         EXPECT_EQ(text.back(), ',') << line;

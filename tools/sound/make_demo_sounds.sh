@@ -36,4 +36,12 @@ espeak-ng -v en -s 150 -w "$src/voice.wav" "Hello there. Welcome to the meadow."
 sox "$src/voice.wav" -r $rate -c 1 -C 0 "$src/Hello.ogg" gain -n -3
 rm -f "$src/voice.wav"
 
+# Two lines of a conversation between the character demo's figures: the trotter warns, the
+# keeper answers, each in a voice of its own.
+espeak-ng -v en+m3 -s 145 -p 40 -w "$src/voice.wav" "Mind the boards. They creak."
+sox "$src/voice.wav" -r $rate -c 1 -C 0 "$src/MindTheBoards.ogg" gain -n -3
+espeak-ng -v en+f2 -s 135 -p 62 -w "$src/voice.wav" "Then step lightly, friend."
+sox "$src/voice.wav" -r $rate -c 1 -C 0 "$src/StepLightly.ogg" gain -n -3
+rm -f "$src/voice.wav"
+
 python3 "$here/tools/sound/build_bank.py" "$here/Content/Sound/Demo.bank.xml" "$here/Content/Sound/Demo.bank"
