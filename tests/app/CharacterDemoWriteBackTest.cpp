@@ -41,7 +41,8 @@ std::string charactersOf(const std::string& file)
         const std::size_t end = narrow.find("</attributes>", begin);
         if (begin == std::string::npos || end == std::string::npos)
             break;
-        // A pose read back moves on with the game; the pose is compared on its own.
+        // A pose read back moves on with the game, and so does a walking figure's heading; the
+        // pose is compared on its own.
         std::string block = narrow.substr(begin, end - begin);
         std::string kept;
         for (std::size_t line = 0; line < block.size();) {
@@ -49,7 +50,8 @@ std::string charactersOf(const std::string& file)
             next = next == std::string::npos ? block.size() : next + 1;
             const std::string text = block.substr(line, next - line);
             if (text.find("name=\"Position\"") == std::string::npos
-                && text.find("name=\"Rotation\"") == std::string::npos)
+                && text.find("name=\"Rotation\"") == std::string::npos
+                && text.find("name=\"Direction\"") == std::string::npos)
                 kept += text;
             line = next;
         }
@@ -115,8 +117,8 @@ TEST(CharacterDemoWriteBackTest, ThePlaygroundWritesBackAndReadsAgainTheSame)
 
     ASSERT_TRUE(loaded) << out;
     ASSERT_TRUE(ran) << out;
-    EXPECT_EQ(characters, 7);
-    EXPECT_EQ(controllers, 7);
+    EXPECT_EQ(characters, 9);
+    EXPECT_EQ(controllers, 9);
     ASSERT_FALSE(first.empty());
     EXPECT_EQ(first.size(), second.size());
     if (first != second) {

@@ -5,6 +5,13 @@ a "CanRide" platform that moves to and fro (they ride it); one figure is tipped 
 simulated body for a few seconds by a timed trigger and stood up again, and one is a skinned
 figure whose capsule follows its skeleton. A camera looks over all of it.
 
+Along the near edge the animated figure, Trotter (tools/content/make_animated_figure.py, run it
+first), strolls a waypoint path over the grass and a wooden boardwalk, its footsteps sounding
+each ground ("Stroll"), then stands, turns on the spot to face the Keeper and takes idle breaks
+("Rest"), and strolls again. The two talk: the voice lines of the demo bank,
+"event:/Voiceovers/Trotter/MindTheBoards" and "event:/Voiceovers/Keeper/StepLightly", and a
+line's cue can run the trigger "WaveTrigger", which counts its runs in "WaveCount".
+
     tools/content/make_character_demo.py [REPO_ROOT]
 
 The figures are Content/Models/Demo/Walker.x (tools/content/make_objects_demo.py); the skinned
@@ -86,6 +93,54 @@ def figure(name, ident, position, extra=(), yaw=0, mesh=WALKER):
         ("enum", "PathBehavior", "One Way")] + list(extra))
 
 
+TROTTER = "Content/Models/Demo/Trotter.x"
+TROTTER_PROFILE = "Content/Models/Demo/TrotterProfile.xml"
+# The stroll: back and forth over the grass and the boardwalk along the near edge.
+STROLL_POINTS = [(-10, 0.5, -15), (-1, 0.5, -15), (10, 0.5, -15)]
+BOARDWALK = ((5, -0.05, -15), (8, 0.2, 3))     # centre and size: its top is 0.05 over the grass
+KEEPER_AT = (-9, 0.0, -11)
+
+
+def waypoint(name, ident, position, children=(), shown=False):
+    return node("WaypointObject", [
+        ("string", "Name", name), ("int", "Id", ident), ("vector3d", "Position", vec(*position)),
+        ("vector3d", "Rotation", vec(0, 0, 0)), ("vector3d", "Scale", vec(1, 1, 1)), ("bool", "Visible", "true"),
+        ("bool", "VisualizePath", "true" if shown else "false")], children=children)
+
+
+def behavior(name, ident, end, seconds, next_behavior, settings):
+    """A behaviour of the figure it hangs under that ends after some seconds and hands over."""
+    return node("CharacterBehaviorObject", [
+        ("string", "Name", name), ("int", "Id", ident), ("bool", "Visible", "true"),
+        ("enum", "StartCondition", "ManualActivation"), ("enum", "EndCondition", end),
+        ("float", "Timer", f"{seconds:.6f}"), ("ids", "NextBehavior", next_behavior)] + list(settings))
+
+
+def trotter():
+    """The animated figure: its profile gives it clips, footsteps and frame sounds."""
+    return node("CharacterObject", [
+        ("string", "Name", "Trotter"), ("int", "Id", 210), ("vector3d", "Position", vec(-10, 0.2, -15)),
+        ("vector3d", "Rotation", vec(0, 90, 0)), ("vector3d", "Scale", vec(1, 1, 1)), ("bool", "Visible", "true"),
+        ("string", "MeshFileName", TROTTER), ("string", "ProfileName", TROTTER_PROFILE),
+        ("float", "AnimFPS", "30.000000"),
+        ("enum", "ControllerShape", "Capsule"), ("vector3d", "ControllerExtents", vec(*EXTENTS)),
+        ("enum", "BoundType", "Capsule"), ("float", "Radius", f"{EXTENTS[0] / 2:.6f}"),
+        ("float", "Height", f"{EXTENTS[1] - EXTENTS[0]:.6f}"),
+        ("float", "WalkSpeed", "2.500000"), ("float", "ClimbLimitAngle", "45.000000"),
+        ("enum", "StartState", "Walking"), ("bool", "UseWaypoints", "true"),
+        ("string", "ParentWaypointID", "230"), ("enum", "PathBehavior", "Back Forth"),
+        ("string", "DefaultBehavior", "Stroll")],
+        children=[
+            behavior("Stroll", 211, "Timer", 9.0, "212", [
+                ("enum", "CharacterState", "Walking"), ("float", "CharacterSpeed", "2.500000"),
+                ("enum", "PathBehavior", "Back Forth")]),
+            # Standing long enough for an idle break, facing the keeper.
+            behavior("Rest", 212, "Timer", 24.0, "211", [
+                ("enum", "CharacterState", "Stopped"), ("expression", "Target1", "#Keeper"),
+                ("float", "Target1Distance", "40.000000")]),
+        ])
+
+
 def attribute_event(name, ident, delay, target, attribute, value):
     """A timed event that sets an integer (or enumeration, by its index) attribute."""
     return node("TriggerEventObject", [
@@ -109,7 +164,8 @@ NODES = [
         ("float", "RespawnFloorHeight", "-20.000000"),
         ("string", "LevelNotes", "Character demo: figures fall and land on a gentle ramp, slide off a steep one, "
                                  "stand on a step and a crate and ride a platform; one tumbles and stands up "
-                                 "again; a skinned figure's capsule follows its skeleton."),
+                                 "again; a skinned figure's capsule follows its skeleton. An animated figure strolls over "
+                                 "grass and planks, rests with idle breaks, turns to the keeper and talks."),
     ]),
     node("CameraObject", [
         ("string", "Name", "PlaygroundCam"), ("int", "Id", "300"),
@@ -122,7 +178,11 @@ NODES = [
         ("vector3d", "Rotation", vec(0, 0, 0)), ("vector3d", "Scale", vec(1, 1, 1)), ("bool", "Visible", "true"),
     ],
     children=[
-        block("Ground", 1, (0, -0.5, 0), (40, 1, 40), "ff6b7f4e", tags="Ground"),
+        block("Ground", 1, (0, -0.5, 0), (40, 1, 40), "ff6b7f4e", tags="Ground",
+              extra=[("enum", "SoundMaterial01", "Grass")]),
+        # Planks on the grass: the figures' footsteps sound wood there.
+        block("Boardwalk", 8, BOARDWALK[0], BOARDWALK[1], "ff8a5a32", tags="Ground",
+              extra=[("enum", "SoundMaterial01", "Wood")]),
         # 30 degrees: walkable, and tagged as ground.
         block("GentleRamp", 2, (-9, 1.6, 0), (8, 0.4, 5), "ffb08a5a", rotation=(0, 0, 30), tags="Ground"),
         # 60 degrees: steeper than any figure climbs.
@@ -150,6 +210,24 @@ NODES = [
                extra=[("float", "LinearDamping", "0.500000"), ("float", "AngularDamping", "1.000000")]),
         # A skinned figure on the spot whose body follows its animated skeleton.
         figure("Puppet", 207, (12, 2, -10), extra=[("bool", "MeshControlled", "true")], yaw=180, mesh=PUPPET),
+        trotter(),
+        waypoint("StrollPath", 230, (0, 0, 0), shown=True, children=[
+            waypoint(f"Stroll{i + 1}", 231 + i, p) for i, p in enumerate(STROLL_POINTS)]),
+        # The one the trotter talks with: a plain figure that stands.
+        figure("Keeper", 220, KEEPER_AT, yaw=160, extra=[("string", "Tags", "Keeper")]),
+        node("VariableObject", [
+            ("string", "Name", "WaveCount"), ("int", "Id", 241), ("bool", "Visible", "true"),
+            ("enum", "VariableType", "Float"), ("float", "VariableValue", "0.000000")]),
+        # Run by a conversation's cue, never by itself.
+        node("TriggerObject", [
+            ("string", "Name", "WaveTrigger"), ("int", "Id", 240), ("vector3d", "Position", vec(*KEEPER_AT)),
+            ("vector3d", "Rotation", vec(0, 0, 0)), ("vector3d", "Scale", vec(1, 1, 1)), ("bool", "Visible", "true"),
+            ("enum", "TriggerCondition", "Manual Activation Only"), ("enum", "OnTriggerEvent", "Nothing"),
+        ],
+        children=[node("TriggerEventObject", [
+            ("string", "Name", "CountWave"), ("int", "Id", 242), ("bool", "Visible", "true"),
+            ("enum", "OnTriggerEvent", "Change Variable"), ("expression", "ObjectIDs", "241"),
+            ("enum", "VariableAction", "Add"), ("string", "VariableValue", "1")])]),
         node("TriggerObject", [
             ("string", "Name", "TumbleTimer"), ("int", "Id", "400"), ("vector3d", "Position", vec(-6, 0, -8)),
             ("vector3d", "Rotation", vec(0, 0, 0)), ("vector3d", "Scale", vec(1, 1, 1)), ("bool", "Visible", "true"),
