@@ -12,6 +12,7 @@
 #include "navigation/NavAgent.h"
 #include "physics/PhysicsObject.h"
 #include "platform/physics/PxController.h"
+#include "platform/sound/EventInstance.h"
 #include "scene/ObjectReference.h"
 #include "scene/SceneObjectHandle.h"
 #include "scene/Tags.h"
@@ -29,11 +30,13 @@
 #include <vector>
 
 class CharacterMotor;
+struct ProfileAnimation;
 class CharacterStateMachine;
 class Expression;
 class dtObstacleAvoidanceQuery;
 
 namespace irr::scene {
+class IAnimatedMeshSceneNode;
 class IBoneSceneNode;
 }
 
@@ -80,12 +83,13 @@ struct CharacterPush
     float age = 0.0f; // seconds since it was queued
 };
 
-// A foot of the mesh where footsteps land.
+// A joint of the mesh where footsteps land. The joint is held by its index in the mesh node's
+// joint list, never as a pointer, so that a new mesh or node cannot leave it dangling.
 struct CharacterFootJoint
 {
-    irr::s32 jointIndex = -1;
-    irr::core::vector3df lastPosition;
-    bool down = false;
+    irr::s32 jointIndex = -1; // -1: the mesh has no joint of the name; takes no part
+    irr::s32 frame = -1;      // the footstep frame it touches down at; -1 for joints found in the mesh
+    irr::s32 left = 0;        // 1 for a left joint ("_l_" in its name): the foot number
 };
 
 class CharacterObject : public PhysicsObject, public px::PxControllerBehaviorCallback, public NavAgent
@@ -172,9 +176,9 @@ public:
     // The name is the character's own (or empty), so entering a state copies nothing.
     virtual const irr::core::stringc& getStateAnimationName(irr::s32 stateId) const;
     virtual void playLandingSound();
-    // The id of the sound instance that was started, or 0.
-    virtual std::uint64_t playSurfaceSound(const irr::c8* soundName, const irr::core::vector3df& position,
-                                           bool withMaterial);
+    // The instance started (released to the sound manager: it plays on), or none.
+    virtual snd::EventInstance playSurfaceSound(const irr::c8* soundName, const irr::core::vector3df& position,
+                                                bool withMaterial);
     virtual void setEmotionAnimName(const irr::c8* /*name*/) {}
     virtual void updateFaceJoints() {}
     virtual void updateMouthJoints() {}
@@ -189,7 +193,7 @@ public:
     virtual void setLookAtTarget(SceneObject* /*target*/) {}
     virtual SceneObject* getLookAtTarget() const { return nullptr; }
     virtual void requestAnimationEvents();
-    virtual void processAnimationEvents() {}
+    virtual void processAnimationEvents();
     virtual void playFootstepSound(irr::s32 foot, const irr::core::vector3df& position,
                                    const irr::core::vector3df& groundNormal, bool force);
     virtual void setBehavior(SceneObject* behavior);
@@ -875,6 +879,42 @@ protected:
 public:
 
     // --- Animation events, footsteps and sounds ---
+    // The sounds of the current profile animation's frames passed since the last frame.
+    void playAnimationFrameSounds();
+    // A named sound of the profile on the ReactionSound; with interrupt it cuts the one playing.
+    void playProfileSound(const irr::c8* soundName, bool interrupt);
+    // The event the definition names under the attribute, once at the character.
+    void playDefinitionSound(const irr::c8* attributeName);
+    // The definition's event under the attribute as a voice line, unless the character talks.
+    void playDefinitionVoice(const irr::c8* attributeName);
+    // Gives the instance the ReactionSound's variable-fed parameter, when it has one.
+    void applySoundParameter(snd::EventInstance instance);
+    bool hasProfileSound(const irr::c8* soundName);
+    // Soft ground keeps footprints: not on Grass, Wood, Rock or Ice.
+    bool groundTakesFootprints() const;
+    bool isTalking() const { return m_isTalking > 0; }
+    const std::vector<CharacterFootJoint>& getFootJoints() const { return m_footJoints; }
+    bool isVerticalDrop() const { return m_verticalDrop; }
+    // Forgets the foot joints (and the vertical-drop choice): the next footstep finds them again.
+    void dropFootJoints();
+    // The sustained instances the character's surface and frame sounds keep.
+    std::size_t getSustainedSoundCount() const { return m_sustainedSounds.size(); }
+
+protected:
+    // Footstep placement for one passed frame (a mesh node with skinned joints).
+    void buildFootJoints(irr::scene::IAnimatedMeshSceneNode& node);
+    void placeFootstep(irr::scene::IAnimatedMeshSceneNode& node, const ProfileAnimation& animation,
+                       irr::s32 frame, const irr::core::vector3df& foot, const irr::core::vector3df& normal);
+    irr::core::vector3df footGroundPoint(irr::scene::IBoneSceneNode& joint, const irr::core::vector3df& foot,
+                                         const irr::core::vector3df& normal) const;
+    // A sustained instance replaces the kept ones of the same event and joins the list.
+    void keepSustainedSound(snd::EventInstance instance);
+    void stopSustainedSounds();
+
+    // The mesh node and mesh the foot joints were found in (compared, never followed).
+    const void* m_footJointNode = nullptr;
+    const void* m_footJointMesh = nullptr;
+    std::vector<snd::EventInstance> m_sustainedSounds;
 
 public:
 

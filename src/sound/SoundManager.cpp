@@ -418,6 +418,7 @@ void SoundManager::onLevelUnload()
 {
     update();
     m_surfaceMaterialCache.clear();
+    m_voiceRegistry.clear();
     m_musicDuckTarget = 1.f;
     m_listenerPushOffset = 0.f;
     releaseAllInstances();
@@ -1274,4 +1275,34 @@ void SoundManager::updateEventOcclusion(snd::EventInstance instance, const core:
     float occlusion = 0.f;
     computeSoundOcclusion(instance, position, occlusion);
     setEventParameter(instance, "Occlusion", occlusion, false);
+}
+
+// ---- voices --------------------------------------------------------------------------------------
+
+void SoundManager::registerSoundObject(const char* track, SoundObject* object)
+{
+    m_voiceRegistry[track ? track : ""].set(object);
+}
+
+SoundObject* SoundManager::findRegisteredSoundObject(const char* track) const
+{
+    const auto found = m_voiceRegistry.find(track ? track : "");
+    return found == m_voiceRegistry.end() ? nullptr : static_cast<SoundObject*>(found->second.get());
+}
+
+void SoundManager::pauseRegisteredSoundObjects(bool pause)
+{
+    // Copied first: a pause may end a line, and the display may register another voice.
+    std::vector<SceneObjectHandle> voices;
+    voices.reserve(m_voiceRegistry.size());
+    for (const auto& entry : m_voiceRegistry)
+        if (entry.second.get())
+            voices.push_back(entry.second);
+    for (const SceneObjectHandle& handle : voices)
+        if (auto* voice = static_cast<SoundObject*>(handle.get())) {
+            if (pause)
+                voice->pause(true);
+            else
+                voice->resume();
+        }
 }
