@@ -1306,3 +1306,12 @@ void SoundManager::pauseRegisteredSoundObjects(bool pause)
                 voice->resume();
         }
 }
+
+bool SoundManager::isVoiceTrackPlaying(const char* track, const SoundObject* except) const
+{
+    const irr::core::stringc wanted(track ? track : "");
+    for (SoundObject* object : sceneSoundObjects())
+        if (object != except && wanted == object->getVoiceoverTrack() && object->isPlaying())
+            return true;
+    return false;
+}

@@ -173,6 +173,8 @@ public:
     const VoiceRegistry& getRegisteredSoundObjects() const { return m_voiceRegistry; }
     // Pauses (ending their lines) or resumes every registered voice.
     void pauseRegisteredSoundObjects(bool pause);
+    // Some SoundObject of the scene other than `except` plays on that voice-over track.
+    bool isVoiceTrackPlaying(const char* track, const SoundObject* except) const;
 
     // ---- controller buses
     void setupControllerBuses();

@@ -728,6 +728,14 @@ void SoundObject::setDialogueCues(const DialogueCueLists& cues)
             cue.fired = false;
 }
 
+void SoundObject::applyDialogueLine(const DialogueLine& line)
+{
+    m_nextLineDelay = std::isfinite(line.timing) ? line.timing : 1.f;
+    setDialogueCues(line.cues);
+    m_hasText = line.hasText;
+    m_subtitleKey = line.subtitleKey;
+}
+
 void SoundObject::queueSubtitles(const c8* character, const std::vector<s32>& ids)
 {
     m_queuedSubtitleCharacter = character ? character : "";
