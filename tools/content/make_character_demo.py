@@ -10,7 +10,8 @@ first), strolls a waypoint path over the grass and a wooden boardwalk, its foots
 each ground ("Stroll"), then stands, turns on the spot to face the Keeper and takes idle breaks
 ("Rest"), and strolls again. The two talk: the voice lines of the demo bank,
 "event:/Voiceovers/Trotter/MindTheBoards" and "event:/Voiceovers/Keeper/StepLightly", and a
-line's cue can run the trigger "WaveTrigger", which counts its runs in "WaveCount".
+line's cue can run the trigger "WaveTrigger" (id 240), which counts its runs in "WaveCount". The
+lines are the sound objects "TrotterLine" and "KeeperLine", on their speakers' voice-over tracks.
 
     tools/content/make_character_demo.py [REPO_ROOT]
 
@@ -141,6 +142,13 @@ def trotter():
         ])
 
 
+def voice_line(name, ident, position, track, event):
+    return node("SoundObject", [
+        ("string", "Name", name), ("int", "Id", ident), ("vector3d", "Position", vec(*position)),
+        ("vector3d", "Rotation", vec(0, 0, 0)), ("vector3d", "Scale", vec(1, 1, 1)), ("bool", "Visible", "true"),
+        ("string", "EventName", event), ("string", "VoiceoverTrack", track)])
+
+
 def attribute_event(name, ident, delay, target, attribute, value):
     """A timed event that sets an integer (or enumeration, by its index) attribute."""
     return node("TriggerEventObject", [
@@ -218,6 +226,11 @@ NODES = [
         node("VariableObject", [
             ("string", "Name", "WaveCount"), ("int", "Id", 241), ("bool", "Visible", "true"),
             ("enum", "VariableType", "Float"), ("float", "VariableValue", "0.000000")]),
+        # The two lines of their conversation, each on its speaker's voice-over track (the track
+        # names the character that speaks it).
+        voice_line("TrotterLine", 250, (-10, 1.6, -15), "Trotter", "event:/Voiceovers/Trotter/MindTheBoards"),
+        voice_line("KeeperLine", 251, (KEEPER_AT[0], 1.6, KEEPER_AT[2]), "Keeper",
+                   "event:/Voiceovers/Keeper/StepLightly"),
         # Run by a conversation's cue, never by itself.
         node("TriggerObject", [
             ("string", "Name", "WaveTrigger"), ("int", "Id", 240), ("vector3d", "Position", vec(*KEEPER_AT)),
