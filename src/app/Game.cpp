@@ -1190,6 +1190,7 @@ void Game::connectServices()
     };
 
     connectSoundServices();
+    connectSoundWiring(*this);
     connectLevelInfoServices();
 
     ScreenServices& screens = m_screenManager->getServices();
