@@ -1,0 +1,352 @@
+#include "characters/CharacterProfile.h"
+
+#include "core/attributes/XmlReader.h"
+#include "core/log/Log.h"
+#include "core/util/FileUtils.h"
+#include "core/util/MathUtils.h"
+
+#include <IAnimatedMeshSceneNode.h>
+#include <IMeshCache.h>
+#include <ISceneManager.h>
+#include <ISkinnedMesh.h>
+#include <SSkinMeshBuffer.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <limits>
+#include <string>
+
+using namespace irr;
+
+const c8* const CharacterTypeNames[CT_COUNT + 1] = {
+    "Family", "Stranger", "Scientist", "Exposed", "ExposedLogManiac", "Chef", "ZeroSuspicion", "None", nullptr,
+};
+
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+core::stringc withoutBlanks(std::string_view text)
+{
+    core::stringc out;
+    for (char c : text)
+        if (!isBlank(c))
+            out.append(c);
+    return out;
+}
+
+std::string_view trimmed(std::string_view text)
+{
+    while (!text.empty() && isBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+// Calls piece(part) for every part of text between separators, empty parts included.
+template <typename Piece>
+void forEachPart(std::string_view text, char separator, Piece&& piece)
+{
+    for (;;) {
+        const std::size_t at = text.find(separator);
+        piece(text.substr(0, at));
+        if (at == std::string_view::npos)
+            return;
+        text.remove_prefix(at + 1);
+    }
+}
+
+// "3, 9,,12": the integers, saturated; empty and blank parts are skipped.
+void readFrameList(std::string_view text, std::vector<s32>& out)
+{
+    forEachPart(text, ',', [&out](std::string_view part) {
+        part = trimmed(part);
+        if (!part.empty())
+            out.push_back(parseIntSaturated(std::string(part).c_str()));
+    });
+}
+
+s32 readInt(const XmlReader& reader, const char* name) { return parseIntSaturated(reader.getAttributeValue(name)); }
+
+// A finite float attribute, or false when it is absent or no finite number.
+bool readFloat(const XmlReader& reader, const char* name, f32& out)
+{
+    const char* text = reader.getAttributeValue(name);
+    if (!text)
+        return false;
+    const float value = std::strtof(text, nullptr);
+    if (!std::isfinite(value))
+        return false;
+    out = value;
+    return true;
+}
+
+core::stringc readText(const XmlReader& reader, const char* name) { return reader.getAttributeValueSafe(name); }
+
+scene::ISkinnedMesh* asSkinned(scene::IAnimatedMesh* mesh)
+{
+    return mesh && mesh->getMeshType() == scene::EAMT_SKINNED ? static_cast<scene::ISkinnedMesh*>(mesh) : nullptr;
+}
+
+} // namespace
+
+// ---- reading ----------------------------------------------------------------------------------
+
+CharacterProfile::CharacterProfile() { rebuildAnimationNames(); }
+
+CharacterProfile::~CharacterProfile() { reset(); }
+
+void CharacterProfile::reset()
+{
+    if (m_baseMesh)
+        m_baseMesh->drop();
+    m_baseMesh = nullptr;
+    if (m_replacedBaseMesh)
+        m_replacedBaseMesh->drop();
+    m_replacedBaseMesh = nullptr;
+    m_loaded = false;
+    m_merged = false;
+    m_mergedCustomPaths.clear();
+    m_animationNameTexts.clear();
+    m_animations.clear();
+    m_sounds.clear();
+    m_characterType = CT_STRANGER;
+    m_baseAnimationPath = "";
+    m_talkingAnimationPath = "";
+    m_skipInterpJoints = "";
+    rebuildAnimationNames();
+}
+
+void CharacterProfile::clear()
+{
+    reset();
+    m_mergedCustomPaths.shrink_to_fit();
+    m_animationNameTexts.shrink_to_fit();
+    m_animationNames.shrink_to_fit();
+    m_path = core::stringc();
+    m_baseAnimationPath = core::stringc();
+    m_talkingAnimationPath = core::stringc();
+    m_skipInterpJoints = core::stringc();
+}
+
+void CharacterProfile::rebuildAnimationNames()
+{
+    m_animationNames.clear();
+    m_animationNames.reserve(m_animationNameTexts.size() + 2);
+    m_animationNames.push_back("");
+    for (const core::stringc& name : m_animationNameTexts)
+        m_animationNames.push_back(name.c_str());
+    m_animationNames.push_back(nullptr);
+}
+
+s32 CharacterProfile::load(const c8* path)
+{
+    reset();
+    const core::stringc file = path && *path ? path : kDefaultPath;
+    m_path = file;
+    // A missing file is the caller's to report (once); the reader would log each try.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file.c_str(), error))
+        return -1;
+    std::unique_ptr<XmlReader> reader = XmlReader::open(file.c_str());
+    if (!reader)
+        return -1;
+    parse(*reader);
+    return 0;
+}
+
+s32 CharacterProfile::loadFromBytes(std::string_view bytes, const c8* name)
+{
+    reset();
+    m_path = name ? name : "";
+    std::unique_ptr<XmlReader> reader = XmlReader::fromBytes(bytes, m_path.c_str());
+    if (!reader)
+        return -1;
+    parse(*reader);
+    return 0;
+}
+
+void CharacterProfile::parse(XmlReader& reader)
+{
+    // The first node is the declaration or the root element; the entries follow as empty
+    // elements. Only elements count: an end tag named like an entry is no second entry.
+    reader.read();
+    while (reader.read()) {
+        if (reader.getNodeType() != io::EXN_ELEMENT)
+            continue;
+        const char* name = reader.getNodeName();
+        if (!std::strcmp(name, "Animation"))
+            readAnimation(reader);
+        else if (!std::strcmp(name, "Sound"))
+            readSound(reader);
+        else if (!std::strcmp(name, "PlayerStatus"))
+            readPlayerStatus(reader);
+        else if (!std::strcmp(name, "BaseAnimation") || !std::strcmp(name, "TalkingAnimation")) {
+            const bool base = name[0] == 'B';
+            core::stringc meshPath = readText(reader, "path");
+            if (meshPath.empty())
+                meshPath = base ? kDefaultBaseAnimationPath : kDefaultTalkingAnimationPath;
+            if (!isAllowedContentPath(meshPath.c_str(), m_path.c_str(), name))
+                meshPath = "";
+            (base ? m_baseAnimationPath : m_talkingAnimationPath) = meshPath;
+        } else if (!std::strcmp(name, "SkipInterp"))
+            m_skipInterpJoints = withoutBlanks(reader.getAttributeValueSafe("jointNames"));
+    }
+    rebuildAnimationNames();
+    m_loaded = true;
+}
+
+void CharacterProfile::readAnimation(XmlReader& reader)
+{
+    auto entry = std::make_unique<ProfileAnimation>();
+    ProfileAnimation& a = *entry;
+    a.name = readText(reader, "name");
+    a.state = readText(reader, "state");
+    a.startFrame = a.sourceStartFrame = readInt(reader, "startFrame");
+    a.endFrame = a.sourceEndFrame = readInt(reader, "endFrame");
+    if (readFloat(reader, "blendTime", a.blendTime))
+        a.blendTime += 0.001f;
+    a.footstepSound = readText(reader, "footstepSound");
+    a.sound = readText(reader, "sound");
+    a.nextAnimation = readText(reader, "nextAnimation");
+    a.customPath = readText(reader, "customPath");
+    if (!isAllowedContentPath(a.customPath.c_str(), m_path.c_str(), "customPath"))
+        a.customPath = "";
+    a.enableInterp = readText(reader, "enableInterp");
+    a.disableInterp = readText(reader, "disableInterp");
+    a.lockedBones = readText(reader, "lockedBones");
+    a.interruptOffset = readInt(reader, "interruptOffset");
+    a.eyelidOverride = readInt(reader, "eyelidOverride") != 0;
+    a.lookOverride = readInt(reader, "lookOverride") != 0;
+    a.mouthOverride = readInt(reader, "mouthOverride") != 0;
+    readFloat(reader, "overrideFPS", a.overrideFPS);
+    readFrameList(reader.getAttributeValueSafe("footstepFrames"), a.footstepFrames);
+    forEachPart(reader.getAttributeValueSafe("footstepJoints"), ',', [&a](std::string_view group) {
+        std::vector<core::stringc> names;
+        forEachPart(group, ':', [&names](std::string_view joint) {
+            core::stringc name = withoutBlanks(joint);
+            if (!name.empty())
+                names.push_back(std::move(name));
+        });
+        a.footstepJoints.push_back(std::move(names));
+    });
+    // An absent attribute splits into one empty group: no joints named.
+    if (!reader.getAttributeValue("footstepJoints"))
+        a.footstepJoints.clear();
+    if (a.footstepJoints.size() > a.footstepFrames.size()) {
+        // A group belongs to the footstep frame of its index; one past them has no frame.
+        logFormat("Warning: Character profile \"%s\": animation \"%s\" has %u footstep joint groups for %u "
+                  "footstep frames; the extra groups are ignored.",
+                  m_path.c_str(), a.name.c_str(), static_cast<unsigned>(a.footstepJoints.size()),
+                  static_cast<unsigned>(a.footstepFrames.size()));
+        a.footstepJoints.resize(a.footstepFrames.size());
+    }
+    forEachPart(reader.getAttributeValueSafe("soundFrames"), ';', [&a](std::string_view entry) {
+        const std::size_t colon = entry.find(':');
+        // Without ":" the entry names no frames: it plays nowhere, so nothing is kept.
+        if (colon == std::string_view::npos)
+            return;
+        const std::string_view sound = trimmed(entry.substr(0, colon));
+        if (sound.empty())
+            return;
+        const core::stringc key(sound.data(), static_cast<u32>(sound.size()));
+        if (a.soundFrames.find(key) != a.soundFrames.end())
+            return; // the first list of a name stays
+        readFrameList(entry.substr(colon + 1), a.soundFrames[key]);
+    });
+    if (reader.getAttributeValue("collisionFollowsAnimation"))
+        a.collisionFollowsAnimation = readInt(reader, "collisionFollowsAnimation");
+    m_animationNameTexts.push_back(a.name);
+    m_animations[a.name] = std::move(entry);
+}
+
+void CharacterProfile::readSound(XmlReader& reader)
+{
+    auto sound = std::make_unique<ProfileSound>();
+    ProfileSound& s = *sound;
+    s.name = readText(reader, "name");
+    s.path = readText(reader, "path");
+    s.subtitleID = readInt(reader, "subtitleID");
+    s.behavior = readText(reader, "behavior");
+    s.startFrameOffset = readInt(reader, "startFrameOffset");
+    s.repeatFrameOffset = readInt(reader, "repeatFrameOffset");
+    f32 value = 0.0f;
+    if (readFloat(reader, "frequentness", value) && value > 0.0f)
+        s.frequentness = value;
+    s.loop = core::stringc(reader.getAttributeValueSafe("loop")).equals_ignore_case("true");
+    s.queue = core::stringc(reader.getAttributeValueSafe("queue")).equals_ignore_case("true");
+    if (readFloat(reader, "volume", value) && value > 0.0f)
+        s.volume = value;
+    const core::stringc definition = readText(reader, "definition");
+    m_sounds[s.name][definition] = std::move(sound);
+}
+
+void CharacterProfile::readPlayerStatus(XmlReader& reader)
+{
+    const char* type = reader.getAttributeValueSafe("characterType");
+    if (!*type)
+        return;
+    m_characterType = -1;
+    for (s32 i = 0; i < CT_COUNT; ++i)
+        if (!std::strcmp(type, CharacterTypeNames[i]))
+            m_characterType = i;
+    if (m_characterType < 0)
+        logFormat("Warning: Character type: %s is not a valid type.", type);
+}
+
+// ---- look-ups ---------------------------------------------------------------------------------
+
+const ProfileAnimation* CharacterProfile::findAnimation(const c8* name) const
+{
+    const auto found = m_animations.find(name ? name : "");
+    return found == m_animations.end() ? nullptr : found->second.get();
+}
+
+const ProfileAnimation* CharacterProfile::getAnimationByIndex(s32 index) const
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= m_animations.size())
+        return nullptr;
+    auto it = m_animations.begin();
+    std::advance(it, index);
+    return it->second.get();
+}
+
+ProfileFrameRange CharacterProfile::getAnimationFrameRange(const c8* name) const
+{
+    const ProfileAnimation* animation = findAnimation(name);
+    return animation ? ProfileFrameRange{animation->startFrame, animation->endFrame} : ProfileFrameRange{};
+}
+
+const ProfileAnimation* CharacterProfile::getDefaultAnimation() const
+{
+    for (const auto& [name, animation] : m_animations)
+        if (animation->startFrame == 1)
+            return animation.get();
+    return m_animations.empty() ? nullptr : m_animations.begin()->second.get();
+}
+
+const core::stringc& CharacterProfile::getNextAnimation(const c8* name) const
+{
+    static const core::stringc none;
+    const ProfileAnimation* animation = findAnimation(name);
+    return animation ? animation->nextAnimation : none;
+}
+
+const ProfileSound* CharacterProfile::findSound(const c8* name, const c8* definition) const
+{
+    const auto variants = m_sounds.find(name ? name : "");
+    if (variants == m_sounds.end())
+        return nullptr;
+    auto found = variants->second.find(definition ? definition : "");
+    if (found == variants->second.end())
+        found = variants->second.find("");
+    return found == variants->second.end() ? nullptr : found->second.get();
+}
+
+// ---- meshes -----------------------------------------------------------------------------------
+
+void CharacterProfile::mergeCustomAnimations(scene::ISceneManager*) { m_merged = true; }
+
+void CharacterProfile::finalizeNodeMesh(scene::IAnimatedMeshSceneNode*) const {}
