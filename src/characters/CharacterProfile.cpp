@@ -26,6 +26,9 @@ const c8* const CharacterTypeNames[CT_COUNT + 1] = {
 
 namespace {
 
+// What a look-up without a clip answers; made before any look-up, so none allocates.
+const core::stringc kNoText;
+
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 core::stringc withoutBlanks(std::string_view text)
@@ -330,9 +333,8 @@ const ProfileAnimation* CharacterProfile::getDefaultAnimation() const
 
 const core::stringc& CharacterProfile::getNextAnimation(const c8* name) const
 {
-    static const core::stringc none;
     const ProfileAnimation* animation = findAnimation(name);
-    return animation ? animation->nextAnimation : none;
+    return animation ? animation->nextAnimation : kNoText;
 }
 
 const ProfileSound* CharacterProfile::findSound(const c8* name, const c8* definition) const

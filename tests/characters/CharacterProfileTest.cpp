@@ -1,4 +1,5 @@
 // Character profiles as files give them: the reader's tables, the cache and the pool's preload.
+#include "CountingNew.h"
 #include "common/LogLines.h"
 #include "common/NullDeviceTest.h"
 #include "common/ProcessScope.h"
@@ -108,6 +109,24 @@ TEST_F(CharacterProfileTest, LooksUpClipsByName)
     EXPECT_EQ(nullptr, p.getAnimationByIndex(3));
     EXPECT_EQ(nullptr, p.getAnimationByIndex(-1));
     EXPECT_EQ("Bow", p.getDefaultAnimation()->name);
+}
+
+TEST_F(CharacterProfileTest, LookUpsAllocateNothing)
+{
+    // Characters look clips and sounds up by name every frame.
+    const CharacterProfile& p = read(R"(<Animation name="Walk" startFrame="1" endFrame="30" nextAnimation="Stop"/>
+        <Sound name="Step" path="event:/Step"/>)");
+    const std::size_t before = countedAllocations();
+    int found = 0;
+    for (int i = 0; i < 100; ++i) {
+        found += p.findAnimation("Walk") != nullptr;
+        found += p.findAnimation("Missing") != nullptr;
+        found += p.getAnimationFrameRange("Walk").end;
+        found += p.getNextAnimation("Walk").size();
+        found += p.findSound("Step", "Content/Definitions/Anyone.xml") != nullptr;
+    }
+    EXPECT_EQ(before, countedAllocations());
+    EXPECT_EQ(100 * (1 + 30 + 4 + 1), found);
 }
 
 TEST_F(CharacterProfileTest, DefaultClipWithoutFrameOneIsTheFirstByName)
