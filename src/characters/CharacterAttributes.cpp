@@ -275,15 +275,6 @@ const c8* CharacterObject::getObstacles() const { return m_obstacleExpression->g
 
 void CharacterObject::setObstacles(const c8* text) { m_obstacleExpression->setText(text ? text : ""); }
 
-void CharacterObject::setProfileName(const c8* path)
-{
-    const c8* text = path ? path : "";
-    if (!isAllowedContentPath(text, getName(), "ProfileName"))
-        return;
-    m_profileName = text;
-    m_profilePath = text;
-}
-
 void CharacterObject::setRotateSpeed(f32 speed)
 {
     if (!acceptFiniteAttribute(this, "RotateSpeed", speed))

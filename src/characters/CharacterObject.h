@@ -183,8 +183,8 @@ public:
     virtual void updateFaceJoints() {}
     virtual void updateMouthJoints() {}
     virtual void updateEyelidJoints() {}
-    virtual void syncLegsMesh() {}
-    virtual void syncBlendMesh() {}
+    virtual void syncLegsMesh();
+    virtual void syncBlendMesh();
     virtual float getWalkForwardInput();
     virtual float getWalkBackwardInput();
     virtual float getForwardInput();
@@ -346,11 +346,8 @@ public:
     // The character a node belongs to: the node itself or its nearest character ancestor.
     static CharacterObject* findCharacterOf(irr::scene::ISceneNode* node);
 
-    // Seams filled by the character's animation, targets and planning: without a profile no
-    // animation plays and none follows another; without targets there is nothing to face.
-    irr::scene::IAnimatedMeshSceneNode* playStateAnimation(class CharacterStateBase* state,
-                                                           const irr::core::stringc& name, bool looped);
-    irr::core::stringc getNextAnimation(const irr::core::stringc& animationName) const;
+    // Seams filled by the character's targets and planning: without targets there is nothing
+    // to face.
     irr::core::vector3df getLookDirection() const;
     bool hasCurrentTargets() const;
     irr::core::vector3df getDesiredDirection(bool direct);
@@ -779,6 +776,105 @@ public:
 public:
 
     // --- Animation profile, state animation and secondary meshes ---
+    // Takes the shared profile of the path from the profile cache (the setter of ProfileName;
+    // refused paths change nothing). A profile that did not load leaves the character without
+    // one. Builds the idle list: the first animation of each idle chain.
+    void setProfile(const irr::c8* path);
+    const std::shared_ptr<class CharacterProfile>& getProfile() const { return m_profile; }
+    const std::vector<irr::core::stringc>& getIdleAnimationNames() const { return m_idleAnimNames; }
+    // Starts the named profile animation for the state (null state: no end callback); an
+    // animation with a follow-up never loops. The animation, or null without a profile or entry.
+    const struct ProfileAnimation* playStateAnimation(class CharacterStateBase* state,
+                                                      const irr::core::stringc& name, bool looped);
+    // The follow-up of the named animation, empty without a profile or entry.
+    irr::core::stringc getNextAnimation(const irr::core::stringc& animationName) const;
+    // Replaces a state animation name (kinds: 0 walking, 1 stopped, 4 reacting, 6 flying,
+    // 9 and 13 the explicit one); false for an empty name or one the profile lacks. A changed
+    // name restarts the state that plays it, restart restarts the current state anyway.
+    bool setStateAnimation(irr::s32 kind, const irr::c8* name, bool restart);
+    bool setStateAnimationByString(irr::s32 kind, const irr::core::stringc& name, bool restart)
+    {
+        return setStateAnimation(kind, name.c_str(), restart);
+    }
+    // The strafe names: kind 1 left, 0 right.
+    void setMovementAnimation(irr::s32 kind, const irr::c8* name);
+    // The main mesh's playback speed: in the walking states it follows the walk speed, else the
+    // base; times the current animation's overrideFPS.
+    void updateAnimationSpeed(float baseSpeed);
+    // The blend time of the main node and of both secondary nodes.
+    void setTransitionTime(float seconds) { setAnimationRate(seconds); }
+    void setAnimationRate(irr::f32 seconds) override;
+    // At most once a game frame unless forced: joints, secondary meshes, skinning matrices.
+    void animateSkeleton(bool force = false) override;
+    bool hasLockedBones() const;
+    // Stops the character's playing sounds of the named profile sound.
+    void stopAnimationSound(const irr::c8* soundName);
+    // Run after each accepted setStateAnimation with the kind and the name.
+    void setAnimationChangeHook(std::function<void(irr::s32 kind, const irr::c8* name)> hook)
+    {
+        m_stateAnimationCallback = std::move(hook);
+    }
+    // The secondary animated meshes: the legs (turning on the spot, standing) and the overlay.
+    // Null when absent or no longer the character's child.
+    irr::scene::IAnimatedMeshSceneNode* getLegsMeshNode() const;
+    irr::scene::IAnimatedMeshSceneNode* getBlendMeshNode() const;
+    // Makes the two secondary nodes ready when the profile has a turning animation (in play).
+    void makeSecondaryMeshes();
+    // Forgets the joint pairs of both secondary meshes (rebuilt on the next synchronisation).
+    void forgetJointPairs();
+    std::size_t getLegsJointPairCount() const { return m_legsPairs.pairs.size(); }
+    std::size_t getBlendJointPairCount() const { return m_blendPairs.pairs.size(); }
+    float getSkeletonDelay() const { return m_skeletonDelay; }
+    void setSkeletonDelay(float seconds) { m_skeletonDelay = seconds; }
+
+protected:
+    // The residents' joint hooks run between the synchronisations and the skinning.
+    virtual void updateResidentJoints() {}
+    // An engine node held by reference: it cannot dangle, and it counts as gone once it is no
+    // longer the character's child.
+    class SecondaryNode
+    {
+    public:
+        SecondaryNode() = default;
+        SecondaryNode(const SecondaryNode&) = delete;
+        SecondaryNode& operator=(const SecondaryNode&) = delete;
+        ~SecondaryNode() { reset(); }
+        void set(irr::scene::IAnimatedMeshSceneNode* node);
+        void reset() { set(nullptr); }
+        irr::scene::IAnimatedMeshSceneNode* get(const irr::scene::ISceneNode* owner) const;
+
+    private:
+        irr::scene::IAnimatedMeshSceneNode* m_node = nullptr;
+    };
+    // Joint pairs by joint index (main, secondary), valid for the nodes and meshes they were
+    // built from (compared, never followed); secondary -1 marks "no shared joints".
+    struct JointPairs
+    {
+        std::vector<std::pair<irr::s32, irr::s32>> pairs;
+        const void* mainNode = nullptr;
+        const void* mainMesh = nullptr;
+        const void* secondaryNode = nullptr;
+        const void* secondaryMesh = nullptr;
+        const void* profile = nullptr;
+        void clear() { pairs.clear(); }
+        bool builtFor(const void* node, const void* mesh, const void* other, const void* otherMesh,
+                      const void* prof) const
+        {
+            return mainNode == node && mainMesh == mesh && secondaryNode == other && secondaryMesh == otherMesh
+                   && profile == prof;
+        }
+    };
+    void copyJointPoses(irr::scene::IAnimatedMeshSceneNode* from, irr::scene::IAnimatedMeshSceneNode* to,
+                        const JointPairs& pairs, bool toMain);
+    bool prepareJointPairs(JointPairs& pairs, irr::scene::IAnimatedMeshSceneNode* main,
+                           irr::scene::IAnimatedMeshSceneNode* secondary, bool legs);
+    void buildIdleList();
+
+    SecondaryNode m_legsNode, m_blendNode;
+    JointPairs m_legsPairs, m_blendPairs;
+    std::vector<irr::s32> m_jointsToRefresh;
+    std::int64_t m_skeletonStamp = -1;
+    float m_skeletonDelay = 0.0f;
 
 public:
 
@@ -902,7 +998,7 @@ protected:
     irr::core::vector3df m_meshOffset;
     float m_currentAnimationFrame = 0.0f;
     float m_walkCycleFrame = 0.0f;
-    class CharacterProfile* m_profile = nullptr; // shared through the profile cache, never owned
+    std::shared_ptr<class CharacterProfile> m_profile; // shared with the profile cache
     SceneObjectHandle m_reactionSound, m_voiceSound;
     irr::core::stringc m_profileName;
     irr::core::stringc m_footstepDecalPath;
