@@ -16,7 +16,9 @@
 #include "scene/ObjectReference.h"
 #include "scene/SceneObjectHandle.h"
 #include "scene/Tags.h"
+#include "sound/VoiceSpeaker.h"
 
+#include <IReferenceCounted.h>
 #include <irrArray.h>
 #include <irrString.h>
 #include <vector3d.h>
@@ -92,7 +94,33 @@ struct CharacterFootJoint
     irr::s32 left = 0;        // 1 for a left joint ("_l_" in its name): the foot number
 };
 
-class CharacterObject : public PhysicsObject, public px::PxControllerBehaviorCallback, public NavAgent
+// A mesh held by a reference of its own, so that the address compared against stays that
+// mesh's for as long as it is held (a freed mesh's address could be reused by the next one).
+class HeldMesh
+{
+public:
+    HeldMesh() = default;
+    ~HeldMesh() { set(nullptr); }
+    HeldMesh(const HeldMesh&) = delete;
+    HeldMesh& operator=(const HeldMesh&) = delete;
+    void set(irr::IReferenceCounted* mesh)
+    {
+        if (mesh)
+            mesh->grab();
+        if (m_mesh)
+            m_mesh->drop();
+        m_mesh = mesh;
+    }
+    const void* get() const { return m_mesh; }
+
+private:
+    irr::IReferenceCounted* m_mesh = nullptr;
+};
+
+class CharacterObject : public PhysicsObject,
+                        public px::PxControllerBehaviorCallback,
+                        public NavAgent,
+                        public VoiceSpeaker
 {
 public:
     // The ceilings of a character's frame delta: the normal one, and the one while the
@@ -179,7 +207,7 @@ public:
     // The instance started (released to the sound manager: it plays on), or none.
     virtual snd::EventInstance playSurfaceSound(const irr::c8* soundName, const irr::core::vector3df& position,
                                                 bool withMaterial);
-    virtual void setEmotionAnimName(const irr::c8* /*name*/) {}
+    void setEmotionAnimName(const irr::c8* /*name*/) override {}
     virtual void updateFaceJoints() {}
     virtual void updateMouthJoints() {}
     virtual void updateEyelidJoints() {}
@@ -190,7 +218,7 @@ public:
     virtual float getForwardInput();
     virtual float getSideInput();
     virtual irr::core::vector3df getForwardDirection();
-    virtual void setLookAtTarget(SceneObject* /*target*/) {}
+    void setLookAtTarget(SceneObject* /*target*/) override {}
     virtual SceneObject* getLookAtTarget() const { return nullptr; }
     virtual void requestAnimationEvents();
     virtual void processAnimationEvents();
@@ -285,7 +313,7 @@ public:
     bool isReadyForControllerHits() const;
     void setTagsSuppressed(bool suppressed);
     bool getTagsSuppressed() const { return m_tagsSuppressed; }
-    void addTalking(bool talking);
+    void addTalking(bool talking) override;
 
 protected:
     irr::u32 m_moveFlags = 0;
@@ -892,7 +920,19 @@ public:
     bool hasProfileSound(const irr::c8* soundName);
     // Soft ground keeps footprints: not on Grass, Wood, Rock or Ice.
     bool groundTakesFootprints() const;
-    bool isTalking() const { return m_isTalking > 0; }
+    // The dialogue line on the VoiceSound, as the character's voice.
+    void playVoiceLine(const struct DialogueLine* line);
+    bool isTalking() const override { return m_isTalking > 0; }
+    // The speaker of the voices (the rest of it: addTalking, setEmotionAnimName, hasLockedBones
+    // and setLookAtTarget are the character's own operations).
+    SceneObject* getVoiceSpeakerObject() override { return this; }
+    // A cue's animation becomes the stopped-state animation; a rate not negative, the rate.
+    bool setVoiceAnimation(const irr::c8* name, bool restart, irr::f32 rate) override;
+    bool isVoicePlayer() const override { return getTypeId() == SOT_PLAYER; }
+    // The cue's target as the character's one current target (none clears them).
+    void setVoiceTarget(SceneObject* target) override;
+    // Players take their target as reference text; a plain character has none to take.
+    void setVoiceTargetReference(const irr::c8* /*reference*/) override {}
     const std::vector<CharacterFootJoint>& getFootJoints() const { return m_footJoints; }
     bool isVerticalDrop() const { return m_verticalDrop; }
     // Forgets the foot joints (and the vertical-drop choice): the next footstep finds them again.
@@ -910,11 +950,14 @@ protected:
     // A sustained instance replaces the kept ones of the same event and joins the list.
     void keepSustainedSound(snd::EventInstance instance);
     void stopSustainedSounds();
+    // "Content/Language/English/Subtitles/<name>.xml"; empty (warned once) for a name that
+    // could leave that folder.
+    irr::core::stringc speakerFileOf(const irr::c8* name);
 
-    // The mesh node and mesh the foot joints were found in (compared, never followed).
-    const void* m_footJointNode = nullptr;
-    const void* m_footJointMesh = nullptr;
+    // The mesh the foot joints' indices belong to.
+    HeldMesh m_footJointMesh;
     std::vector<snd::EventInstance> m_sustainedSounds;
+    bool m_speakerNameWarned = false;
 
 public:
 
