@@ -101,7 +101,9 @@ def fmt(v):
 # ---- the poses ---------------------------------------------------------------------------------
 
 def quaternion(x=0.0, y=0.0, z=0.0):
-    """(w, x, y, z) of turns in degrees about X, then Y, then Z."""
+    """(w, x, y, z) of turns in degrees about X, then Y, then Z, as the file writes them: the
+    stock loader reads a key's turn the other way round (it converts the file's handedness), so
+    the key holds the inverse turn."""
     hx, hy, hz = (math.radians(a) / 2 for a in (x, y, z))
     qx = (math.cos(hx), math.sin(hx), 0.0, 0.0)
     qy = (math.cos(hy), 0.0, math.sin(hy), 0.0)
@@ -112,7 +114,8 @@ def quaternion(x=0.0, y=0.0, z=0.0):
         bw, bx, by, bz = b
         return (aw * bw - ax * bx - ay * by - az * bz, aw * bx + ax * bw + ay * bz - az * by,
                 aw * by - ax * bz + ay * bw + az * bx, aw * bz + ax * by - ay * bx + az * bw)
-    return mul(qz, mul(qy, qx))
+    w, qx_, qy_, qz_ = mul(qz, mul(qy, qx))
+    return (w, -qx_, -qy_, -qz_)
 
 
 def clip_of(frame):
