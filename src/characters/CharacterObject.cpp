@@ -425,13 +425,6 @@ void CharacterObject::setLinearVelocity(const core::vector3df& velocity)
 
 // ---- the character's own operations ----------------------------------------------------------
 
-void CharacterObject::setWalkSpeed(float speed)
-{
-    if (!acceptFiniteAttribute(this, "WalkSpeed", speed))
-        return;
-    m_walkSpeed = std::fabs(speed);
-}
-
 void CharacterObject::playLandingSound() { playSurfaceSound("Footsteps", m_footPosition, true); }
 
 std::uint64_t CharacterObject::playSurfaceSound(const c8* /*soundName*/, const core::vector3df& /*position*/,
