@@ -201,6 +201,12 @@ void SoundObject::chooseAttributesToWrite(AttributeFilter& filter, io::SAttribut
     }
     if (!runMode())
         filter.skip("IsActive");
+    // A named character gives its voices their track when it reads its own attributes.
+    for (scene::ISceneNode* up = Parent; up; up = up->getParent())
+        if (up->getType() == static_cast<scene::ESCENE_NODE_TYPE>(SOT_CHARACTER) && up->getName()[0] != 0) {
+            filter.skip("VoiceoverTrack");
+            break;
+        }
 }
 
 void SoundObject::serializeAttributes(io::IAttributes* out, io::SAttributeReadWriteOptions* options) const

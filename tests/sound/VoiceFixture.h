@@ -29,6 +29,10 @@ public:
     RecordingSpeaker(irr::scene::ISceneNode* parent, irr::scene::ISceneManager* manager)
         : SceneObject(parent, manager, -1)
     {}
+    irr::scene::ESCENE_NODE_TYPE getType() const override
+    {
+        return static_cast<irr::scene::ESCENE_NODE_TYPE>(SOT_CHARACTER);
+    }
     SceneObject* getVoiceSpeakerObject() override { return this; }
     void addTalking(bool talking) override { talkingCount += talking ? 1 : -1; }
     bool isTalking() const override { return talkingCount > 0; }

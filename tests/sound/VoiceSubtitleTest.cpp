@@ -158,7 +158,28 @@ TEST_F(VoiceSubtitleTest, ACharactersLinesReadTheSubtitleFileOfItsName)
     }
     EXPECT_EQ(countLog("names no subtitle file; its lines have none."), 4);
     SoundObject* voice = addVoice("Ann", "Voiceovers/A");
+    io::IAttributes* written = device()->getFileSystem()->createEmptyAttributes();
+    voice->serializeAttributes(written);
+    EXPECT_TRUE(written->existsAttribute("VoiceoverTrack"));
+    written->drop();
     voice->setNextLineDelay(-0.25f);
     auto* copy = static_cast<SoundObject*>(voice->clone());
     EXPECT_FLOAT_EQ(copy->getNextLineDelay(), -0.25f);
+}
+
+TEST_F(VoiceSubtitleTest, AVoiceInsideACharacterSpeaksForIt)
+{
+    test::RecordingSpeaker* ann = addSpeaker("Ann");
+    auto* voice = static_cast<SoundObject*>(createSoundObject(ann, smgr()));
+    voice->drop();
+    voice->setVoiceoverTrack("Narration");
+    voice->setEventName("Voiceovers/A");
+    EXPECT_EQ(voice->findSpeaker(), ann) << "no character is called Narration: the one it sits in";
+    addSpeaker("Narration");
+    EXPECT_EQ(voice->findSpeaker(), m_speakers.back()) << "the named one wins";
+
+    io::IAttributes* written = device()->getFileSystem()->createEmptyAttributes();
+    voice->serializeAttributes(written);
+    EXPECT_FALSE(written->existsAttribute("VoiceoverTrack")) << "its named character gives it the track";
+    written->drop();
 }
