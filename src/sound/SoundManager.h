@@ -166,13 +166,15 @@ public:
 
     // ---- voices: one registered voice per voice-over track
     // Track name to its voice; an unregistered track keeps its key with no object.
-    using VoiceRegistry = std::map<std::string, SceneObjectHandle>;
+    using VoiceRegistry = std::map<std::string, SceneObjectHandle, std::less<>>;
     // Registering again replaces the track's voice; null unregisters it.
     void registerSoundObject(const char* track, SoundObject* object);
     SoundObject* findRegisteredSoundObject(const char* track) const;
     const VoiceRegistry& getRegisteredSoundObjects() const { return m_voiceRegistry; }
     // Pauses (ending their lines) or resumes every registered voice.
     void pauseRegisteredSoundObjects(bool pause);
+    // Some SoundObject of the scene other than `except` plays on that voice-over track.
+    bool isVoiceTrackPlaying(const char* track, const SoundObject* except) const;
 
     // ---- controller buses
     void setupControllerBuses();

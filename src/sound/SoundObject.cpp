@@ -201,6 +201,12 @@ void SoundObject::chooseAttributesToWrite(AttributeFilter& filter, io::SAttribut
     }
     if (!runMode())
         filter.skip("IsActive");
+    // A named character gives its voices their track when it reads its own attributes.
+    for (scene::ISceneNode* up = Parent; up; up = up->getParent())
+        if (up->getType() == static_cast<scene::ESCENE_NODE_TYPE>(SOT_CHARACTER) && up->getName()[0] != 0) {
+            filter.skip("VoiceoverTrack");
+            break;
+        }
 }
 
 void SoundObject::serializeAttributes(io::IAttributes* out, io::SAttributeReadWriteOptions* options) const
@@ -248,11 +254,20 @@ void SoundObject::deserializeAttributes(io::IAttributes* in, io::SAttributeReadW
     if (m_looping)
         drawLoopInterval();
     m_snapshot = std::strncmp(m_eventName.c_str(), "snapshot", 8) == 0;
-    // A character's lines come from the file of the character's name.
-    // A track that would leave the folder names no file.
-    if (m_subtitleType == 1 && !m_voiceoverTrack.empty() && m_voiceoverTrack.findFirstChar("/\\:") < 0
-        && m_voiceoverTrack.find("..") < 0)
-        m_subtitleFile = core::stringc("Content/Language/English/Subtitles/") + m_voiceoverTrack + ".xml";
+    // A character's lines come from the file of the character's name; a track that would
+    // leave the folder names no file.
+    if (m_subtitleType == 1 && !m_voiceoverTrack.empty()) {
+        if (m_voiceoverTrack.findFirstChar("/\\:", 3) < 0 && m_voiceoverTrack.find("..") < 0) {
+            m_subtitleFile = core::stringc("Content/Language/English/Subtitles/") + m_voiceoverTrack + ".xml";
+        } else {
+            core::stringc line("Warning: ");
+            line += getSceneNodeLabel(this, true);
+            line += ": the voice-over track \"";
+            line += m_voiceoverTrack;
+            line += "\" names no subtitle file; its lines have none.";
+            logMessage(line.c_str(), ELL_WARNING);
+        }
+    }
 }
 
 void SoundObject::drawLoopInterval() { m_loopInterval = randomFloatBetween(m_loopTimerRange.X, m_loopTimerRange.Y); }
@@ -726,6 +741,14 @@ void SoundObject::setDialogueCues(const DialogueCueLists& cues)
     for (DialogueCueList& list : m_cues)
         for (DialogueSetting& cue : list)
             cue.fired = false;
+}
+
+void SoundObject::applyDialogueLine(const DialogueLine& line)
+{
+    m_nextLineDelay = std::isfinite(line.timing) ? line.timing : 1.f;
+    setDialogueCues(line.cues);
+    m_hasText = line.hasText;
+    m_subtitleKey = line.subtitleKey;
 }
 
 void SoundObject::queueSubtitles(const c8* character, const std::vector<s32>& ids)
@@ -1261,12 +1284,16 @@ f32 lipSyncLevelOf(const std::vector<f32>& a, f32 x, f32 length)
     if (slot < 0.f || slot >= static_cast<f32>(n - 1))
         return 0.f;
     const s32 k = static_cast<s32>(slot);
-    // Smoothing.
-    std::vector<f32> s(a.begin(), a.end());
+    // Smoothing. The scratch lists are kept between calls (main thread only): mouths read
+    // this every frame.
+    static std::vector<f32> s;
+    static std::vector<s32> peaks, valleys;
+    s.assign(a.begin(), a.end());
+    peaks.clear();
+    valleys.clear();
     for (s32 i = 1; i + 1 < n; ++i)
         s[i] = a[i] + ((a[i - 1] + a[i + 1]) * 0.5f - a[i]) * 0.1f;
     // Peaks and valleys of the raw track.
-    std::vector<s32> peaks, valleys;
     s32 candidate = 0;
     f32 direction = 1.f;
     for (s32 i = 1; i < n; ++i) {

@@ -152,6 +152,8 @@ public:
     irr::f32 getNextLineDelay() const { return m_nextLineDelay; }
     void setNextLineDelay(irr::f32 seconds) { m_nextLineDelay = seconds; }
     irr::f32 getGapTimer() const { return m_gapTimer; }
+    // A line's timing, cues, has-text flag and subtitle key become this voice's.
+    void applyDialogueLine(const DialogueLine& line);
     // The five cue lists; replacing them re-arms every cue.
     const DialogueCueLists& getDialogueCues() const { return m_cues; }
     void setDialogueCues(const DialogueCueLists& cues);
@@ -170,6 +172,8 @@ public:
     const irr::c8* getEventName() const { return m_eventName.c_str(); }
     void setEventName(const irr::c8* name) { m_eventName = name ? name : ""; }
     irr::f32 getVolume() const { return m_volume; }
+    // The event parameter fed from a game variable (empty: none).
+    const irr::core::stringc& getParameterName() const { return m_parameterName; }
     void setVolume(irr::f32 percent);
     bool getLooping() const { return m_looping; }
     void setLooping(bool looping) { m_looping = looping; }
