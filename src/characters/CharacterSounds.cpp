@@ -202,11 +202,9 @@ void CharacterObject::playProfileSound(const c8* soundName, bool interrupt)
         return;
     if (entry->queue)
         interrupt = interrupt && reaction->isPlaying();
-    if (SoundManager* sound = SoundManager::getInstance()) {
-        SoundObject* holder = sound->findRegisteredSoundObject(reaction->getVoiceoverTrack());
-        if (!holder || holder == reaction || !holder->isPlaying())
-            reaction->clearLinkedSounds();
-    }
+    if (SoundManager* sound = SoundManager::getInstance();
+        sound && !sound->isVoiceTrackPlaying(reaction->getVoiceoverTrack(), reaction))
+        reaction->clearLinkedSounds();
     const bool voiceover = std::strstr(entry->path.c_str(), "/Voiceovers/") != nullptr;
     if (entry->subtitleID < 1 && !voiceover) {
         // A plain reaction plays on the track of the class the character belongs to.
@@ -340,7 +338,14 @@ void CharacterObject::playDefinitionSound(const c8* attributeName)
         applySoundParameter(instance);
 }
 
-void CharacterObject::applySoundParameter(snd::EventInstance /*instance*/) {}
+void CharacterObject::applySoundParameter(snd::EventInstance instance)
+{
+    auto* reaction = dynamic_cast<SoundObject*>(m_reactionSound.get());
+    SoundManager* sound = SoundManager::getInstance();
+    if (!reaction || !sound || !instance.isValid() || reaction->getParameterName().empty())
+        return;
+    sound->setEventParameter(instance, reaction->getParameterName().c_str(), reaction->getVariableValue(), true);
+}
 
 bool CharacterObject::hasProfileSound(const c8* soundName)
 {

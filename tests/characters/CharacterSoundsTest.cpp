@@ -6,6 +6,7 @@
 #include "navigation/WaypointObject.h"
 #include "platform/sound/EventDescription.h"
 #include "platform/sound/StudioSystem.h"
+#include "scene/VariableObject.h"
 #include "sound/DialogueLine.h"
 #include "sound/SoundManager.h"
 #include "sound/SoundObject.h"
@@ -155,6 +156,15 @@ TEST_F(CharacterSoundsTest, AStepPlaysItsClipsSoundOnTheGroundsMaterialFromTheTh
         character->playLandingSound();
         EXPECT_EQ(instancesOf("event:/Test/Step") - before, test.landings);
     }
+
+    // The ReactionSound's variable-fed parameter reaches the character's instances too.
+    auto* variable = static_cast<VariableObject*>(createVariableObject(smgr()->getRootSceneNode(), smgr()));
+    variable->drop();
+    variable->setID(42);
+    variable->setValue(7.0f);
+    registerIds();
+    reactionOf(character)->setParameterFromVariable("Material", "42", true);
+    EXPECT_EQ(parameterOf(character->playSurfaceSound("Soft", vector3df(1, 0, 0), false), "Material"), 7.0f);
 
     // Without a profile, disabled, or out of run mode: nothing.
     character->setAnimateEnabled(false);
