@@ -384,3 +384,37 @@ TEST_F(CharacterSoundsTest, FootprintsStayOnSoftGroundOnly)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CharacterSoundsTest, TheCharacterIsTheSpeakerOfItsVoiceAndTalksWhileItPlays)
+{
+    SoundCharacter* character = makeCharacter(Profile, [](io::IAttributes* a) { a->addString("Name", "Tavro"); });
+    auto* voice = dynamic_cast<SoundObject*>(character->getVoiceSound());
+    ASSERT_NE(voice, nullptr);
+    DialogueLine line;
+    line.eventPath = "event:/Voiceovers/Tavro/Welcome";
+    character->playVoiceLine(&line);
+    ASSERT_TRUE(voice->isPlaying());
+    EXPECT_EQ(voice->getSpeaker(), static_cast<VoiceSpeaker*>(character));
+    EXPECT_EQ(voice->getSpeaker()->getVoiceSpeakerObject(), character);
+    EXPECT_TRUE(character->isTalking());
+    EXPECT_FALSE(character->isVoicePlayer());
+    // A definition voice waits while the character talks (it has no definition either way).
+    character->playDefinitionVoice("Greeting");
+    EXPECT_EQ(m_sound->getEventPath(voice->getEventInstance()), "event:/Voiceovers/Tavro/Welcome");
+    // Stopped, the voice lowers the counter at its next update.
+    voice->stop(true);
+    voice->OnAnimate(0);
+    EXPECT_FALSE(character->isTalking());
+
+    // A cue's target becomes the character's one target; none clears it.
+    SoundCharacter* other = makeCharacter(Profile);
+    character->setVoiceTarget(other);
+    ASSERT_EQ(character->getCurrentTargets().size(), 1u);
+    EXPECT_EQ(character->getCurrentTargets()[0].get(), other);
+    character->setVoiceTarget(nullptr);
+    EXPECT_TRUE(character->getCurrentTargets().empty());
+}
+
+} // namespace
