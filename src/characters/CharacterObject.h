@@ -954,8 +954,9 @@ protected:
     // could leave that folder.
     irr::core::stringc speakerFileOf(const irr::c8* name);
 
-    // The mesh the foot joints' indices belong to.
+    // The mesh the foot joints' indices belong to, and the profile that named them.
     HeldMesh m_footJointMesh;
+    std::shared_ptr<class CharacterProfile> m_footJointProfile;
     std::vector<snd::EventInstance> m_sustainedSounds;
     bool m_speakerNameWarned = false;
 

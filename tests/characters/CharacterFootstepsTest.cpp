@@ -318,6 +318,17 @@ TEST_F(CharacterFootstepsTest, ANewMeshNodeOrProfileFindsItsFeetAgain)
     ASSERT_EQ(character->getFootJoints().size(), 1u);
     EXPECT_EQ(character->getFootJoints()[0].jointIndex, 2);
 
+    // Another profile names other feet, and the drop is chosen again.
+    auto profile = std::make_shared<CharacterProfile>();
+    profile->loadFromBytes("<Profile><Animation name=\"Walk\" endFrame=\"60\" footstepFrames=\"10\" "
+                           "footstepJoints=\"Spine\"/></Profile>",
+                           "Other.xml");
+    character->m_profile = profile;
+    step(character, node, 8, 12);
+    ASSERT_EQ(character->getFootJoints().size(), 1u);
+    EXPECT_EQ(character->getFootJoints()[0].jointIndex, 1);
+    EXPECT_TRUE(character->isVerticalDrop());
+
     character->dropFootJoints();
     EXPECT_TRUE(character->getFootJoints().empty());
     EXPECT_FALSE(character->isVerticalDrop());
