@@ -1191,6 +1191,7 @@ void Game::connectServices()
     };
 
     connectSoundServices();
+    connectSoundWiring(*this);
     connectLevelInfoServices();
 
     ScreenServices& screens = m_screenManager->getServices();

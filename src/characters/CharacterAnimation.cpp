@@ -96,8 +96,7 @@ void CharacterObject::setProfile(const c8* path)
     if (!isAllowedContentPath(text, getName(), "ProfileName"))
         return;
     // A new profile has other feet, idle animations and locked joints.
-    m_footJoints.clear();
-    m_verticalDrop = false;
+    dropFootJoints();
     m_idleAnimNames.clear();
     forgetJointPairs();
     m_profilePath = text;

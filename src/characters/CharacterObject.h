@@ -12,10 +12,13 @@
 #include "navigation/NavAgent.h"
 #include "physics/PhysicsObject.h"
 #include "platform/physics/PxController.h"
+#include "platform/sound/EventInstance.h"
 #include "scene/ObjectReference.h"
 #include "scene/SceneObjectHandle.h"
 #include "scene/Tags.h"
+#include "sound/VoiceSpeaker.h"
 
+#include <IReferenceCounted.h>
 #include <irrArray.h>
 #include <irrString.h>
 #include <vector3d.h>
@@ -29,11 +32,13 @@
 #include <vector>
 
 class CharacterMotor;
+struct ProfileAnimation;
 class CharacterStateMachine;
 class Expression;
 class dtObstacleAvoidanceQuery;
 
 namespace irr::scene {
+class IAnimatedMeshSceneNode;
 class IBoneSceneNode;
 }
 
@@ -80,15 +85,42 @@ struct CharacterPush
     float age = 0.0f; // seconds since it was queued
 };
 
-// A foot of the mesh where footsteps land.
+// A joint of the mesh where footsteps land. The joint is held by its index in the mesh node's
+// joint list, never as a pointer, so that a new mesh or node cannot leave it dangling.
 struct CharacterFootJoint
 {
-    irr::s32 jointIndex = -1;
-    irr::core::vector3df lastPosition;
-    bool down = false;
+    irr::s32 jointIndex = -1; // -1: the mesh has no joint of the name; takes no part
+    irr::s32 frame = -1;      // the footstep frame it touches down at; -1 for joints found in the mesh
+    irr::s32 left = 0;        // 1 for a left joint ("_l_" in its name): the foot number
 };
 
-class CharacterObject : public PhysicsObject, public px::PxControllerBehaviorCallback, public NavAgent
+// A mesh held by a reference of its own, so that the address compared against stays that
+// mesh's for as long as it is held (a freed mesh's address could be reused by the next one).
+class HeldMesh
+{
+public:
+    HeldMesh() = default;
+    ~HeldMesh() { set(nullptr); }
+    HeldMesh(const HeldMesh&) = delete;
+    HeldMesh& operator=(const HeldMesh&) = delete;
+    void set(irr::IReferenceCounted* mesh)
+    {
+        if (mesh)
+            mesh->grab();
+        if (m_mesh)
+            m_mesh->drop();
+        m_mesh = mesh;
+    }
+    const void* get() const { return m_mesh; }
+
+private:
+    irr::IReferenceCounted* m_mesh = nullptr;
+};
+
+class CharacterObject : public PhysicsObject,
+                        public px::PxControllerBehaviorCallback,
+                        public NavAgent,
+                        public VoiceSpeaker
 {
 public:
     // The ceilings of a character's frame delta: the normal one, and the one while the
@@ -172,10 +204,10 @@ public:
     // The name is the character's own (or empty), so entering a state copies nothing.
     virtual const irr::core::stringc& getStateAnimationName(irr::s32 stateId) const;
     virtual void playLandingSound();
-    // The id of the sound instance that was started, or 0.
-    virtual std::uint64_t playSurfaceSound(const irr::c8* soundName, const irr::core::vector3df& position,
-                                           bool withMaterial);
-    virtual void setEmotionAnimName(const irr::c8* /*name*/) {}
+    // The instance started (released to the sound manager: it plays on), or none.
+    virtual snd::EventInstance playSurfaceSound(const irr::c8* soundName, const irr::core::vector3df& position,
+                                                bool withMaterial);
+    void setEmotionAnimName(const irr::c8* /*name*/) override {}
     virtual void updateFaceJoints() {}
     virtual void updateMouthJoints() {}
     virtual void updateEyelidJoints() {}
@@ -186,10 +218,10 @@ public:
     virtual float getForwardInput();
     virtual float getSideInput();
     virtual irr::core::vector3df getForwardDirection();
-    virtual void setLookAtTarget(SceneObject* /*target*/) {}
+    void setLookAtTarget(SceneObject* /*target*/) override {}
     virtual SceneObject* getLookAtTarget() const { return nullptr; }
     virtual void requestAnimationEvents();
-    virtual void processAnimationEvents() {}
+    virtual void processAnimationEvents();
     virtual void playFootstepSound(irr::s32 foot, const irr::core::vector3df& position,
                                    const irr::core::vector3df& groundNormal, bool force);
     virtual void setBehavior(SceneObject* behavior);
@@ -281,7 +313,7 @@ public:
     bool isReadyForControllerHits() const;
     void setTagsSuppressed(bool suppressed);
     bool getTagsSuppressed() const { return m_tagsSuppressed; }
-    void addTalking(bool talking);
+    void addTalking(bool talking) override;
 
 protected:
     irr::u32 m_moveFlags = 0;
@@ -806,7 +838,7 @@ public:
     void setAnimationRate(irr::f32 seconds) override;
     // At most once a game frame unless forced: joints, secondary meshes, skinning matrices.
     void animateSkeleton(bool force = false) override;
-    bool hasLockedBones() const;
+    bool hasLockedBones() const override;
     // Stops the character's playing sounds of the named profile sound.
     void stopAnimationSound(const irr::c8* soundName);
     // Run after each accepted setStateAnimation with the kind and the name.
@@ -884,6 +916,58 @@ protected:
 public:
 
     // --- Animation events, footsteps and sounds ---
+    // The sounds of the current profile animation's frames passed since the last frame.
+    void playAnimationFrameSounds();
+    // A named sound of the profile on the ReactionSound; with interrupt it cuts the one playing.
+    void playProfileSound(const irr::c8* soundName, bool interrupt);
+    // The event the definition names under the attribute, once at the character.
+    void playDefinitionSound(const irr::c8* attributeName);
+    // The definition's event under the attribute as a voice line, unless the character talks.
+    void playDefinitionVoice(const irr::c8* attributeName);
+    // Gives the instance the ReactionSound's variable-fed parameter, when it has one.
+    void applySoundParameter(snd::EventInstance instance);
+    bool hasProfileSound(const irr::c8* soundName);
+    // Soft ground keeps footprints: not on Grass, Wood, Rock or Ice.
+    bool groundTakesFootprints() const;
+    // The dialogue line on the VoiceSound, as the character's voice.
+    void playVoiceLine(const struct DialogueLine* line);
+    bool isTalking() const override { return m_isTalking > 0; }
+    // The speaker of the voices (the rest of it: addTalking, setEmotionAnimName, hasLockedBones
+    // and setLookAtTarget are the character's own operations).
+    SceneObject* getVoiceSpeakerObject() override { return this; }
+    // A cue's animation becomes the stopped-state animation; a rate not negative, the rate.
+    bool setVoiceAnimation(const irr::c8* name, bool restart, irr::f32 rate) override;
+    bool isVoicePlayer() const override { return getTypeId() == SOT_PLAYER; }
+    // The cue's target as the character's one current target (none clears them).
+    void setVoiceTarget(SceneObject* target) override;
+    // Players take their target as reference text; a plain character has none to take.
+    void setVoiceTargetReference(const irr::c8* /*reference*/) override {}
+    const std::vector<CharacterFootJoint>& getFootJoints() const { return m_footJoints; }
+    bool isVerticalDrop() const { return m_verticalDrop; }
+    // Forgets the foot joints (and the vertical-drop choice): the next footstep finds them again.
+    void dropFootJoints();
+    // The sustained instances the character's surface and frame sounds keep.
+    std::size_t getSustainedSoundCount() const { return m_sustainedSounds.size(); }
+
+protected:
+    // Footstep placement for one passed frame (a mesh node with skinned joints).
+    void buildFootJoints(irr::scene::IAnimatedMeshSceneNode& node);
+    void placeFootstep(irr::scene::IAnimatedMeshSceneNode& node, const ProfileAnimation& animation,
+                       irr::s32 frame, const irr::core::vector3df& foot, const irr::core::vector3df& normal);
+    irr::core::vector3df footGroundPoint(irr::scene::IBoneSceneNode& joint, const irr::core::vector3df& foot,
+                                         const irr::core::vector3df& normal) const;
+    // A sustained instance replaces the kept ones of the same event and joins the list.
+    void keepSustainedSound(snd::EventInstance instance);
+    void stopSustainedSounds();
+    // "Content/Language/English/Subtitles/<name>.xml"; empty (warned once) for a name that
+    // could leave that folder.
+    irr::core::stringc speakerFileOf(const irr::c8* name);
+
+    // The mesh the foot joints' indices belong to, and the profile that named them.
+    HeldMesh m_footJointMesh;
+    std::shared_ptr<class CharacterProfile> m_footJointProfile;
+    std::vector<snd::EventInstance> m_sustainedSounds;
+    bool m_speakerNameWarned = false;
 
 public:
 

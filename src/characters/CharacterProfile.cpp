@@ -11,6 +11,7 @@
 #include <ISkinnedMesh.h>
 #include <SSkinMeshBuffer.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -24,6 +25,9 @@ const c8* const CharacterTypeNames[CT_COUNT + 1] = {
 };
 
 namespace {
+
+// What a look-up without a clip answers; made before any look-up, so none allocates.
+const core::stringc kNoText;
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
@@ -329,9 +333,8 @@ const ProfileAnimation* CharacterProfile::getDefaultAnimation() const
 
 const core::stringc& CharacterProfile::getNextAnimation(const c8* name) const
 {
-    static const core::stringc none;
     const ProfileAnimation* animation = findAnimation(name);
-    return animation ? animation->nextAnimation : none;
+    return animation ? animation->nextAnimation : kNoText;
 }
 
 const ProfileSound* CharacterProfile::findSound(const c8* name, const c8* definition) const
@@ -347,6 +350,213 @@ const ProfileSound* CharacterProfile::findSound(const c8* name, const c8* defini
 
 // ---- meshes -----------------------------------------------------------------------------------
 
-void CharacterProfile::mergeCustomAnimations(scene::ISceneManager*) { m_merged = true; }
+namespace {
 
-void CharacterProfile::finalizeNodeMesh(scene::IAnimatedMeshSceneNode*) const {}
+// A fresh, unfinalized skinned mesh with the buffers, joints, keys and weights of the source.
+// The source's buffers hold whatever pose it was last skinned to; switching its hardware
+// skinning on puts the static pose back first (the engine's own way to a static mesh), and the
+// source's flag is put back after the copy by the caller's choice of what replaces it.
+scene::ISkinnedMesh* copySkinnedMesh(scene::ISceneManager* smgr, scene::ISkinnedMesh* source)
+{
+    scene::ISkinnedMesh* copy = smgr->createSkinnedMesh();
+    if (!copy)
+        return nullptr;
+    source->setHardwareSkinning(true);
+    const core::array<scene::SSkinMeshBuffer*>& buffers = source->getMeshBuffers();
+    for (u32 b = 0; b < buffers.size(); ++b) {
+        const scene::SSkinMeshBuffer* from = buffers[b];
+        scene::SSkinMeshBuffer* to = copy->addMeshBuffer();
+        to->Vertices_Tangents = from->Vertices_Tangents;
+        to->Vertices_2TCoords = from->Vertices_2TCoords;
+        to->Vertices_Standard = from->Vertices_Standard;
+        to->Indices = from->Indices;
+        to->Transformation = from->Transformation;
+        to->Material = from->Material;
+        to->VertexType = from->VertexType;
+        to->BoundingBox = from->getBoundingBox();
+        to->setHardwareMappingHint(from->getHardwareMappingHint_Vertex(), scene::EBT_VERTEX);
+        to->setHardwareMappingHint(from->getHardwareMappingHint_Index(), scene::EBT_INDEX);
+    }
+    const core::array<scene::ISkinnedMesh::SJoint*>& joints = source->getAllJoints();
+    // Roots are found again by finalize; children are linked by index.
+    for (u32 i = 0; i < joints.size(); ++i)
+        copy->addJoint(nullptr);
+    core::array<scene::ISkinnedMesh::SJoint*>& copied = copy->getAllJoints();
+    for (u32 i = 0; i < joints.size(); ++i) {
+        const scene::ISkinnedMesh::SJoint* from = joints[i];
+        scene::ISkinnedMesh::SJoint* to = copied[i];
+        to->Name = from->Name;
+        to->LocalMatrix = from->LocalMatrix;
+        to->GlobalInversedMatrix = from->GlobalInversedMatrix;
+        to->AttachedMeshes = from->AttachedMeshes;
+        to->PositionKeys = from->PositionKeys;
+        to->ScaleKeys = from->ScaleKeys;
+        to->RotationKeys = from->RotationKeys;
+        for (u32 c = 0; c < from->Children.size(); ++c) {
+            const s32 index = joints.linear_search(from->Children[c]);
+            if (index >= 0)
+                to->Children.push_back(copied[static_cast<u32>(index)]);
+        }
+        for (u32 w = 0; w < from->Weights.size(); ++w) {
+            const scene::ISkinnedMesh::SWeight& weight = from->Weights[w];
+            scene::ISkinnedMesh::SWeight* added = copy->addWeight(to);
+            added->buffer_id = weight.buffer_id;
+            added->vertex_id = weight.vertex_id;
+            added->strength = weight.strength;
+        }
+    }
+    return copy;
+}
+
+// The keys of one kind whose frames lie in [first, last], examined at the indices first - 1 to
+// last - 1 (a mesh keyed on every frame holds frame n near index n), appended from frame start.
+template <typename Key>
+void appendKeys(core::array<Key>& to, const core::array<Key>& from, s32 first, s32 last, s32 start)
+{
+    const s64 begin = std::max<s64>(0, static_cast<s64>(first) - 1);
+    const s64 end = std::min<s64>(static_cast<s64>(from.size()) - 1, static_cast<s64>(last) - 1);
+    s32 frame = start;
+    for (s64 i = begin; i <= end; ++i) {
+        const Key& key = from[static_cast<u32>(i)];
+        if (key.frame < static_cast<f32>(first) || key.frame > static_cast<f32>(last))
+            continue;
+        Key appended = key;
+        appended.frame = static_cast<f32>(frame++);
+        to.push_back(appended);
+    }
+}
+
+// Shows to in place of from on the node, keeping its clip, frame, speed, loop mode and
+// materials.
+void repointNode(scene::IAnimatedMeshSceneNode* animated, scene::IAnimatedMesh* from, scene::IAnimatedMesh* to)
+{
+    if (animated->getMesh() == from) {
+        const s32 start = animated->getStartFrame(), end = animated->getEndFrame();
+        const f32 frame = animated->getFrameNr(), speed = animated->getAnimationSpeed();
+        const bool loop = animated->getLoopMode();
+        core::array<video::SMaterial> materials;
+        for (u32 i = 0; i < animated->getMaterialCount(); ++i)
+            materials.push_back(animated->getMaterial(i));
+        animated->setMesh(to);
+        if (materials.size() == animated->getMaterialCount())
+            for (u32 i = 0; i < materials.size(); ++i)
+                animated->getMaterial(i) = materials[i];
+        animated->setFrameLoop(start, end);
+        animated->setCurrentFrame(frame);
+        animated->setAnimationSpeed(speed);
+        animated->setLoopMode(loop);
+    }
+}
+
+// Every animated mesh node under node that shows from.
+void repointNodes(scene::ISceneNode* node, scene::IAnimatedMesh* from, scene::IAnimatedMesh* to)
+{
+    if (!node)
+        return;
+    if (node->getType() == scene::ESNT_ANIMATED_MESH)
+        repointNode(static_cast<scene::IAnimatedMeshSceneNode*>(node), from, to);
+    for (scene::ISceneNode* child : node->getChildren())
+        repointNodes(child, from, to);
+}
+
+} // namespace
+
+void CharacterProfile::mergeCustomAnimations(scene::ISceneManager* smgr)
+{
+    if (m_merged)
+        return;
+    m_merged = true;
+    if (!smgr || m_baseAnimationPath.empty())
+        return;
+    scene::IAnimatedMesh* base = smgr->getMesh(m_baseAnimationPath);
+    if (!base)
+        return;
+    base->grab(); // held by m_baseMesh
+    m_baseMesh = base;
+    scene::ISkinnedMesh* skinned = asSkinned(base);
+    if (!skinned)
+        return;
+
+    struct Clip
+    {
+        ProfileAnimation* animation;
+        scene::ISkinnedMesh* mesh;
+    };
+    std::vector<Clip> clips;
+    s64 frames = base->getFrameCount();
+    for (auto& [name, animation] : m_animations) {
+        ProfileAnimation& a = *animation;
+        if (a.customPath.empty())
+            continue;
+        bool done = false;
+        for (const core::stringc& merged : m_mergedCustomPaths)
+            done = done || merged == a.customPath;
+        if (done)
+            continue;
+        const s64 first = a.sourceStartFrame, last = a.sourceEndFrame;
+        if (last < first) {
+            logFormat("Warning: Character profile \"%s\": animation \"%s\" ends (%d) before it starts (%d); its "
+                      "frames are not merged.",
+                      m_path.c_str(), a.name.c_str(), a.sourceEndFrame, a.sourceStartFrame);
+            continue;
+        }
+        if (frames + (last - first) + 1 > std::numeric_limits<s32>::max()) {
+            logFormat("Warning: Character profile \"%s\": animation \"%s\" has too many frames to merge.",
+                      m_path.c_str(), a.name.c_str());
+            continue;
+        }
+        scene::ISkinnedMesh* custom = asSkinned(smgr->getMesh(a.customPath));
+        if (!custom)
+            continue;
+        m_mergedCustomPaths.push_back(a.customPath);
+        a.startFrame = static_cast<s32>(frames + 1);
+        a.endFrame = static_cast<s32>(frames + last - first);
+        frames += last - first + 1;
+        clips.push_back({&a, custom});
+    }
+    if (clips.empty())
+        return;
+
+    // A finalized mesh is never appended to: finalizing it again would reallocate the arrays
+    // its weights point into. The merged mesh is a fresh one, finalized once.
+    scene::ISkinnedMesh* fresh = copySkinnedMesh(smgr, skinned);
+    if (!fresh)
+        return;
+    core::array<scene::ISkinnedMesh::SJoint*>& joints = fresh->getAllJoints();
+    for (const Clip& clip : clips) {
+        const core::array<scene::ISkinnedMesh::SJoint*>& from = clip.mesh->getAllJoints();
+        const s32 first = clip.animation->sourceStartFrame, last = clip.animation->sourceEndFrame;
+        // Joints match by index; every list's keys start at the clip's first frame, so that the
+        // clip plays exactly its own keys whatever the lists held before.
+        const u32 count = std::min(joints.size(), from.size());
+        for (u32 i = 0; i < count; ++i) {
+            appendKeys(joints[i]->PositionKeys, from[i]->PositionKeys, first, last, clip.animation->startFrame);
+            appendKeys(joints[i]->RotationKeys, from[i]->RotationKeys, first, last, clip.animation->startFrame);
+            appendKeys(joints[i]->ScaleKeys, from[i]->ScaleKeys, first, last, clip.animation->startFrame);
+        }
+    }
+    fresh->finalize();
+    // The old mesh was put back to its static pose for the copy; it keeps drawing through its
+    // holders until they let go, so it is skinned on the processor again.
+    skinned->setHardwareSkinning(false);
+
+    scene::IMeshCache* cache = smgr->getMeshCache();
+    io::path cachedName = cache->getMeshName(base).getPath();
+    if (cachedName.empty())
+        cachedName = m_baseAnimationPath;
+    repointNodes(smgr->getRootSceneNode(), base, fresh);
+    cache->removeMesh(base);
+    cache->addMesh(cachedName, fresh);
+    // The old mesh stays held so that a node made from it later is known (and its address is
+    // not reused meanwhile); the creation reference of the fresh one passes to m_baseMesh.
+    m_replacedBaseMesh = base;
+    m_baseMesh = fresh;
+}
+
+void CharacterProfile::finalizeNodeMesh(scene::IAnimatedMeshSceneNode* node) const
+{
+    // The merged mesh is finalized already and loaded meshes come finalized from their loader:
+    // what is left is a node that still shows the mesh the merge replaced.
+    if (node && m_replacedBaseMesh && m_baseMesh && node->getMesh() == m_replacedBaseMesh)
+        repointNode(node, m_replacedBaseMesh, m_baseMesh);
+}

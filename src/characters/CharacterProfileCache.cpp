@@ -23,8 +23,7 @@ std::shared_ptr<CharacterProfile> CharacterProfileCache::get(const c8* path)
     if (profile->load(key) != 0) {
         profile->clear();
         if (m_failures.emplace(core::stringc(key), false).second)
-            logFormat("Warning: Character profile \"%s\" could not be read; the empty profile is used.",
-                      key);
+            logFormat("Warning: Character profile \"%s\" could not be read; the empty profile is used.", key);
         return getDefault();
     }
     m_profiles.emplace(core::stringc(key), profile);

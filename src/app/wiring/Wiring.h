@@ -45,3 +45,6 @@ void disconnectCharacterTargetsWiring();
 // The class instances' behaviour overrides, and the behaviours' start stagger.
 void connectCharacterBehaviorWiring(Game& game);
 void disconnectCharacterBehaviorWiring();
+// What voices ask of the level: characters by name, triggers, player 0, the developer's time
+// scale, the menus and the dialogue display. Shutdown empties the sound services whole.
+void connectSoundWiring(Game& game);
