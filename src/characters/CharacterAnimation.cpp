@@ -485,6 +485,31 @@ void CharacterObject::syncBlendMesh()
             joint->updateAbsolutePosition();
 }
 
+void CharacterObject::playLegsTurnAnimation()
+{
+    scene::IAnimatedMeshSceneNode* legs = getLegsMeshNode();
+    scene::IAnimatedMeshSceneNode* main = asAnimated(getMeshNode());
+    if (!legs || !main || !m_profile)
+        return;
+    const bool turning = m_turnDirection == 0 || m_turnDirection == 1;
+    const core::stringc& name = m_turnDirection == 1   ? m_turnClockwiseAnimName
+                                : m_turnDirection == 0 ? m_turnCounterClockwiseAnimName
+                                                       : m_currentAnimationName;
+    const ProfileAnimation* animation = findProfileAnimation(name.c_str());
+    if (!animation)
+        return;
+    legs->setTransitionTime(0.25f);
+    legs->setFrameLoop(animation->startFrame, animation->endFrame);
+    if (turning) {
+        legs->setLoopMode(true);
+        legs->setCurrentFrame(static_cast<f32>(animation->startFrame));
+    } else {
+        legs->setLoopMode(main->getLoopMode());
+        legs->setCurrentFrame(main->getFrameNr());
+    }
+    legs->setAnimationSpeed(main->getAnimationSpeed());
+}
+
 namespace {
 
 // The blend node's end: the character it belongs to chains its overlay animations.

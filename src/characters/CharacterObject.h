@@ -850,6 +850,9 @@ public:
     // Null when absent or no longer the character's child.
     irr::scene::IAnimatedMeshSceneNode* getLegsMeshNode() const;
     irr::scene::IAnimatedMeshSceneNode* getBlendMeshNode() const;
+    // The legs node plays the turn of the turn direction (clockwise, counter-clockwise), or
+    // follows the body's clip again when not turning.
+    void playLegsTurnAnimation();
     // Makes the two secondary nodes ready when the profile has a turning animation (in play).
     void makeSecondaryMeshes();
     // Forgets the joint pairs of both secondary meshes (rebuilt on the next synchronisation).
