@@ -577,10 +577,18 @@ void CharacterObject::refreshSecondaryMeshes()
     if (main == m_secondaryForNode && (main ? main->getMesh() : nullptr) == m_secondaryForMesh
         && m_profile.get() == m_secondaryForProfile)
         return;
+    const bool newNode = main != m_secondaryForNode;
     // A mesh that came after the profile shows the profile's merged clips.
     if (main && m_profile && m_profile->isLoaded())
         m_profile->finalizeNodeMesh(main);
     makeSecondaryMeshes();
+    // A level reads the mesh after the states: the state entered before the node existed
+    // starts its clip on the node now.
+    CharacterStateBase* state = getMovementState();
+    if (newNode && main && state && !m_currentAnimationName.empty()) {
+        const core::stringc name = m_currentAnimationName;
+        playStateAnimation(state, name, state->isAnimationLooped());
+    }
 }
 
 void CharacterObject::SecondaryNode::set(scene::IAnimatedMeshSceneNode* node)

@@ -388,4 +388,18 @@ TEST_F(CharacterAnimationTest, AStrafeWalksWithItsOwnClipOnlyWhenTheProfileHasIt
     EXPECT_STREQ(character->getStateAnimationName(CS_WALKING).c_str(), "Walk");
 }
 
+TEST_F(CharacterAnimationTest, AStateEnteredBeforeTheMeshNodeStartsItsClipWhenTheNodeComes)
+{
+    // The level gives the state and its clip; the mesh node comes after the attributes.
+    FigureCharacter* character = loadFigure([](io::IAttributes* a) {
+        a->addString("WalkingAnimName", "Walk");
+        a->addEnum("CurrentState", "Walking", characterStateLiterals);
+    });
+    ASSERT_EQ(character->getStateId(), CS_WALKING);
+    EXPECT_STREQ(character->getCurrentAnimationName(), "Walk");
+    EXPECT_EQ(mainNode(character)->getStartFrame(), 1);
+    EXPECT_EQ(mainNode(character)->getEndFrame(), 30);
+    EXPECT_TRUE(mainNode(character)->getLoopMode());
+}
+
 } // namespace
