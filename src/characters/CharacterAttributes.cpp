@@ -502,7 +502,8 @@ void CharacterObject::deserializeAttributes(io::IAttributes* in, io::SAttributeR
     if (in->existsAttribute("ApplyGravityToAnimators"))
         m_applyGravityToAnimators = in->getAttributeAsBool("ApplyGravityToAnimators");
 
-    // 16. The secondary meshes need a profile with turning animations; none is loaded yet.
+    // 16.
+    makeSecondaryMeshes();
 
     // 17. The feet are looked up again for the new mesh and profile.
     m_footJoints.clear();
@@ -715,9 +716,7 @@ void CharacterObject::applyDerivedProfile()
             ++at;
         }
     }
-    if (!isAllowedContentPath(derived.c_str(), getName(), "ProfileName"))
-        return;
-    m_profilePath = derived;
+    setProfile(derived.c_str());
 }
 
 // ---- the movement states, by id --------------------------------------------------------------

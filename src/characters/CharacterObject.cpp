@@ -427,13 +427,6 @@ void CharacterObject::setLinearVelocity(const core::vector3df& velocity)
 
 // ---- the character's own operations ----------------------------------------------------------
 
-void CharacterObject::setWalkSpeed(float speed)
-{
-    if (!acceptFiniteAttribute(this, "WalkSpeed", speed))
-        return;
-    m_walkSpeed = std::fabs(speed);
-}
-
 void CharacterObject::updateBehavior()
 {
     // Called when the state animation ended.

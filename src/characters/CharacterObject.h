@@ -810,6 +810,10 @@ public:
     void setProfile(const irr::c8* path);
     const std::shared_ptr<class CharacterProfile>& getProfile() const { return m_profile; }
     const std::vector<irr::core::stringc>& getIdleAnimationNames() const { return m_idleAnimNames; }
+    // The profile animation last started.
+    const irr::c8* getCurrentAnimationName() const { return m_currentAnimationName.c_str(); }
+    // The profile's animation of that name, or null.
+    const struct ProfileAnimation* findProfileAnimation(const irr::c8* name) const;
     // Starts the named profile animation for the state (null state: no end callback); an
     // animation with a follow-up never loops. The animation, or null without a profile or entry.
     const struct ProfileAnimation* playStateAnimation(class CharacterStateBase* state,
@@ -834,7 +838,7 @@ public:
     void setAnimationRate(irr::f32 seconds) override;
     // At most once a game frame unless forced: joints, secondary meshes, skinning matrices.
     void animateSkeleton(bool force = false) override;
-    bool hasLockedBones() const;
+    bool hasLockedBones() const override;
     // Stops the character's playing sounds of the named profile sound.
     void stopAnimationSound(const irr::c8* soundName);
     // Run after each accepted setStateAnimation with the kind and the name.
@@ -856,8 +860,6 @@ public:
     void setSkeletonDelay(float seconds) { m_skeletonDelay = seconds; }
 
 protected:
-    // The residents' joint hooks run between the synchronisations and the skinning.
-    virtual void updateResidentJoints() {}
     // An engine node held by reference: it cannot dangle, and it counts as gone once it is no
     // longer the character's child.
     class SecondaryNode
@@ -898,7 +900,14 @@ protected:
                            irr::scene::IAnimatedMeshSceneNode* secondary, bool legs);
     void buildIdleList();
 
+    // A new main node, mesh or profile readies the secondary meshes again.
+    void refreshSecondaryMeshes();
+
     SecondaryNode m_legsNode, m_blendNode;
+    // What the secondary meshes were made ready for (compared, never followed).
+    const void* m_secondaryForNode = nullptr;
+    const void* m_secondaryForMesh = nullptr;
+    const void* m_secondaryForProfile = nullptr;
     JointPairs m_legsPairs, m_blendPairs;
     std::vector<irr::s32> m_jointsToRefresh;
     std::int64_t m_skeletonStamp = -1;

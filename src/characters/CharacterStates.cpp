@@ -1,6 +1,7 @@
 #include "characters/CharacterStates.h"
 
 #include "characters/CharacterObject.h"
+#include "characters/CharacterProfile.h"
 #include "characters/CharacterServices.h"
 #include "core/Random.h"
 #include "core/RunState.h"
@@ -248,7 +249,9 @@ void CharacterObject::exitStateCommon(CharacterStateBase& /*state*/)
 {
     if (auto* mesh = dynamic_cast<scene::IAnimatedMeshSceneNode*>(getMeshNode()))
         mesh->setAnimationEndCallback(nullptr);
-    // The state animation's sounds stop here once characters have animation profiles.
+    // The sound the state's animation started stops with the state.
+    if (const ProfileAnimation* animation = findProfileAnimation(m_currentAnimationName.c_str()))
+        stopAnimationSound(animation->sound.c_str());
 }
 
 void CharacterObject::onStateAnimationEnd(CharacterStateBase& state)
