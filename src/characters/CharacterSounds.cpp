@@ -322,8 +322,15 @@ void CharacterObject::setVoiceTarget(SceneObject* target)
     // The one target the dialogue gives; the selectors find others again at their next refresh.
     m_currentTargets.clear();
     m_acceptingCount = 0;
-    if (target)
+    if (target) {
+        // Every current target has its accepting selector: a plain one, no offset or priority.
         m_currentTargets.emplace_back(target);
+        if (m_acceptingSelectors.empty())
+            m_acceptingSelectors.emplace_back();
+        else
+            m_acceptingSelectors[0] = TargetSelector();
+        m_acceptingCount = 1;
+    }
     m_bestTarget.set(target);
     m_targetsChanged = true;
 }

@@ -413,6 +413,9 @@ TEST_F(CharacterSoundsTest, TheCharacterIsTheSpeakerOfItsVoiceAndTalksWhileItPla
     character->setVoiceTarget(other);
     ASSERT_EQ(character->getCurrentTargets().size(), 1u);
     EXPECT_EQ(character->getCurrentTargets()[0].get(), other);
+    EXPECT_EQ(character->getAcceptingSelectors().size(), 1u);
+    EXPECT_EQ(character->selectClosestTarget(), other);
+    EXPECT_EQ(character->getTargetPosition(), other->getAbsolutePosition());
     character->setVoiceTarget(nullptr);
     EXPECT_TRUE(character->getCurrentTargets().empty());
 }
