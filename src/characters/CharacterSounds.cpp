@@ -312,8 +312,9 @@ bool CharacterObject::setVoiceAnimation(const c8* name, bool restart, f32 rate)
 {
     if (!setStateAnimation(1, name, restart))
         return false;
+    // The cue's rate goes where the character's animation rate is set: the blend into clips.
     if (rate >= 0.0f)
-        m_animationRate = rate;
+        setAnimationRate(rate);
     return true;
 }
 

@@ -408,6 +408,15 @@ TEST_F(CharacterSoundsTest, TheCharacterIsTheSpeakerOfItsVoiceAndTalksWhileItPla
     voice->OnAnimate(0);
     EXPECT_FALSE(character->isTalking());
 
+    // A cue's animation becomes the stopped one; a rate not negative, the blend into it.
+    EXPECT_TRUE(character->setVoiceAnimation("Sneak", false, 0.4f));
+    EXPECT_STREQ(character->getAnimationName(CAS_STOPPED).c_str(), "Sneak");
+    EXPECT_FLOAT_EQ(character->getAnimationRateSeconds(), 0.4f);
+    EXPECT_TRUE(character->setVoiceAnimation("Walk", false, -1.0f));
+    EXPECT_FLOAT_EQ(character->getAnimationRateSeconds(), 0.4f);
+    EXPECT_FALSE(character->setVoiceAnimation("Missing", false, 0.1f));
+    EXPECT_STREQ(character->getAnimationName(CAS_STOPPED).c_str(), "Walk");
+
     // A cue's target becomes the character's one target; none clears it.
     SoundCharacter* other = makeCharacter(Profile);
     character->setVoiceTarget(other);
