@@ -4,8 +4,8 @@
 #include "characters/CharacterProfile.h"
 #include "core/Random.h"
 #include "core/RunState.h"
-#include "navigation/WaypointObject.h"
 #include "levels/LevelInfo.h"
+#include "navigation/WaypointObject.h"
 #include "scene/ClassObject.h"
 #include "scene/SceneLog.h"
 #include "sound/DialogueLine.h"
@@ -336,7 +336,6 @@ void CharacterObject::setVoiceTarget(SceneObject* target)
     m_targetsChanged = true;
 }
 
-
 void CharacterObject::playDefinitionSound(const c8* attributeName)
 {
     io::IAttributes* definition = getDefinition();
@@ -374,8 +373,7 @@ bool CharacterObject::groundTakesFootprints() const
     case 6: // Rock
     case 9: // Ice
         return false;
-    default:
-        return true;
+    default: return true;
     }
 }
 

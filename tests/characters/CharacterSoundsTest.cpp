@@ -68,16 +68,17 @@ protected:
     <Parameter name="Occlusion" min="0" max="2" default="0"/>)";
         m_banks.write("Demo.bank", demo);
         m_banks.write("Test.bank", std::string("<SoundBank version=\"1\" name=\"Test\">\n") + sample
-                                        + "\n<Event path=\"event:/Test/Step\" 3d=\"1\" maxDistance=\"25\">"
-                                          "<Sound sample=\"step1\"/>"
-                                        + parameters + "</Event>\n<Event path=\"event:/Test/Hum\" 3d=\"1\" "
-                                          "maxDistance=\"25\"><Sound sample=\"step1\" loop=\"1\"/>"
-                                        + parameters + "</Event>\n</SoundBank>\n");
+                                       + "\n<Event path=\"event:/Test/Step\" 3d=\"1\" maxDistance=\"25\">"
+                                         "<Sound sample=\"step1\"/>"
+                                       + parameters
+                                       + "</Event>\n<Event path=\"event:/Test/Hum\" 3d=\"1\" "
+                                         "maxDistance=\"25\"><Sound sample=\"step1\" loop=\"1\"/>"
+                                       + parameters + "</Event>\n</SoundBank>\n");
         m_sound = std::make_unique<SoundManager>(0);
         m_sound->setOutputType(snd::OutputType::NoSoundManual);
         m_sound->setLoadBanksAtOnce(true);
-        m_sound->setBankFolder(
-            std::filesystem::relative(m_banks.path(), std::filesystem::current_path()).string() + "/");
+        m_sound->setBankFolder(std::filesystem::relative(m_banks.path(), std::filesystem::current_path()).string()
+                               + "/");
         m_sound->initAudio();
         ASSERT_TRUE(m_sound->areBanksLoaded());
         soundServices().camera = [](vector3df& position, vector3df& forward) {
@@ -143,8 +144,8 @@ TEST_F(CharacterSoundsTest, AStepPlaysItsClipsSoundOnTheGroundsMaterialFromTheTh
         const c8* clip;
         u32 ticks;
         int steps, landings;
-    } cases[] = {{"Sneak", 1, 0, 0}, {"Sneak", 2, 0, 0}, {"Sneak", 3, 1, 1}, {"Walk", 3, 0, 1},
-                 {"Tiptoe", 3, 0, 1}, {"Missing", 3, 1, 1}};
+    } cases[] = {{"Sneak", 1, 0, 0}, {"Sneak", 2, 0, 0},  {"Sneak", 3, 1, 1},
+                 {"Walk", 3, 0, 1},  {"Tiptoe", 3, 0, 1}, {"Missing", 3, 1, 1}};
     for (const auto& test : cases) {
         SCOPED_TRACE(testing::Message() << test.clip << " at tick " << test.ticks);
         character->m_currentAnimationName = test.clip;
