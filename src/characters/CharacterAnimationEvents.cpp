@@ -156,8 +156,8 @@ void CharacterObject::buildFootJoints(scene::IAnimatedMeshSceneNode& node)
         findLegs(true);
 }
 
-void CharacterObject::placeFootstep(scene::IAnimatedMeshSceneNode& node, const ProfileAnimation& animation,
-                                    s32 frame, const core::vector3df& foot, const core::vector3df& normal)
+void CharacterObject::placeFootstep(scene::IAnimatedMeshSceneNode& node, const ProfileAnimation& animation, s32 frame,
+                                    const core::vector3df& foot, const core::vector3df& normal)
 {
     if (g_footDistances.size() < m_footJoints.size())
         g_footDistances.resize(m_footJoints.size());

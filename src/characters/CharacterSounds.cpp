@@ -4,8 +4,8 @@
 #include "characters/CharacterProfile.h"
 #include "core/Random.h"
 #include "core/RunState.h"
-#include "navigation/WaypointObject.h"
 #include "levels/LevelInfo.h"
+#include "navigation/WaypointObject.h"
 #include "scene/ClassObject.h"
 #include "scene/SceneLog.h"
 #include "sound/DialogueLine.h"
@@ -312,8 +312,9 @@ bool CharacterObject::setVoiceAnimation(const c8* name, bool restart, f32 rate)
 {
     if (!setStateAnimation(1, name, restart))
         return false;
+    // The cue's rate goes where the character's animation rate is set: the blend into clips.
     if (rate >= 0.0f)
-        m_animationRate = rate;
+        setAnimationRate(rate);
     return true;
 }
 
@@ -322,12 +323,18 @@ void CharacterObject::setVoiceTarget(SceneObject* target)
     // The one target the dialogue gives; the selectors find others again at their next refresh.
     m_currentTargets.clear();
     m_acceptingCount = 0;
-    if (target)
+    if (target) {
+        // Every current target has its accepting selector: a plain one, no offset or priority.
         m_currentTargets.emplace_back(target);
+        if (m_acceptingSelectors.empty())
+            m_acceptingSelectors.emplace_back();
+        else
+            m_acceptingSelectors[0] = TargetSelector();
+        m_acceptingCount = 1;
+    }
     m_bestTarget.set(target);
     m_targetsChanged = true;
 }
-
 
 void CharacterObject::playDefinitionSound(const c8* attributeName)
 {
@@ -366,8 +373,7 @@ bool CharacterObject::groundTakesFootprints() const
     case 6: // Rock
     case 9: // Ice
         return false;
-    default:
-        return true;
+    default: return true;
     }
 }
 

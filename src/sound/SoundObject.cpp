@@ -1,9 +1,9 @@
 #include "sound/SoundObject.h"
 
 #include "core/Random.h"
+#include "core/RunState.h"
 #include "core/jobs/WorkerPool.h"
 #include "core/log/Log.h"
-#include "core/RunState.h"
 #include "scene/AttributeFilter.h"
 #include "scene/AttributeWriteFlags.h"
 #include "scene/NodeLabels.h"
@@ -444,8 +444,8 @@ void SoundObject::startEvent()
     if (voice)
         for (const SceneObjectHandle& handle : registeredVoices(*sound))
             if (SoundObject* other = asSound(handle.get()); other && other != this && other->isPlaying()
-                                                           && other->m_followSubtitles && other->m_hasSubtitle
-                                                           && other->m_subtitleAudible) {
+                                                            && other->m_followSubtitles && other->m_hasSubtitle
+                                                            && other->m_subtitleAudible) {
                 shown = other;
                 break;
             }
@@ -468,7 +468,8 @@ void SoundObject::startEvent()
             // Two lines at once: only the nearer, or the one the display shows, stays at full volume.
             const core::vector3df& listener = sound->getListenerPosition();
             if (playableLine(shown, line)
-                || getSoundPosition().getDistanceFromSQ(listener) > shown->getSoundPosition().getDistanceFromSQ(listener))
+                || getSoundPosition().getDistanceFromSQ(listener)
+                       > shown->getSoundPosition().getDistanceFromSQ(listener))
                 duckVoiceChain();
         }
         if (!m_followSubtitles) {
@@ -725,7 +726,6 @@ void SoundObject::updateOcclusion(bool forced)
 // ---- voice lines and conversations -------------------------------------------------------------
 
 const c8* const dialogueCueNames[DCK_COUNT] = {"setEmotion", "setAnimation", "setTarget", "setLookAt", "setTrigger"};
-
 
 void SoundObject::setSubtitleId(s32 id)
 {
@@ -1191,9 +1191,7 @@ void SoundObject::fireCue(u32 kind, const DialogueSetting& cue)
         return resolveObjectReferenceQuiet(this, reference, 0);
     };
     switch (kind) {
-    case DCK_EMOTION:
-        character->setEmotionAnimName(cue.value.c_str());
-        break;
+    case DCK_EMOTION: character->setEmotionAnimName(cue.value.c_str()); break;
     case DCK_ANIMATION: {
         core::stringc line("[Dialogue] Set ");
         line += cue.name;
@@ -1242,8 +1240,7 @@ void SoundObject::fireCue(u32 kind, const DialogueSetting& cue)
         character->setLookAtTarget(target);
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 

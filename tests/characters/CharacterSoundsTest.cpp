@@ -68,16 +68,17 @@ protected:
     <Parameter name="Occlusion" min="0" max="2" default="0"/>)";
         m_banks.write("Demo.bank", demo);
         m_banks.write("Test.bank", std::string("<SoundBank version=\"1\" name=\"Test\">\n") + sample
-                                        + "\n<Event path=\"event:/Test/Step\" 3d=\"1\" maxDistance=\"25\">"
-                                          "<Sound sample=\"step1\"/>"
-                                        + parameters + "</Event>\n<Event path=\"event:/Test/Hum\" 3d=\"1\" "
-                                          "maxDistance=\"25\"><Sound sample=\"step1\" loop=\"1\"/>"
-                                        + parameters + "</Event>\n</SoundBank>\n");
+                                       + "\n<Event path=\"event:/Test/Step\" 3d=\"1\" maxDistance=\"25\">"
+                                         "<Sound sample=\"step1\"/>"
+                                       + parameters
+                                       + "</Event>\n<Event path=\"event:/Test/Hum\" 3d=\"1\" "
+                                         "maxDistance=\"25\"><Sound sample=\"step1\" loop=\"1\"/>"
+                                       + parameters + "</Event>\n</SoundBank>\n");
         m_sound = std::make_unique<SoundManager>(0);
         m_sound->setOutputType(snd::OutputType::NoSoundManual);
         m_sound->setLoadBanksAtOnce(true);
-        m_sound->setBankFolder(
-            std::filesystem::relative(m_banks.path(), std::filesystem::current_path()).string() + "/");
+        m_sound->setBankFolder(std::filesystem::relative(m_banks.path(), std::filesystem::current_path()).string()
+                               + "/");
         m_sound->initAudio();
         ASSERT_TRUE(m_sound->areBanksLoaded());
         soundServices().camera = [](vector3df& position, vector3df& forward) {
@@ -143,8 +144,8 @@ TEST_F(CharacterSoundsTest, AStepPlaysItsClipsSoundOnTheGroundsMaterialFromTheTh
         const c8* clip;
         u32 ticks;
         int steps, landings;
-    } cases[] = {{"Sneak", 1, 0, 0}, {"Sneak", 2, 0, 0}, {"Sneak", 3, 1, 1}, {"Walk", 3, 0, 1},
-                 {"Tiptoe", 3, 0, 1}, {"Missing", 3, 1, 1}};
+    } cases[] = {{"Sneak", 1, 0, 0}, {"Sneak", 2, 0, 0},  {"Sneak", 3, 1, 1},
+                 {"Walk", 3, 0, 1},  {"Tiptoe", 3, 0, 1}, {"Missing", 3, 1, 1}};
     for (const auto& test : cases) {
         SCOPED_TRACE(testing::Message() << test.clip << " at tick " << test.ticks);
         character->m_currentAnimationName = test.clip;
@@ -408,11 +409,23 @@ TEST_F(CharacterSoundsTest, TheCharacterIsTheSpeakerOfItsVoiceAndTalksWhileItPla
     voice->OnAnimate(0);
     EXPECT_FALSE(character->isTalking());
 
+    // A cue's animation becomes the stopped one; a rate not negative, the blend into it.
+    EXPECT_TRUE(character->setVoiceAnimation("Sneak", false, 0.4f));
+    EXPECT_STREQ(character->getAnimationName(CAS_STOPPED).c_str(), "Sneak");
+    EXPECT_FLOAT_EQ(character->getAnimationRateSeconds(), 0.4f);
+    EXPECT_TRUE(character->setVoiceAnimation("Walk", false, -1.0f));
+    EXPECT_FLOAT_EQ(character->getAnimationRateSeconds(), 0.4f);
+    EXPECT_FALSE(character->setVoiceAnimation("Missing", false, 0.1f));
+    EXPECT_STREQ(character->getAnimationName(CAS_STOPPED).c_str(), "Walk");
+
     // A cue's target becomes the character's one target; none clears it.
     SoundCharacter* other = makeCharacter(Profile);
     character->setVoiceTarget(other);
     ASSERT_EQ(character->getCurrentTargets().size(), 1u);
     EXPECT_EQ(character->getCurrentTargets()[0].get(), other);
+    EXPECT_EQ(character->getAcceptingSelectors().size(), 1u);
+    EXPECT_EQ(character->selectClosestTarget(), other);
+    EXPECT_EQ(character->getTargetPosition(), other->getAbsolutePosition());
     character->setVoiceTarget(nullptr);
     EXPECT_TRUE(character->getCurrentTargets().empty());
 }

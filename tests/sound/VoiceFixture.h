@@ -196,7 +196,8 @@ protected:
     }
 
     // Runs until the condition holds (or the limit passes); the seconds it took.
-    template <typename Condition> float runUntil(Condition condition, float limit = 10.f)
+    template <typename Condition>
+    float runUntil(Condition condition, float limit = 10.f)
     {
         const float start = m_time;
         while (!condition() && m_time - start < limit)
