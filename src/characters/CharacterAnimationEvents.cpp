@@ -80,7 +80,12 @@ void CharacterObject::processAnimationEvents()
         if (!framePassed(frame, p, c, sameFrame, false))
             continue;
         // Only the first passed frame of the list steps; the others wait for a later call.
-        // The joints are kept by their index in the mesh they were found in.
+        // The joints are kept by their index in the mesh they were found in, and chosen by the
+        // profile: another mesh or profile finds them again.
+        if (m_footJointProfile != m_profile) {
+            dropFootJoints();
+            m_footJointProfile = m_profile;
+        }
         if (m_footJointMesh.get() != node->getMesh()) {
             m_footJoints.clear();
             m_footJointMesh.set(node->getMesh());
@@ -97,6 +102,7 @@ void CharacterObject::dropFootJoints()
     m_footJoints.clear();
     m_verticalDrop = false;
     m_footJointMesh.set(nullptr);
+    m_footJointProfile.reset();
 }
 
 void CharacterObject::buildFootJoints(scene::IAnimatedMeshSceneNode& node)
@@ -150,8 +156,8 @@ void CharacterObject::buildFootJoints(scene::IAnimatedMeshSceneNode& node)
         findLegs(true);
 }
 
-void CharacterObject::placeFootstep(scene::IAnimatedMeshSceneNode& node, const ProfileAnimation& animation,
-                                    s32 frame, const core::vector3df& foot, const core::vector3df& normal)
+void CharacterObject::placeFootstep(scene::IAnimatedMeshSceneNode& node, const ProfileAnimation& animation, s32 frame,
+                                    const core::vector3df& foot, const core::vector3df& normal)
 {
     if (g_footDistances.size() < m_footJoints.size())
         g_footDistances.resize(m_footJoints.size());

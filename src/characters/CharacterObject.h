@@ -838,7 +838,7 @@ public:
     void setAnimationRate(irr::f32 seconds) override;
     // At most once a game frame unless forced: joints, secondary meshes, skinning matrices.
     void animateSkeleton(bool force = false) override;
-    bool hasLockedBones() const;
+    bool hasLockedBones() const override;
     // Stops the character's playing sounds of the named profile sound.
     void stopAnimationSound(const irr::c8* soundName);
     // Run after each accepted setStateAnimation with the kind and the name.
@@ -850,6 +850,9 @@ public:
     // Null when absent or no longer the character's child.
     irr::scene::IAnimatedMeshSceneNode* getLegsMeshNode() const;
     irr::scene::IAnimatedMeshSceneNode* getBlendMeshNode() const;
+    // The legs node plays the turn of the turn direction (clockwise, counter-clockwise), or
+    // follows the body's clip again when not turning.
+    void playLegsTurnAnimation();
     // Makes the two secondary nodes ready when the profile has a turning animation (in play).
     void makeSecondaryMeshes();
     // Forgets the joint pairs of both secondary meshes (rebuilt on the next synchronisation).
@@ -963,8 +966,9 @@ protected:
     // could leave that folder.
     irr::core::stringc speakerFileOf(const irr::c8* name);
 
-    // The mesh the foot joints' indices belong to.
+    // The mesh the foot joints' indices belong to, and the profile that named them.
     HeldMesh m_footJointMesh;
+    std::shared_ptr<class CharacterProfile> m_footJointProfile;
     std::vector<snd::EventInstance> m_sustainedSounds;
     bool m_speakerNameWarned = false;
 

@@ -4,8 +4,8 @@
 #include "characters/CharacterProfile.h"
 #include "core/Random.h"
 #include "core/RunState.h"
-#include "navigation/WaypointObject.h"
 #include "levels/LevelInfo.h"
+#include "navigation/WaypointObject.h"
 #include "scene/ClassObject.h"
 #include "scene/SceneLog.h"
 #include "sound/DialogueLine.h"
@@ -129,12 +129,18 @@ void CharacterObject::playAnimationFrameSounds()
     const s32 c = static_cast<s32>(node->getFrameNr() + 0.5f);
     const s32 p = static_cast<s32>(std::floor(m_currentAnimationFrame + 0.5f));
     const bool sameFrame = m_walkCycleFrame == m_currentAnimationFrame;
-    const core::stringc definition = getDefinitionPath();
+    // Read only when a frame fires: a frame without sounds allocates nothing.
+    core::stringc definition;
+    bool haveDefinition = false;
     for (const auto& [name, frames] : animation->soundFrames) {
         for (std::size_t i = 0; i < frames.size(); ++i) {
             const s32 f = frames[i];
             if (!((p < f && f <= c) || (f <= c && p > c) || sameFrame))
                 continue;
+            if (!haveDefinition) {
+                definition = getDefinitionPath();
+                haveDefinition = true;
+            }
             const ProfileSound* entry = m_profile->findSound(name.c_str(), definition.c_str());
             if (!entry || !rollFrequentness(entry->frequentness))
                 break;
@@ -202,11 +208,9 @@ void CharacterObject::playProfileSound(const c8* soundName, bool interrupt)
         return;
     if (entry->queue)
         interrupt = interrupt && reaction->isPlaying();
-    if (SoundManager* sound = SoundManager::getInstance()) {
-        SoundObject* holder = sound->findRegisteredSoundObject(reaction->getVoiceoverTrack());
-        if (!holder || holder == reaction || !holder->isPlaying())
-            reaction->clearLinkedSounds();
-    }
+    if (SoundManager* sound = SoundManager::getInstance();
+        sound && !sound->isVoiceTrackPlaying(reaction->getVoiceoverTrack(), reaction))
+        reaction->clearLinkedSounds();
     const bool voiceover = std::strstr(entry->path.c_str(), "/Voiceovers/") != nullptr;
     if (entry->subtitleID < 1 && !voiceover) {
         // A plain reaction plays on the track of the class the character belongs to.
@@ -308,8 +312,9 @@ bool CharacterObject::setVoiceAnimation(const c8* name, bool restart, f32 rate)
 {
     if (!setStateAnimation(1, name, restart))
         return false;
+    // The cue's rate goes where the character's animation rate is set: the blend into clips.
     if (rate >= 0.0f)
-        m_animationRate = rate;
+        setAnimationRate(rate);
     return true;
 }
 
@@ -318,12 +323,18 @@ void CharacterObject::setVoiceTarget(SceneObject* target)
     // The one target the dialogue gives; the selectors find others again at their next refresh.
     m_currentTargets.clear();
     m_acceptingCount = 0;
-    if (target)
+    if (target) {
+        // Every current target has its accepting selector: a plain one, no offset or priority.
         m_currentTargets.emplace_back(target);
+        if (m_acceptingSelectors.empty())
+            m_acceptingSelectors.emplace_back();
+        else
+            m_acceptingSelectors[0] = TargetSelector();
+        m_acceptingCount = 1;
+    }
     m_bestTarget.set(target);
     m_targetsChanged = true;
 }
-
 
 void CharacterObject::playDefinitionSound(const c8* attributeName)
 {
@@ -340,7 +351,14 @@ void CharacterObject::playDefinitionSound(const c8* attributeName)
         applySoundParameter(instance);
 }
 
-void CharacterObject::applySoundParameter(snd::EventInstance /*instance*/) {}
+void CharacterObject::applySoundParameter(snd::EventInstance instance)
+{
+    auto* reaction = dynamic_cast<SoundObject*>(m_reactionSound.get());
+    SoundManager* sound = SoundManager::getInstance();
+    if (!reaction || !sound || !instance.isValid() || reaction->getParameterName().empty())
+        return;
+    sound->setEventParameter(instance, reaction->getParameterName().c_str(), reaction->getVariableValue(), true);
+}
 
 bool CharacterObject::hasProfileSound(const c8* soundName)
 {
@@ -355,8 +373,7 @@ bool CharacterObject::groundTakesFootprints() const
     case 6: // Rock
     case 9: // Ice
         return false;
-    default:
-        return true;
+    default: return true;
     }
 }
 

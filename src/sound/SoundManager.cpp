@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string_view>
 
 using namespace irr;
 
@@ -1286,7 +1287,8 @@ void SoundManager::registerSoundObject(const char* track, SoundObject* object)
 
 SoundObject* SoundManager::findRegisteredSoundObject(const char* track) const
 {
-    const auto found = m_voiceRegistry.find(track ? track : "");
+    // Asked every frame by every voice: looked up without a copy of the name.
+    const auto found = m_voiceRegistry.find(std::string_view(track ? track : ""));
     return found == m_voiceRegistry.end() ? nullptr : static_cast<SoundObject*>(found->second.get());
 }
 

@@ -166,7 +166,7 @@ public:
 
     // ---- voices: one registered voice per voice-over track
     // Track name to its voice; an unregistered track keeps its key with no object.
-    using VoiceRegistry = std::map<std::string, SceneObjectHandle>;
+    using VoiceRegistry = std::map<std::string, SceneObjectHandle, std::less<>>;
     // Registering again replaces the track's voice; null unregisters it.
     void registerSoundObject(const char* track, SoundObject* object);
     SoundObject* findRegisteredSoundObject(const char* track) const;

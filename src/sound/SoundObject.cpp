@@ -1,9 +1,9 @@
 #include "sound/SoundObject.h"
 
 #include "core/Random.h"
+#include "core/RunState.h"
 #include "core/jobs/WorkerPool.h"
 #include "core/log/Log.h"
-#include "core/RunState.h"
 #include "scene/AttributeFilter.h"
 #include "scene/AttributeWriteFlags.h"
 #include "scene/NodeLabels.h"
@@ -201,6 +201,12 @@ void SoundObject::chooseAttributesToWrite(AttributeFilter& filter, io::SAttribut
     }
     if (!runMode())
         filter.skip("IsActive");
+    // A named character gives its voices their track when it reads its own attributes.
+    for (scene::ISceneNode* up = Parent; up; up = up->getParent())
+        if (up->getType() == static_cast<scene::ESCENE_NODE_TYPE>(SOT_CHARACTER) && up->getName()[0] != 0) {
+            filter.skip("VoiceoverTrack");
+            break;
+        }
 }
 
 void SoundObject::serializeAttributes(io::IAttributes* out, io::SAttributeReadWriteOptions* options) const
@@ -248,11 +254,20 @@ void SoundObject::deserializeAttributes(io::IAttributes* in, io::SAttributeReadW
     if (m_looping)
         drawLoopInterval();
     m_snapshot = std::strncmp(m_eventName.c_str(), "snapshot", 8) == 0;
-    // A character's lines come from the file of the character's name.
-    // A track that would leave the folder names no file.
-    if (m_subtitleType == 1 && !m_voiceoverTrack.empty() && m_voiceoverTrack.findFirstChar("/\\:") < 0
-        && m_voiceoverTrack.find("..") < 0)
-        m_subtitleFile = core::stringc("Content/Language/English/Subtitles/") + m_voiceoverTrack + ".xml";
+    // A character's lines come from the file of the character's name; a track that would
+    // leave the folder names no file.
+    if (m_subtitleType == 1 && !m_voiceoverTrack.empty()) {
+        if (m_voiceoverTrack.findFirstChar("/\\:", 3) < 0 && m_voiceoverTrack.find("..") < 0) {
+            m_subtitleFile = core::stringc("Content/Language/English/Subtitles/") + m_voiceoverTrack + ".xml";
+        } else {
+            core::stringc line("Warning: ");
+            line += getSceneNodeLabel(this, true);
+            line += ": the voice-over track \"";
+            line += m_voiceoverTrack;
+            line += "\" names no subtitle file; its lines have none.";
+            logMessage(line.c_str(), ELL_WARNING);
+        }
+    }
 }
 
 void SoundObject::drawLoopInterval() { m_loopInterval = randomFloatBetween(m_loopTimerRange.X, m_loopTimerRange.Y); }
@@ -429,8 +444,8 @@ void SoundObject::startEvent()
     if (voice)
         for (const SceneObjectHandle& handle : registeredVoices(*sound))
             if (SoundObject* other = asSound(handle.get()); other && other != this && other->isPlaying()
-                                                           && other->m_followSubtitles && other->m_hasSubtitle
-                                                           && other->m_subtitleAudible) {
+                                                            && other->m_followSubtitles && other->m_hasSubtitle
+                                                            && other->m_subtitleAudible) {
                 shown = other;
                 break;
             }
@@ -453,7 +468,8 @@ void SoundObject::startEvent()
             // Two lines at once: only the nearer, or the one the display shows, stays at full volume.
             const core::vector3df& listener = sound->getListenerPosition();
             if (playableLine(shown, line)
-                || getSoundPosition().getDistanceFromSQ(listener) > shown->getSoundPosition().getDistanceFromSQ(listener))
+                || getSoundPosition().getDistanceFromSQ(listener)
+                       > shown->getSoundPosition().getDistanceFromSQ(listener))
                 duckVoiceChain();
         }
         if (!m_followSubtitles) {
@@ -710,7 +726,6 @@ void SoundObject::updateOcclusion(bool forced)
 // ---- voice lines and conversations -------------------------------------------------------------
 
 const c8* const dialogueCueNames[DCK_COUNT] = {"setEmotion", "setAnimation", "setTarget", "setLookAt", "setTrigger"};
-
 
 void SoundObject::setSubtitleId(s32 id)
 {
@@ -1176,9 +1191,7 @@ void SoundObject::fireCue(u32 kind, const DialogueSetting& cue)
         return resolveObjectReferenceQuiet(this, reference, 0);
     };
     switch (kind) {
-    case DCK_EMOTION:
-        character->setEmotionAnimName(cue.value.c_str());
-        break;
+    case DCK_EMOTION: character->setEmotionAnimName(cue.value.c_str()); break;
     case DCK_ANIMATION: {
         core::stringc line("[Dialogue] Set ");
         line += cue.name;
@@ -1227,8 +1240,7 @@ void SoundObject::fireCue(u32 kind, const DialogueSetting& cue)
         character->setLookAtTarget(target);
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -1269,12 +1281,16 @@ f32 lipSyncLevelOf(const std::vector<f32>& a, f32 x, f32 length)
     if (slot < 0.f || slot >= static_cast<f32>(n - 1))
         return 0.f;
     const s32 k = static_cast<s32>(slot);
-    // Smoothing.
-    std::vector<f32> s(a.begin(), a.end());
+    // Smoothing. The scratch lists are kept between calls (main thread only): mouths read
+    // this every frame.
+    static std::vector<f32> s;
+    static std::vector<s32> peaks, valleys;
+    s.assign(a.begin(), a.end());
+    peaks.clear();
+    valleys.clear();
     for (s32 i = 1; i + 1 < n; ++i)
         s[i] = a[i] + ((a[i - 1] + a[i + 1]) * 0.5f - a[i]) * 0.1f;
     // Peaks and valleys of the raw track.
-    std::vector<s32> peaks, valleys;
     s32 candidate = 0;
     f32 direction = 1.f;
     for (s32 i = 1; i < n; ++i) {

@@ -224,8 +224,7 @@ private:
     void updateVoice(irr::f32 dt);
     void updatePlainSound();
     void fireCue(irr::u32 kind, const DialogueSetting& cue);
-    // This voice and its chain (at most kMaxChainLength after it), for the walks above.
-    void collectChain(std::vector<SoundObject*>& chain);
+    // Half volume (ducked) or full for this voice and its linked chain.
     void setChainVolume(bool ducked);
     void unregisterTrack();
 

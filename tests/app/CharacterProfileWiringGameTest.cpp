@@ -3,6 +3,7 @@
 // animators ask the characters' profiles for clips by name.
 #include "GameRun.h"
 #include "animators/AnimatorServices.h"
+#include "characters/CharacterObject.h"
 #include "characters/CharacterProfileCache.h"
 #include "core/jobs/WorkerPool.h"
 
@@ -12,6 +13,14 @@ namespace {
 
 class CharacterProfileWiringGameTest : public test::WindowlessGameTest
 {};
+
+// A character handed a profile directly, as taking one by name would give it.
+class ProfiledCharacter : public CharacterObject
+{
+public:
+    using CharacterObject::CharacterObject;
+    void takeProfile(std::shared_ptr<CharacterProfile> profile) { m_profile = std::move(profile); }
+};
 
 TEST_F(CharacterProfileWiringGameTest, PoolCachesAndEmptiesThroughTheGame)
 {
@@ -36,8 +45,23 @@ TEST_F(CharacterProfileWiringGameTest, PoolCachesAndEmptiesThroughTheGame)
     ASSERT_TRUE(animators.getCharacterClipRange);
     irr::s32 start = 7, end = 9;
     EXPECT_FALSE(animators.getCharacterClipRange(nullptr, "Wave", start, end));
+    irr::scene::ISceneManager* smgr = game.getDevice()->getSceneManager();
+    auto* character = new ProfiledCharacter(smgr->getRootSceneNode(), smgr, -1);
+    character->drop();
+    EXPECT_FALSE(animators.getCharacterClipRange(character, "Wave", start, end));
     EXPECT_EQ(7, start);
     EXPECT_EQ(9, end);
+    auto profile = std::make_shared<CharacterProfile>();
+    ASSERT_EQ(0,
+              profile->loadFromBytes(R"(<Profile><Animation name="Wave" startFrame="120" endFrame="150"/></Profile>)",
+                                     "Content/Test/Profile.xml"));
+    character->takeProfile(profile);
+    EXPECT_TRUE(animators.getCharacterClipRange(character, "Wave", start, end));
+    EXPECT_EQ(120, start);
+    EXPECT_EQ(150, end);
+    EXPECT_TRUE(animators.getCharacterClipRange(character, "Gone", start, end));
+    EXPECT_EQ(0, end);
+    character->remove();
 
     game.shutdown();
     EXPECT_EQ(0u, characterProfileCache().size());

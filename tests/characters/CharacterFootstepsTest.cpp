@@ -37,11 +37,10 @@ void expectNear(const vector3df& actual, const vector3df& expected, float tolera
 TEST_F(CharacterFootstepsTest, TheFirstFootstepFrameOfTheWindowStepsOnTheJointsNamedForIt)
 {
     // The left foot lands at the first frame of each clip, the right one at the second.
-    SoundCharacter* character =
-        makeCharacter("<Animation name=\"Walk\" endFrame=\"60\" footstepFrames=\"10,20\" "
-                      "footstepJoints=\"TopSHJnt_l_Leg,TopSHJnt_r_Leg\"/>\n"
-                      "<Animation name=\"Wrap\" endFrame=\"60\" footstepFrames=\"5,40\" "
-                      "footstepJoints=\"TopSHJnt_l_Leg,TopSHJnt_r_Leg\"/>");
+    SoundCharacter* character = makeCharacter("<Animation name=\"Walk\" endFrame=\"60\" footstepFrames=\"10,20\" "
+                                              "footstepJoints=\"TopSHJnt_l_Leg,TopSHJnt_r_Leg\"/>\n"
+                                              "<Animation name=\"Wrap\" endFrame=\"60\" footstepFrames=\"5,40\" "
+                                              "footstepJoints=\"TopSHJnt_l_Leg,TopSHJnt_r_Leg\"/>");
     scene::IAnimatedMeshSceneNode* node =
         dress(character, {{"TopSHJnt_l_Leg", {-0.3f, 0.9f, 0.0f}, Down}, {"TopSHJnt_r_Leg", {0.3f, 0.9f, 0.5f}, Down}});
     character->m_footPosition.set(0.0f, 0.1f, 0.0f);
@@ -52,14 +51,13 @@ TEST_F(CharacterFootstepsTest, TheFirstFootstepFrameOfTheWindowStepsOnTheJointsN
         float p, c;
         s32 foot; // -1: no step
     } cases[] = {
-        {"Walk", 8, 12, 1},  // forwards over 10
-        {"Walk", 18, 22, 0}, // forwards over 20
-        {"Walk", 12, 18, -1},
-        {"Walk", 8, 22, 1},  // 10 and 20 passed: only the first of the list
-        {"Walk", 55, 12, 1}, // wrapped and already at 10
-        {"Wrap", 38, 2, 0},  // wrapped after passing 40 before the wrap
-        {"Wrap", 2, 6, 1},   // 5 comes in the next call
-        {"Walk", 12.4f, 12.6f, -1}, // both round to 12
+        {"Walk", 8, 12, 1},                             // forwards over 10
+        {"Walk", 18, 22, 0},                            // forwards over 20
+        {"Walk", 12, 18, -1},       {"Walk", 8, 22, 1}, // 10 and 20 passed: only the first of the list
+        {"Walk", 55, 12, 1},                            // wrapped and already at 10
+        {"Wrap", 38, 2, 0},                             // wrapped after passing 40 before the wrap
+        {"Wrap", 2, 6, 1},                              // 5 comes in the next call
+        {"Walk", 12.4f, 12.6f, -1},                     // both round to 12
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(testing::Message() << test.clip << " " << test.p << " -> " << test.c);
@@ -94,8 +92,8 @@ TEST_F(CharacterFootstepsTest, TheFirstFootstepFrameOfTheWindowStepsOnTheJointsN
 
 TEST_F(CharacterFootstepsTest, WithoutAMeshTheSixteenFrameWalkCycleStepsAtTheFoot)
 {
-    SoundCharacter* character =
-        makeCharacter("<Animation name=\"Walk\" endFrame=\"60\" footstepFrames=\"10,20\"/>\n<Animation name=\"Idle\"/>");
+    SoundCharacter* character = makeCharacter(
+        "<Animation name=\"Walk\" endFrame=\"60\" footstepFrames=\"10,20\"/>\n<Animation name=\"Idle\"/>");
     character->m_currentAnimationName = "Walk";
     character->m_footPosition.set(1.0f, 2.0f, 3.0f);
     character->m_lastGroundNormal.set(0.0f, 0.8f, 0.6f);
@@ -106,8 +104,8 @@ TEST_F(CharacterFootstepsTest, WithoutAMeshTheSixteenFrameWalkCycleStepsAtTheFoo
     } cases[] = {
         {15.6f, 14.2f, true}, // c = 0 < p = 14: the cycle wrapped
         {5.0f, 4.2f, false},
-        {9.6f, 9.2f, true},   // over 10
-        {7.0f, 7.0f, true},   // the walk cycle has not moved since the clip began
+        {9.6f, 9.2f, true}, // over 10
+        {7.0f, 7.0f, true}, // the walk cycle has not moved since the clip began
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(testing::Message() << test.walkCycle << " / " << test.current);
@@ -144,10 +142,8 @@ TEST_F(CharacterFootstepsTest, ProfileJointNamesChooseTheFootAndHowTheStepDrops)
         bool verticalDrop;
     } cases[] = {
         {"Foot_l_Heel", 1, true}, // not a top shin joint
-        {"TopSHJnt_l_Leg", 1, false},
-        {"TopSHJnt_r_Leg", 0, false},
-        {"TopSHJnt_AuxSHJnt_l_", 1, true},
-        {"TopSHJnt_L_Ankle", 0, true}, // "_l_" is case-sensitive
+        {"TopSHJnt_l_Leg", 1, false},      {"TopSHJnt_r_Leg", 0, false},
+        {"TopSHJnt_AuxSHJnt_l_", 1, true}, {"TopSHJnt_L_Ankle", 0, true}, // "_l_" is case-sensitive
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
@@ -169,8 +165,8 @@ TEST_F(CharacterFootstepsTest, ProfileJointNamesChooseTheFootAndHowTheStepDrops)
 
     // A name the mesh lacks gives a record without a joint: no forced step, the estimate at
     // the foot instead.
-    SoundCharacter* character = makeCharacter(
-        "<Animation name=\"Walk\" endFrame=\"60\" footstepFrames=\"10\" footstepJoints=\"Missing_l_\"/>");
+    SoundCharacter* character =
+        makeCharacter("<Animation name=\"Walk\" endFrame=\"60\" footstepFrames=\"10\" footstepJoints=\"Missing_l_\"/>");
     character->m_currentAnimationName = "Walk";
     scene::IAnimatedMeshSceneNode* node = dress(character, {{"TopSHJnt_l_Leg", {0.0f, 1.0f, 2.0f}, Down}});
     character->m_footPosition.set(0.0f, 0.5f, 0.0f);
@@ -229,10 +225,10 @@ TEST_F(CharacterFootstepsTest, AnEstimatedStepLandsOnTheLowerFootOrTheNearestBel
     // "Run" names the feet, so the list comes from the profile; "Walk" names none, so its steps
     // are estimated from the joints' heights.
     const auto make = [&](const c8* left, const c8* right) {
-        SoundCharacter* character = makeCharacter(
-            std::string("<Animation name=\"Walk\" endFrame=\"60\" footstepFrames=\"10\"/>\n"
-                        "<Animation name=\"Run\" endFrame=\"60\" footstepFrames=\"30\" footstepJoints=\"")
-            + left + ":" + right + "\"/>");
+        SoundCharacter* character =
+            makeCharacter(std::string("<Animation name=\"Walk\" endFrame=\"60\" footstepFrames=\"10\"/>\n"
+                                      "<Animation name=\"Run\" endFrame=\"60\" footstepFrames=\"30\" footstepJoints=\"")
+                          + left + ":" + right + "\"/>");
         character->m_currentAnimationName = "Walk";
         return character;
     };
@@ -245,20 +241,62 @@ TEST_F(CharacterFootstepsTest, AnEstimatedStepLandsOnTheLowerFootOrTheNearestBel
         vector3df lands;
     } cases[] = {
         // Squared heights 0.04 and 0.5: the lower foot.
-        {"lower foot", "TopSHJnt_l_Leg", "TopSHJnt_r_Leg", {-0.3f, 0.2f, 0.0f}, Down, {0.3f, std::sqrt(0.5f), 0.0f},
-         Down, 1, {-0.3f, 0.0f, 0.0f}},
-        {"lower foot, other side", "TopSHJnt_l_Leg", "TopSHJnt_r_Leg", {-0.3f, 0.9f, 0.0f}, Down, {0.3f, 0.2f, 0.0f},
-         Down, 0, {0.3f, 0.0f, 0.0f}},
+        {"lower foot",
+         "TopSHJnt_l_Leg",
+         "TopSHJnt_r_Leg",
+         {-0.3f, 0.2f, 0.0f},
+         Down,
+         {0.3f, std::sqrt(0.5f), 0.0f},
+         Down,
+         1,
+         {-0.3f, 0.0f, 0.0f}},
+        {"lower foot, other side",
+         "TopSHJnt_l_Leg",
+         "TopSHJnt_r_Leg",
+         {-0.3f, 0.9f, 0.0f},
+         Down,
+         {0.3f, 0.2f, 0.0f},
+         Down,
+         0,
+         {0.3f, 0.0f, 0.0f}},
         // A joint pointing forwards is no foot: the other one is the only one left.
-        {"one qualifies", "TopSHJnt_l_Leg", "TopSHJnt_r_Leg", {-0.3f, 0.2f, 0.0f}, Forward, {0.3f, 0.7f, 0.0f}, Down,
-         0, {0.3f, 0.0f, 0.0f}},
-        {"none qualifies", "TopSHJnt_l_Leg", "TopSHJnt_r_Leg", {-0.3f, 0.2f, 0.0f}, Forward, {0.3f, 0.7f, 0.0f},
-         Forward, 2, {0.0f, 0.0f, 0.0f}},
+        {"one qualifies",
+         "TopSHJnt_l_Leg",
+         "TopSHJnt_r_Leg",
+         {-0.3f, 0.2f, 0.0f},
+         Forward,
+         {0.3f, 0.7f, 0.0f},
+         Down,
+         0,
+         {0.3f, 0.0f, 0.0f}},
+        {"none qualifies",
+         "TopSHJnt_l_Leg",
+         "TopSHJnt_r_Leg",
+         {-0.3f, 0.2f, 0.0f},
+         Forward,
+         {0.3f, 0.7f, 0.0f},
+         Forward,
+         2,
+         {0.0f, 0.0f, 0.0f}},
         // Dropped straight down: the nearest joint below the limit (squared height 1000).
-        {"vertical drop", "Foot_l_", "Foot_r_", {-0.3f, 40.0f, 0.0f}, Down, {0.3f, 0.5f, 1.0f}, Forward, 0,
+        {"vertical drop",
+         "Foot_l_",
+         "Foot_r_",
+         {-0.3f, 40.0f, 0.0f},
+         Down,
+         {0.3f, 0.5f, 1.0f},
+         Forward,
+         0,
          {0.3f, 0.0f, 1.0f}},
-        {"vertical drop, both too high", "Foot_l_", "Foot_r_", {-0.3f, 40.0f, 0.0f}, Down, {0.3f, 32.0f, 0.0f}, Down,
-         2, {0.0f, 0.0f, 0.0f}},
+        {"vertical drop, both too high",
+         "Foot_l_",
+         "Foot_r_",
+         {-0.3f, 40.0f, 0.0f},
+         Down,
+         {0.3f, 32.0f, 0.0f},
+         Down,
+         2,
+         {0.0f, 0.0f, 0.0f}},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.what);
@@ -317,6 +355,17 @@ TEST_F(CharacterFootstepsTest, ANewMeshNodeOrProfileFindsItsFeetAgain)
     expectNear(character->steps[0].position, vector3df(-1.0f, 0.0f, 0.0f));
     ASSERT_EQ(character->getFootJoints().size(), 1u);
     EXPECT_EQ(character->getFootJoints()[0].jointIndex, 2);
+
+    // Another profile names other feet, and the drop is chosen again.
+    auto profile = std::make_shared<CharacterProfile>();
+    profile->loadFromBytes("<Profile><Animation name=\"Walk\" endFrame=\"60\" footstepFrames=\"10\" "
+                           "footstepJoints=\"Spine\"/></Profile>",
+                           "Other.xml");
+    character->m_profile = profile;
+    step(character, node, 8, 12);
+    ASSERT_EQ(character->getFootJoints().size(), 1u);
+    EXPECT_EQ(character->getFootJoints()[0].jointIndex, 1);
+    EXPECT_TRUE(character->isVerticalDrop());
 
     character->dropFootJoints();
     EXPECT_TRUE(character->getFootJoints().empty());

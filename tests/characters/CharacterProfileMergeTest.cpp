@@ -25,7 +25,7 @@ using namespace irr;
 
 namespace {
 
-// A quad skinned to two joints, Root (vertices 0 and 1) and Bone (vertices 2 and 3, rest
+// Three quads skinned alike to two joints, Root (vertices 0 and 1) and Bone (vertices 2 and 3, rest
 // position (0, 1, 0)), with a position key for Bone on every frame 1..frames: x = bone(frame).
 std::string skinnedX(int frames, const std::function<float(int)>& boneX)
 {
@@ -36,7 +36,11 @@ Frame Root {
   Frame Bone {
     FrameTransformMatrix { 1,0,0,0,0,1,0,0,0,0,1,0,0,1,0,1;; }
   }
-  Mesh Quad {
+)";
+    // Three buffers: finalizing a mesh twice grows its per-buffer arrays past their first
+    // allocation, which is what leaves the weights pointing into freed memory.
+    for (int m = 0; m < 3; ++m)
+        x << R"(  Mesh Quad {
     4;
     0;0;0;, 1;0;0;, 0;1;0;, 1;1;0;;
     2;
@@ -47,7 +51,8 @@ Frame Root {
     SkinWeights { "Root"; 2; 0, 1; 1.0, 1.0; 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;; }
     SkinWeights { "Bone"; 2; 2, 3; 1.0, 1.0; 1,0,0,0,0,1,0,0,0,0,1,0,0,-1,0,1;; }
   }
-}
+)";
+    x << R"(}
 AnimationSet Clip {
   Animation {
     { Bone }
@@ -160,8 +165,9 @@ TEST_F(CharacterProfileMergeTest, AppendsCustomClipsRenumbered)
 
 TEST_F(CharacterProfileMergeTest, MergedMeshSkinsCleanly)
 {
-    // Skinning writes through the weights' pointers into the mesh's arrays: under the address
-    // sanitizer this reads freed memory if the mesh had been finalized a second time.
+    // Skinning marks moved vertices through pointers the weights keep into the mesh's arrays:
+    // had the mesh been finalized a second time, they would lead into freed arrays and the
+    // posed vertices come out wrong (inside the engine library, where no sanitizer looks).
     // The old mesh was skinned to a pose (vertex 2 at x = 0.5) by whoever showed it.
     auto* old = static_cast<scene::ISkinnedMesh*>(smgr()->getMesh("Content/Models/Base.x"));
     old->animateMesh(50, 1.0f);
@@ -173,6 +179,7 @@ TEST_F(CharacterProfileMergeTest, MergedMeshSkinsCleanly)
     scene::IAnimatedMesh* merged = p.getBaseMesh();
     ASSERT_NE(nullptr, merged);
     ASSERT_EQ(scene::EAMT_SKINNED, merged->getMeshType());
+    ASSERT_EQ(3u, merged->getMeshBufferCount());
     // The static pose was copied: vertex 2 rests at (0, 1, 0) (a node skins it once made).
     EXPECT_EQ(core::vector3df(0, 1, 0), merged->getMeshBuffer(0)->getPosition(2));
     AnimatedMeshSceneNode* node = addNode(merged);

@@ -276,11 +276,27 @@ TEST_F(VoiceConversationTest, StoppingAllAndSkippingLines)
     EXPECT_TRUE(m_sound->getRegisteredSoundObjects().empty()) << "emptied at level unload";
 }
 
-TEST_F(VoiceConversationTest, TheRegistryHoldsNoDestroyedVoice)
+TEST_F(VoiceConversationTest, NoVoiceHoldsADestroyedVoiceOrSpeaker)
 {
-    SoundObject* a = addVoice("Ann", "Voiceovers/A");
-    a->play();
-    a->remove();
+    SoundObject* gone = addVoice("Ann", "Voiceovers/A");
+    gone->play();
+    gone->remove();
     EXPECT_EQ(m_sound->findRegisteredSoundObject("Ann"), nullptr);
-    run(0.1f);
+
+    // A conversation whose next line and speaker go while it plays ends by itself.
+    test::RecordingSpeaker* bob = addSpeaker("Bob");
+    SoundObject* first = addVoice("Bob", "Voiceovers/A", 81);
+    SoundObject* next = addVoice("Cid", "Voiceovers/B", 82);
+    first->setNextSoundReference("82");
+    first->play();
+    ASSERT_EQ(first->getLinkedSoundObject(), next);
+    ASSERT_EQ(first->getSpeaker(), bob);
+    next->remove();
+    m_speakers.clear();
+    bob->remove();
+    EXPECT_EQ(first->getLinkedSoundObject(), nullptr);
+    EXPECT_EQ(first->getSpeaker(), nullptr);
+    run(kLineSeconds + 1.2f);
+    EXPECT_FALSE(first->isStarted());
+    EXPECT_EQ(m_sound->findRegisteredSoundObject("Bob"), nullptr);
 }

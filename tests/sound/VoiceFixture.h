@@ -29,6 +29,10 @@ public:
     RecordingSpeaker(irr::scene::ISceneNode* parent, irr::scene::ISceneManager* manager)
         : SceneObject(parent, manager, -1)
     {}
+    irr::scene::ESCENE_NODE_TYPE getType() const override
+    {
+        return static_cast<irr::scene::ESCENE_NODE_TYPE>(SOT_CHARACTER);
+    }
     SceneObject* getVoiceSpeakerObject() override { return this; }
     void addTalking(bool talking) override { talkingCount += talking ? 1 : -1; }
     bool isTalking() const override { return talkingCount > 0; }
@@ -192,7 +196,8 @@ protected:
     }
 
     // Runs until the condition holds (or the limit passes); the seconds it took.
-    template <typename Condition> float runUntil(Condition condition, float limit = 10.f)
+    template <typename Condition>
+    float runUntil(Condition condition, float limit = 10.f)
     {
         const float start = m_time;
         while (!condition() && m_time - start < limit)
