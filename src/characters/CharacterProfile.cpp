@@ -1,14 +1,18 @@
 #include "characters/CharacterProfile.h"
 
+#include "core/DeviceAccess.h"
 #include "core/attributes/XmlReader.h"
 #include "core/log/Log.h"
 #include "core/util/FileUtils.h"
 #include "core/util/MathUtils.h"
 
 #include <IAnimatedMeshSceneNode.h>
+#include <IFileSystem.h>
 #include <IMeshCache.h>
+#include <IReadFile.h>
 #include <ISceneManager.h>
 #include <ISkinnedMesh.h>
+#include <IrrlichtDevice.h>
 #include <SSkinMeshBuffer.h>
 
 #include <algorithm>
@@ -25,6 +29,9 @@ const c8* const CharacterTypeNames[CT_COUNT + 1] = {
 };
 
 namespace {
+
+// Far above any profile; a larger file is refused, not read.
+constexpr std::size_t kMaxFileBytes = 16u << 20;
 
 // What a look-up without a clip answers; made before any look-up, so none allocates.
 const core::stringc kNoText;
@@ -147,18 +154,30 @@ void CharacterProfile::rebuildAnimationNames()
 
 s32 CharacterProfile::load(const c8* path)
 {
-    reset();
     const core::stringc file = path && *path ? path : kDefaultPath;
-    m_path = file;
-    // A missing file is the caller's to report (once); the reader would log each try.
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(file.c_str(), error))
+    // Through the engine's file system when there is one, so that mounted archives count too.
+    // A missing file is the caller's to report (once); the readers would log each try.
+    std::string bytes;
+    bool read = false;
+    IrrlichtDevice* device = getGameDevice();
+    if (io::IFileSystem* files = device ? device->getFileSystem() : nullptr) {
+        if (files->existFile(file)) {
+            if (io::IReadFile* opened = files->createAndOpenFile(file)) {
+                read = readWholeFile(opened, bytes, kMaxFileBytes, "character profile");
+                opened->drop();
+            }
+        }
+    } else {
+        std::error_code error;
+        read = std::filesystem::is_regular_file(file.c_str(), error)
+               && readWholeFile(file.c_str(), bytes, kMaxFileBytes, "character profile");
+    }
+    if (!read) {
+        reset();
+        m_path = file;
         return -1;
-    std::unique_ptr<XmlReader> reader = XmlReader::open(file.c_str());
-    if (!reader)
-        return -1;
-    parse(*reader);
-    return 0;
+    }
+    return loadFromBytes(bytes, file.c_str());
 }
 
 s32 CharacterProfile::loadFromBytes(std::string_view bytes, const c8* name)
