@@ -97,9 +97,9 @@ def figure(name, ident, position, extra=(), yaw=0, mesh=WALKER):
 TROTTER = "Content/Models/Demo/Trotter.x"
 TROTTER_PROFILE = "Content/Models/Demo/TrotterProfile.xml"
 # The stroll: back and forth over the grass and the boardwalk along the near edge.
+BOARDWALK = ((5, -0.05, -15), (8, 0.2, 3))     # centre and size: its top is 5 cm over the grass
 STROLL_POINTS = [(-10, 0.5, -15), (-1, 0.5, -15), (10, 0.5, -15)]
-BOARDWALK = ((5, -0.05, -15), (8, 0.2, 3))     # centre and size: its top is 0.05 over the grass
-KEEPER_AT = (-9, 0.0, -11)
+KEEPER_AT = (-9, 1.0, -11)
 
 
 def waypoint(name, ident, position, children=(), shown=False):
@@ -120,11 +120,13 @@ def behavior(name, ident, end, seconds, next_behavior, settings):
 def trotter():
     """The animated figure: its profile gives it clips, footsteps and frame sounds."""
     return node("CharacterObject", [
-        ("string", "Name", "Trotter"), ("int", "Id", 210), ("vector3d", "Position", vec(-10, 0.2, -15)),
+        ("string", "Name", "Trotter"), ("int", "Id", 210), ("vector3d", "Position", vec(-10, 1.0, -15)),
         ("vector3d", "Rotation", vec(0, 90, 0)), ("vector3d", "Scale", vec(1, 1, 1)), ("bool", "Visible", "true"),
         ("string", "MeshFileName", TROTTER), ("string", "ProfileName", TROTTER_PROFILE),
-        ("float", "AnimFPS", "30.000000"),
-        ("enum", "ControllerShape", "Capsule"), ("vector3d", "ControllerExtents", vec(*EXTENTS)),
+        # No spawn frame of its own: the clip of its state says where its animation stands.
+        ("float", "AnimFPS", "30.000000"), ("int", "SpawnFrame", "-1"),
+        # A box controller steps up onto the boardwalk; a capsule one steps up nothing.
+        ("enum", "ControllerShape", "Box"), ("vector3d", "ControllerExtents", vec(*EXTENTS)),
         ("enum", "BoundType", "Capsule"), ("float", "Radius", f"{EXTENTS[0] / 2:.6f}"),
         ("float", "Height", f"{EXTENTS[1] - EXTENTS[0]:.6f}"),
         ("float", "WalkSpeed", "2.500000"), ("float", "ClimbLimitAngle", "45.000000"),
@@ -188,7 +190,8 @@ NODES = [
     children=[
         block("Ground", 1, (0, -0.5, 0), (40, 1, 40), "ff6b7f4e", tags="Ground",
               extra=[("enum", "SoundMaterial01", "Grass")]),
-        # Planks on the grass: the figures' footsteps sound wood there.
+        # Planks on the grass along the near edge, a step of 5 cm: the figures' footsteps sound
+        # wood there.
         block("Boardwalk", 8, BOARDWALK[0], BOARDWALK[1], "ff8a5a32", tags="Ground",
               extra=[("enum", "SoundMaterial01", "Wood")]),
         # 30 degrees: walkable, and tagged as ground.
