@@ -211,8 +211,17 @@ u32 CharacterObject::moveAndProbe(const core::vector3df& displacement, u32 moveF
         const bool found = physics->raycastFiltered(origin, -up, kProbeLength,
                                                     px::PxQueryFlag::eSTATIC | px::PxQueryFlag::eDYNAMIC, hit, this);
         shared.rejectRaycastOnly = rejected;
-        if (found && convertVec3(hit.normal).dotProduct(up) >= m_climbLimitCosine)
+        if (found && convertVec3(hit.normal).dotProduct(up) >= m_climbLimitCosine) {
             m_groundProbeFound = true;
+            // A walk touches the ground only through this probe: the ground it finds is what the
+            // footsteps sound.
+            PhysicsUserData* record = physicsRecordOf(hit.shape);
+            if (auto* ground = dynamic_cast<PhysicsObject*>(record ? record->owner : nullptr)) {
+                const s32 material = ground->getSoundMaterial(0);
+                if (material > 0)
+                    m_groundMaterial = material;
+            }
+        }
     }
     m_moveFlags = 0;
     return result;

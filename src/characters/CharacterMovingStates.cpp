@@ -117,7 +117,7 @@ void CharacterObject::walkingStep()
     // Progress is measured against this step's own move.
     const f32 stepLength = displacement.getLength();
     const vector3df moveDirection = vector3df(displacement).normalize();
-    const u32 collision = motorMove(displacement, kMoveWalk);
+    const u32 collision = motorMove(displacement, kMoveWalk | MoveGroundProbe);
 
     // A wall met head-on: climb it when the character may, else turn along it.
     const vector3df normal = m_sideHitRecord;
