@@ -221,8 +221,8 @@ bool CharacterObject::setStateAnimation(s32 kind, const c8* name, bool restart)
     switch (kind) {
     case 0:
         changed = !wanted.equals_ignore_case(getStateAnimationName(CS_WALKING));
-        playing = state == CS_WALKING || state == CS_PLAYER_WALKING || state == CS_PLAYER_JUMPING
-                  || state == CS_JUMPING;
+        playing =
+            state == CS_WALKING || state == CS_PLAYER_WALKING || state == CS_PLAYER_JUMPING || state == CS_JUMPING;
         m_walkingAnimName = wanted;
         break;
     case 1:

@@ -107,9 +107,8 @@ TEST_F(CharacterAnimationTest, TheProfileBesideTheMeshLoadsAndListsTheHeadOfEach
 
 TEST_F(CharacterAnimationTest, AProfileThatDoesNotLoadLeavesNoAnimations)
 {
-    CharacterObject* character = loadCharacter([](io::IAttributes* a) {
-        a->addString("ProfileName", "Content/Test/Missing.xml");
-    });
+    CharacterObject* character =
+        loadCharacter([](io::IAttributes* a) { a->addString("ProfileName", "Content/Test/Missing.xml"); });
     // The level's name is kept for writing back; nothing plays.
     EXPECT_STREQ(character->getProfileName(), "Content/Test/Missing.xml");
     EXPECT_TRUE(character->getIdleAnimationNames().empty());
