@@ -43,7 +43,8 @@ class ProfileFolder
 {
 public:
     ProfileFolder()
-        : m_folder(std::filesystem::temp_directory_path() / ("bench-character-animation-" + std::to_string(::getpid()))),
+        : m_folder(std::filesystem::temp_directory_path()
+                   / ("bench-character-animation-" + std::to_string(::getpid()))),
           m_saved(std::filesystem::current_path())
     {
         chartest::writeTextFile(m_folder / "Content/Bench/FigureProfile.xml", chartest::figureProfileXml(kMesh));

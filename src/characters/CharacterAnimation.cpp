@@ -221,8 +221,8 @@ bool CharacterObject::setStateAnimation(s32 kind, const c8* name, bool restart)
     switch (kind) {
     case 0:
         changed = !wanted.equals_ignore_case(getStateAnimationName(CS_WALKING));
-        playing = state == CS_WALKING || state == CS_PLAYER_WALKING || state == CS_PLAYER_JUMPING
-                  || state == CS_JUMPING;
+        playing =
+            state == CS_WALKING || state == CS_PLAYER_WALKING || state == CS_PLAYER_JUMPING || state == CS_JUMPING;
         m_walkingAnimName = wanted;
         break;
     case 1:
@@ -485,6 +485,31 @@ void CharacterObject::syncBlendMesh()
             joint->updateAbsolutePosition();
 }
 
+void CharacterObject::playLegsTurnAnimation()
+{
+    scene::IAnimatedMeshSceneNode* legs = getLegsMeshNode();
+    scene::IAnimatedMeshSceneNode* main = asAnimated(getMeshNode());
+    if (!legs || !main || !m_profile)
+        return;
+    const bool turning = m_turnDirection == 0 || m_turnDirection == 1;
+    const core::stringc& name = m_turnDirection == 1   ? m_turnClockwiseAnimName
+                                : m_turnDirection == 0 ? m_turnCounterClockwiseAnimName
+                                                       : m_currentAnimationName;
+    const ProfileAnimation* animation = findProfileAnimation(name.c_str());
+    if (!animation)
+        return;
+    legs->setTransitionTime(0.25f);
+    legs->setFrameLoop(animation->startFrame, animation->endFrame);
+    if (turning) {
+        legs->setLoopMode(true);
+        legs->setCurrentFrame(static_cast<f32>(animation->startFrame));
+    } else {
+        legs->setLoopMode(main->getLoopMode());
+        legs->setCurrentFrame(main->getFrameNr());
+    }
+    legs->setAnimationSpeed(main->getAnimationSpeed());
+}
+
 namespace {
 
 // The blend node's end: the character it belongs to chains its overlay animations.
@@ -552,10 +577,18 @@ void CharacterObject::refreshSecondaryMeshes()
     if (main == m_secondaryForNode && (main ? main->getMesh() : nullptr) == m_secondaryForMesh
         && m_profile.get() == m_secondaryForProfile)
         return;
+    const bool newNode = main != m_secondaryForNode;
     // A mesh that came after the profile shows the profile's merged clips.
     if (main && m_profile && m_profile->isLoaded())
         m_profile->finalizeNodeMesh(main);
     makeSecondaryMeshes();
+    // A level reads the mesh after the states: the state entered before the node existed
+    // starts its clip on the node now.
+    CharacterStateBase* state = getMovementState();
+    if (newNode && main && state && !m_currentAnimationName.empty()) {
+        const core::stringc name = m_currentAnimationName;
+        playStateAnimation(state, name, state->isAnimationLooped());
+    }
 }
 
 void CharacterObject::SecondaryNode::set(scene::IAnimatedMeshSceneNode* node)

@@ -816,8 +816,8 @@ public:
     const struct ProfileAnimation* findProfileAnimation(const irr::c8* name) const;
     // Starts the named profile animation for the state (null state: no end callback); an
     // animation with a follow-up never loops. The animation, or null without a profile or entry.
-    const struct ProfileAnimation* playStateAnimation(class CharacterStateBase* state,
-                                                      const irr::core::stringc& name, bool looped);
+    const struct ProfileAnimation* playStateAnimation(class CharacterStateBase* state, const irr::core::stringc& name,
+                                                      bool looped);
     // The follow-up of the named animation, empty without a profile or entry.
     irr::core::stringc getNextAnimation(const irr::core::stringc& animationName) const;
     // Replaces a state animation name (kinds: 0 walking, 1 stopped, 4 reacting, 6 flying,
@@ -850,6 +850,9 @@ public:
     // Null when absent or no longer the character's child.
     irr::scene::IAnimatedMeshSceneNode* getLegsMeshNode() const;
     irr::scene::IAnimatedMeshSceneNode* getBlendMeshNode() const;
+    // The legs node plays the turn of the turn direction (clockwise, counter-clockwise), or
+    // follows the body's clip again when not turning.
+    void playLegsTurnAnimation();
     // Makes the two secondary nodes ready when the profile has a turning animation (in play).
     void makeSecondaryMeshes();
     // Forgets the joint pairs of both secondary meshes (rebuilt on the next synchronisation).

@@ -204,7 +204,11 @@ const core::stringc& CharacterObject::getStateAnimationName(s32 stateId) const
     case 9:
     case 13: return m_explicitAnimName;
     default:
-        // Without a profile there is no strafe animation to check for.
+        // A strafe the profile has no clip for walks.
+        if (m_strafeKind == 1 && findProfileAnimation(m_strafeLeftAnimName.c_str()))
+            return m_strafeLeftAnimName;
+        if (m_strafeKind == 0 && findProfileAnimation(m_strafeRightAnimName.c_str()))
+            return m_strafeRightAnimName;
         return m_walkingAnimName;
     }
 }

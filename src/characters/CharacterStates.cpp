@@ -318,7 +318,11 @@ void CharacterObject::stoppedStep()
     if (m_stoppedTime > 1.0f && m_cutOutNav)
         updateNavObstacle(true);
 
+    const s32 legsMode = m_turnDirection;
     turnStep();
+    // Turning on the spot (or no longer): the legs play the turn, or follow the body again.
+    if (m_turnDirection != legsMode)
+        playLegsTurnAnimation();
     if (m_controller) {
         motorMoveInPlace();
         core::vector3df up = getUpDirection();

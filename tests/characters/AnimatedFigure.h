@@ -20,16 +20,15 @@ inline constexpr irr::u32 kFigureLastFrame = 120;
 // Joint j stands at (j, frame / 100 + offset, 0) at every frame. The mesh is entered in the
 // mesh cache under the name; jointOrder lists indices into kFigureJoints (another order makes
 // another mesh with the same joint names).
-inline irr::scene::ISkinnedMesh* cacheFigureMesh(irr::scene::ISceneManager* smgr, const char* name,
-                                                 float offset = 0.0f,
+inline irr::scene::ISkinnedMesh* cacheFigureMesh(irr::scene::ISceneManager* smgr, const char* name, float offset = 0.0f,
                                                  std::initializer_list<irr::u32> jointOrder = {0, 1, 2, 3, 4})
 {
     using namespace irr;
     scene::ISkinnedMesh* mesh = smgr->createSkinnedMesh();
     scene::SSkinMeshBuffer* buffer = mesh->addMeshBuffer();
     for (u32 i = 0; i < kFigureJointCount * 3; ++i)
-        buffer->Vertices_Standard.push_back(video::S3DVertex(static_cast<f32>(i % 3), static_cast<f32>(i / 3), 0.0f,
-                                                             0, 0, 1, 0xFFFFFFFF, 0, 0));
+        buffer->Vertices_Standard.push_back(
+            video::S3DVertex(static_cast<f32>(i % 3), static_cast<f32>(i / 3), 0.0f, 0, 0, 1, 0xFFFFFFFF, 0, 0));
     for (u16 i = 0; i < kFigureJointCount * 3; ++i)
         buffer->Indices.push_back(i);
     scene::ISkinnedMesh::SJoint* root = nullptr;

@@ -32,6 +32,8 @@ public:
     using CharacterObject::CharacterObject;
     using CharacterObject::m_controllerExtents;
     using CharacterObject::m_referenceSpeed;
+    using CharacterObject::m_strafeKind;
+    using CharacterObject::m_turnDirection;
 };
 
 class CharacterAnimationTest : public chartest::CharacterFixture
@@ -105,9 +107,8 @@ TEST_F(CharacterAnimationTest, TheProfileBesideTheMeshLoadsAndListsTheHeadOfEach
 
 TEST_F(CharacterAnimationTest, AProfileThatDoesNotLoadLeavesNoAnimations)
 {
-    CharacterObject* character = loadCharacter([](io::IAttributes* a) {
-        a->addString("ProfileName", "Content/Test/Missing.xml");
-    });
+    CharacterObject* character =
+        loadCharacter([](io::IAttributes* a) { a->addString("ProfileName", "Content/Test/Missing.xml"); });
     // The level's name is kept for writing back; nothing plays.
     EXPECT_STREQ(character->getProfileName(), "Content/Test/Missing.xml");
     EXPECT_TRUE(character->getIdleAnimationNames().empty());
@@ -348,6 +349,56 @@ TEST_F(CharacterAnimationTest, TheOverlayLeavesLockedBonesAndStopsWithTheNextSta
     EXPECT_FLOAT_EQ(overlay->getAnimationSpeed(), 0.0f);
     EXPECT_EQ(character->getBlendJointPairCount(), 0u);
     EXPECT_FALSE(character->hasLockedBones());
+}
+
+TEST_F(CharacterAnimationTest, LegsPlayTheTurnOnTheSpotAndFollowTheBodyAfterIt)
+{
+    FigureCharacter* character = loadFigure();
+    ASSERT_TRUE(character->setStateAnimation(1, "Stand", false));
+    character->changeState(CS_STOPPED);
+    scene::IAnimatedMeshSceneNode* legs = character->getLegsMeshNode();
+    ASSERT_NE(legs, nullptr);
+    character->m_turnDirection = 1;
+    character->playLegsTurnAnimation();
+    EXPECT_EQ(legs->getStartFrame(), 96);
+    EXPECT_EQ(legs->getEndFrame(), 105);
+    EXPECT_TRUE(legs->getLoopMode());
+    character->m_turnDirection = 0;
+    character->playLegsTurnAnimation();
+    EXPECT_EQ(legs->getStartFrame(), 106);
+    character->m_turnDirection = 2;
+    mainNode(character)->setCurrentFrame(57.0f);
+    character->playLegsTurnAnimation();
+    EXPECT_EQ(legs->getStartFrame(), 51);
+    EXPECT_FLOAT_EQ(legs->getFrameNr(), 57.0f);
+}
+
+TEST_F(CharacterAnimationTest, AStrafeWalksWithItsOwnClipOnlyWhenTheProfileHasIt)
+{
+    FigureCharacter* character = loadFigure();
+    character->setStateAnimation(0, "Walk", false);
+    character->m_strafeKind = 1;
+    // "StrafeLeft" is no clip of the figure's.
+    EXPECT_STREQ(character->getStateAnimationName(CS_WALKING).c_str(), "Walk");
+    character->setMovementAnimation(1, "Run");
+    EXPECT_STREQ(character->getStateAnimationName(CS_WALKING).c_str(), "Run");
+    character->setMovementAnimation(0, "Missing");
+    character->m_strafeKind = 0;
+    EXPECT_STREQ(character->getStateAnimationName(CS_WALKING).c_str(), "Walk");
+}
+
+TEST_F(CharacterAnimationTest, AStateEnteredBeforeTheMeshNodeStartsItsClipWhenTheNodeComes)
+{
+    // The level gives the state and its clip; the mesh node comes after the attributes.
+    FigureCharacter* character = loadFigure([](io::IAttributes* a) {
+        a->addString("WalkingAnimName", "Walk");
+        a->addEnum("CurrentState", "Walking", characterStateLiterals);
+    });
+    ASSERT_EQ(character->getStateId(), CS_WALKING);
+    EXPECT_STREQ(character->getCurrentAnimationName(), "Walk");
+    EXPECT_EQ(mainNode(character)->getStartFrame(), 1);
+    EXPECT_EQ(mainNode(character)->getEndFrame(), 30);
+    EXPECT_TRUE(mainNode(character)->getLoopMode());
 }
 
 } // namespace
