@@ -1,7 +1,7 @@
 // The animated figure of the character demo in the whole game, started as the program starts
 // and run on a clock of fixed steps: it strolls its path playing the walk clip at a rate that
 // follows its speed, its footsteps sound the grass and the boardwalk it treads, it stops, turns
-// on the spot with its legs to face the keeper, takes an idle break and strolls again.
+// on the spot with its legs to face the keeper, takes an idle break and hurries off again.
 #include "GameRun.h"
 #include "StepClock.h"
 #include "app/Game.h"
@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -121,7 +122,8 @@ protected:
 struct Watch
 {
     double walkedFor = 0.0;
-    float speedWhileWalking = -1.0f;
+    // The walk clip's playback speed at each walking speed the figure had.
+    std::map<float, float> clipSpeedAt;
     float westmost = 1e9f, eastmost = -1e9f;
     int stepsOnGrass = 0, stepsOnWood = 0, stepsWhileIdle = 0;
     std::set<irr::s32> materials;
@@ -173,7 +175,7 @@ TEST_F(AnimatedFigureGameTest, StrollsOverGrassAndPlanksRestsTurnsToTheKeeperAnd
                 if (main != kWalk)
                     break;
                 w.walkedFor += test::StepClock::kStepSeconds;
-                w.speedWhileWalking = body->getAnimationSpeed();
+                w.clipSpeedAt[trotter->getWalkSpeed()] = body->getAnimationSpeed();
                 w.westmost = std::min(w.westmost, at.X);
                 w.eastmost = std::max(w.eastmost, at.X);
                 w.materials.insert(trotter->getGroundMaterial());
@@ -206,17 +208,22 @@ TEST_F(AnimatedFigureGameTest, StrollsOverGrassAndPlanksRestsTurnsToTheKeeperAnd
                 break;
             default: break;
             }
-            // The second stroll, back over the planks and the grass.
-            return w.walkingAgainAt > 0.0 && t > w.walkingAgainAt + 8.0;
+            // The hurry back over the planks and the grass, and the stroll after it.
+            return w.walkingAgainAt > 0.0 && t > w.walkingAgainAt + 7.0;
         },
         50.0);
     const std::string& log = printed();
 
     // The stroll: the walk loop at the rate its speed gives, along the path over both grounds.
     EXPECT_GT(w.walkedFor, 6.0);
+    // The stroll at 2.5 and the hurry at 3.5: the clip's speed follows the walking speed.
     const float width = trotter->getControllerExtents().X;
-    const float rate = 2.5f / std::max(1.0f, width * 0.5f / 3.5f);
-    EXPECT_NEAR(w.speedWhileWalking, rate * (4.5f + std::max(0.0f, (6.0f - rate) * 0.5f)), 0.01f);
+    for (const float speed : {2.5f, 3.5f}) {
+        const float rate = speed / std::max(1.0f, width * 0.5f / 3.5f);
+        ASSERT_TRUE(w.clipSpeedAt.count(speed)) << speed;
+        EXPECT_NEAR(w.clipSpeedAt[speed], rate * (4.5f + std::max(0.0f, (6.0f - rate) * 0.5f)), 0.01f) << speed;
+    }
+    EXPECT_GT(w.clipSpeedAt[3.5f], w.clipSpeedAt[2.5f]);
     EXPECT_LT(w.westmost, -8.0f);
     EXPECT_GT(w.eastmost, 6.0f) << "onto the boardwalk";
     EXPECT_TRUE(w.materials.count(kGrass) && w.materials.count(kWood)) << "the ground material follows the ground";

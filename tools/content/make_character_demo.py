@@ -8,10 +8,11 @@ figure whose capsule follows its skeleton. A camera looks over all of it.
 Along the near edge the animated figure, Trotter (tools/content/make_animated_figure.py, run it
 first), strolls a waypoint path over the grass and a wooden boardwalk, its footsteps sounding
 each ground ("Stroll"), then stands, turns on the spot to face the Keeper and takes idle breaks
-("Rest"), and strolls again. The two talk: the voice lines of the demo bank,
-"event:/Voiceovers/Trotter/MindTheBoards" and "event:/Voiceovers/Keeper/StepLightly", and a
-line's cue can run the trigger "WaveTrigger" (id 240), which counts its runs in "WaveCount". The
-lines are the sound objects "TrotterLine" and "KeeperLine", on their speakers' voice-over tracks.
+("Rest"), hurries off ("Hurry", its walk clip faster) and strolls again. The two talk: the
+voice lines of the demo bank, "event:/Voiceovers/Trotter/MindTheBoards" and
+"event:/Voiceovers/Keeper/StepLightly", are the sound objects "TrotterLine" and "KeeperLine" on
+their speakers' voice-over tracks, and a line's cue can run the trigger "WaveTrigger" (id 240),
+which counts its runs in "WaveCount".
 
     tools/content/make_character_demo.py [REPO_ROOT]
 
@@ -138,9 +139,13 @@ def trotter():
                 ("enum", "CharacterState", "Walking"), ("float", "CharacterSpeed", "2.500000"),
                 ("enum", "PathBehavior", "Back Forth")]),
             # Standing long enough for an idle break, facing the keeper.
-            behavior("Rest", 212, "Timer", 24.0, "211", [
+            behavior("Rest", 212, "Timer", 24.0, "213", [
                 ("enum", "CharacterState", "Stopped"), ("expression", "Target1", "#Keeper"),
                 ("float", "Target1Distance", "40.000000")]),
+            # Off again in a hurry: the walk clip plays faster.
+            behavior("Hurry", 213, "Timer", 5.0, "211", [
+                ("enum", "CharacterState", "Walking"), ("float", "CharacterSpeed", "3.500000"),
+                ("enum", "PathBehavior", "Back Forth")]),
         ])
 
 
