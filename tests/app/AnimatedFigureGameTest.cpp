@@ -4,6 +4,7 @@
 // on the spot with its legs to face the keeper, takes an idle break and hurries off again.
 #include "GameRun.h"
 #include "StepClock.h"
+#include "common/LogLines.h"
 #include "app/Game.h"
 #include "characters/CharacterObject.h"
 #include "characters/CharacterProfile.h"
@@ -23,6 +24,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -72,6 +74,7 @@ protected:
         seedRandom(1207);
         testing::internal::CaptureStdout();
         m_capturing = true;
+        m_log = std::make_unique<test::CaughtLog>(game.getDevice());
         const int queued = game.getLevelManager()->getLoadingScreen()->queueLevelChange(nullptr, kLevel, true, false);
         const bool entered = queued == 0 && stepUntil(
                                                 [] {
@@ -87,6 +90,7 @@ protected:
     void TearDown() override
     {
         printed();
+        m_log.reset();
         game.shutdown();
         game.setManagerFactory(nullptr);
         noVrFlag = false;
@@ -116,6 +120,7 @@ protected:
     bool m_preloaded = false;
     bool m_capturing = false;
     std::string m_printed;
+    std::unique_ptr<test::CaughtLog> m_log;
 };
 
 // What the figure did, step by step.
@@ -212,7 +217,6 @@ TEST_F(AnimatedFigureGameTest, StrollsOverGrassAndPlanksRestsTurnsToTheKeeperAnd
             return w.walkingAgainAt > 0.0 && t > w.walkingAgainAt + 7.0;
         },
         50.0);
-    const std::string& log = printed();
 
     // The stroll: the walk loop at the rate its speed gives, along the path over both grounds.
     EXPECT_GT(w.walkedFor, 6.0);
@@ -240,7 +244,7 @@ TEST_F(AnimatedFigureGameTest, StrollsOverGrassAndPlanksRestsTurnsToTheKeeperAnd
 
     // The idle break comes 10 to 20 seconds into the rest, with a clip of the idle list or the
     // one its chain leads to.
-    ASSERT_GT(w.idleAt, 0.0) << log;
+    ASSERT_GT(w.idleAt, 0.0) << m_log->text();
     EXPECT_GE(w.idleAt - w.restedAt, 10.0);
     EXPECT_LE(w.idleAt - w.restedAt, 20.5);
     EXPECT_FALSE(w.idleClips.empty());
@@ -254,8 +258,8 @@ TEST_F(AnimatedFigureGameTest, StrollsOverGrassAndPlanksRestsTurnsToTheKeeperAnd
 
     // And strolls again when the rest is over.
     EXPECT_GT(w.walkingAgainAt, w.restedAt + 20.0);
-    EXPECT_EQ(log.find("TrotterProfile.xml"), std::string::npos) << "its profile loads without a word";
-    EXPECT_EQ(log.find("Material"), std::string::npos) << "every footstep event takes the ground material";
+    EXPECT_FALSE(m_log->contains("TrotterProfile.xml")) << "its profile loads without a word";
+    EXPECT_FALSE(m_log->contains("Material")) << "every footstep event takes the ground material";
 }
 
 } // namespace
