@@ -398,4 +398,19 @@ TEST_F(CharacterAnimationTest, AStateEnteredBeforeTheMeshNodeStartsItsClipWhenTh
     EXPECT_TRUE(mainNode(character)->getLoopMode());
 }
 
+TEST_F(CharacterAnimationTest, ACopyMadeInPlaySharesTheProfileAndMakesLegsOfItsOwn)
+{
+    FigureCharacter* source = loadFigure();
+    auto* copy = dynamic_cast<CharacterObject*>(source->clone());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->getProfile(), source->getProfile());
+    EXPECT_EQ(copy->getIdleAnimationNames(), source->getIdleAnimationNames());
+    copy->loadPendingMesh();
+    copy->animateSkeleton(true);
+    ASSERT_NE(copy->getLegsMeshNode(), nullptr);
+    EXPECT_NE(copy->getLegsMeshNode(), source->getLegsMeshNode());
+    EXPECT_EQ(copy->getLegsMeshNode()->getParent(), copy);
+    copy->remove();
+}
+
 } // namespace
