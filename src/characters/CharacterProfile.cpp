@@ -1,14 +1,18 @@
 #include "characters/CharacterProfile.h"
 
+#include "core/DeviceAccess.h"
 #include "core/attributes/XmlReader.h"
 #include "core/log/Log.h"
 #include "core/util/FileUtils.h"
 #include "core/util/MathUtils.h"
 
 #include <IAnimatedMeshSceneNode.h>
+#include <IFileSystem.h>
 #include <IMeshCache.h>
+#include <IReadFile.h>
 #include <ISceneManager.h>
 #include <ISkinnedMesh.h>
+#include <IrrlichtDevice.h>
 #include <SSkinMeshBuffer.h>
 
 #include <algorithm>
@@ -25,6 +29,9 @@ const c8* const CharacterTypeNames[CT_COUNT + 1] = {
 };
 
 namespace {
+
+// Far above any profile; a larger file is refused, not read.
+constexpr std::size_t kMaxFileBytes = 16u << 20;
 
 // What a look-up without a clip answers; made before any look-up, so none allocates.
 const core::stringc kNoText;
@@ -147,18 +154,30 @@ void CharacterProfile::rebuildAnimationNames()
 
 s32 CharacterProfile::load(const c8* path)
 {
-    reset();
     const core::stringc file = path && *path ? path : kDefaultPath;
-    m_path = file;
-    // A missing file is the caller's to report (once); the reader would log each try.
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(file.c_str(), error))
+    // Through the engine's file system when there is one, so that mounted archives count too.
+    // A missing file is the caller's to report (once); the readers would log each try.
+    std::string bytes;
+    bool read = false;
+    IrrlichtDevice* device = getGameDevice();
+    if (io::IFileSystem* files = device ? device->getFileSystem() : nullptr) {
+        if (files->existFile(file)) {
+            if (io::IReadFile* opened = files->createAndOpenFile(file)) {
+                read = readWholeFile(opened, bytes, kMaxFileBytes, "character profile");
+                opened->drop();
+            }
+        }
+    } else {
+        std::error_code error;
+        read = std::filesystem::is_regular_file(file.c_str(), error)
+               && readWholeFile(file.c_str(), bytes, kMaxFileBytes, "character profile");
+    }
+    if (!read) {
+        reset();
+        m_path = file;
         return -1;
-    std::unique_ptr<XmlReader> reader = XmlReader::open(file.c_str());
-    if (!reader)
-        return -1;
-    parse(*reader);
-    return 0;
+    }
+    return loadFromBytes(bytes, file.c_str());
 }
 
 s32 CharacterProfile::loadFromBytes(std::string_view bytes, const c8* name)
@@ -459,7 +478,39 @@ void repointNodes(scene::ISceneNode* node, scene::IAnimatedMesh* from, scene::IA
         repointNodes(child, from, to);
 }
 
+// What the merges put into the mesh cached under a base path, so that a profile read again
+// (the cache is emptied at every level unload, the meshes often stay) finds its clips in the
+// merged mesh instead of appending them once more each level. The mesh is held, so a record
+// never matches another mesh that took its address.
+struct MergedClip
+{
+    core::stringc customPath;
+    s32 sourceStart, sourceEnd, start, end;
+};
+struct MergedBase
+{
+    scene::IAnimatedMesh* mesh = nullptr; // grabbed
+    std::vector<MergedClip> clips;
+    // The frame count the next clip follows (one past the last clip's end, which the mesh's
+    // own count does not remember).
+    s64 frames = 0;
+};
+// Never destroyed: meshes are let go by releaseMergedMeshes while their device lives.
+std::map<core::stringc, MergedBase, ProfileTextLess>& mergedBases()
+{
+    static auto* bases = new std::map<core::stringc, MergedBase, ProfileTextLess>();
+    return *bases;
+}
+
 } // namespace
+
+void CharacterProfile::releaseMergedMeshes()
+{
+    for (auto& [path, record] : mergedBases())
+        if (record.mesh)
+            record.mesh->drop();
+    mergedBases().clear();
+}
 
 void CharacterProfile::mergeCustomAnimations(scene::ISceneManager* smgr)
 {
@@ -477,13 +528,23 @@ void CharacterProfile::mergeCustomAnimations(scene::ISceneManager* smgr)
     if (!skinned)
         return;
 
+    MergedBase& record = mergedBases()[m_baseAnimationPath];
+    if (record.mesh != base) {
+        // The cache holds a mesh no merge made (it was emptied and loaded again).
+        if (record.mesh)
+            record.mesh->drop();
+        record.mesh = nullptr;
+        record.clips.clear();
+        record.frames = 0;
+    }
+
     struct Clip
     {
         ProfileAnimation* animation;
         scene::ISkinnedMesh* mesh;
     };
     std::vector<Clip> clips;
-    s64 frames = base->getFrameCount();
+    s64 frames = std::max<s64>(base->getFrameCount(), record.frames);
     for (auto& [name, animation] : m_animations) {
         ProfileAnimation& a = *animation;
         if (a.customPath.empty())
@@ -503,6 +564,17 @@ void CharacterProfile::mergeCustomAnimations(scene::ISceneManager* smgr)
         if (frames + (last - first) + 1 > std::numeric_limits<s32>::max()) {
             logFormat("Warning: Character profile \"%s\": animation \"%s\" has too many frames to merge.",
                       m_path.c_str(), a.name.c_str());
+            continue;
+        }
+        const MergedClip* earlier = nullptr;
+        for (const MergedClip& clip : record.clips)
+            if (clip.customPath == a.customPath && clip.sourceStart == a.sourceStartFrame
+                && clip.sourceEnd == a.sourceEndFrame)
+                earlier = &clip;
+        if (earlier) {
+            m_mergedCustomPaths.push_back(a.customPath);
+            a.startFrame = earlier->start;
+            a.endFrame = earlier->end;
             continue;
         }
         scene::ISkinnedMesh* custom = asSkinned(smgr->getMesh(a.customPath));
@@ -551,6 +623,14 @@ void CharacterProfile::mergeCustomAnimations(scene::ISceneManager* smgr)
     // not reused meanwhile); the creation reference of the fresh one passes to m_baseMesh.
     m_replacedBaseMesh = base;
     m_baseMesh = fresh;
+    if (record.mesh)
+        record.mesh->drop();
+    record.mesh = fresh;
+    record.frames = frames;
+    fresh->grab();
+    for (const Clip& clip : clips)
+        record.clips.push_back({clip.animation->customPath, clip.animation->sourceStartFrame,
+                                clip.animation->sourceEndFrame, clip.animation->startFrame, clip.animation->endFrame});
 }
 
 void CharacterProfile::finalizeNodeMesh(scene::IAnimatedMeshSceneNode* node) const

@@ -181,6 +181,9 @@ public:
     // replaced takes the fresh one. A skinned mesh is never finalized twice (a second finalize
     // reallocates the buffers the weights point into).
     void finalizeNodeMesh(irr::scene::IAnimatedMeshSceneNode* node) const;
+    // A profile read again finds its clips in the merged mesh the cache still holds and appends
+    // nothing; this lets go of the merged meshes kept for that (at shutdown, before the device).
+    static void releaseMergedMeshes();
 
 private:
     void parse(class XmlReader& reader);

@@ -53,6 +53,7 @@ void CharacterProfileCache::shutdown()
     clear();
     m_default.reset();
     m_failures.clear();
+    CharacterProfile::releaseMergedMeshes();
 }
 
 CharacterProfileCache& characterProfileCache()

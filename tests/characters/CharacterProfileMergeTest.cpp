@@ -82,6 +82,7 @@ protected:
     void TearDown() override
     {
         m_profile.reset();
+        CharacterProfile::releaseMergedMeshes();
         m_cwd.reset();
         NullDeviceTest::TearDown();
     }
@@ -198,6 +199,32 @@ TEST_F(CharacterProfileMergeTest, MergedMeshSkinsCleanly)
         << posed->getMeshBuffer(0)->getPosition(2).X;
     EXPECT_TRUE(posed->getMeshBuffer(0)->getPosition(3).equals(core::vector3df(16, 1, 0), 1e-3f));
     EXPECT_TRUE(posed->getMeshBuffer(0)->getPosition(1).equals(core::vector3df(1, 0, 0), 1e-3f));
+}
+
+TEST_F(CharacterProfileMergeTest, ProfileReadAgainFindsItsClipsMerged)
+{
+    const std::string entries =
+        R"(<Animation name="Wave" startFrame="1" endFrame="30" customPath="Content/Models/Wave.x"/>)";
+    profile(entries).mergeCustomAnimations(smgr());
+    scene::IAnimatedMesh* merged = m_profile->getBaseMesh();
+    const u32 frames = merged->getFrameCount();
+    // The profile cache lets go of it at a level unload; the mesh cache keeps the merged mesh.
+    for (int level = 0; level < 3; ++level) {
+        CharacterProfile& again = profile(entries);
+        again.mergeCustomAnimations(smgr());
+        EXPECT_EQ(101, again.getAnimationFrameRange("Wave").start);
+        EXPECT_EQ(129, again.getAnimationFrameRange("Wave").end);
+        EXPECT_EQ(merged, again.getBaseMesh());
+        EXPECT_EQ(frames, smgr()->getMesh("Content/Models/Base.x")->getFrameCount());
+    }
+    // Another profile on the same base appends only what is new to it.
+    CharacterProfile& other = profile(entries + R"(<Animation name="Xbow" startFrame="1" endFrame="30"
+                                                               customPath="Content/Models/Bow.x"/>)");
+    other.mergeCustomAnimations(smgr());
+    EXPECT_EQ(101, other.getAnimationFrameRange("Wave").start);
+    EXPECT_EQ(131, other.getAnimationFrameRange("Xbow").start);
+    EXPECT_NE(merged, other.getBaseMesh());
+    EXPECT_EQ(other.getBaseMesh(), smgr()->getMesh("Content/Models/Base.x"));
 }
 
 TEST_F(CharacterProfileMergeTest, LeavesClipsThatCannotMergeAlone)

@@ -8,6 +8,8 @@
 #include "characters/CharacterProfileCache.h"
 #include "core/jobs/WorkerPool.h"
 
+#include <IFileSystem.h>
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -283,6 +285,18 @@ TEST_F(CharacterProfileCacheTest, LoadsOncePerPath)
     EXPECT_EQ(20, first->getAnimationFrameRange("Walk").end);
     EXPECT_EQ(first, getCharacterProfile("Content/Models/Walker.xml"));
     EXPECT_EQ(1u, characterProfileCache().size());
+}
+
+TEST_F(CharacterProfileCacheTest, ReadsThroughTheEngineFileSystem)
+{
+    // A profile inside a mounted archive (a folder archive here), not on disk under Content/.
+    tmp().write("Mounted/Content/Models/Packed.xml", profileXml(R"(<Animation name="Hop" endFrame="12"/>)"));
+    ASSERT_TRUE(
+        fileSystem()->addFileArchive((tmp().path() / "Mounted").string().c_str(), false, false, io::EFAT_FOLDER));
+    test::CaughtLog log(device()); // the game's device from here on
+    const std::shared_ptr<CharacterProfile> packed = getCharacterProfile("Content/Models/Packed.xml");
+    EXPECT_TRUE(packed->isLoaded()) << log.text();
+    EXPECT_EQ(12, packed->getAnimationFrameRange("Hop").end);
 }
 
 TEST_F(CharacterProfileCacheTest, UnloadableGivesTheDefaultAndTriesAgain)
