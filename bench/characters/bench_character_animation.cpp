@@ -38,6 +38,20 @@ constexpr const char* kMesh = "Content/Bench/Figure.x";
 
 using Clock = std::chrono::steady_clock;
 
+// A figure that counts its steps (and then makes them as any character does).
+class BenchFigure final : public CharacterObject
+{
+public:
+    using CharacterObject::CharacterObject;
+    void playFootstepSound(irr::s32 foot, const irr::core::vector3df& position, const irr::core::vector3df& normal,
+                           bool force) override
+    {
+        ++steps;
+        CharacterObject::playFootstepSound(foot, position, normal, force);
+    }
+    static inline long steps = 0;
+};
+
 // The run's own folder with the figure's profile, as the working directory for its length.
 class ProfileFolder
 {
@@ -114,7 +128,7 @@ double runCharacters(std::size_t& steadyAllocations, int& legsNodes)
     registerCharacterTypes();
     std::vector<CharacterObject*> figures;
     for (int i = 0; i < kFigures; ++i) {
-        auto* c = new CharacterObject(world.smgr()->getRootSceneNode(), world.smgr());
+        auto* c = new BenchFigure(world.smgr()->getRootSceneNode(), world.smgr());
         irr::io::IAttributes* a = world.device->getFileSystem()->createEmptyAttributes(nullptr);
         a->addString("MeshFileName", kMesh);
         a->addVector3d("Position", irr::core::vector3df(float(i % 20) * 3.0f, 0.0f, float(i / 20) * 3.0f));
@@ -161,6 +175,7 @@ void BM_AnimateCharacters(benchmark::State& state)
     double characterSeconds = 0.0, baselineSeconds = 0.0;
     std::size_t steadyAllocations = 0, baselineAllocations = 0;
     int legsNodes = 0;
+    BenchFigure::steps = 0;
     for (auto _ : state) {
         baselineSeconds += runBaseline(baselineAllocations);
         characterSeconds += runCharacters(steadyAllocations, legsNodes);
@@ -173,8 +188,11 @@ void BM_AnimateCharacters(benchmark::State& state)
     state.counters["steady_allocations"] = double(steadyAllocations);
     state.counters["baseline_steady_allocations"] = double(baselineAllocations);
     state.counters["legs_nodes"] = legsNodes;
+    state.counters["footsteps"] = double(BenchFigure::steps);
     if (legsNodes != kFigures)
         state.SkipWithError("the figures have no legs nodes");
+    else if (BenchFigure::steps == 0)
+        state.SkipWithError("the figures made no footsteps");
 }
 
 BENCHMARK(BM_AnimateCharacters)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);

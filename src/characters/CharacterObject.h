@@ -841,11 +841,6 @@ public:
     bool hasLockedBones() const override;
     // Stops the character's playing sounds of the named profile sound.
     void stopAnimationSound(const irr::c8* soundName);
-    // Run after each accepted setStateAnimation with the kind and the name.
-    void setAnimationChangeHook(std::function<void(irr::s32 kind, const irr::c8* name)> hook)
-    {
-        m_stateAnimationCallback = std::move(hook);
-    }
     // The secondary animated meshes: the legs (turning on the spot, standing) and the overlay.
     // Null when absent or no longer the character's child.
     irr::scene::IAnimatedMeshSceneNode* getLegsMeshNode() const;

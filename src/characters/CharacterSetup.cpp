@@ -120,6 +120,7 @@ void CharacterObject::copyCharacterMembers(CharacterObject& target) const
     for (s32 slot = 0; slot < CAS_COUNT; ++slot)
         target.setAnimationName(static_cast<CharacterAnimationSlot>(slot),
                                 getAnimationName(static_cast<CharacterAnimationSlot>(slot)).c_str());
+    target.m_profile = m_profile;
     target.m_idleAnimNames = m_idleAnimNames;
     target.m_explicitAnimName = m_explicitAnimName;
     target.m_meshOffset = m_meshOffset;

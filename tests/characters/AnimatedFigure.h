@@ -60,9 +60,9 @@ inline irr::scene::ISkinnedMesh* cacheFigureMesh(irr::scene::ISceneManager* smgr
     return mesh;
 }
 
-// Walk (a loop), Run (twice as fast), Stand, an idle chain IdleA -> IdleB beside IdleC,
-// Flinch for Reacting, the turns (which make the secondary meshes), and Wave that locks the
-// head.
+// Walk (a loop with two footsteps and a breath), Run (twice as fast), Stand, an idle chain
+// IdleA -> IdleB beside IdleC, Flinch for Reacting, the turns (which make the secondary
+// meshes), Wave that locks the head, and the two sounds.
 inline std::string figureProfileXml(const char* basePath)
 {
     std::string xml = "<?xml version=\"1.0\"?>\n<Profile>\n";
@@ -79,6 +79,8 @@ inline std::string figureProfileXml(const char* basePath)
            "  <Animation name=\"TurnCounterClockwise\" state=\"Stopped\" startFrame=\"106\" endFrame=\"110\"/>\n"
            "  <Animation name=\"Wave\" state=\"Animation Only\" startFrame=\"111\" endFrame=\"120\" "
            "lockedBones=\"Head\"/>\n"
+           "  <Sound name=\"Breath\" path=\"event:/Figure/Breath\"/>\n"
+           "  <Sound name=\"Footsteps\" path=\"event:/Figure/Footsteps\"/>\n"
            "</Profile>\n";
     return xml;
 }

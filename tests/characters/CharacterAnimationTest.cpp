@@ -202,8 +202,6 @@ TEST_F(CharacterAnimationTest, TheWalkingSpeedFollowsWidthSpeedAndReference)
 TEST_F(CharacterAnimationTest, ANewWalkingClipRestartsAWalkerAndIsOnlyStoredByAStandingOne)
 {
     FigureCharacter* walker = loadFigure();
-    std::vector<std::pair<s32, std::string>> changes;
-    walker->setAnimationChangeHook([&](s32 kind, const c8* name) { changes.emplace_back(kind, name); });
     ASSERT_TRUE(walker->setStateAnimation(0, "Walk", false));
     walker->changeState(CS_WALKING);
     EXPECT_EQ(mainNode(walker)->getStartFrame(), 1);
@@ -215,11 +213,10 @@ TEST_F(CharacterAnimationTest, ANewWalkingClipRestartsAWalkerAndIsOnlyStoredByAS
     mainNode(walker)->setCurrentFrame(40.0f);
     ASSERT_TRUE(walker->setStateAnimation(0, "Run", false));
     EXPECT_FLOAT_EQ(mainNode(walker)->getFrameNr(), 40.0f);
-    // Refused: empty and unknown names; the hook hears only of accepted ones.
+    // Refused: empty and unknown names, and the stored name stays.
     EXPECT_FALSE(walker->setStateAnimation(0, "", true));
     EXPECT_FALSE(walker->setStateAnimation(0, "run", true));
-    const std::vector<std::pair<s32, std::string>> expected{{0, "Walk"}, {0, "Run"}, {0, "Run"}};
-    EXPECT_EQ(changes, expected);
+    EXPECT_STREQ(walker->getStateAnimationName(CS_WALKING).c_str(), "Run");
 
     FigureCharacter* stander = loadFigure();
     stander->setStateAnimation(1, "Stand", false);
@@ -399,6 +396,21 @@ TEST_F(CharacterAnimationTest, AStateEnteredBeforeTheMeshNodeStartsItsClipWhenTh
     EXPECT_EQ(mainNode(character)->getStartFrame(), 1);
     EXPECT_EQ(mainNode(character)->getEndFrame(), 30);
     EXPECT_TRUE(mainNode(character)->getLoopMode());
+}
+
+TEST_F(CharacterAnimationTest, ACopyMadeInPlaySharesTheProfileAndMakesLegsOfItsOwn)
+{
+    FigureCharacter* source = loadFigure();
+    auto* copy = dynamic_cast<CharacterObject*>(source->clone());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->getProfile(), source->getProfile());
+    EXPECT_EQ(copy->getIdleAnimationNames(), source->getIdleAnimationNames());
+    copy->loadPendingMesh();
+    copy->animateSkeleton(true);
+    ASSERT_NE(copy->getLegsMeshNode(), nullptr);
+    EXPECT_NE(copy->getLegsMeshNode(), source->getLegsMeshNode());
+    EXPECT_EQ(copy->getLegsMeshNode()->getParent(), copy);
+    copy->remove();
 }
 
 } // namespace
