@@ -124,6 +124,10 @@ struct AnimatorServices
     std::function<void(SceneObject* object, const irr::core::rectf& frame,
                        const std::vector<irr::core::vector2df>& recorded)>
         applyTextureRect;
+    // A character's clip by name from its profile: true for a character with a profile, with
+    // the clip's frames ((0, 0) when the profile has no such clip); false for anything else.
+    std::function<bool(SceneObject* object, const irr::c8* clip, irr::s32& start, irr::s32& end)>
+        getCharacterClipRange;
     // The frame animator a physics object runs now, and the one it starts later.
     std::function<void(SceneObject* object, irr::s32 animatorId)> setFrameAnimatorId;
     std::function<void(SceneObject* object, irr::s32 animatorId)> setPendingAnimator;

@@ -462,9 +462,12 @@ void FrameAnimator::animateNode(scene::ISceneNode* node, u32 timeMs)
                 mesh->setLoopMode(false);
             if (changeFps)
                 mesh->setAnimationSpeed(newFps);
-            // Character clips by name join with the character profiles.
-            if (endFrame != 0)
-                mesh->setFrameLoop(startFrame, endFrame);
+            // A character plays the named clip of its profile in place of the given frames.
+            s32 first = startFrame, last = endFrame;
+            if (charAnimationName.size() >= 2 && services.getCharacterClipRange)
+                services.getCharacterClipRange(physics, charAnimationName.c_str(), first, last);
+            if (last != 0)
+                mesh->setFrameLoop(first, last);
         }
     }
     if (runState().runtimeActive)

@@ -471,6 +471,7 @@ int Game::init2()
     connectRenderWiring(*this);
     connectInputWiring(*this);
     connectCharactersWiring(*this);
+    connectCharacterProfileWiring(*this);
     connectCharacterTargetsWiring(*this);
     connectCharacterBehaviorWiring(*this);
     m_inputManager->reset();
@@ -1190,6 +1191,7 @@ void Game::connectServices()
     };
 
     connectSoundServices();
+    connectSoundWiring(*this);
     connectLevelInfoServices();
 
     ScreenServices& screens = m_screenManager->getServices();
@@ -1594,6 +1596,7 @@ int Game::shutdown()
     m_physicsManager.reset();
     physicsServices() = PhysicsServices();
     disconnectCharactersWiring();
+    disconnectCharacterProfileWiring(*this);
     disconnectCharacterTargetsWiring();
     disconnectCharacterBehaviorWiring();
     disconnectTriggersWiring();

@@ -171,11 +171,14 @@ void BehaviorSettings::apply(const TriggerEventInfo& event, SceneObject* context
         lookAt = from ? reference.resolve(from, 0) : nullptr;
     }
     target->setLookAtTarget(lookAt);
-    // 12. The names are stored; which animation plays is the character's.
-    const CharacterAnimationSlot slots[BAS_COUNT] = {CAS_WALKING, CAS_STOPPED,     CAS_REACTING,
-                                                     CAS_FLYING,  CAS_STRAFE_LEFT, CAS_STRAFE_RIGHT};
-    for (s32 i = 0; i < BAS_COUNT; ++i)
-        target->setAnimationName(slots[i], animationNames[i].c_str());
+    // 12. Names the profile lacks (and empty ones) leave the character's as they are; a
+    // changed name restarts the state that plays it.
+    const bool restart = RandomizeStartFrame || ForceAnimationStart;
+    const s32 kinds[4] = {0, 1, 4, 6};
+    for (s32 i = 0; i < 4; ++i)
+        target->setStateAnimation(kinds[i], animationNames[i].c_str(), restart);
+    target->setMovementAnimation(1, animationNames[BAS_STRAFE_LEFT].c_str());
+    target->setMovementAnimation(0, animationNames[BAS_STRAFE_RIGHT].c_str());
     // 13.
     if (ChangePlayerControlled) {
         target->setPlayerControlled(PlayerControlled);

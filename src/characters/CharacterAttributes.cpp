@@ -275,15 +275,6 @@ const c8* CharacterObject::getObstacles() const { return m_obstacleExpression->g
 
 void CharacterObject::setObstacles(const c8* text) { m_obstacleExpression->setText(text ? text : ""); }
 
-void CharacterObject::setProfileName(const c8* path)
-{
-    const c8* text = path ? path : "";
-    if (!isAllowedContentPath(text, getName(), "ProfileName"))
-        return;
-    m_profileName = text;
-    m_profilePath = text;
-}
-
 void CharacterObject::setRotateSpeed(f32 speed)
 {
     if (!acceptFiniteAttribute(this, "RotateSpeed", speed))
@@ -511,7 +502,8 @@ void CharacterObject::deserializeAttributes(io::IAttributes* in, io::SAttributeR
     if (in->existsAttribute("ApplyGravityToAnimators"))
         m_applyGravityToAnimators = in->getAttributeAsBool("ApplyGravityToAnimators");
 
-    // 16. The secondary meshes need a profile with turning animations; none is loaded yet.
+    // 16.
+    makeSecondaryMeshes();
 
     // 17. The feet are looked up again for the new mesh and profile.
     m_footJoints.clear();
@@ -724,9 +716,7 @@ void CharacterObject::applyDerivedProfile()
             ++at;
         }
     }
-    if (!isAllowedContentPath(derived.c_str(), getName(), "ProfileName"))
-        return;
-    m_profilePath = derived;
+    setProfile(derived.c_str());
 }
 
 // ---- the movement states, by id --------------------------------------------------------------

@@ -303,11 +303,3 @@ void CharacterObject::setTagsSuppressed(bool suppressed)
     }
     m_storedTags = stored;
 }
-
-void CharacterObject::addTalking(bool talking)
-{
-    if (talking)
-        ++m_isTalking;
-    else if (m_isTalking > 0)
-        --m_isTalking;
-}

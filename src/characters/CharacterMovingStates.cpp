@@ -483,7 +483,6 @@ void CharacterObject::enterPlayerJump(CharacterStateBase& state)
         input *= getWalkSpeed();
         m_motor->addImpulse(vector3df(input.X, CharacterMotor::HorizontalMarker, input.Z), 0, false);
     }
-    // "Jump" stays silent until characters have their sounds.
     playSurfaceSound("Jump", m_footPosition, true);
 }
 

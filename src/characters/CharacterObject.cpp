@@ -118,6 +118,7 @@ void CharacterObject::OnAnimate(u32 timeMs)
 {
     if (runState().renderOnlyPass)
         return;
+    playAnimationFrameSounds();
     if (auto* mesh = dynamic_cast<scene::IAnimatedMeshSceneNode*>(getMeshNode()))
         m_currentAnimationFrame = mesh->getFrameNr();
     else
@@ -413,6 +414,7 @@ void CharacterObject::stopSounds()
 {
     if (auto* sound = dynamic_cast<SoundObject*>(m_reactionSound.get()); sound && sound->isPlaying())
         sound->stop(false);
+    stopSustainedSounds();
     PhysicsObject::stopSounds();
 }
 
@@ -424,26 +426,6 @@ void CharacterObject::setLinearVelocity(const core::vector3df& velocity)
 }
 
 // ---- the character's own operations ----------------------------------------------------------
-
-void CharacterObject::setWalkSpeed(float speed)
-{
-    if (!acceptFiniteAttribute(this, "WalkSpeed", speed))
-        return;
-    m_walkSpeed = std::fabs(speed);
-}
-
-void CharacterObject::playLandingSound() { playSurfaceSound("Footsteps", m_footPosition, true); }
-
-std::uint64_t CharacterObject::playSurfaceSound(const c8* /*soundName*/, const core::vector3df& /*position*/,
-                                                bool /*withMaterial*/)
-{
-    // The character sounds come with the profile's sounds; nothing plays until then.
-    return 0;
-}
-
-void CharacterObject::playFootstepSound(s32 /*foot*/, const core::vector3df& /*position*/,
-                                        const core::vector3df& /*groundNormal*/, bool /*force*/)
-{}
 
 void CharacterObject::updateBehavior()
 {

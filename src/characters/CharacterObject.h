@@ -12,10 +12,13 @@
 #include "navigation/NavAgent.h"
 #include "physics/PhysicsObject.h"
 #include "platform/physics/PxController.h"
+#include "platform/sound/EventInstance.h"
 #include "scene/ObjectReference.h"
 #include "scene/SceneObjectHandle.h"
 #include "scene/Tags.h"
+#include "sound/VoiceSpeaker.h"
 
+#include <IReferenceCounted.h>
 #include <irrArray.h>
 #include <irrString.h>
 #include <vector3d.h>
@@ -29,11 +32,13 @@
 #include <vector>
 
 class CharacterMotor;
+struct ProfileAnimation;
 class CharacterStateMachine;
 class Expression;
 class dtObstacleAvoidanceQuery;
 
 namespace irr::scene {
+class IAnimatedMeshSceneNode;
 class IBoneSceneNode;
 }
 
@@ -80,15 +85,42 @@ struct CharacterPush
     float age = 0.0f; // seconds since it was queued
 };
 
-// A foot of the mesh where footsteps land.
+// A joint of the mesh where footsteps land. The joint is held by its index in the mesh node's
+// joint list, never as a pointer, so that a new mesh or node cannot leave it dangling.
 struct CharacterFootJoint
 {
-    irr::s32 jointIndex = -1;
-    irr::core::vector3df lastPosition;
-    bool down = false;
+    irr::s32 jointIndex = -1; // -1: the mesh has no joint of the name; takes no part
+    irr::s32 frame = -1;      // the footstep frame it touches down at; -1 for joints found in the mesh
+    irr::s32 left = 0;        // 1 for a left joint ("_l_" in its name): the foot number
 };
 
-class CharacterObject : public PhysicsObject, public px::PxControllerBehaviorCallback, public NavAgent
+// A mesh held by a reference of its own, so that the address compared against stays that
+// mesh's for as long as it is held (a freed mesh's address could be reused by the next one).
+class HeldMesh
+{
+public:
+    HeldMesh() = default;
+    ~HeldMesh() { set(nullptr); }
+    HeldMesh(const HeldMesh&) = delete;
+    HeldMesh& operator=(const HeldMesh&) = delete;
+    void set(irr::IReferenceCounted* mesh)
+    {
+        if (mesh)
+            mesh->grab();
+        if (m_mesh)
+            m_mesh->drop();
+        m_mesh = mesh;
+    }
+    const void* get() const { return m_mesh; }
+
+private:
+    irr::IReferenceCounted* m_mesh = nullptr;
+};
+
+class CharacterObject : public PhysicsObject,
+                        public px::PxControllerBehaviorCallback,
+                        public NavAgent,
+                        public VoiceSpeaker
 {
 public:
     // The ceilings of a character's frame delta: the normal one, and the one while the
@@ -172,24 +204,24 @@ public:
     // The name is the character's own (or empty), so entering a state copies nothing.
     virtual const irr::core::stringc& getStateAnimationName(irr::s32 stateId) const;
     virtual void playLandingSound();
-    // The id of the sound instance that was started, or 0.
-    virtual std::uint64_t playSurfaceSound(const irr::c8* soundName, const irr::core::vector3df& position,
-                                           bool withMaterial);
-    virtual void setEmotionAnimName(const irr::c8* /*name*/) {}
+    // The instance started (released to the sound manager: it plays on), or none.
+    virtual snd::EventInstance playSurfaceSound(const irr::c8* soundName, const irr::core::vector3df& position,
+                                                bool withMaterial);
+    void setEmotionAnimName(const irr::c8* /*name*/) override {}
     virtual void updateFaceJoints() {}
     virtual void updateMouthJoints() {}
     virtual void updateEyelidJoints() {}
-    virtual void syncLegsMesh() {}
-    virtual void syncBlendMesh() {}
+    virtual void syncLegsMesh();
+    virtual void syncBlendMesh();
     virtual float getWalkForwardInput();
     virtual float getWalkBackwardInput();
     virtual float getForwardInput();
     virtual float getSideInput();
     virtual irr::core::vector3df getForwardDirection();
-    virtual void setLookAtTarget(SceneObject* /*target*/) {}
+    void setLookAtTarget(SceneObject* /*target*/) override {}
     virtual SceneObject* getLookAtTarget() const { return nullptr; }
     virtual void requestAnimationEvents();
-    virtual void processAnimationEvents() {}
+    virtual void processAnimationEvents();
     virtual void playFootstepSound(irr::s32 foot, const irr::core::vector3df& position,
                                    const irr::core::vector3df& groundNormal, bool force);
     virtual void setBehavior(SceneObject* behavior);
@@ -281,7 +313,7 @@ public:
     bool isReadyForControllerHits() const;
     void setTagsSuppressed(bool suppressed);
     bool getTagsSuppressed() const { return m_tagsSuppressed; }
-    void addTalking(bool talking);
+    void addTalking(bool talking) override;
 
 protected:
     irr::u32 m_moveFlags = 0;
@@ -342,11 +374,8 @@ public:
     // The character a node belongs to: the node itself or its nearest character ancestor.
     static CharacterObject* findCharacterOf(irr::scene::ISceneNode* node);
 
-    // Seams filled by the character's animation, targets and planning: without a profile no
-    // animation plays and none follows another; without targets there is nothing to face.
-    irr::scene::IAnimatedMeshSceneNode* playStateAnimation(class CharacterStateBase* state,
-                                                           const irr::core::stringc& name, bool looped);
-    irr::core::stringc getNextAnimation(const irr::core::stringc& animationName) const;
+    // Seams filled by the character's targets and planning: without targets there is nothing
+    // to face.
     irr::core::vector3df getLookDirection() const;
     bool hasCurrentTargets() const;
     irr::core::vector3df getDesiredDirection(bool direct);
@@ -775,10 +804,168 @@ public:
 public:
 
     // --- Animation profile, state animation and secondary meshes ---
+    // Takes the shared profile of the path from the profile cache (the setter of ProfileName;
+    // refused paths change nothing). A profile that did not load leaves the character without
+    // one. Builds the idle list: the first animation of each idle chain.
+    void setProfile(const irr::c8* path);
+    const std::shared_ptr<class CharacterProfile>& getProfile() const { return m_profile; }
+    const std::vector<irr::core::stringc>& getIdleAnimationNames() const { return m_idleAnimNames; }
+    // The profile animation last started.
+    const irr::c8* getCurrentAnimationName() const { return m_currentAnimationName.c_str(); }
+    // The profile's animation of that name, or null.
+    const struct ProfileAnimation* findProfileAnimation(const irr::c8* name) const;
+    // Starts the named profile animation for the state (null state: no end callback); an
+    // animation with a follow-up never loops. The animation, or null without a profile or entry.
+    const struct ProfileAnimation* playStateAnimation(class CharacterStateBase* state, const irr::core::stringc& name,
+                                                      bool looped);
+    // The follow-up of the named animation, empty without a profile or entry.
+    irr::core::stringc getNextAnimation(const irr::core::stringc& animationName) const;
+    // Replaces a state animation name (kinds: 0 walking, 1 stopped, 4 reacting, 6 flying,
+    // 9 and 13 the explicit one); false for an empty name or one the profile lacks. A changed
+    // name restarts the state that plays it, restart restarts the current state anyway.
+    bool setStateAnimation(irr::s32 kind, const irr::c8* name, bool restart);
+    bool setStateAnimationByString(irr::s32 kind, const irr::core::stringc& name, bool restart)
+    {
+        return setStateAnimation(kind, name.c_str(), restart);
+    }
+    // The strafe names: kind 1 left, 0 right.
+    void setMovementAnimation(irr::s32 kind, const irr::c8* name);
+    // The main mesh's playback speed: in the walking states it follows the walk speed, else the
+    // base; times the current animation's overrideFPS.
+    void updateAnimationSpeed(float baseSpeed);
+    // The blend time of the main node and of both secondary nodes.
+    void setTransitionTime(float seconds) { setAnimationRate(seconds); }
+    void setAnimationRate(irr::f32 seconds) override;
+    // At most once a game frame unless forced: joints, secondary meshes, skinning matrices.
+    void animateSkeleton(bool force = false) override;
+    bool hasLockedBones() const override;
+    // Stops the character's playing sounds of the named profile sound.
+    void stopAnimationSound(const irr::c8* soundName);
+    // The secondary animated meshes: the legs (turning on the spot, standing) and the overlay.
+    // Null when absent or no longer the character's child.
+    irr::scene::IAnimatedMeshSceneNode* getLegsMeshNode() const;
+    irr::scene::IAnimatedMeshSceneNode* getBlendMeshNode() const;
+    // The legs node plays the turn of the turn direction (clockwise, counter-clockwise), or
+    // follows the body's clip again when not turning.
+    void playLegsTurnAnimation();
+    // Makes the two secondary nodes ready when the profile has a turning animation (in play).
+    void makeSecondaryMeshes();
+    // Forgets the joint pairs of both secondary meshes (rebuilt on the next synchronisation).
+    void forgetJointPairs();
+    std::size_t getLegsJointPairCount() const { return m_legsPairs.pairs.size(); }
+    std::size_t getBlendJointPairCount() const { return m_blendPairs.pairs.size(); }
+    float getSkeletonDelay() const { return m_skeletonDelay; }
+    void setSkeletonDelay(float seconds) { m_skeletonDelay = seconds; }
+
+protected:
+    // An engine node held by reference: it cannot dangle, and it counts as gone once it is no
+    // longer the character's child.
+    class SecondaryNode
+    {
+    public:
+        SecondaryNode() = default;
+        SecondaryNode(const SecondaryNode&) = delete;
+        SecondaryNode& operator=(const SecondaryNode&) = delete;
+        ~SecondaryNode() { reset(); }
+        void set(irr::scene::IAnimatedMeshSceneNode* node);
+        void reset() { set(nullptr); }
+        irr::scene::IAnimatedMeshSceneNode* get(const irr::scene::ISceneNode* owner) const;
+
+    private:
+        irr::scene::IAnimatedMeshSceneNode* m_node = nullptr;
+    };
+    // Joint pairs by joint index (main, secondary), valid for the nodes and meshes they were
+    // built from (compared, never followed); secondary -1 marks "no shared joints".
+    struct JointPairs
+    {
+        std::vector<std::pair<irr::s32, irr::s32>> pairs;
+        const void* mainNode = nullptr;
+        const void* mainMesh = nullptr;
+        const void* secondaryNode = nullptr;
+        const void* secondaryMesh = nullptr;
+        const void* profile = nullptr;
+        void clear() { pairs.clear(); }
+        bool builtFor(const void* node, const void* mesh, const void* other, const void* otherMesh,
+                      const void* prof) const
+        {
+            return mainNode == node && mainMesh == mesh && secondaryNode == other && secondaryMesh == otherMesh
+                   && profile == prof;
+        }
+    };
+    void copyJointPoses(irr::scene::IAnimatedMeshSceneNode* from, irr::scene::IAnimatedMeshSceneNode* to,
+                        const JointPairs& pairs, bool toMain);
+    bool prepareJointPairs(JointPairs& pairs, irr::scene::IAnimatedMeshSceneNode* main,
+                           irr::scene::IAnimatedMeshSceneNode* secondary, bool legs);
+    void buildIdleList();
+
+    // A new main node, mesh or profile readies the secondary meshes again.
+    void refreshSecondaryMeshes();
+
+    SecondaryNode m_legsNode, m_blendNode;
+    // What the secondary meshes were made ready for (compared, never followed).
+    const void* m_secondaryForNode = nullptr;
+    const void* m_secondaryForMesh = nullptr;
+    const void* m_secondaryForProfile = nullptr;
+    JointPairs m_legsPairs, m_blendPairs;
+    std::vector<irr::s32> m_jointsToRefresh;
+    std::int64_t m_skeletonStamp = -1;
+    float m_skeletonDelay = 0.0f;
 
 public:
 
     // --- Animation events, footsteps and sounds ---
+    // The sounds of the current profile animation's frames passed since the last frame.
+    void playAnimationFrameSounds();
+    // A named sound of the profile on the ReactionSound; with interrupt it cuts the one playing.
+    void playProfileSound(const irr::c8* soundName, bool interrupt);
+    // The event the definition names under the attribute, once at the character.
+    void playDefinitionSound(const irr::c8* attributeName);
+    // The definition's event under the attribute as a voice line, unless the character talks.
+    void playDefinitionVoice(const irr::c8* attributeName);
+    // Gives the instance the ReactionSound's variable-fed parameter, when it has one.
+    void applySoundParameter(snd::EventInstance instance);
+    bool hasProfileSound(const irr::c8* soundName);
+    // Soft ground keeps footprints: not on Grass, Wood, Rock or Ice.
+    bool groundTakesFootprints() const;
+    // The dialogue line on the VoiceSound, as the character's voice.
+    void playVoiceLine(const struct DialogueLine* line);
+    bool isTalking() const override { return m_isTalking > 0; }
+    // The speaker of the voices (the rest of it: addTalking, setEmotionAnimName, hasLockedBones
+    // and setLookAtTarget are the character's own operations).
+    SceneObject* getVoiceSpeakerObject() override { return this; }
+    // A cue's animation becomes the stopped-state animation; a rate not negative, the rate.
+    bool setVoiceAnimation(const irr::c8* name, bool restart, irr::f32 rate) override;
+    bool isVoicePlayer() const override { return getTypeId() == SOT_PLAYER; }
+    // The cue's target as the character's one current target (none clears them).
+    void setVoiceTarget(SceneObject* target) override;
+    // Players take their target as reference text; a plain character has none to take.
+    void setVoiceTargetReference(const irr::c8* /*reference*/) override {}
+    const std::vector<CharacterFootJoint>& getFootJoints() const { return m_footJoints; }
+    bool isVerticalDrop() const { return m_verticalDrop; }
+    // Forgets the foot joints (and the vertical-drop choice): the next footstep finds them again.
+    void dropFootJoints();
+    // The sustained instances the character's surface and frame sounds keep.
+    std::size_t getSustainedSoundCount() const { return m_sustainedSounds.size(); }
+
+protected:
+    // Footstep placement for one passed frame (a mesh node with skinned joints).
+    void buildFootJoints(irr::scene::IAnimatedMeshSceneNode& node);
+    void placeFootstep(irr::scene::IAnimatedMeshSceneNode& node, const ProfileAnimation& animation,
+                       irr::s32 frame, const irr::core::vector3df& foot, const irr::core::vector3df& normal);
+    irr::core::vector3df footGroundPoint(irr::scene::IBoneSceneNode& joint, const irr::core::vector3df& foot,
+                                         const irr::core::vector3df& normal) const;
+    // A sustained instance replaces the kept ones of the same event and joins the list.
+    void keepSustainedSound(snd::EventInstance instance);
+    void stopSustainedSounds();
+    // "Content/Language/English/Subtitles/<name>.xml"; empty (warned once) for a name that
+    // could leave that folder.
+    irr::core::stringc speakerFileOf(const irr::c8* name);
+
+    // The mesh the foot joints' indices belong to, and the profile that named them.
+    HeldMesh m_footJointMesh;
+    std::shared_ptr<class CharacterProfile> m_footJointProfile;
+    std::vector<snd::EventInstance> m_sustainedSounds;
+    bool m_speakerNameWarned = false;
 
 public:
 
@@ -862,7 +1049,7 @@ protected:
     irr::core::vector3df m_meshOffset;
     float m_currentAnimationFrame = 0.0f;
     float m_walkCycleFrame = 0.0f;
-    class CharacterProfile* m_profile = nullptr; // shared through the profile cache, never owned
+    std::shared_ptr<class CharacterProfile> m_profile; // shared with the profile cache
     SceneObjectHandle m_reactionSound, m_voiceSound;
     irr::core::stringc m_profileName;
     irr::core::stringc m_footstepDecalPath;

@@ -120,6 +120,7 @@ void CharacterObject::copyCharacterMembers(CharacterObject& target) const
     for (s32 slot = 0; slot < CAS_COUNT; ++slot)
         target.setAnimationName(static_cast<CharacterAnimationSlot>(slot),
                                 getAnimationName(static_cast<CharacterAnimationSlot>(slot)).c_str());
+    target.m_profile = m_profile;
     target.m_idleAnimNames = m_idleAnimNames;
     target.m_explicitAnimName = m_explicitAnimName;
     target.m_meshOffset = m_meshOffset;
@@ -204,7 +205,11 @@ const core::stringc& CharacterObject::getStateAnimationName(s32 stateId) const
     case 9:
     case 13: return m_explicitAnimName;
     default:
-        // Without a profile there is no strafe animation to check for.
+        // A strafe the profile has no clip for walks.
+        if (m_strafeKind == 1 && findProfileAnimation(m_strafeLeftAnimName.c_str()))
+            return m_strafeLeftAnimName;
+        if (m_strafeKind == 0 && findProfileAnimation(m_strafeRightAnimName.c_str()))
+            return m_strafeRightAnimName;
         return m_walkingAnimName;
     }
 }

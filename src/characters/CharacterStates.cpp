@@ -1,6 +1,7 @@
 #include "characters/CharacterStates.h"
 
 #include "characters/CharacterObject.h"
+#include "characters/CharacterProfile.h"
 #include "characters/CharacterServices.h"
 #include "core/Random.h"
 #include "core/RunState.h"
@@ -248,7 +249,9 @@ void CharacterObject::exitStateCommon(CharacterStateBase& /*state*/)
 {
     if (auto* mesh = dynamic_cast<scene::IAnimatedMeshSceneNode*>(getMeshNode()))
         mesh->setAnimationEndCallback(nullptr);
-    // The state animation's sounds stop here once characters have animation profiles.
+    // The sound the state's animation started stops with the state.
+    if (const ProfileAnimation* animation = findProfileAnimation(m_currentAnimationName.c_str()))
+        stopAnimationSound(animation->sound.c_str());
 }
 
 void CharacterObject::onStateAnimationEnd(CharacterStateBase& state)
@@ -315,7 +318,11 @@ void CharacterObject::stoppedStep()
     if (m_stoppedTime > 1.0f && m_cutOutNav)
         updateNavObstacle(true);
 
+    const s32 legsMode = m_turnDirection;
     turnStep();
+    // Turning on the spot (or no longer): the legs play the turn, or follow the body again.
+    if (m_turnDirection != legsMode)
+        playLegsTurnAnimation();
     if (m_controller) {
         motorMoveInPlace();
         core::vector3df up = getUpDirection();

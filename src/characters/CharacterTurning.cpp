@@ -402,16 +402,3 @@ f32 CharacterObject::getSideInput()
 f32 CharacterObject::getInputMagnitude() { return std::max(std::fabs(getSideInput()), std::fabs(getForwardInput())); }
 
 f32 CharacterObject::getJumpInput() { return actionValue(kActionJump); }
-
-// ---- seams until targets, planning and animation profiles exist ----------------------------
-
-scene::IAnimatedMeshSceneNode* CharacterObject::playStateAnimation(CharacterStateBase* /*state*/,
-                                                                   const core::stringc& /*name*/, bool /*looped*/)
-{
-    return nullptr;
-}
-
-core::stringc CharacterObject::getNextAnimation(const core::stringc& /*animationName*/) const
-{
-    return core::stringc();
-}

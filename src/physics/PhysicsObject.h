@@ -1046,6 +1046,7 @@ public:
     void setLoopMode(bool loop);
     // A longer blend than the last one restarts the blend from the current pose.
     virtual void setAnimationRate(irr::f32 seconds);
+    irr::f32 getAnimationRateSeconds() const { return m_anim.transitionTime; }
     irr::f32 getTransitionSpeed() const { return m_render.transitionSpeed; }
     void setTransitionSpeed(irr::f32 seconds);
     // Not owned; cleared when the follower goes. A chain that leads back to this object is
@@ -1068,8 +1069,9 @@ public:
     void saveMeshNodeState();
     void restoreMeshNodeState();
     // Poses the joints for the frame, computes the shader's matrices and fires
-    // skeletonAnimated (the bone animators hook onto it).
-    void animateSkeleton();
+    // skeletonAnimated (the bone animators hook onto it). Classes that update their skeleton
+    // at most once a frame do it again when force is set (set-up and resets pose at once).
+    virtual void animateSkeleton(bool force = false);
     void animateJoints();
     void updateSkinningMatrices();
     bool isGpuSkinned() const;

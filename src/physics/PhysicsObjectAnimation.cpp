@@ -348,7 +348,7 @@ void PhysicsObject::setUpAnimation()
     if (loopSet && m_render.spawnFrame >= 0
         && (m_render.spawnFrame < m_render.startFrame || m_render.spawnFrame > m_render.endFrame))
         m_render.spawnFrame = m_render.startFrame;
-    animateSkeleton();
+    animateSkeleton(true);
 }
 
 void PhysicsObject::resetAnimation()
@@ -365,7 +365,7 @@ void PhysicsObject::resetAnimation()
     else if (loopSet)
         node->setCurrentFrame(
             randomFloatBetween(static_cast<f32>(m_render.startFrame), static_cast<f32>(m_render.endFrame)));
-    animateSkeleton();
+    animateSkeleton(true);
     if (m_look.jointCount > 0) {
         m_look.visibleFrames = 0;
         node->setAutomaticCulling(scene::EAC_OFF);
@@ -490,7 +490,7 @@ void PhysicsObject::animateJoints()
         node->animateJoints(false);
 }
 
-void PhysicsObject::animateSkeleton()
+void PhysicsObject::animateSkeleton(bool /*force*/)
 {
     animateJoints();
     // controlMeshBone

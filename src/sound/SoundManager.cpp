@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string_view>
 
 using namespace irr;
 
@@ -418,6 +419,7 @@ void SoundManager::onLevelUnload()
 {
     update();
     m_surfaceMaterialCache.clear();
+    m_voiceRegistry.clear();
     m_musicDuckTarget = 1.f;
     m_listenerPushOffset = 0.f;
     releaseAllInstances();
@@ -1274,4 +1276,44 @@ void SoundManager::updateEventOcclusion(snd::EventInstance instance, const core:
     float occlusion = 0.f;
     computeSoundOcclusion(instance, position, occlusion);
     setEventParameter(instance, "Occlusion", occlusion, false);
+}
+
+// ---- voices --------------------------------------------------------------------------------------
+
+void SoundManager::registerSoundObject(const char* track, SoundObject* object)
+{
+    m_voiceRegistry[track ? track : ""].set(object);
+}
+
+SoundObject* SoundManager::findRegisteredSoundObject(const char* track) const
+{
+    // Asked every frame by every voice: looked up without a copy of the name.
+    const auto found = m_voiceRegistry.find(std::string_view(track ? track : ""));
+    return found == m_voiceRegistry.end() ? nullptr : static_cast<SoundObject*>(found->second.get());
+}
+
+void SoundManager::pauseRegisteredSoundObjects(bool pause)
+{
+    // Copied first: a pause may end a line, and the display may register another voice.
+    std::vector<SceneObjectHandle> voices;
+    voices.reserve(m_voiceRegistry.size());
+    for (const auto& entry : m_voiceRegistry)
+        if (entry.second.get())
+            voices.push_back(entry.second);
+    for (const SceneObjectHandle& handle : voices)
+        if (auto* voice = static_cast<SoundObject*>(handle.get())) {
+            if (pause)
+                voice->pause(true);
+            else
+                voice->resume();
+        }
+}
+
+bool SoundManager::isVoiceTrackPlaying(const char* track, const SoundObject* except) const
+{
+    const irr::core::stringc wanted(track ? track : "");
+    for (SoundObject* object : sceneSoundObjects())
+        if (object != except && wanted == object->getVoiceoverTrack() && object->isPlaying())
+            return true;
+    return false;
 }

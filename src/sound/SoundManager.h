@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/sound/SoundSdk.h"
+#include "scene/SceneObjectHandle.h"
 
 #include <irrString.h>
 #include <vector3d.h>
@@ -14,6 +15,7 @@
 namespace irr::scene {
 class ISceneNode;
 }
+class SoundObject;
 
 // The game's one door to the sound-event layer: the three configuration files, the banks,
 // playback by sound id and by event name, music with its fades and duck, the volume groups,
@@ -162,6 +164,18 @@ public:
     // Only the SoundObjects whose last event was a one-shot.
     void pauseGameplaySounds(bool pause);
 
+    // ---- voices: one registered voice per voice-over track
+    // Track name to its voice; an unregistered track keeps its key with no object.
+    using VoiceRegistry = std::map<std::string, SceneObjectHandle, std::less<>>;
+    // Registering again replaces the track's voice; null unregisters it.
+    void registerSoundObject(const char* track, SoundObject* object);
+    SoundObject* findRegisteredSoundObject(const char* track) const;
+    const VoiceRegistry& getRegisteredSoundObjects() const { return m_voiceRegistry; }
+    // Pauses (ending their lines) or resumes every registered voice.
+    void pauseRegisteredSoundObjects(bool pause);
+    // Some SoundObject of the scene other than `except` plays on that voice-over track.
+    bool isVoiceTrackPlaying(const char* track, const SoundObject* except) const;
+
     // ---- controller buses
     void setupControllerBuses();
     void updateControllerRumble();
@@ -256,4 +270,5 @@ private:
     snd::OutputType m_outputType = snd::OutputType::AutoDetect;
     std::string m_bankFolder = kBankFolder;
     std::set<std::string> m_reportedMissingEvents;
+    VoiceRegistry m_voiceRegistry;
 };

@@ -2,14 +2,18 @@
 
 #include "core/Random.h"
 #include "core/RunState.h"
+#include "core/jobs/WorkerPool.h"
+#include "core/log/Log.h"
 #include "scene/AttributeFilter.h"
 #include "scene/AttributeWriteFlags.h"
+#include "scene/NodeLabels.h"
 #include "scene/PropertyBinder.h"
 #include "scene/SceneServices.h"
 #include "scene/Tags.h"
 #include "scene/VariableObject.h"
 #include "sound/SoundManager.h"
 #include "sound/SoundServices.h"
+#include "sound/VoiceSpeaker.h"
 
 #include <IAttributes.h>
 #include <ISceneManager.h>
@@ -33,6 +37,56 @@ bool runMode() { return runState().runtimeActive; }
 constexpr u32 kOcclusionIntervalMs = 500;
 // An "On Level Start" sound starts in the frame after this many running frames.
 constexpr s32 kLevelStartFrames = 30;
+
+} // namespace
+
+namespace {
+
+SoundObject* asSound(SceneObject* object)
+{
+    return object && object->getType() == static_cast<scene::ESCENE_NODE_TYPE>(SOT_SOUND)
+               ? static_cast<SoundObject*>(object)
+               : nullptr;
+}
+
+// The registered voices, as handles: stopping one may register or destroy another.
+std::vector<SceneObjectHandle> registeredVoices(SoundManager& sound)
+{
+    std::vector<SceneObjectHandle> voices;
+    voices.reserve(sound.getRegisteredSoundObjects().size());
+    for (const auto& entry : sound.getRegisteredSoundObjects())
+        if (entry.second.get())
+            voices.push_back(entry.second);
+    return voices;
+}
+
+VoiceSpeaker* characterNamed(const c8* name)
+{
+    const SoundServices& services = soundServices();
+    return name && *name && services.findCharacterByName ? services.findCharacterByName(name) : nullptr;
+}
+
+// A dialogue line written to the log with the object it concerns.
+void logDialogue(const core::stringc& text, scene::ISceneNode* object)
+{
+    core::stringc line = text;
+    if (object) {
+        line += "  -->";
+        line += getSceneNodeLabel(object, true);
+    }
+    logMessage(line.c_str());
+}
+
+bool playableLine(SoundObject* voice, DialogueLine& line)
+{
+    const SoundServices& services = soundServices();
+    return services.getPlayableLineForObject && services.getPlayableLineForObject(voice, line);
+}
+
+f32 clamp01(f32 value) { return std::min(std::max(value, 0.f), 1.f); }
+
+// a / b, or 0 where b is 0 (flat and silent amplitude tracks).
+f32 ratioOrZero(f32 a, f32 b) { return b != 0.f ? a / b : 0.f; }
 
 } // namespace
 
@@ -99,6 +153,8 @@ scene::ISceneNode* SoundObject::clone(scene::ISceneNode* newParent, scene::IScen
     copy->m_subtitleType = m_subtitleType;
     copy->m_subtitleId = m_subtitleId;
     copy->m_voiceoverTrack = m_voiceoverTrack;
+    copy->m_nextLineDelay = m_nextLineDelay;
+    copy->m_dialogueFlags[1] = m_dialogueFlags[1];
     // Without a parent the caller holds the only reference.
     if (newParent)
         copy->drop();
@@ -145,6 +201,12 @@ void SoundObject::chooseAttributesToWrite(AttributeFilter& filter, io::SAttribut
     }
     if (!runMode())
         filter.skip("IsActive");
+    // A named character gives its voices their track when it reads its own attributes.
+    for (scene::ISceneNode* up = Parent; up; up = up->getParent())
+        if (up->getType() == static_cast<scene::ESCENE_NODE_TYPE>(SOT_CHARACTER) && up->getName()[0] != 0) {
+            filter.skip("VoiceoverTrack");
+            break;
+        }
 }
 
 void SoundObject::serializeAttributes(io::IAttributes* out, io::SAttributeReadWriteOptions* options) const
@@ -192,6 +254,20 @@ void SoundObject::deserializeAttributes(io::IAttributes* in, io::SAttributeReadW
     if (m_looping)
         drawLoopInterval();
     m_snapshot = std::strncmp(m_eventName.c_str(), "snapshot", 8) == 0;
+    // A character's lines come from the file of the character's name; a track that would
+    // leave the folder names no file.
+    if (m_subtitleType == 1 && !m_voiceoverTrack.empty()) {
+        if (m_voiceoverTrack.findFirstChar("/\\:", 3) < 0 && m_voiceoverTrack.find("..") < 0) {
+            m_subtitleFile = core::stringc("Content/Language/English/Subtitles/") + m_voiceoverTrack + ".xml";
+        } else {
+            core::stringc line("Warning: ");
+            line += getSceneNodeLabel(this, true);
+            line += ": the voice-over track \"";
+            line += m_voiceoverTrack;
+            line += "\" names no subtitle file; its lines have none.";
+            logMessage(line.c_str(), ELL_WARNING);
+        }
+    }
 }
 
 void SoundObject::drawLoopInterval() { m_loopInterval = randomFloatBetween(m_loopTimerRange.X, m_loopTimerRange.Y); }
@@ -315,12 +391,17 @@ bool SoundObject::isPlaying() const
            && (m_pauseCount > 0 || (sound && sound->isEventPlaying(m_eventInstance)));
 }
 
-void SoundObject::play(f32 fadeIn)
+void SoundObject::play(f32 fadeIn, bool handover)
 {
+    if (!getSpeaker() && !m_voiceoverTrack.empty())
+        findSpeaker();
     SceneObject* enclosing = getEnclosingClass();
     if (enclosing && !enclosing->isTrulyVisible())
         return;
-    startEvent();
+    if (isPlaying() || m_voiceoverTrack.empty())
+        startEvent();
+    else
+        playVoice(handover);
     if (fadeIn > 0.f) {
         m_fadingIn = true;
         m_fadingOut = false;
@@ -346,8 +427,28 @@ void SoundObject::startEvent()
     }
     if (!sound)
         return;
+    if (getSpeaker() && !isTrulyVisible())
+        return;
+    m_gapTimer = 0.f;
+    if (m_nextSoundRef.isSet()) {
+        SoundObject* next = asSound(m_nextSoundRef.resolve(this, SOT_SOUND));
+        m_linkedSound.set(next);
+        if (next)
+            next->m_followSubtitles = m_followSubtitles;
+    }
     if (m_eventInstance.isValid() && m_loopingEvent)
         sound->stopEvent(m_eventInstance, false);
+    const bool voice = !m_voiceoverTrack.empty();
+    // The voice whose subtitle line is on show, to compare this one with.
+    SoundObject* shown = nullptr;
+    if (voice)
+        for (const SceneObjectHandle& handle : registeredVoices(*sound))
+            if (SoundObject* other = asSound(handle.get()); other && other != this && other->isPlaying()
+                                                            && other->m_followSubtitles && other->m_hasSubtitle
+                                                            && other->m_subtitleAudible) {
+                shown = other;
+                break;
+            }
     if (m_eventName.size() >= 2) {
         // The previous one-shot plays out on its own; replays of a looping emitter overlap.
         sound->releaseEvent(m_eventInstance);
@@ -360,11 +461,40 @@ void SoundObject::startEvent()
     update3D(true);
     updateOcclusion(true);
     SoundManager::setErrorContext(this);
-    if (!sound->startEvent(m_eventInstance))
+    const bool startedNow = sound->startEvent(m_eventInstance);
+    if (voice) {
+        DialogueLine line;
+        if (shown && !playableLine(this, line)) {
+            // Two lines at once: only the nearer, or the one the display shows, stays at full volume.
+            const core::vector3df& listener = sound->getListenerPosition();
+            if (playableLine(shown, line)
+                || getSoundPosition().getDistanceFromSQ(listener)
+                       > shown->getSoundPosition().getDistanceFromSQ(listener))
+                duckVoiceChain();
+        }
+        if (!m_followSubtitles) {
+            m_currentVolume = m_volume * 0.01f * 0.5f;
+            sound->setEventVolume(m_eventInstance, m_currentVolume);
+        } else if (m_hasSubtitle) {
+            m_subtitleAudible = isWithinEarshot();
+            if (soundServices().startDialogueLine)
+                soundServices().startDialogueLine(this, m_subtitleId, m_subtitleAudible);
+        }
+    }
+    if (!startedNow) {
+        if (voice) {
+            // A missing line holds its conversation for 3 seconds.
+            m_started = true;
+            m_gapTimer = m_nextLineDelay - 3.f;
+        }
         return;
+    }
     m_oneShotEvent = sound->isEventOneShot(m_eventInstance);
     m_loopingEvent = !m_oneShotEvent || sound->isEventLengthNegative(m_eventInstance);
     m_fadingOut = false;
+    m_dialogueFlags[0] = false;
+    m_replayPending = false;
+    setSpeakerTalking(true);
     m_started = true;
     update3D(true);
     if (m_rumbleAmount != 0.f && !m_loopingEvent)
@@ -384,7 +514,7 @@ void SoundObject::startRumble()
     soundServices().rumblePlayer((1.f - t) * m_rumbleAmount, sound->getEventLength(m_eventInstance) * 0.5f);
 }
 
-void SoundObject::pause(bool)
+void SoundObject::pause(bool endLine)
 {
     if (m_snapshot)
         return;
@@ -396,8 +526,11 @@ void SoundObject::pause(bool)
         if (m_started && !sound->isEventPaused(m_eventInstance)) {
             sound->setEventPaused(m_eventInstance, true);
             m_paused = true;
+            if (endLine)
+                endDialogueLine();
         }
     }
+    setSpeakerTalking(false);
     ++m_pauseCount;
 }
 
@@ -412,6 +545,8 @@ void SoundObject::resume()
         sound->setEventPaused(m_eventInstance, false);
         m_paused = false;
     }
+    if (m_started)
+        setSpeakerTalking(true);
 }
 
 void SoundObject::stop(bool immediate)
@@ -419,15 +554,7 @@ void SoundObject::stop(bool immediate)
     m_started = false;
     m_loopingEvent = false;
     m_pauseCount = 0;
-    if (m_eventInstance.isValid()) {
-        if (SoundManager* sound = manager()) {
-            if (immediate)
-                sound->stopAndReleaseEvent(m_eventInstance, true);
-            else
-                sound->stopEvent(m_eventInstance, false);
-        }
-        m_eventInstance = {};
-    }
+    stopInstance(immediate);
     if (runMode() && m_soundTrigger == STM_ON_LEVEL_START)
         m_soundTrigger = STM_NONE;
 }
@@ -449,6 +576,8 @@ void SoundObject::OnAnimate(u32 timeMs)
     if (runMode() && IsVisible) {
         const f32 dt = runState().getDeltaTime();
         if (m_levelStartCounter >= 0) {
+            if (m_levelStartCounter == kLevelStartFrames && !m_voiceoverTrack.empty())
+                findSpeaker();
             if (m_levelStartCounter > kLevelStartFrames) {
                 if (m_soundTrigger == STM_ON_LEVEL_START)
                     play(0.f);
@@ -470,6 +599,7 @@ void SoundObject::OnAnimate(u32 timeMs)
         updateMusicFade();
         updateFades(dt);
         updateOcclusion(false);
+        updateVoice(dt);
     }
     SceneObject::OnAnimate(timeMs);
 }
@@ -591,4 +721,668 @@ void SoundObject::updateOcclusion(bool forced)
     sound->setEventParameter(m_eventInstance, "Occlusion", m_occlusion, false);
     m_lastOcclusionTime = now;
     m_occlusionComputed = true;
+}
+
+// ---- voice lines and conversations -------------------------------------------------------------
+
+const c8* const dialogueCueNames[DCK_COUNT] = {"setEmotion", "setAnimation", "setTarget", "setLookAt", "setTrigger"};
+
+void SoundObject::setSubtitleId(s32 id)
+{
+    m_subtitleId = id;
+    m_hasSubtitle = id > 0;
+}
+
+void SoundObject::setNextSoundReference(const c8* reference) { m_nextSoundRef.parse(reference ? reference : ""); }
+
+void SoundObject::setDialogueCues(const DialogueCueLists& cues)
+{
+    m_cues = cues;
+    for (DialogueCueList& list : m_cues)
+        for (DialogueSetting& cue : list)
+            cue.fired = false;
+}
+
+void SoundObject::applyDialogueLine(const DialogueLine& line)
+{
+    m_nextLineDelay = std::isfinite(line.timing) ? line.timing : 1.f;
+    setDialogueCues(line.cues);
+    m_hasText = line.hasText;
+    m_subtitleKey = line.subtitleKey;
+}
+
+void SoundObject::queueSubtitles(const c8* character, const std::vector<s32>& ids)
+{
+    m_queuedSubtitleCharacter = character ? character : "";
+    m_queuedSubtitleIds = ids;
+}
+
+f32 SoundObject::getEventLength() const
+{
+    SoundManager* sound = manager();
+    if (!sound)
+        return 0.f;
+    if (m_eventInstance.isValid())
+        return sound->getEventLength(m_eventInstance);
+    return m_eventName.size() >= 2 ? sound->getEventLengthByName(m_eventName.c_str()) : 0.f;
+}
+
+f32 SoundObject::getTimelinePosition() const
+{
+    SoundManager* sound = manager();
+    return sound ? sound->getEventTimelinePosition(m_eventInstance) : 100.f;
+}
+
+core::vector3df SoundObject::getSoundPosition() const
+{
+    SoundManager* sound = manager();
+    if (sound && m_eventInstance.isValid() && !sound->isEvent3D(m_eventInstance))
+        return sound->getListenerPosition();
+    if (m_positionOverride != core::vector3df())
+        return m_positionOverride;
+    return getAbsolutePosition();
+}
+
+// ---- speaker ---------------------------------------------------------------------------------
+
+VoiceSpeaker* SoundObject::getSpeaker() const { return dynamic_cast<VoiceSpeaker*>(m_speaker.get()); }
+
+VoiceSpeaker* SoundObject::findSpeaker()
+{
+    VoiceSpeaker* speaker = dynamic_cast<VoiceSpeaker*>(findSceneObjectAncestor(this, SOT_CHARACTER));
+    if (VoiceSpeaker* named = characterNamed(m_voiceoverTrack.c_str()))
+        speaker = named;
+    m_speaker.set(speaker ? speaker->getVoiceSpeakerObject() : nullptr);
+    return getSpeaker();
+}
+
+void SoundObject::setSpeakerTalking(bool talking)
+{
+    if (talking) {
+        if (m_talkingRaised)
+            return;
+        if (VoiceSpeaker* speaker = getSpeaker())
+            speaker->addTalking(true);
+        m_talkingRaised = true;
+    } else if (m_talkingRaised) {
+        if (VoiceSpeaker* speaker = getSpeaker())
+            speaker->addTalking(false);
+        m_talkingRaised = false;
+        m_followSubtitles = true;
+    }
+}
+
+// ---- chains ----------------------------------------------------------------------------------
+
+SoundObject* SoundObject::getLinkedSoundObject() const { return asSound(m_linkedSound.get()); }
+
+void SoundObject::clearLinkedSounds() { m_linkedSound.reset(); }
+
+void SoundObject::linkSoundObject(SoundObject* sound)
+{
+    if (!sound || sound == this)
+        return;
+    // Two voices interrupting each other would link a loop: a sound already in this chain, or
+    // one whose own chain leads back here, is not linked again.
+    SoundObject* end = this;
+    for (u32 steps = 0; SoundObject* next = end->getLinkedSoundObject(); ++steps) {
+        if (next == sound || steps >= kMaxVoiceChainLength)
+            return;
+        next->m_followSubtitles = end->m_followSubtitles;
+        end = next;
+    }
+    u32 steps = 0;
+    for (SoundObject* after = sound->getLinkedSoundObject(); after; after = after->getLinkedSoundObject())
+        if (after == this || ++steps > kMaxVoiceChainLength)
+            return;
+    end->m_linkedSound.set(sound);
+}
+
+void SoundObject::getConversationChain(std::vector<SoundObject*>& chain)
+{
+    chain.clear();
+    SoundObject* current = this;
+    while (current->m_nextSoundRef.isSet()) {
+        SoundObject* next = asSound(current->m_nextSoundRef.resolve(this, SOT_SOUND));
+        if (!next)
+            break;
+        chain.push_back(next);
+        if (chain.size() > kMaxVoiceChainLength) {
+            core::stringc line("ERROR: Infinite looping queued conversation detected with SoundObject: ");
+            line += getSceneNodeLabel(this, true);
+            logMessage(line.c_str(), ELL_ERROR);
+            break;
+        }
+        current = next;
+    }
+}
+
+void SoundObject::setChainVolume(bool ducked)
+{
+    SoundManager* sound = manager();
+    SoundObject* voice = this;
+    for (u32 steps = 0; voice && steps <= kMaxVoiceChainLength; ++steps) {
+        voice->m_followSubtitles = !ducked;
+        voice->m_currentVolume = voice->m_volume * 0.01f * (ducked ? 0.5f : 1.f);
+        if (sound)
+            sound->setEventVolume(voice->m_eventInstance, voice->m_currentVolume);
+        voice = voice->getLinkedSoundObject();
+    }
+}
+
+void SoundObject::duckVoiceChain() { setChainVolume(true); }
+
+void SoundObject::duckOtherVoices()
+{
+    SoundManager* sound = manager();
+    if (!sound || !m_followSubtitles || m_subtitleId == 0)
+        return;
+    for (const SceneObjectHandle& handle : registeredVoices(*sound))
+        if (SoundObject* voice = asSound(handle.get()); voice && voice != this && voice->isPlaying())
+            voice->duckVoiceChain();
+}
+
+void SoundObject::restoreFirstPlayingVoice()
+{
+    SoundManager* sound = manager();
+    if (!sound || m_subtitleId <= 0 || !m_followSubtitles)
+        return;
+    for (const SceneObjectHandle& handle : registeredVoices(*sound))
+        if (SoundObject* voice = asSound(handle.get()); voice && voice != this && voice->isPlaying()) {
+            voice->setChainVolume(false);
+            return;
+        }
+}
+
+void SoundObject::unregisterTrack()
+{
+    SoundManager* sound = manager();
+    if (sound && sound->findRegisteredSoundObject(m_voiceoverTrack.c_str()) == this)
+        sound->registerSoundObject(m_voiceoverTrack.c_str(), nullptr);
+}
+
+SoundObject* SoundObject::findPlayingVoice()
+{
+    SoundManager* sound = manager();
+    SoundObject* voice = sound ? sound->findRegisteredSoundObject(m_voiceoverTrack.c_str()) : nullptr;
+    return voice && voice->isPlaying() ? voice : nullptr;
+}
+
+void SoundObject::stopOtherVoices()
+{
+    SoundManager* sound = manager();
+    if (!sound)
+        return;
+    // The speakers of this conversation: this voice's track and those of its chain.
+    std::vector<SoundObject*> chain;
+    getConversationChain(chain);
+    std::vector<core::stringc> tracks{m_voiceoverTrack};
+    for (SoundObject* voice : chain)
+        tracks.push_back(voice->m_voiceoverTrack);
+    for (core::stringc& track : tracks)
+        track.make_lower();
+    const auto shares = [&tracks](const core::stringc& track) {
+        core::stringc lower = track;
+        lower.make_lower();
+        return std::find(tracks.begin(), tracks.end(), lower) != tracks.end();
+    };
+    for (const SceneObjectHandle& handle : registeredVoices(*sound)) {
+        SoundObject* other = asSound(handle.get());
+        if (!other || other == this || !other->m_started || !other->isPlaying())
+            continue;
+        bool shared = shares(other->m_voiceoverTrack);
+        if (!shared) {
+            other->getConversationChain(chain);
+            shared = std::any_of(chain.begin(), chain.end(),
+                                 [&shares](SoundObject* voice) { return shares(voice->m_voiceoverTrack); });
+        }
+        if (shared) {
+            other->stop(false);
+            other->unregisterTrack();
+        }
+    }
+}
+
+// ---- hand-over -------------------------------------------------------------------------------
+
+void SoundObject::playVoice(bool handover)
+{
+    SoundManager* sound = manager();
+    if (!sound)
+        return;
+    const c8* track = m_voiceoverTrack.c_str();
+    SoundObject* holder = sound->findRegisteredSoundObject(track);
+    if (!holder) {
+        stopOtherVoices();
+        startEvent();
+        sound->registerSoundObject(track, this);
+        return;
+    }
+    if (!handover)
+        return; // the track's voice speaks on
+    if (!m_resumeInterrupted) {
+        holder->stop(false);
+        stopOtherVoices();
+        duckOtherVoices();
+        startEvent();
+        sound->registerSoundObject(track, this);
+        return;
+    }
+    if (holder->isPlaying()) {
+        // The interrupted line plays again once this one has ended.
+        SceneObjectHandle keep(holder);
+        holder->stop(false);
+        startEvent();
+        sound->registerSoundObject(track, this);
+        linkSoundObject(asSound(keep.get()));
+        return;
+    }
+    if (holder != this && !holder->m_queuedSubtitleIds.empty()) {
+        m_queuedSubtitleIds = std::move(holder->m_queuedSubtitleIds);
+        m_queuedSubtitleCharacter = holder->m_queuedSubtitleCharacter;
+        holder->m_queuedSubtitleIds.clear();
+    }
+    holder->stop(false);
+    startEvent();
+    sound->registerSoundObject(track, this);
+}
+
+// ---- per frame -------------------------------------------------------------------------------
+
+void SoundObject::updatePlainSound()
+{
+    SoundManager* sound = manager();
+    if (!m_started || !sound)
+        return;
+    if (!m_eventInstance.isValid() || (m_pauseCount <= 0 && !sound->isEventPlaying(m_eventInstance))) {
+        m_started = false;
+        if (m_eventInstance.isValid())
+            sound->stopAndReleaseEvent(m_eventInstance, true);
+        m_eventInstance = {};
+    }
+}
+
+void SoundObject::updateVoice(f32 dt)
+{
+    SoundManager* sound = manager();
+    if (!sound)
+        return;
+    if (m_voiceoverTrack.empty()) {
+        updatePlainSound();
+    } else {
+        const SoundServices& services = soundServices();
+        const bool registered = sound->findRegisteredSoundObject(m_voiceoverTrack.c_str()) == this;
+        if (registered && m_pauseCount > 0) {
+            // paused: the conversation waits
+        } else if (registered && isPlaying()) {
+            fireCues(false);
+            if (m_nextLineDelay < 0.f && getTimelinePosition() > getEventLength() + m_nextLineDelay) {
+                // An overlap: the lines queued behind start before this one ends.
+                endDialogueLine();
+                m_hasSubtitle = false;
+                playQueuedSubtitles();
+            }
+        } else if (registered) {
+            m_gapTimer += std::min(std::max(dt, 0.f), 1.f);
+            bool over = m_gapTimer > m_nextLineDelay;
+            if (over && services.getDialogueTextSetting && services.getDialogueTextSetting() == 1) {
+                DialogueLine own;
+                over = !(services.getShownLineId && services.getShownLineId() != 0)
+                       || (services.isMenuCovering && services.isMenuCovering())
+                       || (playableLine(this, own) && own.enableControls);
+            }
+            if (over) {
+                if (SoundObject* linked = getLinkedSoundObject()) {
+                    SceneObjectHandle next(linked);
+                    stop(false);
+                    unregisterTrack();
+                    if (m_resumeInterrupted) {
+                        m_gapTimer = 0.f;
+                        m_linkedSound.reset();
+                    }
+                    if (SoundObject* voice = asSound(next.get()))
+                        voice->play(0.f, false);
+                } else if (!m_queuedSubtitleIds.empty()) {
+                    stop(false);
+                    unregisterTrack();
+                    playQueuedSubtitles();
+                } else if (!m_loopingEvent) {
+                    stop(false);
+                    unregisterTrack();
+                    restoreFirstPlayingVoice();
+                }
+            }
+            if (m_replayPending) {
+                stop(false);
+                unregisterTrack();
+                play(0.f, false);
+                m_replayPending = false;
+            }
+        } else if (m_started && !isPlaying()) {
+            stop(false);
+            restoreFirstPlayingVoice();
+        }
+        // Developer fast-forward: a line that has begun ends at once.
+        if (m_started && sound->findRegisteredSoundObject(m_voiceoverTrack.c_str()) == this
+            && services.isTimeScaleOverride && services.isTimeScaleOverride() && getTimelinePosition() > 0.1f
+            && !m_loopingEvent && m_eventInstance.isValid())
+            stopInstance(true);
+    }
+    if (m_talkingRaised && !isPlaying())
+        setSpeakerTalking(false);
+}
+
+// ---- the dialogue display ------------------------------------------------------------------------
+
+void SoundObject::endDialogueLine()
+{
+    const SoundServices& services = soundServices();
+    if (!m_hasSubtitle || m_subtitleId == 0 || !services.getShownLineId || !services.endDialogueLine)
+        return;
+    if (services.getShownLineId() == m_subtitleId && services.getCurrentSubtitleFile
+        && services.getCurrentSubtitleFile() == m_subtitleFile)
+        services.endDialogueLine();
+}
+
+void SoundObject::playQueuedSubtitles()
+{
+    const std::vector<s32> ids = std::move(m_queuedSubtitleIds);
+    m_queuedSubtitleIds.clear();
+    const SoundServices& services = soundServices();
+    if (!services.findSubtitleLine)
+        return;
+    SceneObject* speaker = m_speaker.get();
+    for (s32 id : ids) {
+        DialogueLine line;
+        if (!services.findSubtitleLine(m_queuedSubtitleCharacter.c_str(), id, line))
+            continue; // not loaded: skipped
+        if (m_renameSpeaker && speaker)
+            speaker->setName(line.characterName.c_str());
+        if (services.startLineOnSpeaker)
+            services.startLineOnSpeaker(speaker ? static_cast<scene::ISceneNode*>(speaker) : this, line);
+    }
+}
+
+bool SoundObject::isActive() const
+{
+    if (isPlaying())
+        return true;
+    const SoundServices& services = soundServices();
+    return m_subtitleId != 0 && services.getShownLineId && services.getShownLineId() == m_subtitleId
+           && !m_subtitleFile.empty() && services.getCurrentSubtitleFile
+           && services.getCurrentSubtitleFile() == m_subtitleFile;
+}
+
+void SoundObject::appendSubtitleText(core::stringc& text)
+{
+    DialogueLine line;
+    if (m_hasSubtitle && playableLine(this, line))
+        text += line.text;
+}
+
+void SoundObject::stopConversation()
+{
+    if (!m_hasSubtitle && !getSpeaker())
+        return;
+    stop(false);
+    unregisterTrack();
+    endDialogueLine();
+}
+
+bool SoundObject::isWithinEarshot() const
+{
+    SoundManager* sound = manager();
+    const SoundServices& services = soundServices();
+    if (!sound || !m_eventInstance.isValid() || !getSpeaker())
+        return true;
+    if ((services.isChangingLevel && services.isChangingLevel()) || !(services.hasPlayer && services.hasPlayer())
+        || !sound->isEvent3D(m_eventInstance))
+        return true;
+    const f32 reach = sound->getEventMaxDistance(m_eventInstance);
+    return getSoundPosition().getDistanceFromSQ(sound->getListenerPosition()) <= reach * reach;
+}
+
+// ---- cues ------------------------------------------------------------------------------------
+
+void SoundObject::fireCues(bool all)
+{
+    if (m_renameSpeaker)
+        for (DialogueCueList& list : m_cues)
+            list.clear();
+    if (std::all_of(m_cues.begin(), m_cues.end(), [](const DialogueCueList& list) { return list.empty(); }))
+        return;
+    const f32 now = getTimelinePosition();
+    // A trigger a cue runs may stop this voice (which fires the rest) or take it out of the
+    // level: the object stays alive until the walk is over, and each cue is marked first.
+    grab();
+    for (u32 kind = 0; kind < DCK_COUNT; ++kind)
+        for (size_t index = 0; index < m_cues[kind].size(); ++index) {
+            DialogueSetting& cue = m_cues[kind][index];
+            if (cue.fired || (!all && cue.time > now))
+                continue;
+            cue.fired = true;
+            const DialogueSetting fired = cue;
+            fireCue(kind, fired);
+        }
+    drop();
+}
+
+void SoundObject::fireCue(u32 kind, const DialogueSetting& cue)
+{
+    const SoundServices& services = soundServices();
+    if (kind == DCK_TRIGGER) {
+        const bool run = services.runTrigger && services.runTrigger(this, cue.value.c_str());
+        core::stringc line("[Dialogue] Set Trigger ");
+        line += cue.value;
+        line += run ? " run." : " skipped (not found).";
+        logDialogue(line, m_speaker.get() ? static_cast<scene::ISceneNode*>(m_speaker.get()) : this);
+        return;
+    }
+    VoiceSpeaker* character = characterNamed(cue.name.c_str());
+    if (!character)
+        return; // a cue naming nobody is skipped
+    SceneObject* characterObject = character->getVoiceSpeakerObject();
+    // The object a value names: a character by name first, else a reference from this voice.
+    VoiceSpeaker* namedCharacter = characterNamed(cue.value.c_str());
+    const auto resolveValue = [this, &cue]() -> SceneObject* {
+        if (cue.value.empty())
+            return nullptr;
+        ObjectReference reference(cue.value);
+        return resolveObjectReferenceQuiet(this, reference, 0);
+    };
+    switch (kind) {
+    case DCK_EMOTION: character->setEmotionAnimName(cue.value.c_str()); break;
+    case DCK_ANIMATION: {
+        core::stringc line("[Dialogue] Set ");
+        line += cue.name;
+        line += " to animation ";
+        line += cue.value;
+        line += ".";
+        logDialogue(line, characterObject);
+        // Profiles have no alternative clips: the stopped clip is set without a restart.
+        character->setVoiceAnimation(cue.value.c_str(), false, cue.rate);
+        break;
+    }
+    case DCK_TARGET: {
+        SceneObject* target = namedCharacter ? namedCharacter->getVoiceSpeakerObject() : resolveValue();
+        core::stringc line("[Dialogue] Set ");
+        line += cue.name;
+        line += " to target ";
+        line += target ? cue.value : core::stringc("nothing");
+        line += ".";
+        logDialogue(line, characterObject);
+        if (character->isVoicePlayer()) {
+            if (namedCharacter && target) {
+                core::stringc path;
+                appendObjectReferenceText(target, path);
+                character->setVoiceTargetReference(path.c_str());
+            } else {
+                character->setVoiceTargetReference(cue.value.c_str());
+            }
+        } else {
+            character->setVoiceTarget(target);
+        }
+        break;
+    }
+    case DCK_LOOK_AT: {
+        SceneObject* target = namedCharacter ? namedCharacter->getVoiceSpeakerObject() : resolveValue();
+        core::stringc line("[Dialogue] Set ");
+        line += cue.name;
+        line += " to look at ";
+        if (namedCharacter)
+            line += cue.value;
+        else if (target)
+            line += getSceneNodeLabel(target, true);
+        else
+            line += "nothing";
+        line += ".";
+        logDialogue(line, characterObject);
+        character->setLookAtTarget(target);
+        break;
+    }
+    default: break;
+    }
+}
+
+// ---- lip sync --------------------------------------------------------------------------------
+
+f32 SoundObject::getLipSyncLevel()
+{
+    SoundManager* sound = manager();
+    if (!sound)
+        return 0.f;
+    const std::vector<f32>* track = nullptr;
+    if (WorkerPool* pool = WorkerPool::getInstance()) {
+        // Tracks are kept under the event path with or without "event:/".
+        track = pool->getVoiceoverAmplitudes(m_eventName);
+        if (!track) {
+            core::stringc other;
+            if (m_eventName.find("event:/") == 0)
+                other = m_eventName.subString(7, m_eventName.size() - 7);
+            else
+                other = core::stringc("event:/") + m_eventName;
+            track = pool->getVoiceoverAmplitudes(other);
+        }
+    }
+    if (!track) {
+        const f32 level = sound->getEventLevelSum(m_eventInstance);
+        return m_currentVolume != 0.f ? level / m_currentVolume : level;
+    }
+    return lipSyncLevelOf(*track, getTimelinePosition() + 0.12f + runState().getDeltaTime(), getEventLength());
+}
+
+f32 lipSyncLevelOf(const std::vector<f32>& a, f32 x, f32 length)
+{
+    constexpr f32 kStep = 0.033f;
+    const s32 n = static_cast<s32>(a.size());
+    if (!(length > 0.f) || !std::isfinite(x) || x / length >= 1.f - 1e-6f)
+        return 0.f;
+    const f32 slot = x / kStep;
+    if (slot < 0.f || slot >= static_cast<f32>(n - 1))
+        return 0.f;
+    const s32 k = static_cast<s32>(slot);
+    // Smoothing. The scratch lists are kept between calls (main thread only): mouths read
+    // this every frame.
+    static std::vector<f32> s;
+    static std::vector<s32> peaks, valleys;
+    s.assign(a.begin(), a.end());
+    peaks.clear();
+    valleys.clear();
+    for (s32 i = 1; i + 1 < n; ++i)
+        s[i] = a[i] + ((a[i - 1] + a[i + 1]) * 0.5f - a[i]) * 0.1f;
+    // Peaks and valleys of the raw track.
+    s32 candidate = 0;
+    f32 direction = 1.f;
+    for (s32 i = 1; i < n; ++i) {
+        const f32 change = (a[i] - a[candidate]) * direction;
+        if (change >= 0.f) {
+            candidate = i - 1;
+        } else if (-change >= 0.17f) {
+            (direction > 0.f ? peaks : valleys).push_back(candidate);
+            direction = -direction;
+            candidate = i - 1;
+        }
+    }
+    if (valleys.size() < peaks.size())
+        valleys.push_back(n - 1);
+    f32 mean = 1.f;
+    if (!peaks.empty()) {
+        f32 sum = 0.f;
+        for (s32 peak : peaks)
+            sum += a[peak];
+        mean = sum / static_cast<f32>(peaks.size());
+        if (mean == 0.f)
+            mean = 1.f;
+    }
+    // Each peak opens the mouth fully and its valleys close it, in proportion in between.
+    for (size_t j = 0; j < peaks.size() && j < valleys.size(); ++j) {
+        const s32 A = j == 0 ? 0 : valleys[j - 1];
+        const s32 P = peaks[j];
+        const s32 B = valleys[j];
+        const f32 a0 = s[A], p0 = s[P], b0 = s[B];
+        s[A] = ratioOrZero(a0, p0) > 0.8f ? a0 : 0.f;
+        s[P] = std::max(s[P] * 0.85f / mean, 0.7f);
+        s[B] = ratioOrZero(b0, p0) > 0.8f ? b0 : 0.f;
+        const f32 a1 = s[A], p1 = s[P], b1 = s[B];
+        for (s32 i = A + 1; i < P; ++i)
+            s[i] = a1 + (p1 - a1) * clamp01(ratioOrZero(s[i] - a0, p0 - a0));
+        for (s32 i = P + 1; i < B; ++i)
+            s[i] = p1 + (b1 - p1) * clamp01(ratioOrZero(s[i] - p0, b0 - p0));
+    }
+    return s[k] + (s[k + 1] - s[k]) * clamp01((x - static_cast<f32>(k) * kStep) / kStep);
+}
+
+// ---- the registry's free operations ------------------------------------------------------------
+
+void stopAllVoices()
+{
+    SoundManager* sound = SoundManager::getInstance();
+    if (!sound)
+        return;
+    for (const SceneObjectHandle& handle : registeredVoices(*sound))
+        if (SoundObject* voice = asSound(handle.get())) {
+            voice->resetConversation();
+            voice->stop(false);
+            sound->registerSoundObject(voice->getVoiceoverTrack(), nullptr);
+        }
+}
+
+void skipVoiceLines()
+{
+    SoundManager* sound = SoundManager::getInstance();
+    if (!sound)
+        return;
+    for (const SceneObjectHandle& handle : registeredVoices(*sound)) {
+        SoundObject* voice = asSound(handle.get());
+        if (!voice || !voice->isStarted() || !voice->isOneShotEvent() || voice->isLoopingEvent()
+            || !voice->getEventInstance().isValid())
+            continue;
+        voice->skipLine();
+    }
+}
+
+void SoundObject::resetConversation()
+{
+    m_gapTimer = 0.f;
+    m_linkedSound.reset();
+}
+
+void SoundObject::skipLine()
+{
+    stopInstance(true);
+    m_gapTimer = m_nextLineDelay;
+}
+
+void SoundObject::stopInstance(bool immediate)
+{
+    if (!m_eventInstance.isValid())
+        return;
+    fireCues(true);
+    if (SoundManager* sound = manager()) {
+        if (immediate)
+            sound->stopAndReleaseEvent(m_eventInstance, true);
+        else
+            sound->stopEvent(m_eventInstance, false);
+    }
+    m_eventInstance = {};
 }

@@ -3,12 +3,16 @@
 #include "platform/sound/EventInstance.h"
 #include "scene/ObjectReference.h"
 #include "scene/SceneObject.h"
+#include "scene/SceneObjectHandle.h"
+#include "sound/DialogueLine.h"
 
 #include <irrString.h>
 #include <vector2d.h>
 #include <vector3d.h>
 
 #include <vector>
+
+class VoiceSpeaker;
 
 // "SoundTrigger".
 enum SoundTriggerMode : irr::s32
@@ -49,16 +53,25 @@ public:
     static const PropertyTable& properties();
 
     // ---- playback
-    // Starts the event (or resumes a paused one); fadeIn above 0 ramps the volume up.
-    void play(irr::f32 fadeIn = 0.f);
+    // Starts the event (or resumes a paused one); fadeIn above 0 ramps the volume up. A voice
+    // whose track another voice holds starts only with handover, which takes the track over.
+    void play(irr::f32 fadeIn = 0.f, bool handover = false);
     void startEvent();
     // One more pause request; the sound stays paused until each is resumed.
     void pause(bool endLine = false);
     void resume();
     void stop(bool immediate = false);
+    // Stops and releases the instance only (the remaining cues fire first).
+    void stopInstance(bool immediate = false);
     void fadeOut(irr::f32 seconds);
     bool isPlaying() const;
-    bool isActive() const { return isPlaying(); }
+    // Playing, or its subtitle line is on show.
+    bool isActive() const;
+    // Seconds: the length of the event and how far the instance has played.
+    irr::f32 getEventLength() const;
+    irr::f32 getTimelinePosition() const;
+    // Where the sound is heard from: the override, the object, or the listener for 2D events.
+    irr::core::vector3df getSoundPosition() const;
     void setParameter(const irr::c8* name, irr::f32 value);
     // Feeds the event parameter from a game variable, now and (with remember) every frame.
     void setParameterFromVariable(const irr::c8* name, const irr::c8* reference, bool remember);
@@ -67,10 +80,100 @@ public:
     // one-shot plays to its end.
     void stopWithClass();
 
+    // ---- voice lines and conversations
+    // The speaker: the nearest character above, or the level's character named as the track.
+    VoiceSpeaker* findSpeaker();
+    VoiceSpeaker* getSpeaker() const;
+    // Appends a sound at the end of this one's chain (never one the chain already holds).
+    void linkSoundObject(SoundObject* sound);
+    SoundObject* getLinkedSoundObject() const;
+    // Forgets the chain of linked sounds behind this one.
+    void clearLinkedSounds();
+    void setSubtitleMode(bool follow) { m_followSubtitles = follow; }
+    bool getSubtitleMode() const { return m_followSubtitles; }
+    void setSpeakerTalking(bool talking);
+    // Stops every playing registered voice whose conversation shares a speaker with this one's.
+    void stopOtherVoices();
+    // The registered voice of this track when it plays, else null.
+    SoundObject* findPlayingVoice();
+    void stopConversation();
+    void endDialogueLine();
+    void playQueuedSubtitles();
+    // Fires the cues due by now (every remaining one with all).
+    void fireCues(bool all);
+    bool isWithinEarshot() const;
+    // How open the speaker's mouth is: the recorded amplitude track, or the live signal level.
+    irr::f32 getLipSyncLevel();
+    // Appends the text of the voice's playable subtitle line.
+    void appendSubtitleText(irr::core::stringc& text);
+    // Half volume for this voice and its chain; it no longer follows subtitles.
+    void duckVoiceChain();
+    void duckOtherVoices();
+    void restoreFirstPlayingVoice();
+    // This voice's conversation: the sounds its queued-next references reach, in order (at
+    // most kMaxVoiceChainLength + 1; a longer walk loops, is cut and logged).
+    void getConversationChain(std::vector<SoundObject*>& chain);
+    // Forgets the gap and the linked chain (every voice stops).
+    void resetConversation();
+    // Ends the line at once (its cues fire) so that its conversation goes on at the next update.
+    void skipLine();
+
+    const irr::c8* getVoiceoverTrack() const { return m_voiceoverTrack.c_str(); }
+    void setVoiceoverTrack(const irr::c8* track) { m_voiceoverTrack = track ? track : ""; }
+    bool getHasSubtitle() const { return m_hasSubtitle; }
+    void setHasSubtitle(bool has) { m_hasSubtitle = has; }
+    irr::s32 getSubtitleType() const { return m_subtitleType; }
+    void setSubtitleType(irr::s32 type) { m_subtitleType = type; }
+    irr::s32 getSubtitleId() const { return m_subtitleId; }
+    // Also HasSubtitle = id > 0.
+    void setSubtitleId(irr::s32 id);
+    // The subtitle file key of a character's line (empty: none).
+    const irr::core::stringc& getSubtitleKey() const { return m_subtitleKey; }
+    void setSubtitleKey(const irr::c8* key) { m_subtitleKey = key ? key : ""; }
+    // The subtitle file of the line (for a character's voice, its speaker-name file).
+    const irr::core::stringc& getSubtitleFile() const { return m_subtitleFile; }
+    void setSubtitleFile(const irr::c8* file) { m_subtitleFile = file ? file : ""; }
+    // The voice is a character's own (its track is the character's name).
+    bool isCharacterVoice() const { return m_characterVoice; }
+    void setCharacterVoice(bool voice) { m_characterVoice = voice; }
+    bool getHasText() const { return m_hasText; }
+    void setHasText(bool hasText) { m_hasText = hasText; }
+    // Play again once the current line has ended.
+    bool isReplayPending() const { return m_replayPending; }
+    void setReplayPending(bool pending) { m_replayPending = pending; }
+    // A voice of the track that this one interrupts plays again after it.
+    bool getResumeInterrupted() const { return m_resumeInterrupted; }
+    void setResumeInterrupted(bool resume) { m_resumeInterrupted = resume; }
+    void setRenameSpeaker(bool rename) { m_renameSpeaker = rename; }
+    // The sound queued after this one (an object reference).
+    void setNextSoundReference(const irr::c8* reference);
+    const irr::c8* getNextSoundReference() const { return m_nextSoundRef.getText(); }
+    // The gap before the next queued sound; negative overlaps.
+    irr::f32 getNextLineDelay() const { return m_nextLineDelay; }
+    void setNextLineDelay(irr::f32 seconds) { m_nextLineDelay = seconds; }
+    irr::f32 getGapTimer() const { return m_gapTimer; }
+    // A line's timing, cues, has-text flag and subtitle key become this voice's.
+    void applyDialogueLine(const DialogueLine& line);
+    // The five cue lists; replacing them re-arms every cue.
+    const DialogueCueLists& getDialogueCues() const { return m_cues; }
+    void setDialogueCues(const DialogueCueLists& cues);
+    // Subtitle lines of the character played when this voice ends.
+    void queueSubtitles(const irr::c8* character, const std::vector<irr::s32>& ids);
+    const std::vector<irr::s32>& getQueuedSubtitleIds() const { return m_queuedSubtitleIds; }
+    const irr::core::stringc& getQueuedSubtitleCharacter() const { return m_queuedSubtitleCharacter; }
+    bool isTalkingRaised() const { return m_talkingRaised; }
+    bool isSubtitleAudible() const { return m_subtitleAudible; }
+    irr::f32 getCurrentVolume() const { return m_currentVolume; }
+    // Owned by the dialogue display: the first is cleared when an event starts.
+    bool getDialogueFlag(irr::u32 index) const { return m_dialogueFlags[index & 1]; }
+    void setDialogueFlag(irr::u32 index, bool value) { m_dialogueFlags[index & 1] = value; }
+
     // ---- attributes
     const irr::c8* getEventName() const { return m_eventName.c_str(); }
     void setEventName(const irr::c8* name) { m_eventName = name ? name : ""; }
     irr::f32 getVolume() const { return m_volume; }
+    // The event parameter fed from a game variable (empty: none).
+    const irr::core::stringc& getParameterName() const { return m_parameterName; }
     void setVolume(irr::f32 percent);
     bool getLooping() const { return m_looping; }
     void setLooping(bool looping) { m_looping = looping; }
@@ -85,7 +188,10 @@ public:
     }
     irr::s32 getSoundTrigger() const { return m_soundTrigger; }
     void setSoundTrigger(irr::s32 trigger) { m_soundTrigger = trigger; }
+    // The position heard instead of the object's; (0, 0, 0) for none.
     void setPositionOverride(const irr::core::vector3df& position) { m_positionOverride = position; }
+    const irr::core::vector3df& getPositionOverride() const { return m_positionOverride; }
+    void clearPositionOverride() { m_positionOverride = irr::core::vector3df(); }
     // Follow the point nearest the listener on the objects the ids expression matches (those
     // carrying one of the tags, when tags are given).
     void setMoveToClosestObject(bool move, const irr::c8* ids, const irr::c8* tags);
@@ -113,6 +219,14 @@ private:
     void updateLoopRumble();
     void startRumble();
     void moveToClosestObject();
+    // The voice steps of play, startEvent and the frame update.
+    void playVoice(bool handover);
+    void updateVoice(irr::f32 dt);
+    void updatePlainSound();
+    void fireCue(irr::u32 kind, const DialogueSetting& cue);
+    // Half volume (ducked) or full for this voice and its linked chain.
+    void setChainVolume(bool ducked);
+    void unregisterTrack();
 
     irr::core::stringc m_eventName;
     irr::f32 m_volume = 100.f;
@@ -159,9 +273,43 @@ private:
     bool m_fadingIn = false;
     bool m_fadingOut = false;
     bool m_snapshot = false;
+
+    // Voice members.
+    SceneObjectHandle m_speaker;
+    SceneObjectHandle m_linkedSound;
+    ObjectReference m_nextSoundRef;
+    irr::core::stringc m_queuedSubtitleCharacter;
+    std::vector<irr::s32> m_queuedSubtitleIds;
+    irr::f32 m_nextLineDelay = 1.f;
+    irr::f32 m_gapTimer = 0.f;
+    irr::core::stringc m_subtitleFile;
+    irr::core::stringc m_subtitleKey;
+    DialogueCueLists m_cues;
+    bool m_talkingRaised = false;
+    bool m_followSubtitles = true;
+    bool m_subtitleAudible = true;
+    bool m_resumeInterrupted = false;
+    bool m_replayPending = false;
+    bool m_renameSpeaker = false;
+    bool m_characterVoice = false;
+    bool m_hasText = true;
+    bool m_dialogueFlags[2] = {false, true};
     irr::core::aabbox3d<irr::f32> m_box{-1.f, -1.f, -1.f, 1.f, 1.f, 1.f};
 };
 
 irr::scene::ISceneNode* createSoundObject(irr::scene::ISceneNode* parent, irr::scene::ISceneManager* manager);
 // Registers the SoundObject with the scene-object factory's type table.
 void registerSoundTypes();
+
+// A conversation chain holds at most this many sounds after its first; longer ones loop.
+constexpr irr::u32 kMaxVoiceChainLength = 100;
+
+// The mouth opening at x seconds into a line of that length, from its amplitude track (one
+// sample per 0.033 s), reshaped so that each syllable opens and closes the mouth fully.
+irr::f32 lipSyncLevelOf(const std::vector<irr::f32>& track, irr::f32 x, irr::f32 length);
+
+// Every registered voice stops and its conversation with it (a cutscene starts).
+void stopAllVoices();
+// Every registered one-shot voice ends its line now, so its conversation goes on at the next
+// update (the dialogue display's skip).
+void skipVoiceLines();

@@ -1,8 +1,16 @@
 #pragma once
 
+#include <irrString.h>
 #include <vector3d.h>
 
 #include <functional>
+
+namespace irr::scene {
+class ISceneNode;
+}
+class SoundObject;
+class VoiceSpeaker;
+struct DialogueLine;
 
 // What the sound library asks of the libraries above it. The Game fills these at start-up and
 // empties them at shutdown; each empty member answers the quiet default written beside it.
@@ -26,6 +34,39 @@ struct SoundServices
     // The game is updating (window active, initialising, fading or the focus debug setting);
     // while empty, the opposite of the run state's paused flag.
     std::function<bool()> shouldUpdate;
+
+    // ---- voices
+    // The level's character carrying that name, as a speaker; null while empty.
+    std::function<VoiceSpeaker*(const irr::c8* name)> findCharacterByName;
+    // Resolves the reference relative to the context to a trigger and runs it under the
+    // triggers' depth guard; false when it names no trigger (and while empty).
+    std::function<bool(irr::scene::ISceneNode* context, const irr::c8* reference)> runTrigger;
+    // Player 0 exists; false while empty (every voice is then within earshot).
+    std::function<bool()> hasPlayer;
+    // The developer's time-scale override is on (voices fast-forward); false while empty.
+    std::function<bool()> isTimeScaleOverride;
+    // A menu covers the game; false while empty.
+    std::function<bool()> isMenuCovering;
+
+    // ---- the dialogue display
+    // The line the display would play for the voice, filled in; false (none) while empty.
+    std::function<bool(SoundObject* voice, DialogueLine& line)> getPlayableLineForObject;
+    // Starts the subtitle line id of the voice, heard or not; nothing while empty.
+    std::function<void(SoundObject* voice, irr::s32 id, bool audible)> startDialogueLine;
+    // Ends the shown line; nothing while empty.
+    std::function<void()> endDialogueLine;
+    // The id of the line on show (0 for none); 0 while empty.
+    std::function<irr::s32()> getShownLineId;
+    // The subtitle file of the line on show; empty while empty.
+    std::function<irr::core::stringc()> getCurrentSubtitleFile;
+    // The subtitle line of that id written for the character, filled in; false while empty.
+    std::function<bool(const irr::c8* character, irr::s32 id, DialogueLine& line)> findSubtitleLine;
+    // Starts a line on its speaker's display; nothing while empty.
+    std::function<void(irr::scene::ISceneNode* speaker, const DialogueLine& line)> startLineOnSpeaker;
+    // The "Game_DialogueText" setting; 0 while empty.
+    std::function<int()> getDialogueTextSetting;
+    // The position the dialogue screen keeps for positional lines; false (none) while empty.
+    std::function<bool(irr::core::vector3df& position)> getDialogueKeptPosition;
 };
 
 SoundServices& soundServices();

@@ -206,3 +206,55 @@ TEST_F(MaterialAnimatorTest, FrameAnimatorAppliesOncePerEnabling)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MaterialAnimatorTest, FrameAnimatorPlaysACharacterClipByName)
+{
+    scene::SMesh* mesh = new scene::SMesh();
+    auto* animated = new scene::SAnimatedMesh();
+    for (int i = 0; i < 200; ++i)
+        animated->addMesh(mesh);
+    mesh->drop();
+    scene::IAnimatedMeshSceneNode* meshNode = smgr()->addAnimatedMeshSceneNode(animated);
+    animated->drop();
+    animatorServices().getAnimatedMeshNode = [&](SceneObject*) { return meshNode; };
+    struct Case
+    {
+        const char* clip;
+        bool character; // the object is a character with a profile
+        s32 clipStart, clipEnd;
+        s32 start, end; // the node's range afterwards
+    };
+    const Case cases[] = {
+        {"Wave", true, 120, 150, 120, 150},
+        // One letter names no clip: the animator's own frames.
+        {"W", true, 120, 150, 10, 20},
+        {"Wave", false, 120, 150, 10, 20},
+        // No such clip: (0, 0) sets nothing, the last range stays.
+        {"Gone", true, 0, 0, 10, 20},
+    };
+    for (const Case& c : cases) {
+        animatorServices().getCharacterClipRange = [&c](SceneObject*, const c8* clip, s32& start, s32& end) {
+            EXPECT_STREQ(c.clip, clip);
+            if (!c.character)
+                return false;
+            start = c.clipStart;
+            end = c.clipEnd;
+            return true;
+        };
+        auto* body = new TypedObject(root(), smgr(), SOT_PHYSICS);
+        body->drop();
+        auto* a = attach(body, new FrameAnimator());
+        a->charAnimationName = c.clip;
+        a->startFrame = 10;
+        a->endFrame = 20;
+        a->setEnabled(true);
+        run(body, 1, 0.1f);
+        EXPECT_EQ(c.start, meshNode->getStartFrame()) << c.clip << " " << c.character;
+        EXPECT_EQ(c.end, meshNode->getEndFrame()) << c.clip << " " << c.character;
+        body->remove();
+    }
+}
+
+} // namespace

@@ -5,6 +5,8 @@
 #include "app/Game.h"
 #include "app/PlacementQueries.h"
 #include "app/wiring/Wiring.h"
+#include "characters/CharacterObject.h"
+#include "characters/CharacterProfile.h"
 #include "content/texture/TextureAnimation.h"
 #include "content/texture/TextureLayerRecords.h"
 #include "input/InputActionMap.h"
@@ -71,6 +73,16 @@ void Game::connectAnimatorServices()
 {
     AnimatorServices& animators = animatorServices();
     animators.createTextureFrames = [] { return std::make_unique<TextureFrames>(); };
+    animators.getCharacterClipRange = [](SceneObject* object, const irr::c8* clip, irr::s32& start, irr::s32& end) {
+        auto* character = dynamic_cast<CharacterObject*>(object);
+        const CharacterProfile* profile = character ? character->getProfile().get() : nullptr;
+        if (!profile)
+            return false;
+        const ProfileFrameRange range = profile->getAnimationFrameRange(clip);
+        start = range.start;
+        end = range.end;
+        return true;
+    };
     animators.queuePhysicsForce = [this](SceneObject* object, const irr::core::vector3df& force, irr::s32 mode) {
         auto* physics = dynamic_cast<PhysicsObject*>(object);
         px::PxRigidDynamic* body = physics ? physics->getRigidDynamic() : nullptr;

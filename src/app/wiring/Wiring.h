@@ -33,6 +33,9 @@ MaterialSideRecord* findSideRecord(irr::scene::ISceneNode* node, unsigned materi
                                    const unsigned** layerNames = nullptr);
 // What the touch device asks of the scene: the object under a finger.
 void connectInputWiring(Game& game);
+// The worker pool's hooks into the characters' profile cache (before the pool's init).
+void connectCharacterProfileWiring(Game& game);
+void disconnectCharacterProfileWiring(Game& game);
 // The characters' walk input and the developer's slow-clock key.
 void connectCharactersWiring(Game& game);
 void disconnectCharactersWiring();
@@ -42,3 +45,6 @@ void disconnectCharacterTargetsWiring();
 // The class instances' behaviour overrides, and the behaviours' start stagger.
 void connectCharacterBehaviorWiring(Game& game);
 void disconnectCharacterBehaviorWiring();
+// What voices ask of the level: characters by name, triggers, player 0, the developer's time
+// scale, the menus and the dialogue display. Shutdown empties the sound services whole.
+void connectSoundWiring(Game& game);

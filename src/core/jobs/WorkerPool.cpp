@@ -79,6 +79,8 @@ WorkerPool::~WorkerPool()
     }
     // Queue 0 is idle now: no preload writes into a result any more.
     clearScenePreloads();
+    if (characterProfiles.releaseProfiles)
+        characterProfiles.releaseProfiles();
     // Every thread ends before any queue goes, so a job still running can post anywhere.
     for (int i = 0; i < kWorkerQueueCount; ++i)
         m_queues[i]->stop();
@@ -219,6 +221,7 @@ void WorkerPool::init(irr::IrrlichtDevice* device, const irr::core::stringc& con
     if (device && device->getVideoDriver())
         device->getVideoDriver()->getTexture("Content/Models/Editor/ThreadedPlaceholder.dds");
     loadVoiceoverAmplitudes(); // Voice-over amplitude table
+    preloadCharacterProfiles();
     if (consoleArgument.size() > 0)
         runTool(consoleArgument, "writeBinaryMeshesAll", "writeBinaryMeshesNew", bakeMeshes);
     if (consoleArgument.find("writeVoiceoverAmplitudes") >= 0) {
@@ -458,7 +461,38 @@ void WorkerPool::clearScenePreloads()
     m_scenePreloadGeneration = ++scenePreloadGenerations;
 }
 
-void WorkerPool::onLevelUnload() { clearScenePreloads(); }
+void WorkerPool::onLevelUnload()
+{
+    clearProfiles();
+    clearScenePreloads();
+}
+
+// Character profiles
+
+void WorkerPool::getCharacterProfile(const char* path)
+{
+    if (characterProfiles.getCharacterProfile)
+        characterProfiles.getCharacterProfile(path ? path : "");
+}
+
+void WorkerPool::preloadCharacterProfiles(const std::string& listPath)
+{
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(listPath, error))
+        return;
+    AttributeSet* list = loadAttributeFile(listPath);
+    if (!list)
+        return;
+    for (irr::u32 i = 0; i < list->getAttributeCount(); ++i)
+        getCharacterProfile(list->getAttributeAsString(static_cast<irr::s32>(i)).c_str());
+    list->drop();
+}
+
+void WorkerPool::clearProfiles()
+{
+    if (characterProfiles.clearProfiles)
+        characterProfiles.clearProfiles();
+}
 // Voice-over amplitude table
 
 namespace {

@@ -118,6 +118,27 @@ public:
     const std::vector<float>* getVoiceoverAmplitudes(const irr::core::stringc& eventPath) const;
     void clearVoiceoverAmplitudes() { m_voiceoverAmplitudes.clear(); }
 
+    // Character profiles
+    // The profile cache lives above this library; the Game fills these hooks before init.
+    // Empty hooks do nothing.
+    struct CharacterProfileHooks
+    {
+        // Loads and caches the profile of a path (a path that cannot be loaded caches nothing).
+        std::function<void(const char* path)> getCharacterProfile;
+        // Empties the cache (profiles that characters still hold live on with them).
+        std::function<void()> clearProfiles;
+        // Empties the cache and drops the default profile, when the pool goes.
+        std::function<void()> releaseProfiles;
+    };
+    CharacterProfileHooks characterProfiles;
+    static constexpr const char* kCharacterProfileListPath = "Content/Config/CharacterProfileList.xml";
+    // Main thread: caches the profile of a path through the hook.
+    void getCharacterProfile(const char* path);
+    // Main thread, at init: caches every profile the listing (an attribute file whose texts
+    // are profile paths) names, in order. A missing listing caches nothing, silently.
+    void preloadCharacterProfiles(const std::string& listPath = kCharacterProfileListPath);
+    void clearProfiles();
+
     // Main thread: posts one job per texture due for a threaded load, in request order.
     void reloadTextures();
     // Blocks until the texture is ready or no job for it is left; serves the main thread's
