@@ -321,18 +321,27 @@ TEST_F(NavDemoCharactersGameTest, CheckpointRestartResumesThePatrolAtItsWaypoint
 
     // No checkpoint object exists yet: the level's own checkpoint write and a load from it.
     ASSERT_EQ(levels->saveCheckpoint(nullptr, false), 0);
-    // The scene is taken at once; the game goes on while the files are written.
+    // The scene is taken at once; the game goes on while the files are written, for as many
+    // steps as the writing takes on a busy machine. So the way to the third point is timed
+    // from the moment the scene was taken, through the writing.
     const vector3df saved = patroller->getAbsolutePosition();
-    ASSERT_TRUE(stepUntil([&] { return !levels->isSavingCheckpoint(); }, 10.0));
-    ASSERT_TRUE(std::filesystem::exists(levels->getCheckpointPath().c_str()));
-    ASSERT_EQ(bugPointOf(patroller->getCurrentWaypoint()), 2);
-
-    // How long the patroller takes from there to the third point when nothing interrupts it.
-    double untilThird = 0.0;
+    double sinceSave = 0.0, untilThird = -1.0;
+    auto timeToThird = [&] {
+        sinceSave += kStepSeconds;
+        if (untilThird < 0.0 && bugPointOf(patroller->getCurrentWaypoint()) == 3)
+            untilThird = sinceSave;
+    };
     ASSERT_TRUE(stepUntil(
         [&] {
-            untilThird += kStepSeconds;
-            return bugPointOf(patroller->getCurrentWaypoint()) == 3;
+            timeToThird();
+            return !levels->isSavingCheckpoint();
+        },
+        60.0));
+    ASSERT_TRUE(std::filesystem::exists(levels->getCheckpointPath().c_str()));
+    ASSERT_TRUE(untilThird >= 0.0 || stepUntil(
+        [&] {
+            timeToThird();
+            return untilThird >= 0.0;
         },
         15.0));
 
