@@ -3,9 +3,6 @@
 
   Content/Models/Demo/Trotter.x, Trotter_D.dds  a skinned figure of boxes on eleven joints, keyed
                                                 on every frame, with the clips listed below
-  Content/Models/Demo/TrotterLegs.x             its legs alone (the root and the four leg joints,
-                                                same names, same keys), for a legs node that
-                                                turns on the spot while the body stands
   Content/Models/Demo/TrotterProfile.xml        the animation profile: clips, footsteps, frame
                                                 sounds and the named sounds
   Content/Config/CharacterProfileList.xml       the profiles the game loads before the first level
@@ -35,7 +32,6 @@ import write_dds  # noqa: E402
 
 NAME = "Trotter"
 MESH = "Content/Models/Demo/Trotter.x"
-LEGS_MESH = "Content/Models/Demo/TrotterLegs.x"
 PROFILE = "Content/Models/Demo/TrotterProfile.xml"
 LAST_FRAME = 288
 
@@ -53,7 +49,6 @@ JOINTS = [
     ("Leg_l_Shin", "Leg_l_Thigh", (0.0, -0.44, 0.0)),
     ("Leg_r_Shin", "Leg_r_Thigh", (0.0, -0.44, 0.0)),
 ]
-LEG_JOINTS = ["Trotter_ROOT", "Leg_l_Thigh", "Leg_r_Thigh", "Leg_l_Shin", "Leg_r_Shin"]
 
 # The texture is four colour cells; a box takes the colour of the cell its UVs sit in.
 SUIT, SKIN, TROUSERS, BOOTS = (0.25, 0.25), (0.75, 0.25), (0.25, 0.75), (0.75, 0.75)
@@ -359,7 +354,7 @@ def main():
     root = Path(sys.argv[1]) if len(sys.argv) > 1 else Path(__file__).resolve().parents[2]
     texture = "Content/Models/Demo/%s_D.dds" % NAME
     for made in (write_mesh(root, MESH, [j[0] for j in JOINTS], texture),
-                 write_mesh(root, LEGS_MESH, LEG_JOINTS, texture), write_texture(root), write_profile(root),
+                 write_texture(root), write_profile(root),
                  write_listing(root)):
         print(made)
 
