@@ -48,7 +48,8 @@ void switchListedJoints(AnimatedMeshSceneNode& node, const scene::ISkinnedMesh& 
         const std::size_t length = static_cast<std::size_t>(last - at);
         if (length > 0)
             for (u32 j = 0; j < joints.size(); ++j)
-                if (joints[j] && joints[j]->Name.size() == length && std::strncmp(joints[j]->Name.c_str(), at, length) == 0)
+                if (joints[j] && joints[j]->Name.size() == length
+                    && std::strncmp(joints[j]->Name.c_str(), at, length) == 0)
                     node.setJointInterpolation(j, interpolate);
         at = *end ? end + 1 : end;
     }

@@ -3,6 +3,7 @@
 // profile switches, over the null driver with the skinned test figure.
 #include "AnimatedFigure.h"
 #include "CharacterTestSupport.h"
+#include "CountingNew.h"
 
 #include "characters/CharacterProfile.h"
 #include "characters/CharacterProfileCache.h"
@@ -249,6 +250,31 @@ TEST_F(CharacterBlendAnimationTest, TheProfileAndTheCurrentClipSwitchJointInterp
     EXPECT_NEAR(jointY(main, "Head"), 0.100f, 1e-4f);
     EXPECT_NEAR(jointY(main, "Leg_r_Thigh"), 0.105f, 1e-4f);
     EXPECT_NEAR(jointY(main, "Leg_l_Thigh"), 0.105f, 1e-4f);
+}
+
+TEST_F(CharacterBlendAnimationTest, ASteadyFrameWithOverlayLegsAndHeldJointsAllocatesNothing)
+{
+    CharacterObject* character = loadFigure();
+    AnimatedMeshSceneNode* main = body(character);
+    ASSERT_NE(main, nullptr);
+    ASSERT_TRUE(character->setStateAnimation(1, "Stand", false));
+    character->changeState(CS_STOPPED);
+    main->setAnimationSpeed(30.0f);
+    ASSERT_TRUE(character->playBlendAnimation("Shrug", 0.2f));
+    // The body is posed from its joints (legs and overlay laid over it), the skip list's
+    // joints held on their keys.
+    std::size_t allocations = 0;
+    for (int frame = 0; frame < 40; ++frame) {
+        const std::size_t before = countedAllocations();
+        main->setCurrentFrame(51.0f + static_cast<f32>(frame % 9) + 0.5f);
+        character->animateSkeleton(true);
+        main->getMeshForCurrentFrame();
+        if (frame >= 2) // the first frames build the joint pairs
+            allocations += countedAllocations() - before;
+    }
+    EXPECT_EQ(main->getJointMode(), scene::EJUOR_CONTROL);
+    EXPECT_GT(character->getBlendJointPairCount(), 0u);
+    EXPECT_EQ(allocations, 0u);
 }
 
 } // namespace
