@@ -195,10 +195,7 @@ const ProfileAnimation* CharacterObject::playStateAnimation(CharacterStateBase* 
             legs->setAnimationSpeed(node->getAnimationSpeed());
             legs->setLoopMode(loop);
         }
-        if (scene::IAnimatedMeshSceneNode* overlay = getBlendMeshNode()) {
-            m_blendPairs.clear();
-            overlay->setAnimationSpeed(0.0f);
-        }
+        stopBlending();
         m_turnDirection = 2;
         refresh();
     } else {
@@ -551,9 +548,8 @@ void CharacterObject::makeSecondaryMeshes()
             if (node->getMesh() != main->getMesh())
                 node->setMesh(main->getMesh());
         } else {
-            node = SceneManager->addAnimatedMeshSceneNode(main->getMesh(), this, -1);
-            if (!node)
-                continue;
+            node = new AnimatedMeshSceneNode(main->getMesh(), this, SceneManager, -1);
+            node->drop(); // the character holds it
             nodes[i]->set(node);
             // The overlay lies over the body only once an overlay clip plays.
             if (i == 1)
@@ -582,6 +578,8 @@ void CharacterObject::refreshSecondaryMeshes()
     if (main && m_profile && m_profile->isLoaded())
         m_profile->finalizeNodeMesh(main);
     makeSecondaryMeshes();
+    // A new mesh starts with every joint interpolated.
+    applyJointInterpolation();
     // A level reads the mesh after the states: the state entered before the node existed
     // starts its clip on the node now.
     CharacterStateBase* state = getMovementState();

@@ -856,6 +856,19 @@ public:
     std::size_t getBlendJointPairCount() const { return m_blendPairs.pairs.size(); }
     float getSkeletonDelay() const { return m_skeletonDelay; }
     void setSkeletonDelay(float seconds) { m_skeletonDelay = seconds; }
+    // Lays the named profile animation over the body on the blend node, blending in from the
+    // body's pose over the blend time (the animation's own when negative). The node loops the
+    // animation unless it names a follow-up, which its end then plays. False without the blend
+    // node, a profile, the mesh node or the animation.
+    bool playBlendAnimation(const irr::c8* name, float blendTime);
+    // Ends the overlay: its joint pairs go and the blend node stops.
+    void stopBlending();
+    // The animation on the blend node, empty before the first.
+    const irr::c8* getSecondaryAnimationName() const { return m_secondaryAnimationState.c_str(); }
+    // Switches the main mesh node's per-joint key interpolation from the profile's
+    // skip-interpolation joints and the current animation's enable and disable lists.
+    void applyJointInterpolation();
+    irr::scene::IAnimatedMeshSceneNode* makeMeshNode(irr::scene::IAnimatedMesh* mesh) override;
 
 protected:
     // An engine node held by reference: it cannot dangle, and it counts as gone once it is no

@@ -175,16 +175,6 @@ void CharacterObject::copyCharacterMembers(CharacterObject& target) const
     target.m_previousBehavior = m_previousBehavior;
 }
 
-void CharacterObject::refresh()
-{
-    // The per-joint interpolation comes from the animation profile, which is not loaded yet.
-}
-
-void CharacterObject::onAnimationEnd(scene::ISceneNode* /*meshNode*/)
-{
-    // Only the blend node chains animations, and it needs a profile.
-}
-
 const core::stringc& CharacterObject::getStateAnimationName(s32 stateId) const
 {
     static const core::stringc none;

@@ -1092,6 +1092,9 @@ public:
     // attachToMeshBone: a mesh node glued to one of this object's joints. Residents keep a
     // list of what they wear; other objects need nothing.
     virtual void attachMeshNode(irr::scene::ISceneNode* /*meshNode*/) {}
+    // Makes the animated node that shows the object's mesh, a child of the object (the
+    // engine's node; characters take the game's own, which holds single joints on their keys).
+    virtual irr::scene::IAnimatedMeshSceneNode* makeMeshNode(irr::scene::IAnimatedMesh* mesh);
     const float* skinningMatrices(irr::u32& count) const override;
     // A hidden, private copy of the skinned mesh that follows the animation on a worker job
     // and answers collision queries with the posed triangles (characters). The copy is the

@@ -213,6 +213,11 @@ void PhysicsObject::removeLookMeshNode()
     SceneManager->addToDeletionQueue(node);
 }
 
+scene::IAnimatedMeshSceneNode* PhysicsObject::makeMeshNode(scene::IAnimatedMesh* mesh)
+{
+    return SceneManager->addAnimatedMeshSceneNode(mesh, this, -1);
+}
+
 void PhysicsObject::attachMesh(scene::IAnimatedMesh* mesh)
 {
     removeLookMeshNode();
@@ -223,7 +228,7 @@ void PhysicsObject::attachMesh(scene::IAnimatedMesh* mesh)
         setTriangleSelector(nullptr);
         return;
     }
-    scene::IAnimatedMeshSceneNode* node = SceneManager->addAnimatedMeshSceneNode(mesh, this, -1);
+    scene::IAnimatedMeshSceneNode* node = makeMeshNode(mesh);
     if (!node)
         return;
     node->setName("MeshNode");

@@ -54,6 +54,54 @@ JointRange jointList(const core::array<scene::IBoneSceneNode*>& joints)
     return {joints.const_pointer(), joints.const_pointer() + joints.size()};
 }
 
+// The last key at or before the frame (the first key before all of them), or null.
+template <typename Key>
+const Key* keyAtOrBefore(const core::array<Key>& keys, f32 frame)
+{
+    if (keys.empty())
+        return nullptr;
+    u32 low = 0, high = keys.size();
+    while (low < high) {
+        const u32 middle = (low + high) / 2;
+        if (keys[middle].frame <= frame)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return &keys[low == 0 ? 0 : low - 1];
+}
+
+// Puts the joint on its keys at or before the frame and builds its local matrix the way the
+// engine does from its animated values. A joint without keys keeps what the engine gave it.
+void holdJointOnKey(scene::ISkinnedMesh::SJoint& joint, f32 frame)
+{
+    const auto* position = keyAtOrBefore(joint.PositionKeys, frame);
+    const auto* scale = keyAtOrBefore(joint.ScaleKeys, frame);
+    const auto* rotation = keyAtOrBefore(joint.RotationKeys, frame);
+    if (!position && !scale && !rotation)
+        return;
+    if (position)
+        joint.Animatedposition = position->position;
+    if (scale)
+        joint.Animatedscale = scale->scale;
+    if (rotation)
+        joint.Animatedrotation = rotation->rotation;
+    core::matrix4& local = joint.LocalAnimatedMatrix;
+    joint.Animatedrotation.getMatrix_transposed(local);
+    f32* m = local.pointer();
+    const core::vector3df& p = joint.Animatedposition;
+    for (int column = 0; column < 4; ++column) {
+        m[column * 4 + 0] += p.X * m[column * 4 + 3];
+        m[column * 4 + 1] += p.Y * m[column * 4 + 3];
+        m[column * 4 + 2] += p.Z * m[column * 4 + 3];
+    }
+    if (!joint.ScaleKeys.empty()) {
+        core::matrix4 scaling;
+        scaling.setScale(joint.Animatedscale);
+        local *= scaling;
+    }
+}
+
 } // namespace
 
 AnimatedMeshSceneNode::AnimatedMeshSceneNode(scene::IAnimatedMesh* mesh, scene::ISceneNode* parent,
@@ -149,6 +197,68 @@ void AnimatedMeshSceneNode::updateJointSubtrees()
             joint->updateAbsolutePositionOfAllChildren();
 }
 
+void AnimatedMeshSceneNode::animateMeshForFrame(scene::ISkinnedMesh* skinned)
+{
+    skinned->animateMesh(m_currentFrame, 1.f);
+    if (m_constantJointCount != 0)
+        holdConstantJoints(skinned);
+}
+
+void AnimatedMeshSceneNode::holdConstantJoints(scene::ISkinnedMesh* skinned)
+{
+    core::array<scene::ISkinnedMesh::SJoint*>& joints = skinned->getAllJoints();
+    const u32 count = std::min(joints.size(), m_constantJoints.size());
+    for (u32 i = 0; i < count; ++i)
+        if (m_constantJoints[i] && joints[i])
+            holdJointOnKey(*joints[i], m_currentFrame);
+    // The mesh is shared: its cache must not hand this pose to a node that animates the same
+    // frame with every joint interpolated. The held local matrices stay for the skinning.
+    SkinnedMeshJoints::invalidateMesh(skinned);
+}
+
+void AnimatedMeshSceneNode::setJointInterpolation(u32 jointIndex, bool on)
+{
+    const u32 count = getJointCount();
+    if (jointIndex >= count)
+        return;
+    if (m_constantJoints.size() != count) {
+        if (on)
+            return; // every joint is interpolated already
+        m_constantJoints.set_used(count);
+        for (u32 i = 0; i < count; ++i)
+            m_constantJoints[i] = 0;
+        m_constantJointCount = 0;
+    }
+    const u8 constant = on ? 0 : 1;
+    if (m_constantJoints[jointIndex] == constant)
+        return;
+    m_constantJoints[jointIndex] = constant;
+    if (on)
+        --m_constantJointCount;
+    else
+        ++m_constantJointCount;
+}
+
+void AnimatedMeshSceneNode::setAllJointsInterpolation(bool on)
+{
+    if (on) {
+        for (u32 i = 0; i < m_constantJoints.size(); ++i)
+            m_constantJoints[i] = 0;
+        m_constantJointCount = 0;
+        return;
+    }
+    const u32 count = getJointCount();
+    m_constantJoints.set_used(count);
+    for (u32 i = 0; i < count; ++i)
+        m_constantJoints[i] = 1;
+    m_constantJointCount = count;
+}
+
+bool AnimatedMeshSceneNode::getJointInterpolation(u32 jointIndex) const
+{
+    return jointIndex >= m_constantJoints.size() || m_constantJoints[jointIndex] == 0;
+}
+
 scene::IMesh* AnimatedMeshSceneNode::getMeshForCurrentFrame()
 {
     if (!m_mesh)
@@ -163,7 +273,7 @@ scene::IMesh* AnimatedMeshSceneNode::getMeshForCurrentFrame()
     if (m_jointMode == scene::EJUOR_CONTROL)
         SkinnedMeshJoints::transferJointsToMesh(skinned, m_jointNodes);
     else
-        skinned->animateMesh(m_currentFrame, 1.f);
+        animateMeshForFrame(skinned);
     skinned->skinMesh();
     if (m_jointMode == scene::EJUOR_READ) {
         SkinnedMeshJoints::recoverJointsFromMesh(skinned, m_jointNodes);
@@ -486,7 +596,7 @@ void AnimatedMeshSceneNode::animateJoints(bool calculateAbsolutePositions)
         return;
     checkJoints();
     SkinnedMeshJoints::transferOnlyJointsHintsToMesh(skinned, m_jointNodes);
-    skinned->animateMesh(m_currentFrame, 1.f);
+    animateMeshForFrame(skinned);
     SkinnedMeshJoints::recoverJointsFromMesh(skinned, m_jointNodes);
     if (m_transiting != 0.f) {
         const f32 b = easeInOutQuad(m_transitingBlend);
@@ -524,6 +634,9 @@ void AnimatedMeshSceneNode::setMesh(scene::IAnimatedMesh* mesh)
         if (m_mesh)
             m_mesh->drop();
         m_mesh = mesh;
+        // Joint indices name joints of the old mesh.
+        m_constantJoints.clear();
+        m_constantJointCount = 0;
     }
     getMeshForCurrentFrame();
     m_box = m_mesh->getBoundingBox();
@@ -605,6 +718,8 @@ scene::ISceneNode* AnimatedMeshSceneNode::clone(scene::ISceneNode* newParent, sc
     copy->m_passCount = m_passCount;
     copy->m_pretransitionPoses = m_pretransitionPoses;
     copy->m_renderFromIdentity = m_renderFromIdentity;
+    copy->m_constantJoints = m_constantJoints;
+    copy->m_constantJointCount = m_constantJointCount;
     // The source's joint nodes live in the source's subtree and die with it; the copy builds
     // its own and starts from the source's current joint poses.
     if (m_jointsUsed) {

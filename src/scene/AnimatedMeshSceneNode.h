@@ -76,6 +76,13 @@ public:
     // The blend weight the last animateJoints applied to the new pose (1 without a blend).
     irr::f32 getTransitionWeight() const;
 
+    // Key interpolation per joint (by joint index of the mesh; on for every joint at first). A
+    // joint with interpolation off takes its key at or before the frame instead of the value
+    // between its two keys. The switches belong to the mesh: a new mesh starts with all on.
+    void setJointInterpolation(irr::u32 jointIndex, bool on);
+    void setAllJointsInterpolation(bool on);
+    bool getJointInterpolation(irr::u32 jointIndex) const;
+
     void serializeAttributes(irr::io::IAttributes* out,
                              irr::io::SAttributeReadWriteOptions* options = 0) const override;
     void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options = 0) override;
@@ -88,6 +95,10 @@ protected:
 private:
     irr::scene::ISkinnedMesh* skinnedMesh() const;
     void updateJointSubtrees();
+    // Animates the mesh for the current frame, then holds the joints whose interpolation is off
+    // on their keys.
+    void animateMeshForFrame(irr::scene::ISkinnedMesh* skinned);
+    void holdConstantJoints(irr::scene::ISkinnedMesh* skinned);
 
     irr::core::array<irr::video::SMaterial> m_materials;
     irr::core::aabbox3d<irr::f32> m_box{-1, -1, -1, 1, 1, 1};
@@ -109,4 +120,8 @@ private:
     irr::s32 m_passCount = 0;
     irr::core::array<irr::scene::IBoneSceneNode*> m_jointNodes;
     irr::core::array<irr::core::matrix4> m_pretransitionPoses;
+    // One flag per joint, 1 for interpolation off; sized on the first switch, so a node that
+    // never switches a joint pays nothing per frame.
+    irr::core::array<irr::u8> m_constantJoints;
+    irr::u32 m_constantJointCount = 0;
 };

@@ -31,6 +31,21 @@ std::vector<s32> jointParents(const core::array<ISkinnedMesh::SJoint*>& joints)
     return parents;
 }
 
+// The node's pose as a local matrix (a scale of exactly one is not multiplied in).
+core::matrix4 nodePose(scene::IBoneSceneNode* node)
+{
+    core::matrix4 m;
+    m.setRotationDegrees(node->getRotation());
+    m.setTranslation(node->getPosition());
+    const core::vector3df s = node->getScale();
+    if (s.X != 1.f || s.Y != 1.f || s.Z != 1.f) {
+        core::matrix4 scale;
+        scale.setScale(s);
+        m *= scale;
+    }
+    return m;
+}
+
 u32 transferCount(ISkinnedMesh* mesh, const core::array<scene::IBoneSceneNode*>& nodes)
 {
     return mesh ? core::min_(mesh->getJointCount(), nodes.size()) : 0;
@@ -91,59 +106,58 @@ void transferJointsToMesh(ISkinnedMesh* mesh, const core::array<scene::IBoneScen
     if (count == 0)
         return;
     core::array<ISkinnedMesh::SJoint*>& joints = mesh->getAllJoints();
+    // Every frame of a joint-controlled node comes here: local poses are written in place, and
+    // only a pose given in mesh space (rare) takes the lists below.
+    bool anyGlobal = false;
+    for (u32 i = 0; i < count; ++i) {
+        scene::IBoneSceneNode* node = nodes[i];
+        if (!node || !joints[i])
+            continue;
+        joints[i]->LocalAnimatedMatrix = nodePose(node);
+        anyGlobal = anyGlobal || node->getSkinningSpace() == scene::EBSS_GLOBAL;
+    }
+    if (!anyGlobal) {
+        invalidateMesh(mesh);
+        return;
+    }
     std::vector<core::matrix4> poses(count);
     std::vector<bool> global(count, false);
     for (u32 i = 0; i < count; ++i) {
         scene::IBoneSceneNode* node = nodes[i];
         if (!node || !joints[i])
             continue;
-        core::matrix4 m;
-        m.setRotationDegrees(node->getRotation());
-        m.setTranslation(node->getPosition());
-        const core::vector3df s = node->getScale();
-        if (s.X != 1.f || s.Y != 1.f || s.Z != 1.f) {
-            core::matrix4 scale;
-            scale.setScale(s);
-            m *= scale;
-        }
-        poses[i] = m;
+        poses[i] = joints[i]->LocalAnimatedMatrix;
         global[i] = node->getSkinningSpace() == scene::EBSS_GLOBAL;
-        joints[i]->LocalAnimatedMatrix = m;
     }
     // The stock mesh keeps its global-space flag to itself; a global pose is turned into the
     // local one that gives the same mesh-space result under the parent's (already written) pose.
-    bool anyGlobal = false;
-    for (u32 i = 0; i < count; ++i)
-        anyGlobal = anyGlobal || global[i];
-    if (anyGlobal) {
-        const std::vector<s32> parents = jointParents(joints);
-        const u32 all = joints.size();
-        std::vector<core::matrix4> world(all);
-        std::vector<int> state(all, 0); // 0 unknown, 1 in progress, 2 done
-        auto worldOf = [&](auto&& self, u32 i) -> core::matrix4 {
-            if (!joints[i])
-                return core::matrix4();
-            if (state[i] == 2)
-                return world[i];
-            if (state[i] == 1) // a joint cycle in a broken mesh: stop here
-                return joints[i]->LocalAnimatedMatrix;
-            state[i] = 1;
-            if (i < count && global[i])
-                world[i] = poses[i];
-            else if (parents[i] >= 0)
-                world[i] = self(self, static_cast<u32>(parents[i])) * joints[i]->LocalAnimatedMatrix;
-            else
-                world[i] = joints[i]->LocalAnimatedMatrix;
-            state[i] = 2;
+    const std::vector<s32> parents = jointParents(joints);
+    const u32 all = joints.size();
+    std::vector<core::matrix4> world(all);
+    std::vector<int> state(all, 0); // 0 unknown, 1 in progress, 2 done
+    auto worldOf = [&](auto&& self, u32 i) -> core::matrix4 {
+        if (!joints[i])
+            return core::matrix4();
+        if (state[i] == 2)
             return world[i];
-        };
-        for (u32 i = 0; i < count; ++i) {
-            if (!global[i] || parents[i] < 0)
-                continue;
-            core::matrix4 inverse;
-            if (worldOf(worldOf, static_cast<u32>(parents[i])).getInverse(inverse))
-                joints[i]->LocalAnimatedMatrix = inverse * poses[i];
-        }
+        if (state[i] == 1) // a joint cycle in a broken mesh: stop here
+            return joints[i]->LocalAnimatedMatrix;
+        state[i] = 1;
+        if (i < count && global[i])
+            world[i] = poses[i];
+        else if (parents[i] >= 0)
+            world[i] = self(self, static_cast<u32>(parents[i])) * joints[i]->LocalAnimatedMatrix;
+        else
+            world[i] = joints[i]->LocalAnimatedMatrix;
+        state[i] = 2;
+        return world[i];
+    };
+    for (u32 i = 0; i < count; ++i) {
+        if (!global[i] || parents[i] < 0)
+            continue;
+        core::matrix4 inverse;
+        if (worldOf(worldOf, static_cast<u32>(parents[i])).getInverse(inverse))
+            joints[i]->LocalAnimatedMatrix = inverse * poses[i];
     }
     invalidateMesh(mesh);
 }

@@ -441,3 +441,50 @@ TEST_F(AnimatedMeshSceneNodeTest, LevelNodesOfTheAnimatedMeshTypeAreOurs)
 }
 
 } // namespace
+
+TEST_F(AnimatedMeshSceneNodeTest, AJointWithInterpolationOffHoldsItsKeyAtOrBeforeTheFrame)
+{
+    AnimatedMeshSceneNode* node = addNode();
+    AnimatedMeshSceneNode* other = addNode(); // the same mesh, every joint interpolated
+    scene::IBoneSceneNode* root = node->getJointNode("Root");
+    scene::IBoneSceneNode* tip = node->getJointNode("Tip");
+    ASSERT_NE(root, nullptr);
+    ASSERT_NE(tip, nullptr);
+    for (AnimatedMeshSceneNode* n : {node, other}) {
+        n->setAnimationSpeed(0.f);
+        n->setFrameLoop(0, 9);
+        n->setCurrentFrame(5.f);
+    }
+    EXPECT_TRUE(node->getJointInterpolation(1));
+
+    // Halfway between the keys at 0 and 10 the tip stays on the first one; the root slides on.
+    node->setJointInterpolation(1, false);
+    EXPECT_FALSE(node->getJointInterpolation(1));
+    EXPECT_TRUE(node->getJointInterpolation(0));
+    node->animateJoints();
+    expectNear(root->getPosition(), {0, 0, 5});
+    expectNear(tip->getRotation(), {0, 0, 0});
+
+    // Drawn from the mesh (no joint control), the held root leaves its vertices at the start.
+    node->setAllJointsInterpolation(false);
+    node->setJointMode(scene::EJUOR_NONE);
+    scene::IMeshBuffer* mb = node->getMeshForCurrentFrame()->getMeshBuffer(0);
+    expectNear(mb->getPosition(0), {-0.5f, 0, 0});
+    // The shared mesh does not hand the held pose to a node that interpolates the same frame.
+    other->setJointMode(scene::EJUOR_NONE);
+    expectNear(other->getMeshForCurrentFrame()->getMeshBuffer(0)->getPosition(0), {-0.5f, 0, 5});
+
+    // Back on, the joints follow the keys between them again; out of range indices change nothing.
+    node->setAllJointsInterpolation(true);
+    node->setJointInterpolation(7, false);
+    node->animateJoints();
+    expectNear(root->getPosition(), {0, 0, 5});
+    EXPECT_NE(tip->getRotation(), vector3df(0, 0, 0));
+
+    // The switches name joints of the mesh: another mesh starts with every joint on.
+    node->setJointInterpolation(0, false);
+    scene::ISkinnedMesh* second = makeStalk(smgr(), 20.f);
+    node->setMesh(second);
+    second->drop();
+    EXPECT_TRUE(node->getJointInterpolation(0));
+}
