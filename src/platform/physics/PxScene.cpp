@@ -500,6 +500,14 @@ void SceneInternals::dropShapePairs(const PxShape* shape, bool removed)
         markRemoved(shape, nullptr);
 }
 
+std::unique_lock<std::mutex> SceneInternals::lockAgainstStep()
+{
+    std::unique_lock<std::mutex> lock(stepMutex, std::defer_lock);
+    if (!isSteppingThread())
+        lock.lock();
+    return lock;
+}
+
 void SceneInternals::markRemoved(const PxShape* shape, const PxActor* actor)
 {
     for (PendingContact& c : contacts) {
@@ -862,6 +870,9 @@ void PxScene::resetFiltering(PxRigidActor& actor, PxShape* const* shapes, PxU32 
 {
     if (actor.getScene() != this)
         return;
+    // The step's broadphase and pair records must not change under it: a shape switched on or
+    // off by game code while a step runs waits for the step to end.
+    const auto lock = m_in->lockAgainstStep();
     for (PxU32 i = 0; i < shapeCount; ++i)
         m_in->dropShapePairs(shapes[i], false);
     // Re-inserting the objects into the broadphase finds their overlapping pairs again now.

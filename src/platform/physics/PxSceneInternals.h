@@ -149,6 +149,10 @@ struct SceneInternals
     std::vector<PxConstraintInfo> breaks;
     PxSimulationStatistics stats;
 
+    // Waits until a step running on another thread is over and keeps the next one from
+    // starting; on the stepping thread itself it holds nothing. Anything outside a step that
+    // touches the pairs, the reports or the broadphase takes it.
+    std::unique_lock<std::mutex> lockAgainstStep();
     // The pair record of two shapes, made (running the filter shader) when missing.
     PairRecord* pairFor(PxShape* a, PxShape* b);
     PairRecord* findPair(const PxShape* a, const PxShape* b);

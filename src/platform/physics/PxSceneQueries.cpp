@@ -143,13 +143,7 @@ private:
 };
 
 // Blocks while a step runs on another thread.
-std::unique_lock<std::mutex> queryLock(SceneInternals& in)
-{
-    std::unique_lock<std::mutex> lock(in.stepMutex, std::defer_lock);
-    if (!isSteppingThread())
-        lock.lock();
-    return lock;
-}
+std::unique_lock<std::mutex> queryLock(SceneInternals& in) { return in.lockAgainstStep(); }
 
 PxTransform shapePose(const PxShape* s) { return s->getActor()->getGlobalPose() * s->getLocalPose(); }
 bt::ShapeAt shapeAt(const PxShape* s, const PxTransform& pose)

@@ -190,9 +190,15 @@ void PxShape::setFlags(PxShapeFlags flags)
     }
     const bool filteringChanged = (flags & (PxShapeFlag::eSIMULATION_SHAPE | PxShapeFlag::eTRIGGER_SHAPE))
                                   != (m_flags & (PxShapeFlag::eSIMULATION_SHAPE | PxShapeFlag::eTRIGGER_SHAPE));
-    m_flags = flags;
-    if (m_actor)
-        m_actor->refreshContactResponse();
+    {
+        // The step reads the flags and the Bullet object's response flags.
+        std::unique_lock<std::mutex> lock;
+        if (m_actor && m_actor->getScene())
+            lock = m_actor->getScene()->internals().lockAgainstStep();
+        m_flags = flags;
+        if (m_actor)
+            m_actor->refreshContactResponse();
+    }
     if (filteringChanged)
         refilter();
 }

@@ -2,7 +2,10 @@
 
 #include "platform/physics/PxTask.h"
 
+#include <atomic>
+#include <chrono>
 #include <deque>
+#include <thread>
 
 namespace pxtest {
 namespace {
@@ -389,6 +392,53 @@ TEST_F(EventsTest, ThreadedSteppingMatchesSingleThreaded)
         EXPECT_EQ(single[i].p, threaded[i].p) << i;
         EXPECT_EQ(single[i].q.w, threaded[i].q.w) << i;
     }
+}
+
+// Holds the first pair filtering that a step's worker makes for a while, so that the main
+// thread can act while that step surely runs. (Pairs found when an actor is added are
+// filtered on the adding thread and pass at once.)
+std::atomic<bool> g_stepEntered{false}, g_stepLeft{false};
+std::thread::id g_mainThread;
+PxFilterFlags slowShader(PxFilterObjectAttributes, PxFilterData, PxFilterObjectAttributes, PxFilterData,
+                         PxPairFlags& flags, const void*, PxU32)
+{
+    if (std::this_thread::get_id() != g_mainThread && !g_stepEntered.exchange(true)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        g_stepLeft = true;
+    }
+    flags = PxPairFlag::eCONTACT_DEFAULT;
+    return PxFilterFlag::eDEFAULT;
+}
+
+TEST_F(EventsTest, AShapeSwitchedWhileAStepRunsWaitsForTheStep)
+{
+    // Switching a shape off refilters its pairs and refreshes its broadphase entry: done while
+    // a step runs on a worker, that tore the step's broadphase apart.
+    g_mainThread = std::this_thread::get_id();
+    PxDefaultCpuDispatcher* d = PxDefaultCpuDispatcherCreate(1);
+    makeScene(slowShader, nullptr, d);
+    PxRigidStatic* ground = addStaticBox({0, -0.5f, 0}, {5, 0.5f, 5});
+    // A box falling onto the ground meets it during some step, on the worker.
+    PxRigidDynamic* box = addBox({0, 1.5f, 0}, {0.5f, 0.5f, 0.5f});
+    box->setLinearVelocity(PxVec3(0, -20, 0));
+    bool entered = false;
+    for (int i = 0; i < 60 && !entered; ++i) {
+        m_scene->simulate(1.0f / 60.0f);
+        while (!(entered = g_stepEntered) && !m_scene->checkResults(false))
+            std::this_thread::yield();
+        if (!entered)
+            m_scene->fetchResults(true);
+    }
+    ASSERT_TRUE(entered) << "the box met the ground inside a step";
+    PxShape* shape = nullptr;
+    ground->getShapes(&shape, 1);
+    shape->setFlag(PxShapeFlag::eSIMULATION_SHAPE, false);
+    EXPECT_TRUE(g_stepLeft) << "the switch waited for the step to end";
+    m_scene->fetchResults(true);
+    EXPECT_FALSE(shape->getFlags().isSet(PxShapeFlag::eSIMULATION_SHAPE));
+    m_scene->release();
+    m_scene = nullptr;
+    d->release();
 }
 
 TEST_F(EventsTest, DispatcherStartsNoMoreThanItsCapOfThreads)
