@@ -29,6 +29,8 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import write_dds  # noqa: E402
+from xmesh import box, fmt, listed, matrix  # noqa: E402
+import xmesh  # noqa: E402
 
 NAME = "Trotter"
 MESH = "Content/Models/Demo/Trotter.x"
@@ -87,10 +89,6 @@ CLIPS = [
     ("TurnCounterClockwise", "Stopped", 265, 288, {"blendTime": "0.15", "footstepSound": "Shuffle",
                                                    "footstepFrames": "271,283"}),
 ]
-
-
-def fmt(v):
-    return "%.6f" % v
 
 
 # ---- the poses ---------------------------------------------------------------------------------
@@ -188,48 +186,6 @@ def pose(frame):
 
 # ---- the mesh ----------------------------------------------------------------------------------
 
-def global_position(name):
-    by_name = {j[0]: j for j in JOINTS}
-    x = y = z = 0.0
-    while name:
-        _, parent, (dx, dy, dz) = by_name[name]
-        x, y, z = x + dx, y + dy, z + dz
-        name = parent
-    return x, y, z
-
-
-def matrix(tx=0.0, ty=0.0, tz=0.0):
-    m = [1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, tx, ty, tz, 1]
-    return ",".join(fmt(x) for x in m) + ";;"
-
-
-def box(lo, hi, uv):
-    """24 vertices (position, normal, uv) and 12 triangles of an axis-aligned box."""
-    vertices, triangles = [], []
-    faces = [((1, 0, 0), 0, 1), ((-1, 0, 0), 0, -1), ((0, 1, 0), 1, 1), ((0, -1, 0), 1, -1), ((0, 0, 1), 2, 1),
-             ((0, 0, -1), 2, -1)]
-    for normal, axis, sign in faces:
-        u_axis, v_axis = [a for a in range(3) if a != axis]
-        base = len(vertices)
-        for du, dv in ((0, 0), (1, 0), (1, 1), (0, 1)):
-            p = [0.0, 0.0, 0.0]
-            p[axis] = hi[axis] if sign > 0 else lo[axis]
-            p[u_axis] = hi[u_axis] if du else lo[u_axis]
-            p[v_axis] = hi[v_axis] if dv else lo[v_axis]
-            vertices.append((tuple(p), normal, uv))
-        a, b, c, d = base, base + 1, base + 2, base + 3
-        cross_sign = 1 if (u_axis, v_axis) in ((1, 2), (2, 0), (0, 1)) else -1
-        if cross_sign * sign > 0:
-            triangles += [(a, c, b), (a, d, c)]
-        else:
-            triangles += [(a, b, c), (a, c, d)]
-    return vertices, triangles
-
-
-def listed(items, pad, last=";"):
-    return ["%s%s%s" % (pad, item, "," if i < len(items) - 1 else last) for i, item in enumerate(items)]
-
-
 def write_mesh(root, path, joints, texture):
     """The boxes of the joints given as a skinned mesh with every frame keyed."""
     vertices, triangles, owner = [], [], []
@@ -273,7 +229,7 @@ def write_mesh(root, path, joints, texture):
               "    XSkinMeshHeader {", "      1;", "      1;", "      %d;" % len(joints), "    }"]
     for name in joints:
         mine = [i for i, o in enumerate(owner) if o == name]
-        gx, gy, gz = global_position(name)
+        gx, gy, gz = xmesh.global_position(JOINTS, name)
         lines += ["    SkinWeights {", '      "%s";' % name, "      %d;" % len(mine)]
         if mine:
             lines += listed([str(v) for v in mine], "      ")

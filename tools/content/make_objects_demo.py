@@ -18,10 +18,8 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import write_dds  # noqa: E402
-
-
-def fmt(v):
-    return "%.6f" % v
+from xmesh import box, fmt, listed, matrix  # noqa: E402
+import xmesh  # noqa: E402
 
 
 # ---- the rock --------------------------------------------------------------------------------
@@ -115,45 +113,6 @@ ARMOUR_BOXES = [("Head", (-0.14, 1.68, -0.14), (0.14, 1.86, 0.14)), ("Hips", (-0
 WALK_FRAMES = 40
 
 
-def global_position(name):
-    by_name = {j[0]: j for j in JOINTS}
-    x = y = z = 0.0
-    while name:
-        _, parent, (dx, dy, dz) = by_name[name]
-        x, y, z = x + dx, y + dy, z + dz
-        name = parent
-    return x, y, z
-
-
-def matrix(tx=0.0, ty=0.0, tz=0.0):
-    m = [1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, tx, ty, tz, 1]
-    return ",".join(fmt(x) for x in m) + ";;"
-
-
-def box(lo, hi):
-    """24 vertices (position, normal, uv) and 12 triangles of an axis-aligned box."""
-    vertices, triangles = [], []
-    faces = [((1, 0, 0), 0, 1), ((-1, 0, 0), 0, -1), ((0, 1, 0), 1, 1), ((0, -1, 0), 1, -1), ((0, 0, 1), 2, 1),
-             ((0, 0, -1), 2, -1)]
-    for normal, axis, sign in faces:
-        u_axis, v_axis = [a for a in range(3) if a != axis]
-        base = len(vertices)
-        for du, dv in ((0, 0), (1, 0), (1, 1), (0, 1)):
-            p = [0.0, 0.0, 0.0]
-            p[axis] = hi[axis] if sign > 0 else lo[axis]
-            p[u_axis] = hi[u_axis] if du else lo[u_axis]
-            p[v_axis] = hi[v_axis] if dv else lo[v_axis]
-            vertices.append((tuple(p), normal, (du, dv)))
-        # Wound so that the face looks along its normal.
-        a, b, c, d = base, base + 1, base + 2, base + 3
-        cross_sign = 1 if (u_axis, v_axis) in ((1, 2), (2, 0), (0, 1)) else -1
-        if cross_sign * sign > 0:
-            triangles += [(a, c, b), (a, d, c)]
-        else:
-            triangles += [(a, b, c), (a, c, d)]
-    return vertices, triangles
-
-
 def quaternion_x(degrees):
     h = math.radians(degrees) / 2
     return (math.cos(h), math.sin(h), 0.0, 0.0)
@@ -189,9 +148,6 @@ def write_figure(root, name="Walker", boxes=BOXES, material="Suit", colour=(235,
 
     frame("Hips", 0)
 
-    def listed(items, pad, last=";"):
-        return ["%s%s%s" % (pad, item, "," if i < len(items) - 1 else last) for i, item in enumerate(items)]
-
     lines += ["Frame %sMesh {" % mesh_name, "  FrameTransformMatrix {", "    " + matrix(), "  }",
               "  Mesh %s {" % mesh_name, "    %d;" % len(vertices)]
     lines += listed(["%s;%s;%s;" % tuple(fmt(c) for c in p) for p, _, _ in vertices], "    ")
@@ -211,7 +167,7 @@ def write_figure(root, name="Walker", boxes=BOXES, material="Suit", colour=(235,
               "    XSkinMeshHeader {", "      1;", "      1;", "      %d;" % len(JOINTS), "    }"]
     for name, _, _ in JOINTS:
         mine = [i for i, o in enumerate(owner) if o == name]
-        gx, gy, gz = global_position(name)
+        gx, gy, gz = xmesh.global_position(JOINTS, name)
         lines += ["    SkinWeights {", '      "%s";' % name, "      %d;" % len(mine)]
         lines += listed([str(v) for v in mine], "      ")
         lines += listed([fmt(1.0)] * len(mine), "      ")

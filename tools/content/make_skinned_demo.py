@@ -13,18 +13,12 @@ import math
 import sys
 from pathlib import Path
 
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+from xmesh import fmt, matrix  # noqa: E402
+
 HALF = 0.15          # half the column's width
 SEGMENT = 1.0        # height of one segment
 JOINTS = ["Base", "Mid", "Top"]
-
-
-def fmt(v):
-    return "%.6f" % v
-
-
-def matrix(tx=0.0, ty=0.0, tz=0.0):
-    m = [1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, tx, ty, tz, 1]
-    return ",".join(fmt(x) for x in m) + ";;"
 
 
 def column(joints=JOINTS, segment=SEGMENT, half=HALF):

@@ -1,0 +1,52 @@
+"""Pieces shared by the scripts that write DirectX ".x" meshes of boxes on joints."""
+
+
+def fmt(v):
+    return "%.6f" % v
+
+
+def matrix(tx=0.0, ty=0.0, tz=0.0):
+    """A translation as an ".x" FrameTransformMatrix body."""
+    m = [1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, tx, ty, tz, 1]
+    return ",".join(fmt(x) for x in m) + ";;"
+
+
+def global_position(joints, name):
+    """Where a joint sits in the bind pose: joints are (name, parent, offset from the parent)."""
+    by_name = {j[0]: j for j in joints}
+    x = y = z = 0.0
+    while name:
+        _, parent, (dx, dy, dz) = by_name[name]
+        x, y, z = x + dx, y + dy, z + dz
+        name = parent
+    return x, y, z
+
+
+def box(lo, hi, uv=None):
+    """24 vertices (position, normal, uv) and 12 triangles of an axis-aligned box. Every vertex
+    takes the uv given; without one each face spans the whole texture."""
+    vertices, triangles = [], []
+    faces = [((1, 0, 0), 0, 1), ((-1, 0, 0), 0, -1), ((0, 1, 0), 1, 1), ((0, -1, 0), 1, -1), ((0, 0, 1), 2, 1),
+             ((0, 0, -1), 2, -1)]
+    for normal, axis, sign in faces:
+        u_axis, v_axis = [a for a in range(3) if a != axis]
+        base = len(vertices)
+        for du, dv in ((0, 0), (1, 0), (1, 1), (0, 1)):
+            p = [0.0, 0.0, 0.0]
+            p[axis] = hi[axis] if sign > 0 else lo[axis]
+            p[u_axis] = hi[u_axis] if du else lo[u_axis]
+            p[v_axis] = hi[v_axis] if dv else lo[v_axis]
+            vertices.append((tuple(p), normal, uv if uv is not None else (du, dv)))
+        # Wound so that the face looks along its normal.
+        a, b, c, d = base, base + 1, base + 2, base + 3
+        cross_sign = 1 if (u_axis, v_axis) in ((1, 2), (2, 0), (0, 1)) else -1
+        if cross_sign * sign > 0:
+            triangles += [(a, c, b), (a, d, c)]
+        else:
+            triangles += [(a, b, c), (a, c, d)]
+    return vertices, triangles
+
+
+def listed(items, pad, last=";"):
+    """The lines of an ".x" list: items separated by commas, the last one closed by last."""
+    return ["%s%s%s" % (pad, item, "," if i < len(items) - 1 else last) for i, item in enumerate(items)]
