@@ -59,67 +59,25 @@ int footstepInstances()
     return count;
 }
 
-class AnimatedFigureGameTest : public testing::Test
+class AnimatedFigureGameTest : public test::SteppedLevelGameTest
 {
 protected:
     void SetUp() override
     {
-        const int started = test::startWindowlessGame(m_settings, "");
-        testing::internal::GetCapturedStdout();
-        ASSERT_EQ(started, 0);
-        // The profile listing loads the figure's profile before any level wants it.
-        m_preloaded = characterProfileCache().contains(kProfile);
-        game.getGameTimer()->setInterval(0.0f);
-        m_clock.install();
-        seedRandom(1207);
-        testing::internal::CaptureStdout();
-        m_capturing = true;
-        m_log = std::make_unique<test::CaughtLog>(game.getDevice());
-        const int queued = game.getLevelManager()->getLoadingScreen()->queueLevelChange(nullptr, kLevel, true, false);
-        const bool entered = queued == 0 && stepUntil(
-                                                [] {
-                                                    LevelManager* levels = game.getLevelManager();
-                                                    return levels->getLevelPath() == kLevel && !levels->isLoading()
-                                                           && !levels->isLevelChangePending();
-                                                },
-                                                20.0);
-        if (!entered)
-            printed();
-        ASSERT_TRUE(entered) << m_printed;
+        enterLevel(kLevel, "", 1207, [this] {
+            // The profile listing loads the figure's profile before any level wants it.
+            m_preloaded = characterProfileCache().contains(kProfile);
+            m_log = std::make_unique<test::CaughtLog>(game.getDevice());
+        });
     }
     void TearDown() override
     {
         printed();
         m_log.reset();
-        game.shutdown();
-        game.setManagerFactory(nullptr);
-        noVrFlag = false;
-        setSettingsFolderOverride("");
-    }
-    bool stepUntil(const std::function<bool()>& done, double seconds)
-    {
-        for (double t = 0.0; t < seconds; t += test::StepClock::kStepSeconds) {
-            m_clock.step(game.getDevice()->getTimer());
-            game.update();
-            if (done())
-                return true;
-        }
-        return false;
-    }
-    const std::string& printed()
-    {
-        if (m_capturing) {
-            m_printed += testing::internal::GetCapturedStdout();
-            m_capturing = false;
-        }
-        return m_printed;
+        SteppedLevelGameTest::TearDown();
     }
 
-    test::TempDir m_settings;
-    test::StepClock m_clock;
     bool m_preloaded = false;
-    bool m_capturing = false;
-    std::string m_printed;
     std::unique_ptr<test::CaughtLog> m_log;
 };
 

@@ -45,13 +45,9 @@ bool near(video::IImage* shot, core::position2di at, const std::function<bool(vi
 TEST(AnimatedFigureGlTest, TheStrollingFigureShowsItsJacketAndTrousers)
 {
     test::TempDir settings;
-    ASSERT_EQ(test::startGlGame(settings.path().string(), test::glWindowEntries()), 0);
-    ASSERT_TRUE(test::enterLevel("Content/Levels/CharacterDemo.irr"));
-    video::IImage* shot = test::grabViewAfter(3.0);
-    ASSERT_NE(shot, nullptr);
     // For a look at the frame: ANIMATED_FIGURE_FRAME names the picture to write.
-    if (const char* path = std::getenv("ANIMATED_FIGURE_FRAME"))
-        game.getVideoDriver()->writeImageToFile(shot, path);
+    video::IImage* shot = test::levelViewAfter(settings.path().string(), "Content/Levels/CharacterDemo.irr", 3.0, "ANIMATED_FIGURE_FRAME");
+    ASSERT_NE(shot, nullptr);
 
     scene::ISceneManager* smgr = game.getDevice()->getSceneManager();
     auto* trotter = dynamic_cast<CharacterObject*>(smgr->getSceneNodeFromName("Trotter"));

@@ -27,14 +27,10 @@ bool looksOrange(video::SColor c) { return c.getRed() > 120 && c.getRed() > c.ge
 TEST(CharacterDemoGlTest, TheLandedFiguresShowWhereTheyStand)
 {
     test::TempDir settings;
-    ASSERT_EQ(test::startGlGame(settings.path().string(), test::glWindowEntries()), 0);
-    ASSERT_TRUE(test::enterLevel("Content/Levels/CharacterDemo.irr"));
-    video::IImage* shot = test::grabViewAfter(3.0);
+    // For a look at the frame: CHARACTER_DEMO_FRAME names the picture to write.
+    video::IImage* shot = test::levelViewAfter(settings.path().string(), "Content/Levels/CharacterDemo.irr", 3.0, "CHARACTER_DEMO_FRAME");
     video::IVideoDriver* driver = game.getVideoDriver();
     ASSERT_NE(shot, nullptr);
-    // For a look at the frame: CHARACTER_DEMO_FRAME names the picture to write.
-    if (const char* path = std::getenv("CHARACTER_DEMO_FRAME"))
-        driver->writeImageToFile(shot, path);
 
     scene::ISceneManager* smgr = game.getDevice()->getSceneManager();
     const core::dimension2du size = shot->getDimension();

@@ -16,6 +16,7 @@
 #include <IrrlichtDevice.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -107,6 +108,21 @@ inline irr::video::IImage* grabViewAfter(double seconds)
     }
     runState().viewRendered.removeHandler(&grab, &Grab::onView);
     return grab.shot;
+}
+
+// Starts the game in a window, enters the level and grabs the view drawn after the seconds
+// (null when any of it failed). For a look at the frame, the environment variable given names
+// a picture file to write it to. The caller drops the picture.
+inline irr::video::IImage* levelViewAfter(const std::string& settingsFolder, const char* level, double seconds,
+                                          const char* frameVariable)
+{
+    if (startGlGame(settingsFolder, glWindowEntries()) != 0 || !enterLevel(level))
+        return nullptr;
+    irr::video::IImage* shot = grabViewAfter(seconds);
+    if (shot)
+        if (const char* path = std::getenv(frameVariable))
+            game.getVideoDriver()->writeImageToFile(shot, path);
+    return shot;
 }
 
 inline void stopGlGame()

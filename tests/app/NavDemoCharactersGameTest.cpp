@@ -5,6 +5,7 @@
 // wanderer roams; reaching a waypoint runs the event under it; the behaviours log their changes
 // with "System_LogTriggers"; and a checkpoint restart resumes the patrol.
 #include "GameRun.h"
+#include "StepClock.h"
 #include "app/Game.h"
 #include "characters/CharacterObject.h"
 #include "core/Random.h"
@@ -33,8 +34,7 @@ using irr::core::vector3df;
 constexpr const char* kLevel = "Content/Levels/NavDemo.irr";
 // The steps the level runs on: a game tick of 1/60 s and one physics step each, whatever the
 // machine's speed.
-constexpr std::int64_t kStepMicroseconds = 16700;
-constexpr double kStepSeconds = kStepMicroseconds / 1e6;
+constexpr double kStepSeconds = test::StepClock::kStepSeconds;
 
 // The BugPath loop's points, as the level script places them.
 const vector3df kBugPoints[] = {{5, 0.5f, 5}, {12, 0.5f, 5}, {12, 0.5f, 18}, {5, 0.5f, 18}, {5, 0.5f, 6}};
@@ -78,90 +78,11 @@ struct Round
     }
 };
 
-// The game's frame time on a clock the test moves one fixed step before each update.
-class StepClock final : public TimerClock
-{
-public:
-    std::int64_t counter() const override { return m_now; }
-    std::int64_t frequency() const override { return 1000000; }
-    void install()
-    {
-        m_timer.update();
-        runState().gameTimer = &m_timer;
-    }
-    void step()
-    {
-        m_now += kStepMicroseconds;
-        m_timer.update();
-    }
-
-private:
-    std::int64_t m_now = 1;
-    Timer m_timer{0.0f, L"FixedStep", *this};
-};
-
-class NavDemoCharactersGameTest : public testing::Test
+class NavDemoCharactersGameTest : public test::SteppedLevelGameTest
 {
 protected:
-    void SetUp() override
-    {
-        const int started =
-            test::startWindowlessGame(m_settings, "<bool name=\"System_LogTriggers\" value=\"true\" />\n");
-        testing::internal::GetCapturedStdout();
-        ASSERT_EQ(started, 0);
-        game.getGameTimer()->setInterval(0.0f);
-        m_clock.install();
-        seedRandom(4049);
-        // What the game prints while the level runs is kept for the behaviour lines.
-        testing::internal::CaptureStdout();
-        m_capturing = true;
-        const int queued = game.getLevelManager()->getLoadingScreen()->queueLevelChange(nullptr, kLevel, true, false);
-        const bool entered = queued == 0 && stepUntil([] { return loaded(); }, 20.0);
-        if (!entered)
-            printed();
-        ASSERT_TRUE(entered) << m_printed;
-    }
-    void TearDown() override
-    {
-        printed();
-        game.shutdown();
-        game.setManagerFactory(nullptr);
-        noVrFlag = false;
-        setSettingsFolderOverride("");
-    }
-
-    static bool loaded()
-    {
-        LevelManager* levels = game.getLevelManager();
-        return levels->getLevelPath() == kLevel && !levels->isLoading() && !levels->isLevelChangePending();
-    }
-    // Updates the game one fixed step at a time until done answers true or the game's clock has
-    // run the seconds given.
-    bool stepUntil(const std::function<bool()>& done, double seconds)
-    {
-        for (double t = 0.0; t < seconds; t += kStepSeconds) {
-            m_clock.step();
-            game.update();
-            if (done())
-                return true;
-        }
-        return false;
-    }
-    // What the game has printed since the level was entered (the capture stops).
-    const std::string& printed()
-    {
-        if (m_capturing) {
-            m_printed += testing::internal::GetCapturedStdout();
-            m_capturing = false;
-        }
-        return m_printed;
-    }
+    void SetUp() override { enterLevel(kLevel, "<bool name=\"System_LogTriggers\" value=\"true\" />\n", 4049); }
     static CharacterObject* figure(const char* name) { return dynamic_cast<CharacterObject*>(test::find(name)); }
-
-    test::TempDir m_settings;
-    StepClock m_clock;
-    bool m_capturing = false;
-    std::string m_printed;
 };
 
 TEST_F(NavDemoCharactersGameTest, PatrollerChasesTheBaitThenGoesBackToItsRound)

@@ -51,13 +51,9 @@ bool inside(video::IImage* shot, core::position2di at)
 TEST(NavDemoCharactersGlTest, TheFiguresAndTheBaitShowWhereTheyAre)
 {
     test::TempDir settings;
-    ASSERT_EQ(test::startGlGame(settings.path().string(), test::glWindowEntries()), 0);
-    ASSERT_TRUE(test::enterLevel("Content/Levels/NavDemo.irr"));
-    video::IImage* shot = test::grabViewAfter(2.0);
-    ASSERT_NE(shot, nullptr);
     // For a look at the frame: NAV_DEMO_FRAME names the picture to write.
-    if (const char* path = std::getenv("NAV_DEMO_FRAME"))
-        game.getVideoDriver()->writeImageToFile(shot, path);
+    video::IImage* shot = test::levelViewAfter(settings.path().string(), "Content/Levels/NavDemo.irr", 2.0, "NAV_DEMO_FRAME");
+    ASSERT_NE(shot, nullptr);
 
     scene::ISceneManager* smgr = game.getDevice()->getSceneManager();
     scene::ISceneCollisionManager* collision = smgr->getSceneCollisionManager();

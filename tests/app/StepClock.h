@@ -3,12 +3,16 @@
 // each update, so that a level runs the same whatever the machine's speed. The engine's own
 // timer, which animated meshes play by, only moves when the device runs: a test that updates
 // the game without running the device moves it along by the same step.
+#include "GameRun.h"
+#include "core/Random.h"
 #include "core/RunState.h"
 #include "core/Timer.h"
 
 #include <ITimer.h>
 
 #include <cstdint>
+#include <functional>
+#include <string>
 
 namespace test {
 
@@ -40,6 +44,76 @@ private:
     std::int64_t m_now = 1;
     std::int64_t m_engineMicroseconds = 0;
     Timer m_timer{0.0f, L"FixedStep", *this};
+};
+
+// The windowless game entered into one level and run on the fixed-step clock; what the game
+// prints from the level's entry on is kept.
+class SteppedLevelGameTest : public testing::Test
+{
+protected:
+    // Starts the game with the settings entries given, seeds the random numbers and enters the
+    // level; beforeLevel runs once the game has started.
+    void enterLevel(const char* level, const std::string& settingsEntries, unsigned seed,
+                    const std::function<void()>& beforeLevel = {})
+    {
+        m_level = level;
+        const int started = startWindowlessGame(m_settings, settingsEntries);
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(started, 0);
+        if (beforeLevel)
+            beforeLevel();
+        game.getGameTimer()->setInterval(0.0f);
+        m_clock.install();
+        seedRandom(seed);
+        testing::internal::CaptureStdout();
+        m_capturing = true;
+        const int queued = game.getLevelManager()->getLoadingScreen()->queueLevelChange(nullptr, level, true, false);
+        const bool entered = queued == 0 && stepUntil([this] { return loaded(); }, 20.0);
+        if (!entered)
+            printed();
+        ASSERT_TRUE(entered) << m_printed;
+    }
+    void TearDown() override
+    {
+        printed();
+        game.shutdown();
+        game.setManagerFactory(nullptr);
+        noVrFlag = false;
+        setSettingsFolderOverride("");
+    }
+    // The level has loaded and no change waits.
+    bool loaded() const
+    {
+        LevelManager* levels = game.getLevelManager();
+        return levels->getLevelPath() == m_level && !levels->isLoading() && !levels->isLevelChangePending();
+    }
+    // Updates the game one fixed step at a time until done answers true or the game's clock has
+    // run the seconds given.
+    bool stepUntil(const std::function<bool()>& done, double seconds)
+    {
+        for (double t = 0.0; t < seconds; t += StepClock::kStepSeconds) {
+            m_clock.step(game.getDevice()->getTimer());
+            game.update();
+            if (done())
+                return true;
+        }
+        return false;
+    }
+    // What the game has printed since the level was entered (the capture stops).
+    const std::string& printed()
+    {
+        if (m_capturing) {
+            m_printed += testing::internal::GetCapturedStdout();
+            m_capturing = false;
+        }
+        return m_printed;
+    }
+
+    TempDir m_settings;
+    StepClock m_clock;
+    const char* m_level = "";
+    bool m_capturing = false;
+    std::string m_printed;
 };
 
 } // namespace test
