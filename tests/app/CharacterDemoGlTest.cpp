@@ -29,7 +29,6 @@ TEST(CharacterDemoGlTest, TheLandedFiguresShowWhereTheyStand)
     test::TempDir settings;
     // For a look at the frame: CHARACTER_DEMO_FRAME names the picture to write.
     video::IImage* shot = test::levelViewAfter(settings.path().string(), "Content/Levels/CharacterDemo.irr", 3.0, "CHARACTER_DEMO_FRAME");
-    video::IVideoDriver* driver = game.getVideoDriver();
     ASSERT_NE(shot, nullptr);
 
     scene::ISceneManager* smgr = game.getDevice()->getSceneManager();
