@@ -4,12 +4,12 @@
 // on the spot with its legs to face the keeper, takes an idle break and hurries off again.
 #include "GameRun.h"
 #include "StepClock.h"
-#include "common/LogLines.h"
 #include "app/Game.h"
 #include "characters/CharacterObject.h"
 #include "characters/CharacterProfile.h"
 #include "characters/CharacterProfileCache.h"
 #include "characters/CharacterStates.h"
+#include "common/LogLines.h"
 #include "core/Random.h"
 #include "levels/LevelManager.h"
 #include "levels/LoadingScreen.h"
@@ -207,8 +207,7 @@ TEST_F(AnimatedFigureGameTest, StrollsOverGrassAndPlanksRestsTurnsToTheKeeperAnd
     EXPECT_LE(w.idleAt - w.restedAt, 20.5);
     EXPECT_FALSE(w.idleClips.empty());
     for (const Range& clip : w.idleClips)
-        EXPECT_TRUE(clip == kStretch || clip == kLookAround || clip == kIdleBreak)
-            << clip.first << "-" << clip.second;
+        EXPECT_TRUE(clip == kStretch || clip == kLookAround || clip == kIdleBreak) << clip.first << "-" << clip.second;
     if (w.idleClips.count(kIdleBreak))
         EXPECT_GT(w.stepsWhileIdle, 0) << "the idle break's stamp is a frame sound";
     if (w.idleClips.count(kStretch))

@@ -46,7 +46,8 @@ TEST(AnimatedFigureGlTest, TheStrollingFigureShowsItsJacketAndTrousers)
 {
     test::TempDir settings;
     // For a look at the frame: ANIMATED_FIGURE_FRAME names the picture to write.
-    video::IImage* shot = test::levelViewAfter(settings.path().string(), "Content/Levels/CharacterDemo.irr", 3.0, "ANIMATED_FIGURE_FRAME");
+    video::IImage* shot = test::levelViewAfter(settings.path().string(), "Content/Levels/CharacterDemo.irr", 3.0,
+                                               "ANIMATED_FIGURE_FRAME");
     ASSERT_NE(shot, nullptr);
 
     scene::ISceneManager* smgr = game.getDevice()->getSceneManager();

@@ -22,13 +22,17 @@ namespace {
 using namespace irr;
 
 // The figures' suit is orange; the ground, ramps and step are greens, browns and mauves.
-bool looksOrange(video::SColor c) { return c.getRed() > 120 && c.getRed() > c.getBlue() + 60 && c.getRed() > c.getGreen(); }
+bool looksOrange(video::SColor c)
+{
+    return c.getRed() > 120 && c.getRed() > c.getBlue() + 60 && c.getRed() > c.getGreen();
+}
 
 TEST(CharacterDemoGlTest, TheLandedFiguresShowWhereTheyStand)
 {
     test::TempDir settings;
     // For a look at the frame: CHARACTER_DEMO_FRAME names the picture to write.
-    video::IImage* shot = test::levelViewAfter(settings.path().string(), "Content/Levels/CharacterDemo.irr", 3.0, "CHARACTER_DEMO_FRAME");
+    video::IImage* shot =
+        test::levelViewAfter(settings.path().string(), "Content/Levels/CharacterDemo.irr", 3.0, "CHARACTER_DEMO_FRAME");
     ASSERT_NE(shot, nullptr);
 
     scene::ISceneManager* smgr = game.getDevice()->getSceneManager();

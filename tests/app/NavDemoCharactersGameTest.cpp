@@ -259,12 +259,13 @@ TEST_F(NavDemoCharactersGameTest, CheckpointRestartResumesThePatrolAtItsWaypoint
         },
         60.0));
     ASSERT_TRUE(std::filesystem::exists(levels->getCheckpointPath().c_str()));
-    ASSERT_TRUE(untilThird >= 0.0 || stepUntil(
-        [&] {
-            timeToThird();
-            return untilThird >= 0.0;
-        },
-        15.0));
+    ASSERT_TRUE(untilThird >= 0.0
+                || stepUntil(
+                    [&] {
+                        timeToThird();
+                        return untilThird >= 0.0;
+                    },
+                    15.0));
 
     levels->queueUnloadLevel(false);
     levels->queueLoadLevel(kLevel, true, false);

@@ -52,7 +52,8 @@ TEST(NavDemoCharactersGlTest, TheFiguresAndTheBaitShowWhereTheyAre)
 {
     test::TempDir settings;
     // For a look at the frame: NAV_DEMO_FRAME names the picture to write.
-    video::IImage* shot = test::levelViewAfter(settings.path().string(), "Content/Levels/NavDemo.irr", 2.0, "NAV_DEMO_FRAME");
+    video::IImage* shot =
+        test::levelViewAfter(settings.path().string(), "Content/Levels/NavDemo.irr", 2.0, "NAV_DEMO_FRAME");
     ASSERT_NE(shot, nullptr);
 
     scene::ISceneManager* smgr = game.getDevice()->getSceneManager();
