@@ -3,6 +3,7 @@
 // the walking speed, and the legs and overlay meshes kept in step with the body.
 #include "AnimatedFigure.h"
 #include "CharacterTestSupport.h"
+#include "FigureFolderFixture.h"
 
 #include "characters/CharacterProfile.h"
 #include "characters/CharacterProfileCache.h"
@@ -36,28 +37,12 @@ public:
     using CharacterObject::m_turnDirection;
 };
 
-class CharacterAnimationTest : public chartest::CharacterFixture
+class CharacterAnimationTest : public chartest::FigureFolderFixture
 {
 protected:
     void SetUp() override
     {
-        CharacterFixture::SetUp();
-        m_folder = std::filesystem::temp_directory_path()
-                   / ("character-animation-" + std::to_string(::getpid()) + "-"
-                      + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(m_folder);
-        m_cwd = std::make_unique<test::ScopedWorkingDirectory>(m_folder);
-        chartest::writeTextFile(m_folder / "Content/Test/FigureProfile.xml", chartest::figureProfileXml(kMesh));
-        chartest::cacheFigureMesh(smgr(), kMesh);
-    }
-    void TearDown() override
-    {
-        smgr()->getRootSceneNode()->removeAll();
-        characterProfileCache().shutdown();
-        smgr()->getMeshCache()->clear();
-        CharacterFixture::TearDown();
-        m_cwd.reset();
-        std::filesystem::remove_all(m_folder);
+        setUpFolder("character-animation-", kMesh, "Content/Test/FigureProfile.xml", chartest::figureProfileXml(kMesh));
     }
 
     // A figure whose profile is the one beside its mesh; its mesh node and secondary meshes
@@ -87,9 +72,6 @@ protected:
         scene::IBoneSceneNode* bone = node->getJointNode(joint);
         return bone ? bone->getPosition() : core::vector3df(-99, -99, -99);
     }
-
-    std::filesystem::path m_folder;
-    std::unique_ptr<test::ScopedWorkingDirectory> m_cwd;
 };
 
 TEST_F(CharacterAnimationTest, TheProfileBesideTheMeshLoadsAndListsTheHeadOfEachIdleChain)

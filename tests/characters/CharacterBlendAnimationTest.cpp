@@ -4,6 +4,7 @@
 #include "AnimatedFigure.h"
 #include "CharacterTestSupport.h"
 #include "CountingNew.h"
+#include "FigureFolderFixture.h"
 
 #include "characters/CharacterProfile.h"
 #include "characters/CharacterProfileCache.h"
@@ -44,29 +45,10 @@ std::string blendProfileXml()
              "</Profile>\n";
 }
 
-class CharacterBlendAnimationTest : public chartest::CharacterFixture
+class CharacterBlendAnimationTest : public chartest::FigureFolderFixture
 {
 protected:
-    void SetUp() override
-    {
-        CharacterFixture::SetUp();
-        m_folder = std::filesystem::temp_directory_path()
-                   / ("character-blend-" + std::to_string(::getpid()) + "-"
-                      + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(m_folder);
-        m_cwd = std::make_unique<test::ScopedWorkingDirectory>(m_folder);
-        chartest::writeTextFile(m_folder / kProfile, blendProfileXml());
-        chartest::cacheFigureMesh(smgr(), kMesh);
-    }
-    void TearDown() override
-    {
-        smgr()->getRootSceneNode()->removeAll();
-        characterProfileCache().shutdown();
-        smgr()->getMeshCache()->clear();
-        CharacterFixture::TearDown();
-        m_cwd.reset();
-        std::filesystem::remove_all(m_folder);
-    }
+    void SetUp() override { setUpFolder("character-blend-", kMesh, kProfile, blendProfileXml()); }
 
     CharacterObject* loadFigure()
     {
@@ -105,8 +87,6 @@ protected:
         return bone ? bone->getPosition().Y : -99.0f;
     }
 
-    std::filesystem::path m_folder;
-    std::unique_ptr<test::ScopedWorkingDirectory> m_cwd;
     u32 m_clock = 0;
 };
 
