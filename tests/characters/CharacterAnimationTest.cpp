@@ -380,6 +380,23 @@ TEST_F(CharacterAnimationTest, AStateEnteredBeforeTheMeshNodeStartsItsClipWhenTh
     EXPECT_TRUE(mainNode(character)->getLoopMode());
 }
 
+TEST_F(CharacterAnimationTest, ANodeGivenAnotherMeshGoesOnPlayingTheStateClip)
+{
+    // A profile's clip merge hands the nodes showing the old mesh a new one; the physics object
+    // then sets the new mesh's animation up from its attributes, and the state's clip must
+    // come back on it.
+    FigureCharacter* character = loadFigure([](io::IAttributes* a) {
+        a->addString("WalkingAnimName", "Walk");
+        a->addEnum("CurrentState", "Walking", characterStateLiterals);
+    });
+    scene::ISkinnedMesh* other = chartest::cacheFigureMesh(smgr(), "Content/Test/Merged.x", 0.0f);
+    mainNode(character)->setMesh(other);
+    character->updateAnimationAndInstancing(0.0f);
+    EXPECT_EQ(mainNode(character)->getStartFrame(), 1);
+    EXPECT_EQ(mainNode(character)->getEndFrame(), 30);
+    EXPECT_TRUE(mainNode(character)->getLoopMode());
+}
+
 TEST_F(CharacterAnimationTest, ACopyMadeInPlaySharesTheProfileAndMakesLegsOfItsOwn)
 {
     FigureCharacter* source = loadFigure();
