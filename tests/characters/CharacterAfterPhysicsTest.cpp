@@ -57,13 +57,7 @@ protected:
     }
     UpdatedCharacter* load(const std::function<void(io::IAttributes*)>& fill)
     {
-        auto* character = new UpdatedCharacter(smgr()->getRootSceneNode(), smgr(), -1);
-        character->drop();
-        io::IAttributes* a = device()->getFileSystem()->createEmptyAttributes(driver());
-        m_attributes.push_back(a);
-        fill(a);
-        character->deserializeAttributes(a);
-        return character;
+        return loadCharacter<UpdatedCharacter>(fill);
     }
     // A controller of the physics manager's, handed to the character as its own would be,
     // unless it made its own when its body was built.

@@ -49,14 +49,11 @@ protected:
     // are made as on its first frame.
     FigureCharacter* loadFigure(const std::function<void(io::IAttributes*)>& fill = {})
     {
-        auto* character = new FigureCharacter(smgr()->getRootSceneNode(), smgr(), -1);
-        character->drop();
-        io::IAttributes* a = device()->getFileSystem()->createEmptyAttributes(driver());
-        m_attributes.push_back(a);
-        a->addString("MeshFileName", kMesh);
-        if (fill)
-            fill(a);
-        character->deserializeAttributes(a);
+        auto* character = loadCharacter<FigureCharacter>([&](io::IAttributes* a) {
+            a->addString("MeshFileName", kMesh);
+            if (fill)
+                fill(a);
+        });
         character->loadPendingMesh();
         character->animateSkeleton(true);
         return character;

@@ -55,13 +55,7 @@ protected:
     SoundCharacter* makeCharacter(const std::string& profileText,
                                   const std::function<void(irr::io::IAttributes*)>& fill = {})
     {
-        auto* character = new SoundCharacter(smgr()->getRootSceneNode(), smgr(), -1);
-        character->drop();
-        irr::io::IAttributes* a = device()->getFileSystem()->createEmptyAttributes(driver());
-        m_attributes.push_back(a);
-        if (fill)
-            fill(a);
-        character->deserializeAttributes(a);
+        SoundCharacter* character = loadCharacter<SoundCharacter>(fill);
         auto profile = std::make_shared<CharacterProfile>();
         profile->loadFromBytes("<?xml version=\"1.0\"?>\n<Profile>\n" + profileText + "\n</Profile>\n", "Test.xml");
         character->m_profile = profile;

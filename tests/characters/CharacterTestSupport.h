@@ -16,10 +16,12 @@ protected:
         registerCharacterTypes();
     }
 
-    // A character under the root, read from the filled set (nothing filled: the defaults).
-    CharacterObject* loadCharacter(const std::function<void(irr::io::IAttributes*)>& fill = {})
+    // A character (of the class given) under the root, read from the filled set (nothing
+    // filled: the defaults).
+    template <class Character = CharacterObject>
+    Character* loadCharacter(const std::function<void(irr::io::IAttributes*)>& fill = {})
     {
-        auto* character = new CharacterObject(smgr()->getRootSceneNode(), smgr(), -1);
+        auto* character = new Character(smgr()->getRootSceneNode(), smgr(), -1);
         character->drop();
         irr::io::IAttributes* a = device()->getFileSystem()->createEmptyAttributes(driver());
         m_attributes.push_back(a);
