@@ -30,18 +30,6 @@ bool looksTrousers(video::SColor c)
            && c.getRed() + c.getGreen() + c.getBlue() < 300;
 }
 
-// Whether a pixel within three of the point answers the test.
-bool near(video::IImage* shot, core::position2di at, const std::function<bool(video::SColor)>& test)
-{
-    const core::dimension2du size = shot->getDimension();
-    for (int dy = -3; dy <= 3; ++dy)
-        for (int dx = -3; dx <= 3; ++dx)
-            if (test(shot->getPixel(core::clamp<u32>(at.X + dx, 0, size.Width - 1),
-                                    core::clamp<u32>(at.Y + dy, 0, size.Height - 1))))
-                return true;
-    return false;
-}
-
 TEST(AnimatedFigureGlTest, TheStrollingFigureShowsItsJacketAndTrousers)
 {
     test::TempDir settings;
@@ -68,8 +56,8 @@ TEST(AnimatedFigureGlTest, TheStrollingFigureShowsItsJacketAndTrousers)
                 && knees.Y < static_cast<s32>(size.Height))
         << "the camera sees the near edge";
     EXPECT_GT(knees.Y - chest.Y, 12) << "drawn at its size, not a speck";
-    EXPECT_TRUE(near(shot, chest, looksTeal)) << "jacket at " << chest.X << ", " << chest.Y;
-    EXPECT_TRUE(near(shot, knees, looksTrousers)) << "trousers at " << knees.X << ", " << knees.Y;
+    EXPECT_TRUE(test::pixelNear(shot, chest, looksTeal)) << "jacket at " << chest.X << ", " << chest.Y;
+    EXPECT_TRUE(test::pixelNear(shot, knees, looksTrousers)) << "trousers at " << knees.X << ", " << knees.Y;
     shot->drop();
     test::stopGlGame();
 }

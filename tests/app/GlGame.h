@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -123,6 +124,19 @@ inline irr::video::IImage* levelViewAfter(const std::string& settingsFolder, con
         if (const char* path = std::getenv(frameVariable))
             game.getVideoDriver()->writeImageToFile(shot, path);
     return shot;
+}
+
+// Whether a pixel within three of the point answers the test.
+inline bool pixelNear(irr::video::IImage* shot, irr::core::position2di at,
+                      const std::function<bool(irr::video::SColor)>& test)
+{
+    const irr::core::dimension2du size = shot->getDimension();
+    for (int dy = -3; dy <= 3; ++dy)
+        for (int dx = -3; dx <= 3; ++dx)
+            if (test(shot->getPixel(irr::core::clamp<irr::u32>(at.X + dx, 0, size.Width - 1),
+                                    irr::core::clamp<irr::u32>(at.Y + dy, 0, size.Height - 1))))
+                return true;
+    return false;
 }
 
 inline void stopGlGame()

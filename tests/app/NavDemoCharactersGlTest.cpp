@@ -30,18 +30,6 @@ bool looksOrange(video::SColor c)
 }
 bool looksYellow(video::SColor c) { return c.getRed() > 200 && c.getGreen() > 170 && c.getBlue() < 90; }
 
-// Whether a pixel within three of the point answers the test.
-bool near(video::IImage* shot, core::position2di at, const std::function<bool(video::SColor)>& test)
-{
-    const core::dimension2du size = shot->getDimension();
-    for (int dy = -3; dy <= 3; ++dy)
-        for (int dx = -3; dx <= 3; ++dx)
-            if (test(shot->getPixel(core::clamp<u32>(at.X + dx, 0, size.Width - 1),
-                                    core::clamp<u32>(at.Y + dy, 0, size.Height - 1))))
-                return true;
-    return false;
-}
-
 bool inside(video::IImage* shot, core::position2di at)
 {
     const core::dimension2du size = shot->getDimension();
@@ -68,14 +56,14 @@ TEST(NavDemoCharactersGlTest, TheFiguresAndTheBaitShowWhereTheyAre)
         if (!inside(shot, at))
             continue;
         ++seen;
-        EXPECT_TRUE(near(shot, at, looksOrange)) << name << " at " << at.X << ", " << at.Y;
+        EXPECT_TRUE(test::pixelNear(shot, at, looksOrange)) << name << " at " << at.X << ", " << at.Y;
     }
     EXPECT_GE(seen, 5) << "the camera over the maze sees most of the figures";
     scene::ISceneNode* bait = smgr->getSceneNodeFromName("Bait");
     ASSERT_NE(bait, nullptr);
     const core::position2di baitAt = collision->getScreenCoordinatesFrom3DPosition(bait->getAbsolutePosition());
     if (inside(shot, baitAt))
-        EXPECT_TRUE(near(shot, baitAt, looksYellow)) << "the bait at " << baitAt.X << ", " << baitAt.Y;
+        EXPECT_TRUE(test::pixelNear(shot, baitAt, looksYellow)) << "the bait at " << baitAt.X << ", " << baitAt.Y;
     shot->drop();
     test::stopGlGame();
 }

@@ -210,31 +210,7 @@ def write_mesh(root, path, joints, texture):
         lines.append("%s}" % pad)
 
     frame(JOINTS[0][0], 0)
-    lines += ["Frame %sMesh {" % mesh_name, "  FrameTransformMatrix {", "    " + matrix(), "  }",
-              "  Mesh %s {" % mesh_name, "    %d;" % len(vertices)]
-    lines += listed(["%s;%s;%s;" % tuple(fmt(c) for c in p) for p, _, _ in vertices], "    ")
-    lines.append("    %d;" % len(triangles))
-    lines += listed(["3;%d,%d,%d;" % t for t in triangles], "    ")
-    lines += ["    MeshNormals {", "      %d;" % len(vertices)]
-    lines += listed(["%s;%s;%s;" % tuple(fmt(c) for c in n) for _, n, _ in vertices], "      ")
-    lines.append("      %d;" % len(triangles))
-    lines += listed(["3;%d,%d,%d;" % t for t in triangles], "      ")
-    lines += ["    }", "    MeshTextureCoords {", "      %d;" % len(vertices)]
-    lines += listed(["%s;%s;" % (fmt(uv[0]), fmt(uv[1])) for _, _, uv in vertices], "      ")
-    lines += ["    }", "    MeshMaterialList {", "      1;", "      %d;" % len(triangles)]
-    lines += listed(["0"] * len(triangles), "      ")
-    lines += ["      Material Cloth {", "        1.000000;1.000000;1.000000;1.000000;;", "        10.000000;",
-              "        0.100000;0.100000;0.100000;;", "        0.000000;0.000000;0.000000;;",
-              '        TextureFilename { "%s"; }' % texture, "      }", "    }",
-              "    XSkinMeshHeader {", "      1;", "      1;", "      %d;" % len(joints), "    }"]
-    for name in joints:
-        mine = [i for i, o in enumerate(owner) if o == name]
-        gx, gy, gz = xmesh.global_position(JOINTS, name)
-        lines += ["    SkinWeights {", '      "%s";' % name, "      %d;" % len(mine)]
-        if mine:
-            lines += listed([str(v) for v in mine], "      ")
-            lines += listed([fmt(1.0)] * len(mine), "      ")
-        lines += ["      " + matrix(-gx, -gy, -gz), "    }"]
+    lines += xmesh.skinned_mesh_lines(mesh_name, vertices, triangles, owner, "Cloth", texture, JOINTS, joints)
     lines += ["  }", "}", "", "AnimationSet Clips {"]
     poses = [pose(f) for f in range(LAST_FRAME + 1)]
     for name in joints:

@@ -148,31 +148,8 @@ def write_figure(root, name="Walker", boxes=BOXES, material="Suit", colour=(235,
 
     frame("Hips", 0)
 
-    lines += ["Frame %sMesh {" % mesh_name, "  FrameTransformMatrix {", "    " + matrix(), "  }",
-              "  Mesh %s {" % mesh_name, "    %d;" % len(vertices)]
-    lines += listed(["%s;%s;%s;" % tuple(fmt(c) for c in p) for p, _, _ in vertices], "    ")
-    lines.append("    %d;" % len(triangles))
-    lines += listed(["3;%d,%d,%d;" % t for t in triangles], "    ")
-    lines += ["    MeshNormals {", "      %d;" % len(vertices)]
-    lines += listed(["%s;%s;%s;" % tuple(fmt(c) for c in n) for _, n, _ in vertices], "      ")
-    lines.append("      %d;" % len(triangles))
-    lines += listed(["3;%d,%d,%d;" % t for t in triangles], "      ")
-    lines += ["    }", "    MeshTextureCoords {", "      %d;" % len(vertices)]
-    lines += listed(["%s;%s;" % (fmt(uv[0]), fmt(uv[1])) for _, _, uv in vertices], "      ")
-    lines += ["    }", "    MeshMaterialList {", "      1;", "      %d;" % len(triangles)]
-    lines += listed(["0"] * len(triangles), "      ")
-    lines += ["      Material %s {" % material, "        1.000000;1.000000;1.000000;1.000000;;", "        10.000000;",
-              "        0.100000;0.100000;0.100000;;", "        0.000000;0.000000;0.000000;;",
-              '        TextureFilename { "Content/Models/Demo/%s_D.dds"; }' % mesh_name, "      }", "    }",
-              "    XSkinMeshHeader {", "      1;", "      1;", "      %d;" % len(JOINTS), "    }"]
-    for name, _, _ in JOINTS:
-        mine = [i for i, o in enumerate(owner) if o == name]
-        gx, gy, gz = xmesh.global_position(JOINTS, name)
-        lines += ["    SkinWeights {", '      "%s";' % name, "      %d;" % len(mine)]
-        lines += listed([str(v) for v in mine], "      ")
-        lines += listed([fmt(1.0)] * len(mine), "      ")
-        # Mesh space to joint space: back by the joint's bind position.
-        lines += ["      " + matrix(-gx, -gy, -gz), "    }"]
+    lines += xmesh.skinned_mesh_lines(mesh_name, vertices, triangles, owner, material,
+                                      "Content/Models/Demo/%s_D.dds" % mesh_name, JOINTS, [j[0] for j in JOINTS])
     lines += ["  }", "}", ""]
     if animated:
         lines.append("AnimationSet Walk {")

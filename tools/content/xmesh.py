@@ -50,3 +50,36 @@ def box(lo, hi, uv=None):
 def listed(items, pad, last=";"):
     """The lines of an ".x" list: items separated by commas, the last one closed by last."""
     return ["%s%s%s" % (pad, item, "," if i < len(items) - 1 else last) for i, item in enumerate(items)]
+
+
+def skinned_mesh_lines(mesh_name, vertices, triangles, owner, material, texture, joints, skin_joints):
+    """The mesh frame of a skinned ".x" file, up to its skin weights: vertices, triangles,
+    normals, texture coordinates, one material with the texture, and each skinned joint's
+    weights (owner names the joint of every vertex; joints are (name, parent, offset)). The
+    caller closes the mesh ("  }", "}")."""
+    lines = ["Frame %sMesh {" % mesh_name, "  FrameTransformMatrix {", "    " + matrix(), "  }",
+             "  Mesh %s {" % mesh_name, "    %d;" % len(vertices)]
+    lines += listed(["%s;%s;%s;" % tuple(fmt(c) for c in p) for p, _, _ in vertices], "    ")
+    lines.append("    %d;" % len(triangles))
+    lines += listed(["3;%d,%d,%d;" % t for t in triangles], "    ")
+    lines += ["    MeshNormals {", "      %d;" % len(vertices)]
+    lines += listed(["%s;%s;%s;" % tuple(fmt(c) for c in n) for _, n, _ in vertices], "      ")
+    lines.append("      %d;" % len(triangles))
+    lines += listed(["3;%d,%d,%d;" % t for t in triangles], "      ")
+    lines += ["    }", "    MeshTextureCoords {", "      %d;" % len(vertices)]
+    lines += listed(["%s;%s;" % (fmt(uv[0]), fmt(uv[1])) for _, _, uv in vertices], "      ")
+    lines += ["    }", "    MeshMaterialList {", "      1;", "      %d;" % len(triangles)]
+    lines += listed(["0"] * len(triangles), "      ")
+    lines += ["      Material %s {" % material, "        1.000000;1.000000;1.000000;1.000000;;", "        10.000000;",
+              "        0.100000;0.100000;0.100000;;", "        0.000000;0.000000;0.000000;;",
+              '        TextureFilename { "%s"; }' % texture, "      }", "    }",
+              "    XSkinMeshHeader {", "      1;", "      1;", "      %d;" % len(skin_joints), "    }"]
+    for name in skin_joints:
+        mine = [i for i, o in enumerate(owner) if o == name]
+        gx, gy, gz = global_position(joints, name)
+        lines += ["    SkinWeights {", '      "%s";' % name, "      %d;" % len(mine)]
+        lines += listed([str(v) for v in mine], "      ")
+        lines += listed([fmt(1.0)] * len(mine), "      ")
+        # Mesh space to joint space: back by the joint's bind position.
+        lines += ["      " + matrix(-gx, -gy, -gz), "    }"]
+    return lines
