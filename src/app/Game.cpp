@@ -65,6 +65,7 @@
 #include "menus/KeyRemapScreen.h"
 #include "navigation/NavMeshObject.h"
 #include "navigation/WaypointObject.h"
+#include "objects/ObjectTypes.h"
 #include "physics/InstancePairing.h"
 #include "physics/PhysicsConversions.h"
 #include "physics/PhysicsManager.h"
@@ -646,6 +647,7 @@ int Game::init2()
     PhysicsObject::installCollideHooks();
     registerNavigationTypes();
     registerCharacterTypes();
+    registerObjectTypes();
     m_sceneObjectFactory = new SceneObjectFactory(m_device->getSceneManager());
     registerAnimatedMeshNodeFactory(m_device->getSceneManager());
     registerStandardAnimatorTypes();

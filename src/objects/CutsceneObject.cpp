@@ -1,0 +1,3 @@
+#include "objects/ObjectTypes.h"
+
+void registerCutsceneType() {}

@@ -1,0 +1,10 @@
+#include "objects/ObjectTypes.h"
+
+void registerObjectTypes()
+{
+    registerMarkerType();
+    registerJointTypes();
+    registerNodePickType();
+    registerCheckpointType();
+    registerCutsceneType();
+}
