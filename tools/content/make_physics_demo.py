@@ -1,7 +1,11 @@
 #!/usr/bin/env python3
 """Writes Content/Levels/PhysicsDemo.irr, the workshop: stacked crates and a ball that fall and
 rest, a compound of three shapes, a rock on a terrace, a crate that plays when touched, a
-curtain on its rail and a door that swings on its post; a camera looks over the floor.
+curtain on its rail and a door that swings on its post; a camera looks over the floor. Along
+the near edge lies the joint yard: a gate on a limited hinge, a row of chained crates, a lamp
+hung from a beam at a marker, a plank between two posts that a falling crate breaks off, and a
+crate to drag with the level's own picker; a checkpoint spawns at its own camera, and a 6 s
+cutscene (which may be skipped) raises a banner while its camera looks over the yard.
 
     tools/content/make_physics_demo.py [REPO_ROOT]
 
@@ -13,6 +17,125 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 from irr_scene import look, node, vec, write_scene  # noqa: E402
 
 
+def _head(name, ident, position, rotation=(0, 0, 0), scale=(1, 1, 1)):
+    return [('string', 'Name', name), ('int', 'Id', str(ident)), ('vector3d', 'Position', vec(*position)),
+            ('vector3d', 'Rotation', vec(*rotation)), ('vector3d', 'Scale', vec(*scale)),
+            ('bool', 'Visible', 'true')]
+
+
+def body(name, ident, position, extents, state='Dynamic', mass=None, rotation=(0, 0, 0), children=(),
+         friction=0.6, mesh=None):
+    """A box body; one without a mesh shows as a block of its bound."""
+    attributes = _head(name, ident, position, rotation)
+    if mesh:
+        attributes.append(('string', 'MeshFileName', mesh))
+    attributes += [('enum', 'BoundType', 'Box'), ('vector3d', 'BoxExtents', vec(*extents)),
+                   ('enum', 'PhysicsState', state)]
+    if mass is not None:
+        attributes.append(('float', 'Mass', f"{mass:.6f}"))
+    attributes.append(('float', 'Friction', f"{friction:.6f}"))
+    return node('PhysicsObject', attributes, children=children)
+
+
+def sphere(name, ident, position, radius, mass):
+    return node('PhysicsObject', _head(name, ident, position) + [
+        ('enum', 'BoundType', 'Sphere'), ('float', 'Radius', f"{radius:.6f}"), ('enum', 'PhysicsState', 'Dynamic'),
+        ('float', 'Mass', f"{mass:.6f}"), ('float', 'Friction', '0.600000')])
+
+
+def marker(name, ident, position, rotation=(0, 0, 0)):
+    return node('MarkerObject', _head(name, ident, position, rotation))
+
+
+def joint(name, ident, position, kind, first, second, settings=()):
+    """A joint between the objects (or markers) with the ids given; second '' joints to the world."""
+    attributes = _head(name, ident, position) + [('bool', 'JointEnabled', 'true'), ('ids', 'ObjectID1', str(first))]
+    if second != '':
+        attributes.append(('ids', 'ObjectID2', str(second)))
+    attributes.append(('enum', 'JointType', kind))
+    return node('JointObject', attributes + list(settings))
+
+
+def camera(name, ident, position, rotation):
+    return node('CameraObject', _head(name, ident, position, rotation) + [
+        ('bool', 'UseDefaultFOV', 'true'), ('enum', 'CameraMode', 'Stationary'),
+        ('enum', 'CameraTargetMode', 'Default')])
+
+
+def raise_banner(name, ident, delay, height):
+    """A timed event of the cutscene: the banner rises to the height over half a second."""
+    return node('TriggerEventObject', [
+        ('string', 'Name', name), ('int', 'Id', str(ident)), ('bool', 'Visible', 'true'),
+        ('float', 'EventDelay', f"{delay:.6f}"), ('enum', 'OnTriggerEvent', 'Change Attribute'),
+        ('expression', 'ObjectIDs', '580'), ('enum', 'ChangeAttributeAction', 'Interpolate Value'),
+        ('enum', 'AttributeCategory', 'SceneNode'), ('string', 'AttributeName', 'Position'),
+        ('enum', 'AttributeType', 'vector3d'), ('enum', 'ValueSource', 'Literal Value'),
+        ('vector3d', 'AttributeValue', vec(-6.0, height, -13.0)), ('float', 'InterpolationDuration', '0.500000'),
+        ('enum', 'EaseCurve', 'Cubic'), ('enum', 'EaseType', 'Ease In/Out')])
+
+
+# The joint yard along the near edge (z -10), seen whole from the checkpoint's camera.
+JOINT_YARD = node('SceneObject', _head('JointYard', 500, (0, 0, 0)), children=[
+    # A gate on a post: a hinge at its post edge (the marker's X axis, the hinge axis, turned
+    # upright), free to swing 60 degrees either way.
+    body('GatePost', 501, (-11.0, 1.5, -10.0), (0.3, 3.0, 0.3), state='Static'),
+    body('Gate', 502, (-9.85, 1.4, -10.0), (2.0, 2.4, 0.15), mass=8.0, children=[
+        marker('GateHinge', 503, (-1.05, 0.0, 0.0), (0.0, 0.0, 90.0)),
+    ]),
+    joint('GateHingeJoint', 504, (-10.9, 1.4, -10.0), 'Revolute', 503, 501, [
+        ('bool', 'CollideJointedObjects', 'false'), ('vector2d', 'RevoluteLimitPair', '-60.000000, 60.000000'),
+        ('float', 'RevoluteLimitDistance', '0.050000'), ('float', 'TwistSpring', '0.000000'),
+        ('float', 'TwistDamping', '0.000000'), ('bool', 'AllowOneMarkerTwoObjects', 'true')]),
+    # Four crates in a row, each held to the next at the point between them.
+    *[body(f'ChainCrate{i + 1}', 510 + i, (-6.0 + 1.2 * i, 0.4, -10.0), (0.8, 0.8, 0.8), mass=3.0) for i in range(4)],
+    *[joint(f'ChainLink{i + 1}', 514 + i, (-5.4 + 1.2 * i, 0.4, -10.0), 'Spherical', 510 + i, 511 + i, [
+        ('bool', 'UseJointAsMarker', 'true'), ('vector2d', 'SphereLimitCone', '45.000000, 45.000000'),
+        ('float', 'SphereLimitDistance', '0.050000'), ('float', 'SwingSpring', '0.000000'),
+        ('float', 'SwingDamping', '0.000000'), ('bool', 'AllowOneMarkerTwoObjects', 'true')])
+      for i in range(3)],
+    # A lamp on a beam: the marker under the beam is where it hangs from; it starts out to
+    # one side and swings.
+    body('LampBeam', 520, (1.0, 4.5, -10.0), (3.0, 0.3, 0.3), state='Static', children=[
+        marker('LampHook', 521, (0.0, -0.15, 0.0)),
+    ]),
+    sphere('Lamp', 522, (1.8, 3.5, -10.0), 0.3, 2.0),
+    joint('LampJoint', 523, (1.0, 4.35, -10.0), 'Spherical', 521, 522, [
+        ('vector2d', 'SphereLimitCone', '0.000000, 0.000000'), ('float', 'SphereLimitDistance', '0.050000'),
+        ('float', 'SwingSpring', '0.000000'), ('float', 'SwingDamping', '0.000000'),
+        ('bool', 'AllowOneMarkerTwoObjects', 'true')]),
+    # A plank fixed between two posts, held until a force of 300 pulls at it; the heavy crate
+    # above lands on it after the joints have come to hold.
+    body('PlankPostWest', 531, (5.5, 1.0, -10.0), (0.4, 2.0, 0.6), state='Static'),
+    body('PlankPostEast', 532, (9.5, 1.0, -10.0), (0.4, 2.0, 0.6), state='Static'),
+    body('Plank', 533, (7.5, 1.6, -10.0), (3.5, 0.2, 0.8), mass=4.0),
+    *[joint(f'PlankJoint{side}', ident, (7.5, 1.6, -10.0), 'Fixed', 533, post, [
+        ('float', 'BreakForce', '300.000000'), ('bool', 'AllowOneMarkerTwoObjects', 'true')])
+      for side, ident, post in (('West', 534, 531), ('East', 535, 532))],
+    body('Weight', 536, (7.5, 7.0, -10.0), (1.0, 1.0, 1.0), mass=150.0, mesh='Content/Meshes/Crate.obj'),
+    # A crate by itself to drag about with the picker.
+    body('DragCrate', 540, (-1.0, 0.4, -12.0), (0.8, 0.8, 0.8), mass=3.0, mesh='Content/Meshes/Crate.obj'),
+    # The checkpoint: when it saves, the level restarts at its own camera.
+    node('CheckpointObject', _head('YardCheckpoint', 550, (-1.0, 0.5, -13.0)) + [
+        ('bool', 'UseCheckpointAsSpawn', 'true'), ('ids', 'SpawnCameraID', '551'),
+        ('bool', 'CheckpointSaved', 'false'), ('bool', 'IsActiveCheckpoint', 'false')]),
+    camera('CheckpointCam', 551, (-1.0, 7.0, -25.0), (20.0, 0.0, 0.0)),
+    # The cutscene: its camera looks at the plank and the banner; the banner rises three times.
+    node('CutsceneObject', _head('YardCutscene', 560, (0.0, 0.0, -13.0)) + [
+        ('float', 'CutsceneDuration', '6.000000'), ('bool', 'AllowSkipCutscene', 'true'),
+        ('ids', 'CameraID', '561'), ('bool', 'ReturnToPreviousCam', 'true')], children=[
+        raise_banner('BannerUp1', 562, 1.0, 1.0),
+        raise_banner('BannerUp2', 563, 3.0, 2.0),
+        raise_banner('BannerUp3', 564, 5.0, 3.0),
+    ]),
+    camera('CutsceneCam', 561, (2.0, 5.0, -20.0), (15.0, -10.0, 0.0)),
+    node('SceneObject', _head('Banner', 580, (-6.0, 0.0, -13.0)), children=[
+        look('BannerCloth', 581, (0.0, 0.0, 0.0), (2.0, 1.0, 0.1), 'ffd03020'),
+    ]),
+    # The level's own picker: crates may be grabbed and dragged.
+    node('NodePickObject', _head('YardPicker', 570, (0.0, 0.0, 0.0)) + [('bool', 'AllowPhysicalGrab', 'true')]),
+])
+
+
 NODES = [
     node('LevelInfo', [
         ('string', 'Name', 'PhysicsDemoInfo'),
@@ -21,7 +144,7 @@ NODES = [
         ('vector3d', 'ShadowDirection', '-40.000000, 300.000000, 60.000000'),
         ('float', 'DefaultFarValue', '600.000000'),
         ('string', 'InitialCameraID', '300'),
-        ('string', 'LevelNotes', 'Physics demo: stacked crates, a ball, a compound, a rock on a terrace, a touch crate and a curtain.'),
+        ('string', 'LevelNotes', 'Physics demo: stacked crates, a ball, a compound, a rock on a terrace, a touch crate, a curtain and a joint yard.'),
     ],
     ),
     node('CameraObject', [
@@ -425,6 +548,7 @@ NODES = [
     ],
     ),
     look("FloorLook", 230, (0, -0.5, 0), (30, 1, 30), "ff6f6a60"),
+    JOINT_YARD,
 ]
 
 
