@@ -24,23 +24,29 @@ def _head(name, ident, position, rotation=(0, 0, 0), scale=(1, 1, 1)):
 
 
 def body(name, ident, position, extents, state='Dynamic', mass=None, rotation=(0, 0, 0), children=(),
-         friction=0.6, mesh=None):
-    """A box body; one without a mesh shows as a block of its bound."""
-    attributes = _head(name, ident, position, rotation)
-    if mesh:
-        attributes.append(('string', 'MeshFileName', mesh))
-    attributes += [('enum', 'BoundType', 'Box'), ('vector3d', 'BoxExtents', vec(*extents)),
-                   ('enum', 'PhysicsState', state)]
+         friction=0.6, colour=None):
+    """A box body: a crate (of size 1) or, in the colour given, a plain block of its size."""
+    attributes = _head(name, ident, position, rotation) + [
+        ('enum', 'BoundType', 'Box'), ('vector3d', 'BoxExtents', vec(*extents)), ('enum', 'PhysicsState', state)]
     if mass is not None:
         attributes.append(('float', 'Mass', f"{mass:.6f}"))
     attributes.append(('float', 'Friction', f"{friction:.6f}"))
-    return node('PhysicsObject', attributes, children=children)
+    if not colour:
+        return node('PhysicsObject', attributes[:6] + [('string', 'MeshFileName', 'Content/Meshes/Crate.obj')]
+                    + attributes[6:], children=children)
+    return node('PhysicsObject', attributes,
+                children=[look(f'{name}Look', ident + 1000, (0, 0, 0), extents, colour), *children])
 
 
-def sphere(name, ident, position, radius, mass):
+def sphere(name, ident, position, radius, mass, colour):
+    """A ball body shown by a lit-looking ball of its size."""
     return node('PhysicsObject', _head(name, ident, position) + [
         ('enum', 'BoundType', 'Sphere'), ('float', 'Radius', f"{radius:.6f}"), ('enum', 'PhysicsState', 'Dynamic'),
-        ('float', 'Mass', f"{mass:.6f}"), ('float', 'Friction', '0.600000')])
+        ('float', 'Mass', f"{mass:.6f}"), ('float', 'Friction', '0.600000')], children=[
+        node('sphere', _head(f'{name}Look', ident + 1000, (0, 0, 0)) + [
+            ('float', 'Radius', f"{radius:.6f}"), ('int', 'PolyCountX', '16'), ('int', 'PolyCountY', '16')],
+            materials=[[('enum', 'Type', 'solid'), ('color', 'Diffuse', colour), ('color', 'Ambient', colour),
+                        ('color', 'Emissive', colour), ('bool', 'Lighting', 'false')]])])
 
 
 def marker(name, ident, position, rotation=(0, 0, 0)):
@@ -78,8 +84,8 @@ def raise_banner(name, ident, delay, height):
 JOINT_YARD = node('SceneObject', _head('JointYard', 500, (0, 0, 0)), children=[
     # A gate on a post: a hinge at its post edge (the marker's X axis, the hinge axis, turned
     # upright), free to swing 60 degrees either way.
-    body('GatePost', 501, (-11.0, 1.5, -10.0), (0.3, 3.0, 0.3), state='Static'),
-    body('Gate', 502, (-9.85, 1.4, -10.0), (2.0, 2.4, 0.15), mass=8.0, children=[
+    body('GatePost', 501, (-11.0, 1.5, -10.0), (0.3, 3.0, 0.3), state='Static', colour='ff5a5048'),
+    body('Gate', 502, (-9.85, 1.4, -10.0), (2.0, 2.4, 0.15), mass=8.0, colour='ff3c8c46', children=[
         marker('GateHinge', 503, (-1.05, 0.0, 0.0), (0.0, 0.0, 90.0)),
     ]),
     joint('GateHingeJoint', 504, (-10.9, 1.4, -10.0), 'Revolute', 503, 501, [
@@ -87,38 +93,38 @@ JOINT_YARD = node('SceneObject', _head('JointYard', 500, (0, 0, 0)), children=[
         ('float', 'RevoluteLimitDistance', '0.050000'), ('float', 'TwistSpring', '0.000000'),
         ('float', 'TwistDamping', '0.000000'), ('bool', 'AllowOneMarkerTwoObjects', 'true')]),
     # Four crates in a row, each held to the next at the point between them.
-    *[body(f'ChainCrate{i + 1}', 510 + i, (-6.0 + 1.2 * i, 0.4, -10.0), (0.8, 0.8, 0.8), mass=3.0) for i in range(4)],
-    *[joint(f'ChainLink{i + 1}', 514 + i, (-5.4 + 1.2 * i, 0.4, -10.0), 'Spherical', 510 + i, 511 + i, [
+    *[body(f'ChainCrate{i + 1}', 510 + i, (-6.5 + 1.4 * i, 0.5, -10.0), (1.0, 1.0, 1.0), mass=3.0) for i in range(4)],
+    *[joint(f'ChainLink{i + 1}', 514 + i, (-5.8 + 1.4 * i, 0.5, -10.0), 'Spherical', 510 + i, 511 + i, [
         ('bool', 'UseJointAsMarker', 'true'), ('vector2d', 'SphereLimitCone', '45.000000, 45.000000'),
         ('float', 'SphereLimitDistance', '0.050000'), ('float', 'SwingSpring', '0.000000'),
         ('float', 'SwingDamping', '0.000000'), ('bool', 'AllowOneMarkerTwoObjects', 'true')])
       for i in range(3)],
     # A lamp on a beam: the marker under the beam is where it hangs from; it starts out to
     # one side and swings.
-    body('LampBeam', 520, (1.0, 4.5, -10.0), (3.0, 0.3, 0.3), state='Static', children=[
+    body('LampBeam', 520, (1.0, 4.5, -10.0), (3.0, 0.3, 0.3), state='Static', colour='ff5a5048', children=[
         marker('LampHook', 521, (0.0, -0.15, 0.0)),
     ]),
-    sphere('Lamp', 522, (1.8, 3.5, -10.0), 0.3, 2.0),
+    sphere('Lamp', 522, (1.8, 3.5, -10.0), 0.3, 2.0, 'fff0d040'),
     joint('LampJoint', 523, (1.0, 4.35, -10.0), 'Spherical', 521, 522, [
         ('vector2d', 'SphereLimitCone', '0.000000, 0.000000'), ('float', 'SphereLimitDistance', '0.050000'),
         ('float', 'SwingSpring', '0.000000'), ('float', 'SwingDamping', '0.000000'),
         ('bool', 'AllowOneMarkerTwoObjects', 'true')]),
     # A plank fixed between two posts, held until a force of 300 pulls at it; the heavy crate
     # above lands on it after the joints have come to hold.
-    body('PlankPostWest', 531, (5.5, 1.0, -10.0), (0.4, 2.0, 0.6), state='Static'),
-    body('PlankPostEast', 532, (9.5, 1.0, -10.0), (0.4, 2.0, 0.6), state='Static'),
-    body('Plank', 533, (7.5, 1.6, -10.0), (3.5, 0.2, 0.8), mass=4.0),
+    body('PlankPostWest', 531, (5.5, 1.0, -10.0), (0.4, 2.0, 0.6), state='Static', colour='ff5a5048'),
+    body('PlankPostEast', 532, (9.5, 1.0, -10.0), (0.4, 2.0, 0.6), state='Static', colour='ff5a5048'),
+    body('Plank', 533, (7.5, 1.6, -10.0), (3.5, 0.2, 0.8), mass=4.0, colour='ffc89650'),
     *[joint(f'PlankJoint{side}', ident, (7.5, 1.6, -10.0), 'Fixed', 533, post, [
         ('float', 'BreakForce', '300.000000'), ('bool', 'AllowOneMarkerTwoObjects', 'true')])
       for side, ident, post in (('West', 534, 531), ('East', 535, 532))],
-    body('Weight', 536, (7.5, 7.0, -10.0), (1.0, 1.0, 1.0), mass=150.0, mesh='Content/Meshes/Crate.obj'),
+    body('Weight', 536, (7.5, 7.0, -10.0), (1.0, 1.0, 1.0), mass=150.0),
     # A crate by itself to drag about with the picker.
-    body('DragCrate', 540, (-1.0, 0.4, -12.0), (0.8, 0.8, 0.8), mass=3.0, mesh='Content/Meshes/Crate.obj'),
+    body('DragCrate', 540, (-1.0, 0.5, -12.0), (1.0, 1.0, 1.0), mass=3.0),
     # The checkpoint: when it saves, the level restarts at its own camera.
     node('CheckpointObject', _head('YardCheckpoint', 550, (-1.0, 0.5, -13.0)) + [
         ('bool', 'UseCheckpointAsSpawn', 'true'), ('ids', 'SpawnCameraID', '551'),
         ('bool', 'CheckpointSaved', 'false'), ('bool', 'IsActiveCheckpoint', 'false')]),
-    camera('CheckpointCam', 551, (-1.0, 7.0, -25.0), (20.0, 0.0, 0.0)),
+    camera('CheckpointCam', 551, (-1.0, 7.0, -23.0), (24.0, 0.0, 0.0)),
     # The cutscene: its camera looks at the plank and the banner; the banner rises three times.
     node('CutsceneObject', _head('YardCutscene', 560, (0.0, 0.0, -13.0)) + [
         ('float', 'CutsceneDuration', '6.000000'), ('bool', 'AllowSkipCutscene', 'true'),
