@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -28,7 +29,11 @@ protected:
     void TearDown() override
     {
         smgr()->getRootSceneNode()->removeAll();
+        // The failures were written into the capture too: show them with the log.
+        const std::string rest = logged();
         testing::internal::GetCapturedStdout();
+        if (HasFailure())
+            std::printf("%s", rest.c_str());
         PhysicsObjectFixture::TearDown();
     }
 
