@@ -109,15 +109,16 @@ JOINT_YARD = node('SceneObject', _head('JointYard', 500, (0, 0, 0)), children=[
         ('vector2d', 'SphereLimitCone', '0.000000, 0.000000'), ('float', 'SphereLimitDistance', '0.050000'),
         ('float', 'SwingSpring', '0.000000'), ('float', 'SwingDamping', '0.000000'),
         ('bool', 'AllowOneMarkerTwoObjects', 'true')]),
-    # A plank fixed between two posts, held until a force of 300 pulls at it; the heavy crate
-    # above lands on it after the joints have come to hold.
+    # A plank fixed between two posts, each joint holding up to a force of 150: the plank alone
+    # is far less, the heavy crate dropped on it (resting, half its weight on each) far more.
+    # Joints hold anything for their first half second, so it breaks then at the latest.
     body('PlankPostWest', 531, (5.5, 1.0, -10.0), (0.4, 2.0, 0.6), state='Static', colour='ff5a5048'),
     body('PlankPostEast', 532, (9.5, 1.0, -10.0), (0.4, 2.0, 0.6), state='Static', colour='ff5a5048'),
     body('Plank', 533, (7.5, 1.6, -10.0), (3.5, 0.2, 0.8), mass=4.0, colour='ffc89650'),
     *[joint(f'PlankJoint{side}', ident, (7.5, 1.6, -10.0), 'Fixed', 533, post, [
-        ('float', 'BreakForce', '300.000000'), ('bool', 'AllowOneMarkerTwoObjects', 'true')])
+        ('float', 'BreakForce', '150.000000'), ('bool', 'AllowOneMarkerTwoObjects', 'true')])
       for side, ident, post in (('West', 534, 531), ('East', 535, 532))],
-    body('Weight', 536, (7.5, 7.0, -10.0), (1.0, 1.0, 1.0), mass=150.0),
+    body('Weight', 536, (7.5, 3.5, -10.0), (1.0, 1.0, 1.0), mass=40.0),
     # A crate by itself to drag about with the picker.
     body('DragCrate', 540, (-1.0, 0.5, -12.0), (1.0, 1.0, 1.0), mass=3.0),
     # The checkpoint: when it saves, the level restarts at its own camera.
