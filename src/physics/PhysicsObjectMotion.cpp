@@ -238,16 +238,21 @@ void PhysicsObject::setDynamicState(bool kinematic)
     }
     const px::PxVec3 angular = body->getAngularVelocity();
     // A joint cannot stay on a body that changes kind; it is made again afterwards.
+    // Only those that were on come back: one switched off or broken stays so.
     const std::vector<AttachedJoint*> joints = m_joints;
-    for (AttachedJoint* joint : joints)
-        joint->releaseJoint();
+    std::vector<AttachedJoint*> wereOn;
+    for (AttachedJoint* joint : joints) {
+        if (!joint->isBrokenOrDisabled())
+            wereOn.push_back(joint);
+        joint->disableJoint();
+    }
     if (kinematic && body->getRigidBodyFlags().isSet(px::PxRigidBodyFlag::eENABLE_CCD))
         body->setRigidBodyFlag(px::PxRigidBodyFlag::eENABLE_CCD, false);
     body->setRigidBodyFlag(px::PxRigidBodyFlag::eKINEMATIC, kinematic);
     PhysicsManager* physics = objectPhysicsManager();
     if (!kinematic && physics && (physics->getActorFilterWord1(body) & kProjectileBit) && isProjectile(*this))
         body->setRigidBodyFlag(px::PxRigidBodyFlag::eENABLE_CCD, true);
-    for (AttachedJoint* joint : joints)
+    for (AttachedJoint* joint : wereOn)
         joint->createJoint();
     if (!kinematic) {
         stopMovingAnimators(this);

@@ -410,10 +410,10 @@ void PhysicsObject::setJointsEnabled(bool enabled)
 {
     const std::vector<AttachedJoint*> joints = m_joints;
     for (AttachedJoint* joint : joints) {
-        if (enabled)
-            joint->createJoint();
-        else
-            joint->releaseJoint();
+        if (!enabled)
+            joint->disableJoint();
+        else if (joint->isBrokenOrDisabled())
+            joint->enableJoint();
     }
 }
 
@@ -421,8 +421,11 @@ void PhysicsObject::refreshJoints()
 {
     const std::vector<AttachedJoint*> joints = m_joints;
     for (AttachedJoint* joint : joints) {
-        joint->releaseJoint();
-        joint->createJoint();
+        // A joint that was off or broken stays so on the new body.
+        const bool wasOn = !joint->isBrokenOrDisabled();
+        joint->disableJoint();
+        if (wasOn)
+            joint->createJoint();
     }
 }
 

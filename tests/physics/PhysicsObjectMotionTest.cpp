@@ -30,12 +30,14 @@ public:
     }
     ~LockedJoint() override
     {
-        releaseJoint();
+        disableJoint();
         m_a->removeJoint(this);
         m_b->removeJoint(this);
     }
     PhysicsObject* getJointObject(int index) const override { return index == 0 ? m_a : m_b; }
     bool isJointActive() const override { return m_enabled; }
+    bool isBrokenOrDisabled() const override { return m_joint == nullptr; }
+    void enableJoint() override { createJoint(); }
     bool createJoint() override
     {
         if (m_joint || !m_a->getActor() || !m_b->getActor())
@@ -46,7 +48,7 @@ public:
         ++creates;
         return m_joint != nullptr;
     }
-    void releaseJoint() override
+    void disableJoint() override
     {
         if (!m_joint)
             return;
