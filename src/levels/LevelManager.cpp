@@ -35,6 +35,7 @@
 #include <IMeshBuffer.h>
 #include <IMeshCache.h>
 #include <ISceneManager.h>
+#include <ISceneNodeFactory.h>
 #include <ITimer.h>
 #include <IVideoDriver.h>
 #include <IrrlichtDevice.h>
@@ -767,6 +768,26 @@ void LevelManager::ensureLevelObjects()
     for (u32 i = 0; i < infos.size(); ++i)
         if (infos[i] != current)
             infos[i]->setID(0);
+    ensureNodePicker(smgr);
+}
+
+void LevelManager::ensureNodePicker(scene::ISceneManager* smgr)
+{
+    // The picker class lives above this library: it is made by type id through the factories,
+    // and registers itself here as it is made while the runtime runs.
+    if (m_nodePick.get() || !runState().runtimeActive)
+        return;
+    const auto type = static_cast<scene::ESCENE_NODE_TYPE>(SOT_NODE_PICK);
+    scene::ISceneNode* picker = nullptr;
+    for (u32 i = 0; i < smgr->getRegisteredSceneNodeFactoryCount() && !picker; ++i)
+        picker = smgr->getSceneNodeFactory(i)->addSceneNode(type, smgr->getRootSceneNode());
+    if (!picker)
+        return;
+    // A debug object is never saved; the picker made here selects only (no physical grab).
+    picker->setID(-1);
+    picker->setIsDebugObject(true);
+    if (!m_nodePick.get())
+        m_nodePick.set(isSceneObjectType(picker));
 }
 
 void LevelManager::applyLevelDefinitions()
