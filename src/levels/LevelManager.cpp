@@ -35,6 +35,7 @@
 #include <IMeshBuffer.h>
 #include <IMeshCache.h>
 #include <ISceneManager.h>
+#include <ISceneNodeFactory.h>
 #include <ITimer.h>
 #include <IVideoDriver.h>
 #include <IrrlichtDevice.h>
@@ -166,7 +167,7 @@ void LevelManager::init()
     if (scene::ISceneManager* smgr = sceneManager()) {
         m_serializer = std::make_unique<LevelSerializer>(smgr);
         CheckpointHooks& checkpoints = m_serializer->checkpointHooks();
-        checkpoints.saveCheckpoint = [this](SceneObject* checkpoint) { saveCheckpoint(checkpoint, true); };
+        checkpoints.saveCheckpoint = [this](SceneObject* checkpoint) { return saveCheckpoint(checkpoint, true) == 0; };
         checkpoints.playSound = [this](s32 soundId) {
             if (m_hooks.playSound)
                 m_hooks.playSound(soundId);
@@ -369,18 +370,21 @@ void LevelManager::queueRestartFromCheckpoint()
     appendEvent(std::make_unique<LET_RestartFromCheckpoint>(*this));
 }
 
-void LevelManager::queueSaveCheckpoint(SceneObject* checkpoint)
+bool LevelManager::queueSaveCheckpoint(SceneObject* checkpoint)
 {
-    if (hasQueuedLevelEvent(LevelEventType::SaveCheckpoint))
-        return refuse(LevelEventType::SaveCheckpoint);
+    if (hasQueuedLevelEvent(LevelEventType::SaveCheckpoint)) {
+        refuse(LevelEventType::SaveCheckpoint);
+        return false;
+    }
     // A checkpoint behind a level change would describe a level that is about to go.
     for (LevelEventType type : {LevelEventType::RestartFromCheckpoint, LevelEventType::UnloadLevel,
                                 LevelEventType::LoadLevel, LevelEventType::RestartLevel})
         if (hasQueuedLevelEvent(type))
-            return;
+            return false;
     if (m_playerStatus && m_playerStatus->secondaryLevel >= 100.0f)
-        return;
+        return false;
     appendEvent(std::make_unique<LET_SaveCheckpoint>(*this, checkpoint));
+    return true;
 }
 
 void LevelManager::queueClearCheckpoint()
@@ -764,6 +768,26 @@ void LevelManager::ensureLevelObjects()
     for (u32 i = 0; i < infos.size(); ++i)
         if (infos[i] != current)
             infos[i]->setID(0);
+    ensureNodePicker(smgr);
+}
+
+void LevelManager::ensureNodePicker(scene::ISceneManager* smgr)
+{
+    // The picker class lives above this library: it is made by type id through the factories,
+    // and registers itself here as it is made while the runtime runs.
+    if (m_nodePick.get() || !runState().runtimeActive)
+        return;
+    const auto type = static_cast<scene::ESCENE_NODE_TYPE>(SOT_NODE_PICK);
+    scene::ISceneNode* picker = nullptr;
+    for (u32 i = 0; i < smgr->getRegisteredSceneNodeFactoryCount() && !picker; ++i)
+        picker = smgr->getSceneNodeFactory(i)->addSceneNode(type, smgr->getRootSceneNode());
+    if (!picker)
+        return;
+    // A debug object is never saved; the picker made here selects only (no physical grab).
+    picker->setID(-1);
+    picker->setIsDebugObject(true);
+    if (!m_nodePick.get())
+        m_nodePick.set(isSceneObjectType(picker));
 }
 
 void LevelManager::applyLevelDefinitions()

@@ -114,7 +114,8 @@ public:
     void queueUnloadLevel(bool full);
     void queueRestartLevel();
     void queueRestartFromCheckpoint();
-    void queueSaveCheckpoint(SceneObject* checkpoint);
+    // Whether the save was queued: refused while one is queued, dropped behind a level change.
+    bool queueSaveCheckpoint(SceneObject* checkpoint);
     void queueClearCheckpoint();
     void queueClearMenus();
     void queueTransition(const LoadingTransition& transition);
@@ -200,6 +201,8 @@ public:
     void setLevelInfo(SceneObject* levelInfo, int objectCount = 0);
     SceneObject* getNodePickObject() const { return m_nodePick.get(); }
     void setNodePickObject(SceneObject* object) { m_nodePick.set(object); }
+    // A level without a picker gets one while the runtime runs (made by type id).
+    void ensureNodePicker(irr::scene::ISceneManager* smgr);
     float getLoadProgress() const;
     float getPlayTime() const;
     LevelMetricsTag* getLevelMetrics() const { return m_metrics.get(); }

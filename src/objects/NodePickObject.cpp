@@ -221,16 +221,21 @@ void NodePickObject::updatePicking(u32 timeMs)
 {
     if (!runState().runtimeActive)
         return;
-    if (!isVisible()) {
-        // A hidden picker holds nothing.
-        if (m_joint || m_grabbedObject.get())
-            releaseGrab();
-        return;
-    }
     // Once per frame whoever asks: the frame's edges stay readable until the next frame.
     if (m_pickedThisFrame)
         return;
     m_pickedThisFrame = true;
+    if (!isVisible()) {
+        // A hidden picker holds nothing and has nothing under the cursor: what it had is let go
+        // once, so that "just released" is seen.
+        if (m_joint || m_grabbedObject.get())
+            releaseGrab();
+        m_previousHoveredObject = m_hoveredObject;
+        m_hoveredObject.reset();
+        m_previousSelectedObject = m_selectedObject;
+        m_selectedObject.reset();
+        return;
+    }
 
     SceneObject::OnAnimate(timeMs);
     if (!m_joint)

@@ -403,3 +403,31 @@ TEST_F(SteppingJointFixture, AJointTakenDownWhileTheSceneStepsGoesAfterTheStep)
     m_physics->fetchSimulation(true);
     EXPECT_EQ(m_physics->getScene()->internals().joints.size(), 0u);
 }
+
+TEST_F(JointFixture, AnObjectIsNotJointedToItself)
+{
+    box(1, core::vector3df(0, 0, 0));
+    JointObject* object = joint([](io::IAttributes* a) {
+        a->addString("ObjectID1", "1");
+        a->addString("ObjectID2", "1");
+    });
+    object->OnAnimate(0);
+    EXPECT_EQ(object->getJoint(), nullptr);
+    EXPECT_STREQ(object->getObjectId2().getText(), "0");
+    EXPECT_TRUE(logContains("ERROR: JointObject attempting to joint the same object to itself: ")) << logged();
+}
+
+TEST_F(JointFixture, TheLinearForceIsMeasuredOnlyOnAnActiveJoint)
+{
+    box(1, core::vector3df(0, 0, 0));
+    PhysicsObject* b = box(2, core::vector3df(3, 0, 0));
+    JointObject* object = built("Fixed");
+    ASSERT_NE(object->getJoint(), nullptr);
+    warmUp();
+    b->getRigidDynamic()->setLinearVelocity(px::PxVec3(0, 50, 0));
+    animate(1);
+    EXPECT_FALSE(object->isLinearForceWithin(1e-6f));
+    EXPECT_TRUE(object->isLinearForceWithin(1e20f));
+    object->disableJoint();
+    EXPECT_TRUE(object->isLinearForceWithin(0.0f));
+}

@@ -1,0 +1,227 @@
+// The level's picker over boxes in a real physics scene, driven frame by frame as the Game
+// drives it: the frame's tick, the scene's animation and the running tick.
+#include "NodePickFixture.h"
+
+#include "core/attributes/AttributeSet.h"
+#include "platform/physics/PxJoint.h"
+#include "scene/SubLevelObject.h"
+
+#include <gtest/gtest.h>
+
+using irr::core::vector3df;
+
+namespace {
+
+class NodePickObjectTest : public objtest::NodePickFixture
+{
+protected:
+    // A crate in front of the camera with a static floor under it.
+    PhysicsObject* crateInFront(float z = 10.0f)
+    {
+        box(vector3df(0, -2.0f, z), vector3df(20, 0.5f, 20), "Static");
+        return box(vector3df(0, 0, z), vector3df(0.5f, 0.5f, 0.5f));
+    }
+};
+
+TEST_F(NodePickObjectTest, EdgesLastTheWholeFrameWhoeverAsks)
+{
+    PhysicsObject* crate = crateInFront();
+    NodePickObject* pick = picker(false);
+    EXPECT_EQ(NodePickObject::current(), pick);
+
+    // The scene's animation picks first; the running tick in the same frame changes nothing.
+    frame(false);
+    EXPECT_EQ(pick->getHoveredObject(), crate);
+    EXPECT_TRUE(pick->isPicked(crate, false));
+    EXPECT_TRUE(pick->wasJustPicked(crate, false)) << "still this frame after the running tick";
+    pick->updatePicking(0); // a third caller, such as the player
+    EXPECT_TRUE(pick->wasJustPicked(crate, false));
+
+    frame(false);
+    EXPECT_TRUE(pick->isPicked(crate, false));
+    EXPECT_FALSE(pick->wasJustPicked(crate, false)) << "a frame later";
+
+    lookAt(vector3df(0, 100, 0.1f));
+    frame(false);
+    EXPECT_EQ(pick->getHoveredObject(), nullptr);
+    EXPECT_TRUE(pick->wasJustReleased(crate, false));
+    EXPECT_TRUE(pick->isNotPicked(crate, false));
+    EXPECT_FALSE(pick->isNotPicked(nullptr, false));
+}
+
+TEST_F(NodePickObjectTest, OverNothingThePickDistanceIsTheLastStaticHit)
+{
+    box(vector3df(0, 0, 30), vector3df(10, 10, 0.5f), "Static");
+    NodePickObject* pick = picker(false);
+    frame(false);
+    EXPECT_EQ(pick->getHoveredObject(), nullptr);
+    EXPECT_NEAR(pick->getPickDistance(), 29.75f, 0.05f) << "box extents are whole sizes";
+
+    smgr()->setActiveCamera(nullptr);
+    EXPECT_EQ(pick->getPickDistance(), 0.0f) << "no active camera";
+}
+
+TEST_F(NodePickObjectTest, WithoutPhysicalGrabAPressOnlySelects)
+{
+    PhysicsObject* crate = crateInFront();
+    NodePickObject* pick = picker(false);
+    frame(true);
+    EXPECT_EQ(pick->getSelectedObject(), crate);
+    EXPECT_TRUE(pick->isPicked(crate, true));
+    EXPECT_TRUE(pick->wasJustPicked(crate, true));
+    EXPECT_EQ(pick->getJoint(), nullptr) << "no joint";
+    EXPECT_FALSE(pick->getJointEnabledFlag());
+
+    frame(false);
+    EXPECT_EQ(pick->getSelectedObject(), nullptr) << "a selection lasts the frame of the press";
+    EXPECT_TRUE(pick->wasJustReleased(crate, true));
+}
+
+TEST_F(NodePickObjectTest, TheDefaultGrabIsABallJointWithoutLimitThatBreaksAtAMillion)
+{
+    PhysicsObject* crate = crateInFront();
+    NodePickObject* pick = picker(true);
+    ASSERT_NE(pick->getAnchorBody(), nullptr);
+    frame(true);
+    ASSERT_NE(pick->getJoint(), nullptr);
+    EXPECT_EQ(pick->getGrabbedObject(), crate);
+    EXPECT_EQ(pick->getSelectedObject(), crate);
+    auto* ball = dynamic_cast<px::PxSphericalJoint*>(pick->getJoint());
+    ASSERT_NE(ball, nullptr);
+    EXPECT_FALSE(ball->getSphericalJointFlags() & px::PxSphericalJointFlag::eLIMIT_ENABLED);
+    float force = 0, torque = 0;
+    ball->getBreakForce(force, torque);
+    EXPECT_EQ(force, 1000000.0f);
+    EXPECT_EQ(torque, 1000000.0f);
+    EXPECT_TRUE(pick->getJointEnabledFlag());
+
+    // Holding the action while the view turns up drags the crate up with it.
+    const float startY = crate->getAbsolutePosition().Y;
+    lookAt(vector3df(0, 30, 100));
+    for (int i = 0; i < 30; ++i)
+        frame(true);
+    ASSERT_NE(pick->getJoint(), nullptr) << "still held";
+    EXPECT_TRUE(pick->isPicked(crate, true));
+    EXPECT_GT(crate->getAbsolutePosition().Y, startY + 1.0f);
+
+    frame(false);
+    EXPECT_EQ(pick->getJoint(), nullptr) << "let go with the action";
+    EXPECT_EQ(pick->getGrabbedObject(), nullptr);
+    EXPECT_FALSE(pick->getJointEnabledFlag());
+}
+
+TEST_F(NodePickObjectTest, StaticObjectsAreNeverGrabbed)
+{
+    PhysicsObject* pillar = box(vector3df(0, 0, 10), vector3df(1, 1, 1), "Static", true);
+    NodePickObject* pick = picker(true);
+    frame(true);
+    EXPECT_EQ(pick->getJoint(), nullptr);
+    EXPECT_EQ(pick->getSelectedObject(), nullptr);
+    nodePickQueryFilter().lastHitObject.set(pillar);
+    EXPECT_FALSE(pick->createGrabJoint()) << "not even when asked directly";
+    EXPECT_EQ(pick->getJoint(), nullptr);
+}
+
+TEST_F(NodePickObjectTest, AReleaseWhileTheSceneStepsWaitsForTheStepToEnd)
+{
+    // Steps on the dispatcher threads, as in the game.
+    setObjectPhysicsManager(nullptr);
+    start(2);
+    setObjectPhysicsManager(m_physics.get());
+    crateInFront();
+    NodePickObject* pick = picker(true);
+    frame(true);
+    ASSERT_NE(pick->getJoint(), nullptr);
+    m_physics->accumulateStep(10.0f * step());
+    m_physics->beginSimulation();
+    ASSERT_TRUE(m_physics->isSimulating());
+    pick->disableJoint();
+    EXPECT_EQ(pick->getJoint(), nullptr);
+    EXPECT_EQ(m_physics->getDeferredCount(), 1u) << "held until the fetch";
+    m_physics->fetchSimulation(true);
+    EXPECT_EQ(m_physics->getDeferredCount(), 0u);
+}
+
+TEST_F(NodePickObjectTest, AHiddenPickerLetsGoAndPicksNothing)
+{
+    crateInFront();
+    NodePickObject* pick = picker(true);
+    frame(true);
+    ASSERT_NE(pick->getJoint(), nullptr);
+    pick->setVisible(false);
+    frame(true);
+    EXPECT_EQ(pick->getJoint(), nullptr);
+    EXPECT_EQ(pick->getGrabbedObject(), nullptr);
+    EXPECT_EQ(pick->getHoveredObject(), nullptr) << "an update before hiding left nothing hovered";
+}
+
+TEST_F(NodePickObjectTest, APickerInsideASubLevelHidesAfterLoading)
+{
+    auto* sub = new SubLevelObject(smgr()->getRootSceneNode(), smgr(), -1);
+    sub->drop();
+    auto* inner = new NodePickObject(sub, smgr(), -1);
+    inner->drop();
+    irr::io::IAttributes* in = attributes();
+    inner->deserializeAttributes(in);
+    EXPECT_FALSE(inner->isVisible());
+
+    NodePickObject* outer = picker(false);
+    outer->deserializeAttributes(in);
+    EXPECT_TRUE(outer->isVisible());
+}
+
+TEST_F(NodePickObjectTest, APickerWritesNoJointedObjects)
+{
+    PhysicsObject* crate = crateInFront();
+    NodePickObject* pick = picker(true);
+    frame(false);
+    ASSERT_EQ(pick->getHoveredObject(), crate);
+    irr::io::IAttributes* out = attributes();
+    irr::io::SAttributeReadWriteOptions options;
+    options.Flags = irr::io::EARWF_FOR_FILE;
+    pick->serializeAttributes(out, &options);
+    for (const char* name : {"ObjectID1", "ObjectID2", "CollideJointedObjects"})
+        EXPECT_FALSE(out->existsAttribute(name)) << name;
+    EXPECT_TRUE(out->getAttributeAsBool("AllowPhysicalGrab"));
+    EXPECT_TRUE(out->existsAttribute("SelectedNode")) << "what is hovered, while the game runs";
+
+    auto* copy = static_cast<NodePickObject*>(pick->clone());
+    EXPECT_TRUE(copy->getAllowPhysicalGrab());
+    EXPECT_EQ(copy->getJointKind(), JK_SPHERICAL);
+}
+
+TEST_F(NodePickObjectTest, OnlyTheCurrentPickerClearsTheProgramWidePointer)
+{
+    NodePickObject* first = picker(false);
+    NodePickObject* second = picker(false);
+    EXPECT_EQ(NodePickObject::current(), second);
+    first->remove();
+    EXPECT_EQ(NodePickObject::current(), second) << "an older picker going leaves the current one";
+    second->remove();
+    EXPECT_EQ(NodePickObject::current(), nullptr);
+}
+
+TEST_F(NodePickObjectTest, ARayAlongTheDragPlaneKeepsTheLastTarget)
+{
+    const irr::core::plane3df facing(vector3df(0, 0, 10), vector3df(0, 0, 1));
+    struct Case
+    {
+        const char* name;
+        vector3df start, end;
+        bool meets;
+        vector3df expected;
+    };
+    const Case cases[] = {
+        {"straight at it", {0, 0, 0}, {0, 0, 100}, true, {0, 0, 10}},
+        {"slanted", {0, 0, 0}, {50, 0, 100}, true, {5, 0, 10}},
+        {"along it", {0, 0, 0}, {100, 0, 0}, false, {7, 7, 7}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vector3df target(7, 7, 7);
+        EXPECT_EQ(NodePickObject::intersectRay(c.start, c.end, facing, target), c.meets);
+        EXPECT_TRUE(target.equals(c.expected)) << target.X << " " << target.Y << " " << target.Z;
+    }
+}
+
+} // namespace
