@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "CountingNew.h"
+
 using irr::core::vector3df;
 
 namespace {
@@ -222,6 +224,24 @@ TEST_F(NodePickObjectTest, ARayAlongTheDragPlaneKeepsTheLastTarget)
         EXPECT_EQ(NodePickObject::intersectRay(c.start, c.end, facing, target), c.meets);
         EXPECT_TRUE(target.equals(c.expected)) << target.X << " " << target.Y << " " << target.Z;
     }
+}
+
+TEST_F(NodePickObjectTest, ASteadyPickingFrameAllocatesNothing)
+{
+    PhysicsObject* crate = crateInFront();
+    box(vector3df(3, 0, 40), vector3df(1, 1, 1), "Static");
+    NodePickObject* pick = picker(true);
+    for (int i = 0; i < 5; ++i)
+        frame(true);
+    ASSERT_NE(pick->getJoint(), nullptr) << "holding";
+    ASSERT_EQ(pick->getHoveredObject(), crate);
+    const std::size_t before = countedAllocations();
+    for (int i = 0; i < 10; ++i) {
+        runState().tick.fire();
+        pick->OnAnimate(0);
+        pick->updatePicking(0);
+    }
+    EXPECT_EQ(countedAllocations() - before, 0u);
 }
 
 } // namespace
