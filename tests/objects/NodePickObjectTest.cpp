@@ -112,6 +112,32 @@ TEST_F(NodePickObjectTest, TheDefaultGrabIsABallJointWithoutLimitThatBreaksAtAMi
     EXPECT_FALSE(pick->getJointEnabledFlag());
 }
 
+TEST_F(NodePickObjectTest, AHeldObjectThatGoesLetsTheGrabGo)
+{
+    PhysicsObject* crate = crateInFront();
+    NodePickObject* pick = picker(true);
+    frame(true);
+    ASSERT_NE(pick->getJoint(), nullptr);
+    crate->remove();
+    EXPECT_EQ(pick->getSelectedObject(), nullptr) << "a handle, not a pointer to freed memory";
+    frame(true);
+    EXPECT_EQ(pick->getJoint(), nullptr);
+    EXPECT_FALSE(pick->getJointEnabledFlag());
+}
+
+TEST_F(NodePickObjectTest, TheDrawingPassDoesNotPick)
+{
+    PhysicsObject* crate = crateInFront();
+    NodePickObject* pick = picker(false);
+    runState().tick.fire();
+    runState().renderOnlyPass = true;
+    pick->OnAnimate(0);
+    runState().renderOnlyPass = false;
+    EXPECT_EQ(pick->getHoveredObject(), nullptr);
+    pick->OnAnimate(0);
+    EXPECT_EQ(pick->getHoveredObject(), crate);
+}
+
 TEST_F(NodePickObjectTest, StaticObjectsAreNeverGrabbed)
 {
     PhysicsObject* pillar = box(vector3df(0, 0, 10), vector3df(1, 1, 1), "Static", true);
