@@ -25,15 +25,16 @@ def _head(name, ident, position, rotation=(0, 0, 0), scale=(1, 1, 1)):
 
 def body(name, ident, position, extents, state='Dynamic', mass=None, rotation=(0, 0, 0), children=(),
          friction=0.6, colour=None):
-    """A box body: a crate (of size 1) or, in the colour given, a plain block of its size."""
-    attributes = _head(name, ident, position, rotation) + [
+    """A box body: a crate (of size 1) or, in the colour given, a plain block of its size. What
+    moves may be picked up."""
+    attributes = _head(name, ident, position, rotation) + [('bool', 'IsPickable', str(state == 'Dynamic').lower())] + [
         ('enum', 'BoundType', 'Box'), ('vector3d', 'BoxExtents', vec(*extents)), ('enum', 'PhysicsState', state)]
     if mass is not None:
         attributes.append(('float', 'Mass', f"{mass:.6f}"))
     attributes.append(('float', 'Friction', f"{friction:.6f}"))
     if not colour:
-        return node('PhysicsObject', attributes[:6] + [('string', 'MeshFileName', 'Content/Meshes/Crate.obj')]
-                    + attributes[6:], children=children)
+        return node('PhysicsObject', attributes[:7] + [('string', 'MeshFileName', 'Content/Meshes/Crate.obj')]
+                    + attributes[7:], children=children)
     return node('PhysicsObject', attributes,
                 children=[look(f'{name}Look', ident + 1000, (0, 0, 0), extents, colour), *children])
 
@@ -41,7 +42,7 @@ def body(name, ident, position, extents, state='Dynamic', mass=None, rotation=(0
 def sphere(name, ident, position, radius, mass, colour):
     """A ball body shown by a lit-looking ball of its size."""
     return node('PhysicsObject', _head(name, ident, position) + [
-        ('enum', 'BoundType', 'Sphere'), ('float', 'Radius', f"{radius:.6f}"), ('enum', 'PhysicsState', 'Dynamic'),
+        ('bool', 'IsPickable', 'true'), ('enum', 'BoundType', 'Sphere'), ('float', 'Radius', f"{radius:.6f}"), ('enum', 'PhysicsState', 'Dynamic'),
         ('float', 'Mass', f"{mass:.6f}"), ('float', 'Friction', '0.600000')], children=[
         node('sphere', _head(f'{name}Look', ident + 1000, (0, 0, 0)) + [
             ('float', 'Radius', f"{radius:.6f}"), ('int', 'PolyCountX', '16'), ('int', 'PolyCountY', '16')],
@@ -82,9 +83,9 @@ def raise_banner(name, ident, delay, height):
 
 # The joint yard along the near edge (z -10), seen whole from the checkpoint's camera.
 JOINT_YARD = node('SceneObject', _head('JointYard', 500, (0, 0, 0)), children=[
-    # A gate on a post: a hinge at its post edge (the marker's X axis, the hinge axis, turned
-    # upright), free to swing 60 degrees either way.
-    body('GatePost', 501, (-11.0, 1.5, -10.0), (0.3, 3.0, 0.3), state='Static', colour='ff5a5048'),
+    # A gate beside a post: a hinge at its post edge (the marker's X axis, the hinge axis, turned
+    # upright), free to swing 60 degrees either way; the gap keeps its edge off the post.
+    body('GatePost', 501, (-11.3, 1.5, -10.0), (0.3, 3.0, 0.3), state='Static', colour='ff5a5048'),
     body('Gate', 502, (-9.85, 1.4, -10.0), (2.0, 2.4, 0.15), mass=8.0, colour='ff3c8c46', children=[
         marker('GateHinge', 503, (-1.05, 0.0, 0.0), (0.0, 0.0, 90.0)),
     ]),

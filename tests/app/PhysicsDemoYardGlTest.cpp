@@ -1,0 +1,166 @@
+// The physics demo's joint yard played through the whole game on OpenGL: the level's own picker
+// drags a crate with the left button and along the ground with the right one too; the gate
+// swings within its hinge's limit, the plank breaks under the falling weight and the lamp hangs
+// from its hook; the checkpoint saves and the level restarts from it at its camera.
+#include "YardGame.h"
+#include "objects/CheckpointObject.h"
+#include "objects/JointObject.h"
+#include "objects/MarkerObject.h"
+#include "objects/NodePickObject.h"
+#include "physics/PhysicsObject.h"
+#include "platform/physics/PxRigidActor.h"
+
+#include <IImage.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+using namespace irr;
+
+using YardGlTest = test::YardGameTest;
+
+// The share of the picture that is not the cleared background (as the demo levels' test counts).
+double coveredPart(video::IImage* shot)
+{
+    const video::SColor clear(255, 24, 28, 36);
+    const core::dimension2du size = shot->getDimension();
+    std::size_t covered = 0;
+    for (u32 y = 0; y < size.Height; y += 4)
+        for (u32 x = 0; x < size.Width; x += 4) {
+            const video::SColor c = shot->getPixel(x, y);
+            if (c.getRed() > clear.getRed() + 12u || c.getGreen() > clear.getGreen() + 12u
+                || c.getBlue() > clear.getBlue() + 12u)
+                ++covered;
+        }
+    return static_cast<double>(covered) / ((size.Width / 4) * (size.Height / 4));
+}
+
+TEST_F(YardGlTest, TheLeftButtonDragsACrateAndWithTheRightItMovesAlongTheGround)
+{
+    lookThrough("CheckpointCam");
+    seconds(1.5);
+    auto* crate = named<PhysicsObject>("DragCrate");
+    ASSERT_NE(crate, nullptr);
+    auto* picker = dynamic_cast<NodePickObject*>(game.getLevelManager()->getNodePickObject());
+    ASSERT_NE(picker, nullptr) << "the level's own picker";
+    EXPECT_EQ(std::string(picker->getName()), "YardPicker");
+    const core::vector3df rest = crate->getAbsolutePosition();
+
+    // Over the crate: it is hovered; the left button ("Node Pick") grabs it.
+    core::position2di cursor = screenPoint(rest);
+    moveCursor(cursor);
+    steps(3);
+    EXPECT_EQ(picker->getHoveredObject(), crate);
+    postMouse(EMIE_LMOUSE_PRESSED_DOWN, cursor);
+    steps(3);
+    ASSERT_EQ(picker->getGrabbedObject(), crate);
+
+    // Held and dragged up the window: the crate rises, facing the camera.
+    for (int i = 0; i < 40; ++i) {
+        cursor.Y -= 2;
+        moveCursor(cursor);
+        step();
+    }
+    seconds(0.5);
+    const core::vector3df lifted = crate->getAbsolutePosition();
+    EXPECT_GT(lifted.Y, rest.Y + 1.0f) << "lifted";
+    EXPECT_EQ(picker->getGrabbedObject(), crate);
+
+    // The right button too: moving the cursor sideways slides it at its height.
+    postMouse(EMIE_RMOUSE_PRESSED_DOWN, cursor);
+    steps(2);
+    for (int i = 0; i < 40; ++i) {
+        cursor.X += 3;
+        moveCursor(cursor);
+        step();
+    }
+    seconds(0.5);
+    const core::vector3df slid = crate->getAbsolutePosition();
+    EXPECT_NEAR(slid.Y, lifted.Y, 0.35f) << "along the ground, not down to it";
+    EXPECT_GT(slid.X - lifted.X, 1.0f) << "moved across";
+
+    // Let go: it drops back to the floor.
+    postMouse(EMIE_RMOUSE_LEFT_UP, cursor);
+    postMouse(EMIE_LMOUSE_LEFT_UP, cursor);
+    seconds(2.0);
+    EXPECT_EQ(picker->getGrabbedObject(), nullptr);
+    EXPECT_NEAR(crate->getAbsolutePosition().Y, rest.Y, 0.15f);
+}
+
+TEST_F(YardGlTest, TheGateSwingsWithinItsLimitThePlankBreaksAndTheLampHangs)
+{
+    auto* gate = named<PhysicsObject>("Gate");
+    auto* plank = named<PhysicsObject>("Plank");
+    auto* lamp = named<PhysicsObject>("Lamp");
+    auto* hook = named<MarkerObject>("LampHook");
+    auto* hinge = named<JointObject>("GateHingeJoint");
+    ASSERT_TRUE(gate && plank && lamp && hook && hinge);
+    seconds(0.2);
+    ASSERT_TRUE(hinge->isJointActive()) << "the hinge is built";
+    const float hangLength = lamp->getAbsolutePosition().getDistanceFrom(hook->getAbsolutePosition());
+
+    // Pushed hard either way, the gate turns about its post no further than 60 degrees.
+    float widest = 0.0f;
+    for (float push : {6.0f, -6.0f}) {
+        gate->getRigidDynamic()->setAngularVelocity(px::PxVec3(0, push, 0));
+        for (int i = 0; i < 90; ++i) {
+            step();
+            float yaw = std::fabs(gate->getAbsoluteTransformation().getRotationDegrees().Y);
+            yaw = yaw > 180.0f ? 360.0f - yaw : yaw;
+            widest = std::max(widest, yaw);
+        }
+    }
+    EXPECT_GT(widest, 30.0f) << "it swings";
+    EXPECT_LT(widest, 68.0f) << "within the hinge's limit";
+    EXPECT_LT(gate->getAbsolutePosition().getDistanceFrom(core::vector3df(-10.9f, 1.4f, -10.0f)), 1.2f)
+        << "still on its post";
+
+    // By now the weight has landed: the plank's joints broke and it lies on the floor.
+    seconds(2.0);
+    for (const char* name : {"PlankJointWest", "PlankJointEast"}) {
+        auto* joint = named<JointObject>(name);
+        ASSERT_NE(joint, nullptr) << name;
+        EXPECT_TRUE(joint->isBrokenOrDisabled()) << name;
+    }
+    EXPECT_LT(plank->getAbsolutePosition().Y, 1.0f);
+
+    // The lamp hangs below its hook at the length it was hung at.
+    const core::vector3df hookAt = hook->getAbsolutePosition();
+    EXPECT_NEAR(lamp->getAbsolutePosition().getDistanceFrom(hookAt), hangLength, 0.1f);
+    EXPECT_LT(lamp->getAbsolutePosition().Y, hookAt.Y - 0.5f);
+    EXPECT_TRUE(named<JointObject>("LampJoint")->isJointActive());
+}
+
+TEST_F(YardGlTest, TheCheckpointSavesAndTheLevelRestartsFromItAtItsCamera)
+{
+    auto* checkpoint = named<CheckpointObject>("YardCheckpoint");
+    ASSERT_NE(checkpoint, nullptr);
+    checkpoint->requestSave();
+    LevelManager* levels = game.getLevelManager();
+    ASSERT_TRUE(stepUntil([&] { return checkpoint->isActiveCheckpoint() && !levels->isSavingCheckpoint(); }, 10.0));
+
+    levels->queueRestartFromCheckpoint();
+    ASSERT_TRUE(stepUntil([&] { return levels->isLoadedFromCheckpoint() && settled(); }, 30.0));
+    CameraObject* camera = currentCamera();
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(std::string(camera->getName()), "CheckpointCam") << "the spawn camera";
+    auto* restored = named<CheckpointObject>("YardCheckpoint");
+    ASSERT_NE(restored, nullptr);
+    EXPECT_TRUE(restored->isActiveCheckpoint());
+
+    // The yard from the spawn camera, for a look: YARD_FRAME names the picture to write.
+    seconds(1.0);
+    video::IImage* picture = shot("YARD_FRAME");
+    ASSERT_NE(picture, nullptr);
+    EXPECT_GT(coveredPart(picture), 0.35);
+    // The gate, the chained crates and the dragged crate show in front of the floor.
+    const core::position2di crateAt = screenPoint(named<PhysicsObject>("DragCrate")->getAbsolutePosition());
+    EXPECT_TRUE(test::pixelNear(picture, crateAt, [](video::SColor c) { return c.getRed() > c.getBlue() + 20; }))
+        << crateAt.X << ", " << crateAt.Y;
+    picture->drop();
+}
+
+} // namespace

@@ -1,0 +1,155 @@
+#pragma once
+// The physics demo's joint yard in the whole game on a real OpenGL window, run on the fixed-step
+// clock: one step moves the game and draws the view, the mouse is the window's own cursor moved
+// to where a point of the level shows, and the buttons and keys go in as the window system's
+// events.
+#include "GlGame.h"
+#include "StepClock.h"
+#include "app/Game.h"
+#include "camera/CameraManager.h"
+#include "camera/CameraObject.h"
+#include "camera/CameraTransition.h"
+#include "common/TempDir.h"
+#include "core/RunState.h"
+#include "levels/LevelManager.h"
+#include "levels/LoadingScreen.h"
+
+#include <ICursorControl.h>
+#include <IEventReceiver.h>
+#include <IImage.h>
+#include <ISceneCollisionManager.h>
+#include <ISceneManager.h>
+#include <IVideoDriver.h>
+#include <IrrlichtDevice.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+namespace test {
+
+class YardGameTest : public testing::Test
+{
+protected:
+    static constexpr const char* kLevel = "Content/Levels/PhysicsDemo.irr";
+    static constexpr int kWidth = 640;
+    static constexpr int kHeight = 360;
+
+    void SetUp() override
+    {
+        // A small window: drawing in software is what takes the time.
+        ASSERT_EQ(startGlGame(m_settings.path().string(), glWindowEntries(kWidth, kHeight)), 0);
+        game.getGameTimer()->setInterval(0.0f);
+        m_clock.install();
+        ASSERT_EQ(game.getLevelManager()->getLoadingScreen()->queueLevelChange(nullptr, kLevel, true, false), 0);
+        ASSERT_TRUE(stepUntil([this] { return settled(); }, 30.0)) << "the level loads";
+    }
+    void TearDown() override { stopGlGame(); }
+
+    // The level is the current one, nothing loads or waits, and no transition covers it.
+    bool settled() const
+    {
+        LevelManager* levels = game.getLevelManager();
+        return levels->getLevelPath() == kLevel && !levels->isLoading() && !levels->isLevelChangePending()
+               && !levels->getLoadingScreen()->isTransitionActive();
+    }
+
+    // One fixed step of the game, drawn: the drawing ends the input frame, after which the
+    // window system's events count for the next step.
+    void step()
+    {
+        m_clock.step(game.getDevice()->getTimer());
+        game.update();
+        game.render();
+    }
+    void steps(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            step();
+    }
+    void seconds(double s) { steps(static_cast<int>(s / StepClock::kStepSeconds + 0.5)); }
+    // Steps until done answers true or the game's clock has run the seconds given.
+    bool stepUntil(const std::function<bool()>& done, double s)
+    {
+        for (double t = 0.0; t < s; t += StepClock::kStepSeconds) {
+            step();
+            if (done())
+                return true;
+        }
+        return false;
+    }
+
+    static irr::scene::ISceneManager* smgr() { return game.getDevice()->getSceneManager(); }
+    template <class T = irr::scene::ISceneNode>
+    static T* named(const char* name)
+    {
+        return dynamic_cast<T*>(smgr()->getSceneNodeFromName(name));
+    }
+
+    // Switches player 0's view to the camera at once.
+    static void lookThrough(const char* cameraName)
+    {
+        CameraTransition cut;
+        cut.camera = named<CameraObject>(cameraName);
+        ASSERT_NE(cut.camera, nullptr) << cameraName;
+        cut.speed = 0.0f;
+        CameraManager::forPlayer(0)->setCamera(cut);
+    }
+    static CameraObject* currentCamera() { return CameraManager::forPlayer(0)->getCurrentCameraObject(); }
+
+    // Where the point shows in the window.
+    static irr::core::position2di screenPoint(const irr::core::vector3df& at)
+    {
+        return smgr()->getSceneCollisionManager()->getScreenCoordinatesFrom3DPosition(at);
+    }
+    // Moves the window's cursor to the point of the window.
+    static void moveCursor(irr::core::position2di to) { game.getDevice()->getCursorControl()->setPosition(to); }
+
+    static void postMouse(irr::EMOUSE_INPUT_EVENT kind, irr::core::position2di at)
+    {
+        irr::SEvent event{};
+        event.EventType = irr::EET_MOUSE_INPUT_EVENT;
+        event.MouseInput.Event = kind;
+        event.MouseInput.X = at.X;
+        event.MouseInput.Y = at.Y;
+        game.getDevice()->postEventFromUser(event);
+    }
+    static void postKey(irr::EKEY_CODE code, bool down)
+    {
+        irr::SEvent event{};
+        event.EventType = irr::EET_KEY_INPUT_EVENT;
+        event.KeyInput.Key = code;
+        event.KeyInput.PressedDown = down;
+        game.getDevice()->postEventFromUser(event);
+    }
+
+    // The view drawn by the next step; written to the file the environment variable names,
+    // for a look at it. The caller drops it.
+    irr::video::IImage* shot(const char* frameVariable)
+    {
+        struct Grab
+        {
+            irr::video::IImage* picture = nullptr;
+            void onView()
+            {
+                if (!picture)
+                    picture = game.getVideoDriver()->createScreenShot();
+            }
+        } grab;
+        runState().viewRendered.addHandler(&grab, &Grab::onView);
+        for (int i = 0; i < 10 && !grab.picture; ++i)
+            step();
+        runState().viewRendered.removeHandler(&grab, &Grab::onView);
+        irr::video::IImage* picture = grab.picture;
+        if (picture)
+            if (const char* path = std::getenv(frameVariable))
+                game.getVideoDriver()->writeImageToFile(picture, path);
+        return picture;
+    }
+
+    TempDir m_settings;
+    StepClock m_clock;
+};
+
+} // namespace test
