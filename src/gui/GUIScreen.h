@@ -36,7 +36,10 @@ protected:
 void startScreenTween(FloatTween& tween, float from, float to, float seconds, irr::s32 ease);
 void advanceScreenTween(FloatTween& tween, float seconds);
 inline bool isTweenDelaying(const FloatTween& tween) { return tween.delay != 0.0f; }
-inline bool hasTweenEnded(const FloatTween& tween) { return tween.value == tween.to || tween.elapsed == tween.duration; }
+inline bool hasTweenEnded(const FloatTween& tween)
+{
+    return tween.value == tween.to || tween.elapsed == tween.duration;
+}
 
 class GUIScreen : public GUIImage
 {

@@ -31,8 +31,9 @@
 using namespace irr;
 
 const c8* const cutsceneTransitionLiterals[] = {
-    "None", "Fade", "Loading", "CircleWipe", "CircleWipeInvert", "DirectionalWipe", "SwirlWipe", "GradientMask",
-    "Feeding", "CameraBurning", "CameraFrozen", "CameraWet", "CameraUnderwater", "CameraSick", "CameraSticky", nullptr};
+    "None",         "Fade",    "Loading",       "CircleWipe",   "CircleWipeInvert", "DirectionalWipe",  "SwirlWipe",
+    "GradientMask", "Feeding", "CameraBurning", "CameraFrozen", "CameraWet",        "CameraUnderwater", "CameraSick",
+    "CameraSticky", nullptr};
 
 namespace {
 

@@ -50,10 +50,10 @@ TEST(FloatTweenTest, EaseShapesAndRanges)
         float expected;
     };
     const Case cases[] = {
-        {0.f, 1.f, 1.f, FloatTween::EaseSmooth, 0.5f, 0.5f},            // the middle stays the middle
+        {0.f, 1.f, 1.f, FloatTween::EaseSmooth, 0.5f, 0.5f}, // the middle stays the middle
         {2.f, 6.f, 1.f, FloatTween::EaseSmooth, 0.25f, 2.f + 4.f * 5.f / 32.f},
-        {1.f, 0.f, 1.f, FloatTween::EaseLinear, 0.25f, 0.75f},         // falling
-        {0.f, 1.f, 0.5f, 0, 0.25f, 0.f},                                // a plain timer keeps its value
+        {1.f, 0.f, 1.f, FloatTween::EaseLinear, 0.25f, 0.75f}, // falling
+        {0.f, 1.f, 0.5f, 0, 0.25f, 0.f},                       // a plain timer keeps its value
     };
     for (const Case& c : cases) {
         TweenRun run(c.from, c.to, c.duration, c.ease);
