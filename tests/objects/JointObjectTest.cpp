@@ -3,6 +3,7 @@
 // going away without leaving itself behind in its objects.
 #include "JointTestSupport.h"
 
+#include "objects/ObjectTypes.h"
 #include "physics/PhysicsManager.h"
 #include "platform/physics/PxScene.h"
 #include "platform/physics/PxSceneInternals.h"
@@ -444,4 +445,22 @@ TEST_F(JointFixture, TheLinearForceIsMeasuredOnlyOnAnActiveJoint)
     EXPECT_TRUE(object->isLinearForceWithin(1e20f));
     object->disableJoint();
     EXPECT_TRUE(object->isLinearForceWithin(0.0f));
+}
+
+TEST_F(JointFixture, TheFactoryMakesJointObjects)
+{
+    registerObjectTypes();
+    bool found = false;
+    for (u32 i = 0; i < kCreatableSceneObjectTypeCount; ++i) {
+        const SceneObjectTypeInfo& info = creatableSceneObjectType(i);
+        if (info.id != SOT_JOINT)
+            continue;
+        found = true;
+        ASSERT_NE(info.create, nullptr);
+        scene::ISceneNode* node = info.create(smgr()->getRootSceneNode(), smgr());
+        EXPECT_EQ(static_cast<s32>(node->getType()), 2005);
+        EXPECT_NE(dynamic_cast<JointObject*>(node), nullptr);
+        node->drop();
+    }
+    EXPECT_TRUE(found);
 }
