@@ -11,11 +11,14 @@
 #include "content/scene/SceneFileWriter.h"
 #include "core/RunState.h"
 #include "core/Timer.h"
+#include "levels/LevelInfo.h"
 #include "objects/CheckpointObject.h"
 #include "objects/MarkerObject.h"
 #include "objects/ObjectTypes.h"
 #include "physics/PhysicsManager.h"
 #include "physics/PhysicsObject.h"
+#include "scene/ObjectRegistry.h"
+#include "scene/SceneServices.h"
 #include "triggers/TriggerSystem.h"
 
 #include <ISceneManager.h>
@@ -35,6 +38,22 @@ namespace {
 fuzz::StepClock stepClock;
 Timer frameTimer(0.0f, L"FuzzFrame", stepClock);
 std::unique_ptr<PhysicsManager> physics;
+// The level's id space, as the level manager keeps it: joints, pickers and checkpoints find
+// the objects they name through it.
+ObjectRegistry registry;
+
+bool load(SceneFileLoader& loader, scene::ISceneManager* smgr, const std::string& bytes, const char* name)
+{
+    const bool loaded = loader.loadXmlScene(bytes, name, nullptr, nullptr);
+    registry.rebuildIds(nullptr, smgr->getRootSceneNode());
+    return loaded;
+}
+
+void reset(scene::ISceneManager* smgr)
+{
+    fuzz::resetScene(smgr);
+    registry.rebuildIds(nullptr, smgr->getRootSceneNode());
+}
 
 void tick(scene::ISceneManager* smgr, std::int64_t milliseconds)
 {
@@ -86,8 +105,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     PhysicsObject::installCollideHooks();
     registerTriggerTypes();
     registerCameraTypes();
+    registerLevelInfoType();
     registerObjectTypes();
     runState().gameTimer = &frameTimer;
+    registry.setQuietMissingIds(true);
+    sceneServices().getLevelRegistry = [] { return &registry; };
     return 0;
 }
 
@@ -99,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     SceneFileLoader loader(smgr);
     runState().runtimeActive = true;
-    if (loader.loadXmlScene(bytes, "fuzz.irr", nullptr, nullptr)) {
+    if (load(loader, smgr, bytes, "fuzz.irr")) {
         // A long frame, a few ordinary ones and one of nothing; the joints' break limits wake
         // after half a second.
         for (std::int64_t step : {200, 16, 16, 400, 16, 0}) {
@@ -109,19 +131,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string running = writeXmlScene(smgr, smgr->getRootSceneNode(), nullptr);
         runState().runtimeActive = false;
         const std::string written = writeXmlScene(smgr, smgr->getRootSceneNode(), nullptr);
-        fuzz::resetScene(smgr);
+        reset(smgr);
         // Placed while the runtime flag is clear: markers carry their arrows.
-        if (!loader.loadXmlScene(written, "written.irr", nullptr, nullptr))
+        if (!load(loader, smgr, written, "written.irr"))
             std::abort();
         tick(smgr, 16);
-        fuzz::resetScene(smgr);
+        reset(smgr);
         runState().runtimeActive = true;
-        if (!loader.loadXmlScene(running, "running.irr", nullptr, nullptr))
+        if (!load(loader, smgr, running, "running.irr"))
             std::abort();
         tick(smgr, 16);
     }
     runState().runtimeActive = false;
-    fuzz::resetScene(smgr);
+    reset(smgr);
     // Bodies and joints released while a step ran go now.
     physics->accumulateStep(0.0f);
     physics->beginSimulation();
