@@ -127,6 +127,9 @@ void GUICutscene::update()
     if (manager && manager->getServices().isGameBlocked && manager->getServices().isGameBlocked())
         return;
     barStep();
+    // The prompt shows whenever the cutscene hands it something: the hold's progress or the
+    // refusal mark; at 0 there is nothing to say.
+    m_skipPrompt->setVisible(m_playbackValue != 0.0f);
     if (m_skipPrompt->isVisible())
         m_skipPrompt->setTextureAnimationFrame(promptFrame());
 }

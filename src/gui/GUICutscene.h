@@ -21,7 +21,8 @@ public:
     // The bars slide in (true) or out; the element itself stays visible.
     void setVisible(bool show) override;
     const irr::c8* getTypeName() const override { return "GUICutscene"; }
-    // One bar step and the prompt's frame, unless the game is blocked.
+    // One bar step, and the prompt shown at the playback value's frame while that is not 0,
+    // unless the game is blocked.
     void update() override;
 
     virtual irr::s32 getScreenKind() const { return kScreenKind; }
@@ -31,6 +32,8 @@ public:
     virtual void setPlaybackValue(float value) { m_playbackValue = value; }
     float getPlaybackValue() const { return m_playbackValue; }
     float getBarProgress() const { return m_barProgress; }
+    // The bars are in or sliding in: a cutscene has them.
+    bool areBarsWanted() const { return m_barsWanted != 0.0f; }
     float getEffectStrength() const { return m_effectStrength; }
     GUIImage* getSkipPrompt() const { return m_skipPrompt; }
     // The prompt frame the playback value selects.

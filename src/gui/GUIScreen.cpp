@@ -23,32 +23,27 @@
 using irr::s32;
 using irr::core::recti;
 
-// ---- FloatTween ----
+// ---- transition tweens ----
 
-void FloatTween::start(float startValue, float target, float seconds, int easeMode)
+void startScreenTween(FloatTween& tween, float from, float to, float seconds, s32 ease)
 {
-    from = startValue;
-    to = target;
-    value = startValue;
-    duration = seconds;
-    elapsed = 0.0f;
-    delayElapsed = 0.0f;
-    ease = easeMode;
+    tween.from = from;
+    tween.to = to;
+    tween.value = from;
+    tween.duration = seconds;
+    tween.elapsed = 0.0f;
+    tween.delayElapsed = 0.0f;
+    tween.ease = ease;
 }
 
-void FloatTween::advance(float seconds)
+void advanceScreenTween(FloatTween& tween, float seconds)
 {
-    if (duration < 0.0f)
-        return;
-    if (delayElapsed < startDelay) {
-        delayElapsed += seconds;
+    if (tween.duration == 0.0f && !isTweenDelaying(tween)) {
+        tween.previous = tween.value;
+        tween.value = tween.to;
         return;
     }
-    elapsed = std::min(elapsed + seconds, duration);
-    float t = duration > 0.0f ? elapsed / duration : 1.0f;
-    if (ease == 2)
-        t = t * t * (3.0f - 2.0f * t);
-    value = from + (to - from) * t;
+    tween.update(seconds, true);
 }
 
 // ---- GUIScreen ----
@@ -154,7 +149,7 @@ void GUIScreen::transitionTo(GUIScreen* screen)
 
 void GUIScreen::startIntro(float duration)
 {
-    m_intro.start(0.0f, 1.0f, duration, 2);
+    startScreenTween(m_intro, 0.0f, 1.0f, duration, FloatTween::EaseSmooth);
     m_transitionState = Opening;
     m_outro.value = m_outro.from;
     m_outro.elapsed = 0.0f;
@@ -163,7 +158,7 @@ void GUIScreen::startIntro(float duration)
 void GUIScreen::startOutro(float duration)
 {
     if (!isClosing())
-        m_outro.start(0.0f, 1.0f, duration, 2);
+        startScreenTween(m_outro, 0.0f, 1.0f, duration, FloatTween::EaseSmooth);
     m_transitionState = Closing;
 }
 
@@ -174,21 +169,21 @@ void GUIScreen::update()
     switch (m_transitionState) {
     case Idle: whileOpening(); break;
     case Opening:
-        if (!m_intro.isDelaying() && m_intro.hasEnded()) {
+        if (!isTweenDelaying(m_intro) && hasTweenEnded(m_intro)) {
             onIntroFinished();
             m_transitionState = Shown;
             if (onShownCallback)
                 onShownCallback(this);
         }
-        m_intro.advance(dt);
+        advanceScreenTween(m_intro, dt);
         whileOpening();
         break;
     case Closing:
-        if (!m_outro.isDelaying() && m_outro.hasEnded()) {
+        if (!isTweenDelaying(m_outro) && hasTweenEnded(m_outro)) {
             close();
             m_transitionState = Closed;
         }
-        m_outro.advance(dt);
+        advanceScreenTween(m_outro, dt);
         whileClosing();
         break;
     default: break;

@@ -5,6 +5,7 @@
 // layout utilities the screens share. The ScreenManager stacks, activates and deletes screens;
 // the screen drives its own transition from the run state's end-of-tick event.
 
+#include "animators/FloatTween.h"
 #include "core/Event.h"
 #include "gui/GUIImage.h"
 
@@ -29,24 +30,13 @@ protected:
     ~GUIFocusable() = default;
 };
 
-// A value running from one end to the other over a duration; idle while the duration is
-// below 0. Ease 1 is linear, 2 smoothstep.
-struct FloatTween
-{
-    float value = 0.0f;
-    float from = 0.0f;
-    float to = 1.0f;
-    float duration = -1.0f;
-    float elapsed = 0.0f;
-    float startDelay = 0.0f;
-    float delayElapsed = 0.0f;
-    int ease = 1;
-
-    void start(float start, float target, float seconds, int easeMode);
-    bool isDelaying() const { return delayElapsed < startDelay; }
-    bool hasEnded() const { return value == to || elapsed == duration; }
-    void advance(float seconds);
-};
+// A screen's transitions run on the shared FloatTween. A run starts at its first value; a run
+// of no length jumps to its target at the first advance, so that a screen with a zero-length
+// intro or outro shows its end state at once.
+void startScreenTween(FloatTween& tween, float from, float to, float seconds, irr::s32 ease);
+void advanceScreenTween(FloatTween& tween, float seconds);
+inline bool isTweenDelaying(const FloatTween& tween) { return tween.delay != 0.0f; }
+inline bool hasTweenEnded(const FloatTween& tween) { return tween.value == tween.to || tween.elapsed == tween.duration; }
 
 class GUIScreen : public GUIImage
 {

@@ -99,7 +99,7 @@ GUIMenuButton* PauseScreen::getEntry(irr::s32 textId) const
 void PauseScreen::activate()
 {
     GUIMenuScreen::activate();
-    m_backdropFade.start(m_backdropFade.value, 1.0f, m_introDuration, 2);
+    startScreenTween(m_backdropFade, m_backdropFade.value, 1.0f, m_introDuration, FloatTween::EaseSmooth);
 }
 
 void PauseScreen::onIntroFinished()
@@ -141,7 +141,7 @@ void PauseScreen::setVisible(bool visible)
         // Stays on screen through its outro; close() hides it.
         startOutro(m_outroDuration);
         setCloseAction("Resume");
-        m_backdropFade.start(m_backdropFade.value, 0.0f, m_outroDuration, 2);
+        startScreenTween(m_backdropFade, m_backdropFade.value, 0.0f, m_outroDuration, FloatTween::EaseSmooth);
     }
 }
 
@@ -220,7 +220,7 @@ void PauseScreen::OnPostRender(irr::u32 timeMs)
     GUIMenuScreen::OnPostRender(timeMs);
     // This frame shows the value the fade had before it moved on.
     const float v = m_backdropFade.value;
-    m_backdropFade.advance(runState().getDeltaTime());
+    advanceScreenTween(m_backdropFade, runState().getDeltaTime());
     m_backdrop->setColor(irr::video::SColor(0x00FFFFFF));
     m_backdrop->setVisible(false);
     if (v != 0.0f) {

@@ -430,12 +430,12 @@ void ScreenManager::updateNotifications()
 
 // ---- cutscenes ----
 
-void ScreenManager::setCutscenePlaying(bool playing, bool withPrompt)
+void ScreenManager::setCutscenePlaying(bool playing, bool immediate)
 {
     if (!m_cutscene)
         return;
     m_cutscene->setVisible(playing);
-    if (withPrompt) {
+    if (immediate) {
         if (playing)
             m_cutscene->showBarsNow();
         else
@@ -832,4 +832,9 @@ bool ScreenManager::isMenuInputActive() const
     return true;
 }
 
-bool ScreenManager::isCutscenePlaying() const { return m_cutscene && m_cutscene->getPlaybackValue() != 0.0f; }
+// A cutscene plays while it holds the bars, or while its skip prompt has something to show:
+// the skip input reads as held only while this answers true, so the bars must count.
+bool ScreenManager::isCutscenePlaying() const
+{
+    return m_cutscene && (m_cutscene->areBarsWanted() || m_cutscene->getPlaybackValue() != 0.0f);
+}

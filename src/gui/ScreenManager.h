@@ -189,8 +189,8 @@ public:
     bool isNotificationHeld() const;
 
     // ---- cutscenes ----
-    // The bars slide in or out; with the prompt they snap there at once.
-    void setCutscenePlaying(bool playing, bool withPrompt);
+    // The bars slide in or out, or snap there at once. The skip prompt shows the progress.
+    void setCutscenePlaying(bool playing, bool immediate);
     void setCutsceneProgress(float value);
 
     // F6 cycles the statistics overlay, in developer mode only (ScreenServices::developerMode).

@@ -151,6 +151,8 @@ public:
     void setMusicParameter(const char* name, float value);
     void setMusicDuckLevel(float level, bool immediate);
     float getMusicDuckLevel() const { return m_musicDuckLevel; }
+    // Where the duck level is heading.
+    float getMusicDuckTarget() const { return m_musicDuckTarget; }
     // Lowers the cap for this tick; returns the previous one.
     float lowerMusicVolumeCap(float cap);
     float getAppliedMusicVolumeCap() const { return m_appliedMusicVolumeCap; }

@@ -123,7 +123,7 @@ void ConditionalTrigger::completeNow()
     m_preCondTimer = 0.f;
 }
 
-void ConditionalTrigger::raiseTimer(f32 seconds)
+void ConditionalTrigger::raiseTimeSpan(f32 seconds)
 {
     if (m_timer >= 0.f && m_timer < seconds)
         m_timer = seconds;

@@ -33,7 +33,8 @@ public:
     void runEvent(TriggerEventInfo& event);
     void resetTimer();
     void completeNow();
-    void raiseTimer(irr::f32 seconds);
+    // Raises a running timer (0 or more) that is below seconds to it; a stopped one stays.
+    void raiseTimeSpan(irr::f32 seconds);
     // The parent's reweighting refreshes the branch's activity before weighing it.
     void refreshBranchActivity() { refreshActivity(); }
 
@@ -45,6 +46,7 @@ public:
         m_timeSpanStart = start;
         m_timeSpanEnd = end;
     }
+    irr::f32 getTimeSpanStart() const { return m_timeSpanStart; }
     irr::f32 getTimeSpanEnd() const { return m_timeSpanEnd; }
     bool getBreakIfTrue() const { return m_breakIfTrue; }
     void setBreakIfTrue(bool breakIfTrue) { m_breakIfTrue = breakIfTrue; }

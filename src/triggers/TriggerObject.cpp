@@ -779,6 +779,13 @@ void TriggerObject::stopAndResetChildren()
     resetChildren();
 }
 
+void TriggerObject::notifyCancel()
+{
+    stopAndResetChildren();
+    if (m_action)
+        m_action->cancel();
+}
+
 void TriggerObject::stopAndResetChildrenAfter(scene::ISceneNode* after)
 {
     m_stopChildren = true;

@@ -143,6 +143,10 @@ public:
     void reverseChildren(TriggerEventInfo& event);
     void resetChildren();
     void stopAndResetChildren();
+    // The listeners' cancel notice: marks the trigger cancelled (a pass over its children under
+    // way stops) and cancels what it has running: its action's work and its children's delayed
+    // events and windows. Its met state is left as it is.
+    void notifyCancel();
     void stopAndResetChildrenAfter(irr::scene::ISceneNode* child);
     void completeChildren();
 
