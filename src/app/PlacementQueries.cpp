@@ -1,6 +1,8 @@
 #include "app/PlacementQueries.h"
 
 #include "animators/AnimatorServices.h"
+#include "camera/CameraManager.h"
+#include "objects/NodePickObject.h"
 #include "physics/PhysicsConversions.h"
 #include "physics/PhysicsFilter.h"
 #include "physics/PhysicsManager.h"
@@ -63,7 +65,22 @@ px::PxTransform boxPose(const PlacementBox& box)
 void connectPlacementQueries(PhysicsManager* physics)
 {
     AnimatorServices& s = animatorServices();
-    // getPlacementView stays empty until the node picker and player 0 exist.
+    // The picker's ray and hovered point; the player's fields stay empty until there is a player 0.
+    s.getPlacementView = [](PlacementView& view) {
+        const NodePickObject* picker = NodePickObject::current();
+        if (!picker)
+            return false;
+        view.rayStart = picker->getRayStart();
+        view.rayEnd = picker->getRayEnd();
+        view.hovered = picker->getHoveredObject();
+        view.hoveredPoint = picker->getPickPosition();
+        if (const CameraManager* cameras = CameraManager::forPlayer(0)) {
+            const irr::core::vector3df forward = cameras->getForwardFlat();
+            if (forward.getLengthSQ() > 0.f)
+                view.forwardFlat = forward;
+        }
+        return true;
+    };
     s.beginPlacementQueries = [](SceneObject* player) {
         g_stepIgnore = player;
         setPlacementSwitches(true);

@@ -185,7 +185,13 @@ void NodePickObject::deserializeAttributes(io::IAttributes* in, io::SAttributeRe
         setVisible(false);
 }
 
-void NodePickObject::OnAnimate(u32 timeMs) { updatePicking(timeMs); }
+void NodePickObject::OnAnimate(u32 timeMs)
+{
+    // Drawing animates the scene again; the picking of the frame belongs to its tick.
+    if (runState().renderOnlyPass)
+        return;
+    updatePicking(timeMs);
+}
 
 void NodePickObject::updateRay()
 {
@@ -238,6 +244,9 @@ void NodePickObject::updatePicking(u32 timeMs)
     }
 
     SceneObject::OnAnimate(timeMs);
+    // A held object that is gone lets the grab go.
+    if (m_joint && !m_grabbedObject.get())
+        releaseGrab();
     if (!m_joint)
         m_grabbedObject.reset();
     updateRay();

@@ -4,8 +4,16 @@
 
 #include "animators/AnimatorServices.h"
 #include "app/PlacementQueries.h"
+#include "core/RunState.h"
+#include "objects/NodePickObject.h"
+#include "physics/PhysicsObject.h"
 #include "physics/PhysicsFilter.h"
 #include "scene/SceneObject.h"
+
+#include <ICameraSceneNode.h>
+#include <IFileSystem.h>
+#include <IVideoDriver.h>
+#include <ISceneManager.h>
 
 #include <gtest/gtest.h>
 
@@ -84,6 +92,49 @@ TEST_F(PlacementQueriesTest, RaysSweepsAndOverlapsAnswerFromTheScene)
     EXPECT_FALSE(getDefaultQueryFilter().acceptCharacters);
     EXPECT_FALSE(getDefaultQueryFilter().rejectRaycastOnly);
     EXPECT_EQ(getDefaultQueryFilter().ignoreObject, nullptr);
+}
+
+// Raycast placement looks where the level's picker looks.
+TEST_F(PlacementQueriesTest, ThePlacementViewIsThePickersRayAndHoveredPoint)
+{
+    const AnimatorServices& s = animatorServices();
+    PlacementView view;
+    EXPECT_FALSE(s.getPlacementView(view)) << "no picker: Raycast mode does nothing";
+
+    setObjectPhysicsManager(m_physics.get());
+    runState().runtimeActive = true;
+    // Without a mouse the picker aims at the centre of the screen.
+    const int width = runState().screenWidth, height = runState().screenHeight;
+    runState().screenWidth = static_cast<int>(driver()->getScreenSize().Width);
+    runState().screenHeight = static_cast<int>(driver()->getScreenSize().Height);
+    irr::scene::ICameraSceneNode* camera = smgr()->addCameraSceneNode(nullptr, {0, 2, 0}, {0, 2, 100});
+    camera->render(); // the view the rays go through
+    auto* crate = new PhysicsObject(smgr()->getRootSceneNode(), smgr(), -1);
+    crate->drop();
+    irr::io::IAttributes* in = fileSystem()->createEmptyAttributes(driver());
+    in->addEnum("PhysicsState", "Dynamic", physicsStateLiterals);
+    in->addVector3d("BoxExtents", vector3df(1, 1, 1));
+    in->addVector3d("Position", vector3df(0, 2, 10));
+    in->addBool("IsPickable", true);
+    crate->deserializeAttributes(in);
+    in->drop();
+    auto* picker = new NodePickObject(smgr()->getRootSceneNode(), smgr(), -1);
+    picker->drop();
+    picker->updatePicking(0);
+
+    ASSERT_TRUE(s.getPlacementView(view));
+    EXPECT_TRUE(view.rayStart.equals(vector3df(0, 2, 0), 1e-3f));
+    EXPECT_TRUE(view.rayEnd.equals(vector3df(0, 2, 1000), 1e-2f)) << view.rayEnd.X << " " << view.rayEnd.Y;
+    EXPECT_EQ(view.hovered, crate);
+    EXPECT_NEAR(view.hoveredPoint.Z, 9.5f, 0.05f);
+    EXPECT_EQ(view.player, nullptr) << "no player 0 yet";
+
+    smgr()->getRootSceneNode()->removeAll();
+    runState().runtimeActive = false;
+    runState().screenWidth = width;
+    runState().screenHeight = height;
+    setObjectPhysicsManager(nullptr);
+    EXPECT_FALSE(s.getPlacementView(view)) << "the picker went";
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "CountingNew.h"
+
 using irr::core::vector3df;
 
 namespace {
@@ -108,6 +110,32 @@ TEST_F(NodePickObjectTest, TheDefaultGrabIsABallJointWithoutLimitThatBreaksAtAMi
     EXPECT_EQ(pick->getJoint(), nullptr) << "let go with the action";
     EXPECT_EQ(pick->getGrabbedObject(), nullptr);
     EXPECT_FALSE(pick->getJointEnabledFlag());
+}
+
+TEST_F(NodePickObjectTest, AHeldObjectThatGoesLetsTheGrabGo)
+{
+    PhysicsObject* crate = crateInFront();
+    NodePickObject* pick = picker(true);
+    frame(true);
+    ASSERT_NE(pick->getJoint(), nullptr);
+    crate->remove();
+    EXPECT_EQ(pick->getSelectedObject(), nullptr) << "a handle, not a pointer to freed memory";
+    frame(true);
+    EXPECT_EQ(pick->getJoint(), nullptr);
+    EXPECT_FALSE(pick->getJointEnabledFlag());
+}
+
+TEST_F(NodePickObjectTest, TheDrawingPassDoesNotPick)
+{
+    PhysicsObject* crate = crateInFront();
+    NodePickObject* pick = picker(false);
+    runState().tick.fire();
+    runState().renderOnlyPass = true;
+    pick->OnAnimate(0);
+    runState().renderOnlyPass = false;
+    EXPECT_EQ(pick->getHoveredObject(), nullptr);
+    pick->OnAnimate(0);
+    EXPECT_EQ(pick->getHoveredObject(), crate);
 }
 
 TEST_F(NodePickObjectTest, StaticObjectsAreNeverGrabbed)
@@ -222,6 +250,24 @@ TEST_F(NodePickObjectTest, ARayAlongTheDragPlaneKeepsTheLastTarget)
         EXPECT_EQ(NodePickObject::intersectRay(c.start, c.end, facing, target), c.meets);
         EXPECT_TRUE(target.equals(c.expected)) << target.X << " " << target.Y << " " << target.Z;
     }
+}
+
+TEST_F(NodePickObjectTest, ASteadyPickingFrameAllocatesNothing)
+{
+    PhysicsObject* crate = crateInFront();
+    box(vector3df(3, 0, 40), vector3df(1, 1, 1), "Static");
+    NodePickObject* pick = picker(true);
+    for (int i = 0; i < 5; ++i)
+        frame(true);
+    ASSERT_NE(pick->getJoint(), nullptr) << "holding";
+    ASSERT_EQ(pick->getHoveredObject(), crate);
+    const std::size_t before = countedAllocations();
+    for (int i = 0; i < 10; ++i) {
+        runState().tick.fire();
+        pick->OnAnimate(0);
+        pick->updatePicking(0);
+    }
+    EXPECT_EQ(countedAllocations() - before, 0u);
 }
 
 } // namespace
