@@ -3,13 +3,16 @@
 // going away without leaving itself behind in its objects.
 #include "JointTestSupport.h"
 
+#include "objects/ObjectTypes.h"
 #include "physics/PhysicsManager.h"
 #include "platform/physics/PxScene.h"
 #include "platform/physics/PxSceneInternals.h"
+#include "platform/physics/PxTask.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <future>
 #include <limits>
 
 using namespace irr;
@@ -380,11 +383,20 @@ TEST_F(JointFixture, WithoutTwoBodiesTheReferencesStayAndItSaysSoOnce)
     EXPECT_EQ(out->getAttributeAsString("ObjectID2"), "2");
 }
 
-// The scene steps on a worker while the frame goes on.
+// The scene steps on a worker while the frame goes on; a gate holds the worker so that the
+// step is surely still under way when the joint goes.
 class SteppingJointFixture : public JointFixture
 {
 protected:
     int threads() const override { return 1; }
+
+    struct Gate : px::PxBaseTask
+    {
+        void run() override { open.get_future().wait(); }
+        const char* getName() const override { return "gate"; }
+        void release() override {}
+        std::promise<void> open;
+    };
 };
 
 TEST_F(SteppingJointFixture, AJointTakenDownWhileTheSceneStepsGoesAfterTheStep)
@@ -394,12 +406,15 @@ TEST_F(SteppingJointFixture, AJointTakenDownWhileTheSceneStepsGoesAfterTheStep)
     JointObject* object = built("Fixed");
     ASSERT_NE(object->getJoint(), nullptr);
     warmUp();
+    Gate gate;
+    m_physics->getDispatcher()->submitTask(gate);
     m_physics->accumulateStep(step());
     m_physics->beginSimulation();
     ASSERT_TRUE(m_physics->isSimulating());
     object->disableJoint();
     EXPECT_EQ(object->getJoint(), nullptr);
     EXPECT_EQ(m_physics->getScene()->internals().joints.size(), 1u);
+    gate.open.set_value();
     m_physics->fetchSimulation(true);
     EXPECT_EQ(m_physics->getScene()->internals().joints.size(), 0u);
 }
@@ -430,4 +445,22 @@ TEST_F(JointFixture, TheLinearForceIsMeasuredOnlyOnAnActiveJoint)
     EXPECT_TRUE(object->isLinearForceWithin(1e20f));
     object->disableJoint();
     EXPECT_TRUE(object->isLinearForceWithin(0.0f));
+}
+
+TEST_F(JointFixture, TheFactoryMakesJointObjects)
+{
+    registerObjectTypes();
+    bool found = false;
+    for (u32 i = 0; i < kCreatableSceneObjectTypeCount; ++i) {
+        const SceneObjectTypeInfo& info = creatableSceneObjectType(i);
+        if (info.id != SOT_JOINT)
+            continue;
+        found = true;
+        ASSERT_NE(info.create, nullptr);
+        scene::ISceneNode* node = info.create(smgr()->getRootSceneNode(), smgr());
+        EXPECT_EQ(static_cast<s32>(node->getType()), 2005);
+        EXPECT_NE(dynamic_cast<JointObject*>(node), nullptr);
+        node->drop();
+    }
+    EXPECT_TRUE(found);
 }
