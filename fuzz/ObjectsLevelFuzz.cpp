@@ -13,6 +13,7 @@
 #include "core/Timer.h"
 #include "levels/LevelInfo.h"
 #include "objects/CheckpointObject.h"
+#include "objects/CutsceneObject.h"
 #include "objects/MarkerObject.h"
 #include "objects/ObjectTypes.h"
 #include "physics/PhysicsManager.h"
@@ -74,8 +75,9 @@ void collect(scene::ISceneNode* node, std::vector<scene::ISceneNode*>& out)
     }
 }
 
-// What the level flow and the joints ask of the objects between ticks.
-void exercise(scene::ISceneManager* smgr)
+// What the level flow, the joints and the trigger actions ask of the objects between ticks:
+// cutscenes start on the first frame and are stopped (as "Cancel Trigger" does) on the fourth.
+void exercise(scene::ISceneManager* smgr, int frame)
 {
     std::vector<scene::ISceneNode*> nodes;
     collect(smgr->getRootSceneNode(), nodes);
@@ -83,6 +85,11 @@ void exercise(scene::ISceneManager* smgr)
         if (auto* marker = dynamic_cast<MarkerObject*>(node)) {
             (void)marker->getLocalFrame();
             (void)marker->getWorldFrame();
+        } else if (auto* cutscene = dynamic_cast<CutsceneObject*>(node)) {
+            if (frame == 0)
+                cutscene->start();
+            else if (frame == 3)
+                cutscene->stop();
         } else if (auto* checkpoint = dynamic_cast<CheckpointObject*>(node)) {
             checkpoint->requestSave();
             checkpoint->getSpawnCameraReference().resolve(checkpoint, SOT_CAMERA);
@@ -124,9 +131,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (load(loader, smgr, bytes, "fuzz.irr")) {
         // A long frame, a few ordinary ones and one of nothing; the joints' break limits wake
         // after half a second.
+        int frame = 0;
         for (std::int64_t step : {200, 16, 16, 400, 16, 0}) {
             tick(smgr, step);
-            exercise(smgr);
+            exercise(smgr, frame++);
         }
         const std::string running = writeXmlScene(smgr, smgr->getRootSceneNode(), nullptr);
         runState().runtimeActive = false;
