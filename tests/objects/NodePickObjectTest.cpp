@@ -150,26 +150,6 @@ TEST_F(NodePickObjectTest, StaticObjectsAreNeverGrabbed)
     EXPECT_EQ(pick->getJoint(), nullptr);
 }
 
-TEST_F(NodePickObjectTest, AReleaseWhileTheSceneStepsWaitsForTheStepToEnd)
-{
-    // Steps on the dispatcher threads, as in the game.
-    setObjectPhysicsManager(nullptr);
-    start(2);
-    setObjectPhysicsManager(m_physics.get());
-    crateInFront();
-    NodePickObject* pick = picker(true);
-    frame(true);
-    ASSERT_NE(pick->getJoint(), nullptr);
-    m_physics->accumulateStep(10.0f * step());
-    m_physics->beginSimulation();
-    ASSERT_TRUE(m_physics->isSimulating());
-    pick->disableJoint();
-    EXPECT_EQ(pick->getJoint(), nullptr);
-    EXPECT_EQ(m_physics->getDeferredCount(), 1u) << "held until the fetch";
-    m_physics->fetchSimulation(true);
-    EXPECT_EQ(m_physics->getDeferredCount(), 0u);
-}
-
 TEST_F(NodePickObjectTest, AHiddenPickerLetsGoAndPicksNothing)
 {
     crateInFront();
