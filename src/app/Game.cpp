@@ -514,6 +514,7 @@ int Game::init2()
 
     logStep("Initializing LevelManager.");
     m_levelManager->init();
+    connectCheckpointWiring(*this);
     // The cache exists from here on: the rich texts' colours and emoji and the inventory
     // picker's items come from it.
     m_screenManager->getServices().definitions = m_levelManager->getDefinitionCache();

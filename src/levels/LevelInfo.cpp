@@ -1,6 +1,7 @@
 #include "levels/LevelInfo.h"
 #include "levels/LevelStartEvents.h"
 
+#include "content/scene/LevelSerializer.h"
 #include "core/DeviceAccess.h"
 #include "core/RunState.h"
 #include "core/Timer.h"
@@ -318,8 +319,18 @@ void LevelInfo::applyEnvironment()
         if (services.setShadowsEnabled)
             services.setShadowsEnabled(!m_disableShadows);
         m_isLevelsInfo = true;
-        if (m_initialCamera.isSet() && services.switchToCamera)
-            if (SceneObject* camera = resolveReference(m_initialCamera, SOT_CAMERA))
+        // A checkpoint that is the spawn chooses the start camera in place of the level.
+        SceneObject* cameraContext = this;
+        ObjectReference* startCamera = &m_initialCamera;
+        LevelSerializer* serializer = levels ? levels->getSerializer() : nullptr;
+        SceneObject* checkpoint = serializer ? serializer->getCheckpoint() : nullptr;
+        if (checkpoint && services.getCheckpointSpawnCamera)
+            if (ObjectReference* spawn = services.getCheckpointSpawnCamera(checkpoint)) {
+                cameraContext = checkpoint;
+                startCamera = spawn;
+            }
+        if (startCamera->isSet() && services.switchToCamera)
+            if (SceneObject* camera = cameraContext->resolveReference(*startCamera, SOT_CAMERA))
                 services.switchToCamera(camera);
     }
     if (services.loadSubtitles)

@@ -70,6 +70,9 @@ struct LevelInfoServices
     std::function<void(float farValue)> setDefaultFarValue;
     std::function<bool(SceneObject* camera)> switchToCamera;
     std::function<SceneObject*()> getCurrentCamera;
+    // Checkpoints: the start camera of the level's current checkpoint when that checkpoint is
+    // the spawn (its reference, which may be empty: then no start camera at all), else null.
+    std::function<ObjectReference*(SceneObject* checkpoint)> getCheckpointSpawnCamera;
     // Render pipeline: the shadow, weather and ripple cameras for a light direction; the light
     // direction alone; the shadows switch; the colour-grading post effect.
     std::function<void(const irr::core::vector3df& direction)> rebuildEffectCameras;

@@ -167,7 +167,7 @@ void LevelManager::init()
     if (scene::ISceneManager* smgr = sceneManager()) {
         m_serializer = std::make_unique<LevelSerializer>(smgr);
         CheckpointHooks& checkpoints = m_serializer->checkpointHooks();
-        checkpoints.saveCheckpoint = [this](SceneObject* checkpoint) { saveCheckpoint(checkpoint, true); };
+        checkpoints.saveCheckpoint = [this](SceneObject* checkpoint) { return saveCheckpoint(checkpoint, true) == 0; };
         checkpoints.playSound = [this](s32 soundId) {
             if (m_hooks.playSound)
                 m_hooks.playSound(soundId);
@@ -370,18 +370,21 @@ void LevelManager::queueRestartFromCheckpoint()
     appendEvent(std::make_unique<LET_RestartFromCheckpoint>(*this));
 }
 
-void LevelManager::queueSaveCheckpoint(SceneObject* checkpoint)
+bool LevelManager::queueSaveCheckpoint(SceneObject* checkpoint)
 {
-    if (hasQueuedLevelEvent(LevelEventType::SaveCheckpoint))
-        return refuse(LevelEventType::SaveCheckpoint);
+    if (hasQueuedLevelEvent(LevelEventType::SaveCheckpoint)) {
+        refuse(LevelEventType::SaveCheckpoint);
+        return false;
+    }
     // A checkpoint behind a level change would describe a level that is about to go.
     for (LevelEventType type : {LevelEventType::RestartFromCheckpoint, LevelEventType::UnloadLevel,
                                 LevelEventType::LoadLevel, LevelEventType::RestartLevel})
         if (hasQueuedLevelEvent(type))
-            return;
+            return false;
     if (m_playerStatus && m_playerStatus->secondaryLevel >= 100.0f)
-        return;
+        return false;
     appendEvent(std::make_unique<LET_SaveCheckpoint>(*this, checkpoint));
+    return true;
 }
 
 void LevelManager::queueClearCheckpoint()

@@ -114,7 +114,8 @@ public:
     void queueUnloadLevel(bool full);
     void queueRestartLevel();
     void queueRestartFromCheckpoint();
-    void queueSaveCheckpoint(SceneObject* checkpoint);
+    // Whether the save was queued: refused while one is queued, dropped behind a level change.
+    bool queueSaveCheckpoint(SceneObject* checkpoint);
     void queueClearCheckpoint();
     void queueClearMenus();
     void queueTransition(const LoadingTransition& transition);

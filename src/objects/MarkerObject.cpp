@@ -1,34 +1,150 @@
 #include "objects/MarkerObject.h"
 
+#include "core/RunState.h"
 #include "objects/ObjectTypes.h"
+#include "physics/PhysicsConversions.h"
+#include "scene/AnchorSceneNode.h"
+#include "scene/NodeLabels.h"
+
+#include <IAnimatedMesh.h>
+#include <IAttributes.h>
+#include <IMeshCache.h>
+#include <IMeshSceneNode.h>
+#include <ISceneManager.h>
 
 using namespace irr;
 
-void registerMarkerType() {}
+namespace {
+
+scene::ISceneNode* createMarkerObject(scene::ISceneNode* parent, scene::ISceneManager* manager)
+{
+    return new MarkerObject(parent, manager, -1);
+}
+
+// The arrow shared by every marker: made once, later markers find it in the mesh cache.
+scene::IMesh* arrowMesh(scene::ISceneManager& manager)
+{
+    scene::IAnimatedMesh* mesh = manager.getMeshCache()->getMeshByName(MarkerObject::NodeName);
+    if (!mesh) {
+        const video::SColor yellow(255, 255, 255, 0);
+        mesh = manager.addArrowMesh(MarkerObject::NodeName, yellow, yellow, 4, 8, 0.5f, 0.4f, 0.06f, 0.1f);
+    }
+    return mesh ? mesh->getMesh(0) : nullptr;
+}
+
+} // namespace
+
+void registerMarkerType() { registerSceneObjectClass(SOT_MARKER, &createMarkerObject); }
 
 MarkerObject::MarkerObject(scene::ISceneNode* parent, scene::ISceneManager* manager, s32 id, s32 typeId)
     : SceneObject(parent, manager, id, typeId)
 {
+    setName(NodeName);
+    if (!runState().runtimeActive && manager)
+        buildEditorVisual();
 }
 
 MarkerObject::~MarkerObject() = default;
 
-void MarkerObject::OnAnimate(u32 timeMs) { SceneObject::OnAnimate(timeMs); }
+void MarkerObject::buildEditorVisual()
+{
+    scene::IMesh* mesh = arrowMesh(*SceneManager);
 
-scene::ISceneNode* MarkerObject::clone(scene::ISceneNode*, scene::ISceneManager*) { return nullptr; }
+    // The anchor keeps the marker's transformation (its parent's scale above all) off the
+    // arrow; OnAnimate places the visual root at the marker's world pose instead.
+    m_anchorNode = new AnchorSceneNode(this, SceneManager, -1);
+    m_anchorNode->setAnchored(true);
+    m_anchorNode->setIsDebugObject(true);
+    m_anchorNode->drop();
+
+    m_visualRoot = new SceneObject(m_anchorNode, SceneManager, -1);
+    m_visualRoot->setIsDebugObject(true);
+    m_visualRoot->drop();
+
+    if (!mesh)
+        return;
+    // The arrow's foot at the origin puts its tip 0.5 up: lower it so the tip is the marker.
+    m_arrowNode = SceneManager->addMeshSceneNode(mesh, m_visualRoot, -1, core::vector3df(0.0f, -0.5f, 0.0f));
+    if (m_arrowNode) {
+        m_arrowNode->setIsDebugObject(true);
+        m_arrowNode->setMaterialFlag(video::EMF_LIGHTING, false);
+        m_arrowNode->setMaterialFlag(video::EMF_WIREFRAME, true);
+    }
+}
+
+void MarkerObject::OnAnimate(u32 timeMs)
+{
+    SceneObject::OnAnimate(timeMs);
+    if (!m_visualRoot)
+        return;
+    // Offscreen camera renders would hide it too; no such switch exists yet, so a visual that
+    // exists shows with the marker.
+    const bool shown = isVisible();
+    m_visualRoot->setVisible(shown);
+    if (!shown)
+        return;
+    m_visualRoot->setPosition(getAbsolutePosition());
+    m_visualRoot->setRotation(getAbsoluteRotation());
+    m_visualRoot->updateAbsolutePosition();
+    if (m_arrowNode)
+        m_arrowNode->updateAbsolutePosition();
+}
+
+scene::ISceneNode* MarkerObject::clone(scene::ISceneNode* newParent, scene::ISceneManager* newManager)
+{
+    if (!newParent)
+        newParent = Parent;
+    if (!newManager)
+        newManager = SceneManager;
+    auto* copy = new MarkerObject(newParent, newManager, getID());
+    const s32 id = registerObjectId(copy, -1);
+    copy->cloneMembers(this, newManager);
+    copy->dropClonedVisuals();
+    copyAttributesThroughSet(*this, *copy);
+    if (id != 0)
+        copy->setID(id);
+    if (newParent)
+        copy->drop(); // the parent holds it; without one the caller gets the only reference
+    return copy;
+}
+
+void MarkerObject::dropClonedVisuals()
+{
+    // The source's editor visual came along with its children; the copy has its own.
+    for (auto it = Children.begin(); it != Children.end();) {
+        scene::ISceneNode* child = *it;
+        ++it;
+        if (child->isDebugObject() && child != m_anchorNode)
+            child->remove();
+    }
+}
 
 void MarkerObject::serializeAttributes(io::IAttributes* out, io::SAttributeReadWriteOptions* options) const
 {
+    if (!out)
+        return;
     SceneObject::serializeAttributes(out, options);
 }
 
 void MarkerObject::deserializeAttributes(io::IAttributes* in, io::SAttributeReadWriteOptions* options)
 {
+    if (!in)
+        return;
     SceneObject::deserializeAttributes(in, options);
+    setScale(core::vector3df(1.0f, 1.0f, 1.0f));
 }
 
-px::PxTransform MarkerObject::getLocalFrame() const { return px::PxTransform::identity(); }
+px::PxTransform MarkerObject::getLocalFrame() const
+{
+    scene::ISceneNode* parent = getParent();
+    if (!parent || !sceneObjectCast(parent, SOT_PHYSICS))
+        return getWorldFrame();
+    // The body carries the object's pose but not its scale: scale the offset into body space.
+    const core::vector3df position = getPosition() * parent->getScale();
+    return px::PxTransform(convertVec3(position), rotationToPxQuat(getRotation()));
+}
 
-px::PxTransform MarkerObject::getWorldFrame() const { return px::PxTransform::identity(); }
-
-void MarkerObject::buildEditorVisual() {}
+px::PxTransform MarkerObject::getWorldFrame() const
+{
+    return px::PxTransform(convertVec3(getAbsolutePosition()), rotationToPxQuat(getAbsoluteRotation()));
+}

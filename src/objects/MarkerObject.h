@@ -53,6 +53,7 @@ public:
 
 private:
     void buildEditorVisual();
+    void dropClonedVisuals();
 
     irr::core::aabbox3d<irr::f32> m_box{-1, -1, -1, 1, 1, 1};
     AnchorSceneNode* m_anchorNode = nullptr;

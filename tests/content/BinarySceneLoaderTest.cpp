@@ -247,7 +247,10 @@ TEST_F(BinarySceneLoaderTest, CheckpointMarksMoveToTheNewCheckpoint)
         calls.push_back(std::string(c->getName()) + (on ? "+" : "-"));
     };
     hooks.playSound = [&](s32 id) { calls.push_back("sound" + std::to_string(id)); };
-    hooks.saveCheckpoint = [&](SceneObject* c) { calls.push_back(std::string("save ") + c->getName()); };
+    hooks.saveCheckpoint = [&](SceneObject* c) {
+        calls.push_back(std::string("save ") + c->getName());
+        return true;
+    };
     hooks.markConditionMet = [&](SceneObject* c) { calls.push_back(std::string("met ") + c->getName()); };
     auto* first = static_cast<SceneObject*>(smgr()->addSceneNode("SceneObject", root()));
     first->setName("One");

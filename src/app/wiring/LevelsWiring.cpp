@@ -13,6 +13,7 @@
 #include "levels/LevelManager.h"
 #include "levels/LoadingScreen.h"
 #include "levels/SaveManager.h"
+#include "objects/CheckpointObject.h"
 #include "physics/PhysicsManager.h"
 #include "render/EffectHandler.h"
 #include "sound/SoundManager.h"
@@ -102,4 +103,10 @@ void connectLevelInfoProgress(Game& game)
             caught += saves->isCaptured(creatures[i].c_str()) ? 1 : 0;
         return caught;
     };
+}
+
+void connectCheckpointWiring(Game& game)
+{
+    if (LevelManager* levels = game.getLevelManager())
+        connectCheckpointHooks(*levels);
 }

@@ -12,6 +12,9 @@ class ISceneNode;
 void connectLoadingScreenWindow(Game& game);
 // What the level's info object asks of the save's progress.
 void connectLevelInfoProgress(Game& game);
+// The level serializer's current checkpoint and the level's start camera reach the
+// checkpoint objects (after the level manager's init, which makes the serializer).
+void connectCheckpointWiring(Game& game);
 // The screens' look at the running level.
 void connectScreenWiring(Game& game);
 // The physics' look at the shaders and at the physics objects' settings.

@@ -76,22 +76,33 @@ u32 LevelSerializer::saveSceneToFile(io::IWriteFile* file, scene::ISceneUserData
     return static_cast<u32>(file->getPos());
 }
 
-void LevelSerializer::setCheckpoint(SceneObject* checkpoint)
+bool LevelSerializer::setCheckpoint(SceneObject* checkpoint)
 {
     if (checkpoint == m_checkpoint.get())
-        return;
-    if (SceneObject* previous = m_checkpoint.get())
-        if (m_hooks.setActiveCheckpoint)
-            m_hooks.setActiveCheckpoint(previous, false);
+        return false;
+    // The marks move before the write, so that the file holds the new checkpoint as the
+    // active one and the previous one as inactive.
+    SceneObject* previous = m_checkpoint.get();
+    if (previous && m_hooks.setActiveCheckpoint)
+        m_hooks.setActiveCheckpoint(previous, false);
     if (checkpoint && m_hooks.setActiveCheckpoint)
         m_hooks.setActiveCheckpoint(checkpoint, true);
     if (m_hooks.playSound)
         m_hooks.playSound(kCheckpointSoundId);
     m_checkpoint.set(checkpoint);
-    if (m_hooks.saveCheckpoint)
-        m_hooks.saveCheckpoint(checkpoint);
+    if (m_hooks.saveCheckpoint && !m_hooks.saveCheckpoint(checkpoint)) {
+        // Another write still runs: what is on disk names the previous checkpoint, so the
+        // marks go back and this one is not reached.
+        if (checkpoint && m_hooks.setActiveCheckpoint)
+            m_hooks.setActiveCheckpoint(checkpoint, false);
+        if (previous && m_hooks.setActiveCheckpoint)
+            m_hooks.setActiveCheckpoint(previous, true);
+        m_checkpoint.set(previous);
+        return false;
+    }
     if (checkpoint && m_hooks.markConditionMet)
         m_hooks.markConditionMet(checkpoint);
+    return true;
 }
 
 bool LevelSerializer::adoptSavedCheckpoint(SceneObject* checkpoint)

@@ -32,7 +32,8 @@ struct CheckpointHooks
     std::function<void(SceneObject* checkpoint, bool active)> setActiveCheckpoint;
     std::function<void(SceneObject* checkpoint)> markConditionMet;
     std::function<void(irr::s32 soundId)> playSound;
-    std::function<void(SceneObject* checkpoint)> saveCheckpoint;
+    // Whether the write was taken (false: another checkpoint write still runs).
+    std::function<bool(SceneObject* checkpoint)> saveCheckpoint;
     std::function<bool()> hasAutomaticSave;
 };
 
@@ -60,7 +61,9 @@ public:
     // The scene's bytes in either form.
     std::string sceneBytes(irr::scene::ISceneUserDataSerializer* serializer, bool binary);
 
-    void setCheckpoint(SceneObject* checkpoint);
+    // Makes the checkpoint current and writes it. False when it already was current or the
+    // write was refused; a refused write leaves the marks and the current checkpoint as they were.
+    bool setCheckpoint(SceneObject* checkpoint);
     // When an automatic save exists, the checkpoint becomes current without a save or sound.
     bool adoptSavedCheckpoint(SceneObject* checkpoint);
     bool hasCheckpoint() const { return m_checkpoint.get() != nullptr; }
