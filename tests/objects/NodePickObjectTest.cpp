@@ -112,6 +112,56 @@ TEST_F(NodePickObjectTest, TheDefaultGrabIsABallJointWithoutLimitThatBreaksAtAMi
     EXPECT_FALSE(pick->getJointEnabledFlag());
 }
 
+// Held with the action, the crate follows the view in a plane that faces the camera; with the
+// right button held too, it slides along the ground instead.
+TEST_F(NodePickObjectTest, TheRightButtonDragsAlongTheGround)
+{
+    struct Case
+    {
+        const char* name;
+        bool right;
+    };
+    for (const Case c : {Case{"facing the camera", false}, Case{"along the ground", true}}) {
+        SCOPED_TRACE(c.name);
+        PhysicsObject* crate = crateInFront();
+        NodePickObject* pick = picker(true);
+        m_camera->setPosition(vector3df(0, 5, 0));
+        lookAt(vector3df(0, 0, 10));
+        frame(true);
+        ASSERT_NE(pick->getJoint(), nullptr);
+        const vector3df start = crate->getAbsolutePosition();
+        if (c.right) {
+            irr::SEvent event{};
+            event.EventType = irr::EET_MOUSE_INPUT_EVENT;
+            event.MouseInput.Event = irr::EMIE_RMOUSE_PRESSED_DOWN;
+            event.MouseInput.ButtonStates = irr::EMBSM_RIGHT;
+            device()->postEventFromUser(event);
+        }
+        lookAt(vector3df(0, 0, 20));
+        for (int i = 0; i < 40; ++i)
+            frame(true);
+        ASSERT_NE(pick->getJoint(), nullptr);
+        const vector3df end = crate->getAbsolutePosition();
+        if (c.right) {
+            EXPECT_GT(end.Z, start.Z + 5.0f) << "slid away along the ground";
+            EXPECT_NEAR(end.Y, start.Y, 0.75f) << "at the height it was grabbed";
+        } else {
+            EXPECT_NEAR(end.Z, start.Z, 1.0f) << "stays in the plane facing the camera";
+            EXPECT_GT(end.Y, start.Y + 1.5f) << "rises with the view";
+        }
+        if (c.right) {
+            irr::SEvent event{};
+            event.EventType = irr::EET_MOUSE_INPUT_EVENT;
+            event.MouseInput.Event = irr::EMIE_RMOUSE_LEFT_UP;
+            device()->postEventFromUser(event);
+        }
+        frame(false);
+        smgr()->getRootSceneNode()->removeAll();
+        m_camera = smgr()->addCameraSceneNode(nullptr, vector3df(0, 0, 0), vector3df(0, 0, 100));
+        smgr()->setActiveCamera(m_camera);
+    }
+}
+
 TEST_F(NodePickObjectTest, AHeldObjectThatGoesLetsTheGrabGo)
 {
     PhysicsObject* crate = crateInFront();
