@@ -188,6 +188,41 @@ TEST_F(NodePickObjectTest, TheDrawingPassDoesNotPick)
     EXPECT_EQ(pick->getHoveredObject(), crate);
 }
 
+// A level may choose another kind of grab; it holds without projection and its limits never spring.
+TEST_F(NodePickObjectTest, OtherGrabKindsHoldSoftly)
+{
+    struct Case
+    {
+        const char* name;
+        irr::s32 kind;
+    };
+    for (const Case c : {Case{"spherical", JK_SPHERICAL}, Case{"revolute", JK_REVOLUTE}, Case{"fixed", JK_FIXED},
+                         Case{"D6", JK_D6}, Case{"prismatic", JK_PRISMATIC}}) {
+        SCOPED_TRACE(c.name);
+        crateInFront();
+        NodePickObject* pick = picker(true);
+        pick->setJointKind(c.kind);
+        pick->settings().twistSpring = 5.0f;
+        pick->settings().jointSpring = 5.0f;
+        frame(true);
+        px::PxJoint* joint = pick->getJoint();
+        ASSERT_NE(joint, nullptr);
+        EXPECT_FALSE(joint->getConstraintFlags() & px::PxConstraintFlag::ePROJECTION);
+        if (auto* revolute = dynamic_cast<px::PxRevoluteJoint*>(joint))
+            EXPECT_EQ(revolute->getLimit().stiffness, 0.0f);
+        if (auto* prismatic = dynamic_cast<px::PxPrismaticJoint*>(joint))
+            EXPECT_EQ(prismatic->getLimit().stiffness, 0.0f);
+        if (auto* d6 = dynamic_cast<px::PxD6Joint*>(joint)) {
+            EXPECT_EQ(d6->getLinearLimit().value, 1.0f) << "set though every motion is free";
+            EXPECT_EQ(d6->getLinearLimit().stiffness, 0.0f);
+        }
+        frame(false);
+        smgr()->getRootSceneNode()->removeAll();
+        m_camera = smgr()->addCameraSceneNode(nullptr, vector3df(0, 0, 0), vector3df(0, 0, 100));
+        smgr()->setActiveCamera(m_camera);
+    }
+}
+
 TEST_F(NodePickObjectTest, StaticObjectsAreNeverGrabbed)
 {
     PhysicsObject* pillar = box(vector3df(0, 0, 10), vector3df(1, 1, 1), "Static", true);
