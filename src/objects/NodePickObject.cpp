@@ -126,8 +126,8 @@ void NodePickObject::createAnchor()
     PhysicsManager* physics = objectPhysicsManager();
     if (!physics || !physics->getScene())
         return;
-    px::PxRigidActor* actor = physics->createActor(px::PxTransform(), px::PxTransform(), 1.0f, 100.0f, 0.0f, 0.0f,
-                                                   false, true);
+    px::PxRigidActor* actor =
+        physics->createActor(px::PxTransform(), px::PxTransform(), 1.0f, 100.0f, 0.0f, 0.0f, false, true);
     m_anchorBody = dynamic_cast<px::PxRigidDynamic*>(actor);
     if (!m_anchorBody) {
         if (actor)
@@ -142,9 +142,8 @@ void NodePickObject::createAnchor()
 const PropertyTable& NodePickObject::properties()
 {
     using S = NodePickObject;
-    static const PropertyTable table = makePropertyTable<S>(&JointObject::properties(), [](auto& t) {
-        t.add("AllowPhysicalGrab", &S::m_allowPhysicalGrab);
-    });
+    static const PropertyTable table = makePropertyTable<S>(
+        &JointObject::properties(), [](auto& t) { t.add("AllowPhysicalGrab", &S::m_allowPhysicalGrab); });
     return table;
 }
 
@@ -385,8 +384,8 @@ bool NodePickObject::createGrabJoint()
     return true;
 }
 
-bool NodePickObject::intersectRay(const core::vector3df& start, const core::vector3df& end,
-                                  const core::plane3df& plane, core::vector3df& target)
+bool NodePickObject::intersectRay(const core::vector3df& start, const core::vector3df& end, const core::plane3df& plane,
+                                  core::vector3df& target)
 {
     core::vector3df hit;
     if (!plane.getIntersectionWithLine(start, end - start, hit))
