@@ -179,6 +179,9 @@ void NodePickObject::serializeAttributes(io::IAttributes* out, io::SAttributeRea
 void NodePickObject::deserializeAttributes(io::IAttributes* in, io::SAttributeReadWriteOptions* options)
 {
     JointObject::deserializeAttributes(in, options);
+    // "JointEnabled" is the grab itself: a file cannot start a picker holding nothing.
+    if (!m_joint)
+        m_jointEnabled = false;
     // A picker that came with a sub-level would fight the level's own: it hides, which stops it.
     if (in && runState().runtimeActive && findEnclosingSubLevel(this))
         setVisible(false);

@@ -263,6 +263,21 @@ TEST_F(NodePickObjectTest, APickerInsideASubLevelHidesAfterLoading)
     EXPECT_TRUE(outer->isVisible());
 }
 
+TEST_F(NodePickObjectTest, AFileCannotStartAPickerHolding)
+{
+    PhysicsObject* crate = crateInFront();
+    NodePickObject* pick = picker(true);
+    irr::io::IAttributes* in = attributes();
+    in->addBool("JointEnabled", true);
+    // Read as a level load reads it: the value is stored, nothing is built.
+    runState().runtimeActive = false;
+    pick->deserializeAttributes(in);
+    runState().runtimeActive = true;
+    EXPECT_FALSE(pick->getJointEnabledFlag());
+    frame(true);
+    EXPECT_EQ(pick->getGrabbedObject(), crate) << "a press still grabs";
+}
+
 TEST_F(NodePickObjectTest, APickerWritesNoJointedObjects)
 {
     PhysicsObject* crate = crateInFront();
