@@ -302,6 +302,8 @@ public:
     const std::vector<AttachedJoint*>& getJoints() const { return m_joints; }
     // The objects joined to this one through active joints, this one included.
     std::vector<PhysicsObject*> getJointGroup() const;
+    // On: switches back on each attached joint that is off or broken. Off: takes every
+    // attached joint down (a joint taken down leaves the objects' lists).
     void setJointsEnabled(bool enabled);
 
     // ---- settings (attributes) ----
@@ -781,6 +783,7 @@ private:
     PhysicsObject* findPhysicsAncestor() const;
     bool isPhysicsDescendant(const PhysicsObject* object) const;
     void forEachPhysicsChild(const std::function<void(PhysicsObject*)>& visit);
+    // After the body was made again: the joints that were on are made again on it.
     void refreshJoints();
     // Gives the node the world transformation through its parent transformation.
     void placeInWorld(const irr::core::matrix4& world);

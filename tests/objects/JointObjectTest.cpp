@@ -411,9 +411,12 @@ TEST_F(SteppingJointFixture, AJointTakenDownWhileTheSceneStepsGoesAfterTheStep)
     m_physics->accumulateStep(step());
     m_physics->beginSimulation();
     ASSERT_TRUE(m_physics->isSimulating());
+    // Building again lets the old joint wait for the step too; so does switching off.
+    ASSERT_TRUE(object->createJoint());
+    EXPECT_EQ(m_physics->getScene()->internals().joints.size(), 2u);
     object->disableJoint();
     EXPECT_EQ(object->getJoint(), nullptr);
-    EXPECT_EQ(m_physics->getScene()->internals().joints.size(), 1u);
+    EXPECT_EQ(m_physics->getScene()->internals().joints.size(), 2u);
     gate.open.set_value();
     m_physics->fetchSimulation(true);
     EXPECT_EQ(m_physics->getScene()->internals().joints.size(), 0u);
