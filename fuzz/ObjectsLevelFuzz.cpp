@@ -11,11 +11,15 @@
 #include "content/scene/SceneFileWriter.h"
 #include "core/RunState.h"
 #include "core/Timer.h"
+#include "levels/LevelInfo.h"
 #include "objects/CheckpointObject.h"
+#include "objects/CutsceneObject.h"
 #include "objects/MarkerObject.h"
 #include "objects/ObjectTypes.h"
 #include "physics/PhysicsManager.h"
 #include "physics/PhysicsObject.h"
+#include "scene/ObjectRegistry.h"
+#include "scene/SceneServices.h"
 #include "triggers/TriggerSystem.h"
 
 #include <ISceneManager.h>
@@ -35,6 +39,22 @@ namespace {
 fuzz::StepClock stepClock;
 Timer frameTimer(0.0f, L"FuzzFrame", stepClock);
 std::unique_ptr<PhysicsManager> physics;
+// The level's id space, as the level manager keeps it: joints, pickers and checkpoints find
+// the objects they name through it.
+ObjectRegistry registry;
+
+bool load(SceneFileLoader& loader, scene::ISceneManager* smgr, const std::string& bytes, const char* name)
+{
+    const bool loaded = loader.loadXmlScene(bytes, name, nullptr, nullptr);
+    registry.rebuildIds(nullptr, smgr->getRootSceneNode());
+    return loaded;
+}
+
+void reset(scene::ISceneManager* smgr)
+{
+    fuzz::resetScene(smgr);
+    registry.rebuildIds(nullptr, smgr->getRootSceneNode());
+}
 
 void tick(scene::ISceneManager* smgr, std::int64_t milliseconds)
 {
@@ -55,8 +75,9 @@ void collect(scene::ISceneNode* node, std::vector<scene::ISceneNode*>& out)
     }
 }
 
-// What the level flow and the joints ask of the objects between ticks.
-void exercise(scene::ISceneManager* smgr)
+// What the level flow, the joints and the trigger actions ask of the objects between ticks:
+// cutscenes start on the first frame and are stopped (as "Cancel Trigger" does) on the fourth.
+void exercise(scene::ISceneManager* smgr, int frame)
 {
     std::vector<scene::ISceneNode*> nodes;
     collect(smgr->getRootSceneNode(), nodes);
@@ -64,6 +85,11 @@ void exercise(scene::ISceneManager* smgr)
         if (auto* marker = dynamic_cast<MarkerObject*>(node)) {
             (void)marker->getLocalFrame();
             (void)marker->getWorldFrame();
+        } else if (auto* cutscene = dynamic_cast<CutsceneObject*>(node)) {
+            if (frame == 0)
+                cutscene->start();
+            else if (frame == 3)
+                cutscene->stop();
         } else if (auto* checkpoint = dynamic_cast<CheckpointObject*>(node)) {
             checkpoint->requestSave();
             checkpoint->getSpawnCameraReference().resolve(checkpoint, SOT_CAMERA);
@@ -86,8 +112,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     PhysicsObject::installCollideHooks();
     registerTriggerTypes();
     registerCameraTypes();
+    registerLevelInfoType();
     registerObjectTypes();
     runState().gameTimer = &frameTimer;
+    registry.setQuietMissingIds(true);
+    sceneServices().getLevelRegistry = [] { return &registry; };
     return 0;
 }
 
@@ -99,29 +128,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     SceneFileLoader loader(smgr);
     runState().runtimeActive = true;
-    if (loader.loadXmlScene(bytes, "fuzz.irr", nullptr, nullptr)) {
+    if (load(loader, smgr, bytes, "fuzz.irr")) {
         // A long frame, a few ordinary ones and one of nothing; the joints' break limits wake
         // after half a second.
+        int frame = 0;
         for (std::int64_t step : {200, 16, 16, 400, 16, 0}) {
             tick(smgr, step);
-            exercise(smgr);
+            exercise(smgr, frame++);
         }
         const std::string running = writeXmlScene(smgr, smgr->getRootSceneNode(), nullptr);
         runState().runtimeActive = false;
         const std::string written = writeXmlScene(smgr, smgr->getRootSceneNode(), nullptr);
-        fuzz::resetScene(smgr);
+        reset(smgr);
         // Placed while the runtime flag is clear: markers carry their arrows.
-        if (!loader.loadXmlScene(written, "written.irr", nullptr, nullptr))
+        if (!load(loader, smgr, written, "written.irr"))
             std::abort();
         tick(smgr, 16);
-        fuzz::resetScene(smgr);
+        reset(smgr);
         runState().runtimeActive = true;
-        if (!loader.loadXmlScene(running, "running.irr", nullptr, nullptr))
+        if (!load(loader, smgr, running, "running.irr"))
             std::abort();
         tick(smgr, 16);
     }
     runState().runtimeActive = false;
-    fuzz::resetScene(smgr);
+    reset(smgr);
     // Bodies and joints released while a step ran go now.
     physics->accumulateStep(0.0f);
     physics->beginSimulation();

@@ -32,8 +32,7 @@ void registerCheckpointType() { registerSceneObjectClass(SOT_CHECKPOINT, &create
 
 CheckpointObject::CheckpointObject(scene::ISceneNode* parent, scene::ISceneManager* manager, s32 id)
     : TriggerObject(parent, manager, id, SOT_CHECKPOINT)
-{
-}
+{}
 
 void CheckpointObject::OnRegisterSceneNode()
 {

@@ -126,8 +126,8 @@ void NodePickObject::createAnchor()
     PhysicsManager* physics = objectPhysicsManager();
     if (!physics || !physics->getScene())
         return;
-    px::PxRigidActor* actor = physics->createActor(px::PxTransform(), px::PxTransform(), 1.0f, 100.0f, 0.0f, 0.0f,
-                                                   false, true);
+    px::PxRigidActor* actor =
+        physics->createActor(px::PxTransform(), px::PxTransform(), 1.0f, 100.0f, 0.0f, 0.0f, false, true);
     m_anchorBody = dynamic_cast<px::PxRigidDynamic*>(actor);
     if (!m_anchorBody) {
         if (actor)
@@ -142,9 +142,8 @@ void NodePickObject::createAnchor()
 const PropertyTable& NodePickObject::properties()
 {
     using S = NodePickObject;
-    static const PropertyTable table = makePropertyTable<S>(&JointObject::properties(), [](auto& t) {
-        t.add("AllowPhysicalGrab", &S::m_allowPhysicalGrab);
-    });
+    static const PropertyTable table = makePropertyTable<S>(
+        &JointObject::properties(), [](auto& t) { t.add("AllowPhysicalGrab", &S::m_allowPhysicalGrab); });
     return table;
 }
 
@@ -180,6 +179,9 @@ void NodePickObject::serializeAttributes(io::IAttributes* out, io::SAttributeRea
 void NodePickObject::deserializeAttributes(io::IAttributes* in, io::SAttributeReadWriteOptions* options)
 {
     JointObject::deserializeAttributes(in, options);
+    // "JointEnabled" is the grab itself: a file cannot start a picker holding nothing.
+    if (!m_joint)
+        m_jointEnabled = false;
     // A picker that came with a sub-level would fight the level's own: it hides, which stops it.
     if (in && runState().runtimeActive && findEnclosingSubLevel(this))
         setVisible(false);
@@ -290,6 +292,46 @@ void NodePickObject::updatePicking(u32 timeMs)
     m_selectedObject = m_grabbedObject;
 }
 
+void NodePickObject::adjustGrabJoint()
+{
+    if (!m_joint)
+        return;
+    // A grab follows the cursor softly: no projection snaps the held body to the anchor.
+    const s32 kind = getJointKind();
+    if (kind == JK_FIXED || kind == JK_REVOLUTE || kind == JK_SPHERICAL)
+        m_joint->setConstraintFlag(px::PxConstraintFlag::ePROJECTION, false);
+    const JointSettings& s = settings();
+    using joint_builders::isZero;
+    if (auto* prismatic = dynamic_cast<px::PxPrismaticJoint*>(m_joint)) {
+        if (!(isZero(s.prismaticLimitPair.X) && isZero(s.prismaticLimitPair.Y)))
+            prismatic->setLimit(joint_builders::makeLinearLimitPair(joint_builders::toleranceScale(),
+                                                                    s.prismaticLimitPair.X, s.prismaticLimitPair.Y,
+                                                                    s.prismaticLimitDistance, 0.0f, 0.0f));
+    } else if (auto* revolute = dynamic_cast<px::PxRevoluteJoint*>(m_joint)) {
+        if (!(isZero(s.revoluteLimitPair.X) && isZero(s.revoluteLimitPair.Y)))
+            revolute->setLimit(joint_builders::makeAngularLimitPair(s.revoluteLimitPair.X, s.revoluteLimitPair.Y,
+                                                                    s.revoluteLimitDistance, 0.0f, 0.0f));
+    } else if (auto* d6 = dynamic_cast<px::PxD6Joint*>(m_joint)) {
+        // The grab's limits hold whatever the motions say, and never spring.
+        if (!isZero(s.linearLimit)) {
+            const px::PxJointLinearLimit limit = joint_builders::makeLinearLimit(
+                joint_builders::toleranceScale(), s.linearLimit, s.linearLimitDistance, 0.0f, 0.0f);
+            if (checkLimit(limit.isValid()))
+                d6->setLinearLimit(limit);
+        }
+        const bool swingLimited = s.motions[4] == JM_LIMITED || s.motions[5] == JM_LIMITED;
+        if (swingLimited && !isZero(s.swingLimitPair.X) && !isZero(s.swingLimitPair.Y))
+            d6->setSwingLimit(joint_builders::makeLimitCone(s.swingLimitPair.X, s.swingLimitPair.Y,
+                                                            s.swingLimitDistance, 0.0f, 0.0f));
+        if (s.motions[3] == JM_LIMITED && !(isZero(s.twistLimitPair.X) && isZero(s.twistLimitPair.Y))) {
+            const px::PxJointAngularLimitPair limit = joint_builders::makeAngularLimitPair(
+                s.twistLimitPair.X, s.twistLimitPair.Y, s.twistLimitThreshold, 0.0f, 0.0f);
+            if (checkLimit(limit.isValid()))
+                d6->setTwistLimit(limit);
+        }
+    }
+}
+
 bool NodePickObject::createGrabJoint()
 {
     NodePickQueryFilter& filter = nodePickQueryFilter();
@@ -319,23 +361,8 @@ bool NodePickObject::createGrabJoint()
 
     const px::PxTransform frame0 = m_anchorBody->getGlobalPose().getInverse() * pose;
     const px::PxTransform frame1 = held->getGlobalPose().getInverse() * pose;
-    if (getJointKind() == JK_SPHERICAL) {
-        // No projection for a grab; a cone only when the level asks for one.
-        px::PxSphericalJoint* ball =
-            px::PxSphericalJointCreate(*physics->getPhysics(), m_anchorBody, frame0, held, frame1);
-        const core::vector2df& cone = settings().sphereLimitCone;
-        if (ball && (cone.X != 0.0f || cone.Y != 0.0f)) {
-            const px::PxJointLimitCone limit = joint_builders::makeLimitCone(
-                cone.X, cone.Y, settings().sphereLimitDistance, settings().swingSpring, settings().swingDamping);
-            if (checkLimit(limit.isValid())) {
-                ball->setLimitCone(limit);
-                ball->setSphericalJointFlag(px::PxSphericalJointFlag::eLIMIT_ENABLED, true);
-            }
-        }
-        m_joint = ball;
-    } else {
-        m_joint = joint_builders::buildJoint(*this, m_anchorBody, held, frame0, frame1);
-    }
+    m_joint = joint_builders::buildJoint(*this, m_anchorBody, held, frame0, frame1);
+    adjustGrabJoint();
     if (!m_joint)
         return false;
 
@@ -360,8 +387,8 @@ bool NodePickObject::createGrabJoint()
     return true;
 }
 
-bool NodePickObject::intersectRay(const core::vector3df& start, const core::vector3df& end,
-                                  const core::plane3df& plane, core::vector3df& target)
+bool NodePickObject::intersectRay(const core::vector3df& start, const core::vector3df& end, const core::plane3df& plane,
+                                  core::vector3df& target)
 {
     core::vector3df hit;
     if (!plane.getIntersectionWithLine(start, end - start, hit))

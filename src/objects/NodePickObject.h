@@ -96,6 +96,8 @@ private:
     void onRunningTick() { updatePicking(1); }
     void updateRay();
     void updateGrab();
+    // The grab's differences from a placed joint of the same kind.
+    void adjustGrabJoint();
     void createAnchor();
 
     irr::core::vector3df m_rayStart;

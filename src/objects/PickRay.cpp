@@ -69,9 +69,8 @@ SceneObject* ownerOf(const px::PxQueryHit& hit)
 
 bool rayCast(const CastSetup& setup, px::PxQueryFlags flags, float length, px::PxRaycastHit& out)
 {
-    return setup.physics->raycast(setup.origin, setup.direction, length, PickHitFlags() | px::PxHitFlag::eDISTANCE,
-                                  out, px::PxQueryFilterData(flags | px::PxQueryFlag::ePREFILTER),
-                                  &nodePickQueryFilter());
+    return setup.physics->raycast(setup.origin, setup.direction, length, PickHitFlags() | px::PxHitFlag::eDISTANCE, out,
+                                  px::PxQueryFilterData(flags | px::PxQueryFlag::ePREFILTER), &nodePickQueryFilter());
 }
 
 bool isZero(const px::PxVec3& v) { return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f; }
@@ -114,8 +113,8 @@ bool NodePickQueryFilter::accepts(SceneObject* owner) const
         return false;
     if (!object->isPickable()) {
         const PhysicsState state = object->getPhysicsState();
-        const bool passes = state == PS_STATIC || (staticPass && state == PS_KINEMATIC && !isPlayerZero(object))
-                            || acceptMovers;
+        const bool passes =
+            state == PS_STATIC || (staticPass && state == PS_KINEMATIC && !isPlayerZero(object)) || acceptMovers;
         if (!passes)
             return false;
     }

@@ -46,7 +46,9 @@ TEST_F(CheckpointGameTest, ASavedSpawnCheckpointIsCurrentAgainAfterTheRestartAnd
 
     levels->queueRestartFromCheckpoint();
     ASSERT_TRUE(test::runUntil(
-        [&] { return levels->isLoadedFromCheckpoint() && !levels->isLoading() && test::find("TestCheckpoint") != nullptr; },
+        [&] {
+            return levels->isLoadedFromCheckpoint() && !levels->isLoading() && test::find("TestCheckpoint") != nullptr;
+        },
         20.0));
     auto* restored = dynamic_cast<CheckpointObject*>(test::find("TestCheckpoint"));
     ASSERT_NE(restored, nullptr);

@@ -6,14 +6,14 @@
 #include "app/PlacementQueries.h"
 #include "core/RunState.h"
 #include "objects/NodePickObject.h"
-#include "physics/PhysicsObject.h"
 #include "physics/PhysicsFilter.h"
+#include "physics/PhysicsObject.h"
 #include "scene/SceneObject.h"
 
 #include <ICameraSceneNode.h>
 #include <IFileSystem.h>
-#include <IVideoDriver.h>
 #include <ISceneManager.h>
+#include <IVideoDriver.h>
 
 #include <gtest/gtest.h>
 

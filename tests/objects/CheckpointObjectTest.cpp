@@ -22,8 +22,8 @@ namespace {
 // spawn checkpoint 20 with the given SpawnCameraID text and a plain checkpoint 21.
 std::string checkpointLevel(const char* spawnCamera)
 {
-    std::string spawn = spawnCamera ? std::string("<string name=\"SpawnCameraID\" value=\"") + spawnCamera + "\" />"
-                                    : std::string();
+    std::string spawn =
+        spawnCamera ? std::string("<string name=\"SpawnCameraID\" value=\"") + spawnCamera + "\" />" : std::string();
     return "<?xml version=\"1.0\"?>\n<irr_scene>\n"
            "<node type=\"LevelInfo\"><attributes><string name=\"InitialCameraID\" value=\"30\" /></attributes></node>\n"
            "<node type=\"CameraObject\"><attributes><int name=\"Id\" value=\"30\" /></attributes></node>\n"

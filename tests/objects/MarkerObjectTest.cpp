@@ -9,9 +9,7 @@
 #include "scene/SceneObjectFactory.h"
 
 #include <IMeshSceneNode.h>
-#include <IReadFile.h>
 #include <ISceneManager.h>
-#include <IFileSystem.h>
 
 #include <gtest/gtest.h>
 

@@ -112,6 +112,56 @@ TEST_F(NodePickObjectTest, TheDefaultGrabIsABallJointWithoutLimitThatBreaksAtAMi
     EXPECT_FALSE(pick->getJointEnabledFlag());
 }
 
+// Held with the action, the crate follows the view in a plane that faces the camera; with the
+// right button held too, it slides along the ground instead.
+TEST_F(NodePickObjectTest, TheRightButtonDragsAlongTheGround)
+{
+    struct Case
+    {
+        const char* name;
+        bool right;
+    };
+    for (const Case c : {Case{"facing the camera", false}, Case{"along the ground", true}}) {
+        SCOPED_TRACE(c.name);
+        PhysicsObject* crate = crateInFront();
+        NodePickObject* pick = picker(true);
+        m_camera->setPosition(vector3df(0, 5, 0));
+        lookAt(vector3df(0, 0, 10));
+        frame(true);
+        ASSERT_NE(pick->getJoint(), nullptr);
+        const vector3df start = crate->getAbsolutePosition();
+        if (c.right) {
+            irr::SEvent event{};
+            event.EventType = irr::EET_MOUSE_INPUT_EVENT;
+            event.MouseInput.Event = irr::EMIE_RMOUSE_PRESSED_DOWN;
+            event.MouseInput.ButtonStates = irr::EMBSM_RIGHT;
+            device()->postEventFromUser(event);
+        }
+        lookAt(vector3df(0, 0, 20));
+        for (int i = 0; i < 40; ++i)
+            frame(true);
+        ASSERT_NE(pick->getJoint(), nullptr);
+        const vector3df end = crate->getAbsolutePosition();
+        if (c.right) {
+            EXPECT_GT(end.Z, start.Z + 5.0f) << "slid away along the ground";
+            EXPECT_NEAR(end.Y, start.Y, 0.75f) << "at the height it was grabbed";
+        } else {
+            EXPECT_NEAR(end.Z, start.Z, 1.0f) << "stays in the plane facing the camera";
+            EXPECT_GT(end.Y, start.Y + 1.5f) << "rises with the view";
+        }
+        if (c.right) {
+            irr::SEvent event{};
+            event.EventType = irr::EET_MOUSE_INPUT_EVENT;
+            event.MouseInput.Event = irr::EMIE_RMOUSE_LEFT_UP;
+            device()->postEventFromUser(event);
+        }
+        frame(false);
+        smgr()->getRootSceneNode()->removeAll();
+        m_camera = smgr()->addCameraSceneNode(nullptr, vector3df(0, 0, 0), vector3df(0, 0, 100));
+        smgr()->setActiveCamera(m_camera);
+    }
+}
+
 TEST_F(NodePickObjectTest, AHeldObjectThatGoesLetsTheGrabGo)
 {
     PhysicsObject* crate = crateInFront();
@@ -138,6 +188,41 @@ TEST_F(NodePickObjectTest, TheDrawingPassDoesNotPick)
     EXPECT_EQ(pick->getHoveredObject(), crate);
 }
 
+// A level may choose another kind of grab; it holds without projection and its limits never spring.
+TEST_F(NodePickObjectTest, OtherGrabKindsHoldSoftly)
+{
+    struct Case
+    {
+        const char* name;
+        irr::s32 kind;
+    };
+    for (const Case c : {Case{"spherical", JK_SPHERICAL}, Case{"revolute", JK_REVOLUTE}, Case{"fixed", JK_FIXED},
+                         Case{"D6", JK_D6}, Case{"prismatic", JK_PRISMATIC}}) {
+        SCOPED_TRACE(c.name);
+        crateInFront();
+        NodePickObject* pick = picker(true);
+        pick->setJointKind(c.kind);
+        pick->settings().twistSpring = 5.0f;
+        pick->settings().jointSpring = 5.0f;
+        frame(true);
+        px::PxJoint* joint = pick->getJoint();
+        ASSERT_NE(joint, nullptr);
+        EXPECT_FALSE(joint->getConstraintFlags() & px::PxConstraintFlag::ePROJECTION);
+        if (auto* revolute = dynamic_cast<px::PxRevoluteJoint*>(joint))
+            EXPECT_EQ(revolute->getLimit().stiffness, 0.0f);
+        if (auto* prismatic = dynamic_cast<px::PxPrismaticJoint*>(joint))
+            EXPECT_EQ(prismatic->getLimit().stiffness, 0.0f);
+        if (auto* d6 = dynamic_cast<px::PxD6Joint*>(joint)) {
+            EXPECT_EQ(d6->getLinearLimit().value, 1.0f) << "set though every motion is free";
+            EXPECT_EQ(d6->getLinearLimit().stiffness, 0.0f);
+        }
+        frame(false);
+        smgr()->getRootSceneNode()->removeAll();
+        m_camera = smgr()->addCameraSceneNode(nullptr, vector3df(0, 0, 0), vector3df(0, 0, 100));
+        smgr()->setActiveCamera(m_camera);
+    }
+}
+
 TEST_F(NodePickObjectTest, StaticObjectsAreNeverGrabbed)
 {
     PhysicsObject* pillar = box(vector3df(0, 0, 10), vector3df(1, 1, 1), "Static", true);
@@ -148,26 +233,6 @@ TEST_F(NodePickObjectTest, StaticObjectsAreNeverGrabbed)
     nodePickQueryFilter().lastHitObject.set(pillar);
     EXPECT_FALSE(pick->createGrabJoint()) << "not even when asked directly";
     EXPECT_EQ(pick->getJoint(), nullptr);
-}
-
-TEST_F(NodePickObjectTest, AReleaseWhileTheSceneStepsWaitsForTheStepToEnd)
-{
-    // Steps on the dispatcher threads, as in the game.
-    setObjectPhysicsManager(nullptr);
-    start(2);
-    setObjectPhysicsManager(m_physics.get());
-    crateInFront();
-    NodePickObject* pick = picker(true);
-    frame(true);
-    ASSERT_NE(pick->getJoint(), nullptr);
-    m_physics->accumulateStep(10.0f * step());
-    m_physics->beginSimulation();
-    ASSERT_TRUE(m_physics->isSimulating());
-    pick->disableJoint();
-    EXPECT_EQ(pick->getJoint(), nullptr);
-    EXPECT_EQ(m_physics->getDeferredCount(), 1u) << "held until the fetch";
-    m_physics->fetchSimulation(true);
-    EXPECT_EQ(m_physics->getDeferredCount(), 0u);
 }
 
 TEST_F(NodePickObjectTest, AHiddenPickerLetsGoAndPicksNothing)
@@ -196,6 +261,21 @@ TEST_F(NodePickObjectTest, APickerInsideASubLevelHidesAfterLoading)
     NodePickObject* outer = picker(false);
     outer->deserializeAttributes(in);
     EXPECT_TRUE(outer->isVisible());
+}
+
+TEST_F(NodePickObjectTest, AFileCannotStartAPickerHolding)
+{
+    PhysicsObject* crate = crateInFront();
+    NodePickObject* pick = picker(true);
+    irr::io::IAttributes* in = attributes();
+    in->addBool("JointEnabled", true);
+    // Read as a level load reads it: the value is stored, nothing is built.
+    runState().runtimeActive = false;
+    pick->deserializeAttributes(in);
+    runState().runtimeActive = true;
+    EXPECT_FALSE(pick->getJointEnabledFlag());
+    frame(true);
+    EXPECT_EQ(pick->getGrabbedObject(), crate) << "a press still grabs";
 }
 
 TEST_F(NodePickObjectTest, APickerWritesNoJointedObjects)

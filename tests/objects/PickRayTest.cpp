@@ -43,8 +43,8 @@ TEST_F(PickRayTest, AnObjectOnTheRayWithinTwentyUnitsWinsOverANearerSweepHit)
     struct Case
     {
         const char* name;
-        vector3df beside;  // touched by the sweep first, off the ray
-        vector3df onRay;   // met by the plain ray
+        vector3df beside; // touched by the sweep first, off the ray
+        vector3df onRay;  // met by the plain ray
         bool onRayWins;
     };
     const Case cases[] = {
