@@ -4,9 +4,12 @@
 
 #include "core/attributes/AttributeSet.h"
 #include "platform/physics/PxJoint.h"
+#include "platform/physics/PxTask.h"
 #include "scene/SubLevelObject.h"
 
 #include <gtest/gtest.h>
+
+#include <future>
 
 #include "CountingNew.h"
 
@@ -233,6 +236,37 @@ TEST_F(NodePickObjectTest, StaticObjectsAreNeverGrabbed)
     nodePickQueryFilter().lastHitObject.set(pillar);
     EXPECT_FALSE(pick->createGrabJoint()) << "not even when asked directly";
     EXPECT_EQ(pick->getJoint(), nullptr);
+}
+
+TEST_F(NodePickObjectTest, AReleaseWhileTheSceneStepsWaitsForTheStepToEnd)
+{
+    // The scene steps on a worker, held by a gate so that the step is surely under way.
+    struct Gate : px::PxBaseTask
+    {
+        void run() override { open.get_future().wait(); }
+        const char* getName() const override { return "gate"; }
+        void release() override {}
+        std::promise<void> open;
+    };
+    setObjectPhysicsManager(nullptr);
+    start(1);
+    setObjectPhysicsManager(m_physics.get());
+    crateInFront();
+    NodePickObject* pick = picker(true);
+    frame(true);
+    ASSERT_NE(pick->getJoint(), nullptr);
+    warmUp();
+    Gate gate;
+    m_physics->getDispatcher()->submitTask(gate);
+    m_physics->accumulateStep(step());
+    m_physics->beginSimulation();
+    ASSERT_TRUE(m_physics->isSimulating());
+    pick->disableJoint();
+    EXPECT_EQ(pick->getJoint(), nullptr);
+    EXPECT_EQ(m_physics->getDeferredCount(), 1u) << "held until the fetch";
+    gate.open.set_value();
+    m_physics->fetchSimulation(true);
+    EXPECT_EQ(m_physics->getDeferredCount(), 0u);
 }
 
 TEST_F(NodePickObjectTest, AHiddenPickerLetsGoAndPicksNothing)
