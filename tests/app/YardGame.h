@@ -13,6 +13,7 @@
 #include "core/RunState.h"
 #include "levels/LevelManager.h"
 #include "levels/LoadingScreen.h"
+#include "render/EffectHandler.h"
 
 #include <ICursorControl.h>
 #include <IEventReceiver.h>
@@ -33,13 +34,10 @@ class YardGameTest : public testing::Test
 {
 protected:
     static constexpr const char* kLevel = "Content/Levels/PhysicsDemo.irr";
-    static constexpr int kWidth = 640;
-    static constexpr int kHeight = 360;
 
     void SetUp() override
     {
-        // A small window: drawing in software is what takes the time.
-        ASSERT_EQ(startGlGame(m_settings.path().string(), glWindowEntries(kWidth, kHeight)), 0);
+        ASSERT_EQ(startGlGame(m_settings.path().string(), glWindowEntries(m_width, m_height)), 0);
         game.getGameTimer()->setInterval(0.0f);
         m_clock.install();
         ASSERT_EQ(game.getLevelManager()->getLoadingScreen()->queueLevelChange(nullptr, kLevel, true, false), 0);
@@ -148,6 +146,25 @@ protected:
         return picture;
     }
 
+    // The whole frame drawn by the next step, the screens over the view included, as the
+    // game's own screenshot takes it; written to the file the environment variable names, for a
+    // look at it. The caller drops it.
+    irr::video::IImage* fullShot(const char* frameVariable)
+    {
+        const std::string folder = m_settings.path().string() + "/";
+        game.getEffectHandler()->requestScreenshot(folder, "FullFrame", ".png");
+        for (int i = 0; i < 10 && game.getEffectHandler()->isScreenshotRequested(); ++i)
+            step();
+        irr::video::IImage* picture = game.getVideoDriver()->createImageFromFile((folder + "FullFrame.png").c_str());
+        if (picture)
+            if (const char* path = std::getenv(frameVariable))
+                game.getVideoDriver()->writeImageToFile(picture, path);
+        return picture;
+    }
+
+    // A small window unless a test needs more: drawing in software is what takes the time.
+    int m_width = 640;
+    int m_height = 360;
     TempDir m_settings;
     StepClock m_clock;
 };
