@@ -470,6 +470,7 @@ int Game::init2()
     connectLevelInfoProgress(*this);
     connectNavigationWiring(*this);
     connectRenderWiring(*this);
+    connectContentWiring(*this);
     connectInputWiring(*this);
     connectCharactersWiring(*this);
     connectCharacterProfileWiring(*this);
@@ -1584,6 +1585,7 @@ int Game::shutdown()
     m_contentDecoder.reset();       // after the pool, whose last jobs complete through it
     TextureAnimation::clearCache(); // its prototypes point at this driver's textures
     disconnectRenderWiring();       // the side records hold this driver's textures
+    disconnectContentWiring();
     releaseSceneLoader();
     LevelNodeStep::setNodeLoadedHandler(nullptr);
 

@@ -37,6 +37,22 @@ bool objectFlagsForBuiltin(int type, u32& flags)
     }
 }
 
+// The built-in material a permutation of the object shader stands for: the first whose flags it
+// carries, in the order a permutation's base material is chosen.
+int builtinForObjectFlags(u32 flags)
+{
+    if (flags & ShaderFlag::TransparencyRef)
+        return BuiltinMaterial::AlphaTest;
+    if (flags & ShaderFlag::Transparency)
+        return BuiltinMaterial::TransparentAlpha;
+    if (flags & ShaderFlag::Lightmap)
+        return BuiltinMaterial::LightMap;
+    return BuiltinMaterial::Solid;
+}
+
+// Material types below this are the engine's own.
+constexpr int kFirstShaderMaterial = 24;
+
 } // namespace
 
 ShaderManager::ShaderManager() : ShaderManager(createEngineShaderGpu(getGameDevice())) {}
@@ -416,7 +432,7 @@ int ShaderManager::getDepthMaterialForFlags(u32 flags) const
 
 u32 ShaderManager::getFlagsForMaterial(int materialType) const
 {
-    if (materialType >= 24) {
+    if (materialType >= kFirstShaderMaterial) {
         auto it = m_permutationFlags[0].find(materialType);
         return it == m_permutationFlags[0].end() ? 0u : static_cast<u32>(it->second);
     }
@@ -466,7 +482,7 @@ void ShaderManager::applyObjectShader(scene::ISceneNode* node) const
                 // glow texture (one colour, a radial alpha) shows as a square. Drawn by the object
                 // shader's blend variant, the colour is added in the measure of its alpha.
                 const video::E_MATERIAL_TYPE type = getMaterialType(0, 1, false);
-                if (type >= 24) {
+                if (type >= kFirstShaderMaterial) {
                     material.MaterialType = type;
                     material.MaterialTypeParam =
                         video::pack_textureBlendFunc(video::EBF_SRC_ALPHA, video::EBF_ONE, video::EMFN_MODULATE_1X,
@@ -475,11 +491,28 @@ void ShaderManager::applyObjectShader(scene::ISceneNode* node) const
             } else if (objectFlagsForBuiltin(material.MaterialType, flags)) {
                 const video::E_MATERIAL_TYPE type = getMaterialType(flags, 0, true);
                 // Nothing compiled: the engine's own material stays.
-                if (type >= 24)
+                if (type >= kFirstShaderMaterial)
                     material.MaterialType = type;
             }
         }
     }
     for (scene::ISceneNode* child : node->getChildren())
         applyObjectShader(child);
+}
+
+void ShaderManager::restoreEngineMaterial(video::SMaterial& material) const
+{
+    const s32 type = material.MaterialType;
+    if (type < kFirstShaderMaterial)
+        return;
+    // The blend variant stands in for the engine's additive material only.
+    if (m_permutationFlags[1].count(type)) {
+        material.MaterialType = static_cast<video::E_MATERIAL_TYPE>(BuiltinMaterial::TransparentAddColour);
+        material.MaterialTypeParam = 0.0f;
+        return;
+    }
+    const auto it = m_permutationFlags[0].find(type);
+    if (it != m_permutationFlags[0].end())
+        material.MaterialType =
+            static_cast<video::E_MATERIAL_TYPE>(builtinForObjectFlags(static_cast<u32>(it->second)));
 }

@@ -24,7 +24,8 @@ class ISceneNode;
 } // namespace irr
 namespace irr::video {
 class IShaderConstantSetCallBack;
-}
+class SMaterial;
+} // namespace irr::video
 class EffectHandler;
 class PostShaderCallback;
 
@@ -72,6 +73,10 @@ public:
     // material types keep theirs. Every material of these nodes and of the meshes they share
     // gets its texture matrices, so that drawing them allocates nothing (MaterialMatrices.h).
     void applyObjectShader(irr::scene::ISceneNode* root) const;
+    // The reverse for a material the object shader draws: the engine's own type it stands for
+    // (and, for the additive blend, the engine's parameter), as a level file gives it. Other
+    // materials stay as they are.
+    void restoreEngineMaterial(irr::video::SMaterial& material) const;
 
     // The texts the last permutation build handed to the GPU, for inspection.
     const std::string& lastVertexText() const { return m_lastVertexText; }

@@ -15,6 +15,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -136,6 +141,17 @@ TEST_F(YardGlTest, TheGateSwingsWithinItsLimitThePlankBreaksAndTheLampHangs)
 
 TEST_F(YardGlTest, TheCheckpointSavesAndTheLevelRestartsFromItAtItsCamera)
 {
+    // The plain blocks' looks as drawn before the save: the object shader on the level's
+    // coloured, unlit materials.
+    const char* const blocks[] = {"GatePostLook", "GateLook", "BannerCloth", "FloorLook"};
+    std::vector<video::SMaterial> drawn;
+    for (const char* name : blocks) {
+        scene::ISceneNode* look = named(name);
+        ASSERT_TRUE(look && look->getMaterialCount() == 1) << name;
+        drawn.push_back(look->getMaterial(0));
+        EXPECT_GE(drawn.back().MaterialType, 24) << name << ": drawn by the object shader";
+        EXPECT_FALSE(drawn.back().Lighting) << name;
+    }
     auto* checkpoint = named<CheckpointObject>("YardCheckpoint");
     ASSERT_NE(checkpoint, nullptr);
     checkpoint->requestSave();
@@ -150,6 +166,33 @@ TEST_F(YardGlTest, TheCheckpointSavesAndTheLevelRestartsFromItAtItsCamera)
     auto* restored = named<CheckpointObject>("YardCheckpoint");
     ASSERT_NE(restored, nullptr);
     EXPECT_TRUE(restored->isActiveCheckpoint());
+    // The blocks come back with the same look: the same shader, colours and lighting.
+    for (std::size_t i = 0; i < std::size(blocks); ++i) {
+        scene::ISceneNode* look = named(blocks[i]);
+        ASSERT_TRUE(look && look->getMaterialCount() == 1) << blocks[i];
+        const video::SMaterial& material = look->getMaterial(0);
+        EXPECT_EQ(material.MaterialType, drawn[i].MaterialType) << blocks[i];
+        EXPECT_EQ(material.DiffuseColor, drawn[i].DiffuseColor) << blocks[i];
+        EXPECT_EQ(material.EmissiveColor, drawn[i].EmissiveColor) << blocks[i];
+        EXPECT_FALSE(material.Lighting) << blocks[i];
+    }
+    // A level saved while it is drawn names the engine's material the shader draws it with.
+    const std::string saved = m_settings.file("Saved.irr");
+    ASSERT_EQ(levels->saveLevel(saved.c_str(), false), 0);
+    std::string text;
+    {
+        std::ifstream in(saved, std::ios::binary);
+        for (char c; in.get(c);)
+            if (c != '\0')
+                text += c; // the level's text is ASCII in UTF-16
+    }
+    const std::size_t gate = text.find("\"GateLook\"");
+    ASSERT_NE(gate, std::string::npos);
+    const char* const typeAttribute = "<enum name=\"Type\" value=\"";
+    const std::size_t type = text.find(typeAttribute, gate);
+    ASSERT_NE(type, std::string::npos);
+    EXPECT_EQ(text.substr(type + std::strlen(typeAttribute), 6), "solid\"");
+    EXPECT_EQ(text.find("<enum name=\"Type\" value=\"\""), std::string::npos) << "no material without a type";
 
     // The yard from the spawn camera, for a look: YARD_FRAME names the picture to write.
     seconds(1.0);

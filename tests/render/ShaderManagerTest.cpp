@@ -1,15 +1,19 @@
 #include "render/ShaderManager.h"
+#include "content/scene/LevelMaterial.h"
+#include "content/scene/LevelSerializer.h"
 #include "core/Settings.h"
 #include "render/EffectHandler.h"
 
 #include "FakeShaderGpu.h"
 #include "common/NullDeviceTest.h"
 
+#include <ITexture.h>
 #include <IrrlichtDevice.h>
 #include <irrlicht.h>
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -336,6 +340,93 @@ TEST_F(ShaderManagerTest, ObjectShaderReplacesBuiltinMaterials)
     manager->applyObjectShader(smgr()->getRootSceneNode());
     EXPECT_EQ(glow->getMaterial(0).MaterialType, manager->getMaterialType(0, 1, false)) << "additive: blend variant";
     EXPECT_NE(glow->getMaterial(0).MaterialTypeParam, 0.0f) << "added in the measure of its alpha";
+}
+
+// A texture the pipeline draws into, by its slot's name.
+class RenderTargetTexture : public irr::video::ITexture
+{
+public:
+    RenderTargetTexture() : ITexture("offscreenRTT") {}
+    void* lock(irr::video::E_TEXTURE_LOCK_MODE, irr::u32) override { return nullptr; }
+    void unlock() override {}
+    const irr::core::dimension2du& getOriginalSize() const override { return m_size; }
+    const irr::core::dimension2du& getSize() const override { return m_size; }
+    irr::video::E_DRIVER_TYPE getDriverType() const override { return irr::video::EDT_NULL; }
+    irr::video::ECOLOR_FORMAT getColorFormat() const override { return irr::video::ECF_A8R8G8B8; }
+    irr::u32 getPitch() const override { return 4 * m_size.Width; }
+    void regenerateMipMapLevels(void*) override {}
+    bool isRenderTarget() const override { return true; }
+
+private:
+    irr::core::dimension2du m_size{64, 64};
+};
+
+// A level written while the object shader draws its nodes (a checkpoint, a save) keeps the
+// engine materials the level gave them, in either form: read back, each node has the material
+// it was loaded with, and the object shader takes it over again.
+TEST_F(ShaderManagerTest, WrittenLevelsKeepTheEngineMaterialsTheObjectShaderDrawsWith)
+{
+    using namespace irr;
+    build(5);
+    struct Case
+    {
+        video::E_MATERIAL_TYPE type;
+        video::SColor colour;
+        bool lighting;
+    };
+    const Case cases[] = {
+        {video::EMT_SOLID, video::SColor(255, 60, 140, 70), false},
+        {video::EMT_LIGHTMAP, video::SColor(255, 90, 80, 72), true},
+        {video::EMT_TRANSPARENT_ALPHA_CHANNEL, video::SColor(255, 208, 48, 32), false},
+        {video::EMT_TRANSPARENT_ALPHA_CHANNEL_REF, video::SColor(255, 200, 150, 80), true},
+        {video::EMT_TRANSPARENT_ADD_COLOR, video::SColor(255, 255, 220, 120), false},
+    };
+    RenderTargetTexture* target = new RenderTargetTexture;
+    for (s32 i = 0; i < static_cast<s32>(std::size(cases)); ++i) {
+        scene::ISceneNode* cube = smgr()->addCubeSceneNode(1.0f, nullptr, 700 + i);
+        video::SMaterial& material = cube->getMaterial(0);
+        material.MaterialType = cases[i].type;
+        material.DiffuseColor = material.AmbientColor = material.EmissiveColor = cases[i].colour;
+        material.Lighting = cases[i].lighting;
+    }
+    // An off-screen camera's view shown on the first block.
+    smgr()->getSceneNodeFromId(700)->getMaterial(0).setTexture(0, target);
+    manager->applyObjectShader(smgr()->getRootSceneNode());
+    for (s32 i = 0; i < static_cast<s32>(std::size(cases)); ++i)
+        ASSERT_GE(smgr()->getSceneNodeFromId(700 + i)->getMaterial(0).MaterialType, 24) << "drawn by the shader";
+
+    // As the game wires it.
+    levelMaterialServices().fileMaterial = [this](video::SMaterial& m) { manager->restoreEngineMaterial(m); };
+    io::IAttributes* written = createLevelMaterialAttributes(driver(), smgr()->getSceneNodeFromId(700)->getMaterial(0));
+    ASSERT_NE(written, nullptr);
+    EXPECT_EQ(written->getAttributeAsTexture("Texture1"), nullptr) << "a render target is no file to read back";
+    written->drop();
+    for (bool binary : {false, true}) {
+        SCOPED_TRACE(binary ? "binary" : "XML");
+        LevelSerializer serializer(smgr());
+        const std::string bytes = serializer.sceneBytes(nullptr, binary);
+        smgr()->clear();
+        io::IReadFile* file =
+            fileSystem()->createMemoryReadFile(const_cast<char*>(bytes.data()), static_cast<s32>(bytes.size()),
+                                               binary ? "Saved.irrblvl" : "Saved.irr", false);
+        ASSERT_TRUE(serializer.loadScene(file, nullptr, binary));
+        file->drop();
+        for (s32 i = 0; i < static_cast<s32>(std::size(cases)); ++i) {
+            scene::ISceneNode* cube = smgr()->getSceneNodeFromId(700 + i);
+            ASSERT_NE(cube, nullptr) << i;
+            const video::SMaterial& material = cube->getMaterial(0);
+            EXPECT_EQ(material.MaterialType, cases[i].type) << i;
+            EXPECT_EQ(material.MaterialTypeParam, 0.0f) << i;
+            EXPECT_EQ(material.DiffuseColor, cases[i].colour) << i;
+            EXPECT_EQ(material.EmissiveColor, cases[i].colour) << i;
+            EXPECT_EQ(material.Lighting, cases[i].lighting) << i;
+        }
+        EXPECT_EQ(smgr()->getSceneNodeFromId(700)->getMaterial(0).getTexture(0), nullptr);
+        // Taken over again, as the level's load does.
+        manager->applyObjectShader(smgr()->getRootSceneNode());
+    }
+    levelMaterialServices() = LevelMaterialServices();
+    target->drop();
 }
 
 } // namespace

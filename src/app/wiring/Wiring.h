@@ -34,6 +34,10 @@ void disconnectRenderWiring();
 // the driver names of its layers 4 to 15 when asked.
 MaterialSideRecord* findSideRecord(irr::scene::ISceneNode* node, unsigned material,
                                    const unsigned** layerNames = nullptr);
+// The level writers' look at the object shader, so that a written level keeps the level's
+// materials rather than the ones drawn.
+void connectContentWiring(Game& game);
+void disconnectContentWiring();
 // What the touch device asks of the scene: the object under a finger.
 void connectInputWiring(Game& game);
 // The worker pool's hooks into the characters' profile cache (before the pool's init).

@@ -1,6 +1,7 @@
 #include "content/scene/BinaryLevelFormat.h"
 
 #include "content/scene/LevelAttributeRules.h"
+#include "content/scene/LevelMaterial.h"
 #include "content/scene/LevelNodeStep.h"
 #include "core/attributes/AttributeSet.h"
 #include "core/attributes/TextCodec.h"
@@ -528,7 +529,7 @@ void writeNodeRecord(ByteWriter& out, scene::ISceneManager* smgr, scene::ISceneN
     const u32 materialCount = driver ? node->getMaterialCount() : 0;
     out.u32(materialCount);
     for (u32 i = 0; i < materialCount; ++i) {
-        io::IAttributes* material = driver->createAttributesFromMaterial(node->getMaterial(i), nullptr);
+        io::IAttributes* material = createLevelMaterialAttributes(driver, node->getMaterial(i));
         if (material) {
             writeAttributeBlock(out, *material);
             material->drop();

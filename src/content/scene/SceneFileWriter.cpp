@@ -1,5 +1,7 @@
 #include "content/scene/SceneFileWriter.h"
 
+#include "content/scene/LevelMaterial.h"
+
 #include "scene/SubLevelObject.h"
 
 #include "core/attributes/AttributeSet.h"
@@ -49,7 +51,7 @@ void writeNode(XmlWriter& writer, scene::ISceneManager* smgr, scene::ISceneNode*
         writer.writeElement("materials");
         writer.writeLineBreak();
         for (u32 i = 0; i < node->getMaterialCount(); ++i) {
-            io::IAttributes* material = driver->createAttributesFromMaterial(node->getMaterial(i), nullptr);
+            io::IAttributes* material = createLevelMaterialAttributes(driver, node->getMaterial(i));
             if (!material)
                 continue;
             relativeTextureNames(*material);
