@@ -202,6 +202,8 @@ PxJoint::~PxJoint()
 {
     if (m_bt && m_scene)
         m_scene->internals().world->removeConstraint(m_bt.get());
+    m_bt.reset();
+    updateKeptApart(true);
     if (m_scene) {
         auto& js = m_scene->internals().joints;
         js.erase(std::remove(js.begin(), js.end(), this), js.end());
@@ -211,6 +213,29 @@ PxJoint::~PxJoint()
 void PxJoint::release() { delete this; }
 
 void PxJoint::rebuild()
+{
+    buildConstraint();
+    updateKeptApart(true);
+}
+
+void PxJoint::updateKeptApart(bool refind)
+{
+    const bool apart =
+        m_bt && m_scene && m_actors[0] && m_actors[1] && !m_flags.isSet(PxConstraintFlag::eCOLLISION_ENABLED);
+    if (apart && m_keptApart[0] == m_actors[0] && m_keptApart[1] == m_actors[1])
+        return;
+    if (m_keptApart[0]) {
+        m_scene->internals().letTogether(m_keptApart[0], m_keptApart[1], refind);
+        m_keptApart[0] = m_keptApart[1] = nullptr;
+    }
+    if (apart) {
+        m_scene->internals().keepApart(m_actors[0], m_actors[1]);
+        m_keptApart[0] = m_actors[0];
+        m_keptApart[1] = m_actors[1];
+    }
+}
+
+void PxJoint::buildConstraint()
 {
     if (m_bt && m_scene)
         m_scene->internals().world->removeConstraint(m_bt.get());
@@ -229,7 +254,9 @@ void PxJoint::rebuild()
         m_feedback = std::make_unique<btJointFeedback>();
     m_bt->setJointFeedback(m_feedback.get());
     m_bt->enableFeedback(true);
-    m_scene->internals().world->addConstraint(m_bt.get(), !m_flags.isSet(PxConstraintFlag::eCOLLISION_ENABLED));
+    // Bullet's own switch for this only parts two bodies it holds each other's constraint on,
+    // never a body and a static actor: the scene's pair filter keeps the actors apart instead.
+    m_scene->internals().world->addConstraint(m_bt.get(), false);
     if (a)
         a->activate(true);
     if (b)
@@ -298,6 +325,7 @@ void PxJoint::actorGone(PxRigidActor& actor)
         m_actors[0] = nullptr;
     if (m_actors[1] == &actor)
         m_actors[1] = nullptr;
+    updateKeptApart(false);
 }
 
 void PxJoint::afterStep(PxReal)
@@ -319,6 +347,7 @@ void PxJoint::afterStep(PxReal)
         m_flags.set(PxConstraintFlag::eBROKEN);
         m_scene->internals().world->removeConstraint(m_bt.get());
         m_bt.reset();
+        updateKeptApart(true);
         PxConstraintInfo info;
         info.constraint = &m_constraint;
         info.externalReference = this;

@@ -151,6 +151,14 @@ protected:
     PxConstraint m_constraint{*this};
     std::unique_ptr<btTypedConstraint> m_bt;
     std::unique_ptr<btJointFeedback> m_feedback;
+
+private:
+    void buildConstraint();
+    // Brings the scene's record of the actors this joint keeps from colliding up to date:
+    // they are kept apart while the constraint acts with collision off. refind false is for
+    // an actor leaving the scene, whose overlaps need not be looked for again.
+    void updateKeptApart(bool refind);
+    const PxRigidActor* m_keptApart[2] = {nullptr, nullptr};
 };
 
 class PxFixedJoint : public PxJoint

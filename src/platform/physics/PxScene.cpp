@@ -241,7 +241,7 @@ bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProx
         return false;
     const PxRigidActor* a0 = s0[0]->getActor();
     const PxRigidActor* a1 = s1[0]->getActor();
-    if (a0 == a1)
+    if (a0 == a1 || m_in.isKeptApart(a0, a1))
         return false;
     const bool fixed0 = isKinematicOrStatic(a0), fixed1 = isKinematicOrStatic(a1);
     if (fixed0 && fixed1) {
@@ -466,38 +466,113 @@ void SceneInternals::dropShapePairs(const PxShape* shape, bool removed)
             ++it;
             continue;
         }
-        if (rec.touching && !rec.killed) {
-            const bool first = rec.shapes[0] == shape;
-            if (rec.trigger) {
-                PxTriggerPairFlags f;
-                if (removed) {
-                    const bool triggerGoes = rec.shapes[first ? 0 : 1]->getFlags().isSet(PxShapeFlag::eTRIGGER_SHAPE);
-                    f = triggerGoes ? PxTriggerPairFlags(PxTriggerPairFlag::eREMOVED_SHAPE_TRIGGER)
-                                    : PxTriggerPairFlags(PxTriggerPairFlag::eREMOVED_SHAPE_OTHER);
-                }
-                queueTrigger(rec, PxPairFlag::eNOTIFY_TOUCH_LOST, f);
-            } else if (rec.flags.isSet(PxPairFlag::eNOTIFY_TOUCH_LOST)) {
-                rec.points.clear();
-                PxContactPairFlags f;
-                if (removed)
-                    f = first ? PxContactPairFlags(PxContactPairFlag::eREMOVED_SHAPE_0)
-                              : PxContactPairFlags(PxContactPairFlag::eREMOVED_SHAPE_1);
-                queueContact(rec, PxPairFlag::eNOTIFY_TOUCH_LOST, f);
-                if (removed)
-                    contacts.back().header.flags =
-                        first ? PxContactPairHeaderFlags(PxContactPairHeaderFlag::eREMOVED_ACTOR_0)
-                              : PxContactPairHeaderFlags(PxContactPairHeaderFlag::eREMOVED_ACTOR_1);
-            }
-        }
-        if ((rec.filterFlags & PxFilterFlag::eNOTIFY) == PxFilterFlag::eNOTIFY && scene.getDesc().filterCallback)
-            scene.getDesc().filterCallback->pairLost(rec.id, rec.attributes[0], rec.data[0], rec.attributes[1],
-                                                     rec.data[1], removed);
+        reportPairGone(rec, shape, removed);
         it = pairs.erase(it);
     }
     // Removed shapes may still be named by reports that wait for delivery: those keep the
     // pointer for identity only, flagged as removed.
     if (removed)
         markRemoved(shape, nullptr);
+}
+
+void SceneInternals::reportPairGone(PairRecord& rec, const PxShape* shape, bool removed)
+{
+    if (rec.touching && !rec.killed) {
+        const bool first = rec.shapes[0] == shape;
+        if (rec.trigger) {
+            PxTriggerPairFlags f;
+            if (removed) {
+                const bool triggerGoes = rec.shapes[first ? 0 : 1]->getFlags().isSet(PxShapeFlag::eTRIGGER_SHAPE);
+                f = triggerGoes ? PxTriggerPairFlags(PxTriggerPairFlag::eREMOVED_SHAPE_TRIGGER)
+                                : PxTriggerPairFlags(PxTriggerPairFlag::eREMOVED_SHAPE_OTHER);
+            }
+            queueTrigger(rec, PxPairFlag::eNOTIFY_TOUCH_LOST, f);
+        } else if (rec.flags.isSet(PxPairFlag::eNOTIFY_TOUCH_LOST)) {
+            rec.points.clear();
+            PxContactPairFlags f;
+            if (removed)
+                f = first ? PxContactPairFlags(PxContactPairFlag::eREMOVED_SHAPE_0)
+                          : PxContactPairFlags(PxContactPairFlag::eREMOVED_SHAPE_1);
+            queueContact(rec, PxPairFlag::eNOTIFY_TOUCH_LOST, f);
+            if (removed)
+                contacts.back().header.flags =
+                    first ? PxContactPairHeaderFlags(PxContactPairHeaderFlag::eREMOVED_ACTOR_0)
+                          : PxContactPairHeaderFlags(PxContactPairHeaderFlag::eREMOVED_ACTOR_1);
+        }
+    }
+    if ((rec.filterFlags & PxFilterFlag::eNOTIFY) == PxFilterFlag::eNOTIFY && scene.getDesc().filterCallback)
+        scene.getDesc().filterCallback->pairLost(rec.id, rec.attributes[0], rec.data[0], rec.attributes[1], rec.data[1],
+                                                 removed);
+}
+
+namespace {
+std::pair<const PxRigidActor*, const PxRigidActor*> actorPair(const PxRigidActor* a, const PxRigidActor* b)
+{
+    return a < b ? std::make_pair(a, b) : std::make_pair(b, a);
+}
+} // namespace
+
+bool SceneInternals::isKeptApart(const PxRigidActor* a, const PxRigidActor* b) const
+{
+    if (keptApart.empty())
+        return false;
+    return std::binary_search(keptApart.begin(), keptApart.end(), actorPair(a, b));
+}
+
+void SceneInternals::keepApart(const PxRigidActor* a, const PxRigidActor* b)
+{
+    if (!a || !b || a == b)
+        return;
+    const auto lock = lockAgainstStep();
+    const auto key = actorPair(a, b);
+    keptApart.insert(std::upper_bound(keptApart.begin(), keptApart.end(), key), key);
+    // Bullet keeps a pair it has found until the bounds part, and the pair filter is only
+    // asked about new ones: the pairs already found between the two go now, with their contacts.
+    btOverlappingPairCache* cache = broadphase->getOverlappingPairCache();
+    for (PxShape* sa : a->shapes())
+        for (PxShape* sb : b->shapes()) {
+            if (PairRecord* rec = findPair(sa, sb)) {
+                reportPairGone(*rec, nullptr, false);
+                pairs.erase(sa < sb ? PairKey{sa, sb} : PairKey{sb, sa});
+            }
+            btCollisionObject* oa = objectOf(sa);
+            btCollisionObject* ob = objectOf(sb);
+            if (oa && ob && oa->getBroadphaseHandle() && ob->getBroadphaseHandle())
+                cache->removeOverlappingPair(oa->getBroadphaseHandle(), ob->getBroadphaseHandle(), dispatcher.get());
+        }
+}
+
+void SceneInternals::letTogether(const PxRigidActor* a, const PxRigidActor* b, bool refind)
+{
+    if (!a || !b || a == b)
+        return;
+    const auto lock = lockAgainstStep();
+    const auto key = actorPair(a, b);
+    const auto it = std::lower_bound(keptApart.begin(), keptApart.end(), key);
+    if (it == keptApart.end() || *it != key)
+        return;
+    keptApart.erase(it);
+    if (!refind || isKeptApart(a, b))
+        return;
+    // Resting or static objects are not moved through the broadphase again, so their overlap
+    // would never be found: add it now, and wake the bodies to meet.
+    btOverlappingPairCache* cache = broadphase->getOverlappingPairCache();
+    for (PxShape* sa : a->shapes())
+        for (PxShape* sb : b->shapes()) {
+            btCollisionObject* oa = objectOf(sa);
+            btCollisionObject* ob = objectOf(sb);
+            if (!oa || !ob || !oa->getBroadphaseHandle() || !ob->getBroadphaseHandle())
+                continue;
+            btBroadphaseProxy* pa = oa->getBroadphaseHandle();
+            btBroadphaseProxy* pb = ob->getBroadphaseHandle();
+            if (!TestAabbAgainstAabb2(pa->m_aabbMin, pa->m_aabbMax, pb->m_aabbMin, pb->m_aabbMax))
+                continue;
+            if (cache->addOverlappingPair(pa, pb)) {
+                for (btCollisionObject* o : {oa, ob})
+                    if (o->getUserIndex() == kRigidBody && !o->isStaticOrKinematicObject())
+                        o->activate(true);
+            }
+        }
 }
 
 std::unique_lock<std::mutex> SceneInternals::lockAgainstStep()

@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <unordered_map>
+#include <utility>
 
 namespace px {
 
@@ -130,6 +131,9 @@ struct SceneInternals
     std::vector<PxCloth*> cloths;
     std::vector<PxParticleBase*> particleSystems;
     std::vector<PxControllerManager*> controllerManagers;
+    // Actor pairs that a joint keeps from colliding, sorted, listed once per such joint. The
+    // pair filter reads it for every overlap Bullet finds, so it is searched, never grown there.
+    std::vector<std::pair<const PxRigidActor*, const PxRigidActor*>> keptApart;
 
     std::unique_ptr<PxTaskManager> taskManager;
     StepTask stepTask{*this};
@@ -158,6 +162,12 @@ struct SceneInternals
     PairRecord* findPair(const PxShape* a, const PxShape* b);
     // Forgets every pair of the shape; touching pairs report lost (as removed when it goes).
     void dropShapePairs(const PxShape* shape, bool removed);
+    // Joints that keep their actors from colliding, whatever the actors' kinds: keepApart
+    // ends the contacts already found between them; letTogether looks for their overlap again
+    // and wakes them, unless an actor is leaving the scene (refind false).
+    void keepApart(const PxRigidActor* a, const PxRigidActor* b);
+    void letTogether(const PxRigidActor* a, const PxRigidActor* b, bool refind);
+    bool isKeptApart(const PxRigidActor* a, const PxRigidActor* b) const;
     // Reports still waiting for delivery that name a shape (and its actor) about to be
     // destroyed are flagged as removed, so that nobody reads them through the pointer.
     void markRemoved(const PxShape* shape, const PxActor* actor);
@@ -168,6 +178,8 @@ struct SceneInternals
     void runStep();
     void afterNarrowphase();
     void afterStep(PxReal dt);
+    // Reports the end of a pair about to be forgotten: touch lost, and the filter's pairLost.
+    void reportPairGone(PairRecord& rec, const PxShape* shape, bool removed);
     void queueContact(PairRecord& rec, PxPairFlags events, PxContactPairFlags flags);
     void queueTrigger(PairRecord& rec, PxPairFlag::Enum status, PxTriggerPairFlags flags);
     void deliverEvents();

@@ -250,6 +250,107 @@ TEST_F(JointTest, EachJointKindHoldsItsLimitUnderLoadAndBreaksAboveItsForce)
     }
 }
 
+// Reports every touch between shapes, found or persisting.
+PxFilterFlags touchShader(PxFilterObjectAttributes, PxFilterData, PxFilterObjectAttributes, PxFilterData,
+                          PxPairFlags& flags, const void*, PxU32)
+{
+    flags = PxPairFlag::eCONTACT_DEFAULT | PxPairFlag::eNOTIFY_TOUCH_FOUND | PxPairFlag::eNOTIFY_TOUCH_PERSISTS;
+    return PxFilterFlag::eDEFAULT;
+}
+
+struct TouchCounter : PxSimulationEventCallback
+{
+    void onContact(const PxContactPairHeader& h, const PxContactPair* pairs, PxU32 n) override
+    {
+        if ((h.actors[0] != a || h.actors[1] != b) && (h.actors[0] != b || h.actors[1] != a))
+            return;
+        for (PxU32 i = 0; i < n; ++i)
+            if (pairs[i].events & (PxPairFlag::eNOTIFY_TOUCH_FOUND | PxPairFlag::eNOTIFY_TOUCH_PERSISTS))
+                ++touches;
+    }
+    void onTrigger(PxTriggerPair*, PxU32) override {}
+    const PxRigidActor* a = nullptr;
+    const PxRigidActor* b = nullptr;
+    int touches = 0;
+};
+
+TEST_F(JointTest, ClearedCollisionFlagKeepsJointedActorsApartWhateverTheirKinds)
+{
+    enum Kind
+    {
+        kStatic,
+        kKinematic,
+        kDynamic
+    };
+    const struct
+    {
+        const char* name;
+        Kind partner;
+    } cases[] = {{"static", kStatic}, {"kinematic", kKinematic}, {"dynamic", kDynamic}};
+    for (const auto& c : cases) {
+        TouchCounter touches;
+        makeScene(touchShader, &touches);
+        // Two unit boxes sunk 0.3 into each other, free of gravity: only contact moves them.
+        PxRigidActor* partner = nullptr;
+        if (c.partner == kStatic) {
+            partner = addStaticBox(PxVec3(0), PxVec3(0.5f));
+        } else {
+            PxRigidDynamic* d = addBox(PxVec3(0), PxVec3(0.5f));
+            d->setActorFlag(PxActorFlag::eDISABLE_GRAVITY, true);
+            d->setRigidBodyFlag(PxRigidBodyFlag::eKINEMATIC, c.partner == kKinematic);
+            partner = d;
+        }
+        PxRigidDynamic* mover = addBox(PxVec3(0, 0.7f, 0), PxVec3(0.5f));
+        mover->setActorFlag(PxActorFlag::eDISABLE_GRAVITY, true);
+        touches.a = partner;
+        touches.b = mover;
+        const auto gap = [&] { return mover->getGlobalPose().p.y - partner->getGlobalPose().p.y; };
+        const auto sinkAgain = [&] {
+            mover->setGlobalPose(PxTransform(partner->getGlobalPose().p + PxVec3(0, 0.7f, 0)));
+            mover->setLinearVelocity(PxVec3(0));
+            mover->setAngularVelocity(PxVec3(0));
+            if (c.partner == kDynamic) {
+                static_cast<PxRigidDynamic*>(partner)->setLinearVelocity(PxVec3(0));
+                static_cast<PxRigidDynamic*>(partner)->setAngularVelocity(PxVec3(0));
+            }
+        };
+        // A loose tether: it never pulls within the distances here.
+        PxDistanceJoint* j =
+            PxDistanceJointCreate(physics(), partner, PxTransform(PxVec3(0)), mover, PxTransform(PxVec3(0)));
+        ASSERT_NE(j, nullptr) << c.name;
+        j->setMaxDistance(5);
+        j->setDistanceJointFlag(PxDistanceJointFlag::eMAX_DISTANCE_ENABLED, true);
+        ASSERT_FALSE(j->getConstraintFlags().isSet(PxConstraintFlag::eCOLLISION_ENABLED)) << c.name;
+
+        step(60);
+        EXPECT_EQ(touches.touches, 0) << c.name;
+        EXPECT_NEAR(gap(), 0.7f, 0.01f) << c.name << ": collision off, yet pushed apart";
+
+        // Collision on: the boxes touch and part, even though nothing moved to find the pair.
+        j->setConstraintFlag(PxConstraintFlag::eCOLLISION_ENABLED, true);
+        step(60);
+        EXPECT_GT(touches.touches, 0) << c.name;
+        EXPECT_GT(gap(), 0.95f) << c.name << ": collision on, yet still sunk";
+
+        // Off again while touching: the touch ends at once.
+        sinkAgain();
+        j->setConstraintFlag(PxConstraintFlag::eCOLLISION_ENABLED, false);
+        step(2);
+        touches.touches = 0;
+        step(60);
+        EXPECT_EQ(touches.touches, 0) << c.name;
+        EXPECT_NEAR(gap(), 0.7f, 0.01f) << c.name << ": collision off again, yet pushed apart";
+
+        // Without the joint they collide.
+        j->release();
+        step(60);
+        EXPECT_GT(touches.touches, 0) << c.name;
+        EXPECT_GT(gap(), 0.95f) << c.name << ": joint released, yet still sunk";
+        m_scene->release();
+        m_scene = nullptr;
+    }
+}
+
 TEST_F(JointTest, InvalidLimitsAreRefused)
 {
     makeScene();
