@@ -1,8 +1,10 @@
 // The character demo level in the whole game, started as the program starts: the figures fall
 // and land, stand on the gentle ramp, slide off the steep one, stand on the step, ride the moving
 // platform; the timed trigger tips one over into a simulated body and stands it up again; the
-// skinned puppet's capsule follows its skeleton.
+// skinned puppet's capsule follows its skeleton. The game runs on the fixed-step clock, so the
+// platform, the figures and the timed trigger keep the same pace whatever the machine's load.
 #include "GameRun.h"
+#include "StepClock.h"
 #include "app/Game.h"
 #include "characters/CharacterMotor.h"
 #include "characters/CharacterObject.h"
@@ -21,7 +23,6 @@
 #include <IrrlichtDevice.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <string>
 
@@ -65,15 +66,13 @@ void capsuleAgainstSkeleton(CharacterObject* puppet, float& alignment, float& of
     offset = convertVec3(world.p).getDistanceFrom((a + b) / 2.0f);
 }
 
-TEST(CharacterDemoGameTest, FiguresLandStandSlideRideTumbleAndFollowTheirSkeleton)
+class CharacterDemoGameTest : public test::SteppedLevelGameTest
 {
-    test::TempDir tmp;
-    ASSERT_EQ(test::startWindowlessGame(tmp, ""), 0);
-    game.getGameTimer()->setInterval(0.0f);
-    game.update();
-    game.getLevelManager()->getLoadingScreen()->queueLevelChange(nullptr, kLevel, true, false);
-    ASSERT_TRUE(test::runUntil([] { return std::string(game.getLevelManager()->getLevelPath().c_str()) == kLevel; },
-                               30.0));
+};
+
+TEST_F(CharacterDemoGameTest, FiguresLandStandSlideRideTumbleAndFollowTheirSkeleton)
+{
+    enterLevel(kLevel, "", 1);
 
     CharacterObject* gentle = figure("GentleWalker");
     CharacterObject* steep = figure("SteepWalker");
@@ -111,16 +110,15 @@ TEST(CharacterDemoGameTest, FiguresLandStandSlideRideTumbleAndFollowTheirSkeleto
     game.getPhysicsManager()->simulationFetched.addHandler(&watch, &PuppetWatch::onFetched);
 
     // The level's clock: the tumbler tips over at 3 s and stands up at 6 s.
-    const auto start = std::chrono::steady_clock::now();
-    auto seconds = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
+    double t = 0.0;
     vector3df gentleSettled;
     bool gentleMoved = false, tumbled = false, ridden = true;
     double standUpAt = -1.0, uprightAt = -1.0;
     float lowestTumblerUp = 1.0f;
     float platformTravel = 0.0f, lastPlatformX = platform->getAbsolutePosition().X;
-    test::runUntil(
+    stepUntil(
         [&] {
-            const double t = seconds();
+            t += test::StepClock::kStepSeconds;
             watch.on = t > 2.0;
             if (t > 2.0) {
                 // Landed: the gentle walker stands where it landed.
@@ -140,8 +138,7 @@ TEST(CharacterDemoGameTest, FiguresLandStandSlideRideTumbleAndFollowTheirSkeleto
                 lowestTumblerUp = std::min(lowestTumblerUp, tumbler->getNodeUpDirection().Y);
             if (tumbled && standUpAt < 0.0 && tumbler->getPhysicsState() == PS_KINEMATIC)
                 standUpAt = t;
-            // A busy machine runs the level's clock slower than the wall's: wait for the stand-up,
-            // then give the figure time to turn upright again.
+            // Wait for the stand-up, then give the figure time to turn upright again.
             if (standUpAt >= 0.0 && uprightAt < 0.0 && tumbler->getNodeUpDirection().Y > 0.95f)
                 uprightAt = t;
             return t > 8.0 && standUpAt >= 0.0 && ((uprightAt >= 0.0 && t > uprightAt + 1.0) || t > standUpAt + 8.0);
@@ -149,7 +146,7 @@ TEST(CharacterDemoGameTest, FiguresLandStandSlideRideTumbleAndFollowTheirSkeleto
         40.0);
     game.getPhysicsManager()->simulationFetched.removeHandler(&watch, &PuppetWatch::onFetched);
     // What the game printed was held back; the findings are printed as they come.
-    testing::internal::GetCapturedStdout();
+    printed();
 
     for (int i = 0; i < 4; ++i) {
         EXPECT_LT(fallers[i]->getAbsolutePosition().Y, startHeights[i] - 1.0f) << fallers[i]->getName() << " fell";
@@ -173,11 +170,6 @@ TEST(CharacterDemoGameTest, FiguresLandStandSlideRideTumbleAndFollowTheirSkeleto
     EXPECT_GT(watch.looks, 50);
     EXPECT_GT(watch.worstAlignment, 0.999f) << "the puppet's capsule lies along its spine";
     EXPECT_LT(watch.worstOffset, 0.01f);
-
-    game.shutdown();
-    game.setManagerFactory(nullptr);
-    noVrFlag = false;
-    setSettingsFolderOverride("");
 }
 
 } // namespace

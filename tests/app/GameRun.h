@@ -24,12 +24,14 @@
 namespace test {
 
 // Starts the windowless game with its settings in the folder and the config entries given,
-// capturing what it prints; answers the game's start-up status (0 when it started).
-inline int startWindowlessGame(TempDir& settings, const std::string& configEntries)
+// capturing what it prints; answers the game's start-up status (0 when it started). The factory
+// makes the game's managers (the windowless one unless given).
+inline int startWindowlessGame(TempDir& settings, const std::string& configEntries,
+                               std::unique_ptr<ManagerFactory> factory = nullptr)
 {
     setSettingsFolderOverride(settings.path().string());
     writeStartedConfig(settings, configEntries);
-    game.setManagerFactory(std::make_unique<WindowlessFactory>());
+    game.setManagerFactory(factory ? std::move(factory) : std::make_unique<WindowlessFactory>());
     noVrFlag = true;
     testing::internal::CaptureStdout();
     return game.init();

@@ -7,12 +7,17 @@
 #include "core/Random.h"
 #include "core/RunState.h"
 #include "core/Timer.h"
+#include "platform/sound/CoreSystem.h"
+#include "platform/sound/SoundData.h"
+#include "sound/SoundManager.h"
 
 #include <ITimer.h>
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace test {
 
@@ -46,18 +51,33 @@ private:
     Timer m_timer{0.0f, L"FixedStep", *this};
 };
 
-// The windowless game entered into one level and run on the fixed-step clock; what the game
-// prints from the level's entry on is kept.
+// The windowless game whose sound has no output of its own: the test mixes it, so that the
+// sound's timelines (a line's end, a cue's moment) move with the test's clock and not with a
+// mixer thread's.
+class SteppedSoundFactory final : public WindowlessFactory
+{
+public:
+    std::unique_ptr<SoundManager> createSoundManager(int mode) override
+    {
+        auto sound = std::make_unique<SoundManager>(mode);
+        sound->setOutputType(snd::OutputType::NoSoundManual);
+        return sound;
+    }
+};
+
+// The windowless game entered into one level and run on the fixed-step clock, its sound mixed
+// one step at a time; what the game prints from the level's entry on is kept.
 class SteppedLevelGameTest : public testing::Test
 {
 protected:
     // Starts the game with the settings entries given, seeds the random numbers and enters the
-    // level; beforeLevel runs once the game has started.
+    // level; beforeLevel runs once the game has started. The level counts as entered once its
+    // sound banks have loaded too.
     void enterLevel(const char* level, const std::string& settingsEntries, unsigned seed,
                     const std::function<void()>& beforeLevel = {})
     {
         m_level = level;
-        const int started = startWindowlessGame(m_settings, settingsEntries);
+        const int started = startWindowlessGame(m_settings, settingsEntries, std::make_unique<SteppedSoundFactory>());
         testing::internal::GetCapturedStdout();
         ASSERT_EQ(started, 0);
         if (beforeLevel)
@@ -68,7 +88,7 @@ protected:
         testing::internal::CaptureStdout();
         m_capturing = true;
         const int queued = game.getLevelManager()->getLoadingScreen()->queueLevelChange(nullptr, level, true, false);
-        const bool entered = queued == 0 && stepUntil([this] { return loaded(); }, 20.0);
+        const bool entered = queued == 0 && stepUntil([this] { return loaded() && soundReady(); }, 20.0);
         if (!entered)
             printed();
         ASSERT_TRUE(entered) << m_printed;
@@ -87,12 +107,32 @@ protected:
         LevelManager* levels = game.getLevelManager();
         return levels->getLevelPath() == m_level && !levels->isLoading() && !levels->isLevelChangePending();
     }
+    // The game's sound banks have loaded (or it runs silent).
+    static bool soundReady()
+    {
+        SoundManager* sound = game.getSoundManager();
+        return !sound || !sound->isAudioInitialised() || sound->areBanksLoaded();
+    }
+    // Mixes the sound of one step: the step's share of frames at the mixing rate, the remainder
+    // carried to the next.
+    void mixStep()
+    {
+        SoundManager* sound = game.getSoundManager();
+        if (!sound)
+            return;
+        m_mixOwed += StepClock::kStepMicroseconds * snd::kMixRate;
+        const std::int64_t due = m_mixOwed / 1000000;
+        m_mixOwed -= due * 1000000;
+        m_mix.assign(static_cast<std::size_t>(due) * 2, 0.0f);
+        sound->getCoreSystem().renderOutput(m_mix.data(), static_cast<int>(due));
+    }
     // Updates the game one fixed step at a time until done answers true or the game's clock has
     // run the seconds given.
     bool stepUntil(const std::function<bool()>& done, double seconds)
     {
         for (double t = 0.0; t < seconds; t += StepClock::kStepSeconds) {
             m_clock.step(game.getDevice()->getTimer());
+            mixStep();
             game.update();
             if (done())
                 return true;
@@ -114,6 +154,8 @@ protected:
     const char* m_level = "";
     bool m_capturing = false;
     std::string m_printed;
+    std::int64_t m_mixOwed = 0; // frames owed to the mixer, in millionths of a frame
+    std::vector<float> m_mix;
 };
 
 } // namespace test

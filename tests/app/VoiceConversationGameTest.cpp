@@ -1,8 +1,11 @@
 // A conversation in the whole game, started as the program starts, on the character demo: the
 // trotter's line of the demo bank, then a second later the keeper's; a cue of the first line
 // runs the level's trigger, and the game logs it. Each speaker talks (and moves its mouth along
-// the line's recorded amplitudes) exactly while its line plays.
+// the line's recorded amplitudes) exactly while its line plays. The game runs on the fixed-step
+// clock and its sound is mixed step by step, so the gap and the lengths are measured in the
+// game's own time.
 #include "GameRun.h"
+#include "StepClock.h"
 #include "common/LogLines.h"
 #include "app/Game.h"
 #include "characters/CharacterObject.h"
@@ -13,27 +16,22 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <string>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 constexpr const char* kLevel = "Content/Levels/CharacterDemo.irr";
 // The level's "WaveTrigger", which adds one to "WaveCount" each time it runs.
 constexpr const char* kWaveTrigger = "240";
 constexpr const char* kKeeperLine = "251";
 
-double secondsBetween(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
-
-class VoiceConversationGameTest : public test::WindowlessGameTest
+class VoiceConversationGameTest : public test::SteppedLevelGameTest
 {
 };
 
 TEST_F(VoiceConversationGameTest, TwoLinesOneSecondApartWhoseCueRunsATrigger)
 {
-    enter(kLevel);
+    enterLevel(kLevel, "", 1);
     auto* trotterLine = dynamic_cast<SoundObject*>(test::find("TrotterLine"));
     auto* keeperLine = dynamic_cast<SoundObject*>(test::find("KeeperLine"));
     auto* trotter = dynamic_cast<CharacterObject*>(test::find("Trotter"));
@@ -54,36 +52,37 @@ TEST_F(VoiceConversationGameTest, TwoLinesOneSecondApartWhoseCueRunsATrigger)
 
     test::CaughtLog log(game.getDevice());
     trotterLine->play();
-    Clock::time_point firstEnded{}, secondStarted{}, secondEnded{};
+    // The game's seconds since the first line began; a moment not yet seen is negative.
+    double now = 0.0, firstEnded = -1.0, secondStarted = -1.0, secondEnded = -1.0;
     bool trotterTalked = false, keeperTalkedEarly = false, keeperTalked = false, trotterTalkedLate = false;
     float mouth = 0.0f;
-    const bool done = test::runUntil(
+    const bool done = stepUntil(
         [&] {
-            const Clock::time_point now = Clock::now();
+            now += test::StepClock::kStepSeconds;
             if (trotterLine->isPlaying()) {
                 trotterTalked = trotterTalked || trotter->isTalking();
                 keeperTalkedEarly = keeperTalkedEarly || keeper->isTalking();
                 mouth = std::max(mouth, trotterLine->getLipSyncLevel());
-            } else if (firstEnded == Clock::time_point{}) {
+            } else if (firstEnded < 0.0) {
                 firstEnded = now;
             }
             if (keeperLine->isPlaying()) {
-                if (secondStarted == Clock::time_point{})
+                if (secondStarted < 0.0)
                     secondStarted = now;
                 keeperTalked = keeperTalked || keeper->isTalking();
                 trotterTalkedLate = trotterTalkedLate || trotter->isTalking();
-            } else if (secondStarted != Clock::time_point{}) {
+            } else if (secondStarted >= 0.0) {
                 secondEnded = now;
                 return true;
             }
             return false;
         },
         15.0);
-    test::runUntil([] { return false; }, 0.2);
+    stepUntil([] { return false; }, 0.2);
 
     ASSERT_TRUE(done) << log.text();
-    EXPECT_NEAR(secondsBetween(firstEnded, secondStarted), 1.0, 0.3) << "the keeper answers a second later";
-    EXPECT_GT(secondsBetween(secondStarted, secondEnded), 2.0) << "and speaks its whole line";
+    EXPECT_NEAR(secondStarted - firstEnded, 1.0, 0.3) << "the keeper answers a second later";
+    EXPECT_GT(secondEnded - secondStarted, 2.0) << "and speaks its whole line";
     EXPECT_TRUE(trotterTalked);
     EXPECT_FALSE(keeperTalkedEarly);
     EXPECT_TRUE(keeperTalked);
