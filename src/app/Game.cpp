@@ -78,6 +78,7 @@
 #include "render/RenderEnvironment.h"
 #include "render/ShaderManager.h"
 #include "scene/AnimatedMeshNodeFactory.h"
+#include "scene/CubeSceneNode.h"
 #include "scene/ObjectReference.h"
 #include "scene/RenderSubtrees.h"
 #include "scene/SceneObject.h"
@@ -652,6 +653,7 @@ int Game::init2()
     registerObjectTypes();
     m_sceneObjectFactory = new SceneObjectFactory(m_device->getSceneManager());
     registerAnimatedMeshNodeFactory(m_device->getSceneManager());
+    registerCubeNodeFactory(m_device->getSceneManager());
     registerStandardAnimatorTypes();
     connectAnimatorServices();
     m_animatorFactory = new AnimatorFactory(m_device->getSceneManager(), true);

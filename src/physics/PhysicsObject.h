@@ -563,12 +563,29 @@ private:
         irr::core::vector3df eye;
         bool valid = false;
     };
+    struct HeldTexture
+    {
+        irr::video::ITexture* texture = nullptr;
+        bool looked = false;
+    };
     struct ViewState
     {
         std::vector<std::array<irr::video::SMaterialLayer, MaterialLayerCount - 4>> layers;
         std::vector<irr::scene::ISceneNode*> ownLights; // each grabbed
         std::vector<SilhouetteEntry> silhouetteCache;
         std::vector<int> extraPassFirstLights;
+        // Scratch of the frame's drawing, kept so that a steady frame allocates nothing: the
+        // flag words and buffers handed to the effect handler, the normals the silhouette
+        // bends, the materials the extra lighting passes put back, and the material of an
+        // overlay or silhouette draw (its texture matrices live on with it).
+        std::vector<irr::u32> drawFlags;
+        std::vector<irr::scene::IMeshBuffer*> drawBuffers;
+        std::vector<irr::core::vector3df> keptNormals;
+        std::vector<irr::video::SMaterial> keptMaterials;
+        irr::video::SMaterial drawMaterial;
+        // The editor's textures the drawing uses: looked up once (a look-up by path builds
+        // strings), then held.
+        HeldTexture clearTexture, whiteTexture, gradientTexture;
         irr::f32 flattenPoints[4][4] = {};
         int flattenCount = 0;
         irr::f32 flattenFactor = 1.0f, flattenBlend = 1.0f, overlayPulse = 0.0f;

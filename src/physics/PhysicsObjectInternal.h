@@ -10,6 +10,12 @@
 #include <cmath>
 
 class SceneObject;
+namespace irr::scene {
+class ISceneManager;
+}
+namespace irr::video {
+class ITexture;
+}
 
 namespace physics_object_detail {
 
@@ -30,6 +36,10 @@ inline bool isFinite(const irr::core::vector3df& v)
 bool isProjectile(const SceneObject& object);
 bool isCharacter(const SceneObject& object);
 void logObjectError(const irr::c8* text, SceneObject* object);
+// The texture of the path when the file exists, looked up on the first call only and held
+// from then on (so that a clean-up of unused textures leaves it); the holder drops it.
+irr::video::ITexture* heldTexture(irr::scene::ISceneManager* smgr, const irr::c8* path, irr::video::ITexture*& held,
+                                  bool& looked);
 
 inline bool isZero(const irr::core::vector3df& v) { return v.X == 0.0f && v.Y == 0.0f && v.Z == 0.0f; }
 

@@ -7,6 +7,7 @@
 #include "core/log/Log.h"
 #include "core/util/ColorFormat.h"
 #include "core/util/FileUtils.h"
+#include "core/util/MaterialMatrices.h"
 #include "physics/PhysicsObject.h"
 #include "physics/PhysicsObjectInternal.h"
 #include "render/EffectHandler.h"
@@ -345,6 +346,9 @@ void PhysicsObject::updateMaterials(bool force)
     m_look.materialTypes.resize(count, 0);
     const ObjectLookServices& services = objectLookServices();
     for (u32 i = 0; i < count; ++i) {
+        // A material drawn without texture matrices costs the driver a heap allocation per
+        // layer on every draw; given them once, it costs none.
+        giveTextureMatrices(node->getMaterial(i));
         const u32 word = computeFlagWord(i);
         if (!force && static_cast<s32>(word) == m_look.flagWords[i])
             continue;
@@ -866,6 +870,9 @@ PhysicsObject::ViewGuard::~ViewGuard()
             light->drop();
     owner->m_view.ownLights.clear();
     owner->releaseReflectionTarget();
+    for (HeldTexture* held : {&owner->m_view.clearTexture, &owner->m_view.whiteTexture, &owner->m_view.gradientTexture})
+        if (held->texture)
+            held->texture->drop();
 }
 
 // ---- grass, triangle selector, texture coordinates ---------------------------------------------

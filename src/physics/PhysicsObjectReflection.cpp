@@ -24,11 +24,6 @@ constexpr const c8* GradientTexturePath = "Content/Models/Editor/Gradient.dds";
 // The mirrored camera sees nothing nearer than this.
 constexpr f32 ReflectionNearValue = 60.0f;
 
-video::ITexture* editorTexture(scene::ISceneManager* smgr, const c8* path)
-{
-    return smgr->getFileSystem()->existFile(path) ? smgr->getVideoDriver()->getTexture(path) : nullptr;
-}
-
 // A plane (a, b, c, d) moves with points as the inverse transpose of their matrix.
 void transformPlane(const core::matrix4& m, const f32 in[4], f32 out[4])
 {
@@ -81,8 +76,15 @@ void PhysicsObject::applyReflectionTextures(bool on)
     EffectHandler* effects = objectEffectHandler();
     ReflectionState& reflection = m_view.reflection;
     const bool ready = on && effects && effects->hasPlanarReflection() && reflection.target && reflection.valid;
-    video::ITexture* white = ready ? nullptr : editorTexture(SceneManager, WhiteTexturePath);
-    video::ITexture* gradient = ready ? nullptr : editorTexture(SceneManager, GradientTexturePath);
+    // Drawn every frame: the textures are looked up once.
+    video::ITexture* white =
+        ready ? nullptr
+              : physics_object_detail::heldTexture(SceneManager, WhiteTexturePath, m_view.whiteTexture.texture,
+                                                   m_view.whiteTexture.looked);
+    video::ITexture* gradient =
+        ready ? nullptr
+              : physics_object_detail::heldTexture(SceneManager, GradientTexturePath, m_view.gradientTexture.texture,
+                                                   m_view.gradientTexture.looked);
     for (u32 i = 0; i < getMaterialCount(); ++i) {
         if (ready) {
             setLayerTexture(i, 5, reflection.target);

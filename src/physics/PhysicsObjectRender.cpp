@@ -2,6 +2,7 @@
 // manager, and its buffers with their flag words to the effect handler's lists; after the
 // mesh node is drawn come its overlays and extra lighting passes.
 
+#include "core/util/MaterialMatrices.h"
 #include "physics/PhysicsObject.h"
 #include "physics/PhysicsObjectInternal.h"
 #include "physics/PhysicsObjectLook.h"
@@ -44,6 +45,19 @@ scene::IMesh* drawnMesh(scene::ISceneNode* node)
 
 } // namespace
 
+video::ITexture* physics_object_detail::heldTexture(scene::ISceneManager* smgr, const c8* path, video::ITexture*& held,
+                                                    bool& looked)
+{
+    if (!looked && smgr) {
+        looked = true;
+        if (smgr->getFileSystem()->existFile(path))
+            held = smgr->getVideoDriver()->getTexture(path);
+        if (held)
+            held->grab();
+    }
+    return held;
+}
+
 void setObjectEffectHandler(EffectHandler* handler) { g_effectHandler = handler; }
 EffectHandler* objectEffectHandler() { return g_effectHandler; }
 
@@ -66,8 +80,10 @@ void PhysicsObject::OnRegisterSceneNode()
     if (meshNode && m_look.flagWords.size() != meshNode->getMaterialCount())
         updateMaterials(true);
     // The lists take one flag word and one buffer per material.
-    std::vector<u32> flags;
-    std::vector<scene::IMeshBuffer*> buffers;
+    std::vector<u32>& flags = m_view.drawFlags;
+    std::vector<scene::IMeshBuffer*>& buffers = m_view.drawBuffers;
+    flags.clear();
+    buffers.clear();
     if (scene::IMesh* mesh = drawnMesh(meshNode)) {
         const u32 count = std::min<u32>(mesh->getMeshBufferCount(), meshNode->getMaterialCount());
         for (u32 i = 0; i < count; ++i) {
@@ -200,12 +216,13 @@ void PhysicsObject::drawOverlayPass(scene::ISceneNode* node, int mode)
         node->updateAbsolutePosition();
     }
     video::IVideoDriver* driver = SceneManager->getVideoDriver();
-    video::ITexture* clear = SceneManager->getFileSystem()->existFile(TransparentTexturePath)
-                                 ? driver->getTexture(TransparentTexturePath)
-                                 : nullptr;
+    video::ITexture* clear = physics_object_detail::heldTexture(
+        SceneManager, TransparentTexturePath, m_view.clearTexture.texture, m_view.clearTexture.looked);
     const u32 count = std::min(mesh->getMeshBufferCount(), node->getMaterialCount());
     for (u32 i = 0; i < count; ++i) {
-        video::SMaterial material = node->getMaterial(i);
+        video::SMaterial& material = m_view.drawMaterial;
+        material = node->getMaterial(i);
+        giveTextureMatrices(material);
         material.setTexture(3, clear);
         material.MaterialType = static_cast<video::E_MATERIAL_TYPE>(type);
         material.ZWriteEnable = false;
@@ -238,9 +255,11 @@ void PhysicsObject::drawExtraLightingPasses(scene::ISceneNode* node)
     const int type = services.variantMaterialType ? services.variantMaterialType(word, 1) : -1;
     if (type <= 0)
         return;
-    std::vector<video::SMaterial> kept;
+    std::vector<video::SMaterial>& kept = m_view.keptMaterials;
+    if (kept.size() < node->getMaterialCount())
+        kept.resize(node->getMaterialCount());
     for (u32 i = 0; i < node->getMaterialCount(); ++i)
-        kept.push_back(node->getMaterial(i));
+        kept[i] = node->getMaterial(i);
     for (u32 pass = 1; pass <= passes; ++pass) {
         const int first = static_cast<int>(pass * LightsPerPass);
         shaderFrame().firstLight = first;
@@ -316,7 +335,8 @@ void PhysicsObject::drawSilhouette(scene::ISceneNode* meshNode)
                     entry.groups.push_back(std::move(group));
             }
         }
-        std::vector<core::vector3df> normals(vertexCount);
+        std::vector<core::vector3df>& normals = m_view.keptNormals;
+        normals.resize(vertexCount);
         for (u32 i = 0; i < vertexCount; ++i)
             normals[i] = buffer->getNormal(i);
         for (const SilhouetteGroup& group : entry.groups) {
@@ -329,7 +349,9 @@ void PhysicsObject::drawSilhouette(scene::ISceneNode* meshNode)
                 buffer->getNormal(i) = sum;
         }
         buffer->setDirty(scene::EBT_VERTEX);
-        video::SMaterial material = meshNode->getMaterial(b);
+        video::SMaterial& material = m_view.drawMaterial;
+        material = meshNode->getMaterial(b);
+        giveTextureMatrices(material);
         material.BackfaceCulling = false;
         material.FrontfaceCulling = true;
         material.ZWriteEnable = true;

@@ -2,6 +2,7 @@
 #include "core/DeviceAccess.h"
 #include "core/util/MaterialMatrices.h"
 #include "render/ShaderManager.h"
+#include "scene/CubeSceneNode.h"
 #include "scene/SplineObject.h"
 
 #include <IBillboardSceneNode.h>
@@ -104,11 +105,10 @@ TEST_F(MaterialAllocationGlTest, MaterialsWithMatricesAreHandedOverWithoutAlloca
     EXPECT_EQ(setMaterialAllocations(scrolling, reused), 0u);
 }
 
-// A level's stock nodes (sphere, billboard), a mesh node drawing its mesh's shared materials,
-// a scrolling texture and a spline path: once the level view is prepared, drawing them
-// allocates no more than drawing nothing does (the engine resets its material itself at the
-// start of every scene). The engine's cube node is left out: it copies its material on every
-// draw, which allocates either there or in the driver.
+// A level's stock nodes (sphere, billboard), the game's cube node, a mesh node drawing its
+// mesh's shared materials, a scrolling texture and a spline path: once the level view is
+// prepared, drawing them allocates no more than drawing nothing does (the engine resets its
+// material itself at the start of every scene).
 TEST_F(MaterialAllocationGlTest, APreparedLevelDrawsWithoutAllocating)
 {
     const std::size_t empty = drawAllocations();
@@ -116,6 +116,8 @@ TEST_F(MaterialAllocationGlTest, APreparedLevelDrawsWithoutAllocating)
     scene::ISceneNode* root = smgr->getRootSceneNode();
     smgr->addSphereSceneNode(0.5f, 16, nullptr, -1, {2, 0, 0});
     smgr->addBillboardSceneNode(nullptr, {1, 1}, {0, 2, 0});
+    auto* cube = new CubeSceneNode(1.0f, root, smgr, -1, {0, 0, 2});
+    cube->drop();
     scene::IMesh* plane = smgr->getGeometryCreator()->createPlaneMesh({4, 4});
     scene::IMeshSceneNode* shared = smgr->addMeshSceneNode(plane, nullptr, -1, {0, -1, 0});
     shared->setReadOnlyMaterials(true);

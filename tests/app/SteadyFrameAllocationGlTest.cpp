@@ -1,0 +1,63 @@
+// A steady frame of the physics demo, drawn by the whole game on OpenGL, allocates nothing on
+// the heap beyond what the engine itself costs: its scene manager hands the driver a bare
+// material at the start of every scene it draws, for which the driver makes an identity
+// texture matrix per texture layer. The level has what drew with allocations before: the
+// engine's cubes (which copied their material on every draw), physics objects with overlays,
+// outlines and a mirror's reflection.
+#include "CountingNew.h"
+#include "YardGame.h"
+
+#include <ISceneManager.h>
+#include <ISceneNode.h>
+#include <SMaterial.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace irr;
+
+// A node that draws nothing and counts how often a scene drawing registers the scene.
+class ScenePassCounter : public scene::ISceneNode
+{
+public:
+    ScenePassCounter(scene::ISceneNode* parent, scene::ISceneManager* manager) : ISceneNode(parent, manager, -1) {}
+    void OnRegisterSceneNode() override { ++passes; }
+    void render() override {}
+    const core::aabbox3df& getBoundingBox() const override { return m_box; }
+
+    std::size_t passes = 0;
+
+private:
+    core::aabbox3df m_box{0, 0, 0, 0, 0, 0};
+};
+
+using SteadyFrameAllocationGlTest = test::YardGameTest;
+
+TEST_F(SteadyFrameAllocationGlTest, ASettledPhysicsDemoFrameDrawsWithoutAllocating)
+{
+    seconds(1.0);
+    auto* counter = new ScenePassCounter(smgr()->getRootSceneNode(), smgr());
+    counter->drop();
+    steps(5);
+
+    constexpr int kFrames = 20;
+    std::size_t drawn = 0, updated = 0;
+    counter->passes = 0;
+    for (int i = 0; i < kFrames; ++i) {
+        m_clock.step(game.getDevice()->getTimer());
+        std::size_t before = countedAllocations();
+        game.update();
+        updated += countedAllocations() - before;
+        before = countedAllocations();
+        game.render();
+        drawn += countedAllocations() - before;
+    }
+    ASSERT_GT(counter->passes, 0u) << "the scene is drawn";
+    const std::size_t engineOwn = counter->passes * video::MATERIAL_MAX_TEXTURES;
+    EXPECT_LE(drawn, engineOwn) << "drawing " << kFrames << " frames in " << counter->passes << " scene passes";
+    RecordProperty("update_allocations", static_cast<int>(updated));
+    RecordProperty("drawing_allocations", static_cast<int>(drawn));
+    counter->remove();
+}
+
+} // namespace
