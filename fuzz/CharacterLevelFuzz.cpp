@@ -4,6 +4,7 @@
 // and written back: whatever sizes, speeds, states, shapes, paths or behaviours the level gives
 // its characters, nothing crashes, hangs or leaks, and what was written loads again.
 #include "LevelFuzzSupport.h"
+#include "PhysicsFuzzSupport.h"
 
 #include "animators/AnimatorTypes.h"
 #include "characters/CharacterObject.h"
@@ -12,8 +13,6 @@
 #include "core/RunState.h"
 #include "core/Timer.h"
 #include "navigation/NavMeshObject.h"
-#include "physics/PhysicsManager.h"
-#include "physics/PhysicsObject.h"
 #include "triggers/TriggerSystem.h"
 
 #include <ISceneManager.h>
@@ -22,7 +21,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,16 +30,13 @@ namespace {
 
 fuzz::StepClock stepClock;
 Timer frameTimer(0.0f, L"FuzzFrame", stepClock);
-std::unique_ptr<PhysicsManager> physics;
 
 void tick(scene::ISceneManager* smgr, std::int64_t milliseconds)
 {
     stepClock.now += milliseconds;
     frameTimer.update();
     runState().preTick.fire();
-    physics->accumulateStep(static_cast<float>(milliseconds) / 1000.0f);
-    physics->beginSimulation();
-    physics->fetchSimulation(true);
+    fuzz::stepPhysics(static_cast<float>(milliseconds) / 1000.0f);
     // The characters' update after the step, as the game runs it (a copy: an update may end one).
     const std::vector<CharacterObject*> characters = CharacterObject::allCharacters();
     for (CharacterObject* character : characters)
@@ -55,12 +50,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     fuzz::levelDevice();
     registerStandardAnimatorTypes();
-    physics = std::make_unique<PhysicsManager>();
-    physics->setDispatcherThreads(0);
-    if (!physics->init())
-        std::abort();
-    registerPhysicsTypes(physics.get());
-    PhysicsObject::installCollideHooks();
+    fuzz::levelPhysics();
     registerNavigationTypes();
     registerTriggerTypes();
     registerCharacterTypes();
@@ -95,8 +85,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     runState().runtimeActive = false;
     fuzz::resetScene(smgr);
     // Bodies and controllers released while a step ran go now.
-    physics->accumulateStep(0.0f);
-    physics->beginSimulation();
-    physics->fetchSimulation(true);
+    fuzz::stepPhysics(0.0f);
     return 0;
 }

@@ -4,6 +4,7 @@
 // drives, frames, references, flags or durations the level gives them, nothing crashes, hangs
 // or leaks, and what was written loads again.
 #include "LevelFuzzSupport.h"
+#include "PhysicsFuzzSupport.h"
 
 #include "animators/AnimatorTypes.h"
 #include "camera/CameraObject.h"
@@ -16,8 +17,6 @@
 #include "objects/CutsceneObject.h"
 #include "objects/MarkerObject.h"
 #include "objects/ObjectTypes.h"
-#include "physics/PhysicsManager.h"
-#include "physics/PhysicsObject.h"
 #include "scene/ObjectRegistry.h"
 #include "scene/SceneServices.h"
 #include "triggers/TriggerSystem.h"
@@ -28,7 +27,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,7 +36,6 @@ namespace {
 
 fuzz::StepClock stepClock;
 Timer frameTimer(0.0f, L"FuzzFrame", stepClock);
-std::unique_ptr<PhysicsManager> physics;
 // The level's id space, as the level manager keeps it: joints, pickers and checkpoints find
 // the objects they name through it.
 ObjectRegistry registry;
@@ -61,9 +58,7 @@ void tick(scene::ISceneManager* smgr, std::int64_t milliseconds)
     stepClock.now += milliseconds;
     frameTimer.update();
     runState().preTick.fire();
-    physics->accumulateStep(static_cast<float>(milliseconds) / 1000.0f);
-    physics->beginSimulation();
-    physics->fetchSimulation(true);
+    fuzz::stepPhysics(static_cast<float>(milliseconds) / 1000.0f);
     smgr->getRootSceneNode()->OnAnimate(static_cast<u32>(stepClock.now));
 }
 
@@ -104,12 +99,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     fuzz::levelDevice();
     registerStandardAnimatorTypes();
-    physics = std::make_unique<PhysicsManager>();
-    physics->setDispatcherThreads(0);
-    if (!physics->init())
-        std::abort();
-    registerPhysicsTypes(physics.get());
-    PhysicsObject::installCollideHooks();
+    fuzz::levelPhysics();
     registerTriggerTypes();
     registerCameraTypes();
     registerLevelInfoType();
@@ -153,8 +143,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     runState().runtimeActive = false;
     reset(smgr);
     // Bodies and joints released while a step ran go now.
-    physics->accumulateStep(0.0f);
-    physics->beginSimulation();
-    physics->fetchSimulation(true);
+    fuzz::stepPhysics(0.0f);
     return 0;
 }
