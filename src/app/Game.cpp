@@ -43,6 +43,7 @@
 #include "core/util/TextUtils.h"
 #include "core/util/TransformUtils.h"
 #include "gameplay/Challenges.h"
+#include "gameplay/GameplayTypes.h"
 #include "gameplay/QuestManager.h"
 #include "gameplay/TieRegistry.h"
 #include "levels/LevelObjectRegistry.h"
@@ -651,6 +652,7 @@ int Game::init2()
     registerNavigationTypes();
     registerCharacterTypes();
     registerObjectTypes();
+    registerGameplayTypes();
     m_sceneObjectFactory = new SceneObjectFactory(m_device->getSceneManager());
     registerAnimatedMeshNodeFactory(m_device->getSceneManager());
     registerCubeNodeFactory(m_device->getSceneManager());

@@ -1,0 +1,3 @@
+#include "gameplay/GameplayTypes.h"
+
+ClassSystem* createClassSystem(const char*, SceneObject*, bool) { return nullptr; }

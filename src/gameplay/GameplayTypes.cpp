@@ -1,0 +1,3 @@
+#include "gameplay/GameplayTypes.h"
+
+void registerGameplayTypes() { registerPlayerType(); }
