@@ -32,6 +32,7 @@ const char* const kDemoLevels[] = {
     "Content/Levels/Demo.irr",       "Content/Levels/PhysicsDemo.irr",   "Content/Levels/NavDemo.irr",
     "Content/Levels/CameraDemo.irr", "Content/Levels/LogicDemo.irr",     "Content/Levels/ObjectsDemo.irr",
     "Content/Levels/WaterDemo.irr",  "Content/Levels/AnimatorsDemo.irr", "Content/Levels/CharacterDemo.irr",
+    "Content/Levels/PlayerDemo.irr",
 };
 
 // The part of the view the level covers. The view is cleared to a dark blue-grey: whatever is

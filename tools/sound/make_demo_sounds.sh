@@ -20,6 +20,12 @@ sox -n -r $rate -c 1 "$src/Step1.flac" synth 0.09 pinknoise lowpass 900 fade t 0
 sox -n -r $rate -c 1 "$src/Step2.flac" synth 0.10 pinknoise lowpass 1300 fade t 0 0.10 0.09 gain -3
 sox -n -r $rate -c 1 "$src/Step3.flac" synth 0.08 brownnoise lowpass 1600 fade t 0 0.08 0.07 gain -2
 
+# The player's fall and landings: the rush of air while falling far (looped by the event),
+# the heavy thud that ends a long fall and the light knock of a hop.
+sox -n -r $rate -c 1 -C 0 "$src/Falling.ogg" synth 1.5 whitenoise highpass 300 lowpass 2500 tremolo 3 30 fade t 0.02 1.5 0.02 gain -8
+sox -n -r $rate -c 1 "$src/FallThud.flac" synth 0.35 brownnoise lowpass 220 synth 0.35 sine amod 55 fade t 0 0.35 0.3 gain -1
+sox -n -r $rate -c 1 "$src/JumpLand.flac" synth 0.12 pinknoise lowpass 700 fade t 0 0.12 0.1 gain -4
+
 # Music: a four-note phrase of plucked tones, looped by the event.
 sox -n -r $rate -c 1 "$src/n1.wav" synth 0.5 pluck C4 fade t 0 0.5 0.2
 sox -n -r $rate -c 1 "$src/n2.wav" synth 0.5 pluck E4 fade t 0 0.5 0.2

@@ -1,0 +1,426 @@
+#!/usr/bin/env python3
+"""Writes the player's content and the level that shows it:
+
+  Content/Classes/Player.irr                      the player prefab: the player (a first-person
+                                                  character) with its camera under a shake node
+                                                  at eye height, its landing effects, its pause
+                                                  sounds and the plain hand and arms stand-ins
+  Content/Definitions/Player.xml                  the hand colours to choose from
+  Content/Definitions/Tools/Zorbpack.xml          the pack every player carries
+  Content/Models/Blorvin/Player/PlayerProfile.xml the player's named sounds
+  Content/Models/Blorvin/Player/Legs.x            legs that walk (their animation drives LegsSh.x)
+  Content/Models/Blorvin/Player/LegsSh.x          the same legs, for the shadow only
+  Content/Models/Blorvin/Player/ArmsSh.x          arms that swing, for the shadow only
+  Content/Models/Tools/SnapTrap/SnapTrapClosed.obj the closed snap trap (placement previews)
+  Content/Particles/Steps.dds                     the footprint
+  Content/Classes/EmberStump.irr                  a stump whose bark can catch fire, carrying
+  Content/Classes/Effects/FlavorAndElementsSystem.irr  the effects prefab: a flame shown while
+                                                  the stump's bark is tagged "OnFire"
+  Content/Levels/PlayerDemo.irr                   the player on a meadow with crates, the stump,
+                                                  a tower with a lift up to a ledge for a long
+                                                  drop, and the level's own picker
+
+    tools/content/make_player_content.py [REPO_ROOT]
+
+The sounds of the player ("Falling", "FallThud", "JumpLand") are in the demo bank
+(tools/sound/make_demo_sounds.sh). Everything is generated from fixed numbers, so the files come
+out the same every run."""
+import math
+import sys
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+import write_dds  # noqa: E402
+import xmesh  # noqa: E402
+from irr_scene import look, node, vec, write_scene  # noqa: E402
+from xmesh import box, fmt, listed, matrix  # noqa: E402
+
+PLAYER_FOLDER = "Content/Models/Blorvin/Player"
+PROFILE = PLAYER_FOLDER + "/PlayerProfile.xml"
+CRATE = "Content/Meshes/Crate.obj"
+EFFECTS_CLASS = "Content/Classes/Effects/FlavorAndElementsSystem.irr"
+STUMP_CLASS = "Content/Classes/EmberStump.irr"
+PLAYER_CLASS = "Content/Classes/Player.irr"
+LEVEL = "Content/Levels/PlayerDemo.irr"
+
+# The player's capsule: 3.2 tall and 1 wide; the node stands at its centre, so the feet are 1.6
+# below it and the eyes 1.2 above it.
+PLAYER_EXTENTS = (1.0, 3.2, 1.0)
+EYE_HEIGHT = 1.2
+# The tower's top, far enough above the meadow that a drop from it is a long fall.
+LEDGE_TOP = 24.0
+
+
+def head(name, ident, position=(0, 0, 0), rotation=(0, 0, 0), scale=(1, 1, 1), visible=True):
+    return [("string", "Name", name), ("int", "Id", str(ident)), ("vector3d", "Position", vec(*position)),
+            ("vector3d", "Rotation", vec(*rotation)), ("vector3d", "Scale", vec(*scale)),
+            ("bool", "Visible", "true" if visible else "false")]
+
+
+# ---- the player's meshes -----------------------------------------------------------------------
+
+# Legs: a hip joint with two legs, each a thigh and a shin; every box is moved by one joint.
+LEG_JOINTS = [("PlayerLegs_Hips", None, (0.0, 1.0, 0.0)),
+              ("PlayerLegs_Thigh_L", "PlayerLegs_Hips", (0.18, 0.0, 0.0)),
+              ("PlayerLegs_Shin_L", "PlayerLegs_Thigh_L", (0.0, -0.5, 0.0)),
+              ("PlayerLegs_Thigh_R", "PlayerLegs_Hips", (-0.18, 0.0, 0.0)),
+              ("PlayerLegs_Shin_R", "PlayerLegs_Thigh_R", (0.0, -0.5, 0.0))]
+LEG_BOXES = [("PlayerLegs_Hips", (-0.3, 0.95, -0.15), (0.3, 1.15, 0.15)),
+             ("PlayerLegs_Thigh_L", (0.08, 0.5, -0.1), (0.28, 0.98, 0.1)),
+             ("PlayerLegs_Shin_L", (0.09, 0.0, -0.09), (0.27, 0.5, 0.14)),
+             ("PlayerLegs_Thigh_R", (-0.28, 0.5, -0.1), (-0.08, 0.98, 0.1)),
+             ("PlayerLegs_Shin_R", (-0.27, 0.0, -0.09), (-0.09, 0.5, 0.14))]
+# Arms: a chest joint with two arms hanging from the shoulders.
+ARM_JOINTS = [("PlayerArms_Chest", None, (0.0, 1.5, 0.0)),
+              ("PlayerArms_Upper_L", "PlayerArms_Chest", (0.35, 0.0, 0.0)),
+              ("PlayerArms_Lower_L", "PlayerArms_Upper_L", (0.0, -0.4, 0.0)),
+              ("PlayerArms_Upper_R", "PlayerArms_Chest", (-0.35, 0.0, 0.0)),
+              ("PlayerArms_Lower_R", "PlayerArms_Upper_R", (0.0, -0.4, 0.0))]
+ARM_BOXES = [("PlayerArms_Chest", (-0.3, 1.2, -0.15), (0.3, 1.6, 0.15)),
+             ("PlayerArms_Upper_L", (0.3, 1.1, -0.07), (0.42, 1.55, 0.07)),
+             ("PlayerArms_Lower_L", (0.31, 0.72, -0.06), (0.41, 1.1, 0.06)),
+             ("PlayerArms_Upper_R", (-0.42, 1.1, -0.07), (-0.3, 1.55, 0.07)),
+             ("PlayerArms_Lower_R", (-0.41, 0.72, -0.06), (-0.31, 1.1, 0.06))]
+CYCLE_FRAMES = 30
+
+
+def quaternion_x(degrees):
+    h = math.radians(degrees) / 2
+    return (math.cos(h), math.sin(h), 0.0, 0.0)
+
+
+def leg_swing(joint, frame):
+    phase = math.sin(frame / CYCLE_FRAMES * 2 * math.pi)
+    bend = max(0.0, -math.cos(frame / CYCLE_FRAMES * 2 * math.pi))
+    return {"PlayerLegs_Hips": 0.0, "PlayerLegs_Thigh_L": 30 * phase, "PlayerLegs_Thigh_R": -30 * phase,
+            "PlayerLegs_Shin_L": -25 * bend, "PlayerLegs_Shin_R": -25 * (1 - bend)}[joint]
+
+
+def arm_swing(joint, frame):
+    phase = math.sin(frame / CYCLE_FRAMES * 2 * math.pi)
+    return {"PlayerArms_Chest": 3 * phase, "PlayerArms_Upper_L": -20 * phase, "PlayerArms_Upper_R": 20 * phase,
+            "PlayerArms_Lower_L": -10 - 8 * phase, "PlayerArms_Lower_R": -10 + 8 * phase}[joint]
+
+
+def write_skinned(root, name, joints, boxes, swing=None, colour=(70, 110, 60)):
+    """A skinned ".x" mesh of boxes on joints; with a swing it carries a looping animation."""
+    vertices, triangles, owner = [], [], []
+    for joint, lo, hi in boxes:
+        v, t = box(lo, hi)
+        base = len(vertices)
+        vertices += v
+        triangles += [(a + base, b + base, c + base) for a, b, c in t]
+        owner += [joint] * len(v)
+    lines = ["xof 0303txt 0032", ""]
+
+    def frame(joint, depth):
+        pad = "  " * depth
+        _, _, (x, y, z) = next(j for j in joints if j[0] == joint)
+        lines.append("%sFrame %s {" % (pad, joint))
+        lines.extend(["%s  FrameTransformMatrix {" % pad, "%s    %s" % (pad, matrix(x, y, z)), "%s  }" % pad])
+        for child in [j[0] for j in joints if j[1] == joint]:
+            frame(child, depth + 1)
+        lines.append("%s}" % pad)
+
+    frame(joints[0][0], 0)
+    texture = "%s/%s_D.dds" % (PLAYER_FOLDER, name)
+    lines += xmesh.skinned_mesh_lines(name, vertices, triangles, owner, "PlayerSuit", texture, joints,
+                                      [j[0] for j in joints])
+    lines += ["  }", "}", ""]
+    if swing:
+        lines.append("AnimationSet Cycle {")
+        for joint, _, (x, y, z) in joints:
+            keys = []
+            for f in range(0, CYCLE_FRAMES + 1, 5):
+                q = quaternion_x(swing(joint, f))
+                keys.append("%d;4;%s,%s,%s,%s;;" % (f, fmt(q[0]), fmt(q[1]), fmt(q[2]), fmt(q[3])))
+            lines += ["  Animation {", "    {%s}" % joint, "    AnimationKey {", "      0;", "      %d;" % len(keys)]
+            lines += listed(keys, "      ")
+            # The stock loader needs position keys to keep a joint's rest offset while animating.
+            lines += ["    }", "    AnimationKey {", "      2;", "      2;",
+                      "      0;3;%s,%s,%s;;," % (fmt(x), fmt(y), fmt(z)),
+                      "      %d;3;%s,%s,%s;;;" % (CYCLE_FRAMES, fmt(x), fmt(y), fmt(z)), "    }", "  }"]
+        lines.append("}")
+    folder = root / PLAYER_FOLDER
+    folder.mkdir(parents=True, exist_ok=True)
+    out = folder / ("%s.x" % name)
+    out.write_text("\n".join(lines) + "\n")
+    (folder / ("%s_D.dds" % name)).write_bytes(write_dds.uncompressed(8, 8, [colour + (255,)] * 64, False))
+    return out
+
+
+def write_player_meshes(root):
+    return [write_skinned(root, "Legs", LEG_JOINTS, LEG_BOXES, leg_swing),
+            write_skinned(root, "LegsSh", LEG_JOINTS, LEG_BOXES),
+            write_skinned(root, "ArmsSh", ARM_JOINTS, ARM_BOXES, arm_swing, colour=(200, 150, 110))]
+
+
+def write_snap_trap(root):
+    """A closed snap trap: a flat base plate with the two jaws shut over it and a hinge bar."""
+    parts = [((-0.5, 0.0, -0.35), (0.5, 0.08, 0.35)),      # base plate
+             ((-0.45, 0.08, -0.3), (0.45, 0.3, -0.02)),    # near jaw
+             ((-0.45, 0.08, 0.02), (0.45, 0.3, 0.3)),      # far jaw
+             ((-0.55, 0.12, -0.05), (0.55, 0.22, 0.05))]   # hinge bar
+    lines = ["# The closed snap trap, seen while a tool is placed or thrown.",
+             "# Written by tools/content/make_player_content.py."]
+    faces = []
+    count = 0
+    for lo, hi in parts:
+        vertices, triangles = box(lo, hi)
+        for p, n, uv in vertices:
+            lines.append("v %s %s %s" % tuple(fmt(c) for c in p))
+            lines.append("vt %s %s" % (fmt(uv[0]), fmt(uv[1])))
+            lines.append("vn %s %s %s" % tuple(fmt(c) for c in n))
+        # The OBJ loader turns the winding over: list each triangle the other way round.
+        faces += [(count + a + 1, count + c + 1, count + b + 1) for a, b, c in triangles]
+        count += len(vertices)
+    lines += ["f %d/%d/%d %d/%d/%d %d/%d/%d" % (a, a, a, b, b, b, c, c, c) for a, b, c in faces]
+    out = root / "Content/Models/Tools/SnapTrap/SnapTrapClosed.obj"
+    out.parent.mkdir(parents=True, exist_ok=True)
+    out.write_text("\n".join(lines) + "\n")
+    return out
+
+
+def write_footprint(root):
+    """A 32 x 32 footprint, dark and soft-edged, on a clear background: a sole and a heel."""
+    size = 32
+    pixels = []
+    for y in range(size):
+        for x in range(size):
+            u, v = (x + 0.5) / size - 0.5, (y + 0.5) / size - 0.5
+            sole = (u / 0.2) ** 2 + ((v + 0.12) / 0.26) ** 2
+            heel = (u / 0.15) ** 2 + ((v - 0.28) / 0.14) ** 2
+            inside = min(sole, heel)
+            alpha = int(max(0.0, min(1.0, (1.0 - inside) * 4.0)) * 200)
+            pixels.append((58, 44, 30, alpha))
+    out = root / "Content/Particles/Steps.dds"
+    out.parent.mkdir(parents=True, exist_ok=True)
+    out.write_bytes(write_dds.uncompressed(size, size, pixels, True))
+    return out
+
+
+# ---- definitions and profile ---------------------------------------------------------------------
+
+PLAYER_COLOURS = [("ffe08a2e", "Orange"), ("ff3f86c9", "Blue"), ("ff58a65c", "Green"), ("ffc2566e", "Rose")]
+
+
+def write_definitions(root):
+    colours = root / "Content/Definitions/Player.xml"
+    lines = ['<?xml version="1.0"?>',
+             "<!-- The hand colours the player may choose: a colour to show and the folder of the hands'",
+             "     textures. Written by tools/content/make_player_content.py. -->", "<Definition>"]
+    for number, (colour, name) in enumerate(PLAYER_COLOURS, start=1):
+        lines.append('\t<Attribute type="color" name="Color%d" value="%s" />' % (number, colour))
+        lines.append('\t<Attribute type="string" name="ColorPath%d" value="%s/Colors/%s/" />'
+                     % (number, PLAYER_FOLDER, name))
+    colours.write_text("\n".join(lines + ["</Definition>", ""]))
+    pack = root / "Content/Definitions/Tools/Zorbpack.xml"
+    pack.parent.mkdir(parents=True, exist_ok=True)
+    pack.write_text("\n".join([
+        '<?xml version="1.0"?>',
+        "<!-- The pack every player carries its caught creatures in. Written by",
+        "     tools/content/make_player_content.py. -->",
+        "<Definition>",
+        '\t<Attribute type="string" name="DisplayName" value="Zorbpack" />',
+        '\t<Attribute type="string" name="Category" value="Equipment" />',
+        '\t<Attribute type="int" name="Capacity" value="6" />',
+        "</Definition>", ""]))
+    profile = root / PROFILE
+    profile.parent.mkdir(parents=True, exist_ok=True)
+    profile.write_text("\n".join([
+        '<?xml version="1.0"?>',
+        "<!-- The player's named sounds. Written by tools/content/make_player_content.py. -->",
+        "<CharacterProfile>",
+        '  <Sound name="Footsteps" path="event:/Foley/Footstep" volume="0.7" />',
+        '  <Sound name="Jump" path="event:/Foley/Footstep" volume="0.5" />',
+        '  <Sound name="JumpLand" path="event:/Foley/Player/JumpLand" volume="0.9" />',
+        '  <Sound name="Falling" path="event:/Foley/Player/Falling" volume="0.8" />',
+        '  <Sound name="FallThud" path="event:/Foley/Player/FallThud" volume="1.0" />',
+        "</CharacterProfile>", ""]))
+    return [colours, pack, profile]
+
+
+# ---- the player prefab ---------------------------------------------------------------------------
+
+def stand_in(name, ident, position=(0, 0, 0)):
+    """A plain physics object without mesh or body: the hand and arms the later tools fill."""
+    return node("PhysicsObject", head(name, ident, position) + [("enum", "BoundType", "None")])
+
+
+def player_prefab():
+    feet = -PLAYER_EXTENTS[1] / 2
+    camera = node("CameraObject", head("PlayerCamera", 1000) + [
+        ("bool", "UseDefaultFOV", "true"), ("enum", "CameraMode", "Stationary"),
+        ("enum", "CameraTargetMode", "First Person")])
+    return [
+        node("DataObject", [("string", "Name", "PlayerData"), ("int", "Id", "9000"),
+                            ("path", "DefinitionPath", "Content/Definitions/Player.xml")]),
+        node("PlayerObject", head("Player", 1, (0, -feet, 0)) + [
+            # Walked by its controller, which only a character on waypoints gets.
+            ("bool", "PlayerControlled", "true"), ("bool", "UseWaypoints", "true"), ("string", "ProfileName", PROFILE),
+            ("enum", "ControllerShape", "Capsule"), ("vector3d", "ControllerExtents", vec(*PLAYER_EXTENTS)),
+            ("enum", "BoundType", "Capsule"), ("float", "Radius", f"{PLAYER_EXTENTS[0] / 2:.6f}"),
+            ("float", "Height", f"{PLAYER_EXTENTS[1] - PLAYER_EXTENTS[0]:.6f}"),
+            ("float", "WalkSpeed", "8.000000"), ("float", "ClimbLimitAngle", "45.000000"),
+            ("float", "SprintMultiplier", "2.000000"), ("float", "CrouchMultiplier", "0.500000"),
+            ("float", "CrouchHeight", "2.500000")],
+            children=[
+                # The landing shake moves this node; the camera hangs under it at the eyes.
+                node("SceneObject", head("ShakeNode", 3, (0, EYE_HEIGHT, 0)), children=[camera]),
+                # Where the arms, the second arms part and the hand go once tools come.
+                stand_in("ArmsAuxiliary", 10, (0, EYE_HEIGHT - 0.3, 0.4)),
+                stand_in("ArmsSecondary", 20, (0, EYE_HEIGHT - 0.3, 0.4)),
+                stand_in("HandModel", 130, (0.3, EYE_HEIGHT - 0.4, 0.6)),
+            ]),
+        # The arms rig: a character of its own without mesh, body or path, standing still.
+        node("CharacterObject", head("ArmsRig", 30, (0, -feet + EYE_HEIGHT - 0.3, 0.4)) + [
+            ("enum", "BoundType", "None"), ("enum", "StartState", "Stopped"),
+            ("bool", "UseWaypoints", "false")]),
+        # Landing effects picked by the ground under a long fall: dust on grass, dirt, sand and
+        # rock, a splash on water, a puff of snow. Shown again, an effect starts over.
+        node("SceneObject", head("LandDust", 1004, (0, 0, 0))),
+        node("SceneObject", head("LandSplash", 1005, (0, 0, 0))),
+        node("SceneObject", head("LandSnow", 1006, (0, 0, 0))),
+        # The hum while the game is paused, and its quiet twin.
+        node("SoundObject", head("PauseHum", 10025) + [("string", "EventName", "event:/Ambience/Wind"),
+                                                      ("enum", "SoundTrigger", "None")]),
+        node("SoundObject", head("PauseHumQuiet", 10026) + [("string", "EventName", "event:/Ambience/Wind"),
+                                                           ("enum", "SoundTrigger", "None"),
+                                                           ("float", "Volume", "0.300000")]),
+    ]
+
+
+# ---- the stump and its effects -------------------------------------------------------------------
+
+def show_event(name, ident, target, shown):
+    return node("TriggerEventObject", [
+        ("string", "Name", name), ("int", "Id", str(ident)), ("bool", "Visible", "true"),
+        ("enum", "OnTriggerEvent", "Change Attribute"), ("expression", "ObjectIDs", str(target)),
+        ("enum", "ChangeAttributeAction", "Set Value"), ("enum", "AttributeCategory", "SceneNode"),
+        ("string", "AttributeName", "Visible"), ("enum", "AttributeType", "bool"),
+        ("enum", "ValueSource", "Literal Value"), ("string", "AttributeValue", "true" if shown else "false")])
+
+
+def effect_trigger(name, ident, children):
+    """A trigger that only its class system switches: it has no condition of its own."""
+    return node("TriggerObject", head(name, ident) + [
+        ("enum", "TriggerCondition", "Manual Activation Only"), ("enum", "OnTriggerEvent", "Nothing")],
+        children=children)
+
+
+FLAME = 600
+
+
+def effects_prefab():
+    """The effects of a host's elements: the flame over the host while its "Elements" parts are
+    on fire; it goes out when no element state is left."""
+    flame = node("SceneObject", head("Flame", FLAME, (0, 1.3, 0), visible=False), children=[
+        look("FlameOuter", 601, (0, 0, 0), (0.9, 1.2, 0.9), "ffff7a1a"),
+        look("FlameInner", 602, (0, -0.1, 0), (0.5, 0.9, 0.5), "ffffd23c")])
+    return [
+        # Marks the effects as driven by their class system every tick.
+        node("SceneObject", head("ManualUpdate", 1)),
+        flame,
+        effect_trigger("OnFireEffect", 406, [show_event("ShowFlame", 4061, FLAME, True)]),
+        effect_trigger("NoElementEffect", 450, [show_event("HideFlame", 4501, FLAME, False)]),
+    ]
+
+
+def stump_prefab():
+    """A tree stump whose bark is the part that carries its element tags."""
+    return [
+        node("PhysicsObject", head("Bark", 1, (0, 0.6, 0)) + [
+            ("string", "Tags", "Elements, Flammable"), ("enum", "BoundType", "Box"),
+            ("vector3d", "BoxExtents", vec(1.4, 1.2, 1.4)), ("enum", "PhysicsState", "Static")],
+            children=[look("BarkLook", 11, (0, 0, 0), (1.4, 1.2, 1.4), "ff6e4a2c"),
+                      look("RingsLook", 12, (0, 0.61, 0), (1.2, 0.02, 1.2), "ffc8a070")]),
+        node("ClassObject", head("StumpEffects", 2) + [("path", "SubLevelFileName", EFFECTS_CLASS)]),
+    ]
+
+
+# ---- the level -----------------------------------------------------------------------------------
+
+def block(name, ident, position, size, colour, material="Dirt", tags="Ground", state="Static", animators=()):
+    attributes = head(name, ident, position) + [
+        ("enum", "BoundType", "Box"), ("vector3d", "BoxExtents", vec(*size)), ("enum", "PhysicsState", state),
+        ("float", "Friction", "0.800000"), ("enum", "SoundMaterial01", material)]
+    if tags:
+        attributes.append(("string", "Tags", tags))
+    return node("PhysicsObject", attributes, animators=animators,
+                children=[look(name + "Look", ident + 500, (0, 0, 0), size, colour)])
+
+
+def crate(name, ident, position, yaw=0):
+    return node("PhysicsObject", head(name, ident, position, (0, yaw, 0)) + [
+        ("string", "MeshFileName", CRATE), ("bool", "IsPickable", "true"), ("enum", "BoundType", "Box"),
+        ("vector3d", "BoxExtents", vec(1, 1, 1)), ("enum", "PhysicsState", "Dynamic"),
+        ("float", "Mass", "3.000000"), ("float", "Friction", "0.600000")])
+
+
+PLAYER_START = (0.0, 0.0, -8.0)
+TOWER = (16.0, -8.0)
+LIFT_X = TOWER[0] - 4.5
+
+
+def level_nodes():
+    tower_x, tower_z = TOWER
+    return [
+        node("LevelInfo", [
+            ("string", "Name", "PlayerDemoInfo"),
+            ("colorf", "AmbientColorTop", "0.800000, 0.780000, 0.740000, 1.000000"),
+            ("colorf", "AmbientColorBottom", "0.350000, 0.370000, 0.420000, 1.000000"),
+            ("vector3d", "ShadowDirection", "-40.000000, 300.000000, 60.000000"),
+            ("float", "DefaultFarValue", "800.000000"),
+            # The player's own camera: object 1000 inside the player prefab (instance 50).
+            ("string", "InitialCameraID", "50.1000"),
+            ("bool", "HideMouseCursor", "true"),
+            ("bool", "UseRespawnFloor", "true"), ("float", "RespawnFloorHeight", "-30.000000"),
+            ("string", "LevelNotes", "Player demo: walk the meadow in first person, drag the crates with the "
+                                     "picker, set the stump alight, and ride the lift up the tower for a "
+                                     "long drop."),
+        ]),
+        node("ClassObject", head("PlayerStart", 50, PLAYER_START) + [("path", "SubLevelFileName", PLAYER_CLASS)]),
+        node("SceneObject", head("Meadow", 100), children=[
+            block("Ground", 1, (0, -0.5, 0), (80, 1, 80), "ff6b7f4e"),
+            # The tower and the ledge along its top, from which the meadow is a long way down.
+            block("Tower", 2, (tower_x, LEDGE_TOP / 2, tower_z), (6, LEDGE_TOP, 6), "ff8c8478", material="Rock"),
+            block("Ledge", 3, (tower_x - 3.5, LEDGE_TOP - 0.25, tower_z + 5.5), (1, 0.5, 5), "ff9a9088",
+                  material="Rock"),
+            # The lift beside the tower: up to the ledge and down again, once every 16 s.
+            block("Lift", 4, (LIFT_X, 0.25, tower_z), (3, 0.5, 3), "ff4f8fb0", tags="CanRide, Ground",
+                  state="Kinematic", material="Wood",
+                  animators=[[("string", "Type", "moveStraight"), ("int", "ID", "1"), ("bool", "Enabled", "true"),
+                              ("vector3d", "Start", vec(LIFT_X, 0.25, tower_z)),
+                              ("vector3d", "End", vec(LIFT_X, LEDGE_TOP - 0.25, tower_z)),
+                              ("float", "TimeToComplete", "8.000000"), ("bool", "Loop", "true"),
+                              ("bool", "PingPong", "true"), ("bool", "EaseInOut", "true")]]),
+            crate("CrateA", 10, (-3.0, 0.5, -2.0), 15),
+            crate("CrateB", 11, (-1.5, 0.5, -2.5), -10),
+            crate("CrateC", 12, (-2.2, 1.5, -2.2), 40),
+            crate("DragCrate", 13, (0.0, 0.5, -3.0)),
+        ]),
+        node("ClassObject", head("Stump", 60, (5.0, 0.0, -3.0)) + [("path", "SubLevelFileName", STUMP_CLASS)]),
+        # The level's own picker: the left button ("Node Pick") grabs and drags what moves.
+        node("NodePickObject", head("PlayerDemoPicker", 70) + [("bool", "AllowPhysicalGrab", "true")]),
+    ]
+
+
+def write_scenes(root):
+    written = []
+    for path, nodes in ((PLAYER_CLASS, player_prefab()), (STUMP_CLASS, stump_prefab()),
+                        (EFFECTS_CLASS, effects_prefab()), (LEVEL, level_nodes())):
+        write_scene(root / path, nodes)
+        written.append(root / path)
+    return written
+
+
+def main():
+    root = Path(sys.argv[1] if len(sys.argv) > 1 else Path(__file__).resolve().parents[2])
+    made = write_player_meshes(root) + [write_snap_trap(root), write_footprint(root)]
+    made += write_definitions(root) + write_scenes(root)
+    for path in made:
+        print(path)
+
+
+if __name__ == "__main__":
+    main()
