@@ -1,8 +1,8 @@
 #pragma once
-// The physics demo's joint yard in the whole game on a real OpenGL window, run on the fixed-step
-// clock: one step moves the game and draws the view, the mouse is the window's own cursor moved
-// to where a point of the level shows, and the buttons and keys go in as the window system's
-// events.
+// A demo level (the physics demo's joint yard unless the fixture names another) in the whole
+// game on a real OpenGL window, run on the fixed-step clock: one step moves the game and draws
+// the view, the mouse is the window's own cursor moved to where a point of the level shows, and
+// the buttons and keys go in as the window system's events.
 #include "GlGame.h"
 #include "StepClock.h"
 #include "app/Game.h"
@@ -40,7 +40,7 @@ protected:
         ASSERT_EQ(startGlGame(m_settings.path().string(), glWindowEntries(m_width, m_height)), 0);
         game.getGameTimer()->setInterval(0.0f);
         m_clock.install();
-        ASSERT_EQ(game.getLevelManager()->getLoadingScreen()->queueLevelChange(nullptr, kLevel, true, false), 0);
+        ASSERT_EQ(game.getLevelManager()->getLoadingScreen()->queueLevelChange(nullptr, m_level, true, false), 0);
         ASSERT_TRUE(stepUntil([this] { return settled(); }, 30.0)) << "the level loads";
     }
     void TearDown() override { stopGlGame(); }
@@ -49,7 +49,7 @@ protected:
     bool settled() const
     {
         LevelManager* levels = game.getLevelManager();
-        return levels->getLevelPath() == kLevel && !levels->isLoading() && !levels->isLevelChangePending()
+        return levels->getLevelPath() == m_level && !levels->isLoading() && !levels->isLevelChangePending()
                && !levels->getLoadingScreen()->isTransitionActive();
     }
 
@@ -162,6 +162,8 @@ protected:
         return picture;
     }
 
+    // The level entered; a fixture for another level sets it in its constructor.
+    const char* m_level = kLevel;
     // A small window unless a test needs more: drawing in software is what takes the time.
     int m_width = 640;
     int m_height = 360;

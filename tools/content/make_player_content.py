@@ -359,7 +359,9 @@ def crate(name, ident, position, yaw=0):
 
 PLAYER_START = (0.0, 0.0, -8.0)
 TOWER = (16.0, -8.0)
-LIFT_X = TOWER[0] - 4.5
+LEDGE = (TOWER[0] - 5.5, TOWER[1])
+LEDGE_SIZE = (5, 0.5, 2)
+LIFT_Z = TOWER[1] + 4.5
 
 
 def level_nodes():
@@ -382,16 +384,15 @@ def level_nodes():
         node("ClassObject", head("PlayerStart", 50, PLAYER_START) + [("path", "SubLevelFileName", PLAYER_CLASS)]),
         node("SceneObject", head("Meadow", 100), children=[
             block("Ground", 1, (0, -0.5, 0), (80, 1, 80), "ff6b7f4e"),
-            # The tower and the ledge along its top, from which the meadow is a long way down.
+            # The tower, a plank sticking out west from its top (the ledge of the long drop) and
+            # the lift up its south side, to the top and down again once every 16 s.
             block("Tower", 2, (tower_x, LEDGE_TOP / 2, tower_z), (6, LEDGE_TOP, 6), "ff8c8478", material="Rock"),
-            block("Ledge", 3, (tower_x - 3.5, LEDGE_TOP - 0.25, tower_z + 5.5), (1, 0.5, 5), "ff9a9088",
-                  material="Rock"),
-            # The lift beside the tower: up to the ledge and down again, once every 16 s.
-            block("Lift", 4, (LIFT_X, 0.25, tower_z), (3, 0.5, 3), "ff4f8fb0", tags="CanRide, Ground",
+            block("Ledge", 3, (LEDGE[0], LEDGE_TOP - 0.25, LEDGE[1]), LEDGE_SIZE, "ff9a9088", material="Wood"),
+            block("Lift", 4, (tower_x, 0.25, LIFT_Z), (3, 0.5, 3), "ff4f8fb0", tags="CanRide, Ground",
                   state="Kinematic", material="Wood",
                   animators=[[("string", "Type", "moveStraight"), ("int", "ID", "1"), ("bool", "Enabled", "true"),
-                              ("vector3d", "Start", vec(LIFT_X, 0.25, tower_z)),
-                              ("vector3d", "End", vec(LIFT_X, LEDGE_TOP - 0.25, tower_z)),
+                              ("vector3d", "Start", vec(tower_x, 0.25, LIFT_Z)),
+                              ("vector3d", "End", vec(tower_x, LEDGE_TOP - 0.25, LIFT_Z)),
                               ("float", "TimeToComplete", "8.000000"), ("bool", "Loop", "true"),
                               ("bool", "PingPong", "true"), ("bool", "EaseInOut", "true")]]),
             crate("CrateA", 10, (-3.0, 0.5, -2.0), 15),
