@@ -8,6 +8,7 @@
 #include "core/Settings.h"
 #include "core/log/LogManager.h"
 #include "gui/ScreenManager.h"
+#include "input/InputManager.h"
 #include "levels/CreatureList.h"
 #include "levels/LevelInfo.h"
 #include "levels/LevelManager.h"
@@ -57,6 +58,15 @@ void Game::connectLevelHooks()
     hooks.playSound = [this](int soundId) {
         if (m_soundManager)
             m_soundManager->playSound(soundId);
+    };
+    // Being caught ducks the music and shakes the pads.
+    hooks.setMusicDuckLevel = [this](float level, bool immediate) {
+        if (m_soundManager)
+            m_soundManager->setMusicDuckLevel(level, immediate);
+    };
+    hooks.rumble = [this](float left, float right, float seconds) {
+        if (m_inputManager)
+            m_inputManager->setRumble(left, right, seconds, 0.0f);
     };
     hooks.restartMusic = [this] {
         if (m_soundManager)
