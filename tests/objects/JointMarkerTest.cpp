@@ -3,6 +3,7 @@
 // elsewhere joint nothing; a marker that goes leaves no dangling pointer behind.
 #include "JointTestSupport.h"
 
+#include "levels/LevelInfo.h"
 #include "objects/MarkerObject.h"
 #include "physics/PhysicsSoundHooks.h"
 
@@ -94,7 +95,7 @@ TEST_F(JointMarkerTest, TwoMarkersGiveBothFrames)
 TEST_F(JointMarkerTest, MarkersAwayFromPhysicsObjectsJointNothing)
 {
     // Under the level's LevelInfo a marker stands for player 0, and there is none here.
-    auto* level = new SceneObject(smgr()->getRootSceneNode(), smgr(), 50, SOT_LEVEL_INFO);
+    auto* level = new LevelInfo(smgr()->getRootSceneNode(), smgr(), 50);
     level->drop();
     marker(level, 10, core::vector3df(0, 0, 0));
     auto* plain = new SceneObject(smgr()->getRootSceneNode(), smgr(), 60);
@@ -116,7 +117,7 @@ TEST_F(JointMarkerTest, MarkersAwayFromPhysicsObjectsJointNothing)
 
 TEST_F(JointMarkerTest, AMarkerUnderTheLevelJointsPlayerZero)
 {
-    auto* level = new SceneObject(smgr()->getRootSceneNode(), smgr(), 50, SOT_LEVEL_INFO);
+    auto* level = new LevelInfo(smgr()->getRootSceneNode(), smgr(), 50);
     level->drop();
     marker(level, 10, core::vector3df(0, 0, 0));
     PhysicsObject* player = box(1, core::vector3df(0, 0, 0));
@@ -128,9 +129,9 @@ TEST_F(JointMarkerTest, AMarkerUnderTheLevelJointsPlayerZero)
     });
     object->OnAnimate(0);
     physicsGameplayHooks().firstPlayer = nullptr;
-    ASSERT_NE(object->getJoint(), nullptr);
     EXPECT_EQ(object->getObject1(), player);
     EXPECT_EQ(object->getObject2(), other);
+    ASSERT_NE(object->getJoint(), nullptr);
 }
 
 TEST_F(JointMarkerTest, AMarkerThatGoesLeavesTheJointWithoutIt)

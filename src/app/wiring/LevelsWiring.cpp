@@ -5,8 +5,10 @@
 #include "app/ManagerFactory.h"
 #include "app/wiring/Wiring.h"
 #include "content/scene/DefinitionCache.h"
+#include "core/RunState.h"
 #include "core/Settings.h"
 #include "core/log/LogManager.h"
+#include "gameplay/PlayerObject.h"
 #include "gui/ScreenManager.h"
 #include "input/InputManager.h"
 #include "levels/CreatureList.h"
@@ -41,7 +43,18 @@ void Game::connectLevelHooks()
         if (m_screenManager)
             m_screenManager->renderLoadingFrame();
     };
-    hooks.isPlayerSavable = [this] { return runState().runtimeActive && !isChangingLevel(); };
+    // Player 0 answers whether a queued save may be written now, and where a checkpoint puts
+    // it back.
+    hooks.isPlayerSavable = [] { return runState().getPlayer(0) && isPlayerIdleForSave(); };
+    hooks.getPlayerPose = [](irr::core::vector3df& position, irr::core::vector3df& rotation, irr::s32& id) {
+        PlayerObject* player = runState().getPlayer(0);
+        if (!player)
+            return false;
+        position = player->getAbsolutePosition();
+        rotation = player->getAbsoluteTransformation().getRotationDegrees();
+        id = player->getID();
+        return true;
+    };
     hooks.setShadowQuality = [this](int size) {
         if (m_effectHandler)
             m_effectHandler->setShadowQuality(size);
