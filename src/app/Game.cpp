@@ -478,6 +478,7 @@ int Game::init2()
     connectCharacterProfileWiring(*this);
     connectCharacterTargetsWiring(*this);
     connectCharacterBehaviorWiring(*this);
+    connectGameplayWiring(*this);
     m_inputManager->reset();
 
     // The seed is the counter time that the two steps above took.
@@ -1608,6 +1609,7 @@ int Game::shutdown()
     disconnectCharacterProfileWiring(*this);
     disconnectCharacterTargetsWiring();
     disconnectCharacterBehaviorWiring();
+    disconnectGameplayWiring();
     disconnectTriggersWiring();
     objectLookServices() = ObjectLookServices();
 

@@ -2,6 +2,9 @@
 
 #include "animators/AnimatorServices.h"
 #include "camera/CameraManager.h"
+#include "camera/CameraObject.h"
+#include "core/RunState.h"
+#include "gameplay/PlayerObject.h"
 #include "objects/NodePickObject.h"
 #include "physics/PhysicsConversions.h"
 #include "physics/PhysicsFilter.h"
@@ -10,6 +13,8 @@
 #include "platform/physics/PxGeometry.h"
 #include "platform/physics/PxShape.h"
 #include "triggers/Expression.h"
+
+#include <ICameraSceneNode.h>
 
 #include <string>
 
@@ -65,7 +70,8 @@ px::PxTransform boxPose(const PlacementBox& box)
 void connectPlacementQueries(PhysicsManager* physics)
 {
     AnimatorServices& s = animatorServices();
-    // The picker's ray and hovered point; the player's fields stay empty until there is a player 0.
+    // The picker's ray and hovered point, and player 0: its camera's eye and target, its
+    // controller's position and its radius (each left empty when missing).
     s.getPlacementView = [](PlacementView& view) {
         const NodePickObject* picker = NodePickObject::current();
         if (!picker)
@@ -74,6 +80,20 @@ void connectPlacementQueries(PhysicsManager* physics)
         view.rayEnd = picker->getRayEnd();
         view.hovered = picker->getHoveredObject();
         view.hoveredPoint = picker->getPickPosition();
+        if (PlayerObject* player = runState().getPlayer(0)) {
+            view.player = player;
+            auto* camera = dynamic_cast<CameraObject*>(player->getCameraObject());
+            if (irr::scene::ICameraSceneNode* node = camera ? camera->getCameraNode() : nullptr) {
+                view.hasCamera = true;
+                view.cameraPosition = node->getAbsolutePosition();
+                view.cameraTarget = node->getTarget();
+            }
+            if (player->hasController()) {
+                view.hasController = true;
+                view.controllerPosition = player->getControllerPosition();
+            }
+            view.playerRadius = player->getRadius();
+        }
         if (const CameraManager* cameras = CameraManager::forPlayer(0)) {
             const irr::core::vector3df forward = cameras->getForwardFlat();
             if (forward.getLengthSQ() > 0.f)

@@ -11,6 +11,7 @@
 #include "physics/PhysicsConversions.h"
 #include "physics/PhysicsFilter.h"
 #include "physics/PhysicsManager.h"
+#include "physics/PhysicsSoundHooks.h"
 #include "physics/PhysicsUserData.h"
 #include "platform/physics/PxExtensions.h"
 #include "platform/physics/PxGeometryQuery.h"
@@ -159,13 +160,11 @@ bool isCandidateVisible(CharacterObject* character, PhysicsObject* candidate, co
     return std::fabs(own.distance - blocking.distance) < 0.4f;
 }
 
-// Player 0 while players are stand-ins: the first live character of the player type.
+// Player 0, as the gameplay above tells it; none while the hook is empty or names no character.
 CharacterObject* findPlayerZero()
 {
-    for (CharacterObject* character : CharacterObject::allCharacters())
-        if (character && character->getTypeId() == SOT_PLAYER)
-            return character;
-    return nullptr;
+    const PhysicsGameplayHooks& hooks = physicsGameplayHooks();
+    return hooks.firstPlayer ? dynamic_cast<CharacterObject*>(hooks.firstPlayer()) : nullptr;
 }
 
 } // namespace

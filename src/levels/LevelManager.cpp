@@ -323,6 +323,10 @@ void LevelManager::updateRunning()
         ++m_metrics->caughtCount;
         if (m_hooks.playSound)
             m_hooks.playSound(100);
+        if (m_hooks.setMusicDuckLevel)
+            m_hooks.setMusicDuckLevel(0.5f, false);
+        if (m_hooks.rumble)
+            m_hooks.rumble(1.0f, 1.0f, 0.2f);
         if (m_loadingScreen)
             m_loadingScreen->queueCheckpointRestart();
     }
@@ -735,6 +739,7 @@ int LevelManager::loadLevel(const char* path, bool fromCheckpoint, bool discardC
     ensureLevelObjects();
     afterLoad.fire();
     levelEntered.fire(fromCheckpoint || m_levelPath == oldPath);
+    notifyLevelLoaded();
     if (WorkerPool* pool = WorkerPool::getInstance())
         pool->preloadForLevel();
     onLevelDeserialized();
@@ -1179,6 +1184,32 @@ SceneObject* LevelManager::findOwningClassObject(SceneObject* object, bool inclu
         return object;
     auto it = m_owningClass.find(object);
     return it == m_owningClass.end() ? nullptr : it->second;
+}
+
+namespace {
+
+void collectSceneObjects(scene::ISceneNode* node, std::vector<SceneObjectHandle>& out)
+{
+    if (SceneObject* object = isSceneObjectType(node))
+        out.emplace_back(object);
+    for (scene::ISceneNode* child : node->getChildren())
+        collectSceneObjects(child, out);
+}
+
+} // namespace
+
+void LevelManager::notifyLevelLoaded()
+{
+    scene::ISceneManager* smgr = sceneManager();
+    if (!smgr)
+        return;
+    // Listed first and held by handles: a handler may add, move or delete objects, and one
+    // deleted by an earlier handler is skipped.
+    std::vector<SceneObjectHandle> objects;
+    collectSceneObjects(smgr->getRootSceneNode(), objects);
+    for (const SceneObjectHandle& handle : objects)
+        if (SceneObject* object = handle.get())
+            object->onLevelLoaded();
 }
 
 void LevelManager::onLevelDeserialized()

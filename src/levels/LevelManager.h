@@ -51,6 +51,9 @@ struct LevelHooks
     std::function<void(int launchMode)> openMainMenu;
     std::function<void()> showThanksScreen;
     std::function<void(int soundId)> playSound;
+    // The music's duck target (immediate: no fade) and a rumble of both motors, for a catch.
+    std::function<void(float level, bool immediate)> setMusicDuckLevel;
+    std::function<void(float left, float right, float seconds)> rumble;
     std::function<void()> restartMusic;
     std::function<void()> renderLoadingFrame;
     std::function<void()> runGameFrame;
@@ -158,6 +161,8 @@ public:
     ObjectRegistry* getClassRegistry(SceneObject* classObject);
     void deleteObjectRegistries();
     void onLevelDeserialized();
+    // Tells every scene object of the loaded scene, in scene order, that the level is in place.
+    void notifyLevelLoaded();
     void setOwningClassObject(SceneObject* object, SceneObject* classObject);
     void assignClassObjects(irr::scene::ISceneNode* node, bool recursive);
     void registerObjectTree(irr::scene::ISceneNode* node, bool recursive);

@@ -9,6 +9,7 @@
 #include "physics/PhysicsConversions.h"
 #include "physics/PhysicsManager.h"
 #include "physics/PhysicsObject.h"
+#include "physics/PhysicsSoundHooks.h"
 #include "platform/physics/PxJoint.h"
 #include "platform/physics/PxRigidActor.h"
 #include "scene/AttributeFilter.h"
@@ -460,10 +461,11 @@ void JointObject::resolveObjects()
         scene::ISceneNode* parent = marker->getParent();
         if (SceneObject* body = sceneObjectCast(parent, SOT_PHYSICS))
             objects[side]->set(body);
-        else if (sceneObjectCast(parent, SOT_LEVEL_INFO))
-            // A marker under the level stands for player 0, which is not a physics object the
-            // joints know yet: such a marker joints nothing.
-            objects[side]->reset();
+        else if (sceneObjectCast(parent, SOT_LEVEL_INFO)) {
+            // A marker under the level stands for player 0 (none without a player).
+            const PhysicsGameplayHooks& hooks = physicsGameplayHooks();
+            objects[side]->set(hooks.firstPlayer ? sceneObjectCast(hooks.firstPlayer(), SOT_PHYSICS) : nullptr);
+        }
     }
 }
 

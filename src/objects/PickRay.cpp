@@ -1,9 +1,9 @@
 #include "objects/PickRay.h"
 
-#include "core/RunState.h"
 #include "physics/PhysicsConversions.h"
 #include "physics/PhysicsManager.h"
 #include "physics/PhysicsObject.h"
+#include "physics/PhysicsSoundHooks.h"
 #include "physics/PhysicsUserData.h"
 #include "platform/physics/PxGeometry.h"
 #include "scene/SceneObject.h"
@@ -21,12 +21,11 @@ constexpr float DegToRad = 0.017453292f;
 constexpr float DirectHitRange = 20.0f;
 const PickConeParameters DefaultCone;
 
-// Player 0 is a scene object whose class comes later; until then there is none. The player's
-// scene-object part sits at its start (single inheritance), so the addresses compare.
+// Player 0 as the gameplay above tells it (none while the hook is empty).
 bool isPlayerZero(const SceneObject* object)
 {
-    const void* player = runState().getPlayer(0);
-    return player && player == static_cast<const void*>(object);
+    const PhysicsGameplayHooks& hooks = physicsGameplayHooks();
+    return object && hooks.firstPlayer && hooks.firstPlayer() == object;
 }
 
 // The parts every cast shares: the direction and length of the ray, and the filter set up

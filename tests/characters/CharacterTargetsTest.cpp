@@ -3,6 +3,8 @@
 // look ahead, with targets that disappear under the character.
 #include "CharacterTargetsSupport.h"
 
+#include "physics/PhysicsSoundHooks.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -338,12 +340,15 @@ TEST_F(CharacterTargetsTest, WanderTurnsWithinItsLimitsAndKeepsAnAxisForOneFreeA
 
 namespace {
 
-// Player 0 is a stand-in of the player type until players exist.
+// Player 0 is the character the gameplay names; a character of the player type that is not
+// player 0 is met by no player selector.
 TEST_F(CharacterTargetsTest, PlayerSelectorsMeetTheTaggedPlayerByHowItMoves)
 {
     CharacterObject* bug = addCharacter("Bug");
     auto* player = new CharacterObject(smgr()->getRootSceneNode(), smgr(), -1, SOT_PLAYER);
     player->drop();
+    SceneObject* playerZero = nullptr;
+    physicsGameplayHooks().firstPlayer = [&playerZero] { return playerZero; };
     io::IAttributes* a = device()->getFileSystem()->createEmptyAttributes(driver());
     m_attributes.push_back(a);
     a->addString("Name", "Player");
@@ -363,16 +368,20 @@ TEST_F(CharacterTargetsTest, PlayerSelectorsMeetTheTaggedPlayerByHowItMoves)
         {TPM_CROUCHING, "Player", false},
         {TPM_WALKING, "", false}, // untagged: no player at all
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.mode);
-        player->setTags(c.tags);
-        TargetSelector walking;
-        walking.playerMode = c.mode;
-        walking.Distance = 10.0f;
-        std::vector<TargetSelector> list{walking};
-        bug->setTargets(&list);
-        EXPECT_EQ(bug->selectClosestTarget() == player, c.found);
+    for (bool named : {false, true}) {
+        playerZero = named ? player : nullptr;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.mode << (named ? " player 0" : " not player 0"));
+            player->setTags(c.tags);
+            TargetSelector walking;
+            walking.playerMode = c.mode;
+            walking.Distance = 10.0f;
+            std::vector<TargetSelector> list{walking};
+            bug->setTargets(&list);
+            EXPECT_EQ(bug->selectClosestTarget() == player, named && c.found);
+        }
     }
+    physicsGameplayHooks().firstPlayer = nullptr;
 }
 
 } // namespace

@@ -36,6 +36,32 @@ TEST_F(InputTest, DefaultControlsNameEveryAction)
     EXPECT_EQ(map().findAction(""), -1);
 }
 
+// The player looks its tool and lure actions up by name; each is shipped with a binding that
+// no other action uses, so pressing it never fires a second action too.
+TEST_F(InputTest, PlayerToolActionsAreBoundAlone)
+{
+    const char* added[] = {"Throw Lure", "Lure Interact", "Cancel", "Hookshot", "Fire Scope", "Cycle Trap Off"};
+    const irr::s32 count = map().getActionCount();
+    for (const char* name : added) {
+        const irr::s32 action = map().findAction(name);
+        ASSERT_GE(action, InputActionMap::BUILT_IN_ACTION_COUNT) << name;
+        EXPECT_GT(map().getBindingCount(action), 0u) << name;
+        EXPECT_STRNE(map().getActionCategories(action), "") << name;
+        for (irr::u32 i = 0; i < map().getBindingCount(action); ++i) {
+            const InputBinding* mine = map().getBinding(action, i);
+            for (irr::s32 other = 0; other < count; ++other)
+                for (irr::u32 j = 0; other != action && j < map().getBindingCount(other); ++j) {
+                    const InputBinding* theirs = map().getBinding(other, j);
+                    EXPECT_FALSE(mine->device == theirs->device && mine->buttonIndex == theirs->buttonIndex)
+                        << name << " / " << map().getActionName(other).c_str();
+                }
+        }
+    }
+    for (const char* name : {"Tool Select", "Tool Interact", "Lure Select", "Scope UI", "Journal UI", "Cycle Trap 1",
+                             "Cycle Trap 2", "Cycle Trap 3", "Cycle Trap 4", "Cycle Trap 5", "Cycle Trap 6"})
+        EXPECT_GE(map().findAction(name), 0) << name;
+}
+
 TEST_F(InputTest, UnknownActionsAnswerFalseOrZero)
 {
     for (irr::s32 action : {-1, 100, 5000}) {

@@ -436,3 +436,69 @@ TEST_F(LevelLoadTest, ALoadDoesNotWaitForTheBackgroundParseOfItsFile)
     m_levels.reset();
     disconnectScenePreloads(&pool);
 }
+
+namespace {
+
+// Counts the level-loaded calls it hears; the one named "Eraser" deletes the object named
+// "Victim" when it hears it, as a handler that tidies the level up may.
+class LoadedProbe : public SceneObject
+{
+public:
+    LoadedProbe(scene::ISceneNode* parent, scene::ISceneManager* manager) : SceneObject(parent, manager, -1, SOT_MARKER)
+    {}
+    scene::ESCENE_NODE_TYPE getType() const override { return static_cast<scene::ESCENE_NODE_TYPE>(SOT_MARKER); }
+    void onLevelLoaded() override
+    {
+        heard.push_back(getName());
+        if (std::string(getName()) == "Eraser")
+            if (scene::ISceneNode* victim = SceneManager->getSceneNodeFromName("Victim"))
+                victim->remove();
+    }
+    static std::vector<std::string> heard;
+};
+std::vector<std::string> LoadedProbe::heard;
+
+std::string probeNode(const std::string& name, const std::string& inner = "")
+{
+    return "<node type=\"MarkerObject\"><attributes><string name=\"Name\" value=\"" + name
+           + "\" /></attributes>" + inner + "</node>";
+}
+
+TEST_F(LevelLoadTest, EveryLoadedObjectHearsOnceThatTheLevelIsInPlace)
+{
+    registerSceneObjectClass(SOT_MARKER, [](scene::ISceneNode* parent, scene::ISceneManager* manager) {
+        return static_cast<scene::ISceneNode*>(new LoadedProbe(parent, manager));
+    });
+    LoadedProbe::heard.clear();
+    // Nested under plain objects and under each other, and one deleted by an earlier one.
+    const std::string level = tmp().write(
+        "Probes.irr", "<?xml version=\"1.0\"?>\n<irr_scene>\n" + probeNode("Top", probeNode("Child"))
+                          + "<node type=\"SceneObject\"><attributes><string name=\"Name\" value=\"Holder\" />"
+                            "</attributes>"
+                          + probeNode("Eraser") + probeNode("Victim") + "</node>\n</irr_scene>\n");
+    LevelManager& levels = makeLevels(false);
+    size_t heardAtAfterLoad = 99;
+    struct Watch
+    {
+        size_t* at;
+        void afterLoad() { *at = LoadedProbe::heard.size(); }
+    } watch{&heardAtAfterLoad};
+    levels.afterLoad.addHandler(&watch, &Watch::afterLoad);
+    ASSERT_EQ(levels.loadLevel(level.c_str(), false, false, true), 0);
+    levels.afterLoad.removeHandler(&watch, &Watch::afterLoad);
+    EXPECT_EQ(heardAtAfterLoad, 0u) << "told after the load's events, not before";
+    EXPECT_EQ(LoadedProbe::heard, (std::vector<std::string>{"Top", "Child", "Eraser"}))
+        << "in scene order, once each; a deleted object is skipped";
+    EXPECT_EQ(smgr()->getSceneNodeFromName("Victim"), nullptr);
+
+    // A reload tells the new objects once more; an unload tells nobody.
+    LoadedProbe::heard.clear();
+    levels.unloadLevel(false);
+    EXPECT_TRUE(LoadedProbe::heard.empty());
+    ASSERT_EQ(levels.loadLevel(level.c_str(), false, false, true), 0);
+    EXPECT_EQ(LoadedProbe::heard.size(), 3u);
+    levels.unloadLevel(false);
+    registerSceneObjectClass(SOT_MARKER, nullptr);
+}
+
+} // namespace

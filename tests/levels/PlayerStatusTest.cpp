@@ -9,6 +9,10 @@
 #include <gtest/gtest.h>
 #include <irrlicht.h>
 
+#include <array>
+#include <utility>
+#include <vector>
+
 namespace {
 
 using PlayerStatusTest = test::LevelFixture;
@@ -40,14 +44,30 @@ TEST_F(PlayerStatusTest, ACatchRestartsFromTheCheckpointOnceAndAnUnloadClearsThe
 {
     const std::string level = tmp().write("Meadow.irr", test::smallLevel("Meadow", 10));
     LevelManager& levels = makeLevels(false);
+    // A catch plays its sound, ducks the music (with a fade) and rumbles both motors briefly.
+    std::vector<int> sounds;
+    std::vector<std::pair<float, bool>> ducks;
+    std::vector<std::array<float, 3>> rumbles;
+    levels.hooks().playSound = [&sounds](int id) { sounds.push_back(id); };
+    levels.hooks().setMusicDuckLevel = [&ducks](float level, bool immediate) { ducks.emplace_back(level, immediate); };
+    levels.hooks().rumble = [&rumbles](float left, float right, float seconds) {
+        rumbles.push_back({left, right, seconds});
+    };
     levels.loadLevel(level.c_str(), false, false, true);
     test::FrameClock clock;
     levels.getPlayerStatus()->primaryLevel = 100.0f;
     for (int i = 0; i < 30; ++i) {
         clock.setFrameDelta(0.1f);
         levels.updateRunning();
+        if (i == 15)
+            EXPECT_TRUE(ducks.empty() && rumbles.empty()) << "nothing before the 2 seconds since the load";
     }
     EXPECT_EQ(levels.getLevelMetrics()->caughtCount, 1) << "caught once, after the 2 seconds since the load";
+    EXPECT_EQ(sounds, std::vector<int>{100});
+    ASSERT_EQ(ducks.size(), 1u);
+    EXPECT_EQ(ducks[0], std::make_pair(0.5f, false));
+    ASSERT_EQ(rumbles.size(), 1u);
+    EXPECT_EQ(rumbles[0], (std::array<float, 3>{1.0f, 1.0f, 0.2f}));
     EXPECT_TRUE(levels.hasQueuedLevelEvent(LevelEventType::RestartFromCheckpoint));
     EXPECT_NEAR(levels.getPlayTime(), 3.0f, 0.01f) << "the running ticks count as play time";
     levels.unloadLevel(false);

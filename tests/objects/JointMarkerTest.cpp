@@ -3,7 +3,9 @@
 // elsewhere joint nothing; a marker that goes leaves no dangling pointer behind.
 #include "JointTestSupport.h"
 
+#include "levels/LevelInfo.h"
 #include "objects/MarkerObject.h"
+#include "physics/PhysicsSoundHooks.h"
 
 #include <gtest/gtest.h>
 
@@ -92,8 +94,8 @@ TEST_F(JointMarkerTest, TwoMarkersGiveBothFrames)
 
 TEST_F(JointMarkerTest, MarkersAwayFromPhysicsObjectsJointNothing)
 {
-    // Under the level's LevelInfo a marker stands for player 0, and there is none yet.
-    auto* level = new SceneObject(smgr()->getRootSceneNode(), smgr(), 50, SOT_LEVEL_INFO);
+    // Under the level's LevelInfo a marker stands for player 0, and there is none here.
+    auto* level = new LevelInfo(smgr()->getRootSceneNode(), smgr(), 50);
     level->drop();
     marker(level, 10, core::vector3df(0, 0, 0));
     auto* plain = new SceneObject(smgr()->getRootSceneNode(), smgr(), 60);
@@ -111,6 +113,25 @@ TEST_F(JointMarkerTest, MarkersAwayFromPhysicsObjectsJointNothing)
         EXPECT_EQ(object->getObject1(), nullptr);
         EXPECT_NE(object->getMarker1(), nullptr);
     }
+}
+
+TEST_F(JointMarkerTest, AMarkerUnderTheLevelJointsPlayerZero)
+{
+    auto* level = new LevelInfo(smgr()->getRootSceneNode(), smgr(), 50);
+    level->drop();
+    marker(level, 10, core::vector3df(0, 0, 0));
+    PhysicsObject* player = box(1, core::vector3df(0, 0, 0));
+    PhysicsObject* other = box(2, core::vector3df(5, 0, 0));
+    physicsGameplayHooks().firstPlayer = [player] { return static_cast<SceneObject*>(player); };
+    JointObject* object = joint([](io::IAttributes* a) {
+        a->addString("ObjectID1", "10");
+        a->addString("ObjectID2", "2");
+    });
+    object->OnAnimate(0);
+    physicsGameplayHooks().firstPlayer = nullptr;
+    EXPECT_EQ(object->getObject1(), player);
+    EXPECT_EQ(object->getObject2(), other);
+    ASSERT_NE(object->getJoint(), nullptr);
 }
 
 TEST_F(JointMarkerTest, AMarkerThatGoesLeavesTheJointWithoutIt)

@@ -2,6 +2,8 @@
 // the fade of the physics objects between a camera and the player.
 #include "app/Game.h"
 #include "camera/CameraServices.h"
+#include "core/RunState.h"
+#include "gameplay/PlayerObject.h"
 #include "gui/ScreenManager.h"
 #include "levels/LevelInfo.h"
 #include "physics/PhysicsObject.h"
@@ -9,9 +11,18 @@
 
 void Game::connectCameraServices()
 {
-    // Players, dialogue and cutscenes answer "none" until they exist; the free camera is a
-    // developer tool.
+    // Dialogue answers "none" until it exists; the free camera is a developer tool.
     CameraServices& cameras = cameraServices();
+    // The players of the run; the first-person look slows by the player's scope factor. No
+    // conversation turns the view yet, so the focus value stays 0.
+    cameras.getPlayer = [](int index) -> SceneObject* {
+        return index < 0 ? nullptr : runState().getPlayer(static_cast<irr::u32>(index));
+    };
+    cameras.getPlayerFocusValue = [](int) { return 0.0f; };
+    cameras.getPlayerLookMultiplier = [](int index) {
+        PlayerObject* player = index < 0 ? nullptr : runState().getPlayer(static_cast<irr::u32>(index));
+        return player ? player->getScopeFactor() : 1.0f;
+    };
     cameras.isGameBlocked = [this] { return isGameBlocked(); };
     cameras.isCutscenePlaying = [this] { return m_screenManager && m_screenManager->isCutscenePlaying(); };
     cameras.isLevelChanging = [this] { return isChangingLevel(); };

@@ -1,6 +1,9 @@
-// The input devices' look at the scene: which object a finger on the screen points at.
+// The input devices' look at the game: player 0's say on each action, and which object a finger
+// on the screen points at.
 #include "app/Game.h"
 #include "app/wiring/Wiring.h"
+#include "core/RunState.h"
+#include "gameplay/PlayerObject.h"
 #include "input/InputManager.h"
 #include "input/devices/TouchDevice.h"
 #include "scene/ObjectReference.h"
@@ -13,7 +16,14 @@
 void connectInputWiring(Game& game)
 {
     InputManager* input = game.getInputManager();
-    TouchDevice* touch = input ? input->getTouch() : nullptr;
+    if (!input)
+        return;
+    // Player 0 has the first say on every action of the maps; without a player all may act.
+    input->getContextQueries().isPlayerActionAllowed = [](irr::s32 action) {
+        PlayerObject* player = runState().getPlayer(0);
+        return !player || player->isActionAllowed(action);
+    };
+    TouchDevice* touch = input->getTouch();
     if (!touch)
         return;
     // A binding names an object by its id, or by the id of an object inside a class instance:

@@ -5,9 +5,12 @@
 #include "app/ManagerFactory.h"
 #include "app/wiring/Wiring.h"
 #include "content/scene/DefinitionCache.h"
+#include "core/RunState.h"
 #include "core/Settings.h"
 #include "core/log/LogManager.h"
+#include "gameplay/PlayerObject.h"
 #include "gui/ScreenManager.h"
+#include "input/InputManager.h"
 #include "levels/CreatureList.h"
 #include "levels/LevelInfo.h"
 #include "levels/LevelManager.h"
@@ -40,7 +43,18 @@ void Game::connectLevelHooks()
         if (m_screenManager)
             m_screenManager->renderLoadingFrame();
     };
-    hooks.isPlayerSavable = [this] { return runState().runtimeActive && !isChangingLevel(); };
+    // Player 0 answers whether a queued save may be written now, and where a checkpoint puts
+    // it back.
+    hooks.isPlayerSavable = [] { return runState().getPlayer(0) && isPlayerIdleForSave(); };
+    hooks.getPlayerPose = [](irr::core::vector3df& position, irr::core::vector3df& rotation, irr::s32& id) {
+        PlayerObject* player = runState().getPlayer(0);
+        if (!player)
+            return false;
+        position = player->getAbsolutePosition();
+        rotation = player->getAbsoluteTransformation().getRotationDegrees();
+        id = player->getID();
+        return true;
+    };
     hooks.setShadowQuality = [this](int size) {
         if (m_effectHandler)
             m_effectHandler->setShadowQuality(size);
@@ -57,6 +71,15 @@ void Game::connectLevelHooks()
     hooks.playSound = [this](int soundId) {
         if (m_soundManager)
             m_soundManager->playSound(soundId);
+    };
+    // Being caught ducks the music and shakes the pads.
+    hooks.setMusicDuckLevel = [this](float level, bool immediate) {
+        if (m_soundManager)
+            m_soundManager->setMusicDuckLevel(level, immediate);
+    };
+    hooks.rumble = [this](float left, float right, float seconds) {
+        if (m_inputManager)
+            m_inputManager->setRumble(left, right, seconds, 0.0f);
     };
     hooks.restartMusic = [this] {
         if (m_soundManager)

@@ -1,8 +1,10 @@
 // The physics' services that look at the shaders and at the physics objects' own settings.
 #include "app/Game.h"
 #include "app/wiring/Wiring.h"
+#include "animators/AnimatorUtils.h"
 #include "characters/CharacterObject.h"
 #include "core/RunState.h"
+#include "gameplay/PlayerObject.h"
 #include "physics/PhysicsSoundHooks.h"
 #include "physics/PhysicsObject.h"
 #include "physics/PhysicsObjectLook.h"
@@ -52,6 +54,11 @@ void connectCharacterPhysics()
         static TagRef slideOff("SlideOff");
         return physicsObject->isPoseChanged() || physicsObject->hasAttachment()
                || physicsObject->hasTag(slideOff.get("SlideOff"));
+    };
+    // Player 0, and whether an enabled animator carries it (its height rule then waits).
+    physicsGameplayHooks().firstPlayer = []() -> SceneObject* { return runState().getPlayer(0); };
+    physicsGameplayHooks().playerMovedByAnimator = [](SceneObject* player) {
+        return player && hasTransformAnimator(player, true);
     };
     physicsGameplayHooks().groundMaterial = [](SceneObject* object) {
         auto* character = dynamic_cast<CharacterObject*>(object);

@@ -55,3 +55,7 @@ void disconnectCharacterBehaviorWiring();
 // What voices ask of the level: characters by name, triggers, player 0, the developer's time
 // scale, the menus and the dialogue display. Shutdown empties the sound services whole.
 void connectSoundWiring(Game& game);
+
+// The player's services: the HUD, dialogue, feeding, journal and decal answers it asks for.
+void connectGameplayWiring(Game& game);
+void disconnectGameplayWiring();
