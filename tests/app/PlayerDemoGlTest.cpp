@@ -38,10 +38,13 @@ protected:
             return;
         // The player has linked its prefab (second tick) and stands on the meadow.
         ASSERT_TRUE(stepUntil([] { return player() && player()->hasLinkedPrefab(); }, 5.0)) << "player 0 is built";
+        // The cursor rests at the middle of the window: moved later, it would turn the view.
+        moveCursor(centre());
         seconds(1.0);
     }
 
     static PlayerObject* player() { return runState().getPlayer(0); }
+    core::position2di centre() const { return core::position2di(m_width / 2, m_height / 2); }
     static CameraObject* playerCamera() { return named<CameraObject>("PlayerCamera"); }
 
     // Turns the player's view towards the point; the first-person camera keeps looking that way.
@@ -121,7 +124,9 @@ TEST_F(PlayerDemoGlTest, ThePlayerWalksInFirstPersonAndItsCameraFollows)
         << "the camera followed";
 
     // The meadow from the player's eyes, for a look: PLAYER_DEMO_FRAME names the picture.
-    lookAt(named("Tower")->getAbsolutePosition() + core::vector3df(-8, -10, 6));
+    standAt(core::vector3df(-6, 0, -16));
+    seconds(0.3);
+    lookAt(core::vector3df(8, -1, -2));
     seconds(0.5);
     video::IImage* picture = shot("PLAYER_DEMO_FRAME");
     ASSERT_NE(picture, nullptr);
@@ -252,15 +257,15 @@ TEST_F(PlayerDemoGlTest, ACrateDragsWhileNodePickIsHeld)
 
     // Four units south of the crate, looking at it: it is under the crosshair.
     standAt(core::vector3df(rest.X, 0.0f, rest.Z - 4.0f));
-    seconds(0.3);
+    seconds(1.0);
     lookAt(rest);
-    steps(3);
+    // The view turns there smoothly.
+    seconds(1.0);
     EXPECT_TRUE(me->isActionAllowed(InputActionMap::NODE_PICK)) << "the player lets the picker act";
     EXPECT_EQ(picker->getHoveredObject(), crate);
 
     // The left button held: grabbed; looking up lifts it.
-    moveCursor(core::position2di(m_width / 2, m_height / 2));
-    postMouse(EMIE_LMOUSE_PRESSED_DOWN, core::position2di(m_width / 2, m_height / 2));
+    postMouse(EMIE_LMOUSE_PRESSED_DOWN, centre());
     steps(3);
     ASSERT_EQ(picker->getGrabbedObject(), crate);
     for (int i = 0; i < 30; ++i) {
@@ -275,7 +280,7 @@ TEST_F(PlayerDemoGlTest, ACrateDragsWhileNodePickIsHeld)
     EXPECT_EQ(picker->getGrabbedObject(), crate);
 
     // Let go: it drops back to the meadow.
-    postMouse(EMIE_LMOUSE_LEFT_UP, core::position2di(m_width / 2, m_height / 2));
+    postMouse(EMIE_LMOUSE_LEFT_UP, centre());
     seconds(2.0);
     EXPECT_EQ(picker->getGrabbedObject(), nullptr);
     EXPECT_NEAR(crate->getAbsolutePosition().Y, rest.Y, 0.2f);
