@@ -14,7 +14,6 @@
 #include "animators/FloatTween.h"
 #include "characters/CharacterObject.h"
 #include "characters/CharacterStates.h"
-#include "levels/SaveManager.h"
 #include "scene/ObjectReference.h"
 #include "scene/SceneObjectHandle.h"
 #include "scene/Tags.h"
@@ -28,11 +27,13 @@
 #include <vector>
 
 class ClassObject;
-class Definition;
+class OwnerLinkList;
+struct Definition;
 class InputActionMap;
 class ParentToObjectAnimator;
 class PrecompiledExpression;
 class RotateTowardsAnimator;
+class Action;
 class AttachToMeshBoneAnimator;
 class ToolSystem;
 struct RumbleRequest;
@@ -176,7 +177,11 @@ public:
     irr::video::ITexture* getToolSlotIcon(irr::s32 toolIndex) const;
     const wchar_t* getToolName(irr::s32 toolIndex) const;
     void collectWaterSurfaces();
-    void addEndLevelAction(SceneObject* action);
+    // An End Level action of the level (kept while its owner lives).
+    void addEndLevelAction(Action* action);
+    std::size_t getQuestHintCount() const { return m_questHints.size(); }
+    // Null once the action's owner is gone.
+    Action* getQuestHintAction(std::size_t index) const;
     void requestJournalPage(const char* definitionPath);
     void setUiSoundPlaying(bool playing);
     // Closes the scope so that another screen can open (the scope comes with a later step).
@@ -198,6 +203,11 @@ public:
     // Setters of the getter-only attributes: writing them changes nothing.
     void ignoreBoolWrite(bool) {}
     float getCameraShakeTimer() const { return m_cameraShakeTimer; }
+
+    // The prefab object with that id (type filter 0: any), looked up from the player.
+    SceneObject* findPrefabObject(irr::s32 id, irr::s32 typeFilter);
+    // The class object the player stands in (its prefab), or null.
+    ClassObject* getPlayerClass() const;
 
     // ---- state other parts and tests read ----
     InputActionMap* getActionMap() const { return m_actionMap; }
@@ -223,7 +233,7 @@ public:
     ClassObject* getSelectedTool() const;
     // The selected tool's system, null when the tool class is gone.
     ToolSystem* getSelectedToolSystem() const;
-    bool areHandlersRegistered() const { return m_handlersRegistered; }
+    bool areHandlersRegistered() const { return m_handlerLinks != nullptr; }
     irr::s32 getInventoryLimit() const { return m_inventoryLimit; }
     const irr::core::stringc& getSelectedToolPath() const { return m_selectedToolPath; }
     const irr::core::stringc& getSelectedLurePath() const { return m_selectedLurePath; }
@@ -234,7 +244,6 @@ public:
     const ObjectReference& getResidentReference() const { return m_residentReference; }
     irr::s32 getActionIndex(irr::s32 slot) const;
     irr::s32 getLureFireAction() const { return m_lureFireAction; }
-    const std::vector<SceneObjectHandle>& getQuestHintActions() const { return m_questHints; }
     const std::vector<SceneObjectHandle>& getWaterSurfaces() const { return m_waterSurfaces; }
     const std::vector<SceneObjectHandle>& getToolClasses() const { return m_toolClasses; }
     bool isBurning() const { return m_burning; }
@@ -289,6 +298,11 @@ protected:
     void lookUpActions();
     void readSavedChoices();
     void buildTagTexts();
+    // The save slot's side (kept apart: the save categories and the class variables' share names).
+    void claimPack();
+    void markDefinitionScanned();
+    void writeSavedChoices(const char* toolPath);
+    void connectInventoryHandler(OwnerLinkList* links);
 
     // Event handlers.
     void onBeforeUnload();
@@ -338,7 +352,12 @@ protected:
     // "@1000.700" and "@1000.35" through the camera, then prefab children 700 and 35.
     SceneObjectHandle m_triggerEventObjects[4];
     std::vector<SceneObjectHandle> m_toolClasses;
-    std::vector<SceneObjectHandle> m_questHints;
+    struct QuestHint
+    {
+        SceneObjectHandle owner;
+        Action* action = nullptr;
+    };
+    std::vector<QuestHint> m_questHints;
 
     // ---- input action indices ----
     irr::s32 m_selectedLureSlot = 0;
@@ -389,12 +408,18 @@ protected:
     irr::core::array<irr::core::stringc> m_lurePreviewPaths;
     irr::core::array<irr::video::ITexture*> m_lureHudIcons;
     irr::core::array<irr::video::SColor> m_lureColors;
-    std::vector<SaveAttributeName> m_lureSaveNames;
 
     // ---- pack, saved selections and HUD ----
     irr::s32 m_currentLureCount = 0;
     irr::s32 m_pendingUiRequest = -1;
-    SaveAttributeName m_packLimitKey{"InventoryLimit"};
+    // The pack-limit key ("InventoryLimit") and the lure slots' save names, as the save slot
+    // knows them.
+    struct SaveKeys;
+    struct SaveKeysDeleter
+    {
+        void operator()(SaveKeys* keys) const;
+    };
+    std::unique_ptr<SaveKeys, SaveKeysDeleter> m_saveKeys;
     std::vector<SceneObjectHandle> m_waterSurfaces;
     irr::io::IAttributes* m_packSnapshot = nullptr; // a reference held
     irr::s32 m_lastCreatureCount = 0;
@@ -449,8 +474,9 @@ protected:
     std::unique_ptr<PrecompiledExpression> m_shelterExpression;
     TagRef m_onFireTag{"OnFire"}, m_frozenTag{"Frozen"}, m_stickableTag{"Stickable"};
 
-    // Handlers are removed whenever they were added, whatever the runtime flag says by then.
-    bool m_handlersRegistered = false;
+    // The six event handlers, removed whenever they were added (whatever the runtime flag says
+    // by then), and by an owner Event that goes first.
+    std::unique_ptr<OwnerLinkList> m_handlerLinks;
 };
 
 // Player 0 when it is a player (type 2027 or derived), else null.
