@@ -1,0 +1,198 @@
+// Any bytes as a level with the player in it (directly or through its prefab class file), with
+// the player's definition beside it, loaded by the level manager through the game's factories
+// over real Bullet, run for a few ticks and unloaded: whatever multipliers, heights, ids,
+// colours, colour paths or prefab children they give the player, nothing crashes, hangs or
+// leaks, and no freed player stays player 0.
+//
+// The input is the level file, optionally followed by further files, each introduced by a line
+// "<!--@ Content/...path -->"; "Content/Definitions/Player.xml" is the player's definition and
+// "Content/Classes/..." a prefab the level names. The files are written into a private folder
+// that the target works in, so that the definition cache and the class loader read them as the
+// game reads its own.
+#include "LevelFuzzSupport.h"
+#include "PhysicsFuzzSupport.h"
+
+#include "animators/AnimatorTypes.h"
+#include "camera/CameraObject.h"
+#include "characters/CharacterObject.h"
+#include "core/RunState.h"
+#include "core/Timer.h"
+#include "gameplay/GameplayTypes.h"
+#include "gameplay/PlayerColors.h"
+#include "gameplay/PlayerObject.h"
+#include "levels/LevelManager.h"
+#include "navigation/NavMeshObject.h"
+#include "objects/ObjectTypes.h"
+#include "sound/SoundObject.h"
+#include "triggers/TriggerSystem.h"
+
+#include <ISceneManager.h>
+#include <IrrlichtDevice.h>
+
+#include <cctype>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+using namespace irr;
+
+namespace {
+
+constexpr const char* kLevelPath = "Content/Levels/PlayerFuzz.irr";
+constexpr const char* kFileMarker = "<!--@ ";
+constexpr std::size_t kMaxFiles = 8;
+
+fuzz::StepClock stepClock;
+Timer frameTimer(0.0f, L"FuzzFrame", stepClock);
+std::filesystem::path workFolder;
+std::unique_ptr<LevelManager> levels;
+
+void removeWorkFolder()
+{
+    std::error_code ignored;
+    if (!workFolder.empty())
+        std::filesystem::remove_all(workFolder, ignored);
+}
+
+// A file the input may write: under Content/, relative, of plain path characters, no "..".
+bool isWritablePath(const std::string& path)
+{
+    if (path.rfind("Content/", 0) != 0 || path.size() > 200 || path.find("..") != std::string::npos)
+        return false;
+    for (char c : path)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '/' || c == '_' || c == '-' || c == '.'))
+            return false;
+    return path.back() != '/';
+}
+
+void writeFile(const std::string& path, const std::string& bytes)
+{
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
+    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Splits the input at the marker lines and writes the level and each named file.
+void writeInputFiles(const std::string& bytes)
+{
+    std::error_code ignored;
+    std::filesystem::remove_all("Content", ignored);
+    std::size_t marker = bytes.find(kFileMarker);
+    writeFile(kLevelPath, bytes.substr(0, marker));
+    for (std::size_t files = 0; marker != std::string::npos && files < kMaxFiles; ++files) {
+        const std::size_t nameStart = marker + std::char_traits<char>::length(kFileMarker);
+        const std::size_t nameEnd = bytes.find(" -->", nameStart);
+        if (nameEnd == std::string::npos)
+            return;
+        const std::string path = bytes.substr(nameStart, nameEnd - nameStart);
+        std::size_t contentStart = nameEnd + 4;
+        if (contentStart < bytes.size() && bytes[contentStart] == '\n')
+            ++contentStart;
+        marker = bytes.find(kFileMarker, contentStart);
+        if (isWritablePath(path))
+            writeFile(path, bytes.substr(contentStart, marker == std::string::npos ? std::string::npos
+                                                                                    : marker - contentStart));
+    }
+}
+
+// One game tick as the game runs it: the pre-tick, the physics step with the characters but
+// the players after it, the running tick, the scene's animation (the player's own tick).
+void tick(scene::ISceneManager* smgr, std::int64_t milliseconds)
+{
+    stepClock.now += milliseconds;
+    frameTimer.update();
+    runState().preTick.fire();
+    fuzz::stepPhysics(static_cast<float>(milliseconds) / 1000.0f);
+    const std::vector<CharacterObject*> characters = CharacterObject::allCharacters();
+    for (CharacterObject* character : characters)
+        if (character->getTypeId() != SOT_PLAYER)
+            character->updateCharacter();
+    runState().runningTick.fire();
+    smgr->getRootSceneNode()->OnAnimate(static_cast<u32>(stepClock.now));
+    runState().viewRendered.fire();
+}
+
+// What the HUD, the cameras, the input and the tools ask of player 0 between ticks.
+void askThePlayer()
+{
+    PlayerObject* player = runState().getPlayer(0);
+    if (!player)
+        return;
+    for (s32 action = -1; action < 40; ++action)
+        (void)player->isActionAllowed(action);
+    (void)player->isFreeToInteract();
+    (void)player->getEyePosition();
+    (void)player->isInFront(core::vector3df(1.0f, 0.0f, 1.0f));
+    (void)player->getWalkSpeed();
+    (void)player->getScopeOpenDelay();
+    (void)player->getHeldToolIndex();
+    (void)player->getToolName(0);
+    (void)player->hasSeveralLures();
+    player->setUiSoundPlaying(true);
+    player->setUiSoundPlaying(false);
+    for (int index = -1; index < 12; ++index) {
+        (void)getPlayerColor(index);
+        (void)getPlayerColorPath(index);
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    char folder[] = "/tmp/player_level_XXXXXX";
+    if (!mkdtemp(folder) || chdir(folder) != 0)
+        std::abort();
+    workFolder = folder;
+    std::atexit(removeWorkFolder);
+
+    fuzz::levelDevice();
+    registerStandardAnimatorTypes();
+    fuzz::levelPhysics();
+    registerTriggerTypes();
+    registerSoundTypes();
+    registerCameraTypes();
+    registerNavigationTypes();
+    registerCharacterTypes();
+    registerObjectTypes();
+    registerGameplayTypes();
+    runState().gameTimer = &frameTimer;
+    levels = std::make_unique<LevelManager>();
+    levels->init();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size > (1u << 20))
+        return 0;
+    scene::ISceneManager* smgr = fuzz::levelDevice()->getSceneManager();
+    writeInputFiles(std::string(reinterpret_cast<const char*>(data), size));
+    runState().runtimeActive = true;
+    levels->loadLevel(kLevelPath, false, false, true);
+    // A long frame, a few ordinary ones (the player links its prefab at the second) and one of
+    // nothing.
+    for (std::int64_t step : {200, 16, 16, 16, 0}) {
+        tick(smgr, step);
+        askThePlayer();
+    }
+    levels->unloadLevel(false);
+    if (runState().getPlayer(0))
+        std::abort(); // a player outlived its level
+    // Player 0 made and destroyed outside a level, as the editor and a clone do.
+    runState().runtimeActive = false;
+    levels->loadLevel(kLevelPath, false, false, true);
+    tick(smgr, 16);
+    levels->unloadLevel(false);
+    clearPlayerColors();
+    fuzz::resetScene(smgr);
+    // Bodies and controllers released while a step ran go now.
+    fuzz::stepPhysics(0.0f);
+    return 0;
+}
