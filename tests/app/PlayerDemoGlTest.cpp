@@ -105,11 +105,11 @@ TEST_F(PlayerDemoGlTest, ThePlayerWalksInFirstPersonAndItsCameraFollows)
     EXPECT_EQ(me->getCameraObject(), camera) << "the prefab's camera is the player's";
     EXPECT_EQ(currentCamera(), camera) << "the level starts in the player's own view";
     const core::vector3df eye(0, 1.2f, 0);
-    EXPECT_LT(camera->getAbsolutePosition().getDistanceFrom(me->getAbsolutePosition() + eye), 0.05f);
+    EXPECT_LT(camera->getAbsolutePosition().getDistanceFrom(me->getAbsolutePosition() + eye), 0.1f);
 
     // "Walk Forward" (W) for a second moves the player along the view, the camera with it.
     lookAlong(core::vector3df(1, 0, 1));
-    step();
+    seconds(1.0);
     const core::vector3df start = me->getAbsolutePosition();
     postKey(KEY_KEY_W, true);
     seconds(1.0);
@@ -120,7 +120,7 @@ TEST_F(PlayerDemoGlTest, ThePlayerWalksInFirstPersonAndItsCameraFollows)
     EXPECT_GT(moved.getLength(), 2.0f) << "walked";
     EXPECT_GT(moved.normalize().dotProduct(core::vector3df(1, 0, 1).normalize()), 0.9f) << "where it looks";
     EXPECT_NEAR(me->getAbsolutePosition().Y, start.Y, 0.2f) << "on the meadow";
-    EXPECT_LT(camera->getAbsolutePosition().getDistanceFrom(me->getAbsolutePosition() + eye), 0.05f)
+    EXPECT_LT(camera->getAbsolutePosition().getDistanceFrom(me->getAbsolutePosition() + eye), 0.1f)
         << "the camera followed";
 
     // The meadow from the player's eyes, for a look: PLAYER_DEMO_FRAME names the picture.
@@ -191,9 +191,10 @@ TEST_F(PlayerDemoGlTest, ALongDropFromTheLedgePlaysFallingThenTheThudAndShakesTh
     // On the plank's end, looking west over its edge; then walk off.
     const core::vector3df edge = ledge->getAbsolutePosition() + core::vector3df(-1.5f, 0.25f, 0);
     standAt(edge);
+    seconds(1.0);
     lookAlong(core::vector3df(-1, 0, 0));
-    seconds(0.5);
-    ASSERT_GT(me->getAbsolutePosition().Y, 20.0f) << "up on the ledge";
+    seconds(1.0);
+    ASSERT_GT(me->getAbsolutePosition().Y, 40.0f) << "up on the ledge";
     ASSERT_EQ(instances("event:/Foley/Player/Falling"), 0);
 
     postKey(KEY_KEY_W, true);

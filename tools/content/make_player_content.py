@@ -48,7 +48,7 @@ LEVEL = "Content/Levels/PlayerDemo.irr"
 PLAYER_EXTENTS = (1.0, 3.2, 1.0)
 EYE_HEIGHT = 1.2
 # The tower's top, far enough above the meadow that a drop from it is a long fall.
-LEDGE_TOP = 24.0
+LEDGE_TOP = 45.0
 
 
 def head(name, ident, position=(0, 0, 0), rotation=(0, 0, 0), scale=(1, 1, 1), visible=True):
@@ -249,7 +249,7 @@ def stand_in(name, ident, position=(0, 0, 0)):
 
 def player_prefab():
     feet = -PLAYER_EXTENTS[1] / 2
-    camera = node("CameraObject", head("PlayerCamera", 1000) + [
+    camera = node("CameraObject", head("PlayerCamera", 1000, (0, EYE_HEIGHT, 0)) + [
         ("bool", "UseDefaultFOV", "true"), ("enum", "CameraMode", "Stationary"),
         ("enum", "CameraTargetMode", "First Person")])
     return [
@@ -265,13 +265,19 @@ def player_prefab():
             ("float", "SprintMultiplier", "2.000000"), ("float", "CrouchMultiplier", "0.500000"),
             ("float", "CrouchHeight", "2.500000")],
             children=[
-                # The landing shake moves this node; the camera hangs under it at the eyes.
-                node("SceneObject", head("ShakeNode", 3, (0, EYE_HEIGHT, 0)), children=[camera]),
                 # Where the arms, the second arms part and the hand go once tools come.
                 stand_in("ArmsAuxiliary", 10, (0, EYE_HEIGHT - 0.3, 0.4)),
                 stand_in("ArmsSecondary", 20, (0, EYE_HEIGHT - 0.3, 0.4)),
                 stand_in("HandModel", 130, (0.3, EYE_HEIGHT - 0.4, 0.6)),
             ]),
+        # The view: a node that follows the player's position but not its turn (the body turns
+        # to wherever the camera looks, so a camera turned with it would turn itself on), the
+        # shake node under it, which the landing shake moves, and the camera at the eyes.
+        node("SceneObject", head("EyeFollower", 2, (0, -feet, 0)),
+             animators=[[("string", "Type", "parentToObject"), ("bool", "Enabled", "true"),
+                         ("enum", "ParentAction", "Object"), ("string", "ParentObjectID", "1"),
+                         ("bool", "UseParentPosition", "true"), ("bool", "UseParentRotation", "false")]],
+             children=[node("SceneObject", head("ShakeNode", 3), children=[camera])]),
         # The arms rig: a character of its own without mesh, body or path, standing still.
         node("CharacterObject", head("ArmsRig", 30, (0, -feet + EYE_HEIGHT - 0.3, 0.4)) + [
             ("enum", "BoundType", "None"), ("enum", "StartState", "Stopped"),
