@@ -1,0 +1,490 @@
+#pragma once
+
+// The person at the keyboard or gamepad: a first-person character with a camera rig, an arms
+// rig in front of the camera, a body seen only in shadows, and the game's equipment (tools and
+// traps, lures fired from a sling, a scope, a journal, a hand net, a hookshot and the pack).
+// The factory makes it by type 2027; every new player makes itself player 0 of the run, and
+// its destructor clears player 0 when it still is. It replaces the parts of the character that
+// read input, turn the body and play the body's sounds.
+//
+// Objects of the level it points at across frames (prefab children, auxiliary nodes, tool
+// classes, the resident, the quest-hint actions) are held through handles, so a removed
+// object reads as missing instead of freed memory.
+
+#include "animators/FloatTween.h"
+#include "characters/CharacterObject.h"
+#include "characters/CharacterStates.h"
+#include "scene/ObjectReference.h"
+#include "scene/SceneObjectHandle.h"
+#include "scene/Tags.h"
+
+#include <SColor.h>
+#include <irrArray.h>
+#include <irrString.h>
+#include <vector3d.h>
+
+#include <memory>
+#include <vector>
+
+class ClassObject;
+class OwnerLinkList;
+struct Definition;
+class InputActionMap;
+class ParentToObjectAnimator;
+class PrecompiledExpression;
+class RotateTowardsAnimator;
+class Action;
+class AttachToMeshBoneAnimator;
+class ToolSystem;
+struct RumbleRequest;
+
+namespace irr::io {
+class IAttributes;
+}
+namespace irr::video {
+class ITexture;
+}
+
+// The action map's fixed action indices the player tests.
+enum PlayerAction : irr::s32
+{
+    PA_WALK_FORWARD = 12,
+    PA_WALK_BACKWARD = 13,
+    PA_WALK_RIGHT = 14,
+    PA_WALK_LEFT = 15,
+    PA_JUMP = 16,
+    PA_CROUCH = 17,
+    PA_SPRINT = 18,
+    PA_INTERACT = 19,
+    PA_INTERACT_SECONDARY = 20,
+    PA_FIRE_PRIMARY = 21,
+    PA_FIRE_SECONDARY = 22,
+};
+
+// The character state "Player Walking" as the player runs it.
+class PlayerObjectWalkingState : public PlayerWalkingState
+{
+public:
+    static PlayerObjectWalkingState* getInstance();
+
+protected:
+    PlayerObjectWalkingState() = default;
+};
+
+class PlayerObject : public CharacterObject
+{
+public:
+    // Prefab children and trigger ids the player looks up.
+    static constexpr irr::s32 kCameraObjectId = 1000;
+    static constexpr irr::s32 kShakeNodeId = 3;
+    static constexpr irr::s32 kHookshotRigId = 6017;
+    static constexpr irr::s32 kArmsRigId = 30;
+    static constexpr irr::s32 kArmsSecondaryId = 20;
+    static constexpr irr::s32 kArmsAuxiliaryId = 10;
+    static constexpr irr::s32 kHandModelId = 130;
+    static constexpr irr::s32 kTempObjectId = 700;
+    static constexpr irr::s32 kTempObjectSecondId = 35;
+    static constexpr irr::s32 kPauseSoundId = 10025;
+    static constexpr irr::s32 kUiSoundId = 10026;
+    static constexpr irr::s32 kResidentId = 7201;
+    static constexpr irr::s32 kLandingShakeAnimatorId = -144;
+    static constexpr const char* kPackPath = "Content/Definitions/Tools/Zorbpack.xml";
+    static constexpr const char* kDefinitionPath = "Content/Definitions/Player.xml";
+    static constexpr const char* kToolPreviewMesh = "Content/Models/Tools/SnapTrap/SnapTrapClosed.obj";
+    static constexpr const char* kShadowLegsMesh = "Content/Models/Blorvin/Player/LegsSh.x";
+    static constexpr const char* kShadowLegsAnimation = "Content/Models/Blorvin/Player/Legs.x";
+    static constexpr const char* kShadowArmsMesh = "Content/Models/Blorvin/Player/ArmsSh.x";
+    static constexpr const char* kShadowArmsJoint = "PlayerRig_Body_Spine_03SHJnt";
+    static constexpr const char* kFootprintTexture = "Content/Particles/Steps.dds";
+    static constexpr float kFootprintSize = 3.0f;
+
+    PlayerObject(irr::scene::ISceneNode* parent, irr::scene::ISceneManager* manager, irr::s32 id = -1,
+                 irr::s32 typeId = SOT_PLAYER);
+    ~PlayerObject() override;
+    PlayerObject(const PlayerObject&) = delete;
+    PlayerObject& operator=(const PlayerObject&) = delete;
+
+    // ---- base operations the player overrides, in slot order ----
+    void OnRegisterSceneNode() override;
+    void OnAnimate(irr::u32 timeMs) override;
+    void render() override;
+    irr::scene::ESCENE_NODE_TYPE getType() const override
+    {
+        return static_cast<irr::scene::ESCENE_NODE_TYPE>(SOT_PLAYER);
+    }
+    irr::scene::ISceneNode* clone(irr::scene::ISceneNode* newParent = 0,
+                                  irr::scene::ISceneManager* newManager = 0) override;
+    void onLevelLoaded() override;
+    const PropertyTable& getPropertyTable() const override { return properties(); }
+    static const PropertyTable& properties();
+    void onTagAdded(irr::s32 tagId) override;
+    void applyForce(const irr::core::vector3df& force, const irr::core::vector3df& torque, int forceMode = 0,
+                    int torqueMode = 0, bool persistent = false, bool liftLimit = false) override;
+    // The player's per-tick logic (the least tick until the full one lands).
+    void updateCharacter() override;
+    void teleport(const irr::core::vector3df& position) override;
+    void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options = 0) override;
+
+    // ---- the character's operations the player overrides (movement, sounds, feedback) ----
+    float getWalkSpeed() const override;
+    void playLandingSound() override;
+    snd::EventInstance playSurfaceSound(const irr::c8* soundName, const irr::core::vector3df& position,
+                                        bool withMaterial) override;
+    float getWalkForwardInput() override;
+    float getWalkBackwardInput() override;
+    float getForwardInput() override;
+    float getSideInput() override;
+    irr::core::vector3df getForwardDirection() override;
+    void playFootstepSound(irr::s32 foot, const irr::core::vector3df& position,
+                           const irr::core::vector3df& groundNormal, bool force) override;
+    void onLanded() override;
+    void updateNavObstacle(bool add) override;
+    // The body faces camera 0's flat forward direction (nothing while the camera object looks
+    // at the object 1011).
+    void turnStep() override;
+    // The player's own addition: the unit X axis of its absolute rotation.
+    virtual irr::core::vector3df getRightDirection();
+
+    // ---- movement, falling and landing ----
+    void updateFall();
+    void endFall();
+    // Renewed to 1 s at each render registration while "Jump" is not allowed or the game is
+    // held; counted down by the frame delta while the runtime runs.
+    void renewJumpLockout();
+    void countDownJumpLockout(float frameDelta);
+    // Strength clamped to 0..2: a rumble and camera 0's shake timers.
+    void shakeCamera(float strength, bool markShaken);
+    void rumble(float left, float right, float duration, float fade = 0.0f);
+    void queueRumble(const RumbleRequest* request);
+    // The landing shake's progress step (t from 0 to 1).
+    void applyLandingShake(float progress);
+
+    // ---- action gating ----
+    bool isActionAllowed(irr::s32 action);
+    bool isFreeToInteract();
+    bool hasSeveralLures() const;
+
+    // ---- queries for other parts ----
+    irr::core::vector3df getEyePosition() const;
+    bool isInFront(const irr::core::vector3df& point);
+    float getHookshotCharge() const { return m_hookshotCharge; }
+    float getScopeOpenDelay();
+    irr::s32 getHeldToolIndex() const;
+    irr::s32 getHeldToolType() const;
+    float getHeldToolBreakProgress() const;
+    bool isHeldToolInHand() const;
+    bool isToolHeldAt(irr::s32 toolIndex) const;
+    irr::video::ITexture* getToolSlotIcon(irr::s32 toolIndex) const;
+    const wchar_t* getToolName(irr::s32 toolIndex) const;
+    void collectWaterSurfaces();
+    // An End Level action of the level (kept while its owner lives).
+    void addEndLevelAction(Action* action);
+    std::size_t getQuestHintCount() const { return m_questHints.size(); }
+    // Null once the action's owner is gone.
+    Action* getQuestHintAction(std::size_t index) const;
+    void requestJournalPage(const char* definitionPath);
+    void setUiSoundPlaying(bool playing);
+    // Closes the scope so that another screen can open (the scope comes with a later step).
+    void requestScopeClose() {}
+    // The camera shake timer attribute's setter: camera 0's two shake timers.
+    void setCameraShakeTimer(float seconds);
+
+    // ---- attribute accessors ----
+    float getSprintMultiplier() const { return m_sprintMultiplier; }
+    void setSprintMultiplier(float value);
+    float getCrouchMultiplier() const { return m_crouchMultiplier; }
+    void setCrouchMultiplier(float value);
+    float getCrouchHeight() const { return m_crouchHeight; }
+    void setCrouchHeight(float value);
+    bool isScopeOpen() const { return m_scopeFactor != 1.0f; }
+    bool isFeedingOpen() const;
+    bool isOccupied() const;
+    bool isPickupItemInRange() const;
+    // Setters of the getter-only attributes: writing them changes nothing.
+    void ignoreBoolWrite(bool) {}
+    float getCameraShakeTimer() const { return m_cameraShakeTimer; }
+
+    // The prefab object with that id (type filter 0: any), looked up from the player.
+    SceneObject* findPrefabObject(irr::s32 id, irr::s32 typeFilter);
+    // The class object the player stands in (its prefab), or null.
+    ClassObject* getPlayerClass() const;
+
+    // ---- state other parts and tests read ----
+    InputActionMap* getActionMap() const { return m_actionMap; }
+    SceneObject* getCameraObject() const { return m_cameraObject.get(); }
+    SceneObject* getShakeNode() const { return m_shakeNode.get(); }
+    irr::scene::ISceneNode* getIgnoreNode() const { return m_ignoreNode; }
+    SceneObject* getRaycastNode() const { return m_raycastNode.get(); }
+    SceneObject* getRaycastOffset() const { return m_raycastOffset.get(); }
+    SceneObject* getPlacementPreview() const { return m_placementPreview.get(); }
+    SceneObject* getThrownToolVisual() const { return m_thrownToolVisual.get(); }
+    SceneObject* getHeldObjectModel() const { return m_heldObjectModel.get(); }
+    SceneObject* getShadowLegs() const { return m_shadowLegs.get(); }
+    SceneObject* getShadowArms() const { return m_shadowArms.get(); }
+    SceneObject* getArmsRig() const { return m_armsRig.get(); }
+    SceneObject* getArmsSecondary() const { return m_armsSecondary.get(); }
+    SceneObject* getArmsAuxiliary() const { return m_armsAuxiliary.get(); }
+    SceneObject* getHandModel() const { return m_handModel.get(); }
+    SceneObject* getHookshotRig() const { return m_hookshotRig.get(); }
+    ParentToObjectAnimator* getAimFollower() const { return m_aimFollower; }
+    RotateTowardsAnimator* getAimRotator() const { return m_aimRotator; }
+    ClassObject* getToolManagerClass() const;
+    ClassObject* getScopeClass() const;
+    ClassObject* getSelectedTool() const;
+    // The selected tool's system, null when the tool class is gone.
+    ToolSystem* getSelectedToolSystem() const;
+    bool areHandlersRegistered() const { return m_handlerLinks != nullptr; }
+    irr::s32 getInventoryLimit() const { return m_inventoryLimit; }
+    const irr::core::stringc& getSelectedToolPath() const { return m_selectedToolPath; }
+    const irr::core::stringc& getSelectedLurePath() const { return m_selectedLurePath; }
+    const irr::core::stringc& getToolPreviewAttributeName() const { return m_toolPreviewAttribute; }
+    const irr::core::stringc& getNoAttachTagText() const { return m_noAttachTags; }
+    const irr::core::stringc& getPlacementTagText() const { return m_placementTags; }
+    const irr::core::stringc& getJournalPageRequest() const { return m_journalPageRequest; }
+    const ObjectReference& getResidentReference() const { return m_residentReference; }
+    irr::s32 getActionIndex(irr::s32 slot) const;
+    irr::s32 getLureFireAction() const { return m_lureFireAction; }
+    const std::vector<SceneObjectHandle>& getWaterSurfaces() const { return m_waterSurfaces; }
+    const std::vector<SceneObjectHandle>& getToolClasses() const { return m_toolClasses; }
+    bool isBurning() const { return m_burning; }
+    bool isFrozen() const { return m_frozen; }
+    bool isPushedThisTick() const { return m_pushedThisTick; }
+    bool isCameraActionBlocked() const { return m_cameraActionBlock; }
+    bool isRumbleBlocked() const { return m_rumbleBlocked; }
+    bool isTestLevel() const { return m_testLevel; }
+    bool isFinalBattle() const { return m_finalBattle; }
+    bool isLongFall() const { return m_longFall; }
+    bool hasPassedFirstTick() const { return m_firstTickLatches[0]; }
+    bool hasLinkedPrefab() const { return m_firstTickLatches[1]; }
+    float getJumpLockout() const { return m_jumpLockout; }
+    void setJumpLockout(float seconds) { m_jumpLockout = seconds; }
+    float getSpeedMultiplier() const { return m_speedMultiplier; }
+    void setSpeedMultiplier(float value) { m_speedMultiplier = value; }
+    float getScopeFactor() const { return m_scopeFactor; }
+    void setScopeFactor(float value) { m_scopeFactor = value; }
+    irr::s32 getArmsState() const { return m_armsState; }
+    irr::s32 getFootstepCount() const { return m_footstepCounter; }
+
+    // Action-map slots of getActionIndex, in the order of the looked-up names.
+    enum ActionSlot : irr::s32
+    {
+        AS_THROW_LURE = 0,
+        AS_TOOL_SELECT,
+        AS_TOOL_INTERACT,
+        AS_LURE_SELECT,
+        AS_LURE_INTERACT,
+        AS_CANCEL,
+        AS_HOOKSHOT,
+        AS_SCOPE,
+        AS_FIRE_SCOPE,
+        AS_JOURNAL,
+        AS_TRAP_OFF,
+        AS_TRAP_1,
+        AS_TRAP_6 = AS_TRAP_1 + 5,
+        AS_COUNT
+    };
+    // The names looked up, by slot.
+    static const char* const kActionNames[AS_COUNT];
+    // Old level-file lure paths and the definition paths they became.
+    static irr::core::stringc upgradeLurePath(const irr::core::stringc& saved);
+
+protected:
+    // Children of the player's prefab, looked up at the second tick.
+    void linkPrefabChildren();
+    void refreshTagFlags();
+    void registerHandlers();
+    void unregisterHandlers();
+    void createAuxiliaryNodes();
+    void lookUpActions();
+    void readSavedChoices();
+    void buildTagTexts();
+    // The save slot's side (kept apart: the save categories and the class variables' share names).
+    void claimPack();
+    void markDefinitionScanned();
+    void writeSavedChoices(const char* toolPath);
+    void connectInventoryHandler(OwnerLinkList* links);
+
+    // Event handlers.
+    void onBeforeUnload();
+    void onRunningTick();
+    void onViewRendered();
+    void onInventoryChanged(const char* item, int delta, int count, int previous);
+    void onGamePaused();
+    void onGameResumed();
+
+    // Logs an attribute value refused (object and attribute named).
+    void logRefusedValue(const char* attribute, float value) const;
+
+    // ---- input and auxiliary nodes ----
+    InputActionMap* m_actionMap = nullptr;
+    SceneObjectHandle m_cameraObject;
+    SceneObjectHandle m_shakeNode;
+    irr::scene::ISceneNode* m_ignoreNode = nullptr; // a reference held
+    SceneObjectHandle m_raycastNode;
+    SceneObjectHandle m_raycastOffset;
+    ParentToObjectAnimator* m_aimFollower = nullptr; // a reference held
+    irr::core::stringc m_placementTags;
+    irr::core::stringc m_noAttachTags;
+    RotateTowardsAnimator* m_aimRotator = nullptr; // a reference held
+    SceneObjectHandle m_toolManagerClass;
+    SceneObjectHandle m_fallbackToolManagerClass;
+    SceneObjectHandle m_lureSystemClass;
+    SceneObjectHandle m_scopeClass;
+    SceneObjectHandle m_selectedTool;
+    SceneObjectHandle m_previousTool;
+    SceneObjectHandle m_hookshotRig;
+    // Systems of the selected and previous tools: valid while those classes live.
+    ToolSystem* m_selectedToolSystem = nullptr;
+    ToolSystem* m_previousToolSystem = nullptr;
+    SceneObjectHandle m_armsRig;
+    SceneObjectHandle m_armsSecondary;
+    SceneObjectHandle m_armsAuxiliary;
+    SceneObjectHandle m_placementPreview;
+    SceneObjectHandle m_thrownToolVisual;
+    SceneObjectHandle m_heldObjectModel;
+    SceneObjectHandle m_handModel;
+    SceneObjectHandle m_shadowLegs;
+    SceneObjectHandle m_shadowArms;
+    SceneObjectHandle m_shadowArmsHolders[2];
+    AttachToMeshBoneAnimator* m_shadowArmsAttach = nullptr; // owned by the first holder
+    SceneObjectHandle m_nearestResident;
+    irr::core::stringw m_nearestResidentName;
+    // "@1000.700" and "@1000.35" through the camera, then prefab children 700 and 35.
+    SceneObjectHandle m_triggerEventObjects[4];
+    std::vector<SceneObjectHandle> m_toolClasses;
+    struct QuestHint
+    {
+        SceneObjectHandle owner;
+        Action* action = nullptr;
+    };
+    std::vector<QuestHint> m_questHints;
+
+    // ---- input action indices ----
+    irr::s32 m_selectedLureSlot = 0;
+    irr::s32 m_lureFireAction = -1;
+    irr::s32 m_actions[AS_COUNT];
+
+    // ---- flags, arcs and timers of play ----
+    bool m_trapControlLatch = false;
+    bool m_slingPullLatch = false;
+    bool m_grappling = false;
+    bool m_nearResident = false;
+    bool m_notNearResident = false;
+    bool m_crosshairOnPickup = false;
+    bool m_muteFoley = false;
+    bool m_cameraActionBlock = false;
+    float m_lastProbeTime = 0.0f;
+    bool m_longFall = false;
+    bool m_isUnderShelter = false;
+    bool m_isUnderwater = false;
+    bool m_netTargetInRange = false;
+    bool m_noMajorCelebration = true;
+    SceneObjectHandle m_toolInFlight;
+    irr::core::vector3df m_deployArc[6];
+    SceneObjectHandle m_toolBeingCollected;
+    irr::core::vector3df m_pickupArc[4];
+    SceneObjectHandle m_lureBeingCollected;
+    FloatTween m_shelterProbe;
+    float m_roofDistance = -1.0f;
+    FloatTween m_questCheckTimer;
+    irr::s32 m_footstepCounter = 0;
+    float m_sprintMultiplier = 2.0f;
+    float m_crouchMultiplier = 0.5f;
+    float m_heightFactor = 1.0f;
+    float m_smoothedHeightFactor = 1.0f;
+    float m_crouchTarget = 0.0f;
+    float m_speedMultiplier = 1.0f;
+    float m_sprintDecay = 1.0f;
+    float m_scopeFactor = 1.0f;
+    float m_crouchHeight = 2.5f;
+    float m_hookshotCharge = 1.0f;
+
+    // ---- lure slots (rebuilt at every level load) ----
+    irr::core::array<irr::core::stringc> m_lurePaths;
+    irr::core::array<Definition*> m_lureDefinitions;
+    irr::core::array<irr::s32> m_lureCounts;
+    irr::core::array<irr::s32> m_lureUnlocked;
+    irr::core::array<irr::core::stringc> m_lureCountVariables;
+    irr::core::array<irr::core::stringc> m_lurePreviewPaths;
+    irr::core::array<irr::video::ITexture*> m_lureHudIcons;
+    irr::core::array<irr::video::SColor> m_lureColors;
+
+    // ---- pack, saved selections and HUD ----
+    irr::s32 m_currentLureCount = 0;
+    irr::s32 m_pendingUiRequest = -1;
+    // The pack-limit key ("InventoryLimit") and the lure slots' save names, as the save slot
+    // knows them.
+    struct SaveKeys;
+    struct SaveKeysDeleter
+    {
+        void operator()(SaveKeys* keys) const;
+    };
+    std::unique_ptr<SaveKeys, SaveKeysDeleter> m_saveKeys;
+    std::vector<SceneObjectHandle> m_waterSurfaces;
+    irr::io::IAttributes* m_packSnapshot = nullptr; // a reference held
+    irr::s32 m_lastCreatureCount = 0;
+    irr::s32 m_inventoryLimit = 6;
+    irr::core::stringc m_selectedToolPath;
+    irr::core::stringc m_selectedLurePath;
+    irr::core::stringc m_toolPreviewAttribute = "ToolPreviewPath";
+    ObjectReference m_selectedToolReference;
+    ObjectReference m_residentReference;
+    float m_placementTime = 0.0f;
+    irr::core::vector3df m_lastPosition;
+    bool m_toolSystemEnabled = true;
+    bool m_forceQuestVisible = false;
+    bool m_placing = false;
+    bool m_slingCancel = false;
+    bool m_isJournalOpen = false;
+    bool m_firstTickLatches[2] = {false, false};
+    bool m_testLevel = false;
+    bool m_finalBattle = false;
+    bool m_startedFromCamera = false;
+    bool m_pushedThisTick = false;
+    bool m_armsAutomationPaused = false;
+    bool m_pickedUpThisTick = false;
+    bool m_pickupInProgress = false;
+    bool m_tempObjectHeld = false;
+    bool m_burning = false;
+    bool m_frozen = false;
+    float m_standingHeight = 0.0f;
+    bool m_sprintToggleLatch = true;
+    bool m_sprintLatch = false;
+    float m_sprintHoldTime = 0.0f;
+    float m_cameraShakeTimer = 0.0f;
+    bool m_journalRequest = false;
+    bool m_lureToggleRequest = false;
+    bool m_crouchRefresh = false;
+    bool m_crouchHeldLatch = false;
+    bool m_cancelLatch = false;
+    bool m_throwPreview = false;
+    bool m_tempObjectThrowMode = false;
+    float m_tempObjectThrowDist = 0.0f;
+    bool m_automateArmsAnimation = true;
+    bool m_rumbleBlocked = true;
+    float m_jumpLockout = 0.0f;
+    irr::s32 m_armsState = -1;
+    irr::core::stringc m_armsAnimations[6];
+    irr::core::stringc m_heldObjectAnimations[3];
+    irr::core::stringc m_journalPageRequest;
+    snd::EventInstance m_fallSound;
+    irr::core::vector3df m_placementWobble;
+    float m_placementWobbleTimer = 0.0f;
+    float m_placementWobbleLeft = 0.0f;
+    std::unique_ptr<PrecompiledExpression> m_shelterExpression;
+    TagRef m_onFireTag{"OnFire"}, m_frozenTag{"Frozen"}, m_stickableTag{"Stickable"};
+
+    // The six event handlers, removed whenever they were added (whatever the runtime flag says
+    // by then), and by an owner Event that goes first.
+    std::unique_ptr<OwnerLinkList> m_handlerLinks;
+};
+
+// Player 0 when it is a player (type 2027 or derived), else null.
+PlayerObject* getPlayerObject();
+// Red, green and blue scaled so that the largest is 255 (truncated); alpha kept; black kept.
+irr::video::SColor brightenColor(irr::video::SColor color);
+// Whether the game may write a queued save now: the runtime runs, the controls are free, no
+// cutscene plays and the dialogue display is idle.
+bool isPlayerIdleForSave();
+
+irr::scene::ISceneNode* createPlayerObject(irr::scene::ISceneNode* parent, irr::scene::ISceneManager* manager);

@@ -1,0 +1,181 @@
+// The small questions and requests other parts put to the player.
+
+#include "gameplay/PlayerObject.h"
+
+#include "camera/CameraManager.h"
+#include "camera/CameraObject.h"
+#include "core/RunState.h"
+#include "gameplay/PlayerServices.h"
+#include "input/InputActionMap.h"
+#include "scene/ClassObject.h"
+#include "scene/SceneObjectTypes.h"
+#include "sound/SoundObject.h"
+#include "triggers/Action.h"
+#include "triggers/TriggerEventObject.h"
+
+#include <ICameraSceneNode.h>
+#include <ISceneManager.h>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace irr;
+using core::vector3df;
+
+namespace {
+
+void collectWater(scene::ISceneNode* node, std::vector<SceneObjectHandle>& out)
+{
+    if (auto* object = static_cast<PhysicsObject*>(sceneObjectCast(node, SOT_PHYSICS))) {
+        const MaterialOverride material = object->getMaterialOverride();
+        const bool known = std::any_of(out.begin(), out.end(),
+                                       [object](const SceneObjectHandle& held) { return held.get() == object; });
+        if ((material == MO_RIVER || material == MO_OCEAN) && !known)
+            out.emplace_back(object);
+    }
+    for (scene::ISceneNode* child : node->getChildren())
+        collectWater(child, out);
+}
+
+} // namespace
+
+PlayerObject* getPlayerObject()
+{
+    if (runState().getPlayerCount() == 0)
+        return nullptr;
+    PlayerObject* player = runState().getPlayer(0);
+    if (!player || !isTypeDerived(static_cast<SceneObject*>(player)->getTypeId(), SOT_PLAYER))
+        return nullptr;
+    return player;
+}
+
+video::SColor brightenColor(video::SColor color)
+{
+    const u32 red = color.getRed(), green = color.getGreen(), blue = color.getBlue();
+    const u32 largest = std::max({red, green, blue});
+    if (largest == 0)
+        return color;
+    // Exact integer scaling: a channel equal to the largest becomes exactly 255.
+    return video::SColor(color.getAlpha(), red * 255 / largest, green * 255 / largest, blue * 255 / largest);
+}
+
+vector3df PlayerObject::getEyePosition() const
+{
+    if (SceneObject* camera = m_cameraObject.get())
+        return camera->getAbsolutePosition();
+    CameraManager* cameras = CameraManager::forPlayer(0);
+    if (cameras) {
+        CameraObject* current = cameras->getCurrentCameraObject();
+        if (current && current->getCameraMode() != CM_OBJECT_LOCK)
+            return getAbsolutePosition();
+    }
+    vector3df stored;
+    if (cameras)
+        cameras->getPosition(stored);
+    if (stored.equals(vector3df(0.0f, 0.0f, 0.0f), 0.000001f) && SceneManager)
+        if (scene::ICameraSceneNode* active = SceneManager->getActiveCamera())
+            return active->getAbsolutePosition();
+    return stored;
+}
+
+bool PlayerObject::isInFront(const vector3df& point)
+{
+    vector3df direction = point - getAbsolutePosition();
+    if (direction.getLengthSQ() > 0.0f)
+        direction.normalize();
+    return direction.dotProduct(getForwardDirection()) > 0.0f;
+}
+
+float PlayerObject::getScopeOpenDelay()
+{
+    auto* scope = static_cast<ClassObject*>(sceneObjectCast(m_scopeClass.get(), SOT_CLASS));
+    SceneObject* trigger = scope ? scope->findChildById(1007, SOT_TRIGGER) : nullptr;
+    if (!trigger)
+        return 1.0f;
+    bool found = false;
+    float longest = 0.0f;
+    for (scene::ISceneNode* child : trigger->getChildren())
+        if (SceneObject* event = sceneObjectCast(child, SOT_TRIGGER_EVENT)) {
+            longest = std::max(longest, static_cast<TriggerEventObject*>(event)->getEventDelay());
+            found = true;
+        }
+    return found ? longest : 1.0f;
+}
+
+// The tool answers come with the tool systems; until then no tool is ever selected.
+s32 PlayerObject::getHeldToolIndex() const { return -1; }
+s32 PlayerObject::getHeldToolType() const { return 0; }
+float PlayerObject::getHeldToolBreakProgress() const { return 0.0f; }
+bool PlayerObject::isHeldToolInHand() const { return false; }
+bool PlayerObject::isToolHeldAt(s32) const { return false; }
+video::ITexture* PlayerObject::getToolSlotIcon(s32) const { return nullptr; }
+const wchar_t* PlayerObject::getToolName(s32) const { return L""; }
+
+void PlayerObject::collectWaterSurfaces()
+{
+    if (SceneManager)
+        collectWater(SceneManager->getRootSceneNode(), m_waterSurfaces);
+}
+
+void PlayerObject::addEndLevelAction(Action* action)
+{
+    if (!action || !action->getOwner())
+        return;
+    QuestHint hint;
+    hint.owner.set(action->getOwner());
+    hint.action = action;
+    m_questHints.push_back(hint);
+}
+
+Action* PlayerObject::getQuestHintAction(std::size_t index) const
+{
+    if (index >= m_questHints.size() || !m_questHints[index].owner.get())
+        return nullptr;
+    return m_questHints[index].action;
+}
+
+void PlayerObject::requestJournalPage(const char* definitionPath)
+{
+    const char* text = definitionPath ? definitionPath : "";
+    if (m_journalPageRequest == text)
+        return;
+    m_journalPageRequest = text;
+    const PlayerServices& services = playerServices();
+    const int tab = services.journalTabForDefinitionPath ? services.journalTabForDefinitionPath(text) : -1;
+    if (tab != -1)
+        requestScopeClose();
+    else
+        m_journalPageRequest = "";
+}
+
+void PlayerObject::setUiSoundPlaying(bool playing)
+{
+    auto* sound = static_cast<SoundObject*>(findPrefabObject(kUiSoundId, SOT_SOUND));
+    if (!sound)
+        return;
+    if (playing)
+        sound->play();
+    else
+        sound->stop();
+}
+
+ClassObject* PlayerObject::getToolManagerClass() const
+{
+    return static_cast<ClassObject*>(sceneObjectCast(m_toolManagerClass.get(), SOT_CLASS));
+}
+
+ClassObject* PlayerObject::getScopeClass() const
+{
+    return static_cast<ClassObject*>(sceneObjectCast(m_scopeClass.get(), SOT_CLASS));
+}
+
+ClassObject* PlayerObject::getSelectedTool() const
+{
+    return static_cast<ClassObject*>(sceneObjectCast(m_selectedTool.get(), SOT_CLASS));
+}
+
+ToolSystem* PlayerObject::getSelectedToolSystem() const
+{
+    // The system belongs to its class: once the class is gone, so is the system.
+    return m_selectedTool.get() ? m_selectedToolSystem : nullptr;
+}

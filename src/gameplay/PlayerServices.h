@@ -1,0 +1,43 @@
+#pragma once
+
+// What the player asks of the libraries above gameplay (the HUD, the dialogue display, the
+// feeding and journal screens, the decals). The player owns one set; the Game fills it at
+// start-up. An empty hook answers its "none" value: no HUD element and cursor kind 0, no
+// conversation, no feeding screen, no journal tab (-1), no start camera, and no footprint.
+
+#include <vector3d.h>
+
+#include <functional>
+
+namespace irr::gui {
+class IGUIElement;
+}
+
+struct PlayerServices
+{
+    // The HUD's crosshair cursor kind (6: a pick-up is in range); 0 without a HUD.
+    std::function<int()> getHudCursorKind;
+    // The HUD's root element (touch input is refused while anything else has the focus);
+    // null without a HUD.
+    std::function<irr::gui::IGUIElement*()> getHudElement;
+    // The dialogue display runs a conversation.
+    std::function<bool()> isConversationRunning;
+    // The dialogue display is busy (a queued save waits for it).
+    std::function<bool()> isDialogueBusy;
+    // A feeding screen exists, and it is visible.
+    std::function<bool()> hasFeedingScreen;
+    std::function<bool()> isFeedingScreenVisible;
+    // The journal's tab for a definition path, -1 when it has none.
+    std::function<int(const char* definitionPath)> journalTabForDefinitionPath;
+    // Lays a decal (footprints): texture, position, normal, size on each axis, rotation in
+    // degrees about the normal.
+    std::function<void(const char* texture, const irr::core::vector3df& position,
+                       const irr::core::vector3df& normal, const irr::core::vector3df& size, float rotation)>
+        addDecal;
+    // The level starts from a stored camera: its position and rotation (degrees); false when
+    // the level starts at the player's own place.
+    std::function<bool(irr::core::vector3df& position, irr::core::vector3df& rotation)> getStartCamera;
+};
+
+// The one set the players use.
+PlayerServices& playerServices();
