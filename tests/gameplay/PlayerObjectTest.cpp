@@ -257,6 +257,13 @@ TEST_F(PlayerObjectTest, ACloneBecomesPlayerZeroAndOutlivesItsOriginal)
     copy->getAttribute("MuteFoley").get(mute);
     EXPECT_TRUE(mute);
     EXPECT_EQ(runState().getPlayer(0), copy);
+    // The copy carries its own auxiliary nodes, not the original's beside them.
+    int ignoreNodes = 0;
+    for (scene::ISceneNode* child : copy->getChildren())
+        ignoreNodes += core::stringc(child->getName()) == "IgnoreNode" ? 1 : 0;
+    EXPECT_EQ(ignoreNodes, 1);
+    ASSERT_NE(copy->getRaycastNode(), nullptr);
+    EXPECT_EQ(copy->getRaycastNode()->getParent(), copy->getIgnoreNode());
     original->remove();
     EXPECT_EQ(runState().getPlayer(0), copy);
     EXPECT_EQ(getPlayerObject(), copy);
