@@ -10,6 +10,7 @@
 #include "core/RunState.h"
 #include "objects/NodePickObject.h"
 #include "scene/ClassObject.h"
+#include "gameplay/GameplayTypes.h"
 #include "scene/SceneObjectTypes.h"
 
 #include <IAttributes.h>
@@ -513,6 +514,28 @@ TEST_F(PlayerObjectTest, ASteadyTickAllocatesNothing)
     }
     EXPECT_EQ(allocations, 0u);
     EXPECT_TRUE(player->isBurning());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PlayerObjectTest, TheFactoryMakesThePlayerByNameAndById)
+{
+    registerGameplayTypes();
+    scene::ISceneNode* byName = smgr()->addSceneNode("PlayerObject", smgr()->getRootSceneNode());
+    ASSERT_NE(byName, nullptr);
+    EXPECT_EQ(byName->getType(), static_cast<scene::ESCENE_NODE_TYPE>(SOT_PLAYER));
+    EXPECT_NE(dynamic_cast<PlayerObject*>(byName), nullptr);
+    EXPECT_EQ(getPlayerObject(), byName);
+    // The type table's row for 2027 makes it too.
+    bool found = false;
+    for (u32 i = 0; i < kCreatableSceneObjectTypeCount; ++i) {
+        const SceneObjectTypeInfo& type = creatableSceneObjectType(i);
+        if (type.id == SOT_PLAYER)
+            found = type.create == &createPlayerObject && std::string(type.name) == "PlayerObject";
+    }
+    EXPECT_TRUE(found);
 }
 
 } // namespace
