@@ -10,6 +10,7 @@
 #include "core/RunState.h"
 #include "objects/NodePickObject.h"
 #include "scene/ClassObject.h"
+#include "gameplay/GameplayTypes.h"
 #include "scene/SceneObjectTypes.h"
 
 #include <IAttributes.h>
@@ -257,6 +258,13 @@ TEST_F(PlayerObjectTest, ACloneBecomesPlayerZeroAndOutlivesItsOriginal)
     copy->getAttribute("MuteFoley").get(mute);
     EXPECT_TRUE(mute);
     EXPECT_EQ(runState().getPlayer(0), copy);
+    // The copy carries its own auxiliary nodes, not the original's beside them.
+    int ignoreNodes = 0;
+    for (scene::ISceneNode* child : copy->getChildren())
+        ignoreNodes += core::stringc(child->getName()) == "IgnoreNode" ? 1 : 0;
+    EXPECT_EQ(ignoreNodes, 1);
+    ASSERT_NE(copy->getRaycastNode(), nullptr);
+    EXPECT_EQ(copy->getRaycastNode()->getParent(), copy->getIgnoreNode());
     original->remove();
     EXPECT_EQ(runState().getPlayer(0), copy);
     EXPECT_EQ(getPlayerObject(), copy);
@@ -506,6 +514,28 @@ TEST_F(PlayerObjectTest, ASteadyTickAllocatesNothing)
     }
     EXPECT_EQ(allocations, 0u);
     EXPECT_TRUE(player->isBurning());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PlayerObjectTest, TheFactoryMakesThePlayerByNameAndById)
+{
+    registerGameplayTypes();
+    scene::ISceneNode* byName = smgr()->addSceneNode("PlayerObject", smgr()->getRootSceneNode());
+    ASSERT_NE(byName, nullptr);
+    EXPECT_EQ(byName->getType(), static_cast<scene::ESCENE_NODE_TYPE>(SOT_PLAYER));
+    EXPECT_NE(dynamic_cast<PlayerObject*>(byName), nullptr);
+    EXPECT_EQ(getPlayerObject(), byName);
+    // The type table's row for 2027 makes it too.
+    bool found = false;
+    for (u32 i = 0; i < kCreatableSceneObjectTypeCount; ++i) {
+        const SceneObjectTypeInfo& type = creatableSceneObjectType(i);
+        if (type.id == SOT_PLAYER)
+            found = type.create == &createPlayerObject && std::string(type.name) == "PlayerObject";
+    }
+    EXPECT_TRUE(found);
 }
 
 } // namespace
