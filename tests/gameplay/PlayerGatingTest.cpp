@@ -4,6 +4,8 @@
 
 #include "common/FrameClock.h"
 #include "core/RunState.h"
+#include "input/RumbleController.h"
+#include "input/devices/GamepadDevice.h"
 #include "scene/ClassObject.h"
 #include "triggers/TriggerObject.h"
 
@@ -28,6 +30,7 @@ public:
     using PlayerObject::m_lureUnlocked;
     using PlayerObject::m_netTargetInRange;
     using PlayerObject::m_pickupInProgress;
+    using PlayerObject::m_rumbleBlocked;
     using PlayerObject::m_slingPullLatch;
     using PlayerObject::m_tempObjectHeld;
     using PlayerObject::m_testLevel;
@@ -222,6 +225,43 @@ TEST_F(PlayerGatingTest, InteractingWaitsForFreeHandsAndSavingForAnIdlePlayer)
     EXPECT_TRUE(isPlayerIdleForSave());
     runState().runtimeActive = false;
     EXPECT_FALSE(isPlayerIdleForSave()) << "out of run mode";
+}
+
+TEST_F(PlayerGatingTest, RumbleLeavesThePlayerOnlyOnceUnblocked)
+{
+    // Player 0's map on a connected pad.
+    InputManager::setInstance(nullptr);
+    m_input = std::make_unique<InputManager>();
+    device()->setEventReceiver(m_input.get());
+    auto controllers = std::make_unique<hid::ScriptedControllers>();
+    hid::ScriptedControllers* pads = controllers.get();
+    m_input->init(device(), std::move(controllers));
+    m_input->reset();
+    InputManager::setInstance(m_input.get());
+    pads->plugPad(0, "Pad");
+    m_input->update(1.0f / 60.0f);
+    m_input->endFrame();
+    m_input->getActionMap(0, 0)->setCurrentDevice(m_input->getGamepad());
+    RumbleController& rumble = *m_input->getRumble();
+    ASSERT_TRUE(m_input->getGamepad()->isPadConnected(0));
+
+    GatingPlayer* p = gatingPlayer();
+    ASSERT_TRUE(p->isRumbleBlocked()) << "blocked while the level comes up";
+    p->addTags("Frozen");
+    p->shakeCamera(1.0f, false);
+    EXPECT_EQ(rumble.getRequestCount(), 0u);
+
+    p->m_rumbleBlocked = false;
+    p->removeTags("Frozen");
+    p->addTags("Frozen");
+    EXPECT_EQ(rumble.getRequestCount(), 1u) << "freezing";
+    p->addTags("Stickable");
+    EXPECT_EQ(rumble.getRequestCount(), 2u) << "sticking";
+    p->shakeCamera(5.0f, true);
+    EXPECT_EQ(rumble.getRequestCount(), 3u) << "a shake";
+    p->rumble(0.2f, 0.2f, 0.1f);
+    EXPECT_EQ(rumble.getRequestCount(), 4u);
+    device()->setEventReceiver(nullptr);
 }
 
 } // namespace
