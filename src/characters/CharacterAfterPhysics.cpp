@@ -184,7 +184,7 @@ void CharacterObject::applyPlayerInput(f32 frameDelta)
         return;
     }
     if (getStateId() == CS_PLAYER_STOPPED && (getForwardInput() != 0.0f || getSideInput() != 0.0f))
-        m_movementMachine->changeState(PlayerWalkingState::getInstance());
+        m_movementMachine->changeState(getPlayerWalkingState());
 }
 
 void CharacterObject::placeNodeAfterPhysics()

@@ -516,5 +516,5 @@ void CharacterObject::playerJumpStep()
         motorMove(displacement, kMoveWalk);
     }
     if (!m_motor->airborne)
-        m_movementMachine->changeState(PlayerWalkingState::getInstance());
+        m_movementMachine->changeState(getPlayerWalkingState());
 }

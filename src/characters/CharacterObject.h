@@ -349,6 +349,8 @@ public:
     void setDefaultStateId(irr::s32 stateId) { setDefaultState(stateId); }
     // The state object of an id, null for ids without one (below 0, 14 and above).
     class StateInterface* stateForId(irr::s32 stateId) const;
+    // The state a player-controlled character walks in (the player brings its own).
+    virtual class StateInterface* getPlayerWalkingState() const;
     bool isFlying() const;
     class CharacterStateBase* getMovementState() const;
     float getTimeInState() const { return m_timeInState; }

@@ -155,13 +155,13 @@ void CharacterObject::setState(s32 stateId, bool toGround)
     } else if (toGround && stateId >= CS_FLYING && stateId <= CS_FLYING_STOPPED_TEMP) {
         stateId -= CS_FLYING;
     }
-    m_movementMachine->changeState(stateById(stateId));
+    m_movementMachine->changeState(stateForId(stateId));
 }
 
 void CharacterObject::setDefaultState(s32 stateId)
 {
     if (m_movementMachine && stateId >= 0 && stateId < CS_NO_CHANGE)
-        m_movementMachine->setDefaultState(stateById(stateId));
+        m_movementMachine->setDefaultState(stateForId(stateId));
 }
 
 void CharacterObject::setMovementMode(s32 mode)
@@ -202,8 +202,12 @@ s32 CharacterObject::getPreviousStateId() const { return idOf(m_movementMachine-
 
 StateInterface* CharacterObject::stateForId(s32 stateId) const
 {
+    if (stateId == CS_PLAYER_WALKING)
+        return getPlayerWalkingState();
     return stateId >= 0 && stateId < CS_NO_CHANGE ? stateById(stateId) : nullptr;
 }
+
+StateInterface* CharacterObject::getPlayerWalkingState() const { return PlayerWalkingState::getInstance(); }
 
 bool CharacterObject::isFlying() const
 {

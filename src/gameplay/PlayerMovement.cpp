@@ -82,6 +82,8 @@ PlayerObjectWalkingState* PlayerObjectWalkingState::getInstance()
     return &instance;
 }
 
+StateInterface* PlayerObject::getPlayerWalkingState() const { return PlayerObjectWalkingState::getInstance(); }
+
 // ---- walking speed and input ----------------------------------------------------------------
 
 float PlayerObject::getWalkSpeed() const

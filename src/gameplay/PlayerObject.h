@@ -143,6 +143,8 @@ public:
     // at the object 1011); the answer is always 1.
     float turnStep(irr::core::vector3df& moveDirection, irr::core::vector3df& wantedUp) override;
     using CharacterObject::turnStep;
+    // The player walks in its own state (PlayerObjectWalkingState).
+    StateInterface* getPlayerWalkingState() const override;
     // The player's own addition: the unit X axis of its absolute rotation.
     virtual irr::core::vector3df getRightDirection();
 

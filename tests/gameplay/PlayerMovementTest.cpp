@@ -310,6 +310,9 @@ TEST_F(PlayerMovementTest, ASprintingPlayerAtHalfStickWalksAtFullSprintSpeed)
         EXPECT_NEAR(moved.getLength() / (n * kDt), 6.0f * c.speedShare, 0.6f);
         // The body faces where camera 0 looks.
         EXPECT_TRUE(p->getForwardDirection().equals(vector3df(1, 0, 0), 0.01f));
+        // It walks in the player's own walking state, reported as Player Walking.
+        EXPECT_EQ(p->getMovementMachine().getCurrentState(), PlayerObjectWalkingState::getInstance());
+        EXPECT_EQ(p->getStateId(), CS_PLAYER_WALKING);
         clearScene();
         flatGround();
     }
