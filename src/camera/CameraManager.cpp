@@ -221,6 +221,9 @@ void CameraManager::updateBlend(float dt)
     const f32 fov = m_blendHead->getFov();
     updateLookAround(dt, lookPoint, position);
     applyShake(dt, position);
+    // The offset moves the eye only: the view keeps its direction.
+    position += m_positionOffset;
+    lookPoint += m_positionOffset;
     m_mainCameraNode->setPosition(position);
     m_mainCameraNode->updateAbsolutePosition();
     m_mainCameraNode->setTarget(lookPoint);

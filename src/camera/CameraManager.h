@@ -110,6 +110,10 @@ public:
         m_shakeDuration = duration;
     }
     const irr::core::vector3df& getShakeOffset() const { return m_shakeOffset; }
+    // A steady offset of the eye that its setter keeps until it sets another (the player's
+    // landing dip drives it frame by frame).
+    void setPositionOffset(const irr::core::vector3df& offset) { m_positionOffset = offset; }
+    const irr::core::vector3df& getPositionOffset() const { return m_positionOffset; }
     // A ray that the camera clip filter sees through (fading what it passes); the hit point
     // of whatever blocks it.
     bool castCameraRay(const irr::core::vector3df& from, const irr::core::vector3df& to,
@@ -164,6 +168,7 @@ protected:
     irr::core::vector3df m_smoothedFollowPosition;
     irr::core::vector3df m_shakeGoalOffset;
     irr::core::vector3df m_shakeOffset;
+    irr::core::vector3df m_positionOffset;
     float m_shakeTimer = 0.0f;
     float m_shakeRemaining = 0.0f;
     float m_shakeDuration = 0.0f;

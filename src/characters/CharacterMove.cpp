@@ -367,6 +367,13 @@ u32 CharacterObject::motorStep(core::vector3df& alignUp, bool start)
                 onLanded();
                 if (keep.removed())
                     return result;
+                // The player hears every landing of a jump or a real drop at the moment it
+                // touches down; stepping off a kerb stays silent.
+                if (m_playerControlled && (!m_motorFall || motor.airTime > kHangingLanded)) {
+                    playLandingSound();
+                    if (keep.removed())
+                        return result;
+                }
             }
             const bool wasFalling = motor.airborne && motor.airTime > kHangingLanded;
             motor.land();

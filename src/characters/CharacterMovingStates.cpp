@@ -405,6 +405,12 @@ void CharacterObject::playerWalkingStep()
             setWorldRotation(rotationOfBack(back));
         }
     }
+    // In first person the body faces where the camera looks, as it does standing still.
+    if (firstPerson && !nearlyZero(cameraForward)) {
+        vector3df face = cameraForward;
+        vector3df faceUp = up;
+        turnStep(face, faceUp);
+    }
 
     const f32 dt = getCharacterFrameDelta();
     vector3df move = input * getWalkSpeed() * strength;

@@ -391,8 +391,8 @@ public:
     };
     // Turns towards the wanted move direction and up direction (both in/out): the cosine
     // between the forward direction before the turn and the wanted facing, or 1 when nothing
-    // had to turn.
-    float turnStep(irr::core::vector3df& moveDirection, irr::core::vector3df& wantedUp);
+    // had to turn. Virtual: a first-person player faces where its camera looks instead.
+    virtual float turnStep(irr::core::vector3df& moveDirection, irr::core::vector3df& wantedUp);
     // One frame of a turn: wanted comes in as the wanted direction and leaves as the new one.
     // alignment is 0 for the facing turn and the up turns' dot of the wanted with the current up.
     void turnTowards(irr::core::vector3df& wanted, const irr::core::vector3df& current,

@@ -301,6 +301,22 @@ scene::ISceneNode* PlayerObject::clone(scene::ISceneNode* newParent, scene::ISce
     // Like every new player, the copy makes itself player 0.
     auto* copy = new PlayerObject(newParent, newManager, ID, SOT_PLAYER);
     copyForClone(copy, newParent);
+    // The player's own attributes (the getter-only ones follow from these).
+    copy->m_sprintMultiplier = m_sprintMultiplier;
+    copy->m_crouchMultiplier = m_crouchMultiplier;
+    copy->m_crouchHeight = m_crouchHeight;
+    copy->m_toolSystemEnabled = m_toolSystemEnabled;
+    copy->m_forceQuestVisible = m_forceQuestVisible;
+    copy->m_automateArmsAnimation = m_automateArmsAnimation;
+    copy->m_isJournalOpen = m_isJournalOpen;
+    copy->m_isUnderwater = m_isUnderwater;
+    copy->m_isUnderShelter = m_isUnderShelter;
+    copy->m_startedFromCamera = m_startedFromCamera;
+    copy->m_muteFoley = m_muteFoley;
+    copy->m_cameraShakeTimer = m_cameraShakeTimer;
+    copy->m_tempObjectHeld = m_tempObjectHeld;
+    copy->m_tempObjectThrowDist = m_tempObjectThrowDist;
+    copy->m_tempObjectThrowMode = m_tempObjectThrowMode;
     copy->drop();
     return copy;
 }
@@ -412,9 +428,8 @@ ClassObject* PlayerObject::getPlayerClass() const
 
 SceneObject* PlayerObject::findPrefabObject(s32 id, s32 typeFilter)
 {
-    ObjectReference reference;
-    reference.setSingleId(id);
-    return reference.resolve(this, typeFilter);
+    // A prefab without the object simply lacks it: nothing to report.
+    return findObjectByIdFromQuiet(this, id, typeFilter);
 }
 
 void PlayerObject::linkPrefabChildren()
@@ -425,9 +440,9 @@ void PlayerObject::linkPrefabChildren()
     m_handModel.set(findPrefabObject(kHandModelId, SOT_PHYSICS));
     m_cameraObject.set(findPrefabObject(kCameraObjectId, SOT_CAMERA));
     ObjectReference throughCamera("@1000.700");
-    m_triggerEventObjects[0].set(throughCamera.resolve(this, SOT_TRIGGER_EVENT));
+    m_triggerEventObjects[0].set(resolveObjectReferenceQuiet(this, throughCamera, SOT_TRIGGER_EVENT));
     throughCamera.parse("@1000.35");
-    m_triggerEventObjects[1].set(throughCamera.resolve(this, SOT_TRIGGER_EVENT));
+    m_triggerEventObjects[1].set(resolveObjectReferenceQuiet(this, throughCamera, SOT_TRIGGER_EVENT));
     m_triggerEventObjects[2].set(findPrefabObject(kTempObjectId, SOT_TRIGGER_EVENT));
     m_triggerEventObjects[3].set(findPrefabObject(kTempObjectSecondId, SOT_TRIGGER_EVENT));
     m_hookshotRig.set(findPrefabObject(kHookshotRigId, SOT_CLASS));

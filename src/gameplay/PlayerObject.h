@@ -140,8 +140,9 @@ public:
     void onLanded() override;
     void updateNavObstacle(bool add) override;
     // The body faces camera 0's flat forward direction (nothing while the camera object looks
-    // at the object 1011).
-    void turnStep() override;
+    // at the object 1011); the answer is always 1.
+    float turnStep(irr::core::vector3df& moveDirection, irr::core::vector3df& wantedUp) override;
+    using CharacterObject::turnStep;
     // The player's own addition: the unit X axis of its absolute rotation.
     virtual irr::core::vector3df getRightDirection();
 

@@ -204,6 +204,8 @@ public:
     virtual bool isCutscenePlaying() const;
     virtual bool isUIVisible() const { return m_uiVisible; }
     bool isPauseScreenVisible() const;
+    // The feeding screen is up. There is no feeding screen yet, so it never is.
+    bool isFeedingScreenVisible() const { return false; }
     bool isLoadingSplashActive() const { return m_loadingSplashActive; }
     // With the Graphics_Overscan setting on, the platform's safe-area fractions of the screen
     // (truncated pixels); (0, 0) with it off.

@@ -168,10 +168,20 @@ NavMeshObject::NavMeshObject(scene::ISceneNode* parent, scene::ISceneManager* ma
     : SceneObject(parent, manager, id, SOT_NAV_MESH)
 {
     setAutomaticCulling(scene::EAC_OFF);
+    liveNavMeshes().push_back(this);
 }
+
+std::vector<NavMeshObject*>& NavMeshObject::liveNavMeshes()
+{
+    static std::vector<NavMeshObject*> meshes;
+    return meshes;
+}
+
+const std::vector<NavMeshObject*>& NavMeshObject::allNavMeshes() { return liveNavMeshes(); }
 
 NavMeshObject::~NavMeshObject()
 {
+    std::erase(liveNavMeshes(), this);
     // A load still running finds this object's handle cleared and drops its result.
     m_characterQueries.clear();
     m_newCharacterQueries.clear();

@@ -68,6 +68,8 @@ public:
 
     NavMeshObject(irr::scene::ISceneNode* parent, irr::scene::ISceneManager* manager, irr::s32 id = -1);
     ~NavMeshObject() override;
+    // Every navigation mesh alive, in order of creation (the player cuts its hole in each).
+    static const std::vector<NavMeshObject*>& allNavMeshes();
 
     void OnRegisterSceneNode() override {}
     void OnAnimate(irr::u32 timeMs) override;
@@ -162,6 +164,7 @@ public:
     const BoundExpression& getExcludeTags() const { return m_excludeTags; }
 
 private:
+    static std::vector<NavMeshObject*>& liveNavMeshes();
     friend struct NavLoadJobAccess;
     void gatherGeometry(NavBuildGeometry& geometry, bool& hasInput);
     void publish(NavLoadedData&& data, std::shared_ptr<NavPluginSet> plugins, float largestIsland);

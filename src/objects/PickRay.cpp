@@ -42,6 +42,7 @@ struct CastSetup
         NodePickQueryFilter& filter = nodePickQueryFilter();
         filter.require = ray.require;
         filter.exclude = ray.exclude;
+        filter.ignore = ray.ignore;
         filter.lastHitObject.reset();
         hit.object = nullptr;
         PhysicsManager* manager = objectPhysicsManager();
@@ -104,7 +105,7 @@ NodePickQueryFilter& nodePickQueryFilter()
 bool NodePickQueryFilter::accepts(SceneObject* owner) const
 {
     auto* object = dynamic_cast<PhysicsObject*>(owner);
-    if (!object)
+    if (!object || (ignore && owner == ignore))
         return false;
     if (SceneObject* classObject = object->getEnclosingClass(); classObject && !classObject->isVisible())
         return false;

@@ -40,6 +40,8 @@ struct PickRay
     const PickConeParameters* cone = nullptr;
     Expression* require = nullptr;
     Expression* exclude = nullptr;
+    // An object the ray passes through (the one that casts it from inside its own body).
+    const SceneObject* ignore = nullptr;
 
     // One ray over static and dynamic bodies, moving bodies passing whether pickable or not.
     bool cast(PickHit& hit) const;
@@ -65,6 +67,7 @@ public:
     SceneObjectHandle lastHitObject;
     Expression* require = nullptr;
     Expression* exclude = nullptr;
+    const SceneObject* ignore = nullptr;
     px::PxTransform lastPickPose;
     // Pass moving bodies whether pickable or not.
     bool acceptMovers = false;

@@ -70,6 +70,10 @@ scene::ISceneNode* createClassObject(scene::ISceneNode* parent, scene::ISceneMan
     return new ClassObject(parent, manager, -1);
 }
 
+ClassSystem::ClassSystem(ClassObject* classObject) { m_classObject.set(classObject); }
+
+ClassObject* ClassSystem::getClassObject() const { return static_cast<ClassObject*>(m_classObject.get()); }
+
 ClassObject::ClassObject(scene::ISceneNode* parent, scene::ISceneManager* manager, s32 id)
     : SubLevelObject(parent, manager, id, SOT_CLASS)
 {
@@ -251,7 +255,7 @@ void ClassObject::loadClass()
         updateAbsolutePosition();
     }
     if (m_classSystem)
-        m_classSystem->onClassLoaded();
+        m_classSystem->reset();
     if (!m_classCollision) {
         m_classCollision = true;
         if (runState().runtimeActive)
@@ -551,12 +555,11 @@ void ClassObject::OnAnimate(u32 timeMs)
 {
     if (runState().runtimeActive && m_loaded && !m_systemsStarted)
         startSystems();
-    const f32 time = runState().getDeltaTime();
     if (m_classSystem)
-        m_classSystem->update(time);
+        m_classSystem->update(timeMs);
     SubLevelObject::OnAnimate(timeMs);
     if (m_classSystem)
-        m_classSystem->postUpdate(time);
+        m_classSystem->postUpdate(timeMs);
     keepHeldObjectsInStep();
 }
 

@@ -17,15 +17,32 @@
 
 class ClassObject;
 
-// The gameplay system a class instance may own (tools, lures, the day clock, the player).
+// The gameplay system a class instance may own (tools, lures, the day clock, the player). The
+// instance owns it through one pointer and calls it every tick and on a few events; every
+// operation does nothing here.
 class ClassSystem
 {
 public:
+    explicit ClassSystem(ClassObject* classObject);
     virtual ~ClassSystem() = default;
-    virtual void update(irr::f32 /*time*/) {}
-    virtual void postUpdate(irr::f32 /*time*/) {}
-    virtual void onClassLoaded() {}
+    ClassSystem(const ClassSystem&) = delete;
+    ClassSystem& operator=(const ClassSystem&) = delete;
+
+    // Every tick in game, before the instance animates its sub-level (time in milliseconds).
+    virtual void update(irr::u32 /*timeMs*/) {}
+    // Every tick in game, after the instance has animated its sub-level.
+    virtual void postUpdate(irr::u32 /*timeMs*/) {}
+    // After the class has been loaded or loaded again.
+    virtual void reset() {}
+    // The instance's temporary inventory changes by delta; count is the new count, before it
+    // is stored (it may be negative; the stored count is never below 0).
     virtual void onInventoryChanged(const irr::c8* /*item*/, irr::s32 /*delta*/, irr::s32 /*count*/) {}
+
+    // The owning instance (null once it has gone).
+    ClassObject* getClassObject() const;
+
+protected:
+    SceneObjectHandle m_classObject;
 };
 
 struct VariableOverride

@@ -269,6 +269,29 @@ void ObjectReference::setSingleId(s32 id)
     setIdPath(ids);
 }
 
+void ObjectReference::setIds(s32 first, s32 second)
+{
+    if (second == 0 && m_ids.size() == 1 && m_ids[0] == first)
+        return;
+    clear();
+    if (first == 0) {
+        m_text = "0";
+        m_isNone = true;
+    } else {
+        m_text = core::stringc(first);
+    }
+    // The ids run in text order, outermost instance first, as parsed references keep them, so
+    // the reference names the same object as a copy made from its text.
+    m_ids.push_back(first);
+    if (second != 0) {
+        m_text += ".";
+        m_text += core::stringc(second);
+        m_ids.push_back(second);
+    }
+    m_parsedIds = m_ids;
+    m_isSet = m_ids[0] > 0;
+}
+
 void ObjectReference::clear()
 {
     releaseParts();

@@ -41,6 +41,10 @@ public:
     // The ids joined with '.'; parts and parsed ids stay as they were.
     void setIdPath(const irr::core::array<irr::s32>& ids);
     void setSingleId(irr::s32 id);
+    // Names the object of that id, or (second not 0) the object second inside the class
+    // instance first: the text "first" or "first.second". A reference that already names
+    // exactly the one id is left as it is, cache included.
+    void setIds(irr::s32 first, irr::s32 second = 0);
     void clear();
     // As clear, but keeps the part strings and array storage (pooled references).
     void reset();

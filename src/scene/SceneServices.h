@@ -124,6 +124,8 @@ struct SceneServices
     // Gameplay: the system a class instance owns for its kind ("Tool", "Lure", "TimeManager",
     // "FlavorAndElementsSystem", "Player"), or null. placeable is the definition's "Placeable".
     std::function<ClassSystem*(const irr::c8* kind, SceneObject* classObject, bool placeable)> createClassSystem;
+    // Gameplay: player 0's absolute position; false when there is no player 0.
+    std::function<bool(irr::core::vector3df& position)> getPlayerPosition;
 };
 
 SceneServices& sceneServices();

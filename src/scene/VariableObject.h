@@ -43,7 +43,7 @@ enum VariableObjectType : irr::s32
 };
 
 // The save categories a variable can be stored in.
-enum SaveCategory : irr::s32
+enum VariableSaveCategory : irr::s32
 {
     SAVE_STATS = 0,
     SAVE_SAVE,

@@ -489,8 +489,9 @@ void TriggerObject::OnAnimate(u32 timeMs)
     if (runMode()) {
         if (m_firstUpdatePending)
             firstUpdate();
-        else
+        else if (!m_metSetOutside)
             m_metLastFrame = m_conditionMet;
+        m_metSetOutside = false;
         updateTrigger();
     }
     if (m_action)
@@ -501,6 +502,14 @@ void TriggerObject::OnAnimate(u32 timeMs)
         SceneObject::OnAnimate(timeMs);
     else
         animateWithoutChildren(timeMs);
+}
+
+void TriggerObject::setConditionMet(bool met)
+{
+    if (!m_metSetOutside)
+        m_metLastFrame = m_conditionMet;
+    m_conditionMet = met;
+    m_metSetOutside = true;
 }
 
 void TriggerObject::firstUpdate()

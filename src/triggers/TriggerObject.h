@@ -104,6 +104,11 @@ public:
     // The met flag's own storage, which expression operands bound to this trigger read.
     const bool& getConditionMetFlag() const { return m_conditionMet; }
     bool wasMetLastFrame() const { return m_metLastFrame; }
+    // Sets the met flag from outside (a gameplay system that drives the trigger): the previous
+    // value becomes the met-last-frame flag, kept through the trigger's next tick, so that the
+    // tick sees the change as a rising or falling edge. Several calls before that tick keep the
+    // value from before the first one.
+    void setConditionMet(bool met);
     void holdTimers(bool hold);
     void advanceTimers(irr::f32 seconds);
     bool getSupressLogOutput() const { return m_supressLogOutput; }
@@ -178,6 +183,7 @@ protected:
     bool m_isActive = true;
     bool m_conditionMet = false;
     bool m_metLastFrame = false;
+    bool m_metSetOutside = false; // the next tick keeps m_metLastFrame
     bool m_onceCondMetAlwaysMet = false;
     bool m_firstUpdatePending = true;
     bool m_hasWork = true;

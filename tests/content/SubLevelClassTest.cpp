@@ -262,7 +262,7 @@ TEST_F(SubLevelClassTest, NestedPathsAndOutwardSearchResolveThroughTheRightIdSpa
 
 struct CountingSystem : ClassSystem
 {
-    explicit CountingSystem(int& released) : released(released) {}
+    CountingSystem(ClassObject* owner, int& released) : ClassSystem(owner), released(released) {}
     ~CountingSystem() override { ++released; }
     void onInventoryChanged(const c8*, s32, s32 count) override { lastCount = count; }
     int& released;
@@ -273,8 +273,8 @@ TEST_F(SubLevelClassTest, StartingSystemsReleasesReplacedOnesAndTheInventoryNeve
 {
     int released = 0;
     CountingSystem* last = nullptr;
-    sceneServices().createClassSystem = [&](const c8*, SceneObject*, bool) -> ClassSystem* {
-        last = new CountingSystem(released);
+    sceneServices().createClassSystem = [&](const c8*, SceneObject* owner, bool) -> ClassSystem* {
+        last = new CountingSystem(static_cast<ClassObject*>(owner), released);
         return last;
     };
     runState().runtimeActive = true;

@@ -280,3 +280,56 @@ TEST(ObjectReferencePools, ThreadsShareThePoolsSafely)
     EXPECT_LE(getPooledReferenceCount(), 4u);
     clearReferencePools();
 }
+
+TEST_F(ObjectReferenceTest, SetIdsNamesOneIdOrAnIdInsideAnInstance)
+{
+    struct Row
+    {
+        s32 first, second;
+        const char* text;
+        bool isSet, isNone;
+        std::vector<s32> ids;
+        SceneObject* expected; // seen from the plain object at the level
+    };
+    const Row rows[] = {
+        {40, 0, "40", true, false, {40}, m_plain},
+        {3, 7, "3.7", true, false, {3, 7}, m_outerSeven},
+        {3, 99, "3.99", true, false, {3, 99}, nullptr},
+        {0, 0, "0", false, true, {0}, nullptr},
+        {-4, 0, "-4", false, false, {-4}, nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        ObjectReference r("a.b.c");
+        r.setIds(row.first, row.second);
+        EXPECT_STREQ(r.getText(), row.text);
+        EXPECT_EQ(r.isSet(), row.isSet);
+        EXPECT_EQ(r.isNone(), row.isNone);
+        EXPECT_FALSE(r.hasNamePart());
+        EXPECT_EQ(r.getPartCount(), 0u);
+        ASSERT_EQ(r.getIds().size(), row.ids.size());
+        for (u32 i = 0; i < row.ids.size(); ++i)
+            EXPECT_EQ(r.getIds()[i], row.ids[i]);
+        // The ids run as the text reads, so the reference and a copy made from its text
+        // name the same object.
+        ObjectReference copy(r.getText());
+        EXPECT_EQ(r.resolve(m_plain, 0), row.expected);
+        EXPECT_EQ(copy.resolve(m_plain, 0), row.expected);
+    }
+}
+
+TEST_F(ObjectReferenceTest, SetIdsKeepsAReferenceThatAlreadyNamesTheId)
+{
+    ObjectReference r;
+    r.setIds(40);
+    ASSERT_EQ(r.resolve(m_levelTwelve, 0), m_plain);
+    r.setIds(40);
+    EXPECT_EQ(r.getCachedObject(), m_plain) << "nothing changed, the cache stays";
+    r.setIds(40, 12);
+    EXPECT_EQ(r.getCachedObject(), nullptr) << "a new path starts with an empty cache";
+    EXPECT_STREQ(r.getText(), "40.12");
+    r.setIds(3);
+    r.setIds(3, 0);
+    EXPECT_STREQ(r.getText(), "3");
+    EXPECT_EQ(r.resolve(m_plain, SOT_CLASS), m_outer);
+}

@@ -1,6 +1,7 @@
 // The scene objects' services: class instances shown, and the physics objects below a sub-level.
 #include "app/Game.h"
 #include "app/wiring/Wiring.h"
+#include "gameplay/GameplayTypes.h"
 #include "physics/PhysicsObject.h"
 #include "physics/PhysicsUserData.h"
 #include "scene/ClassObject.h"
@@ -49,4 +50,6 @@ void connectSceneWiring(Game&)
         if (PhysicsUserData* record = physics ? physics->getPhysicsUserData() : nullptr)
             record->contactsReported = contacts;
     };
+    // Class instances carry the gameplay system their class chose.
+    scene.createClassSystem = createClassSystem;
 }
