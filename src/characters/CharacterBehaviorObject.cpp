@@ -461,26 +461,31 @@ bool CharacterBehaviorObject::findStartTarget()
         first = false;
         if (selector.Distance < 0.0f)
             continue;
-        // The player selectors wait for the player object; until it exists they name nobody.
-        if (selector.playerMode != TPM_NOT_PLAYER)
-            continue;
+        // A player selector also considers player 0 when it moves as the selector asks;
+        // otherwise (and without a player) it is skipped.
+        CharacterObject* player = nullptr;
+        if (selector.playerMode != TPM_NOT_PLAYER) {
+            player = CharacterObject::findSelectorPlayer(selector.playerMode);
+            if (!player)
+                continue;
+        }
         const std::vector<SceneObject*>& candidates = selector.candidateExpression.getMatches();
-        if (candidates.empty())
+        if (candidates.empty() && !player)
             continue;
         // The character's own obstacle would block every path it asks for.
         const bool lifted = checkNavigation && navMesh && navMesh->hasObstacle(character);
         if (lifted)
             navMesh->updateObstacle(character, false);
         bool found = false;
+        const std::vector<SceneObject*>* excluded = m_excludedScratch.empty() ? nullptr : &m_excludedScratch;
         for (SceneObject* candidate : candidates) {
-            if (candidate
-                && selector.isTargetValid(character, candidate,
-                                          m_excludedScratch.empty() ? nullptr : &m_excludedScratch, checkNavigation,
-                                          false, lifted)) {
+            if (candidate && selector.isTargetValid(character, candidate, excluded, checkNavigation, false, lifted)) {
                 found = true;
                 break;
             }
         }
+        if (!found && player)
+            found = selector.isTargetValid(character, player, excluded, checkNavigation, false, lifted);
         if (lifted)
             navMesh->updateObstacle(character, true);
         if (found)

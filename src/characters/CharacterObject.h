@@ -592,6 +592,9 @@ public:
     // distance; checkPlayerAhead stores the answer for player 0.
     bool isAhead(SceneObject* object);
     bool checkPlayerAhead();
+    // Player 0 when it carries the tag "Player" and moves as the selector's player mode asks
+    // (walking: neither running nor crouching); null otherwise and for a selector without one.
+    static CharacterObject* findSelectorPlayer(irr::s32 playerMode);
     bool isPlayerAhead() const { return m_playerAhead; }
     bool isNavConstrained() const;
     bool isOverNavMesh();

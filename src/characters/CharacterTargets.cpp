@@ -291,17 +291,9 @@ void CharacterObject::gatherTargets(TargetSelector& selector, const std::vector<
         if (candidates.empty())
             return;
     } else {
-        CharacterObject* player = findPlayerZero();
-        notePlayer(player);
-        if (!player || !hasNamedTag(player, playerTag()))
-            return;
-        const f32 speed = player->getCharacterVelocity().getLength();
-        const bool running = speed > 1.0f && speed >= player->getWalkSpeed() - 1e-3f;
-        const bool crouching = player->m_crouching;
-        const bool accepted = selector.playerMode == TPM_WALKING   ? !running && !crouching
-                              : selector.playerMode == TPM_RUNNING ? running
-                                                                   : crouching;
-        if (!accepted)
+        notePlayer(findPlayerZero());
+        CharacterObject* player = findSelectorPlayer(selector.playerMode);
+        if (!player)
             return;
         candidates.push_back(player);
     }
@@ -469,6 +461,20 @@ void CharacterObject::beginTargetRefresh()
     m_previousTargets.swap(m_currentTargets);
     m_currentTargets.clear();
     m_acceptingCount = 0;
+}
+
+CharacterObject* CharacterObject::findSelectorPlayer(s32 playerMode)
+{
+    CharacterObject* player = findPlayerZero();
+    if (playerMode == TPM_NOT_PLAYER || !player || !hasNamedTag(player, playerTag()))
+        return nullptr;
+    const f32 speed = player->getCharacterVelocity().getLength();
+    const bool running = speed > 1.0f && speed >= player->getWalkSpeed() - 1e-3f;
+    const bool crouching = player->m_crouching;
+    const bool accepted = playerMode == TPM_WALKING   ? !running && !crouching
+                          : playerMode == TPM_RUNNING ? running
+                                                      : crouching;
+    return accepted ? player : nullptr;
 }
 
 void CharacterObject::notePlayer(SceneObject* player)

@@ -3,6 +3,7 @@
 #include "GameRun.h"
 #include "animators/AnimatorServices.h"
 #include "app/Game.h"
+#include "camera/CameraObject.h"
 #include "camera/CameraServices.h"
 #include "core/RunState.h"
 #include "gameplay/PlayerObject.h"
@@ -11,6 +12,7 @@
 #include "levels/LevelManager.h"
 #include "physics/PhysicsSoundHooks.h"
 
+#include <ICameraSceneNode.h>
 #include <ISceneManager.h>
 #include <ISceneNodeAnimator.h>
 #include <gtest/gtest.h>
@@ -26,7 +28,12 @@ const char* const kLevel = R"(<?xml version="1.0"?>
 <node type="PlayerObject"><attributes>
   <string name="Name" value="Hero" /><int name="Id" value="77" />
   <vector3d name="Position" value="4.0, 1.0, -2.0" /><vector3d name="Rotation" value="0.0, 90.0, 0.0" />
-</attributes></node>
+</attributes>
+  <node type="CameraObject"><attributes>
+    <string name="Name" value="HeroEye" /><int name="Id" value="1000" />
+    <vector3d name="Position" value="0.0, 3.0, 0.0" />
+  </attributes></node>
+</node>
 </irr_scene>
 )";
 
@@ -81,11 +88,17 @@ TEST_F(PlayerZeroGameTest, TheHooksAnswerFromTheLoadedPlayerAndForgetItWithTheLe
     for (s32 action : {0, 12, 16, 21})
         EXPECT_EQ(input.isPlayerActionAllowed(action), player->isActionAllowed(action)) << action;
 
-    // The raycast placement sees player 0, its controller and its radius beside the picker.
-    ASSERT_TRUE(test::runUntil([player] { return player->hasController(); }, 5.0));
+    // The raycast placement sees player 0, its camera, its controller and its radius beside
+    // the picker.
+    ASSERT_TRUE(test::runUntil([player] { return player->hasController() && player->getCameraObject(); }, 5.0));
     PlacementView view;
     ASSERT_TRUE(animatorServices().getPlacementView(view));
     EXPECT_EQ(view.player, player);
+    auto* eye = dynamic_cast<CameraObject*>(player->getCameraObject());
+    ASSERT_TRUE(eye && eye->getCameraNode());
+    EXPECT_TRUE(view.hasCamera);
+    EXPECT_TRUE(view.cameraPosition.equals(eye->getCameraNode()->getAbsolutePosition()));
+    EXPECT_TRUE(view.cameraTarget.equals(eye->getCameraNode()->getTarget()));
     EXPECT_TRUE(view.hasController);
     EXPECT_TRUE(view.controllerPosition.equals(player->getControllerPosition()));
     EXPECT_EQ(view.playerRadius, player->getRadius());

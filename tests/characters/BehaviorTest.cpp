@@ -2,6 +2,7 @@
 // conditions, the behaviour that follows, the groups, the state variable and the log lines.
 #include "BehaviorTestSupport.h"
 
+#include "physics/PhysicsSoundHooks.h"
 #include "scene/VariableObject.h"
 #include "triggers/Condition.h"
 #include "triggers/ConditionalTrigger.h"
@@ -496,6 +497,34 @@ TEST_F(BehaviorTest, StaggerJoinsEachGamesRunningTickAndLeavesWithIt)
     for (int i = 0; i < 13; ++i)
         runState().runningTick.fire();
     EXPECT_EQ(CharacterBehaviorObject::getStaggerCounter(), 1) << "wraps after 11";
+}
+
+} // namespace
+
+namespace {
+
+// A player selector starts its behaviour once player 0 walks within its distance; a character
+// that is not player 0 starts nothing, however it is tagged.
+TEST_F(BehaviorTest, PlayerWalkDistanceStartsWithPlayerZeroNear)
+{
+    CharacterObject* guard = addCharacter("Guard");
+    CharacterBehaviorObject* greet = addBehavior(guard, "Greet", [](io::IAttributes* a) {
+        a->addEnum("StartCondition", "TargetDistance", behaviorStartConditionLiterals);
+        a->addFloat("PlayerWalkDistance", 10.0f);
+        a->addBool("CheckTargetEveryFrame", true);
+    });
+    CharacterObject* visitor = addCharacter("Visitor", core::vector3df(3, 0, 0));
+    visitor->setTags("Player");
+    registerIds();
+    SceneObject* playerZero = nullptr;
+    physicsGameplayHooks().firstPlayer = [&playerZero] { return playerZero; };
+    for (int i = 0; i < 10; ++i)
+        frame(0.02f);
+    EXPECT_FALSE(greet->isCurrent()) << "no player 0";
+    playerZero = visitor;
+    frame(0.02f);
+    EXPECT_TRUE(greet->isCurrent());
+    physicsGameplayHooks().firstPlayer = nullptr;
 }
 
 } // namespace

@@ -264,7 +264,7 @@ void Game::connectAnimatorServices()
         if (auto* physics = dynamic_cast<PhysicsObject*>(object))
             physics->setPendingAnimator(animatorId);
     };
-    // Raycast placement asks the physics; the picker and player 0 do not exist yet.
+    // Raycast placement asks the physics; the picker and player 0 are looked up at each step.
     if (m_physicsManager)
         connectPlacementQueries(m_physicsManager.get());
     // Path animators keep the progress a checkpoint restores.
