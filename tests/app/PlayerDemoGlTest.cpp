@@ -122,16 +122,6 @@ TEST_F(PlayerDemoGlTest, ThePlayerWalksInFirstPersonAndItsCameraFollows)
     EXPECT_NEAR(me->getAbsolutePosition().Y, start.Y, 0.2f) << "on the meadow";
     EXPECT_LT(camera->getAbsolutePosition().getDistanceFrom(me->getAbsolutePosition() + eye), 0.1f)
         << "the camera followed";
-
-    // The meadow from the player's eyes, for a look: PLAYER_DEMO_FRAME names the picture.
-    standAt(core::vector3df(-6, 0, -16));
-    seconds(0.3);
-    lookAt(core::vector3df(8, -1, -2));
-    seconds(0.5);
-    video::IImage* picture = shot("PLAYER_DEMO_FRAME");
-    ASSERT_NE(picture, nullptr);
-    EXPECT_GT(coveredPart(picture), 0.6) << "the meadow, the crates, the stump and the tower fill the view";
-    picture->drop();
 }
 
 TEST_F(PlayerDemoGlTest, JumpDoesNothingForASecondAfterThePauseMenuCloses)
@@ -240,6 +230,20 @@ TEST_F(PlayerDemoGlTest, TheStumpsFlameShowsWhileItsBarkIsOnFire)
     EXPECT_TRUE(flame->isVisible()) << "alight with the tag";
     seconds(1.0);
     EXPECT_TRUE(flame->isVisible()) << "and stays alight";
+
+    // The meadow from the player's eyes, the stump alight: PLAYER_DEMO_FRAME names the picture.
+    standAt(core::vector3df(-3, 0, -13));
+    seconds(1.0);
+    lookAt(flame->getAbsolutePosition() + core::vector3df(1.5f, -1.5f, 0));
+    seconds(1.0);
+    video::IImage* picture = shot("PLAYER_DEMO_FRAME");
+    ASSERT_NE(picture, nullptr);
+    EXPECT_GT(coveredPart(picture), 0.6) << "the meadow, the crates, the stump and the tower fill the view";
+    const core::position2di flameAt = screenPoint(flame->getAbsolutePosition());
+    EXPECT_TRUE(test::pixelNear(picture, flameAt, [](video::SColor c) {
+        return c.getRed() > 200 && c.getGreen() > 80 && c.getBlue() < 100;
+    })) << "the flame shows at " << flameAt.X << ", " << flameAt.Y;
+    picture->drop();
 
     bark->removeTags("OnFire");
     steps(5);
