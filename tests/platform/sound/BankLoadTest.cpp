@@ -74,7 +74,7 @@ TEST(SoundBank, DemoBankLoadsFromFileWithItsEventsBusesAndVcas)
 
     int count = 0;
     ASSERT_EQ(bank.getEventCount(&count), Result::Ok);
-    EXPECT_EQ(count, 17);
+    EXPECT_EQ(count, 20);
     std::vector<snd::EventDescription> list(8192);
     ASSERT_EQ(bank.getEventList(list.data(), 8192, &count), Result::Ok);
     std::vector<std::string> paths;
@@ -83,7 +83,9 @@ TEST(SoundBank, DemoBankLoadsFromFileWithItsEventsBusesAndVcas)
         ASSERT_EQ(list[static_cast<size_t>(i)].getPath(path, 256, nullptr), Result::Ok);
         paths.emplace_back(path);
     }
-    EXPECT_NE(std::find(paths.begin(), paths.end(), "event:/Foley/Footstep"), paths.end());
+    for (const char* path : {"event:/Foley/Footstep", "event:/Foley/Player/Falling", "event:/Foley/Player/FallThud",
+                             "event:/Foley/Player/JumpLand"})
+        EXPECT_NE(std::find(paths.begin(), paths.end(), path), paths.end()) << path;
     EXPECT_NE(
         std::find(paths.begin(), paths.end(), "event:/GameAudio/Sfx/Tools/Sauce/EnvironmentEffects/FlavorRemoved"),
         paths.end());
