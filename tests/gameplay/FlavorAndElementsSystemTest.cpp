@@ -20,12 +20,28 @@ namespace {
 // missing one is skipped).
 constexpr s32 kEffectIds[] = {406, 407, 408, 409, 410, 412, 422, 445, 450, 478, 484, 485};
 
-std::string effectTrigger(int id, const std::string& action)
+std::string effectTrigger(int id, const std::string& action, const std::string& children = "")
 {
     return "<node type=\"TriggerObject\"><attributes><string name=\"Name\" value=\"Effect" + std::to_string(id)
            + "\" /><int name=\"Id\" value=\"" + std::to_string(id)
-           + "\" /><enum name=\"TriggerCondition\" value=\"Manual Activation Only\" />" + action
-           + "</attributes></node>\n";
+           + "\" /><enum name=\"TriggerCondition\" value=\"Manual Activation Only\" />" + action + "</attributes>"
+           + children + "</node>\n";
+}
+
+std::string floatVariable(const char* name, int id)
+{
+    return "<node type=\"VariableObject\"><attributes><string name=\"Name\" value=\"" + std::string(name)
+           + "\" /><int name=\"Id\" value=\"" + std::to_string(id)
+           + "\" /><enum name=\"VariableType\" value=\"Float\" /><float name=\"VariableValue\" value=\"0\" />"
+             "</attributes></node>\n";
+}
+
+// An action that adds 1 to the variable of that id.
+std::string addOne(int variableId)
+{
+    return "<enum name=\"OnTriggerEvent\" value=\"Change Variable\" /><ids name=\"ObjectIDs\" value=\""
+           + std::to_string(variableId)
+           + "\" /><enum name=\"VariableAction\" value=\"Add\" /><string name=\"VariableValue\" value=\"1\" />";
 }
 
 class FlavorAndElementsSystemTest : public test::ClassLevelTest
@@ -36,17 +52,15 @@ protected:
     // the prefab's variable "Rises".
     void loadHost(bool manualUpdate)
     {
-        std::string effects = "<node type=\"VariableObject\"><attributes><string name=\"Name\" value=\"Rises\" />"
-                              "<int name=\"Id\" value=\"900\" /><enum name=\"VariableType\" value=\"Float\" />"
-                              "<float name=\"VariableValue\" value=\"0\" /></attributes></node>\n";
+        std::string effects = floatVariable("Rises", 900) + floatVariable("PlainLooks", 901);
         if (manualUpdate)
             effects += sceneObject("ManualUpdate", 1, "");
+        // 406 acts itself; 450 through a child event, as effect prefabs show and hide things.
+        const std::string childEvent = "<node type=\"TriggerEventObject\"><attributes><string name=\"Name\" "
+                                       "value=\"ShowPlain\" /><int name=\"Id\" value=\"902\" />"
+                                       + addOne(901) + "</attributes></node>\n";
         for (s32 id : kEffectIds)
-            effects += effectTrigger(id, id == 406 ? "<enum name=\"OnTriggerEvent\" value=\"Change Variable\" />"
-                                                     "<ids name=\"ObjectIDs\" value=\"900\" />"
-                                                     "<enum name=\"VariableAction\" value=\"Add\" />"
-                                                     "<string name=\"VariableValue\" value=\"1\" />"
-                                                   : "");
+            effects += effectTrigger(id, id == 406 ? addOne(900) : "", id == 450 ? childEvent : "");
         const std::string effectsFile = writeContentFile(
             manualUpdate ? "FlavorAndElementsSystem_FeTest.irr" : "FlavorAndElementsSystem_FeTestInert.irr",
             scene(effects));
@@ -77,11 +91,13 @@ protected:
                 met.push_back(id);
         return met;
     }
-    f32 rises() const
+    f32 value(s32 id) const
     {
-        auto* variable = dynamic_cast<VariableObject*>(m_effects->findChildById(900, SOT_VARIABLE));
+        auto* variable = dynamic_cast<VariableObject*>(m_effects->findChildById(id, SOT_VARIABLE));
         return variable ? variable->getValue() : -1.f;
     }
+    f32 rises() const { return value(900); }
+    f32 plainLooks() const { return value(901); }
 
     ClassObject* m_host = nullptr;
     ClassObject* m_effects = nullptr;
@@ -131,6 +147,7 @@ TEST_F(FlavorAndElementsSystemTest, EachChangeReachesTheTriggerAsOneEdge)
 {
     loadHost(true);
     ASSERT_EQ(rises(), 0.f);
+    EXPECT_EQ(plainLooks(), 1.f) << "the plain look rose on the first tick, through its child event";
     m_partA->setTags("Elements, OnFire");
     tick();
     // The trigger's own tick in the same frame saw the rise and ran its action once.
@@ -145,6 +162,7 @@ TEST_F(FlavorAndElementsSystemTest, EachChangeReachesTheTriggerAsOneEdge)
     tick();
     EXPECT_FALSE(trigger(406)->isConditionMet());
     EXPECT_TRUE(trigger(406)->wasMetLastFrame()) << "the fall is seen too";
+    EXPECT_EQ(plainLooks(), 2.f) << "the plain look rose again";
     m_partA->setTags("Elements, OnFire");
     tick();
     EXPECT_EQ(rises(), 2.f);
