@@ -30,6 +30,7 @@
 #include <ISceneManager.h>
 
 #include <cmath>
+#include <vector>
 
 using namespace irr;
 using core::vector3df;
@@ -317,6 +318,13 @@ scene::ISceneNode* PlayerObject::clone(scene::ISceneNode* newParent, scene::ISce
     copy->m_tempObjectHeld = m_tempObjectHeld;
     copy->m_tempObjectThrowDist = m_tempObjectThrowDist;
     copy->m_tempObjectThrowMode = m_tempObjectThrowMode;
+    // The copy makes its own auxiliary nodes: the copied ones would stand beside them.
+    std::vector<scene::ISceneNode*> copiedAuxiliary;
+    for (scene::ISceneNode* child : copy->getChildren())
+        if (child->isDebugObject() && child != copy->m_ignoreNode)
+            copiedAuxiliary.push_back(child);
+    for (scene::ISceneNode* child : copiedAuxiliary)
+        child->remove();
     copy->drop();
     return copy;
 }

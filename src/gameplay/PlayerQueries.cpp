@@ -6,6 +6,7 @@
 #include "camera/CameraObject.h"
 #include "core/RunState.h"
 #include "gameplay/PlayerServices.h"
+#include "gameplay/ToolSystem.h"
 #include "input/InputActionMap.h"
 #include "scene/ClassObject.h"
 #include "scene/SceneObjectTypes.h"
@@ -14,6 +15,7 @@
 #include "triggers/TriggerEventObject.h"
 
 #include <ICameraSceneNode.h>
+#include <IAttributes.h>
 #include <ISceneManager.h>
 
 #include <algorithm>
@@ -102,14 +104,52 @@ float PlayerObject::getScopeOpenDelay()
     return found ? longest : 1.0f;
 }
 
-// The tool answers come with the tool systems; until then no tool is ever selected.
-s32 PlayerObject::getHeldToolIndex() const { return -1; }
-s32 PlayerObject::getHeldToolType() const { return 0; }
+s32 PlayerObject::getHeldToolIndex() const
+{
+    const ClassObject* selected = getSelectedTool();
+    if (!selected)
+        return -1;
+    const std::vector<ToolSystem*>& cycle = getToolCycleList();
+    for (std::size_t i = 0; i < cycle.size(); ++i)
+        if (cycle[i]->getClassObject() == selected)
+            return static_cast<s32>(i);
+    return -1;
+}
+
+s32 PlayerObject::getHeldToolType() const
+{
+    const ToolSystem* tool = getSelectedToolSystem();
+    return tool ? tool->getKind() : 0;
+}
+
+// The breaking fade and the slot icons come with the tools' own update; until then a tool
+// never fades and has no icon.
 float PlayerObject::getHeldToolBreakProgress() const { return 0.0f; }
-bool PlayerObject::isHeldToolInHand() const { return false; }
-bool PlayerObject::isToolHeldAt(s32) const { return false; }
 video::ITexture* PlayerObject::getToolSlotIcon(s32) const { return nullptr; }
-const wchar_t* PlayerObject::getToolName(s32) const { return L""; }
+
+bool PlayerObject::isHeldToolInHand() const
+{
+    const ToolSystem* tool = getSelectedToolSystem();
+    return tool && tool->isHeld();
+}
+
+bool PlayerObject::isToolHeldAt(s32 toolIndex) const
+{
+    const ToolSystem* tool = getToolSystem(toolIndex);
+    return tool && tool->isHeld();
+}
+
+const wchar_t* PlayerObject::getToolName(s32 toolIndex) const
+{
+    // One shared text, valid until the next call.
+    static core::stringw name;
+    name = L"";
+    if (ClassObject* tool = getToolObject(toolIndex))
+        if (io::IAttributes* definition = tool->getDefinitionAttributes())
+            if (definition->existsAttribute("FirstName"))
+                name = definition->getAttributeAsStringW("FirstName");
+    return name.c_str();
+}
 
 void PlayerObject::collectWaterSurfaces()
 {
@@ -176,6 +216,7 @@ ClassObject* PlayerObject::getSelectedTool() const
 
 ToolSystem* PlayerObject::getSelectedToolSystem() const
 {
-    // The system belongs to its class: once the class is gone, so is the system.
-    return m_selectedTool.get() ? m_selectedToolSystem : nullptr;
+    // Found from the class each time: a tool class gone or given a new system never leaves a
+    // stale system here.
+    return findToolSystem(m_selectedTool.get());
 }

@@ -2,10 +2,15 @@
 // event handlers, its least tick, and player 0 across destruction and cloning.
 #include "PlayerTestSupport.h"
 
+#include "CountingNew.h"
+
 #include "animators/ParentToObjectAnimator.h"
 #include "animators/RotateTowardsAnimator.h"
 #include "camera/CameraObject.h"
 #include "core/RunState.h"
+#include "objects/NodePickObject.h"
+#include "scene/ClassObject.h"
+#include "gameplay/GameplayTypes.h"
 #include "scene/SceneObjectTypes.h"
 
 #include <IAttributes.h>
@@ -253,6 +258,13 @@ TEST_F(PlayerObjectTest, ACloneBecomesPlayerZeroAndOutlivesItsOriginal)
     copy->getAttribute("MuteFoley").get(mute);
     EXPECT_TRUE(mute);
     EXPECT_EQ(runState().getPlayer(0), copy);
+    // The copy carries its own auxiliary nodes, not the original's beside them.
+    int ignoreNodes = 0;
+    for (scene::ISceneNode* child : copy->getChildren())
+        ignoreNodes += core::stringc(child->getName()) == "IgnoreNode" ? 1 : 0;
+    EXPECT_EQ(ignoreNodes, 1);
+    ASSERT_NE(copy->getRaycastNode(), nullptr);
+    EXPECT_EQ(copy->getRaycastNode()->getParent(), copy->getIgnoreNode());
     original->remove();
     EXPECT_EQ(runState().getPlayer(0), copy);
     EXPECT_EQ(getPlayerObject(), copy);
@@ -442,6 +454,88 @@ TEST_F(PlayerObjectTest, BeforeUnloadKeepsTheSelectionsOnlyWithASelectedTool)
     core::stringc lure;
     m_saves->getStringAttribute(kSaveCategory, "SelectedLurePath", "", lure);
     EXPECT_STREQ(lure.c_str(), "untouched");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PlayerObjectTest, AStartCameraPlacesThePlayersClassWhenTheLevelIsRead)
+{
+    auto* prefab = new ClassObject(smgr()->getRootSceneNode(), smgr(), 50);
+    prefab->drop();
+    PlayerObject* player = makePlayer(prefab);
+    playerServices().getStartCamera = [](vector3df& position, vector3df& rotation) {
+        position.set(10.0f, 4.0f, -2.0f);
+        rotation.set(0.0f, 90.0f, 0.0f);
+        return true;
+    };
+    io::IAttributes* in = fileSystem()->createEmptyAttributes(driver());
+    player->deserializeAttributes(in);
+    bool started = false;
+    player->getAttribute("StartedFromCamera").get(started);
+    EXPECT_TRUE(started);
+    EXPECT_EQ(prefab->getAbsolutePosition(), vector3df(10.0f, 4.0f, -2.0f));
+    EXPECT_NEAR(prefab->getRotation().Y, 90.0f, 0.001f);
+
+    // Outside run mode the stored camera is ignored.
+    runState().runtimeActive = false;
+    PlayerObject* baked = makePlayer(prefab);
+    baked->deserializeAttributes(in);
+    baked->getAttribute("StartedFromCamera").get(started);
+    EXPECT_FALSE(started);
+    in->drop();
+}
+
+// The player's part of a frame: its animation (the least tick) and the running tick's picker.
+TEST_F(PlayerObjectTest, ASteadyTickAllocatesNothing)
+{
+    PlayerObject* player = makePlayer();
+    auto* camera = new CameraObject(player, smgr(), 1000);
+    camera->drop();
+    auto* picker = new NodePickObject(smgr()->getRootSceneNode(), smgr(), -1);
+    picker->drop();
+    m_levels->registerObjectIdsRecursive(player);
+    player->addTags("OnFire");
+    auto frame = [&] {
+        runState().tick.fire();
+        player->OnAnimate(0);
+        runState().runningTick.fire();
+    };
+    for (int i = 0; i < 10; ++i)
+        frame();
+    ASSERT_TRUE(player->hasLinkedPrefab());
+    ASSERT_EQ(m_levels->getNodePickObject(), picker);
+    std::size_t allocations = 0;
+    for (int i = 0; i < 60; ++i) {
+        const std::size_t before = countedAllocations();
+        frame();
+        allocations += countedAllocations() - before;
+    }
+    EXPECT_EQ(allocations, 0u);
+    EXPECT_TRUE(player->isBurning());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PlayerObjectTest, TheFactoryMakesThePlayerByNameAndById)
+{
+    registerGameplayTypes();
+    scene::ISceneNode* byName = smgr()->addSceneNode("PlayerObject", smgr()->getRootSceneNode());
+    ASSERT_NE(byName, nullptr);
+    EXPECT_EQ(byName->getType(), static_cast<scene::ESCENE_NODE_TYPE>(SOT_PLAYER));
+    EXPECT_NE(dynamic_cast<PlayerObject*>(byName), nullptr);
+    EXPECT_EQ(getPlayerObject(), byName);
+    // The type table's row for 2027 makes it too.
+    bool found = false;
+    for (u32 i = 0; i < kCreatableSceneObjectTypeCount; ++i) {
+        const SceneObjectTypeInfo& type = creatableSceneObjectType(i);
+        if (type.id == SOT_PLAYER)
+            found = type.create == &createPlayerObject && std::string(type.name) == "PlayerObject";
+    }
+    EXPECT_TRUE(found);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "camera/CameraObject.h"
 #include "characters/CharacterObject.h"
 #include "core/RunState.h"
+#include "gameplay/ToolSystem.h"
 #include "scene/ClassObject.h"
 #include "scene/SceneObjectTypes.h"
 #include "triggers/Action.h"
@@ -29,6 +30,13 @@ struct ScopedPlayer : PlayerObject
 {
     using PlayerObject::PlayerObject;
     void useScopeClass(SceneObject* scope) { m_scopeClass.set(scope); }
+};
+
+// Selects a tool class, as the tool switching does.
+struct ToolPlayer : PlayerObject
+{
+    using PlayerObject::PlayerObject;
+    void select(SceneObject* tool) { m_selectedTool.set(tool); }
 };
 
 class PlayerQueriesTest : public PlayerFixture
@@ -201,6 +209,40 @@ TEST_F(PlayerQueriesTest, QuestHintsGoWithTheirTrigger)
     trigger->remove();
     trigger->drop();
     EXPECT_EQ(player->getQuestHintAction(0), nullptr);
+}
+
+TEST_F(PlayerQueriesTest, HeldToolAnswersFollowTheSelectedToolsSystem)
+{
+    auto* player = new ToolPlayer(smgr()->getRootSceneNode(), smgr(), -1, SOT_PLAYER);
+    player->drop();
+    auto tool = [this](const char* file) {
+        auto* classObject = new ClassObject(smgr()->getRootSceneNode(), smgr(), -1);
+        classObject->drop();
+        classObject->setFileName(file);
+        classObject->setClassSystem(new ToolSystem(classObject, true));
+        return classObject;
+    };
+    ClassObject* trap = tool("Content/Levels/Tools/SnapTrap.irr");
+    ClassObject* sling = tool("Content/Levels/Tools/Slingshot.irr");
+    ASSERT_EQ(getToolObject(1), sling);
+
+    player->select(sling);
+    EXPECT_EQ(player->getSelectedToolSystem(), findToolSystem(sling));
+    EXPECT_EQ(player->getHeldToolIndex(), 1);
+    EXPECT_EQ(player->getHeldToolType(), TK_SLINGSHOT);
+    EXPECT_FALSE(player->isHeldToolInHand());
+    player->select(trap);
+    EXPECT_EQ(player->getHeldToolIndex(), 0);
+    EXPECT_EQ(player->getHeldToolType(), TK_SNAP_TRAP);
+    EXPECT_FALSE(player->isToolHeldAt(0));
+    EXPECT_FALSE(player->isToolHeldAt(2));
+    EXPECT_STREQ(player->getToolName(0), L"");
+
+    // A selected tool that goes takes its system with it.
+    trap->remove();
+    EXPECT_EQ(player->getSelectedToolSystem(), nullptr);
+    EXPECT_EQ(player->getHeldToolIndex(), -1);
+    EXPECT_EQ(player->getHeldToolType(), 0);
 }
 
 TEST_F(PlayerQueriesTest, ToolQueriesAnswerNoneWithoutASelectedTool)
