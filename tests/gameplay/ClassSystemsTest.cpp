@@ -147,6 +147,39 @@ TEST_F(ClassSystemsTest, ToolsJoinTheListsInOrderAndLeaveThemWhenTheyGo)
     EXPECT_TRUE(getToolCycleList().empty());
 }
 
+TEST_F(ClassSystemsTest, ToolStateComesFromThePrefabsVariables)
+{
+    auto variable = [](const char* name, int id, const char* value = "1") {
+        return "<node type=\"VariableObject\"><attributes><string name=\"Name\" value=\"" + std::string(name)
+               + "\" /><int name=\"Id\" value=\"" + std::to_string(id)
+               + "\" /><enum name=\"VariableType\" value=\"Float\" /><float name=\"VariableValue\" value=\""
+               + value + "\" /></attributes></node>\n";
+    };
+    const std::string state = variable("TrapHeld", 30) + variable("TrapActive", 31) + variable("IsTrapOpen", 32)
+                              + variable("IsTrapBroken", 33, "0");
+    const std::string trapDefinition = writeContentFile("CsTest_StateSnapTrap.xml", definition("Tool", true));
+    const std::string trap = writeContentFile("CsTest_StateSnapTrap.irr", scene(dataObject(trapDefinition) + state));
+    const std::string slingDefinition = writeContentFile("CsTest_StateSlingshot.xml", definition("Tool", false));
+    const std::string sling = writeContentFile("CsTest_StateSlingshot.irr", scene(dataObject(slingDefinition) + state));
+    loadLevel(classInstance("Trap", 100, trap) + classInstance("Copy", 101, trap) + classInstance("Sling", 102, sling));
+    tick();
+    ToolSystem* trapTool = findToolSystem(named<ClassObject>("Trap"));
+    ToolSystem* copyTool = findToolSystem(named<ClassObject>("Copy"));
+    ToolSystem* slingTool = findToolSystem(named<ClassObject>("Sling"));
+    ASSERT_TRUE(trapTool && copyTool && slingTool);
+    EXPECT_TRUE(trapTool->isHeld());
+    EXPECT_TRUE(trapTool->isActive());
+    EXPECT_TRUE(trapTool->isOpen());
+    EXPECT_FALSE(trapTool->isBroken());
+    EXPECT_FALSE(trapTool->isBusy()) << "no trigger 14";
+    EXPECT_FALSE(copyTool->isActive()) << "a duplicate never counts as active";
+    EXPECT_FALSE(slingTool->isHeld()) << "a slingshot is held like a weapon, never as a trap";
+    EXPECT_FALSE(trapTool->isBrokenReported());
+    trapTool->markBroken();
+    EXPECT_TRUE(trapTool->isBroken());
+    EXPECT_TRUE(trapTool->isBrokenReported());
+}
+
 TEST(ToolKinds, TheFirstMatchingNameGivesTheKindAndSlotsMapBothWays)
 {
     const std::pair<const char*, s32> cases[] = {

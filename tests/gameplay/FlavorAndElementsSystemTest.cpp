@@ -6,6 +6,8 @@
 #include "scene/VariableObject.h"
 #include "triggers/TriggerObject.h"
 
+#include "CountingNew.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -162,6 +164,19 @@ TEST_F(FlavorAndElementsSystemTest, APartDeletedAfterCollectionIsSkipped)
     m_partA->setTags("Elements, OnFire");
     tick();
     EXPECT_EQ(metIds(), (std::vector<s32>{406, 409, 478}));
+}
+
+TEST_F(FlavorAndElementsSystemTest, ASteadyUpdateAllocatesNothing)
+{
+    loadHost(true);
+    m_partA->setTags("Elements, OnFire, Ketchup");
+    tick();
+    tick();
+    const std::size_t before = countedAllocations();
+    for (int i = 0; i < 10; ++i)
+        m_system->update(m_timeMs);
+    EXPECT_EQ(countedAllocations(), before);
+    EXPECT_EQ(metIds(), (std::vector<s32>{406, 409, 478, 484}));
 }
 
 TEST_F(FlavorAndElementsSystemTest, WithoutManualUpdateOrAHostNothingIsWritten)
