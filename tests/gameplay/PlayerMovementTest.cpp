@@ -4,6 +4,7 @@
 #include "animators/TimedAnimator.h"
 #include "characters/CharacterMotor.h"
 #include "core/RunState.h"
+#include "navigation/NavMeshObject.h"
 
 #include <gtest/gtest.h>
 
@@ -329,6 +330,45 @@ TEST_F(PlayerMovementTest, PushesShakeTheCameraAndMarkThePlayerPushed)
     p->teleport(vector3df(0, 1.1f, 5));
     EXPECT_FALSE(p->hasTag(TagRef("OnFire").get("OnFire")));
     EXPECT_FALSE(p->hasTag(TagRef("Frozen").get("Frozen")));
+}
+
+TEST_F(PlayerMovementTest, ThePlayerCutsItsHoleInEveryNavigationMeshWhileOnTheGround)
+{
+    PhysicsObject* ground = flatGround();
+    ground->setID(1);
+    registerIds();
+    NavMeshObject* meshes[2] = {};
+    // Baked in the editor's way, kept inside the objects (no file).
+    runState().runtimeActive = false;
+    for (NavMeshObject*& mesh : meshes) {
+        mesh = new NavMeshObject(smgr()->getRootSceneNode(), smgr(), -1);
+        mesh->drop();
+        irr::io::IAttributes* a = device()->getFileSystem()->createEmptyAttributes(driver());
+        m_attributes.push_back(a);
+        a->addString("ObjectIDs", "1");
+        a->addBool("BuildNavMesh", true);
+        a->addBool("SaveExternal", false);
+        mesh->deserializeAttributes(a);
+        mesh->OnAnimate(0);
+        ASSERT_NE(mesh->getTileCache(), nullptr);
+    }
+    runState().runtimeActive = true;
+    TestPlayer* p = player({10, 1.1f, 10});
+    steps(p, 10);
+    p->getMotor().airborne = true;
+    p->updateNavObstacle(true);
+    EXPECT_FALSE(meshes[0]->hasObstacle(p)) << "none while in the air";
+    p->getMotor().airborne = false;
+    p->updateNavObstacle(true);
+    for (NavMeshObject* mesh : meshes)
+        EXPECT_TRUE(mesh->hasObstacle(p));
+    runState().runtimeActive = false;
+    p->updateNavObstacle(false);
+    EXPECT_TRUE(meshes[1]->hasObstacle(p)) << "untouched out of run mode";
+    runState().runtimeActive = true;
+    p->updateNavObstacle(false);
+    for (NavMeshObject* mesh : meshes)
+        EXPECT_FALSE(mesh->hasObstacle(p));
 }
 
 } // namespace
