@@ -38,8 +38,7 @@ const char* const kLevel = R"(<?xml version="1.0"?>
 )";
 
 class PlayerZeroGameTest : public test::WindowlessGameTest
-{
-};
+{};
 
 TEST_F(PlayerZeroGameTest, TheHooksAnswerFromTheLoadedPlayerAndForgetItWithTheLevel)
 {
@@ -76,8 +75,7 @@ TEST_F(PlayerZeroGameTest, TheHooksAnswerFromTheLoadedPlayerAndForgetItWithTheLe
     PhysicsGameplayHooks& physics = physicsGameplayHooks();
     EXPECT_EQ(physics.firstPlayer(), player);
     EXPECT_FALSE(physics.playerMovedByAnimator(player));
-    scene::ISceneNodeAnimator* spin =
-        game.getSceneManager()->createRotationAnimator(core::vector3df(0.0f, 1.0f, 0.0f));
+    scene::ISceneNodeAnimator* spin = game.getSceneManager()->createRotationAnimator(core::vector3df(0.0f, 1.0f, 0.0f));
     player->addAnimator(spin);
     EXPECT_TRUE(physics.playerMovedByAnimator(player));
     player->removeAnimator(spin);
