@@ -242,6 +242,21 @@ void VariableObject::updateClosestObject()
             m_computed.recheckCountdown = randomFloatBetween(1.f, 2.f);
         }
     }
+    // Away from the player: candidates that lie towards player 0 score worse, the more so the
+    // nearer the player is. Without a player 0 the preference is switched off for good.
+    const core::vector3df origin = reference->getAbsolutePosition();
+    core::vector3df awayDirection;
+    f32 playerDistance = 1.f;
+    if (m_prioritizeAwayFromPlayer) {
+        core::vector3df player;
+        if (services.getPlayerPosition && services.getPlayerPosition(player)) {
+            awayDirection = player - origin;
+            playerDistance = std::clamp(static_cast<f32>(awayDirection.getLength()), 1.f, 30.f);
+            awayDirection.normalize();
+        } else {
+            m_prioritizeAwayFromPlayer = false;
+        }
+    }
     auto reachable = [&](SceneObject* candidate) {
         if (!character || !services.isTargetReachable)
             return true;
@@ -265,8 +280,14 @@ void VariableObject::updateClosestObject()
                 continue;
             if (!withinRadius(reference, candidate, m_computed.maxCompareDistance, m_computed.useBoundingRadius))
                 continue;
-            scored.emplace_back(candidate,
-                                reference->getAbsolutePosition().getDistanceFromSQ(candidate->getAbsolutePosition()));
+            const core::vector3df position = candidate->getAbsolutePosition();
+            f32 score = origin.getDistanceFromSQ(position);
+            if (m_prioritizeAwayFromPlayer && score > 6400.f) {
+                const f32 towardsPlayer = (position - origin).normalize().dotProduct(awayDirection);
+                if (towardsPlayer > 0.3f)
+                    score *= (towardsPlayer + 1.f) * (30.f / playerDistance * 15.f);
+            }
+            scored.emplace_back(candidate, score);
         }
         if (m_computed.allowZeroValue && scored.empty())
             scored.emplace_back(nullptr, 0.f);

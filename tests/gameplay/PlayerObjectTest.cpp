@@ -2,10 +2,14 @@
 // event handlers, its least tick, and player 0 across destruction and cloning.
 #include "PlayerTestSupport.h"
 
+#include "CountingNew.h"
+
 #include "animators/ParentToObjectAnimator.h"
 #include "animators/RotateTowardsAnimator.h"
 #include "camera/CameraObject.h"
 #include "core/RunState.h"
+#include "objects/NodePickObject.h"
+#include "scene/ClassObject.h"
 #include "scene/SceneObjectTypes.h"
 
 #include <IAttributes.h>
@@ -442,6 +446,66 @@ TEST_F(PlayerObjectTest, BeforeUnloadKeepsTheSelectionsOnlyWithASelectedTool)
     core::stringc lure;
     m_saves->getStringAttribute(kSaveCategory, "SelectedLurePath", "", lure);
     EXPECT_STREQ(lure.c_str(), "untouched");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PlayerObjectTest, AStartCameraPlacesThePlayersClassWhenTheLevelIsRead)
+{
+    auto* prefab = new ClassObject(smgr()->getRootSceneNode(), smgr(), 50);
+    prefab->drop();
+    PlayerObject* player = makePlayer(prefab);
+    playerServices().getStartCamera = [](vector3df& position, vector3df& rotation) {
+        position.set(10.0f, 4.0f, -2.0f);
+        rotation.set(0.0f, 90.0f, 0.0f);
+        return true;
+    };
+    io::IAttributes* in = fileSystem()->createEmptyAttributes(driver());
+    player->deserializeAttributes(in);
+    bool started = false;
+    player->getAttribute("StartedFromCamera").get(started);
+    EXPECT_TRUE(started);
+    EXPECT_EQ(prefab->getAbsolutePosition(), vector3df(10.0f, 4.0f, -2.0f));
+    EXPECT_NEAR(prefab->getRotation().Y, 90.0f, 0.001f);
+
+    // Outside run mode the stored camera is ignored.
+    runState().runtimeActive = false;
+    PlayerObject* baked = makePlayer(prefab);
+    baked->deserializeAttributes(in);
+    baked->getAttribute("StartedFromCamera").get(started);
+    EXPECT_FALSE(started);
+    in->drop();
+}
+
+// The player's part of a frame: its animation (the least tick) and the running tick's picker.
+TEST_F(PlayerObjectTest, ASteadyTickAllocatesNothing)
+{
+    PlayerObject* player = makePlayer();
+    auto* camera = new CameraObject(player, smgr(), 1000);
+    camera->drop();
+    auto* picker = new NodePickObject(smgr()->getRootSceneNode(), smgr(), -1);
+    picker->drop();
+    m_levels->registerObjectIdsRecursive(player);
+    player->addTags("OnFire");
+    auto frame = [&] {
+        runState().tick.fire();
+        player->OnAnimate(0);
+        runState().runningTick.fire();
+    };
+    for (int i = 0; i < 10; ++i)
+        frame();
+    ASSERT_TRUE(player->hasLinkedPrefab());
+    ASSERT_EQ(m_levels->getNodePickObject(), picker);
+    std::size_t allocations = 0;
+    for (int i = 0; i < 60; ++i) {
+        const std::size_t before = countedAllocations();
+        frame();
+        allocations += countedAllocations() - before;
+    }
+    EXPECT_EQ(allocations, 0u);
+    EXPECT_TRUE(player->isBurning());
 }
 
 } // namespace

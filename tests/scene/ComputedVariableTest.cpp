@@ -122,6 +122,61 @@ TEST_F(ComputedVariableTest, ClosestObjectFallsBackToTheNearestWhenNoneIsReachab
     EXPECT_EQ(std::string(w->getNarrowText()), "@11") << "none reachable: the nearest all the same";
 }
 
+TEST_F(ComputedVariableTest, ClosestObjectAwayFromThePlayerAvoidsFarCandidatesTowardsIt)
+{
+    // The reference at the origin, the player 20 along +x.
+    addAt(10, {0, 0, 0});
+    addAt(11, {100, 0, 0});  // far, straight towards the player
+    addAt(12, {0, 0, -120}); // farther, but sideways
+    addAt(13, {50, 0, 0});   // towards the player, but within 80
+    addAt(14, {0, 0, -60});
+    addAt(15, {25, 0, 95});  // far, but hardly towards the player
+    addAt(16, {0, 0, 130});
+    bool havePlayer = true;
+    sceneServices().getPlayerPosition = [&](core::vector3df& at) {
+        at.set(20, 0, 0);
+        return havePlayer;
+    };
+    struct Case
+    {
+        const c8* candidates;
+        const c8* expected;
+    };
+    const Case cases[] = {
+        {"11, 12", "@12"}, // 100² x 2 x (30 / 20 x 15) outscores 120²
+        {"13, 14", "@13"}, // no penalty within 80
+        {"15, 16", "@15"}, // a dot product of 0.25 is no penalty
+    };
+    s32 id = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.candidates);
+        VariableObject* v =
+            addVariable(id++, "ClosestObject", "Object ID",
+                        {{"ObjectID", "10"}, {"CompareObjectIDs", c.candidates}, {"PrioritizeAwayFromPlayer", "true"}});
+        registerAll();
+        step(v, 0.1f);
+        EXPECT_EQ(std::string(v->getNarrowText()), c.expected);
+    }
+    // Plain distance when the preference is off...
+    VariableObject* plain =
+        addVariable(9, "ClosestObject", "Object ID", {{"ObjectID", "10"}, {"CompareObjectIDs", "11, 12"}});
+    registerAll();
+    step(plain, 0.1f);
+    EXPECT_EQ(std::string(plain->getNarrowText()), "@11");
+    // ...and once there was no player 0 to score by, for good.
+    havePlayer = false;
+    VariableObject* lost = addVariable(
+        8, "ClosestObject", "Object ID",
+        {{"ObjectID", "10"}, {"CompareObjectIDs", "11, 12"}, {"PrioritizeAwayFromPlayer", "true"}});
+    registerAll();
+    step(lost, 0.1f);
+    EXPECT_EQ(std::string(lost->getNarrowText()), "@11");
+    havePlayer = true;
+    step(lost, 0.1f);
+    EXPECT_EQ(std::string(lost->getNarrowText()), "@11");
+    sceneServices().getPlayerPosition = nullptr;
+}
+
 TEST_F(ComputedVariableTest, RandomObjectPicksOnlyWhenAskedAndFollowsTheSeed)
 {
     for (s32 id = 20; id < 30; ++id)

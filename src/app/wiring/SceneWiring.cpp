@@ -2,6 +2,7 @@
 #include "app/Game.h"
 #include "app/wiring/Wiring.h"
 #include "gameplay/GameplayTypes.h"
+#include "gameplay/PlayerObject.h"
 #include "physics/PhysicsObject.h"
 #include "physics/PhysicsUserData.h"
 #include "scene/ClassObject.h"
@@ -52,4 +53,12 @@ void connectSceneWiring(Game&)
     };
     // Class instances carry the gameplay system their class chose.
     scene.createClassSystem = createClassSystem;
+    // Closest-object variables that keep away from the player score by where player 0 stands.
+    scene.getPlayerPosition = [](irr::core::vector3df& position) {
+        PlayerObject* player = getPlayerObject();
+        if (!player)
+            return false;
+        position = player->getAbsolutePosition();
+        return true;
+    };
 }
