@@ -96,8 +96,8 @@ void writeInputFiles(const std::string& bytes)
             ++contentStart;
         marker = bytes.find(kFileMarker, contentStart);
         if (isWritablePath(path))
-            writeFile(path, bytes.substr(contentStart, marker == std::string::npos ? std::string::npos
-                                                                                    : marker - contentStart));
+            writeFile(path, bytes.substr(contentStart,
+                                         marker == std::string::npos ? std::string::npos : marker - contentStart));
     }
 }
 

@@ -11,6 +11,7 @@
 #include "input/InputManager.h"
 #include "levels/LevelManager.h"
 #include "physics/PhysicsSoundHooks.h"
+#include "scene/SceneServices.h"
 
 #include <ICameraSceneNode.h>
 #include <ISceneManager.h>
@@ -38,8 +39,7 @@ const char* const kLevel = R"(<?xml version="1.0"?>
 )";
 
 class PlayerZeroGameTest : public test::WindowlessGameTest
-{
-};
+{};
 
 TEST_F(PlayerZeroGameTest, TheHooksAnswerFromTheLoadedPlayerAndForgetItWithTheLevel)
 {
@@ -59,6 +59,10 @@ TEST_F(PlayerZeroGameTest, TheHooksAnswerFromTheLoadedPlayerAndForgetItWithTheLe
     EXPECT_NEAR(rotation.Y, 90.0f, 0.01f);
     EXPECT_EQ(id, 77);
     EXPECT_EQ(hooks.isPlayerSavable(), isPlayerIdleForSave());
+    // The scene's closest-object variables score by player 0's place.
+    core::vector3df seen;
+    ASSERT_TRUE(sceneServices().getPlayerPosition(seen));
+    EXPECT_TRUE(seen.equals(player->getAbsolutePosition()));
 
     // The cameras see player 0; the look slows with its scope; no conversation focuses it.
     CameraServices& cameras = cameraServices();
@@ -76,8 +80,7 @@ TEST_F(PlayerZeroGameTest, TheHooksAnswerFromTheLoadedPlayerAndForgetItWithTheLe
     PhysicsGameplayHooks& physics = physicsGameplayHooks();
     EXPECT_EQ(physics.firstPlayer(), player);
     EXPECT_FALSE(physics.playerMovedByAnimator(player));
-    scene::ISceneNodeAnimator* spin =
-        game.getSceneManager()->createRotationAnimator(core::vector3df(0.0f, 1.0f, 0.0f));
+    scene::ISceneNodeAnimator* spin = game.getSceneManager()->createRotationAnimator(core::vector3df(0.0f, 1.0f, 0.0f));
     player->addAnimator(spin);
     EXPECT_TRUE(physics.playerMovedByAnimator(player));
     player->removeAnimator(spin);
@@ -108,6 +111,7 @@ TEST_F(PlayerZeroGameTest, TheHooksAnswerFromTheLoadedPlayerAndForgetItWithTheLe
     EXPECT_EQ(runState().getPlayer(0), nullptr);
     EXPECT_FALSE(hooks.getPlayerPose(position, rotation, id));
     EXPECT_FALSE(hooks.isPlayerSavable());
+    EXPECT_FALSE(sceneServices().getPlayerPosition(seen));
     EXPECT_EQ(cameras.getPlayer(0), nullptr);
     EXPECT_FLOAT_EQ(cameras.getPlayerLookMultiplier(0), 1.0f);
     EXPECT_EQ(physics.firstPlayer(), nullptr);

@@ -460,8 +460,8 @@ std::vector<std::string> LoadedProbe::heard;
 
 std::string probeNode(const std::string& name, const std::string& inner = "")
 {
-    return "<node type=\"MarkerObject\"><attributes><string name=\"Name\" value=\"" + name
-           + "\" /></attributes>" + inner + "</node>";
+    return "<node type=\"MarkerObject\"><attributes><string name=\"Name\" value=\"" + name + "\" /></attributes>"
+           + inner + "</node>";
 }
 
 TEST_F(LevelLoadTest, EveryLoadedObjectHearsOnceThatTheLevelIsInPlace)

@@ -1,7 +1,8 @@
-// The physics' services that look at the shaders and at the physics objects' own settings.
+// The physics' services that look at the shaders, at the physics objects' own settings and at
+// player 0.
+#include "animators/AnimatorUtils.h"
 #include "app/Game.h"
 #include "app/wiring/Wiring.h"
-#include "animators/AnimatorUtils.h"
 #include "characters/CharacterObject.h"
 #include "core/RunState.h"
 #include "gameplay/PlayerObject.h"
