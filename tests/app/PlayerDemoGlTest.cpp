@@ -7,8 +7,8 @@
 #include "camera/CameraObject.h"
 #include "characters/CharacterMotor.h"
 #include "gameplay/PlayerObject.h"
-#include "input/InputActionMap.h"
 #include "gui/ScreenManager.h"
+#include "input/InputActionMap.h"
 #include "objects/NodePickObject.h"
 #include "physics/PhysicsObject.h"
 #include "platform/sound/EventDescription.h"
@@ -240,9 +240,9 @@ TEST_F(PlayerDemoGlTest, TheStumpsFlameShowsWhileItsBarkIsOnFire)
     ASSERT_NE(picture, nullptr);
     EXPECT_GT(coveredPart(picture), 0.6) << "the meadow, the crates, the stump and the tower fill the view";
     const core::position2di flameAt = screenPoint(flame->getAbsolutePosition());
-    EXPECT_TRUE(test::pixelNear(picture, flameAt, [](video::SColor c) {
-        return c.getRed() > 200 && c.getGreen() > 80 && c.getBlue() < 100;
-    })) << "the flame shows at " << flameAt.X << ", " << flameAt.Y;
+    EXPECT_TRUE(test::pixelNear(
+        picture, flameAt, [](video::SColor c) { return c.getRed() > 200 && c.getGreen() > 80 && c.getBlue() < 100; }))
+        << "the flame shows at " << flameAt.X << ", " << flameAt.Y;
     picture->drop();
 
     bark->removeTags("OnFire");

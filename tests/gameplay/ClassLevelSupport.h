@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace test {
 
 class ClassLevelTest : public LevelFixture
@@ -38,10 +40,16 @@ protected:
     }
 
     // Class and definition files must lie under Content/ for the content-path rule; each test
-    // names its own and removes them again.
+    // names its own and removes them again. The test process's id goes before the extension,
+    // so that tests running side by side never write or remove each other's files (the start
+    // of the name, which the class-file rules test, stays as given).
     std::string writeContentFile(const std::string& name, const std::string& text)
     {
-        const std::string path = "Content/Levels/" + name;
+        const std::size_t dot = name.rfind('.');
+        const std::string suffix = "_p" + std::to_string(static_cast<long>(getpid()));
+        const std::string path =
+            "Content/Levels/"
+            + (dot == std::string::npos ? name + suffix : name.substr(0, dot) + suffix + name.substr(dot));
         std::ofstream(path) << text;
         m_files.push_back(path);
         return path;
@@ -52,9 +60,9 @@ protected:
     }
     static std::string definition(const std::string& category, bool placeable)
     {
-        return "<?xml version=\"1.0\"?>\n<Definition>\n<Attribute type=\"string\" name=\"Category\" value=\""
-               + category + "\" />\n<Attribute type=\"bool\" name=\"Placeable\" value=\""
-               + (placeable ? "true" : "false") + "\" />\n</Definition>\n";
+        return "<?xml version=\"1.0\"?>\n<Definition>\n<Attribute type=\"string\" name=\"Category\" value=\"" + category
+               + "\" />\n<Attribute type=\"bool\" name=\"Placeable\" value=\"" + (placeable ? "true" : "false")
+               + "\" />\n</Definition>\n";
     }
     static std::string dataObject(const std::string& definitionPath)
     {
@@ -65,14 +73,14 @@ protected:
     static std::string sceneObject(const std::string& name, int id, const std::string& tags)
     {
         return "<node type=\"SceneObject\"><attributes><string name=\"Name\" value=\"" + name
-               + "\" /><int name=\"Id\" value=\"" + std::to_string(id) + "\" /><string name=\"Tags\" value=\""
-               + tags + "\" /></attributes></node>\n";
+               + "\" /><int name=\"Id\" value=\"" + std::to_string(id) + "\" /><string name=\"Tags\" value=\"" + tags
+               + "\" /></attributes></node>\n";
     }
     static std::string classInstance(const std::string& name, int id, const std::string& file)
     {
         return "<node type=\"ClassObject\"><attributes><string name=\"Name\" value=\"" + name
-               + "\" /><int name=\"Id\" value=\"" + std::to_string(id)
-               + "\" /><path name=\"SubLevelFileName\" value=\"" + file + "\" /></attributes></node>\n";
+               + "\" /><int name=\"Id\" value=\"" + std::to_string(id) + "\" /><path name=\"SubLevelFileName\" value=\""
+               + file + "\" /></attributes></node>\n";
     }
 
     void loadLevel(const std::string& nodes)
