@@ -1,8 +1,8 @@
 // The player demo played through the whole game on OpenGL: the player prefab's player walks the
 // meadow in first person with its own camera, cannot jump for a second after the pause menu
 // closes, falls from the tower's ledge with the falling sound, the thud and the landing shake,
-// the stump's flame follows its bark's "OnFire" tag, and the level's own picker drags a crate
-// while the left button is held.
+// the stump's flame follows its bark's "OnFire" tag (which the embers before it set for a
+// while), and the level's own picker drags a crate while the left button is held.
 #include "YardGame.h"
 #include "camera/CameraObject.h"
 #include "characters/CharacterMotor.h"
@@ -217,7 +217,7 @@ TEST_F(PlayerDemoGlTest, ALongDropFromTheLedgePlaysFallingThenTheThudAndShakesTh
     EXPECT_NEAR(shake->getPosition().Y, shakeRest.Y, 0.05f) << "and brought it back";
 }
 
-TEST_F(PlayerDemoGlTest, TheStumpsFlameShowsWhileItsBarkIsOnFire)
+TEST_F(PlayerDemoGlTest, TheStumpsFlameShowsWhileItsBarkIsOnFireAndTheEmbersKindleIt)
 {
     auto* bark = named<SceneObject>("Bark");
     auto* flame = named<SceneObject>("Flame");
@@ -248,6 +248,11 @@ TEST_F(PlayerDemoGlTest, TheStumpsFlameShowsWhileItsBarkIsOnFire)
     bark->removeTags("OnFire");
     steps(5);
     EXPECT_FALSE(flame->isVisible()) << "out without it";
+
+    // Stepping onto the embers before the stump sets the bark alight for a few seconds.
+    standAt(named("Embers")->getAbsolutePosition() - core::vector3df(0, 0.75f, 0));
+    EXPECT_TRUE(stepUntil([flame] { return flame->isVisible(); }, 1.0)) << "kindled by the embers";
+    EXPECT_TRUE(stepUntil([flame] { return !flame->isVisible(); }, 8.0)) << "and smothered again";
 }
 
 TEST_F(PlayerDemoGlTest, ACrateDragsWhileNodePickIsHeld)

@@ -16,9 +16,10 @@
   Content/Classes/EmberStump.irr                  a stump whose bark can catch fire, carrying
   Content/Classes/Effects/FlavorAndElementsSystem.irr  the effects prefab: a flame shown while
                                                   the stump's bark is tagged "OnFire"
-  Content/Levels/PlayerDemo.irr                   the player on a meadow with crates, the stump,
-                                                  a tower with a lift up to a ledge for a long
-                                                  drop, and the level's own picker
+  Content/Levels/PlayerDemo.irr                   the player on a meadow with crates, the stump
+                                                  and embers that set it alight, a tower with a
+                                                  lift up to a ledge for a long drop, and the
+                                                  level's own picker
 
     tools/content/make_player_content.py [REPO_ROOT]
 
@@ -364,6 +365,21 @@ def crate(name, ident, position, yaw=0):
 
 
 PLAYER_START = (0.0, 0.0, -8.0)
+STUMP_ID = 60
+STUMP_AT = (5.0, 0.0, -3.0)
+EMBERS = (5.0, -6.5)
+
+
+def bark_tag_event(name, ident, action, delay):
+    """Adds the tag "OnFire" to the stump's bark, or takes it off, after the delay."""
+    return node("TriggerEventObject", [
+        ("string", "Name", name), ("int", "Id", str(ident)), ("bool", "Visible", "true"),
+        ("float", "EventDelay", f"{delay:.6f}"), ("enum", "OnTriggerEvent", "Change Attribute"),
+        ("expression", "ObjectIDs", f"{STUMP_ID}.1"), ("enum", "ChangeAttributeAction", action),
+        ("enum", "AttributeCategory", "SceneNode"), ("string", "AttributeName", "Tags"),
+        ("enum", "AttributeType", "string"), ("enum", "ValueSource", "Literal Value"),
+        ("string", "AttributeValue", "OnFire")])
+
 TOWER = (16.0, -8.0)
 LEDGE = (TOWER[0] - 5.5, TOWER[1])
 LEDGE_SIZE = (5, 0.5, 2)
@@ -384,7 +400,7 @@ def level_nodes():
             ("bool", "HideMouseCursor", "true"),
             ("bool", "UseRespawnFloor", "true"), ("float", "RespawnFloorHeight", "-30.000000"),
             ("string", "LevelNotes", "Player demo: walk the meadow in first person, drag the crates with the "
-                                     "picker, set the stump alight, and ride the lift up the tower for a "
+                                     "picker, step on the embers to set the stump alight, and ride the lift up the tower for a "
                                      "long drop."),
         ]),
         node("ClassObject", head("PlayerStart", 50, PLAYER_START) + [("path", "SubLevelFileName", PLAYER_CLASS)]),
@@ -406,7 +422,14 @@ def level_nodes():
             crate("CrateC", 12, (-2.2, 1.5, -2.2), 40),
             crate("DragCrate", 13, (0.0, 0.5, -3.0)),
         ]),
-        node("ClassObject", head("Stump", 60, (5.0, 0.0, -3.0)) + [("path", "SubLevelFileName", STUMP_CLASS)]),
+        node("ClassObject", head("Stump", STUMP_ID, STUMP_AT) + [("path", "SubLevelFileName", STUMP_CLASS)]),
+        # Embers before the stump: whatever steps or is dragged onto them sets the bark alight,
+        # and it burns for a few seconds.
+        look("EmbersLook", 110, (EMBERS[0], 0.03, EMBERS[1]), (2.5, 0.05, 2.5), "ff8a2a1a"),
+        node("TriggerObject", head("Embers", 111, (EMBERS[0], 0.75, EMBERS[1]), scale=(2.5, 1.5, 2.5)) + [
+            ("enum", "TriggerCondition", "On Object Inside"), ("enum", "BoundType", "Box"),
+            ("enum", "OnTriggerEvent", "Nothing")],
+            children=[bark_tag_event("Kindle", 112, "Add", 0.0), bark_tag_event("Smother", 113, "Subtract", 6.0)]),
         # The level's own picker: the left button ("Node Pick") grabs and drags what moves.
         node("NodePickObject", head("PlayerDemoPicker", 70) + [("bool", "AllowPhysicalGrab", "true")]),
     ]
