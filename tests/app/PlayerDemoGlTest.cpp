@@ -9,6 +9,8 @@
 #include "gameplay/PlayerObject.h"
 #include "gui/ScreenManager.h"
 #include "input/InputActionMap.h"
+#include "input/InputManager.h"
+#include "input/devices/MouseDevice.h"
 #include "objects/NodePickObject.h"
 #include "physics/PhysicsObject.h"
 #include "platform/sound/EventDescription.h"
@@ -38,8 +40,11 @@ protected:
             return;
         // The player has linked its prefab (second tick) and stands on the meadow.
         ASSERT_TRUE(stepUntil([] { return player() && player()->hasLinkedPrefab(); }, 5.0)) << "player 0 is built";
-        // The cursor rests at the middle of the window: moved later, it would turn the view.
-        moveCursor(centre());
+        // Other games on the same display move the one pointer there is: this game neither
+        // turns its view by it nor pulls it back to its own middle (aiming uses the view's
+        // middle all the same while the first-person camera holds the cursor).
+        playerCamera()->setLookSensitivity(0.0f);
+        InputManager::getInstance()->getMouse()->setMouseInputActive(false);
         seconds(1.0);
     }
 
