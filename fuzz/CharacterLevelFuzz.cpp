@@ -4,6 +4,7 @@
 // and written back: whatever sizes, speeds, states, shapes, paths or behaviours the level gives
 // its characters, nothing crashes, hangs or leaks, and what was written loads again.
 #include "LevelFuzzSupport.h"
+#include "CharacterLevelTick.h"
 #include "PhysicsFuzzSupport.h"
 
 #include "animators/AnimatorTypes.h"
@@ -33,15 +34,7 @@ Timer frameTimer(0.0f, L"FuzzFrame", stepClock);
 
 void tick(scene::ISceneManager* smgr, std::int64_t milliseconds)
 {
-    stepClock.now += milliseconds;
-    frameTimer.update();
-    runState().preTick.fire();
-    fuzz::stepPhysics(static_cast<float>(milliseconds) / 1000.0f);
-    // The characters' update after the step, as the game runs it (a copy: an update may end one).
-    const std::vector<CharacterObject*> characters = CharacterObject::allCharacters();
-    for (CharacterObject* character : characters)
-        character->updateCharacter();
-    smgr->getRootSceneNode()->OnAnimate(static_cast<u32>(stepClock.now));
+    fuzz::tickCharacterLevel(smgr, stepClock, frameTimer, milliseconds);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 // that the target works in, so that the definition cache and the class loader read them as the
 // game reads its own.
 #include "LevelFuzzSupport.h"
+#include "CharacterLevelTick.h"
 #include "PhysicsFuzzSupport.h"
 
 #include "animators/AnimatorTypes.h"
@@ -105,16 +106,7 @@ void writeInputFiles(const std::string& bytes)
 // the players after it, the running tick, the scene's animation (the player's own tick).
 void tick(scene::ISceneManager* smgr, std::int64_t milliseconds)
 {
-    stepClock.now += milliseconds;
-    frameTimer.update();
-    runState().preTick.fire();
-    fuzz::stepPhysics(static_cast<float>(milliseconds) / 1000.0f);
-    const std::vector<CharacterObject*> characters = CharacterObject::allCharacters();
-    for (CharacterObject* character : characters)
-        if (character->getTypeId() != SOT_PLAYER)
-            character->updateCharacter();
-    runState().runningTick.fire();
-    smgr->getRootSceneNode()->OnAnimate(static_cast<u32>(stepClock.now));
+    fuzz::tickCharacterLevel(smgr, stepClock, frameTimer, milliseconds);
     runState().viewRendered.fire();
 }
 

@@ -1,6 +1,7 @@
 // Every demo level in the real game: started from the command line as a developer starts it,
 // with every loader the start-up registers, it must bring its own LevelInfo and every mesh it
 // names, and fill a good part of the frame with what it is for.
+#include "CoveredView.h"
 #include "StartedConfig.h"
 #include "app/Game.h"
 #include "common/TempDir.h"
@@ -22,8 +23,7 @@
 
 namespace {
 
-// The colour the frame is cleared to before the level draws.
-const irr::video::SColor kClear(255, 24, 28, 36);
+using test::coveredPart;
 
 // The least part of the view a level must cover. An empty level leaves the cleared colour.
 constexpr double kCoveredFloor = 0.15;
@@ -34,20 +34,6 @@ const char* const kDemoLevels[] = {
     "Content/Levels/WaterDemo.irr",  "Content/Levels/AnimatorsDemo.irr", "Content/Levels/CharacterDemo.irr",
     "Content/Levels/PlayerDemo.irr",
 };
-
-// The part of the view the level covers. The view is cleared to a dark blue-grey: whatever is
-// no brighter than just above that colour is background, and so is a view never drawn (black).
-double coveredPart(const std::vector<irr::video::SColor>& pixels)
-{
-    if (pixels.empty())
-        return 0.0;
-    size_t covered = 0;
-    for (const irr::video::SColor& c : pixels)
-        if (c.getRed() > kClear.getRed() + 12u || c.getGreen() > kClear.getGreen() + 12u
-            || c.getBlue() > kClear.getBlue() + 12u)
-            ++covered;
-    return static_cast<double>(covered) / static_cast<double>(pixels.size());
-}
 
 // Runs the game in one level until it has shown it for a while, then looks at the drawn view
 // every few ticks and keeps the fullest. The view is read where the game has just drawn it, not

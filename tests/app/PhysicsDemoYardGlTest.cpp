@@ -2,6 +2,7 @@
 // drags a crate with the left button and along the ground with the right one too; the gate
 // swings within its hinge's limit, the plank breaks under the falling weight and the lamp hangs
 // from its hook; the checkpoint saves and the level restarts from it at its camera.
+#include "CoveredView.h"
 #include "YardGame.h"
 #include "objects/CheckpointObject.h"
 #include "objects/JointObject.h"
@@ -24,24 +25,9 @@
 namespace {
 
 using namespace irr;
+using test::coveredPart;
 
 using YardGlTest = test::YardGameTest;
-
-// The share of the picture that is not the cleared background (as the demo levels' test counts).
-double coveredPart(video::IImage* shot)
-{
-    const video::SColor clear(255, 24, 28, 36);
-    const core::dimension2du size = shot->getDimension();
-    std::size_t covered = 0;
-    for (u32 y = 0; y < size.Height; y += 4)
-        for (u32 x = 0; x < size.Width; x += 4) {
-            const video::SColor c = shot->getPixel(x, y);
-            if (c.getRed() > clear.getRed() + 12u || c.getGreen() > clear.getGreen() + 12u
-                || c.getBlue() > clear.getBlue() + 12u)
-                ++covered;
-        }
-    return static_cast<double>(covered) / ((size.Width / 4) * (size.Height / 4));
-}
 
 TEST_F(YardGlTest, TheLeftButtonDragsACrateAndWithTheRightItMovesAlongTheGround)
 {

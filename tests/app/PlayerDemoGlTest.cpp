@@ -3,6 +3,7 @@
 // closes, falls from the tower's ledge with the falling sound, the thud and the landing shake,
 // the stump's flame follows its bark's "OnFire" tag (which the embers before it set for a
 // while), and the level's own picker drags a crate while the left button is held.
+#include "CoveredView.h"
 #include "YardGame.h"
 #include "camera/CameraObject.h"
 #include "characters/CharacterMotor.h"
@@ -25,6 +26,7 @@
 namespace {
 
 using namespace irr;
+using test::coveredPart;
 
 constexpr const char* kPlayerLevel = "Content/Levels/PlayerDemo.irr";
 
@@ -85,22 +87,6 @@ protected:
         step();
     }
 };
-
-// The share of the picture that is not the cleared background (as the demo levels' test counts).
-double coveredPart(video::IImage* shot)
-{
-    const video::SColor clear(255, 24, 28, 36);
-    const core::dimension2du size = shot->getDimension();
-    std::size_t covered = 0;
-    for (u32 y = 0; y < size.Height; y += 4)
-        for (u32 x = 0; x < size.Width; x += 4) {
-            const video::SColor c = shot->getPixel(x, y);
-            if (c.getRed() > clear.getRed() + 12u || c.getGreen() > clear.getGreen() + 12u
-                || c.getBlue() > clear.getBlue() + 12u)
-                ++covered;
-        }
-    return static_cast<double>(covered) / ((size.Width / 4) * (size.Height / 4));
-}
 
 TEST_F(PlayerDemoGlTest, ThePlayerWalksInFirstPersonAndItsCameraFollows)
 {

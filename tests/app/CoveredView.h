@@ -1,0 +1,47 @@
+#pragma once
+
+// How much of a drawn view a level covers. The game clears the view to a dark blue-grey:
+// whatever is no brighter than just above that colour is background, and so is a view never
+// drawn (black).
+
+#include <IImage.h>
+#include <SColor.h>
+
+#include <cstddef>
+#include <vector>
+
+namespace test {
+
+inline const irr::video::SColor kClearColour(255, 24, 28, 36);
+
+inline bool isCovered(const irr::video::SColor& c)
+{
+    return c.getRed() > kClearColour.getRed() + 12u || c.getGreen() > kClearColour.getGreen() + 12u
+           || c.getBlue() > kClearColour.getBlue() + 12u;
+}
+
+// Over every pixel given.
+inline double coveredPart(const std::vector<irr::video::SColor>& pixels)
+{
+    if (pixels.empty())
+        return 0.0;
+    std::size_t covered = 0;
+    for (const irr::video::SColor& c : pixels)
+        if (isCovered(c))
+            ++covered;
+    return static_cast<double>(covered) / static_cast<double>(pixels.size());
+}
+
+// Over every fourth pixel of every fourth row of a screenshot.
+inline double coveredPart(irr::video::IImage* shot)
+{
+    const irr::core::dimension2du size = shot->getDimension();
+    std::size_t covered = 0;
+    for (irr::u32 y = 0; y < size.Height; y += 4)
+        for (irr::u32 x = 0; x < size.Width; x += 4)
+            if (isCovered(shot->getPixel(x, y)))
+                ++covered;
+    return static_cast<double>(covered) / ((size.Width / 4) * (size.Height / 4));
+}
+
+} // namespace test
