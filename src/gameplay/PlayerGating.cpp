@@ -18,8 +18,6 @@
 
 #include <IGUIEnvironment.h>
 
-#include <algorithm>
-
 using namespace irr;
 
 namespace {
@@ -28,8 +26,8 @@ namespace {
 // action.
 constexpr s32 kSlingHeldTrigger = 1102;
 
-bool isFireAction(s32 a) { return a == PA_FIRE_PRIMARY || a == PA_FIRE_SECONDARY; }
-bool isInteractOrFire(s32 a) { return a >= PA_INTERACT && a <= PA_FIRE_SECONDARY; }
+bool isFireAction(s32 a) { return a == InputActionMap::FIRE_PRIMARY || a == InputActionMap::FIRE_SECONDARY; }
+bool isInteractOrFire(s32 a) { return a >= InputActionMap::INTERACT && a <= InputActionMap::FIRE_SECONDARY; }
 
 // A touch is down while a GUI element other than the HUD holds the focus: the touch belongs to
 // that element, not to the camera or the walk.
@@ -49,23 +47,12 @@ bool isTouchHeldByGui()
     return focus != hud;
 }
 
-// The selected tool's system while it is still listed (a replaced system is gone).
-ToolSystem* liveSelectedToolSystem(const PlayerObject& player)
-{
-    ToolSystem* selected = player.getSelectedToolSystem();
-    const std::vector<ToolSystem*>& tools = getAllTools();
-    return selected && std::find(tools.begin(), tools.end(), selected) != tools.end() ? selected : nullptr;
-}
-
 // The selected tool would take the press to fire, unless it is the ball that fires while the
 // hands stay free.
 bool toolFiresOnInteract(const PlayerObject& player)
 {
-    ToolSystem* tool = findToolSystem(player.getSelectedTool());
-    if (!tool || !tool->canFire())
-        return false;
-    ToolSystem* selected = liveSelectedToolSystem(player);
-    return !selected || selected->getKind() != TK_SPINDLET_BALL;
+    const ToolSystem* tool = player.getSelectedToolSystem();
+    return tool && tool->canFire() && tool->getKind() != TK_SPINDLET_BALL;
 }
 
 int ownedToolCount()
@@ -85,24 +72,24 @@ bool PlayerObject::isActionAllowed(s32 a)
     InputActionMap* map = m_actionMap;
 
     if (isFireAction(a)) {
-        if (m_lureFireAction != PA_FIRE_PRIMARY && isTriggerFlagSet(getToolManagerClass(), kSlingHeldTrigger))
+        if (m_lureFireAction != InputActionMap::FIRE_PRIMARY && isTriggerFlagSet(getToolManagerClass(), kSlingHeldTrigger))
             return false;
         if (m_grappling || m_pickupInProgress)
             return false;
     }
-    if (a == PA_JUMP) {
+    if (a == InputActionMap::JUMP) {
         if (m_jumpLockout > 0.0f)
             return false;
-        if (map && !map->isActionEnabled(PA_WALK_FORWARD))
+        if (map && !map->isActionEnabled(InputActionMap::WALK_FORWARD))
             return false;
     }
     if (m_cameraActionBlock && map && map->isBlockableAction(a))
         return false;
-    if (a == PA_CROUCH && map && m_actions[AS_CANCEL] >= 0 && map->shareButton(PA_CROUCH, m_actions[AS_CANCEL])) {
+    if (a == InputActionMap::CROUCH && map && m_actions[AS_CANCEL] >= 0 && map->shareButton(InputActionMap::CROUCH, m_actions[AS_CANCEL])) {
         if (m_cancelLatch || m_placing || m_slingPullLatch)
             return false;
         if (m_speedMultiplier > 1.0f) {
-            const ToolSystem* tool = liveSelectedToolSystem(*this);
+            const ToolSystem* tool = getSelectedToolSystem();
             if (tool && tool->isHeld())
                 return false;
         }

@@ -163,7 +163,7 @@ void PlayerObject::renewJumpLockout()
         held = queries.isGameBlocked && queries.isGameBlocked();
         held = held || (queries.isLevelLoading && queries.isLevelLoading());
     }
-    if (held || (m_actionMap && !m_actionMap->isActionAllowed(PA_JUMP)))
+    if (held || (m_actionMap && !m_actionMap->isActionAllowed(InputActionMap::JUMP)))
         m_jumpLockout = 1.0f;
 }
 

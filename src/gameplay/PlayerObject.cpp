@@ -154,7 +154,7 @@ void PlayerObject::lookUpActions()
         return;
     for (s32 slot = 0; slot < AS_COUNT; ++slot)
         m_actions[slot] = m_actionMap->findAction(kActionNames[slot]);
-    m_lureFireAction = PA_FIRE_PRIMARY;
+    m_lureFireAction = InputActionMap::FIRE_PRIMARY;
 }
 
 void PlayerObject::createAuxiliaryNodes()
@@ -509,36 +509,22 @@ void PlayerObject::onGameResumed()
 
 // ---- attributes ------------------------------------------------------------------------------
 
-void PlayerObject::logRefusedValue(const char* attribute, float value) const
-{
-    core::stringc text("Warning: ");
-    text += attribute;
-    text += " must be a finite number of at least 0 (";
-    text += core::stringc(value);
-    text += " ignored) on ";
-    text += getSceneNodeLabel(const_cast<PlayerObject*>(this), true);
-    logWithObject(text.c_str(), const_cast<PlayerObject*>(this), false, ELL_WARNING);
-}
-
 void PlayerObject::setSprintMultiplier(float value)
 {
-    if (!std::isfinite(value) || value < 0.0f)
-        return logRefusedValue("SprintMultiplier", value);
-    m_sprintMultiplier = value;
+    if (acceptNonNegativeAttribute(this, "SprintMultiplier", value))
+        m_sprintMultiplier = value;
 }
 
 void PlayerObject::setCrouchMultiplier(float value)
 {
-    if (!std::isfinite(value) || value < 0.0f)
-        return logRefusedValue("CrouchMultiplier", value);
-    m_crouchMultiplier = value;
+    if (acceptNonNegativeAttribute(this, "CrouchMultiplier", value))
+        m_crouchMultiplier = value;
 }
 
 void PlayerObject::setCrouchHeight(float value)
 {
-    if (!std::isfinite(value) || value < 0.0f)
-        return logRefusedValue("CrouchHeight", value);
-    m_crouchHeight = value;
+    if (acceptNonNegativeAttribute(this, "CrouchHeight", value))
+        m_crouchHeight = value;
 }
 
 void PlayerObject::setCameraShakeTimer(float seconds)

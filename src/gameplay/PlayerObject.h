@@ -45,22 +45,6 @@ namespace irr::video {
 class ITexture;
 }
 
-// The action map's fixed action indices the player tests.
-enum PlayerAction : irr::s32
-{
-    PA_WALK_FORWARD = 12,
-    PA_WALK_BACKWARD = 13,
-    PA_WALK_RIGHT = 14,
-    PA_WALK_LEFT = 15,
-    PA_JUMP = 16,
-    PA_CROUCH = 17,
-    PA_SPRINT = 18,
-    PA_INTERACT = 19,
-    PA_INTERACT_SECONDARY = 20,
-    PA_FIRE_PRIMARY = 21,
-    PA_FIRE_SECONDARY = 22,
-};
-
 // The character state "Player Walking" as the player runs it.
 class PlayerObjectWalkingState : public PlayerWalkingState
 {
@@ -315,9 +299,6 @@ protected:
     void onGamePaused();
     void onGameResumed();
 
-    // Logs an attribute value refused (object and attribute named).
-    void logRefusedValue(const char* attribute, float value) const;
-
     // ---- input and auxiliary nodes ----
     InputActionMap* m_actionMap = nullptr;
     SceneObjectHandle m_cameraObject;
@@ -336,9 +317,6 @@ protected:
     SceneObjectHandle m_selectedTool;
     SceneObjectHandle m_previousTool;
     SceneObjectHandle m_hookshotRig;
-    // Systems of the selected and previous tools: valid while those classes live.
-    ToolSystem* m_selectedToolSystem = nullptr;
-    ToolSystem* m_previousToolSystem = nullptr;
     SceneObjectHandle m_armsRig;
     SceneObjectHandle m_armsSecondary;
     SceneObjectHandle m_armsAuxiliary;

@@ -24,9 +24,8 @@ struct PlayerServices
     std::function<bool()> isConversationRunning;
     // The dialogue display is busy (a queued save waits for it).
     std::function<bool()> isDialogueBusy;
-    // A feeding screen exists, and it is visible.
+    // A feeding screen exists.
     std::function<bool()> hasFeedingScreen;
-    std::function<bool()> isFeedingScreenVisible;
     // The journal's tab for a definition path, -1 when it has none.
     std::function<int(const char* definitionPath)> journalTabForDefinitionPath;
     // Lays a decal (footprints): texture, position, normal, size on each axis, rotation in

@@ -10,10 +10,6 @@ using namespace irr;
 
 namespace {
 
-// Action-map indices the tools read.
-constexpr s32 kFirePrimary = 21;
-constexpr s32 kFireSecondary = 22;
-
 struct ToolLists
 {
     std::vector<ToolSystem*> all;
@@ -143,9 +139,9 @@ bool ToolSystem::canFire() const
     if (!actions)
         return false;
     switch (m_kind) {
-    case TK_SPINDLET_BALL: return actions->isActionDown(kFirePrimary) && isTriggerMet(1008);
-    case TK_TRIPWIRE: return actions->isActionDown(kFireSecondary) && isTriggerMet(1008);
-    case TK_LAUNCH_PAD: return actions->isActionDown(kFireSecondary) && isTriggerMet(1010);
+    case TK_SPINDLET_BALL: return actions->isActionDown(InputActionMap::FIRE_PRIMARY) && isTriggerMet(1008);
+    case TK_TRIPWIRE: return actions->isActionDown(InputActionMap::FIRE_SECONDARY) && isTriggerMet(1008);
+    case TK_LAUNCH_PAD: return actions->isActionDown(InputActionMap::FIRE_SECONDARY) && isTriggerMet(1010);
     default: return false;
     }
 }

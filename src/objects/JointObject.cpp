@@ -52,35 +52,11 @@ void logWithLabel(const char* text, scene::ISceneNode* object)
     logWithObject(line.c_str(), object, false, ELL_ERROR);
 }
 
-void logRefused(scene::ISceneNode* object, const char* attribute, const char* why)
-{
-    core::stringc text("Warning: ");
-    text += getSceneNodeLabel(object, true);
-    text += ": attribute \"";
-    text += attribute;
-    text += "\" ";
-    text += why;
-    text += "; the old value stands.";
-    logWithObject(text.c_str(), object, false, ELL_WARNING);
-}
-
 bool finite2(const core::vector2df& v) { return std::isfinite(v.X) && std::isfinite(v.Y); }
 
 bool acceptFinite(scene::ISceneNode* object, const char* attribute, const core::vector2df& v)
 {
     return acceptFiniteAttribute(object, attribute, finite2(v) ? 0.0f : NAN);
-}
-
-// A break value: finite and not negative, else the old one stands (logged).
-bool acceptBreakValue(scene::ISceneNode* object, const char* attribute, float value)
-{
-    if (!acceptFiniteAttribute(object, attribute, value))
-        return false;
-    if (value < 0.0f) {
-        logRefused(object, attribute, "is negative");
-        return false;
-    }
-    return true;
 }
 
 void readFloat(io::IAttributes* in, scene::ISceneNode* object, const char* name, float& field)
@@ -664,7 +640,7 @@ void JointObject::applyBreakLimits()
 
 void JointObject::setBreakForce(float force)
 {
-    if (force == m_settings.breakForce || !acceptBreakValue(this, "BreakForce", force))
+    if (force == m_settings.breakForce || !acceptNonNegativeAttribute(this, "BreakForce", force))
         return;
     m_settings.breakForce = force;
     // A joint in its first half second gets its limits when that is over.
@@ -674,7 +650,7 @@ void JointObject::setBreakForce(float force)
 
 void JointObject::setBreakTorque(float torque)
 {
-    if (torque == m_settings.breakTorque || !acceptBreakValue(this, "BreakTorque", torque))
+    if (torque == m_settings.breakTorque || !acceptNonNegativeAttribute(this, "BreakTorque", torque))
         return;
     m_settings.breakTorque = torque;
     if (m_breakTimer < 0.0f)

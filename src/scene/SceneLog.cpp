@@ -28,16 +28,37 @@ void logWithObject(const char* text, irr::scene::ISceneNode* object, bool withOb
     echoLogLine(line.c_str());
 }
 
-bool acceptFiniteAttribute(irr::scene::ISceneNode* object, const char* attribute, float value)
+namespace {
+
+void logRefusedAttribute(irr::scene::ISceneNode* object, const char* attribute, const char* why)
 {
-    if (std::isfinite(value))
-        return true;
     irr::core::stringc text("Warning: ");
     text += getSceneNodeLabel(object, true);
     text += ": attribute \"";
     text += attribute;
-    text += "\" is not a finite number; the old value stands.";
+    text += "\" ";
+    text += why;
+    text += "; the old value stands.";
     logWithObject(text.c_str(), object, false, irr::ELL_WARNING);
+}
+
+} // namespace
+
+bool acceptFiniteAttribute(irr::scene::ISceneNode* object, const char* attribute, float value)
+{
+    if (std::isfinite(value))
+        return true;
+    logRefusedAttribute(object, attribute, "is not a finite number");
+    return false;
+}
+
+bool acceptNonNegativeAttribute(irr::scene::ISceneNode* object, const char* attribute, float value)
+{
+    if (!acceptFiniteAttribute(object, attribute, value))
+        return false;
+    if (value >= 0.0f)
+        return true;
+    logRefusedAttribute(object, attribute, "is negative");
     return false;
 }
 

@@ -17,3 +17,5 @@ void logWithObject(const char* text, irr::scene::ISceneNode* object, bool withOb
 // the attribute, and the caller keeps the value it had.
 bool acceptFiniteAttribute(irr::scene::ISceneNode* object, const char* attribute, float value);
 bool acceptFiniteAttribute(irr::scene::ISceneNode* object, const char* attribute, const irr::core::vector3df& value);
+// The same for a number that must also not be negative (factors, heights, break limits).
+bool acceptNonNegativeAttribute(irr::scene::ISceneNode* object, const char* attribute, float value);

@@ -79,6 +79,19 @@ protected:
         return count;
     }
 
+    // Holds Space for half a second: the highest the player rose, from its height at rest.
+    f32 highestWhileSpaceHeld(f32 rest)
+    {
+        f32 highest = rest;
+        postKey(KEY_SPACE, true);
+        for (int i = 0; i < 30; ++i) {
+            step();
+            highest = std::max(highest, player()->getAbsolutePosition().Y);
+        }
+        postKey(KEY_SPACE, false);
+        return highest;
+    }
+
     void tapKey(EKEY_CODE key, int held = 3)
     {
         postKey(key, true);
@@ -120,13 +133,7 @@ TEST_F(PlayerDemoGlTest, JumpDoesNothingForASecondAfterThePauseMenuCloses)
     PlayerObject* me = player();
     const f32 rest = me->getAbsolutePosition().Y;
     // A jump before the pause: the player leaves the ground.
-    f32 highest = rest;
-    postKey(KEY_SPACE, true);
-    for (int i = 0; i < 30; ++i) {
-        step();
-        highest = std::max(highest, me->getAbsolutePosition().Y);
-    }
-    postKey(KEY_SPACE, false);
+    f32 highest = highestWhileSpaceHeld(rest);
     EXPECT_GT(highest, rest + 0.5f) << "Space jumps";
     seconds(1.5);
 
@@ -139,25 +146,13 @@ TEST_F(PlayerDemoGlTest, JumpDoesNothingForASecondAfterThePauseMenuCloses)
 
     // Within the second after it closed, Space does nothing.
     EXPECT_GT(me->getJumpLockout(), 0.5f);
-    highest = rest;
-    postKey(KEY_SPACE, true);
-    for (int i = 0; i < 30; ++i) {
-        step();
-        highest = std::max(highest, me->getAbsolutePosition().Y);
-    }
-    postKey(KEY_SPACE, false);
+    highest = highestWhileSpaceHeld(rest);
     EXPECT_LT(highest, rest + 0.1f) << "no jump while the lock-out runs";
 
     // After it, Space jumps again.
     seconds(1.0);
     EXPECT_LE(me->getJumpLockout(), 0.0f);
-    highest = rest;
-    postKey(KEY_SPACE, true);
-    for (int i = 0; i < 30; ++i) {
-        step();
-        highest = std::max(highest, me->getAbsolutePosition().Y);
-    }
-    postKey(KEY_SPACE, false);
+    highest = highestWhileSpaceHeld(rest);
     EXPECT_GT(highest, rest + 0.5f) << "the lock-out ran out";
 }
 

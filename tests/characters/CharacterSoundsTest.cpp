@@ -1,4 +1,5 @@
 #include "CharacterSoundSupport.h"
+#include "common/SoundEventCount.h"
 #include "common/TempDir.h"
 
 #include "core/DeviceAccess.h"
@@ -100,14 +101,7 @@ protected:
     }
 
     // How many instances of the event are alive (started, or kept by a handle).
-    int instancesOf(const char* path)
-    {
-        snd::EventDescription description;
-        int count = 0;
-        if (m_sound->getStudioSystem().getEvent(path, &description) == snd::Result::Ok)
-            description.getInstanceCount(&count);
-        return count;
-    }
+    int instancesOf(const char* path) { return test::liveInstancesOf(*m_sound, path); }
     float parameterOf(snd::EventInstance instance, const char* name)
     {
         float value = -1.0f;

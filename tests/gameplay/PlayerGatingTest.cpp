@@ -153,7 +153,7 @@ TEST_F(PlayerGatingTest, JumpWaitsASecondAfterTheGameWasHeld)
     GatingPlayer* p = gatingPlayer();
     runState().runtimeActive = true;
     p->OnRegisterSceneNode();
-    EXPECT_FALSE(p->isActionAllowed(PA_JUMP)) << "while the menu holds the game";
+    EXPECT_FALSE(p->isActionAllowed(InputActionMap::JUMP)) << "while the menu holds the game";
     // The menu closes: the press that closed it does not jump, nor anything for a second.
     held = false;
     for (int frame = 0; frame < 5; ++frame) {
@@ -161,21 +161,21 @@ TEST_F(PlayerGatingTest, JumpWaitsASecondAfterTheGameWasHeld)
         p->OnRegisterSceneNode();
         p->OnAnimate(0);
     }
-    EXPECT_FALSE(p->isActionAllowed(PA_JUMP)) << "0.95 s after";
+    EXPECT_FALSE(p->isActionAllowed(InputActionMap::JUMP)) << "0.95 s after";
     clock.setFrameDelta(0.1f);
     p->OnRegisterSceneNode();
     p->OnAnimate(0);
-    EXPECT_TRUE(p->isActionAllowed(PA_JUMP)) << "1.05 s after";
+    EXPECT_TRUE(p->isActionAllowed(InputActionMap::JUMP)) << "1.05 s after";
     // Walking refused by the map takes the jump with it.
-    p->getActionMap()->setActionBlocked(PA_WALK_FORWARD, false);
-    EXPECT_FALSE(p->isActionAllowed(PA_JUMP));
-    p->getActionMap()->setActionBlocked(PA_WALK_FORWARD, true);
-    EXPECT_TRUE(p->isActionAllowed(PA_JUMP));
+    p->getActionMap()->setActionBlocked(InputActionMap::WALK_FORWARD, false);
+    EXPECT_FALSE(p->isActionAllowed(InputActionMap::JUMP));
+    p->getActionMap()->setActionBlocked(InputActionMap::WALK_FORWARD, true);
+    EXPECT_TRUE(p->isActionAllowed(InputActionMap::JUMP));
     // A map that does not allow the jump in the current context renews the lock-out as well.
-    p->getActionMap()->setActionBlocked(PA_JUMP, false);
+    p->getActionMap()->setActionBlocked(InputActionMap::JUMP, false);
     p->OnRegisterSceneNode();
     EXPECT_FLOAT_EQ(p->getJumpLockout(), 1.0f);
-    p->getActionMap()->setActionBlocked(PA_JUMP, true);
+    p->getActionMap()->setActionBlocked(InputActionMap::JUMP, true);
     m_input->getContextQueries().isGameBlocked = nullptr;
     runState().runtimeActive = false;
 }

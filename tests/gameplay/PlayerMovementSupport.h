@@ -4,6 +4,7 @@
 // mixer on a bank of test events, camera 0 looking along +X, scripted input, and the footprints
 // recorded instead of laid.
 #include "../characters/CharacterMoveSupport.h"
+#include "common/SoundEventCount.h"
 #include "common/TempDir.h"
 
 #include "camera/CameraManager.h"
@@ -176,14 +177,7 @@ protected:
     }
 
     // How many instances of the event are alive (started, or kept by a handle).
-    int instancesOf(const char* path)
-    {
-        snd::EventDescription description;
-        int count = 0;
-        if (m_sound->getStudioSystem().getEvent(path, &description) == snd::Result::Ok)
-            description.getInstanceCount(&count);
-        return count;
-    }
+    int instancesOf(const char* path) { return test::liveInstancesOf(*m_sound, path); }
 
     std::unique_ptr<CameraManager> m_camera;
     std::unique_ptr<SoundManager> m_sound;

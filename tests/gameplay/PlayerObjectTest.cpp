@@ -97,7 +97,7 @@ TEST_F(PlayerObjectTest, ConstructionLooksUpTheActionsAndBuildsItsDefaults)
             << PlayerObject::kActionNames[slot];
     EXPECT_GE(player->getActionIndex(PlayerObject::AS_TOOL_SELECT), 0);
     EXPECT_GE(player->getActionIndex(PlayerObject::AS_TRAP_6), 0);
-    EXPECT_EQ(player->getLureFireAction(), PA_FIRE_PRIMARY);
+    EXPECT_EQ(player->getLureFireAction(), InputActionMap::FIRE_PRIMARY);
 
     EXPECT_EQ(player->getType(), SOT_PLAYER);
     EXPECT_EQ(player->getArmsState(), 0);

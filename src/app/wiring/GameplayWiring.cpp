@@ -5,9 +5,8 @@
 #include "app/Game.h"
 #include "app/wiring/Wiring.h"
 #include "gameplay/PlayerServices.h"
-#include "gui/ScreenManager.h"
 
-void connectGameplayWiring(Game& game)
+void connectGameplayWiring(Game& /*game*/)
 {
     PlayerServices& player = playerServices();
     player.getHudCursorKind = [] { return 0; };
@@ -15,10 +14,6 @@ void connectGameplayWiring(Game& game)
     player.isConversationRunning = [] { return false; };
     player.isDialogueBusy = [] { return false; };
     player.hasFeedingScreen = [] { return false; };
-    player.isFeedingScreenVisible = [&game] {
-        ScreenManager* screens = game.getScreenManager();
-        return screens && screens->isFeedingScreenVisible();
-    };
     player.journalTabForDefinitionPath = [](const char*) { return -1; };
     player.addDecal = [](const char*, const irr::core::vector3df&, const irr::core::vector3df&,
                          const irr::core::vector3df&, float) {};
