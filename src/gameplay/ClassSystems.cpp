@@ -2,6 +2,7 @@
 
 #include "gameplay/FlavorAndElementsSystem.h"
 #include "gameplay/GameplayTypes.h"
+#include "gameplay/LureSystem.h"
 #include "gameplay/ToolSystem.h"
 #include "gui/ScreenManager.h"
 #include "scene/SceneObjectTypes.h"

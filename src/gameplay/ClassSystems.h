@@ -1,6 +1,6 @@
 #pragma once
-// The small class-object systems: the day clock's marker, the player prefab's and the lures'.
-// The tool and effects systems have headers of their own.
+// The small class-object systems: the day clock's marker and the player prefab's. The tool,
+// lure and effects systems have headers of their own.
 
 #include "scene/ClassObject.h"
 
@@ -17,11 +17,4 @@ class PlayerSystem : public ClassSystem
 public:
     using ClassSystem::ClassSystem;
     void update(irr::u32 timeMs) override;
-};
-
-// Lures and sauces. An empty base until the lure logic arrives.
-class LureSystem : public ClassSystem
-{
-public:
-    using ClassSystem::ClassSystem;
 };

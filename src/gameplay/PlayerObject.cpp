@@ -7,6 +7,7 @@
 #include "camera/CameraObject.h"
 #include "core/RunState.h"
 #include "gameplay/GameplayTypes.h"
+#include "gameplay/LureSystem.h"
 #include "gameplay/PlayerServices.h"
 #include "gui/ScreenManager.h"
 #include "input/InputActionMap.h"
@@ -68,8 +69,8 @@ PlayerServices& playerServices()
 }
 
 const char* const PlayerObject::kActionNames[AS_COUNT] = {
-    "Throw Lure", "Tool Select",    "Tool Interact", "Lure Select",  "Lure Interact", "Cancel",
-    "Hookshot",   "Scope UI",       "Fire Scope",    "Journal UI",   "Cycle Trap Off", "Cycle Trap 1",
+    "Throw Lure",   "Tool Select",  "Tool Interact", "Lure Select",  "Lure Interact",  "Cancel",
+    "Hookshot",     "Scope UI",     "Fire Scope",    "Journal UI",   "Cycle Trap Off", "Cycle Trap 1",
     "Cycle Trap 2", "Cycle Trap 3", "Cycle Trap 4",  "Cycle Trap 5", "Cycle Trap 6"};
 
 void registerPlayerType() { registerSceneObjectClass(SOT_PLAYER, &createPlayerObject); }
@@ -331,30 +332,8 @@ scene::ISceneNode* PlayerObject::clone(scene::ISceneNode* newParent, scene::ISce
 
 void PlayerObject::onLevelLoaded()
 {
-    // The classes the player works with, by their file's path. The tools and lures they hold
-    // are read with the tool systems.
-    m_toolManagerClass.reset();
-    m_fallbackToolManagerClass.reset();
-    m_lureSystemClass.reset();
-    m_scopeClass.reset();
-    LevelManager* levels = levelInfoManager();
-    LevelObjectRegistry* registry = levels ? levels->getObjectRegistry() : nullptr;
-    if (!registry)
-        return;
-    for (SceneObject* object : registry->getKindList(LevelObjectRegistry::ClassObjects)) {
-        auto* classObject = static_cast<ClassObject*>(sceneObjectCast(object, SOT_CLASS));
-        if (!classObject)
-            continue;
-        const core::stringc& path = classObject->getFileName();
-        if (!m_toolManagerClass.get() && path.find("Levels/Class_ToolManager") >= 0)
-            m_toolManagerClass.set(classObject);
-        if (!m_fallbackToolManagerClass.get() && path.find("ToolManager") >= 0)
-            m_fallbackToolManagerClass.set(classObject);
-        if (!m_lureSystemClass.get() && path.find("LureSystem") >= 0)
-            m_lureSystemClass.set(classObject);
-        if (!m_scopeClass.get() && path.find("ZorbsScope") >= 0)
-            m_scopeClass.set(classObject);
-    }
+    findToolClasses();
+    loadToolDefinitions();
 }
 
 const PropertyTable& PlayerObject::properties()
@@ -414,16 +393,24 @@ void PlayerObject::updateCharacter()
         m_firstTickLatches[0] = true;
     } else if (!m_firstTickLatches[1]) {
         m_firstTickLatches[1] = true;
-        linkPrefabChildren();
+        resolvePrefabObjects();
+        resetPlaceableTools();
         collectWaterSurfaces();
         // The player's rumble starts blocked so that nothing rumbles while the level comes up.
         m_rumbleBlocked = false;
     }
+    applyPendingUiRequest();
+    updateJournalInput();
+    updateScope();
     updateFall();
     refreshTagFlags();
+    checkPackCapacity();
+    updateNet();
     m_pushedThisTick = false;
+    m_pickedUpThisTick = false;
     auto* camera = static_cast<CameraObject*>(sceneObjectCast(m_cameraObject.get(), SOT_CAMERA));
     m_cameraActionBlock = camera && camera->hasOverrideTarget();
+    LureSystem::updateAll();
 }
 
 ClassObject* PlayerObject::getPlayerClass() const
@@ -438,28 +425,6 @@ SceneObject* PlayerObject::findPrefabObject(s32 id, s32 typeFilter)
 {
     // A prefab without the object simply lacks it: nothing to report.
     return findObjectByIdFromQuiet(this, id, typeFilter);
-}
-
-void PlayerObject::linkPrefabChildren()
-{
-    m_armsRig.set(findPrefabObject(kArmsRigId, SOT_CHARACTER));
-    m_armsAuxiliary.set(findPrefabObject(kArmsAuxiliaryId, SOT_PHYSICS));
-    m_armsSecondary.set(findPrefabObject(kArmsSecondaryId, SOT_PHYSICS));
-    m_handModel.set(findPrefabObject(kHandModelId, SOT_PHYSICS));
-    m_cameraObject.set(findPrefabObject(kCameraObjectId, SOT_CAMERA));
-    ObjectReference throughCamera("@1000.700");
-    m_triggerEventObjects[0].set(resolveObjectReferenceQuiet(this, throughCamera, SOT_TRIGGER_EVENT));
-    throughCamera.parse("@1000.35");
-    m_triggerEventObjects[1].set(resolveObjectReferenceQuiet(this, throughCamera, SOT_TRIGGER_EVENT));
-    m_triggerEventObjects[2].set(findPrefabObject(kTempObjectId, SOT_TRIGGER_EVENT));
-    m_triggerEventObjects[3].set(findPrefabObject(kTempObjectSecondId, SOT_TRIGGER_EVENT));
-    m_hookshotRig.set(findPrefabObject(kHookshotRigId, SOT_CLASS));
-    m_shakeNode.set(findPrefabObject(kShakeNodeId, 0));
-    // The hands never bend the grass.
-    for (SceneObjectHandle* part : {&m_armsRig, &m_armsAuxiliary, &m_armsSecondary})
-        if (SceneObject* object = part->get())
-            if (PropertyRef grass = object->getAttribute("GrassReacts"))
-                grass.set(false);
 }
 
 void PlayerObject::refreshTagFlags()
@@ -489,11 +454,7 @@ void PlayerObject::onRunningTick()
     }
 }
 
-// The placement preview is drawn with the tool placement.
-void PlayerObject::onViewRendered() {}
-
-// The pack's reaction to inventory changes comes with the pack intake.
-void PlayerObject::onInventoryChanged(const char*, int, int, int) {}
+void PlayerObject::onViewRendered() { drawPlacementPreview(); }
 
 void PlayerObject::onGamePaused()
 {
@@ -542,8 +503,8 @@ bool PlayerObject::isFeedingOpen() const
 bool PlayerObject::isOccupied() const
 {
     const PlayerServices& services = playerServices();
-    return (services.isConversationRunning && services.isConversationRunning()) || isFeedingOpen()
-           || m_isJournalOpen || m_isTalking != 0 || m_scopeFactor != 1.0f;
+    return (services.isConversationRunning && services.isConversationRunning()) || isFeedingOpen() || m_isJournalOpen
+           || m_isTalking != 0 || m_scopeFactor != 1.0f;
 }
 
 bool PlayerObject::isPickupItemInRange() const

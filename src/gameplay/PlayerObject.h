@@ -171,10 +171,113 @@ public:
     Action* getQuestHintAction(std::size_t index) const;
     void requestJournalPage(const char* definitionPath);
     void setUiSoundPlaying(bool playing);
-    // Closes the scope so that another screen can open (the scope comes with a later step).
-    void requestScopeClose() {}
     // The camera shake timer attribute's setter: camera 0's two shake timers.
     void setCameraShakeTimer(float seconds);
+
+    // ---- arms rig and held objects ----
+    // The prefab's children (arms, hands, camera, temporary-object events, hookshot, shake
+    // node), looked up once per level on the second tick.
+    void resolvePrefabObjects();
+    void setArmsAnimation(irr::s32 stateKind, const irr::c8* name);
+    void setCharacterAnimationById(irr::s32 id, SceneObject* context, irr::s32 stateKind, const irr::c8* name);
+    void setSecondRigAnimation(irr::s32 stateKind, const irr::c8* name);
+    // The arms rig's animation-event callback.
+    void onArmsAnimationEvent(irr::s32 slot, const irr::c8* name);
+    bool isArmsAnimationBusy(bool whileSprinting);
+    void hideTempObjectForJournal();
+    void showTempObjectAfterJournal();
+    void stepDeployArc(irr::f32 t);
+    void finishDeploy();
+    void stepPickupArc(irr::f32 t);
+    void finishToolPickup();
+    // The grab timer's ends and the lure grab's per-tick check.
+    void finishGrab();
+    void finishLurePickup();
+    void checkLurePickupDestroyed(irr::f32 progress);
+    // After the delay the player burns ("OnFire") or, for scheduleFreeze, freezes ("Frozen").
+    void scheduleBurn(irr::f32 seconds);
+    void scheduleFreeze(irr::f32 seconds);
+    // Once per rendered view: the placement preview, solid where seen and faint through walls.
+    void drawPlacementPreview();
+    // A tool the player no longer owns.
+    void forgetTool(ClassObject* toolClass);
+
+    // ---- tool classes and lure slots ----
+    void findToolClasses();
+    void loadToolDefinitions();
+    void resetPlaceableTools();
+    irr::s32 getLureSlotCount() const { return static_cast<irr::s32>(m_lureCounts.size()); }
+    irr::s32 getSelectedLureSlot() const { return m_selectedLureSlot; }
+    irr::s32 getLureCount(irr::s32 slot) const;
+    irr::video::ITexture* getLureSlotIcon(irr::s32 slot) const;
+    irr::u32 getLureColor(irr::s32 slot) const;
+    const wchar_t* getLureName(irr::s32 slot) const;
+    irr::video::ITexture* getSelectedLureIcon() const;
+    bool isLureSlotOwned(irr::s32 slot);
+    void cycleLureSlot(irr::s32 direction, bool wrap);
+    const irr::core::stringc& getLurePath(irr::s32 slot) const;
+    bool isLureSlotUnlocked(irr::s32 slot) const;
+
+    // ---- tool selection (the selection itself; arms, HUD icon and aim come with tool use) ----
+    void equipTool(ClassObject* tool);
+    void equipToolByIndex(irr::s32 index);
+    void equipToolByName(const irr::c8* classPath);
+    void holdPlaceable(ClassObject* tool);
+    void selectLureSlot(irr::s32 slot);
+    void selectLureByName(const irr::c8* definitionPath);
+    void refreshLureModel();
+    void readLureCounts();
+
+    // ---- inventory changes and the pack ----
+    // The save's inventory-changed handler (path, change, old count, new count).
+    void onInventoryChanged(const char* path, int change, int oldCount, int newCount);
+    irr::s32 getPackLimit();
+    void setInventoryLimit(irr::s32 limit);
+    void getSelectableTools(std::vector<ClassObject*>& list);
+    bool hasInventoryItem(const irr::c8* path) const;
+    // Per tick: opens the pack-full alert and refreshes the pack snapshot.
+    void checkPackCapacity();
+    irr::io::IAttributes* getPackSnapshot() const { return m_packSnapshot; }
+    irr::s32 getLastCreatureCount() const { return m_lastCreatureCount; }
+
+    // ---- capture and pack intake ----
+    void pickUp(SceneObject* object);
+    void captureObject(SceneObject* object);
+    void pickUpTool(SceneObject* object);
+    void pickUpLure(SceneObject* object);
+    void updateNet();
+    void playNetGrabAnimation();
+    void playPickupAnimation();
+    void loadNetModel();
+    void setHandModelsVisible(bool show);
+    void setNetAnimation(const irr::c8* name, const irr::c8* profilePath);
+    bool wasPickedUpThisTick() const { return m_pickedUpThisTick; }
+    bool isPickupInProgress() const { return m_pickupInProgress; }
+    bool isNetTargetInRange() const { return m_netTargetInRange; }
+    bool isGrappling() const { return m_grappling; }
+    void setGrappling(bool grappling) { m_grappling = grappling; }
+    bool isTempObjectHeld() const { return m_tempObjectHeld; }
+    bool isJournalOpen() const { return m_isJournalOpen; }
+    void setJournalOpen(bool open) { m_isJournalOpen = open; }
+    SceneObject* getToolBeingCollected() const { return m_toolBeingCollected.get(); }
+    SceneObject* getLureBeingCollected() const { return m_lureBeingCollected.get(); }
+    SceneObject* getToolInFlight() const { return m_toolInFlight.get(); }
+    bool isPlacing() const { return m_placing; }
+    void setPlacing(bool placing) { m_placing = placing; }
+
+    // ---- scope, journal and UI requests ----
+    void updateScope();
+    void updateJournalInput();
+    void applyPendingUiRequest();
+    void openScope();
+    // Closes a toggled scope (its close trigger 1006) so that another screen can open.
+    void requestScopeClose();
+    // 8 feeding, 9 journal, 10 scope; 0 none.
+    void setPendingUiRequest(irr::s32 request) { m_pendingUiRequest = request; }
+    irr::s32 getPendingUiRequest() const { return m_pendingUiRequest; }
+    void setJournalRequest(bool request) { m_journalRequest = request; }
+    // The camera object's look-target reference (null clears it).
+    void setLookTarget(const irr::c8* reference);
 
     // ---- attribute accessors ----
     float getSprintMultiplier() const { return m_sprintMultiplier; }
@@ -276,8 +379,6 @@ public:
     static irr::core::stringc upgradeLurePath(const irr::core::stringc& saved);
 
 protected:
-    // Children of the player's prefab, looked up at the second tick.
-    void linkPrefabChildren();
     void refreshTagFlags();
     void registerHandlers();
     void unregisterHandlers();
@@ -295,7 +396,6 @@ protected:
     void onBeforeUnload();
     void onRunningTick();
     void onViewRendered();
-    void onInventoryChanged(const char* item, int delta, int count, int previous);
     void onGamePaused();
     void onGameResumed();
 
@@ -392,7 +492,7 @@ protected:
 
     // ---- pack, saved selections and HUD ----
     irr::s32 m_currentLureCount = 0;
-    irr::s32 m_pendingUiRequest = -1;
+    irr::s32 m_pendingUiRequest = 0;
     // The pack-limit key ("InventoryLimit") and the lure slots' save names, as the save slot
     // knows them.
     struct SaveKeys;
@@ -426,6 +526,7 @@ protected:
     bool m_pickedUpThisTick = false;
     bool m_pickupInProgress = false;
     bool m_tempObjectHeld = false;
+    bool m_handModelsHidden = false;
     bool m_burning = false;
     bool m_frozen = false;
     float m_standingHeight = 0.0f;

@@ -14,8 +14,8 @@
 #include "triggers/Action.h"
 #include "triggers/TriggerEventObject.h"
 
-#include <ICameraSceneNode.h>
 #include <IAttributes.h>
+#include <ICameraSceneNode.h>
 #include <ISceneManager.h>
 
 #include <algorithm>
@@ -124,8 +124,19 @@ s32 PlayerObject::getHeldToolType() const
 
 // The breaking fade and the slot icons come with the tools' own update; until then a tool
 // never fades and has no icon.
-float PlayerObject::getHeldToolBreakProgress() const { return 0.0f; }
-video::ITexture* PlayerObject::getToolSlotIcon(s32) const { return nullptr; }
+float PlayerObject::getHeldToolBreakProgress() const
+{
+    const ToolSystem* tool = getSelectedToolSystem();
+    if (!tool || tool->getFadeProgress() == 0.0f || tool->isAnyHeld())
+        return 0.0f;
+    return tool->getFadeProgress();
+}
+
+video::ITexture* PlayerObject::getToolSlotIcon(s32 toolIndex) const
+{
+    const ToolSystem* tool = getToolSystem(toolIndex);
+    return tool ? tool->getSlotIcon() : nullptr;
+}
 
 bool PlayerObject::isHeldToolInHand() const
 {

@@ -5,12 +5,16 @@
 // start-up. An empty hook answers its "none" value: no HUD element and cursor kind 0, no
 // conversation, no feeding screen, no journal tab (-1), no start camera, and no footprint.
 
+#include <SColor.h>
 #include <vector3d.h>
 
 #include <functional>
 
 namespace irr::gui {
 class IGUIElement;
+}
+namespace irr::video {
+class ITexture;
 }
 
 struct PlayerServices
@@ -30,12 +34,29 @@ struct PlayerServices
     std::function<int(const char* definitionPath)> journalTabForDefinitionPath;
     // Lays a decal (footprints): texture, position, normal, size on each axis, rotation in
     // degrees about the normal.
-    std::function<void(const char* texture, const irr::core::vector3df& position,
-                       const irr::core::vector3df& normal, const irr::core::vector3df& size, float rotation)>
+    std::function<void(const char* texture, const irr::core::vector3df& position, const irr::core::vector3df& normal,
+                       const irr::core::vector3df& size, float rotation)>
         addDecal;
     // The level starts from a stored camera: its position and rotation (degrees); false when
     // the level starts at the player's own place.
     std::function<bool(irr::core::vector3df& position, irr::core::vector3df& rotation)> getStartCamera;
+
+    // ---- the HUD's requests (each frame's highest crosshair request wins) ----
+    // A HUD is up to take the requests below.
+    std::function<bool()> hasHud;
+    // The crosshair cursor kind wanted this frame (-1 is ignored).
+    std::function<void(int kind)> requestCursor;
+    // A texture that replaces the crosshair image this frame.
+    std::function<void(const char* texturePath)> setCursorTarget;
+    // The card of a creature or item caught or added: definition path, change, new count.
+    std::function<void(const char* definitionPath, int change, int count)> showCaptureCard;
+    // The item counter pop-up: icon, text, colour, old count, new count, the item's maximum.
+    std::function<void(irr::video::ITexture* icon, const wchar_t* text, irr::video::SColor color, int oldCount,
+                       int newCount, int maxCount)>
+        showPickupCounter;
+    // The lure counter and the lure slot icons.
+    std::function<void(int count)> setLureCount;
+    std::function<void(irr::video::ITexture* icon, int index)> setLureSlotIcon;
 };
 
 // The one set the players use.

@@ -54,9 +54,7 @@ s32 toolKindFromFileName(const c8* fileName)
     return TK_OTHER;
 }
 
-ToolSystem::ToolSystem(ClassObject* classObject, bool placeable)
-    : ClassSystem(classObject)
-    , m_placeable(placeable)
+ToolSystem::ToolSystem(ClassObject* classObject, bool placeable) : ClassSystem(classObject), m_placeable(placeable)
 {
     const core::stringc fileName = classObject ? classObject->getFileName() : core::stringc();
     ToolLists& l = lists();
@@ -86,7 +84,31 @@ ToolSystem::~ToolSystem()
         l.cycle[i]->m_cycleIndex = static_cast<s32>(i);
 }
 
+void ToolSystem::update(u32) {}
+
 void ToolSystem::reset() { m_settleTime = 0.f; }
+
+void ToolSystem::onInventoryChanged(const c8*, s32, s32) {}
+
+bool ToolSystem::isAnyHeld() const { return isHeld(); }
+
+ClassObject* ToolSystem::findHeldOfSameKind() const { return getClassObject(); }
+
+bool ToolSystem::isOwned() const { return false; }
+
+bool ToolSystem::isOnFire() const { return false; }
+
+bool ToolSystem::isFrozen() const { return false; }
+
+void ToolSystem::collect() {}
+
+void ToolSystem::pickUp() {}
+
+void ToolSystem::setOutline(video::SColor) {}
+
+void ToolSystem::setHighlighted(bool) {}
+
+void ToolSystem::playHoldSound() {}
 
 void ToolSystem::setPlaceable(bool placeable)
 {
@@ -101,9 +123,8 @@ void ToolSystem::setPlaceable(bool placeable)
     // Keep creation order: the tool goes before every later-made placeable tool.
     const std::vector<ToolSystem*>& all = lists().all;
     const auto mine = std::find(all.begin(), all.end(), this);
-    auto position = std::find_if(list.begin(), list.end(), [&](ToolSystem* other) {
-        return std::find(all.begin(), all.end(), other) > mine;
-    });
+    auto position = std::find_if(list.begin(), list.end(),
+                                 [&](ToolSystem* other) { return std::find(all.begin(), all.end(), other) > mine; });
     list.insert(position, this);
 }
 
@@ -202,3 +223,5 @@ s32 unmapToolSlot(s32 slot)
     static constexpr s32 map[6] = {5, 0, 3, 2, 4, 1};
     return slot >= 0 && slot < 6 ? map[slot] : -1;
 }
+
+void sortToolCycleList() {}

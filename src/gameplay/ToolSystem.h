@@ -6,9 +6,16 @@
 
 #include "scene/ClassObject.h"
 
+#include <SColor.h>
+#include <irrString.h>
+
 #include <vector>
 
 class SceneObject;
+
+namespace irr::video {
+class ITexture;
+}
 
 // Tool kinds, from the class file's name.
 enum ToolKind : irr::s32
@@ -31,7 +38,9 @@ public:
     // Leaves every list it joined, so a replaced or deleted tool is never found there.
     ~ToolSystem() override;
 
+    void update(irr::u32 timeMs) override;
     void reset() override;
+    void onInventoryChanged(const irr::c8* item, irr::s32 delta, irr::s32 count) override;
 
     irr::s32 getKind() const { return m_kind; }
     bool isPlaceable() const { return m_placeable; }
@@ -51,6 +60,26 @@ public:
     bool isBusy() const;
     // The tool may fire now (player 0's action map decides which action holds it down).
     bool canFire() const;
+    // Held in the trap sense; for tripwires, any tripwire held.
+    bool isAnyHeld() const;
+    // The class object of the first held placeable tool of the same kind, else this one's.
+    ClassObject* findHeldOfSameKind() const;
+    // The inventory holds the tool (or the level is a test level).
+    bool isOwned() const;
+    bool isOnFire() const;
+    bool isFrozen() const;
+    // The tool goes into the inventory (and into the hands when they are empty).
+    void collect();
+    // The player takes the tool in hand.
+    void pickUp();
+    void setOutline(irr::video::SColor color);
+    void setHighlighted(bool highlighted);
+    void playHoldSound();
+    // The HUD slot's icon, null while the slot is hidden.
+    irr::video::ITexture* getSlotIcon() const { return m_slotIcon; }
+    // The breaking fade's progress, 0 to 1.
+    irr::f32 getFadeProgress() const { return m_fadeProgress; }
+    const irr::core::stringc& getPreviewPath() const { return m_previewPath; }
     // The HUD's tool-destroy action.
     void markBroken();
     bool isBrokenReported() const { return m_brokenReported; }
@@ -65,6 +94,9 @@ private:
     bool m_duplicate = false;
     bool m_brokenReported = false;
     irr::f32 m_settleTime = 0.f;
+    irr::f32 m_fadeProgress = 0.f;
+    irr::video::ITexture* m_slotIcon = nullptr;
+    irr::core::stringc m_previewPath;
 };
 
 // The kind a class file name gives (first matching name wins: "SnapTrap", "SpinBB",
@@ -86,3 +118,5 @@ ClassObject* getToolObject(irr::s32 index);
 // The HUD tool wheel's slot order and its inverse; -1 outside 0 to 5.
 irr::s32 mapToolSlot(irr::s32 slot);
 irr::s32 unmapToolSlot(irr::s32 slot);
+// Re-sorts the cycle list by kind (1 to 6, then the rest) after a level has loaded.
+void sortToolCycleList();

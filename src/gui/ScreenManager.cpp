@@ -838,3 +838,11 @@ bool ScreenManager::isCutscenePlaying() const
 {
     return m_cutscene && (m_cutscene->areBarsWanted() || m_cutscene->getPlaybackValue() != 0.0f);
 }
+
+void ScreenManager::openJournal(int) {}
+
+void ScreenManager::openScope() {}
+
+void ScreenManager::requestJournalClose() {}
+
+void ScreenManager::releaseScopeTarget() {}

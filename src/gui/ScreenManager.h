@@ -206,6 +206,17 @@ public:
     bool isPauseScreenVisible() const;
     // The feeding screen is up. There is no feeding screen yet, so it never is.
     bool isFeedingScreenVisible() const { return false; }
+    // ---- the journal and the scope (their screens come later: requests are recorded) ----
+    bool hasJournalScreen() const { return false; }
+    bool isJournalScreenVisible() const { return false; }
+    bool hasScopeScreen() const { return false; }
+    bool isScopeScreenVisible() const { return false; }
+    void openJournal(int page);
+    void openScope();
+    // Asks an open journal to close.
+    void requestJournalClose();
+    // The scope screen lets go of the creature it is locked on.
+    void releaseScopeTarget();
     bool isLoadingSplashActive() const { return m_loadingSplashActive; }
     // With the Graphics_Overscan setting on, the platform's safe-area fractions of the screen
     // (truncated pixels); (0, 0) with it off.

@@ -4,6 +4,7 @@
 
 #include "gameplay/ClassSystems.h"
 #include "gameplay/FlavorAndElementsSystem.h"
+#include "gameplay/LureSystem.h"
 #include "gameplay/ToolSystem.h"
 #include "gui/ScreenManager.h"
 

@@ -4,6 +4,7 @@
 // journal tab, no stored start camera, and footprints that lay nothing.
 #include "app/Game.h"
 #include "app/wiring/Wiring.h"
+#include "gameplay/CreatureServices.h"
 #include "gameplay/PlayerServices.h"
 
 void connectGameplayWiring(Game& /*game*/)
@@ -18,6 +19,21 @@ void connectGameplayWiring(Game& /*game*/)
     player.addDecal = [](const char*, const irr::core::vector3df&, const irr::core::vector3df&,
                          const irr::core::vector3df&, float) {};
     player.getStartCamera = [](irr::core::vector3df&, irr::core::vector3df&) { return false; };
+    player.hasHud = [] { return false; };
+    player.requestCursor = [](int) {};
+    player.setCursorTarget = [](const char*) {};
+    player.showCaptureCard = [](const char*, int, int) {};
+    player.showPickupCounter = [](irr::video::ITexture*, const wchar_t*, irr::video::SColor, int, int, int) {};
+    player.setLureCount = [](int) {};
+    player.setLureSlotIcon = [](irr::video::ITexture*, int) {};
+    CreatureServices& creatures = creatureServices();
+    creatures.isCaptured = [](SceneObject*) { return false; };
+    creatures.isInNetRange = [](SceneObject*) { return false; };
+    creatures.setCaptured = [](SceneObject*, bool) {};
 }
 
-void disconnectGameplayWiring() { playerServices() = PlayerServices(); }
+void disconnectGameplayWiring()
+{
+    playerServices() = PlayerServices();
+    creatureServices() = CreatureServices();
+}

@@ -1,0 +1,9 @@
+#include "gameplay/CreatureServices.h"
+
+CreatureServices& creatureServices()
+{
+    static CreatureServices services;
+    return services;
+}
+
+SceneObject* findCreatureAtOrBelow(SceneObject*) { return nullptr; }
