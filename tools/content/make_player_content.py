@@ -5,7 +5,8 @@
                                                   character) with its camera under a shake node
                                                   at eye height, its landing effects, its pause
                                                   sounds and the plain hand and arms stand-ins
-  Content/Definitions/Player.xml                  the hand colours to choose from
+  Content/Definitions/Player.xml                  the hand colours to choose from, the tool
+                                                  classes and the lures
   Content/Definitions/Tools/Zorbpack.xml          the pack every player carries
   Content/Models/Blorvin/Player/PlayerProfile.xml the player's named sounds
   Content/Models/Blorvin/Player/Legs.x            legs that walk (their animation drives LegsSh.x)
@@ -202,6 +203,8 @@ def write_footprint(root):
 
 # ---- definitions and profile ---------------------------------------------------------------------
 
+TOOL_PATHS = ["Content/Classes/Tools/SnapTrap.irr"]
+LURE_PATHS = ["Content/Definitions/Tools/Sauce_Fizzberry.xml"]
 PLAYER_COLOURS = [("ffe08a2e", "Orange"), ("ff3f86c9", "Blue"), ("ff58a65c", "Green"), ("ffc2566e", "Rose")]
 
 
@@ -214,6 +217,11 @@ def write_definitions(root):
         lines.append('\t<Attribute type="color" name="Color%d" value="%s" />' % (number, colour))
         lines.append('\t<Attribute type="string" name="ColorPath%d" value="%s/Colors/%s/" />'
                      % (number, PLAYER_FOLDER, name))
+    # The tool classes and the lures of the game (tools/content/make_tool_content.py makes them).
+    for number, path in enumerate(TOOL_PATHS, start=1):
+        lines.append('\t<Attribute type="string" name="ToolPath%d" value="%s" />' % (number, path))
+    for number, path in enumerate(LURE_PATHS, start=1):
+        lines.append('\t<Attribute type="string" name="LurePath%d" value="%s" />' % (number, path))
     colours.write_text("\n".join(lines + ["</Definition>", ""]))
     pack = root / "Content/Definitions/Tools/Zorbpack.xml"
     pack.parent.mkdir(parents=True, exist_ok=True)
@@ -254,7 +262,8 @@ def player_prefab():
         ("bool", "UseDefaultFOV", "true"), ("enum", "CameraMode", "Stationary"),
         ("enum", "CameraTargetMode", "First Person")])
     return [
-        node("DataObject", [("string", "Name", "PlayerData"), ("int", "Id", "9000"),
+        # The class's data object (id 9100): the player's definition lists its tools and lures.
+        node("DataObject", [("string", "Name", "PlayerData"), ("int", "Id", "9100"),
                             ("path", "DefinitionPath", "Content/Definitions/Player.xml")]),
         node("PlayerObject", head("Player", 1, (0, -feet, 0)) + [
             # Walked by its controller, which only a character on waypoints gets.

@@ -203,6 +203,7 @@ def main():
                          f'\t<Attribute type="string" name="PluralName" value={quoteattr(plural)} />',
                          f'\t<Attribute type="string" name="Groups" value="{groups}" />',
                          f'\t<Attribute type="path" name="StickerPath" value="Content/Textures/Stickers/{name}.dds" />',
+                         '\t<Attribute type="string" name="Category" value="Munchkits" />',
                          "</Definition>", ""]))
         target = content / "Textures" / "Stickers" / f"{name}.dds"
         target.parent.mkdir(parents=True, exist_ok=True)

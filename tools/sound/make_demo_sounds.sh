@@ -26,6 +26,19 @@ sox -n -r $rate -c 1 -C 0 "$src/Falling.ogg" synth 1.5 whitenoise highpass 300 l
 sox -n -r $rate -c 1 "$src/FallThud.flac" synth 0.35 brownnoise lowpass 220 synth 0.35 sine amod 55 fade t 0 0.35 0.3 gain -1
 sox -n -r $rate -c 1 "$src/JumpLand.flac" synth 0.12 pinknoise lowpass 700 fade t 0 0.12 0.1 gain -4
 
+# The tools: the snap trap's sharp snap (picked up, held), its crack when it breaks, the dry
+# crumble of a burnt one, the swish of a toss, a bottle's pop, the bug-in-the-net chirp, the
+# escape countdown's tick and the trap springing open; the sling's next-sauce blip and the low
+# thunk of a creature let out of the pack.
+sox -n -r $rate -c 1 "$src/TrapSnap.flac" synth 0.08 square 520 synth 0.08 whitenoise amod 0.6 fade t 0 0.08 0.07 gain -6
+sox -n -r $rate -c 1 "$src/TrapBreak.flac" synth 0.4 whitenoise lowpass 3000 synth 0.4 sine amod 90 fade t 0 0.4 0.35 gain -3
+sox -n -r $rate -c 1 "$src/TrapCrumble.flac" synth 0.6 brownnoise tremolo 18 80 lowpass 1200 fade t 0.01 0.6 0.4 gain -4
+sox -n -r $rate -c 1 "$src/Toss.flac" synth 0.25 pinknoise highpass 600 bandpass 2500 2000h fade t 0.08 0.25 0.15 gain -8
+sox -n -r $rate -c 1 "$src/Pop.flac" synth 0.09 sine 300:900 fade t 0 0.09 0.06 gain -6
+sox -n -r $rate -c 1 "$src/Chirp.flac" synth 0.15 sine 2400:3200 tremolo 30 60 fade t 0 0.15 0.05 gain -10
+sox -n -r $rate -c 1 "$src/Tick.flac" synth 0.03 sine 2600 fade t 0 0.03 0.02 gain -10
+sox -n -r $rate -c 1 "$src/Thunk.flac" synth 0.2 sine 140:70 fade t 0 0.2 0.15 gain -4
+
 # Music: a four-note phrase of plucked tones, looped by the event.
 sox -n -r $rate -c 1 "$src/n1.wav" synth 0.5 pluck C4 fade t 0 0.5 0.2
 sox -n -r $rate -c 1 "$src/n2.wav" synth 0.5 pluck E4 fade t 0 0.5 0.2

@@ -1,0 +1,580 @@
+#!/usr/bin/env python3
+"""Writes the player's tools, its sauce, a creature to catch and the level that shows them:
+
+  Content/Levels/Class_ToolManager.irr            the tool-manager class: what the player holds
+                                                  ("SelectedTool", "IsHoldingTool") and how many
+                                                  bottles of each sauce it carries
+  Content/Classes/Tools/SnapTrap.irr              the snap trap: a base plate and two jaws held
+                                                  to it by joints, its state variables and the
+                                                  triggers the tool system runs and reads
+  Content/Classes/Tools/Sauce_Fizzberry.irr       a bottle of sauce whose collect trigger adds it
+                                                  to the inventory
+  Content/Classes/Creatures/Plum.irr              a creature to catch, with its capture trigger
+  Content/Definitions/Tools/SnapTrap.xml          the trap's definition (category, icons, preview,
+                                                  sounds)
+  Content/Definitions/Tools/Sauce_Fizzberry.xml   the sauce's definition (count variable, icon,
+                                                  colour, name, most carried)
+  Content/Models/Tools/...                        the trap's and the bottle's meshes and textures
+  Content/Models/Tools/HandNet/...                the hand net: its mesh with a swing, texture and
+                                                  profile
+  Content/Models/Creatures/Plum/PlumBody.obj      the creature's body
+  Content/Screens/HUD/Tools/*.dds                 the trap's slot icons (shut and open), the
+                                                  sauce's icon
+  Content/Screens/Stickers/Tools/*.dds            the broken-tool sticker and the indicator sticker
+  Content/Screens/Cursors/CursorInteractNet.dds   the net crosshair
+  Content/Levels/ToolDemo.irr                     a floating meadow: the player, the trap lying
+                                                  before it, a switch pad that arms the trap, the
+                                                  sauce, the creature and an edge to drop things
+                                                  off the world
+
+and adds to files other makers own: the demo level list (Content/Config/Levels.xml), the sound
+ids 52 and 400 (Content/Config/Sounds.xml), and the texts of both languages
+(Content/Language/*/SubstituteLiterals.xml). The sounds themselves are in the demo bank
+(tools/sound/make_demo_sounds.sh); the player's data lists the trap and the sauce
+(tools/content/make_player_content.py).
+
+    tools/content/make_tool_content.py [REPO_ROOT]
+
+Everything comes from fixed numbers, so the files come out the same every run."""
+import math
+import re
+import sys
+from pathlib import Path
+from xml.sax.saxutils import quoteattr
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+import write_dds  # noqa: E402
+import xmesh  # noqa: E402
+from irr_scene import look, node, vec, write_scene  # noqa: E402
+from xmesh import box, fmt, listed, matrix  # noqa: E402
+
+TOOL_MANAGER = "Content/Levels/Class_ToolManager.irr"
+TRAP_CLASS = "Content/Classes/Tools/SnapTrap.irr"
+SAUCE_CLASS = "Content/Classes/Tools/Sauce_Fizzberry.irr"
+CREATURE_CLASS = "Content/Classes/Creatures/Plum.irr"
+PLAYER_CLASS = "Content/Classes/Player.irr"
+LEVEL = "Content/Levels/ToolDemo.irr"
+
+TRAP_DEFINITION = "Content/Definitions/Tools/SnapTrap.xml"
+SAUCE_DEFINITION = "Content/Definitions/Tools/Sauce_Fizzberry.xml"
+CREATURE_DEFINITION = "Content/Definitions/Bugs/Plum.xml"
+SAUCE_COUNT_VARIABLE = "FizzberryCount"
+
+TRAP_FOLDER = "Content/Models/Tools/SnapTrap"
+SAUCE_FOLDER = "Content/Models/Tools/Sauce"
+NET_FOLDER = "Content/Models/Tools/HandNet"
+CREATURE_FOLDER = "Content/Models/Creatures/Plum"
+HUD_FOLDER = "Content/Screens/HUD/Tools"
+STICKER_FOLDER = "Content/Screens/Stickers/Tools"
+
+# Sound events (the bank's paths without "event:/").
+TRAP_SOUNDS = {
+    "SoundToolPickup": "GameAudio/Sfx/Tools/SnapTrap/Pickup",
+    "SoundToolBreak": "GameAudio/Sfx/Tools/SnapTrap/Break",
+    "SoundToolCrumble": "GameAudio/Sfx/Tools/SnapTrap/Crumble",
+    "SoundToolHold": "GameAudio/Sfx/Tools/SnapTrap/Hold",
+    "SoundToolToss": "GameAudio/Sfx/Tools/SnapTrap/Toss",
+}
+SAUCE_PICKUP_SOUND = "GameAudio/Sfx/Tools/Sauce/Pickup"
+
+# Fixed ids inside the trap's class that the tool system reads and runs.
+TRAP_COLLECTED, TRAP_USE, TRAP_SNAPPED, TRAP_BUSY, TRAP_BROKEN = 4, 5, 13, 14, 66
+TRAP_CAUGHT_COUNT, TRAP_COUNTDOWN, TRAP_ARC_START = 43, 402, 7000
+# The trap's state variables, by name (their ids only keep them apart).
+TRAP_VARIABLES = [("TrapHeld", 101), ("TrapActive", 102), ("IsTrapOpen", 103), ("IsTrapBroken", 104),
+                  ("NoPickup", 105)]
+
+
+def head(name, ident, position=(0, 0, 0), rotation=(0, 0, 0), scale=(1, 1, 1), visible=True):
+    return [("string", "Name", name), ("int", "Id", str(ident)), ("vector3d", "Position", vec(*position)),
+            ("vector3d", "Rotation", vec(*rotation)), ("vector3d", "Scale", vec(*scale)),
+            ("bool", "Visible", "true" if visible else "false")]
+
+
+# ---- meshes and pictures --------------------------------------------------------------------------
+
+def write_obj(root, path, parts, colour, note):
+    """An OBJ mesh of boxes with its texture beside it (the physics objects find "<name>_D.dds"
+    by the mesh's name): one plain colour, a little darker towards the edges."""
+    lines = ["# %s" % note, "# Written by tools/content/make_tool_content.py."]
+    faces, count = [], 0
+    for lo, hi in parts:
+        vertices, triangles = box(lo, hi)
+        for p, n, uv in vertices:
+            lines.append("v %s %s %s" % tuple(fmt(c) for c in p))
+            lines.append("vt %s %s" % (fmt(uv[0]), fmt(uv[1])))
+            lines.append("vn %s %s %s" % tuple(fmt(c) for c in n))
+        # The OBJ loader turns the winding over: list each triangle the other way round.
+        faces += [(count + a + 1, count + c + 1, count + b + 1) for a, b, c in triangles]
+        count += len(vertices)
+    lines += ["f %d/%d/%d %d/%d/%d %d/%d/%d" % (a, a, a, b, b, b, c, c, c) for a, b, c in faces]
+    out = root / path
+    out.parent.mkdir(parents=True, exist_ok=True)
+    out.write_text("\n".join(lines) + "\n")
+    size = 16
+    pixels = []
+    for y in range(size):
+        for x in range(size):
+            edge = min(x, y, size - 1 - x, size - 1 - y)
+            shade = 0.75 if edge == 0 else 0.9 if edge == 1 else 1.0
+            pixels.append(tuple(int(c * shade) for c in colour) + (255,))
+    texture = out.with_name(out.stem + "_D.dds")
+    texture.write_bytes(write_dds.uncompressed(size, size, pixels, False))
+    return [out, texture]
+
+
+# The trap's parts (metres, around each part's own centre): a base plate and two jaws.
+BASE_SIZE = (1.0, 0.1, 0.7)
+JAW_SIZE = (0.9, 0.22, 0.28)
+
+
+def half_box(size):
+    return (tuple(-s / 2 for s in size), tuple(s / 2 for s in size))
+
+
+def write_meshes(root):
+    made = []
+    made += write_obj(root, TRAP_FOLDER + "/SnapTrapBase.obj", [half_box(BASE_SIZE)], (120, 124, 132),
+                      "The snap trap's base plate.")
+    made += write_obj(root, TRAP_FOLDER + "/SnapTrapJaw.obj", [half_box(JAW_SIZE)], (196, 150, 52),
+                      "One jaw of the snap trap.")
+    # A squat bottle: body, shoulder and neck.
+    made += write_obj(root, SAUCE_FOLDER + "/SauceFizzberry.obj",
+                      [((-0.22, 0.0, -0.22), (0.22, 0.55, 0.22)), ((-0.15, 0.55, -0.15), (0.15, 0.65, 0.15)),
+                       ((-0.07, 0.65, -0.07), (0.07, 0.85, 0.07))], (204, 46, 120),
+                      "A bottle of fizzberry sauce.")
+    # A round-ish creature: a body of stacked boxes with two ears.
+    made += write_obj(root, CREATURE_FOLDER + "/PlumBody.obj",
+                      [((-0.5, 0.0, -0.45), (0.5, 0.8, 0.45)), ((-0.4, 0.8, -0.35), (0.4, 1.0, 0.35)),
+                       ((-0.35, 1.0, -0.1), (-0.2, 1.25, 0.05)), ((0.2, 1.0, -0.1), (0.35, 1.25, 0.05))],
+                      (112, 58, 146), "The plum creature's body.")
+    return made
+
+
+def picture(size, shade):
+    """Pixels of a size x size picture: shade(u, v) gives (r, g, b, a) for u, v in -1..1."""
+    pixels = []
+    for y in range(size):
+        for x in range(size):
+            u, v = (x + 0.5) / size * 2 - 1, (y + 0.5) / size * 2 - 1
+            pixels.append(tuple(int(max(0, min(255, c))) for c in shade(u, v)))
+    return pixels
+
+
+def trap_icon(open_jaws):
+    def shade(u, v):
+        plate = abs(u) < 0.8 and 0.35 < v < 0.55
+        if open_jaws:
+            jaw = (abs(u) < 0.7 and abs(v - (0.3 - abs(u) * 0.0)) < 0.08) or \
+                  (abs(u) < 0.7 and -0.35 < v < 0.3 and abs(abs(u) - 0.62) < 0.08)
+        else:
+            jaw = abs(u) < 0.7 and -0.1 < v < 0.35 and (abs(u) > 0.55 or v < 0.05 or abs(u) < 0.06)
+        teeth = not open_jaws and abs(u) < 0.55 and 0.05 <= v < 0.2 and int((u + 1) * 8) % 2 == 0
+        if plate:
+            return (150, 154, 162, 255)
+        if jaw or teeth:
+            return (232, 178, 60, 255)
+        return (0, 0, 0, 0)
+    return picture(64, shade)
+
+
+def sauce_icon(u, v):
+    body = abs(u) < 0.45 and -0.1 < v < 0.8
+    neck = abs(u) < 0.16 and -0.7 < v <= -0.1
+    cap = abs(u) < 0.2 and -0.85 < v <= -0.7
+    if cap:
+        return (250, 240, 230, 255)
+    if body or neck:
+        glint = 0.25 < -u < 0.35 and 0.0 < v < 0.6
+        return (255, 170, 210, 255) if glint else (204, 46, 120, 255)
+    return (0, 0, 0, 0)
+
+
+def burst(u, v):
+    """The broken-tool sticker: an orange star burst with a pale core."""
+    r = math.hypot(u, v)
+    a = math.atan2(v, u)
+    spike = 0.55 + 0.35 * abs(math.cos(a * 4))
+    if r < 0.3:
+        return (255, 240, 180, 255)
+    if r < spike:
+        return (255, 120 + int(100 * (1 - r)), 30, 255)
+    return (0, 0, 0, 0)
+
+
+def indicator(u, v):
+    """The indicator sticker: a white disc with a dark rim and a pointer below (tinted by the
+    indicator's colour when drawn)."""
+    r = math.hypot(u, v + 0.15)
+    if r < 0.62:
+        return (255, 255, 255, 255)
+    if r < 0.75:
+        return (60, 60, 60, 255)
+    if v > 0.55 and abs(u) < (1.0 - v) * 0.9:
+        return (255, 255, 255, 255)
+    return (0, 0, 0, 0)
+
+
+def net_cursor(u, v):
+    """The net crosshair: a hoop with a criss-cross mesh inside."""
+    r = math.hypot(u, v)
+    if 0.72 < r < 0.86:
+        return (255, 255, 255, 255)
+    if r < 0.72 and (abs(((u + v) * 4) % 1 - 0.5) < 0.08 or abs(((u - v) * 4) % 1 - 0.5) < 0.08):
+        return (255, 255, 255, 190)
+    return (0, 0, 0, 0)
+
+
+def write_pictures(root):
+    items = [(HUD_FOLDER + "/SnapTrapIcon.dds", 64, trap_icon(False)),
+             (HUD_FOLDER + "/SnapTrapOpenIcon.dds", 64, trap_icon(True)),
+             (HUD_FOLDER + "/SauceFizzberryIcon.dds", 64, picture(64, sauce_icon)),
+             (STICKER_FOLDER + "/trapExplosion_128x128.dds", 128, picture(128, burst)),
+             (STICKER_FOLDER + "/IndicatorSticker_64x64.dds", 64, picture(64, indicator)),
+             ("Content/Screens/Cursors/CursorInteractNet.dds", 64, picture(64, net_cursor))]
+    made = []
+    for path, size, pixels in items:
+        out = root / path
+        out.parent.mkdir(parents=True, exist_ok=True)
+        out.write_bytes(write_dds.uncompressed(size, size, pixels, True))
+        made.append(out)
+    return made
+
+
+# ---- the hand net ---------------------------------------------------------------------------------
+
+NET_JOINTS = [("HandNet_Grip", None, (0.0, 0.0, 0.0)), ("HandNet_Hoop", "HandNet_Grip", (0.0, 0.0, 0.9))]
+NET_BOXES = [("HandNet_Grip", (-0.03, -0.03, 0.0), (0.03, 0.03, 0.9)),
+             ("HandNet_Hoop", (-0.3, -0.02, 0.0), (0.3, 0.02, 0.05)),
+             ("HandNet_Hoop", (-0.3, -0.02, 0.55), (0.3, 0.02, 0.6)),
+             ("HandNet_Hoop", (-0.3, -0.02, 0.05), (-0.25, 0.02, 0.55)),
+             ("HandNet_Hoop", (0.25, -0.02, 0.05), (0.3, 0.02, 0.55))]
+NET_FRAMES = 20
+
+
+def write_hand_net(root):
+    """The hand net: a grip and a hoop on two joints, with one swing (frames 0 to 20) that the
+    profile names "NetTrigger"."""
+    vertices, triangles, owner = [], [], []
+    for joint, lo, hi in NET_BOXES:
+        v, t = box(lo, hi)
+        base = len(vertices)
+        vertices += v
+        triangles += [(a + base, b + base, c + base) for a, b, c in t]
+        owner += [joint] * len(v)
+    lines = ["xof 0303txt 0032", "", "Frame HandNet_Grip {", "  FrameTransformMatrix {", "    %s" % matrix(),
+             "  }", "  Frame HandNet_Hoop {", "    FrameTransformMatrix {", "      %s" % matrix(0.0, 0.0, 0.9),
+             "    }", "  }", "}"]
+    lines += xmesh.skinned_mesh_lines("HandNet", vertices, triangles, owner, "HandNetMaterial",
+                                      NET_FOLDER + "/HandNet_D.dds", NET_JOINTS, [j[0] for j in NET_JOINTS])
+    lines += ["  }", "}", "", "AnimationSet NetTrigger {"]
+    for joint, _, (x, y, z) in NET_JOINTS:
+        keys = []
+        for f in range(0, NET_FRAMES + 1, 5):
+            angle = math.radians(-50 * math.sin(f / NET_FRAMES * math.pi)) / 2
+            keys.append("%d;4;%s,%s,%s,%s;;" % (f, fmt(math.cos(angle)), fmt(math.sin(angle)), "0", "0"))
+        lines += ["  Animation {", "    {%s}" % joint, "    AnimationKey {", "      0;", "      %d;" % len(keys)]
+        lines += listed(keys, "      ")
+        lines += ["    }", "    AnimationKey {", "      2;", "      2;",
+                  "      0;3;%s,%s,%s;;," % (fmt(x), fmt(y), fmt(z)),
+                  "      %d;3;%s,%s,%s;;;" % (NET_FRAMES, fmt(x), fmt(y), fmt(z)), "    }", "  }"]
+    lines.append("}")
+    folder = root / NET_FOLDER
+    folder.mkdir(parents=True, exist_ok=True)
+    mesh = folder / "HandNetAnimation.x"
+    mesh.write_text("\n".join(lines) + "\n")
+    texture = folder / "HandNet_D.dds"
+    texture.write_bytes(write_dds.uncompressed(8, 8, [(150, 110, 70, 255)] * 64, False))
+    profile = folder / "HandNet.xml"
+    profile.write_text("\n".join([
+        '<?xml version="1.0"?>',
+        "<!-- The hand net's swing. Written by tools/content/make_tool_content.py. -->",
+        "<CharacterProfile>",
+        '  <Animation name="NetTrigger" startFrame="0" endFrame="%d" />' % NET_FRAMES,
+        "</CharacterProfile>", ""]))
+    return [mesh, texture, profile]
+
+
+# ---- definitions ----------------------------------------------------------------------------------
+
+def definition_text(note, attributes):
+    lines = ['<?xml version="1.0"?>', "<!-- %s Written by tools/content/make_tool_content.py. -->" % note,
+             "<Definition>"]
+    lines += ['\t<Attribute type="%s" name="%s" value=%s />' % (kind, name, quoteattr(value))
+              for kind, name, value in attributes]
+    return "\n".join(lines + ["</Definition>", ""])
+
+
+def write_definitions(root):
+    trap = root / TRAP_DEFINITION
+    trap.parent.mkdir(parents=True, exist_ok=True)
+    trap.write_text(definition_text("The snap trap: a placeable tool.", [
+        ("string", "Category", "Tool"), ("bool", "Placeable", "true"), ("string", "FirstName", "$ToolSnapTrap"),
+        ("int", "MaxCount", "1"),
+        ("path", "HudIcon1", HUD_FOLDER + "/SnapTrapIcon.dds"),
+        ("path", "HudIcon2", HUD_FOLDER + "/SnapTrapOpenIcon.dds"),
+        ("path", "ToolPreviewPath", TRAP_FOLDER + "/SnapTrapClosed.obj"),
+        ("path", "BattleToolPreviewPath", TRAP_FOLDER + "/SnapTrapClosed.obj"),
+    ] + [("string", name, event) for name, event in TRAP_SOUNDS.items()]))
+    sauce = root / SAUCE_DEFINITION
+    sauce.write_text(definition_text("Fizzberry sauce: a lure for the sling.", [
+        ("string", "Category", "Sauce"), ("string", "FirstName", "$LureFizzberry"), ("int", "MaxCount", "10"),
+        ("string", "PlayerCountVariable", SAUCE_COUNT_VARIABLE),
+        ("path", "HudIcon1", HUD_FOLDER + "/SauceFizzberryIcon.dds"),
+        ("color", "Color", "ffcc2e78"),
+        ("path", "ToolPreviewPath", SAUCE_FOLDER + "/SauceFizzberry.obj"),
+        ("string", "SoundToolPickup", SAUCE_PICKUP_SOUND),
+    ]))
+    return [trap, sauce]
+
+
+# ---- class files ----------------------------------------------------------------------------------
+
+def data_object(definition):
+    # The class's data object (id 9100) ties it to its definition.
+    return node("DataObject", [("string", "Name", "Data"), ("int", "Id", "9100"), ("path", "DefinitionPath", definition)])
+
+
+def variable(name, ident, kind="Integer", value=0.0, extra=()):
+    return node("VariableObject", [("string", "Name", name), ("int", "Id", str(ident)), ("bool", "Visible", "true"),
+                                   ("enum", "VariableObjectType", "Default"), ("enum", "VariableType", kind),
+                                   ("float", "VariableValue", f"{value:.6f}")] + list(extra))
+
+
+def set_variable(name, ident, target, value, delay=0.0):
+    return node("TriggerEventObject", [
+        ("string", "Name", name), ("int", "Id", str(ident)), ("bool", "Visible", "true"),
+        ("float", "EventDelay", f"{delay:.6f}"), ("enum", "OnTriggerEvent", "Change Variable"),
+        ("expression", "ObjectIDs", str(target)), ("enum", "VariableAction", "Set Value"),
+        ("string", "VariableValue", str(value))])
+
+
+def show(name, ident, target, shown):
+    return node("TriggerEventObject", [
+        ("string", "Name", name), ("int", "Id", str(ident)), ("bool", "Visible", "true"),
+        ("enum", "OnTriggerEvent", "Change Attribute"), ("expression", "ObjectIDs", str(target)),
+        ("enum", "ChangeAttributeAction", "Set Value"), ("enum", "AttributeCategory", "SceneNode"),
+        ("string", "AttributeName", "Visible"), ("enum", "AttributeType", "bool"),
+        ("enum", "ValueSource", "Literal Value"), ("string", "AttributeValue", "true" if shown else "false")])
+
+
+def manual_trigger(name, ident, children=(), extra=()):
+    """A trigger that runs only when something runs it by id."""
+    return node("TriggerObject", head(name, ident) + [
+        ("enum", "TriggerCondition", "Manual Activation Only"), ("enum", "OnTriggerEvent", "Nothing")] + list(extra),
+        children=list(children))
+
+
+def part(name, ident, position, mesh, size, mass, tags="Tool", children=()):
+    return node("PhysicsObject", head(name, ident, position) + [
+        ("string", "MeshFileName", mesh), ("string", "Tags", tags), ("bool", "IsPickable", "true"),
+        ("enum", "BoundType", "Box"), ("vector3d", "BoxExtents", vec(*size)), ("enum", "PhysicsState", "Dynamic"),
+        ("float", "Mass", f"{mass:.6f}"), ("float", "Friction", "0.800000")], children=list(children))
+
+
+def fixed_joint(name, ident, position, first, second):
+    return node("JointObject", head(name, ident, position) + [
+        ("bool", "JointEnabled", "true"), ("ids", "ObjectID1", str(first)), ("ids", "ObjectID2", str(second)),
+        ("enum", "JointType", "Fixed"), ("bool", "CollideJointedObjects", "false"),
+        ("bool", "AllowOneMarkerTwoObjects", "true")])
+
+
+def trap_prefab():
+    """The snap trap. Its state is in its variables; the tool system runs trigger 4 when it is
+    collected, 5 when it is used while placed and active, 66 when it breaks, and reads 13
+    (snapped shut on something) and 14 (busy), which only their own runs meet."""
+    base_y = BASE_SIZE[1] / 2
+    jaw_y = BASE_SIZE[1] + JAW_SIZE[1] / 2
+    jaw_z = 0.17
+    variables = dict(TRAP_VARIABLES)
+    return [
+        data_object(TRAP_DEFINITION),
+        part("TrapBase", 1, (0, base_y, 0), TRAP_FOLDER + "/SnapTrapBase.obj", BASE_SIZE, 2.0, children=[
+            # Where a collected trap starts its flight into the hands.
+            node("SceneObject", head("ArcStart", TRAP_ARC_START, (0, 0.2, 0)))]),
+        part("TrapJawNear", 2, (0, jaw_y, -jaw_z), TRAP_FOLDER + "/SnapTrapJaw.obj", JAW_SIZE, 0.5),
+        part("TrapJawFar", 3, (0, jaw_y, jaw_z), TRAP_FOLDER + "/SnapTrapJaw.obj", JAW_SIZE, 0.5),
+        fixed_joint("JawNearHinge", 11, (0, BASE_SIZE[1], -jaw_z), 2, 1),
+        fixed_joint("JawFarHinge", 12, (0, BASE_SIZE[1], jaw_z), 3, 1),
+        *[variable(name, ident) for name, ident in TRAP_VARIABLES],
+        # The creature caught (a reference), how many are inside and the escape countdown.
+        variable("CaughtBugs", 106, kind="Object ID"),
+        variable("CaughtCount", TRAP_CAUGHT_COUNT),
+        variable("EscapeCountdown", TRAP_COUNTDOWN, kind="Float"),
+        manual_trigger("Collected", TRAP_COLLECTED, [set_variable("ShutOnCollect", 41, variables["IsTrapOpen"], 0)]),
+        manual_trigger("Spring", TRAP_USE, [set_variable("OpenJaws", 51, variables["IsTrapOpen"], 1)]),
+        manual_trigger("Snapped", TRAP_SNAPPED),
+        manual_trigger("Busy", TRAP_BUSY),
+        manual_trigger("Shattered", TRAP_BROKEN, [set_variable("ShutOnBreak", 661, variables["IsTrapOpen"], 0)]),
+    ]
+
+
+def sauce_prefab():
+    """A bottle of sauce. Its collect trigger 4 adds three bottles to the inventory; trigger 45,
+    run when the grab has ended, hides the bottle."""
+    return [
+        data_object(SAUCE_DEFINITION),
+        part("Bottle", 1, (0, 0.01, 0), SAUCE_FOLDER + "/SauceFizzberry.obj", (0.44, 0.85, 0.44), 0.5, tags="Sauce"),
+        variable("NoPickup", 105),
+        variable("ToolHeld", 106),
+        node("TriggerObject", head("Collected", 4) + [
+            ("enum", "TriggerCondition", "Manual Activation Only"), ("enum", "OnTriggerEvent", "Change Inventory"),
+            ("enum", "InventoryAction", "Add/Subtract Quantity"), ("path", "DefinitionPath", SAUCE_DEFINITION),
+            ("int", "Quantity", "3")]),
+        manual_trigger("Taken", 45, [show("HideBottle", 451, 1, False)]),
+    ]
+
+
+def creature_prefab():
+    """A plum creature to catch. Its capture trigger 10 marks it caught in its own variable."""
+    return [
+        data_object(CREATURE_DEFINITION),
+        node("PhysicsObject", head("PlumBody", 1, (0, 0, 0)) + [
+            ("string", "MeshFileName", CREATURE_FOLDER + "/PlumBody.obj"), ("string", "Tags", "Creature"),
+            ("enum", "BoundType", "Box"), ("vector3d", "BoxExtents", vec(1.0, 1.25, 0.9)),
+            ("enum", "PhysicsState", "Static")]),
+        variable("Caught", 20),
+        manual_trigger("Captured", 10, [set_variable("MarkCaught", 101, 20, 1)]),
+    ]
+
+
+def tool_manager():
+    """What the player holds and carries: the selected tool, whether one is in hand, and how
+    many bottles of sauce the inventory holds (an inventory variable reads the count)."""
+    return [
+        variable("SelectedTool", 1, kind="Object ID"),
+        variable("IsHoldingTool", 2),
+        node("VariableObject", [
+            ("string", "Name", SAUCE_COUNT_VARIABLE), ("int", "Id", "3"), ("bool", "Visible", "true"),
+            ("enum", "VariableObjectType", "Inventory"), ("enum", "VariableType", "Integer"),
+            ("path", "DefinitionPath", SAUCE_DEFINITION)]),
+    ]
+
+
+# ---- the level ------------------------------------------------------------------------------------
+
+PLAYER_START = (0.0, 0.0, -8.0)
+ISLAND = 30.0           # the meadow's side; beyond its edge there is nothing to land on
+TRAP_ID, SAUCE_ID, CREATURE_ID, MANAGER_ID = 60, 70, 80, 51
+TRAP_AT = (0.0, 0.0, -3.0)
+SAUCE_AT = (-3.0, 0.0, -5.0)
+CREATURE_AT = (4.0, 0.0, 2.0)
+SWITCH_AT = (-6.0, 0.0, -8.0)
+
+
+def block(name, ident, position, size, colour, tags="Ground"):
+    return node("PhysicsObject", head(name, ident, position) + [
+        ("enum", "BoundType", "Box"), ("vector3d", "BoxExtents", vec(*size)), ("enum", "PhysicsState", "Static"),
+        ("float", "Friction", "0.800000"), ("enum", "SoundMaterial01", "Grass"), ("string", "Tags", tags)],
+        children=[look(name + "Look", ident + 500, (0, 0, 0), size, colour)])
+
+
+def level_nodes():
+    edge = ISLAND / 2
+    active = dict(TRAP_VARIABLES)["TrapActive"]
+    return [
+        node("LevelInfo", [
+            ("string", "Name", "ToolDemoInfo"),
+            ("colorf", "AmbientColorTop", "0.820000, 0.800000, 0.760000, 1.000000"),
+            ("colorf", "AmbientColorBottom", "0.360000, 0.380000, 0.440000, 1.000000"),
+            ("vector3d", "ShadowDirection", "-40.000000, 300.000000, 60.000000"),
+            ("float", "DefaultFarValue", "800.000000"),
+            ("string", "InitialCameraID", "50.1000"),
+            ("bool", "HideMouseCursor", "true"),
+            ("bool", "UseRespawnFloor", "true"), ("float", "RespawnFloorHeight", "-30.000000"),
+            ("string", "LevelNotes", "Tool demo: pick up the snap trap lying before you (E), step on the blue pad "
+                                     "to arm it, drag it off the meadow's edge or press 1 to call it back; take "
+                                     "the sauce (V) and catch the plum creature."),
+        ]),
+        node("ClassObject", head("PlayerStart", 50, PLAYER_START) + [("path", "SubLevelFileName", PLAYER_CLASS)]),
+        node("ClassObject", head("ToolManager", MANAGER_ID, (0, -5, 0)) + [("path", "SubLevelFileName", TOOL_MANAGER)]),
+        # A meadow floating over nothing: what goes over its edge falls out of the world.
+        block("Meadow", 100, (0, -0.5, 0), (ISLAND, 1, ISLAND), "ff71864f"),
+        # A rim of stones along the west edge, where the pad is, and a low lip at the east.
+        block("EastLip", 101, (edge - 0.25, 0.1, 0), (0.5, 0.2, ISLAND), "ff8c8478", tags="Ground"),
+        node("ClassObject", head("SnapTrap", TRAP_ID, TRAP_AT) + [("path", "SubLevelFileName", TRAP_CLASS)]),
+        node("ClassObject", head("FizzberrySauce", SAUCE_ID, SAUCE_AT) + [("path", "SubLevelFileName", SAUCE_CLASS)]),
+        node("ClassObject", head("Plum", CREATURE_ID, CREATURE_AT) + [("path", "SubLevelFileName", CREATURE_CLASS)]),
+        # The switch pad: whoever steps on it arms the trap.
+        look("SwitchPadLook", 110, (SWITCH_AT[0], 0.03, SWITCH_AT[2]), (2.0, 0.06, 2.0), "ff3f86c9"),
+        node("TriggerObject", head("ArmTrapSwitch", 111, (SWITCH_AT[0], 0.75, SWITCH_AT[2]), scale=(2, 1.5, 2)) + [
+            ("enum", "TriggerCondition", "On Object Inside"), ("enum", "BoundType", "Box"),
+            ("enum", "OnTriggerEvent", "Nothing")],
+            children=[set_variable("ArmTrap", 112, f"{TRAP_ID}.{active}", 1)]),
+        # The level's own picker: it tells the tools what the player aims at, and the left
+        # button drags what moves.
+        node("NodePickObject", head("ToolDemoPicker", 90) + [("bool", "AllowPhysicalGrab", "true")]),
+    ]
+
+
+def write_scenes(root):
+    written = []
+    for path, nodes in ((TOOL_MANAGER, tool_manager()), (TRAP_CLASS, trap_prefab()), (SAUCE_CLASS, sauce_prefab()),
+                        (CREATURE_CLASS, creature_prefab()), (LEVEL, level_nodes())):
+        write_scene(root / path, nodes)
+        written.append(root / path)
+    return written
+
+
+# ---- entries in files other makers own -------------------------------------------------------------
+
+LEVEL_ROW = ('\t<Level path="%s" title="The Floating Meadow" description="A trap, a bottle of sauce and a '
+             'long way down." />' % LEVEL)
+SOUND_IDS = [(52, "UI/LureCycle", "The sling's next sauce."), (400, "UI/PackDiscard", "A creature let out of the pack.")]
+TEXTS = {
+    "English": {
+        "$ToolSnapTrap": "Snap Trap",
+        "$LureFizzberry": "Fizzberry",
+        "$AlertZorbpackFullTitle": "Your pack is full",
+        "$AlertZorbpackFullInstruct": "Choose a creature to let go.",
+    },
+    "Russian": {
+        "$ToolSnapTrap": "Капкан",
+        "$LureFizzberry": "Шипучка",
+        "$AlertZorbpackFullTitle": "Рюкзак полон",
+        "$AlertZorbpackFullInstruct": "Выберите, кого отпустить.",
+    },
+}
+
+
+def add_lines(path, closing, wanted, key):
+    """Keeps every line of the file but those key(line) names among wanted, and puts the wanted
+    lines before the closing tag."""
+    text = path.read_text(encoding="utf-8")
+    kept = [line for line in text.splitlines() if key(line) not in wanted and closing not in line]
+    kept += list(wanted.values())
+    path.write_text("\n".join(kept + [closing, ""]), encoding="utf-8")
+    return path
+
+
+def write_entries(root):
+    content = root / "Content"
+    made = [add_lines(content / "Config/Levels.xml", "</Levels>", {LEVEL: LEVEL_ROW},
+                      lambda line: (re.search(r'path="([^"]+)"', line) or [None, None])[1])]
+    sounds = {}
+    for ident, event, note in SOUND_IDS:
+        sounds[str(ident)] = '  <!-- %s -->\n  <Sound id="%d" eventName="%s"/>' % (note, ident, event)
+    comments = {"  <!-- %s -->" % note for _, _, note in SOUND_IDS}
+    path = content / "Config/Sounds.xml"
+    path.write_text("\n".join(line for line in path.read_text(encoding="utf-8").splitlines()
+                              if line not in comments) + "\n", encoding="utf-8")
+    made.append(add_lines(path, "</Sounds>", sounds,
+                          lambda line: (re.search(r'<Sound id="(\d+)"', line) or [None, None])[1]))
+    for language, texts in TEXTS.items():
+        rows = {key: '  <SubstituteLiteral id=%s text=%s/>' % (quoteattr(key), quoteattr(value))
+                for key, value in texts.items()}
+        made.append(add_lines(content / "Language" / language / "SubstituteLiterals.xml", "</SubstituteLiterals>",
+                              rows, lambda line: (re.search(r'id="([^"]+)"', line) or [None, None])[1]))
+    return made
+
+
+def main():
+    root = Path(sys.argv[1] if len(sys.argv) > 1 else Path(__file__).resolve().parents[2])
+    made = write_meshes(root) + write_pictures(root) + write_hand_net(root) + write_definitions(root)
+    made += write_scenes(root) + write_entries(root)
+    for path in made:
+        print(path)
+
+
+if __name__ == "__main__":
+    main()
