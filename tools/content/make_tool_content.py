@@ -454,7 +454,7 @@ def tool_manager():
 # ---- the level ------------------------------------------------------------------------------------
 
 PLAYER_START = (0.0, 0.0, -8.0)
-ISLAND = 30.0           # the meadow's side; beyond its edge there is nothing to land on
+ISLAND = 60.0           # the meadow's side; beyond its edge there is nothing to land on
 TRAP_ID, SAUCE_ID, CREATURE_ID, MANAGER_ID = 60, 70, 80, 51
 TRAP_AT = (0.0, 0.0, -3.0)
 SAUCE_AT = (-3.0, 0.0, -5.0)

@@ -1,0 +1,76 @@
+// The tool demo in the windowless game: a creature caught in the level is in the pack after the
+// game has been quit and started again.
+#include "GameRun.h"
+#include "common/ProcessScope.h"
+#include "core/RunState.h"
+#include "gameplay/PlayerObject.h"
+#include "levels/SaveManager.h"
+#include "scene/ClassObject.h"
+#include "triggers/ClassVariables.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+constexpr const char* kToolLevel = "Content/Levels/ToolDemo.irr";
+constexpr const char* kPlum = "Content/Definitions/Bugs/Plum.xml";
+
+bool enterToolDemo()
+{
+    if (game.getLevelManager()->getLoadingScreen()->queueLevelChange(nullptr, kToolLevel, true, false) != 0)
+        return false;
+    return test::runUntil(
+        [] {
+            LevelManager* levels = game.getLevelManager();
+            PlayerObject* player = runState().getPlayer(0);
+            return levels->getLevelPath() == kToolLevel && !levels->isLoading() && !levels->isLevelChangePending()
+                   && player && player->hasLinkedPrefab();
+        },
+        20.0);
+}
+
+TEST(ToolDemoGameTest, ACaughtCreatureIsStillInThePackAfterARestart)
+{
+    test::TempDir tmp;
+    test::ScopedVariable data("XDG_DATA_HOME", tmp.file("data").c_str());
+    const int started = test::startWindowlessGame(tmp, "");
+    ASSERT_EQ(started, 0);
+    game.getGameTimer()->setInterval(0.0f);
+    game.update();
+    const bool entered = enterToolDemo();
+    auto* plum = dynamic_cast<ClassObject*>(test::find("Plum"));
+    PlayerObject* player = runState().getPlayer(0);
+    SaveManager* saves = game.getSaveManager();
+    const int before = saves->getInventoryCount(kPlum);
+    if (entered && plum && player)
+        player->captureObject(plum);
+    const int caught = saves->getInventoryCount(kPlum);
+    const float capturedTrigger = plum ? getVariableFloat(plum, "Caught") : -1.0f;
+    // The first of a kind queues a save, which the level flow writes shortly.
+    const bool queued = game.getLevelManager()->isSaveQueued();
+    const bool written = test::runUntil([] { return !game.getLevelManager()->isSaveQueued(); }, 10.0);
+    game.shutdown();
+
+    game.setManagerFactory(std::make_unique<test::WindowlessFactory>());
+    const int restarted = game.init();
+    const int afterRestart = restarted == 0 ? game.getSaveManager()->getInventoryCount(kPlum) : -1;
+    game.shutdown();
+    testing::internal::GetCapturedStdout();
+    game.setManagerFactory(nullptr);
+    noVrFlag = false;
+    setSettingsFolderOverride("");
+
+    ASSERT_TRUE(entered) << "the tool demo loads and its player links its prefab";
+    ASSERT_NE(plum, nullptr);
+    EXPECT_EQ(before, 0);
+    EXPECT_EQ(caught, 1) << "caught into the pack";
+    EXPECT_EQ(capturedTrigger, 1.0f) << "the creature's capture trigger 10 ran";
+    EXPECT_TRUE(queued) << "the first of a kind queues a save";
+    EXPECT_TRUE(written);
+    ASSERT_EQ(restarted, 0);
+    EXPECT_EQ(afterRestart, 1) << "still in the pack after the restart";
+}
+
+} // namespace
