@@ -277,6 +277,28 @@ TimedAnimator* addTimedAnimatorWithHandler(scene::ISceneNode* node, f32 seconds,
     return attach(node, timed);
 }
 
+bool finishTimedAnimatorById(scene::ISceneNode* node, s32 animatorId)
+{
+    if (!node || animatorId == -1)
+        return false;
+    TimedAnimator* running = nullptr;
+    for (scene::ISceneNodeAnimator* a : node->getAnimators()) {
+        auto* timed = dynamic_cast<TimedAnimator*>(animatorRootCast(a));
+        if (timed && timed->getID() == animatorId && timed->isEnabled()) {
+            running = timed;
+            break;
+        }
+    }
+    if (!running)
+        return false;
+    // Its completion may start the next timer of the same id: the id is taken first so that
+    // one is not mistaken for this one, and the node keeps a reference until removal.
+    running->setID(-1);
+    running->markForRemoval();
+    running->stop();
+    return true;
+}
+
 SceneObject* createBillboard(scene::ISceneNode*, const c8*)
 {
     // Billboard objects join with the general scene objects; until then there is none to make.

@@ -64,6 +64,10 @@ TimedAnimator* addTimedAnimatorWithCallbacks(irr::scene::ISceneNode* node, irr::
                                              Callback<irr::f32> onProgress);
 TimedAnimator* addTimedAnimatorWithHandler(irr::scene::ISceneNode* node, irr::f32 seconds,
                                            Callback<TimedAnimator*, irr::f32> handler);
+// Finishes the node's running timed animator with that id before a new one of the id starts:
+// its completion runs as if its time were up (not cancelled), then it leaves the node and is
+// no longer found by the id. Other animators with the id are left alone. True when one ran.
+bool finishTimedAnimatorById(irr::scene::ISceneNode* node, irr::s32 animatorId);
 
 // An unlit marker billboard under the parent; null until billboard objects exist.
 SceneObject* createBillboard(irr::scene::ISceneNode* parent, const irr::c8* texturePath);

@@ -22,8 +22,11 @@ TimedAnimator::TimedAnimator(scene::ISceneNode* owner, f32 seconds, s32 id, cons
 
 void TimedAnimator::animateNode(scene::ISceneNode* node, u32 timeMs)
 {
-    if (!m_enabled)
+    if (!m_enabled) {
+        // A timer stopped from outside its own step still leaves the node when asked to.
+        Animator::animateNode(node, timeMs);
         return;
+    }
     // Handlers may take this animator off its node; it stays alive until the step is over.
     grab();
     m_ownerNode = node;
