@@ -34,9 +34,6 @@ protected:
     ToolDemoGlTest()
     {
         m_level = kToolLevel;
-        // Big enough that the indicator (30 pixels on a 1080-line screen) is a patch to find.
-        m_width = 960;
-        m_height = 540;
     }
 
     void SetUp() override
@@ -140,10 +137,10 @@ TEST_F(ToolDemoGlTest, TheArmedTrapBreaksWhenItDropsOffTheWorldAndReturnsToTheHa
 {
     armTrapOnThePad();
     ASSERT_TRUE(trapSystem()->isActive());
-    // Over the meadow's edge: it falls out of the world.
-    const core::vector3df overTheEdge(35.0f, 2.0f, -3.0f);
+    // Over the meadow's edge, well on its way down: it falls out of the world.
+    const core::vector3df overTheEdge(35.0f, -150.0f, -3.0f);
     trapBase()->teleportGroup(&overTheEdge, nullptr);
-    ASSERT_TRUE(stepUntil([] { return trapVariable("IsTrapBroken") != 0.0f; }, 15.0)) << "broken by the fall";
+    ASSERT_TRUE(stepUntil([] { return trapVariable("IsTrapBroken") != 0.0f; }, 6.0)) << "broken by the fall";
     EXPECT_LT(trapBase()->getAbsolutePosition().Y, -200.0f) << "below the world";
     expectBackInTheHands();
 }

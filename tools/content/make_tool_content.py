@@ -481,7 +481,9 @@ def level_nodes():
             ("float", "DefaultFarValue", "800.000000"),
             ("string", "InitialCameraID", "50.1000"),
             ("bool", "HideMouseCursor", "true"),
-            ("bool", "UseRespawnFloor", "true"), ("float", "RespawnFloorHeight", "-30.000000"),
+            # Things that fall off the meadow come back from below -250; a tool breaks at -200
+            # on its way down.
+            ("bool", "UseRespawnFloor", "true"), ("float", "RespawnFloorHeight", "-250.000000"),
             ("string", "LevelNotes", "Tool demo: pick up the snap trap lying before you (E), step on the blue pad "
                                      "to arm it, drag it off the meadow's edge or press 1 to call it back; take "
                                      "the sauce (V) and catch the plum creature."),
