@@ -67,6 +67,12 @@ protected:
     }
     static void standAt(const core::vector3df& feet) { player()->teleport(feet + core::vector3df(0, 1.65f, 0)); }
     static NodePickObject* picker() { return NodePickObject::current(); }
+    // Moves the trap's parts together (the group move holds them still) and lets them go.
+    static void moveTrap(const core::vector3df& to)
+    {
+        trapBase()->teleportGroup(&to, nullptr);
+        trapBase()->setKinematic(false, true);
+    }
 
     void tapKey(EKEY_CODE key, int held = 3)
     {
@@ -97,8 +103,7 @@ protected:
         setVariableFloat(trap(), "TrapHeld", 0.0f);
         trap()->setVisible(true);
         trap()->setClassCollision(true);
-        const core::vector3df lifted = at + core::vector3df(0, 0.3f, 0);
-        trapBase()->teleportGroup(&lifted, nullptr);
+        moveTrap(at + core::vector3df(0, 0.3f, 0));
         seconds(1.0);
     }
 
@@ -138,8 +143,7 @@ TEST_F(ToolDemoGlTest, TheArmedTrapBreaksWhenItDropsOffTheWorldAndReturnsToTheHa
     armTrapOnThePad();
     ASSERT_TRUE(trapSystem()->isActive());
     // Over the meadow's edge, well on its way down: it falls out of the world.
-    const core::vector3df overTheEdge(35.0f, -150.0f, -3.0f);
-    trapBase()->teleportGroup(&overTheEdge, nullptr);
+    moveTrap(core::vector3df(35.0f, -150.0f, -3.0f));
     ASSERT_TRUE(stepUntil([] { return trapVariable("IsTrapBroken") != 0.0f; }, 6.0)) << "broken by the fall";
     EXPECT_LT(trapBase()->getAbsolutePosition().Y, -200.0f) << "below the world";
     expectBackInTheHands();
