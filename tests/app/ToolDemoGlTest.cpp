@@ -17,6 +17,7 @@
 #include <IImage.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -164,6 +165,96 @@ TEST_F(ToolDemoGlTest, TheSlotKeyCallsAPlacedArmedTrapBackIntoTheHands)
     ASSERT_TRUE(stepUntil([] { return trapVariable("IsTrapBroken") != 0.0f; }, 1.0)) << "\"Cycle Trap 1\" recalls it";
     expectBackInTheHands();
     EXPECT_EQ(inventory(kTrapDefinition), 1);
+}
+
+// What drawing the tools' indicators over a drawn view changes: the view is read before and
+// after the calls the HUD makes once per frame.
+struct IndicatorDraw
+{
+    irr::video::IImage* before = nullptr;
+    irr::video::IImage* after = nullptr;
+    void onView()
+    {
+        if (before)
+            return;
+        before = game.getVideoDriver()->createScreenShot();
+        for (ToolSystem* tool : getAllTools())
+            tool->drawIndicator();
+        after = game.getVideoDriver()->createScreenShot();
+    }
+    ~IndicatorDraw()
+    {
+        if (before)
+            before->drop();
+        if (after)
+            after->drop();
+    }
+    // Pixels inside the rectangle that the drawing changed, and those it turned the grey of an
+    // indicator (150, 150, 150, within a few).
+    int changed(const core::recti& rect, int* grey = nullptr) const
+    {
+        int count = 0;
+        if (grey)
+            *grey = 0;
+        const core::dimension2du size = before->getDimension();
+        for (s32 y = std::max(rect.UpperLeftCorner.Y, 0); y < std::min(rect.LowerRightCorner.Y, s32(size.Height)); ++y)
+            for (s32 x = std::max(rect.UpperLeftCorner.X, 0); x < std::min(rect.LowerRightCorner.X, s32(size.Width));
+                 ++x) {
+                const video::SColor a = before->getPixel(x, y), b = after->getPixel(x, y);
+                if (a.color == b.color)
+                    continue;
+                ++count;
+                if (grey && std::abs(s32(b.getRed()) - 150) < 6 && std::abs(s32(b.getGreen()) - 150) < 6
+                    && std::abs(s32(b.getBlue()) - 150) < 6)
+                    ++*grey;
+            }
+        return count;
+    }
+};
+
+TEST_F(ToolDemoGlTest, AnOwnedTrapShowsItsIndicatorFromAfarButNotWhileHeld)
+{
+    // Owned (taken up on an earlier visit) and lying far off, in view.
+    game.getSaveManager()->setInventoryCount(kTrapDefinition, 1);
+    moveTrap(core::vector3df(0.0f, 0.3f, 26.0f));
+    standAt(core::vector3df(0.0f, 0.0f, -20.0f));
+    seconds(0.5);
+    lookAt(trapBase()->getAbsolutePosition());
+    seconds(1.0);
+    ToolSystem* tool = trapSystem();
+    ASSERT_TRUE(tool->isIndicatorShown()) << "owned and on the screen";
+    EXPECT_NEAR(tool->getIndicatorAlpha(), 1.0f, 0.01f) << "more than 40 units away";
+    EXPECT_EQ(tool->getIndicatorColor().color, video::SColor(255, 150, 150, 150).color) << "grey: not in the hands";
+
+    // Its sticker and icon over the point above the trap: the rectangle of 30 pixels on a
+    // 1080-line screen either side of it and twice that above, and the icon 15 higher.
+    const core::position2di at = tool->getScreenPosition();
+    const s32 s = (30 * m_height + 540) / 1080;
+    const core::recti patch(at.X - s, at.Y - 2 * s - (15 * m_height + 540) / 1080, at.X + s, at.Y);
+    IndicatorDraw shown;
+    runState().viewRendered.addHandler(&shown, &IndicatorDraw::onView);
+    step();
+    runState().viewRendered.removeHandler(&shown, &IndicatorDraw::onView);
+    ASSERT_TRUE(shown.before && shown.after);
+    if (const char* path = std::getenv("TOOL_DEMO_INDICATOR_FRAME"))
+        game.getVideoDriver()->writeImageToFile(shown.after, path);
+    int grey = 0;
+    const int drawn = shown.changed(patch, &grey);
+    EXPECT_GT(drawn, s * s) << "the indicator covers a good part of its patch at " << at.X << ", " << at.Y;
+    EXPECT_GT(grey, 10) << "in grey";
+    const core::recti elsewhere(0, 0, m_width, m_height / 4);
+    EXPECT_EQ(shown.changed(elsewhere), 0) << "and nothing else";
+
+    // In the hands it draws nothing.
+    setVariableFloat(trap(), "TrapHeld", 1.0f);
+    steps(3);
+    EXPECT_FALSE(tool->isIndicatorShown());
+    IndicatorDraw held;
+    runState().viewRendered.addHandler(&held, &IndicatorDraw::onView);
+    step();
+    runState().viewRendered.removeHandler(&held, &IndicatorDraw::onView);
+    ASSERT_TRUE(held.before && held.after);
+    EXPECT_EQ(held.changed(core::recti(0, 0, m_width, m_height)), 0) << "nothing drawn for a held trap";
 }
 
 } // namespace
