@@ -2,6 +2,7 @@
 // lure, and the pack limit.
 
 #include "gameplay/PlayerObject.h"
+#include "gameplay/PlayerSaveKeys.h"
 
 #include "levels/LevelInfo.h"
 #include "levels/LevelManager.h"
@@ -35,12 +36,6 @@ constexpr LurePathUpgrade kLurePathUpgrades[] = {
 };
 
 } // namespace
-
-struct PlayerObject::SaveKeys
-{
-    SaveAttributeName packLimit{"InventoryLimit"};
-    std::vector<SaveAttributeName> lureSaveNames;
-};
 
 void PlayerObject::SaveKeysDeleter::operator()(SaveKeys* keys) const { delete keys; }
 

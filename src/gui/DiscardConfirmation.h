@@ -9,5 +9,9 @@ class DialogBox;
 class NoticeDialogBox;
 struct DialogBoxOption;
 
+// Pushed on the ScreenManager; null without one. The first option says yes, the second no.
 NoticeDialogBox* openDiscardConfirmation(const char* definitionPath,
                                          const Callback<const DialogBoxOption*, DialogBox*>& onResult);
+// The definition path a confirmation was opened for: its own copy, whatever became of the
+// alert entry it came from. Null for any other box.
+const char* getDiscardDefinitionPath(const DialogBox* box);

@@ -117,6 +117,8 @@ ClassObject* ClassObject::findClassObjectByName(const c8* fileName)
     return nullptr;
 }
 
+const std::vector<ClassObject*>& ClassObject::getLiveClasses() { return liveClasses; }
+
 bool hasVariable(SceneObject* classObject, const c8* name)
 {
     auto* cls = dynamic_cast<ClassObject*>(classObject);

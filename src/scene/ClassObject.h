@@ -156,6 +156,8 @@ public:
 
     // The first live instance whose file name is exactly the text.
     static ClassObject* findClassObjectByName(const irr::c8* fileName);
+    // The instances made while running, in the order they were made.
+    static const std::vector<ClassObject*>& getLiveClasses();
     // While false on this thread, look-ups inside a class do not go on to enclosing classes
     // or the level.
     static bool outwardSearch();
