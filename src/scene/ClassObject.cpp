@@ -555,12 +555,15 @@ void ClassObject::startSystems()
 
 void ClassObject::OnAnimate(u32 timeMs)
 {
-    if (runState().runtimeActive && m_loaded && !m_systemsStarted)
+    // Drawing a view animates the scene again: the class's system steps once per game frame
+    // (a press read twice would act twice).
+    const bool gameFrame = !runState().renderOnlyPass;
+    if (gameFrame && runState().runtimeActive && m_loaded && !m_systemsStarted)
         startSystems();
-    if (m_classSystem)
+    if (gameFrame && m_classSystem)
         m_classSystem->update(timeMs);
     SubLevelObject::OnAnimate(timeMs);
-    if (m_classSystem)
+    if (gameFrame && m_classSystem)
         m_classSystem->postUpdate(timeMs);
     keepHeldObjectsInStep();
 }

@@ -3,6 +3,7 @@
 // meadow's edge or when its slot key calls it back, and returns to the hands; the bottle of
 // sauce is announced and becomes the selected lure; the trap's indicator shows over it.
 #include "YardGame.h"
+#include "app/wiring/HudRequestRecord.h"
 #include "camera/CameraObject.h"
 #include "gameplay/PlayerObject.h"
 #include "gameplay/ToolSystem.h"
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -87,7 +89,11 @@ protected:
     bool aimAt(PhysicsObject* object)
     {
         lookAt(object->getAbsolutePosition());
-        return stepUntil([object] { return picker() && picker()->getHoveredObject() == object; }, 2.0);
+        if (!stepUntil([object] { return picker() && picker()->getHoveredObject() == object; }, 2.0))
+            return false;
+        // The tools and lures read the picker early in the next frame.
+        steps(2);
+        return true;
     }
 
     // "Tool Interact" on the trap: it flies into the hands.
@@ -165,6 +171,32 @@ TEST_F(ToolDemoGlTest, TheSlotKeyCallsAPlacedArmedTrapBackIntoTheHands)
     ASSERT_TRUE(stepUntil([] { return trapVariable("IsTrapBroken") != 0.0f; }, 1.0)) << "\"Cycle Trap 1\" recalls it";
     expectBackInTheHands();
     EXPECT_EQ(inventory(kTrapDefinition), 1);
+}
+
+TEST_F(ToolDemoGlTest, TheSauceIsAnnouncedAndBecomesTheSelectedLure)
+{
+    PlayerObject* me = player();
+    ASSERT_EQ(me->getLureSlotCount(), 1) << "the player's data lists the sauce";
+    EXPECT_EQ(std::string(me->getLurePath(0).c_str()), kSauceDefinition);
+    EXPECT_EQ(me->getLureCount(0), 0);
+    const int announcedBefore = hudRequestRecord().pickupCounters;
+
+    // "Lure Interact" aimed at the bottle, a few units off.
+    ASSERT_TRUE(aimAt(named<PhysicsObject>("Bottle"))) << "the bottle is under the crosshair";
+    tapKey(KEY_KEY_V);
+    ASSERT_TRUE(stepUntil([] { return inventory(kSauceDefinition) == 3; }, 1.0)) << "three bottles in the pack";
+    const HudRequestRecord& hud = hudRequestRecord();
+    EXPECT_EQ(hud.pickupCounters, announcedBefore + 1) << "announced once";
+    EXPECT_EQ(hud.lastPickupCounter.text, L"$EmojiSauceFizzberry $LureFizzberry");
+    EXPECT_EQ(hud.lastPickupCounter.oldCount, 0);
+    EXPECT_EQ(hud.lastPickupCounter.newCount, 3);
+    EXPECT_EQ(hud.lastPickupCounter.maxCount, 10);
+    EXPECT_EQ(hud.lastPickupCounter.color, 0xffcc2e78u);
+
+    // The grab ends a quarter of a second later: the sauce is the selected lure.
+    ASSERT_TRUE(stepUntil([me] { return me->getSelectedLureSlot() == 0; }, 1.0)) << "selected";
+    EXPECT_TRUE(me->isLureSlotOwned(0));
+    EXPECT_FALSE(named("Bottle")->isVisible()) << "taken";
 }
 
 // What drawing the tools' indicators over a drawn view changes: the view is read before and

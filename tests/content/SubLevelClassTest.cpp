@@ -264,10 +264,44 @@ struct CountingSystem : ClassSystem
 {
     CountingSystem(ClassObject* owner, int& released) : ClassSystem(owner), released(released) {}
     ~CountingSystem() override { ++released; }
+    void update(u32) override { ++updates; }
+    void postUpdate(u32) override { ++postUpdates; }
     void onInventoryChanged(const c8*, s32, s32 count) override { lastCount = count; }
     int& released;
     s32 lastCount = 99;
+    int updates = 0;
+    int postUpdates = 0;
 };
+
+// The view's drawing animates the scene a second time each frame: a class's system steps only
+// in the game's own animation, and does not start in the drawing's.
+TEST_F(SubLevelClassTest, ASystemStepsOncePerGameFrameNotAgainWhenTheViewIsDrawn)
+{
+    int released = 0;
+    CountingSystem* made = nullptr;
+    sceneServices().createClassSystem = [&](const c8*, SceneObject* owner, bool) -> ClassSystem* {
+        made = new CountingSystem(static_cast<ClassObject*>(owner), released);
+        return made;
+    };
+    ASSERT_TRUE(loadScene(kDemoLevel));
+    auto* cls = named<ClassObject>("LampNorth");
+    ASSERT_NE(cls, nullptr);
+    cls->setFileName("Content/Classes/TimeManager.irr");
+    runState().runtimeActive = true;
+    runState().renderOnlyPass = true;
+    cls->OnAnimate(10);
+    EXPECT_EQ(made, nullptr) << "no system starts while a view is drawn";
+    runState().renderOnlyPass = false;
+    cls->OnAnimate(20);
+    ASSERT_NE(made, nullptr);
+    runState().renderOnlyPass = true;
+    cls->OnAnimate(20);
+    runState().renderOnlyPass = false;
+    EXPECT_EQ(made->updates, 1);
+    EXPECT_EQ(made->postUpdates, 1);
+    cls->OnAnimate(30);
+    EXPECT_EQ(made->updates, 2);
+}
 
 TEST_F(SubLevelClassTest, StartingSystemsReleasesReplacedOnesAndTheInventoryNeverGoesNegative)
 {
