@@ -1,8 +1,8 @@
 // Any bytes as a level with the player in it (directly or through its prefab class file), with
 // the player's definition beside it, loaded by the level manager through the game's factories
 // over real Bullet, run for a few ticks and unloaded: whatever multipliers, heights, ids,
-// colours, colour paths or prefab children they give the player, nothing crashes, hangs or
-// leaks, and no freed player stays player 0.
+// colours, colour paths or prefab children they give the player, and whatever tool and lure
+// prefabs lie beside it, nothing crashes, hangs or leaks, and no freed player stays player 0.
 //
 // The input is the level file, optionally followed by further files, each introduced by a line
 // "<!--@ Content/...path -->"; "Content/Definitions/Player.xml" is the player's definition and
@@ -19,11 +19,13 @@
 #include "core/RunState.h"
 #include "core/Timer.h"
 #include "gameplay/GameplayTypes.h"
+#include "gameplay/LureSystem.h"
 #include "gameplay/PlayerColors.h"
 #include "gameplay/PlayerObject.h"
 #include "levels/LevelManager.h"
 #include "navigation/NavMeshObject.h"
 #include "objects/ObjectTypes.h"
+#include "scene/SceneServices.h"
 #include "sound/SoundObject.h"
 #include "triggers/TriggerSystem.h"
 
@@ -128,6 +130,17 @@ void askThePlayer()
     (void)player->hasSeveralLures();
     player->setUiSoundPlaying(true);
     player->setUiSoundPlaying(false);
+    player->setLookTarget("@1");
+    player->setLookTarget(nullptr);
+    // A script's UI requests: the three screens, and one that names none.
+    static const s32 requests[] = {8, 9, 10, 42};
+    static std::size_t nextRequest = 0;
+    player->setPendingUiRequest(requests[nextRequest++ % 4]);
+    for (LureSystem* lure : getAllLureSystems()) {
+        (void)lure->hasDestroyedObject();
+        lure->runPickupTrigger();
+        lure->onCollected();
+    }
     for (int index = -1; index < 12; ++index) {
         (void)getPlayerColor(index);
         (void)getPlayerColorPath(index);
@@ -154,6 +167,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     registerCharacterTypes();
     registerObjectTypes();
     registerGameplayTypes();
+    // Class instances make their tool and lure systems as in the game.
+    sceneServices().createClassSystem = createClassSystem;
     runState().gameTimer = &frameTimer;
     levels = std::make_unique<LevelManager>();
     levels->init();

@@ -110,6 +110,8 @@ public:
         m_shakeDuration = duration;
     }
     const irr::core::vector3df& getShakeOffset() const { return m_shakeOffset; }
+    // Seconds of shake left (0 when the camera is still).
+    float getShakeRemaining() const { return m_shakeRemaining; }
     // A steady offset of the eye that its setter keeps until it sets another (the player's
     // landing dip drives it frame by frame).
     void setPositionOffset(const irr::core::vector3df& offset) { m_positionOffset = offset; }

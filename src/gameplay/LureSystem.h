@@ -5,6 +5,7 @@
 // the player on "Lure Interact". The prefab's trigger 4 is its collect step (its pick-up
 // sound plays then) and trigger 45 the end of a pick-up.
 
+#include "core/Event.h"
 #include "scene/ClassObject.h"
 #include "scene/SceneObjectHandle.h"
 
@@ -33,8 +34,12 @@ public:
     void runPickupTrigger();
     // The end of the player's grab: the lure's slot is selected, then trigger 45 runs.
     void onCollected();
+    // The path of the lure's slot: the definition path of the class's data object; without
+    // one, the class file's path as an old save names it, upgraded to its definition path.
+    irr::core::stringc getLurePath() const;
 
     bool isTargeted() const { return m_targeted; }
+    irr::s32 getPartCount() const { return static_cast<irr::s32>(m_parts.size()); }
     const irr::core::vector3df& getCenter() const { return m_center; }
     const irr::core::vector3df& getGrabPoint() const { return m_grabPoint; }
 
@@ -48,6 +53,8 @@ private:
     irr::core::vector3df m_grabPoint;
     bool m_targeted = false;
     irr::s32 m_interactAction = -1;
+    // The pick-up sound's handler on trigger 4: it goes with this system.
+    OwnerLinkList m_links;
 };
 
 // The lure system of the class object, or null.

@@ -498,6 +498,10 @@ void ScreenManager::setUIState(int kind, bool value)
         m_loadingFramesEnabled = value;
         m_loadingSplashActive = value;
         break;
+    case FeedingScreen:
+        if (value)
+            ++m_screenRequests.feedingOpens;
+        break;
     default: break;
     }
 }
@@ -839,10 +843,16 @@ bool ScreenManager::isCutscenePlaying() const
     return m_cutscene && (m_cutscene->areBarsWanted() || m_cutscene->getPlaybackValue() != 0.0f);
 }
 
-void ScreenManager::openJournal(int) {}
+// Until the journal, scope and feeding screens exist, their requests are counted and nothing
+// opens.
+void ScreenManager::openJournal(int page)
+{
+    ++m_screenRequests.journalOpens;
+    m_screenRequests.lastJournalPage = page;
+}
 
-void ScreenManager::openScope() {}
+void ScreenManager::openScope() { ++m_screenRequests.scopeOpens; }
 
-void ScreenManager::requestJournalClose() {}
+void ScreenManager::requestJournalClose() { ++m_screenRequests.journalCloseRequests; }
 
-void ScreenManager::releaseScopeTarget() {}
+void ScreenManager::releaseScopeTarget() { ++m_screenRequests.scopeTargetReleases; }

@@ -133,6 +133,7 @@ public:
         NotificationsAllowed = 2,
         LoadingFramesEnabled = 7,
         LoadingSplash = 7, // the Game's name: false while the start-up splash shows
+        FeedingScreen = 8,
     };
     virtual void setUIState(int kind, bool value);
     // Pushes (pause) or pops (resume) the pause screen and fires the events.
@@ -205,18 +206,33 @@ public:
     virtual bool isUIVisible() const { return m_uiVisible; }
     bool isPauseScreenVisible() const;
     // The feeding screen is up. There is no feeding screen yet, so it never is.
-    bool isFeedingScreenVisible() const { return false; }
+    virtual bool isFeedingScreenVisible() const { return false; }
     // ---- the journal and the scope (their screens come later: requests are recorded) ----
-    bool hasJournalScreen() const { return false; }
-    bool isJournalScreenVisible() const { return false; }
-    bool hasScopeScreen() const { return false; }
-    bool isScopeScreenVisible() const { return false; }
+    virtual bool hasJournalScreen() const { return false; }
+    virtual bool isJournalScreenVisible() const { return false; }
+    virtual bool hasScopeScreen() const { return false; }
+    virtual bool isScopeScreenVisible() const { return false; }
     void openJournal(int page);
     void openScope();
     // Asks an open journal to close.
     void requestJournalClose();
     // The scope screen lets go of the creature it is locked on.
     void releaseScopeTarget();
+    // What was asked of the journal, scope and feeding screens. None of them exists yet, so
+    // each request is only counted here, where the screens' callers can be checked.
+    struct ScreenRequests
+    {
+        int journalOpens = 0;
+        int lastJournalPage = -1;
+        int journalCloseRequests = 0;
+        int scopeOpens = 0;
+        int scopeTargetReleases = 0;
+        int feedingOpens = 0;
+    };
+    const ScreenRequests& getScreenRequests() const { return m_screenRequests; }
+    // The page the journal shows when it opens next (a definition path; "" for its own choice).
+    void setJournalPageText(const char* text) { m_journalPageText = text ? text : ""; }
+    const std::string& getJournalPageText() const { return m_journalPageText; }
     bool isLoadingSplashActive() const { return m_loadingSplashActive; }
     // With the Graphics_Overscan setting on, the platform's safe-area fractions of the screen
     // (truncated pixels); (0, 0) with it off.
@@ -286,4 +302,6 @@ protected:
     // Our handler on the LanguageManager's reload; made again for each init's manager.
     std::unique_ptr<OwnerLinkList> m_languageLinks;
     ScreenServices m_services;
+    ScreenRequests m_screenRequests;
+    std::string m_journalPageText;
 };

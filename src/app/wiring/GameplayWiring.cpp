@@ -1,11 +1,23 @@
 // What the player asks of the screens, the HUD and the decals above the gameplay. Until those
 // parts exist each hook gives its "none" answer here, so the player runs the same whether or
 // not a test fills them: no HUD cursor or element, no conversation, no feeding screen, no
-// journal tab, no stored start camera, and footprints that lay nothing.
+// journal tab, no stored start camera, and footprints that lay nothing. The HUD's requests
+// are kept in the HudRequestRecord, which stands in for the HUD until it exists.
 #include "app/Game.h"
+#include "app/wiring/HudRequestRecord.h"
 #include "app/wiring/Wiring.h"
+#include "core/RunState.h"
 #include "gameplay/CreatureServices.h"
 #include "gameplay/PlayerServices.h"
+#include "scene/SceneObject.h"
+
+#include <ITexture.h>
+
+namespace {
+
+const char* textureName(irr::video::ITexture* texture) { return texture ? texture->getName().getPath().c_str() : ""; }
+
+} // namespace
 
 void connectGameplayWiring(Game& /*game*/)
 {
@@ -19,21 +31,58 @@ void connectGameplayWiring(Game& /*game*/)
     player.addDecal = [](const char*, const irr::core::vector3df&, const irr::core::vector3df&,
                          const irr::core::vector3df&, float) {};
     player.getStartCamera = [](irr::core::vector3df&, irr::core::vector3df&) { return false; };
-    player.hasHud = [] { return false; };
-    player.requestCursor = [](int) {};
-    player.setCursorTarget = [](const char*) {};
-    player.showCaptureCard = [](const char*, int, int) {};
-    player.showPickupCounter = [](irr::video::ITexture*, const wchar_t*, irr::video::SColor, int, int, int) {};
-    player.setLureCount = [](int) {};
-    player.setLureSlotIcon = [](irr::video::ITexture*, int) {};
+
+    HudRequestRecord& hud = hudRequestRecord();
+    hud.clear();
+    hud.frameLinks = std::make_unique<OwnerLinkList>();
+    runState().tick.addHandler(Callback<>(&hud, &HudRequestRecord::beginFrame), hud.frameLinks.get());
+    player.hasHud = [] { return runState().runtimeActive; };
+    player.requestCursor = [](int kind) { hudRequestRecord().requestCursor(kind); };
+    player.setCursorTarget = [](const char* texturePath) {
+        hudRequestRecord().cursorTarget = texturePath ? texturePath : "";
+    };
+    player.showCaptureCard = [](const char* definitionPath, int change, int count) {
+        HudRequestRecord& record = hudRequestRecord();
+        record.lastCaptureCard.definitionPath = definitionPath ? definitionPath : "";
+        record.lastCaptureCard.change = change;
+        record.lastCaptureCard.count = count;
+        ++record.captureCards;
+    };
+    player.showPickupCounter = [](irr::video::ITexture* icon, const wchar_t* text, irr::video::SColor color,
+                                  int oldCount, int newCount, int maxCount) {
+        HudRequestRecord& record = hudRequestRecord();
+        HudRequestRecord::PickupCounter& counter = record.lastPickupCounter;
+        counter.iconPath = textureName(icon);
+        counter.text = text ? text : L"";
+        counter.color = color.color;
+        counter.oldCount = oldCount;
+        counter.newCount = newCount;
+        counter.maxCount = maxCount;
+        ++record.pickupCounters;
+    };
+    player.setLureCount = [](int count) { hudRequestRecord().lureCount = count; };
+    player.setLureSlotIcon = [](irr::video::ITexture* icon, int index) {
+        hudRequestRecord().setLureSlotIcon(index, textureName(icon));
+    };
+
+    // Until the creatures exist, an object that carries "IsCaptured" answers for itself.
     CreatureServices& creatures = creatureServices();
-    creatures.isCaptured = [](SceneObject*) { return false; };
+    creatures.isCaptured = [](SceneObject* creature) {
+        const PropertyRef flag = creature ? creature->getAttribute("IsCaptured") : PropertyRef();
+        return flag && flag.get<bool>();
+    };
     creatures.isInNetRange = [](SceneObject*) { return false; };
-    creatures.setCaptured = [](SceneObject*, bool) {};
+    creatures.setCaptured = [](SceneObject* creature, bool captured) {
+        if (const PropertyRef flag = creature ? creature->getAttribute("IsCaptured") : PropertyRef())
+            flag.set(captured);
+    };
 }
 
 void disconnectGameplayWiring()
 {
     playerServices() = PlayerServices();
     creatureServices() = CreatureServices();
+    HudRequestRecord& hud = hudRequestRecord();
+    hud.frameLinks.reset();
+    hud.clear();
 }
