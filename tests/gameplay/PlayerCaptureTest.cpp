@@ -7,8 +7,10 @@
 #include "common/FrameClock.h"
 #include "core/RunState.h"
 #include "gameplay/CreatureServices.h"
+#include "gameplay/LureSystem.h"
 #include "input/InputActionMap.h"
 #include "levels/LevelObjectRegistry.h"
+#include "physics/PhysicsObject.h"
 #include "scene/ClassObject.h"
 #include "scene/DataObject.h"
 #include "scene/SceneObjectTypes.h"
@@ -275,6 +277,37 @@ TEST_F(PlayerCaptureTest, NothingIsCaughtFromHiddenOrNamelessHoldersOrWhenAlread
     EXPECT_EQ(m_caught.count(nameless.creature), 0u);
     EXPECT_NE(log.find("names no definition"), std::string::npos) << log;
     EXPECT_NE(log.find("_@9"), std::string::npos) << log;
+}
+
+TEST_F(PlayerCaptureTest, ASauceDestroyedDuringTheGrabIsNotCollected)
+{
+    for (bool destroyed : {false, true}) {
+        SCOPED_TRACE(destroyed ? "destroyed" : "whole");
+        triggersRun.clear();
+        // A sauce: a class with one part, its lure system, and trigger 45 for its collection.
+        auto* sauce = new ClassObject(smgr()->getRootSceneNode(), smgr(), 700);
+        sauce->drop();
+        auto* part = new PhysicsObject(sauce, smgr(), 5);
+        part->drop();
+        addTrigger(sauce, 45);
+        sauce->rebuildRegistry();
+        sauce->setClassSystem(new LureSystem(sauce));
+
+        m_player->pickUpLure(sauce);
+        EXPECT_EQ(m_player->getLureBeingCollected(), sauce);
+        EXPECT_TRUE(m_player->isPickupInProgress());
+        run(0.1f);
+        if (destroyed)
+            part->addTags("Destroyed");
+        run(0.3f);
+        EXPECT_EQ(triggersRun, destroyed ? std::vector<s32>{} : std::vector<s32>{45});
+        EXPECT_FALSE(m_player->isPickupInProgress());
+        EXPECT_FALSE(sauce->getClassCollision());
+        // Nothing of the stopped grab is left to end later.
+        run(0.5f);
+        EXPECT_EQ(triggersRun.size(), destroyed ? 0u : 1u);
+        sauce->remove();
+    }
 }
 
 class PlayerNetTest : public PlayerCaptureTest
