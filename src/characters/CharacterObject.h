@@ -833,6 +833,12 @@ public:
     {
         return setStateAnimation(kind, name.c_str(), restart);
     }
+    // Told the kind and the name each time setStateAnimation replaces a name (the player's arms
+    // rig follows what it holds through this).
+    void setStateAnimationCallback(std::function<void(irr::s32 stateKind, const irr::c8* animationName)> callback)
+    {
+        m_stateAnimationCallback = std::move(callback);
+    }
     // The strafe names: kind 1 left, 0 right.
     void setMovementAnimation(irr::s32 kind, const irr::c8* name);
     // The main mesh's playback speed: in the walking states it follows the walk speed, else the

@@ -4,6 +4,7 @@
 #include "core/util/MathUtils.h"
 #include "scene/BoneSceneNode.h"
 #include "scene/NodeBaseImpl.h"
+#include "scene/RenderPassOverride.h"
 #include "scene/SkinnedMeshJoints.h"
 
 #include <IAnimatedMeshMD2.h>
@@ -334,7 +335,7 @@ void AnimatedMeshSceneNode::render()
     video::IVideoDriver* driver = SceneManager ? SceneManager->getVideoDriver() : nullptr;
     if (!m_mesh || !driver)
         return;
-    const scene::E_SCENE_NODE_RENDER_PASS pass = SceneManager->getSceneNodeRenderPass();
+    const scene::E_SCENE_NODE_RENDER_PASS pass = currentRenderPass(SceneManager);
     const bool transparentPass = pass == scene::ESNRP_TRANSPARENT || pass == scene::ESNRP_TRANSPARENT_EFFECT;
     ++m_passCount;
 

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 using namespace irr;
 
@@ -177,14 +178,15 @@ VariableObject* ClassObject::findVariable(const c8* name)
 {
     if (!runState().runtimeActive || !name)
         return nullptr;
+    // Compared in place: gameplay asks for variables by name on every tick.
     for (SceneObject* object : m_registry.getVariables())
-        if (object && core::stringc(object->getName()) == name)
+        if (object && std::strcmp(object->getName(), name) == 0)
             return dynamic_cast<VariableObject*>(object);
     // Variables join the list at their first update, which comes after the instance's own on
     // the first frame; the members collected at load time answer until then.
     for (SceneObject* object : m_registry.getObjects())
         if (auto* variable = dynamic_cast<VariableObject*>(object))
-            if (core::stringc(variable->getName()) == name)
+            if (std::strcmp(variable->getName(), name) == 0)
                 return variable;
     return nullptr;
 }

@@ -1,7 +1,6 @@
 #include "triggers/ClassVariables.h"
 
 #include "scene/ClassObject.h"
-#include "scene/ObjectReference.h"
 #include "scene/SceneObjectTypes.h"
 #include "scene/VariableObject.h"
 #include "triggers/TriggerObject.h"
@@ -11,15 +10,11 @@ using namespace irr;
 namespace {
 
 // The object of that id inside the class alone (nothing logged for a miss), of the type or derived.
+// Straight from the class's registry: gameplay asks on every tick, and a reference built for the
+// one id would allocate each time.
 SceneObject* findInClass(ClassObject* owner, s32 id, s32 type)
 {
-    if (!owner)
-        return nullptr;
-    ObjectReference* reference = acquireObjectReference();
-    reference->setSingleId(id);
-    SceneObject* found = owner->findObjectInClass(*reference);
-    releaseObjectReference(reference);
-    return sceneObjectCast(found, type);
+    return owner ? sceneObjectCast(owner->findChildById(id, 0), type) : nullptr;
 }
 
 TriggerObject* findTrigger(ClassObject* owner, s32 id)

@@ -19,6 +19,8 @@
 #include <memory>
 #include <vector>
 
+#include "CountingNew.h"
+
 using namespace irr;
 using core::vector3df;
 
@@ -54,6 +56,7 @@ protected:
         m_eye = new SceneObject(smgr()->getRootSceneNode(), smgr(), -1);
         m_eye->drop();
         m_player->m_cameraObject.set(m_eye);
+        m_cursors.reserve(64); // the recorder itself allocates nothing on a steady tick
         playerServices().requestCursor = [this](int kind) { m_cursors.push_back(kind); };
     }
     void TearDown() override
@@ -152,6 +155,15 @@ TEST_F(LureSystemTest, TheAimedLureShowsThePickupCrosshairOnlyWithinReach)
         EXPECT_EQ(m_cursors, std::vector<int>{c.cursor});
     }
     EXPECT_EQ(m_collects.runs, 0) << "aiming alone takes nothing";
+
+    // The lure's steps of a steady tick allocate nothing.
+    m_cursors.clear();
+    const std::size_t before = countedAllocations();
+    for (int i = 0; i < 30; ++i) {
+        LureSystem::updateAll();
+        m_lure->update(0);
+    }
+    EXPECT_EQ(countedAllocations() - before, 0u);
 }
 
 TEST_F(LureSystemTest, NothingIsAskedWhileThePlayerIsBusyOrTheLureNotAimedAt)

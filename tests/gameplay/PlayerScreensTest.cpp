@@ -17,6 +17,8 @@
 
 #include <string>
 
+#include "CountingNew.h"
+
 using namespace irr;
 
 namespace {
@@ -415,6 +417,19 @@ TEST_F(PlayerScreensTest, TheLookTargetIsTheCameraObjectsOverrideReference)
     m_player->setLookTarget(nullptr);
     EXPECT_STREQ(camera->getOverrideTargetText(), "");
     EXPECT_FALSE(camera->hasOverrideTarget());
+}
+
+// The screen steps run on every tick of play: with a scope rig up and toggled they allocate
+// nothing.
+TEST_F(PlayerScreensTest, ASteadyTickOfTheScreenStepsAllocatesNothing)
+{
+    setScope(1.0f, 1.0f);
+    tick();
+    const std::size_t before = countedAllocations();
+    for (int i = 0; i < 30; ++i)
+        tick();
+    EXPECT_EQ(countedAllocations() - before, 0u);
+    EXPECT_FLOAT_EQ(m_player->getScopeFactor(), 0.3f);
 }
 
 } // namespace
