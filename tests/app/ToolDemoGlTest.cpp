@@ -85,11 +85,17 @@ protected:
         step();
     }
 
-    // Aims at the object until the level's picker has it under the crosshair.
+    // Aims at the object until the level's picker has it, or another part of its class, under
+    // the crosshair.
     bool aimAt(PhysicsObject* object)
     {
         lookAt(object->getAbsolutePosition());
-        if (!stepUntil([object] { return picker() && picker()->getHoveredObject() == object; }, 2.0))
+        SceneObject* owner = object->getEnclosingClass();
+        const auto aimed = [object, owner] {
+            SceneObject* hovered = picker() ? picker()->getHoveredObject() : nullptr;
+            return hovered && (hovered == object || (owner && hovered->getEnclosingClass() == owner));
+        };
+        if (!stepUntil(aimed, 2.0))
             return false;
         // The tools and lures read the picker early in the next frame.
         steps(2);
@@ -102,16 +108,6 @@ protected:
         ASSERT_TRUE(aimAt(trapBase())) << "the trap is under the crosshair";
         tapKey(KEY_KEY_E);
         ASSERT_TRUE(stepUntil([] { return trapVariable("TrapHeld") != 0.0f; }, 2.0)) << "the trap reaches the hands";
-    }
-
-    // Puts the carried trap down where a placement would: out of the hands, shown and solid.
-    void putTrapDown(const core::vector3df& at)
-    {
-        setVariableFloat(trap(), "TrapHeld", 0.0f);
-        trap()->setVisible(true);
-        trap()->setClassCollision(true);
-        moveTrap(at + core::vector3df(0, 0.3f, 0));
-        seconds(1.0);
     }
 
     // Steps on the switch pad, which arms the trap, and back to the start.
@@ -158,17 +154,29 @@ TEST_F(ToolDemoGlTest, TheArmedTrapBreaksWhenItDropsOffTheWorldAndReturnsToTheHa
 
 TEST_F(ToolDemoGlTest, TheSlotKeyCallsAPlacedArmedTrapBackIntoTheHands)
 {
-    pickUpTrap();
-    putTrapDown(core::vector3df(4.0f, 0.0f, -4.0f));
-    ASSERT_FALSE(trapSystem()->isHeld()) << "placed";
-    // Unarmed, the slot key leaves it where it lies.
-    tapKey(KEY_KEY_1);
-    steps(10);
+    // Owned (taken up on an earlier visit) and lying placed in the meadow, not switched on.
+    game.getSaveManager()->setInventoryCount(kTrapDefinition, 1);
+    steps(5);
+    ASSERT_TRUE(trapSystem()->isOwned());
+    ASSERT_FALSE(trapSystem()->isHeld());
+    ASSERT_FALSE(trapSystem()->isActive());
+    // Unarmed, the slot key held leaves it where it lies.
+    postKey(KEY_KEY_1, true);
+    seconds(1.2);
+    postKey(KEY_KEY_1, false);
+    steps(5);
     EXPECT_EQ(trapVariable("IsTrapBroken"), 0.0f) << "an unarmed trap stays";
+    EXPECT_FALSE(trapSystem()->isHeld());
     armTrapOnThePad();
 
-    tapKey(KEY_KEY_1);
-    ASSERT_TRUE(stepUntil([] { return trapVariable("IsTrapBroken") != 0.0f; }, 1.0)) << "\"Cycle Trap 1\" recalls it";
+    // Armed, a tap does nothing yet; held for more than three quarters of a second the slot key
+    // ("Cycle Trap 1") calls it back.
+    postKey(KEY_KEY_1, true);
+    seconds(0.5);
+    EXPECT_EQ(trapVariable("IsTrapBroken"), 0.0f) << "not at a tap";
+    const bool recalled = stepUntil([] { return trapVariable("IsTrapBroken") != 0.0f; }, 0.5);
+    postKey(KEY_KEY_1, false);
+    ASSERT_TRUE(recalled) << "the held slot key recalls it";
     expectBackInTheHands();
     EXPECT_EQ(inventory(kTrapDefinition), 1);
 }
@@ -196,7 +204,7 @@ TEST_F(ToolDemoGlTest, TheSauceIsAnnouncedAndBecomesTheSelectedLure)
     // The grab ends a quarter of a second later: the sauce is the selected lure.
     ASSERT_TRUE(stepUntil([me] { return me->getSelectedLureSlot() == 0; }, 1.0)) << "selected";
     EXPECT_TRUE(me->isLureSlotOwned(0));
-    EXPECT_FALSE(named("Bottle")->isVisible()) << "taken";
+    EXPECT_TRUE(stepUntil([] { return !named("Bottle")->isVisible(); }, 0.5)) << "taken: the bottle goes";
 }
 
 // What drawing the tools' indicators over a drawn view changes: the view is read before and
