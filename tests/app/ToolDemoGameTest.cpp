@@ -43,6 +43,8 @@ TEST(ToolDemoGameTest, ACaughtCreatureIsStillInThePackAfterARestart)
     auto* plum = dynamic_cast<ClassObject*>(test::find("Plum"));
     PlayerObject* player = runState().getPlayer(0);
     SaveManager* saves = game.getSaveManager();
+    // Whatever the level's start queued is written first.
+    const bool settled = test::runUntil([] { return !game.getLevelManager()->isSaveQueued(); }, 10.0);
     const int before = saves->getInventoryCount(kPlum);
     if (entered && plum && player)
         player->captureObject(plum);
@@ -64,6 +66,7 @@ TEST(ToolDemoGameTest, ACaughtCreatureIsStillInThePackAfterARestart)
 
     ASSERT_TRUE(entered) << "the tool demo loads and its player links its prefab";
     ASSERT_NE(plum, nullptr);
+    ASSERT_TRUE(settled);
     EXPECT_EQ(before, 0);
     EXPECT_EQ(caught, 1) << "caught into the pack";
     EXPECT_EQ(capturedTrigger, 1.0f) << "the creature's capture trigger 10 ran";
