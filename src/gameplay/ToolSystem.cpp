@@ -182,6 +182,8 @@ video::ITexture* ToolSystem::loadTexture(const c8* path, const c8* attributeName
     video::IVideoDriver* driver = manager ? manager->getVideoDriver() : nullptr;
     if (!driver)
         return nullptr;
+    if (video::ITexture* known = driver->findTexture(path))
+        return known;
     io::IFileSystem* files = manager->getFileSystem();
     if (files && !files->existFile(path))
         return nullptr;
