@@ -418,7 +418,7 @@ TEST(TimerStickerStages, TheStageFollowsTheShareAndTheSecondsLeft)
     sticker.setMaximum(8.f);
     for (float value : {8.f, 7.6f, 7.2f, 6.8f, 6.1f, 5.9f})
         sticker.setValue(value), sticker.update(true, {0, 0, 10, 10}, 1.f);
-    EXPECT_EQ(sticker.getRumbleCount(), 2) << "one rumble for each whole second passed";
+    EXPECT_EQ(sticker.getRumbleCount(), 3) << "one rumble for each whole second passed: 8, 7 and 6";
     EXPECT_STREQ(sticker.getText(), L"6");
 }
 
