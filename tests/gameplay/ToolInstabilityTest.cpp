@@ -101,4 +101,28 @@ TEST_F(ToolInstabilityTest, OnlySnapTrapsWatchTheirJoints)
     }
 }
 
+TEST_F(ToolInstabilityTest, ABurningToolBreaksWithoutThePushes)
+{
+    for (bool burning : {false, true}) {
+        SCOPED_TRACE(burning ? "burning" : "not burning");
+        JointObject* joint = nullptr;
+        PhysicsObject* loose = nullptr;
+        ClassObject* owner = jointedTool("Content/Classes/Tools/SnapTrap.irr", joint, loose);
+        loose->setTags(burning ? "Tool, OnFire" : "Tool");
+        ToolSystem trap(owner, true);
+        EXPECT_EQ(trap.isOnFire(), burning);
+        trap.breakTool();
+        EXPECT_TRUE(trap.isBreakingStarted());
+        EXPECT_EQ(joint->getJoint(), nullptr) << "the parts let go of each other";
+        m_clock.setFrameDelta(0.05f);
+        animate(2);
+        const px::PxVec3 velocity = loose->getRigidDynamic()->getLinearVelocity();
+        if (burning)
+            EXPECT_EQ(velocity.magnitude(), 0.f);
+        else
+            EXPECT_GT(velocity.magnitude(), 1.f);
+        smgr()->getRootSceneNode()->removeAll();
+    }
+}
+
 } // namespace
