@@ -2,6 +2,7 @@
 // the return to the hands, the conditions that break a tool, picking a tool up, the cycle
 // list's order and the HUD marks (slot, indicator, escape countdown).
 #include "ClassLevelSupport.h"
+#include "CountingNew.h"
 
 #include "common/FrameClock.h"
 #include "core/util/ScreenUtils.h"
@@ -396,6 +397,26 @@ TEST_F(ToolSystemTest, ASnapTrapsCountdownStartsAtTheShortestEscapeTime)
     maximum = 3.f; // a shorter maximum stays
     tool("Trap")->updateSnapTrapTimer(maximum);
     EXPECT_EQ(maximum, 3.f);
+}
+
+TEST_F(ToolSystemTest, ASteadyToolTickAllocatesNothing)
+{
+    const std::string trap = toolClass("TsSteady_SnapTrap");
+    loadToolLevel("ToolsField", classInstance("Trap", 100, trap) + classInstance("Copy", 101, trap));
+    own("TsSteady_SnapTrap");
+    set("Trap", "TrapActive", 1.f);
+    for (int i = 0; i < 6; ++i)
+        step();
+    ToolSystem* first = tool("Trap");
+    ToolSystem* copy = tool("Copy");
+    const std::size_t before = countedAllocations();
+    for (int i = 0; i < 10; ++i) {
+        first->update(0);
+        copy->update(0);
+        first->onRunningTick();
+        copy->onRunningTick();
+    }
+    EXPECT_EQ(countedAllocations(), before);
 }
 
 TEST(TimerStickerStages, TheStageFollowsTheShareAndTheSecondsLeft)
