@@ -399,6 +399,52 @@ TEST_F(ToolSystemTest, ASnapTrapsCountdownStartsAtTheShortestEscapeTime)
     EXPECT_EQ(maximum, 3.f);
 }
 
+TEST_F(ToolSystemTest, TheUseActionRunsTriggerFiveOnAPlacedActiveOriginalOnly)
+{
+    constexpr int kUsedId = 42;
+    const std::string trap = toolClass("TsUse_SnapTrap", true, "", variable("Used", kUsedId) + countingTrigger(5, kUsedId));
+    loadToolLevel("ToolsLawn", classInstance("Trap", 100, trap) + classInstance("Copy", 101, trap));
+    auto click = [&] {
+        SEvent event{};
+        event.EventType = EET_MOUSE_INPUT_EVENT;
+        event.MouseInput.Event = EMIE_LMOUSE_PRESSED_DOWN;
+        event.MouseInput.ButtonStates = EMBSM_LEFT;
+        m_input->OnEvent(event);
+        step();
+        event.MouseInput.Event = EMIE_LMOUSE_LEFT_UP;
+        event.MouseInput.ButtonStates = 0;
+        m_input->OnEvent(event);
+        step();
+    };
+    struct Case
+    {
+        const char* what;
+        float active, held;
+        float used;
+    };
+    const Case cases[] = {
+        {"inactive", 0.f, 0.f, 0.f},
+        {"held", 1.f, 1.f, 0.f},
+        {"placed and active", 1.f, 0.f, 1.f},
+    };
+    float before = 0.f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* instance : {"Trap", "Copy"}) {
+            set(instance, "TrapActive", c.active);
+            set(instance, "TrapHeld", c.held);
+        }
+        click();
+        EXPECT_EQ(varById("Trap", kUsedId) - before, c.used);
+        EXPECT_EQ(varById("Copy", kUsedId), 0.f) << "a duplicate is never used";
+        before = varById("Trap", kUsedId);
+    }
+    // While the player's tool system is switched off the press is ignored.
+    m_player->getAttribute("ToolSystemEnabled").set(false);
+    click();
+    EXPECT_EQ(varById("Trap", kUsedId), before);
+}
+
 TEST_F(ToolSystemTest, ASteadyToolTickAllocatesNothing)
 {
     const std::string trap = toolClass("TsSteady_SnapTrap");
