@@ -445,6 +445,31 @@ TEST_F(ToolSystemTest, TheUseActionRunsTriggerFiveOnAPlacedActiveOriginalOnly)
     EXPECT_EQ(varById("Trap", kUsedId), before);
 }
 
+TEST_F(ToolSystemTest, ATakenItemWithAnInventoryMeshEmptiesTheTakingPart)
+{
+    auto item = [&](const char* file, const char* mesh) {
+        return writeContentFile(file, "<?xml version=\"1.0\"?>\n<Definition>\n<Attribute type=\"string\" "
+                                      "name=\"InventoryMeshPath\" value=\""
+                                          + std::string(mesh) + "\" />\n</Definition>\n");
+    };
+    const std::string shown = item("TsTake_Shown.xml", "Content/Models/Demo/Crate.obj");
+    const std::string plain = item("TsTake_Plain.xml", "");
+    const std::string holder = "<node type=\"PhysicsObject\"><attributes><string name=\"Name\" value=\"Holder\" />"
+                               "<int name=\"Id\" value=\"3104\" /><path name=\"MeshFileName\" "
+                               "value=\"Content/Models/Demo/Crate.obj\" /></attributes></node>\n";
+    loadToolLevel("ToolsBarn", classInstance("Trap", 100, toolClass("TsTake_SnapTrap", true, "", holder)));
+    auto* part = static_cast<PhysicsObject*>(
+        sceneObjectCast(named<ClassObject>("Trap")->findChildById(3104, SOT_PHYSICS), SOT_PHYSICS));
+    ASSERT_NE(part, nullptr);
+    ToolSystem* trap = tool("Trap");
+    trap->onInventoryChanged(shown.c_str(), 2, 3);
+    trap->onInventoryChanged(plain.c_str(), 1, 1);
+    trap->onInventoryChanged("Content/Levels/Missing.xml", 1, 1);
+    EXPECT_STREQ(part->getMeshFileName(), "Content/Models/Demo/Crate.obj") << "only one new item with a mesh";
+    trap->onInventoryChanged(shown.c_str(), 1, 1);
+    EXPECT_STREQ(part->getMeshFileName(), "");
+}
+
 TEST_F(ToolSystemTest, ASteadyToolTickAllocatesNothing)
 {
     const std::string trap = toolClass("TsSteady_SnapTrap");
