@@ -125,8 +125,7 @@ void ToolSystem::update(u32)
     if (m_kind == TK_SNAP_TRAP)
         if (const ScreenManager* screens = ScreenManager::getInstance(); screens && !screens->isUIVisible())
             if (ClassObject* owner = getClassObject())
-                if (SceneObject* part = sceneObjectCast(owner->findChildById(kSnapTrapVertexColorPart, SOT_PHYSICS),
-                                                        SOT_PHYSICS);
+                if (SceneObject* part = prefabObject(kSnapTrapVertexColorPart, SOT_PHYSICS);
                     part && part->getVisibleFlag())
                     part->setVisible(false);
 }
@@ -149,7 +148,6 @@ void ToolSystem::updateBounds()
     m_hoverRequested = false;
     PlayerObject* holder = player();
     NodePickObject* picker = aimPicker();
-    const s32 heldTag = getTagId("Held");
     f32 minX = 0.f, maxX = 0.f, minZ = 0.f, maxZ = 0.f, top = -10000.f;
     bool any = false;
     for (const SceneObjectHandle& handle : m_toolParts) {
@@ -176,7 +174,7 @@ void ToolSystem::updateBounds()
                 maxZ = std::max(maxZ, position.Z);
             }
         }
-        if (picker && picker->isPicked(part, false) && !part->hasTag(heldTag)) {
+        if (picker && picker->isPicked(part, false) && !part->hasTag(m_heldTag)) {
             m_picked = true;
             m_grabPoint = picker->getPickPosition();
             if (m_duplicate || !isActive())
@@ -282,7 +280,7 @@ void ToolSystem::updateTool()
     const int cursorKind = hud.getHudCursorKind ? hud.getHudCursorKind() : 0;
     if (useEnabled && usePressed && !cursorBlock && !isBroken() && !toolPickedUpThisTick && !toolEquippedThisTick
         && !busy && (!m_placeable || !isTriggerMet(4)) && cursorKind != 4 && isActive() && !isHeld()) {
-        runTriggerById(owner, 5);
+        runTrigger(5);
         m_usedThisTick = true;
     }
 
@@ -381,7 +379,7 @@ void ToolSystem::breakTool()
             static_cast<PhysicsObject*>(part)->applyForce(randomVector(200.f, 700.f, 200.f),
                                                           randomVector(5000.f, 5000.f, 5000.f), 0, 0);
     }
-    runTriggerById(owner, 66);
+    runTrigger(66);
     m_fadeProgress = 0.f;
     auto* timer = new TimedAnimator(owner, m_breakDuration, -1, Callback<>(this, &ToolSystem::restoreBrokenTool),
                                     Callback<f32>(this, &ToolSystem::fadeBrokenTool));
@@ -476,7 +474,7 @@ void ToolSystem::collect()
     collectOwnObjects(SOT_TRIGGER, triggers);
     for (SceneObject* trigger : triggers)
         cancelBelow(trigger);
-    runTriggerById(owner, 4);
+    runTrigger(4);
     owner->setClassCollision(false);
     if (owner->getDataObject() && !m_definitionPath.empty()) {
         LevelManager* levels = levelInfoManager();

@@ -64,7 +64,7 @@ void ToolSystem::onRunningTick()
     PlayerObject* holder = player();
     if (m_sticker && projectAbove(owner, m_center, point)
         && (isOwned() || (holder && holder->getSelectedTool() == owner)))
-        m_sticker->setValue(getObjectFloatById(owner, kCountdownVariableId));
+        m_sticker->setValue(objectFloat(kCountdownVariableId));
     updateIndicator();
 }
 
@@ -141,7 +141,7 @@ void ToolSystem::drawIndicator()
     video::IVideoDriver* driver = owner->getSceneManager() ? owner->getSceneManager()->getVideoDriver() : nullptr;
     if (!driver)
         return;
-    const bool creatureInside = m_kind == TK_SNAP_TRAP && getObjectFloatById(owner, kCaughtVariableId) != 0.f;
+    const bool creatureInside = m_kind == TK_SNAP_TRAP && objectFloat(kCaughtVariableId) != 0.f;
     const s32 size = scaleToScreen(creatureInside ? 80 : 30);
     core::recti rect(m_screenPos.X - size, m_screenPos.Y - 2 * size, m_screenPos.X + size, m_screenPos.Y);
     const f32 distance = getMainCameraPosition(owner->getSceneManager()).getDistanceFrom(m_center);
@@ -165,7 +165,7 @@ void ToolSystem::drawIndicator()
         return;
     // The escape countdown of a caught creature.
     if (m_sticker->getRumbleSound().empty())
-        if (VariableObject* caught = findVariableObject(owner, "CaughtBugs"))
+        if (VariableObject* caught = variable("CaughtBugs"))
             if (SceneObject* creature = caught->getValueReference().resolve(owner, SOT_MUNCHKITS))
                 if (io::IAttributes* definition = creature->getDefinitionAttributes())
                     m_sticker->setRumbleSound(definition->getAttributeAsString("EscapeRumbleSoundEvent").c_str());
@@ -182,7 +182,7 @@ void ToolSystem::updateSnapTrapTimer(f32& maximum)
     ClassObject* owner = getClassObject();
     if (!owner)
         return;
-    auto* caught = static_cast<VariableObject*>(sceneObjectCast(owner->findChildById(kCaughtVariableId, SOT_VARIABLE), SOT_VARIABLE));
+    auto* caught = static_cast<VariableObject*>(prefabObject(kCaughtVariableId, SOT_VARIABLE));
     if (!caught)
         return;
     if (m_kind == TK_SNAP_TRAP)
@@ -194,6 +194,6 @@ void ToolSystem::updateSnapTrapTimer(f32& maximum)
                         maximum = escape;
                 }
     if (auto* countdown = static_cast<VariableObject*>(
-            sceneObjectCast(owner->findChildById(kCountdownVariableId, SOT_VARIABLE), SOT_VARIABLE)))
+            prefabObject(kCountdownVariableId, SOT_VARIABLE)))
         countdown->setValue(maximum);
 }

@@ -17,7 +17,9 @@
 #include "scene/Tags.h"
 #include "sound/SoundManager.h"
 #include "sound/SoundObject.h"
+#include "scene/VariableObject.h"
 #include "triggers/ClassVariables.h"
+#include "triggers/TriggerObject.h"
 
 #include <IAttributes.h>
 #include <IFileSystem.h>
@@ -80,6 +82,9 @@ ToolSystem::ToolSystem(ClassObject* classObject, bool placeable) : ClassSystem(c
     std::vector<SceneObject*> found;
     collectOwnObjects(SOT_PHYSICS, found);
     m_toolTag = getTagId("Tool");
+    m_heldTag = getTagId("Held");
+    m_onFireTag = getTagId("OnFire");
+    m_frozenTag = getTagId("Frozen");
     for (SceneObject* part : found) {
         m_parts.emplace_back(part);
         if (part->hasTag(m_toolTag))
@@ -182,6 +187,8 @@ video::ITexture* ToolSystem::loadTexture(const c8* path, const c8* attributeName
     video::IVideoDriver* driver = manager ? manager->getVideoDriver() : nullptr;
     if (!driver)
         return nullptr;
+    if (video::ITexture* known = driver->findTexture(path))
+        return known;
     io::IFileSystem* files = manager->getFileSystem();
     if (files && !files->existFile(path))
         return nullptr;
@@ -210,6 +217,7 @@ void ToolSystem::reset()
 {
     m_settleTime = 0.f;
     m_jointObjects.clear();
+    m_prefabObjects.clear(); // the reloaded class has new objects
 }
 
 void ToolSystem::onInventoryChanged(const c8* item, s32 delta, s32)
@@ -272,9 +280,9 @@ bool ToolSystem::partsCarryTag(s32 tagId) const
     return false;
 }
 
-bool ToolSystem::isOnFire() const { return partsCarryTag(getTagId("OnFire")); }
+bool ToolSystem::isOnFire() const { return partsCarryTag(m_onFireTag); }
 
-bool ToolSystem::isFrozen() const { return partsCarryTag(getTagId("Frozen")); }
+bool ToolSystem::isFrozen() const { return partsCarryTag(m_frozenTag); }
 
 void ToolSystem::setOutline(video::SColor color)
 {
@@ -335,16 +343,66 @@ void ToolSystem::setPlaceable(bool placeable)
     list.insert(position, this);
 }
 
-bool ToolSystem::isVariableSet(const c8* name) const
+SceneObject* ToolSystem::prefabObject(s32 id, s32 type) const
 {
+    for (const CachedObject& cached : m_prefabObjects)
+        if (cached.id == id && cached.name.empty())
+            return sceneObjectCast(cached.object.get(), type);
     ClassObject* owner = getClassObject();
-    return owner && getVariableFloat(owner, name) != 0.f;
+    if (!owner)
+        return nullptr;
+    CachedObject cached;
+    cached.id = id;
+    cached.object.set(owner->findChildById(id, 0));
+    m_prefabObjects.push_back(cached);
+    return sceneObjectCast(m_prefabObjects.back().object.get(), type);
 }
+
+VariableObject* ToolSystem::variable(const c8* name) const
+{
+    for (const CachedObject& cached : m_prefabObjects)
+        if (!cached.name.empty() && cached.name == name)
+            return static_cast<VariableObject*>(sceneObjectCast(cached.object.get(), SOT_VARIABLE));
+    ClassObject* owner = getClassObject();
+    if (!owner)
+        return nullptr;
+    CachedObject cached;
+    cached.name = name;
+    cached.object.set(findVariableObject(owner, name));
+    m_prefabObjects.push_back(cached);
+    return static_cast<VariableObject*>(sceneObjectCast(m_prefabObjects.back().object.get(), SOT_VARIABLE));
+}
+
+namespace {
+
+f32 readVariable(VariableObject* variable)
+{
+    if (!variable)
+        return 0.f;
+    if (variable->getVariableType() == VT_OBJECT_ID)
+        return variable->isTrue() ? 1.f : 0.f;
+    return variable->getValue();
+}
+
+} // namespace
+
+f32 ToolSystem::objectFloat(s32 id) const
+{
+    return readVariable(static_cast<VariableObject*>(prefabObject(id, SOT_VARIABLE)));
+}
+
+bool ToolSystem::isVariableSet(const c8* name) const { return readVariable(variable(name)) != 0.f; }
 
 bool ToolSystem::isTriggerMet(s32 id) const
 {
-    ClassObject* owner = getClassObject();
-    return owner && isTriggerFlagSet(owner, id);
+    auto* trigger = static_cast<TriggerObject*>(prefabObject(id, SOT_TRIGGER));
+    return trigger && trigger->isConditionMet();
+}
+
+void ToolSystem::runTrigger(s32 id) const
+{
+    if (auto* trigger = static_cast<TriggerObject*>(prefabObject(id, SOT_TRIGGER)))
+        trigger->runTrigger();
 }
 
 bool ToolSystem::isHoldable() const { return m_kind != TK_SLINGSHOT && m_kind != TK_HOOKSHOT; }
@@ -376,8 +434,7 @@ bool ToolSystem::canFire() const
 
 void ToolSystem::markBroken()
 {
-    if (ClassObject* owner = getClassObject())
-        setVariableFloat(owner, "IsTrapBroken", 1.f);
+    setVariable("IsTrapBroken", 1.f);
     m_brokenReported = true;
 }
 
@@ -395,8 +452,7 @@ bool ToolSystem::isTripwireIdle() const
 
 bool ToolSystem::isDestroyable() const
 {
-    ClassObject* owner = getClassObject();
-    return owner && getObjectFloatById(owner, kDestroyableObjectId) != 0.f;
+    return objectFloat(kDestroyableObjectId) != 0.f;
 }
 
 video::ITexture* ToolSystem::getBrokenIcon() const
@@ -411,8 +467,8 @@ video::SColor ToolSystem::getStickerColor() const
 
 void ToolSystem::setVariable(const c8* name, f32 value) const
 {
-    if (ClassObject* owner = getClassObject())
-        setVariableFloat(owner, name, value);
+    if (VariableObject* found = variable(name))
+        found->setValue(value);
 }
 
 const std::vector<ToolSystem*>& getAllTools() { return lists().all; }

@@ -21,6 +21,7 @@ class OwnerLinkList;
 class PlayerObject;
 class SceneObject;
 class TimerSticker;
+class VariableObject;
 
 namespace irr::video {
 class ITexture;
@@ -162,8 +163,14 @@ public:
     std::size_t getToolPartCount() const { return m_toolParts.size(); }
 
 private:
+    // The prefab's objects the tool reads every tick, looked up once per class load and kept
+    // through handles (a look-up by name or id every tick would allocate).
+    SceneObject* prefabObject(irr::s32 id, irr::s32 type) const;
+    VariableObject* variable(const irr::c8* name) const;
+    irr::f32 objectFloat(irr::s32 id) const;
     bool isVariableSet(const irr::c8* name) const;
     bool isTriggerMet(irr::s32 id) const;
+    void runTrigger(irr::s32 id) const;
     void setVariable(const irr::c8* name, irr::f32 value) const;
     PlayerObject* player() const;
     bool partsCarryTag(irr::s32 tagId) const;
@@ -175,6 +182,13 @@ private:
     void cancelTriggerTimers() const;
     void finishBreakTimer();
 
+    struct CachedObject
+    {
+        irr::s32 id = 0;
+        irr::core::stringc name;
+        SceneObjectHandle object;
+    };
+    mutable std::vector<CachedObject> m_prefabObjects;
     std::vector<SceneObjectHandle> m_parts;
     std::vector<SceneObjectHandle> m_toolParts;
     std::vector<SceneObjectHandle> m_jointObjects;
@@ -182,6 +196,9 @@ private:
     InputActionMap* m_actions = nullptr;
     bool m_useActionEnabled = false;
     irr::s32 m_toolTag = 0;
+    irr::s32 m_heldTag = 0;
+    irr::s32 m_onFireTag = 0;
+    irr::s32 m_frozenTag = 0;
     irr::s32 m_cycleIndex = -1;
     irr::core::vector3df m_center{0.f, -10000.f, 0.f};
     irr::core::vector3df m_grabPoint;

@@ -2,6 +2,7 @@
 // the return to the hands, the conditions that break a tool, picking a tool up, the cycle
 // list's order and the HUD marks (slot, indicator, escape countdown).
 #include "ClassLevelSupport.h"
+#include "CountingNew.h"
 
 #include "common/FrameClock.h"
 #include "core/util/ScreenUtils.h"
@@ -398,6 +399,97 @@ TEST_F(ToolSystemTest, ASnapTrapsCountdownStartsAtTheShortestEscapeTime)
     EXPECT_EQ(maximum, 3.f);
 }
 
+TEST_F(ToolSystemTest, TheUseActionRunsTriggerFiveOnAPlacedActiveOriginalOnly)
+{
+    constexpr int kUsedId = 42;
+    const std::string trap = toolClass("TsUse_SnapTrap", true, "", variable("Used", kUsedId) + countingTrigger(5, kUsedId));
+    loadToolLevel("ToolsLawn", classInstance("Trap", 100, trap) + classInstance("Copy", 101, trap));
+    auto click = [&] {
+        SEvent event{};
+        event.EventType = EET_MOUSE_INPUT_EVENT;
+        event.MouseInput.Event = EMIE_LMOUSE_PRESSED_DOWN;
+        event.MouseInput.ButtonStates = EMBSM_LEFT;
+        m_input->OnEvent(event);
+        step();
+        event.MouseInput.Event = EMIE_LMOUSE_LEFT_UP;
+        event.MouseInput.ButtonStates = 0;
+        m_input->OnEvent(event);
+        step();
+    };
+    struct Case
+    {
+        const char* what;
+        float active, held;
+        float used;
+    };
+    const Case cases[] = {
+        {"inactive", 0.f, 0.f, 0.f},
+        {"held", 1.f, 1.f, 0.f},
+        {"placed and active", 1.f, 0.f, 1.f},
+    };
+    float before = 0.f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* instance : {"Trap", "Copy"}) {
+            set(instance, "TrapActive", c.active);
+            set(instance, "TrapHeld", c.held);
+        }
+        click();
+        EXPECT_EQ(varById("Trap", kUsedId) - before, c.used);
+        EXPECT_EQ(varById("Copy", kUsedId), 0.f) << "a duplicate is never used";
+        before = varById("Trap", kUsedId);
+    }
+    // While the player's tool system is switched off the press is ignored.
+    m_player->getAttribute("ToolSystemEnabled").set(false);
+    click();
+    EXPECT_EQ(varById("Trap", kUsedId), before);
+}
+
+TEST_F(ToolSystemTest, ATakenItemWithAnInventoryMeshEmptiesTheTakingPart)
+{
+    auto item = [&](const char* file, const char* mesh) {
+        return writeContentFile(file, "<?xml version=\"1.0\"?>\n<Definition>\n<Attribute type=\"string\" "
+                                      "name=\"InventoryMeshPath\" value=\""
+                                          + std::string(mesh) + "\" />\n</Definition>\n");
+    };
+    const std::string shown = item("TsTake_Shown.xml", "Content/Models/Demo/Crate.obj");
+    const std::string plain = item("TsTake_Plain.xml", "");
+    const std::string holder = "<node type=\"PhysicsObject\"><attributes><string name=\"Name\" value=\"Holder\" />"
+                               "<int name=\"Id\" value=\"3104\" /><path name=\"MeshFileName\" "
+                               "value=\"Content/Models/Demo/Crate.obj\" /></attributes></node>\n";
+    loadToolLevel("ToolsBarn", classInstance("Trap", 100, toolClass("TsTake_SnapTrap", true, "", holder)));
+    auto* part = static_cast<PhysicsObject*>(
+        sceneObjectCast(named<ClassObject>("Trap")->findChildById(3104, SOT_PHYSICS), SOT_PHYSICS));
+    ASSERT_NE(part, nullptr);
+    ToolSystem* trap = tool("Trap");
+    trap->onInventoryChanged(shown.c_str(), 2, 3);
+    trap->onInventoryChanged(plain.c_str(), 1, 1);
+    trap->onInventoryChanged("Content/Levels/Missing.xml", 1, 1);
+    EXPECT_STREQ(part->getMeshFileName(), "Content/Models/Demo/Crate.obj") << "only one new item with a mesh";
+    trap->onInventoryChanged(shown.c_str(), 1, 1);
+    EXPECT_STREQ(part->getMeshFileName(), "");
+}
+
+TEST_F(ToolSystemTest, ASteadyToolTickAllocatesNothing)
+{
+    const std::string trap = toolClass("TsSteady_SnapTrap");
+    loadToolLevel("ToolsField", classInstance("Trap", 100, trap) + classInstance("Copy", 101, trap));
+    own("TsSteady_SnapTrap");
+    set("Trap", "TrapActive", 1.f);
+    for (int i = 0; i < 6; ++i)
+        step();
+    ToolSystem* first = tool("Trap");
+    ToolSystem* copy = tool("Copy");
+    const std::size_t before = countedAllocations();
+    for (int i = 0; i < 10; ++i) {
+        first->update(0);
+        copy->update(0);
+        first->onRunningTick();
+        copy->onRunningTick();
+    }
+    EXPECT_EQ(countedAllocations(), before);
+}
+
 TEST(TimerStickerStages, TheStageFollowsTheShareAndTheSecondsLeft)
 {
     struct Case
@@ -418,7 +510,7 @@ TEST(TimerStickerStages, TheStageFollowsTheShareAndTheSecondsLeft)
     sticker.setMaximum(8.f);
     for (float value : {8.f, 7.6f, 7.2f, 6.8f, 6.1f, 5.9f})
         sticker.setValue(value), sticker.update(true, {0, 0, 10, 10}, 1.f);
-    EXPECT_EQ(sticker.getRumbleCount(), 2) << "one rumble for each whole second passed";
+    EXPECT_EQ(sticker.getRumbleCount(), 3) << "one rumble for each whole second passed: 8, 7 and 6";
     EXPECT_STREQ(sticker.getText(), L"6");
 }
 
