@@ -245,7 +245,9 @@ void PlayerObject::checkPackCapacity()
         return;
     const s32 limit = getPackLimit();
     const s32 count = saveManager->getCreatureCount();
-    if (count > limit && count < kPackCountCeiling && !findGuiElementNamed(kPackAlertName)) {
+    // The alert needs the screens; a game without them (windowless runs) just keeps counting.
+    if (count > limit && count < kPackCountCeiling && ScreenManager::getInstance()
+        && !findGuiElementNamed(kPackAlertName)) {
         InventoryDialogBox* alert = createInventoryDialogBox("Munchkits", L"", L"Legendary", L"$AlertZorbpackFullTitle",
                                                              L"$AlertZorbpackFullInstruct", false);
         if (alert) {

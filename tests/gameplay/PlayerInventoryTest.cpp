@@ -255,6 +255,17 @@ TEST_F(PlayerInventoryTest, TheAlertOpensAboveTheLimitAndBelowAHundred)
     }
 }
 
+TEST_F(PlayerInventoryTest, WithoutScreensThePackIsStillCountedQuietly)
+{
+    loadPackLevel();
+    m_screens.reset();
+    hold(kGlimmer, 8);
+    player()->checkPackCapacity();
+    player()->checkPackCapacity();
+    EXPECT_FALSE(logHas("inventory picker"));
+    EXPECT_EQ(player()->getPackSnapshot()->getAttributeAsInt(kGlimmer), 8);
+}
+
 TEST_F(PlayerInventoryTest, TheAlertMarksWhatTheSnapshotHasNotSeen)
 {
     loadPackLevel();
