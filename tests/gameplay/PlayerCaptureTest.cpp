@@ -49,8 +49,7 @@ class StandInCreature : public CharacterObject
 public:
     StandInCreature(scene::ISceneNode* parent, scene::ISceneManager* manager, s32 id)
         : CharacterObject(parent, manager, id, SOT_MUNCHKITS)
-    {
-    }
+    {}
     scene::ESCENE_NODE_TYPE getType() const override { return static_cast<scene::ESCENE_NODE_TYPE>(SOT_MUNCHKITS); }
 };
 
@@ -286,20 +285,19 @@ TEST_F(PlayerCaptureTest, APickUpGoesByTheDefinitionsCategoryExactly)
     {
         const char* category;
         bool withToolSystem;
-        int counted;             // creatures counted into the pack
-        bool lureCollected;      // the lure grab started
-        bool toolCollected;      // the tool flies into the hand
+        int counted;        // creatures counted into the pack
+        bool lureCollected; // the lure grab started
+        bool toolCollected; // the tool flies into the hand
     };
     const Case cases[] = {
-        {"Munchkits", false, 1, false, false}, {"munchkits", false, 0, false, false},
-        {"Sauce", false, 0, true, false},      {"Tool", false, 0, false, false},
-        {"Tool", true, 0, false, true},        {"Food", false, 0, false, false},
+        {"Munchkits", false, 1, false, false}, {"munchkits", false, 0, false, false}, {"Sauce", false, 0, true, false},
+        {"Tool", false, 0, false, false},      {"Tool", true, 0, false, true},        {"Food", false, 0, false, false},
     };
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.category) + (c.withToolSystem ? " with its system" : ""));
-        const std::string path = "Content/Levels/PickUp" + std::to_string(n++) + "_p"
-                                 + std::to_string(static_cast<long>(getpid())) + ".xml";
+        const std::string path =
+            "Content/Levels/PickUp" + std::to_string(n++) + "_p" + std::to_string(static_cast<long>(getpid())) + ".xml";
         std::ofstream(path) << "<?xml version=\"1.0\"?>\n<Definition>\n<Attribute type=\"string\" "
                                "name=\"Category\" value=\""
                             << c.category << "\" />\n</Definition>\n";
