@@ -150,6 +150,9 @@ public:
     bool isActionAllowed(irr::s32 action);
     bool isFreeToInteract();
     bool hasSeveralLures() const;
+    // The tools' own per-tick steps read these two switches.
+    bool isToolSystemEnabled() const { return m_toolSystemEnabled; }
+    bool isNearResident() const { return m_nearResident; }
 
     // ---- queries for other parts ----
     irr::core::vector3df getEyePosition() const;

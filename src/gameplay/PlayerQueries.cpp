@@ -122,8 +122,7 @@ s32 PlayerObject::getHeldToolType() const
     return tool ? tool->getKind() : 0;
 }
 
-// The breaking fade and the slot icons come with the tools' own update; until then a tool
-// never fades and has no icon.
+// The selected tool's breaking fade while it is out of the hands (0 while held or whole).
 float PlayerObject::getHeldToolBreakProgress() const
 {
     const ToolSystem* tool = getSelectedToolSystem();

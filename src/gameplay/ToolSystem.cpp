@@ -1,8 +1,31 @@
 #include "gameplay/ToolSystem.h"
 
+#include "core/Event.h"
+#include "core/RunState.h"
+#include "core/util/FileUtils.h"
+#include "gameplay/PlayerObject.h"
+#include "gui/TimerSticker.h"
 #include "input/InputActionMap.h"
 #include "input/InputManager.h"
+#include "levels/LevelInfo.h"
+#include "levels/LevelManager.h"
+#include "levels/SaveManager.h"
+#include "physics/PhysicsObject.h"
+#include "scene/SceneObjectTypes.h"
+#include "scene/SceneSearch.h"
+#include "scene/SceneServices.h"
+#include "scene/Tags.h"
+#include "sound/SoundManager.h"
+#include "sound/SoundObject.h"
+#include "scene/VariableObject.h"
 #include "triggers/ClassVariables.h"
+#include "triggers/TriggerObject.h"
+
+#include <IAttributes.h>
+#include <IFileSystem.h>
+#include <ISceneManager.h>
+#include <ISceneNode.h>
+#include <IVideoDriver.h>
 
 #include <algorithm>
 
@@ -56,9 +79,36 @@ s32 toolKindFromFileName(const c8* fileName)
 
 ToolSystem::ToolSystem(ClassObject* classObject, bool placeable) : ClassSystem(classObject), m_placeable(placeable)
 {
+    std::vector<SceneObject*> found;
+    collectOwnObjects(SOT_PHYSICS, found);
+    m_toolTag = getTagId("Tool");
+    m_heldTag = getTagId("Held");
+    m_onFireTag = getTagId("OnFire");
+    m_frozenTag = getTagId("Frozen");
+    for (SceneObject* part : found) {
+        m_parts.emplace_back(part);
+        if (part->hasTag(m_toolTag))
+            m_toolParts.emplace_back(part);
+    }
+    found.clear();
+    collectOwnObjects(SOT_JOINT, found);
+    for (SceneObject* joint : found)
+        m_jointObjects.emplace_back(joint);
+
+    m_player.set(getPlayerObject());
+    m_actions = playerActions();
+    if (LevelManager* levels = levelInfoManager()) {
+        m_testLevel = levels->isTestLevel();
+        m_finalBattle = levels->getLevelPath().find("FinalBattle") >= 0;
+    }
+    // The break lasts as long as the level's breaks do from the first one on.
+    m_breakDuration = m_finalBattle ? 2.f : 3.f;
     const core::stringc fileName = classObject ? classObject->getFileName() : core::stringc();
     ToolLists& l = lists();
     l.all.push_back(this);
+
+    loadDefinition();
+
     for (ToolSystem* other : l.placeable)
         if (ClassObject* otherClass = other->getClassObject(); otherClass && otherClass->getFileName() == fileName)
             m_duplicate = true;
@@ -69,12 +119,32 @@ ToolSystem::ToolSystem(ClassObject* classObject, bool placeable) : ClassSystem(c
         l.cycle.push_back(this);
     }
     m_kind = toolKindFromFileName(fileName.c_str());
+    for (s32 i = 0; i < 6; ++i) {
+        static const c8* const names[6] = {"Cycle Trap 1", "Cycle Trap 2", "Cycle Trap 3",
+                                           "Cycle Trap 4", "Cycle Trap 5", "Cycle Trap 6"};
+        m_cycleActions[i] = m_actions ? m_actions->findAction(names[i]) : -1;
+    }
+    m_sticker = std::make_unique<TimerSticker>(m_actions, kTickSound);
+    m_sticker->setTextColor(video::SColor(kHighlightColor));
+
+    // Snap traps colour their body part by its vertices.
+    if (m_kind == TK_SNAP_TRAP && classObject)
+        if (auto* part = static_cast<PhysicsObject*>(
+                sceneObjectCast(classObject->findChildById(kSnapTrapVertexColorPart, SOT_PHYSICS), SOT_PHYSICS));
+            part && part->getMeshNode()) {
+            part->setMaterialOverride(static_cast<MaterialOverride>(9));
+            part->applyOverrideTextures();
+        }
     if (classObject)
         classObject->setEnabled(false);
+
+    m_handlerLinks = std::make_unique<OwnerLinkList>();
+    runState().runningTick.addHandler(Callback<>(this, &ToolSystem::onRunningTick), m_handlerLinks.get());
 }
 
 ToolSystem::~ToolSystem()
 {
+    m_handlerLinks.reset();
     ToolLists& l = lists();
     removeFrom(l.all, this);
     removeFrom(l.placeable, this);
@@ -84,31 +154,176 @@ ToolSystem::~ToolSystem()
         l.cycle[i]->m_cycleIndex = static_cast<s32>(i);
 }
 
-void ToolSystem::update(u32) {}
+void ToolSystem::loadDefinition()
+{
+    ClassObject* owner = getClassObject();
+    if (!owner)
+        return;
+    m_definitionPath = owner->getDefinitionPath();
+    if (io::IAttributes* definition = owner->getDefinitionAttributes()) {
+        if (definition->getAttributeAsString("Category") == "Tool") {
+            m_placeable = definition->getAttributeAsBool("Placeable");
+            m_hudIcon1 = loadTexture(definition->getAttributeAsString("HudIcon1").c_str(), "HudIcon1");
+            m_hudIcon2 = loadTexture(definition->getAttributeAsString("HudIcon2").c_str(), "HudIcon2");
+            const c8* previewKey = m_finalBattle ? "BattleToolPreviewPath" : "ToolPreviewPath";
+            const core::stringc preview = definition->getAttributeAsString(previewKey);
+            if (isAllowedContentPath(preview.c_str(), m_definitionPath.c_str(), previewKey))
+                m_previewPath = preview;
+        }
+    }
+    m_brokenSticker = loadTexture(kBrokenStickerPath, "BrokenSticker");
+    m_indicatorSticker = loadTexture(kIndicatorStickerPath, "IndicatorSticker");
+}
 
-void ToolSystem::reset() { m_settleTime = 0.f; }
+video::ITexture* ToolSystem::loadTexture(const c8* path, const c8* attributeName) const
+{
+    if (!path || !*path)
+        return nullptr;
+    // A refused path is logged with the definition and the attribute; the slot stays empty.
+    if (!isAllowedContentPath(path, m_definitionPath.c_str(), attributeName))
+        return nullptr;
+    ClassObject* owner = getClassObject();
+    scene::ISceneManager* manager = owner ? owner->getSceneManager() : nullptr;
+    video::IVideoDriver* driver = manager ? manager->getVideoDriver() : nullptr;
+    if (!driver)
+        return nullptr;
+    if (video::ITexture* known = driver->findTexture(path))
+        return known;
+    io::IFileSystem* files = manager->getFileSystem();
+    if (files && !files->existFile(path))
+        return nullptr;
+    return driver->getTexture(path);
+}
 
-void ToolSystem::onInventoryChanged(const c8*, s32, s32) {}
+void ToolSystem::collectOwnObjects(s32 type, std::vector<SceneObject*>& out) const
+{
+    ClassObject* owner = getClassObject();
+    if (!owner)
+        return;
+    SceneNodeArray nodes;
+    collectSceneNodesOfTypeInOwnClass(type ? type : static_cast<s32>(scene::ESNT_ANY), nodes, owner);
+    for (u32 i = 0; i < nodes.size(); ++i)
+        if (SceneObject* object = type ? sceneObjectCast(nodes[i], type) : isSceneObjectType(nodes[i]);
+            object && object != owner)
+            out.push_back(object);
+}
 
-bool ToolSystem::isAnyHeld() const { return isHeld(); }
+PlayerObject* ToolSystem::player() const
+{
+    return static_cast<PlayerObject*>(sceneObjectCast(m_player.get(), SOT_PLAYER));
+}
 
-ClassObject* ToolSystem::findHeldOfSameKind() const { return getClassObject(); }
+void ToolSystem::reset()
+{
+    m_settleTime = 0.f;
+    m_jointObjects.clear();
+    m_prefabObjects.clear(); // the reloaded class has new objects
+}
 
-bool ToolSystem::isOwned() const { return false; }
+void ToolSystem::onInventoryChanged(const c8* item, s32 delta, s32)
+{
+    if (delta != 1 || !item)
+        return;
+    const SceneServices& services = sceneServices();
+    io::IAttributes* definition = services.getDefinitionAttributes ? services.getDefinitionAttributes(item) : nullptr;
+    ClassObject* owner = getClassObject();
+    if (!definition || !owner)
+        return;
+    if (definition->getAttributeAsString("InventoryMeshPath").empty())
+        return;
+    auto* part = static_cast<PhysicsObject*>(sceneObjectCast(owner->findChildById(kTakenItemPart, SOT_PHYSICS), SOT_PHYSICS));
+    if (!part)
+        return;
+    if (auto* sound = static_cast<SoundObject*>(sceneObjectCast(owner->findChildById(kTakenItemSound, SOT_SOUND), SOT_SOUND))) {
+        sound->setEventName(definition->getAttributeAsString("CaptureSoundEvent").c_str());
+        sound->play();
+    }
+    part->setMeshFileName("");
+}
 
-bool ToolSystem::isOnFire() const { return false; }
+bool ToolSystem::isAnyHeld() const
+{
+    if (!isHoldable())
+        return false;
+    if (m_kind == TK_TRIPWIRE) {
+        for (ToolSystem* tool : lists().all)
+            if (tool->m_kind == TK_TRIPWIRE && tool->isHeld())
+                return true;
+        return false;
+    }
+    return isHeld();
+}
 
-bool ToolSystem::isFrozen() const { return false; }
+ClassObject* ToolSystem::findHeldOfSameKind() const
+{
+    if (isHoldable())
+        for (ToolSystem* tool : lists().placeable)
+            if (tool->m_kind == m_kind && tool->isHeld())
+                return tool->getClassObject();
+    return getClassObject();
+}
 
-void ToolSystem::collect() {}
+bool ToolSystem::isOwned() const
+{
+    if (m_testLevel)
+        return true;
+    LevelManager* levels = levelInfoManager();
+    SaveManager* saves = levels ? levels->getSaveManager() : nullptr;
+    return saves && !m_definitionPath.empty() && saves->getInventoryCount(m_definitionPath.c_str()) > 0;
+}
 
-void ToolSystem::pickUp() {}
+bool ToolSystem::partsCarryTag(s32 tagId) const
+{
+    for (const SceneObjectHandle& part : m_toolParts)
+        if (SceneObject* object = part.get(); object && object->hasTag(tagId))
+            return true;
+    return false;
+}
 
-void ToolSystem::setOutline(video::SColor) {}
+bool ToolSystem::isOnFire() const { return partsCarryTag(m_onFireTag); }
 
-void ToolSystem::setHighlighted(bool) {}
+bool ToolSystem::isFrozen() const { return partsCarryTag(m_frozenTag); }
 
-void ToolSystem::playHoldSound() {}
+void ToolSystem::setOutline(video::SColor color)
+{
+    ClassObject* owner = getClassObject();
+    if (!owner)
+        return;
+    PlayerObject* holder = player();
+    if (color.getAlpha() == 0 && holder && holder->getSelectedTool() == owner)
+        color = video::SColor(kHighlightColor);
+    std::vector<SceneObject*> parts;
+    collectOwnObjects(SOT_PHYSICS, parts);
+    for (SceneObject* part : parts)
+        if (part->hasTag(m_toolTag))
+            static_cast<PhysicsObject*>(part)->setHighlightColor(color);
+}
+
+void ToolSystem::setHighlighted(bool highlighted)
+{
+    ClassObject* owner = getClassObject();
+    if (!owner)
+        return;
+    std::vector<SceneObject*> parts;
+    collectOwnObjects(SOT_PHYSICS, parts);
+    for (SceneObject* part : parts)
+        if (part->hasTag(m_toolTag))
+            static_cast<PhysicsObject*>(part)->setHighlightColor(video::SColor(highlighted ? kHighlightColor : 0));
+}
+
+void ToolSystem::playDefinitionSound(const c8* attributeName, const core::vector3df* position) const
+{
+    ClassObject* owner = getClassObject();
+    io::IAttributes* definition = owner ? owner->getDefinitionAttributes() : nullptr;
+    SoundManager* sound = SoundManager::getInstance();
+    if (!definition || !sound)
+        return;
+    const core::stringc name = definition->getAttributeAsString(attributeName);
+    if (!name.empty())
+        sound->playEvent(name.c_str(), position);
+}
+
+void ToolSystem::playHoldSound() { playDefinitionSound("SoundToolHold", nullptr); }
 
 void ToolSystem::setPlaceable(bool placeable)
 {
@@ -128,16 +343,66 @@ void ToolSystem::setPlaceable(bool placeable)
     list.insert(position, this);
 }
 
-bool ToolSystem::isVariableSet(const c8* name) const
+SceneObject* ToolSystem::prefabObject(s32 id, s32 type) const
 {
+    for (const CachedObject& cached : m_prefabObjects)
+        if (cached.id == id && cached.name.empty())
+            return sceneObjectCast(cached.object.get(), type);
     ClassObject* owner = getClassObject();
-    return owner && getVariableFloat(owner, name) != 0.f;
+    if (!owner)
+        return nullptr;
+    CachedObject cached;
+    cached.id = id;
+    cached.object.set(owner->findChildById(id, 0));
+    m_prefabObjects.push_back(cached);
+    return sceneObjectCast(m_prefabObjects.back().object.get(), type);
 }
+
+VariableObject* ToolSystem::variable(const c8* name) const
+{
+    for (const CachedObject& cached : m_prefabObjects)
+        if (!cached.name.empty() && cached.name == name)
+            return static_cast<VariableObject*>(sceneObjectCast(cached.object.get(), SOT_VARIABLE));
+    ClassObject* owner = getClassObject();
+    if (!owner)
+        return nullptr;
+    CachedObject cached;
+    cached.name = name;
+    cached.object.set(findVariableObject(owner, name));
+    m_prefabObjects.push_back(cached);
+    return static_cast<VariableObject*>(sceneObjectCast(m_prefabObjects.back().object.get(), SOT_VARIABLE));
+}
+
+namespace {
+
+f32 readVariable(VariableObject* variable)
+{
+    if (!variable)
+        return 0.f;
+    if (variable->getVariableType() == VT_OBJECT_ID)
+        return variable->isTrue() ? 1.f : 0.f;
+    return variable->getValue();
+}
+
+} // namespace
+
+f32 ToolSystem::objectFloat(s32 id) const
+{
+    return readVariable(static_cast<VariableObject*>(prefabObject(id, SOT_VARIABLE)));
+}
+
+bool ToolSystem::isVariableSet(const c8* name) const { return readVariable(variable(name)) != 0.f; }
 
 bool ToolSystem::isTriggerMet(s32 id) const
 {
-    ClassObject* owner = getClassObject();
-    return owner && isTriggerFlagSet(owner, id);
+    auto* trigger = static_cast<TriggerObject*>(prefabObject(id, SOT_TRIGGER));
+    return trigger && trigger->isConditionMet();
+}
+
+void ToolSystem::runTrigger(s32 id) const
+{
+    if (auto* trigger = static_cast<TriggerObject*>(prefabObject(id, SOT_TRIGGER)))
+        trigger->runTrigger();
 }
 
 bool ToolSystem::isHoldable() const { return m_kind != TK_SLINGSHOT && m_kind != TK_HOOKSHOT; }
@@ -169,9 +434,41 @@ bool ToolSystem::canFire() const
 
 void ToolSystem::markBroken()
 {
-    if (ClassObject* owner = getClassObject())
-        setVariableFloat(owner, "IsTrapBroken", 1.f);
+    setVariable("IsTrapBroken", 1.f);
     m_brokenReported = true;
+}
+
+bool ToolSystem::isTripwireArmed() const
+{
+    return m_kind == TK_TRIPWIRE && !m_duplicate && isActive() && !isBroken() && !isHeld() && isTriggerMet(7);
+}
+
+bool ToolSystem::isTripwireIdle() const
+{
+    if (m_kind != TK_TRIPWIRE || m_duplicate || !isActive() || isBroken() || isHeld())
+        return true;
+    return isTriggerMet(1014);
+}
+
+bool ToolSystem::isDestroyable() const
+{
+    return objectFloat(kDestroyableObjectId) != 0.f;
+}
+
+video::ITexture* ToolSystem::getBrokenIcon() const
+{
+    return m_breakingStarted || m_brokenReported ? m_brokenSticker : nullptr;
+}
+
+video::SColor ToolSystem::getStickerColor() const
+{
+    return m_sticker ? m_sticker->getStageColor() : video::SColor(255, 255, 255, 255);
+}
+
+void ToolSystem::setVariable(const c8* name, f32 value) const
+{
+    if (VariableObject* found = variable(name))
+        found->setValue(value);
 }
 
 const std::vector<ToolSystem*>& getAllTools() { return lists().all; }
@@ -224,4 +521,31 @@ s32 unmapToolSlot(s32 slot)
     return slot >= 0 && slot < 6 ? map[slot] : -1;
 }
 
-void sortToolCycleList() {}
+void sortToolCycleList()
+{
+    ToolLists& l = lists();
+    std::vector<ToolSystem*> sorted;
+    sorted.reserve(l.cycle.size());
+    for (s32 kind = TK_SNAP_TRAP; kind <= TK_TRIPWIRE; ++kind)
+        for (ToolSystem* tool : l.cycle)
+            if (tool->getKind() == kind)
+                sorted.push_back(tool);
+    for (ToolSystem* tool : l.cycle)
+        if (tool->getKind() < TK_SNAP_TRAP || tool->getKind() > TK_TRIPWIRE)
+            sorted.push_back(tool);
+    l.cycle.swap(sorted);
+
+    // A tripwire placed before the launch pad among their siblings moves to just after it.
+    ToolSystem* pad = findToolSystemByKind(TK_LAUNCH_PAD);
+    ToolSystem* wire = findToolSystemByKind(TK_TRIPWIRE);
+    ClassObject* padClass = pad ? pad->getClassObject() : nullptr;
+    ClassObject* wireClass = wire ? wire->getClassObject() : nullptr;
+    if (padClass && wireClass && wireClass->getParent() && wireClass->getParent() == padClass->getParent()) {
+        const int wireIndex = getChildIndex(wireClass);
+        const int padIndex = getChildIndex(padClass);
+        if (wireIndex >= 0 && wireIndex < padIndex)
+            wireClass->setParentAt(wireClass->getParent(), padIndex);
+    }
+    for (size_t i = 0; i < l.cycle.size(); ++i)
+        l.cycle[i]->setCycleIndex(static_cast<s32>(i));
+}

@@ -1,0 +1,77 @@
+#include "gui/TimerSticker.h"
+
+#include "sound/SoundManager.h"
+
+#include <cmath>
+
+using namespace irr;
+
+TimerSticker::TimerSticker(InputActionMap* actions, const c8* tickSound)
+    : m_actions(actions), m_tickSound(tickSound ? tickSound : "")
+{}
+
+TimerSticker::~TimerSticker() { stopSounds(); }
+
+s32 TimerSticker::stageFor(f32 value, f32 maximum)
+{
+    const f32 share = maximum > 0.f ? value / maximum : 1.f;
+    if (share < 0.3f || value < 3.f)
+        return STAGE_RED;
+    if (share < 0.7f || value < 7.f)
+        return STAGE_YELLOW;
+    return STAGE_GREEN;
+}
+
+video::SColor TimerSticker::getStageColor() const
+{
+    switch (m_stage) {
+    case STAGE_RED: return video::SColor(255, 230, 40, 30);
+    case STAGE_YELLOW: return video::SColor(255, 245, 200, 30);
+    default: return video::SColor(255, 60, 200, 60);
+    }
+}
+
+void TimerSticker::update(bool visible, const core::recti& rect, f32 scale)
+{
+    m_visible = visible;
+    m_rect = rect;
+    m_scale = scale;
+    m_stage = stageFor(m_value, m_maximum);
+    const s32 seconds = m_value > 0.f ? static_cast<s32>(std::ceil(m_value)) : 0;
+    m_text = core::stringw(seconds);
+    SoundManager* sound = SoundManager::getInstance();
+    // A whole second passed since the previous value: the creature rumbles in the trap.
+    const bool secondPassed = m_value > 0.f && std::floor(m_previousValue) > std::floor(m_value);
+    if (visible && secondPassed && !m_rumbleSound.empty()) {
+        ++m_rumbles;
+        if (sound)
+            sound->playEvent(m_rumbleSound.c_str());
+    }
+    const bool counting = visible && m_value > 0.f;
+    if (!counting) {
+        stopSounds();
+        return;
+    }
+    if (sound && !m_tickSound.empty() && !sound->isEventPlaying(m_tick)) {
+        if (m_tick.isValid())
+            sound->stopAndClearEvent(m_tick);
+        m_tick = sound->createEventInstance(m_tickSound.c_str());
+        if (m_tick.isValid())
+            sound->startEvent(m_tick);
+    }
+}
+
+void TimerSticker::stopSounds()
+{
+    if (!m_tick.isValid())
+        return;
+    if (SoundManager* sound = SoundManager::getInstance())
+        sound->stopAndClearEvent(m_tick);
+    m_tick = snd::EventInstance();
+}
+
+bool TimerSticker::isSoundPlaying() const
+{
+    const SoundManager* sound = SoundManager::getInstance();
+    return sound && m_tick.isValid() && sound->isEventPlaying(m_tick);
+}
