@@ -170,8 +170,12 @@ void PlayerObject::resolvePrefabObjects()
             mesh->setAutomaticCulling(scene::EAC_OFF);
         if (auto* shadowArms = asPhysics(m_shadowArms.get()))
             rig->setAnimationFollower(shadowArms);
-        rig->setStateAnimationCallback(
-            [this](s32 slot, const c8* name) { onArmsAnimationEvent(slot, name); });
+        // The rig may outlive the player (it belongs to the prefab): it reaches the player
+        // through a handle.
+        rig->setStateAnimationCallback([player = SceneObjectHandle(this)](s32 slot, const c8* name) {
+            if (auto* self = static_cast<PlayerObject*>(sceneObjectCast(player.get(), SOT_PLAYER)))
+                self->onArmsAnimationEvent(slot, name);
+        });
     }
     if (m_handModel.get())
         loadNetModel();

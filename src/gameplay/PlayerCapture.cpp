@@ -181,7 +181,8 @@ void PlayerObject::pickUpTool(SceneObject* object)
         PhysicsObject* held = asPhysics(m_heldObjectModel.get());
         if (io::IAttributes* definition = object->getDefinitionAttributes(); definition && held) {
             const core::stringc mesh = definition->getAttributeAsString(m_toolPreviewAttribute.c_str());
-            if (isAllowedContentPath(mesh.c_str(), object->getDefinitionPath().c_str(), m_toolPreviewAttribute.c_str())) {
+            if (isAllowedContentPath(mesh.c_str(), object->getDefinitionPath().c_str(),
+                                     m_toolPreviewAttribute.c_str())) {
                 held->setMeshFileName(mesh.c_str());
                 held->reloadMaterialTexturesDefault();
             }

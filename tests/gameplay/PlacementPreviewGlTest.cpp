@@ -95,7 +95,8 @@ protected:
     {
         std::vector<video::SColor> pixels;
         video::IVideoDriver* driver = m_device->getVideoDriver();
-        video::ITexture* target = driver->addRenderTargetTexture({kWidth, kHeight}, "previewFrame", video::ECF_A8R8G8B8);
+        video::ITexture* target =
+            driver->addRenderTargetTexture({kWidth, kHeight}, "previewFrame", video::ECF_A8R8G8B8);
         if (!target)
             return pixels;
         driver->beginScene(false, false);

@@ -97,6 +97,26 @@ TEST_F(PlayerArmsTest, TheNetAnimationPlaysOnceAndNeverWhileTheJournalIsOpen)
     EXPECT_STREQ(m_rig->getCurrentAnimationName(), "NetTrigger");
 }
 
+TEST_F(PlayerArmsTest, ACatchSwingsTheNetUnlessThePlayerIsGrappling)
+{
+    for (bool grappling : {false, true}) {
+        SCOPED_TRACE(grappling ? "grappling" : "on foot");
+        auto* caught = new ClassObject(smgr()->getRootSceneNode(), smgr(), 900);
+        caught->drop();
+        auto* data = new DataObject(caught, smgr(), 9100);
+        data->drop();
+        data->setDefinitionPath("Content/Definitions/Munchkits/Netted.xml");
+        caught->setDataObject(data);
+        m_player->setArmsAnimation(1, "Idle");
+        m_player->setGrappling(grappling);
+
+        m_player->captureObject(caught);
+        EXPECT_EQ(m_saves->getInventoryCount("Content/Definitions/Munchkits/Netted.xml"), grappling ? 2 : 1);
+        EXPECT_EQ(std::string(m_rig->getCurrentAnimationName()), grappling ? "Idle" : "NetTrigger");
+        caught->remove();
+    }
+}
+
 TEST_F(PlayerArmsTest, ACarriedObjectGivesTheArmsItsAnimationsAndOnlyThen)
 {
     // Without a carried object the rig's animation changes are its own.

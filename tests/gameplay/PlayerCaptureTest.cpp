@@ -8,6 +8,7 @@
 #include "core/RunState.h"
 #include "gameplay/CreatureServices.h"
 #include "gameplay/LureSystem.h"
+#include "gameplay/ToolSystem.h"
 #include "input/InputActionMap.h"
 #include "levels/LevelObjectRegistry.h"
 #include "physics/PhysicsObject.h"
@@ -48,8 +49,7 @@ class StandInCreature : public CharacterObject
 public:
     StandInCreature(scene::ISceneNode* parent, scene::ISceneManager* manager, s32 id)
         : CharacterObject(parent, manager, id, SOT_MUNCHKITS)
-    {
-    }
+    {}
     scene::ESCENE_NODE_TYPE getType() const override { return static_cast<scene::ESCENE_NODE_TYPE>(SOT_MUNCHKITS); }
 };
 
@@ -277,6 +277,42 @@ TEST_F(PlayerCaptureTest, NothingIsCaughtFromHiddenOrNamelessHoldersOrWhenAlread
     EXPECT_EQ(m_caught.count(nameless.creature), 0u);
     EXPECT_NE(log.find("names no definition"), std::string::npos) << log;
     EXPECT_NE(log.find("_@9"), std::string::npos) << log;
+}
+
+TEST_F(PlayerCaptureTest, APickUpGoesByTheDefinitionsCategoryExactly)
+{
+    struct Case
+    {
+        const char* category;
+        bool withToolSystem;
+        int counted;        // creatures counted into the pack
+        bool lureCollected; // the lure grab started
+        bool toolCollected; // the tool flies into the hand
+    };
+    const Case cases[] = {
+        {"Munchkits", false, 1, false, false}, {"munchkits", false, 0, false, false}, {"Sauce", false, 0, true, false},
+        {"Tool", false, 0, false, false},      {"Tool", true, 0, false, true},        {"Food", false, 0, false, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.category) + (c.withToolSystem ? " with its system" : ""));
+        const std::string path =
+            "Content/Levels/PickUp" + std::to_string(n++) + "_p" + std::to_string(static_cast<long>(getpid())) + ".xml";
+        std::ofstream(path) << "<?xml version=\"1.0\"?>\n<Definition>\n<Attribute type=\"string\" "
+                               "name=\"Category\" value=\""
+                            << c.category << "\" />\n</Definition>\n";
+        m_files.push_back(path);
+        StandIn standIn = makeCreature(path.c_str());
+        if (c.withToolSystem)
+            standIn.holder->setClassSystem(new ToolSystem(standIn.holder, true));
+        ASSERT_NE(standIn.holder->getDefinitionAttributes(), nullptr);
+
+        m_player->pickUp(standIn.holder);
+        EXPECT_EQ(packCount(path.c_str()), c.counted);
+        EXPECT_EQ(m_player->getLureBeingCollected() == standIn.holder, c.lureCollected);
+        EXPECT_EQ(m_player->getToolBeingCollected() == standIn.holder, c.toolCollected);
+        run(0.5f);
+    }
 }
 
 TEST_F(PlayerCaptureTest, ASauceDestroyedDuringTheGrabIsNotCollected)
