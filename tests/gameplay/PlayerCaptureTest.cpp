@@ -291,7 +291,7 @@ TEST_F(PlayerCaptureTest, APickUpGoesByTheDefinitionsCategoryExactly)
     };
     const Case cases[] = {
         {"Munchkits", false, 1, false, false}, {"munchkits", false, 0, false, false}, {"Sauce", false, 0, true, false},
-        {"Tool", false, 0, false, false},      {"Tool", true, 0, false, true},        {"Food", false, 0, false, false},
+        {"Tool", false, 0, false, false},      {"Tool", true, 1, false, true},        {"Food", false, 0, false, false},
     };
     int n = 0;
     for (const Case& c : cases) {

@@ -319,14 +319,21 @@ TEST_F(ToolSystemTest, TheSlotShowsOnceOwnedAndTheIndicatorFollowsDistanceAndSel
     loadToolLevel("ToolsGarden", classInstance("First", 100, toolClass("TsMark_Whistle"))
                                      + classInstance("Trap", 101, toolClass("TsMark_SnapTrap", true, extra)));
     ToolSystem* trap = tool("Trap");
-    ASSERT_EQ(trap->getCycleIndex(), 1);
     EXPECT_TRUE(logHas("HudIcon1")) << "a refused icon path is logged with its attribute";
     EXPECT_EQ(trap->getHudIcon(1), nullptr);
+    // The player links its prefab (the level's sort puts the snap trap before the whistle)
+    // before the trap is owned: an owned trap lying in the level at that moment goes to the
+    // hands.
+    step();
+    step();
+    ASSERT_TRUE(m_player->hasLinkedPrefab());
+    ASSERT_EQ(trap->getCycleIndex(), 0);
     EXPECT_EQ(trap->getSlotRect(), core::recti(0, 0, 0, 0)) << "no slot before the tool is owned";
 
     own("TsMark_SnapTrap");
     step();
-    const core::recti expected(scaleToScreen(75) - scaleToScreen(6), -scaleToScreen(6), scaleToScreen(75) - scaleToScreen(6) + scaleToScreen(72),
+    ASSERT_FALSE(trap->isHeld());
+    const core::recti expected(-scaleToScreen(6), -scaleToScreen(6), -scaleToScreen(6) + scaleToScreen(72),
                                -scaleToScreen(6) + scaleToScreen(72));
     EXPECT_EQ(trap->getSlotRect().UpperLeftCorner.X, expected.UpperLeftCorner.X);
     EXPECT_EQ(trap->getSlotRect().getHeight(), expected.getHeight());
