@@ -2,6 +2,7 @@
 // before it into its hands; the trap, armed by the switch pad, breaks when it drops off the
 // meadow's edge or when its slot key calls it back, and returns to the hands; the bottle of
 // sauce is announced and becomes the selected lure; the trap's indicator shows over it.
+#include "CountingNew.h"
 #include "YardGame.h"
 #include "app/wiring/HudRequestRecord.h"
 #include "camera/CameraObject.h"
@@ -205,6 +206,32 @@ TEST_F(ToolDemoGlTest, TheSauceIsAnnouncedAndBecomesTheSelectedLure)
     ASSERT_TRUE(stepUntil([me] { return me->getSelectedLureSlot() == 0; }, 1.0)) << "selected";
     EXPECT_TRUE(me->isLureSlotOwned(0));
     EXPECT_TRUE(stepUntil([] { return !named("Bottle")->isVisible(); }, 0.5)) << "taken: the bottle goes";
+}
+
+TEST_F(ToolDemoGlTest, ASteadyTickWithTheToolsAndTheSauceAllocatesNothing)
+{
+    // The trap lies armed and owned, the sauce waits, the player looks at the trap.
+    game.getSaveManager()->setInventoryCount(kTrapDefinition, 1);
+    armTrapOnThePad();
+    ASSERT_TRUE(aimAt(trapBase()));
+    // The save the new ownership queued is written and done with.
+    ASSERT_TRUE(stepUntil([] { return !game.getLevelManager()->isSaveQueued(); }, 10.0));
+    seconds(1.0);
+    // What the steady ticks allocate shows in every window of ticks; a one-off (a worker's job
+    // handed back, a sound finishing) only in one of them.
+    std::size_t fewest = ~std::size_t(0);
+    for (int window = 0; window < 3 && fewest > 0; ++window) {
+        std::size_t updated = 0;
+        for (int i = 0; i < 20; ++i) {
+            m_clock.step(game.getDevice()->getTimer());
+            const std::size_t before = countedAllocations();
+            game.update();
+            updated += countedAllocations() - before;
+            game.render();
+        }
+        fewest = std::min(fewest, updated);
+    }
+    EXPECT_EQ(fewest, 0u) << "allocations in 20 steady ticks";
 }
 
 // What drawing the tools' indicators over a drawn view changes: the view is read before and
