@@ -326,7 +326,8 @@ TEST_F(ToolSystemTest, TheSlotShowsOnceOwnedAndTheIndicatorFollowsDistanceAndSel
 
     own("TsMark_SnapTrap");
     step();
-    const core::recti expected(scaleToScreen(75) - scaleToScreen(6), -scaleToScreen(6), scaleToScreen(75) - scaleToScreen(6) + scaleToScreen(72),
+    const core::recti expected(scaleToScreen(75) - scaleToScreen(6), -scaleToScreen(6),
+                               scaleToScreen(75) - scaleToScreen(6) + scaleToScreen(72),
                                -scaleToScreen(6) + scaleToScreen(72));
     EXPECT_EQ(trap->getSlotRect().UpperLeftCorner.X, expected.UpperLeftCorner.X);
     EXPECT_EQ(trap->getSlotRect().getHeight(), expected.getHeight());
@@ -388,8 +389,7 @@ TEST_F(ToolSystemTest, ASnapTrapsCountdownStartsAtTheShortestEscapeTime)
     auto* caught = static_cast<VariableObject*>(
         sceneObjectCast(named<ClassObject>("Trap")->findChildById(43, SOT_VARIABLE), SOT_VARIABLE));
     ASSERT_NE(caught, nullptr);
-    caught->setObjectListValue(
-        {named<ClassObject>("Slow"), named<ClassObject>("Quick"), named<ClassObject>("Plain")});
+    caught->setObjectListValue({named<ClassObject>("Slow"), named<ClassObject>("Quick"), named<ClassObject>("Plain")});
     float maximum = 10.f;
     tool("Trap")->updateSnapTrapTimer(maximum);
     EXPECT_EQ(maximum, 5.f);
@@ -402,7 +402,8 @@ TEST_F(ToolSystemTest, ASnapTrapsCountdownStartsAtTheShortestEscapeTime)
 TEST_F(ToolSystemTest, TheUseActionRunsTriggerFiveOnAPlacedActiveOriginalOnly)
 {
     constexpr int kUsedId = 42;
-    const std::string trap = toolClass("TsUse_SnapTrap", true, "", variable("Used", kUsedId) + countingTrigger(5, kUsedId));
+    const std::string trap =
+        toolClass("TsUse_SnapTrap", true, "", variable("Used", kUsedId) + countingTrigger(5, kUsedId));
     loadToolLevel("ToolsLawn", classInstance("Trap", 100, trap) + classInstance("Copy", 101, trap));
     auto click = [&] {
         SEvent event{};
@@ -498,9 +499,9 @@ TEST(TimerStickerStages, TheStageFollowsTheShareAndTheSecondsLeft)
         irr::s32 stage;
     };
     const Case cases[] = {
-        {20.f, 20.f, TimerSticker::STAGE_GREEN},  {13.f, 20.f, TimerSticker::STAGE_YELLOW},
-        {5.f, 20.f, TimerSticker::STAGE_RED},     {6.f, 6.f, TimerSticker::STAGE_YELLOW},
-        {2.9f, 3.f, TimerSticker::STAGE_RED},     {7.f, 0.f, TimerSticker::STAGE_GREEN},
+        {20.f, 20.f, TimerSticker::STAGE_GREEN}, {13.f, 20.f, TimerSticker::STAGE_YELLOW},
+        {5.f, 20.f, TimerSticker::STAGE_RED},    {6.f, 6.f, TimerSticker::STAGE_YELLOW},
+        {2.9f, 3.f, TimerSticker::STAGE_RED},    {7.f, 0.f, TimerSticker::STAGE_GREEN},
     };
     for (const Case& c : cases)
         EXPECT_EQ(TimerSticker::stageFor(c.value, c.maximum), c.stage) << c.value << "/" << c.maximum;
