@@ -58,8 +58,7 @@ bool isFirstPlaceable(const ToolSystem* tool)
 NodePickObject* aimPicker()
 {
     LevelManager* levels = levelInfoManager();
-    return levels ? static_cast<NodePickObject*>(sceneObjectCast(levels->getNodePickObject(), SOT_NODE_PICK))
-                  : nullptr;
+    return levels ? static_cast<NodePickObject*>(sceneObjectCast(levels->getNodePickObject(), SOT_NODE_PICK)) : nullptr;
 }
 
 // A random sign times the magnitude.
@@ -225,7 +224,8 @@ void ToolSystem::updateTool()
     // A touch on the tool's HUD slot equips it.
     InputManager* input = InputManager::getInstance();
     TouchDevice* touch = input ? input->getTouch() : nullptr;
-    if (const TouchPoint* point = touch ? touch->getActiveTouch() : nullptr; point && point->active && toolSystemEnabled)
+    if (const TouchPoint* point = touch ? touch->getActiveTouch() : nullptr;
+        point && point->active && toolSystemEnabled)
         if (point->currentX >= m_slotRect.UpperLeftCorner.X && point->currentX <= m_slotRect.LowerRightCorner.X
             && point->currentY >= m_slotRect.UpperLeftCorner.Y && point->currentY <= m_slotRect.LowerRightCorner.Y) {
             holder->equipTool(owner);

@@ -35,14 +35,14 @@ constexpr f32 kIndicatorLift = 1.5f;
 bool projectAbove(ClassObject* owner, const core::vector3df& center, core::position2di& out)
 {
     s32 x = 0, y = 0;
-    const bool onScreen = worldToScreen(owner->getSceneManager(), center + core::vector3df(0.f, kIndicatorLift, 0.f), x, y);
+    const bool onScreen =
+        worldToScreen(owner->getSceneManager(), center + core::vector3df(0.f, kIndicatorLift, 0.f), x, y);
     out.X = x;
     out.Y = y;
     return onScreen;
 }
 
-void drawTexture(video::IVideoDriver* driver, video::ITexture* texture, const core::recti& rect,
-                 video::SColor color)
+void drawTexture(video::IVideoDriver* driver, video::ITexture* texture, const core::recti& rect, video::SColor color)
 {
     if (!texture)
         return;
@@ -193,7 +193,6 @@ void ToolSystem::updateSnapTrapTimer(f32& maximum)
                     if (escape != 0.f && escape < maximum)
                         maximum = escape;
                 }
-    if (auto* countdown = static_cast<VariableObject*>(
-            prefabObject(kCountdownVariableId, SOT_VARIABLE)))
+    if (auto* countdown = static_cast<VariableObject*>(prefabObject(kCountdownVariableId, SOT_VARIABLE)))
         countdown->setValue(maximum);
 }

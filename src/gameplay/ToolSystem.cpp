@@ -15,9 +15,9 @@
 #include "scene/SceneSearch.h"
 #include "scene/SceneServices.h"
 #include "scene/Tags.h"
+#include "scene/VariableObject.h"
 #include "sound/SoundManager.h"
 #include "sound/SoundObject.h"
-#include "scene/VariableObject.h"
 #include "triggers/ClassVariables.h"
 #include "triggers/TriggerObject.h"
 
@@ -231,10 +231,12 @@ void ToolSystem::onInventoryChanged(const c8* item, s32 delta, s32)
         return;
     if (definition->getAttributeAsString("InventoryMeshPath").empty())
         return;
-    auto* part = static_cast<PhysicsObject*>(sceneObjectCast(owner->findChildById(kTakenItemPart, SOT_PHYSICS), SOT_PHYSICS));
+    auto* part =
+        static_cast<PhysicsObject*>(sceneObjectCast(owner->findChildById(kTakenItemPart, SOT_PHYSICS), SOT_PHYSICS));
     if (!part)
         return;
-    if (auto* sound = static_cast<SoundObject*>(sceneObjectCast(owner->findChildById(kTakenItemSound, SOT_SOUND), SOT_SOUND))) {
+    if (auto* sound =
+            static_cast<SoundObject*>(sceneObjectCast(owner->findChildById(kTakenItemSound, SOT_SOUND), SOT_SOUND))) {
         sound->setEventName(definition->getAttributeAsString("CaptureSoundEvent").c_str());
         sound->play();
     }
@@ -450,10 +452,7 @@ bool ToolSystem::isTripwireIdle() const
     return isTriggerMet(1014);
 }
 
-bool ToolSystem::isDestroyable() const
-{
-    return objectFloat(kDestroyableObjectId) != 0.f;
-}
+bool ToolSystem::isDestroyable() const { return objectFloat(kDestroyableObjectId) != 0.f; }
 
 video::ITexture* ToolSystem::getBrokenIcon() const
 {

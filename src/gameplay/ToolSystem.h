@@ -2,7 +2,12 @@
 // Tools and traps: the system of a class whose definition's Category is "Tool". It gives the
 // tool a kind from its class file's name and lists it in the process-wide tool lists that the
 // player's tool slots and the HUD read. The tool's state lives in its prefab's variables
-// ("TrapHeld", "TrapActive", "IsTrapOpen", "IsTrapBroken") and triggers, read here.
+// ("TrapHeld", "TrapActive", "IsTrapOpen", "IsTrapBroken") and triggers, read here. Each tick
+// it works out where the tool is and whether the player aims at it, lets the player pick it up
+// or use it, and breaks it when it falls out of the world, its slot key recalls it or its
+// joints are overloaded; a broken tool flies apart, fades and returns to the player's hands.
+// Its HUD marks (the slot, the sticker above it, a snap trap's countdown) are kept up to date
+// on the game's running tick; the HUD draws the sticker through drawIndicator.
 
 #include "scene/ClassObject.h"
 #include "scene/SceneObjectHandle.h"

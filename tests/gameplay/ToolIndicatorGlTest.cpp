@@ -1,8 +1,8 @@
 // The sticker a tool shows above itself, drawn by a real OpenGL driver: where the tool's
 // point above it lands on the screen, and never while the tool is held or broken.
+#include "common/FrameClock.h"
 #include "core/DeviceAccess.h"
 #include "core/RunState.h"
-#include "common/FrameClock.h"
 #include "gameplay/GameplayTypes.h"
 #include "gameplay/PlayerObject.h"
 #include "gameplay/PlayerServices.h"
@@ -119,8 +119,8 @@ protected:
 
     std::string write(const std::string& name, const std::string& text)
     {
-        const std::string path = "Content/Levels/" + name + "_p" + std::to_string(static_cast<long>(getpid()))
-                                 + name.substr(0, 0) + ".irr";
+        const std::string path =
+            "Content/Levels/" + name + "_p" + std::to_string(static_cast<long>(getpid())) + name.substr(0, 0) + ".irr";
         std::ofstream(path) << text;
         m_files.push_back(path);
         return path;
@@ -163,7 +163,8 @@ protected:
 
 TEST_F(ToolIndicatorGlTest, AnOwnedToolsStickerIsDrawnAboveItButNotWhileHeldOrBroken)
 {
-    const std::string definition = "Content/Levels/TsGl_SnapTrap_p" + std::to_string(static_cast<long>(getpid())) + ".xml";
+    const std::string definition =
+        "Content/Levels/TsGl_SnapTrap_p" + std::to_string(static_cast<long>(getpid())) + ".xml";
     std::ofstream(definition) << "<?xml version=\"1.0\"?>\n<Definition>\n"
                                  "<Attribute type=\"string\" name=\"Category\" value=\"Tool\" />\n"
                                  "<Attribute type=\"bool\" name=\"Placeable\" value=\"true\" />\n"
@@ -176,21 +177,22 @@ TEST_F(ToolIndicatorGlTest, AnOwnedToolsStickerIsDrawnAboveItButNotWhileHeldOrBr
                + "\" /><enum name=\"VariableType\" value=\"Float\" /><float name=\"VariableValue\" value=\"0\" />"
                  "</attributes></node>\n";
     };
-    const std::string trap = write(
-        "TsGl_SnapTrap",
-        "<?xml version=\"1.0\"?>\n<irr_scene>\n<node type=\"DataObject\"><attributes><string name=\"Name\" "
-        "value=\"Data\" /><int name=\"Id\" value=\"9100\" /><path name=\"DefinitionPath\" value=\""
-            + definition
-            + "\" /></attributes></node>\n<node type=\"PhysicsObject\"><attributes><string name=\"Name\" "
-              "value=\"Body\" /><int name=\"Id\" value=\"10\" /><string name=\"Tags\" value=\"Tool\" />"
-              "<path name=\"MeshFileName\" value=\"Content/Models/Demo/Crate.obj\" /></attributes></node>\n"
-            + variable("TrapHeld", 30) + variable("IsTrapBroken", 33) + "</irr_scene>\n");
+    const std::string trap =
+        write("TsGl_SnapTrap",
+              "<?xml version=\"1.0\"?>\n<irr_scene>\n<node type=\"DataObject\"><attributes><string name=\"Name\" "
+              "value=\"Data\" /><int name=\"Id\" value=\"9100\" /><path name=\"DefinitionPath\" value=\""
+                  + definition
+                  + "\" /></attributes></node>\n<node type=\"PhysicsObject\"><attributes><string name=\"Name\" "
+                    "value=\"Body\" /><int name=\"Id\" value=\"10\" /><string name=\"Tags\" value=\"Tool\" />"
+                    "<path name=\"MeshFileName\" value=\"Content/Models/Demo/Crate.obj\" /></attributes></node>\n"
+                  + variable("TrapHeld", 30) + variable("IsTrapBroken", 33) + "</irr_scene>\n");
     // A test level by its name: every tool counts as owned.
     const std::string level = write(
-        "TestToolIndicator", "<?xml version=\"1.0\"?>\n<irr_scene>\n<node type=\"ClassObject\"><attributes><string "
-                             "name=\"Name\" value=\"Trap\" /><int name=\"Id\" value=\"100\" /><path "
-                             "name=\"SubLevelFileName\" value=\""
-                                 + trap + "\" /><vector3d name=\"Position\" value=\"0, 0, 60\" /></attributes></node>\n</irr_scene>\n");
+        "TestToolIndicator",
+        "<?xml version=\"1.0\"?>\n<irr_scene>\n<node type=\"ClassObject\"><attributes><string "
+        "name=\"Name\" value=\"Trap\" /><int name=\"Id\" value=\"100\" /><path "
+        "name=\"SubLevelFileName\" value=\""
+            + trap + "\" /><vector3d name=\"Position\" value=\"0, 0, 60\" /></attributes></node>\n</irr_scene>\n");
     m_levels->queueLoadLevel(level.c_str(), false, false);
     m_levels->processLevelEvents();
     ASSERT_TRUE(m_levels->isTestLevel());

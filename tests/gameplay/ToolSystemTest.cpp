@@ -316,24 +316,25 @@ TEST_F(ToolSystemTest, TheCycleListSortsByKindAndATripwireFollowsTheLaunchPad)
 TEST_F(ToolSystemTest, TheSlotShowsOnceOwnedAndTheIndicatorFollowsDistanceAndSelection)
 {
     const std::string extra = "<Attribute type=\"string\" name=\"HudIcon1\" value=\"../Outside/Icon.dds\" />\n";
-    loadToolLevel("ToolsGarden", classInstance("First", 100, toolClass("TsMark_Whistle"))
+    loadToolLevel("ToolsGarden", classInstance("First", 100, toolClass("TsMark_SnapTrapSpare"))
                                      + classInstance("Trap", 101, toolClass("TsMark_SnapTrap", true, extra)));
     ToolSystem* trap = tool("Trap");
     EXPECT_TRUE(logHas("HudIcon1")) << "a refused icon path is logged with its attribute";
     EXPECT_EQ(trap->getHudIcon(1), nullptr);
-    // The player links its prefab (the level's sort puts the snap trap before the whistle)
+    // The player links its prefab (the level's sort keeps the two snap traps in their order)
     // before the trap is owned: an owned trap lying in the level at that moment goes to the
     // hands.
     step();
     step();
     ASSERT_TRUE(m_player->hasLinkedPrefab());
-    ASSERT_EQ(trap->getCycleIndex(), 0);
+    ASSERT_EQ(trap->getCycleIndex(), 1);
     EXPECT_EQ(trap->getSlotRect(), core::recti(0, 0, 0, 0)) << "no slot before the tool is owned";
 
     own("TsMark_SnapTrap");
     step();
     ASSERT_FALSE(trap->isHeld());
-    const core::recti expected(-scaleToScreen(6), -scaleToScreen(6), -scaleToScreen(6) + scaleToScreen(72),
+    const core::recti expected(scaleToScreen(75) - scaleToScreen(6), -scaleToScreen(6),
+                               scaleToScreen(75) - scaleToScreen(6) + scaleToScreen(72),
                                -scaleToScreen(6) + scaleToScreen(72));
     EXPECT_EQ(trap->getSlotRect().UpperLeftCorner.X, expected.UpperLeftCorner.X);
     EXPECT_EQ(trap->getSlotRect().getHeight(), expected.getHeight());
@@ -395,8 +396,7 @@ TEST_F(ToolSystemTest, ASnapTrapsCountdownStartsAtTheShortestEscapeTime)
     auto* caught = static_cast<VariableObject*>(
         sceneObjectCast(named<ClassObject>("Trap")->findChildById(43, SOT_VARIABLE), SOT_VARIABLE));
     ASSERT_NE(caught, nullptr);
-    caught->setObjectListValue(
-        {named<ClassObject>("Slow"), named<ClassObject>("Quick"), named<ClassObject>("Plain")});
+    caught->setObjectListValue({named<ClassObject>("Slow"), named<ClassObject>("Quick"), named<ClassObject>("Plain")});
     float maximum = 10.f;
     tool("Trap")->updateSnapTrapTimer(maximum);
     EXPECT_EQ(maximum, 5.f);
@@ -409,7 +409,8 @@ TEST_F(ToolSystemTest, ASnapTrapsCountdownStartsAtTheShortestEscapeTime)
 TEST_F(ToolSystemTest, TheUseActionRunsTriggerFiveOnAPlacedActiveOriginalOnly)
 {
     constexpr int kUsedId = 42;
-    const std::string trap = toolClass("TsUse_SnapTrap", true, "", variable("Used", kUsedId) + countingTrigger(5, kUsedId));
+    const std::string trap =
+        toolClass("TsUse_SnapTrap", true, "", variable("Used", kUsedId) + countingTrigger(5, kUsedId));
     loadToolLevel("ToolsLawn", classInstance("Trap", 100, trap) + classInstance("Copy", 101, trap));
     auto click = [&] {
         SEvent event{};
@@ -505,9 +506,9 @@ TEST(TimerStickerStages, TheStageFollowsTheShareAndTheSecondsLeft)
         irr::s32 stage;
     };
     const Case cases[] = {
-        {20.f, 20.f, TimerSticker::STAGE_GREEN},  {13.f, 20.f, TimerSticker::STAGE_YELLOW},
-        {5.f, 20.f, TimerSticker::STAGE_RED},     {6.f, 6.f, TimerSticker::STAGE_YELLOW},
-        {2.9f, 3.f, TimerSticker::STAGE_RED},     {7.f, 0.f, TimerSticker::STAGE_GREEN},
+        {20.f, 20.f, TimerSticker::STAGE_GREEN}, {13.f, 20.f, TimerSticker::STAGE_YELLOW},
+        {5.f, 20.f, TimerSticker::STAGE_RED},    {6.f, 6.f, TimerSticker::STAGE_YELLOW},
+        {2.9f, 3.f, TimerSticker::STAGE_RED},    {7.f, 0.f, TimerSticker::STAGE_GREEN},
     };
     for (const Case& c : cases)
         EXPECT_EQ(TimerSticker::stageFor(c.value, c.maximum), c.stage) << c.value << "/" << c.maximum;
