@@ -285,13 +285,13 @@ TEST_F(PlayerCaptureTest, APickUpGoesByTheDefinitionsCategoryExactly)
     {
         const char* category;
         bool withToolSystem;
-        int counted;        // creatures counted into the pack
+        int counted;        // the pack count of the definition (a collected tool goes in too)
         bool lureCollected; // the lure grab started
         bool toolCollected; // the tool flies into the hand
     };
     const Case cases[] = {
         {"Munchkits", false, 1, false, false}, {"munchkits", false, 0, false, false}, {"Sauce", false, 0, true, false},
-        {"Tool", false, 0, false, false},      {"Tool", true, 0, false, true},        {"Food", false, 0, false, false},
+        {"Tool", false, 0, false, false},      {"Tool", true, 1, false, true},        {"Food", false, 0, false, false},
     };
     int n = 0;
     for (const Case& c : cases) {
