@@ -285,7 +285,7 @@ TEST_F(PlayerCaptureTest, APickUpGoesByTheDefinitionsCategoryExactly)
     {
         const char* category;
         bool withToolSystem;
-        int counted;        // creatures counted into the pack
+        int counted;        // the pack count of the definition (a collected tool goes in too)
         bool lureCollected; // the lure grab started
         bool toolCollected; // the tool flies into the hand
     };
