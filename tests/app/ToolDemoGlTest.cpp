@@ -56,6 +56,7 @@ protected:
     }
 
     static PlayerObject* player() { return runState().getPlayer(0); }
+    static PlayerObject* me() { return player(); }
     static CameraObject* playerCamera() { return named<CameraObject>("PlayerCamera"); }
     static ClassObject* trap() { return named<ClassObject>("SnapTrap"); }
     static ToolSystem* trapSystem() { return findToolSystem(trap()); }
@@ -140,6 +141,22 @@ TEST_F(ToolDemoGlTest, ToolInteractAimedAtTheTrapTakesItIntoTheHands)
     EXPECT_EQ(inventory(kTrapDefinition), 1) << "in the pack";
     EXPECT_TRUE(trapSystem()->isHeld());
     EXPECT_FALSE(trap()->getClassCollision()) << "no longer in the way";
+    EXPECT_FALSE(trapBase()->isVisible()) << "gone from where it lay";
+    // The trap's preview in the hand, low on the right: PICK_UP_FRAME names the picture.
+    SceneObject* hand = me()->getHandModel();
+    ASSERT_NE(hand, nullptr);
+    EXPECT_TRUE(hand->isVisible());
+    lookAt(playerCamera()->getAbsolutePosition() + core::vector3df(0, 0, 10));
+    seconds(0.5);
+    video::IImage* picture = shot("PICK_UP_FRAME");
+    ASSERT_NE(picture, nullptr);
+    const core::position2di handAt = screenPoint(hand->getAbsolutePosition());
+    EXPECT_GT(handAt.X, m_width / 2) << "on the right";
+    EXPECT_GT(handAt.Y, m_height / 2) << "low";
+    EXPECT_TRUE(test::pixelNear(picture, handAt, [](video::SColor c) {
+        return c.getRed() > c.getBlue() + 30 && c.getGreen() > c.getBlue() + 15;
+    })) << "the brass of the trap shows at " << handAt.X << ", " << handAt.Y;
+    picture->drop();
 }
 
 TEST_F(ToolDemoGlTest, TheArmedTrapBreaksWhenItDropsOffTheWorldAndReturnsToTheHands)

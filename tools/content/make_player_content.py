@@ -251,9 +251,9 @@ def write_definitions(root):
 
 # ---- the player prefab ---------------------------------------------------------------------------
 
-def stand_in(name, ident, position=(0, 0, 0)):
+def stand_in(name, ident, position=(0, 0, 0), scale=(1, 1, 1)):
     """A plain physics object without mesh or body: the hand and arms the later tools fill."""
-    return node("PhysicsObject", head(name, ident, position) + [("enum", "BoundType", "None")])
+    return node("PhysicsObject", head(name, ident, position, scale=scale) + [("enum", "BoundType", "None")])
 
 
 def player_prefab():
@@ -278,7 +278,9 @@ def player_prefab():
                 # Where the arms, the second arms part and the hand go once tools come.
                 stand_in("ArmsAuxiliary", 10, (0, EYE_HEIGHT - 0.3, 0.4)),
                 stand_in("ArmsSecondary", 20, (0, EYE_HEIGHT - 0.3, 0.4)),
-                stand_in("HandModel", 130, (0.3, EYE_HEIGHT - 0.4, 0.6)),
+                # What the hand holds (a tool's preview, the hand net) shows small, low on the
+                # right of the view.
+                stand_in("HandModel", 130, (0.45, EYE_HEIGHT - 0.55, 1.3), scale=(0.3, 0.3, 0.3)),
             ]),
         # The view: a node that follows the player's position but not its turn (the body turns
         # to wherever the camera looks, so a camera turned with it would turn itself on), the

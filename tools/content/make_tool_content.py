@@ -138,6 +138,11 @@ def write_meshes(root):
                       "The snap trap's base plate.")
     made += write_obj(root, TRAP_FOLDER + "/SnapTrapJaw.obj", [half_box(JAW_SIZE)], (196, 150, 52),
                       "One jaw of the snap trap.")
+    # The closed trap's preview (make_player_content.py writes the mesh) takes the jaws' brass.
+    closed = root / TRAP_FOLDER / "SnapTrapClosed_D.dds"
+    closed.parent.mkdir(parents=True, exist_ok=True)
+    closed.write_bytes(write_dds.uncompressed(8, 8, [(196, 150, 52, 255)] * 64, False))
+    made.append(closed)
     # A squat bottle: body, shoulder and neck.
     made += write_obj(root, SAUCE_FOLDER + "/SauceFizzberry.obj",
                       [((-0.22, 0.0, -0.22), (0.22, 0.55, 0.22)), ((-0.15, 0.55, -0.15), (0.15, 0.65, 0.15)),
@@ -381,8 +386,9 @@ def fixed_joint(name, ident, position, first, second):
 
 def trap_prefab():
     """The snap trap. Its state is in its variables; the tool system runs trigger 4 when it is
-    collected, 5 when it is used while placed and active, 66 when it breaks, and reads 13
-    (snapped shut on something) and 14 (busy), which only their own runs meet."""
+    collected (the trap shuts and its parts go from the level), 5 when it is used while placed
+    and active, 66 when it breaks, and reads 13 (snapped shut on something) and 14 (busy),
+    which only their own runs meet."""
     base_y = BASE_SIZE[1] / 2
     jaw_y = BASE_SIZE[1] + JAW_SIZE[1] / 2
     jaw_z = 0.17
@@ -401,7 +407,10 @@ def trap_prefab():
         variable("CaughtBugs", 106, kind="Object ID"),
         variable("CaughtCount", TRAP_CAUGHT_COUNT),
         variable("EscapeCountdown", TRAP_COUNTDOWN, kind="Float"),
-        manual_trigger("Collected", TRAP_COLLECTED, [set_variable("ShutOnCollect", 41, variables["IsTrapOpen"], 0)]),
+        # Collected: shut, and gone from where it lay (a placement loads the class afresh).
+        manual_trigger("Collected", TRAP_COLLECTED, [set_variable("ShutOnCollect", 41, variables["IsTrapOpen"], 0),
+                                                     show("HideBase", 410, 1, False), show("HideNearJaw", 411, 2, False),
+                                                     show("HideFarJaw", 412, 3, False)]),
         manual_trigger("Spring", TRAP_USE, [set_variable("OpenJaws", 51, variables["IsTrapOpen"], 1)]),
         manual_trigger("Snapped", TRAP_SNAPPED),
         manual_trigger("Busy", TRAP_BUSY),
