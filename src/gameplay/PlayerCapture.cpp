@@ -39,7 +39,9 @@ namespace {
 
 constexpr const char* kHandNetPath = "Content/Definitions/Tools/HandNet.xml";
 constexpr const char* kHandNetMesh = "Content/Models/Tools/HandNet/HandNetAnimation.x";
-constexpr const char* kHandNetTexture = "Content/Models/Tools/HandNet/HandNet_D.dds";
+// The net's texture (Content/Models/Tools/HandNet/HandNet_D.dds), named as a texture override
+// is: a file beside the mesh.
+constexpr const char* kHandNetTexture = "HandNet_D.dds";
 constexpr const char* kHandNetProfile = "Content/Models/Tools/HandNet/HandNet.xml";
 constexpr const char* kNetCursor = "Content/Screens/Cursors/CursorInteractNet.dds";
 constexpr const char* kBugInsideSound = "GameAudio/Sfx/Tools/BoxTrap/BugInside";

@@ -6,6 +6,7 @@
 #include "core/RunState.h"
 #include "gameplay/PlayerObject.h"
 #include "levels/SaveManager.h"
+#include "physics/PhysicsObject.h"
 #include "content/scene/DefinitionCache.h"
 #include "core/attributes/AttributeSet.h"
 #include "scene/ClassObject.h"
@@ -54,8 +55,15 @@ TEST(ToolDemoGameTest, ACaughtCreatureIsStillInThePackAfterARestart)
     // Whatever the level's start queued is written first.
     const bool settled = test::runUntil([] { return !game.getLevelManager()->isSaveQueued(); }, 10.0);
     const int before = saves->getInventoryCount(kPlum);
+    testing::internal::GetCapturedStdout();
+    testing::internal::CaptureStdout();
     if (entered && plum && player)
         player->captureObject(plum);
+    // The catch swings the hand net: its mesh and texture load without a complaint.
+    const std::string printedByCatch = testing::internal::GetCapturedStdout();
+    testing::internal::CaptureStdout();
+    auto* hand = dynamic_cast<PhysicsObject*>(player ? player->getHandModel() : nullptr);
+    const std::string handMesh = hand ? hand->getMeshFileName() : "";
     const int caught = saves->getInventoryCount(kPlum);
     const float capturedTrigger = plum ? getVariableFloat(plum, "Caught") : -1.0f;
     // The first of a kind queues a save, which the level flow writes shortly.
@@ -78,6 +86,8 @@ TEST(ToolDemoGameTest, ACaughtCreatureIsStillInThePackAfterARestart)
     EXPECT_EQ(before, 0);
     EXPECT_EQ(caught, 1) << "caught into the pack";
     EXPECT_EQ(capturedTrigger, 1.0f) << "the creature's capture trigger 10 ran";
+    EXPECT_EQ(handMesh, "Content/Models/Tools/HandNet/HandNetAnimation.x") << "the hand holds the net";
+    EXPECT_EQ(printedByCatch.find("Warning"), std::string::npos) << printedByCatch;
     EXPECT_TRUE(queued) << "the first of a kind queues a save";
     EXPECT_TRUE(written);
     ASSERT_EQ(restarted, 0);
