@@ -9,6 +9,7 @@
 #include "core/util/FileUtils.h"
 #include "gameplay/CreatureServices.h"
 #include "gameplay/LureSystem.h"
+#include "gameplay/PlayerAccess.h"
 #include "gameplay/PlayerServices.h"
 #include "gameplay/PlayerTimers.h"
 #include "gameplay/ToolSystem.h"
@@ -49,12 +50,6 @@ constexpr f32 kGrabSeconds = 0.25f;
 constexpr f32 kBurnDelay = 0.15f;
 constexpr s32 kCaughtTriggerId = 10;
 constexpr s32 kPlayerCaughtTriggerId = 5050;
-
-SaveManager* saves()
-{
-    LevelManager* levels = levelInfoManager();
-    return levels ? levels->getSaveManager() : nullptr;
-}
 
 ClassObject* asClass(scene::ISceneNode* node) { return static_cast<ClassObject*>(sceneObjectCast(node, SOT_CLASS)); }
 PhysicsObject* asPhysics(scene::ISceneNode* node)
@@ -143,7 +138,7 @@ void PlayerObject::captureObject(SceneObject* object)
         scheduleFreeze(kBurnDelay);
     } else {
         const core::stringc key = object->getDefinitionPath();
-        SaveManager* saveManager = saves();
+        SaveManager* saveManager = playerSaves();
         if (key.empty()) {
             // An empty key would count a nameless item into the pack.
             logWithObject("WARNING: PlayerObject: the caught object's data object names no definition; nothing "
@@ -227,7 +222,7 @@ void PlayerObject::updateNet()
 {
     const bool wasInRange = m_netTargetInRange;
     m_netTargetInRange = false;
-    SaveManager* saveManager = saves();
+    SaveManager* saveManager = playerSaves();
     if (m_tempObjectHeld || m_grappling || !saveManager)
         return;
     if (saveManager->getInventoryCount(kHandNetPath) <= 0 && !m_testLevel)

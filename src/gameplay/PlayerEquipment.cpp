@@ -7,6 +7,7 @@
 #include "core/attributes/AttributeSet.h"
 #include "core/util/FileUtils.h"
 #include "core/util/MathUtils.h"
+#include "gameplay/PlayerAccess.h"
 #include "gameplay/PlayerSaveKeys.h"
 #include "gameplay/PlayerServices.h"
 #include "gameplay/ToolSystem.h"
@@ -35,37 +36,6 @@ constexpr s32 kMaxEquipmentEntries = 100;
 constexpr s32 kCycleSound = 52;
 constexpr const char* kSuperSaucePath = "Content/Definitions/Tools/Sauce_SuperSauce.xml";
 constexpr u32 kDefaultLureColor = 0xFF62A7CFu; // alpha 255, red 98, green 167, blue 207
-
-SaveManager* saves()
-{
-    LevelManager* levels = levelInfoManager();
-    return levels ? levels->getSaveManager() : nullptr;
-}
-
-DefinitionCache* definitions()
-{
-    LevelManager* levels = levelInfoManager();
-    return levels ? levels->getDefinitionCache() : nullptr;
-}
-
-void playUiSound(s32 id)
-{
-    if (SoundManager* sound = SoundManager::getInstance())
-        sound->playSound(id);
-}
-
-// A colour channel of 0 to 1 as a byte; rounded for the slots, cut off for the wheel's query.
-u32 channelByte(f32 channel, bool rounded)
-{
-    const f32 scaled = channel * 255.0f + (rounded ? 0.5f : 0.0f);
-    return static_cast<u32>(std::clamp(saturateToS32(std::floor(scaled)), 0, 255));
-}
-
-u32 packColor(const video::SColorf& color, bool rounded)
-{
-    return channelByte(color.a, rounded) << 24 | channelByte(color.r, rounded) << 16
-           | channelByte(color.g, rounded) << 8 | channelByte(color.b, rounded);
-}
 
 // "Name1", "Name2", ... up to the first empty or missing one.
 void readNumberedPaths(io::IAttributes* source, const c8* prefix, core::array<core::stringc>& out)
@@ -146,8 +116,8 @@ void PlayerObject::loadToolDefinitions()
         m_saveKeys.reset(new SaveKeys);
     m_saveKeys->lureSaveNames.clear();
 
-    DefinitionCache* cache = definitions();
-    SaveManager* saveManager = saves();
+    DefinitionCache* cache = playerDefinitions();
+    SaveManager* saveManager = playerSaves();
     video::IVideoDriver* driver = SceneManager ? SceneManager->getVideoDriver() : nullptr;
     for (u32 i = 0; i < m_lurePaths.size(); ++i) {
         m_lureDefinitions.push_back(nullptr);
@@ -178,7 +148,7 @@ void PlayerObject::loadToolDefinitions()
         if (driver && !icon.empty() && isAllowedContentPath(icon.c_str(), definition->path.c_str(), "HudIcon1"))
             m_lureHudIcons[i] = driver->getTexture(core::stringw(icon).c_str());
         if (attributes->existsAttribute("Color"))
-            m_lureColors[i] = video::SColor(packColor(attributes->getAttributeAsColorf("Color"), true));
+            m_lureColors[i] = video::SColor(packDefinitionColor(attributes->getAttributeAsColorf("Color"), true));
         m_lureUnlocked[i] = saveManager && saveManager->isCaptured(m_lurePaths[i].c_str()) ? 1 : 0;
         m_saveKeys->lureSaveNames[i].name = m_lurePaths[i];
         if (toolManager && !m_lureCountVariables[i].empty())
@@ -270,7 +240,7 @@ u32 PlayerObject::getLureColor(s32 slot) const
 {
     if (!validSlot(slot, m_lureDefinitions.size()) || !m_lureDefinitions[slot] || !m_lureDefinitions[slot]->attributes)
         return kDefaultLureColor;
-    return packColor(m_lureDefinitions[slot]->attributes->getAttributeAsColorf("Color"), false);
+    return packDefinitionColor(m_lureDefinitions[slot]->attributes->getAttributeAsColorf("Color"), false);
 }
 
 const wchar_t* PlayerObject::getLureName(s32 slot) const
@@ -298,7 +268,7 @@ bool PlayerObject::isLureSlotOwned(s32 slot)
     if (!m_saveKeys || !validSlot(slot, static_cast<u32>(m_saveKeys->lureSaveNames.size())))
         return false;
     const core::stringc& name = m_saveKeys->lureSaveNames[slot].name;
-    SaveManager* saveManager = saves();
+    SaveManager* saveManager = playerSaves();
     if (name.empty() || !saveManager)
         return false;
     if (saveManager->isCaptured(name.c_str()))
@@ -329,7 +299,7 @@ void PlayerObject::cycleLureSlot(s32 direction, bool wrap)
             return;
         if (isLureSlotOwned(slot)) {
             selectLureSlot(slot);
-            playUiSound(kCycleSound);
+            playPlayerUiSound(kCycleSound);
             return;
         }
     }

@@ -7,6 +7,7 @@
 #include "core/attributes/AttributeSet.h"
 #include "core/util/FileUtils.h"
 #include "gameplay/PackDiscard.h"
+#include "gameplay/PlayerAccess.h"
 #include "gameplay/PlayerSaveKeys.h"
 #include "gameplay/PlayerServices.h"
 #include "gameplay/ToolSystem.h"
@@ -15,6 +16,7 @@
 #include "gui/GUIScreen.h"
 #include "gui/InventoryDialogBox.h"
 #include "gui/ScreenManager.h"
+#include "levels/CreatureList.h"
 #include "levels/LevelInfo.h"
 #include "levels/LevelManager.h"
 #include "levels/SaveFile.h"
@@ -38,31 +40,6 @@ namespace {
 constexpr s32 kDiscardSound = 400;
 // At this many creatures the pack no longer asks to let one go, nor keeps its snapshot.
 constexpr s32 kPackCountCeiling = 100;
-constexpr const char* kCreatureListPath = "Content/Definitions/Munchkits.xml";
-
-SaveManager* saves()
-{
-    LevelManager* levels = levelInfoManager();
-    return levels ? levels->getSaveManager() : nullptr;
-}
-
-DefinitionCache* definitions()
-{
-    LevelManager* levels = levelInfoManager();
-    return levels ? levels->getDefinitionCache() : nullptr;
-}
-
-u32 roundedChannel(f32 channel)
-{
-    const f32 scaled = std::floor(channel * 255.0f + 0.5f);
-    return scaled <= 0.0f || std::isnan(scaled) ? 0u : scaled >= 255.0f ? 255u : static_cast<u32>(scaled);
-}
-
-video::SColor roundedColor(const video::SColorf& color)
-{
-    return video::SColor(roundedChannel(color.a), roundedChannel(color.r), roundedChannel(color.g),
-                         roundedChannel(color.b));
-}
 
 // "$Emoji" + the definition's file name without folder, extension and "_" + " " + its first name.
 core::stringw pickupText(const char* path, AttributeSet* definition)
@@ -98,7 +75,7 @@ void markUnseenCreatures(InventoryDialogBox* alert, io::IAttributes* snapshot)
 {
     if (!snapshot)
         return;
-    DefinitionCache* cache = definitions();
+    DefinitionCache* cache = playerDefinitions();
     AttributeSet seen;
     for (const DialogBoxOption& option : alert->getOptions()) {
         Definition* definition = cache ? cache->get(option.key) : nullptr;
@@ -133,7 +110,7 @@ void PlayerObject::onInventoryChanged(const char* path, int change, int oldCount
 {
     if (!path)
         return;
-    DefinitionCache* cache = definitions();
+    DefinitionCache* cache = playerDefinitions();
     Definition* found = cache ? cache->get(path) : nullptr;
     AttributeSet* definition = found ? found->attributes : nullptr;
     const core::stringc item = path;
@@ -150,7 +127,7 @@ void PlayerObject::onInventoryChanged(const char* path, int change, int oldCount
                 }
         }
         if (newCount != 0)
-            if (SaveManager* saveManager = saves())
+            if (SaveManager* saveManager = playerSaves())
                 saveManager->setCaptured(path);
         for (u32 slot = 0; slot < m_lurePaths.size(); ++slot) {
             if (m_lurePaths[slot] != item)
@@ -162,9 +139,10 @@ void PlayerObject::onInventoryChanged(const char* path, int change, int oldCount
                 const core::stringc iconPath = definition->getAttributeAsString("HudIcon1");
                 if (SceneManager && !iconPath.empty() && isAllowedContentPath(iconPath.c_str(), path, "HudIcon1"))
                     icon = SceneManager->getVideoDriver()->getTexture(core::stringw(iconPath).c_str());
-                const video::SColor color = definition->existsAttribute("Color")
-                                                ? roundedColor(definition->getAttributeAsColorf("Color"))
-                                                : video::SColor(0);
+                const video::SColor color =
+                    definition->existsAttribute("Color")
+                        ? video::SColor(packDefinitionColor(definition->getAttributeAsColorf("Color"), true))
+                        : video::SColor(0);
                 services.showPickupCounter(icon, pickupText(path, definition).c_str(), color, oldCount, newCount,
                                            definition->getAttributeAsInt("MaxCount"));
             }
@@ -198,7 +176,7 @@ s32 PlayerObject::getPackLimit()
 {
     if (!m_saveKeys)
         m_saveKeys.reset(new SaveKeys);
-    SaveManager* saveManager = saves();
+    SaveManager* saveManager = playerSaves();
     return saveManager ? saveManager->getIntAttribute(SC_Save, m_saveKeys->packLimit) : m_inventoryLimit;
 }
 
@@ -206,7 +184,7 @@ void PlayerObject::setInventoryLimit(s32 limit)
 {
     if (!m_saveKeys)
         m_saveKeys.reset(new SaveKeys);
-    if (SaveManager* saveManager = saves())
+    if (SaveManager* saveManager = playerSaves())
         saveManager->setIntAttribute(SC_Save, m_saveKeys->packLimit, limit);
     m_inventoryLimit = limit;
 }
@@ -214,7 +192,7 @@ void PlayerObject::setInventoryLimit(s32 limit)
 void PlayerObject::getSelectableTools(std::vector<ClassObject*>& list)
 {
     list.clear();
-    SaveManager* saveManager = saves();
+    SaveManager* saveManager = playerSaves();
     for (ToolSystem* tool : getToolCycleList()) {
         ClassObject* toolClass = tool->getClassObject();
         if (!toolClass)
@@ -230,7 +208,7 @@ void PlayerObject::getSelectableTools(std::vector<ClassObject*>& list)
 
 bool PlayerObject::hasInventoryItem(const c8* path) const
 {
-    SaveManager* saveManager = saves();
+    SaveManager* saveManager = playerSaves();
     if (!saveManager)
         return false;
     return (path && saveManager->getInventoryCount(path) >= 1) || m_testLevel;
@@ -240,7 +218,7 @@ bool PlayerObject::hasInventoryItem(const c8* path) const
 
 void PlayerObject::checkPackCapacity()
 {
-    SaveManager* saveManager = saves();
+    SaveManager* saveManager = playerSaves();
     if (!saveManager)
         return;
     const s32 limit = getPackLimit();
@@ -265,7 +243,7 @@ void PlayerObject::checkPackCapacity()
         if (!m_packSnapshot)
             return;
         m_packSnapshot->clear();
-        DefinitionCache* cache = definitions();
+        DefinitionCache* cache = playerDefinitions();
         Definition* list = cache ? cache->get(kCreatureListPath) : nullptr;
         if (!list || !list->attributes)
             return;
@@ -287,7 +265,7 @@ void discardInventoryItem(const char* definitionPath)
     PlayerObject* player = getPlayerObject();
     if (io::IAttributes* snapshot = player ? player->getPackSnapshot() : nullptr)
         snapshot->setAttribute(definitionPath, snapshot->getAttributeAsInt(definitionPath) - 1);
-    if (SaveManager* saveManager = saves())
+    if (SaveManager* saveManager = playerSaves())
         saveManager->addInventoryCount(definitionPath, -1);
     if (SoundManager* sound = SoundManager::getInstance())
         sound->playSound(kDiscardSound);

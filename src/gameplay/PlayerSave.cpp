@@ -2,6 +2,8 @@
 // lure, and the pack limit.
 
 #include "gameplay/PlayerObject.h"
+
+#include "gameplay/PlayerAccess.h"
 #include "gameplay/PlayerSaveKeys.h"
 
 #include "levels/LevelInfo.h"
@@ -12,12 +14,6 @@
 using namespace irr;
 
 namespace {
-
-SaveManager* saves()
-{
-    LevelManager* levels = levelInfoManager();
-    return levels ? levels->getSaveManager() : nullptr;
-}
 
 // The level-file lure paths of older saves and the definitions that replaced them.
 struct LurePathUpgrade
@@ -50,13 +46,13 @@ core::stringc PlayerObject::upgradeLurePath(const core::stringc& saved)
 void PlayerObject::claimPack()
 {
     // Every player owns the pack.
-    if (SaveManager* saveManager = saves())
+    if (SaveManager* saveManager = playerSaves())
         saveManager->setInventoryCount(kPackPath, 1);
 }
 
 void PlayerObject::markDefinitionScanned()
 {
-    if (SaveManager* saveManager = saves())
+    if (SaveManager* saveManager = playerSaves())
         saveManager->setScanned(kDefinitionPath, true);
 }
 
@@ -64,7 +60,7 @@ void PlayerObject::readSavedChoices()
 {
     if (!m_saveKeys)
         m_saveKeys.reset(new SaveKeys);
-    SaveManager* saveManager = saves();
+    SaveManager* saveManager = playerSaves();
     if (!saveManager)
         return;
     saveManager->getStringAttribute(SC_Save, "SelectedToolPath", "", m_selectedToolPath);
@@ -80,7 +76,7 @@ void PlayerObject::readSavedChoices()
 
 void PlayerObject::writeSavedChoices(const char* toolPath)
 {
-    SaveManager* saveManager = saves();
+    SaveManager* saveManager = playerSaves();
     if (!saveManager)
         return;
     saveManager->setStringAttribute(SC_Save, "SelectedToolPath", "", toolPath);
@@ -89,7 +85,7 @@ void PlayerObject::writeSavedChoices(const char* toolPath)
 
 void PlayerObject::connectInventoryHandler(OwnerLinkList* links)
 {
-    if (SaveManager* saveManager = saves())
+    if (SaveManager* saveManager = playerSaves())
         saveManager->inventoryChanged.addHandler(
             Callback<const char*, int, int, int>(this, &PlayerObject::onInventoryChanged), links);
 }
