@@ -4,7 +4,7 @@
 // the stump's flame follows its bark's "OnFire" tag (which the embers before it set for a
 // while), and the level's own picker drags a crate while the left button is held.
 #include "CoveredView.h"
-#include "YardGame.h"
+#include "FirstPersonGame.h"
 #include "camera/CameraObject.h"
 #include "characters/CharacterMotor.h"
 #include "gameplay/PlayerObject.h"
@@ -30,37 +30,12 @@ using test::coveredPart;
 
 constexpr const char* kPlayerLevel = "Content/Levels/PlayerDemo.irr";
 
-class PlayerDemoGlTest : public test::YardGameTest
+class PlayerDemoGlTest : public test::FirstPersonGameTest
 {
 protected:
     PlayerDemoGlTest() { m_level = kPlayerLevel; }
 
-    void SetUp() override
-    {
-        test::YardGameTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        // The player has linked its prefab (second tick) and stands on the meadow.
-        ASSERT_TRUE(stepUntil([] { return player() && player()->hasLinkedPrefab(); }, 5.0)) << "player 0 is built";
-        // Other games on the same display move the one pointer there is: this game neither
-        // turns its view by it nor pulls it back to its own middle (aiming uses the view's
-        // middle all the same while the first-person camera holds the cursor).
-        playerCamera()->setLookSensitivity(0.0f);
-        InputManager::getInstance()->getMouse()->setMouseInputActive(false);
-        seconds(1.0);
-    }
-
-    static PlayerObject* player() { return runState().getPlayer(0); }
     core::position2di centre() const { return core::position2di(m_width / 2, m_height / 2); }
-    static CameraObject* playerCamera() { return named<CameraObject>("PlayerCamera"); }
-
-    // Turns the player's view towards the point; the first-person camera keeps looking that way.
-    static void lookAt(const core::vector3df& point)
-    {
-        CameraObject* camera = playerCamera();
-        camera->setWorldRotation((point - camera->getAbsolutePosition()).getHorizontalAngle());
-        camera->updateAbsolutePosition();
-    }
     static void lookAlong(const core::vector3df& direction)
     {
         lookAt(playerCamera()->getAbsolutePosition() + direction);

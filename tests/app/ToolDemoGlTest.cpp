@@ -3,7 +3,7 @@
 // meadow's edge or when its slot key calls it back, and returns to the hands; the bottle of
 // sauce is announced and becomes the selected lure; the trap's indicator shows over it.
 #include "CountingNew.h"
-#include "YardGame.h"
+#include "FirstPersonGame.h"
 #include "app/wiring/HudRequestRecord.h"
 #include "camera/CameraObject.h"
 #include "gameplay/PlayerObject.h"
@@ -32,44 +32,27 @@ constexpr const char* kToolLevel = "Content/Levels/ToolDemo.irr";
 constexpr const char* kTrapDefinition = "Content/Definitions/Tools/SnapTrap.xml";
 constexpr const char* kSauceDefinition = "Content/Definitions/Tools/Sauce_Fizzberry.xml";
 
-class ToolDemoGlTest : public test::YardGameTest
+class ToolDemoGlTest : public test::FirstPersonGameTest
 {
 protected:
-    ToolDemoGlTest()
-    {
-        m_level = kToolLevel;
-    }
+    ToolDemoGlTest() { m_level = kToolLevel; }
 
     void SetUp() override
     {
-        test::YardGameTest::SetUp();
+        test::FirstPersonGameTest::SetUp();
         if (HasFatalFailure())
             return;
-        ASSERT_TRUE(stepUntil([] { return player() && player()->hasLinkedPrefab(); }, 5.0)) << "player 0 is built";
-        // The view turns only where a test points it, and the pointer another game on the same
-        // display moves leaves it alone.
-        playerCamera()->setLookSensitivity(0.0f);
-        InputManager::getInstance()->getMouse()->setMouseInputActive(false);
-        seconds(1.0);
         ASSERT_NE(trap(), nullptr);
         ASSERT_NE(findToolSystem(trap()), nullptr) << "the trap runs its tool system";
     }
 
-    static PlayerObject* player() { return runState().getPlayer(0); }
     static PlayerObject* me() { return player(); }
-    static CameraObject* playerCamera() { return named<CameraObject>("PlayerCamera"); }
     static ClassObject* trap() { return named<ClassObject>("SnapTrap"); }
     static ToolSystem* trapSystem() { return findToolSystem(trap()); }
     static PhysicsObject* trapBase() { return named<PhysicsObject>("TrapBase"); }
     static float trapVariable(const char* name) { return getVariableFloat(trap(), name); }
     static int inventory(const char* path) { return game.getSaveManager()->getInventoryCount(path); }
 
-    static void lookAt(const core::vector3df& point)
-    {
-        CameraObject* camera = playerCamera();
-        camera->setWorldRotation((point - camera->getAbsolutePosition()).getHorizontalAngle());
-        camera->updateAbsolutePosition();
-    }
     static void standAt(const core::vector3df& feet) { player()->teleport(feet + core::vector3df(0, 1.65f, 0)); }
     static NodePickObject* picker() { return NodePickObject::current(); }
     // Moves the trap's parts together (the group move holds them still) and lets them go.
@@ -153,9 +136,10 @@ TEST_F(ToolDemoGlTest, ToolInteractAimedAtTheTrapTakesItIntoTheHands)
     const core::position2di handAt = screenPoint(hand->getAbsolutePosition());
     EXPECT_GT(handAt.X, m_width / 2) << "on the right";
     EXPECT_GT(handAt.Y, m_height / 2) << "low";
-    EXPECT_TRUE(test::pixelNear(picture, handAt, [](video::SColor c) {
-        return c.getRed() > c.getBlue() + 30 && c.getGreen() > c.getBlue() + 15;
-    })) << "the brass of the trap shows at " << handAt.X << ", " << handAt.Y;
+    EXPECT_TRUE(test::pixelNear(
+        picture, handAt,
+        [](video::SColor c) { return c.getRed() > c.getBlue() + 30 && c.getGreen() > c.getBlue() + 15; }))
+        << "the brass of the trap shows at " << handAt.X << ", " << handAt.Y;
     picture->drop();
 }
 

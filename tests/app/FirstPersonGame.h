@@ -1,0 +1,44 @@
+#pragma once
+// A demo level with the player prefab in the whole game on OpenGL: the fixture waits until
+// player 0 has linked its prefab, then keeps the view where a test points it.
+#include "YardGame.h"
+#include "camera/CameraObject.h"
+#include "gameplay/PlayerObject.h"
+#include "input/InputManager.h"
+#include "input/devices/MouseDevice.h"
+
+#include <gtest/gtest.h>
+
+namespace test {
+
+class FirstPersonGameTest : public YardGameTest
+{
+protected:
+    void SetUp() override
+    {
+        YardGameTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        // The player has linked its prefab (second tick) and stands in the level.
+        ASSERT_TRUE(stepUntil([] { return player() && player()->hasLinkedPrefab(); }, 5.0)) << "player 0 is built";
+        // Other games on the same display move the one pointer there is: this game neither
+        // turns its view by it nor pulls it back to its own middle (aiming uses the view's
+        // middle all the same while the first-person camera holds the cursor).
+        playerCamera()->setLookSensitivity(0.0f);
+        InputManager::getInstance()->getMouse()->setMouseInputActive(false);
+        seconds(1.0);
+    }
+
+    static PlayerObject* player() { return runState().getPlayer(0); }
+    static CameraObject* playerCamera() { return named<CameraObject>("PlayerCamera"); }
+
+    // Turns the player's view towards the point; the first-person camera keeps looking that way.
+    static void lookAt(const irr::core::vector3df& point)
+    {
+        CameraObject* camera = playerCamera();
+        camera->setWorldRotation((point - camera->getAbsolutePosition()).getHorizontalAngle());
+        camera->updateAbsolutePosition();
+    }
+};
+
+} // namespace test
