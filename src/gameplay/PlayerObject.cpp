@@ -384,34 +384,7 @@ void PlayerObject::deserializeAttributes(io::IAttributes* in, io::SAttributeRead
 
 // ---- the least per-tick logic ----------------------------------------------------------------
 
-void PlayerObject::updateCharacter()
-{
-    CharacterObject::updateCharacter();
-    if (!runState().runtimeActive)
-        return;
-    if (!m_firstTickLatches[0]) {
-        m_firstTickLatches[0] = true;
-    } else if (!m_firstTickLatches[1]) {
-        m_firstTickLatches[1] = true;
-        resolvePrefabObjects();
-        resetPlaceableTools();
-        collectWaterSurfaces();
-        // The player's rumble starts blocked so that nothing rumbles while the level comes up.
-        m_rumbleBlocked = false;
-    }
-    applyPendingUiRequest();
-    updateJournalInput();
-    updateScope();
-    updateFall();
-    refreshTagFlags();
-    checkPackCapacity();
-    updateNet();
-    m_pushedThisTick = false;
-    m_pickedUpThisTick = false;
-    auto* camera = static_cast<CameraObject*>(sceneObjectCast(m_cameraObject.get(), SOT_CAMERA));
-    m_cameraActionBlock = camera && camera->hasOverrideTarget();
-    LureSystem::updateAll();
-}
+void PlayerObject::updateCharacter() { updateTick(); }
 
 ClassObject* PlayerObject::getPlayerClass() const
 {

@@ -44,6 +44,9 @@ class IAttributes;
 namespace irr::video {
 class ITexture;
 }
+namespace irr::scene {
+class ITriangleSelector;
+}
 
 // The character state "Player Walking" as the player runs it.
 class PlayerObjectWalkingState : public PlayerWalkingState
@@ -104,8 +107,9 @@ public:
     void onTagAdded(irr::s32 tagId) override;
     void applyForce(const irr::core::vector3df& force, const irr::core::vector3df& torque, int forceMode = 0,
                     int torqueMode = 0, bool persistent = false, bool liftLimit = false) override;
-    // The player's per-tick logic (the least tick until the full one lands).
+    // The character's per-tick update: the player's whole tick (updateTick).
     void updateCharacter() override;
+    void serializeAttributes(irr::io::IAttributes* out, irr::io::SAttributeReadWriteOptions* options = 0) const override;
     void teleport(const irr::core::vector3df& position) override;
     void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options = 0) override;
 
@@ -131,6 +135,24 @@ public:
     StateInterface* getPlayerWalkingState() const override;
     // The player's own addition: the unit X axis of its absolute rotation.
     virtual irr::core::vector3df getRightDirection();
+
+    // ---- the per-tick logic: one tick runs every sub-update in a fixed order ----
+    void updateTick();
+    void applyLevelStartState();
+    void updateCrouch();
+    void updateSprint();
+    void updateElementTags();
+    void updateWater();
+    void updateShelter();
+    void updateRainScreen();
+    void updateHudVisibility();
+    // The shadow body follows the body and the arms rig (from OnAnimate).
+    void syncArmsMeshes();
+    bool isUnderwater() const { return m_isUnderwater; }
+    bool isUnderShelter() const { return m_isUnderShelter; }
+    float getRoofDistance() const { return m_roofDistance; }
+    // A crouch is asked for again on the next tick (a level change or a teleport).
+    void requestCrouchRefresh() { m_crouchRefresh = true; }
 
     // ---- movement, falling and landing ----
     void updateFall();
@@ -221,7 +243,16 @@ public:
     const irr::core::stringc& getLurePath(irr::s32 slot) const;
     bool isLureSlotUnlocked(irr::s32 slot) const;
 
-    // ---- tool selection (the selection itself; arms, HUD icon and aim come with tool use) ----
+    // ---- tool selection, use and throwing ----
+    void updateToolUse();
+    void updateToolSwitching();
+    void updateLureSling();
+    void updateTrapControl();
+    void playLureTossSound();
+    // The placement preview's shake after an invalid press; out is unchanged while none runs.
+    void getPlacementWobble(irr::core::vector3df& out);
+    // Asks the sling's lure slot to move on to the next owned one on the next tick.
+    void requestLureToggle() { m_lureToggleRequest = true; }
     void equipTool(ClassObject* tool);
     void equipToolByIndex(irr::s32 index);
     void equipToolByName(const irr::c8* classPath);
@@ -230,6 +261,31 @@ public:
     void selectLureByName(const irr::c8* definitionPath);
     void refreshLureModel();
     void readLureCounts();
+
+    // ---- arms animation ----
+    // States 0 to 30 also set the six locomotion names; a higher one only the number.
+    void setArmsState(irr::s32 state);
+    void updateArmsAnimation();
+    // The ready animation of the tool kind after a deploy lands.
+    void playAfterDeployAnimation(irr::s32 toolKind);
+    const irr::core::stringc& getArmsAnimationName(irr::s32 slot) const { return m_armsAnimations[slot]; }
+
+    // ---- interaction prompt, exit hint, quest respawn and player colour ----
+    void updateInteractionPrompt();
+    void updateQuestMarkerText();
+    void updatePinnedQuestCheck();
+    void updateControllerLight();
+    void applyPlayerColor();
+    void onPlayerColorChanged();
+    SceneObject* getNearestResident() const { return m_nearestResident.get(); }
+    const irr::core::stringw& getNearestResidentName() const { return m_nearestResidentName; }
+    bool hasNoMajorCelebration() const { return m_noMajorCelebration; }
+    // The last colour handed to the gamepad light.
+    irr::u32 getControllerLightColor() const { return m_controllerLightColor; }
+
+    // ---- creature displays and quest respawn ----
+    void fillCreatureDisplays();
+    void respawnForQuest(const char* definitionPath);
 
     // ---- inventory changes and the pack ----
     // The save's inventory-changed handler (path, change, old count, new count).
@@ -505,6 +561,8 @@ protected:
     };
     std::unique_ptr<SaveKeys, SaveKeysDeleter> m_saveKeys;
     std::vector<SceneObjectHandle> m_waterSurfaces;
+    // One collision selector per water surface, built on first use (grabbed; null until then).
+    std::vector<irr::scene::ITriangleSelector*> m_waterSelectors;
     irr::io::IAttributes* m_packSnapshot = nullptr; // a reference held
     irr::s32 m_lastCreatureCount = 0;
     irr::s32 m_inventoryLimit = 6;
@@ -537,6 +595,7 @@ protected:
     bool m_sprintLatch = false;
     float m_sprintHoldTime = 0.0f;
     float m_cameraShakeTimer = 0.0f;
+    irr::u32 m_controllerLightColor = 0;
     bool m_journalRequest = false;
     bool m_lureToggleRequest = false;
     bool m_crouchRefresh = false;
@@ -566,6 +625,9 @@ protected:
 
 // Player 0 when it is a player (type 2027 or derived), else null.
 PlayerObject* getPlayerObject();
+// The resident the feeding screen feeds (set when the player opens it); null once it is gone.
+SceneObject* getFeedingTarget();
+void setFeedingTarget(SceneObject* resident);
 // Red, green and blue scaled so that the largest is 255 (truncated); alpha kept; black kept.
 irr::video::SColor brightenColor(irr::video::SColor color);
 // Whether the game may write a queued save now: the runtime runs, the controls are free, no

@@ -57,6 +57,25 @@ struct PlayerServices
     // The lure counter and the lure slot icons.
     std::function<void(int count)> setLureCount;
     std::function<void(irr::video::ITexture* icon, int index)> setLureSlotIcon;
+    // How far the crosshair's hold has filled (0 to 1); 0 without a HUD.
+    std::function<float()> getHudCursorProgress;
+    // The HUD has shown the level's title card (tool switching waits for it); true without one.
+    std::function<bool()> hasShownLevelTitle;
+    // The interaction prompt: the resident's name (or empty), the prompt kind (0 none) and
+    // whether its button texts apply (false in the final battle).
+    std::function<void(const wchar_t* name, int kind, bool normal)> setInstruction;
+    // Whether the prompt shows at all, and whether its button may be pressed.
+    std::function<void(bool shown, bool allowed)> setPromptFlags;
+    // The held tool's icon beside the crosshair (null for none).
+    std::function<void(irr::video::ITexture* icon)> setCrosshairToolIcon;
+    // The name of the level an exit leads to (empty for none).
+    std::function<void(const wchar_t* text)> setPromptText;
+    // The tool-select sound by tool kind; -1 puts the tool away.
+    std::function<void(int toolKind)> playToolSelectSound;
+    // The dialogue display offers a choice now.
+    std::function<bool()> isDialogueChoiceOpen;
+    // A developer panel is open over the game (tool switching waits).
+    std::function<bool()> isDeveloperPanelOpen;
 };
 
 // The one set the players use.

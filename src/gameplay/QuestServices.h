@@ -36,6 +36,26 @@ public:
     virtual int countPartsWithDefinition(const char* definition) = 0;
 };
 
+// A resident as the player's interaction prompt sees it: what talking to it or feeding it
+// would do now. The player finds it on the object under the crosshair by a checked cast.
+class InteractiveResident
+{
+public:
+    virtual ~InteractiveResident() = default;
+    // The definition's "FirstName" (empty without one).
+    virtual const wchar_t* getFirstName() = 0;
+    virtual bool isTalkable() = 0;
+    virtual bool isFeedable() = 0;
+    // Feedable, and the player carries creatures to feed.
+    virtual bool canBeFedNow() = 0;
+    // The feeding screen may open on it.
+    virtual bool canOfferFeeding() = 0;
+    // Busy with something else: the prompt says so.
+    virtual bool isUnresponsive() = 0;
+    // Its current behaviour is "InScene".
+    virtual bool isInSceneBehaviorActive() = 0;
+};
+
 struct QuestServices
 {
     QuestHud* hud = nullptr;

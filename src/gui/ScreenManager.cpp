@@ -76,6 +76,11 @@ ScreenManager::~ScreenManager()
 
 ScreenManager* ScreenManager::getInstance() { return g_instance; }
 
+LoadingOverlayInterface* ScreenManager::getLoadingOverlay(int kind) const
+{
+    return kind >= 0 && kind < 3 ? m_loadingOverlays[kind] : nullptr;
+}
+
 void ScreenManager::init()
 {
     // The language's fonts replace the engine's built-in one, and follow every reload.

@@ -35,6 +35,7 @@ class GUIDebugStats;
 class GUIImage;
 class GUINotification;
 class GUIScreen;
+class LoadingOverlayInterface;
 
 // What the screens ask of the game around them. An answer that is not set counts as the
 // neutral one (no level loading, gameplay may update, nothing blocks); a quit request without
@@ -92,6 +93,10 @@ struct ScreenServices
     std::function<void(bool playing)> setPlayerUiSound;
     // The shared definitions (Colors.xml and Emoji.xml for the rich texts); null: none.
     DefinitionCache* definitions = nullptr;
+    // Makes the loading overlay of a kind (0, 1 or 2) under the parent; null: no overlay.
+    std::function<LoadingOverlayInterface*(int kind, irr::gui::IGUIEnvironment* environment,
+                                           irr::gui::IGUIElement* parent, int id)>
+        createLoadingOverlay;
 };
 
 class ScreenManager
@@ -230,6 +235,8 @@ public:
         int feedingOpens = 0;
     };
     const ScreenRequests& getScreenRequests() const { return m_screenRequests; }
+    // The loading overlay of kind 0, 1 or 2; null for other kinds or before it exists.
+    LoadingOverlayInterface* getLoadingOverlay(int kind) const;
     // The page the journal shows when it opens next (a definition path; "" for its own choice).
     void setJournalPageText(const char* text) { m_journalPageText = text ? text : ""; }
     const std::string& getJournalPageText() const { return m_journalPageText; }
@@ -304,4 +311,5 @@ protected:
     ScreenServices m_services;
     ScreenRequests m_screenRequests;
     std::string m_journalPageText;
+    LoadingOverlayInterface* m_loadingOverlays[3] = {}; // elements under the root, grabbed
 };

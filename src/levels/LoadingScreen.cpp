@@ -258,6 +258,12 @@ bool LoadingScreen::isOverlayTransitionShowing(int type) const
                        [type](const LoadingTransition& o) { return o.type == type && (o.isFull() || o.fadingIn); });
 }
 
+bool LoadingScreen::isOverlayTransitionActive(int type) const
+{
+    return std::any_of(m_overlays.begin(), m_overlays.end(),
+                       [type](const LoadingTransition& o) { return o.type == type && (o.fadingIn || o.holding); });
+}
+
 void LoadingScreen::reloadTransitionTextures()
 {
     resolveTextures(m_transition);

@@ -83,6 +83,8 @@ public:
     virtual bool isFullyFaded() const;
     virtual bool isFadeVisible() const;
     bool isOverlayTransitionShowing(int type) const;
+    // An overlay of the type fades in, holds or fades out.
+    bool isOverlayTransitionActive(int type) const;
     const std::vector<LoadingTransition>& getOverlays() const { return m_overlays; }
     void reloadTransitionTextures();
     LoadingTransition& getDefaultTransition() { return m_defaultTransition; }

@@ -65,6 +65,32 @@ void connectGameplayWiring(Game& /*game*/)
         hudRequestRecord().setLureSlotIcon(index, textureName(icon));
     };
 
+    // The crosshair's hold does not fill and the title card counts as shown until the HUD
+    // exists; the prompt, the tool icon, the exit name and the tool sounds are recorded.
+    player.getHudCursorProgress = [] { return 0.0f; };
+    player.hasShownLevelTitle = [] { return true; };
+    player.setInstruction = [](const wchar_t* name, int kind, bool normal) {
+        HudRequestRecord& record = hudRequestRecord();
+        record.instructionName = name ? name : L"";
+        record.instructionKind = kind;
+        record.instructionNormal = normal;
+    };
+    player.setPromptFlags = [](bool shown, bool allowed) {
+        hudRequestRecord().promptShown = shown;
+        hudRequestRecord().promptAllowed = allowed;
+    };
+    player.setCrosshairToolIcon = [](irr::video::ITexture* icon) {
+        hudRequestRecord().crosshairToolIcon = textureName(icon);
+    };
+    player.setPromptText = [](const wchar_t* text) { hudRequestRecord().promptText = text ? text : L""; };
+    player.playToolSelectSound = [](int toolKind) {
+        hudRequestRecord().lastToolSelectSound = toolKind;
+        ++hudRequestRecord().toolSelectSounds;
+    };
+    // No choice box and no developer panel exist yet.
+    player.isDialogueChoiceOpen = [] { return false; };
+    player.isDeveloperPanelOpen = [] { return false; };
+
     // Until the creatures exist, an object that carries "IsCaptured" answers for itself.
     CreatureServices& creatures = creatureServices();
     creatures.isCaptured = [](SceneObject* creature) {
@@ -75,6 +101,29 @@ void connectGameplayWiring(Game& /*game*/)
     creatures.setCaptured = [](SceneObject* creature, bool captured) {
         if (const PropertyRef flag = creature ? creature->getAttribute("IsCaptured") : PropertyRef())
             flag.set(captured);
+    };
+    // The same for the respawn rules: the attributes of the creature's own name, when it has them.
+    creatures.getTimeOfCapture = [](SceneObject* creature) {
+        const PropertyRef value = creature ? creature->getAttribute("TimeOfCapture") : PropertyRef();
+        return value ? value.get<float>() : 0.0f;
+    };
+    creatures.respawns = [](SceneObject* creature) {
+        for (const char* name : {"RespawnTimerInSeconds", "RespawnTimeOfDayInMinutes"})
+            if (const PropertyRef value = creature ? creature->getAttribute(name) : PropertyRef())
+                if (value.get<float>() > 0.0f)
+                    return true;
+        return false;
+    };
+    creatures.isForceRespawn = [](SceneObject* creature) {
+        const PropertyRef flag = creature ? creature->getAttribute("ForceRespawn") : PropertyRef();
+        return flag && flag.get<bool>();
+    };
+    creatures.forceRespawn = [](SceneObject* creature) {
+        if (const PropertyRef flag = creature ? creature->getAttribute("ForceRespawn") : PropertyRef())
+            flag.set(true);
+    };
+    creatures.getDefinitionPath = [](SceneObject* creature) {
+        return creature ? creature->getDefinitionPath() : irr::core::stringc();
     };
 }
 

@@ -39,6 +39,14 @@ void HudRequestRecord::clear()
     pickupCounters = 0;
     lureCount = 0;
     lureSlotIcons.clear();
+    instructionName.clear();
+    instructionKind = 0;
+    instructionNormal = true;
+    promptShown = promptAllowed = true;
+    crosshairToolIcon.clear();
+    promptText.clear();
+    lastToolSelectSound = 0;
+    toolSelectSounds = 0;
 }
 
 HudRequestRecord& hudRequestRecord()

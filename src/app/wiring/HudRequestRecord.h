@@ -44,6 +44,19 @@ struct HudRequestRecord
     int lureCount = 0;
     // Texture names by lure slot ("" for a slot without an icon).
     std::vector<std::string> lureSlotIcons;
+    // The interaction prompt: resident name, kind, normal button texts, shown and allowed.
+    std::wstring instructionName;
+    int instructionKind = 0;
+    bool instructionNormal = true;
+    bool promptShown = true;
+    bool promptAllowed = true;
+    // The held tool's icon beside the crosshair ("" for none).
+    std::string crosshairToolIcon;
+    // The exit's target level name.
+    std::wstring promptText;
+    // The last tool-select sound asked for (its tool kind, -1 putting away) and how many.
+    int lastToolSelectSound = 0;
+    int toolSelectSounds = 0;
 
     void requestCursor(int kind);
     void setLureSlotIcon(int index, const char* texturePath);
