@@ -270,6 +270,20 @@ public:
     void playAfterDeployAnimation(irr::s32 toolKind);
     const irr::core::stringc& getArmsAnimationName(irr::s32 slot) const { return m_armsAnimations[slot]; }
 
+protected:
+    // The steps of updateArmsAnimation.
+    void putEquipmentAway(irr::s32 state);
+    void chooseToolState(ClassObject* tool, ToolSystem* toolSystem, irr::s32 state, const irr::c8* holdModel,
+                         bool fireEnabled, bool slingTrigger, bool slingReady, bool hookCharging);
+    void updateArmsLocomotion(CharacterObject* rig, bool moving);
+    void playArmsLocomotion(CharacterObject* rig, irr::s32 stateKind, const irr::c8* name);
+    void setOwnAnimation(irr::s32 stateKind, const irr::c8* name);
+    void playArmsAndHandTool(ClassObject* tool, const irr::c8* name);
+    void showHoldModel(const irr::c8* path);
+    const irr::c8* currentArmsAnimation() const;
+
+public:
+
     // ---- interaction prompt, exit hint, quest respawn and player colour ----
     void updateInteractionPrompt();
     void updateQuestMarkerText();
