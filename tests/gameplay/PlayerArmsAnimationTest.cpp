@@ -10,6 +10,7 @@
 #include "scene/ClassObject.h"
 #include "scene/DataObject.h"
 #include "scene/VariableObject.h"
+#include "triggers/ClassVariables.h"
 #include "triggers/TriggerObject.h"
 
 #include <algorithm>
@@ -34,6 +35,7 @@ public:
     using PlayerObject::m_crosshairOnPickup;
     using PlayerObject::m_heldObjectAnimations;
     using PlayerObject::m_nearResident;
+    using PlayerObject::m_scopeClass;
     using PlayerObject::m_selectedTool;
     using PlayerObject::m_toolManagerClass;
 };
@@ -97,19 +99,23 @@ protected:
         PlayerFixture::TearDown();
     }
 
+    static void addVariables(ClassObject* owner, std::initializer_list<const char*> names)
+    {
+        s32 variableId = 50;
+        for (const char* name : names) {
+            auto* variable = new VariableObject(owner, owner->getSceneManager(), variableId++);
+            variable->drop();
+            variable->setName(name);
+            owner->getRegistry().getVariables().push_back(variable);
+        }
+    }
     // A tool class of the kind its file names, with the trap variables.
     ClassObject* makeTool(const char* fileName, s32 id)
     {
         auto* tool = new ClassObject(smgr()->getRootSceneNode(), smgr(), id);
         tool->drop();
         tool->setFileName(fileName);
-        s32 variableId = 50;
-        for (const char* name : {"TrapHeld", "TrapActive", "IsTrapOpen", "IsTrapBroken"}) {
-            auto* variable = new VariableObject(tool, smgr(), variableId++);
-            variable->drop();
-            variable->setName(name);
-            tool->getRegistry().getVariables().push_back(variable);
-        }
+        addVariables(tool, {"TrapHeld", "TrapActive", "IsTrapOpen", "IsTrapBroken", "IsTrapControlled"});
         auto* data = new DataObject(tool, smgr(), 9100);
         data->drop();
         tool->setDataObject(data);
@@ -269,6 +275,16 @@ TEST_F(PlayerArmsAnimationTest, ALandedDeployPlaysTheReadyAnimationOfItsKind)
 TEST_F(PlayerArmsAnimationTest, ASteadyTickAllocatesNothing)
 {
     // A slingshot in the level: hiding the hands touches its parts on every tick.
+    // The player in its prefab, which names no carried object, and a scope that is down.
+    auto* prefab = new ClassObject(smgr()->getRootSceneNode(), smgr(), 200);
+    prefab->drop();
+    m_player->setParent(prefab);
+    addVariables(prefab, {"TempObjectInHand"});
+    auto* scope = new ClassObject(smgr()->getRootSceneNode(), smgr(), 201);
+    scope->drop();
+    addVariables(scope, {"ScopeUp", "ScopeToggle", "ScopeLocked"});
+    m_player->m_scopeClass.set(scope);
+    ASSERT_NE(findVariableObject(m_player->getPlayerClass(), "TempObjectInHand"), nullptr);
     ClassObject* sling = makeTool("Content/Levels/Tools/Slingshot.irr", 901);
     auto* inHand = new CharacterObject(sling, smgr(), 131);
     inHand->drop();
