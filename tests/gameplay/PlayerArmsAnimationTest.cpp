@@ -7,6 +7,7 @@
 #include "characters/CharacterMotor.h"
 #include "characters/CharacterProfileCache.h"
 #include "gameplay/ToolSystem.h"
+#include "physics/PhysicsObject.h"
 #include "scene/ClassObject.h"
 #include "scene/DataObject.h"
 #include "scene/VariableObject.h"
@@ -36,6 +37,7 @@ public:
     using PlayerObject::m_heldObjectAnimations;
     using PlayerObject::m_nearResident;
     using PlayerObject::m_scopeClass;
+    using PlayerObject::m_tempObjectThrowMode;
     using PlayerObject::m_selectedTool;
     using PlayerObject::m_toolManagerClass;
 };
@@ -238,6 +240,38 @@ TEST_F(PlayerArmsAnimationTest, TheSlingPlaysEachOfItsAnimationsOnceOnTheTrigger
     setTrigger(1104, true);
     EXPECT_EQ(ticksAsking("SlingCancel", 6), 1) << "cancelled";
     EXPECT_EQ(m_player->getArmsState(), 26);
+}
+
+TEST_F(PlayerArmsAnimationTest, ACarriedObjectTakesTheLureHoldingSetUntilItIsGone)
+{
+    auto* prefab = new ClassObject(smgr()->getRootSceneNode(), smgr(), 200);
+    prefab->drop();
+    m_player->setParent(prefab);
+    addVariables(prefab, {"TempObjectInHand"});
+    auto* box = new PhysicsObject(smgr()->getRootSceneNode(), smgr(), 777);
+    box->drop();
+    m_levels->registerObjectIdsRecursive(box);
+    VariableObject* inHand = findVariableObject(prefab, "TempObjectInHand");
+    ASSERT_NE(inHand, nullptr);
+    inHand->setObjectValue(box);
+
+    m_player->updateArmsAnimation();
+    EXPECT_TRUE(m_player->isTempObjectHeld());
+    EXPECT_EQ(m_player->getArmsState(), 8);
+    const char* carried[6] = {"LureHoldIdle", "LureHoldWalk", "LureHoldSprint", "LureHoldIdle", "Jump", "Land"};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(m_player->getArmsAnimationName(i), carried[i]) << i;
+    // Held to be thrown far.
+    m_player->m_tempObjectThrowMode = true;
+    m_player->updateArmsAnimation();
+    EXPECT_EQ(m_player->getArmsState(), 9);
+    EXPECT_EQ(m_player->getArmsAnimationName(1), "LureReadyWalk");
+
+    // Thrown: the reference names nothing and the hands are empty again.
+    inHand->setObjectValue(nullptr);
+    m_player->updateArmsAnimation();
+    EXPECT_FALSE(m_player->isTempObjectHeld());
+    EXPECT_EQ(m_player->getArmsState(), 0);
 }
 
 TEST_F(PlayerArmsAnimationTest, WithoutAutomationTheArmsOnlyWalkAtFive)
