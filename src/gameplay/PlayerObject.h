@@ -27,6 +27,7 @@
 #include <vector>
 
 class ClassObject;
+class LoadingScreen;
 class OwnerLinkList;
 struct Definition;
 class InputActionMap;
@@ -153,6 +154,21 @@ public:
     float getRoofDistance() const { return m_roofDistance; }
     // A crouch is asked for again on the next tick (a level change or a teleport).
     void requestCrouchRefresh() { m_crouchRefresh = true; }
+    bool isCrouched() const { return m_crouching; }
+    // Sprinting: the speed multiplier is the sprint multiplier (above 1).
+    bool isSprinting() const;
+    // The render pipeline's crouch level: 0.4 standing, easing to 1.0 crouched.
+    float getCrouchEffectLevel() const;
+    // The roof probe: the roof distance straight up from the eye, -1 without a roof.
+    void probeRoof();
+    // How far above the eye a water surface is looked for: 50 for the ocean, 10 for a river.
+    static float waterProbeLength(const SceneObject* surface);
+    // The weather is rain and has been for more than 7 s.
+    static bool isRainingLongEnough(irr::s32 weather, float weatherTime);
+    // Rain falls on the player now: not under shelter or water, no journal, scope or feeding.
+    bool isRainScreenWanted() const;
+    // Starts or ends the rain overlay on the screen; false when it already runs as wanted.
+    static bool runRainTransition(LoadingScreen& screen, bool wanted);
 
     // ---- movement, falling and landing ----
     void updateFall();
@@ -561,8 +577,19 @@ protected:
     };
     std::unique_ptr<SaveKeys, SaveKeysDeleter> m_saveKeys;
     std::vector<SceneObjectHandle> m_waterSurfaces;
-    // One collision selector per water surface, built on first use (grabbed; null until then).
+    // One collision selector per water surface, built on first use (grabbed; null until then),
+    // with the surface it was built for.
     std::vector<irr::scene::ITriangleSelector*> m_waterSelectors;
+    std::vector<const SceneObject*> m_waterSelectorOwners;
+    irr::scene::ITriangleSelector* getWaterSelector(std::size_t index);
+    void releaseWaterSelectors();
+    // The tick's tag edits ("Crouched", "Sprinting", "OnFire"), made only when they change a tag.
+    void addTagIfMissing(TagRef& tag, const irr::c8* name);
+    void removeTagIfPresent(TagRef& tag, const irr::c8* name);
+    void stopSprinting(ClassObject* playerClass);
+    bool isStandingRoomFree();
+    float m_crouchBlend = 0.0f;
+    TagRef m_inWaterTag{"InWater"}, m_crouchedTag{"Crouched"}, m_sprintingTag{"Sprinting"};
     irr::io::IAttributes* m_packSnapshot = nullptr; // a reference held
     irr::s32 m_lastCreatureCount = 0;
     irr::s32 m_inventoryLimit = 6;
