@@ -228,12 +228,11 @@ void PlayerObject::updateCrouch()
         request = true;
     const StateInterface* state = getMovementMachine().getCurrentState();
     if (state == PlayerObjectWalkingState::getInstance() && map && map->isActionEnabled(InputActionMap::JUMP)) {
+        // Held while walking: a crouched player asks to stand, a standing one waits.
         if (crouchHeld) {
-            request = false;
+            request = crouched;
             m_crouchHeldLatch = true;
         }
-        if (crouched)
-            request = true;
     } else if (m_crouchHeldLatch) {
         m_crouchHeldLatch = false;
         if (!crouched && crouchHeld)
@@ -443,8 +442,15 @@ void PlayerObject::updateWater()
     scene::ISceneCollisionManager* collisions = SceneManager->getSceneCollisionManager();
     for (std::size_t i = 0; i < m_waterSurfaces.size() && !m_isUnderwater; ++i) {
         SceneObject* surface = m_waterSurfaces[i].get();
-        if (!surface)
+        if (!surface) {
+            // A removed surface's triangles go with it.
+            if (i < m_waterSelectors.size() && m_waterSelectors[i]) {
+                m_waterSelectors[i]->drop();
+                m_waterSelectors[i] = nullptr;
+                m_waterSelectorOwners[i] = nullptr;
+            }
             continue;
+        }
         const float length = waterProbeLength(surface);
         core::aabbox3df box = surface->getTransformedBoundingBox();
         box.MinEdge.Y -= length;

@@ -2,6 +2,7 @@
 // sprinting, the roof and water probes, the rain screen, the shadow legs and the attributes a
 // saved scene leaves out.
 #include "../characters/AnimatedFigure.h"
+#include "CountingNew.h"
 #include "PlayerMovementSupport.h"
 
 #include "core/attributes/AttributeSet.h"
@@ -459,6 +460,36 @@ TEST_F(PlayerTickTest, ASavedSceneLeavesThePlayStateOutAndASaveKeepsIt)
         EXPECT_TRUE(out->existsAttribute("SprintMultiplier"));
         out->drop();
     }
+}
+
+// A steady tick of a burning, running player in rain under a roof, over water.
+TEST_F(PlayerTickTest, ASteadyTickAllocatesNothing)
+{
+    TestPlayer* p = standingPlayer();
+    block(p->getEyePosition() + vector3df(0, 30.5f, 0), {10, 1, 10});
+    auto* water = new PhysicsObject(smgr()->getRootSceneNode(), smgr(), -1);
+    water->drop();
+    water->setMaterialOverride(MO_OCEAN);
+    p->addTags("OnFire, InWater");
+    key(KEY_KEY_W, true);
+    auto frame = [&] {
+        inputFrame();
+        p->OnAnimate(0);
+        tick(1);
+    };
+    for (int i = 0; i < 30; ++i)
+        frame();
+    ASSERT_TRUE(p->isSprinting());
+    ASSERT_TRUE(p->isUnderShelter());
+    std::size_t allocations = 0;
+    for (int i = 0; i < 60; ++i) {
+        inputFrame();
+        const std::size_t before = countedAllocations();
+        p->OnAnimate(0);
+        allocations += countedAllocations() - before;
+        tick(1);
+    }
+    EXPECT_EQ(allocations, 0u);
 }
 
 } // namespace
