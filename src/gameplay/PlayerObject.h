@@ -261,6 +261,20 @@ public:
     void selectLureByName(const irr::c8* definitionPath);
     void refreshLureModel();
     void readLureCounts();
+    // The deploy flight's timer on the player.
+    static constexpr irr::s32 kDeployTimerId = 1554321;
+    // The last gamepad trigger effect handed on (trigger code, mode, three numbers), two per tick.
+    struct TriggerEffect
+    {
+        irr::s32 trigger = -1, mode = 0, first = 0, second = 0, third = 0;
+    };
+    const TriggerEffect& getTriggerEffect(irr::s32 index) const { return m_triggerEffects[index & 1]; }
+    bool isThrowPreviewShown() const { return m_throwPreview; }
+    bool isTempObjectThrowMode() const { return m_tempObjectThrowMode; }
+    irr::s32 getCurrentLureCount() const { return m_currentLureCount; }
+    float getPlacementTime() const { return m_placementTime; }
+    float getPlacementWobbleLeft() const { return m_placementWobbleLeft; }
+    bool isPlacementValid() const { return m_placementValid; }
 
     // ---- arms animation ----
     // States 0 to 30 also set the six locomotion names; a higher one only the number.
@@ -615,6 +629,32 @@ protected:
     irr::core::vector3df m_placementWobble;
     float m_placementWobbleTimer = 0.0f;
     float m_placementWobbleLeft = 0.0f;
+    // ---- tool use: the wobble's aim, the script's last tool text, scratch lists and actions ----
+    irr::core::vector3df m_placementWobbleTarget;
+    bool m_placementValid = true;
+    irr::core::stringc m_selectedToolText = "0";
+    // What that text named when it was last read (looked up again only when the text changes).
+    SceneObjectHandle m_selectedToolTarget;
+    std::vector<ClassObject*> m_selectableScratch;
+    InputActionMap* m_toolActionMap = nullptr;
+    irr::s32 m_toggleLureAction = -1;
+    irr::s32 m_cycleSauceLeftAction = -1;
+    irr::s32 m_cycleSauceRightAction = -1;
+    irr::s32 m_cycleTrapUpAction = -1;
+    irr::s32 m_cycleTrapDownAction = -1;
+    irr::core::stringc m_placementFilterText;
+    std::unique_ptr<PrecompiledExpression> m_placementFilter;
+    TriggerEffect m_triggerEffects[2];
+    // The selected tool's preview model, read again only when another tool is selected.
+    SceneObjectHandle m_previewModelTool;
+    irr::core::stringc m_previewModelPath;
+    void lookUpToolActions();
+    // The arms' "Idle" with a blend time of its own for this change.
+    void playArmsIdle(irr::f32 blendSeconds);
+    bool isPlacementFree(ToolSystem* system);
+    void startDeploy(ClassObject* tool, ToolSystem* system);
+    void setTriggerEffect(irr::s32 index, irr::s32 trigger, irr::s32 mode, irr::s32 first, irr::s32 second,
+                          irr::s32 third);
     std::unique_ptr<PrecompiledExpression> m_shelterExpression;
     TagRef m_onFireTag{"OnFire"}, m_frozenTag{"Frozen"}, m_stickableTag{"Stickable"};
 
