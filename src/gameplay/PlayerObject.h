@@ -489,6 +489,9 @@ protected:
     AttachToMeshBoneAnimator* m_shadowArmsAttach = nullptr; // owned by the first holder
     SceneObjectHandle m_nearestResident;
     irr::core::stringw m_nearestResidentName;
+    // The level the exit text names and its display name (looked up when the exit changes).
+    irr::core::stringc m_exitTextLevel;
+    irr::core::stringw m_exitText;
     // "@1000.700" and "@1000.35" through the camera, then prefab children 700 and 35.
     SceneObjectHandle m_triggerEventObjects[4];
     std::vector<SceneObjectHandle> m_toolClasses;
