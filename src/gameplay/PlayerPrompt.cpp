@@ -102,13 +102,6 @@ bool changingLevel()
     return levels && levels->isChangingLevel();
 }
 
-NodePickObject* levelPicker()
-{
-    LevelManager* levels = levelInfoManager();
-    return levels ? static_cast<NodePickObject*>(sceneObjectCast(levels->getNodePickObject(), SOT_NODE_PICK))
-                  : nullptr;
-}
-
 // Both of the tripwire's arming triggers have met their conditions.
 bool isTripwireArmedForPrompt(ToolSystem* tool)
 {
@@ -221,7 +214,7 @@ void PlayerObject::updateInteractionPrompt()
     m_crosshairOnPickup = false;
 
     SceneObject* resident = nullptr;
-    NodePickObject* picker = levelPicker();
+    NodePickObject* picker = NodePickObject::current();
     if (SceneObject* picked = picker ? picker->getHoveredObject() : nullptr) {
         resident = findResidentFor(picked, m_residentReference);
         if (resident != m_nearestResident.get()) {

@@ -1,0 +1,390 @@
+// The player's interaction prompt over a resident aimed at through the level's real picker on
+// real Bullet, the celebration flag read from real quests, and the exit name shown for exit
+// volumes the player looks at.
+#include "../objects/NodePickFixture.h"
+
+#include "gameplay/PlayerObject.h"
+#include "gameplay/PlayerServices.h"
+#include "gameplay/QuestManager.h"
+#include "gameplay/QuestServices.h"
+#include "scene/ClassObject.h"
+#include "triggers/Action.h"
+#include "triggers/ExitHint.h"
+#include "triggers/TriggerObject.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+using namespace irr;
+using core::vector3df;
+
+namespace {
+
+class PromptPlayer : public PlayerObject
+{
+public:
+    PromptPlayer(scene::ISceneNode* parent, scene::ISceneManager* manager) : PlayerObject(parent, manager) {}
+    using PlayerObject::m_cameraObject;
+    using PlayerObject::m_finalBattle;
+    using PlayerObject::m_frozen;
+};
+
+// A resident the player can aim at: a pickable kinematic box that answers the prompt's questions.
+class StubResident : public PhysicsObject, public InteractiveResident
+{
+public:
+    StubResident(scene::ISceneNode* parent, scene::ISceneManager* manager) : PhysicsObject(parent, manager, -1) {}
+    const wchar_t* getFirstName() override { return L"Pim"; }
+    bool isTalkable() override { return talkable; }
+    bool isFeedable() override { return feedable; }
+    bool canBeFedNow() override { return feedable && packHasCreatures; }
+    bool canOfferFeeding() override { return offersFeeding; }
+    bool isUnresponsive() override { return unresponsive; }
+    bool isInSceneBehaviorActive() override { return inScene; }
+    void reset()
+    {
+        talkable = feedable = packHasCreatures = true;
+        offersFeeding = unresponsive = inScene = false;
+    }
+
+    bool talkable = true;
+    bool feedable = true;
+    bool packHasCreatures = true;
+    bool offersFeeding = false;
+    bool unresponsive = false;
+    bool inScene = false;
+};
+
+// An exit action: it leads to a level and is titled by a trigger.
+class StubExit : public Action, public ExitHint
+{
+public:
+    StubExit(SceneObject* owner, const char* level) : Action(owner), m_level(level) {}
+    const char* getTargetLevelPath() const override { return m_level.c_str(); }
+    SceneObject* getTitleTrigger() const override { return title; }
+
+    SceneObject* title = nullptr;
+
+private:
+    std::string m_level;
+};
+
+struct Instruction
+{
+    std::wstring name;
+    int kind = -1;
+    bool normal = false;
+    bool shown = false;
+    bool allowed = false;
+};
+
+class PlayerPromptTest : public objtest::NodePickFixture
+{
+protected:
+    static constexpr float kResidentFace = 29.5f; // the near face of the resident's box
+
+    void SetUp() override
+    {
+        NodePickFixture::SetUp();
+        m_pick = picker(false);
+        m_stage = smgr()->addEmptySceneNode();
+        m_stage->setVisible(false);
+        m_player = new PromptPlayer(m_stage, smgr());
+        m_player->drop();
+        m_eye = new SceneObject(smgr()->getRootSceneNode(), smgr(), -1);
+        m_eye->drop();
+        m_player->m_cameraObject.set(m_eye);
+        PlayerServices& services = playerServices();
+        services.hasHud = [] { return true; };
+        services.getHudCursorKind = [this] { return m_cursor; };
+        services.getHudCursorProgress = [this] { return m_progress; };
+        services.setInstruction = [this](const wchar_t* name, int kind, bool normal) {
+            m_shown.name = name;
+            m_shown.kind = kind;
+            m_shown.normal = normal;
+        };
+        services.setPromptFlags = [this](bool shown, bool allowed) {
+            m_shown.shown = shown;
+            m_shown.allowed = allowed;
+        };
+        services.setPromptText = [this](const wchar_t* text) { m_exitText = text; };
+        services.getQuestManager = [this] { return m_quests.get(); };
+    }
+    void TearDown() override
+    {
+        setFeedingTarget(nullptr);
+        playerServices() = PlayerServices();
+        m_exits.clear();
+        m_quests.reset();
+        NodePickFixture::TearDown();
+    }
+
+    StubResident* makeResident(scene::ISceneNode* parent = nullptr, bool pickable = true)
+    {
+        auto* resident = new StubResident(parent ? parent : smgr()->getRootSceneNode(), smgr());
+        resident->drop();
+        io::IAttributes* a = attributes();
+        a->addEnum("PhysicsState", "Kinematic", physicsStateLiterals);
+        a->addVector3d("BoxExtents", vector3df(0.5f));
+        a->addVector3d("Position", vector3df(0, 0, kResidentFace + 0.5f));
+        a->addBool("IsPickable", pickable);
+        resident->deserializeAttributes(a);
+        addMeshNode(resident, vector3df(0.5f));
+        return resident;
+    }
+
+    // The eye stands on the aim line that far in front of the resident; one frame of aiming,
+    // then the prompt, with "Interact Secondary" pressed this frame when asked.
+    const Instruction& promptAt(float distance, bool press = false)
+    {
+        m_eye->setPosition(vector3df(0, 0, kResidentFace - distance));
+        m_eye->updateAbsolutePosition();
+        frame(false);
+        if (press)
+            m_input->getActionMap(0, 0)->markActionTriggered(
+                m_input->getActionMap(0, 0)->findAction("Interact Secondary"));
+        m_input->update(0.016f);
+        m_shown = Instruction();
+        m_player->updateInteractionPrompt();
+        return m_shown;
+    }
+
+    NodePickObject* m_pick = nullptr;
+    scene::ISceneNode* m_stage = nullptr;
+    PromptPlayer* m_player = nullptr;
+    SceneObject* m_eye = nullptr;
+    int m_cursor = 5;
+    float m_progress = 1.0f;
+    Instruction m_shown;
+    std::wstring m_exitText = L"unset";
+    std::unique_ptr<QuestManager> m_quests;
+    std::vector<std::unique_ptr<StubExit>> m_exits;
+};
+
+TEST_F(PlayerPromptTest, AResidentWithinTwentyUnitsShowsWhatTheButtonWouldDo)
+{
+    StubResident* pim = makeResident();
+    struct Case
+    {
+        const char* what;
+        void (*set)(StubResident&);
+        int kind;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"feedable with creatures in the pack", [](StubResident&) {}, 2, true},
+        {"feedable with an empty pack", [](StubResident& r) { r.packHasCreatures = false; }, 2, false},
+        {"offers the feeding screen",
+         [](StubResident& r) {
+             r.feedable = false;
+             r.offersFeeding = true;
+         },
+         3, true},
+        {"only talks", [](StubResident& r) { r.feedable = false; }, 1, true},
+        {"silent and busy",
+         [](StubResident& r) {
+             r.talkable = false;
+             r.unresponsive = true;
+         },
+         4, true},
+        {"silent in a scene",
+         [](StubResident& r) {
+             r.talkable = false;
+             r.inScene = true;
+         },
+         1, true},
+        {"silent and idle", [](StubResident& r) { r.talkable = false; }, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pim->reset();
+        c.set(*pim);
+        const Instruction& near = promptAt(19.0f);
+        EXPECT_EQ(near.kind, c.kind);
+        EXPECT_EQ(near.name, c.kind >= 1 && c.kind <= 3 ? L"Pim" : L"");
+        EXPECT_TRUE(near.normal);
+        EXPECT_TRUE(near.shown);
+        EXPECT_EQ(near.allowed, c.allowed);
+        EXPECT_TRUE(m_player->isNearResident());
+        EXPECT_EQ(m_player->getNearestResident(), pim);
+
+        const Instruction& far = promptAt(21.0f);
+        EXPECT_EQ(far.kind, 0);
+        EXPECT_EQ(far.name, L"");
+        EXPECT_FALSE(m_player->isNearResident());
+    }
+    EXPECT_EQ(m_player->getNearestResidentName(), core::stringw(L"Pim"));
+}
+
+TEST_F(PlayerPromptTest, TheFeedingScreenOpensOnlyWhenTheResidentOffersIt)
+{
+    StubResident* pim = makeResident();
+    // An empty pack: the prompt shows, the press does nothing.
+    pim->packHasCreatures = false;
+    promptAt(10.0f, true);
+    EXPECT_EQ(getFeedingTarget(), nullptr);
+    // Not while the crosshair is not the resident's, nor before the hold has filled halfway.
+    pim->reset();
+    pim->offersFeeding = true;
+    m_cursor = 1;
+    promptAt(10.0f, true);
+    EXPECT_EQ(getFeedingTarget(), nullptr);
+    m_cursor = 5;
+    m_progress = 0.5f;
+    EXPECT_EQ(promptAt(10.0f, true).kind, 0);
+    EXPECT_EQ(getFeedingTarget(), nullptr);
+    m_progress = 1.0f;
+    promptAt(10.0f, true);
+    EXPECT_EQ(getFeedingTarget(), pim);
+    // The target is a handle: a removed resident reads as none.
+    pim->remove();
+    EXPECT_EQ(getFeedingTarget(), nullptr);
+    EXPECT_EQ(promptAt(10.0f).kind, 0);
+    EXPECT_EQ(m_player->getNearestResident(), nullptr);
+}
+
+TEST_F(PlayerPromptTest, APartOfTheResidentsClassAnswersForItAndFrozenWinsOverAll)
+{
+    auto* home = new ClassObject(smgr()->getRootSceneNode(), smgr(), 600);
+    home->drop();
+    PhysicsObject* door = load(
+        [](io::IAttributes* a) {
+            a->addEnum("PhysicsState", "Kinematic", physicsStateLiterals);
+            a->addVector3d("BoxExtents", vector3df(0.5f));
+            a->addVector3d("Position", vector3df(0, 0, kResidentFace + 0.5f));
+            a->addBool("IsPickable", true);
+        },
+        {}, home);
+    addMeshNode(door, vector3df(0.5f));
+    StubResident* pim = makeResident(home, false);
+    pim->setPosition(vector3df(50, 0, 0));
+    pim->setID(PlayerObject::kResidentId);
+    home->rebuildRegistry();
+    home->getRegistry().collectObjects(home);
+
+    EXPECT_EQ(promptAt(10.0f).kind, 2);
+    EXPECT_EQ(m_player->getNearestResident(), pim);
+
+    m_player->m_finalBattle = true;
+    EXPECT_FALSE(promptAt(10.0f).normal);
+    m_player->m_frozen = true;
+    EXPECT_EQ(promptAt(10.0f).kind, 16);
+    EXPECT_EQ(promptAt(25.0f).kind, 16);
+    EXPECT_EQ(m_shown.name, L"");
+}
+
+TEST_F(PlayerPromptTest, StickersWaitForTheMajorCelebrationUnlessTheGameHasNone)
+{
+    struct Case
+    {
+        const char* what;
+        const char* quests; // null: no quest manager at all
+        bool completed;
+        bool waiting;
+    };
+    const Case cases[] = {
+        {"no quests at all", nullptr, false, false},
+        {"no such quest", "<Quest name=\"Other\"><QuestRequirement /></Quest>", false, false},
+        {"not yet done", "<Quest name=\"MajorCelebration1\"><QuestRequirement /></Quest>", false, true},
+        {"done", "<Quest name=\"MajorCelebration1\"><QuestRequirement /></Quest>", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_quests.reset();
+        if (c.quests) {
+            m_quests = std::make_unique<QuestManager>(nullptr, nullptr);
+            const std::string file = std::string("<?xml version=\"1.0\"?>\n<Quests>\n") + c.quests + "</Quests>\n";
+            m_quests->loadFromBytes(file, "Quests.xml");
+            if (c.completed) {
+                QuestChangeRequest done;
+                done.state = QS_Completed;
+                done.questName = "MajorCelebration1";
+                m_quests->setQuestState(done);
+            }
+        }
+        m_player->updateInteractionPrompt();
+        EXPECT_EQ(m_player->hasNoMajorCelebration(), c.waiting);
+    }
+}
+
+class ExitNameTest : public PlayerPromptTest
+{
+protected:
+    // An exit volume: a trigger box of the half size at the position, "On Object Inside",
+    // with an action leading to "Content/Levels/Far_Shore.irr" that it titles itself.
+    TriggerObject* makeExit(const vector3df& at, float halfSize)
+    {
+        auto* trigger = static_cast<TriggerObject*>(createTriggerObject(smgr()->getRootSceneNode(), smgr()));
+        trigger->drop();
+        trigger->setTriggerCondition(2);
+        trigger->setPosition(at);
+        trigger->setScale(vector3df(halfSize));
+        trigger->updateAbsolutePosition();
+        m_exits.push_back(std::make_unique<StubExit>(trigger, "Content/Levels/Far_Shore.irr"));
+        m_exits.back()->title = trigger;
+        m_player->addEndLevelAction(m_exits.back().get());
+        return trigger;
+    }
+    // The eye at the origin looking down +Z; the text shown after one update.
+    std::wstring exitText()
+    {
+        m_eye->setPosition(vector3df(0, 0, 0));
+        m_eye->updateAbsolutePosition();
+        m_exitText = L"unset";
+        m_player->updateQuestMarkerText();
+        return m_exitText;
+    }
+    static vector3df along(float degrees, float distance)
+    {
+        const float radians = degrees * core::DEGTORAD;
+        return vector3df(std::sin(radians) * distance, 0, std::cos(radians) * distance);
+    }
+};
+
+TEST_F(ExitNameTest, AnExitNamesItsLevelWhenLookedAtFromNearby)
+{
+    struct Case
+    {
+        const char* what;
+        vector3df at;
+        float halfSize;
+        bool named;
+    };
+    const Case cases[] = {
+        {"40 units ahead", vector3df(0, 0, 41), 1.0f, true},
+        {"60 units ahead", vector3df(0, 0, 61), 1.0f, false},
+        {"39 degrees aside", along(39, 40), 0.01f, true},
+        {"41 degrees aside", along(41, 40), 0.01f, false},
+        {"behind", vector3df(0, 0, -20), 1.0f, false},
+        {"the eye inside it", vector3df(0, 0, 0), 5.0f, true},
+        {"near, but its centre 95 units away across the ground", vector3df(0, 0, 135), 95.0f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TriggerObject* exit = makeExit(c.at, c.halfSize);
+        EXPECT_EQ(exitText(), c.named ? L"Far Shore" : L"");
+        exit->setActive(false);
+    }
+}
+
+TEST_F(ExitNameTest, AnExitTitledElsewhereNeedsItsTitleMetAndAMetExitIsPassed)
+{
+    TriggerObject* exit = makeExit(vector3df(0, 0, 500), 1.0f);
+    auto* title = static_cast<TriggerObject*>(createTriggerObject(smgr()->getRootSceneNode(), smgr()));
+    title->drop();
+    m_exits.back()->title = title;
+    EXPECT_EQ(exitText(), L"");
+    title->setConditionMet(true);
+    EXPECT_EQ(exitText(), L"Far Shore");
+    exit->setConditionMet(true);
+    EXPECT_EQ(exitText(), L"");
+    // An exit whose trigger is gone counts no more.
+    exit->setConditionMet(false);
+    exit->remove();
+    EXPECT_EQ(exitText(), L"");
+}
+
+} // namespace
