@@ -6,6 +6,7 @@
 #include "core/attributes/AttributeSet.h"
 #include "gameplay/CreatureDisplays.h"
 #include "gameplay/CreatureServices.h"
+#include "gameplay/QuestManager.h"
 #include "levels/LevelInfo.h"
 #include "levels/LevelObjectRegistry.h"
 #include "scene/ClassObject.h"
@@ -163,15 +164,8 @@ protected:
     {
         m_rows.clear();
         std::vector<SceneObject*> objects;
-        for (const Creature& creature : creatures) {
-            auto* object = new SceneObject(smgr()->getRootSceneNode(), smgr(), -1, SOT_MUNCHKITS);
-            object->drop();
-            object->setPosition(creature.position);
-            object->setVisible(creature.visible);
-            object->updateAbsolutePosition();
-            m_rows[object] = creature;
-            objects.push_back(object);
-        }
+        for (const Creature& creature : creatures)
+            objects.push_back(addCreature(creature));
                 m_player->respawnForQuest(path ? path : Creature().path.c_str());
         std::vector<bool> forced;
         for (SceneObject* object : objects) {
@@ -181,6 +175,16 @@ protected:
         return forced;
     }
     Creature& row(SceneObject* object) { return m_rows[object]; }
+    SceneObject* addCreature(const Creature& creature)
+    {
+        auto* object = new SceneObject(smgr()->getRootSceneNode(), smgr(), -1, SOT_MUNCHKITS);
+        object->drop();
+        object->setPosition(creature.position);
+        object->setVisible(creature.visible);
+        object->updateAbsolutePosition();
+        m_rows[object] = creature;
+        return object;
+    }
 
     LevelInfo* m_info = nullptr;
     std::map<SceneObject*, Creature> m_rows;
@@ -221,6 +225,41 @@ TEST_F(QuestRespawnTest, OtherKindsAreLeftAloneAndTheRespawnIsLogged)
     testing::internal::CaptureStdout();
     EXPECT_EQ(respawn({Creature{vector3df(150, 0, 0)}}), std::vector<bool>{true});
     EXPECT_NE(testing::internal::GetCapturedStdout().find(line), std::string::npos);
+}
+
+TEST_F(QuestRespawnTest, ThePinnedQuestSendsBackWhatItStillNeedsButNotTextsUnderBugs)
+{
+    QuestManager quests(m_saves.get(), nullptr);
+    quests.loadFromBytes("<?xml version=\"1.0\"?>\n<Quests>\n<Quest name=\"Hunt\">"
+                         "<QuestRequirement count=\"5\" isFood=\"0\" requires=\"/Bugs/A.xml, Content/Definitions/Bugs/B.xml\""
+                         " requiredBugs=\"Content/Definitions/C.xml\" />"
+                         "<QuestRequirement count=\"1\" isFood=\"0\" requires=\"/Bugs/D.xml, Content/Definitions/D.xml\" "
+                         "/></Quest>\n</Quests>\n",
+                         "Quests.xml");
+    QuestChangeRequest partDone;
+    partDone.state = QS_Completed;
+    partDone.questName = "Hunt";
+    partDone.partIndex = 1;
+    quests.setQuestPartState(partDone);
+    playerServices().getQuestManager = [&quests] { return &quests; };
+    m_saves->setPinnedQuest("Hunt");
+    std::vector<SceneObject*> objects;
+    for (const char* path : {"/Bugs/A.xml", "Content/Definitions/Bugs/B.xml", "Content/Definitions/C.xml",
+                             "Content/Definitions/D.xml"}) {
+        Creature creature{vector3df(150, 0, 0)};
+        creature.path = path;
+        objects.push_back(addCreature(creature));
+    }
+    m_player->updatePinnedQuestCheck();
+    EXPECT_FALSE(row(objects[0]).forced) << "a text that begins with /Bugs/ is skipped";
+    EXPECT_TRUE(row(objects[1]).forced);
+    EXPECT_TRUE(row(objects[2]).forced);
+    EXPECT_FALSE(row(objects[3]).forced) << "a done requirement needs nothing";
+
+    // The next check waits a second.
+    row(objects[1]).forced = false;
+    m_player->updatePinnedQuestCheck();
+    EXPECT_FALSE(row(objects[1]).forced);
 }
 
 } // namespace
