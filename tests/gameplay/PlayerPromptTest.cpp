@@ -388,3 +388,113 @@ TEST_F(ExitNameTest, AnExitTitledElsewhereNeedsItsTitleMetAndAMetExitIsPassed)
 }
 
 } // namespace
+
+// ---- the player colour ----------------------------------------------------------------------
+
+#include "PlayerTestSupport.h"
+#include "gameplay/PlayerColors.h"
+
+#include <IImage.h>
+#include <IMeshSceneNode.h>
+#include <ITexture.h>
+
+namespace {
+
+class ColourPlayer : public PlayerObject
+{
+public:
+    ColourPlayer(scene::ISceneNode* parent, scene::ISceneManager* manager) : PlayerObject(parent, manager) {}
+    using PlayerObject::m_armsRig;
+};
+
+class PlayerColourTest : public test::PlayerFixture
+{
+protected:
+    void SetUp() override
+    {
+        PlayerFixture::SetUp();
+        m_cwd = std::make_unique<test::ScopedWorkingDirectory>(tmp().path());
+        clearPlayerColors();
+        tmp().write(PlayerObject::kDefinitionPath,
+                    "<?xml version=\"1.0\"?>\n<Definition>\n"
+                    "<Attribute type=\"color\" name=\"Color1\" value=\"ff2040ff\" />\n"
+                    "<Attribute type=\"string\" name=\"ColorPath1\" value=\"Content/Textures/Hands/Blue.png\" />\n"
+                    "<Attribute type=\"color\" name=\"Color2\" value=\"ffff4020\" />\n"
+                    "<Attribute type=\"string\" name=\"ColorPath2\" value=\"Content/Textures/Hands/Missing.png\" />\n"
+                    "</Definition>\n");
+        tmp().write("Content/Textures/Hands/Readme.txt", "hand colours\n"); // makes the folder
+        video::IVideoDriver* driver = device()->getVideoDriver();
+        video::IImage* image = driver->createImage(video::ECF_A8R8G8B8, core::dimension2du(2, 2));
+        image->fill(video::SColor(255, 32, 64, 255));
+        ASSERT_TRUE(driver->writeImageToFile(image, "Content/Textures/Hands/Blue.png"));
+        image->drop();
+
+        m_player = new ColourPlayer(smgr()->getRootSceneNode(), smgr());
+        m_player->drop();
+        m_body = smgr()->addCubeSceneNode(1.0f, m_player);
+        m_body->setName("MeshNode");
+        m_arms = new PhysicsObject(smgr()->getRootSceneNode(), smgr(), -1);
+        m_arms->drop();
+        m_armsMesh = smgr()->addCubeSceneNode(1.0f, m_arms);
+        m_armsMesh->setName("MeshNode");
+        m_player->m_armsRig.set(m_arms);
+    }
+    void TearDown() override
+    {
+        clearPlayerColors();
+        PlayerFixture::TearDown();
+        m_cwd.reset();
+    }
+
+    static std::string textureOf(scene::ISceneNode* node)
+    {
+        video::ITexture* texture = node->getMaterial(0).getTexture(0);
+        return texture ? texture->getName().getPath().c_str() : "";
+    }
+    // Applies the colour of the saved index; the warnings it wrote.
+    std::string applyColour(int index)
+    {
+        setSaveInt("PlayerColorIndex", index);
+        testing::internal::CaptureStdout();
+        m_player->applyPlayerColor();
+        return testing::internal::GetCapturedStdout();
+    }
+
+    std::unique_ptr<test::ScopedWorkingDirectory> m_cwd;
+    ColourPlayer* m_player = nullptr;
+    scene::ISceneNode* m_body = nullptr;
+    PhysicsObject* m_arms = nullptr;
+    scene::ISceneNode* m_armsMesh = nullptr;
+};
+
+int countWarnings(const std::string& log)
+{
+    int count = 0;
+    for (std::size_t at = log.find("Warning"); at != std::string::npos; at = log.find("Warning", at + 1))
+        ++count;
+    return count;
+}
+
+TEST_F(PlayerColourTest, TheChosenColourTexturesArmsAndBodyAndABadChoiceKeepsThem)
+{
+    EXPECT_EQ(countWarnings(applyColour(0)), 0);
+    const std::string blue = textureOf(m_armsMesh);
+    EXPECT_NE(blue.find("Content/Textures/Hands/Blue.png"), std::string::npos);
+    EXPECT_EQ(textureOf(m_body), blue);
+
+    for (int index : {2, -1, 1}) {
+        SCOPED_TRACE(index);
+        const std::string log = applyColour(index);
+        EXPECT_EQ(countWarnings(log), 1) << log;
+        EXPECT_EQ(textureOf(m_armsMesh), blue);
+        EXPECT_EQ(textureOf(m_body), blue);
+    }
+
+    // Without the arms rig nothing changes and nothing is said.
+    m_player->m_armsRig.set(nullptr);
+    m_body->getMaterial(0).setTexture(0, nullptr);
+    EXPECT_EQ(applyColour(0), "");
+    EXPECT_EQ(textureOf(m_body), "");
+}
+
+} // namespace
