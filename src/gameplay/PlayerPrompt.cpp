@@ -159,15 +159,16 @@ vector3df closestPointOnBox(SceneObject& box, const vector3df& point)
 }
 
 // The resident the picked object stands for: itself, or the one its class instance holds
-// under the resident reference (searched in that instance only). Null for none.
-SceneObject* findResidentFor(SceneObject* picked, ObjectReference& residentReference)
+// under the resident id (searched in that instance only, by id: a reference look-up would
+// build its id path on every tick). Null for none.
+SceneObject* findResidentFor(SceneObject* picked)
 {
     if (!picked)
         return nullptr;
     if (dynamic_cast<InteractiveResident*>(picked))
         return picked;
     auto* picksClass = static_cast<ClassObject*>(sceneObjectCast(picked->getEnclosingClass(), SOT_CLASS));
-    SceneObject* resident = picksClass ? picksClass->findObjectInClass(residentReference) : nullptr;
+    SceneObject* resident = picksClass ? picksClass->findChildById(PlayerObject::kResidentId, 0) : nullptr;
     return dynamic_cast<InteractiveResident*>(resident) ? resident : nullptr;
 }
 
@@ -216,7 +217,7 @@ void PlayerObject::updateInteractionPrompt()
     SceneObject* resident = nullptr;
     NodePickObject* picker = NodePickObject::current();
     if (SceneObject* picked = picker ? picker->getHoveredObject() : nullptr) {
-        resident = findResidentFor(picked, m_residentReference);
+        resident = findResidentFor(picked);
         if (resident != m_nearestResident.get()) {
             m_nearestResident.set(resident);
             auto* named = dynamic_cast<InteractiveResident*>(resident);

@@ -7,6 +7,7 @@
 #include "gameplay/PlayerServices.h"
 #include "gameplay/QuestManager.h"
 #include "gameplay/QuestServices.h"
+#include "gameplay/ToolSystem.h"
 #include "scene/ClassObject.h"
 #include "triggers/Action.h"
 #include "triggers/ExitHint.h"
@@ -18,6 +19,8 @@
 #include <memory>
 #include <string>
 
+#include "CountingNew.h"
+
 using namespace irr;
 using core::vector3df;
 
@@ -27,9 +30,17 @@ class PromptPlayer : public PlayerObject
 {
 public:
     PromptPlayer(scene::ISceneNode* parent, scene::ISceneManager* manager) : PlayerObject(parent, manager) {}
+    using PlayerObject::m_armsState;
     using PlayerObject::m_cameraObject;
     using PlayerObject::m_finalBattle;
     using PlayerObject::m_frozen;
+    using PlayerObject::m_lureFireAction;
+    using PlayerObject::m_netTargetInRange;
+    using PlayerObject::m_pickupInProgress;
+    using PlayerObject::m_placing;
+    using PlayerObject::m_selectedTool;
+    using PlayerObject::m_slingPullLatch;
+    using PlayerObject::m_toolSystemEnabled;
 };
 
 // A resident the player can aim at: a pickable kinematic box that answers the prompt's questions.
@@ -152,6 +163,8 @@ protected:
         return m_shown;
     }
 
+public: // the cases' set-up functions reach these
+    using NodePickFixture::m_input;
     NodePickObject* m_pick = nullptr;
     scene::ISceneNode* m_stage = nullptr;
     PromptPlayer* m_player = nullptr;
@@ -308,6 +321,121 @@ TEST_F(PlayerPromptTest, StickersWaitForTheMajorCelebrationUnlessTheGameHasNone)
         m_player->updateInteractionPrompt();
         EXPECT_EQ(m_player->hasNoMajorCelebration(), c.waiting);
     }
+}
+
+// A tool class of that file with its tool system, and a trigger of the id inside it.
+ClassObject* makeTool(scene::ISceneManager* smgr, const char* file)
+{
+    auto* tool = new ClassObject(smgr->getRootSceneNode(), smgr, -1);
+    tool->drop();
+    tool->setFileName(file);
+    tool->setClassSystem(new ToolSystem(tool, true));
+    return tool;
+}
+TriggerObject* addTrigger(ClassObject* tool, s32 id)
+{
+    auto* trigger = static_cast<TriggerObject*>(createTriggerObject(tool, tool->getSceneManager()));
+    trigger->drop();
+    trigger->setID(id);
+    tool->rebuildRegistry();
+    return trigger;
+}
+
+TEST_F(PlayerPromptTest, TheHeldToolsArmsStateChoosesItsPrompt)
+{
+    ClassObject* trap = makeTool(smgr(), "Content/Levels/Tools/SnapTrap.irr");
+    ClassObject* tripwire = makeTool(smgr(), "Content/Levels/Tools/Tripwire.irr");
+    TriggerObject* armed[] = {addTrigger(tripwire, 308), addTrigger(tripwire, 7)};
+    struct Case
+    {
+        const char* what;
+        s32 armsState;
+        void (*set)(PlayerPromptTest&);
+        int kind;
+        bool shown;
+    };
+    const auto none = [](PlayerPromptTest&) {};
+    const Case cases[] = {
+        {"a trap held, placed", 11, [](PlayerPromptTest& t) { t.m_player->m_placing = true; }, 5, true},
+        {"a trap held, not placed", 22, none, 5, false},
+        {"the snap trap ready", 13, none, 6, true},
+        {"the bomb aimed", 17, none, 7, true},
+        {"the launch pad ready", 20, none, 8, true},
+        {"the tripwire ready and idle", 24, none, 10, true},
+        {"the slingshot loaded", 26, none, 13, true},
+        {"the hookshot ready", 28, none, 14, true},
+        {"nothing in hand", 0, none, 0, true},
+        {"the pick-up crosshair", 13, [](PlayerPromptTest& t) { t.m_cursor = 6; }, 0, true},
+        {"the blocked crosshair", 13, [](PlayerPromptTest& t) { t.m_cursor = 4; }, 0, true},
+        {"tools switched off", 13, [](PlayerPromptTest& t) { t.m_player->m_toolSystemEnabled = false; }, 0, true},
+        {"a pick-up under way", 13, [](PlayerPromptTest& t) { t.m_player->m_pickupInProgress = true; }, 0, true},
+        {"no tool selected", 13, [](PlayerPromptTest& t) { t.m_player->m_selectedTool.set(nullptr); }, 0, true},
+        {"a net target", 13, [](PlayerPromptTest& t) { t.m_player->m_netTargetInRange = true; }, 15, true},
+        {"frozen", 13, [](PlayerPromptTest& t) { t.m_player->m_frozen = true; }, 16, true},
+        {"the sling pulled and fire held", 26,
+         [](PlayerPromptTest& t) {
+             t.m_player->m_slingPullLatch = true;
+             t.m_input->getActionMap(0, 0)->markActionTriggered(t.m_player->m_lureFireAction);
+             t.m_input->update(0.016f);
+         },
+         12, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_cursor = 0;
+        m_player->m_selectedTool.set(trap);
+        m_player->m_placing = m_player->m_pickupInProgress = m_player->m_netTargetInRange = false;
+        m_player->m_frozen = m_player->m_slingPullLatch = false;
+        m_player->m_toolSystemEnabled = true;
+        m_player->m_armsState = c.armsState;
+        c.set(*this);
+        m_player->updateInteractionPrompt();
+        EXPECT_EQ(m_shown.kind, c.kind);
+        EXPECT_EQ(m_shown.shown, c.shown);
+    }
+
+    // A tripwire whose two arming triggers have met shows its own prompt in any other state.
+    m_cursor = 0;
+    m_player->m_armsState = 0;
+    m_player->m_slingPullLatch = false;
+    m_player->m_selectedTool.set(tripwire);
+    armed[0]->setConditionMet(true);
+    m_player->updateInteractionPrompt();
+    EXPECT_EQ(m_shown.kind, 0);
+    armed[1]->setConditionMet(true);
+    m_player->updateInteractionPrompt();
+    EXPECT_EQ(m_shown.kind, 11);
+}
+
+TEST_F(PlayerPromptTest, ASteadyPromptAndExitCheckAllocateNothing)
+{
+    StubResident* pim = makeResident();
+    pim->offersFeeding = true;
+    auto* trigger = static_cast<TriggerObject*>(createTriggerObject(smgr()->getRootSceneNode(), smgr()));
+    trigger->drop();
+    trigger->setTriggerCondition(2);
+    trigger->setPosition(vector3df(0, 0, 20));
+    trigger->updateAbsolutePosition();
+    m_exits.push_back(std::make_unique<StubExit>(trigger, "Content/Levels/Far_Shore.irr"));
+    m_exits.back()->title = trigger;
+    m_player->addEndLevelAction(m_exits.back().get());
+    m_quests = std::make_unique<QuestManager>(nullptr, nullptr);
+    m_quests->loadFromBytes("<?xml version=\"1.0\"?>\n<Quests><Quest name=\"MajorCelebration1\"><QuestRequirement />"
+                            "</Quest></Quests>\n",
+                            "Quests.xml");
+    promptAt(10.0f);
+    m_player->updateQuestMarkerText();
+    ASSERT_EQ(m_shown.kind, 2);
+    ASSERT_EQ(m_exitText, L"Far Shore");
+
+    const std::size_t before = countedAllocations();
+    for (int i = 0; i < 30; ++i) {
+        m_player->updateInteractionPrompt();
+        m_player->updateQuestMarkerText();
+        m_player->updatePinnedQuestCheck();
+        m_player->updateControllerLight();
+    }
+    EXPECT_EQ(countedAllocations() - before, 0u);
 }
 
 class ExitNameTest : public PlayerPromptTest
