@@ -407,6 +407,18 @@ TEST_F(PlayerPromptTest, TheHeldToolsArmsStateChoosesItsPrompt)
     EXPECT_EQ(m_shown.kind, 11);
 }
 
+TEST_F(PlayerPromptTest, TheGamepadLightFollowsTheSnapTrapAndTheNet)
+{
+    m_player->updateControllerLight();
+    EXPECT_EQ(m_player->getControllerLightColor(), 0u);
+    ClassObject* trap = makeTool(smgr(), "Content/Levels/Tools/SnapTrap.irr");
+    m_player->updateControllerLight();
+    EXPECT_EQ(m_player->getControllerLightColor(), findToolSystem(trap)->getStickerColor().color);
+    m_player->m_netTargetInRange = true;
+    m_player->updateControllerLight();
+    EXPECT_EQ(m_player->getControllerLightColor(), 0xFFC8C8FFu);
+}
+
 TEST_F(PlayerPromptTest, ASteadyPromptAndExitCheckAllocateNothing)
 {
     StubResident* pim = makeResident();
