@@ -4,8 +4,6 @@
 #include "gameplay/PlayerObject.h"
 
 #include "core/RunState.h"
-#include "core/log/Log.h"
-#include "core/util/FileUtils.h"
 #include "gameplay/PlayerAccess.h"
 #include "gameplay/PlayerColors.h"
 #include "gameplay/PlayerServices.h"
@@ -381,16 +379,21 @@ void PlayerObject::applyPlayerColor()
     SaveManager* saves = playerSaves();
     SaveAttributeName key("PlayerColorIndex");
     const int index = saves ? saves->getIntAttribute(SC_Save, key) : 0;
-    const core::stringc path = getPlayerColorPath(index);
     char line[256];
-    if (path.empty()) {
+    if (index < 0 || index >= getPlayerColorCount()) {
         std::snprintf(line, sizeof(line), "Warning: player colour %d is not in %s; the colour is kept.", index,
                       kDefinitionPath);
         logWithObject(line, this, true, ELL_WARNING);
         return;
     }
-    if (!isAllowedContentPath(path.c_str(), kDefinitionPath, "ColorPath"))
+    // The table holds only paths inside the content folder (a refused one is empty).
+    const core::stringc path = getPlayerColorPath(index);
+    if (path.empty()) {
+        std::snprintf(line, sizeof(line), "Warning: player colour %d has no texture in %s; the colour is kept.",
+                      index, kDefinitionPath);
+        logWithObject(line, this, true, ELL_WARNING);
         return;
+    }
     video::ITexture* texture = SceneManager ? SceneManager->getVideoDriver()->getTexture(path.c_str()) : nullptr;
     if (!texture) {
         std::snprintf(line, sizeof(line), "Warning: player colour texture %s did not load; the colour is kept.",

@@ -561,6 +561,8 @@ protected:
                     "<Attribute type=\"string\" name=\"ColorPath1\" value=\"Content/Textures/Hands/Blue.png\" />\n"
                     "<Attribute type=\"color\" name=\"Color2\" value=\"ffff4020\" />\n"
                     "<Attribute type=\"string\" name=\"ColorPath2\" value=\"Content/Textures/Hands/Missing.png\" />\n"
+                    "<Attribute type=\"color\" name=\"Color3\" value=\"ff20ff40\" />\n"
+                    "<Attribute type=\"string\" name=\"ColorPath3\" value=\"../Hands/Outside.png\" />\n"
                     "</Definition>\n");
         tmp().write("Content/Textures/Hands/Readme.txt", "hand colours\n"); // makes the folder
         video::IVideoDriver* driver = device()->getVideoDriver();
@@ -617,12 +619,13 @@ int countWarnings(const std::string& log)
 
 TEST_F(PlayerColourTest, TheChosenColourTexturesArmsAndBodyAndABadChoiceKeepsThem)
 {
+    loadPlayerColors(); // the refused third path is reported once, as the table loads
     EXPECT_EQ(countWarnings(applyColour(0)), 0);
     const std::string blue = textureOf(m_armsMesh);
     EXPECT_NE(blue.find("Content/Textures/Hands/Blue.png"), std::string::npos);
     EXPECT_EQ(textureOf(m_body), blue);
 
-    for (int index : {2, -1, 1}) {
+    for (int index : {3, -1, 1, 2}) {
         SCOPED_TRACE(index);
         const std::string log = applyColour(index);
         EXPECT_EQ(countWarnings(log), 1) << log;
