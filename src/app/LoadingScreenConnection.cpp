@@ -39,11 +39,8 @@ bool drawTransitionQuad(video::IVideoDriver* driver, ShaderManager* shaders,
     material.ZBuffer = video::ECFN_ALWAYS;
     material.ZWriteEnable = false;
     material.BackfaceCulling = false;
-    // A layer whose picture is missing samples the transparent one: the shaders read every
-    // layer they name, and an empty unit would show whatever was bound last.
-    video::ITexture* transparent = driver->getTexture(LoadingScreen::kTransparentPath);
     for (u32 i = 0; i < video::MATERIAL_MAX_TEXTURES && draw.textures; ++i) {
-        material.TextureLayer[i].Texture = draw.textures[i] ? draw.textures[i] : transparent;
+        material.TextureLayer[i].Texture = draw.textures[i];
         material.TextureLayer[i].BilinearFilter = false;
         material.TextureLayer[i].TextureWrapU = video::ETC_CLAMP_TO_EDGE;
         material.TextureLayer[i].TextureWrapV = video::ETC_CLAMP_TO_EDGE;

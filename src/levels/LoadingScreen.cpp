@@ -134,8 +134,14 @@ video::ITexture* LoadingScreen::resolveTexture(const core::stringc& name)
 
 void LoadingScreen::resolveTextures(LoadingTransition& transition)
 {
-    for (int i = 0; i < LoadingTransition::kTextureCount; ++i)
+    // A shader samples every layer it names: a picture that fails to load is the transparent
+    // one there, never an empty unit showing whatever was bound last.
+    const bool shader = transition.type >= 3;
+    for (int i = 0; i < LoadingTransition::kTextureCount; ++i) {
         transition.textures[i] = resolveTexture(transition.textureNames[i]);
+        if (shader && !transition.textures[i] && !transition.textureNames[i].empty())
+            transition.textures[i] = fetch(kTransparentPath);
+    }
 }
 
 void LoadingScreen::update()

@@ -81,7 +81,8 @@ public:
     const LoadingTransition& getTransition() const { return m_transition; }
     virtual void startIntro();
     virtual void startOutro();
-    // Starts a transition an action or a screen asks for (screen or overlay by its field).
+    // Starts a transition an action or a screen asks for (screen or overlay by its field). A
+    // shader transition's picture that fails to load is the transparent picture.
     void runTransition(const LoadingTransition& transition);
     float getTransitionProgress() const { return m_transition.progress; }
     void setTransitionProgress(float value) { m_transition.progress = value; }

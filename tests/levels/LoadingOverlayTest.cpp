@@ -239,4 +239,25 @@ TEST_F(LoadingOverlayTest, KindOneEmptiesAfterALevelUnloadAndLetsGoOfItsEvents)
     m_levels->afterUnload.fire();
 }
 
+TEST_F(LoadingOverlayTest, AShaderPictureThatFailsToLoadIsTheTransparentOne)
+{
+    video::IVideoDriver* driver = device()->getVideoDriver();
+    video::ITexture* transparent = driver->addTexture(core::dimension2du(4, 4), LoadingScreen::kTransparentPath);
+    video::ITexture* drops = driver->addTexture(core::dimension2du(4, 4), "Content/Test/Drops.dds");
+    LoadingTransition wet = rain(1.0f, 99999.0f);
+    wet.setTextureName(0, "Content/Test/Drops.dds");
+    wet.setTextureName(1, "Content/Test/NoSuchDrip.dds");
+    own().runTransition(wet);
+    const LoadingTransition& shown = own().getOverlays()[0];
+    EXPECT_EQ(shown.textures[0], drops);
+    EXPECT_EQ(shown.textures[1], transparent);
+    EXPECT_EQ(shown.textures[2], nullptr) << "an unnamed layer stays empty";
+
+    // An image fade keeps the missing picture empty: it draws nothing.
+    LoadingTransition fade;
+    fade.setTextureName(0, "Content/Test/NoSuchFade.dds");
+    own().setTransition(fade);
+    EXPECT_EQ(own().getTransition().textures[0], nullptr);
+}
+
 } // namespace
