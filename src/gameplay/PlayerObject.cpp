@@ -8,6 +8,7 @@
 #include "core/RunState.h"
 #include "gameplay/GameplayTypes.h"
 #include "gameplay/LureSystem.h"
+#include "gameplay/PlayerAccess.h"
 #include "gameplay/PlayerServices.h"
 #include "gui/ScreenManager.h"
 #include "input/InputActionMap.h"
@@ -15,6 +16,7 @@
 #include "levels/LevelInfo.h"
 #include "levels/LevelManager.h"
 #include "levels/LevelObjectRegistry.h"
+#include "levels/SaveManager.h"
 #include "objects/NodePickObject.h"
 #include "scene/AnchorSceneNode.h"
 #include "scene/ClassObject.h"
@@ -132,6 +134,7 @@ PlayerObject::~PlayerObject()
         m_packSnapshot->drop();
     m_packSnapshot = nullptr;
     unregisterHandlers();
+    releaseWaterSelectors();
     m_placing = false;
     if (m_aimFollower)
         m_aimFollower->drop();
@@ -243,6 +246,9 @@ void PlayerObject::registerHandlers()
     runState().runningTick.addHandler(Callback<>(this, &PlayerObject::onRunningTick), links);
     runState().viewRendered.addHandler(Callback<>(this, &PlayerObject::onViewRendered), links);
     connectInventoryHandler(links);
+    // A loaded slot brings its own player colour.
+    if (SaveManager* saves = playerSaves())
+        saves->slotLoaded.addHandler(Callback<>(this, &PlayerObject::onPlayerColorChanged), links);
     if (ScreenManager* screens = ScreenManager::getInstance()) {
         screens->pausedEvent.addHandler(Callback<>(this, &PlayerObject::onGamePaused), links);
         screens->resumedEvent.addHandler(Callback<>(this, &PlayerObject::onGameResumed), links);
@@ -268,6 +274,7 @@ void PlayerObject::buildTagTexts()
     m_placementTags = "NotTarget";
     m_placementTags += " || ";
     m_placementTags += "IgnoreAttach";
+    m_shelterExpression->getContext().tagNames = true;
     m_shelterExpression->setText("ExcludeShelter");
 }
 
@@ -287,7 +294,7 @@ void PlayerObject::OnAnimate(u32 timeMs)
     }
     updateCharacter();
     CharacterObject::OnAnimate(timeMs);
-    // The shadow-body follower comes with the full per-tick logic.
+    syncArmsMeshes();
     if (runState().runtimeActive)
         countDownJumpLockout(runState().getDeltaTime());
 }
@@ -334,6 +341,8 @@ void PlayerObject::onLevelLoaded()
 {
     findToolClasses();
     loadToolDefinitions();
+    if (runState().runtimeActive)
+        fillCreatureDisplays();
 }
 
 const PropertyTable& PlayerObject::properties()
@@ -382,7 +391,7 @@ void PlayerObject::deserializeAttributes(io::IAttributes* in, io::SAttributeRead
     m_firstTickLatches[1] = false;
 }
 
-// ---- the least per-tick logic ----------------------------------------------------------------
+// ---- the per-tick logic ----------------------------------------------------------------------
 
 void PlayerObject::updateCharacter() { updateTick(); }
 
