@@ -162,12 +162,13 @@ TEST_F(ToolDemoGlTest, TheSlotKeyCallsAPlacedArmedTrapBackIntoTheHands)
     ASSERT_TRUE(trapSystem()->isOwned());
     ASSERT_FALSE(trapSystem()->isHeld());
     ASSERT_FALSE(trapSystem()->isActive());
-    // Unarmed, the slot key held leaves it where it lies.
+    // A tap of the slot key chooses it (and so switches it on) but leaves it where it lies.
     postKey(KEY_KEY_1, true);
-    seconds(1.2);
+    seconds(0.3);
     postKey(KEY_KEY_1, false);
     steps(5);
-    EXPECT_EQ(trapVariable("IsTrapBroken"), 0.0f) << "an unarmed trap stays";
+    EXPECT_EQ(trapVariable("IsTrapBroken"), 0.0f) << "a tapped trap stays";
+    EXPECT_EQ(me()->getSelectedTool(), trap()) << "chosen";
     EXPECT_FALSE(trapSystem()->isHeld());
     armTrapOnThePad();
 
