@@ -12,6 +12,11 @@
   Content/Models/Blorvin/Player/Legs.x            legs that walk (their animation drives LegsSh.x)
   Content/Models/Blorvin/Player/LegsSh.x          the same legs, for the shadow only
   Content/Models/Blorvin/Player/ArmsSh.x          arms that swing, for the shadow only
+  Content/Models/Blorvin/Player/Arms.x            the first-person arms: one clip for every
+                                                  pose the hands take (holding, readying,
+                                                  aiming, deploying, putting away, the sling,
+                                                  the scope, the net) and the plain locomotion
+  Content/Models/Blorvin/Player/ArmsProfile.xml   the arms' clips by name
   Content/Models/Tools/SnapTrap/SnapTrapClosed.obj the closed snap trap (placement previews)
   Content/Particles/Steps.dds                     the footprint
   Content/Classes/EmberStump.irr                  a stump whose bark can catch fire, carrying
@@ -39,6 +44,8 @@ from xmesh import box, fmt, listed, matrix  # noqa: E402
 
 PLAYER_FOLDER = "Content/Models/Blorvin/Player"
 PROFILE = PLAYER_FOLDER + "/PlayerProfile.xml"
+ARMS_PROFILE = PLAYER_FOLDER + "/ArmsProfile.xml"
+ARMS_MESH = PLAYER_FOLDER + "/Arms.x"
 CRATE = "Content/Meshes/Crate.obj"
 EFFECTS_CLASS = "Content/Classes/Effects/FlavorAndElementsSystem.irr"
 STUMP_CLASS = "Content/Classes/EmberStump.irr"
@@ -151,10 +158,149 @@ def write_skinned(root, name, joints, boxes, swing=None, colour=(70, 110, 60)):
     return out
 
 
+# ---- the first-person arms ------------------------------------------------------------------------
+
+# Two arms hanging from the shoulders a little below and either side of the eyes, the forearms
+# reaching forward; the right hand carries the joint a deployed tool leaves from. At rest (an
+# upper-arm angle of 0) the arms point straight ahead, low in the corners of the view; a
+# positive angle lowers them out of sight.
+FP_JOINTS = [("PlayerRig_Arms_Root", None, (0.0, 0.0, 0.0)),
+             ("PlayerRig_Arms_Upper_L", "PlayerRig_Arms_Root", (-0.55, -0.45, 0.05)),
+             ("PlayerRig_Arms_Lower_L", "PlayerRig_Arms_Upper_L", (0.0, 0.0, 0.35)),
+             ("PlayerRig_Arms_Upper_R", "PlayerRig_Arms_Root", (0.55, -0.45, 0.05)),
+             ("PlayerRig_Arms_Lower_R", "PlayerRig_Arms_Upper_R", (0.0, 0.0, 0.35)),
+             ("PlayerRig_Arms_HoldJoint_AuxSHJnt", "PlayerRig_Arms_Lower_R", (-0.05, 0.05, 0.4))]
+FP_BOXES = [("PlayerRig_Arms_Upper_L", (-0.62, -0.52, 0.0), (-0.48, -0.38, 0.4)),
+            ("PlayerRig_Arms_Lower_L", (-0.61, -0.51, 0.38), (-0.49, -0.39, 0.75)),
+            ("PlayerRig_Arms_Lower_L", (-0.63, -0.53, 0.75), (-0.47, -0.4, 0.88)),
+            ("PlayerRig_Arms_Upper_R", (0.48, -0.52, 0.0), (0.62, -0.38, 0.4)),
+            ("PlayerRig_Arms_Lower_R", (0.49, -0.51, 0.38), (0.61, -0.39, 0.75)),
+            ("PlayerRig_Arms_Lower_R", (0.47, -0.53, 0.75), (0.63, -0.4, 0.88))]
+CLIP_FRAMES = 20
+# The locomotion sets: each name with its idle, walk and sprint (and some a jump and a land).
+ARM_SETS = {"SnapHold": ("Idle", "Walk", "Sprint", "Jump", "Land"), "SnapReady": ("Idle", "Walk", "Sprint", "Jump", "Land"),
+            "SpindletHold": ("Idle", "Walk", "Sprint", "Jump", "Land"), "SpindletReady": ("Idle", "Walk", "Sprint"),
+            "SpindletAim": ("Idle", "Walk", "Sprint"), "LaunchHold": ("Idle", "Walk", "Sprint"),
+            "LaunchReady": ("Idle", "Walk", "Sprint"), "LaunchAim": ("Idle", "Walk", "Sprint"),
+            "TripHold": ("Idle", "Walk", "Sprint", "Jump", "Land"), "TripReady": ("Idle", "Walk", "Sprint"),
+            "TripAim": ("Idle", "Walk", "Sprint"), "SlingHold": ("Idle", "Walk", "Sprint"),
+            "SlingReady": ("Idle", "Walk", "Sprint"), "GrapplerReady": ("Idle", "Walk", "Sprint"),
+            "LureReady": ("Idle", "Walk", "Sprint"), "LureHold": ("Idle", "Walk", "Sprint")}
+ARM_SINGLES = ["Idle", "WalkForward", "SprintForward", "Falling", "Jump", "Land", "CrouchIdle", "CrouchForward",
+               "OnFire", "Frozen", "ReadyPickupTrapIdle", "JournalIdle", "ZorbsscopeIdle", "StoredTrap",
+               "ExtendArmIdle", "ReturnArmIdle", "SnapDeployIdle", "GrapplerTriggerIdle", "NetHoldIdle"]
+# One-shots: taking a tool up, readying, aiming, deploying, triggering and putting it away.
+ARM_ONE_SHOTS = ["SnapHold", "SnapReady", "SnapDeploy", "SnapTrigger", "SpindletHold", "SpindletReady",
+                 "SpindletAim", "SpindletDeploy", "LaunchHold", "LaunchReady", "LaunchAim", "LaunchDeploy",
+                 "LaunchTrigger", "TripHold", "TripReady", "TripAim", "TripDeploy", "TripTrigger", "SlingHold",
+                 "SlingReady", "SlingTrigger", "SlingCancel", "GrapplerReady", "GrapplerTrigger", "NetHold",
+                 "NetTrigger", "PickupItem", "ZorbsscopeUp", "ZorbsscopeDown", "ZorbsscopeScan"] + [
+    name + "Down" for name in ("LureHold", "LureReady", "SnapHold", "SnapReady", "SpindletHold", "SpindletReady",
+                               "SpindletAim", "LaunchHold", "LaunchReady", "LaunchAim", "TripHold", "TripReady",
+                               "TripAim", "SlingHold", "SlingReady", "GrapplerReady")]
+DOWN = 75.0   # the upper arms' angle with the arms out of sight
+
+
+def arm_clip_names():
+    names = list(ARM_SINGLES)
+    for base, kinds in ARM_SETS.items():
+        names += [base + kind for kind in kinds]
+    return names + [n for n in ARM_ONE_SHOTS if n not in names]
+
+
+def arm_pose(name):
+    """Three keys (start, middle, end) of the upper arms' angle for a clip, and the swing of
+    its locomotion (0 standing, 1 walking, 2 sprinting)."""
+    swing = 2 if "Sprint" in name else 1 if ("Walk" in name or name == "CrouchForward") else 0
+    if name.endswith("Down") and name != "ZorbsscopeDown":
+        return (20.0, 45.0, DOWN), 0
+    if name == "ZorbsscopeUp":
+        return (DOWN, 30.0, -5.0), 0
+    if name == "ZorbsscopeDown":
+        return (-5.0, 30.0, DOWN), 0
+    for word, keys in (("Deploy", (15.0, -25.0, 10.0)), ("Trigger", (5.0, -20.0, 5.0)), ("Cancel", (10.0, 25.0, 15.0)),
+                       ("PickupItem", (DOWN, 5.0, DOWN)), ("Aim", (-10.0, -12.0, -10.0)), ("Hold", (15.0, 12.0, 15.0)),
+                       ("Ready", (10.0, 8.0, 10.0)), ("Net", (5.0, 3.0, 5.0)), ("Zorbsscope", (-5.0, -6.0, -5.0)),
+                       ("OnFire", (-20.0, 10.0, -20.0)), ("Frozen", (30.0, 30.0, 30.0))):
+        if word in name:
+            return keys, swing
+    return (DOWN, DOWN - 3.0, DOWN), swing
+
+
+def write_first_person_arms(root):
+    """The arms mesh with every clip one after another in one animation, and the profile that
+    names the clips' frames (30 a second)."""
+    names = arm_clip_names()
+    vertices, triangles, owner = [], [], []
+    for joint, lo, hi in FP_BOXES:
+        v, t = box(lo, hi)
+        base = len(vertices)
+        vertices += v
+        triangles += [(a + base, b + base, c + base) for a, b, c in t]
+        owner += [joint] * len(v)
+    lines = ["xof 0303txt 0032", ""]
+
+    def frame(joint, depth):
+        pad = "  " * depth
+        _, _, (x, y, z) = next(j for j in FP_JOINTS if j[0] == joint)
+        lines.append("%sFrame %s {" % (pad, joint))
+        lines.extend(["%s  FrameTransformMatrix {" % pad, "%s    %s" % (pad, matrix(x, y, z)), "%s  }" % pad])
+        for child in [j[0] for j in FP_JOINTS if j[1] == joint]:
+            frame(child, depth + 1)
+        lines.append("%s}" % pad)
+
+    frame(FP_JOINTS[0][0], 0)
+    texture = "%s/Arms_D.dds" % PLAYER_FOLDER
+    lines += xmesh.skinned_mesh_lines("Arms", vertices, triangles, owner, "PlayerSkin", texture, FP_JOINTS,
+                                      [j[0] for j in FP_JOINTS])
+    lines += ["  }", "}", "", "AnimationSet Clips {"]
+    last = len(names) * CLIP_FRAMES - 1
+    for joint, _, (x, y, z) in FP_JOINTS:
+        keys = []
+        for index, name in enumerate(names):
+            (a, b, c), swing = arm_pose(name)
+            start = index * CLIP_FRAMES
+            for offset, angle in ((0, a), (CLIP_FRAMES // 2, b), (CLIP_FRAMES - 1, c)):
+                if joint.startswith("PlayerRig_Arms_Upper"):
+                    side = 1.0 if joint.endswith("_L") else -1.0
+                    step = (1.0 if offset == CLIP_FRAMES // 2 else -1.0) * side
+                    angle += step * (6.0 if swing == 1 else 14.0 if swing == 2 else 0.0)
+                elif joint.startswith("PlayerRig_Arms_Lower"):
+                    angle = -0.4 * (angle - DOWN) if angle < DOWN else 0.0
+                else:
+                    angle = 0.0
+                q = quaternion_x(angle)
+                keys.append("%d;4;%s,%s,%s,%s;;" % (start + offset, fmt(q[0]), fmt(q[1]), fmt(q[2]), fmt(q[3])))
+        lines += ["  Animation {", "    {%s}" % joint, "    AnimationKey {", "      0;", "      %d;" % len(keys)]
+        lines += listed(keys, "      ")
+        lines += ["    }", "    AnimationKey {", "      2;", "      2;",
+                  "      0;3;%s,%s,%s;;," % (fmt(x), fmt(y), fmt(z)),
+                  "      %d;3;%s,%s,%s;;;" % (last, fmt(x), fmt(y), fmt(z)), "    }", "  }"]
+    lines.append("}")
+    folder = root / PLAYER_FOLDER
+    folder.mkdir(parents=True, exist_ok=True)
+    mesh = folder / "Arms.x"
+    mesh.write_text("\n".join(lines) + "\n")
+    skin = folder / "Arms_D.dds"
+    skin.write_bytes(write_dds.uncompressed(8, 8, [(222, 170, 130, 255)] * 64, False))
+    profile = root / ARMS_PROFILE
+    rows = ['<?xml version="1.0"?>',
+            "<!-- The first-person arms' clips. Written by tools/content/make_player_content.py. -->",
+            "<CharacterProfile>"]
+    locomotion = {"Idle": "Stopped", "WalkForward": "Walking"}
+    for index, name in enumerate(names):
+        state = ' state="%s"' % locomotion[name] if name in locomotion else ""
+        rows.append('  <Animation name="%s"%s startFrame="%d" endFrame="%d" blendTime="0.15" />'
+                    % (name, state, index * CLIP_FRAMES, index * CLIP_FRAMES + CLIP_FRAMES - 1))
+    profile.write_text("\n".join(rows + ["</CharacterProfile>", ""]))
+    return [mesh, skin, profile]
+
+
 def write_player_meshes(root):
     return [write_skinned(root, "Legs", LEG_JOINTS, LEG_BOXES, leg_swing),
             write_skinned(root, "LegsSh", LEG_JOINTS, LEG_BOXES),
-            write_skinned(root, "ArmsSh", ARM_JOINTS, ARM_BOXES, arm_swing, colour=(200, 150, 110))]
+            write_skinned(root, "ArmsSh", ARM_JOINTS, ARM_BOXES, arm_swing, colour=(200, 150, 110))
+            ] + write_first_person_arms(root)
 
 
 def write_snap_trap(root):
@@ -203,7 +349,7 @@ def write_footprint(root):
 
 # ---- definitions and profile ---------------------------------------------------------------------
 
-TOOL_PATHS = ["Content/Classes/Tools/SnapTrap.irr"]
+TOOL_PATHS = ["Content/Classes/Tools/SnapTrap.irr", "Content/Classes/Tools/Slingshot.irr"]
 LURE_PATHS = ["Content/Definitions/Tools/Sauce_Fizzberry.xml"]
 PLAYER_COLOURS = [("ffe08a2e", "Orange"), ("ff3f86c9", "Blue"), ("ff58a65c", "Green"), ("ffc2566e", "Rose")]
 
@@ -256,6 +402,12 @@ def stand_in(name, ident, position=(0, 0, 0), scale=(1, 1, 1)):
     return node("PhysicsObject", head(name, ident, position, scale=scale) + [("enum", "BoundType", "None")])
 
 
+def variable(name, ident, value=0.0):
+    return node("VariableObject", [("string", "Name", name), ("int", "Id", str(ident)), ("bool", "Visible", "true"),
+                                   ("enum", "VariableObjectType", "Default"), ("enum", "VariableType", "Integer"),
+                                   ("float", "VariableValue", f"{value:.6f}")])
+
+
 def player_prefab():
     feet = -PLAYER_EXTENTS[1] / 2
     camera = node("CameraObject", head("PlayerCamera", 1000, (0, EYE_HEIGHT, 0)) + [
@@ -290,10 +442,20 @@ def player_prefab():
                          ("enum", "ParentAction", "Object"), ("string", "ParentObjectID", "1"),
                          ("bool", "UseParentPosition", "true"), ("bool", "UseParentRotation", "false")]],
              children=[node("SceneObject", head("ShakeNode", 3), children=[camera])]),
-        # The arms rig: a character of its own without mesh, body or path, standing still.
-        node("CharacterObject", head("ArmsRig", 30, (0, -feet + EYE_HEIGHT - 0.3, 0.4)) + [
-            ("enum", "BoundType", "None"), ("enum", "StartState", "Stopped"),
-            ("bool", "UseWaypoints", "false")]),
+        # The arms rig: a character of its own without body or path whose clips show what the
+        # hands do; it goes and turns with the camera.
+        node("CharacterObject", head("ArmsRig", 30, (0, -feet + EYE_HEIGHT, 0)) + [
+            ("string", "MeshFileName", ARMS_MESH), ("string", "ProfileName", ARMS_PROFILE),
+            ("float", "AnimFPS", "30.000000"), ("enum", "BoundType", "None"), ("enum", "StartState", "Stopped"),
+            ("bool", "UseWaypoints", "false")],
+            animators=[[("string", "Type", "parentToObject"), ("bool", "Enabled", "true"),
+                        ("enum", "ParentAction", "Object"), ("string", "ParentObjectID", "1000"),
+                        ("bool", "UseParentPosition", "true"), ("bool", "UseParentRotation", "true")]]),
+        # What the player's tick reads and writes in its class: crouched, sprinting, outside a
+        # test level, and the trigger run whenever the player crouches or stands.
+        variable("IsCrouched", 1021), variable("IsSprinting", 1022), variable("IsInPrototypeLevel", 1023),
+        node("TriggerObject", head("CrouchChanged", 1020) + [
+            ("enum", "TriggerCondition", "Manual Activation Only"), ("enum", "OnTriggerEvent", "Nothing")]),
         # Landing effects picked by the ground under a long fall: dust on grass, dirt, sand and
         # rock, a splash on water, a puff of snow. Shown again, an effect starts over.
         node("SceneObject", head("LandDust", 1004, (0, 0, 0))),
