@@ -6,8 +6,8 @@
   Content/Screens/Backgrounds/RainNormal.dds  the drops' surface normals (xy in red and green,
                                               the drop in alpha) that bend the view behind them
   Content/Levels/ShelterDemo.irr              a meadow in the rain: the player, the tool
-                                              manager, the snap trap and the lure sling lying
-                                              before it, a low beam on two posts to crawl
+                                              manager, the snap trap, the lure sling and a
+                                              bottle of sauce lying before it, a low beam on two posts to crawl
                                               under, a wall ahead, an open shed to shelter
                                               under, the time manager (weather only counts with
                                               it) and the level's picker
@@ -33,6 +33,7 @@ PLAYER_CLASS = "Content/Classes/Player.irr"
 TOOL_MANAGER = "Content/Levels/Class_ToolManager.irr"
 TRAP_CLASS = "Content/Classes/Tools/SnapTrap.irr"
 SLING_CLASS = "Content/Classes/Tools/Slingshot.irr"
+SAUCE_CLASS = "Content/Classes/Tools/Sauce_Fizzberry.irr"
 TIME_MANAGER = "Content/Levels/TimeManager.irr"
 
 
@@ -145,7 +146,7 @@ BEAM_AT, BEAM_SIZE = (0.0, 3.1, 8.0), (6.0, 0.6, 1.2)
 POST_HEIGHT = 3.4
 WALL_AT, WALL_SIZE = (0.0, 3.0, 22.0), (20.0, 6.0, 1.0)
 SHED_AT, SHED_SIDE, SHED_ROOF = (-16.0, 0.0, 0.0), 8.0, 6.0
-TRAP_AT, SLING_AT = (3.0, 0.0, 4.0), (-3.0, 0.0, 4.0)
+TRAP_AT, SLING_AT, SAUCE_AT = (3.0, 0.0, 4.0), (-3.0, 0.0, 4.0), (-1.5, 0.0, 2.5)
 
 
 def level_nodes():
@@ -188,6 +189,7 @@ def level_nodes():
         *posts,
         class_object("SnapTrap", 60, TRAP_AT, TRAP_CLASS),
         class_object("Slingshot", 61, SLING_AT, SLING_CLASS),
+        class_object("FizzberrySauce", 70, SAUCE_AT, SAUCE_CLASS),
         node("NodePickObject", head("ShelterDemoPicker", 90) + [("bool", "AllowPhysicalGrab", "true")]),
     ]
 
