@@ -160,22 +160,22 @@ def write_skinned(root, name, joints, boxes, swing=None, colour=(70, 110, 60)):
 
 # ---- the first-person arms ------------------------------------------------------------------------
 
-# Two arms hanging from the shoulders a little below and either side of the eyes, the forearms
-# reaching forward; the right hand carries the joint a deployed tool leaves from. At rest (an
-# upper-arm angle of 0) the arms point straight ahead, low in the corners of the view; a
-# positive angle lowers them out of sight.
+# Two arms hanging from the shoulders a little below and either side of the eyes; the right
+# hand carries the joint a deployed tool leaves from. In the bind pose they hang straight down,
+# out of sight; each clip turns the upper arms forward by 90 degrees less its angle (an angle of
+# 0 holds them straight ahead, low in the corners of the view) and bends the elbows a little.
 FP_JOINTS = [("PlayerRig_Arms_Root", None, (0.0, 0.0, 0.0)),
              ("PlayerRig_Arms_Upper_L", "PlayerRig_Arms_Root", (-0.55, -0.45, 0.05)),
-             ("PlayerRig_Arms_Lower_L", "PlayerRig_Arms_Upper_L", (0.0, 0.0, 0.35)),
+             ("PlayerRig_Arms_Lower_L", "PlayerRig_Arms_Upper_L", (0.0, -0.38, 0.0)),
              ("PlayerRig_Arms_Upper_R", "PlayerRig_Arms_Root", (0.55, -0.45, 0.05)),
-             ("PlayerRig_Arms_Lower_R", "PlayerRig_Arms_Upper_R", (0.0, 0.0, 0.35)),
-             ("PlayerRig_Arms_HoldJoint_AuxSHJnt", "PlayerRig_Arms_Lower_R", (-0.05, 0.05, 0.4))]
-FP_BOXES = [("PlayerRig_Arms_Upper_L", (-0.62, -0.52, 0.0), (-0.48, -0.38, 0.4)),
-            ("PlayerRig_Arms_Lower_L", (-0.61, -0.51, 0.38), (-0.49, -0.39, 0.75)),
-            ("PlayerRig_Arms_Lower_L", (-0.63, -0.53, 0.75), (-0.47, -0.4, 0.88)),
-            ("PlayerRig_Arms_Upper_R", (0.48, -0.52, 0.0), (0.62, -0.38, 0.4)),
-            ("PlayerRig_Arms_Lower_R", (0.49, -0.51, 0.38), (0.61, -0.39, 0.75)),
-            ("PlayerRig_Arms_Lower_R", (0.47, -0.53, 0.75), (0.63, -0.4, 0.88))]
+             ("PlayerRig_Arms_Lower_R", "PlayerRig_Arms_Upper_R", (0.0, -0.38, 0.0)),
+             ("PlayerRig_Arms_HoldJoint_AuxSHJnt", "PlayerRig_Arms_Lower_R", (-0.05, -0.42, 0.05))]
+FP_BOXES = [("PlayerRig_Arms_Upper_L", (-0.62, -0.85, -0.02), (-0.48, -0.45, 0.12)),
+            ("PlayerRig_Arms_Lower_L", (-0.61, -1.21, -0.01), (-0.49, -0.83, 0.11)),
+            ("PlayerRig_Arms_Lower_L", (-0.63, -1.34, -0.03), (-0.47, -1.21, 0.12)),
+            ("PlayerRig_Arms_Upper_R", (0.48, -0.85, -0.02), (0.62, -0.45, 0.12)),
+            ("PlayerRig_Arms_Lower_R", (0.49, -1.21, -0.01), (0.61, -0.83, 0.11)),
+            ("PlayerRig_Arms_Lower_R", (0.47, -1.34, -0.03), (0.63, -1.21, 0.12))]
 CLIP_FRAMES = 20
 # The locomotion sets: each name with its idle, walk and sprint (and some a jump and a land).
 ARM_SETS = {"SnapHold": ("Idle", "Walk", "Sprint", "Jump", "Land"), "SnapReady": ("Idle", "Walk", "Sprint", "Jump", "Land"),
@@ -198,7 +198,7 @@ ARM_ONE_SHOTS = ["SnapHold", "SnapReady", "SnapDeploy", "SnapTrigger", "Spindlet
     name + "Down" for name in ("LureHold", "LureReady", "SnapHold", "SnapReady", "SpindletHold", "SpindletReady",
                                "SpindletAim", "LaunchHold", "LaunchReady", "LaunchAim", "TripHold", "TripReady",
                                "TripAim", "SlingHold", "SlingReady", "GrapplerReady")]
-DOWN = 75.0   # the upper arms' angle with the arms out of sight
+DOWN = 75.0   # the clips' angle with the arms out of sight
 
 
 def arm_clip_names():
@@ -264,9 +264,9 @@ def write_first_person_arms(root):
                 if joint.startswith("PlayerRig_Arms_Upper"):
                     side = 1.0 if joint.endswith("_L") else -1.0
                     step = (1.0 if offset == CLIP_FRAMES // 2 else -1.0) * side
-                    angle += step * (6.0 if swing == 1 else 14.0 if swing == 2 else 0.0)
+                    angle = 90.0 - angle - step * (6.0 if swing == 1 else 14.0 if swing == 2 else 0.0)
                 elif joint.startswith("PlayerRig_Arms_Lower"):
-                    angle = -0.4 * (angle - DOWN) if angle < DOWN else 0.0
+                    angle = 0.4 * (DOWN - angle) if angle < DOWN else 0.0
                 else:
                     angle = 0.0
                 q = quaternion_x(angle)
@@ -425,7 +425,9 @@ def player_prefab():
             ("float", "Height", f"{PLAYER_EXTENTS[1] - PLAYER_EXTENTS[0]:.6f}"),
             ("float", "WalkSpeed", "8.000000"), ("float", "ClimbLimitAngle", "45.000000"),
             ("float", "SprintMultiplier", "2.000000"), ("float", "CrouchMultiplier", "0.500000"),
-            ("float", "CrouchHeight", "2.500000")],
+            # Crouched, the capsule's straight part shrinks from 2.2 to 1.2: the player stands 2.2
+            # tall instead of 3.2.
+            ("float", "CrouchHeight", "1.200000")],
             children=[
                 # Where the arms, the second arms part and the hand go once tools come.
                 stand_in("ArmsAuxiliary", 10, (0, EYE_HEIGHT - 0.3, 0.4)),

@@ -140,7 +140,7 @@ def class_object(name, ident, position, path):
 
 
 PLAYER_START = (0.0, 0.0, 0.0)
-# The beam's underside stands 2.8 above the ground: a crouched player (2.5 tall) passes under
+# The beam's underside stands 2.8 above the ground: a crouched player (2.2 tall) passes under
 # it, a standing one (3.2) does not fit.
 BEAM_AT, BEAM_SIZE = (0.0, 3.1, 8.0), (6.0, 0.6, 1.2)
 POST_HEIGHT = 3.4
