@@ -6,7 +6,7 @@
 #include "animators/SplineAnimators.h"
 #include "app/BuildInfo.h"
 #include "app/DeviceCreation.h"
-#include "app/LoadingOverlay.h"
+#include "app/LoadingScreenConnection.h"
 #include "app/ManagerFactory.h"
 #include "app/PlacementQueries.h"
 #include "app/wiring/Wiring.h"
@@ -604,11 +604,9 @@ int Game::init2()
     logStep("Creating ShaderManager.");
     m_shaderManager = m_managerFactory->createShaderManager();
     m_shaderManager->setEffectHandler(m_effectHandler.get());
-    // The loading screen fades over the game and draws above its interface.
-    m_loadingOverlay = std::make_unique<LoadingOverlay>();
+    // The loading screens fade over the game, drawn by the screen manager's loading overlays.
+    connectLoadingOverlays(*this);
     if (m_levelManager) {
-        m_loadingOverlay->connect(m_levelManager->getLoadingScreen(), m_device, m_effectHandler.get(),
-                                  m_shaderManager.get());
         if (LoadingScreen* loading = m_levelManager->getLoadingScreen())
             loading->services().caughtStickerPaths = [this] { return caughtStickerPaths(); };
         connectLoadingScreenWindow(*this);
@@ -1118,8 +1116,6 @@ int Game::render()
         }
         if (m_physicsManager)
             m_physicsManager->renderDebug();
-        if (m_loadingOverlay)
-            m_loadingOverlay->keepOnTop();
         if (m_screenManager)
             m_screenManager->render();
         if (m_effectHandler)
@@ -1572,7 +1568,6 @@ int Game::shutdown()
     if (m_levelManager)
         m_levelManager->unloadLevel(true);
     releaseProgress();
-    m_loadingOverlay.reset();
     m_levelManager.reset();
     sceneServices().evaluateExpression = nullptr;
     sceneServices().matchesTagExpression = nullptr;

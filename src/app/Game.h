@@ -36,7 +36,6 @@ class CameraManager;
 class Challenges;
 class DisplayConnection;
 class EffectHandler;
-class LoadingOverlay;
 class InputManager;
 class LanguageManager;
 class LevelManager;
@@ -274,7 +273,6 @@ private:
     std::unique_ptr<ScreenManager> m_screenManager;
     std::unique_ptr<ShaderManager> m_shaderManager;
     std::unique_ptr<EffectHandler> m_effectHandler;
-    std::unique_ptr<LoadingOverlay> m_loadingOverlay;
     std::vector<std::unique_ptr<CameraManager>> m_cameras;
     std::unique_ptr<SoundManager> m_soundManager;
     std::unique_ptr<Settings> m_settings;

@@ -150,6 +150,9 @@ public:
     irr::core::vector3df& currentPosition() { return m_currentPosition; }
     irr::core::vector3df& desiredPosition() { return m_desiredPosition; }
     bool isPlacementPending() const { return m_placementPending; }
+    // Whether the player may look through its scope now (the player sets it every tick).
+    bool isScopeAllowed() const { return m_scopeAllowed; }
+    void setScopeAllowed(bool allowed) { m_scopeAllowed = allowed; }
 
     // Accessors of the bound attributes.
     float getTargetRatio() const;
@@ -171,6 +174,7 @@ protected:
     irr::scene::ICameraSceneNode* m_cameraNode = nullptr; // the scene graph owns it
     irr::s32 m_cameraMode = CM_STATIONARY;
     irr::s32 m_cameraTargetMode = CTM_DEFAULT;
+    bool m_scopeAllowed = true;
     SceneObjectHandle m_overrideTargetObject;
     ObjectReference m_overrideTargetRef;
     float m_overrideProgress = 0.0f;

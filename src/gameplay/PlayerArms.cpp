@@ -351,22 +351,8 @@ void PlayerObject::finishDeploy()
     ToolSystem* selectedSystem = getSelectedToolSystem();
     if (selectedSystem)
         selectedSystem->setHighlighted(true);
-    ScreenManager* screens = ScreenManager::getInstance();
-    const bool screenUp = screens && (screens->isScopeScreenVisible() || screens->isJournalScreenVisible());
-    if (!screenUp && selectedSystem && selectedSystem->getClassObject() == tool) {
-        const c8* ready = nullptr;
-        switch (selectedSystem->getKind()) {
-        case TK_SNAP_TRAP: ready = "SnapReady"; break;
-        case TK_SLINGSHOT:
-        case TK_HOOKSHOT:
-        case TK_TRIPWIRE: ready = "TripReady"; break;
-        case TK_SPINDLET_BALL: ready = "SpindletReady"; break;
-        case TK_LAUNCH_PAD: ready = "LaunchReady"; break;
-        default: break;
-        }
-        if (ready)
-            setArmsAnimation(CS_STOPPED, ready);
-    }
+    if (selectedSystem && selectedSystem->getClassObject() == tool)
+        playAfterDeployAnimation(selectedSystem->getKind());
     m_toolInFlight.set(nullptr);
 }
 

@@ -327,11 +327,10 @@ void PlayerObject::setHandModelsVisible(bool show)
     if (ToolSystem* slingshot = findToolSystemByKind(TK_SLINGSHOT))
         if (ClassObject* slingClass = slingshot->getClassObject()) {
             const bool shown = slingClass == selected && show;
-            if (SceneObject* sling = slingClass->findChildById(131, 0))
-                animateAttributeInt(sling, 0.0f, "Visible", shown ? 1 : 0);
+            // Only a change is applied: the arms ask for the hands' state every tick.
+            setVisibleIfChanged(slingClass->findChildById(131, 0), shown);
             if (ClassObject* manager = getToolManagerClass())
-                if (SceneObject* loaded = manager->findChildById(610, 0))
-                    animateAttributeInt(loaded, 0.0f, "Visible", shown ? 1 : 0);
+                setVisibleIfChanged(manager->findChildById(610, 0), shown);
         }
 }
 

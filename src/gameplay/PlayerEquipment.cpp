@@ -3,6 +3,10 @@
 
 #include "gameplay/PlayerObject.h"
 
+#include "animators/ParentToObjectAnimator.h"
+#include "animators/RotateTowardsAnimator.h"
+#include "characters/CharacterProfile.h"
+#include "characters/CharacterStates.h"
 #include "content/scene/DefinitionCache.h"
 #include "core/attributes/AttributeSet.h"
 #include "core/util/FileUtils.h"
@@ -14,8 +18,10 @@
 #include "levels/LevelInfo.h"
 #include "levels/LevelManager.h"
 #include "levels/SaveManager.h"
+#include "physics/PhysicsObject.h"
 #include "scene/ClassObject.h"
 #include "scene/SceneObjectTypes.h"
+#include "scene/VariableObject.h"
 #include "sound/SoundManager.h"
 #include "triggers/Action.h"
 #include "triggers/ClassVariables.h"
@@ -36,6 +42,9 @@ constexpr s32 kMaxEquipmentEntries = 100;
 constexpr s32 kCycleSound = 52;
 constexpr const char* kSuperSaucePath = "Content/Definitions/Tools/Sauce_SuperSauce.xml";
 constexpr u32 kDefaultLureColor = 0xFF62A7CFu; // alpha 255, red 98, green 167, blue 207
+constexpr s32 kLoadedLureId = 610;
+constexpr const char* kRockLurePath = "Content/Levels/Tools/Rock.irr";
+constexpr f32 kPutAwayBlend = 0.4f;
 
 // "Name1", "Name2", ... up to the first empty or missing one.
 void readNumberedPaths(io::IAttributes* source, const c8* prefix, core::array<core::stringc>& out)
@@ -330,22 +339,65 @@ void PlayerObject::equipTool(ClassObject* tool)
         setVariableFloat(cycled->getClassObject(), "TrapActive", 0.0f);
 
     ClassObject* selected = getSelectedTool();
-    if (tool != selected && selected)
+    const bool changed = tool != selected && selected;
+    if (changed)
         m_previousTool.set(selected);
     m_selectedTool.set(tool);
     ToolSystem* system = findToolSystem(tool);
     if (!system || !system->isHeld())
         m_placing = false;
 
-    ObjectReference reference;
-    reference.setObject(tool);
-    selectedVariable->setObjectReferenceValue(reference);
+    // The object form gives a tool made at level load (it has no id yet) one, so that the
+    // reference names it and the next tick's read of the variable finds it again.
+    selectedVariable->setObjectValue(tool);
 
-    // The arms, the HUD's held-tool icon and the aim by tool kind follow with tool use.
-    if (system) {
-        system->setHighlighted(true);
-        setVariableFloat(tool, "TrapActive", 1.0f);
+    const PlayerServices& services = playerServices();
+    if (changed) {
+        if (!system) {
+            setArmsState(0);
+            playArmsIdle(kPutAwayBlend);
+        } else if (tool != m_previousTool.get() && services.hasHud && services.hasHud() && services.setCrosshairToolIcon) {
+            ToolSystem* held = getToolSystem(getHeldToolIndex());
+            services.setCrosshairToolIcon(held ? held->getSlotIcon() : nullptr);
+        }
     }
+    if (!system)
+        return;
+    system->setHighlighted(true);
+    if (ParentToObjectAnimator* aim = m_aimFollower) {
+        const s32 kind = system->getKind();
+        const bool placed = kind == TK_SNAP_TRAP || kind == TK_LAUNCH_PAD || kind == TK_TRIPWIRE;
+        aim->raycastMaxDistance = kind == TK_LAUNCH_PAD ? 24.0f : 20.0f;
+        aim->raycastRadius = kind == TK_LAUNCH_PAD ? 6.5f : 2.5f;
+        aim->useParentRotation = placed;
+        if (m_aimRotator)
+            m_aimRotator->setEnabled(!placed);
+        aim->raycastMoveToFloor = kind != TK_TRIPWIRE;
+        aim->setMaxSlopeAngle(kind == TK_TRIPWIRE ? 180.0f : placed ? 45.0f : 60.0f);
+        const bool tripwire = kind == TK_TRIPWIRE;
+        aim->ignoreTagExpression = tripwire ? m_placementTags.c_str() : "";
+        aim->validHitExpression = tripwire ? m_noAttachTags.c_str() : "";
+        aim->uprightAttachExpression = tripwire ? "AttachUpright" : "";
+        // Pads and wires rest where the ray meets; everything else settles into the ground,
+        // and a wire also drops to the floor under it.
+        aim->settleInGeometry = !(kind == TK_LAUNCH_PAD || tripwire);
+        if (tripwire)
+            aim->dropToFloor = true;
+    }
+    setVariableFloat(tool, "TrapActive", 1.0f);
+}
+
+void PlayerObject::playArmsIdle(f32 blendSeconds)
+{
+    // The shared profile entry's blend is replaced for this one change only.
+    auto* rig = static_cast<CharacterObject*>(sceneObjectCast(m_armsRig.get(), SOT_CHARACTER));
+    auto* idle = rig ? const_cast<ProfileAnimation*>(rig->findProfileAnimation("Idle")) : nullptr;
+    const f32 kept = idle ? idle->blendTime : 0.0f;
+    if (idle)
+        idle->blendTime = blendSeconds;
+    setArmsAnimation(CS_STOPPED, "Idle");
+    if (idle)
+        idle->blendTime = kept;
 }
 
 void PlayerObject::equipToolByIndex(s32 index) { equipTool(getToolObject(index)); }
@@ -404,8 +456,27 @@ void PlayerObject::selectLureByName(const c8* definitionPath)
         }
 }
 
-// The loaded lure's model in the sling comes with tool use.
-void PlayerObject::refreshLureModel() {}
+void PlayerObject::refreshLureModel()
+{
+    ClassObject* toolManager = getToolManagerClass();
+    if (!toolManager)
+        return;
+    auto* loaded = static_cast<PhysicsObject*>(sceneObjectCast(toolManager->findChildById(kLoadedLureId, 0), SOT_PHYSICS));
+    if (!loaded)
+        return;
+    loaded->setScale(core::vector3df(1.0f, 1.0f, 1.0f));
+    const s32 slot = m_selectedLureSlot;
+    if (validSlot(slot, m_lurePaths.size())) {
+        const bool stocked = validSlot(slot, m_lureCounts.size()) && m_lureCounts[slot] > 0;
+        loaded->setMeshFileName(stocked && validSlot(slot, m_lurePreviewPaths.size()) ? m_lurePreviewPaths[slot].c_str()
+                                                                                     : "");
+        m_selectedLurePath = m_lurePaths[slot];
+    }
+    // A rock sits in the sling at half size.
+    if (m_selectedLurePath == kRockLurePath)
+        loaded->setScale(core::vector3df(0.5f, 0.5f, 0.5f));
+    loaded->reloadMaterialTexturesDefault();
+}
 
 void PlayerObject::readLureCounts()
 {

@@ -132,6 +132,7 @@ PlayerObject::~PlayerObject()
         m_packSnapshot->drop();
     m_packSnapshot = nullptr;
     unregisterHandlers();
+    releaseWaterSelectors();
     m_placing = false;
     if (m_aimFollower)
         m_aimFollower->drop();
@@ -268,6 +269,7 @@ void PlayerObject::buildTagTexts()
     m_placementTags = "NotTarget";
     m_placementTags += " || ";
     m_placementTags += "IgnoreAttach";
+    m_shelterExpression->getContext().tagNames = true;
     m_shelterExpression->setText("ExcludeShelter");
 }
 
@@ -287,7 +289,7 @@ void PlayerObject::OnAnimate(u32 timeMs)
     }
     updateCharacter();
     CharacterObject::OnAnimate(timeMs);
-    // The shadow-body follower comes with the full per-tick logic.
+    syncArmsMeshes();
     if (runState().runtimeActive)
         countDownJumpLockout(runState().getDeltaTime());
 }
@@ -382,7 +384,7 @@ void PlayerObject::deserializeAttributes(io::IAttributes* in, io::SAttributeRead
     m_firstTickLatches[1] = false;
 }
 
-// ---- the least per-tick logic ----------------------------------------------------------------
+// ---- the per-tick logic ----------------------------------------------------------------------
 
 void PlayerObject::updateCharacter() { updateTick(); }
 

@@ -27,6 +27,7 @@
 #include <vector>
 
 class ClassObject;
+class LoadingScreen;
 class OwnerLinkList;
 struct Definition;
 class InputActionMap;
@@ -153,6 +154,21 @@ public:
     float getRoofDistance() const { return m_roofDistance; }
     // A crouch is asked for again on the next tick (a level change or a teleport).
     void requestCrouchRefresh() { m_crouchRefresh = true; }
+    bool isCrouched() const { return m_crouching; }
+    // Sprinting: the speed multiplier is the sprint multiplier (above 1).
+    bool isSprinting() const;
+    // The render pipeline's crouch level: 0.4 standing, easing to 1.0 crouched.
+    float getCrouchEffectLevel() const;
+    // The roof probe: the roof distance straight up from the eye, -1 without a roof.
+    void probeRoof();
+    // How far above the eye a water surface is looked for: 50 for the ocean, 10 for a river.
+    static float waterProbeLength(const SceneObject* surface);
+    // The weather is rain and has been for more than 7 s.
+    static bool isRainingLongEnough(irr::s32 weather, float weatherTime);
+    // Rain falls on the player now: not under shelter or water, no journal, scope or feeding.
+    bool isRainScreenWanted() const;
+    // Starts or ends the rain overlay on the screen; false when it already runs as wanted.
+    static bool runRainTransition(LoadingScreen& screen, bool wanted);
 
     // ---- movement, falling and landing ----
     void updateFall();
@@ -261,6 +277,20 @@ public:
     void selectLureByName(const irr::c8* definitionPath);
     void refreshLureModel();
     void readLureCounts();
+    // The deploy flight's timer on the player.
+    static constexpr irr::s32 kDeployTimerId = 1554321;
+    // The last gamepad trigger effect handed on (trigger code, mode, three numbers), two per tick.
+    struct TriggerEffect
+    {
+        irr::s32 trigger = -1, mode = 0, first = 0, second = 0, third = 0;
+    };
+    const TriggerEffect& getTriggerEffect(irr::s32 index) const { return m_triggerEffects[index & 1]; }
+    bool isThrowPreviewShown() const { return m_throwPreview; }
+    bool isTempObjectThrowMode() const { return m_tempObjectThrowMode; }
+    irr::s32 getCurrentLureCount() const { return m_currentLureCount; }
+    float getPlacementTime() const { return m_placementTime; }
+    float getPlacementWobbleLeft() const { return m_placementWobbleLeft; }
+    bool isPlacementValid() const { return m_placementValid; }
 
     // ---- arms animation ----
     // States 0 to 30 also set the six locomotion names; a higher one only the number.
@@ -269,6 +299,20 @@ public:
     // The ready animation of the tool kind after a deploy lands.
     void playAfterDeployAnimation(irr::s32 toolKind);
     const irr::core::stringc& getArmsAnimationName(irr::s32 slot) const { return m_armsAnimations[slot]; }
+
+protected:
+    // The steps of updateArmsAnimation.
+    void putEquipmentAway(irr::s32 state);
+    void chooseToolState(ClassObject* tool, ToolSystem* toolSystem, irr::s32 state, const irr::c8* holdModel,
+                         bool fireEnabled, bool slingTrigger, bool slingReady, bool hookCharging);
+    void updateArmsLocomotion(CharacterObject* rig, bool moving);
+    void playArmsLocomotion(CharacterObject* rig, irr::s32 stateKind, const irr::c8* name);
+    void setOwnAnimation(irr::s32 stateKind, const irr::c8* name);
+    void playArmsAndHandTool(ClassObject* tool, const irr::c8* name);
+    void showHoldModel(const irr::c8* path);
+    const irr::c8* currentArmsAnimation() const;
+
+public:
 
     // ---- interaction prompt, exit hint, quest respawn and player colour ----
     void updateInteractionPrompt();
@@ -489,6 +533,9 @@ protected:
     AttachToMeshBoneAnimator* m_shadowArmsAttach = nullptr; // owned by the first holder
     SceneObjectHandle m_nearestResident;
     irr::core::stringw m_nearestResidentName;
+    // The level the exit text names and its display name (looked up when the exit changes).
+    irr::core::stringc m_exitTextLevel;
+    irr::core::stringw m_exitText;
     // "@1000.700" and "@1000.35" through the camera, then prefab children 700 and 35.
     SceneObjectHandle m_triggerEventObjects[4];
     std::vector<SceneObjectHandle> m_toolClasses;
@@ -561,8 +608,19 @@ protected:
     };
     std::unique_ptr<SaveKeys, SaveKeysDeleter> m_saveKeys;
     std::vector<SceneObjectHandle> m_waterSurfaces;
-    // One collision selector per water surface, built on first use (grabbed; null until then).
+    // One collision selector per water surface, built on first use (grabbed; null until then),
+    // with the surface it was built for.
     std::vector<irr::scene::ITriangleSelector*> m_waterSelectors;
+    std::vector<const SceneObject*> m_waterSelectorOwners;
+    irr::scene::ITriangleSelector* getWaterSelector(std::size_t index);
+    void releaseWaterSelectors();
+    // The tick's tag edits ("Crouched", "Sprinting", "OnFire"), made only when they change a tag.
+    void addTagIfMissing(TagRef& tag, const irr::c8* name);
+    void removeTagIfPresent(TagRef& tag, const irr::c8* name);
+    void stopSprinting(ClassObject* playerClass);
+    bool isStandingRoomFree();
+    float m_crouchBlend = 0.0f;
+    TagRef m_inWaterTag{"InWater"}, m_crouchedTag{"Crouched"}, m_sprintingTag{"Sprinting"};
     irr::io::IAttributes* m_packSnapshot = nullptr; // a reference held
     irr::s32 m_lastCreatureCount = 0;
     irr::s32 m_inventoryLimit = 6;
@@ -615,6 +673,32 @@ protected:
     irr::core::vector3df m_placementWobble;
     float m_placementWobbleTimer = 0.0f;
     float m_placementWobbleLeft = 0.0f;
+    // ---- tool use: the wobble's aim, the script's last tool text, scratch lists and actions ----
+    irr::core::vector3df m_placementWobbleTarget;
+    bool m_placementValid = true;
+    irr::core::stringc m_selectedToolText = "0";
+    // What that text named when it was last read (looked up again only when the text changes).
+    SceneObjectHandle m_selectedToolTarget;
+    std::vector<ClassObject*> m_selectableScratch;
+    InputActionMap* m_toolActionMap = nullptr;
+    irr::s32 m_toggleLureAction = -1;
+    irr::s32 m_cycleSauceLeftAction = -1;
+    irr::s32 m_cycleSauceRightAction = -1;
+    irr::s32 m_cycleTrapUpAction = -1;
+    irr::s32 m_cycleTrapDownAction = -1;
+    irr::core::stringc m_placementFilterText;
+    std::unique_ptr<PrecompiledExpression> m_placementFilter;
+    TriggerEffect m_triggerEffects[2];
+    // The selected tool's preview model, read again only when another tool is selected.
+    SceneObjectHandle m_previewModelTool;
+    irr::core::stringc m_previewModelPath;
+    void lookUpToolActions();
+    // The arms' "Idle" with a blend time of its own for this change.
+    void playArmsIdle(irr::f32 blendSeconds);
+    bool isPlacementFree(ToolSystem* system);
+    void startDeploy(ClassObject* tool, ToolSystem* system);
+    void setTriggerEffect(irr::s32 index, irr::s32 trigger, irr::s32 mode, irr::s32 first, irr::s32 second,
+                          irr::s32 third);
     std::unique_ptr<PrecompiledExpression> m_shelterExpression;
     TagRef m_onFireTag{"OnFire"}, m_frozenTag{"Frozen"}, m_stickableTag{"Stickable"};
 

@@ -16,6 +16,7 @@ class IGUIElement;
 namespace irr::video {
 class ITexture;
 }
+class QuestManager;
 
 struct PlayerServices
 {
@@ -76,6 +77,8 @@ struct PlayerServices
     std::function<bool()> isDialogueChoiceOpen;
     // A developer panel is open over the game (tool switching waits).
     std::function<bool()> isDeveloperPanelOpen;
+    // The game's quests (the pinned quest, finished quests); null without them.
+    std::function<QuestManager*()> getQuestManager;
 };
 
 // The one set the players use.

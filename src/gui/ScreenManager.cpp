@@ -15,6 +15,7 @@
 #include "gui/GUIImage.h"
 #include "gui/GUINotification.h"
 #include "gui/GUIScreen.h"
+#include "gui/LoadingOverlayInterface.h"
 #include "gui/PauseScreen.h"
 #include "input/InputManager.h"
 #include "input/devices/MouseDevice.h"
@@ -70,6 +71,11 @@ ScreenManager::~ScreenManager()
     clearAllStacks();
     processDeferredDeletes();
     resetElements();
+    for (LoadingOverlayInterface*& overlay : m_loadingOverlays)
+        if (overlay) {
+            overlay->getOverlayElement()->drop();
+            overlay = nullptr;
+        }
     if (g_instance == this)
         g_instance = nullptr;
 }
@@ -114,6 +120,61 @@ void ScreenManager::init()
                 m_offscreenTargets.push_back(target);
             }
     createScreens();
+    createOverlays();
+}
+
+void ScreenManager::attachLoadingOverlay(int kind)
+{
+    irr::gui::IGUIElement* root = m_environment ? m_environment->getRootGUIElement() : nullptr;
+    if (!root)
+        return;
+    LoadingOverlayInterface*& overlay = m_loadingOverlays[kind];
+    if (!overlay && m_services.createLoadingOverlay) {
+        overlay = m_services.createLoadingOverlay(kind, m_environment, root, kLoadingOverlayId);
+        // Held for the manager's whole life: a cleared interface takes it back at the next set-up.
+        if (overlay)
+            overlay->getOverlayElement()->grab();
+    }
+    if (!overlay)
+        return;
+    irr::gui::IGUIElement* element = overlay->getOverlayElement();
+    element->setSubElement(true);
+    if (element->getParent() != root)
+        root->addChild(element);
+}
+
+void ScreenManager::createOverlays()
+{
+    attachLoadingOverlay(2);
+    attachLoadingOverlay(0);
+    // A loading frame shows the level manager's fades, which these two draw.
+    for (int kind : {2, 0})
+        if (LoadingOverlayInterface* overlay = m_loadingOverlays[kind])
+            addLoadingElement(overlay->getOverlayElement());
+}
+
+void ScreenManager::keepLoadingOverlaysOnTop()
+{
+    irr::gui::IGUIElement* root = m_environment ? m_environment->getRootGUIElement() : nullptr;
+    if (!root)
+        return;
+    // The level's fades cover every screen: the loading overlays stay the last children, kind
+    // 0 over kind 2. Only a change of the children's order moves them.
+    irr::gui::IGUIElement* wanted[2] = {};
+    int count = 0;
+    for (int kind : {2, 0})
+        if (LoadingOverlayInterface* overlay = m_loadingOverlays[kind])
+            if (irr::gui::IGUIElement* element = overlay->getOverlayElement(); element->getParent() == root)
+                wanted[count++] = element;
+    const irr::core::list<irr::gui::IGUIElement*>& children = root->getChildren();
+    bool inPlace = children.size() >= static_cast<irr::u32>(count);
+    auto it = children.getLast();
+    for (int i = count - 1; i >= 0 && inPlace; --i, --it)
+        inPlace = *it == wanted[i];
+    if (inPlace)
+        return;
+    for (int i = 0; i < count; ++i)
+        root->bringToFront(wanted[i]);
 }
 
 void ScreenManager::createScreens()
@@ -150,6 +211,11 @@ void ScreenManager::createScreens()
     // Drawn only into the offscreen targets, never into the window.
     m_offscreenContainer->setVisible(false);
     m_offscreenContainer->drop();
+
+    attachLoadingOverlay(1);
+    // Screens made again after a reset find the other two overlays in place as well.
+    if (m_loadingOverlays[0] || m_loadingOverlays[2])
+        createOverlays();
 }
 
 void ScreenManager::resetElements()
@@ -644,6 +710,7 @@ void ScreenManager::processDeferredDeletes()
 
 void ScreenManager::render()
 {
+    keepLoadingOverlaysOnTop();
     if (m_environment && m_uiVisible)
         m_environment->drawAll();
     if (!isGameBlocked())

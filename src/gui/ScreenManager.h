@@ -164,7 +164,11 @@ public:
     bool isDeferredDelete(const GUIScreen* screen) const;
     // The shared screens and containers again (after a video-mode change); every screen goes.
     void resetElements();
+    // The shared screens and the kind-1 loading overlay.
     void createScreens();
+    // The loading overlays of kinds 2 and 0, the elements a loading frame draws.
+    void createOverlays();
+    static constexpr int kLoadingOverlayId = -400;
 
     int getCurrentLayer() const { return m_currentLayer; }
     void setCurrentLayer(int layer);
@@ -279,6 +283,9 @@ protected:
     void updateNotifications();
     // The frame's mouse input, moved to the offscreen cursor, for an offscreen layer's screens.
     void sendOffscreenPointerInput(GUIScreen* front);
+    // Makes the overlay of that kind once (through the services) and puts it under the root.
+    void attachLoadingOverlay(int kind);
+    void keepLoadingOverlaysOnTop();
 
     irr::gui::IGUIEnvironment* m_environment;      // the device's; not grabbed, it outlives us
     std::vector<GUIScreen*> m_stacks[kLayerCount]; // front first; each entry grabbed

@@ -179,6 +179,11 @@ public:
     MouseDevice* getMouse() const { return m_mouse.get(); }
     KeyboardDevice* getKeyboard() const { return m_keyboard.get(); }
     TouchDevice* getTouch() const { return m_touch.get(); }
+    // An adaptive-trigger effect for a gamepad trigger (its button code), a mode and three
+    // numbers. No pad driven here has adaptive triggers: the records are taken and dropped.
+    void setTriggerEffect(irr::s32 /*trigger*/, irr::s32 /*mode*/, irr::s32 /*first*/, irr::s32 /*second*/,
+                          irr::s32 /*third*/)
+    {}
     GamepadDevice* getGamepad() const { return m_gamepad.get(); }
     JoystickDevice* getJoystick() const { return m_joystick.get(); }
     MotionControllerDevice* getMotionController() const { return m_motionController.get(); }

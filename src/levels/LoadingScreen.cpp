@@ -134,8 +134,14 @@ video::ITexture* LoadingScreen::resolveTexture(const core::stringc& name)
 
 void LoadingScreen::resolveTextures(LoadingTransition& transition)
 {
-    for (int i = 0; i < LoadingTransition::kTextureCount; ++i)
+    // A shader samples every layer it names: a picture that fails to load is the transparent
+    // one there, never an empty unit showing whatever was bound last.
+    const bool shader = transition.type >= 3;
+    for (int i = 0; i < LoadingTransition::kTextureCount; ++i) {
         transition.textures[i] = resolveTexture(transition.textureNames[i]);
+        if (shader && !transition.textures[i] && !transition.textureNames[i].empty())
+            transition.textures[i] = fetch(kTransparentPath);
+    }
 }
 
 void LoadingScreen::update()
@@ -164,12 +170,40 @@ void LoadingScreen::update()
         else
             ++i;
     }
+    noteSceneImage();
+}
+
+// The effect handler keeps the scene image for one frame at a time: every frame that shows a
+// transition over the scene asks for it again.
+void LoadingScreen::noteSceneImage()
+{
+    if (!m_services.sceneImageVisible)
+        return;
     auto needsScene = [](const LoadingTransition& t) { return t.progress > 0.0f && t.type >= 9 && t.type <= 14; };
     bool scene = needsScene(m_transition);
     for (const LoadingTransition& t : m_overlays)
         scene = scene || needsScene(t);
-    if (scene && m_services.sceneImageVisible)
+    if (scene)
         m_services.sceneImageVisible();
+}
+
+void LoadingScreen::updateFades()
+{
+    draw();
+    noteSceneImage();
+    // Erased in place: the list keeps its storage, so a steady frame allocates nothing.
+    m_overlays.erase(std::remove_if(m_overlays.begin(), m_overlays.end(),
+                                    [](const LoadingTransition& o) { return !o.fadingIn && !o.holding; }),
+                     m_overlays.end());
+}
+
+void LoadingScreen::reset()
+{
+    m_transition.progress = 0.0f;
+    m_transition.holdLeft = 0.0f;
+    m_transition.fadingIn = false;
+    m_transition.holding = false;
+    m_overlays.clear();
 }
 
 void LoadingScreen::setTransition(const LoadingTransition& transition)

@@ -65,13 +65,24 @@ public:
     LoadingScreenServices& services() { return m_services; }
 
     // ---- advancing
+    // One tick: the running or holding transition and every overlay advance by the frame
+    // time; overlays that have ended are dropped.
     virtual void update();
+    // One frame: draws the transitions and drops overlays that have ended. Advancing stays
+    // with update, once per tick, so a fade runs at the same speed at any frame rate.
+    void updateFades();
+    // Stops the screen transition (progress 0, neither running nor holding) and drops every
+    // overlay.
+    void reset();
+    // The screen transition's type: 0 "None", 1 "Fade", 2 "Loading", 3 and above shaders.
+    int getTransitionType() const { return m_transition.type; }
     // A copy of the transition (progress and flags too); its textures are resolved again.
     void setTransition(const LoadingTransition& transition);
     const LoadingTransition& getTransition() const { return m_transition; }
     virtual void startIntro();
     virtual void startOutro();
-    // Starts a transition an action or a screen asks for (screen or overlay by its field).
+    // Starts a transition an action or a screen asks for (screen or overlay by its field). A
+    // shader transition's picture that fails to load is the transparent picture.
     void runTransition(const LoadingTransition& transition);
     float getTransitionProgress() const { return m_transition.progress; }
     void setTransitionProgress(float value) { m_transition.progress = value; }
@@ -143,6 +154,7 @@ protected:
     void drawStickers(LoadingTransition& transition);
     void drawShaderTransition(LoadingTransition& transition);
     float frameTime() const;
+    void noteSceneImage();
     irr::video::IVideoDriver* driver() const;
     irr::video::ITexture* fetch(const char* path) const;
 

@@ -688,8 +688,9 @@ void WaypointObject::render()
     video::IVideoDriver* driver = SceneManager->getVideoDriver();
     if (!driver)
         return;
-    // The near-interaction prompt of the player hides the soft draws; no player sets it yet.
-    const bool prompt = false;
+    // While the player is near something to interact with, its prompt stays readable: the
+    // soft draws of the line are left out.
+    const bool prompt = services.isPlayerNearInteraction && services.isPlayerNearInteraction();
     s32 first, second, other;
     pathLineAlphas(m_pathFade, first, second, other);
     if (SceneManager->getSceneNodeRenderPass() == scene::ESNRP_TRANSPARENT_EFFECT) {

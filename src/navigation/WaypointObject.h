@@ -40,6 +40,9 @@ struct WaypointServices
     std::function<void(SceneObject* group, TriggerEventInfo& event, const bool* stop)> runEvents;
     // Whether the interface is shown (the screen manager; empty: shown).
     std::function<bool()> isUIVisible;
+    // Whether player 0 is near something it can interact with: the path line then draws only
+    // its main strip (the player; empty: never).
+    std::function<bool()> isPlayerNearInteraction;
     // The running ticks since the level was loaded, for the path-line job's start (the level
     // manager; empty: due at once).
     std::function<irr::u32()> levelTicks;

@@ -84,6 +84,11 @@ public:
     virtual void serializeAttributes(irr::io::IAttributes* out, irr::io::SAttributeReadWriteOptions* options) const;
     virtual void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options);
     virtual Action* clone(SceneObject* newOwner) const;
+    // A throw's trajectory preview (actions that push an object along a path show one): whether
+    // it is drawn, how far it reaches, and whether its line shows. Other actions show none.
+    virtual bool isPreviewShown() const { return false; }
+    virtual irr::f32 getPreviewEndDistance() const { return 0.f; }
+    virtual void setShowTrajectoryLine(bool /*show*/) {}
     virtual void chooseAttributesToWrite(AttributeFilter& /*filter*/,
                                          irr::io::SAttributeReadWriteOptions* /*options*/) const
     {}

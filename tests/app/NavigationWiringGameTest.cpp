@@ -1,10 +1,11 @@
 // What the waypoints ask of the running game: the level's tick count for their path lines, the
-// interface's visibility for drawing them, and the triggers for the events under a reached
-// waypoint. Checked in the navigation demo level through the game's real start-up.
+// interface's visibility and player 0's nearness to something to interact with for drawing
+// them, and the triggers for the events under a reached waypoint. Checked in the navigation demo level through the game's real start-up.
 #include "GameRun.h"
 #include "app/Game.h"
 #include "core/Timer.h"
 #include "core/attributes/AttributeSet.h"
+#include "gameplay/PlayerObject.h"
 #include "gui/ScreenManager.h"
 #include "levels/LevelManager.h"
 #include "levels/LoadingScreen.h"
@@ -37,6 +38,14 @@ public:
     {
         return std::make_unique<HidingScreenManager>(environment);
     }
+};
+
+// A player whose near-interaction flag the test sets.
+class NearPlayer : public PlayerObject
+{
+public:
+    using PlayerObject::PlayerObject;
+    using PlayerObject::m_nearResident;
 };
 
 class NavigationWiringGameTest : public testing::Test
@@ -138,4 +147,20 @@ TEST_F(NavigationWiringGameTest, ReachingAWaypointRunsTheEventsUnderIt)
     reached->onReached(event);
     EXPECT_FALSE(ground->isVisible()) << "the reached waypoint's events ran";
     EXPECT_FLOAT_EQ(reached->getHighlight(), WaypointObject::HighlightSeconds);
+}
+
+TEST_F(NavigationWiringGameTest, PathLinesAskWhetherPlayerZeroIsNearSomethingToInteractWith)
+{
+    const WaypointServices& services = waypointServices();
+    ASSERT_TRUE(services.isPlayerNearInteraction);
+    irr::scene::ISceneManager* smgr = game.getDevice()->getSceneManager();
+    auto* player = new NearPlayer(smgr->getRootSceneNode(), smgr);
+    player->drop();
+    ASSERT_EQ(getPlayerObject(), player);
+    EXPECT_FALSE(services.isPlayerNearInteraction());
+    player->m_nearResident = true;
+    EXPECT_TRUE(services.isPlayerNearInteraction());
+    player->remove();
+    ASSERT_EQ(getPlayerObject(), nullptr);
+    EXPECT_FALSE(services.isPlayerNearInteraction()) << "without a player";
 }

@@ -1,5 +1,6 @@
 #include "GUIFixture.h"
 #include "gui/GUIImage.h"
+#include "gui/LoadingOverlayInterface.h"
 #include "gui/PauseScreen.h"
 #include "input/EventKeyCode.h"
 
@@ -324,6 +325,112 @@ TEST_F(ScreenManagerTest, FlagQueries)
     m_screens->getServices().isLevelLoading = [] { return true; };
     EXPECT_TRUE(m_screens->isGameBlockedByScreen());
     EXPECT_FALSE(m_screens->isMenuInputActive());
+}
+
+// A stand-in for the loading overlays the game makes: counts its draws and destruction.
+struct FakeOverlay : irr::gui::IGUIElement, LoadingOverlayInterface
+{
+    FakeOverlay(int kind, irr::gui::IGUIEnvironment* env, irr::gui::IGUIElement* parent, int id, int* destroyed)
+        : irr::gui::IGUIElement(irr::gui::EGUIET_ELEMENT, env, parent, id, irr::core::recti(0, 0, 0, 0)), kind(kind),
+          destroyed(destroyed)
+    {}
+    ~FakeOverlay() override { ++*destroyed; }
+    int getOverlayKind() const override { return kind; }
+    irr::gui::IGUIElement* getOverlayElement() override { return this; }
+    void draw() override { ++draws; }
+    int kind;
+    int* destroyed;
+    int draws = 0;
+};
+
+class ScreenManagerOverlayTest : public ScreenManagerTest
+{
+protected:
+    // A manager made again with the overlay service set, as the game starts it.
+    void SetUp() override
+    {
+        ScreenManagerTest::SetUp();
+        m_screens.reset();
+        m_screens = std::make_unique<ScreenManager>(env());
+        m_screens->getServices().createLoadingOverlay = [this](int kind, irr::gui::IGUIEnvironment* e,
+                                                               irr::gui::IGUIElement* parent,
+                                                               int id) -> LoadingOverlayInterface* {
+            m_made.push_back(kind);
+            auto* overlay = new FakeOverlay(kind, e, parent, id, &m_overlaysDestroyed);
+            overlay->drop();
+            return overlay;
+        };
+        m_screens->init();
+    }
+    FakeOverlay* overlay(int kind) { return static_cast<FakeOverlay*>(m_screens->getLoadingOverlay(kind)); }
+    // The root's last children, front last.
+    std::vector<irr::gui::IGUIElement*> lastChildren(int count)
+    {
+        std::vector<irr::gui::IGUIElement*> out;
+        auto it = root()->getChildren().getLast();
+        for (int i = 0; i < count; ++i, --it)
+            out.insert(out.begin(), *it);
+        return out;
+    }
+    std::vector<int> m_made;
+    int m_overlaysDestroyed = 0;
+};
+
+TEST_F(ScreenManagerOverlayTest, ThreeOverlaysAreMadeOnceAndKeptUntilShutdown)
+{
+    EXPECT_EQ(m_made, (std::vector<int>{1, 2, 0})) << "kind 1 with the screens, then 2 and 0";
+    for (int kind = 0; kind < 3; ++kind) {
+        FakeOverlay* o = overlay(kind);
+        ASSERT_NE(o, nullptr);
+        EXPECT_EQ(o->kind, kind);
+        EXPECT_EQ(o->getID(), -400);
+        EXPECT_TRUE(o->isSubElement());
+        EXPECT_EQ(o->getParent(), root());
+    }
+    EXPECT_EQ(m_screens->getLoadingOverlay(3), nullptr);
+    EXPECT_EQ(m_screens->getLoadingOverlay(-1), nullptr);
+
+    // The shared screens made again keep the same three, back under the root.
+    m_screens->reset();
+    EXPECT_EQ(m_overlaysDestroyed, 0);
+    m_screens->createScreens();
+    EXPECT_EQ(m_made.size(), 3u);
+    for (int kind = 0; kind < 3; ++kind)
+        EXPECT_EQ(overlay(kind)->getParent(), root());
+
+    m_screens.reset();
+    EXPECT_EQ(m_overlaysDestroyed, 3);
+}
+
+TEST_F(ScreenManagerOverlayTest, WithoutTheServiceThereAreNoOverlays)
+{
+    m_screens.reset();
+    m_screens = std::make_unique<ScreenManager>(env());
+    m_screens->init();
+    for (int kind = 0; kind < 3; ++kind)
+        EXPECT_EQ(m_screens->getLoadingOverlay(kind), nullptr);
+    m_screens->render();
+}
+
+TEST_F(ScreenManagerOverlayTest, TheLevelOverlaysDrawOverScreensOpenedLater)
+{
+    GUIScreen* menu = makeScreen("Menu");
+    m_screens->pushScreen(menu, nullptr);
+    m_screens->render();
+    EXPECT_EQ(lastChildren(2), (std::vector<irr::gui::IGUIElement*>{overlay(2), overlay(0)}));
+    EXPECT_EQ(overlay(0)->draws, 1);
+    EXPECT_EQ(overlay(1)->draws, 1);
+    EXPECT_EQ(overlay(2)->draws, 1);
+}
+
+TEST_F(ScreenManagerOverlayTest, ALoadingFrameDrawsTheLevelOverlays)
+{
+    m_screens->getServices().isLoadingFadeComplete = [] { return true; };
+    m_screens->renderLoadingFrame();
+    ASSERT_EQ(m_screens->getLoadingFramesDrawn(), 1u);
+    EXPECT_EQ(overlay(0)->draws, 1);
+    EXPECT_EQ(overlay(2)->draws, 1);
+    EXPECT_EQ(overlay(1)->draws, 0) << "the game's own fades wait for the game";
 }
 
 } // namespace

@@ -40,7 +40,9 @@ TEST_F(InputTest, DefaultControlsNameEveryAction)
 // no other action uses, so pressing it never fires a second action too.
 TEST_F(InputTest, PlayerToolActionsAreBoundAlone)
 {
-    const char* added[] = {"Throw Lure", "Lure Interact", "Cancel", "Hookshot", "Fire Scope", "Cycle Trap Off"};
+    const char* added[] = {"Throw Lure",       "Lure Interact",     "Cancel",         "Hookshot",
+                           "Fire Scope",       "Cycle Trap Off",    "Toggle Lure Up", "Cycle Sauce Left",
+                           "Cycle Sauce Right"};
     const irr::s32 count = map().getActionCount();
     for (const char* name : added) {
         const irr::s32 action = map().findAction(name);

@@ -19,7 +19,7 @@ const char* textureName(irr::video::ITexture* texture) { return texture ? textur
 
 } // namespace
 
-void connectGameplayWiring(Game& /*game*/)
+void connectGameplayWiring(Game& game)
 {
     PlayerServices& player = playerServices();
     player.getHudCursorKind = [] { return 0; };
@@ -125,6 +125,9 @@ void connectGameplayWiring(Game& /*game*/)
     creatures.getDefinitionPath = [](SceneObject* creature) {
         return creature ? creature->getDefinitionPath() : irr::core::stringc();
     };
+
+    // The prompt's celebration check and the pinned quest's respawn check read the game's quests.
+    player.getQuestManager = [&game] { return game.getQuestManager(); };
 }
 
 void disconnectGameplayWiring()

@@ -1,6 +1,7 @@
 // What the waypoints ask of the screens, the triggers and the level manager.
 #include "app/Game.h"
 #include "app/wiring/Wiring.h"
+#include "gameplay/PlayerObject.h"
 #include "gui/ScreenManager.h"
 #include "levels/LevelManager.h"
 #include "navigation/WaypointObject.h"
@@ -13,6 +14,11 @@ void connectNavigationWiring(Game& game)
     services.isUIVisible = [&game] {
         ScreenManager* screens = game.getScreenManager();
         return !screens || screens->isUIVisible();
+    };
+    // Player 0's near-interaction flag: a resident within reach under the crosshair.
+    services.isPlayerNearInteraction = [] {
+        PlayerObject* player = getPlayerObject();
+        return player && player->isNearResident();
     };
     // A reached waypoint fires the event objects under it, until a branch among them breaks.
     services.runEvents = [](SceneObject* group, TriggerEventInfo& event, const bool* stop) {

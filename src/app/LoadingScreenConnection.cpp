@@ -1,14 +1,16 @@
-#include "app/LoadingOverlay.h"
+#include "app/LoadingScreenConnection.h"
 
+#include "app/Game.h"
 #include "core/RunState.h"
+#include "gui/ScreenManager.h"
+#include "levels/LevelManager.h"
+#include "levels/LoadingOverlay.h"
 #include "levels/LoadingScreen.h"
 #include "render/EffectHandler.h"
 #include "render/GlTextureUnit.h"
 #include "render/ShaderManager.h"
 #include "render/SpecialShaderCallbacks.h"
 
-#include <IGUIElement.h>
-#include <IGUIEnvironment.h>
 #include <IVideoDriver.h>
 #include <IrrlichtDevice.h>
 #include <S3DVertex.h>
@@ -16,29 +18,6 @@
 using namespace irr;
 
 namespace {
-
-// Draws the loading screen's transitions where it stands among the interface's elements.
-class LoadingElement : public gui::IGUIElement
-{
-public:
-    LoadingElement(gui::IGUIEnvironment* environment, LoadingScreen* screen)
-        : gui::IGUIElement(gui::EGUIET_ELEMENT, environment, environment->getRootGUIElement(), -1,
-                           core::recti(0, 0, 0, 0)),
-          m_screen(screen)
-    {
-        setTabStop(false);
-        setSubElement(true);
-    }
-    void draw() override
-    {
-        if (IsVisible && m_screen)
-            m_screen->draw();
-    }
-    bool isPointInside(const core::position2d<s32>&) const override { return false; }
-
-private:
-    LoadingScreen* m_screen;
-};
 
 bool drawTransitionQuad(video::IVideoDriver* driver, ShaderManager* shaders,
                         const LoadingScreenServices::ShaderDraw& draw)
@@ -96,23 +75,14 @@ bool drawTransitionQuad(video::IVideoDriver* driver, ShaderManager* shaders,
 
 } // namespace
 
-LoadingOverlay::~LoadingOverlay()
-{
-    if (m_element) {
-        m_element->remove();
-        m_element->drop();
-    }
-}
-
-void LoadingOverlay::connect(LoadingScreen* screen, IrrlichtDevice* device, EffectHandler* effects,
-                             ShaderManager* shaders)
+void connectLoadingScreen(LoadingScreen* screen, IrrlichtDevice* device, EffectHandler* effects,
+                          ShaderManager* shaders, bool clockOnNullDriver)
 {
     if (!screen || !device)
         return;
-    m_device = device;
     video::IVideoDriver* driver = device->getVideoDriver();
     LoadingScreenServices& services = screen->services();
-    if (driver && driver->getDriverType() != video::EDT_NULL)
+    if (driver && (clockOnNullDriver || driver->getDriverType() != video::EDT_NULL))
         services.frameTime = [] { return runState().getDeltaTime(); };
     if (effects) {
         services.renderTarget = [effects](bool depth) { return effects->getTarget(depth ? "depthRTT" : "screenRTT"); };
@@ -121,23 +91,26 @@ void LoadingOverlay::connect(LoadingScreen* screen, IrrlichtDevice* device, Effe
             return driver && drawTransitionQuad(driver, shaders, draw);
         };
     }
-    if (gui::IGUIEnvironment* environment = device->getGUIEnvironment()) {
-        if (m_element) {
-            m_element->remove();
-            m_element->drop();
-        }
-        m_element = new LoadingElement(environment, screen);
-    }
 }
 
-void LoadingOverlay::keepOnTop()
+void connectLoadingOverlays(Game& game)
 {
-    gui::IGUIEnvironment* environment = m_device ? m_device->getGUIEnvironment() : nullptr;
-    if (!m_element || !environment)
+    LevelManager* levels = game.getLevelManager();
+    if (levels)
+        connectLoadingScreen(levels->getLoadingScreen(), game.getDevice(), game.getEffectHandler(),
+                             game.getShaderManager(), false);
+    ScreenManager* screens = game.getScreenManager();
+    if (!screens)
         return;
-    gui::IGUIElement* root = environment->getRootGUIElement();
-    if (m_element->getParent() != root)
-        root->addChild(m_element);
-    else if (*root->getChildren().getLast() != m_element)
-        root->bringToFront(m_element);
+    screens->getServices().createLoadingOverlay =
+        [&game](int kind, gui::IGUIEnvironment* environment, gui::IGUIElement* parent,
+                int id) -> LoadingOverlayInterface* {
+        auto* overlay = new LoadingOverlay(kind, environment, parent, id);
+        // The parent holds it; the screen manager takes its own reference.
+        overlay->drop();
+        // Its own fades run over the game, so they keep time under any driver.
+        connectLoadingScreen(overlay->getOwnScreen(), game.getDevice(), game.getEffectHandler(),
+                             game.getShaderManager(), true);
+        return overlay;
+    };
 }
