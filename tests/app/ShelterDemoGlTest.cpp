@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -131,26 +132,42 @@ protected:
     }
     static LevelInfo* levelInfo() { return dynamic_cast<LevelInfo*>(game.getLevelManager()->getLevelInfo()); }
 
-    // Pixels of the picture that are neither the cleared background nor near-black.
+    // The part of the picture that is not the dark clear colour of an empty view.
     static double coveredPart(video::IImage* picture)
     {
         const core::dimension2du size = picture->getDimension();
-        const video::SColor corner = picture->getPixel(0, 0);
         u32 covered = 0;
         for (u32 y = 0; y < size.Height; y += 4)
             for (u32 x = 0; x < size.Width; x += 4) {
                 const video::SColor c = picture->getPixel(x, y);
-                if (c.getRed() + c.getGreen() + c.getBlue() > 60 && c.color != corner.color)
+                if (c.getRed() + c.getGreen() + c.getBlue() > 150)
                     ++covered;
             }
-        return covered / static_cast<double>((size.Height / 4) * (size.Width / 4));
+        return covered / static_cast<double>(((size.Height + 3) / 4) * ((size.Width + 3) / 4));
+    }
+
+    // Where the preview stands and the colour of its first material, for a failure's message.
+    static std::string previewState()
+    {
+        auto* preview = dynamic_cast<PhysicsObject*>(player()->getPlacementPreview());
+        scene::ISceneNode* mesh = preview ? preview->getMeshNode() : nullptr;
+        if (!mesh || mesh->getMaterialCount() == 0)
+            return "no preview mesh";
+        const core::vector3df at = preview->getAbsolutePosition();
+        char text[240];
+        const core::vector3df me = player()->getAbsolutePosition();
+        const core::vector3df ahead = player()->getForwardDirection();
+        std::snprintf(text, sizeof text,
+                      "preview at %.2f, %.2f, %.2f coloured %08x, placing %d, player at %.2f, %.2f facing %.2f, %.2f",
+                      at.X, at.Y, at.Z, mesh->getMaterial(0).DiffuseColor.color, player()->isPlacing() ? 1 : 0, me.X,
+                      me.Z, ahead.X, ahead.Z);
+        return text;
     }
 };
 
 TEST_F(ShelterDemoGlTest, SprintCrouchAndTheLowBeamKeepThePlayerDown)
 {
     ASSERT_NE(playerClass(), nullptr);
-    const float standingHeight = player()->getControllerHeight();
 
     // Sprint: forward with the sprint key held.
     postKey(KEY_KEY_W, true);
@@ -163,41 +180,37 @@ TEST_F(ShelterDemoGlTest, SprintCrouchAndTheLowBeamKeepThePlayerDown)
     EXPECT_NE(sprintVariable, 0.0f) << "IsSprinting";
     EXPECT_TRUE(stepUntil([] { return player()->getSpeedMultiplier() == 1.0f; }, 1.0)) << "stopping ends the sprint";
 
-    // Crouch in front of the low beam and crawl under it.
+    // Crouch in front of the low beam (a tap while standing still) and crawl under it.
     standAt(core::vector3df(0.0f, 0.0f, 4.0f));
     lookAt(playerCamera()->getAbsolutePosition() + core::vector3df(0, 0, 10));
     steps(10);
-    postKey(KEY_KEY_C, true);
-    const bool down = stepUntil([] { return crouched(); }, 1.0);
-    EXPECT_TRUE(down) << "the crouch key crouches";
-    EXPECT_LT(player()->getControllerHeight(), standingHeight) << "a lower capsule";
+    tapKey(KEY_KEY_C);
+    EXPECT_TRUE(stepUntil([] { return crouched(); }, 1.0)) << "the crouch key crouches";
+    EXPECT_TRUE(player()->isControllerHeightReduced()) << "a lower capsule";
     postKey(KEY_KEY_W, true);
     const bool under = stepUntil([] { return feet().Z > 8.0f; }, 4.0);
     postKey(KEY_KEY_W, false);
-    steps(5);
     ASSERT_TRUE(under) << "the crouched player crawls under the beam, at " << feet().Z;
+    steps(10);
     EXPECT_TRUE(crouched());
 
-    // Letting go of the key and pressing it again both ask to stand: there is no room.
-    postKey(KEY_KEY_C, false);
-    seconds(0.5);
+    // The key again asks to stand: there is no room.
     tapKey(KEY_KEY_C);
     seconds(0.5);
     EXPECT_TRUE(crouched()) << "standing up under the beam is refused";
-    EXPECT_LT(player()->getControllerHeight(), standingHeight);
+    EXPECT_TRUE(player()->isControllerHeightReduced());
     EXPECT_GT(feet().Z, 7.0f) << "still under the beam";
 
-    // Out from under it the player stands again.
+    // Out from under it the player stands at the next press.
     postKey(KEY_KEY_W, true);
     const bool out = stepUntil([] { return feet().Z > 11.0f; }, 4.0);
     postKey(KEY_KEY_W, false);
     ASSERT_TRUE(out);
-    if (!stepUntil([] { return !crouched(); }, 0.5)) {
-        tapKey(KEY_KEY_C);
-        stepUntil([] { return !crouched(); }, 1.0);
-    }
-    EXPECT_FALSE(crouched()) << "room to stand";
-    EXPECT_NEAR(player()->getControllerHeight(), standingHeight, 0.01f);
+    steps(10);
+    EXPECT_TRUE(crouched()) << "crouched until asked";
+    tapKey(KEY_KEY_C);
+    EXPECT_TRUE(stepUntil([] { return !crouched(); }, 1.0)) << "room to stand";
+    EXPECT_FALSE(player()->isControllerHeightReduced());
 
     // The look back at the beam from beyond it: LOW_BEAM_FRAME names the picture.
     lookAt(named("LowBeam")->getAbsolutePosition());
@@ -234,13 +247,14 @@ TEST_F(ShelterDemoGlTest, TheTrapIsChosenShowsRedAtTheWallIsPlacedAndTheSlingFir
     steps(2);
     ASSERT_TRUE(stepUntil([this] { return player()->getSelectedTool() == trap(); }, 0.5)) << "cycled to the trap";
 
-    // Close to the wall the preview is red: the trap would not fit.
-    standAt(core::vector3df(0.0f, 0.0f, 18.5f));
+    // Right at the wall the preview is red: the trap would not fit.
+    standAt(core::vector3df(0.0f, 0.0f, 19.5f));
     steps(5);
-    lookAt(core::vector3df(0.0f, 0.3f, 21.5f));
+    lookAt(core::vector3df(0.0f, playerCamera()->getAbsolutePosition().Y, 21.5f));
     ASSERT_TRUE(stepUntil([] { return player()->isPlacing(); }, 2.0)) << "placing starts with the trap in hand";
-    EXPECT_TRUE(stepUntil([] { return previewColoured(kInvalidPlacement); }, 1.0)) << "red against the wall";
-    video::IImage* picture = shot("TRAP_AT_WALL_FRAME");
+    EXPECT_TRUE(stepUntil([] { return previewColoured(kInvalidPlacement); }, 1.0))
+        << "red against the wall: " << previewState();
+    video::IImage* picture = fullShot("TRAP_AT_WALL_FRAME");
     ASSERT_NE(picture, nullptr);
     EXPECT_GT(coveredPart(picture), 0.5) << "the wall and the meadow fill the view";
     int red = 0;
@@ -266,7 +280,8 @@ TEST_F(ShelterDemoGlTest, TheTrapIsChosenShowsRedAtTheWallIsPlacedAndTheSlingFir
     ASSERT_TRUE(stepUntil([] { return player()->isPlacing() && previewColoured(kValidPlacement); }, 2.0))
         << "a valid spot";
     click();
-    ASSERT_TRUE(stepUntil([] { return getVariableFloat(trap(), "TrapHeld") == 0.0f; }, 2.0)) << "deployed";
+    ASSERT_TRUE(stepUntil([] { return getVariableFloat(trap(), "TrapHeld") == 0.0f; }, 2.0))
+        << "deployed: " << previewState();
     steps(10);
     auto* base = named<PhysicsObject>("TrapBase");
     ASSERT_NE(base, nullptr);

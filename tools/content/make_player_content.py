@@ -5,8 +5,9 @@
                                                   character) with its camera under a shake node
                                                   at eye height, its landing effects, its pause
                                                   sounds and the plain hand and arms stand-ins
-  Content/Definitions/Player.xml                  the hand colours to choose from, the tool
-                                                  classes and the lures
+  Content/Definitions/Player.xml                  the hand colours to choose from (each with the
+                                                  arms' texture in it, Colors/<name>/Arms_D.dds),
+                                                  the tool classes and the lures
   Content/Definitions/Tools/Zorbpack.xml          the pack every player carries
   Content/Models/Blorvin/Player/PlayerProfile.xml the player's named sounds
   Content/Models/Blorvin/Player/Legs.x            legs that walk (their animation drives LegsSh.x)
@@ -354,15 +355,35 @@ LURE_PATHS = ["Content/Definitions/Tools/Sauce_Fizzberry.xml"]
 PLAYER_COLOURS = [("ffe08a2e", "Orange"), ("ff3f86c9", "Blue"), ("ff58a65c", "Green"), ("ffc2566e", "Rose")]
 
 
+def colour_texture(name):
+    return "%s/Colors/%s/Arms_D.dds" % (PLAYER_FOLDER, name)
+
+
+def write_colour_textures(root):
+    """The arms' texture in each hand colour: the colour, a little darker at the edges."""
+    made = []
+    for colour, name in PLAYER_COLOURS:
+        r, g, b = int(colour[2:4], 16), int(colour[4:6], 16), int(colour[6:8], 16)
+        pixels = []
+        for y in range(8):
+            for x in range(8):
+                shade = 0.8 if min(x, y, 7 - x, 7 - y) == 0 else 1.0
+                pixels.append((int(r * shade), int(g * shade), int(b * shade), 255))
+        out = root / colour_texture(name)
+        out.parent.mkdir(parents=True, exist_ok=True)
+        out.write_bytes(write_dds.uncompressed(8, 8, pixels, False))
+        made.append(out)
+    return made
+
+
 def write_definitions(root):
     colours = root / "Content/Definitions/Player.xml"
     lines = ['<?xml version="1.0"?>',
-             "<!-- The hand colours the player may choose: a colour to show and the folder of the hands'",
-             "     textures. Written by tools/content/make_player_content.py. -->", "<Definition>"]
+             "<!-- The hand colours the player may choose: a colour to show and the arms' texture in it.",
+             "     Written by tools/content/make_player_content.py. -->", "<Definition>"]
     for number, (colour, name) in enumerate(PLAYER_COLOURS, start=1):
         lines.append('\t<Attribute type="color" name="Color%d" value="%s" />' % (number, colour))
-        lines.append('\t<Attribute type="string" name="ColorPath%d" value="%s/Colors/%s/" />'
-                     % (number, PLAYER_FOLDER, name))
+        lines.append('\t<Attribute type="string" name="ColorPath%d" value="%s" />' % (number, colour_texture(name)))
     # The tool classes and the lures of the game (tools/content/make_tool_content.py makes them).
     for number, path in enumerate(TOOL_PATHS, start=1):
         lines.append('\t<Attribute type="string" name="ToolPath%d" value="%s" />' % (number, path))
@@ -392,7 +413,7 @@ def write_definitions(root):
         '  <Sound name="Falling" path="event:/Foley/Player/Falling" volume="0.8" />',
         '  <Sound name="FallThud" path="event:/Foley/Player/FallThud" volume="1.0" />',
         "</CharacterProfile>", ""]))
-    return [colours, pack, profile]
+    return [colours, pack, profile] + write_colour_textures(root)
 
 
 # ---- the player prefab ---------------------------------------------------------------------------
