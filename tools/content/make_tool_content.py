@@ -35,7 +35,7 @@
                                                   off the world
 
 and adds to files other makers own: the demo level list (Content/Config/Levels.xml), the sound
-ids 52 and 400 (Content/Config/Sounds.xml), and the texts of both languages
+ids 52, 54 and 400 (Content/Config/Sounds.xml), and the texts of both languages
 (Content/Language/*/SubstituteLiterals.xml). The sounds themselves are in the demo bank
 (tools/sound/make_demo_sounds.sh); the player's data lists the trap and the sauce
 (tools/content/make_player_content.py).
@@ -631,7 +631,8 @@ def write_scenes(root):
 
 LEVEL_ROW = ('\t<Level path="%s" title="The Floating Meadow" description="A trap, a bottle of sauce and a '
              'long way down." />' % LEVEL)
-SOUND_IDS = [(52, "UI/LureCycle", "The sling's next sauce."), (400, "UI/PackDiscard", "A creature let out of the pack.")]
+SOUND_IDS = [(52, "UI/LureCycle", "The sling's next sauce."), (54, "UI/Denied", "A placement refused there."),
+             (400, "UI/PackDiscard", "A creature let out of the pack.")]
 TEXTS = {
     "English": {
         "$ToolSnapTrap": "Snap Trap",
