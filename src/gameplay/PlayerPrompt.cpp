@@ -60,8 +60,6 @@ constexpr f32 kExitReachSq = 50.0f * 50.0f;
 constexpr f32 kExitGroundReachSq = 90.0f * 90.0f;
 constexpr f32 kExitViewAngle = 40.0f;
 constexpr s32 kConditionObjectInside = 2;
-// The quest requirement kind whose texts name creatures to bring back.
-constexpr int kHeldItemsRequirement = 2;
 constexpr const char* kBugsPrefix = "/Bugs/";
 constexpr u32 kNetTargetLight = 0xFFC8C8FF;
 constexpr s32 kTripwireArmedTriggers[] = {308, 7};
@@ -338,7 +336,7 @@ void PlayerObject::updatePinnedQuestCheck()
     if (!pinned)
         return;
     for (const QuestPart& part : pinned->parts) {
-        if (part.kind != kHeldItemsRequirement || part.isDone())
+        if (part.kind != QPK_HeldItems || part.isDone())
             continue;
         for (const auto* texts : {&part.requiresList, &part.requiredBugs})
             for (const core::stringc& text : *texts)

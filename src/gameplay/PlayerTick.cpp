@@ -75,12 +75,15 @@ LevelInfo* currentLevelInfo()
 }
 
 // Kind 1 of the screen manager's overlays keeps a loading screen of its own for fades over
-// the game; null while there is none.
+// the game; null while there is none. The screen manager's overlays are all LoadingOverlays
+// (ScreenServices::createLoadingOverlay makes them), so the interface is turned back into one.
 LoadingScreen* rainOverlayScreen()
 {
     ScreenManager* screens = ScreenManager::getInstance();
-    auto* overlay = screens ? dynamic_cast<LoadingOverlay*>(screens->getLoadingOverlay(1)) : nullptr;
-    return overlay ? overlay->getOwnScreen() : nullptr;
+    LoadingOverlayInterface* overlay = screens ? screens->getLoadingOverlay(1) : nullptr;
+    if (!overlay || overlay->getOverlayKind() != 1)
+        return nullptr;
+    return static_cast<LoadingOverlay*>(overlay)->getOwnScreen();
 }
 
 // The mesh node of a scene object as an animated mesh node, or null.

@@ -7,6 +7,7 @@
 #include "characters/CharacterMotor.h"
 #include "characters/CharacterProfileCache.h"
 #include "gameplay/ToolSystem.h"
+#include "gui/ScreenManager.h"
 #include "physics/PhysicsObject.h"
 #include "scene/ClassObject.h"
 #include "scene/DataObject.h"
@@ -40,6 +41,15 @@ public:
     using PlayerObject::m_tempObjectThrowMode;
     using PlayerObject::m_selectedTool;
     using PlayerObject::m_toolManagerClass;
+};
+
+// The journal screen shown on the test's word.
+class JournalScreens : public ScreenManager
+{
+public:
+    using ScreenManager::ScreenManager;
+    bool journal = false;
+    bool isJournalScreenVisible() const override { return journal; }
 };
 
 // The clips the rig knows: locomotion in the walking and stopped states, one-shots reacting
@@ -272,6 +282,28 @@ TEST_F(PlayerArmsAnimationTest, ACarriedObjectTakesTheLureHoldingSetUntilItIsGon
     m_player->updateArmsAnimation();
     EXPECT_FALSE(m_player->isTempObjectHeld());
     EXPECT_EQ(m_player->getArmsState(), 0);
+}
+
+TEST_F(PlayerArmsAnimationTest, WhileTheJournalShowsTheArmsKeepTheirStateAndPlayNoOneShot)
+{
+    JournalScreens screens(device()->getGUIEnvironment());
+    m_player->m_selectedTool.set(makeTool("Content/Levels/Tools/SnapTrap.irr", 900));
+    m_player->updateArmsAnimation();
+    ASSERT_EQ(m_player->getArmsState(), 13);
+
+    screens.journal = true;
+    m_player->setJournalOpen(true);
+    m_asked.clear();
+    // A resident near and the sling pulled: neither is answered behind the journal.
+    m_player->m_nearResident = true;
+    setTrigger(1102, true);
+    m_player->updateArmsAnimation();
+    EXPECT_EQ(m_player->getArmsState(), 13);
+    EXPECT_EQ(asked("SnapReadyDown"), 0);
+    EXPECT_EQ(asked("SlingReady"), 0);
+    // Nor does a deploy landing then show the ready animation.
+    m_player->playAfterDeployAnimation(TK_SNAP_TRAP);
+    EXPECT_EQ(asked("SnapReady"), 0);
 }
 
 TEST_F(PlayerArmsAnimationTest, WithoutAutomationTheArmsOnlyWalkAtFive)

@@ -47,8 +47,11 @@ public:
     ToolUsePlayer(scene::ISceneNode* parent, scene::ISceneManager* manager) : PlayerObject(parent, manager) {}
     using PlayerObject::m_actions;
     using PlayerObject::m_deployArc;
+    using PlayerObject::m_nearResident;
+    using PlayerObject::m_slingPullLatch;
     using PlayerObject::m_speedMultiplier;
     using PlayerObject::m_testLevel;
+    using PlayerObject::m_toolSystemEnabled;
 };
 
 scene::ISceneNode* makeToolUsePlayer(scene::ISceneNode* parent, scene::ISceneManager* manager)
@@ -464,6 +467,50 @@ TEST_F(PlacementTest, PlacingEndsWhenSprintingOrWhenTheCursorIsBusy)
     EXPECT_FALSE(hero()->isPlacing());
 }
 
+// The gamepad's trigger effects follow what the hands do.
+TEST_F(PlacementTest, TriggerEffectsFollowPlacingAndTheSling)
+{
+    const s32 fire = map()->getJoystickButtonCode(InputActionMap::FIRE_PRIMARY);
+    struct Case
+    {
+        const char* what;
+        void (*set)(ToolUsePlayer&);
+        PlayerObject::TriggerEffect first, second;
+    };
+    const Case cases[] = {
+        {"nothing special: both triggers plain", [](ToolUsePlayer&) {}, {1, 0, 0, 0, 0}, {0, 0, 0, 0, 0}},
+        {"placing: a firm pull", [](ToolUsePlayer& p) { p.setPlacing(true); }, {fire, 2, 2, 4, 3}, {-1, 0, 0, 0, 0}},
+        {"near a resident: plain though placing",
+         [](ToolUsePlayer& p) {
+             p.setPlacing(true);
+             p.m_nearResident = true;
+         },
+         {1, 0, 0, 0, 0},
+         {0, 0, 0, 0, 0}},
+        {"tools off: plain",
+         [](ToolUsePlayer& p) { p.m_toolSystemEnabled = false; },
+         {1, 0, 0, 0, 0},
+         {0, 0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        hero()->setPlacing(false);
+        hero()->m_nearResident = false;
+        hero()->m_toolSystemEnabled = true;
+        c.set(*hero());
+        hero()->updateTrapControl();
+        for (int i = 0; i < 2; ++i) {
+            const PlayerObject::TriggerEffect& got = hero()->getTriggerEffect(i);
+            const PlayerObject::TriggerEffect& want = i == 0 ? c.first : c.second;
+            EXPECT_EQ(got.trigger, want.trigger) << i;
+            EXPECT_EQ(got.mode, want.mode) << i;
+            EXPECT_EQ(got.first, want.first) << i;
+            EXPECT_EQ(got.second, want.second) << i;
+            EXPECT_EQ(got.third, want.third) << i;
+        }
+    }
+}
+
 // ---- the lure sling -----------------------------------------------------------------------------
 
 struct Runs
@@ -477,6 +524,7 @@ class SlingTest : public PlayerToolUseTest
 protected:
     static constexpr const char* kSauce = "Content/Definitions/Tools/Sauce_Fizz.xml";
     static constexpr const char* kRock = "Content/Levels/Tools/Rock.irr";
+    static constexpr const char* kZing = "Content/Definitions/Tools/Sauce_Zing.xml";
     static constexpr int kTriggers[] = {1102, 1103, 1104, 1107, 400};
 
     void loadSling()
@@ -486,8 +534,9 @@ protected:
         writeDefinition(kSauce, {str("Category", "Sauce"), str("PlayerCountVariable", "FizzCount"),
                                  str("ToolPreviewPath", "Content/Models/Fizz.obj")});
         writeTool("Slingshot", false);
-        loadPlayerLevel({str("LurePath1", kSauce), str("LurePath2", kRock)},
-                        variable("FizzCount", 41, "0")
+        writeDefinition(kZing, {str("Category", "Sauce"), str("PlayerCountVariable", "ZingCount")});
+        loadPlayerLevel({str("LurePath1", kSauce), str("LurePath2", kRock), str("LurePath3", kZing)},
+                        variable("FizzCount", 41, "0") + variable("ZingCount", 42, "1")
                             + "<node type=\"PhysicsObject\"><attributes><string name=\"Name\" value=\"Loaded\" />"
                               "<int name=\"Id\" value=\"610\" /></attributes></node>\n",
                         classInstance("Sling", 400, "Content/Levels/Tools/Slingshot.irr"));
@@ -585,6 +634,29 @@ TEST_F(SlingTest, LettingGoFiresTheLoadedLureOrPlaysTheEmptyLaunch)
     sling(false);
     EXPECT_EQ(runs(1104), 1);
     EXPECT_EQ(runs(1103), 2);
+}
+
+// "Toggle Lure Up" and the sauce keys move over the owned slots only, wrapping around.
+TEST_F(SlingTest, LureKeysStepOverTheOwnedSlots)
+{
+    loadSling();
+    setVariableFloat(toolManager(), "FizzCount", 1.0f);
+    hero()->readLureCounts();
+    ASSERT_EQ(hero()->getSelectedLureSlot(), 0);
+    press(action("Toggle Lure Up"));
+    hero()->updateLureSling();
+    release();
+    EXPECT_EQ(hero()->getSelectedLureSlot(), 2) << "the rock is not owned";
+    switchWith(action("Cycle Sauce Right"));
+    EXPECT_EQ(hero()->getSelectedLureSlot(), 0);
+    switchWith(action("Cycle Sauce Left"));
+    EXPECT_EQ(hero()->getSelectedLureSlot(), 2);
+    // A request from a script does the same on the next tick, once.
+    hero()->requestLureToggle();
+    hero()->updateLureSling();
+    EXPECT_EQ(hero()->getSelectedLureSlot(), 0);
+    hero()->updateLureSling();
+    EXPECT_EQ(hero()->getSelectedLureSlot(), 0);
 }
 
 // Every tick of play runs the four steps: with a tool selected, a sling rig and a lure slot
