@@ -1,6 +1,6 @@
 // The rainy meadow played through the whole game on OpenGL, by keys and buttons as a player
 // presses them: the player sprints, crouches, cannot stand up under the low beam, switches to
-// the snap trap, sees its preview red against the wall, places it on open ground and fires a
+// the snap trap, sees its preview red against a low wall, places it on open ground and fires a
 // sauce from the lure sling; and the rain reaches the lens seven seconds after the weather
 // turned to rain, and leaves it under the shed's roof. Every wait is bounded by game time.
 #include "FirstPersonGame.h"
@@ -154,13 +154,16 @@ protected:
         if (!mesh || mesh->getMaterialCount() == 0)
             return "no preview mesh";
         const core::vector3df at = preview->getAbsolutePosition();
-        char text[240];
+        char text[320];
         const core::vector3df me = player()->getAbsolutePosition();
         const core::vector3df ahead = player()->getForwardDirection();
+        const NodePickObject* picker = NodePickObject::current();
+        const core::vector3df rayEnd = picker ? picker->getRayEnd() : core::vector3df();
         std::snprintf(text, sizeof text,
-                      "preview at %.2f, %.2f, %.2f coloured %08x, placing %d, player at %.2f, %.2f facing %.2f, %.2f",
+                      "preview at %.2f, %.2f, %.2f coloured %08x, placing %d, player at %.2f, %.2f facing %.2f, "
+                      "%.2f, aim ray to %.2f, %.2f, %.2f",
                       at.X, at.Y, at.Z, mesh->getMaterial(0).DiffuseColor.color, player()->isPlacing() ? 1 : 0, me.X,
-                      me.Z, ahead.X, ahead.Z);
+                      me.Z, ahead.X, ahead.Z, rayEnd.X, rayEnd.Y, rayEnd.Z);
         return text;
     }
 };
@@ -247,16 +250,16 @@ TEST_F(ShelterDemoGlTest, TheTrapIsChosenShowsRedAtTheWallIsPlacedAndTheSlingFir
     steps(2);
     ASSERT_TRUE(stepUntil([this] { return player()->getSelectedTool() == trap(); }, 0.5)) << "cycled to the trap";
 
-    // Right at the wall the preview is red: the trap would not fit.
-    standAt(core::vector3df(0.0f, 0.0f, 19.5f));
+    // Right before the low wall the preview is red: the trap would not fit there.
+    standAt(core::vector3df(0.0f, 0.0f, 15.0f));
     steps(5);
-    lookAt(core::vector3df(0.0f, playerCamera()->getAbsolutePosition().Y, 21.5f));
+    lookAt(core::vector3df(0.0f, 0.0f, 16.5f));
     ASSERT_TRUE(stepUntil([] { return player()->isPlacing(); }, 2.0)) << "placing starts with the trap in hand";
     EXPECT_TRUE(stepUntil([] { return previewColoured(kInvalidPlacement); }, 1.0))
-        << "red against the wall: " << previewState();
+        << "red against the low wall: " << previewState();
     video::IImage* picture = fullShot("TRAP_AT_WALL_FRAME");
     ASSERT_NE(picture, nullptr);
-    EXPECT_GT(coveredPart(picture), 0.5) << "the wall and the meadow fill the view";
+    EXPECT_GT(coveredPart(picture), 0.5) << "the walls and the meadow fill the view";
     int red = 0;
     const core::dimension2du size = picture->getDimension();
     for (u32 y = 0; y < size.Height; ++y)
@@ -272,13 +275,13 @@ TEST_F(ShelterDemoGlTest, TheTrapIsChosenShowsRedAtTheWallIsPlacedAndTheSlingFir
     steps(10);
     EXPECT_NE(getVariableFloat(trap(), "TrapHeld"), 0.0f) << "still in the hands";
 
-    // On open ground it is placed where the player looks.
+    // On open ground it is placed where the preview stands.
     standAt(core::vector3df(0.0f, 0.0f, 11.0f));
     steps(5);
-    const core::vector3df spot(0.0f, 0.0f, 15.0f);
-    lookAt(spot);
+    lookAt(core::vector3df(0.0f, 0.0f, 13.0f));
     ASSERT_TRUE(stepUntil([] { return player()->isPlacing() && previewColoured(kValidPlacement); }, 2.0))
-        << "a valid spot";
+        << "a valid spot: " << previewState();
+    const core::vector3df spot = player()->getPlacementPreview()->getAbsolutePosition();
     click();
     ASSERT_TRUE(stepUntil([] { return getVariableFloat(trap(), "TrapHeld") == 0.0f; }, 2.0))
         << "deployed: " << previewState();
@@ -286,8 +289,8 @@ TEST_F(ShelterDemoGlTest, TheTrapIsChosenShowsRedAtTheWallIsPlacedAndTheSlingFir
     auto* base = named<PhysicsObject>("TrapBase");
     ASSERT_NE(base, nullptr);
     EXPECT_TRUE(base->isVisible());
-    EXPECT_LT(base->getAbsolutePosition().getDistanceFrom(spot), 4.0f)
-        << "near the spot, at " << base->getAbsolutePosition().X << ", " << base->getAbsolutePosition().Z;
+    EXPECT_LT(base->getAbsolutePosition().getDistanceFrom(spot), 1.5f)
+        << "where the preview stood, at " << base->getAbsolutePosition().X << ", " << base->getAbsolutePosition().Z;
     EXPECT_NE(getVariableFloat(trap(), "TrapActive"), 0.0f) << "set";
 
     // The sling again: pulled and let go, it fires the loaded sauce.

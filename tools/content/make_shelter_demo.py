@@ -7,10 +7,11 @@
                                               the drop in alpha) that bend the view behind them
   Content/Levels/ShelterDemo.irr              a meadow in the rain: the player, the tool
                                               manager, the snap trap, the lure sling and a
-                                              bottle of sauce lying before it, a low beam on two posts to crawl
-                                              under, a wall ahead, an open shed to shelter
-                                              under, the time manager (weather only counts with
-                                              it) and the level's picker
+                                              bottle of sauce lying before it, a low beam on
+                                              two posts to crawl under, a wall ahead and a
+                                              low one before it, an open shed to shelter
+                                              under, the time manager (weather only counts
+                                              with it) and the level's picker
 
 and adds the level to the demo level list (Content/Config/Levels.xml). The player's prefab and
 the tools are made by make_player_content.py and make_tool_content.py.
@@ -145,6 +146,7 @@ PLAYER_START = (0.0, 0.0, 0.0)
 BEAM_AT, BEAM_SIZE = (0.0, 3.1, 8.0), (6.0, 0.6, 1.2)
 POST_HEIGHT = 3.4
 WALL_AT, WALL_SIZE = (0.0, 3.0, 22.0), (20.0, 6.0, 1.0)
+LOW_WALL_AT, LOW_WALL_SIZE = (0.0, 0.125, 16.0), (8.0, 0.25, 0.4)
 SHED_AT, SHED_SIDE, SHED_ROOF = (-16.0, 0.0, 0.0), 8.0, 6.0
 TRAP_AT, SLING_AT, SAUCE_AT = (3.0, 0.0, 4.0), (-3.0, 0.0, 4.0), (-1.5, 0.0, 2.5)
 
@@ -181,8 +183,9 @@ def level_nodes():
               "ff6e5a44", material="Wood", tags=""),
         block("BeamPostEast", 104, (bx + BEAM_SIZE[0] / 2 + 0.3, POST_HEIGHT / 2, bz), (0.6, POST_HEIGHT, 0.6),
               "ff6e5a44", material="Wood", tags=""),
-        # A stone wall across the meadow ahead.
+        # A stone wall across the meadow ahead, and before it a low one, a kerb to step over.
         block("StoneWall", 105, WALL_AT, WALL_SIZE, "ff8c8478", material="Rock", tags=""),
+        block("LowWall", 111, LOW_WALL_AT, LOW_WALL_SIZE, "ff9a9288", material="Rock", tags=""),
         # The open shed: a roof on four posts.
         block("ShedRoof", 106, (sx, SHED_ROOF + 0.2, sz), (SHED_SIDE, 0.4, SHED_SIDE), "ff7a4a3a", material="Wood",
               tags=""),
