@@ -8,6 +8,7 @@
 #include "core/RunState.h"
 #include "gameplay/GameplayTypes.h"
 #include "gameplay/LureSystem.h"
+#include "gameplay/PlayerAccess.h"
 #include "gameplay/PlayerServices.h"
 #include "gui/ScreenManager.h"
 #include "input/InputActionMap.h"
@@ -15,6 +16,7 @@
 #include "levels/LevelInfo.h"
 #include "levels/LevelManager.h"
 #include "levels/LevelObjectRegistry.h"
+#include "levels/SaveManager.h"
 #include "objects/NodePickObject.h"
 #include "scene/AnchorSceneNode.h"
 #include "scene/ClassObject.h"
@@ -244,6 +246,9 @@ void PlayerObject::registerHandlers()
     runState().runningTick.addHandler(Callback<>(this, &PlayerObject::onRunningTick), links);
     runState().viewRendered.addHandler(Callback<>(this, &PlayerObject::onViewRendered), links);
     connectInventoryHandler(links);
+    // A loaded slot brings its own player colour.
+    if (SaveManager* saves = playerSaves())
+        saves->slotLoaded.addHandler(Callback<>(this, &PlayerObject::onPlayerColorChanged), links);
     if (ScreenManager* screens = ScreenManager::getInstance()) {
         screens->pausedEvent.addHandler(Callback<>(this, &PlayerObject::onGamePaused), links);
         screens->resumedEvent.addHandler(Callback<>(this, &PlayerObject::onGameResumed), links);
@@ -336,6 +341,8 @@ void PlayerObject::onLevelLoaded()
 {
     findToolClasses();
     loadToolDefinitions();
+    if (runState().runtimeActive)
+        fillCreatureDisplays();
 }
 
 const PropertyTable& PlayerObject::properties()

@@ -112,7 +112,6 @@ TEST_F(LoadingOverlayGlTest, KindOnesOwnFadeDrawsOverTheGame)
     grabber->drop();
 
     // Before the fade nothing magenta shows.
-    game.render();
     grabber->wanted = true;
     game.render();
     ASSERT_NE(grabber->shot, nullptr);
@@ -133,9 +132,6 @@ TEST_F(LoadingOverlayGlTest, KindOnesOwnFadeDrawsOverTheGame)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     ASSERT_TRUE(own->getOverlays()[0].isFull());
-    grabber->wanted = false;
-    game.render();
-    grabber->wanted = true;
     game.render();
     ASSERT_NE(grabber->shot, nullptr);
     EXPECT_TRUE(nearColour(grabber->shot->getPixel(centre.X, centre.Y), magenta))
@@ -198,7 +194,6 @@ TEST_F(LoadingOverlayGlTest, TheRainScreenShowsTheSceneTheRightWayUp)
         if (grabber->shot)
             grabber->shot->drop();
         grabber->shot = nullptr;
-        game.render();
         grabber->wanted = true;
         game.render();
         grabber->wanted = false;
