@@ -275,23 +275,27 @@ TEST_F(ShelterDemoGlTest, TheTrapIsChosenShowsRedAtTheWallIsPlacedAndTheSlingFir
     steps(10);
     EXPECT_NE(getVariableFloat(trap(), "TrapHeld"), 0.0f) << "still in the hands";
 
-    // On open ground it is placed where the preview stands.
+    // On open ground it is placed where the preview stands (the sling below is tried whatever
+    // comes of this).
     standAt(core::vector3df(0.0f, 0.0f, 11.0f));
     steps(5);
     lookAt(core::vector3df(0.0f, 0.0f, 13.0f));
-    ASSERT_TRUE(stepUntil([] { return player()->isPlacing() && previewColoured(kValidPlacement); }, 2.0))
-        << "a valid spot: " << previewState();
-    const core::vector3df spot = player()->getPlacementPreview()->getAbsolutePosition();
-    click();
-    ASSERT_TRUE(stepUntil([] { return getVariableFloat(trap(), "TrapHeld") == 0.0f; }, 2.0))
-        << "deployed: " << previewState();
-    steps(10);
-    auto* base = named<PhysicsObject>("TrapBase");
-    ASSERT_NE(base, nullptr);
-    EXPECT_TRUE(base->isVisible());
-    EXPECT_LT(base->getAbsolutePosition().getDistanceFrom(spot), 1.5f)
-        << "where the preview stood, at " << base->getAbsolutePosition().X << ", " << base->getAbsolutePosition().Z;
-    EXPECT_NE(getVariableFloat(trap(), "TrapActive"), 0.0f) << "set";
+    const bool valid = stepUntil([] { return player()->isPlacing() && previewColoured(kValidPlacement); }, 2.0);
+    EXPECT_TRUE(valid) << "a valid spot: " << previewState();
+    if (valid) {
+        const core::vector3df spot = player()->getPlacementPreview()->getAbsolutePosition();
+        click();
+        EXPECT_TRUE(stepUntil([] { return getVariableFloat(trap(), "TrapHeld") == 0.0f; }, 2.0))
+            << "deployed: " << previewState();
+        steps(10);
+        auto* base = named<PhysicsObject>("TrapBase");
+        ASSERT_NE(base, nullptr);
+        EXPECT_TRUE(base->isVisible());
+        EXPECT_LT(base->getAbsolutePosition().getDistanceFrom(spot), 1.5f)
+            << "where the preview stood, at " << base->getAbsolutePosition().X << ", "
+            << base->getAbsolutePosition().Z;
+        EXPECT_NE(getVariableFloat(trap(), "TrapActive"), 0.0f) << "set";
+    }
 
     // The sling again: pulled and let go, it fires the loaded sauce.
     tapKey(KEY_KEY_2);
