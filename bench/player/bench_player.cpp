@@ -5,8 +5,8 @@
 // counted too. Run from the repository's root.
 
 #include "CountingNew.h"
-#include "app/Game.h"
 #include "app/DeviceCreation.h"
+#include "app/Game.h"
 #include "app/ManagerFactory.h"
 #include "characters/CharacterObject.h"
 #include "core/RunState.h"
@@ -96,8 +96,8 @@ struct PlayerWorld
         for (int i = 0; i < 20000; ++i) {
             game.update();
             player = runState().getPlayer(0);
-            if (levels->getLevelPath() == kLevel && !levels->isLoading() && !levels->isLevelChangePending()
-                && player && player->hasLinkedPrefab())
+            if (levels->getLevelPath() == kLevel && !levels->isLoading() && !levels->isLevelChangePending() && player
+                && player->hasLinkedPrefab())
                 break;
             player = nullptr;
         }
@@ -116,8 +116,8 @@ struct PlayerWorld
         const core::vector3df at = player->getAbsolutePosition();
         for (int i = 0; i < kWaterSurfaces; ++i) {
             auto* water = new PhysicsObject(root, smgr, 7000 + i, SOT_PHYSICS);
-            water->setPosition(at + core::vector3df(static_cast<f32>(i % 8 - 4) * 6.0f, 0.5f,
-                                                    static_cast<f32>(i / 8 - 2) * 6.0f));
+            water->setPosition(
+                at + core::vector3df(static_cast<f32>(i % 8 - 4) * 6.0f, 0.5f, static_cast<f32>(i / 8 - 2) * 6.0f));
             water->setScale(core::vector3df(3.0f, 0.5f, 3.0f));
             water->setMaterialOverride(i % 2 ? MO_OCEAN : MO_RIVER);
             water->setMeshFileName("Content/Meshes/PondWater.obj");

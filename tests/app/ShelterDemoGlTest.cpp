@@ -292,8 +292,7 @@ TEST_F(ShelterDemoGlTest, TheTrapIsChosenShowsRedAtTheWallIsPlacedAndTheSlingFir
         ASSERT_NE(base, nullptr);
         EXPECT_TRUE(base->isVisible());
         EXPECT_LT(base->getAbsolutePosition().getDistanceFrom(spot), 1.5f)
-            << "where the preview stood, at " << base->getAbsolutePosition().X << ", "
-            << base->getAbsolutePosition().Z;
+            << "where the preview stood, at " << base->getAbsolutePosition().X << ", " << base->getAbsolutePosition().Z;
         EXPECT_NE(getVariableFloat(trap(), "TrapActive"), 0.0f) << "set";
     }
 
