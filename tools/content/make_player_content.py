@@ -5,13 +5,19 @@
                                                   character) with its camera under a shake node
                                                   at eye height, its landing effects, its pause
                                                   sounds and the plain hand and arms stand-ins
-  Content/Definitions/Player.xml                  the hand colours to choose from, the tool
-                                                  classes and the lures
+  Content/Definitions/Player.xml                  the hand colours to choose from (each with the
+                                                  arms' texture in it, Colors/<name>/Arms_D.dds),
+                                                  the tool classes and the lures
   Content/Definitions/Tools/Zorbpack.xml          the pack every player carries
   Content/Models/Blorvin/Player/PlayerProfile.xml the player's named sounds
   Content/Models/Blorvin/Player/Legs.x            legs that walk (their animation drives LegsSh.x)
   Content/Models/Blorvin/Player/LegsSh.x          the same legs, for the shadow only
   Content/Models/Blorvin/Player/ArmsSh.x          arms that swing, for the shadow only
+  Content/Models/Blorvin/Player/Arms.x            the first-person arms: one clip for every
+                                                  pose the hands take (holding, readying,
+                                                  aiming, deploying, putting away, the sling,
+                                                  the scope, the net) and the plain locomotion
+  Content/Models/Blorvin/Player/ArmsProfile.xml   the arms' clips by name
   Content/Models/Tools/SnapTrap/SnapTrapClosed.obj the closed snap trap (placement previews)
   Content/Particles/Steps.dds                     the footprint
   Content/Classes/EmberStump.irr                  a stump whose bark can catch fire, carrying
@@ -39,6 +45,8 @@ from xmesh import box, fmt, listed, matrix  # noqa: E402
 
 PLAYER_FOLDER = "Content/Models/Blorvin/Player"
 PROFILE = PLAYER_FOLDER + "/PlayerProfile.xml"
+ARMS_PROFILE = PLAYER_FOLDER + "/ArmsProfile.xml"
+ARMS_MESH = PLAYER_FOLDER + "/Arms.x"
 CRATE = "Content/Meshes/Crate.obj"
 EFFECTS_CLASS = "Content/Classes/Effects/FlavorAndElementsSystem.irr"
 STUMP_CLASS = "Content/Classes/EmberStump.irr"
@@ -151,10 +159,149 @@ def write_skinned(root, name, joints, boxes, swing=None, colour=(70, 110, 60)):
     return out
 
 
+# ---- the first-person arms ------------------------------------------------------------------------
+
+# Two arms hanging from the shoulders a little below and either side of the eyes; the right
+# hand carries the joint a deployed tool leaves from. In the bind pose they hang straight down,
+# out of sight; each clip turns the upper arms forward by 90 degrees less its angle (an angle of
+# 0 holds them straight ahead, low in the corners of the view) and bends the elbows a little.
+FP_JOINTS = [("PlayerRig_Arms_Root", None, (0.0, 0.0, 0.0)),
+             ("PlayerRig_Arms_Upper_L", "PlayerRig_Arms_Root", (-0.55, -0.45, 0.05)),
+             ("PlayerRig_Arms_Lower_L", "PlayerRig_Arms_Upper_L", (0.0, -0.38, 0.0)),
+             ("PlayerRig_Arms_Upper_R", "PlayerRig_Arms_Root", (0.55, -0.45, 0.05)),
+             ("PlayerRig_Arms_Lower_R", "PlayerRig_Arms_Upper_R", (0.0, -0.38, 0.0)),
+             ("PlayerRig_Arms_HoldJoint_AuxSHJnt", "PlayerRig_Arms_Lower_R", (-0.05, -0.42, 0.05))]
+FP_BOXES = [("PlayerRig_Arms_Upper_L", (-0.62, -0.85, -0.02), (-0.48, -0.45, 0.12)),
+            ("PlayerRig_Arms_Lower_L", (-0.61, -1.21, -0.01), (-0.49, -0.83, 0.11)),
+            ("PlayerRig_Arms_Lower_L", (-0.63, -1.34, -0.03), (-0.47, -1.21, 0.12)),
+            ("PlayerRig_Arms_Upper_R", (0.48, -0.85, -0.02), (0.62, -0.45, 0.12)),
+            ("PlayerRig_Arms_Lower_R", (0.49, -1.21, -0.01), (0.61, -0.83, 0.11)),
+            ("PlayerRig_Arms_Lower_R", (0.47, -1.34, -0.03), (0.63, -1.21, 0.12))]
+CLIP_FRAMES = 20
+# The locomotion sets: each name with its idle, walk and sprint (and some a jump and a land).
+ARM_SETS = {"SnapHold": ("Idle", "Walk", "Sprint", "Jump", "Land"), "SnapReady": ("Idle", "Walk", "Sprint", "Jump", "Land"),
+            "SpindletHold": ("Idle", "Walk", "Sprint", "Jump", "Land"), "SpindletReady": ("Idle", "Walk", "Sprint"),
+            "SpindletAim": ("Idle", "Walk", "Sprint"), "LaunchHold": ("Idle", "Walk", "Sprint"),
+            "LaunchReady": ("Idle", "Walk", "Sprint"), "LaunchAim": ("Idle", "Walk", "Sprint"),
+            "TripHold": ("Idle", "Walk", "Sprint", "Jump", "Land"), "TripReady": ("Idle", "Walk", "Sprint"),
+            "TripAim": ("Idle", "Walk", "Sprint"), "SlingHold": ("Idle", "Walk", "Sprint"),
+            "SlingReady": ("Idle", "Walk", "Sprint"), "GrapplerReady": ("Idle", "Walk", "Sprint"),
+            "LureReady": ("Idle", "Walk", "Sprint"), "LureHold": ("Idle", "Walk", "Sprint")}
+ARM_SINGLES = ["Idle", "WalkForward", "SprintForward", "Falling", "Jump", "Land", "CrouchIdle", "CrouchForward",
+               "OnFire", "Frozen", "ReadyPickupTrapIdle", "JournalIdle", "ZorbsscopeIdle", "StoredTrap",
+               "ExtendArmIdle", "ReturnArmIdle", "SnapDeployIdle", "GrapplerTriggerIdle", "NetHoldIdle"]
+# One-shots: taking a tool up, readying, aiming, deploying, triggering and putting it away.
+ARM_ONE_SHOTS = ["SnapHold", "SnapReady", "SnapDeploy", "SnapTrigger", "SpindletHold", "SpindletReady",
+                 "SpindletAim", "SpindletDeploy", "LaunchHold", "LaunchReady", "LaunchAim", "LaunchDeploy",
+                 "LaunchTrigger", "TripHold", "TripReady", "TripAim", "TripDeploy", "TripTrigger", "SlingHold",
+                 "SlingReady", "SlingTrigger", "SlingCancel", "GrapplerReady", "GrapplerTrigger", "NetHold",
+                 "NetTrigger", "PickupItem", "ZorbsscopeUp", "ZorbsscopeDown", "ZorbsscopeScan"] + [
+    name + "Down" for name in ("LureHold", "LureReady", "SnapHold", "SnapReady", "SpindletHold", "SpindletReady",
+                               "SpindletAim", "LaunchHold", "LaunchReady", "LaunchAim", "TripHold", "TripReady",
+                               "TripAim", "SlingHold", "SlingReady", "GrapplerReady")]
+DOWN = 75.0   # the clips' angle with the arms out of sight
+
+
+def arm_clip_names():
+    names = list(ARM_SINGLES)
+    for base, kinds in ARM_SETS.items():
+        names += [base + kind for kind in kinds]
+    return names + [n for n in ARM_ONE_SHOTS if n not in names]
+
+
+def arm_pose(name):
+    """Three keys (start, middle, end) of the upper arms' angle for a clip, and the swing of
+    its locomotion (0 standing, 1 walking, 2 sprinting)."""
+    swing = 2 if "Sprint" in name else 1 if ("Walk" in name or name == "CrouchForward") else 0
+    if name.endswith("Down") and name != "ZorbsscopeDown":
+        return (20.0, 45.0, DOWN), 0
+    if name == "ZorbsscopeUp":
+        return (DOWN, 30.0, -5.0), 0
+    if name == "ZorbsscopeDown":
+        return (-5.0, 30.0, DOWN), 0
+    for word, keys in (("Deploy", (15.0, -25.0, 10.0)), ("Trigger", (5.0, -20.0, 5.0)), ("Cancel", (10.0, 25.0, 15.0)),
+                       ("PickupItem", (DOWN, 5.0, DOWN)), ("Aim", (-10.0, -12.0, -10.0)), ("Hold", (15.0, 12.0, 15.0)),
+                       ("Ready", (10.0, 8.0, 10.0)), ("Net", (5.0, 3.0, 5.0)), ("Zorbsscope", (-5.0, -6.0, -5.0)),
+                       ("OnFire", (-20.0, 10.0, -20.0)), ("Frozen", (30.0, 30.0, 30.0))):
+        if word in name:
+            return keys, swing
+    return (DOWN, DOWN - 3.0, DOWN), swing
+
+
+def write_first_person_arms(root):
+    """The arms mesh with every clip one after another in one animation, and the profile that
+    names the clips' frames (30 a second)."""
+    names = arm_clip_names()
+    vertices, triangles, owner = [], [], []
+    for joint, lo, hi in FP_BOXES:
+        v, t = box(lo, hi)
+        base = len(vertices)
+        vertices += v
+        triangles += [(a + base, b + base, c + base) for a, b, c in t]
+        owner += [joint] * len(v)
+    lines = ["xof 0303txt 0032", ""]
+
+    def frame(joint, depth):
+        pad = "  " * depth
+        _, _, (x, y, z) = next(j for j in FP_JOINTS if j[0] == joint)
+        lines.append("%sFrame %s {" % (pad, joint))
+        lines.extend(["%s  FrameTransformMatrix {" % pad, "%s    %s" % (pad, matrix(x, y, z)), "%s  }" % pad])
+        for child in [j[0] for j in FP_JOINTS if j[1] == joint]:
+            frame(child, depth + 1)
+        lines.append("%s}" % pad)
+
+    frame(FP_JOINTS[0][0], 0)
+    texture = "%s/Arms_D.dds" % PLAYER_FOLDER
+    lines += xmesh.skinned_mesh_lines("Arms", vertices, triangles, owner, "PlayerSkin", texture, FP_JOINTS,
+                                      [j[0] for j in FP_JOINTS])
+    lines += ["  }", "}", "", "AnimationSet Clips {"]
+    last = len(names) * CLIP_FRAMES - 1
+    for joint, _, (x, y, z) in FP_JOINTS:
+        keys = []
+        for index, name in enumerate(names):
+            (a, b, c), swing = arm_pose(name)
+            start = index * CLIP_FRAMES
+            for offset, angle in ((0, a), (CLIP_FRAMES // 2, b), (CLIP_FRAMES - 1, c)):
+                if joint.startswith("PlayerRig_Arms_Upper"):
+                    side = 1.0 if joint.endswith("_L") else -1.0
+                    step = (1.0 if offset == CLIP_FRAMES // 2 else -1.0) * side
+                    angle = 90.0 - angle - step * (6.0 if swing == 1 else 14.0 if swing == 2 else 0.0)
+                elif joint.startswith("PlayerRig_Arms_Lower"):
+                    angle = 0.4 * (DOWN - angle) if angle < DOWN else 0.0
+                else:
+                    angle = 0.0
+                q = quaternion_x(angle)
+                keys.append("%d;4;%s,%s,%s,%s;;" % (start + offset, fmt(q[0]), fmt(q[1]), fmt(q[2]), fmt(q[3])))
+        lines += ["  Animation {", "    {%s}" % joint, "    AnimationKey {", "      0;", "      %d;" % len(keys)]
+        lines += listed(keys, "      ")
+        lines += ["    }", "    AnimationKey {", "      2;", "      2;",
+                  "      0;3;%s,%s,%s;;," % (fmt(x), fmt(y), fmt(z)),
+                  "      %d;3;%s,%s,%s;;;" % (last, fmt(x), fmt(y), fmt(z)), "    }", "  }"]
+    lines.append("}")
+    folder = root / PLAYER_FOLDER
+    folder.mkdir(parents=True, exist_ok=True)
+    mesh = folder / "Arms.x"
+    mesh.write_text("\n".join(lines) + "\n")
+    skin = folder / "Arms_D.dds"
+    skin.write_bytes(write_dds.uncompressed(8, 8, [(222, 170, 130, 255)] * 64, False))
+    profile = root / ARMS_PROFILE
+    rows = ['<?xml version="1.0"?>',
+            "<!-- The first-person arms' clips. Written by tools/content/make_player_content.py. -->",
+            "<CharacterProfile>"]
+    locomotion = {"Idle": "Stopped", "WalkForward": "Walking"}
+    for index, name in enumerate(names):
+        state = ' state="%s"' % locomotion[name] if name in locomotion else ""
+        rows.append('  <Animation name="%s"%s startFrame="%d" endFrame="%d" blendTime="0.15" />'
+                    % (name, state, index * CLIP_FRAMES, index * CLIP_FRAMES + CLIP_FRAMES - 1))
+    profile.write_text("\n".join(rows + ["</CharacterProfile>", ""]))
+    return [mesh, skin, profile]
+
+
 def write_player_meshes(root):
     return [write_skinned(root, "Legs", LEG_JOINTS, LEG_BOXES, leg_swing),
             write_skinned(root, "LegsSh", LEG_JOINTS, LEG_BOXES),
-            write_skinned(root, "ArmsSh", ARM_JOINTS, ARM_BOXES, arm_swing, colour=(200, 150, 110))]
+            write_skinned(root, "ArmsSh", ARM_JOINTS, ARM_BOXES, arm_swing, colour=(200, 150, 110))
+            ] + write_first_person_arms(root)
 
 
 def write_snap_trap(root):
@@ -203,20 +350,40 @@ def write_footprint(root):
 
 # ---- definitions and profile ---------------------------------------------------------------------
 
-TOOL_PATHS = ["Content/Classes/Tools/SnapTrap.irr"]
+TOOL_PATHS = ["Content/Classes/Tools/SnapTrap.irr", "Content/Classes/Tools/Slingshot.irr"]
 LURE_PATHS = ["Content/Definitions/Tools/Sauce_Fizzberry.xml"]
 PLAYER_COLOURS = [("ffe08a2e", "Orange"), ("ff3f86c9", "Blue"), ("ff58a65c", "Green"), ("ffc2566e", "Rose")]
+
+
+def colour_texture(name):
+    return "%s/Colors/%s/Arms_D.dds" % (PLAYER_FOLDER, name)
+
+
+def write_colour_textures(root):
+    """The arms' texture in each hand colour: the colour, a little darker at the edges."""
+    made = []
+    for colour, name in PLAYER_COLOURS:
+        r, g, b = int(colour[2:4], 16), int(colour[4:6], 16), int(colour[6:8], 16)
+        pixels = []
+        for y in range(8):
+            for x in range(8):
+                shade = 0.8 if min(x, y, 7 - x, 7 - y) == 0 else 1.0
+                pixels.append((int(r * shade), int(g * shade), int(b * shade), 255))
+        out = root / colour_texture(name)
+        out.parent.mkdir(parents=True, exist_ok=True)
+        out.write_bytes(write_dds.uncompressed(8, 8, pixels, False))
+        made.append(out)
+    return made
 
 
 def write_definitions(root):
     colours = root / "Content/Definitions/Player.xml"
     lines = ['<?xml version="1.0"?>',
-             "<!-- The hand colours the player may choose: a colour to show and the folder of the hands'",
-             "     textures. Written by tools/content/make_player_content.py. -->", "<Definition>"]
+             "<!-- The hand colours the player may choose: a colour to show and the arms' texture in it.",
+             "     Written by tools/content/make_player_content.py. -->", "<Definition>"]
     for number, (colour, name) in enumerate(PLAYER_COLOURS, start=1):
         lines.append('\t<Attribute type="color" name="Color%d" value="%s" />' % (number, colour))
-        lines.append('\t<Attribute type="string" name="ColorPath%d" value="%s/Colors/%s/" />'
-                     % (number, PLAYER_FOLDER, name))
+        lines.append('\t<Attribute type="string" name="ColorPath%d" value="%s" />' % (number, colour_texture(name)))
     # The tool classes and the lures of the game (tools/content/make_tool_content.py makes them).
     for number, path in enumerate(TOOL_PATHS, start=1):
         lines.append('\t<Attribute type="string" name="ToolPath%d" value="%s" />' % (number, path))
@@ -246,7 +413,7 @@ def write_definitions(root):
         '  <Sound name="Falling" path="event:/Foley/Player/Falling" volume="0.8" />',
         '  <Sound name="FallThud" path="event:/Foley/Player/FallThud" volume="1.0" />',
         "</CharacterProfile>", ""]))
-    return [colours, pack, profile]
+    return [colours, pack, profile] + write_colour_textures(root)
 
 
 # ---- the player prefab ---------------------------------------------------------------------------
@@ -254,6 +421,12 @@ def write_definitions(root):
 def stand_in(name, ident, position=(0, 0, 0), scale=(1, 1, 1)):
     """A plain physics object without mesh or body: the hand and arms the later tools fill."""
     return node("PhysicsObject", head(name, ident, position, scale=scale) + [("enum", "BoundType", "None")])
+
+
+def variable(name, ident, value=0.0):
+    return node("VariableObject", [("string", "Name", name), ("int", "Id", str(ident)), ("bool", "Visible", "true"),
+                                   ("enum", "VariableObjectType", "Default"), ("enum", "VariableType", "Integer"),
+                                   ("float", "VariableValue", f"{value:.6f}")])
 
 
 def player_prefab():
@@ -273,7 +446,9 @@ def player_prefab():
             ("float", "Height", f"{PLAYER_EXTENTS[1] - PLAYER_EXTENTS[0]:.6f}"),
             ("float", "WalkSpeed", "8.000000"), ("float", "ClimbLimitAngle", "45.000000"),
             ("float", "SprintMultiplier", "2.000000"), ("float", "CrouchMultiplier", "0.500000"),
-            ("float", "CrouchHeight", "2.500000")],
+            # Crouched, the capsule's straight part shrinks from 2.2 to 1.2: the player stands 2.2
+            # tall instead of 3.2.
+            ("float", "CrouchHeight", "1.200000")],
             children=[
                 # Where the arms, the second arms part and the hand go once tools come.
                 stand_in("ArmsAuxiliary", 10, (0, EYE_HEIGHT - 0.3, 0.4)),
@@ -290,10 +465,20 @@ def player_prefab():
                          ("enum", "ParentAction", "Object"), ("string", "ParentObjectID", "1"),
                          ("bool", "UseParentPosition", "true"), ("bool", "UseParentRotation", "false")]],
              children=[node("SceneObject", head("ShakeNode", 3), children=[camera])]),
-        # The arms rig: a character of its own without mesh, body or path, standing still.
-        node("CharacterObject", head("ArmsRig", 30, (0, -feet + EYE_HEIGHT - 0.3, 0.4)) + [
-            ("enum", "BoundType", "None"), ("enum", "StartState", "Stopped"),
-            ("bool", "UseWaypoints", "false")]),
+        # The arms rig: a character of its own without body or path whose clips show what the
+        # hands do; it goes and turns with the camera.
+        node("CharacterObject", head("ArmsRig", 30, (0, -feet + EYE_HEIGHT, 0)) + [
+            ("string", "MeshFileName", ARMS_MESH), ("string", "ProfileName", ARMS_PROFILE),
+            ("float", "AnimFPS", "30.000000"), ("enum", "BoundType", "None"), ("enum", "StartState", "Stopped"),
+            ("bool", "UseWaypoints", "false")],
+            animators=[[("string", "Type", "parentToObject"), ("bool", "Enabled", "true"),
+                        ("enum", "ParentAction", "Object"), ("string", "ParentObjectID", "1000"),
+                        ("bool", "UseParentPosition", "true"), ("bool", "UseParentRotation", "true")]]),
+        # What the player's tick reads and writes in its class: crouched, sprinting, outside a
+        # test level, and the trigger run whenever the player crouches or stands.
+        variable("IsCrouched", 1021), variable("IsSprinting", 1022), variable("IsInPrototypeLevel", 1023),
+        node("TriggerObject", head("CrouchChanged", 1020) + [
+            ("enum", "TriggerCondition", "Manual Activation Only"), ("enum", "OnTriggerEvent", "Nothing")]),
         # Landing effects picked by the ground under a long fall: dust on grass, dirt, sand and
         # rock, a splash on water, a puff of snow. Shown again, an effect starts over.
         node("SceneObject", head("LandDust", 1004, (0, 0, 0))),

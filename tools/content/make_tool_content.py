@@ -2,16 +2,23 @@
 """Writes the player's tools, its sauce, a creature to catch and the level that shows them:
 
   Content/Levels/Class_ToolManager.irr            the tool-manager class: what the player holds
-                                                  ("SelectedTool", "IsHoldingTool") and how many
-                                                  bottles of each sauce it carries
+                                                  ("SelectedTool", "IsHoldingTool"), how many
+                                                  bottles of each sauce it carries, the sling's
+                                                  pull, shot and cancel (triggers 1102, 1103,
+                                                  1104, ready 1107), the launch of the sauce in
+                                                  slot 0 (trigger 400) and the loaded lure (610)
   Content/Classes/Tools/SnapTrap.irr              the snap trap: a base plate and two jaws held
                                                   to it by joints, its state variables and the
                                                   triggers the tool system runs and reads
+  Content/Classes/Tools/Slingshot.irr             the lure sling: a forked frame and the state
+                                                  variables of a tool (it is never placed)
   Content/Classes/Tools/Sauce_Fizzberry.irr       a bottle of sauce whose collect trigger adds it
                                                   to the inventory
   Content/Classes/Creatures/Plum.irr              a creature to catch, with its capture trigger
   Content/Definitions/Tools/SnapTrap.xml          the trap's definition (category, icons, preview,
                                                   sounds)
+  Content/Definitions/Tools/Slingshot.xml         the sling's definition (category, icon, hold
+                                                  model, sounds)
   Content/Definitions/Tools/Sauce_Fizzberry.xml   the sauce's definition (count variable, icon,
                                                   colour, name, most carried)
   Content/Models/Tools/...                        the trap's and the bottle's meshes and textures
@@ -28,7 +35,7 @@
                                                   off the world
 
 and adds to files other makers own: the demo level list (Content/Config/Levels.xml), the sound
-ids 52 and 400 (Content/Config/Sounds.xml), and the texts of both languages
+ids 52, 54 and 400 (Content/Config/Sounds.xml), and the texts of both languages
 (Content/Language/*/SubstituteLiterals.xml). The sounds themselves are in the demo bank
 (tools/sound/make_demo_sounds.sh); the player's data lists the trap and the sauce
 (tools/content/make_player_content.py).
@@ -50,6 +57,14 @@ from xmesh import box, fmt, listed, matrix  # noqa: E402
 
 TOOL_MANAGER = "Content/Levels/Class_ToolManager.irr"
 TRAP_CLASS = "Content/Classes/Tools/SnapTrap.irr"
+SLING_CLASS = "Content/Classes/Tools/Slingshot.irr"
+SLING_DEFINITION = "Content/Definitions/Tools/Slingshot.xml"
+SLING_FOLDER = "Content/Models/Tools/Slingshot"
+SLING_SOUNDS = {
+    "SoundToolPickup": "GameAudio/Sfx/Tools/SnapTrap/Pickup",
+    "SoundToolHold": "GameAudio/Sfx/Tools/SnapTrap/Hold",
+    "SoundToolToss": "GameAudio/Sfx/Tools/SnapTrap/Toss",
+}
 SAUCE_CLASS = "Content/Classes/Tools/Sauce_Fizzberry.irr"
 CREATURE_CLASS = "Content/Classes/Creatures/Plum.irr"
 PLAYER_CLASS = "Content/Classes/Player.irr"
@@ -143,6 +158,12 @@ def write_meshes(root):
     closed.parent.mkdir(parents=True, exist_ok=True)
     closed.write_bytes(write_dds.uncompressed(8, 8, [(196, 150, 52, 255)] * 64, False))
     made.append(closed)
+    # The sling: a handle and two prongs, with the band across their tips.
+    made += write_obj(root, SLING_FOLDER + "/Slingshot.obj",
+                      [((-0.04, 0.0, -0.04), (0.04, 0.35, 0.04)), ((-0.2, 0.35, -0.04), (0.2, 0.42, 0.04)),
+                       ((-0.2, 0.42, -0.035), (-0.13, 0.7, 0.035)), ((0.13, 0.42, -0.035), (0.2, 0.7, 0.035)),
+                       ((-0.16, 0.62, -0.015), (0.16, 0.65, 0.015))], (150, 96, 52),
+                      "The lure sling: a forked frame with its band.")
     # A squat bottle: body, shoulder and neck.
     made += write_obj(root, SAUCE_FOLDER + "/SauceFizzberry.obj",
                       [((-0.22, 0.0, -0.22), (0.22, 0.55, 0.22)), ((-0.15, 0.55, -0.15), (0.15, 0.65, 0.15)),
@@ -230,8 +251,22 @@ def net_cursor(u, v):
     return (0, 0, 0, 0)
 
 
+def sling_icon(u, v):
+    """The sling's slot icon: a brown fork with a pale band."""
+    handle = abs(u) < 0.1 and 0.2 < v < 0.9
+    bar = abs(u) < 0.6 and 0.1 < v <= 0.25
+    prong = abs(abs(u) - 0.5) < 0.1 and -0.8 < v <= 0.25
+    band = abs(u) < 0.45 and abs(v + 0.55) < 0.05
+    if band:
+        return (240, 220, 190, 255)
+    if handle or bar or prong:
+        return (150, 96, 52, 255)
+    return (0, 0, 0, 0)
+
+
 def write_pictures(root):
-    items = [(HUD_FOLDER + "/SnapTrapIcon.dds", 64, trap_icon(False)),
+    items = [(HUD_FOLDER + "/SlingshotIcon.dds", 64, picture(64, sling_icon)),
+             (HUD_FOLDER + "/SnapTrapIcon.dds", 64, trap_icon(False)),
              (HUD_FOLDER + "/SnapTrapOpenIcon.dds", 64, trap_icon(True)),
              (HUD_FOLDER + "/SauceFizzberryIcon.dds", 64, picture(64, sauce_icon)),
              (STICKER_FOLDER + "/trapExplosion_128x128.dds", 128, picture(128, burst)),
@@ -321,6 +356,12 @@ def write_definitions(root):
         ("path", "ToolPreviewPath", TRAP_FOLDER + "/SnapTrapClosed.obj"),
         ("path", "BattleToolPreviewPath", TRAP_FOLDER + "/SnapTrapClosed.obj"),
     ] + [("string", name, event) for name, event in TRAP_SOUNDS.items()]))
+    sling = root / SLING_DEFINITION
+    sling.write_text(definition_text("The lure sling: a tool held in the hands, never placed.", [
+        ("string", "Category", "Tool"), ("string", "FirstName", "$ToolSlingshot"), ("int", "MaxCount", "1"),
+        ("path", "HudIcon1", HUD_FOLDER + "/SlingshotIcon.dds"),
+        ("path", "ToolPreviewPath", SLING_FOLDER + "/Slingshot.obj"),
+    ] + [("string", name, event) for name, event in SLING_SOUNDS.items()]))
     sauce = root / SAUCE_DEFINITION
     sauce.write_text(definition_text("Fizzberry sauce: a lure for the sling.", [
         ("string", "Category", "Sauce"), ("string", "FirstName", "$LureFizzberry"), ("int", "MaxCount", "10"),
@@ -330,7 +371,7 @@ def write_definitions(root):
         ("path", "ToolPreviewPath", SAUCE_FOLDER + "/SauceFizzberry.obj"),
         ("string", "SoundToolPickup", SAUCE_PICKUP_SOUND),
     ]))
-    return [trap, sauce]
+    return [trap, sling, sauce]
 
 
 # ---- class files ----------------------------------------------------------------------------------
@@ -418,6 +459,18 @@ def trap_prefab():
     ]
 
 
+def sling_prefab():
+    """The lure sling. It is held, never placed: its state is the tool variables alone, and
+    trigger 4 (collected) hides the frame where it lay."""
+    return [
+        data_object(SLING_DEFINITION),
+        part("SlingFrame", 1, (0, 0.05, 0), SLING_FOLDER + "/Slingshot.obj", (0.4, 0.7, 0.08), 0.4),
+        *[variable(name, ident) for name, ident in TRAP_VARIABLES],
+        manual_trigger("Collected", TRAP_COLLECTED, [show("HideFrame", 41, 1, False)]),
+        manual_trigger("Busy", TRAP_BUSY),
+    ]
+
+
 def sauce_prefab():
     """A bottle of sauce. Its collect trigger 4 adds three bottles to the inventory; trigger 45,
     run when the grab has ended, hides the bottle."""
@@ -447,9 +500,55 @@ def creature_prefab():
     ]
 
 
+# The sling's state in the tool manager: pulled, just fired, just cancelled, and how many lures
+# have left it.
+SLING_PULLED, SLING_FIRED, SLING_CANCELLED, LURES_FIRED = 1110, 1111, 1112, 1113
+SLING_PULL, SLING_SHOT, SLING_CANCEL, SLING_READY, LURE_LAUNCH = 1102, 1103, 1104, 1107, 400
+LOADED_LURE = 610
+
+
+def while_set(name, ident, watched, children=()):
+    """A trigger met while the variable (an id in the class) is above 0; the player runs it
+    by id as well, and its events run then and on its rising edge."""
+    return node("TriggerObject", head(name, ident) + [
+        ("enum", "TriggerCondition", "On Variable Condition"), ("enum", "AttributeAction", "Is Condition"),
+        ("string", "VariableID", str(watched)), ("enum", "CompareAction", "Greater Than"),
+        ("string", "CompareValue", "0"), ("enum", "OnTriggerEvent", "Nothing")], children=list(children))
+
+
+def sling_triggers():
+    """The sling's cycle: pulling sets "SlingPulled" (1102 and the ready trigger 1107 are met
+    while it holds); a shot (1103) or a cancel (1104) lets it go and is met for 0.3 s; the
+    launch of slot 0 (400) takes one bottle of sauce from the pack and counts the shot."""
+    return [
+        variable("SlingPulled", SLING_PULLED),
+        variable("SlingFired", SLING_FIRED),
+        variable("SlingCancelled", SLING_CANCELLED),
+        variable("LuresFired", LURES_FIRED),
+        while_set("SlingPull", SLING_PULL, SLING_PULLED, [set_variable("Pull", 11021, SLING_PULLED, 1)]),
+        while_set("SlingReady", SLING_READY, SLING_PULLED),
+        while_set("SlingShot", SLING_SHOT, SLING_FIRED, [
+            set_variable("LetGo", 11031, SLING_PULLED, 0), set_variable("Shot", 11032, SLING_FIRED, 1),
+            set_variable("ShotOver", 11033, SLING_FIRED, 0, delay=0.3)]),
+        while_set("SlingCancel", SLING_CANCEL, SLING_CANCELLED, [
+            set_variable("Slacken", 11041, SLING_PULLED, 0), set_variable("Cancelled", 11042, SLING_CANCELLED, 1),
+            set_variable("CancelOver", 11043, SLING_CANCELLED, 0, delay=0.3)]),
+        node("TriggerObject", head("LaunchSlot0", LURE_LAUNCH) + [
+            ("enum", "TriggerCondition", "Manual Activation Only"), ("enum", "OnTriggerEvent", "Change Inventory"),
+            ("enum", "InventoryAction", "Add/Subtract Quantity"), ("path", "DefinitionPath", SAUCE_DEFINITION),
+            ("int", "Quantity", "-1")], children=[node("TriggerEventObject", [
+                ("string", "Name", "CountShot"), ("int", "Id", "4001"), ("bool", "Visible", "true"),
+                ("enum", "OnTriggerEvent", "Change Variable"), ("expression", "ObjectIDs", str(LURES_FIRED)),
+                ("enum", "VariableAction", "Add"), ("string", "VariableValue", "1")])]),
+        # The lure loaded in the sling (its model is the selected sauce's preview).
+        node("PhysicsObject", head("LoadedLure", LOADED_LURE) + [("enum", "BoundType", "None")]),
+    ]
+
+
 def tool_manager():
-    """What the player holds and carries: the selected tool, whether one is in hand, and how
-    many bottles of sauce the inventory holds (an inventory variable reads the count)."""
+    """What the player holds and carries: the selected tool, whether one is in hand, how many
+    bottles of sauce the inventory holds (an inventory variable reads the count) and the
+    sling."""
     return [
         variable("SelectedTool", 1, kind="Object ID"),
         variable("IsHoldingTool", 2),
@@ -457,7 +556,7 @@ def tool_manager():
             ("string", "Name", SAUCE_COUNT_VARIABLE), ("int", "Id", "3"), ("bool", "Visible", "true"),
             ("enum", "VariableObjectType", "Inventory"), ("enum", "VariableType", "Integer"),
             ("path", "DefinitionPath", SAUCE_DEFINITION)]),
-    ]
+    ] + sling_triggers()
 
 
 # ---- the level ------------------------------------------------------------------------------------
@@ -520,7 +619,8 @@ def level_nodes():
 
 def write_scenes(root):
     written = []
-    for path, nodes in ((TOOL_MANAGER, tool_manager()), (TRAP_CLASS, trap_prefab()), (SAUCE_CLASS, sauce_prefab()),
+    for path, nodes in ((TOOL_MANAGER, tool_manager()), (TRAP_CLASS, trap_prefab()), (SLING_CLASS, sling_prefab()),
+                        (SAUCE_CLASS, sauce_prefab()),
                         (CREATURE_CLASS, creature_prefab()), (LEVEL, level_nodes())):
         write_scene(root / path, nodes)
         written.append(root / path)
@@ -531,16 +631,19 @@ def write_scenes(root):
 
 LEVEL_ROW = ('\t<Level path="%s" title="The Floating Meadow" description="A trap, a bottle of sauce and a '
              'long way down." />' % LEVEL)
-SOUND_IDS = [(52, "UI/LureCycle", "The sling's next sauce."), (400, "UI/PackDiscard", "A creature let out of the pack.")]
+SOUND_IDS = [(52, "UI/LureCycle", "The sling's next sauce."), (54, "UI/Denied", "A placement refused there."),
+             (400, "UI/PackDiscard", "A creature let out of the pack.")]
 TEXTS = {
     "English": {
         "$ToolSnapTrap": "Snap Trap",
+        "$ToolSlingshot": "Lure Sling",
         "$LureFizzberry": "Fizzberry",
         "$AlertZorbpackFullTitle": "Your pack is full",
         "$AlertZorbpackFullInstruct": "Choose a creature to let go.",
     },
     "Russian": {
         "$ToolSnapTrap": "Капкан",
+        "$ToolSlingshot": "Рогатка",
         "$LureFizzberry": "Шипучка",
         "$AlertZorbpackFullTitle": "Рюкзак полон",
         "$AlertZorbpackFullInstruct": "Выберите, кого отпустить.",
