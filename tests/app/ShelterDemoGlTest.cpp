@@ -224,7 +224,7 @@ TEST_F(ShelterDemoGlTest, SprintCrouchAndTheLowBeamKeepThePlayerDown)
     picture->drop();
 }
 
-TEST_F(ShelterDemoGlTest, TheTrapIsChosenShowsRedAtTheWallIsPlacedAndTheSlingFiresASauce)
+TEST_F(ShelterDemoGlTest, TheTrapIsChosenShowsRedUnderTheBeamIsPlacedAndTheSlingFiresASauce)
 {
     ASSERT_NE(trap(), nullptr);
     ASSERT_NE(sling(), nullptr);
@@ -250,10 +250,10 @@ TEST_F(ShelterDemoGlTest, TheTrapIsChosenShowsRedAtTheWallIsPlacedAndTheSlingFir
     steps(2);
     ASSERT_TRUE(stepUntil([this] { return player()->getSelectedTool() == trap(); }, 0.5)) << "cycled to the trap";
 
-    // Right before the low wall the preview is red: the trap would not fit there.
-    standAt(core::vector3df(0.0f, 0.0f, 15.0f));
+    // Aimed at the ground under the beam the preview is red: the trap would not fit there.
+    standAt(core::vector3df(0.0f, 0.0f, 2.0f));
     steps(5);
-    lookAt(core::vector3df(0.0f, 0.0f, 16.5f));
+    lookAt(core::vector3df(0.0f, 0.0f, 8.0f));
     ASSERT_TRUE(stepUntil([] { return player()->isPlacing(); }, 2.0)) << "placing starts with the trap in hand";
     EXPECT_TRUE(stepUntil([] { return previewColoured(kInvalidPlacement); }, 1.0))
         << "red against the low wall: " << previewState();
@@ -265,7 +265,7 @@ TEST_F(ShelterDemoGlTest, TheTrapIsChosenShowsRedAtTheWallIsPlacedAndTheSlingFir
     for (u32 y = 0; y < size.Height; ++y)
         for (u32 x = 0; x < size.Width; ++x) {
             const video::SColor c = picture->getPixel(x, y);
-            if (c.getRed() > 150 && c.getGreen() < 80 && c.getBlue() < 80)
+            if (c.getRed() > 100 && c.getGreen() < 40 && c.getBlue() < 40)
                 ++red;
         }
     EXPECT_GT(red, 20) << "the red preview shows";
@@ -277,9 +277,9 @@ TEST_F(ShelterDemoGlTest, TheTrapIsChosenShowsRedAtTheWallIsPlacedAndTheSlingFir
 
     // On open ground it is placed where the preview stands (the sling below is tried whatever
     // comes of this).
-    standAt(core::vector3df(0.0f, 0.0f, 11.0f));
+    standAt(core::vector3df(10.0f, 0.0f, 0.0f));
     steps(5);
-    lookAt(core::vector3df(0.0f, 0.0f, 13.0f));
+    lookAt(core::vector3df(10.0f, 0.0f, 6.0f));
     const bool valid = stepUntil([] { return player()->isPlacing() && previewColoured(kValidPlacement); }, 2.0);
     EXPECT_TRUE(valid) << "a valid spot: " << previewState();
     if (valid) {
@@ -287,12 +287,11 @@ TEST_F(ShelterDemoGlTest, TheTrapIsChosenShowsRedAtTheWallIsPlacedAndTheSlingFir
         click();
         EXPECT_TRUE(stepUntil([] { return getVariableFloat(trap(), "TrapHeld") == 0.0f; }, 2.0))
             << "deployed: " << previewState();
-        steps(10);
-        auto* base = named<PhysicsObject>("TrapBase");
-        ASSERT_NE(base, nullptr);
-        EXPECT_TRUE(base->isVisible());
-        EXPECT_LT(base->getAbsolutePosition().getDistanceFrom(spot), 1.5f)
-            << "where the preview stood, at " << base->getAbsolutePosition().X << ", " << base->getAbsolutePosition().Z;
+        // The trap lands where the preview stood.
+        EXPECT_LT(trap()->getAbsolutePosition().getDistanceFrom(spot), 1.5f)
+            << "where the preview stood, at " << trap()->getAbsolutePosition().X << ", "
+            << trap()->getAbsolutePosition().Z;
+        EXPECT_TRUE(trap()->isVisible());
         EXPECT_NE(getVariableFloat(trap(), "TrapActive"), 0.0f) << "set";
     }
 

@@ -142,9 +142,10 @@ def class_object(name, ident, position, path):
 
 PLAYER_START = (0.0, 0.0, 0.0)
 # The beam's underside stands 2.8 above the ground: a crouched player (2.2 tall) passes under
-# it, a standing one (3.2) does not fit.
-BEAM_AT, BEAM_SIZE = (0.0, 3.1, 8.0), (6.0, 0.6, 1.2)
-POST_HEIGHT = 3.4
+# it, a standing one (3.2) does not fit. It is thick enough that a tool aimed under it cannot
+# be lifted onto it: a trap there does not fit and shows red.
+BEAM_AT, BEAM_SIZE = (0.0, 3.5, 8.0), (6.0, 1.4, 1.2)
+POST_HEIGHT = 4.2
 WALL_AT, WALL_SIZE = (0.0, 3.0, 22.0), (20.0, 6.0, 1.0)
 LOW_WALL_AT, LOW_WALL_SIZE = (0.0, 0.125, 16.0), (8.0, 0.25, 0.4)
 SHED_AT, SHED_SIDE, SHED_ROOF = (-16.0, 0.0, 0.0), 8.0, 6.0
