@@ -1,6 +1,7 @@
 #include "gameplay/PlayerAccess.h"
 
 #include "core/util/MathUtils.h"
+#include "input/InputManager.h"
 #include "levels/LevelInfo.h"
 #include "levels/LevelManager.h"
 #include "sound/SoundManager.h"
@@ -42,4 +43,14 @@ u32 packDefinitionColor(const video::SColorf& color, bool rounded)
 {
     return channelByte(color.a, rounded) << 24 | channelByte(color.r, rounded) << 16
            | channelByte(color.g, rounded) << 8 | channelByte(color.b, rounded);
+}
+
+bool isLevelChanging()
+{
+    InputManager* input = InputManager::getInstance();
+    const InputContextQueries* queries = input ? &input->getContextQueries() : nullptr;
+    if (queries && queries->isChangingLevel)
+        return queries->isChangingLevel();
+    LevelManager* levels = levelInfoManager();
+    return levels && levels->isChangingLevel();
 }

@@ -5,6 +5,7 @@
 // the hookshot, 30 the hand net); each state below 31 brings six locomotion names (idle, walk,
 // sprint, falling, jump, land) that the tick plays while no one-shot animation runs.
 #include "gameplay/PlayerObject.h"
+#include "gameplay/PlayerAccess.h"
 
 #include "animators/ParentToObjectAnimator.h"
 #include "camera/CameraManager.h"
@@ -126,16 +127,6 @@ void assignText(core::stringc& target, const c8* text)
 {
     if (!sameText(target.c_str(), text))
         target = text;
-}
-
-bool isLevelChanging()
-{
-    InputManager* input = InputManager::getInstance();
-    const InputContextQueries* queries = input ? &input->getContextQueries() : nullptr;
-    if (queries && queries->isChangingLevel)
-        return queries->isChangingLevel();
-    LevelManager* levels = levelInfoManager();
-    return levels && levels->isChangingLevel();
 }
 
 ParentToObjectAnimator* findFollower(scene::ISceneNode* rig)

@@ -88,16 +88,6 @@ bool controlsLocked()
     return input && input->arePlayerControlsLocked();
 }
 
-bool changingLevel()
-{
-    InputManager* input = InputManager::getInstance();
-    const InputContextQueries* queries = input ? &input->getContextQueries() : nullptr;
-    if (queries && queries->isChangingLevel)
-        return queries->isChangingLevel();
-    LevelManager* levels = levelInfoManager();
-    return levels && levels->isChangingLevel();
-}
-
 // Both of the tripwire's arming triggers have met their conditions.
 bool isTripwireArmedForPrompt(ToolSystem* tool)
 {
@@ -248,7 +238,7 @@ void PlayerObject::updateInteractionPrompt()
             }
             ScreenManager* screens = ScreenManager::getInstance();
             const bool menuCovers = screens && screens->isGameBlockedByScreen();
-            if (pressed && canOffer && cursor == kCursorResident && !changingLevel() && !controlsLocked()
+            if (pressed && canOffer && cursor == kCursorResident && !isLevelChanging() && !controlsLocked()
                 && !menuCovers) {
                 setFeedingTarget(resident);
                 if (screens)

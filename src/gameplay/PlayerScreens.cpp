@@ -2,6 +2,7 @@
 // the camera's look target.
 
 #include "gameplay/PlayerObject.h"
+#include "gameplay/PlayerAccess.h"
 
 #include "animators/AnimatorUtils.h"
 #include "camera/CameraManager.h"
@@ -55,16 +56,6 @@ bool isFadeShowing()
     return !loading || loading->isFadeVisible() || loading->isFullyFaded();
 }
 
-bool isChangingLevel()
-{
-    InputManager* input = InputManager::getInstance();
-    const InputContextQueries* queries = input ? &input->getContextQueries() : nullptr;
-    if (queries && queries->isChangingLevel)
-        return queries->isChangingLevel();
-    LevelManager* levels = levelInfoManager();
-    return levels && levels->isChangingLevel();
-}
-
 bool isCameraShaking()
 {
     CameraManager* camera = CameraManager::forPlayer(0);
@@ -104,7 +95,7 @@ void PlayerObject::updateScope()
     const bool fade = isFadeShowing();
     const bool open = !fade && wasPressed(m_actionMap, m_actions[AS_SCOPE]);
     const bool leave = wasPressed(m_actionMap, InputActionMap::JUMP) || wasPressed(m_actionMap, InputActionMap::SPRINT)
-                       || fade || isChangingLevel() || m_pushedThisTick || m_armsAutomationPaused || isCameraShaking();
+                       || fade || isLevelChanging() || m_pushedThisTick || m_armsAutomationPaused || isCameraShaking();
     if (isTriggerFlagSet(scope, kScopeTrigger))
         return;
     if (open && !m_armsAutomationPaused) {

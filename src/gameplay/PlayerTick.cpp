@@ -2,6 +2,7 @@
 // crouching and sprinting, the element tags, the underwater and roof probes with the rain
 // screen, the HUD view switch, the shadow-body follower and the attributes a save leaves out.
 #include "gameplay/PlayerObject.h"
+#include "gameplay/PlayerAccess.h"
 
 #include "animators/AnimatorUtils.h"
 #include "camera/CameraManager.h"
@@ -57,16 +58,6 @@ constexpr float kRainDelay = 7.0f;
 constexpr float kRoofProbeLength = 1000.0f;
 constexpr const c8* kCrouchedTag = "Crouched";
 constexpr const c8* kSprintingTag = "Sprinting";
-
-bool isChangingLevel()
-{
-    InputManager* input = InputManager::getInstance();
-    const InputContextQueries* queries = input ? &input->getContextQueries() : nullptr;
-    if (queries && queries->isChangingLevel)
-        return queries->isChangingLevel();
-    LevelManager* levels = levelInfoManager();
-    return levels && levels->isChangingLevel();
-}
 
 LevelInfo* currentLevelInfo()
 {
@@ -155,7 +146,7 @@ void PlayerObject::updateTick()
     const bool walkEnabled = m_actionMap && m_actionMap->isActionEnabled(InputActionMap::WALK_FORWARD);
     ScreenManager* screens = ScreenManager::getInstance();
     const bool suppress = (!walkEnabled && !isTriggerFlagSet(playerClass, kTagsLiveTriggerId) && !m_frozen)
-                          || isChangingLevel() || (screens && screens->isFeedingScreenVisible());
+                          || isLevelChanging() || (screens && screens->isFeedingScreenVisible());
     if (suppress && m_burning)
         removeTagIfPresent(m_onFireTag, "OnFire");
     setTagsSuppressed(suppress);
@@ -243,7 +234,7 @@ void PlayerObject::updateCrouch()
     }
     if (crouched && map && map->wasActionPressed(InputActionMap::SPRINT))
         request = true;
-    if (m_crouchRefresh || isChangingLevel()) {
+    if (m_crouchRefresh || isLevelChanging()) {
         m_crouchRefresh = false;
         if (crouched)
             request = true;

@@ -112,8 +112,9 @@ def arm_swing(joint, frame):
             "PlayerArms_Lower_L": -10 - 8 * phase, "PlayerArms_Lower_R": -10 + 8 * phase}[joint]
 
 
-def write_skinned(root, name, joints, boxes, swing=None, colour=(70, 110, 60)):
-    """A skinned ".x" mesh of boxes on joints; with a swing it carries a looping animation."""
+def skinned_boxes(joints, boxes):
+    """The boxes' vertices, triangles and owning joints, and the ".x" text's opening lines with
+    the joint frames."""
     vertices, triangles, owner = [], [], []
     for joint, lo, hi in boxes:
         v, t = box(lo, hi)
@@ -133,6 +134,12 @@ def write_skinned(root, name, joints, boxes, swing=None, colour=(70, 110, 60)):
         lines.append("%s}" % pad)
 
     frame(joints[0][0], 0)
+    return vertices, triangles, owner, lines
+
+
+def write_skinned(root, name, joints, boxes, swing=None, colour=(70, 110, 60)):
+    """A skinned ".x" mesh of boxes on joints; with a swing it carries a looping animation."""
+    vertices, triangles, owner, lines = skinned_boxes(joints, boxes)
     texture = "%s/%s_D.dds" % (PLAYER_FOLDER, name)
     lines += xmesh.skinned_mesh_lines(name, vertices, triangles, owner, "PlayerSuit", texture, joints,
                                       [j[0] for j in joints])
@@ -232,25 +239,7 @@ def write_first_person_arms(root):
     """The arms mesh with every clip one after another in one animation, and the profile that
     names the clips' frames (30 a second)."""
     names = arm_clip_names()
-    vertices, triangles, owner = [], [], []
-    for joint, lo, hi in FP_BOXES:
-        v, t = box(lo, hi)
-        base = len(vertices)
-        vertices += v
-        triangles += [(a + base, b + base, c + base) for a, b, c in t]
-        owner += [joint] * len(v)
-    lines = ["xof 0303txt 0032", ""]
-
-    def frame(joint, depth):
-        pad = "  " * depth
-        _, _, (x, y, z) = next(j for j in FP_JOINTS if j[0] == joint)
-        lines.append("%sFrame %s {" % (pad, joint))
-        lines.extend(["%s  FrameTransformMatrix {" % pad, "%s    %s" % (pad, matrix(x, y, z)), "%s  }" % pad])
-        for child in [j[0] for j in FP_JOINTS if j[1] == joint]:
-            frame(child, depth + 1)
-        lines.append("%s}" % pad)
-
-    frame(FP_JOINTS[0][0], 0)
+    vertices, triangles, owner, lines = skinned_boxes(FP_JOINTS, FP_BOXES)
     texture = "%s/Arms_D.dds" % PLAYER_FOLDER
     lines += xmesh.skinned_mesh_lines("Arms", vertices, triangles, owner, "PlayerSkin", texture, FP_JOINTS,
                                       [j[0] for j in FP_JOINTS])
