@@ -41,7 +41,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 import write_dds  # noqa: E402
 import xmesh  # noqa: E402
 from irr_scene import look, node, vec, write_scene  # noqa: E402
-from xmesh import box, fmt, listed, matrix  # noqa: E402
+from xmesh import box, fmt, matrix  # noqa: E402
 
 PLAYER_FOLDER = "Content/Models/Blorvin/Player"
 PROFILE = PLAYER_FOLDER + "/PlayerProfile.xml"
@@ -151,12 +151,7 @@ def write_skinned(root, name, joints, boxes, swing=None, colour=(70, 110, 60)):
             for f in range(0, CYCLE_FRAMES + 1, 5):
                 q = quaternion_x(swing(joint, f))
                 keys.append("%d;4;%s,%s,%s,%s;;" % (f, fmt(q[0]), fmt(q[1]), fmt(q[2]), fmt(q[3])))
-            lines += ["  Animation {", "    {%s}" % joint, "    AnimationKey {", "      0;", "      %d;" % len(keys)]
-            lines += listed(keys, "      ")
-            # The stock loader needs position keys to keep a joint's rest offset while animating.
-            lines += ["    }", "    AnimationKey {", "      2;", "      2;",
-                      "      0;3;%s,%s,%s;;," % (fmt(x), fmt(y), fmt(z)),
-                      "      %d;3;%s,%s,%s;;;" % (CYCLE_FRAMES, fmt(x), fmt(y), fmt(z)), "    }", "  }"]
+            lines += xmesh.joint_animation_lines(joint, keys, (x, y, z), CYCLE_FRAMES)
         lines.append("}")
     folder = root / PLAYER_FOLDER
     folder.mkdir(parents=True, exist_ok=True)
@@ -261,11 +256,7 @@ def write_first_person_arms(root):
                     angle = 0.0
                 q = quaternion_x(angle)
                 keys.append("%d;4;%s,%s,%s,%s;;" % (start + offset, fmt(q[0]), fmt(q[1]), fmt(q[2]), fmt(q[3])))
-        lines += ["  Animation {", "    {%s}" % joint, "    AnimationKey {", "      0;", "      %d;" % len(keys)]
-        lines += listed(keys, "      ")
-        lines += ["    }", "    AnimationKey {", "      2;", "      2;",
-                  "      0;3;%s,%s,%s;;," % (fmt(x), fmt(y), fmt(z)),
-                  "      %d;3;%s,%s,%s;;;" % (last, fmt(x), fmt(y), fmt(z)), "    }", "  }"]
+        lines += xmesh.joint_animation_lines(joint, keys, (x, y, z), last)
     lines.append("}")
     folder = root / PLAYER_FOLDER
     folder.mkdir(parents=True, exist_ok=True)

@@ -53,7 +53,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 import write_dds  # noqa: E402
 import xmesh  # noqa: E402
 from irr_scene import look, node, vec, write_scene  # noqa: E402
-from xmesh import box, fmt, listed, matrix  # noqa: E402
+from xmesh import box, fmt, matrix  # noqa: E402
 
 TOOL_MANAGER = "Content/Levels/Class_ToolManager.irr"
 TRAP_CLASS = "Content/Classes/Tools/SnapTrap.irr"
@@ -313,11 +313,7 @@ def write_hand_net(root):
         for f in range(0, NET_FRAMES + 1, 5):
             angle = math.radians(-50 * math.sin(f / NET_FRAMES * math.pi)) / 2
             keys.append("%d;4;%s,%s,%s,%s;;" % (f, fmt(math.cos(angle)), fmt(math.sin(angle)), "0", "0"))
-        lines += ["  Animation {", "    {%s}" % joint, "    AnimationKey {", "      0;", "      %d;" % len(keys)]
-        lines += listed(keys, "      ")
-        lines += ["    }", "    AnimationKey {", "      2;", "      2;",
-                  "      0;3;%s,%s,%s;;," % (fmt(x), fmt(y), fmt(z)),
-                  "      %d;3;%s,%s,%s;;;" % (NET_FRAMES, fmt(x), fmt(y), fmt(z)), "    }", "  }"]
+        lines += xmesh.joint_animation_lines(joint, keys, (x, y, z), NET_FRAMES)
     lines.append("}")
     folder = root / NET_FOLDER
     folder.mkdir(parents=True, exist_ok=True)

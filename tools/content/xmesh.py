@@ -52,6 +52,19 @@ def listed(items, pad, last=";"):
     return ["%s%s%s" % (pad, item, "," if i < len(items) - 1 else last) for i, item in enumerate(items)]
 
 
+def joint_animation_lines(joint, rotation_keys, rest, last_frame):
+    """One joint's entry in an ".x" animation set: its rotation keys, and position keys at frame 0
+    and last_frame that hold its rest offset (the stock loader needs them to keep the offset
+    while the joint turns)."""
+    x, y, z = rest
+    lines = ["  Animation {", "    {%s}" % joint, "    AnimationKey {", "      0;", "      %d;" % len(rotation_keys)]
+    lines += listed(rotation_keys, "      ")
+    lines += ["    }", "    AnimationKey {", "      2;", "      2;",
+              "      0;3;%s,%s,%s;;," % (fmt(x), fmt(y), fmt(z)),
+              "      %d;3;%s,%s,%s;;;" % (last_frame, fmt(x), fmt(y), fmt(z)), "    }", "  }"]
+    return lines
+
+
 def skinned_mesh_lines(mesh_name, vertices, triangles, owner, material, texture, joints, skin_joints):
     """The mesh frame of a skinned ".x" file, up to its skin weights: vertices, triangles,
     normals, texture coordinates, one material with the texture, and each skinned joint's
