@@ -1,3 +1,7 @@
 #include "gameplay/GameplayTypes.h"
 
-void registerGameplayTypes() { registerPlayerType(); }
+void registerGameplayTypes()
+{
+    registerPlayerType();
+    registerMunchkitsType();
+}

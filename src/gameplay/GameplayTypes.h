@@ -7,6 +7,7 @@ class SceneObject;
 // Registers the player with the scene-object factory's type table.
 void registerGameplayTypes();
 void registerPlayerType();
+void registerMunchkitsType();
 
 // The system a class object carries, by the kind its class chose ("Tool", "Lure",
 // "TimeManager", "FlavorAndElementsSystem", "Player"); null for an unknown kind.
