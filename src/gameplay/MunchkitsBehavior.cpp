@@ -29,3 +29,4 @@ void MunchkitsObject::updatePathDisplay(bool /*show*/) {}
 void MunchkitsObject::runSpawnTrigger() {}
 void MunchkitsObject::updatePlayerResponse(PlayerObject& /*player*/) {}
 irr::s32 MunchkitsObject::now() { return 0; }
+void MunchkitsObject::hideShownPath() {}

@@ -15,3 +15,10 @@ void MunchkitsObject::resetMarker() { m_markerPopInArmed = true; }
 void MunchkitsObject::updateMarker() {}
 void MunchkitsObject::scaleMarkerByDistance() {}
 ClassObject* MunchkitsObject::getShelterClass() const { return nullptr; }
+
+void MunchkitsObject::OnRegisterSceneNode() { CharacterObject::OnRegisterSceneNode(); }
+void MunchkitsObject::removeDebugChildren()
+{
+    CharacterObject::removeDebugChildren();
+    m_marker.forgetNodes();
+}

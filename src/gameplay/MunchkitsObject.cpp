@@ -72,14 +72,8 @@ scene::ISceneNode* MunchkitsObject::clone(scene::ISceneNode* newParent, scene::I
     return copy;
 }
 
-void MunchkitsObject::OnRegisterSceneNode() { CharacterObject::OnRegisterSceneNode(); }
 void MunchkitsObject::setVisible(bool visible) { CharacterObject::setVisible(visible); }
 void MunchkitsObject::setParentVisible(bool visible) { CharacterObject::setParentVisible(visible); }
-void MunchkitsObject::removeDebugChildren()
-{
-    CharacterObject::removeDebugChildren();
-    m_marker.forgetNodes();
-}
 void MunchkitsObject::clearContacts() { CharacterObject::clearContacts(); }
 void MunchkitsObject::completeSetup()
 {

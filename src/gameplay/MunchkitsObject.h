@@ -140,6 +140,8 @@ public:
     void updateLanding();
     void updateFightPartner();
     void updatePathDisplay(bool show);
+    // Switches the shown path's display off and forgets it (IsPathVisible stays).
+    void hideShownPath();
     void runSpawnTrigger();
     // Flight, pursuit and the net (the frame's player step).
     void updatePlayerResponse(class PlayerObject& player);
