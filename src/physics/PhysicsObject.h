@@ -708,7 +708,12 @@ public:
     // The once-a-frame work of sounds and reset rules in run mode.
     void updateGameplay(float frameDelta);
     void beginRespawn();
-    void resetObject();
+    // Puts the object back at its respawn pose; automatic when one of the reset rules (falling
+    // below the reset height or the level's floor, straying, resting, being left off screen)
+    // started it rather than a script or the game. onObjectReset follows either way.
+    void resetObject(bool automatic = false);
+    // What a derived type adds to a reset, after the object is back in place.
+    virtual void onObjectReset(bool /*automatic*/) {}
     // The respawn pose from the overrides, else the body's or node's pose (after a rebuild).
     void storeResetPose();
     void setRespawnPosition(const irr::core::vector3df& position);
@@ -1019,6 +1024,8 @@ public:
 
 private:
     void growIn();
+    // The pose part of resetObject.
+    void putBackAtResetPose();
     void startRespawnMarker(const irr::core::vector3df& first, const irr::core::vector3df& middle,
                             const irr::core::vector3df& last);
     bool fireDistanceFromPlayer(const irr::core::vector3df& position, float frameDelta);

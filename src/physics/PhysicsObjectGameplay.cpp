@@ -439,9 +439,9 @@ void PhysicsObject::updateResetRules(float frameDelta)
     } else if (m_resetTimer >= 0.0f) {
         m_resetTimer += frameDelta;
         if (m_resetTimer > 1.0f)
-            resetObject();
+            resetObject(true);
     } else if (fired && isCharacter()) {
-        resetObject();
+        resetObject(true);
     }
 }
 
@@ -507,7 +507,13 @@ void PhysicsObject::growIn()
     startRespawnMarker(core::vector3df(0.001f, 0.001f, 0.001f), scale, scale);
 }
 
-void PhysicsObject::resetObject()
+void PhysicsObject::resetObject(bool automatic)
+{
+    putBackAtResetPose();
+    onObjectReset(automatic);
+}
+
+void PhysicsObject::putBackAtResetPose()
 {
     ResetSettings& r = m_reset;
     m_resetTimer = -1.0f;

@@ -269,6 +269,39 @@ TEST_F(PhysicsObjectGameplayTest, FallingBelowTheFloorRespawnsAfterASecondAndASh
     EXPECT_LT(held->getResetTimer(), 0.0f);
 }
 
+// A physics type that keeps what its resets told it.
+class ResetRecorder : public PhysicsObject
+{
+public:
+    using PhysicsObject::PhysicsObject;
+    void onObjectReset(bool automatic) override { resets.push_back(automatic); }
+    std::vector<bool> resets;
+};
+
+TEST_F(PhysicsObjectGameplayTest, AResetTellsTheTypeWhetherARuleStartedIt)
+{
+    PhysicsObject::setRespawnFloor(-50.0f);
+    auto* box = new ResetRecorder(smgr()->getRootSceneNode(), smgr(), -1);
+    box->drop();
+    io::IAttributes* a = device()->getFileSystem()->createEmptyAttributes(driver());
+    m_attributes.push_back(a);
+    a->addEnum("PhysicsState", "Dynamic", physicsStateLiterals);
+    a->addVector3d("BoxExtents", core::vector3df(1, 1, 1));
+    a->addVector3d("Position", core::vector3df(0, 10, 0));
+    a->addBool("DisableGravity", true);
+    box->deserializeAttributes(a);
+
+    box->resetObject();
+    EXPECT_EQ(box->resets, std::vector<bool>{false});
+    box->teleport(core::vector3df(0, -60, 0));
+    box->syncNodeFromBody();
+    box->updateAbsolutePosition();
+    for (int i = 0; i < 20; ++i)
+        box->updateResetRules(0.125f);
+    EXPECT_EQ(box->resets, (std::vector<bool>{false, true})) << "below the floor, once";
+    EXPECT_TRUE(box->getAbsolutePosition().equals(core::vector3df(0, 10, 0), 1e-3f));
+}
+
 TEST_F(PhysicsObjectGameplayTest, AtRestFiresOnlyAwayFromTheRespawnPoint)
 {
     for (float away : {1.0f, 2.0f}) {
