@@ -97,7 +97,14 @@ public:
     // definition's respawn rules and sticker, and the captured state restored from the save.
     void postLoadSetup();
     // The physics object's reset; one begun by the fall-out-of-the-world rule poofs and hides.
-    void onObjectReset(bool automatic);
+    void onObjectReset(bool automatic) override;
+    // The run-time flags are never written; InvisibleFarAway false only for the editor.
+    void chooseAttributesToWrite(AttributeFilter& filter, irr::io::SAttributeReadWriteOptions* options) const override;
+    // Dust puffs made since the last footstep sound, over all creatures (it staggers the
+    // puffs' start times).
+    static irr::s32 getFootstepDustCount();
+    // A minute count from a stored number: 0 for no number, the rest clamped to the int range.
+    static irr::s32 clampToMinutes(float value);
     void fitCaptureVolume();
     bool getForceRespawn() const { return m_forceRespawn; }
     // Only sets, and only while the creature is hidden.
@@ -164,6 +171,8 @@ private:
     friend struct MunchkitsTestAccess;
 
     bool getIsPursued() const { return isPursued(); }
+    // The class definition's respawn rules and the sticker preload.
+    void readDefinition();
     void ignoreBoolWrite(bool) {}
 
     // ---- fields, in the order the constructor sets them ----
@@ -218,6 +227,9 @@ private:
     bool m_sensed = false;
     // The tag "Fleeing", resolved once.
     TagRef m_fleeingTag{"Fleeing"};
+    // ---- object ----
+    // A StickerPath the content-path rule refused, so that it is reported once.
+    irr::core::stringc m_refusedStickerPath;
 };
 
 irr::scene::ISceneNode* createMunchkitsObject(irr::scene::ISceneNode* parent, irr::scene::ISceneManager* manager);
