@@ -1,12 +1,12 @@
 // The player's requests of the HUD, taken by the record that stands in for the HUD in the
 // started game: the crosshair wanted this frame, the cards and counters, the lure counter and
-// icons; and the creature answers the game gives before the creatures exist.
+// icons; and the creature hooks the game fills with the level's creatures.
 #include "GameRun.h"
 #include "app/Game.h"
 #include "app/wiring/HudRequestRecord.h"
 #include "gameplay/CreatureServices.h"
+#include "gameplay/MunchkitsObject.h"
 #include "gameplay/PlayerServices.h"
-#include "scene/PropertyBinder.h"
 #include "scene/SceneObject.h"
 
 #include <ISceneManager.h>
@@ -19,22 +19,6 @@
 using namespace irr;
 
 namespace {
-
-// A catchable object of the level: only its "IsCaptured" matters here.
-class CatchableStandIn : public SceneObject
-{
-public:
-    using SceneObject::SceneObject;
-    bool captured = false;
-    const PropertyTable& getPropertyTable() const override { return properties(); }
-    static const PropertyTable& properties()
-    {
-        using S = CatchableStandIn;
-        static const PropertyTable table =
-            makePropertyTable<S>(&SceneObject::properties(), [](auto& t) { t.add("IsCaptured", &S::captured); });
-        return table;
-    }
-};
 
 class HudRequestRecordGameTest : public test::WindowlessGameTest
 {};
@@ -101,27 +85,39 @@ TEST_F(HudRequestRecordGameTest, CardsCountersAndLureSlotsAreKeptAcrossFrames)
     EXPECT_EQ(record.lureSlotIcons, icons) << "slots outside the HUD's are refused";
 }
 
-TEST_F(HudRequestRecordGameTest, AnObjectWithIsCapturedAnswersForItselfUntilTheCreaturesExist)
+TEST_F(HudRequestRecordGameTest, TheCreatureHooksReachTheLevelsCreaturesAndNothingElse)
 {
     const CreatureServices& creatures = creatureServices();
-    ASSERT_TRUE(creatures.isCaptured && creatures.setCaptured && creatures.isInNetRange);
+    ASSERT_TRUE(creatures.isCaptured && creatures.setCaptured && creatures.isInNetRange && creatures.forceRespawn
+                && creatures.isForceRespawn && creatures.respawns && creatures.getTimeOfCapture);
     scene::ISceneManager* smgr = game.getDevice()->getSceneManager();
-    auto* catchable = new CatchableStandIn(smgr->getRootSceneNode(), smgr, -1);
+    scene::ISceneNode* creature = createMunchkitsObject(smgr->getRootSceneNode(), smgr);
     auto* plain = new SceneObject(smgr->getRootSceneNode(), smgr, -1);
+    auto* bug = static_cast<SceneObject*>(creature);
 
-    EXPECT_FALSE(creatures.isCaptured(catchable));
-    creatures.setCaptured(catchable, true);
-    EXPECT_TRUE(catchable->captured);
-    EXPECT_TRUE(creatures.isCaptured(catchable));
-    EXPECT_FALSE(creatures.isInNetRange(catchable));
+    EXPECT_FALSE(creatures.isCaptured(bug));
+    creatures.setCaptured(bug, true);
+    EXPECT_TRUE(asMunchkits(creature)->isCaptured());
+    EXPECT_TRUE(creatures.isCaptured(bug));
+    EXPECT_FALSE(creatures.isInNetRange(bug));
+    EXPECT_FALSE(creatures.respawns(bug)) << "no definition, no respawn rule";
+    EXPECT_EQ(creatures.getTimeOfCapture(bug), 0.0f);
+    creatures.forceRespawn(bug);
+    EXPECT_FALSE(creatures.isForceRespawn(bug)) << "a visible creature is not brought back";
+    creature->setVisible(false);
+    creatures.forceRespawn(bug);
+    EXPECT_TRUE(creatures.isForceRespawn(bug));
 
     creatures.setCaptured(plain, true);
+    creatures.forceRespawn(plain);
     EXPECT_FALSE(creatures.isCaptured(plain));
+    EXPECT_FALSE(creatures.isForceRespawn(plain));
+    EXPECT_EQ(creatures.getDefinitionPath(plain), "");
     EXPECT_FALSE(creatures.isCaptured(nullptr));
     creatures.setCaptured(nullptr, true);
 
-    catchable->remove();
-    catchable->drop();
+    creature->remove();
+    creature->drop();
     plain->remove();
     plain->drop();
 }

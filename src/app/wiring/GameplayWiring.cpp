@@ -8,6 +8,7 @@
 #include "app/wiring/Wiring.h"
 #include "core/RunState.h"
 #include "gameplay/CreatureServices.h"
+#include "gameplay/MunchkitsObject.h"
 #include "gameplay/PlayerServices.h"
 #include "scene/SceneObject.h"
 
@@ -91,39 +92,38 @@ void connectGameplayWiring(Game& game)
     player.isDialogueChoiceOpen = [] { return false; };
     player.isDeveloperPanelOpen = [] { return false; };
 
-    // Until the creatures exist, an object that carries "IsCaptured" answers for itself.
+    // The level's creatures answer for themselves; anything else is no creature.
     CreatureServices& creatures = creatureServices();
     creatures.isCaptured = [](SceneObject* creature) {
-        const PropertyRef flag = creature ? creature->getAttribute("IsCaptured") : PropertyRef();
-        return flag && flag.get<bool>();
+        const MunchkitsObject* c = asMunchkits(creature);
+        return c && c->isCaptured();
     };
-    creatures.isInNetRange = [](SceneObject*) { return false; };
+    creatures.isInNetRange = [](SceneObject* creature) {
+        const MunchkitsObject* c = asMunchkits(creature);
+        return c && c->isNetReachable();
+    };
     creatures.setCaptured = [](SceneObject* creature, bool captured) {
-        if (const PropertyRef flag = creature ? creature->getAttribute("IsCaptured") : PropertyRef())
-            flag.set(captured);
+        if (MunchkitsObject* c = asMunchkits(creature))
+            c->setCaptured(captured);
     };
-    // The same for the respawn rules: the attributes of the creature's own name, when it has them.
     creatures.getTimeOfCapture = [](SceneObject* creature) {
-        const PropertyRef value = creature ? creature->getAttribute("TimeOfCapture") : PropertyRef();
-        return value ? value.get<float>() : 0.0f;
+        const MunchkitsObject* c = asMunchkits(creature);
+        return c ? static_cast<float>(c->getTimeOfCapture()) : 0.0f;
     };
     creatures.respawns = [](SceneObject* creature) {
-        for (const char* name : {"RespawnTimerInSeconds", "RespawnTimeOfDayInMinutes"})
-            if (const PropertyRef value = creature ? creature->getAttribute(name) : PropertyRef())
-                if (value.get<float>() > 0.0f)
-                    return true;
-        return false;
+        const MunchkitsObject* c = asMunchkits(creature);
+        return c && c->hasRespawnTime();
     };
     creatures.isForceRespawn = [](SceneObject* creature) {
-        const PropertyRef flag = creature ? creature->getAttribute("ForceRespawn") : PropertyRef();
-        return flag && flag.get<bool>();
+        const MunchkitsObject* c = asMunchkits(creature);
+        return c && c->getForceRespawn();
     };
     creatures.forceRespawn = [](SceneObject* creature) {
-        if (const PropertyRef flag = creature ? creature->getAttribute("ForceRespawn") : PropertyRef())
-            flag.set(true);
+        if (MunchkitsObject* c = asMunchkits(creature))
+            c->setForceRespawn(true);
     };
     creatures.getDefinitionPath = [](SceneObject* creature) {
-        return creature ? creature->getDefinitionPath() : irr::core::stringc();
+        return asMunchkits(creature) ? creature->getDefinitionPath() : irr::core::stringc();
     };
 
     // The prompt's celebration check and the pinned quest's respawn check read the game's quests.
