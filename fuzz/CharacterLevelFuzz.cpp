@@ -1,8 +1,9 @@
 // Any bytes loaded as an XML level with the game's physics objects, characters with their
-// behaviours, waypoint paths and the trigger objects under them over real Bullet, run for a few
-// ticks (pre-tick, a physics step with the characters' update after it, the scene's animation)
-// and written back: whatever sizes, speeds, states, shapes, paths or behaviours the level gives
-// its characters, nothing crashes, hangs or leaks, and what was written loads again.
+// behaviours, catchable creatures in their classes, waypoint paths and the trigger objects
+// under them over real Bullet, run for a few ticks (pre-tick, a physics step with the
+// characters' update after it, the scene's animation) and written back: whatever sizes,
+// speeds, states, shapes, paths or behaviours the level gives its characters, nothing crashes,
+// hangs or leaks, and what was written loads again.
 #include "LevelFuzzSupport.h"
 #include "CharacterLevelTick.h"
 #include "PhysicsFuzzSupport.h"
@@ -13,6 +14,7 @@
 #include "content/scene/SceneFileWriter.h"
 #include "core/RunState.h"
 #include "core/Timer.h"
+#include "gameplay/MunchkitsObject.h"
 #include "navigation/NavMeshObject.h"
 #include "triggers/TriggerSystem.h"
 
@@ -47,6 +49,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     registerNavigationTypes();
     registerTriggerTypes();
     registerCharacterTypes();
+    registerMunchkitsType();
     runState().gameTimer = &frameTimer;
     return 0;
 }
