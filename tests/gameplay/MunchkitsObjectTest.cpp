@@ -3,10 +3,14 @@
 // clone and the reset that poofs it.
 #include "MunchkitsTestSupport.h"
 
+#include "../common/FrameClock.h"
+
 #include "core/Random.h"
 #include "levels/LevelInfo.h"
 #include "scene/AttributeWriteFlags.h"
 #include "scene/VariableObject.h"
+#include "sound/SoundManager.h"
+#include "sound/SoundObject.h"
 
 #include <IAnimatedMeshSceneNode.h>
 #include <IAttributes.h>
@@ -476,6 +480,77 @@ TEST_F(MunchkitsObjectTest, ContactsRecordTheCameraDistance)
     camera->updateAbsolutePosition();
     bug->clearContacts();
     EXPECT_FLOAT_EQ(bug->getCameraDistance(), 10.0f);
+}
+
+TEST_F(MunchkitsObjectTest, TheShelterVariablesAreFoundAndTheUnoccupiedOneResolved)
+{
+    MunchkitsObject* bare = loadCreatureLevel(writeCreatureClass("MoNoShelter", {}));
+    EXPECT_EQ(bare->getClosestUnoccupiedShelterVariable(), nullptr);
+    EXPECT_EQ(bare->getClosestUnoccupiedShelter(), nullptr);
+
+    test::CreatureClassSpec spec;
+    spec.children = variable("ClosestUnoccupiedShelter", 802) + variable("ClosestShelter", 803) + marker("Shelter", 703);
+    MunchkitsObject* bug = loadCreatureLevel(writeCreatureClass("MoShelter", spec));
+    VariableObject* unoccupied = bug->getClosestUnoccupiedShelterVariable();
+    ASSERT_NE(unoccupied, nullptr);
+    ASSERT_NE(bug->getClosestShelterVariable(), nullptr);
+    EXPECT_EQ(bug->getClosestShelterVariable()->getID(), 803);
+    EXPECT_EQ(bug->getClosestUnoccupiedShelter(), nullptr) << "the variable names nothing yet";
+    unoccupied->getValueReference().setSingleId(703);
+    EXPECT_EQ(bug->getClosestUnoccupiedShelter(), smgr()->getSceneNodeFromName("Shelter", bug->getCreatureClass()));
+}
+
+TEST_F(MunchkitsObjectTest, HidingStopsTheClassesSoundsAndTheNet)
+{
+    // The real mixer without a device, stepped by hand.
+    test::FrameClock clock;
+    auto sound = std::make_unique<SoundManager>(0);
+    sound->setOutputType(snd::OutputType::NoSoundManual);
+    sound->setLoadBanksAtOnce(true);
+    sound->initAudio();
+    registerSoundTypes();
+    auto mix = [&](int ticks) {
+        std::vector<float> buffer(2400 * 2);
+        for (int i = 0; i < ticks; ++i) {
+            clock.setFrameDelta(0.05f);
+            sound->getCoreSystem().renderOutput(buffer.data(), 2400);
+            sound->update();
+        }
+    };
+    const std::string wind = "<node type=\"SoundObject\"><attributes><string name=\"Name\" value=\"Wind\" />"
+                             "<int name=\"Id\" value=\"710\" /><string name=\"EventName\" value=\"Ambience/Wind\" />"
+                             "</attributes></node>\n";
+    test::CreatureClassSpec spec;
+    spec.children = wind;
+    MunchkitsObject* bug = loadCreatureLevel(writeCreatureClass("MoSounds", spec));
+    auto* inside = dynamic_cast<SoundObject*>(smgr()->getSceneNodeFromName("Wind", bug->getCreatureClass()));
+    auto* outside = static_cast<SoundObject*>(createSoundObject(smgr()->getRootSceneNode(), smgr()));
+    outside->drop();
+    outside->setEventName("Ambience/Wind");
+    ASSERT_NE(inside, nullptr);
+    inside->play();
+    outside->play();
+    mix(4);
+    ASSERT_TRUE(inside->isPlaying() && outside->isPlaying());
+
+    A::netReachable(*bug) = true;
+    bug->setVisible(false);
+    mix(20);
+    EXPECT_FALSE(inside->isPlaying());
+    EXPECT_TRUE(outside->isPlaying()) << "only the creature's class goes quiet";
+    EXPECT_FALSE(bug->isNetReachable());
+
+    // Hiding a hidden creature stops nothing.
+    inside->play();
+    mix(4);
+    bug->setVisible(false);
+    mix(4);
+    EXPECT_TRUE(inside->isPlaying());
+    inside->stop(true);
+    outside->stop(true);
+    mix(2);
+    smgr()->getRootSceneNode()->removeAll();
+    sound.reset();
 }
 
 } // namespace
