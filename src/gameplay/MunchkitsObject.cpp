@@ -41,8 +41,8 @@ using namespace irr;
 
 namespace {
 
-const c8* const kStatusTagNames[MunchkitsObject::StatusTagCount] = {
-    "Hidden", "CaughtBug", "Stunned", "Vulnerable", "Uncatchable", "Giant", "Boss", "Flying"};
+const c8* const kStatusTagNames[MunchkitsObject::StatusTagCount] = {"Hidden",      "CaughtBug", "Stunned", "Vulnerable",
+                                                                    "Uncatchable", "Giant",     "Boss",    "Flying"};
 
 // Dust puffs since the last footstep sound of any creature.
 s32 g_footstepDust = 0;

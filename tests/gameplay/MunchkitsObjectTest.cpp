@@ -48,7 +48,8 @@ protected:
     {
         for (u32 i = 0; i < driver()->getTextureCount(); ++i) {
             const std::string name = driver()->getTextureByIndex(i)->getName().getPath().c_str();
-            if (name.size() >= pathEnd.size() && name.compare(name.size() - pathEnd.size(), pathEnd.size(), pathEnd) == 0)
+            if (name.size() >= pathEnd.size()
+                && name.compare(name.size() - pathEnd.size(), pathEnd.size(), pathEnd) == 0)
                 return true;
         }
         return false;
@@ -79,7 +80,8 @@ TEST_F(MunchkitsObjectTest, TheSetupRestoresTheCapturedStateFromTimeOfCapture)
         SCOPED_TRACE(c.timeOfCapture);
         test::CreatureClassSpec spec;
         spec.children = variable("TimeOfCapture", 800, c.timeOfCapture);
-        MunchkitsObject* bug = loadCreatureLevel(writeCreatureClass("MoRestore" + std::string(c.timeOfCapture), spec), 30);
+        MunchkitsObject* bug =
+            loadCreatureLevel(writeCreatureClass("MoRestore" + std::string(c.timeOfCapture), spec), 30);
         ASSERT_NE(bug, nullptr);
         ASSERT_NE(bug->getTimeOfCaptureVariable(), nullptr);
         EXPECT_FALSE(bug->hasRespawnTime());
@@ -161,7 +163,8 @@ TEST_F(MunchkitsObjectTest, TheStickersLargeVersionIsLoadedAndARefusedPathIsRepo
     EXPECT_TRUE(isTextureLoaded(large));
     EXPECT_FALSE(isTextureLoaded(base + ".dds"));
 
-    spec.definitionKeys = stringKey("StickerPath", "../Outside/Sticker.dds") + stringKey("FootstepDecalPath", "/tmp/x.dds");
+    spec.definitionKeys =
+        stringKey("StickerPath", "../Outside/Sticker.dds") + stringKey("FootstepDecalPath", "/tmp/x.dds");
     MunchkitsObject* bug = loadCreatureLevel(writeCreatureClass("MoStickerOut", spec));
     bug->completeSetup(); // a second set-up, as after a respawn
     EXPECT_FALSE(isTextureLoaded("Sticker_256x256.dds"));
@@ -212,8 +215,8 @@ TEST_F(MunchkitsObjectTest, ACloneLeavesTheFightPartnerVariableBehind)
 TEST_F(MunchkitsObjectTest, FootstepsAreRateLimitedAndPrintSoundAndRaiseDust)
 {
     test::CreatureClassSpec spec;
-    spec.children = marker("Dust", MunchkitsObject::kDustParticleId)
-                    + marker("WetDust", MunchkitsObject::kWetDustParticleId);
+    spec.children =
+        marker("Dust", MunchkitsObject::kDustParticleId) + marker("WetDust", MunchkitsObject::kWetDustParticleId);
     MunchkitsObject* bug = loadCreatureLevel(writeCreatureClass("MoSteps", spec));
     bug->setFootstepPoof(true);
     std::vector<std::string> prints;
@@ -235,10 +238,10 @@ TEST_F(MunchkitsObjectTest, FootstepsAreRateLimitedAndPrintSoundAndRaiseDust)
     };
     // The first step comes 1000 ms after the start: a sound.
     const Step steps[] = {
-        {1000, false, true, 1},  {1030, false, false, 1}, // 30 ms later: nothing
-        {1051, false, true, 1},                           // 51 ms after the last handled step
-        {1051, false, true, 2},                           // the same millisecond: no second sound
-        {1080, true, true, 3},                            // forced within 50 ms: printed, quiet
+        {1000, false, true, 1}, {1030, false, false, 1}, // 30 ms later: nothing
+        {1051, false, true, 1},                          // 51 ms after the last handled step
+        {1051, false, true, 2},                          // the same millisecond: no second sound
+        {1080, true, true, 3},                           // forced within 50 ms: printed, quiet
         {1200, false, true, 1},
     };
     u32 last = 0;
@@ -270,8 +273,8 @@ TEST_F(MunchkitsObjectTest, FootstepsAreRateLimitedAndPrintSoundAndRaiseDust)
 TEST_F(MunchkitsObjectTest, TheGroundPicksTheDust)
 {
     test::CreatureClassSpec spec;
-    spec.children = marker("Dust", MunchkitsObject::kDustParticleId)
-                    + marker("WetDust", MunchkitsObject::kWetDustParticleId);
+    spec.children =
+        marker("Dust", MunchkitsObject::kDustParticleId) + marker("WetDust", MunchkitsObject::kWetDustParticleId);
     MunchkitsObject* bug = loadCreatureLevel(writeCreatureClass("MoDust", spec));
     bug->setFootstepPoof(true);
     auto* dry = named<SceneObject>("Dust");
@@ -302,8 +305,8 @@ TEST_F(MunchkitsObjectTest, BlinkingWidensTheLidsOfItsFrameOnly)
     MunchkitsObject* bug = loadCreatureLevel(writeCreatureClass("MoBlink", {}));
     scene::ISkinnedMesh* mesh = smgr()->createSkinnedMesh();
     for (const char* name : {"Root", "LidOpen_L", "LidClosed_L", "Jaw"}) {
-        scene::ISkinnedMesh::SJoint* joint = mesh->addJoint(mesh->getAllJoints().empty() ? nullptr
-                                                                                          : mesh->getAllJoints()[0]);
+        scene::ISkinnedMesh::SJoint* joint =
+            mesh->addJoint(mesh->getAllJoints().empty() ? nullptr : mesh->getAllJoints()[0]);
         joint->Name = name;
     }
     mesh->finalize();
@@ -392,10 +395,8 @@ TEST_F(MunchkitsObjectTest, WritesLeaveOutTheRunTimeFlagsAndKeepTheCharactersCho
         s32 flags;
         bool farAway;
         bool farAwayWritten;
-    } cases[] = {{0, false, false},
-                 {io::EARWF_FOR_EDITOR, false, true},
-                 {EARWF_FULL_STATE, false, false},
-                 {0, true, true}};
+    } cases[] = {
+        {0, false, false}, {io::EARWF_FOR_EDITOR, false, true}, {EARWF_FULL_STATE, false, false}, {0, true, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.flags);
         A::invisibleFarAway(*bug) = c.farAway;
@@ -434,12 +435,9 @@ TEST_F(MunchkitsObjectTest, TheWalkSpeedCarriesTheFlightBoostByItsSize)
         float boost;
         float walk;
     } cases[] = {
-        {8.0f, 0.25f, 8.0f},
-        {-16.0f, 0.125f, 16.0f}, // a negative speed walks at its size: the boost keeps its sign
-        {16.0f, 0.125f, 16.0f},
-        {std::numeric_limits<float>::quiet_NaN(), 0.125f, 16.0f},
-        {0.0f, 0.125f, 0.0f},
-        {5.0f, 0.125f, 5.0f}, // from 0 nothing scales
+        {8.0f, 0.25f, 8.0f},    {-16.0f, 0.125f, 16.0f}, // a negative speed walks at its size: the boost keeps its sign
+        {16.0f, 0.125f, 16.0f}, {std::numeric_limits<float>::quiet_NaN(), 0.125f, 16.0f},
+        {0.0f, 0.125f, 0.0f},   {5.0f, 0.125f, 5.0f}, // from 0 nothing scales
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.speed);
@@ -489,7 +487,8 @@ TEST_F(MunchkitsObjectTest, TheShelterVariablesAreFoundAndTheUnoccupiedOneResolv
     EXPECT_EQ(bare->getClosestUnoccupiedShelter(), nullptr);
 
     test::CreatureClassSpec spec;
-    spec.children = variable("ClosestUnoccupiedShelter", 802) + variable("ClosestShelter", 803) + marker("Shelter", 703);
+    spec.children =
+        variable("ClosestUnoccupiedShelter", 802) + variable("ClosestShelter", 803) + marker("Shelter", 703);
     MunchkitsObject* bug = loadCreatureLevel(writeCreatureClass("MoShelter", spec));
     VariableObject* unoccupied = bug->getClosestUnoccupiedShelterVariable();
     ASSERT_NE(unoccupied, nullptr);

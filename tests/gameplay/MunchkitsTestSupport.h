@@ -10,8 +10,8 @@
 #include "physics/PhysicsObject.h"
 #include "physics/PhysicsServices.h"
 
-#include <IrrlichtDevice.h>
 #include <ITimer.h>
+#include <IrrlichtDevice.h>
 
 #include <string>
 
@@ -55,7 +55,10 @@ struct MunchkitsTestAccess
     static ObjectReference& onCaptureTrigger(MunchkitsObject& c) { return c.m_onCaptureTrigger; }
     static ObjectReference& onSpawnTrigger(MunchkitsObject& c) { return c.m_onSpawnTrigger; }
     static bool& spawnGateOpen(MunchkitsObject& c) { return c.m_spawnGateOpen; }
-    static SceneObjectHandle& closestUnoccupiedShelterVariable(MunchkitsObject& c) { return c.m_closestUnoccupiedShelterVariable; }
+    static SceneObjectHandle& closestUnoccupiedShelterVariable(MunchkitsObject& c)
+    {
+        return c.m_closestUnoccupiedShelterVariable;
+    }
     static SceneObjectHandle& closestShelterVariable(MunchkitsObject& c) { return c.m_closestShelterVariable; }
     static SceneObjectHandle& fightPartnerVariable(MunchkitsObject& c) { return c.m_fightPartnerVariable; }
     static SceneObjectHandle& fightPartner(MunchkitsObject& c) { return c.m_fightPartner; }
