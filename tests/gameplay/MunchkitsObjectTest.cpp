@@ -112,6 +112,9 @@ TEST_F(MunchkitsObjectTest, TimeOfCaptureThatIsNoNumberOrHugeIsClampedToMinutes)
         time->setValue(c.stored);
         EXPECT_EQ(bug->getTimeOfCapture(), c.read) << c.stored;
     }
+    time->remove();
+    EXPECT_EQ(bug->getTimeOfCaptureVariable(), nullptr);
+    EXPECT_EQ(bug->getTimeOfCapture(), 0) << "without the variable";
 }
 
 TEST_F(MunchkitsObjectTest, TheDefinitionGivesOneRespawnRuleAndATutorialClearsBoth)
@@ -197,6 +200,9 @@ TEST_F(MunchkitsObjectTest, TheSetupMakesOrAdoptsTheFightPartnerVariable)
     ASSERT_NE(own, nullptr);
     EXPECT_EQ(own->getID(), 801);
     EXPECT_TRUE(own->hasTag(getTagId("FightPartner")));
+    // A variable that goes is forgotten.
+    own->remove();
+    EXPECT_EQ(bug->getFightPartnerVariable(), nullptr);
 }
 
 TEST_F(MunchkitsObjectTest, ACloneLeavesTheFightPartnerVariableBehind)
