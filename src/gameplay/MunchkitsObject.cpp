@@ -206,7 +206,7 @@ void MunchkitsObject::postLoadSetup()
 
     computeSpawnTime();
 
-    if (auto* info = dynamic_cast<LevelInfo*>(levels ? levels->getLevelInfo() : nullptr)) {
+    if (const LevelInfo* info = LevelInfo::getCurrent()) {
         const s32 minutes = info->getRunningTimeInMinutes();
         const bool neverReturns = m_respawnTimer < 0.0f && m_respawnTimeOfDay < 0.0f;
         const bool caughtForGood = neverReturns && getTimeOfCapture() > 0;
