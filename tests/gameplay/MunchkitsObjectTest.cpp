@@ -207,15 +207,30 @@ TEST_F(MunchkitsObjectTest, TheSetupMakesOrAdoptsTheFightPartnerVariable)
 
 TEST_F(MunchkitsObjectTest, ACloneLeavesTheFightPartnerVariableBehind)
 {
-    MunchkitsObject* bug = loadCreatureLevel(writeCreatureClass("MoClone", {}));
-    ASSERT_NE(bug->getFightPartnerVariable(), nullptr);
-    auto* copy = asMunchkits(bug->clone());
-    ASSERT_NE(copy, nullptr);
-    EXPECT_EQ(copy->getFightPartnerVariable(), nullptr);
-    for (scene::ISceneNode* child : copy->getChildren())
-        EXPECT_STRNE(child->getName(), "FightPartner");
-    EXPECT_EQ(bug->getFightPartnerVariable()->getParent(), bug);
-    EXPECT_EQ(copy->getID(), bug->getID());
+    // A FightPartner variable that the class keeps under the creature is copied with its
+    // children; one the creature made for itself is not saved and not copied.
+    test::CreatureClassSpec spec;
+    spec.creatureChildren = variable("FightPartner", 801) + variable("Mood", 802);
+    for (bool nested : {true, false}) {
+        SCOPED_TRACE(nested);
+        MunchkitsObject* bug = loadCreatureLevel(
+            writeCreatureClass(nested ? "MoCloneOwn" : "MoCloneMade", nested ? spec : test::CreatureClassSpec{}));
+        VariableObject* partner = bug->getFightPartnerVariable();
+        ASSERT_NE(partner, nullptr);
+        ASSERT_EQ(partner->getParent(), bug);
+        EXPECT_EQ(partner->getID() == 801, nested);
+        auto* copy = asMunchkits(bug->clone());
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->getID(), bug->getID());
+        EXPECT_EQ(copy->getFightPartnerVariable(), nullptr);
+        int variables = 0;
+        for (scene::ISceneNode* child : copy->getChildren()) {
+            EXPECT_STRNE(child->getName(), "FightPartner");
+            variables += dynamic_cast<VariableObject*>(child) != nullptr;
+        }
+        EXPECT_EQ(variables, nested ? 1 : 0) << "the other variables come along";
+        EXPECT_EQ(bug->getFightPartnerVariable(), partner) << "the original keeps its own";
+    }
 }
 
 TEST_F(MunchkitsObjectTest, FootstepsAreRateLimitedAndPrintSoundAndRaiseDust)

@@ -98,6 +98,8 @@ struct CreatureClassSpec
     std::string creatureAttributes;
     // Extra nodes of the class (the creature's siblings).
     std::string children;
+    // Nodes under the creature itself.
+    std::string creatureChildren;
 };
 
 class CreatureLevelTest : public ClassLevelTest
@@ -152,7 +154,7 @@ protected:
         }
         nodes += "<node type=\"MunchkitsObject\"><attributes><string name=\"Name\" value=\"Bug\" />"
                  "<int name=\"Id\" value=\"700\" />"
-                 + spec.creatureAttributes + "</attributes></node>\n";
+                 + spec.creatureAttributes + "</attributes>" + spec.creatureChildren + "</node>\n";
         nodes += spec.children;
         return writeContentFile(file + ".irr", scene(nodes));
     }
