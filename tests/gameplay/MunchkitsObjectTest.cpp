@@ -205,6 +205,22 @@ TEST_F(MunchkitsObjectTest, TheSetupMakesOrAdoptsTheFightPartnerVariable)
     EXPECT_EQ(bug->getFightPartnerVariable(), nullptr);
 }
 
+TEST_F(MunchkitsObjectTest, ABakedCreatureMakesNothingOfItsOwn)
+{
+    runState().runtimeActive = false;
+    auto* owner = new ClassObject(smgr()->getRootSceneNode(), smgr(), 100);
+    owner->drop();
+    auto* bug = asMunchkits(createMunchkitsObject(owner, smgr()));
+    bug->drop();
+    bug->completeSetup();
+    EXPECT_FALSE(bug->getMarker().exists());
+    EXPECT_EQ(bug->getFightPartnerVariable(), nullptr);
+    for (scene::ISceneNode* child : bug->getChildren())
+        EXPECT_EQ(dynamic_cast<VariableObject*>(child), nullptr) << child->getName();
+    EXPECT_TRUE(bug->isVisible());
+    runState().runtimeActive = true;
+}
+
 TEST_F(MunchkitsObjectTest, ACloneLeavesTheFightPartnerVariableBehind)
 {
     // A FightPartner variable that the class keeps under the creature is copied with its
