@@ -1031,7 +1031,12 @@ private:
     void makeSoundChildren();
     void applyDerivedProfile();
     void writeTargetSelectors(irr::io::IAttributes* out) const;
+
+protected:
+    // The character's writes leave out its run-time values unless the write keeps full state.
     void chooseAttributesToWrite(AttributeFilter& filter, irr::io::SAttributeReadWriteOptions* options) const override;
+
+private:
     // Logs an unknown literal (read as -1) of the attribute, naming the object.
     void logUnknownLiteral(const irr::c8* attribute) const;
 
@@ -1077,6 +1082,9 @@ protected:
     SceneObjectHandle m_reactionSound, m_voiceSound;
     irr::core::stringc m_profileName;
     irr::core::stringc m_footstepDecalPath;
+    // A FootstepDecalPath the content-path rule refused, so that a set-up run again (after a
+    // reset) does not report it again.
+    irr::core::stringc m_refusedFootstepDecalPath;
     float m_footstepDecalScale = 1.0f;
     irr::core::stringc m_storedTags;
     irr::core::vector3df m_targetPosition;

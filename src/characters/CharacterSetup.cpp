@@ -41,11 +41,15 @@ void CharacterObject::postLoadSetup()
     if (io::IAttributes* data = getDefinitionAttributes()) {
         if (data->existsAttribute("FootstepDecalPath")) {
             const core::stringc text = data->getAttributeAsString("FootstepDecalPath");
-            if (isAllowedContentPath(text.c_str(), getName(), "FootstepDecalPath")) {
+            if (text == m_refusedFootstepDecalPath) {
+                // Refused and reported before.
+            } else if (isAllowedContentPath(text.c_str(), getName(), "FootstepDecalPath")) {
                 m_footstepDecalPath = text;
                 // Loaded now, so that the first footprint does not wait for the disk.
                 if (!text.empty() && SceneManager && SceneManager->getVideoDriver())
                     SceneManager->getVideoDriver()->getTexture(text.c_str());
+            } else {
+                m_refusedFootstepDecalPath = text;
             }
         }
         if (data->existsAttribute("FootstepDecalScale")) {

@@ -1,6 +1,5 @@
 #include "gameplay/MunchkitsObject.h"
 
-#include "characters/CharacterStateMachine.h"
 #include "core/Random.h"
 #include "core/RunState.h"
 #include "core/util/FileUtils.h"
@@ -298,29 +297,7 @@ void MunchkitsObject::fitCaptureVolume()
 
 void MunchkitsObject::chooseAttributesToWrite(AttributeFilter& filter, io::SAttributeReadWriteOptions* options) const
 {
-    // The character's own choices, as CharacterObject makes them (its chooser is private to it).
-    PhysicsObject::chooseAttributesToWrite(filter, options);
-    if (!runState().runtimeActive || !m_movementMachine->getCurrentState()) {
-        filter.skip("CurrentState");
-        filter.skip("DefaultState");
-        filter.skip("PreviousState");
-    }
-    const bool full = hasWriteFlag(options, EARWF_FULL_STATE) || hasWriteFlag(options, EARWF_WRITE_ALL);
-    if (!full) {
-        filter.skip("IsTalking");
-        filter.skip("ReversePath");
-        filter.skip("BehaviorLocked");
-        if (m_startingDistanceScalar == 2.0f)
-            filter.skip("StartingDistanceScalar");
-        if (m_grassReacts)
-            filter.skip("GrassReacts");
-        if (!getFootstepPoof())
-            filter.skip("FootstepPoof");
-        if (!m_soundsDuringCutscene)
-            filter.skip("SoundsDuringCutscene");
-        if (m_drawFootsteps)
-            filter.skip("DrawFootsteps");
-    }
+    CharacterObject::chooseAttributesToWrite(filter, options);
     // The creature's run-time state never goes into a file, a save included.
     filter.skip("ForceRespawn");
     filter.skip("IsCaptured");

@@ -171,10 +171,13 @@ TEST_F(MunchkitsObjectTest, TheStickersLargeVersionIsLoadedAndARefusedPathIsRepo
     MunchkitsObject* bug = loadCreatureLevel(writeCreatureClass("MoStickerOut", spec));
     bug->completeSetup(); // a second set-up, as after a respawn
     EXPECT_FALSE(isTextureLoaded("Sticker_256x256.dds"));
-    int stickerLines = 0;
-    for (const std::string& line : m_log)
+    int stickerLines = 0, printLines = 0;
+    for (const std::string& line : m_log) {
         stickerLines += line.find("StickerPath") != std::string::npos;
+        printLines += line.find("FootstepDecalPath") != std::string::npos;
+    }
     EXPECT_EQ(stickerLines, 1);
+    EXPECT_EQ(printLines, 1);
     EXPECT_EQ(bug->getFootstepDecalPath(), MunchkitsObject::kFootprintTexture) << "a refused print keeps the default";
     EXPECT_EQ(bug->getFootstepDecalScale(), MunchkitsObject::kFootprintScale);
 }
