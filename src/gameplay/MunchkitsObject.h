@@ -218,6 +218,10 @@ private:
     bool m_sensed = false;
     // The tag "Fleeing", resolved once.
     TagRef m_fleeingTag{"Fleeing"};
+
+    // ---- behaviour fields ----
+    // The level's "ClosestPath" variable, the path shown when the creature follows none.
+    ObjectReference m_closestPathReference{"ClosestPath"};
 };
 
 irr::scene::ISceneNode* createMunchkitsObject(irr::scene::ISceneNode* parent, irr::scene::ISceneManager* manager);
