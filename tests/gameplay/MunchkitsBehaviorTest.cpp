@@ -6,6 +6,7 @@
 #include "PlayerTestSupport.h"
 
 #include "camera/CameraManager.h"
+#include "characters/CharacterStates.h"
 #include "common/FrameClock.h"
 #include "common/LogLines.h"
 #include "gameplay/QuestManager.h"
@@ -92,7 +93,8 @@ protected:
     }
 
     // A creature "Bug" (id 1) in its class with the spawn gate 669, the capture trigger 690, a
-    // spawn trigger, an on-capture trigger and its TimeOfCapture variable.
+    // spawn trigger, an on-capture trigger and its TimeOfCapture variable, after its first
+    // frame.
     Creature make(const core::vector3df& at = {}, const char* tags = "")
     {
         Creature made;
@@ -119,6 +121,7 @@ protected:
         Access::onSpawnTrigger(*made.bug).parse("700");
         Access::onCaptureTrigger(*made.bug).parse("701");
         m_levels->getObjectRegistry()->rebuildIds(smgr()->getRootSceneNode());
+        frame(made.bug); // the set-up after the load
         return made;
     }
 
@@ -529,6 +532,28 @@ TEST_F(MunchkitsBehaviorTest, AFightThatEndsClearsThePartnersVariable)
     frame(a.bug);
     EXPECT_EQ(a.bug->getFightPartner(), nullptr);
     EXPECT_FALSE(vb->isTrue());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MunchkitsBehaviorTest, AStuckCreatureHidesAndAsksToComeBack)
+{
+    Creature made = make();
+    made.bug->setState(CS_WALKING, false);
+    made.bug->setStoppedTime(3.0f);
+    frame(made.bug);
+    EXPECT_TRUE(made.bug->isVisible()) << "marked, not yet stuck";
+    EXPECT_TRUE(made.bug->isStuckFlagSet()) << made.bug->getStateId();
+
+    made.bug->setState(CS_STOPPED_TEMPORARY, false);
+    made.bug->setStoppedTime(23.0f);
+    frame(made.bug);
+    EXPECT_FALSE(made.bug->isVisible());
+    EXPECT_TRUE(made.bug->getForceRespawn());
+    EXPECT_EQ(made.bug->getStoppedTime(), 0.0f);
+    EXPECT_EQ(respawnLines(made.bug), std::vector<std::string>{"Forced respawn Munchkits: Bug"});
 }
 
 } // namespace
