@@ -2,6 +2,7 @@
 // capture, the lines its returns log, the poofed return with and without a snap trap, clock
 // values from a broken save, vanishing unseen, flight from the player, capture, behaviour entry
 // and a fight partner that goes away.
+#include "../objects/NodePickFixture.h"
 #include "MunchkitsTestSupport.h"
 #include "PlayerTestSupport.h"
 
@@ -9,6 +10,8 @@
 #include "characters/CharacterStates.h"
 #include "common/FrameClock.h"
 #include "common/LogLines.h"
+#include "gameplay/CreatureServices.h"
+#include "gameplay/GameplayTypes.h"
 #include "gameplay/QuestManager.h"
 #include "gameplay/ToolSystem.h"
 #include "levels/LevelInfo.h"
@@ -554,6 +557,160 @@ TEST_F(MunchkitsBehaviorTest, AStuckCreatureHidesAndAsksToComeBack)
     EXPECT_TRUE(made.bug->getForceRespawn());
     EXPECT_EQ(made.bug->getStoppedTime(), 0.0f);
     EXPECT_EQ(respawnLines(made.bug), std::vector<std::string>{"Forced respawn Munchkits: Bug"});
+}
+
+} // namespace
+
+// ---- the hand net, on real physics with the level's picker ----
+
+namespace {
+
+constexpr const char* kBugPath = "Content/Definitions/Bugs/Tester.xml";
+constexpr const char* kHandNet = "Content/Definitions/Tools/HandNet.xml";
+
+class MunchkitsNetTest : public objtest::NodePickFixture
+{
+protected:
+    void SetUp() override
+    {
+        NodePickFixture::SetUp();
+        registerCharacterTypes();
+        m_saves = std::make_unique<SaveManager>(tmp().file("saves"));
+        m_saves->init();
+        m_levels = std::make_unique<LevelManager>();
+        m_levels->init();
+        m_levels->setSaveManager(m_saves.get());
+        m_saves->setLevelManager(m_levels.get());
+        m_pick = picker(false);
+        // The player stands behind the camera; the net reaches from the camera (it holds no tool).
+        m_player = static_cast<PlayerObject*>(createPlayerObject(smgr()->getRootSceneNode(), smgr()));
+        m_player->drop();
+        m_player->setPosition(core::vector3df(0, 0, -40));
+        m_player->updateAbsolutePosition();
+        runState().setPlayer(m_player, 0);
+        // The creatures answer the player as the game wires them.
+        CreatureServices& creatures = creatureServices();
+        creatures.isInNetRange = [](SceneObject* c) { return asMunchkits(c) && asMunchkits(c)->isNetReachable(); };
+        creatures.isCaptured = [](SceneObject* c) { return asMunchkits(c) && asMunchkits(c)->isCaptured(); };
+        creatures.setCaptured = [](SceneObject* c, bool caught) {
+            if (MunchkitsObject* bug = asMunchkits(c))
+                bug->setCaptured(caught);
+        };
+        PlayerServices& services = playerServices();
+        services.hasHud = [] { return true; };
+        services.requestCursor = [this](int kind) { m_cursors.push_back(kind); };
+    }
+    void TearDown() override
+    {
+        creatureServices() = CreatureServices();
+        playerServices() = PlayerServices();
+        runState().setPlayer(nullptr, 0);
+        smgr()->getRootSceneNode()->removeAll();
+        m_levels.reset();
+        m_saves.reset();
+        NodePickFixture::TearDown();
+    }
+
+    // A creature in its class straight ahead of the camera, picked after two frames.
+    MunchkitsObject* creature(float z, const char* tags)
+    {
+        if (m_holder)
+            m_holder->remove();
+        m_holder = new ClassObject(smgr()->getRootSceneNode(), smgr(), 900);
+        m_holder->drop();
+        auto* data = new DataObject(m_holder, smgr(), 9100);
+        data->drop();
+        data->setDefinitionPath(kBugPath);
+        m_holder->setDataObject(data);
+        auto* bug = new MunchkitsObject(m_holder, smgr(), 1);
+        bug->drop();
+        io::IAttributes* a = device()->getFileSystem()->createEmptyAttributes(driver());
+        a->addVector3d("Position", core::vector3df(0, 0, z));
+        a->addBool("IsPickable", true);
+        a->addString("Tags", tags);
+        bug->deserializeAttributes(a);
+        a->drop();
+        bug->updateAbsolutePosition();
+        m_holder->rebuildRegistry();
+        m_levels->getObjectRegistry()->addToTypeLists(bug, SOT_MUNCHKITS);
+        netFrame();
+        netFrame();
+        return bug;
+    }
+
+    // One game frame (with "Interact" pressed in it when asked), the player's net last.
+    void netFrame(bool interact = false)
+    {
+        if (interact)
+            m_input->getActionMap(0, 0)->markActionTriggered(InputActionMap::INTERACT);
+        m_input->update(globalPhysicsStep);
+        runState().tick.fire();
+        smgr()->getRootSceneNode()->OnAnimate(m_timeMs += 16);
+        runState().runningTick.fire();
+        m_player->updateNet();
+        tick(1.0f);
+        m_input->endFrame();
+    }
+
+    std::unique_ptr<SaveManager> m_saves;
+    std::unique_ptr<LevelManager> m_levels;
+    NodePickObject* m_pick = nullptr;
+    PlayerObject* m_player = nullptr;
+    ClassObject* m_holder = nullptr;
+    std::vector<int> m_cursors;
+    u32 m_timeMs = 1000;
+};
+
+TEST_F(MunchkitsNetTest, TheNetReachesAStunnedOrVulnerableCreatureUnderTheCursorWithinEighteen)
+{
+    struct Case
+    {
+        const char* what;
+        float z;
+        const char* tags;
+        bool reachable;
+    };
+    const Case cases[] = {
+        {"stunned at 17.9", 17.9f, "Stunned", true},
+        {"stunned at 18", 18.0f, "Stunned", false},
+        {"vulnerable", 10.0f, "Vulnerable", true},
+        {"neither stunned nor vulnerable", 10.0f, "", false},
+        {"a stunned boss", 10.0f, "Stunned Boss", false},
+        {"vulnerable but uncatchable", 10.0f, "Vulnerable Uncatchable", false},
+        {"a stunned giant", 10.0f, "Stunned Giant", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MunchkitsObject* bug = creature(c.z, c.tags);
+        ASSERT_TRUE(m_pick->isPicked(bug, false));
+        EXPECT_EQ(bug->isNetReachable(), c.reachable);
+    }
+    // Looking away, nothing is under the cursor.
+    MunchkitsObject* bug = creature(10.0f, "Stunned");
+    lookAt(core::vector3df(100, 0, 0));
+    netFrame();
+    netFrame();
+    EXPECT_FALSE(bug->isNetReachable());
+}
+
+TEST_F(MunchkitsNetTest, OneInteractCatchesTheCreatureOnceAndTheCursorNeedsTheNet)
+{
+    MunchkitsObject* bug = creature(10.0f, "Stunned");
+    ASSERT_TRUE(bug->isNetReachable());
+    EXPECT_TRUE(m_cursors.empty()) << "the player owns no net: no cursor";
+    EXPECT_EQ(m_saves->getInventoryCount(kBugPath), 0);
+
+    m_saves->setInventoryCount(kHandNet, 1);
+    netFrame();
+    ASSERT_FALSE(m_cursors.empty());
+    EXPECT_EQ(m_cursors.front(), 6);
+
+    netFrame(true);
+    EXPECT_EQ(m_saves->getInventoryCount(kBugPath), 1);
+    EXPECT_TRUE(bug->isCaptured());
+    netFrame(true);
+    netFrame(true);
+    EXPECT_EQ(m_saves->getInventoryCount(kBugPath), 1) << "one press, one creature";
 }
 
 } // namespace
