@@ -4,12 +4,15 @@
 // and a fight partner that goes away.
 #include "../objects/NodePickFixture.h"
 #include "MunchkitsTestSupport.h"
+#include "ClassLevelSupport.h"
 #include "PlayerTestSupport.h"
 
 #include "camera/CameraManager.h"
 #include "characters/CharacterStates.h"
 #include "common/FrameClock.h"
 #include "common/LogLines.h"
+#include "content/scene/ScenePreloads.h"
+#include "core/jobs/WorkerPool.h"
 #include "gameplay/CreatureServices.h"
 #include "gameplay/GameplayTypes.h"
 #include "gameplay/QuestManager.h"
@@ -711,6 +714,66 @@ TEST_F(MunchkitsNetTest, OneInteractCatchesTheCreatureOnceAndTheCursorNeedsTheNe
     netFrame(true);
     netFrame(true);
     EXPECT_EQ(m_saves->getInventoryCount(kBugPath), 1) << "one press, one creature";
+}
+
+} // namespace
+
+// ---- a creature in a class loaded from its file ----
+
+namespace {
+
+class MunchkitsClassLevelTest : public test::ClassLevelTest
+{
+protected:
+    void SetUp() override
+    {
+        ClassLevelTest::SetUp();
+        registerCharacterTypes();
+        registerGameplayTypes();
+        // The scene loader keeps what each object was loaded with, for the class reload.
+        connectScenePreloads(m_pool);
+    }
+    void TearDown() override
+    {
+        ClassLevelTest::TearDown();
+        disconnectScenePreloads(&m_pool);
+    }
+
+    WorkerPool m_pool;
+};
+
+TEST_F(MunchkitsClassLevelTest, ACreatureThatReturnsInItsOwnFrameComesBackAsItWasLoaded)
+{
+    const std::string definitionPath = writeContentFile("MbBug.xml", definition("Munchkits", false));
+    const std::string classFile = writeContentFile(
+        "MbBug.irr", scene(dataObject(definitionPath)
+                           + "<node type=\"MunchkitsObject\"><attributes><string name=\"Name\" value=\"Bug\" />"
+                             "<int name=\"Id\" value=\"1\" /><vector3d name=\"Position\" value=\"0, 5, 0\" />"
+                             "</attributes></node>\n"
+                           + sceneObject("Part", 10, "")));
+    loadLevel(classInstance("Holder", 900, classFile));
+    tick();
+    tick();
+    auto* bug = named<MunchkitsObject>("Bug");
+    ASSERT_NE(bug, nullptr) << (smgr()->getSceneNodeFromName("Bug") ? "not a creature" : "no node")
+                           << ::testing::PrintToString(m_log);
+
+    // It wandered off and vanished unseen; the class is reloaded from inside its own frame.
+    bug->setPosition(core::vector3df(3, 5, 0));
+    bug->setVisible(false);
+    Access::despawned(*bug) = true;
+    testing::internal::CaptureStdout();
+    tick();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Respawn Munchkits: [Spawn time] -1 [Current game time] "), std::string::npos) << out;
+    EXPECT_FALSE(bug->isDespawned());
+    EXPECT_TRUE(bug->isVisible());
+    EXPECT_EQ(bug->getPosition(), core::vector3df(0, 5, 0));
+    // The set-up runs again on the next frames; nothing comes back twice.
+    testing::internal::CaptureStdout();
+    tick();
+    tick();
+    EXPECT_EQ(testing::internal::GetCapturedStdout().find("espawn Munchkits"), std::string::npos);
 }
 
 } // namespace
