@@ -19,6 +19,7 @@
 #include "gameplay/ToolSystem.h"
 #include "levels/LevelInfo.h"
 #include "levels/LevelObjectRegistry.h"
+#include "platform/physics/PxRigidActor.h"
 #include "scene/ClassObject.h"
 #include "scene/DataObject.h"
 #include "scene/VariableObject.h"
@@ -774,6 +775,41 @@ TEST_F(MunchkitsClassLevelTest, ACreatureThatReturnsInItsOwnFrameComesBackAsItWa
     tick();
     tick();
     EXPECT_EQ(testing::internal::GetCapturedStdout().find("espawn Munchkits"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MunchkitsNetTest, AFallLandsOnceWhenItsPathMeetsTheGround)
+{
+    box(core::vector3df(0, -20, 10), core::vector3df(20, 0.5f, 20), "Static");
+    MunchkitsObject* bug = creature(10.0f, "");
+    px::PxRigidDynamic* body = bug->getRigidDynamic();
+    ASSERT_NE(body, nullptr);
+    auto* falling = new SceneObject(bug, smgr(), -1);
+    falling->drop();
+    falling->setName("Falling");
+    bug->setBehavior(falling);
+    ASSERT_TRUE(Access::falling(*bug));
+
+    // Still high above the ground: the probe 15 along the fall finds nothing.
+    body->setLinearVelocity(px::PxVec3(0, -10, 0));
+    bug->updateLanding();
+    EXPECT_TRUE(Access::falling(*bug));
+    // Near it: landed, once for this fall.
+    px::PxTransform pose = body->getGlobalPose();
+    pose.p.y = -10.0f;
+    body->setGlobalPose(pose, false);
+    bug->updateLanding();
+    EXPECT_FALSE(Access::falling(*bug));
+    EXPECT_TRUE(Access::landedSound(*bug));
+    // Falling again allows a new landing.
+    bug->setBehavior(falling);
+    EXPECT_TRUE(Access::falling(*bug));
+    EXPECT_FALSE(Access::landedSound(*bug));
+    bug->updateLanding();
+    EXPECT_TRUE(Access::landedSound(*bug));
 }
 
 } // namespace
