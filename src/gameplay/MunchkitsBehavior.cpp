@@ -78,12 +78,13 @@ NodePickObject* levelPicker()
     return NodePickObject::current();
 }
 
-// Sets the trigger's met flag and runs it once.
+// Runs the trigger once and leaves it met; its own next tick must not take that for a new
+// rising edge and run it a second time.
 void runTriggerMet(TriggerObject* trigger)
 {
     if (!trigger)
         return;
-    trigger->setConditionMet(true);
+    trigger->latchConditionMet();
     trigger->runTrigger();
 }
 

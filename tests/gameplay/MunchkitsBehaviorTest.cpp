@@ -472,6 +472,12 @@ TEST_F(MunchkitsBehaviorTest, ACaptureLogsStoresAndRunsBothTriggersEvenWhenSetFa
         EXPECT_FALSE(made.bug->isPathVisible());
         EXPECT_EQ(triggersRun, (std::vector<s32>{MunchkitsObject::kCaptureTriggerId, kOnCaptureTrigger}));
         EXPECT_EQ(challengeChecks, std::vector<int>{0});
+        // The capture trigger stays met; its own next frames run it no more.
+        auto* captureTrigger = static_cast<TriggerObject*>(made.holder->findChildById(690, SOT_TRIGGER));
+        captureTrigger->OnAnimate(m_timeMs += 16);
+        captureTrigger->OnAnimate(m_timeMs += 16);
+        EXPECT_TRUE(captureTrigger->isConditionMet());
+        EXPECT_EQ(triggersRun.size(), 2u);
     }
 }
 
