@@ -496,7 +496,9 @@ void MunchkitsObject::setPathVisible(bool visible)
 
 void MunchkitsObject::updatePathDisplay(bool show)
 {
-    if (WaypointObject* followed = getPathWaypoint(); isShowablePath(followed))
+    // The followed path is looked over once, not walked every frame.
+    if (WaypointObject* followed = getPathWaypoint();
+        followed && followed != m_pathToShow.get() && isShowablePath(followed))
         m_pathToShow.set(followed);
     if (show && !m_pathToShow.get()) {
         auto* closest = static_cast<WaypointObject*>(sceneObjectCast(

@@ -19,6 +19,7 @@
 #include "gameplay/ToolSystem.h"
 #include "levels/LevelInfo.h"
 #include "levels/LevelObjectRegistry.h"
+#include "navigation/WaypointObject.h"
 #include "platform/physics/PxRigidActor.h"
 #include "scene/ClassObject.h"
 #include "scene/DataObject.h"
@@ -816,6 +817,50 @@ TEST_F(MunchkitsNetTest, AFallLandsOnceWhenItsPathMeetsTheGround)
     EXPECT_FALSE(Access::landedSound(*bug));
     bug->updateLanding();
     EXPECT_TRUE(Access::landedSound(*bug));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MunchkitsBehaviorTest, TheClosestPathIsShownUnlessItWalksTheNavigationGraph)
+{
+    Creature made = make();
+    auto* path = new WaypointObject(made.holder, smgr(), 60);
+    path->drop();
+    auto* first = new WaypointObject(path, smgr(), 61);
+    first->drop();
+    auto* last = new WaypointObject(path, smgr(), 62);
+    last->drop();
+    made.holder->rebuildRegistry();
+    m_levels->getObjectRegistry()->rebuildIds(smgr()->getRootSceneNode());
+    // The variable names a waypoint of the path: the path itself is shown.
+    addVariable(made.holder, 41, "ClosestPath")->setObjectValue(first);
+
+    made.bug->setPathVisible(true);
+    EXPECT_TRUE(path->getVisualizePath());
+    frame(made.bug);
+    EXPECT_TRUE(path->getVisualizePath()) << "kept while visible";
+    made.bug->setPathVisible(false);
+    EXPECT_FALSE(path->getVisualizePath());
+    made.bug->setPathVisible(true);
+    made.bug->setCaptured(true);
+    EXPECT_FALSE(path->getVisualizePath()) << "a capture switches it off";
+    EXPECT_FALSE(made.bug->isPathVisible());
+
+    Creature other = make();
+    auto* graphPath = new WaypointObject(other.holder, smgr(), 60);
+    graphPath->drop();
+    auto* graphFirst = new WaypointObject(graphPath, smgr(), 61);
+    graphFirst->drop();
+    (new WaypointObject(graphPath, smgr(), 62))->drop();
+    graphFirst->setUseNavGraph(true);
+    other.holder->rebuildRegistry();
+    m_levels->getObjectRegistry()->rebuildIds(smgr()->getRootSceneNode());
+    addVariable(other.holder, 41, "ClosestPath")->setObjectValue(graphFirst);
+    other.bug->setPathVisible(true);
+    frame(other.bug);
+    EXPECT_FALSE(graphPath->getVisualizePath());
 }
 
 } // namespace
