@@ -14,11 +14,11 @@ namespace {
 class StuckCharacter : public TestCharacter
 {
 public:
-    using TestCharacter::TestCharacter;
     using CharacterObject::m_bestTarget;
     using CharacterObject::m_currentWaypoint;
     using CharacterObject::m_pathBehavior;
     using CharacterObject::m_stuck;
+    using TestCharacter::TestCharacter;
 };
 
 class CharacterStuckTest : public CharacterMoveFixture

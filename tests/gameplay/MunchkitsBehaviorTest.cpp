@@ -3,8 +3,8 @@
 // values from a broken save, vanishing unseen, flight from the player, capture, behaviour entry
 // and a fight partner that goes away.
 #include "../objects/NodePickFixture.h"
-#include "MunchkitsTestSupport.h"
 #include "ClassLevelSupport.h"
+#include "MunchkitsTestSupport.h"
 #include "PlayerTestSupport.h"
 
 #include "camera/CameraManager.h"
@@ -490,8 +490,11 @@ TEST_F(MunchkitsBehaviorTest, OnlyABehaviourNamedExactlyPoofPoofs)
         const char* name;
         bool poofed, falling;
     };
-    const Case cases[] = {{"Poofed", false, false}, {"Poof", true, false}, {"poof", false, false},
-                          {"Falling", false, true}, {"Fall", false, false}};
+    const Case cases[] = {{"Poofed", false, false},
+                          {"Poof", true, false},
+                          {"poof", false, false},
+                          {"Falling", false, true},
+                          {"Fall", false, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto* behavior = new SceneObject(made.bug, smgr(), -1);
@@ -764,7 +767,7 @@ TEST_F(MunchkitsClassLevelTest, ACreatureThatReturnsInItsOwnFrameComesBackAsItWa
     tick();
     auto* bug = named<MunchkitsObject>("Bug");
     ASSERT_NE(bug, nullptr) << (smgr()->getSceneNodeFromName("Bug") ? "not a creature" : "no node")
-                           << ::testing::PrintToString(m_log);
+                            << ::testing::PrintToString(m_log);
 
     // It wandered off and vanished unseen; the class is reloaded from inside its own frame.
     bug->setPosition(core::vector3df(3, 5, 0));
