@@ -23,6 +23,7 @@
 #include "platform/physics/PxRigidActor.h"
 #include "scene/ClassObject.h"
 #include "scene/DataObject.h"
+#include "scene/Tags.h"
 #include "scene/VariableObject.h"
 #include "triggers/Action.h"
 #include "triggers/TriggerObject.h"
@@ -33,6 +34,8 @@
 #include <limits>
 #include <string>
 #include <vector>
+
+#include "CountingNew.h"
 
 using namespace irr;
 using Access = MunchkitsTestAccess;
@@ -689,14 +692,18 @@ TEST_F(MunchkitsNetTest, TheNetReachesAStunnedOrVulnerableCreatureUnderTheCursor
         {"stunned at 18", 18.0f, "Stunned", false},
         {"vulnerable", 10.0f, "Vulnerable", true},
         {"neither stunned nor vulnerable", 10.0f, "", false},
-        {"a stunned boss", 10.0f, "Stunned Boss", false},
-        {"vulnerable but uncatchable", 10.0f, "Vulnerable Uncatchable", false},
-        {"a stunned giant", 10.0f, "Stunned Giant", false},
+        {"a stunned boss", 10.0f, "Stunned,Boss", false},
+        {"vulnerable but uncatchable", 10.0f, "Vulnerable,Uncatchable", false},
+        {"a stunned giant", 10.0f, "Stunned,Giant", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         MunchkitsObject* bug = creature(c.z, c.tags);
         ASSERT_TRUE(m_pick->isPicked(bug, false));
+        for (const std::string& tag : {std::string(c.tags).substr(0, std::string(c.tags).find(',')),
+                                       std::string(c.tags).substr(std::string(c.tags).find(',') + 1)})
+            if (!tag.empty())
+                ASSERT_TRUE(bug->hasTag(getTagId(tag.c_str()))) << tag;
         EXPECT_EQ(bug->isNetReachable(), c.reachable);
     }
     // Looking away, nothing is under the cursor.
@@ -864,6 +871,39 @@ TEST_F(MunchkitsBehaviorTest, TheClosestPathIsShownUnlessItWalksTheNavigationGra
     other.bug->setPathVisible(true);
     frame(other.bug);
     EXPECT_FALSE(graphPath->getVisualizePath());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MunchkitsNetTest, ASteadyFrameAllocatesNothing)
+{
+    test::FrameClock clock;
+    clock.setFrameDelta(0.016f);
+    int cursors = 0;
+    playerServices().requestCursor = [&cursors](int) { ++cursors; };
+    m_saves->setInventoryCount(kHandNet, 1);
+    // The player close behind the camera: the creature flees at full boost.
+    m_player->setPosition(core::vector3df(0, 0, -10));
+    m_player->updateAbsolutePosition();
+    MunchkitsObject* bug = creature(10.0f, "Stunned,Fleeing");
+    auto* gate = static_cast<TriggerObject*>(createTriggerObject(m_holder, smgr()));
+    gate->drop();
+    gate->setID(MunchkitsObject::kSpawnGateTriggerId);
+    gate->setPosition(core::vector3df(0, -50, 0)); // out of the picker's way
+    m_holder->rebuildRegistry();
+    netFrame();
+    ASSERT_TRUE(bug->isNetReachable());
+
+    const int cursorsBefore = cursors;
+    const std::size_t before = countedAllocations();
+    for (int i = 0; i < 30; ++i)
+        bug->OnAnimate(m_timeMs += 16);
+    EXPECT_EQ(countedAllocations() - before, 0u);
+    EXPECT_TRUE(bug->isNetReachable());
+    EXPECT_GT(bug->getFlightBoost(), 0.0f);
+    EXPECT_EQ(cursors - cursorsBefore, 30) << "one cursor request a frame";
 }
 
 } // namespace
