@@ -907,3 +907,24 @@ TEST_F(MunchkitsNetTest, ASteadyFrameAllocatesNothing)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MunchkitsBehaviorTest, OnlyTheClasssOwnGateDecides)
+{
+    Creature made = make();
+    made.gate->remove();
+    made.holder->rebuildRegistry();
+    // A closed trigger of the same id elsewhere in the level is not this creature's gate.
+    auto* stranger = static_cast<TriggerObject*>(createTriggerObject(smgr()->getRootSceneNode(), smgr()));
+    stranger->drop();
+    stranger->setID(MunchkitsObject::kSpawnGateTriggerId);
+    stranger->getStartExpression().setText("0");
+    m_levels->getObjectRegistry()->rebuildIds(smgr()->getRootSceneNode());
+    made.bug->setVisible(false);
+    Access::despawned(*made.bug) = true;
+    EXPECT_EQ(respawnLines(made.bug).size(), 1u);
+    EXPECT_TRUE(Access::spawnGateOpen(*made.bug));
+}
+
+} // namespace
