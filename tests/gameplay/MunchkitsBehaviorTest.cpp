@@ -928,3 +928,25 @@ TEST_F(MunchkitsBehaviorTest, OnlyTheClasssOwnGateDecides)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MunchkitsBehaviorTest, ACreatureSeenOnceIsMarkedAsSensedInTheSave)
+{
+    constexpr const char* kPath = "Content/Definitions/Bugs/Tester.xml";
+    Creature seen = make();
+    EXPECT_TRUE(m_saves->isSensed(kPath));
+    EXPECT_TRUE(Access::sensed(*seen.bug));
+
+    // One hidden from its first frame waits until it shows.
+    Creature hidden = make();
+    Access::sensed(*hidden.bug) = false;
+    hidden.bug->setVisible(false);
+    frame(hidden.bug);
+    EXPECT_FALSE(Access::sensed(*hidden.bug));
+    hidden.bug->setVisible(true);
+    frame(hidden.bug);
+    EXPECT_TRUE(Access::sensed(*hidden.bug));
+}
+
+} // namespace
