@@ -212,16 +212,14 @@ private:
     SceneObjectHandle m_currentBehavior;
     SceneObjectHandle m_shownPath;
     SceneObjectHandle m_pathToShow;
+    // The level's "ClosestPath" variable: the path shown when the creature follows none.
+    ObjectReference m_closestPathReference{"ClosestPath"};
     bool m_invisibleFarAway = false;
     bool m_captureVolumePending = true;
     // The definition has been marked as sensed in the save this level.
     bool m_sensed = false;
     // The tag "Fleeing", resolved once.
     TagRef m_fleeingTag{"Fleeing"};
-
-    // ---- behaviour fields ----
-    // The level's "ClosestPath" variable, the path shown when the creature follows none.
-    ObjectReference m_closestPathReference{"ClosestPath"};
 };
 
 irr::scene::ISceneNode* createMunchkitsObject(irr::scene::ISceneNode* parent, irr::scene::ISceneManager* manager);
