@@ -318,7 +318,10 @@ void MunchkitsObject::updateRespawn()
     m_spawnTime = -1;
     if (VariableObject* variable = getTimeOfCaptureVariable())
         variable->setValue(0.0f);
-    runSpawnTrigger();
+    // A reload that brought the creature back in sight armed its set-up, which runs the spawn
+    // trigger for a visible creature: one return runs it once.
+    if (!(isSetupRequested() && isVisible()))
+        runSpawnTrigger();
 }
 
 void MunchkitsObject::computeSpawnTime()

@@ -270,8 +270,8 @@ TEST_F(MunchkitsBehaviorTest, ACaughtCreatureComesBackTheMinuteAfterItsSpawnTime
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        triggersRun.clear();
         Creature made = caught(c.captured, c.timer, c.timeOfDay);
+        triggersRun.clear();
         m_info->setRunningTimeInMinutes(c.stays);
         EXPECT_TRUE(respawnLines(made.bug).empty());
         EXPECT_TRUE(made.bug->isCaptured());
@@ -284,9 +284,10 @@ TEST_F(MunchkitsBehaviorTest, ACaughtCreatureComesBackTheMinuteAfterItsSpawnTime
         EXPECT_FALSE(made.bug->isCaptured());
         EXPECT_EQ(made.bug->getSpawnTime(), -1);
         EXPECT_EQ(made.captureTime->getValue(), 0.0f);
-        EXPECT_EQ(triggersRun, std::vector<s32>{kSpawnTrigger});
-        // Back once: the next frame brings nothing more.
+        // Back once: the next frames bring nothing more, and the spawn trigger ran once.
         EXPECT_TRUE(respawnLines(made.bug).empty());
+        EXPECT_TRUE(respawnLines(made.bug).empty());
+        EXPECT_EQ(triggersRun, std::vector<s32>{kSpawnTrigger});
     }
 }
 
@@ -346,6 +347,7 @@ TEST_F(MunchkitsBehaviorTest, InATutorialAForcedRespawnIsUsedUpUnlessThePoofRule
     Creature made = make({100, 0, 0});
     Access::respawnOnlyAfterPoof(*made.bug) = true;
     made.bug->setVisible(false);
+    triggersRun.clear();
     made.bug->setForceRespawn(true);
     EXPECT_TRUE(respawnLines(made.bug).empty());
     EXPECT_FALSE(made.bug->getForceRespawn()) << "used up";
@@ -767,7 +769,17 @@ TEST_F(MunchkitsClassLevelTest, ACreatureThatReturnsInItsOwnFrameComesBackAsItWa
         "MbBug.irr", scene(dataObject(definitionPath)
                            + "<node type=\"MunchkitsObject\"><attributes><string name=\"Name\" value=\"Bug\" />"
                              "<int name=\"Id\" value=\"1\" /><vector3d name=\"Position\" value=\"0, 5, 0\" />"
-                             "</attributes></node>\n"
+                             "<ids name=\"OnSpawnTriggerID\" value=\"700\" /></attributes></node>\n"
+                             // The spawn trigger counts its runs in "Spawns".
+                             "<node type=\"VariableObject\"><attributes><string name=\"Name\" value=\"Spawns\" />"
+                             "<int name=\"Id\" value=\"20\" /><enum name=\"VariableType\" value=\"Float\" />"
+                             "<float name=\"VariableValue\" value=\"0\" /></attributes></node>\n"
+                             "<node type=\"TriggerObject\"><attributes><string name=\"Name\" value=\"Spawned\" />"
+                             "<int name=\"Id\" value=\"700\" />"
+                             "<enum name=\"TriggerCondition\" value=\"Manual Activation Only\" />"
+                             "<enum name=\"OnTriggerEvent\" value=\"Change Variable\" />"
+                             "<ids name=\"ObjectIDs\" value=\"20\" /><enum name=\"VariableAction\" value=\"Add\" />"
+                             "<string name=\"VariableValue\" value=\"1\" /></attributes></node>\n"
                            + sceneObject("Part", 10, "")));
     loadLevel(classInstance("Holder", 900, classFile));
     tick();
@@ -787,11 +799,16 @@ TEST_F(MunchkitsClassLevelTest, ACreatureThatReturnsInItsOwnFrameComesBackAsItWa
     EXPECT_FALSE(bug->isDespawned());
     EXPECT_TRUE(bug->isVisible());
     EXPECT_EQ(bug->getPosition(), core::vector3df(0, 5, 0));
-    // The set-up runs again on the next frames; nothing comes back twice.
+    // The set-up runs again on the next frames; nothing comes back twice, and the reload (which
+    // set "Spawns" back to 0) ran the spawn trigger no more than once.
     testing::internal::CaptureStdout();
     tick();
     tick();
     EXPECT_EQ(testing::internal::GetCapturedStdout().find("espawn Munchkits"), std::string::npos);
+    auto* holder = named<ClassObject>("Holder");
+    ASSERT_NE(holder, nullptr);
+    ASSERT_NE(holder->findVariable("Spawns"), nullptr);
+    EXPECT_LE(holder->findVariable("Spawns")->getValue(), 1.0f);
 }
 
 } // namespace
