@@ -441,3 +441,28 @@ bool CharacterObject::isBlocked()
         m_stuck = true;
     return false;
 }
+
+bool CharacterObject::isStuck()
+{
+    constexpr s32 kOneWay = 0, kFleeToWaypoint = 8, kFleeToRadius = 9;
+    const s32 state = getStateId();
+    if (!m_stuck) {
+        // Walking or flying without getting anywhere marks the character; the answer comes
+        // once it has given up and waits.
+        if ((state == CS_WALKING || state == CS_FLYING) && m_stoppedTime > 2.0f)
+            m_stuck = true;
+        return false;
+    }
+    if (state != CS_STOPPED_TEMPORARY && state != CS_FLYING_STOPPED_TEMP)
+        return false;
+    const bool playerAhead = checkPlayerAhead();
+    // At the end of a path that ends, or fleeing on the spot, waiting is what it should do.
+    if ((m_pathBehavior == kOneWay || m_pathBehavior == kFleeToWaypoint) && !m_currentWaypoint.get())
+        return false;
+    if (m_pathBehavior == kFleeToRadius && m_heading.equals(core::vector3df(0.0f, 0.0f, 0.0f), 0.000001f))
+        return false;
+    // Something standing in the way is a reason to wait, not being stuck.
+    if (playerAhead || isAhead(m_bestTarget.get()))
+        return false;
+    return m_stoppedTime > 22.0f;
+}

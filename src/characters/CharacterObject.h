@@ -277,6 +277,9 @@ public:
                      const irr::core::vector3df& offset);
     bool isOnSteepSlope() const;
     bool isBlocked();
+    // The creatures' test: marked stuck and waiting in a temporary stop for more than 22 s with
+    // nothing ahead of it (never at the end of a one-way or flee path, nor fleeing in place).
+    bool isStuck();
     irr::core::vector3df getUpDirection() const;
     irr::core::vector3df getTopPosition() const;
     irr::core::vector3df getControllerPosition() const;

@@ -221,6 +221,8 @@ private:
     SceneObjectHandle m_currentBehavior;
     SceneObjectHandle m_shownPath;
     SceneObjectHandle m_pathToShow;
+    // The level's "ClosestPath" variable: the path shown when the creature follows none.
+    ObjectReference m_closestPathReference{"ClosestPath"};
     bool m_invisibleFarAway = false;
     bool m_captureVolumePending = true;
     // The definition has been marked as sensed in the save this level.

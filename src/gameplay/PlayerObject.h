@@ -195,6 +195,8 @@ public:
     // ---- queries for other parts ----
     irr::core::vector3df getEyePosition() const;
     bool isInFront(const irr::core::vector3df& point);
+    // Where the hand net reaches from: the held tool's node, else the eye.
+    irr::core::vector3df getReachPosition() const;
     float getHookshotCharge() const { return m_hookshotCharge; }
     float getScopeOpenDelay();
     irr::s32 getHeldToolIndex() const;

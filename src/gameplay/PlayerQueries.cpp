@@ -80,6 +80,13 @@ vector3df PlayerObject::getEyePosition() const
     return stored;
 }
 
+vector3df PlayerObject::getReachPosition() const
+{
+    if (SceneObject* hand = m_handModel.get())
+        return hand->getAbsolutePosition();
+    return getEyePosition();
+}
+
 bool PlayerObject::isInFront(const vector3df& point)
 {
     vector3df direction = point - getAbsolutePosition();

@@ -512,6 +512,13 @@ void TriggerObject::setConditionMet(bool met)
     m_metSetOutside = true;
 }
 
+void TriggerObject::latchConditionMet()
+{
+    m_conditionMet = true;
+    m_metLastFrame = true;
+    m_metSetOutside = true;
+}
+
 void TriggerObject::firstUpdate()
 {
     m_startExpression.compileFor(this, &m_startExpression.getContext());

@@ -109,6 +109,9 @@ public:
     // tick sees the change as a rising or falling edge. Several calls before that tick keep the
     // value from before the first one.
     void setConditionMet(bool met);
+    // Sets the met flag as one that was met already: the next tick sees no rising edge. For a
+    // caller that runs the trigger itself and leaves it met.
+    void latchConditionMet();
     void holdTimers(bool hold);
     void advanceTimers(irr::f32 seconds);
     bool getSupressLogOutput() const { return m_supressLogOutput; }
