@@ -81,7 +81,7 @@ std::string shown(const MunchkitsObject& c)
 }
 
 // Creatures on real Bullet, in run mode, with the frame clock in the test's hand and the log caught.
-class MarkerTest : public chartest::CharacterFixture, public irr::IEventReceiver
+class MunchkitsMarkerTest : public chartest::CharacterFixture, public irr::IEventReceiver
 {
 protected:
     void SetUp() override
@@ -173,7 +173,7 @@ protected:
     std::vector<std::string> m_log;
 };
 
-TEST_F(MarkerTest, TheTreeIsBuiltInRunModeOnlyAndNodesThatGoReadAsMissing)
+TEST_F(MunchkitsMarkerTest, TheTreeIsBuiltInRunModeOnlyAndNodesThatGoReadAsMissing)
 {
     MunchkitsObject* c = creature();
     const CreatureMarker& m = c->getMarker();
@@ -214,7 +214,9 @@ TEST_F(MarkerTest, TheTreeIsBuiltInRunModeOnlyAndNodesThatGoReadAsMissing)
 
     // The debug children go: every node reads as missing and every operation is harmless.
     c->removeDebugChildren();
-    smgr()->drawAll(); // the deletion queue runs at the end of the scene's draw
+    runState().renderOnlyPass = true; // a draw as the game makes it: the deletion queue runs at its end
+    smgr()->drawAll();
+    runState().renderOnlyPass = false;
     EXPECT_FALSE(m.exists());
     EXPECT_EQ(m.anchor(), nullptr);
     EXPECT_EQ(m.markerBillboard(), nullptr);
@@ -234,7 +236,7 @@ TEST_F(MarkerTest, TheTreeIsBuiltInRunModeOnlyAndNodesThatGoReadAsMissing)
     run(baked, 1.0f);
 }
 
-TEST_F(MarkerTest, TheScalerKeepsAReadableSizeAtAnyCameraDistance)
+TEST_F(MunchkitsMarkerTest, TheScalerKeepsAReadableSizeAtAnyCameraDistance)
 {
     MunchkitsObject* c = creature();
     SceneObject* scaler = c->getMarker().scaler();
@@ -252,7 +254,7 @@ TEST_F(MarkerTest, TheScalerKeepsAReadableSizeAtAnyCameraDistance)
     EXPECT_EQ(scaler->getScale(), vector3df(1, 1, 1)) << "without a camera the last scale stays";
 }
 
-TEST_F(MarkerTest, APathPicksTheBubbleTheExclamationPointsOrNothing)
+TEST_F(MunchkitsMarkerTest, APathPicksTheBubbleTheExclamationPointsOrNothing)
 {
     struct Case
     {
@@ -291,7 +293,7 @@ TEST_F(MarkerTest, APathPicksTheBubbleTheExclamationPointsOrNothing)
     EXPECT_EQ(logLinesWith("../Secrets/Emoji.dds"), 1);
 }
 
-TEST_F(MarkerTest, TheMarkerPopsInWobblesOnAChangeAndShrinksWhenItsTimeIsUp)
+TEST_F(MunchkitsMarkerTest, TheMarkerPopsInWobblesOnAChangeAndShrinksWhenItsTimeIsUp)
 {
     MunchkitsObject* c = creature();
     SceneObject* visual = c->getMarker().visual();
@@ -346,7 +348,7 @@ TEST_F(MarkerTest, TheMarkerPopsInWobblesOnAChangeAndShrinksWhenItsTimeIsUp)
     EXPECT_EQ(visual->getScale(), vector3df(0.001f, 0.001f, 0.001f));
 }
 
-TEST_F(MarkerTest, BehavioursChooseTheEmojiOnEntry)
+TEST_F(MunchkitsMarkerTest, BehavioursChooseTheEmojiOnEntry)
 {
     struct Case
     {
@@ -393,7 +395,7 @@ TEST_F(MarkerTest, BehavioursChooseTheEmojiOnEntry)
     }
 }
 
-TEST_F(MarkerTest, WhileTheUiIsHiddenEveryMarkerIsEmptyAndTheRootHides)
+TEST_F(MunchkitsMarkerTest, WhileTheUiIsHiddenEveryMarkerIsEmptyAndTheRootHides)
 {
     MunchkitsObject* c = creature();
     const CreatureMarker& m = c->getMarker();
@@ -413,7 +415,7 @@ TEST_F(MarkerTest, WhileTheUiIsHiddenEveryMarkerIsEmptyAndTheRootHides)
     EXPECT_TRUE(m.root()->getVisibleFlag());
 }
 
-TEST_F(MarkerTest, AQueuedEmojiShowsForThreeSecondsOnTheNextFrame)
+TEST_F(MunchkitsMarkerTest, AQueuedEmojiShowsForThreeSecondsOnTheNextFrame)
 {
     MunchkitsObject* c = creature();
     c->setQueuedEmojiPath(kLove);
@@ -439,7 +441,7 @@ TEST_F(MarkerTest, AQueuedEmojiShowsForThreeSecondsOnTheNextFrame)
     EXPECT_EQ(logLinesWith("/tmp/Emoji.dds"), 1);
 }
 
-TEST_F(MarkerTest, AnUpsideDownCreatureHangsItsMarkerBelowWithFlippedShading)
+TEST_F(MunchkitsMarkerTest, AnUpsideDownCreatureHangsItsMarkerBelowWithFlippedShading)
 {
     MunchkitsObject* c = creature({0, 20, 0});
     ASSERT_NE(c->getController(), nullptr);
@@ -467,7 +469,7 @@ TEST_F(MarkerTest, AnUpsideDownCreatureHangsItsMarkerBelowWithFlippedShading)
     EXPECT_EQ(m.markerBillboard()->getOrientation(), StatusBillboard::kOrientationNormal);
 }
 
-TEST_F(MarkerTest, TheBillboardsAreDrawnAtTheirSizeTimesTheirAbsoluteScale)
+TEST_F(MunchkitsMarkerTest, TheBillboardsAreDrawnAtTheirSizeTimesTheirAbsoluteScale)
 {
     MunchkitsObject* c = creature();
     const CreatureMarker& m = c->getMarker();
@@ -482,7 +484,7 @@ TEST_F(MarkerTest, TheBillboardsAreDrawnAtTheirSizeTimesTheirAbsoluteScale)
 }
 
 // A level loaded through the level manager: shelters are class instances found by a tag.
-class MarkerShelterTest : public test::ClassLevelTest
+class MunchkitsMarkerShelterTest : public test::ClassLevelTest
 {
 protected:
     void SetUp() override
@@ -544,7 +546,7 @@ protected:
     VariableObject* m_shelters = nullptr;
 };
 
-TEST_F(MarkerShelterTest, AHidingCreaturesMarkerGlidesOntoTheNearestShelterAndBack)
+TEST_F(MunchkitsMarkerShelterTest, AHidingCreaturesMarkerGlidesOntoTheNearestShelterAndBack)
 {
     loadShelters();
     MunchkitsObject* c = creature({4, 0, 0});
@@ -578,7 +580,7 @@ TEST_F(MarkerShelterTest, AHidingCreaturesMarkerGlidesOntoTheNearestShelterAndBa
     EXPECT_TRUE(root->getAbsolutePosition().equals({-2, 4.5f, 0}, 1e-4f));
 }
 
-TEST_F(MarkerShelterTest, ACreatureThatComesStraightOutShowsItsMarkerAgain)
+TEST_F(MunchkitsMarkerShelterTest, ACreatureThatComesStraightOutShowsItsMarkerAgain)
 {
     loadShelters();
     MunchkitsObject* c = creature({4, 0, 0});
