@@ -5,6 +5,7 @@
 // manager (shelters in class instances); the marker's nodes are animated on their own so that
 // only the marker's clock runs.
 #include "ClassLevelSupport.h"
+#include "CountingNew.h"
 #include "MunchkitsTestSupport.h"
 #include "characters/CharacterTestSupport.h"
 
@@ -481,6 +482,21 @@ TEST_F(MunchkitsMarkerTest, TheBillboardsAreDrawnAtTheirSizeTimesTheirAbsoluteSc
     updateAbsolutePositionTree(c);
     EXPECT_NEAR(m.markerBillboard()->getEngineBillboard()->getSize().Width, 11.0f * 0.6f, 1e-2f);
     EXPECT_NEAR(m.emojiBillboard()->getEngineBillboard()->getSize().Height, 4.0f * 0.6f, 1e-2f);
+}
+
+TEST_F(MunchkitsMarkerTest, ASteadyMarkerFrameAllocatesNothing)
+{
+    MunchkitsObject* c = creature();
+    smgr()->addCameraSceneNode(nullptr, {0, 3, -10});
+    MunchkitsTestAccess::cameraDistance(*c) = 20.0f;
+    c->showEmoji(kLove, 0.0f);
+    run(c, 3.0f); // the pop-in and its tween are over
+    const std::size_t before = countedAllocations();
+    for (int i = 0; i < 30; ++i) {
+        c->scaleMarkerByDistance();
+        run(c, 0.1f);
+    }
+    EXPECT_EQ(countedAllocations() - before, 0u);
 }
 
 // A level loaded through the level manager: shelters are class instances found by a tag.
