@@ -113,4 +113,25 @@ TEST_F(CreatureWiringGameTest, TheAchievementsCountTheLevelsTaggedCreaturesAndTh
     EXPECT_EQ(captured, 0);
 }
 
+TEST_F(CreatureWiringGameTest, TwoFleeingCreaturesTakeTwoShelters)
+{
+    enterCreatureLevel();
+    MunchkitsObject* a = creatureOf("BugA");
+    MunchkitsObject* b = creatureOf("BugB");
+    ASSERT_TRUE(a && b);
+    // Calm creatures both choose the nearest shelter.
+    EXPECT_TRUE(test::runUntil(
+        [&] { return chosenShelter("BugA") == "ShelterNear" && chosenShelter("BugB") == "ShelterNear"; }, 5.0));
+    // Fleeing, the second keeps off the shelter the first has chosen.
+    a->addTags("Fleeing");
+    b->addTags("Fleeing");
+    EXPECT_TRUE(test::runUntil(
+        [&] { return chosenShelter("BugA") == "ShelterNear" && chosenShelter("BugB") == "ShelterFar"; }, 5.0))
+        << chosenShelter("BugA") << " " << chosenShelter("BugB");
+    for (int i = 0; i < 10; ++i)
+        game.update();
+    EXPECT_EQ(chosenShelter("BugA"), "ShelterNear");
+    EXPECT_EQ(chosenShelter("BugB"), "ShelterFar") << "the choice holds";
+}
+
 } // namespace
