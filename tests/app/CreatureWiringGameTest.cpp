@@ -31,8 +31,7 @@ protected:
     // Content files must lie under Content/; the process id keeps parallel runs apart.
     std::string write(const std::string& stem, const std::string& nodes)
     {
-        const std::string path =
-            "Content/Levels/" + stem + "_p" + std::to_string(static_cast<long>(getpid())) + ".irr";
+        const std::string path = "Content/Levels/" + stem + "_p" + std::to_string(static_cast<long>(getpid())) + ".irr";
         std::ofstream(path) << "<?xml version=\"1.0\"?>\n<irr_scene>\n" << nodes << "</irr_scene>\n";
         m_files.push_back(path);
         return path;
@@ -40,9 +39,9 @@ protected:
     static std::string instance(const std::string& name, int id, const std::string& file, float z)
     {
         return "<node type=\"ClassObject\"><attributes><string name=\"Name\" value=\"" + name
-               + "\" /><int name=\"Id\" value=\"" + std::to_string(id) + "\" /><vector3d name=\"Position\" value=\"0, 0, "
-               + std::to_string(z) + "\" /><path name=\"SubLevelFileName\" value=\"" + file
-               + "\" /></attributes></node>\n";
+               + "\" /><int name=\"Id\" value=\"" + std::to_string(id)
+               + "\" /><vector3d name=\"Position\" value=\"0, 0, " + std::to_string(z)
+               + "\" /><path name=\"SubLevelFileName\" value=\"" + file + "\" /></attributes></node>\n";
     }
     // Player 0 at the origin; creatures BugA and BugB (tagged "ZorbBag") at z 40 and 41, each
     // choosing its closest unoccupied shelter away from the player; shelters at z 50 and 70.

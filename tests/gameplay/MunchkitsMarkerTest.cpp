@@ -55,8 +55,9 @@ AttributeAnimator* findTween(irr::scene::ISceneNode* node, const char* attribute
     if (!node)
         return nullptr;
     for (irr::scene::ISceneNodeAnimator* a : node->getAnimators())
-        if (auto* tween = dynamic_cast<AttributeAnimator*>(a);
-            tween && tween->getID() == AttributeAnimator::kScriptTweenId && std::string(tween->getAttributeName()) == attribute)
+        if (auto* tween = dynamic_cast<AttributeAnimator*>(a); tween
+                                                               && tween->getID() == AttributeAnimator::kScriptTweenId
+                                                               && std::string(tween->getAttributeName()) == attribute)
             return tween;
     return nullptr;
 }
@@ -95,8 +96,7 @@ protected:
         m_clock.setFrameDelta(0.0f);
         // The emoji textures as the driver's cache holds them once loaded.
         for (const char* path : {kLove, kAngry}) {
-            irr::video::IImage* image =
-                driver()->createImage(irr::video::ECF_A8R8G8B8, irr::core::dimension2du(2, 2));
+            irr::video::IImage* image = driver()->createImage(irr::video::ECF_A8R8G8B8, irr::core::dimension2du(2, 2));
             driver()->addTexture(path, image);
             image->drop();
         }
@@ -267,7 +267,7 @@ TEST_F(MunchkitsMarkerTest, APathPicksTheBubbleTheExclamationPointsOrNothing)
         {"Content/Screens/HUD/Alert.xml", "exclamation"},
         {"Content/Screens/HUD/Alert.XmL", "exclamation"},
         {"Content/Screens/HUD/Alert.", "exclamation"}, // the engine's test: an empty extension counts
-        {"Content/Screens/xml", "bubble"},              // no "." at all: no extension
+        {"Content/Screens/xml", "bubble"},             // no "." at all: no extension
         {"Content/Screens/HUD/Alert.xml.dds", "bubble"},
         {"", "none"},
     };
@@ -518,17 +518,17 @@ protected:
     static std::string placedClass(const std::string& name, int id, const std::string& file, const vector3df& at)
     {
         return "<node type=\"ClassObject\"><attributes><string name=\"Name\" value=\"" + name
-               + "\" /><int name=\"Id\" value=\"" + std::to_string(id)
-               + "\" /><vector3d name=\"Position\" value=\"" + std::to_string(at.X) + ", " + std::to_string(at.Y)
-               + ", " + std::to_string(at.Z) + "\" /><path name=\"SubLevelFileName\" value=\"" + file
-               + "\" /></attributes></node>\n";
+               + "\" /><int name=\"Id\" value=\"" + std::to_string(id) + "\" /><vector3d name=\"Position\" value=\""
+               + std::to_string(at.X) + ", " + std::to_string(at.Y) + ", " + std::to_string(at.Z)
+               + "\" /><path name=\"SubLevelFileName\" value=\"" + file + "\" /></attributes></node>\n";
     }
     // Two shelters 3 high (A at x 10, B at x 30) and a spot outside any class (far off at
     // x -100), all tagged
     // "BugHidingSpot", and a variable whose candidates they are.
     void loadShelters()
     {
-        const std::string shelter = writeContentFile("MarkerShelter.irr", scene(sceneObject("Spot", 5, "BugHidingSpot")));
+        const std::string shelter =
+            writeContentFile("MarkerShelter.irr", scene(sceneObject("Spot", 5, "BugHidingSpot")));
         loadLevel(placedClass("ShelterA", 700, shelter, {10, 0, 0}) + placedClass("ShelterB", 710, shelter, {30, 0, 0})
                   + sceneObject("Loose", 720, "BugHidingSpot"));
         for (const char* name : {"ShelterA", "ShelterB"})
