@@ -9,6 +9,7 @@
 #include "core/platform/Platform.h"
 #include "core/util/FileUtils.h"
 #include "gameplay/Challenges.h"
+#include "gameplay/MunchkitsObject.h"
 #include "gameplay/QuestManager.h"
 #include "gameplay/TieRegistry.h"
 #include "gui/ScreenManager.h"
@@ -19,6 +20,7 @@
 #include "levels/SaveManager.h"
 #include "scene/SceneObject.h"
 #include "scene/SceneServices.h"
+#include "scene/Tags.h"
 #include "sound/SoundManager.h"
 #include "triggers/TriggerServices.h"
 
@@ -73,6 +75,22 @@ void Game::createProgress()
     ChallengeServices& challenges = m_challenges->services();
     challenges.getLevelPath = [this] { return m_levelManager ? m_levelManager->getLevelPath() : irr::core::stringc(); };
     challenges.isUserLevel = isUserLevel;
+    // The loaded level's creatures with the tag, and how many of them are caught.
+    challenges.countTaggedCreatures = [this](const char* tag, int& total, int& captured) {
+        total = 0;
+        captured = 0;
+        const LevelObjectRegistry* registry = m_levelManager ? m_levelManager->getObjectRegistry() : nullptr;
+        if (!registry || !tag || !*tag)
+            return;
+        const irr::s32 tagId = getTagId(tag);
+        for (SceneObject* object : registry->getKindList(LevelObjectRegistry::Creatures)) {
+            const MunchkitsObject* creature = asMunchkits(object);
+            if (!creature || !creature->hasTag(tagId))
+                continue;
+            ++total;
+            captured += creature->isCaptured() ? 1 : 0;
+        }
+    };
 
     LevelHooks& hooks = m_levelManager->hooks();
     hooks.loadProgressConfig = [this] {

@@ -156,6 +156,9 @@ public:
     static irr::s32 now();
 
     // ---- status marker and shelters (MunchkitsMarker.cpp) ----
+    static constexpr const char* kExclamationAnimation = "Content/Screens/HUD/ExclamationPoints.xml";
+    static constexpr const char* kThoughtBubbleAnimation = "Content/Screens/HUD/ThoughtBubbleSmall.xml";
+    static constexpr float kEmojiSeconds = 3.0f;
     void showEmoji(const irr::c8* path, float duration);
     void setMarkerPath(const irr::c8* path);
     void playMarkerAnimation(const irr::c8* file);
@@ -163,6 +166,8 @@ public:
     void resetMarker();
     void updateMarker();
     void scaleMarkerByDistance();
+    // The shrink: the visual tweens to nothing and hides, and the next marker pops in.
+    void hideMarker();
     const CreatureMarker& getMarker() const { return m_marker; }
     CreatureMarker& getMarker() { return m_marker; }
     ClassObject* getShelterClass() const;

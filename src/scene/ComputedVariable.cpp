@@ -257,6 +257,10 @@ void VariableObject::updateClosestObject()
             m_prioritizeAwayFromPlayer = false;
         }
     }
+    // A fleeing creature keeps off the shelters that fleeing creatures before it have chosen.
+    std::vector<SceneObject*> claimed;
+    if (m_prioritizeAwayFromPlayer && services.collectClaimedShelters && sceneObjectCast(reference, SOT_MUNCHKITS))
+        services.collectClaimedShelters(reference, claimed);
     auto reachable = [&](SceneObject* candidate) {
         if (!character || !services.isTargetReachable)
             return true;
@@ -287,6 +291,9 @@ void VariableObject::updateClosestObject()
                 if (towardsPlayer > 0.3f)
                     score *= (towardsPlayer + 1.f) * (30.f / playerDistance * 15.f);
             }
+            for (SceneObject* shelter : claimed)
+                if (shelter == candidate)
+                    score += 1e8f;
             scored.emplace_back(candidate, score);
         }
         if (m_computed.allowZeroValue && scored.empty())

@@ -126,6 +126,10 @@ struct SceneServices
     std::function<ClassSystem*(const irr::c8* kind, SceneObject* classObject, bool placeable)> createClassSystem;
     // Gameplay: player 0's absolute position; false when there is no player 0.
     std::function<bool(irr::core::vector3df& position)> getPlayerPosition;
+    // Gameplay, for closest-object variables of a fleeing creature: appends the shelters that
+    // the fleeing creatures listed before it in the level have chosen, one entry per creature
+    // (nothing when the reference is no fleeing creature).
+    std::function<void(SceneObject* creature, std::vector<SceneObject*>& shelters)> collectClaimedShelters;
 };
 
 SceneServices& sceneServices();

@@ -177,6 +177,66 @@ TEST_F(ComputedVariableTest, ClosestObjectAwayFromThePlayerAvoidsFarCandidatesTo
     sceneServices().getPlayerPosition = nullptr;
 }
 
+// A fleeing creature's shelter search keeps off the shelters that fleeing creatures before it
+// hold (1e8 per holder), as the gameplay hook reports them; only when it keeps away from the
+// player, and only for a creature.
+TEST_F(ComputedVariableTest, ClosestObjectOfAFleeingCreatureKeepsOffClaimedShelters)
+{
+    struct Creature : SceneObject
+    {
+        Creature(scene::ISceneNode* parent, scene::ISceneManager* manager)
+            : SceneObject(parent, manager, 10, SOT_MUNCHKITS)
+        {}
+        scene::ESCENE_NODE_TYPE getType() const override { return static_cast<scene::ESCENE_NODE_TYPE>(SOT_MUNCHKITS); }
+    };
+    auto* creature = new Creature(root(), smgr());
+    creature->drop();
+    addAt(9, {0, 0, 0}); // a reference that is no creature
+    SceneObject* near = addAt(11, {0, 0, 10});
+    SceneObject* far = addAt(12, {0, 0, -40});
+    sceneServices().getPlayerPosition = [](core::vector3df& at) {
+        at.set(20, 0, 0);
+        return true;
+    };
+    std::vector<SceneObject*> claimed;
+    std::vector<SceneObject*> askedFor;
+    sceneServices().collectClaimedShelters = [&](SceneObject* who, std::vector<SceneObject*>& out) {
+        askedFor.push_back(who);
+        out.insert(out.end(), claimed.begin(), claimed.end());
+    };
+    struct Case
+    {
+        const c8* name;
+        std::vector<SceneObject*> claimed;
+        const c8* reference;
+        bool awayFromPlayer;
+        const c8* expected;
+    };
+    const Case cases[] = {
+        {"nothing claimed", {}, "10", true, "@11"},
+        {"the near one claimed", {near}, "10", true, "@12"},
+        {"both claimed, the far one twice", {near, far, far}, "10", true, "@11"},
+        {"not keeping away from the player", {near}, "10", false, "@11"},
+        {"no creature", {near}, "9", true, "@11"},
+    };
+    s32 id = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        claimed = c.claimed;
+        askedFor.clear();
+        VariableObject* v = addVariable(id++, "ClosestObject", "Object ID",
+                                        {{"ObjectID", c.reference},
+                                         {"CompareObjectIDs", "11, 12"},
+                                         {"PrioritizeAwayFromPlayer", c.awayFromPlayer ? "true" : "false"}});
+        registerAll();
+        step(v, 0.1f);
+        EXPECT_EQ(std::string(v->getNarrowText()), c.expected);
+        EXPECT_EQ(askedFor.size(), std::string(c.reference) == "10" && c.awayFromPlayer ? 1u : 0u);
+    }
+    sceneServices().collectClaimedShelters = nullptr;
+    sceneServices().getPlayerPosition = nullptr;
+}
+
 TEST_F(ComputedVariableTest, RandomObjectPicksOnlyWhenAskedAndFollowsTheSeed)
 {
     for (s32 id = 20; id < 30; ++id)

@@ -1,8 +1,12 @@
-// The scene objects' services: class instances shown, and the physics objects below a sub-level.
+// The scene objects' services: class instances shown, the physics objects below a sub-level,
+// and what closest-object variables ask of the player and the creatures.
 #include "app/Game.h"
 #include "app/wiring/Wiring.h"
+#include "gameplay/CreatureMarker.h"
 #include "gameplay/GameplayTypes.h"
 #include "gameplay/PlayerObject.h"
+#include "levels/LevelManager.h"
+#include "levels/LevelObjectRegistry.h"
 #include "physics/PhysicsObject.h"
 #include "physics/PhysicsUserData.h"
 #include "scene/ClassObject.h"
@@ -19,7 +23,7 @@ bool isBigStatic(PhysicsObject& object)
 
 } // namespace
 
-void connectSceneWiring(Game&)
+void connectSceneWiring(Game& game)
 {
     SceneServices& scene = sceneServices();
     // While its sub-level is hidden an object stays in play when it is large scenery, when it
@@ -60,5 +64,12 @@ void connectSceneWiring(Game&)
             return false;
         position = player->getAbsolutePosition();
         return true;
+    };
+    // Fleeing creatures spread over the shelters: each keeps off those chosen by the fleeing
+    // creatures listed before it in the level.
+    scene.collectClaimedShelters = [&game](SceneObject* creature, std::vector<SceneObject*>& shelters) {
+        LevelManager* levels = game.getLevelManager();
+        if (const LevelObjectRegistry* registry = levels ? levels->getObjectRegistry() : nullptr)
+            collectEarlierFleeingShelters(registry->getKindList(LevelObjectRegistry::Creatures), creature, shelters);
     };
 }
