@@ -419,7 +419,7 @@ void MunchkitsObject::poof()
 {
     m_poofed = true;
     m_poofClock = 0.0f;
-    m_markerPopInArmed = true;
+    resetMarker();
     if (LevelManager* levels = levelInfoManager(); levels && levels->getPlayTime() < 5.0f)
         stopSounds();
 }

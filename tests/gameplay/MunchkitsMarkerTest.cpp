@@ -347,6 +347,14 @@ TEST_F(MunchkitsMarkerTest, TheMarkerPopsInWobblesOnAChangeAndShrinksWhenItsTime
     EXPECT_FALSE(visual->getVisibleFlag());
     EXPECT_TRUE(MunchkitsTestAccess::markerPopInArmed(*c));
     EXPECT_EQ(visual->getScale(), vector3df(0.001f, 0.001f, 0.001f));
+
+    // A poof takes a shown marker away the same way.
+    c->showEmoji(kLove, 0.0f);
+    run(c, 2.0f, 0.5f);
+    c->poof();
+    EXPECT_FALSE(visual->getVisibleFlag());
+    EXPECT_TRUE(MunchkitsTestAccess::markerPopInArmed(*c));
+    EXPECT_EQ(visual->getScale(), vector3df(0.001f, 0.001f, 0.001f));
 }
 
 TEST_F(MunchkitsMarkerTest, BehavioursChooseTheEmojiOnEntry)
