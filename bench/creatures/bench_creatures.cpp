@@ -1,11 +1,13 @@
 // The creatures' frame in the game as it runs: the windowless game (null driver) enters the bun
 // meadow with the player prefab, and 300 creature classes (each a creature with its status
 // marker, its spawn gate, capture trigger, capture volume and variables) are added, half of
-// them within 15 of the player and half 80 or more away. 600 frames of the whole game run; in
-// each, every creature's own frame (its OnAnimate: marker, gate, despawn and respawn checks,
-// flight, then the character's) is timed, and against it the same number of frames of plain
-// characters with the same mesh and controller standing in the same meadow. What the creatures'
-// steady frames allocate is counted too. Run from the repository's root.
+// them within 15 of the player and half 60 or more away. Then 600 frames: in each, every
+// creature's own frame (its OnAnimate: marker, gate, despawn and respawn checks, flight, then
+// the character's) is timed, and against it the same number of frames of plain characters with
+// the same mesh and controller standing in the same meadow. The physics step and the characters'
+// update after it are the same for both kinds and stay out of the frames (the game's delta holds
+// its last value). What the creatures' steady frames allocate is counted too. Run from the
+// repository's root.
 
 #include "CountingNew.h"
 #include "app/DeviceCreation.h"
@@ -19,6 +21,7 @@
 #include "gameplay/PlayerObject.h"
 #include "levels/LevelManager.h"
 #include "levels/LoadingScreen.h"
+#include "physics/PhysicsObject.h"
 #include "scene/ClassObject.h"
 
 #include <IAttributes.h>
@@ -117,12 +120,12 @@ struct CreatureWorld
     }
 
     // Where creature i stands: the first half on a ring of radius 6 to 15 round the player,
-    // the rest on a ring of radius 80 to 110.
+    // the rest on a ring of radius 60 to 90.
     core::vector3df placeOf(int i, const core::vector3df& centre) const
     {
         const bool near = i < kCreatures / 2;
         const f32 angle = static_cast<f32>(i) * 2.399963f; // the golden angle spreads them evenly
-        const f32 radius = near ? 6.0f + static_cast<f32>(i % 10) : 80.0f + static_cast<f32>(i % 31);
+        const f32 radius = near ? 6.0f + static_cast<f32>(i % 10) : 60.0f + static_cast<f32>(i % 31);
         return centre + core::vector3df(std::cos(angle) * radius, 0.5f, std::sin(angle) * radius);
     }
 
@@ -134,6 +137,13 @@ struct CreatureWorld
         core::vector3df centre = player->getAbsolutePosition();
         centre.Y = 0.0f;
         io::IAttributes* a = device->getFileSystem()->createEmptyAttributes(device->getVideoDriver());
+        // A wide floor under the meadow, so that the far creatures stand too.
+        auto* floor = new PhysicsObject(root, smgr, 19999);
+        a->addEnum("PhysicsState", "Static", physicsStateLiterals);
+        a->addVector3d("BoxExtents", core::vector3df(400.0f, 1.0f, 400.0f));
+        a->addVector3d("Position", centre + core::vector3df(0.0f, -0.6f, 0.0f));
+        floor->deserializeAttributes(a);
+        floor->drop();
         for (int i = 0; i < kCreatures; ++i) {
             auto* holder = new ClassObject(root, smgr, 20000 + i);
             a->clear();
@@ -165,8 +175,9 @@ struct CreatureWorld
             plain.push_back(character);
         }
         a->drop();
-        // Everything added settles in for a few frames of the whole game.
-        for (int i = 0; i < 30; ++i)
+        // Everything added settles in for a few frames of the whole game (each steps 600
+        // characters through the physics: slow, and not what is measured).
+        for (int i = 0; i < 5; ++i)
             game.update();
     }
 
@@ -189,8 +200,7 @@ double secondsFor(const std::vector<scene::ISceneNode*>& nodes, u32 timeMs)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// 600 frames of the game; in each, every creature's frame and every plain character's frame,
-// timed apart. Time per creature-frame and per plain frame, their ratio, and the creatures'
+// 600 frames; in each, every creature's frame and every plain character's frame, timed apart. Time per creature-frame and per plain frame, their ratio, and the creatures'
 // allocations per steady frame.
 void BM_CreatureFrames(benchmark::State& state)
 {
@@ -206,11 +216,10 @@ void BM_CreatureFrames(benchmark::State& state)
     double plainSeconds = 0.0;
     std::size_t allocations = 0;
     std::size_t visible = 0;
-    ITimer* timer = game.getDevice()->getTimer();
+    u32 now = game.getDevice()->getTimer()->getTime();
     for (auto _ : state) {
         for (int frame = 0; frame < kWarmUpFrames + kFrames; ++frame) {
-            game.update();
-            const u32 now = timer->getTime();
+            now += 17;
             const std::size_t before = countedAllocations();
             const double creatureFrame = secondsFor(world.creatures, now);
             const std::size_t allocated = countedAllocations() - before;
