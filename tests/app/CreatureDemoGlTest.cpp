@@ -210,7 +210,10 @@ TEST_F(CreatureDemoGlTest, TheBunHidesOnTheBurrowIsNettedComesBackAndVanishesUns
         GTEST_SKIP() << kRulesMissing;
     ASSERT_NE(bun(), nullptr);
     ASSERT_NE(levelInfo(), nullptr);
+    // The level clock stands still unless the test moves it.
+    levelInfo()->setGameTimeSpeed(0.0f);
     levelInfo()->setRunningTimeInMinutes(kStartMinute);
+    ASSERT_EQ(levelInfo()->getRunningTimeInMinutes(), kStartMinute);
     game.getSaveManager()->setInventoryCount(kHandNet, 1);
     const s32 inPack = game.getSaveManager()->getInventoryCount(kBunDefinition);
 
