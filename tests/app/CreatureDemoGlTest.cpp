@@ -150,6 +150,7 @@ TEST_F(CreatureDemoGlTest, TheBunFleesFasterShowsItsFearHidesByTheBurrowAndDozes
         EXPECT_NE(dynamic_cast<TriggerObject*>(bunClass()->findChildById(id, 0)), nullptr) << "trigger " << id;
     EXPECT_NE(bunClass()->findChildById(510, 0), nullptr) << "the capture volume";
     EXPECT_EQ(behaviorName(), "Idle");
+    EXPECT_EQ(game.getSaveManager()->getInventoryCount(kHandNet), 1) << "the level puts the hand net into the pack";
     const float walkSpeed = creature->CharacterObject::getWalkSpeed();
     EXPECT_FLOAT_EQ(walkSpeed, 3.0f);
 
@@ -214,7 +215,6 @@ TEST_F(CreatureDemoGlTest, TheBunHidesOnTheBurrowIsNettedComesBackAndVanishesUns
     levelInfo()->setGameTimeSpeed(0.0f);
     levelInfo()->setRunningTimeInMinutes(kStartMinute);
     ASSERT_EQ(levelInfo()->getRunningTimeInMinutes(), kStartMinute);
-    game.getSaveManager()->setInventoryCount(kHandNet, 1);
     const s32 inPack = game.getSaveManager()->getInventoryCount(kBunDefinition);
 
     // Chased into hiding: the marker leaves the bun and settles over the burrow.

@@ -24,8 +24,9 @@
   Content/Classes/Shelters/Burrow.irr              a shelter: a mound with a roof, tagged
                                                    "Shelter"
   Content/Levels/CreatureDemo.irr                  the meadow: the player, the creature, the
-                                                   burrow, the level's picker and the switch
-                                                   "MeadowOpen" that opens the spawn gate
+                                                   burrow, the level's picker, the switch
+                                                   "MeadowOpen" that opens the spawn gate and
+                                                   the hand net put into the pack
 
 adds the creature's status sounds to the demo bank's manifest (Content/Sound/Demo.bank.xml),
 rebuilds the bank from it, and adds the level to the demo level list.
@@ -70,6 +71,7 @@ SHELTER_CLASS = "Content/Classes/Shelters/Burrow.irr"
 LEVEL = "Content/Levels/CreatureDemo.irr"
 PLAYER_CLASS = "Content/Classes/Player.irr"
 TOOL_MANAGER = "Content/Levels/Class_ToolManager.irr"
+HAND_NET = "Content/Definitions/Tools/HandNet.xml"
 BANK_MANIFEST = "Content/Sound/Demo.bank.xml"
 BANK = "Content/Sound/Demo.bank"
 
@@ -540,6 +542,16 @@ def level_nodes():
         class_object("ToolManager", 51, (0, -5, 0), TOOL_MANAGER),
         # The switch the creatures' spawn gates follow.
         variable("MeadowOpen", 30, value=1.0),
+        # The hand net goes into the pack as the level starts, so that a dozing bun can be
+        # scooped up here.
+        variable("HandNetOwned", 31, extra=[("enum", "VariableObjectType", "Inventory"),
+                                            ("path", "DefinitionPath", HAND_NET)]),
+        node("TriggerObject", head("GiveHandNet", 32) + [
+            ("enum", "TriggerCondition", "Immediately"), ("enum", "OnTriggerEvent", "Nothing")],
+            children=[node("TriggerEventObject", [
+                ("string", "Name", "PackHandNet"), ("int", "Id", 33), ("bool", "Visible", "true"),
+                ("enum", "OnTriggerEvent", "Change Variable"), ("expression", "ObjectIDs", "31"),
+                ("enum", "VariableAction", "Set Value"), ("string", "VariableValue", "1")])]),
         ground("Meadow", 100, (0, -0.5, 20), (120, 1, 120), "ff6f8a4c"),
         *stones,
         *hedges,
