@@ -68,8 +68,10 @@ protected:
         away.normalize();
         standAt(core::vector3df(at.X, 0.0f, at.Z) + away * distance);
         steps(2);
-        lookAt(bun()->getAbsolutePosition());
+        lookAt(bunMiddle());
     }
+    // The middle of the bun's body, where the crosshair finds it.
+    static core::vector3df bunMiddle() { return bun()->getAbsolutePosition() + core::vector3df(0, 0.6f, 0); }
     void tapKey(EKEY_CODE key, int held = 3)
     {
         postKey(key, true);
@@ -191,9 +193,12 @@ TEST_F(CreatureDemoGlTest, TheBunFleesFasterShowsItsFearHidesByTheBurrowAndDozes
     EXPECT_TRUE(carries("#Vulnerable"));
     EXPECT_FALSE(carries("#Hidden"));
     standBefore(5.0f);
-    lookAt(bun()->getAbsolutePosition() + core::vector3df(0, 0.6f, 0));
     seconds(1.0);
     EXPECT_EQ(behaviorName(), "Dozing") << "a dozing bun does not run from the player";
+    const NodePickObject* picker = NodePickObject::current();
+    SceneObject* hovered = picker ? picker->getHoveredObject() : nullptr;
+    EXPECT_TRUE(hovered == bun() || (hovered && hovered->getEnclosingClass() == bunClass()))
+        << "the crosshair finds the bun (its capture volume): " << (hovered ? hovered->getName() : "nothing");
     picture = shot("CREATURE_CLOSE_FRAME");
     ASSERT_NE(picture, nullptr);
     EXPECT_GT(coveredPart(picture), 0.5) << "the bun before the meadow";

@@ -457,12 +457,12 @@ def creature_class_nodes():
         ("enum", "StartState", "Stopped"), ("string", "DefaultBehavior", "Idle"),
         ("string", "Tags", "Creature")],
         children=behaviors() + [
-            # The capture volume rides along with the creature; it touches only triggers and
-            # never blocks a ray, so aiming finds the creature itself.
+            # The capture volume rides along with the creature and touches only triggers; it is
+            # what the crosshair finds (the creature's controller is no body a ray can hit).
             node("PhysicsObject", head("CaptureVolume", CAPTURE_VOLUME_ID, (0, 0.6, 0)) + [
                 ("enum", "BoundType", "Box"), ("vector3d", "BoxExtents", vec(*extents)),
                 ("enum", "PhysicsState", "Kinematic"), ("bool", "CollideOnlyTriggers", "true"),
-                ("bool", "IgnoreRaycastCollision", "true"), ("bool", "IgnorePlayerCollision", "true")]),
+                ("bool", "IgnorePlayerCollision", "true"), ("bool", "IsPickable", "true")]),
         ])
     return [
         node("DataObject", [("string", "Name", "Data"), ("int", "Id", 9100), ("path", "DefinitionPath", DEFINITION)]),
