@@ -195,7 +195,9 @@ void MunchkitsObject::updatePlayerResponse(PlayerObject& player)
         || hasStatusTag(TagGiant) || hasStatusTag(TagBoss))
         return;
     const NodePickObject* picker = levelPicker();
-    if (!picker || !picker->isPicked(this, false))
+    // A character's controller does not stop the picker's ray: the capture volume fitted round
+    // the creature stands in for it.
+    if (!picker || !(picker->isPicked(this, false) || picker->isPicked(getCaptureVolume(), false)))
         return;
     const core::vector3df reach = player.getReachPosition();
     constexpr float reachSq = kNetReach * kNetReach;

@@ -277,6 +277,7 @@ void MunchkitsObject::fitCaptureVolume()
         return;
     m_captureVolumePending = false;
     SceneObject* volume = findObjectByIdFromQuiet(this, kCaptureVolumeId, SOT_PHYSICS);
+    m_captureVolume.set(volume);
     if (!volume || !SceneManager)
         return;
     const core::vector3df e = getBoundingBox().getExtent() * getAbsoluteTransformation().getScale();

@@ -106,6 +106,7 @@ public:
     // A minute count from a stored number: 0 for no number, the rest clamped to the int range.
     static irr::s32 clampToMinutes(float value);
     void fitCaptureVolume();
+    SceneObject* getCaptureVolume() const { return m_captureVolume.get(); }
     bool getForceRespawn() const { return m_forceRespawn; }
     // Only sets, and only while the creature is hidden.
     void setForceRespawn(bool respawn);
@@ -230,6 +231,8 @@ private:
     ObjectReference m_closestPathReference{"ClosestPath"};
     bool m_invisibleFarAway = false;
     bool m_captureVolumePending = true;
+    // The class's capture volume (found by the fit): the creature's stand-in for the picker.
+    SceneObjectHandle m_captureVolume;
     // The definition has been marked as sensed in the save this level.
     bool m_sensed = false;
     // The tag "Fleeing", resolved once.

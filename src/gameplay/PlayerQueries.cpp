@@ -82,7 +82,8 @@ vector3df PlayerObject::getEyePosition() const
 
 vector3df PlayerObject::getReachPosition() const
 {
-    if (SceneObject* hand = m_handModel.get())
+    // A hidden hand is not animated, so its absolute position is stale: only a shown one counts.
+    if (SceneObject* hand = m_handModel.get(); hand && !m_handModelsHidden && hand->isTrulyVisible())
         return hand->getAbsolutePosition();
     return getEyePosition();
 }

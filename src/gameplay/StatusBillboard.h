@@ -20,7 +20,7 @@ class IBillboardSceneNode;
 }
 namespace irr::video {
 class ITexture;
-struct SMaterial;
+class SMaterial;
 } // namespace irr::video
 
 class StatusBillboard : public SceneObject

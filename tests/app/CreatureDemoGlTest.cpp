@@ -29,10 +29,6 @@ namespace {
 
 using namespace irr;
 
-// The creature's own rules (its flight speed, its marker, despawning, capture and respawn) come
-// with the creature object; until they are in the build the second half of these tests skips.
-constexpr bool kCreatureRulesBuilt = false;
-constexpr const char* kRulesMissing = "the creature's flight, marker, despawn and respawn rules are not built yet";
 
 constexpr const char* kCreatureLevel = "Content/Levels/CreatureDemo.irr";
 constexpr const char* kBunDefinition = "Content/Definitions/Bugs/Bunlet.xml";
@@ -204,16 +200,12 @@ TEST_F(CreatureDemoGlTest, TheBunFleesFasterShowsItsFearHidesByTheBurrowAndDozes
     EXPECT_GT(coveredPart(picture), 0.5) << "the bun before the meadow";
     picture->drop();
 
-    if (!kCreatureRulesBuilt)
-        GTEST_SKIP() << kRulesMissing;
     EXPECT_GT(fastest, walkSpeed + 10.0f) << "the player close behind, it runs far faster than its walk";
     EXPECT_TRUE(scared) << "the fleeing bun shows the scared emoji in its thought bubble";
 }
 
 TEST_F(CreatureDemoGlTest, TheBunHidesOnTheBurrowIsNettedComesBackAndVanishesUnseen)
 {
-    if (!kCreatureRulesBuilt)
-        GTEST_SKIP() << kRulesMissing;
     ASSERT_NE(bun(), nullptr);
     ASSERT_NE(levelInfo(), nullptr);
     // The level clock stands still unless the test moves it.

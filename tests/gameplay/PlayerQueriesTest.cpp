@@ -39,6 +39,17 @@ struct ToolPlayer : PlayerObject
     void select(SceneObject* tool) { m_selectedTool.set(tool); }
 };
 
+// Gives the player a hand model, shown or hidden, as equipping a tool does.
+struct HandPlayer : PlayerObject
+{
+    using PlayerObject::PlayerObject;
+    void useHand(SceneObject* hand, bool hidden)
+    {
+        m_handModel.set(hand);
+        m_handModelsHidden = hidden;
+    }
+};
+
 class PlayerQueriesTest : public PlayerFixture
 {
 };
@@ -110,6 +121,32 @@ TEST_F(PlayerQueriesTest, TheEyeIsTheCameraObjectOrTheCameraZeroPosition)
     player->updateAbsolutePosition();
     camera->updateAbsolutePosition();
     EXPECT_EQ(player->getEyePosition(), vector3df(5.0f, 3.0f, 5.0f));
+}
+
+TEST_F(PlayerQueriesTest, TheNetReachesFromTheShownHandElseFromTheEye)
+{
+    auto* player = new HandPlayer(smgr()->getRootSceneNode(), smgr(), -1, SOT_PLAYER);
+    player->drop();
+    scene::ICameraSceneNode* active = smgr()->addCameraSceneNode(nullptr, vector3df(1.0f, 2.0f, 3.0f));
+    smgr()->setActiveCamera(active);
+    active->updateAbsolutePosition();
+    auto* hand = new SceneObject(player, smgr(), 130);
+    hand->drop();
+    hand->setPosition(vector3df(0.5f, 1.0f, 2.0f));
+    player->setPosition(vector3df(10.0f, 0.0f, 0.0f));
+    player->updateAbsolutePosition();
+    hand->updateAbsolutePosition();
+
+    player->useHand(hand, false);
+    EXPECT_EQ(player->getReachPosition(), vector3df(10.5f, 1.0f, 2.0f));
+    // A hidden hand is not animated: its absolute position may be long out of date.
+    player->useHand(hand, true);
+    EXPECT_EQ(player->getReachPosition(), player->getEyePosition());
+    player->useHand(hand, false);
+    hand->setVisible(false);
+    EXPECT_EQ(player->getReachPosition(), player->getEyePosition());
+    player->useHand(nullptr, false);
+    EXPECT_EQ(player->getReachPosition(), vector3df(1.0f, 2.0f, 3.0f));
 }
 
 TEST_F(PlayerQueriesTest, InFrontMeansAlongTheForwardDirection)
