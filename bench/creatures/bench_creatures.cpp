@@ -10,6 +10,7 @@
 // repository's root.
 
 #include "CountingNew.h"
+#include "common/HeadlessBenchGame.h"
 #include "app/DeviceCreation.h"
 #include "app/Game.h"
 #include "app/ManagerFactory.h"
@@ -54,27 +55,6 @@ constexpr int kCreatures = 300;
 constexpr int kFrames = 600;
 constexpr int kWarmUpFrames = 60;
 
-// The game's managers on a null-driver device that always has focus.
-class NullDeviceFactory : public ManagerFactory
-{
-public:
-    int createDevice(DeviceCreationContext& context) override
-    {
-        SIrrlichtCreationParameters p;
-        p.DriverType = video::EDT_NULL;
-        p.LoggingLevel = ELL_NONE;
-        context.device = createDeviceEx(p);
-        if (!context.device)
-            return -1;
-        context.device->setEventReceiver(context.eventReceiver);
-        context.screenSize.set(1280, 720);
-        return 0;
-    }
-    bool isWindowFocused(IrrlichtDevice*) override { return true; }
-    bool isWindowActive(IrrlichtDevice*) override { return true; }
-    bool isWindowMinimized(IrrlichtDevice*) override { return false; }
-};
-
 struct CreatureWorld
 {
     std::string settingsFolder;
@@ -84,35 +64,8 @@ struct CreatureWorld
 
     bool open()
     {
-        char folder[] = "/tmp/bench_creatures_XXXXXX";
-        if (!mkdtemp(folder))
-            return false;
-        settingsFolder = folder;
-        setSettingsFolderOverride(settingsFolder);
-        std::ofstream(settingsFolder + "/Config.xml")
-            << "<?xml version=\"1.0\"?>\n<Game>\n<bool name=\"System_Initialized\" value=\"true\" />\n"
-               "<string name=\"System_BuildDate\" value=\""
-            << Game::getBuildDate().c_str()
-            << "\" />\n<int name=\"Graphics_FullscreenMode\" value=\"0\" />\n"
-               "<bool name=\"Debug_UpdateGameOnFocusLost\" value=\"true\" />\n</Game>\n";
-        game.setManagerFactory(std::make_unique<NullDeviceFactory>());
-        noVrFlag = true;
-        if (game.init() != 0)
-            return false;
-        game.getGameTimer()->setInterval(0.0f);
-        game.update();
-        LevelManager* levels = game.getLevelManager();
-        if (levels->getLoadingScreen()->queueLevelChange(nullptr, kLevel, true, false) != 0)
-            return false;
-        // Bounded: a level that never settles ends the set-up, not the run.
-        for (int i = 0; i < 20000; ++i) {
-            game.update();
-            player = runState().getPlayer(0);
-            if (levels->getLevelPath() == kLevel && !levels->isLoading() && !levels->isLevelChangePending() && player
-                && player->hasLinkedPrefab())
-                break;
-            player = nullptr;
-        }
+        settingsFolder = "/tmp/bench_creatures_XXXXXX";
+        player = bench::openHeadlessLevel(kLevel, settingsFolder);
         if (!player)
             return false;
         populate();
@@ -181,15 +134,7 @@ struct CreatureWorld
             game.update();
     }
 
-    void close()
-    {
-        game.shutdown();
-        game.setManagerFactory(nullptr);
-        noVrFlag = false;
-        setSettingsFolderOverride("");
-        if (!settingsFolder.empty())
-            std::filesystem::remove_all(settingsFolder);
-    }
+    void close() { bench::closeHeadlessLevel(settingsFolder); }
 };
 
 double secondsFor(const std::vector<scene::ISceneNode*>& nodes, u32 timeMs)
