@@ -3,6 +3,7 @@ each node's attributes, then its materials, its animators and its child nodes.
 
 A node is node(type, attributes, materials=[...], animators=[...], children=[...]); attributes
 are (kind, name, value) triples, and each material or animator is such a list of its own."""
+import re
 from pathlib import Path
 from xml.sax.saxutils import escape
 
@@ -63,3 +64,13 @@ def write_scene(path, nodes, root_name="root"):
     path = Path(path)
     path.parent.mkdir(parents=True, exist_ok=True)
     path.write_text(scene_text(nodes, root_name), encoding="utf-8")
+
+
+def add_level_row(root, level, row):
+    """Lists the level in Content/Config/Levels.xml with the row given, once, as the last entry."""
+    path = Path(root) / "Content/Config/Levels.xml"
+    closing = "</Levels>"
+    kept = [line for line in path.read_text(encoding="utf-8").splitlines()
+            if closing not in line and (re.search(r'path="([^"]+)"', line) or [None, None])[1] != level]
+    path.write_text("\n".join(kept + [row, closing, ""]), encoding="utf-8")
+    return path

@@ -50,6 +50,7 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import write_dds  # noqa: E402
 import xmesh  # noqa: E402
+import irr_scene  # noqa: E402
 from irr_scene import look, node, vec, write_scene  # noqa: E402
 from make_player_content import skinned_boxes  # noqa: E402
 from xmesh import fmt  # noqa: E402
@@ -565,12 +566,7 @@ LEVEL_ROW = ('\t<Level path="%s" title="The Bun Meadow" description="A shy bun, 
 
 
 def add_level_row(root):
-    path = root / "Content/Config/Levels.xml"
-    closing = "</Levels>"
-    kept = [line for line in path.read_text(encoding="utf-8").splitlines()
-            if closing not in line and (re.search(r'path="([^"]+)"', line) or [None, None])[1] != LEVEL]
-    path.write_text("\n".join(kept + [LEVEL_ROW, closing, ""]), encoding="utf-8")
-    return path
+    return irr_scene.add_level_row(root, LEVEL, LEVEL_ROW)
 
 
 def main():

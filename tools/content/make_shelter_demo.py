@@ -20,12 +20,12 @@ the tools are made by make_player_content.py and make_tool_content.py.
 
 Everything comes from fixed numbers, so the files come out the same every run."""
 import math
-import re
 import sys
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import write_dds  # noqa: E402
+import irr_scene  # noqa: E402
 from irr_scene import look, node, vec, write_scene  # noqa: E402
 
 LEVEL = "Content/Levels/ShelterDemo.irr"
@@ -203,12 +203,7 @@ LEVEL_ROW = ('\t<Level path="%s" title="The Wet Meadow" description="A low beam,
 
 
 def add_level_row(root):
-    path = root / "Content/Config/Levels.xml"
-    closing = "</Levels>"
-    kept = [line for line in path.read_text(encoding="utf-8").splitlines()
-            if closing not in line and (re.search(r'path="([^"]+)"', line) or [None, None])[1] != LEVEL]
-    path.write_text("\n".join(kept + [LEVEL_ROW, closing, ""]), encoding="utf-8")
-    return path
+    return irr_scene.add_level_row(root, LEVEL, LEVEL_ROW)
 
 
 def main():
