@@ -716,6 +716,36 @@ TEST_F(MunchkitsNetTest, TheNetReachesAStunnedOrVulnerableCreatureUnderTheCursor
     EXPECT_FALSE(bug->isNetReachable());
 }
 
+TEST_F(MunchkitsNetTest, TheCaptureVolumeUnderTheCursorStandsInForTheCreature)
+{
+    MunchkitsObject* bug = creature(10.0f, "Stunned");
+    bug->setPosition(core::vector3df(0, -50, 10)); // out of the picker's way
+    bug->updateAbsolutePosition();
+    PhysicsObject* volume = load(
+        [](io::IAttributes* a) {
+            a->addInt("Id", MunchkitsObject::kCaptureVolumeId);
+            a->addEnum("PhysicsState", "Kinematic", physicsStateLiterals);
+            a->addVector3d("BoxExtents", core::vector3df(1, 1, 1));
+            a->addVector3d("Position", core::vector3df(0, 0, 10));
+            a->addBool("IsPickable", true);
+        },
+        {}, m_holder);
+    volume->updateAbsolutePosition();
+    m_holder->rebuildRegistry();
+    MunchkitsTestAccess::captureVolumePending(*bug) = true; // as when the class loads with it
+    netFrame();
+    netFrame();
+    ASSERT_TRUE(m_pick->isPicked(volume, false));
+    EXPECT_EQ(bug->getCaptureVolume(), volume);
+    // The creature itself lies 50 below the reach: the volume's place does not count for it.
+    EXPECT_FALSE(bug->isNetReachable());
+    bug->setPosition(core::vector3df(0, 0, 12));
+    bug->updateAbsolutePosition();
+    netFrame();
+    netFrame();
+    EXPECT_TRUE(bug->isNetReachable());
+}
+
 TEST_F(MunchkitsNetTest, OneInteractCatchesTheCreatureOnceAndTheCursorNeedsTheNet)
 {
     MunchkitsObject* bug = creature(10.0f, "Stunned");
