@@ -69,8 +69,11 @@ function(game_add_test_suite name)
     add_executable(test_${name}_gl ${gl})
     target_link_libraries(test_${name}_gl PRIVATE game_test_support ${ARG_LIBS})
     set_target_properties(test_${name}_gl PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    # The properties reach set_tests_properties as name/value pairs, so each value is one word.
+    # The GL tests share one X display and its pointer: they run one at a time among
+    # themselves, beside the other tests.
     gtest_discover_tests(test_${name}_gl DISCOVERY_MODE PRE_TEST
                          WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
-                         PROPERTIES LABELS "gl;${name}" RUN_SERIAL TRUE)
+                         PROPERTIES LABELS gl RESOURCE_LOCK gl_display)
   endif()
 endfunction()
