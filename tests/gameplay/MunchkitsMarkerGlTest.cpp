@@ -1,6 +1,7 @@
 // The creature's marker drawn by a real OpenGL driver: the emoji over the bubble once it has
 // popped in, at the size the marker's nodes scale it to, and nothing while the UI is hidden.
 #include "common/FrameClock.h"
+#include "common/XDisplayHolder.h"
 #include "core/DeviceAccess.h"
 #include "core/RunState.h"
 #include "gameplay/GameplayTypes.h"
@@ -18,28 +19,9 @@
 
 #include <memory>
 
-#include <X11/Xlib.h>
-
 using namespace irr;
 
 namespace {
-
-// Under xvfb-run the test is the X server's only client: one connection held for the whole
-// run keeps the server up between devices.
-class DisplayHolder : public ::testing::Environment
-{
-public:
-    void SetUp() override { m_display = XOpenDisplay(nullptr); }
-    void TearDown() override
-    {
-        if (m_display)
-            XCloseDisplay(m_display);
-    }
-
-private:
-    Display* m_display = nullptr;
-};
-const ::testing::Environment* const kDisplayHolder = ::testing::AddGlobalTestEnvironment(new DisplayHolder);
 
 constexpr const char* kGreenEmoji = "Content/Screens/Stickers/Emoji/GlGreen.dds";
 

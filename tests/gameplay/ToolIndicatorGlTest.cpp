@@ -1,6 +1,7 @@
 // The sticker a tool shows above itself, drawn by a real OpenGL driver: where the tool's
 // point above it lands on the screen, and never while the tool is held or broken.
 #include "common/FrameClock.h"
+#include "common/XDisplayHolder.h"
 #include "core/DeviceAccess.h"
 #include "core/RunState.h"
 #include "gameplay/GameplayTypes.h"
@@ -31,29 +32,11 @@
 #include <memory>
 #include <string>
 
-#include <X11/Xlib.h>
 #include <unistd.h>
 
 using namespace irr;
 
 namespace {
-
-// Under xvfb-run the test is the X server's only client: one connection held for the whole
-// run keeps the server up between devices.
-class DisplayHolder : public ::testing::Environment
-{
-public:
-    void SetUp() override { m_display = XOpenDisplay(nullptr); }
-    void TearDown() override
-    {
-        if (m_display)
-            XCloseDisplay(m_display);
-    }
-
-private:
-    Display* m_display = nullptr;
-};
-const ::testing::Environment* const kDisplayHolder = ::testing::AddGlobalTestEnvironment(new DisplayHolder);
 
 constexpr const hid::RawMouseDriver* kNoRawMice[1] = {nullptr};
 constexpr const char* kIconPath = "Content/Screens/Stickers/Tools/TsGlIcon.dds";

@@ -1,5 +1,6 @@
 #include "common/FrameClock.h"
 #include "common/TempDir.h"
+#include "common/XDisplayHolder.h"
 #include "content/scene/DefinitionCache.h"
 #include "content/texture/DdsDecoder.h"
 #include "content/texture/DdsImageLoader.h"
@@ -29,26 +30,7 @@
 #include <memory>
 #include <string>
 
-#include <X11/Xlib.h>
-
 namespace {
-
-// Under xvfb-run the test is the X server's only client, and a server whose last client
-// leaves resets itself: one connection held for the whole run keeps it up between devices.
-class DisplayHolder : public ::testing::Environment
-{
-public:
-    void SetUp() override { m_display = XOpenDisplay(nullptr); }
-    void TearDown() override
-    {
-        if (m_display)
-            XCloseDisplay(m_display);
-    }
-
-private:
-    Display* m_display = nullptr;
-};
-const ::testing::Environment* const kDisplayHolder = ::testing::AddGlobalTestEnvironment(new DisplayHolder);
 
 using irr::core::recti;
 using irr::video::SColor;
