@@ -44,4 +44,19 @@ inline double coveredPart(irr::video::IImage* shot)
     return static_cast<double>(covered) / ((size.Width / 4) * (size.Height / 4));
 }
 
+// The part of a screenshot, every fourth pixel of every fourth row, that is plainly lit: whose
+// red, green and blue add up to more than 150 (a dark scene counts as empty).
+inline double brightPart(irr::video::IImage* shot)
+{
+    const irr::core::dimension2du size = shot->getDimension();
+    std::size_t bright = 0;
+    for (irr::u32 y = 0; y < size.Height; y += 4)
+        for (irr::u32 x = 0; x < size.Width; x += 4) {
+            const irr::video::SColor c = shot->getPixel(x, y);
+            if (c.getRed() + c.getGreen() + c.getBlue() > 150)
+                ++bright;
+        }
+    return bright / static_cast<double>(((size.Height + 3) / 4) * ((size.Width + 3) / 4));
+}
+
 } // namespace test

@@ -4,6 +4,7 @@
 // up with the net by "Interact" and is back once its 30 game minutes have passed; with the
 // meadow's gate shut it vanishes where nobody looks and is back when the gate opens. Every wait
 // is bounded by game time.
+#include "CoveredView.h"
 #include "FirstPersonGame.h"
 #include "gameplay/MunchkitsObject.h"
 #include "gameplay/PlayerObject.h"
@@ -29,7 +30,6 @@ namespace {
 
 using namespace irr;
 
-
 constexpr const char* kCreatureLevel = "Content/Levels/CreatureDemo.irr";
 constexpr const char* kBunDefinition = "Content/Definitions/Bugs/Bunlet.xml";
 constexpr const char* kHandNet = "Content/Definitions/Tools/HandNet.xml";
@@ -53,7 +53,10 @@ protected:
         return bun() ? bun()->getAbsolutePosition().getDistanceFrom(player()->getAbsolutePosition()) : 0.0f;
     }
 
-    static void standAt(const core::vector3df& feet) { player()->teleport(feet + core::vector3df(0, kFeetToCentre, 0)); }
+    static void standAt(const core::vector3df& feet)
+    {
+        player()->teleport(feet + core::vector3df(0, kFeetToCentre, 0));
+    }
     // Puts the player on the ground the given distance from the bun, on the line from the
     // meadow's start to it, looking at it.
     void standBefore(float distance)
@@ -110,20 +113,6 @@ protected:
     {
         const core::aabbox3df box = named("Mound")->getTransformedBoundingBox();
         return core::vector3df(box.getCenter().X, box.MaxEdge.Y, box.getCenter().Z);
-    }
-
-    // The part of the picture that is not the dark clear colour of an empty view.
-    static double coveredPart(video::IImage* picture)
-    {
-        const core::dimension2du size = picture->getDimension();
-        u32 covered = 0;
-        for (u32 y = 0; y < size.Height; y += 4)
-            for (u32 x = 0; x < size.Width; x += 4) {
-                const video::SColor c = picture->getPixel(x, y);
-                if (c.getRed() + c.getGreen() + c.getBlue() > 150)
-                    ++covered;
-            }
-        return covered / static_cast<double>(((size.Height + 3) / 4) * ((size.Width + 3) / 4));
     }
 
     // Walks up to the bun until it runs; true once it flees.
@@ -183,7 +172,7 @@ TEST_F(CreatureDemoGlTest, TheBunFleesFasterShowsItsFearHidesByTheBurrowAndDozes
     steps(20);
     video::IImage* picture = shot("CREATURE_FRAME");
     ASSERT_NE(picture, nullptr);
-    EXPECT_GT(coveredPart(picture), 0.5) << "the meadow, the bun and the burrow fill the view";
+    EXPECT_GT(test::brightPart(picture), 0.5) << "the meadow, the bun and the burrow fill the view";
     picture->drop();
     ASSERT_TRUE(stepUntil([] { return behaviorName() == "Dozing"; }, 5.0));
     EXPECT_TRUE(carries("#Vulnerable"));
@@ -197,7 +186,7 @@ TEST_F(CreatureDemoGlTest, TheBunFleesFasterShowsItsFearHidesByTheBurrowAndDozes
         << "the crosshair finds the bun (its capture volume): " << (hovered ? hovered->getName() : "nothing");
     picture = shot("CREATURE_CLOSE_FRAME");
     ASSERT_NE(picture, nullptr);
-    EXPECT_GT(coveredPart(picture), 0.5) << "the bun before the meadow";
+    EXPECT_GT(test::brightPart(picture), 0.5) << "the bun before the meadow";
     picture->drop();
 
     EXPECT_GT(fastest, walkSpeed + 10.0f) << "the player close behind, it runs far faster than its walk";

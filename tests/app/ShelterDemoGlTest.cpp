@@ -3,6 +3,7 @@
 // the snap trap, sees its preview red against a low wall, places it on open ground and fires a
 // sauce from the lure sling; and the rain reaches the lens seven seconds after the weather
 // turned to rain, and leaves it under the shed's roof. Every wait is bounded by game time.
+#include "CoveredView.h"
 #include "FirstPersonGame.h"
 #include "gameplay/PlayerObject.h"
 #include "gameplay/ToolSystem.h"
@@ -132,20 +133,6 @@ protected:
     }
     static LevelInfo* levelInfo() { return dynamic_cast<LevelInfo*>(game.getLevelManager()->getLevelInfo()); }
 
-    // The part of the picture that is not the dark clear colour of an empty view.
-    static double coveredPart(video::IImage* picture)
-    {
-        const core::dimension2du size = picture->getDimension();
-        u32 covered = 0;
-        for (u32 y = 0; y < size.Height; y += 4)
-            for (u32 x = 0; x < size.Width; x += 4) {
-                const video::SColor c = picture->getPixel(x, y);
-                if (c.getRed() + c.getGreen() + c.getBlue() > 150)
-                    ++covered;
-            }
-        return covered / static_cast<double>(((size.Height + 3) / 4) * ((size.Width + 3) / 4));
-    }
-
     // Where the preview stands and the colour of its first material, for a failure's message.
     static std::string previewState()
     {
@@ -220,7 +207,7 @@ TEST_F(ShelterDemoGlTest, SprintCrouchAndTheLowBeamKeepThePlayerDown)
     seconds(0.3);
     video::IImage* picture = shot("LOW_BEAM_FRAME");
     ASSERT_NE(picture, nullptr);
-    EXPECT_GT(coveredPart(picture), 0.5) << "the meadow, the beam and the sky fill the view";
+    EXPECT_GT(test::brightPart(picture), 0.5) << "the meadow, the beam and the sky fill the view";
     picture->drop();
 }
 
@@ -259,7 +246,7 @@ TEST_F(ShelterDemoGlTest, TheTrapIsChosenShowsRedUnderTheBeamIsPlacedAndTheSling
         << "red against the low wall: " << previewState();
     video::IImage* picture = fullShot("TRAP_AT_WALL_FRAME");
     ASSERT_NE(picture, nullptr);
-    EXPECT_GT(coveredPart(picture), 0.5) << "the walls and the meadow fill the view";
+    EXPECT_GT(test::brightPart(picture), 0.5) << "the walls and the meadow fill the view";
     int red = 0;
     const core::dimension2du size = picture->getDimension();
     for (u32 y = 0; y < size.Height; ++y)
@@ -330,7 +317,7 @@ TEST_F(ShelterDemoGlTest, RainReachesTheLensAfterSevenSecondsAndLeavesItUnderThe
     seconds(1.5);
     video::IImage* picture = fullShot("RAIN_FRAME");
     ASSERT_NE(picture, nullptr);
-    EXPECT_GT(coveredPart(picture), 0.5) << "the meadow shows through the rain";
+    EXPECT_GT(test::brightPart(picture), 0.5) << "the meadow shows through the rain";
     picture->drop();
 
     // Under the shed's roof the rain leaves the lens.
