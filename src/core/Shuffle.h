@@ -24,3 +24,10 @@ inline void shuffleStringArray(irr::core::array<irr::core::stringc>& items)
     if (!items.empty())
         shuffleItems(items.pointer(), items.size());
 }
+
+// Reorders slot numbers (or any 32-bit values) in place, every order equally likely.
+inline void shufflePermutation(irr::core::array<irr::s32>& items)
+{
+    if (!items.empty())
+        shuffleItems(items.pointer(), items.size());
+}

@@ -4,4 +4,5 @@ void registerGameplayTypes()
 {
     registerPlayerType();
     registerMunchkitsType();
+    registerBlorvinType();
 }

@@ -8,6 +8,7 @@ class SceneObject;
 void registerGameplayTypes();
 void registerPlayerType();
 void registerMunchkitsType();
+void registerBlorvinType();
 
 // The system a class object carries, by the kind its class chose ("Tool", "Lure",
 // "TimeManager", "FlavorAndElementsSystem", "Player"); null for an unknown kind.

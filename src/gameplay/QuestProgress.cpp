@@ -203,7 +203,7 @@ bool QuestManager::updateLimbPart(QuestPart& part, Quest& quest)
         for (const core::stringc& limb : part.limbs) {
             if (limb == "Any") {
                 for (const core::stringc& entry : part.requiresList)
-                    sum = addSaturated(sum, part.groupNames ? resident->countPartsOfGroup(entry.c_str())
+                    sum = addSaturated(sum, part.groupNames ? resident->countPartsInGroup(entry.c_str())
                                                             : resident->countPartsWithDefinition(entry.c_str()));
                 continue;
             }
@@ -211,7 +211,7 @@ bool QuestManager::updateLimbPart(QuestPart& part, Quest& quest)
             if (slot < 0)
                 continue;
             for (const core::stringc& entry : part.requiresList)
-                sum += (part.groupNames ? resident->isPartOfGroup(slot, entry.c_str())
+                sum += (part.groupNames ? resident->isPartInGroup(slot, entry.c_str())
                                         : resident->isPartTransformedTo(slot, entry.c_str()))
                            ? 1
                            : 0;

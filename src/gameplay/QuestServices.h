@@ -28,11 +28,11 @@ public:
     virtual ~QuestResident() = default;
     virtual const char* getName() const = 0;
     virtual void setQuestSticker(const char* file) = 0;
-    virtual void showQuestSticker(bool show) = 0;
+    virtual void setQuestStickerWanted(bool show) = 0;
     virtual bool isPartTransformed(int slot) = 0;
     virtual bool isPartTransformedTo(int slot, const char* definition) = 0;
-    virtual bool isPartOfGroup(int slot, const char* group) = 0;
-    virtual int countPartsOfGroup(const char* group) = 0;
+    virtual bool isPartInGroup(int slot, const char* group) = 0;
+    virtual int countPartsInGroup(const char* group) = 0;
     virtual int countPartsWithDefinition(const char* definition) = 0;
 };
 

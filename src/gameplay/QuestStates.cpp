@@ -241,13 +241,13 @@ void QuestManager::updateCharacterStickers()
         m_services.listResidents(residents);
     for (QuestResident* resident : residents)
         if (resident)
-            resident->showQuestSticker(false);
+            resident->setQuestStickerWanted(false);
     if (residents.empty())
         return;
     auto give = [&residents](const core::stringc& name, const char* sticker) {
         if (QuestResident* resident = findLevelObjectByName(name.c_str(), residents)) {
             resident->setQuestSticker(sticker);
-            resident->showQuestSticker(true);
+            resident->setQuestStickerWanted(true);
         }
     };
     // Later passes overwrite earlier ones: complete stickers win over available ones, main

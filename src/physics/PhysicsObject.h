@@ -962,7 +962,7 @@ public:
     void applySauce(const irr::video::SColorf& colour, bool playSound);
     void removeSauce(bool playSound);
     // The sauce shading of the materials, passed on to the physics objects below.
-    void setAltShaderVariant(bool on);
+    virtual void setAltShaderVariant(bool on);
     bool getAltShaderVariant() const { return m_altShaderVariant; }
     const irr::video::SColorf& getSauceColor() const { return m_render.sauceColor; }
     irr::video::SColorf sauceColor() const override { return m_render.sauceColor; }
@@ -1118,7 +1118,7 @@ public:
     Event<PhysicsObject*> skeletonAnimated;
     // attachToMeshBone: a mesh node glued to one of this object's joints. Residents keep a
     // list of what they wear; other objects need nothing.
-    virtual void attachMeshNode(irr::scene::ISceneNode* /*meshNode*/) {}
+    virtual void onMeshNodeAttached(irr::scene::ISceneNode* /*meshNode*/) {}
     // Makes the animated node that shows the object's mesh, a child of the object (the
     // engine's node; characters take the game's own, which holds single joints on their keys).
     virtual irr::scene::IAnimatedMeshSceneNode* makeMeshNode(irr::scene::IAnimatedMesh* mesh);

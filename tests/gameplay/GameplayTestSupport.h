@@ -94,17 +94,17 @@ public:
 
     const char* getName() const override { return m_name.c_str(); }
     void setQuestSticker(const char* file) override { sticker = file; }
-    void showQuestSticker(bool show) override { stickerShown = show; }
+    void setQuestStickerWanted(bool show) override { stickerShown = show; }
     bool isPartTransformed(int slot) override { return limbs.count(slot) != 0; }
     bool isPartTransformedTo(int slot, const char* definition) override
     {
         return limbs.count(slot) && limbs[slot] == definition;
     }
-    bool isPartOfGroup(int slot, const char* group) override
+    bool isPartInGroup(int slot, const char* group) override
     {
         return limbs.count(slot) && groupOf[limbs[slot]] == group;
     }
-    int countPartsOfGroup(const char* group) override
+    int countPartsInGroup(const char* group) override
     {
         int n = 0;
         for (auto& [slot, def] : limbs)

@@ -178,7 +178,7 @@ void Game::connectAnimatorServices()
         auto* wearer = dynamic_cast<PhysicsObject*>(parent);
         auto* worn = dynamic_cast<PhysicsObject*>(attached);
         if (wearer && worn)
-            wearer->attachMeshNode(worn->getMeshNode());
+            wearer->onMeshNodeAttached(worn->getMeshNode());
     };
     animators.hookSkeleton = [](SceneObject* object, std::function<void()> handler) -> void* {
         auto* physics = dynamic_cast<PhysicsObject*>(object);
