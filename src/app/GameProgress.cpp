@@ -8,6 +8,7 @@
 #include "core/language/LanguageManager.h"
 #include "core/platform/Platform.h"
 #include "core/util/FileUtils.h"
+#include "gameplay/BlorvinObject.h"
 #include "gameplay/Challenges.h"
 #include "gameplay/MunchkitsObject.h"
 #include "gameplay/QuestManager.h"
@@ -44,9 +45,19 @@ void Game::createProgress()
     m_challenges->setQuestManager(m_questManager.get());
 
     auto isUserLevel = [this] { return m_levelManager && m_levelManager->getLaunchMode() == kUserLevelLaunchMode; };
-    // The HUD, the residents and the feeding screens have not landed: they answer none.
+    // The HUD and the feeding screens have not landed: they answer none.
     QuestServices& quests = m_questManager->services();
     quests.isFeedingScreenVisible = [] { return false; };
+    // The level's residents, in the registry's order.
+    quests.listResidents = [this](std::vector<QuestResident*>& out) {
+        out.clear();
+        const LevelObjectRegistry* registry = m_levelManager ? m_levelManager->getObjectRegistry() : nullptr;
+        if (!registry)
+            return;
+        for (SceneObject* object : registry->getKindList(LevelObjectRegistry::Residents))
+            if (BlorvinObject* resident = asBlorvin(object))
+                out.push_back(resident);
+    };
     quests.isUIVisible = [this] { return m_screenManager && m_screenManager->isUIVisible(); };
     quests.playSound = [this](int soundId) {
         if (m_soundManager)

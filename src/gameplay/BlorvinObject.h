@@ -226,6 +226,24 @@ public:
     // a save; reads back false.
     void setRandomPart(const irr::c8* creature);
     void setForceLosePart(bool lose);
+    const irr::c8* getRandomPart() const { return ""; }
+    bool getForceLosePart() const { return false; }
+    const irr::c8* getEmotionAnimNameText() const { return m_emotionAnimName.c_str(); }
+    const irr::c8* getLimbsLockedText() const { return m_limbsLocked.c_str(); }
+    // The attribute accessors of one slot.
+    template <irr::s32 Slot>
+    const irr::c8* getSlotAttributeOf() const
+    {
+        return getSlotAttribute(Slot);
+    }
+    template <irr::s32 Slot>
+    void setSlotAttributeOf(const irr::c8* text)
+    {
+        setSlotAttribute(Slot, text);
+    }
+    // A full-state write stores the collision tags from before the unstick rule appended its own.
+    void writeSpecialAttribute(const irr::c8* name, irr::io::IAttributes* out,
+                               irr::io::SAttributeReadWriteOptions* options) const override;
 
     // ---- the object (BlorvinObject.cpp) ----
     // One-time set-up once the level is live (again whenever the body was removed).
@@ -253,6 +271,9 @@ public:
     irr::s32 getFramesSinceLoad() const { return m_framesSinceLoad; }
     ClassObject* getClassObject() const { return m_classObject; }
     bool isHodrickWhileFeedable();
+    // The unstick rule of the frame: tags that let a blocked resident walk through others for
+    // a while, taken back afterwards.
+    void applyUnstickRule();
     // Letters, digits, "_" and "-" only, at least one character.
     static bool isPlainName(const irr::c8* text);
     // A creature text or model path taken from a level, a save or a definition: a plain stem,
@@ -422,6 +443,7 @@ protected:
     // The CollideIDsTags text before the unstick rule appended its tags: restored and saved.
     irr::core::stringc m_collideTagsBeforeUnstick;
     bool m_unstickAppended = false;
+    irr::core::stringw m_firstName; // what getFirstName last answered
 
     // ---- reaction ----
     irr::s32 m_reactionStartFrame = 0, m_reactionEndFrame = 0;

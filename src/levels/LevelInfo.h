@@ -282,6 +282,8 @@ public:
     void updateDecay(bool force);
     // The residents' digestion between two minutes of the day.
     void updateResidentTimers(irr::s32 fromMinute, irr::s32 toMinute);
+    // The level's last resident of the name (the registry's resident list), or null.
+    SceneObject* findResident(const irr::c8* name) const;
     // Stores the running and play time and the counts in the save.
     void storeStatistics();
     // The TimeManager class instance, looked up again.

@@ -6,6 +6,7 @@
 #include "core/RunState.h"
 #include "core/util/FileUtils.h"
 #include "levels/LevelManager.h"
+#include "levels/LevelObjectRegistry.h"
 #include "scene/ClassObject.h"
 #include "scene/SceneServices.h"
 #include "scene/VariableObject.h"
@@ -15,6 +16,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 using namespace irr;
@@ -323,9 +325,21 @@ void LevelInfo::updateResidentTimers(s32 from, s32 to)
         if (!values->existsAttribute((name + "PoopEnabled").c_str())
             || !values->getAttributeAsBool((name + "PoopEnabled").c_str()))
             continue;
-        // Residents that stand in the level digest through their own class; until they do,
-        // every resident counts as away and only its save keys move.
-        if (from < minute && minute <= to) {
+        // A resident standing in the level digests through its class's queue; one that is
+        // away (or hidden) counts its days in the save alone.
+        if (SceneObject* resident = findResident(name.c_str()); resident && resident->isTrulyVisible()) {
+            const bool due = to > minute + 60 || (to < from && from < minute) || (to - from > 5 && to > minute);
+            if (!due)
+                continue;
+            ClassObject* owner = resident->getEnclosingClassObject();
+            VariableObject* queue = owner ? owner->findVariable((name + "PoopQueue").c_str()) : nullptr;
+            if (queue && queue->getValue() > 0.f) {
+                queue->setValue(0.f);
+                const s32 skipDays = readInt(values, name + "SkipDays");
+                if (skipDays > 0)
+                    writeInt(values, name + "SkipDays", skipDays - 1);
+            }
+        } else if (from < minute && minute <= to) {
             const s32 skipDays = readInt(values, name + "SkipDays");
             if (skipDays > 0)
                 writeInt(values, name + "SkipDays", skipDays - 1);
@@ -333,6 +347,19 @@ void LevelInfo::updateResidentTimers(s32 from, s32 to)
                 writeInt(values, name + "LosePartQueue", readInt(values, name + "LosePartQueue") + 1);
         }
     }
+}
+
+SceneObject* LevelInfo::findResident(const c8* name) const
+{
+    LevelManager* levels = levelInfoManager();
+    const LevelObjectRegistry* registry = levels ? levels->getObjectRegistry() : nullptr;
+    if (!registry || !name)
+        return nullptr;
+    const std::vector<SceneObject*>& residents = registry->getKindList(LevelObjectRegistry::Residents);
+    for (auto it = residents.rbegin(); it != residents.rend(); ++it)
+        if (std::strcmp((*it)->getName(), name) == 0)
+            return *it;
+    return nullptr;
 }
 
 void LevelInfo::storeStatistics()

@@ -6,10 +6,13 @@
 #include "app/Game.h"
 #include "app/wiring/HudRequestRecord.h"
 #include "app/wiring/Wiring.h"
+#include "camera/CameraManager.h"
 #include "core/RunState.h"
 #include "gameplay/CreatureServices.h"
 #include "gameplay/MunchkitsObject.h"
 #include "gameplay/PlayerServices.h"
+#include "gameplay/ResidentServices.h"
+#include "gui/ScreenManager.h"
 #include "scene/SceneObject.h"
 
 #include <ITexture.h>
@@ -126,6 +129,26 @@ void connectGameplayWiring(Game& game)
         return asMunchkits(creature) ? creature->getDefinitionPath() : irr::core::stringc();
     };
 
+    // What the residents ask of the screens and the camera.
+    ResidentServices& residents = residentServices();
+    residents.isFeedingScreenOpen = [&game] {
+        const ScreenManager* screens = game.getScreenManager();
+        return screens && screens->isFeedingScreenVisible();
+    };
+    // The feeding screens' experiment and leg-transform offers, the select-limbs screen and
+    // the dialogue display answer here once they exist; until then none is offered or shown.
+    residents.isExperimentAvailable = [] { return false; };
+    residents.isLegTransformAvailable = [] { return false; };
+    residents.isSelectLimbsLegMode = [] { return false; };
+    residents.isDialogueShown = [] { return false; };
+    residents.isStickerGateOpen = [&game] {
+        const ScreenManager* screens = game.getScreenManager();
+        const CameraManager* camera = game.getCamera(0);
+        return screens && screens->isUIVisible() && !screens->isScopeScreenVisible() && !game.isChangingLevel()
+               && !game.isTransitioning() && !(camera && camera->isBlending());
+    };
+    residents.isWorldFrozenByScreen = [&game] { return !game.isWorldRunning(); };
+
     // The prompt's celebration check and the pinned quest's respawn check read the game's quests.
     player.getQuestManager = [&game] { return game.getQuestManager(); };
 }
@@ -134,6 +157,7 @@ void disconnectGameplayWiring()
 {
     playerServices() = PlayerServices();
     creatureServices() = CreatureServices();
+    residentServices() = ResidentServices();
     HudRequestRecord& hud = hudRequestRecord();
     hud.frameLinks.reset();
     hud.clear();
