@@ -4,9 +4,11 @@
 #include "BlorvinTestSupport.h"
 
 #include "core/attributes/AttributeSet.h"
+#include "levels/LevelInfo.h"
 #include "levels/SaveManager.h"
 #include "scene/AttributeWriteFlags.h"
 #include "scene/SceneServices.h"
+#include "scene/VariableObject.h"
 
 #include <gtest/gtest.h>
 
@@ -351,6 +353,61 @@ TEST_F(BlorvinObjectTest, SetUpClearsTheLosePartQueueOutsideUserLevels)
     resident->resetLosePartQueue();
     sceneServices().isUserLevel = nullptr;
     EXPECT_EQ(m_saves->getIntAttribute(SC_Variables, read), 3);
+}
+
+// A resident standing in the level digests through its class's PoopQueue variable; a hidden
+// one counts its days in the save as an away one does.
+TEST_F(BlorvinObjectTest, ResidentTimersEmptyTheQueueOfAResidentInTheLevel)
+{
+    test::ResidentClassSpec spec;
+    spec.children = variable("TavroPoopQueue", 45, "2");
+    BlorvinObject* resident = load(spec);
+    ASSERT_NE(resident, nullptr);
+    LevelInfo* info = LevelInfo::getCurrent();
+    ASSERT_NE(info, nullptr);
+    auto* queue = dynamic_cast<VariableObject*>(resident->getClassObject()->findVariable("TavroPoopQueue"));
+    ASSERT_NE(queue, nullptr);
+
+    // The resident list names the resident by a definition of its own, served from memory.
+    AttributeSet* list = createAttributeSet();
+    list->addString("Tavro", "Content/Definitions/Blorvins/Tavro.xml");
+    AttributeSet* tavro = createAttributeSet();
+    tavro->addString("Name", "Tavro");
+    tavro->addFloat("PoopTime", 600.f);
+    const auto files = sceneServices().getDefinitionAttributes;
+    sceneServices().getDefinitionAttributes = [&](const irr::c8* path) -> irr::io::IAttributes* {
+        if (std::strcmp(path, "Content/Definitions/Blorvin.xml") == 0)
+            return list;
+        return std::strcmp(path, "Content/Definitions/Blorvins/Tavro.xml") == 0 ? tavro : files(path);
+    };
+    irr::io::IAttributes* values = m_saves->getCategory(SC_Variables);
+    values->addBool("TavroPoopEnabled", true);
+    values->addInt("TavroSkipDays", 2);
+    auto saved = [values](const char* key) { return values->existsAttribute(key) ? values->getAttributeAsInt(key) : 0; };
+
+    const struct
+    {
+        bool visible;
+        irr::s32 from, to;
+        irr::f32 queue;
+        irr::s32 skipDays, lostParts;
+    } steps[] = {
+        {true, 590, 600, 2.f, 2, 0},  // crossing the minute is not enough while it stands here
+        {true, 600, 661, 0.f, 1, 0},  // an hour past: the queue empties, a skip day goes
+        {true, 661, 662, 0.f, 1, 0},  // an empty queue changes nothing
+        {false, 599, 600, 0.f, 0, 0}, // hidden: the save's days count
+        {false, 599, 600, 0.f, 0, 1},
+    };
+    for (const auto& s : steps) {
+        resident->setVisible(s.visible);
+        info->updateResidentTimers(s.from, s.to);
+        EXPECT_EQ(queue->getValue(), s.queue) << s.from << "->" << s.to;
+        EXPECT_EQ(saved("TavroSkipDays"), s.skipDays) << s.from << "->" << s.to;
+        EXPECT_EQ(saved("TavroLosePartQueue"), s.lostParts) << s.from << "->" << s.to;
+    }
+    sceneServices().getDefinitionAttributes = files;
+    list->drop();
+    tavro->drop();
 }
 
 } // namespace
