@@ -10,6 +10,7 @@
 #include "scene/SceneServices.h"
 #include "scene/VariableObject.h"
 
+#include <IAnimatedMeshSceneNode.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -38,6 +39,10 @@ struct BlorvinTestAccess
     }
     static void setResidentIndex(BlorvinObject& r, irr::s32 index) { r.m_residentIndex = index; }
     static void setSleeping(BlorvinObject& r, bool sleeping) { r.m_sleeping = sleeping; }
+    static void setFaceJoint(BlorvinObject& r, irr::s32 face, irr::s32 joint)
+    {
+        r.m_faceJoints[static_cast<size_t>(face)] = joint;
+    }
     static std::size_t attachedCount(const BlorvinObject& r) { return r.m_attachedMeshNodes.size(); }
     static irr::core::stringc& partDefinition(BlorvinObject& r, irr::s32 slot)
     {
@@ -260,7 +265,38 @@ TEST_F(BlorvinObjectTest, SleepFollowsTheAnimationName)
         Access::startAnimation(*resident, c.animation);
         EXPECT_EQ(resident->isSleeping(), c.sleeping) << c.animation;
         EXPECT_EQ(resident->getEmotionAnimName(), c.emotionAfter) << c.animation;
-        EXPECT_TRUE(resident->areLidsFree()) << c.animation;
+    }
+}
+
+// The animation owns the eyelids when a rotation key of the upper-left lid moves within the
+// frame range it plays (the rig turns every joint a little on each frame).
+TEST_F(BlorvinObjectTest, LidsAreFreeUnlessTheAnimationMovesThem)
+{
+    BlorvinObject* resident = load();
+    ASSERT_NE(resident, nullptr);
+    auto* node = dynamic_cast<irr::scene::IAnimatedMeshSceneNode*>(resident->getMeshNode());
+    ASSERT_NE(node, nullptr);
+    irr::s32 lidJoint = -1;
+    for (irr::u32 j = 0; j < residenttest::kRigJointCount; ++j)
+        if (std::strcmp(residenttest::kRigJoints[j], "Blorvin_l_UpperLid_AuxSHJnt") == 0)
+            lidJoint = static_cast<irr::s32>(j);
+    ASSERT_GE(lidJoint, 1);
+    const struct
+    {
+        irr::s32 joint, start, end;
+        bool free;
+    } cases[] = {
+        {lidJoint, 0, 10, false}, // keys 0..9 turn
+        {lidJoint, 3, 4, true},   // one key in [3, 4)
+        {-1, 0, 10, true},        // no lid joint
+        {0, 0, 10, true},         // index 0 is never a lid
+        {1000, 0, 10, true},      // beyond the skeleton
+    };
+    for (const auto& c : cases) {
+        Access::setFaceJoint(*resident, 0, c.joint);
+        node->setFrameLoop(c.start, c.end);
+        Access::startAnimation(*resident, "Idle");
+        EXPECT_EQ(resident->areLidsFree(), c.free) << c.joint << " " << c.start << ".." << c.end;
     }
 }
 
