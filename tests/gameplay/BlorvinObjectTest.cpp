@@ -446,4 +446,43 @@ TEST_F(BlorvinObjectTest, ResidentTimersEmptyTheQueueOfAResidentInTheLevel)
     tavro->drop();
 }
 
+// A new game (no resident in the save's Blorvin records) forgets what a checkpoint said was eaten.
+TEST_F(BlorvinObjectTest, AFreshSaveForgetsTheEatenList)
+{
+    const struct
+    {
+        bool saveHasRecords;
+        const char* listAfter;
+    } cases[] = {{false, ""}, {true, "Zorb;"}};
+    for (const auto& c : cases) {
+        m_saves->setBlorvinString("Quendle", " ;");
+        BlorvinObject* resident = load("<string name=\"BugsFedList\" value=\"Zorb;\" />");
+        ASSERT_NE(resident, nullptr);
+        ASSERT_EQ(resident->getBugsFedList(), "Zorb;");
+        if (!c.saveHasRecords)
+            m_saves->getCategory(SC_Blorvin)->clear();
+        tick();
+        EXPECT_EQ(resident->getBugsFedList(), c.listAfter) << c.saveHasRecords;
+    }
+}
+
+// Meeting a resident records its definition as sensed once, and never from a user-made level.
+TEST_F(BlorvinObjectTest, MeetingTheResidentSensesItsDefinition)
+{
+    test::ResidentClassSpec spec;
+    spec.definitionKeys = stringKey("FirstName", "Tavvy");
+    sceneServices().isUserLevel = [] { return true; };
+    BlorvinObject* visitor = load(spec);
+    ASSERT_NE(visitor, nullptr);
+    tick();
+    sceneServices().isUserLevel = nullptr;
+    const irr::core::stringc visited = visitor->getDefinitionPath();
+    EXPECT_FALSE(m_saves->isSensed(visited.c_str())) << "a user-made level keeps nothing";
+
+    BlorvinObject* resident = load(spec);
+    ASSERT_NE(resident, nullptr);
+    tick();
+    EXPECT_TRUE(m_saves->isSensed(resident->getDefinitionPath().c_str()));
+}
+
 } // namespace
