@@ -485,4 +485,31 @@ TEST_F(BlorvinObjectTest, MeetingTheResidentSensesItsDefinition)
     EXPECT_TRUE(m_saves->isSensed(resident->getDefinitionPath().c_str()));
 }
 
+// A current "InScene" behaviour silences talking; the prompt then only shows the scene's talk.
+TEST_F(BlorvinObjectTest, AnInSceneBehaviourStopsTalking)
+{
+    test::ResidentClassSpec spec;
+    spec.residentChildren = "<node type=\"CharacterBehaviorObject\"><attributes><string name=\"Name\" "
+                            "value=\"InScene\" /><int name=\"Id\" value=\"710\" /></attributes></node>\n"
+                            "<node type=\"CharacterBehaviorObject\"><attributes><string name=\"Name\" "
+                            "value=\"Talking\" /><int name=\"Id\" value=\"711\" /></attributes></node>\n";
+    BlorvinObject* resident = load(spec);
+    ASSERT_NE(resident, nullptr);
+    tick();
+    EXPECT_TRUE(resident->isTalkable());
+    EXPECT_FALSE(resident->isInSceneBehaviorActive());
+
+    resident->setBehavior(resident->findBehavior("InScene"));
+    tick();
+    EXPECT_TRUE(resident->isInSceneBehaviorActive());
+    EXPECT_FALSE(resident->isTalkingBehaviorActive());
+    EXPECT_FALSE(resident->isTalkable());
+
+    resident->setBehavior(resident->findBehavior("Talking"));
+    tick();
+    EXPECT_FALSE(resident->isInSceneBehaviorActive());
+    EXPECT_TRUE(resident->isTalkingBehaviorActive());
+    EXPECT_TRUE(resident->isTalkable());
+}
+
 } // namespace
