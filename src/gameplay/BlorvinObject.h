@@ -241,7 +241,7 @@ public:
     {
         setSlotAttribute(Slot, text);
     }
-    // A full-state write stores the collision tags from before the unstick rule appended its own.
+    // While the unstick rule's tags are appended, a write stores the collision tags from before.
     void writeSpecialAttribute(const irr::c8* name, irr::io::IAttributes* out,
                                irr::io::SAttributeReadWriteOptions* options) const override;
 
