@@ -667,8 +667,8 @@ void BlorvinObject::spawnOldPart(PhysicsObject* node, s32 slot)
         impulse.set(-100.0f * forward.X, 100.0f - 100.0f * forward.Y, -100.0f * forward.Z);
     }
     copy->applyForce(impulse, core::vector3df(), 1);
+    // The root holds the copy (clone hands no reference back); a handle forgets it when it goes.
     m_thrownParts.emplace_back(copy);
-    copy->drop();
 }
 
 void BlorvinObject::applyPoopTime()

@@ -4,13 +4,17 @@
 #include "BlorvinTestSupport.h"
 #include "common/FrameClock.h"
 
+#include "animators/AnimatorUtils.h"
 #include "animators/TimedAnimator.h"
+#include "gameplay/PlayerServices.h"
+#include "levels/LevelInfo.h"
 #include "core/Random.h"
 #include "gameplay/ResidentState.h"
 #include "levels/SaveFile.h"
 #include "levels/SaveManager.h"
 #include "scene/SceneServices.h"
 
+#include <ICameraSceneNode.h>
 #include <ITimer.h>
 
 #include <gtest/gtest.h>
@@ -385,6 +389,83 @@ TEST_F(FeedingTest, LimbLocksOpenOneAtATime)
     EXPECT_EQ(r->getLimbsLocked(), "Nose;");
 }
 
+TEST_F(FeedingTest, FootprintsOfCreatureFeetAreSmall)
+{
+    BlorvinObject* r = load();
+    ASSERT_NE(r, nullptr);
+    Access::setFootstepDecal(*r, "Content/Particles/Steps.dds");
+    std::vector<std::string> decals;
+    playerServices().addDecal = [&decals](const char* texture, const irr::core::vector3df&,
+                                          const irr::core::vector3df&, const irr::core::vector3df&,
+                                          float) { decals.push_back(texture); };
+    irr::scene::ICameraSceneNode* camera = smgr()->addCameraSceneNode(nullptr, {0, 5, -20});
+    smgr()->setActiveCamera(camera);
+    Access::part(*r, BPS_LOWER_LEG_LEFT).definitionPath = path(m_moth).c_str();
+    const irr::core::vector3df up(0, 1, 0);
+    for (irr::s32 foot : {0, 1, 2})
+        r->playFootstepSound(foot, {0, 0, 0}, up, true);
+    EXPECT_EQ(decals, (std::vector<std::string>{"Content/Particles/Steps.dds", "Content/Particles/StepsBugSmall.dds",
+                                                "Content/Particles/Steps.dds"}));
+    // Too far from the camera: no footprint.
+    decals.clear();
+    r->playFootstepSound(1, {0, 0, 200}, up, true);
+    EXPECT_TRUE(decals.empty());
+}
+
+TEST_F(FeedingTest, PoopTimeSkipsADayOnlyBeforeTheHour)
+{
+    test::ResidentClassSpec spec;
+    spec.definitionKeys = floatKey("PoopTime", "600");
+    BlorvinObject* r = loadResidentLevel(writeResidentClass("PoopResident", spec));
+    ASSERT_NE(r, nullptr);
+    LevelInfo* info = LevelInfo::getCurrent();
+    ASSERT_NE(info, nullptr);
+    SaveAttributeName key("TavroSkipDays");
+    struct Case
+    {
+        irr::s32 minute;
+        irr::s32 before, after;
+    };
+    for (const Case& c : {Case{599, 0, 1}, Case{599, 4, 4}, Case{600, 0, 0}, Case{1440 + 30, 0, 1}}) {
+        info->setRunningTimeInMinutes(c.minute);
+        m_saves->setIntAttribute(SC_Variables, key, c.before);
+        r->applyPoopTime();
+        EXPECT_EQ(m_saves->getIntAttribute(SC_Variables, key), c.after) << c.minute << " " << c.before;
+    }
+}
+
+TEST_F(FeedingTest, ThrownPartLeavesTheResident)
+{
+    BlorvinObject* r = load();
+    ASSERT_NE(r, nullptr);
+    auto* node = new PhysicsObject(r, smgr());
+    node->setPosition({1, 2, 3});
+    auto* own = new TimedAnimator(node, 5.0f, 1234);
+    node->addAnimator(own);
+    own->drop();
+    Access::part(*r, 5).partObject = node;
+    Access::spawnAsObject(*r) = true;
+    node->updateAbsolutePosition();
+    const irr::core::vector3df wasAt = node->getAbsolutePosition();
+    r->setPartDefinition(5, m_moth.c_str(), false);
+    ASSERT_EQ(Access::thrownParts(*r).size(), 1u);
+    auto* copy = dynamic_cast<PhysicsObject*>(Access::thrownParts(*r)[0].get());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->getParent(), smgr()->getRootSceneNode());
+    EXPECT_TRUE(copy->getAbsolutePosition().equals(wasAt));
+    EXPECT_EQ(findNodeAnimatorById(copy, 1234), nullptr);
+    EXPECT_EQ(copy->getPhysicsState(), PS_DYNAMIC);
+    // The part itself stays, and a copy that goes is forgotten.
+    EXPECT_EQ(node->getParent(), r);
+    copy->remove();
+    EXPECT_EQ(Access::thrownParts(*r)[0].get(), nullptr);
+
+    // With the switch off and no headwear nothing is thrown.
+    Access::spawnAsObject(*r) = false;
+    r->setPartDefinition(5, m_beetle.c_str(), false);
+    EXPECT_EQ(Access::thrownParts(*r).size(), 1u);
+}
+
 TEST(ResidentStateTest, SavedTransformEntriesMapToSlots)
 {
     using residentstate::EntryKind;
@@ -396,6 +477,7 @@ TEST(ResidentStateTest, SavedTransformEntriesMapToSlots)
         const char* stem;
     };
     const std::string longStem(residentstate::kMaxStemLength + 1, 'a');
+    const std::string cutStem = longStem.substr(0, residentstate::kMaxStemLength);
     const std::string manyEntries = [] {
         std::string text;
         for (int i = 0; i < 20; ++i)
@@ -414,7 +496,7 @@ TEST(ResidentStateTest, SavedTransformEntriesMapToSlots)
         {"x;../up;", 2, EntryKind::Refused, "../up"},
         {"x;Two Words;", 2, EntryKind::Refused, "Two Words"},
         {manyEntries.c_str(), 14, EntryKind::Stem, "E13"},
-        {longStem.c_str(), 0, EntryKind::Refused, longStem.substr(0, residentstate::kMaxStemLength).c_str()},
+        {longStem.c_str(), 0, EntryKind::Refused, cutStem.c_str()},
         {"", 0, EntryKind::Missing, ""},
         {";;;", 0, EntryKind::Missing, ""},
     };
