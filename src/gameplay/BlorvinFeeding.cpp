@@ -180,7 +180,13 @@ void BlorvinObject::onDigestFinished(TimedAnimator* timer)
         line += getName();
         line += " cannot eat \"";
         line += entry.creature;
-        line += "\": its definition cannot be read.";
+        if (entry.slot < 0 || entry.slot >= BPS_COUNT) {
+            line += "\": it has no body-part slot ";
+            line += entry.slot;
+            line += ".";
+        } else {
+            line += "\": its definition cannot be read.";
+        }
         logWithObject(line.c_str(), this, false, ELL_WARNING);
         releaseFeeding(entry.slot);
     } else if (change == PartChange::NoTimer) {

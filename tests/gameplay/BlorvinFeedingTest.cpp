@@ -166,9 +166,14 @@ TEST_F(FeedingTest, UnreadableCreatureGivesItsFeedingBack)
         EXPECT_EQ(r->getPendingFeedCount(), 0) << text;
         EXPECT_EQ(slotPath(*r, 5), "") << text;
     }
-    // No slot past the records.
+    // No slot past the records: nothing changes and a queued one is given back.
     r->setPartDefinition(BPS_INVALID, m_moth.c_str(), false);
     r->setPartDefinition(-1, m_moth.c_str(), false);
+    Access::pendingFeedCount(*r) = 1;
+    r->queueTransformation(BPS_INVALID, m_moth.c_str(), 0.0f, true);
+    EXPECT_EQ(r->getPendingFeedCount(), 0);
+    for (irr::s32 slot = 0; slot < BPS_COUNT; ++slot)
+        EXPECT_EQ(slotPath(*r, slot), "") << slot;
 }
 
 TEST_F(FeedingTest, PartTimerReceivesTheChange)
