@@ -15,6 +15,8 @@
 #include "scene/SceneServices.h"
 
 #include <ICameraSceneNode.h>
+#include <IMeshCache.h>
+#include <ISkinnedMesh.h>
 #include <ITimer.h>
 
 #include <gtest/gtest.h>
@@ -133,6 +135,13 @@ TEST_F(FeedingTest, ForcedSlotsAndTheTeethGoTogether)
     ASSERT_EQ(Access::part(*r, 2).groups.size(), 2u);
     EXPECT_EQ(Access::part(*r, 2).groups[1], "Night");
 
+    // A one-material body has no timer to finish its feeding, so the feeding finishes here.
+    r->setNextFeedPart(BPS_BODY);
+    r->feed(m_beetle.c_str(), false, true);
+    EXPECT_EQ(slotPath(*r, BPS_BODY), path(m_beetle));
+    EXPECT_EQ(r->getPendingFeedCount(), 0);
+    Access::part(*r, BPS_BODY).definitionPath = "";
+
     // RandomPart on a resident with every limb locked takes a locked lower limb and opens it.
     Access::limbsLocked(*r) = Access::allLocked().c_str();
     r->transformWith(m_beetle.c_str());
@@ -215,6 +224,51 @@ TEST_F(FeedingTest, PartTimerReceivesTheChange)
     EXPECT_EQ(catcher.stops, 3);
     EXPECT_EQ(catcher.modelPath, "");
     EXPECT_EQ(slotPath(*r, 3), "");
+}
+
+// A body of two materials changes its skin on the resident's own timer: half a second when
+// animated, at once when not, and at once for good after that.
+TEST_F(FeedingTest, BodyChangeRunsOnTheResidentsTimer)
+{
+    irr::scene::ISkinnedMesh* mesh = smgr()->createSkinnedMesh();
+    for (int b = 0; b < 2; ++b) {
+        irr::scene::SSkinMeshBuffer* buffer = mesh->addMeshBuffer();
+        for (int v = 0; v < 3; ++v)
+            buffer->Vertices_Standard.push_back(
+                irr::video::S3DVertex(static_cast<float>(v), static_cast<float>(b), 0, 0, 0, -1, 0xFFFFFFFF, 0, 0));
+        for (irr::u16 i = 0; i < 3; ++i)
+            buffer->Indices.push_back(i);
+    }
+    mesh->addJoint(nullptr)->Name = "Blorvin_Root";
+    mesh->finalize();
+    smgr()->getMeshCache()->addMesh("Content/Models/Blorvin/Rig/TwoSkins.x", mesh);
+    mesh->drop();
+    test::ResidentClassSpec spec;
+    spec.mesh = "Content/Models/Blorvin/Rig/TwoSkins.x";
+    BlorvinObject* r = loadResidentLevel(writeResidentClass("TwoSkinResident", spec));
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(r->getMaterialCount(), 2u);
+    Access::framesSinceLoad(*r) = 100;
+    PayloadCatcher catcher;
+    auto* timer = new TimedAnimator(r, 0.5f, BlorvinObject::kPartTimerId);
+    timer->stopped.addHandler(&catcher, &PayloadCatcher::onStopped);
+    r->addAnimator(timer);
+    timer->drop();
+
+    r->setPartDefinition(BPS_BODY, m_moth.c_str(), true);
+    EXPECT_EQ(catcher.stops, 0);
+    advance(0.7f);
+    ASSERT_EQ(catcher.stops, 1);
+    EXPECT_EQ(catcher.body, 1);
+    EXPECT_EQ(catcher.modelPath, "Content/Models/Bugs/Moth/Moth");
+    EXPECT_TRUE(catcher.animate);
+
+    r->setPartDefinition(BPS_BODY, m_beetle.c_str(), false);
+    EXPECT_EQ(catcher.stops, 2);
+    EXPECT_FALSE(catcher.animate);
+    r->setPartDefinition(BPS_BODY, m_moth.c_str(), true);
+    EXPECT_EQ(catcher.stops, 3);
+    EXPECT_EQ(slotPath(*r, BPS_BODY), path(m_moth));
 }
 
 TEST_F(FeedingTest, TransformSoundsWaitForTheEleventhFrame)
