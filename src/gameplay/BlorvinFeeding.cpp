@@ -15,8 +15,8 @@
 #include "scene/SceneServices.h"
 #include "sound/SoundManager.h"
 
-#include <ICameraSceneNode.h>
 #include <IAttributes.h>
+#include <ICameraSceneNode.h>
 #include <ISceneManager.h>
 #include <ITimer.h>
 #include <vector2d.h>
@@ -467,23 +467,12 @@ void BlorvinObject::randomiseFromHistory(bool onlySome)
         // The right-hand partner follows when its limb is open.
         s32 partner = -1;
         switch (slot) {
-        case BPS_UPPER_ARM_LEFT:
-            partner = BPS_UPPER_ARM_RIGHT;
-            break;
-        case BPS_LOWER_ARM_LEFT:
-            partner = BPS_LOWER_ARM_RIGHT;
-            break;
-        case BPS_UPPER_LEG_LEFT:
-            partner = BPS_UPPER_LEG_RIGHT;
-            break;
-        case BPS_LOWER_LEG_LEFT:
-            partner = BPS_LOWER_LEG_RIGHT;
-            break;
-        case BPS_HORN_LEFT:
-            partner = BPS_HORN_RIGHT;
-            break;
-        default:
-            break;
+        case BPS_UPPER_ARM_LEFT: partner = BPS_UPPER_ARM_RIGHT; break;
+        case BPS_LOWER_ARM_LEFT: partner = BPS_LOWER_ARM_RIGHT; break;
+        case BPS_UPPER_LEG_LEFT: partner = BPS_UPPER_LEG_RIGHT; break;
+        case BPS_LOWER_LEG_LEFT: partner = BPS_LOWER_LEG_RIGHT; break;
+        case BPS_HORN_LEFT: partner = BPS_HORN_RIGHT; break;
+        default: break;
         }
         if (partner >= 0 && isLimbUnlocked(partner))
             setPartDefinition(partner, name.c_str(), false);

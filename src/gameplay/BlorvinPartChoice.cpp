@@ -31,17 +31,13 @@ s32 firstTierOf(s32 slot)
     case BPS_LOWER_ARM_RIGHT:
     case BPS_LOWER_ARM_LEFT:
     case BPS_LOWER_LEG_RIGHT:
-    case BPS_LOWER_LEG_LEFT:
-        return 0;
+    case BPS_LOWER_LEG_LEFT: return 0;
     case BPS_UPPER_ARM_RIGHT:
     case BPS_UPPER_ARM_LEFT:
     case BPS_UPPER_LEG_RIGHT:
-    case BPS_UPPER_LEG_LEFT:
-        return 1;
-    case BPS_BODY:
-        return 3;
-    default:
-        return 2;
+    case BPS_UPPER_LEG_LEFT: return 1;
+    case BPS_BODY: return 3;
+    default: return 2;
     }
 }
 
@@ -189,8 +185,7 @@ bool BlorvinObject::canTransformPart(s32 slot)
         if (carries(BPS_LOWER_LEG_LEFT))
             return true;
         break;
-    default:
-        break;
+    default: break;
     }
     if (slot == BPS_NOSE || slot == BPS_TEETH_LEFT) {
         const bool lowerAll = carries(BPS_LOWER_ARM_RIGHT) && carries(BPS_LOWER_ARM_LEFT)
@@ -220,21 +215,15 @@ s32 BlorvinObject::getSubstitutePart(s32 slot) const
         return -1;
     };
     switch (slot) {
-    case BPS_LOWER_ARM_RIGHT:
-        return firstFree({BPS_UPPER_ARM_RIGHT});
-    case BPS_LOWER_ARM_LEFT:
-        return firstFree({BPS_UPPER_ARM_LEFT});
-    case BPS_LOWER_LEG_RIGHT:
-        return firstFree({BPS_UPPER_LEG_RIGHT});
-    case BPS_LOWER_LEG_LEFT:
-        return firstFree({BPS_UPPER_LEG_LEFT});
-    case BPS_HEAD:
-        return firstFree({BPS_HORN_LEFT, BPS_HORN_RIGHT, BPS_NOSE});
+    case BPS_LOWER_ARM_RIGHT: return firstFree({BPS_UPPER_ARM_RIGHT});
+    case BPS_LOWER_ARM_LEFT: return firstFree({BPS_UPPER_ARM_LEFT});
+    case BPS_LOWER_LEG_RIGHT: return firstFree({BPS_UPPER_LEG_RIGHT});
+    case BPS_LOWER_LEG_LEFT: return firstFree({BPS_UPPER_LEG_LEFT});
+    case BPS_HEAD: return firstFree({BPS_HORN_LEFT, BPS_HORN_RIGHT, BPS_NOSE});
     case BPS_NOSE:
         // The head parts open up in this order: teeth, head, then the horns.
         return firstFree({BPS_TEETH_LEFT, BPS_HEAD, BPS_HORN_LEFT, BPS_HORN_RIGHT});
-    default:
-        return -1;
+    default: return -1;
     }
 }
 

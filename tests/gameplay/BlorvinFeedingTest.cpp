@@ -6,10 +6,10 @@
 
 #include "animators/AnimatorUtils.h"
 #include "animators/TimedAnimator.h"
-#include "gameplay/PlayerServices.h"
-#include "levels/LevelInfo.h"
 #include "core/Random.h"
+#include "gameplay/PlayerServices.h"
 #include "gameplay/ResidentState.h"
+#include "levels/LevelInfo.h"
 #include "levels/SaveFile.h"
 #include "levels/SaveManager.h"
 #include "scene/SceneServices.h"
@@ -63,8 +63,7 @@ protected:
         m_moth = "FeedMoth_p" + pid;
         m_beetle = "FeedBeetle_p" + pid;
         writeCreatureDefinition(m_moth, stringKey("CharacterFolder", "Content/Models/Bugs/Moth/")
-                                            + stringKey("CharacterPrefix", "Moth")
-                                            + stringKey("Groups", "Wings,,Night")
+                                            + stringKey("CharacterPrefix", "Moth") + stringKey("Groups", "Wings,,Night")
                                             + "<Attribute type=\"bool\" name=\"InventoryHasTransparency\" "
                                               "value=\"true\" />\n");
         writeCreatureDefinition(m_beetle, stringKey("CharacterFolder", "Content/Models/Bugs/Beetle/")
@@ -88,7 +87,10 @@ protected:
         }
     }
     std::string path(const std::string& stem) const { return "Content/Definitions/Bugs/" + stem + ".xml"; }
-    static std::string slotPath(BlorvinObject& r, irr::s32 slot) { return Access::part(r, slot).definitionPath.c_str(); }
+    static std::string slotPath(BlorvinObject& r, irr::s32 slot)
+    {
+        return Access::part(r, slot).definitionPath.c_str();
+    }
 
     test::FrameClock m_clock;
     std::string m_moth, m_beetle;
@@ -454,9 +456,8 @@ TEST_F(FeedingTest, FootprintsOfCreatureFeetAreSmall)
     ASSERT_NE(r, nullptr);
     Access::setFootstepDecal(*r, "Content/Particles/Steps.dds");
     std::vector<std::string> decals;
-    playerServices().addDecal = [&decals](const char* texture, const irr::core::vector3df&,
-                                          const irr::core::vector3df&, const irr::core::vector3df&,
-                                          float) { decals.push_back(texture); };
+    playerServices().addDecal = [&decals](const char* texture, const irr::core::vector3df&, const irr::core::vector3df&,
+                                          const irr::core::vector3df&, float) { decals.push_back(texture); };
     irr::scene::ICameraSceneNode* camera = smgr()->addCameraSceneNode(nullptr, {0, 5, -20});
     smgr()->setActiveCamera(camera);
     Access::part(*r, BPS_LOWER_LEG_LEFT).definitionPath = path(m_moth).c_str();
