@@ -73,6 +73,9 @@ void watchThrownPart(TimedAnimator* watcher)
     }
 }
 
+// The record a part timer carried is its transform handler's once the timer stops.
+void forgetPayload(TimedAnimator* timer) { timer->userData1 = nullptr; }
+
 // Puts a pop animation back to its start and plays one step of it; toEnd leaves it finished
 // (nothing pops). The animator has no progress setter: a disabled step with resetOnDisable
 // moves it to spawnTime.
@@ -228,6 +231,8 @@ TimedAnimator* BlorvinObject::findOrMakePartTimer(scene::ISceneNode* node, f32 s
         return timer;
     auto* timer = new TimedAnimator(node, seconds, kPartTimerId);
     timer->stopped.addHandler(this, &BlorvinObject::onPartTransformFinished);
+    // Runs after the transform handler, which has taken the record by then.
+    timer->stopped.addHandler(Callback<TimedAnimator*>(&forgetPayload));
     node->addAnimator(timer);
     timer->drop();
     return timer;
@@ -348,6 +353,8 @@ BlorvinObject::PartChange BlorvinObject::changePartDefinition(s32 slot, const c8
         timer->userData1 = record;
         timer->setEnabled(true);
         timer->stop();
+        // The transform handler took the record during the stop.
+        timer->userData1 = nullptr;
         change = PartChange::Applied;
     }
 
