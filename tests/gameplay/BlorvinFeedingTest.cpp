@@ -472,6 +472,17 @@ TEST_F(FeedingTest, FootprintsOfCreatureFeetAreSmall)
     EXPECT_TRUE(decals.empty());
 }
 
+TEST_F(FeedingTest, ReactionPlaysInTheEatingState)
+{
+    BlorvinObject* r = load();
+    ASSERT_NE(r, nullptr);
+    const irr::s32 before = r->getStateId();
+    EXPECT_FALSE(r->playReaction(""));
+    EXPECT_EQ(r->getStateId(), before);
+    EXPECT_TRUE(r->playReaction("ReactionNose"));
+    EXPECT_EQ(r->getStateId(), 9);
+}
+
 TEST_F(FeedingTest, PoopTimeSkipsADayOnlyBeforeTheHour)
 {
     test::ResidentClassSpec spec;
@@ -492,6 +503,15 @@ TEST_F(FeedingTest, PoopTimeSkipsADayOnlyBeforeTheHour)
         r->applyPoopTime();
         EXPECT_EQ(m_saves->getIntAttribute(SC_Variables, key), c.after) << c.minute << " " << c.before;
     }
+    // A user-made level leaves the player's save alone.
+    SceneServices& services = sceneServices();
+    const auto wasUserLevel = services.isUserLevel;
+    services.isUserLevel = [] { return true; };
+    info->setRunningTimeInMinutes(10);
+    m_saves->setIntAttribute(SC_Variables, key, 0);
+    r->applyPoopTime();
+    services.isUserLevel = wasUserLevel;
+    EXPECT_EQ(m_saves->getIntAttribute(SC_Variables, key), 0);
 }
 
 TEST_F(FeedingTest, ThrownPartLeavesTheResident)
