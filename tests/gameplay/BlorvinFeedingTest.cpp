@@ -416,6 +416,23 @@ TEST_F(FeedingTest, LosingAndRandomising)
         EXPECT_EQ(slotPath(*r, 11), "");
     }
     EXPECT_EQ(seen.size(), 2u);
+
+    // Only some: the left slot draws and an open right partner follows it; a right slot is
+    // never drawn by itself.
+    for (irr::s32 slot = 0; slot < BPS_COUNT; ++slot)
+        Access::part(*r, slot).definitionPath = "";
+    for (irr::s32 slot : {3, 4, 5, 7, 8})
+        Access::part(*r, slot).definitionPath = path(m_moth).c_str();
+    Access::limbsLocked(*r) = "UpperLegRight;";
+    std::set<std::string> leftNames;
+    for (int round = 0; round < 8; ++round) {
+        r->randomiseFromHistory(true);
+        EXPECT_EQ(slotPath(*r, 3), slotPath(*r, 4));
+        EXPECT_EQ(slotPath(*r, 5), path(m_moth));
+        EXPECT_EQ(slotPath(*r, 7), path(m_moth));
+        leftNames.insert(slotPath(*r, 8));
+    }
+    EXPECT_EQ(leftNames.size(), 2u);
 }
 
 TEST_F(FeedingTest, LimbLocksOpenOneAtATime)
