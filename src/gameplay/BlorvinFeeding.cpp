@@ -400,9 +400,11 @@ void BlorvinObject::setPartDefinitionPath(s32 slot, const c8* path)
         return;
     part.definitionPath = text;
     part.groups.clear();
+    // A model shown as it is has no definition to read groups from.
     const SceneServices& services = sceneServices();
+    const bool isModel = part.definitionPath.find(".obj") >= 0;
     io::IAttributes* definition =
-        *text && services.getDefinitionAttributes ? services.getDefinitionAttributes(text) : nullptr;
+        *text && !isModel && services.getDefinitionAttributes ? services.getDefinitionAttributes(text) : nullptr;
     if (!definition)
         return;
     const core::stringc groups = definition->getAttributeAsString("Groups");
