@@ -448,7 +448,25 @@ void BlorvinObject::randomiseFromHistory(bool onlySome)
 {
     cancelFeedingAnimators();
     core::array<core::stringc> names;
-    residentstate::parseNameList(m_bugsHistoryList.c_str(), names);
+    u32 refused = 0;
+    residentstate::parseNameList(m_bugsHistoryList.c_str(), names, &refused);
+    if (refused > 0) {
+        // Name the first few pieces passed over; a damaged list must not flood the log.
+        u32 named = 0;
+        residentstate::forEachEntry(m_bugsHistoryList.c_str(), [&](const c8* begin, u32 length) {
+            if (length <= residentstate::kMaxStemLength && residentstate::isPlainStem(begin, length))
+                return true;
+            const core::stringc piece(begin,
+                                      length < residentstate::kMaxStemLength ? length : residentstate::kMaxStemLength);
+            core::stringc line = "Warning: resident ";
+            line += getName();
+            line += " skips the history entry \"";
+            line += piece;
+            line += "\": it is not a plain creature name.";
+            logWithObject(line.c_str(), this, false, ELL_WARNING);
+            return ++named < 4;
+        });
+    }
     const SceneServices& services = sceneServices();
     for (u32 i = names.size(); i-- > 0;) {
         const core::stringc path = core::stringc(kCreatureDefinitionFolder) + names[i] + ".xml";

@@ -400,10 +400,14 @@ TEST_F(FeedingTest, LosingAndRandomising)
     EXPECT_EQ(slotPath(*r, 0), path(m_moth));
 
     // Every transformed slot takes one of the history's readable creatures; the teeth match.
-    Access::history(*r) = (m_moth + ";" + m_beetle + ";Unknown_p0;").c_str();
+    Access::history(*r) = (m_moth + ";" + m_beetle + ";Unknown_p0;../Up;").c_str();
     for (irr::s32 slot : {2, 5, 14})
         Access::part(*r, slot).definitionPath = path(m_moth).c_str();
     std::set<std::string> seen;
+    testing::internal::CaptureStdout();
+    r->randomiseFromHistory(false);
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("skips the history entry \"../Up\""), std::string::npos) << log;
     for (int round = 0; round < 8; ++round) {
         r->randomiseFromHistory(false);
         for (irr::s32 slot : {0, 2, 5, 14}) {
