@@ -5,6 +5,7 @@
 #include "common/FrameClock.h"
 
 #include "animators/AnimatorUtils.h"
+#include "animators/SplineAnimators.h"
 #include "animators/TimedAnimator.h"
 #include "core/Random.h"
 #include "gameplay/PlayerServices.h"
@@ -226,6 +227,34 @@ TEST_F(FeedingTest, PartTimerReceivesTheChange)
     EXPECT_EQ(catcher.stops, 3);
     EXPECT_EQ(catcher.modelPath, "");
     EXPECT_EQ(slotPath(*r, 3), "");
+}
+
+// The part's pop starts over with each change, and shows its end at once while several parts
+// are applied together.
+TEST_F(FeedingTest, PopRestartsOrEndsAtOnce)
+{
+    BlorvinObject* r = load();
+    ASSERT_NE(r, nullptr);
+    auto* node = new PhysicsObject(r, smgr());
+    Access::part(*r, 6).partObject = node;
+    auto* pop = new MoveSplineAnimator(0, {{0, 0, 0}, {0, 0, 0}}, 1.0f, 0.0f, false, false);
+    pop->setID(BlorvinObject::kPopAnimatorId);
+    pop->animatePosition = false;
+    pop->animateScale = true;
+    pop->scales = {{0.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f}};
+    node->addAnimator(pop);
+    pop->drop();
+    m_clock.setFrameDelta(0.1f);
+
+    advance(2.0f);
+    EXPECT_NEAR(node->getScale().X, 1.0f, 1e-3f);
+    r->setPartDefinition(6, m_moth.c_str(), true);
+    EXPECT_LT(node->getScale().X, 0.5f);
+
+    Access::deferMeshMerge(*r) = true;
+    r->setPartDefinition(6, m_beetle.c_str(), true);
+    Access::deferMeshMerge(*r) = false;
+    EXPECT_NEAR(node->getScale().X, 1.0f, 1e-3f);
 }
 
 // A body of two materials changes its skin on the resident's own timer: half a second when

@@ -20,6 +20,7 @@ struct BlorvinFeedingTestAccess
     static bool& spawnAsObject(BlorvinObject& r) { return r.m_spawnTransformAsObject; }
     static std::vector<SceneObjectHandle>& thrownParts(BlorvinObject& r) { return r.m_thrownParts; }
     static irr::u32 queued(BlorvinObject& r) { return r.m_transformQueue.size(); }
+    static bool& deferMeshMerge(BlorvinObject& r) { return r.m_deferMeshMerge; }
     static void setFootstepDecal(BlorvinObject& r, const char* path) { r.m_footstepDecalPath = path; }
 
     // Every slot name with its ";": a fresh resident's list.
