@@ -527,6 +527,28 @@ protected:
     bool m_sleeping = false;
     bool m_lidsFree = true;
     bool m_sensed = false;
+    // The body's change timer was zeroed once: later body changes apply at once as well.
+    bool m_bodyTimerInstant = false;
+    // What one slot change did: a part timer took it (the timer finishes the feeding), nothing
+    // will finish it (no part node, a one-material body), or it changed nothing.
+    enum class PartChange
+    {
+        Applied,
+        NoTimer,
+        Failed
+    };
+    PartChange changePartDefinition(irr::s32 slot, const irr::c8* text, bool animate);
+    // A feeding that no part timer will finish: lowers pendingFeedCount and drops the slot's
+    // first pending entry (none for BPS_INVALID).
+    void releaseFeeding(irr::s32 slot);
+    // The node's part timer (kPartTimerId), made (disabled, kept on the node) when missing.
+    TimedAnimator* findOrMakePartTimer(irr::scene::ISceneNode* node, irr::f32 seconds);
+    // Drops the PartTransform reference a timer still holds in userData1.
+    static void dropTimerPayload(TimedAnimator* timer);
+    // The records the resident's own waiting timers hold (transform delay, body change); for
+    // the destructor, since a timer that never stops never hands its record on.
+    void releaseFeedingPayloads();
+    static void updateSubtreePositions(irr::scene::ISceneNode* node);
 };
 
 // Registers "BlorvinObject" (2028) with the scene-object factory.
