@@ -336,38 +336,12 @@ void BlorvinObject::updateMouthJoints()
     const bool mouthOverride = animation && animation->mouthOverride;
 
     SoundObject* voice = isTalking() ? dynamic_cast<SoundObject*>(getVoiceSound()) : nullptr;
-    f32 speed;
-    if (voice && voice->isPlaying()) {
-        speed = voice->getEventLength() > 0.0f && voice->getTimelinePosition() > 0.2f ? 16.0f : 8.0f;
-        m_emotionTween.delay = 0.0f;
-        m_jawTarget = clamp01(voice->getLipSyncLevel());
-        m_jawHold = 0.2f;
-        m_jawDirection = 1.0f;
-    } else {
-        m_jawTarget = 0.0f;
-        const FloatTween& tween = m_emotionTween;
-        const bool running = tween.elapsed != 0.0f && tween.elapsed < tween.duration && tween.delay == 0.0f;
-        if (running || (tween.delay != 0.0f && tween.delayElapsed > 0.0f)) {
-            m_jawDirection = 1.0f;
-            speed = 2.0f;
-        } else {
-            m_jawDirection = -1.0f;
-            speed = 8.0f;
-        }
-    }
-    if (m_jawDirection < 0.0f && m_jawHold > 0.0f)
-        speed = 0.0f;
-    m_jawHold -= dt;
-    if (m_jawDirection < 0.0f && m_jawHold < 0.0f)
-        speed = 2.0f;
-    m_jawWeight = clamp01(m_jawWeight + m_jawDirection * dt * speed);
+    if (voice && voice->isPlaying())
+        stepJaw(true, voice->getEventLength() > 0.0f && voice->getTimelinePosition() > 0.2f, voice->getLipSyncLevel(),
+                dt, rawDelta);
+    else
+        stepJaw(false, false, 0.0f, dt, rawDelta);
     const f32 v = easeInOutQuad(m_jawWeight);
-
-    f32 rate = m_jawTarget < m_jawOpenness ? 18.0f : 9.0f;
-    if (m_jawOpenness > 0.5f)
-        rate *= 1.0f - (m_jawOpenness - 0.5f);
-    const f32 step = std::min(rawDelta * rate, 1.0f);
-    m_jawOpenness = clamp01(m_jawOpenness + step * (m_jawTarget - m_jawOpenness));
     if (v == 0.0f)
         return;
 
@@ -410,6 +384,41 @@ void BlorvinObject::updateMouthJoints()
         joint->setScale(core::vector3df(1.0f, sy, sz));
         updateJointChain(joint, node);
     }
+}
+
+void BlorvinObject::stepJaw(bool speaking, bool pastOpening, f32 lipSync, f32 dt, f32 rawDelta)
+{
+    f32 speed;
+    if (speaking) {
+        speed = pastOpening ? 16.0f : 8.0f;
+        m_emotionTween.delay = 0.0f;
+        m_jawTarget = std::isfinite(lipSync) ? clamp01(lipSync) : 0.0f;
+        m_jawHold = 0.2f;
+        m_jawDirection = 1.0f;
+    } else {
+        m_jawTarget = 0.0f;
+        const FloatTween& tween = m_emotionTween;
+        const bool running = tween.elapsed != 0.0f && tween.elapsed < tween.duration && tween.delay == 0.0f;
+        if (running || (tween.delay != 0.0f && tween.delayElapsed > 0.0f)) {
+            m_jawDirection = 1.0f;
+            speed = 2.0f;
+        } else {
+            m_jawDirection = -1.0f;
+            speed = 8.0f;
+        }
+    }
+    if (m_jawDirection < 0.0f && m_jawHold > 0.0f)
+        speed = 0.0f;
+    m_jawHold -= dt;
+    if (m_jawDirection < 0.0f && m_jawHold < 0.0f)
+        speed = 2.0f;
+    m_jawWeight = clamp01(m_jawWeight + m_jawDirection * dt * speed);
+
+    f32 rate = m_jawTarget < m_jawOpenness ? 18.0f : 9.0f;
+    if (m_jawOpenness > 0.5f)
+        rate *= 1.0f - (m_jawOpenness - 0.5f);
+    const f32 step = std::min(rawDelta * rate, 1.0f);
+    m_jawOpenness = clamp01(m_jawOpenness + step * (m_jawTarget - m_jawOpenness));
 }
 
 // ---- eyes and lids ------------------------------------------------------------------------------

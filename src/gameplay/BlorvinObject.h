@@ -501,6 +501,9 @@ protected:
     // Fold joints with their kind (0 top, 1 middle, 2 low).
     std::vector<std::pair<irr::s32, irr::s32>> m_foldJoints;
     void bindFaceJointsIfNeeded();
+    // One step of the jaw's weight, openness and hold: speaking (the voice playing, past its
+    // first 0.2 s, at that lip-sync level) or not, dt clamped and rawDelta unclamped seconds.
+    void stepJaw(bool speaking, bool pastOpening, irr::f32 lipSync, irr::f32 dt, irr::f32 rawDelta);
 
     // ---- feeding ----
     struct QueuedTransform

@@ -213,6 +213,32 @@ TEST_F(ResidentFaceTest, TheJawHoldsAfterTheVoiceThenFallsAndRisesWithTheBlend)
     EXPECT_NEAR(Face::jawWeight(*resident), 0.2f, 1e-3f);
 }
 
+TEST_F(ResidentFaceTest, WhileTalkingTheJawRisesAt8ThenAt16AndFollowsTheLipSyncLevel)
+{
+    BlorvinObject* resident = loadResident();
+    ASSERT_NE(resident, nullptr);
+    struct Step
+    {
+        bool speaking, pastOpening;
+        float level, dt, weight;
+    };
+    // A line starts, its first 0.2 s, then past them; it ends: held 0.2 s, then down at 2.
+    const Step steps[] = {{true, false, 0.6f, 0.05f, 0.4f},  {true, true, 0.6f, 0.025f, 0.8f},
+                          {true, true, 0.6f, 0.05f, 1.0f},   {false, false, 0.0f, 0.15f, 1.0f},
+                          {false, false, 0.0f, 0.1f, 0.8f},  {false, false, 0.0f, 0.1f, 0.6f}};
+    for (const Step& step : steps) {
+        Face::stepJaw(*resident, step.speaking, step.pastOpening, step.level, step.dt);
+        EXPECT_NEAR(Face::jawWeight(*resident), step.weight, 1e-4f);
+    }
+    // The openness follows the level (towards 0.6 from 0 at 9 per second, then closing at 18).
+    Face::jawOpenness(*resident) = 0.0f;
+    Face::stepJaw(*resident, true, false, 0.6f, 0.05f);
+    EXPECT_NEAR(Face::jawOpenness(*resident), 0.6f * 0.45f, 1e-4f);
+    EXPECT_EQ(Face::emotionTween(*resident).delay, 0.0f) << "speech ends an emotion's hold";
+    Face::stepJaw(*resident, true, false, std::nanf(""), 0.05f);
+    EXPECT_TRUE(std::isfinite(Face::jawOpenness(*resident))) << "a broken level opens nothing";
+}
+
 TEST_F(ResidentFaceTest, TheUpperJawOpensTo30DegreesAndTheFoldsFollowIt)
 {
     BlorvinObject* resident = loadResident();

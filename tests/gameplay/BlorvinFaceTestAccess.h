@@ -26,6 +26,10 @@ struct BlorvinFaceTestAccess
     static SceneObject* talkingCharacter(BlorvinObject& r) { return r.m_talkingCharacter.get(); }
     static irr::f32& stickerValue(BlorvinObject& r) { return r.m_stickerValue; }
     static bool poseCaptured(BlorvinObject& r) { return r.m_poseCaptured; }
+    static void stepJaw(BlorvinObject& r, bool speaking, bool pastOpening, irr::f32 level, irr::f32 dt)
+    {
+        r.stepJaw(speaking, pastOpening, level, dt, dt);
+    }
     static irr::scene::IBoneSceneNode* upperJaw(BlorvinObject& r) { return r.upperJawJointNode(); }
     static irr::scene::IBoneSceneNode* spine(BlorvinObject& r) { return r.spineJointNode(); }
 };
