@@ -4,6 +4,7 @@
 #include "BlorvinFaceTestAccess.h"
 #include "BlorvinTestSupport.h"
 
+#include "characters/CharacterStates.h"
 #include "common/FrameClock.h"
 #include "core/Random.h"
 #include "gameplay/StatusBillboard.h"
@@ -372,6 +373,55 @@ TEST_F(ResidentFaceTest, TheEyesTurnWithinA50DegreeCone)
         const float angle = std::acos(std::clamp(forward.dotProduct(restForward), -1.0f, 1.0f)) * core::RADTODEG;
         EXPECT_NEAR(angle, c.expectedAngle, 1.5f) << c.what;
     }
+}
+
+TEST_F(ResidentFaceTest, TheEyesRestWhileAReactionPlaysAndWhenTheDefaultPointIsFar)
+{
+    BlorvinObject* resident = loadResident();
+    ASSERT_NE(resident, nullptr);
+    test::FrameClock clock;
+    for (int i = 0; i < 6; ++i)
+        resident->animateSkeleton(true);
+    scene::IBoneSceneNode* eye = joint(resident, "Blorvin_l_Eye_01SHJnt");
+    const core::matrix4 rest = eye->getAbsoluteTransformation();
+    const core::vector3df restForward = core::vector3df(rest[0], rest[1], rest[2]).normalize();
+    const core::vector3df restUp = core::vector3df(rest[8], rest[9], rest[10]).normalize();
+    auto turned = [&] {
+        const core::matrix4& now = eye->getAbsoluteTransformation();
+        const core::vector3df forward = core::vector3df(now[0], now[1], now[2]).normalize();
+        return std::acos(std::clamp(forward.dotProduct(restForward), -1.0f, 1.0f)) * core::RADTODEG;
+    };
+    auto run = [&] {
+        for (int i = 0; i < 40; ++i) {
+            Face::glanceTimer(*resident) = 100.0f; // no glance meanwhile
+            clock.setFrameDelta(0.05f);
+            resident->animateSkeleton(true);
+        }
+    };
+    // A point 30 degrees down is followed, but not while a feeding reaction plays.
+    const core::vector3df target =
+        eye->getAbsolutePosition() + (restForward * std::cos(0.5236f) - restUp * std::sin(0.5236f)) * 20.0f;
+    resident->setForcedLookPosition(target);
+    run();
+    EXPECT_NEAR(turned(), 30.0f, 1.5f);
+    Face::reactionDone(*resident) = false;
+    run();
+    EXPECT_NEAR(turned(), 0.0f, 1.0f);
+    Face::reactionDone(*resident) = true;
+
+    // Nothing to look at: the default point (here the origin, no player or camera) is over 40
+    // units away, so the eyes go back to rest.
+    resident->setForcedLookPosition(core::vector3df());
+    resident->setPosition(core::vector3df(0.0f, 0.0f, 100.0f)); // the origin lies ahead of the face
+    resident->updateAbsolutePosition();
+    resident->getMeshNode()->updateAbsolutePosition();
+    resident->changeState(CS_STOPPED); // standing: the default point, not looking away
+    run();
+    LookChoice choice;
+    resident->chooseLookTarget(choice);
+    ASSERT_TRUE(choice.atDefault);
+    ASSERT_FALSE(choice.lookAway);
+    EXPECT_NEAR(turned(), 0.0f, 1.0f);
 }
 
 TEST_F(ResidentFaceTest, DegenerateLookAndLidVectorsNeverPutNaNOnAJoint)
