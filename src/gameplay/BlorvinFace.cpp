@@ -158,7 +158,8 @@ void BlorvinObject::setEmotionAnimName(const c8* name)
         m_emotionTween.duration = kEmotionBlendOut;
         m_emotionTween.delay = feeding ? 0.0f : kEmotionHold;
     }
-    m_emotionTween.previous = m_emotionTween.value;
+    // The tween's previous value stays that of its last step: an emotion set between the
+    // tween's step and the face update (dialogue does) still reads as a drop below 0.8 and blinks.
 
     m_poseCaptured = *text && m_poseApplied && (!m_previousEmotionAnimName.empty() || blendUnfinished);
     if (m_poseCaptured)

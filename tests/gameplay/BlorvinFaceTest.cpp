@@ -176,6 +176,14 @@ TEST_F(ResidentFaceTest, TheEmotionPoseIsTheClipsFirstFrameAndANewEmotionStartsF
     Face::emotionTween(*resident).update(0.12f); // h = 0.3: w = 1 + (0.5 - 1)^3 = 0.875
     resident->updateFaceJoints();
     EXPECT_LT(turnDistance(joint(resident, lip)->getRotation(), happy), 1e-6f) << "it starts from the last pose";
+
+    // Switching emotions between the tween's step and the face update starts a blink.
+    Face::emotionTween(*resident).update(1.0f);
+    Face::emotionTween(*resident).update(0.1f);
+    Face::blinkTimer(*resident) = 0.0f;
+    resident->setEmotionAnimName("Speak");
+    resident->updateFaceJoints();
+    EXPECT_GT(Face::blinkTimer(*resident), Face::blinkInterval(*resident));
 }
 
 TEST_F(ResidentFaceTest, TheJawHoldsAfterTheVoiceThenFallsAndRisesWithTheBlend)
