@@ -25,6 +25,7 @@
 #include <IAnimatedMeshSceneNode.h>
 #include <IBoneSceneNode.h>
 #include <ISceneManager.h>
+#include <ISceneNodeAnimator.h>
 #include <ISkinnedMesh.h>
 #include <IVideoDriver.h>
 #include <vector2d.h>
@@ -675,7 +676,12 @@ void BlorvinObject::setQuestSticker(const char* file)
     if (!m_stickerAnchor.get())
         createQuestSticker();
     StatusBillboard* billboard = getQuestStickerBillboard();
-    auto* animator = static_cast<TextureAnimator*>(m_stickerTextureAnimator);
+    // The billboard owns the animator: it is used only while the billboard still lists it.
+    TextureAnimator* animator = nullptr;
+    if (billboard)
+        for (scene::ISceneNodeAnimator* own : billboard->getAnimators())
+            if (own == m_stickerTextureAnimator)
+                animator = static_cast<TextureAnimator*>(own);
     if (!billboard || !animator || !file)
         return;
     if (std::strstr(file, ".xml")) {

@@ -6,6 +6,7 @@
 #include "characters/CharacterStates.h"
 #include "common/FrameClock.h"
 #include "core/Random.h"
+#include "animators/AnimatorRoot.h"
 #include "gameplay/StatusBillboard.h"
 
 #include <IBoneSceneNode.h>
@@ -208,4 +209,15 @@ TEST_F(ResidentGazeTest, TheStickerIsMadeOnceHiddenAndBobbing)
     EXPECT_EQ(resident->getQuestStickerBillboard(), billboard);
     EXPECT_EQ(billboard->getAnimators().size(), 2u);
     EXPECT_NEAR(billboard->getParent()->getAbsolutePosition().Y, resident->getTopPosition().Y + 2.5f, 1e-3f);
+
+    // A flip-book plays on the texture animator; a plain picture stops it.
+    AnimatorRoot* flipBook = nullptr;
+    for (scene::ISceneNodeAnimator* animator : billboard->getAnimators())
+        if (animator->getType() == static_cast<scene::ESCENE_NODE_ANIMATOR_TYPE>(1003))
+            flipBook = static_cast<AnimatorRoot*>(animator);
+    ASSERT_NE(flipBook, nullptr);
+    resident->setQuestSticker(BlorvinObject::kQuestStickerPath);
+    EXPECT_TRUE(flipBook->isEnabled());
+    resident->setQuestSticker("Content/Screens/HUD/PlainSticker.png");
+    EXPECT_FALSE(flipBook->isEnabled());
 }
