@@ -78,6 +78,42 @@ TEST_F(ResidentGazeTest, AForcedPositionWinsOverATargetAndIsNeverTheDefault)
     EXPECT_EQ(choice.target, nullptr);
 }
 
+TEST_F(ResidentGazeTest, AnotherResidentIsLookedAtInTheFaceAndHeldForAWhile)
+{
+    const std::string other = "<node type=\"BlorvinObject\"><attributes><string name=\"Name\" value=\"Neighbour\" />"
+                              "<int name=\"Id\" value=\"730\" /><string name=\"MeshFileName\" "
+                              "value=\"Content/Models/Blorvin/Rig/Rig.x\" /></attributes></node>\n";
+    BlorvinObject* resident = loadResident(other);
+    ASSERT_NE(resident, nullptr);
+    BlorvinObject* neighbour = asBlorvin(named<SceneObject>("Neighbour"));
+    ASSERT_NE(neighbour, nullptr);
+    neighbour->createQuestSticker(); // finds its head's joints
+    ASSERT_NE(Face::upperJaw(*neighbour), nullptr);
+    Face::headForward(*resident) = core::vector3df(0.0f, 1.0f, 0.0f);
+    Face::sleeping(*resident) = true; // no glance moves the point
+
+    seedRandom(3);
+    resident->setLookAtTarget(neighbour);
+    LookChoice choice;
+    resident->chooseLookTarget(choice);
+    EXPECT_EQ(choice.target, neighbour);
+    expectNear(choice.position, Face::upperJaw(*neighbour)->getAbsolutePosition());
+    const float hold = Face::lookHoldTimer(*resident);
+    EXPECT_GE(hold, 1.25f);
+    EXPECT_LE(hold, 2.5f);
+
+    // Let go: the neighbour stays the target until the hold runs out.
+    test::FrameClock clock;
+    resident->setLookAtTarget(nullptr);
+    clock.setFrameDelta(hold - 0.1f);
+    resident->chooseLookTarget(choice);
+    EXPECT_EQ(choice.target, neighbour);
+    clock.setFrameDelta(0.2f);
+    resident->chooseLookTarget(choice);
+    EXPECT_EQ(choice.target, nullptr);
+    EXPECT_EQ(Face::heldTarget(*resident), nullptr);
+}
+
 TEST_F(ResidentGazeTest, LookingAtItselfLooksAwayAndHoldsAtMostHalfASecond)
 {
     BlorvinObject* resident = loadResident();
