@@ -93,8 +93,8 @@ struct FaceWorld
                                                   : new CharacterObject(smgr->getRootSceneNode(), smgr, 31000 + i);
             a->clear();
             a->addString("Name", ("Face" + std::to_string(i)).c_str());
-            a->addVector3d("Position", core::vector3df(static_cast<f32>(i % kResidents) * 8.0f, 0.0f,
-                                                       resident ? 0.0f : 20.0f));
+            a->addVector3d("Position",
+                           core::vector3df(static_cast<f32>(i % kResidents) * 8.0f, 0.0f, resident ? 0.0f : 20.0f));
             a->addString("MeshFileName", kMesh);
             a->addString("ProfileName", kProfile);
             a->addFloat("AnimFPS", 30.0f);

@@ -249,7 +249,8 @@ void BlorvinObject::updateFaceJoints()
     if (!profile || !clips || clips->getMeshType() != scene::EAMT_SKINNED)
         return;
     const s32 frame = profile->getAnimationFrameRange(shown.c_str()).start;
-    const core::array<scene::ISkinnedMesh::SJoint*>& clipJoints = static_cast<scene::ISkinnedMesh*>(clips)->getAllJoints();
+    const core::array<scene::ISkinnedMesh::SJoint*>& clipJoints =
+        static_cast<scene::ISkinnedMesh*>(clips)->getAllJoints();
 
     const f32 h = m_emotionTween.value;
     if (!blendingOut && h < 0.8f && m_emotionTween.previous >= 0.8f)
@@ -368,7 +369,7 @@ void BlorvinObject::updateMouthJoints()
 
     const f32 j = upperJaw / 90.0f;
     const f32 below = 2.0f * j, above = 2.0f * j - 1.0f;
-    const bool low = j < 0.5f, high = j > 0.5f;
+    const bool low = j<0.5f, high = j> 0.5f;
     const f32 sz = low ? 1.0f - 0.407f * below : (high ? 0.593f - 0.407f * above : 0.593f);
     for (const auto& [index, kind] : m_foldJoints) {
         scene::IBoneSceneNode* joint = node->getJointNode(static_cast<u32>(index));
@@ -441,8 +442,8 @@ void BlorvinObject::updateEyelidJoints()
 
     const u32 frame = static_cast<u32>(frameStamp());
     const ResidentServices& services = residentServices();
-    const bool frozen = (services.isWorldFrozenByScreen && services.isWorldFrozenByScreen())
-                        || !physicsServices().gameplayRuns();
+    const bool frozen =
+        (services.isWorldFrozenByScreen && services.isWorldFrozenByScreen()) || !physicsServices().gameplayRuns();
     const bool again = frameStamp() >= 0 && frame == m_lastEyeUpdateFrame;
     const f32 dt = again || frozen ? 0.0f : runState().getDeltaTimeClamped();
     m_lastEyeUpdateFrame = frame;
@@ -521,8 +522,7 @@ void BlorvinObject::updateEyelidJoints()
             f32 lidTarget = lid.getLengthSQ() > 1e-12f ? 90.0f - static_cast<f32>(lid.getAngleTrig()) : 0.0f;
 
             core::vector3df worldTarget = -(Y * direction.X + Z * direction.Y + X * direction.Z);
-            const bool farDefault =
-                choice.atDefault && choice.position.getDistanceFrom(getAbsolutePosition()) > 40.0f;
+            const bool farDefault = choice.atDefault && choice.position.getDistanceFrom(getAbsolutePosition()) > 40.0f;
             if (!m_reactionDone || farDefault) {
                 worldTarget = -X;
                 if (!m_reactionDone)
@@ -626,8 +626,8 @@ void BlorvinObject::updateQuestSticker()
     const ResidentServices& services = residentServices();
     // The player lets stickers show while the big celebration is still ahead.
     const PlayerObject* player = runState().getPlayer(0);
-    const bool gate = (!services.isStickerGateOpen || services.isStickerGateOpen())
-                      && (!player || player->hasNoMajorCelebration());
+    const bool gate =
+        (!services.isStickerGateOpen || services.isStickerGateOpen()) && (!player || player->hasNoMajorCelebration());
     if (!gate)
         m_stickerValue = 0.0f;
 

@@ -30,11 +30,20 @@ using namespace irr;
 namespace {
 
 const c8* const kFaceJointNames[BlorvinObject::kFaceJointCount] = {
-    "Blorvin_l_UpperLid_AuxSHJnt",         "Blorvin_r_UpperLid_AuxSHJnt",         "Blorvin_l_LowerLid_AuxSHJnt",
-    "Blorvin_r_LowerLid_AuxSHJnt",         "Blorvin_UpperJaw_AuxSHJnt",           "Blorvin_LowerJaw_AuxSHJnt",
-    "Blorvin_UpperLip_AuxSHJnt",           "Blorvin_l_MouthCorner_AuxSHJnt",      "Blorvin_r_MouthCorner_AuxSHJnt",
-    "Blorvin_l_MouthCornerLower_AuxSHJnt", "Blorvin_r_MouthCornerLower_AuxSHJnt", "Blorvin_LowerLip_AuxSHJnt",
-    "Blorvin_l_Eye_01SHJnt",               "Blorvin_r_Eye_01SHJnt",
+    "Blorvin_l_UpperLid_AuxSHJnt",
+    "Blorvin_r_UpperLid_AuxSHJnt",
+    "Blorvin_l_LowerLid_AuxSHJnt",
+    "Blorvin_r_LowerLid_AuxSHJnt",
+    "Blorvin_UpperJaw_AuxSHJnt",
+    "Blorvin_LowerJaw_AuxSHJnt",
+    "Blorvin_UpperLip_AuxSHJnt",
+    "Blorvin_l_MouthCorner_AuxSHJnt",
+    "Blorvin_r_MouthCorner_AuxSHJnt",
+    "Blorvin_l_MouthCornerLower_AuxSHJnt",
+    "Blorvin_r_MouthCornerLower_AuxSHJnt",
+    "Blorvin_LowerLip_AuxSHJnt",
+    "Blorvin_l_Eye_01SHJnt",
+    "Blorvin_r_Eye_01SHJnt",
 };
 constexpr const c8* kUpperJawJoint = "Blorvin_UpperJaw_AuxSHJnt";
 constexpr const c8* kSpineJoint = "Blorvin_Spine_01SHJnt";
@@ -45,8 +54,7 @@ class StickerAnchor : public SceneObject
 public:
     StickerAnchor(scene::ISceneNode* parent, scene::ISceneManager* manager)
         : SceneObject(parent, manager, -1, SOT_SCENE_OBJECT)
-    {
-    }
+    {}
     scene::ISceneNode* clone(scene::ISceneNode*, scene::ISceneManager*) override { return nullptr; }
 };
 

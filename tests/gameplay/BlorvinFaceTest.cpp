@@ -11,8 +11,8 @@
 
 #include <IAnimatedMeshSceneNode.h>
 #include <IBoneSceneNode.h>
-#include <SMesh.h>
 #include <SAnimatedMesh.h>
+#include <SMesh.h>
 
 #include <gtest/gtest.h>
 
@@ -37,7 +37,8 @@ protected:
         test::ResidentClassSpec spec;
         if (!mesh.empty())
             spec.mesh = mesh;
-        BlorvinObject* resident = loadResidentLevel(writeResidentClass("FaceResident" + std::to_string(++m_classes), spec));
+        BlorvinObject* resident =
+            loadResidentLevel(writeResidentClass("FaceResident" + std::to_string(++m_classes), spec));
         if (resident) {
             resident->setProfile(writeContentFile("FaceProfile.xml", kProfile).c_str());
             resident->setUseAnimationFrom("");
@@ -112,8 +113,9 @@ TEST_F(ResidentFaceTest, TheFrameHookCountsToFiveAndTheEyesWaitForIt)
     for (int i = 0; i < 8; ++i)
         resident->animateSkeleton(true);
     EXPECT_EQ(Face::frameHooks(*resident), 5);
-    const core::vector3df eyes =
-        (joint(resident, "Blorvin_l_Eye_01SHJnt")->getAbsolutePosition() + joint(resident, "Blorvin_r_Eye_01SHJnt")->getAbsolutePosition()) * 0.5f;
+    const core::vector3df eyes = (joint(resident, "Blorvin_l_Eye_01SHJnt")->getAbsolutePosition()
+                                  + joint(resident, "Blorvin_r_Eye_01SHJnt")->getAbsolutePosition())
+                                 * 0.5f;
     EXPECT_LT(Face::glanceBase(*resident).getDistanceFrom(eyes), 1e-3f);
 }
 
@@ -232,9 +234,9 @@ TEST_F(ResidentFaceTest, WhileTalkingTheJawRisesAt8ThenAt16AndFollowsTheLipSyncL
         float level, dt, weight;
     };
     // A line starts, its first 0.2 s, then past them; it ends: held 0.2 s, then down at 2.
-    const Step steps[] = {{true, false, 0.6f, 0.05f, 0.4f},  {true, true, 0.6f, 0.025f, 0.8f},
-                          {true, true, 0.6f, 0.05f, 1.0f},   {false, false, 0.0f, 0.15f, 1.0f},
-                          {false, false, 0.0f, 0.1f, 0.8f},  {false, false, 0.0f, 0.1f, 0.6f}};
+    const Step steps[] = {{true, false, 0.6f, 0.05f, 0.4f}, {true, true, 0.6f, 0.025f, 0.8f},
+                          {true, true, 0.6f, 0.05f, 1.0f},  {false, false, 0.0f, 0.15f, 1.0f},
+                          {false, false, 0.0f, 0.1f, 0.8f}, {false, false, 0.0f, 0.1f, 0.6f}};
     for (const Step& step : steps) {
         Face::stepJaw(*resident, step.speaking, step.pastOpening, step.level, step.dt);
         EXPECT_NEAR(Face::jawWeight(*resident), step.weight, 1e-4f);
@@ -365,7 +367,8 @@ TEST_F(ResidentFaceTest, TheEyesTurnWithinA50DegreeCone)
     };
     // Straight along the eye's forward, 30 degrees off it, and 90 degrees off it towards the
     // head's front (the eye's "down"): the last one stops at the cone.
-    const core::vector3df off30 = restForward * std::cos(30.0f * core::DEGTORAD) - restUp * std::sin(30.0f * core::DEGTORAD);
+    const core::vector3df off30 =
+        restForward * std::cos(30.0f * core::DEGTORAD) - restUp * std::sin(30.0f * core::DEGTORAD);
     const Case cases[] = {{"ahead", origin + restForward * 20.0f, 0.0f},
                           {"30 degrees down", origin + off30 * 20.0f, 30.0f},
                           {"90 degrees down", origin - restUp * 20.0f, 50.0f}};
@@ -531,4 +534,3 @@ TEST_F(ResidentFaceTest, AResidentThatCannotTalkShowsNoSticker)
     EXPECT_EQ(Face::stickerValue(*resident), 0.0f);
     EXPECT_FALSE(resident->getQuestStickerBillboard()->isShown());
 }
-

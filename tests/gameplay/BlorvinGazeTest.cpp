@@ -3,10 +3,10 @@
 #include "BlorvinFaceTestAccess.h"
 #include "BlorvinTestSupport.h"
 
+#include "animators/AnimatorRoot.h"
 #include "characters/CharacterStates.h"
 #include "common/FrameClock.h"
 #include "core/Random.h"
-#include "animators/AnimatorRoot.h"
 #include "gameplay/StatusBillboard.h"
 
 #include <IBoneSceneNode.h>
