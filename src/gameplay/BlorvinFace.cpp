@@ -642,7 +642,11 @@ void BlorvinObject::updateQuestSticker()
         wanted = false;
     const bool awake = !m_sleeping;
     const f32 direction = gate && wanted && awake && !isHodrickWhileFeedable() ? 1.0f : -1.0f;
-    m_stickerValue = clamp01(m_stickerValue + direction * 2.0f * runState().getDeltaTime());
+    const std::int64_t frame = frameStamp();
+    const bool sameFrame = frame >= 0 && frame == m_stickerFrame;
+    m_stickerFrame = frame;
+    if (!sameFrame && !runState().renderOnlyPass)
+        m_stickerValue = clamp01(m_stickerValue + direction * 2.0f * runState().getDeltaTime());
 
     const f32 v = m_stickerValue;
     billboard->setShown(v != 0.0f);

@@ -443,6 +443,9 @@ protected:
     irr::scene::ISceneNodeAnimator* m_stickerTextureAnimator = nullptr; // owned by the billboard
     bool m_questStickerWanted = false;
     irr::f32 m_stickerValue = 0.0f;
+    // The game frame the sticker last moved in: extra draws of one frame (reflections, effect
+    // passes) register the resident again and must not move it again.
+    irr::s64 m_stickerFrame = -1;
 
     // ---- gaze ----
     irr::core::vector3df m_forcedLookPosition;

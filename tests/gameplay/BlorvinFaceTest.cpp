@@ -482,6 +482,7 @@ TEST_F(ResidentFaceTest, TheStickerGrowsWhileWantedAndTheGateHoldsAndHidesOtherw
     for (float v : values) {
         clock.setFrameDelta(0.1f);
         resident->updateQuestSticker();
+        resident->updateQuestSticker(); // a second draw of the same frame moves nothing
         smgr()->getRootSceneNode()->OnAnimate(0);
         EXPECT_NEAR(Face::stickerValue(*resident), v, 1e-4f);
         EXPECT_TRUE(billboard->isShown());
@@ -504,15 +505,18 @@ TEST_F(ResidentFaceTest, TheStickerGrowsWhileWantedAndTheGateHoldsAndHidesOtherw
     gate = true;
     resident->setQuestStickerWanted(false);
     Face::stickerValue(*resident) = 0.5f;
+    clock.setFrameDelta(0.1f);
     resident->updateQuestSticker();
     EXPECT_NEAR(Face::stickerValue(*resident), 0.3f, 1e-4f);
     // A line of dialogue on show, or a sleeping resident, makes it unwanted too.
     resident->setQuestStickerWanted(true);
     residentServices().isDialogueShown = [] { return true; };
+    clock.setFrameDelta(0.1f);
     resident->updateQuestSticker();
     EXPECT_NEAR(Face::stickerValue(*resident), 0.1f, 1e-4f);
     residentServices().isDialogueShown = nullptr;
     Face::sleeping(*resident) = true;
+    clock.setFrameDelta(0.1f);
     resident->updateQuestSticker();
     EXPECT_EQ(Face::stickerValue(*resident), 0.0f);
     EXPECT_FALSE(billboard->isShown());
