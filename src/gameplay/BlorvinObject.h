@@ -44,6 +44,7 @@
 #include <vector3d.h>
 
 #include <array>
+#include <utility>
 #include <vector>
 
 class AnchorSceneNode;
@@ -54,6 +55,7 @@ class TimedAnimator;
 class VariableObject;
 
 namespace irr::scene {
+class IAnimatedMeshSceneNode;
 class IBoneSceneNode;
 class ISkinnedMesh;
 class ISceneNodeAnimator;
@@ -463,6 +465,9 @@ protected:
     irr::scene::ISceneNodeAnimator* m_stickerTextureAnimator = nullptr; // owned by the billboard
     bool m_questStickerWanted = false;
     irr::f32 m_stickerValue = 0.0f;
+    // The game frame the sticker last moved in: extra draws of one frame (reflections, effect
+    // passes) register the resident again and must not move it again.
+    irr::s64 m_stickerFrame = -1;
 
     // ---- gaze ----
     irr::core::vector3df m_forcedLookPosition;
@@ -479,10 +484,16 @@ protected:
     bool m_lookSuppressed = false;
     SceneObjectHandle m_talkAbleVar, m_questAbleVar, m_feedAbleVar;
     SceneObjectHandle m_inSceneBehavior;
-    SceneObjectHandle m_upperJawJoint; // "Blorvin_UpperJaw_AuxSHJnt" of the mesh node (a bone scene object)
-    SceneObjectHandle m_spineJoint;    // "Blorvin_Spine_01SHJnt"
+    // "Blorvin_UpperJaw_AuxSHJnt" and "Blorvin_Spine_01SHJnt" of the mesh node, kept as joint
+    // indices (-1: none) and resolved through the current mesh node each time, so that a joint
+    // node that went with its mesh is never reached.
+    irr::s32 m_upperJawJointIndex = -1;
+    irr::s32 m_spineJointIndex = -1;
     irr::scene::IBoneSceneNode* upperJawJointNode() const;
     irr::scene::IBoneSceneNode* spineJointNode() const;
+    irr::scene::IBoneSceneNode* resolveJoint(irr::s32 index, const irr::c8* name) const;
+    // The mesh node when it is animated and shows a skinned mesh with joints, else null.
+    irr::scene::IAnimatedMeshSceneNode* skinnedMeshNode() const;
 
     // ---- face ----
     std::array<irr::s32, kFaceJointCount> m_faceJoints{};
@@ -509,6 +520,15 @@ protected:
     irr::f32 m_jawOpenness = 0.0f, m_jawTarget = 0.0f, m_jawDirection = -1.0f, m_jawWeight = 0.0f, m_jawHold = 0.0f;
     irr::u32 m_lastEyeUpdateFrame = 0xffffffffu;
     std::vector<irr::s32> m_touchedJoints; // scratch of the face update, kept between frames
+    // The mesh the face joints and the jaw and fold lists were found on (compared, never used).
+    const void* m_faceJointsMesh = nullptr;
+    std::vector<irr::s32> m_upperJawJoints, m_lowerJawJoints;
+    // Fold joints with their kind (0 top, 1 middle, 2 low).
+    std::vector<std::pair<irr::s32, irr::s32>> m_foldJoints;
+    void bindFaceJointsIfNeeded();
+    // One step of the jaw's weight, openness and hold: speaking (the voice playing, past its
+    // first 0.2 s, at that lip-sync level) or not, dt clamped and rawDelta unclamped seconds.
+    void stepJaw(bool speaking, bool pastOpening, irr::f32 lipSync, irr::f32 dt, irr::f32 rawDelta);
 
     // ---- feeding ----
     struct QueuedTransform
