@@ -188,8 +188,8 @@ BlorvinObject::BlorvinObject(scene::ISceneNode* parent, scene::ISceneManager* ma
 
 BlorvinObject::~BlorvinObject()
 {
-    if (m_mergedBodyMesh)
-        restoreBodyMesh();
+    // The resident's own waiting timers still hold their transformation records.
+    releaseFeedingPayloads();
     for (scene::ISceneNode* node : m_attachedMeshNodes)
         node->drop();
 }
