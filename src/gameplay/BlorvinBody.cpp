@@ -75,6 +75,15 @@ video::ITexture* firstTexture(const scene::IMeshBuffer* buffer)
     return buffer ? buffer->getMaterial().getTexture(0) : nullptr;
 }
 
+// Room for `more` elements, growing geometrically so that many appends copy little.
+template <typename T>
+void reserveMore(core::array<T>& list, u32 more)
+{
+    const u32 needed = list.size() + more;
+    if (needed > list.allocated_size())
+        list.reallocate(std::max(needed, list.allocated_size() * 2));
+}
+
 // Appends the vertices and indices of one buffer to another, converting the vertex type to
 // the target's; returns the target's vertex count before the append.
 u32 appendBuffer(scene::SSkinMeshBuffer& to, const scene::IMeshBuffer& from)
@@ -83,7 +92,7 @@ u32 appendBuffer(scene::SSkinMeshBuffer& to, const scene::IMeshBuffer& from)
     const u32 count = from.getVertexCount();
     const video::E_VERTEX_TYPE type = to.getVertexType();
     if (type == video::EVT_TANGENTS) {
-        to.Vertices_Tangents.reallocate(base + count);
+        reserveMore(to.Vertices_Tangents, count);
         if (from.getVertexType() == video::EVT_TANGENTS) {
             const auto* v = static_cast<const video::S3DVertexTangents*>(from.getVertices());
             for (u32 i = 0; i < count; ++i)
@@ -97,14 +106,14 @@ u32 appendBuffer(scene::SSkinMeshBuffer& to, const scene::IMeshBuffer& from)
             }
         }
     } else if (type == video::EVT_2TCOORDS) {
-        to.Vertices_2TCoords.reallocate(base + count);
+        reserveMore(to.Vertices_2TCoords, count);
         const u32 pitch = video::getVertexPitchFromType(from.getVertexType());
         for (u32 i = 0; i < count; ++i) {
             const auto* v = reinterpret_cast<const video::S3DVertex*>(static_cast<const u8*>(from.getVertices()) + i * pitch);
             to.Vertices_2TCoords.push_back(video::S3DVertex2TCoords(v->Pos, v->Normal, v->Color, v->TCoords, v->TCoords));
         }
     } else {
-        to.Vertices_Standard.reallocate(base + count);
+        reserveMore(to.Vertices_Standard, count);
         const u32 pitch = video::getVertexPitchFromType(from.getVertexType());
         for (u32 i = 0; i < count; ++i) {
             const auto* v = reinterpret_cast<const video::S3DVertex*>(static_cast<const u8*>(from.getVertices()) + i * pitch);
@@ -112,7 +121,7 @@ u32 appendBuffer(scene::SSkinMeshBuffer& to, const scene::IMeshBuffer& from)
         }
     }
     const u32 indexCount = from.getIndexCount();
-    to.Indices.reallocate(to.Indices.size() + indexCount);
+    reserveMore(to.Indices, indexCount);
     if (from.getIndexType() == video::EIT_16BIT) {
         const u16* indices = from.getIndices();
         for (u32 i = 0; i < indexCount; ++i)
@@ -170,10 +179,19 @@ public:
         for (u32 q = first; q < end; ++q) {
             const core::vector3df& pos = buffer.getPosition(q);
             const Cell c = cellOf(pos);
+            // Neighbouring cells only matter for a point within the tolerance of their border.
+            s64 low[3], high[3];
+            const f64 coords[3] = {pos.X, pos.Y, pos.Z};
+            const s64 cells[3] = {c.x, c.y, c.z};
+            for (int axis = 0; axis < 3; ++axis) {
+                const f64 inside = coords[axis] - static_cast<f64>(cells[axis]) * kCell;
+                low[axis] = inside <= kReach ? -1 : 0;
+                high[axis] = inside >= kCell - kReach ? 1 : 0;
+            }
             u32 best = kNone;
-            for (s64 dx = -1; dx <= 1; ++dx)
-                for (s64 dy = -1; dy <= 1; ++dy)
-                    for (s64 dz = -1; dz <= 1; ++dz) {
+            for (s64 dx = low[0]; dx <= high[0]; ++dx)
+                for (s64 dy = low[1]; dy <= high[1]; ++dy)
+                    for (s64 dz = low[2]; dz <= high[2]; ++dz) {
                         auto it = m_heads.find(keyOf({c.x + dx, c.y + dy, c.z + dz}));
                         if (it == m_heads.end())
                             continue;
@@ -193,6 +211,7 @@ private:
     };
     static constexpr u32 kNone = 0xffffffffu;
     static constexpr f64 kCell = 1.0e-4; // wider than the tolerance: neighbours cover the rest
+    static constexpr f64 kReach = 2.0e-6; // the tolerance with room for rounding
 
     static Cell cellOf(const core::vector3df& p)
     {
