@@ -645,6 +645,12 @@ bool PhysicsObject::swapSkinnedMesh(scene::ISkinnedMesh* mesh)
     const bool loop = node->getLoopMode();
     auto* own = dynamic_cast<AnimatedMeshSceneNode*>(node);
     const scene::E_JOINT_UPDATE_ON_RENDER jointMode = own ? own->getJointMode() : scene::EJUOR_NONE;
+    // Joints held on their keys stay held: the new mesh has the same joints in the same order.
+    std::vector<u32> heldJoints;
+    if (own)
+        for (u32 j = 0; j < own->getJointCount(); ++j)
+            if (!own->getJointInterpolation(j))
+                heldJoints.push_back(j);
     core::array<video::SMaterial> materials;
     materials.reallocate(node->getMaterialCount());
     for (u32 i = 0; i < node->getMaterialCount(); ++i)
@@ -656,8 +662,12 @@ bool PhysicsObject::swapSkinnedMesh(scene::ISkinnedMesh* mesh)
     node->setFrameLoop(start, end);
     node->setCurrentFrame(frame);
     node->setLoopMode(loop);
-    if (own)
+    if (own) {
         own->setJointMode(jointMode);
+        for (u32 j : heldJoints)
+            if (j < mesh->getJointCount())
+                own->setJointInterpolation(j, false);
+    }
     // The new mesh needs no set-up of its own on the next frame: it takes the clips here.
     m_anim.setUpFor = mesh;
     if (scene::ISkinnedMesh* clips = asSkinned(m_anim.animationMesh); clips && clips != old && clips != mesh)

@@ -4,6 +4,7 @@
 #include "animators/SplineAnimators.h"
 #include "animators/TimedAnimator.h"
 #include "content/texture/DdsImageLoader.h"
+#include "scene/AnimatedMeshSceneNode.h"
 #include "scene/NamedEvent.h"
 
 #include <IAnimatedMeshSceneNode.h>
@@ -348,13 +349,22 @@ TEST_F(BlorvinBodyTest, MergeKeepsTheFrameLoop)
     ASSERT_NE(r, nullptr);
     auto* node = static_cast<scene::IAnimatedMeshSceneNode*>(r->getMeshNode());
     ASSERT_EQ(node->getType(), scene::ESNT_ANIMATED_MESH);
+    auto* own = dynamic_cast<AnimatedMeshSceneNode*>(node);
+    ASSERT_NE(own, nullptr);
     node->setFrameLoop(10, 30);
     node->setCurrentFrame(17.0f);
+    node->setAnimationSpeed(12.0f);
+    own->setJointInterpolation(5, false);
+    node->getMaterial(0).Wireframe = true;
     rebuild(*r);
     ASSERT_TRUE(r->isBodyMeshMerged());
     EXPECT_EQ(node->getStartFrame(), 10);
     EXPECT_EQ(node->getEndFrame(), 30);
     EXPECT_NEAR(node->getFrameNr(), 17.0f, 0.001f);
+    EXPECT_FLOAT_EQ(node->getAnimationSpeed(), 12.0f);
+    EXPECT_FALSE(own->getJointInterpolation(5));
+    EXPECT_TRUE(own->getJointInterpolation(4));
+    EXPECT_TRUE(node->getMaterial(0).Wireframe);
 }
 
 // Appended vertices on a body vertex take its normal, unless the body has a binary cache.
