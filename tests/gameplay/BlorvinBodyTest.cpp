@@ -8,6 +8,7 @@
 #include "scene/NamedEvent.h"
 
 #include <IAnimatedMeshSceneNode.h>
+#include <IFileSystem.h>
 #include <ITexture.h>
 #include <IVideoDriver.h>
 
@@ -552,6 +553,32 @@ TEST_F(BlorvinBodyTest, BodySkinTexturesWithNormalFallback)
 
     finish("", "");
     EXPECT_EQ(r->getMaterialOverride(), MO_FUR);
+}
+
+// A resident name that is not a plain name builds no texture path, even where the file exists.
+TEST_F(BlorvinBodyTest, BodySkinOfAnUnplainNameLoadsNothing)
+{
+    registerDdsImageLoader(driver());
+    cachePatches(3);
+    writeContent("Content/Models/Blorvin/Odd Name/Odd NameBody_D.dds", ddsFile());
+    test::ResidentClassSpec spec;
+    spec.name = "Odd Name";
+    BlorvinObject* r = loadRig(spec);
+    ASSERT_NE(r, nullptr);
+    rebuild(*r);
+    PhysicsObject* patch = r->getPatch(0);
+    ASSERT_NE(patch, nullptr);
+    ASSERT_GT(patch->getMaterialCount(), 0u);
+    video::ITexture* before = patch->getMaterial(0).getTexture(0);
+    r->startPartPopAnimation(14, nullptr);
+    auto* timer = dynamic_cast<TimedAnimator*>(findNodeAnimatorById(r, BlorvinObject::kPartTimerId));
+    ASSERT_NE(timer, nullptr);
+    auto* payload = new PartTransform();
+    payload->body = 1; // the resident's own skin
+    timer->userData1 = payload;
+    timer->setEnabled(true);
+    timer->stop();
+    EXPECT_EQ(patch->getMaterial(0).getTexture(0), before);
 }
 
 // Drawing with the parts: the body, visible parts, worn nodes whose parent is visible, thrown
