@@ -143,6 +143,7 @@ TEST_F(BlorvinAccessoriesTest, PatchesShowAtReplacedLimbs)
 TEST_F(BlorvinAccessoriesTest, PartModelsAndPresence)
 {
     writeContent("Content/Models/Blorvin/Rig/RigNose.obj", kTriangleObj);
+    writeContent("Content/Models/Blorvin/Rig/RigLHorn.obj", kTriangleObj);
     writeContent("Content/Models/Blorvin/Rig/RigHat.objcache", "cache");
     writeContent("Content/Models/Blorvin/Accessories/TopHat.obj", kTriangleObj);
     test::ResidentClassSpec spec;
@@ -152,13 +153,14 @@ TEST_F(BlorvinAccessoriesTest, PartModelsAndPresence)
     ASSERT_NE(r, nullptr);
     EXPECT_TRUE(r->isModelPresent("Content/Models/Blorvin/Rig/RigNose.obj"));
     EXPECT_TRUE(r->isModelPresent("Content/Models/Blorvin/Rig/RigHat.obj"));
-    EXPECT_FALSE(r->isModelPresent("Content/Models/Blorvin/Rig/RigLHorn.obj"));
+    EXPECT_FALSE(r->isModelPresent("Content/Models/Blorvin/Rig/RigRHorn.obj"));
     EXPECT_FALSE(r->isModelPresent(""));
 
     r->applyAccessories();
     rebuild(*r);
     EXPECT_STREQ(r->getPartNode(0)->getMeshFileName(), "Content/Models/Blorvin/Rig/RigNose.obj");
     EXPECT_NE(r->getPartNode(0)->getMeshNode(), nullptr);
+    // The accessory is the slot's own part: it stays although the own model is present too.
     EXPECT_STREQ(r->getPartNode(13)->getMeshFileName(), "Content/Models/Blorvin/Accessories/TopHat.obj");
     EXPECT_STREQ(r->getPartNode(12)->getMeshFileName(), "");
 }
