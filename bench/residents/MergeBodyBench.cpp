@@ -37,14 +37,11 @@ struct LimbJoint
     const char* part;
     const char* joint;
 };
-const LimbJoint kLimbs[8] = {{"RUpperArm", "Blorvin_r_Arm_ShoulderSHJnt"},
-                             {"LUpperArm", "Blorvin_l_Arm_ShoulderSHJnt"},
-                             {"RLowerArm", "Blorvin_r_Arm_Elbow_CurveSHJnt"},
-                             {"LLowerArm", "Blorvin_l_Arm_Elbow_CurveSHJnt"},
-                             {"RUpperLeg", "Blorvin_r_Leg_HipSHJnt"},
-                             {"LUpperLeg", "Blorvin_l_Leg_HipSHJnt"},
-                             {"RLowerLeg", "Blorvin_r_Leg_KneeSHJnt"},
-                             {"LLowerLeg", "Blorvin_l_Leg_KneeSHJnt"}};
+const LimbJoint kLimbs[8] = {
+    {"RUpperArm", "Blorvin_r_Arm_ShoulderSHJnt"},    {"LUpperArm", "Blorvin_l_Arm_ShoulderSHJnt"},
+    {"RLowerArm", "Blorvin_r_Arm_Elbow_CurveSHJnt"}, {"LLowerArm", "Blorvin_l_Arm_Elbow_CurveSHJnt"},
+    {"RUpperLeg", "Blorvin_r_Leg_HipSHJnt"},         {"LUpperLeg", "Blorvin_l_Leg_HipSHJnt"},
+    {"RLowerLeg", "Blorvin_r_Leg_KneeSHJnt"},        {"LLowerLeg", "Blorvin_l_Leg_KneeSHJnt"}};
 
 // A part of `vertices` vertices on a grid beside the body (a few on the body's seam), weighted
 // to one rig joint, in the mesh cache under the path and as a placeholder file.
@@ -57,7 +54,8 @@ scene::ISkinnedMesh* cachePart(scene::ISceneManager* smgr, const std::string& pa
     for (u32 i = 0; i < vertices; ++i) {
         const f32 x = static_cast<f32>(i % 40) * 0.05f - 1.0f;
         const f32 y = static_cast<f32>(i / 40) * 0.05f;
-        buffer->Vertices_Standard.push_back(video::S3DVertex(x, y, i % 10 == 0 ? 0.5f : 0.7f, 0, 0, 1, 0xFFFFFFFF, 0, 0));
+        buffer->Vertices_Standard.push_back(
+            video::S3DVertex(x, y, i % 10 == 0 ? 0.5f : 0.7f, 0, 0, 1, 0xFFFFFFFF, 0, 0));
     }
     for (u32 i = 0; i + 2 < vertices; i += 3)
         for (u32 k = 0; k < 3; ++k)
@@ -94,8 +92,8 @@ void plainMerge(scene::ISceneManager* smgr, scene::ISkinnedMesh* body, scene::IS
     buffer->Indices.reallocate(indices);
     auto appendVertices = [buffer](const scene::IMeshBuffer* from) {
         for (u32 i = 0; i < from->getVertexCount(); ++i)
-            buffer->Vertices_Standard.push_back(video::S3DVertex(from->getPosition(i), from->getNormal(i),
-                                                                 0xFFFFFFFF, from->getTCoords(i)));
+            buffer->Vertices_Standard.push_back(
+                video::S3DVertex(from->getPosition(i), from->getNormal(i), 0xFFFFFFFF, from->getTCoords(i)));
     };
     appendVertices(body->getMeshBuffer(0));
     const scene::IMeshBuffer* bodyBuffer = body->getMeshBuffer(0);

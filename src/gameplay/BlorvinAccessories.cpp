@@ -91,10 +91,18 @@ void BlorvinObject::loadPartModel(PhysicsObject* partObject, s32 slot)
 void BlorvinObject::updatePatchVisibility()
 {
     auto has = [this](s32 slot) { return !m_parts[static_cast<size_t>(slot)].definitionPath.empty(); };
-    const bool shown[kPatchCount] = {
-        has(3),            has(4),            has(5) && !has(3), has(6) && !has(4),
-        has(3) && !has(5), has(4) && !has(6), has(9) && !has(7), has(10) && !has(8),
-        has(7) && !has(9), has(8) && !has(10), has(7),           has(8)};
+    const bool shown[kPatchCount] = {has(3),
+                                     has(4),
+                                     has(5) && !has(3),
+                                     has(6) && !has(4),
+                                     has(3) && !has(5),
+                                     has(4) && !has(6),
+                                     has(9) && !has(7),
+                                     has(10) && !has(8),
+                                     has(7) && !has(9),
+                                     has(8) && !has(10),
+                                     has(7),
+                                     has(8)};
     for (s32 i = 0; i < kPatchCount; ++i) {
         PhysicsObject* patch = m_patches[static_cast<size_t>(i)];
         if (patch && patch->isVisible() != shown[i])
@@ -174,10 +182,8 @@ bool BlorvinObject::hasHeadwear() const
     case RI_DURVAN:
     case RI_LORABEL:
     case RI_VIRNA:
-    case RI_HODRICK:
-        return true;
-    default:
-        return false;
+    case RI_HODRICK: return true;
+    default: return false;
     }
 }
 

@@ -109,14 +109,17 @@ u32 appendBuffer(scene::SSkinMeshBuffer& to, const scene::IMeshBuffer& from)
         reserveMore(to.Vertices_2TCoords, count);
         const u32 pitch = video::getVertexPitchFromType(from.getVertexType());
         for (u32 i = 0; i < count; ++i) {
-            const auto* v = reinterpret_cast<const video::S3DVertex*>(static_cast<const u8*>(from.getVertices()) + i * pitch);
-            to.Vertices_2TCoords.push_back(video::S3DVertex2TCoords(v->Pos, v->Normal, v->Color, v->TCoords, v->TCoords));
+            const auto* v =
+                reinterpret_cast<const video::S3DVertex*>(static_cast<const u8*>(from.getVertices()) + i * pitch);
+            to.Vertices_2TCoords.push_back(
+                video::S3DVertex2TCoords(v->Pos, v->Normal, v->Color, v->TCoords, v->TCoords));
         }
     } else {
         reserveMore(to.Vertices_Standard, count);
         const u32 pitch = video::getVertexPitchFromType(from.getVertexType());
         for (u32 i = 0; i < count; ++i) {
-            const auto* v = reinterpret_cast<const video::S3DVertex*>(static_cast<const u8*>(from.getVertices()) + i * pitch);
+            const auto* v =
+                reinterpret_cast<const video::S3DVertex*>(static_cast<const u8*>(from.getVertices()) + i * pitch);
             to.Vertices_Standard.push_back(*v);
         }
     }
@@ -149,6 +152,12 @@ void copyBuffer(scene::ISkinnedMesh& into, const scene::SSkinMeshBuffer& from)
     to->BoundingBox = from.BoundingBox;
     to->setHardwareMappingHint(from.getHardwareMappingHint_Vertex(), scene::EBT_VERTEX);
     to->setHardwareMappingHint(from.getHardwareMappingHint_Index(), scene::EBT_INDEX);
+}
+
+// The body's buffers use 16-bit indices: a part that would push a buffer past them stays out.
+bool fitsIndices(const scene::IMeshBuffer& to, const scene::IMeshBuffer& from)
+{
+    return to.getVertexCount() + from.getVertexCount() <= 65536u;
 }
 
 // Welds normals: an appended vertex at the position of an unmerged body vertex (within
@@ -210,7 +219,7 @@ private:
         s64 x, y, z;
     };
     static constexpr u32 kNone = 0xffffffffu;
-    static constexpr f64 kCell = 1.0e-4; // wider than the tolerance: neighbours cover the rest
+    static constexpr f64 kCell = 1.0e-4;  // wider than the tolerance: neighbours cover the rest
     static constexpr f64 kReach = 2.0e-6; // the tolerance with room for rounding
 
     static Cell cellOf(const core::vector3df& p)
@@ -348,10 +357,9 @@ void BlorvinObject::getPartAttachment(s32 slot, core::vector3df& position, core:
         {{"Blorvin_UpperJaw_AuxSHJnt", "LTopIncisor", {0.359f, 0.366f, -1.742f}, {0, 191.333f, 180}},
          {"Blorvin_UpperJaw_AuxSHJnt", "LUpperCanine", {1.186f, 0.353f, -2.012f}, {8, 221.902f, 180}},
          {"Blorvin_LowerJaw_AuxSHJnt", "LLowerCanine", {0.882f, -0.341f, -2.133f}, {0, -207.93f, 0}}}};
-    static const Rigid kHead[] = {
-        {"Blorvin_UpperJaw_AuxSHJnt", "Hat", {0, 2.197f, 0}, {0, 180, 0}},
-        {"Blorvin_UpperJaw_AuxSHJnt", "RHorn", {-1.86f, 1.263f, 0}, {0, 180, 55}},
-        {"Blorvin_UpperJaw_AuxSHJnt", "LHorn", {1.86f, 1.263f, 0}, {0, 180, -55}}};
+    static const Rigid kHead[] = {{"Blorvin_UpperJaw_AuxSHJnt", "Hat", {0, 2.197f, 0}, {0, 180, 0}},
+                                  {"Blorvin_UpperJaw_AuxSHJnt", "RHorn", {-1.86f, 1.263f, 0}, {0, 180, 55}},
+                                  {"Blorvin_UpperJaw_AuxSHJnt", "LHorn", {1.86f, 1.263f, 0}, {0, 180, -55}}};
     struct Limb
     {
         const c8* joint;
@@ -378,9 +386,7 @@ void BlorvinObject::getPartAttachment(s32 slot, core::vector3df& position, core:
         rotation = r.rotation;
     };
     switch (slot) {
-    case BPS_NOSE:
-        setRigid({"Blorvin_UpperJaw_AuxSHJnt", "Nose", {0, 0.81f, -1.873f}, {160, 0, -180}});
-        return;
+    case BPS_NOSE: setRigid({"Blorvin_UpperJaw_AuxSHJnt", "Nose", {0, 0.81f, -1.873f}, {160, 0, -180}}); return;
     case BPS_TEETH_RIGHT:
     case BPS_TEETH_LEFT:
         if (m_biteSize >= 0 && m_biteSize <= 2)
@@ -388,21 +394,19 @@ void BlorvinObject::getPartAttachment(s32 slot, core::vector3df& position, core:
         return;
     case BPS_HEAD:
     case BPS_HORN_RIGHT:
-    case BPS_HORN_LEFT:
-        setRigid(kHead[slot - BPS_HEAD]);
-        return;
-    case BPS_BODY:
-        setRigid({"Blorvin_Spine_02SHJnt", "", {0, 0, 0}, {0, 0, 0}});
-        return;
-    default:
-        break;
+    case BPS_HORN_LEFT: setRigid(kHead[slot - BPS_HEAD]); return;
+    case BPS_BODY: setRigid({"Blorvin_Spine_02SHJnt", "", {0, 0, 0}, {0, 0, 0}}); return;
+    default: break;
     }
     if (!isLimbSlot(slot))
         return;
     const Limb& limb = kLimbs[slot - BPS_UPPER_ARM_RIGHT];
     jointName = limb.joint;
     partName = limb.part;
-    const s32 size = slot <= 4 ? m_upperArmSize : slot <= 6 ? m_lowerArmSize : slot <= 8 ? m_upperLegSize : m_lowerLegSize;
+    const s32 size = slot <= 4   ? m_upperArmSize
+                     : slot <= 6 ? m_lowerArmSize
+                     : slot <= 8 ? m_upperLegSize
+                                 : m_lowerLegSize;
     if (size >= 0 && size <= 2) {
         const f32 offset = !limb.leg ? kArm[size] : slot <= 8 ? kUpperLeg[size] : kLowerLeg[size];
         position.set(offset, 0, 0);
@@ -458,11 +462,19 @@ PartPopKeys BlorvinObject::buildPartPopKeys(s32 slot)
     };
     const V one(1, 1, 1), none(0.0001f, 0.0001f, 0.0001f);
     switch (slot) {
-    case 1: case 2: case 7: case 8: case 9: case 10:
+    case 1:
+    case 2:
+    case 7:
+    case 8:
+    case 9:
+    case 10:
         scales({one, V(1.1f, 0.7f, 1.1f), V(0.75f, 1.5f, 0.75f), V(1.4f, 0.7f, 1.4f), V(0.95f, 1.05f, 0.95f),
                 V(1.05f, 0.95f, 1.05f), one, one});
         break;
-    case 3: case 4: case 5: case 6:
+    case 3:
+    case 4:
+    case 5:
+    case 6:
         scales({one, V(0.7f, 1.1f, 1.1f), V(1.5f, 0.75f, 0.75f), V(0.7f, 1.4f, 1.4f), V(1.05f, 0.95f, 0.95f),
                 V(0.95f, 1.05f, 1.05f), one, one});
         break;
@@ -470,13 +482,14 @@ PartPopKeys BlorvinObject::buildPartPopKeys(s32 slot)
         keys.points[7] = V(0, 0, 1);
         keys.points.push_back(V(0, 0, 1));
         keys.points.push_back(V(0, 0, 0));
-        scales({none, none, V(0.75f, 1.5f, 0.75f), V(1.4f, 0.7f, 1.4f), V(0.95f, 1.05f, 0.95f),
-                V(1.05f, 0.95f, 1.05f), V(0.99f, 1.01f, 0.99f), V(1.01f, 0.99f, 1.01f), one, one});
+        scales({none, none, V(0.75f, 1.5f, 0.75f), V(1.4f, 0.7f, 1.4f), V(0.95f, 1.05f, 0.95f), V(1.05f, 0.95f, 1.05f),
+                V(0.99f, 1.01f, 0.99f), V(1.01f, 0.99f, 1.01f), one, one});
         keys.speed = 1.5f;
         break;
-    case 12: case 13:
-        scales({none, none, V(0.75f, 1.5f, 0.75f), V(1.4f, 0.7f, 1.4f), V(0.95f, 1.05f, 0.95f),
-                V(1.05f, 0.95f, 1.05f), one, one});
+    case 12:
+    case 13:
+        scales({none, none, V(0.75f, 1.5f, 0.75f), V(1.4f, 0.7f, 1.4f), V(0.95f, 1.05f, 0.95f), V(1.05f, 0.95f, 1.05f),
+                one, one});
         break;
     case 14:
         scales({one, V(1.05f, 0.9f, 1.05f), V(0.95f, 1.1f, 0.95f), V(1.2f, 0.9f, 1.2f), V(0.99f, 1.01f, 0.99f),
@@ -573,6 +586,10 @@ void BlorvinObject::buildBodyParts()
         if (isLimbSlot(slot) && object->getMeshNode())
             part.boneController = attachLimbBoneController(object);
     }
+
+    // The body's own pop and timer live on the resident (at most one of each id).
+    if (running)
+        startPartPopAnimation(BPS_BODY, nullptr);
 
     for (s32 i = 0; i < kPatchCount; ++i) {
         auto* patch = new PhysicsObject(anchor, manager, -1, SOT_PHYSICS);
@@ -734,6 +751,7 @@ void BlorvinObject::mergePartMeshes()
             welders.emplace_back(*merged->getMeshBuffer(k), unmerged[k]);
     }
     scene::ISceneNode* bodyNode = getMeshNode();
+    bool tooLarge = false;
 
     for (s32 slot = 0; slot < BPS_COUNT; ++slot) {
         PhysicsObject* object = m_parts[static_cast<size_t>(slot)].partObject;
@@ -745,6 +763,7 @@ void BlorvinObject::mergePartMeshes()
         scene::ISkinnedMesh* skinned = skinnedOfNode(partNode);
         if (ownLimb && skinned)
             restBindPose(skinned, object->isGpuSkinned());
+        bool kept = false; // a buffer too large to merge keeps the part drawn by itself
         const std::vector<s32> jointMap = skinned ? mapJoints(*skinned, bodyJoints) : std::vector<s32>();
         for (u32 j = 0; j < partMesh->getMeshBufferCount() && j < bodyBuffers; ++j) {
             scene::IMeshBuffer* from = partMesh->getMeshBuffer(j);
@@ -755,12 +774,16 @@ void BlorvinObject::mergePartMeshes()
                 setTexture(partNode->getMaterial(j), 0, bodyNode->getMaterial(j).getTexture(0));
             if (!ownLimb || !skinned)
                 continue;
+            if (!fitsIndices(*to, *from)) {
+                tooLarge = kept = true;
+                continue;
+            }
             const u32 base = appendBuffer(*to, *from);
             if (!noNormalWelding)
                 welders[j].weld(*to, base, to->getVertexCount());
             appendWeights(*merged, *skinned, jointMap, j, j, base);
         }
-        if (ownLimb && skinned)
+        if (ownLimb && skinned && !kept)
             object->setVisible(false);
     }
 
@@ -770,6 +793,7 @@ void BlorvinObject::mergePartMeshes()
         if (!skinned || !patch->isVisible())
             continue;
         restBindPose(skinned, patch->isGpuSkinned());
+        bool kept = false;
         const std::vector<s32> jointMap = mapJoints(*skinned, bodyJoints);
         for (u32 j = 0; j < skinned->getMeshBufferCount(); ++j) {
             scene::IMeshBuffer* from = skinned->getMeshBuffer(j);
@@ -777,6 +801,10 @@ void BlorvinObject::mergePartMeshes()
                 scene::SSkinMeshBuffer* to = merged->getMeshBuffers()[k];
                 if (firstTexture(from) != firstTexture(to))
                     continue;
+                if (!fitsIndices(*to, *from)) {
+                    tooLarge = kept = true;
+                    continue;
+                }
                 const u32 base = appendBuffer(*to, *from);
                 to->setHardwareMappingHint(scene::EHM_STATIC, scene::EBT_VERTEX_AND_INDEX);
                 if (!noNormalWelding)
@@ -784,9 +812,16 @@ void BlorvinObject::mergePartMeshes()
                 appendWeights(*merged, *skinned, jointMap, j, k, base);
             }
         }
-        patch->setVisible(false);
+        if (!kept)
+            patch->setVisible(false);
     }
 
+    if (tooLarge) {
+        core::stringc line = "Warning: resident ";
+        line += getName();
+        line += ": a part would take the body past 65536 vertices in one buffer and stays unmerged.";
+        logWithObject(line.c_str(), this, false, ELL_WARNING);
+    }
     merged->finalize();
     for (u32 k = 0; k < bodyBuffers; ++k)
         merged->getMeshBuffer(k)->recalculateBoundingBox();
@@ -803,7 +838,8 @@ void BlorvinObject::startPartPopAnimation(s32 slot, PhysicsObject* partObject)
         return;
     const PartPopKeys keys = buildPartPopKeys(slot);
     if (!findNodeAnimatorById(node, kPopAnimatorId)) {
-        std::vector<core::vector3df> points(keys.points.const_pointer(), keys.points.const_pointer() + keys.points.size());
+        std::vector<core::vector3df> points(keys.points.const_pointer(),
+                                            keys.points.const_pointer() + keys.points.size());
         auto* pop = new MoveSplineAnimator(0, points, keys.speed, 0.0f, false, false);
         pop->setEnabled(false);
         pop->setID(kPopAnimatorId);
@@ -903,10 +939,14 @@ void BlorvinObject::onPartTransformFinished(TimedAnimator* timer)
             applyPartModel(*payload, *node, slot);
     }
 
-    static const c8* const kReactions[BPS_COUNT] = {
-        "ReactionNose", "",  "ReactionTeeth", "ReactionRArm", "ReactionLArm", "ReactionRArm", "ReactionLArm",
-        "ReactionRLeg", "ReactionLLeg", "ReactionRLeg", "ReactionLLeg", "ReactionHead", "ReactionRHorn",
-        "ReactionLHorn", "ReactionTransform"};
+    static const c8* const kReactions[BPS_COUNT] = {"ReactionNose",     "",
+                                                    "ReactionTeeth",    "ReactionRArm",
+                                                    "ReactionLArm",     "ReactionRArm",
+                                                    "ReactionLArm",     "ReactionRLeg",
+                                                    "ReactionLLeg",     "ReactionRLeg",
+                                                    "ReactionLLeg",     "ReactionHead",
+                                                    "ReactionRHorn",    "ReactionLHorn",
+                                                    "ReactionTransform"};
     const c8* reaction = slot >= 0 && slot < BPS_COUNT ? kReactions[slot] : "";
     if (!payload || !payload->animate || m_pendingFeedCount > 1 || !m_isBeingFed)
         reaction = "";

@@ -63,15 +63,18 @@ TEST_F(BlorvinAccessoriesTest, AccessoryListFromTheDefinition)
         std::vector<int> slots;
     };
     const Case cases[] = {
-        {"GapEndsTheList", key("AccessoryPath1", hat) + key("AccessoryPart1", "Head") + key("AccessoryPath3", crown)
-                               + key("AccessoryPart3", "Nose"),
+        {"GapEndsTheList",
+         key("AccessoryPath1", hat) + key("AccessoryPart1", "Head") + key("AccessoryPath3", crown)
+             + key("AccessoryPart3", "Nose"),
          {11}},
         {"LowerCaseSlot", key("AccessoryPath1", hat) + key("AccessoryPart1", "head"), {}},
-        {"TwoInOrder", key("AccessoryPath1", hat) + key("AccessoryPart1", "HornLeft") + key("AccessoryPath2", crown)
-                           + key("AccessoryPart2", "Body"),
+        {"TwoInOrder",
+         key("AccessoryPath1", hat) + key("AccessoryPart1", "HornLeft") + key("AccessoryPath2", crown)
+             + key("AccessoryPart2", "Body"),
          {13, 14}},
-        {"RefusedPath", key("AccessoryPath1", "../Outside/Hat.obj") + key("AccessoryPart1", "Head")
-                            + key("AccessoryPath2", crown) + key("AccessoryPart2", "Nose"),
+        {"RefusedPath",
+         key("AccessoryPath1", "../Outside/Hat.obj") + key("AccessoryPart1", "Head") + key("AccessoryPath2", crown)
+             + key("AccessoryPart2", "Nose"),
          {0}},
         {"NoKeys", key("Category", "Resident"), {}},
     };
@@ -147,8 +150,8 @@ TEST_F(BlorvinAccessoriesTest, PartModelsAndPresence)
     writeContent("Content/Models/Blorvin/Rig/RigHat.objcache", "cache");
     writeContent("Content/Models/Blorvin/Accessories/TopHat.obj", kTriangleObj);
     test::ResidentClassSpec spec;
-    spec.definitionKeys = key("AccessoryPath1", "Content/Models/Blorvin/Accessories/TopHat.obj")
-                          + key("AccessoryPart1", "HornLeft");
+    spec.definitionKeys =
+        key("AccessoryPath1", "Content/Models/Blorvin/Accessories/TopHat.obj") + key("AccessoryPart1", "HornLeft");
     BlorvinObject* r = loadWith("PartModels", spec);
     ASSERT_NE(r, nullptr);
     EXPECT_TRUE(r->isModelPresent("Content/Models/Blorvin/Rig/RigNose.obj"));
@@ -173,8 +176,8 @@ TEST_F(BlorvinAccessoriesTest, PreloadsPresentModels)
     writeContent("Content/Models/Blorvin/Accessories/Cape.obj", kTriangleObj);
     test::ResidentClassSpec spec;
     spec.definitionKeys = key("AccessoryPath1", "Content/Models/Blorvin/Accessories/Crown.obj")
-                          + key("AccessoryPart1", "Head") + key("AccessoryPath2", "x")
-                          + key("AccessoryPart2", "Nose") + key("AccessoryPath3", "Content/Models/Blorvin/Accessories/Cape.obj")
+                          + key("AccessoryPart1", "Head") + key("AccessoryPath2", "x") + key("AccessoryPart2", "Nose")
+                          + key("AccessoryPath3", "Content/Models/Blorvin/Accessories/Cape.obj")
                           + key("AccessoryPart3", "Body");
     BlorvinObject* r = loadWith("Preload", spec);
     ASSERT_NE(r, nullptr);

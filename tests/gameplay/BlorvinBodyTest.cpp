@@ -33,14 +33,11 @@ struct LimbModel
     const char* part;
     const char* joint;
 };
-const LimbModel kLimbModels[] = {{3, "RUpperArm", "Blorvin_r_Arm_ShoulderSHJnt"},
-                                 {4, "LUpperArm", "Blorvin_l_Arm_ShoulderSHJnt"},
-                                 {5, "RLowerArm", "Blorvin_r_Arm_Elbow_CurveSHJnt"},
-                                 {6, "LLowerArm", "Blorvin_l_Arm_Elbow_CurveSHJnt"},
-                                 {7, "RUpperLeg", "Blorvin_r_Leg_HipSHJnt"},
-                                 {8, "LUpperLeg", "Blorvin_l_Leg_HipSHJnt"},
-                                 {9, "RLowerLeg", "Blorvin_r_Leg_KneeSHJnt"},
-                                 {10, "LLowerLeg", "Blorvin_l_Leg_KneeSHJnt"}};
+const LimbModel kLimbModels[] = {
+    {3, "RUpperArm", "Blorvin_r_Arm_ShoulderSHJnt"},    {4, "LUpperArm", "Blorvin_l_Arm_ShoulderSHJnt"},
+    {5, "RLowerArm", "Blorvin_r_Arm_Elbow_CurveSHJnt"}, {6, "LLowerArm", "Blorvin_l_Arm_Elbow_CurveSHJnt"},
+    {7, "RUpperLeg", "Blorvin_r_Leg_HipSHJnt"},         {8, "LUpperLeg", "Blorvin_l_Leg_HipSHJnt"},
+    {9, "RLowerLeg", "Blorvin_r_Leg_KneeSHJnt"},        {10, "LLowerLeg", "Blorvin_l_Leg_KneeSHJnt"}};
 
 // A 1 x 1 uncompressed DDS file.
 std::string ddsFile()
@@ -151,7 +148,16 @@ TEST_F(BlorvinBodyTest, AttachmentsFollowBiteAndLimbSizes)
     const Case cases[] = {
         {1, 1, 1, 1, 2, 1, "Blorvin_LowerJaw_AuxSHJnt", "RLowerCanine", {-0.882f, -0.341f, -2.133f}, {0, 207.93f, 0}},
         {1, 1, 1, 1, 2, 2, "Blorvin_LowerJaw_AuxSHJnt", "LLowerCanine", {0.882f, -0.341f, -2.133f}, {0, -207.93f, 0}},
-        {1, 1, 1, 1, 1, 1, "Blorvin_UpperJaw_AuxSHJnt", "RUpperCanine", {-1.186f, 0.353f, -2.012f}, {8, -221.902f, 180}},
+        {1,
+         1,
+         1,
+         1,
+         1,
+         1,
+         "Blorvin_UpperJaw_AuxSHJnt",
+         "RUpperCanine",
+         {-1.186f, 0.353f, -2.012f},
+         {8, -221.902f, 180}},
         {2, 1, 1, 1, 0, 3, "Blorvin_r_Arm_ShoulderSHJnt", "RUpperArm", {-0.509f, 0, 0}, {0, 180, 0}},
         {2, 1, 1, 1, 0, 4, "Blorvin_l_Arm_ShoulderSHJnt", "LUpperArm", {0.509f, 0, 0}, {0, 180, 0}},
         {1, 0, 1, 1, 0, 5, "Blorvin_r_Arm_Elbow_CurveSHJnt", "RLowerArm", {-1.274f, 0, 0}, {0, 180, 0}},
@@ -213,9 +219,12 @@ TEST_F(BlorvinBodyTest, PopKeysPerSlotGroup)
         f32 speed;
     };
     const Case cases[] = {
-        {0, 8, {1.1f, 1.1f, 0.7f}, {0, 0, 0}, 1.0f},        {20, 8, {1.1f, 1.1f, 0.7f}, {0, 0, 0}, 1.0f},
-        {2, 8, {1.1f, 0.7f, 1.1f}, {0, 0, 0}, 1.0f},        {5, 8, {0.7f, 1.1f, 1.1f}, {0, 0, 0}, 1.0f},
-        {11, 10, {0.0001f, 0.0001f, 0.0001f}, {0, 0, 0}, 1.5f}, {12, 8, {0.0001f, 0.0001f, 0.0001f}, {0, 0, 0}, 1.0f},
+        {0, 8, {1.1f, 1.1f, 0.7f}, {0, 0, 0}, 1.0f},
+        {20, 8, {1.1f, 1.1f, 0.7f}, {0, 0, 0}, 1.0f},
+        {2, 8, {1.1f, 0.7f, 1.1f}, {0, 0, 0}, 1.0f},
+        {5, 8, {0.7f, 1.1f, 1.1f}, {0, 0, 0}, 1.0f},
+        {11, 10, {0.0001f, 0.0001f, 0.0001f}, {0, 0, 0}, 1.5f},
+        {12, 8, {0.0001f, 0.0001f, 0.0001f}, {0, 0, 0}, 1.0f},
         {14, 8, {1.05f, 0.9f, 1.05f}, {0, 0, 0}, 1.0f},
     };
     for (const Case& c : cases) {
@@ -340,6 +349,24 @@ TEST_F(BlorvinBodyTest, MergeCountsAndRestore)
     EXPECT_EQ(shown->getMeshBuffer(0)->getVertexCount(), Access::recordedVertices(*r)[0]);
     EXPECT_EQ(shown->getMeshBuffer(0)->getIndexCount(), Access::recordedIndices(*r)[0]);
     EXPECT_EQ(residenttest::totalWeights(shown), 64u);
+}
+
+// A limb that would take a body buffer past 16-bit indices is not merged and stays drawn.
+TEST_F(BlorvinBodyTest, LimbTooLargeForTheSkinStaysApart)
+{
+    residenttest::cacheResidentRig(smgr(), "Content/Models/Blorvin/Big/Big.x", 65000);
+    cachePart("Content/Models/Blorvin/Big/BigRUpperArm.x", "Blorvin_r_Arm_ShoulderSHJnt", 400);
+    cachePart("Content/Models/Blorvin/Big/BigLUpperArm.x", "Blorvin_l_Arm_ShoulderSHJnt", 1000);
+    test::ResidentClassSpec spec;
+    spec.mesh = "Content/Models/Blorvin/Big/Big.x";
+    BlorvinObject* r = loadRig(spec);
+    ASSERT_NE(r, nullptr);
+    rebuild(*r);
+    scene::ISkinnedMesh* merged = Access::merged(*r);
+    ASSERT_NE(merged, nullptr);
+    EXPECT_EQ(merged->getMeshBuffer(0)->getVertexCount(), 65000u + 400);
+    EXPECT_FALSE(r->getPartNode(3)->isVisible());
+    EXPECT_TRUE(r->getPartNode(4)->isVisible());
 }
 
 // A merge keeps the node's animation where it was.

@@ -79,8 +79,8 @@ inline irr::scene::ISkinnedMesh* cachePartMesh(irr::scene::ISceneManager* smgr, 
     scene::ISkinnedMesh* mesh = smgr->createSkinnedMesh();
     scene::SSkinMeshBuffer* buffer = mesh->addMeshBuffer();
     for (u32 i = 0; i < vertices; ++i)
-        buffer->Vertices_Standard.push_back(video::S3DVertex(origin.X + static_cast<f32>(i) * 0.1f, origin.Y,
-                                                             origin.Z, 0, 0, 1, 0xFFFFFFFF, 0, 0));
+        buffer->Vertices_Standard.push_back(
+            video::S3DVertex(origin.X + static_cast<f32>(i) * 0.1f, origin.Y, origin.Z, 0, 0, 1, 0xFFFFFFFF, 0, 0));
     for (u32 i = 0; i + 2 < vertices; i += 3) {
         buffer->Indices.push_back(static_cast<u16>(i));
         buffer->Indices.push_back(static_cast<u16>(i + 1));
