@@ -619,6 +619,14 @@ void BlorvinObject::removeBodyParts()
 {
     if (isBodyMeshMerged())
         restoreBodyMesh();
+    // A part timer going with its part drops the payload it carries and fires no more.
+    for (BodyPart& part : m_parts)
+        if (auto* timer = dynamic_cast<TimedAnimator*>(findNodeAnimatorById(part.partObject, kPartTimerId))) {
+            if (auto* payload = static_cast<PartTransform*>(timer->userData1))
+                payload->drop();
+            timer->userData1 = nullptr;
+            timer->setEnabled(false);
+        }
     if (m_jointsAnchor) {
         m_jointsAnchor->setVisible(false);
         if (SceneManager)

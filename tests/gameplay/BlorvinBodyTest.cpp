@@ -279,7 +279,17 @@ TEST_F(BlorvinBodyTest, BuildsPartsPatchesAndPops)
     r->collectPartNodes(nodes);
     EXPECT_EQ(nodes.size(), 14u);
 
+    // A part timer still carrying a payload lets it go with the part.
+    auto* payload = new PartTransform();
+    payload->grab();
+    auto* timer = dynamic_cast<TimedAnimator*>(findNodeAnimatorById(r->getPartNode(7), BlorvinObject::kPartTimerId));
+    ASSERT_NE(timer, nullptr);
+    timer->userData1 = payload;
+    timer->setEnabled(true);
     r->removeBodyParts();
+    EXPECT_EQ(payload->getReferenceCount(), 1);
+    EXPECT_FALSE(timer->isEnabled());
+    payload->drop();
     EXPECT_FALSE(r->isBodyBuilt());
     EXPECT_EQ(r->getPartNode(0), nullptr);
     EXPECT_EQ(r->getPatch(0), nullptr);
