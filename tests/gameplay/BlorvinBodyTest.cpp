@@ -464,6 +464,7 @@ TEST_F(BlorvinBodyTest, TwoResidentsKeepTheirSkinsApart)
 TEST_F(BlorvinBodyTest, PartTransformFinishedSwapsTheModel)
 {
     writeContent("Content/Models/Bugs/Beetle/BeetleNose.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    writeContent("Content/Models/Blorvin/Rig/RigNose.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
     BlorvinObject* r = loadRig();
     ASSERT_NE(r, nullptr);
     rebuild(*r);
@@ -503,6 +504,13 @@ TEST_F(BlorvinBodyTest, PartTransformFinishedSwapsTheModel)
     EXPECT_EQ(timer->userData1, nullptr);
     EXPECT_EQ(payload->getReferenceCount(), 1);
     payload->drop();
+
+    // A payload without a model gives the slot its own model back.
+    timer->userData1 = new PartTransform();
+    timer->setEnabled(true);
+    timer->stop();
+    EXPECT_STREQ(nose->getMeshFileName(), "Content/Models/Blorvin/Rig/RigNose.obj");
+    EXPECT_EQ(r->getPendingFeedCount(), 0);
 }
 
 // A timer on a node that shows no part (the "Invalid" slot) changes no part, yet the feeding
