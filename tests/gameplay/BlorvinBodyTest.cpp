@@ -432,6 +432,31 @@ TEST_F(BlorvinBodyTest, WeldsNormalsUnlessCached)
     }
 }
 
+// Welding reaches exactly the tolerance of 0.000001 per axis, wherever the point lies.
+TEST_F(BlorvinBodyTest, WeldsWithinTheTolerance)
+{
+    struct Case
+    {
+        core::vector3df offset;
+        bool welded;
+    };
+    const Case cases[] = {
+        {{0, 0, 0}, true},      {{5e-7f, 0, 0}, true},   {{-5e-7f, 0, 0}, true},       {{0, 5e-7f, -5e-7f}, true},
+        {{3e-6f, 0, 0}, false}, {{0, 0, -3e-6f}, false}, {{5e-7f, 5e-7f, 5e-7f}, true}};
+    // Body vertex 9 of the rig sits at (-0.75, 0.5, 0.5), on a border of the welding buckets.
+    const core::vector3df body(-0.75f, 0.5f, 0.5f);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.offset.X << " " << c.offset.Y << " " << c.offset.Z);
+        cacheLimbs(3, body + c.offset);
+        BlorvinObject* r = loadRig();
+        ASSERT_NE(r, nullptr);
+        rebuild(*r);
+        scene::IMeshBuffer* buffer = Access::merged(*r)->getMeshBuffer(0);
+        ASSERT_TRUE(buffer->getPosition(9).equals(body, 1e-6f));
+        EXPECT_EQ(buffer->getNormal(64).equals(buffer->getNormal(9), 0.001f), c.welded);
+    }
+}
+
 // Two residents of the same mesh each show a skin of their own; the shared body stays unmerged.
 TEST_F(BlorvinBodyTest, TwoResidentsKeepTheirSkinsApart)
 {

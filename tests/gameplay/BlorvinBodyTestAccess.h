@@ -97,6 +97,9 @@ inline irr::scene::ISkinnedMesh* cachePartMesh(irr::scene::ISceneManager* smgr, 
         weight->strength = 1.0f;
     }
     mesh->finalize();
+    // A later mesh under the same name replaces the earlier one.
+    while (scene::IAnimatedMesh* old = smgr->getMeshCache()->getMeshByName(path.c_str()))
+        smgr->getMeshCache()->removeMesh(old);
     smgr->getMeshCache()->addMesh(path.c_str(), mesh);
     mesh->drop();
     return mesh;
