@@ -168,15 +168,16 @@ class NormalWelder
 public:
     explicit NormalWelder(const scene::IMeshBuffer& body, u32 unmerged)
     {
-        m_heads.reserve(unmerged * 2 + 1);
+        u32 slots = 16;
+        while (slots < unmerged * 2)
+            slots *= 2;
+        m_mask = slots - 1;
+        m_heads.assign(slots, kNone);
         m_next.assign(unmerged, kNone);
         for (u32 i = 0; i < unmerged; ++i) {
-            const u64 key = keyOf(cellOf(body.getPosition(i)));
-            auto [it, inserted] = m_heads.try_emplace(key, i);
-            if (!inserted) {
-                m_next[i] = it->second;
-                it->second = i;
-            }
+            u32& head = m_heads[slotOf(cellOf(body.getPosition(i)))];
+            m_next[i] = head;
+            head = i;
         }
         m_unmerged = unmerged;
     }
@@ -201,10 +202,8 @@ public:
             for (s64 dx = low[0]; dx <= high[0]; ++dx)
                 for (s64 dy = low[1]; dy <= high[1]; ++dy)
                     for (s64 dz = low[2]; dz <= high[2]; ++dz) {
-                        auto it = m_heads.find(keyOf({c.x + dx, c.y + dy, c.z + dz}));
-                        if (it == m_heads.end())
-                            continue;
-                        for (u32 p = it->second; p != kNone; p = m_next[p])
+                        const u32 head = m_heads[slotOf({c.x + dx, c.y + dy, c.z + dz})];
+                        for (u32 p = head; p != kNone; p = m_next[p])
                             if ((best == kNone || p > best) && close(buffer.getPosition(p), pos))
                                 best = p;
                     }
@@ -227,10 +226,12 @@ private:
         return {static_cast<s64>(std::floor(p.X / kCell)), static_cast<s64>(std::floor(p.Y / kCell)),
                 static_cast<s64>(std::floor(p.Z / kCell))};
     }
-    static u64 keyOf(const Cell& c)
+    // Cells sharing a slot only add candidates: every candidate's position is compared.
+    u32 slotOf(const Cell& c) const
     {
-        return (static_cast<u64>(c.x) * 73856093ull) ^ (static_cast<u64>(c.y) * 19349663ull)
-               ^ (static_cast<u64>(c.z) * 83492791ull);
+        const u64 key = (static_cast<u64>(c.x) * 73856093ull) ^ (static_cast<u64>(c.y) * 19349663ull)
+                        ^ (static_cast<u64>(c.z) * 83492791ull);
+        return static_cast<u32>(key ^ (key >> 32)) & m_mask;
     }
     static bool close(const core::vector3df& a, const core::vector3df& b)
     {
@@ -238,8 +239,9 @@ private:
                && std::fabs(a.Z - b.Z) <= 0.000001f;
     }
 
-    std::unordered_map<u64, u32> m_heads; // a hash collision only adds candidates
-    std::vector<u32> m_next;
+    std::vector<u32> m_heads; // per hash slot: the last body vertex in it
+    std::vector<u32> m_next;  // per body vertex: the one before it in its slot
+    u32 m_mask = 0;
     u32 m_unmerged = 0;
 };
 
