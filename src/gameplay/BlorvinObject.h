@@ -305,7 +305,10 @@ public:
     void restoreBodyMesh();
     bool isBodyMeshMerged() const;
     void startPartPopAnimation(irr::s32 slot, PhysicsObject* partObject);
-    // The stop handler of every part transform timer (kPartTimerId).
+    // The stop handler of every part transform timer (kPartTimerId). The payload travels on
+    // the timer's userData1 as a PartTransform*: the animator holds one reference in
+    // userData1; whoever replaces or finishes it drops it (this handler finishes it and
+    // clears userData1).
     void onPartTransformFinished(TimedAnimator* timer);
     AnimatorRoot* attachLimbBoneController(PhysicsObject* object);
     // Draws the resident with its parts, worn nodes and thrown parts: solid pass, then transparent.
@@ -456,8 +459,28 @@ protected:
     irr::core::array<irr::u32> m_bodyVertexCounts;
     irr::core::array<irr::u32> m_bodyIndexCounts;
     irr::core::array<irr::u32> m_bodyWeightCounts;
-    irr::scene::ISkinnedMesh* m_mergedBodyMesh = nullptr; // the built merge, one reference of our own
-    irr::scene::ISkinnedMesh* m_originalBodyMesh = nullptr; // the unmerged body while a merge shows, one reference
+    // One reference of a skinned mesh, dropped when replaced and when the resident goes.
+    struct HeldMesh
+    {
+        HeldMesh() = default;
+        HeldMesh(const HeldMesh&) = delete;
+        HeldMesh& operator=(const HeldMesh&) = delete;
+        ~HeldMesh();
+        // Takes over one reference the caller already holds (null drops the current one).
+        void adopt(irr::scene::ISkinnedMesh* taken);
+        irr::scene::ISkinnedMesh* get() const { return mesh; }
+        explicit operator bool() const { return mesh != nullptr; }
+
+    private:
+        irr::scene::ISkinnedMesh* mesh = nullptr;
+    };
+    HeldMesh m_mergedBodyMesh;   // the built merge
+    HeldMesh m_originalBodyMesh; // the unmerged body, kept while a merge shows
+    // modelBaseName from MeshFileName (folder and extension cut); empty unless plain.
+    void updateModelBaseName();
+    // The body-skin half and the part-model half of a finished part transform.
+    void applyBodySkin(const PartTransform& payload);
+    void applyPartModel(const PartTransform& payload, PhysicsObject& node, irr::s32 slot);
 
     // ---- sticker ----
     SceneObjectHandle m_stickerAnchor;

@@ -407,6 +407,8 @@ public:
     void setAlphaOverride(irr::f32 alpha);
     irr::f32 getFadeFactor() const { return m_look.fadeFactor; }
     void setFadeFactor(irr::f32 factor);
+    irr::f32 getUseRimShading() const { return m_render.useRimShading; }
+    void setUseRimShading(irr::f32 value) { m_render.useRimShading = value; }
     bool getHasTransparency() const { return m_render.hasTransparency; }
     void setHasTransparency(bool on);
     bool getUseTransparencyRef() const { return m_render.useTransparencyRef; }
@@ -964,6 +966,8 @@ public:
     // The sauce shading of the materials, passed on to the physics objects below.
     virtual void setAltShaderVariant(bool on);
     bool getAltShaderVariant() const { return m_altShaderVariant; }
+    // Another object takes this one's sauce maps, their textures and the sauce colour.
+    void copySauceTo(PhysicsObject& target) const;
     const irr::video::SColorf& getSauceColor() const { return m_render.sauceColor; }
     irr::video::SColorf sauceColor() const override { return m_render.sauceColor; }
     // Plays the event named by the class data's key; a kept one stays with the object (once
@@ -1122,6 +1126,10 @@ public:
     // Makes the animated node that shows the object's mesh, a child of the object (the
     // engine's node; characters take the game's own, which holds single joints on their keys).
     virtual irr::scene::IAnimatedMeshSceneNode* makeMeshNode(irr::scene::IAnimatedMesh* mesh);
+    // Shows another skinned mesh of the same skeleton in the mesh node (a body with parts
+    // merged in, and back): the node keeps its frame loop, frame, speed, loop mode and
+    // materials, and the mesh takes the object's clips and skinning. False without a mesh node.
+    bool swapSkinnedMesh(irr::scene::ISkinnedMesh* mesh);
     const float* skinningMatrices(irr::u32& count) const override;
     // A hidden, private copy of the skinned mesh that follows the animation on a worker job
     // and answers collision queries with the posed triangles (characters). The copy is the

@@ -630,3 +630,56 @@ bool PhysicsObject::postSkinnedSelectorJob()
     postWorkerJob(job);
     return true;
 }
+
+bool PhysicsObject::swapSkinnedMesh(scene::ISkinnedMesh* mesh)
+{
+    scene::IAnimatedMeshSceneNode* node = animatedMeshNode();
+    if (!node || !mesh)
+        return false;
+    scene::IAnimatedMesh* old = node->getMesh();
+    if (old == mesh)
+        return true;
+    const s32 start = node->getStartFrame(), end = node->getEndFrame();
+    const f32 frame = node->getFrameNr();
+    const f32 speed = node->getAnimationSpeed();
+    const bool loop = node->getLoopMode();
+    auto* own = dynamic_cast<AnimatedMeshSceneNode*>(node);
+    const scene::E_JOINT_UPDATE_ON_RENDER jointMode = own ? own->getJointMode() : scene::EJUOR_NONE;
+    // Joints held on their keys stay held: the new mesh has the same joints in the same order.
+    std::vector<u32> heldJoints;
+    if (own)
+        for (u32 j = 0; j < own->getJointCount(); ++j)
+            if (!own->getJointInterpolation(j))
+                heldJoints.push_back(j);
+    core::array<video::SMaterial> materials;
+    materials.reallocate(node->getMaterialCount());
+    for (u32 i = 0; i < node->getMaterialCount(); ++i)
+        materials.push_back(node->getMaterial(i));
+    node->setMesh(mesh);
+    for (u32 i = 0; i < materials.size() && i < node->getMaterialCount(); ++i)
+        node->getMaterial(i) = materials[i];
+    node->setAnimationSpeed(speed);
+    node->setFrameLoop(start, end);
+    node->setCurrentFrame(frame);
+    node->setLoopMode(loop);
+    if (own) {
+        own->setJointMode(jointMode);
+        for (u32 j : heldJoints)
+            if (j < mesh->getJointCount())
+                own->setJointInterpolation(j, false);
+    }
+    // The new mesh needs no set-up of its own on the next frame: it takes the clips here.
+    m_anim.setUpFor = mesh;
+    if (scene::ISkinnedMesh* clips = asSkinned(m_anim.animationMesh); clips && clips != old && clips != mesh)
+        mesh->useAnimationFrom(clips);
+    if (m_look.jointCount > 0 && m_look.jointCount <= MaxJoints) {
+        bool standard = false;
+        for (u32 b = 0; b < mesh->getMeshBufferCount(); ++b)
+            standard = standard || mesh->getMeshBuffer(b)->getVertexType() != video::EVT_TANGENTS;
+        if (standard)
+            mesh->convertMeshToTangents();
+        ObjectShaderCallback::packSkinningWeights(mesh);
+        mesh->setHardwareSkinning(gpuSkinningOn());
+    }
+    return true;
+}

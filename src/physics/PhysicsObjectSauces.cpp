@@ -234,3 +234,11 @@ void PhysicsObject::playUntagSounds(const c8* stopKey, const c8* playKey)
     if (playKey && readClassSoundKey(playKey, event) > 0 && !event.empty())
         playOnce(event.c_str(), getAbsolutePosition());
 }
+
+void PhysicsObject::copySauceTo(PhysicsObject& target) const
+{
+    target.m_render.sauceMapPath = m_render.sauceMapPath;
+    target.m_render.sauceMapPath2 = m_render.sauceMapPath2;
+    target.m_render.sauceColor = m_render.sauceColor;
+    target.applySauceLayers();
+}
