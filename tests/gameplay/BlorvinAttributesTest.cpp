@@ -159,8 +159,8 @@ TEST_F(BlorvinAttributesTest, SizeSettersRebuildABuiltBodyOnChange)
     ASSERT_NE(resident, nullptr);
     resident->setUpperArmSize(2);
     EXPECT_EQ(resident->getUpperArmSize(), 2);
-    if (!resident->isBodyBuilt())
-        GTEST_SKIP() << "the body parts are not built on the rig";
+    tick(); // the body is built on the first frame with a mesh node
+    ASSERT_TRUE(resident->isBodyBuilt());
     // Held, so that a new part cannot take the old one's address.
     irr::scene::ISceneNode* part = resident->getPartNode(BPS_NOSE);
     ASSERT_NE(part, nullptr);

@@ -528,8 +528,8 @@ TEST_F(ResidentFaceTest, AResidentThatCannotTalkShowsNoSticker)
     spec.residentAttributes = "<string name=\"Tags\" value=\"NoTalk\" />";
     BlorvinObject* resident = loadResidentLevel(writeResidentClass("SilentResident", spec));
     ASSERT_NE(resident, nullptr);
-    if (resident->isTalkable() || !resident->getClassObject())
-        GTEST_SKIP() << "needs the resident's talk rule and class look-up";
+    ASSERT_FALSE(resident->isTalkable());
+    ASSERT_NE(resident->getClassObject(), nullptr);
     test::FrameClock clock;
     resident->createQuestSticker();
     resident->setQuestStickerWanted(true);

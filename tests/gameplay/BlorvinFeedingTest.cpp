@@ -235,6 +235,9 @@ TEST_F(FeedingTest, PopRestartsOrEndsAtOnce)
 {
     BlorvinObject* r = load();
     ASSERT_NE(r, nullptr);
+    // The body is built on the first frame with a mesh node; the stand-in part comes after.
+    advance(0.1f);
+    ASSERT_TRUE(r->isBodyBuilt());
     auto* node = new PhysicsObject(r, smgr());
     Access::part(*r, 6).partObject = node;
     auto* pop = new MoveSplineAnimator(0, {{0, 0, 0}, {0, 0, 0}}, 1.0f, 0.0f, false, false);
@@ -388,9 +391,7 @@ TEST_F(FeedingTest, RestoreRebuildsTheSavedSlots)
     // refused and one whose file is missing is skipped.
     Access::savedTransform(*r) = (m_moth + ";;" + m_beetle + "; ;../Up;Missing_p0;").c_str();
     m_saves->setSavingEnabled(true);
-    testing::internal::CaptureStdout();
     r->restoreTransforms();
-    const std::string log = testing::internal::GetCapturedStdout();
     EXPECT_EQ(slotPath(*r, 0), path(m_moth));
     EXPECT_EQ(slotPath(*r, 1), path(m_beetle));
     EXPECT_EQ(slotPath(*r, 2), path(m_beetle));
@@ -402,7 +403,7 @@ TEST_F(FeedingTest, RestoreRebuildsTheSavedSlots)
     EXPECT_TRUE(r->isLimbUnlocked(2));
     EXPECT_FALSE(r->isLimbUnlocked(3));
     EXPECT_TRUE(m_saves->isSavingEnabled());
-    EXPECT_NE(log.find("refuses the saved part text \"../Up\""), std::string::npos) << log;
+    EXPECT_TRUE(logHas("path \"../Up\" of \"saved part\" refused"));
 
     // A save switched off by someone else stays off.
     m_saves->setSavingEnabled(false);

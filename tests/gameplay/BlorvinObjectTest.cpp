@@ -276,21 +276,28 @@ TEST_F(BlorvinObjectTest, LidsAreFreeUnlessTheAnimationMovesThem)
     ASSERT_NE(resident, nullptr);
     auto* node = dynamic_cast<irr::scene::IAnimatedMeshSceneNode*>(resident->getMeshNode());
     ASSERT_NE(node, nullptr);
-    irr::s32 lidJoint = -1;
-    for (irr::u32 j = 0; j < residenttest::kRigJointCount; ++j)
+    // The rig keys its lids still and turns its other joints on every frame; the face joint
+    // index is pointed at either.
+    irr::s32 lidJoint = -1, turningJoint = -1;
+    for (irr::u32 j = 0; j < residenttest::kRigJointCount; ++j) {
         if (std::strcmp(residenttest::kRigJoints[j], "Blorvin_l_UpperLid_AuxSHJnt") == 0)
             lidJoint = static_cast<irr::s32>(j);
+        if (std::strcmp(residenttest::kRigJoints[j], "Blorvin_UpperLip_AuxSHJnt") == 0)
+            turningJoint = static_cast<irr::s32>(j);
+    }
     ASSERT_GE(lidJoint, 1);
+    ASSERT_GE(turningJoint, 1);
     const struct
     {
         irr::s32 joint, start, end;
         bool free;
     } cases[] = {
-        {lidJoint, 0, 10, false}, // keys 0..9 turn
-        {lidJoint, 3, 4, true},   // one key in [3, 4)
-        {-1, 0, 10, true},        // no lid joint
-        {0, 0, 10, true},         // index 0 is never a lid
-        {1000, 0, 10, true},      // beyond the skeleton
+        {turningJoint, 0, 10, false}, // keys 0..9 turn
+        {turningJoint, 3, 4, true},   // one key in [3, 4)
+        {lidJoint, 0, 10, true},      // keys that stay put
+        {-1, 0, 10, true},            // no lid joint
+        {0, 0, 10, true},             // index 0 is never a lid
+        {1000, 0, 10, true},          // beyond the skeleton
     };
     for (const auto& c : cases) {
         Access::setFaceJoint(*resident, 0, c.joint);

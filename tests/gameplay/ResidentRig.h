@@ -3,7 +3,8 @@
 // limb joints the parts hang on, and the fourteen face joints, each a child of the spine or of
 // the upper jaw as a real rig has them. The body is one buffer of `bodyVertices` vertices on a
 // grid, weighted to the spine; every joint has rotation and position keys on frames 0..kRigLastFrame
-// (the rest pose, slightly turned on each frame so that an emotion frame differs from the rest).
+// (the rest pose, slightly turned on each frame so that an emotion frame differs from the rest;
+// the lids keep their rest pose, as an animation that leaves them to the code does).
 // The mesh is entered in the mesh cache under the given name.
 
 #include <IMeshCache.h>
@@ -118,7 +119,9 @@ inline irr::scene::ISkinnedMesh* cacheResidentRig(irr::scene::ISceneManager* smg
             position->position = rigRestPosition(j);
             scene::ISkinnedMesh::SRotationKey* rotation = mesh->addRotationKey(joints[j]);
             rotation->frame = static_cast<f32>(frame);
-            rotation->rotation.set(core::vector3df(0.0f, 0.0f, static_cast<f32>(frame) * 0.01f));
+            // The lids are left to the code (a rig whose animation keys its lids blinks by itself).
+            const bool lid = std::strstr(kRigJoints[j], "Lid") != nullptr;
+            rotation->rotation.set(core::vector3df(0.0f, 0.0f, lid ? 0.0f : static_cast<f32>(frame) * 0.01f));
         }
     }
     for (u32 v = 0; v < bodyVertices; ++v) {
