@@ -123,6 +123,13 @@ LANGUAGES = {
              [dict(name="Give", stage=0, text="Donate to Hodrick", saveAttribute="HodrickDonations", count=5)]),
             ("LightTheLanterns", "Hodrick", "Side", "Camp", "Light the Lanterns", "Bring a lantern to the post.",
              [dict(name="Post", stage=0, text="Carry a lantern to the post")]),
+            # The big party: open (never completed) in the demo game, which lets residents show
+            # their quest stickers.
+            ("MajorCelebration1", "Tavro", "Main", "Celebration", "The Big Party", "Get the island ready to celebrate.",
+             [dict(name="Prepare", stage=0, text="Help the residents get ready")]),
+            ("WembickSnack", "Wembick", "Side", "Green", "A Bun for Wembick", "Wembick is hungry for something soft.",
+             [dict(name="Feed", stage=0, requires="Content/Definitions/Bugs/Bunlet.xml", count=1,
+                   text="Feed Wembick a bun", isFood=1)]),
         ],
     },
     "Russian": {
@@ -146,6 +153,11 @@ LANGUAGES = {
              [dict(name="Give", stage=0, text="Пожертвовать Ходрику", saveAttribute="HodrickDonations", count=5)]),
             ("LightTheLanterns", "Hodrick", "Side", "Camp", "Зажгите фонари", "Принесите фонарь к столбу.",
              [dict(name="Post", stage=0, text="Отнести фонарь к столбу")]),
+            ("MajorCelebration1", "Tavro", "Main", "Celebration", "Большой праздник", "Подготовьте остров к празднику.",
+             [dict(name="Prepare", stage=0, text="Помочь жителям подготовиться")]),
+            ("WembickSnack", "Wembick", "Side", "Green", "Булочка для Вембика", "Вембик хочет чего-нибудь мягкого.",
+             [dict(name="Feed", stage=0, requires="Content/Definitions/Bugs/Bunlet.xml", count=1,
+                   text="Накормить Вембика булочкой", isFood=1)]),
         ],
     },
 }
