@@ -8,6 +8,7 @@ creature and each creature's 256x256 sticker:
 Stickers are DXT1 textures drawn from shapes: a coloured body, two eyes, a mouth, and for the
 big creatures a crown."""
 import math
+import re
 import sys
 from pathlib import Path
 from xml.sax.saxutils import quoteattr
@@ -232,7 +233,15 @@ def main():
         if hidden:
             values.append(("isHidden", 1))
         lines.append(f"\t<Level {attr_text(values)} />")
-    write(content / "Config" / "Levels.xml", "\n".join(lines + ["</Levels>", ""]))
+    # The demo levels other scripts list (make_creature_demo.py and the like) stay, after these.
+    listed = content / "Config" / "Levels.xml"
+    ours = {path for path, *_ in LEVELS}
+    if listed.exists():
+        for line in listed.read_text(encoding="utf-8").splitlines():
+            found = re.search(r'<Level path="([^"]+)"', line)
+            if found and found.group(1) not in ours:
+                lines.append(line)
+    write(listed, "\n".join(lines + ["</Levels>", ""]))
 
     lines = ['<?xml version="1.0" encoding="UTF-8"?>',
              "<!-- The order of the achievements is the game's: code unlocks them by position. -->", "<Challenges>"]
