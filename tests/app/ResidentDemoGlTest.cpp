@@ -190,6 +190,21 @@ TEST_F(ResidentDemoGlTest, IsFedABunWithDelayReactsAndIsRebuiltFromTheSave)
     EXPECT_NE(resident()->getPartNode(BPS_NOSE), nullptr);
 }
 
+TEST_F(ResidentDemoGlTest, GivesHisGiftOnTheFirstVisitOnly)
+{
+    const auto gifts = [] {
+        AttributeSet* variables = game.getSaveManager()->getCategory(SC_Variables);
+        return variables ? variables->getAttributeAsInt("WembickGiftGiven") : -1;
+    };
+    EXPECT_EQ(gifts(), 1);
+    ASSERT_TRUE(game.getSaveManager()->save());
+    ASSERT_EQ(game.getLevelManager()->getLoadingScreen()->queueLevelChange(nullptr, m_level, true, false), 0);
+    steps(2);
+    ASSERT_TRUE(stepUntil([this] { return settled() && resident(); }, 30.0));
+    seconds(1.0);
+    EXPECT_EQ(gifts(), 1) << "the save says it was given";
+}
+
 TEST_F(ResidentDemoGlTest, HisStickerBobsWhileHisQuestWantsHim)
 {
     ASSERT_NE(resident(), nullptr);

@@ -723,7 +723,7 @@ def level_nodes():
         class_object(CREATURE + "Home", 70, CREATURE_AT, CREATURE_CLASS),
         # The bun creature's spawn gate follows this switch.
         variable("MeadowOpen", 30, 1.0),
-        # Kept in the save: the gift below is given on the first visit only.
+        # Kept in the save: the gifts given below, one on the first visit only.
         variable(GIFT_VARIABLE, 31, extra=[("enum", "VariableObjectType", "Save Attribute"),
                                            ("enum", "SaveCategoryType", "Variables"),
                                            ("string", "SaveAttributeName", GIFT_VARIABLE)]),
@@ -738,9 +738,9 @@ def level_nodes():
                     ("string", "AttributeName", "RandomPart"), ("enum", "AttributeType", "string"),
                     ("enum", "ValueSource", "Literal Value"), ("string", "AttributeValue", CREATURE)]),
                 node("TriggerEventObject", [
-                    ("string", "Name", "RememberTheGift"), ("int", "Id", 42), ("bool", "Visible", "true"),
+                    ("string", "Name", "CountTheGift"), ("int", "Id", 42), ("bool", "Visible", "true"),
                     ("enum", "OnTriggerEvent", "Change Variable"), ("expression", "ObjectIDs", "31"),
-                    ("enum", "VariableAction", "Set Value"), ("string", "VariableValue", "1")]),
+                    ("enum", "VariableAction", "Add"), ("string", "VariableValue", "1")]),
             ]),
         # His side quest: available from the start, so that his sticker shows.
         node("TriggerObject", head("OfferWembicksQuest", 45) + [
