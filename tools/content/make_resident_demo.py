@@ -22,7 +22,8 @@
   Content/Classes/Blorvins/Wembick.irr               his class: the resident (type
                                                      "BlorvinObject") with his behaviours and the
                                                      cursor volume 801, the variables FeedAble,
-                                                     TalkAble and QuestAble, and his data object
+                                                     TalkAble, QuestAble and WembickPoopQueue, and
+                                                     his data object
   Content/Screens/HUD/QuestAvailSticker_128x128.xml/.dds      the quest stickers' flip-books
   Content/Screens/HUD/SidequestAvailSticker_128x128.xml/.dds
   Content/Levels/ResidentDemo.irr                    the green: the player, Wembick, a bun's
@@ -675,6 +676,8 @@ def class_nodes():
         variable("FeedAble", 20, 1.0),
         variable("TalkAble", 21, 1.0),
         variable("QuestAble", 22, 1.0),
+        # Feedings waiting for his day's end; the level's clock empties it while he is seen.
+        variable(NAME + "PoopQueue", 23, 0.0),
     ]
 
 
