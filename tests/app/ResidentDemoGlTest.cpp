@@ -1,10 +1,10 @@
 // Wembick's green played through the whole game on OpenGL: the resident stands lit before the
 // player in his reed hat; the level's trigger has given him a bun's part on a lower limb; his
-// side quest is available, so his sticker bobs over his head; fed a bun with the digest delay,
-// nothing changes for 1.5 s, then the bun's nose pops in, he plays his nose reaction, level
-// scripts hear both "Feeding_" events and the save keeps the feeding; a restart of the level
-// rebuilds him from the save with the same parts and gives no second gift. Every wait is
-// bounded by game time.
+// side quest is available, so his sticker bobs over his head; fed a bun for his nose with the
+// digest delay, nothing changes for 1.5 s, then the bun's nose pops in, he plays his nose
+// reaction, level scripts hear both "Feeding_" events and the save keeps the feeding; a restart
+// of the level rebuilds him from the save with the same parts and gives no second gift. Every
+// wait is bounded by game time.
 #include "CoveredView.h"
 #include "FirstPersonGame.h"
 #include "animators/AnimatorRoot.h"
@@ -147,10 +147,11 @@ TEST_F(ResidentDemoGlTest, IsFedABunWithDelayReactsAndIsRebuiltFromTheSave)
     EXPECT_NE(std::string(resident()->getPartNode(giftSlot)->getMeshFileName()).find("Bunlet"),
               std::string::npos);
 
-    // Fed with the digest delay: for 1.5 s nothing changes, then the nose (the one slot his
-    // class leaves unlocked) becomes the bun's, pops in and he reacts.
+    // Fed with the digest delay, the nose chosen as the feeding screen chooses it: for 1.5 s
+    // nothing changes, then the nose becomes the bun's, pops in and he reacts.
     namedEvent().addHandler(&m_events, &EventLog::onEvent);
     resident()->setBeingFed(true);
+    resident()->setNextFeedPart(BPS_NOSE);
     resident()->feed(kCreature, true, true);
     seconds(1.3);
     EXPECT_TRUE(resident()->getPartDefinition(BPS_NOSE).empty()) << "still digesting";

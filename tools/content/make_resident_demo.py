@@ -83,7 +83,7 @@ RESIDENT_ID = 1
 CURSOR_TARGET_ID = 801
 RESIDENT_AT = (0.0, 0.0, 14.0)
 CREATURE_AT = (-18.0, 0.0, 30.0)
-# Every slot but the Nose starts locked: the first creature fed goes to the nose.
+# Every slot but the Nose starts locked (his data object's DefaultLimbsLocked).
 SLOT_NAMES = ["Nose", "TeethRight", "TeethLeft", "UpperArmRight", "UpperArmLeft", "LowerArmRight", "LowerArmLeft",
               "UpperLegRight", "UpperLegLeft", "LowerLegRight", "LowerLegLeft", "Head", "HornRight", "HornLeft",
               "Body"]
