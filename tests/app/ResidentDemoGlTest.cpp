@@ -15,6 +15,7 @@
 #include "gameplay/StatusBillboard.h"
 #include "levels/SaveFile.h"
 #include "levels/SaveManager.h"
+#include "objects/NodePickObject.h"
 #include "scene/NamedEvent.h"
 
 #include <IImage.h>
@@ -129,6 +130,13 @@ TEST_F(ResidentDemoGlTest, IsFedABunWithDelayReactsAndIsRebuiltFromTheSave)
     lookAtHim("RESIDENT_FRAME");
     if (HasFatalFailure())
         return;
+    // The crosshair on him finds his cursor volume (801), which counts as him.
+    const NodePickObject* picker = NodePickObject::current();
+    ASSERT_NE(picker, nullptr);
+    SceneObject* hovered = picker->getHoveredObject();
+    EXPECT_TRUE(hovered && hovered->getID() == BlorvinObject::kCursorTargetId
+                && hovered->getParent() == resident())
+        << (hovered ? hovered->getName() : "nothing");
 
     SKIP_UNTIL_BUILT(resident()->isBodyBuilt(), "the body built at set-up (helpers A, B)");
     ASSERT_TRUE(resident()->isBodyBuilt());

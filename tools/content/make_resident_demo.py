@@ -663,8 +663,9 @@ def class_nodes():
                                   ("expression", "Target1", "@%d.1" % PLAYER_CLASS_ID),
                                   ("float", "Target1Distance", "25.000000")]),
             behavior("Talking", 12, [("enum", "CharacterState", "Stopped")]),
-            # What the crosshair finds: a box round him that touches only triggers.
-            node("PhysicsObject", head("CursorVolume", CURSOR_TARGET_ID, (0, EXTENTS[1] / 2, 0)) + [
+            # What the crosshair finds: a box round him that touches only triggers (his node
+            # stands at the middle of his controller).
+            node("PhysicsObject", head("CursorVolume", CURSOR_TARGET_ID) + [
                 ("enum", "BoundType", "Box"), ("vector3d", "BoxExtents", vec(*EXTENTS)),
                 ("enum", "PhysicsState", "Kinematic"), ("bool", "CollideOnlyTriggers", "true"),
                 ("bool", "IgnorePlayerCollision", "true"), ("bool", "IsPickable", "true")]),
