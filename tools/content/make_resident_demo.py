@@ -656,7 +656,9 @@ def class_nodes():
         ("float", "Height", "%.6f" % (EXTENTS[1] - EXTENTS[0])),
         ("float", "WalkSpeed", "2.000000"), ("float", "ClimbLimitAngle", "45.000000"),
         ("enum", "StartState", "Stopped"), ("string", "DefaultBehavior", "Idle"),
-        ("string", "Tags", "Resident"), ("bool", "PlayTransformSound", "true")],
+        ("string", "Tags", "Resident"), ("bool", "PlayTransformSound", "true"),
+        # A cheerful face: his mouth corners and lower lids take the pose of that clip.
+        ("string", "EmotionAnimName", "EmotionHappy")],
         children=[
             # Standing about, facing the player when near.
             behavior("Idle", 11, [("enum", "CharacterState", "Stopped"),
