@@ -27,14 +27,14 @@ constexpr const char* kDefinition = "Content/Definitions/Blorvins/Wembick.xml";
 constexpr const char* kCreatureDefinition = "Content/Definitions/Bugs/Bunlet.xml";
 constexpr const char* kProfile = "Content/Models/Blorvin/Wembick/WembickProfile.xml";
 constexpr const char* kModels = "Content/Models/Blorvin/Wembick/Wembick";
-constexpr const char* kReactions[] = {"ReactionNose",  "ReactionTeeth", "ReactionHead", "ReactionRHorn",
-                                      "ReactionLHorn", "ReactionRArm",  "ReactionLArm", "ReactionRLeg",
+constexpr const char* kReactions[] = {"ReactionNose",  "ReactionTeeth",    "ReactionHead", "ReactionRHorn",
+                                      "ReactionLHorn", "ReactionRArm",     "ReactionLArm", "ReactionRLeg",
                                       "ReactionLLeg",  "ReactionTransform"};
 constexpr const char* kLimbs[] = {"RUpperArm", "LUpperArm", "RLowerArm", "LLowerArm",
                                   "RUpperLeg", "LUpperLeg", "RLowerLeg", "LLowerLeg"};
 // The rigid parts by slot (the three bite kinds for the teeth) and the limb size texts.
-constexpr const char* kRigidParts[] = {"Nose",         "RTopIncisor",  "LTopIncisor",  "RUpperCanine", "LUpperCanine",
-                                       "RLowerCanine", "LLowerCanine", "Hat",          "RHorn",        "LHorn"};
+constexpr const char* kRigidParts[] = {"Nose",         "RTopIncisor",  "LTopIncisor", "RUpperCanine", "LUpperCanine",
+                                       "RLowerCanine", "LLowerCanine", "Hat",         "RHorn",        "LHorn"};
 constexpr const char* kSizes[] = {"Tall", "Medium", "Short"};
 
 bool exists(const std::string& path) { return std::filesystem::exists(path); }
@@ -121,7 +121,7 @@ irr::scene::ISkinnedMesh* skinned(irr::scene::ISceneManager* smgr, const std::st
 {
     irr::scene::IAnimatedMesh* mesh = smgr->getMesh(path.c_str());
     return mesh && mesh->getMeshType() == irr::scene::EAMT_SKINNED ? static_cast<irr::scene::ISkinnedMesh*>(mesh)
-                                                                     : nullptr;
+                                                                   : nullptr;
 }
 
 irr::video::ITexture* bufferTexture(irr::scene::ISkinnedMesh* mesh, irr::u32 buffer)
@@ -175,8 +175,7 @@ TEST(ResidentDemoGameTest, BodyLimbsAndPatchesShareTheSkeletonAndTheFurBuffer)
 
     ASSERT_NE(body, nullptr) << "the body is a skinned mesh";
     EXPECT_EQ(bodyBuffers, 2u) << "the face's colours, then the fur";
-    EXPECT_NE(furName.find("WembickBody_D.dds"), std::string::npos)
-        << "the Body slot's skin goes onto material 1";
+    EXPECT_NE(furName.find("WembickBody_D.dds"), std::string::npos) << "the Body slot's skin goes onto material 1";
     EXPECT_TRUE(missingJoints.empty()) << missingJoints.front();
     EXPECT_TRUE(unmergeable.empty()) << unmergeable.front() << " has no fur buffer matching the body's";
     EXPECT_TRUE(strayWeights.empty()) << strayWeights.front();

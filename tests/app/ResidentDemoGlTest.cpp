@@ -74,10 +74,7 @@ protected:
         }
         return out;
     }
-    static core::vector3df middle()
-    {
-        return resident()->getTransformedBoundingBox().getCenter();
-    }
+    static core::vector3df middle() { return resident()->getTransformedBoundingBox().getCenter(); }
     // Stands the player on the path before the resident, looking at his middle.
     void faceResident(float distance)
     {
@@ -134,8 +131,7 @@ TEST_F(ResidentDemoGlTest, IsFedABunWithDelayReactsAndIsRebuiltFromTheSave)
     const NodePickObject* picker = NodePickObject::current();
     ASSERT_NE(picker, nullptr);
     SceneObject* hovered = picker->getHoveredObject();
-    EXPECT_TRUE(hovered && hovered->getID() == BlorvinObject::kCursorTargetId
-                && hovered->getParent() == resident())
+    EXPECT_TRUE(hovered && hovered->getID() == BlorvinObject::kCursorTargetId && hovered->getParent() == resident())
         << (hovered ? hovered->getName() : "nothing");
 
     SKIP_UNTIL_BUILT(resident()->isBodyBuilt(), "the body built at set-up (helpers A, B)");
@@ -152,8 +148,7 @@ TEST_F(ResidentDemoGlTest, IsFedABunWithDelayReactsAndIsRebuiltFromTheSave)
     EXPECT_EQ(gift.begin()->second, kCreatureDefinition);
     ASSERT_NE(resident()->getPartNode(giftSlot), nullptr);
     EXPECT_TRUE(resident()->getPartNode(giftSlot)->isTrulyVisible()) << "a creature limb stays its own object";
-    EXPECT_NE(std::string(resident()->getPartNode(giftSlot)->getMeshFileName()).find("Bunlet"),
-              std::string::npos);
+    EXPECT_NE(std::string(resident()->getPartNode(giftSlot)->getMeshFileName()).find("Bunlet"), std::string::npos);
 
     // Fed with the digest delay, the nose chosen as the feeding screen chooses it: for 1.5 s
     // nothing changes, then the nose becomes the bun's, pops in and he reacts.
@@ -164,8 +159,7 @@ TEST_F(ResidentDemoGlTest, IsFedABunWithDelayReactsAndIsRebuiltFromTheSave)
     seconds(1.3);
     EXPECT_TRUE(resident()->getPartDefinition(BPS_NOSE).empty()) << "still digesting";
     EXPECT_TRUE(m_events.names.empty());
-    const bool popped = stepUntil(
-        [] { return resident()->getPartDefinition(BPS_NOSE).find("Bugs") >= 0; }, 0.5);
+    const bool popped = stepUntil([] { return resident()->getPartDefinition(BPS_NOSE).find("Bugs") >= 0; }, 0.5);
     SKIP_UNTIL_BUILT(popped, "feeding with delay (helper C)");
     ASSERT_TRUE(popped) << "the bun's nose after 1.5 s";
     PhysicsObject* nose = resident()->getPartNode(BPS_NOSE);
@@ -234,7 +228,8 @@ TEST_F(ResidentDemoGlTest, HisStickerBobsWhileHisQuestWantsHim)
     EXPECT_FLOAT_EQ(resident()->getQuestStickerValue(), 1.0f);
     video::ITexture* picture = sticker->getMaterial(0).getTexture(0);
     ASSERT_NE(picture, nullptr);
-    EXPECT_NE(std::string(picture->getName().getPath().c_str()).find("SidequestAvailSticker_128x128"), std::string::npos)
+    EXPECT_NE(std::string(picture->getName().getPath().c_str()).find("SidequestAvailSticker_128x128"),
+              std::string::npos)
         << "a side quest's sticker";
     // Over his head, bobbing up and down.
     float low = 1e9f, high = -1e9f;

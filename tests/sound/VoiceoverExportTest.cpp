@@ -84,9 +84,9 @@ TEST_F(VoiceoverExportTest, TheDemoLinesAreMeasuredAndTheSkippedOnesLeftOut)
     AttributeSet* read = loadAttributeFile(output);
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(read->getAttributeCount(), 6u);
-    for (const char* line : {"Voiceovers/Pimsey/Greeting", "Voiceovers/Tavro/Welcome", "Voiceovers/Trotter/MindTheBoards",
-                             "Voiceovers/Keeper/StepLightly", "Voiceovers/Wembick/AdmiringLimb",
-                             "Voiceovers/Wembick/FullyTransformed"}) {
+    for (const char* line :
+         {"Voiceovers/Pimsey/Greeting", "Voiceovers/Tavro/Welcome", "Voiceovers/Trotter/MindTheBoards",
+          "Voiceovers/Keeper/StepLightly", "Voiceovers/Wembick/AdmiringLimb", "Voiceovers/Wembick/FullyTransformed"}) {
         const std::string text = read->getAttributeAsString(line).c_str();
         ASSERT_FALSE(text.empty()) << line;
         EXPECT_EQ(text.back(), ',') << line;
