@@ -29,11 +29,11 @@ using test::coveredPart;
 constexpr double kCoveredFloor = 0.15;
 
 const char* const kDemoLevels[] = {
-    "Content/Levels/Demo.irr",       "Content/Levels/PhysicsDemo.irr",   "Content/Levels/NavDemo.irr",
-    "Content/Levels/CameraDemo.irr", "Content/Levels/LogicDemo.irr",     "Content/Levels/ObjectsDemo.irr",
-    "Content/Levels/WaterDemo.irr",  "Content/Levels/AnimatorsDemo.irr", "Content/Levels/CharacterDemo.irr",
-    "Content/Levels/PlayerDemo.irr", "Content/Levels/ToolDemo.irr",      "Content/Levels/ShelterDemo.irr",
-    "Content/Levels/CreatureDemo.irr",
+    "Content/Levels/Demo.irr",         "Content/Levels/PhysicsDemo.irr",   "Content/Levels/NavDemo.irr",
+    "Content/Levels/CameraDemo.irr",   "Content/Levels/LogicDemo.irr",     "Content/Levels/ObjectsDemo.irr",
+    "Content/Levels/WaterDemo.irr",    "Content/Levels/AnimatorsDemo.irr", "Content/Levels/CharacterDemo.irr",
+    "Content/Levels/PlayerDemo.irr",   "Content/Levels/ToolDemo.irr",      "Content/Levels/ShelterDemo.irr",
+    "Content/Levels/CreatureDemo.irr", "Content/Levels/ResidentDemo.irr",
 };
 
 // Runs the game in one level until it has shown it for a while, then looks at the drawn view

@@ -77,15 +77,16 @@ TEST_F(VoiceoverExportTest, TheDemoLinesAreMeasuredAndTheSkippedOnesLeftOut)
     SoundManager& sound = makeSound();
     const std::string output = m_tmp.file("VoiceoverAmplitudes.xml");
     const ToolCounts counts = exportVoiceoverAmplitudes(sound, output, mixingClock());
-    EXPECT_EQ(counts.written, 4);
+    EXPECT_EQ(counts.written, 6);
     EXPECT_EQ(counts.failed, 0);
     EXPECT_GT(m_waits, 100) << "the line lasts seconds, sampled every 0.0167 s";
 
     AttributeSet* read = loadAttributeFile(output);
     ASSERT_NE(read, nullptr);
-    EXPECT_EQ(read->getAttributeCount(), 4u);
-    for (const char* line : {"Voiceovers/Pimsey/Greeting", "Voiceovers/Tavro/Welcome", "Voiceovers/Trotter/MindTheBoards",
-                             "Voiceovers/Keeper/StepLightly"}) {
+    EXPECT_EQ(read->getAttributeCount(), 6u);
+    for (const char* line :
+         {"Voiceovers/Pimsey/Greeting", "Voiceovers/Tavro/Welcome", "Voiceovers/Trotter/MindTheBoards",
+          "Voiceovers/Keeper/StepLightly", "Voiceovers/Wembick/AdmiringLimb", "Voiceovers/Wembick/FullyTransformed"}) {
         const std::string text = read->getAttributeAsString(line).c_str();
         ASSERT_FALSE(text.empty()) << line;
         EXPECT_EQ(text.back(), ',') << line;

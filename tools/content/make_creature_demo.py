@@ -14,7 +14,11 @@
                                                    variables TimeOfCapture, ClosestShelter and
                                                    ClosestUnoccupiedShelter and its data object
   Content/Definitions/Bugs/Bunlet.xml              its definition: category, respawn timer,
-                                                   sticker, footprint and status sounds
+                                                   sticker, footprint, status sounds and where
+                                                   the parts a resident takes from it are
+  Content/Models/Creatures/Bunlet/Parts/           the parts a resident fed the bun grows: a
+                                                   nose, teeth, a head bun, horns, the limbs in
+                                                   three sizes and the skin (BunletBlorvin_D.dds)
   Content/Textures/Stickers/Bunlet.dds             its sticker (and the 256 size the capture
   Content/Textures/Stickers/Bunlet_256x256.dds     card preloads)
   Content/Particles/StepsBunlet.dds                its footprint
@@ -65,6 +69,8 @@ DEFINITION = "Content/Definitions/Bugs/%s.xml" % NAME
 STICKER = "Content/Textures/Stickers/%s.dds" % NAME
 STICKER_256 = "Content/Textures/Stickers/%s_256x256.dds" % NAME
 FOOTPRINT = "Content/Particles/Steps%s.dds" % NAME
+# A resident fed the bun takes its parts from here: folder + prefix [+ limb size] + part + ".obj".
+PARTS_FOLDER = MODEL_FOLDER + "/Parts/"
 EMOJI_SCARED = "Content/Screens/Stickers/Emoji/EmojiScared.dds"   # tools/content/make_emoji.py
 EMOJI_SLEEPY = "Content/Screens/Stickers/Emoji/EmojiSleepy.dds"
 HUD = "Content/Screens/HUD"
@@ -354,6 +360,8 @@ def write_definition(root):
         ("string", "Category", "Munchkits"), ("path", "StickerPath", STICKER),
         ("float", "RespawnTimerInSeconds", "%.6f" % RESPAWN_MINUTES),
         ("path", "FootstepDecalPath", FOOTPRINT), ("float", "FootstepDecalScale", "1.200000"),
+        ("string", "CharacterFolder", PARTS_FOLDER), ("string", "CharacterPrefix", NAME),
+        ("bool", "InventoryHasTransparency", "false"),
     ] + [("string", key, SOUND_ROOT + event) for key, event in STATUS_SOUNDS]
     lines = ['<?xml version="1.0" encoding="UTF-8"?>',
              "<!-- A soft bun that runs from the player; written by tools/content/make_creature_demo.py. -->",
@@ -386,6 +394,80 @@ def add_bank_events(root):
     subprocess.run([sys.executable, str(root / "tools/sound/build_bank.py"), str(manifest), str(root / BANK)],
                    check=True, stdout=subprocess.DEVNULL)
     return [manifest, root / BANK]
+
+
+# ---- the parts a resident takes ------------------------------------------------------------------------
+
+# Limb offsets along the limb joint by size (Tall, Medium, Short), as residents place limb parts.
+ARM_OFFSETS = {"Tall": 1.274, "Medium": 0.849, "Short": 0.509}
+UPPER_LEG_OFFSETS = {"Tall": 1.581, "Medium": 1.113, "Short": 0.645}
+LOWER_LEG_OFFSETS = {"Tall": 1.311, "Medium": 1.029, "Short": 0.747}
+RESIDENT_ARM = 1.4   # the length of a resident's arm and leg segments (tools/content/make_resident_demo.py)
+RESIDENT_LEG = 1.3
+CRUST = (196, 134, 70)
+CRUMB = (242, 214, 160)
+
+
+def part_boxes():
+    """The part models, each in the space in which a resident places it: a rigid part round
+    its point on its joint; an arm turned half round Y and moved along X by its size's offset,
+    so that it is built mirrored round that offset; a leg turned half round X and moved along
+    X, so that it is built upside down beside that offset (the resident's leg joints hang
+    straight down)."""
+    parts = {
+        "Nose": ([((-0.34, -0.3, -0.34), (0.34, 0.3, 0.34)), ((-0.24, -0.36, -0.24), (0.24, 0.36, 0.24))], CRUST),
+        "Hat": ([((-0.95, -0.15, -0.95), (0.95, 0.55, 0.95)), ((-0.7, 0.55, -0.7), (0.7, 0.85, 0.7))], CRUST),
+    }
+    for tooth, length in (("TopIncisor", 0.36), ("UpperCanine", 0.44), ("LowerCanine", 0.38)):
+        for side in "RL":
+            parts[side + tooth] = ([((-0.15, 0.0, -0.08), (0.15, length, 0.08))], CRUMB)
+    for side in "RL":
+        parts[side + "Horn"] = ([((-0.16, -0.3, -0.16), (0.16, 1.1, 0.16))], CRUST)
+    for size in ("Tall", "Medium", "Short"):
+        a = ARM_OFFSETS[size]
+        thick = {"Tall": 0.34, "Medium": 0.4, "Short": 0.46}[size]
+        for segment in ("Upper", "Lower"):
+            # Right arms sit at -a and reach along -X; left arms at +a and reach along +X.
+            parts["%sR%sArm" % (size, segment)] = ([((-a, -thick, -thick), (RESIDENT_ARM - a, thick, thick))], CRUST)
+            parts["%sL%sArm" % (size, segment)] = ([((a - RESIDENT_ARM, -thick, -thick), (a, thick, thick))], CRUST)
+        for segment, offsets in (("Upper", UPPER_LEG_OFFSETS), ("Lower", LOWER_LEG_OFFSETS)):
+            u = offsets[size]
+            for side in "RL":
+                parts["%s%s%sLeg" % (size, side, segment)] = (
+                    [((-u - thick, 0.0, -thick), (-u + thick, RESIDENT_LEG, thick))], CRUST if segment == "Upper"
+                    else CRUMB)
+    return parts
+
+
+def write_parts(root):
+    """The part models (".obj" with a "_D.dds" beside each) and the skin a fed resident takes:
+    the same four palette blocks as a resident's fur texture (fur, belly, dark, pad)."""
+    made = []
+    for part, (boxes, colour) in part_boxes().items():
+        lines = ["# The bun's %s for a resident." % part, "# Written by tools/content/make_creature_demo.py."]
+        faces, count = [], 0
+        for lo, hi in boxes:
+            vertices, triangles = xmesh.box(lo, hi)
+            for p, n, uv in vertices:
+                lines.append("v %s %s %s" % tuple(fmt(c) for c in p))
+                lines.append("vt %s %s" % (fmt(uv[0]), fmt(uv[1])))
+                lines.append("vn %s %s %s" % tuple(fmt(c) for c in n))
+            # The OBJ loader turns the winding over: list each triangle the other way round.
+            faces += [(count + a + 1, count + c + 1, count + b + 1) for a, b, c in triangles]
+            count += len(vertices)
+        lines += ["f %d/%d/%d %d/%d/%d %d/%d/%d" % (a, a, a, b, b, b, c, c, c) for a, b, c in faces]
+        out = root / (PARTS_FOLDER + NAME + part + ".obj")
+        out.parent.mkdir(parents=True, exist_ok=True)
+        out.write_text("\n".join(lines) + "\n")
+        texture = out.with_name(out.stem + "_D.dds")
+        texture.write_bytes(write_dds.uncompressed(4, 4, [colour + (255,)] * 16, False))
+        made += [out, texture]
+    blocks = {(0, 0): CRUST, (1, 0): CRUMB, (0, 1): (160, 100, 50), (1, 1): (96, 60, 36)}
+    skin = [blocks[(x // 4, y // 4)] + (255,) for y in range(8) for x in range(8)]
+    out = root / (PARTS_FOLDER + NAME + "Blorvin_D.dds")
+    out.write_bytes(write_dds.uncompressed(8, 8, skin, False))
+    made.append(out)
+    return made
 
 
 # ---- the classes --------------------------------------------------------------------------------------
@@ -571,7 +653,7 @@ def add_level_row(root):
 
 def main():
     root = Path(sys.argv[1] if len(sys.argv) > 1 else Path(__file__).resolve().parents[2])
-    made = write_pictures(root) + write_mesh(root) + [write_definition(root)]
+    made = write_pictures(root) + write_mesh(root) + [write_definition(root)] + write_parts(root)
     write_scene(root / CREATURE_CLASS, creature_class_nodes())
     write_scene(root / SHELTER_CLASS, shelter_class_nodes())
     write_scene(root / LEVEL, level_nodes())

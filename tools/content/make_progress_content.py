@@ -8,6 +8,7 @@ creature and each creature's 256x256 sticker:
 Stickers are DXT1 textures drawn from shapes: a coloured body, two eyes, a mouth, and for the
 big creatures a crown."""
 import math
+import re
 import sys
 from pathlib import Path
 from xml.sax.saxutils import quoteattr
@@ -123,6 +124,13 @@ LANGUAGES = {
              [dict(name="Give", stage=0, text="Donate to Hodrick", saveAttribute="HodrickDonations", count=5)]),
             ("LightTheLanterns", "Hodrick", "Side", "Camp", "Light the Lanterns", "Bring a lantern to the post.",
              [dict(name="Post", stage=0, text="Carry a lantern to the post")]),
+            # The big party: open (never completed) in the demo game, which lets residents show
+            # their quest stickers.
+            ("MajorCelebration1", "Tavro", "Main", "Celebration", "The Big Party", "Get the island ready to celebrate.",
+             [dict(name="Prepare", stage=0, text="Help the residents get ready")]),
+            ("WembickSnack", "Wembick", "Side", "Green", "A Bun for Wembick", "Wembick is hungry for something soft.",
+             [dict(name="Feed", stage=0, requires="Content/Definitions/Bugs/Bunlet.xml", count=1,
+                   text="Feed Wembick a bun", isFood=1)]),
         ],
     },
     "Russian": {
@@ -146,6 +154,11 @@ LANGUAGES = {
              [dict(name="Give", stage=0, text="Пожертвовать Ходрику", saveAttribute="HodrickDonations", count=5)]),
             ("LightTheLanterns", "Hodrick", "Side", "Camp", "Зажгите фонари", "Принесите фонарь к столбу.",
              [dict(name="Post", stage=0, text="Отнести фонарь к столбу")]),
+            ("MajorCelebration1", "Tavro", "Main", "Celebration", "Большой праздник", "Подготовьте остров к празднику.",
+             [dict(name="Prepare", stage=0, text="Помочь жителям подготовиться")]),
+            ("WembickSnack", "Wembick", "Side", "Green", "Булочка для Вембика", "Вембик хочет чего-нибудь мягкого.",
+             [dict(name="Feed", stage=0, requires="Content/Definitions/Bugs/Bunlet.xml", count=1,
+                   text="Накормить Вембика булочкой", isFood=1)]),
         ],
     },
 }
@@ -220,7 +233,15 @@ def main():
         if hidden:
             values.append(("isHidden", 1))
         lines.append(f"\t<Level {attr_text(values)} />")
-    write(content / "Config" / "Levels.xml", "\n".join(lines + ["</Levels>", ""]))
+    # The demo levels other scripts list (make_creature_demo.py and the like) stay, after these.
+    listed = content / "Config" / "Levels.xml"
+    ours = {path for path, *_ in LEVELS}
+    if listed.exists():
+        for line in listed.read_text(encoding="utf-8").splitlines():
+            found = re.search(r'<Level path="([^"]+)"', line)
+            if found and found.group(1) not in ours:
+                lines.append(line)
+    write(listed, "\n".join(lines + ["</Levels>", ""]))
 
     lines = ['<?xml version="1.0" encoding="UTF-8"?>',
              "<!-- The order of the achievements is the game's: code unlocks them by position. -->", "<Challenges>"]
