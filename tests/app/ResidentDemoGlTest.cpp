@@ -40,7 +40,7 @@ constexpr const char* kCreatureDefinition = "Content/Definitions/Bugs/Bunlet.xml
 // The resident's logic (set-up, body, feeding, face) lands from other branches. Until it has,
 // the expectations that need it are skipped with what they wait for; with this set, every such
 // guard falls through to the expectation, which then fails loudly.
-constexpr bool kResidentLogicMerged = false;
+constexpr bool kResidentLogicMerged = true;
 #define SKIP_UNTIL_BUILT(condition, what)                                                                              \
     if (!kResidentLogicMerged && !(condition))                                                                         \
     GTEST_SKIP() << "waits for the resident logic: " << (what)
