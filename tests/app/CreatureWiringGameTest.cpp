@@ -1,7 +1,7 @@
 // What the started game answers about a level's creatures: the achievements' count of tagged
 // creatures, and fleeing creatures spreading over the shelters through their closest-object
 // variables. A level of real files: player 0, two creature classes and two shelter classes.
-#include "GameRun.h"
+#include "ClassLevelGameTest.h"
 #include "app/Game.h"
 #include "gameplay/Challenges.h"
 #include "gameplay/MunchkitsObject.h"
@@ -19,30 +19,9 @@
 
 namespace {
 
-class CreatureWiringGameTest : public test::WindowlessGameTest
+class CreatureWiringGameTest : public test::ClassLevelGameTest
 {
 protected:
-    void TearDown() override
-    {
-        WindowlessGameTest::TearDown();
-        for (const std::string& file : m_files)
-            std::remove(file.c_str());
-    }
-    // Content files must lie under Content/; the process id keeps parallel runs apart.
-    std::string write(const std::string& stem, const std::string& nodes)
-    {
-        const std::string path = "Content/Levels/" + stem + "_p" + std::to_string(static_cast<long>(getpid())) + ".irr";
-        std::ofstream(path) << "<?xml version=\"1.0\"?>\n<irr_scene>\n" << nodes << "</irr_scene>\n";
-        m_files.push_back(path);
-        return path;
-    }
-    static std::string instance(const std::string& name, int id, const std::string& file, float z)
-    {
-        return "<node type=\"ClassObject\"><attributes><string name=\"Name\" value=\"" + name
-               + "\" /><int name=\"Id\" value=\"" + std::to_string(id)
-               + "\" /><vector3d name=\"Position\" value=\"0, 0, " + std::to_string(z)
-               + "\" /><path name=\"SubLevelFileName\" value=\"" + file + "\" /></attributes></node>\n";
-    }
     // Player 0 at the origin; creatures BugA and BugB (tagged "ZorbBag") at z 40 and 41, each
     // choosing its closest unoccupied shelter away from the player; shelters at z 50 and 70.
     void enterCreatureLevel()
@@ -88,8 +67,6 @@ protected:
         ClassObject* shelter = chosen ? chosen->getEnclosingClassObject() : nullptr;
         return shelter ? shelter->getName() : "";
     }
-
-    std::vector<std::string> m_files;
 };
 
 TEST_F(CreatureWiringGameTest, TheAchievementsCountTheLevelsTaggedCreaturesAndTheCaughtOnes)

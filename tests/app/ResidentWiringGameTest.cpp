@@ -1,7 +1,7 @@
 // What the started game answers about a level's residents: the quests list them and find them
 // by name, a node worn on a resident's bones reaches it, and the residents' services answer
 // from the running game. A level of real files: one resident class.
-#include "GameRun.h"
+#include "ClassLevelGameTest.h"
 #include "animators/AnimatorServices.h"
 #include "app/Game.h"
 #include "gameplay/BlorvinObject.h"
@@ -24,29 +24,9 @@
 
 namespace {
 
-class ResidentWiringGameTest : public test::WindowlessGameTest
+class ResidentWiringGameTest : public test::ClassLevelGameTest
 {
 protected:
-    void TearDown() override
-    {
-        WindowlessGameTest::TearDown();
-        for (const std::string& file : m_files)
-            std::remove(file.c_str());
-    }
-    std::string write(const std::string& stem, const std::string& nodes)
-    {
-        const std::string path = "Content/Levels/" + stem + "_p" + std::to_string(static_cast<long>(getpid())) + ".irr";
-        std::ofstream(path) << "<?xml version=\"1.0\"?>\n<irr_scene>\n" << nodes << "</irr_scene>\n";
-        m_files.push_back(path);
-        return path;
-    }
-    static std::string instance(const std::string& name, int id, const std::string& file, float z)
-    {
-        return "<node type=\"ClassObject\"><attributes><string name=\"Name\" value=\"" + name
-               + "\" /><int name=\"Id\" value=\"" + std::to_string(id)
-               + "\" /><vector3d name=\"Position\" value=\"0, 0, " + std::to_string(z)
-               + "\" /><path name=\"SubLevelFileName\" value=\"" + file + "\" /></attributes></node>\n";
-    }
     // Player 0 at the origin; the resident Tavro (with a worn hat beside it) and a plain character.
     void enterResidentLevel()
     {
@@ -67,7 +47,6 @@ protected:
         for (int frame = 0; frame < 3; ++frame)
             game.update();
     }
-    std::vector<std::string> m_files;
 };
 
 TEST_F(ResidentWiringGameTest, QuestsSeeTheLevelsResidents)

@@ -465,32 +465,10 @@ def skinned_x(mesh_name, boxes, materials):
         face_material += [material] * len(t)
         owner += [joint] * len(v)
     lines = frame_lines()
-    lines += ["Frame %sMesh {" % mesh_name, "  FrameTransformMatrix {", "    " + matrix(), "  }",
-              "  Mesh %s {" % mesh_name, "    %d;" % len(vertices)]
-    lines += listed(["%s;%s;%s;" % tuple(fmt(c) for c in p) for p, _, _ in vertices], "    ")
-    lines.append("    %d;" % len(triangles))
-    lines += listed(["3;%d,%d,%d;" % t for t in triangles], "    ")
-    lines += ["    MeshNormals {", "      %d;" % len(vertices)]
-    lines += listed(["%s;%s;%s;" % tuple(fmt(c) for c in n) for _, n, _ in vertices], "      ")
-    lines.append("      %d;" % len(triangles))
-    lines += listed(["3;%d,%d,%d;" % t for t in triangles], "      ")
-    lines += ["    }", "    MeshTextureCoords {", "      %d;" % len(vertices)]
-    lines += listed(["%s;%s;" % (fmt(uv[0]), fmt(uv[1])) for _, _, uv in vertices], "      ")
-    lines += ["    }", "    MeshMaterialList {", "      %d;" % len(materials), "      %d;" % len(triangles)]
-    lines += listed([str(m) for m in face_material], "      ")
-    for name, texture, _ in materials:
-        lines += ["      Material %s {" % name, "        1.000000;1.000000;1.000000;1.000000;;", "        10.000000;",
-                  "        0.100000;0.100000;0.100000;;", "        0.000000;0.000000;0.000000;;",
-                  '        TextureFilename { "%s"; }' % texture, "      }"]
     skinned = [name for name, _, _ in JOINTS if name in owner]
-    lines += ["    }", "    XSkinMeshHeader {", "      1;", "      1;", "      %d;" % len(skinned), "    }"]
-    for name in skinned:
-        mine = [i for i, o in enumerate(owner) if o == name]
-        gx, gy, gz = xmesh.global_position(JOINTS, name)
-        lines += ["    SkinWeights {", '      "%s";' % name, "      %d;" % len(mine)]
-        lines += listed([str(v) for v in mine], "      ")
-        lines += listed([fmt(1.0)] * len(mine), "      ")
-        lines += ["      " + matrix(-gx, -gy, -gz), "    }"]
+    lines += xmesh.skinned_mesh_lines(mesh_name, vertices, triangles, owner, None, None, JOINTS, skinned,
+                                      materials=[(name, texture) for name, texture, _ in materials],
+                                      face_material=face_material)
     lines += ["  }", "}", ""]
     return lines
 

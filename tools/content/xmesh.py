@@ -65,11 +65,17 @@ def joint_animation_lines(joint, rotation_keys, rest, last_frame):
     return lines
 
 
-def skinned_mesh_lines(mesh_name, vertices, triangles, owner, material, texture, joints, skin_joints):
+def skinned_mesh_lines(mesh_name, vertices, triangles, owner, material, texture, joints, skin_joints,
+                       materials=None, face_material=None):
     """The mesh frame of a skinned ".x" file, up to its skin weights: vertices, triangles,
     normals, texture coordinates, one material with the texture, and each skinned joint's
-    weights (owner names the joint of every vertex; joints are (name, parent, offset)). The
-    caller closes the mesh ("  }", "}")."""
+    weights (owner names the joint of every vertex; joints are (name, parent, offset)). Several
+    materials are given as materials [(name, texture)] with each triangle's index in
+    face_material. The caller closes the mesh ("  }", "}")."""
+    if materials is None:
+        materials = [(material, texture)]
+    if face_material is None:
+        face_material = [0] * len(triangles)
     lines = ["Frame %sMesh {" % mesh_name, "  FrameTransformMatrix {", "    " + matrix(), "  }",
              "  Mesh %s {" % mesh_name, "    %d;" % len(vertices)]
     lines += listed(["%s;%s;%s;" % tuple(fmt(c) for c in p) for p, _, _ in vertices], "    ")
@@ -81,12 +87,13 @@ def skinned_mesh_lines(mesh_name, vertices, triangles, owner, material, texture,
     lines += listed(["3;%d,%d,%d;" % t for t in triangles], "      ")
     lines += ["    }", "    MeshTextureCoords {", "      %d;" % len(vertices)]
     lines += listed(["%s;%s;" % (fmt(uv[0]), fmt(uv[1])) for _, _, uv in vertices], "      ")
-    lines += ["    }", "    MeshMaterialList {", "      1;", "      %d;" % len(triangles)]
-    lines += listed(["0"] * len(triangles), "      ")
-    lines += ["      Material %s {" % material, "        1.000000;1.000000;1.000000;1.000000;;", "        10.000000;",
-              "        0.100000;0.100000;0.100000;;", "        0.000000;0.000000;0.000000;;",
-              '        TextureFilename { "%s"; }' % texture, "      }", "    }",
-              "    XSkinMeshHeader {", "      1;", "      1;", "      %d;" % len(skin_joints), "    }"]
+    lines += ["    }", "    MeshMaterialList {", "      %d;" % len(materials), "      %d;" % len(triangles)]
+    lines += listed([str(m) for m in face_material], "      ")
+    for name, picture in materials:
+        lines += ["      Material %s {" % name, "        1.000000;1.000000;1.000000;1.000000;;", "        10.000000;",
+                  "        0.100000;0.100000;0.100000;;", "        0.000000;0.000000;0.000000;;",
+                  '        TextureFilename { "%s"; }' % picture, "      }"]
+    lines += ["    }", "    XSkinMeshHeader {", "      1;", "      1;", "      %d;" % len(skin_joints), "    }"]
     for name in skin_joints:
         mine = [i for i, o in enumerate(owner) if o == name]
         gx, gy, gz = global_position(joints, name)
