@@ -231,6 +231,8 @@ void CharacterObject::applyMeshOffset()
         at.Y -= m_controllerExtents.Y * 0.5f / scaleY;
     }
     mesh->setPosition(at);
+    // The object's box is the mesh node's, placed: it moves with the node.
+    updateBoundingBox();
 }
 
 f32 CharacterObject::getClimbLimitAngle() const

@@ -645,7 +645,7 @@ void BlorvinObject::updateQuestSticker()
     const std::int64_t frame = frameStamp();
     const bool sameFrame = frame >= 0 && frame == m_stickerFrame;
     m_stickerFrame = frame;
-    if (!sameFrame && !runState().renderOnlyPass)
+    if (!sameFrame)
         m_stickerValue = clamp01(m_stickerValue + direction * 2.0f * runState().getDeltaTime());
 
     const f32 v = m_stickerValue;

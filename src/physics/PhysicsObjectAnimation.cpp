@@ -681,5 +681,7 @@ bool PhysicsObject::swapSkinnedMesh(scene::ISkinnedMesh* mesh)
         ObjectShaderCallback::packSkinningWeights(mesh);
         mesh->setHardwareSkinning(gpuSkinningOn());
     }
+    // The object's box follows the mesh it now shows.
+    updateBoundingBox();
     return true;
 }

@@ -37,14 +37,6 @@ constexpr const char* kResident = "Wembick";
 constexpr const char* kCreature = "Bunlet";
 constexpr const char* kCreatureDefinition = "Content/Definitions/Bugs/Bunlet.xml";
 
-// The resident's logic (set-up, body, feeding, face) lands from other branches. Until it has,
-// the expectations that need it are skipped with what they wait for; with this set, every such
-// guard falls through to the expectation, which then fails loudly.
-constexpr bool kResidentLogicMerged = true;
-#define SKIP_UNTIL_BUILT(condition, what)                                                                              \
-    if (!kResidentLogicMerged && !(condition))                                                                         \
-    GTEST_SKIP() << "waits for the resident logic: " << (what)
-
 struct EventLog
 {
     std::vector<std::string> names;
@@ -113,7 +105,9 @@ protected:
         EXPECT_GT(test::brightPart(picture), 0.4) << frameVariable << ": the resident and his cottage, lit";
         EXPECT_GT(static_cast<double>(box.getArea()) / (size.Width * size.Height), 0.15)
             << frameVariable << ": the resident fills a good part of the view";
-        EXPECT_GT(fur, all / 3) << frameVariable << ": his box shows his orange fur, lit";
+        // His box holds his outstretched arms and his feet to his hat: the cottage shows between
+        // his arms, his belly is not orange, and a sixth of it is plenty of lit fur.
+        EXPECT_GT(fur, all / 6) << frameVariable << ": his box shows his orange fur, lit";
         picture->drop();
     }
 
@@ -134,12 +128,10 @@ TEST_F(ResidentDemoGlTest, IsFedABunWithDelayReactsAndIsRebuiltFromTheSave)
     EXPECT_TRUE(hovered && hovered->getID() == BlorvinObject::kCursorTargetId && hovered->getParent() == resident())
         << (hovered ? hovered->getName() : "nothing");
 
-    SKIP_UNTIL_BUILT(resident()->isBodyBuilt(), "the body built at set-up (helpers A, B)");
     ASSERT_TRUE(resident()->isBodyBuilt());
     // The level's trigger gave him a bun part at once: a lower limb (the first tier), which
     // that also unlocked.
     const std::map<s32, std::string> gift = carried();
-    SKIP_UNTIL_BUILT(!gift.empty(), "RandomPart transforming a slot (helper C)");
     ASSERT_EQ(gift.size(), 1u) << "one part given";
     const s32 giftSlot = gift.begin()->first;
     EXPECT_TRUE(giftSlot == BPS_LOWER_ARM_RIGHT || giftSlot == BPS_LOWER_ARM_LEFT || giftSlot == BPS_LOWER_LEG_RIGHT
@@ -160,7 +152,6 @@ TEST_F(ResidentDemoGlTest, IsFedABunWithDelayReactsAndIsRebuiltFromTheSave)
     EXPECT_TRUE(resident()->getPartDefinition(BPS_NOSE).empty()) << "still digesting";
     EXPECT_TRUE(m_events.names.empty());
     const bool popped = stepUntil([] { return resident()->getPartDefinition(BPS_NOSE).find("Bugs") >= 0; }, 0.5);
-    SKIP_UNTIL_BUILT(popped, "feeding with delay (helper C)");
     ASSERT_TRUE(popped) << "the bun's nose after 1.5 s";
     PhysicsObject* nose = resident()->getPartNode(BPS_NOSE);
     ASSERT_NE(nose, nullptr);
@@ -217,10 +208,8 @@ TEST_F(ResidentDemoGlTest, HisStickerBobsWhileHisQuestWantsHim)
     EXPECT_GE(quests->findQuestIndex("MajorCelebration1"), 0) << "the party quest is there";
     EXPECT_FALSE(quests->isQuestCompleted("MajorCelebration1")) << "and open: residents may show stickers";
 
-    SKIP_UNTIL_BUILT(resident()->isQuestStickerWanted(), "the quests reaching residents (helper A)");
     EXPECT_TRUE(resident()->isQuestStickerWanted());
     StatusBillboard* sticker = resident()->getQuestStickerBillboard();
-    SKIP_UNTIL_BUILT(sticker != nullptr, "the quest sticker (helper D)");
     ASSERT_NE(sticker, nullptr);
     faceResident(16.0f);
     seconds(1.0);

@@ -14,6 +14,8 @@
 #include "scene/SceneServices.h"
 #include "triggers/TriggerEventInfo.h"
 
+#include <IMeshSceneNode.h>
+
 using namespace irr;
 
 namespace {
@@ -269,10 +271,13 @@ TEST_F(CharacterObjectTest, AMeshThatComesLaterStandsOnTheControllersFoot)
         a->addVector3d("MeshOffset", {0.0f, 0.2f, 0.0f});
     });
     // Made after the attributes were read, as a mesh loaded on a job is.
-    scene::ISceneNode* mesh = smgr()->addEmptySceneNode(character);
+    scene::ISceneNode* mesh = smgr()->addCubeSceneNode(1.0f, character);
     mesh->setName("MeshNode");
     character->OnAnimate(16);
     EXPECT_TRUE(mesh->getPosition().equals({0.0f, 0.2f - 0.9f, 0.0f}, 0.0001f)) << mesh->getPosition().Y;
+    // The character's box is where its mesh stands, not where the mesh was made.
+    EXPECT_NEAR(character->getBoundingBox().MinEdge.Y, 0.2f - 0.9f - 0.5f, 0.0001f);
+    EXPECT_NEAR(character->getBoundingBox().MaxEdge.Y, 0.2f - 0.9f + 0.5f, 0.0001f);
     // A flattened node counts as unscaled.
     character->setScale({1.0f, 0.0f, 1.0f});
     character->applyMeshOffset();

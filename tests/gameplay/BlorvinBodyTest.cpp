@@ -337,6 +337,11 @@ TEST_F(BlorvinBodyTest, MergeCountsAndRestore)
               Access::recordedWeights(*r)[static_cast<u32>(shoulder)] + 6);
     for (const LimbModel& limb : kLimbModels)
         EXPECT_FALSE(r->getPartNode(limb.slot)->isVisible()) << limb.slot;
+    // The resident's box takes in the merged skin, limbs and all.
+    core::aabbox3df skin = r->getMeshNode()->getBoundingBox();
+    EXPECT_FALSE(skin.isFullInside(original->getBoundingBox())) << "the limbs reach out of the body";
+    r->getMeshNode()->getRelativeTransformation().transformBoxEx(skin);
+    EXPECT_TRUE(skin.isFullInside(r->getBoundingBox()));
 
     // A creature's upper arm: not merged, visible, and its seams show.
     Access::part(*r, 3).definitionPath = "Content/Definitions/Bugs/Beetle.xml";

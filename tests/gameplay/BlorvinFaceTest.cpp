@@ -481,8 +481,12 @@ TEST_F(ResidentFaceTest, TheStickerGrowsWhileWantedAndTheGateHoldsAndHidesOtherw
     bool bobbed = false;
     for (float v : values) {
         clock.setFrameDelta(0.1f);
+        // The sticker moves as the resident registers for a draw, and every draw of the game
+        // runs as a render-only pass: the first one of a frame moves it, a second one nothing.
+        runState().renderOnlyPass = true;
         resident->updateQuestSticker();
-        resident->updateQuestSticker(); // a second draw of the same frame moves nothing
+        resident->updateQuestSticker();
+        runState().renderOnlyPass = false;
         smgr()->getRootSceneNode()->OnAnimate(0);
         EXPECT_NEAR(Face::stickerValue(*resident), v, 1e-4f);
         EXPECT_TRUE(billboard->isShown());
