@@ -104,7 +104,7 @@ TEST_F(BlorvinAccessoriesTest, AccessoryListFromTheDefinition)
 TEST_F(BlorvinAccessoriesTest, PatchesShowAtReplacedLimbs)
 {
     for (const char* patch : seamPatchNames) {
-        const std::string path = std::string("Content/Models/Blorvin/Rig/Rig") + patch + ".x";
+        const std::string path = residenttest::rigModel(std::string(patch) + ".x");
         residenttest::cachePartMesh(smgr(), path, "Blorvin_Spine_02SHJnt", 3);
         m_files.push_back(path);
     }
@@ -145,23 +145,23 @@ TEST_F(BlorvinAccessoriesTest, PatchesShowAtReplacedLimbs)
 // own model when present, and nothing otherwise.
 TEST_F(BlorvinAccessoriesTest, PartModelsAndPresence)
 {
-    writeContent("Content/Models/Blorvin/Rig/RigNose.obj", kTriangleObj);
-    writeContent("Content/Models/Blorvin/Rig/RigLHorn.obj", kTriangleObj);
-    writeContent("Content/Models/Blorvin/Rig/RigHat.objcache", "cache");
+    writeContent(residenttest::rigModel("Nose.obj").c_str(), kTriangleObj);
+    writeContent(residenttest::rigModel("LHorn.obj").c_str(), kTriangleObj);
+    writeContent(residenttest::rigModel("Hat.objcache").c_str(), "cache");
     writeContent("Content/Models/Blorvin/Accessories/TopHat.obj", kTriangleObj);
     test::ResidentClassSpec spec;
     spec.definitionKeys =
         key("AccessoryPath1", "Content/Models/Blorvin/Accessories/TopHat.obj") + key("AccessoryPart1", "HornLeft");
     BlorvinObject* r = loadWith("PartModels", spec);
     ASSERT_NE(r, nullptr);
-    EXPECT_TRUE(r->isModelPresent("Content/Models/Blorvin/Rig/RigNose.obj"));
-    EXPECT_TRUE(r->isModelPresent("Content/Models/Blorvin/Rig/RigHat.obj"));
-    EXPECT_FALSE(r->isModelPresent("Content/Models/Blorvin/Rig/RigRHorn.obj"));
+    EXPECT_TRUE(r->isModelPresent(residenttest::rigModel("Nose.obj").c_str()));
+    EXPECT_TRUE(r->isModelPresent(residenttest::rigModel("Hat.obj").c_str()));
+    EXPECT_FALSE(r->isModelPresent(residenttest::rigModel("RHorn.obj").c_str()));
     EXPECT_FALSE(r->isModelPresent(""));
 
     r->applyAccessories();
     rebuild(*r);
-    EXPECT_STREQ(r->getPartNode(0)->getMeshFileName(), "Content/Models/Blorvin/Rig/RigNose.obj");
+    EXPECT_STREQ(r->getPartNode(0)->getMeshFileName(), residenttest::rigModel("Nose.obj").c_str());
     EXPECT_NE(r->getPartNode(0)->getMeshNode(), nullptr);
     // The accessory is the slot's own part: it stays although the own model is present too.
     EXPECT_STREQ(r->getPartNode(13)->getMeshFileName(), "Content/Models/Blorvin/Accessories/TopHat.obj");
@@ -171,7 +171,7 @@ TEST_F(BlorvinAccessoriesTest, PartModelsAndPresence)
 // Preloading fills the mesh cache with the present part models and the first two accessories.
 TEST_F(BlorvinAccessoriesTest, PreloadsPresentModels)
 {
-    writeContent("Content/Models/Blorvin/Rig/RigNose.obj", kTriangleObj);
+    writeContent(residenttest::rigModel("Nose.obj").c_str(), kTriangleObj);
     writeContent("Content/Models/Blorvin/Accessories/Crown.obj", kTriangleObj);
     writeContent("Content/Models/Blorvin/Accessories/Cape.obj", kTriangleObj);
     test::ResidentClassSpec spec;
@@ -183,7 +183,7 @@ TEST_F(BlorvinAccessoriesTest, PreloadsPresentModels)
     ASSERT_NE(r, nullptr);
     r->preloadModels();
     scene::IMeshCache* cache = smgr()->getMeshCache();
-    EXPECT_NE(cache->getMeshByName("Content/Models/Blorvin/Rig/RigNose.obj"), nullptr);
+    EXPECT_NE(cache->getMeshByName(residenttest::rigModel("Nose.obj").c_str()), nullptr);
     EXPECT_NE(cache->getMeshByName("Content/Models/Blorvin/Accessories/Crown.obj"), nullptr);
     EXPECT_EQ(cache->getMeshByName("Content/Models/Blorvin/Accessories/Cape.obj"), nullptr);
 }

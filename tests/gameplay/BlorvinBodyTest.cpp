@@ -25,7 +25,6 @@ using Access = BlorvinBodyTestAccess;
 
 namespace {
 
-constexpr const char* kRigFolder = "Content/Models/Blorvin/Rig/";
 
 struct LimbModel
 {
@@ -116,12 +115,12 @@ protected:
     void cacheLimbs(u32 vertices, core::vector3df origin = core::vector3df(5, 5, 5))
     {
         for (const LimbModel& limb : kLimbModels)
-            cachePart(std::string(kRigFolder) + "Rig" + limb.part + ".x", limb.joint, vertices, origin);
+            cachePart(residenttest::rigModel("") + limb.part + ".x", limb.joint, vertices, origin);
     }
     void cachePatches(u32 vertices)
     {
         for (const char* patch : seamPatchNames)
-            cachePart(std::string(kRigFolder) + "Rig" + patch + ".x", "Blorvin_Spine_02SHJnt", vertices);
+            cachePart(residenttest::rigModel("") + patch + ".x", "Blorvin_Spine_02SHJnt", vertices);
     }
     void writeContent(const std::string& path, const std::string& bytes)
     {
@@ -192,13 +191,13 @@ TEST_F(BlorvinBodyTest, ModelPathsFromTheBaseName)
     BlorvinObject* r = loadRig();
     ASSERT_NE(r, nullptr);
     rebuild(*r);
-    EXPECT_STREQ(core::stringc(r->getPartModelPath(0).c_str()).c_str(), "Content/Models/Blorvin/Rig/RigNose.obj");
+    EXPECT_STREQ(core::stringc(r->getPartModelPath(0).c_str()).c_str(), residenttest::rigModel("Nose.obj").c_str());
     EXPECT_STREQ(core::stringc(r->getPartModelPath(2).c_str()).c_str(),
-                 "Content/Models/Blorvin/Rig/RigLTopIncisor.obj");
-    EXPECT_STREQ(core::stringc(r->getPartModelPath(9).c_str()).c_str(), "Content/Models/Blorvin/Rig/RigRLowerLeg.x");
-    EXPECT_STREQ(core::stringc(r->getPartModelPath(13).c_str()).c_str(), "Content/Models/Blorvin/Rig/RigLHorn.obj");
-    EXPECT_STREQ(core::stringc(r->getPartModelPath(14).c_str()).c_str(), "Content/Models/Blorvin/Rig/Rig.x");
-    EXPECT_STREQ(core::stringc(r->getPatchModelPath(11).c_str()).c_str(), "Content/Models/Blorvin/Rig/RigLHipPatch.x");
+                 residenttest::rigModel("LTopIncisor.obj").c_str());
+    EXPECT_STREQ(core::stringc(r->getPartModelPath(9).c_str()).c_str(), residenttest::rigModel("RLowerLeg.x").c_str());
+    EXPECT_STREQ(core::stringc(r->getPartModelPath(13).c_str()).c_str(), residenttest::rigModel("LHorn.obj").c_str());
+    EXPECT_STREQ(core::stringc(r->getPartModelPath(14).c_str()).c_str(), residenttest::rigModel(".x").c_str());
+    EXPECT_STREQ(core::stringc(r->getPatchModelPath(11).c_str()).c_str(), residenttest::rigModel("LHipPatch.x").c_str());
     EXPECT_TRUE(r->getPartModelPath(15).empty());
     EXPECT_TRUE(r->getPatchModelPath(12).empty());
 
@@ -269,7 +268,7 @@ TEST_F(BlorvinBodyTest, BuildsPartsPatchesAndPops)
     EXPECT_EQ(r->getPartNode(14), nullptr);
     EXPECT_STREQ(r->getPartNode(0)->getName(), "Nose");
     EXPECT_TRUE(r->getPartNode(0)->getPosition().equals(core::vector3df(0, 0.81f, -1.873f)));
-    EXPECT_STREQ(meshFile(r->getPartNode(3)).c_str(), "Content/Models/Blorvin/Rig/RigRUpperArm.x");
+    EXPECT_STREQ(meshFile(r->getPartNode(3)).c_str(), residenttest::rigModel("RUpperArm.x").c_str());
     for (int i = 0; i < BlorvinObject::kPatchCount; ++i) {
         ASSERT_NE(r->getPatch(i), nullptr);
         EXPECT_FALSE(r->getPatch(i)->isVisible());
@@ -417,7 +416,7 @@ TEST_F(BlorvinBodyTest, WeldsNormalsUnlessCached)
         SCOPED_TRACE(cached);
         // Every limb's first vertex sits on body vertex 0 at (-1, 0, 0.5), whose normal is -z.
         cacheLimbs(3, core::vector3df(-1, 0, 0.5f));
-        const std::string cache = std::string(kRigFolder) + "Rig.xcache";
+        const std::string cache = residenttest::rigModel(".xcache");
         if (cached)
             writeContent(cache, "cache");
         BlorvinObject* r = loadRig();
@@ -494,7 +493,7 @@ TEST_F(BlorvinBodyTest, TwoResidentsKeepTheirSkinsApart)
 TEST_F(BlorvinBodyTest, PartTransformFinishedSwapsTheModel)
 {
     writeContent("Content/Models/Bugs/Beetle/BeetleNose.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
-    writeContent("Content/Models/Blorvin/Rig/RigNose.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    writeContent(residenttest::rigModel("Nose.obj").c_str(), "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
     BlorvinObject* r = loadRig();
     ASSERT_NE(r, nullptr);
     rebuild(*r);
@@ -539,7 +538,7 @@ TEST_F(BlorvinBodyTest, PartTransformFinishedSwapsTheModel)
     timer->userData1 = new PartTransform();
     timer->setEnabled(true);
     timer->stop();
-    EXPECT_STREQ(nose->getMeshFileName(), "Content/Models/Blorvin/Rig/RigNose.obj");
+    EXPECT_STREQ(nose->getMeshFileName(), residenttest::rigModel("Nose.obj").c_str());
     EXPECT_EQ(r->getPendingFeedCount(), 0);
 }
 

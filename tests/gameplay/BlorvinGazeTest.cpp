@@ -82,7 +82,7 @@ TEST_F(ResidentGazeTest, AnotherResidentIsLookedAtInTheFaceAndHeldForAWhile)
 {
     const std::string other = "<node type=\"BlorvinObject\"><attributes><string name=\"Name\" value=\"Neighbour\" />"
                               "<int name=\"Id\" value=\"730\" /><string name=\"MeshFileName\" "
-                              "value=\"Content/Models/Blorvin/Rig/Rig.x\" /></attributes></node>\n";
+                              "value=\"" + residenttest::rigModel(".x") + "\" /></attributes></node>\n";
     BlorvinObject* resident = loadResident(other);
     ASSERT_NE(resident, nullptr);
     BlorvinObject* neighbour = asBlorvin(named<SceneObject>("Neighbour"));

@@ -2,7 +2,8 @@
 // Resident fixtures: a resident class written to real files (the resident, its class
 // variables, a definition and a data object) and loaded through the level manager in run mode
 // on the null driver, with the resident's skeleton built in code (ResidentRig.h) and entered in
-// the mesh cache under "Content/Models/Blorvin/Rig/Rig.x"; and a creature definition writer for feeding tests.
+// the mesh cache under residenttest::rigModel(".x"); and a creature definition writer for feeding
+// tests.
 // The save is the level manager's own (a fake save folder of the level fixture).
 
 #include "MunchkitsTestSupport.h"
@@ -10,6 +11,7 @@
 #include "gameplay/BlorvinObject.h"
 #include "gameplay/ResidentServices.h"
 
+#include <filesystem>
 #include <string>
 
 namespace test {
@@ -19,7 +21,7 @@ struct ResidentClassSpec
 {
     std::string name = "Tavro";
     // The resident's mesh: the rig's cache name unless a test names a file.
-    std::string mesh = "Content/Models/Blorvin/Rig/Rig.x";
+    std::string mesh = residenttest::rigModel(".x");
     // Definition <Attribute> lines; empty: no data object at all.
     std::string definitionKeys;
     // Extra attributes of the data object (DefaultTransform, DefaultHistory, DefaultLimbsLocked).
@@ -42,12 +44,15 @@ protected:
         // over the test's folder replaces the fixture's save-less one.
         m_levels.reset();
         makeLevels(true);
-        residenttest::cacheResidentRig(smgr(), "Content/Models/Blorvin/Rig/Rig.x");
+        residenttest::cacheResidentRig(smgr(), residenttest::rigModel(".x").c_str());
     }
     void TearDown() override
     {
         residentServices() = ResidentServices();
         CreatureLevelTest::TearDown();
+        // The part files a test wrote beside the rig.
+        std::error_code ignored;
+        std::filesystem::remove_all(residenttest::rigFolder(), ignored);
     }
 
     // A creature definition "Content/Definitions/Bugs/<stem>.xml" (removed after the test) with

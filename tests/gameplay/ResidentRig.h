@@ -13,8 +13,22 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
+
+#include <unistd.h>
 
 namespace residenttest {
+
+// The rig's model base name and folder carry the process id: tests that run side by side
+// write and remove part files of their own.
+inline const std::string& rigBase()
+{
+    static const std::string base = "Rig_p" + std::to_string(static_cast<long>(getpid()));
+    return base;
+}
+inline std::string rigFolder() { return "Content/Models/Blorvin/" + rigBase() + "/"; }
+// A model of the rig's folder: rigModel(".x") is the body, rigModel("Nose.obj") a part.
+inline std::string rigModel(const std::string& suffix) { return rigFolder() + rigBase() + suffix; }
 
 inline constexpr const char* kRigJoints[] = {
     "Blorvin_Root",
