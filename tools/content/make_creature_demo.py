@@ -445,17 +445,7 @@ def write_parts(root):
     made = []
     for part, (boxes, colour) in part_boxes().items():
         lines = ["# The bun's %s for a resident." % part, "# Written by tools/content/make_creature_demo.py."]
-        faces, count = [], 0
-        for lo, hi in boxes:
-            vertices, triangles = xmesh.box(lo, hi)
-            for p, n, uv in vertices:
-                lines.append("v %s %s %s" % tuple(fmt(c) for c in p))
-                lines.append("vt %s %s" % (fmt(uv[0]), fmt(uv[1])))
-                lines.append("vn %s %s %s" % tuple(fmt(c) for c in n))
-            # The OBJ loader turns the winding over: list each triangle the other way round.
-            faces += [(count + a + 1, count + c + 1, count + b + 1) for a, b, c in triangles]
-            count += len(vertices)
-        lines += ["f %d/%d/%d %d/%d/%d %d/%d/%d" % (a, a, a, b, b, b, c, c, c) for a, b, c in faces]
+        lines += xmesh.obj_box_lines(boxes)
         out = root / (PARTS_FOLDER + NAME + part + ".obj")
         out.parent.mkdir(parents=True, exist_ok=True)
         out.write_text("\n".join(lines) + "\n")

@@ -292,18 +292,7 @@ def write_snap_trap(root):
              ((-0.55, 0.12, -0.05), (0.55, 0.22, 0.05))]   # hinge bar
     lines = ["# The closed snap trap, seen while a tool is placed or thrown.",
              "# Written by tools/content/make_player_content.py."]
-    faces = []
-    count = 0
-    for lo, hi in parts:
-        vertices, triangles = box(lo, hi)
-        for p, n, uv in vertices:
-            lines.append("v %s %s %s" % tuple(fmt(c) for c in p))
-            lines.append("vt %s %s" % (fmt(uv[0]), fmt(uv[1])))
-            lines.append("vn %s %s %s" % tuple(fmt(c) for c in n))
-        # The OBJ loader turns the winding over: list each triangle the other way round.
-        faces += [(count + a + 1, count + c + 1, count + b + 1) for a, b, c in triangles]
-        count += len(vertices)
-    lines += ["f %d/%d/%d %d/%d/%d %d/%d/%d" % (a, a, a, b, b, b, c, c, c) for a, b, c in faces]
+    lines += xmesh.obj_box_lines(parts)
     out = root / "Content/Models/Tools/SnapTrap/SnapTrapClosed.obj"
     out.parent.mkdir(parents=True, exist_ok=True)
     out.write_text("\n".join(lines) + "\n")

@@ -103,3 +103,20 @@ def skinned_mesh_lines(mesh_name, vertices, triangles, owner, material, texture,
         # Mesh space to joint space: back by the joint's bind position.
         lines += ["      " + matrix(-gx, -gy, -gz), "    }"]
     return lines
+
+
+def obj_box_lines(boxes):
+    """The vertex, texture-coordinate, normal and face lines of an OBJ made of boxes
+    [(low, high)]."""
+    lines, faces, count = [], [], 0
+    for lo, hi in boxes:
+        vertices, triangles = box(lo, hi)
+        for p, n, uv in vertices:
+            lines.append("v %s %s %s" % tuple(fmt(c) for c in p))
+            lines.append("vt %s %s" % (fmt(uv[0]), fmt(uv[1])))
+            lines.append("vn %s %s %s" % tuple(fmt(c) for c in n))
+        # The OBJ loader turns the winding over: list each triangle the other way round.
+        faces += [(count + a + 1, count + c + 1, count + b + 1) for a, b, c in triangles]
+        count += len(vertices)
+    lines += ["f %d/%d/%d %d/%d/%d %d/%d/%d" % (a, a, a, b, b, b, c, c, c) for a, b, c in faces]
+    return lines
