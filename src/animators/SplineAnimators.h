@@ -40,6 +40,13 @@ public:
 
     // The path at progress p into the node (the flags say which parts).
     void sampleAndApply(irr::scene::ISceneNode* node, irr::f32 p);
+    // Puts the run at progress p (0 start, 1 end), moving forwards and not finished.
+    void setSplinePosition(irr::f32 p)
+    {
+        m_progress = p;
+        m_direction = 1.f;
+        m_finished = false;
+    }
 
     std::vector<irr::core::vector3df> points;
     std::vector<irr::core::quaternion> rotations;

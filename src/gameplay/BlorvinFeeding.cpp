@@ -77,27 +77,16 @@ void watchThrownPart(TimedAnimator* watcher)
 void forgetPayload(TimedAnimator* timer) { timer->userData1 = nullptr; }
 
 // Puts a pop animation back to its start and plays one step of it; toEnd leaves it finished
-// (nothing pops). The animator has no progress setter: a disabled step with resetOnDisable
-// moves it to spawnTime.
+// (nothing pops).
 void restartPop(scene::ISceneNode* node, MoveSplineAnimator* pop, bool toEnd, u32 timeMs)
 {
-    const bool reset = pop->resetOnDisable;
-    const f32 spawn = pop->spawnTime;
-    pop->resetOnDisable = true;
-    pop->spawnTime = 0.0f;
-    pop->setEnabled(false);
-    pop->animateNode(node, timeMs);
+    pop->setSplinePosition(0.0f);
     pop->setEnabled(true);
     pop->animateNode(node, timeMs);
     if (toEnd) {
-        pop->spawnTime = 1.0f;
-        pop->setEnabled(false);
-        pop->animateNode(node, timeMs);
+        pop->setSplinePosition(1.0f);
         pop->sampleAndApply(node, 1.0f);
-        pop->setEnabled(true);
     }
-    pop->resetOnDisable = reset;
-    pop->spawnTime = spawn;
 }
 
 } // namespace
