@@ -1,6 +1,7 @@
 #include "characters/CharacterObject.h"
 
 #include "animators/AnimatorUtils.h"
+#include "characters/AnimationCondition.h"
 #include "characters/CharacterBehaviorObject.h"
 #include "characters/CharacterMotor.h"
 #include "characters/CharacterStateMachine.h"
@@ -49,6 +50,7 @@ void registerCharacterTypes()
 {
     registerSceneObjectClass(SOT_CHARACTER, &createCharacterObject);
     registerSceneObjectClass(SOT_CHARACTER_BEHAVIOR, &createCharacterBehaviorObject);
+    registerAnimationCondition();
 }
 
 CharacterObject::CharacterObject(scene::ISceneNode* parent, scene::ISceneManager* manager, s32 id, s32 typeId)

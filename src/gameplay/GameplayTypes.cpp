@@ -1,8 +1,16 @@
 #include "gameplay/GameplayTypes.h"
+#include "gameplay/EndLevelAction.h"
+#include "gameplay/InputVoiceConditions.h"
+#include "gameplay/PickedCondition.h"
+#include "gameplay/SoundActions.h"
 
 void registerGameplayTypes()
 {
     registerPlayerType();
     registerMunchkitsType();
     registerBlorvinType();
+    registerPickedCondition();
+    registerEndLevelAction();
+    registerSoundActions();
+    registerInputVoiceConditions();
 }

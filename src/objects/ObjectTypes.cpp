@@ -1,4 +1,5 @@
 #include "objects/ObjectTypes.h"
+#include "objects/TriggerControlActions.h"
 
 void registerObjectTypes()
 {
@@ -7,4 +8,5 @@ void registerObjectTypes()
     registerNodePickType();
     registerCheckpointType();
     registerCutsceneType();
+    registerTriggerControlActions();
 }

@@ -106,6 +106,10 @@ public:
     // Adds the seconds to every running per-object timer (those above 0).
     void advanceTimers(irr::f32 seconds);
     std::map<const SceneObject*, irr::f32>& getObjectTimers() { return m_objectTimers; }
+    // A tag id was added to / removed from the object: the tag-watching conditions hear it.
+    static void notifyTagAdded(SceneObject* object, irr::s32 tagId);
+    static void notifyTagRemoved(SceneObject* object, irr::s32 tagId);
+
     // "[Trigger] <name>_<id> - <type> - <message>", while trigger logging is on.
     void log(const irr::c8* message) const;
 

@@ -783,6 +783,35 @@ void TriggerObject::reverseChildren(TriggerEventInfo& event)
 
 void TriggerObject::resetChildren() { resetEventGroup(this); }
 
+Action* TriggerObject::findEventAction(s32 typeIndex)
+{
+    if (m_action && m_action->getTypeIndex() == typeIndex)
+        return m_action.get();
+    auto eventAction = [typeIndex](scene::ISceneNode* node) -> Action* {
+        Action* action = static_cast<TriggerEventObject*>(node)->getAction();
+        return action && action->getTypeIndex() == typeIndex ? action : nullptr;
+    };
+    if (m_reweightCondTriggers != 0)
+        reweightConditionalChildren();
+    for (scene::ISceneNode* child : getChildren()) {
+        const s32 type = static_cast<s32>(child->getType());
+        if (type == SOT_TRIGGER_EVENT) {
+            if (Action* action = eventAction(child))
+                return action;
+        } else if (type == SOT_CONDITIONAL_TRIGGER) {
+            auto* branch = static_cast<TriggerObject*>(child);
+            branch->refreshActivity();
+            if (!branch->isActive())
+                continue;
+            for (scene::ISceneNode* leaf : child->getChildren())
+                if (static_cast<s32>(leaf->getType()) == SOT_TRIGGER_EVENT)
+                    if (Action* action = eventAction(leaf))
+                        return action;
+        }
+    }
+    return nullptr;
+}
+
 void resetEventGroup(scene::ISceneNode* group)
 {
     if (group)

@@ -82,6 +82,9 @@ public:
     void runTrigger();
     void revertEvent(TriggerEventInfo& event);
     void resetTrigger(bool refreshContacts);
+    // The action of that type this trigger would run: its own, else that of an event-object
+    // child, else that of an event-object child of an active conditional child; null for none.
+    Action* findEventAction(irr::s32 typeIndex);
 
     // ---- contacts
     TriggerContact* addContact(SceneObject* object, const irr::core::vector3df& position, bool skin = false,

@@ -3,10 +3,13 @@
 
 #include "scene/SceneLog.h"
 #include "scene/SceneObjectTypes.h"
+#include "triggers/AttributeCondition.h"
 #include "triggers/ChangeAttributeAction.h"
 #include "triggers/ConditionalTrigger.h"
+#include "triggers/EventCondition.h"
 #include "triggers/GameStateConditions.h"
 #include "triggers/InventoryAction.h"
+#include "triggers/MotionConditions.h"
 #include "triggers/NotificationAction.h"
 #include "triggers/PresenceConditions.h"
 #include "triggers/QuestAction.h"
@@ -78,5 +81,8 @@ void registerTriggerTypes()
     registerInventoryAction();
     registerQuestAction();
     registerNotificationAction();
+    registerMotionConditions();
+    registerAttributeCondition();
+    registerEventCondition();
     installTriggerContactHooks();
 }

@@ -688,3 +688,23 @@ TEST_F(TriggerBranchTest, AGroupFiresTheEventsAndBranchesBelowIt)
             EXPECT_EQ(r.triggering, crate) << r.who;
     runEventGroup(nullptr, event); // nothing to fire
 }
+
+TEST_F(TriggerBranchTest, FindEventActionLooksAtTheTriggerThenEventsThenActiveBranches)
+{
+    TriggerObject* own = addTrigger("own", AT_SEND_EVENT);
+    EXPECT_EQ(own->findEventAction(AT_SEND_EVENT), own->getAction());
+
+    TriggerObject* parent = addTrigger("parent");
+    ConditionalTrigger* closed = addBranch(parent, "closed");
+    closed->getStartExpression().setText("0");
+    TriggerEventObject* hidden = addEvent(closed, "hidden", 0.f);
+    EXPECT_EQ(parent->findEventAction(AT_SEND_EVENT), nullptr) << "an inactive branch's events do not count";
+
+    ConditionalTrigger* open = addBranch(parent, "open");
+    TriggerEventObject* inBranch = addEvent(open, "inBranch", 0.f);
+    EXPECT_EQ(parent->findEventAction(AT_SEND_EVENT), inBranch->getAction());
+    addEvent(parent, "direct", 0.f);
+    EXPECT_EQ(parent->findEventAction(AT_SEND_EVENT), inBranch->getAction()) << "children are asked in order";
+    EXPECT_EQ(parent->findEventAction(AT_PLAY_SOUND), nullptr);
+    (void)hidden;
+}

@@ -1,0 +1,3 @@
+#include "characters/AnimationCondition.h"
+
+void registerAnimationCondition() {}

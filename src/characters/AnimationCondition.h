@@ -1,0 +1,4 @@
+#pragma once
+
+// The condition on a character's animation frames.
+void registerAnimationCondition();

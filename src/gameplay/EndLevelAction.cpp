@@ -1,0 +1,3 @@
+#include "gameplay/EndLevelAction.h"
+
+void registerEndLevelAction() {}

@@ -1,0 +1,4 @@
+#pragma once
+
+// The action that ends the level.
+void registerEndLevelAction();

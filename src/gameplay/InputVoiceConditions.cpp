@@ -1,0 +1,3 @@
+#include "gameplay/InputVoiceConditions.h"
+
+void registerInputVoiceConditions() {}

@@ -1,0 +1,3 @@
+#include "gameplay/PickedCondition.h"
+
+void registerPickedCondition() {}

@@ -1,0 +1,4 @@
+#pragma once
+
+// The condition on what the player picks, aims at or sees.
+void registerPickedCondition();

@@ -1,0 +1,3 @@
+#include "gameplay/SoundActions.h"
+
+void registerSoundActions() {}

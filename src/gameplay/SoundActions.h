@@ -1,0 +1,4 @@
+#pragma once
+
+// The actions that play sounds, dialogue and music.
+void registerSoundActions();

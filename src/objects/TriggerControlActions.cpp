@@ -1,0 +1,3 @@
+#include "objects/TriggerControlActions.h"
+
+void registerTriggerControlActions() {}

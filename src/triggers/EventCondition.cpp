@@ -1,0 +1,3 @@
+#include "triggers/EventCondition.h"
+
+void registerEventCondition() {}

@@ -1,0 +1,3 @@
+#include "triggers/MotionConditions.h"
+
+void registerMotionConditions() {}
