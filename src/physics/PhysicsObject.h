@@ -178,6 +178,9 @@ public:
     // Hands the body to the manager's deferred list; its user data is cleared at once.
     void releaseActor();
     px::PxRigidActor* getActor() const { return m_actor; }
+    // Counts as present in the world: visible (or without a body), in a class instance that
+    // is shown.
+    bool isActive() const;
     px::PxRigidDynamic* getRigidDynamic() const;
     PhysicsUserData* getPhysicsUserData() const { return m_userData.get(); }
     // The radius and height the body uses: 0 means the default; negative sizes become 0.

@@ -336,6 +336,14 @@ std::vector<SceneObject*> PhysicsObject::getContactsThisTick() const { return li
 std::vector<SceneObject*> PhysicsObject::getTouching() const { return living(m_touching); }
 std::vector<SceneObject*> PhysicsObject::getTouchingCharacters() const { return living(m_touchingCharacters); }
 
+bool PhysicsObject::isActive() const
+{
+    if (!IsVisible && m_actor)
+        return false;
+    const SceneServices& services = sceneServices();
+    return !m_enclosingClass || !services.isClassShown || services.isClassShown(m_enclosingClass);
+}
+
 bool PhysicsObject::isTouching(SceneObject* other) const
 {
     return other && (contains(m_touching, other) || contains(m_touchingCharacters, other));

@@ -5,6 +5,7 @@
 #include "scene/SceneObjectTypes.h"
 #include "scene/Tags.h"
 #include "scene/VariableObject.h"
+#include "sound/SoundObject.h"
 #include "triggers/TriggerObject.h"
 #include "triggers/TriggerServices.h"
 
@@ -139,7 +140,11 @@ bool ObjectOperand::answerFor(SceneObject* object, ExpressionContext* context)
         return trigger && trigger->isConditionMet();
     }
     case Variable: return static_cast<VariableObject*>(object)->isTrue();
-    case Sound: return false; // sounds answer once the sound objects exist
+    case Sound: {
+        // Playing, or its subtitle line is on show.
+        auto* sound = dynamic_cast<SoundObject*>(object);
+        return sound && sound->isActive();
+    }
     case Physical: return (context && context->object) || object->getVisibleFlag();
     case Plain: return object->getVisibleFlag();
     default: return false;
@@ -330,6 +335,7 @@ ClassTagOperand::ClassTagOperand(const c8* text, SceneObject* contextClass, bool
             }
         }
     }
+    m_elements = m_tagName == "Elements";
     if (!m_tagName.empty())
         id = key = getTagId(m_tagName.c_str());
 }
@@ -351,11 +357,18 @@ void ClassTagOperand::refresh()
             m_objects = registry->getTagList(key);
         return;
     }
-    ObjectRegistry* level = getLevelRegistry();
-    if (!level || key <= 0 || static_cast<u32>(key) >= level->getTagListCount())
-        return;
-    for (SceneObject* object : level->getTagList(key)) {
-        if (!m_includeHidden && !(object->getVisibleFlag() && object->isParentVisible()))
+    const std::vector<SceneObject*>* source = nullptr;
+    if (m_elements && triggerServices().getElementObjects)
+        source = triggerServices().getElementObjects();
+    const bool visibleOnly = source || !m_includeHidden;
+    if (!source) {
+        ObjectRegistry* level = getLevelRegistry();
+        if (!level || key <= 0 || static_cast<u32>(key) >= level->getTagListCount())
+            return;
+        source = &level->getTagList(key);
+    }
+    for (SceneObject* object : *source) {
+        if (visibleOnly && !(object->getVisibleFlag() && object->isParentVisible()))
             continue;
         m_objects.push_back(object);
     }

@@ -172,4 +172,5 @@ private:
     bool m_hasContextClass = false;
     bool m_levelWide = false;
     bool m_includeHidden = false;
+    bool m_elements = false; // "Elements": the level's shared list of them, visible ones only
 };

@@ -1,6 +1,7 @@
 #include "triggers/PresenceConditions.h"
 
 #include "core/RunState.h"
+#include "physics/PhysicsObject.h"
 #include "scene/AttributeWriteFlags.h"
 #include "scene/PropertyDescriptor.h"
 #include "scene/SceneObject.h"
@@ -106,7 +107,7 @@ bool ObjectInsideCondition::insideTest(SceneObject* candidate)
         return false;
     bool result = false;
     for (const TriggerContact& contact : trigger->getContactList()) {
-        if (contact.object.get() != candidate || !candidate->isVisible() || !trigger->passesRequiredTags(candidate))
+        if (contact.object.get() != candidate || !candidate->isVisible() || !trigger->passesFilters(candidate))
             continue;
         result = true;
         if (!contains(m_insideObjects, candidate))
@@ -153,7 +154,7 @@ void ObjectInsideCondition::update()
         for (const TriggerContact& c : contacts) {
             SceneObject* object = c.object.get();
             if (!object || !object->isVisible() || excluded(object) || rejectedByOnlyStatic(object)
-                || !trigger->passesRequiredTags(object))
+                || !trigger->passesFilters(object))
                 continue;
             m_insideObjects.push_back(object);
             setTriggeringObject(TriggerEventInfo(object).triggeringObject);
@@ -182,8 +183,8 @@ void ObjectInsideCondition::update()
             const bool eligible = deferred || wasReset || !inContacts(before, object);
             if (!eligible || !selects(object))
                 continue;
-            if (!trigger->passesRequiredTags(object)) {
-                // Tags can still change while it stays inside: it is tried again each update.
+            if (!trigger->passesFilters(object)) {
+                // Tags and heights can still change while it stays inside: it is tried again each update.
                 if (!deferred)
                     m_deferredObjects.emplace_back(object);
                 continue;
@@ -274,7 +275,7 @@ bool ObjectOutsideCondition::outsideTest(SceneObject* candidate)
     if (!trigger || !candidate)
         return true;
     const bool inside = inContacts(trigger->getContactList(), candidate) && candidate->isVisible()
-                        && trigger->passesRequiredTags(candidate);
+                        && trigger->passesFilters(candidate);
     return !inside;
 }
 
@@ -471,7 +472,11 @@ void ObjectDistanceCondition::update()
             if (m_centerRequiredTags.hasText() && !(center && m_centerRequiredTags.evaluateObject(center)))
                 continue;
             m_currentCenter.set(center);
-            m_centerPosition = trigger && center ? center->getAbsolutePosition() : core::vector3df(-100000.f);
+            // A physics object that is out of the world (hidden, or in a hidden class
+            // instance) is measured as far away.
+            auto* physical = dynamic_cast<PhysicsObject*>(center);
+            const bool present = center && (!physical || physical->isActive());
+            m_centerPosition = trigger && present ? center->getAbsolutePosition() : core::vector3df(-100000.f);
             met = m_compareIds.evaluate(getOwner()) || met;
         }
         m_centersInUse = nested;

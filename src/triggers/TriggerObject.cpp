@@ -4,6 +4,14 @@
 #include "core/attributes/AttributeSet.h"
 #include "core/log/Log.h"
 #include "core/util/IndexedList.h"
+#include "physics/PhysicsConversions.h"
+#include "physics/PhysicsManager.h"
+#include "physics/PhysicsObject.h"
+#include "physics/PhysicsServices.h"
+#include "physics/PhysicsUserData.h"
+#include "platform/physics/PxQuery.h"
+#include "platform/physics/PxRigidActor.h"
+#include "platform/physics/PxShape.h"
 #include "scene/AttributeFilter.h"
 #include "scene/AttributeWriteFlags.h"
 #include "scene/NodeLabels.h"
@@ -22,7 +30,9 @@
 #include "triggers/TriggerSystem.h"
 
 #include <IAttributes.h>
+#include <ISceneCollisionManager.h>
 #include <ISceneManager.h>
+#include <ITriangleSelector.h>
 
 #include <algorithm>
 #include <cstring>
@@ -394,6 +404,8 @@ s32 TriggerObject::getEditorState() const
 void TriggerObject::resetToLoadedState()
 {
     SceneObject::resetToLoadedState();
+    // Delayed events and branch windows under way belong to the state being left.
+    resetChildren();
     if (m_action)
         m_action->abandon();
 }
@@ -529,6 +541,12 @@ void TriggerObject::firstUpdate()
     m_revertOnFall = m_action && m_action->getUndoOnRevert();
     if (m_condition)
         m_condition->start();
+    m_surfaceObject.reset();
+    if (m_condition && m_surfaceRaycast.isSet()) {
+        SceneObject* surface = resolveObjectReference(this, m_surfaceRaycast, SOT_PHYSICS);
+        if (dynamic_cast<PhysicsObject*>(surface))
+            m_surfaceObject.set(surface);
+    }
     // The bound shape joins the physics scene once per run; the conditions that read contacts
     // ask for it.
     if (m_condition && m_condition->usesBoundShape() && !hasPhysicsShape()) {
@@ -1010,6 +1028,90 @@ void TriggerObject::forgetObject(SceneObject* object)
     }
 }
 
+namespace {
+
+// The overlap check's hit callback: lists each physics object the query touches once, and
+// nothing else (shapes without an owner, character controllers, triggers).
+class OverlapCollector final : public px::PxQueryFilterCallback
+{
+public:
+    // Before the shapes are tested: only physics objects' shapes are worth testing.
+    px::PxQueryHitType::Enum preFilter(const px::PxFilterData&, const px::PxShape* shape, const px::PxRigidActor*,
+                                       px::PxHitFlags&) override
+    {
+        return objectOf(shape) ? px::PxQueryHitType::eTOUCH : px::PxQueryHitType::eNONE;
+    }
+    // A shape that overlaps: its object is listed here, and the query keeps no hit, so more
+    // objects than its hit buffer holds are all found.
+    px::PxQueryHitType::Enum postFilter(const px::PxFilterData&, const px::PxQueryHit& hit) override
+    {
+        SceneObject* object = objectOf(hit.shape);
+        if (object && std::find(found.begin(), found.end(), object) == found.end())
+            found.push_back(object);
+        return px::PxQueryHitType::eNONE;
+    }
+    static SceneObject* objectOf(const px::PxShape* shape)
+    {
+        PhysicsUserData* record = shape ? physicsRecordOf(shape) : nullptr;
+        return record ? record->physicsObject : nullptr;
+    }
+
+    std::vector<SceneObject*> found; // used at once, kept for its capacity
+};
+
+OverlapCollector& overlapCollector()
+{
+    static OverlapCollector collector;
+    return collector;
+}
+
+} // namespace
+
+s32 TriggerObject::checkOverlapObjects()
+{
+    PhysicsManager* physics = objectPhysicsManager();
+    px::PxRigidDynamic* actor = m_body ? m_body->getActor() : nullptr;
+    if (m_triggerCondition != CT_OBJECT_INSIDE || !m_condition || !physics || !actor || actor->getNbShapes() == 0)
+        return 0;
+    updateAbsolutePosition();
+    const core::matrix4& transform = getAbsoluteTransformation();
+    const px::PxTransform pose(convertVec3(getAbsolutePosition()), rotationToPxQuat(transform.getRotationDegrees()));
+    if (!pose.isValid())
+        return 0;
+    const px::PxGeometryHolder geometry = actor->shapes()[0]->getGeometry();
+    const u32 flags = m_allowStaticObjects ? 15u : 14u; // dynamic bodies, filtered; statics when allowed
+    OverlapCollector& collector = overlapCollector();
+    // A condition update below may run scripts that check again: this pass keeps its own list.
+    std::vector<SceneObject*> found;
+    collector.found.clear();
+    physics->overlapAll(geometry.any(), pose,
+                        px::PxQueryFilterData(px::PxFilterData(), px::PxQueryFlags(static_cast<px::PxU16>(flags))),
+                        &collector);
+    found.swap(collector.found);
+    TriggerContactList& list = m_createSkin && m_conditionMet ? m_skinContacts : m_contacts;
+    s32 added = 0;
+    for (SceneObject* object : found) {
+        // An object that is a contact already counts once.
+        const bool known = std::any_of(list.begin(), list.end(),
+                                       [object](const TriggerContact& c) { return c.object.get() == object; });
+        if (known || m_condition->excludesObject(object))
+            continue;
+        TriggerContact contact;
+        contact.object.set(object);
+        contact.position = object->getAbsolutePosition();
+        contact.temporary = true;
+        list.push_back(contact);
+        ++added;
+    }
+    found.clear();
+    collector.found.swap(found); // the capacity goes back for the next check
+    if (added > 0) {
+        m_contactsChanged = true;
+        m_condition->update();
+    }
+    return added;
+}
+
 void TriggerObject::moveContactsToList(TriggerContactList& list, TriggerContactList& from)
 {
     for (TriggerContact& contact : from) {
@@ -1048,6 +1150,34 @@ bool TriggerObject::passesObjectLimits(SceneObject* object)
             m_objectTimes.emplace_back(SceneObjectHandle(object), now);
     }
     return result;
+}
+
+bool TriggerObject::passesSurfaceTest(SceneObject* object)
+{
+    auto* surface = dynamic_cast<PhysicsObject*>(m_surfaceObject.get());
+    auto* physical = dynamic_cast<PhysicsObject*>(object);
+    if (!surface || !physical || !SceneManager)
+        return true;
+    core::vector3df foot = physical->getAbsolutePosition();
+    core::vector3df characterFoot;
+    const TriggerServices& services = triggerServices();
+    if (services.getFootPoint && services.getFootPoint(physical, characterFoot))
+        foot.Y = characterFoot.Y;
+    else
+        foot.Y = physical->getTransformedBoundingBox().MinEdge.Y;
+    if (!surface->getTriangleSelector())
+        surface->updateTriangleSelector();
+    scene::ITriangleSelector* selector = surface->getTriangleSelector();
+    scene::ISceneCollisionManager* collisions = SceneManager->getSceneCollisionManager();
+    if (!selector || !collisions)
+        return false;
+    // Waves reach higher than a pond's surface: an ocean is searched further up.
+    const f32 reach = surface->getMaterialOverride() == MO_OCEAN ? 50.f : 10.f;
+    const core::line3df segment(foot, foot + core::vector3df(0.f, reach, 0.f));
+    core::vector3df point;
+    core::triangle3df triangle;
+    scene::ISceneNode* node = nullptr;
+    return collisions->getCollisionPoint(segment, selector, point, triangle, node);
 }
 
 bool TriggerObject::passesRequiredTags(SceneObject* object)

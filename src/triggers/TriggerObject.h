@@ -98,6 +98,16 @@ public:
     const TriggerContactList& getPreviousContactList() const;
     bool passesObjectLimits(SceneObject* object);
     bool passesRequiredTags(SceneObject* object);
+    // Whether the surface of "SurfaceRaycastID" lies at most 10 units (50 over an ocean) above
+    // the object's foot; true without a surface or for an object that is no physics object.
+    bool passesSurfaceTest(SceneObject* object);
+    // "RequiredTags" and the surface test together: what the presence conditions ask.
+    bool passesFilters(SceneObject* object) { return passesRequiredTags(object) && passesSurfaceTest(object); }
+    // The objects overlapping the bound shape now join the contacts for one evaluation (an
+    // "On Object Inside" trigger with a shape only); the condition updates when any joined.
+    // Answers how many joined.
+    irr::s32 checkOverlapObjects();
+    SceneObject* getSurfaceObject() const { return m_surfaceObject.get(); }
     bool isApplyEventPerObject() const;
 
     // ---- state
@@ -183,8 +193,13 @@ protected:
     // Accessors of the bound attributes.
     const irr::c8* getStartExpressionText() const { return m_startExpression.getText(); }
     void setStartExpressionText(const irr::c8* text) { m_startExpression.setText(text); }
+    // A command: setting it true runs the overlap check; it always reads false.
     bool getCheckOverlapObjects() const { return false; }
-    void setCheckOverlapObjects(bool) {}
+    void setCheckOverlapObjects(bool check)
+    {
+        if (check)
+            checkOverlapObjects();
+    }
 
     bool m_isActive = true;
     bool m_conditionMet = false;
@@ -229,6 +244,7 @@ protected:
     ObjectReference m_triggeredClassStoreVar;
     irr::core::stringc m_storeValue;
     ObjectReference m_surfaceRaycast;
+    SceneObjectHandle m_surfaceObject; // what m_surfaceRaycast named at the first update
     irr::s32 m_limitPerObjectCount = 0;
     irr::f32 m_limitPerObjectDuration = 0.f;
     // Per-object limits, by handle so that a new object at a freed address starts afresh.

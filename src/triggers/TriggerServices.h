@@ -4,6 +4,7 @@
 
 #include <irrString.h>
 #include <irrTypes.h>
+#include <vector3d.h>
 
 #include <functional>
 #include <vector>
@@ -74,6 +75,11 @@ struct TriggerServices
     std::function<void(const Callback<irr::s32, irr::s32>& handler)> removeGameTimeHandler;
     // Every class instance of the level, in the level's order.
     std::function<void(std::function<void(SceneObject* classObject)> visit)> forEachClassObject;
+    // A character's foot point (true and the point set), false for other objects.
+    std::function<bool(SceneObject* object, irr::core::vector3df& foot)> getFootPoint;
+    // The current level's shared list of objects tagged "Elements", null without a level
+    // info; without the hook the level registry's tag list is read instead.
+    std::function<const std::vector<SceneObject*>*()> getElementObjects;
 };
 
 TriggerServices& triggerServices();

@@ -2,7 +2,9 @@
 // stages.
 #include "app/Game.h"
 #include "app/wiring/Wiring.h"
+#include "characters/CharacterObject.h"
 #include "gameplay/QuestManager.h"
+#include "levels/LevelInfo.h"
 #include "levels/LevelManager.h"
 #include "levels/LevelObjectRegistry.h"
 #include "triggers/TriggerServices.h"
@@ -21,6 +23,21 @@ void connectTriggersWiring(Game& game)
         const std::vector<SceneObject*> classes = registry->getKindList(LevelObjectRegistry::ClassObjects);
         for (SceneObject* classObject : classes)
             visit(classObject);
+    };
+
+    // The surface test measures a character from its feet, not from its bounding box.
+    triggerServices().getFootPoint = [](SceneObject* object, irr::core::vector3df& foot) {
+        auto* character = dynamic_cast<CharacterObject*>(object);
+        if (!character)
+            return false;
+        foot = character->getFootPosition();
+        return true;
+    };
+
+    // "Elements" tag operands read the level info's shared list.
+    triggerServices().getElementObjects = []() -> const std::vector<SceneObject*>* {
+        LevelInfo* info = LevelInfo::getCurrent();
+        return info ? &info->getElementsObjects() : nullptr;
     };
 
     // The quest's stage; a quest the manager does not have is at stage 0.
@@ -52,6 +69,9 @@ void connectTriggersWiring(Game& game)
 void disconnectTriggersWiring()
 {
     TriggerServices& services = triggerServices();
+    services.forEachClassObject = nullptr;
+    services.getFootPoint = nullptr;
+    services.getElementObjects = nullptr;
     services.getQuestStage = nullptr;
     services.isFeedingScreenVisible = nullptr;
     services.addGameTimeHandler = nullptr;
