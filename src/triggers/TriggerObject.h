@@ -96,6 +96,10 @@ public:
     // Whether the bound shape exists in the physics scene.
     bool hasPhysicsShape() const;
     const TriggerContactList& getPreviousContactList() const;
+    // Where the trigger's events happen when they carry no position of their own (the last
+    // contact's, or what a condition without contacts sets).
+    const irr::core::vector3df& getLastContactPosition() const { return m_lastContactPosition; }
+    void setLastContactPosition(const irr::core::vector3df& position) { m_lastContactPosition = position; }
     bool passesObjectLimits(SceneObject* object);
     bool passesRequiredTags(SceneObject* object);
     // Whether the surface of "SurfaceRaycastID" lies at most 10 units (50 over an ocean) above
