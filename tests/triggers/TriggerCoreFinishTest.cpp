@@ -316,6 +316,24 @@ TEST_F(TriggerCorePhysicsTest, TheSurfaceTestLooksUpFromTheObjectsFoot)
     characterFoot.Y = -2.f;
     EXPECT_TRUE(zone->passesSurfaceTest(objects[0]));
 
+    // The inside condition counts only the objects that pass: each fires once, the deep one never.
+    triggerServices().getFootPoint = nullptr;
+    TriggerObject* swimmers = trigger("Swimmers", {{"TriggerCondition", "On Object Inside"},
+                                                   {"ApplyEventPerObject", "true"},
+                                                   {"SurfaceRaycastID", test::referenceText(pond)}},
+                                      100.f);
+    step();
+    ran.clear();
+    for (std::size_t i : {0u, 1u}) {
+        objects[i]->setPosition(core::vector3df(0.f, cases[i].footY + 0.5f, 0.f));
+        objects[i]->updateAbsolutePosition();
+        swimmers->addContact(objects[i], objects[i]->getAbsolutePosition());
+    }
+    step();
+    step();
+    EXPECT_EQ(std::count(ran.begin(), ran.end(), "for Wading"), 1);
+    EXPECT_EQ(std::count(ran.begin(), ran.end(), "for Deep"), 0);
+
     // Objects that are no physics objects and triggers without a surface let everything pass.
     EXPECT_TRUE(zone->passesSurfaceTest(addObject(nullptr, 90)));
     TriggerObject* plain = trigger("Plain", {{"TriggerCondition", "On Object Inside"}});
