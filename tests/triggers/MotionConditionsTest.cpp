@@ -140,6 +140,26 @@ TEST_F(MotionConditionsTest, PhysicsStatePerObjectFiresOnceForABodyThatSwitches)
     EXPECT_EQ(test::recordedFirings().size(), 1u) << "turning kinematic is not the state it watches";
 }
 
+template <typename Trigger>
+constexpr bool takesFallbackPosition = requires(Trigger* t) { t->setLastContactPosition(core::vector3df()); };
+
+// Without contacts of its own, the trigger fires where the last matching body stands.
+TEST_F(MotionConditionsTest, PhysicsStateFiresWhereTheLastMatchingBodyStands)
+{
+    if constexpr (!takesFallbackPosition<TriggerObject>) {
+        GTEST_SKIP() << "this trigger keeps no fallback position";
+    } else {
+        box("Kinematic", core::vector3df(-5.f, 5.f, 0.f), core::vector3df(1.f, 1.f, 1.f), 11);
+        box("Kinematic", core::vector3df(7.f, 5.f, 0.f), core::vector3df(1.f, 1.f, 1.f), 12);
+        box("Dynamic", core::vector3df(3.f, 5.f, 0.f), core::vector3df(1.f, 1.f, 1.f), 13);
+        addTrigger(CT_OBJECT_PHYSICS_STATE, {{"PhysicsObjectIDs", "@11,@12,@13"}, {"PhysicsState", "Kinematic"}});
+        for (int i = 0; i < 4; ++i)
+            tick();
+        ASSERT_EQ(test::recordedFirings().size(), 1u);
+        EXPECT_NEAR(test::recordedFirings()[0].position.X, 7.f, 0.01f);
+    }
+}
+
 // What a level file keeps, read back by a clone.
 TEST_F(MotionConditionsTest, AttributesSurviveAWriteAndARead)
 {
