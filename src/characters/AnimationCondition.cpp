@@ -100,7 +100,12 @@ void AnimationCondition::deserializeAttributes(io::IAttributes* in, io::SAttribu
     m_animationName = in->existsAttribute("AnimationName") ? in->getAttributeAsString("AnimationName") : "";
     parseIntList(m_animationFrames, m_frames);
     m_frameOffsetStart = m_frameOffsetEnd = 0;
-    resolveCharacter();
+    // A single reference is looked up now; a longer expression binds its objects when it is
+    // first built, so that waits for the first update, when the level's objects all exist.
+    if (m_animatedIds.isPlainValue())
+        resolveCharacter();
+    else
+        m_animatedCharacter.reset();
 }
 
 Condition* AnimationCondition::clone(SceneObject* newOwner) const
