@@ -153,11 +153,12 @@ void ObjectCollisionCondition::update()
     for (std::size_t i = 0; i < matches.size(); ++i)
         targets[i].set(matches[i]);
 
-    // The colliders and the excluded objects are the same for every target of this update.
+    // The colliders and the excluded objects are the same for every target of this update,
+    // until a firing (which may destroy one of them) asks for them again.
     bool colliderMatches = true;
-    query.candidates.clear();
-    query.excluded.clear();
-    if (trigger) {
+    auto collectColliders = [&] {
+        query.candidates.clear();
+        query.excluded.clear();
         if (m_colliderIds.hasText()) {
             m_colliderIds.collectMatches(owner);
             query.candidates.assign(m_colliderIds.getMatches().begin(), m_colliderIds.getMatches().end());
@@ -167,6 +168,10 @@ void ObjectCollisionCondition::update()
             m_excludedIds.collectMatches(owner);
             query.excluded.assign(m_excludedIds.getMatches().begin(), m_excludedIds.getMatches().end());
         }
+    };
+    bool collidersStale = false;
+    if (trigger) {
+        collectColliders();
         if (!query.accepts)
             query.accepts = [this](SceneObject* object) {
                 TriggerObject* t = getTrigger();
@@ -193,6 +198,10 @@ void ObjectCollisionCondition::update()
             continue;
         record.colliders.clear();
         found.clear();
+        if (collidersStale) {
+            collectColliders();
+            collidersStale = false;
+        }
         if (colliderMatches)
             target->collectContacts(query);
         for (SceneObject* collider : found)
@@ -251,6 +260,7 @@ void ObjectCollisionCondition::update()
             event.normal = contact.normal;
             event.separation = contact.separation;
             trigger->runTriggerEvent(event);
+            collidersStale = true;
             if (trigger->getOnceCondMetAlwaysMet())
                 break;
         }

@@ -196,6 +196,22 @@ TEST_F(CollisionConditionTest, DestroyedCollidersAndTargetsAreNeverFollowed)
     EXPECT_EQ(condition(trigger)->getColliders(ground), std::vector<SceneObject*>{replacement});
 }
 
+// A firing for one target that destroys its collider, itself listed in "ColliderIDs", leaves
+// nothing stale for the next target's query.
+TEST_F(CollisionConditionTest, AColliderDestroyedByAFiringIsNotAskedForByTheNextTarget)
+{
+    box("Static", core::vector3df(-5.f, -1.f, 0.f), core::vector3df(6.f, 1.f, 6.f), 90);
+    box("Static", core::vector3df(5.f, -1.f, 0.f), core::vector3df(6.f, 1.f, 6.f), 91);
+    crate(-5.f, 0.8f, 11);
+    crate(5.f, 0.8f, 13);
+    test::destroyOnFiring() = true;
+    addTrigger(CT_OBJECT_COLLISION,
+               {{"TargetObjectIDs", "@90,@91"}, {"ColliderIDs", "@11,@13"}, {"ApplyEventPerObject", "true"}});
+    settle(30);
+    ASSERT_EQ(test::recordedFirings().size(), 2u) << "both crates landed and fired";
+    EXPECT_EQ(root()->getChildren().size(), 3u) << "the two floors and the trigger are left";
+}
+
 // What a level file keeps: "Is Colliding" writes no threshold and no comparison; a threshold
 // that is not a finite number is refused with a line naming the trigger and the attribute.
 TEST_F(CollisionConditionTest, SavedAttributesAndRefusedThresholds)

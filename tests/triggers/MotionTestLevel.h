@@ -34,6 +34,13 @@ inline std::vector<RecordedFiring>& recordedFirings()
     return firings;
 }
 
+// Whether the recording action also destroys the object it fired for (as a pick-up would).
+inline bool& destroyOnFiring()
+{
+    static bool destroy = false;
+    return destroy;
+}
+
 class RecordingFiringAction : public Action
 {
 public:
@@ -41,6 +48,8 @@ public:
     void execute(TriggerEventInfo& event) override
     {
         recordedFirings().push_back({event.triggeringObject, event.otherObject, event.position, event.normal});
+        if (destroyOnFiring() && event.triggeringObject)
+            event.triggeringObject->remove();
     }
 };
 
@@ -59,6 +68,7 @@ protected:
         registerTriggerTypes();
         registerActionType(AT_SEND_EVENT, [](SceneObject* o) -> Action* { return new RecordingFiringAction(o); });
         recordedFirings().clear();
+        destroyOnFiring() = false;
         resetTriggerUpdateCounter();
     }
     void TearDown() override
@@ -69,6 +79,7 @@ protected:
         physicsServices() = PhysicsServices();
         registerTriggerTypes();
         recordedFirings().clear();
+        destroyOnFiring() = false;
         TriggerTestLevel::TearDown();
     }
 
