@@ -229,9 +229,9 @@ void ObjectCollisionCondition::update()
         if (target->getID() == TripwireTargetId && record.colliders.size() >= 2
             && target->hasTag(tripwireTag.get("Tripwire"))) {
             const s32 ground = groundTag.get("Ground");
-            const bool grounded = std::any_of(newColliders.begin(), newColliders.end(), [ground](const SceneObjectHandle& h) {
-                return h.get() && h.get()->hasTag(ground);
-            });
+            const bool grounded =
+                std::any_of(newColliders.begin(), newColliders.end(),
+                            [ground](const SceneObjectHandle& h) { return h.get() && h.get()->hasTag(ground); });
             if (grounded) {
                 m_scratchInUse = nested;
                 return;
@@ -249,8 +249,8 @@ void ObjectCollisionCondition::update()
             auto* colliderPhysics = dynamic_cast<PhysicsObject*>(collider);
             const bool colliderHitTarget = colliderPhysics && colliderPhysics->getLastContactObject() == target;
             const bool targetHitCollider = target->getLastContactObject() == collider;
-            const bool pairCollides = (!colliderPhysics || colliderPhysics->shouldCollideWith(target))
-                                      && target->shouldCollideWith(collider);
+            const bool pairCollides =
+                (!colliderPhysics || colliderPhysics->shouldCollideWith(target)) && target->shouldCollideWith(collider);
             if (!colliderHitTarget && !targetHitCollider && !pairCollides)
                 continue;
             TriggerEventInfo event;

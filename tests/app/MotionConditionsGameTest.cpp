@@ -41,30 +41,30 @@ std::string countingTrigger(const char* name, int id, const char* condition, con
 }
 
 class MotionConditionsGameTest : public test::ClassLevelGameTest
-{
-};
+{};
 
 TEST_F(MotionConditionsGameTest, ALevelsCollisionVelocityAndStateTriggersCountInTheGame)
 {
-    const std::string level = write(
-        "MotionConditions",
-        physicsNode("Ground", 1, "0, -0.5, 0", "Static", "<vector3d name=\"BoxExtents\" value=\"40, 1, 40\" />")
-            + physicsNode("Ball", 2, "0, 3, 0", "Dynamic")
-            + physicsNode("Wheel", 3, "10, 5, 0", "Dynamic", "<bool name=\"DisableGravity\" value=\"true\" />")
-            + physicsNode("Crate", 4, "-10, 5, 0", "Kinematic") + counterNode("Hits", 10)
-            + counterNode("Spins", 11) + counterNode("Drops", 12)
-            + countingTrigger("BallLands", 20, "On Object Collision",
-                              "<string name=\"TargetObjectIDs\" value=\"1\" /><string name=\"ColliderIDs\" value=\"2\" />"
-                              "<enum name=\"CollisionAction\" value=\"Is Colliding\" />",
-                              10)
-            + countingTrigger("WheelSpins", 21, "On Object Velocity",
-                              "<string name=\"PhysicsObjectIDs\" value=\"3\" /><float name=\"AngularVelocity\" "
-                              "value=\"2\" />",
-                              11)
-            + countingTrigger("CrateDrops", 22, "On Object Physics State",
-                              "<string name=\"PhysicsObjectIDs\" value=\"4\" /><enum name=\"PhysicsState\" "
-                              "value=\"Dynamic\" /><bool name=\"ApplyEventPerObject\" value=\"true\" />",
-                              12));
+    const std::string level =
+        write("MotionConditions",
+              physicsNode("Ground", 1, "0, -0.5, 0", "Static", "<vector3d name=\"BoxExtents\" value=\"40, 1, 40\" />")
+                  + physicsNode("Ball", 2, "0, 3, 0", "Dynamic")
+                  + physicsNode("Wheel", 3, "10, 5, 0", "Dynamic", "<bool name=\"DisableGravity\" value=\"true\" />")
+                  + physicsNode("Crate", 4, "-10, 5, 0", "Kinematic") + counterNode("Hits", 10)
+                  + counterNode("Spins", 11) + counterNode("Drops", 12)
+                  + countingTrigger(
+                      "BallLands", 20, "On Object Collision",
+                      "<string name=\"TargetObjectIDs\" value=\"1\" /><string name=\"ColliderIDs\" value=\"2\" />"
+                      "<enum name=\"CollisionAction\" value=\"Is Colliding\" />",
+                      10)
+                  + countingTrigger("WheelSpins", 21, "On Object Velocity",
+                                    "<string name=\"PhysicsObjectIDs\" value=\"3\" /><float name=\"AngularVelocity\" "
+                                    "value=\"2\" />",
+                                    11)
+                  + countingTrigger("CrateDrops", 22, "On Object Physics State",
+                                    "<string name=\"PhysicsObjectIDs\" value=\"4\" /><enum name=\"PhysicsState\" "
+                                    "value=\"Dynamic\" /><bool name=\"ApplyEventPerObject\" value=\"true\" />",
+                                    12));
     enter(level.c_str());
     auto* hits = dynamic_cast<VariableObject*>(test::find("Hits"));
     auto* spins = dynamic_cast<VariableObject*>(test::find("Spins"));

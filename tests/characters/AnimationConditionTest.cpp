@@ -56,9 +56,11 @@ protected:
         m_owner->drop();
         registerIds();
     }
-    std::unique_ptr<AnimationCondition> condition(const std::initializer_list<std::pair<const char*, const char*>>& text)
+    std::unique_ptr<AnimationCondition>
+    condition(const std::initializer_list<std::pair<const char*, const char*>>& text)
     {
-        std::unique_ptr<AnimationCondition> made(static_cast<AnimationCondition*>(createCondition(CT_ANIMATION, m_owner)));
+        std::unique_ptr<AnimationCondition> made(
+            static_cast<AnimationCondition*>(createCondition(CT_ANIMATION, m_owner)));
         io::IAttributes* in = device()->getFileSystem()->createEmptyAttributes(driver());
         for (const auto& [name, value] : text)
             in->addString(name, value);
@@ -97,10 +99,10 @@ TEST_F(AnimationConditionTest, ProfileFramesCountFromTheAnimationsStartAndAcross
         bool met;
     };
     const Case cases[] = {
-        {108.f, 109.f, false}, {109.4f, 110.f, true},  {110.f, 111.f, false}, {109.f, 113.f, true},
-        {114.f, 115.f, true},  {115.f, 115.f, false},  {118.f, 103.f, false}, {118.f, 112.f, true},
+        {108.f, 109.f, false}, {109.4f, 110.f, true}, {110.f, 111.f, false}, {109.f, 113.f, true},
+        {114.f, 115.f, true},  {115.f, 115.f, false}, {118.f, 103.f, false}, {118.f, 112.f, true},
         {115.f, 119.f, false}, {119.f, 111.f, true}, // wrapped past 110 only
-        {105.f, 109.6f, true}, // rounded to 110
+        {105.f, 109.6f, true},                       // rounded to 110
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.before) + " -> " + std::to_string(c.now));

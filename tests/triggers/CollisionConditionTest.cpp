@@ -1,7 +1,7 @@
 // The collision condition over real physics: crates dropped onto a floor collide with it, and
 // the condition reports the contacts by the rules a level designer sets.
-#include "core/log/Log.h"
 #include "triggers/CollisionCondition.h"
+#include "core/log/Log.h"
 
 #include "triggers/MotionTestLevel.h"
 
@@ -50,8 +50,8 @@ TEST_F(CollisionConditionTest, IsCollidingLastsWhileOnCollisionMarksOnlyTheStart
         SCOPED_TRACE(c.action);
         PhysicsObject* ground = floor();
         PhysicsObject* box = crate(0.f, 1.f, 11);
-        TriggerObject* trigger = addTrigger(CT_OBJECT_COLLISION, {{"TargetObjectIDs", test::referenceText(ground)},
-                                                                  {"CollisionAction", c.action}});
+        TriggerObject* trigger = addTrigger(
+            CT_OBJECT_COLLISION, {{"TargetObjectIDs", test::referenceText(ground)}, {"CollisionAction", c.action}});
         int metUpdates = 0;
         for (int i = 0; i < 120; ++i) {
             tick();
@@ -150,8 +150,8 @@ TEST_F(CollisionConditionTest, ATripwireIgnoresANewColliderTaggedGround)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        PhysicsObject* wire = box("Static", core::vector3df(0.f, -1.f, 0.f), core::vector3df(20.f, 1.f, 20.f),
-                                  c.wireId, c.wireTags);
+        PhysicsObject* wire =
+            box("Static", core::vector3df(0.f, -1.f, 0.f), core::vector3df(20.f, 1.f, 20.f), c.wireId, c.wireTags);
         PhysicsObject* early = crate(0.f, 0.8f, 11);
         PhysicsObject* late = crate(4.f, 4.f, 12, c.lateTags);
         TriggerObject* trigger = addTrigger(CT_OBJECT_COLLISION, {{"TargetObjectIDs", test::referenceText(wire)},
@@ -216,9 +216,9 @@ TEST_F(CollisionConditionTest, AColliderDestroyedByAFiringIsNotAskedForByTheNext
 // that is not a finite number is refused with a line naming the trigger and the attribute.
 TEST_F(CollisionConditionTest, SavedAttributesAndRefusedThresholds)
 {
-    TriggerObject* trigger = addTrigger(CT_OBJECT_COLLISION, {{"TargetObjectIDs", "@90"},
-                                                              {"CollisionComparison", "Impact Force"},
-                                                              {"CollisionThreshold", "3"}});
+    TriggerObject* trigger =
+        addTrigger(CT_OBJECT_COLLISION,
+                   {{"TargetObjectIDs", "@90"}, {"CollisionComparison", "Impact Force"}, {"CollisionThreshold", "3"}});
     struct Case
     {
         const char* action;
@@ -264,7 +264,8 @@ TEST_F(CollisionConditionTest, LogAdditionalInfoNamesColliderAndTarget)
     settle(30);
     triggerLoggingEnabled = false;
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("[Trigger] Watcher_60 - On Object Collision - Crate_11 collided with Ground_90"), std::string::npos)
+    EXPECT_NE(out.find("[Trigger] Watcher_60 - On Object Collision - Crate_11 collided with Ground_90"),
+              std::string::npos)
         << out;
 }
 

@@ -14,8 +14,7 @@ using namespace irr;
 namespace {
 
 class MotionConditionsTest : public test::MotionTestLevel
-{
-};
+{};
 
 // The thresholds compare the body's speeds; a negative one switches its test off.
 TEST_F(MotionConditionsTest, VelocityComparesTheBodysSpeedsWithTheThresholds)
@@ -97,7 +96,7 @@ TEST_F(MotionConditionsTest, PhysicsStateMatchesTheObjectsState)
         bool met;
     };
     const Case cases[] = {
-        {"Dynamic", "Dynamic", true},  {"Kinematic", "Dynamic", false}, {"Kinematic", "Kinematic", true},
+        {"Dynamic", "Dynamic", true},    {"Kinematic", "Dynamic", false}, {"Kinematic", "Kinematic", true},
         {"Dynamic", "Kinematic", false}, {"Static", "Dynamic", false},
     };
     for (const Case& c : cases) {
@@ -120,9 +119,9 @@ TEST_F(MotionConditionsTest, PhysicsStatePerObjectFiresOnceForABodyThatSwitches)
 {
     box("Dynamic", core::vector3df(-5.f, 5.f, 0.f), core::vector3df(1.f, 1.f, 1.f), 11);
     PhysicsObject* lift = box("Kinematic", core::vector3df(5.f, 5.f, 0.f), core::vector3df(1.f, 1.f, 1.f), 12);
-    TriggerObject* trigger = addTrigger(CT_OBJECT_PHYSICS_STATE, {{"PhysicsObjectIDs", "@11,@12"},
-                                                                  {"PhysicsState", "Dynamic"},
-                                                                  {"ApplyEventPerObject", "true"}});
+    TriggerObject* trigger =
+        addTrigger(CT_OBJECT_PHYSICS_STATE,
+                   {{"PhysicsObjectIDs", "@11,@12"}, {"PhysicsState", "Dynamic"}, {"ApplyEventPerObject", "true"}});
     for (int i = 0; i < 6; ++i)
         tick();
     ASSERT_TRUE(trigger->getCondition()->isMet());
@@ -141,7 +140,10 @@ TEST_F(MotionConditionsTest, PhysicsStatePerObjectFiresOnceForABodyThatSwitches)
 }
 
 template <typename Trigger>
-constexpr bool takesFallbackPosition = requires(Trigger* t) { t->setLastContactPosition(core::vector3df()); };
+constexpr bool takesFallbackPosition = requires(Trigger* t)
+{
+    t->setLastContactPosition(core::vector3df());
+};
 
 // Without contacts of its own, the trigger fires where the last matching body stands.
 TEST_F(MotionConditionsTest, PhysicsStateFiresWhereTheLastMatchingBodyStands)
@@ -163,9 +165,9 @@ TEST_F(MotionConditionsTest, PhysicsStateFiresWhereTheLastMatchingBodyStands)
 // What a level file keeps, read back by a clone.
 TEST_F(MotionConditionsTest, AttributesSurviveAWriteAndARead)
 {
-    TriggerObject* trigger = addTrigger(CT_OBJECT_PHYSICS_STATE, {{"PhysicsObjectIDs", "@11"},
-                                                                  {"PhysicsState", "Kinematic"},
-                                                                  {"ApplyEventPerObject", "true"}});
+    TriggerObject* trigger =
+        addTrigger(CT_OBJECT_PHYSICS_STATE,
+                   {{"PhysicsObjectIDs", "@11"}, {"PhysicsState", "Kinematic"}, {"ApplyEventPerObject", "true"}});
     std::unique_ptr<Condition> copy(trigger->getCondition()->clone(trigger));
     auto* state = static_cast<ObjectPhysicsStateCondition*>(copy.get());
     EXPECT_EQ(state->getPhysicsState(), ObjectPhysicsStateCondition::Kinematic);
@@ -174,7 +176,8 @@ TEST_F(MotionConditionsTest, AttributesSurviveAWriteAndARead)
     state->serializeAttributes(out.get(), nullptr);
     EXPECT_STREQ(out->getAttributeAsString("PhysicsObjectIDs").c_str(), "@11");
 
-    TriggerObject* fast = addTrigger(CT_OBJECT_VELOCITY, {{"LinearVelocity", "4"}, {"AngularCompareMode", "Less Than"}}, 61);
+    TriggerObject* fast =
+        addTrigger(CT_OBJECT_VELOCITY, {{"LinearVelocity", "4"}, {"AngularCompareMode", "Less Than"}}, 61);
     std::unique_ptr<Condition> velocity(fast->getCondition()->clone(fast));
     test::AttributeSetPtr written(createAttributeSet());
     velocity->serializeAttributes(written.get(), nullptr);

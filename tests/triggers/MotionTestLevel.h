@@ -96,7 +96,10 @@ protected:
         object->deserializeAttributes(in.get());
         return object;
     }
-    PhysicsObject* floor() { return box("Static", irr::core::vector3df(0.f, -1.f, 0.f), irr::core::vector3df(20.f, 1.f, 20.f), 90); }
+    PhysicsObject* floor()
+    {
+        return box("Static", irr::core::vector3df(0.f, -1.f, 0.f), irr::core::vector3df(20.f, 1.f, 20.f), 90);
+    }
     PhysicsObject* crate(float x, float y, irr::s32 id, const char* tags = "")
     {
         return box("Dynamic", irr::core::vector3df(x, y, 0.f), irr::core::vector3df(0.5f, 0.5f, 0.5f), id, tags);
