@@ -1,4 +1,44 @@
 #pragma once
 
-// The condition on a character's animation frames.
+#include "scene/SceneObjectHandle.h"
+#include "triggers/Condition.h"
+#include "triggers/Expression.h"
+
+#include <irrArray.h>
+#include <irrString.h>
+
+class CharacterObject;
+
+// "On Animation": met on the update in which a character's animation reaches one of the listed
+// frames (counted from the start of a profile animation, or absolute mesh frames).
+class AnimationCondition : public Condition
+{
+public:
+    explicit AnimationCondition(SceneObject* owner);
+
+    void update() override;
+    void serializeAttributes(irr::io::IAttributes* out, irr::io::SAttributeReadWriteOptions* options) const override;
+    void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options) override;
+    Condition* clone(SceneObject* newOwner) const override;
+
+    CharacterObject* getAnimatedCharacter() const;
+    irr::s32 getFrameOffsetStart() const { return m_frameOffsetStart; }
+
+private:
+    // The first object the ids name, when it is a character.
+    void resolveCharacter();
+
+    Expression m_animatedIds;
+    SceneObjectHandle m_animatedCharacter;
+    irr::core::stringc m_animationName;
+    irr::core::stringc m_animationFrames;
+    // The start and end frame of the animation in the character's profile; (0, 0) while not
+    // looked up.
+    irr::s32 m_frameOffsetStart = 0;
+    irr::s32 m_frameOffsetEnd = 0;
+    irr::core::array<int> m_frames;
+    bool m_useCharacterProfile = false;
+};
+
+// Enters the animation condition into the condition factory.
 void registerAnimationCondition();

@@ -148,6 +148,19 @@ const ProfileAnimation* CharacterObject::findProfileAnimation(const c8* name) co
     return m_profile && name ? m_profile->findAnimation(name) : nullptr;
 }
 
+bool CharacterObject::getProfileFrameRange(const c8* name, s32& start, s32& end) const
+{
+    const ProfileFrameRange range = m_profile ? m_profile->getAnimationFrameRange(name) : ProfileFrameRange{};
+    start = range.start;
+    end = range.end;
+    return m_profile != nullptr;
+}
+
+const c8* const* CharacterObject::getProfileAnimationNames() const
+{
+    return m_profile ? m_profile->getAnimationNames() : nullptr;
+}
+
 core::stringc CharacterObject::getNextAnimation(const core::stringc& animationName) const
 {
     const ProfileAnimation* animation = findProfileAnimation(animationName.c_str());

@@ -820,6 +820,13 @@ public:
     const std::vector<irr::core::stringc>& getIdleAnimationNames() const { return m_idleAnimNames; }
     // The profile animation last started.
     const irr::c8* getCurrentAnimationName() const { return m_currentAnimationName.c_str(); }
+    // The profile's frame range of the named animation ((0, 0) when it has none); false
+    // without a profile.
+    bool getProfileFrameRange(const irr::c8* name, irr::s32& start, irr::s32& end) const;
+    // "", the profile's animation names and a null terminator; null without a profile.
+    const irr::c8* const* getProfileAnimationNames() const;
+    // The mesh's frame as this frame's animation step began (before the mesh advanced).
+    float getFrameBeforeAnimationStep() const { return m_currentAnimationFrame; }
     // The profile's animation of that name, or null.
     const struct ProfileAnimation* findProfileAnimation(const irr::c8* name) const;
     // Starts the named profile animation for the state (null state: no end callback); an

@@ -24,7 +24,7 @@
 
 using namespace irr;
 
-const c8* const CharacterTypeNames[CT_COUNT + 1] = {
+const c8* const CharacterTypeNames[CHARACTER_TYPE_COUNT + 1] = {
     "Family", "Stranger", "Scientist", "Exposed", "ExposedLogManiac", "Chef", "ZeroSuspicion", "None", nullptr,
 };
 
@@ -312,7 +312,7 @@ void CharacterProfile::readPlayerStatus(XmlReader& reader)
     if (!*type)
         return;
     m_characterType = -1;
-    for (s32 i = 0; i < CT_COUNT; ++i)
+    for (s32 i = 0; i < CHARACTER_TYPE_COUNT; ++i)
         if (!std::strcmp(type, CharacterTypeNames[i]))
             m_characterType = i;
     if (m_characterType < 0)

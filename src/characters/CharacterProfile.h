@@ -48,10 +48,10 @@ enum CharacterType : irr::s32
     CT_CHEF,
     CT_ZERO_SUSPICION,
     CT_NONE,
-    CT_COUNT
+    CHARACTER_TYPE_COUNT
 };
 // "Family" to "None", then a null terminator (usable as attribute literals).
-extern const irr::c8* const CharacterTypeNames[CT_COUNT + 1];
+extern const irr::c8* const CharacterTypeNames[CHARACTER_TYPE_COUNT + 1];
 
 // One "Animation" element.
 struct ProfileAnimation

@@ -639,6 +639,9 @@ public:
     // The other object of the latest contact (null once it is destroyed) and its record.
     SceneObject* getLastContactObject() const { return m_lastContactObject.get(); }
     const CollisionInfo& getLastContact() const { return m_lastContact; }
+    // Hands a contact over as this object's latest (a collision condition gives a target's
+    // contact to the collider it found).
+    void setLastContact(SceneObject* other, const CollisionInfo& info);
     // The first listed object that passes the query, every passing one appended to the
     // query's output (once); null for none.
     SceneObject* collectContacts(const ContactQuery& query);

@@ -405,44 +405,53 @@ void PhysicsObject::recordContact(SceneObject* other, const CollisionInfo& info)
 
 SceneObject* PhysicsObject::collectContacts(const ContactQuery& query)
 {
+    // Walks the kept lists in place: a condition asks every tick, and nothing is copied.
     const std::vector<SceneObjectHandle>& first = query.touchingLists ? m_touching : m_contactsThisTick;
     const std::vector<SceneObjectHandle>& second = query.touchingLists ? m_touchingCharacters : m_newContactsThisTick;
-    std::vector<SceneObject*> listed;
-    if (query.mode == 0 || query.mode == 2)
-        listed = living(first);
-    if (query.mode == 1 || query.mode == 2)
-        for (SceneObject* object : living(second))
-            listed.push_back(object);
-    std::vector<SceneObject*> passes = query.candidates;
-    if (passes.empty())
-        passes.push_back(nullptr);
     SceneObject* found = nullptr;
-    for (SceneObject* candidate : passes) {
-        const bool restricted = candidate && isPhysicsOrCharacter(candidate);
-        for (SceneObject* object : listed) {
-            if (restricted && object != candidate)
-                continue;
-            if (query.accepts && !query.accepts(object))
-                continue;
-            if (std::find(query.excluded.begin(), query.excluded.end(), object) != query.excluded.end())
-                continue;
-            if (query.minimumImpact != 0.0f) {
-                auto valueOf = [&](const ContactImpact* entry) {
-                    return entry ? (query.bySpeed ? entry->impactSpeed : entry->firstImpact) : 0.0f;
-                };
-                float strongest = valueOf(impactOf(object));
-                if (auto* other = dynamic_cast<PhysicsObject*>(object))
-                    strongest = std::max(strongest, valueOf(other->impactOf(this)));
-                if (query.minimumImpact > strongest)
-                    continue;
-            }
-            if (query.output && std::find(query.output->begin(), query.output->end(), object) == query.output->end())
-                query.output->push_back(object);
-            if (!found)
-                found = object;
+    auto consider = [&](SceneObject* candidate, SceneObject* object) {
+        if (!object)
+            return;
+        if (candidate && isPhysicsOrCharacter(candidate) && object != candidate)
+            return;
+        if (query.accepts && !query.accepts(object))
+            return;
+        if (std::find(query.excluded.begin(), query.excluded.end(), object) != query.excluded.end())
+            return;
+        if (query.minimumImpact != 0.0f) {
+            auto valueOf = [&](const ContactImpact* entry) {
+                return entry ? (query.bySpeed ? entry->impactSpeed : entry->firstImpact) : 0.0f;
+            };
+            float strongest = valueOf(impactOf(object));
+            if (auto* other = dynamic_cast<PhysicsObject*>(object))
+                strongest = std::max(strongest, valueOf(other->impactOf(this)));
+            if (query.minimumImpact > strongest)
+                return;
         }
-    }
+        if (query.output && std::find(query.output->begin(), query.output->end(), object) == query.output->end())
+            query.output->push_back(object);
+        if (!found)
+            found = object;
+    };
+    auto walk = [&](SceneObject* candidate) {
+        if (query.mode == 0 || query.mode == 2)
+            for (const SceneObjectHandle& h : first)
+                consider(candidate, h.get());
+        if (query.mode == 1 || query.mode == 2)
+            for (const SceneObjectHandle& h : second)
+                consider(candidate, h.get());
+    };
+    if (query.candidates.empty())
+        walk(nullptr);
+    for (SceneObject* candidate : query.candidates)
+        walk(candidate);
     return found;
+}
+
+void PhysicsObject::setLastContact(SceneObject* other, const CollisionInfo& info)
+{
+    m_lastContact = info;
+    m_lastContactObject.set(other);
 }
 
 void PhysicsObject::dispatchContactEvent(SceneObject* other, const CollisionInfo& info)
