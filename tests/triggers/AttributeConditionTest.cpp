@@ -5,6 +5,7 @@
 #include "scene/VariableObject.h"
 #include "triggers/Action.h"
 #include "triggers/AttributeCondition.h"
+#include "triggers/ConditionalTrigger.h"
 #include "triggers/TriggerObject.h"
 #include "triggers/TriggerSystem.h"
 
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -451,6 +453,42 @@ TEST_F(AttributeConditionTest, BranchesTestTheParentsObjectOnce)
     gauge->remove();
     condition->update();
     EXPECT_FALSE(condition->isMet());
+}
+
+TEST_F(AttributeConditionTest, BranchWithUseObjectFromParentTestsTheFiringsObject)
+{
+    auto* high = add<Gauge>(41);
+    auto* low = add<Gauge>(42);
+    high->level = 8.f;
+    low->level = 2.f;
+    TriggerObject* parent = addTrigger("Parent", {});
+    parent->setTriggerCondition(CT_MANUAL_ACTIVATION_ONLY);
+    auto* branch = new ConditionalTrigger(parent, smgr(), 9);
+    branch->drop();
+    branch->setName("Branch");
+    branch->setTriggerCondition(CT_OBJECT_ATTRIBUTE);
+    branch->setOnTriggerEvent(AT_SEND_EVENT);
+    test::AttributeSetPtr set(createAttributeSet());
+    branch->serializeAttributes(set.get());
+    set->setAttribute("UseObjectFromParent", true);
+    set->setAttribute("CompareAction", "Greater Than", attributeCompareLiterals);
+    set->setAttribute("CompareAttributeName", "Level");
+    set->setAttribute("CompareAttributeValue", 5.f);
+    branch->deserializeAttributes(set.get());
+    ASSERT_TRUE(branch->getUseObjectFromParent());
+
+    const auto fire = [&](SceneObject* object) {
+        runs.clear();
+        TriggerEventInfo event;
+        event.triggeringObject = object;
+        parent->runTriggerEvent(event);
+        const std::vector<std::string> fired = firedTriggers();
+        return std::find(fired.begin(), fired.end(), "Branch") != fired.end();
+    };
+    EXPECT_TRUE(fire(high));
+    EXPECT_FALSE(fire(low));
+    EXPECT_TRUE(fire(high));
+    EXPECT_FALSE(fire(nullptr)) << "a firing without an object does not reuse the last one";
 }
 
 TEST_F(AttributeConditionTest, AttributesRoundTripAndRefuseNonFiniteValues)
