@@ -66,6 +66,7 @@ struct WatchList
 WatchList addedWatchers;
 WatchList removedWatchers;
 s32 walkDepth = 0;
+bool holesLeft = false; // entries nulled during a walk
 
 WatchList& watchList(bool added) { return added ? addedWatchers : removedWatchers; }
 
@@ -79,16 +80,20 @@ void removeFrom(WatchList& list, const ObjectAttributeCondition* condition)
     auto it = std::find(list.entries.begin(), list.entries.end(), condition);
     if (it == list.entries.end())
         return;
-    if (walkDepth > 0)
+    if (walkDepth > 0) {
         *it = nullptr;
-    else
+        holesLeft = true;
+    } else
         list.entries.erase(it); // keeps the order of the others
 }
 
 void compact()
 {
+    if (!holesLeft)
+        return;
     for (WatchList* list : {&addedWatchers, &removedWatchers})
         std::erase(list->entries, nullptr);
+    holesLeft = false;
 }
 
 // ---- value comparisons ------------------------------------------------------------------------------
@@ -233,6 +238,10 @@ ObjectAttributeCondition::ObjectAttributeCondition(SceneObject* owner) : Conditi
     m_listTest = [this](const std::vector<SceneObject*>& objects, bool testAll) { return listTest(objects, testAll); };
     m_compareIds.getContext().objectTest = &m_objectTest;
     m_compareIds.getContext().listTest = &m_listTest;
+    // The queue and the firing list trade buffers at each firing: with room from the start, a
+    // condition's first firings in a running level allocate nothing either.
+    m_queuedEventObjects.reserve(4);
+    m_firing.reserve(4);
 }
 
 ObjectAttributeCondition::~ObjectAttributeCondition()
@@ -272,18 +281,28 @@ PropertyRef ObjectAttributeCondition::findAttribute(SceneObject* object, u32 slo
 {
     // A type's cached index is only a hint: an object of the same type id may carry another
     // list (a derived class), so the entry must still name the attribute on this object.
+    // Descriptors live in static tables: the same descriptor at the index is the same attribute.
     s32& index = m_indexCache[slot];
-    if (index >= 0
-        && (static_cast<u32>(index) >= object->getAttributeCount()
-            || std::strcmp(object->getAttributeAt(static_cast<u32>(index)).name, m_attributeName.c_str()) != 0))
+    const PropertyDescriptor*& known = m_descriptorCache[slot];
+    if (index >= 0) {
+        const PropertyDescriptor* at = static_cast<u32>(index) < object->getAttributeCount()
+                                           ? &object->getAttributeAt(static_cast<u32>(index))
+                                           : nullptr;
+        if (at && (at == known || std::strcmp(at->name, m_attributeName.c_str()) == 0)) {
+            known = at;
+            return PropertyRef(at, static_cast<SceneObject*>(object));
+        }
         index = kIndexNotLookedUp;
+    }
     if (index == kIndexNotLookedUp) {
         index = object->getAttributeIndex(m_attributeName.c_str());
         if (index < 0)
             index = kIndexNotInList;
     }
-    if (index >= 0)
-        return PropertyRef(&object->getAttributeAt(static_cast<u32>(index)), static_cast<SceneObject*>(object));
+    if (index >= 0) {
+        known = &object->getAttributeAt(static_cast<u32>(index));
+        return PropertyRef(known, static_cast<SceneObject*>(object));
+    }
     return getAttributeByReference(object, m_attributeName.c_str(), AC_SCENE_NODE);
 }
 
@@ -319,7 +338,7 @@ bool ObjectAttributeCondition::objectTest(SceneObject* object, bool result)
     const s32 type = object->getCachedType();
     if (type != SOT_SCENE_OBJECT && type > kLastSceneType)
         return result;
-    TriggerObject* trigger = getTrigger();
+    TriggerObject* trigger = m_trigger;
     const bool pass = (!trigger || trigger->passesRequiredTags(object)) && compareObject(object);
 
     f32 before = pass ? 0.f : -1.f;
@@ -441,7 +460,7 @@ bool ObjectAttributeCondition::fireQueued()
 
 void ObjectAttributeCondition::update()
 {
-    TriggerObject* trigger = getTrigger();
+    TriggerObject* trigger = m_trigger = getTrigger();
     if (trigger) {
         m_minimumTime = trigger->getMinimumTimeUntilMet();
         m_resetTimerIfUnmet = trigger->getResetTimerIfUnmet();
@@ -505,7 +524,7 @@ void ObjectAttributeCondition::hearTag(SceneObject* object, s32 tagId)
 {
     if (m_tagId != 0 && m_tagId != tagId)
         return;
-    TriggerObject* trigger = getTrigger();
+    TriggerObject* trigger = m_trigger = getTrigger();
     if (trigger && !trigger->isActive())
         return;
     if (trigger)
@@ -640,6 +659,7 @@ void ObjectAttributeCondition::deserializeAttributes(io::IAttributes* in, io::SA
     if (name != m_attributeName) {
         m_attributeName = name;
         m_indexCache.fill(kIndexNotLookedUp);
+        m_descriptorCache.fill(nullptr);
     }
     m_attributeType = static_cast<PropertyValueKind>(
         readLiteral(in, "CompareAttributeType", propertyValueKindNames, static_cast<s32>(m_attributeType)));

@@ -133,6 +133,9 @@ private:
     // The index of the attribute in each scene type's property list: entry 2045 - type for the
     // types 2000 to 2045, the last one for the plain object; -1 not looked up, -2 not in the list.
     std::array<irr::s32, 47> m_indexCache;
+    std::array<const PropertyDescriptor*, 47> m_descriptorCache{}; // the descriptor found there last
+    // The owner as a trigger, looked up once per update or notification for the object tests.
+    TriggerObject* m_trigger = nullptr;
     bool m_isTags = false;
     irr::s32 m_tagId = 0;
     bool m_pastStartFrames = false;
