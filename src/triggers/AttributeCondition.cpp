@@ -9,6 +9,7 @@
 #include "scene/SceneLog.h"
 #include "scene/SceneObject.h"
 #include "scene/SceneObjectTypes.h"
+#include "scene/SceneServices.h"
 #include "scene/Tags.h"
 #include "scene/VariableObject.h"
 #include "triggers/ExpressionNode.h"
@@ -524,9 +525,14 @@ void ObjectAttributeCondition::hearTag(SceneObject* object, s32 tagId)
 {
     if (m_tagId != 0 && m_tagId != tagId)
         return;
+    // A trigger that would not update now (inactive, hidden, or in a hidden class instance)
+    // does not hear tags either.
     TriggerObject* trigger = m_trigger = getTrigger();
-    if (trigger && !trigger->isActive())
+    if (trigger && (!trigger->isActive() || !trigger->getVisibleFlag()))
         return;
+    if (SceneObject* cls = trigger ? trigger->getEnclosingClass() : nullptr)
+        if (sceneServices().isClassShown && !sceneServices().isClassShown(cls))
+            return;
     if (trigger)
         setStoreValue(trigger, getTagName(tagId));
     if (m_excludedIds.hasText())

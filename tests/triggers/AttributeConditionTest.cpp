@@ -279,6 +279,11 @@ TEST_F(AttributeConditionTest, TagWatchFiresOnceForTheNamedObjectAndNeverPolls)
     crate->setTags("Fire");
     barrel->setTags("Fire, Smoke"); // nothing new
     EXPECT_TRUE(runs.empty()) << "unnamed objects and unchanged tags fire nothing";
+
+    // A hidden trigger does not update, and hears no tags either.
+    fire->setVisible(false);
+    barrel->setTags("Ash");
+    EXPECT_EQ(firedTriggers(), std::vector<std::string>{"Any"});
 }
 
 TEST_F(AttributeConditionTest, RemovedTagsReachDoesNotContainAndReadsMoveBetweenLists)
@@ -381,6 +386,42 @@ TEST_F(AttributeConditionTest, PollingRulesForFirstTestsAndEarlyFrames)
     EXPECT_TRUE(rising->isConditionMet());
     tick();
     EXPECT_FALSE(rising->isConditionMet()) << "met only on the update it came to pass";
+}
+
+TEST_F(AttributeConditionTest, PerObjectTimersWaitAndDropDestroyedObjects)
+{
+    auto* gauge = add<Gauge>(41);
+    gauge->level = 8.f;
+    registerAll();
+    TriggerObject* trigger = addTrigger("Wait", {{"CompareObjectIDs", "41"},
+                                                 {"CompareAction", "Greater Than"},
+                                                 {"CompareAttributeName", "Level"},
+                                                 {"CompareAttributeValue", "5"}});
+    test::AttributeSetPtr set(createAttributeSet());
+    trigger->serializeAttributes(set.get());
+    set->addFloat("MinimumTimeUntilMet", 0.25f);
+    trigger->deserializeAttributes(set.get());
+    auto* condition = conditionOf(trigger);
+    setFrameDelta(0.1f);
+    const bool expected[] = {false, false, true, true};
+    for (bool met : expected) {
+        condition->update();
+        EXPECT_EQ(condition->isMet(), met) << condition->timeOf(gauge);
+    }
+    EXPECT_NEAR(condition->timeOf(gauge), 0.4f, 1e-5f);
+    gauge->level = 1.f;
+    condition->update();
+    EXPECT_FALSE(condition->isMet());
+    EXPECT_EQ(condition->timeOf(gauge), -1.f) << "a failing object starts again";
+
+    gauge->level = 9.f;
+    condition->update();
+    EXPECT_NEAR(condition->timeOf(gauge), 0.1f, 1e-5f);
+    const SceneObject* gone = gauge;
+    gauge->remove(); // its timer is held by handle: never read again, dropped at the next update
+    condition->update();
+    EXPECT_FALSE(condition->isMet());
+    EXPECT_EQ(condition->timeOf(gone), -1.f);
 }
 
 TEST_F(AttributeConditionTest, CompareVariableReplacesTheValueButNotTheRange)
