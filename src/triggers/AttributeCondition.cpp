@@ -64,8 +64,9 @@ struct WatchList
 {
     std::vector<ObjectAttributeCondition*> entries;
 };
-WatchList addedWatchers;
-WatchList removedWatchers;
+// Never destroyed: conditions of objects that outlive static destruction may still leave them.
+WatchList& addedWatchers = *new WatchList;
+WatchList& removedWatchers = *new WatchList;
 s32 walkDepth = 0;
 bool holesLeft = false; // entries nulled during a walk
 
@@ -658,7 +659,12 @@ void ObjectAttributeCondition::deserializeAttributes(io::IAttributes* in, io::SA
             log("unknown CompareAction; the old one stands");
     }
 
-    m_attributeCategory = std::max(readLiteral(in, "CompareAttributeCategory", attributeCategoryLiterals, 0), 0);
+    // The literal, or its number in files that wrote the category as one.
+    m_attributeCategory = readLiteral(in, "CompareAttributeCategory", attributeCategoryLiterals, -1);
+    if (m_attributeCategory < 0 && in->existsAttribute("CompareAttributeCategory"))
+        m_attributeCategory = in->getAttributeAsInt("CompareAttributeCategory");
+    if (m_attributeCategory < 0 || m_attributeCategory > AC_ANIMATOR)
+        m_attributeCategory = AC_SCENE_NODE;
     m_attributeIndex = in->existsAttribute("CompareAttributeIndex") ? in->getAttributeAsInt("CompareAttributeIndex") : 0;
     const core::stringc name =
         in->existsAttribute("CompareAttributeName") ? in->getAttributeAsString("CompareAttributeName") : "";

@@ -552,6 +552,10 @@ TEST_F(AttributeConditionTest, AttributesRoundTripAndRefuseNonFiniteValues)
     auto* copied = dynamic_cast<ObjectAttributeCondition*>(copy.get());
     EXPECT_EQ(copied->getAttributeCategory(), AC_MATERIAL);
     EXPECT_EQ(std::string(copied->getCompareValue().text.c_str()), "red");
+    for (const auto& [given, category] : {std::pair{"2", AC_ANIMATOR}, {"-1", AC_SCENE_NODE}, {"7", AC_SCENE_NODE}}) {
+        read(trigger, {{"CompareAttributeCategory", given}});
+        EXPECT_EQ(condition->getAttributeCategory(), category) << given;
+    }
 
     TriggerObject* speed = addTrigger("Speed", {{"CompareAttributeName", "Level"}, {"CompareAttributeValue", "3"}});
     for (f32 bad : {NAN, INFINITY}) {
