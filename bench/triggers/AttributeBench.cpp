@@ -140,24 +140,26 @@ public:
     {
         for (int i = 0; i < kPollingTriggers; ++i) {
             const int first = kFirstObjectId + firstObjectOf(i);
-            addTrigger(5000 + i, &m_pollFirings,
-                       {{"AttributeAction", "Is Condition"},
-                        {"CompareObjectIDs", std::to_string(first) + "~" + std::to_string(first + kObjectsPerTrigger - 1)},
-                        {"CompareAction", "Greater Than"},
-                        {"CompareAttributeName", "Position"},
-                        {"CompareAttributeType", "vector3d"},
-                        {"CompareAttributeValue", "5, 0, 0"}});
+            addTrigger(
+                5000 + i, &m_pollFirings,
+                {{"AttributeAction", "Is Condition"},
+                 {"CompareObjectIDs", std::to_string(first) + "~" + std::to_string(first + kObjectsPerTrigger - 1)},
+                 {"CompareAction", "Greater Than"},
+                 {"CompareAttributeName", "Position"},
+                 {"CompareAttributeType", "vector3d"},
+                 {"CompareAttributeValue", "5, 0, 0"}});
         }
         for (int i = 0; i < kWatchingTriggers; ++i) {
             const int first = kFirstObjectId + firstObjectOf(i);
-            addTrigger(7000 + i, &m_watchFirings,
-                       {{"AttributeAction", "On Condition"},
-                        {"CompareObjectIDs", std::to_string(first) + "~" + std::to_string(first + kObjectsPerTrigger - 1)},
-                        {"ApplyEventPerObject", "true"},
-                        {"CompareAction", i % 2 ? "Does Not Contain" : "Contains"},
-                        {"CompareAttributeName", "Tags"},
-                        {"CompareAttributeType", "string"},
-                        {"CompareAttributeValue", "Mark" + std::to_string(i % kTags)}});
+            addTrigger(
+                7000 + i, &m_watchFirings,
+                {{"AttributeAction", "On Condition"},
+                 {"CompareObjectIDs", std::to_string(first) + "~" + std::to_string(first + kObjectsPerTrigger - 1)},
+                 {"ApplyEventPerObject", "true"},
+                 {"CompareAction", i % 2 ? "Does Not Contain" : "Contains"},
+                 {"CompareAttributeName", "Tags"},
+                 {"CompareAttributeType", "string"},
+                 {"CompareAttributeValue", "Mark" + std::to_string(i % kTags)}});
         }
     }
 

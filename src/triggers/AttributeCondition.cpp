@@ -25,18 +25,9 @@
 
 using namespace irr;
 
-const c8* const attributeCompareLiterals[] = {"Greater Than",
-                                              "Less Than",
-                                              "Equal To",
-                                              "Not Equal To",
-                                              "Greater Than Or Equal",
-                                              "Less Than Or Equal",
-                                              "Contains",
-                                              "Does Not Contain",
-                                              "Within String",
-                                              "In Range",
-                                              "Outside Range",
-                                              nullptr};
+const c8* const attributeCompareLiterals[] = {
+    "Greater Than", "Less Than",        "Equal To",      "Not Equal To", "Greater Than Or Equal", "Less Than Or Equal",
+    "Contains",     "Does Not Contain", "Within String", "In Range",     "Outside Range",         nullptr};
 const c8* const attributeCategoryLiterals[] = {"SceneNode", "Material", "Animator", nullptr};
 
 namespace {
@@ -625,8 +616,7 @@ void ObjectAttributeCondition::serializeAttributes(io::IAttributes* out, io::SAt
         out->addString("ExcludedObjectIDs", m_excludedIds.getText());
     out->addBool("ApplyEventPerObject", m_applyEventPerObject);
     out->addEnum("CompareAction", attributeCompareLiterals[m_compareAction], attributeCompareLiterals);
-    out->addEnum("CompareAttributeCategory", attributeCategoryLiterals[m_attributeCategory],
-                 attributeCategoryLiterals);
+    out->addEnum("CompareAttributeCategory", attributeCategoryLiterals[m_attributeCategory], attributeCategoryLiterals);
     if (m_attributeCategory != AC_SCENE_NODE)
         out->addInt("CompareAttributeIndex", m_attributeIndex);
     out->addString("CompareAttributeName", m_attributeName.c_str());
@@ -665,7 +655,8 @@ void ObjectAttributeCondition::deserializeAttributes(io::IAttributes* in, io::SA
         m_attributeCategory = in->getAttributeAsInt("CompareAttributeCategory");
     if (m_attributeCategory < 0 || m_attributeCategory > AC_ANIMATOR)
         m_attributeCategory = AC_SCENE_NODE;
-    m_attributeIndex = in->existsAttribute("CompareAttributeIndex") ? in->getAttributeAsInt("CompareAttributeIndex") : 0;
+    m_attributeIndex =
+        in->existsAttribute("CompareAttributeIndex") ? in->getAttributeAsInt("CompareAttributeIndex") : 0;
     const core::stringc name =
         in->existsAttribute("CompareAttributeName") ? in->getAttributeAsString("CompareAttributeName") : "";
     if (name != m_attributeName) {
@@ -687,8 +678,9 @@ void ObjectAttributeCondition::deserializeAttributes(io::IAttributes* in, io::SA
         else
             acceptFiniteAttribute(getOwner(), attribute, NAN); // logs with the trigger and the attribute
     }
-    m_compareVariable.parse(
-        in->existsAttribute("CompareValueVariableID") ? in->getAttributeAsString("CompareValueVariableID").c_str() : "");
+    m_compareVariable.parse(in->existsAttribute("CompareValueVariableID")
+                                ? in->getAttributeAsString("CompareValueVariableID").c_str()
+                                : "");
 
     m_isTags = m_attributeName == "Tags";
     m_tagId = m_isTags && !m_compareValue.text.empty() ? ::getTagId(m_compareValue.text.c_str()) : 0;
@@ -697,8 +689,8 @@ void ObjectAttributeCondition::deserializeAttributes(io::IAttributes* in, io::SA
 
     SceneObject* owner = getOwner();
     const bool conditional = owner && isTypeDerived(static_cast<s32>(owner->getType()), SOT_CONDITIONAL_TRIGGER);
-    m_tagWatch = m_applyEventPerObject && m_isTags && !conditional && m_minimumTime == 0.f
-                 && m_attributeAction == kOnCondition;
+    m_tagWatch =
+        m_applyEventPerObject && m_isTags && !conditional && m_minimumTime == 0.f && m_attributeAction == kOnCondition;
     // A read that ends or changes the watch leaves the list it was in.
     leaveWatchLists();
     joinWatchList();

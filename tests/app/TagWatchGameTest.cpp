@@ -48,15 +48,13 @@ TEST_F(TagWatchGameTest, AddingTheTagInTheGameRunsTheWatchingTrigger)
         node("SceneObject", text("Name", "Sign") + integer("Id", 700))
             + node("VariableObject", text("Name", "WetCount") + integer("Id", 701))
             // Counts each time the sign gets wet.
-            + node("TriggerObject", text("Name", "SignGetsWet") + integer("Id", 702)
-                                        + text("TriggerCondition", "On Object Attribute")
-                                        + text("AttributeAction", "On Condition") + text("CompareObjectIDs", "700")
-                                        + "<bool name=\"ApplyEventPerObject\" value=\"true\" />"
-                                        + text("CompareAction", "Contains") + text("CompareAttributeName", "Tags")
-                                        + text("CompareAttributeType", "string")
-                                        + text("CompareAttributeValue", "Wet")
-                                        + text("OnTriggerEvent", "Change Variable") + text("ObjectIDs", "701")
-                                        + text("VariableAction", "Add") + text("VariableValue", "1")));
+            + node("TriggerObject",
+                   text("Name", "SignGetsWet") + integer("Id", 702) + text("TriggerCondition", "On Object Attribute")
+                       + text("AttributeAction", "On Condition") + text("CompareObjectIDs", "700")
+                       + "<bool name=\"ApplyEventPerObject\" value=\"true\" />" + text("CompareAction", "Contains")
+                       + text("CompareAttributeName", "Tags") + text("CompareAttributeType", "string")
+                       + text("CompareAttributeValue", "Wet") + text("OnTriggerEvent", "Change Variable")
+                       + text("ObjectIDs", "701") + text("VariableAction", "Add") + text("VariableValue", "1")));
     enter(level.c_str());
     auto* sign = dynamic_cast<SceneObject*>(test::find("Sign"));
     auto* count = dynamic_cast<VariableObject*>(test::find("WetCount"));

@@ -1,10 +1,10 @@
+#include "triggers/AttributeCondition.h"
 #include "core/RunState.h"
 #include "core/attributes/AttributeSet.h"
 #include "core/log/Log.h"
 #include "scene/PropertyBinder.h"
 #include "scene/VariableObject.h"
 #include "triggers/Action.h"
-#include "triggers/AttributeCondition.h"
 #include "triggers/ConditionalTrigger.h"
 #include "triggers/TriggerObject.h"
 #include "triggers/TriggerSystem.h"
@@ -27,14 +27,15 @@ namespace {
 class Gauge : public SceneObject
 {
 public:
-    Gauge(scene::ISceneNode* parent, scene::ISceneManager* manager, s32 id) : SceneObject(parent, manager, id, SOT_MARKER)
+    Gauge(scene::ISceneNode* parent, scene::ISceneManager* manager, s32 id)
+        : SceneObject(parent, manager, id, SOT_MARKER)
     {}
     scene::ESCENE_NODE_TYPE getType() const override { return static_cast<scene::ESCENE_NODE_TYPE>(SOT_MARKER); }
     const PropertyTable& getPropertyTable() const override { return properties(); }
     static const PropertyTable& properties()
     {
-        static const PropertyTable table = makePropertyTable<Gauge>(&SceneObject::properties(),
-                                                                    [](auto& t) { t.add("Level", &Gauge::level); });
+        static const PropertyTable table =
+            makePropertyTable<Gauge>(&SceneObject::properties(), [](auto& t) { t.add("Level", &Gauge::level); });
         return table;
     }
     f32 level = 0.f;
@@ -89,8 +90,8 @@ public:
     void execute(TriggerEventInfo& event) override
     {
         auto* trigger = dynamic_cast<TriggerObject*>(getOwner());
-        runs.push_back({trigger->getName(), event.triggeringObject,
-                        trigger->getAttribute("StoreValue").getString().c_str()});
+        runs.push_back(
+            {trigger->getName(), event.triggeringObject, trigger->getAttribute("StoreValue").getString().c_str()});
         if (sideEffect)
             sideEffect(trigger);
     }
@@ -149,12 +150,8 @@ protected:
     static Attributes watch(const std::string& ids, const c8* tag, const c8* action = "Contains",
                             const c8* edge = "On Condition")
     {
-        return {{"AttributeAction", edge},
-                {"CompareObjectIDs", ids},
-                {"ApplyEventPerObject", "true"},
-                {"CompareAction", action},
-                {"CompareAttributeName", "Tags"},
-                {"CompareAttributeType", "string"},
+        return {{"AttributeAction", edge},     {"CompareObjectIDs", ids},        {"ApplyEventPerObject", "true"},
+                {"CompareAction", action},     {"CompareAttributeName", "Tags"}, {"CompareAttributeType", "string"},
                 {"CompareAttributeValue", tag}};
     }
     TriggerObject* addWatcher(const c8* name, const std::string& ids, const c8* tag, const c8* action = "Contains")
@@ -227,8 +224,7 @@ TEST(AttributeCompareTest, ActionsByKind)
         {"6 outside 6..20", ACA_OUTSIDE_RANGE, PVK_FLOAT, number(6), none, number(6), number(20), false},
         // Vectors: equal within a millionth per axis, ordered by length.
         {"longer vector", ACA_GREATER_THAN, PVK_VECTOR3D, vector(0, 3, 0), vector(1, 0, 0), none, none, true},
-        {"same length, other axis", ACA_GREATER_THAN, PVK_VECTOR3D, vector(0, 1, 0), vector(1, 0, 0), none, none,
-         true},
+        {"same length, other axis", ACA_GREATER_THAN, PVK_VECTOR3D, vector(0, 1, 0), vector(1, 0, 0), none, none, true},
         {"within a millionth", ACA_GREATER_THAN, PVK_VECTOR3D, vector(1.0000005f, 0, 0), vector(1, 0, 0), none, none,
          false},
         {"shorter vector", ACA_GREATER_THAN, PVK_VECTOR3D, vector(0.5f, 0, 0), vector(1, 0, 0), none, none, false},
@@ -361,12 +357,9 @@ TEST_F(AttributeConditionTest, PollingRulesForFirstTestsAndEarlyFrames)
                                                   {"CompareAttributeValue", "5"}});
     // Tags tested while the level starts count as always there; an object first tested later
     // counts at once.
-    const Attributes tagged = {{"AttributeAction", "On Condition"},
-                               {"CompareObjectIDs", "42"},
-                               {"CompareAction", "Contains"},
-                               {"CompareAttributeName", "Tags"},
-                               {"CompareAttributeType", "string"},
-                               {"CompareAttributeValue", "Fire"}};
+    const Attributes tagged = {{"AttributeAction", "On Condition"}, {"CompareObjectIDs", "42"},
+                               {"CompareAction", "Contains"},       {"CompareAttributeName", "Tags"},
+                               {"CompareAttributeType", "string"},  {"CompareAttributeValue", "Fire"}};
     addTrigger("Early", tagged);
     for (int i = 0; i < 8; ++i)
         tick();
@@ -567,7 +560,9 @@ TEST_F(AttributeConditionTest, AttributesRoundTripAndRefuseNonFiniteValues)
     }
     bool logged = false;
     for (const std::string& line : log())
-        logged = logged || (line.find("Speed") != std::string::npos && line.find("CompareAttributeValue") != std::string::npos);
+        logged =
+            logged
+            || (line.find("Speed") != std::string::npos && line.find("CompareAttributeValue") != std::string::npos);
     EXPECT_TRUE(logged) << "the refusal names the trigger and the attribute";
 }
 
