@@ -462,14 +462,16 @@ void ObjectAttributeCondition::update()
     m_pastStartFrames = getTriggerUpdateCounter() >= kTriggerStartUpdate + kTagStartFrames;
     m_frameTime = runState().getDeltaTime();
     m_queuedEventObjects.clear();
+    SceneObject* context = getObjectFromParent();
+    // The tag notifications run the trigger, and collect what they need themselves: a watch
+    // costs nothing per frame.
+    if (m_tagWatch && !context)
+        return;
     SceneObject* owner = getOwner();
     m_compareIds.getContext().testAll = m_applyEventPerObject;
     m_compareIds.collectMatches(owner);
     if (m_excludedIds.hasText())
         m_excludedIds.collectMatches(owner);
-    SceneObject* context = getObjectFromParent();
-    if (m_tagWatch && !context)
-        return; // the tag notifications run the trigger
     resolveVariable();
     // Without ids there is nothing to compare (an empty expression would answer true): the
     // parent's object alone decides a branch that names no objects of its own.
@@ -503,11 +505,12 @@ bool ObjectAttributeCondition::selects(SceneObject* object)
 {
     if (!m_compareIds.hasText())
         return true;
-    if (m_compareIds.isPlainValue()) {
-        m_compareIds.collectMatches(getOwner());
+    // Collected now: a watch does not collect per frame, and tag operands answer from the
+    // lists their last collection refreshed.
+    m_compareIds.collectMatches(getOwner());
+    if (m_compareIds.isPlainValue())
         if (SceneObject* first = m_compareIds.firstMatch())
             return first == object;
-    }
     if (!m_compareIds.getTree())
         m_compareIds.compileFor(getOwner(), &m_compareIds.getContext());
     return m_compareIds.getTree() && m_compareIds.getTree()->refersTo(object);

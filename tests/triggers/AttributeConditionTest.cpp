@@ -280,6 +280,14 @@ TEST_F(AttributeConditionTest, TagWatchFiresOnceForTheNamedObjectAndNeverPolls)
     fire->setVisible(false);
     barrel->setTags("Ash");
     EXPECT_EQ(firedTriggers(), std::vector<std::string>{"Any"});
+
+    // Objects named by a tag: the list is the one of the moment of the change.
+    SceneObject* box = addTagged(nullptr, 43, "Crate");
+    addWatcher("Crates", "#@Crate", "Fire");
+    runs.clear();
+    box->addTags("Fire");
+    ASSERT_EQ(firedTriggers(), std::vector<std::string>{"Crates"});
+    EXPECT_EQ(runs[0].object, box);
 }
 
 TEST_F(AttributeConditionTest, RemovedTagsReachDoesNotContainAndReadsMoveBetweenLists)
