@@ -311,7 +311,7 @@ TEST_F(AttributeConditionTest, RemovedTagsReachDoesNotContainAndReadsMoveBetween
     barrel->setTags("");
     EXPECT_TRUE(runs.empty()) << "a condition out of watch mode hears no tag changes";
 
-    // Branches, waits and reads outside a run never watch.
+    // Reads outside a run (editing, baking) never watch.
     m_runtime = false;
     read(dry, watch("41", "Wet", "Contains"));
     EXPECT_EQ(conditionOf(dry)->getWatchList(), 0);
@@ -322,10 +322,10 @@ TEST_F(AttributeConditionTest, FiringsThatDestroyWatchersOrChangeTagsKeepTheWalk
 {
     SceneObject* barrel = addObject(nullptr, 41);
     registerAll();
-    TriggerObject* self = addWatcher("Self", "41", "Fire");
-    TriggerObject* killer = addWatcher("Killer", "41", "Fire");
+    addWatcher("Self", "41", "Fire");
+    addWatcher("Killer", "41", "Fire");
     TriggerObject* victim = addWatcher("Victim", "41", "Fire");
-    TriggerObject* spreader = addWatcher("Spreader", "41", "Fire");
+    addWatcher("Spreader", "41", "Fire");
     addWatcher("Smoke", "41", "Smoke");
     sideEffect = [&](TriggerObject* trigger) {
         const std::string name = trigger->getName();
@@ -346,9 +346,6 @@ TEST_F(AttributeConditionTest, FiringsThatDestroyWatchersOrChangeTagsKeepTheWalk
     barrel->setTags("");
     barrel->setTags("Fire");
     EXPECT_EQ(firedTriggers(), (std::vector<std::string>{"Killer", "Spreader"}));
-    (void)self;
-    (void)killer;
-    (void)spreader;
 }
 
 TEST_F(AttributeConditionTest, PollingRulesForFirstTestsAndEarlyFrames)
