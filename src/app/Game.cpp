@@ -1572,6 +1572,7 @@ int Game::shutdown()
     sceneServices().evaluateExpression = nullptr;
     sceneServices().matchesTagExpression = nullptr;
     sceneServices().stopObjectSounds = nullptr;
+    disconnectSceneWiring();
     soundServices() = SoundServices();
     physicsSoundHooks() = PhysicsSoundHooks();
     m_screenManager.reset();

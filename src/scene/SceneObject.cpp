@@ -518,7 +518,9 @@ void SceneObject::setTags(const c8* text)
     rebuildTagMasks();
 
     SceneServices& services = sceneServices();
-    for (s32 id : m_tagIds) {
+    // A notification may run triggers that set this object's tags again: the walk is over a copy.
+    const std::vector<s32> newIds = m_tagIds;
+    for (s32 id : newIds) {
         if (std::find(oldIds.begin(), oldIds.end(), id) != oldIds.end())
             continue;
         if (services.addToTagList)
@@ -527,7 +529,7 @@ void SceneObject::setTags(const c8* text)
             onTagAdded(id);
     }
     for (s32 id : oldIds) {
-        if (std::find(m_tagIds.begin(), m_tagIds.end(), id) != m_tagIds.end())
+        if (std::find(newIds.begin(), newIds.end(), id) != newIds.end())
             continue;
         if (services.removeFromTagList)
             services.removeFromTagList(this, id, registryOwner);

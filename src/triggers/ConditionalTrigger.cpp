@@ -37,7 +37,8 @@ void ConditionalTrigger::runEvent(TriggerEventInfo& event)
         m_conditionMet = false;
         m_metLastFrame = false;
     }
-    if (m_useObjectFromParent && event.triggeringObject && m_condition)
+    // The parent's object of this firing, or none: an object of an earlier firing is no answer.
+    if (m_useObjectFromParent && m_condition)
         m_condition->setObjectFromParent(event.triggeringObject);
     m_rollFailed = false;
     // A sure branch draws nothing, so seeded sequences elsewhere do not shift.

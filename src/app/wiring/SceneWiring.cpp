@@ -12,6 +12,7 @@
 #include "scene/ClassObject.h"
 #include "scene/SceneObjectTypes.h"
 #include "scene/SceneServices.h"
+#include "triggers/Condition.h"
 
 namespace {
 
@@ -72,4 +73,14 @@ void connectSceneWiring(Game& game)
         if (const LevelObjectRegistry* registry = levels ? levels->getObjectRegistry() : nullptr)
             collectEarlierFleeingShelters(registry->getKindList(LevelObjectRegistry::Creatures), creature, shelters);
     };
+    // Tag changes reach the trigger conditions that watch tags instead of polling them.
+    scene.notifyTagAdded = &Condition::notifyTagAdded;
+    scene.notifyTagRemoved = &Condition::notifyTagRemoved;
+}
+
+void disconnectSceneWiring()
+{
+    SceneServices& scene = sceneServices();
+    scene.notifyTagAdded = nullptr;
+    scene.notifyTagRemoved = nullptr;
 }

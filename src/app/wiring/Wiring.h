@@ -23,6 +23,8 @@ void connectPhysicsWiring(Game& game);
 void connectNavigationWiring(Game& game);
 // Whether class instances are shown, and what sub-levels ask of their physics objects.
 void connectSceneWiring(Game& game);
+// Tag changes stop reaching the trigger conditions.
+void disconnectSceneWiring();
 // The level's class instances, its clock's event and the quests' stages, for the triggers.
 void connectTriggersWiring(Game& game);
 void disconnectTriggersWiring();
