@@ -409,6 +409,25 @@ void ObjectPickedCondition::readFinite(io::IAttributes* in, const c8* name, f32&
         value = read;
 }
 
+void ObjectPickedCondition::readLiteral(io::IAttributes* in, const c8* name, const c8* const* literals, s32 offset,
+                                        s32& value)
+{
+    if (!in->existsAttribute(name))
+        return;
+    const core::stringc text = in->getAttributeAsString(name);
+    for (s32 i = 0; literals[i]; ++i)
+        if (text == literals[i]) {
+            value = i + offset;
+            return;
+        }
+    core::stringc line("Warning: unknown \"");
+    line += name;
+    line += "\" \"";
+    line += text;
+    line += "\"; the old value stands.";
+    logWithObject(line.c_str(), getOwner(), true, ELL_WARNING);
+}
+
 void ObjectPickedCondition::deserializeAttributes(io::IAttributes* in, io::SAttributeReadWriteOptions* options)
 {
     if (!in)
@@ -417,27 +436,8 @@ void ObjectPickedCondition::deserializeAttributes(io::IAttributes* in, io::SAttr
     readIds(in, "PhysicsObjectIDs", m_objectIds);
     readIds(in, "ExcludedObjectIDs", m_excludedIds);
     readBoolAttribute("ApplyEventPerObject", in, m_applyEventPerObject);
-    if (in->existsAttribute("PickAction")) {
-        const core::stringc text = in->getAttributeAsString("PickAction");
-        s32 index = -1;
-        for (s32 i = 0; pickActionLiterals[i]; ++i)
-            if (text == pickActionLiterals[i])
-                index = i;
-        if (index >= 0) {
-            m_pickAction = index;
-        } else {
-            core::stringc line("Warning: unknown \"PickAction\" \"");
-            line += text;
-            line += "\"; the old value stands.";
-            logWithObject(line.c_str(), getOwner(), true, ELL_WARNING);
-        }
-    }
-    if (in->existsAttribute("CursorStyle")) {
-        const core::stringc text = in->getAttributeAsString("CursorStyle");
-        for (s32 i = 0; pickCursorStyleLiterals[i]; ++i)
-            if (text == pickCursorStyleLiterals[i])
-                m_cursorKind = i + 2;
-    }
+    readLiteral(in, "PickAction", pickActionLiterals, 0, m_pickAction);
+    readLiteral(in, "CursorStyle", pickCursorStyleLiterals, 2, m_cursorKind);
     readBoolAttribute("UseThrowDistanceCylinder", in, m_useThrowDistanceCylinder);
     // The older name first, so that the current one wins.
     readBoolAttribute("SelectionRequired", in, m_interactRequired);

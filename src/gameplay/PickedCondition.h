@@ -76,6 +76,9 @@ private:
     void fireFor(SceneObject* object);
     // Reads a finite number into the value; a non-finite one is logged and leaves it.
     void readFinite(irr::io::IAttributes* in, const irr::c8* name, irr::f32& value);
+    // Reads a literal's index plus the offset; an unknown literal is logged and leaves it.
+    void readLiteral(irr::io::IAttributes* in, const irr::c8* name, const irr::c8* const* literals, irr::s32 offset,
+                     irr::s32& value);
 
     Expression m_objectIds;
     Expression m_excludedIds;

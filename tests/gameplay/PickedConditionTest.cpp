@@ -543,6 +543,23 @@ TEST_F(PickedConditionTest, NonFiniteNumbersAreRefusedAndNamed)
     }
 }
 
+TEST_F(PickedConditionTest, UnknownLiteralsAreRefusedAndNamed)
+{
+    ObjectPickedCondition* condition = makeCondition({{"PickAction", "Is Dropped"}, {"CursorStyle", "Talk"}});
+    io::IAttributes* in = attributes();
+    in->addString("PickAction", "Is Held");
+    in->addString("CursorStyle", "Hand");
+    testing::internal::CaptureStdout();
+    condition->deserializeAttributes(in, nullptr);
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(condition->getPickAction(), PA_IS_DROPPED);
+    EXPECT_EQ(condition->getCursorKind(), 5);
+    EXPECT_NE(log.find("Warning: unknown \"PickAction\" \"Is Held\"; the old value stands.  -->Lever"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Warning: unknown \"CursorStyle\" \"Hand\""), std::string::npos) << log;
+}
+
 TEST_F(PickedConditionTest, ACopyKeepsTheSettingsAndTheActionNameIsFoundWithoutCase)
 {
     ObjectPickedCondition* condition = makeCondition({{"PhysicsObjectIDs", std::to_string(kBoxId)},
