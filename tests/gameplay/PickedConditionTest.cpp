@@ -7,6 +7,7 @@
 #include "common/FrameClock.h"
 #include "core/DeviceAccess.h"
 #include "core/attributes/AttributeSet.h"
+#include "gameplay/BlorvinObject.h"
 #include "gameplay/PickedCondition.h"
 #include "gameplay/PlayerObject.h"
 #include "gameplay/PlayerServices.h"
@@ -376,6 +377,25 @@ TEST_F(PickedConditionTest, TheViewConeMeasuresAnglesFromCameraZero)
         m_trigger->remove();
         target->remove();
     }
+}
+
+TEST_F(PickedConditionTest, AResidentIsSeenByItsTop)
+{
+    cameraLooking(vector3df(0, 0, 1));
+    auto* resident = new BlorvinObject(smgr()->getRootSceneNode(), smgr(), 40);
+    resident->drop();
+    resident->setControllerExtents(vector3df(1, 6, 1));
+    resident->updateAbsolutePosition();
+    const vector3df rise = resident->getTopPosition() - resident->getAbsolutePosition();
+    ASSERT_GT(rise.Y, 2.f) << "the top is well above the origin";
+    // The top dead ahead at 10; the origin more than 10 degrees below it.
+    resident->setPosition(vector3df(0, 0, 10) - rise);
+    resident->updateAbsolutePosition();
+    ObjectPickedCondition* condition =
+        makeCondition({{"PhysicsObjectIDs", "40"}, {"PickAction", "Is In View"}, {"VisionConeAngle", "10"}});
+    condition->update();
+    EXPECT_TRUE(condition->isMet());
+    EXPECT_EQ(condition->getTriggeringObject(), resident);
 }
 
 TEST_F(PickedConditionTest, AnObjectDeadAheadIsInView)
