@@ -13,6 +13,7 @@
 #include "gameplay/PlayerServices.h"
 #include "scene/ObjectRegistry.h"
 #include "scene/SceneServices.h"
+#include "triggers/Action.h"
 #include "triggers/TriggerObject.h"
 
 #include <ICameraSceneNode.h>
@@ -35,6 +36,24 @@ class EyePlayer : public PlayerObject
 public:
     EyePlayer(scene::ISceneNode* parent, scene::ISceneManager* manager) : PlayerObject(parent, manager) {}
     using PlayerObject::m_cameraObject;
+};
+
+// The events the trigger's action received.
+class RecordingAction : public Action
+{
+public:
+    RecordingAction(SceneObject* owner, std::vector<TriggerEventInfo>& events) : Action(owner), m_events(events) {}
+    void execute(TriggerEventInfo& event) override { m_events.push_back(event); }
+
+private:
+    std::vector<TriggerEventInfo>& m_events;
+};
+
+class RecordingTrigger : public TriggerObject
+{
+public:
+    RecordingTrigger(scene::ISceneNode* parent, scene::ISceneManager* manager) : TriggerObject(parent, manager) {}
+    void record(std::vector<TriggerEventInfo>& events) { m_action = std::make_unique<RecordingAction>(this, events); }
 };
 
 struct Counter
@@ -87,7 +106,8 @@ protected:
     // A trigger read from a level's attributes with the condition "On Object Picked".
     ObjectPickedCondition* makeCondition(const Attributes& settings)
     {
-        m_trigger = static_cast<TriggerObject*>(createTriggerObject(smgr()->getRootSceneNode(), smgr()));
+        auto* trigger = new RecordingTrigger(smgr()->getRootSceneNode(), smgr());
+        m_trigger = trigger;
         m_trigger->drop();
         m_trigger->setName("Lever");
         m_trigger->setID(500);
@@ -101,6 +121,7 @@ protected:
         auto* condition = dynamic_cast<ObjectPickedCondition*>(m_trigger->getCondition());
         if (condition)
             condition->start();
+        trigger->record(m_events);
         return condition;
     }
 
@@ -162,6 +183,7 @@ protected:
     PhysicsObject* m_box = nullptr;
     TriggerObject* m_trigger = nullptr;
     Counter m_fired;
+    std::vector<TriggerEventInfo> m_events;
     std::vector<int> m_cursors;
     float m_progress = 1.0f;
     std::unique_ptr<CameraManager> m_cameras;
@@ -507,9 +529,16 @@ TEST_F(PickedConditionTest, EachAcceptedObjectFiresTheTriggerWhenAskedPerObject)
                                                           {"PickAction", c.action},
                                                           {"InteractRequired", "false"},
                                                           {"ApplyEventPerObject", "true"}});
+        m_events.clear();
         for (const vector3df& aim : {away, ahead, ahead, ahead})
             step(*condition, aim);
         EXPECT_EQ(m_fired.runs, c.runs);
+        ASSERT_EQ(m_events.size(), static_cast<size_t>(c.runs));
+        // The event carries the box and its body's place, not the point the aim met.
+        EXPECT_EQ(m_events[0].triggeringObject, m_box);
+        EXPECT_TRUE(m_events[0].position.equals(vector3df(0, 0, 10.5f), 0.001f));
+        EXPECT_EQ(m_events[0].normal, vector3df(0, 1, 0));
+        EXPECT_EQ(m_events[0].delayTimer, -1.f);
         m_trigger->remove();
     }
 }
