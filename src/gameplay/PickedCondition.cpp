@@ -277,7 +277,12 @@ void ObjectPickedCondition::update()
     std::vector<SceneObjectHandle>& candidates = nested ? nestedCandidates : m_candidates;
     candidates.clear();
     if (!m_objectIds.hasText()) {
-        if (SceneObject* hovered = picker->getHoveredObject())
+        // The object under the picker; once the aim has left everything, the one the leniency
+        // still holds, or the leniency would never outlast the aim.
+        SceneObject* hovered = picker->getHoveredObject();
+        if (!hovered && m_pickAction == PA_IS_PICKED && m_leniencyDuration != 0.f)
+            hovered = m_heldObject.get();
+        if (hovered)
             candidates.emplace_back(hovered);
         met = m_pickAction == PA_IS_DROPPED;
     } else {

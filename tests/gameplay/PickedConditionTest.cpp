@@ -295,18 +295,22 @@ TEST_F(PickedConditionTest, PickEdgesHoldOneFrameAndDropsNeedNamedObjects)
 
 TEST_F(PickedConditionTest, IsPickedStaysMetForTheLeniencyAfterTheAimLeaves)
 {
-    ObjectPickedCondition* condition = makeCondition({{"PhysicsObjectIDs", std::to_string(kBoxId)},
-                                                      {"PickAction", "Is Picked"},
-                                                      {"InteractRequired", "false"},
-                                                      {"LeniencyDuration", "0.5"}});
-    ASSERT_NE(condition, nullptr);
     // Frames of 1/8 s: the clock runs from the first held frame, so one frame on the box leaves
-    // three more of grace.
-    std::vector<bool> met;
-    for (const vector3df& aim : {away, ahead, away, away, away, away, away})
-        met.push_back(step(*condition, aim));
-    EXPECT_EQ(met, (std::vector<bool>{false, true, true, true, true, false, false}));
-    EXPECT_EQ(condition->getHeldObject(), nullptr);
+    // three more of grace, whether the box is named or is whatever lies under the picker.
+    ObjectPickedCondition* condition = nullptr;
+    for (const std::string& ids : {std::to_string(kBoxId), std::string()}) {
+        SCOPED_TRACE(ids);
+        condition = makeCondition({{"PhysicsObjectIDs", ids},
+                                   {"PickAction", "Is Picked"},
+                                   {"InteractRequired", "false"},
+                                   {"LeniencyDuration", "0.5"}});
+        ASSERT_NE(condition, nullptr);
+        std::vector<bool> met;
+        for (const vector3df& aim : {away, ahead, away, away, away, away, away})
+            met.push_back(step(*condition, aim));
+        EXPECT_EQ(met, (std::vector<bool>{false, true, true, true, true, false, false}));
+        EXPECT_EQ(condition->getHeldObject(), nullptr);
+    }
 
     // A trigger gone inactive ends the grace at once.
     EXPECT_TRUE(step(*condition, ahead));
