@@ -481,6 +481,10 @@ TEST_F(PickedConditionTest, TheRaycastSeesTheTargetUnlessSomethingIsInTheWay)
 {
     SceneObject* start = spanning(vector3df(-0.1f), vector3df(0.1f), kStartId);
     const std::string startId = std::to_string(kStartId);
+    // A start object with a body of its own, which the ray leaves from inside.
+    PhysicsObject* post = box(vector3df(6, 0, 10.5f), vector3df(2.f), "Static");
+    post->setID(kStartId + 1);
+    const std::string postId = std::to_string(kStartId + 1);
     struct Case
     {
         const char* what;
@@ -495,6 +499,7 @@ TEST_F(PickedConditionTest, TheRaycastSeesTheTargetUnlessSomethingIsInTheWay)
         {"an obstacle between", startId.c_str(), "", "", true, false},
         {"no start object", "", "", "", false, false},
         {"a start object that is not there", "99", "", "", false, false},
+        {"from inside the start object's own body", postId.c_str(), "", "", false, true},
         {"the target has the required tag", startId.c_str(), "Seen", "Seen", false, true},
         {"the target lacks the required tag", startId.c_str(), "Seen", "", false, false},
     };
