@@ -105,7 +105,14 @@ void PlaySoundAction::releasePause()
     m_pausedTrigger.reset();
 }
 
-void PlaySoundAction::abandon() { releasePause(); }
+void PlaySoundAction::abandon()
+{
+    releasePause();
+    // The last firing's targets are no longer this action's to stop, reverse or wait on.
+    for (SceneObjectHandle& match : m_matches)
+        match.reset();
+    m_matchCount = 0;
+}
 
 void PlaySoundAction::keepMatches()
 {
@@ -515,10 +522,6 @@ void PlaySoundAction::serializeAttributes(io::IAttributes* out, io::SAttributeRe
         out->addString("CharacterName", m_subtitleText.c_str());
         out->addBool("PlayerChoiceOnly", m_playerChoiceOnly);
         break;
-    case SA_PLAY_CHAT_DIALOGUE:
-        // Read back from "SubtitlePath": the character whose line starts.
-        out->addString("SubtitlePath", m_subtitleText.c_str());
-        break;
     case SA_STOP_ALL_CONVERSATIONS: out->addString("VoiceoverTrackFilter", m_eventText.c_str()); break;
     case SA_PLAY_CHARACTER:
         if (!m_eventText.empty() || editor)
@@ -542,6 +545,9 @@ void PlaySoundAction::serializeAttributes(io::IAttributes* out, io::SAttributeRe
     default:
         if (haveIds || editor)
             out->addString("ObjectIDs", ids);
+        // Read back from "SubtitlePath": the character whose line starts.
+        if (m_soundAction == SA_PLAY_CHAT_DIALOGUE)
+            out->addString("SubtitlePath", m_subtitleText.c_str());
         if (m_soundAction == SA_PLAY)
             out->addFloat("FadeInDuration", m_fadeInDuration);
         if (m_soundAction == SA_FADE_OUT)

@@ -1,0 +1,406 @@
+// "Play Sound" and "Change Music" on sound objects over the device-free mixer, with a bank of
+// one-shots, loops and voices written for the test; the rumble on a real player with a pad.
+#include "PlayerTestSupport.h"
+
+#include "core/attributes/AttributeSet.h"
+#include "gameplay/SoundActions.h"
+#include "input/RumbleController.h"
+#include "input/devices/GamepadDevice.h"
+#include "scene/ObjectReference.h"
+#include "sound/SoundManager.h"
+#include "sound/SoundObject.h"
+#include "sound/VoiceFixture.h"
+#include "triggers/ConditionalTrigger.h"
+#include "triggers/TriggerEventInfo.h"
+#include "triggers/TriggerObject.h"
+
+#include <IAttributes.h>
+
+#include <cmath>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace irr;
+
+namespace {
+
+using Attributes = std::vector<std::pair<const char*, std::string>>;
+
+struct DropSet
+{
+    void operator()(AttributeSet* set) const { set->drop(); }
+};
+using SetPtr = std::unique_ptr<AttributeSet, DropSet>;
+
+std::unique_ptr<Action> actionFromText(s32 type, SceneObject* owner, const Attributes& attributes)
+{
+    SetPtr in(createAttributeSet());
+    for (const auto& [name, value] : attributes)
+        in->addString(name, value.c_str());
+    std::unique_ptr<Action> action(createAction(type, owner));
+    action->deserializeAttributes(in.get(), nullptr);
+    return action;
+}
+
+std::string referenceOf(SceneObject* object)
+{
+    ObjectReference reference;
+    reference.setObject(object);
+    return reference.getText();
+}
+
+class SoundActionsTest : public test::VoiceFixture
+{
+protected:
+    void SetUp() override
+    {
+        VoiceFixture::SetUp();
+        registerSoundActions();
+        startTestBank();
+        m_trigger = new TriggerObject(smgr()->getRootSceneNode(), smgr());
+        m_trigger->drop();
+        m_trigger->setName("Bell");
+    }
+
+    // The voices' bank plus one-shots of 2 and 4 seconds, a loop and a theme.
+    void startTestBank()
+    {
+        const std::string folder =
+            std::filesystem::relative(tmp().file("SfxBanks"), std::filesystem::current_path()).string() + "/";
+        createDirectories(folder.c_str());
+        std::string bank = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SoundBank version=\"1\" name=\"Sfx\">\n"
+                           "<Bus path=\"bus:/voiceovers\"/><Bus path=\"bus:/music\"/><Bus path=\"bus:/sounds\"/>\n";
+        bank += "<Sample id=\"one\">" + base64(wav(1.f, 0.25f)) + "</Sample>\n";
+        bank += "<Sample id=\"two\">" + base64(wav(2.f, 0.25f)) + "</Sample>\n";
+        bank += "<Sample id=\"four\">" + base64(wav(4.f, 0.25f)) + "</Sample>\n";
+        for (const char* name : {"A", "B", "Long"})
+            bank += std::string("<Event path=\"event:/Voiceovers/") + name
+                    + "\" bus=\"bus:/voiceovers\" 3d=\"1\" maxDistance=\"40\"><Sound sample=\""
+                    + (std::string(name) == "Long" ? "two" : "one") + "\"/></Event>\n";
+        bank += "<Event path=\"event:/Sfx/Two\" bus=\"bus:/sounds\" 3d=\"1\" maxDistance=\"40\"><Sound sample=\"two\"/>"
+               "<Parameter name=\"Material\" min=\"0\" max=\"10\" default=\"0\"/></Event>\n"
+                "<Event path=\"event:/Sfx/Four\" bus=\"bus:/sounds\" 3d=\"1\" maxDistance=\"40\"><Sound sample=\"four\"/></Event>\n"
+                "<Event path=\"event:/Sfx/Loop\" bus=\"bus:/sounds\" 3d=\"1\" maxDistance=\"40\"><Sound sample=\"one\" loop=\"1\"/>"
+               "<Parameter name=\"Material\" min=\"0\" max=\"10\" default=\"0\"/></Event>\n"
+                "<Event path=\"event:/Music/Theme\" bus=\"bus:/music\"><Sound sample=\"one\" loop=\"1\"/></Event>\n";
+        bank += "</SoundBank>\n";
+        std::ofstream(folder + "Sfx.bank", std::ios::binary) << bank;
+        SoundManager& sound = makeSound(false);
+        sound.clearSoundConfig();
+        sound.setBankFolder(folder);
+        sound.initAudio();
+        ASSERT_TRUE(sound.areBanksLoaded());
+    }
+
+    std::unique_ptr<Action> play(const Attributes& attributes, SceneObject* owner = nullptr)
+    {
+        return actionFromText(AT_PLAY_SOUND, owner ? owner : m_trigger, attributes);
+    }
+
+    TriggerObject* m_trigger = nullptr;
+    TriggerEventInfo m_event;
+};
+
+TEST_F(SoundActionsTest, PlayStopPauseAndFadeActOnTheNamedSoundsAndPlayStopAndPauseReverse)
+{
+    SoundObject* sound = addVoice("", "Sfx/Loop", 11);
+    const std::string ids = referenceOf(sound);
+    auto start = play({{"SoundAction", "Play"}, {"ObjectIDs", ids}, {"SoundMaterial", "Wood"}});
+    start->execute(m_event);
+    ASSERT_TRUE(sound->isPlaying());
+    float material = -1.f;
+    sound->getEventInstance().getParameterByName("Material", &material);
+    EXPECT_EQ(material, 5.f) << "Wood";
+    start->reverse(m_event);
+    run(0.2f);
+    EXPECT_FALSE(sound->isPlaying()) << "the reverse of Play stops what it started";
+
+    auto stop = play({{"SoundAction", "Stop"}, {"ObjectIDs", ids}});
+    sound->play();
+    stop->execute(m_event);
+    run(0.2f);
+    EXPECT_FALSE(sound->isPlaying());
+    stop->reverse(m_event);
+    EXPECT_TRUE(sound->isPlaying()) << "the reverse of Stop plays again";
+
+    auto pause = play({{"SoundAction", "Pause"}, {"ObjectIDs", ids}});
+    pause->execute(m_event);
+    EXPECT_EQ(sound->getPauseCount(), 1);
+    pause->reverse(m_event);
+    EXPECT_EQ(sound->getPauseCount(), 0) << "the reverse of Pause plays again";
+
+    auto fade = play({{"SoundAction", "Fade Out"}, {"ObjectIDs", ids}, {"FadeOutDuration", "0.5"}});
+    fade->execute(m_event);
+    fade->reverse(m_event);
+    run(0.3f);
+    EXPECT_TRUE(sound->isPlaying()) << "fading; a fade has no reverse";
+    run(0.5f);
+    EXPECT_FALSE(sound->isPlaying());
+
+    // Cancel stops what Play started; a destroyed target is never followed.
+    start->execute(m_event);
+    ASSERT_TRUE(sound->isPlaying());
+    start->cancel();
+    run(0.2f);
+    EXPECT_FALSE(sound->isPlaying());
+    start->execute(m_event);
+    sound->remove();
+    start->reverse(m_event);
+    start->cancel();
+}
+
+TEST_F(SoundActionsTest, OnlyShortOneShotEventsAreTestedForOcclusion)
+{
+    m_rayLevel = [](const core::vector3df&, const core::vector3df&) { return 1; };
+    run(0.05f); // the listener takes the camera's place
+    auto* spot = new SceneObject(smgr()->getRootSceneNode(), smgr(), 12);
+    spot->drop();
+    spot->setPosition(core::vector3df(0.f, 0.f, 6.f));
+    spot->updateAbsolutePosition();
+    m_registry.rebuildIds(nullptr, smgr()->getRootSceneNode());
+    struct Case
+    {
+        const char* event;
+        const char* material;
+        int rays;
+    } cases[] = {
+        {"Sfx/Two", "None", 2},  // occluded at the ground, asked again from higher up
+        {"Sfx/Two", "Grass", 2}, // an instance made for the material
+        {"Sfx/Four", "None", 0}, // too long
+        {"Sfx/Loop", "None", 0}, // looping
+    };
+    for (const Case& c : cases) {
+        auto action = play({{"SoundAction", "Play Event"},
+                            {"SoundEventName", c.event},
+                            {"SoundPositionID", referenceOf(spot)},
+                            {"SoundMaterial", c.material}});
+        m_rays = 0;
+        const size_t before = m_sound->getTrackedInstanceCount();
+        action->execute(m_event);
+        EXPECT_EQ(m_rays, c.rays) << c.event << " " << c.material;
+        EXPECT_GT(m_sound->getTrackedInstanceCount(), before) << c.event << " plays";
+    }
+}
+
+TEST_F(SoundActionsTest, StopAllConversationsStopsExactlyTheListedTracks)
+{
+    for (const char* filter : {"A,B", ""}) {
+        std::vector<SoundObject*> voices;
+        for (const char* track : {"A", "B", "AB"}) {
+            addSpeaker(track);
+            voices.push_back(addVoice(track, "Voiceovers/Long"));
+            voices.back()->play();
+        }
+        auto action = play({{"SoundAction", "Stop All Conversations"}, {"VoiceoverTrackFilter", filter}});
+        action->execute(m_event);
+        run(0.2f);
+        EXPECT_FALSE(voices[0]->isPlaying()) << filter;
+        EXPECT_FALSE(voices[1]->isPlaying()) << filter;
+        EXPECT_EQ(voices[2]->isPlaying(), *filter != 0) << "\"" << filter << "\" and AB";
+        for (SoundObject* voice : voices)
+            voice->remove();
+        run(2.f);
+    }
+}
+
+TEST_F(SoundActionsTest, APlayingTargetHoldsItsConditionalTriggerOnceAndReleasesIt)
+{
+    auto* branch = new ConditionalTrigger(m_trigger, smgr());
+    branch->drop();
+    SoundObject* voice = addVoice("", "Voiceovers/Long", 21);
+    auto action = play({{"SoundAction", "Play"}, {"ObjectIDs", referenceOf(voice)}, {"PauseTriggerWhilePlaying", "true"}},
+                       branch);
+    ASSERT_TRUE(action->updatesPerFrame());
+    action->update();
+    EXPECT_EQ(branch->getHoldCount(), 0) << "nothing fired yet";
+    action->execute(m_event);
+    int most = 0;
+    m_watch = [&] {
+        action->update();
+        most = std::max(most, branch->getHoldCount());
+    };
+    run(0.5f, m_tick);
+    EXPECT_EQ(branch->getHoldCount(), 1);
+    runUntil([&] { return !voice->isPlaying(); }, 4.f);
+    run(0.2f, m_tick);
+    EXPECT_EQ(most, 1);
+    EXPECT_EQ(branch->getHoldCount(), 0) << "released once";
+    m_watch = nullptr;
+
+    // The pause never outlives what holds it: the sound going, the action going or abandoning.
+    enum Ending { SoundRemoved, ActionDestroyed, ActionAbandoned };
+    for (Ending ending : {SoundRemoved, ActionDestroyed, ActionAbandoned}) {
+        SoundObject* target = addVoice("", "Voiceovers/Long", 30 + ending);
+        auto holder = play(
+            {{"SoundAction", "Play"}, {"ObjectIDs", referenceOf(target)}, {"PauseTriggerWhilePlaying", "true"}}, branch);
+        holder->execute(m_event);
+        holder->update();
+        ASSERT_EQ(branch->getHoldCount(), 1) << ending;
+        if (ending == SoundRemoved) {
+            target->remove();
+            holder->update();
+        } else if (ending == ActionDestroyed) {
+            holder.reset();
+        } else {
+            holder->abandon();
+        }
+        EXPECT_EQ(branch->getHoldCount(), 0) << ending;
+        if (holder)
+            holder->update();
+        EXPECT_EQ(branch->getHoldCount(), 0) << ending;
+        if (ending != SoundRemoved)
+            target->remove();
+    }
+    // A plain trigger is never held.
+    SoundObject* plain = addVoice("", "Voiceovers/Long", 40);
+    auto unheld = play({{"SoundAction", "Play"}, {"ObjectIDs", referenceOf(plain)}, {"PauseTriggerWhilePlaying", "true"}});
+    unheld->execute(m_event);
+    unheld->update();
+    EXPECT_EQ(m_trigger->getHoldCount(), 0);
+}
+
+TEST_F(SoundActionsTest, ChangeMusicOneShotKeepsTheStoredBackgroundMusic)
+{
+    auto background = actionFromText(AT_CHANGE_MUSIC, m_trigger, {{"MusicEventName", "Music/Theme"}});
+    background->execute(m_event);
+    EXPECT_EQ(m_sound->getMusicName(), "Music/Theme");
+    auto once = actionFromText(AT_CHANGE_MUSIC, m_trigger,
+                               {{"MusicAction", "Set Background Music"}, {"MusicEventName", "Sfx/Two"}, {"IsOneShot", "true"}});
+    ASSERT_TRUE(static_cast<ChangeMusicAction*>(once.get())->isOneShot());
+    once->execute(m_event);
+    EXPECT_EQ(m_sound->getMusicName(), "Music/Theme") << "the stored music stays";
+    EXPECT_EQ(m_sound->getEventPath(m_sound->getMusicInstance()), "event:/Sfx/Two");
+    // The older fallback flag is the negation, and "IsOneShot" after it wins.
+    auto fallback = actionFromText(AT_CHANGE_MUSIC, m_trigger, {{"SetAsFallback", "true"}});
+    EXPECT_FALSE(static_cast<ChangeMusicAction*>(fallback.get())->isOneShot());
+    auto both = actionFromText(AT_CHANGE_MUSIC, m_trigger, {{"SetAsFallback", "true"}, {"IsOneShot", "true"}});
+    EXPECT_TRUE(static_cast<ChangeMusicAction*>(both.get())->isOneShot());
+    auto parameter = actionFromText(AT_CHANGE_MUSIC, m_trigger, {{"MusicParameterName", "Mood"}});
+    EXPECT_EQ(static_cast<ChangeMusicAction*>(parameter.get())->getMusicAction(), 1) << "a parameter name selects it";
+}
+
+TEST_F(SoundActionsTest, BadNumbersAndPathsKeepTheOldValueAndNameTheTrigger)
+{
+    testing::internal::CaptureStdout();
+    auto action = play({{"SoundAction", "Play"}, {"FadeInDuration", "2"}});
+    SetPtr bad(createAttributeSet());
+    bad->addString("SoundAction", "Play");
+    bad->addFloat("FadeInDuration", std::nanf(""));
+    bad->addString("SubtitlePath", "../../etc/passwd");
+    action->deserializeAttributes(bad.get(), nullptr);
+    auto* sound = static_cast<PlaySoundAction*>(action.get());
+    EXPECT_EQ(sound->getFadeInDuration(), 2.f);
+    EXPECT_TRUE(sound->getSubtitleText().empty());
+    auto music = actionFromText(AT_CHANGE_MUSIC, m_trigger, {{"TransitionTime", "3"}});
+    SetPtr badMusic(createAttributeSet());
+    badMusic->addFloat("TransitionTime", INFINITY);
+    music->deserializeAttributes(badMusic.get(), nullptr);
+    EXPECT_EQ(static_cast<ChangeMusicAction*>(music.get())->getTransitionTime(), 3.f);
+    std::string lines = testing::internal::GetCapturedStdout();
+    for (const std::string& line : m_log)
+        lines += line + "\n";
+    EXPECT_NE(lines.find("FadeInDuration"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("TransitionTime"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("../../etc/passwd"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("Bell"), std::string::npos) << lines;
+}
+
+TEST_F(SoundActionsTest, ChatDialogueKeepsItsCharacterThroughACopyAndSpeaksPerTarget)
+{
+    test::RecordingSpeaker* trotter = addSpeaker("Trotter");
+    trotter->setID(50);
+    m_registry.rebuildIds(nullptr, smgr()->getRootSceneNode());
+    auto chat = play({{"SoundAction", "Play Chat Dialogue"}, {"SubtitlePath", "Trotter"}, {"ObjectIDs", referenceOf(trotter)}});
+    std::unique_ptr<Action> copy(chat->clone(m_trigger));
+    EXPECT_EQ(static_cast<PlaySoundAction*>(copy.get())->getSubtitleText(), "Trotter");
+    // The character's first line starts on its speaker, without a context.
+    std::vector<std::string> started;
+    soundServices().findSubtitleLine = [](const c8* character, s32 id, DialogueLine& line) {
+        line.characterName = character;
+        line.id = id + 4;
+        return true;
+    };
+    soundServices().startLineOnSpeaker = [&started](scene::ISceneNode* speaker, const DialogueLine& line) {
+        started.push_back(std::string(speaker->getName()) + "#" + std::to_string(line.id));
+    };
+    copy->execute(m_event);
+    EXPECT_EQ(started, std::vector<std::string>{"Trotter#4"});
+}
+
+// ---- rumble --------------------------------------------------------------------------------------
+
+class RumblePlayer : public PlayerObject
+{
+public:
+    RumblePlayer(scene::ISceneNode* parent, scene::ISceneManager* manager) : PlayerObject(parent, manager) {}
+    using PlayerObject::m_rumbleBlocked;
+};
+
+class RumbleActionTest : public test::PlayerFixture
+{
+protected:
+    void SetUp() override
+    {
+        PlayerFixture::SetUp();
+        registerSoundActions();
+        InputManager::setInstance(nullptr);
+        m_input = std::make_unique<InputManager>();
+        // The pad's arrival reaches the manager as a device event.
+        device()->setEventReceiver(m_input.get());
+        auto controllers = std::make_unique<hid::ScriptedControllers>();
+        hid::ScriptedControllers* pads = controllers.get();
+        m_input->init(device(), std::move(controllers));
+        m_input->reset();
+        InputManager::setInstance(m_input.get());
+        pads->plugPad(0, "Pad");
+        m_input->update(1.0f / 60.0f);
+        m_input->endFrame();
+        m_input->getActionMap(0, 0)->setCurrentDevice(m_input->getGamepad());
+        auto* player = new RumblePlayer(smgr()->getRootSceneNode(), smgr());
+        player->drop();
+        player->m_rumbleBlocked = false;
+        m_trigger = new TriggerObject(smgr()->getRootSceneNode(), smgr());
+        m_trigger->drop();
+        m_trigger->setName("Quake");
+    }
+
+    TriggerObject* m_trigger = nullptr;
+};
+
+TEST_F(RumbleActionTest, APreviewRumblesOnceAtLoadAndIsSavedOff)
+{
+    RumbleController& rumble = *m_input->getRumble();
+    Attributes attributes = {{"SoundAction", "Rumble Controller"}, {"LeftStart", "0.8"}, {"LeftEnd", "0.2"},
+                             {"RightStart", "0.5"},                {"RightEnd", "0"},     {"Duration", "0.5"},
+                             {"Delay", "0"},                        {"EaseCurve", "Quad"}, {"Preview", "true"}};
+    ASSERT_NE(getPlayerObject(), nullptr);
+    auto action = actionFromText(AT_PLAY_SOUND, m_trigger, attributes);
+    EXPECT_EQ(rumble.getRequestCount(), 1u) << "the preview";
+    SetPtr out(createAttributeSet());
+    action->serializeAttributes(out.get(), nullptr);
+    EXPECT_FALSE(out->getAttributeAsBool("Preview"));
+    EXPECT_EQ(out->getAttributeAsString("EaseCurve"), "Quad");
+    std::unique_ptr<Action> copy(action->clone(m_trigger));
+    EXPECT_EQ(rumble.getRequestCount(), 1u) << "a copy does not preview again";
+    TriggerEventInfo event;
+    action->execute(event);
+    EXPECT_EQ(rumble.getRequestCount(), 2u);
+    m_input->update(0.1f);
+    EXPECT_GT(rumble.getOutputLeft(0), 0.f);
+
+    // A number that is not finite is refused and the old one kept.
+    SetPtr bad(createAttributeSet());
+    bad->addString("SoundAction", "Rumble Controller");
+    bad->addFloat("LeftStart", 0.3f);
+    bad->addFloat("Duration", std::nanf(""));
+    action->deserializeAttributes(bad.get(), nullptr);
+    const RumbleSettings* settings = static_cast<PlaySoundAction*>(action.get())->getRumble();
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings->leftStart, 0.3f);
+    EXPECT_EQ(settings->duration, 0.5f);
+}
+
+} // namespace
