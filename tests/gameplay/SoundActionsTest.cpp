@@ -1,7 +1,9 @@
 // "Play Sound" and "Change Music" on sound objects over the device-free mixer, with a bank of
 // one-shots, loops and voices written for the test; the rumble on a real player with a pad.
+#include "PhysicsObjectFixture.h"
 #include "PlayerTestSupport.h"
 
+#include "common/FrameClock.h"
 #include "core/attributes/AttributeSet.h"
 #include "gameplay/SoundActions.h"
 #include "input/RumbleController.h"
@@ -328,6 +330,88 @@ TEST_F(SoundActionsTest, ChatDialogueKeepsItsCharacterThroughACopyAndSpeaksPerTa
     };
     copy->execute(m_event);
     EXPECT_EQ(started, std::vector<std::string>{"Trotter#4"});
+}
+
+// ---- the ground's material ------------------------------------------------------------------------
+
+class SurfaceMaterialTest : public phystest::PhysicsObjectFixture
+{
+protected:
+    void SetUp() override
+    {
+        PhysicsObjectFixture::SetUp();
+        registerSoundActions();
+    }
+};
+
+TEST_F(SurfaceMaterialTest, DefaultTakesTheTerrainLayerUnderTheOtherObjectAtMostEveryTenthSecond)
+{
+    // A dished terrain split by its splat map into four layers, each with its own sound.
+    PhysicsObject* terrace = load([](io::IAttributes* a) {
+        a->addEnum("BoundType", "Mesh", boundTypeLiterals);
+        a->addString("ColMeshFileName", "Content/Meshes/Terrace.obj");
+        a->addEnum("MaterialOverride", "Terrain", materialOverrideLiterals);
+        a->addString("SplatMapPath", "Content/Meshes/TerraceSplat.png");
+        a->addEnum("SoundMaterial01", "Grass", soundMaterialLiterals);
+        a->addEnum("SoundMaterial02", "Dirt", soundMaterialLiterals);
+        a->addEnum("SoundMaterial03", "Sand", soundMaterialLiterals);
+        a->addEnum("SoundMaterial04", "Wood", soundMaterialLiterals);
+    });
+    ASSERT_NE(terrace->getActor(), nullptr);
+    PhysicsObject* ball = dynamicBox(core::vector3df(-3.f, 0.4f, -3.f));
+    // The material each quarter should give, from a ray straight down into it.
+    auto expected = [&](float x, float z) {
+        px::PxRaycastHit hit;
+        EXPECT_TRUE(m_physics->raycast(px::PxVec3(x, 2, z), px::PxVec3(0, -1, 0), 10.0f, px::PxHitFlag::eDEFAULT, hit));
+        return terrace->getSoundMaterial(PhysicsManager::getHitMaterialKey(hit));
+    };
+    const s32 first = expected(-3.f, -3.f), second = expected(3.f, 3.f);
+    ASSERT_NE(first, second);
+
+    auto* trigger = new TriggerObject(smgr()->getRootSceneNode(), smgr());
+    trigger->drop();
+    auto* bell = new SoundObject(smgr()->getRootSceneNode(), smgr(), 60);
+    bell->drop();
+    registerIds();
+    std::unique_ptr<Action> action(createAction(AT_PLAY_SOUND, trigger));
+    SetPtr in(createAttributeSet());
+    in->addString("SoundAction", "Play");
+    in->addString("ObjectIDs", referenceOf(bell).c_str());
+    in->addString("SoundMaterial", "Default");
+    action->deserializeAttributes(in.get(), nullptr);
+    auto* play = static_cast<PlaySoundAction*>(action.get());
+
+    test::FrameClock clock;
+    clock.setTimeMs(1000);
+    TriggerEventInfo event;
+    event.triggeringObject = terrace;
+    event.otherObject = ball;
+    action->execute(event);
+    EXPECT_EQ(play->getCurrentMaterial(), first);
+    // Another quarter within 100 ms of the last change is not taken; later it is.
+    ball->setPosition(core::vector3df(3.f, 0.4f, 3.f));
+    ball->updateAbsolutePosition();
+    clock.setTimeMs(1080);
+    action->execute(event);
+    EXPECT_EQ(play->getCurrentMaterial(), first) << "80 ms";
+    clock.setTimeMs(1150);
+    action->execute(event);
+    EXPECT_EQ(play->getCurrentMaterial(), second) << "150 ms";
+    // Off the terrain (nothing under it) the material is none; an object's own sound wins.
+    ball->setPosition(core::vector3df(30.f, 0.4f, 30.f));
+    ball->updateAbsolutePosition();
+    clock.setTimeMs(1300);
+    action->execute(event);
+    EXPECT_EQ(play->getCurrentMaterial(), 0);
+    ball->setSoundMaterialOverride(7);
+    clock.setTimeMs(1500);
+    action->execute(event);
+    EXPECT_EQ(play->getCurrentMaterial(), 7) << "the other object's own material";
+    // Without a second object there is no surface to ask.
+    event.otherObject = nullptr;
+    clock.setTimeMs(1700);
+    action->execute(event);
+    EXPECT_EQ(play->getCurrentMaterial(), 0);
 }
 
 // ---- rumble --------------------------------------------------------------------------------------
