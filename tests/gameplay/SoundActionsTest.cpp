@@ -8,7 +8,9 @@
 #include "gameplay/SoundActions.h"
 #include "input/RumbleController.h"
 #include "input/devices/GamepadDevice.h"
+#include "scene/DataObject.h"
 #include "scene/ObjectReference.h"
+#include "scene/SceneServices.h"
 #include "sound/SoundManager.h"
 #include "sound/SoundObject.h"
 #include "sound/VoiceFixture.h"
@@ -116,6 +118,7 @@ TEST_F(SoundActionsTest, PlayStopPauseAndFadeActOnTheNamedSoundsAndPlayStopAndPa
     float material = -1.f;
     sound->getEventInstance().getParameterByName("Material", &material);
     EXPECT_EQ(material, 5.f) << "Wood";
+    EXPECT_EQ(start->getLabel(), " Sfx/Loop ") << "no subtitle, then the event";
     start->reverse(m_event);
     run(0.2f);
     EXPECT_FALSE(sound->isPlaying()) << "the reverse of Play stops what it started";
@@ -185,6 +188,45 @@ TEST_F(SoundActionsTest, OnlyShortOneShotEventsAreTestedForOcclusion)
         EXPECT_EQ(m_rays, c.rays) << c.event << " " << c.material;
         EXPECT_GT(m_sound->getTrackedInstanceCount(), before) << c.event << " plays";
     }
+}
+
+// A placed object whose class instance's data object carries a definition.
+class DefinedSpot : public SceneObject
+{
+public:
+    DefinedSpot(scene::ISceneNode* parent, scene::ISceneManager* manager, s32 id, DataObject* data)
+        : SceneObject(parent, manager, id), m_data(data)
+    {}
+    SceneObject* getDataObject() override { return m_data; }
+
+private:
+    DataObject* m_data;
+};
+
+TEST_F(SoundActionsTest, PlayEventTakesTheEventADefinitionAttributeNames)
+{
+    m_rayLevel = [](const core::vector3df&, const core::vector3df&) { return 1; };
+    run(0.05f);
+    SetPtr definition(createAttributeSet());
+    definition->addString("RingSound", "Sfx/Two");
+    sceneServices().getDefinitionAttributes = [&definition](const c8*) -> io::IAttributes* { return definition.get(); };
+    auto* data = new DataObject(smgr()->getRootSceneNode(), smgr());
+    data->drop();
+    data->setDefinitionPath("Content/Definitions/Bell.xml");
+    data->reloadDefinition();
+    auto* spot = new DefinedSpot(smgr()->getRootSceneNode(), smgr(), 13, data);
+    spot->drop();
+    spot->setPosition(core::vector3df(0.f, 0.f, 6.f));
+    spot->updateAbsolutePosition();
+    m_registry.rebuildIds(nullptr, smgr()->getRootSceneNode());
+    for (const char* name : {"RingSound", "GameAudio/RingSound"}) {
+        auto action = play({{"SoundAction", "Play Event"}, {"SoundEventName", name}, {"SoundPositionID", referenceOf(spot)}});
+        m_rays = 0;
+        action->execute(m_event);
+        // Only the 2 s event the attribute names is tested for occlusion (twice, as it is heard).
+        EXPECT_EQ(m_rays, std::string(name) == "RingSound" ? 2 : 0) << name;
+    }
+    sceneServices().getDefinitionAttributes = nullptr;
 }
 
 TEST_F(SoundActionsTest, StopAllConversationsStopsExactlyTheListedTracks)
@@ -262,6 +304,67 @@ TEST_F(SoundActionsTest, APlayingTargetHoldsItsConditionalTriggerOnceAndReleases
     unheld->execute(m_event);
     unheld->update();
     EXPECT_EQ(m_trigger->getHoldCount(), 0);
+}
+
+// The names and values an action writes after the base's, "name=value;" each.
+std::string writtenAttributes(const Action& action)
+{
+    SetPtr out(createAttributeSet());
+    action.serializeAttributes(out.get(), nullptr);
+    SetPtr base(createAttributeSet());
+    Action(action.getOwner()).serializeAttributes(base.get(), nullptr);
+    std::string text;
+    for (u32 i = 0; i < out->getAttributeCount(); ++i) {
+        const c8* name = out->getAttributeName(static_cast<s32>(i));
+        if (base->existsAttribute(name) || std::string(name) == "UndoOnTriggerRevert")
+            continue;
+        text += std::string(name) + "=" + out->getAttributeAsString(static_cast<s32>(i)).c_str() + ";";
+    }
+    return text;
+}
+
+TEST_F(SoundActionsTest, EachActionWritesItsOwnAttributesAndACopyWritesTheSame)
+{
+    auto* branch = new ConditionalTrigger(m_trigger, smgr());
+    branch->drop();
+    struct Case
+    {
+        Attributes read;
+        bool onBranch;
+        const char* written;
+    } cases[] = {
+        {{{"PlaySound", "Play Event"}, {"SoundEventName", "Sfx/Two"}, {"SoundPositionID", "@5"}, {"SoundMaterial", "Rock"}},
+         false,
+         "SoundAction=Play Event;SoundEventName=Sfx/Two;SoundPositionID=@5;SoundMaterial=Rock;"},
+        {{{"SoundAction", "Play Dialogue"}, {"SubtitlePath", "Content/Subtitles/Bell.xml"}, {"SubtitleID", "-3"}},
+         false,
+         "SoundAction=Play Dialogue;SubtitlePath=Content/Subtitles/Bell.xml;SubtitleID=0;"},
+        {{{"SoundAction", "Play Chat Dialogue"}, {"SubtitlePath", "Keeper"}, {"ObjectIDs", "@7"}},
+         false,
+         "SoundAction=Play Chat Dialogue;ObjectIDs=@7;SubtitlePath=Keeper;"},
+        {{{"SoundAction", "Change Variable"}, {"ObjectIDs", "@7"}, {"SndVariableName", "Wind"}, {"SndVariableValue", "0.5"}},
+         false,
+         "SoundAction=Change Variable;ObjectIDs=@7;ParameterName=Wind;ParameterVariableID=;ParameterValue=0.500000;"},
+        {{{"SoundAction", "Change Variable"}, {"ParameterName", "Wind"}, {"ParameterVariableID", "@9"},
+          {"ParameterSetContinuous", "true"}},
+         false,
+         "SoundAction=Change Variable;ParameterName=Wind;ParameterVariableID=@9;ParameterSetContinuous=true;"},
+        {{{"SoundAction", "Play"}, {"ObjectIDs", "@7"}, {"PauseTriggerWhilePlaying", "true"}},
+         true,
+         "SoundAction=Play;ObjectIDs=@7;FadeInDuration=0.000000;PauseTriggerWhilePlaying=true;"},
+        {{{"SoundAction", "Play"}, {"ObjectIDs", "@7"}, {"PauseTriggerWhilePlaying", "true"}},
+         false,
+         "SoundAction=Play;ObjectIDs=@7;FadeInDuration=0.000000;"},
+        {{{"SoundAction", "Stop All Conversations"}, {"VoiceoverTrackFilter", "A,B"}},
+         false,
+         "SoundAction=Stop All Conversations;VoiceoverTrackFilter=A,B;"},
+    };
+    for (const Case& c : cases) {
+        auto action = play(c.read, c.onBranch ? branch : nullptr);
+        EXPECT_EQ(writtenAttributes(*action), c.written);
+        std::unique_ptr<Action> copy(action->clone(action->getOwner()));
+        EXPECT_EQ(writtenAttributes(*copy), c.written) << "the copy";
+    }
 }
 
 TEST_F(SoundActionsTest, ChangeMusicOneShotKeepsTheStoredBackgroundMusic)
