@@ -12,6 +12,7 @@
 #include "scene/AttributeWriteFlags.h"
 #include "scene/NodeLabels.h"
 #include "scene/SceneLog.h"
+#include "sound/DialogueLine.h"
 #include "sound/SoundManager.h"
 #include "sound/SoundObject.h"
 #include "sound/SoundServices.h"
@@ -189,8 +190,8 @@ void PlayerInputCondition::serializeAttributes(io::IAttributes* out, io::SAttrib
             const std::vector<const char*>& names = device->getButtonNameList();
             s32 selected = 0;
             const core::stringc wanted(m_buttonName.c_str());
-            for (size_t i = 0; i + 1 < names.size() || (i < names.size() && names[i]); ++i)
-                if (names[i] && equalsLetterCase(names[i], wanted.c_str())) {
+            for (size_t i = 0; i < names.size() && names[i]; ++i)
+                if (equalsLetterCase(names[i], wanted.c_str())) {
                     selected = static_cast<s32>(i);
                     break;
                 }
@@ -356,7 +357,14 @@ void ActiveVoiceCondition::deserializeAttributes(io::IAttributes* in, io::SAttri
     if (!forEditor(options)) {
         const s32 id = in->getAttributeAsInt("SubtitleID");
         m_subtitleId = id < 0 ? 0 : id;
+        return;
     }
+    // The editor names the track after the character who speaks the chosen line.
+    const SoundServices& services = soundServices();
+    DialogueLine line;
+    if (m_subtitleId > 0 && services.findSubtitleLine
+        && services.findSubtitleLine(m_subtitlePath.c_str(), m_subtitleId, line))
+        m_voiceTrackName = line.characterName;
 }
 
 Condition* ActiveVoiceCondition::clone(SceneObject* newOwner) const

@@ -20,6 +20,7 @@
 #include "sound/SoundServices.h"
 #include "sound/VoiceSpeaker.h"
 #include "triggers/TriggerEventInfo.h"
+#include "triggers/TextNumbers.h"
 #include "triggers/TriggerObject.h"
 
 #include <IAttributes.h>
@@ -411,8 +412,11 @@ void PlaySoundAction::stopAllConversations()
     scene::ISceneManager* manager = getSceneManager();
     if (!manager)
         return;
+    // A copy: a stopped conversation may run scripts that read this action again.
     m_filter = m_eventText;
-    const bool all = m_filter.findFirst(',') < 0 ? m_filter.empty() : false;
+    bool all = true; // no named track (an empty list, or commas only): every sound
+    for (u32 i = 0; i < m_filter.size() && all; ++i)
+        all = m_filter[i] == ',';
     forEachSceneNode(
         [this, all](scene::ISceneNode* node, int) {
             if (static_cast<s32>(node->getType()) != SOT_SOUND)
@@ -640,10 +644,10 @@ void PlaySoundAction::deserializeAttributes(io::IAttributes* in, io::SAttributeR
         break;
     default: break;
     }
-    if (!forEditor(options) || !in->existsAttribute("SubtitleID")) {
-        const s32 id = in->getAttributeAsInt("SubtitleID");
-        m_subtitleId = id < 0 ? 0 : id;
-    }
+    // The editor offers the lines as labels that start with their id.
+    const s32 id = forEditor(options) ? static_cast<s32>(parseDecimalText(in->getAttributeAsString("SubtitleID").c_str()))
+                                      : in->getAttributeAsInt("SubtitleID");
+    m_subtitleId = id < 0 ? 0 : id;
 }
 
 Action* PlaySoundAction::clone(SceneObject* newOwner) const

@@ -231,7 +231,7 @@ TEST_F(SoundActionsTest, PlayEventTakesTheEventADefinitionAttributeNames)
 
 TEST_F(SoundActionsTest, StopAllConversationsStopsExactlyTheListedTracks)
 {
-    for (const char* filter : {"A,B", ""}) {
+    for (const char* filter : {"A,B", "", ",,"}) {
         std::vector<SoundObject*> voices;
         for (const char* track : {"A", "B", "AB"}) {
             addSpeaker(track);
@@ -243,7 +243,7 @@ TEST_F(SoundActionsTest, StopAllConversationsStopsExactlyTheListedTracks)
         run(0.2f);
         EXPECT_FALSE(voices[0]->isPlaying()) << filter;
         EXPECT_FALSE(voices[1]->isPlaying()) << filter;
-        EXPECT_EQ(voices[2]->isPlaying(), *filter != 0) << "\"" << filter << "\" and AB";
+        EXPECT_EQ(voices[2]->isPlaying(), std::string(filter) == "A,B") << "\"" << filter << "\" and AB";
         for (SoundObject* voice : voices)
             voice->remove();
         run(2.f);
