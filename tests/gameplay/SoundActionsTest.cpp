@@ -5,6 +5,7 @@
 
 #include "common/FrameClock.h"
 #include "core/attributes/AttributeSet.h"
+#include "characters/CharacterObject.h"
 #include "gameplay/SoundActions.h"
 #include "input/RumbleController.h"
 #include "input/devices/GamepadDevice.h"
@@ -155,6 +156,22 @@ TEST_F(SoundActionsTest, PlayStopPauseAndFadeActOnTheNamedSoundsAndPlayStopAndPa
     sound->remove();
     start->reverse(m_event);
     start->cancel();
+}
+
+TEST_F(SoundActionsTest, ACharacterTargetStandsForItsVoice)
+{
+    auto* keeper = static_cast<CharacterObject*>(createCharacterObject(smgr()->getRootSceneNode(), smgr()));
+    keeper->drop();
+    keeper->setID(14);
+    SetPtr empty(createAttributeSet());
+    keeper->deserializeAttributes(empty.get());
+    m_registry.rebuildIds(nullptr, smgr()->getRootSceneNode());
+    auto* voice = dynamic_cast<SoundObject*>(keeper->getVoiceSound());
+    ASSERT_NE(voice, nullptr);
+    voice->setEventName("Sfx/Loop");
+    auto start = play({{"SoundAction", "Play"}, {"ObjectIDs", referenceOf(keeper)}});
+    start->execute(m_event);
+    EXPECT_TRUE(voice->isPlaying());
 }
 
 TEST_F(SoundActionsTest, OnlyShortOneShotEventsAreTestedForOcclusion)
