@@ -172,8 +172,8 @@ void PlayerInputCondition::updateResponse()
             }
     m_met = m_lastResponseId >= 0
             && (m_anyDialogue
-                || ((m_subtitlePath.empty() || m_subtitlePath == m_lastResponsePath)
-                    && m_lastResponseId == m_subtitleId && m_lastResponseOption == m_optionIndex));
+                || ((m_subtitlePath.empty() || m_subtitlePath == m_lastResponsePath) && m_lastResponseId == m_subtitleId
+                    && m_lastResponseOption == m_optionIndex));
     m_lastResponseId = -1;
 }
 

@@ -19,8 +19,8 @@
 #include "sound/SoundObject.h"
 #include "sound/SoundServices.h"
 #include "sound/VoiceSpeaker.h"
-#include "triggers/TriggerEventInfo.h"
 #include "triggers/TextNumbers.h"
+#include "triggers/TriggerEventInfo.h"
 #include "triggers/TriggerObject.h"
 
 #include <IAttributes.h>
@@ -51,8 +51,8 @@ namespace {
 
 const c8* const actionSoundMaterialLiterals[] = {"None", "Grass", "Dirt",   "Water", "Sand",    "Wood",
                                                  "Rock", "Snow",  "Sticky", "Ice",   "Default", nullptr};
-const c8* const rumbleCurveLiterals[] = {"None",     "Back", "Bounce", "Circle", "Cubic", "Elastic",
-                                         "Exponent", "Linear", "Quad", "Quart",  "Quint", "Sine", nullptr};
+const c8* const rumbleCurveLiterals[] = {"None",   "Back", "Bounce", "Circle", "Cubic", "Elastic", "Exponent",
+                                         "Linear", "Quad", "Quart",  "Quint",  "Sine",  nullptr};
 const c8* const rumbleTypeLiterals[] = {"Ease In/Out", "Ease In", "Ease Out", nullptr};
 
 // A material change of "Default" is taken at most once per this many milliseconds.
@@ -645,8 +645,9 @@ void PlaySoundAction::deserializeAttributes(io::IAttributes* in, io::SAttributeR
     default: break;
     }
     // The editor offers the lines as labels that start with their id.
-    const s32 id = forEditor(options) ? static_cast<s32>(parseDecimalText(in->getAttributeAsString("SubtitleID").c_str()))
-                                      : in->getAttributeAsInt("SubtitleID");
+    const s32 id = forEditor(options)
+                       ? static_cast<s32>(parseDecimalText(in->getAttributeAsString("SubtitleID").c_str()))
+                       : in->getAttributeAsInt("SubtitleID");
     m_subtitleId = id < 0 ? 0 : id;
 }
 

@@ -111,15 +111,17 @@ TEST_F(PlayerInputConditionTest, DeviceButtonsAnswerPressHoldAndReleaseOncePerCh
 TEST_F(PlayerInputConditionTest, IgnoreLocksHearsTheKeyOfALockedAction)
 {
     auto locked = conditionFromText(CT_PLAYER_INPUT, m_trigger, {{"PlayerActionName", "Jump"}});
-    auto ignoring = conditionFromText(CT_PLAYER_INPUT, m_trigger, {{"PlayerActionName", "Jump"}, {"IgnoreLocks", "true"}});
+    auto ignoring =
+        conditionFromText(CT_PLAYER_INPUT, m_trigger, {{"PlayerActionName", "Jump"}, {"IgnoreLocks", "true"}});
     InputActionMap& map = *m_input->getActionMap(0, 0);
     ASSERT_EQ(static_cast<PlayerInputCondition*>(locked.get())->getActionIndex(), map.findAction("Jump"));
     // A missing input condition reads as "On Pressed".
     EXPECT_EQ(static_cast<PlayerInputCondition*>(locked.get())->getInputCondition(), IC_ON_PRESSED);
-    auto heldLocked = conditionFromText(CT_PLAYER_INPUT, m_trigger,
-                                        {{"PlayerActionName", "Jump"}, {"InputCondition", "Is Pressed"}});
-    auto heldIgnoring = conditionFromText(
-        CT_PLAYER_INPUT, m_trigger, {{"PlayerActionName", "Jump"}, {"InputCondition", "Is Pressed"}, {"IgnoreLocks", "true"}});
+    auto heldLocked =
+        conditionFromText(CT_PLAYER_INPUT, m_trigger, {{"PlayerActionName", "Jump"}, {"InputCondition", "Is Pressed"}});
+    auto heldIgnoring =
+        conditionFromText(CT_PLAYER_INPUT, m_trigger,
+                          {{"PlayerActionName", "Jump"}, {"InputCondition", "Is Pressed"}, {"IgnoreLocks", "true"}});
 
     map.setActionBlocked(map.findAction("Jump"), false);
     key(KEY_SPACE, true);
@@ -134,7 +136,8 @@ TEST_F(PlayerInputConditionTest, IgnoreLocksHearsTheKeyOfALockedAction)
 
 TEST_F(PlayerInputConditionTest, DialogueResponsesAreSeenByOneUpdate)
 {
-    auto any = conditionFromText(CT_PLAYER_INPUT, m_trigger, {{"PlayerInput", "Dialog Response"}, {"AnyDialogue", "true"}});
+    auto any =
+        conditionFromText(CT_PLAYER_INPUT, m_trigger, {{"PlayerInput", "Dialog Response"}, {"AnyDialogue", "true"}});
     auto exact = conditionFromText(CT_PLAYER_INPUT, m_trigger,
                                    {{"PlayerInput", "Dialog Response"},
                                     {"SubtitlePath", "Content/Subtitles/Gate.xml"},
@@ -169,7 +172,8 @@ TEST_F(PlayerInputConditionTest, AResponseWithoutAFileIsAnErrorWhileTheGameRuns)
     auto unnamed = conditionFromText(CT_PLAYER_INPUT, m_trigger, {{"PlayerInput", "Dialog Response"}});
     auto escaping = conditionFromText(CT_PLAYER_INPUT, m_trigger,
                                       {{"PlayerInput", "Dialog Response"}, {"SubtitlePath", "../Saves/Gate.xml"}});
-    auto any = conditionFromText(CT_PLAYER_INPUT, m_trigger, {{"PlayerInput", "Dialog Response"}, {"AnyDialogue", "true"}});
+    auto any =
+        conditionFromText(CT_PLAYER_INPUT, m_trigger, {{"PlayerInput", "Dialog Response"}, {"AnyDialogue", "true"}});
     std::string lines = testing::internal::GetCapturedStdout();
     for (const std::string& line : m_log)
         lines += line + "\n";
@@ -179,7 +183,8 @@ TEST_F(PlayerInputConditionTest, AResponseWithoutAFileIsAnErrorWhileTheGameRuns)
             ++n;
         return n;
     };
-    const int errors = count("ERROR: Dialogue response subtitle path unspecified. (Double click to go to source)  -->Gate");
+    const int errors =
+        count("ERROR: Dialogue response subtitle path unspecified. (Double click to go to source)  -->Gate");
     const int refused = count("../Saves/Gate.xml");
     EXPECT_EQ(errors, 2) << "the unnamed one and the refused path, never AnyDialogue";
     EXPECT_EQ(refused, 1);
@@ -238,8 +243,10 @@ TEST_F(ActiveVoiceConditionTest, VoiceStopIsMetWhenTheLastListedTrackStops)
     SoundObject* bob = addVoice("Bob", "Voiceovers/Long");
     auto* owner = new SceneObject(smgr()->getRootSceneNode(), smgr(), -1);
     owner->drop();
-    auto stop = conditionFromText(CT_ACTIVE_VOICE, owner, {{"VoiceAction", "On Voice Stop"}, {"VoiceTrackName", "Ann, Bob"}});
-    auto play = conditionFromText(CT_ACTIVE_VOICE, owner, {{"VoiceAction", "On Voice Play"}, {"VoiceTrackID", "Bob,,"}});
+    auto stop =
+        conditionFromText(CT_ACTIVE_VOICE, owner, {{"VoiceAction", "On Voice Stop"}, {"VoiceTrackName", "Ann, Bob"}});
+    auto play =
+        conditionFromText(CT_ACTIVE_VOICE, owner, {{"VoiceAction", "On Voice Play"}, {"VoiceTrackID", "Bob,,"}});
     auto* voice = static_cast<ActiveVoiceCondition*>(stop.get());
     EXPECT_EQ(voice->getTrackNames(), (std::vector<core::stringc>{"Ann", "Bob"})) << "the blank is dropped in play";
 

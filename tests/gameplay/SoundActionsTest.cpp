@@ -3,9 +3,9 @@
 #include "PhysicsObjectFixture.h"
 #include "PlayerTestSupport.h"
 
+#include "characters/CharacterObject.h"
 #include "common/FrameClock.h"
 #include "core/attributes/AttributeSet.h"
-#include "characters/CharacterObject.h"
 #include "gameplay/SoundActions.h"
 #include "input/RumbleController.h"
 #include "input/devices/GamepadDevice.h"
@@ -86,10 +86,12 @@ protected:
                     + "\" bus=\"bus:/voiceovers\" 3d=\"1\" maxDistance=\"40\"><Sound sample=\""
                     + (std::string(name) == "Long" ? "two" : "one") + "\"/></Event>\n";
         bank += "<Event path=\"event:/Sfx/Two\" bus=\"bus:/sounds\" 3d=\"1\" maxDistance=\"40\"><Sound sample=\"two\"/>"
-               "<Parameter name=\"Material\" min=\"0\" max=\"10\" default=\"0\"/></Event>\n"
-                "<Event path=\"event:/Sfx/Four\" bus=\"bus:/sounds\" 3d=\"1\" maxDistance=\"40\"><Sound sample=\"four\"/></Event>\n"
-                "<Event path=\"event:/Sfx/Loop\" bus=\"bus:/sounds\" 3d=\"1\" maxDistance=\"40\"><Sound sample=\"one\" loop=\"1\"/>"
-               "<Parameter name=\"Material\" min=\"0\" max=\"10\" default=\"0\"/></Event>\n"
+                "<Parameter name=\"Material\" min=\"0\" max=\"10\" default=\"0\"/></Event>\n"
+                "<Event path=\"event:/Sfx/Four\" bus=\"bus:/sounds\" 3d=\"1\" maxDistance=\"40\"><Sound "
+                "sample=\"four\"/></Event>\n"
+                "<Event path=\"event:/Sfx/Loop\" bus=\"bus:/sounds\" 3d=\"1\" maxDistance=\"40\"><Sound sample=\"one\" "
+                "loop=\"1\"/>"
+                "<Parameter name=\"Material\" min=\"0\" max=\"10\" default=\"0\"/></Event>\n"
                 "<Event path=\"event:/Music/Theme\" bus=\"bus:/music\"><Sound sample=\"one\" loop=\"1\"/></Event>\n";
         bank += "</SoundBank>\n";
         std::ofstream(folder + "Sfx.bank", std::ios::binary) << bank;
@@ -237,7 +239,8 @@ TEST_F(SoundActionsTest, PlayEventTakesTheEventADefinitionAttributeNames)
     spot->updateAbsolutePosition();
     m_registry.rebuildIds(nullptr, smgr()->getRootSceneNode());
     for (const char* name : {"RingSound", "GameAudio/RingSound"}) {
-        auto action = play({{"SoundAction", "Play Event"}, {"SoundEventName", name}, {"SoundPositionID", referenceOf(spot)}});
+        auto action =
+            play({{"SoundAction", "Play Event"}, {"SoundEventName", name}, {"SoundPositionID", referenceOf(spot)}});
         m_rays = 0;
         action->execute(m_event);
         // Only the 2 s event the attribute names is tested for occlusion (twice, as it is heard).
@@ -272,8 +275,8 @@ TEST_F(SoundActionsTest, APlayingTargetHoldsItsConditionalTriggerOnceAndReleases
     auto* branch = new ConditionalTrigger(m_trigger, smgr());
     branch->drop();
     SoundObject* voice = addVoice("", "Voiceovers/Long", 21);
-    auto action = play({{"SoundAction", "Play"}, {"ObjectIDs", referenceOf(voice)}, {"PauseTriggerWhilePlaying", "true"}},
-                       branch);
+    auto action = play(
+        {{"SoundAction", "Play"}, {"ObjectIDs", referenceOf(voice)}, {"PauseTriggerWhilePlaying", "true"}}, branch);
     ASSERT_TRUE(action->updatesPerFrame());
     action->update();
     EXPECT_EQ(branch->getHoldCount(), 0) << "nothing fired yet";
@@ -292,11 +295,17 @@ TEST_F(SoundActionsTest, APlayingTargetHoldsItsConditionalTriggerOnceAndReleases
     m_watch = nullptr;
 
     // The pause never outlives what holds it: the sound going, the action going or abandoning.
-    enum Ending { SoundRemoved, ActionDestroyed, ActionAbandoned };
+    enum Ending
+    {
+        SoundRemoved,
+        ActionDestroyed,
+        ActionAbandoned
+    };
     for (Ending ending : {SoundRemoved, ActionDestroyed, ActionAbandoned}) {
         SoundObject* target = addVoice("", "Voiceovers/Long", 30 + ending);
-        auto holder = play(
-            {{"SoundAction", "Play"}, {"ObjectIDs", referenceOf(target)}, {"PauseTriggerWhilePlaying", "true"}}, branch);
+        auto holder =
+            play({{"SoundAction", "Play"}, {"ObjectIDs", referenceOf(target)}, {"PauseTriggerWhilePlaying", "true"}},
+                 branch);
         holder->execute(m_event);
         holder->update();
         ASSERT_EQ(branch->getHoldCount(), 1) << ending;
@@ -317,7 +326,8 @@ TEST_F(SoundActionsTest, APlayingTargetHoldsItsConditionalTriggerOnceAndReleases
     }
     // A plain trigger is never held.
     SoundObject* plain = addVoice("", "Voiceovers/Long", 40);
-    auto unheld = play({{"SoundAction", "Play"}, {"ObjectIDs", referenceOf(plain)}, {"PauseTriggerWhilePlaying", "true"}});
+    auto unheld =
+        play({{"SoundAction", "Play"}, {"ObjectIDs", referenceOf(plain)}, {"PauseTriggerWhilePlaying", "true"}});
     unheld->execute(m_event);
     unheld->update();
     EXPECT_EQ(m_trigger->getHoldCount(), 0);
@@ -350,7 +360,10 @@ TEST_F(SoundActionsTest, EachActionWritesItsOwnAttributesAndACopyWritesTheSame)
         bool onBranch;
         const char* written;
     } cases[] = {
-        {{{"PlaySound", "Play Event"}, {"SoundEventName", "Sfx/Two"}, {"SoundPositionID", "@5"}, {"SoundMaterial", "Rock"}},
+        {{{"PlaySound", "Play Event"},
+          {"SoundEventName", "Sfx/Two"},
+          {"SoundPositionID", "@5"},
+          {"SoundMaterial", "Rock"}},
          false,
          "SoundAction=Play Event;SoundEventName=Sfx/Two;SoundPositionID=@5;SoundMaterial=Rock;"},
         {{{"SoundAction", "Play Dialogue"}, {"SubtitlePath", "Content/Subtitles/Bell.xml"}, {"SubtitleID", "-3"}},
@@ -359,10 +372,15 @@ TEST_F(SoundActionsTest, EachActionWritesItsOwnAttributesAndACopyWritesTheSame)
         {{{"SoundAction", "Play Chat Dialogue"}, {"SubtitlePath", "Keeper"}, {"ObjectIDs", "@7"}},
          false,
          "SoundAction=Play Chat Dialogue;ObjectIDs=@7;SubtitlePath=Keeper;"},
-        {{{"SoundAction", "Change Variable"}, {"ObjectIDs", "@7"}, {"SndVariableName", "Wind"}, {"SndVariableValue", "0.5"}},
+        {{{"SoundAction", "Change Variable"},
+          {"ObjectIDs", "@7"},
+          {"SndVariableName", "Wind"},
+          {"SndVariableValue", "0.5"}},
          false,
          "SoundAction=Change Variable;ObjectIDs=@7;ParameterName=Wind;ParameterVariableID=;ParameterValue=0.500000;"},
-        {{{"SoundAction", "Change Variable"}, {"ParameterName", "Wind"}, {"ParameterVariableID", "@9"},
+        {{{"SoundAction", "Change Variable"},
+          {"ParameterName", "Wind"},
+          {"ParameterVariableID", "@9"},
           {"ParameterSetContinuous", "true"}},
          false,
          "SoundAction=Change Variable;ParameterName=Wind;ParameterVariableID=@9;ParameterSetContinuous=true;"},
@@ -389,8 +407,9 @@ TEST_F(SoundActionsTest, ChangeMusicOneShotKeepsTheStoredBackgroundMusic)
     auto background = actionFromText(AT_CHANGE_MUSIC, m_trigger, {{"MusicEventName", "Music/Theme"}});
     background->execute(m_event);
     EXPECT_EQ(m_sound->getMusicName(), "Music/Theme");
-    auto once = actionFromText(AT_CHANGE_MUSIC, m_trigger,
-                               {{"MusicAction", "Set Background Music"}, {"MusicEventName", "Sfx/Two"}, {"IsOneShot", "true"}});
+    auto once =
+        actionFromText(AT_CHANGE_MUSIC, m_trigger,
+                       {{"MusicAction", "Set Background Music"}, {"MusicEventName", "Sfx/Two"}, {"IsOneShot", "true"}});
     ASSERT_TRUE(static_cast<ChangeMusicAction*>(once.get())->isOneShot());
     once->execute(m_event);
     EXPECT_EQ(m_sound->getMusicName(), "Music/Theme") << "the stored music stays";
@@ -435,7 +454,8 @@ TEST_F(SoundActionsTest, ChatDialogueKeepsItsCharacterThroughACopyAndSpeaksPerTa
     test::RecordingSpeaker* trotter = addSpeaker("Trotter");
     trotter->setID(50);
     m_registry.rebuildIds(nullptr, smgr()->getRootSceneNode());
-    auto chat = play({{"SoundAction", "Play Chat Dialogue"}, {"SubtitlePath", "Trotter"}, {"ObjectIDs", referenceOf(trotter)}});
+    auto chat =
+        play({{"SoundAction", "Play Chat Dialogue"}, {"SubtitlePath", "Trotter"}, {"ObjectIDs", referenceOf(trotter)}});
     std::unique_ptr<Action> copy(chat->clone(m_trigger));
     EXPECT_EQ(static_cast<PlaySoundAction*>(copy.get())->getSubtitleText(), "Trotter");
     // The character's first line starts on its speaker, without a context.
@@ -577,9 +597,15 @@ protected:
 TEST_F(RumbleActionTest, APreviewRumblesOnceAtLoadAndIsSavedOff)
 {
     RumbleController& rumble = *m_input->getRumble();
-    Attributes attributes = {{"SoundAction", "Rumble Controller"}, {"LeftStart", "0.8"}, {"LeftEnd", "0.2"},
-                             {"RightStart", "0.5"},                {"RightEnd", "0"},     {"Duration", "0.5"},
-                             {"Delay", "0"},                        {"EaseCurve", "Quad"}, {"Preview", "true"}};
+    Attributes attributes = {{"SoundAction", "Rumble Controller"},
+                             {"LeftStart", "0.8"},
+                             {"LeftEnd", "0.2"},
+                             {"RightStart", "0.5"},
+                             {"RightEnd", "0"},
+                             {"Duration", "0.5"},
+                             {"Delay", "0"},
+                             {"EaseCurve", "Quad"},
+                             {"Preview", "true"}};
     ASSERT_NE(getPlayerObject(), nullptr);
     auto action = actionFromText(AT_PLAY_SOUND, m_trigger, attributes);
     EXPECT_EQ(rumble.getRequestCount(), 1u) << "the preview";
