@@ -1,5 +1,6 @@
 // "On Player Input" on a real input manager with the game's bindings and a save slot, and
 // "On Active Voice" on voices over the device-free mixer.
+#include "CountingNew.h"
 #include "PlayerTestSupport.h"
 
 #include "core/attributes/AttributeSet.h"
@@ -70,16 +71,19 @@ protected:
     std::vector<bool> tick(const std::vector<Condition*>& conditions)
     {
         m_input->update(1.f / 60.f);
-        std::vector<bool> met;
-        for (Condition* condition : conditions) {
-            condition->update();
-            met.push_back(condition->isMet());
+        std::vector<bool> met(conditions.size());
+        const std::size_t before = countedAllocations();
+        for (size_t i = 0; i < conditions.size(); ++i) {
+            conditions[i]->update();
+            met[i] = conditions[i]->isMet();
         }
+        m_updateAllocations += countedAllocations() - before;
         m_input->endFrame();
         return met;
     }
 
     TriggerObject* m_trigger = nullptr;
+    std::size_t m_updateAllocations = 0;
 };
 
 TEST_F(PlayerInputConditionTest, DeviceButtonsAnswerPressHoldAndReleaseOncePerChange)
@@ -106,6 +110,7 @@ TEST_F(PlayerInputConditionTest, DeviceButtonsAnswerPressHoldAndReleaseOncePerCh
     EXPECT_EQ(tick(conditions), (Met{false, true, false, false})) << "the key's last frame";
     EXPECT_EQ(tick(conditions), (Met{false, false, true, true})) << "up: released once";
     EXPECT_EQ(tick(conditions), (Met{false, false, false, true}));
+    EXPECT_EQ(m_updateAllocations, 0u) << "a steady update allocates nothing";
 }
 
 TEST_F(PlayerInputConditionTest, IgnoreLocksHearsTheKeyOfALockedAction)
@@ -254,9 +259,12 @@ TEST_F(ActiveVoiceConditionTest, VoiceStopIsMetWhenTheLastListedTrackStops)
     bob->play();
     int stopMet = 0, playMet = 0;
     float lastStop = -1.f;
+    std::size_t allocations = 0;
     m_watch = [&] {
+        const std::size_t before = countedAllocations();
         stop->update();
         play->update();
+        allocations += countedAllocations() - before;
         if (stop->isMet()) {
             ++stopMet;
             lastStop = m_time;
@@ -268,6 +276,7 @@ TEST_F(ActiveVoiceConditionTest, VoiceStopIsMetWhenTheLastListedTrackStops)
     EXPECT_EQ(playMet, 1);
     EXPECT_EQ(stopMet, 1) << "Ann ends first; only the end of both counts";
     EXPECT_GT(lastStop, 1.5f);
+    EXPECT_EQ(allocations, 0u) << "a steady update allocates nothing";
 }
 
 } // namespace

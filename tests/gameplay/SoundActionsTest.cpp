@@ -1,5 +1,6 @@
 // "Play Sound" and "Change Music" on sound objects over the device-free mixer, with a bank of
 // one-shots, loops and voices written for the test; the rumble on a real player with a pad.
+#include "CountingNew.h"
 #include "PhysicsObjectFixture.h"
 #include "PlayerTestSupport.h"
 
@@ -282,8 +283,11 @@ TEST_F(SoundActionsTest, APlayingTargetHoldsItsConditionalTriggerOnceAndReleases
     EXPECT_EQ(branch->getHoldCount(), 0) << "nothing fired yet";
     action->execute(m_event);
     int most = 0;
+    std::size_t allocations = 0;
     m_watch = [&] {
+        const std::size_t before = countedAllocations();
         action->update();
+        allocations += countedAllocations() - before;
         most = std::max(most, branch->getHoldCount());
     };
     run(0.5f, m_tick);
@@ -292,6 +296,7 @@ TEST_F(SoundActionsTest, APlayingTargetHoldsItsConditionalTriggerOnceAndReleases
     run(0.2f, m_tick);
     EXPECT_EQ(most, 1);
     EXPECT_EQ(branch->getHoldCount(), 0) << "released once";
+    EXPECT_EQ(allocations, 0u) << "the pause walk allocates nothing";
     m_watch = nullptr;
 
     // The pause never outlives what holds it: the sound going, the action going or abandoning.
