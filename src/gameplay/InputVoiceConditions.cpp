@@ -73,6 +73,18 @@ bool equalsLetterCase(const T* a, const T* b)
     return *a == *b;
 }
 
+// A name as a choice over the list (its entry equal ignoring the case of A to Z). A name the
+// list lacks is written as text, so that saving never turns it into the list's first entry.
+void writeNameChoice(io::IAttributes* out, const c8* attribute, const c8* const* names, const c8* name)
+{
+    for (s32 i = 0; names[i]; ++i)
+        if (equalsLetterCase(names[i], name)) {
+            out->addEnum(attribute, i, names);
+            return;
+        }
+    out->addString(attribute, name);
+}
+
 // A subtitle file named by a level: the content-path rule, else the old text stays.
 void takeSubtitlePath(io::IAttributes* in, SceneObject* logObject, core::stringc& field)
 {
@@ -188,30 +200,17 @@ void PlayerInputCondition::serializeAttributes(io::IAttributes* out, io::SAttrib
         out->addString("InputDevice", m_deviceName.c_str());
         if (InputDevice* device = getDevice()) {
             const std::vector<const char*>& names = device->getButtonNameList();
-            s32 selected = 0;
             const core::stringc wanted(m_buttonName.c_str());
-            for (size_t i = 0; i < names.size() && names[i]; ++i)
-                if (equalsLetterCase(names[i], wanted.c_str())) {
-                    selected = static_cast<s32>(i);
-                    break;
-                }
             if (!names.empty() && names.front())
-                out->addEnum("InputButtonName", selected, names.data());
+                writeNameChoice(out, "InputButtonName", names.data(), wanted.c_str());
         }
         out->addEnum("InputCondition", m_inputCondition, inputConditionLiterals);
         break;
     case PIM_PLAYER_ACTION: {
         InputActionMap* map = playerActionMap();
         const char* const* names = map ? map->getActionNames() : nullptr;
-        if (names && names[0]) {
-            s32 selected = 0;
-            for (s32 i = 0; names[i]; ++i)
-                if (equalsLetterCase(names[i], m_playerActionName.c_str())) {
-                    selected = i;
-                    break;
-                }
-            out->addEnum("PlayerActionName", selected, names);
-        }
+        if (names && names[0])
+            writeNameChoice(out, "PlayerActionName", names, m_playerActionName.c_str());
         out->addEnum("InputCondition", m_inputCondition, inputConditionLiterals);
         out->addBool("IgnoreLocks", m_ignoreLocks);
         break;

@@ -139,6 +139,32 @@ TEST_F(PlayerInputConditionTest, IgnoreLocksHearsTheKeyOfALockedAction)
     key(KEY_SPACE, false);
 }
 
+TEST_F(PlayerInputConditionTest, ActionAndButtonNamesAreWrittenAsChoicesAndUnknownOnesKept)
+{
+    struct Case
+    {
+        Attributes read;
+        const char* attribute;
+        const char* written;
+        bool choice;
+    } cases[] = {
+        {{{"PlayerActionName", "jump"}}, "PlayerActionName", "Jump", true},
+        {{{"PlayerActionName", "Cartwheel"}}, "PlayerActionName", "Cartwheel", false},
+        {{{"PlayerInput", "Device Input"}, {"InputDevice", "Keyboard"}, {"InputButtonName", "KEY_SPACE"}},
+         "InputButtonName",
+         "KEY_SPACE",
+         true},
+    };
+    for (const Case& c : cases) {
+        auto condition = conditionFromText(CT_PLAYER_INPUT, m_trigger, c.read);
+        std::unique_ptr<AttributeSet, DropSet> out(createAttributeSet());
+        condition->serializeAttributes(out.get(), nullptr);
+        EXPECT_EQ(std::string(out->getAttributeAsString(c.attribute).c_str()), c.written) << c.written;
+        EXPECT_EQ(out->getAttributeType(c.attribute) == io::EAT_ENUM, c.choice) << c.written;
+        EXPECT_FALSE(out->existsAttribute("InputButton"));
+    }
+}
+
 TEST_F(PlayerInputConditionTest, DialogueResponsesAreSeenByOneUpdate)
 {
     auto any =
