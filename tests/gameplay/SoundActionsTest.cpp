@@ -475,6 +475,11 @@ TEST_F(SoundActionsTest, ChatDialogueKeepsItsCharacterThroughACopyAndSpeaksPerTa
     };
     copy->execute(m_event);
     EXPECT_EQ(started, std::vector<std::string>{"Trotter#4"});
+    // Play Dialogue asks for its own line; a line of no known character starts on the owner.
+    auto dialogue =
+        play({{"SoundAction", "Play Dialogue"}, {"SubtitlePath", "Content/Subtitles/Bell.xml"}, {"SubtitleID", "3"}});
+    dialogue->execute(m_event);
+    EXPECT_EQ(started, (std::vector<std::string>{"Trotter#4", "Bell#7"}));
 }
 
 // ---- the ground's material ------------------------------------------------------------------------
