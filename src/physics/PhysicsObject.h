@@ -1002,6 +1002,9 @@ public:
     // else. Remembered per terrain until the contact lists are next emptied. A query whose tag
     // text asks for no material gets 0 and nothing is remembered.
     int getContactMaterialIndex(PhysicsObject* other, const CollisionInfo* contact, const irr::c8* queryTags);
+    // The surface layer (0 to 3) of this body's triangle mesh (its first shape) that a sphere of
+    // the radius at the point overlaps; -1 when it overlaps none or the body has no mesh.
+    int findMeshLayerAt(const irr::core::vector3df& point, float radius) const;
     std::size_t getTerrainMaterialCacheSize() const { return m_terrainMaterialCache.size(); }
     // The tag under which contact queries name a sound material ("MaterialGrass" for 1 up to
     // "MaterialIce" for 9); 0 for None, Default and anything else.

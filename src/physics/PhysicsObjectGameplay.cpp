@@ -268,6 +268,37 @@ int PhysicsObject::getContactMaterialIndex(PhysicsObject* other, const Collision
     return answer;
 }
 
+int PhysicsObject::findMeshLayerAt(const core::vector3df& point, float radius) const
+{
+    px::PxRigidActor* actor = getActor();
+    px::PxShape* shape = actor && actor->getNbShapes() > 0 ? actor->shapes()[0] : nullptr;
+    px::PxTriangleMeshGeometry mesh;
+    if (!shape || !shape->getTriangleMeshGeometry(mesh) || !isFinite(point) || !(radius > 0.0f))
+        return -1;
+    const px::PxTransform pose = actor->getGlobalPose() * shape->getLocalPose();
+    const px::PxVec3 centre = convertVec3(point);
+    const px::PxSphereGeometry sphere(radius);
+    if (!px::PxGeometryQuery::overlap(sphere, px::PxTransform(centre), mesh, pose))
+        return -1;
+    // The overlapped face: the one a zero-length sweep names, else the one straight below or
+    // above the centre within the sphere.
+    px::PxU32 face = 0xffffffffu;
+    px::PxSweepHit hit;
+    if (px::PxGeometryQuery::sweep(px::PxVec3(0, -1, 0), 0.0f, sphere, px::PxTransform(centre), mesh, pose, hit))
+        face = hit.faceIndex;
+    px::PxRaycastHit ray;
+    if (face == 0xffffffffu
+        && px::PxGeometryQuery::raycast(centre + px::PxVec3(0, radius, 0), px::PxVec3(0, -1, 0), mesh, pose,
+                                        radius * 2.0f, px::PxHitFlag::eDEFAULT, 1, &ray)
+               > 0)
+        face = ray.faceIndex;
+    int layer = 0;
+    if (face != 0xffffffffu)
+        if (px::PxMaterial* material = shape->getMaterialFromInternalFaceIndex(face))
+            layer = static_cast<int>(reinterpret_cast<std::intptr_t>(material->userData.get()));
+    return layer < 0 || layer > 3 ? 0 : layer;
+}
+
 // ---- reset and respawn -----------------------------------------------------------------------
 
 void PhysicsObject::updateGameplay(float frameDelta)

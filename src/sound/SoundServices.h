@@ -67,6 +67,13 @@ struct SoundServices
     std::function<int()> getDialogueTextSetting;
     // The position the dialogue screen keeps for positional lines; false (none) while empty.
     std::function<bool(irr::core::vector3df& position)> getDialogueKeptPosition;
+    // The open choice box offers an option leading to the line id of the subtitle file; false
+    // (no box) while empty.
+    std::function<bool(const irr::c8* subtitlePath, irr::s32 id)> hasChoiceFor;
+    // Takes that option out of the open choice box; nothing while empty.
+    std::function<void(const irr::c8* subtitlePath, irr::s32 id, irr::s32 optionIndex)> removeChoiceFor;
+    // The line is on show or queued on the display; false while empty.
+    std::function<bool(const irr::c8* subtitlePath, irr::s32 id)> isLineActive;
 };
 
 SoundServices& soundServices();

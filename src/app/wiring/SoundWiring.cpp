@@ -55,4 +55,8 @@ void connectSoundWiring(Game& game)
     sound.findSubtitleLine = [](const irr::c8*, irr::s32, DialogueLine&) { return false; };
     sound.startLineOnSpeaker = [](irr::scene::ISceneNode*, const DialogueLine&) {};
     sound.getDialogueKeptPosition = [](irr::core::vector3df&) { return false; };
+    // Nor does it offer choices or queue lines: no option to take away, no line running.
+    sound.hasChoiceFor = [](const irr::c8*, irr::s32) { return false; };
+    sound.removeChoiceFor = [](const irr::c8*, irr::s32, irr::s32) {};
+    sound.isLineActive = [](const irr::c8*, irr::s32) { return false; };
 }
