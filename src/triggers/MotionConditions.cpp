@@ -57,11 +57,9 @@ core::vector3df posePosition(px::PxRigidDynamic* body)
 }
 
 // The position a trigger fires at without a contact of its own.
-template <typename Trigger>
-void setFallbackPosition(Trigger* trigger, const core::vector3df& position)
+void setFallbackPosition(TriggerObject* trigger, const core::vector3df& position)
 {
-    if constexpr (requires { trigger->setLastContactPosition(position); })
-        trigger->setLastContactPosition(position);
+    trigger->setLastContactPosition(position);
 }
 
 bool passes(s32 mode, f32 squared, f32 threshold)

@@ -139,18 +139,11 @@ TEST_F(MotionConditionsTest, PhysicsStatePerObjectFiresOnceForABodyThatSwitches)
     EXPECT_EQ(test::recordedFirings().size(), 1u) << "turning kinematic is not the state it watches";
 }
 
-template <typename Trigger>
-constexpr bool takesFallbackPosition = requires(Trigger* t)
-{
-    t->setLastContactPosition(core::vector3df());
-};
 
 // Without contacts of its own, the trigger fires where the last matching body stands.
 TEST_F(MotionConditionsTest, PhysicsStateFiresWhereTheLastMatchingBodyStands)
 {
-    if constexpr (!takesFallbackPosition<TriggerObject>) {
-        GTEST_SKIP() << "this trigger keeps no fallback position";
-    } else {
+    {
         box("Kinematic", core::vector3df(-5.f, 5.f, 0.f), core::vector3df(1.f, 1.f, 1.f), 11);
         box("Kinematic", core::vector3df(7.f, 5.f, 0.f), core::vector3df(1.f, 1.f, 1.f), 12);
         box("Dynamic", core::vector3df(3.f, 5.f, 0.f), core::vector3df(1.f, 1.f, 1.f), 13);
