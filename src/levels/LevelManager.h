@@ -217,6 +217,13 @@ public:
     bool isMainMenuLevel() const;
     bool isTestLevel() const;
     void stopPlayTime() { m_noPlayTime = true; }
+    // Reports the level's end to the log now (the reportLevelEnd hook); the unload then
+    // reports it no more.
+    void reportLevelEnd();
+    // The level the demo's level selection chose to follow its controls level; empty for none
+    // (the demo then returns to the main menu).
+    void setDemoNextLevel(const char* path) { m_demoNextLevel = path ? path : ""; }
+    const irr::core::stringc& getDemoNextLevel() const { return m_demoNextLevel; }
     irr::core::stringc getLevelFileName() const;
     static irr::core::stringc getLevelDisplayName(const char* path);
 
@@ -297,6 +304,7 @@ protected:
     irr::core::stringc m_levelPath;
     irr::core::stringc m_nextLevelPath;
     irr::core::stringc m_lastGameplayLevelPath;
+    irr::core::stringc m_demoNextLevel;
     int m_launchMode = 1;
     std::shared_ptr<std::atomic<bool>> m_checkpointSaving;
     bool m_servicesFilled = false;
