@@ -147,8 +147,10 @@ void EndLevelAction::execute(TriggerEventInfo& /*event*/)
     Platform* platform = Platform::getInstance();
     if (demoModeEnabled) {
         if (levels && equalsIgnoringAsciiCase(levels->getLevelPath().c_str(), kDemoControlsLevel)) {
-            const core::stringc next = levels->getDemoNextLevel();
-            if (loading && !next.empty())
+            // The level the demo's selection chose to follow the controls course; without one
+            // (or with one outside Content/) the demo returns to the main menu.
+            const core::stringc next = levels->getNextLevelPath();
+            if (loading && !next.empty() && isAllowedContentPath(next.c_str(), "the demo's level selection", "level"))
                 loading->queueLevelChange(nullptr, next.c_str(), false, true);
             else {
                 levels->queueTransition(transition);

@@ -199,6 +199,7 @@ public:
     bool setInitialLevelPath(const char* path);
     const irr::core::stringc& getLastGameplayLevelPath() const { return m_lastGameplayLevelPath; }
     void setLastGameplayLevelPath(const char* path) { m_lastGameplayLevelPath = path ? path : ""; }
+    // The level the demo's level selection chose to follow its controls level ("" for none).
     void setNextLevelPath(const char* path) { m_nextLevelPath = path ? path : ""; }
     const irr::core::stringc& getNextLevelPath() const { return m_nextLevelPath; }
     SceneObject* getLevelInfo() const { return m_levelInfo.get(); }
@@ -220,10 +221,6 @@ public:
     // Reports the level's end to the log now (the reportLevelEnd hook); the unload then
     // reports it no more.
     void reportLevelEnd();
-    // The level the demo's level selection chose to follow its controls level; empty for none
-    // (the demo then returns to the main menu).
-    void setDemoNextLevel(const char* path) { m_demoNextLevel = path ? path : ""; }
-    const irr::core::stringc& getDemoNextLevel() const { return m_demoNextLevel; }
     irr::core::stringc getLevelFileName() const;
     static irr::core::stringc getLevelDisplayName(const char* path);
 
@@ -304,7 +301,6 @@ protected:
     irr::core::stringc m_levelPath;
     irr::core::stringc m_nextLevelPath;
     irr::core::stringc m_lastGameplayLevelPath;
-    irr::core::stringc m_demoNextLevel;
     int m_launchMode = 1;
     std::shared_ptr<std::atomic<bool>> m_checkpointSaving;
     bool m_servicesFilled = false;
