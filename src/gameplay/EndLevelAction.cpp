@@ -26,22 +26,10 @@
 
 using namespace irr;
 
-const c8* const endLevelTransitionLiterals[] = {"None",
-                                                "Fade",
-                                                "Loading",
-                                                "CircleWipe",
-                                                "CircleWipeInvert",
-                                                "DirectionalWipe",
-                                                "SwirlWipe",
-                                                "GradientMask",
-                                                "Feeding",
-                                                "CameraBurning",
-                                                "CameraFrozen",
-                                                "CameraWet",
-                                                "CameraUnderwater",
-                                                "CameraSick",
-                                                "CameraSticky",
-                                                nullptr};
+const c8* const endLevelTransitionLiterals[] = {
+    "None",         "Fade",    "Loading",       "CircleWipe",   "CircleWipeInvert", "DirectionalWipe",  "SwirlWipe",
+    "GradientMask", "Feeding", "CameraBurning", "CameraFrozen", "CameraWet",        "CameraUnderwater", "CameraSick",
+    "CameraSticky", nullptr};
 
 namespace {
 

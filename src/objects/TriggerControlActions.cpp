@@ -224,21 +224,20 @@ void RunTriggerAction::fillRecord(TriggerEventInfo& record, SceneObject* trigger
     }
 }
 
-void RunTriggerAction::runTarget(SceneObject* target, Scratch& scratch, SceneObject* context,
-                                 SceneObject* triggering)
+void RunTriggerAction::runTarget(SceneObject* target, Scratch& scratch, SceneObject* context, SceneObject* triggering)
 {
     const std::size_t count = scratch.run.size();
     if (auto* targetTrigger = dynamic_cast<TriggerObject*>(target)) {
         const SceneObjectHandle held(target);
         if (count > 1)
             targetTrigger->setLogCollection(&scratch.collectedLog);
-        auto* list = m_listVariableReference.isSet()
-                         ? dynamic_cast<VariableObject*>(
-                               resolveObjectReference(context, m_listVariableReference, SOT_VARIABLE))
-                         : nullptr;
-        const SceneObjectHandle store(
-            m_storeVariableReference.isSet() ? resolveObjectReference(context, m_storeVariableReference, SOT_VARIABLE)
-                                             : nullptr);
+        auto* list =
+            m_listVariableReference.isSet()
+                ? dynamic_cast<VariableObject*>(resolveObjectReference(context, m_listVariableReference, SOT_VARIABLE))
+                : nullptr;
+        const SceneObjectHandle store(m_storeVariableReference.isSet()
+                                          ? resolveObjectReference(context, m_storeVariableReference, SOT_VARIABLE)
+                                          : nullptr);
         auto runFor = [&](SceneObject* entry) {
             TriggerEventInfo record;
             fillRecord(record, triggering, entry, context);
@@ -399,10 +398,7 @@ Action* ResetTriggerAction::clone(SceneObject* newOwner) const
 
 // ---- Level CheckPoint -----------------------------------------------------------------------------
 
-LevelCheckPointAction::LevelCheckPointAction(SceneObject* owner) : Action(owner)
-{
-    m_typeIndex = AT_LEVEL_CHECKPOINT;
-}
+LevelCheckPointAction::LevelCheckPointAction(SceneObject* owner) : Action(owner) { m_typeIndex = AT_LEVEL_CHECKPOINT; }
 
 void LevelCheckPointAction::execute(TriggerEventInfo& event)
 {

@@ -42,7 +42,6 @@ public:
     struct Scratch;
 
 private:
-
     void choose(const std::vector<SceneObject*>& candidates);
     void runTarget(SceneObject* target, Scratch& scratch, SceneObject* context, SceneObject* triggering);
     void fillRecord(TriggerEventInfo& record, SceneObject* triggering, SceneObject* listEntry,

@@ -1,5 +1,5 @@
-#include "core/Settings.h"
 #include "gameplay/EndLevelAction.h"
+#include "core/Settings.h"
 #include "levels/LevelEvent.h"
 #include "levels/LoadingTransition.h"
 #include "triggers/TriggerEventInfo.h"
@@ -49,7 +49,8 @@ protected:
     // A file under Content/Levels/ (the content-path rule), named per process.
     std::string writeContent(const std::string& stem, const std::string& extension)
     {
-        const std::string path = "Content/Levels/" + stem + "_p" + std::to_string(static_cast<long>(getpid())) + extension;
+        const std::string path =
+            "Content/Levels/" + stem + "_p" + std::to_string(static_cast<long>(getpid())) + extension;
         std::ofstream(path) << "<?xml version=\"1.0\"?>\n<irr_scene>\n</irr_scene>\n";
         m_files.push_back(path);
         return path;
@@ -157,8 +158,8 @@ TEST_F(EndLevelActionTest, TransitionLengthsFollowTheType)
     };
     for (const Case& c : cases) {
         m_levels->deleteLevelEvents();
-        auto action =
-            endLevel({{"NextLevel", "Content/Levels/Missing.irr"}, {"TransitionType", c.type}, {"TransitionLength", c.length}});
+        auto action = endLevel(
+            {{"NextLevel", "Content/Levels/Missing.irr"}, {"TransitionType", c.type}, {"TransitionLength", c.length}});
         run(*action);
         const LoadingTransition* t = firstTransition();
         ASSERT_NE(t, nullptr) << c.type;
