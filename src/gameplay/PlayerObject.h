@@ -209,6 +209,8 @@ public:
     void collectWaterSurfaces();
     // An End Level action of the level (kept while its owner lives).
     void addEndLevelAction(Action* action);
+    // The action is going: it leaves the list (every entry of it).
+    void removeEndLevelAction(Action* action);
     std::size_t getQuestHintCount() const { return m_questHints.size(); }
     // Null once the action's owner is gone.
     Action* getQuestHintAction(std::size_t index) const;

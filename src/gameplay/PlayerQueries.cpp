@@ -185,6 +185,11 @@ void PlayerObject::addEndLevelAction(Action* action)
     m_questHints.push_back(hint);
 }
 
+void PlayerObject::removeEndLevelAction(Action* action)
+{
+    std::erase_if(m_questHints, [action](const QuestHint& hint) { return hint.action == action; });
+}
+
 Action* PlayerObject::getQuestHintAction(std::size_t index) const
 {
     if (index >= m_questHints.size() || !m_questHints[index].owner.get())

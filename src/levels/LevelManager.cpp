@@ -1386,6 +1386,13 @@ LevelStatistics* LevelManager::getLevelStatistics() const { return m_metrics ? &
 
 LoadingTransition& LevelManager::getTransitionSettings() { return m_loadingScreen->getDefaultTransition(); }
 
+void LevelManager::reportLevelEnd()
+{
+    if (m_hooks.reportLevelEnd)
+        m_hooks.reportLevelEnd();
+    m_recordPlayTime = false;
+}
+
 bool LevelManager::isMainMenuLevel() const { return m_levelPath == kInitialLevelPath; }
 
 bool LevelManager::isTestLevel() const

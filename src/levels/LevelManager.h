@@ -199,6 +199,7 @@ public:
     bool setInitialLevelPath(const char* path);
     const irr::core::stringc& getLastGameplayLevelPath() const { return m_lastGameplayLevelPath; }
     void setLastGameplayLevelPath(const char* path) { m_lastGameplayLevelPath = path ? path : ""; }
+    // The level the demo's level selection chose to follow its controls level ("" for none).
     void setNextLevelPath(const char* path) { m_nextLevelPath = path ? path : ""; }
     const irr::core::stringc& getNextLevelPath() const { return m_nextLevelPath; }
     SceneObject* getLevelInfo() const { return m_levelInfo.get(); }
@@ -217,6 +218,9 @@ public:
     bool isMainMenuLevel() const;
     bool isTestLevel() const;
     void stopPlayTime() { m_noPlayTime = true; }
+    // Reports the level's end to the log now (the reportLevelEnd hook); the unload then
+    // reports it no more.
+    void reportLevelEnd();
     irr::core::stringc getLevelFileName() const;
     static irr::core::stringc getLevelDisplayName(const char* path);
 

@@ -64,6 +64,19 @@ void Game::connectLevelHooks()
         if (m_screenManager)
             m_screenManager->clearAllStacks();
     };
+    // Until the front end's menus exist, the main menu is its background level, loaded as the
+    // game's start loads it (the screens were cleared by the return already); the thanks
+    // screen leads straight back to it.
+    hooks.openMainMenu = [this](int /*launchMode*/) {
+        LevelManager* levels = m_levelManager.get();
+        if (LoadingScreen* loading = levels->getLoadingScreen())
+            loading->queueLevelSwitch(LevelManager::kInitialLevelPath, true);
+        else {
+            levels->queueUnloadLevel(true);
+            levels->queueLoadLevel(LevelManager::kInitialLevelPath, false, false);
+        }
+    };
+    hooks.showThanksScreen = [this] { m_levelManager->queueReturnToMainMenu(); };
     hooks.reportLevelEnd = [this] {
         if (m_logManager)
             m_logManager->reportLevelEnd();
