@@ -166,8 +166,8 @@ def wheel_boxes():
 
 
 def lever_boxes():
-    """A lever's shaft with a knob on top, turning about its foot."""
-    return [((-0.08, 0.0, -0.08), (0.08, 1.5, 0.08)), ((-0.18, 1.5, -0.18), (0.18, 1.8, 0.18))]
+    """A lever's shaft with a knob on top, round its middle as its body is."""
+    return [((-0.08, -0.9, -0.08), (0.08, 0.6, 0.08)), ((-0.18, 0.6, -0.18), (0.18, 0.9, 0.18))]
 
 
 MODEL_PARTS = {"Bell": (bell_boxes, (214, 170, 60)), "Turntable": (wheel_boxes, (150, 96, 54)),
@@ -283,7 +283,11 @@ def yard_nodes():
                    "0.820000, 0.800000, 0.760000, 1.000000", "0.360000, 0.380000, 0.440000, 1.000000"),
         player_start(),
         solid("Floor", FLOOR, (0, -0.5, 10), (60, 1, 60), "ff6f8a4c", extra=[("enum", "SoundMaterial01", "Grass")]),
-        solid("BackWall", 101, (0, 2.5, 28), (40, 5, 1), "ffb8a486"),
+        # High yard walls all round.
+        solid("BackWall", 101, (0, 7, 28), (44, 14, 1), "ffb8a486"),
+        solid("WallLeft", 106, (-22, 7, 10), (1, 14, 38), "ffa89476"),
+        solid("WallRight", 107, (22, 7, 10), (1, 14, 38), "ffa89476"),
+        solid("WallFront", 108, (0, 7, -9), (44, 14, 1), "ffa89476"),
         solid("Path", 102, (0, 0.01, 12), (3, 0.04, 24), "ffb89a6a"),
         # The bell under its gantry (a round body, so that the ball rolls off it); the ball waits
         # above it, a little off its middle and clear of the beam, and drops at once.
@@ -308,7 +312,7 @@ def yard_nodes():
             ("bool", "ApplyEventPerObject", "false")] + play_event(BELL_EVENT, BELL), (-7, 3.6, 10)),
         # The lever: held with Interact it runs one lamp trigger, chosen from a shuffled deck.
         solid("LeverBase", 121, (-3.5, 0.2, 7), (0.8, 0.4, 0.8), "ff555560"),
-        node("PhysicsObject", head("Lever", LEVER, (-3.5, 0.4, 7), (0, 0, -20)) + [
+        node("PhysicsObject", head("Lever", LEVER, (-3.5, 1.2, 7), (0, 0, -20)) + [
             ("enum", "BoundType", "Box"), ("vector3d", "BoxExtents", vec(0.5, 1.9, 0.5)),
             ("enum", "PhysicsState", "Kinematic"), ("bool", "IsPickable", "true")],
             children=[model("LeverModel", 1120, "Lever")]),
@@ -352,7 +356,7 @@ def yard_nodes():
             ("enum", "CompareAttributeType", "string"), ("string", "CompareAttributeValue", "Wet")] + show(DRIPS),
             (8, 1.6, 5)),
         # Wembick and the flag that answers his feeding.
-        node("ClassObject", head("WembickHome", RESIDENT_CLASS_ID, (-12, 0, 20), (0, 40, 0))
+        node("ClassObject", head("WembickHome", RESIDENT_CLASS_ID, (-5.5, 0, 21), (0, 15, 0))
              + [("path", "SubLevelFileName", RESIDENT_CLASS)]),
         scenery("FlagPole", 161, (-8, 2.0, 16), (0.2, 4.0, 0.2), "ff909090"),
         scenery("Flag", FLAG, (-7.3, 3.5, 16), (1.2, 0.8, 0.1), "ffe04040", visible=False),
