@@ -176,6 +176,9 @@ TEST_F(LogicThreeDemoGameTest, TheBellYardsScriptsAnswerTheBallTheLeverTheWheelT
     auto* sign = dynamic_cast<SceneObject*>(find("Sign"));
     ASSERT_NE(sign, nullptr);
     EXPECT_FALSE(shown("SignDrips"));
+    EXPECT_FALSE(logged("[Trigger] SprinklerZone_153")) << "nothing stands in the zones before the player";
+    EXPECT_FALSE(logged("[Trigger] CheckpointZone_172"));
+    EXPECT_FALSE(logged("[Trigger] ExitGate_183"));
     walkInto("SprinklerZone");
     EXPECT_TRUE(runUntil([sign] { return std::string(sign->getTags()).find("Wet") != std::string::npos; }, 5.0))
         << sign->getTags() << "\n" << log();

@@ -364,7 +364,8 @@ def yard_nodes():
                 [("string", "EventName", "Feeding_Wembick"), ("bool", "ResolveImmediately", "false")] + show(FLAG),
                 (-8, 1, 16)),
         # The checkpoint stone by the start.
-        solid("CheckpointStone", 171, (-4, 0.3, 2), (1.0, 0.6, 1.0), "ff9a9aa8"),
+        # The stone only shows: a body in the zone would count as inside it.
+        scenery("CheckpointStone", 171, (-4, 0.3, 2), (1.0, 0.6, 1.0), "ff9a9aa8"),
         node("CheckpointObject", head("YardCheckpoint", CHECKPOINT, (-4, 0.5, 2)) + [
             ("bool", "UseCheckpointAsSpawn", "false"), ("bool", "CheckpointSaved", "false"),
             ("bool", "IsActiveCheckpoint", "false")]),
