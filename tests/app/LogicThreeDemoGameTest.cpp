@@ -4,6 +4,7 @@
 // shows its drips, feeding Wembick raises the flag, the stone saves a checkpoint, the gate leads
 // into the back court and the back court's dead end returns to the menu.
 #include "GameRun.h"
+#include "StepClock.h"
 #include "core/RunState.h"
 #include "core/log/Log.h"
 #include "gameplay/BlorvinObject.h"
@@ -12,7 +13,10 @@
 #include "levels/LoadingScreen.h"
 #include "objects/CheckpointObject.h"
 #include "physics/PhysicsObject.h"
+#include "platform/sound/EventDescription.h"
+#include "platform/sound/StudioSystem.h"
 #include "scene/NamedEvent.h"
+#include "sound/SoundManager.h"
 #include "triggers/Action.h"
 #include "triggers/Condition.h"
 #include "triggers/TriggerEventInfo.h"
@@ -33,6 +37,8 @@ constexpr bool kLogicThreeTypesMerged = false;
 
 constexpr const char* kYard = "Content/Levels/LogicThreeDemo.irr";
 constexpr const char* kCourt = "Content/Levels/LogicThreeDemoExit.irr";
+constexpr const char* kBell = "event:/GameAudio/Sfx/Logic/BellRing";
+constexpr const char* kHorn = "event:/GameAudio/Sfx/Logic/HornBlow";
 constexpr const char* kLogTriggers = "<bool name=\"System_LogTriggers\" value=\"true\" />\n";
 
 using test::find;
@@ -50,7 +56,9 @@ class LogicThreeDemoGameTest : public testing::Test
 protected:
     void SetUp() override
     {
-        const int started = test::startWindowlessGame(m_settings, kLogTriggers);
+        // Nothing mixes the sound: an event once started stays an instance of its event.
+        const int started =
+            test::startWindowlessGame(m_settings, kLogTriggers, std::make_unique<test::SteppedSoundFactory>());
         m_log = testing::internal::GetCapturedStdout();
         ASSERT_EQ(started, 0) << m_log;
         testing::internal::CaptureStdout();
@@ -102,6 +110,16 @@ protected:
         irr::scene::ISceneNode* node = find(name);
         return node && node->isVisible();
     }
+    // Instances of the sound event, -1 when the bank lacks it.
+    static int instancesOf(const char* event)
+    {
+        snd::EventDescription description;
+        int count = -1;
+        SoundManager* sound = game.getSoundManager();
+        if (sound && sound->getStudioSystem().getEvent(event, &description) == snd::Result::Ok)
+            description.getInstanceCount(&count);
+        return count;
+    }
     static TriggerObject* trigger(const char* name) { return dynamic_cast<TriggerObject*>(find(name)); }
     // Stands the player in the trigger volume, its eyes a little over the ground.
     static void walkInto(const char* zone)
@@ -146,8 +164,12 @@ TEST_F(LogicThreeDemoGameTest, TheBellYardsScriptsAnswerTheBallTheLeverTheWheelT
     auto* ball = dynamic_cast<PhysicsObject*>(find("Ball"));
     ASSERT_NE(ball, nullptr);
     EXPECT_TRUE(runUntil([ball] { return ball->getAbsolutePosition().Y < 1.0f; }, 10.0)) << "the ball lands, at " << ball->getAbsolutePosition().Y;
-    if (kLogicThreeTypesMerged)
+    ASSERT_TRUE(runUntil([] { return game.getSoundManager()->areBanksLoaded(); }, 10.0));
+    EXPECT_EQ(instancesOf(kHorn), 0) << "the bank has the horn, silent";
+    if (kLogicThreeTypesMerged) {
         EXPECT_TRUE(logged("[Trigger] BellRings_112")) << log();
+        EXPECT_GE(instancesOf(kBell), 1) << "the bell rang";
+    }
 
     // Nobody aims at the lever, so it is not held; each pull runs the next lamp of a shuffled
     // deck: three pulls light the three lamps, one each.
@@ -169,8 +191,10 @@ TEST_F(LogicThreeDemoGameTest, TheBellYardsScriptsAnswerTheBallTheLeverTheWheelT
     ASSERT_NE(wheel, nullptr);
     wheel->setAngularVelocity(irr::core::vector3df(0.0f, 8.0f, 0.0f));
     const bool horn = runUntil([this] { return logged("[Trigger] HornBlows_143"); }, 2.0);
-    if (kLogicThreeTypesMerged)
+    if (kLogicThreeTypesMerged) {
         EXPECT_TRUE(horn) << log();
+        EXPECT_GE(instancesOf(kHorn), 1) << "the horn blew";
+    }
 
     // Under the sprinkler: the sign is tagged "Wet", and its watch shows the drips.
     auto* sign = dynamic_cast<SceneObject*>(find("Sign"));
@@ -207,8 +231,12 @@ TEST_F(LogicThreeDemoGameTest, TheBellYardsScriptsAnswerTheBallTheLeverTheWheelT
     EXPECT_FALSE(checkpoint->isCheckpointSaved());
     walkInto("CheckpointZone");
     EXPECT_TRUE(runUntil([this] { return logged("[Trigger] CheckpointZone_172"); }, 5.0)) << log();
-    if (kLogicThreeTypesMerged)
+    if (kLogicThreeTypesMerged) {
         EXPECT_TRUE(runUntil([checkpoint] { return checkpoint->isCheckpointSaved(); }, 5.0)) << log();
+        // The save has run: the stone is reached and the level's current checkpoint.
+        EXPECT_TRUE(runUntil([checkpoint] { return checkpoint->isConditionMet(); }, 10.0)) << log();
+        EXPECT_TRUE(checkpoint->isActiveCheckpoint());
+    }
 
     // Through the gate into the back court.
     walkInto("ExitGate");
