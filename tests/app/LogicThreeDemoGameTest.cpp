@@ -171,8 +171,10 @@ TEST_F(LogicThreeDemoGameTest, TheBellYardsScriptsAnswerTheBallTheLeverTheWheelT
         EXPECT_GE(instancesOf(kBell), 1) << "the bell rang";
     }
 
-    // Nobody aims at the lever, so it is not held; each pull runs the next lamp of a shuffled
-    // deck: three pulls light the three lamps, one each.
+    // Nobody aims at the lever, so it is not held. A hold with Interact also waits for the HUD's
+    // pick progress, which the least HUD keeps at 0; so each pull here fires the lever's script
+    // as its met condition would. Each runs the next lamp of a shuffled deck: three pulls light
+    // the three lamps, one each.
     TriggerObject* lever = trigger("PullLever");
     EXPECT_FALSE(lever->isConditionMet());
     const char* const glows[] = {"LampGlowA", "LampGlowB", "LampGlowC"};
