@@ -33,7 +33,7 @@ namespace {
 
 // The condition and action types the yard uses arrive together; until then the yard loads,
 // shows and logs what the types it has run.
-constexpr bool kLogicThreeTypesMerged = false;
+constexpr bool kLogicThreeTypesMerged = true;
 
 constexpr const char* kYard = "Content/Levels/LogicThreeDemo.irr";
 constexpr const char* kCourt = "Content/Levels/LogicThreeDemoExit.irr";

@@ -21,7 +21,7 @@ using namespace irr;
 
 // The yard's Run Trigger arrives with the other types of its round; until then the pulls run
 // nothing and the lamps stay dark.
-constexpr bool kLogicThreeTypesMerged = false;
+constexpr bool kLogicThreeTypesMerged = true;
 
 class LogicThreeDemoGlTest : public test::FirstPersonGameTest
 {
