@@ -74,7 +74,7 @@ TEST(SoundBank, DemoBankLoadsFromFileWithItsEventsBusesAndVcas)
 
     int count = 0;
     ASSERT_EQ(bank.getEventCount(&count), Result::Ok);
-    EXPECT_EQ(count, 43);
+    EXPECT_EQ(count, 45);
     std::vector<snd::EventDescription> list(8192);
     ASSERT_EQ(bank.getEventList(list.data(), 8192, &count), Result::Ok);
     std::vector<std::string> paths;
@@ -86,7 +86,8 @@ TEST(SoundBank, DemoBankLoadsFromFileWithItsEventsBusesAndVcas)
     for (const char* path : {"event:/Foley/Footstep", "event:/Foley/Player/Falling", "event:/Foley/Player/FallThud",
                              "event:/Foley/Player/JumpLand", "event:/UI/LureCycle", "event:/UI/PackDiscard",
                              "event:/GameAudio/Sfx/Tools/SnapTrap/Break", "event:/GameAudio/Sfx/Tools/BoxTrap/BugInside",
-                             "event:/GameAudio/Sfx/Residents/PartChanged", "event:/GameAudio/Sfx/Residents/FullTransform"})
+                             "event:/GameAudio/Sfx/Residents/PartChanged", "event:/GameAudio/Sfx/Residents/FullTransform",
+                             "event:/GameAudio/Sfx/Logic/BellRing", "event:/GameAudio/Sfx/Logic/HornBlow"})
         EXPECT_NE(std::find(paths.begin(), paths.end(), path), paths.end()) << path;
     EXPECT_NE(
         std::find(paths.begin(), paths.end(), "event:/GameAudio/Sfx/Tools/Sauce/EnvironmentEffects/FlavorRemoved"),
