@@ -139,8 +139,15 @@ TEST_F(TriggerCoreFinishTest, ElementsComeFromTheLevelsSharedListVisibleOnesOnly
     SceneObject* context = addObject(nullptr, 33);
     registerAll();
 
-    EXPECT_EQ(matchesOf("#@Elements", context), (std::vector<SceneObject*>{shared, registered}))
-        << "without a level info the registry's list stands in";
+    // The registry keeps its tag lists in no particular order.
+    auto sortedMatches = [&](const char* text) {
+        std::vector<SceneObject*> matches = matchesOf(text, context);
+        std::sort(matches.begin(), matches.end());
+        return matches;
+    };
+    std::vector<SceneObject*> both{shared, registered};
+    std::sort(both.begin(), both.end());
+    EXPECT_EQ(sortedMatches("#@Elements"), both) << "without a level info the registry's list stands in";
 
     std::vector<SceneObject*> levelList{shared, sharedHidden};
     bool levelInfo = true;
@@ -150,7 +157,7 @@ TEST_F(TriggerCoreFinishTest, ElementsComeFromTheLevelsSharedListVisibleOnesOnly
     EXPECT_EQ(matchesOf("#@Elements", context), (std::vector<SceneObject*>{shared}));
     EXPECT_EQ(matchesOf("#@Fire", context), (std::vector<SceneObject*>{})) << "other tags keep the registry";
     levelInfo = false;
-    EXPECT_EQ(matchesOf("#@Elements", context), (std::vector<SceneObject*>{shared, registered}));
+    EXPECT_EQ(sortedMatches("#@Elements"), both);
 }
 
 // ---- in a physics scene -------------------------------------------------------------------------
