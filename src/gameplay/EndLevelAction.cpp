@@ -17,6 +17,7 @@
 #include "scene/NodeLabels.h"
 #include "scene/SceneObject.h"
 #include "scene/SceneObjectTypes.h"
+#include "triggers/AttributeReading.h"
 #include "triggers/TriggerObject.h"
 #include "triggers/ValueActions.h"
 
@@ -203,19 +204,6 @@ void EndLevelAction::serializeAttributes(io::IAttributes* out, io::SAttributeRea
         out->addString("TitleTriggerOverrideID", m_titleTriggerOverride.getText());
 }
 
-void EndLevelAction::setLengthChecked(io::IAttributes* in, const c8* name, f32& field)
-{
-    if (!in->existsAttribute(name))
-        return;
-    const f32 value = in->getAttributeAsFloat(name);
-    if (!std::isfinite(value)) {
-        logFormat("Warning: \"%s\": End Level's \"%s\" is not a finite number; kept at %g.", ownerLabel().c_str(), name,
-                  static_cast<double>(field));
-        return;
-    }
-    field = value;
-}
-
 void EndLevelAction::deserializeAttributes(io::IAttributes* in, io::SAttributeReadWriteOptions* options)
 {
     if (!in)
@@ -231,8 +219,8 @@ void EndLevelAction::deserializeAttributes(io::IAttributes* in, io::SAttributeRe
         m_transitionTexturePath = in->getAttributeAsString("TransitionTexturePath");
     if (m_transitionTexturePath.empty())
         m_transitionTexturePath = kDefaultTransitionTexture;
-    setLengthChecked(in, "TransitionLength", m_transitionLength);
-    setLengthChecked(in, "HoldLength", m_holdLength);
+    readFiniteFloat(in, "TransitionLength", getOwner(), m_transitionLength);
+    readFiniteFloat(in, "HoldLength", getOwner(), m_holdLength);
     if (in->existsAttribute("SaveLevelLength"))
         m_saveLevelLength = in->getAttributeAsBool("SaveLevelLength");
     if (in->existsAttribute("SetSaveLevelPath"))

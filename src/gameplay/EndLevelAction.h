@@ -41,7 +41,6 @@ public:
 
 private:
     void checkPaths();
-    void setLengthChecked(irr::io::IAttributes* in, const irr::c8* name, irr::f32& field);
     // The label of the owner for log lines about the action's attributes.
     irr::core::stringc ownerLabel() const;
 

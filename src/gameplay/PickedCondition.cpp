@@ -19,6 +19,7 @@
 #include "scene/SceneLog.h"
 #include "scene/SceneObject.h"
 #include "scene/SceneObjectTypes.h"
+#include "triggers/AttributeReading.h"
 #include "triggers/TriggerEventInfo.h"
 #include "triggers/TriggerObject.h"
 
@@ -83,12 +84,6 @@ PhysicsObject* asPhysics(SceneObject* object)
 bool aimsAtCenterOfMass(s32 type)
 {
     return type == SOT_PHYSICS || type == SOT_ADVANCED_PHYSICS || (type >= SOT_PLAYER && type <= SOT_CHARACTER);
-}
-
-void readIds(io::IAttributes* in, const c8* name, Expression& expression)
-{
-    if (in->existsAttribute(name))
-        expression.setText(in->getAttributeAsString(name).c_str());
 }
 
 } // namespace
@@ -405,15 +400,6 @@ void ObjectPickedCondition::serializeAttributes(io::IAttributes* out, io::SAttri
     }
 }
 
-void ObjectPickedCondition::readFinite(io::IAttributes* in, const c8* name, f32& value)
-{
-    if (!in->existsAttribute(name))
-        return;
-    const f32 read = in->getAttributeAsFloat(name);
-    if (acceptFiniteAttribute(getOwner(), name, read))
-        value = read;
-}
-
 void ObjectPickedCondition::readLiteral(io::IAttributes* in, const c8* name, const c8* const* literals, s32 offset,
                                         s32& value)
 {
@@ -438,8 +424,8 @@ void ObjectPickedCondition::deserializeAttributes(io::IAttributes* in, io::SAttr
     if (!in)
         return;
     Condition::deserializeAttributes(in, options);
-    readIds(in, "PhysicsObjectIDs", m_objectIds);
-    readIds(in, "ExcludedObjectIDs", m_excludedIds);
+    readExpressionText(in, "PhysicsObjectIDs", m_objectIds);
+    readExpressionText(in, "ExcludedObjectIDs", m_excludedIds);
     readBoolAttribute("ApplyEventPerObject", in, m_applyEventPerObject);
     readLiteral(in, "PickAction", pickActionLiterals, 0, m_pickAction);
     readLiteral(in, "CursorStyle", pickCursorStyleLiterals, 2, m_cursorKind);
@@ -447,8 +433,8 @@ void ObjectPickedCondition::deserializeAttributes(io::IAttributes* in, io::SAttr
     // The older name first, so that the current one wins.
     readBoolAttribute("SelectionRequired", in, m_interactRequired);
     readBoolAttribute("InteractRequired", in, m_interactRequired);
-    readFinite(in, "VisionConeAngle", m_visionConeAngle);
-    readFinite(in, "VisionConeAngleY", m_visionConeAngleY);
+    readFiniteFloat(in, "VisionConeAngle", getOwner(), m_visionConeAngle);
+    readFiniteFloat(in, "VisionConeAngleY", getOwner(), m_visionConeAngleY);
     if (in->existsAttribute("StartObjectID"))
         m_startObject.parse(in->getAttributeAsString("StartObjectID").c_str());
     if (in->existsAttribute("RaycastRequiredTags")) {
@@ -462,7 +448,7 @@ void ObjectPickedCondition::deserializeAttributes(io::IAttributes* in, io::SAttr
     if (!m_interactRequired)
         m_cursorKind = kCursorNoChange;
     if (in->existsAttribute("LeniencyDuration"))
-        readFinite(in, "LeniencyDuration", m_leniencyDuration);
+        readFiniteFloat(in, "LeniencyDuration", getOwner(), m_leniencyDuration);
     else
         m_leniencyDuration = 0.f;
 }

@@ -74,8 +74,6 @@ public:
 private:
     bool inReach(const NodePickObject& picker) const;
     void fireFor(SceneObject* object);
-    // Reads a finite number into the value; a non-finite one is logged and leaves it.
-    void readFinite(irr::io::IAttributes* in, const irr::c8* name, irr::f32& value);
     // Reads a literal's index plus the offset; an unknown literal is logged and leaves it.
     void readLiteral(irr::io::IAttributes* in, const irr::c8* name, const irr::c8* const* literals, irr::s32 offset,
                      irr::s32& value);

@@ -12,6 +12,7 @@
 #include "scene/SceneServices.h"
 #include "scene/Tags.h"
 #include "scene/VariableObject.h"
+#include "triggers/AttributeReading.h"
 #include "triggers/ExpressionNode.h"
 #include "triggers/TriggerEventInfo.h"
 #include "triggers/TriggerObject.h"
@@ -160,12 +161,6 @@ s32 readLiteral(io::IAttributes* in, const c8* name, const c8* const* literals, 
         return fallback;
     const s32 index = findStringIndex(in->getAttributeAsString(name).c_str(), literals);
     return index >= 0 ? index : fallback;
-}
-
-void readIds(io::IAttributes* in, const c8* name, Expression& expression)
-{
-    if (in->existsAttribute(name))
-        expression.setText(in->getAttributeAsString(name).c_str());
 }
 
 // A variable named by a reference: by its name first, else by its ids.
@@ -641,8 +636,8 @@ void ObjectAttributeCondition::deserializeAttributes(io::IAttributes* in, io::SA
         return;
     Condition::deserializeAttributes(in, options);
     m_attributeAction = readLiteral(in, "AttributeAction", attributeActionLiterals, m_attributeAction);
-    readIds(in, "CompareObjectIDs", m_compareIds);
-    readIds(in, "ExcludedObjectIDs", m_excludedIds);
+    readExpressionText(in, "CompareObjectIDs", m_compareIds);
+    readExpressionText(in, "ExcludedObjectIDs", m_excludedIds);
     readBoolAttribute("ApplyEventPerObject", in, m_applyEventPerObject);
     if (in->existsAttribute("CompareAction")) {
         const s32 action = findStringIndex(in->getAttributeAsString("CompareAction").c_str(), attributeCompareLiterals);

@@ -9,6 +9,7 @@
 #include "scene/SceneLog.h"
 #include "scene/SceneObject.h"
 #include "scene/Tags.h"
+#include "triggers/AttributeReading.h"
 #include "triggers/TriggerEventInfo.h"
 #include "triggers/TriggerObject.h"
 
@@ -30,22 +31,6 @@ TagRef groundTag("Ground");
 bool holds(const std::vector<SceneObjectHandle>& list, const SceneObject* object)
 {
     return std::any_of(list.begin(), list.end(), [object](const SceneObjectHandle& h) { return h.get() == object; });
-}
-
-void readIds(io::IAttributes* in, const c8* name, Expression& expression)
-{
-    if (in->existsAttribute(name))
-        expression.setText(in->getAttributeAsString(name).c_str());
-}
-
-// An enum attribute by its display name; an unknown name keeps the value.
-void readEnum(io::IAttributes* in, const c8* name, const c8* const* literals, s32& value)
-{
-    if (!in->existsAttribute(name))
-        return;
-    const s32 index = findStringIndex(in->getAttributeAsString(name).c_str(), literals);
-    if (index >= 0)
-        value = index;
 }
 
 } // namespace
@@ -297,20 +282,20 @@ void ObjectCollisionCondition::deserializeAttributes(io::IAttributes* in, io::SA
     if (!in)
         return;
     Condition::deserializeAttributes(in, options);
-    readEnum(in, "CollisionAction", collisionActionLiterals, m_collisionAction);
-    readEnum(in, "CollisionComparison", collisionComparisonLiterals, m_comparison);
+    readEnumLiteral(in, "CollisionAction", collisionActionLiterals, m_collisionAction);
+    readEnumLiteral(in, "CollisionComparison", collisionComparisonLiterals, m_comparison);
     // Older names first, so that the current ones win.
-    readIds(in, "CollisionObjectID", m_targetIds);
-    readIds(in, "PhysicsObjectIDs", m_colliderIds);
-    readIds(in, "TargetObjectID", m_targetIds);
-    readIds(in, "TargetObjectIDs", m_targetIds);
-    readIds(in, "ColliderIDs", m_colliderIds);
-    readIds(in, "ExcludedObjectIDs", m_excludedIds);
+    readExpressionText(in, "CollisionObjectID", m_targetIds);
+    readExpressionText(in, "PhysicsObjectIDs", m_colliderIds);
+    readExpressionText(in, "TargetObjectID", m_targetIds);
+    readExpressionText(in, "TargetObjectIDs", m_targetIds);
+    readExpressionText(in, "ColliderIDs", m_colliderIds);
+    readExpressionText(in, "ExcludedObjectIDs", m_excludedIds);
     f32 threshold = m_threshold;
     if (readFloatAttribute("CollisionThreshold", in, threshold)
         && acceptFiniteAttribute(getOwner(), "CollisionThreshold", threshold))
         m_threshold = threshold;
-    readEnum(in, "ThresholdType", thresholdTypeLiterals, m_thresholdType);
+    readEnumLiteral(in, "ThresholdType", thresholdTypeLiterals, m_thresholdType);
     readBoolAttribute("ApplyEventPerObject", in, m_applyEventPerObject);
     if (in->existsAttribute("TargetRequiredTags")) {
         m_targetRequiredTags.setText(in->getAttributeAsString("TargetRequiredTags").c_str());

@@ -6,6 +6,7 @@
 #include "scene/PropertyDescriptor.h"
 #include "scene/SceneLog.h"
 #include "scene/SceneObject.h"
+#include "triggers/AttributeReading.h"
 #include "triggers/CollisionCondition.h"
 #include "triggers/TriggerEventInfo.h"
 #include "triggers/TriggerObject.h"
@@ -18,30 +19,6 @@ namespace {
 
 const c8* const compareModeLiterals[] = {"Greater Than", "Less Than", nullptr};
 const c8* const physicsStateConditionLiterals[] = {"Dynamic", "Kinematic", nullptr};
-
-void readIds(io::IAttributes* in, const c8* name, Expression& expression)
-{
-    if (in->existsAttribute(name))
-        expression.setText(in->getAttributeAsString(name).c_str());
-}
-
-// An enum attribute by its display name; an unknown name keeps the value.
-void readEnum(io::IAttributes* in, const c8* name, const c8* const* literals, s32& value)
-{
-    if (!in->existsAttribute(name))
-        return;
-    const s32 index = findStringIndex(in->getAttributeAsString(name).c_str(), literals);
-    if (index >= 0)
-        value = index;
-}
-
-// A finite number only; anything else is logged with the owner and the old value stays.
-void readFiniteFloat(io::IAttributes* in, const c8* name, SceneObject* owner, f32& value)
-{
-    f32 read = value;
-    if (readFloatAttribute(name, in, read) && acceptFiniteAttribute(owner, name, read))
-        value = read;
-}
 
 // The body of a physics object that has a dynamic rigid body, else null.
 px::PxRigidDynamic* dynamicBodyOf(SceneObject* object)
@@ -117,11 +94,11 @@ void ObjectVelocityCondition::deserializeAttributes(io::IAttributes* in, io::SAt
     if (!in)
         return;
     Condition::deserializeAttributes(in, options);
-    readIds(in, "PhysicsObjectIDs", m_objectIds);
+    readExpressionText(in, "PhysicsObjectIDs", m_objectIds);
     readFiniteFloat(in, "LinearVelocity", getOwner(), m_linearVelocity);
     readFiniteFloat(in, "AngularVelocity", getOwner(), m_angularVelocity);
-    readEnum(in, "LinearCompareMode", compareModeLiterals, m_linearCompareMode);
-    readEnum(in, "AngularCompareMode", compareModeLiterals, m_angularCompareMode);
+    readEnumLiteral(in, "LinearCompareMode", compareModeLiterals, m_linearCompareMode);
+    readEnumLiteral(in, "AngularCompareMode", compareModeLiterals, m_angularCompareMode);
 }
 
 Condition* ObjectVelocityCondition::clone(SceneObject* newOwner) const
@@ -195,9 +172,9 @@ void ObjectPhysicsStateCondition::deserializeAttributes(io::IAttributes* in, io:
     if (!in)
         return;
     Condition::deserializeAttributes(in, options);
-    readIds(in, "PhysicsObjectIDs", m_objectIds);
+    readExpressionText(in, "PhysicsObjectIDs", m_objectIds);
     readBoolAttribute("ApplyEventPerObject", in, m_applyEventPerObject);
-    readEnum(in, "PhysicsState", physicsStateConditionLiterals, m_physicsState);
+    readEnumLiteral(in, "PhysicsState", physicsStateConditionLiterals, m_physicsState);
 }
 
 Condition* ObjectPhysicsStateCondition::clone(SceneObject* newOwner) const

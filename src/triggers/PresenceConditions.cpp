@@ -7,6 +7,7 @@
 #include "scene/SceneObject.h"
 #include "scene/SceneObjectTypes.h"
 #include "scene/VariableObject.h"
+#include "triggers/AttributeReading.h"
 #include "triggers/ExpressionNode.h"
 #include "triggers/TriggerEventInfo.h"
 #include "triggers/TriggerObject.h"
@@ -58,12 +59,6 @@ VariableObject* findVariableBy(ObjectReference& reference, SceneObject* from)
     if (VariableObject* variable = reference.findVariable(from))
         return variable;
     return static_cast<VariableObject*>(reference.resolve(from, SOT_VARIABLE));
-}
-
-void readIds(io::IAttributes* in, const c8* name, Expression& expression)
-{
-    if (in->existsAttribute(name))
-        expression.setText(in->getAttributeAsString(name).c_str());
 }
 
 } // namespace
@@ -242,8 +237,8 @@ void ObjectInsideCondition::deserializeAttributes(io::IAttributes* in, io::SAttr
     if (!in)
         return;
     Condition::deserializeAttributes(in, options);
-    readIds(in, "PhysicsObjectIDs", m_objectIds);
-    readIds(in, "ExcludedObjectIDs", m_excludedIds);
+    readExpressionText(in, "PhysicsObjectIDs", m_objectIds);
+    readExpressionText(in, "ExcludedObjectIDs", m_excludedIds);
     if (in->existsAttribute("ApplyEventPerObject"))
         m_applyEventPerObject = in->getAttributeAsBool("ApplyEventPerObject");
     if (in->existsAttribute("OnlyStatic"))
@@ -274,8 +269,8 @@ bool ObjectOutsideCondition::outsideTest(SceneObject* candidate)
     TriggerObject* trigger = getTrigger();
     if (!trigger || !candidate)
         return true;
-    const bool inside = inContacts(trigger->getContactList(), candidate) && candidate->isVisible()
-                        && trigger->passesFilters(candidate);
+    const bool inside =
+        inContacts(trigger->getContactList(), candidate) && candidate->isVisible() && trigger->passesFilters(candidate);
     return !inside;
 }
 
@@ -340,7 +335,7 @@ void ObjectOutsideCondition::deserializeAttributes(io::IAttributes* in, io::SAtt
     if (!in)
         return;
     Condition::deserializeAttributes(in, options);
-    readIds(in, "PhysicsObjectIDs", m_objectIds);
+    readExpressionText(in, "PhysicsObjectIDs", m_objectIds);
     if (in->existsAttribute("ApplyEventPerObject"))
         m_applyEventPerObject = in->getAttributeAsBool("ApplyEventPerObject");
 }
@@ -527,12 +522,12 @@ void ObjectDistanceCondition::deserializeAttributes(io::IAttributes* in, io::SAt
     if (in->existsAttribute("AttributeAction"))
         m_attributeAction = in->getAttributeAsString("AttributeAction") == "On Condition" ? 0 : 1;
     // Older names first, so that the current ones win.
-    readIds(in, "CompareObjectID", m_centerIds);
-    readIds(in, "CenterObjectID", m_centerIds);
-    readIds(in, "PhysicsObjectIDs", m_compareIds);
-    readIds(in, "CompareObjectIDs", m_compareIds);
-    readIds(in, "ExcludedObjectIDs", m_excludedIds);
-    readIds(in, "CenterObjectIDs", m_centerIds);
+    readExpressionText(in, "CompareObjectID", m_centerIds);
+    readExpressionText(in, "CenterObjectID", m_centerIds);
+    readExpressionText(in, "PhysicsObjectIDs", m_compareIds);
+    readExpressionText(in, "CompareObjectIDs", m_compareIds);
+    readExpressionText(in, "ExcludedObjectIDs", m_excludedIds);
+    readExpressionText(in, "CenterObjectIDs", m_centerIds);
     if (in->existsAttribute("ApplyEventPerObject"))
         m_applyEventPerObject = in->getAttributeAsBool("ApplyEventPerObject");
     readFloatAttribute("DistanceRangeStart", in, m_rangeStart);

@@ -174,12 +174,14 @@ TEST_F(EndLevelActionTest, TransitionLengthsFollowTheType)
     in->addFloat("TransitionLength", std::numeric_limits<float>::quiet_NaN());
     in->addFloat("HoldLength", std::numeric_limits<float>::infinity());
     auto action = endLevel({});
+    testing::internal::CaptureStdout();
     action->deserializeAttributes(in.get(), nullptr);
+    const std::string log = testing::internal::GetCapturedStdout();
     auto* end = static_cast<EndLevelAction*>(action.get());
     EXPECT_FLOAT_EQ(end->getInLength(), 1.0f);
     EXPECT_FLOAT_EQ(end->getHoldLength(), 0.0f);
-    EXPECT_TRUE(logHas("Exit_7") && logHas("\"TransitionLength\" is not a finite number"));
-    EXPECT_TRUE(logHas("\"HoldLength\" is not a finite number"));
+    EXPECT_NE(log.find("Exit_7: attribute \"TransitionLength\" is not a finite number"), std::string::npos) << log;
+    EXPECT_NE(log.find("Exit_7: attribute \"HoldLength\" is not a finite number"), std::string::npos) << log;
 }
 
 TEST_F(EndLevelActionTest, PlayTimeIsReportedOnceAndNeverForAUserLevel)
