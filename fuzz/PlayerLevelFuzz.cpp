@@ -11,11 +11,8 @@
 // game reads its own.
 #include "LevelFuzzSupport.h"
 #include "CharacterLevelTick.h"
-#include "PhysicsFuzzSupport.h"
+#include "GameLevelFuzzSupport.h"
 
-#include "animators/AnimatorTypes.h"
-#include "camera/CameraObject.h"
-#include "characters/CharacterObject.h"
 #include "core/RunState.h"
 #include "core/Timer.h"
 #include "gameplay/GameplayTypes.h"
@@ -23,11 +20,7 @@
 #include "gameplay/PlayerColors.h"
 #include "gameplay/PlayerObject.h"
 #include "levels/LevelManager.h"
-#include "navigation/NavMeshObject.h"
-#include "objects/ObjectTypes.h"
 #include "scene/SceneServices.h"
-#include "sound/SoundObject.h"
-#include "triggers/TriggerSystem.h"
 
 #include <ISceneManager.h>
 #include <IrrlichtDevice.h>
@@ -53,15 +46,7 @@ constexpr std::size_t kMaxFiles = 8;
 
 fuzz::StepClock stepClock;
 Timer frameTimer(0.0f, L"FuzzFrame", stepClock);
-std::filesystem::path workFolder;
 std::unique_ptr<LevelManager> levels;
-
-void removeWorkFolder()
-{
-    std::error_code ignored;
-    if (!workFolder.empty())
-        std::filesystem::remove_all(workFolder, ignored);
-}
 
 // A file the input may write: under Content/, relative, of plain path characters, no "..".
 bool isWritablePath(const std::string& path)
@@ -151,22 +136,7 @@ void askThePlayer()
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    char folder[] = "/tmp/player_level_XXXXXX";
-    if (!mkdtemp(folder) || chdir(folder) != 0)
-        std::abort();
-    workFolder = folder;
-    std::atexit(removeWorkFolder);
-
-    fuzz::levelDevice();
-    registerStandardAnimatorTypes();
-    fuzz::levelPhysics();
-    registerTriggerTypes();
-    registerSoundTypes();
-    registerCameraTypes();
-    registerNavigationTypes();
-    registerCharacterTypes();
-    registerObjectTypes();
-    registerGameplayTypes();
+    fuzz::startGameTypes("player_level");
     // Class instances make their tool and lure systems as in the game.
     sceneServices().createClassSystem = createClassSystem;
     runState().gameTimer = &frameTimer;

@@ -5,26 +5,20 @@
 // hear them), and a reset of every trigger. Whatever thresholds, angles, ids, expressions, next
 // levels, sound names or durations the level gives, nothing crashes, hangs or leaks.
 #include "CharacterLevelTick.h"
+#include "GameLevelFuzzSupport.h"
 #include "LevelFuzzSupport.h"
-#include "PhysicsFuzzSupport.h"
 
-#include "animators/AnimatorTypes.h"
-#include "camera/CameraObject.h"
 #include "core/RunState.h"
 #include "core/Timer.h"
 #include "gameplay/GameplayTypes.h"
 #include "levels/LevelManager.h"
-#include "navigation/NavMeshObject.h"
-#include "objects/ObjectTypes.h"
 #include "scene/NamedEvent.h"
 #include "scene/SceneObject.h"
 #include "scene/SceneObjectHandle.h"
 #include "scene/SceneObjectTypes.h"
 #include "scene/SceneServices.h"
-#include "sound/SoundObject.h"
 #include "triggers/Condition.h"
 #include "triggers/TriggerObject.h"
-#include "triggers/TriggerSystem.h"
 
 #include <ISceneManager.h>
 #include <IrrlichtDevice.h>
@@ -47,15 +41,7 @@ constexpr const char* kLevelPath = "Content/Levels/TriggerFuzz.irr";
 
 fuzz::StepClock stepClock;
 Timer frameTimer(0.0f, L"FuzzFrame", stepClock);
-std::filesystem::path workFolder;
 std::unique_ptr<LevelManager> levels;
-
-void removeWorkFolder()
-{
-    std::error_code ignored;
-    if (!workFolder.empty())
-        std::filesystem::remove_all(workFolder, ignored);
-}
 
 void collect(scene::ISceneNode* node, std::vector<SceneObjectHandle>& out)
 {
@@ -87,21 +73,7 @@ void exercise(scene::ISceneManager* smgr, int frame)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    char folder[] = "/tmp/trigger_level_XXXXXX";
-    if (!mkdtemp(folder) || chdir(folder) != 0)
-        std::abort();
-    workFolder = folder;
-    std::atexit(removeWorkFolder);
-    fuzz::levelDevice();
-    registerStandardAnimatorTypes();
-    fuzz::levelPhysics();
-    registerTriggerTypes();
-    registerSoundTypes();
-    registerCameraTypes();
-    registerNavigationTypes();
-    registerCharacterTypes();
-    registerObjectTypes();
-    registerGameplayTypes();
+    fuzz::startGameTypes("trigger_level");
     // The tag watchers hear tag changes as in the game.
     sceneServices().notifyTagAdded = Condition::notifyTagAdded;
     sceneServices().notifyTagRemoved = Condition::notifyTagRemoved;
