@@ -21,11 +21,11 @@
 
 #include <IAttributes.h>
 
-#include <cstdio>
+#include <cwchar>
 
 using namespace irr;
 
-const c8* const uiElementLiterals[] = {"Feeding Menu", "Journal", "Scope",   "Tool Wheel", "Inventory",
+const c8* const uiElementLiterals[] = {"Feeding Menu", "Journal",      "Scope",   "Tool Wheel", "Inventory",
                                        "Notice",       "Display Text", "Credits", "UI Element", nullptr};
 const c8* const uiActionLiterals[] = {"Show", "Hide", "Set Text", nullptr};
 
@@ -150,8 +150,8 @@ void ChangeUIAction::openInventory()
 {
     releaseClosedBoxes();
     std::wstring groups(m_inventoryGroupFilter.c_str());
-    InventoryDialogBox* box = createInventoryDialogBox(m_inventoryCategory.c_str(), groups, L"", m_title.c_str(),
-                                                       m_body.c_str(), false);
+    InventoryDialogBox* box =
+        createInventoryDialogBox(m_inventoryCategory.c_str(), groups, L"", m_title.c_str(), m_body.c_str(), false);
     if (!box)
         return;
     if (m_title == L"$AlertDonationTitle") {
@@ -197,8 +197,8 @@ void ChangeUIAction::onItemChosen(const DialogBoxOption* option, DialogBox* /*bo
     if (!context)
         return;
     if (m_resultVariableReference.isSet())
-        if (auto* variable = dynamic_cast<VariableObject*>(
-                resolveObjectReference(context, m_resultVariableReference, SOT_VARIABLE)))
+        if (auto* variable =
+                dynamic_cast<VariableObject*>(resolveObjectReference(context, m_resultVariableReference, SOT_VARIABLE)))
             variable->setValueFromText(text);
     if (m_onSelectTriggerReference.isSet())
         if (auto* trigger =
@@ -206,10 +206,7 @@ void ChangeUIAction::onItemChosen(const DialogBoxOption* option, DialogBox* /*bo
             trigger->runTrigger();
 }
 
-void ChangeUIAction::reverse(TriggerEventInfo& /*event*/)
-{
-    logExecution("Reverse UI", nullptr);
-}
+void ChangeUIAction::reverse(TriggerEventInfo& /*event*/) { logExecution("Reverse UI", nullptr); }
 
 void ChangeUIAction::serializeAttributes(io::IAttributes* out, io::SAttributeReadWriteOptions* options) const
 {
@@ -251,8 +248,8 @@ void ChangeUIAction::deserializeAttributes(io::IAttributes* in, io::SAttributeRe
     readWide(in, "StringBody", m_body);
     readBool(in, "AllowBack", m_allowBack);
     if (m_element == Inventory) {
-        m_inventoryCategory = in->existsAttribute("InventoryCategory") ? in->getAttributeAsString("InventoryCategory")
-                                                                       : core::stringc();
+        m_inventoryCategory =
+            in->existsAttribute("InventoryCategory") ? in->getAttributeAsString("InventoryCategory") : core::stringc();
         m_inventoryGroupFilter = in->existsAttribute("InventoryGroupFilter")
                                      ? in->getAttributeAsStringW("InventoryGroupFilter")
                                      : core::stringw();

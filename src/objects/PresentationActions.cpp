@@ -27,22 +27,10 @@
 
 using namespace irr;
 
-const c8* const transitionTypeLiterals[] = {"None",
-                                            "Fade",
-                                            "Loading",
-                                            "CircleWipe",
-                                            "CircleWipeInvert",
-                                            "DirectionalWipe",
-                                            "SwirlWipe",
-                                            "GradientMask",
-                                            "Feeding",
-                                            "CameraBurning",
-                                            "CameraFrozen",
-                                            "CameraWet",
-                                            "CameraUnderwater",
-                                            "CameraSick",
-                                            "CameraSticky",
-                                            nullptr};
+const c8* const transitionTypeLiterals[] = {
+    "None",         "Fade",    "Loading",       "CircleWipe",   "CircleWipeInvert", "DirectionalWipe",  "SwirlWipe",
+    "GradientMask", "Feeding", "CameraBurning", "CameraFrozen", "CameraWet",        "CameraUnderwater", "CameraSick",
+    "CameraSticky", nullptr};
 const c8* const transitionLogicLiterals[] = {"None", "Blink", nullptr};
 
 namespace {
@@ -297,6 +285,5 @@ Action* RunTransitionAction::clone(SceneObject* newOwner) const
 void registerPresentationActions()
 {
     registerActionType(AT_SET_CAMERA, [](SceneObject* owner) -> Action* { return new SetCameraAction(owner); });
-    registerActionType(AT_RUN_TRANSITION,
-                       [](SceneObject* owner) -> Action* { return new RunTransitionAction(owner); });
+    registerActionType(AT_RUN_TRANSITION, [](SceneObject* owner) -> Action* { return new RunTransitionAction(owner); });
 }

@@ -64,10 +64,7 @@ protected:
     {
         return test::actionFromText(AT_CHANGE_UI, m_owner, attributes);
     }
-    InventoryDialogBox* picker() const
-    {
-        return dynamic_cast<InventoryDialogBox*>(m_screens->getActiveScreen());
-    }
+    InventoryDialogBox* picker() const { return dynamic_cast<InventoryDialogBox*>(m_screens->getActiveScreen()); }
     // Whether some element under the root shows exactly that text.
     static bool showsText(gui::IGUIElement* element, const wchar_t* text)
     {
@@ -92,15 +89,12 @@ TEST_F(ChangeUIActionTest, ScreenCommandsGoThroughPlayerZeroOrAtOnce)
         const char* element;
         const char* mode;
         bool journalUp;
-        int pending;     // player 0's request afterwards
+        int pending;      // player 0's request afterwards
         int feedingOpens; // the screen manager's feeding opens afterwards
     };
     const Case cases[] = {
-        {"Journal", "Show", false, 9, 0},
-        {"Scope", "Show", false, 10, 0},
-        {"Feeding Menu", "Show", false, 0, 1},
-        {"Feeding Menu", "Show", true, 8, 0},
-        {"Scope", "Hide", false, 0, 0},
+        {"Journal", "Show", false, 9, 0},     {"Scope", "Show", false, 10, 0}, {"Feeding Menu", "Show", false, 0, 1},
+        {"Feeding Menu", "Show", true, 8, 0}, {"Scope", "Hide", false, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.element) + " " + c.mode);
