@@ -162,6 +162,19 @@ TEST_F(ChangeUIActionTest, BackIsStoredAndTheSelectTriggerRunsButNotAfterTheActi
     EXPECT_EQ(std::wstring(result->getValueText()), L"Nothing");
     EXPECT_EQ(m_player->getPendingUiRequest(), 0);
     box->drop();
+
+    // The firing's context object is kept by handle: once it has gone a pick resolves nothing.
+    auto* context = new SceneObject(smgr()->getRootSceneNode(), smgr());
+    TriggerEventInfo inClass;
+    inClass.contextObject = context;
+    auto later = action({{"UIElement", "Inventory"}, {"ResultVariableID", "61"}});
+    later->execute(inClass);
+    context->remove();
+    context->drop();
+    box = picker();
+    ASSERT_NE(box, nullptr);
+    box->optionChosenCallback(nullptr, box);
+    EXPECT_EQ(std::wstring(result->getValueText()), L"Nothing");
 }
 
 TEST_F(ChangeUIActionTest, NoticeTakesOnlyContentPictures)
