@@ -1247,6 +1247,7 @@ void Game::connectServices()
                                                 irr::s32 endH, irr::s32 endV) {
         if (GUINotification* notification = m_screenManager ? m_screenManager->findNotification(name) : nullptr) {
             notification->setAlignment(startH, startV, endH, endV);
+            notification->setName(name);
             m_screenManager->showNotification(notification, seconds);
         }
     };

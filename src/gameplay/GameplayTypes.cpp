@@ -1,4 +1,5 @@
 #include "gameplay/GameplayTypes.h"
+#include "gameplay/ChangeUIAction.h"
 #include "gameplay/EndLevelAction.h"
 #include "gameplay/InputVoiceConditions.h"
 #include "gameplay/PickedCondition.h"
@@ -13,4 +14,5 @@ void registerGameplayTypes()
     registerEndLevelAction();
     registerSoundActions();
     registerInputVoiceConditions();
+    registerChangeUIAction();
 }

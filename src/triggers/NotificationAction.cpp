@@ -1,6 +1,6 @@
 #include "triggers/NotificationAction.h"
 
-#include "core/util/TextUtils.h"
+#include "triggers/AttributeReading.h"
 #include "triggers/TriggerServices.h"
 
 #include <IAttributes.h>
@@ -10,20 +10,6 @@ using namespace irr;
 const c8* const notificationActionLiterals[] = {"Show Notification", "Hide Notification", nullptr};
 const c8* const notificationAlignHorizLiterals[] = {"Left", "Center", "Right", nullptr};
 const c8* const notificationAlignVertLiterals[] = {"Top", "Center", "Bottom", nullptr};
-
-namespace {
-
-// An enumeration read only when present; a literal the table lacks keeps the value.
-void readEnum(io::IAttributes* in, const c8* name, const c8* const* literals, s32& value)
-{
-    if (!in->existsAttribute(name))
-        return;
-    const s32 index = findStringIndex(in->getAttributeAsString(name).c_str(), literals);
-    if (index >= 0)
-        value = index;
-}
-
-} // namespace
 
 ChangeNotificationAction::ChangeNotificationAction(SceneObject* owner) : Action(owner)
 {
@@ -69,15 +55,14 @@ void ChangeNotificationAction::deserializeAttributes(io::IAttributes* in, io::SA
     if (!in)
         return;
     Action::deserializeAttributes(in, options);
-    readEnum(in, "NotificationAction", notificationActionLiterals, m_mode);
+    readEnumLiteral(in, "NotificationAction", notificationActionLiterals, m_mode);
     if (in->existsAttribute("NotificationName"))
         m_name = in->getAttributeAsString("NotificationName");
-    if (in->existsAttribute("NotificationDuration"))
-        m_duration = in->getAttributeAsFloat("NotificationDuration");
-    readEnum(in, "StartAlignHoriz", notificationAlignHorizLiterals, m_startAlignHoriz);
-    readEnum(in, "StartAlignVert", notificationAlignVertLiterals, m_startAlignVert);
-    readEnum(in, "EndAlignHoriz", notificationAlignHorizLiterals, m_endAlignHoriz);
-    readEnum(in, "EndAlignVert", notificationAlignVertLiterals, m_endAlignVert);
+    readFiniteFloat(in, "NotificationDuration", getOwner(), m_duration);
+    readEnumLiteral(in, "StartAlignHoriz", notificationAlignHorizLiterals, m_startAlignHoriz);
+    readEnumLiteral(in, "StartAlignVert", notificationAlignVertLiterals, m_startAlignVert);
+    readEnumLiteral(in, "EndAlignHoriz", notificationAlignHorizLiterals, m_endAlignHoriz);
+    readEnumLiteral(in, "EndAlignVert", notificationAlignVertLiterals, m_endAlignVert);
 }
 
 Action* ChangeNotificationAction::clone(SceneObject* newOwner) const

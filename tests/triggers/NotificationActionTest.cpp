@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -99,6 +100,16 @@ TEST_F(NotificationActionTest, AHideIsWrittenWithoutTheShowSettingsAndACopyActsA
     EXPECT_STREQ(written.getAttributeAsString("NotificationAction").c_str(), "Hide Notification");
     EXPECT_FALSE(written.existsAttribute("NotificationDuration"));
     EXPECT_FALSE(written.existsAttribute("StartAlignHoriz"));
+}
+
+TEST_F(NotificationActionTest, ANonFiniteDurationIsRefusedAndTheDefaultStands)
+{
+    AttributeSet in;
+    in.addString("NotificationName", "Hint");
+    in.addFloat("NotificationDuration", std::numeric_limits<float>::infinity());
+    std::unique_ptr<Action> action(createAction(AT_CHANGE_NOTIFICATION, owner));
+    action->deserializeAttributes(&in, nullptr);
+    EXPECT_FLOAT_EQ(static_cast<ChangeNotificationAction&>(*action).getDuration(), 10.f);
 }
 
 } // namespace

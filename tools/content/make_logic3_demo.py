@@ -470,10 +470,15 @@ SEED_ACTIONS = [
     ("Player Controls", []),
     ("Send Event", [("string", "EventName", "Fuzz")]),
     ("Custom Logic", []),
-    ("Set Camera", []),
-    ("Change UI", []),
-    ("Run Transition", []),
-    ("Change Notification", []),
+    ("Set Camera", [("ids", "CameraID", "9999"), ("float", "CamTransitionSpeed", "2.000000"),
+                    ("bool", "ForceCrossfade", "true")]),
+    ("Change UI", [("enum", "UIElement", "Inventory"), ("enum", "UIAction", "Show"), ("bool", "AllowBack", "false"),
+                   ("string", "InventoryCategory", "Item"), ("ids", "ResultVariableID", "204"),
+                   ("ids", "OnSelectTriggerID", "300"), ("string", "StringTitle", "$AlertDonationTitle")]),
+    ("Run Transition", [("enum", "TransitionType", "CameraWet"), ("bool", "CameraTransition", "true"),
+                        ("float", "TransitionInLength", "0.500000"), ("float", "HoldLength", "1.000000")]),
+    ("Change Notification", [("enum", "NotificationAction", "Show Notification"),
+                             ("string", "NotificationName", "Fuzz"), ("float", "NotificationDuration", "3.000000")]),
     ("Change Time Scale", []),
     ("End Level", end_level(NOWHERE)),
     ("Unlock Achievement", []),
@@ -505,8 +510,8 @@ def write_fuzz_seeds(root):
                   for k, (name, settings) in enumerate(SEED_CONDITIONS)]
     actions = [trigger("Action%d" % k, 500 + k, "Immediately", name, settings, (0, 1, 0))
                for k, (name, settings) in enumerate(SEED_ACTIONS)]
-    # Refused values: not-finite thresholds, angles, distances and durations, and a next level
-    # outside the content folder.
+    # Refused values: not-finite thresholds, angles, distances and durations, and a next level,
+    # a picture and a transition texture outside the content folder.
     odd = [
         trigger("NanVelocity", 600, "On Object Velocity", "Play Sound",
                 [("expression", "PhysicsObjectIDs", "201"), ("float", "AngularVelocity", "nan")]),
@@ -518,6 +523,11 @@ def write_fuzz_seeds(root):
         trigger("OutsideLevel", 603, "Immediately", "End Level", end_level("../../etc/passwd.irr")),
         trigger("SelfEvent", 604, "On Event", "Nothing", [("string", "EventName", "Fuzz"),
                                                           ("bool", "ResolveImmediately", "true")]),
+        trigger("OutsidePicture", 605, "Immediately", "Change UI",
+                [("enum", "UIElement", "Notice"), ("path", "ImagePath", "/etc/passwd")]),
+        trigger("OddTransition", 606, "Immediately", "Run Transition",
+                [("float", "TransitionSpeed", "0"), ("float", "TransitionOutLength", "nan"),
+                 ("path", "TransitionTexturePath", "../../secret.dds"), ("path", "TransitionTexturePath3", "Content/x.dds")]),
     ]
     made = []
     for name, triggers in (("every_condition.irr", conditions), ("every_action.irr", actions), ("odd_values.irr", odd)):
