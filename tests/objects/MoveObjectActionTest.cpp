@@ -268,4 +268,38 @@ TEST_F(MoveObjectActionTest, NonFiniteDurationsAndPosesAreRefusedAndLogged)
     expectNear(box->getAbsolutePosition(), core::vector3df(0.f, 0.f, 0.f));
 }
 
+TEST_F(MoveObjectActionTest, ACancelledMoveStopsWhereItIsWithItsCollisionBack)
+{
+    PhysicsObject* body = crate(40, core::vector3df(0.f, 5.f, 0.f));
+    MoveObjectAction* move = make({{"ObjectIDs", "40"},
+                                   {"MoveMode", "Manual"},
+                                   {"TargetPosition", "10, 5, 0"},
+                                   {"MoveDuration", "2"},
+                                   {"EaseCurve", "Linear"},
+                                   {"DisableColWhileMoving", "true"},
+                                   {"StopOnTriggerCancelled", "true"}});
+    fire();
+    tick(1.f);
+    EXPECT_NEAR(body->getPhysicsPosition().X, 5.f, 1e-3f);
+    setFrameDelta(0.f);
+    move->cancel();
+    EXPECT_EQ(move->getRunningMoveCount(), 0u);
+    EXPECT_EQ(body->getCollidableCounter(), 0);
+    tick(1.f);
+    EXPECT_NEAR(body->getPhysicsPosition().X, 5.f, 1e-3f);
+}
+
+TEST_F(MoveObjectActionTest, AContactMoveWithoutATriggeringObjectFacesAlongTheEventNormal)
+{
+    SceneObject* box = node(1, core::vector3df());
+    make({{"ObjectIDs", "1"}, {"MoveMode", "Contact"}, {"MoveDuration", "0"}});
+    registerAll();
+    TriggerEventInfo event;
+    event.position = core::vector3df(3.f, 1.f, -2.f);
+    event.normal = core::vector3df(2.f, 0.f, 0.f);
+    m_action->execute(event);
+    expectNear(box->getAbsolutePosition(), event.position);
+    EXPECT_NEAR(box->getRotation().Y, 90.f, 1e-2f);
+}
+
 } // namespace
