@@ -3,7 +3,13 @@
 #include "animators/Easing.h"
 #include "core/RunState.h"
 #include "core/log/Log.h"
+#include "physics/PhysicsConversions.h"
 #include "physics/PhysicsObject.h"
+#include "physics/PhysicsUserData.h"
+#include "platform/physics/PxExtensions.h"
+#include "platform/physics/PxGeometryQuery.h"
+#include "platform/physics/PxRigidActor.h"
+#include "platform/physics/PxShape.h"
 #include "scene/SceneLog.h"
 #include "scene/SceneObject.h"
 #include "scene/SceneObjectTypes.h"
@@ -80,6 +86,54 @@ void appendVector(core::stringc& line, const core::vector3df& v)
     std::snprintf(buffer, sizeof(buffer), "{%d, %d, %d}", static_cast<int>(v.X), static_cast<int>(v.Y),
                   static_cast<int>(v.Z));
     line += buffer;
+}
+
+// The point where a ray from the moved object towards the contact meets the triggering
+// object's own shapes, and the facing of its surface there. Shapes that collide with nothing
+// the object could rest on are passed over; the last shape that qualifies wins.
+bool contactOnShapes(PhysicsObject* surface, SceneObject* moved, const core::vector3df& from,
+                     const core::vector3df& contact, core::vector3df& position, core::vector3df& rotation)
+{
+    px::PxRigidActor* actor = surface->getActor();
+    if (!actor)
+        return false;
+    core::vector3df dir = contact - from;
+    dir.normalize();
+    bool found = false;
+    const px::PxU32 count = actor->getNbShapes();
+    for (px::PxU32 i = 0; i < count; ++i) {
+        px::PxShape* shape = nullptr;
+        actor->getShapes(&shape, 1, i);
+        if (!shape)
+            continue;
+        const PhysicsUserData* record = physicsRecordOf(shape);
+        auto* owner = record ? dynamic_cast<PhysicsObject*>(record->physicsObject) : nullptr;
+        if (owner
+            && (owner->getIgnoreRaycastCollision() || owner->getCollideOnlyTriggers() || owner->getCollideOnlyPlayer()
+                || owner->getRaycastOnlyCollision() || !owner->shouldCollideWith(moved)))
+            continue;
+        px::PxRaycastHit hit;
+        const px::PxTransform pose = px::PxShapeExt::getGlobalPose(*shape, *actor);
+        if (px::PxGeometryQuery::raycast(convertVec3(from), convertVec3(dir), shape->getGeometry().any(), pose, 1000.f,
+                                         px::PxHitFlag::eDEFAULT, 1, &hit)
+                == 0
+            || !(hit.distance > 0.f))
+            continue;
+        const core::vector3df point = convertVec3(hit.position);
+        if (point.getDistanceFrom(contact) >= 10.f)
+            continue;
+        core::vector3df normal = convertVec3(hit.normal);
+        normal.normalize();
+        position = point;
+        rotation = normal.getHorizontalAngle();
+        core::vector3df onMesh;
+        f32 distance = 0.f;
+        core::vector3df down = -normal;
+        if (surface->intersectMesh(point, onMesh, distance, down))
+            position = onMesh;
+        found = true;
+    }
+    return found;
 }
 
 } // namespace
@@ -245,7 +299,15 @@ void MoveObjectAction::startMove(SceneObject* object, const TriggerEventInfo& ev
         core::vector3df n = event.normal;
         n.normalize();
         record.targetRotation = n.getHorizontalAngle();
-        record.targetPosition = event.triggeringObject ? event.position - n * event.separation : event.position;
+        record.targetPosition = event.position;
+        if (event.triggeringObject) {
+            const core::vector3df from = body ? body->getPhysicsPosition() : object->getAbsolutePosition();
+            auto* surface = asPhysics(event.triggeringObject);
+            if (!surface
+                || !contactOnShapes(surface, object, from, event.position, record.targetPosition,
+                                    record.targetRotation))
+                record.targetPosition = event.position - n * event.separation;
+        }
     }
     if (m_moveBottomNotCenter || m_moveTopNotCenter)
         record.targetPosition += verticalOffset(object, record.targetRotation, m_ignoreRotation);

@@ -302,4 +302,27 @@ TEST_F(MoveObjectActionTest, AContactMoveWithoutATriggeringObjectFacesAlongTheEv
     EXPECT_NEAR(box->getRotation().Y, 90.f, 1e-2f);
 }
 
+TEST_F(MoveObjectActionTest, AContactMoveLandsOnTheTriggeringBodysSurfaceElseBacksOffTheSeparation)
+{
+    for (bool triggersOnly : {false, true}) {
+        SCOPED_TRACE(triggersOnly);
+        root()->removeAll();
+        m_owner = node(900, core::vector3df());
+        PhysicsObject* pad = crate(50, core::vector3df(0.f, 0.f, 0.f));
+        pad->setCollideOnlyTriggers(triggersOnly);
+        SceneObject* box = node(1, core::vector3df(0.f, 10.f, 0.f));
+        make({{"ObjectIDs", "1"}, {"MoveMode", "Contact"}, {"MoveDuration", "0"}});
+        registerAll();
+        TriggerEventInfo event(pad);
+        ASSERT_EQ(event.triggeringObject, pad);
+        // A contact point a little off the surface, as contact reports give them.
+        event.position = core::vector3df(0.f, 1.2f, 0.f);
+        event.normal = core::vector3df(0.f, 1.f, 0.f);
+        event.separation = 0.5f;
+        m_action->execute(event);
+        const f32 top = pad->getPhysicsPosition().Y + pad->getBoxExtents().Y * 0.5f;
+        EXPECT_NEAR(box->getAbsolutePosition().Y, triggersOnly ? 0.7f : top, 1e-3f);
+    }
+}
+
 } // namespace
