@@ -275,7 +275,7 @@ core::vector3df MoveObjectAction::verticalOffset(SceneObject* object, const core
         offset.normalize();
         offset *= h;
     } else {
-        offset = core::vector3df(0.f, h, 0.f).rotationToDirection(rotation);
+        offset = rotation.rotationToDirection(core::vector3df(0.f, h, 0.f));
     }
     return m_moveBottomNotCenter ? offset : -offset;
 }

@@ -57,13 +57,14 @@ protected:
         o->updateAbsolutePosition();
         return o;
     }
-    PhysicsObject* crate(s32 id, const core::vector3df& at)
+    PhysicsObject* crate(s32 id, const core::vector3df& at,
+                         const core::vector3df& extents = core::vector3df(0.5f, 0.5f, 0.5f))
     {
         auto* object = new PhysicsObject(root(), smgr(), id);
         object->drop();
         test::AttributeSetPtr in(createAttributeSet());
         in->addEnum("PhysicsState", "Dynamic", physicsStateLiterals);
-        in->addVector3d("BoxExtents", core::vector3df(0.5f, 0.5f, 0.5f));
+        in->addVector3d("BoxExtents", extents);
         in->addVector3d("Position", at);
         object->deserializeAttributes(in.get());
         return object;
@@ -323,6 +324,29 @@ TEST_F(MoveObjectActionTest, AContactMoveLandsOnTheTriggeringBodysSurfaceElseBac
         const f32 top = pad->getPhysicsPosition().Y + pad->getBoxExtents().Y * 0.5f;
         EXPECT_NEAR(box->getAbsolutePosition().Y, triggersOnly ? 0.7f : top, 1e-3f);
     }
+}
+
+TEST_F(MoveObjectActionTest, ABottomMoveStandsTheObjectOnTheDestination)
+{
+    PhysicsObject* body = crate(60, core::vector3df(0.f, 5.f, 0.f), core::vector3df(1.f, 2.f, 1.f));
+    const f32 half = body->getBoundingBox().getExtent().Y * 0.5f;
+    make({{"ObjectIDs", "60"},
+          {"MoveMode", "Manual"},
+          {"TargetPosition", "4, 0, 0"},
+          {"MoveDuration", "0"},
+          {"MoveBottomNotCenter", "true"}});
+    fire();
+    EXPECT_GT(half, 0.f);
+    expectNear(body->getPhysicsPosition(), core::vector3df(4.f, half, 0.f));
+}
+
+TEST_F(MoveObjectActionTest, AResetMoveSendsTheBodyBackToItsRespawnPoint)
+{
+    PhysicsObject* body = crate(70, core::vector3df(0.f, 5.f, 0.f));
+    make({{"ObjectIDs", "70"}, {"MoveMode", "Reset"}});
+    fire();
+    EXPECT_NE(body->getRespawnMarker(), nullptr);
+    EXPECT_EQ(static_cast<MoveObjectAction*>(m_action.get())->getRunningMoveCount(), 0u);
 }
 
 } // namespace
