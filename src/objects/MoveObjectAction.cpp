@@ -13,6 +13,8 @@
 #include "scene/SceneLog.h"
 #include "scene/SceneObject.h"
 #include "scene/SceneObjectTypes.h"
+#include "scene/SceneSearch.h"
+#include "scene/SubLevelObject.h"
 #include "triggers/AttributeReading.h"
 #include "triggers/TriggerEventInfo.h"
 
@@ -283,6 +285,11 @@ core::vector3df MoveObjectAction::verticalOffset(SceneObject* object, const core
 void MoveObjectAction::startMove(SceneObject* object, const TriggerEventInfo& event, SceneObject* reference)
 {
     PhysicsObject* body = asPhysics(object);
+    // A body moved inside a hidden sub-level stays animated and in contact there.
+    if (body)
+        if (auto* subLevel = dynamic_cast<SubLevelObject*>(findEnclosingSubLevel(object)))
+            if (!subLevel->isVisible())
+                subLevel->addLoadedObject(object);
     if (body && body->hasAttachment() && !m_dropIfGrabbed
         && (body->getPhysicsState() != PS_KINEMATIC || !(m_moveDuration > 0.f)))
         return;

@@ -349,4 +349,19 @@ TEST_F(MoveObjectActionTest, AResetMoveSendsTheBodyBackToItsRespawnPoint)
     EXPECT_EQ(static_cast<MoveObjectAction*>(m_action.get())->getRunningMoveCount(), 0u);
 }
 
+TEST_F(MoveObjectActionTest, OnlyObjectsCarryingTheRequiredTagsMove)
+{
+    SceneObject* plain = addTagged(nullptr, 1, "");
+    SceneObject* tagged = addTagged(nullptr, 2, "Movable");
+    make({{"ObjectIDs", "1|2"},
+          {"MoveMode", "Manual"},
+          {"TargetPosition", "0, 3, 0"},
+          {"MoveDuration", "0"},
+          {"EventRequiredTags", "Movable"},
+          {"CollapseToTarget", "true"}});
+    fire();
+    EXPECT_NEAR(plain->getAbsolutePosition().Y, 0.f, 1e-3f);
+    EXPECT_NEAR(tagged->getAbsolutePosition().Y, 3.f, 1e-3f);
+}
+
 } // namespace
