@@ -19,6 +19,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace irr;
 
@@ -362,6 +363,44 @@ TEST_F(MoveObjectActionTest, OnlyObjectsCarryingTheRequiredTagsMove)
     fire();
     EXPECT_NEAR(plain->getAbsolutePosition().Y, 0.f, 1e-3f);
     EXPECT_NEAR(tagged->getAbsolutePosition().Y, 3.f, 1e-3f);
+}
+
+TEST_F(MoveObjectActionTest, EachModeWritesItsOwnAttributesAndReadsThemBack)
+{
+    struct Case
+    {
+        const char* mode;
+        std::vector<const char*> written;
+        std::vector<const char*> absent;
+    };
+    const Case cases[] = {
+        {"Reference Node", {"TargetID", "FollowTarget", "MoveDuration", "EaseCurve"}, {"TargetPosition"}},
+        {"Manual", {"TargetPosition", "TargetRotation", "MoveDuration"}, {"TargetID", "FollowTarget"}},
+        {"Reset", {"DropIfGrabbed", "LocalRotation"}, {"MoveDuration", "EaseCurve", "TargetPosition", "TargetID"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        make({{"ObjectIDs", "1|2"},
+              {"MoveMode", c.mode},
+              {"TargetPosition", "1, 2, 3"},
+              {"MoveDuration", "2.5"},
+              {"EaseCurve", "Quad"},
+              {"TargetID", "7"}});
+        test::AttributeSetPtr out(createAttributeSet());
+        m_action->serializeAttributes(out.get(), nullptr);
+        for (const char* name : c.written)
+            EXPECT_TRUE(out->existsAttribute(name)) << name;
+        for (const char* name : c.absent)
+            EXPECT_FALSE(out->existsAttribute(name)) << name;
+        EXPECT_EQ(std::string(out->getAttributeAsString("MoveMode").c_str()), c.mode);
+
+        std::unique_ptr<Action> copy(m_action->clone(m_owner));
+        auto* read = dynamic_cast<MoveObjectAction*>(copy.get());
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->getMoveMode(), static_cast<MoveObjectAction*>(m_action.get())->getMoveMode());
+        // Reset writes no duration: it takes none.
+        EXPECT_FLOAT_EQ(read->getMoveDuration(), std::string(c.mode) == "Reset" ? 0.f : 2.5f);
+    }
 }
 
 } // namespace
