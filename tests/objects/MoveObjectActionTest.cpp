@@ -403,4 +403,19 @@ TEST_F(MoveObjectActionTest, EachModeWritesItsOwnAttributesAndReadsThemBack)
     }
 }
 
+TEST_F(MoveObjectActionTest, AMoveWhoseObjectLeavesTheSceneEndsQuietly)
+{
+    PhysicsObject* body = crate(80, core::vector3df(0.f, 5.f, 0.f));
+    MoveObjectAction* move = make({{"ObjectIDs", "80"},
+                                   {"MoveMode", "Manual"},
+                                   {"TargetPosition", "0, 9, 0"},
+                                   {"MoveDuration", "2"},
+                                   {"DisableColWhileMoving", "true"}});
+    fire();
+    body->remove();
+    tick(0.5f);
+    EXPECT_EQ(move->getRunningMoveCount(), 0u);
+    move->abandon();
+}
+
 } // namespace
