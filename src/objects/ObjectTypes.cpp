@@ -1,4 +1,5 @@
 #include "objects/ObjectTypes.h"
+#include "objects/MoveObjectAction.h"
 #include "objects/PresentationActions.h"
 #include "objects/TriggerControlActions.h"
 
@@ -11,4 +12,5 @@ void registerObjectTypes()
     registerCutsceneType();
     registerTriggerControlActions();
     registerPresentationActions();
+    registerMoveObjectAction();
 }
