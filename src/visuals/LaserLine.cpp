@@ -74,6 +74,11 @@ LaserLine::LaserLine(u32 pointCapacity)
 
 LaserLine::~LaserLine()
 {
+    // The driver keys the buffer's vertex and index objects by its address: let go of them
+    // before the address can come back for another buffer.
+    if (IrrlichtDevice* device = getGameDevice())
+        if (video::IVideoDriver* driver = device->getVideoDriver())
+            driver->removeHardwareBuffer(m_buffer);
     m_buffer->drop();
 }
 
