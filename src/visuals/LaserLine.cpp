@@ -17,10 +17,7 @@ const char* const kLaserTexture = "Content/Models/Editor/Laser.dds";
 // 16-bit indices reach 65,536 vertices: four (two strips of a pair) per point.
 constexpr u32 kMaxPoints = 65536 / (2 * LaserLine::Strips);
 
-u32 indexCountFor(u32 points, u32 strips)
-{
-    return points < 2 ? 0 : (points * 6 - 6) * strips;
-}
+u32 indexCountFor(u32 points, u32 strips) { return points < 2 ? 0 : (points * 6 - 6) * strips; }
 
 // The material type of the line shader, or an additive fixed-function stand-in while the
 // shader is not made (no shaders on this driver, or before start-up made them).
@@ -43,8 +40,7 @@ core::vector3df offsetFor(const core::vector3df& d, u32 strip)
 
 } // namespace
 
-LaserLine::LaserLine(u32 pointCapacity)
-    : m_pointCapacity(pointCapacity)
+LaserLine::LaserLine(u32 pointCapacity) : m_pointCapacity(pointCapacity)
 {
     if (m_pointCapacity > kMaxPoints) {
         logFormat("LaserLine: a capacity of %u points is above the %u that 16-bit indices reach; using %u",

@@ -1,7 +1,7 @@
+#include "visuals/LaserLine.h"
 #include "common/NullDeviceTest.h"
 #include "content/texture/DdsImageLoader.h"
 #include "core/DeviceAccess.h"
-#include "visuals/LaserLine.h"
 #include "visuals/VisualsServices.h"
 
 #include <IVideoDriver.h>
@@ -47,8 +47,8 @@ protected:
 void expectNear(const vector3df& actual, const vector3df& expected, const char* what)
 {
     EXPECT_TRUE(actual.equals(expected, 1e-5f))
-        << what << ": (" << actual.X << ", " << actual.Y << ", " << actual.Z << ") expected (" << expected.X
-        << ", " << expected.Y << ", " << expected.Z << ")";
+        << what << ": (" << actual.X << ", " << actual.Y << ", " << actual.Z << ") expected (" << expected.X << ", "
+        << expected.Y << ", " << expected.Z << ")";
 }
 
 TEST_F(LaserLineTest, ConstructionSetsUpTheBeamMaterialAndTheCapacitysGeometry)
@@ -72,7 +72,7 @@ TEST_F(LaserLineTest, ConstructionSetsUpTheBeamMaterialAndTheCapacitysGeometry)
     EXPECT_EQ(buffer->getVertexCount(), 4u * 2 * 2);
     ASSERT_EQ(buffer->getIndexCount(), (4u * 6 - 6) * 2);
     // Each strip zig-zags along its own vertices, every other triangle turned round.
-    const u16 expected[] = {0, 1, 2, 1, 3, 2, 2, 3, 4, 3, 5, 4, 4, 5, 6, 5, 7, 6,
+    const u16 expected[] = {0, 1, 2,  1, 3,  2,  2,  3,  4,  3,  5,  4,  4,  5,  6,  5,  7,  6,
                             8, 9, 10, 9, 11, 10, 10, 11, 12, 11, 13, 12, 12, 13, 14, 13, 15, 14};
     for (u32 i = 0; i < buffer->getIndexCount(); ++i)
         EXPECT_EQ(buffer->Indices[i], expected[i]) << "index " << i;
