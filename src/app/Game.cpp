@@ -467,6 +467,7 @@ int Game::init2()
     connectServices();
     connectScreenWiring(*this);
     connectPhysicsWiring(*this);
+    connectVisualsWiring(*this);
     connectSceneWiring(*this);
     connectTriggersWiring(*this);
     connectLevelInfoProgress(*this);

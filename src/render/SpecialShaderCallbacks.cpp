@@ -205,6 +205,9 @@ void LineShaderCallback::OnSetConstants(video::IMaterialRendererServices* servic
 {
     const core::matrix4 wvp = shaderFrame().viewProj * services->getVideoDriver()->getTransform(video::ETS_WORLD);
     services->setVertexShaderConstant("mWorldViewProj", wvp.pointer(), 16);
+    services->setVertexShaderConstant("lineHalfWidth", &lineHalfWidth, 1);
+    const float textured = m_material.getTexture(0) ? 1.0f : 0.0f;
+    services->setPixelShaderConstant("textured", &textured, 1);
     if (isOpenGl(services) && m_material.getTexture(0)) {
         const s32 unit = 0;
         services->setPixelShaderConstant("diffuseSampler", &unit, 1);

@@ -82,6 +82,8 @@ class LineShaderCallback : public EffectShaderCallback
 public:
     using EffectShaderCallback::EffectShaderCallback;
     void OnSetConstants(irr::video::IMaterialRendererServices* services, irr::s32 userData) override;
+    // How far a beam's vertex moves out along a unit normal, in world units.
+    float lineHalfWidth = 0.05f;
 };
 
 // Glow and sheen over an object: the overlay's pulse, colour and the joints.

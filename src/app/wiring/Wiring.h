@@ -19,6 +19,8 @@ void connectCheckpointWiring(Game& game);
 void connectScreenWiring(Game& game);
 // The physics' look at the shaders and at the physics objects' settings.
 void connectPhysicsWiring(Game& game);
+// The world visuals' look at the named shaders.
+void connectVisualsWiring(Game& game);
 // What the waypoints ask of the screens.
 void connectNavigationWiring(Game& game);
 // Whether class instances are shown, and what sub-levels ask of their physics objects.

@@ -1,0 +1,7 @@
+#include "visuals/VisualsServices.h"
+
+VisualsServices& visualsServices()
+{
+    static VisualsServices services;
+    return services;
+}
