@@ -1,4 +1,5 @@
 #include "objects/ObjectTypes.h"
+#include "objects/ObjectPropertyActions.h"
 #include "objects/TriggerControlActions.h"
 
 void registerObjectTypes()
@@ -9,4 +10,5 @@ void registerObjectTypes()
     registerCheckpointType();
     registerCutsceneType();
     registerTriggerControlActions();
+    registerObjectPropertyActions();
 }
