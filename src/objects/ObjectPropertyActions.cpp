@@ -1,14 +1,32 @@
 #include "objects/ObjectPropertyActions.h"
 
+#include "core/attributes/AttributeSet.h"
+#include "core/log/Log.h"
 #include "input/InputActionMap.h"
 #include "input/InputManager.h"
+#include "objects/JointObject.h"
+#include "physics/PhysicsObject.h"
+#include "scene/NodeLabels.h"
+#include "scene/SceneLog.h"
+#include "scene/SceneObject.h"
+#include "scene/SceneObjectTypes.h"
+#include "scene/SceneServices.h"
 #include "triggers/AttributeReading.h"
+#include "triggers/TextNumbers.h"
 #include "triggers/TriggerEventInfo.h"
+#include "triggers/TriggerObject.h"
 
 #include <IAttributes.h>
+#include <ISceneManager.h>
 
 using namespace irr;
 
+const c8* const objectPropertyLiterals[] = {"Visible",  "Highlight",         "Kinematic",      "Pickable",
+                                            "Parent",   "Physics Property",  "Physics Joint",  nullptr};
+const c8* const physicsPropertyLiterals[] = {"Collidable",       "Mass",          "Friction",
+                                             "Restitution",      "Dynamic on Touch", "Blocks Vision",
+                                             "Respawn Position", "Parent Relative", "Clone Velocity",
+                                             nullptr};
 const c8* const toggleControlTypeLiterals[] = {"Gameplay Controls", "By Category", "Specific Control",
                                                "Reset Controls", "Trigger Effects", nullptr};
 const c8* const triggerEffectLiterals[] = {"Feedback", "Weapon", "Vibration", nullptr};
@@ -52,7 +70,322 @@ void readInt(io::IAttributes* in, const c8* name, s32& value)
         value = in->getAttributeAsInt(name);
 }
 
+// Writes a text of one of the system's kinds; engine attribute sets take it as a string.
+void addTextOfKind(io::IAttributes* out, const c8* name, const c8* text, TextKind kind)
+{
+    if (auto* set = dynamic_cast<AttributeSet*>(out))
+        set->addText(name, text, kind);
+    else
+        out->addString(name, text);
+}
+
+void readReference(io::IAttributes* in, const c8* name, ObjectReference& reference)
+{
+    if (in->existsAttribute(name))
+        reference.parse(in->getAttributeAsString(name).c_str());
+}
+
+bool isNumberProperty(s32 physics) { return physics == PPN_MASS || physics == PPN_FRICTION || physics == PPN_RESTITUTION; }
+
+// Whether the node is the object or lies below it.
+bool isSelfOrDescendant(const scene::ISceneNode* node, const scene::ISceneNode* object)
+{
+    for (; node; node = node->getParent())
+        if (node == object)
+            return true;
+    return false;
+}
+
 } // namespace
+
+// ---- Set Object Property --------------------------------------------------------------------------
+
+SetObjectPropertyAction::SetObjectPropertyAction(SceneObject* owner) : Action(owner)
+{
+    m_typeIndex = AT_SET_OBJECT_PROPERTY;
+    m_canUndo = true;
+}
+
+void SetObjectPropertyAction::collectTargets(const TriggerEventInfo& event)
+{
+    m_targets.clear();
+    SceneObject* context = getContextObject(event);
+    if (m_targetExpression.hasText()) {
+        // "Visible" must find hidden objects to show them.
+        if (m_propertyName == OPN_VISIBLE && !m_targetExpression.isPlainValue() && !m_targetExpression.getTree()) {
+            m_targetExpression.getContext().includeHidden = true;
+            m_targetExpression.compileFor(context, &m_targetExpression.getContext());
+        }
+        m_targetExpression.collectMatches(context);
+        for (SceneObject* match : m_targetExpression.getMatches())
+            m_targets.emplace_back(match);
+    }
+    if (!m_targets.empty() || !event.triggeringObject)
+        return;
+    SceneObject* object = event.triggeringObject;
+    if (m_propertyName == OPN_VISIBLE)
+        if (auto* physics = dynamic_cast<PhysicsObject*>(object))
+            if (PhysicsObject* root = physics->getPhysicsRoot())
+                object = root;
+    m_targets.emplace_back(object);
+}
+
+void SetObjectPropertyAction::execute(TriggerEventInfo& event)
+{
+    const SceneObjectHandle context(getContextObject(event));
+    collectTargets(event);
+    TriggerObject* trigger = getTrigger();
+    const bool gather = trigger && m_targets.size() > 1;
+    if (gather)
+        trigger->setLogCollection(&m_collectedLog);
+    for (std::size_t i = 0; i < m_targets.size(); ++i)
+        if (SceneObject* target = m_targets[i].get())
+            applyTo(target, context.get());
+    if (gather)
+        trigger->setLogCollection(nullptr);
+    if (!m_collectedLog.empty()) {
+        logText(m_collectedLog.c_str());
+        m_collectedLog = "";
+    }
+}
+
+void SetObjectPropertyAction::applyTo(SceneObject* object, SceneObject* context)
+{
+    if (triggerLoggingEnabled) {
+        m_lineText = objectPropertyLiterals[m_propertyName];
+        if (m_propertyName == OPN_PHYSICS_PROPERTY) {
+            m_lineText += ", ";
+            m_lineText += physicsPropertyLiterals[m_physicsPropertyName];
+        }
+        m_lineText += ": ";
+        if (m_propertyName == OPN_PHYSICS_PROPERTY && isNumberProperty(m_physicsPropertyName)) {
+            core::stringc number;
+            formatFloat(number, m_numberValue, "%0.6f", true);
+            m_lineText += number;
+        } else {
+            m_lineText += m_boolValue ? "True" : "False";
+        }
+        logExecution(m_lineText.c_str(), getSceneNodeLabel(object, true).c_str());
+    }
+
+    if (m_propertyName == OPN_VISIBLE) {
+        object->setVisible(m_boolValue);
+        return;
+    }
+    if (m_propertyName == OPN_PARENT) {
+        reparent(object, context);
+        return;
+    }
+    if (m_propertyName == OPN_PHYSICS_JOINT) {
+        if (auto* joint = dynamic_cast<JointObject*>(object)) {
+            if (m_boolValue)
+                joint->enableJoint();
+            else
+                joint->disableJoint();
+            joint->setBreakLimits(m_jointBreakForce, m_jointBreakTorque);
+            if (m_boolValue)
+                joint->enableJoint();
+        } else if (auto* physics = dynamic_cast<PhysicsObject*>(object)) {
+            physics->setJointsEnabled(m_boolValue);
+        }
+        return;
+    }
+    auto* physics = dynamic_cast<PhysicsObject*>(object);
+    if (!physics)
+        return;
+    switch (m_propertyName) {
+    case OPN_HIGHLIGHT:
+        physics->setIsHighlighted(m_boolValue);
+        return;
+    case OPN_KINEMATIC:
+        physics->setKinematic(m_boolValue, false);
+        return;
+    case OPN_PICKABLE:
+        physics->setIsPickable(m_boolValue);
+        return;
+    default:
+        break;
+    }
+    switch (m_physicsPropertyName) {
+    case PPN_COLLIDABLE:
+        physics->setIsCollidable(m_boolValue);
+        break;
+    case PPN_MASS:
+        m_previousNumber = physics->getMass();
+        physics->setMass(m_numberValue);
+        break;
+    case PPN_FRICTION:
+        m_previousNumber = physics->getFriction();
+        physics->setFriction(m_numberValue);
+        break;
+    case PPN_RESTITUTION:
+        m_previousNumber = physics->getRestitution();
+        physics->setRestitution(m_numberValue);
+        break;
+    case PPN_DYNAMIC_ON_TOUCH:
+        physics->setTurnDynamicOnTouch(m_boolValue);
+        break;
+    case PPN_BLOCKS_VISION:
+        physics->setCharacterVisionBlock(m_boolValue ? CVB_BLOCKS_VISION : CVB_ALLOWS_VISION);
+        break;
+    case PPN_RESPAWN_POSITION:
+        if (m_respawnReference.isSet())
+            if (SceneObject* spot = resolveObjectReference(context, m_respawnReference, 0))
+                physics->setRespawnPosition(spot->getAbsolutePosition());
+        break;
+    case PPN_CLONE_VELOCITY:
+        if (m_sourceReference.isSet())
+            if (auto* source = dynamic_cast<PhysicsObject*>(resolveObjectReference(context, m_sourceReference, 0)))
+                physics->copyVelocityFrom(source);
+        break;
+    default:
+        // Parent Relative: physics objects keep no such setting yet.
+        break;
+    }
+}
+
+void SetObjectPropertyAction::reparent(SceneObject* object, SceneObject* context)
+{
+    scene::ISceneNode* parent = nullptr;
+    if (m_parentReference.isSet())
+        parent = resolveObjectReference(context, m_parentReference, 0);
+    if (!parent && context && sceneServices().findOwningClassObject)
+        parent = sceneServices().findOwningClassObject(context);
+    if (!parent)
+        parent = object->getSceneManager() ? object->getSceneManager()->getRootSceneNode() : nullptr;
+    if (!parent || parent == object->getParent())
+        return;
+    // The new parent under the target would cut both off the scene in a loop.
+    if (isSelfOrDescendant(parent, object)) {
+        logWithObject("Set Object Property: the new parent is the object itself or lies below it; "
+                      "the object keeps its parent",
+                      object, true, ELL_WARNING);
+        return;
+    }
+    object->setParent(parent);
+}
+
+void SetObjectPropertyAction::undoOn(SceneObject* object)
+{
+    if (m_propertyName == OPN_VISIBLE) {
+        object->setVisible(!m_boolValue);
+        return;
+    }
+    auto* physics = dynamic_cast<PhysicsObject*>(object);
+    if (!physics)
+        return;
+    switch (m_propertyName) {
+    case OPN_HIGHLIGHT:
+        physics->setIsHighlighted(!m_boolValue);
+        return;
+    case OPN_KINEMATIC:
+        physics->setKinematic(!m_boolValue, false);
+        return;
+    case OPN_PICKABLE:
+        physics->setIsPickable(!m_boolValue);
+        return;
+    case OPN_PHYSICS_PROPERTY:
+        break;
+    default:
+        return;
+    }
+    switch (m_physicsPropertyName) {
+    case PPN_COLLIDABLE:
+        physics->setIsCollidable(!m_boolValue);
+        break;
+    case PPN_MASS:
+        physics->setMass(m_previousNumber);
+        break;
+    case PPN_FRICTION:
+        physics->setFriction(m_previousNumber);
+        break;
+    case PPN_RESTITUTION:
+        physics->setRestitution(m_previousNumber);
+        break;
+    case PPN_DYNAMIC_ON_TOUCH:
+        physics->setTurnDynamicOnTouch(!m_boolValue);
+        break;
+    case PPN_BLOCKS_VISION:
+        physics->setCharacterVisionBlock(m_boolValue ? CVB_ALLOWS_VISION : CVB_BLOCKS_VISION);
+        break;
+    default:
+        break;
+    }
+}
+
+void SetObjectPropertyAction::reverse(TriggerEventInfo& event)
+{
+    logExecution("Reversing Property", nullptr);
+    collectTargets(event);
+    for (std::size_t i = 0; i < m_targets.size(); ++i)
+        if (SceneObject* target = m_targets[i].get())
+            undoOn(target);
+}
+
+void SetObjectPropertyAction::serializeAttributes(io::IAttributes* out, io::SAttributeReadWriteOptions* options) const
+{
+    if (!out)
+        return;
+    Action::serializeAttributes(out, options);
+    addTextOfKind(out, "ObjectIDs", m_targetExpression.getText(), TextKind::Ids);
+    out->addEnum("PropertyName", objectPropertyLiterals[m_propertyName], objectPropertyLiterals);
+    if (m_propertyName == OPN_PHYSICS_PROPERTY)
+        out->addEnum("PhysicsPropertyName", physicsPropertyLiterals[m_physicsPropertyName], physicsPropertyLiterals);
+    if (m_propertyName == OPN_PHYSICS_PROPERTY && isNumberProperty(m_physicsPropertyName))
+        out->addFloat("PropertyValue", m_numberValue);
+    else if (m_propertyName == OPN_PARENT)
+        addTextOfKind(out, "ParentObjectID", m_parentReference.getText(), TextKind::Ids);
+    else if (m_physicsPropertyName == PPN_RESPAWN_POSITION && m_propertyName == OPN_PHYSICS_PROPERTY)
+        addTextOfKind(out, "RespawnPosObjectID", m_respawnReference.getText(), TextKind::Ids);
+    else if (m_physicsPropertyName == PPN_CLONE_VELOCITY && m_propertyName == OPN_PHYSICS_PROPERTY)
+        addTextOfKind(out, "SourceObjectID", m_sourceReference.getText(), TextKind::Ids);
+    else if (m_propertyName == OPN_PHYSICS_JOINT) {
+        out->addBool("JointEnabled", m_boolValue);
+        out->addFloat("JointBreakForce", m_jointBreakForce);
+        out->addFloat("JointBreakTorque", m_jointBreakTorque);
+    } else {
+        out->addBool("PropertyValue", m_boolValue);
+    }
+}
+
+void SetObjectPropertyAction::deserializeAttributes(io::IAttributes* in, io::SAttributeReadWriteOptions* options)
+{
+    if (!in)
+        return;
+    Action::deserializeAttributes(in, options);
+    readExpressionText(in, "ObjectIDs", m_targetExpression);
+    readEnumLiteral(in, "PropertyName", objectPropertyLiterals, m_propertyName);
+    if (m_propertyName == OPN_PHYSICS_PROPERTY) {
+        readEnumLiteral(in, "PhysicsPropertyName", physicsPropertyLiterals, m_physicsPropertyName);
+        readReference(in, "SourceObjectID", m_sourceReference);
+    }
+    if (in->existsAttribute("PropertyValue")) {
+        // The switch properties store a bool; the numeric ones a float (a bool text reads 0).
+        m_boolValue = in->getAttributeAsBool("PropertyValue");
+        if (m_propertyName == OPN_PHYSICS_PROPERTY && isNumberProperty(m_physicsPropertyName))
+            readFiniteFloat(in, "PropertyValue", getOwner(), m_numberValue);
+    }
+    if (m_propertyName == OPN_PARENT)
+        readReference(in, "ParentObjectID", m_parentReference);
+    if (m_physicsPropertyName == PPN_RESPAWN_POSITION)
+        readReference(in, "RespawnPosObjectID", m_respawnReference);
+    if (m_propertyName == OPN_PHYSICS_JOINT) {
+        if (in->existsAttribute("JointEnabled"))
+            m_boolValue = in->getAttributeAsBool("JointEnabled");
+        readFiniteFloat(in, "JointBreakForce", getOwner(), m_jointBreakForce);
+        readFiniteFloat(in, "JointBreakTorque", getOwner(), m_jointBreakTorque);
+    }
+    m_canUndo = m_propertyName != OPN_PHYSICS_JOINT
+                && !(m_propertyName == OPN_PHYSICS_PROPERTY
+                     && (m_physicsPropertyName == PPN_RESPAWN_POSITION || m_physicsPropertyName == PPN_CLONE_VELOCITY));
+}
+
+Action* SetObjectPropertyAction::clone(SceneObject* newOwner) const
+{
+    auto* copy = new SetObjectPropertyAction(newOwner);
+    copyAttributesTo(*copy);
+    return copy;
+}
 
 // ---- Player Controls ------------------------------------------------------------------------------
 
@@ -198,6 +531,8 @@ Action* PlayerControlsAction::clone(SceneObject* newOwner) const
 
 void registerObjectPropertyActions()
 {
+    registerActionType(AT_SET_OBJECT_PROPERTY,
+                       [](SceneObject* owner) -> Action* { return new SetObjectPropertyAction(owner); });
     registerActionType(AT_PLAYER_CONTROLS,
                        [](SceneObject* owner) -> Action* { return new PlayerControlsAction(owner); });
 }

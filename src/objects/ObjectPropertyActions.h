@@ -1,11 +1,87 @@
 #pragma once
 
+#include "scene/ObjectReference.h"
+#include "scene/SceneObjectHandle.h"
 #include "triggers/Action.h"
+#include "triggers/Expression.h"
 
 #include <irrString.h>
 
+#include <vector>
+
+extern const irr::c8* const objectPropertyLiterals[];
+extern const irr::c8* const physicsPropertyLiterals[];
 extern const irr::c8* const toggleControlTypeLiterals[];
 extern const irr::c8* const triggerEffectLiterals[];
+
+enum ObjectPropertyName : irr::s32
+{
+    OPN_VISIBLE = 0,
+    OPN_HIGHLIGHT,
+    OPN_KINEMATIC,
+    OPN_PICKABLE,
+    OPN_PARENT,
+    OPN_PHYSICS_PROPERTY,
+    OPN_PHYSICS_JOINT,
+    OPN_COUNT,
+};
+
+enum PhysicsPropertyName : irr::s32
+{
+    PPN_COLLIDABLE = 0,
+    PPN_MASS,
+    PPN_FRICTION,
+    PPN_RESTITUTION,
+    PPN_DYNAMIC_ON_TOUCH,
+    PPN_BLOCKS_VISION,
+    PPN_RESPAWN_POSITION,
+    PPN_PARENT_RELATIVE,
+    PPN_CLONE_VELOCITY,
+    PPN_COUNT,
+};
+
+// "Set Object Property": switches a visibility, physics or parenting property of its targets
+// (the triggering object when the expression names none) and can undo it. Mass, Friction and
+// Restitution remember one number, the value the last change replaced, for the undo. "Visible"
+// also finds hidden objects, so that they can be shown. A new parent that is the target itself
+// or one of its descendants is refused with a log line.
+class SetObjectPropertyAction : public Action
+{
+public:
+    explicit SetObjectPropertyAction(SceneObject* owner);
+
+    void execute(TriggerEventInfo& event) override;
+    void reverse(TriggerEventInfo& event) override;
+    void serializeAttributes(irr::io::IAttributes* out, irr::io::SAttributeReadWriteOptions* options) const override;
+    void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options) override;
+    Action* clone(SceneObject* newOwner) const override;
+
+    irr::s32 getPropertyName() const { return m_propertyName; }
+    irr::s32 getPhysicsPropertyName() const { return m_physicsPropertyName; }
+    irr::f32 getPreviousNumber() const { return m_previousNumber; }
+
+private:
+    void collectTargets(const TriggerEventInfo& event);
+    void applyTo(SceneObject* object, SceneObject* context);
+    void undoOn(SceneObject* object);
+    void reparent(SceneObject* object, SceneObject* context);
+
+    Expression m_targetExpression;
+    irr::s32 m_propertyName = OPN_VISIBLE;
+    irr::s32 m_physicsPropertyName = PPN_MASS;
+    irr::f32 m_numberValue = 0.f;
+    irr::f32 m_previousNumber = 0.f;
+    ObjectReference m_respawnReference;
+    irr::f32 m_jointBreakForce = -1.f;
+    irr::f32 m_jointBreakTorque = -1.f;
+    bool m_boolValue = true;
+    ObjectReference m_sourceReference;
+    ObjectReference m_parentReference;
+    irr::core::stringc m_collectedLog;
+    // One firing's targets, held: applying a property may run code that removes an object.
+    std::vector<SceneObjectHandle> m_targets;
+    irr::core::stringc m_lineText;
+};
 
 enum ToggleControlType : irr::s32
 {

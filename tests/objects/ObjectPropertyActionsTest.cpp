@@ -1,15 +1,22 @@
 #include "objects/ObjectPropertyActions.h"
+#include "core/attributes/AttributeSet.h"
+#include "core/log/Log.h"
 #include "input/InputActionMap.h"
 #include "input/InputManager.h"
+#include "physics/PhysicsManager.h"
+#include "physics/PhysicsObject.h"
+#include "physics/PhysicsServices.h"
 #include "platform/input/RawMice.h"
 #include "platform/input/ScriptedControllers.h"
 #include "triggers/TriggerEventInfo.h"
 #include "triggers/TriggerObject.h"
+#include "triggers/TriggerSystem.h"
 
 #include "triggers/TriggerTestLevel.h"
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -163,6 +170,157 @@ TEST_F(ObjectPropertyActionsTest, SpecificControlAndCategoryBlockOnlyTheirAction
     EXPECT_FALSE(out->existsAttribute("ControlCategory"));
     std::unique_ptr<Action> copy(jumpOff->clone(root_object()));
     EXPECT_EQ(dynamic_cast<PlayerControlsAction*>(copy.get())->getControlIndex(), jump());
+}
+
+// Set Object Property on real physics objects.
+class SetObjectPropertyTest : public test::TriggerTestLevel
+{
+protected:
+    void SetUp() override
+    {
+        TriggerTestLevel::SetUp();
+        physicsServices() = PhysicsServices();
+        m_physics = std::make_unique<PhysicsManager>();
+        m_physics->setDispatcherThreads(0);
+        ASSERT_TRUE(m_physics->init());
+        registerPhysicsTypes(m_physics.get());
+        registerObjectPropertyActions();
+    }
+    void TearDown() override
+    {
+        m_actions.clear();
+        root()->removeAll();
+        m_physics.reset();
+        setObjectPhysicsManager(nullptr);
+        physicsServices() = PhysicsServices();
+        TriggerTestLevel::TearDown();
+    }
+    PhysicsObject* crate(s32 id, scene::ISceneNode* parent = nullptr, f32 mass = 1.f)
+    {
+        auto* object = new PhysicsObject(parent ? parent : root(), smgr(), id);
+        object->drop();
+        test::AttributeSetPtr in(createAttributeSet());
+        in->addEnum("PhysicsState", "Dynamic", physicsStateLiterals);
+        in->addVector3d("BoxExtents", core::vector3df(0.5f, 0.5f, 0.5f));
+        object->deserializeAttributes(in.get());
+        object->setMass(mass);
+        return object;
+    }
+    Action* property(test::TextAttributes attributes)
+    {
+        if (!m_owner)
+            m_owner = addObject(nullptr, 900);
+        m_actions.push_back(test::actionFromText(AT_SET_OBJECT_PROPERTY, m_owner, attributes));
+        return m_actions.back().get();
+    }
+    void fire(Action* action, SceneObject* triggering = nullptr)
+    {
+        registerAll();
+        TriggerEventInfo event;
+        event.triggeringObject = triggering;
+        action->execute(event);
+    }
+    void undo(Action* action, SceneObject* triggering = nullptr)
+    {
+        TriggerEventInfo event;
+        event.triggeringObject = triggering;
+        action->reverse(event);
+    }
+
+    std::unique_ptr<PhysicsManager> m_physics;
+    std::vector<std::unique_ptr<Action>> m_actions;
+    SceneObject* m_owner = nullptr;
+};
+
+TEST_F(SetObjectPropertyTest, MassOnTwoTargetsIsUndoneToTheOneRememberedNumber)
+{
+    PhysicsObject* a = crate(11, nullptr, 2.f);
+    PhysicsObject* b = crate(12, nullptr, 5.f);
+    Action* heavy = property({{"ObjectIDs", "11|12"}, {"PropertyName", "Physics Property"},
+                              {"PhysicsPropertyName", "Mass"}, {"PropertyValue", "9"}});
+    ASSERT_TRUE(heavy->canUndo());
+    fire(heavy);
+    EXPECT_FLOAT_EQ(a->getMass(), 9.f);
+    EXPECT_FLOAT_EQ(b->getMass(), 9.f);
+    undo(heavy);
+    // One remembered value: the mass of the last target changed.
+    EXPECT_FLOAT_EQ(a->getMass(), 5.f);
+    EXPECT_FLOAT_EQ(b->getMass(), 5.f);
+
+    // A number that is not finite is refused; the value read before stands.
+    Action* bad = property({{"ObjectIDs", "11"}, {"PropertyName", "Physics Property"},
+                            {"PhysicsPropertyName", "Friction"}, {"PropertyValue", "0.25"}});
+    test::AttributeSetPtr in(createAttributeSet());
+    in->addFloat("PropertyValue", std::numeric_limits<float>::quiet_NaN());
+    bad->deserializeAttributes(in.get(), nullptr);
+    fire(bad);
+    EXPECT_FLOAT_EQ(a->getFriction(), 0.25f);
+}
+
+TEST_F(SetObjectPropertyTest, VisibleReachesHiddenObjectsAndTheTriggeringObjectsRoot)
+{
+    PhysicsObject* hidden = crate(21);
+    hidden->setVisible(false);
+    Action* show = property({{"ObjectIDs", "21"}, {"PropertyName", "Visible"}, {"PropertyValue", "true"}});
+    fire(show);
+    EXPECT_TRUE(hidden->isVisible());
+
+    // Without targets: the triggering object's physics root is hidden, and the undo shows it.
+    PhysicsObject* body = crate(22);
+    PhysicsObject* limb = crate(23, body);
+    limb->setPhysicsParentObject(body);
+    Action* hide = property({{"PropertyName", "Visible"}, {"PropertyValue", "false"}});
+    fire(hide, limb);
+    EXPECT_FALSE(body->isVisible());
+    undo(hide, limb);
+    EXPECT_TRUE(body->isVisible());
+}
+
+TEST_F(SetObjectPropertyTest, ParentIsNeverTheTargetOrBelowIt)
+{
+    PhysicsObject* box = crate(31);
+    SceneObject* child = addObject(box, 32);
+    SceneObject* grandchild = addObject(child, 33);
+    SceneObject* shelf = addObject(nullptr, 34);
+    const struct
+    {
+        const char* parent;
+        scene::ISceneNode* expected;
+    } cases[] = {
+        {"31", root()},  // the target itself
+        {"33", root()},  // a descendant: a loop cut off the scene
+        {"34", shelf},   // a plain object
+        {"999", root()}, // unresolved, no class object: the scene root
+    };
+    for (const auto& c : cases) {
+        Action* move = property({{"ObjectIDs", "31"}, {"PropertyName", "Parent"}, {"ParentObjectID", c.parent}});
+        fire(move);
+        EXPECT_EQ(box->getParent(), c.expected) << c.parent;
+        EXPECT_EQ(grandchild->getParent(), child);
+    }
+}
+
+TEST_F(SetObjectPropertyTest, UndoIsOfferedExceptForJointsRespawnAndCloneVelocity)
+{
+    const struct
+    {
+        const char* property;
+        const char* physics;
+        bool undo;
+    } cases[] = {
+        {"Visible", "", true},
+        {"Physics Property", "Restitution", true},
+        {"Physics Property", "Respawn Position", false},
+        {"Physics Property", "Clone Velocity", false},
+        {"Physics Joint", "", false},
+    };
+    for (const auto& c : cases) {
+        Action* action = property({{"PropertyName", c.property}, {"PhysicsPropertyName", c.physics}});
+        EXPECT_EQ(action->canUndo(), c.undo) << c.property << " " << c.physics;
+        // What is written reads back the same.
+        std::unique_ptr<Action> copy(action->clone(m_owner));
+        EXPECT_EQ(copy->canUndo(), c.undo);
+    }
 }
 
 } // namespace
