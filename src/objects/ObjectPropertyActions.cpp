@@ -16,8 +16,12 @@
 #include "triggers/TriggerEventInfo.h"
 #include "triggers/TriggerObject.h"
 
+#include "core/util/FileUtils.h"
+#include "triggers/GameStateConditions.h"
+
 #include <IAttributes.h>
 #include <ISceneManager.h>
+#include <IVideoDriver.h>
 
 using namespace irr;
 
@@ -27,6 +31,8 @@ const c8* const physicsPropertyLiterals[] = {"Collidable",       "Mass",        
                                              "Restitution",      "Dynamic on Touch", "Blocks Vision",
                                              "Respawn Position", "Parent Relative", "Clone Velocity",
                                              nullptr};
+const c8* const materialActionLiterals[] = {"Set Texture", "Set Diffuse Color", "Set Emissive Color",
+                                            "Toggle Lighting", "Toggle ZWrite", nullptr};
 const c8* const toggleControlTypeLiterals[] = {"Gameplay Controls", "By Category", "Specific Control",
                                                "Reset Controls", "Trigger Effects", nullptr};
 const c8* const triggerEffectLiterals[] = {"Feedback", "Weapon", "Vibration", nullptr};
@@ -387,6 +393,201 @@ Action* SetObjectPropertyAction::clone(SceneObject* newOwner) const
     return copy;
 }
 
+// ---- Change Material ----------------------------------------------------------------------------
+
+namespace {
+
+const c8* const textureAttributeNames[3] = {"NewTextureFileName1", "NewTextureFileName2", "NewTextureFileName3"};
+
+// A path attribute that follows the content-path rule: a refused path is logged and names nothing.
+void readContentPath(io::IAttributes* in, const c8* name, SceneObject* owner, core::stringc& path)
+{
+    if (!in->existsAttribute(name))
+        return;
+    path = in->getAttributeAsString(name);
+    core::stringc label;
+    appendSceneNodeLabel(label, owner, true);
+    if (!isAllowedContentPath(path.c_str(), label.c_str(), name))
+        path = "";
+}
+
+} // namespace
+
+ChangeMaterialAction::ChangeMaterialAction(SceneObject* owner) : Action(owner) { m_typeIndex = AT_CHANGE_MATERIAL; }
+
+void ChangeMaterialAction::lookUpTextures()
+{
+    scene::ISceneManager* smgr = getSceneManager();
+    video::IVideoDriver* driver = smgr ? smgr->getVideoDriver() : nullptr;
+    for (u32 i = 0; i < 3; ++i)
+        m_textures[i] = driver && !m_textureFileNames[i].empty() ? driver->getTexture(m_textureFileNames[i]) : nullptr;
+}
+
+void ChangeMaterialAction::applyTo(SceneObject* object)
+{
+    const u32 count = object->getMaterialCount();
+    u32 first = 0;
+    u32 end = count;
+    if (!m_applyToAllMaterials) {
+        if (m_materialIndex < 0 || static_cast<u32>(m_materialIndex) >= count)
+            return;
+        first = static_cast<u32>(m_materialIndex);
+        end = first + 1;
+    }
+    if (m_materialAction == MA_SET_TEXTURE)
+        lookUpTextures();
+    for (u32 m = first; m < end; ++m) {
+        video::SMaterial& material = object->getMaterial(m);
+        switch (m_materialAction) {
+        case MA_SET_TEXTURE:
+            for (u32 layer = 0; layer < 3; ++layer)
+                if (m_textures[layer])
+                    material.setTexture(layer, m_textures[layer]);
+            break;
+        case MA_SET_DIFFUSE_COLOR:
+            material.DiffuseColor = m_newColor;
+            break;
+        case MA_SET_EMISSIVE_COLOR:
+            material.EmissiveColor = m_newColor;
+            break;
+        case MA_TOGGLE_LIGHTING:
+            material.Lighting = m_newValue;
+            break;
+        case MA_TOGGLE_ZWRITE:
+            material.ZWriteEnable = m_newValue;
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void ChangeMaterialAction::execute(TriggerEventInfo& event)
+{
+    logExecution("Material", nullptr);
+    m_targets.clear();
+    if (event.triggeringObject)
+        m_targets.emplace_back(event.triggeringObject);
+    if (m_targetExpression.hasText()) {
+        m_targetExpression.collectMatches(getContextObject(event));
+        for (SceneObject* match : m_targetExpression.getMatches())
+            m_targets.emplace_back(match);
+    }
+    for (std::size_t i = 0; i < m_targets.size(); ++i)
+        if (SceneObject* target = m_targets[i].get())
+            applyTo(target);
+}
+
+void ChangeMaterialAction::serializeAttributes(io::IAttributes* out, io::SAttributeReadWriteOptions* options) const
+{
+    if (!out)
+        return;
+    Action::serializeAttributes(out, options);
+    addTextOfKind(out, "ObjectIDs", m_targetExpression.getText(), TextKind::Ids);
+    out->addBool("ApplyToAllMaterials", m_applyToAllMaterials);
+    if (!m_applyToAllMaterials)
+        out->addInt("MaterialIndex", m_materialIndex);
+    out->addEnum("MaterialAction", materialActionLiterals[m_materialAction], materialActionLiterals);
+    if (m_materialAction == MA_TOGGLE_LIGHTING || m_materialAction == MA_TOGGLE_ZWRITE)
+        out->addBool("NewValue", m_newValue);
+    if (m_materialAction == MA_SET_DIFFUSE_COLOR || m_materialAction == MA_SET_EMISSIVE_COLOR)
+        out->addColor("NewColor", m_newColor);
+    if (m_materialAction == MA_SET_TEXTURE) {
+        out->addBool("PreloadAssets", m_preloadAssets);
+        for (u32 i = 0; i < 3; ++i)
+            addTextOfKind(out, textureAttributeNames[i], m_textureFileNames[i].c_str(), TextKind::Path);
+    }
+}
+
+void ChangeMaterialAction::deserializeAttributes(io::IAttributes* in, io::SAttributeReadWriteOptions* options)
+{
+    if (!in)
+        return;
+    Action::deserializeAttributes(in, options);
+    readExpressionText(in, "ObjectIDs", m_targetExpression);
+    readBool(in, "ApplyToAllMaterials", m_applyToAllMaterials);
+    readInt(in, "MaterialIndex", m_materialIndex);
+    readEnumLiteral(in, "MaterialAction", materialActionLiterals, m_materialAction);
+    readBool(in, "NewValue", m_newValue);
+    if (in->existsAttribute("NewColor"))
+        m_newColor = in->getAttributeAsColor("NewColor");
+    readBool(in, "PreloadAssets", m_preloadAssets);
+    if (m_materialAction != MA_SET_TEXTURE)
+        return;
+    readContentPath(in, "NewTextureFileName", getOwner(), m_textureFileNames[0]);
+    for (u32 i = 0; i < 3; ++i)
+        readContentPath(in, textureAttributeNames[i], getOwner(), m_textureFileNames[i]);
+    bool lookUp = m_preloadAssets;
+    if (!lookUp)
+        if (TriggerObject* trigger = getTrigger())
+            if (auto* variable = dynamic_cast<VariableCondition*>(trigger->getCondition())) {
+                variable->start();
+                lookUp = variable->evaluate();
+            }
+    if (lookUp)
+        lookUpTextures();
+}
+
+Action* ChangeMaterialAction::clone(SceneObject* newOwner) const
+{
+    auto* copy = new ChangeMaterialAction(newOwner);
+    copyAttributesTo(*copy);
+    return copy;
+}
+
+// ---- Change Mesh --------------------------------------------------------------------------------
+
+ChangeMeshAction::ChangeMeshAction(SceneObject* owner) : Action(owner) { m_typeIndex = AT_CHANGE_MESH; }
+
+void ChangeMeshAction::loadMesh() const
+{
+    if (scene::ISceneManager* smgr = getSceneManager(); smgr && !m_newMeshFileName.empty())
+        smgr->getMesh(m_newMeshFileName);
+}
+
+void ChangeMeshAction::execute(TriggerEventInfo& event)
+{
+    logExecution("Change Mesh", nullptr);
+    m_target.set(m_objectReference.isSet() ? resolveObjectReference(getContextObject(event), m_objectReference, 0)
+                                           : nullptr);
+    auto* physics = dynamic_cast<PhysicsObject*>(m_target.get());
+    if (!physics)
+        return;
+    if (!m_preloadAssets)
+        loadMesh();
+    if (!m_newMeshFileName.empty())
+        physics->setMeshFileName(m_newMeshFileName.c_str());
+}
+
+void ChangeMeshAction::serializeAttributes(io::IAttributes* out, io::SAttributeReadWriteOptions* options) const
+{
+    if (!out)
+        return;
+    Action::serializeAttributes(out, options);
+    addTextOfKind(out, "ObjectID", m_objectReference.getText(), TextKind::Ids);
+    addTextOfKind(out, "NewMeshFileName", m_newMeshFileName.c_str(), TextKind::Path);
+    out->addBool("PreloadAssets", m_preloadAssets);
+}
+
+void ChangeMeshAction::deserializeAttributes(io::IAttributes* in, io::SAttributeReadWriteOptions* options)
+{
+    if (!in)
+        return;
+    Action::deserializeAttributes(in, options);
+    readReference(in, "ObjectID", m_objectReference);
+    readContentPath(in, "NewMeshFileName", getOwner(), m_newMeshFileName);
+    readBool(in, "PreloadAssets", m_preloadAssets);
+    if (m_preloadAssets)
+        loadMesh();
+}
+
+Action* ChangeMeshAction::clone(SceneObject* newOwner) const
+{
+    auto* copy = new ChangeMeshAction(newOwner);
+    copyAttributesTo(*copy);
+    return copy;
+}
+
 // ---- Player Controls ------------------------------------------------------------------------------
 
 PlayerControlsAction::PlayerControlsAction(SceneObject* owner) : Action(owner)
@@ -531,6 +732,8 @@ Action* PlayerControlsAction::clone(SceneObject* newOwner) const
 
 void registerObjectPropertyActions()
 {
+    registerActionType(AT_CHANGE_MATERIAL, [](SceneObject* owner) -> Action* { return new ChangeMaterialAction(owner); });
+    registerActionType(AT_CHANGE_MESH, [](SceneObject* owner) -> Action* { return new ChangeMeshAction(owner); });
     registerActionType(AT_SET_OBJECT_PROPERTY,
                        [](SceneObject* owner) -> Action* { return new SetObjectPropertyAction(owner); });
     registerActionType(AT_PLAYER_CONTROLS,

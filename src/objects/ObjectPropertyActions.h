@@ -5,12 +5,18 @@
 #include "triggers/Action.h"
 #include "triggers/Expression.h"
 
+#include <SColor.h>
 #include <irrString.h>
 
 #include <vector>
 
+namespace irr::video {
+class ITexture;
+}
+
 extern const irr::c8* const objectPropertyLiterals[];
 extern const irr::c8* const physicsPropertyLiterals[];
+extern const irr::c8* const materialActionLiterals[];
 extern const irr::c8* const toggleControlTypeLiterals[];
 extern const irr::c8* const triggerEffectLiterals[];
 
@@ -81,6 +87,72 @@ private:
     // One firing's targets, held: applying a property may run code that removes an object.
     std::vector<SceneObjectHandle> m_targets;
     irr::core::stringc m_lineText;
+};
+
+enum MaterialAction : irr::s32
+{
+    MA_SET_TEXTURE = 0,
+    MA_SET_DIFFUSE_COLOR,
+    MA_SET_EMISSIVE_COLOR,
+    MA_TOGGLE_LIGHTING,
+    MA_TOGGLE_ZWRITE,
+    MA_COUNT,
+};
+
+// "Change Material": changes textures, colours, lighting or depth writing of every material of
+// its targets (and of the triggering object), or of the one at "MaterialIndex". An index
+// outside the object's materials, negative or past the count, changes nothing. Texture paths
+// follow the content-path rule; a refused path names no texture.
+class ChangeMaterialAction : public Action
+{
+public:
+    explicit ChangeMaterialAction(SceneObject* owner);
+
+    void execute(TriggerEventInfo& event) override;
+    void serializeAttributes(irr::io::IAttributes* out, irr::io::SAttributeReadWriteOptions* options) const override;
+    void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options) override;
+    Action* clone(SceneObject* newOwner) const override;
+
+    const irr::core::stringc& getTextureFileName(irr::u32 layer) const { return m_textureFileNames[layer]; }
+    irr::video::ITexture* getTexture(irr::u32 layer) const { return m_textures[layer]; }
+
+private:
+    void lookUpTextures();
+    void applyTo(SceneObject* object);
+
+    Expression m_targetExpression;
+    irr::s32 m_materialAction = MA_TOGGLE_LIGHTING;
+    irr::core::stringc m_textureFileNames[3];
+    irr::video::ITexture* m_textures[3] = {nullptr, nullptr, nullptr}; // the driver's cache owns them
+    irr::s32 m_materialIndex = 0;
+    irr::video::SColor m_newColor{0};
+    bool m_newValue = false;
+    bool m_applyToAllMaterials = true;
+    bool m_preloadAssets = true;
+    std::vector<SceneObjectHandle> m_targets;
+};
+
+// "Change Mesh": gives one physics object another mesh file (a content path).
+class ChangeMeshAction : public Action
+{
+public:
+    explicit ChangeMeshAction(SceneObject* owner);
+
+    void execute(TriggerEventInfo& event) override;
+    void serializeAttributes(irr::io::IAttributes* out, irr::io::SAttributeReadWriteOptions* options) const override;
+    void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options) override;
+    Action* clone(SceneObject* newOwner) const override;
+
+    const irr::core::stringc& getNewMeshFileName() const { return m_newMeshFileName; }
+    SceneObject* getTarget() const { return m_target.get(); }
+
+private:
+    void loadMesh() const;
+
+    irr::core::stringc m_newMeshFileName;
+    SceneObjectHandle m_target;
+    ObjectReference m_objectReference;
+    bool m_preloadAssets = true;
 };
 
 enum ToggleControlType : irr::s32

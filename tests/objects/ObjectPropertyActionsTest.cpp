@@ -227,6 +227,13 @@ protected:
         action->reverse(event);
     }
 
+    SceneObject* root_owner()
+    {
+        if (!m_owner)
+            m_owner = addObject(nullptr, 900);
+        return m_owner;
+    }
+
     std::unique_ptr<PhysicsManager> m_physics;
     std::vector<std::unique_ptr<Action>> m_actions;
     SceneObject* m_owner = nullptr;
@@ -321,6 +328,84 @@ TEST_F(SetObjectPropertyTest, UndoIsOfferedExceptForJointsRespawnAndCloneVelocit
         std::unique_ptr<Action> copy(action->clone(m_owner));
         EXPECT_EQ(copy->canUndo(), c.undo);
     }
+}
+
+// A scene object with three materials of its own.
+class ThreeMaterialObject : public SceneObject
+{
+public:
+    ThreeMaterialObject(scene::ISceneNode* parent, scene::ISceneManager* smgr, s32 id) : SceneObject(parent, smgr, id) {}
+    u32 getMaterialCount() const override { return 3; }
+    video::SMaterial& getMaterial(u32 i) override { return materials[i]; }
+    video::SMaterial materials[3];
+};
+
+TEST_F(SetObjectPropertyTest, ChangeMaterialTouchesOnlyMaterialsThatExist)
+{
+    auto* lamp = new ThreeMaterialObject(root(), smgr(), 41);
+    lamp->drop();
+    const video::SColor red(255, 255, 0, 0);
+    const struct
+    {
+        const char* all;
+        const char* index;
+        bool changed[3];
+    } cases[] = {
+        {"true", "0", {true, true, true}},
+        {"false", "1", {false, true, false}},
+        {"false", "-1", {false, false, false}}, // negative: nothing, like past the count
+        {"false", "3", {false, false, false}},
+        {"false", "5", {false, false, false}},
+    };
+    for (const auto& c : cases) {
+        for (video::SMaterial& m : lamp->materials)
+            m.DiffuseColor = video::SColor(255, 255, 255, 255);
+        m_actions.push_back(test::actionFromText(AT_CHANGE_MATERIAL, root_owner(),
+                                                 {{"ObjectIDs", "41"},
+                                                  {"ApplyToAllMaterials", c.all},
+                                                  {"MaterialIndex", c.index},
+                                                  {"MaterialAction", "Set Diffuse Color"}}));
+        test::AttributeSetPtr colour(createAttributeSet());
+        colour->addColor("NewColor", red);
+        m_actions.back()->deserializeAttributes(colour.get(), nullptr);
+        fire(m_actions.back().get());
+        for (u32 i = 0; i < 3; ++i)
+            EXPECT_EQ(lamp->materials[i].DiffuseColor == red, c.changed[i]) << c.all << " " << c.index << " " << i;
+    }
+
+    // The triggering object is changed too, before the targets.
+    m_actions.push_back(test::actionFromText(AT_CHANGE_MATERIAL, root_owner(),
+                                             {{"MaterialAction", "Toggle ZWrite"}, {"NewValue", "false"}}));
+    fire(m_actions.back().get(), lamp);
+    EXPECT_FALSE(lamp->materials[2].ZWriteEnable);
+}
+
+TEST_F(SetObjectPropertyTest, PathsOutsideTheContentFolderNameNothing)
+{
+    auto* material = dynamic_cast<ChangeMaterialAction*>(
+        test::actionFromText(AT_CHANGE_MATERIAL, root_owner(),
+                             {{"MaterialAction", "Set Texture"},
+                              {"PreloadAssets", "false"},
+                              {"NewTextureFileName1", "Content/Textures/Gate.png"},
+                              {"NewTextureFileName2", "../../etc/passwd"},
+                              {"NewTextureFileName3", "/abs/Bad.png"}})
+            .release());
+    m_actions.emplace_back(material);
+    ASSERT_NE(material, nullptr);
+    EXPECT_STREQ(material->getTextureFileName(0).c_str(), "Content/Textures/Gate.png");
+    EXPECT_TRUE(material->getTextureFileName(1).empty());
+    EXPECT_TRUE(material->getTextureFileName(2).empty());
+
+    auto* mesh = dynamic_cast<ChangeMeshAction*>(
+        test::actionFromText(AT_CHANGE_MESH, root_owner(), {{"ObjectID", "51"}, {"NewMeshFileName", "../Other.b3d"}})
+            .release());
+    m_actions.emplace_back(mesh);
+    EXPECT_TRUE(mesh->getNewMeshFileName().empty());
+
+    // A target that is no physics object keeps what it had.
+    addObject(nullptr, 51);
+    fire(mesh);
+    EXPECT_EQ(mesh->getTarget()->getID(), 51);
 }
 
 } // namespace
