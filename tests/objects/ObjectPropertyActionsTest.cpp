@@ -12,6 +12,7 @@
 #include "triggers/TriggerObject.h"
 #include "triggers/TriggerSystem.h"
 
+#include "JointTestSupport.h"
 #include "triggers/TriggerTestLevel.h"
 
 #include <gtest/gtest.h>
@@ -406,6 +407,37 @@ TEST_F(SetObjectPropertyTest, PathsOutsideTheContentFolderNameNothing)
     addObject(nullptr, 51);
     fire(mesh);
     EXPECT_EQ(mesh->getTarget()->getID(), 51);
+}
+
+using PropertyJointTest = objtest::JointFixture;
+
+TEST_F(PropertyJointTest, PhysicsJointSwitchesTheJointAndItsBreakLimits)
+{
+    box(1, core::vector3df(0, 0, 0));
+    box(2, core::vector3df(3, 0, 0));
+    JointObject* hinge = built("Fixed", [](io::IAttributes* a) { a->addFloat("BreakForce", 50.0f); });
+    ASSERT_TRUE(hinge->getJointEnabled());
+    SetObjectPropertyAction release(hinge);
+    io::IAttributes* off = attributes();
+    off->addString("PropertyName", "Physics Joint");
+    off->addBool("JointEnabled", false);
+    off->addFloat("JointBreakForce", 80.0f);
+    release.deserializeAttributes(off, nullptr);
+    TriggerEventInfo event;
+    event.triggeringObject = hinge;
+    release.execute(event);
+    EXPECT_FALSE(hinge->getJointEnabled());
+    EXPECT_FLOAT_EQ(hinge->getBreakForce(), 80.0f);
+    EXPECT_FALSE(release.canUndo());
+
+    SetObjectPropertyAction enable(hinge);
+    io::IAttributes* on = attributes();
+    on->addString("PropertyName", "Physics Joint");
+    on->addBool("JointEnabled", true);
+    enable.deserializeAttributes(on, nullptr);
+    enable.execute(event);
+    EXPECT_TRUE(hinge->getJointEnabled());
+    EXPECT_FLOAT_EQ(hinge->getBreakForce(), 80.0f) << "a negative limit keeps the joint's own";
 }
 
 } // namespace
