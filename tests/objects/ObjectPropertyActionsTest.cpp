@@ -8,6 +8,7 @@
 #include "physics/PhysicsServices.h"
 #include "platform/input/RawMice.h"
 #include "platform/input/ScriptedControllers.h"
+#include "triggers/Condition.h"
 #include "triggers/TriggerEventInfo.h"
 #include "triggers/TriggerObject.h"
 #include "triggers/TriggerSystem.h"
@@ -438,6 +439,41 @@ TEST_F(PropertyJointTest, PhysicsJointSwitchesTheJointAndItsBreakLimits)
     enable.execute(event);
     EXPECT_TRUE(hinge->getJointEnabled());
     EXPECT_FLOAT_EQ(hinge->getBreakForce(), 80.0f) << "a negative limit keeps the joint's own";
+}
+
+TEST_F(SetObjectPropertyTest, TexturesAreLookedUpAtOnceOnlyWhenPreloadedOrTheVariableHolds)
+{
+    registerTriggerTypes();
+    addVariable(nullptr, 61, "Lamps", 0.f);
+    registerAll();
+    const struct
+    {
+        const char* preload;
+        const char* compareValue;
+        bool loaded;
+    } cases[] = {
+        {"true", "5", true},   // preloading
+        {"false", "-1", true}, // the owner's variable condition holds: 0 > -1
+        {"false", "5", false}, // it does not
+    };
+    for (const auto& c : cases) {
+        auto* owner = new TriggerObject(root(), smgr(), -1);
+        owner->drop();
+        owner->setTriggerCondition(CT_VARIABLE_CONDITION);
+        test::AttributeSetPtr condition(createAttributeSet());
+        condition->addString("VariableID", "61");
+        condition->addString("CompareAction", "Greater Than");
+        condition->addString("CompareValue", c.compareValue);
+        owner->getCondition()->deserializeAttributes(condition.get(), nullptr);
+        auto* material = dynamic_cast<ChangeMaterialAction*>(
+            test::actionFromText(AT_CHANGE_MATERIAL, owner,
+                                 {{"MaterialAction", "Set Texture"},
+                                  {"PreloadAssets", c.preload},
+                                  {"NewTextureFileName1", "Content/GUI/Alert.png"}})
+                .release());
+        m_actions.emplace_back(material);
+        EXPECT_EQ(material->getTexture(0) != nullptr, c.loaded) << c.preload << " " << c.compareValue;
+    }
 }
 
 } // namespace
