@@ -1,5 +1,6 @@
 #include "objects/ObjectTypes.h"
 #include "objects/MoveObjectAction.h"
+#include "objects/ObjectPropertyActions.h"
 #include "objects/PresentationActions.h"
 #include "objects/TriggerControlActions.h"
 
@@ -13,4 +14,5 @@ void registerObjectTypes()
     registerTriggerControlActions();
     registerPresentationActions();
     registerMoveObjectAction();
+    registerObjectPropertyActions();
 }

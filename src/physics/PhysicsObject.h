@@ -345,6 +345,8 @@ public:
     CollisionAlignment getCollisionAlignment() const { return static_cast<CollisionAlignment>(m_collisionAlignment); }
     void setCollisionAlignment(CollisionAlignment alignment);
     bool getIsPickable() const { return m_isPickable; }
+    bool getTurnDynamicOnTouch() const { return m_turnDynamicOnTouch; }
+    void setTurnDynamicOnTouch(bool on) { m_turnDynamicOnTouch = on; }
     void setIsPickable(bool on) { m_isPickable = on; }
     // The object's own definition: remembered from the level's definition cache.
     const irr::c8* getOwnDefinitionPath() const { return m_definitionPath.c_str(); }
