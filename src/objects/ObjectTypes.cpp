@@ -9,4 +9,5 @@ void registerObjectTypes()
     registerCheckpointType();
     registerCutsceneType();
     registerTriggerControlActions();
+    registerCameraTriggerVolumeType();
 }
