@@ -283,3 +283,37 @@ TEST_F(TriggerPhysicsTest, AForceVolumeSeesTheObjectsInsideItAndForgetsThemOnReq
 }
 
 } // namespace
+
+namespace {
+
+// "UseObjectIDCollisions": the closest of the objects inside the trigger named by ObjectID,
+// never the CompareObjectIDs ones.
+TEST_F(TriggerPhysicsTest, AClosestObjectVariableChoosesAmongTheObjectsInsideATrigger)
+{
+    box("Static", core::vector3df(0.f, -1.5f, 0.f), core::vector3df(20.f, 1.f, 20.f));
+    PhysicsObject* inside = box("Dynamic", core::vector3df(1.f, 1.f, 0.f), core::vector3df(0.5f, 0.5f, 0.5f));
+    inside->setID(21);
+    PhysicsObject* outside = box("Dynamic", core::vector3df(6.f, 1.f, 0.f), core::vector3df(0.5f, 0.5f, 0.5f));
+    outside->setID(22);
+    auto* zone = new TriggerObject(root(), smgr(), 7);
+    zone->drop();
+    zone->setScale(core::vector3df(4.f, 4.f, 4.f));
+    zone->setTriggerCondition(CT_OBJECT_INSIDE);
+    auto* closest = new VariableObject(root(), smgr(), 30);
+    closest->drop();
+    test::AttributeSetPtr in(createAttributeSet());
+    in->addEnum("VariableObjectType", "ClosestObject", nullptr);
+    in->addEnum("VariableType", "Object ID", nullptr);
+    in->addString("ObjectID", "7");
+    in->addString("CompareObjectIDs", "22");
+    in->addBool("UseObjectIDCollisions", true);
+    closest->deserializeAttributes(in.get());
+    registerAll();
+
+    for (int i = 0; i < 60; ++i)
+        tick();
+    ASSERT_TRUE(zone->isConditionMet());
+    EXPECT_EQ(std::string(closest->getNarrowText()), "@21");
+}
+
+} // namespace
