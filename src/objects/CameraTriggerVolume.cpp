@@ -140,4 +140,7 @@ scene::ISceneNode* createCameraTriggerVolume(scene::ISceneNode* parent, scene::I
     return new CameraTriggerVolume(parent, manager);
 }
 
-void registerCameraTriggerVolumeType() { registerSceneObjectClass(SOT_CAMERA_TRIGGER_VOLUME, &createCameraTriggerVolume); }
+void registerCameraTriggerVolumeType()
+{
+    registerSceneObjectClass(SOT_CAMERA_TRIGGER_VOLUME, &createCameraTriggerVolume);
+}

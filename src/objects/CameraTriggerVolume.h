@@ -44,5 +44,4 @@ private:
     bool m_allowManualCamera = false;
 };
 
-irr::scene::ISceneNode* createCameraTriggerVolume(irr::scene::ISceneNode* parent,
-                                                  irr::scene::ISceneManager* manager);
+irr::scene::ISceneNode* createCameraTriggerVolume(irr::scene::ISceneNode* parent, irr::scene::ISceneManager* manager);

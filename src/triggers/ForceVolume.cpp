@@ -1,9 +1,9 @@
 #include "triggers/ForceVolume.h"
 
 #include "core/RunState.h"
+#include "scene/PropertyDescriptor.h"
 #include "scene/SceneServices.h"
 #include "triggers/Action.h"
-#include "scene/PropertyDescriptor.h"
 #include "triggers/Condition.h"
 #include "triggers/PresenceConditions.h"
 
@@ -26,7 +26,7 @@ void setActionSwitch(Action* action, const c8* name)
 ForceVolume::ForceVolume(scene::ISceneNode* parent, scene::ISceneManager* manager, s32 id)
     : TriggerObject(parent, manager, id, SOT_FORCE_VOLUME)
 {
-    m_triggerCondition = CT_OBJECT_INSIDE;
+    replaceCondition(CT_OBJECT_INSIDE);
     replaceAction(AT_ADD_FORCE);
     setUpAction();
     makeVolumeScale();
