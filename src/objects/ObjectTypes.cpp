@@ -1,4 +1,5 @@
 #include "objects/ObjectTypes.h"
+#include "objects/CameraTriggerVolume.h"
 #include "objects/MoveObjectAction.h"
 #include "objects/ObjectPropertyActions.h"
 #include "objects/PresentationActions.h"
@@ -15,4 +16,5 @@ void registerObjectTypes()
     registerPresentationActions();
     registerMoveObjectAction();
     registerObjectPropertyActions();
+    registerCameraTriggerVolumeType();
 }

@@ -10,3 +10,4 @@ void registerMarkerType();
 void registerCheckpointType();
 void registerCutsceneType();
 void registerNodePickType();
+void registerCameraTriggerVolumeType();

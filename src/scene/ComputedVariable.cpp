@@ -229,9 +229,15 @@ void VariableObject::updateRandomObject()
 void VariableObject::updateClosestObject()
 {
     const SceneServices& services = sceneServices();
-    VariableExpression compare{m_compareObjectIds, {}};
-    const std::vector<SceneObject*> primary = matchedObjects(compare, this, m_ignoreVisibility);
     SceneObject* reference = m_objectId.resolve(this, 0);
+    std::vector<SceneObject*> primary;
+    if (!m_computed.useObjectIdCollisions) {
+        VariableExpression compare{m_compareObjectIds, {}};
+        primary = matchedObjects(compare, this, m_ignoreVisibility);
+    } else if (reference && services.collectTriggerInsideObjects) {
+        // The objects inside the trigger named by ObjectID, this variable not among them.
+        services.collectTriggerInsideObjects(reference, this, primary);
+    }
     if (!reference)
         return;
     SceneObject* character = sceneObjectCast(reference, SOT_CHARACTER);
@@ -318,7 +324,7 @@ void VariableObject::updateClosestObject()
         }
     };
     walk(candidates);
-    if (!chosen && !m_secondaryCompareObjectIds.empty()) {
+    if (!chosen && !m_computed.useObjectIdCollisions && !m_secondaryCompareObjectIds.empty()) {
         VariableExpression secondary{m_secondaryCompareObjectIds, {}};
         candidates = score(matchedObjects(secondary, this, m_ignoreVisibility));
         walk(candidates);

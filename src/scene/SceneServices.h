@@ -102,6 +102,10 @@ struct SceneServices
     std::function<bool(SceneObject* physicsObject, const irr::core::aabbox3df& subLevelBox)> isSubLevelOutlier;
     std::function<void(SceneObject* physicsObject, bool contacts)> setPhysicsContacts;
     std::function<void(SceneObject* physicsObject, bool collidable, bool reapply)> setPhysicsCollision;
+    // The objects inside a trigger's "On Object Inside" condition (out emptied first), the
+    // object `forget` taken out of the trigger first; nothing for an object that is no trigger.
+    std::function<void(SceneObject* trigger, SceneObject* forget, std::vector<SceneObject*>& out)>
+        collectTriggerInsideObjects;
     // Temporary joints of a class instance's physics objects: releases those whose joined
     // object the expression matches (all of them for null); appends the joined objects' tags.
     std::function<void(SceneObject* classObject, const irr::c8* expression)> releaseTempJoints;

@@ -33,6 +33,7 @@ public:
     // The variable that mirrors the inside list.
     void setListVariable(const irr::c8* reference) { m_listVariable.parse(reference); }
     const std::vector<SceneObject*>& getInsideObjects() const { return m_insideObjects; }
+    void forgetInsideObject(SceneObject* object) { std::erase(m_insideObjects, object); }
 
 private:
     bool insideTest(SceneObject* candidate);

@@ -134,6 +134,8 @@ TriggerObject::~TriggerObject()
 
 bool TriggerObject::hasPhysicsShape() const { return m_body && m_body->exists(); }
 
+bool TriggerObject::isSkinActor(const void* actor) const { return m_body && m_body->isSkinActor(actor); }
+
 const std::vector<TriggerObject*>& TriggerObject::getTriggers() { return triggerList().items(); }
 
 const PropertyTable& TriggerObject::properties()
@@ -440,6 +442,45 @@ void TriggerObject::copyTriggerSettings(const TriggerObject& from)
     m_action.reset(from.m_action ? from.m_action->clone(this) : createAction(m_onTriggerEvent, this));
 }
 
+void TriggerObject::makeVolumeScale()
+{
+    const core::vector3df wanted(10.f, 10.f, 10.f);
+    if (!getScale().equals(wanted, 1e-6f)) {
+        setScale(wanted);
+        updateAbsolutePosition();
+    }
+}
+
+void TriggerObject::writeVolumeAttributes(io::IAttributes* out, io::SAttributeReadWriteOptions* options) const
+{
+    AttributeFilter filter;
+    chooseAttributesToWrite(filter, options);
+    filter.skip("PauseOnTrigger");
+    filter.skip("StoreValue");
+    filter.skip("CheckOverlapObjects");
+    filter.skip("TriggerStartExpression");
+    writeAttributes(out, filter, options);
+    out->addEnum("BoundType", triggerBoundTypeLiterals[m_boundType], triggerBoundTypeLiterals);
+    if (m_boundType == TBT_SPHERE || m_boundType == TBT_CYLINDER || m_boundType == TBT_CAPSULE)
+        out->addFloat("Radius", m_radius);
+    if (m_boundType == TBT_CYLINDER || m_boundType == TBT_CAPSULE)
+        out->addFloat("Height", m_height);
+    if (m_boundType == TBT_CONVEX)
+        out->addString("ColMeshFileName", m_colMeshFileName.c_str());
+    if (m_action) {
+        m_action->setUndoOnRevert(true);
+        m_action->serializeAttributes(out, options);
+    }
+}
+
+void TriggerObject::copyVolumeSettings(const TriggerObject& from)
+{
+    std::unique_ptr<Condition> condition = std::move(m_condition);
+    copyTriggerSettings(from);
+    if (condition)
+        m_condition = std::move(condition);
+}
+
 scene::ISceneNode* TriggerObject::clone(scene::ISceneNode* newParent, scene::ISceneManager* newManager)
 {
     scene::ISceneNode* parent = newParent ? newParent : Parent;
@@ -552,7 +593,7 @@ void TriggerObject::firstUpdate()
     if (m_condition && m_condition->usesBoundShape() && !hasPhysicsShape()) {
         if (!m_body)
             m_body = std::make_unique<TriggerBody>(this);
-        m_body->build(m_boundType, m_radius, m_height, m_allowStaticObjects, m_colMeshFileName);
+        m_body->build(m_boundType, m_radius, m_height, m_allowStaticObjects, m_colMeshFileName, m_createSkin);
     }
     // Requests that delayed events hold already stay; only the children's share is counted anew.
     const s32 children = countAnimatingChildren(this);
@@ -644,6 +685,8 @@ void TriggerObject::evaluate()
     }
     if (!m_condition)
         return;
+    if (m_createSkin)
+        addShapeContactsToSkin();
     m_condition->update();
     if (m_triggerCondition == CT_MANUAL_ACTIVATION_ONLY)
         return;
@@ -1018,6 +1061,37 @@ void TriggerObject::removeContact(SceneObject* object, bool skin, const void* ot
         removeFrom(m_pendingContacts);
 }
 
+void TriggerObject::collectInsideObjects(std::vector<SceneObject*>& out) const
+{
+    out.clear();
+    if (auto* inside = dynamic_cast<const ObjectInsideCondition*>(m_condition.get()))
+        for (SceneObject* object : inside->getInsideObjects())
+            if (object)
+                out.push_back(object);
+}
+
+void TriggerObject::removeInsideObject(SceneObject* object)
+{
+    if (!object)
+        return;
+    forgetObject(object);
+}
+
+void TriggerObject::addShapeContactsToSkin()
+{
+    // What is inside the shape is inside the skin around it, whatever order the reports came in
+    // (and whatever arrived while the trigger waited to become active).
+    for (const TriggerContact& contact : m_contacts) {
+        SceneObject* object = contact.object.get();
+        if (!object || contact.temporary)
+            continue;
+        const bool known = std::any_of(m_skinContacts.begin(), m_skinContacts.end(),
+                                       [&](const TriggerContact& c) { return c.object.get() == object; });
+        if (!known)
+            m_skinContacts.push_back(contact);
+    }
+}
+
 void TriggerObject::forgetObject(SceneObject* object)
 {
     for (TriggerContactList* list :
@@ -1026,6 +1100,8 @@ void TriggerObject::forgetObject(SceneObject* object)
         if (it != list->end())
             list->erase(it);
     }
+    if (auto* inside = dynamic_cast<ObjectInsideCondition*>(m_condition.get()))
+        inside->forgetInsideObject(object);
 }
 
 namespace {

@@ -95,6 +95,8 @@ public:
     const TriggerContactList& getContactList() const;
     // Whether the bound shape exists in the physics scene.
     bool hasPhysicsShape() const;
+    // Whether the physics actor is the skin around the bound shape ("CreateSkin").
+    bool isSkinActor(const void* actor) const;
     const TriggerContactList& getPreviousContactList() const;
     // Where the trigger's events happen when they carry no position of their own (the last
     // contact's, or what a condition without contacts sets).
@@ -113,6 +115,12 @@ public:
     irr::s32 checkOverlapObjects();
     SceneObject* getSurfaceObject() const { return m_surfaceObject.get(); }
     bool isApplyEventPerObject() const;
+    // Empties the list, then, for an "On Object Inside" condition, fills it with the objects
+    // inside (as its last update found them).
+    void collectInsideObjects(std::vector<SceneObject*>& out) const;
+    // Takes the object out of the inside condition's list and the contact lists, so that the
+    // next update sees it gone (an object that is taken away while inside).
+    void removeInsideObject(SceneObject* object);
 
     // ---- state
     void setActive(bool active);
@@ -191,8 +199,16 @@ protected:
     void replaceCondition(irr::s32 type);
     void replaceAction(irr::s32 type);
     void copyTriggerSettings(const TriggerObject& from);
+    void addShapeContactsToSkin();
     void reweightConditionalChildren();
     bool runChildrenOf(irr::scene::ISceneNode* node, TriggerEventInfo& event);
+    // For the ready-made volumes: a new volume is a 10 x 10 x 10 box.
+    void makeVolumeScale();
+    // A ready-made volume's block: the scene-object attributes, the shape, then the action's
+    // (reverting on leaving).
+    void writeVolumeAttributes(irr::io::IAttributes* out, irr::io::SAttributeReadWriteOptions* options) const;
+    // A trigger copy's settings and a clone of the action; the copy keeps its own condition.
+    void copyVolumeSettings(const TriggerObject& from);
 
     // Accessors of the bound attributes.
     const irr::c8* getStartExpressionText() const { return m_startExpression.getText(); }

@@ -6,6 +6,7 @@
 #include "triggers/AttributeCondition.h"
 #include "triggers/ChangeAttributeAction.h"
 #include "triggers/ConditionalTrigger.h"
+#include "triggers/ForceVolume.h"
 #include "triggers/EventCondition.h"
 #include "triggers/GameStateConditions.h"
 #include "triggers/InventoryAction.h"
@@ -74,6 +75,7 @@ void registerTriggerTypes()
     registerSceneObjectClass(SOT_TRIGGER, &createTriggerObject);
     registerSceneObjectClass(SOT_TRIGGER_EVENT, &createTriggerEventObject);
     registerSceneObjectClass(SOT_CONDITIONAL_TRIGGER, &createConditionalTrigger);
+    registerSceneObjectClass(SOT_FORCE_VOLUME, &createForceVolume);
     registerPresenceConditions();
     registerGameStateConditions();
     registerValueActions();

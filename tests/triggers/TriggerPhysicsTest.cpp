@@ -9,6 +9,7 @@
 #include "scene/Tags.h"
 #include "triggers/Action.h"
 #include "triggers/Condition.h"
+#include "triggers/ForceVolume.h"
 #include "triggers/TriggerObject.h"
 #include "triggers/TriggerSystem.h"
 
@@ -181,6 +182,138 @@ TEST_F(TriggerPhysicsTest, TheWaterDemoPondTagsTheBallThatFallsIn)
     smgr()->clear();
     setGameDevice(nullptr);
     releaseSceneLoader();
+}
+
+} // namespace
+
+namespace {
+
+// A trigger with a skin reads the skin's list while met: a crate resting inside keeps it met
+// instead of leaving an empty list that unmet it every other update and fired it again.
+TEST_F(TriggerPhysicsTest, ACreateSkinTriggerStaysMet)
+{
+    VariableObject* entered = addVariable(nullptr, 50, "Entered", 0.f);
+    box("Static", core::vector3df(0.f, -1.5f, 0.f), core::vector3df(20.f, 1.f, 20.f));
+    PhysicsObject* crate = box("Dynamic", core::vector3df(0.f, 8.f, 0.f), core::vector3df(0.5f, 0.5f, 0.5f));
+    auto* zone = new TriggerObject(root(), smgr(), 7);
+    zone->drop();
+    zone->setScale(core::vector3df(4.f, 4.f, 4.f));
+    test::AttributeSetPtr in(createAttributeSet());
+    in->addString("TriggerCondition", conditionTypeLiterals[CT_OBJECT_INSIDE]);
+    in->addString("OnTriggerEvent", actionTypeLiterals[AT_CHANGE_VARIABLE]);
+    in->addBool("CreateSkin", true);
+    in->addString("ObjectIDs", test::referenceText(entered).c_str());
+    in->addString("VariableAction", "Add");
+    in->addString("VariableValue", "1");
+    zone->deserializeAttributes(in.get());
+    registerAll();
+
+    int unmetWhileInside = 0;
+    for (int i = 0; i < 300; ++i) {
+        tick();
+        if (entered->getValue() > 0.f && !zone->isConditionMet())
+            ++unmetWhileInside;
+    }
+    EXPECT_LT(crate->getAbsolutePosition().Y, 2.f);
+    EXPECT_EQ(entered->getValue(), 1.f) << "fired once for one crate";
+    EXPECT_EQ(unmetWhileInside, 0);
+    EXPECT_EQ(zone->getContactList().size(), 1u) << "the skin's list while met";
+
+    // Carried far away: it leaves the skin too, and the trigger falls.
+    crate->teleport(core::vector3df(0.f, 0.f, 60.f));
+    for (int i = 0; i < 10; ++i)
+        tick();
+    EXPECT_FALSE(zone->isConditionMet());
+}
+
+// A force volume takes its fixed condition and action whatever the file names, sees what
+// physics puts inside it, lists and forgets inside objects, and a copy affects the same ones.
+TEST_F(TriggerPhysicsTest, AForceVolumeSeesTheObjectsInsideItAndForgetsThemOnRequest)
+{
+    box("Static", core::vector3df(0.f, -1.5f, 0.f), core::vector3df(20.f, 1.f, 20.f));
+    PhysicsObject* crate = box("Dynamic", core::vector3df(0.f, 6.f, 0.f), core::vector3df(0.5f, 0.5f, 0.5f));
+    crate->setID(21);
+    PhysicsObject* other = box("Dynamic", core::vector3df(2.f, 6.f, 0.f), core::vector3df(0.5f, 0.5f, 0.5f));
+    other->setID(22);
+    auto* fan = static_cast<ForceVolume*>(createForceVolume(root(), smgr()));
+    fan->drop();
+    fan->setID(8);
+    EXPECT_EQ(fan->getScale(), core::vector3df(10.f, 10.f, 10.f));
+    test::AttributeSetPtr in(createAttributeSet());
+    in->addString("TriggerCondition", conditionTypeLiterals[CT_IMMEDIATELY]);
+    in->addString("OnTriggerEvent", actionTypeLiterals[AT_CHANGE_VARIABLE]);
+    in->addString("PhysicsObjectIDs", "21");
+    fan->deserializeAttributes(in.get());
+    ASSERT_TRUE(fan->getCondition());
+    EXPECT_EQ(fan->getTriggerCondition(), CT_OBJECT_INSIDE);
+    EXPECT_EQ(fan->getCondition()->getTypeIndex(), CT_OBJECT_INSIDE);
+    EXPECT_EQ(fan->getOnTriggerEvent(), AT_ADD_FORCE);
+    EXPECT_EQ(fan->getPhysicsObjectIDs(), "21");
+
+    test::AttributeSetPtr out(createAttributeSet());
+    fan->serializeAttributes(out.get());
+    EXPECT_STREQ(out->getAttributeAsString("PhysicsObjectIDs").c_str(), "21");
+    EXPECT_TRUE(out->existsAttribute("RequiredTags")) << "written even when empty";
+    EXPECT_FALSE(out->existsAttribute("TriggerCondition"));
+
+    auto* copy = dynamic_cast<ForceVolume*>(fan->clone());
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->getPhysicsObjectIDs(), "21");
+    test::AttributeSetPtr copied(createAttributeSet());
+    copy->getCondition()->serializeAttributes(copied.get(), nullptr);
+    EXPECT_STREQ(copied->getAttributeAsString("PhysicsObjectIDs").c_str(), "21") << "the copy affects the same";
+    copy->remove();
+    registerAll();
+
+    for (int i = 0; i < 120; ++i)
+        tick();
+    EXPECT_TRUE(fan->isConditionMet());
+    EXPECT_EQ(fan->getEditorState(), 1);
+    std::vector<SceneObject*> inside{other}; // emptied first
+    fan->collectInsideObjects(inside);
+    ASSERT_EQ(inside.size(), 1u) << "only the named crate";
+    EXPECT_EQ(inside[0], crate);
+
+    fan->removeInsideObject(crate);
+    fan->collectInsideObjects(inside);
+    EXPECT_TRUE(inside.empty());
+    crate->remove();
+    fan->collectInsideObjects(inside);
+    EXPECT_TRUE(inside.empty()) << "a destroyed object never comes back";
+}
+
+} // namespace
+
+namespace {
+
+// "UseObjectIDCollisions": the closest of the objects inside the trigger named by ObjectID,
+// never the CompareObjectIDs ones.
+TEST_F(TriggerPhysicsTest, AClosestObjectVariableChoosesAmongTheObjectsInsideATrigger)
+{
+    box("Static", core::vector3df(0.f, -1.5f, 0.f), core::vector3df(20.f, 1.f, 20.f));
+    PhysicsObject* inside = box("Dynamic", core::vector3df(1.f, 1.f, 0.f), core::vector3df(0.5f, 0.5f, 0.5f));
+    inside->setID(21);
+    PhysicsObject* outside = box("Dynamic", core::vector3df(6.f, 1.f, 0.f), core::vector3df(0.5f, 0.5f, 0.5f));
+    outside->setID(22);
+    auto* zone = new TriggerObject(root(), smgr(), 7);
+    zone->drop();
+    zone->setScale(core::vector3df(4.f, 4.f, 4.f));
+    zone->setTriggerCondition(CT_OBJECT_INSIDE);
+    auto* closest = new VariableObject(root(), smgr(), 30);
+    closest->drop();
+    test::AttributeSetPtr in(createAttributeSet());
+    in->addEnum("VariableObjectType", "ClosestObject", nullptr);
+    in->addEnum("VariableType", "Object ID", nullptr);
+    in->addString("ObjectID", "7");
+    in->addString("CompareObjectIDs", "22");
+    in->addBool("UseObjectIDCollisions", true);
+    closest->deserializeAttributes(in.get());
+    registerAll();
+
+    for (int i = 0; i < 60; ++i)
+        tick();
+    ASSERT_TRUE(zone->isConditionMet());
+    EXPECT_EQ(std::string(closest->getNarrowText()), "@21");
 }
 
 } // namespace

@@ -17,7 +17,7 @@ game runs with "System_LogTriggers":
                                          the demo bank (Content/Sound/Demo.bank.xml, rebuilt)
 
 the fuzz seeds of the target trigger_level (fuzz/seeds/trigger_level: every condition type,
-every action type, refused values), and lists the bell yard in the demo level list (the back court is reached through its gate
+every action type, refused values, the ready-made volumes), and lists the bell yard in the demo level list (the back court is reached through its gate
 only, so the list keeps it hidden). Wembick comes from tools/content/make_resident_demo.py's
 class, the player from Content/Classes/Player.irr.
 
@@ -539,8 +539,22 @@ def write_fuzz_seeds(root):
                 [("float", "TransitionSpeed", "0"), ("float", "TransitionOutLength", "nan"),
                  ("path", "TransitionTexturePath", "../../secret.dds"), ("path", "TransitionTexturePath3", "Content/x.dds")]),
     ]
+    # The ready-made volumes: a camera volume whose entries have an id 0, a gap and a speed that
+    # is no number, and a force volume whose file names another condition and action.
+    volumes = [
+        node("CameraTriggerVolume", head("Porch", 700, (0, 1, 0)) + [
+            ("bool", "AllowManualCamera", "true"), ("int", "PrevCamVolume1", "701"),
+            ("float", "TransitionSpeed1", "2.000000"), ("bool", "UseCrossfade1", "true"),
+            ("int", "PrevCamVolume2", "0"), ("int", "PrevCamVolume3", "701"), ("float", "TransitionSpeed3", "nan"),
+            ("int", "PrevCamVolume5", "9999")]),
+        node("CameraTriggerVolume", head("Yard", 701, (0, 1, 30))),
+        node("ForceVolume", head("Fan", 702, (0, 1, 0)) + [
+            ("enum", "TriggerCondition", "Immediately"), ("enum", "OnTriggerEvent", "End Level"),
+            ("expression", "PhysicsObjectIDs", "201"), ("expression", "ExcludedObjectIDs", "200")]),
+    ]
     made = []
-    for name, triggers in (("every_condition.irr", conditions), ("every_action.irr", actions), ("odd_values.irr", odd)):
+    for name, triggers in (("every_condition.irr", conditions), ("every_action.irr", actions), ("odd_values.irr", odd),
+                           ("volumes.irr", volumes)):
         write_scene(folder / name, seed_scene(triggers))
         made.append(folder / name)
     return made

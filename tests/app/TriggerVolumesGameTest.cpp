@@ -1,0 +1,67 @@
+// The ready-made trigger volumes in the started game on a level of real files: the factory makes
+// them from their level type names, and the camera volume around the player start sees it.
+#include "ClassLevelGameTest.h"
+#include "app/Game.h"
+#include "camera/CameraTransition.h"
+#include "scene/SceneObjectTypes.h"
+#include "triggers/Action.h"
+#include "triggers/Condition.h"
+#include "triggers/TriggerObject.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+class TriggerVolumesGameTest : public test::ClassLevelGameTest
+{
+protected:
+    static TriggerObject* trigger(int id)
+    {
+        for (TriggerObject* t : TriggerObject::getTriggers())
+            if (t->getID() == id)
+                return t;
+        return nullptr;
+    }
+};
+
+TEST_F(TriggerVolumesGameTest, TheLevelsCameraAndForceVolumesAreMadeAndRun)
+{
+    const std::string level = write(
+        "TriggerVolumes",
+        instance("PlayerStart", 999, "Content/Classes/Player.irr", 0)
+            + "<node type=\"CameraTriggerVolume\"><attributes><string name=\"Name\" value=\"Porch\" />"
+              "<int name=\"Id\" value=\"700\" /><vector3d name=\"Scale\" value=\"10, 10, 10\" />"
+              "<bool name=\"AllowManualCamera\" value=\"true\" />"
+              "<int name=\"PrevCamVolume1\" value=\"701\" /><float name=\"TransitionSpeed1\" value=\"3\" />"
+              "<bool name=\"UseCrossfade1\" value=\"true\" /></attributes></node>\n"
+              "<node type=\"CameraTriggerVolume\"><attributes><string name=\"Name\" value=\"Yard\" />"
+              "<int name=\"Id\" value=\"701\" /><vector3d name=\"Position\" value=\"0, 0, 40\" /></attributes></node>\n"
+              "<node type=\"ForceVolume\"><attributes><string name=\"Name\" value=\"Fan\" />"
+              "<int name=\"Id\" value=\"702\" /><vector3d name=\"Position\" value=\"0, 0, -40\" />"
+              "<enum name=\"TriggerCondition\" value=\"Immediately\" /></attributes></node>\n");
+    enter(level.c_str());
+    for (int frame = 0; frame < 20; ++frame)
+        game.update();
+
+    TriggerObject* porch = trigger(700);
+    TriggerObject* yard = trigger(701);
+    TriggerObject* fan = trigger(702);
+    ASSERT_TRUE(porch && yard && fan);
+    EXPECT_EQ(porch->getType(), SOT_CAMERA_TRIGGER_VOLUME);
+    EXPECT_EQ(fan->getType(), SOT_FORCE_VOLUME);
+    auto* camera = dynamic_cast<CameraTrigger*>(porch);
+    ASSERT_TRUE(camera) << "the camera manager can ask the volume";
+    EXPECT_TRUE(camera->allowsManualCamera());
+    EXPECT_EQ(camera->getTransitionSpeed(dynamic_cast<CameraTrigger*>(yard)), 3.f);
+    EXPECT_TRUE(camera->getUseCrossfade(dynamic_cast<CameraTrigger*>(yard)));
+    EXPECT_EQ(fan->getCondition()->getTypeIndex(), CT_OBJECT_INSIDE);
+    EXPECT_EQ(fan->getOnTriggerEvent(), AT_ADD_FORCE);
+    // The volumes' shapes run in the level's physics: the player at the start is in the porch.
+    EXPECT_TRUE(porch->hasPhysicsShape());
+    EXPECT_EQ(porch->getContactList().size(), 1u);
+    EXPECT_TRUE(yard->getContactList().empty());
+}
+
+} // namespace
