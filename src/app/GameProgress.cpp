@@ -152,7 +152,17 @@ void Game::createProgress()
         for (irr::u32 i = 0; i < listed.size(); ++i)
             names.push_back(listed[i]);
     };
-    triggers.unlockAchievement = [this](irr::s32 index) { m_challenges->unlockByIndex(index); };
+    triggers.unlockAchievement = [this](const irr::c8* id) { m_challenges->unlockAchievement(id ? id : ""); };
+    triggers.getAchievementIds = [this] { return m_challenges->getAchievementIds(); };
+    triggers.describeAchievement = [this](const irr::c8* id, irr::core::stringw& name,
+                                          irr::core::stringw& description) {
+        const Achievement* achievement = m_challenges->findAchievement(id ? id : "");
+        if (!achievement)
+            return false;
+        name = achievement->name;
+        description = achievement->description;
+        return true;
+    };
     levelInfoServices().countCompletedQuests = [this](const irr::c8* namePart) {
         return m_questManager->countCompletedQuestsNamed(namePart);
     };
@@ -218,6 +228,8 @@ void Game::releaseProgress()
     triggers.setQuestPartState = nullptr;
     triggers.listQuestNames = nullptr;
     triggers.unlockAchievement = nullptr;
+    triggers.getAchievementIds = nullptr;
+    triggers.describeAchievement = nullptr;
     levelInfoServices().countCompletedQuests = nullptr;
     if (sceneServices().rerunChallengeChecks)
         sceneServices().rerunChallengeChecks = [](irr::s32) {};

@@ -1,5 +1,6 @@
 #include "objects/ObjectTypes.h"
 #include "objects/CameraTriggerVolume.h"
+#include "objects/CancelTriggerAction.h"
 #include "objects/MoveObjectAction.h"
 #include "objects/ObjectPropertyActions.h"
 #include "objects/PresentationActions.h"
@@ -17,4 +18,5 @@ void registerObjectTypes()
     registerMoveObjectAction();
     registerObjectPropertyActions();
     registerCameraTriggerVolumeType();
+    registerCancelTriggerAction();
 }

@@ -26,7 +26,7 @@ const c8* const inventoryActionLiterals[] = {
 namespace {
 
 // Two creatures moved into the inventory at once earn this achievement.
-constexpr s32 kPairOfCreaturesAchievement = 22;
+constexpr const c8* kPairOfCreaturesAchievement = "Pair";
 
 ClassObject* owningClass(SceneObject* object, bool selfAllowed)
 {

@@ -66,8 +66,16 @@ struct TriggerServices
                        irr::s32 endV)>
         showNotification;
     std::function<void(const irr::c8* name, bool immediately)> hideNotification;
-    // Unlocks the achievement at the index (no achievements system yet: empty).
-    std::function<void(irr::s32 index)> unlockAchievement;
+    // The achievement list: unlocks the achievement with the id (an unknown id unlocks
+    // nothing), the ids in the list's order followed by null (null without a list), and an
+    // achievement's display name and description (false when there is no such achievement).
+    std::function<void(const irr::c8* id)> unlockAchievement;
+    std::function<const irr::c8* const*()> getAchievementIds;
+    std::function<bool(const irr::c8* id, irr::core::stringw& name, irr::core::stringw& description)>
+        describeAchievement;
+    // The game's slow motion: the time-scale factor that level scripts own (1 is normal speed);
+    // every frame delta is scaled by it together with the game's other factors.
+    std::function<void(irr::f32 factor)> setTimeScale;
     // The level manager's game-time event, fired with the old and the new minute of the day
     // when the level's clock is set. The handler joins with the owner's links, so it leaves
     // when the owner goes; adding answers false without a level manager.

@@ -8,6 +8,7 @@
 #include "triggers/ConditionalTrigger.h"
 #include "triggers/ForceVolume.h"
 #include "triggers/EventCondition.h"
+#include "triggers/GameEventActions.h"
 #include "triggers/GameStateConditions.h"
 #include "triggers/InventoryAction.h"
 #include "triggers/MotionConditions.h"
@@ -86,5 +87,6 @@ void registerTriggerTypes()
     registerMotionConditions();
     registerAttributeCondition();
     registerEventCondition();
+    registerGameEventActions();
     installTriggerContactHooks();
 }

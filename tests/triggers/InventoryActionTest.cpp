@@ -44,7 +44,7 @@ protected:
         t.addInventoryCount = [this](const c8* item, s32 d) { inventory[item] = std::max(inventory[item] + d, 0); };
         t.setInventoryCount = [this](const c8* item, s32 c) { inventory[item] = c; };
         t.inventoryChanged = [this](const c8* item, s32 d, s32 b, s32 a) { changes.push_back({item, d, b, a}); };
-        t.unlockAchievement = [this](s32 index) { unlocked.push_back(index); };
+        t.unlockAchievement = [this](const c8* id) { unlocked.emplace_back(id); };
         SceneServices& s = sceneServices();
         s.findOwningClassObject = [](SceneObject* object) -> SceneObject* {
             for (scene::ISceneNode* p = object->getParent(); p; p = p->getParent())
@@ -78,7 +78,7 @@ protected:
 
     std::map<std::string, s32> inventory;
     std::vector<Change> changes;
-    std::vector<s32> unlocked;
+    std::vector<std::string> unlocked;
     bool userLevel = false;
 };
 
@@ -145,7 +145,7 @@ TEST_F(InventoryActionTest, MovingTempToPermanentCountsCreaturesAndClears)
         fire(*move);
         EXPECT_TRUE(trap->getTempInventory().empty());
         EXPECT_EQ(inventory["Content/Items/Berry.xml"], 3 * creatures);
-        EXPECT_EQ(unlocked, creatures == 2 ? std::vector<s32>{22} : std::vector<s32>{}) << creatures;
+        EXPECT_EQ(unlocked, creatures == 2 ? std::vector<std::string>{"Pair"} : std::vector<std::string>{}) << creatures;
     }
 }
 

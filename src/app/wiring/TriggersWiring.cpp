@@ -50,6 +50,8 @@ void connectTriggersWiring(Game& game)
         QuestManager* quests = game.getQuestManager();
         return quests && quests->services().isFeedingScreenVisible && quests->services().isFeedingScreenVisible();
     };
+    // "Change Time Scale" owns the first of the game's three time-scale factors.
+    triggerServices().setTimeScale = [&game](irr::f32 factor) { game.setTimeScaleFactor(0, factor); };
     // Game-time conditions hear the level manager's clock; the manager outlives every level,
     // and the handler's owner links take it off when the condition goes first.
     triggerServices().addGameTimeHandler = [&game](const Callback<irr::s32, irr::s32>& handler,
@@ -76,4 +78,5 @@ void disconnectTriggersWiring()
     services.isFeedingScreenVisible = nullptr;
     services.addGameTimeHandler = nullptr;
     services.removeGameTimeHandler = nullptr;
+    services.setTimeScale = nullptr;
 }
