@@ -193,8 +193,14 @@ void ChangeTimeScaleAction::deserializeAttributes(io::IAttributes* in, io::SAttr
     Action::deserializeAttributes(in, options);
     if (in->existsAttribute("TimeScale")) {
         const f32 read = readNumberText(in, "TimeScale");
-        // Not a number: one warning naming the owner, and normal speed.
-        m_timeScale = acceptFiniteAttribute(getOwner(), "TimeScale", read) ? read : 1.f;
+        if (std::isfinite(read)) {
+            m_timeScale = read;
+        } else {
+            // Not a number: one warning naming the owner, and normal speed.
+            logWithObject("Warning: attribute \"TimeScale\" is not a number; it reads 1.", getOwner(), true,
+                          ELL_WARNING);
+            m_timeScale = 1.f;
+        }
     }
     m_timeScale = std::clamp(m_timeScale, kMinimumScale, 1.f);
 }

@@ -89,6 +89,12 @@ TEST_F(GameEventActionsTest, TimeScaleIsClampedAndAnythingButANumberReadsNormalS
         EXPECT_FLOAT_EQ(static_cast<ChangeTimeScaleAction&>(*action).getTimeScale(), c.expected) << label;
         EXPECT_EQ(countLines("TimeScale") - before, c.warns ? 1 : 0) << label;
     }
+    // A number attribute that holds no number reads the same.
+    test::AttributeSetPtr in(createAttributeSet());
+    in->addFloat("TimeScale", std::nanf(""));
+    ChangeTimeScaleAction fromFloat(owner);
+    fromFloat.deserializeAttributes(in.get(), nullptr);
+    EXPECT_FLOAT_EQ(fromFloat.getTimeScale(), 1.f);
 }
 
 TEST_F(GameEventActionsTest, TimeScaleHoldsWhileTheActionLivesAndEitherOfTwoRestoresIt)
