@@ -157,10 +157,7 @@ Action* UnlockAchievementAction::clone(SceneObject* newOwner) const
 
 // ---- Change Time Scale ----------------------------------------------------------------------------
 
-ChangeTimeScaleAction::ChangeTimeScaleAction(SceneObject* owner) : Action(owner)
-{
-    m_typeIndex = AT_CHANGE_TIME_SCALE;
-}
+ChangeTimeScaleAction::ChangeTimeScaleAction(SceneObject* owner) : Action(owner) { m_typeIndex = AT_CHANGE_TIME_SCALE; }
 
 ChangeTimeScaleAction::~ChangeTimeScaleAction()
 {

@@ -3,8 +3,8 @@
 // trigger restores normal speed), one unlocks an achievement (not in a user-made copy of the
 // level), one sends an event, and one cancels a cutscene another has started.
 #include "StepClock.h"
-#include "core/platform/Platform.h"
 #include "core/RunState.h"
+#include "core/platform/Platform.h"
 #include "gameplay/Challenges.h"
 #include "objects/CutsceneObject.h"
 #include "scene/NamedEvent.h"

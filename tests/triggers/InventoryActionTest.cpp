@@ -145,7 +145,10 @@ TEST_F(InventoryActionTest, MovingTempToPermanentCountsCreaturesAndClears)
         fire(*move);
         EXPECT_TRUE(trap->getTempInventory().empty());
         EXPECT_EQ(inventory["Content/Items/Berry.xml"], 3 * creatures);
-        EXPECT_EQ(unlocked, creatures == 2 ? std::vector<std::string>{"Pair"} : std::vector<std::string>{}) << creatures;
+        std::vector<std::string> expected;
+        if (creatures == 2)
+            expected.emplace_back("Pair");
+        EXPECT_EQ(unlocked, expected) << creatures;
     }
 }
 
