@@ -4,10 +4,12 @@
 // level), one sends an event, and one cancels a cutscene another has started.
 #include "StepClock.h"
 #include "core/RunState.h"
+#include "core/attributes/AttributeSet.h"
 #include "core/platform/Platform.h"
 #include "gameplay/Challenges.h"
 #include "objects/CutsceneObject.h"
 #include "scene/NamedEvent.h"
+#include "triggers/Action.h"
 #include "triggers/TriggerEventInfo.h"
 #include "triggers/TriggerObject.h"
 
@@ -146,6 +148,14 @@ TEST_F(GameEventActionsGameTest, SlowMotionHalvesEachFrameOnceAndTheLevelsAction
     // An object that plays by the frame delta moves half a step, not a quarter.
     EXPECT_NEAR(tape->getElapsed() - before, 0.5 * StepClock::kStepSeconds, 1e-5);
     EXPECT_TRUE(pairUnlocked());
+    // Written back, the id is a choice of the game's achievement list, with its texts beside it.
+    auto* award = dynamic_cast<TriggerObject*>(test::find("Award"));
+    ASSERT_NE(award, nullptr);
+    AttributeSet* written = createAttributeSet();
+    award->getAction()->serializeAttributes(written, nullptr);
+    EXPECT_EQ(written->getAttributeType("AchievementID"), irr::io::EAT_ENUM);
+    EXPECT_TRUE(written->getAttributeAsStringW("AchievementName") == L"A Pair");
+    written->drop();
 
     // The cancel jumps the cutscene to its end; it finishes on the next frame.
     auto* stopper = dynamic_cast<TriggerObject*>(test::find("Stopper"));
