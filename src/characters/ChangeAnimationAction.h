@@ -36,6 +36,7 @@ public:
     ~ChangeAnimationAction() override;
 
     void execute(TriggerEventInfo& event) override;
+    bool logsItself() const override { return true; }
     void serializeAttributes(irr::io::IAttributes* out, irr::io::SAttributeReadWriteOptions* options) const override;
     void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options) override;
     Action* clone(SceneObject* newOwner) const override;

@@ -20,6 +20,7 @@ public:
     ~ChangeCharacterStateAction() override;
 
     void execute(TriggerEventInfo& event) override;
+    bool logsItself() const override { return true; }
     const PropertyTable& getPropertyTable() const override { return properties(); }
     static const PropertyTable& properties();
     void chooseAttributesToWrite(AttributeFilter& filter, irr::io::SAttributeReadWriteOptions* options) const override;

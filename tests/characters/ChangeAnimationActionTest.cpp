@@ -12,6 +12,7 @@
 #include "core/attributes/AttributeSet.h"
 #include "scene/AnimatedMeshSceneNode.h"
 #include "triggers/TriggerEventInfo.h"
+#include "triggers/TriggerObject.h"
 
 #include <IAnimatedMeshSceneNode.h>
 #include <ISceneManager.h>
@@ -154,20 +155,32 @@ TEST_F(ChangeAnimationActionTest, AMissingIdIsReportedOnceInTheActionsLife)
 {
     addNode("Door", 20);
     registerIds();
-    SceneObject* owner = addNode("Opener", -1);
-    std::unique_ptr<Action> open =
-        animationAction(owner, {{"AnimatedObjectIDs", "20"}, {"AnimatorIDs", "5,99"}, {"AnimatorEnabled", "true"}});
-    std::unique_ptr<Action> frames = animationAction(owner, {{"AnimatedObjectIDs", "20"},
-                                                             {"AnimationType", "Frame Change"},
-                                                             {"AnimatorIDs", "99"}});
+    // A trigger that fires the action: one execution line per firing, the action's own.
+    auto* opener = new TriggerObject(smgr()->getRootSceneNode(), smgr(), -1);
+    opener->drop();
+    opener->setName("Opener");
+    opener->setOnTriggerEvent(AT_CHANGE_ANIMATION);
+    AttributeSet* in = createAttributeSet();
+    in->addString("AnimatedObjectIDs", "20");
+    in->addString("AnimatorIDs", "5,99");
+    in->addString("AnimatorEnabled", "true");
+    opener->getAction()->deserializeAttributes(in, nullptr);
+    in->drop();
+    std::unique_ptr<Action> frames = animationAction(opener, {{"AnimatedObjectIDs", "20"},
+                                                              {"AnimationType", "Frame Change"},
+                                                              {"AnimatorIDs", "99"}});
+    triggerLoggingEnabled = true;
     chartest::EchoedLines echoed;
-    fire(*open);
-    fire(*open);
+    opener->runTrigger();
+    opener->runTrigger();
     fire(*frames);
     const std::string& text = echoed.take();
+    triggerLoggingEnabled = false;
     EXPECT_EQ(chartest::EchoedLines::count(text, "Could not find one of these animator IDs: 5,99 in Door_20"), 1)
         << text;
     EXPECT_EQ(chartest::EchoedLines::count(text, "Could not find"), 1) << "Frame Change never reports animators";
+    EXPECT_EQ(chartest::EchoedLines::count(text, "[Event] (Change Animation) - Animation"), 3) << text;
+    EXPECT_EQ(chartest::EchoedLines::count(text, "(Change Animation)"), 3) << "no second line from the trigger";
 }
 
 TEST_F(ChangeAnimationActionTest, TextureAnimatorsTakeTheFrameRange)
@@ -280,6 +293,44 @@ TEST_F(ChangeAnimationFramesTest, FrameChangeSetsLoopBlendAndSpeed)
         }
         figure->remove();
         owner->remove();
+    }
+}
+
+TEST_F(ChangeAnimationFramesTest, LowDetailAssetsSwapACharactersAnimationSource)
+{
+    chartest::cacheFigureMesh(smgr(), "Content/Test/Pose.x", 0.25f);
+    chartest::cacheFigureMesh(smgr(), "Content/Test/PoseLow.x", 0.5f);
+    chartest::writeTextFile(m_folder / "Content/Test/PoseLow.x", "");
+    CharacterObject* figure = loadCharacter([](io::IAttributes* a) {
+        a->addString("MeshFileName", kFigure);
+        a->addInt("Id", 50);
+    });
+    figure->loadPendingMesh();
+    auto* crate = new SceneObject(smgr()->getRootSceneNode(), smgr(), 51);
+    crate->drop();
+    registerIds();
+    auto* owner = new SceneObject(smgr()->getRootSceneNode(), smgr(), -1);
+    owner->drop();
+    struct Case
+    {
+        const char* targets;
+        bool lowDetail;
+        const char* source;
+    };
+    const Case cases[] = {
+        {"50", false, "Content/Test/Pose.x"},
+        {"51", true, "Content/Test/Pose.x"},
+        {"50", true, "Content/Test/PoseLow.x"},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<Action> made = animationAction(owner, {{"AnimationType", "Frame Change"},
+                                                               {"AnimatedObjectIDs", c.targets},
+                                                               {"UseAnimationFrom", "Content/Test/Pose.x"}});
+        ChangeAnimationAction::setLowDetailAssets(c.lowDetail);
+        fire(*made);
+        ChangeAnimationAction::setLowDetailAssets(false);
+        EXPECT_EQ(std::string(static_cast<ChangeAnimationAction&>(*made).getUseAnimationFrom().c_str()), c.source)
+            << c.targets << (c.lowDetail ? " low detail" : "");
     }
 }
 
