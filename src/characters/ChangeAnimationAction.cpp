@@ -59,6 +59,27 @@ void readText(io::IAttributes* in, const c8* name, core::stringc& value)
         value = in->getAttributeAsString(name);
 }
 
+// An enum literal; an unknown one is logged with the owner and keeps the value.
+void readLiteral(io::IAttributes* in, const c8* name, const c8* const* literals, SceneObject* owner, s32& value)
+{
+    if (!in->existsAttribute(name))
+        return;
+    const core::stringc literal = in->getAttributeAsString(name);
+    const int index = findStringIndex(literal.c_str(), literals);
+    if (index >= 0) {
+        value = index;
+        return;
+    }
+    core::stringc text("Warning: unknown value \"");
+    text += literal;
+    text += "\" of ";
+    text += name;
+    text += " on ";
+    text += getSceneNodeLabel(owner, true);
+    text += "; the old value stands.";
+    logWithObject(text.c_str(), owner, false, ELL_WARNING);
+}
+
 u32 deviceTimeMs()
 {
     IrrlichtDevice* device = getGameDevice();
@@ -71,10 +92,7 @@ void ChangeAnimationAction::setLowDetailAssets(bool lowDetail) { g_lowDetailAsse
 
 bool ChangeAnimationAction::isLowDetailAssets() { return g_lowDetailAssets; }
 
-ChangeAnimationAction::ChangeAnimationAction(SceneObject* owner) : Action(owner)
-{
-    m_typeIndex = AT_CHANGE_ANIMATION;
-}
+ChangeAnimationAction::ChangeAnimationAction(SceneObject* owner) : Action(owner) { m_typeIndex = AT_CHANGE_ANIMATION; }
 
 ChangeAnimationAction::~ChangeAnimationAction() = default;
 
@@ -247,8 +265,8 @@ void ChangeAnimationAction::serializeAttributes(io::IAttributes* out, io::SAttri
     if (!out)
         return;
     Action::serializeAttributes(out, options);
-    const s32 type = m_animationType >= CAT_ANIMATOR && m_animationType <= CAT_CLONE_ANIMATOR ? m_animationType
-                                                                                              : CAT_ANIMATOR;
+    const s32 type =
+        m_animationType >= CAT_ANIMATOR && m_animationType <= CAT_CLONE_ANIMATOR ? m_animationType : CAT_ANIMATOR;
     out->addEnum("AnimationType", type, changeAnimationTypeLiterals);
     addTextOfKind(out, "AnimatedObjectIDs", m_targetExpression.getText(), TextKind::Expression);
     switch (type) {
@@ -289,7 +307,7 @@ void ChangeAnimationAction::deserializeAttributes(io::IAttributes* in, io::SAttr
         return;
     Action::deserializeAttributes(in, options);
     SceneObject* owner = m_owner.get();
-    readEnumLiteral(in, "AnimationType", changeAnimationTypeLiterals, m_animationType);
+    readLiteral(in, "AnimationType", changeAnimationTypeLiterals, owner, m_animationType);
     if (in->existsAttribute("AnimatedObjectIDs")) {
         m_targetExpression.setText(in->getAttributeAsString("AnimatedObjectIDs").c_str());
         m_targetExpression.compile();
@@ -302,7 +320,7 @@ void ChangeAnimationAction::deserializeAttributes(io::IAttributes* in, io::SAttr
     case CAT_ANIMATOR:
         readBool(in, "ApplyToAllAnimators", m_applyToAllAnimators);
         readBool(in, "AnimatorEnabled", m_animatorEnabled);
-        readEnumLiteral(in, "ReverseAnimation", unchangedTrueFalseLiterals, m_reverseAnimation);
+        readLiteral(in, "ReverseAnimation", unchangedTrueFalseLiterals, owner, m_reverseAnimation);
         break;
     case CAT_FRAME_CHANGE: {
         if (in->existsAttribute("UseAnimationFrom")) {
@@ -319,7 +337,7 @@ void ChangeAnimationAction::deserializeAttributes(io::IAttributes* in, io::SAttr
         readFiniteFloat(in, "BlendTime", owner, blend);
         if (blend != m_blendTime && acceptNonNegativeAttribute(owner, "BlendTime", blend))
             m_blendTime = blend;
-        readEnumLiteral(in, "LoopFrames", unchangedTrueFalseLiterals, m_loopFrames);
+        readLiteral(in, "LoopFrames", unchangedTrueFalseLiterals, owner, m_loopFrames);
         readBool(in, "ChangeFPS", m_changeFps);
         readFiniteFloat(in, "NewFPS", owner, m_newFps);
         break;

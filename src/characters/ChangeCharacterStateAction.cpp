@@ -163,7 +163,8 @@ void ChangeCharacterStateAction::deserializeAttributes(io::IAttributes* in, io::
     readReference(in, "BehaviorID", m_behaviorRef);
     readReference(in, "DefaultBehaviorID", m_behaviorBlock.DefaultBehaviorID);
     if (m_behaviorRef.isSet()) {
-        m_forceBehaviorStart = in->existsAttribute("ForceBehaviorStart") && in->getAttributeAsBool("ForceBehaviorStart");
+        m_forceBehaviorStart =
+            in->existsAttribute("ForceBehaviorStart") && in->getAttributeAsBool("ForceBehaviorStart");
         if (!m_forceBehaviorStart && in->existsAttribute("IgnoreBehaviorStartExpression"))
             m_ignoreStartExpression = in->getAttributeAsBool("IgnoreBehaviorStartExpression");
     } else {

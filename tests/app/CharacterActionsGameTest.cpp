@@ -27,8 +27,7 @@ std::string behavior(const char* name)
 std::string trigger(const char* name, const char* condition, const std::string& action)
 {
     return std::string("<node type=\"TriggerObject\"><attributes><string name=\"Name\" value=\"") + name
-           + "\" /><enum name=\"TriggerCondition\" value=\"" + condition + "\" />" + action
-           + "</attributes></node>\n";
+           + "\" /><enum name=\"TriggerCondition\" value=\"" + condition + "\" />" + action + "</attributes></node>\n";
 }
 
 TEST_F(CharacterActionsGameTest, ACharacterWandersAndComesBackWhileADoorSwingsBackwards)

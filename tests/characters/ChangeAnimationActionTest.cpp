@@ -166,9 +166,8 @@ TEST_F(ChangeAnimationActionTest, AMissingIdIsReportedOnceInTheActionsLife)
     in->addString("AnimatorEnabled", "true");
     opener->getAction()->deserializeAttributes(in, nullptr);
     in->drop();
-    std::unique_ptr<Action> frames = animationAction(opener, {{"AnimatedObjectIDs", "20"},
-                                                              {"AnimationType", "Frame Change"},
-                                                              {"AnimatorIDs", "99"}});
+    std::unique_ptr<Action> frames = animationAction(
+        opener, {{"AnimatedObjectIDs", "20"}, {"AnimationType", "Frame Change"}, {"AnimatorIDs", "99"}});
     triggerLoggingEnabled = true;
     chartest::EchoedLines echoed;
     opener->runTrigger();
@@ -261,9 +260,17 @@ TEST_F(ChangeAnimationFramesTest, FrameChangeSetsLoopBlendAndSpeed)
     };
     const Case cases[] = {
         {{{"CharAnimationName", "Flinch"}, {"LoopFrames", "True"}, {"BlendTime", "0"}}, 91, 95, true, true, 30.f},
-        {{{"StartFrame", "5"}, {"EndFrame", "25"}, {"LoopFrames", "False"}, {"BlendTime", "0.5"},
-          {"ChangeFPS", "true"}, {"NewFPS", "12"}},
-         5, 25, false, false, 12.f},
+        {{{"StartFrame", "5"},
+          {"EndFrame", "25"},
+          {"LoopFrames", "False"},
+          {"BlendTime", "0.5"},
+          {"ChangeFPS", "true"},
+          {"NewFPS", "12"}},
+         5,
+         25,
+         false,
+         false,
+         12.f},
     };
     for (const Case& c : cases) {
         CharacterObject* figure = loadCharacter([](io::IAttributes* a) {
@@ -342,12 +349,19 @@ TEST_F(ChangeAnimationFramesTest, BadNumbersAndPathsAreRefused)
     chartest::EchoedLines echoed;
     std::unique_ptr<Action> made = animationAction(owner, {{"AnimationType", "Frame Change"},
                                                            {"UseAnimationFrom", "../../outside.x"},
-                                                           {"BlendTime", "-2"}});
+                                                           {"BlendTime", "-2"},
+                                                           {"LoopFrames", "Sometimes"}});
+    AttributeSet* again = createAttributeSet();
+    again->addString("AnimationType", "Sideways");
+    made->deserializeAttributes(again, nullptr);
+    again->drop();
     const std::string& text = echoed.take();
     auto& action = static_cast<ChangeAnimationAction&>(*made);
     EXPECT_TRUE(action.getUseAnimationFrom().empty());
     EXPECT_FLOAT_EQ(action.getBlendTime(), 1.0f);
-    for (const char* attribute : {"UseAnimationFrom", "BlendTime"})
+    EXPECT_EQ(action.getAnimationType(), CAT_FRAME_CHANGE) << "an unknown type keeps the one read before";
+    for (const char* attribute :
+         {"UseAnimationFrom", "BlendTime", "\"Sometimes\" of LoopFrames", "\"Sideways\" of AnimationType"})
         EXPECT_NE(text.find(attribute), std::string::npos) << attribute << " is named in the log: " << text;
 
     std::unique_ptr<Action> kept =

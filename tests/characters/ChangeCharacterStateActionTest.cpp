@@ -164,7 +164,8 @@ TEST_F(ChangeCharacterStateActionTest, TheBlockAppliesItsTagsOnEveryFiringAndSav
         std::vector<const char*> written, absent;
     };
     const Case cases[] = {
-        {{}, {"CharacterID", "BehaviorID", "CharacterSpeed", "RotationFacing"},
+        {{},
+         {"CharacterID", "BehaviorID", "CharacterSpeed", "RotationFacing"},
          {"AddTags", "RemoveTags", "ForceBehaviorStart"}},
         {{{"AddTags", "Wet"}}, {"AddTags"}, {"RemoveTags"}},
         {{{"BehaviorID", "Flee"}},
