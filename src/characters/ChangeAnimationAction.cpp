@@ -99,23 +99,28 @@ ChangeAnimationAction::~ChangeAnimationAction() = default;
 void ChangeAnimationAction::execute(TriggerEventInfo& event)
 {
     logExecution("Animation", nullptr);
+    Scratch nestedScratch;
+    const bool nested = m_executing;
+    Scratch& scratch = nested ? nestedScratch : m_scratch;
+    m_executing = true;
     SceneObject* context = getContextObject(event);
-    m_targets.clear();
+    scratch.targets.clear();
     if (m_targetExpression.hasText()) {
         m_targetExpression.collectMatches(context);
         for (SceneObject* match : m_targetExpression.getMatches())
-            m_targets.emplace_back(match);
+            scratch.targets.emplace_back(match);
     }
-    if (m_targets.empty()) {
-        runTarget(nullptr, event);
-        return;
+    if (scratch.targets.empty()) {
+        runTarget(nullptr, event, scratch);
+    } else {
+        // Animating a target may remove a later one: those read null and are passed over.
+        const std::size_t count = scratch.targets.size();
+        for (std::size_t i = 0; i < count; ++i)
+            if (SceneObject* target = scratch.targets[i].get())
+                runTarget(target, event, scratch);
+        scratch.targets.clear();
     }
-    // Animating a target may remove a later one: those read null and are passed over.
-    const std::size_t count = m_targets.size();
-    for (std::size_t i = 0; i < count; ++i)
-        if (SceneObject* target = m_targets[i].get())
-            runTarget(target, event);
-    m_targets.clear();
+    m_executing = nested;
 }
 
 bool ChangeAnimationAction::listsId(s32 id) const
@@ -135,7 +140,7 @@ AnimatorRoot* ChangeAnimationAction::lastListedAnimator(scene::ISceneNode* node)
     return last;
 }
 
-void ChangeAnimationAction::runTarget(SceneObject* target, const TriggerEventInfo& event)
+void ChangeAnimationAction::runTarget(SceneObject* target, const TriggerEventInfo& event, Scratch& scratch)
 {
     if (!target)
         target = event.triggeringObject;
@@ -145,7 +150,7 @@ void ChangeAnimationAction::runTarget(SceneObject* target, const TriggerEventInf
         changeFrames(target);
         return;
     }
-    const bool found = m_animationType == CAT_CLONE_ANIMATOR ? cloneAnimator(target) : switchAnimators(target);
+    const bool found = m_animationType == CAT_CLONE_ANIMATOR ? cloneAnimator(target) : switchAnimators(target, scratch);
     if (found || m_missingLogged)
         return;
     m_missingLogged = true;
@@ -156,20 +161,20 @@ void ChangeAnimationAction::runTarget(SceneObject* target, const TriggerEventInf
     logWithObject(line.c_str(), getLogObject());
 }
 
-bool ChangeAnimationAction::switchAnimators(SceneObject* target)
+bool ChangeAnimationAction::switchAnimators(SceneObject* target, Scratch& scratch)
 {
     // The matches are gathered first and held: animating one may change the node's list.
-    m_matched.clear();
+    scratch.matched.clear();
     for (scene::ISceneNodeAnimator* animator : target->getAnimators()) {
         AnimatorRoot* own = animatorRootCast(animator);
         if (!own || !(m_applyToAllAnimators || listsId(own->getID())))
             continue;
         own->grab();
-        m_matched.push_back(own);
+        scratch.matched.push_back(own);
     }
-    const bool found = !m_matched.empty();
+    const bool found = !scratch.matched.empty();
     const SceneObjectHandle held(target);
-    for (AnimatorRoot* animator : m_matched) {
+    for (AnimatorRoot* animator : scratch.matched) {
         if (m_animationType == CAT_ANIMATOR) {
             if (animator->isEnabled() != m_animatorEnabled) {
                 animator->setEnabled(m_animatorEnabled);
@@ -184,9 +189,9 @@ bool ChangeAnimationAction::switchAnimators(SceneObject* target)
             texture->setFrameRange(m_startFrame, m_endFrame);
         }
     }
-    for (AnimatorRoot* animator : m_matched)
+    for (AnimatorRoot* animator : scratch.matched)
         animator->drop();
-    m_matched.clear();
+    scratch.matched.clear();
     return found;
 }
 

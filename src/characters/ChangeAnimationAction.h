@@ -53,9 +53,18 @@ public:
     static bool isLowDetailAssets();
 
 private:
-    void runTarget(SceneObject* target, const TriggerEventInfo& event);
+    // One firing's targets and matched animators. The targets are handles because animating
+    // one may remove another; an animator's step may fire this action again, and that nested
+    // firing works on lists of its own.
+    struct Scratch
+    {
+        std::vector<SceneObjectHandle> targets;
+        std::vector<AnimatorRoot*> matched;
+    };
+
+    void runTarget(SceneObject* target, const TriggerEventInfo& event, Scratch& scratch);
     // Animator and Texture Animator; true when an animator matched.
-    bool switchAnimators(SceneObject* target);
+    bool switchAnimators(SceneObject* target, Scratch& scratch);
     // Clone Animator; true when the source had a matching animator.
     bool cloneAnimator(SceneObject* target);
     void changeFrames(SceneObject* target);
@@ -81,8 +90,7 @@ private:
     bool m_missingLogged = false;
     ObjectReference m_animatorSource;
     bool m_enableOnClone = true;
-    // One firing's targets and matched animators, kept between firings; the targets are
-    // handles because animating one may remove another.
-    std::vector<SceneObjectHandle> m_targets;
-    std::vector<AnimatorRoot*> m_matched;
+    // The outermost firing's lists, kept between firings so that a firing allocates nothing.
+    Scratch m_scratch;
+    bool m_executing = false;
 };

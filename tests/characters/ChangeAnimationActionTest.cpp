@@ -65,6 +65,24 @@ public:
     int steps = 0;
 };
 
+// A counting animator whose first step fires an action again, as a script run from an
+// animator may.
+class RefiringAnimator : public CountingAnimator
+{
+public:
+    using CountingAnimator::CountingAnimator;
+    void animateNode(scene::ISceneNode* node, u32 timeMs) override
+    {
+        CountingAnimator::animateNode(node, timeMs);
+        if (Action* again = refire) {
+            refire = nullptr;
+            TriggerEventInfo event;
+            again->execute(event);
+        }
+    }
+    Action* refire = nullptr;
+};
+
 // The frame range a texture animator hands its frames.
 class RangeFrames : public TextureFrameSource
 {
@@ -149,6 +167,27 @@ TEST_F(ChangeAnimationActionTest, ListedAnimatorsSwitchOnceAndReverse)
     // Without targets the object that set the trigger off is the target.
     fire(*animationAction(owner, {{"AnimatorIDs", "5"}, {"AnimatorEnabled", "true"}}), gate);
     EXPECT_TRUE(gateHinge->isEnabled());
+}
+
+TEST_F(ChangeAnimationActionTest, AFiringStartedFromAnAnimatorsStepLeavesTheOuterFiringWhole)
+{
+    SceneObject* door = addNode("Door", 20);
+    SceneObject* gate = addNode("Gate", 21);
+    SceneObject* shed = addNode("Shed", 22);
+    RefiringAnimator* doorHinge = attach(door, new RefiringAnimator(5));
+    CountingAnimator* doorLatch = attach(door, new CountingAnimator(6));
+    CountingAnimator* gateHinge = attach(gate, new CountingAnimator(5));
+    CountingAnimator* shedHinge = attach(shed, new CountingAnimator(5));
+    registerIds();
+    std::unique_ptr<Action> open =
+        animationAction(addNode("Opener", -1),
+                        {{"AnimatedObjectIDs", "20 | 21 | 22"}, {"AnimatorIDs", "5,6"}, {"AnimatorEnabled", "true"}});
+    doorHinge->refire = open.get();
+    fire(*open);
+    for (CountingAnimator* a : {static_cast<CountingAnimator*>(doorHinge), doorLatch, gateHinge, shedHinge}) {
+        EXPECT_TRUE(a->isEnabled());
+        EXPECT_EQ(a->steps, 1);
+    }
 }
 
 TEST_F(ChangeAnimationActionTest, AMissingIdIsReportedOnceInTheActionsLife)
