@@ -113,8 +113,9 @@ void ChangeCharacterStateAction::execute(TriggerEventInfo& event)
     if (!character)
         return;
     CharacterBehaviorObject* behavior = nullptr;
+    // A plain name ("[Previous]" and "[Default]" included) is the character's registry's.
     if (m_behaviorRef.isPlainName())
-        behavior = character->resolveBehavior(m_behaviorRef.getText());
+        behavior = dynamic_cast<CharacterBehaviorObject*>(character->findBehavior(m_behaviorRef.getText()));
     else
         behavior = dynamic_cast<CharacterBehaviorObject*>(
             resolveObjectReference(context, m_behaviorRef, SOT_CHARACTER_BEHAVIOR));

@@ -3,6 +3,7 @@
 // texture animators' frame ranges, animators copied from a source object, and an animated
 // mesh's frame loop, blend, looping and speed, from frames or a character's profile.
 #include "BehaviorTestSupport.h"
+#include "CountingNew.h"
 #include "FigureFolderFixture.h"
 
 #include "animators/AnimatorServices.h"
@@ -143,7 +144,10 @@ TEST_F(ChangeAnimationActionTest, ListedAnimatorsSwitchOnceAndReverse)
                                                            {"AnimatorEnabled", "true"},
                                                            {"ReverseAnimation", "True"}});
     fire(*open);
+    // A firing that finds its animators already switched allocates nothing.
+    const std::size_t before = countedAllocations();
     fire(*open);
+    EXPECT_EQ(countedAllocations(), before);
     for (CountingAnimator* a : {hinge, latch, gateHinge}) {
         EXPECT_TRUE(a->isEnabled());
         EXPECT_TRUE(a->isReversed());

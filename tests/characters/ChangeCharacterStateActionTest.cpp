@@ -2,6 +2,7 @@
 // its own: which character it picks, "[Previous]" and "[Default]", the behaviour's start check
 // against the two start switches, the block's tags on every firing, and what a save writes.
 #include "BehaviorTestSupport.h"
+#include "CountingNew.h"
 
 #include "characters/ChangeCharacterStateAction.h"
 #include "core/attributes/AttributeSet.h"
@@ -98,7 +99,13 @@ TEST_F(ChangeCharacterStateActionTest, PreviousAndDefaultNameTheMachinesBehaviou
     character->setBehavior(patrol);
     SceneObject* owner = addOwner(character);
 
-    fire(*action(owner, {{"BehaviorID", "Wander"}}));
+    std::unique_ptr<Action> sendOut = action(owner, {{"BehaviorID", "Wander"}});
+    fire(*sendOut);
+    EXPECT_EQ(running(character), wander);
+    // Sent again while it wanders: nothing changes and nothing is allocated.
+    const std::size_t before = countedAllocations();
+    fire(*sendOut);
+    EXPECT_EQ(countedAllocations(), before);
     EXPECT_EQ(running(character), wander);
     fire(*action(owner, {{"BehaviorID", "[Previous]"}}));
     EXPECT_EQ(running(character), patrol) << "back to where it was before wandering";
