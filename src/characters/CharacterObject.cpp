@@ -2,6 +2,7 @@
 
 #include "animators/AnimatorUtils.h"
 #include "characters/AnimationCondition.h"
+#include "characters/ChangeCharacterStateAction.h"
 #include "characters/CharacterBehaviorObject.h"
 #include "characters/CharacterMotor.h"
 #include "characters/CharacterStateMachine.h"
@@ -51,6 +52,7 @@ void registerCharacterTypes()
     registerSceneObjectClass(SOT_CHARACTER, &createCharacterObject);
     registerSceneObjectClass(SOT_CHARACTER_BEHAVIOR, &createCharacterBehaviorObject);
     registerAnimationCondition();
+    registerCharacterActions();
 }
 
 CharacterObject::CharacterObject(scene::ISceneNode* parent, scene::ISceneManager* manager, s32 id, s32 typeId)
