@@ -1,5 +1,6 @@
 #include "gameplay/CustomLogicAction.h"
 
+#include "characters/CharacterObject.h"
 #include "core/Random.h"
 #include "core/RunState.h"
 #include "core/attributes/AttributeSet.h"
@@ -516,21 +517,26 @@ void CustomLogicAction::castConalRay(SceneObject* context)
     scene::ISceneNode* mesh = physics ? physics->getMeshNode() : nullptr;
     if (mesh) {
         const bool hookable = physics->hasTag(getTagId("Hookable"));
-        const bool character = sceneObjectCast(physics, SOT_CHARACTER) && !physics->hasTag(getTagId("HookIgnore"));
+        const bool character = dynamic_cast<CharacterObject*>(physics) && !physics->hasTag(getTagId("HookIgnore"));
         if (hookable || character) {
             const core::vector3df centre = mesh->getTransformedBoundingBox().getCenter();
-            core::vector3df toCentre = centre - start;
-            if (toCentre.getLengthSQ() > 0.f)
-                toCentre.normalize();
-            // Rounding can push the dot product of two unit vectors past 1.
-            const f64 cosine = std::clamp<f64>(direction.dotProduct(toCentre), -1.0, 1.0);
-            const f64 degrees = std::acos(cosine) * 57.295776;
-            if (degrees <= m_coneDegrees)
+            if (isWithinAimCone(start, direction, centre, m_coneDegrees))
                 place = centre;
         }
     }
     target->setWorldPosition(place);
     updateAbsolutePositionTree(target);
+}
+
+bool CustomLogicAction::isWithinAimCone(const core::vector3df& start, const core::vector3df& aim,
+                                        const core::vector3df& point, f32 coneDegrees)
+{
+    core::vector3df toPoint = point - start;
+    if (toPoint.getLengthSQ() > 0.f)
+        toPoint.normalize();
+    // Rounding can push the dot product of two unit vectors past 1, where acos has no value.
+    const f64 cosine = std::clamp<f64>(aim.dotProduct(toPoint), -1.0, 1.0);
+    return std::acos(cosine) * 57.295776 <= coneDegrees;
 }
 
 void CustomLogicAction::spawnSauceDecal()

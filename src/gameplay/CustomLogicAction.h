@@ -6,6 +6,7 @@
 
 #include <irrString.h>
 #include <vector2d.h>
+#include <vector3d.h>
 
 #include <vector>
 
@@ -52,6 +53,11 @@ public:
     // Turns every class object tagged "DonateZorbs" into a display of a creature drawn from the
     // save's barn inventory. Needs nothing of an action: the player runs it when a level loads.
     static void cycleBarnCreatures();
+
+    // Whether the point lies within the cone of that half angle (degrees) around the aim (a
+    // unit direction) from the start.
+    static bool isWithinAimCone(const irr::core::vector3df& start, const irr::core::vector3df& aim,
+                                const irr::core::vector3df& point, irr::f32 coneDegrees);
 
     irr::s32 getRoutine() const { return m_routine; }
     bool getFlag() const { return m_flag; }
