@@ -66,6 +66,8 @@ constexpr s32 kUserLevelLaunchMode = 3;
 // A fake collision hits harder than any touch threshold.
 constexpr f32 kFakeImpactForce = 1000000.f;
 constexpr f32 kFakeImpulse = 1000.f;
+constexpr s32 kMaxSphereIntervals = 64;
+constexpr f32 kMaxConeDegrees = 170.f;
 // The second fake delivery comes this many ticks after the first.
 constexpr s32 kSecondDeliveryDelay = 5;
 
@@ -719,6 +721,7 @@ void CustomLogicAction::deserializeAttributes(io::IAttributes* in, io::SAttribut
         readFiniteFloat(in, "ConeDistanceCap", owner, m_coneDistanceCap);
         if (in->existsAttribute("SphereIntervals"))
             m_sphereIntervals = in->getAttributeAsInt("SphereIntervals");
+        checkConeSettings();
         readReference(in, "HitStoreVarID", m_hitStoreVariable);
         readReference(in, "MoveToHitID", m_moveToHit);
         break;
@@ -748,6 +751,27 @@ void CustomLogicAction::deserializeAttributes(io::IAttributes* in, io::SAttribut
         break;
     default: break;
     }
+}
+
+void CustomLogicAction::checkConeSettings()
+{
+    // Every sample step is a sphere sweep through the physics scene: a level may not ask for
+    // an unbounded number of them, nor for a cone that opens backwards.
+    const s32 intervals = std::clamp<s32>(m_sphereIntervals, 1, kMaxSphereIntervals);
+    const f32 degrees = std::clamp(m_coneDegrees, 0.f, kMaxConeDegrees);
+    const f32 distance = std::max(m_raycastDistance, 0.f);
+    const f32 cap = std::max(m_coneDistanceCap, 0.f);
+    if (intervals != m_sphereIntervals || degrees != m_coneDegrees || distance != m_raycastDistance
+        || cap != m_coneDistanceCap) {
+        SceneObject* owner = getOwner();
+        logFormat("Warning: \"%s\": Custom Logic's cone settings were brought into range (SphereIntervals %d, "
+                  "ConeDegrees %g, RaycastDistance %g, ConeDistanceCap %g).",
+                  owner ? getSceneNodeLabel(owner, false).c_str() : "Custom Logic", intervals, degrees, distance, cap);
+    }
+    m_sphereIntervals = intervals;
+    m_coneDegrees = degrees;
+    m_raycastDistance = distance;
+    m_coneDistanceCap = cap;
 }
 
 Action* CustomLogicAction::clone(SceneObject* newOwner) const

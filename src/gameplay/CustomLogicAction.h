@@ -99,7 +99,7 @@ private:
     // A routine that changes the save or the quests refuses to run in a user-made level: one
     // warning per action.
     bool refusesUserLevel(const irr::c8* routine);
-    void checkPurgeListPath(const irr::core::stringc& path, bool& allowed) const;
+    void checkConeSettings();
 
     irr::s32 m_routine = CL_APPLY_LURE_FLAVOR;
     irr::core::stringc m_firingLog;

@@ -192,4 +192,19 @@ TEST_F(CustomLogicActionTest, SavedFormKeepsOnlyTheRoutinesAttributesAndReadsBac
     EXPECT_FLOAT_EQ(decal->getDecalSizeRange().Y, 12.f);
 }
 
+TEST_F(CustomLogicActionTest, ConeSettingsOutOfRangeAreBroughtIntoRangeWithAWarning)
+{
+    m_log.clear();
+    std::unique_ptr<Action> cone = logic({{"CustomLogic", "Cast conal ray."},
+                                          {"SphereIntervals", "2000000000"},
+                                          {"ConeDegrees", "-4"},
+                                          {"RaycastDistance", "-1"}});
+    test::AttributeSetPtr out(createAttributeSet());
+    cone->serializeAttributes(out.get(), nullptr);
+    EXPECT_EQ(out->getAttributeAsInt("SphereIntervals"), 64);
+    EXPECT_EQ(out->getAttributeAsFloat("ConeDegrees"), 0.f);
+    EXPECT_EQ(out->getAttributeAsFloat("RaycastDistance"), 0.f);
+    EXPECT_EQ(linesStartingWith("Warning: \"Logic").size(), 1u);
+}
+
 } // namespace
