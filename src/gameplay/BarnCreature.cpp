@@ -120,8 +120,8 @@ void becomeBarnCreature(ClassObject* display, const char* definitionPath, bool k
 
     display->setVisible(true);
     display->setDefinitionOverridePath(definitionPath);
-    if (PropertyRef store = display->getAttribute("ShouldStoreAttributes"))
-        store.set(false);
+    // The display's look is the level's, not the save's.
+    display->setShouldStoreAttributes(false);
     display->addTags("DonatedZorbs");
     creature->stopSounds();
 
@@ -221,7 +221,7 @@ void CustomLogicAction::transformClassObject(SceneObject* context)
     collectExpressionMatches(context ? context : getOwner(), m_tagTargets.c_str(), matches, true);
     ClassObject* chosen = nullptr;
     for (SceneObject* match : matches) {
-        auto* classObject = static_cast<ClassObject*>(sceneObjectCast(match, SOT_CLASS));
+        auto* classObject = dynamic_cast<ClassObject*>(match);
         if (!classObject)
             continue;
         chosen = classObject;
@@ -288,7 +288,7 @@ void CustomLogicAction::cycleBarnCreatures()
             break;
         --drawn->left;
         --total;
-        if (auto* display = static_cast<ClassObject*>(sceneObjectCast(displays[i], SOT_CLASS)))
+        if (auto* display = dynamic_cast<ClassObject*>(displays[i]))
             becomeBarnCreature(display, drawn->name.c_str(), false);
     }
 }

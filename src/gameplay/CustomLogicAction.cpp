@@ -118,7 +118,7 @@ ClassObject* classAtOrAbove(SceneObject* object)
 {
     if (!object)
         return nullptr;
-    if (auto* classObject = static_cast<ClassObject*>(sceneObjectCast(object, SOT_CLASS)))
+    if (auto* classObject = dynamic_cast<ClassObject*>(object))
         return classObject;
     return object->getEnclosingClassObject();
 }
@@ -288,7 +288,7 @@ void CustomLogicAction::respawnClass(SceneObject* context)
 {
     if (!context)
         return;
-    auto* classObject = static_cast<ClassObject*>(resolveObjectReference(context, m_classRef, SOT_CLASS));
+    auto* classObject = dynamic_cast<ClassObject*>(resolveObjectReference(context, m_classRef, SOT_CLASS));
     if (!classObject)
         return;
     classObject->setVisible(true);
@@ -311,8 +311,8 @@ void CustomLogicAction::setOverworldVariables()
     collectSceneNodesOfType(SOT_CLASS, classes, manager->getRootSceneNode());
     ClassObject* overworld = nullptr;
     for (u32 i = 0; i < classes.size() && !overworld; ++i) {
-        auto* candidate = static_cast<ClassObject*>(classes[i]);
-        if (candidate->getFileName().find("verworld.") >= 0)
+        auto* candidate = dynamic_cast<ClassObject*>(classes[i]);
+        if (candidate && candidate->getFileName().find("verworld.") >= 0)
             overworld = candidate;
     }
     if (!overworld)

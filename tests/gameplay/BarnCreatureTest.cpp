@@ -97,7 +97,8 @@ protected:
         for (int i = 0; i < count; ++i)
             nodes += "<node type=\"ClassObject\"><attributes><string name=\"Name\" value=\"Display" + std::to_string(i)
                      + "\" /><int name=\"Id\" value=\"" + std::to_string(300 + i)
-                     + "\" /><string name=\"Tags\" value=\"DonateZorbs\" /><path name=\"SubLevelFileName\" value=\""
+                     + "\" /><string name=\"Tags\" value=\"DonateZorbs\" /><bool name=\"ShouldStoreAttributes\" value=\"true\" />"
+                       "<path name=\"SubLevelFileName\" value=\""
                      + m_classFile + "\" /></attributes></node>\n";
         loadLevel(nodes + extra);
         tick();
@@ -131,6 +132,7 @@ TEST_F(BarnCreatureTest, OneCreatureOfCountFiveFillsEveryDisplay)
         EXPECT_EQ(shown(display), bug);
         EXPECT_TRUE(display->isVisible());
         EXPECT_TRUE(display->hasTag(getTagId("DonatedZorbs")));
+        EXPECT_FALSE(display->getShouldStoreAttributes());
         MunchkitsObject* creature = creatureOf(display);
         ASSERT_NE(creature, nullptr);
         EXPECT_STREQ(creature->getCurrentBehaviorName(), "Wander");

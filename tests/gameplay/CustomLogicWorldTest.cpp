@@ -2,6 +2,7 @@
 // a lure list, a trigger stretched between two points, the aim cone, and fake collisions.
 #include "core/Random.h"
 #include "gameplay/CustomLogicAction.h"
+#include "scene/ClassObject.h"
 #include "scene/Tags.h"
 #include "scene/VariableObject.h"
 #include "triggers/MotionTestLevel.h"
@@ -115,6 +116,49 @@ TEST_F(CustomLogicWorldTest, LureFlavorWithoutAnyTaggedLureChangesNothing)
                 {"LureTagList", "Sweet,Spicy"},
                 {"ApplyTagObjectIDs", "#Trap"}}));
     EXPECT_EQ(tagsOf(21), "Trap");
+}
+
+TEST_F(CustomLogicWorldTest, ForwardingATriggersTimerAndRespawningAClassObject)
+{
+    auto* timed = new TriggerObject(root(), smgr(), 45);
+    timed->drop();
+    test::AttributeSetPtr in(createAttributeSet());
+    in->addFloat("MinimumTimeUntilMet", 3.f);
+    timed->deserializeAttributes(in.get());
+    auto* hidden = new ClassObject(root(), smgr(), 46);
+    hidden->drop();
+    hidden->setVisible(false);
+    hidden->setClassCollision(false);
+    registerAll();
+    fire(logic({{"CustomLogic", "Forward minimum until met timer on trigger."},
+                {"TriggerObjectID", "45"},
+                {"TimeToAdd", "2"}}));
+    EXPECT_FLOAT_EQ(timed->getPreCondTimer(), 2.f);
+    // Not a trigger: nothing happens.
+    fire(logic({{"CustomLogic", "Forward minimum until met timer on trigger."}, {"TriggerObjectID", "46"}}));
+    EXPECT_FLOAT_EQ(timed->getPreCondTimer(), 2.f);
+
+    fire(logic({{"CustomLogic", "Respawn ClassObject"}, {"ClassObjectID", "46"}}));
+    EXPECT_TRUE(hidden->isVisible());
+    EXPECT_TRUE(hidden->getClassCollision());
+}
+
+TEST_F(CustomLogicWorldTest, ASauceSourceInWaterSpawnsNoDecal)
+{
+    floor();
+    PhysicsObject* source = crate(0.f, 0.5f, CustomLogicAction::kSauceSourceId, "InWater");
+    registerAll();
+    CustomLogicAction* sauce = logic({{"CustomLogic", "Spawn sauce decal."}});
+    const auto decalLines = [this] {
+        const std::vector<std::string> lines = log();
+        return std::count_if(lines.begin(), lines.end(),
+                             [](const std::string& line) { return line.rfind("Sauce decal", 0) == 0; });
+    };
+    fire(sauce);
+    EXPECT_EQ(decalLines(), 0);
+    source->setTags("");
+    fire(sauce);
+    EXPECT_EQ(decalLines(), 1);
 }
 
 class StretchTriggerTest : public CustomLogicWorldTest
