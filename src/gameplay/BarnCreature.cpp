@@ -211,6 +211,7 @@ void becomeBarnCreature(ClassObject* display, const char* definitionPath, bool k
     auto* lidTimer = new TimedAnimator(creature, 1.f, kLidAnimatorId);
     lidTimer->stopped.addHandler(Callback<TimedAnimator*>(&placeLid));
     lidTimer->setRemoveWhenFinished(true);
+    lidTimer->setEnabled(true);
     creature->addAnimator(lidTimer);
     lidTimer->drop();
 }

@@ -1,7 +1,10 @@
 // The barn's donation displays: class instances whose creature takes the look and the walk of
 // a donated creature drawn from the save's barn inventory, on levels loaded from files.
 #include "MunchkitsTestSupport.h"
+#include "ResidentRig.h"
 
+#include "animators/AnimatorUtils.h"
+#include "animators/TimedAnimator.h"
 #include "core/Random.h"
 #include "gameplay/CustomLogicAction.h"
 #include "levels/SaveFile.h"
@@ -10,6 +13,9 @@
 #include "triggers/TriggerEventInfo.h"
 #include "triggers/TriggerObject.h"
 #include "triggers/TriggerTestLevel.h"
+
+#include <IAnimatedMeshSceneNode.h>
+#include <IBoneSceneNode.h>
 
 #include <gtest/gtest.h>
 
@@ -205,6 +211,50 @@ TEST_F(BarnCreatureTest, TransformTakesTheFirstHiddenClassAndTheVariablesPath)
     EXPECT_EQ(shown(displays[1]), bug);
     EXPECT_TRUE(displays[1]->isVisible());
     EXPECT_EQ(shown(displays[2]), "");
+}
+
+TEST_F(BarnCreatureTest, TheLidSitsOnTheCreaturesLidJointsWhenItsTimerEnds)
+{
+    const std::string mesh = "Content/Models/Bugs/LidRig_p" + std::to_string(static_cast<long>(getpid())) + ".x";
+    residenttest::cacheResidentRig(smgr(), mesh.c_str());
+    const std::string bug = writeOwn("Content/Definitions/Bugs/Lidded_p" + std::to_string(static_cast<long>(getpid()))
+                                         + ".xml",
+                                     definitionText({{"Category", "Munchkits"},
+                                                     {"CharacterProfilePath", m_walkerProfile},
+                                                     {"InventoryMeshPath", mesh}}));
+    donate(bug, 1);
+    m_classFile = writeCreatureClass("BarnLidBug", {test::CreatureLevelTest::stringKey("Category", "Munchkits"), "",
+                                                    sceneObject("Lid", 3002, ""), behaviours()});
+    std::vector<ClassObject*> displays = loadBarn(1);
+    auto* lid = named<SceneObject>("Lid");
+    ASSERT_NE(lid, nullptr);
+    const core::vector3df before = lid->getAbsolutePosition();
+    CustomLogicAction::cycleBarnCreatures();
+    MunchkitsObject* creature = creatureOf(displays[0]);
+    ASSERT_NE(creature, nullptr);
+    auto* node = dynamic_cast<scene::IAnimatedMeshSceneNode*>(creature->getMeshNode());
+    ASSERT_NE(node, nullptr);
+
+    auto* timer = dynamic_cast<TimedAnimator*>(findNodeAnimatorById(creature, -100));
+    ASSERT_NE(timer, nullptr);
+    EXPECT_FLOAT_EQ(timer->getDuration(), 1.f);
+    EXPECT_TRUE(timer->isEnabled());
+    EXPECT_EQ(lid->getAbsolutePosition(), before) << "the lid waits for the timer";
+    timer->stop();
+
+    core::vector3df sum;
+    int lids = 0;
+    for (u32 i = 0; i < node->getJointCount(); ++i)
+        if (std::string(node->getJointNode(i)->getName()).find("Lid") != std::string::npos) {
+            sum += node->getJointNode(i)->getAbsolutePosition();
+            ++lids;
+        }
+    ASSERT_GT(lids, 0);
+    lid->updateAbsolutePosition();
+    EXPECT_TRUE(lid->getAbsolutePosition().equals(sum / static_cast<f32>(lids), 1e-3f))
+        << "lid (" << lid->getAbsolutePosition().X << ", " << lid->getAbsolutePosition().Y << ", "
+        << lid->getAbsolutePosition().Z << ") joints (" << sum.X / lids << ", " << sum.Y / lids << ", " << sum.Z / lids
+        << ")";
 }
 
 } // namespace
