@@ -113,8 +113,8 @@ void becomeBarnCreature(ClassObject* display, const char* definitionPath, bool k
     if (!display)
         return;
     recordCreatureDisplay(display, definitionPath, keepInScene);
-    auto* creature = static_cast<MunchkitsObject*>(
-        sceneObjectCast(findSceneNodeByType(display, SOT_MUNCHKITS), SOT_MUNCHKITS));
+    auto* creature =
+        static_cast<MunchkitsObject*>(sceneObjectCast(findSceneNodeByType(display, SOT_MUNCHKITS), SOT_MUNCHKITS));
     if (!creature || !creature->getDefinitionAttributes())
         return;
 
@@ -128,8 +128,8 @@ void becomeBarnCreature(ClassObject* display, const char* definitionPath, bool k
     // The new definition's attributes: from the cache by path, else what the creature holds.
     DefinitionCache* definitions = playerDefinitions();
     Definition* definition = definitions && definitionPath ? definitions->get(definitionPath) : nullptr;
-    io::IAttributes* attributes = definition && definition->attributes ? definition->attributes
-                                                                      : creature->getDefinitionAttributes();
+    io::IAttributes* attributes =
+        definition && definition->attributes ? definition->attributes : creature->getDefinitionAttributes();
     const c8* source = definitionPath ? definitionPath : "a barn creature";
 
     const core::stringc profilePath = textAttribute(attributes, "CharacterProfilePath");

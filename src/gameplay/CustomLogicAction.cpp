@@ -396,7 +396,8 @@ void CustomLogicAction::applyLureFlavor(SceneObject* context)
     if (tied.size() >= 2) {
         // A float in [0, 1) from the generator's low 23 bits.
         const f32 unit = static_cast<f32>(randomNext() & 0x7FFFFFu) / 8388608.f;
-        const std::size_t pick = std::min(static_cast<std::size_t>(static_cast<f32>(tied.size()) * unit), tied.size() - 1);
+        const std::size_t pick =
+            std::min(static_cast<std::size_t>(static_cast<f32>(tied.size()) * unit), tied.size() - 1);
         chosen = tied[pick];
         tie = true;
     }

@@ -60,13 +60,13 @@ TEST_F(CustomLogicGameTest, TheBarnShowsTheDonatedCreatureAndATriggerSuspendsSav
                                  + "\" /></attributes></node>\n"
                                    "<node type=\"MunchkitsObject\"><attributes><string name=\"Name\" value=\"Bug\" />"
                                    "<int name=\"Id\" value=\"700\" /></attributes></node>\n");
-    const std::string level =
-        write("GameBarn", instance("PlayerStart", 50, "Content/Classes/Player.irr", 0) + display("Pen1", 300, bug)
-                              + display("Pen2", 301, bug)
-                              + "<node type=\"TriggerObject\"><attributes><string name=\"Name\" value=\"NoSaves\" />"
-                                "<int name=\"Id\" value=\"5\" /><enum name=\"TriggerCondition\" value=\"Immediately\" />"
-                                "<enum name=\"OnTriggerEvent\" value=\"Custom Logic\" />"
-                                "<enum name=\"CustomLogic\" value=\"Suspend game saving.\" /></attributes></node>\n");
+    const std::string level = write(
+        "GameBarn", instance("PlayerStart", 50, "Content/Classes/Player.irr", 0) + display("Pen1", 300, bug)
+                        + display("Pen2", 301, bug)
+                        + "<node type=\"TriggerObject\"><attributes><string name=\"Name\" value=\"NoSaves\" />"
+                          "<int name=\"Id\" value=\"5\" /><enum name=\"TriggerCondition\" value=\"Immediately\" />"
+                          "<enum name=\"OnTriggerEvent\" value=\"Custom Logic\" />"
+                          "<enum name=\"CustomLogic\" value=\"Suspend game saving.\" /></attributes></node>\n");
     // The save as the level finds it (a level start goes back to what was saved).
     game.getSaveManager()->getCategory(SC_BarnInventory)->addInt(donated.c_str(), 2);
     ASSERT_TRUE(game.getSaveManager()->enableAndSave());

@@ -43,12 +43,12 @@ protected:
         m_saves->setLevelManager(m_levels.get());
         seedRandom(59);
         const std::string pid = std::to_string(static_cast<long>(getpid()));
-        m_idleOnlyProfile = writeOwn("Content/Models/Bugs/BarnIdleOnly_p" + pid + ".xml",
-                                     profile({"BarnIdle", "Walk", "Idle"}));
+        m_idleOnlyProfile =
+            writeOwn("Content/Models/Bugs/BarnIdleOnly_p" + pid + ".xml", profile({"BarnIdle", "Walk", "Idle"}));
         m_walkerProfile =
             writeOwn("Content/Models/Bugs/BarnWalker_p" + pid + ".xml", profile({"BarnIdle", "BarnWalk", "Idle"}));
-        m_classFile = writeCreatureClass("BarnBug", {test::CreatureLevelTest::stringKey("Category", "Munchkits"), "",
-                                                     "", behaviours()});
+        m_classFile = writeCreatureClass(
+            "BarnBug", {test::CreatureLevelTest::stringKey("Category", "Munchkits"), "", "", behaviours()});
     }
     void TearDown() override
     {
@@ -92,7 +92,8 @@ protected:
     // A donated creature's definition under Content/Definitions/Bugs/.
     std::string donated(const std::string& stem, const std::string& profilePath)
     {
-        return writeOwn("Content/Definitions/Bugs/" + stem + "_p" + std::to_string(static_cast<long>(getpid())) + ".xml",
+        return writeOwn("Content/Definitions/Bugs/" + stem + "_p" + std::to_string(static_cast<long>(getpid()))
+                            + ".xml",
                         definitionText({{"Category", "Munchkits"}, {"CharacterProfilePath", profilePath}}));
     }
     // A level of count display instances of the creature class (tagged for donations) and
@@ -103,7 +104,8 @@ protected:
         for (int i = 0; i < count; ++i)
             nodes += "<node type=\"ClassObject\"><attributes><string name=\"Name\" value=\"Display" + std::to_string(i)
                      + "\" /><int name=\"Id\" value=\"" + std::to_string(300 + i)
-                     + "\" /><string name=\"Tags\" value=\"DonateZorbs\" /><bool name=\"ShouldStoreAttributes\" value=\"true\" />"
+                     + "\" /><string name=\"Tags\" value=\"DonateZorbs\" /><bool name=\"ShouldStoreAttributes\" "
+                       "value=\"true\" />"
                        "<path name=\"SubLevelFileName\" value=\""
                      + m_classFile + "\" /></attributes></node>\n";
         loadLevel(nodes + extra);
@@ -113,7 +115,10 @@ protected:
             displays.push_back(named<ClassObject>(("Display" + std::to_string(i)).c_str()));
         return displays;
     }
-    void donate(const std::string& path, int count) { m_saves->getCategory(SC_BarnInventory)->addInt(path.c_str(), count); }
+    void donate(const std::string& path, int count)
+    {
+        m_saves->getCategory(SC_BarnInventory)->addInt(path.c_str(), count);
+    }
     MunchkitsObject* creatureOf(ClassObject* display) const
     {
         return asMunchkits(smgr()->getSceneNodeFromName("Bug", display));
@@ -217,11 +222,10 @@ TEST_F(BarnCreatureTest, TheLidSitsOnTheCreaturesLidJointsWhenItsTimerEnds)
 {
     const std::string mesh = "Content/Models/Bugs/LidRig_p" + std::to_string(static_cast<long>(getpid())) + ".x";
     residenttest::cacheResidentRig(smgr(), mesh.c_str());
-    const std::string bug = writeOwn("Content/Definitions/Bugs/Lidded_p" + std::to_string(static_cast<long>(getpid()))
-                                         + ".xml",
-                                     definitionText({{"Category", "Munchkits"},
-                                                     {"CharacterProfilePath", m_walkerProfile},
-                                                     {"InventoryMeshPath", mesh}}));
+    const std::string bug = writeOwn(
+        "Content/Definitions/Bugs/Lidded_p" + std::to_string(static_cast<long>(getpid())) + ".xml",
+        definitionText(
+            {{"Category", "Munchkits"}, {"CharacterProfilePath", m_walkerProfile}, {"InventoryMeshPath", mesh}}));
     donate(bug, 1);
     m_classFile = writeCreatureClass("BarnLidBug", {test::CreatureLevelTest::stringKey("Category", "Munchkits"), "",
                                                     sceneObject("Lid", 3002, ""), behaviours()});

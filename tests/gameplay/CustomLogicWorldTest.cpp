@@ -43,10 +43,7 @@ protected:
         TriggerEventInfo event(nullptr);
         action->execute(event);
     }
-    std::string tagsOf(s32 id) const
-    {
-        return static_cast<SceneObject*>(smgr()->getSceneNodeFromId(id))->getTags();
-    }
+    std::string tagsOf(s32 id) const { return static_cast<SceneObject*>(smgr()->getSceneNodeFromId(id))->getTags(); }
 
     TriggerObject* m_owner = nullptr;
     std::vector<std::unique_ptr<Action>> m_actions;
@@ -267,9 +264,8 @@ protected:
         m_a = crate(-3.f, 0.5f, 51);
         m_b = crate(3.f, 0.5f, 52);
         registerAll();
-        m_fake = logic({{"CustomLogic", "Fake collision event."},
-                        {"CollisionObjectID1", "51"},
-                        {"CollisionObjectID2", "52"}});
+        m_fake = logic(
+            {{"CustomLogic", "Fake collision event."}, {"CollisionObjectID1", "51"}, {"CollisionObjectID2", "52"}});
     }
     // One pre-tick as the frame runs it; whether each crate was told of the other.
     std::pair<bool, bool> preTick()

@@ -9,8 +9,7 @@ using core::vector3df;
 namespace {
 
 class TriggerShapeTest : public test::MotionTestLevel
-{
-};
+{};
 
 TEST_F(TriggerShapeTest, ARebuiltShapeTakesTheNewScaleAndForgetsTheOldContacts)
 {
