@@ -85,6 +85,17 @@ TEST_F(CustomLogicActionTest, SuspendSavingByDefaultAndAllowItAgainWhenAsked)
     EXPECT_TRUE(m_saves->isSavingAllowed());
 }
 
+TEST_F(CustomLogicActionTest, StoringTheGameStateAndBringingItBack)
+{
+    fire(*logic({{"CustomLogic", "Store/Load game save."}, {"StoreSave", "true"}}));
+    core::stringc stored;
+    m_saves->getStringAttribute(SC_Store, "SaveStateData", nullptr, stored);
+    EXPECT_FALSE(stored.empty());
+    m_log.clear();
+    fire(*logic({{"CustomLogic", "Store/Load game save."}}));
+    EXPECT_TRUE(logHas("Save File: Recovering saved state."));
+}
+
 TEST_F(CustomLogicActionTest, FeedingFromTheSaveListTakesEachPathInOrderAndEmptiesTheList)
 {
     m_saves->setStringAttribute(SC_Variables, "PurgeBoxList", nullptr,
