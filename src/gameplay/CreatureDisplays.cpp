@@ -39,7 +39,7 @@ bool isDisplayableCreature(DefinitionCache& definitions, const core::stringc& pa
 
 } // namespace
 
-void becomeBarnCreature(ClassObject* display, const char* definitionPath, bool asDisplay)
+void recordCreatureDisplay(ClassObject* display, const char* definitionPath, bool asDisplay)
 {
     if (!display)
         return;

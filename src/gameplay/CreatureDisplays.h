@@ -1,8 +1,8 @@
 #pragma once
 
-// What the level's display class instances were asked to show. A display takes the look of a
-// creature (shown, not catchable); until display instances can change their look the requests
-// are kept here, newest per display, for the level and for tests to read.
+// The level's display class instances and what each was asked to show: a display takes the
+// look of a creature. The requests are kept, newest per display, for the level and tests to
+// read.
 
 #include "scene/SceneObjectHandle.h"
 
@@ -19,8 +19,12 @@ struct CreatureDisplayRequest
     bool asDisplay = true;
 };
 
-// Records that the class instance now shows the creature of the definition path.
-void becomeBarnCreature(ClassObject* display, const char* definitionPath, bool asDisplay);
+// Turns the class instance's creature into a display of the definition: its look, profile,
+// size, walk speed and animations; it wanders, or stays in its scene behaviour when
+// keepInScene is set or it has no walk animation. Records the request.
+void becomeBarnCreature(ClassObject* display, const char* definitionPath, bool keepInScene);
+// Only records that the display shows the creature of the definition path.
+void recordCreatureDisplay(ClassObject* display, const char* definitionPath, bool asDisplay);
 // The requests of displays that still exist, oldest display first.
 const std::vector<CreatureDisplayRequest>& getCreatureDisplayRequests();
 // The request of one display, null when it has none.

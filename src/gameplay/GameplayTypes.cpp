@@ -1,5 +1,6 @@
 #include "gameplay/GameplayTypes.h"
 #include "gameplay/ChangeUIAction.h"
+#include "gameplay/CustomLogicAction.h"
 #include "gameplay/EndLevelAction.h"
 #include "gameplay/InputVoiceConditions.h"
 #include "gameplay/PickedCondition.h"
@@ -15,4 +16,5 @@ void registerGameplayTypes()
     registerSoundActions();
     registerInputVoiceConditions();
     registerChangeUIAction();
+    registerCustomLogicAction();
 }

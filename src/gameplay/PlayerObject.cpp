@@ -1,4 +1,5 @@
 #include "gameplay/PlayerObject.h"
+#include "gameplay/CustomLogicAction.h"
 
 #include "animators/AttachToMeshBoneAnimator.h"
 #include "animators/ParentToObjectAnimator.h"
@@ -341,8 +342,11 @@ void PlayerObject::onLevelLoaded()
 {
     findToolClasses();
     loadToolDefinitions();
-    if (runState().runtimeActive)
+    if (runState().runtimeActive) {
         fillCreatureDisplays();
+        // The barn's donation displays show the save's donated creatures.
+        CustomLogicAction::cycleBarnCreatures();
+    }
 }
 
 const PropertyTable& PlayerObject::properties()

@@ -130,6 +130,7 @@ public:
     bool getClassCollision() const { return m_classCollision; }
     void setClassCollision(bool collision);
     bool getShouldStoreAttributes() const { return m_shouldStoreAttributes; }
+    void setShouldStoreAttributes(bool store) { m_shouldStoreAttributes = store; }
     // Kept by the code that reuses spawned instances: a reserved instance that is shown is
     // not reused.
     bool isSpawnReserved() const { return m_spawnReserved; }

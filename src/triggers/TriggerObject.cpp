@@ -134,6 +134,20 @@ TriggerObject::~TriggerObject()
 
 bool TriggerObject::hasPhysicsShape() const { return m_body && m_body->exists(); }
 
+void TriggerObject::rebuildShape()
+{
+    m_contacts.clear();
+    m_previousContacts.clear();
+    m_skinContacts.clear();
+    m_previousSkinContacts.clear();
+    m_pendingContacts.clear();
+    m_contactsChanged = true;
+    if (!m_body)
+        return;
+    updateAbsolutePosition();
+    m_body->build(m_boundType, m_radius, m_height, m_allowStaticObjects, m_colMeshFileName, m_createSkin);
+}
+
 bool TriggerObject::isSkinActor(const void* actor) const { return m_body && m_body->isSkinActor(actor); }
 
 const std::vector<TriggerObject*>& TriggerObject::getTriggers() { return triggerList().items(); }

@@ -95,6 +95,10 @@ public:
     const TriggerContactList& getContactList() const;
     // Whether the bound shape exists in the physics scene.
     bool hasPhysicsShape() const;
+    // Builds the bound shape again for the node's present scale (the shape is baked at its
+    // size when built) and empties the contact lists, whose entries the old shape reported.
+    // A trigger whose condition reads no contacts keeps having no shape.
+    void rebuildShape();
     // Whether the physics actor is the skin around the bound shape ("CreateSkin").
     bool isSkinActor(const void* actor) const;
     const TriggerContactList& getPreviousContactList() const;

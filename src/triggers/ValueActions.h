@@ -50,6 +50,8 @@ public:
     Action* clone(SceneObject* newOwner) const override;
 
     const irr::c8* getLogText() const { return m_logText.c_str(); }
+    // The "ObjectIDs" text: the variables it changes.
+    const irr::c8* getObjectIdsText() const { return m_objectIds.getText(); }
 
 private:
     void applyToVariable(VariableObject* variable, const TriggerEventInfo& event);
