@@ -3,6 +3,7 @@
 #include "objects/MoveObjectAction.h"
 #include "objects/ObjectPropertyActions.h"
 #include "objects/PresentationActions.h"
+#include "objects/SpawnObjectAction.h"
 #include "objects/TriggerControlActions.h"
 
 void registerObjectTypes()
@@ -15,6 +16,7 @@ void registerObjectTypes()
     registerTriggerControlActions();
     registerPresentationActions();
     registerMoveObjectAction();
+    registerSpawnObjectAction();
     registerObjectPropertyActions();
     registerCameraTriggerVolumeType();
 }
