@@ -494,3 +494,67 @@ TEST_F(SpawnObjectActionTest, EachTypeWritesItsAttributesAndReadsThemBack)
 }
 
 } // namespace
+
+namespace {
+
+// Files the content-path rule accepts live under Content/; each test process has its own.
+class SpawnClassTest : public SpawnObjectActionTest
+{
+protected:
+    void TearDown() override
+    {
+        SpawnObjectActionTest::TearDown();
+        std::remove(m_classPath.c_str());
+    }
+    // A class of a size variable (id 12) and a crate (id 3).
+    void writeClass()
+    {
+        m_classPath = "Content/Levels/SpawnClass" + std::to_string(getpid()) + ".irr";
+        std::ofstream(m_classPath)
+            << "<?xml version=\"1.0\"?>\n<irr_scene>\n" + variableNode("Size", 12, "Float")
+                   + "<node type=\"PhysicsObject\"><attributes><string name=\"Name\" value=\"Box\" /><int name=\"Id\" "
+                     "value=\"3\" /><enum name=\"BoundType\" value=\"Box\" /><vector3d name=\"BoxExtents\" value=\"1, "
+                     "1, 1\" /><enum name=\"PhysicsState\" value=\"Kinematic\" /></attributes></node>\n</irr_scene>\n";
+    }
+
+    std::string m_classPath;
+};
+
+TEST_F(SpawnClassTest, ClassCopiesAreLoadedOnceAndTakeTheSpawnersOverridesWhenPlaced)
+{
+    writeClass();
+    load(spawnerNode("Spawner", 900,
+                     {{"SpawnType", "ClassObject"},
+                      {"ClassPath", m_classPath},
+                      {"PoolSize", "2"},
+                      {"BaseID", "200"},
+                      {"SpawnMode", "Manual"},
+                      {"TargetPosition", "6, 1, 2"},
+                      {"VariableOverrideID1", "12"},
+                      {"VariableOverrideValue1", "5"}}));
+    SpawnObjectAction* action = spawner(900);
+    ASSERT_NE(action, nullptr);
+    std::vector<SceneObject*> copies = entries(action->getOwnPool());
+    ASSERT_EQ(copies.size(), 2u);
+    for (s32 i = 0; i < 2; ++i) {
+        auto* cls = dynamic_cast<ClassObject*>(copies[i]);
+        ASSERT_NE(cls, nullptr);
+        EXPECT_EQ(cls->getID(), 200 + i);
+        EXPECT_FALSE(cls->isVisible());
+        EXPECT_TRUE(cls->isLoaded());
+        EXPECT_NE(cls->findChildById(3, 0), nullptr) << "its own id space is filled";
+    }
+
+    TriggerEventInfo event;
+    action->execute(event);
+    auto* spawned = dynamic_cast<ClassObject*>(entries(action->getOwnPool()).back());
+    ASSERT_NE(spawned, nullptr);
+    EXPECT_TRUE(spawned->isVisible());
+    EXPECT_EQ(spawned->getAbsolutePosition(), core::vector3df(6.f, 1.f, 2.f));
+    auto* size = dynamic_cast<VariableObject*>(spawned->findChildById(12, 0));
+    ASSERT_NE(size, nullptr);
+    EXPECT_FLOAT_EQ(size->getValue(), 5.f);
+    EXPECT_EQ(countNamed("Box"), 2) << "placing loads nothing again";
+}
+
+} // namespace
