@@ -715,6 +715,14 @@ void SpawnObjectAction::deserializeAttributes(io::IAttributes* in, io::SAttribut
             nextAutomaticBaseId += m_poolSize;
         }
     }
+    // The copies take the ids from BaseID on: a range that runs past the last id gives none.
+    if (m_baseId > 0 && m_baseId > INT_MAX - (m_poolSize - 1)) {
+        c8 line[160];
+        std::snprintf(line, sizeof(line), "Warning: BaseID %d leaves no room for %d copies; the copies have no ids.",
+                      static_cast<int>(m_baseId), static_cast<int>(m_poolSize));
+        logWithObject(line, owner);
+        m_baseId = 0;
+    }
     if (in->existsAttribute("SpawnMode")) {
         readEnumLiteral(in, "SpawnMode", spawnModeLiterals, m_spawnMode);
         if (m_spawnMode < SM_REFERENCE_NODE || m_spawnMode > SM_CONTACT_POINT)

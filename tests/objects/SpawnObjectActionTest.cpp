@@ -276,6 +276,9 @@ TEST_F(SpawnObjectActionTest, BadNumbersAreCappedOrRefusedAndLogged)
     EXPECT_EQ(dynamic_cast<SpawnObjectAction*>(late.get())->getBaseId(), 0);
     EXPECT_TRUE(logged("no automatic spawn ids are left"));
     EXPECT_EQ(SpawnObjectAction::peekAutomaticBaseId(), INT_MAX - 2);
+    auto past = test::actionFromText(AT_SPAWN_OBJECT, owner, {{"PoolSize", "4"}, {"BaseID", "2147483646"}});
+    EXPECT_EQ(dynamic_cast<SpawnObjectAction*>(past.get())->getBaseId(), 0);
+    EXPECT_TRUE(logged("leaves no room for 4 copies"));
 
     for (const char* name : {"ClassPath", "DefinitionPath"}) {
         auto outside = test::actionFromText(AT_SPAWN_OBJECT, owner, {{"SpawnType", "ClassObject"}, {name, "../x.irr"}});
