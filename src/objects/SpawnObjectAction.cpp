@@ -485,16 +485,17 @@ SceneObject* SpawnObjectAction::spawnAt(const core::vector3df& rotation, const c
 void SpawnObjectAction::spawnSound(const TriggerEventInfo& event, const core::vector3df& position)
 {
     SoundManager* sounds = SoundManager::getInstance();
-    // An event without a contact has no normal: the sound stands upright.
-    m_lastSoundUp = event.normal.getLengthSQ() > 0.f ? event.normal : core::vector3df(0.f, 1.f, 0.f);
     if (!sounds || m_soundEventName.empty())
         return;
     snd::EventInstance instance = sounds->createEventInstance(m_soundEventName.c_str());
+    m_lastSound = instance;
     if (!instance.isValid())
         return;
+    // An event without a contact has no normal: the sound stands upright.
+    const core::vector3df up = event.normal.getLengthSQ() > 0.f ? event.normal : core::vector3df(0.f, 1.f, 0.f);
     const core::vector3df still;
     const core::vector3df forward = -sounds->getListenerForward();
-    sounds->set3DAttributes(instance, &position, &still, &forward, &m_lastSoundUp);
+    sounds->set3DAttributes(instance, &position, &still, &forward, &up);
     sounds->startEvent(instance);
     sounds->releaseEvent(instance);
     sounds->updateEventOcclusion(instance, position);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Event.h"
+#include "platform/sound/EventInstance.h"
 #include "scene/ObjectReference.h"
 #include "scene/SceneObjectHandle.h"
 #include "triggers/Action.h"
@@ -84,8 +85,8 @@ public:
     const std::vector<VariableOverride>& getVariableOverrides() const { return m_variableOverrides; }
     SceneObject* getDestination() const { return m_destination.get(); }
     SceneObject* getTransitionObject() const { return m_transitionObject.get(); }
-    // The direction the last spawned sound was given as its up axis.
-    const irr::core::vector3df& getLastSoundUp() const { return m_lastSoundUp; }
+    // The last sound spawned (released: it plays to its end, then the handle answers no more).
+    const snd::EventInstance& getLastSound() const { return m_lastSound; }
 
     // Every live action made while the game runs, in the order they were made.
     static const std::vector<SpawnObjectAction*>& registry();
@@ -142,7 +143,7 @@ private:
     ObjectReference m_behaviorCharacter;
     irr::core::stringc m_behaviorOverride;
     irr::core::stringc m_defaultBehaviorOverride;
-    irr::core::vector3df m_lastSoundUp;
+    snd::EventInstance m_lastSound;
     // Our handler on the level manager's after-load event goes with the action.
     OwnerLinkList m_handlerLinks;
 };

@@ -15,6 +15,7 @@
 #include "scene/SceneObject.h"
 #include "scene/SceneServices.h"
 #include "scene/VariableObject.h"
+#include "sound/SoundFixture.h"
 #include "triggers/TriggerEventInfo.h"
 #include "triggers/TriggerObject.h"
 #include "triggers/TriggerSystem.h"
@@ -424,22 +425,6 @@ TEST_F(SpawnObjectActionTest, ASpawnTagsTheCopyStoresItAndCountsTheVisibleOnes)
     EXPECT_FLOAT_EQ(out->getValue(), 1.f);
 }
 
-TEST_F(SpawnObjectActionTest, ASoundWithoutANormalStandsUpright)
-{
-    auto* owner = new SceneObject(smgr()->getRootSceneNode(), smgr(), 900);
-    owner->drop();
-    auto action = test::actionFromText(
-        AT_SPAWN_OBJECT, owner, {{"SpawnType", "Sound"}, {"SpawnMode", "Contact Point"}, {"SoundEventName", "x"}});
-    auto* spawn = dynamic_cast<SpawnObjectAction*>(action.get());
-    TriggerEventInfo event;
-    event.position = {1.f, 2.f, 3.f};
-    spawn->execute(event);
-    EXPECT_EQ(spawn->getLastSoundUp(), core::vector3df(0.f, 1.f, 0.f));
-    event.normal = {0.f, 0.f, 1.f};
-    spawn->execute(event);
-    EXPECT_EQ(spawn->getLastSoundUp(), core::vector3df(0.f, 0.f, 1.f));
-}
-
 TEST_F(SpawnObjectActionTest, EachTypeWritesItsAttributesAndReadsThemBack)
 {
     auto* owner = new SceneObject(smgr()->getRootSceneNode(), smgr(), 900);
@@ -558,6 +543,55 @@ TEST_F(SpawnClassTest, ClassCopiesAreLoadedOnceAndTakeTheSpawnersOverridesWhenPl
     ASSERT_NE(size, nullptr);
     EXPECT_FLOAT_EQ(size->getValue(), 5.f);
     EXPECT_EQ(countNamed("Box"), 2) << "placing loads nothing again";
+}
+
+} // namespace
+
+namespace {
+
+// A spawned sound on the device-free mixer with the demo bank.
+class SpawnSoundTest : public test::SoundFixture
+{
+protected:
+    void SetUp() override
+    {
+        SoundFixture::SetUp();
+        registerSpawnObjectAction();
+        makeSound();
+        m_owner = new SceneObject(smgr()->getRootSceneNode(), smgr(), 900);
+        m_owner->drop();
+    }
+    void TearDown() override
+    {
+        smgr()->getRootSceneNode()->removeAll();
+        SoundFixture::TearDown();
+    }
+
+    SceneObject* m_owner = nullptr;
+};
+
+TEST_F(SpawnSoundTest, ASoundStandsAlongTheContactNormalAndUprightWithoutOne)
+{
+    auto action = test::actionFromText(
+        AT_SPAWN_OBJECT, m_owner,
+        {{"SpawnType", "Sound"}, {"SpawnMode", "Contact Point"}, {"SoundEventName", "Ambience/Wind"}});
+    auto* spawn = dynamic_cast<SpawnObjectAction*>(action.get());
+    for (const core::vector3df& normal : {core::vector3df(), core::vector3df(0.f, 0.f, 1.f)}) {
+        TriggerEventInfo event;
+        event.position = {1.f, 2.f, 3.f};
+        event.normal = normal;
+        spawn->execute(event);
+        ASSERT_TRUE(spawn->getLastSound().isValid());
+        snd::Attributes3D placed;
+        placed.up = {9.f, 9.f, 9.f};
+        spawn->getLastSound().get3DAttributes(&placed);
+        const core::vector3df up = normal.getLengthSQ() > 0.f ? normal : core::vector3df(0.f, 1.f, 0.f);
+        EXPECT_FLOAT_EQ(placed.up.x, up.X);
+        EXPECT_FLOAT_EQ(placed.up.y, up.Y);
+        EXPECT_FLOAT_EQ(placed.up.z, up.Z);
+        EXPECT_FLOAT_EQ(placed.position.x, 1.f);
+        EXPECT_FLOAT_EQ(placed.position.z, 3.f);
+    }
 }
 
 } // namespace
