@@ -216,6 +216,8 @@ void SpawnObjectAction::createTransitionObject(SceneObject* templateObject, io::
     if (scene::ISceneNode* mesh = copy->getMeshNode())
         mesh->setVisible(false);
     copy->teleport(kParkedPosition);
+    copy->setWorldPosition(kParkedPosition);
+    copy->updateAbsolutePosition();
     copy->setVisible(false);
     copy->setKinematic(true, true);
 }

@@ -228,6 +228,29 @@ TEST_F(SpawnObjectActionTest, AHeldCopyIsNeverTakenNorRecycled)
     EXPECT_EQ(held->getAbsolutePosition(), core::vector3df(100.f, 0.f, 0.f));
 }
 
+TEST_F(SpawnObjectActionTest, ARecycledCopyLeavesThroughTheTransitionObjectAndGrowsInAtItsNewPlace)
+{
+    load(spawnerNode("Spawner", 900,
+                     {{"ObjectID", "7"}, {"PoolSize", "2"}, {"BaseID", "100"}, {"ScaleTransition", "true"}}));
+    SpawnObjectAction* action = spawner(900);
+    ASSERT_NE(action, nullptr);
+    auto* transition = dynamic_cast<PhysicsObject*>(action->getTransitionObject());
+    ASSERT_NE(transition, nullptr);
+    EXPECT_FALSE(transition->isVisible());
+    EXPECT_TRUE(transition->isDebugObject());
+    EXPECT_EQ(transition->getAbsolutePosition(), core::vector3df(0.f, -200.f, 0.f));
+
+    cameraAt({0.f, 0.f, 0.f});
+    action->spawnAt({}, {10.f, 0.f, 0.f});
+    EXPECT_FALSE(transition->isVisible()) << "a free copy has nothing to leave";
+    SceneObject* far = action->spawnAt({}, {20.f, 0.f, 0.f});
+    ASSERT_EQ(action->spawnAt({}, {1.f, 0.f, 0.f}), far);
+    EXPECT_TRUE(transition->isVisible());
+    EXPECT_EQ(transition->getAbsolutePosition(), core::vector3df(20.f, 0.f, 0.f));
+    EXPECT_LT(far->getScale().X, 0.01f) << "growing in from nothing";
+    EXPECT_EQ(far->getAbsolutePosition(), core::vector3df(1.f, 0.f, 0.f));
+}
+
 TEST_F(SpawnObjectActionTest, GlobalPoolsOfOneTemplateBecomeOnePoolSizedForTheLargestUser)
 {
     load(spawnerNode("Small", 900, {{"ObjectID", "@7"}, {"PoolSize", "3"}, {"UseGlobalPool", "true"}})
