@@ -1,6 +1,5 @@
 #include "objects/SpawnObjectAction.h"
 
-#include "camera/CameraManager.h"
 #include "core/RunState.h"
 #include "core/attributes/AttributeSet.h"
 #include "core/log/Log.h"
@@ -470,6 +469,11 @@ void SpawnObjectAction::storeSpawned(SceneObject* copy)
 
 SceneObject* SpawnObjectAction::spawnAt(const core::vector3df& rotation, const core::vector3df& position)
 {
+    // A spawner that arrived after the level's load (inside a class loaded later) missed the
+    // after-load event: its pool is made now.
+    if (m_needsPrepare)
+        if (LevelManager* levels = levelInfoManager(); levels && levels->isLevelReady())
+            createPool();
     core::vector3df r;
     core::quaternion(rotation * DegToRad).toEuler(r);
     r *= RadToDeg;

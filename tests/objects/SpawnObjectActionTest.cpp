@@ -251,6 +251,24 @@ TEST_F(SpawnObjectActionTest, ARecycledCopyLeavesThroughTheTransitionObjectAndGr
     EXPECT_EQ(far->getAbsolutePosition(), core::vector3df(1.f, 0.f, 0.f));
 }
 
+TEST_F(SpawnObjectActionTest, ASpawnerMadeAfterTheLoadFillsItsPoolAtItsFirstSpawn)
+{
+    load("");
+    auto* owner = new SceneObject(smgr()->getRootSceneNode(), smgr(), 950);
+    owner->drop();
+    owner->setName("Late");
+    auto late = test::actionFromText(
+        AT_SPAWN_OBJECT, owner, {{"ObjectID", "7"}, {"PoolSize", "2"}, {"BaseID", "300"}, {"SpawnMode", "Manual"}});
+    auto* action = dynamic_cast<SpawnObjectAction*>(late.get());
+    EXPECT_TRUE(action->needsPrepare());
+    TriggerEventInfo event;
+    action->execute(event);
+    EXPECT_FALSE(action->needsPrepare());
+    EXPECT_EQ(action->getOwnPool().size(), 2u);
+    EXPECT_EQ(action->countVisibleCopies(), 1u);
+    EXPECT_NE(byId(301), nullptr);
+}
+
 TEST_F(SpawnObjectActionTest, GlobalPoolsOfOneTemplateBecomeOnePoolSizedForTheLargestUser)
 {
     load(spawnerNode("Small", 900, {{"ObjectID", "@7"}, {"PoolSize", "3"}, {"UseGlobalPool", "true"}})
