@@ -636,3 +636,38 @@ TEST_F(SpawnSoundTest, ASoundStandsAlongTheContactNormalAndUprightWithoutOne)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SpawnClassTest, GlobalClassPoolsShareOneSizedForTheLargestAndKeepHighPriorityCopies)
+{
+    writeClass();
+    const Attributes shared = {{"SpawnType", "ClassObject"},
+                               {"ClassPath", m_classPath},
+                               {"UseGlobalPool", "true"},
+                               {"HighPriority", "true"},
+                               {"SpawnMode", "Manual"}};
+    Attributes small = shared, large = shared;
+    small.push_back({"PoolSize", "3"});
+    large.push_back({"PoolSize", "6"});
+    load(spawnerNode("Small", 900, small) + spawnerNode("Large", 901, large));
+    SpawnObjectAction* first = spawner(900);
+    SpawnObjectAction* second = spawner(901);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->getOwnPool().size(), 6u);
+    EXPECT_EQ(&second->getPool(), &first->getPool());
+    EXPECT_EQ(countNamed("Box"), 6);
+
+    cameraAt({0.f, 0.f, 0.f});
+    for (int i = 0; i < 6; ++i) {
+        auto* cls = dynamic_cast<ClassObject*>(second->spawnAt({}, {static_cast<f32>(i), 0.f, 0.f}));
+        ASSERT_NE(cls, nullptr);
+        EXPECT_TRUE(cls->isSpawnReserved());
+    }
+    EXPECT_EQ(first->spawnAt({}, {9.f, 0.f, 0.f}), nullptr) << "every copy is shown and kept";
+    auto* back = dynamic_cast<ClassObject*>(first->getPool().front().get());
+    back->setVisible(false);
+    EXPECT_EQ(first->spawnAt({}, {9.f, 0.f, 0.f}), back) << "a hidden one is free again";
+}
+
+} // namespace
