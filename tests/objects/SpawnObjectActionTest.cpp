@@ -466,6 +466,20 @@ TEST_F(SpawnObjectActionTest, ASpawnTagsTheCopyStoresItAndCountsTheVisibleOnes)
     EXPECT_FLOAT_EQ(out->getValue(), 1.f);
 }
 
+TEST_F(SpawnObjectActionTest, ADecalSpawnIsOnlyReported)
+{
+    auto* owner = new SceneObject(smgr()->getRootSceneNode(), smgr(), 900);
+    owner->drop();
+    const size_t before = smgr()->getRootSceneNode()->getChildren().size();
+    auto action = test::actionFromText(AT_SPAWN_OBJECT, owner,
+                                       {{"SpawnType", "Decal"}, {"DecalTexturePath", "Content/Textures/Splat.png"}});
+    TriggerEventInfo event;
+    event.position = {1.f, 0.f, 0.f};
+    action->execute(event);
+    EXPECT_TRUE(logged("decals are not drawn yet; \"Content/Textures/Splat.png\""));
+    EXPECT_EQ(smgr()->getRootSceneNode()->getChildren().size(), before);
+}
+
 TEST_F(SpawnObjectActionTest, EachTypeWritesItsAttributesAndReadsThemBack)
 {
     auto* owner = new SceneObject(smgr()->getRootSceneNode(), smgr(), 900);
