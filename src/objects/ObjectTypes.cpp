@@ -4,6 +4,7 @@
 #include "objects/MoveObjectAction.h"
 #include "objects/ObjectPropertyActions.h"
 #include "objects/PresentationActions.h"
+#include "objects/SpawnObjectAction.h"
 #include "objects/TriggerControlActions.h"
 
 void registerObjectTypes()
@@ -16,6 +17,7 @@ void registerObjectTypes()
     registerTriggerControlActions();
     registerPresentationActions();
     registerMoveObjectAction();
+    registerSpawnObjectAction();
     registerObjectPropertyActions();
     registerCameraTriggerVolumeType();
     registerCancelTriggerAction();

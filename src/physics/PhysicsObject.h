@@ -718,6 +718,8 @@ public:
     // The once-a-frame work of sounds and reset rules in run mode.
     void updateGameplay(float frameDelta);
     void beginRespawn();
+    // Grows the object in from nothing, as after a respawn (a spawner's recycled copy).
+    void startGrowIn() { growIn(); }
     // Puts the object back at its respawn pose; automatic when one of the reset rules (falling
     // below the reset height or the level's floor, straying, resting, being left off screen)
     // started it rather than a script or the game. onObjectReset follows either way.

@@ -272,6 +272,31 @@ void ClassObject::loadClass()
         applyDefinitionOverridePath();
 }
 
+void ClassObject::finishSetup()
+{
+    const SceneServices& services = sceneServices();
+    if (services.setOwningClassObject)
+        services.setOwningClassObject(this, enclosingClassOf(this));
+    m_registry.rebuildIds(this);
+    m_registry.collectObjects(this);
+    onLevelLoaded();
+}
+
+void ClassObject::loadContent()
+{
+    if (m_loaded)
+        return;
+    // The class's objects keep the ids of its file: they register in its own id space.
+    loadIfNeeded();
+    m_registry.collectObjects(this);
+}
+
+void ClassObject::setSpawnOverrides(const std::vector<VariableOverride>& rows, const ObjectReference& behaviorCharacter,
+                                    const c8* behaviorValue, const c8* defaultBehaviorValue)
+{
+    copyOverrides(rows, behaviorCharacter, behaviorValue, defaultBehaviorValue);
+}
+
 void ClassObject::applyDefinitionOverridePath()
 {
     if (m_definitionOverridePath.empty())

@@ -103,6 +103,14 @@ public:
 
     // (Re)instantiates the class and applies the overrides.
     void loadClass();
+    // The end of making an instance in code (a spawn pool's copy): its place in the level's
+    // class registries, its own id space and its collision as its visibility asks.
+    void finishSetup();
+    // Loads the class file unless it is in already, and registers what arrived.
+    void loadContent();
+    // The overrides a spawner hands to its copies; they apply whenever the class loads.
+    void setSpawnOverrides(const std::vector<VariableOverride>& rows, const ObjectReference& behaviorCharacter,
+                           const irr::c8* behaviorValue, const irr::c8* defaultBehaviorValue);
     void applyOverrides();
     void startSystems();
     void findHeldVariables(bool skipWhenNested);
