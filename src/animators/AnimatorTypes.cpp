@@ -48,6 +48,13 @@ void registerStandardAnimatorTypes()
         }
         return PropertyRef();
     };
+    sceneServices().isAttachedToBone = [](SceneObject* object) {
+        for (irr::scene::ISceneNodeAnimator* animator : object->getAnimators())
+            if (animator->getType() == static_cast<irr::scene::ESCENE_NODE_ANIMATOR_TYPE>(ANIMATOR_ATTACH_TO_MESH_BONE))
+                if (AnimatorRoot* root = animatorRootCast(animator); root && root->isEnabled())
+                    return true;
+        return false;
+    };
     sceneServices().readMaterialAttribute = [](SceneObject* object, irr::s32 index, const irr::c8* name,
                                                AttributeValue& value) {
         return readMaterialField(object, name, index, value);

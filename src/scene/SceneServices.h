@@ -116,6 +116,9 @@ struct SceneServices
     // flag, and its collision (collidable, or its own stored setting again when reapply).
     std::function<bool(SceneObject* physicsObject, const irr::core::aabbox3df& subLevelBox)> isSubLevelOutlier;
     std::function<void(SceneObject* physicsObject, bool contacts)> setPhysicsContacts;
+    // Animators: whether the object follows a mesh bone through an enabled animator of its
+    // own; a hidden sub-level keeps such objects animated and drawn.
+    std::function<bool(SceneObject* object)> isAttachedToBone;
     std::function<void(SceneObject* physicsObject, bool collidable, bool reapply)> setPhysicsCollision;
     // The objects inside a trigger's "On Object Inside" condition (out emptied first), the
     // object `forget` taken out of the trigger first; nothing for an object that is no trigger.

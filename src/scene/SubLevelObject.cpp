@@ -51,6 +51,15 @@ void collectBelow(scene::ISceneNode* node, s32 type, std::vector<SceneObjectHand
     }
 }
 
+void collectObjectsBelow(scene::ISceneNode* node, std::vector<SceneObjectHandle>& out)
+{
+    for (scene::ISceneNode* child : node->getChildren()) {
+        if (SceneObject* object = isSceneObjectType(child))
+            out.emplace_back(object);
+        collectObjectsBelow(child, out);
+    }
+}
+
 // Several players sharing the screen may stand anywhere: sub-levels are never hidden then.
 bool subLevelsAlwaysShown() { return multiDadEnabled && runState().getPlayerCount() >= 2; }
 
@@ -444,6 +453,14 @@ void SubLevelObject::setVisible(bool visible)
         for (SceneObject* object : alive(m_physicsObjects))
             if (services.isSubLevelOutlier && services.isSubLevelOutlier(object, world))
                 m_outliers.emplace_back(object);
+        // Objects that follow a bone (a hat on a character that walked off) stay in view.
+        if (services.isAttachedToBone) {
+            std::vector<SceneObjectHandle> below;
+            collectObjectsBelow(this, below);
+            for (SceneObject* object : alive(below))
+                if (services.isAttachedToBone(object))
+                    addLoadedObject(object);
+        }
     }
     outliers = getOutliers();
     if (services.setPhysicsContacts)
