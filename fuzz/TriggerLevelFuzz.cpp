@@ -18,6 +18,7 @@
 #include "scene/SceneObjectTypes.h"
 #include "scene/SceneServices.h"
 #include "triggers/Condition.h"
+#include "triggers/Expression.h"
 #include "triggers/TriggerObject.h"
 
 #include <ISceneManager.h>
@@ -77,6 +78,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     // The tag watchers hear tag changes as in the game.
     sceneServices().notifyTagAdded = Condition::notifyTagAdded;
     sceneServices().notifyTagRemoved = Condition::notifyTagRemoved;
+    // Sub-level load conditions answer as trigger expressions, as in the game.
+    sceneServices().isExpressionTrue = [](const c8* text, SceneObject* context) {
+        Expression expression;
+        expression.setText(text);
+        return expression.evaluate(context);
+    };
     runState().gameTimer = &frameTimer;
     levels = std::make_unique<LevelManager>();
     levels->init();
@@ -90,8 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     scene::ISceneManager* smgr = fuzz::levelDevice()->getSceneManager();
     std::error_code ignored;
     std::filesystem::create_directories("Content/Levels", ignored);
-    std::ofstream(kLevelPath, std::ios::binary).write(reinterpret_cast<const char*>(data),
-                                                      static_cast<std::streamsize>(size));
+    std::ofstream(kLevelPath, std::ios::binary)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     runState().runtimeActive = true;
     levels->loadLevel(kLevelPath, false, false, true);
     // A long frame, a few ordinary ones, a second that lets delays and timers run out, and one

@@ -1,12 +1,15 @@
 #include "animators/AnimatorTypes.h"
 
 #include "animators/AnimatorFactory.h"
+#include "animators/AnimatorRoot.h"
 #include "animators/AnimatorUtils.h"
 #include "animators/AttachToMeshBoneAnimator.h"
 // controlMeshBone
 #include "animators/ControlMeshBoneAnimator.h"
+#include "animators/MaterialAttributes.h"
 #include "animators/ParentToObjectAnimator.h"
 #include "animators/RotateTowardsAnimator.h"
+#include "scene/SceneObject.h"
 #include "scene/SceneServices.h"
 
 void registerStandardAnimatorTypes()
@@ -29,5 +32,31 @@ void registerStandardAnimatorTypes()
     registerAnimatorType(ANIMATOR_ROTATE_TOWARDS, &createRotateTowardsAnimator);
     sceneServices().removeScriptAttributeAnimators = [](irr::scene::ISceneNode* node) {
         removeAttributeAnimators(node, nullptr, true);
+    };
+    // Object Attribute variables read animators and materials through the scene's hooks.
+    sceneServices().findAnimatorAttribute = [](SceneObject* object, irr::s32 animatorId,
+                                               const irr::c8* name) -> PropertyRef {
+        if (!object || !name)
+            return PropertyRef();
+        // Engine animators carry no id: only the game's own are asked.
+        for (irr::scene::ISceneNodeAnimator* animator : object->getAnimators()) {
+            AnimatorRoot* root = animatorRootCast(animator);
+            if (!root || root->getID() != animatorId)
+                continue;
+            if (const PropertyDescriptor* descriptor = root->getPropertyTable().find(name))
+                return PropertyRef(descriptor, root);
+        }
+        return PropertyRef();
+    };
+    sceneServices().isAttachedToBone = [](SceneObject* object) {
+        for (irr::scene::ISceneNodeAnimator* animator : object->getAnimators())
+            if (animator->getType() == static_cast<irr::scene::ESCENE_NODE_ANIMATOR_TYPE>(ANIMATOR_ATTACH_TO_MESH_BONE))
+                if (AnimatorRoot* root = animatorRootCast(animator); root && root->isEnabled())
+                    return true;
+        return false;
+    };
+    sceneServices().readMaterialAttribute = [](SceneObject* object, irr::s32 index, const irr::c8* name,
+                                               AttributeValue& value) {
+        return readMaterialField(object, name, index, value);
     };
 }

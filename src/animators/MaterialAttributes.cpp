@@ -175,6 +175,23 @@ void readMaterialAttribute(scene::ISceneNode* node, const c8* name, s32 index, A
     }
 }
 
+s32 readMaterialField(scene::ISceneNode* node, const c8* name, s32 index, AttributeValue& value)
+{
+    const Entry* e = find(name);
+    if (!node || !e || index < 0 || static_cast<u32>(index) >= node->getMaterialCount())
+        return -1;
+    if (e->field != Field::Texture) {
+        readMaterialAttribute(node, name, index, value);
+        return e->kind;
+    }
+    const u32 layer = static_cast<u32>(name[std::strlen(name) - 1] - '1');
+    const video::ITexture* texture = node->getMaterial(static_cast<u32>(index)).getTexture(layer);
+    const c8* path = texture ? texture->getName().getPath().c_str() : "";
+    if (value.text != path)
+        value.text = path;
+    return e->kind;
+}
+
 void writeMaterialAttribute(scene::ISceneNode* node, const c8* name, s32 index, const AttributeValue& value,
                             video::IVideoDriver* driver)
 {

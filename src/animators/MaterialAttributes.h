@@ -21,6 +21,10 @@ PropertyValueKind getMaterialAttributeKind(const irr::c8* name);
 // The field of the material at index (material 0 when the index is out of range) into value;
 // texture names and unlisted names leave value as it is.
 void readMaterialAttribute(irr::scene::ISceneNode* node, const irr::c8* name, irr::s32 index, AttributeValue& value);
+// For reading values out: the field of the material at index into value, answering the
+// field's kind; -1 for a name that is no material field, an index below 0 or one past the
+// node's materials. A texture field gives its texture's path as text (empty without one).
+irr::s32 readMaterialField(irr::scene::ISceneNode* node, const irr::c8* name, irr::s32 index, AttributeValue& value);
 // Into every material for an index below 0, else into the material at index; an index past
 // the node's materials writes nothing. A texture path that breaks the content-path rule is
 // refused with a warning.

@@ -280,6 +280,8 @@ public:
     const std::vector<irr::s32>& getRainEnds() const { return m_rainEnds; }
     // Game minutes waiting for the decay step; force sets it to 0 and applies at once.
     void updateDecay(bool force);
+    // Whether a save value of that name grows through a variable the decay handed its rate.
+    bool isDrivenByVariable(const irr::core::stringc& saveName) const;
     // The residents' digestion between two minutes of the day.
     void updateResidentTimers(irr::s32 fromMinute, irr::s32 toMinute);
     // The level's last resident of the name (the registry's resident list), or null.
@@ -409,6 +411,7 @@ private:
     ObjectReference m_weatherVariable;
     irr::s32 m_moonPhase = -1;
     irr::f32 m_decayMinutes = 0.f;
+    std::vector<VariableObject*> m_decayHandled; // scratch of one decay step
     irr::s32 m_latchedWeather = 0;
     irr::f32 m_weatherTime = 0.f;
     // The rain schedule's own generator: seeded by the period, it leaves the game's alone.

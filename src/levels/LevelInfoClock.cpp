@@ -8,6 +8,7 @@
 #include "levels/LevelManager.h"
 #include "levels/LevelObjectRegistry.h"
 #include "scene/ClassObject.h"
+#include "scene/ObjectRegistry.h"
 #include "scene/SceneServices.h"
 #include "scene/VariableObject.h"
 
@@ -262,6 +263,14 @@ core::stringw LevelInfo::getWeatherText()
 
 // ---- decay, residents, statistics ------------------------------------------------------------
 
+bool LevelInfo::isDrivenByVariable(const core::stringc& saveName) const
+{
+    for (const VariableObject* variable : m_decayHandled)
+        if (saveName == variable->getName() || saveName == variable->getSaveAttributeName())
+            return true;
+    return false;
+}
+
 void LevelInfo::updateDecay(bool force)
 {
     LevelInfo* current = getCurrent();
@@ -280,15 +289,28 @@ void LevelInfo::updateDecay(bool force)
         return;
     io::IAttributes* values = saveCategory(SAVE_VARIABLES);
     io::IAttributes* running = saveCategory(SAVE_DECAY_RUNNING);
-    if (values) {
-        for (u32 e = 0; e < rates->getAttributeCount(); ++e) {
-            const c8* pattern = rates->getAttributeName(static_cast<s32>(e));
-            const f32 rate = rates->getAttributeAsFloat(static_cast<s32>(e)) * kPerMinute;
-            if (!pattern || !*pattern || !std::isfinite(rate))
-                continue;
+    ObjectRegistry* registry = getLevelRegistry();
+    m_decayHandled.clear();
+    for (u32 e = 0; e < rates->getAttributeCount(); ++e) {
+        const c8* pattern = rates->getAttributeName(static_cast<s32>(e));
+        const f32 rate = rates->getAttributeAsFloat(static_cast<s32>(e)) * kPerMinute;
+        if (!pattern || !*pattern || !std::isfinite(rate))
+            continue;
+        // A shown Save Attribute variable of the level grows its value smoothly every update;
+        // the save values it drives are left to it here.
+        if (registry)
+            for (SceneObject* entry : registry->getVariables()) {
+                auto* variable = static_cast<VariableObject*>(entry);
+                if (variable->getVariableObjectType() != VOT_SAVE_ATTRIBUTE || !variable->getVisibleFlag()
+                    || !std::strstr(variable->getName(), pattern))
+                    continue;
+                variable->setDecayRate(rate);
+                m_decayHandled.push_back(variable);
+            }
+        if (values) {
             for (u32 i = 0; i < values->getAttributeCount(); ++i) {
                 const core::stringc name = values->getAttributeName(static_cast<s32>(i));
-                if (name.find(pattern) < 0)
+                if (name.find(pattern) < 0 || isDrivenByVariable(name))
                     continue;
                 if (running && running->existsAttribute(name.c_str())
                     && running->getAttributeAsFloat(name.c_str()) == 0.f)

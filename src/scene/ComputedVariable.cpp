@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cstdio>
 
 using namespace irr;
 
@@ -55,6 +56,30 @@ std::vector<SceneObject*> matchedObjects(VariableExpression& expression, SceneOb
         if (handle.get() && std::find(out.begin(), out.end(), handle.get()) == out.end())
             out.push_back(handle.get());
     return out;
+}
+
+// The text of a property that holds no text of its own (numbers, flags, literals, vectors,
+// colours), written into buffer; null for a text property or a kind without a text form.
+const c8* formatPropertyText(const PropertyRef& property, c8* buffer, size_t size)
+{
+    switch (property.valueKind()) {
+    case PVK_INT: std::snprintf(buffer, size, "%d", property.get<s32>()); return buffer;
+    case PVK_FLOAT: std::snprintf(buffer, size, "%f", property.get<f32>()); return buffer;
+    case PVK_BOOL: return property.get<bool>() ? "true" : "false";
+    case PVK_ENUM: return property.getEnumLiteral();
+    case PVK_VECTOR3D:
+    case PVK_POSITION: {
+        const core::vector3df v = property.get<core::vector3df>();
+        std::snprintf(buffer, size, "%f, %f, %f", v.X, v.Y, v.Z);
+        return buffer;
+    }
+    case PVK_COLORF: {
+        const video::SColorf c = property.get<video::SColorf>();
+        std::snprintf(buffer, size, "%f, %f, %f, %f", c.r, c.g, c.b, c.a);
+        return buffer;
+    }
+    default: return nullptr;
+    }
 }
 
 } // namespace
@@ -382,13 +407,33 @@ void VariableObject::updateObjectAttribute()
     SceneObject* source = m_objectId.resolve(this, 0);
     if (!source)
         return;
-    PropertyRef property = getAttributeByReference(source, m_computed.attributeName.c_str(), 0);
+    const SceneServices& services = sceneServices();
+    const c8* name = m_computed.attributeName.c_str();
+    PropertyRef property;
+    switch (m_computed.attributeCategory) {
+    case OAC_MATERIAL:
+        if (services.readMaterialAttribute)
+            copyMaterialField(
+                services.readMaterialAttribute(source, m_computed.attributeIndex, name, m_computed.materialValue));
+        return;
+    case OAC_ANIMATOR:
+        if (services.findAnimatorAttribute)
+            property = services.findAnimatorAttribute(source, m_computed.attributeIndex, name);
+        break;
+    default: property = getAttributeByReference(source, name, 0); break;
+    }
     if (!property)
         return;
     switch (m_computed.attributeType) {
     case PVK_INT: setValue(static_cast<f32>(property.get<s32>())); break;
     case PVK_FLOAT: setValue(property.get<f32>()); break;
     case PVK_STRING: {
+        c8 buffer[128];
+        if (const c8* formatted = formatPropertyText(property, buffer, sizeof(buffer))) {
+            if (m_value.text != formatted)
+                setValueFromText(text::toStringW(formatted).c_str());
+            break;
+        }
         const wchar_t* wide = property.getStringW();
         const core::stringw text = wide ? core::stringw(wide) : text::toStringW(property.getString().c_str());
         if (text != m_value.wideText)
@@ -397,6 +442,39 @@ void VariableObject::updateObjectAttribute()
     }
     case PVK_COLORF: setColorValue(property.get<video::SColorf>()); break;
     case PVK_VECTOR3D: setVector3Value(property.get<core::vector3df>()); break;
+    default: logWithObject("ERROR: This value type is currently not supported for performance reasons.", this); break;
+    }
+}
+
+void VariableObject::copyMaterialField(s32 kind)
+{
+    const AttributeValue& field = m_computed.materialValue;
+    f32 number = 0.f;
+    bool numeric = true;
+    switch (kind) {
+    case PVK_INT: number = static_cast<f32>(field.integer); break;
+    case PVK_FLOAT: number = field.number; break;
+    case PVK_BOOL: number = field.flag ? 1.f : 0.f; break;
+    default: numeric = false; break;
+    }
+    switch (m_computed.attributeType) {
+    case PVK_INT:
+    case PVK_FLOAT:
+        if (numeric)
+            setValue(number);
+        break;
+    case PVK_STRING:
+        if (kind == PVK_STRING && field.text != m_value.text.c_str())
+            setValueFromText(text::toStringW(field.text.c_str()).c_str());
+        break;
+    case PVK_COLORF:
+        if (kind == PVK_COLOR)
+            setColorValue(video::SColorf(field.packedColour));
+        break;
+    case PVK_VECTOR3D:
+        if (kind == PVK_VECTOR2D)
+            setVector3Value(core::vector3df(field.vector2.X, field.vector2.Y, 0.f));
+        break;
     default: logWithObject("ERROR: This value type is currently not supported for performance reasons.", this); break;
     }
 }
@@ -436,6 +514,13 @@ void VariableObject::readComputedSettings(io::IAttributes* in)
         c.excludedVariable.parse(ObjectReference(in->getAttributeAsString("ExcludedVarObjID")).getText());
     if (in->existsAttribute("NavMeshObjectID"))
         c.navMeshExpression = in->getAttributeAsString("NavMeshObjectID");
+    if (in->existsAttribute("AttributeCategory")) {
+        // An unknown or negative category reads as the scene node's own attributes.
+        const core::stringc category = in->getAttributeAsString("AttributeCategory");
+        c.attributeCategory = findLiteralIndex(category.c_str(), objectAttributeCategoryLiterals);
+    }
+    if (in->existsAttribute("AttributeIndex"))
+        c.attributeIndex = in->getAttributeAsInt("AttributeIndex");
     if (in->existsAttribute("AttributeName"))
         c.attributeName = in->getAttributeAsString("AttributeName");
     if (in->existsAttribute("AttributeType")) {
@@ -445,6 +530,9 @@ void VariableObject::readComputedSettings(io::IAttributes* in)
             if (type == kinds[i])
                 c.attributeType = i;
     }
+    // An animator's attributes are copied as their text.
+    if (c.attributeCategory == OAC_ANIMATOR)
+        c.attributeType = PVK_STRING;
     if (m_variableObjectType == VOT_CLOSEST_OBJECT && runState().runtimeActive && m_compareObjectIds.empty()
         && !c.useObjectIdCollisions)
         logWithObject("ERROR: VariableObject using expensive ClosestObject without specifying @#Taglist in "
@@ -452,6 +540,11 @@ void VariableObject::readComputedSettings(io::IAttributes* in)
                       this);
     if (m_variableObjectType == VOT_CLASS_DEFINITION && runState().runtimeActive)
         updateClassDefinition();
+    // Outside a level load the source is there already: the value is copied at once.
+    const SceneServices& services = sceneServices();
+    if (m_variableObjectType == VOT_OBJECT_ATTRIBUTE && runState().runtimeActive
+        && !(services.isLevelLoading && services.isLevelLoading()))
+        updateObjectAttribute();
 }
 
 void VariableObject::writeComputedSettings(io::IAttributes* out) const
@@ -467,6 +560,9 @@ void VariableObject::writeComputedSettings(io::IAttributes* out) const
     static const c8* const kinds[] = {"int", "float", "string", "bool", "enum", "color", "colorf", "vector3d"};
     switch (m_variableObjectType) {
     case VOT_OBJECT_ATTRIBUTE:
+        out->addEnum("AttributeCategory", c.attributeCategory, objectAttributeCategoryLiterals);
+        if (c.attributeCategory != OAC_SCENE_NODE)
+            out->addInt("AttributeIndex", c.attributeIndex);
         out->addString("AttributeName", c.attributeName.c_str());
         out->addString("AttributeType", kinds[std::clamp(c.attributeType, 0, 7)]);
         break;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scene/PropertyDescriptor.h"
+
 #include <aabbox3d.h>
 #include <irrString.h>
 #include <irrTypes.h>
@@ -19,6 +21,7 @@ class ISceneNodeAnimator;
 class SceneObject;
 class ObjectRegistry;
 class ClassSystem;
+class AttributeValue;
 
 // What scene objects need from the libraries above them: the level manager and its registries,
 // the save manager, the trigger conditions and the content loader. Each of those fills in its hooks when it starts and
@@ -74,6 +77,10 @@ struct SceneServices
     std::function<void(const irr::c8* text, SceneObject* context, bool includeHidden, std::vector<SceneObject*>& out)>
         evaluateExpression;
 
+    // Trigger expressions: whether the expression text holds, seen from the context ("!12",
+    // "$Quest.Com", "#Tag & 40"). Sub-level load conditions ask it.
+    std::function<bool(const irr::c8* text, SceneObject* context)> isExpressionTrue;
+
     // Trigger conditions that watch tags.
     std::function<void(SceneObject* object, irr::s32 tagId)> notifyTagAdded;
     std::function<void(SceneObject* object, irr::s32 tagId)> notifyTagRemoved;
@@ -84,6 +91,14 @@ struct SceneServices
         getPreloadedSceneEntry;
     // The animator's own position in its loaded file, -1 for one made at run time.
     std::function<irr::s32(irr::scene::ISceneNodeAnimator* animator)> getAnimatorLoadIndex;
+
+    // Animators and materials, for Object Attribute variables: the attribute of the object's
+    // animator with that id (none when no animator of the game's carries the id and the name),
+    // and the field of its material at index read into value, answering the field's kind (-1
+    // for a name that is no material field or an index past the object's materials).
+    std::function<PropertyRef(SceneObject* object, irr::s32 animatorId, const irr::c8* name)> findAnimatorAttribute;
+    std::function<irr::s32(SceneObject* object, irr::s32 materialIndex, const irr::c8* name, AttributeValue& value)>
+        readMaterialAttribute;
 
     // Class instances: whether an instance is shown.
     std::function<bool(SceneObject* classObject)> isClassShown;
@@ -101,6 +116,9 @@ struct SceneServices
     // flag, and its collision (collidable, or its own stored setting again when reapply).
     std::function<bool(SceneObject* physicsObject, const irr::core::aabbox3df& subLevelBox)> isSubLevelOutlier;
     std::function<void(SceneObject* physicsObject, bool contacts)> setPhysicsContacts;
+    // Animators: whether the object follows a mesh bone through an enabled animator of its
+    // own; a hidden sub-level keeps such objects animated and drawn.
+    std::function<bool(SceneObject* object)> isAttachedToBone;
     std::function<void(SceneObject* physicsObject, bool collidable, bool reapply)> setPhysicsCollision;
     // The objects inside a trigger's "On Object Inside" condition (out emptied first), the
     // object `forget` taken out of the trigger first; nothing for an object that is no trigger.

@@ -1,6 +1,7 @@
 #include "scene/SubLevelObject.h"
 
 #include "core/RunState.h"
+#include "core/Settings.h"
 #include "core/attributes/AttributeSet.h"
 #include "core/log/Log.h"
 #include "core/util/FileUtils.h"
@@ -49,6 +50,18 @@ void collectBelow(scene::ISceneNode* node, s32 type, std::vector<SceneObjectHand
         collectBelow(child, type, out, skipDebug);
     }
 }
+
+void collectObjectsBelow(scene::ISceneNode* node, std::vector<SceneObjectHandle>& out)
+{
+    for (scene::ISceneNode* child : node->getChildren()) {
+        if (SceneObject* object = isSceneObjectType(child))
+            out.emplace_back(object);
+        collectObjectsBelow(child, out);
+    }
+}
+
+// Several players sharing the screen may stand anywhere: sub-levels are never hidden then.
+bool subLevelsAlwaysShown() { return multiDadEnabled && runState().getPlayerCount() >= 2; }
 
 std::vector<SceneObject*> alive(const std::vector<SceneObjectHandle>& handles)
 {
@@ -197,6 +210,8 @@ void SubLevelObject::deserializeAttributes(io::IAttributes* in, io::SAttributeRe
         else
             afterLoad();
     }
+    if (subLevelsAlwaysShown())
+        IsVisible = true;
 }
 
 // ---- loading ----------------------------------------------------------------------------------
@@ -205,12 +220,9 @@ bool SubLevelObject::isLoadConditionTrue()
 {
     if (m_loadExpression.empty())
         return true;
+    // Without trigger expressions (tools, bakes) every condition holds.
     const SceneServices& services = sceneServices();
-    if (!services.evaluateExpression)
-        return true;
-    std::vector<SceneObject*> matched;
-    services.evaluateExpression(m_loadExpression.c_str(), this, true, matched);
-    return !matched.empty();
+    return !services.isExpressionTrue || services.isExpressionTrue(m_loadExpression.c_str(), this);
 }
 
 bool SubLevelObject::loadSubLevel()
@@ -425,6 +437,9 @@ void SubLevelObject::collectPhysicsObjects()
 
 void SubLevelObject::setVisible(bool visible)
 {
+    // Shown through the normal path, so that contacts switched off earlier come back on.
+    if (subLevelsAlwaysShown())
+        visible = true;
     if (m_settleFrames > 0) {
         IsVisible = visible;
         return;
@@ -438,6 +453,14 @@ void SubLevelObject::setVisible(bool visible)
         for (SceneObject* object : alive(m_physicsObjects))
             if (services.isSubLevelOutlier && services.isSubLevelOutlier(object, world))
                 m_outliers.emplace_back(object);
+        // Objects that follow a bone (a hat on a character that walked off) stay in view.
+        if (services.isAttachedToBone) {
+            std::vector<SceneObjectHandle> below;
+            collectObjectsBelow(this, below);
+            for (SceneObject* object : alive(below))
+                if (services.isAttachedToBone(object))
+                    addLoadedObject(object);
+        }
     }
     outliers = getOutliers();
     if (services.setPhysicsContacts)

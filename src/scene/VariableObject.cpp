@@ -29,6 +29,8 @@ const c8* const variableObjectTypeLiterals[] = {
     "Default",    "Inventory",      "Object Attribute",   "Save Attribute", "Class Definition",
     "Timer",      "ClosestObject",  "VisibleObjectCount", "RandomObjectID", "RelativeHeight",
     "Expression", "RemoveOverTime", "NavDistance",        nullptr};
+const c8* const objectAttributeCategoryLiterals[] = {"SceneNode", "Material", "Animator", nullptr};
+
 const c8* const saveCategoryLiterals[] = {
     "Stats",    "Save",          "Variables",    "Achievements", "Inventory",      "Sensed",       "Scanned",
     "Captured", "Selectable",    "NewInfo",      "Blorvin",      "BlorvinHistory", "BlorvinLimbs", "Quests",
@@ -809,8 +811,30 @@ void VariableObject::OnAnimate(u32)
     }
     m_changedLastUpdate = m_changed;
     m_changed = false;
-    if (runMode())
+    if (runMode()) {
         updateComputedValue();
+        updateDecay();
+    }
+}
+
+void VariableObject::updateDecay()
+{
+    if (m_variableType != VT_FLOAT || m_decayRate == 0.f || m_saveAttributeName.empty() || userLevel())
+        return;
+    const SceneServices& services = sceneServices();
+    if (io::IAttributes* running = services.getSaveCategory ? services.getSaveCategory(SAVE_DECAY_RUNNING) : nullptr) {
+        const bool hinted = m_decayIndex >= 0 && static_cast<u32>(m_decayIndex) < running->getAttributeCount()
+                            && m_saveAttributeName == running->getAttributeName(m_decayIndex);
+        if (!hinted)
+            m_decayIndex = running->findAttribute(m_saveAttributeName.c_str());
+        if (m_decayIndex >= 0 && running->getAttributeAsFloat(m_decayIndex) == 0.f)
+            return;
+        if (m_decayIndex < 0) {
+            running->addFloat(m_saveAttributeName.c_str(), 1.f);
+            m_decayIndex = running->findAttribute(m_saveAttributeName.c_str());
+        }
+    }
+    setValue(getValue() + runState().getDeltaTime() * m_decayRate);
 }
 
 // ---- attributes ------------------------------------------------------------------------------------

@@ -65,7 +65,16 @@ enum VariableSaveCategory : irr::s32
     SAVE_STORE,
 };
 
+// Where an Object Attribute variable's attribute lives.
+enum ObjectAttributeCategory : irr::s32
+{
+    OAC_SCENE_NODE = 0,
+    OAC_MATERIAL,
+    OAC_ANIMATOR,
+};
+
 extern const irr::c8* const variableTypeLiterals[];
+extern const irr::c8* const objectAttributeCategoryLiterals[];
 extern const irr::c8* const variableObjectTypeLiterals[];
 extern const irr::c8* const saveCategoryLiterals[];
 
@@ -89,6 +98,11 @@ struct ComputedVariableState
     irr::core::stringc navMeshExpression;
     irr::core::stringc attributeName;
     irr::s32 attributeType = 1; // float
+    // Object Attribute: where the attribute lives ("SceneNode", "Material", "Animator") and
+    // the material index or animator id of the last two.
+    irr::s32 attributeCategory = 0;
+    irr::s32 attributeIndex = 0;
+    AttributeValue materialValue; // scratch of the material read, kept for its storage
     bool classDefinitionRead = false;
     irr::f32 recheckCountdown = 0.f;
     std::vector<std::pair<SceneObjectHandle, bool>> reachable;
@@ -176,6 +190,10 @@ public:
     const irr::core::stringc& getSaveAttributeName() const { return m_saveAttributeName; }
     void setSaveAttributeName(const irr::c8* name);
     irr::s32 getSaveCategoryType() const { return m_saveCategoryType; }
+    // Growth per game minute of a save-bound Float value; the level's variable decay sets it.
+    // A "DecayRunning" entry of 0 under the save attribute's name pauses it.
+    irr::f32 getDecayRate() const { return m_decayRate; }
+    void setDecayRate(irr::f32 rate) { m_decayRate = rate; }
     bool isChanged() const { return m_changed; }
     bool wasChangedLastUpdate() const { return m_changedLastUpdate; }
     // Both flags together: the value changed during this update or the previous one.
@@ -240,7 +258,10 @@ private:
     void updateRemoveOverTime();
     void updateNavDistance();
     void updateObjectAttribute();
+    // Copies the material field read into the scratch value, of the given kind (-1: none).
+    void copyMaterialField(irr::s32 kind);
     void updateClassDefinition();
+    void updateDecay();
     bool passesCandidateFilters(SceneObject* candidate);
     void joinRegistry();
     void leaveRegistry();
@@ -287,6 +308,8 @@ private:
     SceneObjectHandle m_registeredClass;
     bool m_registeredInLevel = false;
     ComputedVariableState m_computed;
+    irr::f32 m_decayRate = 0.f;
+    irr::s32 m_decayIndex = -1; // a hint into the "DecayRunning" set, checked by name
 };
 
 irr::scene::ISceneNode* createVariableObject(irr::scene::ISceneNode* parent, irr::scene::ISceneManager* manager);

@@ -8,6 +8,7 @@
 #include "content/scene/SceneLoading.h"
 #include "content/texture/DdsImageLoader.h"
 #include "core/RunState.h"
+#include "core/Settings.h"
 #include "core/attributes/AttributeSet.h"
 #include "scene/ClassObject.h"
 #include "scene/DataObject.h"
@@ -461,11 +462,7 @@ TEST_F(SubLevelClassTest, SubLevelAttributesLoadOnAChangedNameRevertAndWriteIsEn
 
 TEST_F(SubLevelClassTest, AFalseLoadConditionAtRunTimeLoadsPlaceholdersAndHidesTheSubLevel)
 {
-    sceneServices().evaluateExpression = [](const c8* text, SceneObject* context, bool,
-                                            std::vector<SceneObject*>& out) {
-        if (std::string(text) == "always")
-            out.push_back(context);
-    };
+    sceneServices().isExpressionTrue = [](const c8* text, SceneObject*) { return std::string(text) == "always"; };
     runState().runtimeActive = true;
     const std::string path = writeContentFile(
         "ConditionTest.irr", "<?xml version=\"1.0\"?>\n<irr_scene>\n<node type=\"SubLevelObject\"><attributes>"
@@ -601,6 +598,56 @@ TEST_F(SubLevelClassTest, HidingASubLevelKeepsItsOutliersInPlayAndTurnsOffTheOth
 } // namespace
 
 namespace {
+
+TEST_F(SubLevelClassTest, WithSeveralPlayersSharingTheScreenSubLevelsStayShownAndInContact)
+{
+    auto* subLevel = new SubLevelObject(root(), smgr(), 80);
+    subLevel->drop();
+    subLevel->setSettleFrames(0);
+    auto* crate = new FakePhysics(subLevel, smgr(), 82);
+    crate->drop();
+    std::map<s32, bool> contacts;
+    sceneServices().setPhysicsContacts = [&](SceneObject* object, bool on) { contacts[object->getID()] = on; };
+    // Player slots only count here; nothing looks into them.
+    char slots[2] = {};
+    auto* first = reinterpret_cast<PlayerObject*>(&slots[0]);
+    auto* second = reinterpret_cast<PlayerObject*>(&slots[1]);
+    runState().setPlayer(first, 0);
+
+    struct Case
+    {
+        bool multiDad;
+        s32 players;
+        bool shown;
+    } cases[] = {{false, 2, false}, {true, 1, false}, {true, 2, true}};
+    for (const Case& c : cases) {
+        multiDadEnabled = c.multiDad;
+        if (c.players == 2)
+            runState().setPlayer(second, 1);
+        subLevel->setVisible(true);
+        subLevel->setVisible(false);
+        EXPECT_EQ(subLevel->getVisibleFlag(), c.shown) << c.multiDad << c.players;
+        EXPECT_EQ(contacts[82], c.shown) << c.multiDad << c.players;
+        // Reading its attributes (a checkpoint's hidden state) shows it too.
+        AttributeSet* in = createAttributeSet();
+        in->addBool("Visible", false);
+        subLevel->deserializeAttributes(in);
+        in->drop();
+        EXPECT_EQ(subLevel->getVisibleFlag(), c.shown) << c.multiDad << c.players;
+        runState().setPlayer(nullptr, 0);
+        runState().setPlayer(first, 0);
+    }
+    // Hidden before the second player came, it is shown with its contacts on again.
+    multiDadEnabled = true;
+    subLevel->setVisible(false);
+    EXPECT_FALSE(contacts[82]);
+    runState().setPlayer(second, 1);
+    subLevel->setVisible(false);
+    EXPECT_TRUE(subLevel->getVisibleFlag());
+    EXPECT_TRUE(contacts[82]);
+    runState().setPlayer(nullptr, 0);
+    multiDadEnabled = false;
+}
 
 TEST_F(SubLevelClassTest, HoldingAnObjectOfAnotherInstanceLinksBothWaysAndClearingEitherSideClearsTheOther)
 {

@@ -5,7 +5,9 @@
 #include "core/Random.h"
 #include "core/attributes/AttributeSet.h"
 #include "levels/SaveFile.h"
+#include "scene/ObjectRegistry.h"
 #include "scene/SceneServices.h"
+#include "scene/VariableObject.h"
 
 #include <IVideoDriver.h>
 
@@ -418,8 +420,7 @@ TEST_F(LevelInfoTest, TheFogTextureFollowsItsPath)
     const Case cases[] = {
         {"a picture", "Content/FX/ColorGradeLUT.png", true, "Content/FX/ColorGradeLUT.png", nullptr},
         {"outside the content", "../outside.png", true, "Content/FX/ColorGradeLUT.png", "FogTexturePath"},
-        {"a missing file", "Content/FX/NoFog.png", false, "Content/FX/NoFog.png",
-         "has no fog texture"},
+        {"a missing file", "Content/FX/NoFog.png", false, "Content/FX/NoFog.png", "has no fog texture"},
         {"none", "", false, "", nullptr},
     };
     LevelInfo* info = makeInfo();
@@ -737,6 +738,60 @@ TEST_F(LevelInfoTest, DecayGrowsMatchingSaveValuesPerGameMinute)
     recorder.player = false;
     info->advanceClock(10.f);
     EXPECT_NEAR(values->getAttributeAsFloat("PlotHunger"), 3.f, 1e-3f) << "no decay without a player";
+}
+
+TEST_F(LevelInfoTest, ShownSaveVariablesTakeTheirDecaySmoothlyAndPauseByTheirSwitch)
+{
+    makeLevels(true);
+    enterLevel();
+    serveDefinitions();
+    definition("Content/Definitions/VariableDecay.xml")->addFloat("Hunger", 1440.f);
+    io::IAttributes* values = category(SC_Variables);
+    io::IAttributes* running = category(SC_DecayRunning);
+    ASSERT_TRUE(values && running && getLevelRegistry());
+    values->addFloat("PlotHunger", 0.f);
+    values->addFloat("HiddenHunger", 0.f);
+    // Save Attribute variables of the level: one shown, one hidden.
+    auto addVariable = [&](const c8* name) {
+        auto* variable = new VariableObject(smgr()->getRootSceneNode(), smgr());
+        variable->drop();
+        SetPtr in(createAttributeSet());
+        in->addString("Name", name);
+        in->addEnum("VariableObjectType", "Save Attribute", nullptr);
+        in->addEnum("SaveCategoryType", "Variables", nullptr);
+        in->addString("SaveAttributeName", name);
+        variable->deserializeAttributes(in.get());
+        variable->OnAnimate(0); // joins the level's variable list
+        return variable;
+    };
+    VariableObject* shown = addVariable("PlotHunger");
+    VariableObject* hidden = addVariable("HiddenHunger");
+    hidden->setVisible(false);
+
+    LevelInfo* info = LevelInfo::getCurrent();
+    ASSERT_NE(info, nullptr);
+    info->advanceClock(0.f);
+    info->advanceClock(3.f);
+    EXPECT_FLOAT_EQ(shown->getDecayRate(), 1440.f * 0.00069444446f);
+    EXPECT_EQ(hidden->getDecayRate(), 0.f);
+    EXPECT_EQ(values->getAttributeAsFloat("PlotHunger"), 0.f) << "its variable grows it, not the step";
+    EXPECT_NEAR(values->getAttributeAsFloat("HiddenHunger"), 3.f, 1e-3f);
+
+    // Each update adds the scaled frame delta times the rate and switches the decay on.
+    test::FrameClock clock;
+    runState().runtimeActive = true;
+    clock.setFrameDelta(0.5f);
+    shown->OnAnimate(0);
+    clock.setFrameDelta(0.25f);
+    shown->OnAnimate(0);
+    EXPECT_NEAR(values->getAttributeAsFloat("PlotHunger"), 0.75f, 1e-3f);
+    EXPECT_EQ(running->getAttributeAsFloat("PlotHunger"), 1.f);
+    // A switch of 0 pauses it.
+    running->setAttribute("PlotHunger", 0.f);
+    clock.setFrameDelta(1.f);
+    shown->OnAnimate(0);
+    EXPECT_NEAR(values->getAttributeAsFloat("PlotHunger"), 0.75f, 1e-3f);
+    runState().runtimeActive = false;
 }
 
 TEST_F(LevelInfoTest, ResidentTimersUseUpSkipDaysThenQueueALostPart)

@@ -10,9 +10,15 @@
 #include "physics/PhysicsObject.h"
 #include "physics/PhysicsUserData.h"
 #include "scene/ClassObject.h"
+#include "scene/ObjectRegistry.h"
 #include "scene/SceneObjectTypes.h"
 #include "scene/SceneServices.h"
 #include "triggers/Condition.h"
+#include "triggers/Expression.h"
+
+#include <ISceneManager.h>
+
+#include <cstring>
 
 namespace {
 
@@ -73,6 +79,20 @@ void connectSceneWiring(Game& game)
         if (const LevelObjectRegistry* registry = levels ? levels->getObjectRegistry() : nullptr)
             collectEarlierFleeingShelters(registry->getKindList(LevelObjectRegistry::Creatures), creature, shelters);
     };
+    // Sub-level load conditions answer as trigger expressions do: "!12" holds while object 12
+    // is hidden or missing, "$Quest.Com" once the quest is completed.
+    scene.isExpressionTrue = [&game](const irr::c8* text, SceneObject* context) {
+        // A level's ids are registered once its whole file is read: a condition that names ids
+        // while the level loads registers the objects read so far, so that "12" finds an
+        // object placed above the sub-level.
+        LevelManager* levels = game.getLevelManager();
+        if (levels && levels->isLoading() && text && std::strpbrk(text, "0123456789") && context)
+            if (ObjectRegistry* registry = getLevelRegistry())
+                registry->rebuildIds(nullptr, context->getSceneManager()->getRootSceneNode());
+        Expression expression;
+        expression.setText(text);
+        return expression.evaluate(context);
+    };
     // Tag changes reach the trigger conditions that watch tags instead of polling them.
     scene.notifyTagAdded = &Condition::notifyTagAdded;
     scene.notifyTagRemoved = &Condition::notifyTagRemoved;
@@ -81,6 +101,7 @@ void connectSceneWiring(Game& game)
 void disconnectSceneWiring()
 {
     SceneServices& scene = sceneServices();
+    scene.isExpressionTrue = nullptr;
     scene.notifyTagAdded = nullptr;
     scene.notifyTagRemoved = nullptr;
 }
