@@ -150,6 +150,19 @@ protected:
         const std::string name = "Stall" + std::to_string(n);
         return named<ClassObject>(name.c_str());
     }
+    // The first physics object under the node: a crate class's crate.
+    static PhysicsObject* crateOf(scene::ISceneNode* node)
+    {
+        if (!node)
+            return nullptr;
+        for (scene::ISceneNode* child : node->getChildren()) {
+            if (auto* crate = dynamic_cast<PhysicsObject*>(child))
+                return crate;
+            if (PhysicsObject* below = crateOf(child))
+                return below;
+        }
+        return nullptr;
+    }
     static bool hasTagText(SceneObject* object, const char* tag)
     {
         return object && std::string(object->getTags()).find(tag) != std::string::npos;
@@ -216,7 +229,11 @@ TEST_F(LogicFiveDemoGameTest, TheBarnLoadsWithItsScriptsItsPlacesAndNothingFired
         ClassObject* display = stall(n);
         ASSERT_NE(display, nullptr) << n;
         EXPECT_TRUE(hasTagText(display, "DonateZorbs")) << n;
-        EXPECT_NE(game.getDevice()->getSceneManager()->getSceneNodeFromName("Creature", display), nullptr) << n;
+        // The creature, with the definition a donation's transform starts from.
+        auto* creature =
+            dynamic_cast<SceneObject*>(game.getDevice()->getSceneManager()->getSceneNodeFromName("Creature", display));
+        ASSERT_NE(creature, nullptr) << n;
+        EXPECT_NE(creature->getDefinitionAttributes(), nullptr) << n;
         if (!kBarnBuilt)
             EXPECT_FALSE(display->isVisible()) << n;
     }
@@ -231,48 +248,52 @@ TEST_F(LogicFiveDemoGameTest, TheChuteDropsCratesFromAPoolOfThreeAndRecyclesTheF
     enterBarn();
     // The spawner fires at once and again every two seconds.
     EXPECT_TRUE(stepUntil([this] { return timesLogged("[Trigger] CrateSpawner_311") >= 3; }, 6.0)) << log();
-    SceneObject* crateTemplate = byId(300);
-    ASSERT_NE(crateTemplate, nullptr) << "the template keeps its id";
-    EXPECT_EQ(std::string(crateTemplate->getName()), "CrateTemplate");
     if (!kSpawnBuilt)
         return;
 
-    // Three copies, ids 320 to 322, all out after the third drop; the count variable follows.
+    // Three crate classes, ids 320 to 322, all out after the third drop; the count follows.
     auto* shown = named<VariableObject>("CratesShown");
     ASSERT_NE(shown, nullptr);
     EXPECT_TRUE(stepUntil([shown] { return shown->getValue() == 3.0f; }, 8.0));
     SceneObject* copies[3] = {byId(320), byId(321), byId(322)};
     for (SceneObject* copy : copies) {
-        ASSERT_NE(copy, nullptr);
+        ASSERT_NE(dynamic_cast<ClassObject*>(copy), nullptr);
         EXPECT_TRUE(copy->isVisible());
         EXPECT_TRUE(hasTagText(copy, "Dropped"));
+        ASSERT_NE(crateOf(copy), nullptr);
     }
     EXPECT_EQ(byId(323), nullptr) << "a pool of three";
 
-    // Let them settle in the bin, then the next drop takes the one farthest from the camera.
-    seconds(0.5);
+    // Every crate shows and none is free: the next drop takes the one farthest from the camera,
+    // as it stands on the step before.
     scene::ICameraSceneNode* camera = game.getDevice()->getSceneManager()->getActiveCamera();
     ASSERT_NE(camera, nullptr);
-    core::vector3df before[3];
-    SceneObject* farthest = nullptr;
-    f32 farthestDistance = -1.0f;
-    for (int i = 0; i < 3; ++i) {
-        before[i] = copies[i]->getAbsolutePosition();
-        const f32 distance = before[i].getDistanceFrom(camera->getAbsolutePosition());
-        if (distance > farthestDistance) {
-            farthestDistance = distance;
-            farthest = copies[i];
-        }
-    }
-    SceneObject* moved = nullptr;
-    ASSERT_TRUE(stepUntil(
+    core::vector3df last[3];
+    for (int i = 0; i < 3; ++i)
+        last[i] = crateOf(copies[i])->getAbsolutePosition();
+    int farthest = -1, moved = -1;
+    const bool dropped = stepUntil(
         [&] {
-            for (int i = 0; i < 3; ++i)
-                if (copies[i]->getAbsolutePosition().Y > before[i].Y + 2.0f)
-                    moved = copies[i];
-            return moved != nullptr;
+            f32 farthestDistance = -1.0f;
+            int farthestNow = -1;
+            for (int i = 0; i < 3; ++i) {
+                PhysicsObject* crate = crateOf(copies[i]);
+                const core::vector3df now = crate ? crate->getAbsolutePosition() : core::vector3df();
+                if (now.Y > last[i].Y + 2.0f)
+                    moved = i;
+                last[i] = now;
+                const f32 distance = now.getDistanceFrom(camera->getAbsolutePosition());
+                if (distance > farthestDistance) {
+                    farthestDistance = distance;
+                    farthestNow = i;
+                }
+            }
+            if (moved < 0)
+                farthest = farthestNow;
+            return moved >= 0;
         },
-        3.0));
+        3.0);
+    ASSERT_TRUE(dropped);
     EXPECT_EQ(moved, farthest);
     EXPECT_EQ(shown->getValue(), 3.0f);
 }

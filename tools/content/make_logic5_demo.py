@@ -15,6 +15,7 @@
                                       barn tour, a cutscene of twelve seconds, is cut short
                                       after three; and the three stalls show the creatures the
                                       save has donated
+  Content/Classes/Barn/DropCrate.irr  the crate the chute drops
   Content/Classes/Barn/BarnStall.irr  a stall's display: one creature, standing in its stall
                                       ("InScene") or pottering about it ("Wander"), hidden
                                       until a donation fills it
@@ -35,6 +36,7 @@ from irr_scene import look, node, vec, write_scene  # noqa: E402
 
 LEVEL = "Content/Levels/LogicFiveDemo.irr"
 STALL_CLASS = "Content/Classes/Barn/BarnStall.irr"
+CRATE_CLASS = "Content/Classes/Barn/DropCrate.irr"
 PLAYER_CLASS = "Content/Classes/Player.irr"
 PLAYER_CLASS_ID = 50
 # The player inside its class, for the conditions that watch only the player.
@@ -53,7 +55,7 @@ HALL_X, HALL_NEAR, HALL_FAR, HALL_HIGH, PARTITION_Z = 14.0, -6.0, 30.0, 9.0, 22.
 
 # Ids.
 FLOOR = 100
-CRATE_TEMPLATE, CHUTE, SPAWNER, CRATES_SHOWN, CRATE_BASE_ID, CRATE_POOL = 300, 310, 311, 312, 320, 3
+CHUTE, SPAWNER, CRATES_SHOWN, CRATE_BASE_ID, CRATE_POOL = 310, 311, 312, 320, 3
 PEN, WANDERER, HOME, WANDER, SEND_WANDERING, CALL_HOME = 405, 410, 411, 412, 420, 421
 DOOR, DOOR_ANIMATOR, DOOR_OPENS, DOOR_CLOSES = 500, 51, 510, 511
 STALLS = [610, 611, 612]
@@ -154,14 +156,11 @@ def hall():
 
 
 def crate_spawner():
-    """The chute over the bin and, beside the bin, the crate it copies; the trigger fires every
-    two seconds."""
+    """The chute over the bin; the trigger fires every two seconds. Its pool holds three crate
+    classes, each marked high priority so that one standing in the barn is never taken while
+    it shows: once all three are out, the one farthest from the camera comes back."""
     bin_at = (-9.0, 0.0, 14.0)
     parts = [
-        node("PhysicsObject", head("CrateTemplate", CRATE_TEMPLATE, (-6.0, 0.5, 15.0)) + [
-            ("bool", "IsPickable", "true"), ("string", "MeshFileName", CRATE_MESH),
-            ("enum", "BoundType", "Box"), ("vector3d", "BoxExtents", vec(1, 1, 1)), ("enum", "PhysicsState", "Dynamic"),
-            ("float", "Mass", "3.000000"), ("float", "Friction", "0.600000")]),
         # The spawn point is the chute's mouth; the chute shows above it.
         node("SceneObject", head("Chute", CHUTE, (bin_at[0], 5.5, bin_at[2])), children=[
             look("ChuteHopper", CHUTE + 1000, (0, 1.2, 0), (1.8, 1.4, 1.8), "ff6a6a72"),
@@ -172,20 +171,33 @@ def crate_spawner():
                                                                    ("enum", "SaveCategoryType", "Variables")]),
         trigger("CrateSpawner", SPAWNER, "Immediately", "Spawn Object", [
             ("float", "LimitTimePerRetrigger", "2.000000"),
-            ("enum", "SpawnType", "Object"), ("ids", "ObjectID", str(CRATE_TEMPLATE)),
-            ("int", "PoolSize", str(CRATE_POOL)), ("bool", "CreateAtRootLevel", "true"),
-            ("bool", "UseGlobalPool", "false"), ("int", "BaseID", str(CRATE_BASE_ID)),
-            ("bool", "UseInstancing", "false"), ("bool", "RecycleSpawns", "true"),
+            ("enum", "SpawnType", "ClassObject"), ("int", "PoolSize", str(CRATE_POOL)),
+            ("bool", "CreateAtRootLevel", "true"), ("bool", "UseGlobalPool", "true"),
+            ("path", "ClassPath", CRATE_CLASS), ("bool", "HighPriority", "true"), ("bool", "RecycleSpawns", "true"),
+            ("int", "BaseID", str(CRATE_BASE_ID)),
             ("enum", "SpawnMode", "Reference Node"), ("ids", "TargetID", str(CHUTE)),
             ("string", "AddTagOnSpawn", "Dropped"), ("bool", "ScaleTransition", "false"),
             ("ids", "StoreIDVariableID", ""), ("ids", "VisCountVariableID", str(CRATES_SHOWN))],
             (bin_at[0], 4.0, bin_at[2])),
+        # A crate like the ones that drop, waiting beside the bin.
+        node("PhysicsObject", head("SpareCrate", 300, (-6.0, 0.5, 15.0)) + crate_body()),
     ]
     # The bin: four low boards round a square of 3.
     for k, (dx, dz, sx, sz) in enumerate(((0, -1.6, 3.4, 0.2), (0, 1.6, 3.4, 0.2), (-1.6, 0, 0.2, 3.0),
                                           (1.6, 0, 0.2, 3.0))):
         parts.append(solid("BinBoard%d" % k, 301 + k, (bin_at[0] + dx, 0.35, bin_at[2] + dz), (sx, 0.7, sz), WOOD))
     return parts
+
+
+def crate_body():
+    return [("bool", "IsPickable", "true"), ("string", "MeshFileName", CRATE_MESH),
+            ("enum", "BoundType", "Box"), ("vector3d", "BoxExtents", vec(1, 1, 1)), ("enum", "PhysicsState", "Dynamic"),
+            ("float", "Mass", "3.000000"), ("float", "Friction", "0.600000")]
+
+
+def crate_nodes():
+    """The dropping crate's class: one crate round the class's origin."""
+    return [node("PhysicsObject", head("Crate", 1) + crate_body())]
 
 
 def behavior(name, ident, settings):
@@ -351,8 +363,9 @@ def stall_nodes():
 def main():
     root = Path(sys.argv[1] if len(sys.argv) > 1 else Path(__file__).resolve().parents[2])
     write_scene(root / STALL_CLASS, stall_nodes())
+    write_scene(root / CRATE_CLASS, crate_nodes())
     write_scene(root / LEVEL, barn_nodes())
-    for path in (STALL_CLASS, LEVEL):
+    for path in (STALL_CLASS, CRATE_CLASS, LEVEL):
         print(root / path)
 
 
