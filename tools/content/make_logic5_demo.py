@@ -19,6 +19,9 @@
   Content/Classes/Barn/BarnStall.irr  a stall's display: one creature, standing in its stall
                                       ("InScene") or pottering about it ("Wander"), hidden
                                       until a donation fills it
+  fuzz/seeds/trigger_level/barn_scripts.irr
+                                      the barn's scripts without the hall, a seed of the
+                                      fuzz target trigger_level
 
 The pen's figure is Trotter (tools/content/make_animated_figure.py), the stall's creature the
 bun of tools/content/make_creature_demo.py, the crate Content/Meshes/Crate.obj and the player
@@ -48,6 +51,7 @@ BUN_MESH = "Content/Models/Creatures/Bunlet/Bunlet.x"
 BUN_PROFILE = "Content/Models/Creatures/Bunlet/BunletProfile.xml"
 BUN_DEFINITION = "Content/Definitions/Bugs/Bunlet.xml"
 ACHIEVEMENT = "Gardener"
+FUZZ_SEED = "fuzz/seeds/trigger_level/barn_scripts.irr"
 
 # The hall: x from -14 to 14, z from -6 to 30, the roof 9 up; the stall room behind the
 # partition at z 22.
@@ -360,12 +364,18 @@ def stall_nodes():
     ]
 
 
+def seed_nodes():
+    """The barn's scripts and what they act on, without the hall round them."""
+    return [level_info()] + crate_spawner() + pen() + stall_room() + garden() + slow_patch() + tour()
+
+
 def main():
     root = Path(sys.argv[1] if len(sys.argv) > 1 else Path(__file__).resolve().parents[2])
     write_scene(root / STALL_CLASS, stall_nodes())
     write_scene(root / CRATE_CLASS, crate_nodes())
     write_scene(root / LEVEL, barn_nodes())
-    for path in (STALL_CLASS, CRATE_CLASS, LEVEL):
+    write_scene(root / FUZZ_SEED, seed_nodes())
+    for path in (STALL_CLASS, CRATE_CLASS, LEVEL, FUZZ_SEED):
         print(root / path)
 
 
