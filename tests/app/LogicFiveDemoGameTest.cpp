@@ -134,7 +134,8 @@ protected:
         const core::vector3df at = node->getAbsolutePosition();
         player()->teleport(core::vector3df(at.X, 1.65f, at.Z));
     }
-    static void walkToStart() { player()->teleport(core::vector3df(0.0f, 1.65f, 0.0f)); }
+    static void walkTo(f32 x, f32 z) { player()->teleport(core::vector3df(x, 1.65f, z)); }
+    static void walkToStart() { walkTo(0.0f, 0.0f); }
     static AnimatorRoot* doorAnimator()
     {
         scene::ISceneNode* door = find("StallDoor");
@@ -343,13 +344,14 @@ TEST_F(LogicFiveDemoGameTest, TheStallDoorSlidesOpenAsThePlayerComesAndShutsBehi
     ASSERT_NE(door, nullptr);
     AnimatorRoot* slide = doorAnimator();
     ASSERT_NE(slide, nullptr);
+    auto isOpen = [door] { return door->getAbsolutePosition().X < -3.2f; };
+    auto isShut = [door] { return door->getAbsolutePosition().X > -0.01f; };
 
-    walkInto("DoorOpens");
-    EXPECT_TRUE(stepUntil([this] { return logged("[Trigger] DoorOpens_510"); }, 2.0)) << log();
+    walkTo(0.0f, 20.0f);
+    EXPECT_TRUE(stepUntil([this] { return timesLogged("[Trigger] DoorOpens_510") == 1; }, 2.0)) << log();
     if (!kAnimationBuilt)
         slide->setEnabled(true); // what the script will do
-    EXPECT_TRUE(stepUntil([door] { return door->getAbsolutePosition().X < -3.2f; }, 3.0))
-        << "open, at " << door->getAbsolutePosition().X;
+    EXPECT_TRUE(stepUntil(isOpen, 3.0)) << "open, at " << door->getAbsolutePosition().X;
     EXPECT_TRUE(slide->isEnabled());
     EXPECT_FALSE(slide->isReversed());
 
@@ -358,10 +360,15 @@ TEST_F(LogicFiveDemoGameTest, TheStallDoorSlidesOpenAsThePlayerComesAndShutsBehi
     EXPECT_TRUE(stepUntil([this] { return logged("[Trigger] DoorCloses_511"); }, 2.0)) << log();
     if (!kAnimationBuilt)
         slide->setReversed(true);
-    EXPECT_TRUE(stepUntil([door] { return door->getAbsolutePosition().X > -0.01f; }, 3.0))
-        << "shut, at " << door->getAbsolutePosition().X;
+    EXPECT_TRUE(stepUntil(isShut, 3.0)) << "shut, at " << door->getAbsolutePosition().X;
     EXPECT_TRUE(slide->isReversed());
     EXPECT_GT(player()->getAbsolutePosition().Z, 22.5f) << "the player is in the stall room";
+
+    // Back at the shut door from the inside, it opens again: nobody is shut in.
+    walkTo(0.0f, 23.5f);
+    EXPECT_TRUE(stepUntil([this] { return timesLogged("[Trigger] DoorOpens_510") == 2; }, 2.0)) << log();
+    if (kAnimationBuilt)
+        EXPECT_TRUE(stepUntil(isOpen, 3.0)) << "open, at " << door->getAbsolutePosition().X;
 }
 
 TEST_F(LogicFiveDemoGameTest, TheMistSlowsTimeOnlyWhileThePlayerStandsInIt)

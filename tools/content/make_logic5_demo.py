@@ -267,7 +267,8 @@ def stall_room():
             ("vector3d", "Start", vec(*closed)), ("vector3d", "End", vec(*opened)),
             ("float", "TimeToComplete", "1.200000"), ("bool", "Loop", "false"), ("bool", "PingPong", "false"),
             ("bool", "EaseInOut", "true")]]),
-        zone("DoorOpens", DOOR_OPENS, (0.0, 1.4, PARTITION_Z - 2.5), (4.0, 2.2, 3.0), "Change Animation",
+        # On both sides of the door, so that it opens for a player coming back from the stalls too.
+        zone("DoorOpens", DOOR_OPENS, (0.0, 1.4, PARTITION_Z), (4.0, 2.2, 5.0), "Change Animation",
              animator_switch(False)),
         zone("DoorCloses", DOOR_CLOSES, (0.0, 1.4, 26.0), (6.0, 2.2, 2.0), "Change Animation", animator_switch(True)),
         scenery("Hay", 620, (0, 0.03, 28.0), (26.0, 0.06, 3.6), "ffd8b860"),
