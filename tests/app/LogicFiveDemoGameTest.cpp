@@ -7,6 +7,7 @@
 #include "StepClock.h"
 #include "animators/AnimatorRoot.h"
 #include "characters/CharacterObject.h"
+#include "content/scene/DefinitionCache.h"
 #include "core/attributes/AttributeSet.h"
 #include "core/log/Log.h"
 #include "core/platform/Platform.h"
@@ -80,9 +81,15 @@ protected:
         enterLevel(
             kBarn, kLogTriggers, 5,
             [userMade] {
-                AttributeSet* barn = game.getSaveManager()->getCategory(SC_BarnInventory);
+                // Saved, as a level change goes back to what the save holds.
+                SaveManager* saves = game.getSaveManager();
+                AttributeSet* barn = saves->getCategory(SC_BarnInventory);
                 barn->setAttribute(kBun, 1);
                 barn->setAttribute(kPlum, 1);
+                const bool jobs = saves->areSaveJobsEnabled();
+                saves->setSaveJobsEnabled(false);
+                EXPECT_TRUE(saves->save());
+                saves->setSaveJobsEnabled(jobs);
                 if (userMade)
                     game.getLevelManager()->setLaunchMode(kUserLevelLaunchMode);
             },
@@ -113,9 +120,9 @@ protected:
             ++count;
         return count;
     }
-    bool seconds(double s)
+    void seconds(double s)
     {
-        return stepUntil([] { return false; }, s);
+        stepUntil([] { return false; }, s);
     }
 
     static PlayerObject* player() { return runState().getPlayer(0); }
@@ -432,7 +439,15 @@ TEST_F(LogicFiveDemoGameTest, AUserMadeGameEarnsNothingAndTheStallsShowTheDonati
     if (kAchievementBuilt)
         EXPECT_TRUE(logged("Warning: a user-made level earns no achievement")) << log();
 
-    // A bun and a plum donated: two stalls show one each, the third stays empty.
+    // A bun and a plum donated, both creatures the game knows: two stalls show one each, the
+    // third stays empty.
+    AttributeSet* donated = game.getSaveManager()->getCategory(SC_BarnInventory);
+    DefinitionCache* definitions = game.getLevelManager()->getDefinitionCache();
+    ASSERT_NE(definitions, nullptr);
+    for (const char* creature : {kBun, kPlum}) {
+        EXPECT_EQ(donated->getAttributeAsInt(creature), 1) << creature << " is still in the save";
+        EXPECT_NE(definitions->getByName(creature), nullptr) << creature;
+    }
     if (!kBarnBuilt)
         return;
     std::multiset<std::string> shown;
