@@ -29,12 +29,14 @@ Content/Classes/Player.irr: run the scripts that write those first.
 
     tools/content/make_logic5_demo.py [REPO_ROOT]
 
-The level is not in the level list: tests and the developer's level command open it by path.
-Everything comes from fixed numbers, so the files come out the same every run."""
+The level is listed last in the demo level list (Content/Config/Levels.xml): run this after the
+scripts that write that list (progress, creature, resident, logic3, then logic4). Everything
+comes from fixed numbers, so the files come out the same every run."""
 import sys
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
+import irr_scene  # noqa: E402
 from irr_scene import look, node, vec, write_scene  # noqa: E402
 
 LEVEL = "Content/Levels/LogicFiveDemo.irr"
@@ -365,6 +367,10 @@ def stall_nodes():
     ]
 
 
+LEVEL_ROW = ('\t<Level path="%s" title="The Big Barn" '
+             'description="A crate chute, a pen, a seed bed and the stalls." />' % LEVEL)
+
+
 def seed_nodes():
     """The barn's scripts and what they act on, without the hall round them."""
     return [level_info()] + crate_spawner() + pen() + stall_room() + garden() + slow_patch() + tour()
@@ -378,6 +384,7 @@ def main():
     write_scene(root / FUZZ_SEED, seed_nodes())
     for path in (STALL_CLASS, CRATE_CLASS, LEVEL, FUZZ_SEED):
         print(root / path)
+    print(irr_scene.add_level_row(root, LEVEL, LEVEL_ROW))
 
 
 if __name__ == "__main__":
