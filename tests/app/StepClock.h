@@ -72,12 +72,14 @@ class SteppedLevelGameTest : public testing::Test
 protected:
     // Starts the game with the settings entries given, seeds the random numbers and enters the
     // level; beforeLevel runs once the game has started. The level counts as entered once its
-    // sound banks have loaded too.
+    // sound banks have loaded too. The factory, when given, must make the manual sound output
+    // as SteppedSoundFactory does.
     void enterLevel(const char* level, const std::string& settingsEntries, unsigned seed,
-                    const std::function<void()>& beforeLevel = {})
+                    const std::function<void()>& beforeLevel = {}, std::unique_ptr<ManagerFactory> factory = nullptr)
     {
         m_level = level;
-        const int started = startWindowlessGame(m_settings, settingsEntries, std::make_unique<SteppedSoundFactory>());
+        const int started = startWindowlessGame(m_settings, settingsEntries,
+                                                factory ? std::move(factory) : std::make_unique<SteppedSoundFactory>());
         testing::internal::GetCapturedStdout();
         ASSERT_EQ(started, 0);
         if (beforeLevel)
