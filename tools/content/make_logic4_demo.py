@@ -161,20 +161,22 @@ def paving():
 def walls():
     return [
         solid("Floor", FLOOR, (0, -0.5, 22), (50, 1, 60), "ff8c877c", extra=[("enum", "SoundMaterial01", "Rock")]),
-        solid("WallWest", 101, (-25.5, 4, 22), (1, 8, 60), "ffb09a7c"),
-        solid("WallEast", 102, (25.5, 4, 22), (1, 8, 60), "ffb09a7c"),
-        solid("WallNorth", 103, (0, 4, 52.5), (52, 8, 1), "ffbca684"),
-        solid("WallSouth", 104, (0, 4, -8.5), (52, 8, 1), "ffa48e72"),
+        solid("WallWest", 101, (-25.5, 6, 22), (1, 12, 60), "ffb09a7c"),
+        solid("WallEast", 102, (25.5, 6, 22), (1, 12, 60), "ffb09a7c"),
+        solid("WallNorth", 103, (0, 6, 52.5), (52, 12, 1), "ffbca684"),
+        solid("WallSouth", 104, (0, 6, -8.5), (52, 12, 1), "ffa48e72"),
         # The cross wall with the gate's opening in its middle.
-        solid("CrossWallWest", 105, (-14.3, 3, 12), (21.4, 6, 1), "ffc4ae8a"),
-        solid("CrossWallEast", 106, (14.3, 3, 12), (21.4, 6, 1), "ffc4ae8a"),
-        solid("GatePostWest", 107, (-3.3, 3.25, 12), (0.6, 6.5, 1.3), "ff6a4a2a"),
-        solid("GatePostEast", 108, (3.3, 3.25, 12), (0.6, 6.5, 1.3), "ff6a4a2a"),
-        scenery("GateLintel", 109, (0, 6.3, 12), (7.2, 0.5, 1.3), "ff6a4a2a"),
+        solid("CrossWallWest", 105, (-14.3, 5, 12), (21.4, 10, 1), "ffc4ae8a"),
+        solid("CrossWallEast", 106, (14.3, 5, 12), (21.4, 10, 1), "ffc4ae8a"),
+        solid("GatePostWest", 107, (-3.3, 2.75, 12), (0.6, 5.5, 1.3), "ff6a4a2a"),
+        solid("GatePostEast", 108, (3.3, 2.75, 12), (0.6, 5.5, 1.3), "ff6a4a2a"),
+        scenery("GateLintel", 109, (0, 5.3, 12), (7.2, 0.5, 1.3), "ff6a4a2a"),
+        scenery("GateHeadWall", 113, (0, 7.8, 12), (7.3, 4.5, 1), "ffc4ae8a"),
         # Copings on the walls' tops.
-        scenery("CopingWest", 110, (-25.5, 8.1, 22), (1.4, 0.3, 60), "ff8a7a64"),
-        scenery("CopingEast", 111, (25.5, 8.1, 22), (1.4, 0.3, 60), "ff8a7a64"),
-        scenery("CopingNorth", 112, (0, 8.1, 52.5), (52, 0.3, 1.4), "ff8a7a64"),
+        scenery("CopingWest", 110, (-25.5, 12.1, 22), (1.4, 0.3, 60), "ff8a7a64"),
+        scenery("CopingEast", 111, (25.5, 12.1, 22), (1.4, 0.3, 60), "ff8a7a64"),
+        scenery("CopingNorth", 112, (0, 12.1, 52.5), (52, 0.3, 1.4), "ff8a7a64"),
+        scenery("CopingCross", 114, (0, 10.1, 12), (52, 0.3, 1.4), "ff8a7a64"),
     ] + paving()
 
 
@@ -263,8 +265,8 @@ def gallery():
             ("enum", "BoundType", "Box"), ("ids", "CameraID", str(GALLERY_VIEW)),
             ("float", "CamTransitionSpeed", "0.000000"), ("bool", "ForceCrossfade", "false"),
             ("bool", "UndoOnTriggerRevert", "true"), ("bool", "AllowManualCamera", "false")]),
-        scenery("GalleryBalcony", 182, (0, 9.5, 48.5), (10, 0.5, 7), "ff7a6a58"),
-        camera("GalleryView", GALLERY_VIEW, (0, 10.5, 47), (30, 180, 0), "Player"),
+        scenery("GalleryBalcony", 182, (0, 9.5, 49.75), (10, 0.5, 4.5), "ff7a6a58"),
+        camera("GalleryView", GALLERY_VIEW, (0, 10.5, 46.5), (30, 180, 0), "Player"),
     ]
 
 
