@@ -199,10 +199,18 @@ TEST_F(LogicFourDemoGameTest, TheFanBlowsTheCratesAlongTheChannelAndThePadThrows
     for (int k = 0; k < 3; ++k)
         start[k] = at(crates[k]).Z;
     const vector3df target = at("Target");
-    const vector3df ballStart = at("Ball");
-    ASSERT_LT(ballStart.Y, 1e8f);
+    ASSERT_NE(find("Ball"), nullptr);
+    // Before the throw, the end of its line puts the marker on the target.
+    stepUntil([] { return false; }, 0.5);
+    if (kAddForceBuilt) {
+        const vector3df marker = at("LandingMarker");
+        EXPECT_NEAR(marker.X, target.X, 1.8f) << "the marker shows where the ball will land";
+        EXPECT_NEAR(marker.Z, target.Z, 1.8f);
+    }
 
-    walkInto("ThrowPad");
+    // On the pad beside the ball's post.
+    player()->teleport(at("ThrowPad") + vector3df(2.5f, 0.65f, 0.f));
+    EXPECT_TRUE(stepUntil([] { return trigger("ThrowPad")->isConditionMet(); }, 1.0)) << "the pad sees the player";
     stepUntil([] { return false; }, 3.0);
     if (!kAddForceBuilt)
         return;
@@ -216,10 +224,6 @@ TEST_F(LogicFourDemoGameTest, TheFanBlowsTheCratesAlongTheChannelAndThePadThrows
     EXPECT_NEAR(ball.Z, target.Z, 1.8f);
     EXPECT_GT(ball.Y, target.Y) << "on it, not beside it";
     EXPECT_LT(ball.Y, target.Y + 1.5f);
-    // The marker showed the end of the throw's line: on the target.
-    const vector3df marker = at("LandingMarker");
-    EXPECT_NEAR(marker.X, target.X, 1.8f);
-    EXPECT_NEAR(marker.Z, target.Z, 1.8f);
 }
 
 } // namespace

@@ -224,8 +224,8 @@ def fan_channel():
 
 def throw_pad():
     """On the right behind the wall: a ball on a post in the middle of a pad; stepping onto the
-    pad throws the ball onto the target. The line from the post shows the throw, and the marker
-    sits where it ends."""
+    pad throws the ball onto the target, at speed 30 on a high arc (a flight of about a second
+    and a fifth). The line from the post shows the throw, and the marker sits where it ends."""
     return [
         scenery("Pad", 165, (13, 0.05, 18), (7, 0.1, 2.6), "ffd8b040"),
         solid("Plinth", PLINTH, (13, 0.3, 18), (0.8, 0.6, 0.8), "ffe07030"),
@@ -240,11 +240,16 @@ def throw_pad():
             look("TargetRingOuter", TARGET + 1001, (0, 0.26, 0), (2.6, 0.02, 2.6), "ffd03030"),
             look("TargetRingMiddle", TARGET + 1002, (0, 0.27, 0), (1.7, 0.02, 1.7), "fff4f0e8"),
             look("TargetBull", TARGET + 1003, (0, 0.28, 0), (0.8, 0.02, 0.8), "ffd03030")]),
+        # A low rim round the target and a board behind it keep a landed ball on it.
+        solid("TargetRimNear", 166, (13, 0.7, 30.1), (4.2, 0.4, 0.2), "ff8a5a3a"),
+        solid("TargetRimWest", 167, (10.9, 0.7, 32), (0.2, 0.4, 4.0), "ff8a5a3a"),
+        solid("TargetRimEast", 168, (15.1, 0.7, 32), (0.2, 0.4, 4.0), "ff8a5a3a"),
+        solid("TargetBoard", 169, (13, 1.6, 34.05), (4.4, 3.2, 0.3), "ff8a5a3a"),
         # The marker waits by the pad; the line's end puts it where the ball would land.
         scenery("LandingMarker", MARKER, (13, 0.06, 21), (0.9, 0.08, 0.9), "ff40e070"),
         player_zone("ThrowPad", THROW_PAD, (13, 1.0, 18), (7, 2.4, 2.6), "Add Force", [
             ("expression", "ObjectIDs", str(BALL)), ("enum", "ForceSource", "Target"),
-            ("ids", "TargetID", str(TARGET)), ("vector3d", "LinearForce", vec(0, 0, 30)),
+            ("ids", "TargetID", str(TARGET)), ("vector3d", "LinearForce", vec(0, 40, 30)),
             ("bool", "VisualizeTrajectory", "true"), ("bool", "ShowTrajectoryLine", "true"),
             ("ids", "TrajectoryEndObjectID", str(MARKER))]),
     ]
