@@ -200,10 +200,13 @@ TEST_F(LogicFourDemoGameTest, TheFanBlowsTheCratesAlongTheChannelAndThePadThrows
         start[k] = at(crates[k]).Z;
     const vector3df target = at("Target");
     ASSERT_NE(find("Ball"), nullptr);
-    // Before the throw, the end of its line puts the marker on the target.
+    // Before the throw, seen from beside the pad (the marker hides while a wall stands between
+    // the view and it), the end of the throw's line puts the marker on the target.
+    player()->teleport(vector3df(19.f, 1.65f, 22.f));
     stepUntil([] { return false; }, 0.5);
     if (kAddForceBuilt) {
         const vector3df marker = at("LandingMarker");
+        EXPECT_TRUE(find("LandingMarker")->isVisible());
         EXPECT_NEAR(marker.X, target.X, 1.8f) << "the marker shows where the ball will land";
         EXPECT_NEAR(marker.Z, target.Z, 1.8f);
     }

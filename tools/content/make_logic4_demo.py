@@ -236,18 +236,20 @@ def throw_pad():
                 ("float", "Radius", "0.400000"), ("int", "PolyCountX", "12"), ("int", "PolyCountY", "12")],
                 materials=[[("enum", "Type", "solid"), ("color", "Diffuse", "ffe8e8f0"),
                             ("color", "Emissive", "ffa0a0b0"), ("bool", "Lighting", "false")]])]),
-        solid("Target", TARGET, (13, 0.25, 32), (3.6, 0.5, 3.6), "fff4f0e8", children=[
-            look("TargetRingOuter", TARGET + 1001, (0, 0.26, 0), (2.6, 0.02, 2.6), "ffd03030"),
-            look("TargetRingMiddle", TARGET + 1002, (0, 0.27, 0), (1.7, 0.02, 1.7), "fff4f0e8"),
-            look("TargetBull", TARGET + 1003, (0, 0.28, 0), (0.8, 0.02, 0.8), "ffd03030")]),
-        # A low rim round the target and a board behind it keep a landed ball on it.
-        solid("TargetRimNear", 166, (13, 0.7, 30.1), (4.2, 0.4, 0.2), "ff8a5a3a"),
-        solid("TargetRimWest", 167, (10.9, 0.7, 32), (0.2, 0.4, 4.0), "ff8a5a3a"),
-        solid("TargetRimEast", 168, (15.1, 0.7, 32), (0.2, 0.4, 4.0), "ff8a5a3a"),
+        solid("Target", TARGET, (13, 0.1, 32), (3.6, 0.2, 3.6), "fff4f0e8", children=[
+            look("TargetRingOuter", TARGET + 1001, (0, 0.11, 0), (2.6, 0.02, 2.6), "ffd03030"),
+            look("TargetRingMiddle", TARGET + 1002, (0, 0.12, 0), (1.7, 0.02, 1.7), "fff4f0e8"),
+            look("TargetBull", TARGET + 1003, (0, 0.13, 0), (0.8, 0.02, 0.8), "ffd03030")]),
+        # A thin plate, so that the throw's aim (its middle) lies at its face; low rims at its sides
+        # and a board behind it keep a landed ball on it, and leave its face in view from the pad.
+        solid("TargetRimWest", 167, (10.9, 0.4, 32), (0.2, 0.4, 4.0), "ff8a5a3a"),
+        solid("TargetRimEast", 168, (15.1, 0.4, 32), (0.2, 0.4, 4.0), "ff8a5a3a"),
         solid("TargetBoard", 169, (13, 1.6, 34.05), (4.4, 3.2, 0.3), "ff8a5a3a"),
         # The marker waits by the pad; the line's end puts it where the ball would land.
         scenery("LandingMarker", MARKER, (13, 0.06, 21), (0.9, 0.08, 0.9), "ff40e070"),
-        player_zone("ThrowPad", THROW_PAD, (13, 1.0, 18), (7, 2.4, 2.6), "Add Force", [
+        # The throw's line starts at the pad's trigger, just over the ball (a line started inside
+        # the ball would end on it at once).
+        player_zone("ThrowPad", THROW_PAD, (13, 1.7, 18), (7, 2.4, 2.6), "Add Force", [
             ("expression", "ObjectIDs", str(BALL)), ("enum", "ForceSource", "Target"),
             ("ids", "TargetID", str(TARGET)), ("vector3d", "LinearForce", vec(0, 40, 30)),
             ("bool", "VisualizeTrajectory", "true"), ("bool", "ShowTrajectoryLine", "true"),
