@@ -12,7 +12,6 @@
 #include "gameplay/PlayerObject.h"
 #include "input/InputActionMap.h"
 #include "input/InputManager.h"
-#include "physics/PhysicsObject.h"
 #include "scene/SceneObjectTypes.h"
 #include "triggers/Action.h"
 #include "triggers/Condition.h"
@@ -79,13 +78,8 @@ protected:
         InputActionMap* map = InputManager::getInstance()->getActionMap(0, 0);
         return map->isActionUnblocked(map->findAction("Jump"));
     }
+    // What the game printed from the level's entry on (the capture stops: tests look last).
     bool logged(const char* text) { return printed().find(text) != std::string::npos; }
-    // Keeps capturing what the game prints after a look at it.
-    void resumeCapture()
-    {
-        testing::internal::CaptureStdout();
-        m_capturing = true;
-    }
 };
 
 TEST_F(LogicFourDemoGameTest, TheCourtsScriptsAreMadeOfTheirTypes)
