@@ -98,6 +98,7 @@ void CameraManager::onLevelLoading()
     m_inputManager = InputManager::getInstance();
     m_cameraStack.clear();
     m_currentStackTrigger.set(nullptr);
+    m_baseCamera.set(nullptr);
     cameraClipFilter().clear();
 
     scene::ISceneManager* smgr = sceneManager();
@@ -455,6 +456,8 @@ void CameraManager::pushCamera(CameraObject* camera, CameraTrigger* trigger, flo
     entry.camera.set(camera);
     entry.sourceTrigger.set(trigger);
     if (m_cameraStack.empty()) {
+        CameraObject* current = getCurrentCameraObject();
+        m_baseCamera.set(current && current != camera && !isDefaultCamera(current) ? current : nullptr);
         m_cameraStack.push_back(entry);
         if (!cutscene)
             setCamera(request);
@@ -494,7 +497,11 @@ void CameraManager::popCamera(CameraObject* camera)
 void CameraManager::switchToStackFront(float speed)
 {
     if (m_cameraStack.empty()) {
-        setCamera(CameraTransition{}); // the next update returns to the default camera
+        CameraTransition back;
+        back.camera = static_cast<CameraObject*>(m_baseCamera.get());
+        back.speed = speed;
+        m_baseCamera.set(nullptr);
+        setCamera(back); // without one, the next update returns to the default camera
         return;
     }
     StackEntry& front = m_cameraStack.front();

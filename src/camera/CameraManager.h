@@ -144,7 +144,8 @@ protected:
     void updateFreeCamera();
     void setFreeCameraGameplayBlock(bool block);
     void dropVanishedCameras();
-    // The stack's front becomes current (null when the stack is empty).
+    // The stack's front becomes current; with the stack empty, the camera that was current
+    // before it filled, else none (the fallback camera).
     void switchToStackFront(float speed);
     void requestCursor(bool open);
     bool isDefaultCamera(const CameraObject* camera) const;
@@ -152,6 +153,10 @@ protected:
 
     SceneObjectHandle m_defaultCamera;
     std::vector<StackEntry> m_cameraStack;
+    // The level's own camera that was current when the stack filled (the player's eyes, say):
+    // the stack hands the view back to it when it empties, while it lasts. Null when the
+    // fallback camera was current then.
+    SceneObjectHandle m_baseCamera;
     CameraTriggerRef m_currentStackTrigger;
     std::unique_ptr<CameraBlend> m_blendHead;
     irr::scene::ICameraSceneNode* m_mainCameraNode = nullptr;  // the scene owns it

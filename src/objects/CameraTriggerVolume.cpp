@@ -31,6 +31,9 @@ CameraTriggerVolume::CameraTriggerVolume(scene::ISceneNode* parent, scene::IScen
     if (auto* inside = dynamic_cast<ObjectInsideCondition*>(m_condition.get()))
         inside->setObjectIds("999"); // the player
     replaceAction(AT_SET_CAMERA);
+    // Leaving the volume gives the view back: the volume always writes its action so.
+    if (m_action)
+        m_action->setUndoOnRevert(true);
     m_createSkin = true;
     makeVolumeScale();
 }
@@ -40,6 +43,9 @@ void CameraTriggerVolume::deserializeAttributes(io::IAttributes* in, io::SAttrib
     if (!in)
         return;
     TriggerObject::deserializeAttributes(in, options);
+    // A file that leaves the switch out (written by hand) gets the volume's own: back on leaving.
+    if (m_action && !in->existsAttribute("UndoOnTriggerRevert"))
+        m_action->setUndoOnRevert(true);
     m_entries.clear();
     if (in->existsAttribute("AllowManualCamera"))
         m_allowManualCamera = in->getAttributeAsBool("AllowManualCamera");

@@ -244,8 +244,10 @@ void SetObjectPropertyAction::applyTo(SceneObject* object, SceneObject* context)
             if (auto* source = dynamic_cast<PhysicsObject*>(resolveObjectReference(context, m_sourceReference, 0)))
                 physics->copyVelocityFrom(source);
         break;
+    case PPN_PARENT_RELATIVE:
+        physics->setFollowParent(m_boolValue);
+        break;
     default:
-        // Parent Relative: physics objects keep no such setting yet.
         break;
     }
 }
@@ -310,6 +312,9 @@ void SetObjectPropertyAction::undoOn(SceneObject* object)
         break;
     case PPN_DYNAMIC_ON_TOUCH:
         physics->setTurnDynamicOnTouch(!m_boolValue);
+        break;
+    case PPN_PARENT_RELATIVE:
+        physics->setFollowParent(!m_boolValue);
         break;
     case PPN_BLOCKS_VISION:
         physics->setCharacterVisionBlock(m_boolValue ? CVB_ALLOWS_VISION : CVB_BLOCKS_VISION);

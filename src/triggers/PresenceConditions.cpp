@@ -42,15 +42,44 @@ TriggerEventInfo eventFor(SceneObject* object, const TriggerContact* contact)
     return event;
 }
 
+// Whether the body in a trigger's contacts stands for the object named: the object itself, or,
+// when a class instance is named (the player's, say), one of the bodies inside that instance.
+bool standsFor(const SceneObject* body, const SceneObject* named)
+{
+    if (!body || !named)
+        return false;
+    if (body == named)
+        return true;
+    if (static_cast<s32>(named->getType()) != SOT_CLASS)
+        return false;
+    for (const SceneObject* cls = body->getEnclosingClass(); cls; cls = cls->getEnclosingClass())
+        if (cls == named)
+            return true;
+    return false;
+}
+
+bool namedBy(const Expression& ids, SceneObject* object)
+{
+    if (ids.isPlainValue() && ids.firstMatch())
+        return ids.firstMatch() == object;
+    return ids.getTree() && ids.getTree()->refersTo(object);
+}
+
 // Whether a per-object event is for the object: every object without ids, the first match of a
-// plain value, else an object the expression refers to.
+// plain value, else an object the expression refers to; a body inside a class instance the ids
+// name is for that instance too.
 bool selectedBy(const Expression& ids, SceneObject* object)
 {
     if (!ids.hasText())
         return true;
-    if (ids.isPlainValue() && ids.firstMatch())
-        return ids.firstMatch() == object;
-    return ids.getTree() && ids.getTree()->refersTo(object);
+    if (!object)
+        return false;
+    if (namedBy(ids, object))
+        return true;
+    for (SceneObject* cls = object->getEnclosingClass(); cls; cls = cls->getEnclosingClass())
+        if (static_cast<s32>(cls->getType()) == SOT_CLASS && namedBy(ids, cls))
+            return true;
+    return false;
 }
 
 // A variable named by a reference: by its name first, else by its ids.
@@ -102,11 +131,12 @@ bool ObjectInsideCondition::insideTest(SceneObject* candidate)
         return false;
     bool result = false;
     for (const TriggerContact& contact : trigger->getContactList()) {
-        if (contact.object.get() != candidate || !candidate->isVisible() || !trigger->passesFilters(candidate))
+        SceneObject* body = contact.object.get();
+        if (!standsFor(body, candidate) || !body->isVisible() || !trigger->passesFilters(body))
             continue;
         result = true;
-        if (!contains(m_insideObjects, candidate))
-            m_insideObjects.push_back(candidate);
+        if (!contains(m_insideObjects, body))
+            m_insideObjects.push_back(body);
     }
     return result;
 }
@@ -269,9 +299,12 @@ bool ObjectOutsideCondition::outsideTest(SceneObject* candidate)
     TriggerObject* trigger = getTrigger();
     if (!trigger || !candidate)
         return true;
-    const bool inside =
-        inContacts(trigger->getContactList(), candidate) && candidate->isVisible() && trigger->passesFilters(candidate);
-    return !inside;
+    for (const TriggerContact& contact : trigger->getContactList()) {
+        SceneObject* body = contact.object.get();
+        if (standsFor(body, candidate) && body->isVisible() && trigger->passesFilters(body))
+            return false;
+    }
+    return true;
 }
 
 void ObjectOutsideCondition::update()

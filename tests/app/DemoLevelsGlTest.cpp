@@ -34,6 +34,7 @@ const char* const kDemoLevels[] = {
     "Content/Levels/WaterDemo.irr",    "Content/Levels/AnimatorsDemo.irr", "Content/Levels/CharacterDemo.irr",
     "Content/Levels/PlayerDemo.irr",   "Content/Levels/ToolDemo.irr",      "Content/Levels/ShelterDemo.irr",
     "Content/Levels/CreatureDemo.irr", "Content/Levels/ResidentDemo.irr",  "Content/Levels/LogicThreeDemo.irr",
+    "Content/Levels/LogicFourDemo.irr",
     "Content/Levels/LogicFiveDemo.irr",
 };
 

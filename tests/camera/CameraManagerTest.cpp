@@ -114,6 +114,50 @@ TEST_F(CameraTest, StackKeepsTheHighestPriorityCurrent)
     EXPECT_EQ(current(), manual());
 }
 
+// A level's own camera (the player's eyes) that was current when a volume stacked its camera
+// gets the view back when the stack empties; without it, the manual fallback does.
+TEST_F(CameraTest, TheLastPopHandsTheViewBackToTheLevelCameraThatWasCurrent)
+{
+    frame();
+    CameraObject* eyes = makeCamera(CM_STATIONARY, CTM_DEFAULT, {0, 2, 0});
+    CameraObject* fixed = makeCamera(CM_STATIONARY, CTM_DEFAULT, {10, 0, 0});
+    CameraObject* other = makeCamera(CM_STATIONARY, CTM_DEFAULT, {20, 0, 0});
+    CameraTransition cut;
+    cut.camera = eyes;
+    cut.speed = 0.0f;
+    m_manager->setCamera(cut);
+    frame();
+    ASSERT_EQ(current(), eyes);
+
+    m_manager->pushCamera(fixed, nullptr, 1.0f, false);
+    m_manager->pushCamera(other, nullptr, 1.0f, false);
+    EXPECT_EQ(current(), other);
+    m_manager->popCamera(other);
+    EXPECT_EQ(current(), fixed) << "the stack first";
+    m_manager->popCamera(fixed);
+    EXPECT_EQ(current(), eyes);
+    frames(2);
+    EXPECT_EQ(current(), eyes);
+
+    // Pushed while the fallback was current: back to the fallback.
+    m_manager->resetToDefaultCamera();
+    frame();
+    ASSERT_EQ(current(), manual());
+    m_manager->pushCamera(fixed, nullptr, 1.0f, false);
+    m_manager->popCamera(fixed);
+    frame();
+    EXPECT_EQ(current(), manual());
+
+    // The level camera went while the stack held the view: the fallback.
+    m_manager->setCamera(cut);
+    frame();
+    m_manager->pushCamera(fixed, nullptr, 1.0f, false);
+    eyes->remove();
+    m_manager->popCamera(fixed);
+    frame();
+    EXPECT_EQ(current(), manual());
+}
+
 TEST_F(CameraTest, APlayingCutsceneKeepsAPushFromSwitching)
 {
     frame();

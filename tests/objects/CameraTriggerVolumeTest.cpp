@@ -57,6 +57,18 @@ TEST_F(CameraTriggerVolumeTest, ANewVolumeIsATenUnitBoxSwitchingTheCameraForTheP
     EXPECT_FALSE(out->existsAttribute("PrevCamVolume1"));
 }
 
+// The view comes back on leaving: a new volume and one read from a file that leaves
+// "UndoOnTriggerRevert" out (written by hand) revert, as every volume the game writes does.
+TEST_F(CameraTriggerVolumeTest, LeavingTheVolumeGivesTheViewBack)
+{
+    EXPECT_TRUE(volume(3)->getAction()->getUndoOnRevert()) << "new";
+    CameraTriggerVolume* v = volume(4);
+    test::AttributeSetPtr in(createAttributeSet());
+    in->addString("CameraID", "10");
+    v->deserializeAttributes(in.get());
+    EXPECT_TRUE(v->getAction()->getUndoOnRevert()) << "read without the switch";
+}
+
 // Entries stop at the first missing number; an entry naming id 0 is dropped; a speed that is no
 // number is refused and the entry keeps 0.
 TEST_F(CameraTriggerVolumeTest, VolumeEntriesWithAGapAndIdZero)

@@ -266,6 +266,38 @@ TEST_F(SetObjectPropertyTest, MassOnTwoTargetsIsUndoneToTheOneRememberedNumber)
     EXPECT_FLOAT_EQ(a->getFriction(), 0.25f);
 }
 
+// A kinematic platform's load told to stop moving with it stays where it is in the world when
+// the platform moves; the undo makes it ride along again. A dynamic body has no such setting.
+TEST_F(SetObjectPropertyTest, ParentRelativeSwitchesWhetherAKinematicBodyRidesItsParent)
+{
+    SceneObject* platform = addObject(nullptr, 40);
+    PhysicsObject* load = crate(41, platform);
+    load->setKinematic(true, true);
+    ASSERT_EQ(load->getPhysicsState(), PS_KINEMATIC);
+    Action* loose = property({{"ObjectIDs", "41"}, {"PropertyName", "Physics Property"},
+                              {"PhysicsPropertyName", "Parent Relative"}, {"PropertyValue", "false"},
+                              {"UndoOnTriggerRevert", "true"}});
+    fire(loose);
+    EXPECT_TRUE(load->getPropagatedFlag());
+    platform->setPosition(core::vector3df(5.f, 0.f, 0.f));
+    platform->updateAbsolutePosition();
+    load->updateAbsolutePosition();
+    EXPECT_NEAR(load->getAbsolutePosition().X, 0.f, 1e-4f) << "stays in the world";
+
+    undo(loose);
+    EXPECT_FALSE(load->getPropagatedFlag());
+    platform->setPosition(core::vector3df(8.f, 0.f, 0.f));
+    platform->updateAbsolutePosition();
+    load->updateAbsolutePosition();
+    EXPECT_NEAR(load->getAbsolutePosition().X, 3.f, 1e-4f) << "rides the platform again from where it was";
+
+    PhysicsObject* free = crate(42);
+    Action* dynamic = property({{"ObjectIDs", "42"}, {"PropertyName", "Physics Property"},
+                                {"PhysicsPropertyName", "Parent Relative"}, {"PropertyValue", "false"}});
+    fire(dynamic);
+    EXPECT_FALSE(free->getPropagatedFlag()) << "only a kinematic body";
+}
+
 TEST_F(SetObjectPropertyTest, VisibleReachesHiddenObjectsAndTheTriggeringObjectsRoot)
 {
     PhysicsObject* hidden = crate(21);

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -573,6 +574,55 @@ TEST_F(PresenceTest, OutsideWithoutIdsMeasuresBeforeItLatches)
     tick();
     EXPECT_TRUE(t->isConditionMet()) << "latched";
     EXPECT_EQ(runs.size(), 1u);
+}
+
+// A zone that names a class instance (the player's, say) sees the instance's body in its
+// contacts as the instance: inside, per object, and outside alike; another instance's body does
+// not count.
+TEST_F(PresenceTest, ABodyInsideANamedClassInstanceStandsForIt)
+{
+    struct Case
+    {
+        s32 condition;
+        const c8* attributes;
+        bool metWithBodyInside;
+        size_t runsWithBodyInside;
+    };
+    const Case cases[] = {
+        {CT_OBJECT_INSIDE, "PhysicsObjectIDs=999", true, 1},
+        {CT_OBJECT_INSIDE, "PhysicsObjectIDs=999;ApplyEventPerObject=true", true, 1},
+        {CT_OBJECT_OUTSIDE, "PhysicsObjectIDs=999", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.attributes);
+        smgr()->getRootSceneNode()->removeAll();
+        test::TestClassObject* player = addClass(nullptr, 999);
+        SceneObject* body = addObject(player, 1);
+        body->setName("Body");
+        test::TestClassObject* other = addClass(nullptr, 998);
+        SceneObject* stranger = addObject(other, 1);
+        registerAll();
+        TriggerObject* t = addZone(c.condition, c.attributes);
+        t->getCondition()->start();
+        t->addContact(stranger, core::vector3df());
+        tick();
+        tick();
+        EXPECT_EQ(t->getCondition()->isMet(), c.condition == CT_OBJECT_OUTSIDE) << "another instance's body";
+        runs.clear();
+        t->addContact(body, core::vector3df());
+        tick();
+        tick();
+        EXPECT_EQ(t->getCondition()->isMet(), c.metWithBodyInside);
+        EXPECT_EQ(std::count_if(runs.begin(), runs.end(), [](const ActionRun& r) { return !r.reversed; }),
+                  static_cast<long>(c.runsWithBodyInside));
+        if (c.condition == CT_OBJECT_INSIDE)
+            EXPECT_EQ(static_cast<ObjectInsideCondition*>(t->getCondition())->getInsideObjects(),
+                      std::vector<SceneObject*>{body});
+        t->removeContact(body);
+        tick();
+        tick();
+        EXPECT_EQ(t->getCondition()->isMet(), c.condition == CT_OBJECT_OUTSIDE) << "the body left";
+    }
 }
 
 // An object with a box of its own, 10 units on each side.
