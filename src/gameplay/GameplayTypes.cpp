@@ -1,4 +1,5 @@
 #include "gameplay/GameplayTypes.h"
+#include "gameplay/AddForceAction.h"
 #include "gameplay/ChangeUIAction.h"
 #include "gameplay/EndLevelAction.h"
 #include "gameplay/InputVoiceConditions.h"
@@ -15,4 +16,5 @@ void registerGameplayTypes()
     registerSoundActions();
     registerInputVoiceConditions();
     registerChangeUIAction();
+    registerAddForceAction();
 }
