@@ -29,6 +29,7 @@ namespace {
 
 constexpr f32 kTargetRadius = 2.f;
 constexpr f32 kSightDistance = 1000.f;
+constexpr f32 kSegmentBackOff = 0.1f;
 
 // Casts that also hit dynamic bodies and characters, while alive.
 class PreviewFilterScope
@@ -248,6 +249,9 @@ void AddForceAction::sampleTrajectory(const vector3df& v, f32 k, bool& invalid)
                 const f32 along = (pos - chordStart).normalize().dotProduct(tp - chordStart);
                 const f32 exit = 2.f * along - distance;
                 reachesTarget = distance <= chordLength && exit >= 0.f;
+                // A wall the chord meets before the sphere stops the throw there.
+                if (m_previewHit && chordStart.getDistanceFrom(hitAt) < distance)
+                    reachesTarget = false;
             }
             if (reachesTarget) {
                 m_previewEnd = tp;
@@ -264,7 +268,11 @@ void AddForceAction::sampleTrajectory(const vector3df& v, f32 k, bool& invalid)
                 for (u32 c = lastCheck; c < i; ++c) {
                     vector3df segmentHit;
                     bool segmentInvalid = false;
-                    if (castChord(m_previewPoints[c], m_previewPoints[c + 1], segmentHit, segmentInvalid)) {
+                    // Cast from a little behind the sample: a ray that starts within the collision
+                    // margin of a surface does not see it.
+                    const vector3df from = m_previewPoints[c];
+                    const vector3df back = (from - m_previewPoints[c + 1]).normalize() * kSegmentBackOff;
+                    if (castChord(from + back, m_previewPoints[c + 1], segmentHit, segmentInvalid)) {
                         m_previewEnd = segmentHit;
                         invalid = segmentInvalid;
                         count = c;
