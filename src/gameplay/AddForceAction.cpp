@@ -721,8 +721,8 @@ void AddForceAction::deserializeAttributes(io::IAttributes* in, io::SAttributeRe
     }
     readBool(in, "RepelObjects", m_repelObjects);
     // A ready-made volume keeps its own switches when the file leaves them out.
-    m_addContinuously = in->existsAttribute("AddContinuously") ? in->getAttributeAsBool("AddContinuously")
-                                                                : volume && wasContinuous;
+    m_addContinuously =
+        in->existsAttribute("AddContinuously") ? in->getAttributeAsBool("AddContinuously") : volume && wasContinuous;
     m_applyLocally = in->existsAttribute("ApplyLocally") ? in->getAttributeAsBool("ApplyLocally") : volume && wasLocal;
     readBool(in, "ApplyBuoyancy", m_applyBuoyancy);
     m_reflectObject = in->existsAttribute("ReflectObject") && in->getAttributeAsBool("ReflectObject");
@@ -732,7 +732,8 @@ void AddForceAction::deserializeAttributes(io::IAttributes* in, io::SAttributeRe
         if (density > 0.f)
             m_objectDensity = density;
         else
-            logWithObject("Warning: \"ObjectDensity\" must be above 0; the old value stays", owner);
+            logWithObject("Warning: Add Force: attribute \"ObjectDensity\" is not above 0; the old value stands.",
+                          owner);
     }
     if (!in->existsAttribute("ForceDuration"))
         m_forceDuration = 0.f;

@@ -243,8 +243,8 @@ void AddForceAction::sampleTrajectory(const vector3df& v, f32 k, bool& invalid)
             const f32 chordLength = chordStart.getDistanceFrom(pos);
             // Only a chord that itself reaches the sphere ends on the target, not one whose
             // line passes near it far beyond.
-            bool reachesTarget = target && !carried
-                                 && intersectLineSphere(chordStart, pos, tp, kTargetRadius, distance);
+            bool reachesTarget =
+                target && !carried && intersectLineSphere(chordStart, pos, tp, kTargetRadius, distance);
             if (reachesTarget) {
                 const f32 along = (pos - chordStart).normalize().dotProduct(tp - chordStart);
                 const f32 exit = 2.f * along - distance;

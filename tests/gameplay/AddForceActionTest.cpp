@@ -38,8 +38,7 @@ struct Push
 class RecordingBody : public PhysicsObject
 {
 public:
-    RecordingBody(scene::ISceneNode* parent, scene::ISceneManager* manager, s32 id)
-        : PhysicsObject(parent, manager, id)
+    RecordingBody(scene::ISceneNode* parent, scene::ISceneManager* manager, s32 id) : PhysicsObject(parent, manager, id)
     {}
     void applyForce(const vector3df& force, const vector3df& torque, int forceMode, int torqueMode, bool persistent,
                     bool liftLimit) override
@@ -122,10 +121,7 @@ protected:
         auto* action = dynamic_cast<AddForceAction*>(m_action.get());
         return action;
     }
-    AddForceAction* make(SceneObject* owner, test::TextAttributes attributes)
-    {
-        return makeFrom(owner, attributes);
-    }
+    AddForceAction* make(SceneObject* owner, test::TextAttributes attributes) { return makeFrom(owner, attributes); }
     AddForceAction* solverFor(SceneObject* target, const char* force, test::TextAttributes more = {})
     {
         std::vector<std::pair<const char*, std::string>> pairs = {
@@ -304,10 +300,10 @@ TEST_F(AddForceActionTest, AOneShotWithADurationPushesEachFrameAndForgetsARemove
 {
     RecordingBody* crate = body(7, vector3df(0.f, 3.f, 0.f));
     RecordingBody* other = body(8, vector3df(3.f, 3.f, 0.f));
-    AddForceAction* action = make(addObject(nullptr, 900),
-                                  {{"ObjectIDs", test::referenceText(crate) + "|" + test::referenceText(other)},
-                                   {"LinearForce", "0, 10, 0"},
-                                   {"ForceDuration", "1"}});
+    AddForceAction* action =
+        make(addObject(nullptr, 900), {{"ObjectIDs", test::referenceText(crate) + "|" + test::referenceText(other)},
+                                       {"LinearForce", "0, 10, 0"},
+                                       {"ForceDuration", "1"}});
     TriggerEventInfo event;
     action->execute(event);
     action->execute(event); // the same objects again: two records each

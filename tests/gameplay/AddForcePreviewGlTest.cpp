@@ -163,7 +163,8 @@ protected:
     video::IImage* drawFrame()
     {
         video::IVideoDriver* driver = m_device->getVideoDriver();
-        video::ITexture* target = driver->addRenderTargetTexture({kWidth, kHeight}, "previewFrame", video::ECF_A8R8G8B8);
+        video::ITexture* target =
+            driver->addRenderTargetTexture({kWidth, kHeight}, "previewFrame", video::ECF_A8R8G8B8);
         if (!target)
             return nullptr;
         m_effects->setFrameTarget(target);
@@ -183,7 +184,8 @@ protected:
     // background's brightness.
     u32 brightnessNear(video::IImage* image, const vector3df& at, s32 r = 3)
     {
-        const core::position2di p = smgr()->getSceneCollisionManager()->getScreenCoordinatesFrom3DPosition(at, m_camera);
+        const core::position2di p =
+            smgr()->getSceneCollisionManager()->getScreenCoordinatesFrom3DPosition(at, m_camera);
         u32 best = 0;
         for (s32 y = p.Y - r; y <= p.Y + r; ++y)
             for (s32 x = p.X - r; x <= p.X + r; ++x)

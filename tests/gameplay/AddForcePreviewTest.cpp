@@ -1,9 +1,9 @@
 // The throw preview of a push: where the sampled path ends (nothing, a wall, the target), the
 // end marker, the tags that pass the path through or mark it invalid, and a steady tick that
 // allocates nothing.
-#include "gameplay/AddForceAction.h"
 #include "core/RunState.h"
 #include "core/attributes/AttributeSet.h"
+#include "gameplay/AddForceAction.h"
 #include "physics/PhysicsManager.h"
 #include "physics/PhysicsObject.h"
 #include "physics/PhysicsServices.h"
@@ -76,10 +76,7 @@ protected:
         return dynamic_cast<AddForceAction*>(m_action.get());
     }
     // The physics scene takes the static bodies in; then one running tick samples.
-    void sample()
-    {
-        tick();
-    }
+    void sample() { tick(); }
 
     std::unique_ptr<Action> m_action;
     SceneObject* m_marker = nullptr;
@@ -94,9 +91,8 @@ void expectNear(const vector3df& actual, const vector3df& expected, f32 toleranc
 
 TEST_F(AddForcePreviewTest, NothingIsSampledOutsideTheRunningGameOrWithoutVisualizeTrajectory)
 {
-    AddForceAction* action = preview(vector3df(0.f, 50.f, 0.f), {{"LinearForce", "20, 0, 0"},
-                                                                 {"LinearForceMode", "Velocity Change"}},
-                                     false);
+    AddForceAction* action = preview(vector3df(0.f, 50.f, 0.f),
+                                     {{"LinearForce", "20, 0, 0"}, {"LinearForceMode", "Velocity Change"}}, false);
     sample();
     EXPECT_TRUE(action->getPreviewPoints().empty());
     EXPECT_FALSE(action->isPreviewShown());
@@ -131,8 +127,8 @@ TEST_F(AddForcePreviewTest, AWallCutsThePathAndItsTagDecidesWhetherTheThrowIsVal
         bool cut;
         bool invalid;
     };
-    for (const Case& c : {Case{"Stone", "", true, false}, Case{"Glass", "", true, true},
-                          Case{"Mist", "#Mist", false, false}}) {
+    for (const Case& c :
+         {Case{"Stone", "", true, false}, Case{"Glass", "", true, true}, Case{"Mist", "#Mist", false, false}}) {
         SCOPED_TRACE(c.wallTags);
         PhysicsObject* stone = wall(vector3df(6.f, 0.f, 0.f), c.wallTags);
         AddForceAction* action = preview(vector3df(0.f, 1.f, 0.f), {{"LinearForce", "30, 5, 0"},
@@ -168,9 +164,9 @@ TEST_F(AddForcePreviewTest, AReachableTargetEndsThePathOnItAndShowsTheMarkerTher
     SceneObject* target = addObject(nullptr, 5);
     target->setPosition(vector3df(10.f, 1.f, 0.f));
     target->updateAbsolutePosition();
-    AddForceAction* action = preview(vector3df(0.f, 1.f, 0.f), {{"ForceSource", "Target"},
-                                                                {"TargetID", test::referenceText(target)},
-                                                                {"LinearForce", "0, 0, 30"}});
+    AddForceAction* action =
+        preview(vector3df(0.f, 1.f, 0.f),
+                {{"ForceSource", "Target"}, {"TargetID", test::referenceText(target)}, {"LinearForce", "0, 0, 30"}});
     sample();
     ASSERT_TRUE(action->getPreviewHit());
     ASSERT_FALSE(action->getPreviewPoints().empty());
@@ -178,6 +174,7 @@ TEST_F(AddForcePreviewTest, AReachableTargetEndsThePathOnItAndShowsTheMarkerTher
     EXPECT_LT(action->getPreviewPoints().size(), AddForceAction::kPreviewSamples);
     EXPECT_TRUE(m_marker->isVisible());
     expectNear(m_marker->getAbsolutePosition(), vector3df(10.f, 1.f, 0.f));
+    EXPECT_TRUE(action->isPreviewShown());
     EXPECT_NEAR(action->getPreviewEndDistance(), 10.f, 1e-3f);
 }
 
@@ -201,9 +198,9 @@ TEST_F(AddForcePreviewTest, ATargetFarAlongAChordsLineIsNotReachedBeforeThePathG
 TEST_F(AddForcePreviewTest, ASteadyPreviewTickAllocatesNothing)
 {
     wall(vector3df(6.f, 0.f, 0.f), "Stone");
-    AddForceAction* action = preview(vector3df(0.f, 1.f, 0.f), {{"LinearForce", "30, 5, 0"},
-                                                                {"LinearForceMode", "Velocity Change"},
-                                                                {"TrajectoryIgnoreTags", "#Mist"}});
+    AddForceAction* action = preview(
+        vector3df(0.f, 1.f, 0.f),
+        {{"LinearForce", "30, 5, 0"}, {"LinearForceMode", "Velocity Change"}, {"TrajectoryIgnoreTags", "#Mist"}});
     for (int i = 0; i < 5; ++i)
         sample();
     ASSERT_TRUE(action->getPreviewHit());
