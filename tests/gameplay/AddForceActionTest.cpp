@@ -379,6 +379,34 @@ TEST_F(AddForceActionTest, BuoyancyLiftsFullyFromDepthAndLittleAtTheTop)
     }
 }
 
+TEST_F(AddForceActionTest, RepelPushesAwayFromTheContactOrElseFromTheOwner)
+{
+    struct Case
+    {
+        s32 condition;
+        vector3df normal;
+        const char* force;
+        vector3df expected;
+    };
+    // The crate stands at (4, 3, 0); the contact is at (4, 3, -3) and the trigger at (0, 3, 0).
+    for (const Case& c : {Case{CT_OBJECT_COLLISION, vector3df(0.f, 0.f, 1.f), "10, 0, 0", vector3df(0.f, 0.f, 10.f)},
+                          Case{CT_MANUAL_ACTIVATION_ONLY, vector3df(), "10, 0, 0", vector3df(10.f, 0.f, 0.f)}}) {
+        SCOPED_TRACE(c.force);
+        TriggerObject* trigger = owningTrigger(vector3df(0.f, 3.f, 0.f), c.condition);
+        RecordingBody* crate = body(7, vector3df(4.f, 3.f, 0.f));
+        AddForceAction* action = make(
+            trigger, {{"ObjectIDs", test::referenceText(crate)}, {"LinearForce", c.force}, {"RepelObjects", "true"}});
+        TriggerEventInfo event;
+        event.normal = c.normal;
+        event.position = vector3df(4.f, 3.f, -3.f);
+        action->execute(event);
+        ASSERT_EQ(crate->pushes.size(), 1u);
+        expectNear(crate->pushes[0].force, c.expected, 0.05f);
+        m_action.reset();
+        root()->removeAll();
+    }
+}
+
 // ---- attributes -------------------------------------------------------------------------------
 
 TEST_F(AddForceActionTest, OlderVelocitiesLoadAsVelocityChangesAndBadNumbersAreRefused)

@@ -176,6 +176,13 @@ TEST_F(AddForcePreviewTest, AReachableTargetEndsThePathOnItAndShowsTheMarkerTher
     expectNear(m_marker->getAbsolutePosition(), vector3df(10.f, 1.f, 0.f));
     EXPECT_TRUE(action->isPreviewShown());
     EXPECT_NEAR(action->getPreviewEndDistance(), 10.f, 1e-3f);
+
+    // The marker and the target may leave the level: the preview lets go of both.
+    m_marker->remove();
+    target->remove();
+    sample();
+    EXPECT_EQ(action->getEndObject(), nullptr);
+    EXPECT_EQ(action->getTarget(), nullptr);
 }
 
 TEST_F(AddForcePreviewTest, ATargetFarAlongAChordsLineIsNotReachedBeforeThePathGetsThere)
