@@ -440,6 +440,48 @@ TEST_F(AddForceActionTest, OlderVelocitiesLoadAsVelocityChangesAndBadNumbersAreR
     }
 }
 
+TEST_F(AddForceActionTest, EachSourceWritesItsOwnAttributesAndReadsThemBack)
+{
+    struct Case
+    {
+        const char* source;
+        std::vector<const char*> written;
+        std::vector<const char*> left;
+    };
+    SceneObject* target = marker(5, vector3df(10.f, 0.f, 0.f));
+    TriggerObject* trigger = owningTrigger();
+    for (const Case& c :
+         {Case{"Default", {"ObjectIDs", "ForceDuration"}, {"TargetID", "MaxTargetDistance", "LinearConeDegrees"}},
+          Case{"Range", {"LinearConeDegrees", "LinearMagnitudeRange"}, {"TargetID", "MaxTargetDistance"}},
+          Case{"Target", {"TargetID", "MaxTargetDistance"}, {"LinearConeDegrees", "LinearMagnitudeRange"}}}) {
+        SCOPED_TRACE(c.source);
+        AddForceAction* action = make(trigger, {{"ForceSource", c.source},
+                                                {"ObjectIDs", "7"},
+                                                {"TargetID", test::referenceText(target)},
+                                                {"MaxTargetDistance", "12"},
+                                                {"LinearForce", "0, 3, 4"},
+                                                {"LinearConeDegrees", "10, 20, 30"},
+                                                {"LinearMagnitudeRange", "5, 6"},
+                                                {"ForceDuration", "1.5"}});
+        test::AttributeSetPtr out(createAttributeSet());
+        action->serializeAttributes(out.get(), nullptr);
+        for (const char* name : c.written)
+            EXPECT_TRUE(out->existsAttribute(name)) << name;
+        for (const char* name : c.left)
+            EXPECT_FALSE(out->existsAttribute(name)) << name;
+
+        std::unique_ptr<Action> copy(action->clone(trigger));
+        auto* read = dynamic_cast<AddForceAction*>(copy.get());
+        ASSERT_NE(read, nullptr);
+        expectNear(read->getLinearForce(), action->getLinearForce());
+        EXPECT_EQ(read->getForceSource(), action->getForceSource());
+        EXPECT_EQ(read->getForceDuration(), 1.5f);
+        EXPECT_EQ(read->getLinearForceMode(), action->getLinearForceMode());
+        EXPECT_EQ(read->getMaxTargetDistance(), std::string(c.source) == "Target" ? 12.f : 0.f);
+        expectNear(read->getLinearConeDegrees(), action->getLinearConeDegrees());
+    }
+}
+
 TEST_F(AddForceActionTest, AForceVolumesOwnPushIsContinuousLocalAndWritesNoObjectIds)
 {
     auto* fan = static_cast<ForceVolume*>(createForceVolume(root(), smgr()));
