@@ -273,14 +273,16 @@ void AddForceAction::collectTargets(const TriggerEventInfo& event)
     if (m_objectIds.hasText()) {
         m_objectIds.collectMatches(getContextObject(event));
         m_objectIds.removeDuplicateMatches();
+        // The list is empty and the matches distinct: no search per match.
         for (SceneObject* match : m_objectIds.getMatches())
-            appendTarget(list, match);
+            list.emplace_back(match);
     }
     TriggerObject* trigger = getTrigger();
     if (trigger && trigger->getTriggerCondition() == CT_OBJECT_INSIDE && !m_objectIds.hasText()) {
         trigger->collectInsideObjects(m_inside);
         for (SceneObject* inside : m_inside)
-            appendTarget(list, inside);
+            if (inside)
+                list.emplace_back(inside);
     }
     if (m_multiplierReference.isSet() && !m_multiplierVariable.get())
         m_multiplierVariable.set(resolveObjectReference(owner, m_multiplierReference, SOT_VARIABLE));
