@@ -11,6 +11,7 @@
 #include "triggers/TriggerEventInfo.h"
 #include "triggers/TriggerObject.h"
 
+#include "CountingNew.h"
 #include "triggers/MotionTestLevel.h"
 
 #include <gtest/gtest.h>
@@ -294,6 +295,30 @@ TEST_F(AddForceActionTest, AContinuousPushLingersForceDurationAfterTheConditionS
         m_action.reset();
         root()->removeAll();
     }
+}
+
+TEST_F(AddForceActionTest, ASteadyContinuousPushAllocatesNothing)
+{
+    floor();
+    TriggerObject* trigger = owningTrigger();
+    std::string ids;
+    for (s32 i = 0; i < 8; ++i)
+        ids += (i ? "|" : "") + test::referenceText(crate(float(i) * 2.f - 8.f, 1.f, 10 + i));
+    AddForceAction* action =
+        make(trigger, {{"ObjectIDs", ids}, {"LinearForce", "0, 0, 5"}, {"AddContinuously", "true"}});
+    trigger->setConditionMet(true);
+    for (int i = 0; i < 10; ++i) {
+        action->update();
+        tick();
+    }
+    std::size_t allocations = 0;
+    for (int i = 0; i < 30; ++i) {
+        const std::size_t before = countedAllocations();
+        action->update();
+        allocations += countedAllocations() - before;
+        tick();
+    }
+    EXPECT_EQ(allocations, 0u);
 }
 
 TEST_F(AddForceActionTest, AOneShotWithADurationPushesEachFrameAndForgetsARemovedObject)
