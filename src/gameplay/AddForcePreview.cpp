@@ -5,6 +5,7 @@
 #include "animators/ParentToObjectAnimator.h"
 #include "camera/CameraManager.h"
 #include "core/RunState.h"
+#include "gameplay/PlayerObject.h"
 #include "physics/PhysicsFilter.h"
 #include "physics/PhysicsManager.h"
 #include "physics/PhysicsObject.h"
@@ -303,7 +304,9 @@ void AddForceAction::sampleTrajectory(const vector3df& v, f32 k, bool& invalid)
             bool found = false;
             {
                 PreviewFilterScope scope;
-                found = physics->raycastFiltered(c, direction, kSightDistance, px::PxQueryFlags(3), hit, nullptr);
+                // The camera sits in or at the player's own body: it does not hide the end.
+                found = physics->raycastFiltered(c, direction, kSightDistance, px::PxQueryFlags(3), hit,
+                                                 runState().getPlayer(0));
             }
             const vector3df at(hit.position.x, hit.position.y, hit.position.z);
             if (found && at.getDistanceFrom(m_previewEnd) > 1.f && (at - m_previewEnd).dotProduct(direction) < 0.f)
