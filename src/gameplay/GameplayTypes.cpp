@@ -1,4 +1,5 @@
 #include "gameplay/GameplayTypes.h"
+#include "gameplay/AddForceAction.h"
 #include "gameplay/ChangeUIAction.h"
 #include "gameplay/CustomLogicAction.h"
 #include "gameplay/EndLevelAction.h"
@@ -17,4 +18,5 @@ void registerGameplayTypes()
     registerInputVoiceConditions();
     registerChangeUIAction();
     registerCustomLogicAction();
+    registerAddForceAction();
 }

@@ -341,6 +341,7 @@ void EffectHandler::render()
 {
     const bool capture = m_captureRequested;
     m_captureRequested = false;
+    m_overlayDrawn = false;
     const bool sceneImage = m_sceneImageWanted;
     m_sceneImageWanted = false;
     if (!m_device || !m_driver)

@@ -266,6 +266,10 @@ public:
     void noteSceneImageVisible() { m_sceneImageWanted = true; }
     bool isSceneImageWanted() const { return m_sceneImageWanted; }
     int getPassState() const { return m_passState; }
+    // Something drew over the scene in this render (a preview line); cleared as each render
+    // starts.
+    void setOverlayDrawn(bool drawn) { m_overlayDrawn = drawn; }
+    bool isOverlayDrawn() const { return m_overlayDrawn; }
     // Frames are drawn into this target instead of the screen while it is set (held by a
     // reference); null draws to the screen again.
     void setFrameTarget(irr::video::ITexture* target);
@@ -422,6 +426,7 @@ protected:
     bool m_splitView = false;
     bool m_renderingOffscreen = false;
     int m_passState = FrameDone;
+    bool m_overlayDrawn = false;
     irr::core::dimension2du m_offscreenSize;
     irr::video::ITexture* m_offscreenOutputs[OffscreenRows] = {};
     irr::video::ITexture* m_frameTarget = nullptr;

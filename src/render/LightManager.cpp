@@ -92,6 +92,12 @@ void LightManager::OnPreRender(core::array<ISceneNode*>& lightList)
 
 void LightManager::OnPostRender()
 {
+    // The engine closes its last pass (transparent effects) with the frame's post-render
+    // call alone: that pass ends here.
+    if (!m_passEnded && m_renderPass == scene::ESNRP_TRANSPARENT_EFFECT) {
+        m_passEnded = true;
+        renderPassEnd.fire(static_cast<int>(m_renderPass));
+    }
     if (!isMainPass() || !m_queries.clearObjectLights)
         return;
     for (ISceneNode* object : m_objects)
@@ -101,11 +107,13 @@ void LightManager::OnPostRender()
 void LightManager::OnRenderPassPreRender(scene::E_SCENE_NODE_RENDER_PASS pass)
 {
     m_renderPass = pass;
+    m_passEnded = false;
     renderPassBegin.fire(static_cast<int>(pass));
 }
 
 void LightManager::OnRenderPassPostRender(scene::E_SCENE_NODE_RENDER_PASS pass)
 {
+    m_passEnded = true;
     renderPassEnd.fire(static_cast<int>(pass));
 }
 

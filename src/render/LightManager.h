@@ -99,6 +99,7 @@ private:
     LightQueries m_queries;
     std::vector<Selected> m_selected;
     int m_renderPass = 0;
+    bool m_passEnded = true;
     irr::scene::ISceneNode* m_currentNode = nullptr;
     irr::scene::ISceneNode* m_sunLight = nullptr; // grabbed
     irr::u32 m_maxLights = 3;

@@ -414,12 +414,12 @@ void Expression::collectMatches(SceneObject* object)
 
 void Expression::removeDuplicateMatches()
 {
-    std::vector<SceneObject*> unique;
-    unique.reserve(m_matches.size());
-    for (SceneObject* object : m_matches)
-        if (std::find(unique.begin(), unique.end(), object) == unique.end())
-            unique.push_back(object);
-    m_matches.swap(unique);
+    // In place, first occurrences in order: a per-frame caller allocates nothing.
+    auto kept = m_matches.begin();
+    for (auto it = m_matches.begin(); it != m_matches.end(); ++it)
+        if (std::find(m_matches.begin(), kept, *it) == kept)
+            *kept++ = *it;
+    m_matches.erase(kept, m_matches.end());
 }
 
 void PrecompiledExpression::compileFor(SceneObject* owner, ExpressionContext*) { buildFor(owner, &m_context); }

@@ -119,6 +119,8 @@ public:
     irr::s32 checkOverlapObjects();
     SceneObject* getSurfaceObject() const { return m_surfaceObject.get(); }
     bool isApplyEventPerObject() const;
+    // "GetAccurateContacts": events carry the contact's own point and normal.
+    bool getAccurateContacts() const { return m_getAccurateContacts; }
     // Empties the list, then, for an "On Object Inside" condition, fills it with the objects
     // inside (as its last update found them).
     void collectInsideObjects(std::vector<SceneObject*>& out) const;
