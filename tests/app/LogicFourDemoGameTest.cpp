@@ -24,10 +24,6 @@
 
 namespace {
 
-// The court's Add Force arrives with its own round; until then the fan and the pad load and
-// are checked for their types only.
-constexpr bool kAddForceBuilt = false;
-
 constexpr const char* kCourt = "Content/Levels/LogicFourDemo.irr";
 constexpr const char* kLogTriggers = "<bool name=\"System_LogTriggers\" value=\"true\" />\n";
 constexpr unsigned kSeed = 4;
@@ -198,19 +194,15 @@ TEST_F(LogicFourDemoGameTest, TheFanBlowsTheCratesAlongTheChannelAndThePadThrows
     // the view and it), the end of the throw's line puts the marker on the target.
     player()->teleport(vector3df(19.f, 1.65f, 22.f));
     stepUntil([] { return false; }, 0.5);
-    if (kAddForceBuilt) {
-        const vector3df marker = at("LandingMarker");
-        EXPECT_TRUE(find("LandingMarker")->isVisible());
-        EXPECT_NEAR(marker.X, target.X, 1.8f) << "the marker shows where the ball will land";
-        EXPECT_NEAR(marker.Z, target.Z, 1.8f);
-    }
+    const vector3df marker = at("LandingMarker");
+    EXPECT_TRUE(find("LandingMarker")->isVisible());
+    EXPECT_NEAR(marker.X, target.X, 1.8f) << "the marker shows where the ball will land";
+    EXPECT_NEAR(marker.Z, target.Z, 1.8f);
 
     // On the pad beside the ball's post.
     player()->teleport(at("ThrowPad") + vector3df(2.5f, 0.65f, 0.f));
     EXPECT_TRUE(stepUntil([] { return trigger("ThrowPad")->isConditionMet(); }, 1.0)) << "the pad sees the player";
     stepUntil([] { return false; }, 3.0);
-    if (!kAddForceBuilt)
-        return;
     for (int k = 0; k < 3; ++k) {
         const vector3df now = at(crates[k]);
         EXPECT_GT(now.Z, start[k] + 3.f) << crates[k] << " blown along";
