@@ -159,6 +159,8 @@ PairRecord* SceneInternals::pairFor(PxShape* a, PxShape* b)
         return &rec;
     rec.shapes[0] = a;
     rec.shapes[1] = b;
+    ++shapePairCounts[a];
+    ++shapePairCounts[b];
     rec.id = nextPairId++;
     rec.attributes[0] = attributesOf(*a);
     rec.attributes[1] = attributesOf(*b);
@@ -458,17 +460,33 @@ void SceneInternals::queueTrigger(PairRecord& rec, PxPairFlag::Enum status, PxTr
     triggers.push_back(p);
 }
 
+std::unordered_map<PairKey, PairRecord, PairKeyHash>::iterator SceneInternals::erasePair(
+    std::unordered_map<PairKey, PairRecord, PairKeyHash>::iterator it)
+{
+    for (const PxShape* shape : it->second.shapes) {
+        auto count = shapePairCounts.find(shape);
+        if (count != shapePairCounts.end() && count->second > 0)
+            --count->second;
+    }
+    return pairs.erase(it);
+}
+
 void SceneInternals::dropShapePairs(const PxShape* shape, bool removed)
 {
-    for (auto it = pairs.begin(); it != pairs.end();) {
-        PairRecord& rec = it->second;
-        if (rec.shapes[0] != shape && rec.shapes[1] != shape) {
-            ++it;
-            continue;
+    auto count = shapePairCounts.find(shape);
+    if (count != shapePairCounts.end() && count->second > 0) {
+        for (auto it = pairs.begin(); it != pairs.end() && count->second > 0;) {
+            PairRecord& rec = it->second;
+            if (rec.shapes[0] != shape && rec.shapes[1] != shape) {
+                ++it;
+                continue;
+            }
+            reportPairGone(rec, shape, removed);
+            it = erasePair(it);
         }
-        reportPairGone(rec, shape, removed);
-        it = pairs.erase(it);
     }
+    if (removed && count != shapePairCounts.end())
+        shapePairCounts.erase(count);
     // Removed shapes may still be named by reports that wait for delivery: those keep the
     // pointer for identity only, flagged as removed.
     if (removed)
@@ -533,7 +551,9 @@ void SceneInternals::keepApart(const PxRigidActor* a, const PxRigidActor* b)
         for (PxShape* sb : b->shapes()) {
             if (PairRecord* rec = findPair(sa, sb)) {
                 reportPairGone(*rec, nullptr, false);
-                pairs.erase(sa < sb ? PairKey{sa, sb} : PairKey{sb, sa});
+                auto it = pairs.find(sa < sb ? PairKey{sa, sb} : PairKey{sb, sa});
+                if (it != pairs.end())
+                    erasePair(it);
             }
             btCollisionObject* oa = objectOf(sa);
             btCollisionObject* ob = objectOf(sb);
@@ -684,7 +704,7 @@ void SceneInternals::afterStep(PxReal dt)
         }
         if (!rec.touching && !overlapping) {
             ++stats.nbLostPairs;
-            it = pairs.erase(it);
+            it = erasePair(it);
         } else {
             ++it;
         }

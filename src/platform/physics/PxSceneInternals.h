@@ -122,6 +122,11 @@ struct SceneInternals
     std::unique_ptr<LayerWorld> world;
     PairFilter filter{*this};
     std::unordered_map<PairKey, PairRecord, PairKeyHash> pairs;
+    // How many records of `pairs` name each shape, so dropping a shape's pairs skips the walk
+    // over every pair when it has none (hiding and showing a body does this twice).
+    std::unordered_map<const PxShape*, PxU32> shapePairCounts;
+    std::unordered_map<PairKey, PairRecord, PairKeyHash>::iterator erasePair(
+        std::unordered_map<PairKey, PairRecord, PairKeyHash>::iterator it);
     PxU32 nextPairId = 1;
     PxU32 stepIndex = 0;
 
