@@ -79,9 +79,9 @@ public:
     void setShowTrajectoryLine(bool show) override { m_showTrajectoryLine = show; }
 
     // The preview line's part in its holder's scene-node queries.
-    irr::u32 getMaterialCount() const;
-    irr::video::SMaterial& getMaterial(irr::u32 index);
-    const irr::core::aabbox3df& getBoundingBox() const;
+    irr::u32 getMaterialCount() const override;
+    irr::video::SMaterial& getMaterial(irr::u32 index) override;
+    const irr::core::aabbox3df& getBoundingBox() const override;
 
     // ---- operations
     void collectTargets(const TriggerEventInfo& event);

@@ -72,19 +72,17 @@ u32 AddForceAction::getMaterialCount() const
 
 video::SMaterial& AddForceAction::getMaterial(u32 index)
 {
-    static video::SMaterial identity;
     if (index != 0 || getMaterialCount() == 0)
-        return identity = video::SMaterial();
+        return Action::getMaterial(index);
     ensurePreviewLine();
     return m_previewMaterial;
 }
 
 const core::aabbox3df& AddForceAction::getBoundingBox() const
 {
-    static const core::aabbox3df empty(0.f, 0.f, 0.f, 0.f, 0.f, 0.f);
     if (m_previewActive && m_forceSource != FS_RANGE && !m_previewPoints.empty())
         return m_previewBox;
-    return empty;
+    return Action::getBoundingBox();
 }
 
 void AddForceAction::ensurePreviewLine()

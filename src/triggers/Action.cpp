@@ -95,6 +95,20 @@ Action::Action(SceneObject* owner) : m_owner(owner) {}
 
 Action::~Action() = default;
 
+video::SMaterial& Action::getMaterial(u32 /*index*/)
+{
+    // Handed out by reference to callers that may write to it: reset on every call.
+    static video::SMaterial identity;
+    identity = video::SMaterial();
+    return identity;
+}
+
+const core::aabbox3df& Action::getBoundingBox() const
+{
+    static const core::aabbox3df empty(0.f, 0.f, 0.f, 0.f, 0.f, 0.f);
+    return empty;
+}
+
 TriggerObject* Action::getTrigger() const { return dynamic_cast<TriggerObject*>(m_owner.get()); }
 
 const PropertyTable& Action::getPropertyTable() const

@@ -3,6 +3,8 @@
 #include "scene/PropertyTable.h"
 #include "scene/SceneObjectHandle.h"
 
+#include <SMaterial.h>
+#include <aabbox3d.h>
 #include <irrString.h>
 
 #include <vector>
@@ -89,6 +91,11 @@ public:
     virtual bool isPreviewShown() const { return false; }
     virtual irr::f32 getPreviewEndDistance() const { return 0.f; }
     virtual void setShowTrajectoryLine(bool /*show*/) {}
+    // The action's part in its holder's scene-node queries (a drawn preview takes part in the
+    // holder's material and culling queries): none, the identity material and an empty box.
+    virtual irr::u32 getMaterialCount() const { return 0; }
+    virtual irr::video::SMaterial& getMaterial(irr::u32 index);
+    virtual const irr::core::aabbox3df& getBoundingBox() const;
     virtual void chooseAttributesToWrite(AttributeFilter& /*filter*/,
                                          irr::io::SAttributeReadWriteOptions* /*options*/) const
     {}

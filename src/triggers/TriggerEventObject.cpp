@@ -48,6 +48,21 @@ TriggerEventObject::~TriggerEventObject()
     cancelPending();
 }
 
+const core::aabbox3df& TriggerEventObject::getBoundingBox() const
+{
+    static const core::aabbox3df empty(0.f, 0.f, 0.f, 0.f, 0.f, 0.f);
+    return m_action ? m_action->getBoundingBox() : empty;
+}
+
+u32 TriggerEventObject::getMaterialCount() const { return m_action ? m_action->getMaterialCount() : 0; }
+
+video::SMaterial& TriggerEventObject::getMaterial(u32 index)
+{
+    if (m_action)
+        return m_action->getMaterial(index);
+    return SceneObject::getMaterial(index);
+}
+
 scene::ESCENE_NODE_TYPE TriggerEventObject::getType() const
 {
     return static_cast<scene::ESCENE_NODE_TYPE>(SOT_TRIGGER_EVENT);

@@ -34,6 +34,10 @@ public:
     // their animation requests to it.
     void setParentAt(irr::scene::ISceneNode* newParent, irr::s32 index) override;
     irr::s32 getEditorState() const override { return IsVisible ? 0 : 1; }
+    // The action's answers (a drawn preview culls and sorts with its holder).
+    const irr::core::aabbox3d<irr::f32>& getBoundingBox() const override;
+    irr::u32 getMaterialCount() const override;
+    irr::video::SMaterial& getMaterial(irr::u32 index) override;
 
     void runEvent(TriggerEventInfo& event);
     void reverseEvent(TriggerEventInfo& event);

@@ -8,6 +8,7 @@
 #include "physics/PhysicsObject.h"
 #include "physics/PhysicsServices.h"
 #include "triggers/Expression.h"
+#include "triggers/TriggerEventObject.h"
 #include "triggers/TriggerObject.h"
 
 #include "CountingNew.h"
@@ -215,6 +216,31 @@ TEST_F(AddForcePreviewTest, ASteadyPreviewTickAllocatesNothing)
     for (int i = 0; i < 20; ++i)
         action->updatePreview();
     EXPECT_EQ(countedAllocations() - before, 0u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AddForcePreviewTest, AnEventObjectHoldingThePushAnswersTheNodeQueriesWithThePreviews)
+{
+    auto* trigger = new TriggerObject(root(), smgr(), 60);
+    trigger->drop();
+    auto* event = new TriggerEventObject(trigger, smgr(), 61);
+    event->drop();
+    EXPECT_EQ(event->getMaterialCount(), 0u) << "no action, no material";
+    EXPECT_TRUE(event->getBoundingBox().isEmpty());
+
+    event->setOnTriggerEvent(AT_ADD_FORCE);
+    auto* action = dynamic_cast<AddForceAction*>(event->getAction());
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(event->getMaterialCount(), 0u) << "a plain push draws nothing";
+    test::AttributeSetPtr in(createAttributeSet());
+    in->addString("ForceSource", "Target");
+    action->deserializeAttributes(in.get(), nullptr);
+    EXPECT_EQ(event->getMaterialCount(), 1u) << "a throw at a target has its line";
+    EXPECT_EQ(&event->getMaterial(0), &action->getMaterial(0));
+    EXPECT_EQ(&event->getBoundingBox(), &action->getBoundingBox());
 }
 
 } // namespace
