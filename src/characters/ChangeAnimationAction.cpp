@@ -33,20 +33,6 @@ namespace {
 
 bool g_lowDetailAssets = false;
 
-void addTextOfKind(io::IAttributes* out, const c8* name, const c8* text, TextKind kind)
-{
-    if (auto* set = dynamic_cast<AttributeSet*>(out))
-        set->addText(name, text, kind);
-    else
-        out->addString(name, text);
-}
-
-void readBool(io::IAttributes* in, const c8* name, bool& value)
-{
-    if (in->existsAttribute(name))
-        value = in->getAttributeAsBool(name);
-}
-
 void readInt(io::IAttributes* in, const c8* name, s32& value)
 {
     if (in->existsAttribute(name))

@@ -8,6 +8,7 @@
 #include "scene/AttributeWriteFlags.h"
 #include "scene/PropertyBinder.h"
 #include "scene/SceneObjectTypes.h"
+#include "triggers/AttributeReading.h"
 #include "triggers/TriggerEventInfo.h"
 
 #include <IAttributes.h>
@@ -15,20 +16,6 @@
 using namespace irr;
 
 namespace {
-
-void addIdsText(io::IAttributes* out, const c8* name, const c8* text)
-{
-    if (auto* set = dynamic_cast<AttributeSet*>(out))
-        set->addIds(name, text);
-    else
-        out->addString(name, text);
-}
-
-void readReference(io::IAttributes* in, const c8* name, ObjectReference& reference)
-{
-    if (in->existsAttribute(name))
-        reference.parse(in->getAttributeAsString(name).c_str());
-}
 
 } // namespace
 

@@ -89,12 +89,6 @@ void applyMagnitude(vector3df& v, const core::vector2df& range)
 
 bool finiteVector2(const core::vector2df& v) { return std::isfinite(v.X) && std::isfinite(v.Y); }
 
-void readBool(io::IAttributes* in, const c8* name, bool& value)
-{
-    if (in->existsAttribute(name))
-        value = in->getAttributeAsBool(name);
-}
-
 void readFiniteVector(io::IAttributes* in, const c8* name, SceneObject* owner, vector3df& value)
 {
     if (!in->existsAttribute(name))

@@ -39,30 +39,10 @@ constexpr int kToolWheelCommand = 12;
 
 const c8* const kShowHideLiterals[] = {"Show", "Hide", nullptr};
 
-void addTextOfKind(io::IAttributes* out, const c8* name, const c8* text, TextKind kind)
-{
-    if (auto* set = dynamic_cast<AttributeSet*>(out))
-        set->addText(name, text, kind);
-    else
-        out->addString(name, text);
-}
-
-void readBool(io::IAttributes* in, const c8* name, bool& value)
-{
-    if (in->existsAttribute(name))
-        value = in->getAttributeAsBool(name);
-}
-
 void readWide(io::IAttributes* in, const c8* name, core::stringw& value)
 {
     if (in->existsAttribute(name))
         value = in->getAttributeAsStringW(name);
-}
-
-void readReference(io::IAttributes* in, const c8* name, ObjectReference& reference)
-{
-    if (in->existsAttribute(name))
-        reference.parse(in->getAttributeAsString(name).c_str());
 }
 
 } // namespace

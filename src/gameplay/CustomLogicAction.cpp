@@ -71,36 +71,6 @@ constexpr f32 kMaxConeDegrees = 170.f;
 // The second fake delivery comes this many ticks after the first.
 constexpr s32 kSecondDeliveryDelay = 5;
 
-void addIdsText(io::IAttributes* out, const c8* name, const c8* text)
-{
-    if (auto* set = dynamic_cast<AttributeSet*>(out))
-        set->addIds(name, text);
-    else
-        out->addString(name, text);
-}
-
-void addPathText(io::IAttributes* out, const c8* name, const c8* text)
-{
-    if (auto* set = dynamic_cast<AttributeSet*>(out))
-        set->addPath(name, text);
-    else
-        out->addString(name, text);
-}
-
-void addExpressionText(io::IAttributes* out, const c8* name, const c8* text)
-{
-    if (auto* set = dynamic_cast<AttributeSet*>(out))
-        set->addExpression(name, text);
-    else
-        out->addString(name, text);
-}
-
-void readReference(io::IAttributes* in, const c8* name, ObjectReference& reference)
-{
-    if (in->existsAttribute(name))
-        reference.parse(in->getAttributeAsString(name).c_str());
-}
-
 SaveManager* currentSaves()
 {
     LevelManager* levels = levelInfoManager();

@@ -39,14 +39,6 @@ constexpr s32 kLoadingTransition = 2;
 constexpr int kSelectedLevelLaunchMode = 2;
 constexpr int kUserLevelLaunchMode = 3;
 
-void addPathText(io::IAttributes* out, const c8* name, const c8* text)
-{
-    if (auto* set = dynamic_cast<AttributeSet*>(out))
-        set->addPath(name, text);
-    else
-        out->addString(name, text);
-}
-
 bool isUserLevel(const LevelManager* levels) { return levels && levels->getLaunchMode() == kUserLevelLaunchMode; }
 
 // An "irr" extension after the last '.', in any case.

@@ -6,6 +6,7 @@
 #include "levels/LevelManager.h"
 #include "objects/ObjectTypes.h"
 #include "scene/NodeLabels.h"
+#include "triggers/AttributeReading.h"
 
 #include <IAttributes.h>
 
@@ -16,14 +17,6 @@ namespace {
 scene::ISceneNode* createCheckpointObject(scene::ISceneNode* parent, scene::ISceneManager* manager)
 {
     return new CheckpointObject(parent, manager, -1);
-}
-
-void addIdsText(io::IAttributes* out, const c8* name, const c8* text)
-{
-    if (auto* set = dynamic_cast<AttributeSet*>(out))
-        set->addIds(name, text);
-    else
-        out->addString(name, text);
 }
 
 } // namespace

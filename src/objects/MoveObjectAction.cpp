@@ -51,12 +51,6 @@ bool isBodyType(SceneObject* object)
     return type == SOT_PHYSICS || type == 2014 || (type >= 2027 && type <= 2030);
 }
 
-void readBool(io::IAttributes* in, const c8* name, bool& value)
-{
-    if (in->existsAttribute(name))
-        value = in->getAttributeAsBool(name);
-}
-
 // A vector that is finite in every component; anything else is logged and the old one stays.
 void readFiniteVector(io::IAttributes* in, const c8* name, SceneObject* owner, core::vector3df& value)
 {

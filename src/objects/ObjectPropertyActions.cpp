@@ -64,31 +64,10 @@ s32 findControl(InputActionMap* map, const core::stringc& name)
     return -1;
 }
 
-void readBool(io::IAttributes* in, const c8* name, bool& value)
-{
-    if (in->existsAttribute(name))
-        value = in->getAttributeAsBool(name);
-}
-
 void readInt(io::IAttributes* in, const c8* name, s32& value)
 {
     if (in->existsAttribute(name))
         value = in->getAttributeAsInt(name);
-}
-
-// Writes a text of one of the system's kinds; engine attribute sets take it as a string.
-void addTextOfKind(io::IAttributes* out, const c8* name, const c8* text, TextKind kind)
-{
-    if (auto* set = dynamic_cast<AttributeSet*>(out))
-        set->addText(name, text, kind);
-    else
-        out->addString(name, text);
-}
-
-void readReference(io::IAttributes* in, const c8* name, ObjectReference& reference)
-{
-    if (in->existsAttribute(name))
-        reference.parse(in->getAttributeAsString(name).c_str());
 }
 
 bool isNumberProperty(s32 physics) { return physics == PPN_MASS || physics == PPN_FRICTION || physics == PPN_RESTITUTION; }

@@ -37,34 +37,6 @@ namespace {
 
 constexpr const c8* kDefaultTransitionTexture = "Content/Models/Editor/Black.dds";
 
-void addIdsText(io::IAttributes* out, const c8* name, const c8* text)
-{
-    if (auto* set = dynamic_cast<AttributeSet*>(out))
-        set->addIds(name, text);
-    else
-        out->addString(name, text);
-}
-
-void addPathText(io::IAttributes* out, const c8* name, const c8* text)
-{
-    if (auto* set = dynamic_cast<AttributeSet*>(out))
-        set->addPath(name, text);
-    else
-        out->addString(name, text);
-}
-
-void readReference(io::IAttributes* in, const c8* name, ObjectReference& reference)
-{
-    if (in->existsAttribute(name))
-        reference.parse(in->getAttributeAsString(name).c_str());
-}
-
-void readBool(io::IAttributes* in, const c8* name, bool& value)
-{
-    if (in->existsAttribute(name))
-        value = in->getAttributeAsBool(name);
-}
-
 // The texture attribute of slot index: "TransitionTexturePath", then "...Path2" to "...Path8".
 void texturePathName(int index, c8 (&name)[32])
 {

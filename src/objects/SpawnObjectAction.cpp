@@ -66,12 +66,6 @@ void updateSubtree(scene::ISceneNode* node)
         updateSubtree(child);
 }
 
-void readBool(io::IAttributes* in, const c8* name, bool& value)
-{
-    if (in->existsAttribute(name))
-        value = in->getAttributeAsBool(name);
-}
-
 void readVector(io::IAttributes* in, const c8* name, SceneObject* owner, core::vector3df& value)
 {
     if (!in->existsAttribute(name))

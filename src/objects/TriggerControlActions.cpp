@@ -10,6 +10,7 @@
 #include "scene/SceneObject.h"
 #include "scene/SceneObjectTypes.h"
 #include "scene/VariableObject.h"
+#include "triggers/AttributeReading.h"
 #include "triggers/Condition.h"
 #include "triggers/TriggerEventInfo.h"
 #include "triggers/TriggerEventObject.h"
@@ -29,15 +30,6 @@ const c8* const runTriggerTypeLiterals[] = {"Default", "Random", "Shuffle", null
 
 namespace {
 
-// Writes a text of one of the system's kinds; engine attribute sets take it as a string.
-void addTextOfKind(io::IAttributes* out, const c8* name, const c8* text, TextKind kind)
-{
-    if (auto* set = dynamic_cast<AttributeSet*>(out))
-        set->addText(name, text, kind);
-    else
-        out->addString(name, text);
-}
-
 // The expression text from "ObjectID" (the older name), then "ObjectIDs".
 void readTargetExpression(io::IAttributes* in, Expression& expression)
 {
@@ -46,18 +38,6 @@ void readTargetExpression(io::IAttributes* in, Expression& expression)
             expression.setText(in->getAttributeAsString(name).c_str());
             expression.compile();
         }
-}
-
-void readReference(io::IAttributes* in, const c8* name, ObjectReference& reference)
-{
-    if (in->existsAttribute(name))
-        reference.parse(in->getAttributeAsString(name).c_str());
-}
-
-void readBool(io::IAttributes* in, const c8* name, bool& value)
-{
-    if (in->existsAttribute(name))
-        value = in->getAttributeAsBool(name);
 }
 
 bool isPhysicsObject(SceneObject* object)

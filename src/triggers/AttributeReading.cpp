@@ -1,6 +1,8 @@
 #include "triggers/AttributeReading.h"
 
+#include "core/attributes/AttributeSet.h"
 #include "core/util/TextUtils.h"
+#include "scene/ObjectReference.h"
 #include "scene/PropertyDescriptor.h"
 #include "scene/SceneLog.h"
 #include "scene/SceneObject.h"
@@ -30,4 +32,33 @@ void readFiniteFloat(io::IAttributes* in, const c8* name, SceneObject* owner, f3
     f32 read = value;
     if (readFloatAttribute(name, in, read) && acceptFiniteAttribute(owner, name, read))
         value = read;
+}
+
+void readBool(io::IAttributes* in, const c8* name, bool& value)
+{
+    if (in->existsAttribute(name))
+        value = in->getAttributeAsBool(name);
+}
+
+void readReference(io::IAttributes* in, const c8* name, ObjectReference& reference)
+{
+    if (in->existsAttribute(name))
+        reference.parse(in->getAttributeAsString(name).c_str());
+}
+
+void addTextOfKind(io::IAttributes* out, const c8* name, const c8* text, TextKind kind)
+{
+    if (auto* set = dynamic_cast<AttributeSet*>(out))
+        set->addText(name, text, kind);
+    else
+        out->addString(name, text);
+}
+
+void addIdsText(io::IAttributes* out, const c8* name, const c8* text) { addTextOfKind(out, name, text, TextKind::Ids); }
+
+void addPathText(io::IAttributes* out, const c8* name, const c8* text) { addTextOfKind(out, name, text, TextKind::Path); }
+
+void addExpressionText(io::IAttributes* out, const c8* name, const c8* text)
+{
+    addTextOfKind(out, name, text, TextKind::Expression);
 }

@@ -1,6 +1,7 @@
 #pragma once
-// Reading the attributes that conditions and actions share: expression texts, enum literals
-// and finite numbers. Each reads only an attribute that is present.
+// Reading and writing the attributes that conditions and actions share: expression texts, enum
+// literals, finite numbers, switches, references and texts of the system's kinds. Each read
+// changes only what an attribute that is present gives.
 
 #include <irrTypes.h>
 
@@ -8,7 +9,9 @@ namespace irr::io {
 class IAttributes;
 }
 class Expression;
+class ObjectReference;
 class SceneObject;
+enum class TextKind : unsigned char;
 
 // The text becomes the expression's (compiled on its next use).
 void readExpressionText(irr::io::IAttributes* in, const irr::c8* name, Expression& expression);
@@ -17,3 +20,12 @@ void readEnumLiteral(irr::io::IAttributes* in, const irr::c8* name, const irr::c
 // A finite number only; anything else is logged with the owner and the attribute, and the old
 // value stays.
 void readFiniteFloat(irr::io::IAttributes* in, const irr::c8* name, SceneObject* owner, irr::f32& value);
+void readBool(irr::io::IAttributes* in, const irr::c8* name, bool& value);
+void readReference(irr::io::IAttributes* in, const irr::c8* name, ObjectReference& reference);
+
+// Writes a text of one of the system's kinds (ids, a path, an expression); engine attribute sets
+// take it as a plain string.
+void addTextOfKind(irr::io::IAttributes* out, const irr::c8* name, const irr::c8* text, TextKind kind);
+void addIdsText(irr::io::IAttributes* out, const irr::c8* name, const irr::c8* text);
+void addPathText(irr::io::IAttributes* out, const irr::c8* name, const irr::c8* text);
+void addExpressionText(irr::io::IAttributes* out, const irr::c8* name, const irr::c8* text);

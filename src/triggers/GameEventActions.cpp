@@ -7,6 +7,7 @@
 #include "scene/SceneObject.h"
 #include "scene/SceneServices.h"
 #include "scene/VariableObject.h"
+#include "triggers/AttributeReading.h"
 #include "triggers/TriggerEventInfo.h"
 #include "triggers/TriggerServices.h"
 
@@ -21,14 +22,6 @@
 using namespace irr;
 
 namespace {
-
-void addTextOfKind(io::IAttributes* out, const c8* name, const c8* text, TextKind kind)
-{
-    if (auto* set = dynamic_cast<AttributeSet*>(out))
-        set->addText(name, text, kind);
-    else
-        out->addString(name, text);
-}
 
 // The attribute's number; a text that is not wholly a number reads as NaN.
 f32 readNumberText(io::IAttributes* in, const c8* name)

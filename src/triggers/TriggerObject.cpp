@@ -21,6 +21,7 @@
 #include "scene/SceneServices.h"
 #include "scene/VariableObject.h"
 #include "triggers/Action.h"
+#include "triggers/AttributeReading.h"
 #include "triggers/Condition.h"
 #include "triggers/ConditionalTrigger.h"
 #include "triggers/PresenceConditions.h"
@@ -53,22 +54,6 @@ IndexedList<TriggerObject>& triggerList()
 }
 
 bool runMode() { return runState().runtimeActive; }
-
-void addExpressionText(io::IAttributes* out, const c8* name, const c8* text)
-{
-    if (auto* set = dynamic_cast<AttributeSet*>(out))
-        set->addExpression(name, text);
-    else
-        out->addString(name, text);
-}
-
-void addIdsText(io::IAttributes* out, const c8* name, const c8* text)
-{
-    if (auto* set = dynamic_cast<AttributeSet*>(out))
-        set->addIds(name, text);
-    else
-        out->addString(name, text);
-}
 
 // The literal's index when the set has the attribute; false when it is missing. A literal
 // that is not in the table gives -1.
