@@ -332,12 +332,15 @@ u32 SpawnObjectAction::countVisibleCopies()
 
 SceneObject* SpawnObjectAction::chooseCopy(Pool& pool)
 {
-    auto busy = [](SceneObject* copy) {
-        if (PhysicsObject* body = asPhysics(copy); body && body->hasAttachment())
-            return true;
+    auto held = [](SceneObject* copy) {
+        PhysicsObject* body = asPhysics(copy);
+        return body && body->hasAttachment();
+    };
+    auto reserved = [](SceneObject* copy) {
         ClassObject* cls = asClass(copy);
         return cls && cls->isVisible() && cls->isSpawnReserved();
     };
+    auto busy = [&](SceneObject* copy) { return held(copy) || reserved(copy); };
     // A copy something else deleted leaves the pool here.
     for (auto it = pool.begin(); it != pool.end();) {
         SceneObject* copy = it->get();
@@ -351,29 +354,37 @@ SceneObject* SpawnObjectAction::chooseCopy(Pool& pool)
         }
         ++it;
     }
-    // All out: the one farthest from the camera comes back.
+    // All out: the one farthest from the camera comes back, one that is not busy if there is
+    // one. When every copy is kept shown, the farthest of those is taken all the same; a copy
+    // in someone's hands never is.
     SceneObject* owner = getOwner();
     scene::ISceneManager* smgr = owner ? owner->getSceneManager() : nullptr;
     scene::ICameraSceneNode* camera = smgr ? smgr->getActiveCamera() : nullptr;
     if (!camera)
         return nullptr;
     const core::vector3df eye = camera->getAbsolutePosition();
-    auto farthest = pool.end();
-    f32 best = -1.f;
-    for (auto it = pool.begin(); it != pool.end(); ++it) {
-        SceneObject* copy = it->get();
-        if (busy(copy))
-            continue;
-        scene::ISceneNode* measured = copy;
-        if (asClass(copy))
-            if (scene::ISceneNode* body = findSceneNodeByType(copy, SOT_PHYSICS))
-                measured = body;
-        const f32 distance = measured->getAbsolutePosition().getDistanceFromSQ(eye);
-        if (distance > best) {
-            best = distance;
-            farthest = it;
+    auto farthestWhere = [&](auto&& skip) {
+        auto farthest = pool.end();
+        f32 best = -1.f;
+        for (auto it = pool.begin(); it != pool.end(); ++it) {
+            SceneObject* copy = it->get();
+            if (skip(copy))
+                continue;
+            scene::ISceneNode* measured = copy;
+            if (asClass(copy))
+                if (scene::ISceneNode* body = findSceneNodeByType(copy, SOT_PHYSICS))
+                    measured = body;
+            const f32 distance = measured->getAbsolutePosition().getDistanceFromSQ(eye);
+            if (distance > best) {
+                best = distance;
+                farthest = it;
+            }
         }
-    }
+        return farthest;
+    };
+    auto farthest = farthestWhere(busy);
+    if (farthest == pool.end())
+        farthest = farthestWhere(held);
     if (farthest == pool.end())
         return nullptr;
     SceneObject* copy = farthest->get();

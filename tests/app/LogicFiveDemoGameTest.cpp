@@ -23,6 +23,8 @@
 #include "triggers/TriggerObject.h"
 
 #include <ICameraSceneNode.h>
+#include <ILogger.h>
+#include <IrrlichtDevice.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -35,16 +37,6 @@
 namespace {
 
 using namespace irr;
-
-// The action types of the barn's scripts arrive with other work; until each has, the barn
-// loads, its scripts fire (and log) and what is already there is tested.
-constexpr bool kSpawnBuilt = false;
-constexpr bool kCharacterStateBuilt = false;
-constexpr bool kAnimationBuilt = false;
-constexpr bool kTimeScaleBuilt = false;
-constexpr bool kAchievementBuilt = false;
-constexpr bool kCancelBuilt = false;
-constexpr bool kBarnBuilt = false;
 
 constexpr const char* kBarn = "Content/Levels/LogicFiveDemo.irr";
 constexpr const char* kLogTriggers = "<bool name=\"System_LogTriggers\" value=\"true\" />\n";
@@ -206,16 +198,7 @@ TEST_F(LogicFiveDemoGameTest, TheBarnLoadsWithItsScriptsItsPlacesAndNothingFired
         // Each type's own action, not the plain one made for a type without a class.
         Action* action = found->getAction();
         ASSERT_NE(action, nullptr) << script.name;
-        const bool ownClass = typeid(*action) != typeid(Action);
-        const bool built[] = {kSpawnBuilt,     kCharacterStateBuilt, kAnimationBuilt,
-                              kTimeScaleBuilt, kAchievementBuilt,    kCancelBuilt};
-        const ActionType types[] = {AT_SPAWN_OBJECT,      AT_CHANGE_CHARACTER_STATE, AT_CHANGE_ANIMATION,
-                                    AT_CHANGE_TIME_SCALE, AT_UNLOCK_ACHIEVEMENT,     AT_CANCEL_TRIGGER};
-        bool expectOwn = script.action == AT_RUN_TRIGGER;
-        for (std::size_t k = 0; k < std::size(types); ++k)
-            expectOwn = expectOwn || (types[k] == script.action && built[k]);
-        if (expectOwn)
-            EXPECT_TRUE(ownClass) << script.name;
+        EXPECT_NE(typeid(*action), typeid(Action)) << script.name;
     }
     // The zones watch the player alone: standing at the start a while, it is in none of them.
     seconds(1.0);
@@ -242,8 +225,6 @@ TEST_F(LogicFiveDemoGameTest, TheBarnLoadsWithItsScriptsItsPlacesAndNothingFired
             dynamic_cast<SceneObject*>(game.getDevice()->getSceneManager()->getSceneNodeFromName("Creature", display));
         ASSERT_NE(creature, nullptr) << n;
         EXPECT_NE(creature->getDefinitionAttributes(), nullptr) << n;
-        if (!kBarnBuilt)
-            EXPECT_FALSE(display->isVisible()) << n;
     }
     auto* tour = named<CutsceneObject>("BarnTour");
     ASSERT_NE(tour, nullptr);
@@ -256,8 +237,6 @@ TEST_F(LogicFiveDemoGameTest, TheChuteDropsCratesFromAPoolOfThreeAndRecyclesTheF
     enterBarn();
     // The spawner fires at once and again every two seconds.
     EXPECT_TRUE(stepUntil([this] { return timesLogged("[Trigger] CrateSpawner_311") >= 3; }, 6.0)) << log();
-    if (!kSpawnBuilt)
-        return;
 
     // Three crate classes, ids 320 to 322, all out after the third drop; the count follows.
     auto* shown = named<VariableObject>("CratesShown");
@@ -324,8 +303,6 @@ TEST_F(LogicFiveDemoGameTest, TheMatsSendTheFigureWanderingInsideThePenAndCallIt
 
     walkInto("SendWandering");
     EXPECT_TRUE(stepUntil([this] { return logged("[Trigger] SendWandering_420"); }, 2.0)) << log();
-    if (!kCharacterStateBuilt)
-        figure->setBehavior(figure->findBehavior("Wander")); // what the script will do
     EXPECT_STREQ(figure->getCurrentBehaviorName(), "Wander");
     // It pokes about, and the pen's fence keeps it in.
     f32 farthest = 0.0f;
@@ -340,8 +317,7 @@ TEST_F(LogicFiveDemoGameTest, TheMatsSendTheFigureWanderingInsideThePenAndCallIt
     walkToStart();
     walkInto("CallHome");
     EXPECT_TRUE(stepUntil([this] { return logged("[Trigger] CallHome_421"); }, 2.0)) << log();
-    if (kCharacterStateBuilt)
-        EXPECT_TRUE(stepUntil([figure] { return std::string(figure->getCurrentBehaviorName()) == "Home"; }, 2.0));
+    EXPECT_TRUE(stepUntil([figure] { return std::string(figure->getCurrentBehaviorName()) == "Home"; }, 2.0));
 }
 
 TEST_F(LogicFiveDemoGameTest, TheStallDoorSlidesOpenAsThePlayerComesAndShutsBehindAtTheStalls)
@@ -356,8 +332,6 @@ TEST_F(LogicFiveDemoGameTest, TheStallDoorSlidesOpenAsThePlayerComesAndShutsBehi
 
     walkTo(0.0f, 20.0f);
     EXPECT_TRUE(stepUntil([this] { return timesLogged("[Trigger] DoorOpens_510") == 1; }, 2.0)) << log();
-    if (!kAnimationBuilt)
-        slide->setEnabled(true); // what the script will do
     EXPECT_TRUE(stepUntil(isOpen, 3.0)) << "open, at " << door->getAbsolutePosition().X;
     EXPECT_TRUE(slide->isEnabled());
     EXPECT_FALSE(slide->isReversed());
@@ -365,8 +339,6 @@ TEST_F(LogicFiveDemoGameTest, TheStallDoorSlidesOpenAsThePlayerComesAndShutsBehi
     // Through the opening to the stalls: the door slides back behind the player.
     walkInto("DoorCloses");
     EXPECT_TRUE(stepUntil([this] { return logged("[Trigger] DoorCloses_511"); }, 2.0)) << log();
-    if (!kAnimationBuilt)
-        slide->setReversed(true);
     EXPECT_TRUE(stepUntil(isShut, 3.0)) << "shut, at " << door->getAbsolutePosition().X;
     EXPECT_TRUE(slide->isReversed());
     EXPECT_GT(player()->getAbsolutePosition().Z, 22.5f) << "the player is in the stall room";
@@ -374,8 +346,7 @@ TEST_F(LogicFiveDemoGameTest, TheStallDoorSlidesOpenAsThePlayerComesAndShutsBehi
     // Back at the shut door from the inside, it opens again: nobody is shut in.
     walkTo(0.0f, 23.5f);
     EXPECT_TRUE(stepUntil([this] { return timesLogged("[Trigger] DoorOpens_510") == 2; }, 2.0)) << log();
-    if (kAnimationBuilt)
-        EXPECT_TRUE(stepUntil(isOpen, 3.0)) << "open, at " << door->getAbsolutePosition().X;
+    EXPECT_TRUE(stepUntil(isOpen, 3.0)) << "open, at " << door->getAbsolutePosition().X;
 }
 
 TEST_F(LogicFiveDemoGameTest, TheMistSlowsTimeOnlyWhileThePlayerStandsInIt)
@@ -389,8 +360,7 @@ TEST_F(LogicFiveDemoGameTest, TheMistSlowsTimeOnlyWhileThePlayerStandsInIt)
     EXPECT_TRUE(stepUntil([mist] { return mist->isConditionMet(); }, 2.0));
     EXPECT_FALSE(clear->isConditionMet());
     EXPECT_TRUE(logged("[Trigger] SlowZone_800")) << log();
-    if (kTimeScaleBuilt)
-        EXPECT_NEAR(game.getTimeScale(), 0.35f, 1e-5f);
+    EXPECT_NEAR(game.getTimeScale(), 0.35f, 1e-5f);
 
     walkToStart();
     EXPECT_TRUE(stepUntil([clear] { return clear->isConditionMet(); }, 2.0));
@@ -407,12 +377,12 @@ TEST_F(LogicFiveDemoGameTest, TendingTheSeedBedUnlocksGardenerAndTheTourIsCutSho
     Achievement* gardener = challenges->findAchievement("Gardener");
     ASSERT_NE(gardener, nullptr);
     EXPECT_FALSE(gardener->unlocked);
+    // The unlock's line is information, which the test device keeps back otherwise.
+    game.getDevice()->getLogger()->setLogLevel(ELL_INFORMATION);
     walkInto("TendGarden");
     EXPECT_TRUE(stepUntil([this] { return logged("[Trigger] TendGarden_701"); }, 2.0)) << log();
-    if (kAchievementBuilt) {
-        EXPECT_TRUE(gardener->unlocked);
-        EXPECT_TRUE(logged("Gardener Achievement Unlocked.")) << log();
-    }
+    EXPECT_TRUE(gardener->unlocked);
+    EXPECT_TRUE(logged("Gardener Achievement Unlocked.")) << log();
 
     // On the red mat the tour starts: its camera, and the banner a second in.
     walkToStart();
@@ -424,8 +394,7 @@ TEST_F(LogicFiveDemoGameTest, TendingTheSeedBedUnlocksGardenerAndTheTourIsCutSho
     // Three seconds on the mat cut it short, long before its twelve.
     const bool stopped = stepUntil([tour] { return !tour->isPlaying(); }, 5.0);
     EXPECT_TRUE(logged("[Trigger] CutTourShort_903")) << log();
-    if (kCancelBuilt)
-        EXPECT_TRUE(stopped) << "cut short at " << tour->getElapsed();
+    EXPECT_TRUE(stopped) << "cut short at " << tour->getElapsed();
 }
 
 TEST_F(LogicFiveDemoGameTest, AUserMadeGameEarnsNothingAndTheStallsShowTheDonations)
@@ -436,8 +405,7 @@ TEST_F(LogicFiveDemoGameTest, AUserMadeGameEarnsNothingAndTheStallsShowTheDonati
     walkInto("TendGarden");
     EXPECT_TRUE(stepUntil([this] { return logged("[Trigger] TendGarden_701"); }, 2.0)) << log();
     EXPECT_FALSE(gardener->unlocked) << "refused in a user-made game";
-    if (kAchievementBuilt)
-        EXPECT_TRUE(logged("Warning: a user-made level earns no achievement")) << log();
+    EXPECT_TRUE(logged("Warning: a user-made level unlocks no achievement; \"Gardener\" stays locked.")) << log();
 
     // A bun and a plum donated, both creatures the game knows: two stalls show one each, the
     // third stays empty.
@@ -448,8 +416,6 @@ TEST_F(LogicFiveDemoGameTest, AUserMadeGameEarnsNothingAndTheStallsShowTheDonati
         EXPECT_EQ(donated->getAttributeAsInt(creature), 1) << creature << " is still in the save";
         EXPECT_NE(definitions->getByName(creature), nullptr) << creature;
     }
-    if (!kBarnBuilt)
-        return;
     std::multiset<std::string> shown;
     int hidden = 0;
     for (int n = 1; n <= 3; ++n) {

@@ -1,13 +1,16 @@
 // The big barn played on OpenGL from the player's start: the hall fills the view, lit, its
 // lamps glowing under the beams, the seed bed green with seedlings and the chute grey over the
-// bin; from the stall room's door the figure shows in its pen.
+// bin, the crates it has dropped showing; from the stall room's door the figure shows in its pen.
 // LOGIC5_FRAME=/path.png writes the view from the start, for a look.
 #include "CoveredView.h"
 #include "FirstPersonGame.h"
+#include "physics/PhysicsObject.h"
+#include "scene/SceneObject.h"
 
 #include <IImage.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -58,6 +61,26 @@ protected:
         const int r = c.getRed(), g = c.getGreen(), b = c.getBlue();
         return std::abs(r - g) < 25 && std::abs(g - b) < 25 && r > 40;
     }
+    // A crate's boards: a deep brown, far less blue than the barn's dark wood or its floor, and
+    // far more green than its red walls.
+    static bool crateWood(video::SColor c)
+    {
+        const u32 r = c.getRed(), g = c.getGreen(), b = c.getBlue();
+        return r > 30u && g < r && g * 2u > r && b * 3u < r;
+    }
+    // Where the dropped crate of the chute's pool with that id stands, when it shows.
+    static bool droppedCrateAt(s32 id, core::vector3df& at)
+    {
+        SceneObject* copy = game.getLevelManager()->findObjectByIdInMap(id);
+        if (!copy || !copy->isVisible())
+            return false;
+        for (scene::ISceneNode* child : copy->getChildren())
+            if (auto* crate = dynamic_cast<PhysicsObject*>(child)) {
+                at = crate->getAbsolutePosition();
+                return true;
+            }
+        return false;
+    }
 };
 
 TEST_F(LogicFiveDemoGlTest, TheBarnFillsTheViewWithItsLampsSeedBedChuteAndPen)
@@ -85,6 +108,16 @@ TEST_F(LogicFiveDemoGlTest, TheBarnFillsTheViewWithItsLampsSeedBedChuteAndPen)
     video::IImage* chute = shot("LOGIC5_CHUTE_FRAME");
     ASSERT_NE(chute, nullptr);
     EXPECT_GT(partAround(chute, hopper, 10, steel), 0.5) << "the chute's hopper shows";
+    // The crates it has dropped so far: the best shown of them shows its boards.
+    double crates = 0.0;
+    int dropped = 0;
+    for (s32 id = 320; id <= 322; ++id)
+        if (core::vector3df at; droppedCrateAt(id, at)) {
+            ++dropped;
+            crates = std::max(crates, partAround(chute, at, 3, crateWood));
+        }
+    EXPECT_GE(dropped, 1) << "the chute has dropped a crate";
+    EXPECT_GT(crates, 0.5) << "a dropped crate shows";
     chute->drop();
 
     // From beside the pen the figure shows in it: its clothes are not the floor's colour.

@@ -226,6 +226,12 @@ TEST_F(SpawnObjectActionTest, AHeldCopyIsNeverTakenNorRecycled)
     held->updateAbsolutePosition();
     EXPECT_EQ(action->spawnAt({}, {1.f, 0.f, 0.f}), copies[1]) << "the farthest that is not held";
     EXPECT_EQ(held->getAbsolutePosition(), core::vector3df(100.f, 0.f, 0.f));
+
+    // With every copy in a hand, nothing is taken out of one.
+    for (SceneObject* copy : copies)
+        dynamic_cast<PhysicsObject*>(copy)->setAttachment(1);
+    EXPECT_EQ(action->spawnAt({}, {1.f, 0.f, 0.f}), nullptr);
+    EXPECT_EQ(held->getAbsolutePosition(), core::vector3df(100.f, 0.f, 0.f));
 }
 
 TEST_F(SpawnObjectActionTest, ARecycledCopyLeavesThroughTheTransitionObjectAndGrowsInAtItsNewPlace)
@@ -673,12 +679,18 @@ TEST_F(SpawnClassTest, GlobalClassPoolsShareOneSizedForTheLargestAndKeepHighPrio
     EXPECT_EQ(countNamed("Box"), 6);
 
     cameraAt({0.f, 0.f, 0.f});
+    std::vector<ClassObject*> shown;
     for (int i = 0; i < 6; ++i) {
         auto* cls = dynamic_cast<ClassObject*>(second->spawnAt({}, {static_cast<f32>(i), 0.f, 0.f}));
         ASSERT_NE(cls, nullptr);
         EXPECT_TRUE(cls->isSpawnReserved());
+        shown.push_back(cls);
     }
-    EXPECT_EQ(first->spawnAt({}, {9.f, 0.f, 0.f}), nullptr) << "every copy is shown and kept";
+    // Every copy is shown and kept: the farthest still comes back, rather than nothing.
+    EXPECT_EQ(first->spawnAt({}, {-2.f, 0.f, 0.f}), shown[5]);
+    EXPECT_EQ(shown[5]->getAbsolutePosition(), core::vector3df(-2.f, 0.f, 0.f));
+    EXPECT_TRUE(shown[5]->isVisible());
+    EXPECT_EQ(first->spawnAt({}, {9.f, 0.f, 0.f}), shown[4]) << "then the next farthest";
     auto* back = dynamic_cast<ClassObject*>(first->getPool().front().get());
     back->setVisible(false);
     EXPECT_EQ(first->spawnAt({}, {9.f, 0.f, 0.f}), back) << "a hidden one is free again";
