@@ -7,6 +7,8 @@
 #include "input/InputManager.h"
 #include "input/devices/MouseDevice.h"
 
+#include <IImage.h>
+
 #include <gtest/gtest.h>
 
 namespace test {
@@ -38,6 +40,23 @@ protected:
         CameraObject* camera = playerCamera();
         camera->setWorldRotation((point - camera->getAbsolutePosition()).getHorizontalAngle());
         camera->updateAbsolutePosition();
+    }
+
+    // The part of the pixels round the point that pass the test.
+    template <class Test>
+    static double partAround(irr::video::IImage* picture, const irr::core::vector3df& at, irr::s32 reach, Test test)
+    {
+        const irr::core::position2di centre = screenPoint(at);
+        const irr::core::dimension2du size = picture->getDimension();
+        int passed = 0, all = 0;
+        for (irr::s32 y = centre.Y - reach; y <= centre.Y + reach; y += 2)
+            for (irr::s32 x = centre.X - reach; x <= centre.X + reach; x += 2) {
+                if (x < 0 || y < 0 || x >= static_cast<irr::s32>(size.Width) || y >= static_cast<irr::s32>(size.Height))
+                    continue;
+                ++all;
+                passed += test(picture->getPixel(static_cast<irr::u32>(x), static_cast<irr::u32>(y))) ? 1 : 0;
+            }
+        return all ? static_cast<double>(passed) / all : 0.0;
     }
 };
 

@@ -22,22 +22,6 @@ class LogicFiveDemoGlTest : public test::FirstPersonGameTest
 protected:
     LogicFiveDemoGlTest() { m_level = "Content/Levels/LogicFiveDemo.irr"; }
 
-    // The part of the pixels round the point that pass the test.
-    template <class Test>
-    static double partAround(video::IImage* picture, const core::vector3df& at, s32 reach, Test test)
-    {
-        const core::position2di centre = screenPoint(at);
-        const core::dimension2du size = picture->getDimension();
-        int passed = 0, all = 0;
-        for (s32 y = centre.Y - reach; y <= centre.Y + reach; y += 2)
-            for (s32 x = centre.X - reach; x <= centre.X + reach; x += 2) {
-                if (x < 0 || y < 0 || x >= static_cast<s32>(size.Width) || y >= static_cast<s32>(size.Height))
-                    continue;
-                ++all;
-                passed += test(picture->getPixel(static_cast<u32>(x), static_cast<u32>(y))) ? 1 : 0;
-            }
-        return all ? static_cast<double>(passed) / all : 0.0;
-    }
     // Turns the view to the point and lets it settle there.
     void faceTowards(const core::vector3df& point)
     {

@@ -31,10 +31,6 @@
 
 namespace {
 
-// The condition and action types the yard uses arrive together; until then the yard loads,
-// shows and logs what the types it has run.
-constexpr bool kLogicThreeTypesMerged = true;
-
 constexpr const char* kYard = "Content/Levels/LogicThreeDemo.irr";
 constexpr const char* kCourt = "Content/Levels/LogicThreeDemoExit.irr";
 constexpr const char* kBell = "event:/GameAudio/Sfx/Logic/BellRing";
@@ -166,10 +162,8 @@ TEST_F(LogicThreeDemoGameTest, TheBellYardsScriptsAnswerTheBallTheLeverTheWheelT
     EXPECT_TRUE(runUntil([ball] { return ball->getAbsolutePosition().Y < 1.0f; }, 10.0)) << "the ball lands, at " << ball->getAbsolutePosition().Y;
     ASSERT_TRUE(runUntil([] { return game.getSoundManager()->areBanksLoaded(); }, 10.0));
     EXPECT_EQ(instancesOf(kHorn), 0) << "the bank has the horn, silent";
-    if (kLogicThreeTypesMerged) {
-        EXPECT_TRUE(logged("[Trigger] BellRings_112")) << log();
-        EXPECT_GE(instancesOf(kBell), 1) << "the bell rang";
-    }
+    EXPECT_TRUE(logged("[Trigger] BellRings_112")) << log();
+    EXPECT_GE(instancesOf(kBell), 1) << "the bell rang";
 
     // Nobody aims at the lever, so it is not held. A hold with Interact also waits for the HUD's
     // pick progress, which the least HUD keeps at 0; so each pull here fires the lever's script
@@ -184,8 +178,7 @@ TEST_F(LogicThreeDemoGameTest, TheBellYardsScriptsAnswerTheBallTheLeverTheWheelT
         TriggerEventInfo event;
         lever->runTriggerEvent(event);
         runUntil([] { return false; }, 0.1);
-        if (kLogicThreeTypesMerged)
-            EXPECT_EQ(lit(), pull) << "pull " << pull;
+        EXPECT_EQ(lit(), pull) << "pull " << pull;
     }
 
     // The turntable spun well over the horn's threshold.
@@ -193,10 +186,8 @@ TEST_F(LogicThreeDemoGameTest, TheBellYardsScriptsAnswerTheBallTheLeverTheWheelT
     ASSERT_NE(wheel, nullptr);
     wheel->setAngularVelocity(irr::core::vector3df(0.0f, 8.0f, 0.0f));
     const bool horn = runUntil([this] { return logged("[Trigger] HornBlows_143"); }, 2.0);
-    if (kLogicThreeTypesMerged) {
-        EXPECT_TRUE(horn) << log();
-        EXPECT_GE(instancesOf(kHorn), 1) << "the horn blew";
-    }
+    EXPECT_TRUE(horn) << log();
+    EXPECT_GE(instancesOf(kHorn), 1) << "the horn blew";
 
     // Under the sprinkler: the sign is tagged "Wet", and its watch shows the drips.
     auto* sign = dynamic_cast<SceneObject*>(find("Sign"));
@@ -209,8 +200,7 @@ TEST_F(LogicThreeDemoGameTest, TheBellYardsScriptsAnswerTheBallTheLeverTheWheelT
     EXPECT_TRUE(runUntil([sign] { return std::string(sign->getTags()).find("Wet") != std::string::npos; }, 5.0))
         << sign->getTags() << "\n" << log();
     EXPECT_TRUE(logged("[Trigger] SprinklerZone_153")) << log();
-    if (kLogicThreeTypesMerged)
-        EXPECT_TRUE(runUntil([] { return shown("SignDrips"); }, 2.0)) << log();
+    EXPECT_TRUE(runUntil([] { return shown("SignDrips"); }, 2.0)) << log();
 
     // Wembick fed at once: the game names the feeding, and the listener raises the flag.
     namedEvent().addHandler(&m_events, &EventLog::onEvent);
@@ -222,10 +212,8 @@ TEST_F(LogicThreeDemoGameTest, TheBellYardsScriptsAnswerTheBallTheLeverTheWheelT
     wembick->setNextFeedPart(BPS_NOSE);
     wembick->feed("Bunlet", false, true);
     EXPECT_TRUE(runUntil([this] { return m_events.heard("Feeding_Wembick"); }, 5.0));
-    if (kLogicThreeTypesMerged) {
-        EXPECT_TRUE(runUntil([] { return shown("Flag"); }, 2.0)) << log();
-        EXPECT_TRUE(logged("[Trigger] FlagForWembick_162")) << log();
-    }
+    EXPECT_TRUE(runUntil([] { return shown("Flag"); }, 2.0)) << log();
+    EXPECT_TRUE(logged("[Trigger] FlagForWembick_162")) << log();
 
     // The stone by the start saves a checkpoint.
     auto* checkpoint = dynamic_cast<CheckpointObject*>(find("YardCheckpoint"));
@@ -233,18 +221,15 @@ TEST_F(LogicThreeDemoGameTest, TheBellYardsScriptsAnswerTheBallTheLeverTheWheelT
     EXPECT_FALSE(checkpoint->isCheckpointSaved());
     walkInto("CheckpointZone");
     EXPECT_TRUE(runUntil([this] { return logged("[Trigger] CheckpointZone_172"); }, 5.0)) << log();
-    if (kLogicThreeTypesMerged) {
-        EXPECT_TRUE(runUntil([checkpoint] { return checkpoint->isCheckpointSaved(); }, 5.0)) << log();
-        // The save has run: the stone is reached and the level's current checkpoint.
-        EXPECT_TRUE(runUntil([checkpoint] { return checkpoint->isConditionMet(); }, 10.0)) << log();
-        EXPECT_TRUE(checkpoint->isActiveCheckpoint());
-    }
+    EXPECT_TRUE(runUntil([checkpoint] { return checkpoint->isCheckpointSaved(); }, 5.0)) << log();
+    // The save has run: the stone is reached and the level's current checkpoint.
+    EXPECT_TRUE(runUntil([checkpoint] { return checkpoint->isConditionMet(); }, 10.0)) << log();
+    EXPECT_TRUE(checkpoint->isActiveCheckpoint());
 
     // Through the gate into the back court.
     walkInto("ExitGate");
     EXPECT_TRUE(runUntil([this] { return logged("[Trigger] ExitGate_183"); }, 5.0)) << log();
-    if (kLogicThreeTypesMerged)
-        EXPECT_TRUE(runUntil([] { return arrivedIn(kCourt); }, 30.0)) << log();
+    EXPECT_TRUE(runUntil([] { return arrivedIn(kCourt); }, 30.0)) << log();
 }
 
 TEST_F(LogicThreeDemoGameTest, TheBackCourtsDeadEndLeadsNowhereSoTheGameGoesBackToTheMenu)
@@ -255,16 +240,14 @@ TEST_F(LogicThreeDemoGameTest, TheBackCourtsDeadEndLeadsNowhereSoTheGameGoesBack
     EXPECT_EQ(deadEnd->getOnTriggerEvent(), AT_END_LEVEL);
     walkInto("DeadEnd");
     EXPECT_TRUE(runUntil([this] { return logged("[Trigger] DeadEnd_110"); }, 5.0)) << log();
-    if (kLogicThreeTypesMerged) {
-        LevelManager* levels = game.getLevelManager();
-        EXPECT_TRUE(runUntil(
-            [levels] {
-                return levels->getLevelPath() == LevelManager::kInitialLevelPath && !levels->isLoading()
-                       && !levels->isChangingLevel();
-            },
-            30.0))
-            << levels->getLevelPath().c_str() << "\n" << log();
-    }
+    LevelManager* levels = game.getLevelManager();
+    EXPECT_TRUE(runUntil(
+        [levels] {
+            return levels->getLevelPath() == LevelManager::kInitialLevelPath && !levels->isLoading()
+                   && !levels->isChangingLevel();
+        },
+        30.0))
+        << levels->getLevelPath().c_str() << "\n" << log();
 }
 
 } // namespace

@@ -19,31 +19,11 @@ namespace {
 
 using namespace irr;
 
-// The yard's Run Trigger arrives with the other types of its round; until then the pulls run
-// nothing and the lamps stay dark.
-constexpr bool kLogicThreeTypesMerged = true;
-
 class LogicThreeDemoGlTest : public test::FirstPersonGameTest
 {
 protected:
     LogicThreeDemoGlTest() { m_level = "Content/Levels/LogicThreeDemo.irr"; }
 
-    // The part of the pixels round the point that pass the test.
-    template <class Test>
-    static double partAround(video::IImage* picture, const core::vector3df& at, s32 reach, Test test)
-    {
-        const core::position2di centre = screenPoint(at);
-        const core::dimension2du size = picture->getDimension();
-        int passed = 0, all = 0;
-        for (s32 y = centre.Y - reach; y <= centre.Y + reach; y += 2)
-            for (s32 x = centre.X - reach; x <= centre.X + reach; x += 2) {
-                if (x < 0 || y < 0 || x >= static_cast<s32>(size.Width) || y >= static_cast<s32>(size.Height))
-                    continue;
-                ++all;
-                passed += test(picture->getPixel(static_cast<u32>(x), static_cast<u32>(y))) ? 1 : 0;
-            }
-        return all ? static_cast<double>(passed) / all : 0.0;
-    }
     // Brass: much more red and green than blue.
     static bool golden(video::SColor c) { return c.getRed() > c.getBlue() + 50u && c.getGreen() > c.getBlue() + 30u; }
     // A lamp's glow: near white.
@@ -81,18 +61,16 @@ TEST_F(LogicThreeDemoGlTest, TheYardFillsTheViewEachPullLightsALampAndTheLeverIs
         steps(3);
         const auto lit = std::count_if(std::begin(glows), std::end(glows),
                                        [](const char* glow) { return named(glow) && named(glow)->isVisible(); });
-        if (kLogicThreeTypesMerged)
-            EXPECT_EQ(lit, n) << "pull " << n;
+        EXPECT_EQ(lit, n) << "pull " << n;
     }
     lookAt(core::vector3df(0.0f, 2.5f, 12.0f));
     steps(2);
     video::IImage* lamps = shot("LOGIC3_FRAME");
     ASSERT_NE(lamps, nullptr);
     EXPECT_GT(test::coveredPart(lamps), 0.8);
-    if (kLogicThreeTypesMerged)
-        for (const char* glow : glows)
-            EXPECT_GT(partAround(lamps, middleOf(glow), 6, glowing), 0.5)
-                << glow << " glows";
+    for (const char* glow : glows)
+        EXPECT_GT(partAround(lamps, middleOf(glow), 6, glowing), 0.5)
+            << glow << " glows";
     lamps->drop();
 
     // The crosshair on the lever: the picker finds it.
