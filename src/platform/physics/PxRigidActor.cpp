@@ -222,6 +222,11 @@ void PxRigidStatic::setGlobalPose(const PxTransform& pose, bool)
         PX_REPORT(eINVALID_PARAMETER, "setGlobalPose: invalid pose");
         return;
     }
+    // The step moves the broadphase's tree under the same objects: a pose set while a step
+    // runs on a worker waits for it to end.
+    std::unique_lock<std::mutex> lock;
+    if (m_scene)
+        lock = m_scene->internals().lockAgainstStep();
     m_pose = pose.getNormalized();
     if (!m_scene)
         return;
@@ -257,6 +262,9 @@ void PxRigidBody::setGlobalPose(const PxTransform& pose, bool autowake)
         PX_REPORT(eINVALID_PARAMETER, "setGlobalPose: invalid pose");
         return;
     }
+    std::unique_lock<std::mutex> lock;
+    if (m_scene)
+        lock = m_scene->internals().lockAgainstStep();
     const btTransform t = bt::toBt(pose.getNormalized() * m_cmass);
     m_body->setWorldTransform(t);
     m_body->setInterpolationWorldTransform(t);

@@ -441,6 +441,41 @@ TEST_F(EventsTest, AShapeSwitchedWhileAStepRunsWaitsForTheStep)
     d->release();
 }
 
+TEST_F(EventsTest, APoseSetWhileAStepRunsWaitsForTheStep)
+{
+    // Setting a pose moves the object's entry in the broadphase tree, which the step's worker
+    // walks and updates: done while a step ran, that corrupted the tree now and then.
+    for (const bool moveStatic : {true, false}) {
+        SCOPED_TRACE(moveStatic ? "static" : "dynamic");
+        g_mainThread = std::this_thread::get_id();
+        g_stepEntered = false;
+        g_stepLeft = false;
+        PxDefaultCpuDispatcher* d = PxDefaultCpuDispatcherCreate(1);
+        makeScene(slowShader, nullptr, d);
+        PxRigidStatic* ground = addStaticBox({0, -0.5f, 0}, {5, 0.5f, 5});
+        PxRigidDynamic* box = addBox({0, 1.5f, 0}, {0.5f, 0.5f, 0.5f});
+        box->setLinearVelocity(PxVec3(0, -20, 0));
+        bool entered = false;
+        for (int i = 0; i < 60 && !entered; ++i) {
+            m_scene->simulate(1.0f / 60.0f);
+            while (!(entered = g_stepEntered) && !m_scene->checkResults(false))
+                std::this_thread::yield();
+            if (!entered)
+                m_scene->fetchResults(true);
+        }
+        ASSERT_TRUE(entered) << "the box met the ground inside a step";
+        if (moveStatic)
+            ground->setGlobalPose(PxTransform(PxVec3(0, -0.6f, 0)));
+        else
+            box->setGlobalPose(PxTransform(PxVec3(3, 4, 0)));
+        EXPECT_TRUE(g_stepLeft) << "the pose waited for the step to end";
+        m_scene->fetchResults(true);
+        m_scene->release();
+        m_scene = nullptr;
+        d->release();
+    }
+}
+
 TEST_F(EventsTest, DispatcherStartsNoMoreThanItsCapOfThreads)
 {
     PxDefaultCpuDispatcher* d = PxDefaultCpuDispatcherCreate(100000);
