@@ -10,17 +10,21 @@
 #include "camera/CameraObject.h"
 #include "content/scene/SceneFileLoader.h"
 #include "content/scene/SceneFileWriter.h"
+#include "content/texture/DdsImageLoader.h"
 #include "core/RunState.h"
 #include "core/Timer.h"
+#include "gui/font/CGUITTFont.h"
 #include "levels/LevelInfo.h"
 #include "objects/CheckpointObject.h"
 #include "objects/CutsceneObject.h"
 #include "objects/MarkerObject.h"
 #include "objects/ObjectTypes.h"
+#include "objects/TextObject.h"
 #include "scene/ObjectRegistry.h"
 #include "scene/SceneServices.h"
 #include "triggers/TriggerSystem.h"
 
+#include <ICameraSceneNode.h>
 #include <ISceneManager.h>
 #include <IrrlichtDevice.h>
 
@@ -62,6 +66,10 @@ void tick(scene::ISceneManager* smgr, std::int64_t milliseconds)
     smgr->getRootSceneNode()->OnAnimate(static_cast<u32>(stepClock.now));
 }
 
+// Texts lay out for a camera that looks on from outside the level's hierarchy, so that the
+// level written back holds no node of the fuzzer's own.
+scene::ICameraSceneNode* textCamera = nullptr;
+
 void collect(scene::ISceneNode* node, std::vector<scene::ISceneNode*>& out)
 {
     for (scene::ISceneNode* child : node->getChildren()) {
@@ -70,10 +78,32 @@ void collect(scene::ISceneNode* node, std::vector<scene::ISceneNode*>& out)
     }
 }
 
+// What the scene's draw and a data binding ask of texts: a frame's layout, and a new text on
+// the third frame (which rebuilds their glyph nodes, so no other pass holds nodes meanwhile).
+void exerciseTexts(scene::ISceneManager* smgr, int frame)
+{
+    std::vector<scene::ISceneNode*> nodes;
+    collect(smgr->getRootSceneNode(), nodes);
+    std::vector<TextObject*> texts;
+    for (scene::ISceneNode* node : nodes)
+        if (auto* text = dynamic_cast<TextObject*>(node))
+            texts.push_back(text);
+    scene::ICameraSceneNode* levelCamera = smgr->getActiveCamera();
+    smgr->setActiveCamera(textCamera);
+    for (TextObject* text : texts) {
+        if (frame == 2)
+            text->setText(L"$PlayerName 01:05");
+        text->OnRegisterSceneNode();
+        text->render();
+    }
+    smgr->setActiveCamera(levelCamera);
+}
+
 // What the level flow, the joints and the trigger actions ask of the objects between ticks:
 // cutscenes start on the first frame and are stopped (as "Cancel Trigger" does) on the fourth.
 void exercise(scene::ISceneManager* smgr, int frame)
 {
+    exerciseTexts(smgr, frame);
     std::vector<scene::ISceneNode*> nodes;
     collect(smgr->getRootSceneNode(), nodes);
     for (scene::ISceneNode* node : nodes) {
@@ -97,7 +127,11 @@ void exercise(scene::ISceneManager* smgr, int frame)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    fuzz::levelDevice();
+    IrrlichtDevice* device = fuzz::levelDevice();
+    registerDdsImageLoader(device->getVideoDriver());
+    textCamera = device->getSceneManager()->addCameraSceneNode(nullptr, core::vector3df(0, 2, -10));
+    textCamera->grab();
+    textCamera->remove();
     registerStandardAnimatorTypes();
     fuzz::levelPhysics();
     registerTriggerTypes();
@@ -142,6 +176,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     runState().runtimeActive = false;
     reset(smgr);
+    CGUITTFont::releaseUnusedFonts();
     // Bodies and joints released while a step ran go now.
     fuzz::stepPhysics(0.0f);
     return 0;
