@@ -658,9 +658,12 @@ scene::ISceneNode* TextObject::clone(scene::ISceneNode* newParent, scene::IScene
     }
     copy->m_fontSize = m_fontSize;
     copy->m_faceCamera = m_faceCamera;
+    // A spawned copy of a sign looks like its source: the colour and the camera scaling too.
+    copy->m_scaleToCamera = m_scaleToCamera;
     copy->m_alignment = m_alignment;
     copy->setFontPath(m_fontPath.c_str());
     copy->setText(m_text);
+    copy->setColor(m_material.DiffuseColor);
     if (id != 0)
         copy->setID(id);
     if (newParent)

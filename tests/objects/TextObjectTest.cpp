@@ -1,5 +1,6 @@
 // Text objects on the null driver: both ways of drawing (a bitmap font laid out here, TrueType
 // glyph nodes under the carriers), the attributes as level files hold them, and bad input.
+#include "CountingNew.h"
 #include "common/LogLines.h"
 #include "common/NullDeviceTest.h"
 #include "content/texture/DdsImageLoader.h"
@@ -322,12 +323,17 @@ TEST_F(TextObjectTest, ACopyBuildsItsOwnCarriersAndGlyphs)
         SCOPED_TRACE(font);
         TextObject* source = make(font, L"Copy", TextObject::AlignRight);
         source->setFaceCamera(true);
+        source->setScaleToCamera(true);
+        source->setColor(video::SColor(255, 0, 200, 0));
         auto* copy = static_cast<TextObject*>(source->clone());
         ASSERT_NE(copy, nullptr);
         EXPECT_EQ(copy->getType(), static_cast<scene::ESCENE_NODE_TYPE>(SOT_TEXT));
         EXPECT_EQ(copy->getText(), source->getText());
         EXPECT_EQ(copy->getHorizontalAlign(), TextObject::AlignRight);
         EXPECT_TRUE(copy->getFaceCamera());
+        EXPECT_TRUE(copy->getScaleToCamera());
+        for (const video::SColor& colour : vertexColours(copy))
+            EXPECT_EQ(colour, video::SColor(255, 0, 200, 0));
         EXPECT_STREQ(copy->getFontPath(), font);
         u32 carriers = 0;
         for (scene::ISceneNode* child : copy->getChildren())
@@ -345,6 +351,28 @@ TEST_F(TextObjectTest, ACopyBuildsItsOwnCarriersAndGlyphs)
         if (!copy->usesBitmapFont())
             EXPECT_GT(std::fabs(copy->getOuterNode()->getRotation().Y), 1.0f);
     }
+}
+
+TEST_F(TextObjectTest, ASteadyFrameAllocatesNothing)
+{
+    // Turned to the camera and scaled by its distance every frame, on both paths.
+    for (const char* font : {kBitmapFont, kTrueTypeFont}) {
+        TextObject* text = make(font, L"Steady 01:05");
+        text->setFaceCamera(true);
+        text->setScaleToCamera(true);
+        text->setPosition(core::vector3df(3, 1, 4));
+    }
+    for (int frame = 0; frame < 3; ++frame) {
+        smgr()->getRootSceneNode()->OnAnimate(frame * 16);
+        smgr()->drawAll();
+    }
+    const std::size_t before = countedAllocations();
+    for (int frame = 3; frame < 6; ++frame) {
+        m_camera->setPosition(core::vector3df(static_cast<f32>(frame), 0, -50));
+        smgr()->getRootSceneNode()->OnAnimate(frame * 16);
+        smgr()->drawAll();
+    }
+    EXPECT_EQ(countedAllocations() - before, 0u);
 }
 
 } // namespace
