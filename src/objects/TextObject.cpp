@@ -459,6 +459,10 @@ void TextObject::setColor(video::SColor colour)
 {
     m_material.DiffuseColor = colour;
     if (m_glyphMesh) {
+        // The object shader takes the colour from the material, the fixed pipeline from the
+        // vertices: both carry it.
+        for (u32 i = 0; i < m_glyphMesh->getMeshBufferCount(); ++i)
+            m_glyphMesh->getMeshBuffer(i)->getMaterial().DiffuseColor = colour;
         for (const Glyph& glyph : m_glyphs) {
             if (glyph.texture >= m_glyphMesh->getMeshBufferCount())
                 continue;
