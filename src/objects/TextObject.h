@@ -134,7 +134,7 @@ private:
     irr::video::SMaterial m_material;
     std::vector<Glyph> m_glyphs;
     std::vector<irr::scene::ISceneNode*> m_glyphNodes; // children of the inner node
-    irr::scene::SMesh* m_glyphMesh = nullptr;         // grabbed
+    irr::scene::SMesh* m_glyphMesh = nullptr;          // grabbed
     irr::s32 m_fontSize = 72;
     irr::f32 m_fontScale = 1.0f;
     irr::s32 m_alignment = AlignCenter;

@@ -27,9 +27,9 @@ std::string textNode(const char* name, int id, const char* font, const char* tex
 
 TEST_F(TextObjectGameTest, ALevelsSignsShowTheirTexts)
 {
-    const std::string level = write("TextSigns", textNode("BitmapSign", 31, "Content/Fonts/SignFont.xml", "Exit 3", -2)
-                                                     + textNode("TrueTypeSign", 32, "Content/Fonts/DejaVuSans.ttf",
-                                                                "$PlayerName", 2));
+    const std::string level =
+        write("TextSigns", textNode("BitmapSign", 31, "Content/Fonts/SignFont.xml", "Exit 3", -2)
+                               + textNode("TrueTypeSign", 32, "Content/Fonts/DejaVuSans.ttf", "$PlayerName", 2));
     enter(level.c_str());
     auto* bitmap = dynamic_cast<TextObject*>(test::find("BitmapSign"));
     auto* trueType = dynamic_cast<TextObject*>(test::find("TrueTypeSign"));

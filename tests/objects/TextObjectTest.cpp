@@ -1,5 +1,6 @@
 // Text objects on the null driver: both ways of drawing (a bitmap font laid out here, TrueType
 // glyph nodes under the carriers), the attributes as level files hold them, and bad input.
+#include "objects/TextObject.h"
 #include "CountingNew.h"
 #include "common/LogLines.h"
 #include "common/NullDeviceTest.h"
@@ -10,7 +11,6 @@
 #include "core/language/LanguageManager.h"
 #include "gui/font/CGUITTFont.h"
 #include "objects/ObjectTypes.h"
-#include "objects/TextObject.h"
 #include "scene/SceneObjectFactory.h"
 
 #include <ICameraSceneNode.h>

@@ -1,11 +1,11 @@
 // Bitmap fonts read from their XML description through our reader, registered with the GUI
 // environment so that its own font lookup finds them without reading the file again.
+#include "gui/font/BitmapFont.h"
 #include "common/LogLines.h"
 #include "common/NullDeviceTest.h"
 #include "content/texture/DdsImageLoader.h"
 #include "core/DeviceAccess.h"
 #include "core/attributes/XmlReader.h"
-#include "gui/font/BitmapFont.h"
 
 #include <IGUIEnvironment.h>
 #include <IGUISpriteBank.h>
@@ -89,8 +89,7 @@ TEST_F(BitmapFontTest, DamagedDescriptionsAreRefusedOrLoseOnlyTheirBadCharacters
          "could not be loaded"},
         {"texture outside the content folder",
          R"(<font><Texture index="0" filename="../../../etc/passwd" />)" + good + "</font>", -1, "filename"},
-        {"bad rectangle",
-         "<font>" + texture + good + R"(<c c="B" r="5, 5, 2" /><c c="C" r="9, 9, 3, 3" /></font>)", 1,
+        {"bad rectangle", "<font>" + texture + good + R"(<c c="B" r="5, 5, 2" /><c c="C" r="9, 9, 3, 3" /></font>)", 1,
          "is not \"left, top, right, bottom\""},
         {"huge rectangle", "<font>" + texture + good + R"(<c c="B" r="0, 0, 99999999999, 4" /></font>)", 1,
          "is not \"left, top, right, bottom\""},
@@ -98,8 +97,7 @@ TEST_F(BitmapFontTest, DamagedDescriptionsAreRefusedOrLoseOnlyTheirBadCharacters
          "which the font does not have"},
         {"bad spacing", "<font>" + texture + good + R"(<c c="B" r="1, 1, 4, 4" o="x" /></font>)", 1,
          "bad texture index or spacing"},
-        {"no character", "<font>" + texture + good + R"(<c c="" r="1, 1, 4, 4" /></font>)", 1,
-         "without a character"},
+        {"no character", "<font>" + texture + good + R"(<c c="" r="1, 1, 4, 4" /></font>)", 1, "without a character"},
         {"twice", "<font>" + texture + good + good + "</font>", 1, "described twice"},
         {"cut off", "<font>" + texture + good + R"(<c c="B" r="1, 1, 4, 4")", 1, nullptr},
     };
