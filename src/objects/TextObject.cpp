@@ -50,6 +50,13 @@ bool hasExtension(const core::stringc& path, const c8* ext)
     return dot >= 0 && equalsIgnoringAsciiCase(path.c_str() + dot + 1, ext);
 }
 
+// A bare name (no folder, no extension) is a font of the current language; anything else
+// names a file.
+bool isLanguageFontName(const c8* path)
+{
+    return std::strpbrk(path, "./\\") == nullptr;
+}
+
 // The object shader's material for flag word 1, or the type the material has.
 void applyShaderType(video::SMaterial& material)
 {
@@ -168,8 +175,8 @@ void TextObject::setFontPath(const c8* path)
     const c8* text = path ? path : "";
     if (m_fontPath == text)
         return;
-    // Font files follow the content-path rule; a name without "." is a language font.
-    if (std::strchr(text, '.') && !isAllowedContentPath(text, getSceneNodeLabel(this, false).c_str(), "FontPath"))
+    // Font files follow the content-path rule; a bare name is a language font.
+    if (!isLanguageFontName(text) && !isAllowedContentPath(text, getSceneNodeLabel(this, false).c_str(), "FontPath"))
         return;
     if (m_bitmapFont)
         m_bitmapFont->drop();
@@ -382,15 +389,17 @@ void TextObject::rebuildTrueTypeText()
 
     m_fontScale = 1.0f;
     CGUITTFont* font = nullptr;
-    if (!m_fontPath.empty() && m_fontPath.findFirst('.') < 0) {
+    const bool named = isLanguageFontName(m_fontPath.c_str());
+    if (!m_fontPath.empty() && named) {
         if (LanguageManager* language = LanguageManager::getInstance()) {
             font = dynamic_cast<CGUITTFont*>(language->getFont(m_fontPath.c_str()));
-            const s32 named = language->getScaledFontSize(m_fontPath.c_str());
-            if (font && named > 0)
-                m_fontScale = static_cast<f32>(m_fontSize) / static_cast<f32>(named);
+            const s32 namedSize = language->getScaledFontSize(m_fontPath.c_str());
+            if (font && namedSize > 0)
+                m_fontScale = static_cast<f32>(m_fontSize) / static_cast<f32>(namedSize);
         }
     }
-    if (!font && !m_fontPath.empty())
+    // Only a file path is read as a file: a bare name the language lacks gives no font.
+    if (!font && !m_fontPath.empty() && !named)
         font = CGUITTFont::getFont(m_fontPath.c_str(), static_cast<u32>(m_fontSize), 0);
     if (font) {
         const wchar_t* shown = m_text.c_str();

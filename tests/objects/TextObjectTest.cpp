@@ -43,6 +43,9 @@ protected:
         NullDeviceTest::SetUp();
         setGameDevice(device());
         registerDdsImageLoader(driver());
+        languageServices().trueTypeFont = [](const io::path& file, u32 size) -> gui::IGUIFont* {
+            return CGUITTFont::getFont(file, size, 0);
+        };
         m_languages = std::make_unique<LanguageManager>();
         LanguageManager::setInstance(m_languages.get());
         (new SceneObjectFactory(smgr()))->drop();
@@ -57,6 +60,7 @@ protected:
         CGUITTFont::destroyFontCaches();
         LanguageManager::setInstance(nullptr);
         m_languages.reset();
+        languageServices() = LanguageServices();
         runState().runtimeActive = false;
         setGameDevice(nullptr);
         NullDeviceTest::TearDown();
@@ -184,6 +188,23 @@ TEST_F(TextObjectTest, DollarKeysExpandOnlyWithTrueType)
     EXPECT_TRUE(trueType->getGlyphNodes().empty());
 }
 
+TEST_F(TextObjectTest, ALanguageFontNameScalesToTheSizeAsked)
+{
+    TextObject* text = make("MenuSmall", L"Menu");
+    const s32 named = m_languages->getScaledFontSize("MenuSmall");
+    ASSERT_GT(named, 0);
+    text->setFontSize(named * 2);
+    EXPECT_EQ(text->getTrueTypeFont(), m_languages->getFont("MenuSmall"));
+    EXPECT_FLOAT_EQ(text->getFontScale(), 2.0f);
+    EXPECT_EQ(text->getGlyphNodes().size(), 4u);
+    smgr()->drawAll();
+    EXPECT_FLOAT_EQ(text->getOuterNode()->getScale().X, 0.2f);
+    // A bare name the language lacks is no file to read.
+    text->setFontPath("NoSuchFont");
+    EXPECT_EQ(text->getTrueTypeFont(), nullptr);
+    EXPECT_TRUE(text->getGlyphNodes().empty());
+}
+
 TEST_F(TextObjectTest, TheSameTextAgainDoesNotRebuild)
 {
     for (const char* font : {kBitmapFont, kTrueTypeFont}) {
@@ -279,7 +300,7 @@ TEST_F(TextObjectTest, BadSizesAndPathsKeepTheOldValueAndSayWhy)
         EXPECT_NE(log.find("attribute \"FontSize\" is not from 1 to 1024; the old value stands."), std::string::npos)
             << log;
     }
-    for (const char* path : {"../../etc/fonts/x.ttf", "/usr/share/fonts/x.ttf"}) {
+    for (const char* path : {"../../etc/fonts/x.ttf", "/usr/share/fonts/x.ttf", "/etc/passwd"}) {
         test::CaughtLog log(device());
         text->setFontPath(path);
         EXPECT_STREQ(text->getFontPath(), kTrueTypeFont) << path;
