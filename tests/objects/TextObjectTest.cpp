@@ -374,6 +374,21 @@ TEST_F(TextObjectTest, ACopyBuildsItsOwnCarriersAndGlyphs)
     }
 }
 
+TEST_F(TextObjectTest, RemovingDebugChildrenKeepsTheCarrierTheGlyphsHangFrom)
+{
+    // Copies of classes drop their debug children; the text makes its glyphs again anyway.
+    TextObject* text = make(kTrueTypeFont, L"Kept");
+    scene::ISceneNode* helper = smgr()->addEmptySceneNode(text);
+    helper->setIsDebugObject(true);
+    text->removeDebugChildren();
+    smgr()->drawAll(); // empties the deletion queue
+    ASSERT_EQ(text->getChildren().size(), 1u);
+    EXPECT_EQ(*text->getChildren().begin(), text->getOuterNode());
+    text->setText(L"Again");
+    ASSERT_EQ(text->getGlyphNodes().size(), 5u);
+    EXPECT_EQ(text->getInnerNode()->getParent(), text->getOuterNode());
+}
+
 TEST_F(TextObjectTest, ASteadyFrameAllocatesNothing)
 {
     // Turned to the camera and scaled by its distance every frame, on both paths.
