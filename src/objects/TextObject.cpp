@@ -1,6 +1,7 @@
 #include "objects/TextObject.h"
 
 #include "core/DeviceAccess.h"
+#include "core/Event.h"
 #include "core/RunState.h"
 #include "core/language/LanguageManager.h"
 #include "core/util/FileUtils.h"
@@ -116,6 +117,18 @@ TextObject::TextObject(scene::ISceneNode* parent, scene::ISceneManager* manager,
         m_fontPath = language->getFontPath("MenuSmall").c_str();
     makeOuterNode();
     loadBitmapFont();
+    if (LanguageManager* language = LanguageManager::getInstance()) {
+        m_handlerLinks = std::make_unique<OwnerLinkList>();
+        language->languageReloaded.addHandler(Callback<>(this, &TextObject::onLanguageReloaded), m_handlerLinks.get());
+    }
+}
+
+void TextObject::onLanguageReloaded()
+{
+    // A key's text and a language's font follow the language; bitmap texts show literally.
+    const bool key = !m_text.empty() && m_text[0] == L'$';
+    if (!usesBitmapFont() && (key || isLanguageFontName(m_fontPath.c_str())))
+        rebuildText();
 }
 
 TextObject::~TextObject()

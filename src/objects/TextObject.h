@@ -6,13 +6,15 @@
 // mesh buffer per font texture, every frame in world space. Any other path is a TrueType font
 // file or the name of a font of the current language: the font makes one quad node per glyph
 // under two carrier children, the outer one turned and scaled here, the inner one shifted for
-// the alignment; a text beginning with "$" is then a key of the language's texts.
+// the alignment; a text beginning with "$" is then a key of the language's texts, shown again
+// in the new language when the languages are reloaded.
 
 #include "scene/SceneObject.h"
 
 #include <S3DVertex.h>
 #include <SMaterial.h>
 
+#include <memory>
 #include <vector>
 
 namespace irr {
@@ -24,6 +26,7 @@ class SMesh;
 }
 } // namespace irr
 class CGUITTFont;
+class OwnerLinkList;
 
 class TextObject : public SceneObject
 {
@@ -119,6 +122,7 @@ private:
     void layOutBitmapText();
     void orientTrueTypeText();
     void makeOuterNode();
+    void onLanguageReloaded();
     void dropFonts();
 
     SceneObject* m_outerNode = nullptr; // grabbed; also a child
@@ -143,4 +147,5 @@ private:
     bool m_fontDirty = true;
     bool m_tooLongLogged = false;
     irr::u32 m_rebuildCount = 0;
+    std::unique_ptr<OwnerLinkList> m_handlerLinks; // the language reload's handler
 };

@@ -183,6 +183,16 @@ TEST_F(TextObjectTest, DollarKeysExpandOnlyWithTrueType)
     TextObject* bitmap = make(kBitmapFont, L"$PlayerName");
     ASSERT_NE(bitmap->getBitmapFont(), nullptr);
     EXPECT_EQ(bitmap->getGlyphCount(), 11u);
+    // A reload of the languages shows keys again in the current language; plain texts stay.
+    TextObject* plain = make(kTrueTypeFont, L"Plain");
+    const u32 keyed = trueType->getRebuildCount();
+    const u32 unkeyed = plain->getRebuildCount();
+    const u32 literal = bitmap->getRebuildCount();
+    m_languages->reload();
+    EXPECT_EQ(trueType->getRebuildCount(), keyed + 1);
+    EXPECT_EQ(trueType->getGlyphNodes().size(), 3u);
+    EXPECT_EQ(plain->getRebuildCount(), unkeyed);
+    EXPECT_EQ(bitmap->getRebuildCount(), literal);
     // An unknown key shows the language system's empty text.
     trueType->setText(L"$NoSuchKey");
     EXPECT_TRUE(trueType->getGlyphNodes().empty());
