@@ -53,10 +53,7 @@ bool hasExtension(const core::stringc& path, const c8* ext)
 
 // A bare name (no folder, no extension) is a font of the current language; anything else
 // names a file.
-bool isLanguageFontName(const c8* path)
-{
-    return std::strpbrk(path, "./\\") == nullptr;
-}
+bool isLanguageFontName(const c8* path) { return std::strpbrk(path, "./\\") == nullptr; }
 
 // The object shader's material for flag word 1, or the type the material has.
 void applyShaderType(video::SMaterial& material)
