@@ -285,8 +285,7 @@ void DataBindingObject::update()
     const PropertyRef from = source->getAttribute(m_sourceName.c_str());
     const PropertyRef to = destination->getAttribute(m_destinationName.c_str());
     if (from && to) {
-        PropertyValueKind kind =
-            m_sourceType >= 0 ? static_cast<PropertyValueKind>(m_sourceType) : from.valueKind();
+        PropertyValueKind kind = m_sourceType >= 0 ? static_cast<PropertyValueKind>(m_sourceType) : from.valueKind();
         m_value.readProperty(from, kind);
         for (const auto& step : m_transforms)
             step->applyToValue(m_value, kind);

@@ -100,7 +100,7 @@ private:
     ObjectReference m_destinationId;
     SceneObjectHandle m_lastSource;
     SceneObjectHandle m_lastDestination;
-    irr::io::IAttributes* m_scratch = nullptr;       // owned: the fallback's "Source"
+    irr::io::IAttributes* m_scratch = nullptr;          // owned: the fallback's "Source"
     irr::io::IAttributes* m_sourceAttributes = nullptr; // owned: the source's attributes, refilled
     irr::s32 m_sourceIndex = -1;
     irr::s32 m_destinationIndex = -1;

@@ -17,8 +17,8 @@ std::string variableNode(const char* name, int id, const char* kind, const char*
 {
     return std::string("<node type=\"VariableObject\"><attributes><string name=\"Name\" value=\"") + name
            + "\" /><int name=\"Id\" value=\"" + std::to_string(id) + "\" />"
-           + "<enum name=\"VariableObjectType\" value=\"" + kind + "\" />"
-           + "<enum name=\"VariableType\" value=\"" + type + "\" />" + value + "</attributes></node>\n";
+           + "<enum name=\"VariableObjectType\" value=\"" + kind + "\" />" + "<enum name=\"VariableType\" value=\""
+           + type + "\" />" + value + "</attributes></node>\n";
 }
 
 std::string bindingNode(int id, int destination, const std::string& chain)
@@ -31,17 +31,18 @@ std::string bindingNode(int id, int destination, const std::string& chain)
 
 TEST_F(DataBindingGameTest, ABindingCarriesACountingValueEveryTick)
 {
-    const std::string level = write(
-        "Bindings",
-        variableNode("Clock", 30, "Timer", "Float", "<float name=\"VariableValue\" value=\"64.5\" />")
-            + variableNode("Shown", 31, "Default", "String", "")
-            + variableNode("Fraction", 33, "Default", "Float", "")
-            + bindingNode(32, 31, "<enum name=\"TransformType0\" value=\"Float to Timer\" />"
-                                  "<enum name=\"TransformType1\" value=\"None\" />")
-            + bindingNode(34, 33, "<enum name=\"TransformType0\" value=\"Float Range to Range\" />"
-                                  "<vector2d name=\"RangeStart0\" value=\"0, 1000\" />"
-                                  "<vector2d name=\"RangeEnd0\" value=\"0, 1\" />"
-                                  "<enum name=\"TransformType1\" value=\"None\" />"));
+    const std::string level =
+        write("Bindings", variableNode("Clock", 30, "Timer", "Float", "<float name=\"VariableValue\" value=\"64.5\" />")
+                              + variableNode("Shown", 31, "Default", "String", "")
+                              + variableNode("Fraction", 33, "Default", "Float", "")
+                              + bindingNode(32, 31,
+                                            "<enum name=\"TransformType0\" value=\"Float to Timer\" />"
+                                            "<enum name=\"TransformType1\" value=\"None\" />")
+                              + bindingNode(34, 33,
+                                            "<enum name=\"TransformType0\" value=\"Float Range to Range\" />"
+                                            "<vector2d name=\"RangeStart0\" value=\"0, 1000\" />"
+                                            "<vector2d name=\"RangeEnd0\" value=\"0, 1\" />"
+                                            "<enum name=\"TransformType1\" value=\"None\" />"));
     enter(level.c_str());
     auto* clock = dynamic_cast<VariableObject*>(test::find("Clock"));
     auto* shown = dynamic_cast<VariableObject*>(test::find("Shown"));

@@ -153,8 +153,8 @@ TEST(DataBindingTransformsTest, PrintfFormatsAcceptedAndRefused)
     };
     const Case cases[] = {
         {L"Example count, %d", true, PVK_INT, 7.f, L"Example count, 7"},
-        {L"%d", true, PVK_FLOAT, 2.9f, L"2"},           // an int conversion takes the int part
-        {L"%.2f", true, PVK_INT, 3.f, L"3.00"},         // a real one the int widened
+        {L"%d", true, PVK_FLOAT, 2.9f, L"2"},   // an int conversion takes the int part
+        {L"%.2f", true, PVK_INT, 3.f, L"3.00"}, // a real one the int widened
         {L"[%08.3f]", true, PVK_FLOAT, 12.345f, L"[0012.345]"},
         {L"%x", true, PVK_INT, 255.f, L"ff"},
         {L"%X!", true, PVK_INT, -1.f, L"FFFFFFFF!"},
