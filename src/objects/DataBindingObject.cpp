@@ -42,6 +42,22 @@ io::SAttributeReadWriteOptions editorOptions()
     return options;
 }
 
+// Whether a wide-text attribute already shows the text (UTF-8). Only plain ASCII is compared;
+// anything else counts as different and is written.
+bool holdsText(const PropertyRef& property, const core::stringc& text)
+{
+    const wchar_t* current = property.getStringW();
+    if (!current)
+        return false;
+    const c8* c = text.c_str();
+    for (; *c; ++c, ++current) {
+        const auto byte = static_cast<unsigned char>(*c);
+        if (byte >= 0x80 || static_cast<wchar_t>(byte) != *current)
+            return false;
+    }
+    return *current == L'\0';
+}
+
 } // namespace
 
 void registerDataBindingType() { registerSceneObjectClass(SOT_DATA_BINDING, &createDataBindingObject); }
@@ -294,6 +310,8 @@ void DataBindingObject::update()
                 warnNonFinite();
                 return;
             }
+            if (kind == PVK_STRING && holdsText(to, m_value.text))
+                return; // the same text again: no conversion, no write
             m_value.writeProperty(to, kind);
             return;
         }

@@ -298,13 +298,28 @@ TEST_F(DataBindingObjectTest, HiddenBindingRestsAndASteadyTickAllocatesNothing)
     tick(2);
     EXPECT_FLOAT_EQ(target->level, 1.f);
 
+    // Seconds shown as a timer text: a new text only when the second shown changes.
+    VariableObject* seconds = variable(20);
+    VariableObject* shown = variable(21, "String");
+    DataBindingObject* timer = bind(seconds, "VariableValue", shown, "VariableValue");
+    timer->insertTransform(DBT_FLOAT_TO_TIMER);
+    seconds->setValue(65.1f);
+    tick(2);
+    ASSERT_EQ(std::wstring(shown->getValueText()), L"01:05");
+
     const std::size_t before = countedAllocations();
     for (int i = 0; i < 10; ++i) {
         source->level = static_cast<f32>(i * 10);
+        seconds->setValue(65.1f + static_cast<f32>(i) * 0.05f);
         binding->OnAnimate(0);
+        timer->OnAnimate(0);
     }
     EXPECT_EQ(countedAllocations() - before, 0u);
     EXPECT_FLOAT_EQ(target->level, 1.f); // 90 -> 0.9 -> rounded 1
+    EXPECT_EQ(std::wstring(shown->getValueText()), L"01:05");
+    seconds->setValue(66.f);
+    timer->OnAnimate(0);
+    EXPECT_EQ(std::wstring(shown->getValueText()), L"01:06");
 
     binding->setVisible(false);
     source->level = 0.f;
