@@ -225,15 +225,18 @@ void DataBindingObject::deserializeAttributes(io::IAttributes* in, io::SAttribut
 
 // ---- the binding
 
-SceneObject* DataBindingObject::resolve(ObjectReference& reference)
+SceneObject* DataBindingObject::resolve(ObjectReference& reference, bool report)
 {
-    SceneObject* object = resolveObjectReferenceQuiet(this, reference, 0);
+    // The set-up reports a reference that finds nothing (once per id); the ticks after it ask
+    // again quietly until it does.
+    SceneObject* object = report ? resolveObjectReference(this, reference, 0)
+                                 : resolveObjectReferenceQuiet(this, reference, 0);
     return object && isSceneObjectType(object) ? object : nullptr;
 }
 
-SceneObject* DataBindingObject::resolveSource()
+SceneObject* DataBindingObject::resolveSource(bool report)
 {
-    SceneObject* source = resolve(m_sourceId);
+    SceneObject* source = resolve(m_sourceId, report);
     // A variable that reads an attribute of an object stands for that object. Every look-up
     // follows it, so that finding the variable again is no change of source.
     auto* variable = dynamic_cast<VariableObject*>(source);
@@ -251,9 +254,9 @@ void DataBindingObject::setup()
     if (!m_needsSetup)
         return;
     if (m_sourceId.isSet())
-        m_sourceObject.set(resolveSource());
+        m_sourceObject.set(resolveSource(true));
     if (m_destinationId.isSet())
-        m_destinationObject.set(resolve(m_destinationId));
+        m_destinationObject.set(resolve(m_destinationId, true));
 
     m_sourceIndex = m_destinationIndex = -1;
     m_sourceType = m_destinationType = -1;
@@ -282,9 +285,9 @@ void DataBindingObject::update()
     // A reference by name may name another object from one tick to the next; one that found
     // nothing is asked again.
     if (m_sourceId.isSet() && (!m_sourceObject.get() || m_sourceId.hasNamePart()))
-        m_sourceObject.set(resolveSource());
+        m_sourceObject.set(resolveSource(false));
     if (m_destinationId.isSet() && (!m_destinationObject.get() || m_destinationId.hasNamePart()))
-        m_destinationObject.set(resolve(m_destinationId));
+        m_destinationObject.set(resolve(m_destinationId, false));
 
     if (m_sourceObject.get() != m_lastSource.get() || m_destinationObject.get() != m_lastDestination.get()) {
         m_needsSetup = true;

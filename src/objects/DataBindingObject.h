@@ -82,8 +82,8 @@ public:
 
 private:
     // The object a reference names seen from here, if it is a scene object of the game.
-    SceneObject* resolve(ObjectReference& reference);
-    SceneObject* resolveSource();
+    SceneObject* resolve(ObjectReference& reference, bool report);
+    SceneObject* resolveSource(bool report);
     // One warning per binding for a value that is no finite number (the old value stays).
     void warnNonFinite();
     void resetChain();

@@ -218,6 +218,8 @@ TEST_F(DataBindingObjectTest, UnresolvedOrVanishedObjectsWriteNothing)
     EXPECT_EQ(noDestination->getDestinationObject(), nullptr);
     EXPECT_EQ(missing->getDestinationObject(), nullptr);
     EXPECT_FLOAT_EQ(target->level, 0.f);
+    // The set-up names the id that finds nothing, once; the ticks after it ask quietly.
+    EXPECT_EQ(linesWith("Could not find SceneNode ID: 999"), 1);
 
     // A destination that goes away leaves the binding holding nothing.
     DataBindingObject* binding = bind(source, "Level", target, "Level");
