@@ -318,7 +318,7 @@ bool PrintfFormat::parse(const wchar_t* text)
     m_raw = text ? text : L"";
     m_before = "";
     m_after = "";
-    m_spec[0] = '\0';
+    m_conversion[0] = '\0';
     m_argument = Argument::None;
     m_valid = false;
 
@@ -337,15 +337,15 @@ bool PrintfFormat::parse(const wchar_t* text)
         }
         if (m_argument != Argument::None)
             return false; // one number, one conversion
-        char spec[sizeof m_spec];
+        char piece[sizeof m_conversion];
         size_t n = 0;
-        spec[n++] = '%';
+        piece[n++] = '%';
         // Flags: at most one of each kind is meaningful; more than five is no format.
         int flags = 0;
         while (*p && std::wcschr(L"-+ #0", *p)) {
             if (++flags > 5)
                 return false;
-            spec[n++] = static_cast<char>(*p++);
+            piece[n++] = static_cast<char>(*p++);
         }
         // Width and precision below 512 keep every result within the output buffer's reach.
         auto digits = [&]() {
@@ -355,14 +355,14 @@ bool PrintfFormat::parse(const wchar_t* text)
                 if (++count > 3)
                     return false;
                 number = number * 10 + static_cast<int>(*p - L'0');
-                spec[n++] = static_cast<char>(*p++);
+                piece[n++] = static_cast<char>(*p++);
             }
             return number < static_cast<int>(kCapacity);
         };
         if (!digits())
             return false;
         if (*p == L'.') {
-            spec[n++] = '.';
+            piece[n++] = '.';
             ++p;
             if (!digits())
                 return false;
@@ -384,9 +384,9 @@ bool PrintfFormat::parse(const wchar_t* text)
         case L'G': m_argument = Argument::Real; break;
         default: return false; // '*', length modifiers, n, s, p, c and anything else
         }
-        spec[n++] = static_cast<char>(conversion);
-        spec[n] = '\0';
-        std::memcpy(m_spec, spec, n + 1);
+        piece[n++] = static_cast<char>(conversion);
+        piece[n] = '\0';
+        std::memcpy(m_conversion, piece, n + 1);
         ++p;
     }
     m_valid = true;
@@ -412,9 +412,11 @@ u32 PrintfFormat::format(s32 integer, double real, wchar_t (&out)[kCapacity]) co
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
         switch (m_argument) {
-        case Argument::Integer: std::snprintf(number, sizeof number, m_spec, integer); break;
-        case Argument::Unsigned: std::snprintf(number, sizeof number, m_spec, static_cast<unsigned>(integer)); break;
-        default: std::snprintf(number, sizeof number, m_spec, real); break;
+        case Argument::Integer: std::snprintf(number, sizeof number, m_conversion, integer); break;
+        case Argument::Unsigned:
+            std::snprintf(number, sizeof number, m_conversion, static_cast<unsigned>(integer));
+            break;
+        default: std::snprintf(number, sizeof number, m_conversion, real); break;
         }
 #pragma GCC diagnostic pop
         for (const char* c = number; *c && n + 1 < kCapacity; ++c)

@@ -219,7 +219,7 @@ private:
     irr::core::stringw m_raw;    // the text as given
     irr::core::stringw m_before; // the literal text before the conversion, "%%" made '%'
     irr::core::stringw m_after;  // and after it
-    char m_spec[24] = {};        // the conversion alone, in the C library's terms
+    char m_conversion[24] = {};  // the conversion alone, in the C library's terms
 };
 
 // The value put through a printf format: the result is text (wide and 8-bit).
