@@ -1,8 +1,8 @@
 // Any bytes loaded as an XML level with the general scene objects (joints and their markers,
-// node pickers, checkpoints, cutscenes with their event children) beside the physics objects
-// they tie together, over real Bullet, run for a few ticks and written back: whatever limits,
-// drives, frames, references, flags or durations the level gives them, nothing crashes, hangs
-// or leaks, and what was written loads again.
+// node pickers, checkpoints, cutscenes with their event children, data bindings) beside the
+// physics objects they tie together, over real Bullet, run for a few ticks and written back:
+// whatever limits, drives, frames, references, flags, durations or conversion steps the level
+// gives them, nothing crashes, hangs or leaks, and what was written loads again.
 #include "LevelFuzzSupport.h"
 #include "PhysicsFuzzSupport.h"
 
@@ -17,6 +17,7 @@
 #include "levels/LevelInfo.h"
 #include "objects/CheckpointObject.h"
 #include "objects/CutsceneObject.h"
+#include "objects/DataBindingObject.h"
 #include "objects/MarkerObject.h"
 #include "objects/ObjectTypes.h"
 #include "objects/TextObject.h"
@@ -115,6 +116,10 @@ void exercise(scene::ISceneManager* smgr, int frame)
                 cutscene->start();
             else if (frame == 3)
                 cutscene->stop();
+        } else if (auto* binding = dynamic_cast<DataBindingObject*>(node)) {
+            // Spawn pools copy bindings whole, chain and all.
+            if (frame == 1)
+                binding->clone();
         } else if (auto* checkpoint = dynamic_cast<CheckpointObject*>(node)) {
             checkpoint->requestSave();
             checkpoint->getSpawnCameraReference().resolve(checkpoint, SOT_CAMERA);

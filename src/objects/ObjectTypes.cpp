@@ -22,4 +22,5 @@ void registerObjectTypes()
     registerCameraTriggerVolumeType();
     registerCancelTriggerAction();
     registerTextType();
+    registerDataBindingType();
 }

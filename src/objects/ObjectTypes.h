@@ -12,3 +12,4 @@ void registerCutsceneType();
 void registerNodePickType();
 void registerCameraTriggerVolumeType();
 void registerTextType();
+void registerDataBindingType();

@@ -180,6 +180,8 @@ public:
     void setVariableObjectType(irr::s32 kind) { m_variableObjectType = kind; }
     PropertyValueKind getValueKind() const { return m_valueKind; }
     ObjectReference& getValueReference() { return m_valueReference; }
+    // The object an Object Attribute variable reads its attribute from ("ObjectID").
+    ObjectReference& getObjectIdReference() { return m_objectId; }
     const irr::c8* getValueExpressionText() const { return m_valueExpression.text.c_str(); }
     const irr::c8* getNarrowText() const { return m_value.text.c_str(); }
     void setRange(irr::f32 minimum, irr::f32 maximum)
