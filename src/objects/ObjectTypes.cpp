@@ -6,6 +6,7 @@
 #include "objects/PresentationActions.h"
 #include "objects/SpawnObjectAction.h"
 #include "objects/TriggerControlActions.h"
+#include "objects/VolumeLightObject.h"
 
 void registerObjectTypes()
 {
@@ -21,4 +22,5 @@ void registerObjectTypes()
     registerObjectPropertyActions();
     registerCameraTriggerVolumeType();
     registerCancelTriggerAction();
+    registerVolumeLightType();
 }
