@@ -126,9 +126,9 @@ const core::aabbox3df& VolumeLightObject::getBoundingBox() const
 
 video::SMaterial& VolumeLightObject::getMaterial(u32 i)
 {
-    if (m_mesh && i < m_mesh->getMeshBufferCount())
-        return m_mesh->getMeshBuffer(i)->getMaterial();
-    return ISceneNode::getMaterial(i);
+    if (m_mesh && m_mesh->getMeshBufferCount() > 0)
+        return m_mesh->getMeshBuffer(i < m_mesh->getMeshBufferCount() ? i : 0)->getMaterial();
+    return m_spareMaterial;
 }
 
 scene::ESCENE_NODE_TYPE VolumeLightObject::getType() const

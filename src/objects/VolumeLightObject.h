@@ -7,6 +7,7 @@
 
 #include <IVolumeLightSceneNode.h>
 #include <SColor.h>
+#include <SMaterial.h>
 #include <aabbox3d.h>
 
 namespace irr::scene {
@@ -75,6 +76,8 @@ private:
     irr::video::SColor m_footColor;
     irr::video::SColor m_tailColor;
     irr::core::vector3df m_lightDimension{1.0f, 1.2f, 1.0f};
+    // Handed out while there is no mesh, so a caller never writes into a shared material.
+    irr::video::SMaterial m_spareMaterial;
 };
 
 // The factory's creator for type 2035.

@@ -1,4 +1,3 @@
-#include "objects/ObjectTypes.h"
 #include "objects/VolumeLightObject.h"
 #include "scene/SceneObjectFactory.h"
 

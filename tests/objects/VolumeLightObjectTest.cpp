@@ -2,7 +2,6 @@
 
 #include "core/RunState.h"
 #include "core/attributes/AttributeSet.h"
-#include "objects/ObjectTypes.h"
 #include "objects/VolumeLightObject.h"
 #include "scene/SceneObjectFactory.h"
 #include "scene/SceneObjectTypes.h"
