@@ -38,6 +38,22 @@ protected:
         double brightness = 0.0; // red + green + blue, on average
         double warmth = 0.0;     // red + green - 2 blue, on average
     };
+    // The glow round the point in the view drawn with the object hidden; it shows again after.
+    Glow glowWithout(const char* name, const core::vector3df& at, s32 reach)
+    {
+        Glow glow;
+        scene::ISceneNode* node = named(name);
+        EXPECT_NE(node, nullptr) << name;
+        if (!node)
+            return glow;
+        node->setVisible(false);
+        if (video::IImage* without = shot("OBJECTS2_WITHOUT_FRAME")) {
+            glow = glowAround(without, at, reach);
+            without->drop();
+        }
+        node->setVisible(true);
+        return glow;
+    }
     // The average colour of the pixels round the point.
     static Glow glowAround(video::IImage* picture, const core::vector3df& at, s32 reach)
     {
@@ -80,23 +96,24 @@ TEST_F(ObjectsTwoDemoGlTest, TheYardShowsItsShaftSignLettersAndLitCrate)
 
     // The shaft, sampled two thirds of the way down, where the far wall lies behind it: the
     // same view with the shaft hidden is darker there and less warm.
-    scene::ISceneNode* shaft = named("LightShaft");
-    ASSERT_NE(shaft, nullptr);
     const core::vector3df inShaft = positionOf("LightShaft") + core::vector3df(0.0f, -3.5f, 0.0f);
     const Glow shown = glowAround(view, inShaft, 8);
-    shaft->setVisible(false);
-    video::IImage* without = shot("OBJECTS2_NO_SHAFT_FRAME");
-    ASSERT_NE(without, nullptr);
-    const Glow hidden = glowAround(without, inShaft, 8);
-    without->drop();
-    shaft->setVisible(true);
+    const Glow hidden = glowWithout("LightShaft", inShaft, 8);
     EXPECT_GT(shown.brightness, hidden.brightness + 30.0) << "the shaft brightens what lies behind it";
     EXPECT_GT(shown.warmth, hidden.warmth + 10.0) << "in its warm colour";
 
-    if constexpr (kBillboardBuilt)
+    if constexpr (kBillboardBuilt) {
         EXPECT_GT(partAround(view, positionOf("Sign"), 10, signYellow), 0.4) << "the sign's board shows";
-    if constexpr (kTextBuilt)
+        // The ribbon half way between its two ends brightens the wall behind it.
+        const core::vector3df ribbon = (positionOf("RibbonEnd0") + positionOf("RibbonEnd1")) * 0.5f;
+        EXPECT_GT(glowAround(view, ribbon, 2).brightness, glowWithout("Ribbon", ribbon, 2).brightness + 20.0)
+            << "the ribbon shows between its ends";
+    }
+    if constexpr (kTextBuilt) {
         EXPECT_GT(partAround(view, middleOf("TitleText"), 8, letterDark), 0.1) << "the title's letters show";
+        EXPECT_GT(partAround(view, middleOf("LabelText"), 6, letterDark), 0.1) << "the bitmap letters show";
+        EXPECT_GT(partAround(view, middleOf("ClockText"), 6, letterDark), 0.1) << "the clock board shows its time";
+    }
     if constexpr (kLightBuilt)
         EXPECT_GT(partAround(view, positionOf("LitCrate"), 6, reddened), 0.3) << "the crate lamp reddens its crate";
     view->drop();
