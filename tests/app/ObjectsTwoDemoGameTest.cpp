@@ -194,7 +194,7 @@ TEST_F(ObjectsTwoDemoGameTest, TheLampsBurnByTheirRules)
     }
 }
 
-TEST_F(ObjectsTwoDemoGameTest, CratesKeepThePosesTheyWerePushedToOverACheckpointReload)
+TEST_F(ObjectsTwoDemoGameTest, CratesKeepThePosesTheyWerePushedToOverACheckpointReloadAndTheShaftItsLook)
 {
     // Each crate pushed to a new pose on the floor: the source, and the copies once they are built.
     struct Push
@@ -244,6 +244,13 @@ TEST_F(ObjectsTwoDemoGameTest, CratesKeepThePosesTheyWerePushedToOverACheckpoint
         EXPECT_NEAR(crate->getAbsoluteTransformation().getRotationDegrees().Y, push.yaw, 2.0f);
         ++k;
     }
+    // The shaft came back through the checkpoint file as the level gave it.
+    auto* shaft = dynamic_cast<VolumeLightObject*>(find("LightShaft"));
+    ASSERT_NE(shaft, nullptr);
+    EXPECT_EQ(shaft->getFootColor(), video::SColor(0x30fff0b0));
+    EXPECT_EQ(shaft->getSubDivideV(), 8u);
+    EXPECT_EQ(shaft->getMaterial(0).MaterialType, video::EMT_TRANSPARENT_VERTEX_ALPHA);
+    EXPECT_NEAR(shaft->getTransformedBoundingBox().MaxEdge.Y, 6.0f, 0.1f);
     if constexpr (kInstancedBuilt) {
         for (const char* name : {"CrateCopy1", "CrateCopy2", "CrateCopy3"})
             EXPECT_EQ(static_cast<s32>(find(name)->getType()), SOT_INSTANCED) << name;
