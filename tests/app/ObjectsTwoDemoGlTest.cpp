@@ -4,6 +4,7 @@
 // OBJECTS2_FRAME=/path.png writes the view from the start, for a look.
 #include "CoveredView.h"
 #include "FirstPersonGame.h"
+#include "core/attributes/AttributeSet.h"
 
 #include <IImage.h>
 #include <gtest/gtest.h>
@@ -37,6 +38,7 @@ protected:
     {
         double brightness = 0.0; // red + green + blue, on average
         double warmth = 0.0;     // red + green - 2 blue, on average
+        double redness = 0.0;    // 2 red - green - blue, on average
     };
     // The glow round the point in the view drawn with the object hidden; it shows again after.
     Glow glowWithout(const char* name, const core::vector3df& at, s32 reach)
@@ -62,12 +64,14 @@ protected:
         partAround(picture, at, reach, [&](video::SColor c) {
             glow.brightness += c.getRed() + c.getGreen() + c.getBlue();
             glow.warmth += static_cast<double>(c.getRed()) + c.getGreen() - 2.0 * c.getBlue();
+            glow.redness += 2.0 * c.getRed() - c.getGreen() - c.getBlue();
             ++count;
             return true;
         });
         if (count > 0) {
             glow.brightness /= count;
             glow.warmth /= count;
+            glow.redness /= count;
         }
         return glow;
     }
@@ -78,10 +82,6 @@ bool signYellow(video::SColor c)
 {
     return c.getRed() > 180u && c.getGreen() > 140u && c.getBlue() < 110u;
 }
-// Letters: far darker than the pale wall they stand on.
-bool letterDark(video::SColor c) { return c.getRed() + c.getGreen() + c.getBlue() < 240u; }
-// A crate under red light: red well above green and blue.
-bool reddened(video::SColor c) { return c.getRed() > c.getGreen() + 40u && c.getRed() > c.getBlue() + 40u; }
 
 TEST_F(ObjectsTwoDemoGlTest, TheYardShowsItsShaftSignLettersAndLitCrate)
 {
@@ -110,12 +110,27 @@ TEST_F(ObjectsTwoDemoGlTest, TheYardShowsItsShaftSignLettersAndLitCrate)
             << "the ribbon shows between its ends";
     }
     if constexpr (kTextBuilt) {
-        EXPECT_GT(partAround(view, middleOf("TitleText"), 8, letterDark), 0.1) << "the title's letters show";
-        EXPECT_GT(partAround(view, middleOf("LabelText"), 6, letterDark), 0.1) << "the bitmap letters show";
-        EXPECT_GT(partAround(view, middleOf("ClockText"), 6, letterDark), 0.1) << "the clock board shows its time";
+        // Each line of letters darkens the wall or board behind it.
+        for (const char* name : {"TitleText", "LabelText", "ClockText"}) {
+            const core::vector3df at = middleOf(name);
+            EXPECT_GT(glowWithout(name, at, 8).brightness, glowAround(view, at, 8).brightness + 15.0)
+                << name << "'s letters show";
+        }
     }
-    if constexpr (kLightBuilt)
-        EXPECT_GT(partAround(view, positionOf("LitCrate"), 6, reddened), 0.3) << "the crate lamp reddens its crate";
+    if constexpr (kLightBuilt) {
+        // The crate lamp's red light on its crate.
+        const core::vector3df crate = positionOf("LitCrate");
+        scene::ISceneNode* lamp = named("CrateLamp");
+        ASSERT_NE(lamp, nullptr);
+        const double lit = glowAround(view, crate, 6).redness;
+        AttributeSet dark;
+        dark.addColorf("DiffuseColor", video::SColorf(0.0f, 0.0f, 0.0f, 1.0f));
+        lamp->deserializeAttributes(&dark);
+        video::IImage* unlit = shot("OBJECTS2_UNLIT_FRAME");
+        ASSERT_NE(unlit, nullptr);
+        EXPECT_GT(lit, glowAround(unlit, crate, 6).redness + 15.0) << "the crate lamp reddens its crate";
+        unlit->drop();
+    }
     view->drop();
 }
 

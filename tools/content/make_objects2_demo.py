@@ -172,20 +172,21 @@ def ribbon():
     return parts
 
 
-def text(name, ident, position, words, font, size=72, align="Center"):
-    return node("TextObject", head(name, ident, position) + [
+def text(name, ident, position, words, font, scale, size=72, align="Center"):
+    """A line of letters; a font's pixels are a tenth of a unit each before the scale."""
+    return node("TextObject", head(name, ident, position, scale=(scale, scale, scale)) + [
         ("path", "FontPath", font), ("int", "FontSize", str(size)), ("string", "Text", words),
         ("bool", "FaceCamera", "false"), ("bool", "ScaleToCamera", "false"), ("enum", "HorizontalAlign", align)])
 
 
 def letters():
-    """The title on the far wall left of the shaft, a label in bitmap letters over the sign, and the clock board:
+    """The title on the far wall over the clock board, a label in bitmap letters over the sign, and the clock board:
     a variable of 65.4 s shown through a binding as a timer text."""
     return [
-        text("TitleText", TITLE_TEXT, (-5.0, 4.4, 19.8), "Signal Yard", TRUETYPE_FONT),
-        text("LabelText", LABEL_TEXT, (-4.0, 3.3, 8.0), "THIS WAY", BITMAP_FONT),
+        text("TitleText", TITLE_TEXT, (5.0, 5.3, 19.8), "Signal Yard", TRUETYPE_FONT, 0.2),
+        text("LabelText", LABEL_TEXT, (-4.0, 3.2, 8.0), "THIS WAY", BITMAP_FONT, 0.12),
         solid("ClockBoard", 743, (5.0, 3.2, 19.7), (3.4, 1.2, 0.2), "fff0ece0"),
-        text("ClockText", CLOCK_TEXT, (5.0, 3.0, 19.5), "--:--", TRUETYPE_FONT),
+        text("ClockText", CLOCK_TEXT, (5.0, 3.5, 19.5), "--:--", TRUETYPE_FONT, 0.12),
         node("VariableObject", head("ClockValue", CLOCK_VALUE) + [
             ("enum", "VariableType", "Float"), ("float", "VariableValue", "%.6f" % CLOCK_SECONDS)]),
         node("DataBindingObject", head("ClockBinding", CLOCK_BINDING) + [
@@ -236,14 +237,16 @@ def shaft():
 
 def copies():
     """A crate by the right wall and three instanced copies of it stacked beside it, and the
-    checkpoint the copies keep their poses over."""
+    checkpoint the copies keep their poses over. The copies stand unturned: a body under a
+    turned node is drawn with that node's turn applied once more (only the parent's position
+    is taken off when a body's pose is written back)."""
     return [
         crate("CrateSource", CRATE_SOURCE, (8.5, 0.5, 8.0)),
         node("InstancedObject", head("CrateCopy1", CRATE_COPIES[0], (8.5, 0.5, 10.0)) + [
             ("ids", "ObjectID", str(CRATE_SOURCE))]),
-        node("InstancedObject", head("CrateCopy2", CRATE_COPIES[1], (8.5, 0.5, 11.4), (0, 20, 0)) + [
+        node("InstancedObject", head("CrateCopy2", CRATE_COPIES[1], (8.5, 0.5, 11.4)) + [
             ("ids", "ObjectID", str(CRATE_SOURCE))]),
-        node("InstancedObject", head("CrateCopy3", CRATE_COPIES[2], (8.5, 1.5, 10.7), (0, 45, 0)) + [
+        node("InstancedObject", head("CrateCopy3", CRATE_COPIES[2], (8.5, 1.5, 10.7)) + [
             ("ids", "ObjectID", str(CRATE_SOURCE))]),
         node("CheckpointObject", head("YardCheckpoint", CHECKPOINT, (0.0, 0.5, 1.0)) + [
             ("bool", "UseCheckpointAsSpawn", "false"), ("bool", "CheckpointSaved", "false"),
