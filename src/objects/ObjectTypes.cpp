@@ -6,6 +6,7 @@
 #include "objects/PresentationActions.h"
 #include "objects/SpawnObjectAction.h"
 #include "objects/TriggerControlActions.h"
+#include "objects/VolumeLightObject.h"
 
 void registerObjectTypes()
 {
@@ -23,4 +24,5 @@ void registerObjectTypes()
     registerCancelTriggerAction();
     registerTextType();
     registerDataBindingType();
+    registerVolumeLightType();
 }

@@ -5,7 +5,6 @@
 #include "scene/SceneObjectTypes.h"
 
 #include <ISceneManager.h>
-#include <IVolumeLightSceneNode.h>
 
 #include <cstring>
 
@@ -35,11 +34,6 @@ scene::ISceneNode* SceneObjectFactory::addSceneNode(scene::ESCENE_NODE_TYPE type
     if (id != SOT_CLASS && (id == SOT_SCENE_OBJECT || m_placeholderCount > 0))
         info = &creatableSceneObjectType(0);
 
-    if (id == SOT_VOLUME_LIGHT && info->id == SOT_VOLUME_LIGHT && !info->create) {
-        // The engine's own node with its default look; the manager's call leaves it to the parent.
-        return m_sceneManager->addVolumeLightSceneNode(parent, -1, 32, 32, video::SColor(51, 0, 230, 180),
-                                                       video::SColor(0, 0, 0, 0));
-    }
     if (!info->create) {
         logFormat("Warning: scene object type \"%s\" has no class registered; node not created.", info->name);
         return nullptr;

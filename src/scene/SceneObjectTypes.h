@@ -63,7 +63,7 @@ enum SceneObjectTypeId : irr::s32
 bool isTypeDerived(irr::s32 type, irr::s32 baseType);
 
 // The node when its type id is a scene-object type ("emty" or 2000-2045) and it really is a
-// SceneObject; the engine's volume light (2035) passes the range test but is no SceneObject.
+// SceneObject; the volume light (2035) passes the range test but is no SceneObject.
 SceneObject* isSceneObjectType(irr::scene::ISceneNode* node);
 bool hasSceneObjectTypeId(const irr::scene::ISceneNode* node);
 // The node as a SceneObject when its type is the given one or derives from it, else null.

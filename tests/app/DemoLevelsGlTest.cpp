@@ -36,6 +36,7 @@ const char* const kDemoLevels[] = {
     "Content/Levels/CreatureDemo.irr", "Content/Levels/ResidentDemo.irr",  "Content/Levels/LogicThreeDemo.irr",
     "Content/Levels/LogicFourDemo.irr",
     "Content/Levels/LogicFiveDemo.irr",
+    "Content/Levels/ObjectsTwoDemo.irr",
 };
 
 // Runs the game in one level until it has shown it for a while, then looks at the drawn view

@@ -123,11 +123,8 @@ TEST_F(SceneObjectFactoryTest, CreatesThroughTheSceneManager)
 
 TEST_F(SceneObjectFactoryTest, TheVolumeLightIsNeverTakenForASceneObject)
 {
-    scene::ISceneNode* light = m_factory->addSceneNode(static_cast<scene::ESCENE_NODE_TYPE>(SOT_VOLUME_LIGHT));
-    ASSERT_NE(light, nullptr);
-    EXPECT_EQ(light->getType(), scene::ESNT_VOLUME_LIGHT);
-    EXPECT_EQ(isSceneObjectType(light), nullptr);
-    EXPECT_EQ(sceneObjectCast(light, SOT_SCENE_OBJECT), nullptr);
+    // The shaft's class lives in a higher library; until it registers, nothing is made.
+    EXPECT_EQ(m_factory->addSceneNode(static_cast<scene::ESCENE_NODE_TYPE>(SOT_VOLUME_LIGHT)), nullptr);
 
     // A node that carries the volume light's id without being a SceneObject passes the range
     // test but is still never cast.
