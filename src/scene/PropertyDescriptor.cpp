@@ -458,6 +458,11 @@ void PropertyDescriptor::setString(void* owner, const c8* value) const
         callSetter<const c8*>(owner, t);
         return;
     }
+    if (sets(PAK_WIDE_TEXT)) {
+        const core::stringw wide = text::toStringW(t);
+        callSetter<const wchar_t*>(owner, wide.c_str());
+        return;
+    }
     if (valueKind == PVK_IDS && sets(PAK_REFERENCE)) {
         callSetter<ObjectReference>(owner, ObjectReference(t));
         return;

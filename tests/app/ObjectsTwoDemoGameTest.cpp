@@ -34,8 +34,8 @@ using namespace irr;
 // for its switch.
 constexpr bool kBillboardBuilt = false;
 constexpr bool kLightBuilt = false;
-constexpr bool kTextBuilt = false;
-constexpr bool kBindingBuilt = false;
+constexpr bool kTextBuilt = true;
+constexpr bool kBindingBuilt = true;
 constexpr bool kInstancedBuilt = false;
 
 constexpr const char* kYard = "Content/Levels/ObjectsTwoDemo.irr";

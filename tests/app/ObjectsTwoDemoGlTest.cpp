@@ -17,7 +17,7 @@ using namespace irr;
 // switch.
 constexpr bool kBillboardBuilt = false;
 constexpr bool kLightBuilt = false;
-constexpr bool kTextBuilt = false;
+constexpr bool kTextBuilt = true;
 
 class ObjectsTwoDemoGlTest : public test::FirstPersonGameTest
 {

@@ -342,3 +342,16 @@ TEST_F(DataBindingObjectTest, HiddenBindingRestsAndASteadyTickAllocatesNothing)
 }
 
 } // namespace
+
+// A text object's Text is wide text behind accessors: the timer's text must still arrive.
+TEST_F(DataBindingObjectTest, AVariableReachesATextObjectAsATimerText)
+{
+    VariableObject* v = variable(900);
+    v->setValue(65.4f);
+    auto* text = add<TextObject>(901);
+    DataBindingObject* binding = bind(v, "VariableValue", text, "Text");
+    binding->insertTransform(5); // "Float to Timer"
+    tick(2);
+    EXPECT_EQ(std::wstring(text->getText().c_str()), L"01:05");
+    EXPECT_EQ(std::wstring(binding->getFallbackText().c_str()), L""); // not the attribute-set path
+}
