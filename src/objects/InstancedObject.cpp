@@ -62,6 +62,15 @@ scene::IMesh* meshOf(scene::ISceneNode* node)
     return nullptr;
 }
 
+// Whether the node is the holder or lies below it.
+bool holdsNode(scene::ISceneNode* holder, scene::ISceneNode* node)
+{
+    for (; node; node = node->getParent())
+        if (node == holder)
+            return true;
+    return false;
+}
+
 void setVector(io::IAttributes* set, const c8* name, const core::vector3df& value)
 {
     if (set->existsAttribute(name))
@@ -177,6 +186,18 @@ void InstancedObject::buildInstance()
     // The source is looked for before anything is torn down: a miss while the game runs makes
     // the reference "0" and waits for a new ObjectID, with no carrier made and thrown away.
     SceneObject* source = resolveObjectReference(this, m_workingId, 0);
+    // A copy of this object or of one that holds it would hold a copy of itself again, one
+    // more each build: such a source is refused.
+    const bool holdsThis = source && holdsNode(source, this);
+    if (holdsThis) {
+        core::stringc line = "Warning: InstancedObject's ObjectID \"";
+        line += m_objectId.getText();
+        line += "\" names the object itself or one that holds it; nothing is instanced.";
+        logWithObject(line.c_str(), this);
+        source = nullptr;
+        m_workingId.parse("0");
+        m_needsRebuild = false;
+    }
     if (!source) {
         if (m_instance.get() || m_carrierNode) {
             if (SceneObject* old = m_instance.get())
@@ -185,7 +206,7 @@ void InstancedObject::buildInstance()
         }
         if (running) {
             const bool alreadyNone = m_workingId.getIds().size() == 1 && m_workingId.getIds()[0] == 0;
-            if (!alreadyNone) {
+            if (!alreadyNone && !holdsThis) {
                 core::stringc line = "Warning: InstancedObject's ObjectID \"";
                 line += m_objectId.getText();
                 line += "\" names no object; nothing is instanced.";

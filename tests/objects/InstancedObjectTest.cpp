@@ -159,23 +159,42 @@ TEST_F(InstancedObjectTest, TheCloneTakesTheIdThePoseTheChildrenAndRespawnsAtThe
     EXPECT_EQ(smgr()->getSceneNodeFromName("Crate")->getParent(), smgr()->getRootSceneNode());
 }
 
-TEST_F(InstancedObjectTest, AnObjectIdThatNamesNothingBecomesZeroAndWaitsForANewOne)
+TEST_F(InstancedObjectTest, AnObjectIdThatNamesNothingOrItsHolderBecomesZeroAndWaitsForANewOne)
 {
-    load(instanced(30, "555", "0, 0, 0"));
-    InstancedObject* object = holder("Copy30");
-    ASSERT_NE(object, nullptr);
-    EXPECT_STREQ(object->getWorkingId().getText(), "0");
-    EXPECT_STREQ(object->getObjectId().getText(), "555") << "what the level said is kept";
-    EXPECT_TRUE(logged("names no object"));
-    for (u32 tick = 0; tick < 5; ++tick) {
-        object->OnAnimate(tick * 16);
-        smgr()->drawAll(); // runs the deletion queue as a frame does
+    // Nothing of that id, the object itself, and the group it sits in (a copy of which would
+    // hold one more copy each build).
+    load(instanced(30, "555", "0, 0, 0") + instanced(31, "31", "0, 0, 0")
+         + "<node type=\"SceneObject\"><attributes><string name=\"Name\" value=\"Holder\" /><int name=\"Id\" "
+           "value=\"35\" /></attributes>"
+         + instanced(32, "35", "0, 0, 0") + "</node>\n");
+    struct Case
+    {
+        const char* name;
+        s32 id;
+        const char* objectId;
+        const char* logLine;
+    };
+    const Case cases[] = {{"Copy30", 30, "555", "\"555\" names no object"},
+                          {"Copy31", 31, "31", "\"31\" names the object itself or one that holds it"},
+                          {"Copy32", 32, "35", "\"35\" names the object itself or one that holds it"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InstancedObject* object = holder(c.name);
+        ASSERT_NE(object, nullptr);
+        EXPECT_STREQ(object->getWorkingId().getText(), "0");
+        EXPECT_STREQ(object->getObjectId().getText(), c.objectId) << "what the level said is kept";
+        EXPECT_TRUE(logged(c.logLine));
+        for (u32 tick = 0; tick < 5; ++tick) {
+            object->OnAnimate(tick * 16);
+            smgr()->drawAll(); // runs the deletion queue as a frame does
+        }
+        EXPECT_EQ(object->getInstance(), nullptr);
+        EXPECT_EQ(object->getCarriersMade(), 0u) << "no carrier made and thrown away each tick";
+        EXPECT_TRUE(object->getChildren().empty());
+        EXPECT_EQ(object->getID(), c.id) << "keeps its id while there is no clone";
     }
-    EXPECT_EQ(object->getInstance(), nullptr);
-    EXPECT_EQ(object->getCarriersMade(), 0u) << "no carrier made and thrown away each tick";
-    EXPECT_TRUE(object->getChildren().empty());
-    EXPECT_EQ(object->getID(), 30) << "keeps its id while there is no clone";
 
+    InstancedObject* object = holder("Copy30");
     AttributeSet* in = set();
     in->addString("ObjectID", "7");
     object->deserializeAttributes(in);
