@@ -1,6 +1,6 @@
 // Any bytes loaded as an XML level with the general scene objects (joints and their markers,
-// node pickers, checkpoints, cutscenes with their event children) beside the physics objects
-// they tie together, over real Bullet, run for a few ticks and written back: whatever limits,
+// node pickers, checkpoints, cutscenes with their event children, instanced copies) beside
+// the physics objects they tie together, over real Bullet, run for a few ticks and written back: whatever limits,
 // drives, frames, references, flags or durations the level gives them, nothing crashes, hangs
 // or leaks, and what was written loads again.
 #include "LevelFuzzSupport.h"
@@ -15,6 +15,7 @@
 #include "levels/LevelInfo.h"
 #include "objects/CheckpointObject.h"
 #include "objects/CutsceneObject.h"
+#include "objects/InstancedObject.h"
 #include "objects/MarkerObject.h"
 #include "objects/ObjectTypes.h"
 #include "scene/ObjectRegistry.h"
@@ -85,6 +86,12 @@ void exercise(scene::ISceneManager* smgr, int frame)
                 cutscene->start();
             else if (frame == 3)
                 cutscene->stop();
+        } else if (auto* instanced = dynamic_cast<InstancedObject*>(node)) {
+            // A checkpoint save's two halves, and a copy made as a spawn pool makes one.
+            instanced->beforeCheckpointSave();
+            instanced->afterCheckpointSave();
+            if (frame == 1 && node->getParent() == smgr->getRootSceneNode())
+                instanced->clone();
         } else if (auto* checkpoint = dynamic_cast<CheckpointObject*>(node)) {
             checkpoint->requestSave();
             checkpoint->getSpawnCameraReference().resolve(checkpoint, SOT_CAMERA);

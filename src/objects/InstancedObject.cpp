@@ -71,6 +71,20 @@ bool holdsNode(scene::ISceneNode* holder, scene::ISceneNode* node)
     return false;
 }
 
+// Whether an instanced object holding this one copies the same source, or too many hold it.
+bool copiesItselfAgain(InstancedObject* object, SceneObject* source)
+{
+    u32 depth = 0;
+    for (scene::ISceneNode* node = object->getParent(); node; node = node->getParent()) {
+        auto* outer = dynamic_cast<InstancedObject*>(sceneObjectCast(node, SOT_INSTANCED));
+        if (!outer)
+            continue;
+        if (outer->getSource() == source || ++depth >= InstancedObject::MaxNesting)
+            return true;
+    }
+    return false;
+}
+
 void setVector(io::IAttributes* set, const c8* name, const core::vector3df& value)
 {
     if (set->existsAttribute(name))
@@ -187,12 +201,13 @@ void InstancedObject::buildInstance()
     // the reference "0" and waits for a new ObjectID, with no carrier made and thrown away.
     SceneObject* source = resolveObjectReference(this, m_workingId, 0);
     // A copy of this object or of one that holds it would hold a copy of itself again, one
-    // more each build: such a source is refused.
-    const bool holdsThis = source && holdsNode(source, this);
+    // more each build; so would a copy made inside a copy of the same source (instanced
+    // objects that name each other): such a source is refused.
+    const bool holdsThis = source && (holdsNode(source, this) || copiesItselfAgain(this, source));
     if (holdsThis) {
         core::stringc line = "Warning: InstancedObject's ObjectID \"";
         line += m_objectId.getText();
-        line += "\" names the object itself or one that holds it; nothing is instanced.";
+        line += "\" names the object itself, one that holds it or one that copies it; nothing is instanced.";
         logWithObject(line.c_str(), this);
         source = nullptr;
         m_workingId.parse("0");

@@ -23,6 +23,8 @@ class InstancedObject : public SceneObject
 public:
     // The name of the node that carries the clone.
     static constexpr const char* CarrierName = "IgnoreParentTransform";
+    // Copies of copies (an instanced object that names another) go this many deep at most.
+    static constexpr irr::u32 MaxNesting = 8;
 
     InstancedObject(irr::scene::ISceneNode* parent, irr::scene::ISceneManager* manager, irr::s32 id = -1,
                     irr::s32 typeId = SOT_INSTANCED);

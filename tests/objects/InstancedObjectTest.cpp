@@ -175,8 +175,8 @@ TEST_F(InstancedObjectTest, AnObjectIdThatNamesNothingOrItsHolderBecomesZeroAndW
         const char* logLine;
     };
     const Case cases[] = {{"Copy30", 30, "555", "\"555\" names no object"},
-                          {"Copy31", 31, "31", "\"31\" names the object itself or one that holds it"},
-                          {"Copy32", 32, "35", "\"35\" names the object itself or one that holds it"}};
+                          {"Copy31", 31, "31", "\"31\" names the object itself, one that holds it or one that copies it"},
+                          {"Copy32", 32, "35", "\"35\" names the object itself, one that holds it or one that copies it"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         InstancedObject* object = holder(c.name);
@@ -203,6 +203,46 @@ TEST_F(InstancedObjectTest, AnObjectIdThatNamesNothingOrItsHolderBecomesZeroAndW
     object->OnAnimate(100);
     ASSERT_NE(object->getPhysicsObject(), nullptr);
     EXPECT_EQ(object->getPhysicsObject()->getID(), 30);
+}
+
+TEST_F(InstancedObjectTest, CopiesThatWouldCopyThemselvesAgainStopAtOnce)
+{
+    // A pair naming each other, and a copy of a group that holds an instanced object naming
+    // that group: the copy's copy of it would copy the group again, and so on each build.
+    load(instanced(45, "46", "0, 0, 0") + instanced(46, "45", "5, 0, 0")
+         + "<node type=\"SceneObject\"><attributes><string name=\"Name\" value=\"Shelf\" /><int name=\"Id\" "
+           "value=\"51\" /></attributes>"
+         + instanced(52, "51", "0, 1, 0") + "</node>\n" + instanced(50, "51", "9, 0, 0"));
+    auto countInstanced = [this] {
+        int count = 0;
+        auto visit = [&count](auto&& self, scene::ISceneNode* node) -> void {
+            count += dynamic_cast<InstancedObject*>(node) != nullptr;
+            for (scene::ISceneNode* child : node->getChildren())
+                self(self, child);
+        };
+        visit(visit, smgr()->getRootSceneNode());
+        return count;
+    };
+    auto ticks = [this](u32 count) {
+        for (u32 tick = 0; tick < count; ++tick) {
+            smgr()->getRootSceneNode()->OnAnimate(tick * 16);
+            smgr()->drawAll();
+        }
+    };
+    ticks(3);
+    const int settled = countInstanced();
+    EXPECT_LE(settled, 8);
+    ticks(10);
+    EXPECT_EQ(countInstanced(), settled) << "no copy made inside a copy of the same source";
+
+    InstancedObject* shelfCopy = holder("Copy50");
+    ASSERT_NE(shelfCopy, nullptr);
+    SceneObject* copiedShelf = shelfCopy->getInstance();
+    ASSERT_NE(copiedShelf, nullptr);
+    auto* inner = dynamic_cast<InstancedObject*>(smgr()->getSceneNodeFromName("Copy52", copiedShelf));
+    ASSERT_NE(inner, nullptr) << "the copied shelf holds its instanced object";
+    EXPECT_EQ(inner->getInstance(), nullptr);
+    EXPECT_STREQ(inner->getWorkingId().getText(), "0");
 }
 
 TEST_F(InstancedObjectTest, OnlyAnObjectIdThatChangesBeyondLetterCaseRebuilds)
