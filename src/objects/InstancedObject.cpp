@@ -237,15 +237,20 @@ void InstancedObject::buildInstance()
         old->setVisible(false);
     removeDebugChildren();
 
+    // The carrier keeps this object's transformation off the clone: a body that moves by
+    // itself is placed in the world (its node takes the body's world pose as its own), so the
+    // clone stands at this object's world pose below an untransformed parent.
     auto* carrier = new AnchorSceneNode(this, SceneManager, -1);
-    carrier->setAnchored(!running);
+    carrier->setAnchored(true);
     carrier->setIsDebugObject(true);
     carrier->setName(CarrierName);
     m_carrierNode = carrier; // the reference of new is ours until forgetBuild
     ++m_carriersMade;
     m_source.set(source);
 
+    // The clone's body is made where its parents put it: their transforms must be current.
     updateAbsolutePosition();
+    carrier->updateAbsolutePosition();
     clearMovedChildren();
     SceneObject* instance = nullptr;
     if (running) {
@@ -285,11 +290,21 @@ void InstancedObject::buildInstance()
         source->serializeAttributes(set);
         if (set->existsAttribute("IgnoreParentTransform"))
             set->setAttribute("IgnoreParentTransform", false);
-        setVector(set, "Position", core::vector3df());
-        setVector(set, "Rotation", core::vector3df());
-        setVector(set, "Scale", source->getScale());
+        setVector(set, "Position", getAbsolutePosition());
+        setVector(set, "Rotation", getAbsoluteRotation());
+        setVector(set, "Scale", source->getScale() * getAbsoluteTransformation().getScale());
         instance->deserializeAttributes(set);
         set->drop();
+        // A body read back stays where it was made: it is moved to this object's pose.
+        const core::vector3df position = getAbsolutePosition();
+        const core::vector3df rotation = getAbsoluteRotation();
+        if (PhysicsObject* body = asPhysics(instance); body && body->getActor()) {
+            body->teleport(position);
+            body->teleportRotation(rotation);
+        }
+        instance->setWorldPosition(position);
+        instance->setWorldRotation(rotation);
+        instance->updateAbsolutePosition();
         // Level logic that names this object finds the clone from now on.
         const s32 id = ID;
         if (LevelManager* levels = levelInfoManager())

@@ -434,6 +434,50 @@ TEST_F(SpawnObjectActionTest, ACheckpointKeepsTheCopiesAndTheReloadAdoptsThemFre
     EXPECT_EQ(copies[2]->getAbsolutePosition(), core::vector3df(4.f, 0.f, 6.f)) << copies[2]->getPosition().X;
 }
 
+TEST_F(SpawnObjectActionTest, ACheckpointKeepsTheInstancedCopiesWhereTheyWereSpawned)
+{
+    LevelManager& levels =
+        load(spawnerNode("Spawner", 900, {{"ObjectID", "7"}, {"PoolSize", "3"}, {"BaseID", "100"}}), true);
+    SpawnObjectAction* action = spawner(900);
+    ASSERT_NE(action, nullptr);
+    ASSERT_NE(action->spawnAt({}, {4.f, 0.f, 6.f}), nullptr);
+    SceneObject* instancedCopy = action->spawnAt({0.f, 90.f, 0.f}, {-4.f, 0.f, 2.f});
+    ASSERT_NE(instancedCopy, nullptr);
+    EXPECT_EQ(instancedCopy->getID(), 101);
+
+    ASSERT_TRUE(levels.queueSaveCheckpoint(byId(8)));
+    levels.processLevelEvents();
+    levels.queueRestartFromCheckpoint();
+    levels.processLevelEvents();
+    ASSERT_TRUE(levels.isLoadedFromCheckpoint());
+
+    action = spawner(900);
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->getOwnPool().size(), 3u);
+    EXPECT_EQ(countNamed("Crate"), 4) << "the saved copies are taken again, none made beside them";
+    auto* restored = dynamic_cast<PhysicsObject*>(byId(101));
+    ASSERT_NE(restored, nullptr);
+    auto* holder = dynamic_cast<InstancedObject*>(restored->getParent()->getParent());
+    ASSERT_NE(holder, nullptr) << "still an instance";
+    EXPECT_EQ(holder->getSource(), byId(100));
+    EXPECT_TRUE(restored->isTrulyVisible());
+    restored->updateAbsolutePosition();
+    EXPECT_TRUE(restored->getAbsolutePosition().equals({-4.f, 0.f, 2.f}, 0.001f));
+    // The same turn may come back written another way (180, 90, 180): compare where it faces.
+    auto facing = [](const core::vector3df& rotation) {
+        core::matrix4 turn;
+        turn.setRotationDegrees(rotation);
+        core::vector3df ahead(0.f, 0.f, 1.f);
+        turn.rotateVect(ahead);
+        return ahead;
+    };
+    EXPECT_TRUE(facing(restored->getAbsoluteRotation()).equals(facing({0.f, 90.f, 0.f}), 0.01f));
+    SceneObject* waiting = byId(102);
+    ASSERT_NE(waiting, nullptr);
+    EXPECT_FALSE(waiting->isVisible());
+    EXPECT_EQ(entries(action->getOwnPool()).front(), waiting) << "the free copy comes first";
+}
+
 TEST_F(SpawnObjectActionTest, EachModeFindsItsPoseAndAnEmptyContactSpawnsNothing)
 {
     load(spawnerNode("ToDrop", 900, {{"ObjectID", "7"}, {"PoolSize", "2"}, {"BaseID", "100"}, {"TargetID", "8"}})
