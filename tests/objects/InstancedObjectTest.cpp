@@ -5,11 +5,13 @@
 
 #include "levels/LevelTestSupport.h"
 
+#include "core/RunState.h"
 #include "core/attributes/AttributeSet.h"
 #include "core/log/LogManager.h"
 #include "physics/PhysicsManager.h"
 #include "physics/PhysicsObject.h"
 #include "physics/PhysicsServices.h"
+#include "render/EffectHandler.h"
 #include "scene/AnchorSceneNode.h"
 #include "scene/ObjectRegistry.h"
 #include "scene/SceneObject.h"
@@ -368,6 +370,68 @@ TEST_F(InstancedObjectTest, ACopyKeepsTheResetPoseWithItsFlagAndMakesItsOwnClone
     EXPECT_NE(copy->getPhysicsObject(), object->getPhysicsObject());
     EXPECT_TRUE(object->getPhysicsObject()->isVisible()) << "the original's clone stays shown";
     EXPECT_TRUE(copy->getPhysicsObject()->getRespawnCheckpointPosition().equals({1.f, 1.f, 1.f}, 0.001f));
+}
+
+TEST_F(InstancedObjectTest, PhysicsClonesJoinTheirSourcesMergedMeshOnlyWhileInstancingIsOn)
+{
+    EffectHandler effects(device(), core::dimension2du(320, 240));
+    setObjectEffectHandler(&effects);
+    load(instanced(20, "7", "4, 0, 0", "<vector2d name=\"TexturePan\" value=\"0.5, 0\" />")
+         + instanced(21, "7", "8, 0, 0") + instanced(22, "7", "12, 0, 0"));
+    auto* crate = dynamic_cast<PhysicsObject*>(byId(7));
+    ASSERT_NE(crate, nullptr);
+    EXPECT_EQ(crate->getInstanceUserCount(), 3);
+    ASSERT_EQ(crate->getInstanceCount(), 3u);
+    for (const char* name : {"Copy20", "Copy21", "Copy22"}) {
+        SCOPED_TRACE(name);
+        PhysicsObject* clone = holder(name)->getPhysicsObject();
+        ASSERT_NE(clone, nullptr);
+        EXPECT_TRUE(clone->isInstance());
+        EXPECT_EQ(clone->getInstancingOwner(), crate);
+    }
+
+    // With the switch off a new instanced object is a clone that draws itself.
+    effects.setHardwareInstancingEnabled(false);
+    auto* late = new InstancedObject(smgr()->getRootSceneNode(), smgr(), 23);
+    late->drop();
+    AttributeSet* in = set();
+    in->addString("ObjectID", "7");
+    late->deserializeAttributes(in);
+    in->drop();
+    late->buildInstance();
+    ASSERT_NE(late->getPhysicsObject(), nullptr);
+    EXPECT_FALSE(late->getPhysicsObject()->isInstance());
+    EXPECT_EQ(crate->getInstanceCount(), 3u);
+    m_levels.reset();
+    smgr()->clear();
+    setObjectEffectHandler(nullptr);
+}
+
+TEST_F(InstancedObjectTest, WhileALevelIsEditedTheCloneStaysUnderTheObjectAndFollowsTheSourcesScale)
+{
+    load("");
+    runState().runtimeActive = false;
+    auto* source = new SceneObject(smgr()->getRootSceneNode(), smgr(), 80);
+    source->drop();
+    m_levels->registerObjectId(source);
+    auto* object = new InstancedObject(smgr()->getRootSceneNode(), smgr(), 81);
+    object->drop();
+    object->setPosition({2.f, 0.f, 0.f});
+    AttributeSet* in = set();
+    in->addString("ObjectID", "80");
+    object->deserializeAttributes(in);
+    in->drop();
+    object->OnAnimate(0);
+    SceneObject* clone = object->getInstance();
+    ASSERT_NE(clone, nullptr);
+    EXPECT_EQ(clone->getParent(), object);
+    EXPECT_EQ(clone->getID(), 0);
+    EXPECT_EQ(object->getID(), 81) << "the object keeps its id while placed";
+    EXPECT_TRUE(clone->isDebugObject());
+    source->setScale({3.f, 3.f, 3.f});
+    object->OnAnimate(16);
+    EXPECT_EQ(clone->getScale(), core::vector3df(3.f, 3.f, 3.f));
+    runState().runtimeActive = true;
 }
 
 TEST_F(InstancedObjectTest, NumbersThatAreNotFiniteKeepTheOldValueAndAreLogged)
