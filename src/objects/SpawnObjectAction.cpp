@@ -335,19 +335,35 @@ void SpawnObjectAction::createPool()
                 if (taken)
                     instancing = false;
             }
+            ObjectReference first;
             if (instancing && i > 0) {
-                ObjectReference first;
+                // The instances find the first copy by its id: where nothing registers it (no
+                // level manager), the pool makes full copies instead.
                 first.setObject(m_firstSpawn.get());
+                QuietLookup quiet;
+                if (!m_firstSpawn.get() || resolveObjectReferenceQuiet(owner, first, 0) != m_firstSpawn.get()) {
+                    instancing = false;
+                    m_firstSpawn.reset();
+                }
+            }
+            if (instancing && i > 0) {
                 InstancedObject* holder = createInstancedCopy(parent, id, first.getText());
                 PhysicsObject* body = holder ? holder->getPhysicsObject() : nullptr;
-                if (body)
+                if (body) {
                     park(body);
-                copy = body;
-            } else if (templateObject) {
+                    copy = body;
+                } else {
+                    if (holder)
+                        holder->remove();
+                    instancing = false;
+                    m_firstSpawn.reset();
+                }
+            }
+            if (!copy && templateObject) {
                 copy = isSceneObjectType(templateObject->clone(parent, smgr));
                 if (copy && attributes)
                     copy->deserializeAttributes(attributes);
-            } else {
+            } else if (!copy) {
                 copy = createClassCopy(parent);
             }
             if (!copy)

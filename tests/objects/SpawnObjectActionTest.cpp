@@ -241,6 +241,30 @@ TEST_F(SpawnObjectActionTest, AnInstancedCopyShowsWhereItIsSpawnedAndATakenFirst
         EXPECT_EQ(copy->getParent(), smgr()->getSceneNodeFromName("SpawnPool [Taken_901]"));
 }
 
+TEST_F(SpawnObjectActionTest, WhereNothingRegistersTheFirstCopyThePoolMakesFullCopies)
+{
+    // No level manager: the first copy's id names nothing, so no copy can be its instance.
+    auto* crate = new PhysicsObject(smgr()->getRootSceneNode(), smgr(), 7);
+    crate->drop();
+    auto* owner = new SceneObject(smgr()->getRootSceneNode(), smgr(), 900);
+    owner->drop();
+    owner->setName("Loose");
+    ObjectRegistry registry;
+    registry.rebuildIds(smgr()->getRootSceneNode());
+    const auto previous = sceneServices().getLevelRegistry;
+    sceneServices().getLevelRegistry = [&registry] { return &registry; };
+    auto loose = test::actionFromText(AT_SPAWN_OBJECT, owner, {{"ObjectID", "7"}, {"PoolSize", "4"}, {"BaseID", "100"}});
+    auto* action = dynamic_cast<SpawnObjectAction*>(loose.get());
+    ASSERT_NE(action, nullptr);
+    action->prepare();
+    EXPECT_EQ(action->getOwnPool().size(), 4u);
+    EXPECT_EQ(action->getFirstSpawn(), nullptr);
+    for (SceneObject* copy : entries(action->getOwnPool()))
+        EXPECT_EQ(std::string(copy->getParent()->getName()), "SpawnPool [Loose_900]");
+    loose.reset();
+    sceneServices().getLevelRegistry = previous;
+}
+
 TEST_F(SpawnObjectActionTest, AFourthSpawnFromThreeCopiesRecyclesTheFarthestAndTheListStaysInOrderOfUse)
 {
     load(spawnerNode("Spawner", 900, {{"ObjectID", "7"}, {"PoolSize", "3"}, {"BaseID", "100"}}));
