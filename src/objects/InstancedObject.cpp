@@ -393,7 +393,8 @@ void InstancedObject::OnAnimate(u32 timeMs)
         instance->setScale(source->getScale());
         PhysicsObject* fromPhysics = sourcePhysics();
         PhysicsObject* clonePhysics = getPhysicsObject();
-        if (fromPhysics && clonePhysics && fromPhysics->getMaterialCount() > 0 && clonePhysics->getMaterialCount() > 0) {
+        if (fromPhysics && clonePhysics && fromPhysics->getMaterialCount() > 0
+            && clonePhysics->getMaterialCount() > 0) {
             const core::matrix4& own = fromPhysics->getMaterial(0).getTextureMatrix(0);
             clonePhysics->getMaterial(0).getTextureMatrix(0).setTextureTranslate(own[8] + m_texturePan.X,
                                                                                  own[9] + m_texturePan.Y);

@@ -330,8 +330,8 @@ void SpawnObjectAction::createPool()
             if (instancing && i == 0) {
                 QuietLookup quiet;
                 ClassObject* cls = owner && levels ? asClass(levels->findOwningClassObject(owner, false)) : nullptr;
-                const bool taken = cls ? cls->findChildById(id, 0) != nullptr
-                                       : levels && levels->findObjectByIdInMap(id) != nullptr;
+                const bool taken =
+                    cls ? cls->findChildById(id, 0) != nullptr : levels && levels->findObjectByIdInMap(id) != nullptr;
                 if (taken)
                     instancing = false;
             }

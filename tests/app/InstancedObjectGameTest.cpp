@@ -16,8 +16,7 @@ namespace {
 class InstancedObjectGameTest : public test::ClassLevelGameTest
 {
 protected:
-    static std::string crate(const char* name, int id, const char* objectId, const char* position,
-                             const char* rotation)
+    static std::string crate(const char* name, int id, const char* objectId, const char* position, const char* rotation)
     {
         return std::string("<node type=\"InstancedObject\"><attributes><string name=\"Name\" value=\"") + name
                + "\" /><int name=\"Id\" value=\"" + std::to_string(id) + "\" /><string name=\"ObjectID\" value=\""
@@ -29,16 +28,16 @@ protected:
 
 TEST_F(InstancedObjectGameTest, ThreeInstancedCratesOfOneSourceKeepTheirPosesOverACheckpointReload)
 {
-    const std::string level = write(
-        "InstancedCrates",
-        "<node type=\"PhysicsObject\"><attributes><string name=\"Name\" value=\"SourceCrate\" />"
-        "<int name=\"Id\" value=\"7\" /><vector3d name=\"Position\" value=\"0, 3, 0\" />"
-        "<enum name=\"BoundType\" value=\"Box\" /><vector3d name=\"BoxExtents\" value=\"1, 1, 1\" />"
-        "<enum name=\"PhysicsState\" value=\"Kinematic\" /></attributes></node>\n"
-        "<node type=\"SceneObject\"><attributes><string name=\"Name\" value=\"SavePoint\" />"
-        "<int name=\"Id\" value=\"8\" /></attributes></node>\n"
-            + crate("CrateA", 31, "7", "4, 3, 0", "0, 0, 0") + crate("CrateB", 32, "7", "8, 3, 0", "0, 45, 0")
-            + crate("CrateC", 33, "7", "12, 3, 0", "0, 90, 0"));
+    const std::string level =
+        write("InstancedCrates",
+              "<node type=\"PhysicsObject\"><attributes><string name=\"Name\" value=\"SourceCrate\" />"
+              "<int name=\"Id\" value=\"7\" /><vector3d name=\"Position\" value=\"0, 3, 0\" />"
+              "<enum name=\"BoundType\" value=\"Box\" /><vector3d name=\"BoxExtents\" value=\"1, 1, 1\" />"
+              "<enum name=\"PhysicsState\" value=\"Kinematic\" /></attributes></node>\n"
+              "<node type=\"SceneObject\"><attributes><string name=\"Name\" value=\"SavePoint\" />"
+              "<int name=\"Id\" value=\"8\" /></attributes></node>\n"
+                  + crate("CrateA", 31, "7", "4, 3, 0", "0, 0, 0") + crate("CrateB", 32, "7", "8, 3, 0", "0, 45, 0")
+                  + crate("CrateC", 33, "7", "12, 3, 0", "0, 90, 0"));
     enter(level.c_str());
     LevelManager* levels = game.getLevelManager();
     ASSERT_NE(levels, nullptr);
@@ -76,8 +75,7 @@ TEST_F(InstancedObjectGameTest, ThreeInstancedCratesOfOneSourceKeepTheirPosesOve
     ASSERT_TRUE(test::runUntil([&] { return !levels->isSavingCheckpoint(); }, 10.0));
     levels->queueRestartFromCheckpoint();
     ASSERT_TRUE(test::runUntil(
-        [&] { return levels->isLoadedFromCheckpoint() && !levels->isLoading() && holder("CrateA") != nullptr; },
-        20.0));
+        [&] { return levels->isLoadedFromCheckpoint() && !levels->isLoading() && holder("CrateA") != nullptr; }, 20.0));
     ASSERT_TRUE(test::runUntil([&] { return true; }, 0.2));
 
     for (const Pose& pose : poses) {

@@ -54,8 +54,7 @@ std::string level(const std::string& rest)
     return "<?xml version=\"1.0\"?>\n<irr_scene>\n<attributes><string name=\"Name\" value=\"root\" /></attributes>\n"
            "<node type=\"PhysicsObject\"><attributes><string name=\"Name\" value=\"Crate\" /><int name=\"Id\" "
            "value=\"7\" />"
-           + vec("Position", "0, 5, 0")
-           + "<enum name=\"BoundType\" value=\"Box\" />" + vec("BoxExtents", "1, 1, 1")
+           + vec("Position", "0, 5, 0") + "<enum name=\"BoundType\" value=\"Box\" />" + vec("BoxExtents", "1, 1, 1")
            + "<enum name=\"PhysicsState\" value=\"Kinematic\" /></attributes></node>\n"
              "<node type=\"SceneObject\"><attributes><string name=\"Name\" value=\"Group\" /><int name=\"Id\" "
              "value=\"9\" />"
@@ -95,8 +94,7 @@ protected:
 
     LevelManager& load(const std::string& rest, bool withSaves = false)
     {
-        const std::string path =
-            tmp().write("Instanced" + std::to_string(getpid()) + ".irr", level(rest));
+        const std::string path = tmp().write("Instanced" + std::to_string(getpid()) + ".irr", level(rest));
         LevelManager& levels = makeLevels(withSaves);
         levels.loadLevel(path.c_str(), false, false, true);
         return levels;
@@ -176,9 +174,10 @@ TEST_F(InstancedObjectTest, AnObjectIdThatNamesNothingOrItsHolderBecomesZeroAndW
         const char* objectId;
         const char* logLine;
     };
-    const Case cases[] = {{"Copy30", 30, "555", "\"555\" names no object"},
-                          {"Copy31", 31, "31", "\"31\" names the object itself, one that holds it or one that copies it"},
-                          {"Copy32", 32, "35", "\"35\" names the object itself, one that holds it or one that copies it"}};
+    const Case cases[] = {
+        {"Copy30", 30, "555", "\"555\" names no object"},
+        {"Copy31", 31, "31", "\"31\" names the object itself, one that holds it or one that copies it"},
+        {"Copy32", 32, "35", "\"35\" names the object itself, one that holds it or one that copies it"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         InstancedObject* object = holder(c.name);
@@ -263,8 +262,8 @@ TEST_F(InstancedObjectTest, OnlyAnObjectIdThatChangesBeyondLetterCaseRebuilds)
         const char* objectId;
         bool rebuilds;
     };
-    const Case cases[] = {{built, "7", false}, {waiting, "PICK", false}, {waiting, "pick", false},
-                          {waiting, "Picked", true}};
+    const Case cases[] = {
+        {built, "7", false}, {waiting, "PICK", false}, {waiting, "pick", false}, {waiting, "Picked", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.objectId);
         AttributeSet* in = set();
@@ -280,11 +279,11 @@ TEST_F(InstancedObjectTest, OnlyAnObjectIdThatChangesBeyondLetterCaseRebuilds)
 
 TEST_F(InstancedObjectTest, ACheckpointWritesTheClonesPoseAndTheReloadPutsItBack)
 {
-    LevelManager& levels = load(
-        instanced(20, "7", "10, 0, 0", "",
-                  "<node type=\"SceneObject\"><attributes><string name=\"Name\" value=\"Inside\" />"
-                  "<int name=\"Id\" value=\"21\" /></attributes></node>"),
-        true);
+    LevelManager& levels =
+        load(instanced(20, "7", "10, 0, 0", "",
+                       "<node type=\"SceneObject\"><attributes><string name=\"Name\" value=\"Inside\" />"
+                       "<int name=\"Id\" value=\"21\" /></attributes></node>"),
+             true);
     InstancedObject* object = holder("Copy20");
     ASSERT_NE(object, nullptr);
     PhysicsObject* clone = object->getPhysicsObject();
@@ -472,11 +471,11 @@ TEST_F(InstancedObjectTest, NumbersThatAreNotFiniteKeepTheOldValueAndAreLogged)
 
 TEST_F(InstancedObjectTest, AChildOrSourceTheLevelDeletesIsForgottenNotFollowed)
 {
-    LevelManager& levels = load(
-        instanced(20, "7", "10, 0, 0", "",
-                  "<node type=\"SceneObject\"><attributes><string name=\"Name\" value=\"Inside\" />"
-                  "<int name=\"Id\" value=\"21\" /></attributes></node>"),
-        true);
+    LevelManager& levels =
+        load(instanced(20, "7", "10, 0, 0", "",
+                       "<node type=\"SceneObject\"><attributes><string name=\"Name\" value=\"Inside\" />"
+                       "<int name=\"Id\" value=\"21\" /></attributes></node>"),
+             true);
     InstancedObject* object = holder("Copy20");
     ASSERT_NE(object, nullptr);
     byId(21)->remove();

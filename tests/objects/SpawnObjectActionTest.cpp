@@ -253,7 +253,8 @@ TEST_F(SpawnObjectActionTest, WhereNothingRegistersTheFirstCopyThePoolMakesFullC
     registry.rebuildIds(smgr()->getRootSceneNode());
     const auto previous = sceneServices().getLevelRegistry;
     sceneServices().getLevelRegistry = [&registry] { return &registry; };
-    auto loose = test::actionFromText(AT_SPAWN_OBJECT, owner, {{"ObjectID", "7"}, {"PoolSize", "4"}, {"BaseID", "100"}});
+    auto loose =
+        test::actionFromText(AT_SPAWN_OBJECT, owner, {{"ObjectID", "7"}, {"PoolSize", "4"}, {"BaseID", "100"}});
     auto* action = dynamic_cast<SpawnObjectAction*>(loose.get());
     ASSERT_NE(action, nullptr);
     action->prepare();
