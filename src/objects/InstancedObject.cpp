@@ -93,8 +93,8 @@ void setVector(io::IAttributes* set, const c8* name, const core::vector3df& valu
         set->addVector3d(name, value);
 }
 
-// Each instance child reads what its source child writes, pair by pair in order; an instance
-// child is used up only when it is paired.
+// Each instance child reads what its source child writes, pair by pair in order (debug nodes
+// on either side left out); an instance child is used up only when it is paired.
 void copyChildren(scene::ISceneNode* source, scene::ISceneNode* instance, io::IFileSystem* files,
                   video::IVideoDriver* driver)
 {
@@ -103,6 +103,9 @@ void copyChildren(scene::ISceneNode* source, scene::ISceneNode* instance, io::IF
     for (scene::ISceneNode* child : source->getChildren()) {
         if (child->isDebugObject())
             continue;
+        // The clone's own debug nodes (a mesh node, a placeholder) have no counterpart.
+        while (next != instanceChildren.end() && (*next)->isDebugObject())
+            ++next;
         if (next == instanceChildren.end())
             return;
         scene::ISceneNode* copy = *next;
@@ -267,10 +270,8 @@ void InstancedObject::buildInstance()
             m_movedChildren.push_back(std::move(moved));
         }
         instance = isSceneObjectType(source->clone(carrier, SceneManager));
-        if (instance) {
+        if (instance)
             instance->updateAbsolutePosition();
-            moveChildren(this, instance);
-        }
     } else {
         instance = isSceneObjectType(source->clone(this, SceneManager));
         if (instance)
@@ -313,6 +314,8 @@ void InstancedObject::buildInstance()
         setID(0);
         registerIds(instance);
         copyChildren(source, instance, SceneManager->getFileSystem(), SceneManager->getVideoDriver());
+        // Moved after the copy, so that no child of this object takes a source child's values.
+        moveChildren(this, instance);
     } else {
         instance->setPosition(core::vector3df());
         instance->setWorldRotation(getAbsoluteRotation());

@@ -47,15 +47,16 @@ std::string instanced(int id, const char* objectId, const char* position, const 
            + objectId + "\" />" + vec("Position", position) + extra + "</attributes>" + children + "</node>\n";
 }
 
-// A crate (id 7) up in the air, a plain group (id 9) holding two cubes of different scales,
-// and what the test adds.
+// A crate (id 7) up in the air with a child of its own, a plain group (id 9) holding two
+// cubes of different scales, and what the test adds.
 std::string level(const std::string& rest)
 {
     return "<?xml version=\"1.0\"?>\n<irr_scene>\n<attributes><string name=\"Name\" value=\"root\" /></attributes>\n"
            "<node type=\"PhysicsObject\"><attributes><string name=\"Name\" value=\"Crate\" /><int name=\"Id\" "
            "value=\"7\" />"
            + vec("Position", "0, 5, 0") + "<enum name=\"BoundType\" value=\"Box\" />" + vec("BoxExtents", "1, 1, 1")
-           + "<enum name=\"PhysicsState\" value=\"Kinematic\" /></attributes></node>\n"
+           + "<enum name=\"PhysicsState\" value=\"Kinematic\" /></attributes><node type=\"SceneObject\">"
+             "<attributes><string name=\"Name\" value=\"CrateTag\" /></attributes></node></node>\n"
              "<node type=\"SceneObject\"><attributes><string name=\"Name\" value=\"Group\" /><int name=\"Id\" "
              "value=\"9\" />"
            + vec("Position", "-3, 0, 0")
@@ -156,6 +157,8 @@ TEST_F(InstancedObjectTest, TheCloneTakesTheIdThePoseTheChildrenAndRespawnsAtThe
     SceneObject* inside = byId(21);
     ASSERT_NE(inside, nullptr);
     EXPECT_EQ(inside->getParent(), holder("Copy20")->getPhysicsObject()) << "children live on the clone";
+    EXPECT_STREQ(inside->getName(), "Inside") << "it took no values of the source's child";
+    EXPECT_NE(smgr()->getSceneNodeFromName("CrateTag", holder("Copy20")->getPhysicsObject()), nullptr);
     EXPECT_EQ(smgr()->getSceneNodeFromName("Crate")->getParent(), smgr()->getRootSceneNode());
 }
 
