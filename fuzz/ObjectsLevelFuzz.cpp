@@ -1,8 +1,8 @@
 // Any bytes loaded as an XML level with the general scene objects (joints and their markers,
-// node pickers, checkpoints, cutscenes with their event children, data bindings) beside the
-// physics objects they tie together, over real Bullet, run for a few ticks and written back:
-// whatever limits, drives, frames, references, flags, durations or conversion steps the level
-// gives them, nothing crashes, hangs or leaks, and what was written loads again.
+// node pickers, checkpoints, cutscenes with their event children, data bindings, instanced
+// copies) beside the physics objects they tie together, over real Bullet, run for a few ticks and
+// written back: whatever limits, drives, frames, references, flags, durations or conversion steps
+// the level gives them, nothing crashes, hangs or leaks, and what was written loads again.
 #include "LevelFuzzSupport.h"
 #include "PhysicsFuzzSupport.h"
 
@@ -18,6 +18,7 @@
 #include "objects/CheckpointObject.h"
 #include "objects/CutsceneObject.h"
 #include "objects/DataBindingObject.h"
+#include "objects/InstancedObject.h"
 #include "objects/MarkerObject.h"
 #include "objects/ObjectTypes.h"
 #include "objects/TextObject.h"
@@ -120,6 +121,12 @@ void exercise(scene::ISceneManager* smgr, int frame)
             // Spawn pools copy bindings whole, chain and all.
             if (frame == 1)
                 binding->clone();
+        } else if (auto* instanced = dynamic_cast<InstancedObject*>(node)) {
+            // A checkpoint save's two halves, and a copy made as a spawn pool makes one.
+            instanced->beforeCheckpointSave();
+            instanced->afterCheckpointSave();
+            if (frame == 1 && node->getParent() == smgr->getRootSceneNode())
+                instanced->clone();
         } else if (auto* checkpoint = dynamic_cast<CheckpointObject*>(node)) {
             checkpoint->requestSave();
             checkpoint->getSpawnCameraReference().resolve(checkpoint, SOT_CAMERA);

@@ -1,6 +1,7 @@
 #include "objects/ObjectTypes.h"
 #include "objects/CameraTriggerVolume.h"
 #include "objects/CancelTriggerAction.h"
+#include "objects/InstancedObject.h"
 #include "objects/MoveObjectAction.h"
 #include "objects/ObjectPropertyActions.h"
 #include "objects/PresentationActions.h"
@@ -25,4 +26,5 @@ void registerObjectTypes()
     registerTextType();
     registerDataBindingType();
     registerVolumeLightType();
+    registerInstancedType();
 }

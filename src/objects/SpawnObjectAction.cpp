@@ -6,6 +6,7 @@
 #include "core/util/FileUtils.h"
 #include "levels/LevelInfo.h"
 #include "levels/LevelManager.h"
+#include "objects/InstancedObject.h"
 #include "physics/PhysicsObject.h"
 #include "scene/AnchorSceneNode.h"
 #include "scene/ClassObject.h"
@@ -193,26 +194,63 @@ SceneObject* SpawnObjectAction::createClassCopy(scene::ISceneNode* parent)
     return copy;
 }
 
-void SpawnObjectAction::createTransitionObject(SceneObject* templateObject, io::IAttributes* attributes)
+void SpawnObjectAction::createTransitionObject(SceneObject* templateObject, io::IAttributes* attributes,
+                                               bool instancing)
 {
-    // Instanced copies do not exist yet: only a full copy of a physics template plays it.
-    PhysicsObject* source = asPhysics(templateObject);
-    if (!source)
-        return;
-    auto* copy = asPhysics(source->clone(source->getParent(), getSceneManager()));
+    PhysicsObject* copy = nullptr;
+    if (instancing) {
+        // An instance of the pool's first copy plays it, drawn with the copies.
+        const c8* source = m_objectReference.getText();
+        ObjectReference first;
+        if (SceneObject* spawned = m_firstSpawn.get()) {
+            first.setObject(spawned);
+            source = first.getText();
+        }
+        scene::ISceneNode* parent = templateObject ? templateObject->getParent() : nullptr;
+        InstancedObject* holder = createInstancedCopy(parent, 0, source);
+        // Never written with the level: a checkpoint's reload makes its own.
+        if (holder)
+            holder->setIsDebugObject(true);
+        copy = holder ? holder->getPhysicsObject() : nullptr;
+    } else if (PhysicsObject* source = asPhysics(templateObject)) {
+        copy = asPhysics(source->clone(source->getParent(), getSceneManager()));
+        if (copy && attributes)
+            copy->deserializeAttributes(attributes);
+    }
     if (!copy)
         return;
-    if (attributes)
-        copy->deserializeAttributes(attributes);
     m_transitionObject.set(copy);
     copy->setIsDebugObject(true);
     if (scene::ISceneNode* mesh = copy->getMeshNode())
         mesh->setVisible(false);
+    park(copy);
+    copy->setKinematic(true, true);
+}
+
+InstancedObject* SpawnObjectAction::createInstancedCopy(scene::ISceneNode* parent, s32 id, const c8* source)
+{
+    scene::ISceneManager* smgr = getSceneManager();
+    if (!smgr || !parent)
+        return nullptr;
+    auto* holder = new InstancedObject(parent, smgr, -1);
+    holder->drop();
+    AttributeSet* in = createAttributeSet(smgr->getVideoDriver());
+    in->addInt("Id", id);
+    in->addIds("ObjectID", source);
+    in->addVector3d("Scale", core::vector3df(1.f, 1.f, 1.f));
+    holder->deserializeAttributes(in);
+    in->drop();
+    holder->setVisible(false);
+    holder->buildInstance();
+    return holder;
+}
+
+void SpawnObjectAction::park(PhysicsObject* copy)
+{
     copy->teleport(kParkedPosition);
     copy->setWorldPosition(kParkedPosition);
     copy->updateAbsolutePosition();
     copy->setVisible(false);
-    copy->setKinematic(true, true);
 }
 
 void SpawnObjectAction::createPool()
@@ -243,7 +281,15 @@ void SpawnObjectAction::createPool()
     if (!templateObject && !(m_objectReference.getIds().size() == 1 && m_objectReference.getIds()[0] == 0))
         m_objectReference.parse("0");
 
-    // Copies of one instanced mesh are not built yet: every copy is a full clone.
+    // Copies of a plain static mesh object share one instanced mesh: the first is a full clone,
+    // the others instances of it.
+    bool instancing = false;
+    if (PhysicsObject* body = asPhysics(templateObject))
+        instancing = m_useInstancing && templateObject->getTypeId() == SOT_PHYSICS && m_baseId > 0
+                     && body->getSkinningJointCount() == 0 && body->getMaterialCount() <= 1
+                     && !body->hasNonDebugChildren();
+    m_firstSpawn.reset();
+
     AttributeSet* attributes = nullptr;
     s32 templateId = 0;
     if (templateObject) {
@@ -272,19 +318,67 @@ void SpawnObjectAction::createPool()
         if (m_findExistingNodes && m_baseId >= 1) {
             QuietLookup quiet;
             copy = findObjectByIdFromQuiet(owner, id, 0);
+            if (copy && instancing && i == 0)
+                m_firstSpawn.set(copy);
+            // A saved instance comes back as its holder: its clone is the copy.
+            if (auto* holder = dynamic_cast<InstancedObject*>(sceneObjectCast(copy, SOT_INSTANCED))) {
+                holder->buildInstance();
+                copy = holder->getPhysicsObject();
+            }
         }
         if (!copy) {
-            if (templateObject) {
+            if (instancing && i == 0) {
+                QuietLookup quiet;
+                ClassObject* cls = owner && levels ? asClass(levels->findOwningClassObject(owner, false)) : nullptr;
+                const bool taken =
+                    cls ? cls->findChildById(id, 0) != nullptr : levels && levels->findObjectByIdInMap(id) != nullptr;
+                if (taken)
+                    instancing = false;
+            }
+            ObjectReference first;
+            if (instancing && i > 0) {
+                // The instances find the first copy by its id: where nothing registers it (no
+                // level manager), the pool makes full copies instead.
+                first.setObject(m_firstSpawn.get());
+                QuietLookup quiet;
+                if (!m_firstSpawn.get() || resolveObjectReferenceQuiet(owner, first, 0) != m_firstSpawn.get()) {
+                    instancing = false;
+                    m_firstSpawn.reset();
+                }
+            }
+            if (instancing && i > 0) {
+                InstancedObject* holder = createInstancedCopy(parent, id, first.getText());
+                PhysicsObject* body = holder ? holder->getPhysicsObject() : nullptr;
+                if (body) {
+                    park(body);
+                    copy = body;
+                } else {
+                    if (holder)
+                        holder->remove();
+                    instancing = false;
+                    m_firstSpawn.reset();
+                }
+            }
+            if (!copy && templateObject) {
                 copy = isSceneObjectType(templateObject->clone(parent, smgr));
                 if (copy && attributes)
                     copy->deserializeAttributes(attributes);
-            } else {
+            } else if (!copy) {
                 copy = createClassCopy(parent);
             }
             if (!copy)
                 continue;
             copy->setIsDebugObject(true);
             copy->setVisible(false);
+            if (instancing && i == 0) {
+                // The instances name it by its id.
+                m_firstSpawn.set(copy);
+                copy->setID(id);
+                if (levels) {
+                    levels->registerObjectTree(copy, true);
+                    levels->registerObjectId(copy);
+                }
+            }
         }
         if (m_baseId < 1) {
             copy->setID(0);
@@ -305,7 +399,7 @@ void SpawnObjectAction::createPool()
     }
 
     if (m_scaleTransition)
-        createTransitionObject(templateObject, attributes);
+        createTransitionObject(templateObject, attributes, instancing && m_firstSpawn.get());
     if (attributes)
         attributes->drop();
     if (templateObject) {
@@ -315,6 +409,9 @@ void SpawnObjectAction::createPool()
             levels->registerObjectIdsRecursive(templateObject);
         }
     }
+    if (instancing)
+        if (PhysicsObject* first = asPhysics(m_firstSpawn.get()))
+            first->buildInstancedMeshNode();
 }
 
 void SpawnObjectAction::prepare() { createPool(); }
@@ -417,6 +514,10 @@ void SpawnObjectAction::placeCopy(SceneObject* copy, const core::vector3df& rota
     if (PhysicsObject* body = asPhysics(copy)) {
         if (m_scaleTransition)
             playTransition(copy);
+        // An instanced copy shows through its holder, hidden while it waited in the pool.
+        if (scene::ISceneNode* carrier = copy->getParent())
+            if (SceneObject* holder = sceneObjectCast(carrier->getParent(), SOT_INSTANCED))
+                holder->setVisible(true);
         copy->setVisible(false);
         if (body->getActor()) {
             body->teleport(position);

@@ -19,6 +19,7 @@ namespace irr::scene {
 class ISceneNode;
 }
 class ClassObject;
+class InstancedObject;
 class PhysicsObject;
 struct VariableOverride;
 
@@ -85,6 +86,8 @@ public:
     const std::vector<VariableOverride>& getVariableOverrides() const { return m_variableOverrides; }
     SceneObject* getDestination() const { return m_destination.get(); }
     SceneObject* getTransitionObject() const { return m_transitionObject.get(); }
+    // The pool's first copy when its other copies are instances of it, else null.
+    SceneObject* getFirstSpawn() const { return m_firstSpawn.get(); }
     // The last sound spawned (released: it plays to its end, then the handle answers no more).
     const snd::EventInstance& getLastSound() const { return m_lastSound; }
 
@@ -99,7 +102,11 @@ private:
     bool sharesPoolWith(const SpawnObjectAction& other) const;
     irr::scene::ISceneNode* createPoolNode();
     SceneObject* createClassCopy(irr::scene::ISceneNode* parent);
-    void createTransitionObject(SceneObject* templateObject, irr::io::IAttributes* attributes);
+    void createTransitionObject(SceneObject* templateObject, irr::io::IAttributes* attributes, bool instancing);
+    // A hidden instanced object of the source under the parent, built; null without a parent.
+    InstancedObject* createInstancedCopy(irr::scene::ISceneNode* parent, irr::s32 id, const irr::c8* source);
+    // Hidden at the place where pool copies wait.
+    static void park(PhysicsObject* copy);
     void playTransition(SceneObject* copy);
     SceneObject* chooseCopy(Pool& pool);
     void placeCopy(SceneObject* copy, const irr::core::vector3df& rotation, const irr::core::vector3df& position);

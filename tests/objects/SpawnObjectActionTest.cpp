@@ -3,6 +3,8 @@
 // left alone, a checkpoint that keeps the copies, and the spawn poses of each mode.
 #include "objects/SpawnObjectAction.h"
 
+#include "objects/InstancedObject.h"
+
 #include "levels/LevelTestSupport.h"
 
 #include "core/attributes/AttributeSet.h"
@@ -90,6 +92,7 @@ protected:
         registerPhysicsTypes(m_physics.get());
         registerTriggerTypes();
         registerSpawnObjectAction();
+        registerInstancedType();
         SpawnObjectAction::resetAutomaticBaseId();
         m_logManager = std::make_unique<LogManager>(fileSystem(), "SpawnTest");
     }
@@ -157,28 +160,110 @@ protected:
 
 TEST_F(SpawnObjectActionTest, APoolOfFiveFromBaseId100HoldsHiddenCopiesAndTheTemplateKeepsItsId)
 {
-    load(spawnerNode("Spawner", 900, {{"ObjectID", "7"}, {"PoolSize", "5"}, {"BaseID", "100"}}));
-    SpawnObjectAction* action = spawner(900);
-    ASSERT_NE(action, nullptr);
-    EXPECT_FALSE(action->needsPrepare());
-    ASSERT_EQ(action->getOwnPool().size(), 5u);
+    // With instancing (the default) the first copy is a full clone and the others are the
+    // clones of instanced objects naming it, parked below the level; without, all are clones.
+    struct Case
+    {
+        const char* name;
+        s32 trigger, baseId;
+        bool instancing;
+    };
+    const Case cases[] = {{"Shared", 900, 100, true}, {"Full", 901, 200, false}};
+    std::string spawners;
+    for (const Case& c : cases)
+        spawners += spawnerNode(c.name, c.trigger,
+                                {{"ObjectID", "7"},
+                                 {"PoolSize", "5"},
+                                 {"BaseID", std::to_string(c.baseId)},
+                                 {"UseInstancing", c.instancing ? "true" : "false"}});
+    load(spawners);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SpawnObjectAction* action = spawner(c.trigger);
+        ASSERT_NE(action, nullptr);
+        EXPECT_FALSE(action->needsPrepare());
+        ASSERT_EQ(action->getOwnPool().size(), 5u);
 
-    scene::ISceneNode* group = smgr()->getSceneNodeFromName("SpawnPool [Spawner_900]");
-    ASSERT_NE(group, nullptr);
-    s32 id = 100;
-    for (SceneObject* copy : entries(action->getOwnPool())) {
-        EXPECT_EQ(copy->getID(), id);
-        EXPECT_EQ(byId(id), copy) << "registered under its id";
-        EXPECT_FALSE(copy->isVisible());
-        EXPECT_EQ(copy->getParent(), group);
-        EXPECT_NE(dynamic_cast<PhysicsObject*>(copy), nullptr);
-        ++id;
+        const std::string groupName = std::string("SpawnPool [") + c.name + "_" + std::to_string(c.trigger) + "]";
+        scene::ISceneNode* group = smgr()->getSceneNodeFromName(groupName.c_str());
+        ASSERT_NE(group, nullptr);
+        s32 id = c.baseId;
+        for (SceneObject* copy : entries(action->getOwnPool())) {
+            EXPECT_EQ(copy->getID(), id);
+            EXPECT_EQ(byId(id), copy) << "registered under its id";
+            EXPECT_FALSE(copy->isVisible());
+            EXPECT_NE(dynamic_cast<PhysicsObject*>(copy), nullptr);
+            if (!c.instancing || id == c.baseId) {
+                EXPECT_EQ(copy->getParent(), group);
+            } else {
+                auto* holder = dynamic_cast<InstancedObject*>(copy->getParent()->getParent());
+                ASSERT_NE(holder, nullptr);
+                EXPECT_EQ(holder->getParent(), group);
+                EXPECT_EQ(holder->getSource(), byId(c.baseId)) << "an instance of the first copy";
+                EXPECT_EQ(holder->getID(), 0) << "its id went to its clone";
+                EXPECT_FALSE(holder->isVisible());
+                EXPECT_EQ(copy->getAbsolutePosition(), core::vector3df(0.f, -200.f, 0.f));
+            }
+            ++id;
+        }
+        EXPECT_EQ(action->getFirstSpawn(), c.instancing ? byId(c.baseId) : nullptr);
     }
     SceneObject* crate = byId(7);
     ASSERT_NE(crate, nullptr);
     EXPECT_EQ(std::string(crate->getName()), "Crate");
     EXPECT_EQ(crate->getParent(), smgr()->getRootSceneNode());
     EXPECT_TRUE(crate->isVisible());
+}
+
+TEST_F(SpawnObjectActionTest, AnInstancedCopyShowsWhereItIsSpawnedAndATakenFirstIdMakesFullCopies)
+{
+    load(spawnerNode("Spawner", 900, {{"ObjectID", "7"}, {"PoolSize", "3"}, {"BaseID", "100"}})
+         + spawnerNode("Taken", 901, {{"ObjectID", "7"}, {"PoolSize", "2"}, {"BaseID", "8"}}));
+    SpawnObjectAction* action = spawner(900);
+    ASSERT_NE(action, nullptr);
+    action->spawnAt({}, {1.f, 0.f, 0.f});
+    SceneObject* second = action->spawnAt({0.f, 90.f, 0.f}, {4.f, 5.f, 6.f});
+    ASSERT_NE(second, nullptr);
+    auto* holder = dynamic_cast<InstancedObject*>(second->getParent()->getParent());
+    ASSERT_NE(holder, nullptr);
+    EXPECT_TRUE(holder->isVisible());
+    EXPECT_TRUE(second->isTrulyVisible());
+    EXPECT_EQ(second->getAbsolutePosition(), core::vector3df(4.f, 5.f, 6.f));
+    EXPECT_TRUE(second->getAbsoluteRotation().equals(core::vector3df(0.f, 90.f, 0.f), 0.01f));
+    if (scene::ISceneNode* mesh = dynamic_cast<PhysicsObject*>(second)->getMeshNode())
+        EXPECT_TRUE(mesh->isVisible()) << "drawn by itself whenever no merged mesh draws it";
+
+    // Id 8 (the first copy's) names the level's marker already: the pool makes full copies.
+    SpawnObjectAction* taken = spawner(901);
+    ASSERT_NE(taken, nullptr);
+    EXPECT_EQ(taken->getFirstSpawn(), nullptr);
+    for (SceneObject* copy : entries(taken->getOwnPool()))
+        EXPECT_EQ(copy->getParent(), smgr()->getSceneNodeFromName("SpawnPool [Taken_901]"));
+}
+
+TEST_F(SpawnObjectActionTest, WhereNothingRegistersTheFirstCopyThePoolMakesFullCopies)
+{
+    // No level manager: the first copy's id names nothing, so no copy can be its instance.
+    auto* crate = new PhysicsObject(smgr()->getRootSceneNode(), smgr(), 7);
+    crate->drop();
+    auto* owner = new SceneObject(smgr()->getRootSceneNode(), smgr(), 900);
+    owner->drop();
+    owner->setName("Loose");
+    ObjectRegistry registry;
+    registry.rebuildIds(smgr()->getRootSceneNode());
+    const auto previous = sceneServices().getLevelRegistry;
+    sceneServices().getLevelRegistry = [&registry] { return &registry; };
+    auto loose =
+        test::actionFromText(AT_SPAWN_OBJECT, owner, {{"ObjectID", "7"}, {"PoolSize", "4"}, {"BaseID", "100"}});
+    auto* action = dynamic_cast<SpawnObjectAction*>(loose.get());
+    ASSERT_NE(action, nullptr);
+    action->prepare();
+    EXPECT_EQ(action->getOwnPool().size(), 4u);
+    EXPECT_EQ(action->getFirstSpawn(), nullptr);
+    for (SceneObject* copy : entries(action->getOwnPool()))
+        EXPECT_EQ(std::string(copy->getParent()->getName()), "SpawnPool [Loose_900]");
+    loose.reset();
+    sceneServices().getLevelRegistry = previous;
 }
 
 TEST_F(SpawnObjectActionTest, AFourthSpawnFromThreeCopiesRecyclesTheFarthestAndTheListStaysInOrderOfUse)
@@ -372,6 +457,50 @@ TEST_F(SpawnObjectActionTest, ACheckpointKeepsTheCopiesAndTheReloadAdoptsThemFre
     EXPECT_EQ(copies[2]->getID(), 100);
     copies[2]->updateAbsolutePosition();
     EXPECT_EQ(copies[2]->getAbsolutePosition(), core::vector3df(4.f, 0.f, 6.f)) << copies[2]->getPosition().X;
+}
+
+TEST_F(SpawnObjectActionTest, ACheckpointKeepsTheInstancedCopiesWhereTheyWereSpawned)
+{
+    LevelManager& levels =
+        load(spawnerNode("Spawner", 900, {{"ObjectID", "7"}, {"PoolSize", "3"}, {"BaseID", "100"}}), true);
+    SpawnObjectAction* action = spawner(900);
+    ASSERT_NE(action, nullptr);
+    ASSERT_NE(action->spawnAt({}, {4.f, 0.f, 6.f}), nullptr);
+    SceneObject* instancedCopy = action->spawnAt({0.f, 90.f, 0.f}, {-4.f, 0.f, 2.f});
+    ASSERT_NE(instancedCopy, nullptr);
+    EXPECT_EQ(instancedCopy->getID(), 101);
+
+    ASSERT_TRUE(levels.queueSaveCheckpoint(byId(8)));
+    levels.processLevelEvents();
+    levels.queueRestartFromCheckpoint();
+    levels.processLevelEvents();
+    ASSERT_TRUE(levels.isLoadedFromCheckpoint());
+
+    action = spawner(900);
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->getOwnPool().size(), 3u);
+    EXPECT_EQ(countNamed("Crate"), 4) << "the saved copies are taken again, none made beside them";
+    auto* restored = dynamic_cast<PhysicsObject*>(byId(101));
+    ASSERT_NE(restored, nullptr);
+    auto* holder = dynamic_cast<InstancedObject*>(restored->getParent()->getParent());
+    ASSERT_NE(holder, nullptr) << "still an instance";
+    EXPECT_EQ(holder->getSource(), byId(100));
+    EXPECT_TRUE(restored->isTrulyVisible());
+    restored->updateAbsolutePosition();
+    EXPECT_TRUE(restored->getAbsolutePosition().equals({-4.f, 0.f, 2.f}, 0.001f));
+    // The same turn may come back written another way (180, 90, 180): compare where it faces.
+    auto facing = [](const core::vector3df& rotation) {
+        core::matrix4 turn;
+        turn.setRotationDegrees(rotation);
+        core::vector3df ahead(0.f, 0.f, 1.f);
+        turn.rotateVect(ahead);
+        return ahead;
+    };
+    EXPECT_TRUE(facing(restored->getAbsoluteRotation()).equals(facing({0.f, 90.f, 0.f}), 0.01f));
+    SceneObject* waiting = byId(102);
+    ASSERT_NE(waiting, nullptr);
+    EXPECT_FALSE(waiting->isVisible());
+    EXPECT_EQ(entries(action->getOwnPool()).front(), waiting) << "the free copy comes first";
 }
 
 TEST_F(SpawnObjectActionTest, EachModeFindsItsPoseAndAnEmptyContactSpawnsNothing)
