@@ -17,7 +17,7 @@ void AnchorSceneNode::updateAbsolutePosition()
     if (!m_absoluteTransformDirty)
         return;
     if (m_anchored)
-        getRelativeTransformation();
+        AbsoluteTransformation = getRelativeTransformation(); // getAbsolutePosition reads the member
     else
         updateAbsolutePositionOfNode();
     m_absoluteTransformDirty = false;

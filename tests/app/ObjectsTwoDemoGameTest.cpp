@@ -36,7 +36,7 @@ constexpr bool kBillboardBuilt = false;
 constexpr bool kLightBuilt = false;
 constexpr bool kTextBuilt = true;
 constexpr bool kBindingBuilt = true;
-constexpr bool kInstancedBuilt = false;
+constexpr bool kInstancedBuilt = true;
 
 constexpr const char* kYard = "Content/Levels/ObjectsTwoDemo.irr";
 

@@ -265,6 +265,8 @@ TEST_F(NodeBaseTest, AnchoredNodeKeepsItsWorldTransformBelowAMovingParent)
     anchor->updateAbsolutePosition();
     rider->updateAbsolutePosition();
     EXPECT_EQ(anchor->getAbsoluteTransformation().getTranslation(), core::vector3df(5, 0, 0));
+    // The engine's non-virtual position read agrees (a body synced below it subtracts it).
+    EXPECT_EQ(anchor->getAbsolutePosition(), core::vector3df(5, 0, 0));
     EXPECT_EQ(rider->getAbsolutePosition(), core::vector3df(5, 0, 0));
     EXPECT_EQ(anchor->getAnchorParentTransformation(), core::IdentityMatrix);
 
