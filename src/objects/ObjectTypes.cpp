@@ -21,4 +21,5 @@ void registerObjectTypes()
     registerObjectPropertyActions();
     registerCameraTriggerVolumeType();
     registerCancelTriggerAction();
+    registerLightType();
 }

@@ -11,3 +11,4 @@ void registerCheckpointType();
 void registerCutsceneType();
 void registerNodePickType();
 void registerCameraTriggerVolumeType();
+void registerLightType();
