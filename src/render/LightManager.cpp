@@ -219,6 +219,7 @@ void LightManager::clearLights()
     for (ISceneNode* object : m_objects)
         object->drop();
     m_objects.clear();
+    m_objectSet.clear();
     m_included.clear();
     m_excluded.clear();
     m_selected.clear();
@@ -231,8 +232,10 @@ void LightManager::clearLights()
 
 void LightManager::registerObject(ISceneNode* object)
 {
-    if (!object || std::find(m_objects.begin(), m_objects.end(), object) != m_objects.end())
+    // Every light registers its objects every frame: the test must not grow with the list.
+    if (!object || m_objectSet.count(object) != 0)
         return;
+    m_objectSet.insert(object);
     object->grab();
     m_objects.push_back(object);
 }

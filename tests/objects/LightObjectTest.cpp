@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include "CountingNew.h"
+
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -293,6 +295,42 @@ TEST_F(LightObjectTest, AnIncludingLightLightsOnlyTheNamedObjectsAndThoseBelowEv
     EXPECT_TRUE(box->getIncludedLights().empty());
     lamp->OnRegisterSceneNode();
     EXPECT_EQ(lid->getIncludedLights().size(), 1u);
+}
+
+TEST_F(LightObjectTest, ASteadyFrameOfLightsAllocatesNothing)
+{
+    // Lights naming a crate with two physics objects below it, one by id, one by tag.
+    PhysicsObject* box = crate(5);
+    PhysicsObject* lid = crate(6, box);
+    PhysicsObject* handle = crate(7, box);
+    handle->setTags("dark");
+    light* including = makeLight(nullptr, 50);
+    including->setIncludeExpression(test::referenceText(box).c_str());
+    light* excluding = makeLight(nullptr, 51);
+    excluding->setExcludeExpression("#dark");
+    light* fading = makeLight(nullptr, 52);
+    fading->setCullDistance(5);
+    smgr()->addCameraSceneNode(nullptr, {100, 0, 0})->updateAbsolutePosition();
+    registerAll();
+    const auto frame = [&] {
+        setFrameDelta(0.016f);
+        root()->OnAnimate(runState().getTimeMs());
+        smgr()->drawAll();
+        // As the light manager does after a main draw (this draw runs outside one).
+        for (PhysicsObject* object : {box, lid, handle})
+            effects->queries().clearObjectLights(object);
+    };
+    for (int i = 0; i < 3; ++i)
+        frame();
+    const std::size_t before = countedAllocations();
+    for (int i = 0; i < 10; ++i)
+        frame();
+    EXPECT_EQ(countedAllocations() - before, 0u);
+    EXPECT_LT(fading->getEffectiveRadius(), 30.0f) << "the fade ran";
+    EXPECT_EQ(handle->getExcludedLights().size(), 0u);
+    smgr()->drawAll();
+    EXPECT_EQ(lid->getIncludedLights().size(), 1u) << "the lists were rebuilt each frame";
+    EXPECT_EQ(handle->getExcludedLights().size(), 1u);
 }
 
 TEST_F(LightObjectTest, AnExcludingLightNamesHiddenTaggedObjectsAndAnswersTheExclusionTest)
