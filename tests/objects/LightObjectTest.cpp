@@ -112,10 +112,24 @@ TEST_F(LightObjectTest, ALevelFileMakesALightWhoseAttenuationFollowsItsRadius)
     EXPECT_EQ(d.AmbientColor.r, 0.0f);
     EXPECT_TRUE(d.CastShadows);
     EXPECT_TRUE(fresh->isUnrestricted());
-    const char* const order[] = {"VisibleInSublevelOnly", "AmbientColor", "SpecularColor", "LightType",
-                                 "DiffuseColor", "Attenuation", "Radius", "OuterCone", "InnerCone", "Falloff",
-                                 "StartExpression", "IncludeExpression", "ExcludeExpression", "HighPriority",
-                                 "CullDistance", "AllowInMultipass", "AllowBackLighting", "NightOnly"};
+    const char* const order[] = {"VisibleInSublevelOnly",
+                                 "AmbientColor",
+                                 "SpecularColor",
+                                 "LightType",
+                                 "DiffuseColor",
+                                 "Attenuation",
+                                 "Radius",
+                                 "OuterCone",
+                                 "InnerCone",
+                                 "Falloff",
+                                 "StartExpression",
+                                 "IncludeExpression",
+                                 "ExcludeExpression",
+                                 "HighPriority",
+                                 "CullDistance",
+                                 "AllowInMultipass",
+                                 "AllowBackLighting",
+                                 "NightOnly"};
     const s32 first = fresh->getAttributeIndex("VisibleInSublevelOnly");
     ASSERT_GE(first, 0);
     for (s32 i = 0; i < static_cast<s32>(std::size(order)); ++i)
@@ -438,9 +452,8 @@ TEST_F(LightObjectTest, BadNumbersKeepTheOldValueAndAreLogged)
         float value;
         float kept;
     } cases[] = {
-        {"Radius", -1.0f, 30.0f},     {"Radius", nan, 30.0f},     {"CullDistance", -5.0f, 0.0f},
-        {"CullDistance", inf, 0.0f},  {"OuterCone", nan, 45.0f},  {"InnerCone", inf, 0.0f},
-        {"Falloff", nan, 1.0f},
+        {"Radius", -1.0f, 30.0f},  {"Radius", nan, 30.0f},   {"CullDistance", -5.0f, 0.0f}, {"CullDistance", inf, 0.0f},
+        {"OuterCone", nan, 45.0f}, {"InnerCone", inf, 0.0f}, {"Falloff", nan, 1.0f},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.attribute) + " " + std::to_string(c.value));
