@@ -1,8 +1,9 @@
 // Any bytes loaded as an XML level with the general scene objects (joints and their markers,
 // node pickers, checkpoints, cutscenes with their event children, data bindings, instanced
-// copies) beside the physics objects they tie together, over real Bullet, run for a few ticks and
-// written back: whatever limits, drives, frames, references, flags, durations or conversion steps
-// the level gives them, nothing crashes, hangs or leaks, and what was written loads again.
+// copies, lights) beside the physics objects they tie together, over real Bullet, run for a few
+// ticks and written back: whatever limits, drives, frames, references, flags, durations or
+// conversion steps the level gives them, nothing crashes, hangs or leaks, and what was written
+// loads again.
 #include "LevelFuzzSupport.h"
 #include "PhysicsFuzzSupport.h"
 
@@ -19,9 +20,11 @@
 #include "objects/CutsceneObject.h"
 #include "objects/DataBindingObject.h"
 #include "objects/InstancedObject.h"
+#include "objects/LightObject.h"
 #include "objects/MarkerObject.h"
 #include "objects/ObjectTypes.h"
 #include "objects/TextObject.h"
+#include "physics/PhysicsObject.h"
 #include "scene/ObjectRegistry.h"
 #include "scene/SceneServices.h"
 #include "triggers/TriggerSystem.h"
@@ -102,14 +105,24 @@ void exerciseTexts(scene::ISceneManager* smgr, int frame)
 }
 
 // What the level flow, the joints and the trigger actions ask of the objects between ticks:
-// cutscenes start on the first frame and are stopped (as "Cancel Trigger" does) on the fourth.
+// cutscenes start on the first frame and are stopped (as "Cancel Trigger" does) on the fourth;
+// lights register for a frame (filling the physics objects' light lists, emptied first as the
+// light manager does) and answer the light manager's exclusion test.
 void exercise(scene::ISceneManager* smgr, int frame)
 {
     exerciseTexts(smgr, frame);
     std::vector<scene::ISceneNode*> nodes;
     collect(smgr->getRootSceneNode(), nodes);
+    for (scene::ISceneNode* node : nodes)
+        if (auto* physics = dynamic_cast<PhysicsObject*>(node))
+            physics->clearLightLists();
     for (scene::ISceneNode* node : nodes) {
-        if (auto* marker = dynamic_cast<MarkerObject*>(node)) {
+        if (auto* lamp = dynamic_cast<light*>(node)) {
+            lamp->OnRegisterSceneNode();
+            for (scene::ISceneNode* other : nodes)
+                (void)lamp->excludesObject(other);
+            (void)lamp->isLightOn();
+        } else if (auto* marker = dynamic_cast<MarkerObject*>(node)) {
             (void)marker->getLocalFrame();
             (void)marker->getWorldFrame();
         } else if (auto* cutscene = dynamic_cast<CutsceneObject*>(node)) {

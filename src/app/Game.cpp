@@ -572,6 +572,7 @@ int Game::init2()
     logStep("Creating EffectHandler.");
     m_effectHandler = m_managerFactory->createEffectHandler(m_device);
     setObjectEffectHandler(m_effectHandler.get());
+    connectLightQueries(*m_effectHandler);
     runState().offscreenSize = [this](irr::core::dimension2du& size) {
         if (!m_effectHandler || !m_effectHandler->isRenderingOffscreen())
             return false;

@@ -3,6 +3,7 @@
 #include "core/RunState.h"
 #include "core/attributes/AttributeSet.h"
 #include "core/util/MathUtils.h"
+#include "objects/LightObject.h"
 #include "objects/ObjectTypes.h"
 #include "objects/TextObject.h"
 #include "scene/NodeLabels.h"
@@ -432,6 +433,20 @@ void DataBindingObject::applyFallbackValue(s32 destinationType)
         // Physics objects take no value this way: their attributes move their bodies.
         if (sceneObjectCast(destination, SOT_PHYSICS))
             return;
+        // A light takes the value into its record only: its Radius attribute, cone cosines and
+        // attenuation stay as they were.
+        if (auto* lamp = dynamic_cast<light*>(sceneObjectCast(destination, SOT_LIGHT))) {
+            video::SLight& record = lamp->getLightData();
+            if (m_destinationName == "Radius")
+                record.Radius = value;
+            else if (m_destinationName == "OuterCone")
+                record.OuterCone = value;
+            else if (m_destinationName == "InnerCone")
+                record.InnerCone = value;
+            else if (m_destinationName == "Falloff")
+                record.Falloff = value;
+            return;
+        }
         if (auto* variable = dynamic_cast<VariableObject*>(sceneObjectCast(destination, SOT_VARIABLE)))
             variable->setValue(value);
         return;

@@ -27,4 +27,5 @@ void registerObjectTypes()
     registerDataBindingType();
     registerVolumeLightType();
     registerInstancedType();
+    registerLightType();
 }

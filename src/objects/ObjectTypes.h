@@ -13,3 +13,4 @@ void registerNodePickType();
 void registerCameraTriggerVolumeType();
 void registerTextType();
 void registerDataBindingType();
+void registerLightType();

@@ -488,6 +488,16 @@ public:
     // object shader takes its lights from them while own lighting is on.
     void setOwnLight(irr::scene::ISceneNode* light, irr::u32 index);
     const std::vector<irr::scene::ISceneNode*>& getOwnLights() const { return m_view.ownLights; }
+    // The lights that this frame light only this object, and those kept off it: each light
+    // adds itself (once, held by a reference) while it registers for the frame, and the
+    // light manager empties both lists after the frame's main draw.
+    void addIncludedLight(irr::scene::ISceneNode* light);
+    void addExcludedLight(irr::scene::ISceneNode* light);
+    bool hasIncludedLight(const irr::scene::ISceneNode* light) const;
+    bool hasExcludedLight(const irr::scene::ISceneNode* light) const;
+    const std::vector<irr::scene::ISceneNode*>& getIncludedLights() const { return m_view.includedLights; }
+    const std::vector<irr::scene::ISceneNode*>& getExcludedLights() const { return m_view.excludedLights; }
+    void clearLightLists();
     // Sets own lighting for the object and every physics object below it.
     void setOwnLightingInSubtree(bool on);
     bool hasOwnLighting() const override { return m_view.ownLighting; }
@@ -579,6 +589,8 @@ private:
     {
         std::vector<std::array<irr::video::SMaterialLayer, MaterialLayerCount - 4>> layers;
         std::vector<irr::scene::ISceneNode*> ownLights; // each grabbed
+        // This frame's including and excluding lights; each grabbed, capacity kept.
+        std::vector<irr::scene::ISceneNode*> includedLights, excludedLights;
         std::vector<SilhouetteEntry> silhouetteCache;
         std::vector<int> extraPassFirstLights;
         // Scratch of the frame's drawing, kept so that a steady frame allocates nothing: the

@@ -29,6 +29,7 @@
 #include <IVideoDriver.h>
 #include <SAnimatedMesh.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -855,6 +856,44 @@ void PhysicsObject::setOwnLight(scene::ISceneNode* light, u32 index)
     entry = light;
 }
 
+namespace {
+
+void addLightOnce(std::vector<scene::ISceneNode*>& lights, scene::ISceneNode* light)
+{
+    if (!light || std::find(lights.begin(), lights.end(), light) != lights.end())
+        return;
+    light->grab();
+    lights.push_back(light);
+}
+
+void dropLights(std::vector<scene::ISceneNode*>& lights)
+{
+    for (scene::ISceneNode* light : lights)
+        light->drop();
+    lights.clear();
+}
+
+} // namespace
+
+void PhysicsObject::addIncludedLight(scene::ISceneNode* light) { addLightOnce(m_view.includedLights, light); }
+void PhysicsObject::addExcludedLight(scene::ISceneNode* light) { addLightOnce(m_view.excludedLights, light); }
+
+bool PhysicsObject::hasIncludedLight(const scene::ISceneNode* light) const
+{
+    return std::find(m_view.includedLights.begin(), m_view.includedLights.end(), light) != m_view.includedLights.end();
+}
+
+bool PhysicsObject::hasExcludedLight(const scene::ISceneNode* light) const
+{
+    return std::find(m_view.excludedLights.begin(), m_view.excludedLights.end(), light) != m_view.excludedLights.end();
+}
+
+void PhysicsObject::clearLightLists()
+{
+    dropLights(m_view.includedLights);
+    dropLights(m_view.excludedLights);
+}
+
 void PhysicsObject::setOwnLightingInSubtree(bool on)
 {
     m_view.ownLighting = on;
@@ -869,6 +908,7 @@ PhysicsObject::ViewGuard::~ViewGuard()
         if (light)
             light->drop();
     owner->m_view.ownLights.clear();
+    owner->clearLightLists();
     owner->releaseReflectionTarget();
     for (HeldTexture* held : {&owner->m_view.clearTexture, &owner->m_view.whiteTexture, &owner->m_view.gradientTexture})
         if (held->texture)

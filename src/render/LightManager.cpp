@@ -1,6 +1,7 @@
 #include "render/LightManager.h"
 
-#include <ILightSceneNode.h>
+#include "render/LightSource.h"
+
 #include <ISceneManager.h>
 
 #include <algorithm>
@@ -26,14 +27,17 @@ bool isLitNodeType(ISceneNode* node)
     }
 }
 
+// Nodes that keep no light record count as point lights of radius 0: always skipped.
 u32 lightTypeOf(ISceneNode* light)
 {
-    return light->getType() == scene::ESNT_LIGHT ? static_cast<scene::ILightSceneNode*>(light)->getLightType() : 0;
+    const video::SLight* record = lightRecordOf(light);
+    return record ? static_cast<u32>(record->Type) : 0;
 }
 
 float lightRadiusOf(ISceneNode* light)
 {
-    return light->getType() == scene::ESNT_LIGHT ? static_cast<scene::ILightSceneNode*>(light)->getRadius() : 0.0f;
+    const video::SLight* record = lightRecordOf(light);
+    return record ? record->Radius : 0.0f;
 }
 
 // Touching boxes count as overlapping.
@@ -200,7 +204,8 @@ bool LightManager::accepts(ISceneNode* light, float& distanceSq) const
         return false;
     const bool priority = m_queries.isHighPriority && m_queries.isHighPriority(light);
     distanceSq = priority ? 0.0f : light->getAbsolutePosition().getDistanceFromSQ(m_nodeCentre);
-    return overlaps(light->getTransformedBoundingBox(), m_nodeBox);
+    core::aabbox3df reach;
+    return lightBoxOf(light, reach) && overlaps(reach, m_nodeBox);
 }
 
 ISceneNode* LightManager::getLight(u32 index) const
@@ -214,6 +219,7 @@ void LightManager::clearLights()
     for (ISceneNode* object : m_objects)
         object->drop();
     m_objects.clear();
+    m_objectSet.clear();
     m_included.clear();
     m_excluded.clear();
     m_selected.clear();
@@ -226,8 +232,10 @@ void LightManager::clearLights()
 
 void LightManager::registerObject(ISceneNode* object)
 {
-    if (!object || std::find(m_objects.begin(), m_objects.end(), object) != m_objects.end())
+    // Every light registers its objects every frame: the test must not grow with the list.
+    if (!object || m_objectSet.count(object) != 0)
         return;
+    m_objectSet.insert(object);
     object->grab();
     m_objects.push_back(object);
 }

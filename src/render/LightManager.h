@@ -15,6 +15,7 @@
 #include <irrArray.h>
 
 #include <functional>
+#include <unordered_set>
 #include <vector>
 
 namespace irr::scene {
@@ -71,6 +72,11 @@ public:
     irr::scene::ISceneNode* getSunLight() const { return m_sunLight; }
     irr::u32 getMaxLightsPerNode() const { return m_maxLights; }
     irr::u32 getFrameLightCount() const { return static_cast<irr::u32>(m_frameLights.size()); }
+    // The index-th light of the frame's light list; null past the end.
+    irr::scene::ISceneNode* getFrameLight(irr::u32 index) const
+    {
+        return index < m_frameLights.size() ? m_frameLights[index] : nullptr;
+    }
     int getCurrentRenderPass() const { return m_renderPass; }
     irr::video::SColorf getAmbient() const;
     // Per-level reset.
@@ -109,6 +115,8 @@ private:
     irr::core::array<irr::scene::ISceneNode*> m_included;
     irr::core::array<irr::scene::ISceneNode*> m_excluded;
     std::vector<irr::scene::ISceneNode*> m_objects; // each grabbed
+    // The same objects for the per-frame "already there" test of every registration.
+    std::unordered_set<irr::scene::ISceneNode*> m_objectSet;
     irr::core::aabbox3df m_nodeBox;
     irr::core::vector3df m_nodeCentre;
     irr::scene::ISceneNode* m_grassObject = nullptr;

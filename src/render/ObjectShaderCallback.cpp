@@ -2,6 +2,7 @@
 
 #include "render/EffectHandler.h"
 #include "render/GlTextureUnit.h"
+#include "render/LightSource.h"
 #include "render/MaterialSide.h"
 #include "render/RenderEnvironment.h"
 #include "render/ShaderCatalogue.h"
@@ -9,7 +10,6 @@
 #include "render/ShaderOwner.h"
 
 #include <ICameraSceneNode.h>
-#include <ILightSceneNode.h>
 #include <IMaterialRendererServices.h>
 #include <ISceneManager.h>
 #include <ISkinnedMesh.h>
@@ -23,23 +23,32 @@ using namespace irr;
 
 namespace {
 
+// One light as the lights step reads it: the node (its position) and its record.
+struct ChosenLight
+{
+    scene::ISceneNode* node = nullptr;
+    const video::SLight* data = nullptr;
+};
+
 // What the lights step works from: the chosen lights and the directional light.
 struct LightList
 {
-    scene::ILightSceneNode* lights[ShaderFrame::LightEntries] = {};
+    ChosenLight lights[ShaderFrame::LightEntries] = {};
     u32 count = 0;
-    scene::ILightSceneNode* directional = nullptr;
+    ChosenLight directional;
 };
 
-scene::ILightSceneNode* asLight(scene::ISceneNode* node)
+// A node of the light list with its record; an empty entry for nodes that keep none.
+ChosenLight asLight(scene::ISceneNode* node)
 {
-    return node && node->getType() == scene::ESNT_LIGHT ? static_cast<scene::ILightSceneNode*>(node) : nullptr;
+    const video::SLight* data = lightRecordOf(node);
+    return data ? ChosenLight{node, data} : ChosenLight{};
 }
 
-void fillEntry(LightEntry& entry, scene::ILightSceneNode* light)
+void fillEntry(LightEntry& entry, const ChosenLight& light)
 {
-    const video::SLight& data = light->getLightData();
-    const core::vector3df p = light->getAbsolutePosition();
+    const video::SLight& data = *light.data;
+    const core::vector3df p = light.node->getAbsolutePosition();
     setVector(entry.v, data.DiffuseColor.r, data.DiffuseColor.g, data.DiffuseColor.b, data.DiffuseColor.a);
     setVector(entry.v + 4, p.X, p.Y, p.Z,
               data.Type == video::ELT_POINT  ? 1.0f
@@ -177,11 +186,11 @@ void ObjectShaderCallback::sendLights()
         m_ownerObject && m_ownerObject->hasOwnLighting() ? m_ownerObject->ownLights() : nullptr;
     if (own) {
         for (scene::ISceneNode* node : *own) {
-            scene::ILightSceneNode* light = asLight(node);
-            if (!light)
+            const ChosenLight light = asLight(node);
+            if (!light.data)
                 continue;
-            if (light->getLightType() == video::ELT_DIRECTIONAL) {
-                if (!list.directional)
+            if (light.data->Type == video::ELT_DIRECTIONAL) {
+                if (!list.directional.data)
                     list.directional = light;
             } else if (list.count < ShaderFrame::LightEntries) {
                 list.lights[list.count++] = light;
@@ -208,8 +217,8 @@ void ObjectShaderCallback::sendLights()
             if (!entries[i].isEmpty())
                 entries[i] = LightEntry::empty();
 
-    if (list.directional) {
-        const video::SLight& data = list.directional->getLightData();
+    if (list.directional.data) {
+        const video::SLight& data = *list.directional.data;
         setVector(c.dirLightDirection, data.Direction.X, data.Direction.Y, data.Direction.Z, 0.0f);
         setVector(c.dirLightColor, data.DiffuseColor.r, data.DiffuseColor.g, data.DiffuseColor.b, 1.0f);
     } else {
@@ -222,13 +231,13 @@ void ObjectShaderCallback::sendLights()
     for (int pass = 0; pass < 2; ++pass) {
         const video::E_LIGHT_TYPE wanted = pass == 0 ? video::ELT_POINT : video::ELT_SPOT;
         for (u32 i = 0; i < m && written < n; ++i) {
-            scene::ILightSceneNode* light = list.lights[i];
-            if (!light)
+            const ChosenLight& light = list.lights[i];
+            if (!light.data)
                 break;
-            if (light->getLightType() != wanted)
+            if (light.data->Type != wanted)
                 continue;
             fillEntry(entries[written++], light);
-            stamp += reinterpret_cast<std::size_t>(light);
+            stamp += reinterpret_cast<std::size_t>(light.node);
             ++(pass == 0 ? points : spots);
         }
     }

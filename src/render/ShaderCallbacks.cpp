@@ -2,8 +2,8 @@
 
 #include "core/RunState.h"
 #include "render/LightManager.h"
+#include "render/LightSource.h"
 
-#include <ILightSceneNode.h>
 #include <IMaterialRendererServices.h>
 #include <ISceneManager.h>
 #include <IVideoDriver.h>
@@ -47,15 +47,15 @@ void ShaderCallback::OnSetConstants(video::IMaterialRendererServices* services, 
     s32 count = 0;
     for (u32 i = 0; i < MaxLights; ++i) {
         scene::ISceneNode* node = m_lights->getLight(i);
-        if (!node || node->getType() != scene::ESNT_LIGHT)
+        const video::SLight* data = lightRecordOf(node);
+        if (!data)
             continue;
-        const auto* light = static_cast<scene::ILightSceneNode*>(node);
-        const core::vector3df p = light->getAbsolutePosition();
-        const video::SColorf& c = light->getLightData().DiffuseColor;
+        const core::vector3df p = node->getAbsolutePosition();
+        const video::SColorf& c = data->DiffuseColor;
         positions[count * 4 + 0] = p.X;
         positions[count * 4 + 1] = p.Y;
         positions[count * 4 + 2] = p.Z;
-        positions[count * 4 + 3] = light->getRadius();
+        positions[count * 4 + 3] = data->Radius;
         colours[count * 4 + 0] = c.r;
         colours[count * 4 + 1] = c.g;
         colours[count * 4 + 2] = c.b;

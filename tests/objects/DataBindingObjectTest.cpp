@@ -1,4 +1,5 @@
 #include "objects/DataBindingObject.h"
+#include "objects/LightObject.h"
 #include "objects/TextObject.h"
 
 #include "core/attributes/AttributeSet.h"
@@ -190,6 +191,34 @@ TEST_F(DataBindingObjectTest, AttributeSetPathWritesATextObjectsTextOnly)
         bind(source, "Label", text, name);
         tick();
         EXPECT_EQ(std::wstring(text->getText().c_str()), std::string(name) == "Text" ? L"sign" : L"") << name;
+    }
+}
+
+// By descriptor a light's Radius goes through its setter; on the attribute-set path only the
+// record's fields change.
+TEST_F(DataBindingObjectTest, LightsTakeTheirRadiusByDescriptorAndRecordFieldsOtherwise)
+{
+    VariableObject* v = variable(m_nextId++);
+    v->setValue(12.5f);
+    auto* byDescriptor = add<light>(m_nextId++);
+    bind(v, "VariableValue", byDescriptor, "Radius");
+    tick();
+    EXPECT_FLOAT_EQ(byDescriptor->getRadius(), 12.5f);
+    EXPECT_FLOAT_EQ(byDescriptor->getLightData().Attenuation.Y, 1.f / 12.5f);
+
+    for (const char* name : {"Radius", "OuterCone", "InnerCone", "Falloff", "Unknown"}) {
+        auto* source = add<Written>(m_nextId++);
+        auto* lamp = add<light>(m_nextId++);
+        const video::SLight before = lamp->getLightData();
+        bind(source, "Amount", lamp, name);
+        tick();
+        const video::SLight& after = lamp->getLightData();
+        const std::string n = name;
+        EXPECT_FLOAT_EQ(after.Radius, n == "Radius" ? 2.f : before.Radius) << name;
+        EXPECT_FLOAT_EQ(after.OuterCone, n == "OuterCone" ? 2.f : before.OuterCone) << name;
+        EXPECT_FLOAT_EQ(after.InnerCone, n == "InnerCone" ? 2.f : before.InnerCone) << name;
+        EXPECT_FLOAT_EQ(after.Falloff, n == "Falloff" ? 2.f : before.Falloff) << name;
+        EXPECT_FLOAT_EQ(lamp->getRadius(), 30.f) << name; // the attribute stays
     }
 }
 

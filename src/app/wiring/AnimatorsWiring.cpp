@@ -14,6 +14,7 @@
 #include "input/RumbleController.h"
 #include "levels/LevelManager.h"
 #include "navigation/NavMeshObject.h"
+#include "objects/LightObject.h"
 #include "physics/PhysicsConversions.h"
 #include "physics/PhysicsManager.h"
 #include "physics/PhysicsObject.h"
@@ -73,6 +74,18 @@ void Game::connectAnimatorServices()
 {
     AnimatorServices& animators = animatorServices();
     animators.createTextureFrames = [] { return std::make_unique<TextureFrames>(); };
+    // A light's colour is its record's diffuse colour; the alpha stays the back-lighting switch.
+    animators.getLightColour = [](SceneObject* object, irr::video::SColorf& colour) {
+        auto* lamp = dynamic_cast<light*>(object);
+        if (!lamp)
+            return false;
+        colour = lamp->getDiffuseColor();
+        return true;
+    };
+    animators.setLightColour = [](SceneObject* object, const irr::video::SColorf& colour) {
+        if (auto* lamp = dynamic_cast<light*>(object))
+            lamp->setDiffuseColor(irr::video::SColorf(colour.r, colour.g, colour.b, lamp->getDiffuseColor().a));
+    };
     animators.getCharacterClipRange = [](SceneObject* object, const irr::c8* clip, irr::s32& start, irr::s32& end) {
         auto* character = dynamic_cast<CharacterObject*>(object);
         const CharacterProfile* profile = character ? character->getProfile().get() : nullptr;

@@ -1,10 +1,13 @@
 // The shader callbacks' look at the content pipeline: texture layers 4 to 15 and the exact
-// texture transform that cached meshes keep beside the engine's material.
+// texture transform that cached meshes keep beside the engine's material; and the light
+// manager's look at the level's lights and physics objects.
 #include "app/Game.h"
 #include "app/wiring/Wiring.h"
 #include "content/texture/TextureLayerRecords.h"
+#include "physics/PhysicsLightQueries.h"
 #include "physics/PhysicsObject.h"
 #include "render/GlTextureUnit.h"
+#include "render/LightManager.h"
 #include "render/MaterialSide.h"
 
 #include <IAnimatedMeshSceneNode.h>
@@ -70,6 +73,8 @@ void connectRenderWiring(Game& game)
         return false;
     };
 }
+
+void connectLightQueries(LightManager& lights) { fillPhysicsLightQueries(lights.queries()); }
 
 void disconnectRenderWiring()
 {

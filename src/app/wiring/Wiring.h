@@ -3,6 +3,7 @@
 // managers above it. The Game calls them once its managers exist; every hook looks the
 // managers up again when it runs, so none outlives the one it reaches.
 class Game;
+class LightManager;
 struct MaterialSideRecord;
 namespace irr::scene {
 class ISceneNode;
@@ -34,6 +35,9 @@ void disconnectTriggersWiring();
 // texture transform); disconnecting lets go of the records, before the driver goes.
 void connectRenderWiring(Game& game);
 void disconnectRenderWiring();
+// What the light manager asks of the level: the object a drawn node belongs to, the lights
+// that include or exclude it this frame, a light's priority and exclusions.
+void connectLightQueries(LightManager& lights);
 // The side record of a node's material (a physics object's: its mesh node's), or null; with
 // the driver names of its layers 4 to 15 when asked.
 MaterialSideRecord* findSideRecord(irr::scene::ISceneNode* node, unsigned material,
