@@ -1,4 +1,5 @@
 #include "objects/ObjectTypes.h"
+#include "objects/BillboardObject.h"
 #include "objects/CameraTriggerVolume.h"
 #include "objects/CancelTriggerAction.h"
 #include "objects/MoveObjectAction.h"
@@ -21,4 +22,5 @@ void registerObjectTypes()
     registerObjectPropertyActions();
     registerCameraTriggerVolumeType();
     registerCancelTriggerAction();
+    registerBillboardType();
 }
