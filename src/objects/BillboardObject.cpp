@@ -93,6 +93,17 @@ bool gameplayPaused()
 
 void registerBillboardType() { registerSceneObjectClass(SOT_BILLBOARD, &createBillboardObject); }
 
+void stopTimerSoundsBelow(scene::ISceneNode* root)
+{
+    if (!root)
+        return;
+    for (scene::ISceneNode* child : root->getChildren()) {
+        if (child->getType() == static_cast<scene::ESCENE_NODE_TYPE>(SOT_BILLBOARD))
+            static_cast<BillboardObject*>(child)->stopTimerSounds();
+        stopTimerSoundsBelow(child);
+    }
+}
+
 // ---- life cycle -------------------------------------------------------------------------------
 
 BillboardObject::BillboardObject(scene::ISceneNode* parent, scene::ISceneManager* manager, s32 id, s32 typeId)

@@ -206,3 +206,6 @@ extern const irr::c8* const billboardTypeLiterals[];
 extern const irr::c8* const billboardEffectLiterals[];
 
 void registerBillboardType();
+
+// Stops the timer sounds of every billboard below the node (a creature that hides).
+void stopTimerSoundsBelow(irr::scene::ISceneNode* root);
