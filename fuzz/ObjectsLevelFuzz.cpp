@@ -1,6 +1,7 @@
 // Any bytes loaded as an XML level with the general scene objects (joints and their markers,
-// node pickers, checkpoints, cutscenes with their event children) beside the physics objects
-// they tie together, over real Bullet, run for a few ticks and written back: whatever limits,
+// node pickers, checkpoints, cutscenes with their event children, billboards of every mode)
+// beside the physics objects they tie together, over real Bullet, run for a few ticks and
+// written back: whatever limits,
 // drives, frames, references, flags or durations the level gives them, nothing crashes, hangs
 // or leaks, and what was written loads again.
 #include "LevelFuzzSupport.h"
@@ -13,6 +14,7 @@
 #include "core/RunState.h"
 #include "core/Timer.h"
 #include "levels/LevelInfo.h"
+#include "objects/BillboardObject.h"
 #include "objects/CheckpointObject.h"
 #include "objects/CutsceneObject.h"
 #include "objects/MarkerObject.h"
@@ -60,6 +62,7 @@ void tick(scene::ISceneManager* smgr, std::int64_t milliseconds)
     runState().preTick.fire();
     fuzz::stepPhysics(static_cast<float>(milliseconds) / 1000.0f);
     smgr->getRootSceneNode()->OnAnimate(static_cast<u32>(stepClock.now));
+    runState().runningTick.fire();
 }
 
 void collect(scene::ISceneNode* node, std::vector<scene::ISceneNode*>& out)
@@ -85,6 +88,17 @@ void exercise(scene::ISceneManager* smgr, int frame)
                 cutscene->start();
             else if (frame == 3)
                 cutscene->stop();
+        } else if (auto* billboard = dynamic_cast<BillboardObject*>(node)) {
+            // A frame's drawing: registration builds the mode, then the quad, the HUD's sticker
+            // and the draw-last pass; the third frame hides and shows it again.
+            billboard->OnRegisterSceneNode();
+            billboard->render();
+            billboard->drawTimer();
+            billboard->drawLast();
+            if (frame == 2) {
+                billboard->setVisible(false);
+                billboard->setVisible(true);
+            }
         } else if (auto* checkpoint = dynamic_cast<CheckpointObject*>(node)) {
             checkpoint->requestSave();
             checkpoint->getSpawnCameraReference().resolve(checkpoint, SOT_CAMERA);

@@ -557,16 +557,25 @@ void BillboardObject::createDecal()
 {
     // The decal system joins later: the anchor that will carry the decal is made, and nothing
     // is projected yet.
-    if (m_decalAnchor) {
-        m_decalAnchor->setVisible(false);
-        if (SceneManager)
-            SceneManager->addToDeletionQueue(m_decalAnchor);
-        m_decalAnchor = nullptr;
+    // The anchor before goes at once (no child list is being walked here); one that something
+    // else took away already is only forgotten.
+    if (AnchorSceneNode* old = getDecalAnchor()) {
+        old->setVisible(false);
+        old->remove();
     }
+    m_decalAnchor = nullptr;
     auto* anchor = new AnchorSceneNode(this, SceneManager, -1);
     anchor->setIsDebugObject(true);
     anchor->drop();
     m_decalAnchor = anchor;
+}
+
+AnchorSceneNode* BillboardObject::getDecalAnchor() const
+{
+    for (scene::ISceneNode* child : Children)
+        if (child == m_decalAnchor)
+            return m_decalAnchor;
+    return nullptr;
 }
 
 void BillboardObject::createTimerSticker()

@@ -96,7 +96,8 @@ public:
     void stopTimerSounds();
     TimerSticker* getTimerSticker() const { return m_sticker.get(); }
     LaserLine* getLine() const { return m_line.get(); }
-    AnchorSceneNode* getDecalAnchor() const { return m_decalAnchor; }
+    // The decal's anchor while it is still a child (null once it was taken away).
+    AnchorSceneNode* getDecalAnchor() const;
     bool getTimerFrozen() const { return m_timerFrozen; }
     // The timer sticker's drawing, run from the HUD's draw event.
     void drawTimer();

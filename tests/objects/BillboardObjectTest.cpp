@@ -260,6 +260,16 @@ TEST_F(BillboardObjectTest, OlderLevelsDecalSwitchAndTheBottomCornersFollow)
     ASSERT_NE(anchor, nullptr);
     EXPECT_TRUE(anchor->isDebugObject());
     EXPECT_EQ(anchor->getParent(), b);
+    // Read again, it makes a new anchor in place of the old one; one taken away is forgotten.
+    readInto(*b, [](AttributeSet& s) { s.addFloat("DecalTime", 4.f); });
+    b->OnRegisterSceneNode();
+    EXPECT_EQ(b->getChildren().size(), 1u);
+    ASSERT_NE(b->getDecalAnchor(), nullptr);
+    b->getDecalAnchor()->remove();
+    EXPECT_EQ(b->getDecalAnchor(), nullptr);
+    readInto(*b, [](AttributeSet& s) { s.addFloat("DecalTime", 5.f); });
+    b->OnRegisterSceneNode();
+    EXPECT_EQ(b->getChildren().size(), 1u);
 
     BillboardObject* other = makeBillboard();
     readInto(*other, [](AttributeSet& s) { s.addBool("IsDecal", false); });
