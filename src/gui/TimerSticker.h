@@ -99,6 +99,7 @@ private:
     irr::s32 m_rumbles = 0;
     bool m_visible = false;
     bool m_frozen = false;
+    irr::s32 m_shownSeconds = 0; // what the text shows; -1 for the frozen "!"
     bool m_soundsPaused = false;
     irr::scene::ISceneNode* m_soundNode = nullptr;
     irr::core::stringc m_animationPaths[3];

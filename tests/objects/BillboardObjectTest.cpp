@@ -4,6 +4,7 @@
 #include "core/DeviceAccess.h"
 #include "core/RunState.h"
 #include "core/attributes/AttributeSet.h"
+#include "CountingNew.h"
 #include "gui/TimerSticker.h"
 #include "objects/BillboardObject.h"
 #include "objects/ObjectTypes.h"
@@ -468,6 +469,53 @@ TEST_F(BillboardObjectTest, QuadFacesTheCameraAndHidingStopsTheSticker)
     EXPECT_EQ(b->getEditorState(), 1);
     b->setVisible(true);
     EXPECT_EQ(b->getEditorState(), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BillboardObjectTest, ASteadyFrameOfEveryModeAllocatesNothing)
+{
+    runState().runtimeActive = true;
+    scene::ICameraSceneNode* camera = smgr()->addCameraSceneNode(nullptr, core::vector3df(0, 0, -20));
+    camera->setTarget(core::vector3df(0, 0, 0));
+    for (s32 id : {70, 71}) {
+        auto* end = new SceneObject(smgr()->getRootSceneNode(), smgr(), id);
+        end->drop();
+        end->setPosition(core::vector3df(static_cast<f32>(id - 70) * 4.f, 0, 0));
+    }
+    VariableObject* clock = makeTimer(900, 30.f, 60.f);
+    BillboardObject* sign = makeBillboard();
+    BillboardObject* timer = makeBillboard();
+    readInto(*timer, [](AttributeSet& s) {
+        s.addEnum("BillboardType", "Timer", billboardTypeLiterals);
+        s.addString("TimerVariableIDs", "900");
+    });
+    BillboardObject* line = makeBillboard();
+    readInto(*line, [](AttributeSet& s) {
+        s.addEnum("BillboardType", "Line", billboardTypeLiterals);
+        s.addString("LineIDs", "70|71");
+    });
+    registerIds();
+    const auto frame = [&](int i) {
+        clock->setValue(30.f - 0.1f * static_cast<f32>(i)); // the shown seconds change twice
+        smgr()->drawAll(); // animates, registers and draws the scene
+        runState().runningTick.fire();
+        m_screens->hudUpdatedEvent.fire();
+    };
+    for (int i = 0; i < 20; ++i)
+        frame(i);
+    const std::size_t before = countedAllocations();
+    for (int i = 20; i < 40; ++i)
+        frame(i);
+    EXPECT_EQ(countedAllocations() - before, 0u);
+    ASSERT_NE(timer->getTimerSticker(), nullptr);
+    EXPECT_TRUE(timer->getTimerSticker()->isVisible());
+    EXPECT_EQ(timer->getTimerSticker()->getValue(), clock->getValue());
+    ASSERT_NE(line->getLine(), nullptr);
+    EXPECT_GT(line->getLine()->getMeshBuffer()->getVertexCount(), 0u);
+    EXPECT_NE(sign->getVertices()[0].Pos, sign->getVertices()[2].Pos) << "the quad was drawn";
 }
 
 } // namespace
