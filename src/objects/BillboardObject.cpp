@@ -70,7 +70,6 @@ s32 shaderMaterialType(u32 flags, int variant)
     return type;
 }
 
-
 // One list of line points shared by every line billboard, reused from tick to tick.
 core::array<core::vector3df>& linePoints()
 {
@@ -289,17 +288,6 @@ void BillboardObject::setShadeDown(video::SColor colour)
     m_vertices[3].Color = colour;
 }
 
-void BillboardObject::setTexturePath(const c8* path)
-{
-    const c8* text = path ? path : "";
-    const core::stringc label = getSceneNodeLabel(this, true);
-    if (!*text || !isAllowedContentPath(text, label.c_str(), "Texture1"))
-        return;
-    video::IVideoDriver* driver = SceneManager ? SceneManager->getVideoDriver() : nullptr;
-    if (video::ITexture* texture = driver ? driver->getTexture(text) : nullptr)
-        m_material.setTexture(0, texture);
-}
-
 void BillboardObject::chooseAttributesToWrite(AttributeFilter& filter, io::SAttributeReadWriteOptions* options) const
 {
     SceneObject::chooseAttributesToWrite(filter, options);
@@ -310,8 +298,8 @@ void BillboardObject::chooseAttributesToWrite(AttributeFilter& filter, io::SAttr
     if (m_billboardType != BT_DECAL)
         filter.skip("DecalTime");
     if (m_billboardType != BT_TIMER)
-        for (const c8* name : {"TimerVariableIDs", "TimerAnimPath1", "TimerAnimPath2", "TimerAnimPath3", "TimerSound1",
-                               "TimerSound2"})
+        for (const c8* name :
+             {"TimerVariableIDs", "TimerAnimPath1", "TimerAnimPath2", "TimerAnimPath3", "TimerSound1", "TimerSound2"})
             filter.skip(name);
     if (m_billboardType != BT_LINE)
         filter.skip("LineIDs");
@@ -486,8 +474,8 @@ void BillboardObject::OnRegisterSceneNode()
                 m_drawMaterialType = type;
         if (IsVisible && m_material.DiffuseColor.getAlpha() != 0 && SceneManager) {
             const bool depth = m_depthPass && m_material.ZWriteEnable;
-            SceneManager->registerNodeForRendering(this, depth ? scene::ESNRP_TRANSPARENT
-                                                               : scene::ESNRP_TRANSPARENT_EFFECT);
+            SceneManager->registerNodeForRendering(this,
+                                                   depth ? scene::ESNRP_TRANSPARENT : scene::ESNRP_TRANSPARENT_EFFECT);
         }
     }
 

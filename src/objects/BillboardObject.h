@@ -89,8 +89,6 @@ public:
     void setUVLayout(irr::s32 layout);
     irr::s32 getUVLayout() const { return m_uvLayout; }
     const irr::video::S3DVertex* getVertices() const { return m_vertices; }
-    // Loads a texture (content-path policy) for layer 0; a refused or missing file keeps the old one.
-    void setTexturePath(const irr::c8* path);
 
     // ---- modes
     void stopTimerSounds();

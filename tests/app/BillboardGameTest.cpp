@@ -91,8 +91,7 @@ TEST_F(BillboardGameTest, ALevelsSignCountdownAndLineAreBuiltAndKeptUp)
     ASSERT_NE(sign, nullptr) << "the factory makes type 2018";
     ASSERT_NE(countdown, nullptr);
     ASSERT_NE(rope, nullptr);
-    ASSERT_TRUE(framesUntil([&] { return rope->getLine() && countdown->getTimerSticker(); }))
-;
+    ASSERT_TRUE(framesUntil([&] { return rope->getLine() && countdown->getTimerSticker(); }));
 
     // The sign is drawn: its corners stand around its place, 3 high.
     ASSERT_TRUE(framesUntil([&] { return sign->getVertices()[1].Pos.Y > sign->getVertices()[0].Pos.Y; }));

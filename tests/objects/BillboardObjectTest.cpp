@@ -1,18 +1,20 @@
 #include "gui/GUIFixture.h"
 
+#include "CountingNew.h"
+#include "common/SoundEventCount.h"
 #include "content/texture/DdsImageLoader.h"
 #include "core/DeviceAccess.h"
 #include "core/RunState.h"
 #include "core/attributes/AttributeSet.h"
-#include "CountingNew.h"
 #include "gui/TimerSticker.h"
 #include "objects/BillboardObject.h"
 #include "objects/ObjectTypes.h"
 #include "scene/AnchorSceneNode.h"
 #include "scene/ObjectRegistry.h"
-#include "scene/SceneServices.h"
 #include "scene/SceneObjectFactory.h"
+#include "scene/SceneServices.h"
 #include "scene/VariableObject.h"
+#include "sound/SoundManager.h"
 #include "visuals/LaserLine.h"
 
 #include <ICameraSceneNode.h>
@@ -23,7 +25,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -197,8 +202,8 @@ TEST_F(BillboardObjectTest, BadNumbersPathsAndSoundsKeepTheOldValue)
         f32 value;
     };
     for (const Case& c : {Case{"Width", -1.f}, Case{"Width", NAN}, Case{"Height", INFINITY}, Case{"DecalTime", -5.f}})
-        EXPECT_TRUE(logs([&] { readInto(*b, [&c](AttributeSet& s) { s.addFloat(c.attribute, c.value); }); },
-                         c.attribute))
+        EXPECT_TRUE(
+            logs([&] { readInto(*b, [&c](AttributeSet& s) { s.addFloat(c.attribute, c.value); }); }, c.attribute))
             << c.attribute << " " << c.value;
     EXPECT_EQ(b->getWidth(), 3.f);
     EXPECT_EQ(b->getHeight(), 1.f);
@@ -500,7 +505,7 @@ TEST_F(BillboardObjectTest, ASteadyFrameOfEveryModeAllocatesNothing)
     registerIds();
     const auto frame = [&](int i) {
         clock->setValue(30.f - 0.1f * static_cast<f32>(i)); // the shown seconds change twice
-        smgr()->drawAll(); // animates, registers and draws the scene
+        smgr()->drawAll();                                  // animates, registers and draws the scene
         runState().runningTick.fire();
         m_screens->hudUpdatedEvent.fire();
     };
@@ -516,6 +521,82 @@ TEST_F(BillboardObjectTest, ASteadyFrameOfEveryModeAllocatesNothing)
     ASSERT_NE(line->getLine(), nullptr);
     EXPECT_GT(line->getLine()->getMeshBuffer()->getVertexCount(), 0u);
     EXPECT_NE(sign->getVertices()[0].Pos, sign->getVertices()[2].Pos) << "the quad was drawn";
+}
+
+} // namespace
+
+namespace {
+
+// The mixer without a device, on a bank holding the countdown's tick.
+class BillboardSoundTest : public BillboardObjectTest
+{
+protected:
+    void SetUp() override
+    {
+        BillboardObjectTest::SetUp();
+        std::ifstream in("Content/Sound/Demo.bank", std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        const std::string demo = text.str();
+        const std::size_t from = demo.find("<Sample id=\"click\"");
+        const std::size_t to = demo.find("</Sample>", from);
+        ASSERT_NE(to, std::string::npos);
+        // The bank the sound list names, holding the one event.
+        tmp().write("Banks/Demo.bank", "<SoundBank version=\"1\" name=\"Countdown\">\n"
+                                           + demo.substr(from, to + 9 - from)
+                                           + "\n<Event path=\"event:/Ui/Tick\"><Sound sample=\"click\"/></Event>\n"
+                                             "</SoundBank>\n");
+        m_sound = std::make_unique<SoundManager>(0);
+        m_sound->setOutputType(snd::OutputType::NoSoundManual);
+        m_sound->setLoadBanksAtOnce(true);
+        m_sound->setBankFolder(tmp().file("Banks/"));
+        m_sound->initAudio();
+        ASSERT_TRUE(m_sound->areBanksLoaded());
+    }
+    void TearDown() override
+    {
+        smgr()->clear();
+        m_sound.reset();
+        BillboardObjectTest::TearDown();
+    }
+    int ticking() { return test::liveInstancesOf(*m_sound, "event:/Ui/Tick"); }
+
+    std::unique_ptr<SoundManager> m_sound;
+};
+
+TEST_F(BillboardSoundTest, HidingTheCountdownOrTheCreatureAboveStopsItsTick)
+{
+    runState().runtimeActive = true;
+    scene::ICameraSceneNode* camera = smgr()->addCameraSceneNode(nullptr, core::vector3df(0, 0, -20));
+    camera->setTarget(core::vector3df(0, 0, 0));
+    makeTimer(900, 30.f, 60.f);
+    auto* creature = new SceneObject(smgr()->getRootSceneNode(), smgr(), 40);
+    creature->drop();
+    auto* b = new BillboardObject(creature, smgr(), 41);
+    b->drop();
+    readInto(*b, [](AttributeSet& s) {
+        s.addEnum("BillboardType", "Timer", billboardTypeLiterals);
+        s.addString("TimerVariableIDs", "900");
+        s.addString("TimerSound1", "Ui/Tick");
+    });
+    registerIds();
+    const auto frame = [&] {
+        smgr()->drawAll();
+        m_screens->hudUpdatedEvent.fire();
+        m_sound->update();
+    };
+    frame();
+    frame();
+    ASSERT_NE(b->getTimerSticker(), nullptr);
+    ASSERT_EQ(ticking(), 1) << "a counting sticker ticks";
+
+    stopTimerSoundsBelow(creature);
+    EXPECT_EQ(ticking(), 0) << "the creature hid";
+
+    frame();
+    ASSERT_EQ(ticking(), 1);
+    b->setVisible(false);
+    EXPECT_EQ(ticking(), 0) << "the billboard hid";
 }
 
 } // namespace
