@@ -616,8 +616,13 @@ void BillboardObject::updateLine()
 
 void BillboardObject::drawTimer()
 {
-    if (m_billboardType != BT_TIMER || !m_sticker || m_sticker->getValue() <= 0.f || !isTrulyVisible())
+    if (m_billboardType != BT_TIMER || !m_sticker)
         return;
+    if (m_sticker->getValue() <= 0.f || !isTrulyVisible()) {
+        // Hidden with an ancestor (a creature in its shelter) or run out: no tick goes on.
+        m_sticker->stopSounds();
+        return;
+    }
     s32 x = 0;
     s32 y = 0;
     const bool inFront = worldToScreen(SceneManager, getAbsolutePosition(), x, y);

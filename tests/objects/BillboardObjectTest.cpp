@@ -597,6 +597,13 @@ TEST_F(BillboardSoundTest, HidingTheCountdownOrTheCreatureAboveStopsItsTick)
     ASSERT_EQ(ticking(), 1);
     b->setVisible(false);
     EXPECT_EQ(ticking(), 0) << "the billboard hid";
+
+    b->setVisible(true);
+    frame();
+    ASSERT_EQ(ticking(), 1);
+    creature->setVisible(false);
+    frame();
+    EXPECT_EQ(ticking(), 0) << "hidden with its parent, the next HUD frame stops it";
 }
 
 } // namespace
