@@ -21,7 +21,6 @@
 #include "scene/Tags.h"
 #include "scene/VariableObject.h"
 
-#include <IBillboardSceneNode.h>
 #include <IEventReceiver.h>
 #include <ILogger.h>
 #include <IVideoDriver.h>
