@@ -1,9 +1,9 @@
 // Any bytes loaded as an XML level with the general scene objects (joints and their markers,
 // node pickers, checkpoints, cutscenes with their event children, data bindings, instanced
-// copies, lights) beside the physics objects they tie together, over real Bullet, run for a few
-// ticks and written back: whatever limits, drives, frames, references, flags, durations or
-// conversion steps the level gives them, nothing crashes, hangs or leaks, and what was written
-// loads again.
+// copies, lights, billboards of every mode) beside the physics objects they tie together, over
+// real Bullet, run for a few ticks and written back: whatever limits, drives, frames,
+// references, flags, durations or conversion steps the level gives them, nothing crashes, hangs
+// or leaks, and what was written loads again.
 #include "LevelFuzzSupport.h"
 #include "PhysicsFuzzSupport.h"
 
@@ -16,6 +16,7 @@
 #include "core/Timer.h"
 #include "gui/font/CGUITTFont.h"
 #include "levels/LevelInfo.h"
+#include "objects/BillboardObject.h"
 #include "objects/CheckpointObject.h"
 #include "objects/CutsceneObject.h"
 #include "objects/DataBindingObject.h"
@@ -69,6 +70,7 @@ void tick(scene::ISceneManager* smgr, std::int64_t milliseconds)
     runState().preTick.fire();
     fuzz::stepPhysics(static_cast<float>(milliseconds) / 1000.0f);
     smgr->getRootSceneNode()->OnAnimate(static_cast<u32>(stepClock.now));
+    runState().runningTick.fire();
 }
 
 // Texts lay out for a camera that looks on from outside the level's hierarchy, so that the
@@ -140,6 +142,17 @@ void exercise(scene::ISceneManager* smgr, int frame)
             instanced->afterCheckpointSave();
             if (frame == 1 && node->getParent() == smgr->getRootSceneNode())
                 instanced->clone();
+        } else if (auto* billboard = dynamic_cast<BillboardObject*>(node)) {
+            // A frame's drawing: registration builds the mode, then the quad, the HUD's sticker
+            // and the draw-last pass; the third frame hides and shows it again.
+            billboard->OnRegisterSceneNode();
+            billboard->render();
+            billboard->drawTimer();
+            billboard->drawLast();
+            if (frame == 2) {
+                billboard->setVisible(false);
+                billboard->setVisible(true);
+            }
         } else if (auto* checkpoint = dynamic_cast<CheckpointObject*>(node)) {
             checkpoint->requestSave();
             checkpoint->getSpawnCameraReference().resolve(checkpoint, SOT_CAMERA);

@@ -136,6 +136,8 @@ struct AnimatorServices
     std::function<void(SceneObject* light, const irr::video::SColorf& colour)> setLightColour;
     // Billboards: both vertex colours.
     std::function<void(SceneObject* billboard, irr::video::SColor colour)> setBillboardColours;
+    // Billboards: the part of the texture shown (a texture animator's frame).
+    std::function<void(SceneObject* billboard, const irr::core::rectf& frame)> setBillboardUVRect;
     // The texture-transform record the mesh of a node keeps for a material (false: none);
     // without these hooks the transform lives in the material's first texture matrix.
     std::function<bool(irr::scene::ISceneNode* node, irr::u32 material, TextureTransform& out)> getTextureTransform;

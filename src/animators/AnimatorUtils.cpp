@@ -4,10 +4,15 @@
 #include "animators/AttributeAnimator.h"
 #include "animators/Easing.h"
 #include "animators/TimedAnimator.h"
+#include "core/util/FileUtils.h"
 #include "scene/AttributeValue.h"
 #include "scene/SceneObject.h"
+#include "scene/SceneObjectTypes.h"
 
+#include <ISceneManager.h>
 #include <ISceneNode.h>
+#include <ISceneNodeFactory.h>
+#include <IVideoDriver.h>
 
 #include <cstring>
 
@@ -299,8 +304,29 @@ bool finishTimedAnimatorById(scene::ISceneNode* node, s32 animatorId)
     return true;
 }
 
-SceneObject* createBillboard(scene::ISceneNode*, const c8*)
+SceneObject* createBillboard(scene::ISceneNode* parent, const c8* texturePath)
 {
-    // Billboard objects join with the general scene objects; until then there is none to make.
-    return nullptr;
+    scene::ISceneManager* manager = parent ? parent->getSceneManager() : nullptr;
+    if (!manager)
+        return nullptr;
+    // The billboard class lives above the animators: the scene-object factory makes it by id.
+    const auto type = static_cast<scene::ESCENE_NODE_TYPE>(SOT_BILLBOARD);
+    SceneObject* billboard = nullptr;
+    for (u32 i = 0; i < manager->getRegisteredSceneNodeFactoryCount() && !billboard; ++i)
+        if (scene::ISceneNodeFactory* factory = manager->getSceneNodeFactory(i))
+            if (scene::ISceneNode* node = factory->addSceneNode(type, parent)) {
+                billboard = sceneObjectCast(node, SOT_BILLBOARD);
+                if (!billboard)
+                    node->remove();
+            }
+    if (!billboard)
+        return nullptr;
+    video::SMaterial& material = billboard->getMaterial(0);
+    material.Lighting = false;
+    const c8* path = texturePath ? texturePath : "";
+    video::IVideoDriver* driver = manager->getVideoDriver();
+    if (*path && driver && isAllowedContentPath(path, "createBillboard", "texture"))
+        if (video::ITexture* texture = driver->getTexture(path))
+            material.setTexture(0, texture);
+    return billboard;
 }

@@ -69,5 +69,6 @@ TimedAnimator* addTimedAnimatorWithHandler(irr::scene::ISceneNode* node, irr::f3
 // no longer found by the id. Other animators with the id are left alone. True when one ran.
 bool finishTimedAnimatorById(irr::scene::ISceneNode* node, irr::s32 animatorId);
 
-// An unlit marker billboard under the parent; null until billboard objects exist.
+// An unlit marker billboard (type 2018, made by the scene-object factory) under the parent,
+// showing the texture (content paths only); null when no factory makes billboards.
 SceneObject* createBillboard(irr::scene::ISceneNode* parent, const irr::c8* texturePath);

@@ -304,6 +304,12 @@ void TextureAnimator::animateNode(scene::ISceneNode* node, u32 timeMs)
         if (!textureOnly && services.applyTextureRect && meshNode && m_copiedMesh
             && meshNode->getMesh() == m_copiedMesh)
             services.applyTextureRect(physics, frame, m_recordedCoords);
+    } else if (SceneObject* billboard = sceneObjectCast(node, SOT_BILLBOARD);
+               billboard && services.setBillboardUVRect) {
+        // A billboard shows the frame through its own texture coordinates.
+        node->setMaterialTexture(layer, texture);
+        if (!textureOnly && frame.getWidth() > 0.f && frame.getHeight() > 0.f)
+            services.setBillboardUVRect(billboard, frame);
     } else {
         // Other nodes show the frame through their material's texture transform.
         node->setMaterialTexture(layer, texture);

@@ -16,7 +16,7 @@
 #include "core/util/TransformUtils.h"
 #include "gameplay/PlayerObject.h"
 #include "gameplay/ResidentServices.h"
-#include "gameplay/StatusBillboard.h"
+#include "objects/BillboardObject.h"
 #include "physics/PhysicsServices.h"
 #include "scene/ClassObject.h"
 #include "scene/VariableObject.h"
@@ -612,14 +612,14 @@ void BlorvinObject::updateEyelidJoints()
 
 // ---- quest sticker --------------------------------------------------------------------------------
 
-StatusBillboard* BlorvinObject::getQuestStickerBillboard() const
+BillboardObject* BlorvinObject::getQuestStickerBillboard() const
 {
-    return m_stickerAnchor.get() ? static_cast<StatusBillboard*>(m_stickerBillboard.get()) : nullptr;
+    return m_stickerAnchor.get() ? static_cast<BillboardObject*>(m_stickerBillboard.get()) : nullptr;
 }
 
 void BlorvinObject::updateQuestSticker()
 {
-    StatusBillboard* billboard = getQuestStickerBillboard();
+    BillboardObject* billboard = getQuestStickerBillboard();
     SceneObject* anchor = m_stickerAnchor.get();
     if (!billboard || !anchor)
         return;
@@ -649,7 +649,7 @@ void BlorvinObject::updateQuestSticker()
         m_stickerValue = clamp01(m_stickerValue + direction * 2.0f * runState().getDeltaTime());
 
     const f32 v = m_stickerValue;
-    billboard->setShown(v != 0.0f);
+    billboard->setVisible(v != 0.0f);
     const f32 scale = 3.0f * v * v - 2.0f * v * v * v;
     billboard->setScale(core::vector3df(scale, scale, scale));
     if (v == 0.0f)
@@ -679,7 +679,7 @@ void BlorvinObject::setQuestSticker(const char* file)
 {
     if (!m_stickerAnchor.get())
         createQuestSticker();
-    StatusBillboard* billboard = getQuestStickerBillboard();
+    BillboardObject* billboard = getQuestStickerBillboard();
     // The billboard owns the animator: it is used only while the billboard still lists it.
     TextureAnimator* animator = nullptr;
     if (billboard)
@@ -696,7 +696,7 @@ void BlorvinObject::setQuestSticker(const char* file)
     }
     animator->setEnabled(false);
     video::IVideoDriver* driver = SceneManager ? SceneManager->getVideoDriver() : nullptr;
-    billboard->setTexture(driver ? driver->getTexture(file) : nullptr);
+    billboard->getMaterial(0).setTexture(0, driver ? driver->getTexture(file) : nullptr);
 }
 
 void BlorvinObject::setQuestStickerWanted(bool wanted) { m_questStickerWanted = wanted; }

@@ -10,7 +10,7 @@
 #include "core/Random.h"
 #include "core/RunState.h"
 #include "gameplay/PlayerObject.h"
-#include "gameplay/StatusBillboard.h"
+#include "gameplay/CreatureMarker.h"
 #include "levels/LevelInfo.h"
 #include "levels/LevelManager.h"
 #include "levels/LevelObjectRegistry.h"
@@ -284,9 +284,7 @@ void BlorvinObject::createQuestSticker()
     anchor->updateAbsolutePosition();
     m_stickerAnchor.set(anchor);
 
-    auto* billboard = new StatusBillboard(anchor, SceneManager, core::dimension2df(3.0f, 3.0f));
-    billboard->setShown(false);
-    billboard->drop();
+    BillboardObject* billboard = addStatusBillboard(anchor, SceneManager, core::dimension2df(3.0f, 3.0f));
     m_stickerBillboard.set(billboard);
 
     const std::vector<core::vector3df> bob = {

@@ -50,7 +50,7 @@
 class AnchorSceneNode;
 class AnimatorRoot;
 class ClassObject;
-class StatusBillboard;
+class BillboardObject;
 class TimedAnimator;
 class VariableObject;
 
@@ -408,7 +408,7 @@ public:
     void setQuestSticker(const char* file) override;
     void setQuestStickerWanted(bool wanted) override;
     bool isQuestStickerWanted() const { return m_questStickerWanted; }
-    StatusBillboard* getQuestStickerBillboard() const;
+    BillboardObject* getQuestStickerBillboard() const;
     irr::f32 getQuestStickerValue() const { return m_stickerValue; }
 
 protected:

@@ -33,6 +33,23 @@ SceneObject* addPlainNode(scene::ISceneNode* parent, scene::ISceneManager* manag
 
 } // namespace
 
+BillboardObject* addStatusBillboard(scene::ISceneNode* parent, scene::ISceneManager* manager,
+                                    const core::dimension2df& size)
+{
+    auto* billboard = new BillboardObject(parent, manager, -1);
+    billboard->setIsDebugObject(true);
+    video::SMaterial& material = billboard->getMaterial(0);
+    material.Lighting = false;
+    material.MaterialType = video::EMT_TRANSPARENT_ALPHA_CHANNEL;
+    material.ZWriteEnable = false;
+    material.setTexture(0, nullptr);
+    billboard->setSize(core::vector2df(size.Width, size.Height));
+    billboard->setUseAbsoluteScale(true);
+    billboard->setVisible(false);
+    billboard->drop(); // the parent holds it
+    return billboard;
+}
+
 CreatureMarker::~CreatureMarker() { forgetNodes(); }
 
 void CreatureMarker::build(CharacterObject& creature)
@@ -59,17 +76,15 @@ void CreatureMarker::build(CharacterObject& creature)
     SceneObject* visual = addPlainNode(scaler, manager, false);
     m_visual.set(visual);
 
-    auto* marker = new StatusBillboard(visual, manager, core::dimension2df(kMarkerSize, kMarkerSize));
+    BillboardObject* marker = addStatusBillboard(visual, manager, core::dimension2df(kMarkerSize, kMarkerSize));
     marker->setPosition(core::vector3df(0.0f, 4.5f, 0.0f));
-    marker->drop();
     m_markerBillboard.set(marker);
     m_textureAnimator = new TextureAnimator(); // the creation reference is ours
     m_textureAnimator->setEnabled(false);
     marker->addAnimator(m_textureAnimator);
 
-    auto* emoji = new StatusBillboard(marker, manager, core::dimension2df(kEmojiSize, kEmojiSize));
+    BillboardObject* emoji = addStatusBillboard(marker, manager, core::dimension2df(kEmojiSize, kEmojiSize));
     emoji->setPosition(core::vector3df(-2.0f, 0.3f, -0.01f));
-    emoji->drop();
     m_emojiBillboard.set(emoji);
 }
 

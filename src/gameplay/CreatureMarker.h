@@ -13,7 +13,7 @@
 // The nodes are held by handle: one that goes (removed with the creature's debug children,
 // or deleted by anyone) reads as missing, and every use tests for it.
 
-#include "gameplay/StatusBillboard.h"
+#include "objects/BillboardObject.h"
 #include "scene/SceneObjectHandle.h"
 
 #include <irrArray.h>
@@ -26,6 +26,11 @@ class TextureAnimator;
 namespace irr::scene {
 class ISceneNode;
 }
+
+// A status picture for a creature or resident: a hidden, unlit billboard without a texture, a
+// debug object (never saved), drawn at its size times its absolute scale.
+BillboardObject* addStatusBillboard(irr::scene::ISceneNode* parent, irr::scene::ISceneManager* manager,
+                                    const irr::core::dimension2df& size);
 
 class CreatureMarker
 {
@@ -51,8 +56,8 @@ public:
     SceneObject* root() const { return m_root.get(); }
     SceneObject* scaler() const { return m_scaler.get(); }
     SceneObject* visual() const { return m_visual.get(); }
-    StatusBillboard* markerBillboard() const { return static_cast<StatusBillboard*>(m_markerBillboard.get()); }
-    StatusBillboard* emojiBillboard() const { return static_cast<StatusBillboard*>(m_emojiBillboard.get()); }
+    BillboardObject* markerBillboard() const { return static_cast<BillboardObject*>(m_markerBillboard.get()); }
+    BillboardObject* emojiBillboard() const { return static_cast<BillboardObject*>(m_emojiBillboard.get()); }
     // The marker billboard's texture animator (null without the billboard).
     TextureAnimator* textureAnimator() const;
 

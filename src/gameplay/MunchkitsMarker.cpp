@@ -54,7 +54,7 @@ void MunchkitsObject::showEmoji(const c8* path, float duration)
     if (!path || isUiHidden())
         path = "";
     SceneObject* visual = m_marker.visual();
-    StatusBillboard* emoji = m_marker.emojiBillboard();
+    BillboardObject* emoji = m_marker.emojiBillboard();
     const bool same = visual && visual->getVisibleFlag() && !m_markerPath.empty() && m_markerPath == path;
     if (!same)
         setMarkerPath(path);
@@ -95,35 +95,35 @@ void MunchkitsObject::setMarkerPath(const c8* path)
         playMarkerAnimation(kExclamationAnimation);
         return;
     }
-    StatusBillboard* emoji = m_marker.emojiBillboard();
+    BillboardObject* emoji = m_marker.emojiBillboard();
     if (!m_markerPath.empty()) {
         playMarkerAnimation(kThoughtBubbleAnimation);
         if (emoji) {
             emoji->setPosition(core::vector3df(0.0f, 0.3f, -0.01f));
-            emoji->setShown(true);
+            emoji->setVisible(true);
             video::IVideoDriver* driver = SceneManager ? SceneManager->getVideoDriver() : nullptr;
-            emoji->setTexture(driver ? driver->getTexture(m_markerPath) : nullptr);
+            emoji->getMaterial(0).setTexture(0, driver ? driver->getTexture(m_markerPath) : nullptr);
         }
         return;
     }
     if (emoji)
-        emoji->setShown(false);
-    if (StatusBillboard* marker = m_marker.markerBillboard())
-        marker->setShown(false);
+        emoji->setVisible(false);
+    if (BillboardObject* marker = m_marker.markerBillboard())
+        marker->setVisible(false);
 }
 
 void MunchkitsObject::playMarkerAnimation(const c8* file)
 {
-    StatusBillboard* marker = m_marker.markerBillboard();
+    BillboardObject* marker = m_marker.markerBillboard();
     if (TextureAnimator* animator = m_marker.textureAnimator()) {
         animator->setAnimationFile(file);
         animator->setEnabled(true);
         animator->animateNode(marker, 0); // the first frame shows at once
     }
     if (marker)
-        marker->setShown(true);
-    if (StatusBillboard* emoji = m_marker.emojiBillboard())
-        emoji->setShown(file && std::strstr(file, "ThoughtBubble"));
+        marker->setVisible(true);
+    if (BillboardObject* emoji = m_marker.emojiBillboard())
+        emoji->setVisible(file && std::strstr(file, "ThoughtBubble"));
 }
 
 void MunchkitsObject::showBehaviorEmoji(SceneObject* behavior)
@@ -199,14 +199,14 @@ void MunchkitsObject::updateMarker()
 
     const core::vector3df position = getAbsolutePosition();
     core::vector3df at = position + kMarkerOffset;
-    s32 orientation = StatusBillboard::kOrientationNormal;
+    s32 orientation = BillboardObject::kLayoutNormal;
     if (getUpDirection().Y < 0.0f) {
         // Hanging upside down: the marker hangs below, its shading flipped.
         at = position - kMarkerOffset * 3.0f;
-        orientation = StatusBillboard::kOrientationFlipped;
+        orientation = BillboardObject::kLayoutFlipped;
     }
-    if (StatusBillboard* marker = m_marker.markerBillboard())
-        marker->setOrientation(orientation);
+    if (BillboardObject* marker = m_marker.markerBillboard())
+        marker->setUVLayout(orientation);
 
     if (unhiddenNow && m_timeSinceMarkerShown < kReshowWindow) {
         // Hiding cleared the marker path; the marker the creature hid with comes back.
@@ -214,6 +214,7 @@ void MunchkitsObject::updateMarker()
         showEmoji(again, kEmojiSeconds);
     }
     if (hiddenNow) {
+        stopTimerSoundsBelow(this);
         m_marker.pathBeforeHiding = m_markerPath;
         m_markerPath = "";
         m_shelterClass.reset();

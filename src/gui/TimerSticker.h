@@ -11,6 +11,9 @@
 #include <irrString.h>
 #include <rect.h>
 
+namespace irr::scene {
+class ISceneNode;
+}
 class InputActionMap;
 
 class TimerSticker
@@ -52,6 +55,19 @@ public:
     const irr::core::stringc& getRumbleSound() const { return m_rumbleSound; }
     void setRumbleSound(const irr::c8* name) { m_rumbleSound = name ? name : ""; }
     const irr::core::stringc& getTickSound() const { return m_tickSound; }
+    // The node the tick sound plays at (null: at the listener). Not owned: the owner clears it
+    // before it goes.
+    void setSoundNode(irr::scene::ISceneNode* node) { m_soundNode = node; }
+    irr::scene::ISceneNode* getSoundNode() const { return m_soundNode; }
+    // While paused the tick sound holds where it is and no new one starts.
+    void setSoundsPaused(bool paused);
+    bool areSoundsPaused() const { return m_soundsPaused; }
+    // A frozen count shows "!" in place of its seconds.
+    void setFrozen(bool frozen) { m_frozen = frozen; }
+    bool isFrozen() const { return m_frozen; }
+    // The pictures of the green, yellow and red stages (empty: the HUD's own).
+    void setAnimationPaths(const irr::c8* green, const irr::c8* yellow, const irr::c8* red);
+    const irr::core::stringc& getAnimationPath(irr::s32 stage) const { return m_animationPaths[stage]; }
     irr::s32 getStage() const { return m_stage; }
     // The stage's colour (white without a count).
     irr::video::SColor getStageColor() const;
@@ -82,5 +98,10 @@ private:
     irr::s32 m_stage = STAGE_GREEN;
     irr::s32 m_rumbles = 0;
     bool m_visible = false;
+    bool m_frozen = false;
+    irr::s32 m_shownSeconds = 0; // what the text shows; -1 for the frozen "!"
+    bool m_soundsPaused = false;
+    irr::scene::ISceneNode* m_soundNode = nullptr;
+    irr::core::stringc m_animationPaths[3];
     snd::EventInstance m_tick;
 };

@@ -1,4 +1,5 @@
 #include "objects/ObjectTypes.h"
+#include "objects/BillboardObject.h"
 #include "objects/CameraTriggerVolume.h"
 #include "objects/CancelTriggerAction.h"
 #include "objects/InstancedObject.h"
@@ -28,4 +29,5 @@ void registerObjectTypes()
     registerVolumeLightType();
     registerInstancedType();
     registerLightType();
+    registerBillboardType();
 }

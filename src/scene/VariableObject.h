@@ -189,6 +189,10 @@ public:
         m_rangeMin = minimum;
         m_rangeMax = maximum;
     }
+    irr::f32 getRangeMin() const { return m_rangeMin; }
+    irr::f32 getRangeMax() const { return m_rangeMax; }
+    // How fast a timer value runs (0: it stands still).
+    irr::f32 getTimerMultiplier() const { return m_timerMultiplier; }
     const irr::core::stringc& getSaveAttributeName() const { return m_saveAttributeName; }
     void setSaveAttributeName(const irr::c8* name);
     irr::s32 getSaveCategoryType() const { return m_saveCategoryType; }

@@ -158,6 +158,14 @@ void LaserLine::setColor(u32 color)
     m_buffer->setDirty(scene::EBT_VERTEX_AND_INDEX);
 }
 
+void LaserLine::setMaterial(const video::SMaterial& material)
+{
+    IrrlichtDevice* device = getGameDevice();
+    m_material = material;
+    m_material.MaterialType = lineMaterialType(device ? device->getVideoDriver() : nullptr);
+    setColor(m_material.DiffuseColor.color);
+}
+
 void LaserLine::render()
 {
     IrrlichtDevice* device = getGameDevice();

@@ -25,6 +25,9 @@ public:
     void setPoints(const irr::core::array<irr::core::vector3df>& points);
     // The laser colour (ARGB): the material's diffuse colour and every vertex in use.
     void setColor(irr::u32 color);
+    // Draws with a copy of the material from now on: its type stays the line shader's, and
+    // every vertex takes its diffuse colour.
+    void setMaterial(const irr::video::SMaterial& material);
     // Draws with the game device's driver; nothing without one.
     void render();
 

@@ -10,6 +10,7 @@
 #include "gameplay/PlayerObject.h"
 #include "levels/LevelInfo.h"
 #include "levels/SaveManager.h"
+#include "objects/BillboardObject.h"
 #include "objects/NodePickObject.h"
 #include "scene/ClassObject.h"
 #include "scene/VariableObject.h"
@@ -17,7 +18,6 @@
 #include "triggers/Expression.h"
 #include "triggers/TriggerObject.h"
 
-#include <IBillboardSceneNode.h>
 #include <IImage.h>
 #include <ITexture.h>
 #include <gtest/gtest.h>
@@ -81,7 +81,7 @@ protected:
 
     // The marker's two billboards under the creature: the larger is the marker, the smaller
     // the emoji inside it.
-    static void markerBillboards(scene::IBillboardSceneNode*& marker, scene::IBillboardSceneNode*& emoji)
+    static void markerBillboards(BillboardObject*& marker, BillboardObject*& emoji)
     {
         marker = emoji = nullptr;
         std::vector<scene::ISceneNode*> open{bun()};
@@ -90,13 +90,13 @@ protected:
             open.pop_back();
             for (scene::ISceneNode* child : node->getChildren())
                 open.push_back(child);
-            if (node->getType() != scene::ESNT_BILLBOARD)
+            auto* billboard = dynamic_cast<BillboardObject*>(node);
+            if (!billboard)
                 continue;
-            auto* billboard = static_cast<scene::IBillboardSceneNode*>(node);
-            if (!marker || billboard->getSize().Width > marker->getSize().Width) {
+            if (!marker || billboard->getSize().X > marker->getSize().X) {
                 emoji = marker;
                 marker = billboard;
-            } else if (!emoji || billboard->getSize().Width > emoji->getSize().Width) {
+            } else if (!emoji || billboard->getSize().X > emoji->getSize().X) {
                 emoji = billboard;
             }
         }
@@ -153,7 +153,7 @@ TEST_F(CreatureDemoGlTest, TheBunFleesFasterShowsItsFearHidesByTheBurrowAndDozes
     for (int i = 0; i < 60 && behaviorName() == "Fleeing"; ++i) {
         step();
         fastest = std::max(fastest, bun()->getWalkSpeed());
-        scene::IBillboardSceneNode *marker = nullptr, *emoji = nullptr;
+        BillboardObject *marker = nullptr, *emoji = nullptr;
         markerBillboards(marker, emoji);
         scared = scared || shownWithTexture(emoji, "EmojiScared");
     }
@@ -208,7 +208,7 @@ TEST_F(CreatureDemoGlTest, TheBunHidesOnTheBurrowIsNettedComesBackAndVanishesUns
     postKey(KEY_KEY_W, false);
     standBefore(26.0f);
     ASSERT_TRUE(stepUntil([] { return behaviorName() == "Hiding"; }, 4.0));
-    scene::IBillboardSceneNode *marker = nullptr, *emoji = nullptr;
+    BillboardObject *marker = nullptr, *emoji = nullptr;
     markerBillboards(marker, emoji);
     ASSERT_NE(marker, nullptr) << "the bun carries a marker";
     const auto flatGap = [](const core::vector3df& a, const core::vector3df& b) {

@@ -12,7 +12,7 @@
 #include "core/attributes/AttributeSet.h"
 #include "gameplay/BlorvinObject.h"
 #include "gameplay/QuestManager.h"
-#include "gameplay/StatusBillboard.h"
+#include "objects/BillboardObject.h"
 #include "levels/SaveFile.h"
 #include "levels/SaveManager.h"
 #include "objects/NodePickObject.h"
@@ -209,7 +209,7 @@ TEST_F(ResidentDemoGlTest, HisStickerBobsWhileHisQuestWantsHim)
     EXPECT_FALSE(quests->isQuestCompleted("MajorCelebration1")) << "and open: residents may show stickers";
 
     EXPECT_TRUE(resident()->isQuestStickerWanted());
-    StatusBillboard* sticker = resident()->getQuestStickerBillboard();
+    BillboardObject* sticker = resident()->getQuestStickerBillboard();
     ASSERT_NE(sticker, nullptr);
     faceResident(16.0f);
     seconds(1.0);

@@ -7,7 +7,7 @@
 #include "characters/CharacterStates.h"
 #include "common/FrameClock.h"
 #include "core/Random.h"
-#include "gameplay/StatusBillboard.h"
+#include "objects/BillboardObject.h"
 
 #include <IAnimatedMeshSceneNode.h>
 #include <IBoneSceneNode.h>
@@ -470,7 +470,7 @@ TEST_F(ResidentFaceTest, TheStickerGrowsWhileWantedAndTheGateHoldsAndHidesOtherw
     ASSERT_NE(resident, nullptr);
     test::FrameClock clock;
     resident->setQuestSticker(BlorvinObject::kSidequestStickerPath);
-    StatusBillboard* billboard = resident->getQuestStickerBillboard();
+    BillboardObject* billboard = resident->getQuestStickerBillboard();
     ASSERT_NE(billboard, nullptr);
     bool gate = true;
     residentServices().isStickerGateOpen = [&gate] { return gate; };
@@ -489,7 +489,7 @@ TEST_F(ResidentFaceTest, TheStickerGrowsWhileWantedAndTheGateHoldsAndHidesOtherw
         runState().renderOnlyPass = false;
         smgr()->getRootSceneNode()->OnAnimate(0);
         EXPECT_NEAR(Face::stickerValue(*resident), v, 1e-4f);
-        EXPECT_TRUE(billboard->isShown());
+        EXPECT_TRUE(billboard->getVisibleFlag());
         EXPECT_NEAR(billboard->getScale().X, 3 * v * v - 2 * v * v * v, 1e-4f);
         bobbed = bobbed || billboard->getPosition() != lastPosition;
         lastPosition = billboard->getPosition();
@@ -505,7 +505,7 @@ TEST_F(ResidentFaceTest, TheStickerGrowsWhileWantedAndTheGateHoldsAndHidesOtherw
     clock.setFrameDelta(0.1f);
     resident->updateQuestSticker();
     EXPECT_EQ(Face::stickerValue(*resident), 0.0f);
-    EXPECT_FALSE(billboard->isShown());
+    EXPECT_FALSE(billboard->getVisibleFlag());
     gate = true;
     resident->setQuestStickerWanted(false);
     Face::stickerValue(*resident) = 0.5f;
@@ -523,7 +523,7 @@ TEST_F(ResidentFaceTest, TheStickerGrowsWhileWantedAndTheGateHoldsAndHidesOtherw
     clock.setFrameDelta(0.1f);
     resident->updateQuestSticker();
     EXPECT_EQ(Face::stickerValue(*resident), 0.0f);
-    EXPECT_FALSE(billboard->isShown());
+    EXPECT_FALSE(billboard->getVisibleFlag());
 }
 
 TEST_F(ResidentFaceTest, AResidentThatCannotTalkShowsNoSticker)
@@ -540,5 +540,5 @@ TEST_F(ResidentFaceTest, AResidentThatCannotTalkShowsNoSticker)
     clock.setFrameDelta(0.1f);
     resident->updateQuestSticker();
     EXPECT_EQ(Face::stickerValue(*resident), 0.0f);
-    EXPECT_FALSE(resident->getQuestStickerBillboard()->isShown());
+    EXPECT_FALSE(resident->getQuestStickerBillboard()->getVisibleFlag());
 }

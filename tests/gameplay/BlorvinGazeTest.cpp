@@ -7,7 +7,7 @@
 #include "characters/CharacterStates.h"
 #include "common/FrameClock.h"
 #include "core/Random.h"
-#include "gameplay/StatusBillboard.h"
+#include "objects/BillboardObject.h"
 
 #include <IBoneSceneNode.h>
 
@@ -236,10 +236,10 @@ TEST_F(ResidentGazeTest, TheStickerIsMadeOnceHiddenAndBobbing)
     BlorvinObject* resident = loadResident();
     ASSERT_NE(resident, nullptr);
     resident->createQuestSticker();
-    StatusBillboard* billboard = resident->getQuestStickerBillboard();
+    BillboardObject* billboard = resident->getQuestStickerBillboard();
     ASSERT_NE(billboard, nullptr);
-    EXPECT_FALSE(billboard->isShown());
-    EXPECT_EQ(billboard->getSize(), core::dimension2df(3.0f, 3.0f));
+    EXPECT_FALSE(billboard->getVisibleFlag());
+    EXPECT_EQ(billboard->getSize(), core::vector2df(3.0f, 3.0f));
     EXPECT_EQ(billboard->getAnimators().size(), 2u);
     resident->createQuestSticker();
     EXPECT_EQ(resident->getQuestStickerBillboard(), billboard);

@@ -21,7 +21,6 @@
 #include "scene/Tags.h"
 #include "scene/VariableObject.h"
 
-#include <IBillboardSceneNode.h>
 #include <IEventReceiver.h>
 #include <ILogger.h>
 #include <IVideoDriver.h>
@@ -72,9 +71,9 @@ std::string animationFile(const MunchkitsObject& c)
 std::string shown(const MunchkitsObject& c)
 {
     const CreatureMarker& m = c.getMarker();
-    if (!m.markerBillboard() || !m.markerBillboard()->isShown())
-        return m.emojiBillboard() && m.emojiBillboard()->isShown() ? "emoji only" : "none";
-    const bool emoji = m.emojiBillboard() && m.emojiBillboard()->isShown();
+    if (!m.markerBillboard() || !m.markerBillboard()->getVisibleFlag())
+        return m.emojiBillboard() && m.emojiBillboard()->getVisibleFlag() ? "emoji only" : "none";
+    const bool emoji = m.emojiBillboard() && m.emojiBillboard()->getVisibleFlag();
     if (animationFile(c) == MunchkitsObject::kThoughtBubbleAnimation)
         return emoji ? "bubble" : "bubble without emoji";
     if (animationFile(c) == MunchkitsObject::kExclamationAnimation)
@@ -189,10 +188,10 @@ TEST_F(MunchkitsMarkerTest, TheTreeIsBuiltInRunModeOnlyAndNodesThatGoReadAsMissi
     EXPECT_TRUE(turn->lockY && turn->rotateAway);
     EXPECT_FALSE(m.visual()->getVisibleFlag());
     EXPECT_EQ(m.markerBillboard()->getPosition(), vector3df(0, 4.5f, 0));
-    EXPECT_EQ(m.markerBillboard()->getSize(), irr::core::dimension2df(11, 11));
+    EXPECT_EQ(m.markerBillboard()->getSize(), irr::core::vector2df(11, 11));
     EXPECT_EQ(m.emojiBillboard()->getPosition(), vector3df(-2.0f, 0.3f, -0.01f));
-    EXPECT_EQ(m.emojiBillboard()->getSize(), irr::core::dimension2df(4, 4));
-    EXPECT_FALSE(m.markerBillboard()->isShown() || m.emojiBillboard()->isShown());
+    EXPECT_EQ(m.emojiBillboard()->getSize(), irr::core::vector2df(4, 4));
+    EXPECT_FALSE(m.markerBillboard()->getVisibleFlag() || m.emojiBillboard()->getVisibleFlag());
     ASSERT_NE(m.textureAnimator(), nullptr);
     EXPECT_FALSE(m.textureAnimator()->isEnabled());
     for (irr::scene::ISceneNode* node : std::initializer_list<irr::scene::ISceneNode*>{
@@ -272,7 +271,7 @@ TEST_F(MunchkitsMarkerTest, APathPicksTheBubbleTheExclamationPointsOrNothing)
         {"", "none"},
     };
     MunchkitsObject* c = creature();
-    StatusBillboard* emoji = c->getMarker().emojiBillboard();
+    BillboardObject* emoji = c->getMarker().emojiBillboard();
     for (const Case& k : cases) {
         SCOPED_TRACE(k.path);
         c->setMarkerPath(kAngry); // something shows before
@@ -282,8 +281,8 @@ TEST_F(MunchkitsMarkerTest, APathPicksTheBubbleTheExclamationPointsOrNothing)
     }
     c->setMarkerPath(kLove);
     EXPECT_EQ(emoji->getPosition(), vector3df(0, 0.3f, -0.01f));
-    ASSERT_NE(emoji->getTexture(), nullptr);
-    EXPECT_EQ(std::string(emoji->getTexture()->getName().getPath().c_str()), kLove);
+    ASSERT_NE(emoji->getMaterial(0).getTexture(0), nullptr);
+    EXPECT_EQ(std::string(emoji->getMaterial(0).getTexture(0)->getName().getPath().c_str()), kLove);
     EXPECT_EQ(std::string(MunchkitsTestAccess::markerPath(*c).c_str()), kLove);
 
     // A path outside the content shows nothing and is reported once.
@@ -298,7 +297,7 @@ TEST_F(MunchkitsMarkerTest, TheMarkerPopsInWobblesOnAChangeAndShrinksWhenItsTime
 {
     MunchkitsObject* c = creature();
     SceneObject* visual = c->getMarker().visual();
-    StatusBillboard* emoji = c->getMarker().emojiBillboard();
+    BillboardObject* emoji = c->getMarker().emojiBillboard();
 
     c->showEmoji(kLove, 3.0f);
     EXPECT_TRUE(visual->getVisibleFlag());
@@ -458,24 +457,22 @@ TEST_F(MunchkitsMarkerTest, AnUpsideDownCreatureHangsItsMarkerBelowWithFlippedSh
     const vector3df at = c->getAbsolutePosition();
     run(c, 0.1f);
     EXPECT_TRUE(m.root()->getAbsolutePosition().equals(at + vector3df(0, 4.5f, 0), 1e-4f));
-    EXPECT_EQ(m.markerBillboard()->getOrientation(), StatusBillboard::kOrientationNormal);
+    EXPECT_EQ(m.markerBillboard()->getUVLayout(), BillboardObject::kLayoutNormal);
 
     c->setControllerUpDirection({0, -1, 0});
     ASSERT_LT(c->getUpDirection().Y, 0.0f);
     run(c, 0.1f);
     EXPECT_TRUE(m.root()->getAbsolutePosition().equals(at - vector3df(0, 13.5f, 0), 1e-4f))
         << m.root()->getAbsolutePosition().Y;
-    EXPECT_EQ(m.markerBillboard()->getOrientation(), StatusBillboard::kOrientationFlipped);
-    irr::video::SColor top, bottom;
-    m.markerBillboard()->setShades(irr::video::SColor(255, 255, 0, 0), irr::video::SColor(255, 0, 0, 255));
-    m.markerBillboard()->getEngineBillboard()->getColor(top, bottom);
-    EXPECT_EQ(top, irr::video::SColor(255, 0, 0, 255)) << "the shades swap";
+    EXPECT_EQ(m.markerBillboard()->getUVLayout(), BillboardObject::kLayoutFlipped);
+    EXPECT_EQ(m.markerBillboard()->getVertices()[0].TCoords, irr::core::vector2df(1, 0))
+        << "the picture is mirrored top to bottom";
 
     // Caught on the ceiling: set upright on the frame it is caught (the marker follows next frame).
     c->addTags("CaughtBug");
     run(c, 0.2f);
     EXPECT_TRUE(c->getUpDirection().equals(vector3df(0, 1, 0), 1e-4f));
-    EXPECT_EQ(m.markerBillboard()->getOrientation(), StatusBillboard::kOrientationNormal);
+    EXPECT_EQ(m.markerBillboard()->getUVLayout(), BillboardObject::kLayoutNormal);
 }
 
 TEST_F(MunchkitsMarkerTest, TheBillboardsAreDrawnAtTheirSizeTimesTheirAbsoluteScale)
@@ -488,8 +485,13 @@ TEST_F(MunchkitsMarkerTest, TheBillboardsAreDrawnAtTheirSizeTimesTheirAbsoluteSc
     c->showEmoji(kLove, 3.0f);
     run(c, 1.4f);
     updateAbsolutePositionTree(c);
-    EXPECT_NEAR(m.markerBillboard()->getEngineBillboard()->getSize().Width, 11.0f * 0.6f, 1e-2f);
-    EXPECT_NEAR(m.emojiBillboard()->getEngineBillboard()->getSize().Height, 4.0f * 0.6f, 1e-2f);
+    // The drawn corners: width across vertices 0 and 3, height across 0 and 1.
+    m.markerBillboard()->render();
+    m.emojiBillboard()->render();
+    const irr::video::S3DVertex* marker = m.markerBillboard()->getVertices();
+    const irr::video::S3DVertex* emoji = m.emojiBillboard()->getVertices();
+    EXPECT_NEAR(marker[0].Pos.getDistanceFrom(marker[3].Pos), 11.0f * 0.6f, 1e-2f);
+    EXPECT_NEAR(emoji[0].Pos.getDistanceFrom(emoji[1].Pos), 4.0f * 0.6f, 1e-2f);
 }
 
 TEST_F(MunchkitsMarkerTest, ASteadyMarkerFrameAllocatesNothing)

@@ -15,6 +15,7 @@
 #include "levels/LevelManager.h"
 #include "navigation/NavMeshObject.h"
 #include "objects/LightObject.h"
+#include "objects/BillboardObject.h"
 #include "physics/PhysicsConversions.h"
 #include "physics/PhysicsManager.h"
 #include "physics/PhysicsObject.h"
@@ -268,6 +269,16 @@ void Game::connectAnimatorServices()
         for (irr::u32 i = 0; i < count; ++i)
             buffer->getTCoords(i) = frame.UpperLeftCorner + recorded[i] * size;
         buffer->setDirty(irr::scene::EBT_VERTEX);
+    };
+    // Colour animators shade both rows of a billboard; texture animators show their frame
+    // through its texture coordinates.
+    animators.setBillboardColours = [](SceneObject* object, irr::video::SColor colour) {
+        if (auto* billboard = dynamic_cast<BillboardObject*>(object))
+            billboard->setColors(colour, colour);
+    };
+    animators.setBillboardUVRect = [](SceneObject* object, const irr::core::rectf& frame) {
+        if (auto* billboard = dynamic_cast<BillboardObject*>(object))
+            billboard->setUVRect(frame);
     };
     animators.setFrameAnimatorId = [](SceneObject* object, irr::s32 animatorId) {
         if (auto* physics = dynamic_cast<PhysicsObject*>(object))
