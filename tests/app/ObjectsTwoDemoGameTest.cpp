@@ -32,8 +32,8 @@ using namespace irr;
 
 // The yard's object types that are built apart from this one; each check of such a type waits
 // for its switch.
-constexpr bool kBillboardBuilt = false;
-constexpr bool kLightBuilt = false;
+constexpr bool kBillboardBuilt = true;
+constexpr bool kLightBuilt = true;
 constexpr bool kTextBuilt = true;
 constexpr bool kBindingBuilt = true;
 constexpr bool kInstancedBuilt = true;

@@ -15,8 +15,8 @@ using namespace irr;
 
 // The yard's object types that are built apart from the shaft; each look at one waits for its
 // switch.
-constexpr bool kBillboardBuilt = false;
-constexpr bool kLightBuilt = false;
+constexpr bool kBillboardBuilt = true;
+constexpr bool kLightBuilt = true;
 constexpr bool kTextBuilt = true;
 
 class ObjectsTwoDemoGlTest : public test::FirstPersonGameTest
