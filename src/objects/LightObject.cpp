@@ -29,25 +29,12 @@ bool isFiniteColour(const video::SColorf& c)
     return std::isfinite(c.r) && std::isfinite(c.g) && std::isfinite(c.b) && std::isfinite(c.a);
 }
 
-// One warning naming the object and the attribute whose value was refused.
-void logRefused(scene::ISceneNode* object, const char* attribute, const char* why)
-{
-    core::stringc text("Warning: ");
-    text += getSceneNodeLabel(object, true);
-    text += ": attribute \"";
-    text += attribute;
-    text += "\" ";
-    text += why;
-    text += "; the old value stands.";
-    logWithObject(text.c_str(), object, false, ELL_WARNING);
-}
-
 // A colour with a non-finite channel keeps the old one.
 bool acceptColour(scene::ISceneNode* object, const char* attribute, const video::SColorf& colour)
 {
     if (isFiniteColour(colour))
         return true;
-    logRefused(object, attribute, "is not a finite colour");
+    logRefusedAttribute(object, attribute, "is not a finite colour");
     return false;
 }
 
@@ -154,7 +141,7 @@ void light::setRadius(f32 r)
 void light::setLightType(s32 type)
 {
     if (type < video::ELT_POINT || type > video::ELT_DIRECTIONAL) {
-        logRefused(this, "LightType", "is not a light type");
+        logRefusedAttribute(this, "LightType", "is not a light type");
         return;
     }
     m_data.Type = static_cast<video::E_LIGHT_TYPE>(type);

@@ -70,18 +70,6 @@ gui::IGUIEnvironment* guiEnvironment()
     return device ? device->getGUIEnvironment() : nullptr;
 }
 
-void logRefused(scene::ISceneNode* object, const c8* attribute, const c8* why)
-{
-    core::stringc text("Warning: ");
-    text += getSceneNodeLabel(object, true);
-    text += ": attribute \"";
-    text += attribute;
-    text += "\" ";
-    text += why;
-    text += "; the old value stands.";
-    logWithObject(text.c_str(), object, false, ELL_WARNING);
-}
-
 } // namespace
 
 void registerTextType() { registerSceneObjectClass(SOT_TEXT, &createTextObject); }
@@ -206,7 +194,7 @@ void TextObject::setFontPath(const c8* path)
 void TextObject::setFontSize(s32 size)
 {
     if (size <= 0 || size > MaxFontSize) {
-        logRefused(this, "FontSize", "is not from 1 to 1024");
+        logRefusedAttribute(this, "FontSize", "is not from 1 to 1024");
         return;
     }
     if (size == m_fontSize)

@@ -28,8 +28,6 @@ void logWithObject(const char* text, irr::scene::ISceneNode* object, bool withOb
     echoLogLine(line.c_str());
 }
 
-namespace {
-
 void logRefusedAttribute(irr::scene::ISceneNode* object, const char* attribute, const char* why)
 {
     irr::core::stringc text("Warning: ");
@@ -41,8 +39,6 @@ void logRefusedAttribute(irr::scene::ISceneNode* object, const char* attribute, 
     text += "; the old value stands.";
     logWithObject(text.c_str(), object, false, irr::ELL_WARNING);
 }
-
-} // namespace
 
 bool acceptFiniteAttribute(irr::scene::ISceneNode* object, const char* attribute, float value)
 {

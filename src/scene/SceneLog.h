@@ -13,6 +13,9 @@ class ISceneNode;
 void logWithObject(const char* text, irr::scene::ISceneNode* object, bool withObject = true,
                    irr::ELOG_LEVEL level = irr::ELL_INFORMATION);
 
+// One warning naming the object and the attribute whose value was refused ("why" says what is
+// wrong with it); the caller keeps the value it had.
+void logRefusedAttribute(irr::scene::ISceneNode* object, const char* attribute, const char* why);
 // An attribute's number as read: true when finite; otherwise one warning naming the object and
 // the attribute, and the caller keeps the value it had.
 bool acceptFiniteAttribute(irr::scene::ISceneNode* object, const char* attribute, float value);
