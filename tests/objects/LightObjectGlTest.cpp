@@ -1,6 +1,6 @@
 // A level light drawn on OpenGL: the light manager chooses it and the object shader lights the
 // crate it reaches, by pixel statistics.
-#include "content/texture/DdsImageLoader.h"
+#include "../common/GlShaderStage.h"
 #include "core/DeviceAccess.h"
 #include "objects/LightObject.h"
 #include "render/EffectHandler.h"
@@ -26,27 +26,16 @@ class LightObjectGlTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        SIrrlichtCreationParameters p;
-        p.DriverType = video::EDT_OPENGL;
-        p.WindowSize = {320, 240};
-        p.LoggingLevel = ELL_ERROR;
-        s_device = createDeviceEx(p);
-        if (!s_device)
-            return;
-        setGameDevice(s_device);
-        registerDdsImageLoader(s_device->getVideoDriver());
-        s_effects = new EffectHandler(s_device);
-        s_shaders = new ShaderManager();
-        s_shaders->setEffectHandler(s_effects);
-        s_shaders->init();
+        if (s_stage.open()) {
+            s_device = s_stage.device;
+            s_effects = s_stage.effects;
+            s_shaders = s_stage.shaders;
+        }
     }
     static void TearDownTestSuite()
     {
-        delete s_shaders;
-        delete s_effects;
-        setGameDevice(nullptr);
-        if (s_device)
-            s_device->drop();
+        s_stage.close();
+        s_device = nullptr;
     }
     void SetUp() override
     {
@@ -69,11 +58,13 @@ protected:
         return count;
     }
 
+    static GlShaderStage s_stage;
     static IrrlichtDevice* s_device;
     static EffectHandler* s_effects;
     static ShaderManager* s_shaders;
 };
 
+GlShaderStage LightObjectGlTest::s_stage;
 IrrlichtDevice* LightObjectGlTest::s_device = nullptr;
 EffectHandler* LightObjectGlTest::s_effects = nullptr;
 ShaderManager* LightObjectGlTest::s_shaders = nullptr;

@@ -1,6 +1,6 @@
 // Physics objects drawn through the real pipeline (OpenGL under Xvfb): the textures their
 // meshes find, the outline and the planar reflection, judged by pixel statistics.
-#include "content/texture/DdsImageLoader.h"
+#include "../common/GlShaderStage.h"
 #include "content/texture/TextureAlpha.h"
 #include "core/DeviceAccess.h"
 #include "core/RunState.h"
@@ -30,27 +30,16 @@ class PhysicsObjectLookGlTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        SIrrlichtCreationParameters p;
-        p.DriverType = video::EDT_OPENGL;
-        p.WindowSize = {320, 240};
-        p.LoggingLevel = ELL_ERROR;
-        s_device = createDeviceEx(p);
-        if (!s_device)
-            return;
-        setGameDevice(s_device);
-        registerDdsImageLoader(s_device->getVideoDriver());
-        s_effects = new EffectHandler(s_device);
-        s_shaders = new ShaderManager();
-        s_shaders->setEffectHandler(s_effects);
-        s_shaders->init();
+        if (s_stage.open()) {
+            s_device = s_stage.device;
+            s_effects = s_stage.effects;
+            s_shaders = s_stage.shaders;
+        }
     }
     static void TearDownTestSuite()
     {
-        delete s_shaders;
-        delete s_effects;
-        setGameDevice(nullptr);
-        if (s_device)
-            s_device->drop();
+        s_stage.close();
+        s_device = nullptr;
     }
     void SetUp() override
     {
@@ -128,11 +117,13 @@ protected:
         return n;
     }
 
+    static GlShaderStage s_stage;
     static IrrlichtDevice* s_device;
     static EffectHandler* s_effects;
     static ShaderManager* s_shaders;
 };
 
+GlShaderStage PhysicsObjectLookGlTest::s_stage;
 IrrlichtDevice* PhysicsObjectLookGlTest::s_device = nullptr;
 EffectHandler* PhysicsObjectLookGlTest::s_effects = nullptr;
 ShaderManager* PhysicsObjectLookGlTest::s_shaders = nullptr;
