@@ -237,9 +237,7 @@ def shaft():
 
 def copies():
     """A crate by the right wall and three instanced copies of it stacked beside it, and the
-    checkpoint the copies keep their poses over. The copies stand unturned: a body under a
-    turned node is drawn with that node's turn applied once more (only the parent's position
-    is taken off when a body's pose is written back)."""
+    checkpoint the copies keep their poses over."""
     return [
         crate("CrateSource", CRATE_SOURCE, (8.5, 0.5, 8.0)),
         node("InstancedObject", head("CrateCopy1", CRATE_COPIES[0], (8.5, 0.5, 10.0)) + [
