@@ -7,6 +7,7 @@
 #include "core/attributes/AttributeSet.h"
 #include "levels/LevelManager.h"
 #include "objects/CheckpointObject.h"
+#include "objects/LightObject.h"
 #include "objects/VolumeLightObject.h"
 #include "physics/PhysicsObject.h"
 #include "scene/SceneObjectTypes.h"
@@ -20,32 +21,14 @@
 #include <string>
 #include <vector>
 
-#if __has_include("objects/LightObject.h")
-#include "objects/LightObject.h"
-#endif
-
-class light;
-
 namespace {
 
 using namespace irr;
 
-// The yard's object types that are built apart from this one; each check of such a type waits
-// for its switch.
-constexpr bool kBillboardBuilt = true;
-constexpr bool kLightBuilt = true;
-constexpr bool kTextBuilt = true;
-constexpr bool kBindingBuilt = true;
-constexpr bool kInstancedBuilt = true;
-
 constexpr const char* kYard = "Content/Levels/ObjectsTwoDemo.irr";
 
 // The radius a light lights with now (its Radius times its fade).
-template <class Light>
-f32 effectiveRadius(scene::ISceneNode* node)
-{
-    return static_cast<Light*>(node)->getLightData().Radius;
-}
+f32 effectiveRadius(scene::ISceneNode* node) { return static_cast<light*>(node)->getLightData().Radius; }
 
 class ObjectsTwoDemoGameTest : public test::SteppedLevelGameTest
 {
@@ -108,25 +91,33 @@ TEST_F(ObjectsTwoDemoGameTest, EveryObjectOfTheYardIsMadeWithItsTypeAndSettings)
     {
         const char* name;
         s32 type;
-        bool built;
     };
     const Expected objects[] = {
-        {"LightShaft", SOT_VOLUME_LIGHT, true},  {"CountdownCrate", SOT_PHYSICS, true},
-        {"LitCrate", SOT_PHYSICS, true},         {"CrateSource", SOT_PHYSICS, true},
-        {"CountdownTime", SOT_VARIABLE, true},   {"ClockValue", SOT_VARIABLE, true},
-        {"RibbonEnd0", SOT_MARKER, true},        {"RibbonEnd1", SOT_MARKER, true},
-        {"YardCheckpoint", SOT_CHECKPOINT, true}, {"Sign", SOT_BILLBOARD, kBillboardBuilt},
-        {"Countdown", SOT_BILLBOARD, kBillboardBuilt}, {"Ribbon", SOT_BILLBOARD, kBillboardBuilt},
-        {"TitleText", SOT_TEXT, kTextBuilt},     {"LabelText", SOT_TEXT, kTextBuilt},
-        {"ClockText", SOT_TEXT, kTextBuilt},     {"ClockBinding", SOT_DATA_BINDING, kBindingBuilt},
-        {"NightLamp", SOT_LIGHT, kLightBuilt},   {"FarSpot", SOT_LIGHT, kLightBuilt},
-        {"CrateLamp", SOT_LIGHT, kLightBuilt},   {"Sun", SOT_LIGHT, kLightBuilt},
-        {"CrateCopy1", SOT_INSTANCED, kInstancedBuilt}, {"CrateCopy2", SOT_INSTANCED, kInstancedBuilt},
-        {"CrateCopy3", SOT_INSTANCED, kInstancedBuilt},
+        {"LightShaft", SOT_VOLUME_LIGHT},
+        {"CountdownCrate", SOT_PHYSICS},
+        {"LitCrate", SOT_PHYSICS},
+        {"CrateSource", SOT_PHYSICS},
+        {"CountdownTime", SOT_VARIABLE},
+        {"ClockValue", SOT_VARIABLE},
+        {"RibbonEnd0", SOT_MARKER},
+        {"RibbonEnd1", SOT_MARKER},
+        {"YardCheckpoint", SOT_CHECKPOINT},
+        {"Sign", SOT_BILLBOARD},
+        {"Countdown", SOT_BILLBOARD},
+        {"Ribbon", SOT_BILLBOARD},
+        {"TitleText", SOT_TEXT},
+        {"LabelText", SOT_TEXT},
+        {"ClockText", SOT_TEXT},
+        {"ClockBinding", SOT_DATA_BINDING},
+        {"NightLamp", SOT_LIGHT},
+        {"FarSpot", SOT_LIGHT},
+        {"CrateLamp", SOT_LIGHT},
+        {"Sun", SOT_LIGHT},
+        {"CrateCopy1", SOT_INSTANCED},
+        {"CrateCopy2", SOT_INSTANCED},
+        {"CrateCopy3", SOT_INSTANCED},
     };
     for (const Expected& object : objects) {
-        if (!object.built)
-            continue;
         SCOPED_TRACE(object.name);
         scene::ISceneNode* node = find(object.name);
         ASSERT_NE(node, nullptr);
@@ -148,19 +139,15 @@ TEST_F(ObjectsTwoDemoGameTest, EveryObjectOfTheYardIsMadeWithItsTypeAndSettings)
     EXPECT_NEAR(hung.MaxEdge.Y, 6.0f, 0.1f);
     EXPECT_LT(hung.MinEdge.Y, 0.2f) << "it reaches the floor";
 
-    if constexpr (kBillboardBuilt) {
-        EXPECT_EQ(text(find("Sign"), "BillboardType"), "Default");
-        EXPECT_EQ(find("Sign")->getMaterial(0).getTexture(0) != nullptr, true);
-        EXPECT_EQ(text(find("Countdown"), "BillboardType"), "Timer");
-        EXPECT_EQ(text(find("Countdown"), "TimerVariableIDs"), "712");
-        EXPECT_EQ(text(find("Ribbon"), "BillboardType"), "Line");
-        EXPECT_EQ(text(find("Ribbon"), "LineIDs"), "720,721");
-    }
-    if constexpr (kTextBuilt) {
-        EXPECT_EQ(text(find("TitleText"), "Text"), "Signal Yard");
-        EXPECT_EQ(text(find("TitleText"), "FontPath"), "Content/Fonts/DejaVuSans.ttf");
-        EXPECT_EQ(text(find("LabelText"), "FontPath"), "Content/Fonts/SignFont.xml");
-    }
+    EXPECT_EQ(text(find("Sign"), "BillboardType"), "Default");
+    EXPECT_EQ(find("Sign")->getMaterial(0).getTexture(0) != nullptr, true);
+    EXPECT_EQ(text(find("Countdown"), "BillboardType"), "Timer");
+    EXPECT_EQ(text(find("Countdown"), "TimerVariableIDs"), "712");
+    EXPECT_EQ(text(find("Ribbon"), "BillboardType"), "Line");
+    EXPECT_EQ(text(find("Ribbon"), "LineIDs"), "720,721");
+    EXPECT_EQ(text(find("TitleText"), "Text"), "Signal Yard");
+    EXPECT_EQ(text(find("TitleText"), "FontPath"), "Content/Fonts/DejaVuSans.ttf");
+    EXPECT_EQ(text(find("LabelText"), "FontPath"), "Content/Fonts/SignFont.xml");
 }
 
 TEST_F(ObjectsTwoDemoGameTest, TheCountdownRunsAndTheClockBoardShowsItsVariableAsATimer)
@@ -173,46 +160,37 @@ TEST_F(ObjectsTwoDemoGameTest, TheCountdownRunsAndTheClockBoardShowsItsVariableA
     EXPECT_NEAR(countdown->getValue(), before - 2.0f, 0.2f) << "the countdown runs down";
     EXPECT_GT(countdown->getValue(), 25.0f);
     EXPECT_FLOAT_EQ(clock->getValue(), 65.4f);
-    if constexpr (kTextBuilt && kBindingBuilt) {
-        EXPECT_EQ(text(find("ClockText"), "Text"), "01:05");
-        EXPECT_EQ(text(find("ClockBinding"), "TransformType0"), "Float to Timer");
-    }
+    EXPECT_EQ(text(find("ClockText"), "Text"), "01:05");
+    EXPECT_EQ(text(find("ClockBinding"), "TransformType0"), "Float to Timer");
 }
 
 TEST_F(ObjectsTwoDemoGameTest, TheLampsBurnByTheirRules)
 {
-    if constexpr (kLightBuilt) {
-        // Noon, and the start far from the spot: both fade out within a second or so.
-        seconds(2.0);
-        EXPECT_NEAR(effectiveRadius<light>(find("NightLamp")), 0.0f, 1e-3f) << "a night lamp at noon";
-        EXPECT_NEAR(effectiveRadius<light>(find("FarSpot")), 0.0f, 1e-3f) << "a spot beyond its cull distance";
-        EXPECT_NEAR(effectiveRadius<light>(find("CrateLamp")), 6.0f, 1e-3f);
-        EXPECT_EQ(text(find("CrateLamp"), "IncludeExpression"), "755");
-        EXPECT_EQ(text(find("NightLamp"), "NightOnly"), "true");
-    } else {
-        GTEST_SKIP() << "the light object is built apart";
-    }
+    // Noon, and the start far from the spot: both fade out within a second or so.
+    seconds(2.0);
+    EXPECT_NEAR(effectiveRadius(find("NightLamp")), 0.0f, 1e-3f) << "a night lamp at noon";
+    EXPECT_NEAR(effectiveRadius(find("FarSpot")), 0.0f, 1e-3f) << "a spot beyond its cull distance";
+    EXPECT_NEAR(effectiveRadius(find("CrateLamp")), 6.0f, 1e-3f);
+    EXPECT_EQ(text(find("CrateLamp"), "IncludeExpression"), "755");
+    EXPECT_EQ(text(find("NightLamp"), "NightOnly"), "true");
 }
 
 TEST_F(ObjectsTwoDemoGameTest, CratesKeepThePosesTheyWerePushedToOverACheckpointReloadAndTheShaftItsLook)
 {
-    // Each crate pushed to a new pose on the floor: the source, and the copies once they are built.
+    // Each crate pushed to a new pose on the floor: the source and its three copies.
     struct Push
     {
         const char* name;
         core::vector3df to;
         f32 yaw;
-        bool built;
     };
     const Push pushes[] = {
-        {"CrateSource", {6.0f, 0.5f, 6.0f}, 30.0f, true},
-        {"CrateCopy1", {4.0f, 0.5f, 12.0f}, 15.0f, kInstancedBuilt},
-        {"CrateCopy2", {5.5f, 0.5f, 12.5f}, 60.0f, kInstancedBuilt},
-        {"CrateCopy3", {7.0f, 0.5f, 13.0f}, 75.0f, kInstancedBuilt},
+        {"CrateSource", {6.0f, 0.5f, 6.0f}, 30.0f},
+        {"CrateCopy1", {4.0f, 0.5f, 12.0f}, 15.0f},
+        {"CrateCopy2", {5.5f, 0.5f, 12.5f}, 60.0f},
+        {"CrateCopy3", {7.0f, 0.5f, 13.0f}, 75.0f},
     };
     for (const Push& push : pushes) {
-        if (!push.built)
-            continue;
         PhysicsObject* crate = physicsUnder(find(push.name));
         ASSERT_NE(crate, nullptr) << push.name;
         crate->teleport(push.to);
@@ -221,8 +199,6 @@ TEST_F(ObjectsTwoDemoGameTest, CratesKeepThePosesTheyWerePushedToOverACheckpoint
     seconds(1.5);
     std::vector<core::vector3df> settled;
     for (const Push& push : pushes) {
-        if (!push.built)
-            continue;
         settled.push_back(physicsUnder(find(push.name))->getAbsolutePosition());
         EXPECT_NEAR(settled.back().X, push.to.X, 0.2f) << push.name << " rests where it was pushed";
         EXPECT_NEAR(settled.back().Z, push.to.Z, 0.2f) << push.name;
@@ -232,8 +208,6 @@ TEST_F(ObjectsTwoDemoGameTest, CratesKeepThePosesTheyWerePushedToOverACheckpoint
     seconds(0.5);
     std::size_t k = 0;
     for (const Push& push : pushes) {
-        if (!push.built)
-            continue;
         SCOPED_TRACE(push.name);
         PhysicsObject* crate = physicsUnder(find(push.name));
         ASSERT_NE(crate, nullptr);
@@ -251,10 +225,8 @@ TEST_F(ObjectsTwoDemoGameTest, CratesKeepThePosesTheyWerePushedToOverACheckpoint
     EXPECT_EQ(shaft->getSubDivideV(), 8u);
     EXPECT_EQ(shaft->getMaterial(0).MaterialType, video::EMT_TRANSPARENT_VERTEX_ALPHA);
     EXPECT_NEAR(shaft->getTransformedBoundingBox().MaxEdge.Y, 6.0f, 0.1f);
-    if constexpr (kInstancedBuilt) {
-        for (const char* name : {"CrateCopy1", "CrateCopy2", "CrateCopy3"})
-            EXPECT_EQ(static_cast<s32>(find(name)->getType()), SOT_INSTANCED) << name;
-    }
+    for (const char* name : {"CrateCopy1", "CrateCopy2", "CrateCopy3"})
+        EXPECT_EQ(static_cast<s32>(find(name)->getType()), SOT_INSTANCED) << name;
 }
 
 } // namespace

@@ -13,12 +13,6 @@ namespace {
 
 using namespace irr;
 
-// The yard's object types that are built apart from the shaft; each look at one waits for its
-// switch.
-constexpr bool kBillboardBuilt = true;
-constexpr bool kLightBuilt = true;
-constexpr bool kTextBuilt = true;
-
 class ObjectsTwoDemoGlTest : public test::FirstPersonGameTest
 {
 protected:
@@ -78,10 +72,7 @@ protected:
 };
 
 // The sign's board: a strong yellow.
-bool signYellow(video::SColor c)
-{
-    return c.getRed() > 180u && c.getGreen() > 140u && c.getBlue() < 110u;
-}
+bool signYellow(video::SColor c) { return c.getRed() > 180u && c.getGreen() > 140u && c.getBlue() < 110u; }
 
 TEST_F(ObjectsTwoDemoGlTest, TheYardShowsItsShaftSignLettersAndLitCrate)
 {
@@ -102,35 +93,29 @@ TEST_F(ObjectsTwoDemoGlTest, TheYardShowsItsShaftSignLettersAndLitCrate)
     EXPECT_GT(shown.brightness, hidden.brightness + 30.0) << "the shaft brightens what lies behind it";
     EXPECT_GT(shown.warmth, hidden.warmth + 10.0) << "in its warm colour";
 
-    if constexpr (kBillboardBuilt) {
-        EXPECT_GT(partAround(view, positionOf("Sign"), 10, signYellow), 0.4) << "the sign's board shows";
-        // The ribbon half way between its two ends brightens the wall behind it.
-        const core::vector3df ribbon = (positionOf("RibbonEnd0") + positionOf("RibbonEnd1")) * 0.5f;
-        EXPECT_GT(glowAround(view, ribbon, 2).brightness, glowWithout("Ribbon", ribbon, 2).brightness + 20.0)
-            << "the ribbon shows between its ends";
+    EXPECT_GT(partAround(view, positionOf("Sign"), 10, signYellow), 0.4) << "the sign's board shows";
+    // The ribbon half way between its two ends brightens the wall behind it.
+    const core::vector3df ribbon = (positionOf("RibbonEnd0") + positionOf("RibbonEnd1")) * 0.5f;
+    EXPECT_GT(glowAround(view, ribbon, 2).brightness, glowWithout("Ribbon", ribbon, 2).brightness + 20.0)
+        << "the ribbon shows between its ends";
+    // Each line of letters darkens the wall or board behind it.
+    for (const char* name : {"TitleText", "LabelText", "ClockText"}) {
+        const core::vector3df at = middleOf(name);
+        EXPECT_GT(glowWithout(name, at, 8).brightness, glowAround(view, at, 8).brightness + 15.0)
+            << name << "'s letters show";
     }
-    if constexpr (kTextBuilt) {
-        // Each line of letters darkens the wall or board behind it.
-        for (const char* name : {"TitleText", "LabelText", "ClockText"}) {
-            const core::vector3df at = middleOf(name);
-            EXPECT_GT(glowWithout(name, at, 8).brightness, glowAround(view, at, 8).brightness + 15.0)
-                << name << "'s letters show";
-        }
-    }
-    if constexpr (kLightBuilt) {
-        // The crate lamp's red light on its crate.
-        const core::vector3df crate = positionOf("LitCrate");
-        scene::ISceneNode* lamp = named("CrateLamp");
-        ASSERT_NE(lamp, nullptr);
-        const double lit = glowAround(view, crate, 6).redness;
-        AttributeSet dark;
-        dark.addColorf("DiffuseColor", video::SColorf(0.0f, 0.0f, 0.0f, 1.0f));
-        lamp->deserializeAttributes(&dark);
-        video::IImage* unlit = shot("OBJECTS2_UNLIT_FRAME");
-        ASSERT_NE(unlit, nullptr);
-        EXPECT_GT(lit, glowAround(unlit, crate, 6).redness + 15.0) << "the crate lamp reddens its crate";
-        unlit->drop();
-    }
+    // The crate lamp's red light on its crate.
+    const core::vector3df crate = positionOf("LitCrate");
+    scene::ISceneNode* lamp = named("CrateLamp");
+    ASSERT_NE(lamp, nullptr);
+    const double lit = glowAround(view, crate, 6).redness;
+    AttributeSet dark;
+    dark.addColorf("DiffuseColor", video::SColorf(0.0f, 0.0f, 0.0f, 1.0f));
+    lamp->deserializeAttributes(&dark);
+    video::IImage* unlit = shot("OBJECTS2_UNLIT_FRAME");
+    ASSERT_NE(unlit, nullptr);
+    EXPECT_GT(lit, glowAround(unlit, crate, 6).redness + 15.0) << "the crate lamp reddens its crate";
+    unlit->drop();
     view->drop();
 }
 
