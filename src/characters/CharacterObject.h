@@ -962,7 +962,7 @@ public:
     // Soft ground keeps footprints: not on Grass, Wood, Rock or Ice.
     bool groundTakesFootprints() const;
     // The dialogue line on the VoiceSound, as the character's voice.
-    void playVoiceLine(const struct DialogueLine* line);
+    void playVoiceLine(const struct VoiceLine* line);
     bool isTalking() const override { return m_isTalking > 0; }
     // The speaker of the voices (the rest of it: addTalking, setEmotionAnimName, hasLockedBones
     // and setLookAtTarget are the character's own operations).

@@ -8,7 +8,7 @@
 #include "navigation/WaypointObject.h"
 #include "scene/ClassObject.h"
 #include "scene/SceneLog.h"
-#include "sound/DialogueLine.h"
+#include "sound/VoiceLine.h"
 #include "sound/SoundManager.h"
 #include "sound/SoundObject.h"
 #include "sound/SoundServices.h"
@@ -260,7 +260,7 @@ core::stringc CharacterObject::speakerFileOf(const c8* name)
     return file;
 }
 
-void CharacterObject::playVoiceLine(const DialogueLine* line)
+void CharacterObject::playVoiceLine(const VoiceLine* line)
 {
     auto* voice = dynamic_cast<SoundObject*>(m_voiceSound.get());
     if (!voice || !line)
@@ -301,7 +301,7 @@ void CharacterObject::playDefinitionVoice(const c8* attributeName)
     io::IAttributes* definition = getDefinition();
     if (!definition || !attributeName || definition->findAttribute(attributeName) < 0 || isTalking())
         return;
-    DialogueLine line;
+    VoiceLine line;
     line.eventPath = definition->getAttributeAsString(attributeName);
     playVoiceLine(&line);
 }

@@ -12,7 +12,7 @@
 #include "scene/AttributeWriteFlags.h"
 #include "scene/NodeLabels.h"
 #include "scene/SceneLog.h"
-#include "sound/DialogueLine.h"
+#include "sound/VoiceLine.h"
 #include "sound/SoundManager.h"
 #include "sound/SoundObject.h"
 #include "sound/SoundServices.h"
@@ -360,7 +360,7 @@ void ActiveVoiceCondition::deserializeAttributes(io::IAttributes* in, io::SAttri
     }
     // The editor names the track after the character who speaks the chosen line.
     const SoundServices& services = soundServices();
-    DialogueLine line;
+    VoiceLine line;
     if (m_subtitleId > 0 && services.findSubtitleLine
         && services.findSubtitleLine(m_subtitlePath.c_str(), m_subtitleId, line))
         m_voiceTrackName = line.characterName;

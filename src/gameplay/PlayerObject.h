@@ -366,6 +366,12 @@ public:
     bool isTempObjectHeld() const { return m_tempObjectHeld; }
     bool isJournalOpen() const { return m_isJournalOpen; }
     void setJournalOpen(bool open) { m_isJournalOpen = open; }
+    // How strongly the camera turns toward the dialogue's speaker (0 none, -1 full), and
+    // whether the dialogue turns the camera at all; the dialogue screen sets both each frame.
+    irr::f32 getDialogueFocusWeight() const { return m_dialogueFocusWeight; }
+    void setDialogueFocusWeight(irr::f32 weight) { m_dialogueFocusWeight = weight; }
+    bool isDialogueCamera() const { return m_dialogueCamera; }
+    void setDialogueCamera(bool on) { m_dialogueCamera = on; }
     SceneObject* getToolBeingCollected() const { return m_toolBeingCollected.get(); }
     SceneObject* getLureBeingCollected() const { return m_lureBeingCollected.get(); }
     SceneObject* getToolInFlight() const { return m_toolInFlight.get(); }
@@ -640,6 +646,8 @@ protected:
     bool m_placing = false;
     bool m_slingCancel = false;
     bool m_isJournalOpen = false;
+    irr::f32 m_dialogueFocusWeight = 0.0f;
+    bool m_dialogueCamera = false;
     bool m_firstTickLatches[2] = {false, false};
     bool m_testLevel = false;
     bool m_finalBattle = false;

@@ -14,7 +14,7 @@
 #include "scene/SceneLog.h"
 #include "scene/SceneObjectTypes.h"
 #include "scene/SceneSearch.h"
-#include "sound/DialogueLine.h"
+#include "sound/VoiceLine.h"
 #include "sound/SoundManager.h"
 #include "sound/SoundObject.h"
 #include "sound/SoundServices.h"
@@ -379,7 +379,7 @@ void PlaySoundAction::playEvent(const TriggerEventInfo& event)
 void PlaySoundAction::playDialogue()
 {
     const SoundServices& services = soundServices();
-    DialogueLine line;
+    VoiceLine line;
     if (!services.findSubtitleLine || !services.findSubtitleLine(m_subtitleText.c_str(), m_subtitleId, line))
         return;
     scene::ISceneNode* speaker = getOwner();
@@ -395,7 +395,7 @@ void PlaySoundAction::playCharacterDialogue()
 {
     // The character's first line: id 0 asks the dialogue for the first one written for it.
     const SoundServices& services = soundServices();
-    DialogueLine line;
+    VoiceLine line;
     if (m_subtitleText.empty() || !services.findSubtitleLine
         || !services.findSubtitleLine(m_subtitleText.c_str(), 0, line))
         return;

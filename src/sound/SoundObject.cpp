@@ -77,7 +77,7 @@ void logDialogue(const core::stringc& text, scene::ISceneNode* object)
     logMessage(line.c_str());
 }
 
-bool playableLine(SoundObject* voice, DialogueLine& line)
+bool playableLine(SoundObject* voice, VoiceLine& line)
 {
     const SoundServices& services = soundServices();
     return services.getPlayableLineForObject && services.getPlayableLineForObject(voice, line);
@@ -463,7 +463,7 @@ void SoundObject::startEvent()
     SoundManager::setErrorContext(this);
     const bool startedNow = sound->startEvent(m_eventInstance);
     if (voice) {
-        DialogueLine line;
+        VoiceLine line;
         if (shown && !playableLine(this, line)) {
             // Two lines at once: only the nearer, or the one the display shows, stays at full volume.
             const core::vector3df& listener = sound->getListenerPosition();
@@ -740,10 +740,10 @@ void SoundObject::setDialogueCues(const DialogueCueLists& cues)
     m_cues = cues;
     for (DialogueCueList& list : m_cues)
         for (DialogueSetting& cue : list)
-            cue.fired = false;
+            cue.applied = 0;
 }
 
-void SoundObject::applyDialogueLine(const DialogueLine& line)
+void SoundObject::applyDialogueLine(const VoiceLine& line)
 {
     m_nextLineDelay = std::isfinite(line.timing) ? line.timing : 1.f;
     setDialogueCues(line.cues);
@@ -1026,7 +1026,7 @@ void SoundObject::updateVoice(f32 dt)
             m_gapTimer += std::min(std::max(dt, 0.f), 1.f);
             bool over = m_gapTimer > m_nextLineDelay;
             if (over && services.getDialogueTextSetting && services.getDialogueTextSetting() == 1) {
-                DialogueLine own;
+                VoiceLine own;
                 over = !(services.getShownLineId && services.getShownLineId() != 0)
                        || (services.isMenuCovering && services.isMenuCovering())
                        || (playableLine(this, own) && own.enableControls);
@@ -1093,7 +1093,7 @@ void SoundObject::playQueuedSubtitles()
         return;
     SceneObject* speaker = m_speaker.get();
     for (s32 id : ids) {
-        DialogueLine line;
+        VoiceLine line;
         if (!services.findSubtitleLine(m_queuedSubtitleCharacter.c_str(), id, line))
             continue; // not loaded: skipped
         if (m_renameSpeaker && speaker)
@@ -1115,7 +1115,7 @@ bool SoundObject::isActive() const
 
 void SoundObject::appendSubtitleText(core::stringc& text)
 {
-    DialogueLine line;
+    VoiceLine line;
     if (m_hasSubtitle && playableLine(this, line))
         text += line.text;
 }
@@ -1158,9 +1158,9 @@ void SoundObject::fireCues(bool all)
     for (u32 kind = 0; kind < DCK_COUNT; ++kind)
         for (size_t index = 0; index < m_cues[kind].size(); ++index) {
             DialogueSetting& cue = m_cues[kind][index];
-            if (cue.fired || (!all && cue.time > now))
+            if (cue.applied || (!all && cue.time > now))
                 continue;
-            cue.fired = true;
+            cue.applied = 1;
             const DialogueSetting fired = cue;
             fireCue(kind, fired);
         }
@@ -1178,7 +1178,7 @@ void SoundObject::fireCue(u32 kind, const DialogueSetting& cue)
         logDialogue(line, m_speaker.get() ? static_cast<scene::ISceneNode*>(m_speaker.get()) : this);
         return;
     }
-    VoiceSpeaker* character = characterNamed(cue.name.c_str());
+    VoiceSpeaker* character = characterNamed(cue.target.c_str());
     if (!character)
         return; // a cue naming nobody is skipped
     SceneObject* characterObject = character->getVoiceSpeakerObject();
@@ -1194,19 +1194,19 @@ void SoundObject::fireCue(u32 kind, const DialogueSetting& cue)
     case DCK_EMOTION: character->setEmotionAnimName(cue.value.c_str()); break;
     case DCK_ANIMATION: {
         core::stringc line("[Dialogue] Set ");
-        line += cue.name;
+        line += cue.target;
         line += " to animation ";
         line += cue.value;
         line += ".";
         logDialogue(line, characterObject);
         // Profiles have no alternative clips: the stopped clip is set without a restart.
-        character->setVoiceAnimation(cue.value.c_str(), false, cue.rate);
+        character->setVoiceAnimation(cue.value.c_str(), false, cue.parameter);
         break;
     }
     case DCK_TARGET: {
         SceneObject* target = namedCharacter ? namedCharacter->getVoiceSpeakerObject() : resolveValue();
         core::stringc line("[Dialogue] Set ");
-        line += cue.name;
+        line += cue.target;
         line += " to target ";
         line += target ? cue.value : core::stringc("nothing");
         line += ".";
@@ -1227,7 +1227,7 @@ void SoundObject::fireCue(u32 kind, const DialogueSetting& cue)
     case DCK_LOOK_AT: {
         SceneObject* target = namedCharacter ? namedCharacter->getVoiceSpeakerObject() : resolveValue();
         core::stringc line("[Dialogue] Set ");
-        line += cue.name;
+        line += cue.target;
         line += " to look at ";
         if (namedCharacter)
             line += cue.value;

@@ -4,7 +4,7 @@
 #include "scene/ObjectReference.h"
 #include "scene/SceneObject.h"
 #include "scene/SceneObjectHandle.h"
-#include "sound/DialogueLine.h"
+#include "sound/VoiceLine.h"
 
 #include <irrString.h>
 #include <vector2d.h>
@@ -153,7 +153,7 @@ public:
     void setNextLineDelay(irr::f32 seconds) { m_nextLineDelay = seconds; }
     irr::f32 getGapTimer() const { return m_gapTimer; }
     // A line's timing, cues, has-text flag and subtitle key become this voice's.
-    void applyDialogueLine(const DialogueLine& line);
+    void applyDialogueLine(const VoiceLine& line);
     // The five cue lists; replacing them re-arms every cue.
     const DialogueCueLists& getDialogueCues() const { return m_cues; }
     void setDialogueCues(const DialogueCueLists& cues);

@@ -10,7 +10,7 @@ class ISceneNode;
 }
 class SoundObject;
 class VoiceSpeaker;
-struct DialogueLine;
+struct VoiceLine;
 
 // What the sound library asks of the libraries above it. The Game fills these at start-up and
 // empties them at shutdown; each empty member answers the quiet default written beside it.
@@ -50,7 +50,7 @@ struct SoundServices
 
     // ---- the dialogue display
     // The line the display would play for the voice, filled in; false (none) while empty.
-    std::function<bool(SoundObject* voice, DialogueLine& line)> getPlayableLineForObject;
+    std::function<bool(SoundObject* voice, VoiceLine& line)> getPlayableLineForObject;
     // Starts the subtitle line id of the voice, heard or not; nothing while empty.
     std::function<void(SoundObject* voice, irr::s32 id, bool audible)> startDialogueLine;
     // Ends the shown line; nothing while empty.
@@ -60,9 +60,9 @@ struct SoundServices
     // The subtitle file of the line on show; empty while empty.
     std::function<irr::core::stringc()> getCurrentSubtitleFile;
     // The subtitle line of that id written for the character, filled in; false while empty.
-    std::function<bool(const irr::c8* character, irr::s32 id, DialogueLine& line)> findSubtitleLine;
+    std::function<bool(const irr::c8* character, irr::s32 id, VoiceLine& line)> findSubtitleLine;
     // Starts a line on its speaker's display; nothing while empty.
-    std::function<void(irr::scene::ISceneNode* speaker, const DialogueLine& line)> startLineOnSpeaker;
+    std::function<void(irr::scene::ISceneNode* speaker, const VoiceLine& line)> startLineOnSpeaker;
     // The "Game_DialogueText" setting; 0 while empty.
     std::function<int()> getDialogueTextSetting;
     // The position the dialogue screen keeps for positional lines; false (none) while empty.

@@ -2,7 +2,7 @@
 #include "app/Game.h"
 #include "core/log/Log.h"
 #include "levels/LevelManager.h"
-#include "sound/DialogueLine.h"
+#include "sound/VoiceLine.h"
 #include "sound/SoundManager.h"
 #include "sound/SoundObject.h"
 #include "sound/SoundServices.h"
@@ -57,7 +57,7 @@ TEST_F(SoundWiringGameTest, VoiceCuesRunTheLevelsTriggersAndVoicesAskTheGame)
     EXPECT_EQ(sound.getDialogueTextSetting(), 0);
 
     // The dialogue display shows nothing yet: a subtitled line plays on its own.
-    DialogueLine line;
+    VoiceLine line;
     ASSERT_TRUE(sound.getPlayableLineForObject && sound.getShownLineId && sound.getCurrentSubtitleFile);
     EXPECT_FALSE(sound.getPlayableLineForObject(voice, line));
     EXPECT_EQ(sound.getShownLineId(), 0);
@@ -71,7 +71,7 @@ TEST_F(SoundWiringGameTest, VoiceCuesRunTheLevelsTriggersAndVoicesAskTheGame)
     EXPECT_TRUE(voice->isStarted());
     EXPECT_EQ(game.getSoundManager()->findRegisteredSoundObject("Narrator"), voice);
     EXPECT_TRUE(test::runUntil([voice] { return !voice->isStarted(); }, 5.0));
-    EXPECT_TRUE(voice->getDialogueCues()[DCK_TRIGGER][0].fired);
+    EXPECT_TRUE(voice->getDialogueCues()[DCK_TRIGGER][0].applied);
 
     game.getLevelManager()->unloadLevel(true);
     EXPECT_TRUE(game.getSoundManager()->getRegisteredSoundObjects().empty());

@@ -10,7 +10,7 @@
 #include "app/Game.h"
 #include "characters/CharacterObject.h"
 #include "scene/VariableObject.h"
-#include "sound/DialogueLine.h"
+#include "sound/VoiceLine.h"
 #include "sound/SoundObject.h"
 
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 #include "platform/sound/EventDescription.h"
 #include "platform/sound/StudioSystem.h"
 #include "scene/VariableObject.h"
-#include "sound/DialogueLine.h"
+#include "sound/VoiceLine.h"
 #include "sound/SoundManager.h"
 #include "sound/SoundObject.h"
 #include "sound/SoundServices.h"
@@ -328,7 +328,7 @@ TEST_F(CharacterSoundsTest, AVoiceLineTakesTheLinesSubtitleCuesAndPlace)
     SoundCharacter* character = makeCharacter(Profile, [](io::IAttributes* a) { a->addString("Name", "Tavro"); });
     auto* voice = dynamic_cast<SoundObject*>(character->getVoiceSound());
     ASSERT_NE(voice, nullptr);
-    DialogueLine line;
+    VoiceLine line;
     line.subtitleKey = "Content/Language/English/Subtitles/Tavro.xml";
     line.id = 7;
     line.timing = -0.5f;
@@ -354,7 +354,7 @@ TEST_F(CharacterSoundsTest, AVoiceLineTakesTheLinesSubtitleCuesAndPlace)
     EXPECT_EQ(voice->getVolume(), 100.0f);
 
     // The next line, without a subtitle or a place, replaces the first at once.
-    DialogueLine next;
+    VoiceLine next;
     next.eventPath = "event:/Voiceovers/Pimsey/Greeting";
     character->playVoiceLine(&next);
     EXPECT_TRUE(voice->isPlaying());
@@ -387,7 +387,7 @@ TEST_F(CharacterSoundsTest, TheCharacterIsTheSpeakerOfItsVoiceAndTalksWhileItPla
     SoundCharacter* character = makeCharacter(Profile, [](io::IAttributes* a) { a->addString("Name", "Tavro"); });
     auto* voice = dynamic_cast<SoundObject*>(character->getVoiceSound());
     ASSERT_NE(voice, nullptr);
-    DialogueLine line;
+    VoiceLine line;
     line.eventPath = "event:/Voiceovers/Tavro/Welcome";
     character->playVoiceLine(&line);
     ASSERT_TRUE(voice->isPlaying());

@@ -465,12 +465,12 @@ TEST_F(SoundActionsTest, ChatDialogueKeepsItsCharacterThroughACopyAndSpeaksPerTa
     EXPECT_EQ(static_cast<PlaySoundAction*>(copy.get())->getSubtitleText(), "Trotter");
     // The character's first line starts on its speaker, without a context.
     std::vector<std::string> started;
-    soundServices().findSubtitleLine = [](const c8* character, s32 id, DialogueLine& line) {
+    soundServices().findSubtitleLine = [](const c8* character, s32 id, VoiceLine& line) {
         line.characterName = character;
         line.id = id + 4;
         return true;
     };
-    soundServices().startLineOnSpeaker = [&started](scene::ISceneNode* speaker, const DialogueLine& line) {
+    soundServices().startLineOnSpeaker = [&started](scene::ISceneNode* speaker, const VoiceLine& line) {
         started.push_back(std::string(speaker->getName()) + "#" + std::to_string(line.id));
     };
     copy->execute(m_event);

@@ -9,10 +9,10 @@ namespace {
 DialogueSetting cue(const char* name, const char* value, float time, float rate = -1.f)
 {
     DialogueSetting setting;
-    setting.name = name;
+    setting.target = name;
     setting.value = value;
     setting.time = time;
-    setting.rate = rate;
+    setting.parameter = rate;
     return setting;
 }
 
@@ -112,12 +112,12 @@ TEST_F(VoiceConversationTest, AnOverlapStartsTheQueuedLinesBeforeTheEnd)
     voice->setNextLineDelay(-0.5f);
     voice->queueSubtitles("Ann", {5, 6});
     std::vector<std::pair<s32, float>> started;
-    soundServices().findSubtitleLine = [](const c8* character, s32 id, DialogueLine& line) {
+    soundServices().findSubtitleLine = [](const c8* character, s32 id, VoiceLine& line) {
         line.characterName = character;
         line.id = id;
         return id == 5; // 6 is not loaded
     };
-    soundServices().startLineOnSpeaker = [&](scene::ISceneNode*, const DialogueLine& line) {
+    soundServices().startLineOnSpeaker = [&](scene::ISceneNode*, const VoiceLine& line) {
         started.emplace_back(line.id, m_time);
     };
     voice->play();

@@ -4,7 +4,7 @@
 #include "core/Settings.h"
 #include "scene/ObjectReference.h"
 #include "scene/SceneObjectTypes.h"
-#include "sound/DialogueLine.h"
+#include "sound/VoiceLine.h"
 #include "sound/SoundServices.h"
 #include "sound/VoiceSpeaker.h"
 #include "triggers/TriggerObject.h"
@@ -47,13 +47,13 @@ void connectSoundWiring(Game& game)
 
     // The dialogue display has no lines yet: it finds and shows none, so voices play unsubtitled
     // and their conversations never wait on it.
-    sound.getPlayableLineForObject = [](SoundObject*, DialogueLine&) { return false; };
+    sound.getPlayableLineForObject = [](SoundObject*, VoiceLine&) { return false; };
     sound.startDialogueLine = [](SoundObject*, irr::s32, bool) {};
     sound.endDialogueLine = [] {};
     sound.getShownLineId = [] { return irr::s32(0); };
     sound.getCurrentSubtitleFile = [] { return irr::core::stringc(); };
-    sound.findSubtitleLine = [](const irr::c8*, irr::s32, DialogueLine&) { return false; };
-    sound.startLineOnSpeaker = [](irr::scene::ISceneNode*, const DialogueLine&) {};
+    sound.findSubtitleLine = [](const irr::c8*, irr::s32, VoiceLine&) { return false; };
+    sound.startLineOnSpeaker = [](irr::scene::ISceneNode*, const VoiceLine&) {};
     sound.getDialogueKeptPosition = [](irr::core::vector3df&) { return false; };
     // Nor does it offer choices or queue lines: no option to take away, no line running.
     sound.hasChoiceFor = [](const irr::c8*, irr::s32) { return false; };

@@ -1,0 +1,7 @@
+#include "hud/HudServices.h"
+
+HudServices& hudServices()
+{
+    static HudServices services;
+    return services;
+}
