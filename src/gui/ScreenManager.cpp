@@ -8,6 +8,7 @@
 #include "core/log/Log.h"
 #include "core/platform/Platform.h"
 #include "core/util/TextUtils.h"
+#include "gui/DialogueScreenInterface.h"
 #include "gui/GUICutscene.h"
 #include "gui/GUIDebugStats.h"
 #include "gui/GUIEditor.h"
@@ -19,6 +20,7 @@
 #include "gui/PauseScreen.h"
 #include "input/InputManager.h"
 #include "input/devices/MouseDevice.h"
+#include "sound/SubtitleTable.h"
 
 #include <IEventReceiver.h>
 #include <IGUIEnvironment.h>
@@ -212,6 +214,12 @@ void ScreenManager::createScreens()
     m_offscreenContainer->setVisible(false);
     m_offscreenContainer->drop();
 
+    if (m_services.createDialogueScreen) {
+        m_dialogue = m_services.createDialogueScreen(m_environment, root);
+        if (m_dialogue)
+            m_dialogue->getElement()->grab();
+    }
+
     attachLoadingOverlay(1);
     // Screens made again after a reset find the other two overlays in place as well.
     if (m_loadingOverlays[0] || m_loadingOverlays[2])
@@ -238,6 +246,12 @@ void ScreenManager::resetElements()
         m_debugStats->remove();
         m_debugStats->drop();
         m_debugStats = nullptr;
+    }
+    if (m_dialogue) {
+        irr::gui::IGUIElement* element = m_dialogue->getElement();
+        m_dialogue = nullptr;
+        element->remove();
+        element->drop();
     }
     m_notificationContainer = nullptr;
     m_offscreenContainer = nullptr;
@@ -928,3 +942,38 @@ void ScreenManager::openScope() { ++m_screenRequests.scopeOpens; }
 void ScreenManager::requestJournalClose() { ++m_screenRequests.journalCloseRequests; }
 
 void ScreenManager::releaseScopeTarget() { ++m_screenRequests.scopeTargetReleases; }
+
+// ---- the dialogue screen ------------------------------------------------------------------------
+
+void ScreenManager::startDialogueLine(irr::s32 id, SoundObject* sound, bool inHearing)
+{
+    if (m_dialogue)
+        m_dialogue->startLine(id, sound, inHearing);
+}
+
+void ScreenManager::startDialogueLineOnSpeaker(const SubtitleEntry* entry, irr::scene::ISceneNode* positionObject)
+{
+    if (m_dialogue)
+        m_dialogue->startLineOnSpeaker(entry, positionObject);
+}
+
+void ScreenManager::endDialogueLine()
+{
+    if (m_dialogue)
+        m_dialogue->endLine();
+}
+
+bool ScreenManager::isDialogueBusy() const { return m_dialogue && m_dialogue->isBusy(); }
+
+irr::s32 ScreenManager::getCurrentDialogueLineId() const { return m_dialogue ? m_dialogue->getCurrentLineId() : 0; }
+
+const irr::c8* ScreenManager::getCurrentDialogueSpeaker() const
+{
+    return m_dialogue ? m_dialogue->getCurrentCollection() : "";
+}
+
+void ScreenManager::loadSubtitles()
+{
+    if (m_dialogue)
+        m_dialogue->loadSubtitleCollection(kSubtitleFileList);
+}

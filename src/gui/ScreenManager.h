@@ -28,6 +28,12 @@ class ITexture;
 } // namespace irr
 class AttributeSet;
 class DefinitionCache;
+class DialogueScreenInterface;
+class SoundObject;
+struct SubtitleEntry;
+namespace irr::scene {
+class ISceneNode;
+}
 class InputManager;
 class TextureRegistry;
 class GUICutscene;
@@ -97,6 +103,9 @@ struct ScreenServices
     std::function<LoadingOverlayInterface*(int kind, irr::gui::IGUIEnvironment* environment,
                                            irr::gui::IGUIElement* parent, int id)>
         createLoadingOverlay;
+    // Makes the dialogue screen under the parent (the GUI root); null: no dialogue screen.
+    std::function<DialogueScreenInterface*(irr::gui::IGUIEnvironment* environment, irr::gui::IGUIElement* parent)>
+        createDialogueScreen;
 };
 
 class ScreenManager
@@ -185,6 +194,18 @@ public:
     GUIImage* getNotificationContainer() const { return m_notificationContainer; }
     GUICutscene* getCutscene() const { return m_cutscene; }
     GUIDebugStats* getDebugStats() const { return m_debugStats; }
+
+    // ---- the dialogue screen (every forwarder does nothing and answers 0, false or "" without it) ----
+    DialogueScreenInterface* getDialogue() const { return m_dialogue; }
+    void startDialogueLine(irr::s32 id, SoundObject* sound, bool inHearing);
+    void startDialogueLineOnSpeaker(const SubtitleEntry* entry, irr::scene::ISceneNode* positionObject);
+    void endDialogueLine();
+    bool isDialogueBusy() const;
+    irr::s32 getCurrentDialogueLineId() const;
+    // The collection of the line on show, "" when none.
+    const irr::c8* getCurrentDialogueSpeaker() const;
+    // Rebuilds the subtitle table (the level's settings object asks at each level start).
+    void loadSubtitles();
 
     // ---- notifications ----
     // The notification of that name under the "Notifications" root, made (hidden, off the
@@ -319,4 +340,5 @@ protected:
     ScreenRequests m_screenRequests;
     std::string m_journalPageText;
     LoadingOverlayInterface* m_loadingOverlays[3] = {}; // elements under the root, grabbed
+    DialogueScreenInterface* m_dialogue = nullptr;      // its element under the root, grabbed
 };
