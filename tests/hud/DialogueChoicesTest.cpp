@@ -1,0 +1,340 @@
+#include "DialogueChoicesFixture.h"
+
+#include "gameplay/BlorvinObject.h"
+#include "gameplay/PlayerObject.h"
+#include "gui/DialogBox.h"
+#include "input/InputActionMap.h"
+
+#include <algorithm>
+
+namespace test {
+namespace {
+
+using namespace irr;
+
+class DialogueChoicesTest : public DialogueFixture
+{
+protected:
+    // Ticks with the post-render pass that runs the boxes' transitions.
+    void ticks(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            screenTick();
+            root()->OnPostRender(runState().getTimeMs());
+        }
+    }
+    // The open box goes as endLine would take it.
+    void popChoiceBox()
+    {
+        DialogBox* box = m_dialogue->getChoiceBox();
+        ASSERT_NE(box, nullptr);
+        m_screens->popScreen(box, true);
+        m_dialogue->onScreenPopped(box);
+        ticks(2);
+    }
+    bool isStacked(const GUIScreen* screen) const
+    {
+        const std::vector<GUIScreen*>& stack = m_screens->getStack(0);
+        return std::find(stack.begin(), stack.end(), screen) != stack.end();
+    }
+    std::vector<s32> blockState() const
+    {
+        InputActionMap* map = m_input->getActionMap(0, 0);
+        std::vector<s32> state;
+        for (s32 a = 0; map && a < map->getActionCount(); ++a)
+            state.push_back(map->isActionUnblocked(a) ? 1 : 0);
+        return state;
+    }
+    SubtitleEntry& choiceLine(const char* collection, s32 id, std::vector<s32> nextIds,
+                              std::vector<const wchar_t*> texts)
+    {
+        SubtitleEntry& line = addLine(collection, id, L"Tavro", std::move(nextIds));
+        core::stringw* slots[] = {&line.option0, &line.option1, &line.option2, &line.option3, &line.option4};
+        for (size_t i = 0; i < texts.size(); ++i)
+            *slots[i] = texts[i];
+        return line;
+    }
+    void choose(s32 row)
+    {
+        DialogBox* box = m_dialogue->getChoiceBox();
+        ASSERT_NE(box, nullptr);
+        ASSERT_NE(box->getOptionElement(row), nullptr);
+        box->chooseOption(box->getOptionElement(row));
+        ticks(3);
+    }
+};
+
+TEST_F(DialogueChoicesTest, OptionsTakeTheirNextIdsByPosition)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<s32> nextIds;
+        bool allowBack;
+        std::vector<const wchar_t*> texts;
+        std::vector<std::wstring> shown;
+        std::vector<s32> values;
+    };
+    const std::vector<const wchar_t*> five = {L"Yes", L"No", L"Maybe", L"Later", L"Bye"};
+    const Case cases[] = {
+        {"five options past two next ids", {10, 20}, false, five, {L"Yes", L"No", L"Maybe", L"Later", L"Bye"},
+         {10, 20, 10, 10, 10}},
+        {"allowBack ends the options past the list", {10, 20}, true, five,
+         {L"Yes", L"No", L"Maybe", L"Later", L"Bye"}, {10, 20, 0, 0, 0}},
+        {"a one-character option is not offered", {10, 20}, false, {L"Yes", L"N", L"Maybe"}, {L"Yes", L"Maybe"},
+         {10, 10}},
+        {"no next ids", {}, false, {L"Yes", L"No"}, {L"Yes", L"No"}, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        subtitleTable().clear();
+        SubtitleEntry& line = choiceLine("Talk.xml", 5, c.nextIds, c.texts);
+        line.allowBack = c.allowBack;
+        line.isBack = c.allowBack;
+        m_dialogue->showChoices(line, nullptr);
+        DialogBox* box = m_dialogue->getChoiceBox();
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(isStacked(box));
+        EXPECT_EQ(box->isPauseForbidden(), c.allowBack);
+        EXPECT_EQ(m_dialogue->getMainLine().entry.id, 5);
+        EXPECT_LT(m_dialogue->getMainLine().lineTimer.duration, 0.f) << "the line waits for the pick";
+        const std::vector<DialogBoxOption>& options = box->getOptions();
+        ASSERT_EQ(options.size(), c.shown.size());
+        for (size_t i = 0; i < options.size(); ++i) {
+            EXPECT_EQ(std::wstring(options[i].text.c_str()), c.shown[i]);
+            EXPECT_EQ(options[i].value, c.values[i]) << "option " << i;
+            EXPECT_EQ(options[i].index, static_cast<s32>(i));
+            EXPECT_EQ(options[i].key, "Talk.xml");
+            EXPECT_EQ(options[i].targetId, 5);
+            EXPECT_EQ(std::wstring(options[i].detailText.c_str()), L"What now?");
+            EXPECT_EQ(options[i].isBackOption, c.allowBack);
+            EXPECT_FALSE(options[i].used) << "every answer starts as not taken";
+        }
+        EXPECT_TRUE(m_dialogue->hasChoiceFor(5, "Talk.xml"));
+        EXPECT_FALSE(m_dialogue->hasChoiceFor(5, "Other.xml"));
+        popChoiceBox();
+        EXPECT_FALSE(m_dialogue->hasChoiceFor(5, "Talk.xml")) << "no box, no choice";
+    }
+}
+
+TEST_F(DialogueChoicesTest, APickStartsTheNextLineMarksTheChoiceReadAndReportsIt)
+{
+    CharacterObject* tavro = makeCharacter("Tavro");
+    ASSERT_NE(voiceOf(tavro), nullptr);
+    SubtitleEntry& choice = choiceLine("Talk.xml", 5, {10, 20}, {L"Yes", L"No"});
+    addLine("Talk.xml", 10);
+    addLine("Talk.xml", 20, L"Tavro", {30});
+    addLine("Talk.xml", 30);
+    m_dialogue->showChoices(choice, nullptr);
+    ticks(2);
+    choose(1);
+
+    EXPECT_EQ(m_responses, (std::vector<Response>{{"Talk.xml", 5, 1}}));
+    EXPECT_TRUE(m_saves->isDialogueLinePlayed("Talk.xml", 5));
+    EXPECT_EQ(voiceOf(tavro)->getSubtitleId(), 20) << "the speaker's voice takes the chosen option's next line";
+    EXPECT_EQ(voiceOf(tavro)->getQueuedSubtitleIds(), std::vector<s32>{30}) << "and the line after it";
+    EXPECT_EQ(m_dialogue->getMainLine().entry.id, 0);
+    EXPECT_FLOAT_EQ(m_dialogue->getControlsTimer().duration, 0.5f) << "controls come back half a second later";
+    EXPECT_EQ(m_dialogue->getChoiceBox(), nullptr);
+}
+
+TEST_F(DialogueChoicesTest, AnUnfeedableResidentLeavesTheEatOptionOut)
+{
+    CharacterObject* resident = makeCharacter("Tavro", &createBlorvinObject);
+    ASSERT_NE(dynamic_cast<BlorvinObject*>(resident), nullptr);
+    ASSERT_FALSE(static_cast<BlorvinObject*>(resident)->canOfferFeeding());
+    CharacterObject* plain = makeCharacter("Mira");
+    SubtitleEntry& eat = choiceLine("Talk.xml", 5, {10, 20, 30}, {L"Feed", L"Chat", L"Bye"});
+    eat.isEat = true;
+
+    m_dialogue->showChoices(eat, voiceOf(plain));
+    ASSERT_NE(m_dialogue->getChoiceBox(), nullptr);
+    EXPECT_EQ(m_dialogue->getChoiceBox()->getOptions().size(), 3u) << "only a resident can refuse food";
+    popChoiceBox();
+
+    m_dialogue->showChoices(eat, voiceOf(resident));
+    ASSERT_NE(m_dialogue->getChoiceBox(), nullptr);
+    const std::vector<DialogBoxOption>& options = m_dialogue->getChoiceBox()->getOptions();
+    ASSERT_EQ(options.size(), 2u);
+    EXPECT_EQ(std::wstring(options[0].text.c_str()), L"Chat");
+    EXPECT_EQ(options[0].value, 20) << "the next ids stay with their options";
+    EXPECT_EQ(options[1].value, 30);
+    ticks(2);
+    choose(0);
+    EXPECT_EQ(m_responses, (std::vector<Response>{{"Talk.xml", 5, 0}})) << "indices count the offered options";
+}
+
+TEST_F(DialogueChoicesTest, AChoiceLineWhileABoxIsShownClosesThatBoxFirst)
+{
+    const std::vector<s32> free = blockState();
+    ASSERT_FALSE(free.empty());
+    SubtitleEntry& first = choiceLine("Talk.xml", 5, {10}, {L"Yes", L"No"});
+    SubtitleEntry& second = choiceLine("Talk.xml", 6, {11}, {L"Left", L"Right", L"Up"});
+
+    // While the box still opens, a further choice line adds its options to it.
+    m_dialogue->showChoices(first, nullptr);
+    DialogBox* box = m_dialogue->getChoiceBox();
+    ASSERT_TRUE(box && box->isOpening());
+    m_dialogue->showChoices(second, nullptr);
+    EXPECT_EQ(m_dialogue->getChoiceBox(), box);
+    ASSERT_EQ(box->getOptions().size(), 5u);
+    EXPECT_EQ(box->getOptions()[2].index, 2) << "appended options continue the numbering";
+    EXPECT_EQ(box->getOptions()[4].targetId, 6);
+    EXPECT_TRUE(m_dialogue->hasChoiceFor(6, "Talk.xml"));
+    ticks(2);
+    ASSERT_TRUE(box->isShown());
+    EXPECT_NE(blockState(), free);
+
+    // Once shown, the next choice line replaces it.
+    m_dialogue->showChoices(first, nullptr);
+    DialogBox* replacement = m_dialogue->getChoiceBox();
+    ASSERT_NE(replacement, nullptr);
+    EXPECT_NE(replacement, box);
+    EXPECT_FALSE(isStacked(box)) << "the shown box is closed before the new one opens";
+    EXPECT_TRUE(isStacked(replacement));
+    popChoiceBox();
+    EXPECT_EQ(blockState(), free) << "no box is left holding the controls";
+}
+
+TEST_F(DialogueChoicesTest, HiddenStatesFollowReadMarksAndQuests)
+{
+    SubtitleEntry& line = addLine("Talk.xml", 5);
+    line.hideIfRead = {3, 4};
+    m_dialogue->updateHiddenState(line);
+    EXPECT_FALSE(line.hidden);
+    m_saves->markDialogueLinePlayed("Talk.xml", 3, true);
+    m_saves->markDialogueLinePlayed("Other.xml", 4, true);
+    m_dialogue->updateHiddenState(line);
+    EXPECT_FALSE(line.hidden) << "one of two read, and a read line of another collection";
+    m_saves->markDialogueLinePlayed("Talk.xml", 4, true);
+    m_dialogue->updateHiddenState(line);
+    EXPECT_TRUE(line.hidden);
+
+    SubtitleEntry& gated = addLine("Talk.xml", 6);
+    gated.hidden = true;
+    gated.unHideOnQuestConditionMet = "Gate";
+    gated.hideOnQuestConditionMet = "Well";
+    m_dialogue->updateHiddenState(gated);
+    EXPECT_TRUE(gated.hidden) << "Gate is not met yet";
+    setQuestState("Gate", QS_ConditionMet);
+    m_dialogue->updateHiddenState(gated);
+    EXPECT_FALSE(gated.hidden);
+    setQuestState("Well", QS_Completed);
+    m_dialogue->updateHiddenState(gated);
+    EXPECT_TRUE(gated.hidden) << "the hide condition has the last word";
+}
+
+TEST_F(DialogueChoicesTest, AfterSelectionUnhidesByTheQuestGateAndHides)
+{
+    SubtitleEntry& chosen = addLine("Talk.xml", 5);
+    chosen.afterSelectionUnhide = {7, 9};
+    chosen.afterSelectionHide = {8};
+    SubtitleEntry& gated = addLine("Talk.xml", 7);
+    gated.hidden = true;
+    gated.allowUnHideOnQuestConditionMet = "1";
+    gated.unHideOnQuestConditionMet = "Gate";
+    SubtitleEntry& free = addLine("Talk.xml", 9);
+    free.hidden = true;
+    SubtitleEntry& shown = addLine("Talk.xml", 8);
+    SubtitleEntry& elsewhere = addLine("Other.xml", 8);
+
+    struct Case
+    {
+        int gateState;
+        bool gatedHidden;
+    };
+    for (const Case c : {Case{QS_Active, true}, Case{QS_ConditionMet, false}, Case{QS_Completed, false}}) {
+        SCOPED_TRACE(c.gateState);
+        gated.hidden = true;
+        setQuestState("Gate", c.gateState);
+        m_dialogue->applyAfterSelection(chosen);
+        EXPECT_EQ(gated.hidden, c.gatedHidden);
+        EXPECT_FALSE(free.hidden) << "no gate: unhidden";
+        EXPECT_TRUE(shown.hidden);
+        EXPECT_FALSE(elsewhere.hidden) << "only lines of the chosen line's collection";
+    }
+}
+
+TEST_F(DialogueChoicesTest, JumpLinesByStyle)
+{
+    CharacterObject* tavro = makeCharacter("Tavro");
+    CharacterObject* mira = makeCharacter("Mira");
+    SubtitleEntry& jump = addLine("Jump.xml", 2, L"Tavro", {3, 4});
+    jump.isJump = true;
+    SubtitleEntry& three = addLine("Jump.xml", 3);
+    three.hidden = true;
+    three.unHideOnQuestConditionMet = "Gate";
+    addLine("Jump.xml", 4, L"Mira");
+    setQuestState("Gate", QS_ConditionMet);
+
+    jump.style = "Other";
+    m_dialogue->followJump(jump);
+    EXPECT_EQ(m_screens->getScreenRequests().journalOpens, 0);
+    EXPECT_TRUE(interviewLineIds.empty());
+    EXPECT_EQ(voiceOf(tavro)->getSubtitleId(), 0) << "an unknown style does nothing";
+
+    jump.style = "";
+    m_dialogue->followJump(jump);
+    EXPECT_EQ(voiceOf(tavro)->getSubtitleId(), 3) << "every next line starts on its speaker";
+    EXPECT_EQ(voiceOf(mira)->getSubtitleId(), 4);
+
+    jump.style = "Interview";
+    m_dialogue->followJump(jump);
+    EXPECT_EQ(m_screens->getScreenRequests().journalOpens, 1);
+    EXPECT_EQ(m_screens->getScreenRequests().lastJournalPage, 1);
+    EXPECT_EQ(interviewLineIds, (std::vector<s32>{3, 4}));
+    EXPECT_EQ(interviewCollection, "Jump.xml");
+    EXPECT_FALSE(three.hidden) << "the interview lines are brought up to date for the journal";
+    EXPECT_TRUE(m_dialogue->getBackgroundLines().empty());
+}
+
+TEST_F(DialogueChoicesTest, ALineStartsOnItsSpeakerOrOnPlayerZero)
+{
+    CharacterObject* player = makeCharacter("Hero", &createPlayerObject);
+    hudServices().getPlayer = [player](int index) -> SceneObject* { return index == 0 ? player : nullptr; };
+    CharacterObject* tavro = makeCharacter("Tavro");
+
+    SubtitleEntry& own = addLine("Talk.xml", 5, L"Tavro", {6});
+    own.focusTarget = true;
+    m_dialogue->startLineOnSpeaker(&own, nullptr);
+    EXPECT_EQ(voiceOf(tavro)->getSubtitleId(), 5);
+    EXPECT_TRUE(voiceOf(tavro)->getDialogueFlag(1)) << "the voice turns the camera as the line asks";
+    EXPECT_EQ(voiceOf(tavro)->getQueuedSubtitleIds(), std::vector<s32>{6});
+
+    SubtitleEntry& choice = addLine("Talk.xml", 7, L"Tavro", {8});
+    choice.option0 = L"Yes";
+    voiceOf(tavro)->queueSubtitles("", {});
+    m_dialogue->startLineOnSpeaker(&choice, nullptr);
+    EXPECT_TRUE(voiceOf(tavro)->getQueuedSubtitleIds().empty()) << "a choice line's next ids wait for the pick";
+
+    SubtitleEntry& stranger = addLine("Talk.xml", 9, L"Nobody");
+    stranger.useTriggerForPosition = true;
+    scene::ISceneNode* marker = smgr()->addEmptySceneNode();
+    marker->setPosition(core::vector3df(4, 5, 6));
+    m_dialogue->startLineOnSpeaker(&stranger, marker);
+    EXPECT_EQ(voiceOf(player)->getSubtitleId(), 9) << "a missing speaker lets player 0 speak";
+    core::vector3df position;
+    EXPECT_TRUE(m_dialogue->getVoicePosition(position));
+    EXPECT_EQ(position, core::vector3df(4, 5, 6));
+
+    hudServices().getPlayer = nullptr;
+    SubtitleEntry& lost = addLine("Talk.xml", 10, L"Nobody");
+    m_dialogue->startLineOnSpeaker(&lost, nullptr);
+    m_dialogue->startLineOnSpeaker(nullptr, nullptr);
+    EXPECT_EQ(voiceOf(player)->getSubtitleId(), 9) << "without player 0 nothing speaks";
+}
+
+TEST_F(DialogueChoicesTest, UserMadeLevelsKeepNoReadMarks)
+{
+    sceneServices().isUserLevel = [] { return true; };
+    SubtitleEntry& choice = choiceLine("Talk.xml", 5, {}, {L"Yes", L"No"});
+    m_dialogue->showChoices(choice, nullptr);
+    DialogBoxOption option = m_dialogue->getChoiceBox()->getOptions()[1];
+    m_dialogue->onChoiceSelected(&option);
+    EXPECT_FALSE(m_saves->isDialogueLinePlayed("Talk.xml", 5));
+    EXPECT_EQ(m_responses, (std::vector<Response>{{"Talk.xml", 5, 1}})) << "the choice still counts for triggers";
+    popChoiceBox();
+}
+
+} // namespace
+} // namespace test
