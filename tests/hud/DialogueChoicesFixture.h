@@ -7,6 +7,7 @@
 #include "gui/GUIFixture.h"
 
 #include "characters/CharacterObject.h"
+#include "content/scene/DefinitionCache.h"
 #include "core/DeviceAccess.h"
 #include "core/SettingsFolder.h"
 #include "gameplay/PlayerServices.h"
@@ -14,7 +15,6 @@
 #include "gameplay/QuestManager.h"
 #include "hud/HudServices.h"
 #include "hud/dialogue/GUIDialogue.h"
-#include "content/scene/DefinitionCache.h"
 #include "levels/LevelManager.h"
 #include "levels/SaveManager.h"
 #include "scene/SceneObjectFactory.h"

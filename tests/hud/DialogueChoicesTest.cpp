@@ -77,11 +77,23 @@ TEST_F(DialogueChoicesTest, OptionsTakeTheirNextIdsByPosition)
     };
     const std::vector<const wchar_t*> five = {L"Yes", L"No", L"Maybe", L"Later", L"Bye"};
     const Case cases[] = {
-        {"five options past two next ids", {10, 20}, false, five, {L"Yes", L"No", L"Maybe", L"Later", L"Bye"},
+        {"five options past two next ids",
+         {10, 20},
+         false,
+         five,
+         {L"Yes", L"No", L"Maybe", L"Later", L"Bye"},
          {10, 20, 10, 10, 10}},
-        {"allowBack ends the options past the list", {10, 20}, true, five,
-         {L"Yes", L"No", L"Maybe", L"Later", L"Bye"}, {10, 20, 0, 0, 0}},
-        {"a one-character option is not offered", {10, 20}, false, {L"Yes", L"N", L"Maybe"}, {L"Yes", L"Maybe"},
+        {"allowBack ends the options past the list",
+         {10, 20},
+         true,
+         five,
+         {L"Yes", L"No", L"Maybe", L"Later", L"Bye"},
+         {10, 20, 0, 0, 0}},
+        {"a one-character option is not offered",
+         {10, 20},
+         false,
+         {L"Yes", L"N", L"Maybe"},
+         {L"Yes", L"Maybe"},
          {10, 10}},
         {"no next ids", {}, false, {L"Yes", L"No"}, {L"Yes", L"No"}, {0, 0}},
     };

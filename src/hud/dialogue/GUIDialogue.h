@@ -178,6 +178,11 @@ protected:
     OwnerLinkList m_handlerLinks; // our handlers on other objects' Events
 };
 
+// Adds the world positions of the lower and upper spine joints of the level's first character
+// of that name (ASCII case ignored) with an animated mesh to low and high (each only when the
+// joint exists); false when there is no such character.
+bool addResidentSpinePoints(const irr::c8* name, irr::core::vector3df& low, irr::core::vector3df& high);
+
 // Written by an "Interview" jump line, read by the journal's interview page.
 extern std::vector<irr::s32> interviewLineIds;
 extern irr::core::stringc interviewCollection;

@@ -170,8 +170,8 @@ void GUIDialogue::showChoices(const SubtitleEntry& source, SoundObject* sound)
     SceneObject* attached = attachedObject(sound);
     BlorvinObject* resident = asResident(attached);
     const bool eatRefused = resident && entry.isEat && !resident->canOfferFeeding();
-    const core::stringw* texts[kChoiceOptionCount] = {&entry.option0, &entry.option1, &entry.option2,
-                                                      &entry.option3, &entry.option4};
+    const core::stringw* texts[kChoiceOptionCount] = {&entry.option0, &entry.option1, &entry.option2, &entry.option3,
+                                                      &entry.option4};
     std::vector<DialogBoxOption> options;
     options.reserve(kChoiceOptionCount);
     for (s32 k = 0; k < kChoiceOptionCount; ++k) {
@@ -210,8 +210,7 @@ void GUIDialogue::showChoices(const SubtitleEntry& source, SoundObject* sound)
             if (screens)
                 screens->popScreen(shown, true);
         }
-        auto* box =
-            new DialogBox(this, Environment, entry.speakerText.c_str(), options, DialogBoxMode::Choice, false);
+        auto* box = new DialogBox(this, Environment, entry.speakerText.c_str(), options, DialogBoxMode::Choice, false);
         box->optionChosenEvent.addHandler(Callback<const DialogBoxOption*, DialogBox*>(&onDialogueBoxChoice),
                                           &m_handlerLinks);
         box->setBackEnabled(entry.allowBack);
@@ -418,9 +417,9 @@ void GUIDialogue::startLineOnSpeaker(const SubtitleEntry* source, scene::ISceneN
         if (const std::vector<SceneObject*>* characters = levelCharacters())
             forEachListedName(entry.faceSpeaker, [&](const c8* part, u32 length) {
                 for (SceneObject* object : *characters)
-                    if (CharacterObject* character = asCharacter(object);
-                        character && character != speaker && !character->isTalking()
-                        && nameIs(character->getName(), part, length))
+                    if (CharacterObject* character = asCharacter(object); character && character != speaker
+                                                                          && !character->isTalking()
+                                                                          && nameIs(character->getName(), part, length))
                         character->setVoiceTarget(speaker);
             });
     if (SaveManager* saves = writableSaves()) {
