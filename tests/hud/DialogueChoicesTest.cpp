@@ -1,5 +1,7 @@
 #include "DialogueChoicesFixture.h"
 
+#include "common/LogLines.h"
+
 #include "gameplay/BlorvinObject.h"
 #include "gameplay/PlayerObject.h"
 #include "gui/DialogBox.h"
@@ -291,7 +293,12 @@ TEST_F(DialogueChoicesTest, JumpLinesByStyle)
     EXPECT_EQ(voiceOf(mira)->getSubtitleId(), 4);
 
     jump.style = "Interview";
-    m_dialogue->followJump(jump);
+    {
+        CaughtLog log(device());
+        m_dialogue->followJump(jump);
+        EXPECT_TRUE(log.contains("New dialogue requested is for journal interview."));
+        EXPECT_TRUE(log.contains("Opening journal for interview."));
+    }
     EXPECT_EQ(m_screens->getScreenRequests().journalOpens, 1);
     EXPECT_EQ(m_screens->getScreenRequests().lastJournalPage, 1);
     EXPECT_EQ(interviewLineIds, (std::vector<s32>{3, 4}));
