@@ -343,6 +343,37 @@ TEST_F(DialogueChoicesTest, ALineStartsOnItsSpeakerOrOnPlayerZero)
     EXPECT_EQ(voiceOf(player)->getSubtitleId(), 9) << "without player 0 nothing speaks";
 }
 
+// A listener that starts the line again the moment it is turned to the speaker, as a voice
+// that starts at once does through a jump line.
+struct EchoCharacter : CharacterObject
+{
+    using CharacterObject::CharacterObject;
+    void setVoiceTarget(SceneObject* target) override
+    {
+        ++turns;
+        if (GUIDialogue::instance && line)
+            GUIDialogue::instance->startLineOnSpeaker(line, nullptr);
+        CharacterObject::setVoiceTarget(target);
+    }
+    const SubtitleEntry* line = nullptr;
+    int turns = 0;
+};
+
+TEST_F(DialogueChoicesTest, LinesThatStartEachOtherStopWithAWarning)
+{
+    makeCharacter("Tavro");
+    auto* echo = new EchoCharacter(smgr()->getRootSceneNode(), smgr(), -1);
+    echo->setName("Echo");
+    echo->drop();
+    SubtitleEntry& line = addLine("Talk.xml", 5);
+    line.faceSpeaker = "Echo";
+    echo->line = &line;
+    CaughtLog log(device());
+    m_dialogue->startLineOnSpeaker(&line, nullptr);
+    EXPECT_EQ(echo->turns, 16);
+    EXPECT_TRUE(log.contains("Warning: dialogue line 5 of \"Talk.xml\" starts lines in a loop"));
+}
+
 TEST_F(DialogueChoicesTest, UserMadeLevelsKeepNoReadMarks)
 {
     sceneServices().isUserLevel = [] { return true; };

@@ -32,6 +32,9 @@ core::stringc interviewCollection;
 namespace {
 
 constexpr s32 kChoiceOptionCount = 5;
+// Lines started from within a line's start (jump lines and their voices), deepest allowed.
+constexpr s32 kMaxStartDepth = 16;
+s32 startDepth = 0;
 
 bool isUserLevel()
 {
@@ -374,6 +377,18 @@ void GUIDialogue::startLineOnSpeaker(const SubtitleEntry* source, scene::ISceneN
 {
     if (!source)
         return;
+    // A voice that starts at once comes back through startLine, whose jump lines start lines
+    // here again: jump lines that lead to each other would never return.
+    if (startDepth >= kMaxStartDepth) {
+        logFormat("Warning: dialogue line %d of \"%s\" starts lines in a loop; it is not started.", source->id,
+                  source->collection.c_str());
+        return;
+    }
+    struct DepthScope
+    {
+        DepthScope() { ++startDepth; }
+        ~DepthScope() { --startDepth; }
+    } depth;
     // The entry may be a line record that the voice's start overwrites.
     const SubtitleEntry entry = *source;
     const core::stringc name = entry.characterName();
