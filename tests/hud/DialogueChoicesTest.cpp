@@ -241,7 +241,7 @@ TEST_F(DialogueChoicesTest, HiddenStatesFollowReadMarksAndQuests)
 TEST_F(DialogueChoicesTest, AfterSelectionUnhidesByTheQuestGateAndHides)
 {
     SubtitleEntry& chosen = addLine("Talk.xml", 5);
-    chosen.afterSelectionUnhide = {7, 9};
+    chosen.afterSelectionUnhide = {7, 9, 10};
     chosen.afterSelectionHide = {8};
     SubtitleEntry& gated = addLine("Talk.xml", 7);
     gated.hidden = true;
@@ -249,6 +249,9 @@ TEST_F(DialogueChoicesTest, AfterSelectionUnhidesByTheQuestGateAndHides)
     gated.unHideOnQuestConditionMet = "Gate";
     SubtitleEntry& free = addLine("Talk.xml", 9);
     free.hidden = true;
+    free.allowUnHideOnQuestConditionMet = "1"; // a gate that names no quest
+    SubtitleEntry& ungated = addLine("Talk.xml", 10);
+    ungated.unHideOnQuestConditionMet = "Gate"; // not asked without the gate
     SubtitleEntry& shown = addLine("Talk.xml", 8);
     SubtitleEntry& elsewhere = addLine("Other.xml", 8);
 
@@ -259,11 +262,12 @@ TEST_F(DialogueChoicesTest, AfterSelectionUnhidesByTheQuestGateAndHides)
     };
     for (const Case c : {Case{QS_Active, true}, Case{QS_ConditionMet, false}, Case{QS_Completed, false}}) {
         SCOPED_TRACE(c.gateState);
-        gated.hidden = true;
+        gated.hidden = ungated.hidden = true;
         setQuestState("Gate", c.gateState);
         m_dialogue->applyAfterSelection(chosen);
         EXPECT_EQ(gated.hidden, c.gatedHidden);
-        EXPECT_FALSE(free.hidden) << "no gate: unhidden";
+        EXPECT_FALSE(free.hidden) << "a gate without a quest: unhidden";
+        EXPECT_FALSE(ungated.hidden) << "no gate: unhidden";
         EXPECT_TRUE(shown.hidden);
         EXPECT_FALSE(elsewhere.hidden) << "only lines of the chosen line's collection";
     }

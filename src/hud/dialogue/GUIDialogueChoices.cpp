@@ -227,7 +227,8 @@ void GUIDialogue::showChoices(const SubtitleEntry& source, SoundObject* sound)
 
     if (sound) {
         sound->setDialogueFlag(kVoiceChoiceHold, true);
-        if (SoundManager* soundManager = SoundManager::getInstance())
+        SoundManager* soundManager = SoundManager::getInstance();
+        if (soundManager && sound->getVoiceoverTrack()[0])
             if (SoundObject* voice = soundManager->findRegisteredSoundObject(sound->getVoiceoverTrack()))
                 voice->stop(false);
         m_choiceResident.set(resident);
@@ -313,7 +314,9 @@ void GUIDialogue::applyAfterSelection(const SubtitleEntry& line)
         SubtitleEntry* target = id != 0 ? findSubtitle(collection.c_str(), id) : nullptr;
         if (!target)
             continue;
-        if (target->allowUnHideOnQuestConditionMet.empty() || questConditionMet(target->unHideOnQuestConditionMet))
+        // A gate without a quest named holds nothing back.
+        if (target->allowUnHideOnQuestConditionMet.empty() || target->unHideOnQuestConditionMet.empty()
+            || questConditionMet(target->unHideOnQuestConditionMet))
             target->hidden = false;
         if (questConditionMet(target->hideOnQuestConditionMet))
             target->hidden = true;
