@@ -378,8 +378,26 @@ TEST_F(DialogueChoicesTest, LinesThatStartEachOtherStopWithAWarning)
     EXPECT_TRUE(log.contains("Warning: dialogue line 5 of \"Talk.xml\" starts lines in a loop"));
 }
 
-TEST_F(DialogueChoicesTest, UserMadeLevelsKeepNoReadMarks)
+// A character whose class names a definition.
+struct DefinedCharacter : CharacterObject
 {
+    using CharacterObject::CharacterObject;
+    core::stringc getDefinitionPath() override { return "Content/Definitions/Tavro.xml"; }
+};
+
+TEST_F(DialogueChoicesTest, UserMadeLevelsKeepNoReadMarksOrScans)
+{
+    auto* tavro = new DefinedCharacter(smgr()->getRootSceneNode(), smgr(), -1);
+    tavro->setName("Tavro");
+    tavro->drop();
+    SubtitleEntry& spoken = addLine("Talk.xml", 4);
+    sceneServices().isUserLevel = [] { return true; };
+    m_dialogue->startLineOnSpeaker(&spoken, nullptr);
+    EXPECT_FALSE(m_saves->isScanned("Content/Definitions/Tavro.xml"));
+    sceneServices().isUserLevel = nullptr;
+    m_dialogue->startLineOnSpeaker(&spoken, nullptr);
+    EXPECT_TRUE(m_saves->isScanned("Content/Definitions/Tavro.xml")) << "speaking makes the speaker known";
+
     sceneServices().isUserLevel = [] { return true; };
     SubtitleEntry& choice = choiceLine("Talk.xml", 5, {}, {L"Yes", L"No"});
     m_dialogue->showChoices(choice, nullptr);
