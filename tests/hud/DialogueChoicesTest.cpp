@@ -152,6 +152,29 @@ TEST_F(DialogueChoicesTest, APickStartsTheNextLineMarksTheChoiceReadAndReportsIt
     EXPECT_EQ(m_dialogue->getChoiceBox(), nullptr);
 }
 
+TEST_F(DialogueChoicesTest, APickWhoseNextLineIsMissingStillCounts)
+{
+    CharacterObject* tavro = makeCharacter("Tavro");
+    for (const s32 next : {99, kNextIdQuest, kNextIdChat}) {
+        SCOPED_TRACE(next);
+        subtitleTable().clear();
+        m_responses.clear();
+        SubtitleEntry& choice = choiceLine("Talk.xml", 5, {next}, {L"Yes", L"No"});
+        m_dialogue->showChoices(choice, nullptr);
+        DialogBoxOption option = m_dialogue->getChoiceBox()->getOptions()[0];
+        ASSERT_EQ(option.value, next);
+        m_dialogue->onChoiceSelected(&option);
+        EXPECT_EQ(voiceOf(tavro)->getSubtitleId(), 0) << "nothing to start";
+        EXPECT_TRUE(m_saves->isDialogueLinePlayed("Talk.xml", 5));
+        EXPECT_EQ(m_responses, (std::vector<Response>{{"Talk.xml", 5, 0}}));
+        popChoiceBox();
+    }
+    m_responses.clear();
+    m_dialogue->onChoiceSelected(nullptr);
+    EXPECT_TRUE(m_responses.empty()) << "no option, no answer";
+    EXPECT_FLOAT_EQ(m_dialogue->getControlsTimer().duration, 0.5f);
+}
+
 TEST_F(DialogueChoicesTest, AnUnfeedableResidentLeavesTheEatOptionOut)
 {
     CharacterObject* resident = makeCharacter("Tavro", &createBlorvinObject);
