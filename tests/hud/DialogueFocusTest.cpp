@@ -1,6 +1,7 @@
 #include "DialogueChoicesFixture.h"
 
 #include "camera/CameraManager.h"
+#include "camera/CameraObject.h"
 #include "gameplay/PlayerObject.h"
 
 #include <IAnimatedMeshSceneNode.h>
@@ -211,6 +212,20 @@ TEST_F(DialogueFocusTest, ThePlayerLooksByTheDistanceAndLetsGoNearZero)
     m_dialogue->updateCameraFocus();
     EXPECT_EQ(player->getDialogueFocusWeight(), 0.f);
     EXPECT_TRUE(m_dialogue->isCameraFocusing()) << "the point is still given";
+
+    // A camera that draws into a texture is no view of the player's to turn.
+    auto* screenCamera = new CameraObject(smgr()->getRootSceneNode(), smgr(), -1);
+    irr::io::IAttributes* attributes = device()->getFileSystem()->createEmptyAttributes();
+    attributes->addBool("OffScreenRender", true);
+    screenCamera->deserializeAttributes(attributes);
+    attributes->drop();
+    screenCamera->drop();
+    ASSERT_TRUE(screenCamera->isOffScreenRender());
+    m_cameras->pushCamera(screenCamera, nullptr, 0.f, false);
+    ASSERT_EQ(m_cameras->getCurrentCameraObject(), screenCamera);
+    m_dialogue->updateCameraFocus();
+    EXPECT_FALSE(m_dialogue->isCameraFocusing());
+    m_cameras->popCamera(screenCamera);
 
     changingLevel = true;
     m_dialogue->updateCameraFocus();
