@@ -1,6 +1,10 @@
+#include "content/scene/DefinitionCache.h"
+#include "core/DeviceAccess.h"
 #include "gui/GUIFixture.h"
+#include "platform/input/ControllerTypes.h"
 #include "gui/GUIFreeTypeText.h"
 #include "hud/HudServices.h"
+#include "input/devices/TouchDevice.h"
 #include "hud/dialogue/GUIDialogue.h"
 #include "scene/ObjectRegistry.h"
 #include "scene/SceneServices.h"
@@ -88,19 +92,40 @@ protected:
         for (int i = 0; i < ticks; ++i)
             screenTick(step);
     }
-    // One tick of 0.1 s with a confirm press: the key (0) or a left click (1).
+    // One tick of 0.1 s with a confirm press: the key (0), a left click (1) or a touch (2).
     void pressConfirm(int kind)
     {
         if (kind == 0)
             key(irr::KEY_RETURN, true);
-        else
+        else if (kind == 1)
             mouseEvent(irr::EMIE_LMOUSE_PRESSED_DOWN, 0.f, irr::EMBSM_LEFT);
+        else
+            finger(hid::TOUCH_DOWN);
         screenTick(0.1f);
         if (kind == 0)
             key(irr::KEY_RETURN, false);
-        else
+        else if (kind == 1)
             mouseEvent(irr::EMIE_LMOUSE_LEFT_UP);
+        else
+            finger(hid::TOUCH_UP);
         tick(0.f);
+        // A lifted finger stays the active touch for two more frames.
+        tick(0.f);
+        tick(0.f);
+    }
+
+    // A finger on the touch screen (down, or lifted), read at the next tick; each new finger
+    // has an id of its own.
+    void finger(irr::u32 flags)
+    {
+        if (flags & hid::TOUCH_DOWN)
+            ++m_fingerId;
+        hid::TouchEvent event;
+        event.id = m_fingerId;
+        event.x = 600;
+        event.y = 300;
+        event.flags = flags;
+        m_controllers->queueTouch(event);
     }
 
     // How many gameplay blocks of player 0 the dialogue holds: 0 when it has given back all it
@@ -138,6 +163,7 @@ protected:
 
     GUIDialogue* m_dialogue = nullptr;
     ObjectRegistry m_level;
+    int m_fingerId = 0;
 };
 
 TEST_F(DialogueTest, OneInstanceFromConstructionToDestruction)
@@ -201,7 +227,7 @@ TEST_F(DialogueTest, ConfirmCompletesTheRevealThenEndsTheLine)
         const char* name;
         irr::s32 mode;
         bool unskippable, enableControls;
-        int input; // 0 the confirm key, 1 a left click
+        int input; // 0 the confirm key, 1 a left click, 2 a touch
         std::vector<int> pressTicks; // ticks of 0.1 s from the line start
         bool revealDone, ended;
     };
@@ -211,11 +237,14 @@ TEST_F(DialogueTest, ConfirmCompletesTheRevealThenEndsTheLine)
         {"a second press ends the line", 0, false, false, 0, {4, 5}, true, true},
         {"a press after the reveal ends the line", 0, false, false, 0, {12}, true, true},
         {"a left click counts as a confirm", 0, false, false, 1, {4, 5}, true, true},
+        {"a touch counts as a confirm", 0, false, false, 2, {4, 5}, true, true},
         {"mode 1: a press in the first 0.5 s does nothing", 1, false, false, 0, {4}, true, false},
         {"mode 1: a press after 0.5 s ends the line", 1, false, false, 0, {6}, true, true},
         {"an unskippable line stays", 0, true, false, 0, {4, 12}, true, false},
         {"a line that leaves the controls free stays", 0, false, true, 0, {12, 14}, true, false},
     };
+    // Touches are stamped on the game clock, as the line start is.
+    m_input->getTouch()->setClock([] { return runState().getTimeMs(); });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         subtitleTable().clear();
@@ -234,6 +263,75 @@ TEST_F(DialogueTest, ConfirmCompletesTheRevealThenEndsTheLine)
         EXPECT_EQ(m_dialogue->getCurrentLineId() == 0, c.ended);
         m_dialogue->endLine();
     }
+}
+
+TEST_F(DialogueTest, OnlyATouchBegunAfterTheLineStartSkips)
+{
+    m_input->getTouch()->setClock([] { return runState().getTimeMs(); });
+    addLine(1);
+    finger(hid::TOUCH_DOWN);
+    run(0.2f);
+    m_dialogue->startLine(1, nullptr, true);
+    run(1.2f);
+    EXPECT_EQ(m_dialogue->getCurrentLineId(), 1) << "the finger was down before the line began";
+    finger(hid::TOUCH_UP);
+    run(0.3f);
+    pressConfirm(2);
+    EXPECT_EQ(m_dialogue->getCurrentLineId(), 0);
+}
+
+TEST_F(DialogueTest, NothingMovesWhileTheGameIsBlocked)
+{
+    addLine(1);
+    m_dialogue->startLine(1, nullptr, true);
+    bool blocked = true;
+    hudServices().isGameBlocked = [&blocked] { return blocked; };
+    run(4.f);
+    pressConfirm(0);
+    EXPECT_EQ(m_dialogue->getCurrentLineId(), 1);
+    EXPECT_EQ(m_dialogue->getRevealTween().value, 0.f);
+    blocked = false;
+    run(3.1f);
+    EXPECT_EQ(m_dialogue->getCurrentLineId(), 0);
+    hudServices() = HudServices();
+}
+
+TEST_F(DialogueTest, TheSpeakersColourComesFromTheVoiceTrackOnce)
+{
+    setGameDevice(device());
+    DefinitionCache definitions;
+    subtitleServices().definitions = &definitions;
+    struct Case
+    {
+        const char* track;
+        irr::u32 entryColour, shown;
+    };
+    // "Calm" is 0.35, 0.7, 0.95 in the shared colours.
+    const Case cases[] = {
+        {"Calm", SubtitleEntry::kGrey, 0xff59b3f2},
+        {"Nobody", SubtitleEntry::kGrey, SubtitleEntry::kGrey},
+        {"Calm", 0xff112233, 0xff112233},
+    };
+    auto* voice = new SoundObject(smgr()->getRootSceneNode(), smgr(), 10);
+    voice->drop();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.track);
+        subtitleTable().clear();
+        SubtitleEntry& line = addLine(1);
+        line.colour = c.entryColour;
+        voice->setVoiceoverTrack(c.track);
+        m_dialogue->startLine(1, voice, true);
+        const irr::video::SColor shown(c.shown);
+        EXPECT_EQ(m_dialogue->getSpeakerNameText()->getColor(), shown);
+        EXPECT_EQ(m_dialogue->getSpeakerNameText()->getOutlineColour().getBlue(), shown.getBlue() * 3 / 4);
+        EXPECT_EQ(line.colour, c.shown) << "the table keeps it";
+        // A blocking line: its rows sit on the highlight in the colour, the text at half of it.
+        EXPECT_EQ(m_dialogue->getRowText(0)->getBackgroundColor(), irr::video::SColor(shown.color | 0xff000000));
+        EXPECT_EQ(m_dialogue->getRowText(0)->getColor().getRed(), shown.getRed() / 2);
+        m_dialogue->endLine();
+    }
+    subtitleServices().definitions = nullptr;
+    setGameDevice(nullptr);
 }
 
 TEST_F(DialogueTest, ControlsAreGivenBackExactlyOnceOnEveryPath)
