@@ -1,5 +1,6 @@
 #include "content/scene/DefinitionCache.h"
 #include "core/DeviceAccess.h"
+#include "gui/DialogBox.h"
 #include "gui/GUIFixture.h"
 #include "platform/input/ControllerTypes.h"
 #include "gui/GUIFreeTypeText.h"
@@ -38,6 +39,14 @@ struct FireCounter
         if (then)
             then();
     }
+};
+
+// The dialogue with a choice box handed to it as its choice lines open one.
+class ChoiceBoxDialogue : public GUIDialogue
+{
+public:
+    using GUIDialogue::GUIDialogue;
+    void holdChoiceBox(DialogBox* box) { m_choiceBox = box; }
 };
 
 class DialogueTest : public GUITest
@@ -585,6 +594,53 @@ TEST_F(DialogueTest, ABackgroundLinesTriggerMayClearTheBackgroundLines)
     EXPECT_TRUE(m_dialogue->getBackgroundLines().empty());
     run(1.f);
     EXPECT_EQ(fired.count, 1);
+}
+
+TEST_F(DialogueTest, TheChoiceBoxIsLetGoOnEveryPathAndNeverTouchedOnceGone)
+{
+    struct Path
+    {
+        const char* name;
+        std::function<void()> act;
+        bool boxClosed; // popped, announced and deleted with its own block
+    };
+    const Path paths[] = {
+        {"endLine", [this] { m_dialogue->endLine(); }, true},
+        {"closeAll", [this] { m_dialogue->closeAll(); }, true},
+        {"before a level unloads", [this] { m_dialogue->closeChoiceBox(); }, true},
+        {"the box closes itself", [this] { m_screens->popScreen(m_dialogue->getChoiceBox(), true); }, true},
+        {"before a level loads", [this] { m_dialogue->onLevelUnloaded(); }, false},
+        // The stacks emptied without an announcement: the box is deleted behind the dialogue.
+        {"the stacks cleared", [this] {
+             m_screens->clearAllStacks();
+             m_screens->processDeferredDeletes();
+             m_dialogue->endLine();
+         }, true},
+    };
+    destroyDialogue();
+    auto* dialogue = new ChoiceBoxDialogue(env(), root());
+    m_dialogue = dialogue;
+    for (const Path& path : paths) {
+        SCOPED_TRACE(path.name);
+        auto* box = new DialogBox(nullptr, env(), L"", {DialogBoxOption(), DialogBoxOption()},
+                                  DialogBoxMode::Choice, false);
+        m_screens->pushScreen(box, nullptr);
+        box->drop();
+        dialogue->holdChoiceBox(box);
+        EXPECT_TRUE(m_dialogue->isChoiceBoxOpen());
+        EXPECT_TRUE(m_dialogue->isSpeakerPanelVisible());
+        path.act();
+        EXPECT_FALSE(m_dialogue->isChoiceBoxOpen());
+        m_screens->processDeferredDeletes();
+        EXPECT_EQ(m_screens->getStack(0).empty(), path.boxClosed);
+        EXPECT_EQ(dialogueBlocks(), path.boxClosed ? 0 : 1) << "the box holds its own block while it lives";
+        // Nothing left to pop twice, nothing deleted to touch.
+        m_dialogue->endLine();
+        m_dialogue->closeChoiceBox();
+        EXPECT_FALSE(m_dialogue->isSpeakerPanelVisible());
+        m_screens->clearAllStacks();
+        m_screens->processDeferredDeletes();
+    }
 }
 
 TEST_F(DialogueTest, TextModeTwoPutsTheTextOffScreen)
