@@ -1,5 +1,6 @@
 #include "content/scene/DefinitionCache.h"
 #include "core/DeviceAccess.h"
+#include "gameplay/BlorvinObject.h"
 #include "gui/DialogBox.h"
 #include "gui/GUIFixture.h"
 #include "platform/input/ControllerTypes.h"
@@ -640,6 +641,58 @@ TEST_F(DialogueTest, TheChoiceBoxIsLetGoOnEveryPathAndNeverTouchedOnceGone)
         EXPECT_FALSE(m_dialogue->isSpeakerPanelVisible());
         m_screens->clearAllStacks();
         m_screens->processDeferredDeletes();
+    }
+}
+
+TEST_F(DialogueTest, TheSpeakingResidentTakesTheLinesEmotionsAndLooks)
+{
+    irr::scene::ISceneNode* rootNode = smgr()->getRootSceneNode();
+    auto* speaker = new BlorvinObject(rootNode, smgr(), 40);
+    speaker->drop();
+    speaker->setName("Tavro");
+    auto* listener = new BlorvinObject(rootNode, smgr(), 41);
+    listener->drop();
+    listener->setName("Bo");
+    auto* voice = new SoundObject(speaker, smgr(), 42);
+    voice->drop();
+
+    struct Case
+    {
+        const char* name;
+        const char* start; // null: absent
+        const char* end;
+        bool withNext;
+        const char* during;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"both emotions", "Happy", "Sad", true, "Happy", "Sad"},
+        {"the talk's last line ends without an end emotion", "Happy", nullptr, false, "Happy", ""},
+        {"a line with a next one and no emotions keeps the face", nullptr, nullptr, true, "Calm", "Calm"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        speaker->setEmotionAnimName("Calm");
+        subtitleTable().clear();
+        SubtitleEntry& line = addLine(1);
+        line.duration = 1.f;
+        line.hasEmotionStart = c.start != nullptr;
+        line.emotionStart = c.start ? c.start : "";
+        line.hasEmotionEnd = c.end != nullptr;
+        line.emotionEnd = c.end ? c.end : "";
+        line.lookAtCharacter = "Bo";
+        if (c.withNext) {
+            line.nextIds = {2};
+            addLine(2).character = L"Bo";
+        }
+        m_dialogue->startLine(1, voice, true);
+        EXPECT_EQ(m_dialogue->getMainLine().speakerResident.get(), speaker);
+        EXPECT_STREQ(speaker->getEmotionAnimName().c_str(), c.during);
+        EXPECT_EQ(speaker->getLookAtTarget(), listener);
+        run(1.1f);
+        EXPECT_STREQ(speaker->getEmotionAnimName().c_str(), c.after);
+        EXPECT_EQ(speaker->getLookAtTarget(), nullptr) << "the look it had is back";
+        m_dialogue->endLine();
     }
 }
 
