@@ -129,9 +129,8 @@ TEST_F(DialoguePanelGlTest, RowsAppearAsTheRevealAdvances)
     const recti first = m_dialogue->getRowText(0)->getAbsolutePosition();
     const recti second = m_dialogue->getRowText(1)->getAbsolutePosition();
     ASSERT_LT(first.UpperLeftCorner.Y, second.UpperLeftCorner.Y);
-    const std::vector<recti> bands = {
-        recti(0, first.UpperLeftCorner.Y - 10, kWidth, second.UpperLeftCorner.Y),
-        recti(0, second.UpperLeftCorner.Y, kWidth, second.LowerRightCorner.Y + 10)};
+    const std::vector<recti> bands = {recti(0, first.UpperLeftCorner.Y - 10, kWidth, second.UpperLeftCorner.Y),
+                                      recti(0, second.UpperLeftCorner.Y, kWidth, second.LowerRightCorner.Y + 10)};
 
     std::vector<int> lit = litPixels(bands);
     EXPECT_EQ(lit[0], 0);

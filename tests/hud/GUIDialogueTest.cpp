@@ -1,13 +1,13 @@
+#include "hud/dialogue/GUIDialogue.h"
 #include "content/scene/DefinitionCache.h"
 #include "core/DeviceAccess.h"
 #include "gameplay/BlorvinObject.h"
 #include "gui/DialogBox.h"
 #include "gui/GUIFixture.h"
-#include "platform/input/ControllerTypes.h"
 #include "gui/GUIFreeTypeText.h"
 #include "hud/HudServices.h"
 #include "input/devices/TouchDevice.h"
-#include "hud/dialogue/GUIDialogue.h"
+#include "platform/input/ControllerTypes.h"
 #include "scene/ObjectRegistry.h"
 #include "scene/SceneServices.h"
 #include "sound/SoundObject.h"
@@ -237,7 +237,7 @@ TEST_F(DialogueTest, ConfirmCompletesTheRevealThenEndsTheLine)
         const char* name;
         irr::s32 mode;
         bool unskippable, enableControls;
-        int input; // 0 the confirm key, 1 a left click, 2 a touch
+        int input;                   // 0 the confirm key, 1 a left click, 2 a touch
         std::vector<int> pressTicks; // ticks of 0.1 s from the line start
         bool revealDone, ended;
     };
@@ -358,18 +358,21 @@ TEST_F(DialogueTest, ControlsAreGivenBackExactlyOnceOnEveryPath)
              EXPECT_EQ(dialogueBlocks(), 1) << "held until 0.5 s after the last line";
              run(0.5f);
          }},
-        {"a confirmed end", [this] {
+        {"a confirmed end",
+         [this] {
              run(1.1f);
              pressConfirm(0);
              run(0.6f);
          }},
         {"endLine", [this] { m_dialogue->endLine(); }},
-        {"endLine twice", [this] {
+        {"endLine twice",
+         [this] {
              m_dialogue->endLine();
              m_dialogue->endLine();
          }},
         {"closeAll", [this] { m_dialogue->closeAll(); }},
-        {"a second blocking line, then endLine", [this] {
+        {"a second blocking line, then endLine",
+         [this] {
              m_dialogue->startLine(2, nullptr, true);
              EXPECT_EQ(dialogueBlocks(), 1);
              m_dialogue->endLine();
@@ -612,19 +615,21 @@ TEST_F(DialogueTest, TheChoiceBoxIsLetGoOnEveryPathAndNeverTouchedOnceGone)
         {"the box closes itself", [this] { m_screens->popScreen(m_dialogue->getChoiceBox(), true); }, true},
         {"before a level loads", [this] { m_dialogue->onLevelUnloaded(); }, false},
         // The stacks emptied without an announcement: the box is deleted behind the dialogue.
-        {"the stacks cleared", [this] {
+        {"the stacks cleared",
+         [this] {
              m_screens->clearAllStacks();
              m_screens->processDeferredDeletes();
              m_dialogue->endLine();
-         }, true},
+         },
+         true},
     };
     destroyDialogue();
     auto* dialogue = new ChoiceBoxDialogue(env(), root());
     m_dialogue = dialogue;
     for (const Path& path : paths) {
         SCOPED_TRACE(path.name);
-        auto* box = new DialogBox(nullptr, env(), L"", {DialogBoxOption(), DialogBoxOption()},
-                                  DialogBoxMode::Choice, false);
+        auto* box =
+            new DialogBox(nullptr, env(), L"", {DialogBoxOption(), DialogBoxOption()}, DialogBoxMode::Choice, false);
         m_screens->pushScreen(box, nullptr);
         box->drop();
         dialogue->holdChoiceBox(box);

@@ -553,7 +553,8 @@ void GUIDialogue::showLine(const SubtitleEntry& entry, SoundObject* sound)
         row->setVisible(true);
         row->setText(m_rows[i].c_str());
         row->setRevealCount(0);
-        const s32 top = static_cast<s32>(i) * (gap + (compact ? unit - unit / 4 : unit / 2)) + textRect.UpperLeftCorner.Y;
+        const s32 top =
+            static_cast<s32>(i) * (gap + (compact ? unit - unit / 4 : unit / 2)) + textRect.UpperLeftCorner.Y;
         row->setRelativePosition(recti(textRect.UpperLeftCorner.X, top, textRect.LowerRightCorner.X, top + unit));
         row->setWidth(row->getTextWidth() + scaleToScreen(50), 2);
         SColor background = colour;
