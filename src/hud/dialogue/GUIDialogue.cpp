@@ -391,7 +391,7 @@ void GUIDialogue::playLine(SubtitleEntry& entry, SoundObject* sound, bool inHear
     m_lineStartTime = deviceTimeMs();
     const bool choice = entry.isChoiceLine();
     DialogueLine* line = &m_mainLine;
-    if (entry.enableControls && !choice && (!inHearing || isChoiceBoxOpen())) {
+    if (entry.enableControls && !choice && (!inHearing || liveChoiceBox())) {
         m_backgroundLines.push_back(std::make_unique<DialogueLine>(this));
         line = m_backgroundLines.back().get();
     }
@@ -767,7 +767,7 @@ void GUIDialogue::onLineTimerEnd(DialogueLine* line)
     } else if (next) {
         if (slowNext)
             hide();
-    } else if (isChoiceBoxOpen()) {
+    } else if (liveChoiceBox()) {
         hide();
     } else {
         if (!line->panelReleased) {
