@@ -377,6 +377,14 @@ TEST_F(DialogueTest, ControlsAreGivenBackExactlyOnceOnEveryPath)
              EXPECT_EQ(dialogueBlocks(), 1);
              m_dialogue->endLine();
          }},
+        {"a new talk within the 0.5 s keeps its block",
+         [this] {
+             run(3.2f);
+             m_dialogue->startLine(2, nullptr, true);
+             run(0.5f);
+             EXPECT_EQ(dialogueBlocks(), 1) << "the old talk's timer must not free the new one";
+             m_dialogue->endLine();
+         }},
         {"a line that leaves the controls free", [this] { m_dialogue->startLine(3, nullptr, true); }},
         {"the screen destroyed", [this] { destroyDialogue(); }},
     };
