@@ -212,6 +212,19 @@ TEST_F(DialogueTest, StartsTheFirstVisibleLineAndSplitsItIntoRows)
     EXPECT_EQ(m_dialogue->getCurrentLineId(), 5);
 }
 
+TEST_F(DialogueTest, ALineHidesTheLinesItNamesInItsOwnCollection)
+{
+    const char* other = "Content/Language/English/Subtitles/Other.xml";
+    SubtitleEntry& elsewhere = addLine(2, L"elsewhere", other);
+    SubtitleEntry& first = addLine(2, L"first of two");
+    SubtitleEntry& second = addLine(2, L"second of two");
+    addLine(1).hideBeforeShow = {0, 2};
+    m_dialogue->startLine(1, nullptr, true);
+    EXPECT_TRUE(first.hidden);
+    EXPECT_FALSE(second.hidden) << "only the first line of that id";
+    EXPECT_FALSE(elsewhere.hidden);
+}
+
 TEST_F(DialogueTest, RevealSpreadsOverTheRowsByTheirLengths)
 {
     addLine(1, L"aaaa\nbbbbbbbbbbbb"); // 3 s: the reveal takes 0.999 s
