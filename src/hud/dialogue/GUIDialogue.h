@@ -79,6 +79,8 @@ public:
     void OnPostRender(irr::u32 timeMs) override;
     void update() override;
     const irr::c8* getTypeName() const override { return "GUIDialogue"; }
+    // A new language brings its own subtitle and name fonts.
+    void onLanguageChanged() override { applyFonts(); }
     irr::s32 getScreenKind() const { return kScreenKind; }
 
     // ---- DialogueScreenInterface ----
