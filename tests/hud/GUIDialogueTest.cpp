@@ -7,6 +7,8 @@
 #include "gui/GUIFreeTypeText.h"
 #include "hud/HudServices.h"
 #include "input/devices/TouchDevice.h"
+#include "levels/LevelManager.h"
+#include "levels/SaveManager.h"
 #include "platform/input/ControllerTypes.h"
 #include "scene/ObjectRegistry.h"
 #include "scene/SceneServices.h"
@@ -223,6 +225,40 @@ TEST_F(DialogueTest, ALineHidesTheLinesItNamesInItsOwnCollection)
     EXPECT_TRUE(first.hidden);
     EXPECT_FALSE(second.hidden) << "only the first line of that id";
     EXPECT_FALSE(elsewhere.hidden);
+}
+
+TEST_F(DialogueTest, ReadMarksGoToTheSaveOutsideUserMadeLevels)
+{
+    setGameDevice(device());
+    auto saves = std::make_unique<SaveManager>(tmp().file("saves"));
+    saves->init();
+    auto levels = std::make_unique<LevelManager>();
+    levels->init();
+    levels->setSaveManager(saves.get());
+    saves->setLevelManager(levels.get());
+
+    for (bool userLevel : {false, true}) {
+        SCOPED_TRACE(userLevel ? "a user-made level" : "a level of the game");
+        sceneServices().isUserLevel = [userLevel] { return userLevel; };
+        saves->markDialogueLinePlayed(kCollection, 1, false);
+        saves->markDialogueLinePlayed(kCollection, 3, true);
+        subtitleTable().clear();
+        addLine(1).clearRead = {3};
+        m_dialogue->startLine(1, nullptr, true);
+        EXPECT_EQ(m_dialogue->getCurrentLineId(), 1);
+        EXPECT_EQ(saves->isDialogueLinePlayed(kCollection, 1), !userLevel);
+        EXPECT_EQ(saves->isDialogueLinePlayed(kCollection, 3), userLevel) << "clearRead marks it unread";
+        m_dialogue->endLine();
+    }
+
+    // A level change on its way: no line starts.
+    levels->queueReturnToMainMenu();
+    m_dialogue->startLine(1, nullptr, true);
+    EXPECT_EQ(m_dialogue->getCurrentLineId(), 0);
+
+    levels.reset();
+    saves.reset();
+    setGameDevice(nullptr);
 }
 
 TEST_F(DialogueTest, RevealSpreadsOverTheRowsByTheirLengths)
