@@ -109,7 +109,8 @@ public:
     void setDialogueTextMode(irr::s32 mode) override;
 
     // ---- lines ----
-    // Steps 3 onwards of startLine for the entry found (the table's own entry).
+    // Plays the entry startLine found (the table's own): the record, the start actions, then
+    // the panel, the choice box or the jump.
     void playLine(SubtitleEntry& entry, SoundObject* sound, bool inHearing);
     void setControlsEnabled(bool enable);
     void showLine(const SubtitleEntry& entry, SoundObject* sound);
