@@ -54,6 +54,9 @@ public:
     SceneObjectHandle voiceSound;
     irr::core::vector3df focusLow, focusHigh;
     bool panelReleased = false;
+    // Counts up whenever the record takes a new line or is cleared, so that a line end can
+    // tell whether its record still holds the line that ended.
+    irr::u32 serial = 0;
 
 private:
     void onTimerEnd();
@@ -76,6 +79,8 @@ public:
     void OnPostRender(irr::u32 timeMs) override;
     void update() override;
     const irr::c8* getTypeName() const override { return "GUIDialogue"; }
+    // A new language brings its own subtitle and name fonts.
+    void onLanguageChanged() override { applyFonts(); }
     irr::s32 getScreenKind() const { return kScreenKind; }
 
     // ---- DialogueScreenInterface ----
@@ -104,6 +109,9 @@ public:
     void setDialogueTextMode(irr::s32 mode) override;
 
     // ---- lines ----
+    // Plays the entry startLine found (the table's own): the record, the start actions, then
+    // the panel, the choice box or the jump.
+    void playLine(SubtitleEntry& entry, SoundObject* sound, bool inHearing);
     void setControlsEnabled(bool enable);
     void showLine(const SubtitleEntry& entry, SoundObject* sound);
     void onLineTimerEnd(DialogueLine* line);
@@ -149,9 +157,19 @@ protected:
     // gives them back once.
     void blockControls();
     void unblockControls();
+    // A confirm press (menu confirm, a new left click, a touch begun after the line start)
+    // completes the reveal, then ends the line.
+    void handleSkipInput();
+    // The choice box while the ScreenManager still holds it (compared by address only);
+    // forgets a box the manager has dropped without announcing it.
+    DialogBox* liveChoiceBox();
 
     DialogueLine m_mainLine;
     std::vector<std::unique_ptr<DialogueLine>> m_backgroundLines;
+    // Background lines cleared while the frame walks the lines (a line's own end may clear
+    // them); freed when the walk is over.
+    std::vector<std::unique_ptr<DialogueLine>> m_retiredLines;
+    irr::s32 m_walkDepth = 0;
     FloatTween m_revealTween;
     FloatTween m_controlsTimer;
     std::vector<irr::core::stringw> m_rows;
