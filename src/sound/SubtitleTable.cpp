@@ -8,7 +8,6 @@
 #include "core/language/LanguageManager.h"
 #include "core/log/Log.h"
 #include "core/util/FileUtils.h"
-#include "core/util/TextUtils.h"
 #include "sound/SoundObject.h"
 
 #include <IFileSystem.h>
@@ -21,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <string>
 
 using namespace irr;
 
@@ -70,51 +70,65 @@ void assignWithoutBlanks(core::stringc& to, const c8* text)
             to.append(*p);
 }
 
-// Split buffers kept for a whole file, so that a line's lists allocate only what they keep.
+// Buffers kept for a whole file, so that a line's lists allocate only what they keep.
 struct ListScratch
 {
-    core::array<core::stringc> items;
-    core::array<core::stringc> parts;
-    core::stringc text;
+    std::string item;
+    std::string part;
+    std::string parts[4];
 };
+
+// Calls use(piece) for every run of the text between separators that is not empty once its
+// blanks are removed (the pieces splitString gives). `piece` is the caller's buffer: however
+// many separators a value holds, this keeps only one piece at a time.
+template <typename Use>
+void forEachPiece(const c8* text, c8 separator, std::string& piece, Use&& use)
+{
+    piece.clear();
+    for (const c8* p = text;; ++p) {
+        if (*p == separator || *p == '\0') {
+            if (!piece.empty())
+                use(piece);
+            piece.clear();
+            if (*p == '\0')
+                return;
+        } else if (*p != ' ') {
+            piece += *p;
+        }
+    }
+}
 
 void parseIdList(const c8* value, std::vector<s32>& out, ListScratch& scratch)
 {
     out.clear();
-    if (!value || !*value)
+    if (!value)
         return;
-    scratch.text = value;
-    const u32 count = splitString(scratch.text, scratch.items, ',');
-    for (u32 i = 0; i < count; ++i)
-        if (!scratch.items[i].empty())
-            out.push_back(core::strtol10(scratch.items[i].c_str()));
+    forEachPiece(value, ',', scratch.item,
+                 [&out](const std::string& item) { out.push_back(core::strtol10(item.c_str())); });
 }
 
 void parseNextIdList(const c8* value, std::vector<s32>& out, ListScratch& scratch)
 {
     out.clear();
-    if (!value || !*value)
+    if (!value)
         return;
-    scratch.text = value;
-    const u32 count = splitString(scratch.text, scratch.items, ',');
-    for (u32 i = 0; i < count; ++i) {
-        const core::stringc& item = scratch.items[i];
-        if (!item.empty() && isDigit(item[0]))
+    forEachPiece(value, ',', scratch.item, [&out](const std::string& item) {
+        if (isDigit(item[0]))
             out.push_back(core::strtol10(item.c_str()));
         else if (item == "Quest")
             out.push_back(kNextIdQuest);
         else if (item == "Chat")
             out.push_back(kNextIdChat);
-    }
+    });
 }
 
 bool parseSettingList(const c8* value, DialogueCueKind kind, const core::stringc& character, DialogueCueList& out,
                       ListScratch& scratch);
 
 // A float of a list; false (and `fallback`) when it is not a finite number.
-bool readListFloat(const core::stringc& text, f32 fallback, f32& out)
+bool readListFloat(const c8* text, f32 fallback, f32& out)
 {
-    const f32 value = core::fast_atof(text.c_str());
+    const f32 value = core::fast_atof(text);
     if (!std::isfinite(value)) {
         out = fallback;
         return false;
@@ -464,34 +478,35 @@ bool parseSettingList(const c8* value, DialogueCueKind kind, const core::stringc
     if (!value || !*value)
         return true;
     bool finite = true;
-    core::array<core::stringc>& items = scratch.items;
-    core::array<core::stringc>& parts = scratch.parts;
-    assignWithoutBlanks(scratch.text, value);
-    const u32 itemCount = splitString(scratch.text, items, ';');
-    for (u32 i = 0; i < itemCount; ++i) {
-        if (items[i].empty())
-            continue;
-        const u32 partCount = splitString(items[i], parts, ',');
+    // Blanks go first, then items at ";" and parts at ",": the same pieces either way.
+    forEachPiece(value, ';', scratch.item, [&](const std::string& item) {
+        u32 partCount = 0;
+        forEachPiece(item.c_str(), ',', scratch.part, [&](const std::string& part) {
+            if (partCount < 4)
+                scratch.parts[partCount] = part;
+            ++partCount;
+        });
         if (partCount == 0)
-            continue;
+            return;
+        const std::string* parts = scratch.parts;
         DialogueSetting setting;
         if (kind == DCK_TRIGGER) {
             if (partCount >= 2) {
-                finite = readListFloat(parts[0], 0.f, setting.time) && finite;
-                setting.value = parts[1];
+                finite = readListFloat(parts[0].c_str(), 0.f, setting.time) && finite;
+                setting.value = parts[1].c_str();
             }
         } else if (partCount <= 2) {
             setting.target = character;
-            setting.value = parts[0];
+            setting.value = parts[0].c_str();
         } else {
-            setting.target = parts[0];
-            finite = readListFloat(parts[1], 0.f, setting.time) && finite;
-            setting.value = parts[2];
+            setting.target = parts[0].c_str();
+            finite = readListFloat(parts[1].c_str(), 0.f, setting.time) && finite;
+            setting.value = parts[2].c_str();
             if (partCount >= 4)
-                finite = readListFloat(parts[3], -1.f, setting.parameter) && finite;
+                finite = readListFloat(parts[3].c_str(), -1.f, setting.parameter) && finite;
         }
         out.push_back(setting);
-    }
+    });
     return finite;
 }
 
