@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class DefinitionCache;
@@ -60,9 +61,18 @@ public:
     const std::vector<irr::core::stringc>& getFileNames() const { return m_fileNames; }
 
 private:
+    friend SubtitleEntry* findQuestOrChatLine(const wchar_t* character, bool quest, bool withOptions);
+
+    // Puts the translated texts and options of m_localized into the entries from `first` on.
+    void mergeTranslation(size_t first);
+
     SubtitleEntryList m_entries;
     SubtitleEntryList m_localized; // scratch, refilled per file during the merge
     std::vector<irr::core::stringc> m_fileNames;
+    // Scratch kept between calls: one file's lines by id for the merge, the quest look-up's
+    // candidates.
+    std::vector<std::pair<irr::s32, size_t>> m_byId;
+    std::vector<SubtitleEntry*> m_candidates;
 };
 
 // The running game's table.
@@ -72,6 +82,23 @@ SubtitleTable& subtitleTable();
 // name; textOnly reads text, id and the options only. False when the file cannot be opened.
 // Non-finite durations, delays and setting times read their defaults (logged once per file).
 bool readSubtitleFile(const irr::c8* path, const irr::c8* collection, SubtitleEntryList& table, bool textOnly);
+
+// The list forms of a subtitle line's attributes.
+// Id list: the comma-separated items (blanks removed, empty items skipped) as integers.
+void parseIdList(const irr::c8* value, std::vector<irr::s32>& out);
+// Next-id list: as the id list, but only items that start with a digit are numbers; "Quest"
+// gives kNextIdQuest, "Chat" kNextIdChat, anything else is dropped.
+void parseNextIdList(const irr::c8* value, std::vector<irr::s32>& out);
+// Setting list: blanks removed, items split at ";", parts at ",". An emotion, animation,
+// target or look-at item of one or two parts acts on `character` with part 1; three or more
+// parts give target, time, value and (fourth) parameter. A trigger item gives time and value
+// (one part: an empty setting). Appends to out; false when a time or parameter was not a
+// finite number (it then keeps its default).
+bool parseSettingList(const irr::c8* value, DialogueCueKind kind, const irr::core::stringc& character,
+                      DialogueCueList& out);
+
+// The quest states by the names subtitle files use: 0 "Inactive" ... 4 "Completed".
+extern const irr::c8* const subtitleQuestStateNames[5];
 
 // ---- look-ups (first match in table order) ----
 // Null for id 0 or no match.
@@ -85,7 +112,7 @@ const irr::core::stringw& getSubtitleText(const SubtitleEntry* entry);
 // the level's SubtitlePath; "Character": it is the voice's own collection
 // (makeSubtitlePath of its voice track name); any other type: freeLine.
 bool isSubtitleForSpeaker(const SubtitleEntry& entry, const SoundObject* sound);
-// The first entry with the id, a non-empty character and isSubtitleForSpeaker; else null.
+// The first entry with the id (never 0), a non-empty character and isSubtitleForSpeaker; else null.
 SubtitleEntry* findPlayableSubtitle(irr::s32 id, const SoundObject* sound);
 // findPlayableSubtitle for the voice's SubtitleID exists and offers options or blocks controls.
 bool isBlockingLineForObject(const SoundObject* sound);
@@ -97,8 +124,8 @@ irr::core::stringc makeSubtitlePath(const irr::c8* name);
 
 // ---- the level editor's enumeration of lines for a "SubtitleID" attribute ----
 // "0", then "<id>- <text>" for every line of the collection; index is set to the position of
-// the line with currentId ("0" is position 0). The list ends with a null pointer; its texts
-// stay valid until clearSubtitleIdList.
+// the line with currentId in the list ("0" is position 0; lines of other collections never set
+// it). The list ends with a null pointer; its texts stay valid until clearSubtitleIdList.
 class SubtitleIdList
 {
 public:
@@ -109,6 +136,9 @@ public:
     irr::u32 size() const { return static_cast<irr::u32>(m_pointers.size()); }
 
 private:
+    const irr::c8* const* build(const std::function<bool(const SubtitleEntry&)>& test, irr::s32 currentId,
+                                irr::s32& index);
+
     std::vector<irr::core::stringc> m_texts;
     std::vector<const irr::c8*> m_pointers;
 };

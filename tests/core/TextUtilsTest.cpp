@@ -84,6 +84,15 @@ TEST(TextUtilsTest, SplitWideStringTable)
         for (irr::u32 i = 0; i < out.size(); ++i)
             got.emplace_back(out[i].c_str());
         EXPECT_EQ(got, c.after) << "text " << testing::PrintToString(c.text);
+
+        // The 8-bit form splits the same way (the cases are ASCII).
+        irr::core::array<irr::core::stringc> narrow;
+        for (const std::wstring& entry : c.before)
+            narrow.push_back(irr::core::stringc(entry.c_str()));
+        EXPECT_EQ(splitString(irr::core::stringc(c.text), narrow, static_cast<char>(c.separator)), c.written);
+        ASSERT_EQ(narrow.size(), got.size());
+        for (irr::u32 i = 0; i < narrow.size(); ++i)
+            EXPECT_EQ(irr::core::stringw(narrow[i]), irr::core::stringw(got[i].c_str()));
     }
 }
 

@@ -81,7 +81,10 @@ stringc formatVector3(const irr::core::vector3df& v, bool integer, bool braces)
 
 float toFloat(const stringc& text) { return static_cast<float>(std::atof(text.c_str())); }
 
-irr::u32 splitWideString(const stringw& text, irr::core::array<stringw>& out, wchar_t separator)
+namespace {
+
+template <typename Char>
+irr::u32 splitInto(const irr::core::string<Char>& text, irr::core::array<irr::core::string<Char>>& out, Char separator)
 {
     if (text.empty())
         return 0;
@@ -90,7 +93,7 @@ irr::u32 splitWideString(const stringw& text, irr::core::array<stringw>& out, wc
         if (text[i] == separator)
             ++separators;
     while (out.size() < separators + 1)
-        out.push_back(stringw());
+        out.push_back(irr::core::string<Char>());
     irr::u32 written = 0;
     irr::u32 start = 0;
     for (irr::u32 i = 0; i <= text.size(); ++i) {
@@ -99,16 +102,28 @@ irr::u32 splitWideString(const stringw& text, irr::core::array<stringw>& out, wc
         if (i > start) {
             // Gathered whole and set once: the engine string grows by one character per append,
             // which makes one long piece cost the square of its length.
-            std::wstring piece;
+            std::basic_string<Char> piece;
             piece.reserve(i - start);
             for (irr::u32 c = start; c < i; ++c)
-                if (text[c] != L' ')
+                if (text[c] != Char(' '))
                     piece += text[c];
-            out[written++] = stringw(piece.c_str(), static_cast<irr::u32>(piece.size()));
+            out[written++] = irr::core::string<Char>(piece.c_str(), static_cast<irr::u32>(piece.size()));
         }
         start = i + 1;
     }
     return written;
+}
+
+} // namespace
+
+irr::u32 splitWideString(const stringw& text, irr::core::array<stringw>& out, wchar_t separator)
+{
+    return splitInto(text, out, separator);
+}
+
+irr::u32 splitString(const stringc& text, irr::core::array<stringc>& out, char separator)
+{
+    return splitInto(text, out, separator);
 }
 
 void parseIntList(const stringc& text, irr::core::array<int>& out)

@@ -20,6 +20,8 @@ float toFloat(const irr::core::stringc& text);
 // entry of out (grown to at least one entry more than there are separators) and returns how
 // many it wrote. Entries from that count on keep what they held.
 irr::u32 splitWideString(const irr::core::stringw& text, irr::core::array<irr::core::stringw>& out, wchar_t separator);
+// The same for 8-bit text.
+irr::u32 splitString(const irr::core::stringc& text, irr::core::array<irr::core::stringc>& out, char separator);
 // Clears out, then appends every non-empty comma-separated piece of text as an integer.
 void parseIntList(const irr::core::stringc& text, irr::core::array<int>& out);
 // A name ending in "_x<X>_y<Y>_w<W>_h<H>" (after at least one other piece) gives that
