@@ -20,8 +20,7 @@ public:
     RecordingDialogue(irr::gui::IGUIEnvironment* environment, irr::gui::IGUIElement* parent,
                       std::vector<std::string>& calls)
         : IGUIElement(irr::gui::EGUIET_ELEMENT, environment, parent, -1, irr::core::recti(0, 0, 10, 10)), m_calls(calls)
-    {
-    }
+    {}
     ~RecordingDialogue() override { m_calls.push_back("destroyed"); }
 
     irr::gui::IGUIElement* getElement() override { return this; }
@@ -123,7 +122,9 @@ TEST_F(ScreenManagerDialogueTest, UICommandsAndLevelStepsReachTheDialogue)
         {"no background", [](ScreenManager& s) { s.setUIState(5, false); }, {"style 0"}},
         {"before unload", [](ScreenManager& s) { s.onLevelUnloading(); }, {"closeChoiceBox", "closeAll"}},
         {"before load", [](ScreenManager& s) { s.onLevelLoading(); }, {"onLevelUnloaded", "closeAll"}},
-        {"reload", [](ScreenManager& s) { s.loadSubtitles(); }, {"load Content/Language/English/Subtitles/_FileList.xml"}},
+        {"reload",
+         [](ScreenManager& s) { s.loadSubtitles(); },
+         {"load Content/Language/English/Subtitles/_FileList.xml"}},
         {"other command", [](ScreenManager& s) { s.setUIState(3, true); }, {}},
     };
     for (const Step& step : steps) {
