@@ -1,10 +1,9 @@
 // The screen manager's side of the dialogue screen: making and dropping it, the UI commands and
 // level steps it forwards, and the notifications that wait for a conversation.
 #include "GUIFreeTypeTextFixture.h"
-#include "gui/DialogueScreenInterface.h"
+#include "RecordingDialogue.h"
 #include "gui/GUINotification.h"
 
-#include <IGUIElement.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -13,49 +12,8 @@
 
 namespace {
 
-// A dialogue screen that writes down what it is asked.
-class RecordingDialogue : public irr::gui::IGUIElement, public DialogueScreenInterface
-{
-public:
-    RecordingDialogue(irr::gui::IGUIEnvironment* environment, irr::gui::IGUIElement* parent,
-                      std::vector<std::string>& calls)
-        : IGUIElement(irr::gui::EGUIET_ELEMENT, environment, parent, -1, irr::core::recti(0, 0, 10, 10)), m_calls(calls)
-    {}
-    ~RecordingDialogue() override { m_calls.push_back("destroyed"); }
-
-    irr::gui::IGUIElement* getElement() override { return this; }
-    void startLine(irr::s32 id, SoundObject*, bool) override { m_calls.push_back("startLine " + std::to_string(id)); }
-    void startLineOnSpeaker(const SubtitleEntry*, irr::scene::ISceneNode*) override {}
-    void endLine() override { m_calls.push_back("endLine"); }
-    void closeAll() override { m_calls.push_back("closeAll"); }
-    void closeChoiceBox() override { m_calls.push_back("closeChoiceBox"); }
-    void onLevelUnloaded() override { m_calls.push_back("onLevelUnloaded"); }
-    bool loadSubtitleCollection(const irr::c8* listPath) override
-    {
-        m_calls.push_back(std::string("load ") + listPath);
-        return true;
-    }
-    bool isBusy() const override { return busy; }
-    irr::s32 getCurrentLineId() const override { return 0; }
-    const irr::c8* getCurrentCollection() const override { return ""; }
-    bool isLineActive(const irr::c8*, irr::s32) const override { return false; }
-    bool isSpeakerPanelVisible() const override { return false; }
-    bool isChoiceBoxOpen() const override { return false; }
-    bool hasChoiceFor(irr::s32, const irr::c8*) const override { return false; }
-    void markOptionUsed(const irr::c8*, irr::s32, irr::s32) override {}
-    irr::scene::ISceneNode* getSpeakerCharacter() const override { return nullptr; }
-    void clearSpeakerObject() override {}
-    bool getCameraFocusPoint(irr::core::vector3df&) const override { return false; }
-    bool getVoicePosition(irr::core::vector3df&) const override { return false; }
-    void setSubtitlesEnabled(bool enabled) override { m_calls.push_back(enabled ? "subtitles on" : "subtitles off"); }
-    void setSubtitleStyle(bool background) override { m_calls.push_back(background ? "style 1" : "style 0"); }
-    void setDialogueTextMode(irr::s32) override {}
-
-    bool busy = false;
-
-private:
-    std::vector<std::string>& m_calls;
-};
+using test::RecordingDialogue;
+using Calls = std::vector<std::string>;
 
 class ScreenManagerDialogueTest : public test::FreeTypeTextTest
 {
@@ -84,8 +42,6 @@ protected:
     std::vector<std::string> m_calls;
     RecordingDialogue* m_made = nullptr;
 };
-
-using Calls = std::vector<std::string>;
 
 TEST_F(ScreenManagerDialogueTest, MadeOnceWithTheSubtitlesFlagAndGoneWithTheScreens)
 {
