@@ -2,8 +2,8 @@
 // screen answers for conversations; until the other parts exist each hook gives its "none"
 // answer here, so the player runs the same whether or not a test fills them: no HUD cursor or
 // element, no feeding screen, no journal tab, no stored start camera, and footprints that lay
-// nothing. The HUD's requests
-// are kept in the HudRequestRecord, which stands in for the HUD until it exists.
+// nothing. The HUD's requests are kept in the HudRequestRecord, which stands in for the HUD
+// until it exists.
 #include "app/Game.h"
 #include "app/wiring/HudRequestRecord.h"
 #include "app/wiring/Wiring.h"
