@@ -47,6 +47,7 @@
 #include "gameplay/QuestManager.h"
 #include "gameplay/TieRegistry.h"
 #include "levels/LevelObjectRegistry.h"
+#include "gui/DialogueScreenInterface.h"
 #include "gui/GUIElementFactory.h"
 #include "gui/GUINotification.h"
 #include "gui/InventoryDialogBox.h"
@@ -523,6 +524,8 @@ int Game::init2()
     // The cache exists from here on: the rich texts' colours and emoji and the inventory
     // picker's items come from it.
     m_screenManager->getServices().definitions = m_levelManager->getDefinitionCache();
+    connectSubtitleWiring(*this);
+    connectHudWiring(*this);
     createProgress();
     m_contentDecoder = std::make_unique<ContentJobDecoder>(m_device->getSceneManager());
     m_workerPool->setContentDecoder(m_contentDecoder.get());
@@ -794,6 +797,10 @@ void Game::onSettingChanged(const char* key, const SettingValue& value)
 {
     if (key && std::strcmp(key, "Debug_DeveloperTools") == 0)
         refreshDeveloperMode();
+    // The options store the dialogue's text mode and tell the dialogue through this change.
+    if (key && std::strcmp(key, "Game_DialogueText") == 0 && m_screenManager)
+        if (DialogueScreenInterface* dialogue = m_screenManager->getDialogue())
+            dialogue->setDialogueTextMode(value.intValue);
     // The manager itself writes the setting while it loads and when it corrects an unknown
     // name; only a real change of language reloads.
     static bool reloading = false;
@@ -1571,6 +1578,7 @@ int Game::shutdown()
     if (m_levelManager)
         m_levelManager->unloadLevel(true);
     releaseProgress();
+    disconnectSubtitleWiring();
     m_levelManager.reset();
     sceneServices().evaluateExpression = nullptr;
     sceneServices().matchesTagExpression = nullptr;
@@ -1579,6 +1587,7 @@ int Game::shutdown()
     soundServices() = SoundServices();
     physicsSoundHooks() = PhysicsSoundHooks();
     m_screenManager.reset();
+    disconnectHudWiring();
     // The run state outlives the pool (and this Game): its handler goes with it.
     if (m_workerPool)
         runState().initialized.removeHandler(m_workerPool.get(), &WorkerPool::onGameInitFinished);

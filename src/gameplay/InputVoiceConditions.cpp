@@ -101,12 +101,12 @@ void takeSubtitlePath(io::IAttributes* in, SceneObject* logObject, core::stringc
 PlayerInputCondition::PlayerInputCondition(SceneObject* owner) : Condition(owner)
 {
     m_typeIndex = CT_PLAYER_INPUT;
-    dialogueResponseEvent().addHandler(this, &PlayerInputCondition::onResponse);
+    dialogueChoiceEvent().addHandler(this, &PlayerInputCondition::onResponse);
 }
 
 PlayerInputCondition::~PlayerInputCondition()
 {
-    dialogueResponseEvent().removeHandler(this, &PlayerInputCondition::onResponse);
+    dialogueChoiceEvent().removeHandler(this, &PlayerInputCondition::onResponse);
 }
 
 InputDevice* PlayerInputCondition::getDevice() const { return isListedDevice(m_device) ? m_device : nullptr; }

@@ -235,12 +235,11 @@ void GUIFreeTypeText::loadFont(const std::string& oldPath, s32 oldSize, s32 oldT
         m_outlineFont->drop();
     m_outlineFont = nullptr;
     if (m_mainFont && m_outlineThickness > 0) {
-        std::string path = m_fontPath;
-        s32 size = static_cast<s32>(m_mainFont->getPixelSize());
-        if (path.find('.') == std::string::npos)
-            if (LanguageManager* language = LanguageManager::getInstance())
-                path = language->getFontPath(path.c_str());
-        m_outlineFont = CGUITTFont::getFont(path.c_str(), static_cast<u32>(size), static_cast<u32>(m_outlineThickness));
+        // The outline is the drawn font's face at its size: a font handed over by the language
+        // (an override font) has no path of this text's own.
+        const s32 size = static_cast<s32>(m_mainFont->getPixelSize());
+        m_outlineFont = CGUITTFont::getFont(m_mainFont->getFileName(), static_cast<u32>(size),
+                                            static_cast<u32>(m_outlineThickness));
         if (m_outlineFont)
             m_outlineFont->grab();
     }
@@ -265,9 +264,9 @@ void GUIFreeTypeText::setOverrideFont(irr::gui::IGUIFont* font)
     if (m_outlineFont)
         m_outlineFont->drop();
     m_outlineFont = nullptr;
-    if (m_outlineThickness > 0 && !m_fontPath.empty())
+    if (m_outlineThickness > 0)
         loadFont(m_fontPath, m_fontSize, -1);
-    // The language's font objects carry no path: the markup's placeholders follow the new size.
+    // The markup's placeholders follow the new size.
     applyMarkup();
 }
 

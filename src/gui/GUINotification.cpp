@@ -284,7 +284,7 @@ void GUINotification::onLanguageOrDeviceChanged()
 bool GUINotification::isHeldBack()
 {
     ScreenManager* manager = ScreenManager::getInstance();
-    return manager && manager->isCutscenePlaying();
+    return manager && (manager->isCutscenePlaying() || manager->isDialogueBusy());
 }
 
 void GUINotification::updateProgress()

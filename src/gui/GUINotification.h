@@ -81,7 +81,8 @@ public:
 private:
     void onLanguageOrDeviceChanged();
     void fitText();
-    // No feeding, scope or journal screen exists yet; a cutscene holds the notifications.
+    // No feeding, scope or journal screen exists yet; a cutscene or a busy dialogue holds the
+    // notifications.
     static bool isHeldBack();
 
     irr::s32 m_startAlignH = 2;

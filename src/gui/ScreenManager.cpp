@@ -216,8 +216,11 @@ void ScreenManager::createScreens()
 
     if (m_services.createDialogueScreen) {
         m_dialogue = m_services.createDialogueScreen(m_environment, root);
-        if (m_dialogue)
+        if (m_dialogue) {
             m_dialogue->getElement()->grab();
+            m_dialogue->setSubtitlesEnabled(m_subtitles);
+            m_dialogue->setSubtitleStyle(false);
+        }
     }
 
     attachLoadingOverlay(1);
@@ -283,6 +286,7 @@ void ScreenManager::readOverscanSetting()
 {
     const Settings* settings = Settings::getInstance();
     m_overscan = settings && settings->getBool("Graphics_Overscan");
+    m_subtitles = !settings || settings->getBool("Audio_Subtitles");
 }
 
 namespace {
@@ -579,6 +583,15 @@ void ScreenManager::setUIState(int kind, bool value)
     switch (kind) {
     case Paused: setPaused(value); break;
     case NotificationsAllowed: m_notificationsAllowed = value; break;
+    case SubtitlesEnabled:
+        m_subtitles = value;
+        if (m_dialogue)
+            m_dialogue->setSubtitlesEnabled(value);
+        break;
+    case SubtitleStyle:
+        if (m_dialogue)
+            m_dialogue->setSubtitleStyle(value);
+        break;
     case LoadingFramesEnabled:
         m_loadingFramesEnabled = value;
         m_loadingSplashActive = value;
@@ -876,11 +889,22 @@ void ScreenManager::reset() { resetElements(); }
 
 void ScreenManager::onLevelLoading()
 {
+    // The residents a conversation knew belong to the old level: forgotten without a pop.
+    if (m_dialogue) {
+        m_dialogue->onLevelUnloaded();
+        m_dialogue->closeAll();
+    }
     if (m_cutscene)
         m_cutscene->setVisible(false);
 }
 void ScreenManager::onLevelLoaded() {}
-void ScreenManager::onLevelUnloading() {}
+void ScreenManager::onLevelUnloading()
+{
+    if (m_dialogue) {
+        m_dialogue->closeChoiceBox();
+        m_dialogue->closeAll();
+    }
+}
 void ScreenManager::onLevelUnloaded()
 {
     if (m_cutscene)

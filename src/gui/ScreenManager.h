@@ -145,6 +145,8 @@ public:
     {
         Paused = 0,
         NotificationsAllowed = 2,
+        SubtitlesEnabled = 4, // the dialogue shows its subtitle panel (setting "Audio_Subtitles")
+        SubtitleStyle = 5,    // the dialogue draws a background behind its subtitle text
         LoadingFramesEnabled = 7,
         LoadingSplash = 7, // the Game's name: false while the start-up splash shows
         FeedingScreen = 8,
@@ -327,6 +329,7 @@ protected:
     int m_currentLayer = 0;
     bool m_uiVisible = true;
     bool m_notificationsAllowed = true;
+    bool m_subtitles = true; // "Audio_Subtitles", handed to the dialogue screen
     bool m_anyScreenOpen = false;
     bool m_loadingFramesEnabled = true;
     bool m_loadingSplashActive = false;

@@ -220,6 +220,8 @@ public:
     irr::f32 getDefaultFarValue() const { return m_defaultFarValue; }
     irr::f32 getRespawnFloorHeight() const { return m_useRespawnFloor ? m_respawnFloorHeight : -100000.f; }
     const irr::core::stringc& getMusicEventName() const { return m_musicEventName; }
+    // The level's own subtitle collection ("SubtitlePath"), "" when none.
+    const irr::core::stringc& getSubtitlePath() const { return m_subtitlePath; }
     const irr::core::vector3df& getGravity() const { return m_gravity; }
     void setGravity(const irr::core::vector3df& gravity);
     bool getUseDefaultGravity() const { return m_useDefaultGravity; }

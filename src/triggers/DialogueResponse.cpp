@@ -1,6 +1,6 @@
 #include "triggers/DialogueResponse.h"
 
-Event<const DialogueResponse&>& dialogueResponseEvent()
+Event<const DialogueResponse&>& dialogueChoiceEvent()
 {
     static Event<const DialogueResponse&> event;
     return event;
@@ -12,5 +12,5 @@ void reportDialogueResponse(const irr::c8* subtitlePath, irr::s32 subtitleId, ir
     response.subtitlePath = subtitlePath ? subtitlePath : "";
     response.subtitleId = subtitleId;
     response.optionIndex = optionIndex;
-    dialogueResponseEvent().fire(response);
+    dialogueChoiceEvent().fire(response);
 }

@@ -16,8 +16,8 @@ struct DialogueResponse
     irr::s32 optionIndex = 0;
 };
 
-// The process-wide response Event; handlers run at once, in registration order.
-Event<const DialogueResponse&>& dialogueResponseEvent();
+// The process-wide choice Event; handlers run at once, in registration order.
+Event<const DialogueResponse&>& dialogueChoiceEvent();
 
-// Fires the response Event with the chosen response.
+// Fires the choice Event with the chosen response: the one way it fires.
 void reportDialogueResponse(const irr::c8* subtitlePath, irr::s32 subtitleId, irr::s32 optionIndex);

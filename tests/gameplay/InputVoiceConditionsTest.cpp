@@ -192,7 +192,7 @@ TEST_F(PlayerInputConditionTest, DialogueResponsesAreSeenByOneUpdate)
     any.reset();
     exact.reset();
     anyFile.reset();
-    EXPECT_TRUE(dialogueResponseEvent().empty());
+    EXPECT_TRUE(dialogueChoiceEvent().empty());
 }
 
 TEST_F(PlayerInputConditionTest, AResponseWithoutAFileIsAnErrorWhileTheGameRuns)

@@ -131,6 +131,36 @@ TEST_F(GUIFreeTypeTextGlTest, WrapRevealAndOutline)
     EXPECT_GT(green.box.LowerRightCorner.X, white.box.LowerRightCorner.X);
 }
 
+// A language's font is handed over as an override font, without a path of the text's own:
+// its outline is made from the font's own face, whichever comes first.
+TEST_F(GUIFreeTypeTextGlTest, AnOverrideFontIsOutlined)
+{
+    for (const bool outlineFirst : {true, false}) {
+        SCOPED_TRACE(outlineFirst ? "outline, then font" : "font, then outline");
+        auto* t = new GUIFreeTypeText(L"", false, m_device->getGUIEnvironment(),
+                                      m_device->getGUIEnvironment()->getRootGUIElement(), -1, recti(10, 10, 390, 190));
+        t->drop();
+        t->setColor(SColor(255, 255, 255, 255));
+        t->setShadowOffset(0, 0);
+        t->setOutlineColour(SColor(255, 0, 255, 0));
+        CGUITTFont* language = CGUITTFont::getFont("Content/Fonts/DejaVuSans.ttf", 20, 0);
+        ASSERT_NE(language, nullptr);
+        if (outlineFirst)
+            t->setOutlineThickness(2);
+        t->setOverrideFont(language);
+        if (!outlineFirst)
+            t->setOutlineThickness(2);
+        t->setText(L"HHHH");
+        const Ink white = render(t);
+        const Ink green = render(t, [](SColor c) { return c.getGreen() >= 128 && c.getRed() < 100; });
+        ASSERT_GT(white.count, 0);
+        ASSERT_GT(green.count, 0);
+        EXPECT_LT(green.box.UpperLeftCorner.X, white.box.UpperLeftCorner.X);
+        EXPECT_GT(green.box.LowerRightCorner.X, white.box.LowerRightCorner.X);
+        t->remove();
+    }
+}
+
 TEST_F(GUIFreeTypeTextGlTest, StrikethroughAndBackgroundBox)
 {
     GUIFreeTypeText* plain = text(L"H     H", recti(10, 10, 390, 190));

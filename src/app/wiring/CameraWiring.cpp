@@ -4,6 +4,7 @@
 #include "camera/CameraServices.h"
 #include "core/RunState.h"
 #include "gameplay/PlayerObject.h"
+#include "gui/DialogueScreenInterface.h"
 #include "gui/ScreenManager.h"
 #include "levels/LevelInfo.h"
 #include "physics/PhysicsObject.h"
@@ -11,14 +12,21 @@
 
 void Game::connectCameraServices()
 {
-    // Dialogue answers "none" until it exists; the free camera is a developer tool.
+    // The dialogue answers "none" while it has no screen; the free camera is a developer tool.
     CameraServices& cameras = cameraServices();
-    // The players of the run; the first-person look slows by the player's scope factor. No
-    // conversation turns the view yet, so the focus value stays 0.
+    // The players of the run; the first-person look slows by the player's scope factor and
+    // turns toward the speaker of a conversation, faster by the player's focus weight.
     cameras.getPlayer = [](int index) -> SceneObject* {
         return index < 0 ? nullptr : runState().getPlayer(static_cast<irr::u32>(index));
     };
-    cameras.getPlayerFocusValue = [](int) { return 0.0f; };
+    cameras.getPlayerFocusValue = [](int index) {
+        PlayerObject* player = index < 0 ? nullptr : runState().getPlayer(static_cast<irr::u32>(index));
+        return player ? player->getDialogueFocusWeight() : 0.0f;
+    };
+    cameras.getDialogueFocusPoint = [this](irr::core::vector3df& point) {
+        DialogueScreenInterface* dialogue = m_screenManager ? m_screenManager->getDialogue() : nullptr;
+        return dialogue && dialogue->getCameraFocusPoint(point);
+    };
     cameras.getPlayerLookMultiplier = [](int index) {
         PlayerObject* player = index < 0 ? nullptr : runState().getPlayer(static_cast<irr::u32>(index));
         return player ? player->getScopeFactor() : 1.0f;

@@ -1,8 +1,9 @@
-// What the player asks of the screens, the HUD and the decals above the gameplay. Until those
-// parts exist each hook gives its "none" answer here, so the player runs the same whether or
-// not a test fills them: no HUD cursor or element, no conversation, no feeding screen, no
-// journal tab, no stored start camera, and footprints that lay nothing. The HUD's requests
-// are kept in the HudRequestRecord, which stands in for the HUD until it exists.
+// What the player asks of the screens, the HUD and the decals above the gameplay. The dialogue
+// screen answers for conversations; until the other parts exist each hook gives its "none"
+// answer here, so the player runs the same whether or not a test fills them: no HUD cursor or
+// element, no feeding screen, no journal tab, no stored start camera, and footprints that lay
+// nothing. The HUD's requests are kept in the HudRequestRecord, which stands in for the HUD
+// until it exists.
 #include "app/Game.h"
 #include "app/wiring/HudRequestRecord.h"
 #include "app/wiring/Wiring.h"
@@ -12,7 +13,9 @@
 #include "gameplay/MunchkitsObject.h"
 #include "gameplay/PlayerServices.h"
 #include "gameplay/ResidentServices.h"
+#include "gui/DialogueScreenInterface.h"
 #include "gui/ScreenManager.h"
+#include "hud/dialogue/GUIDialogue.h"
 #include "scene/SceneObject.h"
 
 #include <ITexture.h>
@@ -28,8 +31,13 @@ void connectGameplayWiring(Game& game)
     PlayerServices& player = playerServices();
     player.getHudCursorKind = [] { return 0; };
     player.getHudElement = []() -> irr::gui::IGUIElement* { return nullptr; };
-    player.isConversationRunning = [] { return false; };
-    player.isDialogueBusy = [] { return false; };
+    // A conversation runs while it holds the player's controls; the dialogue is busy while it
+    // shows a line or holds them.
+    player.isConversationRunning = [] { return GUIDialogue::instance && GUIDialogue::instance->areControlsBlocked(); };
+    player.isDialogueBusy = [&game] {
+        const ScreenManager* screens = game.getScreenManager();
+        return screens && screens->isDialogueBusy();
+    };
     player.hasFeedingScreen = [] { return false; };
     player.journalTabForDefinitionPath = [](const char*) { return -1; };
     player.addDecal = [](const char*, const irr::core::vector3df&, const irr::core::vector3df&,
@@ -91,8 +99,12 @@ void connectGameplayWiring(Game& game)
         hudRequestRecord().lastToolSelectSound = toolKind;
         ++hudRequestRecord().toolSelectSounds;
     };
-    // No choice box and no developer panel exist yet.
-    player.isDialogueChoiceOpen = [] { return false; };
+    // The dialogue's choice box; no developer panel exists yet.
+    player.isDialogueChoiceOpen = [&game] {
+        const ScreenManager* screens = game.getScreenManager();
+        const DialogueScreenInterface* dialogue = screens ? screens->getDialogue() : nullptr;
+        return dialogue && dialogue->isChoiceBoxOpen();
+    };
     player.isDeveloperPanelOpen = [] { return false; };
 
     // The level's creatures answer for themselves; anything else is no creature.
@@ -135,12 +147,16 @@ void connectGameplayWiring(Game& game)
         const ScreenManager* screens = game.getScreenManager();
         return screens && screens->isFeedingScreenVisible();
     };
-    // The feeding screens' experiment and leg-transform offers, the select-limbs screen and
-    // the dialogue display answer here once they exist; until then none is offered or shown.
+    // The feeding screens' experiment and leg-transform offers and the select-limbs screen
+    // answer here once they exist; until then none is offered. A busy dialogue hides the
+    // residents' quest stickers.
     residents.isExperimentAvailable = [] { return false; };
     residents.isLegTransformAvailable = [] { return false; };
     residents.isSelectLimbsLegMode = [] { return false; };
-    residents.isDialogueShown = [] { return false; };
+    residents.isDialogueShown = [&game] {
+        const ScreenManager* screens = game.getScreenManager();
+        return screens && screens->isDialogueBusy();
+    };
     residents.isStickerGateOpen = [&game] {
         const ScreenManager* screens = game.getScreenManager();
         const CameraManager* camera = game.getCamera(0);

@@ -1,9 +1,11 @@
-// The input devices' look at the game: player 0's say on each action, and which object a finger
-// on the screen points at.
+// The input devices' look at the game: player 0's say on each action, whether the pause key
+// closes a menu, and which object a finger on the screen points at.
 #include "app/Game.h"
 #include "app/wiring/Wiring.h"
 #include "core/RunState.h"
 #include "gameplay/PlayerObject.h"
+#include "gui/DialogueScreenInterface.h"
+#include "gui/ScreenManager.h"
 #include "input/InputManager.h"
 #include "input/devices/TouchDevice.h"
 #include "scene/ObjectReference.h"
@@ -22,6 +24,13 @@ void connectInputWiring(Game& game)
     input->getContextQueries().isPlayerActionAllowed = [](irr::s32 action) {
         PlayerObject* player = runState().getPlayer(0);
         return !player || player->isActionAllowed(action);
+    };
+    // The keyboard's pause key closes an open dialogue choice box rather than pausing. The
+    // tool screens and the journal's interview mode come with their screens.
+    input->getContextQueries().isPauseKeyClosingMenus = [&game] {
+        const ScreenManager* screens = game.getScreenManager();
+        const DialogueScreenInterface* dialogue = screens ? screens->getDialogue() : nullptr;
+        return dialogue && dialogue->isChoiceBoxOpen();
     };
     TouchDevice* touch = input->getTouch();
     if (!touch)

@@ -125,6 +125,11 @@ void connectLoadingScreenWindow(Game& game)
 
 void connectLevelInfoProgress(Game& game)
 {
+    // Each level start (and each edit outside run mode) reads the subtitle table again.
+    levelInfoServices().loadSubtitles = [&game] {
+        if (ScreenManager* screens = game.getScreenManager())
+            screens->loadSubtitles();
+    };
     // The statistics a level writes into the save count the listed creatures it has caught.
     levelInfoServices().countCapturedCreatures = [&game] {
         LevelManager* levels = game.getLevelManager();

@@ -64,6 +64,15 @@ void disconnectCharacterBehaviorWiring();
 // scale, the menus and the dialogue display. Shutdown empties the sound services whole.
 void connectSoundWiring(Game& game);
 
+// The HUD's look at the Game and the dialogue screen the screen manager makes (before the
+// screen manager's init, which makes the screens); shutdown empties the HUD's services.
+void connectHudWiring(Game& game);
+void disconnectHudWiring();
+// The subtitle table's definitions, quests and level collection (after the level manager's
+// init, which makes the definitions); disconnected before the level manager goes.
+void connectSubtitleWiring(Game& game);
+void disconnectSubtitleWiring();
+
 // The player's services: the HUD, dialogue, feeding, journal and decal answers it asks for.
 void connectGameplayWiring(Game& game);
 void disconnectGameplayWiring();

@@ -179,6 +179,8 @@ public:
     void setGlyphBatchSize(irr::u32 count) { m_glyphBatchSize = count; }
     void setPageSizeLimit(const irr::core::dimension2du& limit) { m_pageSizeLimit = limit; }
     irr::u32 getPixelSize() const { return m_pixelSize; }
+    // The face file the font was made from (as it was asked for).
+    const irr::io::path& getFileName() const { return m_fileName; }
     bool usesTransparency() const { return m_transparency; }
     bool hasAutoHinting() const { return m_autoHinting; }
     bool hasHinting() const { return m_hinting; }
