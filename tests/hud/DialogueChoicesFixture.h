@@ -57,12 +57,12 @@ protected:
                                 "Quests.xml");
         playerServices().getQuestManager = [this] { return m_quests.get(); };
         subtitleTable().clear();
-        dialogueResponseEvent().addHandler(this, &DialogueFixture::onResponse);
+        dialogueChoiceEvent().addHandler(this, &DialogueFixture::onResponse);
         m_dialogue = new GUIDialogue(env(), root());
     }
     void TearDown() override
     {
-        dialogueResponseEvent().removeHandler(this, &DialogueFixture::onResponse);
+        dialogueChoiceEvent().removeHandler(this, &DialogueFixture::onResponse);
         m_dialogue->remove();
         m_dialogue->drop();
         m_dialogue = nullptr;
