@@ -471,4 +471,45 @@ TEST_F(DialogueDemoGameTest, WithABunToGiveTheEatingOptionShowsAndConfirmSkipsTh
     EXPECT_TRUE(stepUntil([] { return onLine(4); }, 3.0));
 }
 
+TEST_F(DialogueDemoGameTest, TheChoiceLeadsToHisQuestLineAndHandsHisQuestionsToTheJournal)
+{
+    if (!kSubtitlesBuilt || !kDialogueScreenBuilt || !kDialogueWired)
+        GTEST_SKIP() << "the dialogue screen and its wiring have not landed";
+    enter();
+    seconds(0.5); // his quest is made available
+    ScreenManager* screens = game.getScreenManager();
+    auto ask = [&](s32 offeredIndex) {
+        screens->startDialogueLineOnSpeaker(findSubtitle(kTalk, 3), nullptr);
+        ASSERT_TRUE(stepUntil([] { return dialogue()->isChoiceBoxOpen(); }, 3.0)) << "Wembick asks";
+        ASSERT_EQ(offered().size(), 3u) << "nothing to eat: no bun offered";
+        DialogBox* box = dialogue()->getChoiceBox();
+        box->chooseOption(box->getOptionElement(offeredIndex));
+    };
+
+    // "What is troubling you?" goes on with his quest line for the quest's state, from his own file.
+    ask(0);
+    ASSERT_TRUE(stepUntil(
+        [] {
+            return dialogue()->getCurrentLineId() == 1
+                   && std::string(dialogue()->getCurrentCollection()) == kResidentFile;
+        },
+        3.0))
+        << "his quest line while the quest is available";
+    EXPECT_EQ(nameShown(), L"Wembick");
+    screens->endDialogueLine();
+    seconds(0.2);
+
+    // "Tell me about yourself." jumps to his interview: the journal is asked for its interview
+    // page with his three questions, and the talk closes.
+    const int opened = screens->getScreenRequests().journalOpens;
+    ask(1);
+    ASSERT_TRUE(stepUntil([&] { return screens->getScreenRequests().journalOpens > opened; }, 3.0));
+    EXPECT_EQ(screens->getScreenRequests().lastJournalPage, 1);
+    EXPECT_EQ(interviewLineIds, (std::vector<s32>{20, 21, 22}));
+    EXPECT_EQ(std::string(interviewCollection.c_str()), kTalk);
+    seconds(0.6);
+    EXPECT_FALSE(dialogue()->isBusy());
+    EXPECT_FALSE(controlsHeld());
+}
+
 } // namespace

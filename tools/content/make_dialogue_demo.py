@@ -76,7 +76,7 @@ GREEN_LINES = [
     # The talk: Wembick, Pollard, then Wembick's choice.
     {"id": 1, "character": RESIDENT, "duration": "2.5", "nextDialogueID": "2", "faceSpeaker": NEIGHBOUR,
      "text": "Ah, a visitor on my green!\nMind the clover, Pollard only just combed it."},
-    {"id": 2, "character": NEIGHBOUR, "duration": "2.5", "nextDialogueID": "3", "lookAtCharacter": RESIDENT,
+    {"id": 2, "character": NEIGHBOUR, "duration": "2.5", "nextDialogueID": "3",
      "text": "Combed it twice, thank you very much.\nHe has paced up and down since sunrise."},
     # option0 feeds him (offered only while he can be fed), option1 hands over to his quest
     # line by its state, option2 jumps to his interview, option3 lets Pollard close the talk.
