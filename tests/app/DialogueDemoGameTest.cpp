@@ -53,7 +53,7 @@ constexpr const char* kResidentFile = "Content/Language/English/Subtitles/Wembic
 constexpr const char* kQuest = "WembickSnack";
 constexpr const char* kBun = "Content/Definitions/Bugs/Bunlet.xml";
 // The speakers' colours as Colors.xml gives them, 8 bits a channel.
-constexpr u32 kWembickColour = 0xffffa940;
+constexpr u32 kWembickColour = 0xffffa840;
 constexpr u32 kPollardColour = 0xff73d980;
 
 // ---- the files as written ---------------------------------------------------------------------------
@@ -143,6 +143,13 @@ protected:
     {
         return dialogue() && dialogue()->getCurrentLineId() == id
                && std::string(dialogue()->getCurrentCollection()) == kTalk;
+    }
+    // The letters of the row that show; the panel spreads the reveal over its rows as it is
+    // laid out for drawing, which the windowless game does not do by itself.
+    static s32 revealed(u32 row)
+    {
+        dialogue()->layoutPanel();
+        return dialogue()->getRowText(row)->getRevealCount();
     }
     static std::wstring nameShown() { return dialogue()->getSpeakerNameText()->getText(); }
     static u32 nameColour() { return dialogue()->getSpeakerNameText()->getColor().color; }
@@ -404,13 +411,13 @@ TEST_F(DialogueDemoGameTest, SteppingOntoThePathPlaysTheTalkUnderColouredNamesAn
     EXPECT_EQ(std::wstring(dialogue()->getRowText(1)->getText()), L"Mind the clover, Pollard only just combed it.");
     // The text reveals letter by letter: part of the first row, then both rows whole.
     seconds(0.2);
-    const s32 early = dialogue()->getRowText(0)->getRevealCount();
+    const s32 early = revealed(0);
     EXPECT_GT(early, 0);
     EXPECT_LT(early, 26);
-    EXPECT_EQ(dialogue()->getRowText(1)->getRevealCount(), 0);
+    EXPECT_EQ(revealed(1), 0);
     seconds(1.0);
-    EXPECT_EQ(dialogue()->getRowText(0)->getRevealCount(), 26);
-    EXPECT_EQ(dialogue()->getRowText(1)->getRevealCount(), 45);
+    EXPECT_EQ(revealed(0), 26);
+    EXPECT_EQ(revealed(1), 45);
     // The camera turns toward the speaking resident.
     EXPECT_TRUE(dialogue()->isCameraFocusing());
 

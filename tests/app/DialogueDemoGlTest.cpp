@@ -26,7 +26,7 @@ constexpr bool kDialogueWired = false;
 constexpr const char* kGreen = "Content/Levels/ChatterGreen.irr";
 constexpr const char* kTalk = "Content/Language/English/Subtitles/ChatterGreen.xml";
 // Wembick's colour as Colors.xml gives it.
-const video::SColor kWembickColour(0xffffa940);
+const video::SColor kWembickColour(0xffffa840);
 
 class DialogueDemoGlTest : public test::FirstPersonGameTest
 {
