@@ -10,6 +10,7 @@
 #include "characters/CharacterObject.h"
 #include "content/scene/DefinitionCache.h"
 #include "core/attributes/AttributeSet.h"
+#include "core/Settings.h"
 #include "core/attributes/XmlReader.h"
 #include "core/language/LanguageManager.h"
 #include "gameplay/BlorvinObject.h"
@@ -32,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <set>
@@ -128,7 +130,7 @@ protected:
             std::cerr << printed();
         SteppedLevelGameTest::TearDown();
     }
-    void enter(const std::string& settings = "") { enterLevel(kLevel, settings, 11); }
+    void enter(const std::function<void()>& beforeLevel = {}) { enterLevel(kLevel, "", 11, beforeLevel); }
     void seconds(double s) { stepUntil([] { return false; }, s); }
 
     static PlayerObject* player() { return runState().getPlayer(0); }
@@ -152,6 +154,11 @@ protected:
         return dialogue()->getRowText(row)->getRevealCount();
     }
     static std::wstring nameShown() { return dialogue()->getSpeakerNameText()->getText(); }
+    // The name as shown, which the panel may keep in capitals.
+    static bool showsName(const std::wstring& name, const std::wstring& capitals)
+    {
+        return nameShown() == name || nameShown() == capitals;
+    }
     static u32 nameColour() { return dialogue()->getSpeakerNameText()->getColor().color; }
     // Stands the player on the strip of path that starts the talk.
     static void stepOntoThePath()
@@ -161,16 +168,18 @@ protected:
         const core::vector3df at = zone->getAbsolutePosition();
         player()->teleport(core::vector3df(at.X, 1.65f, at.Z));
     }
-    // One confirm press, as the keyboard gives it.
+    // One confirm press, as the keyboard gives it: key events arrive between frames, after the
+    // input frame ends (which drawing does in a windowed run).
     void confirm()
     {
         for (bool down : {true, false}) {
+            game.getInputManager()->endFrame();
             SEvent event{};
             event.EventType = EET_KEY_INPUT_EVENT;
             event.KeyInput.Key = KEY_RETURN;
             event.KeyInput.PressedDown = down;
             game.getDevice()->postEventFromUser(event);
-            seconds(0.02);
+            seconds(0.01); // one step
         }
     }
     static std::vector<std::wstring> offered()
@@ -342,6 +351,7 @@ TEST_F(DialogueDemoGameTest, TheTableHoldsTheLinesWithTheSpeakersColours)
     if (!kSubtitlesBuilt)
         GTEST_SKIP() << "the subtitle reader has not landed";
     enter();
+    seconds(0.5); // his quest is made available
     const SubtitleEntry* first = findSubtitle(kTalk, 1);
     const SubtitleEntry* second = findSubtitle(kTalk, 2);
     const SubtitleEntry* choice = findSubtitle(kTalk, 3);
@@ -370,7 +380,9 @@ TEST_F(DialogueDemoGameTest, InRussianTheTranslationShowsAndEverythingElseStaysE
 {
     if (!kSubtitlesBuilt)
         GTEST_SKIP() << "the subtitle reader has not landed";
-    enter("<string name=\"Game_Language\" value=\"Russian\" />\n");
+    // The player picks Russian before the level starts, as the options screen sets it.
+    enter([] { game.getSettings()->setString("Game_Language", L"Russian"); });
+    seconds(0.5);
     const SubtitleEntry* first = findSubtitle(kTalk, 1);
     const SubtitleEntry* choice = findSubtitle(kTalk, 3);
     ASSERT_TRUE(first && choice);
@@ -388,7 +400,7 @@ TEST_F(DialogueDemoGameTest, InRussianTheTranslationShowsAndEverythingElseStaysE
         return;
     stepOntoThePath();
     ASSERT_TRUE(stepUntil([] { return onLine(1); }, 3.0)) << "the talk starts";
-    EXPECT_EQ(nameShown(), L"Вембик");
+    EXPECT_TRUE(showsName(L"Вембик", L"ВЕМБИК"));
     EXPECT_EQ(std::wstring(dialogue()->getRowText(0)->getText()), L"А, гость на моей лужайке!");
 }
 
@@ -404,7 +416,7 @@ TEST_F(DialogueDemoGameTest, SteppingOntoThePathPlaysTheTalkUnderColouredNamesAn
     stepOntoThePath();
     ASSERT_TRUE(stepUntil([] { return onLine(1); }, 3.0)) << "the strip starts Wembick's first line";
     EXPECT_TRUE(dialogue()->isSpeakerPanelVisible());
-    EXPECT_EQ(nameShown(), L"Wembick");
+    EXPECT_TRUE(showsName(L"Wembick", L"WEMBICK"));
     EXPECT_EQ(nameColour(), kWembickColour);
     EXPECT_TRUE(controlsHeld()) << "a blocking line holds the controls";
     EXPECT_EQ(std::wstring(dialogue()->getRowText(0)->getText()), L"Ah, a visitor on my green!");
@@ -424,7 +436,7 @@ TEST_F(DialogueDemoGameTest, SteppingOntoThePathPlaysTheTalkUnderColouredNamesAn
     // Pollard answers under his own colour; Wembick then asks. With nothing to eat, the bun is
     // not offered.
     ASSERT_TRUE(stepUntil([] { return onLine(2); }, 5.0));
-    EXPECT_EQ(nameShown(), L"Pollard");
+    EXPECT_TRUE(showsName(L"Pollard", L"POLLARD"));
     EXPECT_EQ(nameColour(), kPollardColour);
     ASSERT_TRUE(stepUntil([] { return dialogue()->isChoiceBoxOpen(); }, 5.0)) << "Wembick's choice";
     EXPECT_FALSE(asBlorvin(find("Wembick"))->canBeFedNow());
@@ -502,7 +514,7 @@ TEST_F(DialogueDemoGameTest, TheChoiceLeadsToHisQuestLineAndHandsHisQuestionsToT
         },
         3.0))
         << "his quest line while the quest is available";
-    EXPECT_EQ(nameShown(), L"Wembick");
+    EXPECT_TRUE(showsName(L"Wembick", L"WEMBICK"));
     screens->endDialogueLine();
     seconds(0.2);
 

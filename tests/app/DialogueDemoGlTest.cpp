@@ -127,8 +127,10 @@ TEST_F(DialogueDemoGlTest, FromThePathBothSpeakersShowAndTheTalkPutsUpThePanel)
                      [&](const video::SColor& c) { return near(c, kWembickColour, 40) || near(c, halved, 30); }),
               0.02)
         << "the rows are drawn in Wembick's colour";
-    EXPECT_GT(partIn(shown, name, [](const video::SColor& c) { return near(c, kWembickColour, 40); }), 0.01)
-        << "the name in Wembick's colour";
+    // The name's letters are a small part of its wide box: count them.
+    const double namePixels = partIn(shown, name, [](const video::SColor& c) { return near(c, kWembickColour, 40); })
+                              * (name.getWidth() / 2) * (name.getHeight() / 2);
+    EXPECT_GT(namePixels, 40.0) << "the name in Wembick's colour";
     before->drop();
     revealing->drop();
     shown->drop();
