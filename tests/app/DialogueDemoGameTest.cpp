@@ -9,8 +9,8 @@
 #include "StepClock.h"
 #include "characters/CharacterObject.h"
 #include "content/scene/DefinitionCache.h"
-#include "core/attributes/AttributeSet.h"
 #include "core/Settings.h"
+#include "core/attributes/AttributeSet.h"
 #include "core/attributes/XmlReader.h"
 #include "core/language/LanguageManager.h"
 #include "gameplay/BlorvinObject.h"
@@ -119,7 +119,10 @@ std::vector<std::string> nextItems(const Line& line)
 }
 
 bool isNumber(const std::string& item) { return !item.empty() && item[0] >= '0' && item[0] <= '9'; }
-bool hasCyrillic(const std::string& text) { return text.find("\xD0") != std::string::npos || text.find("\xD1") != std::string::npos; }
+bool hasCyrillic(const std::string& text)
+{
+    return text.find("\xD0") != std::string::npos || text.find("\xD1") != std::string::npos;
+}
 
 class DialogueDemoGameTest : public test::SteppedLevelGameTest
 {
@@ -131,7 +134,10 @@ protected:
         SteppedLevelGameTest::TearDown();
     }
     void enter(const std::function<void()>& beforeLevel = {}) { enterLevel(kLevel, "", 11, beforeLevel); }
-    void seconds(double s) { stepUntil([] { return false; }, s); }
+    void seconds(double s)
+    {
+        stepUntil([] { return false; }, s);
+    }
 
     static PlayerObject* player() { return runState().getPlayer(0); }
     static scene::ISceneNode* find(const char* name) { return test::find(name); }
@@ -315,7 +321,8 @@ TEST_F(DialogueDemoGameTest, TheGreenBringsBothSpeakersTheTalkTriggerAndLinesTha
     EXPECT_GE(chatLines, 1);
     bool availableLine = false;
     for (const Line& spoken : own.lines)
-        availableLine = availableLine || (value(spoken, "quest") == kQuest && value(spoken, "questState") == "Available");
+        availableLine =
+            availableLine || (value(spoken, "quest") == kQuest && value(spoken, "questState") == "Available");
     EXPECT_TRUE(availableLine) << "the second option finds a line while the quest is available";
 
     // The Russian files: the same ids with texts and options only, every spoken line translated.
@@ -430,8 +437,10 @@ TEST_F(DialogueDemoGameTest, SteppingOntoThePathPlaysTheTalkUnderColouredNamesAn
     seconds(1.0);
     EXPECT_EQ(revealed(0), 26);
     EXPECT_EQ(revealed(1), 45);
-    // The camera turns toward the speaking resident.
+    // The camera turns toward the speaking resident: the player's view is pulled toward him.
     EXPECT_TRUE(dialogue()->isCameraFocusing());
+    EXPECT_LT(player()->getDialogueFocusWeight(), -0.5f);
+    EXPECT_TRUE(player()->isDialogueCamera());
 
     // Pollard answers under his own colour; Wembick then asks. With nothing to eat, the bun is
     // not offered.
