@@ -32,6 +32,7 @@
 #include <ISceneManager.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -258,6 +259,12 @@ TEST_F(DialogueDemoGameTest, TheGreenBringsBothSpeakersTheTalkTriggerAndLinesTha
             const std::wstring shown = languages->getLocalizedText(key.c_str()).c_str();
             EXPECT_TRUE(!shown.empty() && shown != key) << speaker;
         }
+    }
+
+    // Every language names the font of the subtitle rows and the choices.
+    for (u32 i = 0; i < languages->getLanguageCount(); ++i) {
+        const std::vector<std::string>& fonts = languages->getLanguage(i).fontNames;
+        EXPECT_NE(std::find(fonts.begin(), fonts.end(), "Subtitle"), fonts.end()) << i;
     }
 
     // The talk from line 1 passes between the two speakers until Wembick's choice.

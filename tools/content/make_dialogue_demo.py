@@ -17,7 +17,9 @@
                                                        starts the talk when the player steps on it
 
 adds the speakers' colours to Content/Definitions/Colors.xml, their shown names ("$Wembick",
-"$Pollard") to Content/Language/*/SubstituteLiterals.xml and the level to the demo level list.
+"$Pollard") to Content/Language/*/SubstituteLiterals.xml, each language's "Subtitle" font (the
+subtitle rows' and the choices') to Content/Language/Languages.xml and the level to the demo
+level list.
 
 The lines carry no sound event: each stays for its "duration". Wembick is
 tools/content/make_resident_demo.py's class, Pollard wears tools/content/make_animated_figure.py's
@@ -205,6 +207,22 @@ def named(line):
     return (re.search(r'(?:name|id)="([^"]+)"', line) or [None, None])[1]
 
 
+# The subtitle rows' font by language: the file and its pixel size.
+SUBTITLE_FONTS = {"English": ("Content/Fonts/DejaVuSans.ttf", 32), "Russian": ("Content/Fonts/DejaVuSans.ttf", 30)}
+
+
+def add_subtitle_fonts(root):
+    """Gives each language of Content/Language/Languages.xml its "Subtitle" font, after its
+    CharacterMedium one (replacing an earlier one)."""
+    path = root / "Content/Language/Languages.xml"
+    text = re.sub(r'\s*fontSubtitle="[^"]*" fontSizeSubtitle="[^"]*"', "", path.read_text(encoding="utf-8"))
+    for language, (font, size) in SUBTITLE_FONTS.items():
+        text = re.sub(r'(folderName="%s"[^>]*?fontSizeCharacterMedium="[^"]*")' % language,
+                      r'\1\n            fontSubtitle="%s" fontSizeSubtitle="%d"' % (font, size), text, count=1)
+    path.write_text(text, encoding="utf-8")
+    return path
+
+
 def write_entries(root):
     colours = {name: '\t<Attribute type="colorf" name="%s" value="%s, %s, %s, %s" />' % ((name,) + colour)
                for name, (colour, _) in SPEAKERS.items()}
@@ -214,6 +232,7 @@ def write_entries(root):
                 for name, (_, shown) in SPEAKERS.items()}
         made.append(add_lines(root / "Content/Language" / language / "SubstituteLiterals.xml",
                               "</SubstituteLiterals>", rows, named))
+    made.append(add_subtitle_fonts(root))
     return made
 
 
