@@ -151,6 +151,8 @@ public:
     irr::f32 getNextLineDelay() const { return m_nextLineDelay; }
     void setNextLineDelay(irr::f32 seconds) { m_nextLineDelay = seconds; }
     irr::f32 getGapTimer() const { return m_gapTimer; }
+    // The gap after the line counts as passed: the conversation goes on at the next update.
+    void setLineTimerToLimit() { m_gapTimer = m_nextLineDelay; }
     // A line's nextDialogueDelay, copies of its settings, has-text flag and collection become
     // this voice's.
     void applyDialogueLine(const SubtitleEntry& entry);
@@ -170,11 +172,11 @@ public:
     bool getDialogueFlag(irr::u32 index) const { return m_dialogueFlags[index & 1]; }
     void setDialogueFlag(irr::u32 index, bool value) { m_dialogueFlags[index & 1] = value; }
     // The voice holds for an open choice box.
-    bool isChoiceHeld() const { return m_dialogueFlags[0]; }
-    void setChoiceHeld(bool held) { m_dialogueFlags[0] = held; }
+    bool getChoiceHold() const { return m_dialogueFlags[0]; }
+    void setChoiceHold(bool held) { m_dialogueFlags[0] = held; }
     // The camera turns toward the speaker of its lines (the line's focusTarget).
-    bool getFocusOnSpeaker() const { return m_dialogueFlags[1]; }
-    void setFocusOnSpeaker(bool focus) { m_dialogueFlags[1] = focus; }
+    bool getFocusSpeaker() const { return m_dialogueFlags[1]; }
+    void setFocusSpeaker(bool focus) { m_dialogueFlags[1] = focus; }
     // The dialogue screen switches the voice on while its choice box is up and off after the
     // choice; a flag the screen keeps on the voice (nothing else reads it yet).
     bool isEnabled() const { return m_enabled; }
