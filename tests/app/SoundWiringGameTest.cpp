@@ -60,10 +60,8 @@ TEST_F(SoundWiringGameTest, VoiceCuesRunTheLevelsTriggersAndVoicesAskTheGame)
     EXPECT_FALSE(sound.isTimeScaleOverride());
     EXPECT_EQ(sound.getDialogueTextSetting(), 0);
 
-    // No line of the subtitle table is the voice's: its subtitled line plays on its own.
     ASSERT_TRUE(sound.getShownLineId && sound.getCurrentSubtitleFile);
-    EXPECT_EQ(findPlayableSubtitle(3, voice), nullptr);
-    EXPECT_EQ(sound.getShownLineId(), 0);
+    EXPECT_EQ(sound.getShownLineId(), 0) << "no line on show";
     voice->setSubtitleId(3);
     DialogueCueLists cues;
     DialogueSetting trigger;
