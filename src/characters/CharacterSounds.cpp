@@ -4,14 +4,13 @@
 #include "characters/CharacterProfile.h"
 #include "core/Random.h"
 #include "core/RunState.h"
-#include "levels/LevelInfo.h"
 #include "navigation/WaypointObject.h"
 #include "scene/ClassObject.h"
 #include "scene/SceneLog.h"
 #include "sound/SoundManager.h"
 #include "sound/SoundObject.h"
 #include "sound/SoundServices.h"
-#include "sound/SubtitleEntry.h"
+#include "sound/SubtitleTable.h"
 
 #include <IAnimatedMeshSceneNode.h>
 #include <IAttributes.h>
@@ -271,13 +270,12 @@ void CharacterObject::playVoiceLine(const SubtitleEntry* entry)
     voice->setVoiceoverTrack(getName());
     voice->applyDialogueLine(*entry);
     voice->queueSubtitles("", {});
-    // The level's own subtitles are shown as the level's; any other file as the character's.
-    s32 subtitleType = 1;
-    if (LevelInfo* level = LevelInfo::getCurrent())
-        if (const PropertyRef subtitles = level->getAttribute("SubtitlePath");
-            subtitles && subtitled && subtitles.getString() == entry->collection)
-            subtitleType = 0;
-    voice->setSubtitleType(subtitleType);
+    // A line of the level's own subtitle file is shown as the level's; any other as the
+    // character's (the table's look-ups ask the same question of the voice).
+    const SubtitleServices& subtitles = subtitleServices();
+    const bool levelLine =
+        subtitled && subtitles.getLevelSubtitlePath && subtitles.getLevelSubtitlePath() == entry->collection;
+    voice->setSubtitleType(levelLine ? 0 : 1);
     core::vector3df kept;
     if (entry->useTriggerForPosition && soundServices().getDialogueKeptPosition
         && soundServices().getDialogueKeptPosition(kept))

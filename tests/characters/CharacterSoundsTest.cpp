@@ -11,7 +11,7 @@
 #include "sound/SoundManager.h"
 #include "sound/SoundObject.h"
 #include "sound/SoundServices.h"
-#include "sound/SubtitleEntry.h"
+#include "sound/SubtitleTable.h"
 
 #include <algorithm>
 #include <cmath>
@@ -353,6 +353,13 @@ TEST_F(CharacterSoundsTest, AVoiceLineTakesTheLinesSubtitleCuesAndPlace)
     EXPECT_EQ(voice->getPositionOverride(), vector3df(1, 2, 3));
     EXPECT_FALSE(voice->getHasText()) << "a line without text";
     EXPECT_EQ(voice->getVolume(), 100.0f);
+    // A line of the level's own subtitle file is the level's, so the table finds it for the voice.
+    subtitleServices().getLevelSubtitlePath = [] {
+        return core::stringc("Content/Language/English/Subtitles/Tavro.xml");
+    };
+    character->playVoiceLine(&line);
+    EXPECT_EQ(voice->getSubtitleType(), 0);
+    subtitleServices() = SubtitleServices();
     character->setPendingDialogue(line.collection.c_str(), {8, 9});
     EXPECT_EQ(voice->getQueuedSubtitleIds(), (std::vector<s32>{8, 9}));
     EXPECT_EQ(voice->getQueuedSubtitleCollection(), line.collection);
