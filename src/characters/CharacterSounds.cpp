@@ -300,7 +300,9 @@ void CharacterObject::playDefinitionVoice(const c8* attributeName)
         return;
     SubtitleEntry line;
     line.eventName = definition->getAttributeAsString(attributeName);
-    line.nextDialogueDelay = 1.0f; // the track stays the character's for a second after it
+    // A missing event holds the track three seconds in all, as any missing line.
+    line.duration = 2.0f;
+    line.nextDialogueDelay = 1.0f;
     playVoiceLine(&line);
 }
 

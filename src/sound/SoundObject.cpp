@@ -41,6 +41,8 @@ constexpr u32 kOcclusionIntervalMs = 500;
 constexpr s32 kLevelStartFrames = 30;
 // The gap after a line whose delay is not a number (the subtitle files' default).
 constexpr f32 kDefaultLineDelay = 0.3f;
+// A dialogue line without a duration is shown this long.
+constexpr f32 kShortestSilentLine = 1.f;
 
 } // namespace
 
@@ -487,12 +489,15 @@ void SoundObject::startEvent()
     }
     if (!startedNow) {
         if (voice) {
-            // A missing line holds its conversation for 3 seconds.
+            // A missing line holds its conversation for 3 seconds; a subtitle line without its
+            // event stands for a voice as long as the line is shown, then the delay follows.
             m_started = true;
-            m_gapTimer = m_nextLineDelay - 3.f;
+            m_heldSilent = true;
+            m_gapTimer = m_silentLineSeconds > 0.f ? -m_silentLineSeconds : m_nextLineDelay - 3.f;
         }
         return;
     }
+    m_heldSilent = false;
     m_oneShotEvent = sound->isEventOneShot(m_eventInstance);
     m_loopingEvent = !m_oneShotEvent || sound->isEventLengthNegative(m_eventInstance);
     m_fadingOut = false;
@@ -752,6 +757,8 @@ void SoundObject::applyDialogueLine(const SubtitleEntry& entry)
     // The subtitle reader keeps delays finite; a hand-made entry falls back to its default.
     m_nextLineDelay = std::isfinite(entry.nextDialogueDelay) ? entry.nextDialogueDelay : kDefaultLineDelay;
     setDialogueCues(entry.settings);
+    // Without its event the line holds for its duration (at least the screen's shortest, 1 s).
+    m_silentLineSeconds = std::isfinite(entry.duration) && entry.duration > 0.f ? entry.duration : kShortestSilentLine;
     m_hasText = !entry.text.empty();
     m_subtitleFile = entry.collection;
 }
@@ -1361,8 +1368,11 @@ void skipVoiceLines()
         return;
     for (const SceneObjectHandle& handle : registeredVoices(*sound)) {
         SoundObject* voice = asSound(handle.get());
-        if (!voice || !voice->isStarted() || !voice->isOneShotEvent() || voice->isLoopingEvent()
-            || !voice->getEventInstance().isValid())
+        if (!voice || !voice->isStarted())
+            continue;
+        // A line held without its event ends as well.
+        if (!voice->isHoldingSilentLine()
+            && (!voice->isOneShotEvent() || voice->isLoopingEvent() || !voice->getEventInstance().isValid()))
             continue;
         voice->skipLine();
     }

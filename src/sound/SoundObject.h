@@ -153,6 +153,9 @@ public:
     irr::f32 getGapTimer() const { return m_gapTimer; }
     // The gap after the line counts as passed: the conversation goes on at the next update.
     void setLineTimerToLimit() { m_gapTimer = m_nextLineDelay; }
+    // Started without its event (missing, or a text-only line): the conversation waits for
+    // the line's hold (a subtitle line's duration and delay, else 3 seconds).
+    bool isHoldingSilentLine() const { return m_started && m_heldSilent; }
     // A line's nextDialogueDelay, copies of its settings, has-text flag and collection become
     // this voice's.
     void applyDialogueLine(const SubtitleEntry& entry);
@@ -309,6 +312,9 @@ private:
     bool m_enabled = true;
     // Its playable subtitle line lets the player move (looked up as the voice starts).
     bool m_lineFreesPlayer = false;
+    bool m_heldSilent = false;
+    // The duration of its subtitle line (0: not a subtitle line).
+    irr::f32 m_silentLineSeconds = 0.f;
     bool m_dialogueFlags[2] = {false, true};
     irr::core::aabbox3d<irr::f32> m_box{-1.f, -1.f, -1.f, 1.f, 1.f, 1.f};
 };

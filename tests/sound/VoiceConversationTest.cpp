@@ -178,6 +178,45 @@ TEST_F(VoiceConversationTest, AMissingLineHoldsItsConversationForThreeSeconds)
     EXPECT_NEAR(took, 3.f, 0.1f);
 }
 
+// A subtitle line without a voice event holds its conversation for the line's duration (1 s
+// when it has none), then the delay; the dialogue's skip ends the hold at once.
+TEST_F(VoiceConversationTest, ATextOnlyLineHoldsForItsDurationUntilSkipped)
+{
+    const char* file = "Content/Language/English/Subtitles/Ann.xml";
+    addLine(file, 2, L"Ann");
+    const struct
+    {
+        float duration;
+        bool skip;
+        float expected; // seconds until the pending line starts (after the skip, when skipped)
+    } cases[] = {{2.5f, false, 2.8f}, {0.f, false, 1.3f}, {2.5f, true, 0.f}};
+    for (const auto& c : cases) {
+        SoundObject* voice = addVoice("Ann", "");
+        SubtitleEntry line;
+        line.collection = file;
+        line.id = 1;
+        line.duration = c.duration;
+        line.nextDialogueDelay = 0.3f;
+        voice->applyDialogueLine(line);
+        voice->queueSubtitles(file, {2});
+        float startedAt = -1.f;
+        soundServices().startLineOnSpeaker = [&](const SubtitleEntry*, scene::ISceneNode*) { startedAt = m_time; };
+        voice->play();
+        ASSERT_TRUE(voice->isHoldingSilentLine());
+        float begin = m_time;
+        if (c.skip) {
+            runUntil([this, begin] { return m_time > begin + 0.5f; });
+            begin = m_time;
+            skipVoiceLines(); // the pending line follows after the delay alone
+        }
+        runUntil([&startedAt] { return startedAt >= 0.f; });
+        EXPECT_NEAR(startedAt - begin, c.expected, 0.1f) << c.duration << (c.skip ? " skipped" : "");
+        voice->stop(true);
+        voice->remove();
+        m_sound->registerSoundObject("Ann", nullptr);
+    }
+}
+
 TEST_F(VoiceConversationTest, OfTwoVoicesAtOnceTheFartherPlaysAtHalfVolume)
 {
     run(m_tick); // the listener takes the camera's place
