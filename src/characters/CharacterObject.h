@@ -961,8 +961,13 @@ public:
     bool hasProfileSound(const irr::c8* soundName);
     // Soft ground keeps footprints: not on Grass, Wood, Rock or Ice.
     bool groundTakesFootprints() const;
-    // The dialogue line on the VoiceSound, as the character's voice.
-    void playVoiceLine(const struct VoiceLine* line);
+    // The subtitle line on the VoiceSound, as the character's voice: its event, id and
+    // collection, copies of its settings, its nextDialogueDelay and its placement (a line that
+    // uses the trigger for its position speaks from the dialogue screen's voice position). A
+    // line without a collection has no subtitle. The voice's earlier pending lines are dropped.
+    void playVoiceLine(const struct SubtitleEntry* entry);
+    // The lines of these ids of the collection follow the voice's current line.
+    void setPendingDialogue(const irr::c8* collection, const std::vector<irr::s32>& ids);
     bool isTalking() const override { return m_isTalking > 0; }
     // The speaker of the voices (the rest of it: addTalking, setEmotionAnimName, hasLockedBones
     // and setLookAtTarget are the character's own operations).

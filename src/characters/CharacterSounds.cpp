@@ -4,14 +4,13 @@
 #include "characters/CharacterProfile.h"
 #include "core/Random.h"
 #include "core/RunState.h"
-#include "levels/LevelInfo.h"
 #include "navigation/WaypointObject.h"
 #include "scene/ClassObject.h"
 #include "scene/SceneLog.h"
-#include "sound/VoiceLine.h"
 #include "sound/SoundManager.h"
 #include "sound/SoundObject.h"
 #include "sound/SoundServices.h"
+#include "sound/SubtitleTable.h"
 
 #include <IAnimatedMeshSceneNode.h>
 #include <IAttributes.h>
@@ -260,40 +259,38 @@ core::stringc CharacterObject::speakerFileOf(const c8* name)
     return file;
 }
 
-void CharacterObject::playVoiceLine(const VoiceLine* line)
+void CharacterObject::playVoiceLine(const SubtitleEntry* entry)
 {
     auto* voice = dynamic_cast<SoundObject*>(m_voiceSound.get());
-    if (!voice || !line)
+    if (!voice || !entry)
         return;
     voice->stop(true);
-    if (!line->subtitleKey.empty()) {
-        voice->setSubtitleId(line->id);
-        voice->setHasSubtitle(true);
-        voice->setSubtitleKey(line->subtitleKey.c_str());
-    } else {
-        voice->setSubtitleId(0);
-        voice->setHasSubtitle(false);
-        voice->setSubtitleKey("");
-    }
+    const bool subtitled = !entry->collection.empty();
+    voice->setSubtitleId(subtitled ? entry->id : 0);
     voice->setVoiceoverTrack(getName());
-    voice->setNextLineDelay(line->timing);
-    voice->setDialogueCues(line->cues);
-    // The level's own subtitles are shown as the level's; any other file as the character's.
-    s32 subtitleType = 1;
-    if (LevelInfo* level = LevelInfo::getCurrent())
-        if (const PropertyRef subtitles = level->getAttribute("SubtitlePath");
-            subtitles && !line->subtitleKey.empty() && subtitles.getString() == line->subtitleKey)
-            subtitleType = 0;
-    voice->setSubtitleType(subtitleType);
+    voice->applyDialogueLine(*entry);
+    voice->queueSubtitles("", {});
+    // A line of the level's own subtitle file is shown as the level's; any other as the
+    // character's (the table's look-ups ask the same question of the voice).
+    const SubtitleServices& subtitles = subtitleServices();
+    const bool levelLine =
+        subtitled && subtitles.getLevelSubtitlePath && subtitles.getLevelSubtitlePath() == entry->collection;
+    voice->setSubtitleType(levelLine ? 0 : 1);
     core::vector3df kept;
-    if (line->positional && soundServices().getDialogueKeptPosition && soundServices().getDialogueKeptPosition(kept))
+    if (entry->useTriggerForPosition && soundServices().getDialogueKeptPosition
+        && soundServices().getDialogueKeptPosition(kept))
         voice->setPositionOverride(kept);
     else
         voice->clearPositionOverride();
-    voice->setHasText(line->hasText);
-    voice->setEventName(line->eventPath.c_str());
+    voice->setEventName(entry->eventName.c_str());
     voice->setVolume(100.0f);
     voice->play(0.0f, true);
+}
+
+void CharacterObject::setPendingDialogue(const c8* collection, const std::vector<s32>& ids)
+{
+    if (auto* voice = dynamic_cast<SoundObject*>(m_voiceSound.get()))
+        voice->queueSubtitles(collection, ids);
 }
 
 void CharacterObject::playDefinitionVoice(const c8* attributeName)
@@ -301,8 +298,11 @@ void CharacterObject::playDefinitionVoice(const c8* attributeName)
     io::IAttributes* definition = getDefinition();
     if (!definition || !attributeName || definition->findAttribute(attributeName) < 0 || isTalking())
         return;
-    VoiceLine line;
-    line.eventPath = definition->getAttributeAsString(attributeName);
+    SubtitleEntry line;
+    line.eventName = definition->getAttributeAsString(attributeName);
+    // A missing event holds the track three seconds in all, as any missing line.
+    line.duration = 2.0f;
+    line.nextDialogueDelay = 1.0f;
     playVoiceLine(&line);
 }
 

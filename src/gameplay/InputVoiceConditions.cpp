@@ -12,10 +12,10 @@
 #include "scene/AttributeWriteFlags.h"
 #include "scene/NodeLabels.h"
 #include "scene/SceneLog.h"
-#include "sound/VoiceLine.h"
 #include "sound/SoundManager.h"
 #include "sound/SoundObject.h"
 #include "sound/SoundServices.h"
+#include "sound/SubtitleTable.h"
 #include "triggers/DialogueResponse.h"
 #include "triggers/TextNumbers.h"
 #include "triggers/TriggerObject.h"
@@ -179,8 +179,8 @@ void PlayerInputCondition::updateResponse()
             if (auto* play = dynamic_cast<PlaySoundAction*>(trigger->findEventAction(AT_PLAY_SOUND))) {
                 SaveManager* saves = playerSaves();
                 if (saves && saves->isDialogueLinePlayed(play->getSubtitleSource().c_str(), play->getSubtitleId())
-                    && services.removeChoiceFor)
-                    services.removeChoiceFor(m_subtitlePath.c_str(), m_subtitleId, m_optionIndex);
+                    && services.markOptionUsed)
+                    services.markOptionUsed(m_subtitlePath.c_str(), m_subtitleId, m_optionIndex);
             }
     m_met = m_lastResponseId >= 0
             && (m_anyDialogue
@@ -359,11 +359,8 @@ void ActiveVoiceCondition::deserializeAttributes(io::IAttributes* in, io::SAttri
         return;
     }
     // The editor names the track after the character who speaks the chosen line.
-    const SoundServices& services = soundServices();
-    VoiceLine line;
-    if (m_subtitleId > 0 && services.findSubtitleLine
-        && services.findSubtitleLine(m_subtitlePath.c_str(), m_subtitleId, line))
-        m_voiceTrackName = line.characterName;
+    if (const SubtitleEntry* entry = m_subtitleId > 0 ? findSubtitle(m_subtitlePath.c_str(), m_subtitleId) : nullptr)
+        m_voiceTrackName = entry->characterName();
 }
 
 Condition* ActiveVoiceCondition::clone(SceneObject* newOwner) const

@@ -4,6 +4,7 @@
 #include "camera/CameraManager.h"
 #include "characters/CharacterObject.h"
 #include "core/RunState.h"
+#include "core/attributes/TextCodec.h"
 #include "core/util/FileUtils.h"
 #include "core/util/TextUtils.h"
 #include "gameplay/PlayerObject.h"
@@ -14,11 +15,10 @@
 #include "scene/SceneLog.h"
 #include "scene/SceneObjectTypes.h"
 #include "scene/SceneSearch.h"
-#include "sound/VoiceLine.h"
 #include "sound/SoundManager.h"
 #include "sound/SoundObject.h"
 #include "sound/SoundServices.h"
-#include "sound/VoiceSpeaker.h"
+#include "sound/SubtitleTable.h"
 #include "triggers/TextNumbers.h"
 #include "triggers/TriggerEventInfo.h"
 #include "triggers/TriggerObject.h"
@@ -378,33 +378,25 @@ void PlaySoundAction::playEvent(const TriggerEventInfo& event)
 
 void PlaySoundAction::playDialogue()
 {
+    // The line of the file and id starts on its character, placed by this trigger when it
+    // uses the trigger for its position.
     const SoundServices& services = soundServices();
-    VoiceLine line;
-    if (!services.findSubtitleLine || !services.findSubtitleLine(m_subtitleText.c_str(), m_subtitleId, line))
-        return;
-    scene::ISceneNode* speaker = getOwner();
-    if (services.findCharacterByName)
-        if (VoiceSpeaker* character = services.findCharacterByName(line.characterName.c_str()))
-            if (SceneObject* object = character->getVoiceSpeakerObject())
-                speaker = object;
-    if (services.startLineOnSpeaker)
-        services.startLineOnSpeaker(speaker, line);
+    if (const SubtitleEntry* entry = findSubtitle(m_subtitleText.c_str(), m_subtitleId))
+        if (services.startLineOnSpeaker)
+            services.startLineOnSpeaker(entry, getOwner());
 }
 
 void PlaySoundAction::playCharacterDialogue()
 {
-    // The character's first line: id 0 asks the dialogue for the first one written for it.
-    const SoundServices& services = soundServices();
-    VoiceLine line;
-    if (m_subtitleText.empty() || !services.findSubtitleLine
-        || !services.findSubtitleLine(m_subtitleText.c_str(), 0, line))
+    // The named character's quest (or chat) line for the quests' states, without context.
+    if (m_subtitleText.empty())
         return;
-    scene::ISceneNode* speaker = nullptr;
-    if (services.findCharacterByName)
-        if (VoiceSpeaker* character = services.findCharacterByName(line.characterName.c_str()))
-            speaker = character->getVoiceSpeakerObject();
-    if (services.startLineOnSpeaker && speaker)
-        services.startLineOnSpeaker(speaker, line);
+    const core::stringw character = text::toStringW(m_subtitleText.c_str());
+    const SubtitleEntry* entry =
+        findQuestOrChatLine(character.c_str(), m_soundAction == SA_PLAY_QUEST_DIALOGUE, m_playerChoiceOnly);
+    const SoundServices& services = soundServices();
+    if (entry && services.startLineOnSpeaker)
+        services.startLineOnSpeaker(entry, nullptr);
 }
 
 void PlaySoundAction::stopAllConversations()

@@ -2,6 +2,7 @@
 
 #include "core/Random.h"
 #include "core/RunState.h"
+#include "core/attributes/TextCodec.h"
 #include "core/jobs/WorkerPool.h"
 #include "core/log/Log.h"
 #include "scene/AttributeFilter.h"
@@ -13,6 +14,7 @@
 #include "scene/VariableObject.h"
 #include "sound/SoundManager.h"
 #include "sound/SoundServices.h"
+#include "sound/SubtitleTable.h"
 #include "sound/VoiceSpeaker.h"
 
 #include <IAttributes.h>
@@ -37,6 +39,10 @@ bool runMode() { return runState().runtimeActive; }
 constexpr u32 kOcclusionIntervalMs = 500;
 // An "On Level Start" sound starts in the frame after this many running frames.
 constexpr s32 kLevelStartFrames = 30;
+// The gap after a line whose delay is not a number (the subtitle files' default).
+constexpr f32 kDefaultLineDelay = 0.3f;
+// A dialogue line without a duration is shown this long.
+constexpr f32 kShortestSilentLine = 1.f;
 
 } // namespace
 
@@ -75,12 +81,6 @@ void logDialogue(const core::stringc& text, scene::ISceneNode* object)
         line += getSceneNodeLabel(object, true);
     }
     logMessage(line.c_str());
-}
-
-bool playableLine(SoundObject* voice, VoiceLine& line)
-{
-    const SoundServices& services = soundServices();
-    return services.getPlayableLineForObject && services.getPlayableLineForObject(voice, line);
 }
 
 f32 clamp01(f32 value) { return std::min(std::max(value, 0.f), 1.f); }
@@ -463,11 +463,14 @@ void SoundObject::startEvent()
     SoundManager::setErrorContext(this);
     const bool startedNow = sound->startEvent(m_eventInstance);
     if (voice) {
-        VoiceLine line;
-        if (shown && !playableLine(this, line)) {
-            // Two lines at once: only the nearer, or the one the display shows, stays at full volume.
+        // Whether its line lets the player move, asked once per line (the table is only
+        // rebuilt at a level start).
+        const SubtitleEntry* own = m_hasSubtitle ? findPlayableSubtitle(m_subtitleId, this) : nullptr;
+        m_lineFreesPlayer = own && own->enableControls;
+        if (shown && !isBlockingLineForObject(this)) {
+            // Two lines at once: only the nearer, or the one that holds the player, stays at full volume.
             const core::vector3df& listener = sound->getListenerPosition();
-            if (playableLine(shown, line)
+            if (isBlockingLineForObject(shown)
                 || getSoundPosition().getDistanceFromSQ(listener)
                        > shown->getSoundPosition().getDistanceFromSQ(listener))
                 duckVoiceChain();
@@ -476,6 +479,9 @@ void SoundObject::startEvent()
             m_currentVolume = m_volume * 0.01f * 0.5f;
             sound->setEventVolume(m_eventInstance, m_currentVolume);
         } else if (m_hasSubtitle) {
+            // A level voice's lines are the level's subtitles.
+            if (m_subtitleType == 0 && m_subtitleFile.empty() && subtitleServices().getLevelSubtitlePath)
+                m_subtitleFile = subtitleServices().getLevelSubtitlePath();
             m_subtitleAudible = isWithinEarshot();
             if (soundServices().startDialogueLine)
                 soundServices().startDialogueLine(this, m_subtitleId, m_subtitleAudible);
@@ -483,12 +489,15 @@ void SoundObject::startEvent()
     }
     if (!startedNow) {
         if (voice) {
-            // A missing line holds its conversation for 3 seconds.
+            // A missing line holds its conversation for 3 seconds; a subtitle line without its
+            // event stands for a voice as long as the line is shown, then the delay follows.
             m_started = true;
-            m_gapTimer = m_nextLineDelay - 3.f;
+            m_heldSilent = true;
+            m_gapTimer = m_silentLineSeconds > 0.f ? -m_silentLineSeconds : m_nextLineDelay - 3.f;
         }
         return;
     }
+    m_heldSilent = false;
     m_oneShotEvent = sound->isEventOneShot(m_eventInstance);
     m_loopingEvent = !m_oneShotEvent || sound->isEventLengthNegative(m_eventInstance);
     m_fadingOut = false;
@@ -743,17 +752,20 @@ void SoundObject::setDialogueCues(const DialogueCueLists& cues)
             cue.applied = 0;
 }
 
-void SoundObject::applyDialogueLine(const VoiceLine& line)
+void SoundObject::applyDialogueLine(const SubtitleEntry& entry)
 {
-    m_nextLineDelay = std::isfinite(line.timing) ? line.timing : 1.f;
-    setDialogueCues(line.cues);
-    m_hasText = line.hasText;
-    m_subtitleKey = line.subtitleKey;
+    // The subtitle reader keeps delays finite; a hand-made entry falls back to its default.
+    m_nextLineDelay = std::isfinite(entry.nextDialogueDelay) ? entry.nextDialogueDelay : kDefaultLineDelay;
+    setDialogueCues(entry.settings);
+    // Without its event the line holds for its duration (at least the screen's shortest, 1 s).
+    m_silentLineSeconds = std::isfinite(entry.duration) && entry.duration > 0.f ? entry.duration : kShortestSilentLine;
+    m_hasText = !entry.text.empty();
+    m_subtitleFile = entry.collection;
 }
 
-void SoundObject::queueSubtitles(const c8* character, const std::vector<s32>& ids)
+void SoundObject::queueSubtitles(const c8* collection, const std::vector<s32>& ids)
 {
-    m_queuedSubtitleCharacter = character ? character : "";
+    m_queuedSubtitleCollection = collection ? collection : "";
     m_queuedSubtitleIds = ids;
 }
 
@@ -979,7 +991,7 @@ void SoundObject::playVoice(bool handover)
     }
     if (holder != this && !holder->m_queuedSubtitleIds.empty()) {
         m_queuedSubtitleIds = std::move(holder->m_queuedSubtitleIds);
-        m_queuedSubtitleCharacter = holder->m_queuedSubtitleCharacter;
+        m_queuedSubtitleCollection = holder->m_queuedSubtitleCollection;
         holder->m_queuedSubtitleIds.clear();
     }
     holder->stop(false);
@@ -1025,12 +1037,9 @@ void SoundObject::updateVoice(f32 dt)
         } else if (registered) {
             m_gapTimer += std::min(std::max(dt, 0.f), 1.f);
             bool over = m_gapTimer > m_nextLineDelay;
-            if (over && services.getDialogueTextSetting && services.getDialogueTextSetting() == 1) {
-                VoiceLine own;
+            if (over && services.getDialogueTextSetting && services.getDialogueTextSetting() == 1)
                 over = !(services.getShownLineId && services.getShownLineId() != 0)
-                       || (services.isMenuCovering && services.isMenuCovering())
-                       || (playableLine(this, own) && own.enableControls);
-            }
+                       || (services.isMenuCovering && services.isMenuCovering()) || m_lineFreesPlayer;
             if (over) {
                 if (SoundObject* linked = getLinkedSoundObject()) {
                     SceneObjectHandle next(linked);
@@ -1086,21 +1095,25 @@ void SoundObject::endDialogueLine()
 
 void SoundObject::playQueuedSubtitles()
 {
+    // Starting a line may give this voice (or its speaker's) new pending lines: the walk keeps
+    // its own copies, and the object stays alive until it is over.
     const std::vector<s32> ids = std::move(m_queuedSubtitleIds);
     m_queuedSubtitleIds.clear();
+    const core::stringc collection = std::move(m_queuedSubtitleCollection);
+    m_queuedSubtitleCollection = "";
     const SoundServices& services = soundServices();
-    if (!services.findSubtitleLine)
-        return;
-    SceneObject* speaker = m_speaker.get();
+    grab();
     for (s32 id : ids) {
-        VoiceLine line;
-        if (!services.findSubtitleLine(m_queuedSubtitleCharacter.c_str(), id, line))
+        const SubtitleEntry* entry = findSubtitle(collection.c_str(), id);
+        if (!entry)
             continue; // not loaded: skipped
-        if (m_renameSpeaker && speaker)
-            speaker->setName(line.characterName.c_str());
+        if (m_renameSpeaker)
+            if (SceneObject* speaker = m_speaker.get())
+                speaker->setName(entry->characterName().c_str());
         if (services.startLineOnSpeaker)
-            services.startLineOnSpeaker(speaker ? static_cast<scene::ISceneNode*>(speaker) : this, line);
+            services.startLineOnSpeaker(entry, this);
     }
+    drop();
 }
 
 bool SoundObject::isActive() const
@@ -1115,9 +1128,10 @@ bool SoundObject::isActive() const
 
 void SoundObject::appendSubtitleText(core::stringc& text)
 {
-    VoiceLine line;
-    if (m_hasSubtitle && playableLine(this, line))
-        text += line.text;
+    if (!m_hasSubtitle)
+        return;
+    if (const SubtitleEntry* entry = findPlayableSubtitle(m_subtitleId, this))
+        text += text::toStringC(entry->text.c_str());
 }
 
 void SoundObject::stopConversation()
@@ -1354,8 +1368,11 @@ void skipVoiceLines()
         return;
     for (const SceneObjectHandle& handle : registeredVoices(*sound)) {
         SoundObject* voice = asSound(handle.get());
-        if (!voice || !voice->isStarted() || !voice->isOneShotEvent() || voice->isLoopingEvent()
-            || !voice->getEventInstance().isValid())
+        if (!voice || !voice->isStarted())
+            continue;
+        // A line held without its event ends as well.
+        if (!voice->isHoldingSilentLine()
+            && (!voice->isOneShotEvent() || voice->isLoopingEvent() || !voice->getEventInstance().isValid()))
             continue;
         voice->skipLine();
     }

@@ -4,7 +4,7 @@
 #include "scene/ObjectReference.h"
 #include "scene/SceneObject.h"
 #include "scene/SceneObjectHandle.h"
-#include "sound/VoiceLine.h"
+#include "sound/SubtitleEntry.h"
 
 #include <irrString.h>
 #include <vector2d.h>
@@ -104,7 +104,7 @@ public:
     bool isWithinEarshot() const;
     // How open the speaker's mouth is: the recorded amplitude track, or the live signal level.
     irr::f32 getLipSyncLevel();
-    // Appends the text of the voice's playable subtitle line.
+    // Appends the text (UTF-8) of the voice's playable subtitle line.
     void appendSubtitleText(irr::core::stringc& text);
     // Half volume for this voice and its chain; it no longer follows subtitles.
     void duckVoiceChain();
@@ -127,15 +127,14 @@ public:
     irr::s32 getSubtitleId() const { return m_subtitleId; }
     // Also HasSubtitle = id > 0.
     void setSubtitleId(irr::s32 id);
-    // The subtitle file key of a character's line (empty: none).
-    const irr::core::stringc& getSubtitleKey() const { return m_subtitleKey; }
-    void setSubtitleKey(const irr::c8* key) { m_subtitleKey = key ? key : ""; }
-    // The subtitle file of the line (for a character's voice, its speaker-name file).
+    // The collection of its subtitle line: the subtitle file the line comes from (for a
+    // character's own voice, the file of its name; for a level voice, the level's subtitles).
     const irr::core::stringc& getSubtitleFile() const { return m_subtitleFile; }
     void setSubtitleFile(const irr::c8* file) { m_subtitleFile = file ? file : ""; }
     // The voice is a character's own (its track is the character's name).
     bool isCharacterVoice() const { return m_characterVoice; }
     void setCharacterVoice(bool voice) { m_characterVoice = voice; }
+    // The line has text to show.
     bool getHasText() const { return m_hasText; }
     void setHasText(bool hasText) { m_hasText = hasText; }
     // Play again once the current line has ended.
@@ -152,21 +151,39 @@ public:
     irr::f32 getNextLineDelay() const { return m_nextLineDelay; }
     void setNextLineDelay(irr::f32 seconds) { m_nextLineDelay = seconds; }
     irr::f32 getGapTimer() const { return m_gapTimer; }
-    // A line's timing, cues, has-text flag and subtitle key become this voice's.
-    void applyDialogueLine(const VoiceLine& line);
+    // The gap after the line counts as passed: the conversation goes on at the next update.
+    void setLineTimerToLimit() { m_gapTimer = m_nextLineDelay; }
+    // Started without its event (missing, or a text-only line): the conversation waits for
+    // the line's hold (a subtitle line's duration and delay, else 3 seconds).
+    bool isHoldingSilentLine() const { return m_started && m_heldSilent; }
+    // A line's nextDialogueDelay, copies of its settings, has-text flag and collection become
+    // this voice's.
+    void applyDialogueLine(const SubtitleEntry& entry);
     // The five cue lists; replacing them re-arms every cue.
     const DialogueCueLists& getDialogueCues() const { return m_cues; }
     void setDialogueCues(const DialogueCueLists& cues);
-    // Subtitle lines of the character played when this voice ends.
-    void queueSubtitles(const irr::c8* character, const std::vector<irr::s32>& ids);
+    // The pending lines: these ids of the collection start on their speakers when this voice
+    // has ended and its nextDialogueDelay has passed (before its end for a negative delay).
+    void queueSubtitles(const irr::c8* collection, const std::vector<irr::s32>& ids);
     const std::vector<irr::s32>& getQueuedSubtitleIds() const { return m_queuedSubtitleIds; }
-    const irr::core::stringc& getQueuedSubtitleCharacter() const { return m_queuedSubtitleCharacter; }
+    const irr::core::stringc& getQueuedSubtitleCollection() const { return m_queuedSubtitleCollection; }
     bool isTalkingRaised() const { return m_talkingRaised; }
     bool isSubtitleAudible() const { return m_subtitleAudible; }
     irr::f32 getCurrentVolume() const { return m_currentVolume; }
-    // Owned by the dialogue display: the first is cleared when an event starts.
+    // Owned by the dialogue screen: the first (the choice hold) is cleared when an event
+    // starts; the second (the camera turns toward the speaker) starts set and is copied.
     bool getDialogueFlag(irr::u32 index) const { return m_dialogueFlags[index & 1]; }
     void setDialogueFlag(irr::u32 index, bool value) { m_dialogueFlags[index & 1] = value; }
+    // The voice holds for an open choice box.
+    bool getChoiceHold() const { return m_dialogueFlags[0]; }
+    void setChoiceHold(bool held) { m_dialogueFlags[0] = held; }
+    // The camera turns toward the speaker of its lines (the line's focusTarget).
+    bool getFocusSpeaker() const { return m_dialogueFlags[1]; }
+    void setFocusSpeaker(bool focus) { m_dialogueFlags[1] = focus; }
+    // The dialogue screen switches the voice on while its choice box is up and off after the
+    // choice; a flag the screen keeps on the voice (nothing else reads it yet).
+    bool isEnabled() const { return m_enabled; }
+    void setEnabled(bool on) { m_enabled = on; }
 
     // ---- attributes
     const irr::c8* getEventName() const { return m_eventName.c_str(); }
@@ -278,12 +295,11 @@ private:
     SceneObjectHandle m_speaker;
     SceneObjectHandle m_linkedSound;
     ObjectReference m_nextSoundRef;
-    irr::core::stringc m_queuedSubtitleCharacter;
+    irr::core::stringc m_queuedSubtitleCollection;
     std::vector<irr::s32> m_queuedSubtitleIds;
     irr::f32 m_nextLineDelay = 1.f;
     irr::f32 m_gapTimer = 0.f;
     irr::core::stringc m_subtitleFile;
-    irr::core::stringc m_subtitleKey;
     DialogueCueLists m_cues;
     bool m_talkingRaised = false;
     bool m_followSubtitles = true;
@@ -293,6 +309,12 @@ private:
     bool m_renameSpeaker = false;
     bool m_characterVoice = false;
     bool m_hasText = true;
+    bool m_enabled = true;
+    // Its playable subtitle line lets the player move (looked up as the voice starts).
+    bool m_lineFreesPlayer = false;
+    bool m_heldSilent = false;
+    // The duration of its subtitle line (0: not a subtitle line).
+    irr::f32 m_silentLineSeconds = 0.f;
     bool m_dialogueFlags[2] = {false, true};
     irr::core::aabbox3d<irr::f32> m_box{-1.f, -1.f, -1.f, 1.f, 1.f, 1.f};
 };

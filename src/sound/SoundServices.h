@@ -10,7 +10,7 @@ class ISceneNode;
 }
 class SoundObject;
 class VoiceSpeaker;
-struct VoiceLine;
+struct SubtitleEntry;
 
 // What the sound library asks of the libraries above it. The Game fills these at start-up and
 // empties them at shutdown; each empty member answers the quiet default written beside it.
@@ -48,32 +48,29 @@ struct SoundServices
     // A menu covers the game; false while empty.
     std::function<bool()> isMenuCovering;
 
-    // ---- the dialogue display
-    // The line the display would play for the voice, filled in; false (none) while empty.
-    std::function<bool(SoundObject* voice, VoiceLine& line)> getPlayableLineForObject;
+    // ---- the dialogue screen (the lines themselves come from the subtitle table)
     // Starts the subtitle line id of the voice, heard or not; nothing while empty.
     std::function<void(SoundObject* voice, irr::s32 id, bool audible)> startDialogueLine;
     // Ends the shown line; nothing while empty.
     std::function<void()> endDialogueLine;
     // The id of the line on show (0 for none); 0 while empty.
     std::function<irr::s32()> getShownLineId;
-    // The subtitle file of the line on show; empty while empty.
+    // The collection of the line on show; empty while empty.
     std::function<irr::core::stringc()> getCurrentSubtitleFile;
-    // The subtitle line of that id written for the character, filled in; false while empty.
-    std::function<bool(const irr::c8* character, irr::s32 id, VoiceLine& line)> findSubtitleLine;
-    // Starts a line on its speaker's display; nothing while empty.
-    std::function<void(irr::scene::ISceneNode* speaker, const VoiceLine& line)> startLineOnSpeaker;
+    // The entry's character speaks it (the screen finds the character by the entry's name); the
+    // position object places a line that uses the trigger for its position. Nothing while empty.
+    std::function<void(const SubtitleEntry* entry, irr::scene::ISceneNode* positionObject)> startLineOnSpeaker;
     // The "Game_DialogueText" setting; 0 while empty.
     std::function<int()> getDialogueTextSetting;
     // The position the dialogue screen keeps for positional lines; false (none) while empty.
     std::function<bool(irr::core::vector3df& position)> getDialogueKeptPosition;
-    // The open choice box offers an option leading to the line id of the subtitle file; false
-    // (no box) while empty.
-    std::function<bool(const irr::c8* subtitlePath, irr::s32 id)> hasChoiceFor;
-    // Takes that option out of the open choice box; nothing while empty.
-    std::function<void(const irr::c8* subtitlePath, irr::s32 id, irr::s32 optionIndex)> removeChoiceFor;
-    // The line is on show or queued on the display; false while empty.
-    std::function<bool(const irr::c8* subtitlePath, irr::s32 id)> isLineActive;
+    // The open choice box offers an option of the line id of the collection; false (no box)
+    // while empty.
+    std::function<bool(const irr::c8* collection, irr::s32 id)> hasChoiceFor;
+    // Marks that option of the open choice box used (the box takes it out); nothing while empty.
+    std::function<void(const irr::c8* collection, irr::s32 id, irr::s32 optionIndex)> markOptionUsed;
+    // The line is on show or queued on the screen; false while empty.
+    std::function<bool(const irr::c8* collection, irr::s32 id)> isLineActive;
 };
 
 SoundServices& soundServices();

@@ -52,8 +52,8 @@ TEST_F(DialogueAnswerGameTest, AnAnswerPlaysTheTriggersSoundOnce)
     set->drop();
     game.getLevelManager()->registerObjectId(trigger);
 
-    // The dialogue has no choice box yet: the least forms answer that no option is open.
-    ASSERT_TRUE(soundServices().hasChoiceFor && soundServices().removeChoiceFor && soundServices().isLineActive);
+    // No choice box is open: the dialogue answers that no option is offered.
+    ASSERT_TRUE(soundServices().hasChoiceFor && soundServices().markOptionUsed && soundServices().isLineActive);
     EXPECT_FALSE(soundServices().hasChoiceFor("Content/Subtitles/Demo.xml", 4));
 
     test::runUntil([] { return false; }, 0.3);

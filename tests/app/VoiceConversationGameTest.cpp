@@ -6,11 +6,10 @@
 // game's own time.
 #include "GameRun.h"
 #include "StepClock.h"
-#include "common/LogLines.h"
 #include "app/Game.h"
 #include "characters/CharacterObject.h"
+#include "common/LogLines.h"
 #include "scene/VariableObject.h"
-#include "sound/VoiceLine.h"
 #include "sound/SoundObject.h"
 
 #include <gtest/gtest.h>

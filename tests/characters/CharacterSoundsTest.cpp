@@ -8,12 +8,13 @@
 #include "platform/sound/EventDescription.h"
 #include "platform/sound/StudioSystem.h"
 #include "scene/VariableObject.h"
-#include "sound/VoiceLine.h"
 #include "sound/SoundManager.h"
 #include "sound/SoundObject.h"
 #include "sound/SoundServices.h"
+#include "sound/SubtitleTable.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -328,14 +329,13 @@ TEST_F(CharacterSoundsTest, AVoiceLineTakesTheLinesSubtitleCuesAndPlace)
     SoundCharacter* character = makeCharacter(Profile, [](io::IAttributes* a) { a->addString("Name", "Tavro"); });
     auto* voice = dynamic_cast<SoundObject*>(character->getVoiceSound());
     ASSERT_NE(voice, nullptr);
-    VoiceLine line;
-    line.subtitleKey = "Content/Language/English/Subtitles/Tavro.xml";
+    SubtitleEntry line;
+    line.collection = "Content/Language/English/Subtitles/Tavro.xml";
     line.id = 7;
-    line.timing = -0.5f;
-    line.cues[DCK_TRIGGER].push_back({"Tavro", "Door", 0.5f, -1.0f, false});
-    line.positional = true;
-    line.hasText = false;
-    line.eventPath = "event:/Voiceovers/Tavro/Welcome";
+    line.nextDialogueDelay = -0.5f;
+    line.settings[DCK_TRIGGER].push_back({"Tavro", "Door", 0.5f, -1.0f, 1});
+    line.useTriggerForPosition = true;
+    line.eventName = "event:/Voiceovers/Tavro/Welcome";
     soundServices().getDialogueKeptPosition = [](vector3df& position) {
         position.set(1, 2, 3);
         return true;
@@ -345,23 +345,40 @@ TEST_F(CharacterSoundsTest, AVoiceLineTakesTheLinesSubtitleCuesAndPlace)
     EXPECT_STREQ(voice->getVoiceoverTrack(), "Tavro");
     EXPECT_TRUE(voice->getHasSubtitle());
     EXPECT_EQ(voice->getSubtitleId(), 7);
-    EXPECT_EQ(voice->getSubtitleKey(), line.subtitleKey);
+    EXPECT_EQ(voice->getSubtitleFile(), line.collection);
     EXPECT_EQ(voice->getSubtitleType(), 1);
     EXPECT_EQ(voice->getNextLineDelay(), -0.5f);
     ASSERT_EQ(voice->getDialogueCues()[DCK_TRIGGER].size(), 1u);
+    EXPECT_EQ(voice->getDialogueCues()[DCK_TRIGGER][0].applied, 0u) << "the voice's copy starts unapplied";
     EXPECT_EQ(voice->getPositionOverride(), vector3df(1, 2, 3));
-    EXPECT_FALSE(voice->getHasText());
+    EXPECT_FALSE(voice->getHasText()) << "a line without text";
     EXPECT_EQ(voice->getVolume(), 100.0f);
+    // A line of the level's own subtitle file is the level's, so the table finds it for the voice.
+    subtitleServices().getLevelSubtitlePath = [] {
+        return core::stringc("Content/Language/English/Subtitles/Tavro.xml");
+    };
+    character->playVoiceLine(&line);
+    EXPECT_EQ(voice->getSubtitleType(), 0);
+    subtitleServices() = SubtitleServices();
+    character->setPendingDialogue(line.collection.c_str(), {8, 9});
+    EXPECT_EQ(voice->getQueuedSubtitleIds(), (std::vector<s32>{8, 9}));
+    EXPECT_EQ(voice->getQueuedSubtitleCollection(), line.collection);
 
-    // The next line, without a subtitle or a place, replaces the first at once.
-    VoiceLine next;
-    next.eventPath = "event:/Voiceovers/Pimsey/Greeting";
+    // The next line, without a subtitle or a place, replaces the first at once, and the first
+    // line's pending lines with it.
+    SubtitleEntry next;
+    next.eventName = "event:/Voiceovers/Pimsey/Greeting";
+    next.text = L"Hello";
+    next.nextDialogueDelay = std::nanf("");
     character->playVoiceLine(&next);
     EXPECT_TRUE(voice->isPlaying());
     EXPECT_EQ(m_sound->getEventPath(voice->getEventInstance()), "event:/Voiceovers/Pimsey/Greeting");
     EXPECT_FALSE(voice->getHasSubtitle());
     EXPECT_EQ(voice->getSubtitleId(), 0);
     EXPECT_EQ(voice->getPositionOverride(), vector3df());
+    EXPECT_TRUE(voice->getQueuedSubtitleIds().empty());
+    EXPECT_TRUE(voice->getHasText());
+    EXPECT_FLOAT_EQ(voice->getNextLineDelay(), 0.3f) << "a delay that is no number reads the default";
     EXPECT_EQ(m_sound->findRegisteredSoundObject("Tavro"), voice);
 }
 
@@ -387,8 +404,8 @@ TEST_F(CharacterSoundsTest, TheCharacterIsTheSpeakerOfItsVoiceAndTalksWhileItPla
     SoundCharacter* character = makeCharacter(Profile, [](io::IAttributes* a) { a->addString("Name", "Tavro"); });
     auto* voice = dynamic_cast<SoundObject*>(character->getVoiceSound());
     ASSERT_NE(voice, nullptr);
-    VoiceLine line;
-    line.eventPath = "event:/Voiceovers/Tavro/Welcome";
+    SubtitleEntry line;
+    line.eventName = "event:/Voiceovers/Tavro/Welcome";
     character->playVoiceLine(&line);
     ASSERT_TRUE(voice->isPlaying());
     EXPECT_EQ(voice->getSpeaker(), static_cast<VoiceSpeaker*>(character));

@@ -235,7 +235,7 @@ TEST_F(PlayerInputConditionTest, AHeardFollowUpLeavesTheChoiceBox)
     soundServices().hasChoiceFor = [](const c8* path, s32 id) {
         return std::string(path) == "Content/Subtitles/Gate.xml" && id == 12;
     };
-    soundServices().removeChoiceFor = [&removed](const c8* path, s32 id, s32 option) {
+    soundServices().markOptionUsed = [&removed](const c8* path, s32 id, s32 option) {
         removed.push_back(std::string(path) + "#" + std::to_string(id) + "/" + std::to_string(option));
     };
     auto choice = conditionFromText(CT_PLAYER_INPUT, m_trigger,
@@ -303,6 +303,36 @@ TEST_F(ActiveVoiceConditionTest, VoiceStopIsMetWhenTheLastListedTrackStops)
     EXPECT_EQ(stopMet, 1) << "Ann ends first; only the end of both counts";
     EXPECT_GT(lastStop, 1.5f);
     EXPECT_EQ(allocations, 0u) << "a steady update allocates nothing";
+}
+
+// In the editor the condition names its track after the character who speaks the chosen line
+// (UTF-8), found in the subtitle table by file and id.
+TEST_F(ActiveVoiceConditionTest, TheEditorNamesTheTrackAfterTheLinesCharacter)
+{
+    addLine("Content/Subtitles/Gate.xml", 3, L"Bob");
+    addLine("Content/Subtitles/Yard.xml", 4, L"\u00c4nne");
+    const struct
+    {
+        const char* path;
+        const char* id;
+        const char* track;
+    } cases[] = {
+        {"Content/Subtitles/Yard.xml", "4", "\xc3\x84nne"},
+        {"Content/Subtitles/Gate.xml", "4", "Kept"}, // no such line in that file
+        {"Content/Subtitles/Yard.xml", "0", "Kept"},
+    };
+    auto* owner = new SceneObject(smgr()->getRootSceneNode(), smgr(), -1);
+    owner->drop();
+    for (const auto& c : cases) {
+        auto voice = conditionFromText(CT_ACTIVE_VOICE, owner,
+                                       {{"VoiceTrackName", "Kept"}, {"SubtitlePath", c.path}, {"SubtitleID", c.id}});
+        std::unique_ptr<AttributeSet, DropSet> again(createAttributeSet());
+        again->addString("SubtitlePath", c.path);
+        io::SAttributeReadWriteOptions editor;
+        editor.Flags = io::EARWF_FOR_EDITOR;
+        voice->deserializeAttributes(again.get(), &editor);
+        EXPECT_EQ(static_cast<ActiveVoiceCondition*>(voice.get())->getVoiceTrackName(), c.track) << c.path << c.id;
+    }
 }
 
 } // namespace

@@ -454,32 +454,74 @@ TEST_F(SoundActionsTest, BadNumbersAndPathsKeepTheOldValueAndNameTheTrigger)
     EXPECT_NE(lines.find("Bell"), std::string::npos) << lines;
 }
 
-TEST_F(SoundActionsTest, ChatDialogueKeepsItsCharacterThroughACopyAndSpeaksPerTarget)
+TEST_F(SoundActionsTest, DialogueActionsStartTheLinesTheSubtitleTableGives)
 {
     test::RecordingSpeaker* trotter = addSpeaker("Trotter");
     trotter->setID(50);
     m_registry.rebuildIds(nullptr, smgr()->getRootSceneNode());
+    // One quest, active at stage 1; the character has a quest line, a quest choice and a chat line.
+    subtitleServices().getQuestCount = [] { return s32(1); };
+    subtitleServices().getQuest = [](s32 index, core::stringc& name, s32& state, s32& stage) {
+        name = "Lanterns";
+        state = 2;
+        stage = 1;
+        return index == 0;
+    };
+    const char* file = "Content/Language/English/Subtitles/Trotter.xml";
+    addLine("Content/Subtitles/Bell.xml", 3, L"Bell");
+    SubtitleEntry& questLine = addLine(file, 4, L"Trotter");
+    SubtitleEntry& questChoice = addLine(file, 5, L"Trotter");
+    SubtitleEntry& chatLine = addLine(file, 6, L"Trotter");
+    for (SubtitleEntry* line : {&questLine, &questChoice}) {
+        line->quest = "Lanterns";
+        line->questState = "Active";
+        line->questStage = "1";
+    }
+    questChoice.option0 = L"Yes";
+    chatLine.chat = "Lanterns";
+    chatLine.chatState = "Active";
+
+    std::vector<std::pair<const SubtitleEntry*, scene::ISceneNode*>> started;
+    soundServices().startLineOnSpeaker = [&started](const SubtitleEntry* entry, scene::ISceneNode* position) {
+        started.emplace_back(entry, position);
+    };
+    // Each action starts exactly what the look-up of its character, kind and choice filter
+    // finds, on its speaker and without context; nothing when it finds none.
+    auto expectStarts = [&](Action& action, const SubtitleEntry* line) {
+        started.clear();
+        action.execute(m_event);
+        if (!line) {
+            EXPECT_TRUE(started.empty());
+            return;
+        }
+        ASSERT_EQ(started.size(), 1u);
+        EXPECT_EQ(started[0].first, line);
+        EXPECT_EQ(started[0].second, nullptr);
+    };
     auto chat =
         play({{"SoundAction", "Play Chat Dialogue"}, {"SubtitlePath", "Trotter"}, {"ObjectIDs", referenceOf(trotter)}});
     std::unique_ptr<Action> copy(chat->clone(m_trigger));
     EXPECT_EQ(static_cast<PlaySoundAction*>(copy.get())->getSubtitleText(), "Trotter");
-    // The character's first line starts on its speaker, without a context.
-    std::vector<std::string> started;
-    soundServices().findSubtitleLine = [](const c8* character, s32 id, VoiceLine& line) {
-        line.characterName = character;
-        line.id = id + 4;
-        return true;
-    };
-    soundServices().startLineOnSpeaker = [&started](scene::ISceneNode* speaker, const VoiceLine& line) {
-        started.push_back(std::string(speaker->getName()) + "#" + std::to_string(line.id));
-    };
-    copy->execute(m_event);
-    EXPECT_EQ(started, std::vector<std::string>{"Trotter#4"});
-    // Play Dialogue asks for its own line; a line of no known character starts on the owner.
+    expectStarts(*copy, findQuestOrChatLine(L"Trotter", false, false));
+    auto quest = play({{"SoundAction", "Play Quest Dialogue"}, {"CharacterName", "Trotter"}});
+    expectStarts(*quest, findQuestOrChatLine(L"Trotter", true, false));
+    auto choice =
+        play({{"SoundAction", "Play Quest Dialogue"}, {"CharacterName", "Trotter"}, {"PlayerChoiceOnly", "true"}});
+    expectStarts(*choice, findQuestOrChatLine(L"Trotter", true, true));
+    auto nobody = play({{"SoundAction", "Play Quest Dialogue"}, {"CharacterName", "Nobody"}});
+    expectStarts(*nobody, nullptr);
+
+    // Play Dialogue starts its own line of the file, placed by the trigger that runs it.
     auto dialogue =
         play({{"SoundAction", "Play Dialogue"}, {"SubtitlePath", "Content/Subtitles/Bell.xml"}, {"SubtitleID", "3"}});
+    started.clear();
     dialogue->execute(m_event);
-    EXPECT_EQ(started, (std::vector<std::string>{"Trotter#4", "Bell#7"}));
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].first, subtitleTable().getEntries()[0].get());
+    EXPECT_EQ(started[0].second, m_trigger);
+    auto missing =
+        play({{"SoundAction", "Play Dialogue"}, {"SubtitlePath", "Content/Subtitles/Bell.xml"}, {"SubtitleID", "9"}});
+    expectStarts(*missing, nullptr);
 }
 
 // ---- the ground's material ------------------------------------------------------------------------

@@ -108,25 +108,62 @@ TEST_F(VoiceConversationTest, AConversationPlaysItsLinesOneGapApart)
 
 TEST_F(VoiceConversationTest, AnOverlapStartsTheQueuedLinesBeforeTheEnd)
 {
+    const char* file = "Content/Language/English/Subtitles/Ann.xml";
+    addLine("Content/Language/English/Subtitles/Bob.xml", 5, L"Bob"); // another collection's 5
+    addLine(file, 5, L"Ann");
+    addLine(file, 5, L"Later"); // an equal id further down loses
     SoundObject* voice = addVoice("Ann", "Voiceovers/A");
     voice->setNextLineDelay(-0.5f);
-    voice->queueSubtitles("Ann", {5, 6});
-    std::vector<std::pair<s32, float>> started;
-    soundServices().findSubtitleLine = [](const c8* character, s32 id, VoiceLine& line) {
-        line.characterName = character;
-        line.id = id;
-        return id == 5; // 6 is not loaded
-    };
-    soundServices().startLineOnSpeaker = [&](scene::ISceneNode*, const VoiceLine& line) {
-        started.emplace_back(line.id, m_time);
+    voice->queueSubtitles(file, {5, 6});
+    std::vector<std::pair<const SubtitleEntry*, float>> started;
+    soundServices().startLineOnSpeaker = [&](const SubtitleEntry* entry, scene::ISceneNode* position) {
+        EXPECT_EQ(position, voice);
+        started.emplace_back(entry, m_time);
     };
     voice->play();
     runUntil([&started] { return !started.empty(); });
     ASSERT_EQ(started.size(), 1u) << "a queued id without a line is skipped";
-    EXPECT_EQ(started[0].first, 5);
+    EXPECT_EQ(started[0].first, subtitleTable().getEntries()[1].get()) << "the first line of the collection";
     EXPECT_NEAR(started[0].second, kLineSeconds - 0.5f, 0.1f);
     EXPECT_TRUE(voice->isPlaying()) << "the line itself plays on";
     EXPECT_TRUE(voice->getQueuedSubtitleIds().empty());
+}
+
+// After the voice ends, the pending lines wait the line's delay; a line started from there may
+// queue new pending lines on the same voice, which survive the walk. A renaming voice names its
+// speaker after each line's character (UTF-8).
+TEST_F(VoiceConversationTest, PendingLinesStartAfterTheDelayAndMayQueueMore)
+{
+    const char* file = "Content/Language/English/Subtitles/Ann.xml";
+    addLine(file, 2, L"Ann");
+    addLine(file, 3, L"\u00c4nne");
+    test::RecordingSpeaker* ann = addSpeaker("Ann");
+    SoundObject* voice = addVoice("Ann", "Voiceovers/A");
+    voice->findSpeaker();
+    voice->setRenameSpeaker(true);
+    voice->setNextLineDelay(0.5f);
+    voice->queueSubtitles(file, {2});
+    struct Started
+    {
+        s32 id;
+        float time;
+        std::string speaker;
+    };
+    std::vector<Started> started;
+    soundServices().startLineOnSpeaker = [&](const SubtitleEntry* entry, scene::ISceneNode*) {
+        started.push_back({entry->id, m_time, ann->getName()});
+        if (entry->id == 2)
+            voice->queueSubtitles(file, {3});
+    };
+    voice->play();
+    runUntil([&started] { return !started.empty(); });
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_NEAR(started[0].time, kLineSeconds + 0.5f, 0.1f);
+    EXPECT_EQ(voice->getQueuedSubtitleIds(), std::vector<s32>{3}) << "queued while the walk ran";
+    EXPECT_EQ(voice->getQueuedSubtitleCollection(), file);
+    voice->playQueuedSubtitles();
+    ASSERT_EQ(started.size(), 2u);
+    EXPECT_EQ(started[1].speaker, "\xc3\x84nne");
 }
 
 TEST_F(VoiceConversationTest, AMissingLineHoldsItsConversationForThreeSeconds)
@@ -139,6 +176,45 @@ TEST_F(VoiceConversationTest, AMissingLineHoldsItsConversationForThreeSeconds)
     EXPECT_FALSE(missing->isPlaying());
     const float took = runUntil([next] { return next->isPlaying(); });
     EXPECT_NEAR(took, 3.f, 0.1f);
+}
+
+// A subtitle line without a voice event holds its conversation for the line's duration (1 s
+// when it has none), then the delay; the dialogue's skip ends the hold at once.
+TEST_F(VoiceConversationTest, ATextOnlyLineHoldsForItsDurationUntilSkipped)
+{
+    const char* file = "Content/Language/English/Subtitles/Ann.xml";
+    addLine(file, 2, L"Ann");
+    const struct
+    {
+        float duration;
+        bool skip;
+        float expected; // seconds until the pending line starts (after the skip, when skipped)
+    } cases[] = {{2.5f, false, 2.8f}, {0.f, false, 1.3f}, {2.5f, true, 0.f}};
+    for (const auto& c : cases) {
+        SoundObject* voice = addVoice("Ann", "");
+        SubtitleEntry line;
+        line.collection = file;
+        line.id = 1;
+        line.duration = c.duration;
+        line.nextDialogueDelay = 0.3f;
+        voice->applyDialogueLine(line);
+        voice->queueSubtitles(file, {2});
+        float startedAt = -1.f;
+        soundServices().startLineOnSpeaker = [&](const SubtitleEntry*, scene::ISceneNode*) { startedAt = m_time; };
+        voice->play();
+        ASSERT_TRUE(voice->isHoldingSilentLine());
+        float begin = m_time;
+        if (c.skip) {
+            runUntil([this, begin] { return m_time > begin + 0.5f; });
+            begin = m_time;
+            skipVoiceLines(); // the pending line follows after the delay alone
+        }
+        runUntil([&startedAt] { return startedAt >= 0.f; });
+        EXPECT_NEAR(startedAt - begin, c.expected, 0.1f) << c.duration << (c.skip ? " skipped" : "");
+        voice->stop(true);
+        voice->remove();
+        m_sound->registerSoundObject("Ann", nullptr);
+    }
 }
 
 TEST_F(VoiceConversationTest, OfTwoVoicesAtOnceTheFartherPlaysAtHalfVolume)

@@ -8,6 +8,7 @@
 #include "scene/SceneObjectTypes.h"
 #include "scene/SceneServices.h"
 #include "sound/SoundObject.h"
+#include "sound/SubtitleTable.h"
 #include "sound/VoiceSpeaker.h"
 
 #include <ISceneManager.h>
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -89,6 +91,8 @@ protected:
     }
     void TearDown() override
     {
+        subtitleTable().clear();
+        subtitleServices() = SubtitleServices();
         sceneServices().getLevelRegistry = nullptr;
         smgr()->clear();
         SoundFixture::TearDown();
@@ -186,6 +190,19 @@ protected:
             m_registry.rebuildIds(nullptr, smgr()->getRootSceneNode());
         }
         return voice;
+    }
+
+    // A line put straight into the subtitle table (appended: earlier lines win look-ups).
+    static SubtitleEntry& addLine(const char* collection, irr::s32 id, const wchar_t* character,
+                                  const wchar_t* text = L"")
+    {
+        auto entry = std::make_unique<SubtitleEntry>();
+        entry->collection = collection;
+        entry->id = id;
+        entry->character = character;
+        entry->text = text;
+        subtitleTable().getEntries().push_back(std::move(entry));
+        return *subtitleTable().getEntries().back();
     }
 
     static float volumeOf(const SoundObject* voice)

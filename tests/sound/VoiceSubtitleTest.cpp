@@ -85,20 +85,37 @@ TEST_F(VoiceSubtitleTest, WithDialogueTextOnTheConversationWaitsForTheShownLine)
     EXPECT_TRUE(second->isPlaying());
 }
 
+TEST_F(VoiceSubtitleTest, WithDialogueTextOnALineThatFreesThePlayerDoesNotWait)
+{
+    m_dialogueText = 1;
+    SubtitleEntry& line = addLine(makeSubtitlePath("Ann").c_str(), 2, L"Ann");
+    line.freeLine = true;
+    line.enableControls = true;
+    SoundObject* first = addVoice("Ann", "Voiceovers/A", 71);
+    SoundObject* second = addVoice("Bob", "Voiceovers/B", 72);
+    first->setNextSoundReference("72");
+    first->setSubtitleId(2);
+    first->setSubtitleType(1);
+    first->play();
+    run(kLineSeconds + 1.5f);
+    EXPECT_EQ(m_shownId, 2);
+    EXPECT_TRUE(second->isStarted()) << "nobody waits on a line the player may walk away from";
+}
+
 TEST_F(VoiceSubtitleTest, AnInterruptingVoiceTakesOverTheQueueOfAnEndedOne)
 {
     SoundObject* ended = addVoice("Ann", "Voiceovers/A");
     SoundObject* next = addVoice("Ann", "Voiceovers/B");
     next->setResumeInterrupted(true);
     ended->play();
-    ended->queueSubtitles("Ann", {8, 9});
+    ended->queueSubtitles("Content/Language/English/Subtitles/Ann.xml", {8, 9});
     run(kLineSeconds + 0.2f);
     ASSERT_FALSE(ended->isPlaying());
     ASSERT_EQ(m_sound->findRegisteredSoundObject("Ann"), ended) << "within its gap";
     next->play(0.f, true);
     EXPECT_TRUE(next->isPlaying());
     EXPECT_EQ(next->getQueuedSubtitleIds(), (std::vector<s32>{8, 9}));
-    EXPECT_EQ(next->getQueuedSubtitleCharacter(), "Ann");
+    EXPECT_EQ(next->getQueuedSubtitleCollection(), "Content/Language/English/Subtitles/Ann.xml");
     EXPECT_TRUE(ended->getQueuedSubtitleIds().empty());
     EXPECT_EQ(next->getLinkedSoundObject(), nullptr) << "an ended line is not played again";
 }
@@ -182,4 +199,65 @@ TEST_F(VoiceSubtitleTest, AVoiceInsideACharacterSpeaksForIt)
     voice->serializeAttributes(written);
     EXPECT_FALSE(written->existsAttribute("VoiceoverTrack")) << "its named character gives it the track";
     written->drop();
+}
+
+// A voice starting while another's subtitled line plays: its own line holding the player keeps
+// it at full volume; else the shown line holding the player, or being the nearer, halves it.
+TEST_F(VoiceSubtitleTest, TwoVoicesAreRankedByTheirBlockingLinesThenByDistance)
+{
+    const struct
+    {
+        bool shownBlocks, ownBlocks;
+        float ownDistance; // the shown voice is 5 units from the listener
+        bool ducked;
+    } cases[] = {
+        {true, false, 2.f, true},  {false, false, 2.f, false}, {false, false, 10.f, true},
+        {true, true, 10.f, false}, {false, true, 10.f, false},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        const std::string shownTrack = "Ann" + std::to_string(index), ownTrack = "Bob" + std::to_string(index);
+        const s32 shownId = 2 * index + 1, ownId = 2 * index + 2;
+        ++index;
+        for (const std::string& track : {shownTrack, ownTrack}) {
+            const bool blocks = track == shownTrack ? c.shownBlocks : c.ownBlocks;
+            const s32 id = track == shownTrack ? shownId : ownId;
+            SubtitleEntry& line = addLine(makeSubtitlePath(track.c_str()).c_str(), id, L"Speaker");
+            line.freeLine = true;
+            line.enableControls = !blocks;
+        }
+        SoundObject* shown = addVoice(shownTrack.c_str(), "Voiceovers/A", -1, {0.f, 0.f, 5.f});
+        SoundObject* own = addVoice(ownTrack.c_str(), "Voiceovers/B", -1, {0.f, 0.f, c.ownDistance});
+        shown->setSubtitleId(shownId);
+        own->setSubtitleId(ownId);
+        shown->setSubtitleType(1);
+        own->setSubtitleType(1);
+        shown->play();
+        ASSERT_TRUE(shown->isPlaying());
+        ASSERT_EQ(m_sound->findRegisteredSoundObject(shownTrack.c_str()), shown);
+        own->play();
+        ASSERT_TRUE(own->isPlaying());
+        EXPECT_FLOAT_EQ(own->getCurrentVolume(), c.ducked ? 0.5f : 1.f) << ownTrack;
+        EXPECT_FLOAT_EQ(shown->getCurrentVolume(), 1.f) << shownTrack;
+        shown->stop(true);
+        own->stop(true);
+    }
+}
+
+// A level voice's lines are the level's subtitles: it knows its line on show by the level's
+// subtitle file.
+TEST_F(VoiceSubtitleTest, ALevelVoiceTakesTheLevelsSubtitleFile)
+{
+    subtitleServices().getLevelSubtitlePath = [] {
+        return core::stringc("Content/Language/English/Subtitles/Yard.xml");
+    };
+    SoundObject* voice = addVoice("Narrator", "Voiceovers/A");
+    voice->setSubtitleId(4);
+    voice->setSubtitleType(0);
+    voice->play();
+    ASSERT_EQ(m_started.size(), 1u);
+    EXPECT_EQ(m_shownFile, "Content/Language/English/Subtitles/Yard.xml");
+    EXPECT_TRUE(voice->isActive());
+    voice->endDialogueLine();
+    EXPECT_EQ(m_ended, 1);
 }

@@ -2,14 +2,25 @@
 #include "app/wiring/Wiring.h"
 #include "characters/CharacterObject.h"
 #include "core/Settings.h"
+#include "gui/DialogueScreenInterface.h"
+#include "gui/ScreenManager.h"
 #include "scene/ObjectReference.h"
 #include "scene/SceneObjectTypes.h"
-#include "sound/VoiceLine.h"
 #include "sound/SoundServices.h"
 #include "sound/VoiceSpeaker.h"
 #include "triggers/TriggerObject.h"
 
 #include <cstring>
+
+namespace {
+
+DialogueScreenInterface* dialogueScreen()
+{
+    ScreenManager* screens = ScreenManager::getInstance();
+    return screens ? screens->getDialogue() : nullptr;
+}
+
+} // namespace
 
 void connectSoundWiring(Game& game)
 {
@@ -45,18 +56,42 @@ void connectSoundWiring(Game& game)
         return settings ? settings->getInt("Game_DialogueText") : 0;
     };
 
-    // The dialogue display has no lines yet: it finds and shows none, so voices play unsubtitled
-    // and their conversations never wait on it.
-    sound.getPlayableLineForObject = [](SoundObject*, VoiceLine&) { return false; };
-    sound.startDialogueLine = [](SoundObject*, irr::s32, bool) {};
-    sound.endDialogueLine = [] {};
-    sound.getShownLineId = [] { return irr::s32(0); };
-    sound.getCurrentSubtitleFile = [] { return irr::core::stringc(); };
-    sound.findSubtitleLine = [](const irr::c8*, irr::s32, VoiceLine&) { return false; };
-    sound.startLineOnSpeaker = [](irr::scene::ISceneNode*, const VoiceLine&) {};
-    sound.getDialogueKeptPosition = [](irr::core::vector3df&) { return false; };
-    // Nor does it offer choices or queue lines: no option to take away, no line running.
-    sound.hasChoiceFor = [](const irr::c8*, irr::s32) { return false; };
-    sound.removeChoiceFor = [](const irr::c8*, irr::s32, irr::s32) {};
-    sound.isLineActive = [](const irr::c8*, irr::s32) { return false; };
+    // The dialogue screen, through the running game's ScreenManager: without one (or without
+    // its dialogue screen) no line shows, no choice is offered and voices play unsubtitled.
+    sound.startDialogueLine = [](SoundObject* voice, irr::s32 id, bool audible) {
+        if (ScreenManager* screens = ScreenManager::getInstance())
+            screens->startDialogueLine(id, voice, audible);
+    };
+    sound.endDialogueLine = [] {
+        if (ScreenManager* screens = ScreenManager::getInstance())
+            screens->endDialogueLine();
+    };
+    sound.getShownLineId = [] {
+        ScreenManager* screens = ScreenManager::getInstance();
+        return screens ? screens->getCurrentDialogueLineId() : irr::s32(0);
+    };
+    sound.getCurrentSubtitleFile = [] {
+        ScreenManager* screens = ScreenManager::getInstance();
+        return irr::core::stringc(screens ? screens->getCurrentDialogueSpeaker() : "");
+    };
+    sound.startLineOnSpeaker = [](const SubtitleEntry* entry, irr::scene::ISceneNode* positionObject) {
+        if (ScreenManager* screens = ScreenManager::getInstance())
+            screens->startDialogueLineOnSpeaker(entry, positionObject);
+    };
+    sound.getDialogueKeptPosition = [](irr::core::vector3df& position) {
+        DialogueScreenInterface* dialogue = dialogueScreen();
+        return dialogue && dialogue->getVoicePosition(position);
+    };
+    sound.hasChoiceFor = [](const irr::c8* collection, irr::s32 id) {
+        DialogueScreenInterface* dialogue = dialogueScreen();
+        return dialogue && collection && dialogue->hasChoiceFor(id, collection);
+    };
+    sound.markOptionUsed = [](const irr::c8* collection, irr::s32 id, irr::s32 optionIndex) {
+        if (DialogueScreenInterface* dialogue = dialogueScreen(); dialogue && collection)
+            dialogue->markOptionUsed(collection, id, optionIndex);
+    };
+    sound.isLineActive = [](const irr::c8* collection, irr::s32 id) {
+        DialogueScreenInterface* dialogue = dialogueScreen();
+        return dialogue && collection && dialogue->isLineActive(collection, id);
+    };
 }
