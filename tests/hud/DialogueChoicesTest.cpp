@@ -344,7 +344,7 @@ TEST_F(DialogueChoicesTest, ALineStartsOnItsSpeakerOrOnPlayerZero)
     own.focusTarget = true;
     m_dialogue->startLineOnSpeaker(&own, nullptr);
     EXPECT_EQ(voiceOf(tavro)->getSubtitleId(), 5);
-    EXPECT_TRUE(voiceOf(tavro)->getDialogueFlag(1)) << "the voice turns the camera as the line asks";
+    EXPECT_TRUE(voiceOf(tavro)->getFocusSpeaker()) << "the voice turns the camera as the line asks";
     EXPECT_EQ(voiceOf(tavro)->getQueuedSubtitleIds(), std::vector<s32>{6});
 
     SubtitleEntry& choice = addLine("Talk.xml", 7, L"Tavro", {8});

@@ -102,7 +102,7 @@ protected:
     {
         auto* voice = new SoundObject(smgr()->getRootSceneNode(), smgr(), -1);
         voice->setVoiceoverTrack(track);
-        voice->setDialogueFlag(1, focus);
+        voice->setFocusSpeaker(focus);
         voice->drop();
         return voice;
     }

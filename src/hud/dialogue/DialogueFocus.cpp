@@ -24,8 +24,6 @@ namespace {
 
 constexpr const c8* kLowerSpineJoint = "Blorvin_Spine_02SHJnt";
 constexpr const c8* kUpperSpineJoint = "Blorvin_Spine_TopSHJnt";
-// The voice flag that says the camera turns to the speaker for its line.
-constexpr u32 kVoiceFocusSpeaker = 1;
 
 // The focus point lies on the upper spine from this close, on the lower from kFarDistance.
 constexpr f32 kNearDistance = 4.f;
@@ -97,7 +95,7 @@ void DialogueLine::setSpeaker(SoundObject* sound, const SubtitleEntry& line)
 {
     voiceSound.set(sound);
     focusLow = focusHigh = core::vector3df();
-    if (sound && sound->getVoiceoverTrack()[0] && sound->getDialogueFlag(kVoiceFocusSpeaker))
+    if (sound && sound->getVoiceoverTrack()[0] && sound->getFocusSpeaker())
         addResidentSpinePoints(sound->getVoiceoverTrack(), focusLow, focusHigh);
     if (line.focusTargets.empty())
         return;

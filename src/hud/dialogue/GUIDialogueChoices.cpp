@@ -19,7 +19,6 @@
 #include "scene/SceneServices.h"
 #include "sound/SoundManager.h"
 #include "sound/SoundObject.h"
-#include "sound/VoiceLine.h"
 #include "triggers/DialogueResponse.h"
 
 #include <cstring>
@@ -126,28 +125,6 @@ bool nameIs(const c8* name, const c8* part, u32 length)
     return name && std::strlen(name) == length && std::strncmp(name, part, length) == 0;
 }
 
-// The voice flags the dialogue owns on a speaker's voice: the hold while its choice box is
-// open, and whether the camera turns to the speaker for its line.
-constexpr u32 kVoiceChoiceHold = 0;
-constexpr u32 kVoiceFocusSpeaker = 1;
-
-// Hands the line to the speaker's voice, which starts it and reports back to the dialogue.
-void speakLine(CharacterObject& speaker, const SubtitleEntry& entry)
-{
-    VoiceLine line;
-    line.subtitleKey = entry.collection;
-    line.id = entry.id;
-    line.characterName = entry.characterName();
-    line.text = text::toStringC(entry.text.c_str());
-    line.timing = entry.nextDialogueDelay;
-    line.cues = entry.settings;
-    line.positional = entry.useTriggerForPosition;
-    line.hasText = !entry.text.empty();
-    line.enableControls = entry.enableControls;
-    line.eventPath = entry.eventName;
-    speaker.playVoiceLine(&line);
-}
-
 // The choice box reports the player's pick to the one dialogue screen. The box closes itself
 // after this, so the dialogue forgets it first: a line started by the pick may open a new one.
 void onDialogueBoxChoice(const DialogBoxOption* option, DialogBox* box)
@@ -226,11 +203,14 @@ void GUIDialogue::showChoices(const SubtitleEntry& source, SoundObject* sound)
     }
 
     if (sound) {
-        sound->setDialogueFlag(kVoiceChoiceHold, true);
+        sound->setChoiceHold(true);
+        sound->setEnabled(true);
         SoundManager* soundManager = SoundManager::getInstance();
         if (soundManager && sound->getVoiceoverTrack()[0])
-            if (SoundObject* voice = soundManager->findRegisteredSoundObject(sound->getVoiceoverTrack()))
+            if (SoundObject* voice = soundManager->findRegisteredSoundObject(sound->getVoiceoverTrack())) {
                 voice->stop(false);
+                voice->setLineTimerToLimit();
+            }
         m_choiceResident.set(resident);
     }
     if (m_subtitleText)
@@ -264,8 +244,10 @@ void GUIDialogue::onChoiceSelected(const DialogBoxOption* option)
 
     if (m_mainLine.entry.isChoiceLine())
         m_mainLine.entry.id = 0;
-    if (auto* sound = dynamic_cast<SoundObject*>(m_choiceSound.get()))
-        sound->setDialogueFlag(kVoiceChoiceHold, false);
+    if (auto* sound = dynamic_cast<SoundObject*>(m_choiceSound.get())) {
+        sound->setChoiceHold(false);
+        sound->setEnabled(false);
+    }
     // The box's own back pick without a default comes as an option of index -1: no answer.
     if (!option || option->index < 0)
         return;
@@ -428,8 +410,8 @@ void GUIDialogue::startLineOnSpeaker(const SubtitleEntry* source, scene::ISceneN
 
     auto* voice = dynamic_cast<SoundObject*>(speaker->getVoiceSound());
     if (voice) {
-        voice->setDialogueFlag(kVoiceFocusSpeaker, entry.focusTarget);
-        voice->setDialogueFlag(kVoiceChoiceHold, false);
+        voice->setFocusSpeaker(entry.focusTarget);
+        voice->setChoiceHold(false);
     }
     if (!entry.faceSpeaker.empty())
         if (const std::vector<SceneObject*>* characters = levelCharacters())
@@ -448,10 +430,10 @@ void GUIDialogue::startLineOnSpeaker(const SubtitleEntry* source, scene::ISceneN
     if (!entry.stoppedAnimation.empty())
         speaker->setStateAnimationByString(1, entry.stoppedAnimation, false);
 
-    // Held across the voice's start, which runs the dialogue's own line start.
-    SceneObjectHandle heldVoice(voice);
-    speakLine(*speaker, entry);
+    // The speaker is held across the voice's start, which runs the dialogue's own line start.
+    SceneObjectHandle heldSpeaker(speaker);
+    speaker->playVoiceLine(&entry);
     if (!entry.nextIds.empty() && !entry.isChoiceLine() && !entry.isJump)
-        if (auto* pending = static_cast<SoundObject*>(heldVoice.get()))
-            pending->queueSubtitles(entry.collection.c_str(), entry.nextIds);
+        if (auto* still = static_cast<CharacterObject*>(heldSpeaker.get()))
+            still->setPendingDialogue(entry.collection.c_str(), entry.nextIds);
 }
