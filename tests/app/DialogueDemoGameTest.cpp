@@ -45,11 +45,6 @@ namespace {
 
 using namespace irr;
 
-// Switched on as the subtitle reader, the dialogue screen and its wiring land.
-constexpr bool kSubtitlesBuilt = false;
-constexpr bool kDialogueScreenBuilt = false;
-constexpr bool kDialogueWired = false;
-
 constexpr const char* kLevel = "Content/Levels/ChatterGreen.irr";
 constexpr const char* kTalk = "Content/Language/English/Subtitles/ChatterGreen.xml";
 constexpr const char* kResidentFile = "Content/Language/English/Subtitles/Wembick.xml";
@@ -362,8 +357,6 @@ TEST_F(DialogueDemoGameTest, TheGreenBringsBothSpeakersTheTalkTriggerAndLinesTha
 
 TEST_F(DialogueDemoGameTest, TheTableHoldsTheLinesWithTheSpeakersColours)
 {
-    if (!kSubtitlesBuilt)
-        GTEST_SKIP() << "the subtitle reader has not landed";
     enter();
     seconds(0.5); // his quest is made available
     const SubtitleEntry* first = findSubtitle(kTalk, 1);
@@ -392,8 +385,6 @@ TEST_F(DialogueDemoGameTest, TheTableHoldsTheLinesWithTheSpeakersColours)
 
 TEST_F(DialogueDemoGameTest, InRussianTheTranslationShowsAndEverythingElseStaysEnglish)
 {
-    if (!kSubtitlesBuilt)
-        GTEST_SKIP() << "the subtitle reader has not landed";
     // The player picks Russian before the level starts, as the options screen sets it.
     enter([] { game.getSettings()->setString("Game_Language", L"Russian"); });
     seconds(0.5);
@@ -410,8 +401,6 @@ TEST_F(DialogueDemoGameTest, InRussianTheTranslationShowsAndEverythingElseStaysE
     EXPECT_FLOAT_EQ(first->duration, 2.5f);
     EXPECT_EQ(std::wstring(game.getLanguageManager()->getLocalizedText(L"$Wembick").c_str()), L"Вембик");
 
-    if (!kDialogueScreenBuilt || !kDialogueWired)
-        return;
     stepOntoThePath();
     ASSERT_TRUE(stepUntil([] { return onLine(1); }, 3.0)) << "the talk starts";
     EXPECT_TRUE(showsName(L"Вембик", L"ВЕМБИК"));
@@ -420,8 +409,6 @@ TEST_F(DialogueDemoGameTest, InRussianTheTranslationShowsAndEverythingElseStaysE
 
 TEST_F(DialogueDemoGameTest, SteppingOntoThePathPlaysTheTalkUnderColouredNamesAndHoldsTheControls)
 {
-    if (!kSubtitlesBuilt || !kDialogueScreenBuilt || !kDialogueWired)
-        GTEST_SKIP() << "the dialogue screen and its wiring have not landed";
     enter();
     seconds(0.5);
     EXPECT_FALSE(dialogue()->isBusy()) << "nothing is said before the player comes near";
@@ -475,8 +462,6 @@ TEST_F(DialogueDemoGameTest, SteppingOntoThePathPlaysTheTalkUnderColouredNamesAn
 
 TEST_F(DialogueDemoGameTest, WithABunToGiveTheEatingOptionShowsAndConfirmSkipsTheLines)
 {
-    if (!kSubtitlesBuilt || !kDialogueScreenBuilt || !kDialogueWired)
-        GTEST_SKIP() << "the dialogue screen and its wiring have not landed";
     enter();
     SaveManager* saves = game.getLevelManager()->getSaveManager();
     ASSERT_NE(saves, nullptr);
@@ -508,8 +493,6 @@ TEST_F(DialogueDemoGameTest, WithABunToGiveTheEatingOptionShowsAndConfirmSkipsTh
 
 TEST_F(DialogueDemoGameTest, TheChoiceLeadsToHisQuestLineAndHandsHisQuestionsToTheJournal)
 {
-    if (!kSubtitlesBuilt || !kDialogueScreenBuilt || !kDialogueWired)
-        GTEST_SKIP() << "the dialogue screen and its wiring have not landed";
     enter();
     seconds(0.5); // his quest is made available
     ScreenManager* screens = game.getScreenManager();

@@ -18,11 +18,6 @@ namespace {
 
 using namespace irr;
 
-// Switched on as the subtitle reader, the dialogue screen and its wiring land.
-constexpr bool kSubtitlesBuilt = false;
-constexpr bool kDialogueScreenBuilt = false;
-constexpr bool kDialogueWired = false;
-
 constexpr const char* kGreen = "Content/Levels/ChatterGreen.irr";
 constexpr const char* kTalk = "Content/Language/English/Subtitles/ChatterGreen.xml";
 // Wembick's colour as Colors.xml gives it.
@@ -84,10 +79,6 @@ TEST_F(DialogueDemoGlTest, FromThePathBothSpeakersShowAndTheTalkPutsUpThePanel)
     const core::position2di at = screenPoint(pollard()->getAbsolutePosition());
     EXPECT_TRUE(at.X > 0 && at.X < m_width && at.Y > 0 && at.Y < m_height) << at.X << ", " << at.Y;
 
-    if (!kSubtitlesBuilt || !kDialogueScreenBuilt || !kDialogueWired) {
-        before->drop();
-        GTEST_SKIP() << "the dialogue screen and its wiring have not landed";
-    }
     // Onto the strip, the view kept: Wembick's first line comes up and reveals.
     player()->teleport(core::vector3df(0.0f, 1.65f, 6.0f));
     ASSERT_TRUE(stepUntil(
