@@ -74,3 +74,36 @@ def add_level_row(root, level, row):
             if closing not in line and (re.search(r'path="([^"]+)"', line) or [None, None])[1] != level]
     path.write_text("\n".join(kept + [row, closing, ""]), encoding="utf-8")
     return path
+
+
+def add_lines(path, closing, wanted, key):
+    """Keeps every line of the file but those key(line) names among wanted, and puts the wanted
+    lines before the closing tag."""
+    path = Path(path)
+    text = path.read_text(encoding="utf-8")
+    kept = [line for line in text.splitlines() if key(line) not in wanted and closing not in line]
+    kept += list(wanted.values())
+    path.write_text("\n".join(kept + [closing, ""]), encoding="utf-8")
+    return path
+
+
+def head(name, ident, position=(0, 0, 0), rotation=(0, 0, 0), scale=(1, 1, 1), visible=True):
+    """The attributes every scene object starts with."""
+    return [("string", "Name", name), ("int", "Id", str(ident)), ("vector3d", "Position", vec(*position)),
+            ("vector3d", "Rotation", vec(*rotation)), ("vector3d", "Scale", vec(*scale)),
+            ("bool", "Visible", "true" if visible else "false")]
+
+
+def ground(name, ident, position, size, colour, material="Grass", tags=""):
+    """A static box of ground with its look."""
+    attributes = head(name, ident, position) + [
+        ("enum", "BoundType", "Box"), ("vector3d", "BoxExtents", vec(*size)), ("enum", "PhysicsState", "Static"),
+        ("float", "Friction", "0.800000"), ("enum", "SoundMaterial01", material)]
+    if tags:
+        attributes.append(("string", "Tags", tags))
+    return node("PhysicsObject", attributes, children=[look(name + "Look", ident + 500, (0, 0, 0), size, colour)])
+
+
+def class_object(name, ident, position, path, rotation=(0, 0, 0)):
+    """A class instance placed in the level."""
+    return node("ClassObject", head(name, ident, position, rotation) + [("path", "SubLevelFileName", path)])

@@ -39,7 +39,7 @@ from xml.sax.saxutils import escape, quoteattr
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import irr_scene  # noqa: E402
-from irr_scene import look, node, vec, write_scene  # noqa: E402
+from irr_scene import add_lines, class_object, ground, head, look, node, vec, write_scene  # noqa: E402
 
 SUBTITLES = "Content/Language/%s/Subtitles/"
 FILE_LIST = SUBTITLES % "English" + "_FileList.xml"
@@ -193,16 +193,6 @@ def write_subtitles(root):
 
 # ---- shared lists ----------------------------------------------------------------------------------------
 
-def add_lines(path, closing, wanted, key):
-    """Keeps every line of the file but those key(line) names among wanted, and puts the wanted
-    lines before the closing tag."""
-    text = path.read_text(encoding="utf-8")
-    kept = [line for line in text.splitlines() if key(line) not in wanted and closing not in line]
-    kept += list(wanted.values())
-    path.write_text("\n".join(kept + [closing, ""]), encoding="utf-8")
-    return path
-
-
 def named(line):
     return (re.search(r'(?:name|id)="([^"]+)"', line) or [None, None])[1]
 
@@ -237,24 +227,6 @@ def write_entries(root):
 
 
 # ---- the level --------------------------------------------------------------------------------------------
-
-def head(name, ident, position=(0, 0, 0), rotation=(0, 0, 0), scale=(1, 1, 1)):
-    return [("string", "Name", name), ("int", "Id", str(ident)), ("vector3d", "Position", vec(*position)),
-            ("vector3d", "Rotation", vec(*rotation)), ("vector3d", "Scale", vec(*scale)), ("bool", "Visible", "true")]
-
-
-def ground(name, ident, position, size, colour, material="Grass", tags=""):
-    attributes = head(name, ident, position) + [
-        ("enum", "BoundType", "Box"), ("vector3d", "BoxExtents", vec(*size)), ("enum", "PhysicsState", "Static"),
-        ("float", "Friction", "0.800000"), ("enum", "SoundMaterial01", material)]
-    if tags:
-        attributes.append(("string", "Tags", tags))
-    return node("PhysicsObject", attributes, children=[look(name + "Look", ident + 500, (0, 0, 0), size, colour)])
-
-
-def class_object(name, ident, position, path):
-    return node("ClassObject", head(name, ident, position) + [("path", "SubLevelFileName", path)])
-
 
 def neighbour():
     """Pollard: a small figure standing by the path, turned towards the visitor."""

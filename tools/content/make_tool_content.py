@@ -52,7 +52,7 @@ from xml.sax.saxutils import quoteattr
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import write_dds  # noqa: E402
 import xmesh  # noqa: E402
-from irr_scene import look, node, vec, write_scene  # noqa: E402
+from irr_scene import add_lines, look, node, vec, write_scene  # noqa: E402
 from xmesh import box, fmt, matrix  # noqa: E402
 
 TOOL_MANAGER = "Content/Levels/Class_ToolManager.irr"
@@ -635,16 +635,6 @@ TEXTS = {
         "$AlertZorbpackFullInstruct": "Выберите, кого отпустить.",
     },
 }
-
-
-def add_lines(path, closing, wanted, key):
-    """Keeps every line of the file but those key(line) names among wanted, and puts the wanted
-    lines before the closing tag."""
-    text = path.read_text(encoding="utf-8")
-    kept = [line for line in text.splitlines() if key(line) not in wanted and closing not in line]
-    kept += list(wanted.values())
-    path.write_text("\n".join(kept + [closing, ""]), encoding="utf-8")
-    return path
 
 
 def write_entries(root):

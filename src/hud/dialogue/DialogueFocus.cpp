@@ -5,6 +5,7 @@
 #include "characters/CharacterObject.h"
 #include "gameplay/PlayerObject.h"
 #include "hud/HudServices.h"
+#include "hud/dialogue/ListedNames.h"
 #include "levels/LevelInfo.h"
 #include "levels/LevelManager.h"
 #include "levels/LevelObjectRegistry.h"
@@ -101,21 +102,10 @@ void DialogueLine::setSpeaker(SoundObject* sound, const SubtitleEntry& line)
         return;
     core::vector3df low, high;
     s32 found = 0;
-    const c8* at = line.focusTargets.c_str();
-    while (*at) {
-        const c8* end = std::strchr(at, ',');
-        if (!end)
-            end = at + std::strlen(at);
-        const c8* first = at;
-        const c8* last = end;
-        while (first < last && (*first == ' ' || *first == '\t'))
-            ++first;
-        while (last > first && (last[-1] == ' ' || last[-1] == '\t'))
-            --last;
-        if (last > first && addSpinePoints(first, static_cast<u32>(last - first), low, high))
+    forEachListedName(line.focusTargets, [&](const c8* part, u32 length) {
+        if (addSpinePoints(part, length, low, high))
             ++found;
-        at = *end ? end + 1 : end;
-    }
+    });
     if (found > 0) {
         focusLow = low / static_cast<f32>(found);
         focusHigh = high / static_cast<f32>(found);

@@ -10,6 +10,7 @@
 #include "gui/GUIFreeTypeText.h"
 #include "gui/ScreenManager.h"
 #include "hud/HudServices.h"
+#include "hud/dialogue/ListedNames.h"
 #include "levels/LevelInfo.h"
 #include "levels/LevelManager.h"
 #include "levels/LevelObjectRegistry.h"
@@ -96,28 +97,6 @@ SceneObject* attachedObject(SoundObject* sound)
 BlorvinObject* asResident(SceneObject* object)
 {
     return dynamic_cast<BlorvinObject*>(sceneObjectCast(object, SOT_BLORVIN));
-}
-
-// Calls fn with each name of a comma-separated list, blanks around it removed, empty names
-// skipped. No allocation.
-template <typename F>
-void forEachListedName(const core::stringc& list, F fn)
-{
-    const c8* at = list.c_str();
-    while (*at) {
-        const c8* end = std::strchr(at, ',');
-        if (!end)
-            end = at + std::strlen(at);
-        const c8* first = at;
-        const c8* last = end;
-        while (first < last && (*first == ' ' || *first == '\t'))
-            ++first;
-        while (last > first && (last[-1] == ' ' || last[-1] == '\t'))
-            --last;
-        if (last > first)
-            fn(first, static_cast<u32>(last - first));
-        at = *end ? end + 1 : end;
-    }
 }
 
 bool nameIs(const c8* name, const c8* part, u32 length)
