@@ -219,7 +219,7 @@ void PlayerInputCondition::serializeAttributes(io::IAttributes* out, io::SAttrib
         out->addBool("AnyDialogue", m_anyDialogue);
         if (!m_anyDialogue) {
             out->addString("SubtitlePath", m_subtitlePath.c_str());
-            out->addInt("SubtitleID", m_subtitleId);
+            writeSubtitleIdAttribute(out, m_subtitlePath, m_subtitleId, forEditor(options));
             out->addInt("OptionIndex", m_optionIndex);
         }
         break;
@@ -264,7 +264,7 @@ void PlayerInputCondition::deserializeAttributes(io::IAttributes* in, io::SAttri
         if (in->existsAttribute("AnyDialogue"))
             m_anyDialogue = in->getAttributeAsBool("AnyDialogue");
         takeSubtitlePath(in, getTrigger(), m_subtitlePath);
-        m_subtitleId = in->getAttributeAsInt("SubtitleID");
+        m_subtitleId = readSubtitleIdAttribute(in);
         m_optionIndex = in->getAttributeAsInt("OptionIndex");
         if (runMode() && m_subtitlePath.empty() && !m_anyDialogue)
             logWithObject("ERROR: Dialogue response subtitle path unspecified. (Double click to go to source)",
@@ -326,7 +326,7 @@ void ActiveVoiceCondition::serializeAttributes(io::IAttributes* out, io::SAttrib
     out->addString("VoiceTrackName", m_voiceTrackName.c_str());
     out->addString("SubtitlePath", m_subtitlePath.c_str());
     if (!forEditor(options) || m_subtitlePath.size() >= 2)
-        out->addInt("SubtitleID", m_subtitleId);
+        writeSubtitleIdAttribute(out, m_subtitlePath, m_subtitleId, forEditor(options));
 }
 
 void ActiveVoiceCondition::deserializeAttributes(io::IAttributes* in, io::SAttributeReadWriteOptions* options)
@@ -354,10 +354,12 @@ void ActiveVoiceCondition::deserializeAttributes(io::IAttributes* in, io::SAttri
     });
     takeSubtitlePath(in, getTrigger(), m_subtitlePath);
     if (!forEditor(options)) {
-        const s32 id = in->getAttributeAsInt("SubtitleID");
-        m_subtitleId = id < 0 ? 0 : id;
+        m_subtitleId = readSubtitleIdAttribute(in);
         return;
     }
+    // The editor's choice of line (a label starting with its id) is kept.
+    if (in->getAttributeType("SubtitleID") == io::EAT_ENUM)
+        m_subtitleId = readSubtitleIdAttribute(in);
     // The editor names the track after the character who speaks the chosen line.
     if (const SubtitleEntry* entry = m_subtitleId > 0 ? findSubtitle(m_subtitlePath.c_str(), m_subtitleId) : nullptr)
         m_voiceTrackName = entry->characterName();

@@ -495,6 +495,34 @@ void PlaySoundAction::readFloat(io::IAttributes* in, const c8* name, f32& field,
         field = value;
 }
 
+void writeSubtitleIdAttribute(io::IAttributes* out, const core::stringc& subtitlePath, s32 subtitleId, bool forEditor)
+{
+    if (!out)
+        return;
+    if (forEditor && subtitlePath.size() >= 2) {
+        // An editor-time write: the list lives only for this call (addEnum copies the labels).
+        SubtitleIdList choices;
+        s32 index = 0;
+        const c8* const* labels = choices.buildSubtitleIdList(subtitlePath.c_str(), subtitleId, index);
+        // "0" and at least one line before the null end.
+        if (choices.size() >= 3) {
+            out->addEnum("SubtitleID", index, labels);
+            return;
+        }
+    }
+    out->addInt("SubtitleID", subtitleId);
+}
+
+s32 readSubtitleIdAttribute(io::IAttributes* in)
+{
+    if (!in)
+        return 0;
+    const s32 id = in->getAttributeType("SubtitleID") == io::EAT_ENUM
+                       ? static_cast<s32>(parseDecimalText(in->getAttributeAsString("SubtitleID").c_str()))
+                       : in->getAttributeAsInt("SubtitleID");
+    return id < 0 ? 0 : id;
+}
+
 void PlaySoundAction::serializeAttributes(io::IAttributes* out, io::SAttributeReadWriteOptions* options) const
 {
     if (!out)
@@ -512,7 +540,7 @@ void PlaySoundAction::serializeAttributes(io::IAttributes* out, io::SAttributeRe
         break;
     case SA_PLAY_DIALOGUE:
         out->addString("SubtitlePath", m_subtitleText.c_str());
-        out->addInt("SubtitleID", m_subtitleId);
+        writeSubtitleIdAttribute(out, m_subtitleText, m_subtitleId, editor);
         break;
     case SA_PLAY_QUEST_DIALOGUE:
         out->addString("CharacterName", m_subtitleText.c_str());
@@ -639,7 +667,7 @@ void PlaySoundAction::deserializeAttributes(io::IAttributes* in, io::SAttributeR
     // The editor offers the lines as labels that start with their id.
     const s32 id = forEditor(options)
                        ? static_cast<s32>(parseDecimalText(in->getAttributeAsString("SubtitleID").c_str()))
-                       : in->getAttributeAsInt("SubtitleID");
+                       : readSubtitleIdAttribute(in);
     m_subtitleId = id < 0 ? 0 : id;
 }
 

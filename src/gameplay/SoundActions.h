@@ -154,3 +154,11 @@ private:
 
 // The actions that play sounds, dialogue and music.
 void registerSoundActions();
+
+// Writes "SubtitleID": an int, or for the editor (with a subtitle path of two characters or
+// more that holds at least one line) a choice over that file's line labels.
+void writeSubtitleIdAttribute(irr::io::IAttributes* out, const irr::core::stringc& subtitlePath, irr::s32 subtitleId,
+                              bool forEditor);
+// "SubtitleID" as read back: the id a label starts with when the attribute is a choice (its
+// int would be the place in the list), else the int; a negative id becomes 0.
+irr::s32 readSubtitleIdAttribute(irr::io::IAttributes* in);

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 using namespace irr;
@@ -30,6 +31,13 @@ const c8* const soundTriggerLiterals[] = {"None", "On Level Start", nullptr};
 const c8* const subtitleTypeLiterals[] = {"Level", "Character", nullptr};
 
 namespace {
+
+// The id that an editor line label ("<id>- <text>") starts with; 0 for none or out of range.
+s32 labelId(const c8* label)
+{
+    const long id = std::strtol(label, nullptr, 10);
+    return id > 0 && id <= 0x7fffffffL ? static_cast<s32>(id) : 0;
+}
 
 SoundManager* manager() { return SoundManager::getInstance(); }
 
@@ -198,6 +206,9 @@ void SoundObject::chooseAttributesToWrite(AttributeFilter& filter, io::SAttribut
     if (!m_hasSubtitle) {
         filter.skip("SubtitleID");
         filter.skip("SubtitleType");
+    } else if (forEditor) {
+        // The editor offers the lines this object may speak (writeSpecialAttribute).
+        filter.writeItself("SubtitleID");
     }
     if (!runMode())
         filter.skip("IsActive");
@@ -233,6 +244,22 @@ void SoundObject::serializeAttributes(io::IAttributes* out, io::SAttributeReadWr
     }
 }
 
+void SoundObject::writeSpecialAttribute(const c8* name, io::IAttributes* out,
+                                        io::SAttributeReadWriteOptions* /*options*/) const
+{
+    if (!out || !m_hasSubtitle || !core::stringc(name).equals_ignore_case("SubtitleID"))
+        return;
+    // An editor-time write: the list lives only for this call (addEnum copies the labels).
+    SubtitleIdList choices;
+    s32 index = 0;
+    const c8* const* labels = choices.buildPlayableSubtitleIdList(this, index);
+    // "0" and at least one line before the null end.
+    if (choices.size() >= 3)
+        out->addEnum(name, index, labels);
+    else
+        out->addInt(name, m_subtitleId);
+}
+
 void SoundObject::deserializeAttributes(io::IAttributes* in, io::SAttributeReadWriteOptions* options)
 {
     if (!in)
@@ -242,6 +269,10 @@ void SoundObject::deserializeAttributes(io::IAttributes* in, io::SAttributeReadW
         m_closestIds = in->getAttributeAsString("MoveToClosestObjectIDs");
         m_closestTags = in->getAttributeAsString("MoveToClosestObjectTags");
     }
+    // The editor's choice is a label that starts with the line's id (its int is the place
+    // in the list, not the id).
+    if (in->getAttributeType("SubtitleID") == io::EAT_ENUM)
+        m_subtitleId = labelId(in->getAttributeAsString("SubtitleID").c_str());
     if (m_subtitleId < 0)
         m_subtitleId = 0;
     if (in->existsAttribute("IsPlaying")) {

@@ -48,6 +48,8 @@ public:
                              irr::io::SAttributeReadWriteOptions* options = 0) const override;
     void deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttributeReadWriteOptions* options = 0) override;
     void chooseAttributesToWrite(AttributeFilter& filter, irr::io::SAttributeReadWriteOptions* options) const override;
+    void writeSpecialAttribute(const irr::c8* name, irr::io::IAttributes* out,
+                               irr::io::SAttributeReadWriteOptions* options) const override;
     irr::s32 getEditorState() const override { return isPlaying() ? 1 : 0; }
     const PropertyTable& getPropertyTable() const override { return properties(); }
     static const PropertyTable& properties();

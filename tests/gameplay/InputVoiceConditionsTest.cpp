@@ -14,6 +14,7 @@
 
 #include <IAttributes.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -332,6 +333,109 @@ TEST_F(ActiveVoiceConditionTest, TheEditorNamesTheTrackAfterTheLinesCharacter)
         editor.Flags = io::EARWF_FOR_EDITOR;
         voice->deserializeAttributes(again.get(), &editor);
         EXPECT_EQ(static_cast<ActiveVoiceCondition*>(voice.get())->getVoiceTrackName(), c.track) << c.path << c.id;
+    }
+}
+
+// An action or a condition as the attribute writer and reader it is.
+struct Written
+{
+    std::function<void(io::IAttributes*, io::SAttributeReadWriteOptions*)> write, read;
+};
+template <typename T>
+Written written(std::unique_ptr<T> object)
+{
+    std::shared_ptr<T> shared(std::move(object));
+    return {[shared](io::IAttributes* out, io::SAttributeReadWriteOptions* options) {
+                shared->serializeAttributes(out, options);
+            },
+            [shared](io::IAttributes* in, io::SAttributeReadWriteOptions* options) {
+                shared->deserializeAttributes(in, options);
+            }};
+}
+
+// The editor picks "SubtitleID" from the labels of the lines in the file the writer names; a
+// file for the game, or a path without lines, keeps the plain id. The picked label reads back
+// as the line's id.
+TEST_F(ActiveVoiceConditionTest, TheEditorOffersTheLinesOfTheSubtitleFileAsChoices)
+{
+    registerSoundActions();
+    addLine("Content/Subtitles/Gate.xml", 3, L"Bob", L"Open the gate");
+    addLine("Content/Subtitles/Yard.xml", 5, L"Ann", L"Elsewhere");
+    addLine("Content/Subtitles/Gate.xml", 7, L"Ann", L"\u00c4fter you");
+    auto* owner = new SceneObject(smgr()->getRootSceneNode(), smgr(), -1);
+    owner->drop();
+    using Make = std::function<Written(const char* path, const char* id)>;
+    const struct
+    {
+        const char* writer;
+        Make make;
+    } writers[] = {
+        {"Play Dialogue",
+         [&](const char* path, const char* id) {
+             std::unique_ptr<AttributeSet, DropSet> in(createAttributeSet());
+             in->addString("SoundAction", "Play Dialogue");
+             in->addString("SubtitlePath", path);
+             in->addString("SubtitleID", id);
+             std::unique_ptr<Action> action(createAction(AT_PLAY_SOUND, owner));
+             action->deserializeAttributes(in.get(), nullptr);
+             return written(std::move(action));
+         }},
+        {"On Player Input",
+         [&](const char* path, const char* id) {
+             return written(
+                 conditionFromText(CT_PLAYER_INPUT, owner,
+                                   {{"PlayerInput", "Dialog Response"}, {"SubtitlePath", path}, {"SubtitleID", id}}));
+         }},
+        {"On Active Voice",
+         [&](const char* path, const char* id) {
+             return written(conditionFromText(CT_ACTIVE_VOICE, owner, {{"SubtitlePath", path}, {"SubtitleID", id}}));
+         }},
+    };
+    io::SAttributeReadWriteOptions editor;
+    editor.Flags = io::EARWF_FOR_EDITOR;
+    for (const auto& w : writers) {
+        SCOPED_TRACE(w.writer);
+        // The editor's choice: the current line's label over "0" and the file's lines in order.
+        Written object = w.make("Content/Subtitles/Gate.xml", "7");
+        std::unique_ptr<AttributeSet, DropSet> choice(createAttributeSet());
+        object.write(choice.get(), &editor);
+        ASSERT_EQ(choice->getAttributeType("SubtitleID"), io::EAT_ENUM);
+        EXPECT_STREQ(choice->getAttributeAsEnumeration("SubtitleID"), "7- \xc3\x84"
+                                                                      "fter you");
+        core::array<core::stringc> labels;
+        choice->getAttributeEnumerationLiteralsOfEnumeration("SubtitleID", labels);
+        ASSERT_EQ(labels.size(), 3u);
+        EXPECT_EQ(labels[0], "0");
+        EXPECT_EQ(labels[1], "3- Open the gate");
+        EXPECT_EQ(labels[2], "7- \xc3\x84"
+                             "fter you");
+
+        // The designer picks another line: the label's id is kept, and the game's file has it.
+        choice->setAttribute("SubtitleID", "3- Open the gate", nullptr);
+        object.read(choice.get(), &editor);
+        std::unique_ptr<AttributeSet, DropSet> file(createAttributeSet());
+        object.write(file.get(), nullptr);
+        ASSERT_EQ(file->getAttributeType("SubtitleID"), io::EAT_INT);
+        EXPECT_EQ(file->getAttributeAsInt("SubtitleID"), 3);
+        // A file written for the game reads back the same.
+        Written reread = w.make("Content/Subtitles/Gate.xml", "0");
+        reread.read(file.get(), nullptr);
+        std::unique_ptr<AttributeSet, DropSet> again(createAttributeSet());
+        reread.write(again.get(), nullptr);
+        EXPECT_EQ(again->getAttributeAsInt("SubtitleID"), 3);
+
+        // A file without lines, or a path too short to name one: the plain id for the editor too.
+        for (const char* path : {"Content/Subtitles/None.xml", "G"}) {
+            Written plain = w.make(path, "7");
+            std::unique_ptr<AttributeSet, DropSet> out(createAttributeSet());
+            plain.write(out.get(), &editor);
+            if (std::string(w.writer) == "On Active Voice" && std::string(path) == "G") {
+                EXPECT_FALSE(out->existsAttribute("SubtitleID")) << "no file to choose from";
+                continue;
+            }
+            EXPECT_EQ(out->getAttributeType("SubtitleID"), io::EAT_INT) << path;
+            EXPECT_EQ(out->getAttributeAsInt("SubtitleID"), 7) << path;
+        }
     }
 }
 

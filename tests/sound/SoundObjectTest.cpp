@@ -7,10 +7,14 @@
 #include "scene/SceneServices.h"
 #include "scene/VariableObject.h"
 #include "sound/SoundObject.h"
+#include "sound/SubtitleTable.h"
 
 #include <IAttributes.h>
 #include <IFileSystem.h>
 #include <ISceneManager.h>
+
+#include <memory>
+#include <vector>
 
 using namespace irr;
 
@@ -465,4 +469,91 @@ TEST_F(SoundObjectTest, MovesToThePointNearestTheListenerOnItsObjects)
     EXPECT_STREQ(again->getAttributeAsString("MoveToClosestObjectTags").c_str(), "water");
     again->drop();
     sceneServices().getLevelRegistry = nullptr;
+}
+
+// For the editor a voice with a subtitle offers the lines it may speak: those of its
+// character's file or of the level's file, as labels "<id>- <text>" after "0".
+TEST_F(SoundObjectTest, TheEditorChoosesTheSubtitleAmongTheLinesTheVoiceMaySpeak)
+{
+    makeSound();
+    subtitleServices().getLevelSubtitlePath = [] { return core::stringc("Content/Subtitles/Dock.xml"); };
+    auto addLine = [](const core::stringc& collection, s32 id, const wchar_t* text) {
+        auto entry = std::make_unique<SubtitleEntry>();
+        entry->collection = collection;
+        entry->id = id;
+        entry->character = L"Vex";
+        entry->text = text;
+        subtitleTable().getEntries().push_back(std::move(entry));
+    };
+    const core::stringc vex = makeSubtitlePath("Vex");
+    addLine(vex, 2, L"Hold the rope");
+    addLine("Content/Subtitles/Dock.xml", 4, L"Tide's in");
+    addLine(vex, 9, L"L\u00e4ter");
+
+    io::SAttributeReadWriteOptions editor;
+    editor.Flags = io::EARWF_FOR_EDITOR;
+    const struct
+    {
+        s32 type;
+        const char* track;
+        s32 id;
+        const char* current;
+        std::vector<const char*> labels; // empty: a plain int
+    } cases[] = {
+        {1, "Vex", 9, "9- L\xc3\xa4ter", {"0", "2- Hold the rope", "9- L\xc3\xa4ter"}},
+        {1, "Vex", 5, "0", {"0", "2- Hold the rope", "9- L\xc3\xa4ter"}}, // no such line
+        {0, "", 4, "4- Tide's in", {"0", "4- Tide's in"}},
+        {1, "Nobody", 2, nullptr, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.track);
+        SoundObject* voice = addSound("UI/Click");
+        voice->setSubtitleType(c.type);
+        voice->setVoiceoverTrack(c.track);
+        voice->setSubtitleId(c.id);
+        io::IAttributes* out = device()->getFileSystem()->createEmptyAttributes();
+        voice->serializeAttributes(out, &editor);
+        if (c.labels.empty()) {
+            EXPECT_EQ(out->getAttributeType("SubtitleID"), io::EAT_INT);
+            EXPECT_EQ(out->getAttributeAsInt("SubtitleID"), c.id);
+        } else {
+            ASSERT_EQ(out->getAttributeType("SubtitleID"), io::EAT_ENUM);
+            core::array<core::stringc> labels;
+            out->getAttributeEnumerationLiteralsOfEnumeration("SubtitleID", labels);
+            ASSERT_EQ(labels.size(), c.labels.size());
+            for (u32 i = 0; i < labels.size(); ++i)
+                EXPECT_EQ(labels[i], c.labels[i]);
+            EXPECT_STREQ(out->getAttributeAsEnumeration("SubtitleID"), c.current);
+        }
+        out->drop();
+    }
+
+    // The picked label reads back as its line's id, and the game's file holds that id.
+    SoundObject* voice = addSound("UI/Click");
+    voice->setSubtitleType(1);
+    voice->setVoiceoverTrack("Vex");
+    voice->setSubtitleId(9);
+    io::IAttributes* choice = device()->getFileSystem()->createEmptyAttributes();
+    voice->serializeAttributes(choice, &editor);
+    choice->setAttribute("SubtitleID", "2- Hold the rope", nullptr);
+    voice->deserializeAttributes(choice, &editor);
+    choice->drop();
+    EXPECT_EQ(voice->getSubtitleId(), 2);
+    io::IAttributes* file = device()->getFileSystem()->createEmptyAttributes();
+    voice->serializeAttributes(file);
+    EXPECT_EQ(file->getAttributeType("SubtitleID"), io::EAT_INT);
+    EXPECT_EQ(file->getAttributeAsInt("SubtitleID"), 2);
+    SoundObject* reread = addSound("");
+    reread->deserializeAttributes(file);
+    file->drop();
+    EXPECT_EQ(reread->getSubtitleId(), 2);
+
+    // Without a subtitle there is nothing to choose.
+    SoundObject* silent = addSound("UI/Click");
+    io::IAttributes* none = device()->getFileSystem()->createEmptyAttributes();
+    silent->serializeAttributes(none, &editor);
+    EXPECT_FALSE(none->existsAttribute("SubtitleID"));
+    none->drop();
+    subtitleTable().clear();
+    subtitleServices() = SubtitleServices();
 }
