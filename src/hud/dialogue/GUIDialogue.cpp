@@ -284,7 +284,6 @@ GUIDialogue::~GUIDialogue()
     m_retiredLines.clear();
     m_backgroundLines.clear();
     subtitleTable().clear();
-    m_idList.clearSubtitleIdList();
     if (instance == this)
         instance = nullptr;
 }

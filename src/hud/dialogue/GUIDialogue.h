@@ -148,8 +148,6 @@ public:
     GUIFreeTypeText* getSpeakerNameText() const { return m_speakerNameText; }
     GUIFreeTypeText* getSubtitleText() const { return m_subtitleText; }
     GUIFreeTypeText* getRowText(irr::u32 row) const { return row < 3 ? m_rowTexts[row] : nullptr; }
-    // The editor's enumeration of a collection's lines for a "SubtitleID" attribute.
-    SubtitleIdList& getIdList() { return m_idList; }
 
 protected:
     void createLayout();
@@ -174,7 +172,6 @@ protected:
     FloatTween m_controlsTimer;
     std::vector<irr::core::stringw> m_rows;
     irr::s32 m_revealLength = 0;
-    SubtitleIdList m_idList;
     irr::u32 m_lineStartTime = 0;
     GUIImage* m_subtitlePanel = nullptr;
     GUIImage* m_innerPanel = nullptr;
