@@ -1,4 +1,6 @@
 #include "core/Settings.h"
+
+#include "common/QuietDevice.h"
 #include "core/DeviceAccess.h"
 #include "core/SaveBuffers.h"
 #include "core/SettingsFolder.h"
@@ -37,12 +39,7 @@ std::string asciiOfUtf16(const std::string& bytes)
     return out;
 }
 
-irr::IrrlichtDevice* quietDevice(const irr::SIrrlichtCreationParameters& params)
-{
-    irr::SIrrlichtCreationParameters quiet = params;
-    quiet.LoggingLevel = irr::ELL_NONE;
-    return irr::createDeviceEx(quiet);
-}
+using test::quietDevice;
 
 // Records the file kinds each event reported, in order.
 struct EventLog

@@ -1,6 +1,8 @@
 // The screens' fonts come from the LanguageManager and follow its reloads; the list of
 // screens and the safe-area queries of the ScreenManager.
 #include "GUIFixture.h"
+
+#include "common/QuietDevice.h"
 #include "common/TempDir.h"
 #include "core/DeviceAccess.h"
 #include "core/Settings.h"
@@ -30,12 +32,7 @@ using irr::core::recti;
 
 namespace {
 
-irr::IrrlichtDevice* quietDevice(const irr::SIrrlichtCreationParameters& params)
-{
-    irr::SIrrlichtCreationParameters quiet = params;
-    quiet.LoggingLevel = irr::ELL_NONE;
-    return irr::createDeviceEx(quiet);
-}
+using test::quietDevice;
 
 class ScreenLanguageTest : public test::GUITest
 {

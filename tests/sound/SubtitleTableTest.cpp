@@ -3,6 +3,8 @@
 // and the editor's enumerations.
 #include "sound/SubtitleTable.h"
 
+#include "common/QuietDevice.h"
+
 #include "common/LogLines.h"
 #include "common/NullDeviceTest.h"
 #include "common/ProcessScope.h"
@@ -29,12 +31,7 @@ using irr::core::stringw;
 
 namespace {
 
-irr::IrrlichtDevice* quietDevice(const irr::SIrrlichtCreationParameters& params)
-{
-    irr::SIrrlichtCreationParameters quiet = params;
-    quiet.LoggingLevel = irr::ELL_NONE;
-    return irr::createDeviceEx(quiet);
-}
+using test::quietDevice;
 
 const char* const kFolder = "Content/Language/English/Subtitles/";
 

@@ -1,4 +1,6 @@
 #include "core/language/LanguageManager.h"
+
+#include "common/QuietDevice.h"
 #include "core/Settings.h"
 #include "core/SettingsFolder.h"
 #include "core/attributes/AttributeSet.h"
@@ -20,12 +22,7 @@
 
 namespace {
 
-irr::IrrlichtDevice* quietDevice(const irr::SIrrlichtCreationParameters& params)
-{
-    irr::SIrrlichtCreationParameters quiet = params;
-    quiet.LoggingLevel = irr::ELL_NONE;
-    return irr::createDeviceEx(quiet);
-}
+using test::quietDevice;
 
 class SystemLanguagePlatform : public Platform
 {
