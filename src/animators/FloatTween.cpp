@@ -52,3 +52,17 @@ bool FloatTween::updateRepeating(f32 cycleDuration, f32 dt)
     ease = 0;
     return true;
 }
+
+irr::s32 IntTween::update(irr::f32 dt, bool forward)
+{
+    (void)dt;
+    (void)forward;
+    return value;
+}
+
+irr::f32 approachClamped(irr::f32 current, irr::f32 target, irr::f32 maxStep)
+{
+    (void)current;
+    (void)maxStep;
+    return target;
+}

@@ -38,3 +38,24 @@ struct FloatTween
     // duration.
     bool updateRepeating(irr::f32 cycleDuration, irr::f32 dt);
 };
+
+// The same run over whole numbers: update follows FloatTween::update step for step and keeps
+// the eased value truncated to an integer, clamped between from and to.
+struct IntTween
+{
+    Event<> finished;
+    irr::s32 value = 0;
+    irr::s32 from = 0;
+    irr::s32 to = 0;
+    irr::s32 previous = 0;
+    irr::f32 duration = -1.f;
+    irr::f32 elapsed = 0.f;
+    irr::f32 delay = 0.f;
+    irr::f32 delayElapsed = 0.f;
+    irr::s32 ease = 0;
+
+    irr::s32 update(irr::f32 dt, bool forward = true);
+};
+
+// current moved towards target by at most maxStep (maxStep >= 0); target once within reach.
+irr::f32 approachClamped(irr::f32 current, irr::f32 target, irr::f32 maxStep);

@@ -9,6 +9,7 @@
 #include "core/platform/Platform.h"
 #include "core/util/TextUtils.h"
 #include "gui/DialogueScreenInterface.h"
+#include "gui/HudScreenInterface.h"
 #include "gui/GUICutscene.h"
 #include "gui/GUIDebugStats.h"
 #include "gui/GUIEditor.h"
@@ -222,6 +223,16 @@ void ScreenManager::createScreens()
             m_dialogue->setSubtitleStyle(false);
         }
     }
+    if (m_services.createHud) {
+        m_hud = m_services.createHud(m_environment, root);
+        if (m_hud)
+            m_hud->getElement()->grab();
+    }
+    if (m_services.createObjectivePanel) {
+        m_objectivePanel = m_services.createObjectivePanel(m_environment, root);
+        if (m_objectivePanel)
+            m_objectivePanel->grab();
+    }
 
     attachLoadingOverlay(1);
     // Screens made again after a reset find the other two overlays in place as well.
@@ -255,6 +266,17 @@ void ScreenManager::resetElements()
         m_dialogue = nullptr;
         element->remove();
         element->drop();
+    }
+    if (m_hud) {
+        irr::gui::IGUIElement* element = m_hud->getElement();
+        m_hud = nullptr;
+        element->remove();
+        element->drop();
+    }
+    if (m_objectivePanel) {
+        m_objectivePanel->remove();
+        m_objectivePanel->drop();
+        m_objectivePanel = nullptr;
     }
     m_notificationContainer = nullptr;
     m_offscreenContainer = nullptr;
@@ -1001,3 +1023,11 @@ void ScreenManager::loadSubtitles()
     if (m_dialogue)
         m_dialogue->loadSubtitleCollection(kSubtitleFileList);
 }
+
+// ---- the HUD, the stickers and the overlays' order ----
+
+void ScreenManager::updateHudVisibility() {}
+void ScreenManager::updateSaveSticker() {}
+void ScreenManager::updateLoadSticker() {}
+void ScreenManager::bringOverlaysToFront() {}
+void ScreenManager::renderLoadingScreens() {}

@@ -41,6 +41,7 @@ class GUIDebugStats;
 class GUIImage;
 class GUINotification;
 class GUIScreen;
+class HudScreenInterface;
 class LoadingOverlayInterface;
 
 // What the screens ask of the game around them. An answer that is not set counts as the
@@ -106,6 +107,22 @@ struct ScreenServices
     // Makes the dialogue screen under the parent (the GUI root); null: no dialogue screen.
     std::function<DialogueScreenInterface*(irr::gui::IGUIEnvironment* environment, irr::gui::IGUIElement* parent)>
         createDialogueScreen;
+    // Makes the HUD under the parent (the GUI root); null: no HUD.
+    std::function<HudScreenInterface*(irr::gui::IGUIEnvironment* environment, irr::gui::IGUIElement* parent)>
+        createHud;
+    // Makes the objective panel the loading frames draw; null: none.
+    std::function<irr::gui::IGUIElement*(irr::gui::IGUIEnvironment* environment, irr::gui::IGUIElement* parent)>
+        createObjectivePanel;
+    // The platform draws loading frames (false on a platform with its own load ticker).
+    std::function<bool()> canDrawLoadingFrames;
+    // The level manager is saving a checkpoint (the save sticker shows meanwhile).
+    std::function<bool()> isSavingCheckpoint;
+    // The level manager's load progress, 0 to 1; false while it reports none.
+    std::function<bool(float& progress)> loadProgress;
+    // The Game is still initialising (the load sticker shows meanwhile).
+    std::function<bool()> isInitializing;
+    // The Game's frame delta in seconds (the save sticker's timer).
+    std::function<float()> frameDelta;
 };
 
 class ScreenManager
@@ -150,6 +167,7 @@ public:
         LoadingFramesEnabled = 7,
         LoadingSplash = 7, // the Game's name: false while the start-up splash shows
         FeedingScreen = 8,
+        ToolInputAllowed = 12, // the HUD's tool-input-allowed flag
     };
     virtual void setUIState(int kind, bool value);
     // Pushes (pause) or pops (resume) the pause screen and fires the events.
@@ -208,6 +226,24 @@ public:
     const irr::c8* getCurrentDialogueSpeaker() const;
     // Rebuilds the subtitle table (the level's settings object asks at each level start).
     void loadSubtitles();
+
+    // ---- the HUD (null before createScreens or without ScreenServices::createHud) ----
+    HudScreenInterface* getHud() const { return m_hud; }
+    irr::gui::IGUIElement* getObjectivePanel() const { return m_objectivePanel; }
+    // The runtime is active and no level loads: the HUD shows; otherwise it hides.
+    void updateHudVisibility();
+    // A save started: the save sticker shows for 2 seconds.
+    void startSaveSticker() { m_saveStickerTime = 0.0f; }
+    float getSaveStickerTime() const { return m_saveStickerTime; }
+    GUIImage* getSaveSticker() const { return m_saveSticker; }
+    GUIImage* getLoadSticker() const { return m_loadSticker; }
+    void updateSaveSticker();
+    void updateLoadSticker();
+    // The kind-0 loading overlay, the objective panel, the load sticker and the statistics
+    // overlay in front of their parents, in that order.
+    void bringOverlaysToFront();
+    // What a loading frame draws: the stickers, the kind-0 overlay and the objective panel.
+    void renderLoadingScreens();
 
     // ---- notifications ----
     // The notification of that name under the "Notifications" root, made (hidden, off the
@@ -344,4 +380,11 @@ protected:
     std::string m_journalPageText;
     LoadingOverlayInterface* m_loadingOverlays[3] = {}; // elements under the root, grabbed
     DialogueScreenInterface* m_dialogue = nullptr;      // its element under the root, grabbed
+    HudScreenInterface* m_hud = nullptr;                // its element under the root, grabbed
+    irr::gui::IGUIElement* m_objectivePanel = nullptr;  // under the root, grabbed
+    GUIImage* m_saveSticker = nullptr;                  // under the root, grabbed
+    GUIImage* m_loadSticker = nullptr;                  // under the root, grabbed
+    GUIImage* m_loadBarFrame = nullptr;                 // children of the load sticker
+    GUIImage* m_loadBar = nullptr;
+    float m_saveStickerTime = -1.0f;
 };

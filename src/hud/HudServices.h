@@ -5,6 +5,10 @@
 
 #include <functional>
 
+class CameraManager;
+class LevelManager;
+class QuestManager;
+class SaveManager;
 class SceneObject;
 
 struct HudServices
@@ -15,6 +19,24 @@ struct HudServices
     std::function<bool()> isChangingLevel;
     // The player object of an index (0 is the local player); null while empty.
     std::function<SceneObject*(int index)> getPlayer;
+
+    // ---- what the HUD asks (empty: false, null or 0) ----
+    // The level fade shows, or covers the screen fully.
+    std::function<bool()> isFadeVisible;
+    std::function<bool()> isFullyFaded;
+    // The player's controls are locked (cutscenes, scripted moves).
+    std::function<bool()> arePlayerControlsLocked;
+    // A menu takes the input over the game.
+    std::function<bool()> isMenuCoveringGame;
+    // Player index's camera manager.
+    std::function<CameraManager*(int index)> getCamera;
+    std::function<LevelManager*()> getLevelManager;
+    std::function<QuestManager*()> getQuestManager;
+    std::function<SaveManager*()> getSaveManager;
+    // The mode the journal was opened in (1: the quest panel shows over it); 0 without one.
+    std::function<int()> getJournalMode;
+    // The ScreenManager has a video-mode change pending (the title card waits).
+    std::function<bool()> isVideoModeChangePending;
 };
 
 HudServices& hudServices();

@@ -4,7 +4,9 @@
 #include "app/wiring/Wiring.h"
 #include "gameplay/PlayerObject.h"
 #include "gui/ScreenManager.h"
+#include "hud/GUIHud.h"
 #include "hud/HudServices.h"
+#include "hud/ObjectivePanel.h"
 #include "hud/dialogue/GUIDialogue.h"
 
 void connectHudWiring(Game& game)
@@ -26,6 +28,18 @@ void connectHudWiring(Game& game)
         auto* dialogue = new GUIDialogue(environment, parent);
         dialogue->drop();
         return dialogue;
+    };
+    screens->getServices().createHud = [](irr::gui::IGUIEnvironment* environment,
+                                          irr::gui::IGUIElement* parent) -> HudScreenInterface* {
+        auto* hud = new GUIHud(environment, parent, 0);
+        hud->drop();
+        return hud;
+    };
+    screens->getServices().createObjectivePanel = [](irr::gui::IGUIEnvironment* environment,
+                                                     irr::gui::IGUIElement* parent) -> irr::gui::IGUIElement* {
+        auto* panel = new ObjectivePanel(environment, parent);
+        panel->drop();
+        return panel;
     };
 }
 
