@@ -55,14 +55,39 @@ bool FloatTween::updateRepeating(f32 cycleDuration, f32 dt)
 
 irr::s32 IntTween::update(irr::f32 dt, bool forward)
 {
-    (void)dt;
-    (void)forward;
+    previous = value;
+    if (duration < 0.f)
+        return value;
+    if (forward ? elapsed >= duration : elapsed <= 0.f)
+        return value;
+    if (delay != 0.f) {
+        delayElapsed += dt;
+        if (delayElapsed <= delay)
+            return value;
+        delay = 0.f;
+        delayElapsed = 0.f;
+    }
+    const f32 old = elapsed;
+    elapsed = std::clamp(forward ? old + dt : old - dt, 0.f, duration);
+    const f32 t = elapsed / duration;
+    const f32 span = static_cast<f32>(to - from);
+    if (t < 1.f || elapsed == old) {
+        if (ease == FloatTween::EaseLinear)
+            value = static_cast<irr::s32>(static_cast<f32>(from) + span * t);
+        else if (ease == FloatTween::EaseSmooth)
+            value = static_cast<irr::s32>(static_cast<f32>(from) + span * (3.f * t * t - 2.f * t * t * t));
+    } else {
+        elapsed = duration;
+        value = to;
+        finished.fire();
+    }
+    value = std::clamp(value, std::min(from, to), std::max(from, to));
     return value;
 }
 
 irr::f32 approachClamped(irr::f32 current, irr::f32 target, irr::f32 maxStep)
 {
-    (void)current;
-    (void)maxStep;
-    return target;
+    if (current < target)
+        return std::min(current + maxStep, target);
+    return std::max(current - maxStep, target);
 }
