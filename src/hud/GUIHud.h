@@ -209,6 +209,7 @@ public:
     const FloatTween& getQuestPanelTween() const { return m_questPanelTween; }
     const FloatTween& getCornerPanelTween() const { return m_cornerPanelTween; }
     const FloatTween& getInstructionTween() const { return m_instructionTween; }
+    const FloatTween& getLureFadeTween() const { return m_lureFadeTween; }
     const FloatTween& getBannerLifeTween() const { return m_bannerLifeTween; }
     const FloatTween& getNotificationLifeTween() const { return m_notificationLifeTween; }
     const IntTween& getPickupCountTween() const { return m_pickupCount; }
@@ -291,6 +292,8 @@ protected:
     static InputActionMap* playerActionMap();
     // The texture of a path through the video driver's cache (null when it cannot be loaded).
     irr::video::ITexture* hudTexture(const char* path) const;
+    // The glyph of "Tool Interact" on player 0's current device (null when it has none).
+    irr::video::ITexture* interactGlyph();
 
     // ---- crosshair ----
     irr::video::ITexture* m_crosshair[kCrosshairTextures] = {};
@@ -303,6 +306,9 @@ protected:
     float m_crosshairTargetAlpha = 0.0f;
     bool m_crosshairShown = false;
     irr::video::ITexture* m_overlayTexture = nullptr;
+    // The glyph path last looked up and its texture.
+    std::string m_glyphPath;
+    irr::video::ITexture* m_glyphTexture = nullptr;
     // The latest requested kind of 3 or more, shared by the whole program.
     static irr::s32 s_lastRingKind;
 
