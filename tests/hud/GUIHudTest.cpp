@@ -3,6 +3,7 @@
 // definition values.
 #include "gui/GUIFixture.h"
 
+#include "CountingNew.h"
 #include "common/LogLines.h"
 #include "common/ProcessScope.h"
 #include "gameplay/PlayerObject.h"
@@ -456,6 +457,37 @@ TEST_F(HudTest, TheToolIconGoesToTheHiddenChargeElement)
     m_hud->setCrosshairToolIcon(icon);
     EXPECT_EQ(m_hud->getCrosshairToolIconElement()->getImage(), icon);
     EXPECT_FALSE(m_hud->getCrosshairToolIconElement()->isVisible());
+}
+
+TEST_F(HudTest, ASteadyTickAndDrawAllocateNothing)
+{
+    PlayerObject* player = makePlayer();
+    player->getAttribute("ToolSystemEnabled").set(true);
+    m_hud->setInstructionKind(3);
+    const auto aim = [&] { m_hud->requestCursor(6); };
+    run(0.5f, aim);
+    std::size_t allocations = 0;
+    for (int i = 0; i < 20; ++i) {
+        const std::size_t before = countedAllocations();
+        m_clock.setFrameDelta(0.05f);
+        runState().tick.fire();
+        aim();
+        runState().endOfTick.fire();
+        m_hud->draw();
+        allocations += countedAllocations() - before;
+    }
+    EXPECT_EQ(allocations, 0u);
+    EXPECT_EQ(m_hud->getCursorProgress(), 1.0f) << "the ring was drawn all along";
+}
+
+TEST_F(HudTest, ADeviceChangeRefreshesTheHudWhileItLives)
+{
+    m_hud->setInstructionKind(4);
+    m_input->deviceChanged.fire();
+    EXPECT_EQ(m_hud->getInstructionKind(), 4) << "the prompt is set again with its kind";
+    removeHud();
+    m_input->deviceChanged.fire(); // no handler of the removed HUD is left
+    SUCCEED();
 }
 
 } // namespace
