@@ -1,0 +1,195 @@
+// The crosshair with its pick-up ring and the interact glyph, drawn by a real OpenGL driver
+// and read back by pixel probes.
+#include "common/FrameClock.h"
+#include "common/TempDir.h"
+#include "core/DeviceAccess.h"
+#include "core/RunState.h"
+#include "core/SettingsFolder.h"
+#include "gui/font/CGUITTFont.h"
+#include "hud/GUIHud.h"
+#include "hud/HudServices.h"
+#include "input/InputActionMap.h"
+#include "input/InputManager.h"
+#include "platform/input/RawMice.h"
+#include "platform/input/ScriptedControllers.h"
+
+#include <IGUIEnvironment.h>
+#include <IImage.h>
+#include <IVideoDriver.h>
+#include <IrrlichtDevice.h>
+#include <gtest/gtest.h>
+#include <irrlicht.h>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+using irr::video::SColor;
+
+constexpr irr::u32 kWidth = 960;
+constexpr irr::u32 kHeight = 540;
+constexpr const hid::RawMouseDriver* kNoRawMice[1] = {nullptr};
+
+class HudCrosshairGlTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        irr::SIrrlichtCreationParameters params;
+        params.DriverType = irr::video::EDT_OPENGL;
+        params.WindowSize = irr::core::dimension2du(kWidth, kHeight);
+        params.LoggingLevel = irr::ELL_NONE;
+        m_device = irr::createDeviceEx(params);
+        if (!m_device)
+            GTEST_SKIP() << "no OpenGL device (run under Xvfb)";
+        setGameDevice(m_device);
+        m_driver = m_device->getVideoDriver();
+        runState().screenWidth = static_cast<int>(kWidth);
+        runState().screenHeight = static_cast<int>(kHeight);
+        runState().runtimeActive = true;
+        setSettingsFolderOverride(m_tmp.file("Settings"));
+        hid::setRawMouseDrivers(kNoRawMice, 0);
+        m_input = std::make_unique<InputManager>();
+        m_input->init(m_device, std::make_unique<hid::ScriptedControllers>());
+        InputManager::setInstance(m_input.get());
+    }
+    void TearDown() override
+    {
+        if (m_hud)
+            m_hud->remove();
+        hudServices() = HudServices();
+        InputManager::setInstance(nullptr);
+        m_input.reset();
+        hid::setRawMouseDrivers(nullptr, 0);
+        setSettingsFolderOverride("");
+        runState().runtimeActive = false;
+        runState().screenWidth = 1280;
+        runState().screenHeight = 720;
+        if (m_device) {
+            m_device->getGUIEnvironment()->clear();
+            CGUITTFont::destroyFontCaches();
+            setGameDevice(nullptr);
+            m_device->closeDevice();
+            m_device->run();
+            m_device->drop();
+        }
+    }
+
+    // A 16 x 16 picture held by the driver under a content path: colour where inside(x, y)
+    // holds, clear elsewhere.
+    template <typename Inside>
+    void addArt(const char* path, SColor colour, Inside inside)
+    {
+        irr::video::IImage* image = m_driver->createImage(irr::video::ECF_A8R8G8B8, {16, 16});
+        for (irr::u32 y = 0; y < 16; ++y)
+            for (irr::u32 x = 0; x < 16; ++x)
+                image->setPixel(x, y, inside(static_cast<int>(x), static_cast<int>(y)) ? colour : SColor(0, 0, 0, 0));
+        m_driver->addTexture(path, image);
+        image->drop();
+    }
+
+    void tick(irr::s32 kind)
+    {
+        m_clock.setFrameDelta(0.05f);
+        m_input->update(0.05f);
+        runState().tick.fire();
+        m_hud->requestCursor(kind);
+        runState().endOfTick.fire();
+        m_input->endFrame();
+    }
+
+    irr::video::IImage* drawFrame()
+    {
+        if (!m_target)
+            m_target = m_driver->addRenderTargetTexture({kWidth, kHeight}, "HudTarget", irr::video::ECF_A8R8G8B8);
+        m_device->run();
+        m_driver->beginScene(true, true, SColor(255, 0, 0, 0));
+        m_driver->setRenderTarget(m_target, true, true, SColor(255, 0, 0, 0));
+        m_hud->draw();
+        m_driver->setRenderTarget(nullptr, false, false);
+        m_driver->endScene();
+        return m_driver->createImage(m_target, {0, 0}, {kWidth, kHeight});
+    }
+
+    test::TempDir m_tmp;
+    irr::IrrlichtDevice* m_device = nullptr;
+    irr::video::IVideoDriver* m_driver = nullptr;
+    irr::video::ITexture* m_target = nullptr;
+    std::unique_ptr<InputManager> m_input;
+    test::FrameClock m_clock;
+    GUIHud* m_hud = nullptr;
+};
+
+bool near(SColor actual, SColor expected)
+{
+    const auto close = [](irr::u32 a, irr::u32 b) { return (a > b ? a - b : b - a) <= 40; };
+    return close(actual.getRed(), expected.getRed()) && close(actual.getGreen(), expected.getGreen())
+           && close(actual.getBlue(), expected.getBlue());
+}
+
+TEST_F(HudCrosshairGlTest, ThePickUpRingShowsTheInteractGlyph)
+{
+    InputActionMap* map = m_input->getActionMap(0, 0);
+    ASSERT_NE(map, nullptr);
+    const irr::s32 interact = map->findAction("Tool Interact");
+    ASSERT_GE(interact, 0);
+    const char* glyphPath = map->getActionButtonIcon(interact);
+    ASSERT_TRUE(glyphPath && *glyphPath);
+
+    const SColor white(255, 255, 255, 255), blue(255, 0, 0, 255), red(255, 255, 0, 0), black(255, 0, 0, 0);
+    const auto all = [](int, int) { return true; };
+    const auto none = [](int, int) { return false; };
+    // The ring is opaque only near its edge; the cursor art is a plain square.
+    const auto edge = [](int x, int y) { return std::hypot(x - 7.5, y - 7.5) > 6.0; };
+    addArt(GUIHud::kCrosshairPaths[0], white, all);
+    addArt(GUIHud::kCrosshairPaths[1], SColor(255, 0, 255, 0), all);
+    addArt(GUIHud::kCrosshairPaths[2], white, none);
+    addArt(GUIHud::kCrosshairPaths[3], SColor(255, 0, 255, 0), all);
+    addArt(GUIHud::kCrosshairPaths[4], blue, edge);
+    addArt(GUIHud::kCrosshairPaths[5], SColor(255, 0, 255, 0), all);
+    addArt(glyphPath, red, all);
+
+    m_hud = new GUIHud(m_device->getGUIEnvironment(), m_device->getGUIEnvironment()->getRootGUIElement(), 0);
+    m_hud->drop();
+    for (int i = 0; i < 12; ++i)
+        tick(CursorPickUp);
+    ASSERT_TRUE(m_hud->isCrosshairShown());
+    ASSERT_EQ(m_hud->getCursorProgress(), 1.0f);
+    ASSERT_EQ(m_hud->getCrosshairAlpha(), 1.0f);
+
+    irr::video::IImage* shot = drawFrame();
+    ASSERT_NE(shot, nullptr);
+    const int cx = kWidth / 2, cy = kHeight / 2;
+    struct Probe
+    {
+        const char* what;
+        int dx, dy;
+        SColor expected;
+    };
+    // Ring: centre +- 72; glyph: the square of half 21 about (centre - 28, centre - 28).
+    const Probe probes[] = {
+        {"cursor", 0, 0, white},         {"cursor corner", 14, 14, white}, {"ring edge", 68, 0, blue},
+        {"ring edge", 0, -68, blue},     {"ring inside", 35, 35, black},   {"glyph", -28, -28, red},
+        {"glyph corner", -44, -12, red}, {"outside", 120, 0, black},
+    };
+    for (const Probe& p : probes) {
+        const SColor got = shot->getPixel(static_cast<irr::u32>(cx + p.dx), static_cast<irr::u32>(cy + p.dy));
+        EXPECT_TRUE(near(got, p.expected)) << p.what << " at " << p.dx << "," << p.dy << ": " << got.getRed() << " "
+                                           << got.getGreen() << " " << got.getBlue();
+    }
+    shot->drop();
+
+    // Without a charge only the cursor shows.
+    for (int i = 0; i < 3; ++i)
+        tick(CursorNone);
+    ASSERT_EQ(m_hud->getCursorProgress(), 0.0f);
+    shot = drawFrame();
+    ASSERT_NE(shot, nullptr);
+    EXPECT_TRUE(near(shot->getPixel(cx + 68, cy), black));
+    EXPECT_TRUE(near(shot->getPixel(cx - 28, cy - 28), black));
+    EXPECT_TRUE(near(shot->getPixel(cx, cy), white));
+    shot->drop();
+}
+
+} // namespace
