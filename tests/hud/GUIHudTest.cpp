@@ -459,6 +459,30 @@ TEST_F(HudTest, TheToolIconGoesToTheHiddenChargeElement)
     EXPECT_FALSE(m_hud->getCrosshairToolIconElement()->isVisible());
 }
 
+TEST_F(HudTest, AnOverlayWaitsForAFrameWithACharge)
+{
+    run(0.5f);
+    irr::video::ITexture* net = env()->getVideoDriver()->getTexture(GUIHud::kCrosshairPaths[1]);
+    m_hud->setCursorTarget(net);
+    hudTick();
+    EXPECT_EQ(m_hud->getCursorTarget(), net) << "no charge: still pending";
+    hudTick([&] { m_hud->requestCursor(6); }, false);
+    EXPECT_GT(m_hud->getCursorProgress(), 0.0f);
+    EXPECT_EQ(m_hud->getCursorTarget(), net) << "not drawn yet";
+    m_hud->draw();
+    EXPECT_EQ(m_hud->getCursorTarget(), nullptr) << "drawn once, then cleared";
+}
+
+TEST_F(HudTest, ALevelTitleAllowsToolInputAgain)
+{
+    for (bool pending : {false, true}) {
+        hudServices().isVideoModeChangePending = [pending] { return pending; };
+        m_hud->setToolInputAllowed(false);
+        m_hud->showLevelTitle();
+        EXPECT_TRUE(m_hud->isToolInputAllowed()) << pending;
+    }
+}
+
 TEST_F(HudTest, ASteadyTickAndDrawAllocateNothing)
 {
     PlayerObject* player = makePlayer();
