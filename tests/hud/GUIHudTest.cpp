@@ -417,11 +417,14 @@ TEST_F(HudTest, CryWaitTimesComeFromThePlayerDefinitionWhenUsable)
         const char* cry;
         const char* newCry;
         float expectedCry, expectedNewCry;
+        const char* warned; // the attribute a warning names, or null
     };
+    // 1e39 does not fit a float: it reads as infinite.
     const Case cases[] = {
-        {"1.5", "4", 1.5f, 4.0f},
-        {"-1", "1e39", 0.8f, 3.5f},
-        {"-1e39", "0", 0.8f, 0.0f},
+        {"1.5", "4", 1.5f, 4.0f, nullptr},
+        {"2", "1e39", 2.0f, 3.5f, "NewMunchkitsCryWaitTime"},
+        {"-1e39", "0", 0.8f, 0.0f, "MunchkitsCryWaitTime"},
+        {"-1", "3", 0.8f, 3.0f, "MunchkitsCryWaitTime"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.cry);
@@ -432,8 +435,13 @@ TEST_F(HudTest, CryWaitTimesComeFromThePlayerDefinitionWhenUsable)
         auto levels = std::make_unique<LevelManager>();
         levels->init();
         hudServices().getLevelManager = [&levels] { return levels.get(); };
+        test::CaughtLog log(device());
         removeHud();
         makeHud();
+        if (c.warned)
+            EXPECT_TRUE(log.contains(std::string("Player.xml: ") + c.warned)) << "the bad value is reported";
+        else
+            EXPECT_FALSE(log.contains("CryWaitTime"));
         EXPECT_FLOAT_EQ(m_hud->getCryWaitTime(), c.expectedCry);
         EXPECT_FLOAT_EQ(m_hud->getNewCryWaitTime(), c.expectedNewCry);
         hudServices().getLevelManager = {};
