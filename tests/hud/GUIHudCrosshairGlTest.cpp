@@ -192,4 +192,46 @@ TEST_F(HudCrosshairGlTest, ThePickUpRingShowsTheInteractGlyph)
     shot->drop();
 }
 
+// A shrinking ring keeps the image of the last kind that asked for it; the grappler's ring
+// shows only while the grappler is asked for.
+TEST_F(HudCrosshairGlTest, AShrinkingRingKeepsItsImageButTheGrapplersDoesNot)
+{
+    const SColor white(255, 255, 255, 255), green(255, 0, 255, 0), yellow(255, 255, 255, 0), black(255, 0, 0, 0);
+    const auto all = [](int, int) { return true; };
+    const auto none = [](int, int) { return false; };
+    addArt(GUIHud::kCrosshairPaths[0], white, all);
+    addArt(GUIHud::kCrosshairPaths[1], white, none);
+    addArt(GUIHud::kCrosshairPaths[2], white, none);
+    addArt(GUIHud::kCrosshairPaths[3], green, all);
+    addArt(GUIHud::kCrosshairPaths[4], white, none);
+    addArt(GUIHud::kCrosshairPaths[5], yellow, all);
+    m_hud = new GUIHud(m_device->getGUIEnvironment(), m_device->getGUIEnvironment()->getRootGUIElement(), 0);
+    m_hud->drop();
+    const int cx = kWidth / 2, cy = kHeight / 2;
+    struct Step
+    {
+        const char* what;
+        irr::s32 kind;
+        int ticks;
+        SColor ring; // at 30 px right of the centre
+    };
+    const Step steps[] = {
+        {"object ring", CursorDefault, 12, green},
+        {"object ring shrinking", CursorNone, 1, green},
+        {"grappler ring", CursorGrappler, 6, yellow},
+        {"grappler ring shrinking", CursorNone, 1, black},
+    };
+    for (const Step& step : steps) {
+        for (int i = 0; i < step.ticks; ++i)
+            tick(step.kind);
+        ASSERT_GT(m_hud->getCursorProgress(), 0.4f) << step.what;
+        irr::video::IImage* shot = drawFrame();
+        ASSERT_NE(shot, nullptr);
+        const SColor got = shot->getPixel(static_cast<irr::u32>(cx + 30), static_cast<irr::u32>(cy));
+        EXPECT_TRUE(near(got, step.ring))
+            << step.what << ": " << got.getRed() << " " << got.getGreen() << " " << got.getBlue();
+        shot->drop();
+    }
+}
+
 } // namespace
