@@ -7,6 +7,7 @@
 #include "common/LogLines.h"
 #include "common/ProcessScope.h"
 #include "gameplay/PlayerObject.h"
+#include "gui/GUIImage.h"
 #include "hud/GUIHud.h"
 #include "hud/HudServices.h"
 #include "hud/dialogue/GUIDialogue.h"
@@ -489,6 +490,17 @@ TEST_F(HudTest, ALevelTitleAllowsToolInputAgain)
         m_hud->showLevelTitle();
         EXPECT_TRUE(m_hud->isToolInputAllowed()) << pending;
     }
+}
+
+TEST_F(HudTest, AToolScreenHidesTheLevelTitleCard)
+{
+    GUIImage* card = m_hud->getTitleCard();
+    if (!card)
+        GTEST_SKIP() << "this build has no title card";
+    m_toolScreens->journal = true;
+    card->setVisible(true);
+    hudTick();
+    EXPECT_FALSE(card->isVisible());
 }
 
 TEST_F(HudTest, ASteadyTickAndDrawAllocateNothing)
