@@ -174,7 +174,8 @@ void GUIHud::buildInstructionPanel()
 
 void GUIHud::setInstruction(const wchar_t* title, s32 kind, bool secondChoice)
 {
-    if (kind == m_instructionKind && m_instructionTitleText && sameText(title, m_instructionTitleText->getSourceText().c_str()))
+    if (kind == m_instructionKind && m_instructionTitleText
+        && sameText(title, m_instructionTitleText->getSourceText().c_str()))
         return;
     if (!m_instructionLeftIcon || !m_instructionLeftText || !m_instructionRightIcon || !m_instructionRightText)
         return;
@@ -237,7 +238,8 @@ void GUIHud::updateInstructionIcons()
         InputDevice* candidates[2] = {device, device->getPairedDevice()};
         for (InputDevice* candidate : candidates) {
             const InputBinding* binding = candidate ? map->findBinding(action, candidate) : nullptr;
-            const char* path = binding && binding->device ? binding->device->getButtonIcon(binding->buttonIndex) : nullptr;
+            const char* path =
+                binding && binding->device ? binding->device->getButtonIcon(binding->buttonIndex) : nullptr;
             if (path && *path)
                 if (irr::video::ITexture* texture = loadTexture(path))
                     return texture;

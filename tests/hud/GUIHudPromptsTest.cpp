@@ -1,4 +1,3 @@
-#include "hud/GUIHud.h"
 #include "core/DeviceAccess.h"
 #include "core/Settings.h"
 #include "core/language/LanguageManager.h"
@@ -7,6 +6,7 @@
 #include "gui/GUIFreeTypeText.h"
 #include "gui/GUIImage.h"
 #include "gui/GUITween.h"
+#include "hud/GUIHud.h"
 #include "hud/HudServices.h"
 #include "input/devices/GamepadDevice.h"
 #include "input/devices/JoystickDevice.h"
@@ -260,12 +260,9 @@ TEST_F(PromptsTest, DrawPlacesFadesAndDimsThePrompts)
         irr::s32 alpha, leftAlpha, rightAlpha;
     };
     const Case cases[] = {
-        {1.0f, true, true, 255, 255, 255},
-        {0.5f, true, true, 220, 220, 220}, // sqrt(1 - 0.25) of 255
-        {0.0f, true, true, 0, 0, 0},
-        {1.0f, true, false, 255, 255, 102}, // a refused side at 40 %
-        {1.0f, false, true, 255, 102, 255},
-        {0.5f, false, false, 220, 88, 88},
+        {1.0f, true, true, 255, 255, 255},  {0.5f, true, true, 220, 220, 220},  // sqrt(1 - 0.25) of 255
+        {0.0f, true, true, 0, 0, 0},        {1.0f, true, false, 255, 255, 102}, // a refused side at 40 %
+        {1.0f, false, true, 255, 102, 255}, {0.5f, false, false, 220, 88, 88},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "t " << c.t << " left " << c.left << " right " << c.right);
@@ -336,13 +333,26 @@ TEST_F(PromptsTest, ClicksMarkTheShownActionWhileItsFlagHolds)
         m_hud->setInstruction(L"", 2, false);
         ASSERT_EQ(m_hud->isInstructionSwapped(), c.swapped);
         m_hud->setInstructionActive(c.left, c.right);
-        m_hud->onInstructionTextClicked(c.clickLeft ? static_cast<irr::gui::IGUIElement*>(m_hud->getInstructionLeftText())
-                                                    : m_hud->getInstructionRightText());
+        m_hud->onInstructionTextClicked(c.clickLeft
+                                            ? static_cast<irr::gui::IGUIElement*>(m_hud->getInstructionLeftText())
+                                            : m_hud->getInstructionRightText());
         tick();
         for (irr::s32 action : {InputActionMap::INTERACT, InputActionMap::INTERACT_SECONDARY})
             EXPECT_EQ(map().wasActionPressed(action), action == c.marked) << action;
         tick();
     }
+    // A mouse release over the right text reaches the same rule.
+    m_hud->setInstructionActive(true, true);
+    GUIFreeTypeText* right = m_hud->getInstructionRightText();
+    right->updateAbsolutePosition();
+    irr::SEvent release{};
+    release.EventType = irr::EET_MOUSE_INPUT_EVENT;
+    release.MouseInput.Event = irr::EMIE_LMOUSE_LEFT_UP;
+    release.MouseInput.X = right->getAbsoluteClippingRect().getCenter().X;
+    release.MouseInput.Y = right->getAbsoluteClippingRect().getCenter().Y;
+    EXPECT_TRUE(right->OnEvent(release));
+    tick();
+    EXPECT_TRUE(map().wasActionPressed(InputActionMap::INTERACT)) << "swapped: the right text shows Interact";
 }
 
 TEST_F(PromptsTest, PickupCounterRunsUpHoldsAndFades)
