@@ -180,6 +180,9 @@ public:
     void setPromptText(const wchar_t* text);
     void showDisplayText(const wchar_t* text);
     void playTitleCard();
+    // "Content/Models/UI/Titles/<level file's base name>.dds"; false (and a warning) when the
+    // built path breaks the content-path rule.
+    static bool titleCardPath(const irr::core::stringc& levelPath, irr::core::stringc& out);
 
     // ---- pack, clock, tool, wheel and capture card (empty steps until those widgets exist) ----
     void setLureSlotIcon(irr::video::ITexture* texture, irr::s32 index);

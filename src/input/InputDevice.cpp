@@ -99,6 +99,16 @@ void InputDevice::initButtonNames()
 const std::vector<const char*>& InputDevice::getButtonNameList() { return m_buttonNames8; }
 irr::f32 InputDevice::getAuxValue() { return 0.0f; }
 irr::s32 InputDevice::getStandardButtonIndex(irr::s32) { return 0; }
+irr::s32 InputDevice::getButtonOrder(irr::s32 buttonIndex) { return buttonIndex; }
+
+irr::s32 InputDevice::padButtonOrder(irr::s32 standardIndex)
+{
+    // Indexed by the shared pad-button order: 0 left shoulder, 1 left trigger, 2 left stick
+    // click, 3-6 pad left, up, down, right, 7 back, 8 start, 9 right stick click, 10 right
+    // shoulder, 11 right trigger, 12-15 face buttons left, bottom, top, right.
+    static const irr::s32 order[16] = {4, 5, 12, 8, 9, 10, 11, 14, 15, 13, 6, 7, 0, 1, 2, 3};
+    return standardIndex >= 0 && standardIndex < 16 ? order[standardIndex] : 16;
+}
 
 irr::s32 InputDevice::getConnectedPadCount()
 {

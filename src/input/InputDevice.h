@@ -80,6 +80,9 @@ public:
     virtual irr::s32 getButtonCount() = 0;
     virtual irr::f32 getAuxValue();
     virtual irr::s32 getStandardButtonIndex(irr::s32 buttonIndex);
+    // Where the button stands when two prompts are shown side by side: a lower order goes
+    // left. The base keeps the index itself; pads put their face buttons first.
+    virtual irr::s32 getButtonOrder(irr::s32 buttonIndex);
     virtual irr::s32 getPadCount() = 0;
     virtual irr::s32 getConnectedPadCount();
     virtual bool isPadConnected(irr::s32 pad);
@@ -96,6 +99,12 @@ public:
     void addButtonName(const wchar_t* name, irr::s32 index);
     // path: a string literal; it is not copied.
     void setButtonIcon(irr::s32 index, const char* path);
+
+protected:
+    // The display order of a button of the shared pad-button order (getStandardButtonIndex):
+    // the face buttons left to right (left, bottom, top, right), the shoulders and triggers
+    // left to right, the pad's directions, the stick clicks, back and start; anything else last.
+    static irr::s32 padButtonOrder(irr::s32 standardIndex);
 
 private:
     InputDevice* m_pairedDevice = nullptr; // not owned

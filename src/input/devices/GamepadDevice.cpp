@@ -118,6 +118,12 @@ irr::s32 GamepadDevice::getStandardButtonIndex(irr::s32 code)
     return code >= 0 && code < 16 ? order[code] : 0;
 }
 
+irr::s32 GamepadDevice::getButtonOrder(irr::s32 code)
+{
+    // The stick directions (16 to 27) have no place among the buttons: after all of them.
+    return code >= 0 && code < 16 ? padButtonOrder(getStandardButtonIndex(code)) : 16 + code;
+}
+
 bool GamepadDevice::isPadConnected(irr::s32 pad) { return validPad(pad) && m_pads[pad].connected; }
 
 const std::string& GamepadDevice::getPadName(irr::s32 pad) const

@@ -36,6 +36,7 @@ public:
     void initButtonNames() override;
     irr::s32 getButtonCount() override { return 28; }
     irr::s32 getStandardButtonIndex(irr::s32 buttonIndex) override;
+    irr::s32 getButtonOrder(irr::s32 buttonIndex) override;
     irr::s32 getPadCount() override { return kPadCount; }
     bool isPadConnected(irr::s32 pad) override;
     bool hasMultiplePads() override { return true; }

@@ -174,6 +174,13 @@ irr::s32 JoystickDevice::getStandardButtonIndex(irr::s32 code)
     return 16;
 }
 
+irr::s32 JoystickDevice::getButtonOrder(irr::s32 code)
+{
+    const irr::s32 standard = getStandardButtonIndex(code);
+    // Buttons without a place in the shared order (axes, extra buttons) follow, by their code.
+    return standard < 16 ? padButtonOrder(standard) : 16 + code;
+}
+
 void JoystickDevice::scanJoysticks()
 {
     m_infos = m_backend ? m_backend->listJoysticks() : std::vector<hid::JoystickInfo>();

@@ -41,6 +41,7 @@ public:
     void initButtonNames() override;
     irr::s32 getButtonCount() override { return 60; }
     irr::s32 getStandardButtonIndex(irr::s32 buttonIndex) override;
+    irr::s32 getButtonOrder(irr::s32 buttonIndex) override;
     irr::s32 getPadCount() override;
     bool isPadConnected(irr::s32 pad) override;
     bool hasMultiplePads() override { return true; }
