@@ -407,6 +407,8 @@ void GUIHud::updatePickupCounter()
     // Opaque until the last half second, then a linear fade.
     const u32 a = static_cast<u32>(std::min(std::max(2.0f * m_pickupLife.value, 0.0f), 1.0f) * 255.0f);
     m_pickupText->setTextAlpha(a);
+    // A faded counter draws nothing at all, not an invisible text every frame.
+    m_pickupText->setVisible(a > 0);
     m_pickupText->setOutlineColour(darkened(m_pickupColour, 70, a));
     SColor background(m_pickupColour);
     background.setAlpha(a);
