@@ -23,9 +23,10 @@
 
 and adds to files other makers own: the HUD's texts in both demo languages
 (Content/Language/*/StringLiterals.xml), each language's "Objective" font
-(Content/Language/Languages.xml), the quest sounds 30, 31 and 32 (Content/Config/Sounds.xml)
+(Content/Language/Languages.xml), the quest sounds 30, 31 and 32 (Content/Config/Sounds.xml, their
+samples in Content/Sound/Source and their events in the demo bank, built again)
 and the HUD's parts of the talking green (Content/Levels/ChatterGreen.irr): the quest is
-announced on the path, an exit gate to the floating meadow, a snap trap to carry, a sign that
+announced on the path, Wembick's talk ring, an exit gate to the floating meadow, a snap trap to carry, a sign that
 puts a display text up, and the bun by the door that completes the quest and unlocks an
 achievement.
 
@@ -38,12 +39,15 @@ are rewritten by other makers: run this one last.
 Everything comes from fixed numbers, so the files come out the same every run."""
 import math
 import re
+import subprocess
 import sys
 from pathlib import Path
 from xml.sax.saxutils import quoteattr
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "sound"))
 import make_dialogue_demo as green  # noqa: E402
+import make_resident_sounds as tones  # noqa: E402
 import write_dds  # noqa: E402
 from irr_scene import add_lines, head, node, write_scene  # noqa: E402
 from make_bitmap_font import GLYPHS  # noqa: E402
@@ -56,6 +60,7 @@ STICKERS = "Content/Screens/Stickers/Blorvin/"
 RESIDENT = "Wembick"
 EXIT_LEVEL = "Content/Levels/ToolDemo.irr"
 TRAP_CLASS = "Content/Classes/Tools/SnapTrap.irr"
+TOOL_MANAGER = "Content/Levels/Class_ToolManager.irr"
 ACHIEVEMENT = "Listener"
 
 # The HUD's palette, 8 bits a channel.
@@ -550,8 +555,51 @@ STRINGS = {
 # The instruction panel's font by language: the file and its pixel size.
 OBJECTIVE_FONTS = {"English": ("Content/Fonts/DejaVuSans.ttf", 30), "Russian": ("Content/Fonts/DejaVuSans.ttf", 28)}
 # Quest news: a new quest, a condition met, a quest completed.
-SOUNDS = {30: ("UI/Select", "A quest announced."), 31: ("UI/Click", "A quest's condition met."),
-          32: ("UI/LureCycle", "A quest completed.")}
+SOUNDS = {30: ("UI/QuestNew", "A quest announced."), 31: ("UI/QuestConditionMet", "A quest's condition met."),
+          32: ("UI/QuestComplete", "A quest completed.")}
+
+
+def bell(notes, length, ring):
+    """Struck notes one after the other, each with a soft octave and a ringing decay."""
+    out = []
+    for note in notes:
+        for i in range(int(length * tones.RATE)):
+            t = i / tones.RATE
+            s = math.sin(2 * math.pi * note * t) + 0.25 * math.sin(4 * math.pi * note * t)
+            out.append(0.45 * tones.envelope(t, length, 0.004, 0.06) * math.exp(-ring * t) * s)
+    return out
+
+
+# The quest sounds' samples: (sample id, file, samples), by event.
+QUEST_TONES = {
+    "UI/QuestNew": ("questNew", "QuestNew.wav", lambda: bell((587.33, 880.0), 0.22, 3.0)),
+    "UI/QuestConditionMet": ("questMet", "QuestConditionMet.wav", lambda: bell((987.77,), 0.25, 6.0)),
+    "UI/QuestComplete": ("questDone", "QuestComplete.wav", lambda: bell((523.25, 659.26, 783.99, 1046.5), 0.2, 2.0)),
+}
+
+
+def write_sounds(root):
+    """The quest sounds' samples and events in the demo bank's manifest (replacing an earlier
+    copy of them), then the bank built again."""
+    made = [tones.write_wav(root / tones.SOURCE / name, make()) for _, name, make in QUEST_TONES.values()]
+    manifest = root / tones.MANIFEST
+    text = manifest.read_text(encoding="utf-8")
+    begin = "  <!-- Quest news sounds (make_hud_content.py). -->\n"
+    end = "  <!-- End of quest news sounds. -->\n"
+    text = re.sub(re.escape(begin) + ".*?" + re.escape(end), "", text, flags=re.S)
+    block = [begin]
+    block += ['  <Sample id="%s" file="Source/%s"/>\n' % (sample, name) for sample, name, _ in QUEST_TONES.values()]
+    for event, (sample, _, _) in QUEST_TONES.items():
+        block += ['  <Event path="event:/%s" bus="bus:/sounds/UI">\n' % event, '    <Sound sample="%s"/>\n' % sample,
+                  "  </Event>\n"]
+    block.append(end)
+    anchor = '  <Event path="event:/Rumble/Hum"'
+    assert anchor in text, "the manifest has no rumble event to put the quest sounds before"
+    text = text.replace(anchor, "".join(block) + anchor, 1)
+    manifest.write_text(text, encoding="utf-8")
+    subprocess.run([sys.executable, str(root / "tools/sound/build_bank.py"), str(manifest), str(root / tones.BANK)],
+                   check=True, stdout=subprocess.DEVNULL)
+    return made + [manifest, root / tones.BANK]
 
 
 def string_id(line):
@@ -597,6 +645,9 @@ BUN_ZONE = ((3.0, 1.5, 20.5), (2.0, 3.0, 1.5))
 EXIT_GATE = ((22.0, 1.4, 10.0), (1.5, 2.8, 4.0))
 TRAP_AT = (-2.0, 0.2, 4.0)
 SIGN_TEXT = "Mind the clover"
+# Wembick inside his class, and the line his talk starts with (his question).
+WEMBICK = "@%d.1" % green.RESIDENT_CLASS_ID
+TALK_LINE = 3
 
 
 def zone(name, ident, where, action, settings):
@@ -637,8 +688,19 @@ def tour_nodes():
             ("float", "TransitionLength", "0.500000"), ("float", "HoldLength", "0.000000"),
             ("bool", "SaveLevelLength", "true"), ("bool", "SetSaveLevelPath", "false"),
             ("ids", "TitleTriggerOverrideID", "")]),
-        # A snap trap to carry: in hand, the prompts show its buttons.
+        # Aimed at, Wembick fills the crosshair's talk ring; the interact button then starts his
+        # question.
+        node("TriggerObject", head("TalkToWembick", 210, green.RESIDENT_AT) + [
+            ("enum", "TriggerCondition", "On Object Picked"), ("expression", "PhysicsObjectIDs", WEMBICK),
+            ("enum", "PickAction", "On Picked"), ("bool", "InteractRequired", "true"),
+            ("string", "PlayerActionName", "Interact"), ("enum", "CursorStyle", "Talk"),
+            ("enum", "OnTriggerEvent", "Play Sound"), ("enum", "SoundAction", "Play Dialogue"),
+            ("string", "SubtitlePath", green.subtitle_path("English", green.LEVEL_FILE)),
+            ("int", "SubtitleID", str(TALK_LINE))]),
+        # A snap trap to carry, and the tool manager that knows what is in hand: with the trap
+        # held, the prompts show its buttons.
         node("ClassObject", head("SnapTrap", 209, TRAP_AT) + [("path", "SubLevelFileName", TRAP_CLASS)]),
+        node("ClassObject", head("ToolManager", 211, (0, -5, 0)) + [("path", "SubLevelFileName", TOOL_MANAGER)]),
     ]
 
 
@@ -654,7 +716,7 @@ def write_level(root):
 def main():
     root = Path(sys.argv[1] if len(sys.argv) > 1 else Path(__file__).resolve().parents[2])
     made = (write_cursors(root) + write_hud_art(root) + write_resident_stickers(root) + write_input_glyphs(root)
-            + write_titles(root) + write_texts(root) + write_level(root))
+            + write_titles(root) + write_texts(root) + write_sounds(root) + write_level(root))
     for path in made:
         print(path)
 
