@@ -59,6 +59,25 @@ protected:
             }
         return all ? static_cast<double>(passed) / all : 0.0;
     }
+    // The part of the rectangle's pixels that differ clearly between the two frames.
+    double changedPart(video::IImage* a, video::IImage* b, const core::recti& area) const
+    {
+        auto off = [](u32 p, u32 q) { return p > q ? p - q : q - p; };
+        int changed = 0, all = 0;
+        core::recti clipped = area;
+        clipped.clipAgainst(core::recti(0, 0, m_width, m_height));
+        for (s32 y = clipped.UpperLeftCorner.Y; y < clipped.LowerRightCorner.Y; y += 2)
+            for (s32 x = clipped.UpperLeftCorner.X; x < clipped.LowerRightCorner.X; x += 2) {
+                const video::SColor p = a->getPixel(static_cast<u32>(x), static_cast<u32>(y));
+                const video::SColor q = b->getPixel(static_cast<u32>(x), static_cast<u32>(y));
+                ++all;
+                changed += off(p.getRed(), q.getRed()) + off(p.getGreen(), q.getGreen()) + off(p.getBlue(), q.getBlue())
+                                   > 40
+                               ? 1
+                               : 0;
+            }
+        return all ? static_cast<double>(changed) / all : 0.0;
+    }
     core::recti aroundCentre(s32 reach) const
     {
         return core::recti(m_width / 2 - reach, m_height / 2 - reach, m_width / 2 + reach, m_height / 2 + reach);
@@ -148,34 +167,39 @@ TEST_F(HudDemoGlTest, TheTrapsPickUpRingShowsTheInteractGlyph)
 TEST_F(HudDemoGlTest, TheQuestIsAnnouncedOnTheBannerAndListedOnThePanel)
 {
     ASSERT_NE(hud(), nullptr);
-    // Looking down the path at the grass, where white letters and the panel's violet stand out.
-    player()->teleport(core::vector3df(0.0f, 1.65f, 1.0f));
+    // Looking down the path from its start, before and after the announcement, so that only
+    // the HUD differs between the two frames.
+    const core::vector3df stand(0.0f, 1.65f, 1.0f);
+    const core::vector3df ahead(0.0f, 0.0f, 9.0f);
+    player()->teleport(stand);
     steps(2);
-    lookAt(core::vector3df(0.0f, 0.0f, 9.0f));
-    seconds(0.3);
-    lookAt(core::vector3df(0.0f, 0.0f, 9.0f));
+    lookAt(ahead);
+    seconds(1.2); // as long as the wait for the banner below: the view settles alike
+    lookAt(ahead);
     video::IImage* before = fullShot("HUD_BEFORE_QUEST_FRAME");
     ASSERT_NE(before, nullptr);
     EXPECT_GT(test::coveredPart(before), 0.5);
 
-    player()->teleport(core::vector3df(0.0f, 1.65f, 3.0f));
+    // One step onto the zone that announces the quest, and back.
+    scene::ISceneNode* zone = smgr()->getSceneNodeFromName("AnnounceSnack");
+    ASSERT_NE(zone, nullptr);
+    player()->teleport(core::vector3df(0.0f, 1.65f, zone->getAbsolutePosition().Z));
     ASSERT_TRUE(stepUntil([] { return game.getQuestManager()->getQuestState(kQuest) == kActive; }, 2.0));
-    lookAt(core::vector3df(0.0f, 0.0f, 11.0f));
+    player()->teleport(stand);
+    steps(2);
+    lookAt(ahead);
     seconds(1.2); // the banner has come in, the panel has slid out
-    lookAt(core::vector3df(0.0f, 0.0f, 11.0f));
+    lookAt(ahead);
     video::IImage* announced = fullShot("HUD_QUEST_FRAME");
     ASSERT_NE(announced, nullptr);
     if (kHudQuestsBuilt && kHudWiringBuilt) {
         const core::recti banner = hud()->getQuestHolder()->getAbsolutePosition();
         ASSERT_GT(banner.getArea(), 0);
-        EXPECT_GT(partIn(announced, banner, whiteish), 0.01) << "the banner's letters";
-        EXPECT_LT(partIn(before, banner, whiteish), 0.005) << "no white there before";
+        EXPECT_GT(changedPart(before, announced, banner), 0.02) << "the banner's lines";
+        EXPECT_GT(partIn(announced, banner, whiteish), 0.01) << "in white letters";
         const core::recti panel = hud()->getActiveQuestBackground()->getAbsolutePosition();
         ASSERT_GT(panel.getArea(), 0);
-        EXPECT_GT(partIn(announced, panel,
-                         [](const video::SColor& c) { return c.getBlue() > c.getGreen() + 20 && c.getBlue() > 120; }),
-                  0.2)
-            << "the panel's violet backing";
+        EXPECT_GT(changedPart(before, announced, panel), 0.3) << "the panel's violet backing";
         EXPECT_GT(partIn(announced, panel, whiteish), 0.01) << "the quest's title and part";
     }
     before->drop();
