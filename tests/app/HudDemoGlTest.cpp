@@ -5,6 +5,7 @@
 // by game time; the frames can be kept through HUD_*_FRAME variables.
 #include "CoveredView.h"
 #include "FirstPersonGame.h"
+#include "app/wiring/HudRequestRecord.h"
 #include "gameplay/QuestManager.h"
 #include "gui/GUIImage.h"
 #include "hud/GUIHud.h"
@@ -119,7 +120,13 @@ TEST_F(HudDemoGlTest, WembickFillsTheTalkRingAndTheInteractKeyStartsHisQuestion)
     EXPECT_GT(test::coveredPart(aimed), 0.5) << "the green and Wembick fill the view";
     NodePickObject* picker = NodePickObject::current();
     ASSERT_NE(picker, nullptr);
-    EXPECT_NE(picker->getHoveredObject(), nullptr) << "the aim rests on Wembick";
+    SceneObject* hovered = picker->getHoveredObject();
+    ASSERT_NE(hovered, nullptr) << "the aim rests on Wembick";
+    EXPECT_EQ(hovered->getName(), std::string("CursorVolume")) << "his cursor volume";
+    // Until the HUD takes them, the player's requests are recorded: the level's talk trigger
+    // asks for the talk ring.
+    if (!kHudWiringBuilt)
+        EXPECT_EQ(hudRequestRecord().cursorKind, CursorTalk);
     if (kHudCoreBuilt && kHudWiringBuilt) {
         EXPECT_EQ(hud()->getCursorKind(), CursorTalk);
         EXPECT_FLOAT_EQ(hud()->getCursorProgress(), 1.0f) << "the ring fills in 0.2 s";
@@ -153,7 +160,10 @@ TEST_F(HudDemoGlTest, TheTrapsPickUpRingShowsTheInteractGlyph)
     video::IImage* shot = fullShot("HUD_PICKUP_RING_FRAME");
     ASSERT_NE(shot, nullptr);
     EXPECT_GT(test::coveredPart(shot), 0.5);
-    if (kHudCoreBuilt && kHudWiringBuilt && hud()->getCursorKind() == CursorPickUp) {
+    if (!kHudWiringBuilt)
+        EXPECT_EQ(hudRequestRecord().cursorKind, CursorPickUp) << "the trap asks for the pick-up ring";
+    if (kHudCoreBuilt && kHudWiringBuilt) {
+        EXPECT_EQ(hud()->getCursorKind(), CursorPickUp);
         // The blank ring round the centre and the key cap up and left of it.
         const s32 reach = m_height * 72 / 1080 + 4;
         const core::recti ring = aroundCentre(reach);

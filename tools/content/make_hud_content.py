@@ -645,8 +645,9 @@ BUN_ZONE = ((3.0, 1.5, 20.5), (2.0, 3.0, 1.5))
 EXIT_GATE = ((22.0, 1.4, 10.0), (1.5, 2.8, 4.0))
 TRAP_AT = (-2.0, 0.2, 4.0)
 SIGN_TEXT = "Mind the clover"
-# Wembick inside his class, and the line his talk starts with (his question).
-WEMBICK = "@%d.1" % green.RESIDENT_CLASS_ID
+# Wembick's cursor volume inside his class (what the aim rests on when it is on him), and the
+# line his talk starts with (his question).
+WEMBICK = "@%d.801" % green.RESIDENT_CLASS_ID
 TALK_LINE = 3
 
 
