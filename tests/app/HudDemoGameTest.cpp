@@ -7,6 +7,7 @@
 // names the floating meadow, a snap trap in hand puts its prompts up, and the title card fades
 // in after the load in English only.
 #include "StepClock.h"
+#include "app/wiring/HudRequestRecord.h"
 #include "core/Settings.h"
 #include "core/attributes/AttributeSet.h"
 #include "core/attributes/XmlReader.h"
@@ -326,6 +327,9 @@ TEST_F(HudDemoGameTest, TheSignTheGateAndTheTrapShowTheirTexts)
     if (scene::ISceneNode* camera = test::find("PlayerCamera"))
         camera->setRotation(core::vector3df(0.0f, 90.0f, 0.0f));
     seconds(0.3);
+    // Until the HUD takes them, the player's requests are recorded.
+    if (!kHudWiringBuilt)
+        EXPECT_EQ(lower(hudRequestRecord().promptText), lower(kExitName));
     if (kHudWiringBuilt && kHudPromptsBuilt) {
         ASSERT_NE(hud()->getPromptLine(), nullptr);
         EXPECT_EQ(shown(hud()->getPromptLine()), lower(kExitName));
@@ -337,6 +341,8 @@ TEST_F(HudDemoGameTest, TheSignTheGateAndTheTrapShowTheirTexts)
     player()->equipTool(trap);
     seconds(0.5);
     EXPECT_NE(player()->getSelectedTool(), nullptr) << "the trap is in hand";
+    if (!kHudWiringBuilt)
+        EXPECT_NE(hudRequestRecord().instructionKind, 0) << "the trap's prompts are asked for";
     if (kHudWiringBuilt && kHudPromptsBuilt) {
         EXPECT_NE(hud()->getInstructionKind(), 0);
         EXPECT_TRUE(hud()->getInstructionHolder()->isVisible());
