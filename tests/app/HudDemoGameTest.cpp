@@ -43,10 +43,10 @@ namespace {
 
 using namespace irr;
 
-// Each flag turns on the expectations that need one part of the HUD: its core (crosshair and
-// cursor latch), the quest banner and panel, the prompts (instruction panel, exit line, display
-// text, title card), the screens (ScreenManager's HUD steps) and the app's wiring of the hooks.
-constexpr bool kHudCoreBuilt = false;
+// Each flag turns on the expectations that need one part of the HUD: the quest banner and
+// panel, the prompts (instruction panel, exit line, display text, title card), the screens
+// (ScreenManager's HUD steps) and the app's wiring of the hooks. The crosshair's are in
+// HudDemoGlTest.cpp.
 constexpr bool kHudQuestsBuilt = false;
 constexpr bool kHudPromptsBuilt = false;
 constexpr bool kHudScreensBuilt = false;
