@@ -135,16 +135,18 @@ TEST_F(HudDemoGlTest, WembickFillsTheTalkRingAndTheInteractKeyStartsHisQuestion)
     }
     aimed->drop();
 
+    // The talk can start only once the HUD's ring has filled.
+    if (!kHudCoreBuilt || !kHudWiringBuilt)
+        return;
     pressInteract();
-    const bool talking = stepUntil(
+    EXPECT_TRUE(stepUntil(
         [] {
             GUIDialogue* dialogue = GUIDialogue::instance;
             return dialogue && dialogue->getCurrentLineId() == kTalkLine
                    && std::string(dialogue->getCurrentCollection()) == kTalk;
         },
-        2.0);
-    if (kHudCoreBuilt && kHudWiringBuilt)
-        EXPECT_TRUE(talking) << "the filled ring lets the interact key start his question";
+        2.0))
+        << "the filled ring lets the interact key start his question";
 }
 
 TEST_F(HudDemoGlTest, TheTrapsPickUpRingShowsTheInteractGlyph)
