@@ -48,7 +48,7 @@ using namespace irr;
 // (ScreenManager's HUD steps) and the app's wiring of the hooks. The crosshair's are in
 // HudDemoGlTest.cpp.
 constexpr bool kHudQuestsBuilt = false;
-constexpr bool kHudPromptsBuilt = false;
+constexpr bool kHudPromptsBuilt = true;
 constexpr bool kHudScreensBuilt = false;
 constexpr bool kHudWiringBuilt = false;
 
