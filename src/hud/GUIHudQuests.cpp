@@ -522,6 +522,9 @@ void GUIHud::buildQuestRequirements(const Quest* quest, int slot)
     if (!talking)
         for (const HappySticker& sticker : kHappyStickers)
             if (std::strstr(quest->character.c_str(), sticker.contained)) {
+                // An earlier quest's talking flip-book would cover the still sticker.
+                if (m_activeQuestIcon->getTextureAnimation())
+                    m_activeQuestIcon->clearTextureAnimation();
                 m_activeQuestIcon->setTexturePath(sticker.path);
                 break;
             }

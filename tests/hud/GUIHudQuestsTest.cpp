@@ -28,6 +28,7 @@ namespace {
 using irr::core::recti;
 
 constexpr const char* kTavroSticker = "Content/Screens/Stickers/Blorvin/TavroHappySticker_128x128.dds";
+constexpr const char* kTalkingSticker = "Content/Screens/Stickers/Blorvin/TavroMouthOpen.xml";
 constexpr const char* kOswySticker = "Content/Screens/Stickers/Blorvin/OswyHappySticker_128x128.dds";
 
 // The HUD with the banner's per-tick and per-draw steps in reach. stepDraw stands for the draw's
@@ -125,8 +126,12 @@ protected:
                   "<?xml version=\"1.0\"?>\n<SubstituteLiterals>\n"
                   "<SubstituteLiteral id=\"$Title\" text=\"RESOLVED\"/>\n"
                   "<SubstituteLiteral id=\"$Oswy\" text=\"Oswy\"/>\n</SubstituteLiterals>\n");
-        for (const char* sticker : {kTavroSticker, kOswySticker})
+        for (const char* sticker : {kTavroSticker, kOswySticker, "Content/Screens/Stickers/Blorvin/Tavro.dds"})
             writeFile(sticker, test::bmpImage());
+        writeFile(kTalkingSticker, "<?xml version=\"1.0\"?>\n<SpriteAnimation file=\"Content/Screens/Stickers/"
+                                   "Blorvin/Tavro.dds\">\n<Sprite x=\"0\" y=\"0\" width=\"1\" height=\"1\" "
+                                   "overallWidth=\"1\" overallHeight=\"1\" frameCount=\"1\" fps=\"1\" />\n"
+                                   "</SpriteAnimation>\n");
         writeFile("Content/Screens/HUD/QuestBG.dds", test::bmpImage());
     }
     void loadQuests(const std::string& body)
@@ -401,6 +406,35 @@ TEST_F(HudQuestsTest, LaterIndexesKeepThePinnedQuestAndStickersFollowTheCharacte
     EXPECT_EQ(m_hud->getActiveQuestIcon()->getTexturePath(), kOswySticker);
     EXPECT_EQ(m_hud->getActiveQuestTitle()->getSourceText(), L"Bare");
     EXPECT_FALSE(m_hud->getActiveQuestCheck(0)->isVisible());
+}
+
+TEST_F(HudQuestsTest, TheLatestRowMakesTheCharacterTalkWhenItsFlipBookIsAllowed)
+{
+    // A creature part with enough held is the quest's latest progress.
+    const std::string part =
+        "<QuestRequirement text=\"Figs\" requires=\"Content/Definitions/Bugs/Fig.xml\" count=\"1\" />";
+    loadQuests("<Quest name=\"Talk\" title=\"T\" character=\"Tavro\">" + part
+               + "</Quest>\n"
+                 "<Quest name=\"Away\" title=\"A\" character=\"../Tavro\">"
+               + part
+               + "</Quest>\n"
+                 "<Quest name=\"Mute\" title=\"M\" character=\"Oswy\">"
+               + part + "</Quest>\n");
+    for (const char* name : {"Talk", "Away", "Mute"}) {
+        quest(name).state = QS_Active;
+        quest(name).parts[0].progress = 1;
+    }
+    m_hud->buildQuestRequirements(&quest("Talk"), 0);
+    EXPECT_EQ(m_hud->getActiveQuestIcon()->getTextureAnimationPath(), kTalkingSticker);
+
+    // A name that leaves the sticker folder is refused; the happy sticker is chosen instead,
+    // and it replaces the earlier flip-book.
+    m_hud->buildQuestRequirements(&quest("Away"), 0);
+    EXPECT_EQ(m_hud->getActiveQuestIcon()->getTextureAnimation(), nullptr);
+    EXPECT_EQ(m_hud->getActiveQuestIcon()->getTexturePath(), kTavroSticker);
+    // No flip-book file: the happy sticker.
+    m_hud->buildQuestRequirements(&quest("Mute"), 0);
+    EXPECT_EQ(m_hud->getActiveQuestIcon()->getTexturePath(), kOswySticker);
 }
 
 TEST_F(HudQuestsTest, PanelSlidesInFromTheLeft)
