@@ -47,7 +47,7 @@ using namespace irr;
 // panel, the prompts (instruction panel, exit line, display text, title card), the screens
 // (ScreenManager's HUD steps) and the app's wiring of the hooks. The crosshair's are in
 // HudDemoGlTest.cpp.
-constexpr bool kHudQuestsBuilt = false;
+constexpr bool kHudQuestsBuilt = true;
 constexpr bool kHudPromptsBuilt = true;
 constexpr bool kHudScreensBuilt = false;
 constexpr bool kHudWiringBuilt = false;

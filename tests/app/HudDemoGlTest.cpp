@@ -25,7 +25,7 @@ using namespace irr;
 // Each flag turns on the expectations that need one part of the HUD: its core (crosshair),
 // the quest banner and panel, the prompts, the screens and the app's wiring of the hooks.
 constexpr bool kHudCoreBuilt = true;
-constexpr bool kHudQuestsBuilt = false;
+constexpr bool kHudQuestsBuilt = true;
 constexpr bool kHudWiringBuilt = false;
 
 constexpr const char* kGreen = "Content/Levels/ChatterGreen.irr";
