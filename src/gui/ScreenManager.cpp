@@ -994,6 +994,8 @@ void ScreenManager::onLevelLoading()
     }
     if (m_cutscene)
         m_cutscene->setVisible(false);
+    // A save of the old level does not announce itself over the new one.
+    m_saveStickerTime = -1.0f;
 }
 void ScreenManager::onLevelLoaded()
 {
@@ -1004,6 +1006,7 @@ void ScreenManager::onLevelLoaded()
 }
 void ScreenManager::onLevelUnloading()
 {
+    m_saveStickerTime = -1.0f;
     if (m_dialogue) {
         m_dialogue->closeChoiceBox();
         m_dialogue->closeAll();

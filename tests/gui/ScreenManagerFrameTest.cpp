@@ -144,6 +144,15 @@ TEST_F(ScreenFrameTest, TheSaveStickerShowsForTwoSeconds)
     saving = false;
     m_screens->render();
     EXPECT_FALSE(sticker->isVisible());
+    // A level change ends a save's sticker.
+    for (void (ScreenManager::*event)() : {&ScreenManager::onLevelUnloading, &ScreenManager::onLevelLoading}) {
+        m_screens->startSaveSticker();
+        m_screens->render();
+        ASSERT_TRUE(sticker->isVisible());
+        (m_screens.get()->*event)();
+        m_screens->render();
+        EXPECT_FALSE(sticker->isVisible());
+    }
 }
 
 TEST_F(ScreenFrameTest, TheLoadStickerShowsProgressOfAtLeastFivePercent)
