@@ -11,6 +11,7 @@
 
 #include <IAttributes.h>
 #include <IGUIEnvironment.h>
+#include <IImage.h>
 #include <IVideoDriver.h>
 #include <S3DVertex.h>
 #include <SMaterial.h>
@@ -141,6 +142,7 @@ GUIImage::GUIImage(irr::gui::IGUIEnvironment* environment, irr::gui::IGUIElement
 
 GUIImage::~GUIImage()
 {
+    releaseSilhouette();
     clearTextureAnimation();
     if (m_texture)
         m_texture->drop();
@@ -359,10 +361,82 @@ void GUIImage::drawImage(irr::video::ITexture* texture, const recti& source, SCo
         SColor shadow = shadowColor;
         shadow.setAlpha(multiplyAlpha(shadowColor.getAlpha(), drawColor.getAlpha()));
         const SColor shadows[4] = {shadow, shadow, shadow, shadow};
-        drawTexture(texture, AbsoluteRect + m_shadowOffset, source, clip, shadows, m_useAlphaChannel);
+        // A black shadow is the picture tinted black; any other colour fills the picture's
+        // shape with that colour (tinting would keep the picture's own shading).
+        irr::video::ITexture* silhouette =
+            (shadowColor.color & 0x00FFFFFFu) != 0 ? silhouetteFor(texture) : nullptr;
+        if (silhouette) {
+            const irr::core::dimension2du from = texture->getOriginalSize();
+            const irr::core::dimension2du to = silhouette->getOriginalSize();
+            recti scaled = source;
+            if (from != to && from.Width > 0 && from.Height > 0) {
+                const float sx = static_cast<float>(to.Width) / static_cast<float>(from.Width);
+                const float sy = static_cast<float>(to.Height) / static_cast<float>(from.Height);
+                scaled = recti(static_cast<irr::s32>(static_cast<float>(source.UpperLeftCorner.X) * sx),
+                               static_cast<irr::s32>(static_cast<float>(source.UpperLeftCorner.Y) * sy),
+                               static_cast<irr::s32>(static_cast<float>(source.LowerRightCorner.X) * sx),
+                               static_cast<irr::s32>(static_cast<float>(source.LowerRightCorner.Y) * sy));
+            }
+            drawTexture(silhouette, AbsoluteRect + m_shadowOffset, scaled, clip, shadows, true);
+        } else {
+            drawTexture(texture, AbsoluteRect + m_shadowOffset, source, clip, shadows, m_useAlphaChannel);
+        }
     }
     if (drawColor.getAlpha() != 0)
         drawTexture(texture, AbsoluteRect, source, clip, colors, m_useAlphaChannel);
+}
+
+// ---- silhouette ----
+
+void GUIImage::releaseSilhouette()
+{
+    if (m_silhouette)
+        m_silhouette->drop();
+    m_silhouette = nullptr;
+    m_silhouetteSource = nullptr;
+}
+
+irr::video::ITexture* GUIImage::silhouetteFor(irr::video::ITexture* texture)
+{
+    if (texture == m_silhouetteSource)
+        return m_silhouette;
+    releaseSilhouette();
+    m_silhouetteSource = texture;
+    irr::video::IVideoDriver* driver = Environment ? Environment->getVideoDriver() : nullptr;
+    if (!driver || !texture)
+        return nullptr;
+    const irr::io::path name = texture->getName().getPath() + "#silhouette";
+    irr::video::ITexture* made = driver->findTexture(name);
+    if (!made) {
+        const irr::video::ECOLOR_FORMAT format = texture->getColorFormat();
+        const bool readable = format == irr::video::ECF_A8R8G8B8 || format == irr::video::ECF_A1R5G5B5
+                              || format == irr::video::ECF_R8G8B8 || format == irr::video::ECF_R5G6B5;
+        void* pixels = readable ? texture->lock(irr::video::ETLM_READ_ONLY) : nullptr;
+        if (!pixels) {
+            logFormat("Warning: GUI image \"%s\": the pixels of \"%s\" cannot be read; its coloured shadow is "
+                      "the tinted picture.",
+                      getName(), texture->getName().getPath().c_str());
+            return nullptr;
+        }
+        const irr::core::dimension2du size = texture->getSize();
+        irr::video::IImage* picture = driver->createImageFromData(format, size, pixels, false);
+        texture->unlock();
+        irr::video::IImage* shape = driver->createImage(irr::video::ECF_A8R8G8B8, size);
+        if (picture && shape) {
+            for (irr::u32 y = 0; y < size.Height; ++y)
+                for (irr::u32 x = 0; x < size.Width; ++x)
+                    shape->setPixel(x, y, SColor(picture->getPixel(x, y).getAlpha(), 255, 255, 255));
+            made = driver->addTexture(name, shape);
+        }
+        if (picture)
+            picture->drop();
+        if (shape)
+            shape->drop();
+    }
+    if (made)
+        made->grab();
+    m_silhouette = made;
+    return m_silhouette;
 }
 
 // ---- picture ----
@@ -372,6 +446,7 @@ void GUIImage::setImage(irr::video::ITexture* texture)
     clearTextureAnimation();
     if (texture == m_texture)
         return;
+    releaseSilhouette();
     dropPlaceholder();
     if (m_texture)
         m_texture->drop();

@@ -252,6 +252,13 @@ protected:
     bool m_clampAnimationStep = false;
     bool m_animationUpdating = false; // inside the flip-book's update, whose handlers may clear it
     irr::video::E_MATERIAL_TYPE m_materialType = irr::video::EMT_ONETEXTURE_BLEND;
+    // A coloured shadow's picture: the texture's alpha under white, tinted by the shadow colour.
+    irr::video::ITexture* m_silhouetteSource = nullptr; // the texture it was made for (not held)
+    irr::video::ITexture* m_silhouette = nullptr;       // grabbed; null when it could not be made
+    // The silhouette of the texture (made once, shared by name in the driver); null when its
+    // pixels cannot be read (then the shadow is the tinted texture).
+    irr::video::ITexture* silhouetteFor(irr::video::ITexture* texture);
+    void releaseSilhouette();
 };
 
 // Places an element of its own size at a point: mode 0 ends at the point, 1 starts there,

@@ -7,6 +7,7 @@
 #include "core/language/LanguageManager.h"
 #include "core/log/Log.h"
 #include "core/platform/Platform.h"
+#include "core/util/ScreenUtils.h"
 #include "core/util/TextUtils.h"
 #include "gui/DialogueScreenInterface.h"
 #include "gui/HudScreenInterface.h"
@@ -19,7 +20,9 @@
 #include "gui/GUIScreen.h"
 #include "gui/LoadingOverlayInterface.h"
 #include "gui/PauseScreen.h"
+#include "input/InputDevice.h"
 #include "input/InputManager.h"
+#include "input/devices/TouchDevice.h"
 #include "input/devices/MouseDevice.h"
 #include "sound/SubtitleTable.h"
 
@@ -70,6 +73,8 @@ ScreenManager::~ScreenManager()
     if (m_inputSource && m_inputSource == InputManager::getInstance()) {
         if (m_inputSource->getContextQueries().menuKeyTarget)
             m_inputSource->getContextQueries().menuKeyTarget = nullptr;
+        if (TouchDevice* touch = m_inputSource->getTouch())
+            touch->setUIVisibleQuery(nullptr);
     }
     clearAllStacks();
     processDeferredDeletes();
@@ -114,6 +119,10 @@ void ScreenManager::init()
             return focused ? focused : static_cast<irr::gui::IGUIElement*>(getActiveScreen());
         };
     }
+    // The touch pause button hides with the UI.
+    if (m_inputSource)
+        if (TouchDevice* touch = m_inputSource->getTouch())
+            touch->setUIVisibleQuery([this] { return isUIVisible(); });
     if (m_environment && m_offscreenTargets.empty())
         if (irr::video::IVideoDriver* driver = m_environment->getVideoDriver())
             for (int layer = 1; layer < kLayerCount; ++layer) {
@@ -154,30 +163,85 @@ void ScreenManager::createOverlays()
     for (int kind : {2, 0})
         if (LoadingOverlayInterface* overlay = m_loadingOverlays[kind])
             addLoadingElement(overlay->getOverlayElement());
+    createStickers();
 }
 
-void ScreenManager::keepLoadingOverlaysOnTop()
+void ScreenManager::createStickers()
 {
     irr::gui::IGUIElement* root = m_environment ? m_environment->getRootGUIElement() : nullptr;
-    if (!root)
+    if (!root || m_saveSticker)
         return;
-    // The level's fades cover every screen: the loading overlays stay the last children, kind
-    // 0 over kind 2. Only a change of the children's order moves them.
-    irr::gui::IGUIElement* wanted[2] = {};
-    int count = 0;
-    for (int kind : {2, 0})
-        if (LoadingOverlayInterface* overlay = m_loadingOverlays[kind])
-            if (irr::gui::IGUIElement* element = overlay->getOverlayElement(); element->getParent() == root)
-                wanted[count++] = element;
-    const irr::core::list<irr::gui::IGUIElement*>& children = root->getChildren();
-    bool inPlace = children.size() >= static_cast<irr::u32>(count);
-    auto it = children.getLast();
-    for (int i = count - 1; i >= 0 && inPlace; --i, --it)
-        inPlace = *it == wanted[i];
-    if (inPlace)
+    readOverscanSetting();
+    m_saveSticker = new GUIImage(m_environment, root, kLoadingOverlayId, saveStickerRect());
+    m_saveSticker->loadTextureAnimation(kSaveStickerAnimation);
+    m_saveSticker->setTextureAnimationFrameTime(1.0f / 15.0f);
+    m_saveSticker->setVisible(false);
+    m_saveSticker->setSubElement(true);
+
+    m_loadSticker = new GUIImage(m_environment, root, kLoadingOverlayId, scaleRectToScreen(0, 0, 96, 96));
+    m_loadSticker->loadTextureAnimation(kLoadStickerAnimation);
+    m_loadSticker->setTextureAnimationFrameTime(1.0f / 12.0f);
+    m_loadSticker->setVisible(false);
+    m_loadSticker->setSubElement(true);
+    m_loadSticker->setNotClipped(true);
+    placeLoadSticker();
+
+    // The progress frame sits to the left of the sticker; the bar fills it from the left.
+    irr::core::recti frameRect = scaleRectToScreen(0, 0, 200, 50);
+    const irr::core::dimension2di shift = scaleSizeToScreen(-200, 25);
+    frameRect += irr::core::position2di(shift.Width, shift.Height);
+    m_loadBarFrame = new GUIImage(m_environment, m_loadSticker, kLoadingOverlayId, frameRect);
+    m_loadBarFrame->setTexturePath(kLoadBarTexture);
+    m_loadBarFrame->setNineSlice({0.2f, 0.3f}, 0);
+    m_loadBarFrame->setColor(irr::video::SColor(0xFF62A7CF));
+    m_loadBarFrame->setSubElement(true);
+    m_loadBarFrame->setNotClipped(true);
+    m_loadBarFrame->drop();
+
+    // In the frame's own coordinates, so the bar lies inside the frame.
+    const irr::core::recti frameLocal(0, 0, frameRect.getWidth(), frameRect.getHeight());
+    m_loadBarFull = scaleRectAboutCenter2D(frameLocal, {0.9f, 0.7f}, 1.0f);
+    m_loadBar = new GUIImage(m_environment, m_loadBarFrame, kLoadingOverlayId, m_loadBarFull);
+    m_loadBar->setTexturePath(kLoadBarTexture);
+    m_loadBar->setNineSlice({0.2f, 0.3f}, 0);
+    m_loadBar->setColor(irr::video::SColor(0xFFD8F1FD));
+    m_loadBar->setSubElement(true);
+    m_loadBar->setNotClipped(true);
+    m_loadBar->drop();
+}
+
+irr::core::recti ScreenManager::saveStickerRect() const
+{
+    const irr::s32 w = runState().screenWidth;
+    const irr::s32 m = scaleToScreen(67), s64 = scaleToScreen(64);
+    const irr::core::position2di o = getOverscanOffset();
+    return {w - m - o.X - s64, m + o.Y, w - m - o.X, m + o.Y + s64};
+}
+
+void ScreenManager::placeLoadSticker()
+{
+    if (!m_loadSticker)
         return;
-    for (int i = 0; i < count; ++i)
-        root->bringToFront(wanted[i]);
+    // Size kept; the right and bottom edges 16 reference pixels inside the safe area.
+    const irr::core::position2di o = getOverscanOffset();
+    const irr::s32 s16 = scaleToScreen(16);
+    const irr::core::recti r = m_loadSticker->getRelativePosition();
+    const irr::core::position2di lowerRight(runState().screenWidth - o.X - s16, runState().screenHeight - o.Y - s16);
+    m_loadSticker->setRelativePosition(
+        irr::core::recti(lowerRight - irr::core::position2di(r.getWidth(), r.getHeight()), lowerRight));
+}
+
+void ScreenManager::releaseStickers()
+{
+    // The frame and the bar go with the load sticker, their parent.
+    m_loadBarFrame = nullptr;
+    m_loadBar = nullptr;
+    for (GUIImage** sticker : {&m_saveSticker, &m_loadSticker})
+        if (*sticker) {
+            (*sticker)->remove();
+            (*sticker)->drop();
+            *sticker = nullptr;
+        }
 }
 
 void ScreenManager::createScreens()
@@ -230,14 +294,17 @@ void ScreenManager::createScreens()
     }
     if (m_services.createObjectivePanel) {
         m_objectivePanel = m_services.createObjectivePanel(m_environment, root);
-        if (m_objectivePanel)
+        if (m_objectivePanel) {
             m_objectivePanel->grab();
+            addLoadingElement(m_objectivePanel);
+        }
     }
 
     attachLoadingOverlay(1);
     // Screens made again after a reset find the other two overlays in place as well.
     if (m_loadingOverlays[0] || m_loadingOverlays[2])
         createOverlays();
+    createStickers();
 }
 
 void ScreenManager::resetElements()
@@ -278,6 +345,7 @@ void ScreenManager::resetElements()
         m_objectivePanel->drop();
         m_objectivePanel = nullptr;
     }
+    releaseStickers();
     m_notificationContainer = nullptr;
     m_offscreenContainer = nullptr;
     m_anyScreenOpen = false;
@@ -442,9 +510,8 @@ void ScreenManager::handleDeveloperKeys()
     const bool developer = m_services.developerMode && m_services.developerMode();
     InputManager* input = InputManager::getInstance();
     const bool f6 = developer && input && input->wasKeyPressed(GUIDebugStats::kToggleKey);
+    // bringOverlaysToFront keeps the statistics over every screen.
     m_debugStats->handleKeys(developer, f6);
-    if (m_debugStats->isVisible() && m_environment)
-        m_environment->getRootGUIElement()->bringToFront(m_debugStats);
 }
 
 // ---- notifications ----
@@ -622,6 +689,10 @@ void ScreenManager::setUIState(int kind, bool value)
         if (value)
             ++m_screenRequests.feedingOpens;
         break;
+    case ToolInputAllowed:
+        if (m_hud)
+            m_hud->setToolInputAllowed(value);
+        break;
     default: break;
     }
 }
@@ -759,9 +830,18 @@ void ScreenManager::processDeferredDeletes()
 
 void ScreenManager::render()
 {
-    keepLoadingOverlaysOnTop();
+    updateHudVisibility();
+    updateSaveSticker();
+    updateLoadSticker();
+    bringOverlaysToFront();
     if (m_environment && m_uiVisible)
         m_environment->drawAll();
+    // The devices' own overlays (the touch pause button) lie over the GUI. Walked by index:
+    // a frame allocates nothing, and a device list changed by an overlay is not overrun.
+    if (InputManager::getInstance())
+        for (irr::u32 i = 0; i < getInputDeviceCount(); ++i)
+            if (InputDevice* device = getInputDevice(i))
+                device->drawOverlay();
     if (!isGameBlocked())
         renderOffscreenUI();
 }
@@ -874,7 +954,7 @@ void ScreenManager::renderLoadingFrame()
     if (irr::IrrlichtDevice* device = input ? input->getDevice() : nullptr)
         advanceLoadingClock(device->getTimer()->getRealTime());
     // A blocking load spends its time loading: one frame per interval at most.
-    if (m_loadingClock < 0.033f || !m_loadingFramesEnabled || (platform && !platform->drawsLoadingFrames()))
+    if (m_loadingClock < 0.033f || !m_loadingFramesEnabled || !canDrawLoadingFrames())
         return;
     irr::video::IVideoDriver* driver = m_environment->getVideoDriver();
     // A failed begin keeps the clock, so the next call tries again.
@@ -882,11 +962,7 @@ void ScreenManager::renderLoadingFrame()
         return;
     if (WorkerPool* pool = WorkerPool::getInstance())
         pool->processMainThreadJobs();
-    // Only the loading elements draw, never the whole GUI: screens may be half built.
-    for (irr::gui::IGUIElement* element : m_loadingElements) {
-        element->draw();
-        element->OnPostRender(runState().getTimeMs());
-    }
+    renderLoadingScreens();
     driver->endScene();
     m_loadingClock = 0.0f;
     ++m_loadingFramesDrawn;
@@ -918,10 +994,19 @@ void ScreenManager::onLevelLoading()
     }
     if (m_cutscene)
         m_cutscene->setVisible(false);
+    // A save of the old level does not announce itself over the new one.
+    m_saveStickerTime = -1.0f;
 }
-void ScreenManager::onLevelLoaded() {}
+void ScreenManager::onLevelLoaded()
+{
+    if (m_hud) {
+        m_hud->resetForLevel();
+        m_hud->showLevelTitle();
+    }
+}
 void ScreenManager::onLevelUnloading()
 {
+    m_saveStickerTime = -1.0f;
     if (m_dialogue) {
         m_dialogue->closeChoiceBox();
         m_dialogue->closeAll();
@@ -1026,8 +1111,159 @@ void ScreenManager::loadSubtitles()
 
 // ---- the HUD, the stickers and the overlays' order ----
 
-void ScreenManager::updateHudVisibility() {}
-void ScreenManager::updateSaveSticker() {}
-void ScreenManager::updateLoadSticker() {}
-void ScreenManager::bringOverlaysToFront() {}
-void ScreenManager::renderLoadingScreens() {}
+void ScreenManager::updateHudVisibility()
+{
+    irr::gui::IGUIElement* hud = m_hud ? m_hud->getElement() : nullptr;
+    if (!hud)
+        return;
+    const bool loading = m_services.isLevelLoading && m_services.isLevelLoading();
+    const bool show = runState().runtimeActive && !loading;
+    if (hud->isVisible() != show)
+        hud->setVisible(show);
+}
+
+float ScreenManager::frameDelta() const
+{
+    return m_services.frameDelta ? m_services.frameDelta() : runState().getDeltaTime();
+}
+
+bool ScreenManager::canDrawLoadingFrames() const
+{
+    if (m_services.canDrawLoadingFrames)
+        return m_services.canDrawLoadingFrames();
+    Platform* platform = Platform::getInstance();
+    return !platform || platform->drawsLoadingFrames();
+}
+
+void ScreenManager::updateSaveSticker()
+{
+    if (m_saveStickerTime < 0.0f || m_saveStickerTime >= kSaveStickerSeconds)
+        m_saveStickerTime = -1.0f;
+    else
+        m_saveStickerTime += frameDelta();
+    if (!m_saveSticker)
+        return;
+    const bool saving = m_services.isSavingCheckpoint && m_services.isSavingCheckpoint();
+    if (saving || m_saveStickerTime >= 0.0f) {
+        if (!m_saveSticker->isVisible()) {
+            m_saveSticker->setRelativePosition(saveStickerRect());
+            m_saveSticker->setTextureAnimationFrame(0);
+            m_saveSticker->setVisible(true);
+        }
+    } else if (m_saveSticker->isVisible()) {
+        m_saveSticker->setVisible(false);
+    }
+}
+
+void ScreenManager::updateLoadSticker()
+{
+    if (!m_loadSticker)
+        return;
+    const bool initializing = m_services.isInitializing && m_services.isInitializing();
+    const bool loading = m_services.isLevelLoading && m_services.isLevelLoading();
+    if (!initializing && !loading) {
+        if (m_loadSticker->isVisible())
+            m_loadSticker->setVisible(false);
+        return;
+    }
+    Platform* platform = Platform::getInstance();
+    if (m_loadBarFrame && m_loadBar && (!platform || platform->showsLoadingProgress())) {
+        float progress = 0.0f;
+        if (m_services.loadProgress && m_services.loadProgress(progress)) {
+            // Never under 5 %, so a load that just began still shows a sliver; NaN reads as 0.
+            progress = std::isfinite(progress) ? std::clamp(progress, 0.0f, 1.0f) : 0.0f;
+            irr::core::recti bar = m_loadBarFull;
+            bar.LowerRightCorner.X =
+                bar.UpperLeftCorner.X
+                + static_cast<irr::s32>(static_cast<float>(m_loadBarFull.getWidth()) * std::max(progress, 0.05f));
+            if (bar != m_loadBar->getRelativePosition())
+                m_loadBar->setRelativePosition(bar);
+            m_loadBar->setVisible(true);
+            m_loadBarFrame->setVisible(true);
+        } else {
+            m_loadBar->setVisible(false);
+            m_loadBarFrame->setVisible(false);
+        }
+    }
+    if (!m_loadSticker->isVisible() && canDrawLoadingFrames()) {
+        m_loadSticker->setTextureAnimationFrame(0);
+        m_loadSticker->setVisible(true);
+        placeLoadSticker();
+    }
+}
+
+namespace {
+
+// Whether the parent's last children are exactly the wanted ones, in order.
+bool endsWith(irr::gui::IGUIElement* parent, irr::gui::IGUIElement* const* wanted, int count)
+{
+    const irr::core::list<irr::gui::IGUIElement*>& children = parent->getChildren();
+    if (children.size() < static_cast<irr::u32>(count))
+        return false;
+    auto it = children.getLast();
+    for (int i = count - 1; i >= 0; --i, --it)
+        if (*it != wanted[i])
+            return false;
+    return true;
+}
+
+} // namespace
+
+void ScreenManager::bringOverlaysToFront()
+{
+    irr::gui::IGUIElement* root = m_environment ? m_environment->getRootGUIElement() : nullptr;
+    if (!root)
+        return;
+    // The level's fades (kind 0 over kind 2), the objective panel, the load sticker and the
+    // statistics cover every screen. Only a change of the children's order moves them, so a
+    // steady frame reorders (and allocates) nothing.
+    irr::gui::IGUIElement* candidates[5] = {
+        m_loadingOverlays[2] ? m_loadingOverlays[2]->getOverlayElement() : nullptr,
+        m_loadingOverlays[0] ? m_loadingOverlays[0]->getOverlayElement() : nullptr,
+        m_objectivePanel,
+        m_loadSticker,
+        m_debugStats,
+    };
+    irr::gui::IGUIElement* wanted[5] = {};
+    int count = 0;
+    for (irr::gui::IGUIElement* element : candidates) {
+        if (!element || !element->getParent())
+            continue;
+        if (element->getParent() == root)
+            wanted[count++] = element;
+        else if (!endsWith(element->getParent(), &element, 1))
+            element->getParent()->bringToFront(element);
+    }
+    if (endsWith(root, wanted, count))
+        return;
+    for (int i = 0; i < count; ++i)
+        root->bringToFront(wanted[i]);
+}
+
+void ScreenManager::renderLoadingScreens()
+{
+    if (!m_environment)
+        return;
+    irr::video::IVideoDriver* driver = m_environment->getVideoDriver();
+    if (driver)
+        driver->setTransform(irr::video::ETS_VIEW, driver->getTransform(irr::video::ETS_VIEW));
+    updateSaveSticker();
+    updateLoadSticker();
+    if (!m_objectivePanel && m_services.createObjectivePanel && LanguageManager::getInstance()) {
+        m_objectivePanel = m_services.createObjectivePanel(m_environment, m_environment->getRootGUIElement());
+        if (m_objectivePanel) {
+            m_objectivePanel->grab();
+            addLoadingElement(m_objectivePanel);
+        }
+    }
+    // Only the loading elements draw, never the whole GUI: screens may be half built.
+    const irr::u32 now = runState().getTimeMs();
+    for (irr::gui::IGUIElement* element : m_loadingElements) {
+        element->draw();
+        element->OnPostRender(now);
+    }
+    if (m_loadSticker && canDrawLoadingFrames()) {
+        m_loadSticker->draw();
+        m_loadSticker->OnPostRender(now);
+    }
+}

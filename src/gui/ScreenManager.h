@@ -234,6 +234,12 @@ public:
     void updateHudVisibility();
     // A save started: the save sticker shows for 2 seconds.
     void startSaveSticker() { m_saveStickerTime = 0.0f; }
+    static constexpr float kSaveStickerSeconds = 2.0f;
+    static constexpr const char* kSaveStickerAnimation = "Content/Screens/HUD/SaveSticker_128x128.xml";
+    static constexpr const char* kLoadStickerAnimation = "Content/Screens/HUD/LoadStickerSpindlet_128x128.xml";
+    static constexpr const char* kLoadBarTexture = "Content/Screens/Interview/InterviewHighlight.dds";
+    GUIImage* getLoadBarFrame() const { return m_loadBarFrame; }
+    GUIImage* getLoadBar() const { return m_loadBar; }
     float getSaveStickerTime() const { return m_saveStickerTime; }
     GUIImage* getSaveSticker() const { return m_saveSticker; }
     GUIImage* getLoadSticker() const { return m_loadSticker; }
@@ -272,6 +278,8 @@ public:
     virtual bool isMenuInputActive() const;
     virtual bool isCutscenePlaying() const;
     virtual bool isUIVisible() const { return m_uiVisible; }
+    // Whether the frame draws the GUI (and the devices' overlays that follow it).
+    void setUIVisible(bool visible) { m_uiVisible = visible; }
     bool isPauseScreenVisible() const;
     // The feeding screen is up. There is no feeding screen yet, so it never is.
     virtual bool isFeedingScreenVisible() const { return false; }
@@ -344,7 +352,15 @@ protected:
     void sendOffscreenPointerInput(GUIScreen* front);
     // Makes the overlay of that kind once (through the services) and puts it under the root.
     void attachLoadingOverlay(int kind);
-    void keepLoadingOverlaysOnTop();
+    // The save and load stickers with the load progress frame and bar (once per GUI set-up).
+    void createStickers();
+    void releaseStickers();
+    irr::core::recti saveStickerRect() const;
+    // Moves the load sticker (size kept) into the bottom right corner of the safe area.
+    void placeLoadSticker();
+    float frameDelta() const;
+    // The platform lets loading frames (and the load sticker) draw; true without either hook.
+    bool canDrawLoadingFrames() const;
 
     irr::gui::IGUIEnvironment* m_environment;      // the device's; not grabbed, it outlives us
     std::vector<GUIScreen*> m_stacks[kLayerCount]; // front first; each entry grabbed
@@ -386,5 +402,6 @@ protected:
     GUIImage* m_loadSticker = nullptr;                  // under the root, grabbed
     GUIImage* m_loadBarFrame = nullptr;                 // children of the load sticker
     GUIImage* m_loadBar = nullptr;
+    irr::core::recti m_loadBarFull; // the bar at 100 %, in the frame's coordinates
     float m_saveStickerTime = -1.0f;
 };

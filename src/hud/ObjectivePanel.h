@@ -23,6 +23,8 @@ public:
     // Empties the children and builds them again for the current screen size.
     void rebuildLayout();
     void build();
+    // Where the objective line goes on the current screen (its width never below 0).
+    static irr::core::recti textRect();
 
     GUIImage* getBackground() const { return m_background; }
     GUIFreeTypeText* getObjectiveText() const { return m_objectiveText; }

@@ -155,6 +155,31 @@ TEST_F(ScreenDrawingGlTest, ANineSliceFrameKeepsItsCornersAtTheirSize)
     EXPECT_TRUE(near(frameAt(45, 45), SColor(255, 0, 0, 255)));
 }
 
+TEST_F(ScreenDrawingGlTest, AColouredShadowIsTheShapeOfThePictureInThatColour)
+{
+    // A picture with a transparent left half and a blue right half.
+    irr::video::IImage* picture = driver()->createImage(irr::video::ECF_A8R8G8B8, {16, 16});
+    picture->fill(SColor(255, 0, 0, 255));
+    for (irr::u32 y = 0; y < 16; ++y)
+        for (irr::u32 x = 0; x < 8; ++x)
+            picture->setPixel(x, y, SColor(0, 0, 0, 255));
+    irr::video::ITexture* texture = driver()->addTexture("shadowed", picture);
+    picture->drop();
+
+    auto* screen = new GUIScreen(env(), env()->getRootGUIElement(), nullptr, -1, recti(0, 0, 320, 240));
+    screen->drop();
+    auto* image = new GUIImage(env(), screen, -1, recti(10, 10, 170, 170));
+    image->drop();
+    image->setImage(texture);
+    // The shadow of the blue half falls on the transparent half.
+    image->setShadowOffset(-80, 0);
+    image->setShadowColor(SColor(255, 255, 0, 0));
+    m_screens->pushScreen(screen, nullptr);
+    // Red there (the blue picture tinted red would be black); the picture itself stays blue.
+    EXPECT_TRUE(near(frameAt(40, 40), SColor(255, 255, 0, 0))) << frameAt(40, 40).color;
+    EXPECT_TRUE(near(frameAt(130, 40), SColor(255, 0, 0, 255))) << frameAt(130, 40).color;
+}
+
 TEST_F(ScreenDrawingGlTest, RotatedAndTiledPicturesGoThroughTheQuad)
 {
     // Left half red, right half blue.

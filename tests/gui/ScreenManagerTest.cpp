@@ -1,4 +1,5 @@
 #include "GUIFixture.h"
+#include "gui/GUIDebugStats.h"
 #include "gui/GUIImage.h"
 #include "gui/LoadingOverlayInterface.h"
 #include "gui/PauseScreen.h"
@@ -417,7 +418,9 @@ TEST_F(ScreenManagerOverlayTest, TheLevelOverlaysDrawOverScreensOpenedLater)
     GUIScreen* menu = makeScreen("Menu");
     m_screens->pushScreen(menu, nullptr);
     m_screens->render();
-    EXPECT_EQ(lastChildren(2), (std::vector<irr::gui::IGUIElement*>{overlay(2), overlay(0)}));
+    // Over them only the load sticker and the statistics overlay.
+    EXPECT_EQ(lastChildren(4), (std::vector<irr::gui::IGUIElement*>{
+                                   overlay(2), overlay(0), m_screens->getLoadSticker(), m_screens->getDebugStats()}));
     EXPECT_EQ(overlay(0)->draws, 1);
     EXPECT_EQ(overlay(1)->draws, 1);
     EXPECT_EQ(overlay(2)->draws, 1);

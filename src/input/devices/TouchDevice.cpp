@@ -1,6 +1,7 @@
 #include "input/devices/TouchDevice.h"
 
 #include "core/RunState.h"
+#include "core/log/Log.h"
 #include "core/util/ScreenUtils.h"
 #include "input/InputActionMap.h"
 #include "input/InputManager.h"
@@ -24,7 +25,6 @@ constexpr irr::f32 kTwoFingerSeconds = 0.35f;
 constexpr irr::f32 kDragScale = 0.02f;
 constexpr irr::s32 kSwipePixels = 200;
 constexpr irr::s32 kPinchMotion = 20;
-constexpr const char* kPauseTexture = "Content/Screens/HUD/TouchPause.dds";
 
 irr::f32 screenScale() { return runState().uiScale; }
 
@@ -414,7 +414,10 @@ irr::gui::IGUIElement* TouchDevice::findElementAtPoint(irr::gui::IGUIElement* el
 
 void TouchDevice::drawOverlay()
 {
+    m_pauseDrawn = false;
     if (!m_touchSeen || !runState().runtimeActive || !m_manager)
+        return;
+    if (m_uiVisibleQuery && !m_uiVisibleQuery())
         return;
     const InputContextQueries& queries = m_manager->getContextQueries();
     if (ask(queries.isMenuCoveringGame) || ask(queries.isGameBlocked) || ask(queries.isLevelBusy))
@@ -426,8 +429,12 @@ void TouchDevice::drawOverlay()
     irr::video::IVideoDriver* driver = device ? device->getVideoDriver() : nullptr;
     if (!driver)
         return;
-    if (!m_pauseTexture)
+    if (!m_pauseTexture && !m_pauseTextureTried) {
+        m_pauseTextureTried = true;
         m_pauseTexture = driver->getTexture(kPauseTexture);
+        if (!m_pauseTexture)
+            logFormat("Warning: touch pause button: texture \"%s\" could not be loaded.", kPauseTexture);
+    }
     if (!m_pauseTexture)
         return;
     const irr::s32 w = runState().screenWidth;
@@ -438,4 +445,5 @@ void TouchDevice::drawOverlay()
     const irr::video::SColor white(255, 255, 255, 255);
     const irr::video::SColor colours[4] = {white, white, white, white};
     driver->draw2DImage(m_pauseTexture, target, source, nullptr, colours, true);
+    m_pauseDrawn = true;
 }

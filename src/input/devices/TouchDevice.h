@@ -121,6 +121,12 @@ public:
 
     // Milliseconds for touch start and end times; unset: the engine timer's real time.
     void setClock(std::function<irr::u32()> clock) { m_clock = std::move(clock); }
+    // Whether the screens show the UI (the screen manager sets it; unset: shown). The pause
+    // button draws only while it answers true.
+    void setUIVisibleQuery(std::function<bool()> query) { m_uiVisibleQuery = std::move(query); }
+    static constexpr const char* kPauseTexture = "Content/Screens/HUD/TouchPause.dds";
+    // Whether the pause button was drawn in the last drawOverlay.
+    bool wasPauseButtonDrawn() const { return m_pauseDrawn; }
     // Whether the HUD has a widget under a point (unset: none).
     void setWidgetQuery(std::function<bool(irr::core::position2di)> query) { m_widgetQuery = std::move(query); }
     // Whether a ray through the point meets the object named by a binding's two ids (unset: never).
@@ -145,6 +151,9 @@ private:
     bool m_touchSeen = false;
     bool m_doubleClicked = false;
     irr::video::ITexture* m_pauseTexture = nullptr; // the driver's; loaded on first use
+    bool m_pauseTextureTried = false;               // a missing file is asked for (and logged) once
+    bool m_pauseDrawn = false;
+    std::function<bool()> m_uiVisibleQuery;
     irr::u32 m_lastEndTime = 0;
     irr::u32 m_timeBetweenEnds = 0xffffffffu;
     irr::core::position2di m_lastEndStart;
