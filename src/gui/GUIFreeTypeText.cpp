@@ -154,7 +154,11 @@ TextMarkupHooks GUIFreeTypeText::markupHooks() const
 
 void GUIFreeTypeText::applyMarkup()
 {
-    TextMarkupResult result = processTextMarkup(m_sourceText, markupHooks());
+    TextMarkupResult result;
+    if (m_markupEnabled)
+        result = processTextMarkup(m_sourceText, markupHooks());
+    else
+        result.text = m_sourceText;
     if (m_upperCase && !result.text.empty())
         toUpperWide(result.text.data());
     Text = result.text.c_str();
@@ -179,6 +183,14 @@ void GUIFreeTypeText::setText(const wchar_t* text)
 }
 
 void GUIFreeTypeText::refreshMarkup() { applyMarkup(); }
+
+void GUIFreeTypeText::setMarkupEnabled(bool on)
+{
+    if (on == m_markupEnabled)
+        return;
+    m_markupEnabled = on;
+    applyMarkup();
+}
 
 // ---- fonts ----
 

@@ -76,6 +76,9 @@ public:
     irr::s32 getRevealCount() const { return m_revealCount; }
     void setStrikethrough(bool on) { m_strikethrough = on; }
     void setUpperCase(bool on) { m_upperCase = on; }
+    // Off: the text shows exactly as given ("$" keys, tags and emoji names are not read).
+    void setMarkupEnabled(bool on);
+    bool isMarkupEnabled() const { return m_markupEnabled; }
     void setFitBackground(bool width, bool height) { m_boxFitsWidth = width, m_boxFitsHeight = height; }
     void setLineExtra(irr::s32 pixels) { m_lineExtra = pixels; }
     // Shrink to fit: the element's width (and height) less twice the margins, starting from the
@@ -165,6 +168,7 @@ protected:
     bool m_balancedWrap = false;
     bool m_strikethrough = false;
     bool m_upperCase = false;
+    bool m_markupEnabled = true;
     CGUITTFont* m_mainFont = nullptr;    // grabbed
     CGUITTFont* m_outlineFont = nullptr; // grabbed
     irr::u32 m_lineCacheBuilds = 0;

@@ -763,8 +763,14 @@ void GUIImage::updateAnimators()
     if (m_animators.empty())
         return;
     // An animator's handlers may add or remove animators (itself included) while it runs:
-    // walk a held copy, and update and retire only those still attached at their turn.
-    std::vector<GUIElementAnimator*> walk = m_animators;
+    // walk a held copy, and update and retire only those still attached at their turn. The
+    // copy is the element's own buffer, so a running tween allocates nothing per frame; a walk
+    // started from inside another gets a copy of its own.
+    std::vector<GUIElementAnimator*> nested;
+    const bool outer = !m_walkingAnimators;
+    std::vector<GUIElementAnimator*>& walk = outer ? m_animatorWalk : nested;
+    walk.assign(m_animators.begin(), m_animators.end());
+    m_walkingAnimators = true;
     for (GUIElementAnimator* a : walk)
         a->grab();
     const bool timeRunning = !runState().paused;
@@ -777,6 +783,9 @@ void GUIImage::updateAnimators()
     }
     for (GUIElementAnimator* a : walk)
         a->drop();
+    walk.clear();
+    if (outer)
+        m_walkingAnimators = false;
 }
 
 // ---- placement ----

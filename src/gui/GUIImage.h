@@ -227,6 +227,8 @@ protected:
     std::unique_ptr<TextureAnimation> m_retiredAnimation; // cleared while firing; freed after the fire
     GUIImage* m_stateSource = nullptr;                    // not owned; set by the screens that build buttons
     std::vector<GUIElementAnimator*> m_animators;         // each grabbed
+    std::vector<GUIElementAnimator*> m_animatorWalk;      // updateAnimators' copy, reused
+    bool m_walkingAnimators = false;
     irr::video::ITexture* m_texture = nullptr;            // grabbed
     irr::video::ITexture* m_placeholder = nullptr;        // grabbed while m_texture loads on a job thread
     std::string m_texturePath;

@@ -836,12 +836,9 @@ void ScreenManager::render()
     bringOverlaysToFront();
     if (m_environment && m_uiVisible)
         m_environment->drawAll();
-    // The devices' own overlays (the touch pause button) lie over the GUI. Walked by index:
-    // a frame allocates nothing, and a device list changed by an overlay is not overrun.
+    // The devices' own overlays (the touch pause button) lie over the GUI.
     if (InputManager::getInstance())
-        for (irr::u32 i = 0; i < getInputDeviceCount(); ++i)
-            if (InputDevice* device = getInputDevice(i))
-                device->drawOverlay();
+        notifyInputDevices();
     if (!isGameBlocked())
         renderOffscreenUI();
 }

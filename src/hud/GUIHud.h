@@ -66,6 +66,8 @@ struct HudNotification
     irr::f32 duration = 5.0f;
     std::wstring line1;
     std::wstring line2;
+    // line2 shows exactly as given (an achievement's name is no language key or markup).
+    bool plainLine2 = false;
 };
 
 // The tool wheel's record; its widgets come with the tool wheel.

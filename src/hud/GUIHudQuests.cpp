@@ -115,26 +115,6 @@ void playUISound(s32 id)
 
 const wchar_t* lineText(const std::wstring& line) { return line.c_str(); }
 
-// A text the rich-text markup must not read: "$" keys and "/i[", "/e[", "/c[" tags. Each "$"
-// becomes the full-width dollar sign and a word joiner goes between a tag's "/" and its letter,
-// so the text shows as given and nothing in it is looked up.
-std::wstring literalText(const wchar_t* text)
-{
-    std::wstring out;
-    if (!text)
-        return out;
-    for (const wchar_t* c = text; *c; ++c) {
-        if (*c == L'$') {
-            out += L'\uFF04';
-            continue;
-        }
-        out += *c;
-        if (*c == L'/' && (c[1] == L'i' || c[1] == L'e' || c[1] == L'c' || c[1] == L'/'))
-            out += L'\u2060';
-    }
-    return out;
-}
-
 void setScaleEdges(irr::gui::IGUIElement* element)
 {
     element->setAlignment(irr::gui::EGUIA_SCALE, irr::gui::EGUIA_SCALE, irr::gui::EGUIA_SCALE, irr::gui::EGUIA_SCALE);
@@ -194,7 +174,8 @@ void GUIHud::showAchievementPopup(const wchar_t* text)
     entry.kind = "Achievement";
     entry.duration = 5.0f;
     entry.line1 = languageString(kAchievementString);
-    entry.line2 = literalText(text);
+    entry.line2 = text ? text : L"";
+    entry.plainLine2 = true;
     m_notifications.push_back(std::move(entry));
 }
 
@@ -237,6 +218,7 @@ void GUIHud::updateQuestBanner()
 
             if (irr::gui::IGUIFont* font = getNamedFont("Objective"))
                 m_questText2->setOverrideFont(font);
+            m_questText2->setMarkupEnabled(true);
             m_questText2->setText(lineText(entry.line2));
             m_questText2->setTextScale(1.0f);
             m_questText2->setColor(SColor(HudColor::Orange));
@@ -265,6 +247,7 @@ void GUIHud::updateQuestBanner()
             m_questText2->setShadowOffset(0, 4);
             if (irr::gui::IGUIFont* font = getNamedFont("CharacterMedium"))
                 m_questText2->setOverrideFont(font);
+            m_questText2->setMarkupEnabled(quest || !entry.plainLine2);
             m_questText2->setText(quest ? quest->title.c_str() : lineText(entry.line2));
             m_questText2->setTextScale(1.0f);
 

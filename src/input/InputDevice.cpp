@@ -169,9 +169,9 @@ irr::core::stringw getInputDeviceName(InputDevice* device)
 
 void notifyInputDevices()
 {
-    // An overlay may not create or destroy devices, but the list must not shift under the
-    // walk if it does: the walk goes over a copy.
-    const std::vector<InputDevice*> devices = deviceList();
-    for (InputDevice* device : devices)
-        device->drawOverlay();
+    // Walked by index: a frame allocates nothing, and a device list changed by an overlay
+    // is not overrun.
+    for (irr::u32 i = 0; i < getInputDeviceCount(); ++i)
+        if (InputDevice* device = getInputDevice(i))
+            device->drawOverlay();
 }

@@ -298,10 +298,7 @@ TEST_F(HudQuestsTest, AchievementNameShowsAsPlainText)
     m_hud->showAchievementPopup(L"Cash $Title /c[red]red/c");
     m_hud->frame(0.0f);
     GUIFreeTypeText* text = m_hud->getQuestText2();
-    const std::wstring shown = text->getText();
-    EXPECT_EQ(shown.find(L"RESOLVED"), std::wstring::npos);
-    EXPECT_NE(shown.find(L"Title"), std::wstring::npos);
-    EXPECT_NE(shown.find(L"[red]red"), std::wstring::npos);
+    EXPECT_EQ(std::wstring(text->getText()), L"Cash $Title /c[red]red/c");
     EXPECT_TRUE(text->getColourRuns().empty());
     EXPECT_EQ(bannerLine(1), L"Achievement");
 }
