@@ -13,6 +13,7 @@
 #include "gameplay/Quest.h"
 #include "gameplay/QuestManager.h"
 #include "gui/GUIFreeTypeText.h"
+#include "gui/RecordingDialogue.h"
 #include "gui/ScreenManager.h"
 #include "hud/GUIHud.h"
 #include "hud/HudServices.h"
@@ -32,6 +33,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace irr;
 
@@ -273,6 +275,28 @@ TEST_F(HudWiringGameTest, TheInputAsksTheHud)
     }
     EXPECT_FALSE(input.isPauseKeyClosingMenus()) << "no choice box and no tool screen";
     EXPECT_TRUE(game.getInputManager()->isMenuToggleAllowed());
+
+    // An open choice box takes the pause key, except while the journal is in its mode 1.
+    ScreenManager* screens = game.getScreenManager();
+    const auto madeByTheGame = screens->getServices().createDialogueScreen;
+    std::vector<std::string> calls;
+    test::RecordingDialogue* recorder = nullptr;
+    screens->getServices().createDialogueScreen = [&](gui::IGUIEnvironment* environment, gui::IGUIElement* parent) {
+        recorder = new test::RecordingDialogue(environment, parent, calls);
+        recorder->drop();
+        return recorder;
+    };
+    screens->createScreens();
+    ASSERT_NE(recorder, nullptr);
+    recorder->choiceOpen = true;
+    EXPECT_TRUE(input.isPauseKeyClosingMenus());
+    for (const int mode : {1, 2}) {
+        hudServices().getJournalMode = [mode] { return mode; };
+        EXPECT_EQ(input.isPauseKeyClosingMenus(), mode != 1) << "journal mode " << mode;
+    }
+    // The game's own screen again: the recorder writes to this test's list.
+    screens->getServices().createDialogueScreen = madeByTheGame;
+    screens->createScreens();
 }
 
 // Preloading warms each font of the language with its outline through a button that does not
