@@ -100,8 +100,9 @@ void connectHudWiring(Game& game)
         return;
     ScreenServices& services = screens->getServices();
     services.canDrawLoadingFrames = [&game] {
+        // A platform with its own load ticker draws the frames itself.
         Platform* platform = game.getPlatform();
-        return !platform || platform->drawsLoadingFrames();
+        return !platform || (platform->drawsLoadingFrames() && !platform->usesLoadingTicker());
     };
     services.isSavingCheckpoint = [&game] {
         const LevelManager* levels = game.getLevelManager();
