@@ -40,6 +40,7 @@
 #include "core/log/LogManager.h"
 #include "core/platform/EpicPlatform.h"
 #include "core/platform/Platform.h"
+#include "core/util/ScreenUtils.h"
 #include "core/util/TextUtils.h"
 #include "core/util/TransformUtils.h"
 #include "gameplay/Challenges.h"
@@ -49,7 +50,9 @@
 #include "levels/LevelObjectRegistry.h"
 #include "gui/DialogueScreenInterface.h"
 #include "gui/GUIElementFactory.h"
+#include "gui/GUIFreeTypeText.h"
 #include "gui/GUINotification.h"
+#include "gui/GUITextButton.h"
 #include "gui/InventoryDialogBox.h"
 #include "gui/ScreenManager.h"
 #include "gui/font/CGUITTFont.h"
@@ -784,6 +787,23 @@ void Game::connectLanguageServices()
         if (m_levelManager)
             m_levelManager->loadProgressConfig();
     };
+    // A text button off screen takes the font with its outline (2 pixels up to 60-pixel fonts)
+    // and the text, which makes the outline font; it is removed at once, the fonts stay cached.
+    services.warmOutlineFont = [this](irr::gui::IGUIFont* font, const wchar_t* text) {
+        irr::gui::IGUIEnvironment* environment = m_device ? m_device->getGUIEnvironment() : nullptr;
+        if (!environment)
+            return;
+        auto* button = new GUITextButton(nullptr, environment, environment->getRootGUIElement(), 0,
+                                         irr::core::recti(0, -1000, 100, -900));
+        auto* trueType = dynamic_cast<CGUITTFont*>(font);
+        const int outline = trueType && trueType->getPixelSize() <= 60 ? 2 : 0;
+        button->getLabel()->setOutlineThickness(scaleToScreen(outline));
+        button->setText(text ? text : L"");
+        if (font)
+            button->setFont(font);
+        button->remove();
+        button->drop();
+    };
 }
 
 void Game::createLanguageManager()
@@ -1359,9 +1379,9 @@ void Game::connectServices()
 void Game::refreshDeveloperMode()
 {
     // "-developer 1", or the bare word.
-    m_developerMode = m_commandLine.find("developer") || getCommandLineValue("") == "developer"
-                      || (m_settings && m_settings->hasKey("Debug_DeveloperTools")
-                          && m_settings->getBool("Debug_DeveloperTools"));
+    m_developerMode =
+        m_commandLine.find("developer") || getCommandLineValue("") == "developer"
+        || (m_settings && m_settings->hasKey("Debug_DeveloperTools") && m_settings->getBool("Debug_DeveloperTools"));
 }
 
 void Game::connectSoundServices()

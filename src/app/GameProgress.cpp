@@ -6,6 +6,7 @@
 #include "core/RunState.h"
 #include "core/attributes/AttributeSet.h"
 #include "core/language/LanguageManager.h"
+#include "core/platform/EpicPlatform.h"
 #include "core/platform/Platform.h"
 #include "core/util/FileUtils.h"
 #include "gameplay/BlorvinObject.h"
@@ -14,6 +15,7 @@
 #include "gameplay/QuestManager.h"
 #include "gameplay/TieRegistry.h"
 #include "gui/ScreenManager.h"
+#include "hud/GUIHud.h"
 #include "levels/CreatureList.h"
 #include "levels/LevelInfo.h"
 #include "levels/LevelManager.h"
@@ -45,7 +47,8 @@ void Game::createProgress()
     m_challenges->setQuestManager(m_questManager.get());
 
     auto isUserLevel = [this] { return m_levelManager && m_levelManager->getLaunchMode() == kUserLevelLaunchMode; };
-    // The HUD and the feeding screens have not landed: they answer none.
+    // The feeding screens have not landed: they answer none. The HUD's quest rows and news
+    // join once the screen manager makes the HUD (the HUD wiring sets services().hud).
     QuestServices& quests = m_questManager->services();
     quests.isFeedingScreenVisible = [] { return false; };
     // The level's residents, in the registry's order.
@@ -86,6 +89,15 @@ void Game::createProgress()
     ChallengeServices& challenges = m_challenges->services();
     challenges.getLevelPath = [this] { return m_levelManager ? m_levelManager->getLevelPath() : irr::core::stringc(); };
     challenges.isUserLevel = isUserLevel;
+    // Signed in, the online platform shows its own popup; otherwise the HUD shows the name of
+    // an achievement earned here.
+    challenges.showLocalUnlock = [this](const Achievement& achievement) {
+        const auto* online = dynamic_cast<const EpicPlatform*>(m_platform.get());
+        if (online && online->isSignedIn())
+            return;
+        if (GUIHud::instance)
+            GUIHud::instance->showAchievementPopup(achievement.name.c_str());
+    };
     // The loaded level's creatures with the tag, and how many of them are caught.
     challenges.countTaggedCreatures = [this](const char* tag, int& total, int& captured) {
         total = 0;

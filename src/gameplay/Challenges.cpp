@@ -195,6 +195,10 @@ bool Challenges::unlockAchievement(const char* id)
     achievement->unlocked = platform && platform->unlockAchievement(achievement->id.c_str());
     if (achievement->unlocked)
         logFormat("%s Achievement Unlocked.", achievement->id.c_str());
+    else if (!achievement->shownLocally && m_services.showLocalUnlock) {
+        achievement->shownLocally = true;
+        m_services.showLocalUnlock(*achievement);
+    }
     return achievement->unlocked;
 }
 

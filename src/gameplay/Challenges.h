@@ -24,6 +24,8 @@ struct Achievement
     irr::core::stringw description;
     bool unlocked = false;
     bool hidden = false;
+    // Earned in this run without the platform taking it; its popup has shown.
+    bool shownLocally = false;
 };
 
 struct ChallengeStat
@@ -42,6 +44,9 @@ struct ChallengeServices
     std::function<irr::core::stringc()> getLevelPath;
     // A user-made level runs: it earns nothing and reports no statistic.
     std::function<bool()> isUserLevel;
+    // An achievement earned while no online service took it (the player is not signed in):
+    // shown once a run by the game's own popup.
+    std::function<void(const Achievement& achievement)> showLocalUnlock;
 };
 
 class Challenges

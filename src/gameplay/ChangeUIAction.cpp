@@ -18,6 +18,7 @@
 #include "triggers/AttributeReading.h"
 #include "triggers/TriggerEventInfo.h"
 #include "triggers/TriggerObject.h"
+#include "triggers/TriggerServices.h"
 
 #include <IAttributes.h>
 
@@ -117,9 +118,11 @@ void ChangeUIAction::execute(TriggerEventInfo& event)
         break;
     case Inventory: openInventory(); break;
     case Notice: openNotice(); break;
-    // The HUD's display text and the credits screen come with their screens; until then these
-    // elements only log.
     case DisplayText:
+        if (const TriggerServices& services = triggerServices(); services.showDisplayText)
+            services.showDisplayText(m_title.c_str());
+        break;
+    // The credits screen comes with its screen; until then it only logs.
     case Credits:
     case UIElement:
     default: break;

@@ -166,6 +166,8 @@ public:
         m_leftActive = left;
         m_rightActive = right;
     }
+    bool isLeftActionActive() const { return m_leftActive; }
+    bool isRightActionActive() const { return m_rightActive; }
     void updateInstructionIcons();
     void layoutInstructionPanel();
     void onInstructionTextClicked(irr::gui::IGUIElement* element);

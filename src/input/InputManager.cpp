@@ -579,6 +579,13 @@ bool InputManager::isCameraTurnAllowed()
     return getActionMap(0, 0)->isActionAllowed(InputActionMap::FPS_CAMERA_LEFT);
 }
 
+bool InputManager::isMenuToggleAllowed()
+{
+    constexpr irr::s32 kMenuToggleAction = 3;
+    InputActionMap* map = getActionMap(0, 0);
+    return map && map->isActionAllowed(kMenuToggleAction);
+}
+
 bool InputManager::arePlayerControlsLocked()
 {
     if (m_playerMaps.empty() || m_playerMaps[0].empty())

@@ -161,6 +161,9 @@ public:
 
     bool wasPausePressed();
     bool isCameraTurnAllowed();
+    // Player 0's first map allows action 3 now (the HUD's crosshair shows only then; the
+    // camera-turn actions go with it while a cutscene or a screen holds the game).
+    bool isMenuToggleAllowed();
     bool arePlayerControlsLocked();
 
     // ---- rumble ----

@@ -66,6 +66,8 @@ struct TriggerServices
                        irr::s32 endV)>
         showNotification;
     std::function<void(const irr::c8* name, bool immediately)> hideNotification;
+    // The HUD's display text line ("Display Text" of Change UI); nothing without a HUD.
+    std::function<void(const wchar_t* text)> showDisplayText;
     // The achievement list: unlocks the achievement with the id (an unknown id unlocks
     // nothing), the ids in the list's order followed by null (null without a list), and an
     // achievement's display name and description (false when there is no such achievement).

@@ -1,6 +1,6 @@
-// The player's requests of the HUD, taken by the record that stands in for the HUD in the
-// started game: the crosshair wanted this frame, the cards and counters, the lure counter and
-// icons; and the creature hooks the game fills with the level's creatures.
+// The player's requests of the HUD widgets still to come, taken by the record that stands in
+// for them in the started game: the capture cards, the lure counter and icons, the tool
+// sounds; and the creature hooks the game fills with the level's creatures.
 #include "GameRun.h"
 #include "app/Game.h"
 #include "app/wiring/HudRequestRecord.h"
@@ -13,7 +13,6 @@
 #include <IVideoDriver.h>
 #include <gtest/gtest.h>
 
-#include <initializer_list>
 #include <vector>
 
 using namespace irr;
@@ -23,35 +22,7 @@ namespace {
 class HudRequestRecordGameTest : public test::WindowlessGameTest
 {};
 
-TEST_F(HudRequestRecordGameTest, EachFrameKeepsItsStrongestCrosshairRequest)
-{
-    const PlayerServices& player = playerServices();
-    ASSERT_TRUE(player.hasHud && player.requestCursor && player.setCursorTarget);
-    EXPECT_TRUE(player.hasHud());
-    struct Case
-    {
-        std::vector<int> requests;
-        int kept;
-    };
-    const Case cases[] = {
-        {{}, 0},     {{-1}, 0},   {{1, 6}, 6}, {{6, 1}, 6}, {{1, 7}, 7},
-        {{7, 2}, 7}, {{7, 3}, 3}, {{4, 7}, 4}, {{7, 8}, 8}, {{6, -1, 7}, 6},
-    };
-    HudRequestRecord& record = hudRequestRecord();
-    for (const Case& c : cases) {
-        game.update(); // a new frame starts with no request
-        EXPECT_EQ(record.cursorKind, 0);
-        for (int kind : c.requests)
-            player.requestCursor(kind);
-        EXPECT_EQ(record.cursorKind, c.kept) << "after " << c.requests.size() << " requests";
-    }
-    player.setCursorTarget("Content/Screens/Cursors/CursorInteractNet.dds");
-    EXPECT_EQ(record.cursorTarget, "Content/Screens/Cursors/CursorInteractNet.dds");
-    game.update();
-    EXPECT_EQ(record.cursorTarget, "");
-}
-
-TEST_F(HudRequestRecordGameTest, CardsCountersAndLureSlotsAreKeptAcrossFrames)
+TEST_F(HudRequestRecordGameTest, CardsLureSlotsAndToolSoundsAreKeptAcrossFrames)
 {
     const PlayerServices& player = playerServices();
     video::IVideoDriver* driver = game.getDevice()->getVideoDriver();
@@ -60,12 +31,13 @@ TEST_F(HudRequestRecordGameTest, CardsCountersAndLureSlotsAreKeptAcrossFrames)
 
     player.showCaptureCard("Content/Definitions/Munchkits/Blue.xml", 1, 3);
     player.showCaptureCard("Content/Definitions/Tools/SnapTrap.xml", 1, 1);
-    player.showPickupCounter(icon, L"$EmojiSauceKetchup Ketchup", video::SColor(255, 200, 20, 20), 0, 1, 9);
     player.setLureCount(4);
     player.setLureSlotIcon(icon, 2);
     player.setLureSlotIcon(icon, -1);
     player.setLureSlotIcon(icon, HudRequestRecord::kMaxLureSlots);
     player.setLureSlotIcon(nullptr, 0);
+    player.playToolSelectSound(3);
+    player.playToolSelectSound(-1);
     game.update();
 
     const HudRequestRecord& record = hudRequestRecord();
@@ -73,13 +45,8 @@ TEST_F(HudRequestRecordGameTest, CardsCountersAndLureSlotsAreKeptAcrossFrames)
     EXPECT_EQ(record.lastCaptureCard.definitionPath, "Content/Definitions/Tools/SnapTrap.xml");
     EXPECT_EQ(record.lastCaptureCard.change, 1);
     EXPECT_EQ(record.lastCaptureCard.count, 1);
-    EXPECT_EQ(record.pickupCounters, 1);
-    EXPECT_EQ(record.lastPickupCounter.text, L"$EmojiSauceKetchup Ketchup");
-    EXPECT_EQ(record.lastPickupCounter.iconPath, "Content/Screens/Test/SauceIcon.dds");
-    EXPECT_EQ(record.lastPickupCounter.color, video::SColor(255, 200, 20, 20).color);
-    EXPECT_EQ(record.lastPickupCounter.oldCount, 0);
-    EXPECT_EQ(record.lastPickupCounter.newCount, 1);
-    EXPECT_EQ(record.lastPickupCounter.maxCount, 9);
+    EXPECT_EQ(record.toolSelectSounds, 2);
+    EXPECT_EQ(record.lastToolSelectSound, -1);
     EXPECT_EQ(record.lureCount, 4);
     const std::vector<std::string> icons = {"", "", "Content/Screens/Test/SauceIcon.dds"};
     EXPECT_EQ(record.lureSlotIcons, icons) << "slots outside the HUD's are refused";
@@ -125,13 +92,12 @@ TEST_F(HudRequestRecordGameTest, TheCreatureHooksReachTheLevelsCreaturesAndNothi
 TEST_F(HudRequestRecordGameTest, ShutdownEmptiesTheHooksAndTheRecord)
 {
     playerServices().setLureCount(3);
-    playerServices().requestCursor(6);
+    playerServices().playToolSelectSound(1);
     game.shutdown();
     EXPECT_FALSE(playerServices().requestCursor);
     EXPECT_FALSE(creatureServices().isCaptured);
     EXPECT_EQ(hudRequestRecord().lureCount, 0);
-    EXPECT_EQ(hudRequestRecord().cursorKind, 0);
-    EXPECT_EQ(hudRequestRecord().frameLinks, nullptr);
+    EXPECT_EQ(hudRequestRecord().toolSelectSounds, 0);
 }
 
 } // namespace

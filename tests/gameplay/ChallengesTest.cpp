@@ -110,6 +110,24 @@ TEST_F(ChallengesTest, UnlocksAskThePlatformOnceAndNeverInDemoMode)
     EXPECT_EQ(m_platform->stats.count("TiesCollected"), 0u);
 }
 
+// An achievement the platform does not take (nobody signed in) shows the game's own popup,
+// once a run; one the platform takes, or a refused one, shows none from here.
+TEST_F(ChallengesTest, AnUnlockThePlatformDoesNotTakeShowsTheLocalPopupOnce)
+{
+    std::vector<std::wstring> shown;
+    challenges->services().showLocalUnlock = [&shown](const Achievement& a) { shown.emplace_back(a.name.c_str()); };
+    EXPECT_TRUE(challenges->unlockAchievement("A1"));
+    m_platform->answerUnlock = false;
+    EXPECT_FALSE(challenges->unlockAchievement("A2"));
+    EXPECT_FALSE(challenges->unlockAchievement("A2"));
+    challenges->unlockByIndex(3);
+    EXPECT_FALSE(challenges->unlockAchievement("Unknown"));
+    demoModeEnabled = true;
+    EXPECT_FALSE(challenges->unlockAchievement("A4"));
+    EXPECT_EQ(shown, (std::vector<std::wstring>{L"N2", L"N3"}));
+    EXPECT_FALSE(challenges->findAchievement("A2")->unlocked) << "still earned again once signed in";
+}
+
 TEST_F(ChallengesTest, PlatformStatesUnlockAndHideEntriesButNeverLockThem)
 {
     const AchievementStateApplier apply = getAchievementStateApplier();

@@ -13,6 +13,7 @@
 #include "scene/VariableObject.h"
 #include "triggers/TriggerEventInfo.h"
 #include "triggers/TriggerObject.h"
+#include "triggers/TriggerServices.h"
 #include "triggers/TriggerSystem.h"
 #include "triggers/TriggerTestLevel.h"
 
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 using namespace irr;
 
@@ -190,6 +192,18 @@ TEST_F(ChangeUIActionTest, NoticeTakesOnlyContentPictures)
     std::unique_ptr<Action> copy(good->clone(m_owner));
     EXPECT_EQ(static_cast<ChangeUIAction&>(*copy).getImagePath(), "Content/Clues/Map.dds");
     EXPECT_EQ(static_cast<ChangeUIAction&>(*copy).getElement(), ChangeUIAction::Notice);
+}
+
+TEST_F(ChangeUIActionTest, DisplayTextGoesToTheHudsLineOrNowhere)
+{
+    auto shown = action({{"UIElement", "Display Text"}, {"UIAction", "Hide"}, {"StringTitle", "The gate opens"}});
+    shown->execute(m_event); // no HUD: nothing happens
+    std::vector<std::wstring> texts;
+    triggerServices().showDisplayText = [&texts](const wchar_t* text) { texts.emplace_back(text); };
+    shown->execute(m_event);
+    action({{"UIElement", "Display Text"}})->execute(m_event);
+    triggerServices().showDisplayText = nullptr;
+    EXPECT_EQ(texts, (std::vector<std::wstring>{L"The gate opens", L""})) << "the mode is not consulted";
 }
 
 } // namespace

@@ -40,9 +40,8 @@ TEST_F(InputTest, DefaultControlsNameEveryAction)
 // no other action uses, so pressing it never fires a second action too.
 TEST_F(InputTest, PlayerToolActionsAreBoundAlone)
 {
-    const char* added[] = {"Throw Lure",       "Lure Interact",     "Cancel",         "Hookshot",
-                           "Fire Scope",       "Cycle Trap Off",    "Toggle Lure Up", "Cycle Sauce Left",
-                           "Cycle Sauce Right"};
+    const char* added[] = {"Throw Lure",     "Lure Interact",  "Cancel",           "Hookshot",         "Fire Scope",
+                           "Cycle Trap Off", "Toggle Lure Up", "Cycle Sauce Left", "Cycle Sauce Right"};
     const irr::s32 count = map().getActionCount();
     for (const char* name : added) {
         const irr::s32 action = map().findAction(name);
@@ -224,8 +223,13 @@ TEST_F(InputTest, GameplayBlockLeavesPauseMenusAndScrolling)
     EXPECT_TRUE(map().isActionUnblocked(12));
     EXPECT_TRUE(m_input->arePlayerControlsLocked());
     EXPECT_FALSE(m_input->isCameraTurnAllowed());
+    EXPECT_FALSE(m_input->isMenuToggleAllowed()) << "action 3 is blocked with the camera";
     map().setCameraActionsBlocked(true);
     EXPECT_FALSE(m_input->arePlayerControlsLocked());
+    EXPECT_TRUE(m_input->isMenuToggleAllowed());
+    map().blockActionByName(map().getActionName(3).c_str(), false);
+    EXPECT_FALSE(m_input->isMenuToggleAllowed()) << "action 3 of player 0's first map, by its own block";
+    map().blockActionByName(map().getActionName(3).c_str(), true);
 
     map().setActionsBlockedByCategory("Movement", false);
     EXPECT_FALSE(map().isActionUnblocked(InputActionMap::WALK_LEFT));

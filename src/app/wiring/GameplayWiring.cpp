@@ -1,36 +1,79 @@
 // What the player asks of the screens, the HUD and the decals above the gameplay. The dialogue
-// screen answers for conversations; until the other parts exist each hook gives its "none"
-// answer here, so the player runs the same whether or not a test fills them: no HUD cursor or
-// element, no feeding screen, no journal tab, no stored start camera, and footprints that lay
-// nothing. The HUD's requests are kept in the HudRequestRecord, which stands in for the HUD
-// until it exists.
+// screen answers for conversations and the HUD for the crosshair, the prompt and the counters;
+// until the other parts exist each hook gives its "none" answer here, so the player runs the
+// same whether or not a test fills them: no feeding screen, no journal tab, no stored start
+// camera, and footprints that lay nothing. The requests of the HUD widgets still to come are
+// kept in the HudRequestRecord.
 #include "app/Game.h"
 #include "app/wiring/HudRequestRecord.h"
 #include "app/wiring/Wiring.h"
 #include "camera/CameraManager.h"
 #include "core/RunState.h"
+#include "core/log/Log.h"
+#include "core/util/FileUtils.h"
 #include "gameplay/CreatureServices.h"
 #include "gameplay/MunchkitsObject.h"
 #include "gameplay/PlayerServices.h"
 #include "gameplay/ResidentServices.h"
 #include "gui/DialogueScreenInterface.h"
 #include "gui/ScreenManager.h"
+#include "hud/GUIHud.h"
 #include "hud/dialogue/GUIDialogue.h"
 #include "scene/SceneObject.h"
 
 #include <ITexture.h>
+#include <IVideoDriver.h>
+
+#include <string>
 
 namespace {
 
 const char* textureName(irr::video::ITexture* texture) { return texture ? texture->getName().getPath().c_str() : ""; }
+
+// The crosshair's replacement image of the last path asked for: the player asks for the same
+// one every frame while a target is in range, so the path is checked and loaded once.
+struct CursorTargetCache
+{
+    std::string path;
+    irr::video::ITexture* texture = nullptr;
+    bool refused = false;
+};
+
+CursorTargetCache& cursorTargetCache()
+{
+    static CursorTargetCache cache;
+    return cache;
+}
+
+// The texture of a path under the content-path policy: null for an empty path or a file that
+// cannot be loaded; a refused path keeps the image the HUD holds (it answers the HUD's own).
+irr::video::ITexture* cursorTargetTexture(irr::video::IVideoDriver* driver, const char* path)
+{
+    CursorTargetCache& cache = cursorTargetCache();
+    if (!path || !*path)
+        return nullptr;
+    if (cache.path != path) {
+        cache.path = path;
+        cache.refused = !isAllowedContentPath(path, "Player", "CursorTarget");
+        cache.texture = nullptr;
+        if (!cache.refused && driver) {
+            cache.texture = driver->findTexture(path);
+            if (!cache.texture && fileExists(path))
+                cache.texture = driver->getTexture(path);
+        }
+        if (!cache.refused && !cache.texture)
+            logFormat("Warning: the crosshair image \"%s\" could not be loaded.", path);
+    }
+    if (cache.refused)
+        return GUIHud::instance ? GUIHud::instance->getCursorTarget() : nullptr;
+    return cache.texture;
+}
 
 } // namespace
 
 void connectGameplayWiring(Game& game)
 {
     PlayerServices& player = playerServices();
-    player.getHudCursorKind = [] { return 0; };
-    player.getHudElement = []() -> irr::gui::IGUIElement* { return nullptr; };
     // A conversation runs while it holds the player's controls; the dialogue is busy while it
     // shows a line or holds them.
     player.isConversationRunning = [] { return GUIDialogue::instance && GUIDialogue::instance->areControlsBlocked(); };
@@ -44,14 +87,45 @@ void connectGameplayWiring(Game& game)
                          const irr::core::vector3df&, float) {};
     player.getStartCamera = [](irr::core::vector3df&, irr::core::vector3df&) { return false; };
 
-    HudRequestRecord& hud = hudRequestRecord();
-    hud.clear();
-    hud.frameLinks = std::make_unique<OwnerLinkList>();
-    runState().tick.addHandler(Callback<>(&hud, &HudRequestRecord::beginFrame), hud.frameLinks.get());
-    player.hasHud = [] { return runState().runtimeActive; };
-    player.requestCursor = [](int kind) { hudRequestRecord().requestCursor(kind); };
-    player.setCursorTarget = [](const char* texturePath) {
-        hudRequestRecord().cursorTarget = texturePath ? texturePath : "";
+    // The HUD takes the crosshair, the prompt, the exit name and the pickup counter; without a
+    // HUD each hook gives its "none" answer. The capture card, the lure row and the tool sounds
+    // are kept in the HudRequestRecord until their widgets exist.
+    hudRequestRecord().clear();
+    cursorTargetCache() = CursorTargetCache();
+    player.hasHud = [] { return GUIHud::instance != nullptr; };
+    player.getHudCursorKind = [] { return GUIHud::instance ? static_cast<int>(GUIHud::instance->getCursorKind()) : 0; };
+    player.getHudElement = []() -> irr::gui::IGUIElement* { return GUIHud::instance; };
+    player.requestCursor = [](int kind) {
+        if (GUIHud::instance)
+            GUIHud::instance->requestCursor(kind);
+    };
+    player.setCursorTarget = [&game](const char* texturePath) {
+        if (GUIHud::instance)
+            GUIHud::instance->setCursorTarget(cursorTargetTexture(game.getVideoDriver(), texturePath));
+    };
+    player.getHudCursorProgress = [] { return GUIHud::instance ? GUIHud::instance->getCursorProgress() : 0.0f; };
+    // Tool switching waits for the title card; without a HUD nothing is waited for.
+    player.hasShownLevelTitle = [] { return !GUIHud::instance || GUIHud::instance->isToolInputAllowed(); };
+    player.setInstruction = [](const wchar_t* name, int kind, bool normal) {
+        if (GUIHud::instance)
+            GUIHud::instance->setInstruction(name ? name : L"", kind, normal);
+    };
+    player.setPromptFlags = [](bool shown, bool allowed) {
+        if (GUIHud::instance)
+            GUIHud::instance->setInstructionActive(shown, allowed);
+    };
+    player.setCrosshairToolIcon = [](irr::video::ITexture* icon) {
+        if (GUIHud::instance)
+            GUIHud::instance->setCrosshairToolIcon(icon);
+    };
+    player.setPromptText = [](const wchar_t* text) {
+        if (GUIHud::instance)
+            GUIHud::instance->setPromptText(text ? text : L"");
+    };
+    player.showPickupCounter = [](irr::video::ITexture* icon, const wchar_t* text, irr::video::SColor color,
+                                  int oldCount, int newCount, int maxCount) {
+        if (GUIHud::instance)
+            GUIHud::instance->showPickupCounter(icon, text ? text : L"", color.color, oldCount, newCount, maxCount);
     };
     player.showCaptureCard = [](const char* definitionPath, int change, int count) {
         HudRequestRecord& record = hudRequestRecord();
@@ -60,41 +134,10 @@ void connectGameplayWiring(Game& game)
         record.lastCaptureCard.count = count;
         ++record.captureCards;
     };
-    player.showPickupCounter = [](irr::video::ITexture* icon, const wchar_t* text, irr::video::SColor color,
-                                  int oldCount, int newCount, int maxCount) {
-        HudRequestRecord& record = hudRequestRecord();
-        HudRequestRecord::PickupCounter& counter = record.lastPickupCounter;
-        counter.iconPath = textureName(icon);
-        counter.text = text ? text : L"";
-        counter.color = color.color;
-        counter.oldCount = oldCount;
-        counter.newCount = newCount;
-        counter.maxCount = maxCount;
-        ++record.pickupCounters;
-    };
     player.setLureCount = [](int count) { hudRequestRecord().lureCount = count; };
     player.setLureSlotIcon = [](irr::video::ITexture* icon, int index) {
         hudRequestRecord().setLureSlotIcon(index, textureName(icon));
     };
-
-    // The crosshair's hold does not fill and the title card counts as shown until the HUD
-    // exists; the prompt, the tool icon, the exit name and the tool sounds are recorded.
-    player.getHudCursorProgress = [] { return 0.0f; };
-    player.hasShownLevelTitle = [] { return true; };
-    player.setInstruction = [](const wchar_t* name, int kind, bool normal) {
-        HudRequestRecord& record = hudRequestRecord();
-        record.instructionName = name ? name : L"";
-        record.instructionKind = kind;
-        record.instructionNormal = normal;
-    };
-    player.setPromptFlags = [](bool shown, bool allowed) {
-        hudRequestRecord().promptShown = shown;
-        hudRequestRecord().promptAllowed = allowed;
-    };
-    player.setCrosshairToolIcon = [](irr::video::ITexture* icon) {
-        hudRequestRecord().crosshairToolIcon = textureName(icon);
-    };
-    player.setPromptText = [](const wchar_t* text) { hudRequestRecord().promptText = text ? text : L""; };
     player.playToolSelectSound = [](int toolKind) {
         hudRequestRecord().lastToolSelectSound = toolKind;
         ++hudRequestRecord().toolSelectSounds;
@@ -174,7 +217,6 @@ void disconnectGameplayWiring()
     playerServices() = PlayerServices();
     creatureServices() = CreatureServices();
     residentServices() = ResidentServices();
-    HudRequestRecord& hud = hudRequestRecord();
-    hud.frameLinks.reset();
-    hud.clear();
+    hudRequestRecord().clear();
+    cursorTargetCache() = CursorTargetCache();
 }

@@ -1,13 +1,62 @@
-// The HUD library's screens: the dialogue screen the screen manager makes, and what those
-// screens ask of the Game (whether it is held, whether the level changes, the players).
+// The HUD library's screens: the dialogue screen, the HUD and the objective panel the screen
+// manager makes, what those screens ask of the Game (whether it is held, whether the level
+// changes, the players, the fade, the managers), what the screen manager's stickers and
+// loading frames ask, and what the triggers and the platform show on the HUD.
 #include "app/Game.h"
 #include "app/wiring/Wiring.h"
+#include "core/Event.h"
+#include "core/RunState.h"
+#include "core/platform/EpicPlatform.h"
+#include "core/platform/Platform.h"
 #include "gameplay/PlayerObject.h"
+#include "gameplay/QuestManager.h"
 #include "gui/ScreenManager.h"
 #include "hud/GUIHud.h"
 #include "hud/HudServices.h"
 #include "hud/ObjectivePanel.h"
 #include "hud/dialogue/GUIDialogue.h"
+#include "levels/LevelLoadProgress.h"
+#include "levels/LevelManager.h"
+#include "levels/SaveManager.h"
+#include "triggers/TriggerServices.h"
+
+#include <memory>
+
+namespace {
+
+// The save manager's save start reaches the screen manager's save sticker through this.
+std::unique_ptr<OwnerLinkList> s_saveLinks;
+
+// The quests' look at the HUD: whatever HUD is up now, so that a HUD made again by the screen
+// manager (or gone) never leaves the quests a stale pointer.
+class CurrentHudQuests : public QuestHud
+{
+public:
+    void showQuestStateChange(const Quest& quest) override
+    {
+        if (GUIHud::instance)
+            GUIHud::instance->showQuestStateChange(quest);
+    }
+    void buildQuestRequirements(const Quest* quest, int slot) override
+    {
+        if (GUIHud::instance)
+            GUIHud::instance->buildQuestRequirements(quest, slot);
+    }
+    void layoutQuestWidgets() override
+    {
+        if (GUIHud::instance)
+            GUIHud::instance->layoutQuestWidgets();
+    }
+    void refreshQuestWidgets() override
+    {
+        if (GUIHud::instance)
+            GUIHud::instance->refreshQuestWidgets();
+    }
+};
+
+CurrentHudQuests s_currentHudQuests;
+
+} // namespace
 
 void connectHudWiring(Game& game)
 {
@@ -17,30 +66,92 @@ void connectHudWiring(Game& game)
     hud.getPlayer = [&game](int index) -> SceneObject* {
         return index < 0 ? nullptr : game.getPlayer(static_cast<irr::u32>(index));
     };
+    hud.isFadeVisible = [&game] { return game.isFadeVisible(); };
+    hud.isFullyFaded = [&game] { return game.isFullyFaded(); };
+    hud.arePlayerControlsLocked = [&game] { return game.arePlayerControlsLocked(); };
+    hud.isMenuCoveringGame = [&game] { return game.isMenuCoveringGame(); };
+    hud.getCamera = [&game](int index) -> CameraManager* {
+        return index < 0 ? nullptr : game.getCamera(static_cast<irr::u32>(index));
+    };
+    hud.getLevelManager = [&game] { return game.getLevelManager(); };
+    hud.getQuestManager = [&game] { return game.getQuestManager(); };
+    hud.getSaveManager = [&game] { return game.getSaveManager(); };
+    // The journal screen has not landed: no journal mode is open.
+    hud.getJournalMode = [] { return 0; };
+    // Nothing asks for a video-mode change yet: the title card never waits for one.
+    hud.isVideoModeChangePending = [] { return false; };
+
+    // Change UI's "Display Text" shows on the HUD.
+    triggerServices().showDisplayText = [](const wchar_t* text) {
+        if (GUIHud::instance)
+            GUIHud::instance->showDisplayText(text ? text : L"");
+    };
+    // The online platform's achievement popup waits for a HUD to show it.
+    if (auto* online = dynamic_cast<EpicPlatform*>(game.getPlatform()))
+        online->setAchievementPopup([](const irr::core::stringw& displayName) {
+            if (!GUIHud::instance)
+                return false;
+            GUIHud::instance->showAchievementPopup(displayName.c_str());
+            return true;
+        });
 
     ScreenManager* screens = game.getScreenManager();
     if (!screens)
         return;
+    ScreenServices& services = screens->getServices();
+    services.canDrawLoadingFrames = [&game] {
+        // A platform with its own load ticker draws the frames itself.
+        Platform* platform = game.getPlatform();
+        return !platform || (platform->drawsLoadingFrames() && !platform->usesLoadingTicker());
+    };
+    services.isSavingCheckpoint = [&game] {
+        const LevelManager* levels = game.getLevelManager();
+        return levels && levels->isSavingCheckpoint();
+    };
+    // Progress shows only while a level loads with a known object count.
+    services.loadProgress = [&game](float& progress) {
+        const LevelManager* levels = game.getLevelManager();
+        const LevelLoadProgress* record = levels ? levels->getLevelLoadProgress() : nullptr;
+        if (!levels || !levels->isLoading() || !record || record->expectedCount <= 0)
+            return false;
+        progress = levels->getLoadProgress();
+        return true;
+    };
+    services.isInitializing = [&game] { return game.isInitializing(); };
+    services.frameDelta = [] { return runState().getDeltaTime(); };
+    // Every save that starts shows the save sticker.
+    s_saveLinks = std::make_unique<OwnerLinkList>();
+    if (SaveManager* saves = game.getSaveManager())
+        saves->beforeSave.addHandler(Callback<>(screens, &ScreenManager::startSaveSticker), s_saveLinks.get());
+
     // The GUI root holds the screen; the screen manager grabs it beside, so the creation
     // reference goes here.
-    screens->getServices().createDialogueScreen = [](irr::gui::IGUIEnvironment* environment,
-                                                     irr::gui::IGUIElement* parent) -> DialogueScreenInterface* {
+    services.createDialogueScreen = [](irr::gui::IGUIEnvironment* environment,
+                                       irr::gui::IGUIElement* parent) -> DialogueScreenInterface* {
         auto* dialogue = new GUIDialogue(environment, parent);
         dialogue->drop();
         return dialogue;
     };
-    screens->getServices().createHud = [](irr::gui::IGUIEnvironment* environment,
-                                          irr::gui::IGUIElement* parent) -> HudScreenInterface* {
+    // Once a HUD exists the quests' news and rows reach it.
+    services.createHud = [&game](irr::gui::IGUIEnvironment* environment,
+                                 irr::gui::IGUIElement* parent) -> HudScreenInterface* {
         auto* hud = new GUIHud(environment, parent, 0);
         hud->drop();
+        if (QuestManager* quests = game.getQuestManager())
+            quests->services().hud = &s_currentHudQuests;
         return hud;
     };
-    screens->getServices().createObjectivePanel = [](irr::gui::IGUIEnvironment* environment,
-                                                     irr::gui::IGUIElement* parent) -> irr::gui::IGUIElement* {
+    services.createObjectivePanel = [](irr::gui::IGUIEnvironment* environment,
+                                       irr::gui::IGUIElement* parent) -> irr::gui::IGUIElement* {
         auto* panel = new ObjectivePanel(environment, parent);
         panel->drop();
         return panel;
     };
 }
 
-void disconnectHudWiring() { hudServices() = HudServices(); }
+void disconnectHudWiring()
+{
+    s_saveLinks.reset();
+    hudServices() = HudServices();
+    triggerServices().showDisplayText = nullptr;
+}

@@ -1,11 +1,13 @@
-// The input devices' look at the game: player 0's say on each action, whether the pause key
-// closes a menu, and which object a finger on the screen points at.
+// The input devices' look at the game: player 0's say on each action, the HUD's aim cursor,
+// whether the pause key closes a menu, and which widget or object a finger points at.
 #include "app/Game.h"
 #include "app/wiring/Wiring.h"
 #include "core/RunState.h"
 #include "gameplay/PlayerObject.h"
 #include "gui/DialogueScreenInterface.h"
 #include "gui/ScreenManager.h"
+#include "hud/GUIHud.h"
+#include "hud/HudServices.h"
 #include "input/InputManager.h"
 #include "input/devices/TouchDevice.h"
 #include "scene/ObjectReference.h"
@@ -25,16 +27,27 @@ void connectInputWiring(Game& game)
         PlayerObject* player = runState().getPlayer(0);
         return !player || player->isActionAllowed(action);
     };
-    // The keyboard's pause key closes an open dialogue choice box rather than pausing. The
-    // tool screens and the journal's interview mode come with their screens.
+    // The HUD's aim cursor (kind 3 or 5 latched, no scope) limits the actions to aiming ones.
+    input->getContextQueries().isAimCursorBlocked = [] {
+        return GUIHud::instance && GUIHud::instance->isAimCursorBlocked();
+    };
+    // The keyboard's pause key closes an open dialogue choice box or tool screen (scope,
+    // journal, feeding) rather than pausing, except while the journal is open in its mode 1.
     input->getContextQueries().isPauseKeyClosingMenus = [&game] {
         const ScreenManager* screens = game.getScreenManager();
         const DialogueScreenInterface* dialogue = screens ? screens->getDialogue() : nullptr;
-        return dialogue && dialogue->isChoiceBoxOpen();
+        const bool toolScreen = GUIHud::instance && GUIHud::isToolScreenVisible();
+        if (!(dialogue && dialogue->isChoiceBoxOpen()) && !toolScreen)
+            return false;
+        const HudServices& hud = hudServices();
+        return !(hud.getJournalMode && hud.getJournalMode() == 1);
     };
     TouchDevice* touch = input->getTouch();
     if (!touch)
         return;
+    // A finger on the HUD's tool panel, tool wheel or lure row is the HUD's.
+    touch->setWidgetQuery(
+        [](irr::core::position2di point) { return GUIHud::instance && GUIHud::instance->isPointOverWidget(point); });
     // A binding names an object by its id, or by the id of an object inside a class instance:
     // the finger points at it while the ray from the camera through the finger meets its box.
     touch->setObjectQuery([&game](irr::s32 id, irr::s32 innerId, irr::core::position2di point) {

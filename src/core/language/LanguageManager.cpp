@@ -308,8 +308,12 @@ irr::gui::IGUIFont* LanguageManager::getFontByIndex(irr::u32 index)
 
 void LanguageManager::preloadFonts()
 {
-    for (irr::u32 i = 0; i < getFontCount(); ++i)
-        getFontByIndex(i);
+    const LanguageServices& services = languageServices();
+    for (irr::u32 i = 0; i < getFontCount(); ++i) {
+        irr::gui::IGUIFont* font = getFontByIndex(i);
+        if (services.warmOutlineFont)
+            services.warmOutlineFont(font, getStringLiteral(1).c_str());
+    }
 }
 
 irr::io::path LanguageManager::localizePath(const irr::io::path& path)

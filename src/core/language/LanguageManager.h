@@ -51,6 +51,9 @@ struct LanguageServices
     std::function<std::vector<std::string>()> emojiNames;
     // Re-reads the data kept in localised copies (notification definitions, progress config).
     std::function<void()> refreshLocalizedData;
+    // Makes the outline variant of a font of the current language (null: no font there) ready
+    // through a throw-away text button carrying the text; unset: only the plain font is made.
+    std::function<void(irr::gui::IGUIFont* font, const wchar_t* text)> warmOutlineFont;
 };
 LanguageServices& languageServices();
 
