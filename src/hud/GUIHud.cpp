@@ -66,8 +66,6 @@ constexpr const char* kTimeIconPaths[GUIHud::kTimeIcons] = {
     "Content/Screens/HUD/Rain.dds", "Content/Screens/HUD/Snow.dds",       "Content/Screens/HUD/Sand.dds",
 };
 constexpr const char* kPlayerDefinitionPath = "Content/Definitions/Player.xml";
-// The action index of the menu toggle in an action map.
-constexpr s32 kMenuToggleAction = 3;
 constexpr s32 kMouseChargeSize = 60;
 constexpr s32 kMouseChargeDrop = 70;
 constexpr s32 kCrosshairHalfSize = 18;
@@ -530,16 +528,15 @@ void GUIHud::updateCrosshair()
     if (shown) {
         InputManager* input = InputManager::getInstance();
         MouseDevice* mouse = input ? input->getMouse() : nullptr;
-        InputActionMap* map = playerActionMap();
         // The menu toggle may act now on player 0's first map.
-        shown = mouse && mouse->getMouseState(0) && map && map->isActionAllowed(kMenuToggleAction);
+        shown = mouse && mouse->getMouseState(0) && input->isMenuToggleAllowed();
     }
     const HudServices& hud = hudServices();
+    // A camera that turns the view to a target of its own (a look-at of a scene) hides it; the
+    // player's own view, first-person or locked on an object, keeps it.
     if (CameraManager* camera = hud.getCamera ? hud.getCamera(0) : nullptr) {
         const CameraObject* current = camera->getCurrentCameraObject();
-        if (current && current->getCameraMode() != CM_OBJECT_LOCK)
-            shown = false;
-        if (camera->currentCameraHasOverrideTarget())
+        if (current && current->getCameraMode() != CM_OBJECT_LOCK && camera->currentCameraHasOverrideTarget())
             shown = false;
     }
     if (m_hideRequests > 0)

@@ -43,15 +43,6 @@ namespace {
 
 using namespace irr;
 
-// Each flag turns on the expectations that need one part of the HUD: the quest banner and
-// panel, the prompts (instruction panel, exit line, display text, title card), the screens
-// (ScreenManager's HUD steps) and the app's wiring of the hooks. The crosshair's are in
-// HudDemoGlTest.cpp.
-constexpr bool kHudQuestsBuilt = true;
-constexpr bool kHudPromptsBuilt = true;
-constexpr bool kHudScreensBuilt = false;
-constexpr bool kHudWiringBuilt = false;
-
 constexpr const char* kLevel = "Content/Levels/ChatterGreen.irr";
 constexpr const char* kExitLevel = "Content/Levels/ToolDemo.irr";
 constexpr const char* kQuest = "WembickSnack";
@@ -266,20 +257,19 @@ TEST_F(HudDemoGameTest, ThePathAnnouncesPinsAndCompletesTheQuestAndEarnsTheAchie
     standIn("AnnounceSnack");
     ASSERT_TRUE(stepUntil([] { return quests()->getQuestState(kQuest) == kActive; }, 2.0)) << printed();
     seconds(0.2);
-    if (kHudWiringBuilt) {
-        Quest* pinned = quests()->getPinnedQuest();
-        ASSERT_NE(pinned, nullptr);
-        EXPECT_EQ(std::string(pinned->name.c_str()), kQuest);
-    }
-    if (kHudWiringBuilt && kHudQuestsBuilt) {
-        EXPECT_TRUE(queued("QuestActive")) << "the banner announces it";
-        ASSERT_NE(hud()->getActiveQuestTitle(), nullptr);
-        EXPECT_EQ(std::wstring(hud()->getActiveQuestTitle()->getText()),
-                  std::wstring(quests()->findQuestByName(kQuest)->title.c_str()))
-            << "the pinned quest heads the panel";
-        EXPECT_TRUE(hud()->getActiveQuestHolder()->isVisible());
-        EXPECT_GE(shown(hud()->getActiveQuestTask(0)).size(), 2u) << "its part is listed";
-    }
+    Quest* pinned = quests()->getPinnedQuest();
+    ASSERT_NE(pinned, nullptr);
+    EXPECT_EQ(std::string(pinned->name.c_str()), kQuest);
+    // The banner took the announcement off its queue at once and shows the quest's title.
+    EXPECT_TRUE(hud()->getQuestHolder()->isVisible()) << "the banner announces it";
+    EXPECT_EQ(std::wstring(hud()->getQuestText2()->getText()),
+              std::wstring(quests()->findQuestByName(kQuest)->title.c_str()));
+    ASSERT_NE(hud()->getActiveQuestTitle(), nullptr);
+    EXPECT_EQ(std::wstring(hud()->getActiveQuestTitle()->getText()),
+              std::wstring(quests()->findQuestByName(kQuest)->title.c_str()))
+        << "the pinned quest heads the panel";
+    EXPECT_TRUE(hud()->getActiveQuestHolder()->isVisible());
+    EXPECT_GE(shown(hud()->getActiveQuestTask(0)).size(), 2u) << "its part is listed";
 
     // The bun by the door: the quest completes and the achievement unlocks.
     standIn("FindTheBun");
@@ -288,12 +278,10 @@ TEST_F(HudDemoGameTest, ThePathAnnouncesPinsAndCompletesTheQuestAndEarnsTheAchie
     Challenges* challenges = game.getChallenges();
     ASSERT_NE(challenges, nullptr);
     ASSERT_NE(challenges->findAchievement(kAchievement), nullptr) << "the green unlocks a listed achievement";
-    if (kHudWiringBuilt && kHudQuestsBuilt) {
-        EXPECT_TRUE(queued("QuestComplete")) << "the banner announces the completion";
-        // The platform shows the popup only for an achievement it has taken.
-        if (challenges->findAchievement(kAchievement)->unlocked)
-            EXPECT_TRUE(queued("Achievement"));
-    }
+    EXPECT_TRUE(queued("QuestComplete")) << "the banner announces the completion";
+    // The platform shows the popup only for an achievement it has taken.
+    if (challenges->findAchievement(kAchievement)->unlocked)
+        EXPECT_TRUE(queued("Achievement"));
     // Both the quest's trigger and the achievement's ran.
     EXPECT_NE(printed().find("Unlock Achievement"), std::string::npos) << m_printed;
 }
@@ -307,11 +295,9 @@ TEST_F(HudDemoGameTest, TheSignTheGateAndTheTrapShowTheirTexts)
     // The sign: its words in the middle of the screen.
     standIn("ReadTheSign");
     seconds(0.3);
-    if (kHudWiringBuilt && kHudPromptsBuilt) {
-        ASSERT_NE(hud()->getDisplayText(), nullptr);
-        EXPECT_TRUE(hud()->getDisplayText()->isVisible());
-        EXPECT_EQ(shown(hud()->getDisplayText()), lower(kSignText));
-    }
+    ASSERT_NE(hud()->getDisplayText(), nullptr);
+    EXPECT_TRUE(hud()->getDisplayText()->isVisible());
+    EXPECT_EQ(shown(hud()->getDisplayText()), lower(kSignText));
 
     // Before the gate, facing it: the exit line names the level behind it.
     scene::ISceneNode* gate = test::find("MeadowGate");
@@ -328,12 +314,8 @@ TEST_F(HudDemoGameTest, TheSignTheGateAndTheTrapShowTheirTexts)
         camera->setRotation(core::vector3df(0.0f, 90.0f, 0.0f));
     seconds(0.3);
     // Until the HUD takes them, the player's requests are recorded.
-    if (!kHudWiringBuilt)
-        EXPECT_EQ(lower(hudRequestRecord().promptText), lower(kExitName));
-    if (kHudWiringBuilt && kHudPromptsBuilt) {
-        ASSERT_NE(hud()->getPromptLine(), nullptr);
-        EXPECT_EQ(shown(hud()->getPromptLine()), lower(kExitName));
-    }
+    ASSERT_NE(hud()->getPromptLine(), nullptr);
+    EXPECT_EQ(shown(hud()->getPromptLine()), lower(kExitName));
 
     // The snap trap in hand: the instruction panel shows the tool's prompts.
     auto* trap = dynamic_cast<ClassObject*>(test::find("SnapTrap"));
@@ -341,14 +323,10 @@ TEST_F(HudDemoGameTest, TheSignTheGateAndTheTrapShowTheirTexts)
     player()->equipTool(trap);
     seconds(0.5);
     EXPECT_NE(player()->getSelectedTool(), nullptr) << "the trap is in hand";
-    if (!kHudWiringBuilt)
-        EXPECT_NE(hudRequestRecord().instructionKind, 0) << "the trap's prompts are asked for";
-    if (kHudWiringBuilt && kHudPromptsBuilt) {
-        EXPECT_NE(hud()->getInstructionKind(), 0);
-        EXPECT_TRUE(hud()->getInstructionHolder()->isVisible());
-        EXPECT_FALSE(shown(hud()->getInstructionLeftText()).empty());
-        EXPECT_NE(hud()->getInstructionLeftIcon()->getImage(), nullptr) << "the button's glyph loaded";
-    }
+    EXPECT_NE(hud()->getInstructionKind(), 0);
+    EXPECT_TRUE(hud()->decideFlags().instruction) << "the panel may show";
+    EXPECT_FALSE(shown(hud()->getInstructionLeftText()).empty());
+    EXPECT_NE(hud()->getInstructionLeftIcon()->getImage(), nullptr) << "the button's glyph loaded";
 }
 
 TEST_F(HudDemoGameTest, TheTitleCardFadesInAfterTheLoadInEnglishOnly)
@@ -356,12 +334,10 @@ TEST_F(HudDemoGameTest, TheTitleCardFadesInAfterTheLoadInEnglishOnly)
     enter();
     seconds(0.2);
     ASSERT_NE(hud(), nullptr);
-    if (kHudScreensBuilt && kHudPromptsBuilt) {
-        GUIImage* card = hud()->getTitleCard();
-        ASSERT_NE(card, nullptr);
-        EXPECT_TRUE(card->isVisible());
-        EXPECT_NE(card->getImage(), nullptr) << "the green's title art";
-    }
+    GUIImage* card = hud()->getTitleCard();
+    ASSERT_NE(card, nullptr);
+    EXPECT_TRUE(card->isVisible());
+    EXPECT_NE(card->getImage(), nullptr) << "the green's title art";
 }
 
 TEST_F(HudDemoGameTest, NoTitleCardInRussian)
@@ -369,11 +345,9 @@ TEST_F(HudDemoGameTest, NoTitleCardInRussian)
     enter([] { game.getSettings()->setString("Game_Language", L"Russian"); });
     seconds(2.5);
     ASSERT_NE(hud(), nullptr);
-    if (kHudScreensBuilt && kHudPromptsBuilt) {
-        GUIImage* card = hud()->getTitleCard();
-        ASSERT_NE(card, nullptr);
-        EXPECT_TRUE(!card->isVisible() || !card->getImage());
-    }
+    GUIImage* card = hud()->getTitleCard();
+    ASSERT_NE(card, nullptr);
+    EXPECT_TRUE(!card->isVisible() || !card->getImage());
     // The Russian texts of the HUD are the ones the game reads.
     LanguageManager* language = LanguageManager::getInstance();
     ASSERT_NE(language, nullptr);

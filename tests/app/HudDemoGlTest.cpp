@@ -22,12 +22,6 @@ namespace {
 
 using namespace irr;
 
-// Each flag turns on the expectations that need one part of the HUD: its core (crosshair),
-// the quest banner and panel, the prompts, the screens and the app's wiring of the hooks.
-constexpr bool kHudCoreBuilt = true;
-constexpr bool kHudQuestsBuilt = true;
-constexpr bool kHudWiringBuilt = false;
-
 constexpr const char* kGreen = "Content/Levels/ChatterGreen.irr";
 constexpr const char* kTalk = "Content/Language/English/Subtitles/ChatterGreen.xml";
 constexpr const char* kQuest = "WembickSnack";
@@ -125,19 +119,13 @@ TEST_F(HudDemoGlTest, WembickFillsTheTalkRingAndTheInteractKeyStartsHisQuestion)
     EXPECT_EQ(hovered->getName(), std::string("CursorVolume")) << "his cursor volume";
     // Until the HUD takes them, the player's requests are recorded: the level's talk trigger
     // asks for the talk ring.
-    if (!kHudWiringBuilt)
-        EXPECT_EQ(hudRequestRecord().cursorKind, CursorTalk);
-    if (kHudCoreBuilt && kHudWiringBuilt) {
-        EXPECT_EQ(hud()->getCursorKind(), CursorTalk);
-        EXPECT_FLOAT_EQ(hud()->getCursorProgress(), 1.0f) << "the ring fills in 0.2 s";
-        // The crosshair's white marks at the centre of the window.
-        EXPECT_GT(partIn(aimed, aroundCentre(20), whiteish), 0.08);
-    }
+    EXPECT_EQ(hud()->getCursorKind(), CursorTalk);
+    EXPECT_FLOAT_EQ(hud()->getCursorProgress(), 1.0f) << "the ring fills in 0.2 s";
+    // The crosshair's white marks at the centre of the window.
+    EXPECT_GT(partIn(aimed, aroundCentre(20), whiteish), 0.08);
     aimed->drop();
 
     // The talk can start only once the HUD's ring has filled.
-    if (!kHudCoreBuilt || !kHudWiringBuilt)
-        return;
     pressInteract();
     EXPECT_TRUE(stepUntil(
         [] {
@@ -162,17 +150,13 @@ TEST_F(HudDemoGlTest, TheTrapsPickUpRingShowsTheInteractGlyph)
     video::IImage* shot = fullShot("HUD_PICKUP_RING_FRAME");
     ASSERT_NE(shot, nullptr);
     EXPECT_GT(test::coveredPart(shot), 0.5);
-    if (!kHudWiringBuilt)
-        EXPECT_EQ(hudRequestRecord().cursorKind, CursorPickUp) << "the trap asks for the pick-up ring";
-    if (kHudCoreBuilt && kHudWiringBuilt) {
-        EXPECT_EQ(hud()->getCursorKind(), CursorPickUp);
-        // The blank ring round the centre and the key cap up and left of it.
-        const s32 reach = m_height * 72 / 1080 + 4;
-        const core::recti ring = aroundCentre(reach);
-        EXPECT_GT(partIn(shot, ring, whiteish), 0.05) << "the ring";
-        const core::recti glyph(m_width / 2 - reach, m_height / 2 - reach, m_width / 2, m_height / 2);
-        EXPECT_GT(partIn(shot, glyph, darkBlue), 0.02) << "the glyph's letter and edge";
-    }
+    EXPECT_EQ(hud()->getCursorKind(), CursorPickUp);
+    // The blank ring round the centre and the key cap up and left of it.
+    const s32 reach = m_height * 72 / 1080 + 4;
+    const core::recti ring = aroundCentre(reach);
+    EXPECT_GT(partIn(shot, ring, whiteish), 0.05) << "the ring";
+    const core::recti glyph(m_width / 2 - reach, m_height / 2 - reach, m_width / 2, m_height / 2);
+    EXPECT_GT(partIn(shot, glyph, darkBlue), 0.02) << "the glyph's letter and edge";
     shot->drop();
 }
 
@@ -204,16 +188,14 @@ TEST_F(HudDemoGlTest, TheQuestIsAnnouncedOnTheBannerAndListedOnThePanel)
     lookAt(ahead);
     video::IImage* announced = fullShot("HUD_QUEST_FRAME");
     ASSERT_NE(announced, nullptr);
-    if (kHudQuestsBuilt && kHudWiringBuilt) {
-        const core::recti banner = hud()->getQuestHolder()->getAbsolutePosition();
-        ASSERT_GT(banner.getArea(), 0);
-        EXPECT_GT(changedPart(before, announced, banner), 0.02) << "the banner's lines";
-        EXPECT_GT(partIn(announced, banner, whiteish), 0.01) << "in white letters";
-        const core::recti panel = hud()->getActiveQuestBackground()->getAbsolutePosition();
-        ASSERT_GT(panel.getArea(), 0);
-        EXPECT_GT(changedPart(before, announced, panel), 0.3) << "the panel's violet backing";
-        EXPECT_GT(partIn(announced, panel, whiteish), 0.01) << "the quest's title and part";
-    }
+    const core::recti banner = hud()->getQuestHolder()->getAbsolutePosition();
+    ASSERT_GT(banner.getArea(), 0);
+    EXPECT_GT(changedPart(before, announced, banner), 0.02) << "the banner's lines";
+    EXPECT_GT(partIn(announced, banner, whiteish), 0.01) << "in white letters";
+    const core::recti panel = hud()->getActiveQuestBackground()->getAbsolutePosition();
+    ASSERT_GT(panel.getArea(), 0);
+    EXPECT_GT(changedPart(before, announced, panel), 0.3) << "the panel's violet backing";
+    EXPECT_GT(partIn(announced, panel, whiteish), 0.01) << "the quest's title and part";
     before->drop();
     announced->drop();
 }

@@ -41,14 +41,6 @@ using namespace irr;
 
 namespace {
 
-// What the HUD itself does with a request is built beside this wiring; these say whose work
-// an expectation waits for: the crosshair and frame (core), the banner and quest rows (quests),
-// the prompt and counters (prompts) and the screen manager's UI state 12 (screens).
-constexpr bool kCoreBuilt = false;
-constexpr bool kQuestsBuilt = false;
-constexpr bool kPromptsBuilt = false;
-constexpr bool kScreensBuilt = false;
-
 // The HUD's lines may show their text in capitals.
 std::wstring upper(const wchar_t* text)
 {
@@ -108,11 +100,9 @@ TEST_F(HudWiringGameTest, ASaveThatStartsShowsTheSaveSticker)
     SaveManager* saves = game.getSaveManager();
     ASSERT_TRUE(saves->save());
     EXPECT_FLOAT_EQ(screens->getSaveStickerTime(), 0.0f);
-    if (kScreensBuilt) {
-        screens->updateSaveSticker();
-        ASSERT_NE(screens->getSaveSticker(), nullptr);
-        EXPECT_TRUE(screens->getSaveSticker()->isVisible()) << "the sticker shows while the save's timer runs";
-    }
+    screens->updateSaveSticker();
+    ASSERT_NE(screens->getSaveSticker(), nullptr);
+    EXPECT_TRUE(screens->getSaveSticker()->isVisible()) << "the sticker shows while the save's timer runs";
 }
 
 TEST_F(HudWiringGameTest, ThePlayersRequestsReachTheHud)
@@ -127,12 +117,10 @@ TEST_F(HudWiringGameTest, ThePlayersRequestsReachTheHud)
 
     // A cursor request is the HUD's kind from the next tick's start.
     player.requestCursor(5);
-    if (kCoreBuilt)
-        EXPECT_EQ(hud()->getRequestedCursorKind(), 5);
+    EXPECT_EQ(hud()->getRequestedCursorKind(), 5);
     game.update();
     EXPECT_EQ(player.getHudCursorKind(), hud()->getCursorKind());
-    if (kCoreBuilt)
-        EXPECT_EQ(player.getHudCursorKind(), 5);
+    EXPECT_EQ(player.getHudCursorKind(), 5);
     EXPECT_FLOAT_EQ(player.getHudCursorProgress(), hud()->getCursorProgress());
 
     // The crosshair's replacement image: a content texture, none, or a refused path that keeps
@@ -155,12 +143,10 @@ TEST_F(HudWiringGameTest, ThePlayersRequestsReachTheHud)
     EXPECT_FALSE(player.hasShownLevelTitle());
     hud()->setToolInputAllowed(true);
     EXPECT_TRUE(player.hasShownLevelTitle());
-    if (kScreensBuilt) {
-        game.getScreenManager()->setUIState(ScreenManager::ToolInputAllowed, false);
-        EXPECT_FALSE(player.hasShownLevelTitle());
-        game.getScreenManager()->setUIState(ScreenManager::ToolInputAllowed, true);
-        EXPECT_TRUE(player.hasShownLevelTitle());
-    }
+    game.getScreenManager()->setUIState(ScreenManager::ToolInputAllowed, false);
+    EXPECT_FALSE(player.hasShownLevelTitle());
+    game.getScreenManager()->setUIState(ScreenManager::ToolInputAllowed, true);
+    EXPECT_TRUE(player.hasShownLevelTitle());
 
     // The prompt: its kind and title, and whether its two actions may act.
     player.setPromptFlags(false, true);
@@ -174,15 +160,12 @@ TEST_F(HudWiringGameTest, ThePlayersRequestsReachTheHud)
     video::ITexture* icon = driver->addTexture(core::dimension2du(4, 4), "Content/Screens/Test/Pickup.dds");
     player.showPickupCounter(icon, L"$EmojiSauceKetchup Ketchup", video::SColor(255, 200, 20, 20), 5, 8, 20);
     player.setCrosshairToolIcon(icon);
-    if (kPromptsBuilt) {
-        EXPECT_EQ(hud()->getInstructionKind(), 2);
-        ASSERT_NE(hud()->getPromptLine(), nullptr);
-        EXPECT_EQ(upper(hud()->getPromptLine()->getText()), L"THE SECOND MEADOW");
-        EXPECT_EQ(hud()->getPickupMaximum(), 20);
-        EXPECT_EQ(hud()->getPickupCountTween().to, 8);
-    }
-    if (kCoreBuilt)
-        ASSERT_NE(hud()->getCrosshairToolIconElement(), nullptr);
+    EXPECT_EQ(hud()->getInstructionKind(), 2);
+    ASSERT_NE(hud()->getPromptLine(), nullptr);
+    EXPECT_EQ(upper(hud()->getPromptLine()->getText()), L"THE SECOND MEADOW");
+    EXPECT_EQ(hud()->getPickupMaximum(), 20);
+    EXPECT_EQ(hud()->getPickupCountTween().to, 8);
+    ASSERT_NE(hud()->getCrosshairToolIconElement(), nullptr);
 
     // The HUD widgets still to come keep their requests in the record.
     player.showCaptureCard("Content/Definitions/Tools/SnapTrap.xml", 1, 1);
@@ -209,10 +192,8 @@ TEST_F(HudWiringGameTest, DisplayTextOfChangeUIShowsOnTheHud)
     ASSERT_TRUE(triggerServices().showDisplayText);
     TriggerEventInfo event;
     action->execute(event);
-    if (kPromptsBuilt) {
-        ASSERT_NE(hud()->getDisplayText(), nullptr);
-        EXPECT_EQ(upper(hud()->getDisplayText()->getText()), L"THE GATE OPENS");
-    }
+    ASSERT_NE(hud()->getDisplayText(), nullptr);
+    EXPECT_EQ(upper(hud()->getDisplayText()->getText()), L"THE GATE OPENS");
     action.reset();
     owner->remove();
     owner->drop();
@@ -228,8 +209,7 @@ TEST_F(HudWiringGameTest, QuestNewsReachTheHudThatIsUp)
     quest.name = "WiringQuest";
     quest.state = QS_Active;
     quests.hud->showQuestStateChange(quest);
-    if (kQuestsBuilt)
-        EXPECT_EQ(hud()->getNotificationQueue().size(), 1u);
+    EXPECT_EQ(hud()->getNotificationQueue().size(), 1u);
 
     game.getScreenManager()->createScreens();
     ASSERT_NE(hud(), nullptr);
@@ -237,8 +217,7 @@ TEST_F(HudWiringGameTest, QuestNewsReachTheHudThatIsUp)
     quests.hud->buildQuestRequirements(nullptr, 0);
     quests.hud->layoutQuestWidgets();
     quests.hud->refreshQuestWidgets();
-    if (kQuestsBuilt)
-        EXPECT_EQ(hud()->getNotificationQueue().size(), 1u) << "the new HUD, not the old one";
+    EXPECT_EQ(hud()->getNotificationQueue().size(), 1u) << "the new HUD, not the old one";
 
     game.getQuestManager()->updateObjectiveDisplay();
     QuestHud* view = quests.hud;
@@ -264,10 +243,8 @@ TEST_F(HudWiringGameTest, AnAchievementEarnedWithoutSignInPopsUpOnTheHud)
     triggers.unlockAchievement(ids[0]);
     triggers.unlockAchievement(ids[0]);
     EXPECT_TRUE(game.getChallenges()->findAchievement(ids[0])->shownLocally);
-    if (kQuestsBuilt) {
-        ASSERT_EQ(hud()->getNotificationQueue().size(), 1u);
-        EXPECT_EQ(hud()->getNotificationQueue()[0].kind, "Achievement");
-    }
+    ASSERT_EQ(hud()->getNotificationQueue().size(), 1u);
+    EXPECT_EQ(hud()->getNotificationQueue()[0].kind, "Achievement");
 }
 
 TEST_F(HudWiringGameTest, TheInputAsksTheHud)
@@ -275,11 +252,9 @@ TEST_F(HudWiringGameTest, TheInputAsksTheHud)
     const InputContextQueries& input = game.getInputManager()->getContextQueries();
     ASSERT_TRUE(input.isAimCursorBlocked && input.isPauseKeyClosingMenus);
     EXPECT_EQ(input.isAimCursorBlocked(), hud()->isAimCursorBlocked());
-    if (kCoreBuilt) {
-        playerServices().requestCursor(3);
-        game.update();
-        EXPECT_TRUE(input.isAimCursorBlocked()) << "kind 3 latched";
-    }
+    playerServices().requestCursor(3);
+    game.update();
+    EXPECT_TRUE(input.isAimCursorBlocked()) << "kind 3 latched";
     EXPECT_FALSE(input.isPauseKeyClosingMenus()) << "no choice box and no tool screen";
     EXPECT_TRUE(game.getInputManager()->isMenuToggleAllowed());
 

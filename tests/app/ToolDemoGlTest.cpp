@@ -29,8 +29,6 @@ namespace {
 using namespace irr;
 
 constexpr const char* kToolLevel = "Content/Levels/ToolDemo.irr";
-// The HUD's pickup counter is built beside this test's wiring: its expectations wait for it.
-constexpr bool kHudPickupCounterBuilt = false;
 constexpr const char* kTrapDefinition = "Content/Definitions/Tools/SnapTrap.xml";
 constexpr const char* kSauceDefinition = "Content/Definitions/Tools/Sauce_Fizzberry.xml";
 
@@ -199,11 +197,9 @@ TEST_F(ToolDemoGlTest, TheSauceIsAnnouncedAndBecomesTheSelectedLure)
     ASSERT_TRUE(stepUntil([] { return inventory(kSauceDefinition) == 3; }, 1.0)) << "three bottles in the pack";
     // The HUD's pickup counter counts from 0 up to 3 of at most 10.
     ASSERT_NE(GUIHud::instance, nullptr);
-    if (kHudPickupCounterBuilt) {
-        EXPECT_EQ(GUIHud::instance->getPickupCountTween().from, 0);
-        EXPECT_EQ(GUIHud::instance->getPickupCountTween().to, 3);
-        EXPECT_EQ(GUIHud::instance->getPickupMaximum(), 10);
-    }
+    EXPECT_EQ(GUIHud::instance->getPickupCountTween().from, 0);
+    EXPECT_EQ(GUIHud::instance->getPickupCountTween().to, 3);
+    EXPECT_EQ(GUIHud::instance->getPickupMaximum(), 10);
 
     // The grab ends a quarter of a second later: the sauce is the selected lure.
     ASSERT_TRUE(stepUntil([me] { return me->getSelectedLureSlot() == 0; }, 1.0)) << "selected";
