@@ -67,29 +67,6 @@ private:
     Timer m_timer{0.0f, L"BenchFrame", *this};
 };
 
-// The HUD with every widget built, whether or not its constructor built them.
-class BenchHud : public GUIHud
-{
-public:
-    BenchHud(irr::gui::IGUIEnvironment* environment, irr::gui::IGUIElement* parent) : GUIHud(environment, parent, 0)
-    {
-        if (getQuestHolder())
-            return;
-        buildCaptureCard();
-        buildToolPanel();
-        buildQuestBanner();
-        buildActiveQuestPanel();
-        buildTimePanel();
-        buildInventoryPanel();
-        buildInstructionPanel();
-        buildTitleCard();
-        buildToolWheel();
-        buildLureRow();
-        buildCrosshair();
-        buildPickupCounter();
-    }
-};
-
 irr::s32 countTree(irr::gui::IGUIElement* element)
 {
     irr::s32 count = 1;
@@ -137,7 +114,7 @@ public:
         m_quests->loadFromBytes(kQuests, "Quests.xml");
         hudServices().getQuestManager = [this] { return m_quests.get(); };
 
-        m_hud = new BenchHud(env, env->getRootGUIElement());
+        m_hud = new GUIHud(env, env->getRootGUIElement(), 0);
         m_hud->drop();
         m_hud->setRelativePosition(irr::core::recti(0, 0, 1280, 720));
         if (Quest* quest = m_quests->findQuestByName("Bench")) {
@@ -218,7 +195,7 @@ private:
     std::unique_ptr<LanguageManager> m_languages;
     std::unique_ptr<ScreenManager> m_screens;
     std::unique_ptr<QuestManager> m_quests;
-    BenchHud* m_hud = nullptr;
+    GUIHud* m_hud = nullptr;
     GUIImage* m_plain = nullptr;
     irr::s32 m_elements = 0;
     bool m_ready = false;

@@ -7,6 +7,8 @@
 #include "characters/CharacterObject.h"
 #include "gameplay/BlorvinObject.h"
 #include "gui/GUIFreeTypeText.h"
+#include "gui/GUIImage.h"
+#include "hud/GUIHud.h"
 #include "hud/dialogue/GUIDialogue.h"
 
 #include <IImage.h>
@@ -61,6 +63,9 @@ TEST_F(DialogueDemoGlTest, FromThePathBothSpeakersShowAndTheTalkPutsUpThePanel)
 {
     ASSERT_NE(wembick(), nullptr);
     ASSERT_NE(pollard(), nullptr);
+    // The level's title card lies over Wembick for its first seconds; the HUD's tests see to it.
+    if (GUIImage* card = GUIHud::instance ? GUIHud::instance->getTitleCard() : nullptr)
+        card->setVisible(false);
     // From the near end of the path, looking between the two.
     player()->teleport(core::vector3df(0.0f, 1.65f, 0.5f));
     steps(2);

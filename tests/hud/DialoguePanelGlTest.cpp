@@ -1,3 +1,4 @@
+#include "HudGlDevice.h"
 #include "common/FrameClock.h"
 #include "core/DeviceAccess.h"
 #include "core/RunState.h"
@@ -30,17 +31,10 @@ class DialoguePanelGlTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        irr::SIrrlichtCreationParameters params;
-        params.DriverType = irr::video::EDT_OPENGL;
-        params.WindowSize = irr::core::dimension2du(kWidth, kHeight);
-        params.LoggingLevel = irr::ELL_NONE;
-        m_device = irr::createDeviceEx(params);
+        m_device = test::openHudGlDevice(kWidth, kHeight);
         if (!m_device)
             GTEST_SKIP() << "no OpenGL device (run under Xvfb)";
-        setGameDevice(m_device);
         m_driver = m_device->getVideoDriver();
-        runState().screenWidth = static_cast<int>(kWidth);
-        runState().screenHeight = static_cast<int>(kHeight);
     }
     void TearDown() override
     {

@@ -1,5 +1,6 @@
 // The crosshair with its pick-up ring and the interact glyph, drawn by a real OpenGL driver
 // and read back by pixel probes.
+#include "HudGlDevice.h"
 #include "common/FrameClock.h"
 #include "common/TempDir.h"
 #include "core/DeviceAccess.h"
@@ -36,17 +37,10 @@ class HudCrosshairGlTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        irr::SIrrlichtCreationParameters params;
-        params.DriverType = irr::video::EDT_OPENGL;
-        params.WindowSize = irr::core::dimension2du(kWidth, kHeight);
-        params.LoggingLevel = irr::ELL_NONE;
-        m_device = irr::createDeviceEx(params);
+        m_device = test::openHudGlDevice(kWidth, kHeight);
         if (!m_device)
             GTEST_SKIP() << "no OpenGL device (run under Xvfb)";
-        setGameDevice(m_device);
         m_driver = m_device->getVideoDriver();
-        runState().screenWidth = static_cast<int>(kWidth);
-        runState().screenHeight = static_cast<int>(kHeight);
         runState().runtimeActive = true;
         setSettingsFolderOverride(m_tmp.file("Settings"));
         hid::setRawMouseDrivers(kNoRawMice, 0);

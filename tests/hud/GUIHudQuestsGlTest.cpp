@@ -1,6 +1,7 @@
 // The quest banner and the active quest panel drawn by a real OpenGL driver and read back.
 #include "hud/GUIHud.h"
 
+#include "HudGlDevice.h"
 #include "common/FrameClock.h"
 #include "common/ProcessScope.h"
 #include "common/TempDir.h"
@@ -67,17 +68,10 @@ protected:
                     "</StringLiterals>\n");
         m_cwd = std::make_unique<test::ScopedWorkingDirectory>(m_tmp.path());
 
-        irr::SIrrlichtCreationParameters params;
-        params.DriverType = irr::video::EDT_OPENGL;
-        params.WindowSize = irr::core::dimension2du(kWidth, kHeight);
-        params.LoggingLevel = irr::ELL_NONE;
-        m_device = irr::createDeviceEx(params);
+        m_device = test::openHudGlDevice(kWidth, kHeight);
         if (!m_device)
             GTEST_SKIP() << "no OpenGL device (run under Xvfb)";
-        setGameDevice(m_device);
         m_driver = m_device->getVideoDriver();
-        runState().screenWidth = static_cast<int>(kWidth);
-        runState().screenHeight = static_cast<int>(kHeight);
         languageServices().trueTypeFont = [](const irr::io::path& file, irr::u32 size) -> irr::gui::IGUIFont* {
             return CGUITTFont::getFont(file, size, 0);
         };
