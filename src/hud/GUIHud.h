@@ -14,6 +14,7 @@
 
 #include "animators/FloatTween.h"
 #include "gameplay/QuestServices.h"
+#include "gui/GUIPalette.h"
 #include "gui/GUIScreen.h"
 #include "gui/HudScreenInterface.h"
 
@@ -31,17 +32,17 @@ class GUIImage;
 class InputActionMap;
 struct Quest;
 
-// The HUD's colours (ARGB).
+// The HUD's colours (ARGB); the blues are the menus' own.
 namespace HudColor {
-constexpr irr::u32 White = 0xFFFFFFFF;
+constexpr irr::u32 White = palette::kWhite;
 constexpr irr::u32 Black = 0xFF000000;
 constexpr irr::u32 Violet = 0xFF626ECF;
 constexpr irr::u32 Gold = 0xFFC8B232;
 constexpr irr::u32 Orange = 0xFFFF9C59;
 constexpr irr::u32 Yellow = 0xFFFFE053;
-constexpr irr::u32 LightBlue = 0xFF62A7CF;
-constexpr irr::u32 Blue = 0xFF2986BC;
-constexpr irr::u32 DarkBlue = 0xFF0D4C85;
+constexpr irr::u32 LightBlue = palette::kLightBlue;
+constexpr irr::u32 Blue = palette::kBlue;
+constexpr irr::u32 DarkBlue = palette::kDarkBlue;
 } // namespace HudColor
 
 // The crosshair kinds gameplay asks for each tick; the highest wins, except that 7 gives way

@@ -43,17 +43,7 @@ protected:
             m_dialogue->drop();
         }
         subtitleTable().clear();
-        if (m_device)
-            m_device->getGUIEnvironment()->clear();
-        CGUITTFont::destroyFontCaches();
-        setGameDevice(nullptr);
-        runState().screenWidth = 1280;
-        runState().screenHeight = 720;
-        if (m_device) {
-            m_device->closeDevice();
-            m_device->run();
-            m_device->drop();
-        }
+        test::closeHudGlDevice(m_device);
     }
 
     // The lit pixels of each band after the dialogue draws on black.

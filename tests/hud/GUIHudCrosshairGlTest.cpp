@@ -58,16 +58,7 @@ protected:
         hid::setRawMouseDrivers(nullptr, 0);
         setSettingsFolderOverride("");
         runState().runtimeActive = false;
-        runState().screenWidth = 1280;
-        runState().screenHeight = 720;
-        if (m_device) {
-            m_device->getGUIEnvironment()->clear();
-            CGUITTFont::destroyFontCaches();
-            setGameDevice(nullptr);
-            m_device->closeDevice();
-            m_device->run();
-            m_device->drop();
-        }
+        test::closeHudGlDevice(m_device);
     }
 
     // A 16 x 16 picture held by the driver under a content path: colour where inside(x, y)

@@ -96,15 +96,7 @@ protected:
         LanguageManager::setInstance(nullptr);
         m_languages.reset();
         languageServices() = LanguageServices();
-        CGUITTFont::destroyFontCaches();
-        setGameDevice(nullptr);
-        runState().screenWidth = 1280;
-        runState().screenHeight = 720;
-        if (m_device) {
-            m_device->closeDevice();
-            m_device->run();
-            m_device->drop();
-        }
+        test::closeHudGlDevice(m_device);
         m_cwd.reset();
     }
 
