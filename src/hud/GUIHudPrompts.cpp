@@ -78,12 +78,6 @@ constexpr InstructionKind kKinds[17] = {
     {424, 0, kInteract, kCameraUp},
 };
 
-InputActionMap* promptActionMap()
-{
-    InputManager* input = InputManager::getInstance();
-    return input && input->getActionMapCountOrZero(0) > 0 ? input->getActionMap(0, 0) : nullptr;
-}
-
 const wchar_t* stringOrEmpty(s32 id) { return id > 0 ? getStringLiteral(id) : L""; }
 
 bool sameText(const wchar_t* a, const wchar_t* b) { return std::wcscmp(a ? a : L"", b ? b : L"") == 0; }
@@ -181,7 +175,7 @@ void GUIHud::setInstruction(const wchar_t* title, s32 kind, bool secondChoice)
         return;
     m_instructionKind = kind;
 
-    InputActionMap* map = promptActionMap();
+    InputActionMap* map = playerActionMap();
     const InstructionKind& row = kind >= 1 && kind <= 16 ? kKinds[kind] : kKinds[0];
     const s32 cancel = map ? map->findAction("Cancel") : -1;
     auto resolve = [&](s32 action) {
@@ -225,7 +219,7 @@ void GUIHud::setInstruction(const wchar_t* title, s32 kind, bool secondChoice)
 
 void GUIHud::updateInstructionIcons()
 {
-    InputActionMap* map = promptActionMap();
+    InputActionMap* map = playerActionMap();
     InputDevice* device = map ? map->getCurrentDevice() : nullptr;
     if (!device)
         if (InputManager* input = InputManager::getInstance())
@@ -269,7 +263,7 @@ void GUIHud::layoutInstructionPanel()
 
 void GUIHud::onInstructionTextClicked(irr::gui::IGUIElement* element)
 {
-    InputActionMap* map = promptActionMap();
+    InputActionMap* map = playerActionMap();
     if (!map || !element)
         return;
     // The active flags belong to the player's first and second action; while the prompts are
