@@ -97,6 +97,15 @@ public:
     bool isBusy() const;
     // The tool may fire now (player 0's action map decides which action holds it down).
     bool canFire() const;
+    // ---- what the HUD's tool panel and wheel ask ----
+    // The tool's icon on the panel and the wheel (null without one).
+    irr::video::ITexture* getIcon() const;
+    // Its icon while it is placed or broken, else null.
+    irr::video::ITexture* getStatusIcon() const;
+    // Its state allows a HUD action (neither 2 nor 5).
+    bool isStateUsable() const;
+    // Its object of id 75757575 holds a non-zero value.
+    bool hasPlacedValue() const;
     // Held in the trap sense; for tripwires, any tripwire held.
     bool isAnyHeld() const;
     // The class object of the first held placeable tool of the same kind, else this one's.

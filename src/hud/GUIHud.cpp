@@ -17,6 +17,7 @@
 #include "gui/GUIFreeTypeText.h"
 #include "gui/GUIImage.h"
 #include "gui/ScreenManager.h"
+#include "hud/HudInternal.h"
 #include "hud/HudServices.h"
 #include "hud/dialogue/GUIDialogue.h"
 #include "input/InputActionMap.h"
@@ -46,6 +47,8 @@ const char* const GUIHud::kCrosshairPaths[kCrosshairTextures] = {
     "Content/Screens/Cursors/CursorInteractGrappler2.dds",
 };
 
+using namespace hudinternal;
+
 namespace {
 
 // Indices into the crosshair textures.
@@ -73,25 +76,6 @@ constexpr s32 kRingHalfSize = 72;
 constexpr f32 kChargeFillRate = 5.0f;
 constexpr f32 kChargeEmptyRate = 10.0f;
 constexpr f32 kCrosshairFadeRate = 2.0f;
-
-bool ask(const std::function<bool()>& query) { return query && query(); }
-
-bool isGameBlocked() { return ask(hudServices().isGameBlocked); }
-bool isChangingLevel() { return ask(hudServices().isChangingLevel); }
-bool areControlsLocked() { return ask(hudServices().arePlayerControlsLocked); }
-bool isMenuCovering() { return ask(hudServices().isMenuCoveringGame); }
-
-LevelManager* hudLevels()
-{
-    const HudServices& hud = hudServices();
-    return hud.getLevelManager ? hud.getLevelManager() : nullptr;
-}
-
-PlayerObject* localPlayer()
-{
-    const HudServices& hud = hudServices();
-    return hud.getPlayer ? dynamic_cast<PlayerObject*>(hud.getPlayer(0)) : nullptr;
-}
 
 bool playerFlag(PlayerObject* player, const char* name)
 {
@@ -376,9 +360,9 @@ void GUIHud::drawToolMarkers()
 
 void GUIHud::onLanguageChanged()
 {
-    if (m_wheelSecondaryText) {
-        m_wheelSecondaryText->setText(L"");
-        m_wheelSecondaryText->setText(m_toolWheel.secondaryText.c_str());
+    if (GUIFreeTypeText* secondary = m_toolWheel.secondaryText) {
+        secondary->setText(L"");
+        secondary->setText(m_toolWheel.secondaryString.c_str());
     }
     if (LanguageManager* language = LanguageManager::getInstance()) {
         gui::IGUIFont* medium = language->getFont("MenuMedium");
@@ -399,16 +383,16 @@ void GUIHud::onLanguageChanged()
             setFont(m_pickupMax, medium);
             m_pickupMax->setText(language->getStringLiteral(136).c_str());
         }
-        for (GUIFreeTypeText* text : {m_questText2, m_wheelSecondaryText})
+        for (GUIFreeTypeText* text : {m_questText2, m_toolWheel.secondaryText})
             setFont(text, objective);
-        for (GUIFreeTypeText* text : {m_promptLine, m_activeQuestTitle, m_wheelSelectText})
+        for (GUIFreeTypeText* text : {m_promptLine, m_activeQuestTitle, m_toolWheel.titleText})
             setFont(text, characterMedium);
     }
     gui::IGUIFont* instructionFont = getNamedFont("Objective");
     for (GUIFreeTypeText* text : {m_instructionLeftText, m_instructionRightText, m_instructionTitleText})
         setFont(text, instructionFont);
-    setFont(m_captureTitleText, getNamedFont("CharacterLarge"));
-    setFont(m_captureCountText, getNamedFont("CharacterMedium"));
+    setFont(m_captureName, getNamedFont("CharacterLarge"));
+    setFont(m_captureLabel, getNamedFont("CharacterMedium"));
 
     const s32 previousKind = m_instructionKind;
     setInstruction(L"", 0, true);
@@ -489,13 +473,6 @@ bool GUIHud::isToolScreenVisible()
     return screens
            && (screens->isScopeScreenVisible() || screens->isJournalScreenVisible()
                || screens->isFeedingScreenVisible());
-}
-
-bool GUIHud::isPointOverWidget(const irr::core::position2di& point) const
-{
-    // The tool panel, the tool wheel and the lure row are not built yet.
-    (void)point;
-    return false;
 }
 
 void GUIHud::addHideRequest(bool add)
@@ -633,36 +610,3 @@ irr::video::ITexture* GUIHud::interactGlyph()
     }
     return m_glyphTexture;
 }
-
-// ---- the pack, clock, tool, wheel and capture card (built with those widgets) ----
-
-void GUIHud::setLureSlotIcon(irr::video::ITexture* texture, irr::s32 index)
-{
-    (void)texture;
-    (void)index;
-}
-void GUIHud::setLureCount(irr::s32 count) { (void)count; }
-void GUIHud::playToolSelectSound(irr::s32 toolKind) { (void)toolKind; }
-void GUIHud::showCaptureCard(const char* definitionPath, irr::s32 change, irr::s32 count)
-{
-    (void)definitionPath;
-    (void)change;
-    (void)count;
-}
-bool GUIHud::wantsToolWheelOpen() const { return false; }
-void GUIHud::setToolWheelOpen(bool open) { m_toolWheel.open = open; }
-bool GUIHud::isToolWheelBackdropVisible() const { return m_wheelBackdrop && m_wheelBackdrop->isVisible(); }
-
-void GUIHud::buildCaptureCard() {}
-void GUIHud::buildToolPanel() {}
-void GUIHud::buildTimePanel() {}
-void GUIHud::buildInventoryPanel() {}
-void GUIHud::buildToolWheel() {}
-void GUIHud::buildLureRow() {}
-void GUIHud::updateToolWheel() {}
-void GUIHud::updateLureRow() {}
-void GUIHud::updateToolPanel() {}
-void GUIHud::drawTimeIcon() {}
-void GUIHud::drawCornerSlides() {}
-void GUIHud::refillInventoryPanel() {}
-void GUIHud::updateCornerVisibility() {}

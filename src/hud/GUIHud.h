@@ -9,14 +9,15 @@
 //
 // Sizes are pixels of the 1080-line reference screen, scaled when used. The widgets of the
 // pack, clock and tool corners, the tool wheel with its lure row and the capture card have
-// their build, update and draw steps here as empty steps until they are built; every step
-// skips an element that does not exist.
+// their build, update and draw steps in GUIHudCorners.cpp, GUIHudWheel.cpp and
+// GUIHudCapture.cpp; every step skips an element that does not exist.
 
 #include "animators/FloatTween.h"
 #include "gameplay/QuestServices.h"
 #include "gui/GUIPalette.h"
 #include "gui/GUIScreen.h"
 #include "gui/HudScreenInterface.h"
+#include "hud/ToolWheel.h"
 
 #include <SColor.h>
 #include <rect.h>
@@ -29,6 +30,7 @@ class ITexture;
 }
 class GUIFreeTypeText;
 class GUIImage;
+class GUITween;
 class InputActionMap;
 struct Quest;
 
@@ -69,16 +71,6 @@ struct HudNotification
     std::wstring line2;
     // line2 shows exactly as given (an achievement's name is no language key or markup).
     bool plainLine2 = false;
-};
-
-// The tool wheel's record; its widgets come with the tool wheel.
-struct HudToolWheel
-{
-    irr::s32 pieces = 6;
-    irr::s32 usablePieces = 6;
-    irr::s32 angleOffset = 2;
-    bool open = false;
-    std::wstring secondaryText;
 };
 
 class GUIHud : public GUIScreen, public HudScreenInterface, public QuestHud
@@ -129,8 +121,8 @@ public:
     bool isAimCursorBlocked() const;
     // The scope, journal or feeding screen is up.
     static bool isToolScreenVisible();
-    // The point lies on the tool panel, the tool wheel or the lure row (touches there are the
-    // HUD's); false until those widgets exist.
+    // The point lies on the tool panel, the open tool wheel or the lure row (touches there are
+    // the HUD's).
     bool isPointOverWidget(const irr::core::position2di& point) const;
     // The crosshair hides while more hides than shows were asked; never below 0.
     void addHideRequest(bool add);
@@ -189,15 +181,36 @@ public:
     // built path breaks the content-path rule.
     static bool titleCardPath(const irr::core::stringc& levelPath, irr::core::stringc& out);
 
-    // ---- pack, clock, tool, wheel and capture card (empty steps until those widgets exist) ----
+    // ---- tool panel, lure row and wheel ----
+    // "LureIcon" gets the texture (the slot index is not used).
     void setLureSlotIcon(irr::video::ITexture* texture, irr::s32 index);
+    // "LureText" shows the count when it differs from the one shown (-1 after a level reset).
     void setLureCount(irr::s32 count);
+    irr::s32 getLureCountShown() const { return m_lureCountShown; }
+    // UI sound 50 with "TrapSelect" by tool type, only while the UI shows.
     void playToolSelectSound(irr::s32 toolKind);
-    void showCaptureCard(const char* definitionPath, irr::s32 change, irr::s32 count);
-    // The tool wheel's open request for "Tool Select" holds.
-    bool wantsToolWheelOpen() const;
+    // The tool wheel's open request for "Tool Select" this tick.
+    bool wantsToolWheelOpen();
     void setToolWheelOpen(bool open);
     bool isToolWheelBackdropVisible() const;
+    ToolWheel& getToolWheel() { return m_toolWheel; }
+    const ToolWheel& getToolWheel() const { return m_toolWheel; }
+
+    // ---- pack and clock ----
+    // Refills the pack panel from the save's counts and player 0's pack limit.
+    void updateInventory();
+    // The blend of a corner panel's hidden and home rectangles for the corner tween (one helper
+    // for both corners): dx is how far and which way the hidden rectangle lies (-2 x width for
+    // the left corner, +2 x width for the right); showing picks the overshoot (0.5, else 1.7).
+    static irr::core::recti cornerSlideRect(const irr::core::recti& home, irr::s32 dx, irr::f32 t, bool showing);
+
+    // ---- capture card ----
+    // The card for a creature definition: change is the number added (1 for a capture), count
+    // the new count. Nothing unless the definition loads as "Munchkits" and 1 <= change <= 89.
+    void showCaptureCard(const char* definitionPath, irr::s32 change, irr::s32 count);
+    // The travel tween's step (registered as "onTravelImage"): the sticker's copy flies into
+    // the pack icon and is removed from the HUD when its flight ends.
+    static void flyToInventory(GUITween* tween);
 
     // ---- the three visibility flags of a frame ----
     struct Flags
@@ -274,6 +287,9 @@ protected:
     void updateToolWheel();
     void updateLureRow();
     void updateToolPanel();
+    // The wheel's secondary text and destroy action (while the backdrop shows), run by
+    // updateToolPanel.
+    void updateWheelText();
     void updateCrosshair();
 
     // ---- per draw ----
@@ -359,7 +375,7 @@ protected:
     FloatTween m_pickupLife;
     std::wstring m_pickupTextBuffer; // reused each tick
 
-    HudToolWheel m_toolWheel;
+    ToolWheel m_toolWheel{*this};
 
     // ---- elements (children of the HUD; null until built) ----
     GUIImage* m_questHolder = nullptr;
@@ -393,20 +409,61 @@ protected:
     GUIFreeTypeText* m_pickupMax = nullptr;  // "SaucePickupMax"
     GUIImage* m_titleCard = nullptr;         // "TitleCard"
 
-    // The corner widgets' elements, built with the pack, clock, tool and wheel widgets.
-    GUIImage* m_toolHolder = nullptr;          // "ToolHolder"
-    GUIImage* m_toolIcon = nullptr;            // "ToolIcon"
-    GUIImage* m_toolIconDestruct = nullptr;    // "ToolIconDestruct"
-    GUIImage* m_lureIcon = nullptr;            // "LureIcon"
-    GUIFreeTypeText* m_lureText = nullptr;     // "LureText"
-    GUIFreeTypeText* m_timeText = nullptr;     // "TimeText"
+    // ---- tool panel ----
+    GUIImage* m_toolHolder = nullptr;       // "ToolHolder"
+    GUIImage* m_toolAnchor = nullptr;       // "ToolAnchor"
+    GUIImage* m_toolBgFill = nullptr;       // "ToolBgFill"
+    GUIImage* m_toolBgFill2 = nullptr;      // "ToolBgFill2"
+    GUIImage* m_toolBg = nullptr;           // "ToolBg"
+    GUIImage* m_toolIcon = nullptr;         // "ToolIcon"
+    GUIImage* m_toolIconDestruct = nullptr; // "ToolIconDestruct"
+    GUIImage* m_toolChangeIconBg = nullptr; // "ToolChangeIconBg"
+    GUIImage* m_toolChangeIcon = nullptr;   // "ToolChangeIcon"
+    GUIImage* m_lureBg = nullptr;           // "LureBg"
+    GUIImage* m_lureIcon = nullptr;         // "LureIcon"
+    GUIImage* m_lureChangeIcon = nullptr;   // "LureChangeIcon"
+    GUIFreeTypeText* m_lureText = nullptr;  // "LureText"
+    irr::core::recti m_toolHolderRest;
+    irr::s32 m_lureCountShown = -1;
+
+    // ---- pack and clock ----
+    static constexpr int kInventorySlots = 18;
+    GUIImage* m_inventoryHolder = nullptr;          // "InventoryHolder"
+    GUIImage* m_inventoryIcon = nullptr;            // "InventoryIcon"
     GUIFreeTypeText* m_inventoryText = nullptr;     // "InventoryText"
+    GUIImage* m_inventorySlots[kInventorySlots] = {};
+    GUIImage* m_inventorySlotImages[kInventorySlots] = {};
+    GUIImage* m_inventoryFullTextBg = nullptr;      // "InventoryFullTextBG"
     GUIFreeTypeText* m_inventoryFullText = nullptr; // "InventoryFullText"
-    GUIFreeTypeText* m_wheelSecondaryText = nullptr; // "WheelSecondaryText"
-    GUIFreeTypeText* m_wheelSelectText = nullptr;    // "WheelSelectText"
-    GUIFreeTypeText* m_captureTitleText = nullptr;   // the capture card's two texts
-    GUIFreeTypeText* m_captureCountText = nullptr;
-    GUIImage* m_wheelBackdrop = nullptr;
+    irr::core::recti m_inventoryHome;
+    GUIImage* m_timeHolder = nullptr;      // "TimeHolder"
+    GUIFreeTypeText* m_timeText = nullptr; // "TimeText"
+    GUIImage* m_timeIcon = nullptr;        // "TimeIcon"
+    irr::core::recti m_timeHome;
+
+    // ---- lure row (children of the wheel's holder) ----
+    static constexpr int kLureEntries = 8;
+    struct LureEntry
+    {
+        GUIImage* holder = nullptr;  // "SauceHolder"
+        GUIImage* outline = nullptr; // "SauceOutline"
+        GUIImage* icon = nullptr;    // "SauceIcon"
+        GUIImage* arrows = nullptr;  // "SauceArrows"
+        GUIFreeTypeText* count = nullptr; // "SauceCount"
+    };
+    LureEntry m_lureRow[kLureEntries];
+
+    // ---- capture card ----
+    GUIImage* m_captureHolder = nullptr;           // "BugCaptureHolder"
+    GUIImage* m_captureBanner = nullptr;           // "BugCaptureBackground", the banner
+    GUIFreeTypeText* m_captureName = nullptr;      // "BugCaptureName"
+    GUIImage* m_capturePhoto = nullptr;            // the photograph
+    GUIImage* m_capturePhotoArea = nullptr;        // the photo area (the level's blurred picture)
+    GUIImage* m_capturePhotoBackground = nullptr;  // the photo background
+    GUIImage* m_captureHeaderDoodles[2] = {};      // first and second header doodle
+    GUIImage* m_captureStarDoodles[2] = {};        // star and small star ("StarDoodle")
+    GUIImage* m_captureSticker = nullptr;          // "BugCaptureImage"
+    GUIFreeTypeText* m_captureLabel = nullptr;     // "BugCaptureNew"
 
     // Our handler on the InputManager's device-changed Event.
     OwnerLinkList m_deviceLinks;

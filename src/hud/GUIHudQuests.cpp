@@ -1,5 +1,6 @@
 // The HUD's quest banner with the achievement popups, and the active quest panel.
 #include "hud/GUIHud.h"
+#include "hud/HudInternal.h"
 
 #include "core/RunState.h"
 #include "core/language/LanguageManager.h"
@@ -23,6 +24,8 @@
 using irr::s32;
 using irr::core::recti;
 using irr::video::SColor;
+
+using namespace hudinternal;
 
 namespace {
 
@@ -100,32 +103,7 @@ void restartLife(FloatTween& tween, irr::f32 duration)
     tween.ease = FloatTween::EaseLinear;
 }
 
-const wchar_t* languageString(s32 id)
-{
-    LanguageManager* language = LanguageManager::getInstance();
-    return language ? language->getStringLiteral(id).c_str() : L"";
-}
-
-void playUISound(s32 id)
-{
-    ScreenManager* screens = ScreenManager::getInstance();
-    if (screens && screens->isUIVisible() && screens->getServices().playSound)
-        screens->getServices().playSound(id);
-}
-
 const wchar_t* lineText(const std::wstring& line) { return line.c_str(); }
-
-void setScaleEdges(irr::gui::IGUIElement* element)
-{
-    element->setAlignment(irr::gui::EGUIA_SCALE, irr::gui::EGUIA_SCALE, irr::gui::EGUIA_SCALE, irr::gui::EGUIA_SCALE);
-}
-
-// Sets a relative rectangle only when it changed, so a steady layout moves nothing.
-void placeElement(irr::gui::IGUIElement* element, const recti& rect)
-{
-    if (element && element->getRelativePosition() != rect)
-        element->setRelativePosition(rect);
-}
 
 s32 textLength(const GUIFreeTypeText* text) { return text ? static_cast<s32>(text->getSourceText().size()) : 0; }
 

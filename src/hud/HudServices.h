@@ -37,6 +37,10 @@ struct HudServices
     std::function<int()> getJournalMode;
     // The ScreenManager has a video-mode change pending (the title card waits).
     std::function<bool()> isVideoModeChangePending;
+    // The Game's hold flag, which the open tool wheel sets (isGameBlocked follows it).
+    std::function<void(bool held)> setGameHold;
+    // The developer tools' time-scale override is on (the clock then always shows).
+    std::function<bool()> isDebugTimeScaleActive;
 };
 
 HudServices& hudServices();

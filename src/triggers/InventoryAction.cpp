@@ -68,6 +68,8 @@ void ChangeInventoryAction::addPermanent(const c8* item, s32 delta, s32& before,
     after = services.getInventoryCount ? services.getInventoryCount(item) : 0;
     if (services.inventoryChanged)
         services.inventoryChanged(item, delta, before, after);
+    if (services.showCaptureCard)
+        services.showCaptureCard(item, delta, after);
 }
 
 void ChangeInventoryAction::execute(TriggerEventInfo& event)

@@ -68,6 +68,9 @@ struct TriggerServices
     std::function<void(const irr::c8* name, bool immediately)> hideNotification;
     // The HUD's display text line ("Display Text" of Change UI); nothing without a HUD.
     std::function<void(const wchar_t* text)> showDisplayText;
+    // The HUD's capture card for an item added to the inventory (change: the number added,
+    // count: the new count); the HUD itself refuses what is no creature or no addition.
+    std::function<void(const irr::c8* item, irr::s32 change, irr::s32 count)> showCaptureCard;
     // The achievement list: unlocks the achievement with the id (an unknown id unlocks
     // nothing), the ids in the list's order followed by null (null without a list), and an
     // achievement's display name and description (false when there is no such achievement).

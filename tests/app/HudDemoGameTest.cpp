@@ -7,7 +7,6 @@
 // names the floating meadow, a snap trap in hand puts its prompts up, and the title card fades
 // in after the load in English only.
 #include "StepClock.h"
-#include "app/wiring/HudRequestRecord.h"
 #include "core/Settings.h"
 #include "core/attributes/AttributeSet.h"
 #include "core/attributes/XmlReader.h"

@@ -5,7 +5,6 @@
 // by game time; the frames can be kept through HUD_*_FRAME variables.
 #include "CoveredView.h"
 #include "FirstPersonGame.h"
-#include "app/wiring/HudRequestRecord.h"
 #include "gameplay/QuestManager.h"
 #include "gui/GUIImage.h"
 #include "hud/GUIHud.h"

@@ -3,7 +3,6 @@
 // the triggers', the platform's and the input's requests reaching the real HUD.
 #include "GameRun.h"
 #include "app/Game.h"
-#include "app/wiring/HudRequestRecord.h"
 #include "core/RunState.h"
 #include "core/attributes/AttributeSet.h"
 #include "core/language/LanguageManager.h"
@@ -167,14 +166,10 @@ TEST_F(HudWiringGameTest, ThePlayersRequestsReachTheHud)
     EXPECT_EQ(hud()->getPickupCountTween().to, 8);
     ASSERT_NE(hud()->getCrosshairToolIconElement(), nullptr);
 
-    // The HUD widgets still to come keep their requests in the record.
-    player.showCaptureCard("Content/Definitions/Tools/SnapTrap.xml", 1, 1);
+    // The lure panel's counter and the tool sound reach the HUD.
     player.setLureCount(4);
+    EXPECT_EQ(hud()->getLureCountShown(), 4);
     player.playToolSelectSound(2);
-    const HudRequestRecord& record = hudRequestRecord();
-    EXPECT_EQ(record.captureCards, 1);
-    EXPECT_EQ(record.lureCount, 4);
-    EXPECT_EQ(record.lastToolSelectSound, 2);
 }
 
 TEST_F(HudWiringGameTest, DisplayTextOfChangeUIShowsOnTheHud)

@@ -2,10 +2,8 @@
 // screen answers for conversations and the HUD for the crosshair, the prompt and the counters;
 // until the other parts exist each hook gives its "none" answer here, so the player runs the
 // same whether or not a test fills them: no feeding screen, no journal tab, no stored start
-// camera, and footprints that lay nothing. The requests of the HUD widgets still to come are
-// kept in the HudRequestRecord.
+// camera, and footprints that lay nothing.
 #include "app/Game.h"
-#include "app/wiring/HudRequestRecord.h"
 #include "app/wiring/Wiring.h"
 #include "camera/CameraManager.h"
 #include "core/RunState.h"
@@ -27,8 +25,6 @@
 #include <string>
 
 namespace {
-
-const char* textureName(irr::video::ITexture* texture) { return texture ? texture->getName().getPath().c_str() : ""; }
 
 // The crosshair's replacement image of the last path asked for: the player asks for the same
 // one every frame while a target is in range, so the path is checked and loaded once.
@@ -87,10 +83,8 @@ void connectGameplayWiring(Game& game)
                          const irr::core::vector3df&, float) {};
     player.getStartCamera = [](irr::core::vector3df&, irr::core::vector3df&) { return false; };
 
-    // The HUD takes the crosshair, the prompt, the exit name and the pickup counter; without a
-    // HUD each hook gives its "none" answer. The capture card, the lure row and the tool sounds
-    // are kept in the HudRequestRecord until their widgets exist.
-    hudRequestRecord().clear();
+    // The HUD takes the crosshair, the prompt, the exit name, the pickup counter, the capture
+    // card, the lure panel and the tool sounds; without a HUD each hook gives its "none" answer.
     cursorTargetCache() = CursorTargetCache();
     player.hasHud = [] { return GUIHud::instance != nullptr; };
     player.getHudCursorKind = [] { return GUIHud::instance ? static_cast<int>(GUIHud::instance->getCursorKind()) : 0; };
@@ -128,19 +122,20 @@ void connectGameplayWiring(Game& game)
             GUIHud::instance->showPickupCounter(icon, text ? text : L"", color.color, oldCount, newCount, maxCount);
     };
     player.showCaptureCard = [](const char* definitionPath, int change, int count) {
-        HudRequestRecord& record = hudRequestRecord();
-        record.lastCaptureCard.definitionPath = definitionPath ? definitionPath : "";
-        record.lastCaptureCard.change = change;
-        record.lastCaptureCard.count = count;
-        ++record.captureCards;
+        if (GUIHud::instance && definitionPath)
+            GUIHud::instance->showCaptureCard(definitionPath, change, count);
     };
-    player.setLureCount = [](int count) { hudRequestRecord().lureCount = count; };
+    player.setLureCount = [](int count) {
+        if (GUIHud::instance)
+            GUIHud::instance->setLureCount(count);
+    };
     player.setLureSlotIcon = [](irr::video::ITexture* icon, int index) {
-        hudRequestRecord().setLureSlotIcon(index, textureName(icon));
+        if (GUIHud::instance)
+            GUIHud::instance->setLureSlotIcon(icon, index);
     };
     player.playToolSelectSound = [](int toolKind) {
-        hudRequestRecord().lastToolSelectSound = toolKind;
-        ++hudRequestRecord().toolSelectSounds;
+        if (GUIHud::instance)
+            GUIHud::instance->playToolSelectSound(toolKind);
     };
     // The dialogue's choice box; no developer panel exists yet.
     player.isDialogueChoiceOpen = [&game] {
@@ -217,6 +212,5 @@ void disconnectGameplayWiring()
     playerServices() = PlayerServices();
     creatureServices() = CreatureServices();
     residentServices() = ResidentServices();
-    hudRequestRecord().clear();
     cursorTargetCache() = CursorTargetCache();
 }

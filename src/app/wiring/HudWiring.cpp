@@ -80,11 +80,18 @@ void connectHudWiring(Game& game)
     hud.getJournalMode = [] { return 0; };
     // Nothing asks for a video-mode change yet: the title card never waits for one.
     hud.isVideoModeChangePending = [] { return false; };
+    hud.setGameHold = [&game](bool held) { game.setHudMenuOpen(held); };
+    hud.isDebugTimeScaleActive = [&game] { return game.isDebugTimeScaleActive(); };
 
     // Change UI's "Display Text" shows on the HUD.
     triggerServices().showDisplayText = [](const wchar_t* text) {
         if (GUIHud::instance)
             GUIHud::instance->showDisplayText(text ? text : L"");
+    };
+    // Change Inventory's additions show the capture card.
+    triggerServices().showCaptureCard = [](const irr::c8* item, irr::s32 change, irr::s32 count) {
+        if (GUIHud::instance)
+            GUIHud::instance->showCaptureCard(item, change, count);
     };
     // The online platform's achievement popup waits for a HUD to show it.
     if (auto* online = dynamic_cast<EpicPlatform*>(game.getPlatform()))
@@ -154,4 +161,5 @@ void disconnectHudWiring()
     s_saveLinks.reset();
     hudServices() = HudServices();
     triggerServices().showDisplayText = nullptr;
+    triggerServices().showCaptureCard = nullptr;
 }

@@ -1,58 +1,24 @@
-// The player's requests of the HUD widgets still to come, taken by the record that stands in
-// for them in the started game: the capture cards, the lure counter and icons, the tool
-// sounds; and the creature hooks the game fills with the level's creatures.
+// The creature hooks the started game fills with the level's creatures, and their emptying at
+// shutdown.
 #include "GameRun.h"
 #include "app/Game.h"
-#include "app/wiring/HudRequestRecord.h"
 #include "gameplay/CreatureServices.h"
 #include "gameplay/MunchkitsObject.h"
 #include "gameplay/PlayerServices.h"
 #include "scene/SceneObject.h"
 
 #include <ISceneManager.h>
-#include <IVideoDriver.h>
 #include <gtest/gtest.h>
 
-#include <vector>
 
 using namespace irr;
 
 namespace {
 
-class HudRequestRecordGameTest : public test::WindowlessGameTest
+class CreatureHooksGameTest : public test::WindowlessGameTest
 {};
 
-TEST_F(HudRequestRecordGameTest, CardsLureSlotsAndToolSoundsAreKeptAcrossFrames)
-{
-    const PlayerServices& player = playerServices();
-    video::IVideoDriver* driver = game.getDevice()->getVideoDriver();
-    video::ITexture* icon = driver->addTexture(core::dimension2du(4, 4), "Content/Screens/Test/SauceIcon.dds");
-    ASSERT_NE(icon, nullptr);
-
-    player.showCaptureCard("Content/Definitions/Munchkits/Blue.xml", 1, 3);
-    player.showCaptureCard("Content/Definitions/Tools/SnapTrap.xml", 1, 1);
-    player.setLureCount(4);
-    player.setLureSlotIcon(icon, 2);
-    player.setLureSlotIcon(icon, -1);
-    player.setLureSlotIcon(icon, HudRequestRecord::kMaxLureSlots);
-    player.setLureSlotIcon(nullptr, 0);
-    player.playToolSelectSound(3);
-    player.playToolSelectSound(-1);
-    game.update();
-
-    const HudRequestRecord& record = hudRequestRecord();
-    EXPECT_EQ(record.captureCards, 2);
-    EXPECT_EQ(record.lastCaptureCard.definitionPath, "Content/Definitions/Tools/SnapTrap.xml");
-    EXPECT_EQ(record.lastCaptureCard.change, 1);
-    EXPECT_EQ(record.lastCaptureCard.count, 1);
-    EXPECT_EQ(record.toolSelectSounds, 2);
-    EXPECT_EQ(record.lastToolSelectSound, -1);
-    EXPECT_EQ(record.lureCount, 4);
-    const std::vector<std::string> icons = {"", "", "Content/Screens/Test/SauceIcon.dds"};
-    EXPECT_EQ(record.lureSlotIcons, icons) << "slots outside the HUD's are refused";
-}
-
-TEST_F(HudRequestRecordGameTest, TheCreatureHooksReachTheLevelsCreaturesAndNothingElse)
+TEST_F(CreatureHooksGameTest, TheCreatureHooksReachTheLevelsCreaturesAndNothingElse)
 {
     const CreatureServices& creatures = creatureServices();
     ASSERT_TRUE(creatures.isCaptured && creatures.setCaptured && creatures.isInNetRange && creatures.forceRespawn
@@ -89,15 +55,13 @@ TEST_F(HudRequestRecordGameTest, TheCreatureHooksReachTheLevelsCreaturesAndNothi
     plain->drop();
 }
 
-TEST_F(HudRequestRecordGameTest, ShutdownEmptiesTheHooksAndTheRecord)
+TEST_F(CreatureHooksGameTest, ShutdownEmptiesTheHooks)
 {
     playerServices().setLureCount(3);
     playerServices().playToolSelectSound(1);
     game.shutdown();
     EXPECT_FALSE(playerServices().requestCursor);
     EXPECT_FALSE(creatureServices().isCaptured);
-    EXPECT_EQ(hudRequestRecord().lureCount, 0);
-    EXPECT_EQ(hudRequestRecord().toolSelectSounds, 0);
 }
 
 } // namespace

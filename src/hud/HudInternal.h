@@ -1,0 +1,70 @@
+#pragma once
+
+// Small helpers the HUD's source files share: the services' quiet answers, the local player,
+// the level and save managers, language strings, UI sounds and element placement.
+
+#include "core/language/LanguageManager.h"
+#include "gameplay/PlayerObject.h"
+#include "gui/ScreenManager.h"
+#include "hud/HudServices.h"
+#include "levels/LevelManager.h"
+
+#include <IGUIElement.h>
+#include <rect.h>
+
+#include <functional>
+
+namespace hudinternal {
+
+inline bool ask(const std::function<bool()>& query) { return query && query(); }
+
+inline bool isGameBlocked() { return ask(hudServices().isGameBlocked); }
+inline bool isChangingLevel() { return ask(hudServices().isChangingLevel); }
+inline bool areControlsLocked() { return ask(hudServices().arePlayerControlsLocked); }
+inline bool isMenuCovering() { return ask(hudServices().isMenuCoveringGame); }
+
+inline LevelManager* hudLevels()
+{
+    const HudServices& hud = hudServices();
+    return hud.getLevelManager ? hud.getLevelManager() : nullptr;
+}
+
+inline SaveManager* hudSaves()
+{
+    const HudServices& hud = hudServices();
+    return hud.getSaveManager ? hud.getSaveManager() : nullptr;
+}
+
+inline PlayerObject* localPlayer()
+{
+    const HudServices& hud = hudServices();
+    return hud.getPlayer ? dynamic_cast<PlayerObject*>(hud.getPlayer(0)) : nullptr;
+}
+
+inline const wchar_t* languageString(irr::s32 id)
+{
+    LanguageManager* language = LanguageManager::getInstance();
+    return language ? language->getStringLiteral(id).c_str() : L"";
+}
+
+// A UI sound by its Sounds.xml id, only while the UI shows.
+inline void playUISound(irr::s32 id)
+{
+    ScreenManager* screens = ScreenManager::getInstance();
+    if (screens && screens->isUIVisible() && screens->getServices().playSound)
+        screens->getServices().playSound(id);
+}
+
+inline void setScaleEdges(irr::gui::IGUIElement* element)
+{
+    element->setAlignment(irr::gui::EGUIA_SCALE, irr::gui::EGUIA_SCALE, irr::gui::EGUIA_SCALE, irr::gui::EGUIA_SCALE);
+}
+
+// Sets a relative rectangle only when it changed, so a steady layout moves nothing.
+inline void placeElement(irr::gui::IGUIElement* element, const irr::core::recti& rect)
+{
+    if (element && element->getRelativePosition() != rect)
+        element->setRelativePosition(rect);
+}
+
+} // namespace hudinternal
