@@ -371,6 +371,10 @@ void GUIHud::onLanguageChanged()
         gui::IGUIFont* characterMedium = language->getFont("CharacterMedium");
         for (GUIFreeTypeText* text : {m_timeText, m_inventoryText, m_pickupText, m_questText})
             setFont(text, medium);
+        for (GUIFreeTypeText* count : m_toolWheel.counts)
+            setFont(count, medium);
+        for (const LureEntry& entry : m_lureRow)
+            setFont(entry.count, medium);
         setFont(m_displayText, language->getFont("CharacterLarge"));
         setFont(m_lureText, small);
         for (GUIFreeTypeText* task : m_questTasks)
