@@ -16,6 +16,7 @@
 #include "levels/LevelManager.h"
 #include "levels/SaveManager.h"
 #include "scene/SceneServices.h"
+#include "sound/SoundManager.h"
 
 #include <IImage.h>
 #include <IVideoDriver.h>
@@ -84,6 +85,7 @@ protected:
     {
         GUITest::SetUp();
         setGameDevice(device());
+        m_repository = std::filesystem::current_path();
         m_here = std::make_unique<test::ScopedWorkingDirectory>(tmp().path());
         std::string strings = "<StringLiterals>\n";
         for (int id : {405, 430, 431, 1102})
@@ -150,6 +152,7 @@ protected:
         return found;
     }
 
+    std::filesystem::path m_repository;
     std::unique_ptr<test::ScopedWorkingDirectory> m_here;
     std::unique_ptr<LanguageManager> m_language;
     std::unique_ptr<SaveManager> m_saves;
@@ -327,6 +330,59 @@ TEST_F(CaptureTest, RefusedPathsShowNoPictureAndAreReportedOnce)
 
     // A level without its blurred picture shows the forest's; without that, none.
     EXPECT_EQ(m_hud->photoArea()->getImage(), nullptr);
+}
+
+TEST_F(CaptureTest, TheCryPlaysAtTheCryWaitTime)
+{
+    // The repository's sound set, read from the repository's folder, played without a device.
+    std::unique_ptr<SoundManager> sound;
+    {
+        test::ScopedWorkingDirectory repository(m_repository);
+        sound = std::make_unique<SoundManager>(0);
+        sound->setOutputType(snd::OutputType::NoSoundManual);
+        sound->setLoadBanksAtOnce(true);
+        sound->initAudio();
+    }
+    writeDefinition(kSnail, "Munchkits", kSticker, "Ambience/Wind");
+    m_hud->showCaptureCard(kSnail, 1, 1);
+    const float wait = m_hud->getNewCryWaitTime();
+    run(wait - 0.2f);
+    EXPECT_EQ(sound->getTrackedInstanceCount(), 0u);
+    run(0.4f);
+    EXPECT_EQ(sound->getTrackedInstanceCount(), 1u) << "one cry, once";
+    run(1.0f);
+    EXPECT_EQ(sound->getTrackedInstanceCount(), 1u);
+    sound.reset();
+}
+
+TEST_F(CaptureTest, DoodlesDrawThroughTheImageShaderWhenOneIsMade)
+{
+    // Without a shader source the doodles keep their plain material.
+    GUIImage* header = m_hud->header(0);
+    EXPECT_TRUE(header->usesScreenCopyTexture());
+    EXPECT_TRUE(header->isForceQuad());
+    EXPECT_FLOAT_EQ(header->getShaderMode(), 2.0f);
+    EXPECT_FLOAT_EQ(header->getShaderParam1(), 0.05f);
+    EXPECT_FLOAT_EQ(header->getShaderParam2(), 0.03f);
+    m_hud->showCaptureCard(kSnail, 1, 1);
+    EXPECT_EQ(header->getMaterialType(), irr::video::EMT_TRANSPARENT_ALPHA_CHANNEL);
+
+    constexpr irr::s32 kImageShader = 40;
+    GUIImage::setShaderMaterialSource([](irr::s32 index) { return index == 1 ? kImageShader : -1; });
+    auto* plain = new GUIImage(env(), root(), -1, irr::core::recti(0, 0, 8, 8));
+    plain->drop();
+    plain->useScreenCopyTexture(1.0f);
+    EXPECT_EQ(plain->getMaterialType(), static_cast<irr::video::E_MATERIAL_TYPE>(kImageShader));
+    EXPECT_FLOAT_EQ(plain->getShaderParam2(), 0.015f);
+    plain->remove();
+    // The fresh look asks for the shader; the existing look's headers go back to material 13.
+    m_saves = std::make_unique<SaveManager>(tmp().file("saves2"));
+    m_saves->init();
+    m_hud->showCaptureCard(kSnail, 1, 1);
+    EXPECT_EQ(header->getMaterialType(), static_cast<irr::video::E_MATERIAL_TYPE>(kImageShader));
+    m_hud->showCaptureCard(kSnail, 1, 1);
+    EXPECT_EQ(header->getMaterialType(), irr::video::EMT_TRANSPARENT_ALPHA_CHANNEL);
+    GUIImage::setShaderMaterialSource(nullptr);
 }
 
 TEST(HudSoundEventNames, OnlyEventPathsAndBareNamesPass)
