@@ -45,6 +45,7 @@ public:
     GUIImage* banner() const { return m_captureBanner; }
     GUIImage* photo() const { return m_capturePhoto; }
     GUIImage* sticker() const { return m_captureSticker; }
+    GUIImage* star() const { return m_captureStarDoodles[0]; }
 };
 
 class HudCaptureGlTest : public ::testing::Test
@@ -173,7 +174,7 @@ TEST_F(HudCaptureGlTest, FreshCardShowsBannerPhotographAndSticker)
     ASSERT_TRUE(m_hud->holder()->isVisible());
     irr::video::IImage* shot = shoot();
     ASSERT_NE(shot, nullptr);
-    auto at = [shot](const irr::core::position2di& p) {
+    auto at = [&shot](const irr::core::position2di& p) {
         return shot->getPixel(static_cast<irr::u32>(p.X), static_cast<irr::u32>(p.Y));
     };
     // Probes a little inside each picture: the banner's right end (clear of the name), the
@@ -181,6 +182,7 @@ TEST_F(HudCaptureGlTest, FreshCardShowsBannerPhotographAndSticker)
     const recti banner = m_hud->banner()->getAbsolutePosition();
     const recti photo = m_hud->photo()->getAbsolutePosition();
     const recti sticker = m_hud->sticker()->getAbsolutePosition();
+    const recti star = m_hud->star()->getAbsolutePosition();
     struct Probe
     {
         const char* what;
@@ -191,12 +193,21 @@ TEST_F(HudCaptureGlTest, FreshCardShowsBannerPhotographAndSticker)
         {"banner", {banner.LowerRightCorner.X - 6, banner.getCenter().Y}, SColor(255, 240, 140, 60)},
         {"photograph frame", {photo.getCenter().X, photo.UpperLeftCorner.Y + 5}, SColor(255, 250, 250, 250)},
         {"sticker", sticker.getCenter(), SColor(255, 30, 220, 30)},
+        {"star doodle, tinted yellow", {star.UpperLeftCorner.X + 4, star.getCenter().Y}, SColor(255, 255, 224, 83)},
         {"outside the card", {5, static_cast<irr::s32>(kHeight) - 5}, SColor(255, 0, 0, 0)},
     };
     for (const Probe& p : probes)
         EXPECT_TRUE(near(at(p.where), p.expected, 40))
             << p.what << " at " << p.where.X << "," << p.where.Y << ": " << at(p.where).getRed() << " "
             << at(p.where).getGreen() << " " << at(p.where).getBlue();
+    shot->drop();
+
+    // Caught again: the existing look has no stars.
+    m_hud->showCaptureCard(kSnail, 1, 1);
+    advance(1.5f);
+    shot = shoot();
+    ASSERT_NE(shot, nullptr);
+    EXPECT_TRUE(near(at({star.UpperLeftCorner.X + 4, star.getCenter().Y}), SColor(255, 0, 0, 0), 40));
     shot->drop();
 }
 
