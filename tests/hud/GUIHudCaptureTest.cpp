@@ -327,9 +327,26 @@ TEST_F(CaptureTest, RefusedPathsShowNoPictureAndAreReportedOnce)
     }
     EXPECT_EQ(stickerLines, 1) << log.text();
     EXPECT_EQ(cryLines, 1) << log.text();
+}
 
-    // A level without its blurred picture shows the forest's; without that, none.
-    EXPECT_EQ(m_hud->photoArea()->getImage(), nullptr);
+TEST_F(CaptureTest, ThePhotographShowsTheLevelsBlurredPictureElseTheForests)
+{
+    ASSERT_TRUE(m_levels->setInitialLevelPath("Content/Levels/Harbour.irr"));
+    irr::video::IVideoDriver* driver = env()->getVideoDriver();
+    auto picture = [driver](const char* path) {
+        irr::video::IImage* image = driver->createImage(irr::video::ECF_A8R8G8B8, {4, 4});
+        irr::video::ITexture* texture = driver->addTexture(path, image);
+        image->drop();
+        return texture;
+    };
+    m_hud->showCaptureCard(kSnail, 1, 1);
+    EXPECT_EQ(m_hud->photoArea()->getImage(), nullptr) << "neither picture exists";
+    irr::video::ITexture* forest = picture("Content/Screens/Journal/LevelsBlurred/Forest_Inner.dds");
+    m_hud->showCaptureCard(kSnail, 1, 1);
+    EXPECT_EQ(m_hud->photoArea()->getImage(), forest);
+    irr::video::ITexture* harbour = picture("Content/Screens/Journal/LevelsBlurred/Harbour.dds");
+    m_hud->showCaptureCard(kSnail, 1, 1);
+    EXPECT_EQ(m_hud->photoArea()->getImage(), harbour);
 }
 
 TEST_F(CaptureTest, TheCryPlaysAtTheCryWaitTime)
