@@ -8,6 +8,7 @@
 #include "gui/GUIElementAnimator.h"
 #include "gui/GUIElementTypes.h"
 #include "gui/ScreenManager.h"
+#include "render/SpecialShaderCallbacks.h"
 
 #include <IAttributes.h>
 #include <IGUIEnvironment.h>
@@ -54,7 +55,7 @@ NineSlice computeNineSlice(const recti& dest, const irr::core::dimension2di& sou
 
 void drawTexturedQuad(irr::video::IVideoDriver* driver, irr::video::E_MATERIAL_TYPE materialType,
                       irr::video::ITexture* texture, const recti& dest, const recti& source, const SColor* colors,
-                      bool useAlpha, float rotation, bool wrap)
+                      bool useAlpha, float rotation, bool wrap, irr::video::ITexture* effectTexture)
 {
     if (!driver || !texture)
         return;
@@ -85,6 +86,8 @@ void drawTexturedQuad(irr::video::IVideoDriver* driver, irr::video::E_MATERIAL_T
     const auto clampMode = wrap ? irr::video::ETC_REPEAT : irr::video::ETC_CLAMP_TO_EDGE;
     material.TextureLayer[0].TextureWrapU = static_cast<irr::u8>(clampMode);
     material.TextureLayer[0].TextureWrapV = static_cast<irr::u8>(clampMode);
+    if (effectTexture)
+        material.TextureLayer[2].Texture = effectTexture;
 
     // The corners are placed in pixels and mapped to the device's -1..1 here, so the three
     // transforms can all be the identity.
@@ -142,6 +145,8 @@ GUIImage::GUIImage(irr::gui::IGUIEnvironment* environment, irr::gui::IGUIElement
 
 GUIImage::~GUIImage()
 {
+    if (m_effectTexture)
+        m_effectTexture->drop();
     releaseSilhouette();
     clearTextureAnimation();
     if (m_texture)
@@ -258,7 +263,7 @@ void GUIImage::drawTexture(irr::video::ITexture* texture, const recti& dest, con
     if (!m_forceQuad && m_rotation == 0.0f)
         driver->draw2DImage(texture, dest, source, clip, colors, useAlpha);
     else
-        drawTexturedQuad(driver, m_materialType, texture, dest, source, colors, useAlpha, m_rotation);
+        drawEffectQuad(driver, texture, dest, source, colors, useAlpha);
 }
 
 namespace {
@@ -696,6 +701,71 @@ void GUIImage::deserializeAttributes(irr::io::IAttributes* in, irr::io::SAttribu
     m_fillScreen = in->getAttributeAsBool("FillScreen");
     if (m_fillScreen)
         setRelativePosition(recti(0, 0, runState().screenWidth, runState().screenHeight));
+}
+
+// ---- screen-copy effect ----
+
+namespace {
+
+std::function<irr::s32(irr::s32)>& shaderMaterialSource()
+{
+    static std::function<irr::s32(irr::s32)> source;
+    return source;
+}
+
+} // namespace
+
+irr::s32 GUIImage::builtInShaderMaterial(irr::s32 index)
+{
+    const auto& source = shaderMaterialSource();
+    return source ? source(index) : -1;
+}
+
+void GUIImage::setShaderMaterialSource(std::function<irr::s32(irr::s32 index)> source)
+{
+    shaderMaterialSource() = std::move(source);
+}
+
+void GUIImage::useScreenCopyTexture(float strength)
+{
+    const s32 shader = builtInShaderMaterial(1);
+    if (shader >= 0)
+        m_materialType = static_cast<irr::video::E_MATERIAL_TYPE>(shader);
+    m_forceQuad = true;
+    m_screenCopy = true;
+    m_shaderMode = 2.0f;
+    m_shaderParam1 = 0.05f;
+    m_shaderParam2 = std::isfinite(strength) ? strength * 0.015f : 0.0f;
+    if (!m_effectTexture) {
+        irr::video::IVideoDriver* driver = Environment ? Environment->getVideoDriver() : nullptr;
+        irr::video::ITexture* noise = driver ? driver->findTexture(kNoiseTexturePath) : nullptr;
+        if (!noise && driver && fileExistsIfDevice(kNoiseTexturePath))
+            noise = driver->getTexture(kNoiseTexturePath);
+        if (noise) {
+            noise->grab();
+            m_effectTexture = noise;
+        }
+    }
+}
+
+void GUIImage::drawEffectQuad(irr::video::IVideoDriver* driver, irr::video::ITexture* texture, const recti& dest,
+                              const recti& source, const SColor* colors, bool useAlpha)
+{
+    if (!m_screenCopy) {
+        drawTexturedQuad(driver, m_materialType, texture, dest, source, colors, useAlpha, m_rotation);
+        return;
+    }
+    // The image shader reads the values of the element being drawn; others see the defaults.
+    float* values = ImageShaderCallback::userData();
+    float saved[4];
+    std::copy(values, values + 4, saved);
+    values[0] = m_shaderParam1;
+    values[1] = m_shaderParam2;
+    values[2] = m_shaderMode;
+    values[3] = 0.0f;
+    drawTexturedQuad(driver, m_materialType, texture, dest, source, colors, useAlpha, m_rotation, false,
+                     m_effectTexture);
+    std::copy(saved, saved + 4, values);
 }
 
 // ---- animators ----

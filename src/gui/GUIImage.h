@@ -59,9 +59,11 @@ NineSlice computeNineSlice(const irr::core::recti& dest, const irr::core::dimens
 // rotation degrees about dest's centre, with corner colours (upper left, lower left, lower
 // right, upper right; null: white) multiplying the texture. With wrap the texture repeats
 // where the source runs past its edges. The transforms are kept as they were.
+// effectTexture, when given, goes into texture layer 2 (the image shader's noise).
 void drawTexturedQuad(irr::video::IVideoDriver* driver, irr::video::E_MATERIAL_TYPE materialType,
                       irr::video::ITexture* texture, const irr::core::recti& dest, const irr::core::recti& source,
-                      const irr::video::SColor* colors, bool useAlpha, float rotation, bool wrap = false);
+                      const irr::video::SColor* colors, bool useAlpha, float rotation, bool wrap = false,
+                      irr::video::ITexture* effectTexture = nullptr);
 
 // The product of two 0-255 opacities; either one at 255 leaves the other exact.
 irr::u32 multiplyAlpha(irr::u32 a, irr::u32 b);
@@ -153,6 +155,24 @@ public:
     // Draws through the element's own textured quad even without rotation (custom materials).
     void setForceQuad(bool force) { m_forceQuad = force; }
     void setMaterialType(irr::video::E_MATERIAL_TYPE type) { m_materialType = type; }
+    irr::video::E_MATERIAL_TYPE getMaterialType() const { return m_materialType; }
+    bool isForceQuad() const { return m_forceQuad; }
+    // The screen-copy noise effect: the element draws through the built-in image shader
+    // (builtInShaderMaterial(1)) with the noise texture in layer 2 and the effect values mode 2,
+    // 0.05 and strength x 0.015. Without that shader it keeps its own material (and still
+    // draws through its quad).
+    void useScreenCopyTexture(float strength);
+    bool usesScreenCopyTexture() const { return m_screenCopy; }
+    // The image shader's values of this element: mode, first and second parameter.
+    float getShaderMode() const { return m_shaderMode; }
+    float getShaderParam1() const { return m_shaderParam1; }
+    float getShaderParam2() const { return m_shaderParam2; }
+    irr::video::ITexture* getEffectTexture() const { return m_effectTexture; }
+    static constexpr const char* kNoiseTexturePath = "Content/FX/RGBNoise.dds";
+    // The material type of a built-in shader by index, from the source the Game sets; -1
+    // without a source or when the shader is not made.
+    static irr::s32 builtInShaderMaterial(irr::s32 index);
+    static void setShaderMaterialSource(std::function<irr::s32(irr::s32 index)> source);
     void setFillScreen(bool fill) { m_fillScreen = fill; }
     void setClickCallback(ElementCallback callback) { m_clickCallback = std::move(callback); }
     void setPreDrawCallback(ElementCallback callback) { m_preDrawCallback = std::move(callback); }
@@ -254,6 +274,12 @@ protected:
     bool m_clampAnimationStep = false;
     bool m_animationUpdating = false; // inside the flip-book's update, whose handlers may clear it
     irr::video::E_MATERIAL_TYPE m_materialType = irr::video::EMT_ONETEXTURE_BLEND;
+    // The screen-copy effect: the image shader's values and its noise texture (grabbed).
+    bool m_screenCopy = false;
+    float m_shaderMode = 0.0f;
+    float m_shaderParam1 = 0.0f;
+    float m_shaderParam2 = 0.0f;
+    irr::video::ITexture* m_effectTexture = nullptr;
     // A coloured shadow's picture: the texture's alpha under white, tinted by the shadow colour.
     irr::video::ITexture* m_silhouetteSource = nullptr; // the texture it was made for (not held)
     irr::video::ITexture* m_silhouette = nullptr;       // grabbed; null when it could not be made
@@ -261,6 +287,10 @@ protected:
     // pixels cannot be read (then the shadow is the tinted texture).
     irr::video::ITexture* silhouetteFor(irr::video::ITexture* texture);
     void releaseSilhouette();
+    // The element's quad through its material; with the screen-copy effect, its shader values
+    // and noise texture too.
+    void drawEffectQuad(irr::video::IVideoDriver* driver, irr::video::ITexture* texture, const irr::core::recti& dest,
+                        const irr::core::recti& source, const irr::video::SColor* colors, bool useAlpha);
 };
 
 // Places an element of its own size at a point: mode 0 ends at the point, 1 starts there,
