@@ -10,6 +10,7 @@
 #include "core/platform/Platform.h"
 #include "gameplay/PlayerObject.h"
 #include "gameplay/QuestManager.h"
+#include "gui/GUIImage.h"
 #include "gui/ScreenManager.h"
 #include "hud/GUIHud.h"
 #include "hud/HudServices.h"
@@ -18,6 +19,7 @@
 #include "levels/LevelLoadProgress.h"
 #include "levels/LevelManager.h"
 #include "levels/SaveManager.h"
+#include "render/ShaderManager.h"
 #include "triggers/TriggerServices.h"
 
 #include <memory>
@@ -88,6 +90,11 @@ void connectHudWiring(Game& game)
         if (GUIHud::instance)
             GUIHud::instance->showDisplayText(text ? text : L"");
     };
+    // The images' built-in shader materials (the capture card's doodles draw through one).
+    GUIImage::setShaderMaterialSource([&game](irr::s32 index) -> irr::s32 {
+        ShaderManager* shaders = game.getShaderManager();
+        return shaders ? static_cast<irr::s32>(shaders->getShaderMaterial(index)) : -1;
+    });
     // Change Inventory's additions show the capture card.
     triggerServices().showCaptureCard = [](const irr::c8* item, irr::s32 change, irr::s32 count) {
         if (GUIHud::instance)
@@ -162,4 +169,5 @@ void disconnectHudWiring()
     hudServices() = HudServices();
     triggerServices().showDisplayText = nullptr;
     triggerServices().showCaptureCard = nullptr;
+    GUIImage::setShaderMaterialSource(nullptr);
 }
