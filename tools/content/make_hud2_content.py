@@ -406,8 +406,8 @@ def write_sounds(root):
 CLOCK = [("float", "GameTimeSpeed", "10.000000"), ("int", "GameTimeDayMinutes", "600")]
 COUNTDOWN_SECONDS = 12.0
 COUNTDOWN_VARIABLE_ID = 220
-COUNTDOWN_AT = (2.5, 2.2, 5.0)
-CATCH_ZONE = ((-3.0, 1.5, 1.0), (2.0, 3.0, 2.0))
+COUNTDOWN_AT = (-3.5, 1.6, 7.0)
+CATCH_ZONE = ((5.0, 1.5, -2.0), (2.0, 3.0, 2.0))
 CAUGHT = "Content/Definitions/Bugs/Apple.xml"
 
 
@@ -426,7 +426,7 @@ def tour2_nodes():
             ("string", "TimerSound1", TICK_EVENT), ("float", "Width", "1.000000"), ("float", "Height", "1.000000")],
             materials=[[("enum", "Type", "trans_alphach"), ("bool", "Lighting", "false"),
                         ("bool", "ZWriteEnable", "false")]]),
-        # A patch of clover beside the start where an apple is caught: the card shows and the
+        # A patch of clover behind the start where an apple is caught: the card shows and the
         # pack panel fills its first slot.
         hud.ground("Clover", 222, (at[0], 0.03, at[2]), (size[0], 0.06, size[2]), "ff4f9a3c"),
         hud.zone("CatchAnApple", 223, CATCH_ZONE, "Change Inventory",
