@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <set>
@@ -192,9 +193,23 @@ protected:
         SteppedLevelGameTest::TearDown();
     }
     void enter() { enterLevel(kLevel, "", 63); }
+    // Whole frames, ticked and drawn (the HUD keeps its panels and stickers up while it draws),
+    // until done answers true or the game's clock has run the seconds given.
+    bool playUntil(const std::function<bool()>& done, double seconds)
+    {
+        for (double t = 0.0; t < seconds; t += test::StepClock::kStepSeconds) {
+            m_clock.step(game.getDevice()->getTimer());
+            mixStep();
+            game.update();
+            game.render();
+            if (done())
+                return true;
+        }
+        return false;
+    }
     void seconds(double s)
     {
-        stepUntil([] { return false; }, s);
+        playUntil([] { return false; }, s);
     }
     static PlayerObject* player() { return runState().getPlayer(0); }
     static GUIHud* hud() { return GUIHud::instance; }
@@ -261,7 +276,7 @@ TEST_F(Hud2DemoGameTest, TheClockRunsAndTheCloverCatchShowsTheCardAndFillsASlot)
 
     // The clover: an apple is caught, for the first time.
     standIn("CatchAnApple");
-    ASSERT_TRUE(stepUntil([&] { return saves()->getInventoryCount(kApple) == 1; }, 2.0)) << printed();
+    ASSERT_TRUE(playUntil([&] { return saves()->getInventoryCount(kApple) == 1; }, 2.0)) << printed();
     seconds(0.5);
     if (kCardBuilt) {
         EXPECT_TRUE(shown("BugCaptureHolder")) << "the card shows";
@@ -327,12 +342,12 @@ TEST_F(Hud2DemoGameTest, TheSignAndTheCaughtTrapCountDownFromGreenToRed)
     ASSERT_NE(sign, nullptr);
     ASSERT_NE(time, nullptr);
     // The player stands at the start facing down the path, the sign in view to the left.
-    ASSERT_TRUE(stepUntil([&] { return sign->getTimerSticker() != nullptr; }, 1.0));
+    ASSERT_TRUE(playUntil([&] { return sign->getTimerSticker() != nullptr; }, 1.0));
     const float start = time->getValue();
     EXPECT_GT(start, 6.0f);
     std::set<std::string> stages;
     bool redLate = true;
-    ASSERT_TRUE(stepUntil(
+    ASSERT_TRUE(playUntil(
         [&] {
             const std::string file = stageFile(sign->getTimerSticker());
             if (!file.empty())
@@ -363,7 +378,7 @@ TEST_F(Hud2DemoGameTest, TheSignAndTheCaughtTrapCountDownFromGreenToRed)
     setVariableFloat(trap, "CaughtCount", 1.0f);
     float left = 10.0f;
     setVariableFloat(trap, "EscapeCountdown", left);
-    ASSERT_TRUE(stepUntil([&] { return tool->getSticker() != nullptr; }, 1.0));
+    ASSERT_TRUE(playUntil([&] { return tool->getSticker() != nullptr; }, 1.0));
     stages.clear();
     while (left > 0.0f) {
         left -= static_cast<float>(test::StepClock::kStepSeconds);
