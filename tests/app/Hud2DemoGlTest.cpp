@@ -74,6 +74,24 @@ protected:
             }
         return all ? static_cast<double>(passed) / all : 0.0;
     }
+    // The part of the rectangle's pixels that differ clearly between the two frames.
+    double changedPart(video::IImage* a, video::IImage* b, core::recti area) const
+    {
+        auto off = [](u32 p, u32 q) { return p > q ? p - q : q - p; };
+        area.clipAgainst(core::recti(0, 0, m_width, m_height));
+        int changed = 0, all = 0;
+        for (s32 y = area.UpperLeftCorner.Y; y < area.LowerRightCorner.Y; y += 2)
+            for (s32 x = area.UpperLeftCorner.X; x < area.LowerRightCorner.X; x += 2) {
+                const video::SColor p = a->getPixel(static_cast<u32>(x), static_cast<u32>(y));
+                const video::SColor q = b->getPixel(static_cast<u32>(x), static_cast<u32>(y));
+                ++all;
+                changed += off(p.getRed(), q.getRed()) + off(p.getGreen(), q.getGreen()) + off(p.getBlue(), q.getBlue())
+                                   > 40
+                               ? 1
+                               : 0;
+            }
+        return all ? static_cast<double>(changed) / all : 0.0;
+    }
     core::recti whole() const { return core::recti(0, 0, m_width, m_height); }
     static bool whiteish(const video::SColor& c) { return c.getRed() > 225 && c.getGreen() > 225 && c.getBlue() > 225; }
     // The HUD's blues: the panels' outlines, the wheel's wedges.
@@ -160,7 +178,11 @@ TEST_F(Hud2DemoGlTest, ACatchShowsTheFreshCard)
 {
     ASSERT_NE(hud(), nullptr);
     faceThePath();
-    seconds(0.3);
+    // The level's title leaves the upper half to the card.
+    stepUntil([] { return !hud()->getTitleCard() || !hud()->getTitleCard()->isVisible(); }, 10.0);
+    lookAt(core::vector3df(0.0f, 1.0f, 9.0f));
+    video::IImage* before = fullShot("HUD2_BEFORE_CARD_FRAME");
+    ASSERT_NE(before, nullptr);
     ASSERT_TRUE(playerServices().showCaptureCard);
     playerServices().showCaptureCard(kApple, 1, 1);
     seconds(1.5); // the banner, the name, the sticker and the doodles are in
@@ -169,10 +191,14 @@ TEST_F(Hud2DemoGlTest, ACatchShowsTheFreshCard)
     ASSERT_NE(shot, nullptr);
     EXPECT_GT(test::coveredPart(shot), 0.5);
     if (kCardBuilt) {
-        const core::recti card = areaOf("BugCaptureHolder");
-        ASSERT_GT(card.getArea(), 0);
-        EXPECT_GT(partIn(shot, card, orange), 0.03) << "the fresh catch's orange banner";
+        // The banner is the card's first picture; Wembick's orange stands behind it, so the
+        // frame before the card tells the two apart.
+        const core::recti banner = areaOf("BugCaptureBackground");
+        ASSERT_GT(banner.getArea(), 0);
+        EXPECT_GT(changedPart(before, shot, banner), 0.3) << "the banner covers the view";
+        EXPECT_GT(partIn(shot, banner, orange), 0.3) << "in the fresh catch's orange";
     }
+    before->drop();
     shot->drop();
 }
 
@@ -181,10 +207,12 @@ TEST_F(Hud2DemoGlTest, TheSignsCountdownStickerShows)
     ASSERT_NE(hud(), nullptr);
     scene::ISceneNode* sign = smgr()->getSceneNodeFromName("CountdownSign");
     ASSERT_NE(sign, nullptr);
+    // Down the path, the sign to the left of the aim (clear of the crosshair's rings).
     faceThePath();
-    lookAt(sign->getAbsolutePosition());
     seconds(1.0);
-    lookAt(sign->getAbsolutePosition());
+    lookAt(core::vector3df(0.0f, 1.0f, 9.0f));
+    const core::position2di at = screenPoint(sign->getAbsolutePosition());
+    EXPECT_TRUE(at.X > 0 && at.X < m_width / 2 && at.Y > 0 && at.Y < m_height) << "the sign stands in view";
     video::IImage* shot = fullShot("HUD2_COUNTDOWN_FRAME");
     ASSERT_NE(shot, nullptr);
     EXPECT_GT(test::coveredPart(shot), 0.5);
