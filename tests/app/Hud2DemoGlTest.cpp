@@ -178,8 +178,9 @@ TEST_F(Hud2DemoGlTest, ACatchShowsTheFreshCard)
 {
     ASSERT_NE(hud(), nullptr);
     faceThePath();
-    // The level's title leaves the upper half to the card.
-    stepUntil([] { return !hud()->getTitleCard() || !hud()->getTitleCard()->isVisible(); }, 10.0);
+    // The level's title (in from 1 s after the load, faded out by 5 s) leaves the upper half
+    // to the card.
+    seconds(4.5);
     lookAt(core::vector3df(0.0f, 1.0f, 9.0f));
     video::IImage* before = fullShot("HUD2_BEFORE_CARD_FRAME");
     ASSERT_NE(before, nullptr);
