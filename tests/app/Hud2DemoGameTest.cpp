@@ -76,6 +76,12 @@ std::vector<Element> elements(const std::string& path)
 
 bool contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
+// The stage files a countdown showed hold one of that stage.
+bool showedStage(const std::set<std::string>& files, const char* stage)
+{
+    return std::any_of(files.begin(), files.end(), [&](const std::string& file) { return contains(file, stage); });
+}
+
 // The sticker's stage file, read only once the sticker keeps one (a template, so that the
 // field is looked up only then).
 template <class Sticker>
@@ -101,18 +107,18 @@ float remainingOf(const Sticker* sticker)
 TEST(Hud2ContentTest, EveryPictureTheWidgetsNameExists)
 {
     std::vector<std::string> paths;
-    for (const char* hud : {"Bag", "BagFull", "BagFullTextBG", "BlankCircle", "InventoryFreeSpace", "ActiveTool",
-                            "ActiveToolFill", "ActiveToolDisabled", "WedgeSixSolid", "WedgeSixOutline",
-                            "ToolSelectorArrow", "WheelFlavour", "SauceArrows"})
+    for (const char* hud :
+         {"Bag", "BagFull", "BagFullTextBG", "BlankCircle", "InventoryFreeSpace", "ActiveTool", "ActiveToolFill",
+          "ActiveToolDisabled", "WedgeSixSolid", "WedgeSixOutline", "ToolSelectorArrow", "WheelFlavour", "SauceArrows"})
         paths.push_back(std::string("Content/Screens/HUD/") + hud + ".dds");
-    for (const char* card : {"NewZorb_Fresh", "NewZorb_Existing", "Polaroid", "PolaroidBG", "DoodleStar",
-                             "DoodleStarSmall"})
+    for (const char* card :
+         {"NewZorb_Fresh", "NewZorb_Existing", "Polaroid", "PolaroidBG", "DoodleStar", "DoodleStarSmall"})
         paths.push_back(std::string("Content/Screens/NewZorb/") + card + ".dds");
     for (const char* level : {"ChatterGreen", "ToolDemo", "Forest_Inner"})
         paths.push_back(std::string("Content/Screens/Journal/LevelsBlurred/") + level + ".dds");
-    for (const char* other : {"Content/Screens/Stickers/Tools/HandNetSticker_128x128.dds",
-                              "Content/Screens/Inventory/DoodlesHeader.dds",
-                              "Content/Screens/Interview/StrokeSliceable.dds"})
+    for (const char* other :
+         {"Content/Screens/Stickers/Tools/HandNetSticker_128x128.dds", "Content/Screens/Inventory/DoodlesHeader.dds",
+          "Content/Screens/Interview/StrokeSliceable.dds"})
         paths.push_back(other);
     // Every listed creature has the small sticker the pack's slots show.
     int creatures = 0;
@@ -360,8 +366,7 @@ TEST_F(Hud2DemoGameTest, TheSignAndTheCaughtTrapCountDownFromGreenToRed)
         << "the sign's variable runs down, at " << time->getValue();
     if (kStickerBuilt) {
         for (const char* stage : {"TimerSticker_Green", "TimerSticker_Yellow", "TimerSticker_Red"})
-            EXPECT_TRUE(std::any_of(stages.begin(), stages.end(), [&](const std::string& s) { return contains(s, stage); }))
-                << stage;
+            EXPECT_TRUE(showedStage(stages, stage)) << stage;
         EXPECT_TRUE(redLate) << "red only in the last 30 %";
     }
 
@@ -390,8 +395,7 @@ TEST_F(Hud2DemoGameTest, TheSignAndTheCaughtTrapCountDownFromGreenToRed)
     }
     if (kStickerBuilt) {
         for (const char* stage : {"TimerSticker_Green", "TimerSticker_Yellow", "TimerSticker_Red"})
-            EXPECT_TRUE(std::any_of(stages.begin(), stages.end(), [&](const std::string& s) { return contains(s, stage); }))
-                << "the trap's " << stage;
+            EXPECT_TRUE(showedStage(stages, stage)) << "the trap's " << stage;
     }
 }
 

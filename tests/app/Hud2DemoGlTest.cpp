@@ -85,10 +85,10 @@ protected:
                 const video::SColor p = a->getPixel(static_cast<u32>(x), static_cast<u32>(y));
                 const video::SColor q = b->getPixel(static_cast<u32>(x), static_cast<u32>(y));
                 ++all;
-                changed += off(p.getRed(), q.getRed()) + off(p.getGreen(), q.getGreen()) + off(p.getBlue(), q.getBlue())
-                                   > 40
-                               ? 1
-                               : 0;
+                changed +=
+                    off(p.getRed(), q.getRed()) + off(p.getGreen(), q.getGreen()) + off(p.getBlue(), q.getBlue()) > 40
+                        ? 1
+                        : 0;
             }
         return all ? static_cast<double>(changed) / all : 0.0;
     }
