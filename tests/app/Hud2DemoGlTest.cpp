@@ -1,0 +1,225 @@
+// The HUD's corner panels, tool wheel, capture card and countdown sticker over the talking
+// green, played through the whole game on OpenGL. Each frame must show the green and the HUD
+// (not mostly the clear colour) and the widget's own colours where it stands; the frames can
+// be kept through HUD2_*_FRAME variables.
+#include "CoveredView.h"
+#include "FirstPersonGame.h"
+#include "gameplay/PlayerServices.h"
+#include "gui/GUIImage.h"
+#include "hud/GUIHud.h"
+#include "hud/HudServices.h"
+#include "levels/SaveManager.h"
+#include "scene/ClassObject.h"
+
+#include <IEventReceiver.h>
+#include <IGUIElement.h>
+#include <IImage.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace irr;
+
+// The widgets are switched on here as each one lands.
+constexpr bool kCornersBuilt = false;
+constexpr bool kWheelBuilt = false;
+constexpr bool kCardBuilt = false;
+constexpr bool kStickerBuilt = false;
+
+constexpr const char* kGreen = "Content/Levels/ChatterGreen.irr";
+constexpr const char* kApple = "Content/Definitions/Bugs/Apple.xml";
+constexpr const char* kTrapDefinition = "Content/Definitions/Tools/SnapTrap.xml";
+
+class Hud2DemoGlTest : public test::FirstPersonGameTest
+{
+protected:
+    Hud2DemoGlTest()
+    {
+        m_level = kGreen;
+        m_width = 960;
+        m_height = 540;
+    }
+
+    static GUIHud* hud() { return GUIHud::instance; }
+    static gui::IGUIElement* hudElement(gui::IGUIElement* element, const char* name)
+    {
+        if (!element)
+            return nullptr;
+        if (std::string(element->getName()) == name)
+            return element;
+        for (gui::IGUIElement* child : element->getChildren())
+            if (gui::IGUIElement* found = hudElement(child, name))
+                return found;
+        return nullptr;
+    }
+    static core::recti areaOf(const char* name)
+    {
+        gui::IGUIElement* element = hudElement(hud(), name);
+        return element ? element->getAbsolutePosition() : core::recti();
+    }
+
+    // The part of the rectangle's pixels (every second one, inside the window) that pass.
+    template <class Test>
+    double partIn(video::IImage* picture, core::recti area, Test test) const
+    {
+        area.clipAgainst(core::recti(0, 0, m_width, m_height));
+        int passed = 0, all = 0;
+        for (s32 y = area.UpperLeftCorner.Y; y < area.LowerRightCorner.Y; y += 2)
+            for (s32 x = area.UpperLeftCorner.X; x < area.LowerRightCorner.X; x += 2) {
+                ++all;
+                passed += test(picture->getPixel(static_cast<u32>(x), static_cast<u32>(y))) ? 1 : 0;
+            }
+        return all ? static_cast<double>(passed) / all : 0.0;
+    }
+    // The part of the rectangle's pixels that differ clearly between the two frames.
+    double changedPart(video::IImage* a, video::IImage* b, core::recti area) const
+    {
+        auto off = [](u32 p, u32 q) { return p > q ? p - q : q - p; };
+        area.clipAgainst(core::recti(0, 0, m_width, m_height));
+        int changed = 0, all = 0;
+        for (s32 y = area.UpperLeftCorner.Y; y < area.LowerRightCorner.Y; y += 2)
+            for (s32 x = area.UpperLeftCorner.X; x < area.LowerRightCorner.X; x += 2) {
+                const video::SColor p = a->getPixel(static_cast<u32>(x), static_cast<u32>(y));
+                const video::SColor q = b->getPixel(static_cast<u32>(x), static_cast<u32>(y));
+                ++all;
+                changed +=
+                    off(p.getRed(), q.getRed()) + off(p.getGreen(), q.getGreen()) + off(p.getBlue(), q.getBlue()) > 40
+                        ? 1
+                        : 0;
+            }
+        return all ? static_cast<double>(changed) / all : 0.0;
+    }
+    core::recti whole() const { return core::recti(0, 0, m_width, m_height); }
+    static bool whiteish(const video::SColor& c) { return c.getRed() > 225 && c.getGreen() > 225 && c.getBlue() > 225; }
+    // The HUD's blues: the panels' outlines, the wheel's wedges.
+    static bool blue(const video::SColor& c)
+    {
+        return c.getBlue() > c.getRed() + 60 && c.getBlue() > c.getGreen() + 30;
+    }
+    // The fresh card's orange banner.
+    static bool orange(const video::SColor& c)
+    {
+        return c.getRed() > 200 && c.getGreen() > 100 && c.getGreen() < 180 && c.getBlue() < 110;
+    }
+    // The countdown badges: a bright green, yellow or red face, none of the lawn's dull greens.
+    static bool badge(const video::SColor& c)
+    {
+        const bool green = c.getGreen() > 180 && c.getRed() < 130 && c.getBlue() > 85;
+        const bool yellow = c.getRed() > 220 && c.getGreen() > 190 && c.getBlue() < 110;
+        const bool red = c.getRed() > 200 && c.getGreen() < 110 && c.getBlue() < 100;
+        return green || yellow || red;
+    }
+    void key(EKEY_CODE code, bool down)
+    {
+        SEvent event{};
+        event.EventType = EET_KEY_INPUT_EVENT;
+        event.KeyInput.Key = code;
+        event.KeyInput.PressedDown = down;
+        game.getDevice()->postEventFromUser(event);
+        step();
+    }
+    // Looking down the path from the start.
+    void faceThePath()
+    {
+        player()->teleport(core::vector3df(0.0f, 1.65f, 0.0f));
+        steps(2);
+        lookAt(core::vector3df(0.0f, 1.0f, 9.0f));
+    }
+};
+
+TEST_F(Hud2DemoGlTest, TheCornerPanelsShowTheBagAndTheClock)
+{
+    ASSERT_NE(hud(), nullptr);
+    faceThePath();
+    seconds(1.0);
+    lookAt(core::vector3df(0.0f, 1.0f, 9.0f));
+    video::IImage* shot = fullShot("HUD2_CORNERS_FRAME");
+    ASSERT_NE(shot, nullptr);
+    EXPECT_GT(test::coveredPart(shot), 0.5) << "the green fills the view";
+    if (kCornersBuilt) {
+        const core::recti bag = areaOf("InventoryIcon");
+        const core::recti clock = areaOf("TimeHolder");
+        ASSERT_GT(bag.getArea(), 0);
+        ASSERT_GT(clock.getArea(), 0);
+        EXPECT_GT(partIn(shot, bag, blue), 0.03) << "the bag's outline";
+        EXPECT_GT(partIn(shot, clock, whiteish), 0.01) << "the clock's white figures";
+    }
+    shot->drop();
+}
+
+TEST_F(Hud2DemoGlTest, HoldingToolSelectShowsTheWheel)
+{
+    ASSERT_NE(hud(), nullptr);
+    auto* trap = named<ClassObject>("SnapTrap");
+    ASSERT_NE(trap, nullptr);
+    game.getSaveManager()->addInventoryCount(kTrapDefinition, 1);
+    player()->equipTool(trap);
+    faceThePath();
+    seconds(0.5);
+    key(KEY_KEY_T, true); // "Tool Select", held through the shot
+    seconds(0.5);
+    video::IImage* shot = fullShot("HUD2_WHEEL_FRAME");
+    ASSERT_NE(shot, nullptr);
+    EXPECT_GT(test::coveredPart(shot), 0.5);
+    if (kWheelBuilt) {
+        EXPECT_TRUE(hud()->getToolWheel().backdrop->isVisible());
+        const core::recti wheel = areaOf("WheelSelectHolder");
+        ASSERT_GT(wheel.getArea(), 0);
+        EXPECT_GT(partIn(shot, wheel, blue), 0.2) << "the six wedges";
+    }
+    shot->drop();
+    key(KEY_KEY_T, false);
+}
+
+TEST_F(Hud2DemoGlTest, ACatchShowsTheFreshCard)
+{
+    ASSERT_NE(hud(), nullptr);
+    faceThePath();
+    // The level's title (in from 1 s after the load, faded out by 5 s) leaves the upper half
+    // to the card.
+    seconds(4.5);
+    lookAt(core::vector3df(0.0f, 1.0f, 9.0f));
+    video::IImage* before = fullShot("HUD2_BEFORE_CARD_FRAME");
+    ASSERT_NE(before, nullptr);
+    ASSERT_TRUE(playerServices().showCaptureCard);
+    playerServices().showCaptureCard(kApple, 1, 1);
+    seconds(1.5); // the banner, the name, the sticker and the doodles are in
+    lookAt(core::vector3df(0.0f, 1.0f, 9.0f));
+    video::IImage* shot = fullShot("HUD2_CARD_FRAME");
+    ASSERT_NE(shot, nullptr);
+    EXPECT_GT(test::coveredPart(shot), 0.5);
+    if (kCardBuilt) {
+        // The banner is the card's first picture; Wembick's orange stands behind it, so the
+        // frame before the card tells the two apart.
+        const core::recti banner = areaOf("BugCaptureBackground");
+        ASSERT_GT(banner.getArea(), 0);
+        EXPECT_GT(changedPart(before, shot, banner), 0.3) << "the banner covers the view";
+        EXPECT_GT(partIn(shot, banner, orange), 0.3) << "in the fresh catch's orange";
+    }
+    before->drop();
+    shot->drop();
+}
+
+TEST_F(Hud2DemoGlTest, TheSignsCountdownStickerShows)
+{
+    ASSERT_NE(hud(), nullptr);
+    scene::ISceneNode* sign = smgr()->getSceneNodeFromName("CountdownSign");
+    ASSERT_NE(sign, nullptr);
+    // Down the path, the sign to the left of the aim (clear of the crosshair's rings).
+    faceThePath();
+    seconds(1.0);
+    lookAt(core::vector3df(0.0f, 1.0f, 9.0f));
+    const core::position2di at = screenPoint(sign->getAbsolutePosition());
+    EXPECT_TRUE(at.X > 0 && at.X < m_width / 2 && at.Y > 0 && at.Y < m_height) << "the sign stands in view";
+    video::IImage* shot = fullShot("HUD2_COUNTDOWN_FRAME");
+    ASSERT_NE(shot, nullptr);
+    EXPECT_GT(test::coveredPart(shot), 0.5);
+    if (kStickerBuilt)
+        EXPECT_GT(partIn(shot, whole(), badge), 0.002) << "the badge above the sign";
+    shot->drop();
+}
+
+} // namespace
