@@ -26,7 +26,7 @@ using namespace irr;
 // The widgets are switched on here as each one lands.
 constexpr bool kCornersBuilt = false;
 constexpr bool kWheelBuilt = false;
-constexpr bool kCardBuilt = false;
+constexpr bool kCardBuilt = true;
 constexpr bool kStickerBuilt = false;
 
 constexpr const char* kGreen = "Content/Levels/ChatterGreen.irr";

@@ -32,7 +32,8 @@ achievement.
 
 The green itself comes from tools/content/make_dialogue_demo.py (its nodes are read from there,
 so this script writes the whole level again); the string lists, Languages.xml and Sounds.xml
-are rewritten by other makers: run this one last.
+are rewritten by other makers: run this one after them and before make_hud2_content.py, which
+adds its own nodes and writes the green again.
 
     tools/content/make_hud_content.py [REPO_ROOT]
 
