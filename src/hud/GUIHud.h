@@ -440,6 +440,32 @@ protected:
     GUIFreeTypeText* m_timeText = nullptr; // "TimeText"
     GUIImage* m_timeIcon = nullptr;        // "TimeIcon"
     irr::core::recti m_timeHome;
+    // The corner panels' pictures, loaded once with the tool panel.
+    irr::video::ITexture* m_activeToolTexture = nullptr;
+    irr::video::ITexture* m_activeToolDisabledTexture = nullptr;
+    irr::video::ITexture* m_bagTexture = nullptr;
+    irr::video::ITexture* m_bagFullTexture = nullptr;
+    irr::video::ITexture* m_blankCircleTexture = nullptr;
+    irr::video::ITexture* m_freeSpaceTexture = nullptr;
+    // The glyph paths "ToolChangeIcon" and "LureChangeIcon" show.
+    std::string m_toolGlyphPath;
+    std::string m_lureGlyphPath;
+    void loadCornerTextures();
+    // The current level's path names the beach's last stretch (no pack shown there).
+    static bool isFinalBeachLevel();
+    // The fill gauge for the equipped tool's fill value (0 hides it).
+    void placeFillGauge(irr::f32 fill);
+    // What player 0's hands hold, for the tool icon.
+    struct ToolHands
+    {
+        bool player = false;     // a player 0 exists
+        bool equipped = false;   // it has a tool equipped
+        bool tempHeld = false;   // it holds a temporary object
+        bool netInReach = false; // a creature is in reach of the hand net
+    };
+    // The tool icon to show for the wheel's tool icon (null: none); destruct is cleared when
+    // the hands override the tool.
+    irr::video::ITexture* chooseToolIcon(irr::video::ITexture* toolIcon, const ToolHands& hands, bool& destruct) const;
 
     // ---- lure row (children of the wheel's holder) ----
     static constexpr int kLureEntries = 8;
