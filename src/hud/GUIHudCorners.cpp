@@ -165,19 +165,19 @@ void GUIHud::buildToolPanel()
 {
     loadCornerTextures();
     gui::IGUIEnvironment* env = Environment;
-    m_toolHolder = makeImage(env, this, "ToolHolder", makeRect(0, 0, 270, 200), true);
+    m_toolHolder = makeImage(env, this, "ToolHolder", cornerRect(0, 0, 270, 200), true);
     alignElement(m_toolHolder, 1, 1, scaled(85), scaled(80));
     m_toolHolderRest = m_toolHolder->getRelativePosition();
     m_toolHolderRest += core::position2di(scaled(150), scaled(75));
 
-    m_toolAnchor = makeImage(env, m_toolHolder, "ToolAnchor", makeRect(0, 0, 150, 150), true);
+    m_toolAnchor = makeImage(env, m_toolHolder, "ToolAnchor", cornerRect(0, 0, 150, 150), true);
 
-    m_toolBgFill = makeImage(env, m_toolAnchor, "ToolBgFill", makeRect(-40, -18, 160, 182), false);
+    m_toolBgFill = makeImage(env, m_toolAnchor, "ToolBgFill", cornerRect(-40, -18, 160, 182), false);
     m_toolBgFill->setVisible(false);
-    m_toolBgFill2 = makeImage(env, m_toolBgFill, "ToolBgFill2", makeRect(0, 0, 200, 200), false);
+    m_toolBgFill2 = makeImage(env, m_toolBgFill, "ToolBgFill2", cornerRect(0, 0, 200, 200), false);
     m_toolBgFill2->setImage(hudTexture(kActiveToolFill));
 
-    m_toolBg = makeImage(env, m_toolAnchor, "ToolBg", makeRect(-40, -18, 160, 182), false);
+    m_toolBg = makeImage(env, m_toolAnchor, "ToolBg", cornerRect(-40, -18, 160, 182), false);
     m_toolBg->setImage(m_activeToolTexture);
     m_toolBg->setNotClipped(true);
     m_toolBg->setPointerInteractive(true);
@@ -203,7 +203,7 @@ void GUIHud::buildToolPanel()
         if (PlayerObject* player = localPlayer())
             player->requestLureToggle();
     };
-    m_lureBg = makeImage(env, m_toolHolder, "LureBg", makeRect(33, 0, 123, 90), true);
+    m_lureBg = makeImage(env, m_toolHolder, "LureBg", cornerRect(33, 0, 123, 90), true);
     m_lureBg->setPointerInteractive(true);
     m_lureBg->setClickCallback(toggleLure);
     const recti lureRect = m_lureBg->getRelativePosition();
@@ -236,11 +236,11 @@ void GUIHud::buildToolPanel()
 void GUIHud::buildTimePanel()
 {
     gui::IGUIEnvironment* env = Environment;
-    m_timeHolder = makeImage(env, this, "TimeHolder", makeRect(0, 0, 450, 50), true);
+    m_timeHolder = makeImage(env, this, "TimeHolder", cornerRect(0, 0, 450, 50), true);
     alignElement(m_timeHolder, 0, 1, scaled(75), scaled(145));
     m_timeHome = m_timeHolder->getRelativePosition();
 
-    m_timeText = makeText(env, m_timeHolder, "TimeText", makeRect(60, 0, 510, 50));
+    m_timeText = makeText(env, m_timeHolder, "TimeText", cornerRect(60, 0, 510, 50));
     m_timeText->setText(L"12:52pm");
     m_timeText->setOutlineColour(SColor(HudColor::Blue));
     m_timeText->setOutlineThickness(3);
@@ -251,7 +251,7 @@ void GUIHud::buildTimePanel()
         m_timeText->setOverrideFont(font);
     m_timeText->setTextAlignment(gui::EGUIA_UPPERLEFT, gui::EGUIA_CENTER);
 
-    m_timeIcon = makeImage(env, m_timeHolder, "TimeIcon", makeRect(0, 5, 45, 50), true);
+    m_timeIcon = makeImage(env, m_timeHolder, "TimeIcon", cornerRect(0, 5, 45, 50), true);
     m_timeIcon->setImage(hudTexture(kSun));
     m_timeIcon->setNotClipped(true);
 }
@@ -259,16 +259,16 @@ void GUIHud::buildTimePanel()
 void GUIHud::buildInventoryPanel()
 {
     gui::IGUIEnvironment* env = Environment;
-    m_inventoryHolder = makeImage(env, this, "InventoryHolder", makeRect(0, 0, 450, 50), true);
+    m_inventoryHolder = makeImage(env, this, "InventoryHolder", cornerRect(0, 0, 450, 50), true);
     alignElement(m_inventoryHolder, 0, 1, scaled(75), scaled(75));
     m_inventoryHome = m_inventoryHolder->getRelativePosition();
 
-    m_inventoryIcon = makeImage(env, m_inventoryHolder, "InventoryIcon", makeRect(-5, 0, 65, 70), true);
+    m_inventoryIcon = makeImage(env, m_inventoryHolder, "InventoryIcon", cornerRect(-5, 0, 65, 70), true);
     m_inventoryIcon->setImage(m_bagTexture);
     m_inventoryIcon->setNotClipped(true);
 
     gui::IGUIFont* medium = getNamedFont("MenuMedium");
-    m_inventoryText = makeText(env, m_inventoryHolder, "InventoryText", makeRect(60, 0, 510, 50));
+    m_inventoryText = makeText(env, m_inventoryHolder, "InventoryText", cornerRect(60, 0, 510, 50));
     m_inventoryText->setOutlineColour(SColor(HudColor::White));
     m_inventoryText->setOutlineThickness(3);
     m_inventoryText->setColor(SColor(HudColor::Blue));
@@ -279,13 +279,13 @@ void GUIHud::buildInventoryPanel()
     for (int i = 0; i < kInventorySlots; ++i) {
         const s32 x = 70 + (i / 2) * 45 + (i % 2 ? 21 : 0);
         const s32 y = i % 2 ? 26 : -12;
-        m_inventorySlots[i] = makeImage(env, m_inventoryHolder, "InventorySlot", makeRect(x, y, x + 40, y + 40), false);
+        m_inventorySlots[i] = makeImage(env, m_inventoryHolder, "InventorySlot", cornerRect(x, y, x + 40, y + 40), false);
         m_inventorySlotImages[i] =
             makeImage(env, m_inventorySlots[i], "InventorySlotImage",
                       centredIn(m_inventorySlots[i]->getRelativePosition(), scaled(38), scaled(38)), false);
     }
 
-    m_inventoryFullTextBg = makeImage(env, m_inventoryHolder, "InventoryFullTextBG", makeRect(0, 7, 90, 49), true);
+    m_inventoryFullTextBg = makeImage(env, m_inventoryHolder, "InventoryFullTextBG", cornerRect(0, 7, 90, 49), true);
     m_inventoryFullTextBg->setImage(hudTexture(kBagFullTextBg));
     m_inventoryFullTextBg->setNotClipped(true);
     const recti backing = m_inventoryFullTextBg->getRelativePosition();
@@ -374,7 +374,7 @@ void GUIHud::placeFillGauge(f32 fill)
     setShown(m_toolBgFill, true);
     if (m_toolBgFill2) {
         recti picture = m_toolBgFill2->getRelativePosition();
-        picture += core::position2di(0, scaled(kFillTop) - g - picture.UpperLeftCorner.Y);
+        picture += core::position2di(0, cornerScaled(kFillTop) - g - picture.UpperLeftCorner.Y);
         placeElement(m_toolBgFill2, picture);
     }
 }

@@ -186,16 +186,15 @@ protected:
     {
         int filled = 0, free = 0, hidden = 0;
     };
-    SlotCounts slotCounts() const
+    SlotCounts slotCounts()
     {
         SlotCounts counts;
-        irr::video::IVideoDriver* driver = env()->getVideoDriver();
         for (GUIImage* slot : m_hud->m_inventorySlots) {
             if (!slot->isVisible())
                 ++counts.hidden;
-            else if (slot->getImage() == driver->findTexture("Content/Screens/HUD/BlankCircle.dds"))
+            else if (slot->getImage() == texture("Content/Screens/HUD/BlankCircle.dds"))
                 ++counts.filled;
-            else if (slot->getImage() == driver->findTexture("Content/Screens/HUD/InventoryFreeSpace.dds"))
+            else if (slot->getImage() == texture("Content/Screens/HUD/InventoryFreeSpace.dds"))
                 ++counts.free;
         }
         return counts;
