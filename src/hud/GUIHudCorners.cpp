@@ -181,12 +181,19 @@ void GUIHud::buildToolPanel()
     m_toolBg->setImage(m_activeToolTexture);
     m_toolBg->setNotClipped(true);
     m_toolBg->setPointerInteractive(true);
-    m_toolBg->setClickCallback([this](GUIImage*) { m_wheelOpenedByClick = true; });
+    const auto openWheel = [this](GUIImage*) { m_wheelOpenedByClick = true; };
+    m_toolBg->setClickCallback(openWheel);
 
     const recti anchorRect = m_toolAnchor->getRelativePosition();
     m_toolIcon = makeImage(env, m_toolAnchor, "ToolIcon", centredIn(anchorRect, scaled(120), scaled(120)), true);
     m_toolIconDestruct =
         makeImage(env, m_toolAnchor, "ToolIconDestruct", centredIn(anchorRect, scaled(120), scaled(120)), true);
+
+    // The icons lie over the button's middle and take its clicks.
+    for (GUIImage* icon : {m_toolIcon, m_toolIconDestruct}) {
+        icon->setPointerInteractive(true);
+        icon->setClickCallback(openWheel);
+    }
 
     const s32 changeSize = scaled(65);
     m_toolChangeIconBg = makeImage(

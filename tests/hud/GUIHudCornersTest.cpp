@@ -63,6 +63,7 @@ public:
     using GUIHud::m_toolBgFill2;
     using GUIHud::m_toolChangeIconBg;
     using GUIHud::m_toolHolder;
+    using GUIHud::m_toolIcon;
     using GUIHud::placeFillGauge;
     using GUIHud::refillInventoryPanel;
     using GUIHud::ToolHands;
@@ -473,6 +474,9 @@ TEST_F(HudCornersTest, TheLureButtonShowsOnlyWithTheLauncherAndClicksAskForTheNe
     click(m_hud->m_lureBg);
     EXPECT_TRUE(player->isLureToggleRequested());
     EXPECT_FALSE(m_hud->isWheelOpenedByClick());
+    click(m_hud->m_toolIcon);
+    EXPECT_TRUE(m_hud->isWheelOpenedByClick()) << "the icon over the button takes its click";
+    m_hud->setWheelOpenedByClick(false);
     click(m_hud->m_toolBg);
     EXPECT_TRUE(m_hud->isWheelOpenedByClick());
 }
