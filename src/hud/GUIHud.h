@@ -450,6 +450,10 @@ protected:
     // The glyph paths "ToolChangeIcon" and "LureChangeIcon" show.
     std::string m_toolGlyphPath;
     std::string m_lureGlyphPath;
+    // Sticker paths refused by the content-path rule, so each is reported once.
+    std::vector<std::string> m_refusedStickers;
+    // The content-path rule for a creature's sticker (a refusal is logged once per path).
+    bool isStickerAllowed(const irr::core::stringc& sticker, const irr::core::stringc& definitionPath);
     void loadCornerTextures();
     // Layout pixels scaled alike on both sides of 0 (a negative offset mirrors a positive one).
     irr::s32 cornerScaled(irr::s32 pixels) const { return pixels < 0 ? -scaled(-pixels) : scaled(pixels); }

@@ -221,8 +221,9 @@ void GUIHud::buildToolPanel()
 
     const s32 glyphSize = scaled(50);
     const s32 glyphBottom = lureRect.getHeight() + scaled(5);
-    m_lureChangeIcon = makeImage(env, m_lureBg, "LureChangeIcon",
-                                 recti(-scaled(15), glyphBottom - glyphSize, -scaled(15) + glyphSize, glyphBottom), false);
+    m_lureChangeIcon =
+        makeImage(env, m_lureBg, "LureChangeIcon",
+                  recti(-scaled(15), glyphBottom - glyphSize, -scaled(15) + glyphSize, glyphBottom), false);
     m_lureChangeIcon->setVisible(false);
     m_lureChangeIcon->setNotClipped(true);
 
@@ -286,7 +287,8 @@ void GUIHud::buildInventoryPanel()
     for (int i = 0; i < kInventorySlots; ++i) {
         const s32 x = 70 + (i / 2) * 45 + (i % 2 ? 21 : 0);
         const s32 y = i % 2 ? 26 : -12;
-        m_inventorySlots[i] = makeImage(env, m_inventoryHolder, "InventorySlot", cornerRect(x, y, x + 40, y + 40), false);
+        m_inventorySlots[i] =
+            makeImage(env, m_inventoryHolder, "InventorySlot", cornerRect(x, y, x + 40, y + 40), false);
         m_inventorySlotImages[i] =
             makeImage(env, m_inventorySlots[i], "InventorySlotImage",
                       centredIn(m_inventorySlots[i]->getRelativePosition(), scaled(38), scaled(38)), false);
@@ -297,8 +299,8 @@ void GUIHud::buildInventoryPanel()
     m_inventoryFullTextBg->setNotClipped(true);
     const recti backing = m_inventoryFullTextBg->getRelativePosition();
     const s32 up = scaled(3);
-    m_inventoryFullText =
-        makeText(env, m_inventoryFullTextBg, "InventoryFullText", recti(0, -up, backing.getWidth(), backing.getHeight() - up));
+    m_inventoryFullText = makeText(env, m_inventoryFullTextBg, "InventoryFullText",
+                                   recti(0, -up, backing.getWidth(), backing.getHeight() - up));
     m_inventoryFullText->setColor(SColor(HudColor::White));
     if (medium)
         m_inventoryFullText->setOverrideFont(medium);
@@ -323,8 +325,8 @@ void GUIHud::updateToolPanel()
     updateGlyph(m_lureChangeIcon, map, map ? map->findAction("Toggle Lure Up") : -1, m_lureGlyphPath, load);
 
     PlayerObject* player = localPlayer();
-    const bool toolInput = player && map && m_toolSelectAction >= 0 && map->isActionEnabled(m_toolSelectAction)
-                           && m_toolInputAllowed;
+    const bool toolInput =
+        player && map && m_toolSelectAction >= 0 && map->isActionEnabled(m_toolSelectAction) && m_toolInputAllowed;
     setShown(m_toolChangeIconBg, toolInput);
     showImage(m_toolBg, toolInput ? m_activeToolTexture : m_activeToolDisabledTexture);
 
@@ -436,7 +438,7 @@ void GUIHud::updateInventory()
     DefinitionCache* definitions = levels ? levels->getDefinitionCache() : nullptr;
     Definition* list = definitions ? definitions->getByName(kCreatureList) : nullptr;
     if (list && list->attributes && saves) {
-        // The list's copy: loading a creature may add to the cache but never changes the list.
+        // Loading a creature adds to the cache; the list's own entry stays where it is.
         AttributeSet* entries = list->attributes;
         const u32 entryCount = entries->getAttributeCount();
         // Attribute 0 is the list's own "Path".
@@ -449,7 +451,7 @@ void GUIHud::updateInventory()
             if (!creature || !creature->attributes)
                 continue;
             core::stringc sticker = creature->attributes->getAttributeAsString("StickerPath");
-            if (!isAllowedContentPath(sticker.c_str(), path.c_str(), "StickerPath"))
+            if (!isStickerAllowed(sticker, path))
                 sticker = "";
             const s32 dot = sticker.findLast('.');
             if (dot >= 0 && sticker.subString(static_cast<u32>(dot), sticker.size() - dot).equals_ignore_case(".dds"))
@@ -493,6 +495,17 @@ void GUIHud::updateInventory()
     }
 }
 
+bool GUIHud::isStickerAllowed(const core::stringc& sticker, const core::stringc& definitionPath)
+{
+    const std::string key(sticker.c_str());
+    if (std::find(m_refusedStickers.begin(), m_refusedStickers.end(), key) != m_refusedStickers.end())
+        return false;
+    if (isAllowedContentPath(sticker.c_str(), definitionPath.c_str(), "StickerPath"))
+        return true;
+    m_refusedStickers.push_back(key);
+    return false;
+}
+
 void GUIHud::refillInventoryPanel()
 {
     SaveManager* saves = hudSaves();
@@ -531,8 +544,7 @@ void GUIHud::drawCornerSlides()
     const f32 t = tween.duration > 0.0f ? tween.elapsed / tween.duration : 1.0f;
     const bool showing = decideFlags().corner;
     if (m_toolHolder)
-        placeElement(m_toolHolder,
-                     cornerSlideRect(m_toolHolderRest, 2 * m_toolHolderRest.getWidth(), t, showing));
+        placeElement(m_toolHolder, cornerSlideRect(m_toolHolderRest, 2 * m_toolHolderRest.getWidth(), t, showing));
     if (m_inventoryHolder)
         placeElement(m_inventoryHolder, cornerSlideRect(m_inventoryHome, -2 * m_inventoryHome.getWidth(), t, showing));
     if (m_timeHolder)

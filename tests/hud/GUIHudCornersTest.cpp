@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -40,9 +41,9 @@ constexpr const char* kAntSticker = "Content/Screens/Stickers/Ant_128x128.dds";
 class CornerHud : public GUIHud
 {
 public:
-    using GUIHud::GUIHud;
     using GUIHud::chooseToolIcon;
     using GUIHud::drawCornerSlides;
+    using GUIHud::GUIHud;
     using GUIHud::m_cornerPanelTween;
     using GUIHud::m_defaultToolIcon;
     using GUIHud::m_handNetIcon;
@@ -135,12 +136,12 @@ protected:
     }
     void writeContent()
     {
-        writeFile("Content/Definitions/Munchkits.xml", definition(attribute("path", "Ant", kAnt)
-                                                                  + attribute("path", "Missing", "Content/Nope.xml")
-                                                                  + attribute("path", "Bee", kBee)
-                                                                  + attribute("path", "Odd", kOdd)));
+        writeFile("Content/Definitions/Munchkits.xml",
+                  definition(attribute("path", "Ant", kAnt) + attribute("path", "Missing", "Content/Nope.xml")
+                             + attribute("path", "Bee", kBee) + attribute("path", "Odd", kOdd)));
         const auto creature = [](const char* sticker) {
-            return definition(attribute("string", "Category", "Munchkits") + attribute("string", "StickerPath", sticker));
+            return definition(attribute("string", "Category", "Munchkits")
+                              + attribute("string", "StickerPath", sticker));
         };
         writeFile(kAnt, creature("Content/Screens/Stickers/Ant.dds"));
         writeFile(kBee, creature(""));
@@ -218,10 +219,8 @@ TEST_F(HudCornersTest, SlotsShowTheCarriedCreaturesFreeRoomAndTheFullLabel)
         bool label, numberShown, full;
     };
     const Case cases[] = {
-        {10, 0, 10, 10, 0, 8, true, false, true},
-        {2, 1, 5, 3, 2, 13, false, false, false},
-        {20, 5, 99, 18, 0, 0, false, false, false},
-        {101, 0, 10, 0, 0, 18, false, true, true},
+        {10, 0, 10, 10, 0, 8, true, false, true},   {2, 1, 5, 3, 2, 13, false, false, false},
+        {20, 5, 99, 18, 0, 0, false, false, false}, {101, 0, 10, 0, 0, 18, false, true, true},
         {0, 0, 3, 0, 3, 15, false, false, false},
     };
     PlayerObject* player = makePlayer(10);
@@ -273,6 +272,15 @@ TEST_F(HudCornersTest, AStickerOutsideTheContentFolderIsRefused)
     EXPECT_EQ(m_hud->m_inventorySlotImages[0]->getImage(), nullptr);
     EXPECT_TRUE(log.contains("Odd.xml")) << "the warning names the definition";
     EXPECT_FALSE(log.contains("could not be loaded")) << "the refused path is never opened";
+    const auto mentions = [&log] {
+        return std::count_if(log.lines().begin(), log.lines().end(),
+                             [](const std::string& line) { return line.find("Odd.xml") != std::string::npos; });
+    };
+    const auto reported = mentions();
+    m_saves->setInventoryCount(kOdd, 3);
+    m_hud->updateInventory();
+    EXPECT_EQ(slotCounts().filled, 3);
+    EXPECT_EQ(mentions(), reported) << "reported once";
 }
 
 TEST_F(HudCornersTest, ThePackRefillsOnlyWhenCountOrCapacityChanges)
@@ -369,7 +377,8 @@ TEST_F(HudCornersTest, TheFillWindowShrinksFromTheTopWhileThePictureStays)
         EXPECT_EQ(window.UpperLeftCorner.Y, c.top);
         EXPECT_EQ(window.LowerRightCorner.Y, 182);
         const recti picture = m_hud->m_toolBgFill2->getAbsolutePosition();
-        EXPECT_EQ(picture.UpperLeftCorner.Y, m_hud->m_toolBgFill->getParent()->getAbsolutePosition().UpperLeftCorner.Y - 18)
+        EXPECT_EQ(picture.UpperLeftCorner.Y,
+                  m_hud->m_toolBgFill->getParent()->getAbsolutePosition().UpperLeftCorner.Y - 18)
             << "the picture keeps its place";
         EXPECT_EQ(picture.getHeight(), 200);
     }
