@@ -450,6 +450,9 @@ protected:
     // The glyph paths "ToolChangeIcon" and "LureChangeIcon" show.
     std::string m_toolGlyphPath;
     std::string m_lureGlyphPath;
+    // The minute of the day "TimeText" shows (-1: none yet); the clock's text is built anew
+    // each time it is asked, so it is asked only when the minute moves.
+    irr::s32 m_clockMinuteShown = -1;
     // Sticker paths refused by the content-path rule, so each is reported once.
     std::vector<std::string> m_refusedStickers;
     // The content-path rule for a creature's sticker (a refusal is logged once per path).

@@ -591,10 +591,14 @@ void GUIHud::updateCornerVisibility()
         timeHidden = true;
     } else if (!timeHidden && m_timeText) {
         m_timeText->setTextAlpha(255);
-        const core::stringw& clock = info->getClockText();
-        // Set only on a change: setText measures and lays the text out again.
-        if (std::wcscmp(clock.c_str(), m_timeText->getSourceText().c_str()) != 0)
-            m_timeText->setText(clock.c_str());
+        const s32 minute = info->getHourOfDay() * 60 + info->getMinuteOfHour();
+        if (minute != m_clockMinuteShown || m_timeText->getSourceText().empty()) {
+            m_clockMinuteShown = minute;
+            const core::stringw& clock = info->getClockText();
+            // Set only on a change: setText measures and lays the text out again.
+            if (std::wcscmp(clock.c_str(), m_timeText->getSourceText().c_str()) != 0)
+                m_timeText->setText(clock.c_str());
+        }
     }
     setShown(m_timeHolder, !timeHidden);
     setShown(m_inventoryHolder, !inventoryHidden);

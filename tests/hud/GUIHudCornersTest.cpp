@@ -4,6 +4,7 @@
 // folder; the save and level managers are the real ones.
 #include "hud/GUIHud.h"
 
+#include "CountingNew.h"
 #include "common/BmpImage.h"
 #include "common/LogLines.h"
 #include "common/ProcessScope.h"
@@ -353,9 +354,9 @@ TEST_F(HudCornersTest, TheClockTextIsSetOnlyWhenItChanges)
     m_hud->updateCornerVisibility();
     EXPECT_EQ(m_hud->m_timeText->getColor().getAlpha(), 255u) << "made opaque each draw";
     EXPECT_EQ(m_hud->m_timeText->getLineCacheBuilds(), builds) << "the same clock is not laid out again";
-    m_hud->m_timeText->setText(L"old");
+    m_hud->resetForLevel();
     m_hud->updateCornerVisibility();
-    EXPECT_EQ(m_hud->m_timeText->getSourceText(), first);
+    EXPECT_EQ(m_hud->m_timeText->getSourceText(), first) << "the text the reset cleared comes back";
 }
 
 TEST_F(HudCornersTest, TheFillWindowShrinksFromTheTopWhileThePictureStays)
@@ -515,6 +516,29 @@ TEST_F(HudCornersTest, BothCornersSlideBetweenHiddenAndHome)
     EXPECT_EQ(m_hud->m_timeHolder->getRelativePosition(), recti(75, 1080 - 145 - 50, 525, 1080 - 145));
     EXPECT_EQ(m_hud->m_toolHolder->getRelativePosition(),
               recti(1920 - 85 - 270 + 150, 1080 - 80 - 200 + 75, 1920 - 85 + 150, 1080 - 80 + 75));
+}
+
+TEST_F(HudCornersTest, ASteadyFrameOfTheCornersAllocatesNothing)
+{
+    makePlayer(10);
+    makeLevelInfo();
+    m_saves->setInventoryCount(kAnt, 2);
+    m_saves->setInventoryCount(kNet, 1);
+    m_hud->setLureSlotIcon(texture("Content/Screens/HUD/Sauce.dds"), 0);
+    const auto frame = [this] {
+        m_hud->updateToolPanel();
+        m_hud->drawCornerSlides();
+        m_hud->refillInventoryPanel();
+        m_hud->updateCornerVisibility();
+    };
+    frame();
+    frame();
+    const std::size_t before = countedAllocations();
+    for (int i = 0; i < 10; ++i)
+        frame();
+    EXPECT_EQ(countedAllocations() - before, 0u);
+    EXPECT_TRUE(m_hud->m_timeHolder->isVisible());
+    EXPECT_TRUE(m_hud->m_toolHolder->isVisible());
 }
 
 TEST_F(HudCornersTest, PointsOverTheToolButtonsBelongToTheHud)
