@@ -206,6 +206,8 @@ public:
     bool isToolHeldAt(irr::s32 toolIndex) const;
     irr::video::ITexture* getToolSlotIcon(irr::s32 toolIndex) const;
     const wchar_t* getToolName(irr::s32 toolIndex) const;
+    // A lure switch was asked (by the HUD's lure button) and not yet handled.
+    bool isLureToggleRequested() const { return m_lureToggleRequest; }
     void collectWaterSurfaces();
     // An End Level action of the level (kept while its owner lives).
     void addEndLevelAction(Action* action);

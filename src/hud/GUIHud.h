@@ -440,6 +440,45 @@ protected:
     GUIFreeTypeText* m_timeText = nullptr; // "TimeText"
     GUIImage* m_timeIcon = nullptr;        // "TimeIcon"
     irr::core::recti m_timeHome;
+    // The corner panels' pictures, loaded once with the tool panel.
+    irr::video::ITexture* m_activeToolTexture = nullptr;
+    irr::video::ITexture* m_activeToolDisabledTexture = nullptr;
+    irr::video::ITexture* m_bagTexture = nullptr;
+    irr::video::ITexture* m_bagFullTexture = nullptr;
+    irr::video::ITexture* m_blankCircleTexture = nullptr;
+    irr::video::ITexture* m_freeSpaceTexture = nullptr;
+    // The glyph paths "ToolChangeIcon" and "LureChangeIcon" show.
+    std::string m_toolGlyphPath;
+    std::string m_lureGlyphPath;
+    // The minute of the day "TimeText" shows (-1: none yet); the clock's text is built anew
+    // each time it is asked, so it is asked only when the minute moves.
+    irr::s32 m_clockMinuteShown = -1;
+    // Sticker paths refused by the content-path rule, so each is reported once.
+    std::vector<std::string> m_refusedStickers;
+    // The content-path rule for a creature's sticker (a refusal is logged once per path).
+    bool isStickerAllowed(const irr::core::stringc& sticker, const irr::core::stringc& definitionPath);
+    void loadCornerTextures();
+    // Layout pixels scaled alike on both sides of 0 (a negative offset mirrors a positive one).
+    irr::s32 cornerScaled(irr::s32 pixels) const { return pixels < 0 ? -scaled(-pixels) : scaled(pixels); }
+    irr::core::recti cornerRect(irr::s32 x1, irr::s32 y1, irr::s32 x2, irr::s32 y2) const
+    {
+        return irr::core::recti(cornerScaled(x1), cornerScaled(y1), cornerScaled(x2), cornerScaled(y2));
+    }
+    // The current level's path names the beach's last stretch (no pack shown there).
+    static bool isFinalBeachLevel();
+    // The fill gauge for the equipped tool's fill value (0 hides it).
+    void placeFillGauge(irr::f32 fill);
+    // What player 0's hands hold, for the tool icon.
+    struct ToolHands
+    {
+        bool player = false;     // a player 0 exists
+        bool equipped = false;   // it has a tool equipped
+        bool tempHeld = false;   // it holds a temporary object
+        bool netInReach = false; // a creature is in reach of the hand net
+    };
+    // The tool icon to show for the wheel's tool icon (null: none); destruct is cleared when
+    // the hands override the tool.
+    irr::video::ITexture* chooseToolIcon(irr::video::ITexture* toolIcon, const ToolHands& hands, bool& destruct) const;
 
     // ---- lure row (children of the wheel's holder) ----
     static constexpr int kLureEntries = 8;
