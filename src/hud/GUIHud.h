@@ -458,14 +458,10 @@ protected:
     // The content-path rule for a creature's sticker (a refusal is logged once per path).
     bool isStickerAllowed(const irr::core::stringc& sticker, const irr::core::stringc& definitionPath);
     void loadCornerTextures();
-    // Layout pixels scaled alike on both sides of 0 (a negative offset mirrors a positive one).
-    irr::s32 cornerScaled(irr::s32 pixels) const { return pixels < 0 ? -scaled(-pixels) : scaled(pixels); }
     irr::core::recti cornerRect(irr::s32 x1, irr::s32 y1, irr::s32 x2, irr::s32 y2) const
     {
-        return irr::core::recti(cornerScaled(x1), cornerScaled(y1), cornerScaled(x2), cornerScaled(y2));
+        return irr::core::recti(scaled(x1), scaled(y1), scaled(x2), scaled(y2));
     }
-    // The current level's path names the beach's last stretch (no pack shown there).
-    static bool isFinalBeachLevel();
     // The fill gauge for the equipped tool's fill value (0 hides it).
     void placeFillGauge(irr::f32 fill);
     // What player 0's hands hold, for the tool icon.

@@ -383,7 +383,7 @@ void GUIHud::placeFillGauge(f32 fill)
     setShown(m_toolBgFill, true);
     if (m_toolBgFill2) {
         recti picture = m_toolBgFill2->getRelativePosition();
-        picture += core::position2di(0, cornerScaled(kFillTop) - g - picture.UpperLeftCorner.Y);
+        picture += core::position2di(0, scaled(kFillTop) - g - picture.UpperLeftCorner.Y);
         placeElement(m_toolBgFill2, picture);
     }
 }
@@ -573,7 +573,7 @@ void GUIHud::updateCornerVisibility()
         timeHidden = false;
 
     if (const LevelManager* levels = hudLevels()) {
-        if (isFinalBeachLevel())
+        if (LevelManager* levels = hudLevels(); levels && levels->isFinalBeachLevel())
             inventoryHidden = true;
         if (levels->isTutorialLevel()) {
             timeHidden = true;
@@ -602,12 +602,6 @@ void GUIHud::updateCornerVisibility()
     }
     setShown(m_timeHolder, !timeHidden);
     setShown(m_inventoryHolder, !inventoryHidden);
-}
-
-bool GUIHud::isFinalBeachLevel()
-{
-    const LevelManager* levels = hudLevels();
-    return levels && std::strstr(levels->getLevelPath().c_str(), "Beach_Inner_End") != nullptr;
 }
 
 // ---- lure count and icon ----

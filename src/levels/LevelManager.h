@@ -239,6 +239,7 @@ public:
     bool isChangingLevel() const { return m_levelChangePending; }
     bool isCreditsLevel() const { return m_creditsLevel; }
     bool isTutorialLevel() const { return m_tutorialLevel; }
+    bool isFinalBeachLevel() const { return m_finalBeachLevel; }
     bool isDebugTimeScaleActive() const { return m_debugTimeScaleActive; }
     LoadingScreen* getLoadingScreen() const { return m_loadingScreen.get(); }
     // The particle objects whose particles the water-ripple pass draws; not held: an emitter

@@ -40,7 +40,7 @@ namespace {
 using namespace irr;
 
 // The widgets are switched on here as each one lands.
-constexpr bool kCornersBuilt = false;
+constexpr bool kCornersBuilt = true;
 constexpr bool kWheelBuilt = false;
 constexpr bool kCardBuilt = true;
 constexpr bool kStickerBuilt = false;

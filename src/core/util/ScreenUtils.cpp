@@ -29,7 +29,8 @@ int anchor(int low, int high, int mode)
 
 } // namespace
 
-int scaleToScreen(int value) { return static_cast<int>(screenFactor() * static_cast<float>(value) + 0.5f); }
+// Rounded half away from zero, so a negative offset scales as the mirror of its positive.
+int scaleToScreen(int value) { return static_cast<int>(std::lround(screenFactor() * static_cast<float>(value))); }
 
 int scaleValueToScreen(float value) { return scaleToScreen(static_cast<int>(value)); }
 
