@@ -174,10 +174,12 @@ void ToolWheel::close()
 {
     justOpened = false;
     releaseHold();
-    if (backdrop)
-        backdrop->setVisible(false);
     heldOpen = false;
-    // A wheel opened by a click would open again on the next tick when closed another way.
+    if (!backdrop || !backdrop->isVisible())
+        return;
+    backdrop->setVisible(false);
+    // A wheel opened by a click would open again on the next tick when shut another way (a
+    // confirm press, a pick); a click waiting for the next tick is kept.
     m_hud.setWheelOpenedByClick(false);
 }
 

@@ -11,6 +11,7 @@
 #include "gui/ScreenManager.h"
 #include "hud/GUIHud.h"
 #include "hud/HudServices.h"
+#include "input/InputActionMap.h"
 #include "input/InputManager.h"
 #include "input/devices/MouseDevice.h"
 #include "platform/input/RawMice.h"
@@ -23,6 +24,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -53,12 +56,20 @@ class ToolWheelLureTest : public test::EquipmentFixture
 protected:
     void SetUp() override
     {
+        // The game's input bindings, read before the level's content folder becomes the
+        // working directory.
+        std::ifstream bindings(InputActionMap::kDefaultFile);
+        const std::string text((std::istreambuf_iterator<char>(bindings)), std::istreambuf_iterator<char>());
         EquipmentFixture::SetUp();
+        ASSERT_FALSE(text.empty()) << InputActionMap::kDefaultFile;
+        tmp().write(InputActionMap::kDefaultFile, text);
         runState().screenWidth = 1280;
         runState().screenHeight = 720;
         hid::setRawMouseDrivers(kNoRawMice, 0);
         m_input = std::make_unique<InputManager>();
         m_input->getContextQueries().isWindowFocused = [] { return true; };
+        // The pointer moves freely, as over a screen that holds the game.
+        m_input->getContextQueries().isScreenBlockingGame = [] { return true; };
         m_input->init(device(), std::make_unique<hid::ScriptedControllers>());
         m_input->reset();
         InputManager::setInstance(m_input.get());
@@ -113,7 +124,7 @@ protected:
         loadPlayerLevel({str("LurePath1", kKetchup), str("LurePath2", kHoney), str("LurePath3", kMint)},
                         variable("KetchupCount", 41, ketchup) + variable("HoneyCount", 42, honey)
                             + variable("MintCount", 43, mint),
-                        classInstance("Trap", 400, trap) + classInstance("Sling", 401, sling), "",
+                        classInstance("Trap", 400, trap) + classInstance("Sling", 401, sling),
                         "Content/Levels/TestIsland.irr");
         tick();
         PlayerObject* hero = player();
@@ -126,7 +137,8 @@ protected:
         hero->selectLureSlot(0);
     }
 
-    void post(const SEvent& event) { device()->postEventFromUser(event); }
+    // Straight to the input manager, as the device's event receiver passes it on.
+    void post(const SEvent& event) { m_input->OnEvent(event); }
     void key(EKEY_CODE code, bool down)
     {
         SEvent event{};
@@ -176,7 +188,7 @@ protected:
 
 TEST_F(ToolWheelLureTest, OneOwnedLureShowsWithoutArrowsAndTheRestStayEmpty)
 {
-    loadLevel("2", "0", "0");
+    ASSERT_NO_FATAL_FAILURE(loadLevel("2", "0", "0"));
     m_hud->setToolWheelOpen(true);
     lureTick();
     const auto& first = m_hud->entry(0);
@@ -192,7 +204,7 @@ TEST_F(ToolWheelLureTest, OneOwnedLureShowsWithoutArrowsAndTheRestStayEmpty)
 
 TEST_F(ToolWheelLureTest, OwnedLuresLineUpCentredBelowTheWheelWithArrowsOnTheSelectedOne)
 {
-    loadLevel("2", "0", "5");
+    ASSERT_NO_FATAL_FAILURE(loadLevel("2", "0", "5"));
     m_hud->setToolWheelOpen(true);
     player()->selectLureSlot(2);
     lureTick();
@@ -217,7 +229,7 @@ TEST_F(ToolWheelLureTest, OwnedLuresLineUpCentredBelowTheWheelWithArrowsOnTheSel
 
 TEST_F(ToolWheelLureTest, MenuLeftWinsOverMenuRightAndBothWrap)
 {
-    loadLevel("2", "3", "5");
+    ASSERT_NO_FATAL_FAILURE(loadLevel("2", "3", "5"));
     m_hud->setToolWheelOpen(true);
     key(KEY_LEFT, true);
     key(KEY_RIGHT, true);
@@ -241,7 +253,7 @@ TEST_F(ToolWheelLureTest, MenuLeftWinsOverMenuRightAndBothWrap)
 
 TEST_F(ToolWheelLureTest, PointingAtALureSelectsItAndAClickThereClosesTheWheel)
 {
-    loadLevel("2", "3", "0");
+    ASSERT_NO_FATAL_FAILURE(loadLevel("2", "3", "0"));
     m_hud->setToolWheelOpen(true);
     lureTick();
     const core::recti honey = m_hud->entry(1).icon->getAbsolutePosition();
@@ -258,7 +270,7 @@ TEST_F(ToolWheelLureTest, PointingAtALureSelectsItAndAClickThereClosesTheWheel)
 
 TEST_F(ToolWheelLureTest, PointingAtAWedgeEquipsItsToolAndOnlyAClickThereCloses)
 {
-    loadLevel("2", "0", "0");
+    ASSERT_NO_FATAL_FAILURE(loadLevel("2", "0", "0"));
     runState().runningTick.fire(); // the tools fill their HUD slots
     PlayerObject* hero = player();
     ToolSystem* trap = findToolSystem(named<ClassObject>("Trap"));

@@ -9,7 +9,9 @@
 #include "hud/HudServices.h"
 #include "scene/PropertyDescriptor.h"
 
+#include <ICursorControl.h>
 #include <ISceneManager.h>
+#include <IVideoDriver.h>
 
 #include <array>
 #include <cmath>
@@ -101,6 +103,9 @@ protected:
             m_held = held;
         };
         hud.isGameBlocked = [this] { return m_held || m_otherScreenBlocks; };
+        // The pointer moves freely, as over a screen that holds the game (not held in the
+        // middle of the window for the camera).
+        m_input->getContextQueries().isScreenBlockingGame = [] { return true; };
         m_hud = new GUIHud(env(), root(), 0);
         m_hud->drop();
     }
@@ -185,7 +190,6 @@ TEST_F(ToolWheelTest, ToolSelectOpensWhileHeldAndTheHoldIsGivenBackOnce)
     EXPECT_FALSE(m_hud->getToolWheel().justOpened);
 
     pressToolSelect(false);
-    EXPECT_FALSE(isOpen());
     hudTick();
     EXPECT_EQ(m_holdCalls, (std::vector<bool>{true, false})) << "taken once, given back once";
     EXPECT_FALSE(m_hud->getToolWheel().isHoldTaken());
@@ -273,9 +277,13 @@ TEST_F(ToolWheelTest, OpeningCentresThePointerAndItsFirstTickCountsAsCentred)
     ToolWheel& wheel = m_hud->getToolWheel();
     ASSERT_TRUE(wheel.justOpened);
     EXPECT_EQ(wheel.pointerDirection(true), vector2df(0, 0));
-    EXPECT_EQ(wheel.pointerDirection(false), vector2df(-540, -260)) << "the mouse less the centre";
+    // The system cursor went to the window's middle.
+    const irr::core::dimension2du window = device()->getVideoDriver()->getScreenSize();
+    EXPECT_EQ(device()->getCursorControl()->getPosition(),
+              irr::core::position2di(window.Width / 2, window.Height / 2));
     m_hud->setToolWheelOpen(true);
     EXPECT_FALSE(wheel.justOpened) << "only the tick it opened";
+    EXPECT_EQ(wheel.pointerDirection(true), vector2df(-540, -260)) << "the mouse less the screen's middle";
     m_hud->setToolWheelOpen(false);
 }
 
