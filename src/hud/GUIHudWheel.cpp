@@ -13,6 +13,7 @@
 #include "sound/SoundManager.h"
 
 #include <IGUIEnvironment.h>
+#include <IVideoDriver.h>
 
 #include <algorithm>
 #include <cmath>
@@ -99,9 +100,16 @@ GUIFreeTypeText* makeText(gui::IGUIEnvironment* env, gui::IGUIElement* parent, c
     return text;
 }
 
-void setPicture(GUIImage* image, const char* path)
+// The picture of a content path: the driver's texture of that name when it holds one, else
+// the file when it exists; nothing (and no log line every build) otherwise.
+void setPicture(gui::IGUIEnvironment* env, GUIImage* image, const char* path)
 {
-    if (image && fileExistsIfDevice(path))
+    if (!image)
+        return;
+    video::IVideoDriver* driver = env ? env->getVideoDriver() : nullptr;
+    if (video::ITexture* known = driver ? driver->findTexture(path) : nullptr)
+        image->setImage(known);
+    else if (fileExistsIfDevice(path))
         image->setTexturePath(path);
 }
 
@@ -159,7 +167,7 @@ void GUIHud::buildToolWheel()
 
     GUIImage* doodle = makeImage(env, wheel.backdrop, "doodleHeader", makeRect(0, 0, 104, 44));
     doodle->setNotClipped(true);
-    setPicture(doodle, kDoodleHeaderPath);
+    setPicture(env, doodle, kDoodleHeaderPath);
     wheel.backdrop->alignElement(doodle, 2, 2, 0, -scaled(kTitleLift));
 
     wheel.holder = makeImage(env, wheel.backdrop, "WheelSelectHolder", makeRect(0, 0, kHolderSize, kHolderSize));
@@ -175,7 +183,7 @@ void GUIHud::buildToolWheel()
     secondary->setTextAlignment(gui::EGUIA_CENTER, gui::EGUIA_CENTER);
     secondary->setText(wheel.secondaryString.c_str());
     secondary->setVisible(false);
-    setPicture(secondary, kSecondaryBackgroundPath);
+    setPicture(env, secondary, kSecondaryBackgroundPath);
     secondary->setNineSlice(core::vector2df(0.4f, 0.4f), 0);
     secondary->setBackgroundColor(SColor(HudColor::Blue));
     secondary->setShadowColor(SColor(HudColor::DarkBlue));
@@ -184,7 +192,7 @@ void GUIHud::buildToolWheel()
 
     wheel.arrow = makeImage(env, wheel.holder, "WheelSelectArrow", makeRect(0, 0, kArrowSize, kArrowSize));
     setScaleEdges(wheel.arrow);
-    setPicture(wheel.arrow, kArrowPath);
+    setPicture(env, wheel.arrow, kArrowPath);
     wheel.arrow->setRotation(0.0f);
     wheel.arrow->setPreDrawCallback([this](GUIImage* arrow) { m_toolWheel.updateArrow(arrow); });
     wheel.holder->alignElement(wheel.arrow, 2, 2, 0, 0);
@@ -263,7 +271,7 @@ void GUIHud::buildLureRow()
         entry.outline = makeImage(env, entry.holder, "SauceOutline", makeRect(0, 0, kLureOutlineSize, kLureOutlineSize));
         entry.outline->setVisible(false);
         entry.outline->setID(kLureOutlineId);
-        setPicture(entry.outline, kLureOutlinePath);
+        setPicture(env, entry.outline, kLureOutlinePath);
         entry.outline->setNotClipped(true);
         entry.holder->alignElement(entry.outline, 2, 2, 0, 0);
 
@@ -275,7 +283,7 @@ void GUIHud::buildLureRow()
         entry.arrows = makeImage(env, entry.holder, "SauceArrows", makeRect(0, 0, 256, 32));
         entry.arrows->setVisible(false);
         entry.arrows->setID(kLureArrowsId);
-        setPicture(entry.arrows, kLureArrowsPath);
+        setPicture(env, entry.arrows, kLureArrowsPath);
         entry.arrows->setNotClipped(true);
         entry.holder->alignElement(entry.arrows, 2, 2, 0, 0);
 

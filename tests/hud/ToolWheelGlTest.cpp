@@ -43,7 +43,10 @@ protected:
         hid::setRawMouseDrivers(kNoRawMice, 0);
         m_input = std::make_unique<InputManager>();
         m_input->getContextQueries().isWindowFocused = [] { return true; };
+        // The pointer moves freely, as over a screen that holds the game.
+        m_input->getContextQueries().isScreenBlockingGame = [] { return true; };
         m_input->init(m_device, std::make_unique<hid::ScriptedControllers>());
+        m_input->reset();
         InputManager::setInstance(m_input.get());
     }
     void TearDown() override
@@ -79,6 +82,7 @@ protected:
     // The pointer moves to the point, as the window system would tell it.
     void pointAt(int x, int y)
     {
+        m_device->getCursorControl()->setPosition(x, y);
         m_device->run();
         irr::SEvent event{};
         event.EventType = irr::EET_MOUSE_INPUT_EVENT;
