@@ -435,7 +435,9 @@ void GUIHud::updateWheelText()
     PlayerObject* player = localPlayer();
     video::ITexture* status = tool->getStatusIcon();
     const s32 width = scaled(kSecondaryWidth);
-    if (usable && !status) {
+    // A broken tool is never offered again, even when its status art is missing.
+    const bool whole = !status && !tool->isBroken() && !tool->isBrokenReported();
+    if (usable && whole) {
         wheel.secondaryString.assign(L"$InputToolDestroy ");
         wheel.secondaryString.append(languageString(kDestroyString));
         if (text) {

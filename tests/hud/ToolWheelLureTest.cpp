@@ -80,7 +80,7 @@ protected:
         // The tools' icons, held by the driver's cache under their content paths.
         video::IVideoDriver* driver = env()->getVideoDriver();
         video::IImage* image = driver->createImage(video::ECF_A8R8G8B8, {4, 4});
-        for (const char* path : {kTrapIcon, kSlingIcon})
+        for (const char* path : {kTrapIcon, kSlingIcon, ToolSystem::kBrokenStickerPath})
             driver->addTexture(path, image);
         image->drop();
     }
@@ -104,8 +104,10 @@ protected:
             "Content/Definitions/Tools/" + name + ".xml",
             {str("Category", "Tool"), {"bool", "Placeable", placeable ? "true" : "false"}, str("FirstName", name),
              str("HudIcon1", icon)});
+        // The trap may be destroyed from the wheel: its object 75757575 holds 1.
+        const std::string destroyable = placeable ? variable("Destroyable", ToolSystem::kDestroyableObjectId, "1") : "";
         return writeScene("Content/Levels/Tools/" + name + ".irr",
-                          dataObject(definition) + variable("TrapHeld", 30) + variable("TrapActive", 31));
+                          dataObject(definition) + variable("TrapHeld", 30) + variable("TrapActive", 31) + destroyable);
     }
     void writeSauce(const char* path, const char* name, const char* count)
     {
@@ -305,6 +307,54 @@ TEST_F(ToolWheelLureTest, PointingAtAWedgeEquipsItsToolAndOnlyAClickThereCloses)
     leftButton(true);
     step([this] { m_hud->updateToolWheel(); });
     EXPECT_FALSE(isOpen());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ToolWheelLureTest, TheSecondLineNamesTheLureOrOffersToDestroyAWholeTool)
+{
+    ASSERT_NO_FATAL_FAILURE(loadLevel("2", "0", "0"));
+    m_hud->setToolWheelOpen(true);
+    const auto wheelTick = [this] {
+        step([this] {
+            m_hud->updateToolWheel();
+            m_hud->updateWheelText();
+        });
+    };
+    wheelTick();
+    GUIFreeTypeText* line = m_hud->getToolWheel().secondaryText;
+    ASSERT_NE(line, nullptr);
+    // The sling in hand: the selected lure's name on its colour, outlined darker by the
+    // smallest channel (63 of 255, 127, 63).
+    EXPECT_TRUE(line->isVisible());
+    EXPECT_EQ(line->getSourceText(), L"Ketchup");
+    EXPECT_EQ(line->getBackgroundColor(), video::SColor(255, 255, 127, 63));
+    EXPECT_EQ(line->getOutlineColour(), video::SColor(255, 192, 64, 0));
+
+    // The trap in hand, standing whole in the world: the destroy prompt.
+    ToolSystem* trap = findToolSystem(named<ClassObject>("Trap"));
+    ASSERT_NE(trap, nullptr);
+    player()->equipTool(named<ClassObject>("Trap"));
+    wheelTick();
+    EXPECT_TRUE(line->isVisible());
+    EXPECT_EQ(line->getSourceText().rfind(L"$InputToolDestroy ", 0), 0u);
+    EXPECT_EQ(line->getOutlineColour().getAlpha(), 0u);
+    EXPECT_EQ(line->getBackgroundColor(), video::SColor(HudColor::LightBlue));
+
+    // Broken, it shows its status on the wedge and offers nothing more; a shut wheel leaves
+    // the line alone.
+    trap->markBroken();
+    wheelTick();
+    EXPECT_FALSE(line->isVisible());
+    const s32 wedge = ToolWheel::toolToWedge(trap->getCycleIndex());
+    EXPECT_EQ(m_hud->getToolWheel().destructIcons[wedge]->getImage(),
+              env()->getVideoDriver()->findTexture(ToolSystem::kBrokenStickerPath));
+    m_hud->setToolWheelOpen(false);
+    line->setVisible(true);
+    wheelTick();
+    EXPECT_TRUE(line->isVisible());
 }
 
 } // namespace
