@@ -312,4 +312,32 @@ TEST_F(ToolWheelTest, TheArrowTurnsToThePointerAndHidesNearTheCentreAndFarOut)
     }
 }
 
+TEST_F(ToolWheelTest, TheStickThatStartsMovingLastPointsTheWheel)
+{
+    // The keys stand in for the sticks: D and W are the walk stick's right and forward, the
+    // arrow keys the look stick's. The result is (left - right, up - down) of one stick.
+    ToolWheel& wheel = m_hud->getToolWheel();
+    const struct
+    {
+        irr::EKEY_CODE key;
+        bool down;
+        vector2df expected;
+        const char* what;
+    } steps[] = {
+        {irr::KEY_KEY_D, true, {-1, 0}, "the walk stick to start with"},
+        {irr::KEY_UP, true, {0, 1}, "the look stick leaves rest: it takes over"},
+        {irr::KEY_UP, false, {0, 0}, "at rest again; the walk stick did not leave rest"},
+        {irr::KEY_KEY_D, false, {0, 0}, "both at rest: still the look stick"},
+        {irr::KEY_KEY_W, true, {0, 1}, "the walk stick leaves rest"},
+        {irr::KEY_LEFT, true, {1, 0}, "and the look stick after it"},
+    };
+    for (const auto& s : steps) {
+        key(s.key, s.down);
+        tick();
+        if (!s.down)
+            tick(); // a release shows a tick later
+        EXPECT_EQ(wheel.getWheelStickDirection(&map()), s.expected) << s.what;
+    }
+}
+
 } // namespace
