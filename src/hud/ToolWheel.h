@@ -46,12 +46,14 @@ public:
     bool isOpenRequested(irr::s32 action);
     // Opens (centring the pointer, holding the game when nothing else does) or closes.
     void setOpen(bool open);
-    // Closes at once: gives back the hold this wheel took (once), hides the backdrop.
+    // Closes at once: gives back the hold this wheel took (once), hides the backdrop and
+    // clears the HUD's opened-by-click flag.
     void close();
     // The arrow's pre-draw step: it turns toward the pointer and hides near the centre.
     void updateArrow(GUIImage* arrow);
-    // -250 x the chosen stick's (left - right, up - down), or the mouse offset from the
-    // screen centre; zero while just opened when centred is asked.
+    // -250 x the chosen stick's (left - right, up - down) in the reference units of the dead
+    // zones, or the mouse offset from the screen centre; zero while just opened when centred
+    // is asked.
     irr::core::vector2df pointerDirection(bool treatJustOpenedAsCentred);
     // The look or walk stick, whichever started moving last (see the HUD's wheel rules).
     irr::core::vector2df getWheelStickDirection(InputActionMap* map);
@@ -82,6 +84,12 @@ public:
     bool justOpened = false;
 
 private:
+    // Pauses the gameplay sounds, sets the Game's hold and the player's UI sound, unless the
+    // pause menu shows, the game is blocked already or this wheel holds it.
+    void takeHold();
+    // Gives back exactly the hold this wheel took; nothing when it took none.
+    void releaseHold();
+
     GUIHud& m_hud;
     // This wheel paused the gameplay sounds and set the Game's hold; given back once.
     bool m_holdTaken = false;
