@@ -1194,7 +1194,10 @@ void Game::connectServices()
     InputContextQueries& input = m_inputManager->getContextQueries();
     input.isWindowFocused = [this] { return m_device && hasWindowFocus(); };
     input.isGameBlocked = [this] { return isGameBlocked(); };
-    input.isScreenBlockingGame = [this] { return m_screenManager && m_screenManager->isGameBlockedByScreen(); };
+    // The open tool wheel frees the pointer like a screen does, so it can point at a wedge.
+    input.isScreenBlockingGame = [this] {
+        return m_screenManager && (m_hudMenuOpen || m_screenManager->isGameBlockedByScreen());
+    };
     input.isMenuCoveringGame = [this] { return isMenuCoveringGame(); };
     input.isChangingLevel = [this] { return isChangingLevel(); };
     input.isLevelLoading = [this] { return m_levelManager && m_levelManager->isLoading(); };

@@ -25,7 +25,7 @@ using namespace irr;
 
 // The widgets are switched on here as each one lands.
 constexpr bool kCornersBuilt = true;
-constexpr bool kWheelBuilt = false;
+constexpr bool kWheelBuilt = true;
 constexpr bool kCardBuilt = true;
 constexpr bool kStickerBuilt = false;
 
