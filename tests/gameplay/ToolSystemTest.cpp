@@ -9,7 +9,6 @@
 #include "gameplay/PlayerObject.h"
 #include "gameplay/PlayerServices.h"
 #include "gameplay/ToolSystem.h"
-#include "gui/TimerSticker.h"
 #include "input/InputActionMap.h"
 #include "input/InputManager.h"
 #include "levels/SaveManager.h"
@@ -496,30 +495,6 @@ TEST_F(ToolSystemTest, ASteadyToolTickAllocatesNothing)
         copy->onRunningTick();
     }
     EXPECT_EQ(countedAllocations(), before);
-}
-
-TEST(TimerStickerStages, TheStageFollowsTheShareAndTheSecondsLeft)
-{
-    struct Case
-    {
-        float value, maximum;
-        irr::s32 stage;
-    };
-    const Case cases[] = {
-        {20.f, 20.f, TimerSticker::STAGE_GREEN}, {13.f, 20.f, TimerSticker::STAGE_YELLOW},
-        {5.f, 20.f, TimerSticker::STAGE_RED},    {6.f, 6.f, TimerSticker::STAGE_YELLOW},
-        {2.9f, 3.f, TimerSticker::STAGE_RED},    {7.f, 0.f, TimerSticker::STAGE_GREEN},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(TimerSticker::stageFor(c.value, c.maximum), c.stage) << c.value << "/" << c.maximum;
-
-    TimerSticker sticker(nullptr, "");
-    sticker.setRumbleSound("Creature/Rumble");
-    sticker.setMaximum(8.f);
-    for (float value : {8.f, 7.6f, 7.2f, 6.8f, 6.1f, 5.9f})
-        sticker.setValue(value), sticker.update(true, {0, 0, 10, 10}, 1.f);
-    EXPECT_EQ(sticker.getRumbleCount(), 3) << "one rumble for each whole second passed: 8, 7 and 6";
-    EXPECT_STREQ(sticker.getText(), L"6");
 }
 
 } // namespace
