@@ -266,7 +266,8 @@ void TimerSticker::draw(const core::recti& area, f32 scale)
     const f32 rounded = remainingTime + 0.99f;
     const s32 seconds = rounded >= 1e9f ? 999999999 : (rounded > -1e9f ? static_cast<s32>(rounded) : -999999999);
     const s32 value = frozen ? -1 : seconds;
-    if (value != m_labelValue) {
+    const bool changed = value != m_labelValue;
+    if (changed) {
         m_labelValue = value;
         wchar_t digits[16];
         std::swprintf(digits, 16, L"%d", seconds);
@@ -276,10 +277,20 @@ void TimerSticker::draw(const core::recti& area, f32 scale)
         return;
     m_text->setTextScale(scale);
     m_text->setColor(m_textColor);
-    m_text->setText(m_label.c_str());
-    m_text->setRelativePosition(area);
-    m_text->updateAbsolutePosition();
+    // The element lays its text out again on a new text or rectangle: only on a change.
+    if (changed)
+        m_text->setText(m_label.c_str());
+    if (m_text->getRelativePosition() != area) {
+        m_text->setRelativePosition(area);
+        m_text->updateAbsolutePosition();
+    }
     m_text->draw();
+}
+
+bool TimerSticker::isSoundPlaying() const
+{
+    const SoundManager* sound = SoundManager::getInstance();
+    return sound && firstSound.isValid() && sound->isEventPlaying(firstSound);
 }
 
 void TimerSticker::setSoundsPaused(bool paused)

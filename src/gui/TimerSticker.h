@@ -120,6 +120,8 @@ public:
     bool isSeen() const { return m_seen; }
     // The latest update drew the sticker.
     bool wasDrawn() const { return m_drawn; }
+    // The tick (the first sound) exists and plays.
+    bool isSoundPlaying() const;
     // How often a stage file was loaded into the picture.
     irr::s32 getPictureLoads() const { return m_pictureLoads; }
 

@@ -7,6 +7,7 @@
 #include "core/RunState.h"
 #include "core/attributes/AttributeSet.h"
 #include "gui/GUIFreeTypeText.h"
+#include "gui/font/CGUITTFont.h"
 #include "gui/TimerSticker.h"
 #include "objects/BillboardObject.h"
 #include "objects/ObjectTypes.h"
@@ -26,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -60,8 +62,9 @@ protected:
         smgr()->clear();
         runState().runtimeActive = false;
         device()->setEventReceiver(m_input.get());
-        setGameDevice(nullptr);
         GUITest::TearDown();
+        CGUITTFont::destroyFontCaches();
+        setGameDevice(nullptr);
     }
     bool OnEvent(const SEvent& event) override
     {
@@ -560,13 +563,31 @@ TEST_F(BillboardObjectTest, ASteadyFrameOfEveryModeAllocatesNothing)
         runState().runningTick.fire();
         m_screens->hudUpdatedEvent.fire();
     };
-    for (int i = 0; i < 20; ++i)
-        frame(i);
-    const std::size_t before = countedAllocations();
-    for (int i = 20; i < 40; ++i)
-        frame(i);
-    EXPECT_EQ(countedAllocations() - before, 0u);
+    frame(0);
+    // The countdown's label in the game's own font, as the game draws it (the engine's
+    // stand-in font lays out every draw anew).
     ASSERT_NE(timer->getTimerSticker(), nullptr);
+    ASSERT_NE(timer->getTimerSticker()->getTextElement(), nullptr);
+    timer->getTimerSticker()->getTextElement()->setFont("Content/Fonts/DejaVuSans.ttf", 20);
+    for (int i = 1; i < 20; ++i)
+        frame(i);
+    // Every frame whose label stays allocates nothing; the text element lays out a new label
+    // (once a second) on its own.
+    std::size_t steady = 0;
+    int changes = 0;
+    for (int i = 20; i < 40; ++i) {
+        wchar_t shown[16] = {};
+        std::wcsncpy(shown, timer->getTimerSticker()->getLabel(), 15);
+        const std::size_t before = countedAllocations();
+        frame(i);
+        const std::size_t made = countedAllocations() - before;
+        if (std::wcscmp(shown, timer->getTimerSticker()->getLabel()) != 0)
+            ++changes;
+        else
+            steady += made;
+    }
+    EXPECT_EQ(steady, 0u);
+    EXPECT_EQ(changes, 2);
     EXPECT_TRUE(timer->getTimerSticker()->wasDrawn());
     EXPECT_EQ(timer->getTimerSticker()->remainingTime, clock->getValue());
     ASSERT_NE(line->getLine(), nullptr);
