@@ -188,12 +188,12 @@ TEST_F(TimerStickerTest, TheStageFollowsTheShareOrTheSecondsLeft)
         s32 shake;
     };
     const Case cases[] = {
-        {60.f, 50.f, TimerSticker::STAGE_GREEN, 0.f, 0},   {60.f, 40.f, TimerSticker::STAGE_YELLOW, 1.f, 0},
-        {60.f, 17.f, TimerSticker::STAGE_RED, 2.f, 10},    {5.f, 5.f, TimerSticker::STAGE_YELLOW, 1.f, 0},
-        {5.f, 2.5f, TimerSticker::STAGE_RED, 2.f, 10},     {20.f, 20.f, TimerSticker::STAGE_GREEN, 0.f, 0},
-        {20.f, 13.f, TimerSticker::STAGE_YELLOW, 1.f, 0},  {6.f, 6.f, TimerSticker::STAGE_YELLOW, 1.f, 0},
-        {3.f, 2.9f, TimerSticker::STAGE_RED, 2.f, 10},     {0.f, 10.f, TimerSticker::STAGE_GREEN, 0.f, 0},
-        {0.f, 5.f, TimerSticker::STAGE_YELLOW, 1.f, 0},    {0.f, 2.f, TimerSticker::STAGE_RED, 2.f, 10},
+        {60.f, 50.f, TimerSticker::STAGE_GREEN, 0.f, 0},  {60.f, 40.f, TimerSticker::STAGE_YELLOW, 1.f, 0},
+        {60.f, 17.f, TimerSticker::STAGE_RED, 2.f, 10},   {5.f, 5.f, TimerSticker::STAGE_YELLOW, 1.f, 0},
+        {5.f, 2.5f, TimerSticker::STAGE_RED, 2.f, 10},    {20.f, 20.f, TimerSticker::STAGE_GREEN, 0.f, 0},
+        {20.f, 13.f, TimerSticker::STAGE_YELLOW, 1.f, 0}, {6.f, 6.f, TimerSticker::STAGE_YELLOW, 1.f, 0},
+        {3.f, 2.9f, TimerSticker::STAGE_RED, 2.f, 10},    {0.f, 10.f, TimerSticker::STAGE_GREEN, 0.f, 0},
+        {0.f, 5.f, TimerSticker::STAGE_YELLOW, 1.f, 0},   {0.f, 2.f, TimerSticker::STAGE_RED, 2.f, 10},
         {-4.f, 8.f, TimerSticker::STAGE_GREEN, 0.f, 0},
     };
     const std::string* files[] = {&m_sticker.greenPath, &m_sticker.yellowPath, &m_sticker.redPath};
@@ -243,8 +243,8 @@ TEST_F(TimerStickerTest, TheLabelRoundsUpAndAHeldCountShowsABangOnGreen)
         bool frozen;
         const wchar_t* label;
     };
-    const Case cases[] = {{2.f, false, L"2"}, {2.01f, false, L"3"}, {0.5f, false, L"1"},
-                          {42.f, false, L"42"}, {2.f, true, L"!"}, {0.f, false, L"0"}};
+    const Case cases[] = {{2.f, false, L"2"},   {2.01f, false, L"3"}, {0.5f, false, L"1"},
+                          {42.f, false, L"42"}, {2.f, true, L"!"},    {0.f, false, L"0"}};
     for (const Case& c : cases) {
         m_sticker.remainingTime = c.remaining;
         m_sticker.frozen = c.frozen;
