@@ -4,9 +4,11 @@
 #include "gameplay/ToolSystem.h"
 
 #include "core/RunState.h"
+#include "core/language/LanguageManager.h"
 #include "core/util/ScreenUtils.h"
 #include "core/util/TransformUtils.h"
 #include "gameplay/PlayerObject.h"
+#include "gui/GUIFreeTypeText.h"
 #include "gui/ScreenManager.h"
 #include "gui/TimerSticker.h"
 #include "input/InputActionMap.h"
@@ -31,6 +33,8 @@ using namespace irr;
 namespace {
 
 constexpr f32 kIndicatorLift = 1.5f;
+// The outline around the countdown's seconds, in pixels.
+constexpr s32 kStickerTextOutline = 2;
 
 bool projectAbove(ClassObject* owner, const core::vector3df& center, core::position2di& out)
 {
@@ -63,8 +67,11 @@ void ToolSystem::onRunningTick()
     core::position2di point;
     PlayerObject* holder = player();
     if (m_sticker && projectAbove(owner, m_center, point)
-        && (isOwned() || (holder && holder->getSelectedTool() == owner)))
-        m_sticker->setValue(objectFloat(kCountdownVariableId));
+        && (isOwned() || (holder && holder->getSelectedTool() == owner))) {
+        // The previous write is kept for the whole-second rumble.
+        m_sticker->previousRemaining = m_sticker->remainingTime;
+        m_sticker->remainingTime = objectFloat(kCountdownVariableId);
+    }
     updateIndicator();
 }
 
@@ -130,9 +137,8 @@ void ToolSystem::drawIndicator()
     if (!owner)
         return;
     const ScreenManager* screens = ScreenManager::getInstance();
-    if (m_sticker && m_sticker->isSoundPlaying())
-        if (SoundManager* sound = SoundManager::getInstance())
-            sound->setEventPaused(m_sticker->getSoundInstance(), screens && screens->isGameBlockedByScreen());
+    if (m_sticker)
+        m_sticker->setSoundsPaused(screens && screens->isGameBlockedByScreen());
     if (screens
         && (screens->isScopeScreenVisible() || screens->isJournalScreenVisible() || screens->isFeedingScreenVisible()))
         return;
@@ -149,8 +155,10 @@ void ToolSystem::drawIndicator()
 
     if (!creatureInside) {
         if (m_sticker) {
-            m_sticker->setMaximum(0.f);
-            m_sticker->setRumbleSound("");
+            // No countdown (the creature got away or was taken): it starts afresh next time.
+            m_sticker->totalTime = 0.f;
+            m_sticker->secondSoundPath.clear();
+            m_sticker->stopSounds();
         }
         if (!m_useActionEnabled)
             return;
@@ -163,18 +171,41 @@ void ToolSystem::drawIndicator()
     }
     if (!m_sticker)
         return;
-    // The escape countdown of a caught creature.
-    if (m_sticker->getRumbleSound().empty())
+    // The escape countdown of a caught creature: the creature's rumble is its second sound.
+    if (m_sticker->secondSoundPath.empty())
         if (VariableObject* caught = variable("CaughtBugs"))
             if (SceneObject* creature = caught->getValueReference().resolve(owner, SOT_MUNCHKITS))
                 if (io::IAttributes* definition = creature->getDefinitionAttributes())
-                    m_sticker->setRumbleSound(definition->getAttributeAsString("EscapeRumbleSoundEvent").c_str());
-    if (m_sticker->getValue() > m_sticker->getMaximum()) {
-        f32 maximum = m_sticker->getValue();
+                    m_sticker->secondSoundPath = definition->getAttributeAsString("EscapeRumbleSoundEvent").c_str();
+    if (m_sticker->remainingTime > m_sticker->totalTime) {
+        f32 maximum = m_sticker->remainingTime;
         updateSnapTrapTimer(maximum);
-        m_sticker->setMaximum(maximum);
+        m_sticker->totalTime = maximum;
     }
+    if (m_sticker->remainingTime <= 0.f) {
+        m_sticker->stopSounds();
+        return;
+    }
+    if (!m_sticker->getTextElement())
+        createStickerText();
     m_sticker->update(true, rect, scale);
+}
+
+void ToolSystem::createStickerText()
+{
+    ScreenManager* screens = ScreenManager::getInstance();
+    gui::IGUIEnvironment* environment = screens ? screens->getEnvironment() : nullptr;
+    if (!environment)
+        return;
+    // Drawn by the sticker itself, outside the GUI tree: no parent.
+    auto* text = new GUIFreeTypeText(L"", false, environment, nullptr, 0, core::recti());
+    if (LanguageManager* language = LanguageManager::getInstance())
+        text->setOverrideFont(language->getFont(TimerSticker::kTextFont));
+    text->setTextScale(TimerSticker::kTextScale);
+    text->setOutlineThickness(kStickerTextOutline);
+    text->setTextAlignment(gui::EGUIA_CENTER, gui::EGUIA_CENTER);
+    m_sticker->setTextElement(text);
+    text->drop();
 }
 
 void ToolSystem::updateSnapTrapTimer(f32& maximum)

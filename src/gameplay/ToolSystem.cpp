@@ -124,8 +124,10 @@ ToolSystem::ToolSystem(ClassObject* classObject, bool placeable) : ClassSystem(c
                                            "Cycle Trap 4", "Cycle Trap 5", "Cycle Trap 6"};
         m_cycleActions[i] = m_actions ? m_actions->findAction(names[i]) : -1;
     }
-    m_sticker = std::make_unique<TimerSticker>(m_actions, kTickSound);
-    m_sticker->setTextColor(video::SColor(kHighlightColor));
+    // The escape countdown of a caught creature ticks at the listener; its text element is
+    // made when the countdown first shows.
+    m_sticker = std::make_unique<TimerSticker>();
+    m_sticker->firstSoundPath = kTickSound;
 
     // Snap traps colour their body part by its vertices.
     if (m_kind == TK_SNAP_TRAP && classObject)
@@ -461,7 +463,7 @@ video::ITexture* ToolSystem::getBrokenIcon() const
 
 video::SColor ToolSystem::getStickerColor() const
 {
-    return m_sticker ? m_sticker->getStageColor() : video::SColor(255, 255, 255, 255);
+    return m_sticker ? TimerSticker::stageColor(m_sticker->getStage()) : video::SColor(255, 255, 255, 255);
 }
 
 void ToolSystem::setVariable(const c8* name, f32 value) const

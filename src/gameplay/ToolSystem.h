@@ -156,6 +156,8 @@ public:
     // Lowers the maximum to the smallest escape time of the caught creatures and starts the
     // countdown variable there.
     void updateSnapTrapTimer(irr::f32& maximum);
+    // The countdown's seconds: centred, outlined, in the sticker's font (no parent).
+    void createStickerText();
 
     // ---- state the player, the HUD and tests read ----
     const irr::core::vector3df& getCenter() const { return m_center; }

@@ -1,10 +1,12 @@
 #include "objects/BillboardObject.h"
 
 #include "core/RunState.h"
+#include "core/language/LanguageManager.h"
 #include "core/log/Log.h"
 #include "core/util/FileUtils.h"
 #include "core/util/ScreenUtils.h"
 #include "core/util/TransformUtils.h"
+#include "gui/GUIFreeTypeText.h"
 #include "gui/ScreenManager.h"
 #include "gui/TimerSticker.h"
 #include "objects/ObjectTypes.h"
@@ -528,15 +530,16 @@ void BillboardObject::updateTimer()
         }
     }
     if (!winner) {
-        m_sticker->setValue(0.f);
+        m_sticker->remainingTime = 0.f;
         m_sticker->stopSounds();
         return;
     }
     const f32 maximum = winner->getRangeMax();
     m_timerFrozen = winner->getTimerMultiplier() == 0.f;
-    m_sticker->setValue(best);
-    m_sticker->setFrozen(m_timerFrozen);
-    m_sticker->setMaximum(maximum > 0.f ? maximum : kDefaultTimerTotal);
+    m_sticker->previousRemaining = m_sticker->remainingTime;
+    m_sticker->remainingTime = best;
+    m_sticker->frozen = m_timerFrozen;
+    m_sticker->totalTime = maximum > 0.f ? maximum : kDefaultTimerTotal;
 }
 
 // ---- modes ------------------------------------------------------------------------------------
@@ -570,12 +573,32 @@ void BillboardObject::createTimerSticker()
 {
     if (m_sticker)
         return;
-    m_sticker = std::make_unique<TimerSticker>(nullptr, m_sounds[0].c_str());
-    m_sticker->setSoundNode(this);
-    if (!m_animPaths[0].empty())
-        m_sticker->setAnimationPaths(m_animPaths[0].c_str(), m_animPaths[1].c_str(), m_animPaths[2].c_str());
-    if (!m_sounds[1].empty())
-        m_sticker->setRumbleSound(m_sounds[1].c_str());
+    m_sticker = std::make_unique<TimerSticker>();
+    m_sticker->rumble = false;
+    m_sticker->soundNode = this;
+    // The seconds' label, drawn by the sticker outside the GUI tree.
+    ScreenManager* screens = ScreenManager::getInstance();
+    if (gui::IGUIEnvironment* environment = screens ? screens->getEnvironment() : nullptr) {
+        LanguageManager* language = LanguageManager::getInstance();
+        const wchar_t* placeholder = language ? language->getStringLiteral(TimerSticker::kTextId).c_str() : L"";
+        auto* text = new GUIFreeTypeText(placeholder, false, environment, nullptr, 0, core::recti());
+        if (language)
+            text->setOverrideFont(language->getFont(TimerSticker::kTextFont));
+        text->setTextScale(TimerSticker::kTextScale);
+        text->setColor(video::SColor(0xFFFFFFFF));
+        text->setTextAlignment(gui::EGUIA_CENTER, gui::EGUIA_CENTER);
+        m_sticker->setTextElement(text);
+        text->drop();
+    }
+    // The three stage files come together (empty ones too); without the first the sticker
+    // keeps its own.
+    if (!m_animPaths[0].empty()) {
+        m_sticker->greenPath = m_animPaths[0].c_str();
+        m_sticker->yellowPath = m_animPaths[1].c_str();
+        m_sticker->redPath = m_animPaths[2].c_str();
+    }
+    m_sticker->firstSoundPath = m_sounds[0].c_str();
+    m_sticker->secondSoundPath = m_sounds[1].c_str();
 }
 
 void BillboardObject::createLine()
@@ -618,7 +641,7 @@ void BillboardObject::drawTimer()
 {
     if (m_billboardType != BT_TIMER || !m_sticker)
         return;
-    if (m_sticker->getValue() <= 0.f || !isTrulyVisible()) {
+    if (m_sticker->remainingTime <= 0.f || !isTrulyVisible()) {
         // Hidden with an ancestor (a creature in its shelter) or run out: no tick goes on.
         m_sticker->stopSounds();
         return;
@@ -627,7 +650,7 @@ void BillboardObject::drawTimer()
     s32 y = 0;
     const bool inFront = worldToScreen(SceneManager, getAbsolutePosition(), x, y);
     const s32 s = scaleToScreen(kStickerHalfSize);
-    const core::recti area(x - s, y - 2 * s, x + s, y);
+    core::recti area(x - s, y - 2 * s, x + s, y);
     f32 f = (getAbsolutePosition().getDistanceFrom(getMainCameraPosition(SceneManager)) - kStickerNear) / kStickerRange;
     f = f < 0.f ? 0.f : (f > 1.f ? 1.f : f);
     m_sticker->update(inFront, area, 1.f - f * kStickerShrink);

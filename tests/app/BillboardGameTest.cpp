@@ -98,8 +98,8 @@ TEST_F(BillboardGameTest, ALevelsSignCountdownAndLineAreBuiltAndKeptUp)
     EXPECT_NEAR(sign->getVertices()[1].Pos.Y - sign->getVertices()[0].Pos.Y, 3.f, 1e-3f);
 
     // The countdown follows its variable.
-    ASSERT_TRUE(framesUntil([&] { return countdown->getTimerSticker()->getValue() > 0.f; }));
-    EXPECT_EQ(countdown->getTimerSticker()->getMaximum(), 60.f);
+    ASSERT_TRUE(framesUntil([&] { return countdown->getTimerSticker()->remainingTime > 0.f; }));
+    EXPECT_EQ(countdown->getTimerSticker()->totalTime, 60.f);
 
     // The rope runs between the two markers, with the laser texture.
     ASSERT_TRUE(framesUntil([&] { return rope->getLine()->getMeshBuffer()->getVertexCount() > 0; }));

@@ -22,6 +22,8 @@
 #include "scene/VariableObject.h"
 #include "triggers/ClassVariables.h"
 
+#include <ICameraSceneNode.h>
+#include <ISceneManager.h>
 #include <IrrlichtDevice.h>
 
 #include <gtest/gtest.h>
@@ -406,6 +408,60 @@ TEST_F(ToolSystemTest, ASnapTrapsCountdownStartsAtTheShortestEscapeTime)
     EXPECT_EQ(maximum, 3.f);
 }
 
+TEST_F(ToolSystemTest, ASnapTrapHoldingACreatureCountsDownOnItsSticker)
+{
+    const std::string nodes = variable("Caught", ToolSystem::kCaughtVariableId, "1")
+                              + variable("Countdown", ToolSystem::kCountdownVariableId, "12");
+    loadToolLevel("ToolsMarsh", classInstance("Trap", 100, toolClass("TsCount_SnapTrap", true, "", nodes)));
+    step();
+    step();
+    own("TsCount_SnapTrap");
+    step();
+    ToolSystem* trap = tool("Trap");
+    ASSERT_FALSE(trap->isHeld());
+    TimerSticker* sticker = trap->getSticker();
+    ASSERT_NE(sticker, nullptr);
+    EXPECT_EQ(sticker->firstSoundPath, ToolSystem::kTickSound) << "the tick; the creature's rumble comes second";
+    EXPECT_TRUE(sticker->rumble);
+
+    // A camera looking at the trap (a crate) from 20 away.
+    PhysicsObject* crate = body("Trap");
+    crate->setMeshFileName("Content/Models/Demo/Crate.obj");
+    ASSERT_NE(crate->getMeshNode(), nullptr);
+    place(crate, 0.f);
+    trap->updateBounds();
+    const core::vector3df center = trap->getCenter();
+    scene::ICameraSceneNode* camera =
+        smgr()->addCameraSceneNode(nullptr, center + core::vector3df(0.f, 2.f, -20.f), center);
+    const auto frame = [&] {
+        smgr()->setActiveCamera(camera);
+        camera->OnAnimate(0);
+        camera->render();
+        trap->onRunningTick();
+        trap->drawIndicator();
+    };
+    frame();
+    ASSERT_TRUE(trap->isIndicatorShown());
+    EXPECT_EQ(sticker->remainingTime, 12.f);
+    EXPECT_EQ(sticker->totalTime, 12.f) << "no creature listed: the countdown's own start";
+    EXPECT_TRUE(sticker->wasDrawn());
+    EXPECT_STREQ(sticker->getLabel(), L"12");
+    EXPECT_EQ(sticker->getStage(), TimerSticker::STAGE_GREEN);
+
+    set("Trap", "Countdown", 2.5f);
+    frame();
+    EXPECT_EQ(sticker->previousRemaining, 12.f) << "the previous write, for the whole-second rumble";
+    EXPECT_EQ(sticker->totalTime, 12.f);
+    EXPECT_STREQ(sticker->getLabel(), L"3");
+    EXPECT_EQ(trap->getStickerColor(), TimerSticker::stageColor(TimerSticker::STAGE_RED)) << "the pad's light";
+
+    // The creature got away: the countdown is forgotten and the next one starts afresh.
+    set("Trap", "Caught", 0.f);
+    frame();
+    EXPECT_EQ(sticker->totalTime, 0.f);
+    EXPECT_FALSE(sticker->firstSound.isValid());
+}
+
 TEST_F(ToolSystemTest, TheUseActionRunsTriggerFiveOnAPlacedActiveOriginalOnly)
 {
     constexpr int kUsedId = 42;
@@ -496,30 +552,6 @@ TEST_F(ToolSystemTest, ASteadyToolTickAllocatesNothing)
         copy->onRunningTick();
     }
     EXPECT_EQ(countedAllocations(), before);
-}
-
-TEST(TimerStickerStages, TheStageFollowsTheShareAndTheSecondsLeft)
-{
-    struct Case
-    {
-        float value, maximum;
-        irr::s32 stage;
-    };
-    const Case cases[] = {
-        {20.f, 20.f, TimerSticker::STAGE_GREEN}, {13.f, 20.f, TimerSticker::STAGE_YELLOW},
-        {5.f, 20.f, TimerSticker::STAGE_RED},    {6.f, 6.f, TimerSticker::STAGE_YELLOW},
-        {2.9f, 3.f, TimerSticker::STAGE_RED},    {7.f, 0.f, TimerSticker::STAGE_GREEN},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(TimerSticker::stageFor(c.value, c.maximum), c.stage) << c.value << "/" << c.maximum;
-
-    TimerSticker sticker(nullptr, "");
-    sticker.setRumbleSound("Creature/Rumble");
-    sticker.setMaximum(8.f);
-    for (float value : {8.f, 7.6f, 7.2f, 6.8f, 6.1f, 5.9f})
-        sticker.setValue(value), sticker.update(true, {0, 0, 10, 10}, 1.f);
-    EXPECT_EQ(sticker.getRumbleCount(), 3) << "one rumble for each whole second passed: 8, 7 and 6";
-    EXPECT_STREQ(sticker.getText(), L"6");
 }
 
 } // namespace

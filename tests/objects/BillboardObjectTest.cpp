@@ -6,6 +6,8 @@
 #include "core/DeviceAccess.h"
 #include "core/RunState.h"
 #include "core/attributes/AttributeSet.h"
+#include "gui/GUIFreeTypeText.h"
+#include "gui/font/CGUITTFont.h"
 #include "gui/TimerSticker.h"
 #include "objects/BillboardObject.h"
 #include "objects/ObjectTypes.h"
@@ -25,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -59,8 +62,9 @@ protected:
         smgr()->clear();
         runState().runtimeActive = false;
         device()->setEventReceiver(m_input.get());
-        setGameDevice(nullptr);
         GUITest::TearDown();
+        CGUITTFont::destroyFontCaches();
+        setGameDevice(nullptr);
     }
     bool OnEvent(const SEvent& event) override
     {
@@ -297,8 +301,8 @@ TEST_F(BillboardObjectTest, TimerShowsTheLargestVariableAndAFrozenOne)
     TimerSticker* sticker = b->getTimerSticker();
     ASSERT_NE(sticker, nullptr);
     b->OnAnimate(0);
-    EXPECT_EQ(sticker->getValue(), 9.f);
-    EXPECT_EQ(sticker->getMaximum(), 20.f);
+    EXPECT_EQ(sticker->remainingTime, 9.f);
+    EXPECT_EQ(sticker->totalTime, 20.f);
 
     scene::ICameraSceneNode* camera = smgr()->addCameraSceneNode(nullptr, core::vector3df(0, 0, -20));
     camera->setTarget(core::vector3df(0, 0, 0));
@@ -306,8 +310,8 @@ TEST_F(BillboardObjectTest, TimerShowsTheLargestVariableAndAFrozenOne)
     camera->OnAnimate(0);
     camera->render();
     m_screens->hudUpdatedEvent.fire();
-    EXPECT_STREQ(sticker->getText(), L"9");
-    EXPECT_TRUE(sticker->isVisible()) << "in front of the camera";
+    EXPECT_STREQ(sticker->getLabel(), L"9");
+    EXPECT_TRUE(sticker->wasDrawn()) << "in front of the camera";
 
     auto* set = new AttributeSet();
     set->addFloat("TimerMultiplier", 0.f);
@@ -316,7 +320,7 @@ TEST_F(BillboardObjectTest, TimerShowsTheLargestVariableAndAFrozenOne)
     b->OnAnimate(0);
     m_screens->hudUpdatedEvent.fire();
     EXPECT_TRUE(b->getTimerFrozen());
-    EXPECT_STREQ(sticker->getText(), L"!");
+    EXPECT_STREQ(sticker->getLabel(), L"!");
 
     // Behind the camera: not drawn.
     camera->setPosition(core::vector3df(0, 0, 20));
@@ -324,13 +328,13 @@ TEST_F(BillboardObjectTest, TimerShowsTheLargestVariableAndAFrozenOne)
     camera->OnAnimate(0);
     camera->render();
     m_screens->hudUpdatedEvent.fire();
-    EXPECT_FALSE(sticker->isVisible());
+    EXPECT_FALSE(sticker->wasDrawn());
 
     // Nothing above 0: the count empties.
     second->setValue(0.f);
     static_cast<VariableObject*>(smgr()->getSceneNodeFromId(900))->setValue(0.f);
     b->OnAnimate(0);
-    EXPECT_EQ(sticker->getValue(), 0.f);
+    EXPECT_EQ(sticker->remainingTime, 0.f);
 }
 
 TEST_F(BillboardObjectTest, TimerMaximumDefaultsToTenSeconds)
@@ -346,8 +350,58 @@ TEST_F(BillboardObjectTest, TimerMaximumDefaultsToTenSeconds)
     b->OnRegisterSceneNode();
     b->OnAnimate(0);
     ASSERT_NE(b->getTimerSticker(), nullptr);
-    EXPECT_EQ(b->getTimerSticker()->getMaximum(), 10.f);
-    EXPECT_EQ(b->getTimerSticker()->getValue(), 6.f);
+    EXPECT_EQ(b->getTimerSticker()->totalTime, 10.f);
+    EXPECT_EQ(b->getTimerSticker()->remainingTime, 6.f);
+}
+
+TEST_F(BillboardObjectTest, TimerStickerTakesTheBillboardsFilesSoundsAndLabel)
+{
+    runState().runtimeActive = true;
+    makeTimer(920, 8.f, 20.f);
+    const auto sticker = [&](const std::function<void(AttributeSet&)>& extra) {
+        BillboardObject* b = makeBillboard();
+        readInto(*b, [&](AttributeSet& s) {
+            s.addEnum("BillboardType", "Timer", billboardTypeLiterals);
+            s.addString("TimerVariableIDs", "920");
+            extra(s);
+        });
+        b->OnRegisterSceneNode();
+        return std::make_pair(b, b->getTimerSticker());
+    };
+    // Without a first file the sticker keeps its own three; the default tick plays at the
+    // billboard, nothing rumbles.
+    auto [plain, own] = sticker([](AttributeSet&) {});
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->greenPath, TimerSticker::kGreenPath);
+    EXPECT_EQ(own->redPath, TimerSticker::kRedPath);
+    EXPECT_EQ(own->firstSoundPath, BillboardObject::DefaultTimerSound);
+    EXPECT_TRUE(own->secondSoundPath.empty());
+    EXPECT_FALSE(own->rumble);
+    EXPECT_EQ(own->soundNode, plain);
+    ASSERT_NE(own->getTextElement(), nullptr);
+    EXPECT_FLOAT_EQ(own->getTextElement()->getTextScale(), TimerSticker::kTextScale);
+    EXPECT_EQ(own->getTextElement()->getParent(), nullptr) << "drawn by the sticker, outside the GUI tree";
+
+    // A first file brings all three, an empty one too; both sounds come from the attributes.
+    auto [custom, given] = sticker([](AttributeSet& s) {
+        s.addString("TimerAnimPath1", "Content/Screens/HUD/A.xml");
+        s.addString("TimerAnimPath2", "");
+        s.addString("TimerAnimPath3", "Content/Screens/HUD/C.xml");
+        s.addString("TimerSound2", "Ui/Rumble");
+    });
+    ASSERT_NE(given, nullptr);
+    EXPECT_EQ(given->greenPath, "Content/Screens/HUD/A.xml");
+    EXPECT_EQ(given->yellowPath, "");
+    EXPECT_EQ(given->redPath, "Content/Screens/HUD/C.xml");
+    EXPECT_EQ(given->secondSoundPath, "Ui/Rumble");
+
+    // Each write keeps the one before for the whole-second test.
+    registerIds();
+    custom->OnAnimate(0);
+    static_cast<VariableObject*>(smgr()->getSceneNodeFromId(920))->setValue(7.5f);
+    custom->OnAnimate(0);
+    EXPECT_EQ(given->previousRemaining, 8.f);
+    EXPECT_EQ(given->remainingTime, 7.5f);
 }
 
 TEST_F(BillboardObjectTest, LineRunsOneTickHandlerAfterRereadsAndTakesTheLaserTexture)
@@ -509,15 +563,33 @@ TEST_F(BillboardObjectTest, ASteadyFrameOfEveryModeAllocatesNothing)
         runState().runningTick.fire();
         m_screens->hudUpdatedEvent.fire();
     };
-    for (int i = 0; i < 20; ++i)
-        frame(i);
-    const std::size_t before = countedAllocations();
-    for (int i = 20; i < 40; ++i)
-        frame(i);
-    EXPECT_EQ(countedAllocations() - before, 0u);
+    frame(0);
+    // The countdown's label in the game's own font, as the game draws it (the engine's
+    // stand-in font lays out every draw anew).
     ASSERT_NE(timer->getTimerSticker(), nullptr);
-    EXPECT_TRUE(timer->getTimerSticker()->isVisible());
-    EXPECT_EQ(timer->getTimerSticker()->getValue(), clock->getValue());
+    ASSERT_NE(timer->getTimerSticker()->getTextElement(), nullptr);
+    timer->getTimerSticker()->getTextElement()->setFont("Content/Fonts/DejaVuSans.ttf", 20);
+    for (int i = 1; i < 20; ++i)
+        frame(i);
+    // Every frame whose label stays allocates nothing; the text element lays out a new label
+    // (once a second) on its own.
+    std::size_t steady = 0;
+    int changes = 0;
+    for (int i = 20; i < 40; ++i) {
+        wchar_t shown[16] = {};
+        std::wcsncpy(shown, timer->getTimerSticker()->getLabel(), 15);
+        const std::size_t before = countedAllocations();
+        frame(i);
+        const std::size_t made = countedAllocations() - before;
+        if (std::wcscmp(shown, timer->getTimerSticker()->getLabel()) != 0)
+            ++changes;
+        else
+            steady += made;
+    }
+    EXPECT_EQ(steady, 0u);
+    EXPECT_EQ(changes, 2);
+    EXPECT_TRUE(timer->getTimerSticker()->wasDrawn());
+    EXPECT_EQ(timer->getTimerSticker()->remainingTime, clock->getValue());
     ASSERT_NE(line->getLine(), nullptr);
     EXPECT_GT(line->getLine()->getMeshBuffer()->getVertexCount(), 0u);
     EXPECT_NE(sign->getVertices()[0].Pos, sign->getVertices()[2].Pos) << "the quad was drawn";
