@@ -122,6 +122,17 @@ void drawTexturedQuad(irr::video::IVideoDriver* driver, irr::video::E_MATERIAL_T
     driver->setTransform(irr::video::ETS_PROJECTION, irr::core::IdentityMatrix);
     driver->setMaterial(material);
     driver->drawIndexedTriangleList(vertices, 4, indices, 2);
+    if (material.MaterialType > irr::video::EMT_ONETEXTURE_BLEND) {
+        // A shader material is only let go when the driver switches to another 3D material:
+        // a degenerate triangle in a plain one does that before the next 2D draw.
+        irr::video::SMaterial plain;
+        plain.Lighting = false;
+        plain.ZWriteEnable = false;
+        plain.ZBuffer = irr::video::ECFN_NEVER;
+        driver->setMaterial(plain);
+        const irr::u16 none[3] = {0, 0, 0};
+        driver->drawIndexedTriangleList(vertices, 1, none, 1);
+    }
     driver->setTransform(irr::video::ETS_WORLD, world);
     driver->setTransform(irr::video::ETS_VIEW, view);
     driver->setTransform(irr::video::ETS_PROJECTION, projection);

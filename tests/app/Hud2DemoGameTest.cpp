@@ -43,7 +43,7 @@ using namespace irr;
 constexpr bool kCornersBuilt = true;
 constexpr bool kWheelBuilt = true;
 constexpr bool kCardBuilt = true;
-constexpr bool kStickerBuilt = false;
+constexpr bool kStickerBuilt = true;
 
 constexpr const char* kLevel = "Content/Levels/ChatterGreen.irr";
 constexpr const char* kApple = "Content/Definitions/Bugs/Apple.xml";

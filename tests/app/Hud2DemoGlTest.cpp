@@ -27,7 +27,7 @@ using namespace irr;
 constexpr bool kCornersBuilt = true;
 constexpr bool kWheelBuilt = true;
 constexpr bool kCardBuilt = true;
-constexpr bool kStickerBuilt = false;
+constexpr bool kStickerBuilt = true;
 
 constexpr const char* kGreen = "Content/Levels/ChatterGreen.irr";
 constexpr const char* kApple = "Content/Definitions/Bugs/Apple.xml";
@@ -99,6 +99,11 @@ protected:
     {
         return c.getBlue() > c.getRed() + 60 && c.getBlue() > c.getGreen() + 30;
     }
+    // The apple sticker's face.
+    static bool appleRed(const video::SColor& c)
+    {
+        return c.getRed() > 170 && c.getGreen() < 90 && c.getBlue() < 90;
+    }
     // The fresh card's orange banner.
     static bool orange(const video::SColor& c)
     {
@@ -168,7 +173,8 @@ TEST_F(Hud2DemoGlTest, HoldingToolSelectShowsTheWheel)
         EXPECT_TRUE(hud()->getToolWheel().backdrop->isVisible());
         const core::recti wheel = areaOf("WheelSelectHolder");
         ASSERT_GT(wheel.getArea(), 0);
-        EXPECT_GT(partIn(shot, wheel, blue), 0.2) << "the six wedges";
+        // Wedges of tools held are opaque blue; the rest are dimmed over the scene.
+        EXPECT_GT(partIn(shot, wheel, blue), 0.05) << "the wedges";
     }
     shot->drop();
     key(KEY_KEY_T, false);
@@ -198,6 +204,11 @@ TEST_F(Hud2DemoGlTest, ACatchShowsTheFreshCard)
         ASSERT_GT(banner.getArea(), 0);
         EXPECT_GT(changedPart(before, shot, banner), 0.3) << "the banner covers the view";
         EXPECT_GT(partIn(shot, banner, orange), 0.3) << "in the fresh catch's orange";
+        // The sticker draws after the doodles' shader quads, so it shows only when those leave
+        // the 2D drawing as they found it; so do the pack and clock panels after the card.
+        const core::recti sticker = areaOf("BugCaptureImage");
+        ASSERT_GT(sticker.getArea(), 0);
+        EXPECT_GT(partIn(shot, sticker, appleRed), 0.2) << "the apple's sticker in the photograph";
     }
     before->drop();
     shot->drop();

@@ -41,6 +41,7 @@ import re
 import subprocess
 import sys
 from pathlib import Path
+from xml.sax.saxutils import quoteattr
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "sound"))
@@ -449,9 +450,31 @@ def write_level(root):
     return [root / green.LEVEL]
 
 
+# The wheel's and the capture card's words.
+STRINGS = {
+    "English": {
+        405: "Caught!", 411: "Empty hands", 425: "Take apart", 430: "Fresh find!", 431: "Another one!",
+        1102: "Caught!",
+    },
+    "Russian": {
+        405: "Поймано!", 411: "Пустые руки", 425: "Разобрать", 430: "Новая находка!", 431: "Ещё один!",
+        1102: "Поймано!",
+    },
+}
+
+
+def write_texts(root):
+    made = []
+    for language, texts in STRINGS.items():
+        rows = {ident: "  <StringLiteral id=\"%d\" text=%s/>" % (ident, quoteattr(text)) for ident, text in texts.items()}
+        made.append(add_lines(root / "Content/Language" / language / "StringLiterals.xml", "</StringLiterals>", rows,
+                              hud.string_id))
+    return made
+
+
 def main():
     root = Path(sys.argv[1] if len(sys.argv) > 1 else Path(__file__).resolve().parents[2])
-    made = write_art(root) + write_sounds(root) + write_level(root)
+    made = write_art(root) + write_sounds(root) + write_texts(root) + write_level(root)
     for path in made:
         print(path)
 
