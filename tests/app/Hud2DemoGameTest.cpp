@@ -39,12 +39,6 @@ namespace {
 
 using namespace irr;
 
-// The widgets are switched on here as each one lands.
-constexpr bool kCornersBuilt = true;
-constexpr bool kWheelBuilt = true;
-constexpr bool kCardBuilt = true;
-constexpr bool kStickerBuilt = true;
-
 constexpr const char* kLevel = "Content/Levels/ChatterGreen.irr";
 constexpr const char* kApple = "Content/Definitions/Bugs/Apple.xml";
 constexpr const char* kTrapDefinition = "Content/Definitions/Tools/SnapTrap.xml";
@@ -82,25 +76,13 @@ bool showedStage(const std::set<std::string>& files, const char* stage)
     return std::any_of(files.begin(), files.end(), [&](const std::string& file) { return contains(file, stage); });
 }
 
-// The sticker's stage file, read only once the sticker keeps one (a template, so that the
-// field is looked up only then).
-template <class Sticker>
-std::string stageFile(const Sticker* sticker)
+// The sticker's stage file ("" without a sticker).
+std::string stageFile(const TimerSticker* sticker)
 {
-    if constexpr (kStickerBuilt)
-        return sticker ? std::string(sticker->currentPath.c_str()) : std::string();
-    else
-        return {};
+    return sticker ? std::string(sticker->currentPath.c_str()) : std::string();
 }
 
-template <class Sticker>
-float remainingOf(const Sticker* sticker)
-{
-    if constexpr (kStickerBuilt)
-        return sticker ? sticker->remainingTime : -1.0f;
-    else
-        return -1.0f;
-}
+float remainingOf(const TimerSticker* sticker) { return sticker ? sticker->remainingTime : -1.0f; }
 
 // ---- the content, without a game ------------------------------------------------------------------
 
@@ -268,45 +250,36 @@ TEST_F(Hud2DemoGameTest, TheClockRunsAndTheCloverCatchShowsTheCardAndFillsASlot)
     ASSERT_NE(hud(), nullptr);
     ASSERT_NE(player(), nullptr);
     EXPECT_EQ(saves()->getInventoryCount(kApple), 0);
-    if (kCornersBuilt) {
-        EXPECT_TRUE(shown("InventoryHolder")) << "the pack panel";
-        EXPECT_TRUE(shown("TimeHolder")) << "the clock panel";
-        EXPECT_NE(imageOf(named("InventoryIcon")).find("Bag.dds"), std::string::npos);
-        auto* clock = dynamic_cast<GUIFreeTypeText*>(named("TimeText"));
-        ASSERT_NE(clock, nullptr);
-        const std::wstring before = clock->getText();
-        EXPECT_FALSE(before.empty());
-        seconds(1.0); // ten game minutes a second
-        EXPECT_NE(std::wstring(clock->getText()), before) << "the clock runs";
-    }
+    EXPECT_TRUE(shown("InventoryHolder")) << "the pack panel";
+    EXPECT_TRUE(shown("TimeHolder")) << "the clock panel";
+    EXPECT_NE(imageOf(named("InventoryIcon")).find("Bag.dds"), std::string::npos);
+    auto* clock = dynamic_cast<GUIFreeTypeText*>(named("TimeText"));
+    ASSERT_NE(clock, nullptr);
+    const std::wstring before = clock->getText();
+    EXPECT_FALSE(before.empty());
+    seconds(1.0); // ten game minutes a second
+    EXPECT_NE(std::wstring(clock->getText()), before) << "the clock runs";
 
     // The clover: an apple is caught, for the first time.
     standIn("CatchAnApple");
     ASSERT_TRUE(playUntil([&] { return saves()->getInventoryCount(kApple) == 1; }, 2.0)) << printed();
     seconds(0.5);
-    if (kCardBuilt) {
-        EXPECT_TRUE(shown("BugCaptureHolder")) << "the card shows";
-        EXPECT_TRUE(contains(imageOf(named("BugCaptureBackground")), "NewZorb_Fresh")) << "a fresh catch";
-        EXPECT_TRUE(saves()->isCaptured(kApple)) << "and is marked caught";
-    }
-    if (kCornersBuilt) {
-        gui::IGUIElement* slot = named("InventorySlot");
-        ASSERT_NE(slot, nullptr);
-        EXPECT_TRUE(slot->isVisible());
-        EXPECT_TRUE(contains(imageOf(named("InventorySlotImage")), "Apple_128x128")) << "the apple's sticker";
-        EXPECT_GE(saves()->getCreatureCount(), 1);
-    }
+    EXPECT_TRUE(shown("BugCaptureHolder")) << "the card shows";
+    EXPECT_TRUE(contains(imageOf(named("BugCaptureBackground")), "NewZorb_Fresh")) << "a fresh catch";
+    EXPECT_TRUE(saves()->isCaptured(kApple)) << "and is marked caught";
+    gui::IGUIElement* slot = named("InventorySlot");
+    ASSERT_NE(slot, nullptr);
+    EXPECT_TRUE(slot->isVisible());
+    EXPECT_TRUE(contains(imageOf(named("InventorySlotImage")), "Apple_128x128")) << "the apple's sticker";
+    EXPECT_GE(saves()->getCreatureCount(), 1);
     // The card goes after its four seconds; the same catch again is a known one.
     seconds(5.0);
-    if (kCardBuilt)
-        EXPECT_FALSE(shown("BugCaptureHolder"));
+    EXPECT_FALSE(shown("BugCaptureHolder"));
     ASSERT_TRUE(playerServices().showCaptureCard);
     playerServices().showCaptureCard(kApple, 1, 1);
     seconds(0.3);
-    if (kCardBuilt) {
-        EXPECT_TRUE(shown("BugCaptureHolder"));
-        EXPECT_TRUE(contains(imageOf(named("BugCaptureBackground")), "NewZorb_Existing")) << "a known catch";
-    }
+    EXPECT_TRUE(shown("BugCaptureHolder"));
+    EXPECT_TRUE(contains(imageOf(named("BugCaptureBackground")), "NewZorb_Existing")) << "a known catch";
 }
 
 TEST_F(Hud2DemoGameTest, HoldingToolSelectOpensTheWheelAndHoldsTheGame)
@@ -324,19 +297,15 @@ TEST_F(Hud2DemoGameTest, HoldingToolSelectOpensTheWheelAndHoldsTheGame)
 
     key(KEY_KEY_T, true); // "Tool Select"
     seconds(0.2);
-    if (kWheelBuilt) {
-        ASSERT_NE(hud()->getToolWheel().backdrop, nullptr);
-        EXPECT_TRUE(hud()->getToolWheel().backdrop->isVisible()) << "the wheel opens while the key is held";
-        EXPECT_TRUE(hudServices().isGameBlocked()) << "and holds the game";
-        seconds(0.5);
-        EXPECT_TRUE(hud()->getToolWheel().backdrop->isVisible()) << "held open";
-    }
+    ASSERT_NE(hud()->getToolWheel().backdrop, nullptr);
+    EXPECT_TRUE(hud()->getToolWheel().backdrop->isVisible()) << "the wheel opens while the key is held";
+    EXPECT_TRUE(hudServices().isGameBlocked()) << "and holds the game";
+    seconds(0.5);
+    EXPECT_TRUE(hud()->getToolWheel().backdrop->isVisible()) << "held open";
     key(KEY_KEY_T, false);
     seconds(0.2);
-    if (kWheelBuilt) {
-        EXPECT_FALSE(hud()->getToolWheel().backdrop->isVisible()) << "letting go closes it";
-        EXPECT_FALSE(hudServices().isGameBlocked()) << "and play resumes";
-    }
+    EXPECT_FALSE(hud()->getToolWheel().backdrop->isVisible()) << "letting go closes it";
+    EXPECT_FALSE(hudServices().isGameBlocked()) << "and play resumes";
 }
 
 TEST_F(Hud2DemoGameTest, TheSignAndTheCaughtTrapCountDownFromGreenToRed)
@@ -364,11 +333,9 @@ TEST_F(Hud2DemoGameTest, TheSignAndTheCaughtTrapCountDownFromGreenToRed)
         },
         13.0))
         << "the sign's variable runs down, at " << time->getValue();
-    if (kStickerBuilt) {
-        for (const char* stage : {"TimerSticker_Green", "TimerSticker_Yellow", "TimerSticker_Red"})
-            EXPECT_TRUE(showedStage(stages, stage)) << stage;
-        EXPECT_TRUE(redLate) << "red only in the last 30 %";
-    }
+    for (const char* stage : {"TimerSticker_Green", "TimerSticker_Yellow", "TimerSticker_Red"})
+        EXPECT_TRUE(showedStage(stages, stage)) << stage;
+    EXPECT_TRUE(redLate) << "red only in the last 30 %";
 
     // The snap trap by the path, owned and lying on the ground with a creature caught inside:
     // its escape countdown shows above it.
@@ -393,10 +360,8 @@ TEST_F(Hud2DemoGameTest, TheSignAndTheCaughtTrapCountDownFromGreenToRed)
         if (!file.empty())
             stages.insert(file);
     }
-    if (kStickerBuilt) {
-        for (const char* stage : {"TimerSticker_Green", "TimerSticker_Yellow", "TimerSticker_Red"})
-            EXPECT_TRUE(showedStage(stages, stage)) << "the trap's " << stage;
-    }
+    for (const char* stage : {"TimerSticker_Green", "TimerSticker_Yellow", "TimerSticker_Red"})
+        EXPECT_TRUE(showedStage(stages, stage)) << "the trap's " << stage;
 }
 
 } // namespace

@@ -23,12 +23,6 @@ namespace {
 
 using namespace irr;
 
-// The widgets are switched on here as each one lands.
-constexpr bool kCornersBuilt = true;
-constexpr bool kWheelBuilt = true;
-constexpr bool kCardBuilt = true;
-constexpr bool kStickerBuilt = true;
-
 constexpr const char* kGreen = "Content/Levels/ChatterGreen.irr";
 constexpr const char* kApple = "Content/Definitions/Bugs/Apple.xml";
 constexpr const char* kTrapDefinition = "Content/Definitions/Tools/SnapTrap.xml";
@@ -100,10 +94,7 @@ protected:
         return c.getBlue() > c.getRed() + 60 && c.getBlue() > c.getGreen() + 30;
     }
     // The apple sticker's face.
-    static bool appleRed(const video::SColor& c)
-    {
-        return c.getRed() > 170 && c.getGreen() < 90 && c.getBlue() < 90;
-    }
+    static bool appleRed(const video::SColor& c) { return c.getRed() > 170 && c.getGreen() < 90 && c.getBlue() < 90; }
     // The fresh card's orange banner.
     static bool orange(const video::SColor& c)
     {
@@ -144,14 +135,12 @@ TEST_F(Hud2DemoGlTest, TheCornerPanelsShowTheBagAndTheClock)
     video::IImage* shot = fullShot("HUD2_CORNERS_FRAME");
     ASSERT_NE(shot, nullptr);
     EXPECT_GT(test::coveredPart(shot), 0.5) << "the green fills the view";
-    if (kCornersBuilt) {
-        const core::recti bag = areaOf("InventoryIcon");
-        const core::recti clock = areaOf("TimeHolder");
-        ASSERT_GT(bag.getArea(), 0);
-        ASSERT_GT(clock.getArea(), 0);
-        EXPECT_GT(partIn(shot, bag, blue), 0.03) << "the bag's outline";
-        EXPECT_GT(partIn(shot, clock, whiteish), 0.01) << "the clock's white figures";
-    }
+    const core::recti bag = areaOf("InventoryIcon");
+    const core::recti clock = areaOf("TimeHolder");
+    ASSERT_GT(bag.getArea(), 0);
+    ASSERT_GT(clock.getArea(), 0);
+    EXPECT_GT(partIn(shot, bag, blue), 0.03) << "the bag's outline";
+    EXPECT_GT(partIn(shot, clock, whiteish), 0.01) << "the clock's white figures";
     shot->drop();
 }
 
@@ -169,13 +158,11 @@ TEST_F(Hud2DemoGlTest, HoldingToolSelectShowsTheWheel)
     video::IImage* shot = fullShot("HUD2_WHEEL_FRAME");
     ASSERT_NE(shot, nullptr);
     EXPECT_GT(test::coveredPart(shot), 0.5);
-    if (kWheelBuilt) {
-        EXPECT_TRUE(hud()->getToolWheel().backdrop->isVisible());
-        const core::recti wheel = areaOf("WheelSelectHolder");
-        ASSERT_GT(wheel.getArea(), 0);
-        // Wedges of tools held are opaque blue; the rest are dimmed over the scene.
-        EXPECT_GT(partIn(shot, wheel, blue), 0.05) << "the wedges";
-    }
+    EXPECT_TRUE(hud()->getToolWheel().backdrop->isVisible());
+    const core::recti wheel = areaOf("WheelSelectHolder");
+    ASSERT_GT(wheel.getArea(), 0);
+    // Wedges of tools held are opaque blue; the rest are dimmed over the scene.
+    EXPECT_GT(partIn(shot, wheel, blue), 0.05) << "the wedges";
     shot->drop();
     key(KEY_KEY_T, false);
 }
@@ -197,19 +184,17 @@ TEST_F(Hud2DemoGlTest, ACatchShowsTheFreshCard)
     video::IImage* shot = fullShot("HUD2_CARD_FRAME");
     ASSERT_NE(shot, nullptr);
     EXPECT_GT(test::coveredPart(shot), 0.5);
-    if (kCardBuilt) {
-        // The banner is the card's first picture; Wembick's orange stands behind it, so the
-        // frame before the card tells the two apart.
-        const core::recti banner = areaOf("BugCaptureBackground");
-        ASSERT_GT(banner.getArea(), 0);
-        EXPECT_GT(changedPart(before, shot, banner), 0.3) << "the banner covers the view";
-        EXPECT_GT(partIn(shot, banner, orange), 0.3) << "in the fresh catch's orange";
-        // The sticker draws after the doodles' shader quads, so it shows only when those leave
-        // the 2D drawing as they found it; so do the pack and clock panels after the card.
-        const core::recti sticker = areaOf("BugCaptureImage");
-        ASSERT_GT(sticker.getArea(), 0);
-        EXPECT_GT(partIn(shot, sticker, appleRed), 0.2) << "the apple's sticker in the photograph";
-    }
+    // The banner is the card's first picture; Wembick's orange stands behind it, so the
+    // frame before the card tells the two apart.
+    const core::recti banner = areaOf("BugCaptureBackground");
+    ASSERT_GT(banner.getArea(), 0);
+    EXPECT_GT(changedPart(before, shot, banner), 0.3) << "the banner covers the view";
+    EXPECT_GT(partIn(shot, banner, orange), 0.3) << "in the fresh catch's orange";
+    // The sticker draws after the doodles' shader quads, so it shows only when those leave
+    // the 2D drawing as they found it; so do the pack and clock panels after the card.
+    const core::recti sticker = areaOf("BugCaptureImage");
+    ASSERT_GT(sticker.getArea(), 0);
+    EXPECT_GT(partIn(shot, sticker, appleRed), 0.2) << "the apple's sticker in the photograph";
     before->drop();
     shot->drop();
 }
@@ -228,8 +213,7 @@ TEST_F(Hud2DemoGlTest, TheSignsCountdownStickerShows)
     video::IImage* shot = fullShot("HUD2_COUNTDOWN_FRAME");
     ASSERT_NE(shot, nullptr);
     EXPECT_GT(test::coveredPart(shot), 0.5);
-    if (kStickerBuilt)
-        EXPECT_GT(partIn(shot, whole(), badge), 0.002) << "the badge above the sign";
+    EXPECT_GT(partIn(shot, whole(), badge), 0.002) << "the badge above the sign";
     shot->drop();
 }
 
