@@ -581,11 +581,7 @@ void GUIHud::drawCrosshair()
 
 // ---- helpers ----
 
-InputActionMap* GUIHud::playerActionMap()
-{
-    InputManager* input = InputManager::getInstance();
-    return input && input->getActionMapCountOrZero(0) > 0 ? input->getActionMap(0, 0) : nullptr;
-}
+InputActionMap* GUIHud::playerActionMap() { return firstActionMap(); }
 
 irr::video::ITexture* GUIHud::hudTexture(const char* path) const
 {

@@ -72,10 +72,7 @@ constexpr CardLook kExistingLook{kExistingBanner, 0xFF2986BC, 0xFF0D4C85, 431,  
 GUIImage* makeCardImage(gui::IGUIEnvironment* env, gui::IGUIElement* parent, const char* name, const recti& rect,
                         const char* texture)
 {
-    auto* image = new GUIImage(env, parent, -1, rect);
-    image->drop();
-    image->setName(name);
-    image->setScaleImage(true);
+    GUIImage* image = makeHudImage(env, parent, name, rect);
     image->setNotClipped(true);
     image->setPointerInteractive(false);
     if (texture)
@@ -85,10 +82,7 @@ GUIImage* makeCardImage(gui::IGUIEnvironment* env, gui::IGUIElement* parent, con
 
 GUIFreeTypeText* makeCardText(gui::IGUIEnvironment* env, gui::IGUIElement* parent, const char* name, const recti& rect)
 {
-    auto* text = new GUIFreeTypeText(L"", false, env, parent, -1, rect);
-    text->drop();
-    text->setName(name);
-    text->setSubElement(true);
+    GUIFreeTypeText* text = makeHudText(env, parent, name, rect);
     text->setNotClipped(true);
     text->setPointerInteractive(false);
     text->setWordWrap(false);
@@ -113,12 +107,7 @@ std::string allowedPicture(const core::stringc& path, const char* definitionPath
 // The element's texture from the video driver's cache; null when the path names nothing.
 video::ITexture* cardTexture(gui::IGUIEnvironment* env, const std::string& path)
 {
-    video::IVideoDriver* driver = env ? env->getVideoDriver() : nullptr;
-    if (!driver || path.empty())
-        return nullptr;
-    if (video::ITexture* cached = driver->findTexture(path.c_str()))
-        return cached;
-    return fileExistsIfDevice(path.c_str()) ? driver->getTexture(path.c_str()) : nullptr;
+    return findOrLoadTexture(env, path);
 }
 
 bool isUserLevel()

@@ -54,10 +54,7 @@ constexpr int kIconRain = 3;
 GUIImage* makeImage(gui::IGUIEnvironment* env, gui::IGUIElement* parent, const char* name, const recti& rect,
                     bool scaleEdges)
 {
-    auto* image = new GUIImage(env, parent, -1, rect);
-    image->drop();
-    image->setName(name);
-    image->setScaleImage(true);
+    GUIImage* image = makeHudImage(env, parent, name, rect);
     image->setPointerInteractive(false);
     if (scaleEdges)
         setScaleEdges(image);
@@ -66,10 +63,7 @@ GUIImage* makeImage(gui::IGUIEnvironment* env, gui::IGUIElement* parent, const c
 
 GUIFreeTypeText* makeText(gui::IGUIEnvironment* env, gui::IGUIElement* parent, const char* name, const recti& rect)
 {
-    auto* text = new GUIFreeTypeText(L"", false, env, parent, -1, rect);
-    text->drop();
-    text->setName(name);
-    text->setSubElement(true);
+    GUIFreeTypeText* text = makeHudText(env, parent, name, rect);
     text->setWordWrap(false);
     text->setPointerInteractive(false);
     text->setTextShadowColour(SColor(0));

@@ -10,6 +10,7 @@
 #include "gui/GUITween.h"
 #include "gui/GUITweenCallbacks.h"
 #include "gui/ScreenManager.h"
+#include "hud/HudInternal.h"
 #include "hud/HudServices.h"
 #include "input/InputActionMap.h"
 #include "input/InputDevice.h"
@@ -90,26 +91,11 @@ SColor darkened(u32 colour, u32 limit, u32 alpha)
     return SColor(alpha, c.getRed() - drop, c.getGreen() - drop, c.getBlue() - drop);
 }
 
-GUIFreeTypeText* makeHudText(irr::gui::IGUIEnvironment* env, irr::gui::IGUIElement* parent, const char* name,
-                             const recti& rect)
+GUIImage* makeScaledImage(irr::gui::IGUIEnvironment* env, irr::gui::IGUIElement* parent, const char* name,
+                          const recti& rect)
 {
-    auto* text = new GUIFreeTypeText(L"", false, env, parent, -1, rect);
-    text->drop();
-    text->setName(name);
-    text->setSubElement(true);
-    text->setColor(SColor(HudColor::White));
-    text->setTextShadowColour(SColor(0));
-    return text;
-}
-
-GUIImage* makeHudImage(irr::gui::IGUIEnvironment* env, irr::gui::IGUIElement* parent, const char* name,
-                       const recti& rect)
-{
-    auto* image = new GUIImage(env, parent, -1, rect);
-    image->drop();
-    image->setName(name);
-    image->setScaleImage(true);
-    image->setAlignment(irr::gui::EGUIA_SCALE, irr::gui::EGUIA_SCALE, irr::gui::EGUIA_SCALE, irr::gui::EGUIA_SCALE);
+    GUIImage* image = hudinternal::makeHudImage(env, parent, name, rect);
+    hudinternal::setScaleEdges(image);
     return image;
 }
 
@@ -120,18 +106,18 @@ GUIImage* makeHudImage(irr::gui::IGUIEnvironment* env, irr::gui::IGUIElement* pa
 void GUIHud::buildInstructionPanel()
 {
     irr::gui::IGUIEnvironment* env = Environment;
-    m_instructionHolder = makeHudImage(env, this, "InstructionHolder", makeRect(0, 0, 500, 50));
+    m_instructionHolder = makeScaledImage(env, this, "InstructionHolder", makeRect(0, 0, 500, 50));
     m_instructionHolder->setVisible(false);
     m_instructionHolder->setPointerInteractive(true);
     alignElement(m_instructionHolder, 2, 2, 0, 0);
     m_instructionHome = m_instructionHolder->getRelativePosition();
 
-    m_instructionLeftIcon = makeHudImage(env, m_instructionHolder, "InstructionLeftIcon", makeRect(165, 0, 215, 50));
+    m_instructionLeftIcon = makeScaledImage(env, m_instructionHolder, "InstructionLeftIcon", makeRect(165, 0, 215, 50));
     m_leftIconHome = m_instructionLeftIcon->getRelativePosition();
 
     irr::gui::IGUIFont* font = getNamedFont("Objective");
     auto promptText = [&](const char* name, const recti& rect, s32 stringId, irr::gui::EGUI_ALIGNMENT align) {
-        GUIFreeTypeText* text = makeHudText(env, m_instructionHolder, name, rect);
+        GUIFreeTypeText* text = hudinternal::makeHudText(env, m_instructionHolder, name, rect);
         text->setText(getStringLiteral(stringId));
         text->setOutlineColour(SColor(HudColor::DarkBlue));
         text->setOutlineThickness(2);
@@ -146,11 +132,11 @@ void GUIHud::buildInstructionPanel()
     m_instructionLeftText =
         promptText("InstructionLeftText", makeRect(-45, 0, 155, 50), 412, irr::gui::EGUIA_LOWERRIGHT);
     m_leftTextHome = m_instructionLeftText->getRelativePosition();
-    m_instructionRightIcon = makeHudImage(env, m_instructionHolder, "InstructionRightIcon", makeRect(285, 0, 335, 50));
+    m_instructionRightIcon = makeScaledImage(env, m_instructionHolder, "InstructionRightIcon", makeRect(285, 0, 335, 50));
     m_instructionRightText =
         promptText("InstructionRightText", makeRect(345, 0, 545, 50), 413, irr::gui::EGUIA_UPPERLEFT);
 
-    m_instructionTitleText = makeHudText(env, m_instructionHolder, "InstructionTitleText", makeRect(0, 0, 200, 50));
+    m_instructionTitleText = hudinternal::makeHudText(env, m_instructionHolder, "InstructionTitleText", makeRect(0, 0, 200, 50));
     m_instructionHolder->alignElementTo(m_instructionTitleText, 2, 2, 0, -scaled(70), m_instructionHolder);
     m_instructionTitleText->setOutlineColour(SColor(HudColor::Blue));
     m_instructionTitleText->setOutlineThickness(2);
@@ -318,7 +304,7 @@ void GUIHud::buildPickupCounter()
     irr::gui::IGUIEnvironment* env = Environment;
     irr::gui::IGUIFont* font = getNamedFont("MenuMedium");
 
-    m_pickupText = makeHudText(env, this, "SaucePickupText", makeRect(0, 0, 500, 55));
+    m_pickupText = hudinternal::makeHudText(env, this, "SaucePickupText", makeRect(0, 0, 500, 55));
     m_pickupText->setText(L"15");
     m_pickupText->setOutlineColour(SColor(HudColor::White));
     m_pickupText->setOutlineThickness(3);
@@ -333,11 +319,11 @@ void GUIHud::buildPickupCounter()
     m_pickupText->setTextAlpha(0);
     alignElement(m_pickupText, 2, 2, 0, -scaled(130));
 
-    m_pickupIcon = makeHudImage(env, this, "SaucePickupIcon", makeRect(0, 0, 60, 60));
+    m_pickupIcon = makeScaledImage(env, this, "SaucePickupIcon", makeRect(0, 0, 60, 60));
     m_pickupIcon->setAlpha(0);
     alignElement(m_pickupIcon, 2, 2, -scaled(30), -scaled(130));
 
-    m_pickupMax = makeHudText(env, this, "SaucePickupMax", makeRect(0, 0, 500, 55));
+    m_pickupMax = hudinternal::makeHudText(env, this, "SaucePickupMax", makeRect(0, 0, 500, 55));
     m_pickupMax->setText(getStringLiteral(136));
     m_pickupMax->setOutlineColour(SColor(HudColor::White));
     m_pickupMax->setOutlineThickness(3);
@@ -445,7 +431,7 @@ void GUIHud::showDisplayText(const wchar_t* text)
 
 void GUIHud::buildTitleCard()
 {
-    m_titleCard = makeHudImage(Environment, this, "TitleCard", makeRect(0, 0, 768, 384));
+    m_titleCard = makeScaledImage(Environment, this, "TitleCard", makeRect(0, 0, 768, 384));
     alignElement(m_titleCard, 2, 0, 0, scaled(150));
     m_titleCard->setVisible(false);
     m_titleCard->setPointerInteractive(false);

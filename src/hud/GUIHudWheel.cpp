@@ -59,18 +59,6 @@ constexpr s32 kUntitledToolString = 411;
 constexpr s32 kDestroyString = 425;
 constexpr s32 kSelectSound = 50;
 
-InputActionMap* firstActionMap()
-{
-    InputManager* input = InputManager::getInstance();
-    return input && input->getActionMapCountOrZero(0) > 0 ? input->getActionMap(0, 0) : nullptr;
-}
-
-MouseDevice* firstMouse()
-{
-    InputManager* input = InputManager::getInstance();
-    return input ? input->getMouse() : nullptr;
-}
-
 // "Menu Confirm" went down or the left mouse button was pressed this tick.
 bool confirmPressed(InputActionMap* map)
 {
@@ -80,25 +68,6 @@ bool confirmPressed(InputActionMap* map)
     return mouse && mouse->wasLeftButtonPressed();
 }
 
-GUIImage* makeImage(gui::IGUIEnvironment* env, gui::IGUIElement* parent, const char* name, const recti& rect)
-{
-    auto* image = new GUIImage(env, parent, -1, rect);
-    image->drop();
-    image->setName(name);
-    image->setScaleImage(true);
-    return image;
-}
-
-GUIFreeTypeText* makeText(gui::IGUIEnvironment* env, gui::IGUIElement* parent, const char* name, const recti& rect)
-{
-    auto* text = new GUIFreeTypeText(L"", false, env, parent, -1, rect);
-    text->drop();
-    text->setName(name);
-    text->setSubElement(true);
-    text->setColor(SColor(HudColor::White));
-    text->setTextShadowColour(SColor(0));
-    return text;
-}
 
 // The picture of a content path: the driver's texture of that name when it holds one, else
 // the file when it exists; nothing (and no log line every build) otherwise.
@@ -106,11 +75,8 @@ void setPicture(gui::IGUIEnvironment* env, GUIImage* image, const char* path)
 {
     if (!image)
         return;
-    video::IVideoDriver* driver = env ? env->getVideoDriver() : nullptr;
-    if (video::ITexture* known = driver ? driver->findTexture(path) : nullptr)
-        image->setImage(known);
-    else if (fileExistsIfDevice(path))
-        image->setTexturePath(path);
+    if (video::ITexture* texture = findOrLoadTexture(env, path ? path : ""))
+        image->setImage(texture);
 }
 
 void setImageIfChanged(GUIImage* image, video::ITexture* texture)
@@ -159,23 +125,23 @@ void GUIHud::buildToolWheel()
     wheel.outlineWedge = hudTexture(kOutlineWedgePath);
 
     const recti& area = getRelativePosition();
-    wheel.backdrop = makeImage(env, this, "WheelSelectScreen", recti(0, 0, area.getWidth(), area.getHeight()));
+    wheel.backdrop = makeHudImage(env, this, "WheelSelectScreen", recti(0, 0, area.getWidth(), area.getHeight()));
     setScaleEdges(wheel.backdrop);
     wheel.backdrop->setVisible(false);
     wheel.backdrop->setPointerInteractive(true);
     wheel.backdrop->setClickCallback([this](GUIImage*) { m_wheelOpenedByClick = false; });
 
-    GUIImage* doodle = makeImage(env, wheel.backdrop, "doodleHeader", makeRect(0, 0, 104, 44));
+    GUIImage* doodle = makeHudImage(env, wheel.backdrop, "doodleHeader", makeRect(0, 0, 104, 44));
     doodle->setNotClipped(true);
     setPicture(env, doodle, kDoodleHeaderPath);
     wheel.backdrop->alignElement(doodle, 2, 2, 0, -scaled(kTitleLift));
 
-    wheel.holder = makeImage(env, wheel.backdrop, "WheelSelectHolder", makeRect(0, 0, kHolderSize, kHolderSize));
+    wheel.holder = makeHudImage(env, wheel.backdrop, "WheelSelectHolder", makeRect(0, 0, kHolderSize, kHolderSize));
     setScaleEdges(wheel.holder);
     wheel.holder->setVisible(true);
 
     GUIFreeTypeText* secondary =
-        makeText(env, wheel.holder, "WheelSecondaryText", makeRect(0, 290, kHolderSize, 390));
+        makeHudText(env, wheel.holder, "WheelSecondaryText", makeRect(0, 290, kHolderSize, 390));
     secondary->setWordWrap(false);
     secondary->setOutlineThickness(2);
     if (gui::IGUIFont* font = getNamedFont("Objective"))
@@ -190,14 +156,14 @@ void GUIHud::buildToolWheel()
     secondary->setDrawBackground(true);
     wheel.secondaryText = secondary;
 
-    wheel.arrow = makeImage(env, wheel.holder, "WheelSelectArrow", makeRect(0, 0, kArrowSize, kArrowSize));
+    wheel.arrow = makeHudImage(env, wheel.holder, "WheelSelectArrow", makeRect(0, 0, kArrowSize, kArrowSize));
     setScaleEdges(wheel.arrow);
     setPicture(env, wheel.arrow, kArrowPath);
     wheel.arrow->setRotation(0.0f);
     wheel.arrow->setPreDrawCallback([this](GUIImage* arrow) { m_toolWheel.updateArrow(arrow); });
     wheel.holder->alignElement(wheel.arrow, 2, 2, 0, 0);
 
-    GUIFreeTypeText* title = makeText(env, wheel.holder, "WheelSelectText", makeRect(0, 0, 280, 140));
+    GUIFreeTypeText* title = makeHudText(env, wheel.holder, "WheelSelectText", makeRect(0, 0, 280, 140));
     title->setOutlineColour(SColor(HudColor::Blue));
     title->setOutlineThickness(3);
     title->setTextShadowColour(SColor(HudColor::DarkBlue));
@@ -213,7 +179,7 @@ void GUIHud::buildToolWheel()
     gui::IGUIFont* countFont = getNamedFont("MenuMedium");
     const f32 toRadians = 3.14159265358979f / 180.0f;
     for (s32 i = 0; i < wheel.wedgeCount && i < ToolWheel::kWedges; ++i) {
-        GUIImage* wedge = makeImage(env, wheel.holder, "WheelSelectPiece", makeRect(0, 0, kHolderSize, kHolderSize));
+        GUIImage* wedge = makeHudImage(env, wheel.holder, "WheelSelectPiece", makeRect(0, 0, kHolderSize, kHolderSize));
         wedge->setName((core::stringc("ToolSelectQuad") + core::stringc(i)).c_str());
         setScaleEdges(wedge);
         wedge->setRotation(static_cast<f32>((i - 2) * 60));
@@ -224,7 +190,7 @@ void GUIHud::buildToolWheel()
         const core::position2di centre(scaled(300 + static_cast<s32>(kIconRadius * std::sin(theta))),
                                        scaled(300 - static_cast<s32>(kIconRadius * std::cos(theta))));
 
-        GUIImage* icon = makeImage(env, wheel.holder, "WheelSelectIcon", makeRect(0, 0, kIconSize, kIconSize));
+        GUIImage* icon = makeHudImage(env, wheel.holder, "WheelSelectIcon", makeRect(0, 0, kIconSize, kIconSize));
         icon->setName("Icon");
         icon->setID(kIconId);
         setScaleEdges(icon);
@@ -233,7 +199,7 @@ void GUIHud::buildToolWheel()
         wheel.icons[i] = icon;
 
         GUIImage* destruct =
-            makeImage(env, wheel.holder, "WheelSelectDestructIcon", makeRect(0, 0, kIconSize, kIconSize));
+            makeHudImage(env, wheel.holder, "WheelSelectDestructIcon", makeRect(0, 0, kIconSize, kIconSize));
         destruct->setName("DestructIcon");
         destruct->setID(kDestructIconId);
         setScaleEdges(destruct);
@@ -241,7 +207,7 @@ void GUIHud::buildToolWheel()
         alignElementAtPoint(destruct, centre, 2, 2, 0, 0);
         wheel.destructIcons[i] = destruct;
 
-        GUIFreeTypeText* count = makeText(env, wheel.holder, "WheelSelectCount", makeRect(0, 0, kIconSize, kIconSize));
+        GUIFreeTypeText* count = makeHudText(env, wheel.holder, "WheelSelectCount", makeRect(0, 0, kIconSize, kIconSize));
         count->setOutlineColour(SColor(HudColor::Black));
         count->setOutlineThickness(3);
         count->setWordWrap(true);
@@ -264,30 +230,30 @@ void GUIHud::buildLureRow()
     gui::IGUIEnvironment* env = Environment;
     gui::IGUIFont* font = getNamedFont("MenuMedium");
     for (LureEntry& entry : m_lureRow) {
-        entry.holder = makeImage(env, parent, "SauceHolder", makeRect(0, 0, kIconSize, kIconSize));
+        entry.holder = makeHudImage(env, parent, "SauceHolder", makeRect(0, 0, kIconSize, kIconSize));
         entry.holder->setID(kLureHolderId);
         entry.holder->setNotClipped(true);
 
-        entry.outline = makeImage(env, entry.holder, "SauceOutline", makeRect(0, 0, kLureOutlineSize, kLureOutlineSize));
+        entry.outline = makeHudImage(env, entry.holder, "SauceOutline", makeRect(0, 0, kLureOutlineSize, kLureOutlineSize));
         entry.outline->setVisible(false);
         entry.outline->setID(kLureOutlineId);
         setPicture(env, entry.outline, kLureOutlinePath);
         entry.outline->setNotClipped(true);
         entry.holder->alignElement(entry.outline, 2, 2, 0, 0);
 
-        entry.icon = makeImage(env, entry.holder, "SauceIcon", makeRect(0, 0, kIconSize, kIconSize));
+        entry.icon = makeHudImage(env, entry.holder, "SauceIcon", makeRect(0, 0, kIconSize, kIconSize));
         entry.icon->setID(kLureIconId);
         entry.icon->setNotClipped(true);
         entry.holder->alignElement(entry.icon, 2, 2, 0, 0);
 
-        entry.arrows = makeImage(env, entry.holder, "SauceArrows", makeRect(0, 0, 256, 32));
+        entry.arrows = makeHudImage(env, entry.holder, "SauceArrows", makeRect(0, 0, 256, 32));
         entry.arrows->setVisible(false);
         entry.arrows->setID(kLureArrowsId);
         setPicture(env, entry.arrows, kLureArrowsPath);
         entry.arrows->setNotClipped(true);
         entry.holder->alignElement(entry.arrows, 2, 2, 0, 0);
 
-        entry.count = makeText(env, entry.holder, "SauceCount", makeRect(0, 0, kIconSize, kIconSize));
+        entry.count = makeHudText(env, entry.holder, "SauceCount", makeRect(0, 0, kIconSize, kIconSize));
         entry.count->setOutlineColour(SColor(HudColor::DarkBlue));
         entry.count->setOutlineThickness(3);
         entry.count->setWordWrap(true);

@@ -7,12 +7,23 @@
 #include "gameplay/PlayerObject.h"
 #include "gui/ScreenManager.h"
 #include "hud/HudServices.h"
+#include "input/InputManager.h"
 #include "levels/LevelManager.h"
 
 #include <IGUIElement.h>
 #include <rect.h>
 
 #include <functional>
+#include <string>
+
+namespace irr::gui {
+class IGUIEnvironment;
+}
+namespace irr::video {
+class ITexture;
+}
+class GUIFreeTypeText;
+class GUIImage;
 
 namespace hudinternal {
 
@@ -41,6 +52,19 @@ inline PlayerObject* localPlayer()
     return hud.getPlayer ? dynamic_cast<PlayerObject*>(hud.getPlayer(0)) : nullptr;
 }
 
+// Player 0's first action map, and the first mouse (null without them).
+inline InputActionMap* firstActionMap()
+{
+    InputManager* input = InputManager::getInstance();
+    return input && input->getActionMapCountOrZero(0) > 0 ? input->getActionMap(0, 0) : nullptr;
+}
+
+inline MouseDevice* firstMouse()
+{
+    InputManager* input = InputManager::getInstance();
+    return input ? input->getMouse() : nullptr;
+}
+
 inline const wchar_t* languageString(irr::s32 id)
 {
     LanguageManager* language = LanguageManager::getInstance();
@@ -66,5 +90,15 @@ inline void placeElement(irr::gui::IGUIElement* element, const irr::core::recti&
     if (element && element->getRelativePosition() != rect)
         element->setRelativePosition(rect);
 }
+
+// A HUD picture element (stretched image) and text element (sub-element, white, no shadow),
+// named, owned by the parent.
+GUIImage* makeHudImage(irr::gui::IGUIEnvironment* env, irr::gui::IGUIElement* parent, const char* name,
+                       const irr::core::recti& rect);
+GUIFreeTypeText* makeHudText(irr::gui::IGUIEnvironment* env, irr::gui::IGUIElement* parent, const char* name,
+                             const irr::core::recti& rect);
+// The driver's texture of that name when it holds one, else the file's when it exists; null
+// otherwise (without a log line, so a missing picture is not reported every build).
+irr::video::ITexture* findOrLoadTexture(irr::gui::IGUIEnvironment* env, const std::string& path);
 
 } // namespace hudinternal

@@ -31,18 +31,6 @@ constexpr f32 kPadArrowHide = 100.0f;
 // The pointer starts this far below the middle when the wheel opens (inside the dead zone).
 constexpr s32 kOpenCursorDrop = 30;
 
-InputActionMap* firstActionMap()
-{
-    InputManager* input = InputManager::getInstance();
-    return input && input->getActionMapCountOrZero(0) > 0 ? input->getActionMap(0, 0) : nullptr;
-}
-
-MouseDevice* firstMouse()
-{
-    InputManager* input = InputManager::getInstance();
-    return input ? input->getMouse() : nullptr;
-}
-
 bool usingPad(InputActionMap* map) { return map && map->isUsingGamepadOrJoystick(); }
 
 bool isPauseVisible()
