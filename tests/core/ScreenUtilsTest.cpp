@@ -20,8 +20,10 @@ TEST_F(ScreenUtilsTest, ScalingByScreenHeight)
         int value;
         int expected;
     };
+    // A negative offset scales as the mirror of its positive (10 → 7, -10 → -7).
     const Case cases[] = {
-        {720, 30, 20}, {720, 1, 1}, {720, -10, -6}, {1080, 37, 37}, {1080, 0, 0}, {2160, 15, 30},
+        {720, 30, 20}, {720, 1, 1}, {720, 10, 7}, {720, -10, -7}, {1080, 37, 37}, {1080, -18, -18},
+        {1080, 0, 0}, {2160, 15, 30},
     };
     for (const Case& c : cases) {
         runState().setScreenSize(1920, c.height, 0.0f, 0.0f);
