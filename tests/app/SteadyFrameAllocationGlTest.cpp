@@ -6,6 +6,7 @@
 // outlines and a mirror's reflection.
 #include "CountingNew.h"
 #include "YardGame.h"
+#include "gui/ScreenManager.h"
 #include "hud/GUIHud.h"
 
 #include <ISceneManager.h>
@@ -41,10 +42,13 @@ TEST_F(SteadyFrameAllocationGlTest, ASettledPhysicsDemoFrameDrawsWithoutAllocati
     counter->drop();
     steps(5);
 
-    // The crosshair's 2D draw makes the OpenGL driver allocate in its next 3D material switch
-    // (4 a frame, inside the engine); the HUD's own steady frame is measured on its own.
+    // The HUD's 2D draws (the crosshair, the corner panels) make the OpenGL driver allocate in
+    // its next 3D material switch (inside the engine); the HUD's own steady frame is measured on
+    // its own, so the UI is switched off here.
     ASSERT_NE(GUIHud::instance, nullptr);
-    GUIHud::instance->addHideRequest(true);
+    ScreenManager* screens = game.getScreenManager();
+    ASSERT_NE(screens, nullptr);
+    screens->setUIVisible(false);
     steps(10);
     constexpr int kFrames = 20;
     std::size_t drawn = 0, updated = 0;
@@ -64,7 +68,7 @@ TEST_F(SteadyFrameAllocationGlTest, ASettledPhysicsDemoFrameDrawsWithoutAllocati
     RecordProperty("update_allocations", static_cast<int>(updated));
     RecordProperty("drawing_allocations", static_cast<int>(drawn));
     counter->remove();
-    GUIHud::instance->addHideRequest(false);
+    screens->setUIVisible(true);
 }
 
 } // namespace
