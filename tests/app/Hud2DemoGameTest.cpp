@@ -6,6 +6,7 @@
 // (the card shows, the pack fills a slot), holding "Tool Select" opens the wheel and holds the
 // game, and the sign's countdown and a snap trap holding a creature run from green to red.
 #include "StepClock.h"
+#include "XmlElements.h"
 #include "core/attributes/XmlReader.h"
 #include "core/util/FileUtils.h"
 #include "gameplay/PlayerObject.h"
@@ -37,36 +38,14 @@
 
 namespace {
 
+using Element = test::XmlElement;
+using test::xmlElements;
+
 using namespace irr;
 
 constexpr const char* kLevel = "Content/Levels/ChatterGreen.irr";
 constexpr const char* kApple = "Content/Definitions/Bugs/Apple.xml";
 constexpr const char* kTrapDefinition = "Content/Definitions/Tools/SnapTrap.xml";
-
-// The XML elements of a file in order: each one's name and attributes.
-struct Element
-{
-    std::string name;
-    std::map<std::string, std::string> attributes;
-    std::string get(const char* key) const { return attributes.count(key) ? attributes.at(key) : ""; }
-};
-
-std::vector<Element> elements(const std::string& path)
-{
-    std::vector<Element> found;
-    std::unique_ptr<XmlReader> reader = XmlReader::open(path);
-    if (!reader)
-        return found;
-    while (reader->read()) {
-        if (reader->getNodeType() != io::EXN_ELEMENT)
-            continue;
-        Element element{reader->getNodeName(), {}};
-        for (int a = 0; a < reader->getAttributeCount(); ++a)
-            element.attributes[reader->getAttributeName(a)] = reader->getAttributeValue(a);
-        found.push_back(element);
-    }
-    return found;
-}
 
 bool contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
@@ -104,11 +83,11 @@ TEST(Hud2ContentTest, EveryPictureTheWidgetsNameExists)
         paths.push_back(other);
     // Every listed creature has the small sticker the pack's slots show.
     int creatures = 0;
-    for (const Element& element : elements("Content/Definitions/Munchkits.xml"))
+    for (const Element& element : xmlElements("Content/Definitions/Munchkits.xml"))
         if (element.name == "Attribute") {
             ++creatures;
             std::string sticker;
-            for (const Element& field : elements(element.get("value")))
+            for (const Element& field : xmlElements(element.get("value")))
                 if (field.name == "Attribute" && field.get("name") == "StickerPath")
                     sticker = field.get("value");
             ASSERT_GT(sticker.size(), 4u) << element.get("value");
@@ -126,7 +105,7 @@ TEST(Hud2ContentTest, TheThreeCountdownFlipBooksPlayTheirOwnSheets)
         const std::string book = std::string("Content/Screens/HUD/TimerSticker_") + stage + ".xml";
         std::string sheet;
         int frames = 0, width = 0, overall = 0;
-        for (const Element& element : elements(book)) {
+        for (const Element& element : xmlElements(book)) {
             if (element.name == "SpriteAnimation")
                 sheet = element.get("file");
             if (element.name == "Sprite") {
@@ -146,13 +125,13 @@ TEST(Hud2ContentTest, TheThreeCountdownFlipBooksPlayTheirOwnSheets)
 TEST(Hud2ContentTest, TheNumberedSoundsReachEventsWithTheirParameters)
 {
     std::map<int, std::string> table;
-    for (const Element& element : elements("Content/Config/Sounds.xml"))
+    for (const Element& element : xmlElements("Content/Config/Sounds.xml"))
         if (element.name == "Sound")
             table[std::atoi(element.get("id").c_str())] = "event:/" + element.get("eventName");
     // Each event of the bank's manifest with its parameters.
     std::map<std::string, std::set<std::string>> events;
     std::string current;
-    for (const Element& element : elements("Content/Sound/Demo.bank.xml")) {
+    for (const Element& element : xmlElements("Content/Sound/Demo.bank.xml")) {
         if (element.name == "Event") {
             current = element.get("path");
             events[current];

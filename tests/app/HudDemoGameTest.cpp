@@ -7,6 +7,7 @@
 // names the floating meadow, a snap trap in hand puts its prompts up, and the title card fades
 // in after the load in English only.
 #include "StepClock.h"
+#include "XmlElements.h"
 #include "core/Settings.h"
 #include "core/attributes/AttributeSet.h"
 #include "core/attributes/XmlReader.h"
@@ -40,6 +41,9 @@
 
 namespace {
 
+using Element = test::XmlElement;
+using test::xmlElements;
+
 using namespace irr;
 
 constexpr const char* kLevel = "Content/Levels/ChatterGreen.irr";
@@ -52,36 +56,6 @@ constexpr const wchar_t* kExitName = L"The Floating Meadow";
 constexpr int kActive = 2;
 constexpr int kCompleted = 4;
 
-// The XML elements of a file in order: each one's name and attributes.
-struct Element
-{
-    std::string name;
-    std::map<std::string, std::string> attributes;
-    std::string get(const char* key) const { return attributes.count(key) ? attributes.at(key) : ""; }
-    int getInt(const char* key, int otherwise) const
-    {
-        const std::string text = get(key);
-        return text.empty() ? otherwise : std::atoi(text.c_str());
-    }
-};
-
-std::vector<Element> elements(const std::string& path)
-{
-    std::vector<Element> found;
-    std::unique_ptr<XmlReader> reader = XmlReader::open(path);
-    if (!reader)
-        return found;
-    while (reader->read()) {
-        if (reader->getNodeType() != io::EXN_ELEMENT)
-            continue;
-        Element element{reader->getNodeName(), {}};
-        for (int a = 0; a < reader->getAttributeCount(); ++a)
-            element.attributes[reader->getAttributeName(a)] = reader->getAttributeValue(a);
-        found.push_back(element);
-    }
-    return found;
-}
-
 std::wstring lower(std::wstring text)
 {
     std::transform(text.begin(), text.end(), text.begin(), [](wchar_t c) { return std::towlower(c); });
@@ -92,7 +66,7 @@ std::wstring lower(std::wstring text)
 std::map<int, std::string> literals(const std::string& language)
 {
     std::map<int, std::string> texts;
-    for (const Element& element : elements("Content/Language/" + language + "/StringLiterals.xml"))
+    for (const Element& element : xmlElements("Content/Language/" + language + "/StringLiterals.xml"))
         if (element.name == "StringLiteral")
             texts[element.getInt("id", -1)] = element.get("text");
     return texts;
@@ -120,7 +94,8 @@ TEST(HudContentTest, EveryButtonTheDevicesNameHasItsGlyph)
     }
     EXPECT_GT(named, 60) << "keys, pad buttons and joystick buttons";
     for (const char* mouse : {"Left", "Right", "Middle", "Simple"}) {
-        const std::string path = std::string("Content/Screens/Input/KeyboardMouse/Light/Keyboard_White_Mouse_") + mouse + ".dds";
+        const std::string path =
+            std::string("Content/Screens/Input/KeyboardMouse/Light/Keyboard_White_Mouse_") + mouse + ".dds";
         if (!fileExists(path.c_str()))
             missing.insert(path);
     }
@@ -131,28 +106,28 @@ TEST(HudContentTest, TheHudPicturesStickersAndTitlesExist)
 {
     std::vector<std::string> paths(GUIHud::kCrosshairPaths, GUIHud::kCrosshairPaths + GUIHud::kCrosshairTextures);
     paths.push_back(GUIHud::kInteractNetCursor);
-    for (const char* hud : {"QuestBG", "QuestRequirementBox", "QuestRequirementBoxChecked", "Pawprint_128x128", "Sun",
-                            "SunRiseSet", "Moon", "Rain", "Snow", "Sand", "TouchPause", "SaveSticker_128x128",
-                            "LoadStickerSpindlet_128x128"})
+    for (const char* hud :
+         {"QuestBG", "QuestRequirementBox", "QuestRequirementBoxChecked", "Pawprint_128x128", "Sun", "SunRiseSet",
+          "Moon", "Rain", "Snow", "Sand", "TouchPause", "SaveSticker_128x128", "LoadStickerSpindlet_128x128"})
         paths.push_back(std::string("Content/Screens/HUD/") + hud + ".dds");
-    for (const char* other : {"Content/Screens/HUD/SaveSticker_128x128.xml",
-                              "Content/Screens/HUD/LoadStickerSpindlet_128x128.xml",
-                              "Content/Screens/Objects/Rectangle02.dds", "Content/Screens/Interview/JournalDividerWhite.dds",
-                              "Content/Screens/Interview/InterviewHighlight.dds",
-                              "Content/Screens/Stickers/Tools/HandNetSticker_128x128.dds",
-                              "Content/Screens/Stickers/Blorvin/WembickHappySticker_128x128.dds",
-                              "Content/Screens/Stickers/Blorvin/WembickMouthOpen.xml",
-                              "Content/Models/UI/Titles/ChatterGreen.dds", "Content/Models/UI/Titles/ToolDemo.dds"})
+    for (const char* other :
+         {"Content/Screens/HUD/SaveSticker_128x128.xml", "Content/Screens/HUD/LoadStickerSpindlet_128x128.xml",
+          "Content/Screens/Objects/Rectangle02.dds", "Content/Screens/Interview/JournalDividerWhite.dds",
+          "Content/Screens/Interview/InterviewHighlight.dds",
+          "Content/Screens/Stickers/Tools/HandNetSticker_128x128.dds",
+          "Content/Screens/Stickers/Blorvin/WembickHappySticker_128x128.dds",
+          "Content/Screens/Stickers/Blorvin/WembickMouthOpen.xml", "Content/Models/UI/Titles/ChatterGreen.dds",
+          "Content/Models/UI/Titles/ToolDemo.dds"})
         paths.push_back(other);
     for (const std::string& path : paths)
         EXPECT_TRUE(fileExists(path.c_str())) << path;
 
     // A flip-book names its own sheet, and the sheet holds the frames it counts.
-    for (const char* book : {"Content/Screens/HUD/SaveSticker_128x128.xml",
-                             "Content/Screens/Stickers/Blorvin/WembickMouthOpen.xml"}) {
+    for (const char* book :
+         {"Content/Screens/HUD/SaveSticker_128x128.xml", "Content/Screens/Stickers/Blorvin/WembickMouthOpen.xml"}) {
         std::string sheet;
         int frames = 0, width = 0, overall = 0;
-        for (const Element& element : elements(book)) {
+        for (const Element& element : xmlElements(book)) {
             if (element.name == "SpriteAnimation")
                 sheet = element.get("file");
             if (element.name == "Sprite") {
@@ -169,8 +144,8 @@ TEST(HudContentTest, TheHudPicturesStickersAndTitlesExist)
 
 TEST(HudContentTest, BothLanguagesHoldTheHudTextsAndTheObjectiveFont)
 {
-    const std::vector<int> ids{97, 104, 117, 135, 136, 404, 412, 413, 414, 415, 416, 417, 418,
-                               419, 420, 421, 422, 423, 424, 504, 1101, 1104};
+    const std::vector<int> ids{97,  104, 117, 135, 136, 404, 412, 413, 414, 415,  416,
+                               417, 418, 419, 420, 421, 422, 423, 424, 504, 1101, 1104};
     const std::map<int, std::string> english = literals("English");
     const std::map<int, std::string> russian = literals("Russian");
     for (int id : ids) {
@@ -183,7 +158,7 @@ TEST(HudContentTest, BothLanguagesHoldTheHudTextsAndTheObjectiveFont)
         << "the return row names its character";
 
     int languages = 0;
-    for (const Element& element : elements("Content/Language/Languages.xml"))
+    for (const Element& element : xmlElements("Content/Language/Languages.xml"))
         if (element.name == "Language") {
             ++languages;
             const std::string font = element.get("fontObjective");
@@ -194,7 +169,7 @@ TEST(HudContentTest, BothLanguagesHoldTheHudTextsAndTheObjectiveFont)
 
     // The quest sounds by number, each on an event of its own line.
     std::set<int> found;
-    for (const Element& element : elements("Content/Config/Sounds.xml"))
+    for (const Element& element : xmlElements("Content/Config/Sounds.xml"))
         if (element.name == "Sound" && !element.get("eventName").empty())
             found.insert(element.getInt("id", -1));
     for (int id : {30, 31, 32})

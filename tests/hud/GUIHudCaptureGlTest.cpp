@@ -130,15 +130,8 @@ protected:
     // The card drawn on black and read back.
     irr::video::IImage* shoot()
     {
-        if (!m_target)
-            m_target = m_driver->addRenderTargetTexture({kWidth, kHeight}, "CardTarget", irr::video::ECF_A8R8G8B8);
         m_device->run();
-        m_driver->beginScene(true, true, SColor(255, 0, 0, 0));
-        m_driver->setRenderTarget(m_target, true, true, SColor(255, 0, 0, 0));
-        m_hud->holder()->draw();
-        m_driver->setRenderTarget(nullptr, false, false);
-        m_driver->endScene();
-        return m_driver->createImage(m_target, {0, 0}, {kWidth, kHeight});
+        return test::drawElementFrame(m_driver, m_target, m_hud->holder(), kWidth, kHeight);
     }
     void advance(float seconds)
     {
@@ -160,12 +153,7 @@ protected:
     test::FrameClock m_clock;
 };
 
-bool near(SColor a, SColor b, int tolerance)
-{
-    return std::abs(static_cast<int>(a.getRed()) - static_cast<int>(b.getRed())) <= tolerance
-           && std::abs(static_cast<int>(a.getGreen()) - static_cast<int>(b.getGreen())) <= tolerance
-           && std::abs(static_cast<int>(a.getBlue()) - static_cast<int>(b.getBlue())) <= tolerance;
-}
+bool near(SColor a, SColor b, int tolerance) { return test::nearColor(a, b, static_cast<irr::u32>(tolerance)); }
 
 TEST_F(HudCaptureGlTest, FreshCardShowsBannerPhotographAndSticker)
 {

@@ -86,15 +86,8 @@ protected:
 
     irr::video::IImage* drawFrame()
     {
-        if (!m_target)
-            m_target = m_driver->addRenderTargetTexture({kWidth, kHeight}, "HudTarget", irr::video::ECF_A8R8G8B8);
         m_device->run();
-        m_driver->beginScene(true, true, SColor(255, 0, 0, 0));
-        m_driver->setRenderTarget(m_target, true, true, SColor(255, 0, 0, 0));
-        m_hud->draw();
-        m_driver->setRenderTarget(nullptr, false, false);
-        m_driver->endScene();
-        return m_driver->createImage(m_target, {0, 0}, {kWidth, kHeight});
+        return test::drawElementFrame(m_driver, m_target, m_hud, kWidth, kHeight);
     }
 
     test::TempDir m_tmp;
@@ -106,12 +99,7 @@ protected:
     GUIHud* m_hud = nullptr;
 };
 
-bool near(SColor actual, SColor expected)
-{
-    const auto close = [](irr::u32 a, irr::u32 b) { return (a > b ? a - b : b - a) <= 40; };
-    return close(actual.getRed(), expected.getRed()) && close(actual.getGreen(), expected.getGreen())
-           && close(actual.getBlue(), expected.getBlue());
-}
+bool near(SColor actual, SColor expected) { return test::nearColor(actual, expected, 40); }
 
 TEST_F(HudCrosshairGlTest, ThePickUpRingShowsTheInteractGlyph)
 {

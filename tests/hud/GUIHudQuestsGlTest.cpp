@@ -103,15 +103,8 @@ protected:
     // Lit pixels in the band after the element's tree draws on black.
     int litPixels(irr::gui::IGUIElement* element, const recti& band)
     {
-        if (!m_target)
-            m_target = m_driver->addRenderTargetTexture({kWidth, kHeight}, "QuestTarget", irr::video::ECF_A8R8G8B8);
         m_device->run();
-        m_driver->beginScene(true, true, SColor(255, 0, 0, 0));
-        m_driver->setRenderTarget(m_target, true, true, SColor(255, 0, 0, 0));
-        element->draw();
-        m_driver->setRenderTarget(nullptr, false, false);
-        m_driver->endScene();
-        irr::video::IImage* shot = m_driver->createImage(m_target, {0, 0}, {kWidth, kHeight});
+        irr::video::IImage* shot = test::drawElementFrame(m_driver, m_target, element, kWidth, kHeight);
         if (!shot)
             return -1;
         recti area = band;
