@@ -6,6 +6,7 @@
 
 #include <IImage.h>
 #include <SColor.h>
+#include <rect.h>
 
 #include <cstddef>
 #include <vector>
@@ -57,6 +58,41 @@ inline double brightPart(irr::video::IImage* shot)
                 ++bright;
         }
     return bright / static_cast<double>(((size.Height + 3) / 4) * ((size.Width + 3) / 4));
+}
+
+// The part of the rectangle's pixels (every second one, inside the picture) that pass the test.
+template <class Test>
+double partIn(irr::video::IImage* picture, irr::core::recti area, Test test)
+{
+    const irr::core::dimension2du size = picture->getDimension();
+    area.clipAgainst(irr::core::recti(0, 0, static_cast<irr::s32>(size.Width), static_cast<irr::s32>(size.Height)));
+    int passed = 0, all = 0;
+    for (irr::s32 y = area.UpperLeftCorner.Y; y < area.LowerRightCorner.Y; y += 2)
+        for (irr::s32 x = area.UpperLeftCorner.X; x < area.LowerRightCorner.X; x += 2) {
+            ++all;
+            passed += test(picture->getPixel(static_cast<irr::u32>(x), static_cast<irr::u32>(y))) ? 1 : 0;
+        }
+    return all ? static_cast<double>(passed) / all : 0.0;
+}
+
+// The part of the rectangle's pixels (every second one, inside the pictures) that differ
+// clearly between two frames of the same size.
+inline double changedPart(irr::video::IImage* a, irr::video::IImage* b, irr::core::recti area)
+{
+    const auto off = [](irr::u32 p, irr::u32 q) { return p > q ? p - q : q - p; };
+    const irr::core::dimension2du size = a->getDimension();
+    area.clipAgainst(irr::core::recti(0, 0, static_cast<irr::s32>(size.Width), static_cast<irr::s32>(size.Height)));
+    int changed = 0, all = 0;
+    for (irr::s32 y = area.UpperLeftCorner.Y; y < area.LowerRightCorner.Y; y += 2)
+        for (irr::s32 x = area.UpperLeftCorner.X; x < area.LowerRightCorner.X; x += 2) {
+            const irr::video::SColor p = a->getPixel(static_cast<irr::u32>(x), static_cast<irr::u32>(y));
+            const irr::video::SColor q = b->getPixel(static_cast<irr::u32>(x), static_cast<irr::u32>(y));
+            ++all;
+            changed +=
+                off(p.getRed(), q.getRed()) + off(p.getGreen(), q.getGreen()) + off(p.getBlue(), q.getBlue()) > 40 ? 1
+                                                                                                                   : 0;
+        }
+    return all ? static_cast<double>(changed) / all : 0.0;
 }
 
 } // namespace test

@@ -18,6 +18,8 @@
 
 namespace {
 
+using test::partIn;
+
 using namespace irr;
 
 constexpr const char* kGreen = "Content/Levels/ChatterGreen.irr";
@@ -39,18 +41,6 @@ protected:
     static scene::ISceneNode* pollard() { return smgr()->getSceneNodeFromName("Pollard"); }
     static GUIDialogue* dialogue() { return GUIDialogue::instance; }
 
-    // The part of the rectangle's pixels (every second one) that pass the test.
-    template <class Test>
-    static double partIn(video::IImage* picture, const core::recti& area, Test test)
-    {
-        int passed = 0, all = 0;
-        for (s32 y = area.UpperLeftCorner.Y; y < area.LowerRightCorner.Y; y += 2)
-            for (s32 x = area.UpperLeftCorner.X; x < area.LowerRightCorner.X; x += 2) {
-                ++all;
-                passed += test(picture->getPixel(static_cast<u32>(x), static_cast<u32>(y))) ? 1 : 0;
-            }
-        return all ? static_cast<double>(passed) / all : 0.0;
-    }
     static bool near(const video::SColor& a, const video::SColor& b, u32 reach)
     {
         auto off = [](u32 p, u32 q) { return p > q ? p - q : q - p; };

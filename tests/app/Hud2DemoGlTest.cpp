@@ -21,6 +21,9 @@
 
 namespace {
 
+using test::changedPart;
+using test::partIn;
+
 using namespace irr;
 
 constexpr const char* kGreen = "Content/Levels/ChatterGreen.irr";
@@ -55,37 +58,6 @@ protected:
         return element ? element->getAbsolutePosition() : core::recti();
     }
 
-    // The part of the rectangle's pixels (every second one, inside the window) that pass.
-    template <class Test>
-    double partIn(video::IImage* picture, core::recti area, Test test) const
-    {
-        area.clipAgainst(core::recti(0, 0, m_width, m_height));
-        int passed = 0, all = 0;
-        for (s32 y = area.UpperLeftCorner.Y; y < area.LowerRightCorner.Y; y += 2)
-            for (s32 x = area.UpperLeftCorner.X; x < area.LowerRightCorner.X; x += 2) {
-                ++all;
-                passed += test(picture->getPixel(static_cast<u32>(x), static_cast<u32>(y))) ? 1 : 0;
-            }
-        return all ? static_cast<double>(passed) / all : 0.0;
-    }
-    // The part of the rectangle's pixels that differ clearly between the two frames.
-    double changedPart(video::IImage* a, video::IImage* b, core::recti area) const
-    {
-        auto off = [](u32 p, u32 q) { return p > q ? p - q : q - p; };
-        area.clipAgainst(core::recti(0, 0, m_width, m_height));
-        int changed = 0, all = 0;
-        for (s32 y = area.UpperLeftCorner.Y; y < area.LowerRightCorner.Y; y += 2)
-            for (s32 x = area.UpperLeftCorner.X; x < area.LowerRightCorner.X; x += 2) {
-                const video::SColor p = a->getPixel(static_cast<u32>(x), static_cast<u32>(y));
-                const video::SColor q = b->getPixel(static_cast<u32>(x), static_cast<u32>(y));
-                ++all;
-                changed +=
-                    off(p.getRed(), q.getRed()) + off(p.getGreen(), q.getGreen()) + off(p.getBlue(), q.getBlue()) > 40
-                        ? 1
-                        : 0;
-            }
-        return all ? static_cast<double>(changed) / all : 0.0;
-    }
     core::recti whole() const { return core::recti(0, 0, m_width, m_height); }
     static bool whiteish(const video::SColor& c) { return c.getRed() > 225 && c.getGreen() > 225 && c.getBlue() > 225; }
     // The HUD's blues: the panels' outlines, the wheel's wedges.

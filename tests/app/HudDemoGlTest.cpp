@@ -11,13 +11,16 @@
 #include "hud/dialogue/GUIDialogue.h"
 #include "objects/NodePickObject.h"
 
-#include <IImage.h>
 #include <IEventReceiver.h>
+#include <IImage.h>
 #include <gtest/gtest.h>
 
 #include <string>
 
 namespace {
+
+using test::changedPart;
+using test::partIn;
 
 using namespace irr;
 
@@ -40,38 +43,6 @@ protected:
     static GUIHud* hud() { return GUIHud::instance; }
     static scene::ISceneNode* wembick() { return smgr()->getSceneNodeFromName("Wembick"); }
 
-    // The part of the rectangle's pixels (every second one, inside the window) that pass.
-    template <class Test>
-    double partIn(video::IImage* picture, core::recti area, Test test) const
-    {
-        area.clipAgainst(core::recti(0, 0, m_width, m_height));
-        int passed = 0, all = 0;
-        for (s32 y = area.UpperLeftCorner.Y; y < area.LowerRightCorner.Y; y += 2)
-            for (s32 x = area.UpperLeftCorner.X; x < area.LowerRightCorner.X; x += 2) {
-                ++all;
-                passed += test(picture->getPixel(static_cast<u32>(x), static_cast<u32>(y))) ? 1 : 0;
-            }
-        return all ? static_cast<double>(passed) / all : 0.0;
-    }
-    // The part of the rectangle's pixels that differ clearly between the two frames.
-    double changedPart(video::IImage* a, video::IImage* b, const core::recti& area) const
-    {
-        auto off = [](u32 p, u32 q) { return p > q ? p - q : q - p; };
-        int changed = 0, all = 0;
-        core::recti clipped = area;
-        clipped.clipAgainst(core::recti(0, 0, m_width, m_height));
-        for (s32 y = clipped.UpperLeftCorner.Y; y < clipped.LowerRightCorner.Y; y += 2)
-            for (s32 x = clipped.UpperLeftCorner.X; x < clipped.LowerRightCorner.X; x += 2) {
-                const video::SColor p = a->getPixel(static_cast<u32>(x), static_cast<u32>(y));
-                const video::SColor q = b->getPixel(static_cast<u32>(x), static_cast<u32>(y));
-                ++all;
-                changed += off(p.getRed(), q.getRed()) + off(p.getGreen(), q.getGreen()) + off(p.getBlue(), q.getBlue())
-                                   > 40
-                               ? 1
-                               : 0;
-            }
-        return all ? static_cast<double>(changed) / all : 0.0;
-    }
     core::recti aroundCentre(s32 reach) const
     {
         return core::recti(m_width / 2 - reach, m_height / 2 - reach, m_width / 2 + reach, m_height / 2 + reach);
