@@ -56,6 +56,7 @@
 #include "gui/InventoryDialogBox.h"
 #include "gui/ScreenManager.h"
 #include "gui/font/CGUITTFont.h"
+#include "hud/journal/JournalScreen.h"
 #include "input/InputActionMap.h"
 #include "input/InputManager.h"
 #include "input/RumbleController.h"
@@ -548,9 +549,10 @@ int Game::init2()
     };
     connectScenePreloads(*m_workerPool);
     m_workerPool->init(m_device, consoleArgument);
-    // The after-load passes that need physics and scene objects; the journal screen's
-    // textures wait for the journal.
+    // The after-load passes that need physics and scene objects, and the journal screen's
+    // fonts, textures and definitions.
     WorkerPool::LevelPassHooks& passes = m_workerPool->levelPasses;
+    passes.loadJournalStaticTextures = [] { JournalScreen::loadStaticTextures(); };
     passes.mergeInstancedObjects = [] { mergeInstancedObjects(); };
     passes.collapseEmptyGroups = [smgr = m_device->getSceneManager()] { collapseEmptyGroups(smgr); };
     passes.markRenderSubtrees = [smgr = m_device->getSceneManager()] { markRenderSubtrees(smgr->getRootSceneNode()); };

@@ -1,4 +1,5 @@
 #include "gui/ScreenManager.h"
+#include "gui/JournalScreenInterface.h"
 
 #include "core/RunState.h"
 #include "core/Settings.h"
@@ -689,6 +690,17 @@ void ScreenManager::setUIState(int kind, bool value)
         if (value)
             ++m_screenRequests.feedingOpens;
         break;
+    case JournalOpen:
+        if (value) {
+            if (!hasJournalScreen())
+                openJournal(0);
+        } else {
+            if (m_dialogue)
+                m_dialogue->clearSpeakerObject();
+            if (JournalScreenInterface* journal = getJournal())
+                journal->onBack();
+        }
+        break;
     case ToolInputAllowed:
         if (m_hud)
             m_hud->setToolInputAllowed(value);
@@ -1057,17 +1069,45 @@ bool ScreenManager::isCutscenePlaying() const
     return m_cutscene && (m_cutscene->areBarsWanted() || m_cutscene->getPlaybackValue() != 0.0f);
 }
 
-// Until the journal, scope and feeding screens exist, their requests are counted and nothing
-// opens.
-void ScreenManager::openJournal(int page)
+JournalScreenInterface* ScreenManager::getJournal() const
+{
+    return m_services.findJournal ? m_services.findJournal() : nullptr;
+}
+
+bool ScreenManager::hasJournalScreen() const { return getJournal() != nullptr; }
+
+bool ScreenManager::isJournalScreenVisible() const
+{
+    JournalScreenInterface* journal = getJournal();
+    return journal && journal->getScreen() && journal->getScreen()->isVisible();
+}
+
+// The journal is made on layer 1, pushed there (which hangs it under the offscreen root) and
+// the creation reference goes: the stack and the root hold it from then on.
+void ScreenManager::openJournal(int mode)
 {
     ++m_screenRequests.journalOpens;
-    m_screenRequests.lastJournalPage = page;
+    m_screenRequests.lastJournalPage = mode;
+    if (!m_services.createJournal || !m_environment)
+        return;
+    m_currentLayer = 1;
+    JournalScreenInterface* journal = m_services.createJournal(m_environment, mode);
+    GUIScreen* screen = journal ? journal->getScreen() : nullptr;
+    if (screen) {
+        pushScreen(screen, nullptr);
+        screen->drop();
+    }
+    m_currentLayer = 0;
 }
 
 void ScreenManager::openScope() { ++m_screenRequests.scopeOpens; }
 
-void ScreenManager::requestJournalClose() { ++m_screenRequests.journalCloseRequests; }
+void ScreenManager::requestJournalClose()
+{
+    ++m_screenRequests.journalCloseRequests;
+    if (JournalScreenInterface* journal = getJournal())
+        journal->requestClose();
+}
 
 void ScreenManager::releaseScopeTarget() { ++m_screenRequests.scopeTargetReleases; }
 

@@ -42,6 +42,7 @@ class GUIImage;
 class GUINotification;
 class GUIScreen;
 class HudScreenInterface;
+class JournalScreenInterface;
 class LoadingOverlayInterface;
 
 // What the screens ask of the game around them. An answer that is not set counts as the
@@ -110,6 +111,11 @@ struct ScreenServices
     // Makes the HUD under the parent (the GUI root); null: no HUD.
     std::function<HudScreenInterface*(irr::gui::IGUIEnvironment* environment, irr::gui::IGUIElement* parent)>
         createHud;
+    // Makes a journal in a mode (0 browse, 1 interview) on the current UI layer, holding one
+    // creation reference; null: no journal.
+    std::function<JournalScreenInterface*(irr::gui::IGUIEnvironment* environment, int mode)> createJournal;
+    // The journal that exists now, null when there is none (or without the hook).
+    std::function<JournalScreenInterface*()> findJournal;
     // Makes the objective panel the loading frames draw; null: none.
     std::function<irr::gui::IGUIElement*(irr::gui::IGUIEnvironment* environment, irr::gui::IGUIElement* parent)>
         createObjectivePanel;
@@ -167,6 +173,7 @@ public:
         LoadingFramesEnabled = 7,
         LoadingSplash = 7, // the Game's name: false while the start-up splash shows
         FeedingScreen = 8,
+        JournalOpen = 9, // true: a browse journal opens when none exists; false: its back
         ToolInputAllowed = 12, // the HUD's tool-input-allowed flag
     };
     virtual void setUIState(int kind, bool value);
@@ -283,19 +290,24 @@ public:
     bool isPauseScreenVisible() const;
     // The feeding screen is up. There is no feeding screen yet, so it never is.
     virtual bool isFeedingScreenVisible() const { return false; }
-    // ---- the journal and the scope (their screens come later: requests are recorded) ----
-    virtual bool hasJournalScreen() const { return false; }
-    virtual bool isJournalScreenVisible() const { return false; }
+    // ---- the journal and the scope ----
+    // The journal that exists now (ScreenServices::findJournal), null when there is none.
+    JournalScreenInterface* getJournal() const;
+    virtual bool hasJournalScreen() const;
+    // The journal exists and is visible.
+    virtual bool isJournalScreenVisible() const;
+    // The scope screen comes later: its requests are recorded.
     virtual bool hasScopeScreen() const { return false; }
     virtual bool isScopeScreenVisible() const { return false; }
-    void openJournal(int page);
+    // A journal in that mode (0 browse, 1 interview) is made and pushed on UI layer 1.
+    void openJournal(int mode);
     void openScope();
     // Asks an open journal to close.
     void requestJournalClose();
     // The scope screen lets go of the creature it is locked on.
     void releaseScopeTarget();
-    // What was asked of the journal, scope and feeding screens. None of them exists yet, so
-    // each request is only counted here, where the screens' callers can be checked.
+    // What was asked of the journal, scope and feeding screens, counted where the screens'
+    // callers can be checked (the scope and feeding screens do not exist yet).
     struct ScreenRequests
     {
         int journalOpens = 0;

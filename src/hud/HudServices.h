@@ -5,7 +5,11 @@
 
 #include <functional>
 
+namespace irr::scene {
+class ISceneManager;
+}
 class CameraManager;
+class EffectHandler;
 class LevelManager;
 class QuestManager;
 class SaveManager;
@@ -41,6 +45,14 @@ struct HudServices
     std::function<void(bool held)> setGameHold;
     // The developer tools' time-scale override is on (the clock then always shows).
     std::function<bool()> isDebugTimeScaleActive;
+
+    // ---- what the journal asks (empty: null, 0 or false) ----
+    std::function<EffectHandler*()> getEffectHandler;
+    std::function<irr::scene::ISceneManager*()> getSceneManager;
+    // The Game's fullscreen mode value (2 picks the book's other page bounds).
+    std::function<int()> getFullscreenMode;
+    // The game is quitting (a level unload then only lets go of the player's objects).
+    std::function<bool()> isQuitting;
 };
 
 HudServices& hudServices();

@@ -15,6 +15,7 @@
 #include "gameplay/ResidentServices.h"
 #include "gui/DialogueScreenInterface.h"
 #include "gui/ScreenManager.h"
+#include "hud/journal/JournalScreen.h"
 #include "hud/GUIHud.h"
 #include "hud/dialogue/GUIDialogue.h"
 #include "scene/SceneObject.h"
@@ -78,7 +79,9 @@ void connectGameplayWiring(Game& game)
         return screens && screens->isDialogueBusy();
     };
     player.hasFeedingScreen = [] { return false; };
-    player.journalTabForDefinitionPath = [](const char*) { return -1; };
+    player.journalTabForDefinitionPath = [](const char* path) {
+        return journalTabForDefinitionPath(irr::core::stringc(path ? path : ""));
+    };
     player.addDecal = [](const char*, const irr::core::vector3df&, const irr::core::vector3df&,
                          const irr::core::vector3df&, float) {};
     player.getStartCamera = [](irr::core::vector3df&, irr::core::vector3df&) { return false; };

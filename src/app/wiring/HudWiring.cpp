@@ -13,6 +13,7 @@
 #include "gui/GUIImage.h"
 #include "gui/ScreenManager.h"
 #include "hud/GUIHud.h"
+#include "hud/journal/JournalScreen.h"
 #include "hud/HudServices.h"
 #include "hud/ObjectivePanel.h"
 #include "hud/dialogue/GUIDialogue.h"
@@ -78,12 +79,15 @@ void connectHudWiring(Game& game)
     hud.getLevelManager = [&game] { return game.getLevelManager(); };
     hud.getQuestManager = [&game] { return game.getQuestManager(); };
     hud.getSaveManager = [&game] { return game.getSaveManager(); };
-    // The journal screen has not landed: no journal mode is open.
-    hud.getJournalMode = [] { return 0; };
+    hud.getJournalMode = [] { return JournalScreen::instance ? JournalScreen::instance->getMode() : 0; };
     // Nothing asks for a video-mode change yet: the title card never waits for one.
     hud.isVideoModeChangePending = [] { return false; };
     hud.setGameHold = [&game](bool held) { game.setHudMenuOpen(held); };
     hud.isDebugTimeScaleActive = [&game] { return game.isDebugTimeScaleActive(); };
+    hud.getEffectHandler = [&game] { return game.getEffectHandler(); };
+    hud.getSceneManager = [&game] { return game.getSceneManager(); };
+    hud.getFullscreenMode = [&game] { return game.getFullscreenMode(); };
+    hud.isQuitting = [&game] { return game.isQuitRequested(); };
 
     // Change UI's "Display Text" shows on the HUD.
     triggerServices().showDisplayText = [](const wchar_t* text) {
@@ -155,6 +159,16 @@ void connectHudWiring(Game& game)
             quests->services().hud = &s_currentHudQuests;
         return hud;
     };
+    // The journal opens at the page the player asked for (a definition path), once.
+    services.createJournal = [](irr::gui::IGUIEnvironment* environment, int mode) -> JournalScreenInterface* {
+        ScreenManager* manager = ScreenManager::getInstance();
+        if (manager && !manager->getJournalPageText().empty()) {
+            JournalScreen::openDefinitionPath = manager->getJournalPageText().c_str();
+            manager->setJournalPageText("");
+        }
+        return new JournalScreen(environment, mode);
+    };
+    services.findJournal = []() -> JournalScreenInterface* { return JournalScreen::instance; };
     services.createObjectivePanel = [](irr::gui::IGUIEnvironment* environment,
                                        irr::gui::IGUIElement* parent) -> irr::gui::IGUIElement* {
         auto* panel = new ObjectivePanel(environment, parent);

@@ -189,7 +189,7 @@ public:
         std::function<void()> markRenderSubtrees;
         // The definition of that path from the level's definition cache, or null.
         std::function<irr::io::IAttributes*(const char* path)> findDefinition;
-        // The journal screen's own textures (it does not exist yet: nothing is loaded).
+        // The journal screen's fonts, textures and definitions, once at start-up.
         std::function<void()> loadJournalStaticTextures;
     };
     LevelPassHooks levelPasses;

@@ -1,0 +1,322 @@
+#pragma once
+
+// The player's journal: a menu screen on offscreen UI layer 1 whose pages are drawn into the
+// render targets that texture the two pages of the 3D book the player holds up. Its tab strip
+// is drawn on the window; the mouse reaches the pages through a ray from the camera onto the
+// book's page plane. Browse mode shows seven tabs that turn like pages; interview mode shows
+// the interview page only. One journal exists at a time (JournalScreen::instance).
+//
+// Pages are laid out in 1920 x 1080 unscaled units (left page x 0 to 960, right page 960 to
+// 1920) under their page holders. The screen's steps live in several files: the screen itself
+// (JournalScreen.cpp), the tab strip and page frame (JournalFrame.cpp), the preview stage and
+// the per-tick page steps (JournalPreview.cpp), the creature and pack pages
+// (JournalPages.cpp) and the pages still to come (JournalLaterPages.cpp).
+
+#include "gui/GUIMenuScreen.h"
+#include "gui/JournalScreenInterface.h"
+#include "scene/AttributeValue.h"
+#include "scene/SceneObjectHandle.h"
+
+#include <SColor.h>
+#include <irrString.h>
+#include <position2d.h>
+#include <rect.h>
+#include <vector3d.h>
+
+#include <string>
+#include <vector>
+
+namespace irr {
+namespace scene {
+class ISceneNode;
+}
+namespace video {
+class ITexture;
+}
+} // namespace irr
+class AttributeSet;
+class CharacterObject;
+class GUIButton;
+class GUIElementList;
+class GUIFreeTypeText;
+class GUIImage;
+class GUIMenuList;
+class GUIScrollList;
+class PlayerObject;
+struct Definition;
+class PreviewModelRequest;
+
+// The modes a journal opens in.
+enum JournalMode : int
+{
+    JournalBrowse = 0,
+    JournalInterview = 1,
+};
+
+// The journal's page index; the first seven are the tabs in turning order.
+struct JournalTab
+{
+    enum : int
+    {
+        KeyItems = 0,
+        Blorvin = 1,
+        Pedia = 2,
+        Quests = 3,
+        Inventory = 4,
+        Map = 5,
+        Tools = 6,
+        Interview = 7, // page holder only: no turn reaches it
+    };
+    static constexpr int kTabCount = 7;
+    static constexpr int kPageCount = 8;
+};
+
+// The journal's tab for a definition path: "/KeyItems/" anywhere gives 0; else "/Tools/"
+// without "/Sauce_" gives 6; else "/Bugs/" gives 2; else "Blorvins" gives 1; else -1. The
+// player's journal tool and the scope screen ask it without an open journal.
+int journalTabForDefinitionPath(const irr::core::stringc& path);
+
+// A list button's state colouring: its "Outline" child shows exactly while focused (state 2);
+// the button takes the colour while focused, the colour halfway to 0xffbeb8ae while hovered
+// and 0xffbeb8ae otherwise.
+void setListButtonStateColour(GUIButton* button, irr::video::SColor colour);
+
+// An endless "onAnimTitle" tween that grows the element to scale times its size about its
+// centre and back over the duration, easing in and out.
+void playTitleBounce(GUIScreen* screen, GUIImage* element, float duration, float scale);
+
+class JournalScreen : public GUIMenuScreen, public JournalScreenInterface
+{
+public:
+    // The one journal, null when there is none.
+    static JournalScreen* instance;
+    // The tab shown when the last browse journal went away; -1 at program start.
+    static int lastTab;
+    // A definition path the next journal opens at (consumed and cleared by the constructor).
+    static irr::core::stringc openDefinitionPath;
+
+    // One slot of the journal's font table: the font file (from the font registry by name),
+    // the pixel size and the outline thickness.
+    struct FontSlot
+    {
+        const char* fontName;
+        irr::s32 size;
+        irr::s32 outline;
+        irr::core::stringc filePath;
+    };
+    static constexpr int kFontSlots = 6;
+    static FontSlot journalFonts[kFontSlots];
+
+    // Per tab (index = JournalTab): the band colour, the header text colour and the header key.
+    static const irr::u32 tabBandColours[JournalTab::kPageCount];
+    static const irr::u32 tabTextColours[JournalTab::kPageCount];
+    static constexpr irr::u32 interviewColour = 0xff2d55c8;
+
+    // previewFlags bits.
+    enum PreviewFlag : irr::u8
+    {
+        PreviewEvidenceKnown = 1,
+        PreviewScanned = 2,
+        PreviewShown = 4,
+    };
+
+    JournalScreen(irr::gui::IGUIEnvironment* environment, int mode);
+    ~JournalScreen() override;
+
+    // ---- JournalScreenInterface ----
+    GUIScreen* getScreen() override { return this; }
+    int getMode() const override { return mode; }
+    void requestClose() override { closeRequested = true; }
+    void onBack() override;
+    void drawWindowLayer() override;
+
+    // ======== the screen (JournalScreen.cpp) ========
+    void draw() override;
+    void OnPostRender(irr::u32 timeMs) override;
+    void activate() override;
+    void onClosed() override;
+    void update() override;
+    void onIntroFinished() override;
+    void open() override {}
+    // The outro ended: release the player's objects, optional save, pop with deletion.
+    virtual void onOutroComplete();
+    virtual void beginClosing();
+    virtual void refreshInputGlyphs();
+    virtual void rebuildLayout();
+    // The closing request of the update, the interview page and a video-mode change.
+    void close() override;
+    // The book opens in the player's hands (from activate).
+    void openBook();
+    void releasePlayerObjects();
+    // Gives back what construction took and closing has not, exactly once.
+    void teardown();
+    void onLevelUnload();
+    // Opening tab of construction step 5 from a definition path; the new lastTab value
+    // (lastTab itself when nothing matches).
+    static int openingTabForPath(const irr::core::stringc& path, int previousLastTab);
+    // The page-turn speed for a turn without wrap: clamp(|target - current|, 1, 2.5).
+    static float turnSpeedFor(int targetTab, int currentTab);
+    // The offscreen cursor from a hit on the book's page plane in book-local coordinates.
+    static irr::core::position2di pageCursorFromLocal(const irr::core::vector3df& local, int fullscreenMode,
+                                                      int width, int height);
+    // The cursor lies beyond the right or bottom edge of the page area.
+    static bool isCursorOutside(const irr::core::position2di& cursor);
+    // A journal that is closing or has no book takes no input.
+    bool isInputActive() const;
+    PlayerObject* getPlayer() const;
+    CharacterObject* getBook() const;
+    CharacterObject* getHolder() const;
+    CharacterObject* getTapeRecorder() const;
+    // (A's further declarations go here.)
+
+    // ======== the tab strip and page frame (JournalFrame.cpp) ========
+    virtual void buildPages();
+    void buildTabStrip();
+    void buildPageHolders();
+    void buildMapList();
+    void placeTabMarker();
+    void focusTabList(int tab);
+    void updateHeaderArrows();
+    // The page-tab marker's colour; black without a tab strip.
+    irr::video::SColor getTabMarkerColour() const;
+    // The font table's file paths from the font registry (no journal needed).
+    static void loadFonts();
+    // Fonts, textures and definitions the journal uses, once at start-up.
+    static void loadStaticTextures();
+    // (B's further declarations go here.)
+
+    // ======== the pages still to come (JournalLaterPages.cpp: band-only seams) ========
+    void buildKeyItemRightPage();
+    void buildKeyItemList();
+    void buildBlorvinPage();
+    void buildBlorvinList();
+    void buildQuestPage();
+    void buildQuestList();
+    void buildToolRightPage();
+    void buildToolList();
+    void buildMapPage();
+    void buildInterviewPage();
+    // Tutorial step of the update; its last step is updateHeaderArrows.
+    void updateTutorial();
+    // The interview's record step.
+    void updateRecord();
+    // Quest page input (pins, cycling).
+    void updateQuestInput();
+
+    // ======== the preview stage and page steps (JournalPreview.cpp) ========
+    void buildPreviewStage();
+    void buildJournalLights();
+    void applyPreviewModel(PreviewModelRequest* request);
+    void renderPediaPreview();
+    void renderPreviewNode();
+    void releaseJournalLights();
+    void loadAreaBackgrounds();
+    void loadPreview(const irr::core::stringc& definitionPath);
+    bool isPreviewTabShown(int tab) const;
+    void mapPageRect(const irr::core::recti& in, irr::core::recti& out, const irr::core::dimension2di& pageSize,
+                     const irr::core::dimension2di& windowSize, float scale) const;
+    void updatePreviewVisibility();
+    void updateBookLighting();
+    void updateStageLight();
+    void updatePediaInput();
+    void updateInventoryInput();
+    void updateMapButtonColours();
+    // The texture the preview renders into ("BackgroundTarget" shows it); null without one.
+    irr::video::ITexture* getPreviewTexture() const;
+    // Deletes the stage root, pivot and camera (release, teardown).
+    void releasePreviewStage();
+    // (C's further declarations go here.)
+
+    // ======== the creature and pack pages (JournalPages.cpp) ========
+    void buildPediaPage();
+    void buildInventoryPage();
+    void buildMunchkitPage();
+    void showMunchkitDetails(GUIButton* card);
+    void buildInventoryRightPage();
+    void showInventoryItem(GUIButton* card);
+    // The discard box for the shown pack creature.
+    void confirmDiscard(const Definition* definition);
+    // Likes panel ("LikesInfo") under parent; also used without a journal (screen may be any).
+    static void buildLikesPage(GUIScreen* screen, irr::gui::IGUIElement* parent, AttributeSet* definition,
+                               irr::s32 top);
+    static void buildTypesPanel(GUIScreen* screen, irr::gui::IGUIElement* parent, AttributeSet* definition);
+    // (D's further declarations go here.)
+
+    // ======== state: the screen (A) ========
+    int targetTab = JournalTab::Quests;
+    int currentTab = JournalTab::Quests;
+    int pendingTab = -1;
+    int mode = JournalBrowse;
+    SceneObjectHandle player;
+    SceneObjectHandle holderObject;
+    SceneObjectHandle book;
+    SceneObjectHandle tapeRecorder;
+    GUIImage* pageHolders[JournalTab::kPageCount] = {};
+    bool tabVisited[JournalTab::kTabCount] = {};
+    bool tabTutorialShown[JournalTab::kTabCount] = {};
+    irr::core::position2di pageTopLeftOnScreen;
+    irr::core::position2di pageBottomRightOnScreen;
+    irr::video::ITexture* backgroundTexture = nullptr;
+    irr::video::ITexture* pageShadowTexture = nullptr;
+    float turnSpeed = 1.0f;
+    float turnSpeedApplied = 1.0f;
+    int interviewQuestionsLeft = 0;
+    int interviewFirstOpen = -1;
+    irr::u8 previewFlags = 0;
+    bool turningLeft = false;
+    bool turningRight = false;
+    bool closeRequested = false;
+    bool saveOnClose = false;
+    bool tutorialComplete = false;
+    bool recordRequested = false;
+    // (A's further members go here.)
+
+    // ======== state: the lists (made by their page builders; null until then) ========
+    GUIScrollList* keyItemList = nullptr;
+    GUIScrollList* blorvinList = nullptr;
+    GUIScrollList* munchkitList = nullptr;
+    GUIScrollList* questList = nullptr;
+    GUIScrollList* inventoryList = nullptr;
+    GUIMenuList* mapList = nullptr;
+    GUIScrollList* toolList = nullptr;
+    GUIElementList* interviewList = nullptr;
+
+    // ======== state: the tab strip (B) ========
+    GUIImage* tabContainer = nullptr;
+    GUIImage* tabMarker = nullptr;
+    GUIFreeTypeText* tabLabels[JournalTab::kTabCount] = {};
+    GUIImage* headerIcons[JournalTab::kTabCount] = {};
+    GUIImage* headerArrows[JournalTab::kTabCount] = {};
+    GUIImage* leftGlyph = nullptr;
+    GUIImage* rightGlyph = nullptr;
+    // The Map page's area buttons (filled by the map page).
+    std::vector<GUIButton*> mapAreaButtons;
+    // (B's further members go here.)
+
+    // ======== state: the preview stage (C) ========
+    SceneObjectHandle stageRoot;
+    SceneObjectHandle previewPivot;
+    SceneObjectHandle previewObject;
+    SceneObjectHandle previewCamera;
+    // The journal's own lights (each grabbed) and the scene lights they copy.
+    std::vector<irr::scene::ISceneNode*> journalLights;
+    std::vector<SceneObjectHandle> sourceLights;
+    irr::scene::ISceneNode* journalLight = nullptr; // one of journalLights
+    std::vector<irr::video::SColor> areaFirstColours;
+    std::vector<irr::video::SColor> areaSecondColours;
+    std::vector<irr::video::ITexture*> areaTextures;
+    int selectedAreaIndex = 0;
+    irr::core::vector3df previewRotation;
+    irr::core::position2di pressPosition;
+    // The camera-following light position the light's glide re-reads every step.
+    static AttributeValue stageLightPosition;
+    // (C's further members go here.)
+
+    // ======== state: the creature and pack pages (D) ========
+    // The definition shown on the current right page (the cache's; valid while the level is).
+    Definition* currentDefinition = nullptr;
+    std::vector<irr::core::stringc> inventoryPaths;
+    // The Pedia right page's photograph target (the preview texture shows in it).
+    GUIImage* pediaBackgroundTarget = nullptr;
+    // (D's further members go here.)
+};
