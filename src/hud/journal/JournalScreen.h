@@ -319,4 +319,36 @@ public:
     // The Pedia right page's photograph target (the preview texture shows in it).
     GUIImage* pediaBackgroundTarget = nullptr;
     // (D's further members go here.)
+    // The Pedia right page's elements that the detail fill writes (children of the page).
+    struct PediaRightPage
+    {
+        GUIImage* page = nullptr;
+        GUIImage* background = nullptr;
+        GUIImage* objectImage = nullptr;
+        GUIImage* headerBackground = nullptr;
+        GUIImage* timeBackground = nullptr;
+        GUIImage* caloriesBackground = nullptr;
+        GUIFreeTypeText* headerName = nullptr;
+        GUIFreeTypeText* description = nullptr;
+        GUIFreeTypeText* time = nullptr;
+        GUIFreeTypeText* pinInstruct = nullptr;
+        GUIFreeTypeText* calories = nullptr;
+        irr::core::recti headerRect; // the header band as built
+    } pediaRightPage;
+    // The pack right page's elements that showing a card resets or shows.
+    struct PackRightPage
+    {
+        GUIImage* page = nullptr;
+        GUIImage* info = nullptr;
+        GUIImage* background = nullptr;
+        GUIImage* image = nullptr;
+        GUIImage* headerBackground = nullptr;
+        GUIImage* objectivePanel = nullptr;
+        GUIFreeTypeText* headerName = nullptr;
+        GUIFreeTypeText* description = nullptr;
+        GUIFreeTypeText* objectiveTitle = nullptr;
+        GUIFreeTypeText* pinInstruct = nullptr;
+        GUIImage* icons[3] = {};
+        GUIFreeTypeText* iconTexts[3] = {};
+    } packRightPage;
 };
