@@ -6,6 +6,8 @@
 
 #include "content/scene/DefinitionCache.h"
 #include "gameplay/PlayerObject.h"
+#include "gui/DialogBox.h"
+#include "gui/DiscardConfirmation.h"
 #include "gui/GUIButton.h"
 #include "gui/GUIFreeTypeText.h"
 #include "gui/GUIImage.h"
@@ -142,7 +144,10 @@ TEST_F(JournalPagesTest, PediaSectionsFollowAreasAndWhatThePlayerMet)
     writeKind("Bee", kForest, test::journalAttribute("bool", "Uncatchable", "true"));
     writeKind("Worm", kCave);
     writeKind("Fly", kForest);
-    writeList({"Mole", "Bat", "Ant", "Bee", "Worm", "Fly"});
+    // A list entry outside the content folder is refused, though its file exists.
+    writeKind("../../../Evil", kForest);
+    writeList({"Mole", "Bat", "Ant", "Bee", "Worm", "Fly", "../../../Evil"});
+    m_saves->setSensed(bug("../../../Evil").c_str());
     m_saves->setScanned(bug("Bat").c_str(), true);
     m_saves->setSensed(bug("Bee").c_str());
     m_saves->setSensed(bug("Worm").c_str());
@@ -158,6 +163,7 @@ TEST_F(JournalPagesTest, PediaSectionsFollowAreasAndWhatThePlayerMet)
 
     EXPECT_EQ(card(list, bug("Mole")), nullptr);
     EXPECT_EQ(card(list, bug("Bat")), nullptr) << "a known kind of a hidden section gets no card";
+    EXPECT_EQ(card(list, bug("../../../Evil")), nullptr);
     // Sections: Cave hidden (area 1), Forest (area 2), Cave again, shown as Worm was sensed
     // (area 3), Forest again (area 4); each shown one under a row of five header cards.
     const struct
@@ -501,6 +507,11 @@ TEST_F(JournalPagesTest, PackRightPageShowsOnlyKnownCards)
     EXPECT_TRUE(page.pinInstruct->isVisible());
     EXPECT_FALSE(m_saves->hasNewInfo(bug("Ant").c_str()));
     EXPECT_TRUE(m_levels->isSaveQueued());
+    // The discard box asks about the shown creature.
+    j->confirmDiscard(nullptr);
+    const char* asked = getDiscardDefinitionPath(dynamic_cast<DialogBox*>(m_screens->getActiveScreen()));
+    ASSERT_NE(asked, nullptr);
+    EXPECT_EQ(std::string(asked), bug("Ant"));
 
     j->showInventoryItem(nullptr);
     EXPECT_FALSE(page.pinInstruct->isVisible()) << "no card only resets the page";

@@ -72,7 +72,7 @@ irr::u32 colourChannel(float x)
 void JournalScreen::buildLikesPage(GUIScreen* screen, irr::gui::IGUIElement* parent, AttributeSet* definition, s32 top)
 {
     loadFonts();
-    if (!parent)
+    if (!parent || !guiEnvironment())
         return;
     removeChildNamed(parent, "LikesInfo");
     GUIImage* panel = addPanel(screen, parent, "LikesInfo");
@@ -121,7 +121,7 @@ void JournalScreen::buildLikesPage(GUIScreen* screen, irr::gui::IGUIElement* par
 
 void JournalScreen::buildTypesPanel(GUIScreen* screen, irr::gui::IGUIElement* parent, AttributeSet* definition)
 {
-    if (!parent)
+    if (!parent || !guiEnvironment())
         return;
     GUIImage* panel = addPanel(screen, parent, "TypesInfo");
     DefinitionCache* cache = definitions();
