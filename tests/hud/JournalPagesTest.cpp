@@ -215,8 +215,20 @@ TEST_F(JournalPagesTest, PediaSectionsFollowAreasAndWhatThePlayerMet)
     EXPECT_EQ(counters[1].substr(counters[1].size() - 5), L": 0/1");
     EXPECT_EQ(counters[2].substr(counters[2].size() - 5), L": 1/1");
 
-    // The first focusable card (past the header row) has the focus.
-    EXPECT_EQ(j->getFocusedElement(), card(list, bug("Ant")));
+    // The first focusable card (past the header row) has the focus, its outline and its
+    // area's background; focusing another card moves them.
+    GUIButton* ant = card(list, bug("Ant"));
+    EXPECT_EQ(j->getFocusedElement(), ant);
+    EXPECT_TRUE(child(ant, "Outline")->isVisible());
+    EXPECT_FALSE(child(fly, "Outline")->isVisible());
+    EXPECT_EQ(j->selectedAreaIndex, 1);
+    fly->setState(GUIButtonState::Selected);
+    ant->setState(GUIButtonState::Normal);
+    j->showMunchkitDetails(fly);
+    EXPECT_TRUE(child(fly, "Outline")->isVisible());
+    EXPECT_FALSE(child(ant, "Outline")->isVisible());
+    EXPECT_EQ(j->selectedAreaIndex, 3);
+    EXPECT_FALSE(child(fly, "Unread")->isVisible());
 }
 
 TEST_F(JournalPagesTest, PediaWithoutCreatureListShowsBlankCells)
@@ -368,6 +380,11 @@ TEST_F(JournalDetailTest, FillShowsWhatThePlayerKnows)
         EXPECT_EQ(m_journal->previewFlags & (JournalScreen::PreviewScanned | JournalScreen::PreviewEvidenceKnown),
                   c.flags);
         EXPECT_EQ(m_journal->currentDefinition->path, bug(c.name).c_str());
+        // The band fits a known name and goes back to its built size otherwise.
+        const recti band = page().headerBackground->getRelativePosition();
+        // (An odd width about the centre loses a pixel.)
+        EXPECT_NEAR(band.getCenter().X, 485, 1);
+        EXPECT_NEAR(band.getWidth(), c.panels ? page().headerName->getTextWidth() + 100 : 800, 1);
     }
     // A card of another list leaves the page as it is.
     auto* stray = new GUIButton(m_journal, env(), m_journal, -1, recti(0, 0, 10, 10));
