@@ -352,6 +352,10 @@ TEST_F(JournalDetailTest, FillShowsWhatThePlayerKnows)
     GUIButton* fly = build("Fly");
     ASSERT_NE(fly, nullptr);
     irr::gui::IGUIElement* holder = m_journal->pageHolders[JournalTab::Pedia];
+    // The photograph widened about its centre; the preview target keeps 5 % to 95 % of it.
+    EXPECT_EQ(page().background->getRelativePosition(), recti(70, 225, 890, 825));
+    EXPECT_EQ(m_journal->pediaBackgroundTarget->getRelativePosition(), recti(41, 30, 779, 570));
+    EXPECT_EQ(page().objectImage->getRelativePosition(), recti(160, 50, 660, 550));
 
     const struct
     {
