@@ -78,8 +78,8 @@ TEST_F(JournalFrameTest, TabStripRowAtFullHd)
         const char* name;
         int left;
     };
-    const Case cases[] = {{0, "KeyItems", 500}, {1, "Blorvin", 634}, {2, "Pedia", 767}, {3, "Quests", 900},
-                          {4, "Inventory", 1034}, {5, "Map", 1167}, {6, "Tools", 1300}};
+    const Case cases[] = {{0, "KeyItems", 500},   {1, "Blorvin", 634}, {2, "Pedia", 767}, {3, "Quests", 900},
+                          {4, "Inventory", 1034}, {5, "Map", 1167},    {6, "Tools", 1300}};
     for (const Case& c : cases) {
         GUIFreeTypeText* label = journal->tabLabels[c.tab];
         ASSERT_NE(label, nullptr) << c.name;
@@ -115,6 +115,19 @@ TEST_F(JournalFrameTest, TabStripRowAtFullHd)
     ASSERT_NE(journal->rightGlyph, nullptr);
     EXPECT_EQ(journal->leftGlyph->getRelativePosition(), recti(400, 60, 475, 135));
     EXPECT_EQ(journal->rightGlyph->getRelativePosition(), recti(1442, 60, 1517, 135));
+}
+
+TEST_F(JournalFrameTest, TabStripScalesWithTheWindowButPagesDoNot)
+{
+    runState().screenWidth = 1280;
+    runState().screenHeight = 720;
+    JournalScreen* journal = openFramed(JournalBrowse);
+    ASSERT_NE(journal, nullptr);
+    // Row left = 640 - round(526 * 2 / 3) = 289.
+    EXPECT_EQ(journal->tabLabels[0]->getRelativePosition(), recti(333, 17, 416, 110));
+    EXPECT_EQ(journal->headerIcons[0]->getRelativePosition(), recti(8, 13, 75, 80));
+    EXPECT_EQ(journal->leftGlyph->getRelativePosition(), recti(266, 40, 316, 90));
+    EXPECT_EQ(journal->pageHolders[0]->getRelativePosition(), recti(0, 0, 1920, 1080));
 }
 
 TEST_F(JournalFrameTest, PageHoldersCarryTheirTabsBandsAndHeaders)
@@ -201,11 +214,10 @@ TEST_F(JournalFrameTest, MarkerAnchorFollowsShowingAndTurning)
         int anchor;
     };
     const Case cases[] = {
-        {false, false, 1, 5, 1}, // before the intro ends: the current tab
-        {false, true, 1, 5, 1},
-        {true, true, 1, 5, 5},   // turning: already on the target
-        {true, true, 1, 7, 1},   // a target without label: the current tab
-        {true, false, 1, 5, -1}, // opened: stays where it is
+        {false, false, 1, 5, 1},                         // before the intro ends: the current tab
+        {false, true, 1, 5, 1},   {true, true, 1, 5, 5}, // turning: already on the target
+        {true, true, 1, 7, 1},                           // a target without label: the current tab
+        {true, false, 1, 5, -1},                         // opened: stays where it is
         {false, false, 7, 5, -1},
     };
     for (const Case& c : cases) {
@@ -223,7 +235,7 @@ TEST_F(JournalFrameTest, MarkerColourByTargetTab)
         int tab;
         irr::u32 colour;
     };
-    const Case cases[] = {{0, 0xffb05858}, {1, 0xffaa52ba}, {3, 0xff323296}, {6, 0xffff9600},
+    const Case cases[] = {{0, 0xffb05858}, {1, 0xffaa52ba},  {3, 0xff323296}, {6, 0xffff9600},
                           {7, 0xff3c3c3c}, {-1, 0xff39b6c1}, {8, 0xff39b6c1}};
     for (const Case& c : cases)
         EXPECT_EQ(JournalScreen::tabMarkerColourFor(c.tab), SColor(c.colour)) << c.tab;
@@ -255,6 +267,27 @@ TEST_F(JournalFrameTest, ListButtonStateColours)
         EXPECT_EQ(outline->isVisible(), c.outlined) << static_cast<int>(c.state);
     }
     setListButtonStateColour(nullptr, SColor(0xff1a6824)); // no button: nothing to do
+}
+
+TEST_F(JournalFrameTest, TitleBounceGrowsAboutTheCentreAndBackForever)
+{
+    auto* image = new GUIImage(env(), root(), -1, recti(100, 100, 200, 140));
+    image->drop();
+    m_clock.setTimeMs(1000);
+    playTitleBounce(nullptr, image, 0.3f, 1.2f);
+    // Each step reports the time reached before it, so a peak shows one step after it is reached.
+    const int expectedWidths[] = {100, 100, 110, 120, 110, 100, 110, 120, 110, 100};
+    for (int width : expectedWidths) {
+        image->updateAnimators();
+        const recti rect = image->getRelativePosition();
+        EXPECT_EQ(rect.getWidth(), width);
+        EXPECT_EQ(rect.getCenter(), irr::core::position2di(150, 120));
+        m_clock.setFrameDelta(0.15f);
+    }
+    ASSERT_EQ(image->getAnimatorCount(), 1u) << "never ends";
+    EXPECT_EQ(image->getAnimator(0)->getName(), "onAnimTitle");
+    playTitleBounce(nullptr, image, 0.3f, 1.2f);
+    EXPECT_EQ(image->getAnimatorCount(), 1u) << "a second bounce replaces the first";
 }
 
 TEST_F(JournalFrameTest, HeaderArrowsShowOnUnvisitedTabsWhileNothingCovers)
@@ -293,14 +326,15 @@ TEST_F(JournalFrameTest, OnlyTheFirstMapButtonUnderTheCursorReacts)
         GUIButton* first = makeButton(journal, recti(100, 100, 300, 300));
         GUIButton* second = makeButton(journal, recti(200, 200, 400, 400));
         journal->mapAreaButtons = {first, nullptr, second};
-        const irr::core::position2di origin = first->getAbsolutePosition().UpperLeftCorner - irr::core::position2di(100, 100);
+        const irr::core::position2di origin =
+            first->getAbsolutePosition().UpperLeftCorner - irr::core::position2di(100, 100);
         struct Case
         {
             int x, y;
             bool first, second;
         };
-        const Case cases[] = {{250, 250, true, false}, {350, 350, false, true}, {150, 150, true, false},
-                              {500, 500, false, false}};
+        const Case cases[] = {
+            {250, 250, true, false}, {350, 350, false, true}, {150, 150, true, false}, {500, 500, false, false}};
         for (const Case& c : cases) {
             m_screens->setOffscreenCursor(origin + irr::core::position2di(c.x, c.y));
             journal->placeTabMarker();
@@ -368,9 +402,8 @@ TEST_F(JournalFrameTest, StaticPreloadNeedsNoJournal)
                                       + test::journalAttribute("string", "B", "Content/Definitions/Bugs/Snorrel.xml")
                                       + test::journalAttribute("string", "C", "../Outside.xml")
                                       + test::journalAttribute("string", "D", "")));
-    writeFile("Content/Definitions/Blorvin.xml",
-              test::journalDefinition(
-                  test::journalAttribute("string", "A", "Content/Definitions/Blorvins/Tolleth.xml")));
+    writeFile("Content/Definitions/Blorvin.xml", test::journalDefinition(test::journalAttribute(
+                                                     "string", "A", "Content/Definitions/Blorvins/Tolleth.xml")));
     writeFile("Outside.xml", bug);
 
     ASSERT_EQ(JournalScreen::instance, nullptr);

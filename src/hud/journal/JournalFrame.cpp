@@ -38,10 +38,10 @@ using irr::core::position2di;
 using irr::core::recti;
 using irr::video::SColor;
 
-const irr::u32 JournalScreen::tabBandColours[JournalTab::kPageCount] = {
-    0xffb05858, 0xffaa52ba, 0xff39b6c1, 0xff323296, 0xff45cf58, 0xfffaa0c8, 0xffff9600, 0xff2d55c8};
-const irr::u32 JournalScreen::tabTextColours[JournalTab::kPageCount] = {
-    0xff5a0f0a, 0xff55325a, 0xff2c8c94, 0xff19194b, 0xff1a6824, 0xff7d5064, 0xffa36103, 0xff2d55c8};
+const irr::u32 JournalScreen::tabBandColours[JournalTab::kPageCount] = {0xffb05858, 0xffaa52ba, 0xff39b6c1, 0xff323296,
+                                                                        0xff45cf58, 0xfffaa0c8, 0xffff9600, 0xff2d55c8};
+const irr::u32 JournalScreen::tabTextColours[JournalTab::kPageCount] = {0xff5a0f0a, 0xff55325a, 0xff2c8c94, 0xff19194b,
+                                                                        0xff1a6824, 0xff7d5064, 0xffa36103, 0xff2d55c8};
 JournalScreen::FontSlot JournalScreen::journalFonts[JournalScreen::kFontSlots] = {
     {"CharacterMedium", 72, 4, {}}, {"MenuMedium", 33, 2, {}}, {"CharacterMedium", 60, 3, {}},
     {"MenuMedium", 42, 2, {}},      {"MenuMedium", 24, 0, {}}, {"CharacterMedium", 24, 3, {}}};
@@ -76,7 +76,7 @@ constexpr s32 kMarkerWidth = 250;
 constexpr s32 kMarkerHeight = 150;
 constexpr s32 kMarkerTurnWidth = 180;
 
-constexpr const char* kTabNames[JournalTab::kTabCount] = {"KeyItems", "Blorvin", "Pedia", "Quests",
+constexpr const char* kTabNames[JournalTab::kTabCount] = {"KeyItems",  "Blorvin", "Pedia", "Quests",
                                                           "Inventory", "Map",     "Tools"};
 constexpr const char* kHeaderIconTextures[JournalTab::kTabCount] = {
     "Content/Screens/Stickers/Tools/MagnifyingGlassSticker_128x128.dds",
@@ -88,7 +88,7 @@ constexpr const char* kHeaderIconTextures[JournalTab::kTabCount] = {
     "Content/Screens/Stickers/Tools/SnaptrapOpenSticker_128x128.dds",
 };
 constexpr const wchar_t* kHeaderKeys[JournalTab::kTabCount] = {
-    L"$JournalHeaderClues",   L"$JournalHeaderBlorvins", L"$JournalHeaderMunchkits", L"$JournalHeaderQuests",
+    L"$JournalHeaderClues",    L"$JournalHeaderBlorvins", L"$JournalHeaderMunchkits", L"$JournalHeaderQuests",
     L"$JournalHeaderBackpack", L"$JournalHeaderMap",      L"$JournalHeaderTools"};
 constexpr const wchar_t* kInterviewHeaderKey = L"$JournalHeaderInterview";
 
@@ -256,8 +256,8 @@ void playTitleBounce(GUIScreen* screen, GUIImage* element, float duration, float
     (void)screen; // the tween runs on the element's own clock
     auto step = [](GUITween* tween) {
         if (irr::gui::IGUIElement* owner = tween->getOwner())
-            owner->setRelativePosition(
-                scaleRectAboutCenter(tween->getStartRect(), tween->getValue(0), tweenEaseInOutQuad(tweenProgress(tween))));
+            owner->setRelativePosition(scaleRectAboutCenter(tween->getStartRect(), tween->getValue(0),
+                                                            tweenEaseInOutQuad(tweenProgress(tween))));
     };
     GUITween* tween = GUITween::create("onAnimTitle", element, step, duration);
     if (!tween)
@@ -374,8 +374,8 @@ void JournalScreen::buildTabStrip()
     const s32 glyphSize = scaleToScreen(kGlyphSize);
     const s32 glyphTop = scaleToScreen(60);
     auto makeGlyph = [&](const char* name, s32 left, const char* action) {
-        GUIImage* glyph = makeImage(env, tabContainer, name, recti(left, glyphTop, left + glyphSize, glyphTop + glyphSize),
-                                    nullptr);
+        GUIImage* glyph =
+            makeImage(env, tabContainer, name, recti(left, glyphTop, left + glyphSize, glyphTop + glyphSize), nullptr);
         glyph->setImage(glyphTexture(action));
         glyph->setNotClipped(true);
         return glyph;
