@@ -4,8 +4,11 @@
 
 #include "common/ProcessScope.h"
 #include "core/attributes/AttributeSet.h"
+#include "gui/GUIScreen.h"
+#include "gui/ScreenManager.h"
 #include "levels/SaveFile.h"
 
+#include <IGUIEnvironment.h>
 #include <IMeshCache.h>
 #include <SMaterial.h>
 
@@ -95,6 +98,24 @@ TEST_F(InventoryMeshPreloadTest, CarriedCreaturesMeshesLoadWithTexturesAndFrames
     EXPECT_EQ(m_textured[3], "Content/Models/Bugs/Bug3.obj|Spotted");
     EXPECT_EQ(m_textured[0], "Content/Models/Bugs/Bug0.obj|");
     EXPECT_TRUE(logHas("../Escaped.obj")) << "the refused path is named";
+}
+
+TEST_F(InventoryMeshPreloadTest, NothingLoadsUnderAMenu)
+{
+    carry("Content/Definitions/Bugs/Bug.xml", "Content/Models/Bugs/Bug.obj", 1);
+    irr::gui::IGUIEnvironment* gui = device()->getGUIEnvironment();
+    ScreenManager screens(gui);
+    screens.init();
+    auto* menu = new GUIScreen(gui, gui->getRootGUIElement(), nullptr, -1, irr::core::recti(0, 0, 100, 100));
+    screens.pushScreen(menu, nullptr);
+    menu->drop();
+    ASSERT_TRUE(screens.isInputForScreens());
+    const irr::u32 before = meshCount();
+    enter();
+    EXPECT_EQ(meshCount(), before);
+    EXPECT_FALSE(logHas("Preloading Munchkits meshes"));
+    screens.clearAllStacks();
+    screens.processDeferredDeletes();
 }
 
 TEST_F(InventoryMeshPreloadTest, NothingLoadsOutsideTheRunningGame)
