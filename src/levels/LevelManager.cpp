@@ -14,6 +14,7 @@
 #include "core/log/Log.h"
 #include "core/platform/Platform.h"
 #include "core/util/FileUtils.h"
+#include "gui/ScreenManager.h"
 #include "levels/LevelInfo.h"
 #include "levels/LevelList.h"
 #include "levels/LevelLoadProgress.h"
@@ -21,6 +22,7 @@
 #include "levels/LevelObjectRegistry.h"
 #include "levels/LoadingScreen.h"
 #include "levels/PlayerStatus.h"
+#include "levels/SaveFile.h"
 #include "levels/SaveManager.h"
 #include "scene/ObjectRegistry.h"
 #include "scene/SceneLog.h"
@@ -31,6 +33,7 @@
 #include "scene/SubLevelObject.h"
 #include "scene/Tags.h"
 
+#include <IAnimatedMesh.h>
 #include <IMesh.h>
 #include <IMeshBuffer.h>
 #include <IMeshCache.h>
@@ -774,6 +777,41 @@ void LevelManager::ensureLevelObjects()
         if (infos[i] != current)
             infos[i]->setID(0);
     ensureNodePicker(smgr);
+    preloadInventoryMeshes(smgr);
+}
+
+void LevelManager::preloadInventoryMeshes(scene::ISceneManager* smgr)
+{
+    if (!runState().runtimeActive || !m_saveManager || !m_definitionCache)
+        return;
+    ScreenManager* screens = ScreenManager::getInstance();
+    if (screens && screens->isInputForScreens())
+        return;
+    logMessage("Preloading Munchkits meshes in inventory...");
+    AttributeSet* inventory = m_saveManager->getCategory(SC_Inventory);
+    if (!inventory)
+        return;
+    int meshes = 0;
+    for (u32 i = 0; i < inventory->getAttributeCount(); ++i) {
+        const s32 index = static_cast<s32>(i);
+        const char* key = inventory->getAttributeName(index);
+        if (!key || !std::strstr(key, "/Bugs/") || inventory->getAttributeAsInt(index) == 0)
+            continue;
+        Definition* definition = m_definitionCache->get(key);
+        if (!definition || !definition->attributes)
+            continue;
+        const core::stringc meshPath = definition->attributes->getAttributeAsString("InventoryMeshPath");
+        if (meshPath.empty() || !isAllowedContentPath(meshPath.c_str(), key, "InventoryMeshPath"))
+            continue;
+        const core::stringc textureOverride = definition->attributes->getAttributeAsString("TextureOverride");
+        if (scene::IAnimatedMesh* animated = smgr->getMesh(meshPath.c_str()))
+            if (scene::IMesh* mesh = animated->getMesh(0); mesh && m_hooks.loadMaterialTextures)
+                for (u32 b = 0; b < mesh->getMeshBufferCount(); ++b)
+                    m_hooks.loadMaterialTextures(mesh->getMeshBuffer(b)->getMaterial(), meshPath.c_str(),
+                                                 textureOverride.c_str());
+        if (++meshes % 6 == 0 && m_progress)
+            m_progress->drawLoadingFrame();
+    }
 }
 
 void LevelManager::ensureNodePicker(scene::ISceneManager* smgr)

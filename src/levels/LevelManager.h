@@ -24,6 +24,7 @@ class ISceneNode;
 } // namespace irr::scene
 namespace irr::video {
 class ITexture;
+class SMaterial;
 } // namespace irr::video
 class DefinitionCache;
 class LevelLoadProgress;
@@ -69,6 +70,10 @@ struct LevelHooks
     // (each running tick): the progress components live above the level manager.
     std::function<void()> loadProgressConfig;
     std::function<void()> updateProgress;
+    // Gives one material of a preloaded mesh the textures its mesh path and the override name
+    // ask for (the rule the drawn objects use lives above the level manager).
+    std::function<void(irr::video::SMaterial& material, const char* meshPath, const char* overrideName)>
+        loadMaterialTextures;
 };
 
 class LevelManager
@@ -268,6 +273,9 @@ protected:
     void registerTagNames();
     void fillSceneServices();
     void ensureLevelObjects();
+    // The meshes of the creatures the save carries, loaded ahead with their textures so that
+    // the pack and the journal show them without a hitch; a loading frame every six meshes.
+    void preloadInventoryMeshes(irr::scene::ISceneManager* smgr);
     void applyLevelDefinitions();
     bool readScene(const char* path);
     // A full unload drops every unused mesh; otherwise only those loaded for one level.

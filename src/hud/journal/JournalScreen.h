@@ -183,6 +183,12 @@ public:
     static void loadFonts();
     // Fonts, textures and definitions the journal uses, once at start-up.
     static void loadStaticTextures();
+    // The tab whose label the marker centres on: the current tab's before the screen shows,
+    // the target's (else the current's) while the book turns; -1 to leave it where it is.
+    int tabMarkerAnchor(bool shown, bool turning) const;
+    // The marker colour for a target tab: its band colour, 0xff3c3c3c for the interview page,
+    // 0xff39b6c1 for anything else.
+    static irr::video::SColor tabMarkerColourFor(int tab);
     // (B's further declarations go here.)
 
     // ======== the pages still to come (JournalLaterPages.cpp: band-only seams) ========
