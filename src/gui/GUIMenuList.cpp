@@ -145,6 +145,21 @@ position2di GUIMenuList::getRowPosition(s32 windowIndex) const
     return p;
 }
 
+void GUIMenuList::scrollToCurrent()
+{
+    const irr::s32 window = getVisibleRowCount();
+    irr::s32 offset = m_scrollOffset;
+    if (m_currentRow < offset)
+        offset = m_currentRow;
+    else if (m_currentRow >= offset + window)
+        offset = m_currentRow - window + 1;
+    offset = std::max(0, std::min(offset, getRowCount() - window));
+    if (offset != m_scrollOffset) {
+        m_scrollOffset = offset;
+        arrangeRows();
+    }
+}
+
 void GUIMenuList::arrangeRows()
 {
     GUIMenuScreen* screen = menuScreen();

@@ -32,6 +32,8 @@ public:
     void focusRow(irr::s32 index);
     void focusCurrentRow() { focusRow(m_currentRow); }
     void arrangeRows();
+    // Moves the window the least so that the remembered row shows, then lays the rows out.
+    void scrollToCurrent();
     // One step of the focus back into the window after a scroll.
     void keepFocusInWindow();
     // The arrows' step: one row, kept inside 0 .. rows - window.

@@ -18,12 +18,21 @@
 #include "levels/SaveManager.h"
 #include "objects/CheckpointObject.h"
 #include "physics/PhysicsManager.h"
+#include "physics/PhysicsObjectLook.h"
 #include "render/EffectHandler.h"
 #include "sound/SoundManager.h"
+
+#include <IrrlichtDevice.h>
 
 void Game::connectLevelHooks()
 {
     LevelHooks& hooks = m_levelManager->hooks();
+    // The pack's creature meshes preloaded at a level start take their textures as objects do.
+    hooks.loadMaterialTextures = [this](irr::video::SMaterial& material, const char* meshPath,
+                                        const char* overrideName) {
+        loadMaterialTextures(m_device->getVideoDriver(), m_device->getFileSystem(), material, meshPath, overrideName,
+                             false);
+    };
     hooks.isPhysicsSimulating = [this] { return m_physicsManager && m_physicsManager->isSimulationRunning(); };
     hooks.renderLoadingFrame = [this] {
         if (m_screenManager)

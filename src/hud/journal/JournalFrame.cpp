@@ -203,22 +203,6 @@ irr::gui::IGUIElement* findNamedBelow(irr::gui::IGUIElement* element, const char
     return nullptr;
 }
 
-// The menu list's window moved so that its remembered row shows.
-void scrollMenuListToCurrent(GUIMenuList* list)
-{
-    const s32 row = list->getCurrentRow();
-    const s32 window = list->getVisibleRowCount();
-    s32 offset = list->getScrollOffset();
-    if (row < offset)
-        offset = row;
-    else if (row >= offset + window)
-        offset = row - window + 1;
-    offset = std::max(0, std::min(offset, list->getRowCount() - window));
-    if (offset != list->getScrollOffset()) {
-        list->setScrollOffset(offset);
-        list->arrangeRows();
-    }
-}
 
 irr::gui::IGUIEnvironment* journalEnvironment()
 {
@@ -511,7 +495,7 @@ void JournalScreen::focusTabList(int tab)
     }
     case JournalTab::Map:
         if (mapList)
-            scrollMenuListToCurrent(mapList);
+            mapList->scrollToCurrent();
         return;
     default: return;
     }
