@@ -1196,9 +1196,12 @@ void Game::connectServices()
     InputContextQueries& input = m_inputManager->getContextQueries();
     input.isWindowFocused = [this] { return m_device && hasWindowFocus(); };
     input.isGameBlocked = [this] { return isGameBlocked(); };
-    // The open tool wheel frees the pointer like a screen does, so it can point at a wedge.
+    // The open tool wheel frees the pointer like a screen does, so it can point at a wedge;
+    // so does the journal (on its offscreen layer), so the pointer reaches the book's edges.
     input.isScreenBlockingGame = [this] {
-        return m_screenManager && (m_hudMenuOpen || m_screenManager->isGameBlockedByScreen());
+        return m_screenManager
+               && (m_hudMenuOpen || m_screenManager->isGameBlockedByScreen()
+                   || m_screenManager->isJournalScreenVisible());
     };
     input.isMenuCoveringGame = [this] { return isMenuCoveringGame(); };
     input.isChangingLevel = [this] { return isChangingLevel(); };
