@@ -479,7 +479,7 @@ void JournalScreen::loadAreaBackgrounds()
     for (const AreaBackground& area : kAreaBackgrounds) {
         video::ITexture* texture = nullptr;
         // A missing picture leaves its area on the plain background, without a log line.
-        if (driver && (!files || files->existFile(area.texture)))
+        if (driver && (!files || files->existFile(area.texture) || driver->findTexture(area.texture)))
             texture = registry ? registry->request(area.texture) : driver->getTexture(area.texture);
         areaTextures.push_back(texture);
         areaFirstColours.emplace_back(area.first);
