@@ -14,6 +14,7 @@
 #include "core/DeviceAccess.h"
 #include "core/jobs/WorkerPool.h"
 #include "core/util/ScreenUtils.h"
+#include "gui/GUIImage.h"
 #include "hud/journal/JournalPreview.h"
 #include "levels/LevelInfo.h"
 #include "levels/SaveFile.h"
@@ -265,6 +266,7 @@ TEST_F(JournalPreviewTest, ThreadedLoadsAndStaleCompletions)
     JournalScreen::openDefinitionPath = kCaughtPath; // still waiting to be opened
     first->loadPreview(kCaughtPath);
     EXPECT_STREQ(preview(first)->getMeshFileName(), "Content/Models/BugCaught.obj") << "loaded at once";
+    EXPECT_EQ(preview(first)->getAlphaOverride(), 1.f) << "no fade for a model shown at once";
     smgr()->getMeshCache()->removeMesh(smgr()->getMeshCache()->getMeshByName("Content/Models/BugCaught.obj"));
     JournalScreen::openDefinitionPath = "";
 
@@ -272,6 +274,13 @@ TEST_F(JournalPreviewTest, ThreadedLoadsAndStaleCompletions)
     EXPECT_STREQ(preview(first)->getMeshFileName(), "") << "waits for its job";
     m_pool->flushAll();
     EXPECT_STREQ(preview(first)->getMeshFileName(), "Content/Models/BugCaught.obj");
+    // It had to be loaded: it fades in from nothing over a quarter second.
+    EXPECT_EQ(preview(first)->getAlphaOverride(), 0.f);
+    for (int i = 0; i < 3; ++i) {
+        m_clock.setFrameDelta(0.1f);
+        preview(first)->OnAnimate(100 * (i + 1));
+    }
+    EXPECT_EQ(preview(first)->getAlphaOverride(), 1.f);
 
     // A request still loading when the journal goes, then a new journal.
     smgr()->getMeshCache()->removeMesh(smgr()->getMeshCache()->getMeshByName("Content/Models/BugCaught.obj"));
@@ -528,6 +537,66 @@ TEST_F(JournalPreviewTest, JournalLightsCopyTheSceneAndFade)
             JournalScreen::instance->remove();
         }
         smgr()->drawAll();
+    }
+}
+
+// A drag that starts on the photograph turns the model and stops its idle turn; one that
+// starts elsewhere on the page leaves it alone.
+TEST_F(JournalPreviewTest, DragOnThePhotographTurnsTheModel)
+{
+    struct Case
+    {
+        const char* name;
+        core::position2di press;
+        bool turns;
+    } cases[] = {
+        {"inside", {1400, 300}, true},
+        {"on the edge", {1000, 100}, true},
+        {"outside", {900, 300}, false},
+    };
+    m_saves->setScanned(kBugPath, true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StageJournal* journal = openWithStage();
+        ASSERT_NE(journal, nullptr);
+        journal->loadPreview(kBugPath);
+        auto* photo = new GUIImage(env(), journal, -1, core::recti(1000, 100, 1800, 600));
+        photo->drop();
+        journal->pediaBackgroundTarget = photo;
+        const core::recti area = photo->getAbsolutePosition();
+        const core::position2di origin = journal->getAbsolutePosition().UpperLeftCorner;
+        ASSERT_EQ(area.UpperLeftCorner, origin + core::position2di(1000, 100));
+        CharacterObject* model = preview(journal);
+        ASSERT_TRUE(isAnimatorEnabledById(model, kIdleRotationId));
+
+        moveCursor(500, 300);
+        tick();
+        m_screens->setOffscreenCursor(origin + c.press);
+        mouseEvent(EMIE_LMOUSE_PRESSED_DOWN, 0.f, 1);
+        moveCursor(520, 310);
+        beginTick();
+        journal->updatePediaInput();
+        endTick();
+        mouseEvent(EMIE_LMOUSE_LEFT_UP, 0.f, 0);
+        tick();
+
+        const core::vector3df turned = journal->previewPivot.get()->getRotation();
+        if (c.turns) {
+            EXPECT_FALSE(isAnimatorEnabledById(model, kIdleRotationId));
+            // Half the drag: 10 pixels down tip it 5 degrees, the drag right turns it left.
+            EXPECT_FLOAT_EQ(turned.X, -5.f);
+            EXPECT_LT(turned.Y, 0.f);
+            EXPECT_FLOAT_EQ(turned.Z, 0.f);
+        } else {
+            EXPECT_TRUE(isAnimatorEnabledById(model, kIdleRotationId));
+            EXPECT_EQ(turned, core::vector3df(0.f, 0.f, 0.f));
+        }
+        journal->pediaBackgroundTarget = nullptr;
+        journal->releasePreviewStage();
+        m_screens->clearAllStacks();
+        m_screens->processDeferredDeletes();
+        if (JournalScreen::instance)
+            JournalScreen::instance->remove();
     }
 }
 

@@ -183,6 +183,11 @@ video::SColorf blendColour(const video::SColorf& level, const video::SColorf& fi
                           level.b * k + fixed.b * (1.f - k), level.a * k + fixed.a * (1.f - k));
 }
 
+bool sameColour(const video::SColorf& a, const video::SColorf& b)
+{
+    return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+}
+
 // Puts back everything the preview render changes, on every way out of it.
 struct PreviewRenderRestore
 {
@@ -397,6 +402,13 @@ void JournalScreen::releaseJournalLights()
             preview->setOwnLight(nullptr, i);
     }
     scene::ISceneManager* smgr = journalSceneManager();
+    if (SceneObject* object = previewObject.get()) {
+        if (smgr)
+            smgr->addToDeletionQueue(object);
+        else
+            object->remove();
+        previewObject.reset();
+    }
     for (scene::ISceneNode* lightNode : journalLights) {
         if (smgr)
             smgr->addToDeletionQueue(lightNode);
@@ -452,7 +464,8 @@ void JournalScreen::updateBookLighting()
         hudinternal::placeElement(tabContainer, core::recti(0, top, at.getWidth(), top + at.getHeight()));
     }
     const f32 k = core::clamp(1.f - t, 0.f, 1.f);
-    EffectiveEnvironment look = info->getEffectiveEnvironment();
+    const EffectiveEnvironment& current = info->getEffectiveEnvironment();
+    EffectiveEnvironment look = current;
     const video::SColorf& top = info->getAmbientColorTop();
     video::SColorf bottom = info->getAmbientColorBottom();
     if (bottom.r == 0.f && bottom.g == 0.f && bottom.b == 0.f && bottom.a == 0.f)
@@ -462,6 +475,10 @@ void JournalScreen::updateBookLighting()
     look.shadowColour = blendColour(info->getShadowColor(), video::SColorf(1.f, 1.f, 1.f, 1.f), k);
     if (PropertyRef fog = info->getAttribute("FogColor"))
         fog.get(look.fogColour);
+    // A steady book leaves the look alone: handing it on rebuilds the pipeline's whole look.
+    if (sameColour(look.ambientTop, current.ambientTop) && sameColour(look.ambientBottom, current.ambientBottom)
+        && sameColour(look.shadowColour, current.shadowColour) && sameColour(look.fogColour, current.fogColour))
+        return;
     info->setEffectiveEnvironment(look);
 }
 
