@@ -8,6 +8,7 @@
 #include "camera/CameraManager.h"
 #include "characters/CharacterObject.h"
 #include "common/FrameClock.h"
+#include "common/LogLines.h"
 #include "content/mesh/BinaryMeshLoader.h"
 #include "content/mesh/BinaryMeshWriter.h"
 #include "content/mesh/ContentJobDecoder.h"
@@ -244,11 +245,22 @@ TEST_F(JournalPreviewTest, ModelChoiceScaleAndOffset)
     ASSERT_NE(model->getMeshNode(), nullptr);
     EXPECT_EQ(model->getMeshNode()->getPosition(), core::vector3df(0.f, -1.f, 0.f));
 
-    // A mesh path outside the content folder is refused: the stage shows nothing.
-    writeFile("Content/Definitions/Bugs/Bad.xml",
-              test::journalDefinition(test::journalAttribute("string", "InventoryMeshPath", "../Outside.obj")));
-    m_saves->setScanned("Content/Definitions/Bugs/Bad.xml", true);
-    journal->loadPreview("Content/Definitions/Bugs/Bad.xml");
+    // A mesh path outside the content folder is refused: the stage shows nothing, and the
+    // refusal is logged once however often the card is shown.
+    const char* bad = "Content/Definitions/Bugs/Bad.xml";
+    writeFile(bad, test::journalDefinition(test::journalAttribute("string", "InventoryMeshPath", "../Outside.obj")));
+    m_saves->setScanned(bad, true);
+    std::size_t refusals = 0;
+    {
+        test::CaughtLog log(device());
+        journal->loadPreview(bad);
+        EXPECT_EQ(model->getMeshNode(), nullptr);
+        journal->loadPreview(kBugPath);
+        journal->loadPreview(bad);
+        for (const std::string& line : log.lines())
+            refusals += line.find("InventoryMeshPath") != std::string::npos ? 1 : 0;
+        EXPECT_EQ(refusals, 1u) << log.text();
+    }
     EXPECT_EQ(model->getMeshNode(), nullptr);
 }
 
