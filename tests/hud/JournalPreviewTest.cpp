@@ -3,6 +3,8 @@
 // journal's own lights and the release of the stage.
 #include "JournalFixture.h"
 
+#include "CountingNew.h"
+
 #include "animators/AnimatorUtils.h"
 #include "animators/AttributeAnimator.h"
 #include "camera/CameraManager.h"
@@ -610,6 +612,54 @@ TEST_F(JournalPreviewTest, DragOnThePhotographTurnsTheModel)
         if (JournalScreen::instance)
             JournalScreen::instance->remove();
     }
+}
+
+// Once the lights have faded, a tick of the book's per-tick steps allocates nothing.
+TEST_F(JournalPreviewTest, SteadyTickAllocatesNothing)
+{
+    useEffects();
+    CameraManager cameras(0);
+    cameras.onLevelLoading();
+    auto* info = new LevelInfo(smgr()->getRootSceneNode(), smgr(), LevelInfo::kLevelInfoId);
+    m_levels->setLevelInfo(info);
+    info->drop();
+    core::array<scene::ISceneNode*> frame;
+    frame.push_back(addLight(2, {0.f, 50.f, 0.f}));
+    frame.push_back(addLight(0, {0.f, 1.f, 0.f}));
+    m_effects->OnPreRender(frame);
+    m_saves->setScanned(kBugPath, true);
+    StageJournal* journal = openWithStage();
+    ASSERT_NE(journal, nullptr);
+    makeBook(journal);
+    journal->buildJournalLights();
+    journal->loadPreview(kBugPath);
+    auto* photo = new GUIImage(env(), journal, -1, core::recti(1000, 100, 1800, 600));
+    photo->drop();
+    journal->pediaBackgroundTarget = photo;
+    journal->currentTab = JournalTab::Pedia;
+    journal->setTransition(GUIScreen::Shown, 1.f, 0.f);
+    auto step = [&] {
+        m_clock.setFrameDelta(0.1f);
+        beginTick();
+        journal->updateStageLight();
+        journal->updateBookLighting();
+        journal->updatePediaInput();
+        journal->updatePreviewVisibility();
+        journal->updateMapButtonColours();
+        endTick();
+    };
+    for (int i = 0; i < 25; ++i)
+        step();
+    const std::size_t before = countedAllocations();
+    step();
+    EXPECT_EQ(countedAllocations(), before);
+
+    journal->pediaBackgroundTarget = nullptr;
+    journal->releaseJournalLights();
+    journal->book.reset();
+    m_levels->setLevelInfo(nullptr);
+    cameras.onLevelUnloading();
+    smgr()->getRootSceneNode()->removeAll();
 }
 
 // Release takes the whole stage out of the scene, so openings leave nothing behind.

@@ -288,6 +288,10 @@ void JournalScreen::releasePreviewStage()
 {
     // The stage holds nothing the level needs: all of it goes with the journal, so no
     // empty roots and cameras pile up in the scene with every opening.
+    if (previewTarget) {
+        previewTarget->drop();
+        previewTarget = nullptr;
+    }
     scene::ISceneManager* smgr = journalSceneManager();
     for (SceneObjectHandle* handle : {&previewObject, &previewCamera, &previewPivot, &stageRoot}) {
         if (SceneObject* object = handle->get()) {
@@ -685,13 +689,18 @@ bool JournalScreen::isPreviewTabShown(int tab) const
 
 video::ITexture* JournalScreen::getPreviewTexture() const
 {
+    if (previewTarget)
+        return previewTarget;
     video::IVideoDriver* driver = Environment ? Environment->getVideoDriver() : nullptr;
     if (!driver || !driver->queryFeature(video::EVDF_RENDER_TO_TARGET))
         return nullptr;
     // One target for every journal, kept by the driver: the page photograph shows it.
-    if (video::ITexture* existing = driver->findTexture(kPreviewTargetName))
-        return existing;
-    return driver->addRenderTargetTexture(core::dimension2du(1024, 1024), kPreviewTargetName);
+    previewTarget = driver->findTexture(kPreviewTargetName);
+    if (!previewTarget)
+        previewTarget = driver->addRenderTargetTexture(core::dimension2du(1024, 1024), kPreviewTargetName);
+    if (previewTarget)
+        previewTarget->grab();
+    return previewTarget;
 }
 
 void JournalScreen::renderPediaPreview()

@@ -321,6 +321,9 @@ public:
     static irr::u32 previewGenerationCounter;
     irr::u32 previewGeneration = ++previewGenerationCounter;
     irr::u32 previewSequence = 0;
+    // The preview's render target once found (held by a reference until releasePreviewStage),
+    // so a draw does not look it up by name.
+    mutable irr::video::ITexture* previewTarget = nullptr;
     // (C's further members go here.)
 
     // ======== state: the creature and pack pages (D) ========
