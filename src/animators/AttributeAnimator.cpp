@@ -231,8 +231,8 @@ void AttributeAnimator::animateNode(scene::ISceneNode* node, u32 timeMs)
     if (m_endSource.isSet() && context)
         if (auto* v = dynamic_cast<VariableObject*>(m_endSource.resolve(context, SOT_VARIABLE)))
             takeVariableValue(v, m_end, m_kind);
-    if (m_externalEnd)
-        m_end.copyKind(*m_externalEnd, m_kind);
+    if (m_endValueSource)
+        m_end.copyKind(*m_endValueSource, m_kind);
 
     if (m_useSlerp && m_kind == PVK_VECTOR3D)
         m_working.slerpRotation(m_start, m_end, eased);
@@ -377,5 +377,6 @@ scene::ISceneNodeAnimator* AttributeAnimator::createClone(scene::ISceneNode* nod
     serializeAttributes(set);
     copy->deserializeAttributes(set);
     set->drop();
+    copy->m_endValueSource = m_endValueSource; // a pointer, never written to files
     return copy;
 }

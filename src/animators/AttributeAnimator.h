@@ -54,7 +54,11 @@ public:
     AttributeValue& startValue() { return m_start; }
     AttributeValue& endValue() { return m_end; }
     const AttributeValue& lastValue() const { return m_last; }
-    void setExternalEndValue(const AttributeValue* value) { m_externalEnd = value; }
+    // An outside value copied (for this animator's kind) into the end value at every step
+    // before the interpolation, so the animation glides towards a moving target. Null: none.
+    // The pointed-to value must outlive the animator (the caller owns it).
+    void setEndValueSource(const AttributeValue* value) { m_endValueSource = value; }
+    const AttributeValue* endValueSource() const { return m_endValueSource; }
     void setTimeToComplete(irr::f32 seconds) { m_timeToComplete = seconds; }
     void setSpawnTime(irr::f32 progress) { m_spawnTime = progress; }
     void setLoop(bool loop) { m_loop = loop; }
@@ -89,7 +93,7 @@ private:
     ObjectReference m_overrideObject;
     ObjectReference m_startSource;
     ObjectReference m_endSource;
-    const AttributeValue* m_externalEnd = nullptr; // owned by the creating code
+    const AttributeValue* m_endValueSource = nullptr; // owned by the creating code
     ObjectReference m_rangeSource;
     irr::core::vector2df m_range{0.f, 1.f};
     irr::s32 m_easeShape = 0;

@@ -25,5 +25,10 @@ public:
     irr::core::stringc textureOverride;
     irr::core::vector3df scale{1.0f, 1.0f, 1.0f};
     irr::scene::IAnimatedMesh* loadedMesh = nullptr; // grabbed
+    // Cleared when the mesh was not in the engine's mesh cache and had to be loaded.
     bool alreadyLoaded = true;
+    // The journal that asked (its generation) and which of its requests this is; a completion
+    // that no longer matches the journal's latest is dropped.
+    irr::u32 generation = 0;
+    irr::u32 sequence = 0;
 };

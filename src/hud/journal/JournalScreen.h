@@ -231,6 +231,12 @@ public:
     irr::video::ITexture* getPreviewTexture() const;
     // Deletes the stage root, pivot and camera (release, teardown).
     void releasePreviewStage();
+    // Applies a finished threaded preview request to the journal that asked for it: only when
+    // that journal still exists and the request is its latest; older ones are dropped. True
+    // when it was applied.
+    static bool completePreviewRequest(PreviewModelRequest* request);
+    // The preview character, pivot and camera (null when gone).
+    CharacterObject* getPreviewCharacter() const;
     // (C's further declarations go here.)
 
     // ======== the creature and pack pages (JournalPages.cpp) ========
@@ -316,6 +322,14 @@ public:
     irr::core::position2di pressPosition;
     // The camera-following light position the light's glide re-reads every step.
     static AttributeValue stageLightPosition;
+    // Every journal takes the next generation, so a preview loaded for an earlier journal is
+    // told apart from one for this journal; previewSequence counts this journal's requests.
+    static irr::u32 previewGenerationCounter;
+    irr::u32 previewGeneration = ++previewGenerationCounter;
+    irr::u32 previewSequence = 0;
+    // The preview's render target once found (held by a reference until releasePreviewStage),
+    // so a draw does not look it up by name.
+    mutable irr::video::ITexture* previewTarget = nullptr;
     // (C's further members go here.)
 
     // ======== state: the creature and pack pages (D) ========
