@@ -310,6 +310,50 @@ void GUIScrollList::updateScrollBar()
     m_scrollPip->setVisible(fraction < 1.0f);
 }
 
+void GUIScrollList::completeRow(s32 size, const char* texturePath, irr::video::SColor colour)
+{
+    while (m_columns > 0 && getItemCount() % m_columns != 0)
+        createItemButton(size, size, texturePath, colour);
+}
+
+GUIButton* GUIScrollList::addFullRow(s32 size, const char* texturePath, irr::video::SColor colour)
+{
+    completeRow(size, texturePath, colour);
+    GUIButton* first = createItemButton(size, size, texturePath, colour);
+    completeRow(size, texturePath, colour);
+    return first;
+}
+
+void GUIScrollList::fillVisibleCells(s32 size, const char* texturePath, irr::video::SColor colour)
+{
+    while (getItemCount() < m_columns * m_rows)
+        createItemButton(size, size, texturePath, colour);
+}
+
+namespace {
+irr::video::ITexture* arrowTexture(irr::gui::IGUIEnvironment* environment, const char* path)
+{
+    irr::video::IVideoDriver* driver = environment ? environment->getVideoDriver() : nullptr;
+    if (!driver || !path || !*path)
+        return nullptr;
+    if (irr::video::ITexture* found = driver->findTexture(path))
+        return found;
+    return driver->getTexture(path);
+}
+} // namespace
+
+void GUIScrollList::setUpArrowTexture(const char* path)
+{
+    if (irr::video::ITexture* texture = arrowTexture(Environment, path); texture && m_upButton)
+        m_upButton->setImage(texture);
+}
+
+void GUIScrollList::setDownArrowTexture(const char* path)
+{
+    if (irr::video::ITexture* texture = arrowTexture(Environment, path); texture && m_downButton)
+        m_downButton->setImage(texture);
+}
+
 GUIButton* GUIScrollList::createItemButton(s32 width, s32 height, const char* texturePath, irr::video::SColor colour)
 {
     auto* button = new GUIButton(getOwnerScreen(), Environment, this, 0, recti(0, 0, width, height));

@@ -50,6 +50,14 @@ public:
     irr::core::position2di getCellPosition(irr::s32 column, irr::s32 row) const;
     // A disabled button of that size in the next cell.
     GUIButton* createItemButton(irr::s32 width, irr::s32 height, const char* texturePath, irr::video::SColor colour);
+    // Disabled square blank items of that size: until the last row is full (none for an empty
+    // list); a full row after that (its first item returned); until the visible cells are full.
+    void completeRow(irr::s32 size, const char* texturePath, irr::video::SColor colour);
+    GUIButton* addFullRow(irr::s32 size, const char* texturePath, irr::video::SColor colour);
+    void fillVisibleCells(irr::s32 size, const char* texturePath, irr::video::SColor colour);
+    // The arrow buttons' pictures (loaded through the driver's cache; a missing file keeps the old).
+    void setUpArrowTexture(const char* path);
+    void setDownArrowTexture(const char* path);
     void setItemsEnabled(bool enabled) { setElementsEnabled(enabled); }
     void setItemsVisible(bool visible) { setElementsVisible(visible); }
     void setArrowSize(irr::s32 width, irr::s32 height);

@@ -61,10 +61,8 @@ GUIScrollList* makeCardList(JournalScreen* screen, const ListLook& look)
     list->halfGap = look.gap;
     list->centreArrows = true;
     list->followFocusOnNavigationOnly = true;
-    if (irr::video::ITexture* up = hudinternal::findOrLoadTexture(env, "Content/Screens/Journal/ListUpButton.dds"))
-        list->getUpButton()->setImage(up);
-    if (irr::video::ITexture* down = hudinternal::findOrLoadTexture(env, "Content/Screens/Journal/ListDownButton.dds"))
-        list->getDownButton()->setImage(down);
+    list->setUpArrowTexture("Content/Screens/Journal/ListUpButton.dds");
+    list->setDownArrowTexture("Content/Screens/Journal/ListDownButton.dds");
     list->setArrowSize(0, 0);
     list->setScrollBarColors(SColor(look.pip), SColor(look.field));
     screen->addChild(list);
@@ -216,8 +214,8 @@ void JournalScreen::buildPediaPage()
             sectionShown =
                 location == kAlwaysShownArea || (save && save->isScanned(location.c_str())) || known || sensed;
             if (sectionShown) {
-                completeRow(list, kPediaCard, kCardFill, SColor(kBlankCardColour));
-                GUIButton* host = addFullRow(list, kPediaCard, nullptr, SColor(0xFFFFFFFF));
+                list->completeRow(kPediaCard, kCardFill, SColor(kBlankCardColour));
+                GUIButton* host = list->addFullRow(kPediaCard, nullptr, SColor(0xFFFFFFFF));
                 buildSectionHeader(this, host, area->attributes->getAttributeAsString("LevelPath"), counters);
             }
         }
@@ -261,7 +259,7 @@ void JournalScreen::buildPediaPage()
         card->onStateChanged = [](GUIScreen*, GUIButton* button) { showOutlineWhenFocused(button); };
     }
 
-    fillVisibleCells(list, kPediaCard, kCardFill, SColor(kBlankCardColour));
+    list->fillVisibleCells(kPediaCard, kCardFill, SColor(kBlankCardColour));
     list->linkItemNeighbours();
     list->setFocusedItem(0);
 }

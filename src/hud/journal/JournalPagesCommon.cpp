@@ -127,24 +127,4 @@ void markRead(GUIButton* card, const char* path)
         levels->queueSave();
 }
 
-void completeRow(GUIScrollList* list, s32 size, const char* texture, SColor colour)
-{
-    while (list->getItemCount() % list->getColumns() != 0)
-        list->createItemButton(size, size, texture, colour);
-}
-
-GUIButton* addFullRow(GUIScrollList* list, s32 size, const char* texture, SColor colour)
-{
-    completeRow(list, size, texture, colour);
-    GUIButton* first = list->createItemButton(size, size, texture, colour);
-    completeRow(list, size, texture, colour);
-    return first;
-}
-
-void fillVisibleCells(GUIScrollList* list, s32 size, const char* texture, SColor colour)
-{
-    while (list->getItemCount() < list->getColumns() * list->getRows())
-        list->createItemButton(size, size, texture, colour);
-}
-
 } // namespace journalpages

@@ -61,11 +61,4 @@ void showOutlineWhenFocused(GUIButton* card);
 // and queues one save. A user-made level's save is never written by the journal.
 void markRead(GUIButton* card, const char* path);
 
-// Grid helpers of the card lists: disabled blank cards until the last row is full (none for
-// an empty list); a full row after that (its first card returned); cards until the visible
-// cells are full.
-void completeRow(GUIScrollList* list, irr::s32 size, const char* texture, irr::video::SColor colour);
-GUIButton* addFullRow(GUIScrollList* list, irr::s32 size, const char* texture, irr::video::SColor colour);
-void fillVisibleCells(GUIScrollList* list, irr::s32 size, const char* texture, irr::video::SColor colour);
-
 } // namespace journalpages
