@@ -207,11 +207,9 @@ protected:
             std::cerr << printed();
         SteppedLevelGameTest::TearDown();
     }
-    // The glade, with the strawberry creature scanned (as the scope would have done) before
-    // the level opens.
     void enter()
     {
-        enterLevel(kLevel, "", 64, [] { game.getSaveManager()->setScanned(kStrawberry, true); });
+        enterLevel(kLevel, "", 64);
         seconds(0.5); // the player links its prefab; the glade's triggers fill the pack
     }
     // Whole frames, ticked and drawn, until done answers true or the seconds have run.
@@ -402,6 +400,8 @@ TEST_F(JournalDemoGameTest, TheScannedCreatureSpinsAndThePackPageListsTheCatches
     EXPECT_EQ(saves()->getInventoryCount(kStrawberry), 2);
     EXPECT_EQ(saves()->getInventoryCount(kMossnib), 1);
     EXPECT_EQ(saves()->getInventoryCount(kThistlebop), 1);
+    EXPECT_TRUE(saves()->isScanned(kStrawberry)) << "the glade knows the strawberry";
+    EXPECT_TRUE(saves()->isSensed("Content/Definitions/Bugs/Pelloquin.xml"));
     openJournal();
     ASSERT_NE(journal(), nullptr);
     if (!(kScreenBuilt && kPagesBuilt))

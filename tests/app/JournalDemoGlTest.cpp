@@ -112,8 +112,8 @@ TEST_F(JournalDemoGlTest, TheOpenBookShowsItsPagesTheRightWayUp)
 TEST_F(JournalDemoGlTest, TheCreaturePageShowsTheScannedModelLit)
 {
     ASSERT_NE(player(), nullptr);
-    game.getSaveManager()->setScanned(kStrawberry, true);
     seconds(0.5);
+    EXPECT_TRUE(game.getSaveManager()->isScanned(kStrawberry)) << "the glade knows the strawberry";
     openJournal();
     ASSERT_NE(journal(), nullptr);
     if (!(kScreenBuilt && kPagesBuilt && kPreviewBuilt))

@@ -25,7 +25,8 @@ glade where the journal is tried out:
       Content/Definitions/Blorvin.xml
   Content/Definitions/Tools/Journal.xml                the journal tool
   Content/Levels/JournalDemo.irr                       the glade: the journal, three catches in the
-                                                       pack, and a strawberry creature sitting out
+                                                       pack, a creature scanned and one sensed, and
+                                                       a strawberry creature sitting out
 
 and adds to files other makers own: the demo level list (Content/Config/Levels.xml), the
 journal's numbered texts and keys (Content/Language/*/StringLiterals.xml and
@@ -865,6 +866,16 @@ def inventory_trigger(name, ident, definition, count):
         ("path", "DefinitionPath", definition), ("int", "Quantity", str(count))])
 
 
+def save_mark_trigger(name, ident, category, definition):
+    """Marks the creature in that save category as the glade opens: as if the scope had
+    scanned (or sensed) it on an earlier walk."""
+    return node("TriggerObject", head(name, ident) + [
+        ("enum", "TriggerCondition", "Immediately"), ("bool", "OnceCondMetAlwaysMet", "true"),
+        ("enum", "OnTriggerEvent", "Change Game Attribute"), ("enum", "SaveAttributeCategory", category),
+        ("enum", "SaveAttributeType", "int"), ("enum", "SaveAttributeAction", "Set Value"),
+        ("string", "SaveAttributeName", definition), ("float", "SaveAttributeValue", "1.000000")])
+
+
 def level_nodes():
     nodes = [
         node("LevelInfo", [
@@ -900,6 +911,11 @@ def level_nodes():
     ]
     for k, (name, count) in enumerate(CATCHES.items()):
         nodes.append(inventory_trigger("Catch" + name, 111 + k, "Content/Definitions/Bugs/%s.xml" % name, count))
+    # What the player already knows: the strawberry scanned (its page has news), the seed only
+    # sensed.
+    nodes += [save_mark_trigger("ScannedStrawberry", 120, "Scanned", "Content/Definitions/Bugs/Strawberry.xml"),
+              save_mark_trigger("NewsOfStrawberry", 121, "NewInfo", "Content/Definitions/Bugs/Strawberry.xml"),
+              save_mark_trigger("SensedPelloquin", 122, "Sensed", "Content/Definitions/Bugs/Pelloquin.xml")]
     return nodes
 
 

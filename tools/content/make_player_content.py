@@ -4,7 +4,11 @@
   Content/Classes/Player.irr                      the player prefab: the player (a first-person
                                                   character) with its camera under a shake node
                                                   at eye height, its landing effects, its pause
-                                                  sounds and the plain hand and arms stand-ins
+                                                  sounds and the plain hand and arms stand-ins;
+                                                  the camera carries the journal book (40) and
+                                                  the tape recorder (45), both put away, whose
+                                                  meshes tools/content/make_journal_content.py
+                                                  writes
   Content/Definitions/Player.xml                  the hand colours to choose from (each with the
                                                   arms' texture in it, Colors/<name>/Arms_D.dds),
                                                   the tool classes and the lures
