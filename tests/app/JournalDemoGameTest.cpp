@@ -314,7 +314,7 @@ TEST_F(JournalDemoGameTest, ThePlayerHoldsABookWhosePagesLieWhereTheCursorIsMapp
         EXPECT_NE(held->findProfileAnimation(clip), nullptr) << clip;
     for (const char* clip :
          {"JournalOpen", "JournalClose", "JournalIdle", "JournalPageLeft", "JournalPageRight", "InterviewUp",
-          "InterviewDown"})
+          "InterviewDown", "WalkingDefault"})
         EXPECT_NE(holder->findProfileAnimation(clip), nullptr) << "the arms' " << clip;
 
     // Opened, the two page surfaces (materials 1 and 2) cover the page area once each, the

@@ -70,10 +70,11 @@ protected:
     {
         return core::recti(journal()->pageTopLeftOnScreen, journal()->pageBottomRightOnScreen);
     }
-    // The pages' paper: a light warm colour.
+    // The pages' paper: a light, warm, unsaturated colour.
     static bool paper(const video::SColor& c)
     {
-        return c.getRed() > 150 && c.getGreen() > 140 && c.getBlue() > 110 && c.getRed() >= c.getBlue();
+        const u32 r = c.getRed(), g = c.getGreen(), b = c.getBlue();
+        return r + g + b > 330 && r + 10 >= b && r < b + 70;
     }
     // Ink, headers and stickers on the paper: anything plainly darker or more coloured.
     static bool marked(const video::SColor& c) { return !paper(c) && test::isCovered(c); }

@@ -206,7 +206,9 @@ ARM_ONE_SHOTS = ["SnapHold", "SnapReady", "SnapDeploy", "SnapTrigger", "Spindlet
                                "SpindletAim", "LaunchHold", "LaunchReady", "LaunchAim", "TripHold", "TripReady",
                                "TripAim", "SlingHold", "SlingReady", "GrapplerReady")] + [
     # The journal: raising the book, putting it away, turning its pages, and the interview.
-    "JournalOpen", "JournalClose", "JournalPageLeft", "JournalPageRight", "InterviewUp", "InterviewDown"]
+    "JournalOpen", "JournalClose", "JournalPageLeft", "JournalPageRight", "InterviewUp", "InterviewDown",
+    # The walk the journal gives back to the arms when it is put away.
+    "WalkingDefault"]
 DOWN = 75.0   # the clips' angle with the arms out of sight
 
 
