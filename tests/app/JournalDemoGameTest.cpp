@@ -345,6 +345,31 @@ TEST_F(JournalDemoGameTest, ThePlayerHoldsABookWhosePagesLieWhereTheCursorIsMapp
         EXPECT_NEAR(area.MaxEdge.Z, kPageTop, 1e-3);
         EXPECT_LT(area.MaxEdge.Y - area.MinEdge.Y, 0.02f) << "flat in the book's XZ plane";
     }
+    // Halfway through the clips: a turn to the right lifts the right leaf over the spine (and
+    // a left turn the left one), never down through the book; shut, the left half lies on top.
+    struct Pose
+    {
+        const char* clip;
+        u32 surface;
+        float leftOf, rightOf; // no vertex of the surface beyond these x
+        float above;           // some vertex higher than this
+    };
+    for (const Pose& pose : {Pose{"TurnRight", 2, -2.0f, 1.0f, 1.5f}, Pose{"TurnLeft", 2, -1.0f, 2.0f, 1.5f},
+                             Pose{"Closed", 1, -0.05f, 2.0f, 0.1f}}) {
+        const ProfileAnimation* clip = held->findProfileAnimation(pose.clip);
+        ASSERT_NE(clip, nullptr) << pose.clip;
+        scene::IMeshBuffer* buffer = node->getMesh()->getMesh((clip->startFrame + clip->endFrame) / 2)
+                                         ->getMeshBuffer(pose.surface);
+        float left = 1e9f, right = -1e9f, top = -1e9f;
+        for (u32 i = 0; i < buffer->getVertexCount(); ++i) {
+            left = std::min(left, buffer->getPosition(i).X);
+            right = std::max(right, buffer->getPosition(i).X);
+            top = std::max(top, buffer->getPosition(i).Y);
+        }
+        EXPECT_GE(left, pose.leftOf) << pose.clip;
+        EXPECT_LE(right, pose.rightOf) << pose.clip;
+        EXPECT_GT(top, pose.above) << pose.clip;
+    }
     // Seen from the eyes, the pages face the camera: the book's local y points back at it.
     scene::ICameraSceneNode* camera = game.getDevice()->getSceneManager()->getActiveCamera();
     ASSERT_NE(camera, nullptr);

@@ -642,18 +642,20 @@ def book_parts():
 
 def book_clips():
     """The book's clips: the left cover (with its pages) swings about the spine, which runs along
-    z; a turn swings one leaf over the spine while the other drops under the spread."""
-    shut = [(0, "z", -CLOSED), (14, "z", -CLOSED)]
+    z; a turn swings one leaf over the spine while the other drops under the spread. The angles
+    are as the mesh loader plays them (it takes the file's rotations the other way round):
+    positive lifts the left half, negative the right."""
+    shut = [(0, "z", CLOSED), (14, "z", CLOSED)]
     return [
         ("Closed", 15, {"Book_CoverL": shut}, ' state="Stopped"'),
-        ("Open", 20, {"Book_CoverL": [(0, "z", -CLOSED), (10, "z", -90.0), (19, "z", 0.0)]}, ' nextAnimation="Opened"'),
+        ("Open", 20, {"Book_CoverL": [(0, "z", CLOSED), (10, "z", 90.0), (19, "z", 0.0)]}, ' nextAnimation="Opened"'),
         ("Opened", 20, {}),
-        ("Close", 15, {"Book_CoverL": [(0, "z", 0.0), (7, "z", -90.0), (14, "z", -CLOSED)]},
+        ("Close", 15, {"Book_CoverL": [(0, "z", 0.0), (7, "z", 90.0), (14, "z", CLOSED)]},
          ' nextAnimation="Closed"'),
-        ("TurnRight", 15, {"Book_LeafR": [(0, "z", 0.0), (7, "z", 90.0), (14, "z", 179.0)],
-                           "Book_LeafL": [(0, "z", 0.0), (3, "z", 20.0), (14, "z", 20.0)]}, ' nextAnimation="Opened"'),
-        ("TurnLeft", 15, {"Book_LeafL": [(0, "z", 0.0), (7, "z", -90.0), (14, "z", -179.0)],
-                          "Book_LeafR": [(0, "z", 0.0), (3, "z", -20.0), (14, "z", -20.0)]}, ' nextAnimation="Opened"'),
+        ("TurnRight", 15, {"Book_LeafR": [(0, "z", 0.0), (7, "z", -90.0), (14, "z", -179.0)],
+                           "Book_LeafL": [(0, "z", 0.0), (3, "z", -20.0), (14, "z", -20.0)]}, ' nextAnimation="Opened"'),
+        ("TurnLeft", 15, {"Book_LeafL": [(0, "z", 0.0), (7, "z", 90.0), (14, "z", 179.0)],
+                          "Book_LeafR": [(0, "z", 0.0), (3, "z", 20.0), (14, "z", 20.0)]}, ' nextAnimation="Opened"'),
     ]
 
 
