@@ -903,7 +903,7 @@ def level_nodes():
         look("TreesEast", 105, (20, 10, 0), (1, 20, 40), "ff345f30"),
         look("TreesWest", 106, (-20, 10, 0), (1, 20, 40), "ff345f30"),
         # A strawberry creature sitting out on the grass, turning slowly.
-        node("CharacterObject", head("StrawberrySitting", 102, STRAWBERRY_AT, (0, 180, 0)) + [
+        node("CharacterObject", head("StrawberrySitting", 102, STRAWBERRY_AT) + [
             ("string", "MeshFileName", "Content/Models/Creatures/Strawberry/Strawberry.x"),
             ("string", "ProfileName", "Content/Models/Creatures/Strawberry/StrawberryProfile.xml"),
             ("float", "AnimFPS", "30.000000"), ("enum", "BoundType", "None"), ("enum", "StartState", "Stopped"),
