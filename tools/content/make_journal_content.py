@@ -57,8 +57,8 @@ import make_hud_content as hud  # noqa: E402
 import make_resident_sounds as tones  # noqa: E402
 import write_dds  # noqa: E402
 import xmesh  # noqa: E402
-from irr_scene import add_level_row, add_lines, head, look, node, vec, write_scene  # noqa: E402
-from make_hud_content import BLUE, CLEAR, DARK_BLUE, GOLD, WHITE, Canvas, save  # noqa: E402
+from irr_scene import add_level_row, add_lines, head, look, node, write_scene  # noqa: E402
+from make_hud_content import CLEAR, DARK_BLUE, GOLD, WHITE, Canvas, save  # noqa: E402
 from xmesh import fmt, matrix  # noqa: E402
 
 JOURNAL = "Content/Screens/Journal/"
@@ -259,15 +259,9 @@ def list_button(up):
     return c
 
 
-def rounded(width, height, colour, radius, outline=0):
+def rounded(width, height, colour, radius):
     c = Canvas(width, height)
     c.box(2, 2, width - 2, height - 2, colour, radius)
-    if outline:
-        c.box(2 + outline, 2 + outline, width - 2 - outline, height - 2 - outline, CLEAR, max(0, radius - outline))
-        for i, p in enumerate(c.pixels):
-            x, y = i % width, i // width
-            if outline + 3 < x < width - outline - 3 and outline + 3 < y < height - outline - 3:
-                c.pixels[i] = CLEAR
     return c
 
 
@@ -410,7 +404,6 @@ def map_lines():
 
 def arrow(outline):
     c = Canvas(128, 128)
-    points = [(64, 116), (112, 60), (84, 60), (84, 12), (44, 12), (44, 60), (16, 60)]
     # The arrow points down at what it marks: a shaft and a head.
     if outline:
         c.box(40, 8, 88, 64, WHITE, 4)
@@ -420,7 +413,6 @@ def arrow(outline):
     else:
         c.box(44, 12, 84, 64, WHITE, 3)
         c.polygon([(64, 116), (112, 60), (16, 60)], WHITE)
-    del points
     return c
 
 
@@ -653,9 +645,11 @@ def book_clips():
         ("Close", 15, {"Book_CoverL": [(0, "z", 0.0), (7, "z", 90.0), (14, "z", CLOSED)]},
          ' nextAnimation="Closed"'),
         ("TurnRight", 15, {"Book_LeafR": [(0, "z", 0.0), (7, "z", -90.0), (14, "z", -179.0)],
-                           "Book_LeafL": [(0, "z", 0.0), (3, "z", -20.0), (14, "z", -20.0)]}, ' nextAnimation="Opened"'),
+                           "Book_LeafL": [(0, "z", 0.0), (3, "z", -20.0), (14, "z", -20.0)]},
+         ' nextAnimation="Opened"'),
         ("TurnLeft", 15, {"Book_LeafL": [(0, "z", 0.0), (7, "z", 90.0), (14, "z", 179.0)],
-                          "Book_LeafR": [(0, "z", 0.0), (3, "z", 20.0), (14, "z", 20.0)]}, ' nextAnimation="Opened"'),
+                          "Book_LeafR": [(0, "z", 0.0), (3, "z", 20.0), (14, "z", 20.0)]},
+         ' nextAnimation="Opened"'),
     ]
 
 
@@ -735,7 +729,6 @@ CREATURES = {
                     "Tolleth", "", "Mossnib", "15", "8:00 PM - 4:00 AM",
                     "A moth whose wings glow faintly blue.", "Nobody has ever held one.", True),
 }
-TYPE_NAMES = ["Fruity", "Sweet", "Leafy", "Spiky", "Glowy"]
 RESIDENTS = {"Tolleth": ((120, 170, 230), "Tolleth", "Strawberry, Glimmerwing", "Thistlebop", ""),
              "Grindle": ((200, 140, 90), "Grindle", "Thistlebop", "", "Pelloquin")}
 CATCHES = {"Strawberry": 2, "Mossnib": 1, "Thistlebop": 1}
@@ -953,7 +946,8 @@ KEYS = {
 def write_texts(root):
     made = []
     for language, texts in STRINGS.items():
-        rows = {ident: "  <StringLiteral id=\"%d\" text=%s/>" % (ident, quoteattr(text)) for ident, text in texts.items()}
+        rows = {ident: "  <StringLiteral id=\"%d\" text=%s/>" % (ident, quoteattr(text))
+                for ident, text in texts.items()}
         made.append(add_lines(root / "Content/Language" / language / "StringLiterals.xml", "</StringLiterals>", rows,
                               hud.string_id))
         rows = {key: "  <SubstituteLiteral id=%s text=%s/>" % (quoteattr(key), quoteattr(value))
@@ -971,7 +965,8 @@ def rustle(length, pitch):
         seed = (seed * 1103515245 + 12345) & 0x7FFFFFFF
         noise = seed / float(0x7FFFFFFF) * 2.0 - 1.0
         t = i / tones.RATE
-        out.append(0.35 * tones.envelope(t, length, 0.02, 0.1) * noise * (0.6 + 0.4 * math.sin(2 * math.pi * pitch * t)))
+        swell = 0.6 + 0.4 * math.sin(2 * math.pi * pitch * t)
+        out.append(0.35 * tones.envelope(t, length, 0.02, 0.1) * noise * swell)
     return out
 
 
