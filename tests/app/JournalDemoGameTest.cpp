@@ -26,7 +26,6 @@
 
 #include <IAnimatedMesh.h>
 #include <IAnimatedMeshSceneNode.h>
-#include <ICameraSceneNode.h>
 #include <IMeshBuffer.h>
 #include <gtest/gtest.h>
 
@@ -370,13 +369,20 @@ TEST_F(JournalDemoGameTest, ThePlayerHoldsABookWhosePagesLieWhereTheCursorIsMapp
         EXPECT_LE(right, pose.rightOf) << pose.clip;
         EXPECT_GT(top, pose.above) << pose.clip;
     }
-    // Seen from the eyes, the pages face the camera: the book's local y points back at it.
-    scene::ICameraSceneNode* camera = game.getDevice()->getSceneManager()->getActiveCamera();
-    ASSERT_NE(camera, nullptr);
+    // Held up (shown, as the journal shows it), the pages face the eyes: the book's local y
+    // points back at them, and keeps doing so while the game runs on (a character left to
+    // itself stands upright).
+    held->setVisible(true);
+    seconds(3.0);
+    held->updateAbsolutePosition();
+    scene::ISceneNode* camera = game.getDevice()->getSceneManager()->getSceneNodeFromName("PlayerCamera");
+    ASSERT_NE(camera, nullptr) << "the player's eyes";
     core::vector3df normal(0.0f, 1.0f, 0.0f);
     held->getAbsoluteTransformation().rotateVect(normal);
     const core::vector3df toEye = (camera->getAbsolutePosition() - held->getAbsolutePosition()).normalize();
-    EXPECT_GT(normal.normalize().dotProduct(toEye), 0.5f) << "the pages turned to the eyes";
+    EXPECT_GT(normal.normalize().dotProduct(toEye), 0.95f) << "the pages turned to the eyes";
+    EXPECT_LT(camera->getAbsolutePosition().getDistanceFrom(held->getAbsolutePosition()), 4.0f) << "held close";
+    held->setVisible(false);
 }
 
 TEST_F(JournalDemoGameTest, TheJournalKeyOpensTheBookAndItsTabsTurnPages)

@@ -526,7 +526,8 @@ def write_art(root):
     for path, (w, h, pixels) in raw.items():
         out = root / path
         out.parent.mkdir(parents=True, exist_ok=True)
-        out.write_bytes(write_dds.uncompressed(w, h, pixels))
+        # The paper and the map are opaque; the shadow is all alpha.
+        out.write_bytes(write_dds.uncompressed(w, h, pixels, "Shadow" in path))
         made.append(out)
     return made
 

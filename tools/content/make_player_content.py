@@ -412,14 +412,14 @@ def variable(name, ident, value=0.0):
 
 
 # The journal's book and tape recorder, as the camera carries them (tools/content/make_journal_content.py
-# writes their meshes). The book's page plane is its local XZ plane, so turning it -64 degrees
-# about x faces the pages to the eyes, the top edge away.
+# writes their meshes). The book's page plane is its local XZ plane, so turning it -84 degrees
+# about x faces the pages to the eyes, tipped back a little.
 JOURNAL_MESH = "Content/Models/Tools/Journal/Journal.x"
 JOURNAL_PROFILE = "Content/Models/Tools/Journal/JournalProfile.xml"
 RECORDER_MESH = "Content/Models/Tools/TapeRecorder/TapeRecorder.x"
 RECORDER_PROFILE = "Content/Models/Tools/TapeRecorder/TapeRecorderProfile.xml"
-BOOK_AT = (0.0, 0.0, 3.2)
-BOOK_TILT = (-64.0, 0.0, 0.0)
+BOOK_AT = (0.0, -0.1, 3.4)
+BOOK_TILT = (-84.0, 0.0, 0.0)
 RECORDER_AT = (-1.3, -0.9, 2.2)
 
 
@@ -434,11 +434,7 @@ def player_prefab():
     feet = -PLAYER_EXTENTS[1] / 2
     camera = node("CameraObject", head("PlayerCamera", 1000, (0, EYE_HEIGHT, 0)) + [
         ("bool", "UseDefaultFOV", "true"), ("enum", "CameraMode", "Stationary"),
-        ("enum", "CameraTargetMode", "First Person")], children=[
-        # The journal book (40) held up before the eyes, its pages tipped towards them, and the
-        # tape recorder (45) low on the left: both hidden until the journal opens.
-        held_character("Journal", 40, BOOK_AT, BOOK_TILT, JOURNAL_MESH, JOURNAL_PROFILE),
-        held_character("TapeRecorder", 45, RECORDER_AT, (0, 0, 0), RECORDER_MESH, RECORDER_PROFILE)])
+        ("enum", "CameraTargetMode", "First Person")])
     return [
         # The class's data object (id 9100): the player's definition lists its tools and lures.
         node("DataObject", [("string", "Name", "PlayerData"), ("int", "Id", "9100"),
@@ -476,6 +472,16 @@ def player_prefab():
             ("string", "MeshFileName", ARMS_MESH), ("string", "ProfileName", ARMS_PROFILE),
             ("float", "AnimFPS", "30.000000"), ("enum", "BoundType", "None"), ("enum", "StartState", "Stopped"),
             ("bool", "UseWaypoints", "false")],
+            animators=[[("string", "Type", "parentToObject"), ("bool", "Enabled", "true"),
+                        ("enum", "ParentAction", "Object"), ("string", "ParentObjectID", "1000"),
+                        ("bool", "UseParentPosition", "true"), ("bool", "UseParentRotation", "true")]]),
+        # What the journal holds up before the eyes: the book (40), its pages turned towards
+        # them, and the tape recorder (45) low on the left, both hidden until the journal opens.
+        # Their holder goes and turns with the camera; a character under a node that an
+        # animator moves keeps the turn it is given instead of standing itself upright.
+        node("SceneObject", head("JournalHold", 1040), children=[
+            held_character("Journal", 40, BOOK_AT, BOOK_TILT, JOURNAL_MESH, JOURNAL_PROFILE),
+            held_character("TapeRecorder", 45, RECORDER_AT, (0, 0, 0), RECORDER_MESH, RECORDER_PROFILE)],
             animators=[[("string", "Type", "parentToObject"), ("bool", "Enabled", "true"),
                         ("enum", "ParentAction", "Object"), ("string", "ParentObjectID", "1000"),
                         ("bool", "UseParentPosition", "true"), ("bool", "UseParentRotation", "true")]]),
