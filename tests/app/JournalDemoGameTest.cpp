@@ -35,6 +35,7 @@
 #include <iostream>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,35 @@ std::string attributeOf(const std::string& file, const char* name)
         if (element.name == "Attribute" && element.get("name") == name)
             return element.get("value");
     return "";
+}
+
+// The pictures the journal loads at start and the ones its pages name, in its own folder and
+// in the other screens' folders.
+constexpr const char* kJournalPictures =
+    "Background HeaderStreak HeaderStreakShort Important IndexCard01 IndexCard01_dots InventoryCount "
+    "HeaderStreakTab JournalHeader01 JournalHeader02 JournalHeader03 ListDownButton ListUpButton "
+    "ObjectBackground PageShadow PageTab PediaCheckmark PediaCheckmarkBlank QuestBoxOutline QuestBoxSolid "
+    "QuestPin QuestLock StarSticker_128x128 StarStickerBlank_128x128 Tab_Loves Tab_Hates Tab_Fears "
+    "PolaroidCorner Map/MapBase Map/MapCompass Map/MapLines Photograph01 Photograph01_corners "
+    "Photograph02 LevelsBlurred/Forest_Inner LevelsBlurred/Forest_Outer LevelsBlurred/Beach_Inner";
+constexpr const char* kScreenPictures =
+    "HUD/QuestRequirementBoxChecked HUD/QuestRequirementBox HUD/Rectangle01 HUD/RectangleOutline01 "
+    "Objects/Square01 Objects/Rectangle01 Objects/Arrow01_128x128 Objects/Arrow01_outline_128x128 "
+    "HUD/QuestIcon_128x128 HUD/InterviewIcon_128x128 HUD/SidequestIcon_128x128 "
+    "HUD/QuestCompleteIcon_128x128 HUD/InterviewCompleteIcon_128x128 HUD/SidequestCompleteIcon_128x128 "
+    "Interview/InterviewHeaderTintable Interview/InterviewHeaderWhite Interview/PaperClip "
+    "Interview/JournalDivider Interview/InterviewHighlight Interview/StrokeSliceable "
+    "Interview/DoodlesArrow Inventory/ScrollBarFieldWhite Inventory/ScrollBarPip Objects/ContainerFill "
+    "Objects/ContainerOutline Clue/ClueDialogue HUD/TextBG_2048 Stickers/Bugs/MysterySticker_128x128";
+
+// The words of the text, split at blanks.
+std::vector<std::string> words(const char* text)
+{
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string word; in >> word;)
+        out.push_back(word);
+    return out;
 }
 
 // ---- the content, without a game ------------------------------------------------------------------
@@ -164,29 +194,13 @@ TEST(JournalContentTest, TextsSoundsAndThePagesPicturesAreThere)
         EXPECT_TRUE(table.count(id) && events.count(table[id])) << "sound " << id;
     EXPECT_TRUE(events.count(attributeOf(kStrawberry, "CrySoundEvent"))) << "the creature's cry";
 
-    // The pictures the journal loads at start and the ones its pages name.
     std::vector<std::string> pictures;
-    for (const char* name :
-         {"Background", "HeaderStreak", "HeaderStreakShort", "Important", "IndexCard01", "IndexCard01_dots",
-          "InventoryCount", "HeaderStreakTab", "JournalHeader01", "JournalHeader02", "JournalHeader03",
-          "ListDownButton", "ListUpButton", "ObjectBackground", "PageShadow", "PageTab", "PediaCheckmark",
-          "PediaCheckmarkBlank", "QuestBoxOutline", "QuestBoxSolid", "QuestPin", "QuestLock", "StarSticker_128x128",
-          "StarStickerBlank_128x128", "Tab_Loves", "Tab_Hates", "Tab_Fears", "PolaroidCorner", "Map/MapBase",
-          "Map/MapCompass", "Map/MapLines", "Photograph01", "Photograph01_corners", "Photograph02",
-          "LevelsBlurred/Forest_Inner", "LevelsBlurred/Forest_Outer", "LevelsBlurred/Beach_Inner"})
+    for (const std::string& name : words(kJournalPictures))
         pictures.push_back(std::string("Content/Screens/Journal/") + name + ".dds");
     for (const char* name : {"Backpack", "MagnifyingGlass", "Map", "Rudivaduv", "RudivaduvBug", "Stats", "TaskList",
                              "KeyItems", "SnaptrapOpen", "Blorvin", "Heart", "Conflict"})
         pictures.push_back(std::string("Content/Screens/Stickers/Tools/") + name + "Sticker_128x128.dds");
-    for (const char* name :
-         {"HUD/QuestRequirementBoxChecked", "HUD/QuestRequirementBox", "HUD/Rectangle01", "HUD/RectangleOutline01",
-          "Objects/Square01", "Objects/Rectangle01", "Objects/Arrow01_128x128", "Objects/Arrow01_outline_128x128",
-          "HUD/QuestIcon_128x128", "HUD/InterviewIcon_128x128", "HUD/SidequestIcon_128x128",
-          "HUD/QuestCompleteIcon_128x128", "HUD/InterviewCompleteIcon_128x128", "HUD/SidequestCompleteIcon_128x128",
-          "Interview/InterviewHeaderTintable", "Interview/InterviewHeaderWhite", "Interview/PaperClip",
-          "Interview/JournalDivider", "Interview/InterviewHighlight", "Interview/StrokeSliceable",
-          "Interview/DoodlesArrow", "Inventory/ScrollBarFieldWhite", "Inventory/ScrollBarPip", "Objects/ContainerFill",
-          "Objects/ContainerOutline", "Clue/ClueDialogue", "HUD/TextBG_2048", "Stickers/Bugs/MysterySticker_128x128"})
+    for (const std::string& name : words(kScreenPictures))
         pictures.push_back(std::string("Content/Screens/") + name + ".dds");
     for (const char* name : {"Models/Editor/Black", "Models/Tools/Journal/Journal_D", "Models/Tools/Journal/Journal_N",
                              "Models/Tools/Journal/Journal_S"})
@@ -311,9 +325,8 @@ TEST_F(JournalDemoGameTest, ThePlayerHoldsABookWhosePagesLieWhereTheCursorIsMapp
     EXPECT_FALSE(recorder->isVisible());
     for (const char* clip : {"Open", "Opened", "Close", "TurnLeft", "TurnRight"})
         EXPECT_NE(held->findProfileAnimation(clip), nullptr) << clip;
-    for (const char* clip :
-         {"JournalOpen", "JournalClose", "JournalIdle", "JournalPageLeft", "JournalPageRight", "InterviewUp",
-          "InterviewDown", "WalkingDefault"})
+    for (const char* clip : {"JournalOpen", "JournalClose", "JournalIdle", "JournalPageLeft", "JournalPageRight",
+                             "InterviewUp", "InterviewDown", "WalkingDefault"})
         EXPECT_NE(holder->findProfileAnimation(clip), nullptr) << "the arms' " << clip;
 
     // Opened, the two page surfaces (materials 1 and 2) cover the page area once each, the
@@ -357,8 +370,8 @@ TEST_F(JournalDemoGameTest, ThePlayerHoldsABookWhosePagesLieWhereTheCursorIsMapp
                              Pose{"Closed", 1, -0.05f, 2.0f, 0.1f}}) {
         const ProfileAnimation* clip = held->findProfileAnimation(pose.clip);
         ASSERT_NE(clip, nullptr) << pose.clip;
-        scene::IMeshBuffer* buffer = node->getMesh()->getMesh((clip->startFrame + clip->endFrame) / 2)
-                                         ->getMeshBuffer(pose.surface);
+        scene::IMeshBuffer* buffer =
+            node->getMesh()->getMesh((clip->startFrame + clip->endFrame) / 2)->getMeshBuffer(pose.surface);
         float left = 1e9f, right = -1e9f, top = -1e9f;
         for (u32 i = 0; i < buffer->getVertexCount(); ++i) {
             left = std::min(left, buffer->getPosition(i).X);
