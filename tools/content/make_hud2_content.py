@@ -31,7 +31,8 @@ of clover where an apple is caught.
 
 The green comes from tools/content/make_dialogue_demo.py and tools/content/make_hud_content.py
 (their nodes are read from there, so this script writes the whole level again): run this one
-after them.
+after them, and before tools/content/make_journal_content.py, which puts its own creatures at
+the head of the creature list and draws their stickers itself.
 
     tools/content/make_hud2_content.py [REPO_ROOT]
 

@@ -4,7 +4,11 @@
   Content/Classes/Player.irr                      the player prefab: the player (a first-person
                                                   character) with its camera under a shake node
                                                   at eye height, its landing effects, its pause
-                                                  sounds and the plain hand and arms stand-ins
+                                                  sounds and the plain hand and arms stand-ins;
+                                                  the camera carries the journal book (40) and
+                                                  the tape recorder (45), both put away, whose
+                                                  meshes tools/content/make_journal_content.py
+                                                  writes
   Content/Definitions/Player.xml                  the hand colours to choose from (each with the
                                                   arms' texture in it, Colors/<name>/Arms_D.dds),
                                                   the tool classes and the lures
@@ -200,7 +204,11 @@ ARM_ONE_SHOTS = ["SnapHold", "SnapReady", "SnapDeploy", "SnapTrigger", "Spindlet
                  "NetTrigger", "PickupItem", "ZorbsscopeUp", "ZorbsscopeDown", "ZorbsscopeScan"] + [
     name + "Down" for name in ("LureHold", "LureReady", "SnapHold", "SnapReady", "SpindletHold", "SpindletReady",
                                "SpindletAim", "LaunchHold", "LaunchReady", "LaunchAim", "TripHold", "TripReady",
-                               "TripAim", "SlingHold", "SlingReady", "GrapplerReady")]
+                               "TripAim", "SlingHold", "SlingReady", "GrapplerReady")] + [
+    # The journal: raising the book, putting it away, turning its pages, and the interview.
+    "JournalOpen", "JournalClose", "JournalPageLeft", "JournalPageRight", "InterviewUp", "InterviewDown",
+    # The walk the journal gives back to the arms when it is put away.
+    "WalkingDefault"]
 DOWN = 75.0   # the clips' angle with the arms out of sight
 
 
@@ -221,6 +229,11 @@ def arm_pose(name):
         return (DOWN, 30.0, -5.0), 0
     if name == "ZorbsscopeDown":
         return (-5.0, 30.0, DOWN), 0
+    journal = {"JournalOpen": (DOWN, 30.0, 0.0), "InterviewUp": (DOWN, 30.0, 0.0),
+               "JournalClose": (0.0, 30.0, DOWN), "InterviewDown": (0.0, 30.0, DOWN),
+               "JournalPageLeft": (0.0, -8.0, 0.0), "JournalPageRight": (0.0, -8.0, 0.0)}
+    if name in journal:
+        return journal[name], 0
     for word, keys in (("Deploy", (15.0, -25.0, 10.0)), ("Trigger", (5.0, -20.0, 5.0)), ("Cancel", (10.0, 25.0, 15.0)),
                        ("PickupItem", (DOWN, 5.0, DOWN)), ("Aim", (-10.0, -12.0, -10.0)), ("Hold", (15.0, 12.0, 15.0)),
                        ("Ready", (10.0, 8.0, 10.0)), ("Net", (5.0, 3.0, 5.0)), ("Zorbsscope", (-5.0, -6.0, -5.0)),
@@ -398,6 +411,25 @@ def variable(name, ident, value=0.0):
                                    ("float", "VariableValue", f"{value:.6f}")])
 
 
+# The journal's book and tape recorder, as the camera carries them (tools/content/make_journal_content.py
+# writes their meshes). The book's page plane is its local XZ plane, so turning it -84 degrees
+# about x faces the pages to the eyes, tipped back a little.
+JOURNAL_MESH = "Content/Models/Tools/Journal/Journal.x"
+JOURNAL_PROFILE = "Content/Models/Tools/Journal/JournalProfile.xml"
+RECORDER_MESH = "Content/Models/Tools/TapeRecorder/TapeRecorder.x"
+RECORDER_PROFILE = "Content/Models/Tools/TapeRecorder/TapeRecorderProfile.xml"
+BOOK_AT = (0.0, -0.1, 3.4)
+BOOK_TILT = (-84.0, 0.0, 0.0)
+RECORDER_AT = (-1.3, -0.9, 2.2)
+
+
+def held_character(name, ident, position, rotation, mesh, profile):
+    return node("CharacterObject", head(name, ident, position, rotation, visible=False) + [
+        ("string", "MeshFileName", mesh), ("string", "ProfileName", profile), ("float", "AnimFPS", "30.000000"),
+        ("enum", "BoundType", "None"), ("enum", "StartState", "Stopped"), ("bool", "UseWaypoints", "false"),
+        ("bool", "CastShadow", "false")])
+
+
 def player_prefab():
     feet = -PLAYER_EXTENTS[1] / 2
     camera = node("CameraObject", head("PlayerCamera", 1000, (0, EYE_HEIGHT, 0)) + [
@@ -440,6 +472,16 @@ def player_prefab():
             ("string", "MeshFileName", ARMS_MESH), ("string", "ProfileName", ARMS_PROFILE),
             ("float", "AnimFPS", "30.000000"), ("enum", "BoundType", "None"), ("enum", "StartState", "Stopped"),
             ("bool", "UseWaypoints", "false")],
+            animators=[[("string", "Type", "parentToObject"), ("bool", "Enabled", "true"),
+                        ("enum", "ParentAction", "Object"), ("string", "ParentObjectID", "1000"),
+                        ("bool", "UseParentPosition", "true"), ("bool", "UseParentRotation", "true")]]),
+        # What the journal holds up before the eyes: the book (40), its pages turned towards
+        # them, and the tape recorder (45) low on the left, both hidden until the journal opens.
+        # Their holder goes and turns with the camera; a character under a node that an
+        # animator moves keeps the turn it is given instead of standing itself upright.
+        node("SceneObject", head("JournalHold", 1040), children=[
+            held_character("Journal", 40, BOOK_AT, BOOK_TILT, JOURNAL_MESH, JOURNAL_PROFILE),
+            held_character("TapeRecorder", 45, RECORDER_AT, (0, 0, 0), RECORDER_MESH, RECORDER_PROFILE)],
             animators=[[("string", "Type", "parentToObject"), ("bool", "Enabled", "true"),
                         ("enum", "ParentAction", "Object"), ("string", "ParentObjectID", "1000"),
                         ("bool", "UseParentPosition", "true"), ("bool", "UseParentRotation", "true")]]),
