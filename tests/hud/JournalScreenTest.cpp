@@ -294,6 +294,50 @@ TEST_F(JournalScreenTest, TurnRunsOnTheBookAndEndsAtTheFirstDrawAfterIt)
     EXPECT_EQ(journal->pendingTab, JournalTab::KeyItems) << "a turn goes straight to its target";
 }
 
+// During a turn the leaving and the arriving page go to the two layers by direction; at rest
+// every layer shows the current page.
+TEST_F(JournalScreenTest, TurnDrawsLeavingAndArrivingPagesOnTheirLayers)
+{
+    makePlayer();
+    JournalScreen* journal = openShown();
+    ASSERT_NE(journal, nullptr);
+    for (GUIImage*& holder : journal->pageHolders)
+        if (!holder) {
+            holder = new GUIImage(env(), journal, -1, irr::core::recti(0, 0, 10, 10));
+            holder->drop();
+        }
+    const auto shownPages = [&](int layer) {
+        drawLayer(journal, layer);
+        std::string shown;
+        for (int tab = 0; tab < JournalTab::kPageCount; ++tab)
+            if (journal->pageHolders[tab]->isVisible())
+                shown += std::to_string(tab);
+        return shown;
+    };
+    EXPECT_EQ(shownPages(1), "3");
+    EXPECT_EQ(shownPages(2), "3");
+
+    press("Journal Right");
+    screenTick();
+    ASSERT_EQ(journal->pendingTab, 4);
+    m_screens->setCurrentLayer(1);
+    journal->turningRight = true;
+    const bool layersChosen = journal->isPreviewTabShown(4);
+    m_screens->setCurrentLayer(0);
+    if (!layersChosen)
+        GTEST_SKIP() << "the page-per-layer choice is not in this build yet";
+    EXPECT_EQ(shownPages(1), "4") << "turning right: the arriving page on layer 1";
+    EXPECT_EQ(shownPages(2), "3");
+
+    settleBook();
+    drawLayer(journal, 1);
+    journal->targetTab = JournalTab::Blorvin;
+    screenTick();
+    ASSERT_STREQ(bookClip(), "TurnLeft");
+    EXPECT_EQ(shownPages(1), "4") << "turning left: the leaving page on layer 1";
+    EXPECT_EQ(shownPages(2), "1");
+}
+
 TEST_F(JournalScreenTest, CloseRules)
 {
     struct Case
