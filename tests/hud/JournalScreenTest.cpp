@@ -9,6 +9,7 @@
 #include "gameplay/PlayerObject.h"
 #include "input/InputActionMap.h"
 #include "levels/SaveFile.h"
+#include "scene/SceneServices.h"
 
 #include <ISceneManager.h>
 
@@ -215,30 +216,39 @@ TEST_F(JournalScreenTest, FirstOpeningShowsQuestsAndTheLastTabComesBack)
     EXPECT_TRUE(JournalScreen::openDefinitionPath.empty()) << "the path is consumed";
 }
 
-TEST_F(JournalScreenTest, TutorialFlagIsWrittenOutsideTheTutorialLevelOnly)
+// The tutorial's flag is written outside its level only, and a level the player made gets no
+// save writes at all.
+TEST_F(JournalScreenTest, SaveWritesOfOpeningByLevel)
 {
     struct Case
     {
         const char* level;
+        bool userLevel;
         int savedFlag;
+        bool residentsScanned;
     } cases[] = {
-        {"Content/Levels/Meadow.xml", 1},
-        {"Content/Levels/Forest_Inner.xml", 0},
+        {"Content/Levels/Meadow.xml", false, 1, true},
+        {"Content/Levels/Forest_Inner.xml", false, 0, true},
+        {"Content/Levels/Meadow.xml", true, 0, false},
     };
     makePlayer();
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.level);
+        SCOPED_TRACE(testing::Message() << c.level << (c.userLevel ? " (user level)" : ""));
         SaveAttributeName key("JournalTutorialComplete");
         m_saves->setIntAttribute(SC_Save, key, 0);
+        m_saves->setScanned("Content/Definitions/Blorvins/Tolleth.xml", false);
+        sceneServices().isUserLevel = [&c] { return c.userLevel; };
         ASSERT_TRUE(m_levels->enter(c.level));
         JournalScreen* journal = openJournal();
         ASSERT_NE(journal, nullptr);
-        EXPECT_TRUE(journal->tutorialComplete) << "turning and closing work in both";
+        EXPECT_TRUE(journal->tutorialComplete) << "turning and closing work in every level";
         EXPECT_TRUE(journal->tabVisited[0]);
         EXPECT_EQ(m_saves->getIntAttribute(SC_Save, key), c.savedFlag);
+        EXPECT_EQ(m_saves->isScanned("Content/Definitions/Blorvins/Tolleth.xml"), c.residentsScanned);
         m_screens->clearAllStacks();
         m_screens->processDeferredDeletes();
     }
+    sceneServices().isUserLevel = nullptr;
 }
 
 TEST_F(JournalScreenTest, TargetStepsWrapAtSpeedOneAndJumpFaster)
@@ -419,6 +429,7 @@ TEST_F(JournalScreenTest, InputBlockIsGivenBackOnceHoweverTheJournalGoes)
         EXPECT_TRUE(blocked("Interact"));
         EXPECT_FALSE(blocked("Journal UI"));
         EXPECT_FALSE(m_saves->isSavingEnabled());
+        EXPECT_TRUE(m_player->isJournalOpen());
 
         switch (way) {
         case Close:
@@ -438,6 +449,7 @@ TEST_F(JournalScreenTest, InputBlockIsGivenBackOnceHoweverTheJournalGoes)
         EXPECT_FALSE(blocked("Interact"));
         EXPECT_FALSE(blocked("Journal UI"));
         EXPECT_TRUE(m_saves->isSavingEnabled());
+        EXPECT_FALSE(m_player->isJournalOpen()) << "the player puts the book away";
         EXPECT_TRUE(blocked("Jump")) << "the other block stays";
         map().blockActionByName("Jump", true);
         EXPECT_FALSE(blocked("Jump"));

@@ -442,6 +442,7 @@ float JournalScreen::journalFieldOfView(float aspect)
 
 void JournalScreen::onIntroFinished()
 {
+    GUIMenuScreen::onIntroFinished();
     setInGame(true);
     if (mode != JournalInterview)
         return;
@@ -878,6 +879,7 @@ void JournalScreen::onOutroComplete()
 
 void JournalScreen::releasePlayerObjects()
 {
+    playerObjectsReleased = true;
     if (PlayerObject* owner = getPlayer())
         owner->showTempObjectAfterJournal();
     if (CharacterObject* holder = getHolder()) {
@@ -914,6 +916,12 @@ void JournalScreen::teardown()
     // took all the same.
     restoreInput();
     restoreSavingAndVoices();
+    // The player, the book's lights and the preview stage come back too, unless the outro or a
+    // level unload released them already.
+    if (!playerObjectsReleased) {
+        releasePlayerObjects();
+        clearObjectPointers();
+    }
     // An interview whose level went away is in browse mode by now, on a page no turn reaches.
     if (mode == JournalBrowse && currentTab >= 0 && currentTab < JournalTab::kTabCount)
         lastTab = currentTab;

@@ -301,6 +301,7 @@ public:
     bool closeAfterIntro = false;
     bool forceClose = false;
     bool outroCompleted = false;
+    bool playerObjectsReleased = false;
     bool cursorOutside = false;
     // The camera's field of view before the book came up.
     float cameraFov = 0.0f;
