@@ -11,10 +11,13 @@
 #include "levels/SaveFile.h"
 #include "scene/SceneServices.h"
 
+#include <ICameraSceneNode.h>
 #include <ISceneManager.h>
+#include <IVideoDriver.h>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -407,6 +410,53 @@ TEST_F(JournalScreenTest, ClickClosesOnlyBeyondTheRightOrBottomEdge)
         m_screens->processDeferredDeletes();
         screenTick();
     }
+}
+
+// The mouse reaches the pages through a ray from the camera onto the book's page plane: the
+// window's centre lands near the page's centre, a point above the page's top edge near its top,
+// and a click far right of the book closes it.
+TEST_F(JournalScreenTest, MouseRayOnTheBookGivesThePageCursor)
+{
+    makePlayer();
+    // The game frees the cursor while the journal shows (the mouse is not held in the middle).
+    m_input->getContextQueries().isScreenBlockingGame = [this] { return m_screens->isJournalScreenVisible(); };
+    irr::scene::ISceneManager* smgr = device()->getSceneManager();
+    irr::scene::ICameraSceneNode* camera = smgr->addCameraSceneNode(nullptr, {0, 0, -10}, {0, 0, 0});
+    camera->render();
+    // The page plane (the book's local XZ plane) faces the camera, the page's top up.
+    bookObject()->setRotation({-90.0f, 0.0f, 0.0f});
+    m_player->updateAbsolutePosition();
+    bookObject()->updateAbsolutePosition();
+    JournalScreen* journal = openShown();
+    ASSERT_NE(journal, nullptr);
+    const irr::core::dimension2du window = device()->getVideoDriver()->getScreenSize();
+    const irr::s32 cx = static_cast<irr::s32>(window.Width / 2);
+    const irr::s32 cy = static_cast<irr::s32>(window.Height / 2);
+
+    moveCursor(cx, cy);
+    screenTick();
+    position2di cursor = m_screens->getOffscreenCursor();
+    EXPECT_NEAR(cursor.X, 952, 4);
+    EXPECT_NEAR(cursor.Y, 527, 4);
+    EXPECT_FALSE(journal->cursorOutside);
+
+    // The top edge: 1.1 units above the centre at 10 units' distance.
+    const float unitsPerPixel = 10.0f * std::tan(camera->getFOV() / 2.0f) / (static_cast<float>(window.Height) / 2.0f);
+    moveCursor(cx, cy - static_cast<irr::s32>(1.101765f / unitsPerPixel));
+    screenTick();
+    EXPECT_NEAR(m_screens->getOffscreenCursor().Y, 0, 12) << "the page's top is up";
+
+    moveCursor(static_cast<irr::s32>(window.Width) - 2, cy);
+    screenTick();
+    EXPECT_GT(m_screens->getOffscreenCursor().X, 1970);
+    EXPECT_TRUE(journal->cursorOutside);
+    EXPECT_LT(journal->pageTopLeftOnScreen.X, cx);
+    EXPECT_GT(journal->pageBottomRightOnScreen.X, cx);
+    EXPECT_LT(journal->pageTopLeftOnScreen.Y, journal->pageBottomRightOnScreen.Y);
+    mouseEvent(irr::EMIE_LMOUSE_PRESSED_DOWN, 0.0f, irr::EMBSM_LEFT);
+    screenTick();
+    EXPECT_TRUE(journal->isClosing());
+    camera->remove();
 }
 
 // However the journal goes, the block it added is taken off exactly once: an action another
