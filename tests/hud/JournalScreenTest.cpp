@@ -535,6 +535,32 @@ TEST_F(JournalScreenTest, JournalWithoutBookStillClosesOnRequest)
     EXPECT_FALSE(blocked("Interact"));
 }
 
+// The journal hangs under the hidden offscreen root, yet its tab strip draws on the window,
+// once a frame, and is hidden again afterwards.
+TEST_F(JournalScreenTest, WindowPassDrawsOnlyTheTabStrip)
+{
+    struct CountingStrip : GUIImage
+    {
+        using GUIImage::GUIImage;
+        void draw() override { draws += IsVisible ? 1 : 0; }
+        int draws = 0;
+    };
+    makePlayer();
+    JournalScreen* journal = openShown();
+    ASSERT_NE(journal, nullptr);
+    if (journal->tabContainer)
+        journal->tabContainer->setVisible(false);
+    auto* strip = new CountingStrip(env(), journal, -1, irr::core::recti(0, 0, 1920, 100));
+    strip->drop();
+    strip->setVisible(false);
+    GUIImage* built = journal->tabContainer;
+    journal->tabContainer = strip;
+    m_screens->render();
+    EXPECT_EQ(strip->draws, 1);
+    EXPECT_FALSE(strip->isVisible());
+    journal->tabContainer = built;
+}
+
 TEST_F(JournalScreenTest, NotificationsWaitAndTheOffscreenRootTakesThePointerWhileAJournalExists)
 {
     makePlayer();
