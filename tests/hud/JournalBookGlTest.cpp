@@ -1,12 +1,22 @@
-// The book's pages show offscreen layer 1 the right way up: a page with a mark in its top-left
-// corner, drawn by the screen manager into the layer's target, lands in the top-left corner of
-// a quad textured with that target, exactly where an ordinary texture with the same mark puts it.
+// The book's pages on a real OpenGL driver: a page with a mark in its top-left corner, drawn by
+// the screen manager into offscreen layer 1, lands in the top-left corner of a quad textured
+// with that target, exactly where an ordinary texture with the same mark puts it; and an open
+// journal draws its page into both of the book's targets, the right way up.
+#include "characters/CharacterObject.h"
+#include "characters/CharacterProfileCache.h"
+#include "common/ProcessScope.h"
+#include "common/TempDir.h"
+#include "common/XDisplayHolder.h"
 #include "core/DeviceAccess.h"
 #include "core/RunState.h"
+#include "gameplay/PlayerObject.h"
 #include "gui/GUIElementFactory.h"
 #include "gui/GUIImage.h"
 #include "gui/GUIScreen.h"
 #include "gui/ScreenManager.h"
+#include "hud/HudServices.h"
+#include "hud/journal/JournalScreen.h"
+#include "levels/LevelManager.h"
 
 #include <IGUIEnvironment.h>
 #include <IImage.h>
@@ -17,7 +27,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
+#include <string>
 
 using irr::core::recti;
 using irr::video::SColor;
@@ -169,6 +181,82 @@ TEST_F(JournalBookGlTest, OffscreenPageIsTheRightWayUpOnTheBook)
     drawQuad(target, topLeft, bottomRight);
     EXPECT_TRUE(near(topLeft, kMark)) << std::hex << topLeft.color;
     EXPECT_TRUE(near(bottomRight, kPaper)) << std::hex << bottomRight.color;
+}
+
+// The colours at the top-left and bottom-right quarters of an offscreen target.
+void readCorners(irr::video::ITexture* target, SColor& topLeft, SColor& bottomRight)
+{
+    const auto* pixels = static_cast<const irr::u32*>(target->lock(irr::video::ETLM_READ_ONLY));
+    ASSERT_NE(pixels, nullptr);
+    const irr::u32 pitch = target->getPitch() / 4;
+    topLeft = SColor(pixels[100 * pitch + 100]);
+    bottomRight = SColor(pixels[1000 * pitch + 1800]);
+    target->unlock();
+}
+
+TEST_F(JournalBookGlTest, OpenJournalDrawsItsPageIntoBothBookTargets)
+{
+    test::TempDir scratch;
+    test::ScopedWorkingDirectory cwd(scratch.path());
+    std::filesystem::create_directories(scratch.path() / "Content/Characters");
+    scratch.write("Content/Characters/Book.xml",
+                  "<Profile>\n  <Animation name=\"Opened\" state=\"Walking\" startFrame=\"1\" endFrame=\"10\"/>\n"
+                  "  <Animation name=\"Open\" state=\"Walking\" startFrame=\"11\" endFrame=\"20\"/>\n</Profile>\n");
+    LevelManager levels;
+    levels.init();
+    irr::scene::ISceneManager* smgr = m_device->getSceneManager();
+    auto* player = new PlayerObject(smgr->getRootSceneNode(), smgr);
+    player->drop();
+    for (int id : {30, 40}) {
+        auto* part = new CharacterObject(player, smgr, id);
+        part->drop();
+        part->setProfile("Content/Characters/Book.xml");
+    }
+    levels.registerObjectIdsRecursive(player);
+    hudServices().getPlayer = [player](int) -> SceneObject* { return player; };
+    hudServices().getLevelManager = [&levels] { return &levels; };
+    ScreenServices& services = m_screens->getServices();
+    services.createJournal = [](irr::gui::IGUIEnvironment* environment, int mode) -> JournalScreenInterface* {
+        return new JournalScreen(environment, mode);
+    };
+    services.findJournal = []() -> JournalScreenInterface* { return JournalScreen::instance; };
+
+    m_screens->openJournal(JournalBrowse);
+    JournalScreen* journal = JournalScreen::instance;
+    ASSERT_NE(journal, nullptr);
+    ASSERT_NE(journal->getBook(), nullptr);
+    // The shown page: paper with the mark in its top-left quarter.
+    GUIImage*& holder = journal->pageHolders[journal->currentTab];
+    if (!holder) {
+        holder = new GUIImage(env(), journal, -1, recti(0, 0, 1920, 1080));
+        holder->drop();
+    }
+    for (const auto& [rect, colour, name] :
+         {std::tuple{recti(0, 0, 1920, 1080), kPaper, "paper"}, std::tuple{recti(0, 0, 960, 540), kMark, "mark"}}) {
+        auto* image = new GUIImage(env(), holder, -1, rect);
+        image->setImage(solid(name, colour));
+        image->setScaleImage(true);
+        image->drop();
+    }
+    m_device->run();
+    driver()->beginScene(true, true, SColor(255, 0, 0, 0));
+    m_screens->render();
+    driver()->endScene();
+
+    for (int layer : {1, 2}) {
+        SCOPED_TRACE(layer);
+        SColor topLeft, bottomRight;
+        readCorners(m_screens->getOffscreenRenderTarget(layer), topLeft, bottomRight);
+        EXPECT_TRUE(near(topLeft, kMark)) << std::hex << topLeft.color;
+        EXPECT_TRUE(near(bottomRight, kPaper)) << std::hex << bottomRight.color;
+    }
+
+    m_screens->clearAllStacks();
+    m_screens->processDeferredDeletes();
+    hudServices() = HudServices();
+    player->remove();
+    characterProfileCache().clear();
+    JournalScreen::lastTab = -1;
 }
 
 } // namespace
