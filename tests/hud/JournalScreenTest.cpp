@@ -2,6 +2,8 @@
 // that it gives back the input, saving and the player's objects however it goes.
 #include "JournalFixture.h"
 
+#include "CountingNew.h"
+
 #include "characters/CharacterObject.h"
 #include "characters/CharacterProfileCache.h"
 #include "characters/CharacterStates.h"
@@ -466,11 +468,12 @@ TEST_F(JournalScreenTest, InputBlockIsGivenBackOnceHoweverTheJournalGoes)
     enum Way
     {
         Close,
+        Back,
         Unload,
         Destruction,
     };
     makePlayer();
-    for (Way way : {Close, Unload, Destruction}) {
+    for (Way way : {Close, Back, Unload, Destruction}) {
         SCOPED_TRACE(way);
         map().blockActionByName("Jump", false);
         JournalScreen* journal = openShown();
@@ -480,10 +483,15 @@ TEST_F(JournalScreenTest, InputBlockIsGivenBackOnceHoweverTheJournalGoes)
         EXPECT_FALSE(blocked("Journal UI"));
         EXPECT_FALSE(m_saves->isSavingEnabled());
         EXPECT_TRUE(m_player->isJournalOpen());
+        EXPECT_TRUE(bookObject()->isVisible());
 
         switch (way) {
         case Close:
             journal->closeRequested = true;
+            ASSERT_TRUE(tickUntilGone());
+            break;
+        case Back:
+            m_screens->setUIState(ScreenManager::JournalOpen, false);
             ASSERT_TRUE(tickUntilGone());
             break;
         case Unload:
@@ -500,6 +508,7 @@ TEST_F(JournalScreenTest, InputBlockIsGivenBackOnceHoweverTheJournalGoes)
         EXPECT_FALSE(blocked("Journal UI"));
         EXPECT_TRUE(m_saves->isSavingEnabled());
         EXPECT_FALSE(m_player->isJournalOpen()) << "the player puts the book away";
+        EXPECT_FALSE(bookObject()->isVisible());
         EXPECT_TRUE(blocked("Jump")) << "the other block stays";
         map().blockActionByName("Jump", true);
         EXPECT_FALSE(blocked("Jump"));
@@ -559,6 +568,26 @@ TEST_F(JournalScreenTest, WindowPassDrawsOnlyTheTabStrip)
     EXPECT_EQ(strip->draws, 1);
     EXPECT_FALSE(strip->isVisible());
     journal->tabContainer = built;
+}
+
+TEST_F(JournalScreenTest, SteadyTickAndPageDrawAllocateNothing)
+{
+    makePlayer();
+    JournalScreen* journal = openShown();
+    ASSERT_NE(journal, nullptr);
+    for (int i = 0; i < 3; ++i) {
+        journal->update();
+        drawLayer(journal, 1);
+        drawLayer(journal, 2);
+    }
+    const std::size_t before = countedAllocations();
+    for (int i = 0; i < 10; ++i) {
+        journal->update();
+        drawLayer(journal, 1);
+        drawLayer(journal, 2);
+    }
+    EXPECT_EQ(countedAllocations() - before, 0u);
+    EXPECT_TRUE(journal->isShown());
 }
 
 TEST_F(JournalScreenTest, NotificationsWaitAndTheOffscreenRootTakesThePointerWhileAJournalExists)

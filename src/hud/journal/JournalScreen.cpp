@@ -886,6 +886,10 @@ void JournalScreen::releasePlayerObjects()
         holder->setStateAnimation(CS_WALKING, "WalkingDefault", false);
         holder->changeState(0);
     }
+    // A journal put away without its closing clip (the back command, an unload) leaves no book
+    // in the player's hands; after a closing clip the book has faded out by now anyway.
+    if (CharacterObject* bookObject = getBook())
+        bookObject->setVisible(false);
     if (CharacterObject* recorder = getTapeRecorder()) {
         recorder->setVisible(false);
         recorder->setName("TapeRecorder");
