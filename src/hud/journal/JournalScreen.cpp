@@ -324,8 +324,9 @@ JournalScreen::~JournalScreen()
 {
     teardown();
     logMessage("Journal Destroyed");
-    if (LevelManager* levels = hudinternal::hudLevels())
-        levels->beforeUnload.removeHandler(this, &JournalScreen::onLevelUnload);
+    // Takes the level manager's unload handler off through its link, which stays safe when
+    // the level manager went first.
+    detach();
     clearObjectPointers();
 }
 
