@@ -881,11 +881,11 @@ void ScreenManager::renderOffscreenUI()
     if (!driver)
         return;
     irr::gui::IGUIElement* root = m_environment->getRootGUIElement();
-    // The journal's book has two pages: a journal in front on layer 1 draws layer 2 as well
-    // (the page a turn leads to) while no screen of its own holds that layer.
+    // The journal's book has two pages: a journal on layer 1 draws layer 2 as well (the page a
+    // turn leads to) while no screen of its own holds that layer.
     JournalScreenInterface* journal = getJournal();
     GUIScreen* journalScreen = journal ? journal->getScreen() : nullptr;
-    if (journalScreen && (m_stacks[1].empty() || m_stacks[1].front() != journalScreen))
+    if (journalScreen && std::find(m_stacks[1].begin(), m_stacks[1].end(), journalScreen) == m_stacks[1].end())
         journalScreen = nullptr;
     m_currentLayer = 1;
     m_offscreenContainer->setSubElement(true);
