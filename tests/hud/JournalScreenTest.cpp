@@ -531,17 +531,22 @@ TEST_F(JournalScreenTest, InterviewWithoutQuestionsClosesAfterItsIntro)
     EXPECT_FALSE(blocked("Interact"));
 }
 
-TEST_F(JournalScreenTest, JournalWithoutBookStillClosesOnRequest)
+// A player without a book: the journal cannot show pages, yet it goes away again (a browse
+// journal when the tool is put away, an empty interview after its intro) and gives the input back.
+TEST_F(JournalScreenTest, JournalWithoutBookStillGoesAway)
 {
     makePlayer(false);
-    JournalScreen* journal = openJournal();
-    ASSERT_NE(journal, nullptr);
-    screenTick();
-    EXPECT_FALSE(journal->isShown()) << "without a book nothing runs";
-    EXPECT_TRUE(blocked("Interact"));
-    m_screens->requestJournalClose();
-    EXPECT_TRUE(tickUntilGone());
-    EXPECT_FALSE(blocked("Interact"));
+    for (int mode : {JournalBrowse, JournalInterview}) {
+        SCOPED_TRACE(mode);
+        JournalScreen* journal = openJournal(mode);
+        ASSERT_NE(journal, nullptr);
+        screenTick();
+        EXPECT_TRUE(blocked("Interact"));
+        if (mode == JournalBrowse)
+            m_screens->requestJournalClose();
+        EXPECT_TRUE(tickUntilGone());
+        EXPECT_FALSE(blocked("Interact"));
+    }
 }
 
 // The journal hangs under the hidden offscreen root, yet its tab strip draws on the window,

@@ -574,18 +574,20 @@ void JournalScreen::update()
         close();
 }
 
-// Without a book nothing of the journal runs; a close request and the outro still do, so that
-// the journal can be put away and gives the input back.
+// Without a book no page of the journal runs; its transition, a browse journal's close request
+// and an empty interview's close after the intro still do, so that a journal opened where the
+// player holds no book goes away again and gives the input back.
 void JournalScreen::updateWithoutBook()
 {
-    if (closeRequested && !isClosing()) {
+    GUIMenuScreen::update();
+    if (finishOutroIfEnded() || isClosing())
+        return;
+    const bool requested = closeRequested && mode == JournalBrowse;
+    if (requested || (closeAfterIntro && isShown())) {
         closeRequested = false;
+        closeAfterIntro = false;
         beginClosing();
     }
-    if (!isClosing())
-        return;
-    GUIMenuScreen::update();
-    finishOutroIfEnded();
 }
 
 bool JournalScreen::finishOutroIfEnded()
