@@ -273,7 +273,9 @@ void ScreenManager::createScreens()
     if (m_offscreenTargets.empty() || !m_offscreenTargets[0])
         offscreen = screen;
     m_offscreenContainer = new GUIImage(m_environment, root, -1, offscreen);
-    m_offscreenContainer->setSubElement(true);
+    // A sub-element only while the offscreen layers draw: screens on them tell that pass apart
+    // from the window's by it.
+    m_offscreenContainer->setSubElement(false);
     m_offscreenContainer->setPointerInteractive(false);
     m_offscreenContainer->setName("OffscreenUI_Parent");
     // Drawn only into the offscreen targets, never into the window.
@@ -576,6 +578,9 @@ bool ScreenManager::isNotificationHeld() const
 {
     if (m_services.isLevelLoading && m_services.isLevelLoading())
         return true;
+    // The journal covers the view: notifications wait until it is put away.
+    if (isJournalScreenVisible())
+        return true;
     return isGameBlockedByScreen() && !doesActiveScreenLetGameRun();
 }
 
@@ -846,8 +851,12 @@ void ScreenManager::render()
     updateSaveSticker();
     updateLoadSticker();
     bringOverlaysToFront();
-    if (m_environment && m_uiVisible)
+    if (m_environment && m_uiVisible) {
         m_environment->drawAll();
+        // The journal hangs under the hidden offscreen root; its tab strip belongs to the window.
+        if (JournalScreenInterface* journal = getJournal())
+            journal->drawWindowLayer();
+    }
     // The devices' own overlays (the touch pause button) lie over the GUI.
     if (InputManager::getInstance())
         notifyInputDevices();
@@ -872,12 +881,22 @@ void ScreenManager::renderOffscreenUI()
     if (!driver)
         return;
     irr::gui::IGUIElement* root = m_environment->getRootGUIElement();
+    // The journal's book has two pages: a journal on layer 1 draws layer 2 as well (the page a
+    // turn leads to) while no screen of its own holds that layer.
+    JournalScreenInterface* journal = getJournal();
+    GUIScreen* journalScreen = journal ? journal->getScreen() : nullptr;
+    if (journalScreen && std::find(m_stacks[1].begin(), m_stacks[1].end(), journalScreen) == m_stacks[1].end())
+        journalScreen = nullptr;
     m_currentLayer = 1;
+    m_offscreenContainer->setSubElement(true);
     m_offscreenContainer->setVisible(true);
     m_offscreenContainer->OnPostRender(runState().getTimeMs());
     for (int layer = 1; layer < kLayerCount; ++layer) {
         GUIScreen* front = m_stacks[layer].empty() ? nullptr : m_stacks[layer].front();
         irr::video::ITexture* target = getOffscreenRenderTarget(layer);
+        const bool journalPage = layer == 2 && journalScreen && !front;
+        if (journalPage)
+            front = journalScreen;
         if (!front || !front->rendersLayer() || !target)
             continue;
         m_currentLayer = layer;
@@ -888,18 +907,19 @@ void ScreenManager::renderOffscreenUI()
         root->setRelativePosition(irr::core::recti(saved.UpperLeftCorner.X, saved.UpperLeftCorner.Y,
                                                    static_cast<irr::s32>(size.Width),
                                                    static_cast<irr::s32>(size.Height)));
-        if (runState().runtimeActive && !isGameBlocked())
+        if (runState().runtimeActive && !isGameBlocked() && !journalPage)
             sendOffscreenPointerInput(front);
         // Only this layer's screens: the container holds the screens of all three.
         for (irr::gui::IGUIElement* child : m_offscreenContainer->getChildren()) {
             auto* screen = dynamic_cast<GUIScreen*>(child);
-            if (screen && screen->getUILayer() == layer)
+            if (screen && (screen->getUILayer() == layer || (journalPage && screen == journalScreen)))
                 screen->draw();
         }
         driver->setRenderTarget(nullptr, false, false);
         root->setRelativePosition(saved);
     }
     m_offscreenContainer->setVisible(false);
+    m_offscreenContainer->setSubElement(false);
     m_currentLayer = 0;
 }
 

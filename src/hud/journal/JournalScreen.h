@@ -168,6 +168,28 @@ public:
     CharacterObject* getHolder() const;
     CharacterObject* getTapeRecorder() const;
     // (A's further declarations go here.)
+    // The camera's field of view while the book is up, for a screen of that aspect.
+    static float journalFieldOfView(float aspect);
+    GUIScrollList* listForTab(int tab) const;
+    void setPageListVisible(int tab, bool visible);
+    void hidePageLists();
+    // Without a book only a close request and the outro run.
+    void updateWithoutBook();
+    // The outro ended: onOutroComplete once; true when it ran (the screen is going).
+    bool finishOutroIfEnded();
+    // "Journal Right" / "Journal Left" move targetTab and choose the turn speed.
+    void stepTargetTab(bool right, bool left);
+    // Hover colours of the tab labels and tab clicks.
+    void updateTabLabels(bool turningAccepted);
+    // The book's and the arms' clip rate for a turn speed.
+    void setTurnRate(float speed);
+    // The mouse, through the book's page plane, becomes the offscreen cursor.
+    void mapCursorToPage(CharacterObject* bookObject);
+    void updatePageCorners(CharacterObject* bookObject);
+    // Give back the input block, and saving and voices, each once.
+    void restoreInput();
+    void restoreSavingAndVoices();
+    void clearObjectPointers();
 
     // ======== the tab strip and page frame (JournalFrame.cpp) ========
     virtual void buildPages();
@@ -282,6 +304,19 @@ public:
     bool tutorialComplete = false;
     bool recordRequested = false;
     // (A's further members go here.)
+    // What construction took and has not been given back yet: each is given back once, by
+    // closing or, when the journal goes without closing, by teardown.
+    bool inputTaken = false;
+    bool savingTaken = false;
+    bool voicesTaken = false;
+    bool bookOpened = false;
+    bool closeAfterIntro = false;
+    bool forceClose = false;
+    bool outroCompleted = false;
+    bool playerObjectsReleased = false;
+    bool cursorOutside = false;
+    // The camera's field of view before the book came up.
+    float cameraFov = 0.0f;
 
     // ======== state: the lists (made by their page builders; null until then) ========
     GUIScrollList* keyItemList = nullptr;
