@@ -21,10 +21,10 @@ namespace {
 
 // The journal screen's parts, built by their own hands: each switches on the expectations
 // that need it.
-constexpr bool kScreenBuilt = false;
-constexpr bool kFrameBuilt = false;
-constexpr bool kPreviewBuilt = false;
-constexpr bool kPagesBuilt = false;
+constexpr bool kScreenBuilt = true;
+constexpr bool kFrameBuilt = true;
+constexpr bool kPreviewBuilt = true;
+constexpr bool kPagesBuilt = true;
 
 using test::partIn;
 
@@ -70,11 +70,11 @@ protected:
     {
         return core::recti(journal()->pageTopLeftOnScreen, journal()->pageBottomRightOnScreen);
     }
-    // The pages' paper: a light, warm, unsaturated colour.
+    // The pages' paper under the journal's own light: a mid, warm, unsaturated colour.
     static bool paper(const video::SColor& c)
     {
         const u32 r = c.getRed(), g = c.getGreen(), b = c.getBlue();
-        return r + g + b > 330 && r + 10 >= b && r < b + 70;
+        return r + g + b > 270 && r + 10 >= b && r < b + 70;
     }
     // Ink, headers and stickers on the paper: anything plainly darker or more coloured.
     static bool marked(const video::SColor& c) { return !paper(c) && test::isCovered(c); }

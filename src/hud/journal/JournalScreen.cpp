@@ -413,6 +413,15 @@ void JournalScreen::openBook()
         surface.setTexture(2, nullptr);
         surface.setFlag(irr::video::EMF_LIGHTING, true);
         surface.Shininess = 0.0f;
+        // A turning leaf shows its page from either side.
+        surface.BackfaceCulling = false;
+        // OpenGL keeps a render target's rows bottom up: the page's v runs the other way.
+        irr::core::matrix4 rows;
+        if (driver && driver->getDriverType() == irr::video::EDT_OPENGL) {
+            rows.setTextureScale(1.0f, -1.0f);
+            rows.setTextureTranslate(0.0f, 1.0f);
+        }
+        surface.setTextureMatrix(0, rows);
     }
     if (!interview)
         hudinternal::playUISound(kSoundOpen);
@@ -468,6 +477,16 @@ void JournalScreen::onIntroFinished()
 
 // ---- the tick -----------------------------------------------------------------------------------
 
+void JournalScreen::finishTurnIfSettled(CharacterObject* bookObject)
+{
+    turningLeft = isClip(bookObject, "TurnLeft");
+    turningRight = isClip(bookObject, "TurnRight");
+    if (!turningLeft && !turningRight && pendingTab >= 0) {
+        currentTab = pendingTab;
+        pendingTab = -1;
+    }
+}
+
 void JournalScreen::update()
 {
     CharacterObject* bookObject = getBook();
@@ -478,6 +497,9 @@ void JournalScreen::update()
     GUIMenuScreen::update();
     if (finishOutroIfEnded())
         return;
+    // A turn also ends here, so that it ends while no page draws (a skipped or windowless
+    // render): otherwise the book would wait for a draw that never comes.
+    finishTurnIfSettled(bookObject);
     if (closeAfterIntro && isShown()) {
         closeAfterIntro = false;
         forceClose = true;
@@ -759,12 +781,7 @@ void JournalScreen::draw()
         m_optionList->setVisible(false);
     hidePageLists();
 
-    turningLeft = isClip(bookObject, "TurnLeft");
-    turningRight = isClip(bookObject, "TurnRight");
-    if (!turningLeft && !turningRight && pendingTab >= 0) {
-        currentTab = pendingTab;
-        pendingTab = -1;
-    }
+    finishTurnIfSettled(bookObject);
 
     irr::video::IVideoDriver* driver = Environment ? Environment->getVideoDriver() : nullptr;
     bool pediaHere = false;

@@ -167,6 +167,8 @@ public:
     CharacterObject* getBook() const;
     CharacterObject* getHolder() const;
     CharacterObject* getTapeRecorder() const;
+    // The turn has ended once the book plays neither turn: the arriving page becomes current.
+    void finishTurnIfSettled(CharacterObject* bookObject);
     // (A's further declarations go here.)
     // The camera's field of view while the book is up, for a screen of that aspect.
     static float journalFieldOfView(float aspect);
