@@ -417,6 +417,13 @@ void ObjectShaderCallback::sendMaterial(u32 flags)
     } else {
         materialTextureTransform(m_material, c.textureRotate, translation);
     }
+    // OpenGL keeps a render target's rows bottom up; the stock fixed-function path flips them
+    // when a mesh samples one, and so does this shader: v becomes 1 - v after the transform.
+    const video::ITexture* first = m_material.getTexture(0);
+    if (first && first->isRenderTarget() && openGl()) {
+        c.textureRotate[3] = -c.textureRotate[3];
+        translation[1] = 1.0f - translation[1];
+    }
     c.textureTranslation[0] = translation[0];
     c.textureTranslation[1] = translation[1];
     if ((flags & ShaderFlag::Silhouette) && m_ownerNode) {

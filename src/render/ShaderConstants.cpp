@@ -82,8 +82,7 @@ void materialTextureTransform(const video::SMaterial& material, float rotate[4],
     const core::matrix4& m = material.getTextureMatrix(0);
     const float angle = std::atan2(m[1], m[0]);
     const float su = std::sqrt(m[0] * m[0] + m[1] * m[1]);
-    // A mirrored matrix (negative determinant) mirrors v: a v scale of -1 flips the rows.
-    const float sv = std::copysign(std::sqrt(m[4] * m[4] + m[5] * m[5]), m[0] * m[5] - m[1] * m[4]);
+    float sv = std::sqrt(m[4] * m[4] + m[5] * m[5]);
     // No rotation gives exactly (1, 0).
     if (angle == 0.0f)
         setVector(rotate, 1.0f, 0.0f, su, sv);

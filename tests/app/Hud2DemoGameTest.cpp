@@ -160,20 +160,6 @@ protected:
         SteppedLevelGameTest::TearDown();
     }
     void enter() { enterLevel(kLevel, "", 63); }
-    // Whole frames, ticked and drawn (the HUD keeps its panels and stickers up while it draws),
-    // until done answers true or the game's clock has run the seconds given.
-    bool playUntil(const std::function<bool()>& done, double seconds)
-    {
-        for (double t = 0.0; t < seconds; t += test::StepClock::kStepSeconds) {
-            m_clock.step(game.getDevice()->getTimer());
-            mixStep();
-            game.update();
-            game.render();
-            if (done())
-                return true;
-        }
-        return false;
-    }
     void seconds(double s)
     {
         playUntil([] { return false; }, s);

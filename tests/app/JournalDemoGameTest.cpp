@@ -225,19 +225,6 @@ protected:
         enterLevel(kLevel, "", 64);
         seconds(0.5); // the player links its prefab; the glade's triggers fill the pack
     }
-    // Whole frames, ticked and drawn, until done answers true or the seconds have run.
-    bool playUntil(const std::function<bool()>& done, double seconds)
-    {
-        for (double t = 0.0; t < seconds; t += test::StepClock::kStepSeconds) {
-            m_clock.step(game.getDevice()->getTimer());
-            mixStep();
-            game.update();
-            game.render();
-            if (done())
-                return true;
-        }
-        return false;
-    }
     void seconds(double s)
     {
         playUntil([] { return false; }, s);

@@ -141,6 +141,20 @@ protected:
         }
         return false;
     }
+    // Whole frames, ticked and drawn (screens that work while they draw keep going), until done
+    // answers true or the game's clock has run the seconds given.
+    bool playUntil(const std::function<bool()>& done, double seconds)
+    {
+        for (double t = 0.0; t < seconds; t += StepClock::kStepSeconds) {
+            m_clock.step(game.getDevice()->getTimer());
+            mixStep();
+            game.update();
+            game.render();
+            if (done())
+                return true;
+        }
+        return false;
+    }
     // What the game has printed since the level was entered (the capture stops).
     const std::string& printed()
     {

@@ -415,13 +415,6 @@ void JournalScreen::openBook()
         surface.Shininess = 0.0f;
         // A turning leaf shows its page from either side.
         surface.BackfaceCulling = false;
-        // OpenGL keeps a render target's rows bottom up: the page's v runs the other way.
-        irr::core::matrix4 rows;
-        if (driver && driver->getDriverType() == irr::video::EDT_OPENGL) {
-            rows.setTextureScale(1.0f, -1.0f);
-            rows.setTextureTranslate(0.0f, 1.0f);
-        }
-        surface.setTextureMatrix(0, rows);
     }
     if (!interview)
         hudinternal::playUISound(kSoundOpen);
