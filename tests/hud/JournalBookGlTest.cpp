@@ -10,6 +10,7 @@
 #include "core/DeviceAccess.h"
 #include "core/RunState.h"
 #include "gameplay/PlayerObject.h"
+#include "HudGlDevice.h"
 #include "gui/GUIElementFactory.h"
 #include "gui/GUIImage.h"
 #include "gui/GUIScreen.h"
@@ -46,15 +47,8 @@ class JournalBookGlTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        irr::SIrrlichtCreationParameters p;
-        p.DriverType = irr::video::EDT_OPENGL;
-        p.WindowSize = {kFrameW, kFrameH};
-        p.LoggingLevel = irr::ELL_ERROR;
-        m_device = irr::createDeviceEx(p);
+        m_device = test::openHudGlDevice(kFrameW, kFrameH);
         ASSERT_NE(m_device, nullptr) << "needs an X display with OpenGL";
-        setGameDevice(m_device);
-        runState().screenWidth = static_cast<int>(kFrameW);
-        runState().screenHeight = static_cast<int>(kFrameH);
         auto* factory = new GUIElementFactory(env(), true);
         factory->drop(); // the environment keeps it
         m_screens = std::make_unique<ScreenManager>(env());
@@ -64,14 +58,7 @@ protected:
     void TearDown() override
     {
         m_screens.reset();
-        setGameDevice(nullptr);
-        if (m_device) {
-            m_device->closeDevice();
-            m_device->run();
-            m_device->drop();
-        }
-        runState().screenWidth = 1280;
-        runState().screenHeight = 720;
+        test::closeHudGlDevice(m_device);
     }
 
     irr::gui::IGUIEnvironment* env() const { return m_device->getGUIEnvironment(); }
