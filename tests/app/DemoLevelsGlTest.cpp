@@ -38,6 +38,7 @@ const char* const kDemoLevels[] = {
     "Content/Levels/LogicFiveDemo.irr",
     "Content/Levels/ObjectsTwoDemo.irr",
     "Content/Levels/ChatterGreen.irr",
+    "Content/Levels/JournalDemo.irr",
 };
 
 // Runs the game in one level until it has shown it for a while, then looks at the drawn view

@@ -134,6 +134,20 @@ TEST_F(JournalDemoGlTest, TheCreaturePageShowsTheScannedModelLit)
                             area.LowerRightCorner.Y);
     EXPECT_GT(partIn(shot, right, berryRed), 0.005) << "the strawberry, lit, not a silhouette";
     shot->drop();
+    // The photograph itself: the model stands in the middle of the preview picture, its red
+    // body lit over the area's green (a silhouette would be black, a missing model green).
+    video::ITexture* preview = journal()->getPreviewTexture();
+    ASSERT_NE(preview, nullptr);
+    video::IImage* photo = game.getVideoDriver()->createImage(preview, {0, 0}, preview->getSize());
+    ASSERT_NE(photo, nullptr);
+    const core::dimension2du size = photo->getDimension();
+    const core::recti middle(size.Width * 3 / 8, size.Height * 3 / 8, size.Width * 5 / 8, size.Height * 5 / 8);
+    EXPECT_GT(partIn(photo, middle, [](const video::SColor& c) {
+                  return c.getRed() > 20 && c.getRed() > c.getGreen() * 2 && c.getRed() > c.getBlue() * 2;
+              }),
+              0.05)
+        << "the strawberry in the photograph";
+    photo->drop();
 }
 
 } // namespace

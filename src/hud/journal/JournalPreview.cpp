@@ -28,6 +28,7 @@
 #include "render/EffectHandler.h"
 #include "render/LightSource.h"
 #include "render/ShaderConstants.h"
+#include "render/ShaderOwner.h"
 #include "scene/RenderPassOverride.h"
 #include "scene/SceneSearch.h"
 #include "sound/SoundManager.h"
@@ -807,8 +808,16 @@ void JournalScreen::renderPreviewNode()
         material.EmissiveColor = video::SColor(scanned ? 0xff808080 : 0xff000000);
     }
     preview->setHasTransparency(scanned);
-    if (!pending)
-        meshNode->render();
+    if (pending)
+        return;
+    // The model stands still off the player's view, where its skeleton is never posed for the
+    // frame: the shader's joint matrices are made here, once per pass at most.
+    preview->animateSkeleton(true);
+    // The shaders find the drawn object (its joints, lights and look) through the drawn node.
+    scene::ISceneNode* previous = getDrawnNode();
+    setDrawnNode(meshNode);
+    meshNode->render();
+    setDrawnNode(previous);
 }
 
 // ---- page geometry and visibility
