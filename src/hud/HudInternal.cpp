@@ -1,12 +1,15 @@
 #include "hud/HudInternal.h"
 
+#include "core/DeviceAccess.h"
 #include "core/util/FileUtils.h"
 #include "gui/GUIFreeTypeText.h"
 #include "gui/GUIImage.h"
+#include "gui/ScreenManager.h"
 #include "hud/GUIHud.h"
 
 #include <IGUIEnvironment.h>
 #include <IVideoDriver.h>
+#include <IrrlichtDevice.h>
 
 namespace hudinternal {
 
@@ -40,6 +43,14 @@ irr::video::ITexture* findOrLoadTexture(irr::gui::IGUIEnvironment* env, const st
     if (irr::video::ITexture* cached = driver->findTexture(path.c_str()))
         return cached;
     return fileExistsIfDevice(path.c_str()) ? driver->getTexture(path.c_str()) : nullptr;
+}
+
+irr::gui::IGUIEnvironment* guiEnvironment()
+{
+    if (ScreenManager* screens = ScreenManager::getInstance(); screens && screens->getEnvironment())
+        return screens->getEnvironment();
+    irr::IrrlichtDevice* device = getGameDevice();
+    return device ? device->getGUIEnvironment() : nullptr;
 }
 
 } // namespace hudinternal

@@ -100,5 +100,7 @@ GUIFreeTypeText* makeHudText(irr::gui::IGUIEnvironment* env, irr::gui::IGUIEleme
 // The driver's texture of that name when it holds one, else the file's when it exists; null
 // otherwise (without a log line, so a missing picture is not reported every build).
 irr::video::ITexture* findOrLoadTexture(irr::gui::IGUIEnvironment* env, const std::string& path);
+// The GUI environment the screens live in: the screen manager's, else the game device's.
+irr::gui::IGUIEnvironment* guiEnvironment();
 
 } // namespace hudinternal

@@ -5,7 +5,6 @@
 
 #include "characters/CharacterObject.h"
 #include "content/scene/DefinitionCache.h"
-#include "core/DeviceAccess.h"
 #include "core/RunState.h"
 #include "core/attributes/AttributeSet.h"
 #include "core/language/LanguageManager.h"
@@ -203,15 +202,6 @@ irr::gui::IGUIElement* findNamedBelow(irr::gui::IGUIElement* element, const char
     return nullptr;
 }
 
-
-irr::gui::IGUIEnvironment* journalEnvironment()
-{
-    ScreenManager* screens = ScreenManager::getInstance();
-    if (screens && screens->getEnvironment())
-        return screens->getEnvironment();
-    irr::IrrlichtDevice* device = getGameDevice();
-    return device ? device->getGUIEnvironment() : nullptr;
-}
 
 // The pixel midway between two colours, per channel (alpha too).
 SColor midpoint(SColor a, SColor b) { return a.getInterpolated(b, 0.5f); }
@@ -537,7 +527,7 @@ void JournalScreen::loadStaticTextures()
     }
 
     // A missing picture is skipped without a line: the page that shows it reports it.
-    irr::gui::IGUIEnvironment* env = journalEnvironment();
+    irr::gui::IGUIEnvironment* env = hudinternal::guiEnvironment();
     irr::video::IVideoDriver* driver = env ? env->getVideoDriver() : nullptr;
     irr::io::IFileSystem* files = env ? env->getFileSystem() : nullptr;
     if (driver && files)

@@ -1,5 +1,4 @@
 #include "content/scene/DefinitionCache.h"
-#include "core/DeviceAccess.h"
 #include "core/language/LanguageManager.h"
 #include "core/util/FileUtils.h"
 #include "gui/GUIButton.h"
@@ -23,14 +22,6 @@ using irr::core::recti;
 using irr::video::SColor;
 
 namespace journalpages {
-
-irr::gui::IGUIEnvironment* guiEnvironment()
-{
-    if (ScreenManager* screens = ScreenManager::getInstance(); screens && screens->getEnvironment())
-        return screens->getEnvironment();
-    irr::IrrlichtDevice* device = getGameDevice();
-    return device ? device->getGUIEnvironment() : nullptr;
-}
 
 DefinitionCache* definitions()
 {

@@ -4,6 +4,8 @@
 // quietly without a level, element makers in the journal's page space, the card grid helpers
 // and the unread-mark clearing.
 
+#include "hud/HudInternal.h"
+
 #include <SColor.h>
 #include <irrString.h>
 #include <rect.h>
@@ -31,8 +33,7 @@ constexpr const char* kUnreadMark = "Content/Screens/Journal/Important.dds";
 constexpr const char* kStrokeSliceable = "Content/Screens/Interview/StrokeSliceable.dds";
 constexpr irr::u32 kBlankCardColour = 0xFFD2D2D2;
 
-// The GUI environment the screens live in (the screen manager's, else the device's).
-irr::gui::IGUIEnvironment* guiEnvironment();
+using hudinternal::guiEnvironment;
 DefinitionCache* definitions();
 SaveManager* saves();
 // The definition at a path taken from content: null for an empty path, a path outside the
