@@ -59,7 +59,7 @@ import write_dds  # noqa: E402
 import xmesh  # noqa: E402
 from irr_scene import add_level_row, add_lines, head, look, node, write_scene  # noqa: E402
 from make_hud_content import CLEAR, DARK_BLUE, GOLD, WHITE, Canvas, save  # noqa: E402
-from xmesh import fmt, matrix  # noqa: E402
+from xmesh import fmt  # noqa: E402
 
 JOURNAL = "Content/Screens/Journal/"
 STICKERS = "Content/Screens/Stickers/Tools/"
@@ -560,18 +560,7 @@ def write_skinned_mesh(path, joints, parts, materials, clips, fps_note):
         triangles += [(a + base, b + base, c + base) for a, b, c in t]
         owner += [joint] * len(v)
         face_material += [material] * len(t)
-    lines = ["xof 0303txt 0032", ""]
-
-    def frame(joint, depth):
-        pad = "  " * depth
-        _, _, (x, y, z) = next(j for j in joints if j[0] == joint)
-        lines.append("%sFrame %s {" % (pad, joint))
-        lines.extend(["%s  FrameTransformMatrix {" % pad, "%s    %s" % (pad, matrix(x, y, z)), "%s  }" % pad])
-        for child in [j[0] for j in joints if j[1] == joint]:
-            frame(child, depth + 1)
-        lines.append("%s}" % pad)
-
-    frame(joints[0][0], 0)
+    lines = ["xof 0303txt 0032", ""] + xmesh.joint_frame_lines(joints)
     name = Path(path).stem
     lines += xmesh.skinned_mesh_lines(name, vertices, triangles, owner, None, None, joints, [j[0] for j in joints],
                                       materials=materials, face_material=face_material)

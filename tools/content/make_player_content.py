@@ -45,7 +45,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 import write_dds  # noqa: E402
 import xmesh  # noqa: E402
 from irr_scene import look, node, vec, write_scene  # noqa: E402
-from xmesh import box, fmt, matrix  # noqa: E402
+from xmesh import box, fmt  # noqa: E402
 
 PLAYER_FOLDER = "Content/Models/Blorvin/Player"
 PROFILE = PLAYER_FOLDER + "/PlayerProfile.xml"
@@ -126,18 +126,7 @@ def skinned_boxes(joints, boxes):
         vertices += v
         triangles += [(a + base, b + base, c + base) for a, b, c in t]
         owner += [joint] * len(v)
-    lines = ["xof 0303txt 0032", ""]
-
-    def frame(joint, depth):
-        pad = "  " * depth
-        _, _, (x, y, z) = next(j for j in joints if j[0] == joint)
-        lines.append("%sFrame %s {" % (pad, joint))
-        lines.extend(["%s  FrameTransformMatrix {" % pad, "%s    %s" % (pad, matrix(x, y, z)), "%s  }" % pad])
-        for child in [j[0] for j in joints if j[1] == joint]:
-            frame(child, depth + 1)
-        lines.append("%s}" % pad)
-
-    frame(joints[0][0], 0)
+    lines = ["xof 0303txt 0032", ""] + xmesh.joint_frame_lines(joints)
     return vertices, triangles, owner, lines
 
 

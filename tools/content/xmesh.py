@@ -22,6 +22,24 @@ def global_position(joints, name):
     return x, y, z
 
 
+def joint_frame_lines(joints):
+    """The nested "Frame" blocks of a joint tree, from its root (the first joint): joints are
+    (name, parent, rest offset)."""
+    lines = []
+
+    def frame(joint, depth):
+        pad = "  " * depth
+        _, _, (x, y, z) = next(j for j in joints if j[0] == joint)
+        lines.append("%sFrame %s {" % (pad, joint))
+        lines.extend(["%s  FrameTransformMatrix {" % pad, "%s    %s" % (pad, matrix(x, y, z)), "%s  }" % pad])
+        for child in [j[0] for j in joints if j[1] == joint]:
+            frame(child, depth + 1)
+        lines.append("%s}" % pad)
+
+    frame(joints[0][0], 0)
+    return lines
+
+
 def box(lo, hi, uv=None):
     """24 vertices (position, normal, uv) and 12 triangles of an axis-aligned box. Every vertex
     takes the uv given; without one each face spans the whole texture."""
