@@ -41,13 +41,6 @@
 
 namespace {
 
-// The journal screen's parts, built by their own hands: each switches on the expectations
-// that need it.
-constexpr bool kScreenBuilt = true;
-constexpr bool kFrameBuilt = true;
-constexpr bool kPreviewBuilt = true;
-constexpr bool kPagesBuilt = true;
-
 using Element = test::XmlElement;
 using test::xmlElements;
 
@@ -281,8 +274,7 @@ protected:
     {
         tap(KEY_KEY_J);
         ASSERT_TRUE(playUntil([] { return journal() != nullptr; }, 1.0)) << "the journal key opens the journal";
-        if (kScreenBuilt)
-            ASSERT_TRUE(playUntil([] { return bookClip() == "Opened" && journal()->isShown(); }, 3.0)) << bookClip();
+        ASSERT_TRUE(playUntil([] { return bookClip() == "Opened" && journal()->isShown(); }, 3.0)) << bookClip();
     }
     // Turns with the key until the book lies open again.
     void turn(EKEY_CODE code)
@@ -396,16 +388,12 @@ TEST_F(JournalDemoGameTest, TheJournalKeyOpensTheBookAndItsTabsTurnPages)
     ASSERT_NE(game.getScreenManager(), nullptr);
     EXPECT_TRUE(game.getScreenManager()->hasJournalScreen());
     EXPECT_TRUE(player()->isJournalOpen());
-    if (!kScreenBuilt)
-        return;
     EXPECT_TRUE(book()->isVisible()) << "the book is held up";
     EXPECT_FALSE(actionFree("Jump")) << "play waits while the journal is read";
     EXPECT_TRUE(actionFree("Journal Right"));
     EXPECT_FALSE(saves()->isSavingEnabled());
-    if (kFrameBuilt) {
-        ASSERT_NE(journal()->tabContainer, nullptr);
-        EXPECT_EQ(journal()->tabContainer->getRelativePosition().UpperLeftCorner.Y, 0) << "the tab strip dropped in";
-    }
+    ASSERT_NE(journal()->tabContainer, nullptr);
+    EXPECT_EQ(journal()->tabContainer->getRelativePosition().UpperLeftCorner.Y, 0) << "the tab strip dropped in";
 
     // Page turns: right goes on a tab (wrapping past the last), left goes back.
     const int start = journal()->currentTab;
@@ -415,16 +403,14 @@ TEST_F(JournalDemoGameTest, TheJournalKeyOpensTheBookAndItsTabsTurnPages)
     EXPECT_EQ(journal()->currentTab, start);
 
     // A click on another tab's label jumps straight there.
-    if (kFrameBuilt) {
-        // (two tabs back: the windowless device's cursor stays inside its 800-pixel window)
-        const int jumpTo = (start + 5) % JournalTab::kTabCount;
-        GUIFreeTypeText* label = journal()->tabLabels[jumpTo];
-        ASSERT_NE(label, nullptr);
-        click(label->getAbsolutePosition().getCenter());
-        EXPECT_EQ(journal()->targetTab, jumpTo);
-        playUntil([] { return journal()->pendingTab < 0 && bookClip() == "Opened"; }, 3.0);
-        EXPECT_EQ(journal()->currentTab, jumpTo);
-    }
+    // (two tabs back: the windowless device's cursor stays inside its 800-pixel window)
+    const int jumpTo = (start + 5) % JournalTab::kTabCount;
+    GUIFreeTypeText* label = journal()->tabLabels[jumpTo];
+    ASSERT_NE(label, nullptr);
+    click(label->getAbsolutePosition().getCenter());
+    EXPECT_EQ(journal()->targetTab, jumpTo);
+    playUntil([] { return journal()->pendingTab < 0 && bookClip() == "Opened"; }, 3.0);
+    EXPECT_EQ(journal()->currentTab, jumpTo);
 }
 
 TEST_F(JournalDemoGameTest, TheScannedCreatureSpinsAndThePackPageListsTheCatches)
@@ -438,8 +424,6 @@ TEST_F(JournalDemoGameTest, TheScannedCreatureSpinsAndThePackPageListsTheCatches
     EXPECT_TRUE(saves()->isSensed("Content/Definitions/Bugs/Pelloquin.xml"));
     openJournal();
     ASSERT_NE(journal(), nullptr);
-    if (!(kScreenBuilt && kPagesBuilt))
-        return;
     // The pack page: a card per creature carried, named after its definition.
     ASSERT_NE(journal()->inventoryList, nullptr);
     EXPECT_EQ(cardsNamed(journal()->inventoryList, kStrawberry), 2);
@@ -455,8 +439,6 @@ TEST_F(JournalDemoGameTest, TheScannedCreatureSpinsAndThePackPageListsTheCatches
     }
     ASSERT_NE(journal()->munchkitList, nullptr);
     ASSERT_EQ(cardsNamed(journal()->munchkitList, kStrawberry), 1);
-    if (!kPreviewBuilt)
-        return;
     SceneObject* model = journal()->previewObject.get();
     ASSERT_NE(model, nullptr);
     seconds(0.5);
@@ -479,14 +461,10 @@ TEST_F(JournalDemoGameTest, ClosingGivesBackInputSavingAndTheWorldsLight)
     const video::SColorf ambient = info->getAmbientColorTop();
     openJournal();
     ASSERT_NE(journal(), nullptr);
-    if (!kScreenBuilt)
-        return;
     seconds(0.5);
-    if (kPreviewBuilt) {
-        const video::SColorf open = LevelInfo::getCurrent()->getEffectiveEnvironment().ambientTop;
-        EXPECT_NEAR(open.r, 0.3f, 0.02f) << "the journal's own light while it is open";
-        EXPECT_NEAR(open.b, 0.2f, 0.02f);
-    }
+    const video::SColorf open = LevelInfo::getCurrent()->getEffectiveEnvironment().ambientTop;
+    EXPECT_NEAR(open.r, 0.3f, 0.02f) << "the journal's own light while it is open";
+    EXPECT_NEAR(open.b, 0.2f, 0.02f);
     tap(KEY_KEY_J); // "Journal UI" again
     ASSERT_TRUE(playUntil([] { return journal() == nullptr; }, 3.0)) << "the journal goes";
     seconds(0.5); // the player's journal flag eases to 0 over a second from the close

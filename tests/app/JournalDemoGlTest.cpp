@@ -19,13 +19,6 @@
 
 namespace {
 
-// The journal screen's parts, built by their own hands: each switches on the expectations
-// that need it.
-constexpr bool kScreenBuilt = true;
-constexpr bool kFrameBuilt = true;
-constexpr bool kPreviewBuilt = true;
-constexpr bool kPagesBuilt = true;
-
 using test::partIn;
 
 using namespace irr;
@@ -61,8 +54,7 @@ protected:
     {
         tap(KEY_KEY_J);
         ASSERT_TRUE(stepUntil([] { return journal() != nullptr; }, 1.0)) << "the journal key opens the journal";
-        if (kScreenBuilt)
-            ASSERT_TRUE(stepUntil([] { return bookClip() == "Opened" && journal()->isShown(); }, 3.0)) << bookClip();
+        ASSERT_TRUE(stepUntil([] { return bookClip() == "Opened" && journal()->isShown(); }, 3.0)) << bookClip();
         seconds(0.5);
     }
     // The window rectangle of the book's pages, as the journal projects them.
@@ -91,22 +83,18 @@ TEST_F(JournalDemoGlTest, TheOpenBookShowsItsPagesTheRightWayUp)
     video::IImage* shot = fullShot("JOURNAL_BOOK_FRAME");
     ASSERT_NE(shot, nullptr);
     EXPECT_GT(test::coveredPart(shot), 0.5) << "not mostly background";
-    if (kScreenBuilt) {
-        const core::recti area = pages();
-        ASSERT_GT(area.getArea(), m_width * m_height / 4) << "the book fills the middle of the view";
-        EXPECT_GT(partIn(shot, area, paper), 0.3) << "the pages' paper";
-        EXPECT_GT(partIn(shot, area, marked), 0.03) << "with something written on it";
-        if (kFrameBuilt) {
-            // The header band runs along the top of the left page, not the bottom: the page
-            // stands the right way up.
-            const s32 w = area.getWidth(), h = area.getHeight();
-            const core::recti top(area.UpperLeftCorner + core::vector2di(w / 20, h / 50),
-                                  area.UpperLeftCorner + core::vector2di(w * 9 / 20, h / 12));
-            const core::recti bottom(top.UpperLeftCorner.X, area.LowerRightCorner.Y - h / 12, top.LowerRightCorner.X,
-                                     area.LowerRightCorner.Y - h / 50);
-            EXPECT_GT(partIn(shot, top, marked), partIn(shot, bottom, marked) + 0.2) << "the band on top";
-        }
-    }
+    const core::recti area = pages();
+    ASSERT_GT(area.getArea(), m_width * m_height / 4) << "the book fills the middle of the view";
+    EXPECT_GT(partIn(shot, area, paper), 0.3) << "the pages' paper";
+    EXPECT_GT(partIn(shot, area, marked), 0.03) << "with something written on it";
+    // The header band runs along the top of the left page, not the bottom: the page
+    // stands the right way up.
+    const s32 w = area.getWidth(), h = area.getHeight();
+    const core::recti top(area.UpperLeftCorner + core::vector2di(w / 20, h / 50),
+                          area.UpperLeftCorner + core::vector2di(w * 9 / 20, h / 12));
+    const core::recti bottom(top.UpperLeftCorner.X, area.LowerRightCorner.Y - h / 12, top.LowerRightCorner.X,
+                             area.LowerRightCorner.Y - h / 50);
+    EXPECT_GT(partIn(shot, top, marked), partIn(shot, bottom, marked) + 0.2) << "the band on top";
     shot->drop();
 }
 
@@ -117,8 +105,6 @@ TEST_F(JournalDemoGlTest, TheCreaturePageShowsTheScannedModelLit)
     EXPECT_TRUE(game.getSaveManager()->isScanned(kStrawberry)) << "the glade knows the strawberry";
     openJournal();
     ASSERT_NE(journal(), nullptr);
-    if (!(kScreenBuilt && kPagesBuilt && kPreviewBuilt))
-        return;
     for (int turns = 0; journal()->currentTab != JournalTab::Pedia && turns < 7; ++turns) {
         tap(journal()->currentTab > JournalTab::Pedia ? KEY_KEY_Q : KEY_KEY_E);
         stepUntil([] { return journal()->pendingTab < 0 && bookClip() == "Opened"; }, 3.0);
@@ -142,9 +128,10 @@ TEST_F(JournalDemoGlTest, TheCreaturePageShowsTheScannedModelLit)
     ASSERT_NE(photo, nullptr);
     const core::dimension2du size = photo->getDimension();
     const core::recti middle(size.Width * 3 / 8, size.Height * 3 / 8, size.Width * 5 / 8, size.Height * 5 / 8);
-    EXPECT_GT(partIn(photo, middle, [](const video::SColor& c) {
-                  return c.getRed() > 20 && c.getRed() > c.getGreen() * 2 && c.getRed() > c.getBlue() * 2;
-              }),
+    EXPECT_GT(partIn(photo, middle,
+                     [](const video::SColor& c) {
+                         return c.getRed() > 20 && c.getRed() > c.getGreen() * 2 && c.getRed() > c.getBlue() * 2;
+                     }),
               0.05)
         << "the strawberry in the photograph";
     photo->drop();
