@@ -810,9 +810,10 @@ void JournalScreen::renderPreviewNode()
     preview->setHasTransparency(scanned);
     if (pending)
         return;
-    // The model stands still off the player's view, where its skeleton is never posed for the
-    // frame: the shader's joint matrices are made here, once per pass at most.
-    preview->animateSkeleton(true);
+    // The model stands off the player's view, where its skeleton is never posed for the frame:
+    // the shader's joint matrices are made here, before the first of the two passes.
+    if (getRenderPassOverride() != scene::ESNRP_TRANSPARENT)
+        preview->animateSkeleton(true);
     // The shaders find the drawn object (its joints, lights and look) through the drawn node.
     scene::ISceneNode* previous = getDrawnNode();
     setDrawnNode(meshNode);
