@@ -1,13 +1,14 @@
 #pragma once
 
 // The journal on the null driver: a scratch content folder as the working directory, the real
-// level and save managers behind the HUD services, and the screen manager's journal hooks as
+// level, save and quest managers behind the HUD services, and the screen manager's journal hooks as
 // the game fills them. Tests write the definitions and pictures they need, open a journal
 // through the screen manager and step it with screenTick.
 
 #include "common/BmpImage.h"
 #include "common/ProcessScope.h"
 #include "common/TempDir.h"
+#include "gameplay/QuestManager.h"
 #include "gui/GUIFixture.h"
 #include "gui/ScreenManager.h"
 #include "hud/HudServices.h"
@@ -63,6 +64,8 @@ protected:
         hudServices().getLevelManager = [this] { return m_levels.get(); };
         hudServices().getSaveManager = [this] { return m_saves.get(); };
         hudServices().getSceneManager = [this] { return device()->getSceneManager(); };
+        m_quests = std::make_unique<QuestManager>(m_saves.get(), nullptr);
+        hudServices().getQuestManager = [this] { return m_quests.get(); };
         ScreenServices& services = m_screens->getServices();
         services.createJournal = [](irr::gui::IGUIEnvironment* environment, int mode) -> JournalScreenInterface* {
             return new JournalScreen(environment, mode);
@@ -78,6 +81,7 @@ protected:
         JournalScreen::lastTab = -1;
         JournalScreen::openDefinitionPath = "";
         hudServices() = HudServices();
+        m_quests.reset();
         m_saves->setLevelManager(nullptr);
         m_levels->setSaveManager(nullptr);
         m_saves.reset();
@@ -98,6 +102,9 @@ protected:
             writeFile(path, bmpImage());
     }
 
+    // The quest catalogue from a quest file's text (the real QuestManager, no definitions).
+    void loadQuests(const std::string& xml) { m_quests->loadFromBytes(xml, "Quests.xml"); }
+
     // A journal of that mode, opened as the game opens one; null when none was made.
     JournalScreen* openJournal(int mode = JournalBrowse)
     {
@@ -109,6 +116,7 @@ protected:
     std::unique_ptr<ScopedWorkingDirectory> m_cwd;
     std::unique_ptr<JournalLevels> m_levels;
     std::unique_ptr<SaveManager> m_saves;
+    std::unique_ptr<QuestManager> m_quests;
 };
 
 } // namespace test

@@ -167,7 +167,7 @@ protected:
     {
         JournalScreen* journal = openJournal(mode);
         if (journal)
-            journal->interviewQuestionsLeft = questions;
+            journal->openQuestionCount = questions;
         for (int i = 0; journal && i < 100 && !journal->isShown() && !journal->isClosing(); ++i)
             screenTick();
         settleBook();

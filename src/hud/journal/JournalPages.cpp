@@ -3,11 +3,8 @@
 #include "hud/journal/JournalScreen.h"
 
 #include "content/scene/DefinitionCache.h"
-#include "core/Callback.h"
 #include "core/attributes/AttributeSet.h"
-#include "gameplay/PackDiscard.h"
 #include "gameplay/PlayerObject.h"
-#include "gui/DiscardConfirmation.h"
 #include "gui/GUIButton.h"
 #include "gui/GUIFreeTypeText.h"
 #include "gui/GUIImage.h"
@@ -314,14 +311,4 @@ void JournalScreen::buildInventoryPage()
     }
     list->linkItemNeighbours();
     list->setFocusedItem(0);
-}
-
-void JournalScreen::confirmDiscard(const Definition* definition)
-{
-    // Until the pack page reacts to its own discards, the pack's confirmation does the work.
-    if (!definition)
-        definition = currentDefinition;
-    if (!definition || definition->path.empty())
-        return;
-    openDiscardConfirmation(definition->path.c_str(), Callback<const DialogBoxOption*, DialogBox*>(&applyDiscard));
 }

@@ -449,7 +449,7 @@ void JournalScreen::onIntroFinished()
     setInGame(true);
     if (mode != JournalInterview)
         return;
-    if (interviewQuestionsLeft <= 0) {
+    if (openQuestionCount <= 0) {
         // An interview with nothing to ask would hold the player forever: it closes again.
         logFormat("Warning: interview journal has no question to ask; it closes.");
         closeAfterIntro = true;
@@ -520,7 +520,7 @@ void JournalScreen::update()
             else if (currentTab == JournalTab::Map)
                 updateMapButtonColours();
         }
-        updateRecord();
+        updateRecording();
 
         const bool targetVisited = targetTab >= 0 && targetTab < JournalTab::kTabCount && tabVisited[targetTab];
         const bool currentVisited = currentTab >= 0 && currentTab < JournalTab::kTabCount && tabVisited[currentTab];
@@ -866,7 +866,7 @@ void JournalScreen::beginClosing()
     if (mapList)
         mapList->setRowsEnabled(false);
     if (interviewList)
-        interviewList->setEnabled(false);
+        interviewList->setItemsEnabled(false);
     startOutro(m_outroDuration);
     if (CameraObject* camera = playerCamera(getPlayer())) {
         const float fov = cameraFov > 0.0f ? cameraFov : camera->getFov();
@@ -893,6 +893,8 @@ void JournalScreen::onOutroComplete()
 void JournalScreen::releasePlayerObjects()
 {
     playerObjectsReleased = true;
+    if (mode == JournalInterview)
+        handBackInterview();
     if (PlayerObject* owner = getPlayer())
         owner->showTempObjectAfterJournal();
     if (CharacterObject* holder = getHolder()) {
@@ -933,6 +935,7 @@ void JournalScreen::teardown()
     // took all the same.
     restoreInput();
     restoreSavingAndVoices();
+    dropTutorialNotes();
     // The player, the book's lights and the preview stage come back too, unless the outro or a
     // level unload released them already.
     if (!playerObjectsReleased) {

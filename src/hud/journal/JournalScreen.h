@@ -10,7 +10,10 @@
 // 1920) under their page holders. The screen's steps live in several files: the screen itself
 // (JournalScreen.cpp), the tab strip and page frame (JournalFrame.cpp), the preview stage and
 // the per-tick page steps (JournalPreview.cpp), the creature and pack pages
-// (JournalPages.cpp) and the pages still to come (JournalLaterPages.cpp).
+// (JournalPages*.cpp), the quest pages (JournalQuests.cpp), the resident, key item and tool
+// pages (JournalResidents.cpp, JournalStuffPages.cpp), the pack's discard (JournalDiscard.cpp),
+// the map (JournalMap.cpp), the interview (JournalInterview.cpp) and the tutorial
+// (JournalTutorial.cpp).
 
 #include "gui/GUIMenuScreen.h"
 #include "gui/JournalScreenInterface.h"
@@ -45,6 +48,8 @@ class GUIScrollList;
 class PlayerObject;
 struct Definition;
 class PreviewModelRequest;
+struct JournalTutorialNote;
+struct Quest;
 
 // The modes a journal opens in.
 enum JournalMode : int
@@ -215,23 +220,59 @@ public:
     static irr::video::SColor tabMarkerColourFor(int tab);
     // (B's further declarations go here.)
 
-    // ======== the pages still to come (JournalLaterPages.cpp: band-only seams) ========
-    void buildKeyItemRightPage();
-    void buildKeyItemList();
+    // ======== the quest pages and their input (JournalQuests.cpp) ========
+    void buildQuestList();
+    void buildQuestPage();
+    // Refills the list with the quests of a kind ("Main", "Interview", "Side").
+    void showQuestKind(const irr::core::stringc& kind);
+    // Fills the quest page; an unknown id leaves it as it was. Refreshes the pin marks.
+    void showQuest(irr::s32 questId);
+    // Quest page input (pins, kind cycling).
+    void updateQuestInput();
+    void pinShownQuest();
+    void refreshPinMarks();
+    // 27 ("Menu Left") steps backwards, 28 ("Menu Right") forwards.
+    void cycleQuestKind(irr::s32 direction);
+    // (Q's further declarations go here.)
+
+    // ======== the resident, key item and tool pages, the pack's discard (JournalResidents.cpp,
+    // JournalStuffPages.cpp, JournalDiscard.cpp) ========
     void buildBlorvinPage();
     void buildBlorvinList();
-    void buildQuestPage();
-    void buildQuestList();
+    void showBlorvinDetails(GUIButton* card);
+    void buildKeyItemRightPage();
+    void buildKeyItemList();
+    void showKeyItem(GUIButton* card);
     void buildToolRightPage();
     void buildToolList();
+    void showTool(GUIButton* card);
+    // Discards one creature of the focused pack card after the box said yes.
+    void discardFocusedCreature();
+    // (R's further declarations go here.)
+
+    // ======== the map page (JournalMap.cpp) ========
     void buildMapPage();
+    // (M's further declarations go here.)
+
+    // ======== the interview page and tape recorder (JournalInterview.cpp) ========
     void buildInterviewPage();
+    // The pressed handler of every question row.
+    void chooseQuestion(irr::s32 lineId);
+    // The interview's record step of the update.
+    void updateRecording();
+    // Interview mode: the chosen question goes back to the dialogue (from releasePlayerObjects).
+    void handBackInterview();
+    // (I's further declarations go here.)
+
+    // ======== the tutorial (JournalTutorial.cpp) ========
     // Tutorial step of the update; its last step is updateHeaderArrows.
     void updateTutorial();
-    // The interview's record step.
-    void updateRecord();
-    // Quest page input (pins, cycling).
-    void updateQuestInput();
+    void showTabTutorial(int tab);
+    // Builds one note screen (not pushed) from its record.
+    GUIScreen* createTutorialNote(JournalTutorialNote* note);
+    // Notes still pushed or waiting in the chain go with the journal (teardown).
+    void dropTutorialNotes();
+    // (T's further declarations go here.)
 
     // ======== the preview stage and page steps (JournalPreview.cpp) ========
     void buildPreviewStage();
@@ -270,7 +311,7 @@ public:
     void showMunchkitDetails(GUIButton* card);
     void buildInventoryRightPage();
     void showInventoryItem(GUIButton* card);
-    // The discard box for the shown pack creature.
+    // The discard box for the shown pack creature (JournalDiscard.cpp).
     void confirmDiscard(const Definition* definition);
     // Likes panel ("LikesInfo") under parent; also used without a journal (screen may be any).
     static void buildLikesPage(GUIScreen* screen, irr::gui::IGUIElement* parent, AttributeSet* definition,
@@ -296,15 +337,12 @@ public:
     irr::video::ITexture* pageShadowTexture = nullptr;
     float turnSpeed = 1.0f;
     float turnSpeedApplied = 1.0f;
-    int interviewQuestionsLeft = 0;
-    int interviewFirstOpen = -1;
     irr::u8 previewFlags = 0;
     bool turningLeft = false;
     bool turningRight = false;
     bool closeRequested = false;
     bool saveOnClose = false;
     bool tutorialComplete = false;
-    bool recordRequested = false;
     // (A's further members go here.)
     // What construction took and has not been given back yet: each is given back once, by
     // closing or, when the journal goes without closing, by teardown.
@@ -328,7 +366,7 @@ public:
     GUIScrollList* inventoryList = nullptr;
     GUIMenuList* mapList = nullptr;
     GUIScrollList* toolList = nullptr;
-    GUIElementList* interviewList = nullptr;
+    GUIScrollList* interviewList = nullptr;
 
     // ======== state: the tab strip (B) ========
     GUIImage* tabContainer = nullptr;
@@ -368,6 +406,37 @@ public:
     // so a draw does not look it up by name.
     mutable irr::video::ITexture* previewTarget = nullptr;
     // (C's further members go here.)
+
+    // ======== state: the quest pages (Q) ========
+    // Per row of questList: the quest id (-1 for a group header row) and the quest name.
+    struct QuestRow
+    {
+        irr::s32 questId = -1;
+        irr::core::stringc name;
+    };
+    std::vector<QuestRow> questRows;
+    irr::core::stringc currentQuestKind;
+    irr::core::stringc shownQuestName;
+    // (Q's further members go here.)
+
+    // ======== state: the resident, key item and tool pages (R) ========
+    // (R's further members go here.)
+
+    // ======== state: the map page (M) ========
+    // (M's further members go here.)
+
+    // ======== state: the interview (I) ========
+    // The line id of the question chosen last; set while an interview runs over several
+    // openings.
+    static irr::s32 currentQuestionId;
+    static bool interviewInProgress;
+    irr::s32 openQuestionCount = 0;
+    irr::s32 firstOpenQuestion = -1;
+    bool recordPending = false;
+    // (I's further members go here.)
+
+    // ======== state: the tutorial (T) ========
+    // (T's further members go here.)
 
     // ======== state: the creature and pack pages (D) ========
     // The definition shown on the current right page (the cache's; valid while the level is).
