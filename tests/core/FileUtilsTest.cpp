@@ -48,6 +48,15 @@ TEST(FileUtilsTest, PathPieces)
     }
 }
 
+TEST(FileUtilsTest, PlainPathNamesStayInTheirFolder)
+{
+    for (const char* plain : {"Quest12", "Quendle", "Map_x1_y2_w3_h4.dds", "a.b"})
+        EXPECT_TRUE(isPlainPathName(plain)) << plain;
+    for (const char* refused : {"", "../Save", "a/b", "a\\b", "C:x", "..", "x..y"})
+        EXPECT_FALSE(isPlainPathName(refused)) << refused;
+    EXPECT_FALSE(isPlainPathName(nullptr));
+}
+
 TEST(FileUtilsTest, ContentPathRule)
 {
     struct Case

@@ -166,6 +166,13 @@ core::stringc getFolderNarrow(const core::stringw& path)
     return narrow(path.subString(0, static_cast<u32>(slash + 1)));
 }
 
+bool isPlainPathName(const char* name)
+{
+    if (!name || !*name)
+        return false;
+    return !std::strpbrk(name, "/\\:") && !std::strstr(name, "..");
+}
+
 void stripFolderAndExtension(core::stringc& path)
 {
     const s32 slash = path.findLast('/');

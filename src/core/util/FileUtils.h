@@ -37,6 +37,10 @@ void stripFolderAndExtension(irr::core::stringc& path);
 // "Models/Rock.ext" becomes "Models/RockLow.ext" when that file exists.
 bool selectLowDetailVariant(irr::core::stringc& path);
 
+// A name that may become one piece of a path built by the game ("QuestPics/" + name + ".dds"):
+// not empty, and no "/", "\\", ":" or "..". Anything else would reach another folder.
+bool isPlainPathName(const char* name);
+
 // The content-path rule for paths taken from files: relative, no ".." piece, no drive
 // letter, and inside "Content/" (or, for a user-made level, resolved inside that level's
 // folder, given as userFolder). An empty path names nothing and passes. A path that
