@@ -69,7 +69,22 @@ GUIButton::GUIButton(GUIScreen* owner, irr::gui::IGUIEnvironment* environment, i
     m_drawOnly = false;
 }
 
-GUIButton::~GUIButton() = default;
+GUIButton::~GUIButton()
+{
+    if (m_iconImage)
+        m_iconImage->drop();
+}
+
+void GUIButton::setIconImage(irr::video::ITexture* texture)
+{
+    if (texture == m_iconImage)
+        return;
+    if (texture)
+        texture->grab();
+    if (m_iconImage)
+        m_iconImage->drop();
+    m_iconImage = texture;
+}
 
 void GUIButton::playUISound(s32 id)
 {

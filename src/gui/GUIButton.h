@@ -103,6 +103,10 @@ public:
     // button without a mask. The path follows the content-path rule.
     void loadHitMask(const std::string& path);
     bool hasHitMask() const { return m_hitMask != nullptr; }
+    // A picture the button carries beside its state pictures (held by a reference until it is
+    // replaced or the button goes). It is not drawn: the state pictures make the button's look.
+    void setIconImage(irr::video::ITexture* texture);
+    irr::video::ITexture* getIconImage() const { return m_iconImage; }
     bool isCursorInside(const irr::core::position2di& point) const;
     irr::s32 scaled(irr::s32 value) const;
     // The source rectangle of the state's picture: its quarter of the sheet, inset one pixel,
@@ -162,6 +166,7 @@ protected:
     GUIButtonState m_state = GUIButtonState::Normal;
     GUIButtonState m_previousState = GUIButtonState::Normal;
     std::unique_ptr<std::bitset<kMaskSize * kMaskSize>> m_hitMask;
+    irr::video::ITexture* m_iconImage = nullptr; // grabbed; dropped on replace and in the destructor
     std::string m_tag;
     std::string m_data;
     irr::s32 m_disableLock = 0;

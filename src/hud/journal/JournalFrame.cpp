@@ -535,7 +535,8 @@ void JournalScreen::loadStaticTextures()
             if (!driver->findTexture(path) && files->existFile(path))
                 driver->getTexture(path);
 
-    // The map page's area pictures come with that page's own tables.
+    // The map page's own pictures: marker, forecast icons and every area's three pictures.
+    loadMapTextures();
 
     LevelManager* levels = hudinternal::hudLevels();
     DefinitionCache* definitions = levels ? levels->getDefinitionCache() : nullptr;

@@ -252,6 +252,12 @@ public:
 
     // ======== the map page (JournalMap.cpp) ========
     void buildMapPage();
+    // The forecast picture for a minute of the running time: when it rains then, the kind text
+    // decides ("Snow", "Sandstorm", anything else rain); otherwise the day phase of the minute.
+    static const char* mapWeatherIcon(bool raining, const irr::core::stringw& kind, irr::s32 minute);
+    // The map page's fixed pictures and every area's picture, overlay and hotspot into the
+    // driver's cache (the start-up preload).
+    static void loadMapTextures();
     // (M's further declarations go here.)
 
     // ======== the interview page and tape recorder (JournalInterview.cpp) ========
@@ -423,6 +429,9 @@ public:
     // (R's further members go here.)
 
     // ======== state: the map page (M) ========
+    // The page's full-page image and the map base, so that a rebuild takes the old ones away.
+    GUIElementHandle<GUIImage> mapPageImage;
+    GUIElementHandle<GUIImage> mapBaseImage;
     // (M's further members go here.)
 
     // ======== state: the interview (I) ========
