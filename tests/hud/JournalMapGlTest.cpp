@@ -1,6 +1,7 @@
 // The journal's Map page on a real OpenGL driver: with the Map tab shown, the page drawn into
 // the book's offscreen target shows a discovered area's picture on its rectangle and the bare
 // map base where an undiscovered area's hidden button lies.
+#include "HudGlDevice.h"
 #include "characters/CharacterObject.h"
 #include "characters/CharacterProfileCache.h"
 #include "common/ProcessScope.h"
@@ -9,7 +10,6 @@
 #include "gui/GUIButton.h"
 #include "gui/GUIElementFactory.h"
 #include "gui/ScreenManager.h"
-#include "HudGlDevice.h"
 #include "hud/HudServices.h"
 #include "hud/journal/JournalScreen.h"
 #include "levels/LevelManager.h"

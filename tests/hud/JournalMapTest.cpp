@@ -3,10 +3,10 @@
 // whose pictures fail, and a layout rebuild that leaves only live area buttons.
 #include "JournalFixture.h"
 
+#include "core/attributes/AttributeSet.h"
 #include "gui/GUIButton.h"
 #include "gui/GUIFreeTypeText.h"
 #include "gui/GUIMenuList.h"
-#include "core/attributes/AttributeSet.h"
 #include "gui/GUITween.h"
 #include "levels/LevelInfo.h"
 
@@ -66,8 +66,7 @@ protected:
                        "Content/Screens/Journal/Map/MapLines.dds", "Content/Screens/Journal/Map/PlayerMarker.dds",
                        "Content/Screens/Interview/StrokeSliceable.dds", "Content/Screens/HUD/Sun.dds",
                        "Content/Screens/HUD/SunRiseSet.dds", "Content/Screens/HUD/Moon.dds",
-                       "Content/Screens/HUD/Rain.dds", "Content/Screens/HUD/Snow.dds",
-                       "Content/Screens/HUD/Sand.dds"});
+                       "Content/Screens/HUD/Rain.dds", "Content/Screens/HUD/Snow.dds", "Content/Screens/HUD/Sand.dds"});
     }
     void TearDown() override
     {
@@ -175,11 +174,16 @@ TEST_F(JournalMapTest, WeatherIconByRainKindAndDayPhase)
         const char* icon;
     };
     const Case cases[] = {
-        {true, L"Rain", 600, "Rain.dds"},          {true, L"Snow", 600, "Snow.dds"},
-        {true, L"Sandstorm", 100, "Sand.dds"},     {true, L"Clear", 600, "Rain.dds"},
-        {true, L"", 600, "Rain.dds"},              {false, L"Snow", 1380, "Moon.dds"},
-        {false, L"Rain", 1560, "Moon.dds"},        {false, L"Rain", 1740, "SunRiseSet.dds"},
-        {false, L"Rain", 1920, "Sun.dds"},         {false, L"Rain", 2100, "Sun.dds"},
+        {true, L"Rain", 600, "Rain.dds"},
+        {true, L"Snow", 600, "Snow.dds"},
+        {true, L"Sandstorm", 100, "Sand.dds"},
+        {true, L"Clear", 600, "Rain.dds"},
+        {true, L"", 600, "Rain.dds"},
+        {false, L"Snow", 1380, "Moon.dds"},
+        {false, L"Rain", 1560, "Moon.dds"},
+        {false, L"Rain", 1740, "SunRiseSet.dds"},
+        {false, L"Rain", 1920, "Sun.dds"},
+        {false, L"Rain", 2100, "Sun.dds"},
         {false, L"", 1440 * 3 + 1000, "SunRiseSet.dds"},
     };
     for (const Case& c : cases)
@@ -346,10 +350,8 @@ TEST_F(JournalMapTest, MarkerOnlyOnTheExactCurrentLevel)
         int markedOverlay; // index among the overlays, -1 for none
     };
     const Case cases[] = {
-        {"Content/Levels/Forest_Outer.irr", 2},
-        {"Content/Levels/Beach_Inner.irr", 3},
-        {"Content/Levels/forest_outer.irr", -1},
-        {"Content/Levels/Forest_Outer.irrlvl", -1},
+        {"Content/Levels/Forest_Outer.irr", 2},      {"Content/Levels/Beach_Inner.irr", 3},
+        {"Content/Levels/forest_outer.irr", -1},     {"Content/Levels/Forest_Outer.irrlvl", -1},
         {"Content/Levels/Forest_OuterCave.irr", -1},
     };
     for (const Case& c : cases) {

@@ -102,15 +102,12 @@ struct LabelOffset
     s32 x, y;
 };
 constexpr LabelOffset kLabelOffsets[] = {
-    {"Forest_Outer", -40, 20}, {"Beach_Inner", 0, 10},    {"Camp", 0, -60},
+    {"Forest_Outer", -40, 20}, {"Beach_Inner", 0, 10},     {"Camp", 0, -60},
     {"Mountain_Outer", 20, 0}, {"Mountain_Inner", 0, -10},
 };
 
 // A placement name holds exactly five "_"-separated parts: the name, then x, y, w and h.
-bool hasFivePlacementParts(const char* path)
-{
-    return std::count(path, path + std::strlen(path), '_') == 4;
-}
+bool hasFivePlacementParts(const char* path) { return std::count(path, path + std::strlen(path), '_') == 4; }
 
 // "Content/Definitions/Levels/Camp.xml" -> "Content/Levels/Camp.irr".
 irr::core::stringc levelPathOfDefinition(const char* definition)
