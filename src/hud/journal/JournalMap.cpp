@@ -95,7 +95,7 @@ constexpr MapArea kAreas[] = {
      "Content/Screens/Journal/Map/MapMountainOuterHotspot.png"},
 };
 
-// Where an area's name sits relative to its overlay, by a piece of its level path.
+// Where an area's name sits relative to its overlay, by what its level path contains.
 struct LabelOffset
 {
     const char* levelPart;
