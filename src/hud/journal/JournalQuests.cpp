@@ -97,7 +97,7 @@ irr::core::stringc ownPicturePath(const Quest& quest)
     irr::core::stringc path;
     if (isPictureName(quest.name, "name")) {
         path = picturePath(quest.name + ".dds");
-        if (!path.empty() && fileExists(path))
+        if (!path.empty() && fileExistsIfDevice(path))
             return path;
         path = "";
     }
@@ -111,7 +111,7 @@ irr::core::stringc ownPicturePath(const Quest& quest)
                 path = picturePath(quest.name.subString(0, static_cast<irr::u32>(at)) + ".dds");
         }
     }
-    return !path.empty() && fileExists(path) ? path : irr::core::stringc();
+    return !path.empty() && fileExistsIfDevice(path) ? path : irr::core::stringc();
 }
 
 void setShown(irr::gui::IGUIElement* element, bool shown)
