@@ -88,6 +88,9 @@ struct Quest
     irr::core::stringw title;
     irr::core::stringw description;
     irr::core::stringw text;
+    // Where the quest takes place, as the journal's quest page shows it; empty when the quest
+    // file names no place.
+    irr::core::stringw location;
     irr::core::stringc picture;
     irr::core::stringc group;
     irr::core::stringc typeText;

@@ -146,6 +146,7 @@ void QuestManager::readCatalogue(XmlReader* reader)
             current.title = readWide(*reader, "title");
             current.description = readWide(*reader, "description");
             current.text = readWide(*reader, "text");
+            current.location = readWide(*reader, "location");
             current.group = readText(*reader, "group");
             current.typeText = readText(*reader, "type");
             current.returnTo = readText(*reader, "returnTo");

@@ -233,6 +233,17 @@ public:
     void refreshPinMarks();
     // 27 ("Menu Left") steps backwards, 28 ("Menu Right") forwards.
     void cycleQuestKind(irr::s32 direction);
+    // The journal's quests of a kind, in list order: open quests newest first, each followed
+    // by its group's completed quests of any kind, then the kind's other completed quests newest
+    // first. A quest is listed when its type is the kind, it has a marker and a title, and it
+    // is not Inactive. out is emptied first.
+    static void collectQuests(const std::vector<const Quest*>& quests, const irr::core::stringc& kind,
+                              std::vector<const Quest*>& out);
+    // The same over the quest manager's quests.
+    void collectQuests(const irr::core::stringc& kind, std::vector<const Quest*>& out);
+    // The kind the list opens at: the pinned quest's while it runs, else "Main".
+    static const char* firstQuestKind(const Quest* pinned);
+    static constexpr int kQuestPageRows = 6;
     // (Q's further declarations go here.)
 
     // ======== the resident, key item and tool pages, the pack's discard (JournalResidents.cpp,
@@ -423,6 +434,19 @@ public:
     std::vector<QuestRow> questRows;
     irr::core::stringc currentQuestKind;
     irr::core::stringc shownQuestName;
+    // The quest page's elements that showQuest fills (children of its root).
+    struct QuestPage
+    {
+        GUIImage* root = nullptr;
+        GUIImage* picture = nullptr;
+        GUIFreeTypeText* headerTitle = nullptr;
+        GUIFreeTypeText* description = nullptr;
+        GUIFreeTypeText* location = nullptr;
+        GUIFreeTypeText* requirements[kQuestPageRows] = {};
+        GUIImage* boxes[kQuestPageRows] = {};
+    } questPage;
+    // The quest manager's quests, reused by every collection.
+    std::vector<const Quest*> questScratch;
     // (Q's further members go here.)
 
     // ======== state: the resident, key item and tool pages (R) ========
