@@ -276,7 +276,12 @@ void confirmDiscard(const DialogBoxOption* entry, DialogBox*)
     if (!entry || entry->index < 0)
         return;
     // The confirmation keeps its own copy of the path: the alert's entries go with the alert.
-    openDiscardConfirmation(entry->key.c_str(), Callback<const DialogBoxOption*, DialogBox*>(&applyDiscard));
+    DefinitionCache* cache = playerDefinitions();
+    Definition* definition = cache ? cache->get(entry->key.c_str()) : nullptr;
+    if (definition && !definition->attributes)
+        definition = nullptr;
+    if (NoticeDialogBox* box = openDiscardConfirmation(definition, entry->key.c_str()))
+        box->optionChosenCallback = Callback<const DialogBoxOption*, DialogBox*>(&applyDiscard);
 }
 
 void applyDiscard(const DialogBoxOption* result, DialogBox* confirmation)

@@ -1025,6 +1025,15 @@ const recti& GUIImage::getBaseRect()
 
 void GUIImage::storeBaseRect() { m_baseRect = RelativeRect; }
 
+const recti& GUIImage::getOriginalRect()
+{
+    if (!m_originalRectKept) {
+        m_originalRect = RelativeRect;
+        m_originalRectKept = true;
+    }
+    return m_originalRect;
+}
+
 void GUIImage::restoreBaseRect()
 {
     setRelativePosition(getBaseRect());

@@ -231,6 +231,9 @@ public:
     const irr::core::recti& getBaseRect();
     void storeBaseRect();
     void restoreBaseRect();
+    // The rectangle a picture is placed and sized from: the relative rectangle of the first
+    // call, kept from then on whatever later placements do.
+    const irr::core::recti& getOriginalRect();
 
 protected:
     TextureAnimation& ensureTextureAnimation();
@@ -257,6 +260,8 @@ protected:
     irr::video::SColor m_shadowColor{180, 0, 0, 0};
     irr::s32 m_alpha = 255;
     irr::core::recti m_baseRect;
+    irr::core::recti m_originalRect;
+    bool m_originalRectKept = false;
     float m_textureFps = 30.0f;
     float m_rotation = 0.0f;
     irr::core::position2di m_shadowOffset{0, 0};

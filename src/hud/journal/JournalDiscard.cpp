@@ -4,16 +4,50 @@
 #include "content/scene/DefinitionCache.h"
 #include "core/Callback.h"
 #include "gameplay/PackDiscard.h"
+#include "gui/DialogBox.h"
 #include "gui/DiscardConfirmation.h"
+#include "gui/GUIButton.h"
+#include "gui/GUIImage.h"
+#include "gui/GUIScrollList.h"
+#include "hud/journal/JournalPagesInternal.h"
+
+namespace {
+
+constexpr irr::u32 kDiscardedStickerAlpha = 50;
+
+// The box's answer: its first option lets the focused creature go, when a journal is still up.
+void onDiscardChosen(const DialogBoxOption* option, DialogBox*)
+{
+    if (option && option->index == 0 && JournalScreen::instance)
+        JournalScreen::instance->discardFocusedCreature();
+}
+
+} // namespace
 
 void JournalScreen::confirmDiscard(const Definition* definition)
 {
-    // Until the pack page reacts to its own discards, the pack's confirmation does the work.
     if (!definition)
         definition = currentDefinition;
-    if (!definition || definition->path.empty())
-        return;
-    openDiscardConfirmation(definition->path.c_str(), Callback<const DialogBoxOption*, DialogBox*>(&applyDiscard));
+    if (NoticeDialogBox* box = openDiscardConfirmation(definition))
+        box->optionChosenEvent.addHandler(Callback<const DialogBoxOption*, DialogBox*>(&onDiscardChosen));
 }
 
-void JournalScreen::discardFocusedCreature() {}
+void JournalScreen::discardFocusedCreature()
+{
+    if (!inventoryList)
+        return;
+    auto* card = dynamic_cast<GUIButton*>(inventoryList->getItem(inventoryList->getCurrentIndex()));
+    if (!card || !card->isEnabled())
+        return;
+    const irr::s32 id = card->getID();
+    if (id < 0 || id >= static_cast<irr::s32>(inventoryPaths.size()))
+        return;
+    card->setEnabled(false);
+    if (auto* sticker = dynamic_cast<GUIImage*>(journalpages::findChild(card, "Sticker")))
+        sticker->setAlpha(kDiscardedStickerAlpha);
+    showInventoryItem(nullptr);
+    inventoryList->focusCurrentItem();
+    discardInventoryItem(inventoryPaths[static_cast<size_t>(id)].c_str());
+    // The save file is written once, when the journal's outro ends.
+    saveOnClose = true;
+}

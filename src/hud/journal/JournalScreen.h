@@ -260,6 +260,8 @@ public:
     // Discards one creature of the focused pack card after the box said yes.
     void discardFocusedCreature();
     // (R's further declarations go here.)
+    // The KeyItems or Tools right page (JournalTab KeyItems or Tools) with its look.
+    void buildStuffRightPage(int tab);
 
     // ======== the map page (JournalMap.cpp) ========
     void buildMapPage();
@@ -451,6 +453,25 @@ public:
 
     // ======== state: the resident, key item and tool pages (R) ========
     // (R's further members go here.)
+    // The Blorvin right page's elements that a fill writes (children of the page).
+    struct BlorvinRightPage
+    {
+        GUIImage* page = nullptr;
+        GUIImage* indexCardBlank = nullptr;
+        GUIImage* indexCard = nullptr;
+        GUIImage* objectImage = nullptr;
+        GUIFreeTypeText* headerName = nullptr;
+        GUIFreeTypeText* description = nullptr;
+        GUIFreeTypeText* notes[4] = {};
+    } blorvinRightPage;
+    // The KeyItems and Tools right pages' elements that a fill writes.
+    struct StuffRightPage
+    {
+        GUIImage* page = nullptr;
+        GUIImage* image = nullptr;
+        GUIFreeTypeText* headerName = nullptr;
+        GUIFreeTypeText* description = nullptr;
+    } keyItemRightPage, toolRightPage;
 
     // ======== state: the map page (M) ========
     // The page's full-page image and the map base, so that a rebuild takes the old ones away.
