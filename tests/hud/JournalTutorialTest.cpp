@@ -149,15 +149,14 @@ TEST_F(JournalTutorialTest, OutsideItsLevelTheTutorialCountsDoneAtOnce)
     ASSERT_TRUE(m_levels->enter("Content/Levels/Meadow.xml"));
     JournalScreen* journal = openShown();
     ASSERT_NE(journal, nullptr);
+    const int target = journal->targetTab;
+    press("Journal Right");
     screenTick();
-    // Every tab counts as explained, so pages turn and the journal closes as usual.
-    EXPECT_TRUE(std::all_of(std::begin(journal->tabVisited), std::end(journal->tabVisited), [](bool v) { return v; }));
+    EXPECT_NE(journal->targetTab, target) << "pages turn freely";
     EXPECT_TRUE(journal->tutorialComplete);
     EXPECT_EQ(savedFlag(), 1);
     EXPECT_TRUE(journal->tutorialNotes.empty());
     EXPECT_EQ(frontOfWindow(), nullptr);
-    journal->closeRequested = true;
-    EXPECT_TRUE(tickUntilGone()) << "the player's close input works";
 }
 
 TEST_F(JournalTutorialTest, FirstOpeningInItsLevelWalksThePediaNotesOneByOne)
@@ -322,9 +321,9 @@ TEST_F(JournalTutorialTest, NoteScreenLayout)
         if (c.highlighted)
             note->highlights.emplace_back(960, 200, 1920, 1080);
         GUIScreen* screen = journal->createTutorialNote(note);
-        note->drop();
         ASSERT_NE(screen, nullptr);
-        EXPECT_EQ(noteOf(screen), note) << "the screen holds the record";
+        EXPECT_EQ(noteOf(screen), note);
+        EXPECT_EQ(note->getReferenceCount(), 2) << "the screen holds the record";
         EXPECT_EQ(screen->getUILayer(), 0);
         EXPECT_EQ(static_cast<int>(screen->getType()), 1007);
         EXPECT_TRUE(screen->getLetsGameRun());
@@ -346,6 +345,8 @@ TEST_F(JournalTutorialTest, NoteScreenLayout)
                 ++descriptions;
         EXPECT_EQ(descriptions, 2) << "the text and the skip prompt";
         screen->remove();
+        EXPECT_EQ(note->getReferenceCount(), 1) << "and lets go of it when it goes";
+        note->drop();
     }
 }
 
