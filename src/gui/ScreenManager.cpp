@@ -1126,8 +1126,8 @@ GUIScreen* ScreenManager::createOffscreenScreen(GUIScreen* parent)
         return nullptr;
     const int savedLayer = m_currentLayer;
     m_currentLayer = 0;
-    irr::gui::IGUIElement* owner = parent ? static_cast<irr::gui::IGUIElement*>(parent)
-                                          : m_environment->getRootGUIElement();
+    irr::gui::IGUIElement* owner =
+        parent ? static_cast<irr::gui::IGUIElement*>(parent) : m_environment->getRootGUIElement();
     auto* screen = new GUIScreen(m_environment, owner, parent, -1, irr::core::recti(0, 0, 100, 100));
     screen->drop();
     m_currentLayer = savedLayer;

@@ -154,8 +154,8 @@ TEST_F(JournalTutorialGlTest, HighlightLeavesItsCircleUndimmed)
     const SColor dimmed = frame.pixel(67, 200);
     const SColor far = frame.pixel(280, 40);
     EXPECT_NEAR(static_cast<int>(lit.getGreen()), 128, 8) << std::hex << lit.color;
-    EXPECT_NEAR(static_cast<int>(dimmed.getGreen()), 128 * 155 / 255, 8) << "below the circle: dimmed"
-                                                                          << std::hex << dimmed.color;
+    EXPECT_NEAR(static_cast<int>(dimmed.getGreen()), 128 * 155 / 255, 8)
+        << "below the circle: dimmed" << std::hex << dimmed.color;
     EXPECT_NEAR(static_cast<int>(far.getGreen()), 128 * 155 / 255, 8) << std::hex << far.color;
     EXPECT_GT(far.getBlue(), far.getGreen()) << "the dimming is tinted purple";
     screen->remove();

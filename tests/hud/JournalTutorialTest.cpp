@@ -28,8 +28,8 @@ using irr::core::recti;
 namespace {
 
 constexpr const char* kProfile = "Content/Characters/JournalBook.xml";
-constexpr const char* kClips[] = {"Open", "Opened", "Close", "TurnLeft", "TurnRight", "WalkingDefault",
-                                  "JournalOpen", "JournalClose", "InterviewUp", "InterviewDown"};
+constexpr const char* kClips[] = {"Open",           "Opened",      "Close",        "TurnLeft",    "TurnRight",
+                                  "WalkingDefault", "JournalOpen", "JournalClose", "InterviewUp", "InterviewDown"};
 constexpr const char* kTutorialLevel = "Content/Levels/Forest_Inner.xml";
 
 JournalTutorialNote* noteOf(const GUIScreen* screen)
@@ -341,7 +341,8 @@ TEST_F(JournalTutorialTest, NoteScreenLayout)
         EXPECT_EQ(panel->getAbsolutePosition(), recti(560, 780, 1360, 980));
         int descriptions = 0;
         for (irr::gui::IGUIElement* child : panel->getChildren())
-            if (auto* text = dynamic_cast<GUIFreeTypeText*>(child); text && std::strcmp(text->getName(), "Description") == 0)
+            if (auto* text = dynamic_cast<GUIFreeTypeText*>(child);
+                text && std::strcmp(text->getName(), "Description") == 0)
                 ++descriptions;
         EXPECT_EQ(descriptions, 2) << "the text and the skip prompt";
         screen->remove();

@@ -174,10 +174,9 @@ JournalTutorialNote* noteOf(const GUIScreen* screen)
     return screen ? dynamic_cast<JournalTutorialNote*>(screen->getBackgroundTarget()) : nullptr;
 }
 
-irr::video::IVideoDriver* driverOf(const GUIScreen* screen)
+irr::video::IVideoDriver* videoDriver()
 {
     irr::gui::IGUIEnvironment* environment = hudinternal::guiEnvironment();
-    (void)screen;
     return environment ? environment->getVideoDriver() : nullptr;
 }
 
@@ -326,10 +325,9 @@ GUIScreen* JournalScreen::createTutorialNote(JournalTutorialNote* note)
     irr::gui::IGUIFont* font = screen->getNamedFont("MenuMedium");
     const s32 shadow = screen->scaled(5);
     const recti panelRect(irr::core::position2di(0, 0), panel->getRelativePosition().getSize());
-    const recti textRect(panelRect.UpperLeftCorner.X + screen->scaled(200),
-                         panelRect.UpperLeftCorner.Y + screen->scaled(15),
-                         panelRect.LowerRightCorner.X - screen->scaled(15),
-                         panelRect.LowerRightCorner.Y - screen->scaled(15));
+    const recti textRect(
+        panelRect.UpperLeftCorner.X + screen->scaled(200), panelRect.UpperLeftCorner.Y + screen->scaled(15),
+        panelRect.LowerRightCorner.X - screen->scaled(15), panelRect.LowerRightCorner.Y - screen->scaled(15));
     GUIFreeTypeText* text = hudinternal::makeHudText(environment, panel, "Description", textRect);
     text->setTextShadowColour(SColor(0xFF000000));
     text->setShadowOffset(shadow, shadow);
@@ -358,7 +356,7 @@ void JournalScreen::drawTutorialHighlights(GUIScreen* screen)
 {
     JournalTutorialNote* note = noteOf(screen);
     ScreenManager* screens = ScreenManager::getInstance();
-    irr::video::IVideoDriver* driver = driverOf(screen);
+    irr::video::IVideoDriver* driver = videoDriver();
     if (!note || note->maskRects.empty() || !screens || !driver)
         return;
     irr::video::ITexture* mask = screens->getOffscreenRenderTarget(kMaskLayer);
@@ -385,7 +383,7 @@ void JournalScreen::drawTutorialBackdrop(GUIScreen* screen)
 {
     JournalTutorialNote* note = noteOf(screen);
     ScreenManager* screens = ScreenManager::getInstance();
-    irr::video::IVideoDriver* driver = driverOf(screen);
+    irr::video::IVideoDriver* driver = videoDriver();
     if (!note || !driver)
         return;
     const recti whole = screen->getAbsolutePosition();
@@ -398,8 +396,7 @@ void JournalScreen::drawTutorialBackdrop(GUIScreen* screen)
     // colour comes back: the target is multiplied by 1 + mask x a / (1 - a).
     const float a = static_cast<float>(tint.getAlpha()) / 255.0f;
     const u32 gain = static_cast<u32>(std::clamp(a / std::max(1.0f - a, 0.01f), 0.0f, 1.0f) * 255.0f + 0.5f);
-    drawBlendedQuad(driver, mask, whole, SColor(255, gain, gain, gain), irr::video::EBF_DST_COLOR,
-                    irr::video::EBF_ONE);
+    drawBlendedQuad(driver, mask, whole, SColor(255, gain, gain, gain), irr::video::EBF_DST_COLOR, irr::video::EBF_ONE);
 }
 
 // ---- notes that outlive their journal -----------------------------------------------------------
