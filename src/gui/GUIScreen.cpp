@@ -104,6 +104,25 @@ void GUIScreen::detach()
     m_handlerLinks.reset();
     std::vector<GUIScreen*>& screens = allScreens();
     screens.erase(std::remove(screens.begin(), screens.end(), this), screens.end());
+    setBackgroundTarget(nullptr);
+}
+
+void GUIScreen::setBackgroundTarget(irr::IReferenceCounted* object)
+{
+    if (object)
+        object->grab();
+    if (m_backgroundTarget)
+        m_backgroundTarget->drop();
+    m_backgroundTarget = object;
+}
+
+void GUIScreen::setReturnScreen(GUIScreen* screen)
+{
+    if (screen)
+        screen->grab();
+    if (m_returnScreen)
+        m_returnScreen->drop();
+    m_returnScreen = screen;
 }
 
 s32 GUIScreen::getReferenceWidth() const { return m_uiLayer != 0 ? kOffscreenWidth : runState().screenWidth; }
@@ -137,11 +156,7 @@ float GUIScreen::getTransitionAlpha() const
 
 void GUIScreen::transitionTo(GUIScreen* screen)
 {
-    if (screen)
-        screen->grab();
-    if (m_returnScreen)
-        m_returnScreen->drop();
-    m_returnScreen = screen;
+    setReturnScreen(screen);
     m_closeAction.clear();
     startOutro(m_outroDuration);
     setInteractive(false);

@@ -111,6 +111,13 @@ public:
     virtual void createActionButton(const wchar_t* text);
 
     void transitionTo(GUIScreen* screen);
+    // The screen that close() pushes before this one goes (held until then; null: none).
+    void setReturnScreen(GUIScreen* screen);
+    GUIScreen* getReturnScreen() const { return m_returnScreen; }
+    // An object held for as long as the screen exists (a derived or plain screen's record):
+    // the new one is grabbed, the previous one dropped; null lets go.
+    void setBackgroundTarget(irr::IReferenceCounted* object);
+    irr::IReferenceCounted* getBackgroundTarget() const { return m_backgroundTarget; }
     void setIntroDuration(float seconds);
     void setOutroDuration(float seconds) { m_outroDuration = seconds; }
     float getIntroProgress() const { return m_intro.value; }
@@ -184,6 +191,7 @@ protected:
     std::string m_closeAction;
     irr::gui::IGUIElement* m_focusedElement = nullptr; // grabbed; normally a child of this screen
     GUIScreen* m_returnScreen = nullptr;               // grabbed until pushed
+    irr::IReferenceCounted* m_backgroundTarget = nullptr; // grabbed until detach
     float m_introDuration = 0.2f;
     float m_outroDuration = 0.2f;
     irr::gui::IGUIButton* m_actionButton = nullptr; // children of the screen

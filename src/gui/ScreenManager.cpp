@@ -1120,6 +1120,20 @@ void ScreenManager::openJournal(int mode)
     m_currentLayer = 0;
 }
 
+GUIScreen* ScreenManager::createOffscreenScreen(GUIScreen* parent)
+{
+    if (!m_environment)
+        return nullptr;
+    const int savedLayer = m_currentLayer;
+    m_currentLayer = 0;
+    irr::gui::IGUIElement* owner =
+        parent ? static_cast<irr::gui::IGUIElement*>(parent) : m_environment->getRootGUIElement();
+    auto* screen = new GUIScreen(m_environment, owner, parent, -1, irr::core::recti(0, 0, 100, 100));
+    screen->drop();
+    m_currentLayer = savedLayer;
+    return screen;
+}
+
 void ScreenManager::openScope() { ++m_screenRequests.scopeOpens; }
 
 void ScreenManager::requestJournalClose()

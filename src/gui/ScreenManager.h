@@ -301,6 +301,10 @@ public:
     virtual bool isScopeScreenVisible() const { return false; }
     // A journal in that mode (0 browse, 1 interview) is made and pushed on UI layer 1.
     void openJournal(int mode);
+    // A plain screen made with the current layer set to 0, under the parent (null: the GUI
+    // root) and related to it, so a parent screen's layer is the new screen's. The parent holds
+    // it; it is not pushed. Null without a GUI environment.
+    GUIScreen* createOffscreenScreen(GUIScreen* parent);
     void openScope();
     // Asks an open journal to close.
     void requestJournalClose();

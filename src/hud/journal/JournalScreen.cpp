@@ -66,9 +66,6 @@ constexpr u32 kSoundTurn = 232;
 constexpr const char* kTutorialFlag = "JournalTutorialComplete";
 constexpr const char* kTutorialLevel = "Forest_Inner";
 constexpr const char* kTutorialOpeningPath = "Content/Definitions/Bugs/Pelloquin.xml";
-// The tutorial's pages are not part of the journal yet: in the tutorial level the journal
-// counts the tutorial as done (without writing the save), so that turning and closing work.
-constexpr bool kTutorialPagesBuilt = false;
 
 constexpr const char* kResidentsAlwaysScanned[] = {"Content/Definitions/Blorvins/Tolleth.xml",
                                                    "Content/Definitions/Blorvins/Grindle.xml"};
@@ -211,12 +208,9 @@ JournalScreen::JournalScreen(irr::gui::IGUIEnvironment* environment, int journal
             saves->setIntAttribute(SC_Save, tutorialKey, 1);
         tutorialComplete = true;
     }
-    if (!tutorialComplete) {
-        if (kTutorialPagesBuilt)
-            openDefinitionPath = kTutorialOpeningPath;
-        else
-            tutorialComplete = true;
-    }
+    // In its level an unfinished tutorial starts on its own page (an interview shows no notes).
+    if (!tutorialComplete && mode == JournalBrowse)
+        openDefinitionPath = kTutorialOpeningPath;
     for (int i = 0; i < JournalTab::kTabCount; ++i) {
         tabVisited[i] = tutorialComplete;
         tabTutorialShown[i] = false;

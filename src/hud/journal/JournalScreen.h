@@ -291,6 +291,15 @@ public:
     GUIScreen* createTutorialNote(JournalTutorialNote* note);
     // Notes still pushed or waiting in the chain go with the journal (teardown).
     void dropTutorialNotes();
+    // The tutorial is done: the save's flag (not in a user-made level) and a save at close.
+    void completeTutorial();
+    // A note screen's pre-draw: the circles of its highlights into offscreen target 3 (the
+    // mask), then its backdrop: the window dimmed except under the mask's circles, or a flat
+    // tint without highlights or without a target 3.
+    static void drawTutorialHighlights(GUIScreen* note);
+    static void drawTutorialBackdrop(GUIScreen* note);
+    // A note closed: the journal lets go of it.
+    void forgetTutorialNote(GUIScreen* note);
     // (T's further declarations go here.)
 
     // ======== the preview stage and page steps (JournalPreview.cpp) ========
@@ -490,6 +499,8 @@ public:
     // (I's further members go here.)
 
     // ======== state: the tutorial (T) ========
+    // The note screens of the chains shown and not yet closed (each grabbed), pushed or waiting.
+    std::vector<GUIScreen*> tutorialNotes;
     // (T's further members go here.)
 
     // ======== state: the creature and pack pages (D) ========
