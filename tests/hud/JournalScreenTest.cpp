@@ -246,8 +246,10 @@ TEST_F(JournalScreenTest, SaveWritesOfOpeningByLevel)
         ASSERT_TRUE(m_levels->enter(c.level));
         JournalScreen* journal = openJournal();
         ASSERT_NE(journal, nullptr);
-        EXPECT_TRUE(journal->tutorialComplete) << "turning and closing work in every level";
-        EXPECT_TRUE(journal->tabVisited[0]);
+        // Outside its level the tutorial counts as done at once; in it, it runs.
+        const bool tutorialLevel = std::strstr(c.level, "Forest_Inner") != nullptr;
+        EXPECT_EQ(journal->tutorialComplete, !tutorialLevel);
+        EXPECT_EQ(journal->tabVisited[0], !tutorialLevel);
         EXPECT_EQ(m_saves->getIntAttribute(SC_Save, key), c.savedFlag);
         EXPECT_EQ(m_saves->isScanned("Content/Definitions/Blorvins/Tolleth.xml"), c.residentsScanned);
         m_screens->clearAllStacks();

@@ -227,7 +227,8 @@ TEST_F(JournalTutorialTest, HighlightsOfTheChainsAsBuilt)
         std::vector<recti> required; // among its highlights, in order, at the end
         size_t count;                // its highlight count (-1: at least the required ones)
     } cases[] = {
-        {JournalTab::KeyItems, 2, 1, {}, 0},
+        // The clue grid is padded with empty cards, so it always has a current card.
+        {JournalTab::KeyItems, 2, 1, {}, 1},
         {JournalTab::Blorvin, 2, 1, {recti(960, 700, 1920, 1080)}, 1},
         {JournalTab::Pedia, 4, 2, {recti(1780, 204, 1910, 534), descriptionRect}, 2},
         {JournalTab::Pedia, 4, 3, {recti(0, -400, 1920, 0)}, 1},
