@@ -159,12 +159,10 @@ void JournalScreen::buildInterviewPage()
     interviewSticker->setRotation(-10.0f);
     interviewSticker->setShadowOffset(4, 4);
     interviewSticker->setShadowColor(SColor(0x80000000));
-    for (irr::gui::IGUIElement* element :
-         {static_cast<irr::gui::IGUIElement*>(occlusion), static_cast<irr::gui::IGUIElement*>(interviewHeaderTint),
-          static_cast<irr::gui::IGUIElement*>(white), static_cast<irr::gui::IGUIElement*>(clip),
-          static_cast<irr::gui::IGUIElement*>(interviewSticker)}) {
+    // Pictures only: the pointer reaches the question rows through them.
+    for (GUIImage* element : {occlusion, interviewHeaderTint, white, clip, interviewSticker}) {
         element->setNotClipped(true);
-        static_cast<GUIImage*>(element)->setPointerInteractive(false);
+        element->setPointerInteractive(false);
         interviewPageElements.push_back(element);
     }
 
