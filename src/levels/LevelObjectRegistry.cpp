@@ -32,6 +32,22 @@ void LevelObjectRegistry::removeFromTypeLists(SceneObject* object, irr::s32 type
         m_kinds[kind].removeBySwap(object);
 }
 
+bool LevelObjectRegistry::moveToFront(SceneObject* object, Kind kind)
+{
+    IndexedList<SceneObject>& list = m_kinds[kind];
+    if (!list.contains(object))
+        return false;
+    if (list.items().front() == object)
+        return true;
+    const std::vector<SceneObject*> rest = list.items();
+    list.clear();
+    list.add(object);
+    for (SceneObject* member : rest)
+        if (member != object)
+            list.add(member);
+    return true;
+}
+
 SceneObject* LevelObjectRegistry::findCharacterByName(const char* name) const
 {
     if (!name)

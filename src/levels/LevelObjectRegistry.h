@@ -32,6 +32,9 @@ public:
     // Removes it by moving each list's last element into its place.
     void removeFromTypeLists(SceneObject* object, irr::s32 type);
     const std::vector<SceneObject*>& getKindList(Kind kind) const { return m_kinds[kind].items(); }
+    // Puts a member of the kind's list first, keeping the order of the rest, so that look-ups
+    // by name find it before any other of that name. False when it is no member.
+    bool moveToFront(SceneObject* object, Kind kind);
     // The first character of the list whose name is the text and that shows a mesh (a child
     // named "MeshNode"); null when none.
     SceneObject* findCharacterByName(const char* name) const;

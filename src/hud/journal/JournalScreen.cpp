@@ -417,10 +417,15 @@ void JournalScreen::openBook()
         owner->hideTempObjectForJournal();
         owner->setArmsAnimation(CS_WALKING, interview ? "InterviewUp" : "JournalOpen");
     }
-    if (interview)
+    if (interview) {
         if (CharacterObject* recorder = getTapeRecorder())
             recorder->setVisible(true);
-    // The interview-in-progress flag belongs to the interview page.
+        // Record is pressed on the first opening of an interview only.
+        if (!interviewInProgress) {
+            recordPending = true;
+            interviewInProgress = true;
+        }
+    }
 
     if (CameraObject* camera = playerCamera(getPlayer())) {
         cameraFov = camera->getFov();
@@ -443,9 +448,12 @@ void JournalScreen::onIntroFinished()
     setInGame(true);
     if (mode != JournalInterview)
         return;
-    if (openQuestionCount <= 0) {
-        // An interview with nothing to ask would hold the player forever: it closes again.
-        logFormat("Warning: interview journal has no question to ask; it closes.");
+    const bool listed = interviewList && interviewList->getItemCount() > 0;
+    if ((openQuestionCount <= 0 && !listed) || !getBook()) {
+        // An interview with nothing to ask, or without a book to ask it from, would hold the
+        // player forever: it closes again. Questions heard before are listed and can be asked.
+        logFormat(listed ? "Warning: interview journal has no book to show its questions; it closes."
+                         : "Warning: interview journal has no question to ask; it closes.");
         closeAfterIntro = true;
         return;
     }
@@ -948,6 +956,7 @@ void JournalScreen::teardown()
 
 void JournalScreen::onLevelUnload()
 {
+    interviewInProgress = false;
     mode = JournalBrowse;
     if (hudinternal::ask(hudServices().isQuitting)) {
         releasePlayerObjects();

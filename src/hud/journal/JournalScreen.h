@@ -281,6 +281,8 @@ public:
     void updateRecording();
     // Interview mode: the chosen question goes back to the dialogue (from releasePlayerObjects).
     void handBackInterview();
+    // Takes the elements of an earlier build of the interview page off the screen.
+    void dropInterviewPage();
     // (I's further declarations go here.)
 
     // ======== the tutorial (JournalTutorial.cpp) ========
@@ -496,6 +498,16 @@ public:
     irr::s32 openQuestionCount = 0;
     irr::s32 firstOpenQuestion = -1;
     bool recordPending = false;
+    // The interview page's elements on the screen (for a rebuild) and those a line restyles.
+    std::vector<irr::gui::IGUIElement*> interviewPageElements;
+    GUIImage* interviewHeaderTint = nullptr;
+    GUIFreeTypeText* interviewTitle = nullptr;
+    GUIFreeTypeText* interviewName = nullptr;
+    GUIImage* interviewSticker = nullptr;
+    irr::core::stringc interviewStickerName;
+    // The page was built once for this opening; a question was chosen in it.
+    bool interviewPageBuilt = false;
+    bool questionChosen = false;
     // (I's further members go here.)
 
     // ======== state: the tutorial (T) ========
