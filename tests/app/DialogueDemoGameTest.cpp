@@ -20,7 +20,9 @@
 #include "gui/GUIFreeTypeText.h"
 #include "gui/GUIImage.h"
 #include "gui/ScreenManager.h"
+#include "gui/GUIScrollList.h"
 #include "hud/dialogue/GUIDialogue.h"
+#include "hud/journal/JournalScreen.h"
 #include "input/InputActionMap.h"
 #include "input/InputManager.h"
 #include "levels/LevelInfo.h"
@@ -527,7 +529,19 @@ TEST_F(DialogueDemoGameTest, TheChoiceLeadsToHisQuestLineAndHandsHisQuestionsToT
     EXPECT_EQ(std::string(interviewCollection.c_str()), kTalk);
     seconds(0.6);
     EXPECT_FALSE(dialogue()->isBusy());
-    EXPECT_FALSE(controlsHeld());
+
+    // The journal lists his questions and holds the player until one is chosen; the chosen
+    // question goes back to the talk.
+    JournalScreen* journal = JournalScreen::instance;
+    ASSERT_NE(journal, nullptr);
+    EXPECT_EQ(journal->getMode(), JournalInterview);
+    ASSERT_NE(journal->interviewList, nullptr);
+    EXPECT_EQ(journal->interviewList->getItemCount(), 3);
+    EXPECT_TRUE(controlsHeld());
+    journal->chooseQuestion(20);
+    EXPECT_EQ(JournalScreen::currentQuestionId, 20);
+    ASSERT_TRUE(stepUntil([] { return JournalScreen::instance == nullptr; }, 3.0))
+        << "a chosen question puts the journal away";
 }
 
 } // namespace
