@@ -385,6 +385,16 @@ TEST_F(JournalQuestTest, ListOpensAtTheRunningPinnedQuestsKind)
     }
 }
 
+// The pinned quest's row takes the focus, not its group's header row of the same name.
+TEST_F(JournalQuestTest, PinnedQuestOfALaterGroupIsShownAtOpening)
+{
+    load(quest("First", "Main", "A") + quest("Second", "Main", "B"), {QS_Active, QS_Active});
+    m_saves->setPinnedQuest("First");
+    m_journal = openJournal();
+    ASSERT_NE(m_journal, nullptr);
+    EXPECT_EQ(m_journal->shownQuestName, "First");
+}
+
 TEST_F(JournalQuestTest, PinsOnlyRunningQuestsOnceWithItsSound)
 {
     load(quest("Done", "Main", "A") + quest("Met", "Main", "B") + quest("Run", "Main", "C"),

@@ -448,7 +448,10 @@ void JournalScreen::placeTabMarker()
     for (GUIButton* button : mapAreaButtons) {
         if (!button)
             continue;
-        const bool under = !taken && button->getAbsolutePosition().isPointInside(cursor);
+        // An undiscovered area is hidden and must not take the pointer from a shown one it
+        // overlaps.
+        const bool under =
+            !taken && button->isVisible() && button->getAbsolutePosition().isPointInside(cursor);
         button->setPointerInteractive(under);
         taken = taken || under;
     }
@@ -471,12 +474,10 @@ void JournalScreen::focusTabList(int tab)
         const irr::core::stringc pinned = saves ? saves->getPinnedQuest() : irr::core::stringc();
         if (pinned.empty())
             return;
-        irr::gui::IGUIElement* element = findNamedBelow(questList, pinned.c_str());
-        if (!element)
-            return;
         for (s32 i = 0; i < questList->getItemCount(); ++i) {
             irr::gui::IGUIElement* item = questList->getItem(i);
-            if (item && std::strcmp(item->getName(), element->getName()) == 0) {
+            // The quest's group header row carries its name too, but cannot take the focus.
+            if (item && pinned == item->getName() && item->isEnabled()) {
                 questList->setFocusedItem(i);
                 return;
             }

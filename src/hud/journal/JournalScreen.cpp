@@ -122,7 +122,8 @@ bool focusItemNamed(GUIScrollList* list, const irr::core::stringc& name)
         return false;
     for (s32 i = 0; i < list->getItemCount(); ++i) {
         irr::gui::IGUIElement* item = list->getItem(i);
-        if (item && name == item->getName()) {
+        // A quest's group header row carries its name too, but cannot take the focus.
+        if (item && name == item->getName() && item->isEnabled()) {
             list->setFocusedItem(i);
             return true;
         }
