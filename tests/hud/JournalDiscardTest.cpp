@@ -110,6 +110,15 @@ TEST_F(JournalDiscardTest, OnlyYesLetsTheFocusedCreatureGoAndTheSaveWaitsForTheC
         EXPECT_FALSE(journal->saveOnClose);
 
         choose(0);
+        if (userLevel) {
+            // A level the player made keeps the pack as it is.
+            EXPECT_TRUE(first->isEnabled());
+            EXPECT_EQ(m_saves->getInventoryCount(kAnt), 2);
+            EXPECT_FALSE(journal->saveOnClose);
+            m_screens->clearAllStacks();
+            m_screens->processDeferredDeletes();
+            continue;
+        }
         EXPECT_FALSE(first->isEnabled()) << "the card goes at once";
         EXPECT_EQ(dynamic_cast<GUIImage*>(child(first, "Sticker"))->getColor().getAlpha(), 50u);
         EXPECT_EQ(m_saves->getInventoryCount(kAnt), 1);

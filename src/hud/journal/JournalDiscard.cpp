@@ -3,6 +3,7 @@
 
 #include "content/scene/DefinitionCache.h"
 #include "core/Callback.h"
+#include "core/log/Log.h"
 #include "gameplay/PackDiscard.h"
 #include "gui/DialogBox.h"
 #include "gui/DiscardConfirmation.h"
@@ -36,6 +37,11 @@ void JournalScreen::discardFocusedCreature()
 {
     if (!inventoryList)
         return;
+    // A level the player made changes nothing the game keeps, the pack included.
+    if (journalpages::isUserLevel()) {
+        logFormat("Warning: the pack keeps its creatures in a level made by a player.");
+        return;
+    }
     auto* card = dynamic_cast<GUIButton*>(inventoryList->getItem(inventoryList->getCurrentIndex()));
     if (!card || !card->isEnabled())
         return;

@@ -103,6 +103,8 @@ void showOutlineWhenFocused(GUIButton* card)
         outline->setVisible(card->getState() == GUIButtonState::Selected);
 }
 
+bool isUserLevel() { return hudinternal::ask(sceneServices().isUserLevel); }
+
 void markRead(GUIButton* card, const char* path)
 {
     if (irr::gui::IGUIElement* unread = findChild(card, "Unread"))
@@ -110,8 +112,7 @@ void markRead(GUIButton* card, const char* path)
     SaveManager* save = saves();
     if (!save || !path || !save->hasNewInfo(path))
         return;
-    const auto& userLevel = sceneServices().isUserLevel;
-    if (userLevel && userLevel())
+    if (isUserLevel())
         return;
     save->setNewInfo(path, false);
     if (LevelManager* levels = hudinternal::hudLevels())

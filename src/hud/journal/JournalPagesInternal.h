@@ -61,5 +61,7 @@ void showOutlineWhenFocused(GUIButton* card);
 // Hides the card's unread mark and, when the save marks the path unread, clears the mark
 // and queues one save. A user-made level's save is never written by the journal.
 void markRead(GUIButton* card, const char* path);
+// A level the player made: the journal changes nothing of the save there.
+bool isUserLevel();
 
 } // namespace journalpages

@@ -56,8 +56,6 @@ constexpr irr::u32 kPageText = 0xFF19194B;
 
 bool isPinnable(const Quest* quest) { return quest && quest->isRunning(); }
 
-bool isUserLevel() { return hudinternal::ask(sceneServices().isUserLevel); }
-
 QuestManager* questManager()
 {
     const HudServices& hud = hudServices();

@@ -14,6 +14,7 @@
 #include "gui/GUIScrollList.h"
 #include "gui/ScreenManager.h"
 #include "hud/HudInternal.h"
+#include "hud/journal/JournalPagesInternal.h"
 #include "input/InputActionMap.h"
 #include "input/InputManager.h"
 #include "input/devices/MouseDevice.h"
@@ -87,9 +88,6 @@ constexpr PageBounds kWindowedBounds{-1.952686f, 1.982204f, 1.101765f, -1.156627
 const PageBounds& pageBounds(int fullscreenMode) { return fullscreenMode == 2 ? kFullscreenBounds : kWindowedBounds; }
 
 bool contains(const irr::core::stringc& text, const char* part) { return text.find(part) >= 0; }
-
-// A level the player made: the journal writes nothing to the save there.
-bool isUserLevel() { return hudinternal::ask(sceneServices().isUserLevel); }
 
 CharacterObject* characterOf(const SceneObjectHandle& handle) { return dynamic_cast<CharacterObject*>(handle.get()); }
 
@@ -199,7 +197,7 @@ JournalScreen::JournalScreen(irr::gui::IGUIEnvironment* environment, int journal
 
     SaveManager* saves = hudinternal::hudSaves();
     LevelManager* levels = hudinternal::hudLevels();
-    const bool userLevel = isUserLevel();
+    const bool userLevel = journalpages::isUserLevel();
     SaveAttributeName tutorialKey(kTutorialFlag);
     tutorialComplete = saves && saves->getIntAttribute(SC_Save, tutorialKey) != 0;
     const bool tutorialLevel = levels && contains(levels->getLevelPath(), kTutorialLevel);
@@ -887,7 +885,7 @@ void JournalScreen::onOutroComplete()
     if (saveOnClose) {
         saveOnClose = false;
         SaveManager* saves = hudinternal::hudSaves();
-        if (saves && !isUserLevel())
+        if (saves && !journalpages::isUserLevel())
             saves->save();
     }
     GUIMenuScreen::close();

@@ -44,8 +44,6 @@ constexpr float kHighlightGrowth = 1.4f;
 // The final note's text: its key and the glyph the font draws after it.
 constexpr const wchar_t* kFinalText = L"$JournalTutorialFinal \x03FC";
 
-bool isUserLevel() { return hudinternal::ask(sceneServices().isUserLevel); }
-
 irr::gui::IGUIElement* findDescendant(irr::gui::IGUIElement* parent, const char* name)
 {
     if (!parent)
@@ -212,7 +210,7 @@ void JournalScreen::completeTutorial()
 {
     tutorialComplete = true;
     // A level the player made writes nothing to the save.
-    if (isUserLevel())
+    if (journalpages::isUserLevel())
         return;
     if (SaveManager* saves = hudinternal::hudSaves()) {
         SaveAttributeName key(kTutorialFlag);
