@@ -18,6 +18,7 @@
 #include "gui/GUIMenuList.h"
 #include "gui/GUIScrollList.h"
 #include "gui/ScreenManager.h"
+#include "gui/font/CGUITTFont.h"
 #include "hud/GUIHud.h"
 #include "hud/dialogue/GUIDialogue.h"
 #include "hud/journal/JournalScreen.h"
@@ -87,8 +88,7 @@ std::vector<std::string> listed(const std::string& file)
 std::set<std::string> keysOf(const char* language)
 {
     std::set<std::string> keys;
-    for (const Element& element :
-         xmlElements(std::string("Content/Language/") + language + "/SubstituteLiterals.xml"))
+    for (const Element& element : xmlElements(std::string("Content/Language/") + language + "/SubstituteLiterals.xml"))
         if (element.name == "SubstituteLiteral")
             keys.insert(element.get("id"));
     return keys;
@@ -168,8 +168,7 @@ TEST(Journal2ContentTest, QuestsOfThreeKindsInGroupsFindTheirPicturesAndTexts)
         std::set<std::string> kinds;
         std::map<std::string, std::set<std::string>> groupGivers;
         int located = 0, returns = 0, ownPicture = 0, sharedPicture = 0, giverPicture = 0, square = 0, wide = 0;
-        for (const Element& quest :
-             xmlElements(std::string("Content/Language/") + kLanguages[l] + "/Quests.xml")) {
+        for (const Element& quest : xmlElements(std::string("Content/Language/") + kLanguages[l] + "/Quests.xml")) {
             if (quest.name != "Quest")
                 continue;
             const std::string name = quest.get("name"), character = quest.get("character");
@@ -252,12 +251,12 @@ TEST(Journal2ContentTest, CluesToolsAndResidentsHaveTheirJournalPictures)
             EXPECT_TRUE(keysOf(language).count("$InterviewNotes" + base)) << language << " " << base;
     }
     EXPECT_TRUE(marnetta) << "the clearing's resident is listed";
-    for (const char* picture : {"Content/Screens/Stickers/Blorvin/MarnettaHappySticker.dds",
-                                "Content/Screens/Stickers/Blorvin/MarnettaHappySticker_128x128.dds",
-                                "Content/Screens/Stickers/Tools/JournalSticker_128x128.dds",
-                                "Content/Models/Editor/Circle.dds", "Content/Screens/HUD/Rectangle01.dds",
-                                "Content/Models/Tools/Journal/InterviewOcclusion.dds",
-                                "Content/Screens/Interview/PaperClip.dds", "Content/Screens/Clue/ClueDialogue.dds"})
+    for (const char* picture :
+         {"Content/Screens/Stickers/Blorvin/MarnettaHappySticker.dds",
+          "Content/Screens/Stickers/Blorvin/MarnettaHappySticker_128x128.dds",
+          "Content/Screens/Stickers/Tools/JournalSticker_128x128.dds", "Content/Models/Editor/Circle.dds",
+          "Content/Screens/HUD/Rectangle01.dds", "Content/Models/Tools/Journal/InterviewOcclusion.dds",
+          "Content/Screens/Interview/PaperClip.dds", "Content/Screens/Clue/ClueDialogue.dds"})
         EXPECT_TRUE(onDisk(picture)) << picture;
 }
 
@@ -265,13 +264,12 @@ TEST(Journal2ContentTest, TheTutorialIslandAndNumberedTextsAreInBothLanguages)
 {
     for (const char* language : kLanguages) {
         const std::set<std::string> keys = keysOf(language);
-        for (const char* key :
-             {"$JournalTutorialClues1", "$JournalTutorialClues2", "$JournalTutorialBlorvin1", "$JournalTutorialBlorvin2",
-              "$JournalTutorialMunchkits1", "$JournalTutorialMunchkits2", "$JournalTutorialMunchkits3",
-              "$JournalTutorialMunchkits4", "$JournalTutorialQuest1", "$JournalTutorialQuest2",
-              "$JournalTutorialQuest3", "$JournalTutorialInventory1", "$JournalTutorialMap1",
-              "$JournalTutorialTools1", "$JournalTutorialFinal", "$LevelRevodederIsland", "$JournalHeaderQuests",
-              "$Marnetta"})
+        for (const char* key : {"$JournalTutorialClues1", "$JournalTutorialClues2", "$JournalTutorialBlorvin1",
+                                "$JournalTutorialBlorvin2", "$JournalTutorialMunchkits1", "$JournalTutorialMunchkits2",
+                                "$JournalTutorialMunchkits3", "$JournalTutorialMunchkits4", "$JournalTutorialQuest1",
+                                "$JournalTutorialQuest2", "$JournalTutorialQuest3", "$JournalTutorialInventory1",
+                                "$JournalTutorialMap1", "$JournalTutorialTools1", "$JournalTutorialFinal",
+                                "$LevelRevodederIsland", "$JournalHeaderQuests", "$Marnetta"})
             EXPECT_TRUE(keys.count(key)) << language << " " << key;
         std::set<int> numbers;
         for (const Element& element : xmlElements(std::string("Content/Language/") + language + "/StringLiterals.xml"))
@@ -455,14 +453,31 @@ TEST_F(Journal2DemoGameTest, TheClearingHandsOverTheJournalTheQuestsAndWhatThePl
         const char* name;
         int state;
     };
-    for (const Expected& expected : {Expected{"MarnettaForestWalk", QS_Active}, Expected{"GrindleLostKey2", QS_Active},
-                                     Expected{"TollethSeeds", QS_Completed},
-                                     Expected{"MarnettaInterview", QS_Available}}) {
+    for (const Expected& expected :
+         {Expected{"MarnettaForestWalk", QS_Active}, Expected{"GrindleLostKey2", QS_Active},
+          Expected{"TollethSeeds", QS_Completed}, Expected{"MarnettaInterview", QS_Available}}) {
         const Quest* quest = quests->findQuestByName(expected.name);
         ASSERT_NE(quest, nullptr) << expected.name;
         EXPECT_EQ(quest->state, expected.state) << expected.name;
     }
     EXPECT_EQ(std::string(game.getLevelManager()->getLevelPath().c_str()), kLevel);
+
+    // The tutorial's last note ends in U+03FC: every language's menu font draws it, not the
+    // replacement glyph.
+    int fonts = 0;
+    for (const Element& element : xmlElements("Content/Language/Languages.xml")) {
+        const std::string file = element.get("fontMenuMedium");
+        if (file.empty())
+            continue;
+        ++fonts;
+        CGUITTFont* font = CGUITTFont::createFont(game.getDevice()->getGUIEnvironment(), file.c_str(), 33);
+        ASSERT_NE(font, nullptr) << file;
+        const u32 glyph = font->findGlyph(0x3FC);
+        EXPECT_NE(glyph, 0u) << file;
+        EXPECT_NE(glyph, font->findGlyph(0xFFFD)) << file;
+        font->drop();
+    }
+    EXPECT_GE(fonts, 2) << "both demo languages name their menu font";
 }
 
 TEST_F(Journal2DemoGameTest, TheFirstReadingWalksEveryTabsNotesAndCompletesTheTutorial)
@@ -570,8 +585,8 @@ TEST_F(Journal2DemoGameTest, TheMapMarksTheClearingUnderAForecast)
         const std::string texture = textureOf(element);
         if (contains(texture, "Map/PlayerMarker.dds"))
             marker = element;
-        for (const char* weather : {"HUD/Sun.dds", "HUD/SunRiseSet.dds", "HUD/Moon.dds", "HUD/Rain.dds",
-                                    "HUD/Snow.dds", "HUD/Sand.dds"})
+        for (const char* weather :
+             {"HUD/Sun.dds", "HUD/SunRiseSet.dds", "HUD/Moon.dds", "HUD/Rain.dds", "HUD/Snow.dds", "HUD/Sand.dds"})
             icons += contains(texture, weather) ? 1 : 0;
         clocks += std::string(element->getName()) == "TimeText" ? 1 : 0;
     });
@@ -579,8 +594,8 @@ TEST_F(Journal2DemoGameTest, TheMapMarksTheClearingUnderAForecast)
         const std::string texture = textureOf(element);
         if (!marker && contains(texture, "Map/PlayerMarker.dds"))
             marker = element;
-        for (const char* weather : {"HUD/Sun.dds", "HUD/SunRiseSet.dds", "HUD/Moon.dds", "HUD/Rain.dds",
-                                    "HUD/Snow.dds", "HUD/Sand.dds"})
+        for (const char* weather :
+             {"HUD/Sun.dds", "HUD/SunRiseSet.dds", "HUD/Moon.dds", "HUD/Rain.dds", "HUD/Snow.dds", "HUD/Sand.dds"})
             icons += contains(texture, weather) ? 1 : 0;
         clocks += std::string(element->getName()) == "TimeText" ? 1 : 0;
     });

@@ -52,7 +52,8 @@ protected:
     static std::string bookClip()
     {
         ObjectReference ref("40");
-        auto* book = player() ? dynamic_cast<CharacterObject*>(player()->resolveReference(ref, SOT_CHARACTER)) : nullptr;
+        auto* book =
+            player() ? dynamic_cast<CharacterObject*>(player()->resolveReference(ref, SOT_CHARACTER)) : nullptr;
         return book ? book->getCurrentAnimationName() : "";
     }
     void tap(EKEY_CODE code)
@@ -88,11 +89,15 @@ protected:
         }
         seconds(1.0);
     }
-    static core::recti pages() { return core::recti(journal()->pageTopLeftOnScreen, journal()->pageBottomRightOnScreen); }
+    static core::recti pages()
+    {
+        return core::recti(journal()->pageTopLeftOnScreen, journal()->pageBottomRightOnScreen);
+    }
     static core::recti rightPage()
     {
         const core::recti area = pages();
-        return core::recti(area.getCenter().X, area.UpperLeftCorner.Y, area.LowerRightCorner.X, area.LowerRightCorner.Y);
+        return core::recti(area.getCenter().X, area.UpperLeftCorner.Y, area.LowerRightCorner.X,
+                           area.LowerRightCorner.Y);
     }
 };
 
@@ -128,9 +133,10 @@ TEST_F(Journal2DemoGlTest, TheMapPageShowsTheIslandAndTheForecast)
                          [](const video::SColor& c) { return c.getGreen() > c.getRed() + 30 && c.getGreen() > 100; }),
                   0.02)
             << "the discovered forest";
-        EXPECT_GT(partIn(shot, pages(),
-                         [](const video::SColor& c) { return c.getRed() > 160 && c.getGreen() < 120 && c.getBlue() < 120; }),
-                  0.0005)
+        EXPECT_GT(
+            partIn(shot, pages(),
+                   [](const video::SColor& c) { return c.getRed() > 160 && c.getGreen() < 120 && c.getBlue() < 120; }),
+            0.0005)
             << "the player's marker";
     }
     shot->drop();
@@ -168,9 +174,10 @@ TEST_F(Journal2DemoGlTest, MarnettasInterviewPageListsHerQuestions)
     if (kInterviewBuilt) {
         ASSERT_NE(journal(), nullptr);
         // The header tinted in Marnetta's colour on the right page.
-        EXPECT_GT(partIn(shot, rightPage(),
-                         [](const video::SColor& c) { return c.getRed() > 90 && c.getBlue() > 120 && c.getGreen() < 110; }),
-                  0.01)
+        EXPECT_GT(
+            partIn(shot, rightPage(),
+                   [](const video::SColor& c) { return c.getRed() > 90 && c.getBlue() > 120 && c.getGreen() < 110; }),
+            0.01)
             << "the header in the speaker's colour";
     }
     shot->drop();

@@ -161,9 +161,10 @@ def area_picture(width, height, colour, seed):
     c.shape(blob, (0, 0, width, height), colour + (255,))
     # A darker rim and a few field strokes give the piece a hand-drawn look.
     c.shape(lambda x, y: abs(blob(x, y) + 1.5) - 1.5, (0, 0, width, height), INK[:3] + (170,))
+    furrow = tuple(max(0, v - 40) for v in colour) + (150,)
     for k in range(3):
         y = height * (0.35 + 0.15 * k)
-        c.line(width * 0.3, y, width * 0.7, y + 3 * math.sin(seed + k), 2, tuple(max(0, v - 40) for v in colour) + (150,))
+        c.line(width * 0.3, y, width * 0.7, y + 3 * math.sin(seed + k), 2, furrow)
     return c
 
 
