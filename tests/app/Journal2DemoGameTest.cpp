@@ -495,14 +495,20 @@ TEST_F(Journal2DemoGameTest, TheFirstReadingWalksEveryTabsNotesAndCompletesTheTu
     }
     EXPECT_EQ(journal()->currentTab, JournalTab::Pedia) << "the first reading opens on the creatures";
     // Skip every note with its input; turn right once a page's notes are done.
-    std::set<GUIScreen*> notes;
+    // A note counts when it comes up: a chain's notes all exist at once, so each one up differs
+    // from the one before it.
+    int notes = 0;
+    GUIScreen* lastNote = nullptr;
     bool turnedOnce = false;
     for (int rounds = 0; rounds < 200 && !(tutorialSaved() && !noteShown()); ++rounds) {
         if (noteShown()) {
-            notes.insert(activeScreen());
+            if (activeScreen() != lastNote)
+                ++notes;
+            lastNote = activeScreen();
             tap(KEY_SPACE); // "Menu Skip"
             continue;
         }
+        lastNote = nullptr;
         tap(KEY_KEY_E);
         playUntil([] { return journal()->pendingTab < 0 && clipOf("40") == "Opened"; }, 3.0);
         turnedOnce = true;
@@ -514,7 +520,7 @@ TEST_F(Journal2DemoGameTest, TheFirstReadingWalksEveryTabsNotesAndCompletesTheTu
     for (int tab = 0; tab < JournalTab::kTabCount; ++tab)
         EXPECT_TRUE(journal()->tabVisited[tab]) << "tab " << tab;
     // Two, two, four, three and one each for the last three tabs, and the final note.
-    EXPECT_GE(notes.size(), 15u) << "every tab's notes and the final one";
+    EXPECT_EQ(notes, 15) << "every tab's notes and the final one";
     closeJournal();
     // A second reading has no notes.
     openJournal();
