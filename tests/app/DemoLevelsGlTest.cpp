@@ -39,6 +39,7 @@ const char* const kDemoLevels[] = {
     "Content/Levels/ObjectsTwoDemo.irr",
     "Content/Levels/ChatterGreen.irr",
     "Content/Levels/JournalDemo.irr",
+    "Content/Levels/Forest_Inner.irr",
 };
 
 // Runs the game in one level until it has shown it for a while, then looks at the drawn view

@@ -143,6 +143,9 @@ RUSSIAN = {
 
 # The files of the list, in order, with the collection type and the lines of each.
 FILES = [(LEVEL_FILE, "Level", GREEN_LINES), (RESIDENT, "Character", RESIDENT_LINES)]
+# Files other makers write that the list names after ours: the forest clearing's lines
+# (tools/content/make_journal2_content.py).
+LATER_FILES = ["ForestInner"]
 
 
 def subtitle_path(language, name):
@@ -183,7 +186,7 @@ def write_subtitles(root):
     out = ['<?xml version="1.0" encoding="UTF-8"?>',
            "<!-- The subtitle files, loaded in this order. Written by tools/content/make_dialogue_demo.py. -->",
            "<Definition>"]
-    for index, (name, _, _) in enumerate(FILES, start=1):
+    for index, name in enumerate([name for name, _, _ in FILES] + LATER_FILES, start=1):
         out.append('\t<Attribute type="string" name="File%d" value="%s" />' % (index, subtitle_path("English", name)))
     out += ["</Definition>", ""]
     listed = root / FILE_LIST

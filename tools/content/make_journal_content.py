@@ -682,7 +682,8 @@ def write_book(root):
 
 
 def write_recorder(root):
-    """A small tape recorder: a box with two reels; its clip only rocks it a little."""
+    """A small tape recorder: a box with two reels; it rocks a little at rest and dips as its
+    record and stop keys are pressed."""
     joints = [("Recorder_Root", None, (0.0, 0.0, 0.0))]
     parts = [boxes("Recorder_Root", 0, (-0.35, -0.2, -0.08), (0.35, 0.2, 0.08)),
              boxes("Recorder_Root", 0, (-0.25, -0.1, -0.1), (-0.05, 0.1, -0.08), uv=(0.9, 0.9)),
@@ -691,7 +692,12 @@ def write_recorder(root):
     out = root / texture
     out.parent.mkdir(parents=True, exist_ok=True)
     out.write_bytes(write_dds.uncompressed(8, 8, [(70, 70, 80, 255)] * 48 + [(230, 230, 230, 255)] * 16, False))
-    clips = [("Idle", 30, {"Recorder_Root": [(0, "z", 0.0), (15, "z", 3.0), (29, "z", 0.0)]}, ' state="Stopped"')]
+    # "PressRecord" and "PressStop" dip the recorder as a thumb presses a key, then settle back.
+    clips = [("Idle", 30, {"Recorder_Root": [(0, "z", 0.0), (15, "z", 3.0), (29, "z", 0.0)]}, ' state="Stopped"'),
+             ("PressRecord", 15, {"Recorder_Root": [(0, "x", 0.0), (5, "x", -12.0), (14, "x", 0.0)]},
+              ' nextAnimation="Idle"'),
+             ("PressStop", 15, {"Recorder_Root": [(0, "x", 0.0), (5, "x", 12.0), (14, "x", 0.0)]},
+              ' nextAnimation="Idle"')]
     mesh, rows = write_skinned_mesh(root / RECORDER_MESH, joints, parts, [("TapeRecorder", texture)], clips,
                                     "The tape recorder's clip.")
     (root / RECORDER_PROFILE).write_text("\n".join(rows))

@@ -197,7 +197,9 @@ ARM_ONE_SHOTS = ["SnapHold", "SnapReady", "SnapDeploy", "SnapTrigger", "Spindlet
     # The journal: raising the book, putting it away, turning its pages, and the interview.
     "JournalOpen", "JournalClose", "JournalPageLeft", "JournalPageRight", "InterviewUp", "InterviewDown",
     # The walk the journal gives back to the arms when it is put away.
-    "WalkingDefault"]
+    "WalkingDefault",
+    # The interview: the arms hold the book and the tape recorder up, and press its buttons.
+    "InterviewIdle", "PressRecord", "PressStop"]
 DOWN = 75.0   # the clips' angle with the arms out of sight
 
 
@@ -220,7 +222,8 @@ def arm_pose(name):
         return (-5.0, 30.0, DOWN), 0
     journal = {"JournalOpen": (DOWN, 30.0, 0.0), "InterviewUp": (DOWN, 30.0, 0.0),
                "JournalClose": (0.0, 30.0, DOWN), "InterviewDown": (0.0, 30.0, DOWN),
-               "JournalPageLeft": (0.0, -8.0, 0.0), "JournalPageRight": (0.0, -8.0, 0.0)}
+               "JournalPageLeft": (0.0, -8.0, 0.0), "JournalPageRight": (0.0, -8.0, 0.0),
+               "InterviewIdle": (0.0, -2.0, 0.0), "PressRecord": (0.0, -12.0, 0.0), "PressStop": (0.0, -12.0, 0.0)}
     if name in journal:
         return journal[name], 0
     for word, keys in (("Deploy", (15.0, -25.0, 10.0)), ("Trigger", (5.0, -20.0, 5.0)), ("Cancel", (10.0, 25.0, 15.0)),

@@ -131,6 +131,38 @@ LANGUAGES = {
             ("WembickSnack", "Wembick", "Side", "Green", "A Bun for Wembick", "Wembick is hungry for something soft.",
              [dict(name="Feed", stage=0, requires="Content/Definitions/Bugs/Bunlet.xml", count=1,
                    text="Feed Wembick a bun", isFood=1)]),
+            # The forest clearing's quests, for the journal's quest pages: two givers' groups,
+            # the three kinds, a location, a return, and pictures found by name
+            # (tools/content/make_journal2_content.py draws them).
+            ("MarnettaForestWalk", "Marnetta", "Main", "Glade", "A Walk in the Woods",
+             "Marnetta wants the clearing's paths walked and written down.",
+             [dict(name="Stump", stage=0, text="Find the old stump"),
+              dict(name="Berries", stage=0, text="Count the strawberries"),
+              dict(name="Seeds", stage=0, text="Watch a seed roll downhill"),
+              dict(name="Moss", stage=0, text="Spot a moss tuft at night"),
+              dict(name="Notes", stage=0, text="Write it all in the journal")],
+             dict(location="Forest Inner", returnTo="Marnetta")),
+            ("MarnettaInterview", "Marnetta", "Interview", "Glade", "Marnetta's Quills",
+             "Ask Marnetta about her quills.", [dict(name="Ask", stage=0, text="Interview Marnetta")]),
+            ("MarnettaBerries", "Marnetta", "Side", "Glade", "A Basket of Berries",
+             "Marnetta is baking and short of berries.",
+             [dict(name="Pick", stage=0, text="Bring Marnetta a strawberry")],
+             dict(location="Forest Inner", picture="BerryBasket_x0_y0_w512_h512.dds")),
+            ("GrindleLostKey2", "Grindle", "Main", "Hollow", "The Hollow's Key",
+             "Grindle has lost the key to the hollow, again.",
+             [dict(name="Ask", stage=0, text="Ask Grindle where he was"),
+              dict(name="Stump", stage=0, text="Look under the stump"),
+              dict(name="Map", stage=0, text="Find the torn map"),
+              dict(name="Cross", stage=0, text="Follow the cross"),
+              dict(name="Dig", stage=0, text="Dig where it points"),
+              dict(name="Return", stage=0, text="Give the key back")],
+             dict(location="Forest Outer")),
+            ("TollethSeeds", "Tolleth", "Side", "Hollow", "Seeds for Lanterns",
+             "Tolleth plants lantern seeds along the hollow.",
+             [dict(name="Seeds", stage=0, text="Carry the seeds to the hollow")]),
+            ("GrindleInterview", "Grindle", "Interview", "Hollow", "Grindle's Story",
+             "Ask Grindle about the hollow.", [dict(name="Ask", stage=0, text="Interview Grindle")],
+             dict(picture="HollowView_x0_y0_w800_h400.dds")),
         ],
     },
     "Russian": {
@@ -159,6 +191,35 @@ LANGUAGES = {
             ("WembickSnack", "Wembick", "Side", "Green", "Булочка для Вембика", "Вембик хочет чего-нибудь мягкого.",
              [dict(name="Feed", stage=0, requires="Content/Definitions/Bugs/Bunlet.xml", count=1,
                    text="Накормить Вембика булочкой", isFood=1)]),
+            ("MarnettaForestWalk", "Marnetta", "Main", "Glade", "Прогулка по лесу",
+             "Марнетта просит обойти тропинки поляны и всё записать.",
+             [dict(name="Stump", stage=0, text="Найти старый пень"),
+              dict(name="Berries", stage=0, text="Пересчитать землянику"),
+              dict(name="Seeds", stage=0, text="Посмотреть, как семечко катится с горки"),
+              dict(name="Moss", stage=0, text="Заметить ночной мох"),
+              dict(name="Notes", stage=0, text="Записать всё в дневник")],
+             dict(location="Внутренний лес", returnTo="Marnetta")),
+            ("MarnettaInterview", "Marnetta", "Interview", "Glade", "Перья Марнетты",
+             "Расспросите Марнетту о её перьях.", [dict(name="Ask", stage=0, text="Расспросить Марнетту")]),
+            ("MarnettaBerries", "Marnetta", "Side", "Glade", "Корзинка ягод",
+             "Марнетта печёт пирог, и ей не хватает ягод.",
+             [dict(name="Pick", stage=0, text="Принести Марнетте землянику")],
+             dict(location="Внутренний лес", picture="BerryBasket_x0_y0_w512_h512.dds")),
+            ("GrindleLostKey2", "Grindle", "Main", "Hollow", "Ключ от лощины",
+             "Гриндл снова потерял ключ от лощины.",
+             [dict(name="Ask", stage=0, text="Спросить Гриндла, где он был"),
+              dict(name="Stump", stage=0, text="Заглянуть под пень"),
+              dict(name="Map", stage=0, text="Найти рваную карту"),
+              dict(name="Cross", stage=0, text="Идти к крестику"),
+              dict(name="Dig", stage=0, text="Копать, где он указывает"),
+              dict(name="Return", stage=0, text="Вернуть ключ")],
+             dict(location="Внешний лес")),
+            ("TollethSeeds", "Tolleth", "Side", "Hollow", "Семена для фонарей",
+             "Толлет сажает фонарные семена вдоль лощины.",
+             [dict(name="Seeds", stage=0, text="Отнести семена в лощину")]),
+            ("GrindleInterview", "Grindle", "Interview", "Hollow", "История Гриндла",
+             "Расспросите Гриндла о лощине.", [dict(name="Ask", stage=0, text="Расспросить Гриндла")],
+             dict(picture="HollowView_x0_y0_w800_h400.dds")),
         ],
     },
 }
@@ -199,6 +260,26 @@ def sticker(colour, boss, seed):
 def write(path, text):
     path.parent.mkdir(parents=True, exist_ok=True)
     path.write_text(text, encoding="utf-8")
+
+
+def write_quests(content):
+    """Each language's quest file; a quest's optional attributes ("location", "picture",
+    "returnTo", ...) follow its description in the order given."""
+    made = []
+    for language, data in LANGUAGES.items():
+        lines = ['<?xml version="1.0" encoding="UTF-8"?>', "<Quests>"]
+        for name, character, kind, group, title, description, parts, *extra in data["quests"]:
+            values = [("name", name), ("character", character), ("type", kind), ("group", group),
+                      ("title", title), ("description", description)]
+            values += list(extra[0].items()) if extra else []
+            lines.append(f"\t<Quest {attr_text(values)}>")
+            for part in parts:
+                lines.append(f"\t\t<QuestRequirement {attr_text(part.items())} />")
+            lines.append("\t</Quest>")
+        path = content / "Language" / language / "Quests.xml"
+        write(path, "\n".join(lines + ["</Quests>", ""]))
+        made.append(path)
+    return made
 
 
 def main():
@@ -259,17 +340,8 @@ def main():
         lines.append(f"\t<Tie {attr_text(values)} />")
     write(content / "Config" / "Collect.xml", "\n".join(lines + ["</Ties>", ""]))
 
+    write_quests(content)
     for language, data in LANGUAGES.items():
-        lines = ['<?xml version="1.0" encoding="UTF-8"?>', "<Quests>"]
-        for name, character, kind, group, title, description, parts in data["quests"]:
-            values = [("name", name), ("character", character), ("type", kind), ("group", group),
-                      ("title", title), ("description", description)]
-            lines.append(f"\t<Quest {attr_text(values)}>")
-            for part in parts:
-                lines.append(f"\t\t<QuestRequirement {attr_text(part.items())} />")
-            lines.append("\t</Quest>")
-        write(content / "Language" / language / "Quests.xml", "\n".join(lines + ["</Quests>", ""]))
-
         # The objective list's texts join the language's numbered texts.
         literals = content / "Language" / language / "StringLiterals.xml"
         text = literals.read_text(encoding="utf-8")

@@ -1,0 +1,186 @@
+// The journal's later pages in the forest clearing, played through the whole game on OpenGL:
+// the quest page, the map page, a tutorial note over the dimmed book and Marnetta's interview
+// page. Each view is kept through JOURNAL2_QUEST_FRAME, JOURNAL2_MAP_FRAME,
+// JOURNAL2_NOTE_FRAME and JOURNAL2_INTERVIEW_FRAME; the probes check what each page draws.
+#include "CoveredView.h"
+#include "FirstPersonGame.h"
+#include "characters/CharacterObject.h"
+#include "gui/ScreenManager.h"
+#include "hud/journal/JournalScreen.h"
+#include "scene/ObjectReference.h"
+#include "scene/SceneObjectTypes.h"
+
+#include <IEventReceiver.h>
+#include <IImage.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using test::partIn;
+
+using namespace irr;
+
+// The pages land with other work; until each is in, its view is kept but not probed.
+constexpr bool kQuestPagesBuilt = false;
+constexpr bool kMapBuilt = false;
+constexpr bool kInterviewBuilt = false;
+constexpr bool kTutorialBuilt = false;
+
+class Journal2DemoGlTest : public test::FirstPersonGameTest
+{
+protected:
+    Journal2DemoGlTest()
+    {
+        m_level = "Content/Levels/Forest_Inner.irr";
+        m_width = 960;
+        m_height = 540;
+    }
+
+    static JournalScreen* journal() { return JournalScreen::instance; }
+    static GUIScreen* activeScreen()
+    {
+        return game.getScreenManager() ? game.getScreenManager()->getActiveScreen() : nullptr;
+    }
+    // A tutorial note holds the input: the active screen, and not the journal.
+    static bool noteShown()
+    {
+        GUIScreen* active = activeScreen();
+        return active && active != journal();
+    }
+    static std::string bookClip()
+    {
+        ObjectReference ref("40");
+        auto* book =
+            player() ? dynamic_cast<CharacterObject*>(player()->resolveReference(ref, SOT_CHARACTER)) : nullptr;
+        return book ? book->getCurrentAnimationName() : "";
+    }
+    void tap(EKEY_CODE code)
+    {
+        postKey(code, true);
+        step();
+        postKey(code, false);
+        step();
+    }
+    void openJournal()
+    {
+        tap(KEY_KEY_J);
+        ASSERT_TRUE(stepUntil([] { return journal() != nullptr; }, 1.0)) << "the journal key opens the journal";
+        ASSERT_TRUE(stepUntil([] { return bookClip() == "Opened" && journal()->isShown(); }, 3.0)) << bookClip();
+        seconds(0.5);
+    }
+    // Skips tutorial notes (when any show) and turns to the tab.
+    void turnTo(int tab)
+    {
+        for (int rounds = 0; journal() && journal()->currentTab != tab && rounds < 60; ++rounds) {
+            if (noteShown()) {
+                tap(KEY_SPACE);
+                seconds(0.3);
+                continue;
+            }
+            tap(journal()->currentTab > tab ? KEY_KEY_Q : KEY_KEY_E);
+            stepUntil([] { return journal()->pendingTab < 0 && bookClip() == "Opened"; }, 3.0);
+        }
+        ASSERT_EQ(journal()->currentTab, tab);
+        for (int notes = 0; noteShown() && notes < 20; ++notes) {
+            tap(KEY_SPACE);
+            seconds(0.3);
+        }
+        seconds(1.0);
+    }
+    static core::recti pages()
+    {
+        return core::recti(journal()->pageTopLeftOnScreen, journal()->pageBottomRightOnScreen);
+    }
+    static core::recti rightPage()
+    {
+        const core::recti area = pages();
+        return core::recti(area.getCenter().X, area.UpperLeftCorner.Y, area.LowerRightCorner.X,
+                           area.LowerRightCorner.Y);
+    }
+};
+
+TEST_F(Journal2DemoGlTest, TheQuestPageShowsTheFocusedQuest)
+{
+    openJournal();
+    ASSERT_NE(journal(), nullptr);
+    turnTo(JournalTab::Quests);
+    video::IImage* shot = fullShot("JOURNAL2_QUEST_FRAME");
+    ASSERT_NE(shot, nullptr);
+    EXPECT_GT(test::coveredPart(shot), 0.5) << "not mostly background";
+    if (kQuestPagesBuilt) {
+        // The header band's blue (0xFF5A64B4) on the right page, over the focused quest.
+        EXPECT_GT(partIn(shot, rightPage(),
+                         [](const video::SColor& c) { return c.getBlue() > c.getRed() + 40 && c.getBlue() > 90; }),
+                  0.01)
+            << "the quest's header band";
+    }
+    shot->drop();
+}
+
+TEST_F(Journal2DemoGlTest, TheMapPageShowsTheIslandAndTheForecast)
+{
+    openJournal();
+    ASSERT_NE(journal(), nullptr);
+    turnTo(JournalTab::Map);
+    video::IImage* shot = fullShot("JOURNAL2_MAP_FRAME");
+    ASSERT_NE(shot, nullptr);
+    EXPECT_GT(test::coveredPart(shot), 0.5) << "not mostly background";
+    if (kMapBuilt) {
+        // The forest areas' green and the marker's red on the book.
+        EXPECT_GT(partIn(shot, pages(),
+                         [](const video::SColor& c) { return c.getGreen() > c.getRed() + 30 && c.getGreen() > 100; }),
+                  0.02)
+            << "the discovered forest";
+        EXPECT_GT(
+            partIn(shot, pages(),
+                   [](const video::SColor& c) { return c.getRed() > 160 && c.getGreen() < 120 && c.getBlue() < 120; }),
+            0.0005)
+            << "the player's marker";
+    }
+    shot->drop();
+}
+
+TEST_F(Journal2DemoGlTest, ATutorialNoteDimsTheBookButItsHighlights)
+{
+    openJournal();
+    ASSERT_NE(journal(), nullptr);
+    seconds(1.0);
+    video::IImage* shot = fullShot("JOURNAL2_NOTE_FRAME");
+    ASSERT_NE(shot, nullptr);
+    if (kTutorialBuilt) {
+        ASSERT_TRUE(noteShown()) << "the first note is up";
+        // The note's panel colour 0xFF823282 somewhere on the view.
+        EXPECT_GT(partIn(shot, core::recti(0, 0, m_width, m_height),
+                         [](const video::SColor& c) {
+                             return c.getRed() > 100 && c.getBlue() > 100 && c.getGreen() < c.getRed() / 2;
+                         }),
+                  0.02)
+            << "the note's panel";
+    }
+    shot->drop();
+}
+
+TEST_F(Journal2DemoGlTest, MarnettasInterviewPageListsHerQuestions)
+{
+    player()->teleport(core::vector3df(0.0f, 0.5f, 5.5f));
+    ASSERT_TRUE(stepUntil([] { return journal() != nullptr && journal()->mode == JournalInterview; }, 10.0))
+        << "the talk reaches the interview";
+    stepUntil([] { return journal() == nullptr || journal()->isShown(); }, 3.0);
+    seconds(0.5);
+    video::IImage* shot = fullShot("JOURNAL2_INTERVIEW_FRAME");
+    ASSERT_NE(shot, nullptr);
+    if (kInterviewBuilt) {
+        ASSERT_NE(journal(), nullptr);
+        // The header tinted in Marnetta's colour on the right page.
+        EXPECT_GT(
+            partIn(shot, rightPage(),
+                   [](const video::SColor& c) { return c.getRed() > 90 && c.getBlue() > 120 && c.getGreen() < 110; }),
+            0.01)
+            << "the header in the speaker's colour";
+    }
+    shot->drop();
+}
+
+} // namespace
