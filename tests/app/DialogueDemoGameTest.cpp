@@ -217,11 +217,11 @@ TEST_F(DialogueDemoGameTest, TheGreenBringsBothSpeakersTheTalkTriggerAndLinesTha
     EXPECT_EQ(std::string(trigger.getAttributeAsString("SubtitlePath").c_str()), kTalk);
     EXPECT_EQ(trigger.getAttributeAsInt("SubtitleID"), 1);
 
-    // The file list names both files in the form the look-ups build, in load order.
+    // The file list names both files first, in the form the look-ups build, in load order.
     DefinitionCache* definitions = game.getLevelManager()->getDefinitionCache();
     core::array<core::stringc> listed;
     definitions->getStringList(kSubtitleFileList, listed);
-    ASSERT_EQ(listed.size(), 2u);
+    ASSERT_GE(listed.size(), 2u);
     EXPECT_EQ(std::string(listed[0].c_str()), kTalk);
     EXPECT_EQ(std::string(listed[1].c_str()), kResidentFile);
     EXPECT_EQ(std::string(makeSubtitlePath("Wembick").c_str()), kResidentFile);

@@ -48,13 +48,6 @@ using test::xmlElements;
 
 using namespace irr;
 
-// The journal's later pages land with other work; until each is in, its part of the tour checks
-// what the journal does without it.
-constexpr bool kQuestPagesBuilt = false;
-constexpr bool kMapBuilt = false;
-constexpr bool kInterviewBuilt = false;
-constexpr bool kTutorialBuilt = false;
-
 constexpr const char* kLevel = "Content/Levels/Forest_Inner.irr";
 constexpr const char* kArea = "Content/Definitions/Levels/Forest_Inner.xml";
 constexpr const char* kJournalTool = "Content/Definitions/Tools/Journal.xml";
@@ -388,6 +381,12 @@ protected:
         SaveAttributeName key("JournalTutorialComplete");
         return saves()->getIntAttribute(SC_Save, key) != 0;
     }
+    // A player who has read the journal before: the clearing's tutorial does not run again.
+    static void tutorialReadBefore()
+    {
+        SaveAttributeName key("JournalTutorialComplete");
+        saves()->setIntAttribute(SC_Save, key, 1);
+    }
     void tap(EKEY_CODE code)
     {
         for (bool down : {true, false}) {
@@ -487,12 +486,6 @@ TEST_F(Journal2DemoGameTest, TheFirstReadingWalksEveryTabsNotesAndCompletesTheTu
     ASSERT_FALSE(tutorialSaved()) << "a fresh save";
     openJournal();
     ASSERT_NE(journal(), nullptr);
-    if constexpr (!kTutorialBuilt) {
-        // Without the tutorial's pages the clearing counts it as done, so the book turns and closes.
-        EXPECT_TRUE(journal()->tutorialComplete);
-        closeJournal();
-        return;
-    }
     EXPECT_EQ(journal()->currentTab, JournalTab::Pedia) << "the first reading opens on the creatures";
     // Skip every note with its input; turn right once a page's notes are done.
     // A note counts when it comes up: a chain's notes all exist at once, so each one up differs
@@ -531,6 +524,7 @@ TEST_F(Journal2DemoGameTest, TheFirstReadingWalksEveryTabsNotesAndCompletesTheTu
 TEST_F(Journal2DemoGameTest, AQuestPinnedFromTheBookLeadsTheHudsObjectives)
 {
     enter();
+    tutorialReadBefore();
     ASSERT_NE(player(), nullptr);
     ASSERT_NE(GUIHud::instance, nullptr);
     GUIFreeTypeText* leading = GUIHud::instance->getActiveQuestTitle();
@@ -543,11 +537,6 @@ TEST_F(Journal2DemoGameTest, AQuestPinnedFromTheBookLeadsTheHudsObjectives)
     openJournal();
     ASSERT_NE(journal(), nullptr);
     turnTo(JournalTab::Quests);
-    if constexpr (!kQuestPagesBuilt) {
-        closeJournal();
-        EXPECT_EQ(std::string(saves()->getPinnedQuest().c_str()), before) << "nothing pinned without the page";
-        return;
-    }
     ASSERT_NE(journal()->questList, nullptr);
     // Show the target's kind, focus its row and pin it with "Menu Toggle".
     journal()->showQuestKind(quest->typeText);
@@ -570,15 +559,11 @@ TEST_F(Journal2DemoGameTest, AQuestPinnedFromTheBookLeadsTheHudsObjectives)
 TEST_F(Journal2DemoGameTest, TheMapMarksTheClearingUnderAForecast)
 {
     enter();
+    tutorialReadBefore();
     ASSERT_NE(player(), nullptr);
     openJournal();
     ASSERT_NE(journal(), nullptr);
     turnTo(JournalTab::Map);
-    if constexpr (!kMapBuilt) {
-        EXPECT_TRUE(journal()->mapAreaButtons.empty()) << "no area buttons without the map page";
-        closeJournal();
-        return;
-    }
     seconds(1.0); // the overlays load in the background
     ASSERT_EQ(journal()->mapAreaButtons.size(), 9u) << "every area's picture loads";
     EXPECT_TRUE(journal()->mapAreaButtons[1]->isVisible()) << "the clearing is discovered";
@@ -615,16 +600,12 @@ TEST_F(Journal2DemoGameTest, TheMapMarksTheClearingUnderAForecast)
 TEST_F(Journal2DemoGameTest, MarnettasInterviewRunsThroughTheRecorderAndBack)
 {
     enter();
+    tutorialReadBefore();
     ASSERT_NE(player(), nullptr);
     // Stepping in front of Marnetta starts her talk; its jump line hands the questions to the journal.
     player()->teleport(core::vector3df(0.0f, 0.5f, 5.5f));
     ASSERT_TRUE(playUntil([] { return journal() != nullptr && journal()->mode == JournalInterview; }, 10.0))
         << "the talk reaches the interview";
-    if constexpr (!kInterviewBuilt) {
-        // Without the page the question-less interview journal closes after its intro.
-        EXPECT_TRUE(playUntil([] { return journal() == nullptr; }, 6.0));
-        return;
-    }
     ASSERT_NE(journal()->interviewList, nullptr);
     EXPECT_EQ(journal()->interviewList->getItemCount(), 4) << "a row per question";
     EXPECT_TRUE(playUntil([] { return clipOf("45") == "PressRecord"; }, 3.0)) << "the record key is pressed";
@@ -634,7 +615,7 @@ TEST_F(Journal2DemoGameTest, MarnettasInterviewRunsThroughTheRecorderAndBack)
     // A question: the journal goes, the answer plays, and the questions come back.
     journal()->chooseQuestion(20);
     ASSERT_TRUE(playUntil([] { return journal() == nullptr; }, 4.0)) << "the journal goes with the question";
-    EXPECT_TRUE(playUntil([] { return GUIDialogue::instance && GUIDialogue::instance->getCurrentLineId() == 20; }, 3.0))
+    EXPECT_TRUE(playUntil([] { return GUIDialogue::instance && GUIDialogue::instance->getCurrentLineId() == 30; }, 3.0))
         << "the answer plays";
     ASSERT_TRUE(playUntil([] { return journal() != nullptr && journal()->mode == JournalInterview; }, 12.0))
         << "the questions come back";

@@ -22,11 +22,6 @@ using test::partIn;
 
 using namespace irr;
 
-// The pages land with other work; until each is in, its view is kept but not probed.
-constexpr bool kQuestPagesBuilt = false;
-constexpr bool kMapBuilt = false;
-constexpr bool kInterviewBuilt = false;
-constexpr bool kTutorialBuilt = false;
 
 class Journal2DemoGlTest : public test::FirstPersonGameTest
 {
@@ -109,13 +104,11 @@ TEST_F(Journal2DemoGlTest, TheQuestPageShowsTheFocusedQuest)
     video::IImage* shot = fullShot("JOURNAL2_QUEST_FRAME");
     ASSERT_NE(shot, nullptr);
     EXPECT_GT(test::coveredPart(shot), 0.5) << "not mostly background";
-    if (kQuestPagesBuilt) {
-        // The header band's blue (0xFF5A64B4) on the right page, over the focused quest.
-        EXPECT_GT(partIn(shot, rightPage(),
-                         [](const video::SColor& c) { return c.getBlue() > c.getRed() + 40 && c.getBlue() > 90; }),
-                  0.01)
-            << "the quest's header band";
-    }
+    // The header band's blue (0xFF5A64B4) on the right page, over the focused quest.
+    EXPECT_GT(partIn(shot, rightPage(),
+                     [](const video::SColor& c) { return c.getBlue() > c.getRed() + 40 && c.getBlue() > 90; }),
+              0.01)
+        << "the quest's header band";
     shot->drop();
 }
 
@@ -127,18 +120,16 @@ TEST_F(Journal2DemoGlTest, TheMapPageShowsTheIslandAndTheForecast)
     video::IImage* shot = fullShot("JOURNAL2_MAP_FRAME");
     ASSERT_NE(shot, nullptr);
     EXPECT_GT(test::coveredPart(shot), 0.5) << "not mostly background";
-    if (kMapBuilt) {
-        // The forest areas' green and the marker's red on the book.
-        EXPECT_GT(partIn(shot, pages(),
-                         [](const video::SColor& c) { return c.getGreen() > c.getRed() + 30 && c.getGreen() > 100; }),
-                  0.02)
-            << "the discovered forest";
-        EXPECT_GT(
-            partIn(shot, pages(),
-                   [](const video::SColor& c) { return c.getRed() > 160 && c.getGreen() < 120 && c.getBlue() < 120; }),
-            0.0005)
-            << "the player's marker";
-    }
+    // The forest areas' green and the marker's red on the book.
+    EXPECT_GT(partIn(shot, pages(),
+                     [](const video::SColor& c) { return c.getGreen() > c.getRed() + 30 && c.getGreen() > 100; }),
+              0.02)
+        << "the discovered forest";
+    EXPECT_GT(
+        partIn(shot, pages(),
+               [](const video::SColor& c) { return c.getRed() > 160 && c.getGreen() < 120 && c.getBlue() < 120; }),
+        0.0005)
+        << "the player's marker";
     shot->drop();
 }
 
@@ -149,16 +140,14 @@ TEST_F(Journal2DemoGlTest, ATutorialNoteDimsTheBookButItsHighlights)
     seconds(1.0);
     video::IImage* shot = fullShot("JOURNAL2_NOTE_FRAME");
     ASSERT_NE(shot, nullptr);
-    if (kTutorialBuilt) {
-        ASSERT_TRUE(noteShown()) << "the first note is up";
-        // The note's panel colour 0xFF823282 somewhere on the view.
-        EXPECT_GT(partIn(shot, core::recti(0, 0, m_width, m_height),
-                         [](const video::SColor& c) {
-                             return c.getRed() > 100 && c.getBlue() > 100 && c.getGreen() < c.getRed() / 2;
-                         }),
-                  0.02)
-            << "the note's panel";
-    }
+    ASSERT_TRUE(noteShown()) << "the first note is up";
+    // The note's panel colour 0xFF823282 somewhere on the view.
+    EXPECT_GT(partIn(shot, core::recti(0, 0, m_width, m_height),
+                     [](const video::SColor& c) {
+                         return c.getRed() > 100 && c.getBlue() > 100 && c.getGreen() < c.getRed() / 2;
+                     }),
+              0.02)
+        << "the note's panel";
     shot->drop();
 }
 
@@ -171,15 +160,12 @@ TEST_F(Journal2DemoGlTest, MarnettasInterviewPageListsHerQuestions)
     seconds(0.5);
     video::IImage* shot = fullShot("JOURNAL2_INTERVIEW_FRAME");
     ASSERT_NE(shot, nullptr);
-    if (kInterviewBuilt) {
-        ASSERT_NE(journal(), nullptr);
-        // The header tinted in Marnetta's colour on the right page.
-        EXPECT_GT(
-            partIn(shot, rightPage(),
-                   [](const video::SColor& c) { return c.getRed() > 90 && c.getBlue() > 120 && c.getGreen() < 110; }),
-            0.01)
-            << "the header in the speaker's colour";
-    }
+    ASSERT_NE(journal(), nullptr);
+    // The header tinted in Marnetta's colour on the right page.
+    EXPECT_GT(partIn(shot, rightPage(),
+                     [](const video::SColor& c) { return c.getRed() > 90 && c.getBlue() > 120 && c.getGreen() < 110; }),
+              0.01)
+        << "the header in the speaker's colour";
     shot->drop();
 }
 

@@ -429,11 +429,19 @@ def quest_icon(letter, done):
 
 
 def interview_header(tintable):
+    """The tintable band is white all over (it takes the speaker's colour); the white header
+    drawn over it is the band's rim and a label card, so the colour shows around the card."""
     c = Canvas(512, 128)
-    colour = WHITE if tintable else (250, 250, 245, 255)
-    c.polygon([(6, 20), (500, 8), (506, 112), (12, 120)], colour)
-    if not tintable:
-        c.polygon([(16, 30), (490, 20), (496, 102), (22, 110)], (45, 85, 200, 255))
+    outer = [(6, 20), (500, 8), (506, 112), (12, 120)]
+    if tintable:
+        c.polygon(outer, WHITE)
+        return c
+    inner = [(16, 30), (490, 20), (496, 102), (22, 110)]
+    for i in range(4):
+        j = (i + 1) % 4
+        c.polygon([outer[i], outer[j], inner[j], inner[i]], (250, 250, 245, 255))
+    # The label card the interview's title and the resident's name are written on.
+    c.polygon([(150, 24), (432, 17), (436, 104), (154, 110)], (250, 250, 245, 255))
     return c
 
 

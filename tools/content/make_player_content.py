@@ -274,8 +274,12 @@ def write_first_person_arms(root):
             "<!-- The first-person arms' clips. Written by tools/content/make_player_content.py. -->",
             "<CharacterProfile>"]
     locomotion = {"Idle": "Stopped", "WalkForward": "Walking"}
+    # The interview's clips come back to the arms' interview pose.
+    follow = {"InterviewUp": "InterviewIdle", "PressRecord": "InterviewIdle", "PressStop": "InterviewIdle"}
     for index, name in enumerate(names):
         state = ' state="%s"' % locomotion[name] if name in locomotion else ""
+        if name in follow:
+            state += ' nextAnimation="%s"' % follow[name]
         rows.append('  <Animation name="%s"%s startFrame="%d" endFrame="%d" blendTime="0.15" />'
                     % (name, state, index * CLIP_FRAMES, index * CLIP_FRAMES + CLIP_FRAMES - 1))
     profile.write_text("\n".join(rows + ["</CharacterProfile>", ""]))
