@@ -22,7 +22,6 @@ using test::partIn;
 
 using namespace irr;
 
-
 class Journal2DemoGlTest : public test::FirstPersonGameTest
 {
 protected:
