@@ -112,8 +112,13 @@ void drawTexturedQuad(irr::video::IVideoDriver* driver, irr::video::E_MATERIAL_T
                                             1.0f - y * 2.0f / static_cast<float>(target.Height), 0.5f, 0.0f, 0.0f,
                                             -1.0f, tint[i], uv[i][0], uv[i][1]);
     }
-    const irr::u16 indices[6] = {0, 1, 2, 0, 2, 3};
+    drawDeviceQuad(driver, material, vertices);
+}
 
+void drawDeviceQuad(irr::video::IVideoDriver* driver, const irr::video::SMaterial& material,
+                    const irr::video::S3DVertex (&vertices)[4])
+{
+    const irr::u16 indices[6] = {0, 1, 2, 0, 2, 3};
     const irr::core::matrix4 world = driver->getTransform(irr::video::ETS_WORLD);
     const irr::core::matrix4 view = driver->getTransform(irr::video::ETS_VIEW);
     const irr::core::matrix4 projection = driver->getTransform(irr::video::ETS_PROJECTION);

@@ -9,6 +9,8 @@
 #include "gui/GUIElementBase.h"
 
 #include <EMaterialTypes.h>
+#include <S3DVertex.h>
+#include <SMaterial.h>
 #include <IGUIImage.h>
 #include <SColor.h>
 #include <rect.h>
@@ -64,6 +66,11 @@ void drawTexturedQuad(irr::video::IVideoDriver* driver, irr::video::E_MATERIAL_T
                       irr::video::ITexture* texture, const irr::core::recti& dest, const irr::core::recti& source,
                       const irr::video::SColor* colors, bool useAlpha, float rotation, bool wrap = false,
                       irr::video::ITexture* effectTexture = nullptr);
+
+// Draws four vertices already in the device's -1..1 space (upper left, upper right, lower
+// right, lower left) with the material; the transforms are kept as they were.
+void drawDeviceQuad(irr::video::IVideoDriver* driver, const irr::video::SMaterial& material,
+                    const irr::video::S3DVertex (&vertices)[4]);
 
 // The product of two 0-255 opacities; either one at 255 leaves the other exact.
 irr::u32 multiplyAlpha(irr::u32 a, irr::u32 b);

@@ -17,17 +17,22 @@ using irr::video::SColor;
 
 namespace journalcards {
 
+void dropList(JournalScreen* screen, GUIScrollList*& list)
+{
+    if (!list)
+        return;
+    for (irr::gui::IGUIElement* e = screen->getFocusedElement(); e; e = e->getParent())
+        if (e == list) {
+            screen->setFocusedElement(nullptr);
+            break;
+        }
+    list->remove();
+    list = nullptr;
+}
+
 GUIScrollList* replaceCardGrid(JournalScreen* screen, GUIScrollList*& list, const GridLook& look)
 {
-    if (list) {
-        for (irr::gui::IGUIElement* e = screen->getFocusedElement(); e; e = e->getParent())
-            if (e == list) {
-                screen->setFocusedElement(nullptr);
-                break;
-            }
-        list->remove();
-        list = nullptr;
-    }
+    dropList(screen, list);
     auto* grid = new GUIScrollList(screen, journalpages::guiEnvironment(), screen, -1, look.rect);
     grid->drop();
     grid->setSubElement(true);
@@ -44,7 +49,7 @@ GUIScrollList* replaceCardGrid(JournalScreen* screen, GUIScrollList*& list, cons
     return grid;
 }
 
-GUIButton* makeCard(JournalScreen* screen, GUIScrollList* list, s32 size, const char* path)
+GUIButton* makeCard(JournalScreen* screen, GUIScrollList* list, s32 size, const char* path, irr::u32 colour)
 {
     auto* card = new GUIButton(screen, journalpages::guiEnvironment(), list, -1, recti(0, 0, size, size));
     card->drop();
@@ -54,7 +59,7 @@ GUIButton* makeCard(JournalScreen* screen, GUIScrollList* list, s32 size, const 
     card->setName(path);
     card->setSpriteSheet(false);
     card->setTexturePath(journalpages::kCardFill);
-    card->setColor(SColor(kCardColour));
+    card->setColor(SColor(colour));
     return card;
 }
 

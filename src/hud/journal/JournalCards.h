@@ -1,6 +1,6 @@
 #pragma once
 
-// What the resident, key item and tool pages share: their card grids, the cards and their
+// What the journal's card pages share: their card grids, the cards and their
 // child pictures, and the paths they build from names.
 
 #include <SColor.h>
@@ -26,14 +26,18 @@ struct GridLook
     irr::s32 columnSpacing, rowSpacing;
 };
 
-// A list of an earlier build leaves the screen (and the screen's focus, when it was inside),
-// then a new grid, a sub-element of the screen with centred arrows that follow the focus only
+// A list of an earlier build leaves the screen, and the screen's focus with it when it was
+// inside; the pointer is cleared.
+void dropList(JournalScreen* screen, GUIScrollList*& list);
+
+// A list of an earlier build leaves the screen (dropList), then a new grid, a sub-element of the screen with centred arrows that follow the focus only
 // for directional input, takes its place.
 GUIScrollList* replaceCardGrid(JournalScreen* screen, GUIScrollList*& list, const GridLook& look);
 
 // A card named after its definition path, its fill used whole for every state, first moved
 // outside the visible area.
-GUIButton* makeCard(JournalScreen* screen, GUIScrollList* list, irr::s32 size, const char* path);
+GUIButton* makeCard(JournalScreen* screen, GUIScrollList* list, irr::s32 size, const char* path,
+                    irr::u32 colour = kCardColour);
 
 // A child picture of a card that ignores the pointer and is drawn past the card's edges;
 // threaded pictures load in the background.

@@ -10,6 +10,7 @@
 #include "gui/GUIImage.h"
 #include "gui/GUIScrollList.h"
 #include "hud/HudInternal.h"
+#include "hud/journal/JournalCards.h"
 #include "hud/journal/JournalPagesInternal.h"
 #include "levels/LevelManager.h"
 #include "levels/SaveManager.h"
@@ -21,6 +22,7 @@ using irr::s32;
 using irr::core::recti;
 using irr::video::SColor;
 using namespace journalpages;
+using namespace journalcards;
 
 namespace {
 
@@ -64,49 +66,6 @@ GUIScrollList* makeCardList(JournalScreen* screen, const ListLook& look)
     list->setScrollBarColors(SColor(look.pip), SColor(look.field));
     screen->addChild(list);
     return list;
-}
-
-// A list of an earlier build leaves the screen, and the screen's focus with it.
-void dropList(JournalScreen* screen, GUIScrollList*& list)
-{
-    if (!list)
-        return;
-    for (irr::gui::IGUIElement* e = screen->getFocusedElement(); e; e = e->getParent())
-        if (e == list) {
-            screen->setFocusedElement(nullptr);
-            break;
-        }
-    list->remove();
-    list = nullptr;
-}
-
-// A card named after its definition path, its fill used whole for every state.
-GUIButton* makeCard(JournalScreen* screen, GUIScrollList* list, s32 size, const char* path, irr::u32 colour)
-{
-    auto* card = new GUIButton(screen, guiEnvironment(), list, -1, recti(0, 0, size, size));
-    card->drop();
-    card->setNotClipped(true);
-    card->updateAbsolutePosition();
-    card->moveOutsideTopLeft();
-    card->setName(path);
-    card->setSpriteSheet(false);
-    card->setTexturePath(kCardFill);
-    card->setColor(SColor(colour));
-    return card;
-}
-
-GUIImage* addCardImage(GUIButton* card, const char* name, const recti& rect, const char* texture, bool threaded)
-{
-    GUIImage* image = addImage(guiEnvironment(), card, name, rect);
-    image->setPointerInteractive(false);
-    image->setNotClipped(true);
-    if (texture && *texture) {
-        if (threaded)
-            image->setTexturePathThreaded(texture);
-        else
-            image->setTexturePath(texture);
-    }
-    return image;
 }
 
 void showDetails(GUIScreen* screen, GUIButton* card)

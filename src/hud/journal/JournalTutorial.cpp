@@ -153,18 +153,7 @@ void drawBlendedQuad(irr::video::IVideoDriver* driver, irr::video::ITexture* tex
         {x(r.LowerRightCorner.X), y(r.LowerRightCorner.Y), 0.5f, 0, 0, -1, colour, 1.0f, 1.0f},
         {x(r.UpperLeftCorner.X), y(r.LowerRightCorner.Y), 0.5f, 0, 0, -1, colour, 0.0f, 1.0f},
     };
-    const irr::u16 indices[6] = {0, 1, 2, 0, 2, 3};
-    const irr::core::matrix4 world = driver->getTransform(irr::video::ETS_WORLD);
-    const irr::core::matrix4 view = driver->getTransform(irr::video::ETS_VIEW);
-    const irr::core::matrix4 projection = driver->getTransform(irr::video::ETS_PROJECTION);
-    driver->setTransform(irr::video::ETS_WORLD, irr::core::IdentityMatrix);
-    driver->setTransform(irr::video::ETS_VIEW, irr::core::IdentityMatrix);
-    driver->setTransform(irr::video::ETS_PROJECTION, irr::core::IdentityMatrix);
-    driver->setMaterial(material);
-    driver->drawIndexedTriangleList(vertices, 4, indices, 2);
-    driver->setTransform(irr::video::ETS_WORLD, world);
-    driver->setTransform(irr::video::ETS_VIEW, view);
-    driver->setTransform(irr::video::ETS_PROJECTION, projection);
+    drawDeviceQuad(driver, material, vertices);
 }
 
 JournalTutorialNote* noteOf(const GUIScreen* screen)
