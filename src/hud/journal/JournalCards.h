@@ -7,10 +7,11 @@
 #include <irrString.h>
 #include <rect.h>
 
+#include "hud/journal/JournalScreen.h"
+
 class GUIButton;
 class GUIImage;
 class GUIScrollList;
-class JournalScreen;
 
 namespace journalcards {
 
@@ -38,6 +39,14 @@ GUIScrollList* replaceCardGrid(JournalScreen* screen, GUIScrollList*& list, cons
 // outside the visible area.
 GUIButton* makeCard(JournalScreen* screen, GUIScrollList* list, irr::s32 size, const char* path,
                     irr::u32 colour = kCardColour);
+
+// A card callback that shows the card on its page of the journal (the card's screen).
+template <void (JournalScreen::*Show)(GUIButton*)>
+void showOnJournal(GUIScreen* screen, GUIButton* card)
+{
+    if (auto* journal = dynamic_cast<JournalScreen*>(screen))
+        (journal->*Show)(card);
+}
 
 // A child picture of a card that ignores the pointer and is drawn past the card's edges;
 // threaded pictures load in the background.

@@ -68,18 +68,6 @@ GUIScrollList* makeCardList(JournalScreen* screen, const ListLook& look)
     return list;
 }
 
-void showDetails(GUIScreen* screen, GUIButton* card)
-{
-    if (auto* journal = dynamic_cast<JournalScreen*>(screen))
-        journal->showMunchkitDetails(card);
-}
-
-void showPackItem(GUIScreen* screen, GUIButton* card)
-{
-    if (auto* journal = dynamic_cast<JournalScreen*>(screen))
-        journal->showInventoryItem(card);
-}
-
 // "<text>: <count>/<total>".
 irr::core::stringw counterText(s32 textId, s32 count, s32 total)
 {
@@ -210,8 +198,8 @@ void JournalScreen::buildPediaPage()
         unread->setID(areaCount - 1);
         addCardImage(card, "Checkmark", recti(110, 105, 170, 165), checkmark, false)->setID(captured ? 1 : 0);
         list->addItem(card);
-        card->onSelected = showDetails;
-        card->onClick = showDetails;
+        card->onSelected = showOnJournal<&JournalScreen::showMunchkitDetails>;
+        card->onClick = showOnJournal<&JournalScreen::showMunchkitDetails>;
         card->onStateChanged = [](GUIScreen*, GUIButton* button) { showOutlineWhenFocused(button); };
     }
 
@@ -250,8 +238,8 @@ void JournalScreen::buildInventoryPage()
             addCardImage(card, "Outline", recti(0, 0, kPackCard, kPackCard), kCardOutline, false)->setVisible(false);
             list->addItem(card);
             inventoryPaths.push_back(path);
-            card->onSelected = showPackItem;
-            card->onClick = showPackItem;
+            card->onSelected = showOnJournal<&JournalScreen::showInventoryItem>;
+            card->onClick = showOnJournal<&JournalScreen::showInventoryItem>;
             card->onStateChanged = [](GUIScreen*, GUIButton* button) {
                 setListButtonStateColour(button, SColor(0xFF1A6824));
             };

@@ -41,12 +41,6 @@ constexpr s32 kLikesBelowPhotograph = 85;
 // A square of that size centred on a point.
 recti squareAround(s32 x, s32 y, s32 size) { return recti(x - size / 2, y - size / 2, x + size / 2, y + size / 2); }
 
-void showDetails(GUIScreen* screen, GUIButton* card)
-{
-    if (auto* journal = dynamic_cast<JournalScreen*>(screen))
-        journal->showBlorvinDetails(card);
-}
-
 QuestManager* questManager()
 {
     const HudServices& services = hudServices();
@@ -99,7 +93,8 @@ void JournalScreen::buildBlorvinPage()
     p.page = addImage(env, holder, "BlorvinRightPage", recti(960, 0, 1920, 1080));
     p.indexCardBlank = addImage(env, p.page, "IndexCardBlank", recti(80, 690, 900, 1050),
                                 "Content/Screens/Journal/IndexCard01_dots.dds", SColor(0xFFDCA0E1));
-    p.indexCard = addImage(env, p.page, "IndexCard", recti(80, 690, 900, 1050), "Content/Screens/Journal/IndexCard01.dds");
+    p.indexCard =
+        addImage(env, p.page, "IndexCard", recti(80, 690, 900, 1050), "Content/Screens/Journal/IndexCard01.dds");
     p.indexCard->setVisible(false);
     addCardText(env, p.indexCard, "IndexTitle", recti(40, 0, 800, 115))->setText(hudinternal::languageString(410));
     static const char* const kNoteNames[4] = {"IndexNote1", "IndexNote2", "IndexNote3", "IndexNote4"};
@@ -109,8 +104,8 @@ void JournalScreen::buildBlorvinPage()
         p.notes[i]->setText(hudinternal::languageString(135));
     }
 
-    GUIImage* band = addImage(env, p.page, "HeaderBackground", recti(85, 60, 885, 170), kStrokeSliceable,
-                              SColor(kBlorvinBand));
+    GUIImage* band =
+        addImage(env, p.page, "HeaderBackground", recti(85, 60, 885, 170), kStrokeSliceable, SColor(kBlorvinBand));
     band->setNineSlice({0.1f, 0.1f}, 0);
     p.headerName = addText(env, band, "HeaderName", recti(0, -7, 800, 103), "CharacterMedium", 72);
     p.headerName->setOutlineColour(SColor(kBlorvinText));
@@ -129,7 +124,8 @@ void JournalScreen::buildBlorvinPage()
     for (GUIImage* tilted : {photograph, portraitBack, p.objectImage})
         tilted->setRotation(5.0f);
 
-    p.description = addText(env, p.page, "Description", recti(70, 235, 450, 635), "MenuMedium", 42, SColor(kBlorvinText));
+    p.description =
+        addText(env, p.page, "Description", recti(70, 235, 450, 635), "MenuMedium", 42, SColor(kBlorvinText));
     p.description->setLineSpacingFromHeight(42);
     p.description->setWordWrap(true);
     p.description->setBalancedWrap(true);
@@ -168,9 +164,11 @@ void JournalScreen::buildBlorvinList()
         addCardImage(card, "Checkmark", recti(130, 130, 200, 200), "Content/Screens/Journal/PediaCheckmark.dds", false)
             ->setVisible(captured);
         list->addItem(card);
-        card->onSelected = showDetails;
-        card->onClick = showDetails;
-        card->onStateChanged = [](GUIScreen*, GUIButton* button) { setListButtonStateColour(button, SColor(kBlorvinBand)); };
+        card->onSelected = showOnJournal<&JournalScreen::showBlorvinDetails>;
+        card->onClick = showOnJournal<&JournalScreen::showBlorvinDetails>;
+        card->onStateChanged = [](GUIScreen*, GUIButton* button) {
+            setListButtonStateColour(button, SColor(kBlorvinBand));
+        };
     }
     list->columnSpacing = 20;
     list->rowSpacing = 20;
@@ -201,7 +199,8 @@ void JournalScreen::showBlorvinDetails(GUIButton* card)
 
     std::vector<irr::core::stringw> pieces;
     if (LanguageManager* language = LanguageManager::getInstance())
-        pieces = notePieces(language->getLocalizedText((irr::core::stringw(L"$InterviewNotes") + base.c_str()).c_str()));
+        pieces =
+            notePieces(language->getLocalizedText((irr::core::stringw(L"$InterviewNotes") + base.c_str()).c_str()));
 
     BlorvinRightPage& p = blorvinRightPage;
     irr::gui::IGUIElement* holder = pageHolders[JournalTab::Blorvin];

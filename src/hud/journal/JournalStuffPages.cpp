@@ -76,18 +76,6 @@ const StuffLook kToolLook{JournalTab::Tools,
 
 const StuffLook& lookFor(int tab) { return tab == JournalTab::KeyItems ? kKeyItemLook : kToolLook; }
 
-void showKeyItemCard(GUIScreen* screen, GUIButton* card)
-{
-    if (auto* journal = dynamic_cast<JournalScreen*>(screen))
-        journal->showKeyItem(card);
-}
-
-void showToolCard(GUIScreen* screen, GUIButton* card)
-{
-    if (auto* journal = dynamic_cast<JournalScreen*>(screen))
-        journal->showTool(card);
-}
-
 void colourKeyItemCard(GUIScreen*, GUIButton* card) { setListButtonStateColour(card, SColor(kKeyItemLook.band)); }
 void colourToolCard(GUIScreen*, GUIButton* card) { setListButtonStateColour(card, SColor(kToolLook.band)); }
 
@@ -123,7 +111,8 @@ void buildStuffList(JournalScreen* screen, GUIScrollList*& slot, const StuffLook
         AttributeSet* attributes = entry->attributes;
         const char* key = path.c_str();
         GUIButton* card = makeCard(screen, list, look.cardSize, key);
-        const irr::core::stringc sticker = checkedPath(attributes->getAttributeAsString("StickerPath"), key, "StickerPath");
+        const irr::core::stringc sticker =
+            checkedPath(attributes->getAttributeAsString("StickerPath"), key, "StickerPath");
         addCardImage(card, "Sticker", look.sticker, sticker.c_str(), true);
         addCardImage(card, "Outline", look.outline, kCardOutline, false)->setVisible(false);
         GUIImage* unread = addCardImage(card, "Unread", look.unread, kUnreadMark, false);
@@ -139,7 +128,8 @@ void buildStuffList(JournalScreen* screen, GUIScrollList*& slot, const StuffLook
         }
         addCardImage(card, "Checkmark", look.checkmark, nullptr, false);
         list->addItem(card);
-        card->onSelected = look.keyItems ? showKeyItemCard : showToolCard;
+        card->onSelected =
+            look.keyItems ? showOnJournal<&JournalScreen::showKeyItem> : showOnJournal<&JournalScreen::showTool>;
         card->onClick = card->onSelected;
         card->onStateChanged = look.keyItems ? colourKeyItemCard : colourToolCard;
     }
@@ -153,8 +143,7 @@ void buildStuffList(JournalScreen* screen, GUIScrollList*& slot, const StuffLook
     list->setFocusedItem(0);
 }
 
-void showStuff(GUIScrollList* list, JournalScreen::StuffRightPage& p, const StuffLook& look,
-               GUIButton* card)
+void showStuff(GUIScrollList* list, JournalScreen::StuffRightPage& p, const StuffLook& look, GUIButton* card)
 {
     if (!card || !list || list->indexOfItem(card) < 0)
         return;
@@ -188,12 +177,13 @@ void showStuff(GUIScrollList* list, JournalScreen::StuffRightPage& p, const Stuf
         description += more;
     }
     p.description->setText(description.c_str());
-    irr::core::stringc picture = checkedPath(attributes->getAttributeAsString("JournalImagePath"), path.c_str(),
-                                             "JournalImagePath");
+    irr::core::stringc picture =
+        checkedPath(attributes->getAttributeAsString("JournalImagePath"), path.c_str(), "JournalImagePath");
     if (picture.empty())
         picture = checkedPath(attributes->getAttributeAsString("StickerPath"), path.c_str(), "StickerPath");
     if (look.keyItems) {
-        p.image->setRelativePosition(scaleRectAboutCenter(p.image->getOriginalRect(), journalImageScale(attributes), 1.0f));
+        p.image->setRelativePosition(
+            scaleRectAboutCenter(p.image->getOriginalRect(), journalImageScale(attributes), 1.0f));
         p.image->updateAbsolutePosition();
     }
     p.image->setTexturePathThreaded(picture.c_str());
@@ -222,7 +212,8 @@ void JournalScreen::buildStuffRightPage(int tab)
         p.image->getOriginalRect();
     }
 
-    GUIImage* band = addImage(env, p.page, "HeaderBackground", recti(85, 60, 885, 170), kStrokeSliceable, SColor(look.band));
+    GUIImage* band =
+        addImage(env, p.page, "HeaderBackground", recti(85, 60, 885, 170), kStrokeSliceable, SColor(look.band));
     band->setNineSlice({0.1f, 0.1f}, 0);
     p.headerName = addText(env, band, "HeaderName", recti(0, -scaled(7), 800, 110 - scaled(7)), "CharacterMedium", 72);
     p.headerName->setOutlineColour(SColor(look.text));
@@ -234,7 +225,8 @@ void JournalScreen::buildStuffRightPage(int tab)
     p.headerName->setFitWidth(0.95f, 0, 0.6f);
 
     addImage(env, p.page, "DescriptionBG", recti(55, 790, 905, 1040), "Content/Screens/Clue/ClueDialogue.dds");
-    p.description = addText(env, p.page, "Description", recti(110, 810, 860, 1020), "MenuMedium", 42, SColor(look.text));
+    p.description =
+        addText(env, p.page, "Description", recti(110, 810, 860, 1020), "MenuMedium", 42, SColor(look.text));
     p.description->setLineSpacingFromHeight(scaled(42));
     p.description->setWordWrap(true);
     p.description->setBalancedWrap(!look.keyItems);
