@@ -111,42 +111,17 @@ protected:
     void SetUp() override
     {
         JournalTest::SetUp();
-        std::string profile = "<Profile>\n";
-        int frame = 1;
-        for (const char* clip : kClips) {
-            profile += std::string("  <Animation name=\"") + clip + "\" state=\"Walking\" startFrame=\""
-                       + std::to_string(frame) + "\" endFrame=\"" + std::to_string(frame + 9) + "\"/>\n";
-            frame += 10;
-        }
-        writeFile(kProfile, profile + "</Profile>\n");
+        writeProfile(kProfile, kClips);
     }
     void TearDown() override
     {
         m_screens->clearAllStacks();
         m_screens->processDeferredDeletes();
-        if (m_player)
-            m_player->remove();
+        removePlayer();
         JournalTest::TearDown();
-        characterProfileCache().clear();
     }
 
-    // Player 0 with its holder (30), book (40) and tape recorder (45).
-    void makePlayer(bool withBook = true)
-    {
-        irr::scene::ISceneManager* smgr = device()->getSceneManager();
-        m_player = new PlayerObject(smgr->getRootSceneNode(), smgr);
-        m_player->drop();
-        for (int id : {30, 40, 45}) {
-            if (id == 40 && !withBook)
-                continue;
-            auto* part = new CharacterObject(m_player, smgr, id);
-            part->drop();
-            part->setProfile(kProfile);
-        }
-        m_levels->registerObjectIdsRecursive(m_player);
-        PlayerObject* player = m_player;
-        hudServices().getPlayer = [player](int) -> SceneObject* { return player; };
-    }
+    void makePlayer(bool withBook = true) { makeBookPlayer(kProfile, withBook); }
     CharacterObject* part(int id) const
     {
         for (irr::scene::ISceneNode* child : m_player->getChildren())
@@ -193,8 +168,6 @@ protected:
         return JournalScreen::instance == nullptr;
     }
     bool blocked(const char* action) { return !map().isActionUnblocked(map().findAction(action)); }
-
-    PlayerObject* m_player = nullptr;
 };
 
 TEST_F(JournalScreenTest, FirstOpeningShowsQuestsAndTheLastTabComesBack)

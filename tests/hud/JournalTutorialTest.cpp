@@ -56,43 +56,19 @@ protected:
     void SetUp() override
     {
         JournalTest::SetUp();
-        std::string profile = "<Profile>\n";
-        int frame = 1;
-        for (const char* clip : kClips) {
-            profile += std::string("  <Animation name=\"") + clip + "\" state=\"Walking\" startFrame=\""
-                       + std::to_string(frame) + "\" endFrame=\"" + std::to_string(frame + 9) + "\"/>\n";
-            frame += 10;
-        }
-        writeFile(kProfile, profile + "</Profile>\n");
-        m_screens->getServices().playSound = [this](int id) { m_sounds.push_back(id); };
-        makePlayer();
+        writeProfile(kProfile, kClips);
+        captureSounds();
+        makeBookPlayer(kProfile);
     }
     void TearDown() override
     {
         m_screens->clearAllStacks();
         m_screens->processDeferredDeletes();
-        if (m_player)
-            m_player->remove();
+        removePlayer();
         sceneServices().isUserLevel = nullptr;
         JournalTest::TearDown();
-        characterProfileCache().clear();
     }
 
-    // Player 0 with its holder (30), book (40) and tape recorder (45).
-    void makePlayer()
-    {
-        irr::scene::ISceneManager* smgr = device()->getSceneManager();
-        m_player = new PlayerObject(smgr->getRootSceneNode(), smgr);
-        m_player->drop();
-        for (int id : {30, 40, 45}) {
-            auto* part = new CharacterObject(m_player, smgr, id);
-            part->drop();
-            part->setProfile(kProfile);
-        }
-        m_levels->registerObjectIdsRecursive(m_player);
-        PlayerObject* player = m_player;
-        hudServices().getPlayer = [player](int) -> SceneObject* { return player; };
-    }
     CharacterObject* bookObject() const
     {
         for (irr::scene::ISceneNode* child : m_player->getChildren())
@@ -139,9 +115,6 @@ protected:
         }
         return JournalScreen::instance == nullptr;
     }
-
-    PlayerObject* m_player = nullptr;
-    std::vector<int> m_sounds;
 };
 
 TEST_F(JournalTutorialTest, OutsideItsLevelTheTutorialCountsDoneAtOnce)
