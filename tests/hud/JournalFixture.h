@@ -8,6 +8,7 @@
 
 #include "characters/CharacterObject.h"
 #include "characters/CharacterProfileCache.h"
+#include "characters/CharacterStates.h"
 #include "common/BmpImage.h"
 #include "common/ProcessScope.h"
 #include "common/TempDir.h"
@@ -223,9 +224,9 @@ protected:
         for (int id : {30, 40, 45}) {
             if (id == 40 && !withBook)
                 continue;
-            auto* part = new CharacterObject(m_player, smgr, id);
-            part->drop();
-            part->setProfile(profile);
+            auto* piece = new CharacterObject(m_player, smgr, id);
+            piece->drop();
+            piece->setProfile(profile);
         }
         servePlayer();
     }
@@ -234,6 +235,71 @@ protected:
         if (m_player)
             m_player->remove();
         m_player = nullptr;
+    }
+    // The player's part of that id; null without one.
+    CharacterObject* playerPart(int id) const
+    {
+        if (m_player)
+            for (irr::scene::ISceneNode* node : m_player->getChildren())
+                if (auto* c = dynamic_cast<CharacterObject*>(node); c && c->getID() == id)
+                    return c;
+        return nullptr;
+    }
+    CharacterObject* bookObject() const { return playerPart(40); }
+    // The book's clip ends: it rests open.
+    void settleBook()
+    {
+        bookObject()->changeState(CS_WALKING);
+        bookObject()->setStateAnimation(CS_WALKING, "Opened", true);
+    }
+    // Ticks until the intro is over and the book rests open; an interview gets questions to ask.
+    JournalScreen* openShown(int mode = JournalBrowse, int questions = 0)
+    {
+        JournalScreen* journal = openJournal(mode);
+        if (journal)
+            journal->openQuestionCount = questions;
+        for (int i = 0; journal && i < 100 && !journal->isShown() && !journal->isClosing(); ++i)
+            screenTick();
+        settleBook();
+        return journal;
+    }
+
+    // Ticks (deleting what goes) until no journal is left; true once it is gone.
+    bool tickUntilGone(int ticks = 120)
+    {
+        for (int i = 0; i < ticks && JournalScreen::instance; ++i) {
+            screenTick();
+            m_screens->processDeferredDeletes();
+        }
+        return JournalScreen::instance == nullptr;
+    }
+    // The ways an open journal goes.
+    enum JournalEnding
+    {
+        EndByClose,       // its own close request
+        EndByBack,        // the game leaves the journal state
+        EndByUnload,      // the level unloads under it
+        EndByDestruction, // the screens are cleared
+    };
+    // Ends the open journal that way; true once it is gone.
+    bool endJournal(JournalEnding way)
+    {
+        switch (way) {
+        case EndByClose:
+            if (JournalScreen::instance)
+                JournalScreen::instance->closeRequested = true;
+            return tickUntilGone();
+        case EndByBack: m_screens->setUIState(ScreenManager::JournalOpen, false); return tickUntilGone();
+        case EndByUnload:
+            m_levels->beforeUnload.fire();
+            m_screens->processDeferredDeletes();
+            break;
+        case EndByDestruction:
+            m_screens->clearAllStacks();
+            m_screens->processDeferredDeletes();
+            break;
+        }
+        return JournalScreen::instance == nullptr;
     }
 
     // The source tree, the working directory until SetUp moves it.

@@ -164,6 +164,7 @@ protected:
             step();
         return journal;
     }
+    // The fixture's wait, with the offscreen pass (the interview's animators) each tick.
     bool tickUntilGone(int ticks = 120)
     {
         for (int i = 0; i < ticks && JournalScreen::instance; ++i)

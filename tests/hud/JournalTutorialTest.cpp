@@ -69,25 +69,6 @@ protected:
         JournalTest::TearDown();
     }
 
-    CharacterObject* bookObject() const
-    {
-        for (irr::scene::ISceneNode* child : m_player->getChildren())
-            if (auto* c = dynamic_cast<CharacterObject*>(child); c && c->getID() == 40)
-                return c;
-        return nullptr;
-    }
-    // Ticks until the intro is over, then the book rests open.
-    JournalScreen* openShown(int mode = JournalBrowse, int questions = 0)
-    {
-        JournalScreen* journal = openJournal(mode);
-        if (journal)
-            journal->openQuestionCount = questions;
-        for (int i = 0; journal && i < 100 && !journal->isShown() && !journal->isClosing(); ++i)
-            screenTick();
-        bookObject()->changeState(CS_WALKING);
-        bookObject()->setStateAnimation(CS_WALKING, "Opened", true);
-        return journal;
-    }
     int savedFlag()
     {
         SaveAttributeName key("JournalTutorialComplete");
@@ -106,14 +87,6 @@ protected:
         return static_cast<size_t>(std::count_if(all.begin(), all.end(), [](GUIScreen* s) {
             return std::strcmp(s->getName(), "JournalTutorialNote") == 0;
         }));
-    }
-    bool tickUntilGone(int ticks = 120)
-    {
-        for (int i = 0; i < ticks && JournalScreen::instance; ++i) {
-            screenTick();
-            m_screens->processDeferredDeletes();
-        }
-        return JournalScreen::instance == nullptr;
     }
 };
 
@@ -329,13 +302,7 @@ TEST_F(JournalTutorialTest, NoteScreenLayout)
 // it, however it goes.
 TEST_F(JournalTutorialTest, NotesGoWithTheJournal)
 {
-    enum Way
-    {
-        Back,
-        Unload,
-        Destruction,
-    };
-    for (Way way : {Back, Unload, Destruction}) {
+    for (JournalEnding way : {EndByBack, EndByUnload, EndByDestruction}) {
         SCOPED_TRACE(way);
         ASSERT_TRUE(m_levels->enter(kTutorialLevel));
         JournalScreen* journal = openShown();
@@ -343,20 +310,7 @@ TEST_F(JournalTutorialTest, NotesGoWithTheJournal)
         screenTick();
         ASSERT_EQ(journal->tutorialNotes.size(), 4u);
         ASSERT_NE(frontOfWindow(), nullptr);
-        switch (way) {
-        case Back:
-            m_screens->setUIState(ScreenManager::JournalOpen, false);
-            ASSERT_TRUE(tickUntilGone());
-            break;
-        case Unload:
-            m_levels->beforeUnload.fire();
-            m_screens->processDeferredDeletes();
-            break;
-        case Destruction:
-            m_screens->clearAllStacks();
-            m_screens->processDeferredDeletes();
-            break;
-        }
+        ASSERT_TRUE(endJournal(way));
         ASSERT_EQ(JournalScreen::instance, nullptr);
         screenTick();
         m_screens->processDeferredDeletes();
