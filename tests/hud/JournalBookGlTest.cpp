@@ -32,21 +32,7 @@ const SColor kPaper(255, 0, 0, 255);
 class JournalBookGlTest : public test::JournalGlTest
 {
 protected:
-    void SetUp() override
-    {
-        JournalGlTest::SetUp();
-        if (m_screens)
-            m_screens->getServices().hasWorldCamera = [] { return true; };
-    }
-
-    irr::video::ITexture* solid(const char* name, SColor colour)
-    {
-        irr::video::IImage* image = driver()->createImage(irr::video::ECF_A8R8G8B8, {8, 8});
-        image->fill(colour);
-        irr::video::ITexture* texture = driver()->addTexture(name, image);
-        image->drop();
-        return texture;
-    }
+    JournalBookGlTest() { m_worldCamera = true; }
 
     // A plain texture of the page: paper with the mark in its top-left quarter.
     irr::video::ITexture* markedTexture()

@@ -17,6 +17,7 @@
 #include "levels/LevelManager.h"
 
 #include <IGUIEnvironment.h>
+#include <IImage.h>
 #include <ISceneManager.h>
 #include <IVideoDriver.h>
 #include <IrrlichtDevice.h>
@@ -47,6 +48,8 @@ protected:
             return new JournalScreen(environment, mode);
         };
         services.findJournal = []() -> JournalScreenInterface* { return JournalScreen::instance; };
+        if (m_worldCamera)
+            services.hasWorldCamera = [] { return true; };
     }
     void TearDown() override
     {
@@ -69,6 +72,16 @@ protected:
 
     irr::gui::IGUIEnvironment* env() const { return m_device->getGUIEnvironment(); }
     irr::video::IVideoDriver* driver() const { return m_device->getVideoDriver(); }
+
+    // A flat picture cached under that name (a content path, as a loaded file would be).
+    irr::video::ITexture* solid(const char* name, irr::video::SColor colour)
+    {
+        irr::video::IImage* image = driver()->createImage(irr::video::ECF_A8R8G8B8, {8, 8});
+        image->fill(colour);
+        irr::video::ITexture* texture = driver()->addTexture(name, image);
+        image->drop();
+        return texture;
+    }
 
     // A scratch folder as the working directory with the book's profile (its "Opened" and
     // "Open" clips) in it.
@@ -105,6 +118,9 @@ protected:
         return JournalScreen::instance;
     }
 
+    // Set before SetUp: the offscreen pass runs (the book's page targets drawn) as under a
+    // world camera.
+    bool m_worldCamera = false;
     irr::IrrlichtDevice* m_device = nullptr;
     std::unique_ptr<ScreenManager> m_screens;
     std::unique_ptr<TempDir> m_scratch;

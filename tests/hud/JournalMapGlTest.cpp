@@ -26,21 +26,7 @@ const SColor kCamp(255, 0, 255, 0);
 class JournalMapGlTest : public test::JournalGlTest
 {
 protected:
-    void SetUp() override
-    {
-        JournalGlTest::SetUp();
-        if (m_screens)
-            m_screens->getServices().hasWorldCamera = [] { return true; };
-    }
-
-    // A flat picture cached under a content path, as a loaded file would be.
-    void solid(const char* path, SColor colour)
-    {
-        irr::video::IImage* image = driver()->createImage(irr::video::ECF_A8R8G8B8, {8, 8});
-        image->fill(colour);
-        driver()->addTexture(path, image);
-        image->drop();
-    }
+    JournalMapGlTest() { m_worldCamera = true; }
 };
 
 TEST_F(JournalMapGlTest, DiscoveredAreaShowsOnTheMapBase)
