@@ -5,7 +5,7 @@
 // the clock runs and the pack and clock panels show, a step onto the clover catches an apple
 // (the card shows, the pack fills a slot), holding "Tool Select" opens the wheel and holds the
 // game, and the sign's countdown and a snap trap holding a creature run from green to red.
-#include "StepClock.h"
+#include "PlayedLevelGame.h"
 #include "XmlElements.h"
 #include "core/attributes/XmlReader.h"
 #include "core/util/FileUtils.h"
@@ -150,23 +150,11 @@ TEST(Hud2ContentTest, TheNumberedSoundsReachEventsWithTheirParameters)
 
 // ---- the tour ---------------------------------------------------------------------------------------
 
-class Hud2DemoGameTest : public test::SteppedLevelGameTest
+class Hud2DemoGameTest : public test::PlayedLevelGameTest
 {
 protected:
-    void TearDown() override
-    {
-        if (HasFailure())
-            std::cerr << printed();
-        SteppedLevelGameTest::TearDown();
-    }
     void enter() { enterLevel(kLevel, "", 63); }
-    void seconds(double s)
-    {
-        playUntil([] { return false; }, s);
-    }
-    static PlayerObject* player() { return runState().getPlayer(0); }
     static GUIHud* hud() { return GUIHud::instance; }
-    static SaveManager* saves() { return game.getSaveManager(); }
     // The HUD's element of that name (the nth in the tree's order), or null.
     static gui::IGUIElement* named(const char* name, int nth = 0)
     {

@@ -6,7 +6,7 @@
 // the tour: the first reading walks every tab's notes, a quest pinned from the book leads the
 // HUD's objectives, the map marks the clearing under a forecast, and Marnetta's interview runs
 // through the tape recorder and back.
-#include "StepClock.h"
+#include "PlayedLevelGame.h"
 #include "XmlElements.h"
 #include "characters/CharacterObject.h"
 #include "core/util/TextUtils.h"
@@ -335,27 +335,14 @@ TEST(Journal2ContentTest, MarnettasInterviewAndTheRecordersClipsAreThere)
 
 // ---- the clearing -----------------------------------------------------------------------------------
 
-class Journal2DemoGameTest : public test::SteppedLevelGameTest
+class Journal2DemoGameTest : public test::JournalLevelGameTest
 {
 protected:
-    void TearDown() override
-    {
-        if (HasFailure())
-            std::cerr << printed();
-        SteppedLevelGameTest::TearDown();
-    }
     void enter()
     {
         enterLevel(kLevel, "", 65);
         seconds(0.5); // the player links its prefab; the clearing's triggers fill the pack and the quests
     }
-    void seconds(double s)
-    {
-        playUntil([] { return false; }, s);
-    }
-    static PlayerObject* player() { return runState().getPlayer(0); }
-    static SaveManager* saves() { return game.getSaveManager(); }
-    static JournalScreen* journal() { return JournalScreen::instance; }
     static GUIScreen* activeScreen()
     {
         return game.getScreenManager() ? game.getScreenManager()->getActiveScreen() : nullptr;
@@ -365,16 +352,6 @@ protected:
     {
         GUIScreen* active = activeScreen();
         return active && active != journal();
-    }
-    static CharacterObject* reference(const char* text)
-    {
-        ObjectReference ref(text);
-        return player() ? dynamic_cast<CharacterObject*>(player()->resolveReference(ref, SOT_CHARACTER)) : nullptr;
-    }
-    static std::string clipOf(const char* ref)
-    {
-        CharacterObject* object = reference(ref);
-        return object ? object->getCurrentAnimationName() : "";
     }
     static bool tutorialSaved()
     {
@@ -386,23 +363,6 @@ protected:
     {
         SaveAttributeName key("JournalTutorialComplete");
         saves()->setIntAttribute(SC_Save, key, 1);
-    }
-    void tap(EKEY_CODE code)
-    {
-        for (bool down : {true, false}) {
-            SEvent event{};
-            event.EventType = EET_KEY_INPUT_EVENT;
-            event.KeyInput.Key = code;
-            event.KeyInput.PressedDown = down;
-            game.getDevice()->postEventFromUser(event);
-            seconds(0.05);
-        }
-    }
-    void openJournal()
-    {
-        tap(KEY_KEY_J);
-        ASSERT_TRUE(playUntil([] { return journal() != nullptr; }, 1.0)) << "the journal key opens the journal";
-        ASSERT_TRUE(playUntil([] { return clipOf("40") == "Opened" && journal()->isShown(); }, 3.0));
     }
     void closeJournal()
     {

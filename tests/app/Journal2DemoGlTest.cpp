@@ -3,7 +3,7 @@
 // page. Each view is kept through JOURNAL2_QUEST_FRAME, JOURNAL2_MAP_FRAME,
 // JOURNAL2_NOTE_FRAME and JOURNAL2_INTERVIEW_FRAME; the probes check what each page draws.
 #include "CoveredView.h"
-#include "FirstPersonGame.h"
+#include "JournalFirstPersonGame.h"
 #include "characters/CharacterObject.h"
 #include "gui/ScreenManager.h"
 #include "hud/journal/JournalScreen.h"
@@ -22,17 +22,11 @@ using test::partIn;
 
 using namespace irr;
 
-class Journal2DemoGlTest : public test::FirstPersonGameTest
+class Journal2DemoGlTest : public test::JournalFirstPersonTest
 {
 protected:
-    Journal2DemoGlTest()
-    {
-        m_level = "Content/Levels/Forest_Inner.irr";
-        m_width = 960;
-        m_height = 540;
-    }
+    Journal2DemoGlTest() { m_level = "Content/Levels/Forest_Inner.irr"; }
 
-    static JournalScreen* journal() { return JournalScreen::instance; }
     static GUIScreen* activeScreen()
     {
         return game.getScreenManager() ? game.getScreenManager()->getActiveScreen() : nullptr;
@@ -42,27 +36,6 @@ protected:
     {
         GUIScreen* active = activeScreen();
         return active && active != journal();
-    }
-    static std::string bookClip()
-    {
-        ObjectReference ref("40");
-        auto* book =
-            player() ? dynamic_cast<CharacterObject*>(player()->resolveReference(ref, SOT_CHARACTER)) : nullptr;
-        return book ? book->getCurrentAnimationName() : "";
-    }
-    void tap(EKEY_CODE code)
-    {
-        postKey(code, true);
-        step();
-        postKey(code, false);
-        step();
-    }
-    void openJournal()
-    {
-        tap(KEY_KEY_J);
-        ASSERT_TRUE(stepUntil([] { return journal() != nullptr; }, 1.0)) << "the journal key opens the journal";
-        ASSERT_TRUE(stepUntil([] { return bookClip() == "Opened" && journal()->isShown(); }, 3.0)) << bookClip();
-        seconds(0.5);
     }
     // Skips tutorial notes (when any show) and turns to the tab.
     void turnTo(int tab)

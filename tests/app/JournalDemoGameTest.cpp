@@ -6,7 +6,7 @@
 // sounds. The tour: the book opens and the tab strip drops in, "Journal Right"/"Journal Left"
 // and a tab click turn pages, a scanned creature's model shows and spins, the pack page lists
 // the catches, and closing gives back the input, the saving and the world's light.
-#include "StepClock.h"
+#include "PlayedLevelGame.h"
 #include "XmlElements.h"
 #include "characters/CharacterObject.h"
 #include "characters/CharacterProfile.h"
@@ -204,55 +204,18 @@ TEST(JournalContentTest, TextsSoundsAndThePagesPicturesAreThere)
 
 // ---- the glade --------------------------------------------------------------------------------------
 
-class JournalDemoGameTest : public test::SteppedLevelGameTest
+class JournalDemoGameTest : public test::JournalLevelGameTest
 {
 protected:
-    void TearDown() override
-    {
-        if (HasFailure())
-            std::cerr << printed();
-        SteppedLevelGameTest::TearDown();
-    }
     void enter()
     {
         enterLevel(kLevel, "", 64);
         seconds(0.5); // the player links its prefab; the glade's triggers fill the pack
     }
-    void seconds(double s)
-    {
-        playUntil([] { return false; }, s);
-    }
-    static PlayerObject* player() { return runState().getPlayer(0); }
-    static SaveManager* saves() { return game.getSaveManager(); }
-    static JournalScreen* journal() { return JournalScreen::instance; }
-    // The player's object under the reference, as the journal finds it.
-    static CharacterObject* reference(const char* text)
-    {
-        ObjectReference ref(text);
-        return player() ? dynamic_cast<CharacterObject*>(player()->resolveReference(ref, SOT_CHARACTER)) : nullptr;
-    }
-    static CharacterObject* book() { return reference("40"); }
-    static std::string bookClip()
-    {
-        CharacterObject* b = book();
-        return b ? b->getCurrentAnimationName() : "";
-    }
     static bool actionFree(const char* name)
     {
         InputActionMap* map = player() ? player()->getActionMap() : nullptr;
         return map && map->isActionUnblocked(map->findAction(name));
-    }
-    // A key pressed and let go between frames as the window system gives it.
-    void tap(EKEY_CODE code)
-    {
-        for (bool down : {true, false}) {
-            SEvent event{};
-            event.EventType = EET_KEY_INPUT_EVENT;
-            event.KeyInput.Key = code;
-            event.KeyInput.PressedDown = down;
-            game.getDevice()->postEventFromUser(event);
-            seconds(0.05);
-        }
     }
     void click(core::position2di at)
     {
@@ -268,13 +231,6 @@ protected:
             game.getDevice()->postEventFromUser(event);
             seconds(0.05);
         }
-    }
-    // Opens the journal with its key and waits for the book to lie open.
-    void openJournal()
-    {
-        tap(KEY_KEY_J);
-        ASSERT_TRUE(playUntil([] { return journal() != nullptr; }, 1.0)) << "the journal key opens the journal";
-        ASSERT_TRUE(playUntil([] { return bookClip() == "Opened" && journal()->isShown(); }, 3.0)) << bookClip();
     }
     // Turns with the key until the book lies open again.
     void turn(EKEY_CODE code)

@@ -3,7 +3,7 @@
 // the strawberry's model shows lit in its photograph. The frames can be kept through the
 // JOURNAL_BOOK_FRAME and JOURNAL_PEDIA_FRAME variables.
 #include "CoveredView.h"
-#include "FirstPersonGame.h"
+#include "JournalFirstPersonGame.h"
 #include "characters/CharacterObject.h"
 #include "gui/GUIImage.h"
 #include "hud/journal/JournalScreen.h"
@@ -26,37 +26,11 @@ using namespace irr;
 constexpr const char* kGlade = "Content/Levels/JournalDemo.irr";
 constexpr const char* kStrawberry = "Content/Definitions/Bugs/Strawberry.xml";
 
-class JournalDemoGlTest : public test::FirstPersonGameTest
+class JournalDemoGlTest : public test::JournalFirstPersonTest
 {
 protected:
-    JournalDemoGlTest()
-    {
-        m_level = kGlade;
-        m_width = 960;
-        m_height = 540;
-    }
+    JournalDemoGlTest() { m_level = kGlade; }
 
-    static JournalScreen* journal() { return JournalScreen::instance; }
-    static CharacterObject* book()
-    {
-        ObjectReference ref("40");
-        return player() ? dynamic_cast<CharacterObject*>(player()->resolveReference(ref, SOT_CHARACTER)) : nullptr;
-    }
-    static std::string bookClip() { return book() ? book()->getCurrentAnimationName() : ""; }
-    void tap(EKEY_CODE code)
-    {
-        postKey(code, true);
-        step();
-        postKey(code, false);
-        step();
-    }
-    void openJournal()
-    {
-        tap(KEY_KEY_J);
-        ASSERT_TRUE(stepUntil([] { return journal() != nullptr; }, 1.0)) << "the journal key opens the journal";
-        ASSERT_TRUE(stepUntil([] { return bookClip() == "Opened" && journal()->isShown(); }, 3.0)) << bookClip();
-        seconds(0.5);
-    }
     // The window rectangle of the book's pages, as the journal projects them.
     static core::recti pages()
     {

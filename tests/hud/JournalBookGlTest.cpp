@@ -2,22 +2,12 @@
 // the screen manager into offscreen layer 1, lands in the top-left corner of a quad textured
 // with that target, exactly where an ordinary texture with the same mark puts it; and an open
 // journal draws its page into both of the book's targets, the right way up.
-#include "characters/CharacterObject.h"
-#include "characters/CharacterProfileCache.h"
-#include "common/ProcessScope.h"
-#include "common/TempDir.h"
+#include "JournalGlFixture.h"
 #include "common/XDisplayHolder.h"
 #include "core/DeviceAccess.h"
 #include "core/RunState.h"
-#include "gameplay/PlayerObject.h"
-#include "HudGlDevice.h"
-#include "gui/GUIElementFactory.h"
 #include "gui/GUIImage.h"
 #include "gui/GUIScreen.h"
-#include "gui/ScreenManager.h"
-#include "hud/HudServices.h"
-#include "hud/journal/JournalScreen.h"
-#include "levels/LevelManager.h"
 
 #include <IGUIEnvironment.h>
 #include <IImage.h>
@@ -28,7 +18,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -37,41 +26,13 @@ using irr::video::SColor;
 
 namespace {
 
-constexpr irr::u32 kFrameW = 320;
-constexpr irr::u32 kFrameH = 240;
 const SColor kMark(255, 255, 0, 0);
 const SColor kPaper(255, 0, 0, 255);
 
-class JournalBookGlTest : public ::testing::Test
+class JournalBookGlTest : public test::JournalGlTest
 {
 protected:
-    void SetUp() override
-    {
-        m_device = test::openHudGlDevice(kFrameW, kFrameH);
-        ASSERT_NE(m_device, nullptr) << "needs an X display with OpenGL";
-        auto* factory = new GUIElementFactory(env(), true);
-        factory->drop(); // the environment keeps it
-        m_screens = std::make_unique<ScreenManager>(env());
-        m_screens->init();
-        m_screens->getServices().hasWorldCamera = [] { return true; };
-    }
-    void TearDown() override
-    {
-        m_screens.reset();
-        test::closeHudGlDevice(m_device);
-    }
-
-    irr::gui::IGUIEnvironment* env() const { return m_device->getGUIEnvironment(); }
-    irr::video::IVideoDriver* driver() const { return m_device->getVideoDriver(); }
-
-    irr::video::ITexture* solid(const char* name, SColor colour)
-    {
-        irr::video::IImage* image = driver()->createImage(irr::video::ECF_A8R8G8B8, {8, 8});
-        image->fill(colour);
-        irr::video::ITexture* texture = driver()->addTexture(name, image);
-        image->drop();
-        return texture;
-    }
+    JournalBookGlTest() { m_worldCamera = true; }
 
     // A plain texture of the page: paper with the mark in its top-left quarter.
     irr::video::ITexture* markedTexture()
@@ -125,9 +86,7 @@ protected:
         m_frame->unlock();
     }
 
-    irr::IrrlichtDevice* m_device = nullptr;
     irr::video::ITexture* m_frame = nullptr;
-    std::unique_ptr<ScreenManager> m_screens;
 };
 
 bool near(SColor a, SColor b)
@@ -183,33 +142,8 @@ void readCorners(irr::video::ITexture* target, SColor& topLeft, SColor& bottomRi
 
 TEST_F(JournalBookGlTest, OpenJournalDrawsItsPageIntoBothBookTargets)
 {
-    test::TempDir scratch;
-    test::ScopedWorkingDirectory cwd(scratch.path());
-    std::filesystem::create_directories(scratch.path() / "Content/Characters");
-    scratch.write("Content/Characters/Book.xml",
-                  "<Profile>\n  <Animation name=\"Opened\" state=\"Walking\" startFrame=\"1\" endFrame=\"10\"/>\n"
-                  "  <Animation name=\"Open\" state=\"Walking\" startFrame=\"11\" endFrame=\"20\"/>\n</Profile>\n");
-    LevelManager levels;
-    levels.init();
-    irr::scene::ISceneManager* smgr = m_device->getSceneManager();
-    auto* player = new PlayerObject(smgr->getRootSceneNode(), smgr);
-    player->drop();
-    for (int id : {30, 40}) {
-        auto* part = new CharacterObject(player, smgr, id);
-        part->drop();
-        part->setProfile("Content/Characters/Book.xml");
-    }
-    levels.registerObjectIdsRecursive(player);
-    hudServices().getPlayer = [player](int) -> SceneObject* { return player; };
-    hudServices().getLevelManager = [&levels] { return &levels; };
-    ScreenServices& services = m_screens->getServices();
-    services.createJournal = [](irr::gui::IGUIEnvironment* environment, int mode) -> JournalScreenInterface* {
-        return new JournalScreen(environment, mode);
-    };
-    services.findJournal = []() -> JournalScreenInterface* { return JournalScreen::instance; };
-
-    m_screens->openJournal(JournalBrowse);
-    JournalScreen* journal = JournalScreen::instance;
+    enterScratchWithBook();
+    JournalScreen* journal = openOnBookPlayer();
     ASSERT_NE(journal, nullptr);
     ASSERT_NE(journal->getBook(), nullptr);
     // The shown page: paper with the mark in its top-left quarter.
@@ -237,13 +171,6 @@ TEST_F(JournalBookGlTest, OpenJournalDrawsItsPageIntoBothBookTargets)
         EXPECT_TRUE(near(topLeft, kMark)) << std::hex << topLeft.color;
         EXPECT_TRUE(near(bottomRight, kPaper)) << std::hex << bottomRight.color;
     }
-
-    m_screens->clearAllStacks();
-    m_screens->processDeferredDeletes();
-    hudServices() = HudServices();
-    player->remove();
-    characterProfileCache().clear();
-    JournalScreen::lastTab = -1;
 }
 
 } // namespace

@@ -23,14 +23,7 @@ constexpr const char* kAnt = "Content/Definitions/Bugs/Green_Ant.xml";
 int g_saves = 0;
 void countSave() { ++g_saves; }
 
-irr::gui::IGUIElement* child(irr::gui::IGUIElement* parent, const char* name)
-{
-    if (parent)
-        for (irr::gui::IGUIElement* c : parent->getChildren())
-            if (std::strcmp(c->getName(), name) == 0)
-                return c;
-    return nullptr;
-}
+using test::child;
 
 class JournalDiscardTest : public test::JournalTest
 {

@@ -55,14 +55,7 @@ protected:
         JournalTest::SetUp();
         (new SceneObjectFactory(device()->getSceneManager()))->drop();
         setGameDevice(device());
-        std::string profile = "<Profile>\n";
-        int frame = 1;
-        for (const char* clip : kClips) {
-            profile += std::string("  <Animation name=\"") + clip + "\" state=\"Walking\" startFrame=\""
-                       + std::to_string(frame) + "\" endFrame=\"" + std::to_string(frame + 9) + "\"/>\n";
-            frame += 10;
-        }
-        writeFile(kProfile, profile + "</Profile>\n");
+        writeProfile(kProfile, kClips);
         subtitleTable().clear();
         dialogueChoiceEvent().addHandler(this, &JournalInterviewTest::onResponse);
         ScreenServices& services = m_screens->getServices();
@@ -79,6 +72,7 @@ protected:
         dialogueChoiceEvent().removeHandler(this, &JournalInterviewTest::onResponse);
         m_dialogue->remove();
         m_dialogue->drop();
+        removePlayer();
         device()->getSceneManager()->getRootSceneNode()->removeAll();
         subtitleTable().clear();
         interviewLineIds.clear();
@@ -86,7 +80,6 @@ protected:
         JournalScreen::interviewInProgress = false;
         JournalScreen::currentQuestionId = -1;
         JournalTest::TearDown();
-        characterProfileCache().clear();
         setGameDevice(nullptr);
     }
 
@@ -139,17 +132,13 @@ protected:
     // recorder (45).
     void makePlayer(bool withRecorder = true)
     {
-        irr::scene::ISceneManager* smgr = device()->getSceneManager();
-        m_player = new PlayerObject(smgr->getRootSceneNode(), smgr);
-        m_player->drop();
+        newPlayer();
         m_arms = makeCharacter(m_player, 30, "Arms");
         m_book = makeCharacter(m_player, 40, "Book");
         if (withRecorder)
             m_recorder = makeCharacter(m_player, 45, "Recorder");
-        m_levels->registerObjectIdsRecursive(m_player);
+        servePlayer();
         m_player->resolvePrefabObjects();
-        PlayerObject* player = m_player;
-        hudServices().getPlayer = [player](int) -> SceneObject* { return player; };
     }
     static SoundObject* voiceOf(CharacterObject* character)
     {
@@ -175,6 +164,7 @@ protected:
             step();
         return journal;
     }
+    // The fixture's wait, with the offscreen pass (the interview's animators) each tick.
     bool tickUntilGone(int ticks = 120)
     {
         for (int i = 0; i < ticks && JournalScreen::instance; ++i)
@@ -204,20 +194,13 @@ protected:
     void onResponse(const DialogueResponse& response) { m_responses.push_back(response.subtitleId); }
 
     GUIDialogue* m_dialogue = nullptr;
-    PlayerObject* m_player = nullptr;
     CharacterObject* m_arms = nullptr;
     CharacterObject* m_book = nullptr;
     CharacterObject* m_recorder = nullptr;
     std::vector<s32> m_responses;
 };
 
-irr::gui::IGUIElement* child(irr::gui::IGUIElement* parent, const char* name)
-{
-    for (irr::gui::IGUIElement* c : parent->getChildren())
-        if (std::strcmp(c->getName(), name) == 0)
-            return c;
-    return nullptr;
-}
+using test::child;
 
 // Without a player (no book, no recorder) the page is built all the same: missing and hidden
 // lines are skipped, heard questions greyed, arrows drawn where the indent grows.

@@ -1,18 +1,8 @@
 // The journal's Map page on a real OpenGL driver: with the Map tab shown, the page drawn into
 // the book's offscreen target shows a discovered area's picture on its rectangle and the bare
 // map base where an undiscovered area's hidden button lies.
-#include "HudGlDevice.h"
-#include "characters/CharacterObject.h"
-#include "characters/CharacterProfileCache.h"
-#include "common/ProcessScope.h"
-#include "common/TempDir.h"
-#include "gameplay/PlayerObject.h"
+#include "JournalGlFixture.h"
 #include "gui/GUIButton.h"
-#include "gui/GUIElementFactory.h"
-#include "gui/ScreenManager.h"
-#include "hud/HudServices.h"
-#include "hud/journal/JournalScreen.h"
-#include "levels/LevelManager.h"
 
 #include <IGUIEnvironment.h>
 #include <IImage.h>
@@ -21,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -34,75 +23,21 @@ const SColor kBase(255, 0, 0, 255);
 const SColor kForestOuter(255, 255, 0, 0);
 const SColor kCamp(255, 0, 255, 0);
 
-class JournalMapGlTest : public ::testing::Test
+class JournalMapGlTest : public test::JournalGlTest
 {
 protected:
-    void SetUp() override
-    {
-        m_device = test::openHudGlDevice(320, 240);
-        ASSERT_NE(m_device, nullptr) << "needs an X display with OpenGL";
-        auto* factory = new GUIElementFactory(env(), true);
-        factory->drop(); // the environment keeps it
-        m_screens = std::make_unique<ScreenManager>(env());
-        m_screens->init();
-        m_screens->getServices().hasWorldCamera = [] { return true; };
-    }
-    void TearDown() override
-    {
-        m_screens.reset();
-        test::closeHudGlDevice(m_device);
-    }
-
-    irr::gui::IGUIEnvironment* env() const { return m_device->getGUIEnvironment(); }
-    irr::video::IVideoDriver* driver() const { return m_device->getVideoDriver(); }
-
-    // A flat picture cached under a content path, as a loaded file would be.
-    void solid(const char* path, SColor colour)
-    {
-        irr::video::IImage* image = driver()->createImage(irr::video::ECF_A8R8G8B8, {8, 8});
-        image->fill(colour);
-        driver()->addTexture(path, image);
-        image->drop();
-    }
-
-    irr::IrrlichtDevice* m_device = nullptr;
-    std::unique_ptr<ScreenManager> m_screens;
+    JournalMapGlTest() { m_worldCamera = true; }
 };
 
 TEST_F(JournalMapGlTest, DiscoveredAreaShowsOnTheMapBase)
 {
-    test::TempDir scratch;
-    test::ScopedWorkingDirectory cwd(scratch.path());
-    std::filesystem::create_directories(scratch.path() / "Content/Characters");
-    scratch.write("Content/Characters/Book.xml",
-                  "<Profile>\n  <Animation name=\"Opened\" state=\"Walking\" startFrame=\"1\" endFrame=\"10\"/>\n"
-                  "  <Animation name=\"Open\" state=\"Walking\" startFrame=\"11\" endFrame=\"20\"/>\n</Profile>\n");
+    enterScratchWithBook();
     solid("Content/Screens/Journal/Map/MapBase.dds", kBase);
     // Only these two areas have pictures, so nothing else covers them.
     solid("Content/Screens/Journal/Map/MapForestOuter_x1043_y351_w512_h512.dds", kForestOuter);
     solid("Content/Screens/Journal/Map/MapCamp_x759_y477_w256_h256.dds", kCamp);
 
-    LevelManager levels;
-    levels.init();
-    irr::scene::ISceneManager* smgr = m_device->getSceneManager();
-    auto* player = new PlayerObject(smgr->getRootSceneNode(), smgr);
-    player->drop();
-    for (int id : {30, 40}) {
-        auto* part = new CharacterObject(player, smgr, id);
-        part->drop();
-        part->setProfile("Content/Characters/Book.xml");
-    }
-    levels.registerObjectIdsRecursive(player);
-    hudServices().getPlayer = [player](int) -> SceneObject* { return player; };
-    hudServices().getLevelManager = [&levels] { return &levels; };
-    ScreenServices& services = m_screens->getServices();
-    services.createJournal = [](irr::gui::IGUIEnvironment* environment, int mode) -> JournalScreenInterface* {
-        return new JournalScreen(environment, mode);
-    };
-    services.findJournal = []() -> JournalScreenInterface* { return JournalScreen::instance; };
-
-    m_screens->openJournal(JournalBrowse);
-    JournalScreen* journal = JournalScreen::instance;
+    JournalScreen* journal = openOnBookPlayer();
     ASSERT_NE(journal, nullptr);
     ASSERT_NE(journal->getBook(), nullptr);
     journal->currentTab = journal->targetTab = JournalTab::Map;
@@ -137,13 +72,6 @@ TEST_F(JournalMapGlTest, DiscoveredAreaShowsOnTheMapBase)
     EXPECT_TRUE(test::nearColor(shown, kForestOuter, 8)) << std::hex << shown.color;
     EXPECT_TRUE(test::nearColor(hidden, kBase, 8)) << std::hex << hidden.color;
     EXPECT_TRUE(test::nearColor(base, kBase, 8)) << std::hex << base.color;
-
-    m_screens->clearAllStacks();
-    m_screens->processDeferredDeletes();
-    hudServices() = HudServices();
-    player->remove();
-    characterProfileCache().clear();
-    JournalScreen::lastTab = -1;
 }
 
 } // namespace

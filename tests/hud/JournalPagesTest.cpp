@@ -33,25 +33,14 @@ constexpr const char* kMystery = "Content/Screens/Stickers/Bugs/MysterySticker_1
 
 std::string bug(const char* name) { return std::string("Content/Definitions/Bugs/") + name + ".xml"; }
 
-irr::gui::IGUIElement* child(irr::gui::IGUIElement* parent, const char* name)
-{
-    if (parent)
-        for (irr::gui::IGUIElement* c : parent->getChildren())
-            if (std::strcmp(c->getName(), name) == 0)
-                return c;
-    return nullptr;
-}
+using test::child;
 
 GUIImage* image(irr::gui::IGUIElement* parent, const char* name)
 {
     return dynamic_cast<GUIImage*>(child(parent, name));
 }
 
-std::wstring source(irr::gui::IGUIElement* text)
-{
-    auto* t = dynamic_cast<GUIFreeTypeText*>(text);
-    return t ? t->getSourceText() : L"<none>";
-}
+using test::source;
 
 class JournalPagesTest : public test::JournalTest
 {

@@ -28,20 +28,8 @@ using irr::core::recti;
 
 constexpr const char* kPics = "Content/Screens/Journal/QuestPics/";
 
-irr::gui::IGUIElement* child(irr::gui::IGUIElement* parent, const char* name)
-{
-    if (parent)
-        for (irr::gui::IGUIElement* c : parent->getChildren())
-            if (std::strcmp(c->getName(), name) == 0)
-                return c;
-    return nullptr;
-}
-
-std::wstring source(irr::gui::IGUIElement* text)
-{
-    auto* t = dynamic_cast<GUIFreeTypeText*>(text);
-    return t ? t->getSourceText() : L"<none>";
-}
+using test::child;
+using test::source;
 
 bool shown(irr::gui::IGUIElement* element) { return element && element->isVisible(); }
 
@@ -175,16 +163,6 @@ protected:
     void SetUp() override
     {
         JournalTest::SetUp();
-        const std::string font = "Content/Fonts/DejaVuSans.ttf";
-        std::filesystem::create_directories(m_tmp.file("Content/Fonts"));
-        std::filesystem::copy_file(m_sourceDir / font, m_tmp.file(font));
-        std::string fonts;
-        for (const char* key : {"MenuMedium", "CharacterMedium"})
-            fonts += std::string(" font") + key + "=\"" + font + "\" fontSize" + key + "=\"30\"";
-        writeFile("Content/Language/Languages.xml",
-                  "<?xml version=\"1.0\"?>\n<Languages>\n<Language folderName=\"English\" displayName=\"English\" "
-                  "glyphBased=\"0\""
-                      + fonts + "/>\n</Languages>\n");
         writeFile("Content/Language/English/StringLiterals.xml",
                   "<?xml version=\"1.0\"?>\n<StringLiterals>\n"
                   "<StringLiteral id=\"401\" text=\"Pin\"/>\n"
@@ -194,13 +172,8 @@ protected:
         writeFile("Content/Language/English/SubstituteLiterals.xml",
                   "<?xml version=\"1.0\"?>\n<SubstituteLiterals>\n"
                   "<SubstituteLiteral id=\"$QuestGroupFarm\" text=\"The farm\"/>\n</SubstituteLiterals>\n");
-        setGameDevice(device());
-        languageServices().trueTypeFont = [](const irr::io::path& file, irr::u32 size) -> irr::gui::IGUIFont* {
-            return CGUITTFont::getFont(file, size, 0);
-        };
-        m_languages = std::make_unique<LanguageManager>();
-        LanguageManager::setInstance(m_languages.get());
-        m_screens->getServices().playSound = [this](int id) { m_sounds.push_back(id); };
+        startLanguages();
+        captureSounds();
         writePictures({"Content/Screens/HUD/QuestRequirementBox.dds",
                        "Content/Screens/HUD/QuestRequirementBoxChecked.dds", "Content/Screens/Journal/Important.dds",
                        "Content/Screens/Journal/QuestPin.dds",
@@ -210,15 +183,6 @@ protected:
     void TearDown() override
     {
         sceneServices().isUserLevel = nullptr;
-        m_screens->clearAllStacks();
-        m_screens->processDeferredDeletes();
-        if (JournalScreen::instance)
-            JournalScreen::instance->remove();
-        LanguageManager::setInstance(nullptr);
-        m_languages.reset();
-        languageServices() = LanguageServices();
-        CGUITTFont::destroyFontCaches();
-        setGameDevice(nullptr);
         JournalTest::TearDown();
     }
 
@@ -281,9 +245,6 @@ protected:
         return names;
     }
 
-    const std::filesystem::path m_sourceDir = std::filesystem::current_path();
-    std::unique_ptr<LanguageManager> m_languages;
-    std::vector<int> m_sounds;
     JournalScreen* m_journal = nullptr;
 };
 

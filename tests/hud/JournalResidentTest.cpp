@@ -23,50 +23,25 @@
 namespace {
 
 constexpr const char* kList = "Content/Definitions/Blorvin.xml";
-constexpr const char* kFont = "Content/Fonts/DejaVuSans.ttf";
 
 std::string resident(const char* name) { return std::string("Content/Definitions/Blorvins/") + name + ".xml"; }
 
-irr::gui::IGUIElement* child(irr::gui::IGUIElement* parent, const char* name)
-{
-    if (parent)
-        for (irr::gui::IGUIElement* c : parent->getChildren())
-            if (std::strcmp(c->getName(), name) == 0)
-                return c;
-    return nullptr;
-}
-
-std::wstring source(const GUIFreeTypeText* text) { return text ? text->getSourceText() : L"<none>"; }
+using test::child;
+using test::source;
 
 class JournalResidentTest : public test::JournalTest
 {
 protected:
     void SetUp() override
     {
-        // The font comes from the source tree, the working directory until the fixture moves it.
-        const std::filesystem::path font = std::filesystem::current_path() / kFont;
         JournalTest::SetUp();
-        std::filesystem::create_directories(m_tmp.file("Content/Fonts"));
-        std::filesystem::copy_file(font, m_tmp.file(kFont));
-        std::string fonts;
-        for (const char* key : {"MenuMedium", "CharacterMedium"})
-            fonts += std::string(" font") + key + "=\"" + kFont + "\" fontSize" + key + "=\"30\"";
-        writeFile("Content/Language/Languages.xml",
-                  "<?xml version=\"1.0\"?>\n<Languages>\n<Language folderName=\"English\" displayName=\"English\" "
-                  "glyphBased=\"0\""
-                      + fonts + "/>\n</Languages>\n");
         writeFile("Content/Language/English/SubstituteLiterals.xml",
                   "<?xml version=\"1.0\"?>\n<SubstituteLiterals>\n"
                   "<SubstituteLiteral id=\"$InterviewNotesAva\" text=\"a;b;;c; d;e\"/>\n"
                   "<SubstituteLiteral id=\"$InterviewNotesBex\" text=\"short; a note far too long to fit on one "
                   "line of the index card, however wide that card may be\"/>\n"
                   "</SubstituteLiterals>\n");
-        setGameDevice(device());
-        languageServices().trueTypeFont = [](const irr::io::path& file, irr::u32 size) -> irr::gui::IGUIFont* {
-            return CGUITTFont::getFont(file, size, 0);
-        };
-        m_languages = std::make_unique<LanguageManager>();
-        LanguageManager::setInstance(m_languages.get());
+        startLanguages();
 
         writeResident("Ava", "Ava", "Moss", "bex");
         writeResident("Bex", "Bex", "", "");
@@ -75,21 +50,6 @@ protected:
                                                  + test::journalAttribute("string", "Entry2", resident("Bex"))));
         loadQuests("<?xml version=\"1.0\"?>\n<Quests>\n<Quest name=\"AvaInterview\" title=\"Ask Ava\" />\n"
                    "<Quest name=\"BexInterview\" title=\"Ask Bex\" />\n</Quests>\n");
-    }
-    void TearDown() override
-    {
-        m_screens->clearAllStacks();
-        m_screens->processDeferredDeletes();
-        if (JournalScreen::instance)
-            JournalScreen::instance->remove();
-        LanguageManager::setInstance(nullptr);
-        m_languages.reset();
-        // The journal's font table must not keep this test's scratch files.
-        JournalScreen::loadFonts();
-        languageServices() = LanguageServices();
-        CGUITTFont::destroyFontCaches();
-        setGameDevice(nullptr);
-        JournalTest::TearDown();
     }
 
     void writeResident(const char* name, const char* first, const char* last, const char* likes)
@@ -124,8 +84,6 @@ protected:
                     return c->getRelativePosition().UpperLeftCorner.Y;
         return -1;
     }
-
-    std::unique_ptr<LanguageManager> m_languages;
 };
 
 TEST_F(JournalResidentTest, CardsShowWhatTheSaveKnows)

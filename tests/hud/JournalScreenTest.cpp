@@ -111,68 +111,18 @@ protected:
     void SetUp() override
     {
         JournalTest::SetUp();
-        std::string profile = "<Profile>\n";
-        int frame = 1;
-        for (const char* clip : kClips) {
-            profile += std::string("  <Animation name=\"") + clip + "\" state=\"Walking\" startFrame=\""
-                       + std::to_string(frame) + "\" endFrame=\"" + std::to_string(frame + 9) + "\"/>\n";
-            frame += 10;
-        }
-        writeFile(kProfile, profile + "</Profile>\n");
+        writeProfile(kProfile, kClips);
     }
     void TearDown() override
     {
         m_screens->clearAllStacks();
         m_screens->processDeferredDeletes();
-        if (m_player)
-            m_player->remove();
+        removePlayer();
         JournalTest::TearDown();
-        characterProfileCache().clear();
     }
 
-    // Player 0 with its holder (30), book (40) and tape recorder (45).
-    void makePlayer(bool withBook = true)
-    {
-        irr::scene::ISceneManager* smgr = device()->getSceneManager();
-        m_player = new PlayerObject(smgr->getRootSceneNode(), smgr);
-        m_player->drop();
-        for (int id : {30, 40, 45}) {
-            if (id == 40 && !withBook)
-                continue;
-            auto* part = new CharacterObject(m_player, smgr, id);
-            part->drop();
-            part->setProfile(kProfile);
-        }
-        m_levels->registerObjectIdsRecursive(m_player);
-        PlayerObject* player = m_player;
-        hudServices().getPlayer = [player](int) -> SceneObject* { return player; };
-    }
-    CharacterObject* part(int id) const
-    {
-        for (irr::scene::ISceneNode* child : m_player->getChildren())
-            if (auto* c = dynamic_cast<CharacterObject*>(child); c && c->getID() == id)
-                return c;
-        return nullptr;
-    }
-    CharacterObject* bookObject() const { return part(40); }
+    void makePlayer(bool withBook = true) { makeBookPlayer(kProfile, withBook); }
     const char* bookClip() const { return bookObject()->getCurrentAnimationName(); }
-    // The book's clip ends: it rests open.
-    void settleBook()
-    {
-        bookObject()->changeState(CS_WALKING);
-        bookObject()->setStateAnimation(CS_WALKING, "Opened", true);
-    }
-    // Ticks until the intro is over and the book rests open; an interview gets questions to ask.
-    JournalScreen* openShown(int mode = JournalBrowse, int questions = 0)
-    {
-        JournalScreen* journal = openJournal(mode);
-        if (journal)
-            journal->openQuestionCount = questions;
-        for (int i = 0; journal && i < 100 && !journal->isShown() && !journal->isClosing(); ++i)
-            screenTick();
-        settleBook();
-        return journal;
-    }
     // An offscreen layer's draw of the journal, as the screen manager makes it.
     void drawLayer(JournalScreen* journal, int layer)
     {
@@ -184,17 +134,7 @@ protected:
     }
     void press(const char* action) { map().markActionTriggered(map().findAction(action)); }
     // Ticks until the journal is gone (its outro over and the screen deleted).
-    bool tickUntilGone(int ticks = 120)
-    {
-        for (int i = 0; i < ticks && JournalScreen::instance; ++i) {
-            screenTick();
-            m_screens->processDeferredDeletes();
-        }
-        return JournalScreen::instance == nullptr;
-    }
     bool blocked(const char* action) { return !map().isActionUnblocked(map().findAction(action)); }
-
-    PlayerObject* m_player = nullptr;
 };
 
 TEST_F(JournalScreenTest, FirstOpeningShowsQuestsAndTheLastTabComesBack)
@@ -212,7 +152,7 @@ TEST_F(JournalScreenTest, FirstOpeningShowsQuestsAndTheLastTabComesBack)
     journal->closeRequested = true;
     ASSERT_TRUE(tickUntilGone());
     EXPECT_EQ(JournalScreen::lastTab, JournalTab::Map);
-    EXPECT_STREQ(part(45)->getName(), "TapeRecorder");
+    EXPECT_STREQ(playerPart(45)->getName(), "TapeRecorder");
 
     JournalScreen::openDefinitionPath = "Content/Definitions/KeyItems/Tools/Lamp.xml";
     journal = openJournal();
@@ -467,15 +407,8 @@ TEST_F(JournalScreenTest, MouseRayOnTheBookGivesThePageCursor)
 // part of the game blocked stays blocked, and the journal's own keys are as before.
 TEST_F(JournalScreenTest, InputBlockIsGivenBackOnceHoweverTheJournalGoes)
 {
-    enum Way
-    {
-        Close,
-        Back,
-        Unload,
-        Destruction,
-    };
     makePlayer();
-    for (Way way : {Close, Back, Unload, Destruction}) {
+    for (JournalEnding way : {EndByClose, EndByBack, EndByUnload, EndByDestruction}) {
         SCOPED_TRACE(way);
         map().blockActionByName("Jump", false);
         JournalScreen* journal = openShown();
@@ -487,24 +420,7 @@ TEST_F(JournalScreenTest, InputBlockIsGivenBackOnceHoweverTheJournalGoes)
         EXPECT_TRUE(m_player->isJournalOpen());
         EXPECT_TRUE(bookObject()->isVisible());
 
-        switch (way) {
-        case Close:
-            journal->closeRequested = true;
-            ASSERT_TRUE(tickUntilGone());
-            break;
-        case Back:
-            m_screens->setUIState(ScreenManager::JournalOpen, false);
-            ASSERT_TRUE(tickUntilGone());
-            break;
-        case Unload:
-            m_levels->beforeUnload.fire();
-            m_screens->processDeferredDeletes();
-            break;
-        case Destruction:
-            m_screens->clearAllStacks();
-            m_screens->processDeferredDeletes();
-            break;
-        }
+        ASSERT_TRUE(endJournal(way));
         ASSERT_EQ(JournalScreen::instance, nullptr);
         EXPECT_FALSE(blocked("Interact"));
         EXPECT_FALSE(blocked("Journal UI"));
@@ -525,7 +441,7 @@ TEST_F(JournalScreenTest, InterviewWithoutQuestionsClosesAfterItsIntro)
     ASSERT_NE(journal, nullptr);
     EXPECT_EQ(journal->currentTab, JournalTab::Interview);
     EXPECT_STREQ(bookClip(), "Opened");
-    EXPECT_TRUE(part(45)->isVisible()) << "the recorder comes up";
+    EXPECT_TRUE(playerPart(45)->isVisible()) << "the recorder comes up";
     EXPECT_TRUE(tickUntilGone());
     EXPECT_TRUE(log.contains("no question"));
     EXPECT_TRUE(log.contains("Journal Outro Complete"));

@@ -25,16 +25,8 @@ constexpr const char* kQuestIcon = "Content/Screens/HUD/QuestIcon_128x128.dds";
 std::string keyItem(const std::string& name) { return "Content/Definitions/KeyItems/" + name + ".xml"; }
 std::string tool(const std::string& name) { return "Content/Definitions/Tools/" + name + ".xml"; }
 
-irr::gui::IGUIElement* child(irr::gui::IGUIElement* parent, const char* name)
-{
-    if (parent)
-        for (irr::gui::IGUIElement* c : parent->getChildren())
-            if (std::strcmp(c->getName(), name) == 0)
-                return c;
-    return nullptr;
-}
-
-std::wstring source(const GUIFreeTypeText* text) { return text ? text->getSourceText() : L"<none>"; }
+using test::child;
+using test::source;
 
 class JournalStuffTest : public test::JournalTest
 {
@@ -112,8 +104,9 @@ TEST_F(JournalStuffTest, ToolGridFillsUpToTenCards)
 TEST_F(JournalStuffTest, AClueCapturedOnlyShowsUnknownAndKeepsThePicture)
 {
     writePictures({"Content/Screens/Clues/Map.dds"});
-    writeEntry(keyItem("Map"), "Map", test::journalAttribute("string", "JournalImagePath", "Content/Screens/Clues/Map.dds")
-                                          + test::journalAttribute("string", "Info2", "Old"));
+    writeEntry(keyItem("Map"), "Map",
+               test::journalAttribute("string", "JournalImagePath", "Content/Screens/Clues/Map.dds")
+                   + test::journalAttribute("string", "Info2", "Old"));
     writeEntry(keyItem("Seal"), "Seal");
     writeEntry(keyItem("Scanned"), "Scanned");
     writeList(kKeyItems, {keyItem("Map"), keyItem("Seal"), keyItem("Scanned")});
@@ -174,8 +167,8 @@ TEST_F(JournalStuffTest, ClueImageScaleCountsOneUnlessPositive)
         const char* scale; // null: no attribute
         recti rect;
     } cases[] = {
-        {"Half", "0.5", recti(275, 140, 525, 390)}, {"Missing", nullptr, recti(150, 15, 650, 515)},
-        {"NaN", "nan", recti(150, 15, 650, 515)},   {"Zero", "0", recti(150, 15, 650, 515)},
+        {"Half", "0.5", recti(275, 140, 525, 390)},   {"Missing", nullptr, recti(150, 15, 650, 515)},
+        {"NaN", "nan", recti(150, 15, 650, 515)},     {"Zero", "0", recti(150, 15, 650, 515)},
         {"Negative", "-1", recti(150, 15, 650, 515)}, {"Again", "0.5", recti(275, 140, 525, 390)},
     };
     std::vector<std::string> paths;

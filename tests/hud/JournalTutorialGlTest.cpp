@@ -1,12 +1,8 @@
 // A tutorial note on a real OpenGL driver: its highlight becomes a white circle in the mask
 // target (black elsewhere), and the note dims the window except under that circle, the right
 // way up.
-#include "HudGlDevice.h"
-#include "gui/GUIElementFactory.h"
+#include "JournalGlFixture.h"
 #include "gui/GUIScreen.h"
-#include "gui/ScreenManager.h"
-#include "hud/HudServices.h"
-#include "hud/journal/JournalScreen.h"
 #include "hud/journal/JournalTutorialNote.h"
 
 #include <IGUIEnvironment.h>
@@ -23,42 +19,11 @@ using irr::video::SColor;
 
 namespace {
 
-constexpr irr::u32 kFrameW = 320;
-constexpr irr::u32 kFrameH = 240;
 const SColor kWorld(255, 128, 128, 128);
 
-class JournalTutorialGlTest : public ::testing::Test
+class JournalTutorialGlTest : public test::JournalGlTest
 {
 protected:
-    void SetUp() override
-    {
-        m_device = test::openHudGlDevice(kFrameW, kFrameH);
-        ASSERT_NE(m_device, nullptr) << "needs an X display with OpenGL";
-        auto* factory = new GUIElementFactory(env(), true);
-        factory->drop(); // the environment keeps it
-        m_screens = std::make_unique<ScreenManager>(env());
-        m_screens->init();
-        ScreenServices& services = m_screens->getServices();
-        services.createJournal = [](irr::gui::IGUIEnvironment* environment, int mode) -> JournalScreenInterface* {
-            return new JournalScreen(environment, mode);
-        };
-        services.findJournal = []() -> JournalScreenInterface* { return JournalScreen::instance; };
-    }
-    void TearDown() override
-    {
-        if (m_screens) {
-            m_screens->clearAllStacks();
-            m_screens->processDeferredDeletes();
-        }
-        m_screens.reset();
-        hudServices() = HudServices();
-        JournalScreen::lastTab = -1;
-        test::closeHudGlDevice(m_device);
-    }
-
-    irr::gui::IGUIEnvironment* env() const { return m_device->getGUIEnvironment(); }
-    irr::video::IVideoDriver* driver() const { return m_device->getVideoDriver(); }
-
     // A white disc on transparent, under the circle's content name.
     void addCircle()
     {
@@ -95,9 +60,6 @@ protected:
         driver()->endScene();
         return Frame{target};
     }
-
-    irr::IrrlichtDevice* m_device = nullptr;
-    std::unique_ptr<ScreenManager> m_screens;
 };
 
 SColor targetPixel(irr::video::ITexture* target, irr::u32 x, irr::u32 y)

@@ -56,62 +56,19 @@ protected:
     void SetUp() override
     {
         JournalTest::SetUp();
-        std::string profile = "<Profile>\n";
-        int frame = 1;
-        for (const char* clip : kClips) {
-            profile += std::string("  <Animation name=\"") + clip + "\" state=\"Walking\" startFrame=\""
-                       + std::to_string(frame) + "\" endFrame=\"" + std::to_string(frame + 9) + "\"/>\n";
-            frame += 10;
-        }
-        writeFile(kProfile, profile + "</Profile>\n");
-        m_screens->getServices().playSound = [this](int id) { m_sounds.push_back(id); };
-        makePlayer();
+        writeProfile(kProfile, kClips);
+        captureSounds();
+        makeBookPlayer(kProfile);
     }
     void TearDown() override
     {
         m_screens->clearAllStacks();
         m_screens->processDeferredDeletes();
-        if (m_player)
-            m_player->remove();
+        removePlayer();
         sceneServices().isUserLevel = nullptr;
         JournalTest::TearDown();
-        characterProfileCache().clear();
     }
 
-    // Player 0 with its holder (30), book (40) and tape recorder (45).
-    void makePlayer()
-    {
-        irr::scene::ISceneManager* smgr = device()->getSceneManager();
-        m_player = new PlayerObject(smgr->getRootSceneNode(), smgr);
-        m_player->drop();
-        for (int id : {30, 40, 45}) {
-            auto* part = new CharacterObject(m_player, smgr, id);
-            part->drop();
-            part->setProfile(kProfile);
-        }
-        m_levels->registerObjectIdsRecursive(m_player);
-        PlayerObject* player = m_player;
-        hudServices().getPlayer = [player](int) -> SceneObject* { return player; };
-    }
-    CharacterObject* bookObject() const
-    {
-        for (irr::scene::ISceneNode* child : m_player->getChildren())
-            if (auto* c = dynamic_cast<CharacterObject*>(child); c && c->getID() == 40)
-                return c;
-        return nullptr;
-    }
-    // Ticks until the intro is over, then the book rests open.
-    JournalScreen* openShown(int mode = JournalBrowse, int questions = 0)
-    {
-        JournalScreen* journal = openJournal(mode);
-        if (journal)
-            journal->openQuestionCount = questions;
-        for (int i = 0; journal && i < 100 && !journal->isShown() && !journal->isClosing(); ++i)
-            screenTick();
-        bookObject()->changeState(CS_WALKING);
-        bookObject()->setStateAnimation(CS_WALKING, "Opened", true);
-        return journal;
-    }
     int savedFlag()
     {
         SaveAttributeName key("JournalTutorialComplete");
@@ -131,17 +88,6 @@ protected:
             return std::strcmp(s->getName(), "JournalTutorialNote") == 0;
         }));
     }
-    bool tickUntilGone(int ticks = 120)
-    {
-        for (int i = 0; i < ticks && JournalScreen::instance; ++i) {
-            screenTick();
-            m_screens->processDeferredDeletes();
-        }
-        return JournalScreen::instance == nullptr;
-    }
-
-    PlayerObject* m_player = nullptr;
-    std::vector<int> m_sounds;
 };
 
 TEST_F(JournalTutorialTest, OutsideItsLevelTheTutorialCountsDoneAtOnce)
@@ -356,13 +302,7 @@ TEST_F(JournalTutorialTest, NoteScreenLayout)
 // it, however it goes.
 TEST_F(JournalTutorialTest, NotesGoWithTheJournal)
 {
-    enum Way
-    {
-        Back,
-        Unload,
-        Destruction,
-    };
-    for (Way way : {Back, Unload, Destruction}) {
+    for (JournalEnding way : {EndByBack, EndByUnload, EndByDestruction}) {
         SCOPED_TRACE(way);
         ASSERT_TRUE(m_levels->enter(kTutorialLevel));
         JournalScreen* journal = openShown();
@@ -370,20 +310,7 @@ TEST_F(JournalTutorialTest, NotesGoWithTheJournal)
         screenTick();
         ASSERT_EQ(journal->tutorialNotes.size(), 4u);
         ASSERT_NE(frontOfWindow(), nullptr);
-        switch (way) {
-        case Back:
-            m_screens->setUIState(ScreenManager::JournalOpen, false);
-            ASSERT_TRUE(tickUntilGone());
-            break;
-        case Unload:
-            m_levels->beforeUnload.fire();
-            m_screens->processDeferredDeletes();
-            break;
-        case Destruction:
-            m_screens->clearAllStacks();
-            m_screens->processDeferredDeletes();
-            break;
-        }
+        ASSERT_TRUE(endJournal(way));
         ASSERT_EQ(JournalScreen::instance, nullptr);
         screenTick();
         m_screens->processDeferredDeletes();

@@ -62,6 +62,7 @@ from xml.sax.saxutils import quoteattr
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import make_dialogue_demo as dialogue  # noqa: E402
 import make_hud_content as hud  # noqa: E402
+import make_journal_content as journal  # noqa: E402
 import make_progress_content as progress  # noqa: E402
 from irr_scene import add_level_row, add_lines, class_object, ground, head, look, node, vec, write_scene  # noqa: E402
 from make_hud_content import CLEAR, DARK_BLUE, WHITE, Canvas, save  # noqa: E402
@@ -97,14 +98,7 @@ def write_png(path, width, height, pixels):
 
 
 def write_definition(root, path, rows, note):
-    lines = ['<?xml version="1.0" encoding="UTF-8"?>',
-             "<!-- %s Written by tools/content/make_journal2_content.py. -->" % note, "<Definition>"]
-    lines += ['\t<Attribute type="%s" name="%s" value=%s />' % (kind, name, quoteattr(value))
-              for kind, name, value in rows]
-    out = root / path
-    out.parent.mkdir(parents=True, exist_ok=True)
-    out.write_text("\n".join(lines + ["</Definition>", ""]), encoding="utf-8")
-    return out
+    return journal.write_definition(root, path, rows, note, script="make_journal2_content.py")
 
 
 # ---- the island map ------------------------------------------------------------------------------------------

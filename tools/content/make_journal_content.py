@@ -806,9 +806,11 @@ def write_creatures(root):
     return made
 
 
-def write_definition(root, path, rows, note):
+def write_definition(root, path, rows, note, script="make_journal_content.py"):
+    """A definition file of (type, name, value) attribute rows, its comment naming the note and
+    the script that wrote it."""
     lines = ['<?xml version="1.0" encoding="UTF-8"?>',
-             "<!-- %s Written by tools/content/make_journal_content.py. -->" % note, "<Definition>"]
+             "<!-- %s Written by tools/content/%s. -->" % (note, script), "<Definition>"]
     lines += ['\t<Attribute type="%s" name="%s" value=%s />' % (kind, name, quoteattr(value))
               for kind, name, value in rows]
     out = root / path
