@@ -349,7 +349,12 @@ void JournalScreen::drawTutorialHighlights(GUIScreen* screen)
     irr::video::ITexture* mask = screens->getOffscreenRenderTarget(kMaskLayer);
     if (!mask)
         return;
-    irr::video::ITexture* circle = hudinternal::findOrLoadTexture(hudinternal::guiEnvironment(), kCircleTexture);
+    if (!note->circle) {
+        note->circle = hudinternal::findOrLoadTexture(hudinternal::guiEnvironment(), kCircleTexture);
+        if (note->circle)
+            note->circle->grab();
+    }
+    irr::video::ITexture* circle = note->circle;
     static bool circleMissingLogged = false;
     if (!circle && !circleMissingLogged) {
         circleMissingLogged = true;

@@ -5,6 +5,7 @@
 // The note screen that shows it holds a reference for as long as it exists.
 
 #include <IReferenceCounted.h>
+#include <ITexture.h>
 #include <irrString.h>
 #include <rect.h>
 
@@ -20,4 +21,12 @@ struct JournalTutorialNote : public irr::IReferenceCounted
     // The same areas mapped onto the window's mask (target 3's space) and grown for the
     // circles; filled by the note screen.
     std::vector<irr::core::recti> maskRects;
+    // The circle the mask draws in each area, found at the first draw and held from then on.
+    irr::video::ITexture* circle = nullptr;
+
+    ~JournalTutorialNote() override
+    {
+        if (circle)
+            circle->drop();
+    }
 };
