@@ -1,6 +1,8 @@
-// A player's level archive and its preview picture, both outside input: any bytes either pass the
-// directory checks with every entry's bytes inside the file, or are refused with a reason; a
-// picture header gives a size or nothing.
+// A player's level archive, its settings and its preview picture, all outside input: any bytes
+// either pass the directory checks with every entry's bytes inside the file, or are refused with
+// a reason; settings never name a path above the game's folder; a picture header gives a size or
+// nothing.
+#include "levels/WorkshopLevel.h"
 #include "levels/WorkshopZip.h"
 
 #include <cstddef>
@@ -22,6 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else if (reason.empty() || !entries.empty()) {
         std::abort();
     }
+    const WorkshopLevel level = readWorkshopSettings(bytes, L"Fuzz.zip");
+    for (const std::wstring* path : {&level.levelFilePath, &level.imageFilePath})
+        if (path->find(L"..") != std::wstring::npos || (!path->empty() && (*path)[0] == L'/'))
+            std::abort();
     std::uint32_t width = 0, height = 0;
     readPreviewImageSize(bytes, width, height);
     isAcceptedPreviewImage(bytes);

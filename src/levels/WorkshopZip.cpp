@@ -77,8 +77,7 @@ bool scanWorkshopZip(const WorkshopZipReader& read, std::uint64_t fileSize, std:
     const std::uint16_t disk = le16(end + 4), directoryDisk = le16(end + 6);
     const std::uint16_t diskEntries = le16(end + 8), totalEntries = le16(end + 10);
     const std::uint32_t directorySize = le32(end + 12), directoryOffset = le32(end + 16);
-    if (diskEntries == 0xFFFF || totalEntries == 0xFFFF || directorySize == 0xFFFFFFFF
-        || directoryOffset == 0xFFFFFFFF)
+    if (diskEntries == 0xFFFF || totalEntries == 0xFFFF || directorySize == 0xFFFFFFFF || directoryOffset == 0xFFFFFFFF)
         return refuse(reason, "a zip64 archive");
     if (disk != 0 || directoryDisk != 0 || diskEntries != totalEntries)
         return refuse(reason, "an archive split over several files");
@@ -128,8 +127,8 @@ bool scanWorkshopZip(const WorkshopZipReader& read, std::uint64_t fileSize, std:
             return refuse(reason, "an entry without its local header");
         if (le16(local + 6) & kEncryptionFlags)
             return refuse(reason, "an encrypted entry");
-        const std::uint64_t dataOffset = static_cast<std::uint64_t>(localOffset) + kLocalSize + le16(local + 26)
-                                         + le16(local + 28);
+        const std::uint64_t dataOffset =
+            static_cast<std::uint64_t>(localOffset) + kLocalSize + le16(local + 26) + le16(local + 28);
         if (dataOffset + compressed > directoryOffset)
             return refuse(reason, "an entry outside the file");
 

@@ -15,7 +15,7 @@
 // One file of an accepted archive.
 struct WorkshopZipEntry
 {
-    std::string name; // as the archive writes it ("Folder/Name.ext")
+    std::string name;         // as the archive writes it ("Folder/Name.ext")
     std::uint16_t method = 0; // 0 stored, 8 deflated
     std::uint64_t compressedSize = 0;
     std::uint64_t size = 0;
