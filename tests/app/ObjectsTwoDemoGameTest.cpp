@@ -73,7 +73,7 @@ protected:
             return false;
         LevelManager* levels = game.getLevelManager();
         checkpoint->requestSave();
-        if (!stepUntil([&] { return !levels->isSavingCheckpoint() && checkpoint->isConditionMet(); }, 10.0))
+        if (!stepUntilWritten([&] { return !levels->isSavingCheckpoint() && checkpoint->isConditionMet(); }, 10.0))
             return false;
         levels->queueRestartFromCheckpoint();
         return stepUntil(

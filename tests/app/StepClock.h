@@ -13,10 +13,12 @@
 
 #include <ITimer.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace test {
@@ -140,6 +142,20 @@ protected:
                 return true;
         }
         return false;
+    }
+    // As stepUntil, for a wait on a checkpoint being written: while the game writes it in the
+    // background each step first waits on the wall clock (a busy machine may take seconds), so
+    // that the game's clock does not run out before the writing ends.
+    bool stepUntilWritten(const std::function<bool()>& done, double seconds)
+    {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        return stepUntil(
+            [&] {
+                while (game.getLevelManager()->isSavingCheckpoint() && std::chrono::steady_clock::now() < giveUp)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                return done();
+            },
+            seconds);
     }
     // Whole frames, ticked and drawn (screens that work while they draw keep going), until done
     // answers true or the game's clock has run the seconds given.
