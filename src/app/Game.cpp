@@ -695,6 +695,8 @@ int Game::init2()
 
     logStep("Initializing ScreenManager.");
     wireHandlers();
+    m_developerToolsWired = true;
+    connectDeveloperTools(*this);
 
     runState().initialized.fire();
     // Developers may start in any level of the content ("-level Content/Levels/Name.irr").
@@ -1390,6 +1392,8 @@ void Game::refreshDeveloperMode()
     m_developerMode =
         m_commandLine.find("developer") || getCommandLineValue("") == "developer"
         || (m_settings && m_settings->hasKey("Debug_DeveloperTools") && m_settings->getBool("Debug_DeveloperTools"));
+    if (m_developerToolsWired)
+        connectDeveloperTools(*this);
 }
 
 void Game::connectSoundServices()

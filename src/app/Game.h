@@ -215,14 +215,13 @@ public:
     QuestManager* getQuestManager() const { return m_questManager.get(); }
     Challenges* getChallenges() const { return m_challenges.get(); }
     TieRegistry* getTieRegistry() const { return m_tieRegistry.get(); }
+    // Developer tools only with the "developer" switch or setting. Asked several times a tick:
+    // answered from a flag kept up to date as the command line and the settings change.
+    bool isDeveloperMode() const { return m_developerMode; }
 
 private:
     // Fills the services through which the input and the screens reach the managers above them.
     void connectServices();
-    // Developer tools (the physics debug lines) only with the "developer" switch or setting.
-    // Asked several times a tick: answered from a flag kept up to date as the command line
-    // and the settings change.
-    bool isDeveloperMode() const { return m_developerMode; }
     void connectSoundServices();
     // Fills the services through which the cameras ask about screens, levels and developers.
     void connectCameraServices();
@@ -308,6 +307,7 @@ private:
     bool m_restartRequested = false;
     irr::core::map<irr::core::stringc, irr::core::stringc> m_commandLine;
     bool m_developerMode = false;
+    bool m_developerToolsWired = false; // start-up has reached the developer tools
     void refreshDeveloperMode();
     irr::core::stringc m_contentDirectory;
     irr::video::ITexture* m_renderTarget = nullptr;

@@ -48,6 +48,9 @@ public:
     // On while the render pipeline draws. The engine's scene draw animates the scene again;
     // the scene ran its tick already, so nodes skip their animation while this is on.
     bool renderOnlyPass = false;
+    // The developer overlay (Shift+Pause in developer mode): developer-only keys and drawing act
+    // while it is on. Off at start; never saved.
+    bool developerOverlay = false;
 
     // ---- the screen ----
     int screenWidth = 1280;

@@ -1,5 +1,7 @@
 #include "levels/LevelManager.h"
 
+#include "levels/DeveloperTools.h"
+
 #include "content/scene/DefinitionCache.h"
 #include "content/scene/LevelSerializer.h"
 #include "content/scene/SceneFileLoader.h"
@@ -258,6 +260,14 @@ void LevelManager::fillSceneServices()
     };
 }
 
+void LevelManager::enableDeveloperTools(bool enabled)
+{
+    if (enabled && !m_developerTools)
+        m_developerTools = std::make_unique<DeveloperTools>(*this);
+    else if (!enabled && m_developerTools)
+        m_developerTools.reset();
+}
+
 void LevelManager::update()
 {
     processLevelEvents();
@@ -300,10 +310,16 @@ void LevelManager::setLevelInfo(SceneObject* levelInfo, int objectCount)
         m_progress->expectedCount = objectCount;
 }
 
-void LevelManager::updatePaused() {}
+void LevelManager::updatePaused()
+{
+    if (m_developerTools)
+        m_developerTools->tick();
+}
 
 void LevelManager::updateRunning()
 {
+    if (m_developerTools)
+        m_developerTools->tick();
     if (!m_metrics)
         return;
     if (m_hooks.updateProgress)

@@ -76,6 +76,8 @@ struct LevelHooks
         loadMaterialTextures;
 };
 
+class DeveloperTools;
+
 class LevelManager
 {
 public:
@@ -246,6 +248,11 @@ public:
     bool isTutorialLevel() const { return m_tutorialLevel; }
     bool isFinalBeachLevel() const { return m_finalBeachLevel; }
     bool isDebugTimeScaleActive() const { return m_debugTimeScaleActive; }
+    // The developer tools' fast forward is on (the time-scale override of sound and HUD).
+    void setDebugTimeScaleActive(bool active) { m_debugTimeScaleActive = active; }
+    // Makes the developer tools (developer mode) or lets them go; null while there are none.
+    void enableDeveloperTools(bool enabled);
+    DeveloperTools* getDeveloperTools() const { return m_developerTools.get(); }
     LoadingScreen* getLoadingScreen() const { return m_loadingScreen.get(); }
     // The particle objects whose particles the water-ripple pass draws; not held: an emitter
     // leaves the list when it goes, and an unload empties it.
@@ -298,6 +305,7 @@ protected:
     std::unique_ptr<LevelLoadProgress> m_progress;
     std::unique_ptr<LevelMetricsTag> m_metrics;
     std::unique_ptr<PlayerStatus> m_playerStatus;
+    std::unique_ptr<DeveloperTools> m_developerTools;
     SceneObjectHandle m_levelInfo;
     SceneObjectHandle m_nodePick;
 

@@ -46,6 +46,11 @@ MaterialSideRecord* findSideRecord(irr::scene::ISceneNode* node, unsigned materi
 // materials rather than the ones drawn.
 void connectContentWiring(Game& game);
 void disconnectContentWiring();
+// The developer tools in developer mode (made by the level manager, or let go without it), the
+// services they reach and their screen-reset and before-load handlers.
+void connectDeveloperTools(Game& game);
+// The test-command panel's look at triggers, dialogue and definitions.
+void connectDeveloperCommandServices(Game& game);
 // What the touch device asks of the scene: the object under a finger.
 void connectInputWiring(Game& game);
 // The worker pool's hooks into the characters' profile cache (before the pool's init).

@@ -1,0 +1,2 @@
+// (W) The workshop list, scan and mounts.
+#include "levels/Workshop.h"
