@@ -113,6 +113,12 @@ private:
     void openBrowser();
     void closeBrowser();
     void queueLevel(const std::string& path);
+    // "Content/Levels/" + name + ".irr" when every piece of the name is a plain name; empty
+    // (logged) otherwise, and empty for an empty name.
+    std::string levelPathFor(const std::wstring& name) const;
+    // The browser's engine events, acted on at the next tick (outside the GUI's dispatch).
+    bool m_browserChoicePending = false;
+    bool m_browserCancelPending = false;
 
     LevelManager& m_levels;
     // The panels' elements (the engine's: the GUI environment owns them).

@@ -1,5 +1,53 @@
-// (P) The test-command panel's services.
+// The test-command panel's look at triggers, dialogue and definitions.
 #include "Wiring.h"
 #include "app/Game.h"
+#include "content/scene/DefinitionCache.h"
+#include "gui/ScreenManager.h"
+#include "levels/DeveloperTools.h"
+#include "levels/LevelManager.h"
+#include "levels/LevelObjectRegistry.h"
+#include "scene/ObjectReference.h"
+#include "scene/SceneObjectTypes.h"
+#include "sound/SubtitleTable.h"
+#include "triggers/TriggerObject.h"
 
-void connectDeveloperCommandServices(Game&) {}
+void connectDeveloperCommandServices(Game& game)
+{
+    DeveloperServices& services = developerServices();
+
+    // Looked up from the level root: a typed reference has no object to start from.
+    services.runTrigger = [](const std::string& reference) {
+        if (reference.empty())
+            return false;
+        ObjectReference named(reference.c_str());
+        auto* trigger = dynamic_cast<TriggerObject*>(resolveObjectReferenceQuiet(nullptr, named, SOT_TRIGGER));
+        if (!trigger)
+            return false;
+        trigger->runTrigger();
+        // Left met as if it had been met all along, so that its next tick sees no new edge.
+        trigger->latchConditionMet();
+        return true;
+    };
+
+    services.playDialogueLine = [&game](const std::string& character, int line) {
+        const std::string collection = std::string(kSubtitleFolder) + character + ".xml";
+        const SubtitleEntry* entry = findSubtitle(collection.c_str(), line);
+        LevelManager* levels = game.getLevelManager();
+        LevelObjectRegistry* registry = levels ? levels->getObjectRegistry() : nullptr;
+        ScreenManager* screens = ScreenManager::getInstance();
+        if (!entry || !registry || !screens)
+            return false;
+        SceneObject* speaker = registry->findCharacterByName(entry->characterName().c_str());
+        if (!speaker)
+            return false;
+        screens->startDialogueLineOnSpeaker(entry, speaker);
+        return true;
+    };
+
+    services.findDefinitionPath = [&game](const std::string& name) -> std::string {
+        LevelManager* levels = game.getLevelManager();
+        DefinitionCache* definitions = levels ? levels->getDefinitionCache() : nullptr;
+        const Definition* definition = definitions ? definitions->findByName(name.c_str()) : nullptr;
+        return definition ? definition->path.c_str() : std::string();
+    };
+}
