@@ -11,14 +11,17 @@
 #include "gui/GUITextButton.h"
 #include "levels/LevelEvent.h"
 #include "levels/LevelManager.h"
+#include "levels/LoadingScreen.h"
 #include "levels/Workshop.h"
 #include "scene/SceneObject.h"
 #include "scene/SceneObjectFactory.h"
 
 #include <IFileSystem.h>
+#include <IImage.h>
 #include <ISceneManager.h>
 #include <ITexture.h>
 #include <IVideoDriver.h>
+#include <IWriteFile.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -380,10 +383,25 @@ protected:
         ASSERT_FALSE(folder.empty());
         std::filesystem::create_directories(folder);
     }
+    // A small picture as the engine writes it (format by the name's extension).
+    std::string picture(const char* name)
+    {
+        video::IImage* image = driver()->createImage(video::ECF_R8G8B8, core::dimension2du(4, 2));
+        image->fill(video::SColor(0xFF2986BC));
+        std::string bytes(4096, '\0');
+        io::IWriteFile* file = fileSystem()->createMemoryWriteFile(bytes.data(), bytes.size(), name, false);
+        const bool written = driver()->writeImageToFile(image, file);
+        EXPECT_TRUE(written) << name;
+        bytes.resize(written ? static_cast<size_t>(file->getPos()) : 0);
+        file->drop();
+        image->drop();
+        return bytes;
+    }
     std::string addArchive(const std::string& stem, const std::string& extension = ".zip")
     {
         const std::string path = folder + stem + extension;
-        const std::string zip = makeZip({{stem + "/" + stem + "_Main.irr", menuLevel()}});
+        const std::string zip = makeZip({{stem + "/" + stem + "_Main.irr", menuLevel()},
+                                         {stem + "/WorkshopPreview.jpg", picture("WorkshopPreview.jpg")}});
         std::ofstream(path, std::ios::binary) << zip;
         return path;
     }
@@ -399,6 +417,10 @@ TEST_F(WorkshopFolderTest, ListsArchivesStartsOneAndDeletesOnlyOnYes)
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rowText(rows[0]), L"MyLevel");
     EXPECT_STREQ(rows[0]->getName(), "Content/Workshop/MyLevel/MyLevel_Main.irr");
+
+    screen->showPreview(rows[0]);
+    ASSERT_NE(screen->getPreviewTexture(), nullptr) << "the picture is read from inside the archive";
+    EXPECT_EQ(cubeTexture(), screen->getPreviewTexture());
 
     screen->onLevelChosen(rows[0]);
     EXPECT_EQ(screen->getCloseAction(), "Level") << "the level is found inside its archive";
@@ -429,10 +451,19 @@ TEST_F(WorkshopFolderTest, AnArchiveDroppedInWhileOpenIsListedWithinASecond)
     ASSERT_EQ(screen->getRows().size(), 1u);
 
     addArchive("Second");
-    for (int i = 0; i < 6 && screen->getRows().size() < 2; ++i) {
-        screenTick(0.25f);
-        screen->OnPostRender(0);
-    }
+    auto tickFor = [&](float seconds) {
+        for (float t = 0.0f; t < seconds; t += 0.25f) {
+            screenTick(0.25f);
+            screen->OnPostRender(0);
+        }
+    };
+    // While the level fade covers the screen the folder is not looked at.
+    levels->getLoadingScreen()->setTransitionProgress(1.0f);
+    tickFor(2.0f);
+    EXPECT_EQ(screen->getRows().size(), 1u);
+
+    levels->getLoadingScreen()->setTransitionProgress(0.0f);
+    tickFor(1.25f);
     ASSERT_EQ(screen->getRows().size(), 2u);
     EXPECT_EQ(rowText(screen->getRows()[1]), L"Second");
 }
