@@ -7,7 +7,16 @@
 
 #include "gui/GUIMenuScreen.h"
 
+#include <vector>
+
+class DialogBox;
+class GUIButton;
 class GUIMenuOptionCycle;
+struct DialogBoxOption;
+
+namespace irr::video {
+class ITexture;
+}
 
 class WorkshopScreen : public GUIMenuScreen
 {
@@ -19,8 +28,50 @@ public:
     ~WorkshopScreen() override;
 
     // ---- (S's declarations: WorkshopScreen.cpp) ----
+    static constexpr irr::s32 kBackSoundId = 4;
+    static constexpr float kRescanSeconds = 1.0f;
+
+    // Makes the screen over parent (the GUI root owns it) and pushes it on the screen manager;
+    // null without a game device.
+    static WorkshopScreen* openOver(GUIScreen* parent);
+
     void open() override;
     void close() override;
     void back(irr::gui::IGUIElement* button) override;
     void bringListsToFront() override;
+    void OnPostRender(irr::u32 timeMs) override;
+    void activate() override;
+
+    // Rebuilds the screen (and rescans) when the folder's item count changed since the scan;
+    // nothing while the level fade covers the screen.
+    void checkForChanges();
+    // The row's picture on the preview object; the old picture is let go only once the new
+    // one (or the white stand-in, or none) is set, so the object never draws a freed texture.
+    void showPreview(GUIButton* row);
+    void onLevelChosen(GUIButton* row);
+    void onDeleteRequested(GUIMenuOptionCycle* row);
+    void onDeleteAnswered(const DialogBoxOption* option, DialogBox* box);
+
+    // The rows of the current list, in list order (a row gone reads null).
+    std::vector<GUIMenuOptionCycle*> getRows() const;
+    GUIMenuOptionCycle* getChosenItem() const { return m_chosenItem.get(); }
+    GUIMenuOptionCycle* getFocusedItem() const { return m_focusedItem.get(); }
+    irr::video::ITexture* getPreviewTexture() const { return m_previewTexture; }
+    float getRescanTimer() const { return m_rescanTimer; }
+    int getPendingDeleteIndex() const { return m_pendingDeleteIndex; }
+
+private:
+    // Sets the picture on the preview object's first material (on the object or, for an object
+    // that only holds a mesh, on its first child that has materials) and scales the object to
+    // the picture's aspect; null clears the texture.
+    void setPreviewObjectTexture(irr::video::ITexture* picture);
+
+    std::vector<GUIElementHandle<GUIMenuOptionCycle>> m_rows;
+    GUIElementHandle<GUIMenuOptionCycle> m_chosenItem;
+    GUIElementHandle<GUIMenuOptionCycle> m_focusedItem;
+    // Loaded by this screen for one level and removed from the driver when replaced; a texture
+    // the driver already held (another screen's, the white stand-in) is never stored here.
+    irr::video::ITexture* m_previewTexture = nullptr;
+    float m_rescanTimer = kRescanSeconds;
+    int m_pendingDeleteIndex = -1;
 };

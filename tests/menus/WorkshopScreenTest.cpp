@@ -1,0 +1,471 @@
+// The player-made level list: its order, the preview on the menu level's picture object, the
+// delete question, starting a level and the folder check.
+#include "menus/WorkshopScreen.h"
+
+#include "core/DeviceAccess.h"
+#include "core/SettingsFolder.h"
+#include "gui/DialogBox.h"
+#include "gui/GUIFixture.h"
+#include "gui/GUIFreeTypeText.h"
+#include "gui/GUIMenuOptionCycle.h"
+#include "gui/GUITextButton.h"
+#include "levels/LevelEvent.h"
+#include "levels/LevelManager.h"
+#include "levels/LoadingScreen.h"
+#include "levels/Workshop.h"
+#include "scene/SceneObject.h"
+#include "scene/SceneObjectFactory.h"
+
+#include <IFileSystem.h>
+#include <IImage.h>
+#include <ISceneManager.h>
+#include <ITexture.h>
+#include <IVideoDriver.h>
+#include <IWriteFile.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+using namespace irr;
+
+namespace {
+
+// The scan, mount and delete of real archives are in the levels library; until it has them
+// this suite links stand-ins, and the tests that need them are skipped.
+constexpr bool kWorkshopBuilt = false;
+
+// The menu level's picture object: a scene object holding a cube, as a level places a mesh.
+std::string menuLevel()
+{
+    return "<?xml version=\"1.0\"?>\n<irr_scene>\n"
+           "<node type=\"SceneObject\"><attributes><string name=\"Name\" value=\"Preview\" />"
+           "<int name=\"Id\" value=\"15010\" /></attributes>"
+           "<node type=\"cube\"><attributes><string name=\"Name\" value=\"PreviewCube\" />"
+           "<int name=\"Id\" value=\"15011\" /></attributes></node></node>\n</irr_scene>\n";
+}
+
+// A 2 x 1 picture in the simplest format the engine reads.
+std::string bitmap(std::uint8_t shade)
+{
+    auto put32 = [](std::string& out, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            out += static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    auto put16 = [](std::string& out, std::uint32_t v) {
+        out += static_cast<char>(v & 0xFF);
+        out += static_cast<char>((v >> 8) & 0xFF);
+    };
+    std::string out = "BM";
+    put32(out, 54 + 8);
+    put32(out, 0);
+    put32(out, 54);
+    put32(out, 40);
+    put32(out, 2);
+    put32(out, 1);
+    put16(out, 1);
+    put16(out, 24);
+    for (int i = 0; i < 6; ++i)
+        put32(out, 0);
+    out.append(6, static_cast<char>(shade));
+    out.append(2, '\0'); // rows end on four bytes
+    return out;
+}
+
+std::uint32_t crc32(const std::string& data)
+{
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char c : data) {
+        crc ^= c;
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// A zip archive of stored files.
+std::string makeZip(const std::vector<std::pair<std::string, std::string>>& files)
+{
+    auto put16 = [](std::string& out, std::uint32_t v) {
+        out += static_cast<char>(v & 0xFF);
+        out += static_cast<char>((v >> 8) & 0xFF);
+    };
+    auto put32 = [&put16](std::string& out, std::uint32_t v) {
+        put16(out, v & 0xFFFF);
+        put16(out, v >> 16);
+    };
+    std::string out, directory;
+    for (const auto& [name, data] : files) {
+        const auto offset = static_cast<std::uint32_t>(out.size());
+        const auto size = static_cast<std::uint32_t>(data.size());
+        const std::uint32_t crc = crc32(data);
+        put32(out, 0x04034b50);
+        for (std::uint32_t v : {20u, 0u, 0u, 0u, 0u})
+            put16(out, v);
+        put32(out, crc);
+        put32(out, size);
+        put32(out, size);
+        put16(out, static_cast<std::uint32_t>(name.size()));
+        put16(out, 0);
+        out += name + data;
+        put32(directory, 0x02014b50);
+        for (std::uint32_t v : {20u, 20u, 0u, 0u, 0u, 0u})
+            put16(directory, v);
+        put32(directory, crc);
+        put32(directory, size);
+        put32(directory, size);
+        put16(directory, static_cast<std::uint32_t>(name.size()));
+        for (std::uint32_t v : {0u, 0u, 0u, 0u})
+            put16(directory, v);
+        put32(directory, 0);
+        put32(directory, offset);
+        directory += name;
+    }
+    const auto start = static_cast<std::uint32_t>(out.size());
+    out += directory;
+    put32(out, 0x06054b50);
+    put16(out, 0);
+    put16(out, 0);
+    put16(out, static_cast<std::uint32_t>(files.size()));
+    put16(out, static_cast<std::uint32_t>(files.size()));
+    put32(out, static_cast<std::uint32_t>(directory.size()));
+    put32(out, start);
+    put16(out, 0);
+    return out;
+}
+
+class WorkshopScreenTest : public test::GUITest
+{
+protected:
+    void SetUp() override
+    {
+        GUITest::SetUp();
+        (new SceneObjectFactory(smgr()))->drop();
+        setGameDevice(device());
+        setSettingsFolderOverride(tmp().file("Settings"));
+        workshopLevels().clear();
+        setWorkshopListSorted(false);
+        levels = std::make_unique<LevelManager>();
+        levels->init();
+        const std::string menu = tmp().write("Menu.irr", menuLevel());
+        levels->queueLoadLevel(menu.c_str(), false, false);
+        levels->processLevelEvents();
+    }
+    void TearDown() override
+    {
+        unmountWorkshopArchives();
+        workshopLevels().clear();
+        levels.reset();
+        smgr()->clear();
+        setSettingsFolderOverride("");
+        setGameDevice(nullptr);
+        GUITest::TearDown();
+    }
+
+    WorkshopScreen* openScreen()
+    {
+        auto* screen = new WorkshopScreen(nullptr, env());
+        screen->drop(); // the root holds it
+        return screen;
+    }
+    // Entries as a scan of settings files would make them; the screen then lists them.
+    void listEntries(WorkshopScreen* screen, const std::vector<WorkshopLevel>& entries)
+    {
+        for (const WorkshopLevel& level : entries) {
+            WorkshopEntry entry;
+            static_cast<WorkshopLevel&>(entry) = level;
+            entry.levelFolder = "Content/Workshop/" + std::string(level.title.begin(), level.title.end()) + "/";
+            workshopLevels().push_back(entry);
+        }
+        setWorkshopListSorted(false);
+        screen->bringListsToFront();
+    }
+    static WorkshopLevel level(const std::wstring& title, const std::wstring& levelPath = L"",
+                               const std::wstring& image = L"")
+    {
+        return WorkshopLevel{L"Content/Workshop/" + title + L".zip", levelPath, image, title};
+    }
+    static std::wstring rowText(GUIMenuOptionCycle* row) { return row->getLabel()->getLabel()->getText(); }
+
+    video::ITexture* cubeTexture() const
+    {
+        SceneObject* preview = levels->findObjectById(WorkshopScreen::kPreviewObjectId);
+        if (!preview || preview->getChildren().empty())
+            return nullptr;
+        return (*preview->getChildren().begin())->getMaterial(0).getTexture(0);
+    }
+    bool isLive(const video::ITexture* texture) const
+    {
+        for (u32 i = 0; i < driver()->getTextureCount(); ++i)
+            if (driver()->getTextureByIndex(i) == texture)
+                return true;
+        return false;
+    }
+    const LET_LoadLevel* queuedLoad() const
+    {
+        for (size_t i = 0; i < levels->getQueuedLevelEventCount(); ++i)
+            if (auto* load = dynamic_cast<const LET_LoadLevel*>(levels->getQueuedLevelEvent(i)))
+                return load;
+        return nullptr;
+    }
+
+    std::unique_ptr<LevelManager> levels;
+};
+
+TEST_F(WorkshopScreenTest, ListsTitlesFoldedWithAPrefixFirst)
+{
+    struct Case
+    {
+        std::vector<std::wstring> titles;
+        std::vector<std::wstring> listed;
+    };
+    const Case cases[] = {
+        {{L"gamma", L"Alpha", L"beta"}, {L"Alpha", L"beta", L"gamma"}},
+        {{L"AC", L"A", L"AB"}, {L"A", L"AB", L"AC"}},
+        // Titles equal once folded keep the folder's order.
+        {{L"b", L"B", L"a", L"$Num <b>"}, {L"$Num <b>", L"a", L"b", L"B"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.listed));
+        WorkshopScreen* screen = openScreen();
+        workshopLevels().clear();
+        std::vector<WorkshopLevel> entries;
+        for (const std::wstring& title : c.titles)
+            entries.push_back(level(title, L"Content/Workshop/" + title + L"/" + title + L"_Main.irr"));
+        listEntries(screen, entries);
+        const std::vector<GUIMenuOptionCycle*> rows = screen->getRows();
+        ASSERT_EQ(rows.size(), c.listed.size());
+        for (size_t i = 0; i < rows.size(); ++i) {
+            EXPECT_EQ(rowText(rows[i]), c.listed[i]);
+            EXPECT_EQ(workshopLevels()[i].title, c.listed[i]);
+            EXPECT_EQ(workshopLevels()[i].listItem.get(), rows[i]);
+            EXPECT_EQ(core::stringw(rows[i]->getName()), workshopLevels()[i].levelFilePath.c_str());
+            EXPECT_FALSE(rows[i]->getLabel()->getLabel()->isMarkupEnabled()) << "a title is shown as it stands";
+        }
+        EXPECT_TRUE(isWorkshopListSorted());
+        screen->remove();
+        EXPECT_EQ(workshopLevels()[0].listItem.get(), nullptr) << "an entry's row reads null once it is gone";
+    }
+}
+
+TEST_F(WorkshopScreenTest, PreviewSwapsFreeTheOldPictureOnlyOnceTheNewOneIsSet)
+{
+    // The pictures lie in a mounted folder, as an archive answers its level's names.
+    tmp().write("Mount/Content/Workshop/Red/Pic.bmp", bitmap(200));
+    tmp().write("Mount/Content/Workshop/Blue/Pic.bmp", bitmap(40));
+    ASSERT_TRUE(fileSystem()->addFileArchive((tmp().file("Mount") + "/").c_str(), true, false, io::EFAT_FOLDER));
+    // The white stand-in as the game's content holds it, shared with other screens.
+    video::IImage* white = driver()->createImage(video::ECF_A8R8G8B8, core::dimension2du(1, 1));
+    video::ITexture* whiteTexture = driver()->addTexture(WorkshopScreen::kWhitePreviewPath, white);
+    white->drop();
+    ASSERT_NE(whiteTexture, nullptr);
+
+    WorkshopScreen* screen = openScreen();
+    workshopLevels().clear();
+    listEntries(screen, {level(L"Red", L"", L"Content/Workshop/Red/Pic.bmp"),
+                         level(L"Blue", L"", L"Content/Workshop/Blue/Pic.bmp"),
+                         level(L"Green", L"", L"Content/Workshop/Green/Missing.bmp"),
+                         // A level naming a picture of the game's own: shown, never freed.
+                         level(L"Plain", L"", L"Content/Models/Editor/White.dds")});
+    const std::vector<GUIMenuOptionCycle*> rows = screen->getRows(); // Blue, Green, Plain, Red
+    ASSERT_EQ(rows.size(), 4u);
+    const u32 baseCount = driver()->getTextureCount();
+
+    screen->setFocusedElement(rows[3]);
+    EXPECT_EQ(screen->getFocusedItem(), rows[3]) << "focus shows the row's preview";
+    video::ITexture* red = screen->getPreviewTexture();
+    ASSERT_NE(red, nullptr);
+    EXPECT_EQ(cubeTexture(), red);
+    EXPECT_EQ(driver()->getTextureCount(), baseCount + 1);
+
+    screen->showPreview(rows[3]);
+    EXPECT_EQ(screen->getPreviewTexture(), red) << "the same picture again is kept, not freed";
+    EXPECT_TRUE(isLive(cubeTexture()));
+
+    struct Step
+    {
+        size_t row;
+        bool ownPicture; // false: the white stand-in
+    };
+    for (const Step step : {Step{0, true}, Step{1, false}, Step{3, true}, Step{2, false}, Step{0, true}}) {
+        SCOPED_TRACE(step.row);
+        screen->showPreview(rows[step.row]);
+        video::ITexture* shown = cubeTexture();
+        ASSERT_NE(shown, nullptr);
+        EXPECT_TRUE(isLive(shown)) << "the object never draws a freed picture";
+        EXPECT_EQ(shown == whiteTexture, !step.ownPicture);
+        EXPECT_EQ(screen->getPreviewTexture(), step.ownPicture ? shown : nullptr);
+        EXPECT_EQ(driver()->getTextureCount(), baseCount + (step.ownPicture ? 1 : 0))
+            << "one level picture at a time is kept";
+    }
+    EXPECT_TRUE(isLive(whiteTexture)) << "the shared white picture is never removed";
+
+    screen->back(nullptr);
+    EXPECT_EQ(screen->getCloseAction(), "MainMenu");
+    screen->close();
+    EXPECT_EQ(cubeTexture(), nullptr);
+    EXPECT_EQ(screen->getPreviewTexture(), nullptr);
+    EXPECT_EQ(driver()->getTextureCount(), baseCount) << "back at the menu the preview is dropped";
+    EXPECT_TRUE(isLive(whiteTexture));
+
+    // Neither the picture nor the white stand-in: the object shows none, not the freed one.
+    screen->showPreview(rows[3]);
+    driver()->removeTexture(whiteTexture);
+    screen->showPreview(rows[1]);
+    EXPECT_EQ(cubeTexture(), nullptr);
+    EXPECT_EQ(screen->getPreviewTexture(), nullptr);
+    EXPECT_EQ(driver()->getTextureCount(), baseCount - 1);
+}
+
+TEST_F(WorkshopScreenTest, ChoosingALevelWhoseFileExistsStartsItAsAUserLevel)
+{
+    WorkshopScreen* screen = openScreen();
+    workshopLevels().clear();
+    listEntries(screen,
+                {level(L"Demo", L"Content/Levels/Demo.irr"), level(L"Gone", L"Content/Workshop/Gone/Gone_Main.irr")});
+    const std::vector<GUIMenuOptionCycle*> rows = screen->getRows();
+    ASSERT_EQ(rows.size(), 2u);
+
+    screen->onLevelChosen(rows[1]);
+    EXPECT_EQ(screen->getChosenItem(), rows[1]);
+    EXPECT_EQ(screen->getCloseAction(), "") << "a level file that is not there starts nothing";
+
+    screen->onLevelChosen(rows[0]);
+    EXPECT_EQ(screen->getCloseAction(), "Level");
+    screen->close();
+    const LET_LoadLevel* load = queuedLoad();
+    ASSERT_NE(load, nullptr);
+    EXPECT_EQ(load->getPath(), "Content/Levels/Demo.irr");
+    EXPECT_EQ(levels->getLaunchMode(), 3);
+}
+
+TEST_F(WorkshopScreenTest, TheDeleteQuestionNamesTheLevelAndNoKeepsIt)
+{
+    WorkshopScreen* screen = openScreen();
+    workshopLevels().clear();
+    listEntries(screen, {level(L"Beta"), level(L"Alpha")});
+    const std::vector<GUIMenuOptionCycle*> rows = screen->getRows();
+    ASSERT_EQ(rows.size(), 2u);
+
+    rows[1]->deleteRequested.fire(rows[1]);
+    EXPECT_EQ(screen->getPendingDeleteIndex(), 1);
+    auto* box = dynamic_cast<DialogBox*>(m_screens->getActiveScreen());
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(box->getTitleText(), nullptr);
+    const std::wstring question = box->getTitleText()->getText();
+    EXPECT_EQ(question.substr(question.size() - 6), L" Beta?");
+    ASSERT_EQ(box->getOptions().size(), 2u);
+
+    screen->onDeleteRequested(nullptr);
+    EXPECT_EQ(screen->getPendingDeleteIndex(), 1) << "no row, no question";
+
+    DialogBoxOption no;
+    no.index = 0;
+    box->optionChosenEvent.fire(&no, box);
+    EXPECT_EQ(screen->getPendingDeleteIndex(), -1);
+    EXPECT_FALSE(rows[1]->isVisible()) << "the list is rebuilt after any answer";
+}
+
+// ---- with the archive code: real archives in the workshop folder ----
+
+class WorkshopFolderTest : public WorkshopScreenTest
+{
+protected:
+    void SetUp() override
+    {
+        WorkshopScreenTest::SetUp();
+        if (!kWorkshopBuilt)
+            GTEST_SKIP() << "the archive scan is not linked in yet";
+        folder = workshopFolder();
+        ASSERT_FALSE(folder.empty());
+        std::filesystem::create_directories(folder);
+    }
+    // A small picture as the engine writes it (format by the name's extension).
+    std::string picture(const char* name)
+    {
+        video::IImage* image = driver()->createImage(video::ECF_R8G8B8, core::dimension2du(4, 2));
+        image->fill(video::SColor(0xFF2986BC));
+        std::string bytes(4096, '\0');
+        io::IWriteFile* file = fileSystem()->createMemoryWriteFile(bytes.data(), bytes.size(), name, false);
+        const bool written = driver()->writeImageToFile(image, file);
+        EXPECT_TRUE(written) << name;
+        bytes.resize(written ? static_cast<size_t>(file->getPos()) : 0);
+        file->drop();
+        image->drop();
+        return bytes;
+    }
+    std::string addArchive(const std::string& stem, const std::string& extension = ".zip")
+    {
+        const std::string path = folder + stem + extension;
+        const std::string zip = makeZip({{stem + "/" + stem + "_Main.irr", menuLevel()},
+                                         {stem + "/WorkshopPreview.jpg", picture("WorkshopPreview.jpg")}});
+        std::ofstream(path, std::ios::binary) << zip;
+        return path;
+    }
+    std::string folder;
+};
+
+TEST_F(WorkshopFolderTest, ListsArchivesStartsOneAndDeletesOnlyOnYes)
+{
+    const std::string mine = addArchive("MyLevel", ".ZIP");
+    const std::string other = addArchive("other");
+    WorkshopScreen* screen = openScreen();
+    std::vector<GUIMenuOptionCycle*> rows = screen->getRows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rowText(rows[0]), L"MyLevel");
+    EXPECT_STREQ(rows[0]->getName(), "Content/Workshop/MyLevel/MyLevel_Main.irr");
+
+    screen->showPreview(rows[0]);
+    ASSERT_NE(screen->getPreviewTexture(), nullptr) << "the picture is read from inside the archive";
+    EXPECT_EQ(cubeTexture(), screen->getPreviewTexture());
+
+    screen->onLevelChosen(rows[0]);
+    EXPECT_EQ(screen->getCloseAction(), "Level") << "the level is found inside its archive";
+
+    DialogBoxOption no;
+    no.index = 0;
+    DialogBoxOption yes;
+    yes.index = 1;
+    screen->onDeleteRequested(rows[1]);
+    screen->onDeleteAnswered(&no, nullptr);
+    EXPECT_TRUE(std::filesystem::exists(other));
+    ASSERT_EQ(screen->getRows().size(), 2u);
+
+    screen->onDeleteRequested(screen->getRows()[1]);
+    screen->onDeleteAnswered(&yes, nullptr);
+    EXPECT_FALSE(std::filesystem::exists(other));
+    EXPECT_TRUE(std::filesystem::exists(mine));
+    ASSERT_EQ(screen->getRows().size(), 1u);
+    EXPECT_EQ(rowText(screen->getRows()[0]), L"MyLevel");
+}
+
+TEST_F(WorkshopFolderTest, AnArchiveDroppedInWhileOpenIsListedWithinASecond)
+{
+    addArchive("First");
+    WorkshopScreen* screen = openScreen();
+    m_screens->pushScreen(screen, nullptr);
+    screenTick();
+    ASSERT_EQ(screen->getRows().size(), 1u);
+
+    addArchive("Second");
+    auto tickFor = [&](float seconds) {
+        for (float t = 0.0f; t < seconds; t += 0.25f) {
+            screenTick(0.25f);
+            screen->OnPostRender(0);
+        }
+    };
+    // While the level fade covers the screen the folder is not looked at.
+    levels->getLoadingScreen()->setTransitionProgress(1.0f);
+    tickFor(2.0f);
+    EXPECT_EQ(screen->getRows().size(), 1u);
+
+    levels->getLoadingScreen()->setTransitionProgress(0.0f);
+    tickFor(1.25f);
+    ASSERT_EQ(screen->getRows().size(), 2u);
+    EXPECT_EQ(rowText(screen->getRows()[1]), L"Second");
+}
+
+} // namespace
