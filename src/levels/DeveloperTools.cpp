@@ -156,7 +156,8 @@ void DeveloperTools::updateHotkeys()
                 m_levels.restartLevel(true);
         }
     }
-    if (runState().runtimeActive && input->wasKeyPressed(kKeyMainMenu) && !ask(services.isMenuCoveringGame)) {
+    if (runState().runtimeActive && input->wasKeyPressed(kKeyMainMenu) && !ask(services.isMenuCoveringGame)
+        && m_levels.getLoadingScreen()) {
         const LoadingTransition transition = m_levels.getTransitionSettings();
         m_levels.queueTransition(transition);
         m_levels.queueClearMenus();
