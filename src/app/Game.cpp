@@ -47,7 +47,6 @@
 #include "gameplay/GameplayTypes.h"
 #include "gameplay/QuestManager.h"
 #include "gameplay/TieRegistry.h"
-#include "levels/LevelObjectRegistry.h"
 #include "gui/DialogueScreenInterface.h"
 #include "gui/GUIElementFactory.h"
 #include "gui/GUIFreeTypeText.h"
@@ -60,9 +59,11 @@
 #include "input/InputActionMap.h"
 #include "input/InputManager.h"
 #include "input/RumbleController.h"
+#include "levels/DeveloperTools.h"
 #include "levels/LevelBaker.h"
 #include "levels/LevelInfo.h"
 #include "levels/LevelManager.h"
+#include "levels/LevelObjectRegistry.h"
 #include "levels/LevelStartEvents.h"
 #include "levels/LoadingScreen.h"
 #include "levels/LoadingTransition.h"
@@ -1045,14 +1046,11 @@ int Game::update()
         m_physicsManager->accumulateStep();
     if (m_inputManager)
         m_inputManager->update();
-    // The physics debug lines: a developer key, J.
-    if (m_physicsManager && m_inputManager && isDeveloperMode() && m_inputManager->wasKeyPressed(irr::KEY_KEY_J))
-        m_physicsManager->toggleDebugVisualization();
     // The key-remap page: a developer key, F10, until the options menu's controls page opens it.
     if (m_screenManager && m_inputManager && isDeveloperMode() && m_inputManager->wasKeyPressed(irr::KEY_F10))
         KeyRemapScreen::openOverActiveScreen(m_device->getGUIEnvironment(), !runState().runtimeActive);
-    // An inventory picker over two demo items: a developer key, F8.
-    if (m_screenManager && m_inputManager && isDeveloperMode() && m_inputManager->wasKeyPressed(irr::KEY_F8))
+    // An inventory picker over two demo items: a developer key, F3 (F8 is the level browser's).
+    if (m_screenManager && m_inputManager && isDeveloperMode() && m_inputManager->wasKeyPressed(irr::KEY_F3))
         openTestInventoryPicker();
     // A screenshot of the next frame beside the saves: a developer key, F12.
     if (m_effectHandler && m_inputManager && isDeveloperMode() && m_inputManager->wasKeyPressed(irr::KEY_F12))
@@ -1275,7 +1273,16 @@ void Game::connectServices()
         LoadingScreen* loading = m_levelManager ? m_levelManager->getLoadingScreen() : nullptr;
         return loading && loading->isFullyFaded();
     };
-    screens.developerMode = [this] { return isDeveloperMode(); };
+    // The developer keys of the screens (F6, F7, the GUI editor) act while the overlay is on.
+    screens.developerMode = [] { return runState().developerOverlay; };
+    screens.isDeveloperPanelOpen = [this] {
+        const DeveloperTools* tools = m_levelManager ? m_levelManager->getDeveloperTools() : nullptr;
+        return tools && tools->isPanelOpen();
+    };
+    screens.reloadProgressConfig = [this] {
+        if (m_levelManager)
+            m_levelManager->loadProgressConfig();
+    };
     screens.setMasterVolume = [this](float volume) {
         if (m_soundManager)
             m_soundManager->setMasterVolume(volume);
@@ -1364,7 +1371,7 @@ void Game::connectServices()
     PhysicsServices& physics = physicsServices();
     physics.isQuitting = [this] { return m_quitRequested; };
     physics.canGameplayUpdate = [this] { return canGameplayUpdate(); };
-    physics.developerTools = [this] { return isDeveloperMode(); };
+    physics.developerTools = [] { return runState().developerOverlay; };
     // What the physics objects' look asks of the render pipeline.
     ObjectLookServices& look = objectLookServices();
     look.materialTypeForFlags = [this](irr::u32 flags) {
@@ -1611,6 +1618,7 @@ int Game::shutdown()
         m_levelManager->unloadLevel(true);
     releaseProgress();
     disconnectSubtitleWiring();
+    // Its developer tools go with it, before the input manager and the GUI skin they touch.
     m_levelManager.reset();
     sceneServices().evaluateExpression = nullptr;
     sceneServices().matchesTagExpression = nullptr;

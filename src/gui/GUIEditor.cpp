@@ -132,7 +132,7 @@ bool GUIEditor::toggleWorkspace(irr::gui::IGUIEnvironment* environment)
         return false;
     }
     root->bringToFront(workspace);
-    logFormat("GUI editor opened; %s closes it.", "F7");
+    logFormat("GUI editor opened; %s closes it.", "F11");
     return true;
 }
 

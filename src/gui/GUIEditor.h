@@ -35,8 +35,8 @@ public:
     // A layout file larger than this is refused.
     static constexpr std::size_t kMaxLayoutFileBytes = std::size_t{8} << 20;
     static constexpr irr::s32 kDefaultMenuCommandStart = 15639;
-    // The developer key that opens and closes the editor's workspace.
-    static constexpr irr::EKEY_CODE kToggleKey = irr::KEY_F7;
+    // The developer key that opens and closes the editor's workspace (F7 hides the UI).
+    static constexpr irr::EKEY_CODE kToggleKey = irr::KEY_F11;
     static constexpr const char* kWorkspaceName = "GUIEditorWorkspace";
 
     enum EditMode : irr::s32

@@ -350,7 +350,13 @@ void GUIScreen::setFocusedElement(irr::gui::IGUIElement* element)
 bool GUIScreen::isActiveScreen() const
 {
     ScreenManager* manager = ScreenManager::getInstance();
-    return manager && manager->getActiveScreen() == this;
+    if (!manager)
+        return false;
+    // A developer panel has the keyboard: no screen acts on its keys meanwhile.
+    const std::function<bool()>& panelOpen = manager->getServices().isDeveloperPanelOpen;
+    if (panelOpen && panelOpen())
+        return false;
+    return manager->getActiveScreen() == this;
 }
 
 bool GUIScreen::isLayerInputActive() const

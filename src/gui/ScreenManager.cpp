@@ -504,14 +504,23 @@ void ScreenManager::updateDebugStats()
 
 void ScreenManager::handleDeveloperKeys()
 {
-    // F7 opens and closes the GUI editor over everything, in developer mode only.
-    if (InputManager* keys = InputManager::getInstance();
-        keys && keys->wasKeyPressed(GUIEditor::kToggleKey) && GUIEditor::isDeveloperMode())
-        GUIEditor::toggleWorkspace(m_environment);
-    if (!m_debugStats)
-        return;
     const bool developer = m_services.developerMode && m_services.developerMode();
     InputManager* input = InputManager::getInstance();
+    if (developer && input && input->getKeyboard()) {
+        if (input->wasKeyPressed(irr::KEY_F7)) {
+            m_uiVisible = !m_uiVisible;
+            if (m_uiVisible && m_services.reloadProgressConfig)
+                m_services.reloadProgressConfig();
+        }
+        // The keys that open something show the UI it opens in.
+        if (input->wasKeyPressed(irr::KEY_ESCAPE) || input->wasKeyPressed(irr::KEY_F8)
+            || input->wasKeyPressed(irr::KEY_F4))
+            m_uiVisible = true;
+        if (input->wasKeyPressed(GUIEditor::kToggleKey))
+            GUIEditor::toggleWorkspace(m_environment);
+    }
+    if (!m_debugStats)
+        return;
     const bool f6 = developer && input && input->wasKeyPressed(GUIDebugStats::kToggleKey);
     // bringOverlaysToFront keeps the statistics over every screen.
     m_debugStats->handleKeys(developer, f6);

@@ -74,8 +74,13 @@ struct ScreenServices
     std::function<bool()> isTransitioning;
     // The screen fade covers everything: buttons swallow every event.
     std::function<bool()> isFullyFaded;
-    // Developer mode (a setting or the "developer" switch): F6 cycles the statistics overlay.
+    // The developer overlay is on (developer mode, Shift+Pause): F6 cycles the statistics
+    // overlay, F7 hides and shows the UI, F11 opens the GUI editor.
     std::function<bool()> developerMode;
+    // A developer panel (test commands, level browser) has the keyboard: no screen is active.
+    std::function<bool()> isDeveloperPanelOpen;
+    // The UI comes back on F7: the level manager reads its progress configuration again.
+    std::function<void()> reloadProgressConfig;
     // The cutscene bars' post-effect strength, 0 to 0.6, for the render pipeline.
     std::function<void(float strength)> setCutsceneStrength;
     // The master volume, 0 to 1, that the pause screen's slider sets.
@@ -275,7 +280,9 @@ public:
     void setCutscenePlaying(bool playing, bool immediate);
     void setCutsceneProgress(float value);
 
-    // F6 cycles the statistics overlay, in developer mode only (ScreenServices::developerMode).
+    // With the developer overlay on (ScreenServices::developerMode): F7 hides or shows the UI
+    // (reloading the progress configuration as it comes back), Escape, F8 and F4 show it, F11
+    // opens and closes the GUI editor, F6 cycles the statistics overlay.
     void handleDeveloperKeys();
 
     // ---- queries ----

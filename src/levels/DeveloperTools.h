@@ -135,5 +135,10 @@ private:
     bool m_fastForwardArmed = true;
     bool m_gameplayInputEnabled = true;
     // ---- (D's private declarations go here.) ----
+    // A reset of the action maps wiped our block: it counts as lifted.
+    void noticeActionMapsReset();
     bool m_handlerAdded = false;
+    // The skin's 3D shadow, face, highlight and light before the tools whitened them (ARGB).
+    irr::u32 m_oldSkinColors[4] = {};
+    bool m_skinChanged = false;
 };

@@ -76,11 +76,8 @@ bool isCutsceneScreenPlaying()
     return screens && screens->isCutscenePlaying();
 }
 
-bool isDeveloperMode()
-{
-    ScreenManager* screens = ScreenManager::getInstance();
-    return screens && screens->getServices().developerMode && screens->getServices().developerMode();
-}
+// The developers' keys act while the developer overlay is on (developer mode, Shift+Pause).
+bool isDeveloperMode() { return runState().developerOverlay; }
 
 // Player 0's first input map, where a cutscene blocks and gives back gameplay input.
 InputActionMap* firstInputMap()

@@ -3,6 +3,7 @@
 #include "app/Game.h"
 #include "characters/CharacterServices.h"
 #include "common/TempDir.h"
+#include "core/RunState.h"
 #include "core/SettingsFolder.h"
 #include "core/Timer.h"
 #include "input/InputManager.h"
@@ -16,7 +17,8 @@
 namespace {
 
 // What the running game tells the characters: player 0's walk keys, and the slow-clock key,
-// which only a developer has.
+// which only a developer has, with the overlay that Shift+Pause turns on. Without developer
+// mode the level manager has no developer tools and Shift+Pause does nothing.
 TEST(CharactersWiringGameTest, WalkKeysReachTheCharactersAndTheSlowKeyOnlyForDevelopers)
 {
     for (const bool developer : {false, true}) {
@@ -29,6 +31,7 @@ TEST(CharactersWiringGameTest, WalkKeysReachTheCharactersAndTheSlowKeyOnlyForDev
         const bool wired = services.playerActionValue && services.slowClockKeyHeld;
         float walkBefore = -1.0f, walkHeld = -1.0f, walkAfter = -1.0f;
         bool slowBefore = true, slowHeld = !developer;
+        bool tools = !developer, overlay = !developer;
         if (wired) {
             // In a level, where no menu takes the keys.
             game.getGameTimer()->setInterval(0.0f);
@@ -43,6 +46,16 @@ TEST(CharactersWiringGameTest, WalkKeysReachTheCharactersAndTheSlowKeyOnlyForDev
                 game.update();
             walkBefore = services.playerActionValue(12);
             slowBefore = services.slowClockKeyHeld();
+            tools = game.getLevelManager()->getDeveloperTools() != nullptr;
+            game.getInputManager()->endFrame();
+            test::postKey(irr::KEY_LSHIFT, true);
+            test::postKey(irr::KEY_PAUSE, true);
+            game.update();
+            game.getInputManager()->endFrame();
+            test::postKey(irr::KEY_PAUSE, false);
+            test::postKey(irr::KEY_LSHIFT, false);
+            game.update();
+            overlay = runState().developerOverlay;
             // Key events arrive between frames, after the input frame ends.
             game.getInputManager()->endFrame();
             test::postKey(irr::KEY_KEY_W, true);
@@ -67,6 +80,9 @@ TEST(CharactersWiringGameTest, WalkKeysReachTheCharactersAndTheSlowKeyOnlyForDev
         ASSERT_TRUE(wired);
         EXPECT_EQ(walkBefore, 0.0f);
         EXPECT_FALSE(slowBefore);
+        EXPECT_EQ(tools, developer) << "developer tools";
+        EXPECT_EQ(overlay, developer) << "Shift+Pause";
+        EXPECT_FALSE(runState().developerOverlay) << "the overlay ends with the tools";
         EXPECT_EQ(walkHeld, 1.0f) << "Walk Forward";
         EXPECT_EQ(slowHeld, developer);
         EXPECT_EQ(walkAfter, 0.0f);

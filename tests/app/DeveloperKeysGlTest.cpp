@@ -34,8 +34,9 @@ bool editorOpen()
     return false;
 }
 
-// The whole game: F7 opens the GUI editor and F10 the key-remap page, for developers only.
-TEST(DeveloperKeysGlTest, F7OpensTheEditorAndF10TheKeyRemapPageOnlyForDevelopers)
+// The whole game: with the overlay on (Shift+Pause) F11 opens the GUI editor; F10 opens the
+// key-remap page; for developers only.
+TEST(DeveloperKeysGlTest, F11OpensTheEditorAndF10TheKeyRemapPageOnlyForDevelopers)
 {
     for (bool developer : {true, false}) {
         SCOPED_TRACE(developer ? "developer" : "player");
@@ -50,8 +51,16 @@ TEST(DeveloperKeysGlTest, F7OpensTheEditorAndF10TheKeyRemapPageOnlyForDevelopers
         bool remapPage = false;
         auto script = [&](int frame) {
             switch (frame) {
-            case 3: postKey(irr::KEY_F7, true); break;
-            case 4: postKey(irr::KEY_F7, false); break;
+            case 1:
+                postKey(irr::KEY_RSHIFT, true);
+                postKey(irr::KEY_PAUSE, true);
+                break;
+            case 2:
+                postKey(irr::KEY_PAUSE, false);
+                postKey(irr::KEY_RSHIFT, false);
+                break;
+            case 3: postKey(GUIEditor::kToggleKey, true); break;
+            case 4: postKey(GUIEditor::kToggleKey, false); break;
             case 6: editor = editorOpen(); break;
             case 7: postKey(irr::KEY_F10, true); break;
             case 8: postKey(irr::KEY_F10, false); break;

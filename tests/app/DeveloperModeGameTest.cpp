@@ -3,7 +3,7 @@
 #include "common/TempDir.h"
 #include "core/Settings.h"
 #include "core/SettingsFolder.h"
-#include "gui/ScreenManager.h"
+#include "levels/LevelManager.h"
 
 #include <gtest/gtest.h>
 
@@ -22,8 +22,8 @@ TEST(DeveloperModeGameTest, FollowsTheSettingAndTheCommandLine)
         ASSERT_EQ(test::startWindowlessGame(tmp, std::string("<bool name=\"Debug_DeveloperTools\" value=\"")
                                                      + (configured ? "true" : "false") + "\" />\n"),
                   0);
-        const std::function<bool()>& developerMode = game.getScreenManager()->getServices().developerMode;
-        ASSERT_TRUE(developerMode);
+        // Developer mode makes the level manager's developer tools, and letting it go lets them go.
+        const auto developerMode = [] { return game.getLevelManager()->getDeveloperTools() != nullptr; };
         EXPECT_EQ(developerMode(), configured) << "as the settings file says";
 
         Settings& settings = *Settings::getInstance();

@@ -21,7 +21,8 @@ using test::postKey;
 using test::ScriptFactory;
 using test::ScriptPlatform;
 
-// The whole game with its real physics: J switches the debug lines on, only for developers.
+// The whole game with its real physics: J switches the debug lines on, only for developers
+// with the overlay on (Shift+Pause).
 TEST(GamePhysicsGlTest, JTogglesTheDebugLinesOnlyInDeveloperMode)
 {
     for (bool developer : {true, false}) {
@@ -33,14 +34,23 @@ TEST(GamePhysicsGlTest, JTogglesTheDebugLinesOnlyInDeveloperMode)
         game.setManagerFactory(std::make_unique<ScriptFactory>(&platform));
 
         bool toggledOn = false;
+        // J waits for the menu level's fade-in: no developer key acts in a transition.
+        int jFrame = -1;
         auto script = [&](int frame) {
-            switch (frame) {
-            case 3: postKey(irr::KEY_KEY_J, true); break;
-            case 4: postKey(irr::KEY_KEY_J, false); break;
-            case 8:
+            if (frame == 3) {
+                postKey(irr::KEY_LSHIFT, true);
+                postKey(irr::KEY_PAUSE, true);
+            } else if (frame == 4) {
+                postKey(irr::KEY_PAUSE, false);
+                postKey(irr::KEY_LSHIFT, false);
+            } else if (frame > 4 && jFrame < 0 && (!game.isTransitioning() || frame > 600)) {
+                jFrame = frame;
+                postKey(irr::KEY_KEY_J, true);
+            } else if (jFrame > 0 && frame == jFrame + 1) {
+                postKey(irr::KEY_KEY_J, false);
+            } else if (jFrame > 0 && frame == jFrame + 5) {
                 toggledOn = game.getPhysicsManager()->isDebugVisualizationOn();
                 game.getDevice()->closeDevice();
-                break;
             }
         };
         struct Joiner

@@ -101,7 +101,7 @@ Counts countInk(irr::video::IImage* shot, const recti& area)
 }
 
 // The whole game started as a developer: a rich text shows its colour run in the colour the
-// definitions name and its emoji right after the coloured word, and F8's inventory picker
+// definitions name and its emoji right after the coloured word, and F3's inventory picker
 // lists the demo items and logs the pick made with the menu key.
 TEST(RichTextGameGlTest, DefinitionsReachTheScreensOfTheRunningGame)
 {
@@ -141,9 +141,9 @@ TEST(RichTextGameGlTest, DefinitionsReachTheScreensOfTheRunningGame)
         case 10:
             text->remove();
             probe->remove();
-            test::postKey(irr::KEY_F8, true);
+            test::postKey(irr::KEY_F3, true);
             break;
-        case 11: test::postKey(irr::KEY_F8, false); break;
+        case 11: test::postKey(irr::KEY_F3, false); break;
         case 30:
             if (auto* box = dynamic_cast<InventoryDialogBox*>(game.getScreenManager()->getActiveScreen())) {
                 pickerShown = true;

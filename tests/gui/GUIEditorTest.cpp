@@ -138,7 +138,7 @@ TEST_F(GUIEditorTest, OnlyDeveloperModeMakesOrWakesTheEditor)
     pressKey(GUIEditor::kToggleKey, false);
     EXPECT_EQ(workspaceChild(GUIEditor::kWorkspaceName), nullptr);
 
-    // Developer mode on: F7 opens the editor over a workspace of its own, and closes it again.
+    // Developer mode on: its key opens the editor over a workspace of its own, and closes it again.
     m_developer = true;
     pressKey(GUIEditor::kToggleKey, true);
     pressKey(GUIEditor::kToggleKey, false);

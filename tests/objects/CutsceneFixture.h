@@ -9,6 +9,7 @@
 #include "camera/CameraObject.h"
 #include "camera/CameraServices.h"
 #include "core/DeviceAccess.h"
+#include "core/RunState.h"
 #include "gui/GUICutscene.h"
 #include "gui/GUIFixture.h"
 #include "levels/LevelEvent.h"
@@ -73,10 +74,10 @@ protected:
         m_input->getContextQueries().isChangingLevel = [this] {
             return m_screens->isCutscenePlaying() || m_levels->isChangingLevel();
         };
-        m_screens->getServices().developerMode = [this] { return m_developerMode; };
     }
     void TearDown() override
     {
+        runState().developerOverlay = false;
         smgr()->clear();
         m_cameras->onLevelUnloading();
         m_cameras.reset();
@@ -168,7 +169,6 @@ protected:
     std::unique_ptr<CameraManager> m_cameras;
     std::unique_ptr<SoundManager> m_sound;
     std::vector<std::string> m_log;
-    bool m_developerMode = false;
     irr::u32 m_time = 1000;
 };
 

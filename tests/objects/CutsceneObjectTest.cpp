@@ -273,10 +273,10 @@ TEST_F(CutsceneTest, CamerasSwitchAtTheStartAndReturnAtTheEnd)
     sceneServices().getLevelRegistry = nullptr;
 }
 
-TEST_F(CutsceneTest, DeveloperKeyAbortsOnlyInDeveloperMode)
+TEST_F(CutsceneTest, DeveloperKeyAbortsOnlyWithTheDeveloperOverlay)
 {
     for (bool developer : {false, true}) {
-        m_developerMode = developer;
+        runState().developerOverlay = developer;
         CutsceneObject* cutscene = makeCutscene(10.f);
         TriggerEventObject* later = addEvent(cutscene, 5.f);
         cutscene->start();

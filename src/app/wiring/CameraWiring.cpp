@@ -34,7 +34,7 @@ void Game::connectCameraServices()
     cameras.isGameBlocked = [this] { return isGameBlocked(); };
     cameras.isCutscenePlaying = [this] { return m_screenManager && m_screenManager->isCutscenePlaying(); };
     cameras.isLevelChanging = [this] { return isChangingLevel(); };
-    cameras.isDeveloperOverlayOn = [this] { return isDeveloperMode(); };
+    cameras.isDeveloperOverlayOn = [] { return runState().developerOverlay; };
     cameras.effectHandler = m_effectHandler.get();
     // Previews outside run mode look from the level's info object.
     cameras.getLevelInfoPosition = [](irr::core::vector3df& position) {

@@ -1,13 +1,13 @@
-// What the characters ask of the input and of the developer tools (developer mode as the
-// physics debug tools see it).
+// What the characters ask of the input and of the developer tools (the developer overlay, as
+// every developer key reads it).
 #include "app/Game.h"
 #include "app/wiring/Wiring.h"
 #include "camera/CameraManager.h"
 #include "camera/CameraObject.h"
 #include "characters/CharacterServices.h"
+#include "core/RunState.h"
 #include "input/InputActionMap.h"
 #include "input/InputManager.h"
-#include "physics/PhysicsServices.h"
 
 #include <Keycodes.h>
 
@@ -20,12 +20,10 @@ void connectCharactersWiring(Game& game)
         InputActionMap* map = input && input->getActionMapCountOrZero(0) > 0 ? input->getActionMap(0, 0) : nullptr;
         return map ? map->getActionValue(action) : 0.0f;
     };
-    // The period key slows the characters' clock, for developers only.
+    // The period key slows the characters' clock, for developers only (the overlay on).
     services.slowClockKeyHeld = [&game] {
         InputManager* input = game.getInputManager();
-        const PhysicsServices& physics = physicsServices();
-        const bool developer = physics.developerTools && physics.developerTools();
-        return developer && input && input->isKeyDown(irr::KEY_PERIOD);
+        return runState().developerOverlay && input && input->isKeyDown(irr::KEY_PERIOD);
     };
     // The player's states walk relative to player 0's current camera.
     services.playerCamera = [](irr::core::vector3df& flatForward, bool& firstPerson) {

@@ -15,9 +15,11 @@
 #include "gameplay/ResidentServices.h"
 #include "gui/DialogueScreenInterface.h"
 #include "gui/ScreenManager.h"
-#include "hud/journal/JournalScreen.h"
 #include "hud/GUIHud.h"
 #include "hud/dialogue/GUIDialogue.h"
+#include "hud/journal/JournalScreen.h"
+#include "levels/DeveloperTools.h"
+#include "levels/LevelManager.h"
 #include "scene/SceneObject.h"
 
 #include <ITexture.h>
@@ -140,13 +142,17 @@ void connectGameplayWiring(Game& game)
         if (GUIHud::instance)
             GUIHud::instance->playToolSelectSound(toolKind);
     };
-    // The dialogue's choice box; no developer panel exists yet.
+    // The dialogue's choice box.
     player.isDialogueChoiceOpen = [&game] {
         const ScreenManager* screens = game.getScreenManager();
         const DialogueScreenInterface* dialogue = screens ? screens->getDialogue() : nullptr;
         return dialogue && dialogue->isChoiceBoxOpen();
     };
-    player.isDeveloperPanelOpen = [] { return false; };
+    player.isDeveloperPanelOpen = [&game] {
+        const LevelManager* levels = game.getLevelManager();
+        const DeveloperTools* tools = levels ? levels->getDeveloperTools() : nullptr;
+        return tools && tools->isPanelOpen();
+    };
 
     // The level's creatures answer for themselves; anything else is no creature.
     CreatureServices& creatures = creatureServices();
