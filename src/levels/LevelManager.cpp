@@ -88,16 +88,17 @@ bool isUserLevelPath(const char* path, int launchMode)
     return liesUnderWorkshop(path);
 }
 
-// The folder a user-made level's own paths lie in: its workshop folder, else (a level started as
-// user-made from elsewhere) the folder of its file.
+// The folder a user-made level's own paths lie in, spelt as the level path spells it: its
+// workshop folder, else (a level started as user-made from elsewhere) the folder of its file.
 std::string userFolderOf(const char* levelPath)
 {
-    std::string folder = workshopLevelFolderOf(levelPath);
-    if (folder.empty()) {
-        folder = levelPath;
-        const size_t slash = folder.find_last_of("/\\");
+    std::string folder = levelPath;
+    const size_t workshop = workshopLevelFolderOf(levelPath).size();
+    const size_t slash = folder.find_last_of("/\\");
+    if (workshop > 0 && workshop <= folder.size())
+        folder.resize(workshop);
+    else
         folder.resize(slash == std::string::npos ? 0 : slash + 1);
-    }
     return folder;
 }
 
@@ -105,17 +106,15 @@ std::string userFolderOf(const char* levelPath)
 // checkpoint per archive) or, outside it, the level file's stem; empty without a workshop folder.
 core::stringc userCheckpointFileOf(const char* levelPath)
 {
-    std::string name = workshopLevelFolderOf(levelPath);
-    if (!name.empty()) {
-        name.pop_back();
-        name.erase(0, name.find_last_of('/') + 1);
-    } else {
-        name = levelPath;
-        if (const size_t slash = name.find_last_of("/\\"); slash != std::string::npos)
-            name.erase(0, slash + 1);
-        if (const size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0)
-            name.resize(dot);
-    }
+    std::string name = levelPath;
+    const size_t folderLength = workshopLevelFolderOf(levelPath).size();
+    const bool inWorkshop = folderLength > 1 && folderLength <= name.size();
+    if (inWorkshop)
+        name.resize(folderLength - 1);
+    if (const size_t slash = name.find_last_of("/\\"); slash != std::string::npos)
+        name.erase(0, slash + 1);
+    if (const size_t dot = name.rfind('.'); !inWorkshop && dot != std::string::npos && dot > 0)
+        name.resize(dot);
     const std::string workshop = workshopFolder();
     if (workshop.empty() || !isPlainPathName(name.c_str()))
         return "";

@@ -197,7 +197,7 @@ TEST_F(UserLevelTest, WhichLevelsAreUserMadeAndWhatTheirPathsMayName)
         ASSERT_EQ(levels.getLevelPath(), c.path);
         EXPECT_EQ(levels.isUserLevel(), c.userLevel) << c.path << " in mode " << c.launchMode;
         EXPECT_EQ(sceneServices().isUserLevel(), c.userLevel) << c.path;
-        EXPECT_STREQ(userLevelFolder(), c.folder) << c.path;
+        EXPECT_STREQ(userLevelFolder(), c.folder) << c.path << ": as the level path spells it";
         // A path of the level's own, outside "Content/", passes only for a user-made level.
         EXPECT_EQ(isAllowedLevelPath("Textures/Wall.dds", c.path, "TexturePath"), c.userLevel) << c.path;
         EXPECT_FALSE(isAllowedLevelPath("../Settings/Settings.xml", c.path, "TexturePath")) << c.path;
