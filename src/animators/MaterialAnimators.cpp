@@ -11,6 +11,7 @@
 #include "scene/NodeLabels.h"
 #include "scene/PropertyBinder.h"
 #include "scene/SceneObject.h"
+#include "scene/UserLevelPaths.h"
 
 #include <IAnimatedMeshSceneNode.h>
 #include <IAttributes.h>
@@ -203,7 +204,7 @@ const PropertyTable& TextureAnimator::properties()
 void TextureAnimator::deserializeAttributes(io::IAttributes* in, io::SAttributeReadWriteOptions* options)
 {
     Animator::deserializeAttributes(in, options);
-    if (!animFilePath.empty() && !isAllowedContentPath(animFilePath.c_str(), "animateTexture", "AnimFilePath"))
+    if (!animFilePath.empty() && !isAllowedLevelPath(animFilePath.c_str(), "animateTexture", "AnimFilePath"))
         animFilePath = "";
     if (textureIndex < 0 || textureIndex >= static_cast<s32>(video::MATERIAL_MAX_TEXTURES))
         textureIndex = 0;
@@ -431,8 +432,7 @@ void FrameAnimator::chooseAttributesToWrite(AttributeFilter& filter, io::SAttrib
 void FrameAnimator::deserializeAttributes(io::IAttributes* in, io::SAttributeReadWriteOptions* options)
 {
     Animator::deserializeAttributes(in, options);
-    if (!useAnimationFrom.empty()
-        && !isAllowedContentPath(useAnimationFrom.c_str(), "animateFrame", "UseAnimationFrom"))
+    if (!useAnimationFrom.empty() && !isAllowedLevelPath(useAnimationFrom.c_str(), "animateFrame", "UseAnimationFrom"))
         useAnimationFrom = "";
     if (!std::isfinite(blendTime) || blendTime < 0.f)
         blendTime = 1.f;

@@ -3,6 +3,7 @@
 #include "core/attributes/TextCodec.h"
 #include "core/util/FileUtils.h"
 #include "scene/AttributeValue.h"
+#include "scene/UserLevelPaths.h"
 
 #include <ISceneNode.h>
 #include <ITexture.h>
@@ -128,7 +129,7 @@ void writeField(video::SMaterial& material, const Entry& e, const c8* name, cons
         video::ITexture* current = material.TextureLayer[layer].Texture;
         if (current && current->getName().getPath() == path)
             break;
-        if (!driver || !isAllowedContentPath(path.c_str(), node->getName(), name))
+        if (!driver || !isAllowedLevelPath(path.c_str(), node->getName(), name))
             break;
         material.setTexture(layer, path.empty() ? nullptr : driver->getTexture(path));
         break;

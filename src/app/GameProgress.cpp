@@ -29,8 +29,6 @@
 
 namespace {
 
-constexpr int kUserLevelLaunchMode = 3;
-
 std::string localized(const char* path)
 {
     LanguageManager* language = LanguageManager::getInstance();
@@ -46,7 +44,7 @@ void Game::createProgress()
     m_questManager = std::make_unique<QuestManager>(m_saveManager.get(), m_levelManager->getDefinitionCache());
     m_challenges->setQuestManager(m_questManager.get());
 
-    auto isUserLevel = [this] { return m_levelManager && m_levelManager->getLaunchMode() == kUserLevelLaunchMode; };
+    auto isUserLevel = [this] { return m_levelManager && m_levelManager->isUserLevel(); };
     // The feeding screens have not landed: they answer none. The HUD's quest rows and news
     // join once the screen manager makes the HUD (the HUD wiring sets services().hud).
     QuestServices& quests = m_questManager->services();

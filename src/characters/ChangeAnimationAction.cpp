@@ -13,6 +13,7 @@
 #include "scene/SceneLog.h"
 #include "scene/SceneObject.h"
 #include "scene/SceneObjectTypes.h"
+#include "scene/UserLevelPaths.h"
 #include "triggers/AttributeReading.h"
 #include "triggers/TriggerEventInfo.h"
 
@@ -318,7 +319,7 @@ void ChangeAnimationAction::deserializeAttributes(io::IAttributes* in, io::SAttr
             m_useAnimationFrom = in->getAttributeAsString("UseAnimationFrom");
             core::stringc label;
             appendSceneNodeLabel(label, owner, true);
-            if (!isAllowedContentPath(m_useAnimationFrom.c_str(), label.c_str(), "UseAnimationFrom"))
+            if (!isAllowedLevelPath(m_useAnimationFrom.c_str(), label.c_str(), "UseAnimationFrom"))
                 m_useAnimationFrom = "";
         }
         readText(in, "CharAnimationName", m_charAnimationName);

@@ -15,6 +15,7 @@
 #include "core/util/FileUtils.h"
 #include "scene/AnimatedMeshSceneNode.h"
 #include "scene/SceneLog.h"
+#include "scene/UserLevelPaths.h"
 
 #include <IAnimatedMeshSceneNode.h>
 #include <IBoneSceneNode.h>
@@ -83,7 +84,7 @@ void copyPose(scene::IBoneSceneNode* from, scene::IBoneSceneNode* to)
 void CharacterObject::setProfileName(const c8* path)
 {
     const c8* text = path ? path : "";
-    if (!isAllowedContentPath(text, getName(), "ProfileName"))
+    if (!isAllowedLevelPath(text, getName(), "ProfileName"))
         return;
     setProfile(text);
     // The level keeps the name it gave, even for a profile that did not load.
@@ -93,7 +94,7 @@ void CharacterObject::setProfileName(const c8* path)
 void CharacterObject::setProfile(const c8* path)
 {
     const c8* text = path ? path : "";
-    if (!isAllowedContentPath(text, getName(), "ProfileName"))
+    if (!isAllowedLevelPath(text, getName(), "ProfileName"))
         return;
     // A new profile has other feet, idle animations and locked joints.
     dropFootJoints();

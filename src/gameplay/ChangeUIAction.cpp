@@ -14,6 +14,7 @@
 #include "scene/NodeLabels.h"
 #include "scene/SceneObject.h"
 #include "scene/SceneObjectTypes.h"
+#include "scene/UserLevelPaths.h"
 #include "scene/VariableObject.h"
 #include "triggers/AttributeReading.h"
 #include "triggers/TriggerEventInfo.h"
@@ -245,7 +246,7 @@ void ChangeUIAction::deserializeAttributes(io::IAttributes* in, io::SAttributeRe
     if (m_element == Notice && in->existsAttribute("ImagePath")) {
         const core::stringc path = in->getAttributeAsString("ImagePath");
         // A picture outside the content folders is refused (and logged); the old one stays.
-        if (isAllowedContentPath(path.c_str(), getSceneNodeLabel(getOwner(), true).c_str(), "ImagePath"))
+        if (isAllowedLevelPath(path.c_str(), getSceneNodeLabel(getOwner(), true).c_str(), "ImagePath"))
             m_imagePath = path;
     }
 }

@@ -25,6 +25,7 @@
 #include "scene/SceneObjectTypes.h"
 #include "scene/SceneSearch.h"
 #include "scene/Tags.h"
+#include "scene/UserLevelPaths.h"
 #include "scene/VariableObject.h"
 #include "triggers/AttributeReading.h"
 #include "triggers/Expression.h"
@@ -62,7 +63,6 @@ const c8* const customLogicLiterals[] = {"Suspend game saving.",
 
 namespace {
 
-constexpr s32 kUserLevelLaunchMode = 3;
 // A fake collision hits harder than any touch threshold.
 constexpr f32 kFakeImpactForce = 1000000.f;
 constexpr f32 kFakeImpulse = 1000.f;
@@ -141,7 +141,7 @@ void CustomLogicAction::execute(TriggerEventInfo& event)
 bool CustomLogicAction::refusesUserLevel(const c8* routine)
 {
     LevelManager* levels = levelInfoManager();
-    if (!levels || levels->getLaunchMode() != kUserLevelLaunchMode) {
+    if (!levels || !levels->isUserLevel()) {
         m_userLevelWarned = false;
         return false;
     }
@@ -682,7 +682,7 @@ void CustomLogicAction::deserializeAttributes(io::IAttributes* in, io::SAttribut
         if (in->existsAttribute("ToolClassPath")) {
             m_toolClassPath = in->getAttributeAsString("ToolClassPath");
             const core::stringc label = owner ? getSceneNodeLabel(owner, false) : core::stringc("Custom Logic");
-            if (!isAllowedContentPath(m_toolClassPath.c_str(), label.c_str(), "ToolClassPath"))
+            if (!isAllowedLevelPath(m_toolClassPath.c_str(), label.c_str(), "ToolClassPath"))
                 m_toolClassPath = "";
         }
         break;

@@ -17,6 +17,7 @@
 #include "scene/NodeLabels.h"
 #include "scene/SceneObject.h"
 #include "scene/SceneObjectTypes.h"
+#include "scene/UserLevelPaths.h"
 #include "triggers/AttributeReading.h"
 #include "triggers/TriggerObject.h"
 #include "triggers/ValueActions.h"
@@ -35,11 +36,10 @@ const c8* const endLevelTransitionLiterals[] = {
 namespace {
 
 constexpr s32 kLoadingTransition = 2;
-// Launch modes whose level is not the save's story: a chosen level and a user-made level.
+// The launch mode of a level chosen in the level select, which is not the save's story.
 constexpr int kSelectedLevelLaunchMode = 2;
-constexpr int kUserLevelLaunchMode = 3;
 
-bool isUserLevel(const LevelManager* levels) { return levels && levels->getLaunchMode() == kUserLevelLaunchMode; }
+bool isUserLevel(const LevelManager* levels) { return levels && levels->isUserLevel(); }
 
 // An "irr" extension after the last '.', in any case.
 bool hasLevelExtension(const core::stringc& path)
@@ -107,8 +107,8 @@ void EndLevelAction::execute(TriggerEventInfo& /*event*/)
     const bool userLevel = isUserLevel(levels);
     if (saves) {
         saves->setSavingEnabled(false);
-        const int mode = levels->getLaunchMode();
-        if (mode == kSelectedLevelLaunchMode || mode == kUserLevelLaunchMode)
+        // A user-made level leaves the slot's resume point as it was (Continue keeps its place).
+        if (levels->getLaunchMode() == kSelectedLevelLaunchMode && !userLevel)
             saves->setAutoSaveExists(false);
     }
     // A user-made level adds no play time to the save.
@@ -228,16 +228,10 @@ void EndLevelAction::checkPaths()
 {
     const core::stringc label = ownerLabel();
     // A user-made level's paths stay inside its own folder.
-    LevelManager* levels = levelInfoManager();
-    core::stringc userFolder;
-    const bool userLevel = isUserLevel(levels);
-    if (userLevel)
-        userFolder = getFolderNarrow(core::stringw(levels->getLevelPath().c_str()));
-    const c8* folder = userLevel ? userFolder.c_str() : nullptr;
-    m_nextLevelRefused = !isAllowedContentPath(m_nextLevelNarrow.c_str(), label.c_str(), "NextLevel", folder);
+    m_nextLevelRefused = !isAllowedLevelPath(m_nextLevelNarrow.c_str(), label.c_str(), "NextLevel");
     const core::stringc savePath(m_saveLevelPath.c_str());
-    m_saveLevelPathRefused = !isAllowedContentPath(savePath.c_str(), label.c_str(), "SaveLevelPath", folder);
-    if (!isAllowedContentPath(m_transitionTexturePath.c_str(), label.c_str(), "TransitionTexturePath", folder))
+    m_saveLevelPathRefused = !isAllowedLevelPath(savePath.c_str(), label.c_str(), "SaveLevelPath");
+    if (!isAllowedLevelPath(m_transitionTexturePath.c_str(), label.c_str(), "TransitionTexturePath"))
         m_transitionTexturePath = kDefaultTransitionTexture;
 }
 

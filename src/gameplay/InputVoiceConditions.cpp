@@ -12,6 +12,7 @@
 #include "scene/AttributeWriteFlags.h"
 #include "scene/NodeLabels.h"
 #include "scene/SceneLog.h"
+#include "scene/UserLevelPaths.h"
 #include "sound/SoundManager.h"
 #include "sound/SoundObject.h"
 #include "sound/SoundServices.h"
@@ -90,7 +91,7 @@ void takeSubtitlePath(io::IAttributes* in, SceneObject* logObject, core::stringc
 {
     const core::stringc path = in->getAttributeAsString("SubtitlePath");
     const core::stringc label = getSceneNodeLabel(logObject, false);
-    if (isAllowedContentPath(path.c_str(), label.c_str(), "SubtitlePath"))
+    if (isAllowedLevelPath(path.c_str(), label.c_str(), "SubtitlePath"))
         field = path;
 }
 

@@ -15,6 +15,7 @@
 #include "scene/SceneLog.h"
 #include "scene/SceneObjectTypes.h"
 #include "scene/SceneSearch.h"
+#include "scene/UserLevelPaths.h"
 #include "sound/SoundManager.h"
 #include "sound/SoundObject.h"
 #include "sound/SoundServices.h"
@@ -620,7 +621,7 @@ void PlaySoundAction::deserializeAttributes(io::IAttributes* in, io::SAttributeR
         m_subtitleText = subtitle; // a character's name here
     } else {
         const core::stringc label = getSceneNodeLabel(getLogObject(), false);
-        if (isAllowedContentPath(subtitle.c_str(), label.c_str(), "SubtitlePath"))
+        if (isAllowedLevelPath(subtitle.c_str(), label.c_str(), "SubtitlePath"))
             m_subtitleText = subtitle;
     }
     switch (m_soundAction) {

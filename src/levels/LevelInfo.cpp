@@ -18,6 +18,7 @@
 #include "scene/SceneLog.h"
 #include "scene/SceneServices.h"
 #include "scene/Tags.h"
+#include "scene/UserLevelPaths.h"
 
 #include <IAttributes.h>
 #include <ISceneManager.h>
@@ -201,7 +202,7 @@ bool LevelInfo::takePath(const c8* attribute, core::stringc& field, const c8* va
 {
     const c8* text = value ? value : "";
     const core::stringc label = getSceneNodeLabel(this, false);
-    if (!isAllowedContentPath(text, label.c_str(), attribute))
+    if (!isAllowedLevelPath(text, label.c_str(), attribute))
         return false;
     field = text;
     return true;

@@ -26,6 +26,7 @@
 #include "levels/PlayerStatus.h"
 #include "levels/SaveFile.h"
 #include "levels/SaveManager.h"
+#include "levels/Workshop.h"
 #include "scene/ObjectRegistry.h"
 #include "scene/SceneLog.h"
 #include "scene/SceneObject.h"
@@ -34,6 +35,7 @@
 #include "scene/SceneServices.h"
 #include "scene/SubLevelObject.h"
 #include "scene/Tags.h"
+#include "scene/UserLevelPaths.h"
 
 #include <IAnimatedMesh.h>
 #include <IMesh.h>
@@ -63,6 +65,60 @@ bool equalsIgnoringCase(const char* a, const char* b)
         if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b)))
             return false;
     return *a == *b;
+}
+
+constexpr const char* kWorkshopContentFolder = "Content/Workshop/";
+
+// A level path inside the user-made levels' virtual folder (letters A to Z folded, "\\" as "/").
+bool liesUnderWorkshop(const char* path)
+{
+    const char* folder = kWorkshopContentFolder;
+    for (; *folder; ++folder, ++path) {
+        const char c = *path == '\\' ? '/' : *path;
+        if (!c || std::tolower(static_cast<unsigned char>(c)) != std::tolower(static_cast<unsigned char>(*folder)))
+            return false;
+    }
+    return *path != 0;
+}
+
+bool isUserLevelPath(const char* path, int launchMode)
+{
+    if (launchMode == LevelManager::kUserLevelLaunchMode && std::strcmp(path, LevelManager::kInitialLevelPath) != 0)
+        return true;
+    return liesUnderWorkshop(path);
+}
+
+// The folder a user-made level's own paths lie in, spelt as the level path spells it: its
+// workshop folder, else (a level started as user-made from elsewhere) the folder of its file.
+std::string userFolderOf(const char* levelPath)
+{
+    std::string folder = levelPath;
+    const size_t workshop = workshopLevelFolderOf(levelPath).size();
+    const size_t slash = folder.find_last_of("/\\");
+    if (workshop > 0 && workshop <= folder.size())
+        folder.resize(workshop);
+    else
+        folder.resize(slash == std::string::npos ? 0 : slash + 1);
+    return folder;
+}
+
+// "<workshop folder><name>_Checkpoint.irrblvl", the name being the level's workshop folder (one
+// checkpoint per archive) or, outside it, the level file's stem; empty without a workshop folder.
+core::stringc userCheckpointFileOf(const char* levelPath)
+{
+    std::string name = levelPath;
+    const size_t folderLength = workshopLevelFolderOf(levelPath).size();
+    const bool inWorkshop = folderLength > 1 && folderLength <= name.size();
+    if (inWorkshop)
+        name.resize(folderLength - 1);
+    if (const size_t slash = name.find_last_of("/\\"); slash != std::string::npos)
+        name.erase(0, slash + 1);
+    if (const size_t dot = name.rfind('.'); !inWorkshop && dot != std::string::npos && dot > 0)
+        name.resize(dot);
+    const std::string workshop = workshopFolder();
+    if (workshop.empty() || !isPlainPathName(name.c_str()))
+        return "";
+    return (workshop + name + "_Checkpoint.irrblvl").c_str();
 }
 
 bool isClass(scene::ISceneNode* node) { return sceneObjectCast(node, SOT_CLASS) != nullptr; }
@@ -177,7 +233,11 @@ void LevelManager::init()
             if (m_hooks.playSound)
                 m_hooks.playSound(soundId);
         };
-        checkpoints.hasAutomaticSave = [this] { return m_saveManager && m_saveManager->hasAutoSave(); };
+        checkpoints.hasAutomaticSave = [this] {
+            if (isUserLevel())
+                return m_userCheckpointSaved;
+            return m_saveManager && m_saveManager->hasAutoSave();
+        };
     }
     m_definitionCache = std::make_unique<DefinitionCache>();
     m_metrics = std::make_unique<LevelMetricsTag>();
@@ -248,7 +308,7 @@ void LevelManager::fillSceneServices()
     s.getLevelFileName = [this] { return getLevelFileName(); };
     s.getLevelPath = [this] { return m_levelPath; };
     s.isLevelLoading = [this] { return m_loading; };
-    s.isUserLevel = [this] { return m_launchMode == 3; };
+    s.isUserLevel = [this] { return isUserLevel(); };
     s.getDefinitionAttributes = [this](const c8* path) -> io::IAttributes* {
         Definition* definition = m_definitionCache ? m_definitionCache->get(path ? path : "") : nullptr;
         return definition ? definition->attributes : nullptr;
@@ -636,9 +696,11 @@ void LevelManager::loadInitialLevel()
     processLevelEvents();
 }
 
+bool LevelManager::isUserLevel() const { return isUserLevelPath(m_levelPath.c_str(), m_launchMode); }
+
 bool LevelManager::isCheckpointRestorable(const char* path) const
 {
-    if (!m_saveManager || !path)
+    if (!m_saveManager || !path || isUserLevelPath(path, m_launchMode))
         return false;
     return m_saveManager->getCheckpointPath() == path && !m_saveManager->getAutoSavePath().empty();
 }
@@ -646,6 +708,8 @@ bool LevelManager::isCheckpointRestorable(const char* path) const
 const core::stringc& LevelManager::getCheckpointPath() const
 {
     static const core::stringc none;
+    if (isUserLevel())
+        return m_userCheckpointPath;
     return m_saveManager ? m_saveManager->getCheckpointPath() : none;
 }
 
@@ -667,6 +731,18 @@ int LevelManager::loadLevel(const char* path, bool fromCheckpoint, bool discardC
 {
     const core::stringc newPath = path ? path : "";
     logConcat("~~~~~~~~~~~~~~~  LOADING LEVEL: ", newPath.c_str());
+    // Only the archive of the level loaded stays mounted; the menu's background level keeps none.
+    keepWorkshopArchive(std::wstring(text::toStringW(newPath.c_str()).c_str()));
+    if (newPath == kInitialLevelPath)
+        unmountWorkshopArchives();
+    // A user-made level keeps its checkpoint in its own file and never touches the slot's.
+    const bool userLoad = isUserLevelPath(newPath.c_str(), m_launchMode);
+    if (userLoad && newPath != m_userCheckpointPath) {
+        if (discardCheckpoint || newPath != m_userCheckpointLevel)
+            m_userCheckpointSaved = false;
+        m_userCheckpointPath = userCheckpointFileOf(newPath.c_str());
+        m_userCheckpointLevel = newPath;
+    }
     if (WorkerPool* pool = WorkerPool::getInstance())
         pool->flushAll();
     const bool restorable = isCheckpointRestorable(newPath.c_str());
@@ -674,7 +750,7 @@ int LevelManager::loadLevel(const char* path, bool fromCheckpoint, bool discardC
     m_levelChangePending = false;
     m_loading = true;
     m_caughtTimer = 0.0f;
-    if (discardCheckpoint && !restorable && m_saveManager)
+    if (discardCheckpoint && !restorable && m_saveManager && !userLoad)
         m_saveManager->setAutoSaveExists(false);
     if (m_progress) {
         m_progress->drawFrames = !noLoadingFrames;
@@ -690,8 +766,12 @@ int LevelManager::loadLevel(const char* path, bool fromCheckpoint, bool discardC
 
     const core::stringc oldPath = m_levelPath;
     const bool fresh = !(equalsIgnoringCase(oldPath.c_str(), newPath.c_str()) && !discardCheckpoint && fromCheckpoint);
-    const core::stringc checkpointPath = getCheckpointPath();
-    if (!checkpointPath.empty() && newPath == checkpointPath && m_saveManager) {
+    static const core::stringc noCheckpoint;
+    const core::stringc checkpointPath =
+        userLoad ? m_userCheckpointPath : (m_saveManager ? m_saveManager->getCheckpointPath() : noCheckpoint);
+    if (!checkpointPath.empty() && newPath == checkpointPath && userLoad) {
+        m_levelPath = m_userCheckpointLevel;
+    } else if (!checkpointPath.empty() && newPath == checkpointPath && m_saveManager) {
         const core::stringc resume = m_saveManager->getAutoSavePath();
         if (!resume.empty()) {
             m_levelPath = resume;
@@ -710,6 +790,7 @@ int LevelManager::loadLevel(const char* path, bool fromCheckpoint, bool discardC
         }
     }
 
+    setUserLevelFolder(userLoad ? userFolderOf(m_levelPath.c_str()).c_str() : nullptr);
     beforeLoad.fire();
     m_sceneLoading = true;
     m_loadedFromCheckpoint = false;
@@ -730,7 +811,10 @@ int LevelManager::loadLevel(const char* path, bool fromCheckpoint, bool discardC
     } else if (!readScene(newPath.c_str())) {
         readFailed = true;
         const bool isCheckpointFile = !checkpointPath.empty() && newPath == checkpointPath;
-        const core::stringc fallback = isCheckpointFile && m_saveManager ? m_saveManager->getAutoSavePath() : oldPath;
+        const core::stringc fallback = !isCheckpointFile ? oldPath
+                                       : userLoad        ? m_userCheckpointLevel
+                                       : m_saveManager   ? m_saveManager->getAutoSavePath()
+                                                         : oldPath;
         if (!fallback.empty() && fallback != newPath) {
             logFormat("Warning: \"%s\" could not be read; loading \"%s\" instead.", newPath.c_str(), fallback.c_str());
             readScene(fallback.c_str());
@@ -1117,6 +1201,8 @@ int LevelManager::saveCheckpoint(SceneObject* checkpoint, bool withProgress)
     if (bytes.size() > kCheckpointBufferSize) {
         logFormat("ERROR: the checkpoint scene of \"%s\" takes %zu bytes, more than the %u a checkpoint may hold.",
                   m_levelPath.c_str(), bytes.size(), kCheckpointBufferSize);
+    } else if (!bytes.empty() && isUserLevel()) {
+        written = writeUserCheckpoint(bytes);
     } else if (!bytes.empty() && m_saveManager) {
         m_saveManager->setSavingEnabled(false);
         m_saveManager->setAutoSaveExists(true);
@@ -1134,6 +1220,28 @@ int LevelManager::saveCheckpoint(SceneObject* checkpoint, bool withProgress)
     afterCheckpoint.fire();
     logMessage("Saving checkpoint complete.");
     return 0;
+}
+
+bool LevelManager::writeUserCheckpoint(const std::string& bytes)
+{
+    if (m_userCheckpointPath.empty()) {
+        logFormat("ERROR: the user-made level \"%s\" has no workshop folder for its checkpoint.", m_levelPath.c_str());
+        return false;
+    }
+    Settings* settings = Settings::getInstance();
+    if (settings)
+        settings->beforeSave.fire(2);
+    const bool written = writeFileAtomically(m_userCheckpointPath.c_str(), bytes, "checkpoint file");
+    if (settings)
+        settings->afterLoadOrSave.fire(2);
+    m_userCheckpointSaved = m_userCheckpointSaved || written;
+    // Written here, at once: nothing waits on the flag.
+    m_checkpointSaving->store(false);
+    // The level's own variables are kept with its checkpoint; the slot's resume point is not
+    // touched (the save manager leaves it alone while a user-made level is played).
+    if (written && m_saveManager)
+        m_saveManager->save();
+    return written;
 }
 
 int LevelManager::saveLevel(const char* path, bool binary)
@@ -1460,6 +1568,16 @@ core::stringc LevelManager::getLevelFileName() const
 {
     const s32 slash = m_levelPath.findLast('/');
     return slash < 0 ? m_levelPath : m_levelPath.subString(slash + 1, m_levelPath.size() - slash - 1);
+}
+
+core::stringw LevelManager::getCurrentLevelTitle() const
+{
+    if (isUserLevel()) {
+        const std::wstring title = getWorkshopLevelTitle(m_levelPath.c_str());
+        if (!title.empty())
+            return title.c_str();
+    }
+    return text::toStringW(getLevelDisplayName(m_levelPath.c_str()).c_str());
 }
 
 core::stringc LevelManager::getLevelDisplayName(const char* path)

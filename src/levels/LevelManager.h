@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 
 namespace irr::scene {
 class ISceneManager;
@@ -153,6 +154,8 @@ public:
     bool isSavingCheckpoint() const;
     // Shared with save jobs, which clear it from their thread once the checkpoint is on disk.
     const std::shared_ptr<std::atomic<bool>>& getCheckpointSavingFlag() const { return m_checkpointSaving; }
+    // The active slot's checkpoint file; for a user-made level its own file in the workshop
+    // folder ("<level folder name>_Checkpoint.irrblvl"), so the slot's stays as it was.
     const irr::core::stringc& getCheckpointPath() const;
 
     // ---- memory ----
@@ -199,7 +202,13 @@ public:
     LevelLoadProgress* getLevelLoadProgress() const { return m_progress.get(); }
     void resetLoadProgress();
     int getLaunchMode() const { return m_launchMode; }
+    // 3: a user-made level started from the workshop screen.
     void setLaunchMode(int mode) { m_launchMode = mode; }
+    static constexpr int kUserLevelLaunchMode = 3;
+    // A user-made level is played: launch mode 3 (but for the main menu's background level) or a
+    // level under "Content/Workshop/" (letters A to Z folded). It writes only its own variables
+    // and leaves the save slot's resume point and checkpoint alone.
+    bool isUserLevel() const;
     const irr::core::stringc& getLevelPath() const { return m_levelPath; }
     // The level the game starts in instead of the menu's (a developer's choice): a path inside
     // Content/ only; false (and a warning) for any other.
@@ -230,6 +239,9 @@ public:
     void reportLevelEnd();
     irr::core::stringc getLevelFileName() const;
     static irr::core::stringc getLevelDisplayName(const char* path);
+    // The display name of the current level; a user-made level's is its workshop entry's title
+    // (the file name when that is empty).
+    irr::core::stringw getCurrentLevelTitle() const;
 
     bool isLoading() const { return m_loading; }
     // Running ticks since the current level was loaded, counted up to 100.
@@ -289,6 +301,8 @@ protected:
     void releaseMeshes(bool full);
     // False on platforms that keep what a full unload would free.
     static bool canReleaseMemory();
+    // Writes a user-made level's checkpoint to its own file; false (logged) when it could not.
+    bool writeUserCheckpoint(const std::string& bytes);
     void appendEvent(std::unique_ptr<LevelEvent> event);
     void refuse(LevelEventType type);
     irr::scene::ISceneManager* sceneManager() const;
@@ -319,6 +333,11 @@ protected:
     irr::core::stringc m_nextLevelPath;
     irr::core::stringc m_lastGameplayLevelPath;
     int m_launchMode = 1;
+    // The user-made level's checkpoint file, the level it belongs to, and whether it was written
+    // since that level was started afresh.
+    irr::core::stringc m_userCheckpointPath;
+    irr::core::stringc m_userCheckpointLevel;
+    bool m_userCheckpointSaved = false;
     std::shared_ptr<std::atomic<bool>> m_checkpointSaving;
     bool m_servicesFilled = false;
     bool m_loading = false;

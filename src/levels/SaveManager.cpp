@@ -922,8 +922,12 @@ void SaveManager::markDialogueLinePlayed(const char* conversation, int line, boo
 
 core::stringc SaveManager::getAutoSavePath() const { return getString(liveSet(SC_Save), "AutoSavePath"); }
 
+bool SaveManager::isResumePointKept() const { return m_levelManager && m_levelManager->isUserLevel(); }
+
 void SaveManager::setAutoSavePath(const char* path)
 {
+    if (isResumePointKept())
+        return;
     if (AttributeSet* set = liveSet(SC_Save))
         setString(set, "AutoSavePath", path ? path : "");
 }
@@ -931,7 +935,7 @@ void SaveManager::setAutoSavePath(const char* path)
 void SaveManager::setAutoSavePathAndTime(const char* path)
 {
     AttributeSet* set = liveSet(SC_Save);
-    if (!set || !m_levelManager)
+    if (!set || !m_levelManager || isResumePointKept())
         return;
     setString(set, "AutoSavePath", path ? path : "");
     setString(set, "GameCurrentArea", LevelManager::getLevelDisplayName(path).c_str());
@@ -957,7 +961,7 @@ bool SaveManager::hasAutoSave() const
 void SaveManager::setAutoSaveExists(bool flag)
 {
     AttributeSet* set = liveSet(SC_Save);
-    if (!set)
+    if (!set || isResumePointKept())
         return;
     const bool old = hasAutoSave();
     setBool(set, "AutoSaveExists", flag);
@@ -973,6 +977,8 @@ float SaveManager::getAutoSaveTime() const
 
 void SaveManager::setAutoSaveTime(float seconds)
 {
+    if (isResumePointKept())
+        return;
     if (AttributeSet* set = liveSet(SC_Save)) {
         setFloat(set, "AutoSaveTime", seconds);
         save();

@@ -159,6 +159,9 @@ public:
     void setPinnedQuest(const char* text);
     bool isDialogueLinePlayed(const char* conversation, int line) const;
     void markDialogueLinePlayed(const char* conversation, int line, bool played);
+    // While a user-made level is played the slot's resume point (AutoSaveExists, AutoSavePath,
+    // AutoSaveTime and the area shown with it) is kept as it was: the setters below change nothing.
+    bool isResumePointKept() const;
     irr::core::stringc getAutoSavePath() const;
     void setAutoSavePath(const char* path);
     void setAutoSavePathAndTime(const char* path);

@@ -19,6 +19,7 @@
 #include "scene/NodeLabels.h"
 #include "scene/PropertyBinder.h"
 #include "scene/SceneLog.h"
+#include "scene/UserLevelPaths.h"
 #include "scene/VariableObject.h"
 #include "visuals/LaserLine.h"
 
@@ -255,7 +256,7 @@ void BillboardObject::setAnimPath(u32 index, const c8* path, const c8* attribute
     const c8* text = path ? path : "";
     const core::stringc label = getSceneNodeLabel(this, true);
     // A refused path is logged by the check and the old one stays.
-    if (isAllowedContentPath(text, label.c_str(), attribute))
+    if (isAllowedLevelPath(text, label.c_str(), attribute))
         m_animPaths[index] = text;
 }
 

@@ -17,6 +17,7 @@
 #include "scene/AttributeWriteFlags.h"
 #include "scene/NodeLabels.h"
 #include "scene/PropertyBinder.h"
+#include "scene/UserLevelPaths.h"
 #include "sound/SoundManager.h"
 #include "sound/SoundObject.h"
 #include "triggers/Action.h"
@@ -319,7 +320,7 @@ void CutsceneObject::setTexturePath(core::stringc& field, const c8* path, const 
     const c8* text = path ? path : "";
     const core::stringc label = getSceneNodeLabel(this, true);
     // A refused path is logged by the check and the old one stays.
-    if (isAllowedContentPath(text, label.c_str(), attribute))
+    if (isAllowedLevelPath(text, label.c_str(), attribute))
         field = text;
 }
 

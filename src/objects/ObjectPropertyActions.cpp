@@ -17,6 +17,7 @@
 #include "triggers/TriggerObject.h"
 
 #include "core/util/FileUtils.h"
+#include "scene/UserLevelPaths.h"
 #include "triggers/GameStateConditions.h"
 
 #include <IAttributes.h>
@@ -391,7 +392,7 @@ void readContentPath(io::IAttributes* in, const c8* name, SceneObject* owner, co
     path = in->getAttributeAsString(name);
     core::stringc label;
     appendSceneNodeLabel(label, owner, true);
-    if (!isAllowedContentPath(path.c_str(), label.c_str(), name))
+    if (!isAllowedLevelPath(path.c_str(), label.c_str(), name))
         path = "";
 }
 

@@ -17,6 +17,7 @@
 #include "scene/NodeLabels.h"
 #include "scene/SceneObject.h"
 #include "scene/SceneObjectTypes.h"
+#include "scene/UserLevelPaths.h"
 #include "triggers/AttributeReading.h"
 #include "triggers/TriggerEventInfo.h"
 #include "triggers/TriggerObject.h"
@@ -242,7 +243,7 @@ void RunTransitionAction::deserializeAttributes(io::IAttributes* in, io::SAttrib
             continue;
         const core::stringc path = in->getAttributeAsString(name);
         // A path outside the content folders is refused (and logged); the old one stays.
-        if (isAllowedContentPath(path.c_str(), label.c_str(), name))
+        if (isAllowedLevelPath(path.c_str(), label.c_str(), name))
             m_texturePaths[i] = path;
     }
 }

@@ -17,6 +17,7 @@
 #include "scene/SceneObjectTypes.h"
 #include "scene/SceneSearch.h"
 #include "scene/SceneServices.h"
+#include "scene/UserLevelPaths.h"
 #include "scene/VariableObject.h"
 #include "sound/SoundManager.h"
 #include "triggers/AttributeReading.h"
@@ -684,15 +685,7 @@ void SpawnObjectAction::readContentPath(io::IAttributes* in, const c8* name, cor
     path = in->getAttributeAsString(name);
     core::stringc label;
     appendSceneNodeLabel(label, getOwner(), true);
-    const SceneServices& scene = sceneServices();
-    core::stringc userFolder;
-    if (scene.isUserLevel && scene.isUserLevel() && scene.getLevelPath) {
-        const core::stringc level = scene.getLevelPath();
-        const s32 slash = level.findLast('/');
-        if (slash > 0)
-            userFolder = level.subString(0, slash + 1);
-    }
-    if (!isAllowedContentPath(path.c_str(), label.c_str(), name, userFolder.empty() ? nullptr : userFolder.c_str()))
+    if (!isAllowedLevelPath(path.c_str(), label.c_str(), name))
         path = "";
 }
 

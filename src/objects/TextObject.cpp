@@ -14,6 +14,7 @@
 #include "scene/NodeLabels.h"
 #include "scene/PropertyBinder.h"
 #include "scene/SceneLog.h"
+#include "scene/UserLevelPaths.h"
 
 #include <IAttributes.h>
 #include <ICameraSceneNode.h>
@@ -174,7 +175,7 @@ void TextObject::setFontPath(const c8* path)
     if (m_fontPath == text)
         return;
     // Font files follow the content-path rule; a bare name is a language font.
-    if (!isLanguageFontName(text) && !isAllowedContentPath(text, getSceneNodeLabel(this, false).c_str(), "FontPath"))
+    if (!isLanguageFontName(text) && !isAllowedLevelPath(text, getSceneNodeLabel(this, false).c_str(), "FontPath"))
         return;
     if (m_bitmapFont)
         m_bitmapFont->drop();

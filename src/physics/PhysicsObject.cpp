@@ -17,6 +17,7 @@
 #include "scene/PropertyBinder.h"
 #include "scene/SceneLog.h"
 #include "scene/SceneServices.h"
+#include "scene/UserLevelPaths.h"
 
 #include <IAnimatedMesh.h>
 #include <IAnimatedMeshSceneNode.h>
@@ -428,7 +429,7 @@ void PhysicsObject::setBoundType(BoundType type)
 void PhysicsObject::setColMeshFileName(const c8* path)
 {
     const core::stringc label = getSceneNodeLabel(this, true);
-    if (!path || !isAllowedContentPath(path, label.c_str(), "ColMeshFileName"))
+    if (!path || !isAllowedLevelPath(path, label.c_str(), "ColMeshFileName"))
         return;
     if (m_colMeshFileName == path)
         return;
@@ -441,7 +442,7 @@ void PhysicsObject::setColMeshFileName(const c8* path)
 void PhysicsObject::setMeshFileName(const c8* path)
 {
     const core::stringc label = getSceneNodeLabel(this, true);
-    if (!path || !isAllowedContentPath(path, label.c_str(), "MeshFileName"))
+    if (!path || !isAllowedLevelPath(path, label.c_str(), "MeshFileName"))
         return;
     const bool same = m_meshFileName.equals_ignore_case(path);
     m_meshFileName = path;
@@ -468,7 +469,7 @@ void PhysicsObject::setCharacterVisionBlock(CharacterVisionBlock value)
 void PhysicsObject::setDefinitionPath(const c8* path)
 {
     const core::stringc label = getSceneNodeLabel(this, true);
-    if (!path || !isAllowedContentPath(path, label.c_str(), "DefinitionPath"))
+    if (!path || !isAllowedLevelPath(path, label.c_str(), "DefinitionPath"))
         return;
     m_definitionPath = path;
     if (m_definition) {

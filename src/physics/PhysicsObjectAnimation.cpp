@@ -18,6 +18,7 @@
 #include "scene/SceneLog.h"
 // controlMeshBone
 #include "scene/SkinnedMeshJoints.h"
+#include "scene/UserLevelPaths.h"
 
 #include <IAnimatedMesh.h>
 #include <IAnimatedMeshSceneNode.h>
@@ -377,7 +378,7 @@ void PhysicsObject::setUseAnimationFrom(const c8* path)
     if (!path)
         return;
     const core::stringc label = getSceneNodeLabel(this, true);
-    if (!isAllowedContentPath(path, label.c_str(), "UseAnimationFrom"))
+    if (!isAllowedLevelPath(path, label.c_str(), "UseAnimationFrom"))
         return;
     m_render.useAnimationFrom = path;
     scene::IAnimatedMeshSceneNode* node = animatedMeshNode();

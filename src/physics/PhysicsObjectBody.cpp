@@ -13,6 +13,7 @@
 #include "platform/physics/PxShape.h"
 #include "scene/NodeLabels.h"
 #include "scene/SceneLog.h"
+#include "scene/UserLevelPaths.h"
 
 #include <IAnimatedMesh.h>
 #include <IAnimatedMeshSceneNode.h>
@@ -241,7 +242,7 @@ void PhysicsObject::createCollisionShapes(const px::PxQuat& rotation)
         video::IImage* splat = nullptr;
         const core::stringc label = getSceneNodeLabel(this, true);
         if (!m_render.splatMapPath.empty() && SceneManager && SceneManager->getVideoDriver()
-            && isAllowedContentPath(m_render.splatMapPath.c_str(), label.c_str(), "SplatMapPath")
+            && isAllowedLevelPath(m_render.splatMapPath.c_str(), label.c_str(), "SplatMapPath")
             && SceneManager->getFileSystem()->existFile(m_render.splatMapPath))
             splat = SceneManager->getVideoDriver()->createImageFromFile(m_render.splatMapPath);
         m_actor =

@@ -14,13 +14,14 @@
 #include "scene/AttributeValue.h"
 #include "scene/NodeLabels.h"
 #include "scene/SceneLog.h"
+#include "scene/UserLevelPaths.h"
 
 #include <IAnimatedMesh.h>
 #include <IAnimatedMeshSceneNode.h>
-#include <IMeshSceneNode.h>
 #include <IFileSystem.h>
 #include <ILightSceneNode.h>
 #include <IMeshManipulator.h>
+#include <IMeshSceneNode.h>
 #include <ISceneCollisionManager.h>
 #include <ISceneManager.h>
 #include <ISkinnedMesh.h>
@@ -578,7 +579,7 @@ video::ITexture* PhysicsObject::loadLookTexture(const core::stringc& path, const
     if (path.empty())
         return nullptr;
     const core::stringc label = getSceneNodeLabel(this, true);
-    if (!isAllowedContentPath(path.c_str(), label.c_str(), attribute))
+    if (!isAllowedLevelPath(path.c_str(), label.c_str(), attribute))
         return nullptr;
     return contentTexture(SceneManager, path.c_str());
 }

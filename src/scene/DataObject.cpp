@@ -9,6 +9,7 @@
 #include "scene/NodeLabels.h"
 #include "scene/PropertyBinder.h"
 #include "scene/SceneServices.h"
+#include "scene/UserLevelPaths.h"
 
 #include <IAttributes.h>
 
@@ -54,7 +55,7 @@ void DataObject::reloadDefinition()
     if (m_definitionPath.empty())
         return;
     const core::stringc label = getSceneNodeLabel(this, false);
-    if (!isAllowedContentPath(m_definitionPath.c_str(), label.c_str(), "DefinitionPath"))
+    if (!isAllowedLevelPath(m_definitionPath.c_str(), label.c_str(), "DefinitionPath"))
         return;
     const SceneServices& services = sceneServices();
     io::IAttributes* definition =

@@ -13,6 +13,7 @@
 #include "scene/SceneObjectFactory.h"
 #include "scene/SceneSearch.h"
 #include "scene/SceneServices.h"
+#include "scene/UserLevelPaths.h"
 
 #include <IAttributes.h>
 #include <ISceneManager.h>
@@ -241,7 +242,7 @@ bool SubLevelObject::loadSubLevel()
         return false;
     }
     const core::stringc label = getSceneNodeLabel(this, false);
-    if (!isAllowedContentPath(m_subLevelFileName.c_str(), label.c_str(), "SubLevelFileName"))
+    if (!isAllowedLevelPath(m_subLevelFileName.c_str(), label.c_str(), "SubLevelFileName"))
         return false;
 
     beforeLoad();

@@ -11,6 +11,7 @@
 #include "scene/PropertyBinder.h"
 #include "scene/SceneLog.h"
 #include "scene/SceneServices.h"
+#include "scene/UserLevelPaths.h"
 
 #include <IAttributes.h>
 #include <ISceneManager.h>
@@ -21,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwctype>
+#include <string>
 
 using namespace irr;
 
@@ -41,6 +43,20 @@ namespace {
 bool runMode() { return runState().runtimeActive; }
 
 bool userLevel() { return sceneServices().isUserLevel && sceneServices().isUserLevel(); }
+
+// The key of a save-bound variable in its category. A user-made level's variables are kept under
+// its folder ("Content/Workshop/MyLevel/" + name), so they never overwrite a game variable of the
+// same name. The text lives until the next call (main thread; read at once).
+const c8* saveKeyOf(const core::stringc& name)
+{
+    const c8* folder = userLevelFolder();
+    if (!folder || !userLevel())
+        return name.c_str();
+    static std::string key;
+    key.assign(folder);
+    key += name.c_str();
+    return key.c_str();
+}
 
 bool equalsNoCase(const wchar_t* a, const wchar_t* b)
 {
@@ -356,10 +372,10 @@ s32 VariableObject::findSaveAttribute(io::IAttributes* set)
     // The index is only a hint: the set may have been rebuilt under it.
     if (m_saveAttributeIndex >= 0 && static_cast<u32>(m_saveAttributeIndex) < set->getAttributeCount()) {
         const c8* name = set->getAttributeName(m_saveAttributeIndex);
-        if (name && m_saveAttributeName == name)
+        if (name && std::strcmp(saveKeyOf(m_saveAttributeName), name) == 0)
             return m_saveAttributeIndex;
     }
-    m_saveAttributeIndex = set->findAttribute(m_saveAttributeName.c_str());
+    m_saveAttributeIndex = set->findAttribute(saveKeyOf(m_saveAttributeName));
     return m_saveAttributeIndex;
 }
 
@@ -381,7 +397,7 @@ void VariableObject::storeTextInSave(const c8* text)
     if (index >= 0)
         set->setAttribute(index, wide.c_str());
     else
-        set->addString(m_saveAttributeName.c_str(), wide.c_str());
+        set->addString(saveKeyOf(m_saveAttributeName), wide.c_str());
     queueSave();
 }
 
@@ -427,12 +443,13 @@ bool VariableObject::isTrue()
         if (io::IAttributes* set = getSaveAttributes()) {
             s32 index = findSaveAttribute(set);
             if (index < 0) {
+                const c8* key = saveKeyOf(m_saveAttributeName);
                 if (m_variableType == VT_INTEGER)
-                    set->addInt(m_saveAttributeName.c_str(), 0);
+                    set->addInt(key, 0);
                 else if (m_variableType == VT_FLOAT)
-                    set->addFloat(m_saveAttributeName.c_str(), 0.f);
+                    set->addFloat(key, 0.f);
                 else
-                    set->addString(m_saveAttributeName.c_str(), "");
+                    set->addString(key, "");
                 index = findSaveAttribute(set);
             }
             return index >= 0 && set->getAttributeAsFloat(index) > 0.f;
@@ -531,7 +548,7 @@ void VariableObject::setValue(f32 x)
                     if (old != set->getAttributeAsFloat(index))
                         queueSave();
                 } else {
-                    const c8* name = m_saveAttributeName.c_str();
+                    const c8* name = saveKeyOf(m_saveAttributeName);
                     if (m_variableType == VT_INTEGER)
                         set->addInt(name, static_cast<s32>(x));
                     else if (m_variableType == VT_FLOAT)
@@ -643,7 +660,7 @@ void VariableObject::setColorValue(const video::SColorf& c)
             if (index >= 0)
                 set->setAttribute(index, c);
             else
-                set->addColorf(m_saveAttributeName.c_str(), c);
+                set->addColorf(saveKeyOf(m_saveAttributeName), c);
         }
     m_value.colour = c;
     m_value.packedColour.set(static_cast<u32>(c.a * 255.f), static_cast<u32>(c.r * 255.f),
@@ -662,7 +679,7 @@ void VariableObject::setVector3Value(const core::vector3df& v)
             if (index >= 0)
                 set->setAttribute(index, v);
             else
-                set->addVector3d(m_saveAttributeName.c_str(), v);
+                set->addVector3d(saveKeyOf(m_saveAttributeName), v);
         }
     m_value.vector3 = v;
     m_changed = true;
@@ -867,7 +884,7 @@ void VariableObject::readDefaultValue(io::IAttributes* in)
     if (!set || findSaveAttribute(set) >= 0)
         return;
     // The save is seeded once; from then on it keeps the value.
-    const c8* name = m_saveAttributeName.c_str();
+    const c8* name = saveKeyOf(m_saveAttributeName);
     switch (m_variableType) {
     case VT_FLOAT:
         if (m_defaultValue.number != 0.f)

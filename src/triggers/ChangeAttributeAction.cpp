@@ -16,6 +16,7 @@
 #include "scene/SceneObject.h"
 #include "scene/SceneObjectTypes.h"
 #include "scene/SceneServices.h"
+#include "scene/UserLevelPaths.h"
 #include "scene/VariableObject.h"
 #include "triggers/AttributeArithmetic.h"
 #include "triggers/TextNumbers.h"
@@ -424,7 +425,7 @@ void ChangeAttributeAction::deserializeAttributes(io::IAttributes* in, io::SAttr
         m_definitionAttribute = in->getAttributeAsString("DefinitionPath");
         core::stringc label;
         appendSceneNodeLabel(label, getOwner(), true);
-        if (!isAllowedContentPath(m_definitionAttribute.c_str(), label.c_str(), "DefinitionPath"))
+        if (!isAllowedLevelPath(m_definitionAttribute.c_str(), label.c_str(), "DefinitionPath"))
             m_definitionAttribute = "";
         else if (!m_definitionAttribute.empty() && sceneServices().getDefinitionAttributes)
             sceneServices().getDefinitionAttributes(m_definitionAttribute.c_str()); // into the cache now

@@ -138,7 +138,10 @@ TEST_F(CustomLogicActionTest, ResettingQuestsLeavesCompletedAndInactiveOnesAlone
 
 TEST_F(CustomLogicActionTest, AUserMadeLevelChangesNoSaveOrQuestAndWarnsOnce)
 {
+    // Started from the workshop: launch mode 3 and a level of its own (the menu's is no user level).
     m_levels->setLaunchMode(kUserLevelLaunchMode);
+    m_levels->loadLevel(tmp().write("UserYard.irr", "<?xml version=\"1.0\"?>\n<irr_scene>\n</irr_scene>\n").c_str(),
+                        false, false, true);
     setState("Running", QS_Active);
     m_saves->setStringAttribute(SC_Variables, "PurgeBoxList", nullptr, "Content/Definitions/Bugs/A.xml");
     m_log.clear();

@@ -196,18 +196,19 @@ TEST_F(EndLevelActionTest, PlayTimeIsReportedOnceAndNeverForAUserLevel)
     m_levels->unloadLevel(true);
     EXPECT_EQ(m_reports, 1) << "the unload reports no second time";
 
-    // A user-made level: no play time, no resume point.
+    // A user-made level: no play time, and the slot's resume point stays as it was.
+    m_saves->setAutoSavePath("before");
+    m_saves->setAutoSaveExists(true);
     m_levels->setLaunchMode(3);
     action.reset();
     m_levels->loadLevel(current.c_str(), false, false, true);
     makeOwner();
     m_levels->deleteLevelEvents();
-    m_saves->setAutoSavePath("before");
     auto user = endLevel({{"NextLevel", level}});
     run(*user);
     EXPECT_EQ(m_reports, 1);
     EXPECT_EQ(std::string(m_saves->getAutoSavePath().c_str()), "before");
-    EXPECT_FALSE(m_saves->hasAutoSave());
+    EXPECT_TRUE(m_saves->hasAutoSave()) << "Continue keeps its place";
     EXPECT_EQ(queuedChange(), level);
 }
 

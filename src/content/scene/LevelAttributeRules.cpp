@@ -3,6 +3,7 @@
 #include "core/attributes/AttributeSet.h"
 #include "core/log/Log.h"
 #include "core/util/FileUtils.h"
+#include "scene/UserLevelPaths.h"
 
 #include <IBillboardSceneNode.h>
 #include <ISceneNode.h>
@@ -94,7 +95,7 @@ void applyContentPathRule(AttributeSet& set, const char* fileName)
         if (!printable)
             logFormat("Warning: \"%s\": path \"%s\" of \"%s\" refused (control characters); not loaded.", fileName,
                       printableExcerpt(path).c_str(), name.c_str());
-        else if (isAllowedContentPath(path, fileName, name.c_str()))
+        else if (isAllowedLevelPath(path, fileName, name.c_str()))
             continue;
         if (isTexture)
             set.setAttribute(i, static_cast<video::ITexture*>(nullptr), "");
