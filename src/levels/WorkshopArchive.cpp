@@ -58,32 +58,32 @@ bool readAt(int fd, std::uint64_t offset, void* out, std::size_t count)
 
 } // namespace
 
-bool readWorkshopZipEntry(const WorkshopZipReader& read, const WorkshopZipEntry& entry, std::string& bytes,
-                          std::string& reason)
+bool readWorkshopZipEntry(const WorkshopZipReader& read, const WorkshopZipEntry& entry, char* out, std::string& reason)
 {
-    bytes.clear();
     if (entry.size > INT_MAX || entry.compressedSize > INT_MAX) {
         reason = "an entry too large";
         return false;
     }
-    std::string packed(static_cast<std::size_t>(entry.compressedSize), '\0');
-    if (!packed.empty() && !read(entry.dataOffset, packed.data(), packed.size())) {
-        reason = "an entry that cannot be read";
-        return false;
-    }
     if (entry.method == 0) {
-        if (packed.size() != entry.size) {
+        if (entry.compressedSize != entry.size) {
             reason = "an entry of the wrong size";
             return false;
         }
-        bytes = std::move(packed);
+        if (entry.size > 0 && !read(entry.dataOffset, out, static_cast<std::size_t>(entry.size))) {
+            reason = "an entry that cannot be read";
+            return false;
+        }
         return true;
     }
     if (entry.method != 8) {
         reason = "an entry neither stored nor deflated";
         return false;
     }
-    bytes.assign(static_cast<std::size_t>(entry.size), '\0');
+    std::vector<char> packed(static_cast<std::size_t>(entry.compressedSize));
+    if (!packed.empty() && !read(entry.dataOffset, packed.data(), packed.size())) {
+        reason = "an entry that cannot be read";
+        return false;
+    }
     z_stream stream{};
     if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) {
         reason = "an entry that cannot be inflated";
@@ -91,12 +91,12 @@ bool readWorkshopZipEntry(const WorkshopZipReader& read, const WorkshopZipEntry&
     }
     stream.next_in = reinterpret_cast<Bytef*>(packed.data());
     stream.avail_in = static_cast<uInt>(packed.size());
-    // One spare byte: a stream that would write past the declared size is caught, not cut.
-    char spare = 0;
-    stream.next_out = bytes.empty() ? reinterpret_cast<Bytef*>(&spare) : reinterpret_cast<Bytef*>(bytes.data());
-    stream.avail_out = static_cast<uInt>(bytes.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out);
+    stream.avail_out = static_cast<uInt>(entry.size);
     int result = inflate(&stream, Z_FINISH);
-    if (result == Z_BUF_ERROR && stream.avail_out == 0 && !bytes.empty()) {
+    // One spare byte after the declared size: a stream that goes on is caught, not cut short.
+    char spare = 0;
+    if (result != Z_STREAM_END && stream.avail_out == 0) {
         stream.next_out = reinterpret_cast<Bytef*>(&spare);
         stream.avail_out = 1;
         result = inflate(&stream, Z_FINISH);
@@ -104,7 +104,23 @@ bool readWorkshopZipEntry(const WorkshopZipReader& read, const WorkshopZipEntry&
     const bool whole = result == Z_STREAM_END && stream.total_out == entry.size;
     inflateEnd(&stream);
     if (!whole) {
-        reason = result == Z_STREAM_END ? "an entry of the wrong size" : "an entry that cannot be inflated";
+        reason = result == Z_STREAM_END || stream.total_out > entry.size ? "an entry of the wrong size"
+                                                                         : "an entry that cannot be inflated";
+        return false;
+    }
+    return true;
+}
+
+bool readWorkshopZipEntry(const WorkshopZipReader& read, const WorkshopZipEntry& entry, std::string& bytes,
+                          std::string& reason)
+{
+    bytes.clear();
+    if (entry.size > INT_MAX) {
+        reason = "an entry too large";
+        return false;
+    }
+    bytes.resize(static_cast<std::size_t>(entry.size));
+    if (!readWorkshopZipEntry(read, entry, bytes.data(), reason)) {
         bytes.clear();
         return false;
     }
@@ -188,17 +204,17 @@ const WorkshopZipEntry* WorkshopArchive::findBare(std::string_view bareName) con
     return found == m_byBareName.end() ? nullptr : &m_entries[found->second];
 }
 
-bool WorkshopArchive::readBytes(const WorkshopZipEntry& entry, std::string& bytes)
+bool WorkshopArchive::readInto(const WorkshopZipEntry& entry, char* out)
 {
     std::string reason;
     bool done = false;
     {
         const std::lock_guard<std::mutex> lock(m_readLock);
         const int fd = m_fd;
-        const WorkshopZipReader read = [fd](std::uint64_t offset, void* out, std::size_t count) {
-            return readAt(fd, offset, out, count);
+        const WorkshopZipReader read = [fd](std::uint64_t offset, void* to, std::size_t count) {
+            return readAt(fd, offset, to, count);
         };
-        done = readWorkshopZipEntry(read, entry, bytes, reason);
+        done = readWorkshopZipEntry(read, entry, out, reason);
     }
     if (!done)
         logFormat("Warning: workshop archive \"%s\": \"%s\" not read: %s", m_filePath.c_str(), entry.name.c_str(),
@@ -210,23 +226,33 @@ bool WorkshopArchive::readEntry(std::string_view bareName, std::string& bytes)
 {
     bytes.clear();
     const WorkshopZipEntry* entry = findBare(bareName);
-    return entry && readBytes(*entry, bytes);
+    if (!entry)
+        return false;
+    bytes.resize(static_cast<std::size_t>(entry->size));
+    if (!readInto(*entry, bytes.data())) {
+        bytes.clear();
+        return false;
+    }
+    return true;
 }
 
 irr::io::IReadFile* WorkshopArchive::openEntry(const WorkshopZipEntry& entry, const irr::io::path& name)
 {
-    std::string bytes;
-    if (!readBytes(entry, bytes))
-        return nullptr;
-    if (isPicture(extensionOf(entry.name)) && !isAcceptedPreviewImage(bytes)) {
+    // Inflated straight into the buffer the memory file owns; the engine frees it with delete[]
+    // when the file is dropped.
+    const std::size_t size = static_cast<std::size_t>(entry.size);
+    auto* buffer = new irr::c8[std::max<std::size_t>(size, 1)];
+    bool served = readInto(entry, buffer);
+    if (served && isPicture(extensionOf(entry.name)) && !isAcceptedPreviewImage(std::string_view(buffer, size))) {
         logFormat("Warning: workshop archive \"%s\": picture \"%s\" refused: not a PNG or JPEG of at most 4096 x 4096",
                   m_filePath.c_str(), entry.name.c_str());
+        served = false;
+    }
+    if (!served) {
+        delete[] buffer;
         return nullptr;
     }
-    // The engine frees the buffer with delete[] when the file is dropped.
-    auto* buffer = new irr::c8[std::max<std::size_t>(bytes.size(), 1)];
-    std::memcpy(buffer, bytes.data(), bytes.size());
-    return m_fileSystem->createMemoryReadFile(buffer, static_cast<irr::s32>(bytes.size()), name, true);
+    return m_fileSystem->createMemoryReadFile(buffer, static_cast<irr::s32>(size), name, true);
 }
 
 irr::io::IReadFile* WorkshopArchive::createAndOpenFile(const irr::io::path& filename)

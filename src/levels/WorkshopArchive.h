@@ -54,7 +54,7 @@ private:
     WorkshopArchive(irr::io::IFileSystem* fileSystem, int fd, std::string filePath, std::string levelFolder,
                     std::vector<WorkshopZipEntry> entries);
     const WorkshopZipEntry* findBare(std::string_view bareName) const;
-    bool readBytes(const WorkshopZipEntry& entry, std::string& bytes);
+    bool readInto(const WorkshopZipEntry& entry, char* out); // entry.size bytes
     irr::io::IReadFile* openEntry(const WorkshopZipEntry& entry, const irr::io::path& name);
 
     irr::io::IFileSystem* m_fileSystem; // not held: the file system outlives its archives
@@ -72,3 +72,5 @@ private:
 // inflate error or a size that differs from the declared one.
 bool readWorkshopZipEntry(const WorkshopZipReader& read, const WorkshopZipEntry& entry, std::string& bytes,
                           std::string& reason);
+// The same into out, which holds entry.size bytes.
+bool readWorkshopZipEntry(const WorkshopZipReader& read, const WorkshopZipEntry& entry, char* out, std::string& reason);
