@@ -63,12 +63,9 @@ bool findEndRecord(const WorkshopZipReader& read, std::uint64_t fileSize, std::u
     return false;
 }
 
-} // namespace
-
-bool scanWorkshopZip(const WorkshopZipReader& read, std::uint64_t fileSize, std::vector<WorkshopZipEntry>& entries,
-                     std::string& reason, const WorkshopZipLimits& limits)
+bool scanDirectory(const WorkshopZipReader& read, std::uint64_t fileSize, std::vector<WorkshopZipEntry>& entries,
+                   std::string& reason, const WorkshopZipLimits& limits)
 {
-    entries.clear();
     reason.clear();
     std::uint64_t endPosition = 0;
     unsigned char end[kEndSize];
@@ -142,6 +139,19 @@ bool scanWorkshopZip(const WorkshopZipReader& read, std::uint64_t fileSize, std:
         at += recordSize;
     }
     return true;
+}
+
+} // namespace
+
+bool scanWorkshopZip(const WorkshopZipReader& read, std::uint64_t fileSize, std::vector<WorkshopZipEntry>& entries,
+                     std::string& reason, const WorkshopZipLimits& limits)
+{
+    entries.clear();
+    if (scanDirectory(read, fileSize, entries, reason, limits))
+        return true;
+    // A refusal late in the directory leaves no half list behind.
+    entries.clear();
+    return false;
 }
 
 bool scanWorkshopZipBytes(std::string_view bytes, std::vector<WorkshopZipEntry>& entries, std::string& reason,

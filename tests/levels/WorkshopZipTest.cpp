@@ -110,6 +110,7 @@ TEST(WorkshopZipTest, RefusedArchives)
         {"empty", ""},
         {"no end record", std::string(100, 'x')},
         {"a 4 GB entry claim", makeZip({{"big.irr", "x", 0, 0, 0xFFFFFFF0u}})},
+        {"a good entry, then a refused one", makeZip({{"a.irr", "x"}, {"big.irr", "x", 0, 0, 0xFFFFFFF0u}})},
         {"a cut directory", cut},
         {"a directory beyond the file", stretched},
         {"encryption", makeZip({{"a.irr", "x", 1}})},
