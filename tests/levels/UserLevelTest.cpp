@@ -19,9 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Flipped when the workshop archives are linked in: the entry's title needs a real list.
-constexpr bool kWorkshopBuilt = false;
-
 constexpr const char* kUserLevel = "Content/Workshop/MyLevel/MyLevel_Main.irr";
 constexpr const char* kStoryLevel = "Content/Levels/Story.irr";
 
@@ -211,8 +208,6 @@ TEST_F(UserLevelTest, ItsTitleComesFromItsWorkshopEntryElseItsFileName)
     levels.loadLevel(kUserLevel, false, true, true);
     EXPECT_EQ(levels.getCurrentLevelTitle(), L"MyLevel Main");
 
-    if constexpr (!kWorkshopBuilt)
-        GTEST_SKIP() << "workshop archives not merged";
     WorkshopEntry entry;
     entry.levelFilePath = L"content/workshop/mylevel/mylevel_main.irr";
     entry.title = L"Moonlit Yard";

@@ -34,10 +34,6 @@ using namespace irr;
 
 namespace {
 
-// The scan, mount and delete of real archives are in the levels library; until it has them
-// this suite links stand-ins, and the tests that need them are skipped.
-constexpr bool kWorkshopBuilt = false;
-
 // The menu level's picture object: a scene object holding a cube, as a level places a mesh.
 std::string menuLevel()
 {
@@ -377,8 +373,6 @@ protected:
     void SetUp() override
     {
         WorkshopScreenTest::SetUp();
-        if (!kWorkshopBuilt)
-            GTEST_SKIP() << "the archive scan is not linked in yet";
         folder = workshopFolder();
         ASSERT_FALSE(folder.empty());
         std::filesystem::create_directories(folder);
