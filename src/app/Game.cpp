@@ -1279,6 +1279,7 @@ void Game::connectServices()
         const DeveloperTools* tools = m_levelManager ? m_levelManager->getDeveloperTools() : nullptr;
         return tools && tools->isPanelOpen();
     };
+    screens.hasDeveloperTools = [this] { return m_levelManager && m_levelManager->getDeveloperTools(); };
     screens.reloadProgressConfig = [this] {
         if (m_levelManager)
             m_levelManager->loadProgressConfig();

@@ -448,6 +448,9 @@ void ScreenManager::onEngineEvent(const irr::SEvent& event)
 {
     if (event.EventType != irr::EET_KEY_INPUT_EVENT || !event.KeyInput.PressedDown || m_anyScreenOpen)
         return;
+    if (event.KeyInput.Key == irr::KEY_PAUSE && event.KeyInput.Shift && m_services.hasDeveloperTools
+        && m_services.hasDeveloperTools())
+        return;
     if (event.KeyInput.Key == irr::KEY_KEY_P || event.KeyInput.Key == irr::KEY_PAUSE) {
         if (runState().runtimeActive && !isGameBlocked())
             setPaused(true);

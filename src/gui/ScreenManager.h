@@ -79,6 +79,8 @@ struct ScreenServices
     std::function<bool()> developerMode;
     // A developer panel (test commands, level browser) has the keyboard: no screen is active.
     std::function<bool()> isDeveloperPanelOpen;
+    // The developer tools exist (developer mode): Shift+Pause is their overlay key, not a pause.
+    std::function<bool()> hasDeveloperTools;
     // The UI comes back on F7: the level manager reads its progress configuration again.
     std::function<void()> reloadProgressConfig;
     // The cutscene bars' post-effect strength, 0 to 0.6, for the render pipeline.

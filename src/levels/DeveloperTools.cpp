@@ -258,6 +258,10 @@ void DeveloperTools::forgetGuiElements()
     m_levelFileDialog = nullptr;
     m_browserList = nullptr;
     m_levelBrowser = nullptr;
+    m_browserChoicePending = false;
+    m_browserCancelPending = false;
+    // The panels went with the screens: so does the block they held.
+    setGameplayInputEnabled(true);
 }
 
 void DeveloperTools::onBeforeLoad()

@@ -13,6 +13,7 @@
 #include "scene/SceneServices.h"
 
 #include <algorithm>
+#include <limits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -810,9 +811,9 @@ void SaveManager::addInventoryCount(const char* key, int delta)
 {
     AttributeSet* inventory = liveSet(SC_Inventory);
     if (key && *key && inventory) {
-        int c = readInt(SC_Inventory, key) + delta;
-        if (c < 0)
-            c = 0;
+        // Counts saturate: a large delta neither wraps nor goes below none.
+        const long long sum = static_cast<long long>(readInt(SC_Inventory, key)) + delta;
+        int c = static_cast<int>(std::clamp<long long>(sum, 0, std::numeric_limits<int>::max()));
         if (Definition* definition = findDefinition(m_levelManager, key)) {
             const int maxCount = definition->attributes->getAttributeAsInt("MaxCount");
             if (maxCount > 0)

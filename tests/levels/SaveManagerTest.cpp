@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <regex>
 #include <thread>
@@ -309,6 +310,10 @@ TEST_F(SaveManagerTest, ProgressAccessors)
     saves->setInventoryCount(item, 3);
     saves->addInventoryCount(item, -5);
     EXPECT_EQ(saves->getInventoryCount(item), 0);
+    saves->setInventoryCount(item, std::numeric_limits<int>::max() - 1);
+    saves->addInventoryCount(item, 99);
+    EXPECT_EQ(saves->getInventoryCount(item), std::numeric_limits<int>::max()) << "a count saturates";
+    saves->setInventoryCount(item, 0);
     EXPECT_TRUE(m_levels->isSaveQueued());
     m_levels = std::make_unique<LevelManager>();
     saves->setLevelManager(m_levels.get());
