@@ -3,6 +3,7 @@
 // nothing but a scanned archive.
 #include "levels/WorkshopArchive.h"
 #include "LevelTestSupport.h"
+#include "common/TestZip.h"
 #include "levels/Workshop.h"
 
 #include <IFileList.h>
@@ -10,7 +11,6 @@
 #include <IReadFile.h>
 
 #include <unistd.h>
-#include <zlib.h>
 
 #include <cstring>
 #include <filesystem>
@@ -18,110 +18,9 @@
 
 namespace {
 
-void put16(std::string& out, std::uint32_t v)
-{
-    out += static_cast<char>(v & 0xFF);
-    out += static_cast<char>((v >> 8) & 0xFF);
-}
-
-void put32(std::string& out, std::uint32_t v)
-{
-    put16(out, v & 0xFFFF);
-    put16(out, v >> 16);
-}
-
-struct ZipFile
-{
-    std::string name;
-    std::string data;
-    bool deflate = false;
-    std::uint16_t flags = 0;
-    std::uint32_t claimedSize = 0; // 0: the data's own size
-};
-
-std::string rawDeflate(const std::string& data)
-{
-    z_stream stream{};
-    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    std::string out(deflateBound(&stream, data.size()), '\0');
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    stream.avail_in = static_cast<uInt>(data.size());
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = static_cast<uInt>(out.size());
-    deflate(&stream, Z_FINISH);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    return out;
-}
-
-// A zip archive as a packer writes it, each file stored or deflated.
-std::string makeZip(const std::vector<ZipFile>& files)
-{
-    std::string out, directory;
-    for (const ZipFile& file : files) {
-        const std::uint32_t offset = static_cast<std::uint32_t>(out.size());
-        const std::string packed = file.deflate ? rawDeflate(file.data) : file.data;
-        const std::uint32_t size = file.claimedSize ? file.claimedSize : static_cast<std::uint32_t>(file.data.size());
-        const std::uint32_t compressed =
-            file.claimedSize && !file.deflate ? file.claimedSize : static_cast<std::uint32_t>(packed.size());
-        auto header = [&](std::string& to, bool central) {
-            put32(to, central ? 0x02014b50 : 0x04034b50);
-            if (central)
-                put16(to, 20);
-            put16(to, 20);
-            put16(to, file.flags);
-            put16(to, file.deflate ? 8 : 0);
-            put32(to, 0);
-            put32(to, 0);
-            put32(to, compressed);
-            put32(to, size);
-            put16(to, static_cast<std::uint32_t>(file.name.size()));
-            put16(to, 0);
-            if (central) {
-                put16(to, 0);
-                put16(to, 0);
-                put16(to, 0);
-                put32(to, 0);
-                put32(to, offset);
-            }
-            to += file.name;
-        };
-        header(out, false);
-        out += packed;
-        header(directory, true);
-    }
-    const std::uint32_t directoryOffset = static_cast<std::uint32_t>(out.size());
-    out += directory;
-    put32(out, 0x06054b50);
-    put16(out, 0);
-    put16(out, 0);
-    put16(out, static_cast<std::uint32_t>(files.size()));
-    put16(out, static_cast<std::uint32_t>(files.size()));
-    put32(out, static_cast<std::uint32_t>(directory.size()));
-    put32(out, directoryOffset);
-    put16(out, 0);
-    return out;
-}
-
-std::string jpegHeader(std::uint32_t width, std::uint32_t height)
-{
-    std::string out("\xFF\xD8\xFF\xC0\x00\x11\x08", 7);
-    out += static_cast<char>(height >> 8);
-    out += static_cast<char>(height & 0xFF);
-    out += static_cast<char>(width >> 8);
-    out += static_cast<char>(width & 0xFF);
-    out += std::string(10, '\x01');
-    return out;
-}
-
-std::string pngHeader(std::uint32_t width, std::uint32_t height)
-{
-    std::string out("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
-    for (std::uint32_t v : {width, height})
-        for (int shift = 24; shift >= 0; shift -= 8)
-            out += static_cast<char>((v >> shift) & 0xFF);
-    return out + std::string(5, '\0');
-}
+using test::jpegHeader;
+using test::makeZip;
+using test::pngHeader;
 
 std::string cwd()
 {
@@ -178,7 +77,7 @@ TEST_F(WorkshopArchiveTest, FolderLiesBesideTheSettingsForTheUserOnly)
 TEST_F(WorkshopArchiveTest, ArchiveWithoutSettingsServesItsLevelByBareName)
 {
     const std::string level = test::smallLevel("Room", 10) + std::string(2000, ' ');
-    put("MyLevel.ZIP", makeZip({{"Deep/Nested/MyLevel_Main.irr", level, true},
+    put("MyLevel.ZIP", makeZip({{"Deep/Nested/MyLevel_Main.irr", level, 8},
                                 {"pics/WorkshopPreview.jpg", jpegHeader(64, 32)},
                                 {"notes.txt", "not served"}}));
     put("readme.txt", "skipped");
@@ -219,7 +118,7 @@ TEST_F(WorkshopArchiveTest, SettingsEntryNamesTheLevelFolderAndAPlainTitle)
                                  "<LevelFilePath>Content\\Workshop\\Castle\\Keep.irr</LevelFilePath>"
                                  "<ImageFilePath>Content/Workshop/Castle/Front.png</ImageFilePath>"
                                  "<Title>Gold $Title /c[red]Keep/c</Title></WorkshopSettings>";
-    put("Pack.zip", makeZip({{"meta/WorkshopSettings.xml", settings, true},
+    put("Pack.zip", makeZip({{"meta/WorkshopSettings.xml", settings, 8},
                              {"Keep.irr", "<irr_scene/>"},
                              {"Front.png", pngHeader(16, 16)}}));
     scanWorkshopLevels();
@@ -259,8 +158,8 @@ TEST_F(WorkshopArchiveTest, RefusedArchivesKeepTheirDefaultEntryUnmountedLoggedO
     std::string cut = makeZip({{"Cut/Cut_Main.irr", "0123456789"}});
     cut.erase(cut.size() - 22 - 10, 10);
     put("Cut.zip", cut);
-    put("Locked.zip", makeZip({{"Locked_Main.irr", "x", false, 1}}));
-    put("Huge.zip", makeZip({{"Huge_Main.irr", "x", false, 0, 0xFFFFFFF0u}}));
+    put("Locked.zip", makeZip({{"Locked_Main.irr", "x", 0, 1}}));
+    put("Huge.zip", makeZip({{"Huge_Main.irr", "x", 0, 0, 0xFFFFFFF0u}}));
     put("Junk.", "no archive at all");
 
     scanWorkshopLevels();
@@ -290,8 +189,8 @@ TEST_F(WorkshopArchiveTest, ServesOnlyPicturesAndEntriesItCanCheck)
                              {"Wide.jpg", jpegHeader(65535, 65535)},
                              {"Vast.png", pngHeader(65536, 65536)},
                              {"Fake.jpeg", "not a picture"},
-                             {"Short.xml", std::string(300, 'a'), true, 0, 200},
-                             {"Long.xml", std::string(300, 'a'), true, 0, 400}}));
+                             {"Short.xml", std::string(300, 'a'), 8, 0, 200},
+                             {"Long.xml", std::string(300, 'a'), 8, 0, 400}}));
     scanWorkshopLevels();
     ASSERT_EQ(mounted(), 1);
     EXPECT_EQ(open("Content/Workshop/Pics/Small.jpg"), jpegHeader(4096, 4096));

@@ -1,5 +1,6 @@
 // A player's level archive is read only after its directory passed the checks; previews are
 // judged by their header; titles sort as the list shows them.
+#include "common/TestZip.h"
 #include "levels/WorkshopZip.h"
 
 #include <gtest/gtest.h>
@@ -11,77 +12,9 @@
 
 namespace {
 
-void put16(std::string& out, std::uint32_t v)
-{
-    out += static_cast<char>(v & 0xFF);
-    out += static_cast<char>((v >> 8) & 0xFF);
-}
-
-void put32(std::string& out, std::uint32_t v)
-{
-    put16(out, v & 0xFFFF);
-    put16(out, v >> 16);
-}
-
-struct ZipFile
-{
-    std::string name;
-    std::string data;
-    std::uint16_t flags = 0;
-    std::uint16_t method = 0;
-    std::uint32_t claimedSize = 0; // 0: the data's size
-};
-
-// A zip archive of stored files as a packer writes it.
-std::string makeZip(const std::vector<ZipFile>& files)
-{
-    std::string out, directory;
-    for (const ZipFile& file : files) {
-        const std::uint32_t offset = static_cast<std::uint32_t>(out.size());
-        const std::uint32_t size = file.claimedSize ? file.claimedSize : static_cast<std::uint32_t>(file.data.size());
-        const std::uint32_t compressed = file.claimedSize ? file.claimedSize : size;
-        put32(out, 0x04034b50);
-        put16(out, 20);
-        put16(out, file.flags);
-        put16(out, file.method);
-        put32(out, 0);
-        put32(out, 0);
-        put32(out, compressed);
-        put32(out, size);
-        put16(out, static_cast<std::uint32_t>(file.name.size()));
-        put16(out, 0);
-        out += file.name;
-        out += file.data;
-        put32(directory, 0x02014b50);
-        put16(directory, 20);
-        put16(directory, 20);
-        put16(directory, file.flags);
-        put16(directory, file.method);
-        put32(directory, 0);
-        put32(directory, 0);
-        put32(directory, compressed);
-        put32(directory, size);
-        put16(directory, static_cast<std::uint32_t>(file.name.size()));
-        put16(directory, 0);
-        put16(directory, 0);
-        put16(directory, 0);
-        put16(directory, 0);
-        put32(directory, 0);
-        put32(directory, offset);
-        directory += file.name;
-    }
-    const std::uint32_t directoryOffset = static_cast<std::uint32_t>(out.size());
-    out += directory;
-    put32(out, 0x06054b50);
-    put16(out, 0);
-    put16(out, 0);
-    put16(out, static_cast<std::uint32_t>(files.size()));
-    put16(out, static_cast<std::uint32_t>(files.size()));
-    put32(out, static_cast<std::uint32_t>(directory.size()));
-    put32(out, directoryOffset);
-    put16(out, 0);
-    return out;
-}
+using test::jpegHeader;
+using test::makeZip;
+using test::pngHeader;
 
 TEST(WorkshopZipTest, AcceptedArchiveListsItsFilesWhereTheirBytesLie)
 {
@@ -113,8 +46,8 @@ TEST(WorkshopZipTest, RefusedArchives)
         {"a good entry, then a refused one", makeZip({{"a.irr", "x"}, {"big.irr", "x", 0, 0, 0xFFFFFFF0u}})},
         {"a cut directory", cut},
         {"a directory beyond the file", stretched},
-        {"encryption", makeZip({{"a.irr", "x", 1}})},
-        {"an unknown method", makeZip({{"a.irr", "x", 0, 12}})},
+        {"encryption", makeZip({{"a.irr", "x", 0, 1}})},
+        {"an unknown method", makeZip({{"a.irr", "x", 12}})},
         {"a stored entry longer than its data", makeZip({{"a.irr", "xy", 0, 0, 5}})},
     };
     for (const Case& c : cases) {
@@ -132,27 +65,6 @@ TEST(WorkshopZipTest, RefusedArchives)
     std::string reason;
     EXPECT_FALSE(scanWorkshopZipBytes(makeZip({{"a", "0123456789"}, {"b", "0123456789"}}), entries, reason, small));
     EXPECT_TRUE(scanWorkshopZipBytes(makeZip({{"a", "0123456789"}}), entries, reason, small));
-}
-
-std::string pngHeader(std::uint32_t width, std::uint32_t height)
-{
-    std::string out("\x89PNG\r\n\x1a\n", 8);
-    out += std::string("\0\0\0\x0dIHDR", 8);
-    for (std::uint32_t v : {width, height})
-        for (int shift = 24; shift >= 0; shift -= 8)
-            out += static_cast<char>((v >> shift) & 0xFF);
-    return out;
-}
-
-std::string jpegHeader(std::uint32_t width, std::uint32_t height)
-{
-    // SOI, an APP0 segment to skip, then the frame.
-    std::string out("\xFF\xD8\xFF\xE0\x00\x04\x00\x00\xFF\xC0\x00\x11\x08", 13);
-    for (std::uint32_t v : {height, width}) {
-        out += static_cast<char>((v >> 8) & 0xFF);
-        out += static_cast<char>(v & 0xFF);
-    }
-    return out + std::string(10, '\0');
 }
 
 TEST(WorkshopZipTest, PreviewPicturesAreJudgedByTheirHeader)

@@ -2,6 +2,7 @@
 // delete question, starting a level and the folder check.
 #include "menus/WorkshopScreen.h"
 
+#include "common/TestZip.h"
 #include "core/DeviceAccess.h"
 #include "core/SettingsFolder.h"
 #include "gui/DialogBox.h"
@@ -33,6 +34,8 @@
 using namespace irr;
 
 namespace {
+
+using test::makeZip;
 
 // The menu level's picture object: a scene object holding a cube, as a level places a mesh.
 std::string menuLevel()
@@ -68,68 +71,6 @@ std::string bitmap(std::uint8_t shade)
         put32(out, 0);
     out.append(6, static_cast<char>(shade));
     out.append(2, '\0'); // rows end on four bytes
-    return out;
-}
-
-std::uint32_t crc32(const std::string& data)
-{
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (unsigned char c : data) {
-        crc ^= c;
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-// A zip archive of stored files.
-std::string makeZip(const std::vector<std::pair<std::string, std::string>>& files)
-{
-    auto put16 = [](std::string& out, std::uint32_t v) {
-        out += static_cast<char>(v & 0xFF);
-        out += static_cast<char>((v >> 8) & 0xFF);
-    };
-    auto put32 = [&put16](std::string& out, std::uint32_t v) {
-        put16(out, v & 0xFFFF);
-        put16(out, v >> 16);
-    };
-    std::string out, directory;
-    for (const auto& [name, data] : files) {
-        const auto offset = static_cast<std::uint32_t>(out.size());
-        const auto size = static_cast<std::uint32_t>(data.size());
-        const std::uint32_t crc = crc32(data);
-        put32(out, 0x04034b50);
-        for (std::uint32_t v : {20u, 0u, 0u, 0u, 0u})
-            put16(out, v);
-        put32(out, crc);
-        put32(out, size);
-        put32(out, size);
-        put16(out, static_cast<std::uint32_t>(name.size()));
-        put16(out, 0);
-        out += name + data;
-        put32(directory, 0x02014b50);
-        for (std::uint32_t v : {20u, 20u, 0u, 0u, 0u, 0u})
-            put16(directory, v);
-        put32(directory, crc);
-        put32(directory, size);
-        put32(directory, size);
-        put16(directory, static_cast<std::uint32_t>(name.size()));
-        for (std::uint32_t v : {0u, 0u, 0u, 0u})
-            put16(directory, v);
-        put32(directory, 0);
-        put32(directory, offset);
-        directory += name;
-    }
-    const auto start = static_cast<std::uint32_t>(out.size());
-    out += directory;
-    put32(out, 0x06054b50);
-    put16(out, 0);
-    put16(out, 0);
-    put16(out, static_cast<std::uint32_t>(files.size()));
-    put16(out, static_cast<std::uint32_t>(files.size()));
-    put32(out, static_cast<std::uint32_t>(directory.size()));
-    put32(out, start);
-    put16(out, 0);
     return out;
 }
 

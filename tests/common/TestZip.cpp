@@ -1,0 +1,110 @@
+#include "common/TestZip.h"
+
+#include <zlib.h>
+
+namespace test {
+
+namespace {
+
+void put16(std::string& out, std::uint32_t v)
+{
+    out += static_cast<char>(v & 0xFF);
+    out += static_cast<char>((v >> 8) & 0xFF);
+}
+
+void put32(std::string& out, std::uint32_t v)
+{
+    put16(out, v & 0xFFFF);
+    put16(out, v >> 16);
+}
+
+std::string rawDeflate(const std::string& data)
+{
+    z_stream stream{};
+    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&stream, data.size()), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    stream.avail_in = static_cast<uInt>(data.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    deflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
+
+} // namespace
+
+std::string makeZip(const std::vector<ZipFile>& files)
+{
+    std::string out, directory;
+    for (const ZipFile& file : files) {
+        const auto offset = static_cast<std::uint32_t>(out.size());
+        const bool deflated = file.method == 8;
+        const std::string packed = deflated ? rawDeflate(file.data) : file.data;
+        const std::uint32_t size = file.claimedSize ? file.claimedSize : static_cast<std::uint32_t>(file.data.size());
+        const std::uint32_t compressed =
+            file.claimedSize && !deflated ? file.claimedSize : static_cast<std::uint32_t>(packed.size());
+        const auto crc = static_cast<std::uint32_t>(
+            ::crc32(0L, reinterpret_cast<const Bytef*>(file.data.data()), static_cast<uInt>(file.data.size())));
+        auto header = [&](std::string& to, bool central) {
+            put32(to, central ? 0x02014b50 : 0x04034b50);
+            if (central)
+                put16(to, 20);
+            put16(to, 20);
+            put16(to, file.flags);
+            put16(to, file.method);
+            put32(to, 0);
+            put32(to, crc);
+            put32(to, compressed);
+            put32(to, size);
+            put16(to, static_cast<std::uint32_t>(file.name.size()));
+            put16(to, 0);
+            if (central) {
+                put16(to, 0);
+                put16(to, 0);
+                put16(to, 0);
+                put32(to, 0);
+                put32(to, offset);
+            }
+            to += file.name;
+        };
+        header(out, false);
+        out += packed;
+        header(directory, true);
+    }
+    const auto directoryOffset = static_cast<std::uint32_t>(out.size());
+    out += directory;
+    put32(out, 0x06054b50);
+    put16(out, 0);
+    put16(out, 0);
+    put16(out, static_cast<std::uint32_t>(files.size()));
+    put16(out, static_cast<std::uint32_t>(files.size()));
+    put32(out, static_cast<std::uint32_t>(directory.size()));
+    put32(out, directoryOffset);
+    put16(out, 0);
+    return out;
+}
+
+std::string pngHeader(std::uint32_t width, std::uint32_t height)
+{
+    std::string out("\x89PNG\r\n\x1a\n", 8);
+    out += std::string("\0\0\0\x0dIHDR", 8);
+    for (std::uint32_t v : {width, height})
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out += static_cast<char>((v >> shift) & 0xFF);
+    return out;
+}
+
+std::string jpegHeader(std::uint32_t width, std::uint32_t height)
+{
+    // SOI, an APP0 segment to skip, then the frame.
+    std::string out("\xFF\xD8\xFF\xE0\x00\x04\x00\x00\xFF\xC0\x00\x11\x08", 13);
+    for (std::uint32_t v : {height, width}) {
+        out += static_cast<char>((v >> 8) & 0xFF);
+        out += static_cast<char>(v & 0xFF);
+    }
+    return out + std::string(10, '\0');
+}
+
+} // namespace test
