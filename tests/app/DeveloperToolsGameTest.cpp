@@ -83,6 +83,8 @@ protected:
                    std::string("<bool name=\"Debug_DeveloperTools\" value=\"") + (developer ? "true" : "false")
                        + "\" />\n",
                    66);
+        // Whole frames: the keyboard takes events between a drawn frame and the next update.
+        seconds(0.1);
     }
     static LevelManager* levels() { return game.getLevelManager(); }
     static DeveloperTools* tools() { return levels()->getDeveloperTools(); }
@@ -96,11 +98,15 @@ protected:
         event.KeyInput.PressedDown = down;
         game.getDevice()->postEventFromUser(event);
     }
+    // Pause with left Shift held, its events flagged with Shift as the window system flags them.
     void shiftPause()
     {
-        post(irr::KEY_LSHIFT, true);
+        post(irr::KEY_LSHIFT, true, 0, true);
         seconds(0.05);
-        tap(irr::KEY_PAUSE);
+        post(irr::KEY_PAUSE, true, 0, true);
+        seconds(0.05);
+        post(irr::KEY_PAUSE, false, 0, true);
+        seconds(0.05);
         post(irr::KEY_LSHIFT, false);
         seconds(0.05);
     }
@@ -143,11 +149,14 @@ protected:
         mark = m_printed.size();
         return since;
     }
+    // Waits for the level to load, then runs whole frames (for the keys to come).
     bool reached(const std::string& level)
     {
-        return stepUntil([&] { return levels()->getLevelPath() == level.c_str() && !levels()->isLoading()
-                                          && !levels()->isLevelChangePending(); },
-                         30.0);
+        const bool loaded = stepUntil([&] { return levels()->getLevelPath() == level.c_str() && !levels()->isLoading()
+                                                   && !levels()->isLevelChangePending(); },
+                                      30.0);
+        seconds(0.1);
+        return loaded;
     }
 
     std::string m_twinsName;
@@ -165,8 +174,6 @@ TEST_F(DeveloperToolsGameTest, WithoutDeveloperModeNoToolsExistAndNoKeyActs)
     std::size_t mark = 0;
     printedSince(mark);
     const float speed = game.getTimeScale();
-    shiftPause();
-    EXPECT_FALSE(runState().developerOverlay) << "Shift+Pause";
     EXPECT_EQ(whileHeld(irr::KEY_PERIOD, 0.3, [] { return game.getTimeScale(); }), speed) << "period";
     EXPECT_FALSE(levels()->isDebugTimeScaleActive());
     EXPECT_EQ(whileHeld(irr::KEY_COMMA, 0.3, [] { return game.getTimeScale(); }), speed) << "comma";
@@ -180,6 +187,9 @@ TEST_F(DeveloperToolsGameTest, WithoutDeveloperModeNoToolsExistAndNoKeyActs)
     EXPECT_EQ(countOf(printedSince(mark), kMultipleIds), 0u) << "Home";
     EXPECT_EQ(std::string(levels()->getLevelPath().c_str()), m_twinsLevel) << "F4 and a level's name, F8 and Enter";
     EXPECT_FALSE(levels()->isLevelChangePending());
+    // Last, as Pause pauses a player's game.
+    shiftPause();
+    EXPECT_FALSE(runState().developerOverlay) << "Shift+Pause";
 }
 
 // The overlay is off at start and gates every hotkey; once on, period runs 16 times faster
@@ -203,6 +213,7 @@ TEST_F(DeveloperToolsGameTest, ShiftPauseGatesTheTimeKeysAndTheIdCheck)
 
     shiftPause();
     ASSERT_TRUE(runState().developerOverlay);
+    EXPECT_TRUE(game.isWorldRunning()) << "Shift+Pause is the overlay's chord and opens no pause menu";
 
     const auto fastForward = whileHeld(irr::KEY_PERIOD, 0.3, [] {
         return std::make_pair(game.getTimeScale(), levels()->isDebugTimeScaleActive());
@@ -224,10 +235,10 @@ TEST_F(DeveloperToolsGameTest, ShiftPauseGatesTheTimeKeysAndTheIdCheck)
 
     tap(irr::KEY_HOME);
     const std::string log = printedSince(mark);
-    EXPECT_EQ(countOf(log, kMultipleIds), 5u) << log;
+    EXPECT_EQ(countOf(log, kMultipleIds), 5u);
     for (const char* line : {"(1) detected: 1000", "(2) detected: 1000", "(1) detected: 1001", "(2) detected: 1001",
                              "(3) detected: 1001"})
-        EXPECT_EQ(countOf(log, line), 1u) << line << "\n" << log;
+        EXPECT_EQ(countOf(log, line), 1u) << line;
     EXPECT_EQ(countOf(log, "detected: 0"), 0u);
     EXPECT_EQ(countOf(log, "detected: -1"), 0u);
 
