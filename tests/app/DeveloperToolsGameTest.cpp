@@ -57,22 +57,23 @@ protected:
         m_twinsName = "DeveloperTwins_p" + std::to_string(static_cast<long>(getpid()));
         m_twinsLevel = "Content/Levels/" + m_twinsName + ".irr";
         std::ofstream file(m_twinsLevel);
-        file << "<?xml version=\"1.0\"?>\n<irr_scene>\n"
-                "<node type=\"LevelInfo\"><attributes><string name=\"Name\" value=\"TwinsInfo\" />"
-                "<string name=\"InitialCameraID\" value=\"50.1000\" /></attributes></node>\n"
-                "<node type=\"ClassObject\"><attributes><string name=\"Name\" value=\"PlayerStart\" />"
-                "<int name=\"Id\" value=\"50\" /><path name=\"SubLevelFileName\" value=\"Content/Classes/Player.irr\" />"
-                "</attributes></node>\n"
-                "<node type=\"PhysicsObject\"><attributes><string name=\"Name\" value=\"Ground\" />"
-                "<int name=\"Id\" value=\"100\" /><vector3d name=\"Position\" value=\"0, -0.5, 0\" />"
-                "<enum name=\"BoundType\" value=\"Box\" /><vector3d name=\"BoxExtents\" value=\"40, 1, 40\" />"
-                "<enum name=\"PhysicsState\" value=\"Static\" /></attributes></node>\n";
+        file
+            << "<?xml version=\"1.0\"?>\n<irr_scene>\n"
+               "<node type=\"LevelInfo\"><attributes><string name=\"Name\" value=\"TwinsInfo\" />"
+               "<string name=\"InitialCameraID\" value=\"50.1000\" /></attributes></node>\n"
+               "<node type=\"ClassObject\"><attributes><string name=\"Name\" value=\"PlayerStart\" />"
+               "<int name=\"Id\" value=\"50\" /><path name=\"SubLevelFileName\" value=\"Content/Classes/Player.irr\" />"
+               "</attributes></node>\n"
+               "<node type=\"PhysicsObject\"><attributes><string name=\"Name\" value=\"Ground\" />"
+               "<int name=\"Id\" value=\"100\" /><vector3d name=\"Position\" value=\"0, -0.5, 0\" />"
+               "<enum name=\"BoundType\" value=\"Box\" /><vector3d name=\"BoxExtents\" value=\"40, 1, 40\" />"
+               "<enum name=\"PhysicsState\" value=\"Static\" /></attributes></node>\n";
         const struct
         {
             const char* name;
             int id;
         } twins[] = {{"TwinA", 1000}, {"TwinB", 1000}, {"TripletA", 1001}, {"TripletB", 1001}, {"TripletC", 1001},
-                     {"Unnamed0", 0},  {"Unnamed1", 0},  {"Loose0", -1},     {"Loose1", -1}};
+                     {"Unnamed0", 0}, {"Unnamed1", 0}, {"Loose0", -1},     {"Loose1", -1}};
         for (const auto& twin : twins)
             file << "<node type=\"SceneObject\"><attributes><string name=\"Name\" value=\"" << twin.name
                  << "\" /><int name=\"Id\" value=\"" << twin.id << "\" /></attributes></node>\n";
@@ -152,9 +153,12 @@ protected:
     // Waits for the level to load, then runs whole frames (for the keys to come).
     bool reached(const std::string& level)
     {
-        const bool loaded = stepUntil([&] { return levels()->getLevelPath() == level.c_str() && !levels()->isLoading()
-                                                   && !levels()->isLevelChangePending(); },
-                                      30.0);
+        const bool loaded = stepUntil(
+            [&] {
+                return levels()->getLevelPath() == level.c_str() && !levels()->isLoading()
+                       && !levels()->isLevelChangePending();
+            },
+            30.0);
         seconds(0.1);
         return loaded;
     }
@@ -215,9 +219,8 @@ TEST_F(DeveloperToolsGameTest, ShiftPauseGatesTheTimeKeysAndTheIdCheck)
     ASSERT_TRUE(runState().developerOverlay);
     EXPECT_TRUE(game.isWorldRunning()) << "Shift+Pause is the overlay's chord and opens no pause menu";
 
-    const auto fastForward = whileHeld(irr::KEY_PERIOD, 0.3, [] {
-        return std::make_pair(game.getTimeScale(), levels()->isDebugTimeScaleActive());
-    });
+    const auto fastForward = whileHeld(
+        irr::KEY_PERIOD, 0.3, [] { return std::make_pair(game.getTimeScale(), levels()->isDebugTimeScaleActive()); });
     EXPECT_FLOAT_EQ(fastForward.first, 16.0f * speed);
     EXPECT_TRUE(fastForward.second) << "the level manager's fast-forward flag";
     seconds(0.1);
@@ -236,8 +239,8 @@ TEST_F(DeveloperToolsGameTest, ShiftPauseGatesTheTimeKeysAndTheIdCheck)
     tap(irr::KEY_HOME);
     const std::string log = printedSince(mark);
     EXPECT_EQ(countOf(log, kMultipleIds), 5u);
-    for (const char* line : {"(1) detected: 1000", "(2) detected: 1000", "(1) detected: 1001", "(2) detected: 1001",
-                             "(3) detected: 1001"})
+    for (const char* line :
+         {"(1) detected: 1000", "(2) detected: 1000", "(1) detected: 1001", "(2) detected: 1001", "(3) detected: 1001"})
         EXPECT_EQ(countOf(log, line), 1u) << line;
     EXPECT_EQ(countOf(log, "detected: 0"), 0u);
     EXPECT_EQ(countOf(log, "detected: -1"), 0u);

@@ -11,6 +11,7 @@
 #include "gui/ScreenManager.h"
 #include "levels/Workshop.h"
 #include "menus/WorkshopScreen.h"
+#include "render/EffectHandler.h"
 #include "scene/SceneObject.h"
 
 #include <IFileSystem.h>
@@ -37,12 +38,17 @@ constexpr const char* kSample = "demo/Workshop/LanternRoom.zip";
 constexpr const char* kRoomLevel = "Content/Workshop/LanternRoom/LanternRoom_Main.irr";
 constexpr const wchar_t* kRoomTitle = L"Lantern Room";
 
+void frame()
+{
+    game.update();
+    game.render();
+}
+
 bool updateUntil(const std::function<bool()>& done, double seconds)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (std::chrono::steady_clock::now() < end) {
-        game.update();
-        game.render();
+        frame();
         if (done())
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -69,18 +75,22 @@ void tap(irr::EKEY_CODE key)
     }
 }
 
-// Grabs the next view after the seconds, writes it where the variable says, and answers whether
-// a pixel near the scene point answers the test (false without a view or when the point is
-// behind the camera).
-bool viewShows(double seconds, const char* frameVariable, const irr::core::vector3df& point,
-               const std::function<bool(irr::video::SColor)>& test)
+// After the seconds, takes a screenshot of the whole frame (the menus drawn over the view),
+// writes it where the variable says, and answers whether a pixel near the scene point answers
+// the test (false without a picture or when the point is behind the camera).
+bool frameShows(const std::string& folder, double seconds, const char* frameVariable, const irr::core::vector3df& point,
+                const std::function<bool(irr::video::SColor)>& test)
 {
-    irr::scene::ISceneManager* scene = game.getDevice()->getSceneManager();
-    irr::video::IImage* shot = test::grabViewAfter(seconds);
+    updateUntil([] { return false; }, seconds);
+    game.getEffectHandler()->requestScreenshot(folder, "WorkshopFrame", ".png");
+    for (int i = 0; i < 20 && game.getEffectHandler()->isScreenshotRequested(); ++i)
+        frame();
+    irr::video::IImage* shot = game.getVideoDriver()->createImageFromFile((folder + "WorkshopFrame.png").c_str());
     if (!shot)
         return false;
     if (const char* path = std::getenv(frameVariable))
         game.getVideoDriver()->writeImageToFile(shot, path);
+    irr::scene::ISceneManager* scene = game.getDevice()->getSceneManager();
     const irr::core::position2di at = scene->getSceneCollisionManager()->getScreenCoordinatesFrom3DPosition(point);
     const bool seen = at.X >= 0 && at.Y >= 0 && test::pixelNear(shot, at, test);
     shot->drop();
@@ -97,8 +107,7 @@ TEST(WorkshopDemoGlTest, TheSampleListsWithItsPreviewStartsAndIsLetGoAtTheMenu)
     std::filesystem::create_directories(settings);
     std::filesystem::create_directories(workshop);
     std::filesystem::permissions(workshop, std::filesystem::perms::owner_all);
-    ASSERT_TRUE(std::filesystem::copy_file(kSample, workshop / "LanternRoom.zip"))
-        << "run from the repository's root";
+    ASSERT_TRUE(std::filesystem::copy_file(kSample, workshop / "LanternRoom.zip")) << "run from the repository's root";
 
     ASSERT_EQ(test::startGlGame(settings.string(), test::glWindowEntries()), 0);
     if (!updateUntil([] { return settledIn(LevelManager::kInitialLevelPath); }, 30.0))
@@ -132,9 +141,10 @@ TEST(WorkshopDemoGlTest, TheSampleListsWithItsPreviewStartsAndIsLetGoAtTheMenu)
     EXPECT_NEAR(panel->getScale().X, 9.0f * 256 / 144, 1e-3f);
     EXPECT_NEAR(panel->getScale().Y, 9.0f, 1e-3f);
     // The preview's middle is the lantern's warm glow.
-    EXPECT_TRUE(viewShows(0.5, "WORKSHOP_DEMO_FRAME", panel->getAbsolutePosition(),
-                          [](irr::video::SColor c) { return c.getRed() > 170 && c.getRed() > c.getBlue() + 50; }))
-        << "the preview shows on the panel";
+    const std::string shots = data.path().string() + "/";
+    EXPECT_TRUE(frameShows(shots, 0.5, "WORKSHOP_DEMO_FRAME", panel->getAbsolutePosition(), [](irr::video::SColor c) {
+        return c.getRed() > 170 && c.getRed() > c.getBlue() + 50;
+    })) << "the preview shows on the panel";
 
     testing::internal::CaptureStdout();
     tap(irr::KEY_RETURN);
@@ -147,8 +157,8 @@ TEST(WorkshopDemoGlTest, TheSampleListsWithItsPreviewStartsAndIsLetGoAtTheMenu)
         << printed;
     EXPECT_NE(workshopLevels()[0].archive, nullptr) << "the played level's archive stays mounted";
     // The painting on the far wall comes out of the archive: its night sky is blue.
-    EXPECT_TRUE(viewShows(2.0, "WORKSHOP_ROOM_FRAME", irr::core::vector3df(-0.6f, 2.6f, 8.9f),
-                          [](irr::video::SColor c) { return c.getBlue() > c.getRed() + 30; }))
+    EXPECT_TRUE(frameShows(shots, 2.0, "WORKSHOP_ROOM_FRAME", irr::core::vector3df(-0.6f, 2.6f, 8.9f),
+                           [](irr::video::SColor c) { return c.getBlue() > c.getRed() + 30; }))
         << "the room's painting from the archive";
 
     levels->queueReturnToMainMenu();

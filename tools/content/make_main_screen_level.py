@@ -13,9 +13,9 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from irr_scene import node, write_scene  # noqa: E402
 
-# The preview panel stands to the right of the plinth, clear of the list on the left; the list
+# The preview panel stands right of the plinth, clear of the moon and of the list in the middle; the list
 # scales it to 16 by 9 units for a wide picture.
-PREVIEW_PANEL_POSITION = '11.500000, 1.500000, 14.000000'
+PREVIEW_PANEL_POSITION = '18.000000, 1.500000, 14.000000'
 
 NODES = [
     node('SceneObject', [
