@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Writes Content/Levels/MainScreen_Background.irr, the level behind the main menu: a plinth
-and a moon, a swaying stalk, a glow, the wind and the theme, and the menu's LevelInfo.
+and a moon, a swaying stalk, a glow, the wind and the theme, the menu's LevelInfo, and the
+panel (id 15010) on which the user-level list shows the focused level's preview: a picture
+facing the camera, too small to see until the list gives it a texture and a size.
 
     tools/content/make_main_screen_level.py [REPO_ROOT]
 
@@ -10,6 +12,10 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from irr_scene import node, write_scene  # noqa: E402
+
+# The preview panel stands right of the plinth, clear of the moon and of the list in the middle; the list
+# scales it to 16 by 9 units for a wide picture.
+PREVIEW_PANEL_POSITION = '18.000000, 1.500000, 14.000000'
 
 NODES = [
     node('SceneObject', [
@@ -91,6 +97,26 @@ NODES = [
             ('texture', 'Texture1', 'Content/Textures/Demo/Glow.dds'),
             ('bool', 'Lighting', 'false'),
             ('bool', 'ZWriteEnable', 'false'),
+        ],
+    ],
+    ),
+    node('BillboardObject', [
+        ('string', 'Name', 'MenuPreviewPanel'),
+        ('int', 'Id', '15010'),
+        ('vector3d', 'Position', PREVIEW_PANEL_POSITION),
+        ('vector3d', 'Rotation', '0.000000, 0.000000, 0.000000'),
+        ('vector3d', 'Scale', '0.001000, 0.001000, 0.001000'),
+        ('bool', 'Visible', 'true'),
+        ('enum', 'BillboardType', 'Default'),
+        ('float', 'Width', '1.000000'),
+        ('float', 'Height', '1.000000'),
+        ('bool', 'FaceCamera', 'true'),
+    ],
+    materials=[
+        [
+            ('enum', 'Type', 'solid'),
+            ('texture', 'Texture1', 'Content/Models/Editor/White.dds'),
+            ('bool', 'Lighting', 'false'),
         ],
     ],
     ),
