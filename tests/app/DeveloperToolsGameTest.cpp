@@ -25,10 +25,6 @@
 
 namespace {
 
-// Flipped once the overlay, hotkeys and time scale, and the command panel and browser, are in.
-constexpr bool kDeveloperToolsBuilt = false;
-constexpr bool kCommandPanelBuilt = false;
-
 constexpr const char* kTypedLevel = "Content/Levels/Forest_Inner.irr";
 constexpr const char* kMultipleIds = "ERROR: Multiple IDs (";
 
@@ -201,8 +197,6 @@ TEST_F(DeveloperToolsGameTest, WithoutDeveloperModeNoToolsExistAndNoKeyActs)
 // id once (never ids 0 and -1); off again, the keys are dead once more.
 TEST_F(DeveloperToolsGameTest, ShiftPauseGatesTheTimeKeysAndTheIdCheck)
 {
-    if (!kDeveloperToolsBuilt)
-        GTEST_SKIP() << "the developer overlay and hotkeys are not in yet";
     enterTwinsLevel(true);
     ASSERT_TRUE(game.isDeveloperMode());
     ASSERT_NE(tools(), nullptr);
@@ -256,8 +250,6 @@ TEST_F(DeveloperToolsGameTest, ShiftPauseGatesTheTimeKeysAndTheIdCheck)
 // closes its panel and lifts its block.
 TEST_F(DeveloperToolsGameTest, ALevelTypedAfterF4OrChosenAfterF8Loads)
 {
-    if (!kDeveloperToolsBuilt || !kCommandPanelBuilt)
-        GTEST_SKIP() << "the command panel and the level browser are not in yet";
     enterTwinsLevel(true);
     ASSERT_NE(tools(), nullptr);
     shiftPause();

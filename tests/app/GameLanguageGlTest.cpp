@@ -73,9 +73,9 @@ TEST(GameLanguageGlTest, LanguagesAndFontsSwitchWhileTheGameRuns)
     ASSERT_TRUE(probe.managerShared);
     EXPECT_EQ(probe.inputKey, L"/i[Pause Game]/i"); // the second manager has the action keys
     EXPECT_EQ(probe.emojiKey, L"/e[Angry]/e");      // from the shipped sticker definitions
-    EXPECT_EQ(probe.englishText, L"New Game");
-    EXPECT_EQ(probe.russianText, L"Новая игра");
-    EXPECT_EQ(probe.afterBadValue, L"New Game"); // an unlisted folder falls back to the first
+    EXPECT_EQ(probe.englishText, L"User levels");
+    EXPECT_EQ(probe.russianText, L"Уровни игроков");
+    EXPECT_EQ(probe.afterBadValue, L"User levels"); // an unlisted folder falls back to the first
     EXPECT_EQ(probe.reloads, 2);
     ASSERT_NE(probe.englishFont, nullptr);
     EXPECT_NE(probe.russianFont, nullptr);

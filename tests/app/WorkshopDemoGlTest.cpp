@@ -31,8 +31,6 @@
 
 namespace {
 
-// Flipped once the workshop archives and the workshop screen are in.
-constexpr bool kWorkshopScreenBuilt = false;
 
 constexpr const char* kSample = "demo/Workshop/LanternRoom.zip";
 constexpr const char* kRoomLevel = "Content/Workshop/LanternRoom/LanternRoom_Main.irr";
@@ -99,8 +97,6 @@ bool frameShows(const std::string& folder, double seconds, const char* frameVari
 
 TEST(WorkshopDemoGlTest, TheSampleListsWithItsPreviewStartsAndIsLetGoAtTheMenu)
 {
-    if (!kWorkshopScreenBuilt)
-        GTEST_SKIP() << "the workshop archives and screen are not in yet";
     test::TempDir data;
     const std::filesystem::path settings = data.path() / "Settings";
     const std::filesystem::path workshop = data.path() / "Workshop";
